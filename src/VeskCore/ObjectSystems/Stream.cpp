@@ -1,0 +1,504 @@
+#include "VeskCore/ObjectSystems/Stream.h"
+
+#include "VeskCore/Assert.h"
+#include "VeskCore/InputOutput/FileIO.h"
+#include "VeskCore/Logger.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <istream>
+#include <memory>
+#include <ostream>
+#include <set>
+
+namespace VeskCore {
+
+namespace {
+const char kTopLevel[] = "Top Level";
+const char kTagPrefix[] = "Pelvar_";
+const char kOldestTag[] = "Pelvar_0400";
+
+bool tagAccepted(const char* bytes, std::uint64_t size, const std::string& newest)
+{
+    const std::size_t n = newest.size();
+    if (size < n || size < 7)
+        return false;
+    if (std::memcmp(bytes, kTagPrefix, 7) != 0)
+        return false;
+    char tag[32] = {0};
+    std::memcpy(tag, bytes, std::min<std::size_t>(std::min<std::uint64_t>(size, n), sizeof tag - 1));
+    if (std::strncmp(tag, kOldestTag, 11) < 0)
+        return false;
+    return std::strncmp(tag, newest.c_str(), n) <= 0;
+}
+
+// Bytes that a stream string of this length takes after its length field.
+std::uint64_t paddedLength(std::uint64_t n) { return (n + 3) & ~std::uint64_t(3); }
+} // namespace
+
+Stream::~Stream() = default;
+
+std::int64_t Stream::getStreamingSize(const std::string& text)
+{
+    return 4 + static_cast<std::int64_t>(paddedLength(text.size()));
+}
+
+// ---------------------------------------------------------------- InStream
+
+InStream::InStream(const std::string& fileName) : mFileName(fileName) {}
+
+InStream::~InStream() = default;
+
+Object* InStream::getObjectAt(int index) const
+{
+    if (index < 0 || index >= getNumObjects())
+        return nullptr;
+    return mObjects[static_cast<std::size_t>(index)];
+}
+
+void InStream::readUniqueId(Object* object)
+{
+    std::uint32_t id = 0;
+    if (!read(id))
+        return;
+    mLinkMap.emplace(id, object);
+    mLoadedObjects.push_back(object);
+}
+
+bool InStream::readBool(bool& value)
+{
+    std::int32_t raw = 0;
+    if (!read(raw))
+        return false;
+    value = raw != 0;
+    return true;
+}
+
+bool InStream::readBools(std::int32_t count, bool* array)
+{
+    for (std::int32_t i = 0; i < count; ++i)
+        if (!readBool(array[i]))
+            return false;
+    return true;
+}
+
+bool InStream::readBoolsNew(std::int32_t count, bool*& newArray)
+{
+    newArray = nullptr;
+    if (count <= 0)
+        return true;
+    if (static_cast<std::uint64_t>(count) * 4 > remaining()) {
+        mBuffer.incrementPosition(remaining() + 1);
+        mError = true;
+        return false;
+    }
+    newArray = new bool[static_cast<std::size_t>(count)]();
+    return readBools(count, newArray);
+}
+
+bool InStream::readBoolsCounted(std::int32_t& count, bool*& newArray)
+{
+    newArray = nullptr;
+    if (!read(count))
+        return false;
+    return readBoolsNew(count, newArray);
+}
+
+bool InStream::readStringRaw(std::string& text)
+{
+    text.clear();
+    std::int32_t length = 0;
+    if (!read(length))
+        return false;
+    if (length <= 0)
+        return true;
+    const std::uint64_t padded = paddedLength(static_cast<std::uint64_t>(length));
+    if (padded > remaining()) {
+        mBuffer.incrementPosition(remaining() + 1);
+        mError = true;
+        return false;
+    }
+    text.assign(reinterpret_cast<const char*>(mBuffer.data() + mBuffer.getPosition()),
+                static_cast<std::size_t>(length));
+    mBuffer.incrementPosition(padded);
+    return true;
+}
+
+bool InStream::readString(std::string& text) { return readStringRaw(text) && !text.empty(); }
+
+bool InStream::readStrings(std::int32_t count, std::string* array)
+{
+    for (std::int32_t i = 0; i < count; ++i)
+        if (!readStringRaw(array[i]))
+            return false;
+    return true;
+}
+
+bool InStream::readStringsNew(std::int32_t count, std::string*& newArray)
+{
+    newArray = nullptr;
+    if (count <= 0)
+        return true;
+    if (static_cast<std::uint64_t>(count) * 4 > remaining()) {
+        mBuffer.incrementPosition(remaining() + 1);
+        mError = true;
+        return false;
+    }
+    newArray = new std::string[static_cast<std::size_t>(count)];
+    return readStrings(count, newArray);
+}
+
+bool InStream::readStringsCounted(std::int32_t& count, std::string*& newArray)
+{
+    newArray = nullptr;
+    if (!read(count))
+        return false;
+    return readStringsNew(count, newArray);
+}
+
+bool InStream::readLinkId(const void* member)
+{
+    std::uint32_t id = 0;
+    if (!read(id))
+        return false;
+    mPendingLinks[member] = id;
+    return true;
+}
+
+Object* InStream::takeLink(const void* member)
+{
+    auto it = mPendingLinks.find(member);
+    if (it == mPendingLinks.end())
+        return nullptr;
+    const std::uint32_t id = it->second;
+    mPendingLinks.erase(it);
+    if (id == 0)
+        return nullptr;
+    auto found = mLinkMap.find(id);
+    if (found == mLinkMap.end() || !found->second) {
+        reportLinkFailure();
+        return nullptr;
+    }
+    return found->second;
+}
+
+void InStream::reportLinkFailure() { Assert(false, __FILE__, __LINE__, "Unexpected link failure.\n"); }
+
+bool InStream::checkLoadedSize(std::uint64_t start, const ClassId* id, std::int64_t required)
+{
+    const std::int64_t loaded = static_cast<std::int64_t>(getBytesRead() - start) +
+                                Stream::getStreamingSize(id && id->mName ? id->mName : "");
+    if (loaded == required)
+        return true;
+    Assert(false, __FILE__, __LINE__, "Mismatched bytes during load: loaded = %lld, required = %lld.\n",
+           static_cast<long long>(loaded), static_cast<long long>(required));
+    mError = true;
+    return false;
+}
+
+void InStream::discardLoad()
+{
+    // Nothing linked yet: every reference member is still null, so each
+    // created object can be deleted on its own.
+    std::set<Object*> unique(mCreated.begin(), mCreated.end());
+    mPendingLinks.clear();
+    for (Object* o : mCreated) {
+        if (o && unique.erase(o))
+            delete o;
+    }
+    mCreated.clear();
+    mObjects.clear();
+    mLinkMap.clear();
+    mLoadedObjects.clear();
+    mBuffer.reset();
+}
+
+bool InStream::loadFromBuffer(std::uint64_t size, char* bytes, std::int32_t mode)
+{
+    if (!mBuffer.open(size, bytes, mode))
+        return false;
+    mObjects.clear();
+    mError = false;
+    try {
+        while (mBuffer.getPosition() < mBuffer.getSize()) {
+            std::string classId;
+            bool topLevel = false;
+            readStringRaw(classId);
+            if (classId == kTopLevel) {
+                topLevel = true;
+                readStringRaw(classId);
+            }
+            if (mError) {
+                logLine("InStream::load error: the stream ends inside a record.");
+                discardLoad();
+                return false;
+            }
+            Factory factory = Object::findFactory(classId);
+            if (!factory) {
+                Assert(false, __FILE__, __LINE__, "Cannot find factory for %s.\n", classId.c_str());
+                discardLoad();
+                return false;
+            }
+            Object* object = factory(*this);
+            if (object)
+                mCreated.push_back(object);
+            if (mError) {
+                logLine("InStream::load error: invalid or truncated record of class ", classId, ".");
+                discardLoad();
+                return false;
+            }
+            if (!object) {
+                logLine("InStream::load error: no object for class ", classId, ".");
+                discardLoad();
+                return false;
+            }
+            if (topLevel)
+                mObjects.push_back(object);
+        }
+        for (Object* o : mLoadedObjects)
+            o->link(*this);
+        for (Object* o : mLoadedObjects)
+            o->postLink();
+    } catch (const std::exception& e) {
+        logLine("InStream::load error: ", e.what());
+        discardLoad();
+        return false;
+    }
+    mPendingLinks.clear();
+    mLinkMap.clear();
+    mLoadedObjects.clear();
+    mCreated.clear();
+    mBuffer.reset();
+    return true;
+}
+
+bool InStream::load(std::istream& input, std::uint64_t byteCount, const std::string& newestTag, std::int32_t mode)
+{
+    if (!input) {
+        logLine("InStream::load error: invalid input stream.");
+        return false;
+    }
+    const std::streampos here = input.tellg();
+    input.seekg(0, std::ios::end);
+    const std::streampos end = input.tellg();
+    input.seekg(here);
+    if (here < 0 || end < 0 || !input || static_cast<std::uint64_t>(end - here) < byteCount) {
+        input.clear();
+        input.seekg(here);
+        logLine("InStream::load error: not enough bytes available in the stream or invalid size.");
+        return false;
+    }
+    try {
+        std::unique_ptr<char[]> bytes(new char[byteCount > 0 ? byteCount : 1]);
+        input.read(bytes.get(), static_cast<std::streamsize>(byteCount));
+        if (static_cast<std::uint64_t>(input.gcount()) != byteCount) {
+            logLine("InStream::load error: not enough bytes available in the stream or invalid size.");
+            return false;
+        }
+        if (!tagAccepted(bytes.get(), byteCount, newestTag)) {
+            logLine("InStream::load error: the version strings do not match.");
+            return false;
+        }
+        mVersion.assign(bytes.get(), newestTag.size());
+        return loadFromBuffer(byteCount - newestTag.size(), bytes.get() + newestTag.size(), mode);
+    } catch (const std::exception& e) {
+        logLine("InStream::load error: ", e.what());
+        return false;
+    }
+}
+
+bool InStream::loadFromFile(const std::string& newestTag, std::int32_t mode)
+{
+    std::uint64_t size = 0;
+    char* block = nullptr;
+    if (!FileIO::readWholeFile(mFileName, true, size, block))
+        return false;
+    std::unique_ptr<char[]> owner(block);
+    if (size < newestTag.size() || !tagAccepted(block, size, newestTag))
+        return false;
+    mVersion.assign(block, newestTag.size());
+    return loadFromBuffer(size - newestTag.size(), block + newestTag.size(), mode);
+}
+
+// ---------------------------------------------------------------- OutStream
+
+OutStream::OutStream(const std::string& fileName) : mFileName(fileName) {}
+
+OutStream::~OutStream() = default;
+
+bool OutStream::insert(Object* object)
+{
+    if (!object || isTopLevel(object))
+        return false;
+    mObjects.push_back(object);
+    return true;
+}
+
+bool OutStream::isTopLevel(const Object* object) const
+{
+    return std::find(mObjects.begin(), mObjects.end(), object) != mObjects.end();
+}
+
+bool OutStream::registerObject(Object* object)
+{
+    if (mIdMap.count(object))
+        return false;
+    mIdMap.emplace(object, static_cast<std::uint32_t>(mSaveOrder.size()));
+    mSaveOrder.push_back(object);
+    return true;
+}
+
+std::uint32_t OutStream::getId(const Object* object) const
+{
+    auto it = mIdMap.find(object);
+    return it == mIdMap.end() ? 0u : it->second;
+}
+
+bool OutStream::writeUniqueId(const Object* object) { return write(getId(object)); }
+
+bool OutStream::writeBool(bool value) { return write(static_cast<std::int32_t>(value ? -1 : 0)); }
+
+bool OutStream::writeBools(std::int32_t count, const bool* array)
+{
+    for (std::int32_t i = 0; i < count; ++i)
+        if (!writeBool(array[i]))
+            return false;
+    return true;
+}
+
+bool OutStream::writeBoolsCounted(std::int32_t count, const bool* array)
+{
+    return write(count) && writeBools(count, array);
+}
+
+bool OutStream::writeString(const std::string& text)
+{
+    const std::int32_t n = static_cast<std::int32_t>(text.size());
+    if (!write(n))
+        return false;
+    if (n > 0 && !write(n, text.data()))
+        return false;
+    static const char zeros[4] = {0, 0, 0, 0};
+    const std::int32_t pad = static_cast<std::int32_t>(paddedLength(text.size()) - text.size());
+    return write(pad, zeros);
+}
+
+bool OutStream::writeStrings(std::int32_t count, const std::string* array)
+{
+    for (std::int32_t i = 0; i < count; ++i)
+        if (!writeString(array[i]))
+            return false;
+    return true;
+}
+
+bool OutStream::writeStringsCounted(std::int32_t count, const std::string* array)
+{
+    return write(count) && writeStrings(count, array);
+}
+
+bool OutStream::writeLinkObject(const Object* object)
+{
+    if (!object)
+        return write(std::uint32_t(0));
+    auto it = mIdMap.find(object);
+    if (it == mIdMap.end()) {
+        mError = true;
+        return false;
+    }
+    return write(it->second);
+}
+
+bool OutStream::checkSavedSize(std::uint64_t start, std::int64_t required)
+{
+    const std::int64_t saved = static_cast<std::int64_t>(getBytesWritten() - start);
+    if (saved == required)
+        return true;
+    Assert(false, __FILE__, __LINE__, "Mismatched bytes during save: saved = %lld, required = %lld.\n",
+           static_cast<long long>(saved), static_cast<long long>(required));
+    mError = true;
+    return false;
+}
+
+bool OutStream::saveToBuffer(std::uint64_t& size, char*& bytes, std::int32_t mode)
+{
+    size = 0;
+    bytes = nullptr;
+    mError = false;
+    mIdMap.clear();
+    mSaveOrder.clear();
+    mIdMap.emplace(nullptr, 0u);
+    mSaveOrder.push_back(nullptr);
+    for (Object* o : mObjects)
+        o->registerObjects(*this);
+
+    std::int64_t total = 0;
+    for (std::size_t i = 1; i < mSaveOrder.size(); ++i)
+        total += mSaveOrder[i]->getStreamingSize(mVersion);
+    total += static_cast<std::int64_t>(mObjects.size()) * getStreamingSize(kTopLevel);
+
+    bool ok = true;
+    char* block = total > 0 ? new char[static_cast<std::size_t>(total)]() : nullptr;
+    if (mBuffer.open(static_cast<std::uint64_t>(total), block, mode)) {
+        for (std::size_t i = 1; i < mSaveOrder.size(); ++i) {
+            Object* o = mSaveOrder[i];
+            if (isTopLevel(o))
+                writeString(kTopLevel);
+            o->save(*this);
+        }
+        ok = !mError && mBuffer.getPosition() == mBuffer.getSize();
+    }
+    mIdMap.clear();
+    mSaveOrder.clear();
+    mBuffer.reset();
+    size = static_cast<std::uint64_t>(total);
+    bytes = block;
+    return ok;
+}
+
+bool OutStream::save(std::ostream& output, const std::string& tag, std::int32_t mode)
+{
+    if (!output) {
+        logLine("OutStream::save error: invalid output stream.");
+        return false;
+    }
+    mVersion = tag;
+    output.write(tag.data(), static_cast<std::streamsize>(tag.size()));
+    std::uint64_t size = 0;
+    char* bytes = nullptr;
+    const bool built = saveToBuffer(size, bytes, mode);
+    std::unique_ptr<char[]> owner(bytes);
+    if (size > 0)
+        output.write(bytes, static_cast<std::streamsize>(size));
+    output.flush();
+    if (!output) {
+        logLine("OutStream::save error: writing the output failed.");
+        return false;
+    }
+    return built;
+}
+
+bool OutStream::saveToFile(const std::string& tag, std::int32_t mode)
+{
+    mVersion = tag;
+    std::uint64_t size = 0;
+    char* bytes = nullptr;
+    const bool built = saveToBuffer(size, bytes, mode);
+    std::unique_ptr<char[]> owner(bytes);
+    if (!built)
+        return false;
+    const std::string temp = mFileName + ".saving";
+    bool ok = FileIO::writeWholeFile(temp, true, tag.size(), tag.data());
+    if (ok && size > 0)
+        ok = FileIO::appendWholeFile(temp, true, size, bytes);
+    if (ok && std::rename(temp.c_str(), mFileName.c_str()) != 0) {
+        logLine("OutStream::save error: cannot replace ", mFileName, ".");
+        ok = false;
+    }
+    if (!ok)
+        std::remove(temp.c_str());
+    return ok;
+}
+
+} // namespace VeskCore

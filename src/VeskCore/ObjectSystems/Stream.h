@@ -1,0 +1,220 @@
+#pragma once
+// Versioned binary object streams. OutStream numbers every object reachable
+// from its top-level objects, sizes the records exactly and writes a version
+// tag and one record per object; InStream checks the tag, creates each object
+// by its class-id text, lets it read its record and relinks references.
+//
+// A load that meets a truncated record, a byte-count mismatch or an unknown
+// class fails as a whole: every object it created is deleted and nothing is
+// handed to the caller.
+#include <cstdint>
+#include <iosfwd>
+#include <map>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+#include "VeskCore/InputOutput/BufferIO.h"
+#include "VeskCore/ObjectSystems/Object.h"
+#include "VeskCore/memory/Pointer0.h"
+
+namespace VeskCore {
+
+class Stream {
+public:
+    virtual ~Stream();
+    // Size of a stream string: 4 length bytes, the text, padding to 4.
+    static std::int64_t getStreamingSize(const std::string& text);
+};
+
+class InStream : public Stream {
+public:
+    explicit InStream(const std::string& fileName = std::string());
+    ~InStream() override;
+    InStream(const InStream&) = delete;
+    InStream& operator=(const InStream&) = delete;
+
+    bool loadFromFile(const std::string& newestTag, std::int32_t mode);
+    bool load(std::istream& input, std::uint64_t byteCount, const std::string& newestTag, std::int32_t mode);
+    bool loadFromBuffer(std::uint64_t size, char* bytes, std::int32_t mode);
+
+    int getNumObjects() const { return static_cast<int>(mObjects.size()); }
+    Object* getObjectAt(int index) const;
+    std::string getVersion() const { return mVersion; }
+    std::uint64_t getBytesRead() const { return mBuffer.getPosition(); }
+    // Bytes left in the records part; readers bound their counts by it.
+    std::uint64_t remaining() const { return mBuffer.remaining(); }
+
+    void readUniqueId(Object* object);
+    bool readBool(bool& value);
+    bool readBoolsCounted(std::int32_t& count, bool*& newArray);
+    bool readBoolsNew(std::int32_t count, bool*& newArray);
+    bool readBools(std::int32_t count, bool* array);
+    bool readString(std::string& text);
+    bool readStringsCounted(std::int32_t& count, std::string*& newArray);
+    bool readStringsNew(std::int32_t count, std::string*& newArray);
+    bool readStrings(std::int32_t count, std::string* array);
+
+    template <class T>
+    bool read(T& value)
+    {
+        static_assert(std::is_trivially_copyable<T>::value, "fixed-size values only");
+        return check(mBuffer.read(sizeof(T), &value));
+    }
+
+    template <class T>
+    bool read(std::int32_t count, T* array)
+    {
+        static_assert(std::is_trivially_copyable<T>::value, "fixed-size values only");
+        if (count <= 0)
+            return true;
+        return check(mBuffer.readN(sizeof(T), count, array));
+    }
+
+    // Reads a reference id; the member stays null until resolveLink.
+    template <class T>
+    bool readLink(Pointer0<T>& reference)
+    {
+        return readLinkId(&reference);
+    }
+    template <class T>
+    bool readLink(T*& reference)
+    {
+        reference = nullptr;
+        return readLinkId(&reference);
+    }
+
+    template <class T>
+    void resolveLink(Pointer0<T>& reference)
+    {
+        Object* o = takeLink(&reference);
+        reference = o ? castLink<T>(o) : nullptr;
+    }
+    template <class T>
+    void resolveLink(T*& reference)
+    {
+        Object* o = takeLink(&reference);
+        reference = o ? castLink<T>(o) : nullptr;
+    }
+
+    // Compares the bytes read since start, plus the class-id text's stream
+    // size, with the size the class requires; a mismatch is reported and
+    // fails the load.
+    bool checkLoadedSize(std::uint64_t start, const ClassId* id, std::int64_t required);
+    // Marks the load as failed (a reader met invalid data).
+    void setError() { mError = true; }
+    bool hasError() const { return mError; }
+
+private:
+    bool check(bool ok)
+    {
+        if (!ok)
+            mError = true;
+        return ok;
+    }
+    bool readLinkId(const void* member);
+    Object* takeLink(const void* member);
+    template <class T>
+    T* castLink(Object* o)
+    {
+        T* t = dynamic_cast<T*>(o);
+        if (!t)
+            reportLinkFailure();
+        return t;
+    }
+    void reportLinkFailure();
+    bool readStringRaw(std::string& text);
+    void discardLoad();
+
+    std::vector<Object*> mObjects;
+    std::map<std::uint32_t, Object*> mLinkMap;
+    std::vector<Object*> mLoadedObjects;
+    std::vector<Object*> mCreated;
+    std::map<const void*, std::uint32_t> mPendingLinks;
+    BufferIO mBuffer;
+    std::string mFileName;
+    std::string mVersion;
+    bool mError = false;
+};
+
+class OutStream : public Stream {
+public:
+    explicit OutStream(const std::string& fileName = std::string());
+    ~OutStream() override;
+    OutStream(const OutStream&) = delete;
+    OutStream& operator=(const OutStream&) = delete;
+
+    bool insert(Object* object);
+    bool isTopLevel(const Object* object) const;
+
+    // False when the output failed or a record did not match its size.
+    bool save(std::ostream& output, const std::string& tag, std::int32_t mode);
+    // Writes beside the file and renames, so a failed save keeps the old file.
+    bool saveToFile(const std::string& tag, std::int32_t mode);
+    // The bytes are allocated with new[]; the caller releases them.
+    bool saveToBuffer(std::uint64_t& size, char*& bytes, std::int32_t mode);
+
+    bool registerObject(Object* object);
+    std::string getVersion() const { return mVersion; }
+    std::uint64_t getBytesWritten() const { return mBuffer.getPosition(); }
+    // Id of a registered object, 0 for null or unregistered.
+    std::uint32_t getId(const Object* object) const;
+
+    bool writeUniqueId(const Object* object);
+    bool writeBool(bool value);
+    bool writeBools(std::int32_t count, const bool* array);
+    bool writeBoolsCounted(std::int32_t count, const bool* array);
+    bool writeString(const std::string& text);
+    bool writeStrings(std::int32_t count, const std::string* array);
+    bool writeStringsCounted(std::int32_t count, const std::string* array);
+
+    template <class T>
+    bool write(const T& value)
+    {
+        static_assert(std::is_trivially_copyable<T>::value, "fixed-size values only");
+        return check(mBuffer.write(sizeof(T), &value));
+    }
+
+    template <class T>
+    bool write(std::int32_t count, const T* array)
+    {
+        static_assert(std::is_trivially_copyable<T>::value, "fixed-size values only");
+        if (count <= 0)
+            return true;
+        return check(mBuffer.writeN(sizeof(T), count, array));
+    }
+
+    template <class T>
+    bool writeLink(const Pointer0<T>& reference)
+    {
+        return writeLinkObject(reference.get());
+    }
+    template <class T>
+    bool writeLink(const T* object)
+    {
+        return writeLinkObject(object);
+    }
+    bool writeLinkObject(const Object* object);
+
+    bool checkSavedSize(std::uint64_t start, std::int64_t required);
+    void setError() { mError = true; }
+    bool hasError() const { return mError; }
+
+private:
+    bool check(bool ok)
+    {
+        if (!ok)
+            mError = true;
+        return ok;
+    }
+
+    std::vector<Object*> mObjects;
+    std::map<const Object*, std::uint32_t> mIdMap;
+    std::vector<Object*> mSaveOrder;
+    BufferIO mBuffer;
+    std::string mVersion;
+    std::string mFileName;
+    bool mError = false;
+};
+
+} // namespace VeskCore

@@ -1,0 +1,33 @@
+#pragma once
+// Process-wide thread count, polling waits and text conversions.
+#include <atomic>
+#include <string>
+
+namespace VeskCore {
+namespace Threads {
+
+int getNumThreads();
+// Sets the OpenMP thread count for later parallel regions and records n.
+void setNumThreads(int n);
+inline void setThreadCount(int n) { setNumThreads(n); }
+// Uses every hardware thread.
+void setMaxNumThreads();
+
+// While the flag is set, sleeps periodMs and tests it again; returns 0 once
+// it is clear. The flag is read from memory at every test.
+int waitWhile(const std::atomic<bool>* flag, unsigned int periodMs);
+int waitWhile(const bool* flag, unsigned int periodMs);
+// Sleeps ms milliseconds; 0 yields the processor once.
+void sleep(unsigned int ms);
+
+} // namespace Threads
+
+std::wstring utf8ToWide(const std::string& text);
+std::string wideToUtf8(const std::wstring& text);
+// Linux has no short path forms: the path itself in UTF-8 when it exists,
+// empty otherwise.
+std::string toShortPathString(const std::wstring& path);
+// Linux has no long path forms: the path unchanged.
+std::wstring toLongPath(const std::wstring& path);
+
+} // namespace VeskCore
