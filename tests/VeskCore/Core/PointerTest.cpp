@@ -3,6 +3,7 @@
 #include "VeskCore/memory/Pointer0.h"
 
 #include <algorithm>
+#include <cstring>
 #include <thread>
 #include <vector>
 
@@ -56,10 +57,12 @@ TEST(Pointer0, SelfAssignmentKeepsTheObject)
     EXPECT_TRUE(copy.isNull());
 }
 
-// An uncounted pointer, as a stale copy of a deleted object would look.
-struct RawPointer {
-    Tracked* mData;
-};
+// Makes an uncounted pointer, as a stale copy of a deleted object would look.
+void forge(Pointer0<Tracked>& p, Tracked* raw)
+{
+    static_assert(sizeof(Pointer0<Tracked>) == sizeof(Tracked*), "one member");
+    std::memcpy(static_cast<void*>(&p), &raw, sizeof raw);
+}
 
 TEST(Pointer0, CopyOfAnObjectMissingFromTheTableIsNull)
 {
@@ -67,7 +70,7 @@ TEST(Pointer0, CopyOfAnObjectMissingFromTheTableIsNull)
     int deaths = 0;
     Tracked stack(&deaths);
     Pointer0<Tracked> fake;
-    reinterpret_cast<RawPointer&>(fake).mData = &stack;
+    forge(fake, &stack);
 
     Pointer0<Tracked> copy(fake);
     EXPECT_TRUE(copy.isNull());
@@ -80,7 +83,7 @@ TEST(Pointer0, CopyOfAnObjectMissingFromTheTableIsNull)
     EXPECT_TRUE(target.isNull());
     EXPECT_TRUE(listener.contains("pointer.mData must be in the map."));
     EXPECT_EQ(counted.useCount(), 1);
-    reinterpret_cast<RawPointer&>(fake).mData = nullptr;
+    forge(fake, nullptr);
     EXPECT_EQ(deaths, 0);
 }
 
@@ -91,7 +94,7 @@ TEST(Pointer0, ReleaseOfAnObjectMissingFromTheTableWarns)
     Tracked stack(&deaths);
     {
         Pointer0<Tracked> fake;
-        reinterpret_cast<RawPointer&>(fake).mData = &stack;
+        forge(fake, &stack);
     }
     EXPECT_TRUE(listener.contains("mData must be in the map."));
     EXPECT_EQ(deaths, 0);
