@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -68,9 +69,9 @@ TEST(Pointer0, CopyOfAnObjectMissingFromTheTableIsNull)
 {
     CapturingListener listener;
     int deaths = 0;
-    Tracked stack(&deaths);
+    std::unique_ptr<Tracked> loose(new Tracked(&deaths)); // never counted
     Pointer0<Tracked> fake;
-    forge(fake, &stack);
+    forge(fake, loose.get());
 
     Pointer0<Tracked> copy(fake);
     EXPECT_TRUE(copy.isNull());
@@ -91,10 +92,10 @@ TEST(Pointer0, ReleaseOfAnObjectMissingFromTheTableWarns)
 {
     CapturingListener listener;
     int deaths = 0;
-    Tracked stack(&deaths);
+    std::unique_ptr<Tracked> loose(new Tracked(&deaths)); // never counted
     {
         Pointer0<Tracked> fake;
-        forge(fake, &stack);
+        forge(fake, loose.get());
     }
     EXPECT_TRUE(listener.contains("mData must be in the map."));
     EXPECT_EQ(deaths, 0);
