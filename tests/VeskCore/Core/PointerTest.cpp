@@ -3,6 +3,8 @@
 #include "VeskCore/memory/Pointer0.h"
 
 #include <algorithm>
+#include <cstring>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -56,18 +58,20 @@ TEST(Pointer0, SelfAssignmentKeepsTheObject)
     EXPECT_TRUE(copy.isNull());
 }
 
-// An uncounted pointer, as a stale copy of a deleted object would look.
-struct RawPointer {
-    Tracked* mData;
-};
+// Makes an uncounted pointer, as a stale copy of a deleted object would look.
+void forge(Pointer0<Tracked>& p, Tracked* raw)
+{
+    static_assert(sizeof(Pointer0<Tracked>) == sizeof(Tracked*), "one member");
+    std::memcpy(static_cast<void*>(&p), &raw, sizeof raw);
+}
 
 TEST(Pointer0, CopyOfAnObjectMissingFromTheTableIsNull)
 {
     CapturingListener listener;
     int deaths = 0;
-    Tracked stack(&deaths);
+    std::unique_ptr<Tracked> loose(new Tracked(&deaths)); // never counted
     Pointer0<Tracked> fake;
-    reinterpret_cast<RawPointer&>(fake).mData = &stack;
+    forge(fake, loose.get());
 
     Pointer0<Tracked> copy(fake);
     EXPECT_TRUE(copy.isNull());
@@ -80,7 +84,7 @@ TEST(Pointer0, CopyOfAnObjectMissingFromTheTableIsNull)
     EXPECT_TRUE(target.isNull());
     EXPECT_TRUE(listener.contains("pointer.mData must be in the map."));
     EXPECT_EQ(counted.useCount(), 1);
-    reinterpret_cast<RawPointer&>(fake).mData = nullptr;
+    forge(fake, nullptr);
     EXPECT_EQ(deaths, 0);
 }
 
@@ -88,10 +92,10 @@ TEST(Pointer0, ReleaseOfAnObjectMissingFromTheTableWarns)
 {
     CapturingListener listener;
     int deaths = 0;
-    Tracked stack(&deaths);
+    std::unique_ptr<Tracked> loose(new Tracked(&deaths)); // never counted
     {
         Pointer0<Tracked> fake;
-        reinterpret_cast<RawPointer&>(fake).mData = &stack;
+        forge(fake, loose.get());
     }
     EXPECT_TRUE(listener.contains("mData must be in the map."));
     EXPECT_EQ(deaths, 0);

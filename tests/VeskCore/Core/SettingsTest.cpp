@@ -117,8 +117,9 @@ TEST(SettingsXml, FileFormIsExactAndReadsBack)
                                  "\t</Category>\n"
                                  "</Settings>\n";
     EXPECT_EQ(readFile(path), expected);
-    if (std::system("command -v xmllint >/dev/null 2>&1") == 0)
+    if (std::system("command -v xmllint >/dev/null 2>&1") == 0) {
         EXPECT_EQ(std::system(("xmllint --noout '" + path + "'").c_str()), 0);
+    }
 
     SettingsXml loaded(path);
     EXPECT_EQ(loaded.getFileName(), path);
