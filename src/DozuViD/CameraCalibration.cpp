@@ -4,6 +4,7 @@
 #include "DozuViD/StreamHelpers.h"
 #include "VeskCore/Assert.h"
 #include "VeskCore/ObjectSystems/Stream.h"
+#include "VeskCore/Threads/Mutex.h"
 
 #include <Eigen/LU>
 
@@ -162,6 +163,32 @@ void CameraCalibration::link(VeskCore::InStream& stream) { Object::link(stream);
 void CameraCalibration::postLink() { Object::postLink(); }
 
 bool CameraCalibration::registerObjects(VeskCore::OutStream& stream) { return Object::registerObjects(stream); }
+
+namespace {
+VeskCore::Mutex& usersMutex()
+{
+    static VeskCore::Mutex mutex;
+    return mutex;
+}
+} // namespace
+
+void CameraCalibration::attachCamera(Camera* camera)
+{
+    VeskCore::MutexLocker lock(usersMutex());
+    mUsers.cameras.insert(camera);
+}
+
+void CameraCalibration::detachCamera(Camera* camera)
+{
+    VeskCore::MutexLocker lock(usersMutex());
+    mUsers.cameras.erase(camera);
+}
+
+std::vector<Camera*> CameraCalibration::getAttachedCameras() const
+{
+    VeskCore::MutexLocker lock(usersMutex());
+    return std::vector<Camera*>(mUsers.cameras.begin(), mUsers.cameras.end());
+}
 
 bool writeToXml(const VeskCore::Pointer0<CameraCalibration>& calibration, const std::string& path)
 {

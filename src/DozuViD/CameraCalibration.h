@@ -5,6 +5,7 @@
 // the flags that tell bundle adjustment what it may refine. Cameras share a
 // calibration through counted pointers.
 #include <cstdint>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,8 @@ Object* makeAndLoad<DozuViD::CameraCalibration>(InStream& stream);
 } // namespace VeskCore
 
 namespace DozuViD {
+
+class Camera;
 
 class CameraCalibration : public VeskCore::Object {
     VESK_DECLARE_PERSISTENT(CameraCalibration)
@@ -93,8 +96,21 @@ public:
     bool isAutocalibrated() const { return mAutocalibrated; }
     void setAutocalibrated(bool on) { mAutocalibrated = on; }
 
+    // The cameras that currently hold this calibration (kept by Camera).
+    void attachCamera(Camera* camera);
+    void detachCamera(Camera* camera);
+    std::vector<Camera*> getAttachedCameras() const;
+
 private:
     void updateInverse();
+
+    // Not copied with the calibration: users belong to one object.
+    struct Users {
+        Users() = default;
+        Users(const Users&) {}
+        Users& operator=(const Users&) { return *this; }
+        std::set<Camera*> cameras;
+    };
 
     Eigen::MatrixXd mK;
     Eigen::MatrixXd mKInverse;
@@ -115,6 +131,7 @@ private:
     bool mAdjustTangentialDistortion;
     bool mUsePrecalibration;
     bool mAutocalibrated;
+    Users mUsers;
 };
 
 // Writes one calibration as a one-entry calibration list.
