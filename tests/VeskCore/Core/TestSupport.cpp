@@ -1,0 +1,35 @@
+#include "TestSupport.h"
+
+#include "VeskCore/ObjectSystems/InitTerm.h"
+
+#include <cstdlib>
+#include <filesystem>
+
+namespace VeskTest {
+
+std::string makeTempDir()
+{
+    std::string pattern = (std::filesystem::temp_directory_path() / "vesk-test-XXXXXX").string();
+    char* made = mkdtemp(pattern.data());
+    return made ? std::string(made) : std::string();
+}
+
+void removeTree(const std::string& path)
+{
+    std::error_code ec;
+    if (!path.empty())
+        std::filesystem::remove_all(path, ec);
+}
+
+namespace {
+// Runs the start-up initializers once, after static initialisation, as main
+// does in the program.
+class StartupEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override { VeskCore::InitTerm::executeInitializers(); }
+};
+[[maybe_unused]] ::testing::Environment* const gStartup =
+    ::testing::AddGlobalTestEnvironment(new StartupEnvironment);
+} // namespace
+
+} // namespace VeskTest
