@@ -2,6 +2,7 @@
 
 #include "VeskCore/Assert.h"
 #include "VeskCore/Logger.h"
+#include "VeskCore/Math/MathUtils.h"
 
 extern "C" {
 #include <libqhull_r/qhull_ra.h>
@@ -117,15 +118,6 @@ void logLines(const std::string& text)
     }
 }
 
-// Unit-cube normalisation of a 3 x N set: the longest extent becomes 1.
-void unitCube(const Eigen::MatrixXd& points, Eigen::Vector3d& origin, double& scale)
-{
-    const Eigen::Vector3d lo = points.rowwise().minCoeff();
-    const Eigen::Vector3d hi = points.rowwise().maxCoeff();
-    scale = (hi - lo).maxCoeff();
-    origin = 0.5 * (lo + hi) - Eigen::Vector3d::Constant(0.5 * scale);
-}
-
 } // namespace
 
 QHullInterface::QHullInterface(const Eigen::MatrixXd& c) : coords(c)
@@ -182,13 +174,12 @@ std::vector<std::int32_t> QHullInterface::computeAndGetDelaunayTriangulation(boo
     }
 
     workCoords = coords;
-    Eigen::Vector3d origin = Eigen::Vector3d::Zero();
+    Eigen::VectorXd origin;
     double scale = 1.0;
     const bool normalise = d == 3;
     if (normalise) {
-        unitCube(workCoords, origin, scale);
-        if (scale > 0.0)
-            workCoords = (workCoords.colwise() - origin) / scale;
+        Math::computeNormalization(workCoords, origin, scale);
+        Math::applyNormalization(origin, scale, workCoords);
     }
 
     workCoords.conservativeResize(d + 1, Eigen::NoChange);
@@ -247,8 +238,7 @@ std::vector<std::int32_t> QHullInterface::computeAndGetDelaunayTriangulation(boo
                     std::swap(result[t + 1], result[t + 2]);
             }
         }
-        if (scale > 0.0)
-            workCoords = (scale * workCoords).colwise() + origin;
+        Math::revertNormalization(origin, scale, workCoords);
     }
 
     const std::string text = errors.text();
