@@ -100,8 +100,13 @@ void Homography2D::compute(const Eigen::MatrixXd& data, Eigen::MatrixXd& T1, Eig
         return;
     Eigen::Matrix3d t1, t2;
     const Eigen::MatrixXd A = buildSystem(data, t1, t2);
+    if (!A.allFinite())
+        return; // coinciding points
     Eigen::JacobiSVD<Eigen::MatrixXd> svd(A, Eigen::ComputeFullV);
-    mH = denormalise(svd.matrixV().col(8), t1, t2);
+    const Eigen::MatrixXd H = denormalise(svd.matrixV().col(8), t1, t2);
+    if (!H.allFinite())
+        return;
+    mH = H;
     T1 = t1;
     T2 = t2;
 }
@@ -126,9 +131,13 @@ void Homography2D::computeExact(const Eigen::MatrixXd& data)
         return;
     Eigen::Matrix3d t1, t2;
     const Eigen::MatrixXd A = buildSystem(data, t1, t2);
+    if (!A.allFinite())
+        return;
     const Eigen::FullPivLU<Eigen::MatrixXd> lu(A);
     const Eigen::MatrixXd kernel = lu.kernel();
-    mH = denormalise(kernel.col(0), t1, t2);
+    const Eigen::MatrixXd H = denormalise(kernel.col(0), t1, t2);
+    if (H.allFinite())
+        mH = H;
 }
 
 void Homography2D::refine(const Eigen::MatrixXd& data)

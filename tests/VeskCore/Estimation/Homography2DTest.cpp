@@ -112,6 +112,12 @@ TEST(Homography2D, DegenerateSamples)
         bad.block(2 * image, 0, 2, 3) << 0, 1, 2, 0, 1, 2; // (0,0), (1,1), (2,2)
         EXPECT_TRUE(h.isDegenerate(bad)) << image;
     }
+    // Coinciding points give no estimate: H stays as it was.
+    Eigen::MatrixXd same = square;
+    same.topRows(2).setConstant(3.0);
+    h.compute(same);
+    h.computeExact(same);
+    EXPECT_TRUE(h.getMatrix().isIdentity(0.0));
 }
 
 TEST(Homography2D, RefinementOnNoisyData)

@@ -91,3 +91,48 @@ inline Eigen::MatrixXd normalisedCamera(const Eigen::MatrixXd& P)
 }
 
 } // namespace VeskTest
+
+namespace VeskTest {
+
+// Two cameras K [I | 0] and K [R | t] looking at a common cloud; data holds
+// the pixel correspondences (4 x N).
+struct TwoViewScene {
+    Eigen::Matrix3d K, R;
+    Eigen::Vector3d t;
+    Eigen::MatrixXd P1, P2, points, data;
+    Eigen::Matrix3d F; // true fundamental matrix, unit Frobenius norm
+};
+
+inline TwoViewScene makeTwoViewScene(Draw& draw, int n, double noise)
+{
+    TwoViewScene s;
+    s.K = cameraK();
+    s.R = Eigen::AngleAxisd(0.2, Eigen::Vector3d(0.1, 1.0, 0.2).normalized()).toRotationMatrix();
+    s.t = Eigen::Vector3d(-1.0, 0.1, 0.2);
+    s.P1.resize(3, 4);
+    s.P1 << s.K, Eigen::Vector3d::Zero();
+    s.P2.resize(3, 4);
+    s.P2 << s.R, s.t;
+    s.P2 = s.K * s.P2;
+    Eigen::Matrix3d tx;
+    tx << 0, -s.t(2), s.t(1), s.t(2), 0, -s.t(0), -s.t(1), s.t(0), 0;
+    s.F = s.K.inverse().transpose() * tx * s.R * s.K.inverse();
+    s.F /= s.F.norm();
+    s.points.resize(3, n);
+    s.data.resize(4, n);
+    for (int i = 0; i < n; ++i) {
+        const Eigen::Vector3d X(draw.uniform(-2, 2), draw.uniform(-1.5, 1.5), draw.uniform(5, 9));
+        s.points.col(i) = X;
+        const Eigen::Vector2d a = project(s.P1, X), b = project(s.P2, X);
+        s.data.col(i) << a(0) + draw.gauss(noise), a(1) + draw.gauss(noise), b(0) + draw.gauss(noise),
+            b(1) + draw.gauss(noise);
+    }
+    return s;
+}
+
+inline double upToSign(const Eigen::MatrixXd& A, const Eigen::MatrixXd& B)
+{
+    return std::min((A - B).norm(), (A + B).norm());
+}
+
+} // namespace VeskTest
