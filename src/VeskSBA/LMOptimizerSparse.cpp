@@ -484,7 +484,7 @@ void LMOptimizerSparse::evaluateResiduals(Work& w, VectorBlockArray& residuals, 
     const int chunks = (nObs + kChunk - 1) / kChunk;
     std::vector<double> partial(static_cast<std::size_t>(chunks), 0.0);
     const Eigen::VectorXd& m = w.multipliers;
-#pragma omp parallel for schedule(static) if (multithreaded)
+#pragma omp parallel for schedule(static) if (threaded())
     for (int ch = 0; ch < chunks; ++ch) {
         double sum = 0.0;
         const int end = std::min(nObs, (ch + 1) * kChunk);
@@ -542,7 +542,7 @@ void LMOptimizerSparse::computeJacobians(Work& w)
 void LMOptimizerSparse::computeJacobiansParallel(Work& w)
 {
     const int nObs = observationCount;
-#pragma omp parallel for schedule(static, kChunk)
+#pragma omp parallel for schedule(static, kChunk) if (threaded())
     for (int i = 0; i < nObs; ++i)
         jacobianOfObservation(w, i);
 }
@@ -613,7 +613,7 @@ void LMOptimizerSparse::buildNormalEquations(Work& w)
 
     // Cameras: U, camera gradient, D, and the per-camera parts of Q and the
     // intrinsic gradient (every camera, fixed ones included).
-#pragma omp parallel for schedule(dynamic, 16) if (multithreaded)
+#pragma omp parallel for schedule(dynamic, 16) if (threaded())
     for (int cam = 0; cam < cameraCount; ++cam) {
         const bool free = cam >= fixedCameras;
         const int fc = cam - fixedCameras;
@@ -658,7 +658,7 @@ void LMOptimizerSparse::buildNormalEquations(Work& w)
     }
 
     // Points: V, point gradient and E.
-#pragma omp parallel for schedule(dynamic, 64) if (multithreaded)
+#pragma omp parallel for schedule(dynamic, 64) if (threaded())
     for (int p = 0; p < w.freePoints; ++p) {
         double* v = w.V.data(p);
         double* gpnt = w.ptGrad.data(p);
@@ -696,7 +696,7 @@ void LMOptimizerSparse::buildNormalEquations(Work& w)
     }
 
     // Pairs: W.
-#pragma omp parallel for schedule(dynamic, 256) if (multithreaded)
+#pragma omp parallel for schedule(dynamic, 256) if (threaded())
     for (int k = 0; k < nPairs; ++k) {
         double* wb = w.W.data(k);
         std::fill(wb, wb + cbs * pbs, 0.0);
@@ -777,7 +777,7 @@ bool LMOptimizerSparse::solveWholeSystem(Work& w, bool analyse)
     const int nPairs = static_cast<int>(pairs.size());
 
     std::size_t base = 0;
-#pragma omp parallel for schedule(static) if (multithreaded)
+#pragma omp parallel for schedule(static) if (threaded())
     for (int c = 0; c < w.freeCameras; ++c) {
         const double* u = w.U.data(c);
         std::size_t t = base + static_cast<std::size_t>(c) * lc;
@@ -786,7 +786,7 @@ bool LMOptimizerSparse::solveWholeSystem(Work& w, bool analyse)
                 h[table[t++]] = u[a + b * cbs];
     }
     base += static_cast<std::size_t>(w.freeCameras) * lc;
-#pragma omp parallel for schedule(static) if (multithreaded)
+#pragma omp parallel for schedule(static) if (threaded())
     for (int p = 0; p < w.freePoints; ++p) {
         const double* v = w.V.data(p);
         std::size_t t = base + static_cast<std::size_t>(p) * lp;
@@ -801,7 +801,7 @@ bool LMOptimizerSparse::solveWholeSystem(Work& w, bool analyse)
             for (int b = 0; b <= a; ++b)
                 h[table[base++]] = q[a + b * s.count];
     }
-#pragma omp parallel for schedule(static) if (multithreaded)
+#pragma omp parallel for schedule(static) if (threaded())
     for (int k = 0; k < nPairs; ++k) {
         const double* wb = w.W.data(k);
         std::size_t t = base + static_cast<std::size_t>(k) * cbs * pbs;
@@ -821,7 +821,7 @@ bool LMOptimizerSparse::solveWholeSystem(Work& w, bool analyse)
                 h[table[base++]] = d[a + j * cbs];
     }
     const std::size_t eBase = base;
-#pragma omp parallel for schedule(static) if (multithreaded)
+#pragma omp parallel for schedule(static) if (threaded())
     for (int p = 0; p < w.freePoints; ++p) {
         for (int k = w.ptSegStart[static_cast<std::size_t>(p)]; k < w.ptSegStart[static_cast<std::size_t>(p) + 1]; ++k) {
             const int count = w.segments[static_cast<std::size_t>(w.ptSegId[static_cast<std::size_t>(k)])].count;
@@ -854,7 +854,7 @@ bool LMOptimizerSparse::solveSchur(Work& w, bool analyse)
     const int np = w.pointParams;
 
     // Inverted point blocks.
-#pragma omp parallel for schedule(static) if (multithreaded)
+#pragma omp parallel for schedule(static) if (threaded())
     for (int p = 0; p < w.freePoints; ++p) {
         Eigen::Map<const Eigen::MatrixXd> v(w.V.data(p), pbs, pbs);
         Eigen::Map<Eigen::MatrixXd> vi(w.Vinv.data(p), pbs, pbs);
@@ -897,7 +897,7 @@ bool LMOptimizerSparse::solveSchur(Work& w, bool analyse)
         double* bt = w.Bt.valuePtr();
         const int* tb = w.bTable.data();
         const int* tbt = w.btTable.data();
-#pragma omp parallel for schedule(static) if (multithreaded)
+#pragma omp parallel for schedule(static) if (threaded())
         for (int k = 0; k < nPairs; ++k) {
             const double* wb = w.W.data(k);
             std::size_t t = static_cast<std::size_t>(k) * cbs * pbs;
@@ -908,7 +908,7 @@ bool LMOptimizerSparse::solveSchur(Work& w, bool analyse)
                 }
         }
         const std::size_t eBase = static_cast<std::size_t>(nPairs) * cbs * pbs;
-#pragma omp parallel for schedule(static) if (multithreaded)
+#pragma omp parallel for schedule(static) if (threaded())
         for (int p = 0; p < w.freePoints; ++p) {
             for (int k = w.ptSegStart[static_cast<std::size_t>(p)]; k < w.ptSegStart[static_cast<std::size_t>(p) + 1]; ++k) {
                 const int count = w.segments[static_cast<std::size_t>(w.ptSegId[static_cast<std::size_t>(k)])].count;
@@ -927,7 +927,7 @@ bool LMOptimizerSparse::solveSchur(Work& w, bool analyse)
     {
         double* vv = w.VinvM.valuePtr();
         const int* tv = w.vinvTable.data();
-#pragma omp parallel for schedule(static) if (multithreaded)
+#pragma omp parallel for schedule(static) if (threaded())
         for (int p = 0; p < w.freePoints; ++p) {
             const double* vi = w.Vinv.data(p);
             std::size_t t = static_cast<std::size_t>(p) * pbs * pbs;
@@ -941,7 +941,7 @@ bool LMOptimizerSparse::solveSchur(Work& w, bool analyse)
     const Eigen::VectorXd gp = w.g.tail(np);
     Eigen::VectorXd deltaC(nc);
     if (np > 0) {
-        if (multithreaded) {
+        if (threaded()) {
             w.productM->evaluateParallel();
             w.productN->evaluateParallel();
         } else {
@@ -981,7 +981,7 @@ bool LMOptimizerSparse::solveSchur(Work& w, bool analyse)
         Eigen::VectorXd y = gp;
         if (nc > 0)
             y -= w.Bt * deltaC;
-#pragma omp parallel for schedule(static) if (multithreaded)
+#pragma omp parallel for schedule(static) if (threaded())
         for (int p = 0; p < w.freePoints; ++p) {
             Eigen::Map<const Eigen::MatrixXd> vi(w.Vinv.data(p), pbs, pbs);
             w.delta.segment(nc + p * pbs, pbs) = vi * y.segment(p * pbs, pbs);
@@ -1119,7 +1119,7 @@ bool LMOptimizerSparse::runLoop(Work& w)
             for (int i = 0; i < nObs; ++i)
                 for (int d = 0; d < od; ++d)
                     w.residuals.data(i)[d] = -w.residuals.data(i)[d];
-            if (multithreaded)
+            if (threaded())
                 computeJacobiansParallel(w);
             else
                 computeJacobians(w);

@@ -123,6 +123,9 @@ protected:
     virtual void restoreState() = 0;
 
     void setIntrinsicCount(int count) { intrinsicCount = count; }
+    // Threads only pay off above a few thousand observations.
+    bool threaded() const { return multithreaded && observationCount >= kParallelMinimum; }
+    static constexpr int kParallelMinimum = 4096;
 
     int observationCount;
     int observationDim;
