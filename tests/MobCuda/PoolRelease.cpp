@@ -1,0 +1,3 @@
+#include "DeviceSupport.h"
+
+void releasePooledDeviceItems() {}
