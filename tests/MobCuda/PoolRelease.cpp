@@ -1,3 +1,4 @@
 #include "DeviceSupport.h"
+#include "MobCuda/MobImagePool.h"
 
-void releasePooledDeviceItems() {}
+void releasePooledDeviceItems() { MobImagePool::release(-2); }
