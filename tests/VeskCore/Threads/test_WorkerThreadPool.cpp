@@ -1,7 +1,7 @@
 #include "VeskCore/Threads/WorkerThread.h"
 #include "VeskCore/Threads/WorkerThreadPool.h"
 
-#include "../support/LogCapture.h"
+#include "../Core/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -148,7 +148,7 @@ TEST(WorkerThreadPool, UnknownModeRunsNothingButStillCleansUp)
 TEST(WorkerThreadPool, ExceptionsInWorkersAreCaughtAndReportedAfterTheLoop)
 {
     for (int mode : {0, 1}) {
-        VeskTest::LogCapture log;
+        VeskTest::CapturingListener log;
         Journal j;
         WorkerThreadPool pool(false, mode);
         for (int i = 0; i < 8; ++i)
