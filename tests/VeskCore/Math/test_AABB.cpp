@@ -1,6 +1,6 @@
 #include "VeskCore/Math/AABB.h"
 
-#include "../Core/TestSupport.h"
+#include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -28,7 +28,7 @@ TEST(AABB, ComputeNeedsThreeRowsAndMoreThanTwoPoints)
     EXPECT_EQ(box.min, Eigen::Vector3d(-2, 3, 0));
     EXPECT_EQ(box.max, Eigen::Vector3d(1, 5, 9));
 
-    VeskTest::CapturingListener log;
+    VeskTest::LogCapture log;
     AABB unchanged;
     unchanged.compute(p.leftCols(2));
     unchanged.compute(Eigen::MatrixXd(2, 5));

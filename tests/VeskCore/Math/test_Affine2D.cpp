@@ -1,6 +1,6 @@
 #include "VeskCore/Math/Affine2D.h"
 
-#include "../Core/TestSupport.h"
+#include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -103,7 +103,7 @@ TEST(Affine2D, ResidualsAndErrors)
 
 TEST(Affine2D, ShapeErrorsAreReportedAndChangeNothing)
 {
-    VeskTest::CapturingListener log;
+    VeskTest::LogCapture log;
     Affine2D a;
     a.compute(Eigen::MatrixXd::Ones(4, 4));
     a.compute(Eigen::MatrixXd::Ones(5, 3));

@@ -2,7 +2,7 @@
 
 #include "VeskCore/NanoFlann/NanoFlannEigen.h"
 
-#include "../Core/TestSupport.h"
+#include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -138,7 +138,7 @@ TEST(ICP, FailuresEndWithIdentityAndLargestError)
         {"moving without 3 rows", pts, Eigen::MatrixXd::Ones(4, 50), 100, 0.0},
     };
     for (const Case& c : cases) {
-        VeskTest::CapturingListener log;
+        VeskTest::LogCapture log;
         ICP icp(true);
         icp.setMaxIterations(c.maxIterations);
         if (c.maxDistance > 0) {
@@ -206,7 +206,7 @@ TEST(ICP, CorrespondencesAndPointHelpers)
     Eigen::MatrixXd p = apply(m, ref);
     ICP::transformPointsInverse(m, p);
     EXPECT_LT((p - ref).cwiseAbs().maxCoeff(), 1e-12);
-    VeskTest::CapturingListener log;
+    VeskTest::LogCapture log;
     ICP::transformPointsInverse(Eigen::MatrixXd::Identity(3, 3), p);
     EXPECT_TRUE(log.contains("Invalid matrix."));
 

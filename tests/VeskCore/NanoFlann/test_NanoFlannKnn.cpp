@@ -1,6 +1,6 @@
 #include "VeskCore/NanoFlann/NanoFlannEigen.h"
 
-#include "../Core/TestSupport.h"
+#include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -110,7 +110,7 @@ TEST(NanoFlannKnn, TreeKeepsItsOwnCopyOfThePoints)
 
 TEST(NanoFlannKnn, InvalidInputsFailCleanly)
 {
-    VeskTest::CapturingListener log;
+    VeskTest::LogCapture log;
     // Empty cloud and wrong row count: reported, then an empty tree that
     // finds nothing.
     for (const Eigen::MatrixXd& m : {Eigen::MatrixXd(3, 0), Eigen::MatrixXd(2, 10)}) {

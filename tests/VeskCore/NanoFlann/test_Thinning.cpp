@@ -1,6 +1,6 @@
 #include "VeskCore/NanoFlann/NanoFlannEigen.h"
 
-#include "../Core/TestSupport.h"
+#include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -274,7 +274,7 @@ TEST(Thinning, GridStepCellsAndRejectedArguments)
         cells.insert(cellOf(pts.col(j), mn, 15 / 1.6, 16));
     EXPECT_EQ(t.getIndices().size(), cells.size());
 
-    VeskTest::CapturingListener log;
+    VeskTest::LogCapture log;
     const auto before = t.getIndices();
     EXPECT_FALSE(t.subsampleGridStep(0.0));
     EXPECT_FALSE(t.subsampleGridStep(-1.0));

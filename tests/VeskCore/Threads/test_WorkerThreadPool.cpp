@@ -1,7 +1,7 @@
 #include "VeskCore/Threads/WorkerThread.h"
 #include "VeskCore/Threads/WorkerThreadPool.h"
 
-#include "../Core/TestSupport.h"
+#include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -148,7 +148,7 @@ TEST(WorkerThreadPool, UnknownModeRunsNothingButStillCleansUp)
 TEST(WorkerThreadPool, ExceptionsInWorkersAreCaughtAndReportedAfterTheLoop)
 {
     for (int mode : {0, 1}) {
-        VeskTest::CapturingListener log;
+        VeskTest::LogCapture log;
         Journal j;
         WorkerThreadPool pool(false, mode);
         for (int i = 0; i < 8; ++i)
