@@ -60,16 +60,27 @@ BitArray2d::BitArray2d(std::uint32_t width, std::uint32_t height)
 {
 }
 
-BitArray2d::BitArray2d(const cimg_library::CImg<unsigned int>& image)
-    : BitArray2d(static_cast<std::uint32_t>(image.width()), static_cast<std::uint32_t>(image.height()))
+template <class T>
+void BitArray2d::setFromImage(const cimg_library::CImg<T>& image)
 {
+    *this = BitArray2d(static_cast<std::uint32_t>(image.width()), static_cast<std::uint32_t>(image.height()));
     if (image.is_empty())
         return;
     const int channel = image.spectrum() - 1;
     for (std::uint32_t y = 0; y < mHeight; ++y)
         for (std::uint32_t x = 0; x < mWidth; ++x)
-            if (image(static_cast<int>(x), static_cast<int>(y), 0, channel) > 128u)
+            if (static_cast<unsigned int>(image(static_cast<int>(x), static_cast<int>(y), 0, channel)) > 128u)
                 set(x, y, true);
+}
+
+BitArray2d::BitArray2d(const cimg_library::CImg<unsigned int>& image) : BitArray2d()
+{
+    setFromImage(image);
+}
+
+BitArray2d::BitArray2d(const cimg_library::CImg<unsigned char>& image) : BitArray2d()
+{
+    setFromImage(image);
 }
 
 std::vector<std::uint64_t> BitArray2d::runs() const

@@ -51,6 +51,7 @@ public:
     BitArray2d(std::uint32_t width, std::uint32_t height);
     // Bit (x, y) set where the last channel of slice 0 is above 128.
     explicit BitArray2d(const cimg_library::CImg<unsigned int>& image);
+    explicit BitArray2d(const cimg_library::CImg<unsigned char>& image);
 
     // Coordinates are not checked: 0 <= x < width, 0 <= y < height.
     int get(std::uint32_t x, std::uint32_t y) const
@@ -108,6 +109,8 @@ private:
     static BitArray2d fromRuns(std::uint32_t width, std::uint32_t height, const std::vector<std::uint32_t>& runs);
     // Empty when the runs are valid for the size, else the reason.
     static const char* checkRuns(std::uint32_t width, std::uint32_t height, const std::vector<std::uint32_t>& runs);
+    template <class T>
+    void setFromImage(const cimg_library::CImg<T>& image);
     BitArray2d remap(const Eigen::MatrixXd& K, const Eigen::VectorXd& distortion, bool distortPositions) const;
 
     std::uint32_t mWidth;

@@ -239,6 +239,12 @@ TEST(BitArray2d, FromImageUsesTheLastChannel)
     EXPECT_EQ(m.get(1, 0), 0);
     EXPECT_EQ(m.get(2, 1), 0);
     EXPECT_EQ(m.get(3, 1), 1);
+
+    cimg_library::CImg<unsigned char> grey(3, 1, 1, 1, 0);
+    grey(2, 0) = 200;
+    const BitArray2d g(grey);
+    EXPECT_EQ(g.get(2, 0), 1);
+    EXPECT_EQ(g.get(0, 0), 0);
 }
 
 TEST(BitArray2d, RemappingWithoutDistortionAndWithIt)
