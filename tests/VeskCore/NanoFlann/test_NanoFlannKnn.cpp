@@ -1,5 +1,7 @@
 #include "VeskCore/NanoFlann/NanoFlannEigen.h"
 
+#include "../support/LogCapture.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -108,6 +110,7 @@ TEST(NanoFlannKnn, TreeKeepsItsOwnCopyOfThePoints)
 
 TEST(NanoFlannKnn, InvalidInputsFailCleanly)
 {
+    VeskTest::LogCapture log;
     // Empty cloud and wrong row count: reported, then an empty tree that
     // finds nothing.
     for (const Eigen::MatrixXd& m : {Eigen::MatrixXd(3, 0), Eigen::MatrixXd(2, 10)}) {
@@ -128,6 +131,8 @@ TEST(NanoFlannKnn, InvalidInputsFailCleanly)
     const Eigen::Vector3d q(0, 0, 0);
     EXPECT_EQ(computeKNN(tree, q.data(), dist, idx, 6, 0.0f, true), 2u);
     EXPECT_EQ(computeKNN(tree, q.data(), dist, idx, 0, 0.0f, true), 0u);
+    EXPECT_TRUE(log.contains("Invalid point cloud size in NFPointCloud"));
+    EXPECT_TRUE(log.contains("Error in computeKNN out vector sizes"));
 }
 
 TEST(NanoFlannKnn, FloatDescriptors)
