@@ -92,7 +92,7 @@ void Resection::computeErrors(const Eigen::MatrixXd& model, const Eigen::MatrixX
     const Eigen::Index n = data.cols();
     if (errors.size() != n)
         errors.resize(n);
-    if (data.rows() < 5 || model.rows() != 3 || model.cols() != 4) {
+    if (data.rows() < 4 || model.rows() != 3 || model.cols() != 4) {
         errors.setConstant(std::numeric_limits<double>::quiet_NaN());
         return;
     }
