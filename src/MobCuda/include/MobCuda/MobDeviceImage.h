@@ -240,6 +240,11 @@ private:
     }
 };
 
+template <>
+MobDeviceImage<float> MobDeviceImage<float>::transposed() const;
+template <>
+void MobDeviceImage<float>::multiply(MobDeviceImage<float> b);
+
 // ---- Host images from and into device images ----
 
 template <class T>
