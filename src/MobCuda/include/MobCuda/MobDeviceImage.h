@@ -361,6 +361,11 @@ public:
         return c;
     }
 
+    void set(MobDeviceImage<T> a)
+    {
+        const MobDeviceImage<T>* images[1] = {&a};
+        load(images, 1);
+    }
     void set(MobDeviceImage<T> a, MobDeviceImage<T> b, MobDeviceImage<T> c)
     {
         const MobDeviceImage<T>* images[3] = {&a, &b, &c};
