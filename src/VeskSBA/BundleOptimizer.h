@@ -1,0 +1,105 @@
+#pragma once
+// Bundle adjustment of pinhole cameras with Brown lens distortion: camera
+// poses, intrinsics shared within calibration groups and 3-D points, with a
+// robust weight per observation. Works in place on the caller's vectors.
+#include "VeskSBA/LMOptimizerSparse.h"
+
+#include <Eigen/Core>
+
+#include <vector>
+
+namespace VeskSBA {
+
+// Distortion coefficients in the order k1, k2, k3, p1, p2.
+using LensDistortion = Eigen::Matrix<double, 5, 1>;
+
+// One camera: x_camera = R X + t, pixel = K applied to the distorted
+// normalised coordinates.
+struct BundleCamera {
+    Eigen::Matrix3d K = Eigen::Matrix3d::Identity();
+    Eigen::Matrix3d R = Eigen::Matrix3d::Identity();
+    Eigen::Vector3d t = Eigen::Vector3d::Zero();
+    Eigen::Matrix3d Kinv = Eigen::Matrix3d::Identity();
+    Eigen::Matrix3d Rt = Eigen::Matrix3d::Identity();
+    Eigen::Vector3d center = Eigen::Vector3d::Zero();
+    Eigen::Vector2d spare = Eigen::Vector2d::Zero();
+    // Stored for the callers; the optimiser does not read it.
+    bool intrinsicsFixed = false;
+    // The pose is held and the camera's observations do not drive the
+    // intrinsics.
+    bool fixed = false;
+
+    void setK(const Eigen::Matrix3d& k);
+    void setRotation(const Eigen::Matrix3d& r);
+    void setTranslation(const Eigen::Vector3d& translation);
+    void updateDerived(bool inverseK, bool pose);
+};
+
+using CameraParameters = BundleCamera;
+
+class BundleOptimizer : public LMOptimizerSparse {
+public:
+    // The vectors stay owned by the caller, must outlive the optimiser and
+    // must not be resized while it exists. groups holds the calibration group
+    // (0 .. groupCount-1) of every camera.
+    BundleOptimizer(std::vector<LensDistortion>& distortions, std::vector<BundleCamera>& cameras,
+                    std::vector<Eigen::Vector3d>& points, int fixedPointCount,
+                    const std::vector<Eigen::Vector2d>& observations, const std::vector<int>& cameraIndex,
+                    const std::vector<int>& pointIndex, const std::vector<int>& groups, int groupCount);
+    ~BundleOptimizer() override;
+
+    void setAdjustPositions(bool value);
+    void setAdjustRotations(bool value);
+    void setAdjustFocal(bool value);
+    void setAdjustPrincipalPoint(bool value);
+    void setAdjustRadialDistortion(bool value);
+    void setAdjustK3(bool value);
+    void setAdjustTangentialDistortion(bool value);
+
+    // Intrinsic parameters per calibration group with the current flags.
+    int getIntrinsicsPerGroup() const;
+
+    // Pixel position of X seen by camera c with its distortion record.
+    static Eigen::Vector2d project(const BundleCamera& camera, const LensDistortion& distortion,
+                                   const Eigen::Vector3d& X);
+
+protected:
+    void computeResidualsParallel(VectorBlockArray& residuals) override;
+    void computeResiduals(VectorBlockArray& residuals) override;
+    void computeWeights(const VectorBlockArray& residuals, Eigen::VectorXd& multipliers) override;
+    void computeJacobian(BlockMap cameraBlock, BlockMap pointBlock, BlockMap intrinsicBlock, int camera,
+                         int point, int observation) override;
+    void getIntrinsicRange(int camera, int& first, int& count) const override;
+    double getParameterNorm() override;
+    void updateCameras(const VectorBlockArray& deltas) override;
+    void updatePoints(const VectorBlockArray& deltas) override;
+    void updateIntrinsics(const Eigen::VectorXd& delta) override;
+    void saveState() override;
+    void restoreState() override;
+
+private:
+    void residualRange(VectorBlockArray& residuals, int begin, int end) const;
+    void updateIntrinsicCount();
+
+    std::vector<LensDistortion>* distortions;
+    std::vector<int> groups;
+    std::vector<BundleCamera>* cameras;
+    std::vector<Eigen::Vector3d>* points;
+    const std::vector<Eigen::Vector2d>* observations;
+    std::vector<Eigen::Matrix3d> savedK;
+    std::vector<LensDistortion> savedDistortions;
+    std::vector<Eigen::Vector3d> savedT;
+    std::vector<Eigen::Matrix3d> savedR;
+    std::vector<Eigen::Vector3d> savedPoints;
+    double parameterNorm;
+    int groupCount;
+    bool adjustPositions;
+    bool adjustRotations;
+    bool adjustFocal;
+    bool adjustPrincipalPoint;
+    bool adjustRadial;
+    bool adjustK3;
+    bool adjustTangential;
+};
+
+} // namespace VeskSBA

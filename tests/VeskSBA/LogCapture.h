@@ -1,0 +1,3 @@
+#pragma once
+#include "support/LogCapture.h"
+using VeskTest::LogCapture;
