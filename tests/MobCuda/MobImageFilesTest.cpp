@@ -94,8 +94,9 @@ TEST(MobImageBinary, MarkerDictionaryRoundTripAndRefusals)
     EXPECT_FALSE(readMobImageBinary(dir.file("m.mib"), asFloat));
     EXPECT_TRUE(readMobImageBinary(dir.file("missing.mib")).empty());
     EXPECT_FALSE(writeMobImageBinary(markers, dir.file("no/such/folder/x.mib")));
-    if (fs::exists("/dev/full"))
+    if (fs::exists("/dev/full")) {
         EXPECT_FALSE(writeMobImageBinary(markers, "/dev/full"));
+    }
 }
 
 TEST(MobImageBinary, FaceMapDiagnostics)
