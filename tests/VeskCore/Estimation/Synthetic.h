@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <random>
+#include <vector>
 
 namespace VeskTest {
 
@@ -133,6 +134,65 @@ inline TwoViewScene makeTwoViewScene(Draw& draw, int n, double noise)
 inline double upToSign(const Eigen::MatrixXd& A, const Eigen::MatrixXd& B)
 {
     return std::min((A - B).norm(), (A + B).norm());
+}
+
+} // namespace VeskTest
+
+namespace VeskTest {
+
+// A rig of cameras (in the rig frame) and points of another frame related by
+// the similarity T (X = T Y). Camera 0 is a fixed camera of the point
+// frame's own cluster; cameras 1.. form the rig.
+struct RigScene {
+    std::vector<Eigen::MatrixXd> cameras;      // 3 x 4, pixels
+    std::vector<Eigen::MatrixXd> observations; // 2 x N, NaN where unseen
+    Eigen::MatrixXd points;                    // 3 x N, point frame
+    Eigen::Matrix4d T;
+    double scale;
+    Eigen::Matrix3d rotation;
+};
+
+inline RigScene makeRigScene(Draw& draw, int n, double noise, int rigCameras = 3)
+{
+    RigScene s;
+    const Eigen::Matrix3d K = cameraK();
+    s.rotation = draw.rotation(2.0);
+    s.scale = 2.0;
+    s.T.setIdentity();
+    s.T.topLeftCorner<3, 3>() = s.scale * s.rotation;
+    s.T.block<3, 1>(0, 3) = Eigen::Vector3d(draw.uniform(-3, 3), draw.uniform(-3, 3), draw.uniform(-3, 3));
+
+    for (int j = 0; j <= rigCameras; ++j) {
+        const Eigen::Matrix3d R = draw.rotation(0.15);
+        const Eigen::Vector3d c(1.2 * (j - 1), 0.3 * (j % 2), 0.0);
+        Eigen::MatrixXd P(3, 4);
+        P << R, -R * c;
+        s.cameras.push_back(K * P);
+    }
+    std::vector<Eigen::Vector3d> rig;
+    s.points.resize(3, n);
+    for (int i = 0; i < n; ++i) {
+        const Eigen::Vector3d Y(draw.uniform(-2, 2), draw.uniform(-1.5, 1.5), draw.uniform(5, 8));
+        rig.push_back(Y);
+        s.points.col(i) = (s.T * Y.homogeneous()).head<3>();
+    }
+    for (std::size_t j = 0; j < s.cameras.size(); ++j) {
+        Eigen::MatrixXd obs(2, n);
+        for (int i = 0; i < n; ++i) {
+            const Eigen::Vector2d u = project(s.cameras[j], rig[i]);
+            obs.col(i) << u(0) + draw.gauss(noise), u(1) + draw.gauss(noise);
+        }
+        s.observations.push_back(obs);
+    }
+    return s;
+}
+
+inline Eigen::MatrixXd indexRow(int n, int first = 0)
+{
+    Eigen::MatrixXd m(1, n);
+    for (int i = 0; i < n; ++i)
+        m(0, i) = first + i;
+    return m;
 }
 
 } // namespace VeskTest
