@@ -196,3 +196,45 @@ inline Eigen::MatrixXd indexRow(int n, int first = 0)
 }
 
 } // namespace VeskTest
+
+namespace VeskTest {
+
+// Cameras around a cloud, all in one frame; obs[j] holds the pixels of the
+// points in camera j (NaN outside the camera's share when `partial`).
+struct MultiViewScene {
+    std::vector<Eigen::MatrixXd> cameras;
+    std::vector<Eigen::MatrixXd> observations;
+    Eigen::MatrixXd points;
+};
+
+inline MultiViewScene makeMultiViewScene(Draw& draw, int cameras, int n, double noise)
+{
+    MultiViewScene s;
+    const Eigen::Matrix3d K = cameraK();
+    for (int j = 0; j < cameras; ++j) {
+        const double a = 0.35 * (j - 0.5 * (cameras - 1));
+        const Eigen::Vector3d eye(8.0 * std::sin(a), 0.5 * (j % 2), -8.0 * std::cos(a));
+        const Eigen::Vector3d z = (-eye).normalized();
+        const Eigen::Vector3d x = Eigen::Vector3d(0, 1, 0).cross(z).normalized();
+        const Eigen::Vector3d y = z.cross(x);
+        Eigen::Matrix3d R;
+        R << x.transpose(), y.transpose(), z.transpose();
+        Eigen::MatrixXd P(3, 4);
+        P << R, -R * eye;
+        s.cameras.push_back(K * P);
+    }
+    s.points.resize(3, n);
+    for (int i = 0; i < n; ++i)
+        s.points.col(i) = Eigen::Vector3d(draw.uniform(-2, 2), draw.uniform(-2, 2), draw.uniform(-2, 2));
+    for (int j = 0; j < cameras; ++j) {
+        Eigen::MatrixXd obs(2, n);
+        for (int i = 0; i < n; ++i) {
+            const Eigen::Vector2d u = project(s.cameras[j], s.points.col(i));
+            obs.col(i) << u(0) + draw.gauss(noise), u(1) + draw.gauss(noise);
+        }
+        s.observations.push_back(obs);
+    }
+    return s;
+}
+
+} // namespace VeskTest
