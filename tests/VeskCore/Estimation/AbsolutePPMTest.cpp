@@ -17,9 +17,9 @@ struct Merge {
     Eigen::Matrix4d S;    // moved -> fixed
 };
 
-Merge makeMerge(VeskTest::Draw& draw, int n, double noise)
+Merge makeMerge(EstimationTest::Draw& draw, int n, double noise)
 {
-    const auto scene = VeskTest::makeMultiViewScene(draw, 4, n, noise);
+    const auto scene = EstimationTest::makeMultiViewScene(draw, 4, n, noise);
     Merge m;
     m.S.setIdentity();
     m.S.topLeftCorner<3, 3>() = 0.5 * draw.rotation(1.0);
@@ -39,7 +39,7 @@ Merge makeMerge(VeskTest::Draw& draw, int n, double noise)
 
 TEST(AbsolutePPM, ExactDataGiveZeroErrors)
 {
-    VeskTest::Draw draw(81);
+    EstimationTest::Draw draw(81);
     const Merge m = makeMerge(draw, 30, 0.0);
     AbsolutePPM model(m.cameras, 2, m.observations);
     EXPECT_TRUE(model.getMatrix().isIdentity(0.0));
@@ -66,7 +66,7 @@ TEST(AbsolutePPM, ExactDataGiveZeroErrors)
 
 TEST(AbsolutePPM, FreshModelGivesPlainReprojectionErrors)
 {
-    VeskTest::Draw draw(82);
+    EstimationTest::Draw draw(82);
     Merge m = makeMerge(draw, 6, 0.0);
     // Under the identity the moved cameras see rows 3-5 as they are.
     Eigen::MatrixXd data = m.data;
@@ -92,15 +92,15 @@ TEST(AbsolutePPM, FreshModelGivesPlainReprojectionErrors)
 
 TEST(AbsolutePPM, InputChecksAndRefusals)
 {
-    VeskTest::Draw draw(83);
+    EstimationTest::Draw draw(83);
     const Merge m = makeMerge(draw, 5, 0.0);
     {
-        VeskTest::LogCapture log;
+        EstimationTest::LogCapture log;
         AbsolutePPM model(m.cameras, 4, m.observations);
         EXPECT_TRUE(log.contains("Invalid nOfFixedCameras"));
     }
     {
-        VeskTest::LogCapture log;
+        EstimationTest::LogCapture log;
         auto cams = m.cameras;
         cams[2] = Eigen::MatrixXd::Identity(3, 3);
         AbsolutePPM model(cams, 1, m.observations);
@@ -119,7 +119,7 @@ TEST(AbsolutePPM, InputChecksAndRefusals)
                           {m.cameras, none, 0, "Invalid input."},
                           {m.cameras, m.observations, -2, "Invalid nOfFixedCameras"}};
     for (const Case& c : cases) {
-        VeskTest::LogCapture log;
+        EstimationTest::LogCapture log;
         AbsolutePPM model(c.cams, c.nFixed, c.obs);
         EXPECT_TRUE(log.contains(c.message));
         model.compute(m.data);

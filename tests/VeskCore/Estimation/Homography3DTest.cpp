@@ -19,7 +19,7 @@ Eigen::Matrix4d trueH()
 }
 
 Eigen::MatrixXd correspondences(const Eigen::Matrix4d& H, const Eigen::MatrixXd& X, double noise,
-                                VeskTest::Draw& draw)
+                                EstimationTest::Draw& draw)
 {
     Eigen::MatrixXd d(6, X.cols());
     for (int i = 0; i < X.cols(); ++i) {
@@ -29,7 +29,7 @@ Eigen::MatrixXd correspondences(const Eigen::Matrix4d& H, const Eigen::MatrixXd&
     return d;
 }
 
-Eigen::MatrixXd randomPoints(VeskTest::Draw& draw, int n)
+Eigen::MatrixXd randomPoints(EstimationTest::Draw& draw, int n)
 {
     Eigen::MatrixXd X(3, n);
     for (int i = 0; i < n; ++i)
@@ -41,7 +41,7 @@ Eigen::MatrixXd randomPoints(VeskTest::Draw& draw, int n)
 
 TEST(Homography3D, ExactOnMinimalNoiselessSamples)
 {
-    VeskTest::Draw draw(71);
+    EstimationTest::Draw draw(71);
     const Eigen::Matrix4d H0 = trueH();
     for (int n : {5, 30}) {
         const Eigen::MatrixXd d = correspondences(H0, randomPoints(draw, n), 0.0, draw);
@@ -67,7 +67,7 @@ TEST(Homography3D, ExactOnMinimalNoiselessSamples)
 
 TEST(Homography3D, DegenerateSamplesAndShapes)
 {
-    VeskTest::Draw draw(72);
+    EstimationTest::Draw draw(72);
     const Eigen::MatrixXd d = correspondences(trueH(), randomPoints(draw, 5), 0.0, draw);
     Homography3D h;
     Eigen::MatrixXd srcPlane = d;
@@ -79,7 +79,7 @@ TEST(Homography3D, DegenerateSamplesAndShapes)
         dstPlane(5, i) = 0.5;
     EXPECT_TRUE(h.isDegenerate(dstPlane));
 
-    VeskTest::LogCapture log;
+    EstimationTest::LogCapture log;
     EXPECT_FALSE(h.isDegenerate(d.leftCols(4)));
     EXPECT_TRUE(log.contains("Invalid input."));
     EXPECT_TRUE(h.isDegenerate(Eigen::MatrixXd::Random(7, 5)));
@@ -105,7 +105,7 @@ TEST(Homography3D, DegenerateSamplesAndShapes)
 
 TEST(Homography3D, Refinement)
 {
-    VeskTest::Draw draw(73);
+    EstimationTest::Draw draw(73);
     const Eigen::Matrix4d H0 = trueH();
     // Fifteen columns: the minimiser refuses, H is only rescaled.
     {
@@ -113,7 +113,7 @@ TEST(Homography3D, Refinement)
         Homography3D h;
         h.compute(d);
         const Eigen::MatrixXd before = h.getMatrix();
-        VeskTest::LogCapture log;
+        EstimationTest::LogCapture log;
         h.refine(d);
         EXPECT_TRUE(log.contains("Levenberg Marquardt: invalid input"));
         EXPECT_LT((h.getMatrix() - before).norm(), 1e-12);
@@ -133,8 +133,8 @@ TEST(Homography3D, Refinement)
 
 TEST(Homography3DPPM, ErrorsAfterRetriangulation)
 {
-    VeskTest::Draw draw(74);
-    const auto scene = VeskTest::makeMultiViewScene(draw, 4, 40, 0.0);
+    EstimationTest::Draw draw(74);
+    const auto scene = EstimationTest::makeMultiViewScene(draw, 4, 40, 0.0);
     const Eigen::Matrix4d H0 = trueH();
     // Cameras 0-1 in the fixed frame; 2-3 expressed in the moved frame.
     std::vector<Eigen::MatrixXd> cams = scene.cameras;
@@ -160,7 +160,7 @@ TEST(Homography3DPPM, ErrorsAfterRetriangulation)
     Homography3DPPM all(cams, 0, obs);
     Eigen::MatrixXd wide(6, 41);
     wide << d, d.col(0);
-    VeskTest::LogCapture log;
+    EstimationTest::LogCapture log;
     all.computeErrors(wide, e);
     EXPECT_TRUE(log.contains("Invalid input."));
     EXPECT_EQ(e.size(), 40);
@@ -168,11 +168,11 @@ TEST(Homography3DPPM, ErrorsAfterRetriangulation)
 
 TEST(Homography3DPPM, InputChecksAndRefusals)
 {
-    VeskTest::Draw draw(75);
-    const auto scene = VeskTest::makeMultiViewScene(draw, 3, 10, 0.0);
+    EstimationTest::Draw draw(75);
+    const auto scene = EstimationTest::makeMultiViewScene(draw, 3, 10, 0.0);
     const Eigen::MatrixXd d = correspondences(Eigen::Matrix4d::Identity(), scene.points, 0.0, draw);
     {
-        VeskTest::LogCapture log;
+        EstimationTest::LogCapture log;
         Homography3DPPM m(scene.cameras, 3, scene.observations);
         EXPECT_TRUE(log.contains("Invalid nOfFixedCameras"));
         Eigen::VectorXd e;
@@ -180,7 +180,7 @@ TEST(Homography3DPPM, InputChecksAndRefusals)
         EXPECT_EQ(e.size(), 10);
     }
     {
-        VeskTest::LogCapture log;
+        EstimationTest::LogCapture log;
         auto obs = scene.observations;
         obs[1] = Eigen::MatrixXd::Zero(3, 10);
         Homography3DPPM m(scene.cameras, 1, obs);
@@ -188,7 +188,7 @@ TEST(Homography3DPPM, InputChecksAndRefusals)
     }
     // Refused inputs: empty lists and a negative count; every error is NaN.
     for (int nFixed : {0, -1}) {
-        VeskTest::LogCapture log;
+        EstimationTest::LogCapture log;
         const std::vector<Eigen::MatrixXd> none;
         Homography3DPPM m = nFixed == 0 ? Homography3DPPM(none, 0, none) : Homography3DPPM(scene.cameras, -1, scene.observations);
         EXPECT_TRUE(log.contains(nFixed == 0 ? "Invalid input." : "Invalid nOfFixedCameras"));

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace VeskTest {
+namespace EstimationTest {
 
 class LogCapture : public VeskCore::LogListener {
 public:
@@ -47,4 +47,4 @@ private:
     std::string mCurrent;
 };
 
-} // namespace VeskTest
+} // namespace EstimationTest

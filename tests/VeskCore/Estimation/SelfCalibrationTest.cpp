@@ -21,7 +21,7 @@ struct Projective {
 
 // Cameras with square pixels and centred principal points, made projective
 // by a random 4x4 homography.
-Projective makeProjective(VeskTest::Draw& draw, int n, double focalDiagonals, bool varying)
+Projective makeProjective(EstimationTest::Draw& draw, int n, double focalDiagonals, bool varying)
 {
     Projective s;
     s.sizes.resize(2, n);
@@ -33,7 +33,7 @@ Projective makeProjective(VeskTest::Draw& draw, int n, double focalDiagonals, bo
     G += 2.0 * Eigen::Matrix4d::Identity();
     for (int j = 0; j < n; ++j) {
         const double f = varying ? s.focal * (1.0 + 0.15 * j) : s.focal;
-        const Eigen::Matrix3d K = VeskTest::cameraK(f, 320, 240);
+        const Eigen::Matrix3d K = EstimationTest::cameraK(f, 320, 240);
         const double a = 0.3 * (j - 0.5 * (n - 1));
         const Eigen::Vector3d eye(6.0 * std::sin(a), 0.8 * (j % 2) - 0.4, -6.0 * std::cos(a));
         const Eigen::Vector3d z = (Eigen::Vector3d(0.1, -0.2, 0.3) - eye).normalized();
@@ -61,7 +61,7 @@ double focalOf(const Eigen::MatrixXd& P)
 
 TEST(SelfCalibration, RecoversTheSharedFocalLength)
 {
-    VeskTest::Draw draw(91);
+    EstimationTest::Draw draw(91);
     const Projective s = makeProjective(draw, 5, 1.1, false);
     SelfCalibration sc(s.projective, s.sizes, true);
     sc.setFocalRange(1, 200);
@@ -89,7 +89,7 @@ TEST(SelfCalibration, RecoversTheSharedFocalLength)
     for (int j = 1; j < 5; ++j) {
         const Eigen::Matrix3d rel = rotationOf(sc.getProjections()[j]) * R0.transpose();
         const Eigen::Matrix3d truth = rotationOf(s.euclidean[j]) * T0.transpose();
-        EXPECT_LT(VeskTest::rotationErrorDegrees(rel, truth), 0.1) << j;
+        EXPECT_LT(EstimationTest::rotationErrorDegrees(rel, truth), 0.1) << j;
     }
     // A second compute starts again from the input and gives the same result.
     const auto first = sc.getProjections();
@@ -100,10 +100,10 @@ TEST(SelfCalibration, RecoversTheSharedFocalLength)
 
 TEST(SelfCalibration, VaryingFocalsAndSizeChecks)
 {
-    VeskTest::Draw draw(92);
+    EstimationTest::Draw draw(92);
     Projective s = makeProjective(draw, 4, 1.0, true);
     s.sizes(0, 2) = 641; // different image size: no shared calibration
-    VeskTest::LogCapture log;
+    EstimationTest::LogCapture log;
     SelfCalibration sc(s.projective, s.sizes, true);
     EXPECT_TRUE(log.contains("Not same focals"));
     s.sizes(0, 2) = 640;
@@ -121,7 +121,7 @@ TEST(SelfCalibration, VaryingFocalsAndSizeChecks)
 
 TEST(SelfCalibration, FocalRanges)
 {
-    VeskTest::Draw draw(93);
+    EstimationTest::Draw draw(93);
     const Projective s = makeProjective(draw, 2, 1.0, false);
     SelfCalibration sc(s.projective, s.sizes, true);
     Eigen::VectorXd p;
@@ -134,7 +134,7 @@ TEST(SelfCalibration, FocalRanges)
         EXPECT_NEAR(p(i), expected[i], 1e-3);
 
     for (int count : {0, 1}) {
-        VeskTest::LogCapture log;
+        EstimationTest::LogCapture log;
         sc.setFocalRange(0, count);
         sc.makeFocalRange(p);
         EXPECT_TRUE(log.contains("Invalid focal range sizes"));
@@ -151,7 +151,7 @@ TEST(SelfCalibration, FocalRanges)
     // Two cameras are enough; one is refused.
     sc.setFocalRange(1, 100);
     EXPECT_LT(sc.compute(), 1e-3);
-    VeskTest::LogCapture log;
+    EstimationTest::LogCapture log;
     SelfCalibration one({s.projective[0]}, s.sizes.leftCols(1), true);
     EXPECT_EQ(one.compute(), std::numeric_limits<double>::max());
     EXPECT_TRUE(log.contains("Invalid input."));
@@ -162,7 +162,7 @@ TEST(SelfCalibration, FocalRanges)
 
 TEST(SelfCalibration, FocalOutOfRangeIsReported)
 {
-    VeskTest::Draw draw(94);
+    EstimationTest::Draw draw(94);
     const Projective s = makeProjective(draw, 5, 4.5, false);
     SelfCalibration sc(s.projective, s.sizes, true);
     sc.setFocalRange(1, 100);

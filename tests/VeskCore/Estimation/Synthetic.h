@@ -8,7 +8,7 @@
 #include <random>
 #include <vector>
 
-namespace VeskTest {
+namespace EstimationTest {
 
 // Deterministic uniform and Gaussian draws (Box-Muller on mt19937 words).
 class Draw {
@@ -91,9 +91,9 @@ inline Eigen::MatrixXd normalisedCamera(const Eigen::MatrixXd& P)
     return Q;
 }
 
-} // namespace VeskTest
+} // namespace EstimationTest
 
-namespace VeskTest {
+namespace EstimationTest {
 
 // Two cameras K [I | 0] and K [R | t] looking at a common cloud; data holds
 // the pixel correspondences (4 x N).
@@ -136,9 +136,9 @@ inline double upToSign(const Eigen::MatrixXd& A, const Eigen::MatrixXd& B)
     return std::min((A - B).norm(), (A + B).norm());
 }
 
-} // namespace VeskTest
+} // namespace EstimationTest
 
-namespace VeskTest {
+namespace EstimationTest {
 
 // A rig of cameras (in the rig frame) and points of another frame related by
 // the similarity T (X = T Y). Camera 0 is a fixed camera of the point
@@ -195,9 +195,9 @@ inline Eigen::MatrixXd indexRow(int n, int first = 0)
     return m;
 }
 
-} // namespace VeskTest
+} // namespace EstimationTest
 
-namespace VeskTest {
+namespace EstimationTest {
 
 // Cameras around a cloud, all in one frame; obs[j] holds the pixels of the
 // points in camera j (NaN outside the camera's share when `partial`).
@@ -237,4 +237,4 @@ inline MultiViewScene makeMultiViewScene(Draw& draw, int cameras, int n, double 
     return s;
 }
 
-} // namespace VeskTest
+} // namespace EstimationTest
