@@ -31,7 +31,12 @@ VeskCore::Mutex& idMutex()
 std::int32_t gNextPointId = 0;
 } // namespace
 
-bool CameraIdLess::operator()(const Camera* a, const Camera* b) const { return a->getId() < b->getId(); }
+bool CameraIdLess::operator()(const Camera* a, const Camera* b) const
+{
+    if (!a || !b)
+        return !a && b;
+    return a->getId() < b->getId();
+}
 
 Point::Point() : mPosition(3, 1), mColor{0, 0, 0}, mScalar(0), mId(-1)
 {

@@ -8,41 +8,10 @@
 
 #include "MobCuda/MobImage.h"
 #include "VeskCore/Logger.h"
+#include "support/LogCapture.h"
 #include "VeskCore/Random.h"
 
-class LogCapture : public VeskCore::LogListener {
-public:
-    LogCapture() { VeskCore::Logger::instance().addListener(this, 100); }
-    ~LogCapture() override { VeskCore::Logger::instance().removeListener(this); }
-    void write(const char* text) override
-    {
-        std::lock_guard<std::mutex> lock(mMutex);
-        mText += text;
-    }
-    std::string text()
-    {
-        std::lock_guard<std::mutex> lock(mMutex);
-        return mText;
-    }
-    bool contains(const std::string& s) { return text().find(s) != std::string::npos; }
-    int count(const std::string& s)
-    {
-        const std::string t = text();
-        int n = 0;
-        for (std::size_t p = t.find(s); p != std::string::npos; p = t.find(s, p + 1))
-            ++n;
-        return n;
-    }
-    void clear()
-    {
-        std::lock_guard<std::mutex> lock(mMutex);
-        mText.clear();
-    }
-
-private:
-    std::mutex mMutex;
-    std::string mText;
-};
+using VeskTest::LogCapture;
 
 // Values in [lo, hi) from a fixed seed.
 inline MobImage<float> randomImage(unsigned int w, unsigned int h, unsigned int d = 1, unsigned int c = 1,

@@ -352,6 +352,12 @@ void synchronize()
     checkError(Device::getLastError());
 }
 
+void launchKernel(const char* kernel, Dim3 grid, Dim3 block, std::size_t sharedBytes, const Device::KernelBody& body)
+{
+    if (Device::configureCall(grid, block, sharedBytes, 0) == Device::Success)
+        Device::launch(kernel, body);
+}
+
 void launchAndSynchronize(const char* kernel, Dim3 grid, Dim3 block, std::size_t sharedBytes,
                           const Device::KernelBody& body)
 {

@@ -8,20 +8,13 @@
 #include <Eigen/Dense>
 
 #include "VeskCore/Assert.h"
+#include "VeskCore/Math/MathUtils.h"
 
 namespace VeskCore {
 
 namespace {
 
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
-
-// TODO(geo1): use Math::conditionNumber once the math utilities land.
-double conditionNumber(const Eigen::MatrixXd& A)
-{
-    Eigen::JacobiSVD<Eigen::MatrixXd> svd(A);
-    const Eigen::VectorXd& s = svd.singularValues();
-    return s(0) / s(s.size() - 1);
-}
 
 // NaN sorts after every number, so the selection always sees a strict weak
 // order.
@@ -238,7 +231,7 @@ struct RayAccumulator {
     {
         if (n < 2)
             return false;
-        const double cond = conditionNumber(Eigen::MatrixXd(A));
+        const double cond = Math::conditionNumber(Eigen::MatrixXd(A));
         if (!(cond < maxConditionNumber))
             return false;
         X = A.fullPivHouseholderQr().solve(b);

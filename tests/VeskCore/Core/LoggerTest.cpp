@@ -97,14 +97,14 @@ TEST(Logger, RendersValuesInTheClassicForms)
     log.setPrecision(3);
     log << " " << 3.14159;
     log.endLine(true);
-    EXPECT_EQ(listener.all(), "3.14159 1.23457e+06 4294967295 -1 18446744073709551615 s 3.14\n");
+    EXPECT_EQ(listener.text(), "3.14159 1.23457e+06 4294967295 -1 18446744073709551615 s 3.14\n");
 
     listener.clear();
     log.setPrecision(0);
     log.beginLine();
     log << Eigen::Vector3d(1.0, -2.5, 10.0);
     log.endLine(true);
-    EXPECT_EQ(listener.all(), "   1\n-2.5\n  10\n");
+    EXPECT_EQ(listener.text(), "   1\n-2.5\n  10\n");
 }
 
 TEST(Logger, PrefixProviderComesFirst)
@@ -120,7 +120,7 @@ TEST(Logger, PrefixProviderComesFirst)
     CapturingListener listener;
     const unsigned n = log.getLineNumber();
     VeskCore::logLine("m");
-    EXPECT_EQ(listener.all(), "P" + std::to_string(n) + " m\n");
+    EXPECT_EQ(listener.text(), "P" + std::to_string(n) + " m\n");
 }
 
 TEST(Logger, ListenersRunByPriorityThenInsertionOrder)

@@ -180,6 +180,6 @@ TEST(SettingsXml, MissingAndMalformedFilesFailWithoutEndingTheProcess)
         EXPECT_FALSE(store.load(path));
         EXPECT_TRUE(store.keys("").empty());
         EXPECT_TRUE(listener.contains("XML Parsing error inside file")) << c.text;
-        EXPECT_TRUE(listener.contains("At line " + std::to_string(c.line) + ", column")) << listener.all();
+        EXPECT_TRUE(listener.contains("At line " + std::to_string(c.line) + ", column")) << listener.text();
     }
 }

@@ -1,7 +1,5 @@
 #include "TestSupport.h"
 
-#include "VeskCore/ObjectSystems/InitTerm.h"
-
 #include <cstdlib>
 #include <filesystem>
 
@@ -21,15 +19,5 @@ void removeTree(const std::string& path)
         std::filesystem::remove_all(path, ec);
 }
 
-namespace {
-// Runs the start-up initializers once, after static initialisation, as main
-// does in the program.
-class StartupEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override { VeskCore::InitTerm::executeInitializers(); }
-};
-[[maybe_unused]] ::testing::Environment* const gStartup =
-    ::testing::AddGlobalTestEnvironment(new StartupEnvironment);
-} // namespace
 
 } // namespace VeskTest

@@ -1,6 +1,7 @@
 #pragma once
 // Shared helpers of the core library tests.
 #include "VeskCore/Logger.h"
+#include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -10,32 +11,7 @@
 
 namespace VeskTest {
 
-// Records every piece it receives while registered.
-class CapturingListener : public VeskCore::LogListener {
-public:
-    explicit CapturingListener(int priority = 100) { VeskCore::Logger::instance().addListener(this, priority); }
-    ~CapturingListener() override { VeskCore::Logger::instance().removeListener(this); }
-
-    void write(const char* text) override
-    {
-        std::lock_guard<std::mutex> lock(mMutex);
-        pieces.emplace_back(text);
-    }
-    std::string all() const
-    {
-        std::string s;
-        for (const auto& p : pieces)
-            s += p;
-        return s;
-    }
-    bool contains(const std::string& needle) const { return all().find(needle) != std::string::npos; }
-    void clear() { pieces.clear(); }
-
-    std::vector<std::string> pieces;
-
-private:
-    std::mutex mMutex;
-};
+using CapturingListener = LogCapture;
 
 // Turns the logger's prefix off for the test's lifetime.
 struct PlainLog {

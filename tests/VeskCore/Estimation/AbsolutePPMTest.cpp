@@ -95,12 +95,12 @@ TEST(AbsolutePPM, InputChecksAndRefusals)
     EstimationTest::Draw draw(83);
     const Merge m = makeMerge(draw, 5, 0.0);
     {
-        EstimationTest::LogCapture log;
+        VeskTest::LogCapture log;
         AbsolutePPM model(m.cameras, 4, m.observations);
         EXPECT_TRUE(log.contains("Invalid nOfFixedCameras"));
     }
     {
-        EstimationTest::LogCapture log;
+        VeskTest::LogCapture log;
         auto cams = m.cameras;
         cams[2] = Eigen::MatrixXd::Identity(3, 3);
         AbsolutePPM model(cams, 1, m.observations);
@@ -119,7 +119,7 @@ TEST(AbsolutePPM, InputChecksAndRefusals)
                           {m.cameras, none, 0, "Invalid input."},
                           {m.cameras, m.observations, -2, "Invalid nOfFixedCameras"}};
     for (const Case& c : cases) {
-        EstimationTest::LogCapture log;
+        VeskTest::LogCapture log;
         AbsolutePPM model(c.cams, c.nFixed, c.obs);
         EXPECT_TRUE(log.contains(c.message));
         model.compute(m.data);

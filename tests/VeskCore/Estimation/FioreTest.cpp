@@ -106,7 +106,7 @@ TEST(Fiore, HelpersAndRefusals)
     EstimationTest::Draw draw(64);
     const auto s = EstimationTest::makePoseScene(draw, 8, 0.0);
     Fiore f(s.K);
-    EstimationTest::LogCapture log;
+    VeskTest::LogCapture log;
     f.refine(s.data.leftCols(5));
     EXPECT_TRUE(log.contains("Invalid input."));
     EXPECT_TRUE(f.getProjectionMatrix().isIdentity(0.0));

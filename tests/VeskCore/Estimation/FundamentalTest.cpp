@@ -66,7 +66,7 @@ TEST(Fundamental, DegenerateAndTooSmallInputs)
         line.block<2, 1>(2, i) = Eigen::Vector2d(10.0 * i, 5.0 * i);
     EXPECT_FALSE(f.isDegenerate(line)) << "collinear but distinct";
 
-    EstimationTest::LogCapture log;
+    VeskTest::LogCapture log;
     f.refine(scene.data.leftCols(7));
     EXPECT_TRUE(f.getMatrix().isIdentity(0.0));
     f.compute(scene.data.leftCols(7));

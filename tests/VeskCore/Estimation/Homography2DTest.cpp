@@ -91,7 +91,7 @@ TEST(Homography2D, FreshModelAndErrorMeasures)
     fresh.computeErrors(off, e);
     EXPECT_GT(e(0), 0.0);
 
-    EstimationTest::LogCapture log;
+    VeskTest::LogCapture log;
     fresh.computeErrors(Eigen::MatrixXd::Zero(5, 2), e);
     EXPECT_TRUE(log.contains("Invalid input."));
     ASSERT_EQ(e.size(), 2);

@@ -79,7 +79,7 @@ TEST(Homography3D, DegenerateSamplesAndShapes)
         dstPlane(5, i) = 0.5;
     EXPECT_TRUE(h.isDegenerate(dstPlane));
 
-    EstimationTest::LogCapture log;
+    VeskTest::LogCapture log;
     EXPECT_FALSE(h.isDegenerate(d.leftCols(4)));
     EXPECT_TRUE(log.contains("Invalid input."));
     EXPECT_TRUE(h.isDegenerate(Eigen::MatrixXd::Random(7, 5)));
@@ -113,7 +113,7 @@ TEST(Homography3D, Refinement)
         Homography3D h;
         h.compute(d);
         const Eigen::MatrixXd before = h.getMatrix();
-        EstimationTest::LogCapture log;
+        VeskTest::LogCapture log;
         h.refine(d);
         EXPECT_TRUE(log.contains("Levenberg Marquardt: invalid input"));
         EXPECT_LT((h.getMatrix() - before).norm(), 1e-12);
@@ -160,7 +160,7 @@ TEST(Homography3DPPM, ErrorsAfterRetriangulation)
     Homography3DPPM all(cams, 0, obs);
     Eigen::MatrixXd wide(6, 41);
     wide << d, d.col(0);
-    EstimationTest::LogCapture log;
+    VeskTest::LogCapture log;
     all.computeErrors(wide, e);
     EXPECT_TRUE(log.contains("Invalid input."));
     EXPECT_EQ(e.size(), 40);
@@ -172,7 +172,7 @@ TEST(Homography3DPPM, InputChecksAndRefusals)
     const auto scene = EstimationTest::makeMultiViewScene(draw, 3, 10, 0.0);
     const Eigen::MatrixXd d = correspondences(Eigen::Matrix4d::Identity(), scene.points, 0.0, draw);
     {
-        EstimationTest::LogCapture log;
+        VeskTest::LogCapture log;
         Homography3DPPM m(scene.cameras, 3, scene.observations);
         EXPECT_TRUE(log.contains("Invalid nOfFixedCameras"));
         Eigen::VectorXd e;
@@ -180,7 +180,7 @@ TEST(Homography3DPPM, InputChecksAndRefusals)
         EXPECT_EQ(e.size(), 10);
     }
     {
-        EstimationTest::LogCapture log;
+        VeskTest::LogCapture log;
         auto obs = scene.observations;
         obs[1] = Eigen::MatrixXd::Zero(3, 10);
         Homography3DPPM m(scene.cameras, 1, obs);
@@ -188,7 +188,7 @@ TEST(Homography3DPPM, InputChecksAndRefusals)
     }
     // Refused inputs: empty lists and a negative count; every error is NaN.
     for (int nFixed : {0, -1}) {
-        EstimationTest::LogCapture log;
+        VeskTest::LogCapture log;
         const std::vector<Eigen::MatrixXd> none;
         Homography3DPPM m = nFixed == 0 ? Homography3DPPM(none, 0, none) : Homography3DPPM(scene.cameras, -1, scene.observations);
         EXPECT_TRUE(log.contains(nFixed == 0 ? "Invalid input." : "Invalid nOfFixedCameras"));

@@ -60,7 +60,7 @@ TEST(LevenbergMarquardt, ConvergesInBothModesAndReportsStatus)
 
 TEST(LevenbergMarquardt, RefusesBadArgumentsWithoutTouchingX)
 {
-    EstimationTest::LogCapture log;
+    VeskTest::LogCapture log;
     LevenbergMarquardt lm;
     LineData data;
     double x[3] = {5.0, 6.0, 7.0};
@@ -129,7 +129,7 @@ TEST(LevenbergMarquardt, StatusReport)
         {8, false, 2, "    * unknown reason."},
     };
     for (const Case& c : cases) {
-        EstimationTest::LogCapture log;
+        VeskTest::LogCapture log;
         LevenbergMarquardt::printStatus(c.info, c.jac);
         ASSERT_EQ(static_cast<int>(log.lines().size()), c.lines) << c.info;
         EXPECT_TRUE(log.lines()[0].find("Levenberg Marquardt: execution completed!") != std::string::npos);

@@ -48,7 +48,7 @@ TEST(PCA, PlaneNormalIsTheLastAxis)
 TEST(PCA, TooFewObservationsOrVariables)
 {
     for (const Eigen::MatrixXd& m : {Eigen::MatrixXd(Eigen::MatrixXd::Ones(1, 5)), Eigen::MatrixXd(Eigen::MatrixXd::Ones(3, 1))}) {
-        EstimationTest::LogCapture log;
+        VeskTest::LogCapture log;
         PCA pca(m);
         EXPECT_TRUE(log.contains("Invalid PCA arguments"));
         EXPECT_EQ(pca.getEigenvalues().size(), 0);

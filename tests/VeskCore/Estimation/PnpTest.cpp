@@ -66,7 +66,7 @@ TEST(Pnp, RefusalsAndUnchangedModels)
 {
     EstimationTest::Draw draw(53);
     const auto s = EstimationTest::makePoseScene(draw, 10, 0.0);
-    EstimationTest::LogCapture log;
+    VeskTest::LogCapture log;
     Pnp pnp(s.K);
     pnp.compute(s.data.leftCols(2));
     EXPECT_TRUE(log.contains("Invalid number of points."));

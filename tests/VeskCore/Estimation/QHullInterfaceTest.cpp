@@ -175,7 +175,7 @@ TEST(QHullInterface, OrientedTetrahedraFaceOutwards)
 TEST(QHullInterface, DegenerateInputsGiveEmptyResults)
 {
     {
-        EstimationTest::LogCapture log;
+        VeskTest::LogCapture log;
         QHullInterface few(Eigen::MatrixXd::Random(3, 3));
         EXPECT_TRUE(log.contains("Invalid coords in QHullInterface"));
         EXPECT_TRUE(few.computeAndGetConvexHull().empty());
@@ -195,7 +195,7 @@ TEST(QHullInterface, DegenerateInputsGiveEmptyResults)
         auto hull = qh.computeAndGetConvexHull();
         std::sort(hull.begin(), hull.end());
         EXPECT_EQ(hull, (std::vector<std::int32_t>{0, 1, 2, 3}));
-        EstimationTest::LogCapture log;
+        VeskTest::LogCapture log;
         EXPECT_TRUE(qh.computeAndGetDelaunayTriangulation(true, false, 0.0, nullptr).empty());
         EXPECT_TRUE(log.contains("qhull failed"));
     }
@@ -210,7 +210,7 @@ TEST(QHullInterface, DegenerateInputsGiveEmptyResults)
         for (int i = 0; i < 8; ++i)
             coplanar.col(i) = Eigen::Vector3d(i % 3, i / 3, 0.5 * (i % 3) + 0.25 * (i / 3));
         for (const Eigen::MatrixXd& pts : {collinear, coplanar}) {
-            EstimationTest::LogCapture log;
+            VeskTest::LogCapture log;
             QHullInterface qh(pts);
             EXPECT_TRUE(qh.computeAndGetConvexHull().empty());
             std::int32_t ridges = 5;

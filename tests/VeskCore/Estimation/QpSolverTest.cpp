@@ -164,7 +164,7 @@ TEST(QpSolver, ReportsFailuresInsteadOfSucceeding)
 
     // Inverted bounds: the most negative gap is named, x untouched.
     {
-        EstimationTest::LogCapture log;
+        VeskTest::LogCapture log;
         QpSolver solver(tight(), Ps, q);
         solver.setLowerBound(Eigen::Vector3d(0, 1, 5));
         solver.setUpperBound(Eigen::Vector3d(1, 0.5, 2));
@@ -187,7 +187,7 @@ TEST(QpSolver, ReportsFailuresInsteadOfSucceeding)
     }
     // The iteration limit is reported; the iterate still respects the bounds.
     {
-        EstimationTest::LogCapture log;
+        VeskTest::LogCapture log;
         QpSolver::Settings s{2, 1.0, 1.0, {1e-12}, {1e-12}};
         QpSolver solver(s, Ps, q);
         solver.setLowerBound(Eigen::Vector3d(0, 0, 0));
@@ -215,7 +215,7 @@ TEST(QpSolver, ReportsFailuresInsteadOfSucceeding)
     }
     // Input checks of the constructor.
     {
-        EstimationTest::LogCapture log;
+        VeskTest::LogCapture log;
         const QpSolver::SparseMatrix rect(2, 3);
         const Eigen::VectorXd q2 = Eigen::VectorXd::Ones(2);
         QpSolver bad(tight(), rect, q2);

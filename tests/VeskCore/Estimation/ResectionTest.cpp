@@ -93,7 +93,7 @@ TEST(Resection, DegenerateSamplesAndShortInputs)
         line.block<3, 1>(0, i) = Eigen::Vector3d(1, 2, 3) * i;
     EXPECT_TRUE(r.isDegenerate(line));
 
-    EstimationTest::LogCapture log;
+    VeskTest::LogCapture log;
     r.compute(s.data.leftCols(5));
     EXPECT_TRUE(log.contains("Invalid input."));
     EXPECT_FALSE(r.getProjectionMatrix().isZero(0.0)) << "a matrix is still stored";

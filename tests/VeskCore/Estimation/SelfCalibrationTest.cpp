@@ -103,7 +103,7 @@ TEST(SelfCalibration, VaryingFocalsAndSizeChecks)
     EstimationTest::Draw draw(92);
     Projective s = makeProjective(draw, 4, 1.0, true);
     s.sizes(0, 2) = 641; // different image size: no shared calibration
-    EstimationTest::LogCapture log;
+    VeskTest::LogCapture log;
     SelfCalibration sc(s.projective, s.sizes, true);
     EXPECT_TRUE(log.contains("Not same focals"));
     s.sizes(0, 2) = 640;
@@ -134,7 +134,7 @@ TEST(SelfCalibration, FocalRanges)
         EXPECT_NEAR(p(i), expected[i], 1e-3);
 
     for (int count : {0, 1}) {
-        EstimationTest::LogCapture log;
+        VeskTest::LogCapture log;
         sc.setFocalRange(0, count);
         sc.makeFocalRange(p);
         EXPECT_TRUE(log.contains("Invalid focal range sizes"));
@@ -151,7 +151,7 @@ TEST(SelfCalibration, FocalRanges)
     // Two cameras are enough; one is refused.
     sc.setFocalRange(1, 100);
     EXPECT_LT(sc.compute(), 1e-3);
-    EstimationTest::LogCapture log;
+    VeskTest::LogCapture log;
     SelfCalibration one({s.projective[0]}, s.sizes.leftCols(1), true);
     EXPECT_EQ(one.compute(), std::numeric_limits<double>::max());
     EXPECT_TRUE(log.contains("Invalid input."));

@@ -104,7 +104,7 @@ TEST(gDLSPPM, ErrorsDegeneracyAndRefusals)
     fixedOnly << 2;
     EXPECT_TRUE(model.isDegenerate(fixedOnly));
 
-    EstimationTest::LogCapture log;
+    VeskTest::LogCapture log;
     model.compute(EstimationTest::indexRow(3));
     EXPECT_TRUE(log.contains("Invalid input."));
     EXPECT_TRUE(model.getMatrix().isIdentity(0.0));

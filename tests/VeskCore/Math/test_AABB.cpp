@@ -1,6 +1,6 @@
 #include "VeskCore/Math/AABB.h"
 
-#include "../support/LogCapture.h"
+#include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "VeskCore/Math/Affine2D.h"
 
-#include "../support/LogCapture.h"
+#include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "VeskCore/NanoFlann/NanoFlannEigen.h"
 
-#include "../support/LogCapture.h"
+#include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "VeskCore/Threads/WorkerThread.h"
 #include "VeskCore/Threads/WorkerThreadPool.h"
 
-#include "../support/LogCapture.h"
+#include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
 

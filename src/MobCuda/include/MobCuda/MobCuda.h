@@ -84,6 +84,9 @@ int probeRuntimeCapabilities();
 template <class T>
 void setConstant(MobDeviceImage<T> image, T value);
 
+// Configures a launch and, when that succeeds, runs the kernel body.
+void launchKernel(const char* kernel, Dim3 grid, Dim3 block, std::size_t sharedBytes,
+                  const Platform::Device::KernelBody& body);
 // Configures a launch; when that succeeds runs the kernel body; then
 // synchronises in either case (errors surface there as exceptions).
 void launchAndSynchronize(const char* kernel, Dim3 grid, Dim3 block, std::size_t sharedBytes,

@@ -240,6 +240,11 @@ private:
     }
 };
 
+template <>
+MobDeviceImage<float> MobDeviceImage<float>::transposed() const;
+template <>
+void MobDeviceImage<float>::multiply(MobDeviceImage<float> b);
+
 // ---- Host images from and into device images ----
 
 template <class T>
@@ -356,6 +361,11 @@ public:
         return c;
     }
 
+    void set(MobDeviceImage<T> a)
+    {
+        const MobDeviceImage<T>* images[1] = {&a};
+        load(images, 1);
+    }
     void set(MobDeviceImage<T> a, MobDeviceImage<T> b, MobDeviceImage<T> c)
     {
         const MobDeviceImage<T>* images[3] = {&a, &b, &c};

@@ -58,6 +58,11 @@ public:
         return c;
     }
 
+    void set(const MobImage<T>& a)
+    {
+        const MobImage<T>* images[1] = {&a};
+        load(images, 1);
+    }
     void set(const MobImage<T>& a, const MobImage<T>& b, const MobImage<T>& c)
     {
         const MobImage<T>* images[3] = {&a, &b, &c};

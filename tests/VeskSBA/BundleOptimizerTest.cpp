@@ -1,0 +1,267 @@
+#include "VeskSBA/BundleOptimizer.h"
+
+#include "SyntheticBundle.h"
+
+#include <ceres/ceres.h>
+#include <ceres/rotation.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+
+namespace {
+
+using VeskSBA::BundleCamera;
+using VeskSBA::BundleOptimizer;
+using VeskSBA::LensDistortion;
+using VeskSBA::VectorBlockArray;
+
+// The optimiser's camera model, templated for Ceres: x_camera = Rot(w) R0 X + t.
+template <typename T>
+void projectModel(const Eigen::Matrix3d& R0, const T* camera, const T* X, const T& fx, const T& fy, double cx,
+                  double cy, const T& k1, const T& k2, double k3, double p1, double p2, T* uv)
+{
+    T y0[3];
+    for (int i = 0; i < 3; ++i)
+        y0[i] = R0(i, 0) * X[0] + R0(i, 1) * X[1] + R0(i, 2) * X[2];
+    T y[3];
+    ceres::AngleAxisRotatePoint(camera + 3, y0, y);
+    for (int i = 0; i < 3; ++i)
+        y[i] += camera[i];
+    const T x = y[0] / y[2];
+    const T v = y[1] / y[2];
+    const T r2 = x * x + v * v;
+    const T radial = 1.0 + k1 * r2 + k2 * r2 * r2 + k3 * r2 * r2 * r2;
+    const T xd = x * radial + 2.0 * p1 * x * v + p2 * (r2 + 2.0 * x * x);
+    const T yd = v * radial + p1 * (r2 + 2.0 * v * v) + 2.0 * p2 * x * v;
+    uv[0] = fx * xd + cx;
+    uv[1] = fy * yd + cy;
+}
+
+struct PoseCost {
+    Eigen::Matrix3d R0;
+    Eigen::Matrix3d K;
+    LensDistortion d;
+    Eigen::Vector2d observed;
+    template <typename T>
+    bool operator()(const T* camera, const T* X, T* r) const
+    {
+        T uv[2];
+        projectModel(R0, camera, X, T(K(0, 0)), T(K(1, 1)), K(0, 2), K(1, 2), T(d[0]), T(d[1]), d[2], d[3], d[4], uv);
+        r[0] = uv[0] - observed.x();
+        r[1] = uv[1] - observed.y();
+        return true;
+    }
+};
+
+// Intrinsics per group: focal (fx = fy) and k1, k2.
+struct IntrinsicCost {
+    Eigen::Matrix3d R0;
+    Eigen::Matrix3d K;
+    LensDistortion d;
+    Eigen::Vector2d observed;
+    template <typename T>
+    bool operator()(const T* camera, const T* X, const T* intr, T* r) const
+    {
+        T uv[2];
+        projectModel(R0, camera, X, intr[0], intr[0], K(0, 2), K(1, 2), intr[1], intr[2], d[2], d[3], d[4], uv);
+        r[0] = uv[0] - observed.x();
+        r[1] = uv[1] - observed.y();
+        return true;
+    }
+};
+
+// Half the sum of Huber costs, as Ceres reports it.
+double huberCost(const BundleScene& s)
+{
+    double cost = 0.0;
+    for (std::size_t i = 0; i < s.observations.size(); ++i) {
+        const int c = s.cameraIndex[i];
+        const Eigen::Vector2d r = BundleOptimizer::project(s.cameras[static_cast<std::size_t>(c)],
+                                                           s.distortions[static_cast<std::size_t>(c)],
+                                                           s.points[static_cast<std::size_t>(s.pointIndex[i])]) -
+                                  s.observations[i];
+        const double sq = r.squaredNorm();
+        const double d = s.thresholds[i];
+        cost += sq <= d * d ? sq : 2.0 * d * std::sqrt(sq) - d * d;
+    }
+    return 0.5 * cost;
+}
+
+// Ceres on the same problem; returns its final cost.
+double solveWithCeres(const BundleScene& start, bool intrinsics, bool holdFirstCamera)
+{
+    std::vector<std::array<double, 6>> cams(start.cameras.size());
+    std::vector<std::array<double, 3>> pts(start.points.size());
+    std::vector<std::array<double, 3>> intr(static_cast<std::size_t>(start.groupCount));
+    for (std::size_t c = 0; c < cams.size(); ++c)
+        cams[c] = {start.cameras[c].t.x(), start.cameras[c].t.y(), start.cameras[c].t.z(), 0.0, 0.0, 0.0};
+    for (std::size_t p = 0; p < pts.size(); ++p)
+        pts[p] = {start.points[p].x(), start.points[p].y(), start.points[p].z()};
+    for (std::size_t c = 0; c < start.cameras.size(); ++c) {
+        const int g = start.groups[c];
+        intr[static_cast<std::size_t>(g)] = {start.cameras[c].K(0, 0), start.distortions[c][0], start.distortions[c][1]};
+    }
+    ceres::Problem problem;
+    for (std::size_t i = 0; i < start.observations.size(); ++i) {
+        const std::size_t c = static_cast<std::size_t>(start.cameraIndex[i]);
+        const std::size_t p = static_cast<std::size_t>(start.pointIndex[i]);
+        auto* loss = new ceres::HuberLoss(start.thresholds[i]);
+        if (intrinsics) {
+            auto* f = new IntrinsicCost{start.cameras[c].R, start.cameras[c].K, start.distortions[c], start.observations[i]};
+            problem.AddResidualBlock(new ceres::AutoDiffCostFunction<IntrinsicCost, 2, 6, 3, 3>(f), loss, cams[c].data(),
+                                     pts[p].data(), intr[static_cast<std::size_t>(start.groups[c])].data());
+        } else {
+            auto* f = new PoseCost{start.cameras[c].R, start.cameras[c].K, start.distortions[c], start.observations[i]};
+            problem.AddResidualBlock(new ceres::AutoDiffCostFunction<PoseCost, 2, 6, 3>(f), loss, cams[c].data(),
+                                     pts[p].data());
+        }
+    }
+    if (holdFirstCamera)
+        problem.SetParameterBlockConstant(cams[0].data());
+    ceres::Solver::Options options;
+    options.linear_solver_type = ceres::SPARSE_SCHUR;
+    options.max_num_iterations = 60;
+    options.function_tolerance = 1e-10;
+    options.gradient_tolerance = 1e-12;
+    options.parameter_tolerance = 1e-12;
+    options.num_threads = 1;
+    ceres::Solver::Summary summary;
+    ceres::Solve(options, &problem, &summary);
+    return summary.final_cost;
+}
+
+struct BundleRun {
+    BundleScene scene;
+    double cost;
+    int iterations;
+    int status;
+};
+
+BundleRun runOptimizer(BundleScene s, bool intrinsics, bool schur, bool threads)
+{
+    BundleOptimizer opt(s.distortions, s.cameras, s.points, 0, s.observations, s.cameraIndex, s.pointIndex, s.groups,
+                        s.groupCount);
+    if (intrinsics) {
+        opt.setAdjustFocal(true);
+        opt.setAdjustRadialDistortion(true);
+    }
+    opt.setWeights(s.thresholds);
+    opt.setIterations(10, 50);
+    opt.setMultithreaded(threads);
+    opt.setUseSchurComplement(schur);
+    EXPECT_TRUE(opt.optimize());
+    BundleRun r{s, 0.0, opt.getIterationCount(), opt.getStatus()};
+    r.cost = huberCost(r.scene);
+    return r;
+}
+
+TEST(BundleOptimizer, PosesAndPointsMatchCeres)
+{
+    SceneOptions o;
+    o.seed = 3;
+    BundleScene s = makeRingScene(o);
+    s.cameras[0].fixed = true;
+    ASSERT_GT(s.observations.size(), 5000u);
+    ASSERT_GT(s.wrong.size(), 10u);
+    const double startCost = huberCost(s);
+    const double ceresCost = solveWithCeres(s, false, true);
+    for (bool schur : {false, true}) {
+        const BundleRun r = runOptimizer(s, false, schur, true);
+        EXPECT_LT(r.cost, 0.1 * startCost);
+        EXPECT_NEAR(r.cost, ceresCost, 0.01 * ceresCost) << "schur " << schur;
+        // Camera 0 is held; the others come back close to the truth.
+        EXPECT_EQ(r.scene.cameras[0].t, s.cameras[0].t);
+        for (std::size_t c = 1; c < s.cameras.size(); ++c)
+            EXPECT_LT((r.scene.cameras[c].center - s.trueCameras[c].center).norm(), 0.05);
+    }
+}
+
+TEST(BundleOptimizer, SharedIntrinsicsMatchCeres)
+{
+    SceneOptions o;
+    o.seed = 5;
+    o.groupCount = 2;
+    o.focalError = 0.01;
+    o.k1Error = 0.01;
+    BundleScene s = makeRingScene(o);
+    const double ceresCost = solveWithCeres(s, true, false);
+    const BundleRun r = runOptimizer(s, true, false, true);
+    EXPECT_NEAR(r.cost, ceresCost, 0.01 * ceresCost);
+    // Cameras of one group leave with equal intrinsics, near the truth.
+    for (std::size_t c = 0; c < s.cameras.size(); ++c) {
+        const std::size_t first = static_cast<std::size_t>(s.groups[c]);
+        EXPECT_EQ(r.scene.cameras[c].K, r.scene.cameras[first].K);
+        EXPECT_EQ(r.scene.distortions[c], r.scene.distortions[first]);
+        EXPECT_EQ(r.scene.cameras[c].K(0, 0), r.scene.cameras[c].K(1, 1));
+    }
+}
+
+// Records every step handed to the updates.
+class RecordingOptimizer : public BundleOptimizer {
+public:
+    using BundleOptimizer::BundleOptimizer;
+    std::vector<Eigen::VectorXd> steps;
+
+protected:
+    void updateCameras(const VectorBlockArray& d) override
+    {
+        record(d);
+        BundleOptimizer::updateCameras(d);
+    }
+    void updatePoints(const VectorBlockArray& d) override
+    {
+        record(d);
+        BundleOptimizer::updatePoints(d);
+    }
+    void updateIntrinsics(const Eigen::VectorXd& d) override
+    {
+        steps.push_back(d);
+        BundleOptimizer::updateIntrinsics(d);
+    }
+
+private:
+    void record(const VectorBlockArray& d)
+    {
+        Eigen::VectorXd v(d.count() * d.length());
+        for (int i = 0; i < d.count(); ++i)
+            v.segment(i * d.length(), d.length()) = d[i];
+        steps.push_back(v);
+    }
+};
+
+TEST(BundleOptimizer, WholeSystemAndSchurStepsAgree)
+{
+    SceneOptions o;
+    o.seed = 9;
+    o.points = 800;
+    o.groupCount = 2;
+    o.focalError = 0.005;
+    BundleScene s = makeRingScene(o);
+    s.cameras[3].fixed = true;
+    std::vector<std::vector<Eigen::VectorXd>> steps;
+    for (bool schur : {false, true}) {
+        BundleScene t = s;
+        RecordingOptimizer opt(t.distortions, t.cameras, t.points, 2, t.observations, t.cameraIndex, t.pointIndex,
+                               t.groups, t.groupCount);
+        opt.setAdjustFocal(true);
+        opt.setAdjustPrincipalPoint(true);
+        opt.setAdjustRadialDistortion(true);
+        opt.setAdjustK3(true);
+        opt.setAdjustTangentialDistortion(true);
+        opt.setWeights(t.thresholds);
+        opt.setIterations(6, 6);
+        opt.setTau(1e-4);
+        opt.setUseSchurComplement(schur);
+        opt.optimize();
+        steps.push_back(opt.steps);
+    }
+    ASSERT_EQ(steps[0].size(), steps[1].size());
+    ASSERT_GE(steps[0].size(), 9u);
+    for (std::size_t k = 0; k < steps[0].size(); ++k) {
+        const double scale = steps[0][k].cwiseAbs().maxCoeff();
+        EXPECT_LT((steps[0][k] - steps[1][k]).cwiseAbs().maxCoeff(), 1e-9 * scale) << "step " << k;
+    }
+}
+
+} // namespace
