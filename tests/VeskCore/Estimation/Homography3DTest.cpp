@@ -47,8 +47,9 @@ TEST(Homography3D, ExactOnMinimalNoiselessSamples)
         const Eigen::MatrixXd d = correspondences(H0, randomPoints(draw, n), 0.0, draw);
         Homography3D h;
         EXPECT_TRUE(h.getMatrix().isIdentity(0.0));
-        if (n == 5)
+        if (n == 5) {
             EXPECT_FALSE(h.isDegenerate(d));
+        }
         h.compute(d);
         EXPECT_EQ(h.getMatrix()(3, 3), 1.0);
         EXPECT_LT((h.getMatrix() - H0).norm(), 1e-8) << n;
