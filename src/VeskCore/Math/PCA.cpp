@@ -8,11 +8,15 @@
 
 namespace VeskCore {
 
+namespace {
+constexpr const char* kSource = "src/VeskCore/Math/PCA";
+}
+
 PCA::PCA(const Eigen::MatrixXd& data)
 {
     const Eigen::Index d = data.rows();
     const Eigen::Index n = data.cols();
-    VESK_ASSERT(n >= 2 && d >= 2, "Invalid PCA arguments");
+    Assert(n >= 2 && d >= 2, kSource, __LINE__, "Invalid PCA arguments");
     if (n < 2 || d < 2)
         return;
 

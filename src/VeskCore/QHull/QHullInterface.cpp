@@ -20,6 +20,10 @@ extern "C" {
 namespace VeskCore {
 
 namespace {
+constexpr const char* kSource = "src/VeskCore/QHull/QHullInterface";
+}
+
+namespace {
 
 // qhull's messages go to an in-memory file; they are logged on failure.
 class ErrorText {
@@ -122,7 +126,7 @@ void logLines(const std::string& text)
 
 QHullInterface::QHullInterface(const Eigen::MatrixXd& c) : coords(c)
 {
-    VESK_ASSERT(c.cols() >= c.rows() + 1 && c.rows() >= 2, "Invalid coords in QHullInterface");
+    Assert(c.cols() >= c.rows() + 1 && c.rows() >= 2, kSource, __LINE__, "Invalid coords in QHullInterface");
 }
 
 QHullInterface::~QHullInterface() = default;
@@ -138,7 +142,7 @@ std::vector<std::int32_t> QHullInterface::computeAndGetConvexHull()
     const Eigen::Index d = coords.rows();
     const Eigen::Index n = coords.cols();
     if (n < d + 1 || d < 2) {
-        VESK_FAIL("Invalid coords in computeAndGetConvexHull");
+        Assert(false, kSource, __LINE__, "Invalid coords in computeAndGetConvexHull");
         return result;
     }
 
@@ -169,7 +173,7 @@ std::vector<std::int32_t> QHullInterface::computeAndGetDelaunayTriangulation(boo
     const Eigen::Index d = coords.rows();
     const Eigen::Index n = coords.cols();
     if (n < d + 1 || d < 2) {
-        VESK_FAIL("Invalid coords in computeAndGetDelaunayTriangulation");
+        Assert(false, kSource, __LINE__, "Invalid coords in computeAndGetDelaunayTriangulation");
         return result;
     }
 

@@ -11,9 +11,9 @@ using VeskCore::Fiore;
 
 TEST(Fiore, ExactCorrespondencesGiveThePose)
 {
-    VeskTest::Draw draw(61);
+    EstimationTest::Draw draw(61);
     for (int n : {6, 50}) {
-        const auto s = VeskTest::makePoseScene(draw, n, 0.0);
+        const auto s = EstimationTest::makePoseScene(draw, n, 0.0);
         Fiore f(s.K);
         EXPECT_TRUE(f.getProjectionMatrix().isIdentity(0.0));
         f.compute(s.data);
@@ -26,17 +26,17 @@ TEST(Fiore, ExactCorrespondencesGiveThePose)
         EXPECT_LT(e.maxCoeff(), 1e-10);
     }
     // Coplanar points: the null space has n - 3 columns.
-    auto s = VeskTest::makePoseScene(draw, 20, 0.0);
+    auto s = EstimationTest::makePoseScene(draw, 20, 0.0);
     for (int i = 0; i < 20; ++i) {
         const Eigen::Vector3d X(draw.uniform(-2, 2), draw.uniform(-2, 2), 0.0);
-        s.data.col(i) << X, VeskTest::project(s.P, X);
+        s.data.col(i) << X, EstimationTest::project(s.P, X);
     }
     // Keep the plane in front of the camera.
     Eigen::MatrixXd Rt(3, 4);
     Rt << Eigen::Matrix3d::Identity(), Eigen::Vector3d(0.1, -0.2, 6.0);
     s.P = s.K * Rt;
     for (int i = 0; i < 20; ++i)
-        s.data.block<2, 1>(3, i) = VeskTest::project(s.P, s.data.block<3, 1>(0, i));
+        s.data.block<2, 1>(3, i) = EstimationTest::project(s.P, s.data.block<3, 1>(0, i));
     Fiore planar(s.K);
     planar.compute(s.data);
     EXPECT_LT((planar.getProjectionMatrix() - s.P).norm(), 1e-6 * s.P.norm());
@@ -44,23 +44,23 @@ TEST(Fiore, ExactCorrespondencesGiveThePose)
 
 TEST(Fiore, RecoversThePoseAtHalfAPixel)
 {
-    VeskTest::Draw draw(62);
-    const auto s = VeskTest::makePoseScene(draw, 200, 0.5);
+    EstimationTest::Draw draw(62);
+    const auto s = EstimationTest::makePoseScene(draw, 200, 0.5);
     Fiore f(s.K);
     f.compute(s.data);
     f.refine(s.data);
     Eigen::MatrixXd K, R;
     Eigen::VectorXd t;
     VeskCore::CvUtils::decomposeProjectionMatrix(f.getProjectionMatrix(), K, R, t);
-    EXPECT_LT(VeskTest::rotationErrorDegrees(R, s.R), 0.1);
+    EXPECT_LT(EstimationTest::rotationErrorDegrees(R, s.R), 0.1);
     const Eigen::Vector3d c = -R.transpose() * Eigen::Vector3d(t), c0 = -s.R.transpose() * s.t;
     EXPECT_LT((c - c0).norm() / 6.0, 1e-3);
 }
 
 TEST(Fiore, LargeSetsUseTheBestThreeHundred)
 {
-    VeskTest::Draw draw(63);
-    auto s = VeskTest::makePoseScene(draw, 400, 0.0);
+    EstimationTest::Draw draw(63);
+    auto s = EstimationTest::makePoseScene(draw, 400, 0.0);
     // The last hundred are gross outliers.
     for (int i = 300; i < 400; ++i)
         s.data.block<2, 1>(3, i) += Eigen::Vector2d(draw.uniform(50, 200), draw.uniform(-200, -50));
@@ -96,15 +96,15 @@ TEST(Fiore, HelpersAndRefusals)
     expected << 1, 2, -1, -2, 3, 4, -3, -4;
     EXPECT_EQ(out, expected);
 
-    const Eigen::Matrix3d K = VeskTest::cameraK();
+    const Eigen::Matrix3d K = EstimationTest::cameraK();
     Eigen::MatrixXd U(2, 1), n;
     U << 320 + 80, 240 - 160;
     Fiore::normalizeImagePoints(K.inverse(), U, n);
     EXPECT_NEAR(n(0, 0), 0.1, 1e-12);
     EXPECT_NEAR(n(1, 0), -0.2, 1e-12);
 
-    VeskTest::Draw draw(64);
-    const auto s = VeskTest::makePoseScene(draw, 8, 0.0);
+    EstimationTest::Draw draw(64);
+    const auto s = EstimationTest::makePoseScene(draw, 8, 0.0);
     Fiore f(s.K);
     VeskTest::LogCapture log;
     f.refine(s.data.leftCols(5));
@@ -120,7 +120,7 @@ TEST(Fiore, HelpersAndRefusals)
     Eigen::MatrixXd data(5, 6);
     for (int i = 0; i < 6; ++i) {
         const Eigen::Vector3d X(i % 3 - 1.0, i / 3 - 0.5, 0.2 * i);
-        data.col(i) << X, VeskTest::project(P0, X);
+        data.col(i) << X, EstimationTest::project(P0, X);
     }
     id.setProjectionMatrix(P0);
     id.refine(data);

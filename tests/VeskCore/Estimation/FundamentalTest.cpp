@@ -9,9 +9,9 @@ using VeskCore::Fundamental;
 
 TEST(Fundamental, ExactCorrespondencesGiveTheTrueMatrix)
 {
-    VeskTest::Draw draw(21);
+    EstimationTest::Draw draw(21);
     for (int n : {8, 30}) {
-        const auto scene = VeskTest::makeTwoViewScene(draw, n, 0.0);
+        const auto scene = EstimationTest::makeTwoViewScene(draw, n, 0.0);
         Fundamental lin, ref;
         EXPECT_TRUE(lin.getMatrix().isIdentity(0.0));
         lin.compute(scene.data);
@@ -19,7 +19,7 @@ TEST(Fundamental, ExactCorrespondencesGiveTheTrueMatrix)
         for (const Eigen::MatrixXd& F : {lin.getMatrix(), ref.getMatrix(), Fundamental::computeMatrix(scene.data)}) {
             EXPECT_NEAR(F.norm(), 1.0, 1e-12);
             EXPECT_NEAR(F.determinant(), 0.0, 1e-12);
-            EXPECT_LT(VeskTest::upToSign(F, scene.F), 1e-6) << n;
+            EXPECT_LT(EstimationTest::upToSign(F, scene.F), 1e-6) << n;
         }
         Eigen::VectorXd e(3);
         lin.computeErrors(scene.data, e);
@@ -30,9 +30,9 @@ TEST(Fundamental, ExactCorrespondencesGiveTheTrueMatrix)
 
 TEST(Fundamental, MeanSampsonErrorMatchesTheNoiseVariance)
 {
-    VeskTest::Draw draw(22);
+    EstimationTest::Draw draw(22);
     const double sigma = 0.5;
-    const auto scene = VeskTest::makeTwoViewScene(draw, 600, sigma);
+    const auto scene = EstimationTest::makeTwoViewScene(draw, 600, sigma);
     Fundamental f;
     f.refine(scene.data);
     Eigen::VectorXd e;
@@ -44,13 +44,13 @@ TEST(Fundamental, MeanSampsonErrorMatchesTheNoiseVariance)
     Eigen::VectorXd eLin;
     lin.computeErrors(scene.data, eLin);
     EXPECT_LE(e.sum(), eLin.sum() * (1 + 1e-9)) << "refinement does not make it worse";
-    EXPECT_LT(VeskTest::upToSign(f.getMatrix(), scene.F), 0.05);
+    EXPECT_LT(EstimationTest::upToSign(f.getMatrix(), scene.F), 0.05);
 }
 
 TEST(Fundamental, DegenerateAndTooSmallInputs)
 {
-    VeskTest::Draw draw(23);
-    const auto scene = VeskTest::makeTwoViewScene(draw, 8, 0.0);
+    EstimationTest::Draw draw(23);
+    const auto scene = EstimationTest::makeTwoViewScene(draw, 8, 0.0);
     Fundamental f;
     EXPECT_FALSE(f.isDegenerate(scene.data));
 

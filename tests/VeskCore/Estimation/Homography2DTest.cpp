@@ -16,7 +16,7 @@ Eigen::Matrix3d trueH()
     return H;
 }
 
-Eigen::MatrixXd correspondences(const Eigen::Matrix3d& H, int n, double noise, VeskTest::Draw& draw)
+Eigen::MatrixXd correspondences(const Eigen::Matrix3d& H, int n, double noise, EstimationTest::Draw& draw)
 {
     Eigen::MatrixXd data(4, n);
     for (int i = 0; i < n; ++i) {
@@ -31,7 +31,7 @@ Eigen::MatrixXd correspondences(const Eigen::Matrix3d& H, int n, double noise, V
 
 TEST(Homography2D, ExactOnMinimalNoiselessSamples)
 {
-    VeskTest::Draw draw(1);
+    EstimationTest::Draw draw(1);
     const Eigen::Matrix3d H = trueH();
     Eigen::MatrixXd data(4, 4);
     data << 10, 600, 580, 30, 20, 40, 450, 470, 0, 0, 0, 0, 0, 0, 0, 0;
@@ -122,7 +122,7 @@ TEST(Homography2D, DegenerateSamples)
 
 TEST(Homography2D, RefinementOnNoisyData)
 {
-    VeskTest::Draw draw(5);
+    EstimationTest::Draw draw(5);
     const Eigen::Matrix3d H = trueH();
     const Eigen::MatrixXd data = correspondences(H, 300, 0.5, draw);
 

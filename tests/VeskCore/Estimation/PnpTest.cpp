@@ -12,12 +12,12 @@ using VeskCore::Pnp;
 namespace {
 
 // Rotation error in degrees and camera-centre error relative to the depth.
-void poseError(const Eigen::MatrixXd& P, const VeskTest::PoseScene& s, double& degrees, double& position)
+void poseError(const Eigen::MatrixXd& P, const EstimationTest::PoseScene& s, double& degrees, double& position)
 {
     Eigen::MatrixXd K, R;
     Eigen::VectorXd t;
     VeskCore::CvUtils::decomposeProjectionMatrix(P, K, R, t);
-    degrees = VeskTest::rotationErrorDegrees(R, s.R);
+    degrees = EstimationTest::rotationErrorDegrees(R, s.R);
     const Eigen::Vector3d c = -R.transpose() * Eigen::Vector3d(t);
     const Eigen::Vector3d c0 = -s.R.transpose() * s.t;
     position = (c - c0).norm() / 6.0;
@@ -27,9 +27,9 @@ void poseError(const Eigen::MatrixXd& P, const VeskTest::PoseScene& s, double& d
 
 TEST(Pnp, NoiselessPointsGiveThePose)
 {
-    VeskTest::Draw draw(51);
+    EstimationTest::Draw draw(51);
     for (int trial = 0; trial < 5; ++trial) {
-        const auto s = VeskTest::makePoseScene(draw, 40, 0.0);
+        const auto s = EstimationTest::makePoseScene(draw, 40, 0.0);
         Pnp pnp(s.K);
         EXPECT_TRUE(pnp.getProjectionMatrix().isIdentity(0.0));
         pnp.compute(s.data);
@@ -39,7 +39,7 @@ TEST(Pnp, NoiselessPointsGiveThePose)
         EXPECT_LT(e.maxCoeff(), 1e-12);
     }
     // Three correspondences: a pose that reprojects all three exactly.
-    const auto s = VeskTest::makePoseScene(draw, 3, 0.0);
+    const auto s = EstimationTest::makePoseScene(draw, 3, 0.0);
     Pnp three(s.K);
     three.compute(s.data);
     Eigen::VectorXd e;
@@ -49,9 +49,9 @@ TEST(Pnp, NoiselessPointsGiveThePose)
 
 TEST(Pnp, RecoversThePoseAtHalfAPixel)
 {
-    VeskTest::Draw draw(52);
+    EstimationTest::Draw draw(52);
     for (int trial = 0; trial < 3; ++trial) {
-        const auto s = VeskTest::makePoseScene(draw, 200, 0.5);
+        const auto s = EstimationTest::makePoseScene(draw, 200, 0.5);
         Pnp pnp(s.K);
         pnp.compute(s.data);
         pnp.refine(s.data);
@@ -64,8 +64,8 @@ TEST(Pnp, RecoversThePoseAtHalfAPixel)
 
 TEST(Pnp, RefusalsAndUnchangedModels)
 {
-    VeskTest::Draw draw(53);
-    const auto s = VeskTest::makePoseScene(draw, 10, 0.0);
+    EstimationTest::Draw draw(53);
+    const auto s = EstimationTest::makePoseScene(draw, 10, 0.0);
     VeskTest::LogCapture log;
     Pnp pnp(s.K);
     pnp.compute(s.data.leftCols(2));
@@ -83,7 +83,7 @@ TEST(Pnp, RefusalsAndUnchangedModels)
         const Eigen::Vector3d c(0.3 * i - 1.5, 0.2 * (i % 3) - 0.2, -5.0 - 0.3 * i);
         const Eigen::Vector3d X = s.R.transpose() * (c - s.t);
         behind.block<3, 1>(0, i) = X;
-        behind.block<2, 1>(3, i) = VeskTest::project(s.P, X);
+        behind.block<2, 1>(3, i) = EstimationTest::project(s.P, X);
     }
     Pnp none(s.K);
     none.compute(behind);

@@ -21,15 +21,15 @@ void decompose(const Eigen::MatrixXd& P, Eigen::MatrixXd& K, Eigen::MatrixXd& R)
 
 TEST(Resection, ExactCorrespondencesGiveTheCamera)
 {
-    VeskTest::Draw draw(41);
+    EstimationTest::Draw draw(41);
     for (int n : {6, 40}) {
-        const auto s = VeskTest::makePoseScene(draw, n, 0.0);
+        const auto s = EstimationTest::makePoseScene(draw, n, 0.0);
         Resection r;
         EXPECT_TRUE(r.getProjectionMatrix().isZero(0.0));
         EXPECT_FALSE(r.isDegenerate(s.data.leftCols(6)));
         r.compute(s.data);
         EXPECT_NEAR(r.getProjectionMatrix().row(2).head(3).norm(), 1.0, 1e-12);
-        EXPECT_LT(VeskTest::upToSign(r.getProjectionMatrix(), VeskTest::normalisedCamera(s.P)), 1e-6) << n;
+        EXPECT_LT(EstimationTest::upToSign(r.getProjectionMatrix(), EstimationTest::normalisedCamera(s.P)), 1e-6) << n;
         Eigen::VectorXd e;
         r.computeErrors(s.data, e);
         EXPECT_LT(e.maxCoeff(), 1e-12);
@@ -38,14 +38,14 @@ TEST(Resection, ExactCorrespondencesGiveTheCamera)
 
 TEST(Resection, RecoversRotationAndFocalAtHalfAPixel)
 {
-    VeskTest::Draw draw(42);
-    const auto s = VeskTest::makePoseScene(draw, 300, 0.5);
+    EstimationTest::Draw draw(42);
+    const auto s = EstimationTest::makePoseScene(draw, 300, 0.5);
     Resection r;
     r.compute(s.data);
     r.refine(s.data);
     Eigen::MatrixXd K, R;
     decompose(r.getProjectionMatrix(), K, R);
-    EXPECT_LT(VeskTest::rotationErrorDegrees(R, s.R), 0.1);
+    EXPECT_LT(EstimationTest::rotationErrorDegrees(R, s.R), 0.1);
     EXPECT_LT(std::abs(K(0, 0) / s.K(0, 0) - 1.0), 1e-3);
     EXPECT_NEAR(K(0, 0), K(1, 1), 1e-9 * K(0, 0)) << "one focal length";
     EXPECT_NEAR(K(0, 1), 0.0, 1e-9) << "no skew";
@@ -56,12 +56,12 @@ TEST(Resection, RecoversRotationAndFocalAtHalfAPixel)
 
 TEST(Resection, RefinementStartsFromOneFocalLength)
 {
-    VeskTest::Draw draw(43);
-    auto s = VeskTest::makePoseScene(draw, 30, 0.0);
+    EstimationTest::Draw draw(43);
+    auto s = EstimationTest::makePoseScene(draw, 30, 0.0);
     Resection r;
     r.compute(s.data);
     r.refine(s.data);
-    EXPECT_LT(VeskTest::upToSign(VeskTest::normalisedCamera(r.getProjectionMatrix()), VeskTest::normalisedCamera(s.P)),
+    EXPECT_LT(EstimationTest::upToSign(EstimationTest::normalisedCamera(r.getProjectionMatrix()), EstimationTest::normalisedCamera(s.P)),
               1e-6);
 
     // A camera with two focal lengths: the result has one and no skew.
@@ -70,7 +70,7 @@ TEST(Resection, RefinementStartsFromOneFocalLength)
     Rt << s.R, s.t;
     const Eigen::MatrixXd P = s.K * Rt;
     for (int i = 0; i < s.data.cols(); ++i)
-        s.data.block<2, 1>(3, i) = VeskTest::project(P, s.data.block<3, 1>(0, i));
+        s.data.block<2, 1>(3, i) = EstimationTest::project(P, s.data.block<3, 1>(0, i));
     Resection two;
     two.compute(s.data);
     two.refine(s.data);
@@ -82,8 +82,8 @@ TEST(Resection, RefinementStartsFromOneFocalLength)
 
 TEST(Resection, DegenerateSamplesAndShortInputs)
 {
-    VeskTest::Draw draw(44);
-    auto s = VeskTest::makePoseScene(draw, 10, 0.0);
+    EstimationTest::Draw draw(44);
+    auto s = EstimationTest::makePoseScene(draw, 10, 0.0);
     Resection r;
     Eigen::MatrixXd plane = s.data.leftCols(6);
     plane.row(2) = 0.5 * plane.row(0) - 0.25 * plane.row(1) + Eigen::RowVectorXd::Constant(6, 3.0);

@@ -8,7 +8,7 @@
 #include <random>
 #include <vector>
 
-namespace VeskTest {
+namespace EstimationTest {
 
 // Deterministic uniform and Gaussian draws (Box-Muller on mt19937 words).
 class Draw {
@@ -91,9 +91,9 @@ inline Eigen::MatrixXd normalisedCamera(const Eigen::MatrixXd& P)
     return Q;
 }
 
-} // namespace VeskTest
+} // namespace EstimationTest
 
-namespace VeskTest {
+namespace EstimationTest {
 
 // Two cameras K [I | 0] and K [R | t] looking at a common cloud; data holds
 // the pixel correspondences (4 x N).
@@ -136,9 +136,9 @@ inline double upToSign(const Eigen::MatrixXd& A, const Eigen::MatrixXd& B)
     return std::min((A - B).norm(), (A + B).norm());
 }
 
-} // namespace VeskTest
+} // namespace EstimationTest
 
-namespace VeskTest {
+namespace EstimationTest {
 
 // A rig of cameras (in the rig frame) and points of another frame related by
 // the similarity T (X = T Y). Camera 0 is a fixed camera of the point
@@ -195,4 +195,46 @@ inline Eigen::MatrixXd indexRow(int n, int first = 0)
     return m;
 }
 
-} // namespace VeskTest
+} // namespace EstimationTest
+
+namespace EstimationTest {
+
+// Cameras around a cloud, all in one frame; obs[j] holds the pixels of the
+// points in camera j (NaN outside the camera's share when `partial`).
+struct MultiViewScene {
+    std::vector<Eigen::MatrixXd> cameras;
+    std::vector<Eigen::MatrixXd> observations;
+    Eigen::MatrixXd points;
+};
+
+inline MultiViewScene makeMultiViewScene(Draw& draw, int cameras, int n, double noise)
+{
+    MultiViewScene s;
+    const Eigen::Matrix3d K = cameraK();
+    for (int j = 0; j < cameras; ++j) {
+        const double a = 0.35 * (j - 0.5 * (cameras - 1));
+        const Eigen::Vector3d eye(8.0 * std::sin(a), 0.5 * (j % 2), -8.0 * std::cos(a));
+        const Eigen::Vector3d z = (-eye).normalized();
+        const Eigen::Vector3d x = Eigen::Vector3d(0, 1, 0).cross(z).normalized();
+        const Eigen::Vector3d y = z.cross(x);
+        Eigen::Matrix3d R;
+        R << x.transpose(), y.transpose(), z.transpose();
+        Eigen::MatrixXd P(3, 4);
+        P << R, -R * eye;
+        s.cameras.push_back(K * P);
+    }
+    s.points.resize(3, n);
+    for (int i = 0; i < n; ++i)
+        s.points.col(i) = Eigen::Vector3d(draw.uniform(-2, 2), draw.uniform(-2, 2), draw.uniform(-2, 2));
+    for (int j = 0; j < cameras; ++j) {
+        Eigen::MatrixXd obs(2, n);
+        for (int i = 0; i < n; ++i) {
+            const Eigen::Vector2d u = project(s.cameras[j], s.points.col(i));
+            obs.col(i) << u(0) + draw.gauss(noise), u(1) + draw.gauss(noise);
+        }
+        s.observations.push_back(obs);
+    }
+    return s;
+}
+
+} // namespace EstimationTest
