@@ -20,7 +20,8 @@ function(vesk_add_test_suite lib)
     return()
   endif()
   set(exe test_${lib})
-  add_executable(${exe} ${sources})
+  add_executable(${exe} ${sources} "${CMAKE_CURRENT_SOURCE_DIR}/support/StartupEnvironment.cpp")
+  target_include_directories(${exe} PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}")
   target_link_libraries(${exe} PRIVATE ${lib} ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_definitions(${exe} PRIVATE
     VESK_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/data"

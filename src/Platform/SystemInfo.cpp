@@ -75,6 +75,50 @@ void setMemoryProvider(MemoryProvider p)
     provider() = std::move(p);
 }
 
+namespace {
+
+MemoryProvider& totalProvider()
+{
+    static MemoryProvider p;
+    return p;
+}
+
+std::uint64_t readMemTotal()
+{
+    std::ifstream in("/proc/meminfo");
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.compare(0, 9, "MemTotal:") != 0)
+            continue;
+        std::istringstream fields(line.substr(9));
+        unsigned long long value = 0;
+        std::string unit;
+        if (!(fields >> value))
+            return 0;
+        fields >> unit;
+        return unit == "kB" ? static_cast<std::uint64_t>(value) * 1024u : value;
+    }
+    return 0;
+}
+
+} // namespace
+
+std::uint64_t totalPhysicalMemory()
+{
+    MemoryProvider p;
+    {
+        std::lock_guard<std::mutex> lock(providerMutex());
+        p = totalProvider();
+    }
+    return p ? p() : readMemTotal();
+}
+
+void setTotalMemoryProvider(MemoryProvider p)
+{
+    std::lock_guard<std::mutex> lock(providerMutex());
+    totalProvider() = std::move(p);
+}
+
 std::string fileVersion(const std::string& path)
 {
     if (path.empty())

@@ -19,6 +19,11 @@ void setMemoryProvider(MemoryProvider provider);
 // Parses the text of /proc/meminfo; 0 when MemAvailable is missing.
 std::uint64_t parseMemAvailable(const std::string& meminfoText);
 
+// The bytes of physical memory in total; the default reads MemTotal.
+std::uint64_t totalPhysicalMemory();
+// Replaces the total-memory provider (an empty function restores the default).
+void setTotalMemoryProvider(MemoryProvider provider);
+
 // Version text recorded with an executable or library: the contents of a
 // "<file>.version" side file when present, else empty. Linux binaries carry
 // no version resource.

@@ -2,7 +2,9 @@
 
 #include <tinyxml2.h>
 
+#include <cctype>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
@@ -106,6 +108,59 @@ int columnOfLine(const std::string& text, int line)
 
 bool hasElement(const XMLDocument& doc) { return doc.FirstChildElement() != nullptr; }
 
+// The DOM keeps unknown entity references as text; XML requires them to be
+// declared, and only the predefined ones and character references are.
+bool findUndefinedEntity(const std::string& text, int& line, int& column)
+{
+    static const char* known[] = {"amp;", "lt;", "gt;", "quot;", "apos;"};
+    line = 1;
+    column = 1;
+    auto step = [&](char c) {
+        if (c == '\n') {
+            ++line;
+            column = 1;
+        } else {
+            ++column;
+        }
+    };
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        const char* closer = nullptr;
+        if (c == '<' && text.compare(i, 4, "<!--") == 0)
+            closer = "-->";
+        else if (c == '<' && text.compare(i, 9, "<![CDATA[") == 0)
+            closer = "]]>";
+        if (closer) {
+            const std::size_t end = text.find(closer, i + 4);
+            const std::size_t stop = end == std::string::npos ? text.size() : end + 3;
+            for (; i < stop; ++i)
+                step(text[i]);
+            --i;
+            continue;
+        }
+        if (c == '&') {
+            bool ok = false;
+            for (const char* k : known)
+                ok = ok || text.compare(i + 1, std::strlen(k), k) == 0;
+            if (!ok && i + 1 < text.size() && text[i + 1] == '#') {
+                std::size_t j = i + 2;
+                const bool hexForm = j < text.size() && text[j] == 'x';
+                if (hexForm)
+                    ++j;
+                const std::size_t digits = j;
+                while (j < text.size() && (hexForm ? std::isxdigit(static_cast<unsigned char>(text[j]))
+                                                   : std::isdigit(static_cast<unsigned char>(text[j]))))
+                    ++j;
+                ok = j > digits && j < text.size() && text[j] == ';';
+            }
+            if (!ok)
+                return true;
+        }
+        step(c);
+    }
+    return false;
+}
+
 } // namespace
 
 bool XmlDocument::parse(const std::string& input, XmlError* error)
@@ -115,6 +170,15 @@ bool XmlDocument::parse(const std::string& input, XmlError* error)
         static_cast<unsigned char>(text[1]) == 0xBB && static_cast<unsigned char>(text[2]) == 0xBF)
         text.erase(0, 3);
     mDoc->Clear();
+    int entityLine = 0, entityColumn = 0;
+    if (findUndefinedEntity(text, entityLine, entityColumn)) {
+        if (error) {
+            error->description = "Undefined entity reference.";
+            error->line = entityLine;
+            error->column = entityColumn;
+        }
+        return false;
+    }
     tinyxml2::XMLError rc = mDoc->Parse(text.c_str(), text.size());
     if (rc == tinyxml2::XML_SUCCESS && hasElement(*mDoc))
         return true;

@@ -257,6 +257,16 @@ bool InStream::loadFromBuffer(std::uint64_t size, char* bytes, std::int32_t mode
             if (topLevel)
                 mObjects.push_back(object);
         }
+        // A reference to an id that no record carried means the stream is
+        // incomplete: fail before anything is linked.
+        for (const auto& pending : mPendingLinks) {
+            if (pending.second != 0 && !mLinkMap.count(pending.second)) {
+                reportLinkFailure();
+                logLine("InStream::load error: a reference points to an object missing from the stream.");
+                discardLoad();
+                return false;
+            }
+        }
         for (Object* o : mLoadedObjects)
             o->link(*this);
         for (Object* o : mLoadedObjects)

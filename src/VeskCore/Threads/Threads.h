@@ -12,6 +12,10 @@ void setNumThreads(int n);
 inline void setThreadCount(int n) { setNumThreads(n); }
 // Uses every hardware thread.
 void setMaxNumThreads();
+// Other names of the thread-count operations.
+inline int maxThreads() { return getNumThreads(); }
+inline void setMaxThreads(int n) { setNumThreads(n); }
+inline void resetMaxThreads() { setMaxNumThreads(); }
 
 // While the flag is set, sleeps periodMs and tests it again; returns 0 once
 // it is clear. The flag is read from memory at every test.
@@ -29,5 +33,6 @@ std::string wideToUtf8(const std::wstring& text);
 std::string toShortPathString(const std::wstring& path);
 // Linux has no long path forms: the path unchanged.
 std::wstring toLongPath(const std::wstring& path);
+inline std::wstring longPathName(const std::wstring& path) { return toLongPath(path); }
 
 } // namespace VeskCore

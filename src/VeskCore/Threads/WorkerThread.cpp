@@ -154,6 +154,8 @@ std::wstring utf8ToWide(const std::string& text)
                 return std::wstring();
             cp = (cp << 6) | (cc & 0x3F);
         }
+        if (cp > 0x10FFFF)
+            return std::wstring(); // beyond Unicode
         out.push_back(static_cast<wchar_t>(cp));
         i += static_cast<std::size_t>(extra) + 1;
     }

@@ -1,0 +1,297 @@
+#include "VeskCore/BitArray2d.h"
+
+#include <cmath>
+#include <istream>
+#include <ostream>
+#include <stdexcept>
+
+#include <Eigen/Dense>
+
+#include "CImg.h"
+#include "VeskCore/Assert.h"
+#include "VeskCore/Math/CvUtils.h"
+#include "VeskCore/ObjectSystems/Stream.h"
+
+namespace VeskCore {
+
+namespace {
+
+std::uint32_t bytesPerRow(std::uint32_t width)
+{
+    return width / 8 + (width % 8 != 0 ? 1u : 0u);
+}
+
+void putLittle32(std::ostream& out, std::uint32_t v)
+{
+    const char b[4] = {static_cast<char>(v & 0xFF), static_cast<char>((v >> 8) & 0xFF),
+                       static_cast<char>((v >> 16) & 0xFF), static_cast<char>((v >> 24) & 0xFF)};
+    out.write(b, 4);
+}
+
+std::uint32_t getLittle32(const unsigned char* b)
+{
+    return static_cast<std::uint32_t>(b[0]) | (static_cast<std::uint32_t>(b[1]) << 8) |
+           (static_cast<std::uint32_t>(b[2]) << 16) | (static_cast<std::uint32_t>(b[3]) << 24);
+}
+
+// Runs are read in chunks, so that a count the data does not back costs no
+// more memory than the data itself.
+constexpr std::uint64_t kRunChunk = 65536;
+
+// Row-major index of the rounded, clamped source position.
+std::uint32_t clampedIndex(double value, std::uint32_t size)
+{
+    // Half away from zero.
+    const double r = value > 0 ? std::floor(value + 0.5) : std::ceil(value - 0.5);
+    if (!(r >= 0.0))
+        return 0; // also NaN
+    if (r > static_cast<double>(size - 1))
+        return size - 1;
+    return static_cast<std::uint32_t>(r);
+}
+
+} // namespace
+
+BitArray2d::BitArray2d() : mWidth(0), mHeight(0), mBytesPerRow(0) {}
+
+BitArray2d::BitArray2d(std::uint32_t width, std::uint32_t height)
+    : mWidth(width), mHeight(height), mBytesPerRow(bytesPerRow(width)),
+      mBits(static_cast<std::size_t>(height) * bytesPerRow(width), 0)
+{
+}
+
+template <class T>
+void BitArray2d::setFromImage(const cimg_library::CImg<T>& image)
+{
+    *this = BitArray2d(static_cast<std::uint32_t>(image.width()), static_cast<std::uint32_t>(image.height()));
+    if (image.is_empty())
+        return;
+    const int channel = image.spectrum() - 1;
+    for (std::uint32_t y = 0; y < mHeight; ++y)
+        for (std::uint32_t x = 0; x < mWidth; ++x)
+            if (static_cast<unsigned int>(image(static_cast<int>(x), static_cast<int>(y), 0, channel)) > 128u)
+                set(x, y, true);
+}
+
+BitArray2d::BitArray2d(const cimg_library::CImg<unsigned int>& image) : BitArray2d()
+{
+    setFromImage(image);
+}
+
+BitArray2d::BitArray2d(const cimg_library::CImg<unsigned char>& image) : BitArray2d()
+{
+    setFromImage(image);
+}
+
+std::vector<std::uint64_t> BitArray2d::runs() const
+{
+    std::vector<std::uint64_t> result;
+    bool current = false;
+    std::uint64_t counter = 0;
+    for (std::uint32_t x = 0; x < mWidth; ++x) {
+        for (std::uint32_t y = 0; y < mHeight; ++y) {
+            const bool bit = get(x, y) != 0;
+            if (bit != current) {
+                result.push_back(counter);
+                counter = 0;
+                current = bit;
+            }
+            ++counter;
+        }
+    }
+    result.push_back(counter);
+    return result;
+}
+
+std::int64_t BitArray2d::getStreamingSize() const
+{
+    std::int64_t changes = 0;
+    bool previous = false;
+    for (std::uint32_t x = 0; x < mWidth; ++x) {
+        for (std::uint32_t y = 0; y < mHeight; ++y) {
+            const bool bit = get(x, y) != 0;
+            if (bit != previous)
+                ++changes;
+            previous = bit;
+        }
+    }
+    return 12 + 4 * (1 + changes);
+}
+
+bool BitArray2d::save(std::ostream& output) const
+{
+    const std::vector<std::uint64_t> r = runs();
+    for (std::uint64_t run : r) {
+        if (run > 0xFFFFFFFFull) {
+            output.setstate(std::ios::failbit);
+            return false;
+        }
+    }
+    putLittle32(output, mWidth);
+    putLittle32(output, mHeight);
+    putLittle32(output, static_cast<std::uint32_t>(r.size()));
+    for (std::uint64_t run : r)
+        putLittle32(output, static_cast<std::uint32_t>(run));
+    return static_cast<bool>(output);
+}
+
+const char* BitArray2d::checkRuns(std::uint32_t width, std::uint32_t height, const std::vector<std::uint32_t>& runs)
+{
+    if (runs.empty())
+        return "no run";
+    const std::uint64_t pixels = static_cast<std::uint64_t>(width) * height;
+    std::uint64_t sum = 0;
+    for (std::size_t j = 0; j < runs.size(); ++j) {
+        if (j > 0 && runs[j] == 0)
+            return "a run of length 0";
+        sum += runs[j];
+        if (sum > pixels)
+            return "runs beyond the last pixel";
+    }
+    if (sum != pixels)
+        return "runs that do not cover the mask";
+    return nullptr;
+}
+
+BitArray2d BitArray2d::fromRuns(std::uint32_t width, std::uint32_t height, const std::vector<std::uint32_t>& runs)
+{
+    BitArray2d mask(width, height);
+    std::uint64_t i = 0;
+    std::size_t j = 0;
+    bool current = false;
+    for (std::uint32_t x = 0; x < width; ++x) {
+        for (std::uint32_t y = 0; y < height; ++y) {
+            // Valid runs always have a next run when the current one ends.
+            while (j < runs.size() && i == runs[j]) {
+                current = !current;
+                i = 0;
+                ++j;
+            }
+            if (current)
+                mask.set(x, y, true);
+            ++i;
+        }
+    }
+    return mask;
+}
+
+void BitArray2d::load(std::istream& input)
+{
+    unsigned char header[12];
+    if (!input.read(reinterpret_cast<char*>(header), sizeof header))
+        throw std::runtime_error("mask file ends inside its header");
+    const std::uint32_t width = getLittle32(header);
+    const std::uint32_t height = getLittle32(header + 4);
+    const std::uint32_t n = getLittle32(header + 8);
+    const std::uint64_t pixels = static_cast<std::uint64_t>(width) * height;
+    if (pixels > kMaxPixels)
+        throw std::runtime_error("mask file size too large");
+    if (n == 0 || n > pixels + 1)
+        throw std::runtime_error("mask file run count out of range");
+
+    std::vector<std::uint32_t> r;
+    std::vector<unsigned char> chunk;
+    for (std::uint64_t done = 0; done < n;) {
+        const std::uint64_t count = std::min<std::uint64_t>(kRunChunk, n - done);
+        chunk.resize(static_cast<std::size_t>(count) * 4);
+        if (!input.read(reinterpret_cast<char*>(chunk.data()), static_cast<std::streamsize>(chunk.size())))
+            throw std::runtime_error("mask file ends inside its runs");
+        for (std::uint64_t k = 0; k < count; ++k)
+            r.push_back(getLittle32(chunk.data() + 4 * k));
+        done += count;
+    }
+    if (const char* problem = checkRuns(width, height, r))
+        throw std::runtime_error(std::string("mask file with ") + problem);
+    *this = fromRuns(width, height, r);
+}
+
+bool BitArray2d::save(OutStream& stream) const
+{
+    const std::vector<std::uint64_t> r = runs();
+    std::vector<std::uint32_t> r32;
+    r32.reserve(r.size());
+    for (std::uint64_t run : r) {
+        if (run > 0xFFFFFFFFull) {
+            stream.setError();
+            return false;
+        }
+        r32.push_back(static_cast<std::uint32_t>(run));
+    }
+    bool ok = stream.write(mWidth) && stream.write(mHeight) && stream.write(static_cast<std::uint32_t>(r32.size()));
+    for (std::size_t done = 0; ok && done < r32.size();) {
+        const std::size_t count = std::min<std::size_t>(kRunChunk, r32.size() - done);
+        ok = stream.write(static_cast<std::int32_t>(count), r32.data() + done);
+        done += count;
+    }
+    return ok;
+}
+
+bool BitArray2d::load(InStream& stream)
+{
+    std::uint32_t width = 0, height = 0, n = 0;
+    if (!stream.read(width) || !stream.read(height) || !stream.read(n))
+        return false;
+    const std::uint64_t pixels = static_cast<std::uint64_t>(width) * height;
+    if (pixels > kMaxPixels || n == 0 || n > pixels + 1 || static_cast<std::uint64_t>(n) * 4 > stream.remaining()) {
+        stream.setError();
+        return false;
+    }
+    std::vector<std::uint32_t> r(n);
+    for (std::uint32_t& run : r)
+        if (!stream.read(run))
+            return false;
+    if (checkRuns(width, height, r)) {
+        stream.setError();
+        return false;
+    }
+    *this = fromRuns(width, height, r);
+    return true;
+}
+
+BitArray2d BitArray2d::remap(const Eigen::MatrixXd& K, const Eigen::VectorXd& distortion,
+                             bool distortPositions) const
+{
+    BitArray2d result(mWidth, mHeight);
+    if (mWidth == 0 || mHeight == 0)
+        return result;
+    if (K.rows() != 3 || K.cols() != 3) {
+        VESK_FAIL("Invalid input.");
+        return result;
+    }
+    const Eigen::MatrixXd Kinv = Eigen::MatrixXd(K).partialPivLu().inverse();
+    const std::int64_t rows = mHeight;
+#pragma omp parallel for schedule(static)
+    for (std::int64_t y = 0; y < rows; ++y) {
+        Eigen::MatrixXd p(2, mWidth);
+        for (std::uint32_t x = 0; x < mWidth; ++x) {
+            p(0, x) = x;
+            p(1, x) = static_cast<double>(y);
+        }
+        if (distortPositions)
+            CvUtils::distortPoints(p, K, Kinv, distortion);
+        else
+            CvUtils::undistortPoints(p, K, Kinv, distortion);
+        for (std::uint32_t x = 0; x < mWidth; ++x) {
+            const std::uint32_t sx = clampedIndex(p(0, x), mWidth);
+            const std::uint32_t sy = clampedIndex(p(1, x), mHeight);
+            // Rows are written by one thread each; bytes of a row are shared
+            // by no other row.
+            if (get(sx, sy))
+                result.set(x, static_cast<std::uint32_t>(y), true);
+        }
+    }
+    return result;
+}
+
+BitArray2d BitArray2d::distort(const Eigen::MatrixXd& K, const Eigen::VectorXd& distortion) const
+{
+    // Each photograph pixel reads the undistorted mask where its ray lands.
+    return remap(K, distortion, false);
+}
+
+BitArray2d BitArray2d::undistort(const Eigen::MatrixXd& K, const Eigen::VectorXd& distortion) const
+{
+    return remap(K, distortion, true);
+}
+
+} // namespace VeskCore

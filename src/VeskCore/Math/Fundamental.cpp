@@ -1,0 +1,202 @@
+#include "VeskCore/Math/Fundamental.h"
+
+#include "VeskCore/Assert.h"
+#include "VeskCore/Math/LevenbergMarquardt.h"
+
+#include <Eigen/Dense>
+
+#include <cmath>
+#include <limits>
+
+namespace VeskCore {
+
+namespace {
+
+constexpr const char* kSource = "src/VeskCore/Math/Fundamental";
+
+bool validRows(const Eigen::MatrixXd& data) { return data.rows() == 4 || data.rows() == 6; }
+
+void split(const Eigen::MatrixXd& data, Eigen::MatrixXd& P, Eigen::MatrixXd& Q)
+{
+    const Eigen::Index n = data.cols();
+    P.resize(3, n);
+    Q.resize(3, n);
+    if (data.rows() == 4) {
+        P.topRows(2) = data.topRows(2);
+        P.row(2).setOnes();
+        Q.topRows(2) = data.bottomRows(2);
+        Q.row(2).setOnes();
+    } else {
+        P = data.topRows(3);
+        Q = data.bottomRows(3);
+    }
+}
+
+// Centres rows 0-1 of P; returns the mean distance from the centroid.
+double centre(Eigen::MatrixXd& P, double& mx, double& my)
+{
+    const double n = static_cast<double>(P.cols());
+    mx = P.row(0).sum() / n;
+    my = P.row(1).sum() / n;
+    P.row(0).array() -= mx;
+    P.row(1).array() -= my;
+    return P.topRows(2).colwise().norm().sum() / n;
+}
+
+Eigen::Matrix3d matrixOf(const double* x)
+{
+    Eigen::Matrix3d F;
+    F << x[0], x[1], x[2], x[3], x[4], x[5], x[6] * x[0] + x[7] * x[3], x[6] * x[1] + x[7] * x[4],
+        x[6] * x[2] + x[7] * x[5];
+    return F / F.norm();
+}
+
+double sampson(const Eigen::Matrix3d& F, const Eigen::Vector3d& p, const Eigen::Vector3d& q)
+{
+    const Eigen::Vector3d Fp = F * p;
+    const Eigen::Vector3d Ftq = F.transpose() * q;
+    const double r = q.dot(Fp);
+    return r * r / (Fp(0) * Fp(0) + Fp(1) * Fp(1) + Ftq(0) * Ftq(0) + Ftq(1) * Ftq(1));
+}
+
+} // namespace
+
+Fundamental::Fundamental() : F(Eigen::MatrixXd::Identity(3, 3)) {}
+
+void Fundamental::compute(const Eigen::MatrixXd& data, Eigen::MatrixXd& Fout, Eigen::MatrixXd& T1,
+                          Eigen::MatrixXd& T2)
+{
+    Assert(validRows(data) && data.cols() >= 8, kSource, __LINE__, "Invalid input.");
+    if (!validRows(data) || data.cols() < 8)
+        return;
+    const Eigen::Index n = data.cols();
+    Eigen::MatrixXd P, Q;
+    split(data, P, Q);
+    double m1x, m1y, m2x, m2y;
+    const double d1 = centre(P, m1x, m1y);
+    const double d2 = centre(Q, m2x, m2y);
+    // Coinciding points give no estimate.
+    if (!(d1 > 0.0) || !(d2 > 0.0) || !std::isfinite(d1) || !std::isfinite(d2))
+        return;
+    const double s1 = std::sqrt(2.0) / d1;
+    const double s2 = std::sqrt(2.0) / d2;
+    P.topRows(2) *= s1;
+    Q.topRows(2) *= s2;
+
+    Eigen::Matrix3d t1, t2;
+    t1 << s1, 0, -s1 * m1x, 0, s1, -s1 * m1y, 0, 0, 1;
+    t2 << s2, 0, -s2 * m2x, 0, s2, -s2 * m2y, 0, 0, 1;
+
+    Eigen::MatrixXd A(n, 9);
+    for (Eigen::Index i = 0; i < n; ++i) {
+        const double x1 = P(0, i), y1 = P(1, i), x2 = Q(0, i), y2 = Q(1, i);
+        A.row(i) << x2 * x1, x2 * y1, x2, y2 * x1, y2 * y1, y2, x1, y1, 1.0;
+    }
+    Eigen::JacobiSVD<Eigen::MatrixXd> svd(A, Eigen::ComputeFullV);
+    const Eigen::VectorXd f = svd.matrixV().col(8);
+    Eigen::Matrix3d Fn;
+    Fn << f(0), f(1), f(2), f(3), f(4), f(5), f(6), f(7), f(8);
+
+    Eigen::JacobiSVD<Eigen::Matrix3d> rank2(Fn, Eigen::ComputeFullU | Eigen::ComputeFullV);
+    Eigen::Vector3d sigma = rank2.singularValues();
+    sigma(2) = 0.0;
+    Fn = rank2.matrixU() * sigma.asDiagonal() * rank2.matrixV().transpose();
+
+    Eigen::Matrix3d result = t2.transpose() * Fn * t1;
+    result /= result.norm();
+    if (!result.allFinite())
+        return;
+    Fout = result;
+    T1 = t1;
+    T2 = t2;
+}
+
+Eigen::MatrixXd Fundamental::computeMatrix(const Eigen::MatrixXd& data)
+{
+    Fundamental local;
+    local.compute(data);
+    return local.F;
+}
+
+void Fundamental::compute(const Eigen::MatrixXd& data)
+{
+    Eigen::MatrixXd T1, T2;
+    compute(data, F, T1, T2);
+}
+
+void Fundamental::refine(const Eigen::MatrixXd& data)
+{
+    Assert(validRows(data), kSource, __LINE__, "Invalid input.");
+    if (!validRows(data) || data.cols() < 8)
+        return;
+    compute(data);
+
+    Eigen::JacobiSVD<Eigen::Matrix3d> svd(Eigen::Matrix3d(F), Eigen::ComputeFullU | Eigen::ComputeFullV);
+    Eigen::Vector3d sigma = svd.singularValues();
+    sigma(2) = 0.0;
+    Eigen::Matrix3d G = svd.matrixU() * sigma.asDiagonal() * svd.matrixV().transpose();
+    G /= std::sqrt(G(0, 0) * G(0, 0) + G(0, 1) * G(0, 1) + G(1, 0) * G(1, 0) + G(1, 1) * G(1, 1));
+
+    Eigen::Matrix<double, 3, 2> B;
+    B.col(0) = G.row(0).transpose();
+    B.col(1) = G.row(1).transpose();
+    const Eigen::Vector2d ab = B.colPivHouseholderQr().solve(Eigen::Vector3d(G.row(2).transpose()));
+
+    double x[8] = {G(0, 0), G(0, 1), G(0, 2), G(1, 0), G(1, 1), G(1, 2), ab(0), ab(1)};
+    RefineCost cost{&F, data};
+    LevenbergMarquardt lm;
+    lm.minimize(&Fundamental::refineResiduals, &cost, static_cast<int>(data.cols()), 8, x,
+                LevenbergMarquardt::defaultTolerance());
+    F = matrixOf(x);
+}
+
+int Fundamental::refineResiduals(void* userData, int m, int, const double* x, double* fvec, double*, int)
+{
+    const RefineCost* cost = static_cast<const RefineCost*>(userData);
+    const Eigen::Matrix3d Fx = matrixOf(x);
+    Eigen::MatrixXd P, Q;
+    split(cost->data, P, Q);
+    for (int i = 0; i < m; ++i)
+        fvec[i] = std::sqrt(sampson(Fx, P.col(i), Q.col(i)));
+    return 0;
+}
+
+bool Fundamental::isDegenerate(const Eigen::MatrixXd& data) const
+{
+    Assert(validRows(data), kSource, __LINE__, "Invalid input.");
+    if (!validRows(data) || data.cols() == 0)
+        return true;
+    Eigen::MatrixXd P, Q;
+    split(data, P, Q);
+    double mx, my;
+    const double r1 = centre(P, mx, my);
+    const double r2 = centre(Q, mx, my);
+    return r1 <= 1e-7 || r2 <= 1e-7;
+}
+
+void Fundamental::computeErrors(const Eigen::MatrixXd& data, Eigen::VectorXd& errors) const
+{
+    Assert(validRows(data), kSource, __LINE__, "Invalid input.");
+    const Eigen::Index n = data.cols();
+    if (errors.size() != n)
+        errors.resize(n);
+    if (!validRows(data)) {
+        errors.setConstant(std::numeric_limits<double>::quiet_NaN());
+        return;
+    }
+    Eigen::MatrixXd P, Q;
+    split(data, P, Q);
+    const Eigen::Matrix3d Fm = F;
+    for (Eigen::Index i = 0; i < n; ++i)
+        errors(i) = sampson(Fm, P.col(i), Q.col(i));
+}
+
+void Fundamental::transformPoints(const Eigen::MatrixXd& T, Eigen::MatrixXd& points)
+{
+    Assert(points.rows() == 3, kSource, __LINE__, "Invalid input.");
+    if (points.rows() != 3 || T.rows() != 3 || T.cols() != 3)
+        return;
+    points = T * points;
+}
+
+} // namespace VeskCore

@@ -1,0 +1,215 @@
+#include "VeskCore/Math/ICP.h"
+
+#include "VeskCore/Assert.h"
+#include "VeskCore/Math/Absolute.h"
+#include "VeskCore/Math/CvUtils.h"
+#include "VeskCore/NanoFlann/NanoFlannEigen.h"
+
+#include <Eigen/Dense>
+
+#include <cmath>
+#include <limits>
+
+namespace VeskCore {
+
+namespace {
+constexpr const char* kSource = "src/VeskCore/Math/ICP";
+constexpr double kLargest = std::numeric_limits<double>::max();
+
+bool isPointSet(const Eigen::MatrixXd& m, Eigen::Index minColumns) { return m.rows() == 3 && m.cols() >= minColumns; }
+
+// Nearest reference point of every column of the (transformed) points.
+void nearestPoints(const NFKdTree<double, 3>& tree, const Eigen::MatrixXd& current, std::vector<double>& d,
+                   std::vector<std::int32_t>& r)
+{
+    const auto n = static_cast<std::size_t>(current.cols());
+    d.assign(n, std::numeric_limits<double>::quiet_NaN());
+    r.assign(n, -1);
+    double dist[1];
+    std::size_t idx[1];
+    struct Out {
+        double* p;
+        double& operator[](std::size_t) { return *p; }
+        std::size_t size() const { return 1; }
+    } dOut{dist};
+    struct IdxOut {
+        std::size_t* p;
+        std::size_t& operator[](std::size_t) { return *p; }
+        std::size_t size() const { return 1; }
+    } iOut{idx};
+    for (std::size_t i = 0; i < n; ++i) {
+        const double* q = current.data() + 3 * i;
+        if (computeKNN(tree, q, dOut, iOut, 1, 0.0f, true) == 1) {
+            d[i] = dist[0];
+            r[i] = static_cast<std::int32_t>(idx[0]);
+        }
+    }
+}
+
+void applyAffine(const Eigen::MatrixXd& t, Eigen::MatrixXd& points)
+{
+    const Eigen::Matrix3d a = t.topLeftCorner(3, 3);
+    const Eigen::Vector3d b = t.block(0, 3, 3, 1);
+    points = (a * points).colwise() + b;
+}
+} // namespace
+
+ICP::ICP() : mTransform(Eigen::MatrixXd::Identity(4, 4)) {}
+
+ICP::ICP(bool estimateScale) : ICP() { mEstimateScale = estimateScale; }
+
+ICP::ICP(bool estimateScale, const Eigen::MatrixXd& reference, const Eigen::MatrixXd& moving) : ICP(estimateScale)
+{
+    compute(reference, moving);
+}
+
+double ICP::getMaxDistance() const { return std::sqrt(mMaxDistanceSquared); }
+
+void ICP::fail(std::size_t* count)
+{
+    mTransform = Eigen::MatrixXd::Identity(4, 4);
+    mScale = 1.0;
+    mError = kLargest;
+    mCorrespondenceCount = 0;
+    if (count)
+        *count = 0;
+}
+
+void ICP::compute(const Eigen::MatrixXd& reference, const Eigen::MatrixXd& moving)
+{
+    mTransform = Eigen::MatrixXd::Identity(4, 4);
+    mScale = 1.0;
+    Assert(isPointSet(reference, 3), kSource, __LINE__, "Invalid input.");
+    Assert(isPointSet(moving, 3), kSource, __LINE__, "Invalid input.");
+    if (reference.rows() != 3 || moving.rows() != 3 || reference.cols() == 0) {
+        fail(nullptr);
+        return;
+    }
+    const NFKdTree<double, 3> tree(reference, 10);
+
+    double e = kLargest, ePrev = 0.0, change = kLargest;
+    int k = 0;
+    std::vector<double> d;
+    std::vector<std::int32_t> r;
+    std::vector<std::uint32_t> selected;
+    Eigen::MatrixXd current;
+    while (std::abs(change) > mRelativeError && k < mMaxIterations) {
+        Absolute absolute(mEstimateScale);
+        current = moving;
+        transformPoints(current);
+        nearestPoints(tree, current, d, r);
+        selected = mAutomaticPointRemoval ? selectAutomatic(d) : selectByDistance(d);
+        if (selected.size() < 3) {
+            mTransform = Eigen::MatrixXd::Identity(4, 4);
+            mScale = 1.0;
+            e = kLargest;
+            selected.clear();
+            k = mMaxIterations;
+        } else {
+            const auto n = static_cast<Eigen::Index>(selected.size());
+            Eigen::MatrixXd pairs(6, n);
+            double sum = 0.0;
+            for (Eigen::Index j = 0; j < n; ++j) {
+                const std::uint32_t i = selected[static_cast<std::size_t>(j)];
+                pairs.block<3, 1>(0, j) = reference.col(r[i]);
+                pairs.block<3, 1>(3, j) = current.col(i);
+                sum += d[i];
+            }
+            absolute.compute(pairs);
+            mTransform = absolute.getMatrix() * mTransform;
+            mScale *= absolute.getScale();
+            ePrev = e;
+            e = sum / static_cast<double>(n);
+            ++k;
+        }
+        change = e - ePrev;
+    }
+    mError = e;
+    mCorrespondenceCount = static_cast<int>(selected.size());
+}
+
+void ICP::findCorrespondences(const NFKdTree<double, 3>& tree, const Eigen::MatrixXd& moving,
+                              std::vector<double>& d, std::vector<std::int32_t>& r) const
+{
+    d.clear();
+    r.clear();
+    const bool ok = isPointSet(moving, 1);
+    Assert(ok, kSource, __LINE__, "Invalid input.");
+    if (!ok)
+        return;
+    Eigen::MatrixXd current = moving;
+    transformPoints(current);
+    nearestPoints(tree, current, d, r);
+}
+
+void ICP::findCorrespondences(const Eigen::MatrixXd& reference, const Eigen::MatrixXd& moving,
+                              std::vector<double>& d, std::vector<std::int32_t>& r) const
+{
+    d.clear();
+    r.clear();
+    const bool ok = isPointSet(reference, 1) && isPointSet(moving, 1);
+    Assert(ok, kSource, __LINE__, "Invalid input.");
+    if (!ok)
+        return;
+    const NFKdTree<double, 3> tree(reference, 10);
+    findCorrespondences(tree, moving, d, r);
+}
+
+std::vector<std::uint32_t> ICP::selectByDistance(const std::vector<double>& d) const
+{
+    const double limit = mMaxDistanceSquared > 0 ? mMaxDistanceSquared : kLargest;
+    std::vector<std::uint32_t> out;
+    for (std::size_t i = 0; i < d.size(); ++i)
+        if (d[i] < limit)
+            out.push_back(static_cast<std::uint32_t>(i));
+    return out;
+}
+
+std::vector<std::uint32_t> ICP::selectAutomatic(const std::vector<double>& d) const
+{
+    std::vector<double> s(d.size());
+    for (std::size_t i = 0; i < d.size(); ++i)
+        s[i] = std::sqrt(d[i]);
+    return CvUtils::selectInliersByMad(s, 3.5, nullptr, 2.220446049250313e-16);
+}
+
+void ICP::transformPoints(Eigen::MatrixXd& points) const
+{
+    const bool pointsOk = isPointSet(points, 1);
+    const bool matrixOk = mTransform.rows() == 4 && mTransform.cols() == 4;
+    Assert(pointsOk, kSource, __LINE__, "Invalid input.");
+    Assert(matrixOk, kSource, __LINE__, "Invalid matrix.");
+    if (pointsOk && matrixOk)
+        applyAffine(mTransform, points);
+}
+
+void ICP::transformPointsInverse(const Eigen::MatrixXd& transform, Eigen::MatrixXd& points)
+{
+    const bool pointsOk = isPointSet(points, 1);
+    const bool matrixOk = transform.rows() == 4 && transform.cols() == 4;
+    Assert(pointsOk, kSource, __LINE__, "Invalid input.");
+    Assert(matrixOk, kSource, __LINE__, "Invalid matrix.");
+    if (pointsOk && matrixOk)
+        applyAffine(transform.partialPivLu().inverse(), points);
+}
+
+Eigen::MatrixXd ICP::pointsToMatrix(const std::vector<Eigen::VectorXd>& vectors)
+{
+    const bool ok = !vectors.empty() && vectors.front().size() >= 2;
+    Assert(ok, kSource, __LINE__, "Invalid input.");
+    if (vectors.empty())
+        return Eigen::MatrixXd(3, 0);
+    if (!ok)
+        return Eigen::MatrixXd();
+    const Eigen::Index len = vectors.front().size();
+    Eigen::MatrixXd out(3, static_cast<Eigen::Index>(vectors.size()));
+    for (std::size_t i = 0; i < vectors.size(); ++i) {
+        const Eigen::VectorXd& v = vectors[i];
+        if (v.size() != len)
+            return Eigen::MatrixXd();
+        out.col(static_cast<Eigen::Index>(i)) << v(0), v(1), len >= 3 ? v(2) : 0.0;
+    }
+    return out;
+}
+
+} // namespace VeskCore

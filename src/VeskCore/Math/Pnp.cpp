@@ -1,0 +1,155 @@
+#include "VeskCore/Math/Pnp.h"
+
+#include "VeskCore/Assert.h"
+#include "VeskCore/Math/CvUtils.h"
+#include "VeskCore/Math/DlsSolver.h"
+#include "VeskCore/Math/LevenbergMarquardt.h"
+#include "VeskCore/Math/MathUtils.h"
+#include "VeskCore/Math/PoseParameters.h"
+
+#include <Eigen/Dense>
+
+#include <cmath>
+#include <limits>
+#include <vector>
+
+namespace VeskCore {
+
+namespace {
+
+constexpr const char* kSource = "src/VeskCore/Math/Pnp";
+
+struct RefineData {
+    Pnp* model;
+    Eigen::MatrixXd data;
+};
+
+Eigen::MatrixXd poseOf(const Eigen::MatrixXd& K, const double* x)
+{
+    Eigen::MatrixXd Rt(3, 4);
+    Rt << Math::rotationFromVector(Eigen::Vector3d(x[0], x[1], x[2])), Eigen::Vector3d(x[3], x[4], x[5]);
+    return K * Rt;
+}
+
+} // namespace
+
+Pnp::Pnp(const Eigen::MatrixXd& K) : mP(Eigen::MatrixXd::Identity(3, 4)), mK(K)
+{
+    if (K.rows() == K.cols())
+        mKinv = K.inverse();
+}
+
+void Pnp::compute(const Eigen::MatrixXd& data)
+{
+    const bool kOk = mK.rows() == 3 && mK.cols() == 3;
+    Assert(kOk, kSource, __LINE__, "Invalid matrix.");
+    Assert(data.rows() == 5, kSource, __LINE__, "Invalid input.");
+    Assert(data.cols() >= 3, kSource, __LINE__, "Invalid number of points.");
+    if (!kOk || data.rows() != 5 || data.cols() < 3)
+        return;
+
+    const Eigen::Index n = data.cols();
+    const Eigen::Matrix3d Kinv = mKinv;
+    std::vector<Eigen::Vector3d> X(n);
+    std::vector<Eigen::Matrix3d> B(n);
+    Eigen::Matrix3d sumB = Eigen::Matrix3d::Zero();
+    for (Eigen::Index i = 0; i < n; ++i) {
+        X[i] = data.block<3, 1>(0, i);
+        const Eigen::Vector3d b = (Kinv * Eigen::Vector3d(data(3, i), data(4, i), 1.0)).normalized();
+        B[i] = b * b.transpose();
+        sumB += B[i];
+    }
+    const Eigen::Matrix3d I = Eigen::Matrix3d::Identity();
+    const Eigen::Matrix3d H = (static_cast<double>(n) * I - sumB).inverse();
+
+    Eigen::Matrix<double, 3, 9> T = Eigen::Matrix<double, 3, 9>::Zero();
+    for (Eigen::Index i = 0; i < n; ++i)
+        T += (B[i] - I) * Math::leftMultiplyMatrix(X[i]);
+    T = H * T;
+
+    Eigen::Matrix<double, 9, 9> G = Eigen::Matrix<double, 9, 9>::Zero();
+    for (Eigen::Index i = 0; i < n; ++i) {
+        const Eigen::Matrix<double, 3, 9> E = Math::leftMultiplyMatrix(X[i]) + T;
+        G += E.transpose() * (I - B[i]) * E;
+    }
+
+    const double u[4] = {0.0, 0.1, 0.2, 0.3};
+    Eigen::Vector3d roots[27];
+    const int count = Math::dlsRealRoots(G.data(), u, roots);
+
+    double best = std::numeric_limits<double>::max();
+    Eigen::VectorXd errors;
+    for (int k = 0; k < count; ++k) {
+        const Eigen::Matrix3d R = Math::dlsRotationFromCayley(roots[k]);
+        Eigen::Matrix<double, 9, 1> r;
+        r << R.row(0).transpose(), R.row(1).transpose(), R.row(2).transpose();
+        const Eigen::Vector3d t = T * r;
+        bool inFront = true;
+        for (Eigen::Index j = 0; j < n && inFront; ++j)
+            inFront = (R * X[j] + t)(2) >= 0.0;
+        if (!inFront)
+            continue;
+        const Eigen::MatrixXd previous = mP;
+        Eigen::MatrixXd Rt(3, 4);
+        Rt << R, t;
+        mP = mK * Rt;
+        computeErrors(data, errors);
+        const double cost = errors.sum() / static_cast<double>(n);
+        if (best > cost)
+            best = cost;
+        else
+            mP = previous;
+    }
+}
+
+void Pnp::refine(const Eigen::MatrixXd& data)
+{
+    Assert(data.rows() == 5 && data.cols() >= 6, kSource, __LINE__, "Invalid input.");
+    if (data.rows() != 5 || data.cols() < 6 || mK.rows() != 3 || mK.cols() != 3)
+        return;
+    Eigen::MatrixXd K, R;
+    Eigen::VectorXd t;
+    CvUtils::decomposeProjectionMatrix(mP, K, R, t);
+    if (R.rows() != 3 || !R.allFinite() || !t.allFinite())
+        return;
+    const Eigen::Vector3d w = Math::rotationVector(R);
+    double x[6] = {w(0), w(1), w(2), t(0), t(1), t(2)};
+    RefineData rd{this, data};
+    LevenbergMarquardt lm;
+    lm.minimize(&Pnp::refineResiduals, &rd, static_cast<int>(data.cols()), 6, x,
+                LevenbergMarquardt::defaultTolerance());
+    mP = poseOf(mK, x);
+}
+
+int Pnp::refineResiduals(void* userData, int m, int, const double* x, double* fvec, double*, int)
+{
+    RefineData* rd = static_cast<RefineData*>(userData);
+    rd->model->mP = poseOf(rd->model->mK, x);
+    Eigen::VectorXd errors;
+    rd->model->computeErrors(rd->data, errors);
+    for (int i = 0; i < m; ++i)
+        fvec[i] = std::sqrt(errors(i));
+    return 0;
+}
+
+void Pnp::computeErrors(const Eigen::MatrixXd& data, Eigen::VectorXd& errors) const
+{
+    Assert(mK.rows() == 3 && mK.cols() == 3, kSource, __LINE__, "Invalid matrix.");
+    Assert(data.rows() == 5, kSource, __LINE__, "Invalid input.");
+    const Eigen::Index n = data.cols();
+    if (errors.size() != n)
+        errors.resize(n);
+    if (data.rows() < 4 || mP.rows() != 3 || mP.cols() != 4) {
+        errors.setConstant(std::numeric_limits<double>::quiet_NaN());
+        return;
+    }
+    const Eigen::Index obs = data.rows() - 2;
+    for (Eigen::Index i = 0; i < n; ++i) {
+        const Eigen::Vector3d y = mP.leftCols<3>() * data.block<3, 1>(0, i) + mP.col(3);
+        const double du = data(obs, i) - y(0) / y(2);
+        const double dv = data(obs + 1, i) - y(1) / y(2);
+        errors(i) = du * du + dv * dv;
+    }
+}
+
+} // namespace VeskCore

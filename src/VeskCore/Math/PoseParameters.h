@@ -1,0 +1,15 @@
+#pragma once
+// Rotation-vector parameters shared by the pose refinements.
+#include <Eigen/Core>
+
+namespace VeskCore {
+namespace Math {
+
+// Axis times angle through the unit quaternion of R (w clamped to [-1, 1]);
+// zero when the quaternion's vector part vanishes (|v|^2 < 1e-24).
+Eigen::Vector3d rotationVector(const Eigen::Matrix3d& R);
+// The rotation by |v| about v / |v|; the identity when |v| <= 2^-52.
+Eigen::Matrix3d rotationFromVector(const Eigen::Vector3d& v);
+
+} // namespace Math
+} // namespace VeskCore

@@ -1,0 +1,498 @@
+#include "VeskCore/NanoFlann/NanoFlannEigen.h"
+
+#include <cmath>
+#include <random>
+#include <utility>
+
+namespace VeskCore {
+
+namespace {
+
+constexpr const char* kSource = "src/VeskCore/NanoFlann/NanoFlannEigen";
+constexpr double kTolerance = 1e-12;
+constexpr std::uint32_t kPreselection = 10000000;
+constexpr int kMaxGridSide = 1 << 30;
+
+// Uniform integer in [0, n) for n >= 1 by rejection, so the sequence is
+// the same with every standard library.
+std::uint64_t uniformBelow(std::mt19937& gen, std::uint64_t n)
+{
+    if (n <= 0xFFFFFFFFull) {
+        const auto m = static_cast<std::uint32_t>(n);
+        const std::uint32_t threshold = static_cast<std::uint32_t>(0u - m) % m;
+        std::uint32_t r;
+        do
+            r = static_cast<std::uint32_t>(gen());
+        while (r < threshold);
+        return r % m;
+    }
+    const std::uint64_t threshold = (0ull - n) % n;
+    std::uint64_t r;
+    do
+        r = (static_cast<std::uint64_t>(gen()) << 32) | static_cast<std::uint64_t>(gen());
+    while (r < threshold);
+    return r % n;
+}
+
+// Fisher-Yates shuffle driven by MT19937 seeded with 0.
+template <class T>
+void shuffleSeeded(std::vector<T>& v)
+{
+    std::mt19937 gen(0);
+    for (std::size_t i = v.size(); i > 1; --i)
+        std::swap(v[i - 1], v[static_cast<std::size_t>(uniformBelow(gen, i))]);
+}
+
+struct SortedPoint {
+    double x, y, z;
+    std::uint64_t index;
+};
+
+// Descending on x, then y, then z; NaN after every number; equal points by
+// increasing source index. A strict weak order, so sorting is well defined.
+bool greaterCoordinate(double a, double b) { return !std::isnan(a) && (std::isnan(b) || a > b); }
+bool sameCoordinate(double a, double b) { return a == b || (std::isnan(a) && std::isnan(b)); }
+bool comesBefore(const SortedPoint& a, const SortedPoint& b)
+{
+    if (!sameCoordinate(a.x, b.x))
+        return greaterCoordinate(a.x, b.x);
+    if (!sameCoordinate(a.y, b.y))
+        return greaterCoordinate(a.y, b.y);
+    if (!sameCoordinate(a.z, b.z))
+        return greaterCoordinate(a.z, b.z);
+    return a.index < b.index;
+}
+
+bool nearDuplicate(const SortedPoint& a, const SortedPoint& b)
+{
+    return std::abs(a.x - b.x) < kTolerance && std::abs(a.y - b.y) < kTolerance && std::abs(a.z - b.z) < kTolerance;
+}
+
+// Sorts the candidates (source columns) and drops near-duplicates, each
+// compared with the last one kept.
+std::vector<std::uint64_t> sortedDistinct(const Eigen::MatrixXd& source, const std::vector<std::uint64_t>& candidates)
+{
+    std::vector<SortedPoint> pts(candidates.size());
+    for (std::size_t i = 0; i < candidates.size(); ++i) {
+        const auto c = static_cast<Eigen::Index>(candidates[i]);
+        pts[i] = {source(0, c), source(1, c), source(2, c), candidates[i]};
+    }
+    std::sort(pts.begin(), pts.end(), comesBefore);
+    std::vector<std::uint64_t> result;
+    result.reserve(pts.size());
+    std::size_t last = 0;
+    for (std::size_t i = 0; i < pts.size(); ++i) {
+        if (i > 0 && nearDuplicate(pts[i], pts[last]))
+            continue;
+        last = i;
+        result.push_back(pts[i].index);
+    }
+    return result;
+}
+
+std::vector<std::uint64_t> allColumns(Eigen::Index n)
+{
+    std::vector<std::uint64_t> v(static_cast<std::size_t>(n));
+    for (std::size_t i = 0; i < v.size(); ++i)
+        v[i] = i;
+    return v;
+}
+
+bool allNearZero(const Eigen::VectorXd& w)
+{
+    for (Eigen::Index i = 0; i < w.size(); ++i)
+        if (!(std::abs(w(i)) <= kTolerance))
+            return false;
+    return true;
+}
+
+bool nearZero(const Eigen::Vector3d& v)
+{
+    return std::abs(v.x()) <= kTolerance && std::abs(v.y()) <= kTolerance && std::abs(v.z()) <= kTolerance;
+}
+
+int roundUpToPowerOfTwo(int n)
+{
+    if ((n & (n - 1)) == 0)
+        return n;
+    return static_cast<int>(std::pow(2.0, std::ceil(std::log2(static_cast<double>(n)))));
+}
+
+bool validGridSize(int gridSize)
+{
+    const bool ok = gridSize >= 1 && gridSize <= kMaxGridSide;
+    Assert(ok, kSource, __LINE__, "Invalid grid size %d", gridSize);
+    return ok;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- CellOctree
+
+CellOctree::CellOctree(int side, int emptyValue) : mSide(side), mDepth(0), mEmpty(emptyValue)
+{
+    while ((1 << mDepth) < side)
+        ++mDepth;
+    if (mDepth == 0)
+        mLeaves.push_back(mEmpty); // a single cell
+    else
+        mBranches.assign(8, -1);
+}
+
+int CellOctree::lookup(int x, int y, int z) const
+{
+    if (mDepth == 0)
+        return mLeaves[0];
+    std::int32_t node = 0;
+    for (int b = mDepth - 1; b >= 0; --b) {
+        const int child = ((x >> b) & 1) | (((y >> b) & 1) << 1) | (((z >> b) & 1) << 2);
+        const std::int32_t next = mBranches[static_cast<std::size_t>(node) * 8 + child];
+        if (next < 0)
+            return mEmpty;
+        if (b == 0)
+            return mLeaves[static_cast<std::size_t>(next)];
+        node = next;
+    }
+    return mEmpty;
+}
+
+int& CellOctree::getOrCreate(int x, int y, int z)
+{
+    if (mDepth == 0)
+        return mLeaves[0];
+    std::int32_t node = 0;
+    for (int b = mDepth - 1;; --b) {
+        const int child = ((x >> b) & 1) | (((y >> b) & 1) << 1) | (((z >> b) & 1) << 2);
+        const std::size_t slot = static_cast<std::size_t>(node) * 8 + child;
+        std::int32_t next = mBranches[slot];
+        if (b == 0) {
+            if (next < 0) {
+                next = static_cast<std::int32_t>(mLeaves.size());
+                mLeaves.push_back(mEmpty);
+                mBranches[slot] = next;
+            }
+            return mLeaves[static_cast<std::size_t>(next)];
+        }
+        if (next < 0) {
+            next = static_cast<std::int32_t>(mBranches.size() / 8);
+            mBranches.resize(mBranches.size() + 8, -1);
+            mBranches[slot] = next;
+        }
+        node = next;
+    }
+}
+
+// --------------------------------------------------------------- EigenKdTree
+
+EigenKdTree::EigenKdTree(const Eigen::MatrixXd& points)
+    : mPoints(points), mIndices(allColumns(points.cols())), mSourcePoints(points)
+{
+}
+
+EigenKdTree::~EigenKdTree() = default;
+
+void EigenKdTree::setResult(Eigen::MatrixXd points, std::vector<std::uint64_t> indices)
+{
+    mPoints = std::move(points);
+    mIndices = std::move(indices);
+    std::lock_guard<std::mutex> lock(mTreeMutex);
+    mTree.reset();
+}
+
+const NFKdTree<double, 3>& EigenKdTree::currentTree() const
+{
+    std::lock_guard<std::mutex> lock(mTreeMutex);
+    if (!mTree)
+        mTree = std::make_unique<NFKdTree<double, 3>>(mPoints, 10);
+    return *mTree;
+}
+
+bool EigenKdTree::computeKNN(const double* query, std::uint64_t& index, double& squaredDistance) const
+{
+    std::uint64_t i[1] = {0};
+    double d[1] = {0};
+    struct Span {
+        double* p;
+        double& operator[](std::size_t k) { return p[k]; }
+        std::size_t size() const { return 1; }
+    } ds{d};
+    struct IdxSpan {
+        std::uint64_t* p;
+        std::uint64_t& operator[](std::size_t k) { return p[k]; }
+        std::size_t size() const { return 1; }
+    } is{i};
+    const std::size_t found = VeskCore::computeKNN(currentTree(), query, ds, is, 1, 0.0f, true);
+    index = i[0];
+    squaredDistance = d[0];
+    return found == 1;
+}
+
+AABB EigenKdTree::getBoundingBox() const
+{
+    if (mSourcePoints.cols() == 0 || mSourcePoints.rows() < 3)
+        return AABB(Eigen::VectorXd::Zero(3), Eigen::VectorXd::Zero(3));
+    Eigen::VectorXd mn = mSourcePoints.col(0).head(3), mx = mn;
+    for (Eigen::Index c = 1; c < mSourcePoints.cols(); ++c)
+        for (int k = 0; k < 3; ++k) {
+            mn(k) = std::min(mn(k), mSourcePoints(k, c));
+            mx(k) = std::max(mx(k), mSourcePoints(k, c));
+        }
+    return AABB(mn, mx);
+}
+
+void EigenKdTree::subsampleUniform(std::uint32_t n, Eigen::VectorXd weights)
+{
+    if (static_cast<std::uint64_t>(mPoints.cols()) < n)
+        return;
+    if (n == 0 || mSourcePoints.cols() == 0) {
+        setResult(Eigen::MatrixXd(3, 0), {});
+        return;
+    }
+    std::vector<std::uint64_t> cand = allColumns(mSourcePoints.cols());
+    const std::uint64_t limit = std::max<std::uint64_t>(n, kPreselection);
+    if (cand.size() > limit) {
+        shuffleSeeded(cand);
+        cand.resize(static_cast<std::size_t>(limit));
+    }
+    cand = sortedDistinct(mSourcePoints, cand);
+    shuffleSeeded(cand);
+    const std::size_t m = cand.size();
+
+    std::unique_ptr<NFKdTree<double, 3>> tree;
+    {
+        Eigen::MatrixXd work(3, static_cast<Eigen::Index>(m));
+        for (std::size_t j = 0; j < m; ++j)
+            work.col(static_cast<Eigen::Index>(j)) = mSourcePoints.col(static_cast<Eigen::Index>(cand[j])).head(3);
+        tree = std::make_unique<NFKdTree<double, 3>>(work, 10);
+    }
+    const Eigen::MatrixXd& work = tree->cloud.getPoints();
+
+    std::size_t count = n;
+    std::size_t k = 0;
+    if (count >= m)
+        count = m;
+    else
+        k = 2 * (m / count) + 1;
+    const std::size_t kq = std::min(k, m);
+    const bool weighted = weights.size() == mSourcePoints.cols();
+
+    enum : std::uint8_t { Free = 0, Kept = 1, Removed = 2 };
+    std::vector<std::uint8_t> state(m, Free);
+    std::vector<double> dist(std::max<std::size_t>(kq, 1));
+    std::vector<std::uint64_t> nb(std::max<std::size_t>(kq, 1));
+    std::size_t kept = 0;
+    while (kept < count) {
+        for (auto& s : state)
+            if (s == Removed)
+                s = Free;
+        for (std::size_t c = 0; c < m && kept < count; ++c) {
+            if (state[c] != Free)
+                continue;
+            if (k < 2) {
+                state[c] = Kept;
+                ++kept;
+                continue;
+            }
+            const double* q = work.data() + 3 * c;
+            const std::size_t found =
+                VeskCore::computeKNN(*tree, q, dist, nb, static_cast<int>(kq), 0.0f, true);
+            if (!weighted) {
+                for (std::size_t i = 0; i < found; ++i)
+                    if (nb[i] != c && state[nb[i]] == Free)
+                        state[nb[i]] = Removed;
+                state[c] = Kept;
+            } else {
+                std::size_t best = found > 0 ? nb[0] : c;
+                double bestWeight = std::numeric_limits<double>::lowest();
+                for (std::size_t i = 0; i < found; ++i) {
+                    const std::size_t j = nb[i];
+                    if (state[j] != Free)
+                        continue;
+                    state[j] = Removed;
+                    const double w = weights(static_cast<Eigen::Index>(cand[j]));
+                    if (w > bestWeight) {
+                        bestWeight = w;
+                        best = j;
+                    }
+                }
+                state[best] = Kept;
+            }
+            ++kept;
+        }
+    }
+
+    Eigen::MatrixXd out(3, static_cast<Eigen::Index>(count));
+    std::vector<std::uint64_t> idx;
+    idx.reserve(count);
+    for (std::size_t c = 0; c < m; ++c)
+        if (state[c] == Kept) {
+            out.col(static_cast<Eigen::Index>(idx.size())) = mSourcePoints.col(static_cast<Eigen::Index>(cand[c])).head(3);
+            idx.push_back(cand[c]);
+        }
+    out.conservativeResize(3, static_cast<Eigen::Index>(idx.size()));
+    setResult(std::move(out), std::move(idx));
+}
+
+void EigenKdTree::subsampleRandom(std::uint32_t n)
+{
+    if (static_cast<std::uint64_t>(mPoints.cols()) < n)
+        return;
+    std::vector<std::uint64_t> cand = allColumns(mSourcePoints.cols());
+    if (n < cand.size()) {
+        shuffleSeeded(cand);
+        cand.resize(n);
+    }
+    cand = sortedDistinct(mSourcePoints, cand);
+    Eigen::MatrixXd out(3, static_cast<Eigen::Index>(cand.size()));
+    for (std::size_t j = 0; j < cand.size(); ++j)
+        out.col(static_cast<Eigen::Index>(j)) = mSourcePoints.col(static_cast<Eigen::Index>(cand[j])).head(3);
+    setResult(std::move(out), std::move(cand));
+}
+
+void EigenKdTree::subsample(std::uint32_t n, int /*maxGridSize*/)
+{
+    if (static_cast<std::uint64_t>(mPoints.cols()) < n)
+        return;
+    EigenKdTree current(mPoints);
+    current.subsampleUniform(n);
+    setResult(current.mPoints, current.mIndices);
+}
+
+void EigenKdTree::subsample(std::uint32_t n, const Eigen::VectorXd& weights, int maxGridSize)
+{
+    if (weights.size() == 0 || allNearZero(weights)) {
+        subsample(n, maxGridSize);
+        return;
+    }
+    if (static_cast<std::uint64_t>(mPoints.cols()) < n)
+        return;
+    EigenKdTree current(mPoints);
+    current.subsampleUniform(n, weights);
+    setResult(current.mPoints, current.mIndices);
+}
+
+void EigenKdTree::gridThinning(int gridSize, const Eigen::VectorXd* weights, const Eigen::Vector3d& min,
+                               const Eigen::Vector3d& max)
+{
+    const double extent = std::max({max.z() - min.z(), max.y() - min.y(), max.x() - min.x()});
+    const double s = (extent > 0 && std::isfinite(extent)) ? (gridSize - 1) / extent : 0.0;
+    const double shift = 0.5 - 1.0 / 8388608.0; // 0.5 - 2^-23
+    const double top = gridSize - 1;
+
+    CellOctree cells(gridSize, -1);
+    std::vector<std::uint64_t> cellPoint;
+    std::vector<double> cellDistance;
+    for (Eigen::Index j = 0; j < mSourcePoints.cols(); ++j) {
+        int c[3];
+        double d = 0;
+        for (int k = 0; k < 3; ++k) {
+            const double g = s * (mSourcePoints(k, j) - min(k)) - shift;
+            double r = std::round(g);
+            if (!(r >= 0))
+                r = 0; // below the box, or NaN
+            if (r > top)
+                r = top;
+            d += (g - r) * (g - r);
+            c[k] = static_cast<int>(r);
+        }
+        int& slot = cells.getOrCreate(c[0], c[1], c[2]);
+        if (slot < 0) {
+            slot = static_cast<int>(cellPoint.size());
+            cellPoint.push_back(static_cast<std::uint64_t>(j));
+            cellDistance.push_back(d);
+            continue;
+        }
+        const auto cur = static_cast<Eigen::Index>(cellPoint[static_cast<std::size_t>(slot)]);
+        const bool take = weights ? (*weights)(j) > (*weights)(cur) : d < cellDistance[static_cast<std::size_t>(slot)];
+        if (take) {
+            cellPoint[static_cast<std::size_t>(slot)] = static_cast<std::uint64_t>(j);
+            cellDistance[static_cast<std::size_t>(slot)] = d;
+        }
+    }
+    Eigen::MatrixXd out(3, static_cast<Eigen::Index>(cellPoint.size()));
+    for (std::size_t i = 0; i < cellPoint.size(); ++i)
+        out.col(static_cast<Eigen::Index>(i)) = mSourcePoints.col(static_cast<Eigen::Index>(cellPoint[i])).head(3);
+    setResult(std::move(out), std::move(cellPoint));
+}
+
+bool EigenKdTree::subsampleGrid(int gridSize, Eigen::Vector3d& min, Eigen::Vector3d& max)
+{
+    if (!validGridSize(gridSize))
+        return false;
+    gridSize = roundUpToPowerOfTwo(gridSize);
+    if (nearZero(min) && nearZero(max)) {
+        const AABB box = getBoundingBox();
+        min = box.min;
+        max = box.max;
+    }
+    gridThinning(gridSize, nullptr, min, max);
+    return true;
+}
+
+bool EigenKdTree::subsampleGrid(int gridSize, const Eigen::VectorXd& weights, Eigen::Vector3d& min,
+                                Eigen::Vector3d& max)
+{
+    if (weights.size() == 0 || allNearZero(weights))
+        return subsampleGrid(gridSize, min, max);
+    if (!validGridSize(gridSize))
+        return false;
+    gridSize = roundUpToPowerOfTwo(gridSize);
+    if (weights.size() != mSourcePoints.cols()) {
+        const AABB box = getBoundingBox();
+        gridThinning(gridSize, nullptr, box.min, box.max);
+        return true;
+    }
+    if (nearZero(min) && nearZero(max)) {
+        const AABB box = getBoundingBox();
+        min = box.min;
+        max = box.max;
+    }
+    gridThinning(gridSize, &weights, min, max);
+    return true;
+}
+
+namespace {
+// Grid side 2^ceil(log2(extent / cellSize)), at least 1; 0 when the cell
+// size is not positive or the grid would be too fine.
+int gridSideForStep(const AABB& box, double cellSize)
+{
+    const bool positive = cellSize > 0 && std::isfinite(cellSize);
+    Assert(positive, kSource, __LINE__, "Invalid cell size %g", cellSize);
+    if (!positive)
+        return 0;
+    const Eigen::Vector3d ext = box.max - box.min;
+    const double ratio = std::max({ext.z(), ext.y(), ext.x()}) / cellSize;
+    double side = ratio > 0 ? std::pow(2.0, std::ceil(std::log2(ratio))) : 1.0;
+    if (side < 1)
+        side = 1;
+    const bool fits = side <= kMaxGridSide;
+    Assert(fits, kSource, __LINE__, "Cell size %g too small for the extent", cellSize);
+    return fits ? static_cast<int>(side) : 0;
+}
+} // namespace
+
+bool EigenKdTree::subsampleGridStep(double cellSize)
+{
+    const AABB box = getBoundingBox();
+    const int side = gridSideForStep(box, cellSize);
+    if (side == 0)
+        return false;
+    Eigen::Vector3d min = box.min;
+    Eigen::Vector3d max = min + Eigen::Vector3d::Constant(side * cellSize);
+    return subsampleGrid(side, min, max);
+}
+
+bool EigenKdTree::subsampleGridStep(double cellSize, const Eigen::VectorXd& weights)
+{
+    if (weights.size() == 0 || allNearZero(weights))
+        return subsampleGridStep(cellSize);
+    const AABB box = getBoundingBox();
+    const int side = gridSideForStep(box, cellSize);
+    if (side == 0)
+        return false;
+    Eigen::Vector3d min = box.min;
+    Eigen::Vector3d max = min + Eigen::Vector3d::Constant(side * cellSize);
+    return subsampleGrid(side, weights, min, max);
+}
+
+} // namespace VeskCore

@@ -1,0 +1,591 @@
+#include "VeskCore/Utils/PlyFileReader.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <limits>
+#include <regex>
+
+namespace {
+
+const std::size_t kTypeSize[] = {1, 1, 4, 4, 4, 8, 0};
+
+// One value of a binary body, kept in the widest forms the reader needs.
+struct Value {
+    double real = 0;
+    std::int64_t integer = 0; // exact for the integer types
+    bool isInteger = true;
+};
+
+bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f' || c == '\n'; }
+
+// Whitespace-separated tokens of one line.
+class Tokens {
+public:
+    explicit Tokens(const std::string& line) : mBegin(line.data()), mEnd(line.data() + line.size()) {}
+
+    bool next(const char*& first, const char*& last)
+    {
+        while (mBegin < mEnd && isSpace(*mBegin))
+            ++mBegin;
+        if (mBegin == mEnd)
+            return false;
+        first = mBegin;
+        while (mBegin < mEnd && !isSpace(*mBegin))
+            ++mBegin;
+        last = mBegin;
+        return true;
+    }
+
+    template <class T>
+    bool number(T& value)
+    {
+        const char* first = nullptr;
+        const char* last = nullptr;
+        if (!next(first, last))
+            return false;
+        if (*first == '+' && last - first > 1 && first[1] != '-')
+            ++first;
+        auto r = std::from_chars(first, last, value);
+        return r.ec == std::errc() && r.ptr == last;
+    }
+
+    // A value of a declared type, read and converted to double.
+    bool typed(int type, double& value)
+    {
+        if (type == PlyFileReader::Float || type == PlyFileReader::Double)
+            return number(value);
+        long long i = 0;
+        if (!number(i))
+            return false;
+        value = static_cast<double>(i);
+        return true;
+    }
+
+private:
+    const char* mBegin;
+    const char* mEnd;
+};
+
+// Truncation toward zero, refusing values without an integer form.
+bool truncateToInt64(double v, std::int64_t& out)
+{
+    if (!std::isfinite(v) || v >= 9.2e18 || v <= -9.2e18)
+        return false;
+    out = static_cast<std::int64_t>(v);
+    return true;
+}
+
+bool toInt32(const Value& v, std::int32_t& out)
+{
+    std::int64_t i = v.integer;
+    if (!v.isInteger && !truncateToInt64(v.real, i))
+        return false;
+    if (v.isInteger) {
+        out = static_cast<std::int32_t>(static_cast<std::uint32_t>(i)); // the 32 bits
+        return true;
+    }
+    if (i < std::numeric_limits<std::int32_t>::min() || i > std::numeric_limits<std::int32_t>::max())
+        return false;
+    out = static_cast<std::int32_t>(i);
+    return true;
+}
+
+std::uint8_t toByte(const Value& v)
+{
+    std::int64_t i = v.integer;
+    if (!v.isInteger && !truncateToInt64(v.real, i))
+        i = 0;
+    return static_cast<std::uint8_t>(static_cast<std::uint64_t>(i) & 0xFF);
+}
+
+} // namespace
+
+// The file's bytes with line reading that behaves like std::getline on a
+// binary stream: the end is reached when a read meets the end of the data.
+class PlyFileReader::Source {
+public:
+    std::vector<char> data;
+    std::size_t pos = 0;
+    bool eof = false;
+
+    bool getLine(std::string& line)
+    {
+        line.clear();
+        if (pos >= data.size()) {
+            eof = true;
+            return false;
+        }
+        const char* begin = data.data() + pos;
+        const void* nl = std::memchr(begin, '\n', data.size() - pos);
+        if (nl) {
+            const std::size_t n = static_cast<std::size_t>(static_cast<const char*>(nl) - begin);
+            line.assign(begin, n);
+            pos += n + 1;
+        } else {
+            line.assign(begin, data.size() - pos);
+            pos = data.size();
+            eof = true;
+        }
+        return true;
+    }
+
+    std::uint64_t remaining() const { return data.size() - pos; }
+
+    bool value(int type, Value& v)
+    {
+        const std::size_t size = type >= 0 && type < Invalid ? kTypeSize[type] : 0;
+        if (size == 0 || remaining() < size) {
+            pos = data.size();
+            eof = true;
+            return false;
+        }
+        const char* p = data.data() + pos;
+        pos += size;
+        v.isInteger = true;
+        switch (type) {
+        case Char: v.integer = static_cast<signed char>(*p); break;
+        case UChar: v.integer = static_cast<unsigned char>(*p); break;
+        case Int: { std::int32_t i; std::memcpy(&i, p, 4); v.integer = i; break; }
+        case UInt: { std::uint32_t u; std::memcpy(&u, p, 4); v.integer = u; break; }
+        case Float: { float f; std::memcpy(&f, p, 4); v.real = f; v.isInteger = false; break; }
+        case Double: { double d; std::memcpy(&d, p, 8); v.real = d; v.isInteger = false; break; }
+        default: return false;
+        }
+        if (v.isInteger)
+            v.real = static_cast<double>(v.integer);
+        return true;
+    }
+};
+
+PlyFileReader::PlyFileReader() { reset(); }
+
+PlyFileReader::~PlyFileReader() = default;
+
+void PlyFileReader::reset()
+{
+    mFormat = Unreadable;
+    mVertexCount = 0;
+    mFaceCount = 0;
+    mPerCornerTexCoords = false;
+    mTexNumber = false;
+    mVertexProperties.clear();
+    mFaceProperties.clear();
+    mVertices.resize(0, 0);
+    mColors.resize(0, 0);
+    mNormals.resize(0, 0);
+    mIds.resize(0, 0);
+    mFlags.resize(0, 0);
+    mTexCoords.resize(0, 0);
+    mFaces.resize(0, 0);
+    mScalarField.resize(0);
+    mTextureFile.clear();
+}
+
+int PlyFileReader::typeCode(const std::string& word)
+{
+    static const char* const words[] = {"char", "uchar", "int", "uint", "float", "double"};
+    for (int i = 0; i < 6; ++i)
+        if (word == words[i])
+            return i;
+    return Invalid;
+}
+
+bool PlyFileReader::isSupportedVertexProperty(const std::string& name, int type)
+{
+    const bool real = type == Float || type == Double;
+    const bool integer = type == Int || type == UInt;
+    if (name == "x" || name == "y" || name == "z" || name == "nx" || name == "ny" || name == "nz" ||
+        name == "texture_u" || name == "texture_v" || name == "scalar_Scalar_field")
+        return real;
+    if (name == "red" || name == "green" || name == "blue")
+        return type == UChar;
+    if (name == "id" || name == "flags" || name == "frame")
+        return integer;
+    return false;
+}
+
+bool PlyFileReader::declaresVertex(const char* a, const char* b, const char* c) const
+{
+    for (const VertexProperty& p : mVertexProperties)
+        if (p.name == a || (b && p.name == b) || (c && p.name == c))
+            return true;
+    return false;
+}
+
+bool PlyFileReader::declaresColors() const { return declaresVertex("red", "green", "blue"); }
+bool PlyFileReader::declaresNormals() const { return declaresVertex("nx", "ny", "nz"); }
+
+bool PlyFileReader::declaresTexCoords() const
+{
+    if (declaresVertex("texture_u", "texture_v"))
+        return true;
+    for (const FaceProperty& p : mFaceProperties)
+        if (p.name == "texcoord")
+            return true;
+    return false;
+}
+
+bool PlyFileReader::read(const std::string& path)
+{
+    reset();
+    Source in;
+    {
+        std::ifstream file(path, std::ios::binary);
+        if (!file)
+            return false;
+        try {
+            in.data.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+        } catch (const std::exception&) {
+            return false;
+        }
+        if (file.bad())
+            return false;
+    }
+    if (!parseHeader(in))
+        return false;
+    try {
+        if (!prepareBuffers(in))
+            return false;
+        if (mFormat == Ascii)
+            return readAsciiBody(in);
+        if (mFormat == BinaryLittleEndian)
+            return readBinaryBody(in);
+    } catch (const std::exception&) {
+        return false;
+    }
+    return false;
+}
+
+bool PlyFileReader::parseHeader(Source& in)
+{
+    static const std::regex plyLine(R"(^ply\s?$)");
+    static const std::regex formatLine(R"(^format (\w+) 1.0\s?$)");
+    static const std::regex vertexLine(R"(^element vertex (\d+)\s?$)");
+    static const std::regex faceLine(R"(^element face (\d+)\s?$)");
+    static const std::regex textureLine(R"(^comment TextureFile ([[:print:]]+)\s?$)");
+    static const std::regex commentLine(R"(^comment\s?[[:print:]]*\s?$)");
+    static const std::regex objInfoLine(R"(^obj_info\s?[[:print:]]*\s?$)");
+    static const std::regex endLine(R"(^end_header\s?$)");
+
+    std::string line;
+    std::smatch m;
+    if (!in.getLine(line) || !std::regex_match(line, plyLine))
+        return false;
+    if (!in.getLine(line) || !std::regex_match(line, m, formatLine))
+        return false;
+    const std::string format = m[1].str();
+    mFormat = format == "ascii" ? Ascii : format == "binary_little_endian" ? BinaryLittleEndian : Unreadable;
+    if (mFormat == Unreadable)
+        return false;
+
+    try {
+        in.getLine(line);
+        for (;;) {
+            if (std::regex_match(line, m, vertexLine)) {
+                const long long v = std::stoll(m[1].str());
+                if (v > std::numeric_limits<std::int32_t>::max())
+                    return false;
+                mVertexCount = static_cast<std::uint32_t>(v);
+                line = parseVertexProperties(in);
+            } else if (std::regex_match(line, m, faceLine)) {
+                const long long f = std::stoll(m[1].str());
+                if (f > std::numeric_limits<std::int32_t>::max())
+                    return false;
+                mFaceCount = static_cast<std::int32_t>(f);
+                line = parseFaceProperties(in);
+            } else if (std::regex_match(line, m, textureLine)) {
+                mTextureFile = m[1].str();
+                in.getLine(line);
+            } else if (std::regex_match(line, commentLine) || std::regex_match(line, objInfoLine)) {
+                in.getLine(line);
+            } else {
+                return std::regex_match(line, endLine);
+            }
+            if (in.eof)
+                return false;
+        }
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+std::string PlyFileReader::parseVertexProperties(Source& in)
+{
+    static const std::regex propertyLine(R"(^property (\w+) (\w+)\s?$)");
+    mVertexProperties.clear();
+    std::string line;
+    std::smatch m;
+    in.getLine(line);
+    while (std::regex_match(line, m, propertyLine)) {
+        const int type = typeCode(m[1].str());
+        if (type == Invalid)
+            throw PlyFileReaderException("Unknown vertex property.");
+        std::string name = m[2].str();
+        if (!isSupportedVertexProperty(name, type))
+            name = "unk";
+        mVertexProperties.push_back({name, type});
+        if (in.eof)
+            return line;
+        in.getLine(line);
+    }
+    return line;
+}
+
+std::string PlyFileReader::parseFaceProperties(Source& in)
+{
+    static const std::regex listLine(R"(^property (\w+) (\w+) (\w+) (\w+)\s?$)");
+    static const std::regex scalarLine(R"(^property (\w+) (\w+)\s?$)");
+    std::string line;
+    std::smatch m;
+    in.getLine(line);
+    for (;;) {
+        FaceProperty p;
+        if (std::regex_match(line, m, listLine)) {
+            // Values of a face property that cannot be sized cannot be
+            // skipped, so such a header is refused.
+            if (m[1].str() != "list")
+                throw PlyFileReaderException("Unknown face property.");
+            p = {typeCode(m[2].str()), typeCode(m[3].str()), m[4].str()};
+            if (p.countType == Invalid || p.valueType == Invalid)
+                throw PlyFileReaderException("Unknown face property.");
+        } else if (std::regex_match(line, m, scalarLine)) {
+            p = {Invalid, typeCode(m[1].str()), m[2].str()};
+            if (p.valueType == Invalid)
+                throw PlyFileReaderException("Unknown face property.");
+        } else {
+            return line;
+        }
+        if (p.name == "texcoord")
+            mPerCornerTexCoords = true;
+        if (p.name == "texnumber")
+            mTexNumber = true;
+        mFaceProperties.push_back(p);
+        if (in.eof)
+            return line;
+        in.getLine(line);
+    }
+}
+
+bool PlyFileReader::prepareBuffers(const Source& in)
+{
+    // Every record takes at least this many bytes, so the declared counts
+    // must fit the bytes left before anything is allocated.
+    std::uint64_t vertexBytes = 0;
+    for (const VertexProperty& p : mVertexProperties)
+        vertexBytes += mFormat == Ascii ? 2 : kTypeSize[p.type];
+    std::uint64_t faceBytes = 0;
+    for (const FaceProperty& p : mFaceProperties)
+        faceBytes += mFormat == Ascii ? 2 : kTypeSize[p.countType == Invalid ? p.valueType : p.countType];
+    if (mFaceCount < 0)
+        return false;
+    // One byte of slack: the last ASCII line may lack its line feed.
+    const std::uint64_t required = static_cast<std::uint64_t>(mVertexCount) * std::max<std::uint64_t>(vertexBytes, 1) +
+                                   static_cast<std::uint64_t>(mFaceCount) * std::max<std::uint64_t>(faceBytes, 1);
+    if (required > in.remaining() + 1)
+        return false;
+
+    const Eigen::Index v = static_cast<Eigen::Index>(mVertexCount);
+    mVertices.setZero(3, v);
+    if (declaresColors())
+        mColors.setZero(3, v);
+    if (declaresNormals())
+        mNormals.setZero(3, v);
+    if (declaresVertex("id"))
+        mIds.setZero(1, v);
+    if (declaresVertex("flags"))
+        mFlags.setZero(1, v);
+    if (declaresTexCoords())
+        mTexCoords.setZero(2, mPerCornerTexCoords ? 3 * static_cast<Eigen::Index>(mFaceCount) : v);
+    if (declaresVertex("scalar_Scalar_field"))
+        mScalarField.setZero(v);
+    return true;
+}
+
+bool PlyFileReader::readAsciiBody(Source& in)
+{
+    const Eigen::Index v = static_cast<Eigen::Index>(mVertexCount);
+    Eigen::Index vertices = 0;
+    std::string line;
+    if (!in.eof) {
+        for (Eigen::Index i = 0; i < v; ++i) {
+            if (!in.getLine(line))
+                return false;
+            Tokens t(line);
+            for (const VertexProperty& p : mVertexProperties) {
+                const std::string& n = p.name;
+                bool ok = true;
+                if (n == "x" || n == "y" || n == "z") {
+                    ok = t.number(mVertices(n[0] - 'x', i));
+                } else if (n == "nx" || n == "ny" || n == "nz") {
+                    ok = t.number(mNormals(n[1] - 'x', i));
+                } else if (n == "texture_u" || n == "texture_v") {
+                    float f = 0;
+                    ok = t.number(f);
+                    if (!mPerCornerTexCoords)
+                        mTexCoords(n == "texture_u" ? 0 : 1, i) = f;
+                } else if (n == "scalar_Scalar_field") {
+                    ok = t.number(mScalarField(i));
+                } else if (n == "red" || n == "green" || n == "blue") {
+                    int c = 0;
+                    ok = t.number(c);
+                    mColors(n == "red" ? 0 : n == "green" ? 1 : 2, i) = static_cast<std::uint8_t>(c & 0xFF);
+                } else if (n == "id" || n == "flags" || n == "frame") {
+                    long long u = 0;
+                    ok = t.number(u) && u >= 0 && u <= 0xFFFFFFFFLL;
+                    if (ok && n != "frame")
+                        (n == "id" ? mIds : mFlags)(0, i) = static_cast<std::int32_t>(static_cast<std::uint32_t>(u));
+                } else {
+                    double dropped = 0;
+                    ok = t.typed(p.type, dropped);
+                }
+                if (!ok)
+                    return false;
+            }
+            ++vertices;
+            if (in.eof)
+                break;
+        }
+    }
+    std::int32_t faces = 0;
+    if (!in.eof) {
+        for (std::int32_t f = 0; f < mFaceCount; ++f) {
+            if (!in.getLine(line))
+                return false;
+            Tokens t(line);
+            int k = 0;
+            for (const FaceProperty& p : mFaceProperties) {
+                if (p.name == "vertex_indices" && p.countType != Invalid) {
+                    if (!t.number(k) || k < 0 || k > 255)
+                        return false;
+                    if (k > mFaces.rows()) {
+                        if (static_cast<std::uint64_t>(k) * static_cast<std::uint64_t>(mFaceCount) * 2 > in.data.size())
+                            return false;
+                        mFaces.setZero(k, mFaceCount);
+                    }
+                    for (int j = 0; j < k; ++j) {
+                        long long index = 0;
+                        if (!t.number(index) || index < 0 || index >= static_cast<long long>(mVertexCount))
+                            return false;
+                        mFaces(j, f) = static_cast<int>(index);
+                    }
+                } else if (p.name == "texcoord" && p.countType != Invalid && k > 0) {
+                    int c = 0;
+                    if (!t.number(c) || c % k != 0 || c / k != 2 || k > 3)
+                        return false;
+                    for (int j = 0; j < k; ++j)
+                        if (!t.number(mTexCoords(0, 3 * f + j)) || !t.number(mTexCoords(1, 3 * f + j)))
+                            return false;
+                } else if (p.countType == Invalid) {
+                    double dropped = 0;
+                    if (!t.typed(p.valueType, dropped))
+                        return false;
+                } else {
+                    // Any other list is skipped by its declared count.
+                    long long c = 0;
+                    if (!t.number(c) || c < 0)
+                        return false;
+                    for (long long j = 0; j < c; ++j) {
+                        double dropped = 0;
+                        if (!t.typed(p.valueType, dropped))
+                            return false;
+                    }
+                }
+            }
+            ++faces;
+            if (in.eof)
+                break;
+        }
+    }
+    return vertices == v && faces == mFaceCount;
+}
+
+bool PlyFileReader::readBinaryBody(Source& in)
+{
+    const Eigen::Index v = static_cast<Eigen::Index>(mVertexCount);
+    Eigen::Index vertices = 0;
+    Value value;
+    for (Eigen::Index i = 0; i < v; ++i) {
+        for (const VertexProperty& p : mVertexProperties) {
+            if (!in.value(p.type, value))
+                return false;
+            const std::string& n = p.name;
+            if (n == "x" || n == "y" || n == "z") {
+                mVertices(n[0] - 'x', i) = value.real;
+            } else if (n == "nx" || n == "ny" || n == "nz") {
+                mNormals(n[1] - 'x', i) = static_cast<float>(value.real);
+            } else if (n == "texture_u" || n == "texture_v") {
+                if (!mPerCornerTexCoords)
+                    mTexCoords(n == "texture_u" ? 0 : 1, i) = static_cast<float>(value.real);
+            } else if (n == "scalar_Scalar_field") {
+                mScalarField(i) = static_cast<float>(value.real);
+            } else if (n == "red" || n == "green" || n == "blue") {
+                mColors(n == "red" ? 0 : n == "green" ? 1 : 2, i) = toByte(value);
+            } else if (n == "id" || n == "flags") {
+                std::int32_t x = 0;
+                if (!toInt32(value, x))
+                    return false;
+                (n == "id" ? mIds : mFlags)(0, i) = x;
+            }
+        }
+        ++vertices;
+        if (in.eof)
+            break;
+    }
+    std::int32_t faces = 0;
+    if (!in.eof) {
+        for (std::int32_t f = 0; f < mFaceCount; ++f) {
+            int k = 0;
+            for (const FaceProperty& p : mFaceProperties) {
+                if (p.countType == Invalid) {
+                    if (!in.value(p.valueType, value))
+                        return false;
+                    continue;
+                }
+                std::int32_t count = 0;
+                if (!in.value(p.countType, value) || !toInt32(value, count) || count < 0)
+                    return false;
+                if (static_cast<std::uint64_t>(count) * kTypeSize[p.valueType] > in.remaining())
+                    return false;
+                if (p.name == "vertex_indices") {
+                    k = count;
+                    if (k > 255)
+                        return false;
+                    if (k > mFaces.rows()) {
+                        if (static_cast<std::uint64_t>(k) * static_cast<std::uint64_t>(mFaceCount) *
+                                kTypeSize[p.valueType] > in.data.size())
+                            return false;
+                        mFaces.setZero(k, mFaceCount);
+                    }
+                    for (int j = 0; j < k; ++j) {
+                        std::int32_t index = 0;
+                        if (!in.value(p.valueType, value) || !toInt32(value, index) || index < 0 ||
+                            static_cast<std::uint32_t>(index) >= mVertexCount)
+                            return false;
+                        mFaces(j, f) = index;
+                    }
+                } else if (p.name == "texcoord" && k > 0) {
+                    if (count % k != 0 || count / k != 2 || k > 3)
+                        return false;
+                    for (int j = 0; j < 2 * k; ++j) {
+                        if (!in.value(p.valueType, value))
+                            return false;
+                        mTexCoords(j % 2, 3 * f + j / 2) = static_cast<float>(value.real);
+                    }
+                } else {
+                    // Lists the reader does not use are skipped by their
+                    // declared types.
+                    for (std::int32_t j = 0; j < count; ++j)
+                        if (!in.value(p.valueType, value))
+                            return false;
+                }
+            }
+            ++faces;
+            if (in.eof)
+                break;
+        }
+    }
+    return vertices == v && faces == mFaceCount;
+}

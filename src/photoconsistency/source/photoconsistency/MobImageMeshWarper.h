@@ -1,0 +1,54 @@
+#pragma once
+// Warps the second photograph onto the first through the mesh: plane 0 the
+// warped value (the first photograph's own where the second camera cannot
+// see), planes 1-3 its change per corner when the surface point moves along
+// the first camera's ray.
+#include "MobCuda/MobDeviceImage.h"
+#include "MobCuda/MobImage.h"
+#include "MobCuda/MobImageJobs.h"
+#include "photoconsistency/source/photoconsistency/MobImageGeometry.h"
+
+// The ten inputs of a warp, in order: the two photographs, the first
+// camera's normal and barycentric maps, the second photograph's gradients,
+// the two depth maps and the two camera records.
+template <template <class> class Image>
+struct MobImageMeshWarperInputOf {
+    Image<float> imageA, imageB, normalMapA, barycentricMapA, gradientXB, gradientYB, depthMapA, depthMapB;
+    Image<double> cameraA, cameraB;
+
+    void reset()
+    {
+        *this = MobImageMeshWarperInputOf();
+        for (Image<float>* i : {&imageA, &imageB, &normalMapA, &barycentricMapA, &gradientXB, &gradientYB, &depthMapA,
+                                &depthMapB})
+            i->mUndefinedValue = -1.0f;
+        cameraA.mUndefinedValue = cameraB.mUndefinedValue = -1.0;
+    }
+};
+
+using MobImageMeshWarperInput = MobImageMeshWarperInputOf<MobImage>;
+using MobImageMeshWarperDeviceInput = MobImageMeshWarperInputOf<MobDeviceImage>;
+
+template <class F, class D>
+class MobImageMeshWarperWorker : public VeskCore::WorkerThread {
+public:
+    MobImageMeshWarperWorker(const MobImageMeshWarperInput& input, const MeshWarper::Parameters<D>& parameters,
+                             const MobImage<F>& output, unsigned int row)
+        : mInput(input), mParameters(parameters), mOutput(output), mRow(row)
+    {
+    }
+    void run() override;
+
+private:
+    MobImageMeshWarperInput mInput;
+    MeshWarper::Parameters<D> mParameters;
+    MobImage<F> mOutput;
+    unsigned int mRow;
+};
+
+class MobImageMeshWarper {
+public:
+    static MobImage<float> warp(MobImageMeshWarperInput input, const MeshWarper::Parameters<double>& parameters);
+    static MobDeviceImage<float> warp(MobImageMeshWarperDeviceInput input,
+                                      const MeshWarper::Parameters<double>& parameters);
+};

@@ -1,0 +1,57 @@
+#pragma once
+// Helpers of the scene model tests: start-up, log capture, stream round
+// trips and temporary folders.
+#include <gtest/gtest.h>
+
+#include "VeskCore/Logger.h"
+#include "VeskCore/ObjectSystems/Stream.h"
+
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace SceneTest {
+
+class LogCapture : public VeskCore::LogListener {
+public:
+    LogCapture() { VeskCore::Logger::instance().addListener(this, 100); }
+    ~LogCapture() override { VeskCore::Logger::instance().removeListener(this); }
+    void write(const char* text) override
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        mText += text;
+    }
+    bool contains(const std::string& s) const { return mText.find(s) != std::string::npos; }
+    std::string text() const { return mText; }
+
+private:
+    std::mutex mMutex;
+    std::string mText;
+};
+
+// The bytes of a stream holding the given top-level objects.
+std::vector<char> saveObjects(const std::vector<VeskCore::Object*>& objects, const std::string& tag = "Pelvar_0430");
+// Loads a stream; null result when the load fails.
+std::unique_ptr<VeskCore::InStream> loadObjects(std::vector<char> bytes, const std::string& newest = "Pelvar_0430");
+
+// Little-endian record builder for hand-made fixtures.
+class Bytes {
+public:
+    template <class T>
+    Bytes& put(const T& v)
+    {
+        const char* p = reinterpret_cast<const char*>(&v);
+        data.insert(data.end(), p, p + sizeof v);
+        return *this;
+    }
+    Bytes& i32(std::int32_t v) { return put(v); }
+    Bytes& f64(double v) { return put(v); }
+    Bytes& text(const std::string& s);
+    Bytes& matrix(int rows, int cols, const std::vector<double>& values);
+    std::vector<char> data;
+};
+
+std::string tempDir();
+
+} // namespace SceneTest

@@ -1,0 +1,4 @@
+#include "DeviceSupport.h"
+#include "MobCuda/MobImagePool.h"
+
+void releasePooledDeviceItems() { MobImagePool::release(-2); }

@@ -1,0 +1,309 @@
+#include "VeskCore/NanoFlann/NanoFlannEigen.h"
+
+#include "support/LogCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+#include <random>
+#include <set>
+#include <tuple>
+#include <vector>
+
+using VeskCore::CellOctree;
+using VeskCore::EigenKdTree;
+
+namespace {
+
+Eigen::MatrixXd randomCube(int n, unsigned seed, double size = 1.0)
+{
+    std::mt19937 gen(seed);
+    std::uniform_real_distribution<double> u(0, size);
+    Eigen::MatrixXd p(3, n);
+    for (Eigen::Index i = 0; i < p.size(); ++i)
+        p(i) = u(gen);
+    return p;
+}
+
+// Every kept point is its source column.
+void expectConsistent(const EigenKdTree& t)
+{
+    ASSERT_EQ(static_cast<std::size_t>(t.getPoints().cols()), t.getIndices().size());
+    for (std::size_t j = 0; j < t.getIndices().size(); ++j) {
+        ASSERT_LT(t.getIndices()[j], static_cast<std::uint64_t>(t.getSourcePoints().cols()));
+        EXPECT_EQ(t.getPoints().col(static_cast<Eigen::Index>(j)),
+                  t.getSourcePoints().col(static_cast<Eigen::Index>(t.getIndices()[j])));
+    }
+}
+
+double minSpacing(const Eigen::MatrixXd& p)
+{
+    double best = 1e300;
+    for (Eigen::Index i = 0; i < p.cols(); ++i)
+        for (Eigen::Index j = i + 1; j < p.cols(); ++j)
+            best = std::min(best, (p.col(i) - p.col(j)).norm());
+    return best;
+}
+
+// Cell of a point in the grid thinning, computed independently.
+std::tuple<int, int, int> cellOf(const Eigen::Vector3d& p, const Eigen::Vector3d& mn, double s, int side)
+{
+    int c[3];
+    for (int k = 0; k < 3; ++k) {
+        double r = std::round(s * (p(k) - mn(k)) - 0.49999988079071045);
+        r = std::min<double>(std::max(r, 0.0), side - 1);
+        c[k] = static_cast<int>(r);
+    }
+    return {c[0], c[1], c[2]};
+}
+
+} // namespace
+
+TEST(CellOctree, SparseLookupAndCreate)
+{
+    CellOctree cells(1024, -1);
+    EXPECT_EQ(cells.lookup(5, 6, 7), -1);
+    cells.getOrCreate(5, 6, 7) = 42;
+    cells.getOrCreate(1023, 0, 1023) = 7;
+    EXPECT_EQ(cells.lookup(5, 6, 7), 42);
+    EXPECT_EQ(cells.lookup(1023, 0, 1023), 7);
+    EXPECT_EQ(cells.lookup(5, 6, 6), -1);
+    EXPECT_EQ(cells.getOrCreate(4, 6, 7), -1);
+    CellOctree one(1, -1);
+    one.getOrCreate(0, 0, 0) = 3;
+    EXPECT_EQ(one.lookup(0, 0, 0), 3);
+}
+
+TEST(Thinning, UniformGivesExactCountSpreadEvenly)
+{
+    const Eigen::MatrixXd pts = randomCube(4000, 1);
+    EigenKdTree a(pts);
+    a.subsampleUniform(200);
+    expectConsistent(a);
+    EXPECT_EQ(a.getPoints().cols(), 200);
+    std::set<std::uint64_t> unique(a.getIndices().begin(), a.getIndices().end());
+    EXPECT_EQ(unique.size(), 200u);
+    // Greedy suppression keeps points apart: a random choice of 200 points
+    // of the cube has a far smaller closest pair.
+    EigenKdTree r(pts);
+    r.subsampleRandom(200);
+    EXPECT_GT(minSpacing(a.getPoints()), 2.0 * minSpacing(r.getPoints()));
+
+    // Fixed seed: the same input gives the same result.
+    EigenKdTree b(pts);
+    b.subsampleUniform(200);
+    EXPECT_EQ(a.getIndices(), b.getIndices());
+    EigenKdTree r2(pts);
+    r2.subsampleRandom(200);
+    EXPECT_EQ(r.getIndices(), r2.getIndices());
+}
+
+TEST(Thinning, DuplicatesAndCountsAboveThePointCount)
+{
+    const Eigen::MatrixXd dup = Eigen::Vector3d(1, 2, 3).replicate(1, 20);
+    for (std::uint32_t n : {1u, 5u, 20u}) {
+        EigenKdTree t(dup);
+        t.subsampleUniform(n);
+        EXPECT_EQ(t.getPoints().cols(), 1) << n;
+        expectConsistent(t);
+    }
+    EigenKdTree more(dup);
+    more.subsampleUniform(21);
+    EXPECT_EQ(more.getPoints().cols(), 20);
+    EXPECT_EQ(more.getIndices()[19], 19u);
+
+    // 30 distinct points, each twice: any n from 30 to 60 keeps all 30.
+    const Eigen::MatrixXd distinct = randomCube(30, 3);
+    Eigen::MatrixXd twice(3, 60);
+    twice << distinct, distinct;
+    EigenKdTree t(twice);
+    t.subsampleUniform(45);
+    EXPECT_EQ(t.getPoints().cols(), 30);
+    std::set<std::uint64_t> cols;
+    for (auto i : t.getIndices())
+        cols.insert(i % 30);
+    EXPECT_EQ(cols.size(), 30u);
+
+    EigenKdTree zero(distinct);
+    zero.subsampleUniform(0);
+    EXPECT_EQ(zero.getPoints().cols(), 0);
+    EXPECT_TRUE(zero.getIndices().empty());
+    EigenKdTree empty(Eigen::MatrixXd(3, 0));
+    empty.subsampleUniform(0);
+    empty.subsampleRandom(0);
+    EXPECT_EQ(empty.getPoints().cols(), 0);
+}
+
+TEST(Thinning, WeightsKeepTheHeaviestPoint)
+{
+    const Eigen::MatrixXd pts = randomCube(2000, 9);
+    Eigen::VectorXd w = Eigen::VectorXd::Ones(pts.cols());
+    w(1234) = 100.0;
+    EigenKdTree t(pts);
+    t.subsampleUniform(50, w);
+    expectConsistent(t);
+    EXPECT_EQ(t.getPoints().cols(), 50);
+    EXPECT_NE(std::find(t.getIndices().begin(), t.getIndices().end(), 1234u), t.getIndices().end());
+
+    // A weight vector of the wrong length is ignored.
+    EigenKdTree plain(pts), wrong(pts);
+    plain.subsampleUniform(50);
+    wrong.subsampleUniform(50, Eigen::VectorXd::Ones(7));
+    EXPECT_EQ(plain.getIndices(), wrong.getIndices());
+}
+
+TEST(Thinning, SubsampleWorksOnTheCurrentPoints)
+{
+    const Eigen::MatrixXd pts = randomCube(1000, 4);
+    EigenKdTree a(pts), b(pts);
+    a.subsample(100, 1024);
+    b.subsampleUniform(100);
+    EXPECT_EQ(a.getIndices(), b.getIndices());
+    // Zero weights are no weights.
+    EigenKdTree c(pts);
+    c.subsample(100, Eigen::VectorXd::Zero(pts.cols()), 1024);
+    EXPECT_EQ(c.getIndices(), b.getIndices());
+
+    // After a first thinning the indices refer to the current points.
+    a.subsample(10, 1024);
+    ASSERT_EQ(a.getIndices().size(), 10u);
+    for (auto i : a.getIndices())
+        EXPECT_LT(i, 100u);
+    // A count above the current size changes nothing.
+    const auto before = a.getIndices();
+    a.subsample(11, 1024);
+    EXPECT_EQ(a.getIndices(), before);
+}
+
+TEST(Thinning, GridKeepsThePointNearestEachCellCentre)
+{
+    const Eigen::MatrixXd pts = randomCube(3000, 5, 2.0);
+    EigenKdTree t(pts);
+    Eigen::Vector3d mn = Eigen::Vector3d::Zero(), mx = Eigen::Vector3d::Zero();
+    ASSERT_TRUE(t.subsampleGrid(5, mn, mx)); // acts as 8
+    expectConsistent(t);
+    const VeskCore::AABB box = t.getBoundingBox();
+    EXPECT_EQ(mn, Eigen::Vector3d(box.min));
+    EXPECT_EQ(mx, Eigen::Vector3d(box.max));
+
+    const double extent = (mx - mn).maxCoeff();
+    const double s = 7 / extent;
+    std::map<std::tuple<int, int, int>, std::pair<double, Eigen::Index>> best;
+    std::vector<std::tuple<int, int, int>> order;
+    for (Eigen::Index j = 0; j < pts.cols(); ++j) {
+        const auto c = cellOf(pts.col(j), mn, s, 8);
+        double d = 0;
+        for (int k = 0; k < 3; ++k) {
+            const double g = s * (pts(k, j) - mn(k)) - 0.49999988079071045;
+            const int ck = k == 0 ? std::get<0>(c) : k == 1 ? std::get<1>(c) : std::get<2>(c);
+            d += (g - ck) * (g - ck);
+        }
+        auto it = best.find(c);
+        if (it == best.end()) {
+            best[c] = {d, j};
+            order.push_back(c);
+        } else if (d < it->second.first) {
+            it->second = {d, j};
+        }
+    }
+    ASSERT_EQ(t.getIndices().size(), order.size());
+    for (std::size_t i = 0; i < order.size(); ++i)
+        EXPECT_EQ(t.getIndices()[i], static_cast<std::uint64_t>(best[order[i]].second));
+
+    // Grid size 1 keeps the first point; identical points keep the first.
+    EigenKdTree one(pts);
+    Eigen::Vector3d z0 = Eigen::Vector3d::Zero(), z1 = Eigen::Vector3d::Zero();
+    one.subsampleGrid(1, z0, z1);
+    ASSERT_EQ(one.getIndices().size(), 1u);
+    EXPECT_EQ(one.getIndices()[0], 0u);
+    EigenKdTree same(Eigen::Vector3d(4, 4, 4).replicate(1, 9));
+    z0.setZero();
+    z1.setZero();
+    same.subsampleGrid(16, z0, z1);
+    ASSERT_EQ(same.getIndices().size(), 1u);
+    EXPECT_EQ(same.getIndices()[0], 0u);
+}
+
+TEST(Thinning, WeightedGridKeepsTheHeaviestPointPerCell)
+{
+    const Eigen::MatrixXd pts = randomCube(2000, 12);
+    std::mt19937 gen(1);
+    std::uniform_real_distribution<double> u(0.5, 1.5);
+    Eigen::VectorXd w(pts.cols());
+    for (Eigen::Index i = 0; i < w.size(); ++i)
+        w(i) = u(gen);
+    EigenKdTree t(pts);
+    Eigen::Vector3d mn(0, 0, 0), mx(0, 0, 0);
+    ASSERT_TRUE(t.subsampleGrid(4, w, mn, mx));
+    const double s = 3 / (mx - mn).maxCoeff();
+    std::map<std::tuple<int, int, int>, Eigen::Index> heaviest;
+    for (Eigen::Index j = 0; j < pts.cols(); ++j) {
+        const auto c = cellOf(pts.col(j), mn, s, 4);
+        auto it = heaviest.find(c);
+        if (it == heaviest.end() || w(j) > w(it->second))
+            heaviest[c] = j;
+    }
+    ASSERT_EQ(t.getIndices().size(), heaviest.size());
+    std::set<std::uint64_t> expected, got(t.getIndices().begin(), t.getIndices().end());
+    for (const auto& kv : heaviest)
+        expected.insert(static_cast<std::uint64_t>(kv.second));
+    EXPECT_EQ(got, expected);
+
+    // A weight vector of the wrong length: unweighted, on the source box,
+    // and the caller's corners are left alone.
+    EigenKdTree plain(pts), wrong(pts);
+    Eigen::Vector3d a(0, 0, 0), b(0, 0, 0), c(5, 5, 5), d(6, 6, 6);
+    plain.subsampleGrid(4, a, b);
+    wrong.subsampleGrid(4, Eigen::VectorXd::Ones(3), c, d);
+    EXPECT_EQ(plain.getIndices(), wrong.getIndices());
+    EXPECT_EQ(c, Eigen::Vector3d(5, 5, 5));
+}
+
+TEST(Thinning, GridStepCellsAndRejectedArguments)
+{
+    const Eigen::MatrixXd pts = randomCube(5000, 8);
+    EigenKdTree t(pts);
+    ASSERT_TRUE(t.subsampleGridStep(0.1));
+    expectConsistent(t);
+    // Extent about 1: 16 cells over a cube of side 1.6 from the box minimum.
+    const VeskCore::AABB box = t.getBoundingBox();
+    const Eigen::Vector3d mn = box.min;
+    std::set<std::tuple<int, int, int>> cells;
+    for (Eigen::Index j = 0; j < pts.cols(); ++j)
+        cells.insert(cellOf(pts.col(j), mn, 15 / 1.6, 16));
+    EXPECT_EQ(t.getIndices().size(), cells.size());
+
+    VeskTest::LogCapture log;
+    const auto before = t.getIndices();
+    EXPECT_FALSE(t.subsampleGridStep(0.0));
+    EXPECT_FALSE(t.subsampleGridStep(-1.0));
+    EXPECT_FALSE(t.subsampleGridStep(std::nan("")));
+    EXPECT_FALSE(t.subsampleGridStep(1e-300));
+    Eigen::Vector3d a(0, 0, 0), b(0, 0, 0);
+    EXPECT_FALSE(t.subsampleGrid(0, a, b));
+    EXPECT_FALSE(t.subsampleGrid(-4, a, b));
+    EXPECT_EQ(t.getIndices(), before);
+    EXPECT_TRUE(log.contains("Invalid cell size"));
+    EXPECT_TRUE(log.contains("Invalid grid size"));
+
+    // A step larger than the extent: one cell.
+    EigenKdTree coarse(pts);
+    ASSERT_TRUE(coarse.subsampleGridStep(10.0));
+    EXPECT_EQ(coarse.getIndices().size(), 1u);
+}
+
+TEST(Thinning, PointsOutsideTheBoxGoToBorderCells)
+{
+    Eigen::MatrixXd pts(3, 4);
+    pts << -5, 0.1, 0.9, 50, 0.5, 0.5, 0.5, 0.5, 0.5, 0.5, 0.5, 0.5;
+    EigenKdTree t(pts);
+    Eigen::Vector3d mn(0, 0, 0), mx(1, 1, 1);
+    ASSERT_TRUE(t.subsampleGrid(2, mn, mx));
+    expectConsistent(t);
+    // Two cells along x: x = -5 and 0.9 fall into the first (0.1 is nearest
+    // its centre, first on the tie with 0.9), x = 50 into the last.
+    ASSERT_EQ(t.getIndices().size(), 2u);
+    EXPECT_EQ(t.getIndices()[0], 1u);
+    EXPECT_EQ(t.getIndices()[1], 3u);
+}
