@@ -219,3 +219,41 @@ TEST(BundleModel, PointRefinementWithHeldCameras)
 }
 
 } // namespace
+
+namespace {
+
+// Above the size where the optimiser uses threads: the threaded run gives
+// exactly the serial result.
+TEST(BundleModel, ThreadedRunEqualsSerialRun)
+{
+    SceneOptions o;
+    o.cameras = 12;
+    o.points = 10000;
+    o.seed = 17;
+    o.focalError = 0.002;
+    const BundleScene s = makeRingScene(o);
+    ASSERT_GT(s.observations.size(), 32768u);
+    for (bool schur : {false, true}) {
+        std::vector<BundleScene> out;
+        for (bool threads : {false, true}) {
+            BundleScene t = s;
+            BundleOptimizer opt(t.distortions, t.cameras, t.points, 0, t.observations, t.cameraIndex, t.pointIndex,
+                                t.groups, t.groupCount);
+            opt.setAdjustFocal(true);
+            opt.setWeights(t.thresholds);
+            opt.setIterations(3, 3);
+            opt.setMultithreaded(threads);
+            opt.setUseSchurComplement(schur);
+            EXPECT_TRUE(opt.optimize());
+            out.push_back(t);
+        }
+        for (std::size_t c = 0; c < s.cameras.size(); ++c) {
+            EXPECT_EQ(out[0].cameras[c].R, out[1].cameras[c].R);
+            EXPECT_EQ(out[0].cameras[c].t, out[1].cameras[c].t);
+            EXPECT_EQ(out[0].cameras[c].K, out[1].cameras[c].K);
+        }
+        EXPECT_EQ(out[0].points, out[1].points);
+    }
+}
+
+} // namespace

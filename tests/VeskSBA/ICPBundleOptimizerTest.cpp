@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <random>
+#include <thread>
 
 namespace {
 
@@ -376,6 +377,75 @@ TEST(ICPBundleOptimizer, LoopEdgeCases)
         EXPECT_EQ(opt.getStatus(), 0);
         for (std::size_t v = 0; v < poses.size(); ++v)
             EXPECT_EQ(poses[v], start[v]);
+    }
+}
+
+} // namespace
+
+namespace {
+
+// Reports an error of exactly zero for the first trial step.
+class ZeroAfterStep : public ICPBundleOptimizer {
+public:
+    using ICPBundleOptimizer::ICPBundleOptimizer;
+    double computeResiduals(Eigen::VectorXd& r, bool updateMatches) override
+    {
+        const double e = ICPBundleOptimizer::computeResiduals(r, updateMatches);
+        if (updateMatches && ++fresh == 2) {
+            r.setZero();
+            return 0.0;
+        }
+        return e;
+    }
+    int fresh = 0;
+};
+
+TEST(ICPBundleOptimizer, StepThatRemovesTheErrorIsAccepted)
+{
+    const Clouds c = makeClouds(2);
+    std::vector<Eigen::MatrixXd> poses(4, Eigen::MatrixXd::Identity(4, 4));
+    ZeroAfterStep opt(1, c.points, poses, c.neighbours, 0.0, nullptr);
+    opt.setIterations(1, 1);
+    LogCapture log;
+    EXPECT_TRUE(opt.optimize());
+    EXPECT_EQ(log.count("(Decreasing Lambda)"), 1);
+    EXPECT_NE(poses[1], Eigen::MatrixXd::Identity(4, 4)); // the step stayed
+}
+
+std::vector<Eigen::MatrixXd> registerClouds(const Clouds& c, bool verbose, int iterations)
+{
+    std::vector<Eigen::MatrixXd> poses(4, Eigen::MatrixXd::Identity(4, 4));
+    ICPBundleOptimizer opt(1, c.points, poses, c.neighbours, 0.0, nullptr);
+    opt.setIterations(1, static_cast<unsigned>(iterations));
+    opt.setVerbose(verbose);
+    opt.optimize();
+    return poses;
+}
+
+TEST(ICPBundleOptimizer, LogSwitchDoesNotChangeTheResult)
+{
+    const Clouds c = makeClouds(13);
+    LogCapture log;
+    const auto quiet = registerClouds(c, false, 15);
+    const auto logged = registerClouds(c, true, 15);
+    EXPECT_GT(log.count("SparseLM: Iteration = "), 0);
+    for (std::size_t v = 0; v < quiet.size(); ++v)
+        EXPECT_EQ(quiet[v], logged[v]);
+}
+
+TEST(ICPBundleOptimizer, OptimisersSearchSideBySide)
+{
+    const Clouds a = makeClouds(31), b = makeClouds(32);
+    const auto alone = registerClouds(a, false, 8);
+    const auto aloneB = registerClouds(b, false, 8);
+    std::vector<Eigen::MatrixXd> together, togetherB;
+    std::thread first([&] { together = registerClouds(a, false, 8); });
+    std::thread second([&] { togetherB = registerClouds(b, false, 8); });
+    first.join();
+    second.join();
+    for (std::size_t v = 0; v < alone.size(); ++v) {
+        EXPECT_EQ(alone[v], together[v]);
+        EXPECT_EQ(aloneB[v], togetherB[v]);
     }
 }
 
