@@ -15,7 +15,6 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
-#include <map>
 
 namespace VeskSBA {
 
@@ -49,7 +48,17 @@ namespace {
 using SpMat = Eigen::SparseMatrix<double, Eigen::ColMajor, int>;
 // The systems are stored as the upper triangle of the matrix already put in
 // elimination order, so the solver works on them without copies.
-using Solver = Eigen::SimplicialLDLT<SpMat, Eigen::Upper, Eigen::NaturalOrdering<int>>;
+class Solver : public Eigen::SimplicialLDLT<SpMat, Eigen::Upper, Eigen::NaturalOrdering<int>> {
+public:
+    // Symbolic analysis of a matrix already in elimination order, without the
+    // symmetric copies the ordering step makes.
+    void analyzeOrdered(const SpMat& upper)
+    {
+        m_P.resize(0);
+        m_Pinv.resize(0);
+        analyzePattern_preordered(upper, true);
+    }
+};
 
 constexpr int kChunk = 4096;
 
@@ -272,16 +281,37 @@ void LMOptimizerSparse::buildBlockStructure(Work& w)
     pairs.clear();
     pairIndex.assign(static_cast<std::size_t>(nObs), -1);
     {
-        std::map<std::pair<int, int>, int> lookup;
+        // Pairs numbered in order of first appearance. The pairs of a point
+        // are few: each free point keeps a slice of (camera, pair) entries.
+        const int freePts = std::max(pointCount - fixedPoints, 0);
+        std::vector<int> start(static_cast<std::size_t>(freePts) + 1, 0);
         for (int i = 0; i < nObs; ++i) {
             const int c = cams[static_cast<std::size_t>(i)] - fixedCameras;
             const int p = pts[static_cast<std::size_t>(i)] - fixedPoints;
-            if (c < 0 || p < 0)
+            if (c >= 0 && p >= 0 && p < freePts)
+                ++start[static_cast<std::size_t>(p) + 1];
+        }
+        for (int p = 0; p < freePts; ++p)
+            start[static_cast<std::size_t>(p) + 1] += start[static_cast<std::size_t>(p)];
+        std::vector<int> used(static_cast<std::size_t>(freePts), 0);
+        std::vector<std::pair<int, int>> seen(static_cast<std::size_t>(start.back()));
+        for (int i = 0; i < nObs; ++i) {
+            const int c = cams[static_cast<std::size_t>(i)] - fixedCameras;
+            const int p = pts[static_cast<std::size_t>(i)] - fixedPoints;
+            if (c < 0 || p < 0 || p >= freePts)
                 continue;
-            auto it = lookup.emplace(std::make_pair(c, p), static_cast<int>(pairs.size())).first;
-            if (it->second == static_cast<int>(pairs.size()))
+            std::pair<int, int>* slice = seen.data() + start[static_cast<std::size_t>(p)];
+            int& n = used[static_cast<std::size_t>(p)];
+            int pair = -1;
+            for (int k = 0; k < n && pair < 0; ++k)
+                if (slice[k].first == c)
+                    pair = slice[k].second;
+            if (pair < 0) {
+                pair = static_cast<int>(pairs.size());
                 pairs.emplace_back(c, p);
-            pairIndex[static_cast<std::size_t>(i)] = it->second;
+                slice[n++] = std::make_pair(c, pair);
+            }
+            pairIndex[static_cast<std::size_t>(i)] = pair;
         }
     }
 
@@ -993,7 +1023,7 @@ bool LMOptimizerSparse::solveWholeSystem(Work& w, bool analyse)
     }
 
     if (analyse || !w.analysed) {
-        w.solver.analyzePattern(w.H);
+        w.solver.analyzeOrdered(w.H);
         w.analysed = true;
     }
     w.solver.factorize(w.H);
@@ -1131,7 +1161,7 @@ bool LMOptimizerSparse::solveSchur(Work& w, bool analyse)
                 s[w.sFromN[k]] -= nv[k];
         }
         if (analyse || !w.analysed) {
-            w.solver.analyzePattern(w.S);
+            w.solver.analyzeOrdered(w.S);
             w.analysed = true;
         }
         w.solver.factorize(w.S);
