@@ -4,6 +4,7 @@
 // parameterisation. Both use the same number of threads (VESK_BENCH_THREADS,
 // default 4) and run a fixed number of iterations; the time per iteration is
 // the whole solve divided by the iterations, set-up included.
+// Run: VESK_BENCH_THREADS=4 bench_sba
 #include <benchmark/benchmark.h>
 
 #include "VeskSBA/BundleOptimizer.h"
@@ -245,6 +246,10 @@ void BM_CeresSparseSchur(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_BundleOptimizerWholeSystem)->Arg(100)->Arg(1000)->Arg(5000)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_BundleOptimizerSchur)->Arg(100)->Arg(1000)->Arg(5000)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CeresSparseSchur)->Arg(100)->Arg(1000)->Arg(5000)->Iterations(1)->Unit(benchmark::kMillisecond);
+// Three runs each; the median is reported (the machine may be shared).
+#define VESK_SBA_SIZES(b)                                                                                              \
+    BENCHMARK(b)->Arg(100)->Arg(1000)->Arg(5000)->Iterations(1)->Repetitions(3)->ReportAggregatesOnly(true)->Unit(    \
+        benchmark::kMillisecond)
+VESK_SBA_SIZES(BM_BundleOptimizerWholeSystem);
+VESK_SBA_SIZES(BM_BundleOptimizerSchur);
+VESK_SBA_SIZES(BM_CeresSparseSchur);

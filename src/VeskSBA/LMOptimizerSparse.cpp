@@ -807,7 +807,6 @@ void LMOptimizerSparse::buildNormalEquations(Work& w)
         const int fc = cam - fixedCameras;
         const int segCount = w.camSegCount[static_cast<std::size_t>(cam)];
         const int clip = w.camClip[static_cast<std::size_t>(cam)];
-        const int rangeCount = w.camRangeCount[static_cast<std::size_t>(cam)];
         double* u = free ? w.U.data(fc) : nullptr;
         double* gc = free ? w.camGrad.data(fc) : nullptr;
         double* d = (free && segCount > 0) ? w.D.data() + w.dOffset[static_cast<std::size_t>(fc)] : nullptr;
@@ -840,7 +839,6 @@ void LMOptimizerSparse::buildNormalEquations(Work& w)
                 addTransposeVector(gp, ji, segCount, e, od);
             }
         }
-        (void)rangeCount;
         if (u)
             mirrorLower(u, cbs);
     }
@@ -872,12 +870,10 @@ void LMOptimizerSparse::buildNormalEquations(Work& w)
             int kk = segBegin;
             while (w.ptSegId[static_cast<std::size_t>(kk)] != s)
                 ++kk;
-            const int segCountAll = w.segments[static_cast<std::size_t>(s)].count;
             const int offset = w.camSegOffset[static_cast<std::size_t>(cam)];
             double* e = w.E.data() + w.ptSegOffset[static_cast<std::size_t>(kk)] + offset * pbs;
             const double* ji =
                 w.intrJ.data() + w.intrOffset[static_cast<std::size_t>(i)] + w.camClip[static_cast<std::size_t>(cam)] * od;
-            (void)segCountAll;
             addTransposeProduct(e, pbs, jp, pbs, ji, w.camSegCount[static_cast<std::size_t>(cam)], od);
         }
         mirrorLower(v, pbs);
