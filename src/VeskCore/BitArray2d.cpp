@@ -5,12 +5,11 @@
 #include <ostream>
 #include <stdexcept>
 
-#include <Eigen/Dense>
 
 #include "CImg.h"
 #include "VeskCore/Assert.h"
-#include "VeskCore/Math/CvUtils.h"
 #include "VeskCore/ObjectSystems/Stream.h"
+#include "VeskCore/Utils/LUTGenerator.h"
 
 namespace VeskCore {
 
@@ -258,26 +257,16 @@ BitArray2d BitArray2d::remap(const Eigen::MatrixXd& K, const Eigen::VectorXd& di
         VESK_FAIL("Invalid input.");
         return result;
     }
-    const Eigen::MatrixXd Kinv = Eigen::MatrixXd(K).partialPivLu().inverse();
-    const std::int64_t rows = mHeight;
-#pragma omp parallel for schedule(static)
-    for (std::int64_t y = 0; y < rows; ++y) {
-        Eigen::MatrixXd p(2, mWidth);
-        for (std::uint32_t x = 0; x < mWidth; ++x) {
-            p(0, x) = x;
-            p(1, x) = static_cast<double>(y);
-        }
-        if (distortPositions)
-            CvUtils::distortPoints(p, K, Kinv, distortion);
-        else
-            CvUtils::undistortPoints(p, K, Kinv, distortion);
-        for (std::uint32_t x = 0; x < mWidth; ++x) {
-            const std::uint32_t sx = clampedIndex(p(0, x), mWidth);
-            const std::uint32_t sy = clampedIndex(p(1, x), mHeight);
-            // Rows are written by one thread each; bytes of a row are shared
-            // by no other row.
+    // Entry y * width + x: the source position of result pixel (x, y).
+    std::vector<double> table(2 * static_cast<std::size_t>(mWidth) * mHeight);
+    ImageUtils::generateLUT(mWidth, mHeight, table.data(), K, distortion, 1.0, distortPositions);
+    const double* entry = table.data();
+    for (std::uint32_t y = 0; y < mHeight; ++y) {
+        for (std::uint32_t x = 0; x < mWidth; ++x, entry += 2) {
+            const std::uint32_t sx = clampedIndex(entry[0], mWidth);
+            const std::uint32_t sy = clampedIndex(entry[1], mHeight);
             if (get(sx, sy))
-                result.set(x, static_cast<std::uint32_t>(y), true);
+                result.set(x, y, true);
         }
     }
     return result;

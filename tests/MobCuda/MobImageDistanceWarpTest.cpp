@@ -62,6 +62,11 @@ TEST(MobImageDistanceTransformBuilder, MatchesOpenCvExactTransform)
     VeskCore::Random rng(5);
     for (int i = 0; i < 60; ++i)
         img(rng.next() % w, rng.next() % h) = 1.0f;
+    // A ring as well: curved fronts are where the propagation is not exact.
+    for (int a = 0; a < 720; ++a) {
+        const double t = a * 3.14159265358979 / 360;
+        img(unsigned(80 + 45 * std::cos(t)), unsigned(60 + 45 * std::sin(t))) = 1.0f;
+    }
     MobImage<float> ours = MobImageDistanceTransformBuilder::build(img, 0.5f);
     cv::Mat mask(h, w, CV_8U);
     for (int y = 0; y < h; ++y)

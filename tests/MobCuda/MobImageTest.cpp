@@ -173,3 +173,21 @@ TEST(MobImage, MultiplyRespectsBothUndefinedValues)
     EXPECT_EQ(a(1, 0), 2.0f);
     EXPECT_EQ(a(2, 0), 10.0f);
 }
+
+#include "MobCuda/MobImageCImg.h"
+
+TEST(MobImage, CImgConversionsReorderThePlanes)
+{
+    cimg_library::CImg<unsigned char> planar(3, 2, 2, 3);
+    int i = 0;
+    cimg_forXYZC(planar, x, y, z, c) planar(x, y, z, c) = static_cast<unsigned char>(i++);
+    MobImage<unsigned char> img = toMobImage(planar);
+    EXPECT_EQ(img.undefinedValue(), 255);
+    EXPECT_EQ(img.depth(), 2u);
+    EXPECT_EQ(img.channels(), 3u);
+    EXPECT_EQ(img(2, 1, 1, 2), planar(2, 1, 1, 2));
+    EXPECT_EQ(img.data()[1], planar(0, 0, 0, 1)); // channels interleaved
+    cimg_library::CImg<unsigned char> back = toCImg(img);
+    EXPECT_TRUE(back == planar);
+    EXPECT_EQ(toMobImage(cimg_library::CImg<float>(2, 2, 1, 1, 0.0f)).undefinedValue(), -1.0f);
+}

@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "Math/WarningCapture.h"
+#include "support/LogCapture.h"
 #include "VeskCore/ZipArchive.h"
 
 namespace fs = std::filesystem;
@@ -190,7 +190,7 @@ TEST_F(ZipTest, ZipFilesAppendsToAnExistingArchive)
 
 TEST_F(ZipTest, FailuresAreReported)
 {
-    VeskTest::WarningCapture log;
+    VeskTest::LogCapture log;
     const std::string zipPath = (mDir / "out.zip").string();
     EXPECT_FALSE(VeskCore::zipFiles({}, zipPath));
     EXPECT_TRUE(log.contains("Cannot save " + zipPath + " to disk. Zip file would be empty."));

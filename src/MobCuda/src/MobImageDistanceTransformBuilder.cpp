@@ -86,28 +86,52 @@ void MobImageDistanceTransformBuilder::propagate()
 {
     const int W = mWidth, H = mHeight, D = mDepth;
     if (D == 1) {
+        // Plane: the same updates, with the borders tested once per row.
+        auto take = [](Cell& c, const Cell& n, float ox, float oy) {
+            const float ax = n.ax + ox, ay = n.ay + oy;
+            const float d2 = ax * ax + ay * ay;
+            if (c.d2 > d2) {
+                c.ax = ax;
+                c.ay = ay;
+                c.d2 = d2;
+            }
+        };
         Cell** g = mPlanes[0];
         for (int y = 0; y < H; ++y) {
+            Cell* row = g[y];
+            const Cell* up = y > 0 ? g[y - 1] : nullptr;
             for (int x = 0; x < W; ++x) {
-                Cell& c = g[y][x];
-                update(c, x, y, 0, -1, -1, 0);
-                update(c, x, y, 0, 0, -1, 0);
-                update(c, x, y, 0, 1, -1, 0);
-                update(c, x, y, 0, -1, 0, 0);
+                Cell& c = row[x];
+                if (up) {
+                    if (x > 0)
+                        take(c, up[x - 1], 1.0f, 1.0f);
+                    take(c, up[x], 0.0f, 1.0f);
+                    if (x + 1 < W)
+                        take(c, up[x + 1], 1.0f, 1.0f);
+                }
+                if (x > 0)
+                    take(c, row[x - 1], 1.0f, 0.0f);
             }
-            for (int x = W - 1; x >= 0; --x)
-                update(g[y][x], x, y, 0, 1, 0, 0);
+            for (int x = W - 2; x >= 0; --x)
+                take(row[x], row[x + 1], 1.0f, 0.0f);
         }
         for (int y = H - 1; y >= 0; --y) {
+            Cell* row = g[y];
+            const Cell* down = y + 1 < H ? g[y + 1] : nullptr;
             for (int x = W - 1; x >= 0; --x) {
-                Cell& c = g[y][x];
-                update(c, x, y, 0, -1, 1, 0);
-                update(c, x, y, 0, 0, 1, 0);
-                update(c, x, y, 0, 1, 1, 0);
-                update(c, x, y, 0, 1, 0, 0);
+                Cell& c = row[x];
+                if (down) {
+                    if (x > 0)
+                        take(c, down[x - 1], 1.0f, 1.0f);
+                    take(c, down[x], 0.0f, 1.0f);
+                    if (x + 1 < W)
+                        take(c, down[x + 1], 1.0f, 1.0f);
+                }
+                if (x + 1 < W)
+                    take(c, row[x + 1], 1.0f, 0.0f);
             }
-            for (int x = 0; x < W; ++x)
-                update(g[y][x], x, y, 0, -1, 0, 0);
+            for (int x = 1; x < W; ++x)
+                take(row[x], row[x - 1], 1.0f, 0.0f);
         }
         return;
     }

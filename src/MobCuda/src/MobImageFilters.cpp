@@ -22,56 +22,54 @@ void MobImageConvolverWorker<T, K>::run()
     const int hh = static_cast<int>(kh / 2);
     const T u = mSource.mUndefinedValue;
     const bool skip = mSkipUndefined != 0;
-    const T* src = mSource.mData;
     const K* ker = mKernel.mData;
     const int y = static_cast<int>(mRow);
-    // Source rows of the kernel rows, clamped.
-    std::vector<const T*> rows(kh);
+    const std::size_t n = static_cast<std::size_t>(w) * nc;
+    // Every element sums its samples in the same order (kernel rows, then
+    // columns); an undefined sample adds exactly nothing.
+    std::vector<K> acc(n, K(0));
+    K* a = acc.data();
     for (unsigned int i = 0; i < kh; ++i) {
         int yy = y + static_cast<int>(i) - hh;
         yy = yy < 0 ? 0 : (yy >= static_cast<int>(h) ? static_cast<int>(h) - 1 : yy);
-        rows[i] = src + static_cast<std::size_t>(yy) * w * nc;
-    }
-    // Column offsets, clamped, for every x would cost memory; clamp inline
-    // only near the borders.
-    T* dst = mDestination.mData + static_cast<std::size_t>(mRow) * w * nc;
-    const T* own = src + static_cast<std::size_t>(mRow) * w * nc;
-    for (unsigned int x = 0; x < w; ++x) {
-        const int x0 = static_cast<int>(x) - hw;
-        const bool interior = x0 >= 0 && x0 + static_cast<int>(kw) - 1 < static_cast<int>(w);
-        for (unsigned int c = 0; c < nc; ++c) {
-            if (skip && own[static_cast<std::size_t>(x) * nc + c] == u)
-                continue;
-            K sum = K(0);
-            for (unsigned int i = 0; i < kh; ++i) {
-                const T* r = rows[i];
-                const K* kr = ker + static_cast<std::size_t>(i) * kw;
-                if (interior) {
-                    const T* p = r + static_cast<std::size_t>(x0) * nc + c;
-                    if (skip) {
-                        for (unsigned int j = 0; j < kw; ++j) {
-                            const T v = p[static_cast<std::size_t>(j) * nc];
-                            if (v != u)
-                                sum += kr[j] * static_cast<K>(v);
-                        }
-                    } else {
-                        for (unsigned int j = 0; j < kw; ++j)
-                            sum += kr[j] * static_cast<K>(p[static_cast<std::size_t>(j) * nc]);
-                    }
-                } else {
-                    for (unsigned int j = 0; j < kw; ++j) {
-                        int xx = x0 + static_cast<int>(j);
-                        xx = xx < 0 ? 0 : (xx >= static_cast<int>(w) ? static_cast<int>(w) - 1 : xx);
-                        const T v = r[static_cast<std::size_t>(xx) * nc + c];
-                        if (skip && v == u)
-                            continue;
-                        sum += kr[j] * static_cast<K>(v);
-                    }
+        const T* r = mSource.mData + static_cast<std::size_t>(yy) * n;
+        for (unsigned int j = 0; j < kw; ++j) {
+            const K k = ker[static_cast<std::size_t>(i) * kw + j];
+            const int offset = static_cast<int>(j) - hw;
+            // Columns whose sample lies inside: [x0, x1).
+            const int x0 = offset < 0 ? std::min(-offset, static_cast<int>(w)) : 0;
+            const int x1 = offset > 0 ? std::max(static_cast<int>(w) - offset, x0) : static_cast<int>(w);
+            auto clamped = [&](int x) {
+                int xx = x + offset;
+                xx = xx < 0 ? 0 : (xx >= static_cast<int>(w) ? static_cast<int>(w) - 1 : xx);
+                for (unsigned int c = 0; c < nc; ++c) {
+                    const T v = r[static_cast<std::size_t>(xx) * nc + c];
+                    if (!skip || v != u)
+                        a[static_cast<std::size_t>(x) * nc + c] += k * static_cast<K>(v);
                 }
+            };
+            for (int x = 0; x < x0; ++x)
+                clamped(x);
+            const std::size_t begin = static_cast<std::size_t>(x0) * nc, end = static_cast<std::size_t>(x1) * nc;
+            const T* src = r + static_cast<std::ptrdiff_t>(offset) * static_cast<std::ptrdiff_t>(nc);
+            if (skip) {
+                for (std::size_t e = begin; e < end; ++e) {
+                    const T v = src[e];
+                    a[e] += v != u ? k * static_cast<K>(v) : K(0);
+                }
+            } else {
+                for (std::size_t e = begin; e < end; ++e)
+                    a[e] += k * static_cast<K>(src[e]);
             }
-            dst[static_cast<std::size_t>(x) * nc + c] = static_cast<T>(sum);
+            for (int x = x1; x < static_cast<int>(w); ++x)
+                clamped(x);
         }
     }
+    T* dst = mDestination.mData + static_cast<std::size_t>(mRow) * n;
+    const T* own = mSource.mData + static_cast<std::size_t>(mRow) * n;
+    for (std::size_t e = 0; e < n; ++e)
+        if (!skip || own[e] != u)
+            dst[e] = static_cast<T>(a[e]);
 }
 
 template class MobImageConvolverWorker<float, float>;

@@ -12,6 +12,7 @@
 #include <map>
 #include <string>
 #include <type_traits>
+#include <unordered_map>
 #include <vector>
 
 #include "VeskCore/InputOutput/BufferIO.h"
@@ -127,10 +128,10 @@ private:
     void discardLoad();
 
     std::vector<Object*> mObjects;
-    std::map<std::uint32_t, Object*> mLinkMap;
+    std::unordered_map<std::uint32_t, Object*> mLinkMap;
     std::vector<Object*> mLoadedObjects;
     std::vector<Object*> mCreated;
-    std::map<const void*, std::uint32_t> mPendingLinks;
+    std::unordered_map<const void*, std::uint32_t> mPendingLinks;
     BufferIO mBuffer;
     std::string mFileName;
     std::string mVersion;
@@ -209,7 +210,7 @@ private:
     }
 
     std::vector<Object*> mObjects;
-    std::map<const Object*, std::uint32_t> mIdMap;
+    std::unordered_map<const Object*, std::uint32_t> mIdMap;
     std::vector<Object*> mSaveOrder;
     BufferIO mBuffer;
     std::string mVersion;

@@ -8,10 +8,10 @@
 
 #include "SyntheticScene.h"
 #include "VeskCore/Math/Absolute.h"
-#include "WarningCapture.h"
+#include "support/LogCapture.h"
 
 using VeskCore::Absolute;
-using VeskTest::WarningCapture;
+using VeskTest::LogCapture;
 
 namespace {
 
@@ -122,7 +122,7 @@ TEST(Absolute, MirrorImageGivesARotation)
 
 TEST(Absolute, DegenerateInputKeepsThePreviousTransform)
 {
-    WarningCapture log;
+    LogCapture log;
     const Eigen::MatrixXd a = randomPoints(5, 7);
     Absolute abs(true, stack(a, 3.0 * a));
     const Eigen::MatrixXd good = abs.getMatrix();
@@ -150,7 +150,7 @@ TEST(Absolute, DegenerateInputKeepsThePreviousTransform)
 
 TEST(Absolute, SetMatrixTransformAndResiduals)
 {
-    WarningCapture log;
+    LogCapture log;
     Absolute abs;
     Eigen::MatrixXd M = Eigen::MatrixXd::Identity(4, 4);
     M.topRightCorner(3, 1) << 1, 2, 3;

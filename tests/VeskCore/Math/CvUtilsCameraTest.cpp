@@ -8,10 +8,10 @@
 
 #include "SyntheticScene.h"
 #include "VeskCore/Math/CvUtils.h"
-#include "WarningCapture.h"
+#include "support/LogCapture.h"
 
 using namespace VeskCore;
-using VeskTest::WarningCapture;
+using VeskTest::LogCapture;
 
 namespace {
 
@@ -92,7 +92,7 @@ TEST(DecomposeProjectionMatrix, RandomCamerasRecomposeToP)
 
 TEST(DecomposeProjectionMatrix, WrongSizeIsReportedAndOutputsStayEmpty)
 {
-    WarningCapture log;
+    LogCapture log;
     Eigen::MatrixXd K = Eigen::MatrixXd::Ones(3, 3), R = K;
     Eigen::VectorXd t = Eigen::VectorXd::Ones(3);
     CvUtils::decomposeProjectionMatrix(Eigen::MatrixXd::Identity(3, 3), K, R, t);
@@ -124,7 +124,7 @@ TEST(LookAtProjectionMatrix, DegenerateGivesNonFiniteAndWrongKIsReported)
     const Eigen::MatrixXd P = CvUtils::lookAtProjectionMatrix(K0(), Eigen::Vector3d(1, 1, 1), Eigen::Vector3d(1, 1, 1),
                                                               Eigen::Vector3d(0, 1, 0));
     EXPECT_FALSE(P.allFinite());
-    WarningCapture log;
+    LogCapture log;
     EXPECT_EQ(CvUtils::lookAtCamera(Eigen::MatrixXd::Identity(2, 2), Eigen::Vector3d(0, 0, 1),
                                     Eigen::Vector3d::Zero(), Eigen::Vector3d(0, 1, 0))
                   .size(),

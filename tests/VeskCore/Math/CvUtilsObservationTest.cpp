@@ -5,10 +5,10 @@
 #include <gtest/gtest.h>
 
 #include "VeskCore/Math/CvUtils.h"
-#include "WarningCapture.h"
+#include "support/LogCapture.h"
 
 using namespace VeskCore;
-using VeskTest::WarningCapture;
+using VeskTest::LogCapture;
 
 namespace {
 
@@ -121,7 +121,7 @@ TEST(Normalization, SingleColumnWrongRowsAndThreeDimensions)
     EXPECT_EQ(n, Eigen::MatrixXd(Eigen::Vector2d(7, -3)));
     EXPECT_EQ(T, Eigen::MatrixXd::Identity(3, 3));
 
-    WarningCapture log;
+    LogCapture log;
     CvUtils::normalize2DPoints(Eigen::MatrixXd::Ones(3, 4), n, T);
     EXPECT_TRUE(log.contains("Invalid input."));
     EXPECT_EQ(n.size(), 0);
@@ -192,7 +192,7 @@ TEST(IndexSelector, RanksAndOutOfRangeRank)
     EXPECT_EQ(s.nthIndex(0), 1u);
     EXPECT_EQ(s.nthIndex(4), 0u);
     EXPECT_EQ(s.nthIndex(2), 4u);
-    WarningCapture log;
+    LogCapture log;
     EXPECT_EQ(s.nthIndex(5), 1u);
     EXPECT_TRUE(log.contains("Index error."));
 }

@@ -6,10 +6,10 @@
 
 #include "SyntheticScene.h"
 #include "VeskCore/Math/CvUtils.h"
-#include "WarningCapture.h"
+#include "support/LogCapture.h"
 
 using namespace VeskCore;
-using VeskTest::WarningCapture;
+using VeskTest::LogCapture;
 
 namespace {
 
@@ -134,7 +134,7 @@ TEST(Triangulation, UndeterminedPointsAreNan)
 
 TEST(Triangulation, InvalidInputIsReportedAndNothingIsRead)
 {
-    WarningCapture log;
+    LogCapture log;
     Eigen::MatrixXd X = Eigen::MatrixXd::Ones(3, 1);
     CvUtils::triangulateIterative({camera({0, 0, 0})}, {obs(0, 0)}, X, 20);
     EXPECT_EQ(X.size(), 0);
@@ -211,7 +211,7 @@ TEST(ReprojectionErrors, MaximumStartsFromZeroAndNoObservationIsNan)
 
 TEST(ReprojectionErrors, InvalidInputAndBadListIndices)
 {
-    WarningCapture log;
+    LogCapture log;
     const std::vector<Eigen::MatrixXd> cams{camera({0, 0, 0}), camera({0, 0, 0})};
     Eigen::VectorXd e = Eigen::VectorXd::Ones(3);
     EXPECT_TRUE(std::isnan(CvUtils::computeMeanReprojectionErrors(cams, {Eigen::MatrixXd::Zero(2, 1)},
@@ -333,7 +333,7 @@ TEST(RelativePose, NeedsMoreThanHalfInFrontOfBothCameras)
 
 TEST(RelativePose, InvalidInputFails)
 {
-    WarningCapture log;
+    LogCapture log;
     Eigen::MatrixXd R;
     Eigen::VectorXd t;
     const Eigen::MatrixXd I = Eigen::MatrixXd::Identity(3, 3);

@@ -4,10 +4,10 @@
 
 #include "SyntheticScene.h"
 #include "VeskCore/Math/Homography1D.h"
-#include "WarningCapture.h"
+#include "support/LogCapture.h"
 
 using VeskCore::Homography1D;
-using VeskTest::WarningCapture;
+using VeskTest::LogCapture;
 
 namespace {
 
@@ -110,7 +110,7 @@ TEST(Homography1D, HomogeneousFormDividesByTheWeights)
 
 TEST(Homography1D, BadShapesAndBreakdownsKeepTheMap)
 {
-    WarningCapture log;
+    LogCapture log;
     Homography1D h;
     h.compute(Eigen::MatrixXd::Ones(3, 5));
     h.computeUnnormalized(Eigen::MatrixXd::Ones(2, 2));
