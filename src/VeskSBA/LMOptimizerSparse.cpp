@@ -15,7 +15,6 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
-#include <map>
 
 namespace VeskSBA {
 
@@ -47,28 +46,81 @@ void VectorBlockArray::setZero()
 namespace {
 
 using SpMat = Eigen::SparseMatrix<double, Eigen::ColMajor, int>;
-using Triplet = Eigen::Triplet<double, int>;
-using Solver = Eigen::SimplicialLDLT<SpMat, Eigen::Lower, Eigen::AMDOrdering<int>>;
+// The systems are stored as the upper triangle of the matrix already put in
+// elimination order, so the solver works on them without copies.
+class Solver : public Eigen::SimplicialLDLT<SpMat, Eigen::Upper, Eigen::NaturalOrdering<int>> {
+public:
+    // Symbolic analysis of a matrix already in elimination order, without the
+    // symmetric copies the ordering step makes.
+    void analyzeOrdered(const SpMat& upper)
+    {
+        m_P.resize(0);
+        m_Pinv.resize(0);
+        analyzePattern_preordered(upper, true);
+    }
+};
 
 constexpr int kChunk = 4096;
 
-// Builds a matrix from triplets listed in fill order and returns, for every
-// triplet, the offset of its value in the compressed matrix.
-void buildWithTable(SpMat& m, int rows, int cols, std::vector<Triplet>& triplets, std::vector<int>& table)
-{
-    for (std::size_t k = 0; k < triplets.size(); ++k)
-        triplets[k] = Triplet(triplets[k].row(), triplets[k].col(), static_cast<double>(k));
-    m.resize(rows, cols);
-    m.setFromTriplets(triplets.begin(), triplets.end());
-    m.makeCompressed();
-    table.assign(triplets.size(), -1);
-    double* values = m.valuePtr();
-    const int nnz = static_cast<int>(m.nonZeros());
-    for (int e = 0; e < nnz; ++e) {
-        table[static_cast<std::size_t>(values[e])] = e;
-        values[e] = 0.0;
+// Entries of a sparsity pattern in fill order.
+struct EntryList {
+    std::vector<int> rows, cols;
+    void reserve(std::size_t n)
+    {
+        rows.reserve(n);
+        cols.reserve(n);
     }
-    std::vector<Triplet>().swap(triplets);
+    void add(int r, int c)
+    {
+        rows.push_back(r);
+        cols.push_back(c);
+    }
+    std::size_t size() const { return rows.size(); }
+};
+
+// Builds the compressed pattern of distinct entries listed in fill order
+// (values 0) and returns, for every entry, the offset of its value.
+void buildWithTable(SpMat& m, int rows, int cols, EntryList& entries, std::vector<int>& table)
+{
+    const std::size_t n = entries.size();
+    m.resize(rows, cols);
+    m.resizeNonZeros(static_cast<Eigen::Index>(n));
+    int* outer = m.outerIndexPtr();
+    int* inner = m.innerIndexPtr();
+    std::fill(outer, outer + cols + 1, 0);
+    for (std::size_t k = 0; k < n; ++k)
+        ++outer[entries.cols[k] + 1];
+    for (int j = 0; j < cols; ++j)
+        outer[j + 1] += outer[j];
+    std::vector<int> next(outer, outer + cols);
+    std::vector<int> owner(n);
+    table.assign(n, -1);
+    for (std::size_t k = 0; k < n; ++k) {
+        const int pos = next[static_cast<std::size_t>(entries.cols[k])]++;
+        inner[pos] = entries.rows[k];
+        owner[static_cast<std::size_t>(pos)] = static_cast<int>(k);
+    }
+    // Rows sorted within each column; the table follows the entries.
+    std::vector<std::pair<int, int>> column;
+    for (int j = 0; j < cols; ++j) {
+        const int begin = outer[j], end = outer[j + 1];
+        column.clear();
+        bool sorted = true;
+        for (int e = begin; e < end; ++e) {
+            column.emplace_back(inner[e], owner[static_cast<std::size_t>(e)]);
+            if (e > begin && inner[e] < inner[e - 1])
+                sorted = false;
+        }
+        if (!sorted)
+            std::sort(column.begin(), column.end());
+        for (int e = begin; e < end; ++e) {
+            inner[e] = column[static_cast<std::size_t>(e - begin)].first;
+            table[static_cast<std::size_t>(column[static_cast<std::size_t>(e - begin)].second)] = e;
+        }
+    }
+    std::fill(m.valuePtr(), m.valuePtr() + n, 0.0);
+    EntryList().rows.swap(entries.rows);
+    std::vector<int>().swap(entries.cols);
 }
 
 // For every stored entry of part (a sub-pattern of whole, same shape), the
@@ -136,6 +188,11 @@ struct LMOptimizerSparse::Work {
     VectorBlockArray camDelta, ptDelta;
     Eigen::VectorXd intrDelta;
     std::vector<double> diagU, diagV, diagQ;
+
+    // Elimination order: new position of every camera-side parameter (free
+    // cameras, then free intrinsics) and of every whole-system parameter.
+    std::vector<int> camSidePos, wholePos;
+    Eigen::VectorXd permuted;
 
     // Whole system.
     SpMat H;
@@ -224,16 +281,37 @@ void LMOptimizerSparse::buildBlockStructure(Work& w)
     pairs.clear();
     pairIndex.assign(static_cast<std::size_t>(nObs), -1);
     {
-        std::map<std::pair<int, int>, int> lookup;
+        // Pairs numbered in order of first appearance. The pairs of a point
+        // are few: each free point keeps a slice of (camera, pair) entries.
+        const int freePts = std::max(pointCount - fixedPoints, 0);
+        std::vector<int> start(static_cast<std::size_t>(freePts) + 1, 0);
         for (int i = 0; i < nObs; ++i) {
             const int c = cams[static_cast<std::size_t>(i)] - fixedCameras;
             const int p = pts[static_cast<std::size_t>(i)] - fixedPoints;
-            if (c < 0 || p < 0)
+            if (c >= 0 && p >= 0 && p < freePts)
+                ++start[static_cast<std::size_t>(p) + 1];
+        }
+        for (int p = 0; p < freePts; ++p)
+            start[static_cast<std::size_t>(p) + 1] += start[static_cast<std::size_t>(p)];
+        std::vector<int> used(static_cast<std::size_t>(freePts), 0);
+        std::vector<std::pair<int, int>> seen(static_cast<std::size_t>(start.back()));
+        for (int i = 0; i < nObs; ++i) {
+            const int c = cams[static_cast<std::size_t>(i)] - fixedCameras;
+            const int p = pts[static_cast<std::size_t>(i)] - fixedPoints;
+            if (c < 0 || p < 0 || p >= freePts)
                 continue;
-            auto it = lookup.emplace(std::make_pair(c, p), static_cast<int>(pairs.size())).first;
-            if (it->second == static_cast<int>(pairs.size()))
+            std::pair<int, int>* slice = seen.data() + start[static_cast<std::size_t>(p)];
+            int& n = used[static_cast<std::size_t>(p)];
+            int pair = -1;
+            for (int k = 0; k < n && pair < 0; ++k)
+                if (slice[k].first == c)
+                    pair = slice[k].second;
+            if (pair < 0) {
+                pair = static_cast<int>(pairs.size());
                 pairs.emplace_back(c, p);
-            pairIndex[static_cast<std::size_t>(i)] = it->second;
+                slice[n++] = std::make_pair(c, pair);
+            }
+            pairIndex[static_cast<std::size_t>(i)] = pair;
         }
     }
 
@@ -366,14 +444,118 @@ void LMOptimizerSparse::buildBlockStructure(Work& w)
             w.intrOffset[static_cast<std::size_t>(i)] + static_cast<std::size_t>(observationDim * count);
     }
 
+    computeOrdering(w);
     buildSparsityPattern(w);
+}
+
+// Points are eliminated first; the camera-side blocks (free cameras and
+// intrinsic segments) follow in approximate-minimum-degree order of the
+// graph they form once the points are eliminated.
+void LMOptimizerSparse::computeOrdering(Work& w)
+{
+    const std::vector<int>& cams = *cameraIndex;
+    const int nfc = w.freeCameras;
+    const int nb = nfc + static_cast<int>(w.segments.size());
+    const int nc = w.cameraParams + w.freeIntrinsics;
+
+    // Blocks of every free point, and the points of every block.
+    std::vector<int> pbStart(static_cast<std::size_t>(w.freePoints) + 1, 0), pb;
+    std::vector<int> mark(static_cast<std::size_t>(nb), -1);
+    for (int p = 0; p < w.freePoints; ++p) {
+        for (int k = w.ptObsStart[static_cast<std::size_t>(p)]; k < w.ptObsStart[static_cast<std::size_t>(p) + 1]; ++k) {
+            const int c = cams[static_cast<std::size_t>(w.ptObs[static_cast<std::size_t>(k)])] - fixedCameras;
+            if (c >= 0 && mark[static_cast<std::size_t>(c)] != p) {
+                mark[static_cast<std::size_t>(c)] = p;
+                pb.push_back(c);
+            }
+        }
+        for (int k = w.ptSegStart[static_cast<std::size_t>(p)]; k < w.ptSegStart[static_cast<std::size_t>(p) + 1]; ++k)
+            pb.push_back(nfc + w.ptSegId[static_cast<std::size_t>(k)]);
+        pbStart[static_cast<std::size_t>(p) + 1] = static_cast<int>(pb.size());
+    }
+    std::vector<int> bpStart(static_cast<std::size_t>(nb) + 1, 0), bp(pb.size());
+    for (int b : pb)
+        ++bpStart[static_cast<std::size_t>(b) + 1];
+    for (int b = 0; b < nb; ++b)
+        bpStart[static_cast<std::size_t>(b) + 1] += bpStart[static_cast<std::size_t>(b)];
+    {
+        std::vector<int> fill(bpStart.begin(), bpStart.end() - 1);
+        for (int p = 0; p < w.freePoints; ++p)
+            for (int k = pbStart[static_cast<std::size_t>(p)]; k < pbStart[static_cast<std::size_t>(p) + 1]; ++k)
+                bp[static_cast<std::size_t>(fill[static_cast<std::size_t>(pb[static_cast<std::size_t>(k)])]++)] = p;
+    }
+    // Cameras of every segment (the D blocks).
+    std::vector<std::vector<int>> segCameras(w.segments.size());
+    for (int c = 0; c < nfc; ++c) {
+        const int s = w.camSeg[static_cast<std::size_t>(c + fixedCameras)];
+        if (s >= 0)
+            segCameras[static_cast<std::size_t>(s)].push_back(c);
+    }
+
+    // Adjacency of the block graph, diagonal included.
+    EntryList graph;
+    std::fill(mark.begin(), mark.end(), -1);
+    for (int b = 0; b < nb; ++b) {
+        auto link = [&](int other) {
+            if (mark[static_cast<std::size_t>(other)] != b) {
+                mark[static_cast<std::size_t>(other)] = b;
+                graph.add(other, b);
+            }
+        };
+        link(b);
+        if (b < nfc) {
+            const int s = w.camSeg[static_cast<std::size_t>(b + fixedCameras)];
+            if (s >= 0)
+                link(nfc + s);
+        } else {
+            for (int c : segCameras[static_cast<std::size_t>(b - nfc)])
+                link(c);
+        }
+        for (int k = bpStart[static_cast<std::size_t>(b)]; k < bpStart[static_cast<std::size_t>(b) + 1]; ++k) {
+            const int p = bp[static_cast<std::size_t>(k)];
+            for (int q = pbStart[static_cast<std::size_t>(p)]; q < pbStart[static_cast<std::size_t>(p) + 1]; ++q)
+                link(pb[static_cast<std::size_t>(q)]);
+        }
+    }
+    std::vector<int> order(static_cast<std::size_t>(nb));
+    if (nb > 0) {
+        SpMat g;
+        std::vector<int> unused;
+        buildWithTable(g, nb, nb, graph, unused);
+        Eigen::PermutationMatrix<Eigen::Dynamic, Eigen::Dynamic, int> perm;
+        Eigen::AMDOrdering<int> amd;
+        amd(g, perm);
+        for (int k = 0; k < nb; ++k)
+            order[static_cast<std::size_t>(k)] = perm.indices()[k];
+    }
+
+    w.camSidePos.assign(static_cast<std::size_t>(nc), 0);
+    int next = 0;
+    for (int b : order) {
+        if (b < nfc) {
+            for (int a = 0; a < cameraBlockSize; ++a)
+                w.camSidePos[static_cast<std::size_t>(b * cameraBlockSize + a)] = next++;
+        } else {
+            const auto& seg = w.segments[static_cast<std::size_t>(b - nfc)];
+            for (int a = 0; a < seg.count; ++a)
+                w.camSidePos[static_cast<std::size_t>(w.cameraParams + seg.first + a)] = next++;
+        }
+    }
+    w.wholePos.assign(static_cast<std::size_t>(w.total), 0);
+    for (int i = 0; i < w.cameraParams; ++i)
+        w.wholePos[static_cast<std::size_t>(i)] = w.pointParams + w.camSidePos[static_cast<std::size_t>(i)];
+    for (int q = 0; q < w.pointParams; ++q)
+        w.wholePos[static_cast<std::size_t>(w.cameraParams + q)] = q;
+    for (int j = 0; j < w.freeIntrinsics; ++j)
+        w.wholePos[static_cast<std::size_t>(w.cameraParams + w.pointParams + j)] =
+            w.pointParams + w.camSidePos[static_cast<std::size_t>(w.cameraParams + j)];
 }
 
 void LMOptimizerSparse::buildSparsityPattern(Work& w)
 {
     const int cbs = cameraBlockSize;
     const int pbs = pointBlockSize;
-    std::vector<Triplet> t;
+    EntryList t;
     if (!useSchur) {
         const int p0 = w.cameraParams;
         const int i0 = w.cameraParams + w.pointParams;
@@ -386,19 +568,19 @@ void LMOptimizerSparse::buildSparsityPattern(Work& w)
         for (int c = 0; c < w.freeCameras; ++c)
             for (int a = 0; a < cbs; ++a)
                 for (int b = 0; b <= a; ++b)
-                    t.emplace_back(c * cbs + a, c * cbs + b, 0.0);
+                    t.add(c * cbs + a, c * cbs + b);
         for (int p = 0; p < w.freePoints; ++p)
             for (int a = 0; a < pbs; ++a)
                 for (int b = 0; b <= a; ++b)
-                    t.emplace_back(p0 + p * pbs + a, p0 + p * pbs + b, 0.0);
+                    t.add(p0 + p * pbs + a, p0 + p * pbs + b);
         for (const auto& s : w.segments)
             for (int a = 0; a < s.count; ++a)
                 for (int b = 0; b <= a; ++b)
-                    t.emplace_back(i0 + s.first + a, i0 + s.first + b, 0.0);
+                    t.add(i0 + s.first + a, i0 + s.first + b);
         for (const auto& pr : pairs)
             for (int a = 0; a < cbs; ++a)
                 for (int b = 0; b < pbs; ++b)
-                    t.emplace_back(p0 + pr.second * pbs + b, pr.first * cbs + a, 0.0);
+                    t.add(p0 + pr.second * pbs + b, pr.first * cbs + a);
         for (int c = 0; c < w.freeCameras; ++c) {
             const int cam = c + fixedCameras;
             const int s = w.camSeg[static_cast<std::size_t>(cam)];
@@ -407,15 +589,21 @@ void LMOptimizerSparse::buildSparsityPattern(Work& w)
             const int first = w.segments[static_cast<std::size_t>(s)].first + w.camSegOffset[static_cast<std::size_t>(cam)];
             for (int a = 0; a < cbs; ++a)
                 for (int j = 0; j < w.camSegCount[static_cast<std::size_t>(cam)]; ++j)
-                    t.emplace_back(i0 + first + j, c * cbs + a, 0.0);
+                    t.add(i0 + first + j, c * cbs + a);
         }
         for (int p = 0; p < w.freePoints; ++p)
             for (int k = w.ptSegStart[static_cast<std::size_t>(p)]; k < w.ptSegStart[static_cast<std::size_t>(p) + 1]; ++k) {
                 const auto& s = w.segments[static_cast<std::size_t>(w.ptSegId[static_cast<std::size_t>(k)])];
                 for (int b = 0; b < pbs; ++b)
                     for (int j = 0; j < s.count; ++j)
-                        t.emplace_back(i0 + s.first + j, p0 + p * pbs + b, 0.0);
+                        t.add(i0 + s.first + j, p0 + p * pbs + b);
             }
+        for (std::size_t k = 0; k < t.size(); ++k) {
+            const int r = w.wholePos[static_cast<std::size_t>(t.rows[k])];
+            const int c = w.wholePos[static_cast<std::size_t>(t.cols[k])];
+            t.rows[k] = std::min(r, c);
+            t.cols[k] = std::max(r, c);
+        }
         buildWithTable(w.H, w.total, w.total, t, w.hTable);
         w.analysed = false;
         return;
@@ -427,11 +615,11 @@ void LMOptimizerSparse::buildSparsityPattern(Work& w)
     for (int c = 0; c < w.freeCameras; ++c)
         for (int a = 0; a < cbs; ++a)
             for (int b = 0; b <= a; ++b)
-                t.emplace_back(c * cbs + a, c * cbs + b, 0.0);
+                t.add(c * cbs + a, c * cbs + b);
     for (const auto& s : w.segments)
         for (int a = 0; a < s.count; ++a)
             for (int b = 0; b <= a; ++b)
-                t.emplace_back(i0 + s.first + a, i0 + s.first + b, 0.0);
+                t.add(i0 + s.first + a, i0 + s.first + b);
     for (int c = 0; c < w.freeCameras; ++c) {
         const int cam = c + fixedCameras;
         const int s = w.camSeg[static_cast<std::size_t>(cam)];
@@ -440,35 +628,35 @@ void LMOptimizerSparse::buildSparsityPattern(Work& w)
         const int first = w.segments[static_cast<std::size_t>(s)].first + w.camSegOffset[static_cast<std::size_t>(cam)];
         for (int a = 0; a < cbs; ++a)
             for (int j = 0; j < w.camSegCount[static_cast<std::size_t>(cam)]; ++j)
-                t.emplace_back(i0 + first + j, c * cbs + a, 0.0);
+                t.add(i0 + first + j, c * cbs + a);
     }
     buildWithTable(w.A, nc, nc, t, w.aTable);
 
-    std::vector<Triplet> tb;
+    EntryList tb;
     tb.reserve(pairs.size() * cbs * pbs + static_cast<std::size_t>(w.eSize));
     for (const auto& pr : pairs)
         for (int a = 0; a < cbs; ++a)
             for (int b = 0; b < pbs; ++b)
-                tb.emplace_back(pr.first * cbs + a, pr.second * pbs + b, 0.0);
+                tb.add(pr.first * cbs + a, pr.second * pbs + b);
     for (int p = 0; p < w.freePoints; ++p)
         for (int k = w.ptSegStart[static_cast<std::size_t>(p)]; k < w.ptSegStart[static_cast<std::size_t>(p) + 1]; ++k) {
             const auto& s = w.segments[static_cast<std::size_t>(w.ptSegId[static_cast<std::size_t>(k)])];
             for (int b = 0; b < pbs; ++b)
                 for (int j = 0; j < s.count; ++j)
-                    tb.emplace_back(i0 + s.first + j, p * pbs + b, 0.0);
+                    tb.add(i0 + s.first + j, p * pbs + b);
         }
-    std::vector<Triplet> tbt(tb.size());
-    for (std::size_t k = 0; k < tb.size(); ++k)
-        tbt[k] = Triplet(tb[k].col(), tb[k].row(), 0.0);
+    EntryList tbt;
+    tbt.rows = tb.cols;
+    tbt.cols = tb.rows;
     buildWithTable(w.B, nc, w.pointParams, tb, w.bTable);
     buildWithTable(w.Bt, w.pointParams, nc, tbt, w.btTable);
 
-    t.clear();
+    t = EntryList();
     t.reserve(static_cast<std::size_t>(w.freePoints) * pbs * pbs);
     for (int p = 0; p < w.freePoints; ++p)
         for (int a = 0; a < pbs; ++a)
             for (int b = 0; b < pbs; ++b)
-                t.emplace_back(p * pbs + a, p * pbs + b, 0.0);
+                t.add(p * pbs + a, p * pbs + b);
     buildWithTable(w.VinvM, w.pointParams, w.pointParams, t, w.vinvTable);
 }
 
@@ -619,7 +807,6 @@ void LMOptimizerSparse::buildNormalEquations(Work& w)
         const int fc = cam - fixedCameras;
         const int segCount = w.camSegCount[static_cast<std::size_t>(cam)];
         const int clip = w.camClip[static_cast<std::size_t>(cam)];
-        const int rangeCount = w.camRangeCount[static_cast<std::size_t>(cam)];
         double* u = free ? w.U.data(fc) : nullptr;
         double* gc = free ? w.camGrad.data(fc) : nullptr;
         double* d = (free && segCount > 0) ? w.D.data() + w.dOffset[static_cast<std::size_t>(fc)] : nullptr;
@@ -652,7 +839,6 @@ void LMOptimizerSparse::buildNormalEquations(Work& w)
                 addTransposeVector(gp, ji, segCount, e, od);
             }
         }
-        (void)rangeCount;
         if (u)
             mirrorLower(u, cbs);
     }
@@ -684,12 +870,10 @@ void LMOptimizerSparse::buildNormalEquations(Work& w)
             int kk = segBegin;
             while (w.ptSegId[static_cast<std::size_t>(kk)] != s)
                 ++kk;
-            const int segCountAll = w.segments[static_cast<std::size_t>(s)].count;
             const int offset = w.camSegOffset[static_cast<std::size_t>(cam)];
             double* e = w.E.data() + w.ptSegOffset[static_cast<std::size_t>(kk)] + offset * pbs;
             const double* ji =
                 w.intrJ.data() + w.intrOffset[static_cast<std::size_t>(i)] + w.camClip[static_cast<std::size_t>(cam)] * od;
-            (void)segCountAll;
             addTransposeProduct(e, pbs, jp, pbs, ji, w.camSegCount[static_cast<std::size_t>(cam)], od);
         }
         mirrorLower(v, pbs);
@@ -835,14 +1019,21 @@ bool LMOptimizerSparse::solveWholeSystem(Work& w, bool analyse)
     }
 
     if (analyse || !w.analysed) {
-        w.solver.analyzePattern(w.H);
+        w.solver.analyzeOrdered(w.H);
         w.analysed = true;
     }
     w.solver.factorize(w.H);
     if (w.solver.info() != Eigen::Success)
         return false;
-    w.delta = w.solver.solve(w.g);
-    return w.solver.info() == Eigen::Success && w.delta.allFinite();
+    w.permuted.resize(w.total);
+    for (int i = 0; i < w.total; ++i)
+        w.permuted[w.wholePos[static_cast<std::size_t>(i)]] = w.g[i];
+    const Eigen::VectorXd x = w.solver.solve(w.permuted);
+    if (w.solver.info() != Eigen::Success)
+        return false;
+    for (int i = 0; i < w.total; ++i)
+        w.delta[i] = x[w.wholePos[static_cast<std::size_t>(i)]];
+    return w.delta.allFinite();
 }
 
 bool LMOptimizerSparse::solveSchur(Work& w, bool analyse)
@@ -966,15 +1157,20 @@ bool LMOptimizerSparse::solveSchur(Work& w, bool analyse)
                 s[w.sFromN[k]] -= nv[k];
         }
         if (analyse || !w.analysed) {
-            w.solver.analyzePattern(w.S);
+            w.solver.analyzeOrdered(w.S);
             w.analysed = true;
         }
         w.solver.factorize(w.S);
         if (w.solver.info() != Eigen::Success)
             return false;
-        deltaC = w.solver.solve(w.rhs);
+        w.permuted.resize(nc);
+        for (int i = 0; i < nc; ++i)
+            w.permuted[w.camSidePos[static_cast<std::size_t>(i)]] = w.rhs[i];
+        const Eigen::VectorXd x = w.solver.solve(w.permuted);
         if (w.solver.info() != Eigen::Success)
             return false;
+        for (int i = 0; i < nc; ++i)
+            deltaC[i] = x[w.camSidePos[static_cast<std::size_t>(i)]];
         w.delta.head(nc) = deltaC;
     }
     if (np > 0) {
@@ -1092,11 +1288,29 @@ bool LMOptimizerSparse::runLoop(Work& w)
             w.N.resize(nc, nc);
         }
         // S on the union of the patterns of A and N.
-        SpMat sum = w.A + w.N;
-        w.S = sum;
-        w.S.makeCompressed();
-        mapSubPattern(w.S, w.A, w.sFromA);
-        mapSubPattern(w.S, w.N, w.sFromN);
+        // S on the union of the patterns of A and N, in elimination order.
+        {
+            SpMat sum = w.A + w.N;
+            sum.makeCompressed();
+            std::vector<int> fromA, fromN, table;
+            mapSubPattern(sum, w.A, fromA);
+            mapSubPattern(sum, w.N, fromN);
+            EntryList entries;
+            entries.reserve(static_cast<std::size_t>(sum.nonZeros()));
+            for (int j = 0; j < sum.outerSize(); ++j)
+                for (SpMat::InnerIterator it(sum, j); it; ++it) {
+                    const int r = w.camSidePos[static_cast<std::size_t>(it.row())];
+                    const int c = w.camSidePos[static_cast<std::size_t>(it.col())];
+                    entries.add(std::min(r, c), std::max(r, c));
+                }
+            buildWithTable(w.S, nc, nc, entries, table);
+            w.sFromA.resize(fromA.size());
+            for (std::size_t k = 0; k < fromA.size(); ++k)
+                w.sFromA[k] = table[static_cast<std::size_t>(fromA[k])];
+            w.sFromN.resize(fromN.size());
+            for (std::size_t k = 0; k < fromN.size(); ++k)
+                w.sFromN[k] = table[static_cast<std::size_t>(fromN[k])];
+        }
         w.rhs = Eigen::VectorXd::Zero(nc);
     }
 

@@ -148,6 +148,7 @@ protected:
 private:
     struct Work;
     void buildBlockStructure(Work& w);
+    void computeOrdering(Work& w);
     void buildSparsityPattern(Work& w);
     void evaluateResiduals(Work& w, VectorBlockArray& residuals, double& error);
     void computeJacobians(Work& w);

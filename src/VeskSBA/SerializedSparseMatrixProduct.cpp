@@ -25,28 +25,40 @@ SerializedSparseMatrixProduct::SerializedSparseMatrixProduct(const Matrix* a, co
     const int rows = static_cast<int>(a->rows());
     const int cols = static_cast<int>(b->cols());
 
-    // Pattern: one pass over the columns of B with a marker per row that
-    // remembers the last column the row was listed in.
-    std::vector<int> mark(static_cast<std::size_t>(rows), -1);
+    // Pattern: the columns are independent; each thread lists the rows of its
+    // columns with a marker per row, then the lists are joined in order.
     std::vector<int> outerIndex(static_cast<std::size_t>(cols) + 1, 0);
-    std::vector<int> innerIndex;
-    innerIndex.reserve(static_cast<std::size_t>(a->nonZeros() + b->nonZeros()));
-    for (int j = 0; j < cols; ++j) {
-        const std::size_t begin = innerIndex.size();
-        for (Matrix::InnerIterator bj(*b, j); bj; ++bj) {
-            const int k = static_cast<int>(bj.index());
-            for (Matrix::InnerIterator ak(*a, k); ak; ++ak) {
-                const int i = static_cast<int>(ak.index());
-                if (mLowerTriangle && i < j)
-                    continue;
-                if (mark[static_cast<std::size_t>(i)] != j) {
-                    mark[static_cast<std::size_t>(i)] = j;
-                    innerIndex.push_back(i);
+    std::vector<std::vector<int>> columnRows(static_cast<std::size_t>(cols));
+    const bool parallel = b->nonZeros() > 20000;
+#pragma omp parallel if (parallel)
+    {
+        std::vector<int> mark(static_cast<std::size_t>(rows), -1);
+#pragma omp for schedule(dynamic, 64)
+        for (int j = 0; j < cols; ++j) {
+            std::vector<int>& list = columnRows[static_cast<std::size_t>(j)];
+            for (Matrix::InnerIterator bj(*b, j); bj; ++bj) {
+                const int k = static_cast<int>(bj.index());
+                for (Matrix::InnerIterator ak(*a, k); ak; ++ak) {
+                    const int i = static_cast<int>(ak.index());
+                    if (mLowerTriangle && i < j)
+                        continue;
+                    if (mark[static_cast<std::size_t>(i)] != j) {
+                        mark[static_cast<std::size_t>(i)] = j;
+                        list.push_back(i);
+                    }
                 }
             }
+            std::sort(list.begin(), list.end());
         }
-        std::sort(innerIndex.begin() + static_cast<std::ptrdiff_t>(begin), innerIndex.end());
-        outerIndex[static_cast<std::size_t>(j) + 1] = static_cast<int>(innerIndex.size());
+    }
+    for (int j = 0; j < cols; ++j)
+        outerIndex[static_cast<std::size_t>(j) + 1] =
+            outerIndex[static_cast<std::size_t>(j)] + static_cast<int>(columnRows[static_cast<std::size_t>(j)].size());
+    std::vector<int> innerIndex(static_cast<std::size_t>(outerIndex.back()));
+    for (int j = 0; j < cols; ++j) {
+        std::copy(columnRows[static_cast<std::size_t>(j)].begin(), columnRows[static_cast<std::size_t>(j)].end(),
+                  innerIndex.begin() + outerIndex[static_cast<std::size_t>(j)]);
+        std::vector<int>().swap(columnRows[static_cast<std::size_t>(j)]);
     }
 
     p->resize(rows, cols);

@@ -1,0 +1,255 @@
+// Bundle optimiser: milliseconds per Levenberg-Marquardt iteration on a ring
+// of cameras looking out at a wall of points (about 200 observations per
+// camera), beside Ceres Solver's SPARSE_SCHUR on the same problem and
+// parameterisation. Both use the same number of threads (VESK_BENCH_THREADS,
+// default 4) and run a fixed number of iterations; the time per iteration is
+// the whole solve divided by the iterations, set-up included.
+// Run: VESK_BENCH_THREADS=4 bench_sba
+#include <benchmark/benchmark.h>
+
+#include "VeskSBA/BundleOptimizer.h"
+
+#include <ceres/ceres.h>
+#include <ceres/rotation.h>
+#include <omp.h>
+
+#include <Eigen/Geometry>
+
+#include <array>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <random>
+
+namespace {
+
+using VeskSBA::BundleCamera;
+using VeskSBA::BundleOptimizer;
+using VeskSBA::LensDistortion;
+
+constexpr int kIterations = 10;
+
+int benchThreads()
+{
+    const char* v = std::getenv("VESK_BENCH_THREADS");
+    const int n = v ? std::atoi(v) : 4;
+    return n > 0 ? n : 4;
+}
+
+struct Scene {
+    std::vector<BundleCamera> cameras;
+    std::vector<LensDistortion> distortions;
+    std::vector<Eigen::Vector3d> points;
+    std::vector<Eigen::Vector2d> observations;
+    std::vector<int> cameraIndex, pointIndex, groups;
+    std::vector<double> thresholds;
+};
+
+Scene makeScene(int cameraCount)
+{
+    std::mt19937 rng(12345u + static_cast<unsigned>(cameraCount));
+    std::uniform_real_distribution<double> uni(0.0, 1.0);
+    std::normal_distribution<double> gauss(0.0, 1.0);
+    Scene s;
+    const double ringRadius = cameraCount / (2.0 * M_PI); // cameras one unit apart
+    std::vector<BundleCamera> truth;
+    for (int c = 0; c < cameraCount; ++c) {
+        const double a = 2.0 * M_PI * c / cameraCount;
+        const Eigen::Vector3d centre(ringRadius * std::cos(a), ringRadius * std::sin(a), 0.0);
+        const Eigen::Vector3d z(std::cos(a), std::sin(a), 0.0);
+        const Eigen::Vector3d x = z.cross(Eigen::Vector3d::UnitZ()).normalized();
+        const Eigen::Vector3d y = z.cross(x);
+        Eigen::Matrix3d R;
+        R.row(0) = x.transpose();
+        R.row(1) = y.transpose();
+        R.row(2) = z.transpose();
+        Eigen::Matrix3d K;
+        K << 1000.0, 0.0, 640.0, 0.0, 1000.0, 480.0, 0.0, 0.0, 1.0;
+        BundleCamera cam;
+        cam.setK(K);
+        cam.setRotation(R);
+        cam.setTranslation(-R * centre);
+        truth.push_back(cam);
+        LensDistortion d;
+        d << -0.05, 0.01, 0.0, 0.0, 0.0;
+        s.distortions.push_back(d);
+        s.groups.push_back(0);
+    }
+    // Each point is seen by a run of 2 to 8 neighbouring cameras.
+    const int pointCount = cameraCount * 40;
+    for (int p = 0; p < pointCount; ++p) {
+        const int first = static_cast<int>(uni(rng) * cameraCount) % cameraCount;
+        const int length = 2 + static_cast<int>(uni(rng) * 7.0);
+        const double middle = first + 0.5 * (length - 1) + (uni(rng) - 0.5);
+        const double a = 2.0 * M_PI * middle / cameraCount;
+        const double r = ringRadius + 8.0 + 4.0 * uni(rng);
+        const Eigen::Vector3d X(r * std::cos(a), r * std::sin(a), -3.0 + 6.0 * uni(rng));
+        int seen = 0;
+        const std::size_t start = s.observations.size();
+        for (int k = 0; k < length; ++k) {
+            const int c = (first + k) % cameraCount;
+            const BundleCamera& cam = truth[static_cast<std::size_t>(c)];
+            if ((cam.R * X + cam.t).z() < 1.0)
+                continue;
+            Eigen::Vector2d uv = BundleOptimizer::project(cam, s.distortions[static_cast<std::size_t>(c)], X);
+            if (uv.x() < 0.0 || uv.x() > 1280.0 || uv.y() < 0.0 || uv.y() > 960.0)
+                continue;
+            uv += 0.5 * Eigen::Vector2d(gauss(rng), gauss(rng));
+            if (uni(rng) < 0.005)
+                uv += Eigen::Vector2d(30.0, -25.0);
+            s.observations.push_back(uv);
+            s.cameraIndex.push_back(c);
+            s.pointIndex.push_back(static_cast<int>(s.points.size()));
+            s.thresholds.push_back(1.0);
+            ++seen;
+        }
+        if (seen < 2) {
+            s.observations.resize(start);
+            s.cameraIndex.resize(start);
+            s.pointIndex.resize(start);
+            s.thresholds.resize(start);
+            continue;
+        }
+        s.points.push_back(X + 0.05 * Eigen::Vector3d(gauss(rng), gauss(rng), gauss(rng)));
+    }
+    for (std::size_t c = 0; c < truth.size(); ++c) {
+        BundleCamera cam = truth[c];
+        if (c > 0) {
+            const Eigen::Vector3d w(gauss(rng), gauss(rng), gauss(rng));
+            cam.setRotation(Eigen::AngleAxisd(0.002 * w.norm(), w.normalized()).toRotationMatrix() * cam.R);
+            cam.setTranslation(cam.t + 0.05 * Eigen::Vector3d(gauss(rng), gauss(rng), gauss(rng)));
+        }
+        s.cameras.push_back(cam);
+    }
+    s.cameras[0].fixed = true;
+    return s;
+}
+
+const Scene& sceneFor(int cameras)
+{
+    static std::map<int, std::unique_ptr<Scene>> scenes;
+    auto& slot = scenes[cameras];
+    if (!slot)
+        slot.reset(new Scene(makeScene(cameras)));
+    return *slot;
+}
+
+void runVesk(benchmark::State& state, bool schur)
+{
+    const Scene& base = sceneFor(static_cast<int>(state.range(0)));
+    omp_set_num_threads(benchThreads());
+    double total = 0.0;
+    int iterations = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        Scene s = base;
+        state.ResumeTiming();
+        const auto t0 = std::chrono::steady_clock::now();
+        BundleOptimizer opt(s.distortions, s.cameras, s.points, 0, s.observations, s.cameraIndex, s.pointIndex,
+                            s.groups, 1);
+        opt.setWeights(s.thresholds);
+        opt.setIterations(kIterations, kIterations);
+        opt.setMultithreaded(true);
+        opt.setUseSchurComplement(schur);
+        opt.optimize();
+        total += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+        iterations += opt.getIterationCount();
+    }
+    state.counters["ms_per_iteration"] = iterations ? total / iterations : 0.0;
+    state.counters["observations"] = static_cast<double>(base.observations.size());
+    state.counters["points"] = static_cast<double>(base.points.size());
+}
+
+struct CeresCost {
+    Eigen::Matrix3d R0;
+    Eigen::Matrix3d K;
+    LensDistortion d;
+    Eigen::Vector2d observed;
+    template <typename T>
+    bool operator()(const T* camera, const T* X, T* r) const
+    {
+        T y0[3];
+        for (int i = 0; i < 3; ++i)
+            y0[i] = R0(i, 0) * X[0] + R0(i, 1) * X[1] + R0(i, 2) * X[2];
+        T y[3];
+        ceres::AngleAxisRotatePoint(camera + 3, y0, y);
+        for (int i = 0; i < 3; ++i)
+            y[i] += camera[i];
+        const T x = y[0] / y[2];
+        const T v = y[1] / y[2];
+        const T r2 = x * x + v * v;
+        const T radial = 1.0 + d[0] * r2 + d[1] * r2 * r2 + d[2] * r2 * r2 * r2;
+        const T xd = x * radial + 2.0 * d[3] * x * v + d[4] * (r2 + 2.0 * x * x);
+        const T yd = v * radial + d[3] * (r2 + 2.0 * v * v) + 2.0 * d[4] * x * v;
+        r[0] = K(0, 0) * xd + K(0, 2) - observed.x();
+        r[1] = K(1, 1) * yd + K(1, 2) - observed.y();
+        return true;
+    }
+};
+
+void runCeres(benchmark::State& state)
+{
+    const Scene& s = sceneFor(static_cast<int>(state.range(0)));
+    double total = 0.0;
+    int iterations = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::vector<std::array<double, 6>> cams(s.cameras.size());
+        std::vector<std::array<double, 3>> pts(s.points.size());
+        for (std::size_t c = 0; c < cams.size(); ++c)
+            cams[c] = {s.cameras[c].t.x(), s.cameras[c].t.y(), s.cameras[c].t.z(), 0.0, 0.0, 0.0};
+        for (std::size_t p = 0; p < pts.size(); ++p)
+            pts[p] = {s.points[p].x(), s.points[p].y(), s.points[p].z()};
+        ceres::Problem::Options po;
+        ceres::Problem problem(po);
+        for (std::size_t i = 0; i < s.observations.size(); ++i) {
+            const std::size_t c = static_cast<std::size_t>(s.cameraIndex[i]);
+            auto* f = new CeresCost{s.cameras[c].R, s.cameras[c].K, s.distortions[c], s.observations[i]};
+            problem.AddResidualBlock(new ceres::AutoDiffCostFunction<CeresCost, 2, 6, 3>(f),
+                                     new ceres::HuberLoss(s.thresholds[i]), cams[c].data(),
+                                     pts[static_cast<std::size_t>(s.pointIndex[i])].data());
+        }
+        problem.SetParameterBlockConstant(cams[0].data());
+        ceres::Solver::Options options;
+        options.linear_solver_type = ceres::SPARSE_SCHUR;
+        options.max_num_iterations = kIterations;
+        options.function_tolerance = 0.0;
+        options.gradient_tolerance = 0.0;
+        options.parameter_tolerance = 0.0;
+        options.num_threads = benchThreads();
+        ceres::Solver::Summary summary;
+        state.ResumeTiming();
+        ceres::Solve(options, &problem, &summary);
+        total += summary.total_time_in_seconds * 1000.0;
+        iterations += static_cast<int>(summary.iterations.size()) - 1;
+    }
+    state.counters["ms_per_iteration"] = iterations ? total / iterations : 0.0;
+    state.counters["observations"] = static_cast<double>(s.observations.size());
+}
+
+void BM_BundleOptimizerWholeSystem(benchmark::State& state)
+{
+    runVesk(state, false);
+}
+
+void BM_BundleOptimizerSchur(benchmark::State& state)
+{
+    runVesk(state, true);
+}
+
+void BM_CeresSparseSchur(benchmark::State& state)
+{
+    runCeres(state);
+}
+
+} // namespace
+
+// Three runs each; the median is reported (the machine may be shared).
+#define VESK_SBA_SIZES(b)                                                                                              \
+    BENCHMARK(b)->Arg(100)->Arg(1000)->Arg(5000)->Iterations(1)->Repetitions(3)->ReportAggregatesOnly(true)->Unit(    \
+        benchmark::kMillisecond)
+VESK_SBA_SIZES(BM_BundleOptimizerWholeSystem);
+VESK_SBA_SIZES(BM_BundleOptimizerSchur);
+VESK_SBA_SIZES(BM_CeresSparseSchur);

@@ -1,0 +1,547 @@
+#include "VeskSBA/ICPBundleOptimizer.h"
+
+#include "VeskCore/Assert.h"
+#include "VeskCore/Logger.h"
+#include "VeskCore/Math/CvUtils.h"
+#include "VeskCore/NanoFlann/NanoFlannEigen.h"
+#include "VeskCore/ProgressBar.h"
+
+#include <Eigen/Cholesky>
+#include <Eigen/LU>
+
+#include <array>
+#include <cmath>
+#include <exception>
+#include <limits>
+
+namespace VeskSBA {
+
+struct ICPBundleOptimizer::ViewTree {
+    explicit ViewTree(const Eigen::MatrixXd& localPoints) : tree(localPoints, 10) {}
+    VeskCore::NFKdTree<double, 3> tree;
+};
+
+namespace {
+
+// Derivatives of the unnormalised rotation M by qx, qy, qz and qw.
+void rotationDerivatives(double x, double y, double z, double w, Eigen::Matrix3d dM[4])
+{
+    dM[0] << 2 * x, 2 * y, 2 * z, 2 * y, -2 * x, 2 * w, 2 * z, -2 * w, -2 * x;
+    dM[1] << -2 * y, 2 * x, -2 * w, 2 * x, 2 * y, 2 * z, 2 * w, 2 * z, -2 * y;
+    dM[2] << -2 * z, 2 * w, 2 * x, -2 * w, -2 * z, 2 * y, 2 * x, 2 * y, 2 * z;
+    dM[3] << 2 * w, 2 * z, -2 * y, -2 * z, 2 * w, 2 * x, 2 * y, -2 * x, 2 * w;
+}
+
+Eigen::Matrix3d unnormalised(double x, double y, double z, double w)
+{
+    Eigen::Matrix3d M;
+    M << w * w + x * x - y * y - z * z, 2 * (x * y + w * z), 2 * (x * z - w * y),
+        2 * (x * y - w * z), w * w - x * x + y * y - z * z, 2 * (y * z + w * x),
+        2 * (x * z + w * y), 2 * (y * z - w * x), w * w - x * x - y * y + z * z;
+    return M;
+}
+
+} // namespace
+
+ICPBundleOptimizer::ICPBundleOptimizer(int mode_, const std::vector<Eigen::MatrixXd>& points_,
+                                       std::vector<Eigen::MatrixXd>& poses_, const Eigen::MatrixXi& neighbours_,
+                                       double maxDistance_, VeskCore::ProgressBar* progress_)
+    : mode(mode_),
+      poses(poses_),
+      points(points_),
+      neighbours(neighbours_),
+      paramsPerView(7),
+      measurementCount(0),
+      maxDistance(maxDistance_),
+      valid(false),
+      progress(progress_)
+{
+    try {
+        construct();
+    } catch (const std::exception& e) {
+        VESK_FAIL("Registration set-up failed: %s", e.what());
+        valid = false;
+    } catch (...) {
+        valid = false;
+    }
+}
+
+ICPBundleOptimizer::~ICPBundleOptimizer() = default;
+
+void ICPBundleOptimizer::construct()
+{
+    bool consistent = true;
+    const int views = static_cast<int>(poses.size());
+    if (points.size() != poses.size()) {
+        VESK_FAIL("Invalid views parameters or points vector length");
+        consistent = false;
+    }
+    poseVectors.assign(static_cast<std::size_t>(views), Eigen::VectorXd());
+    for (int v = 0; v < views; ++v) {
+        const Eigen::MatrixXd& pose = poses[static_cast<std::size_t>(v)];
+        if (pose.rows() != 4 || pose.cols() != 4) {
+            VESK_FAIL("Invalid RT Matrices");
+            consistent = false;
+        }
+        if (v < static_cast<int>(points.size())) {
+            const Eigen::MatrixXd& p = points[static_cast<std::size_t>(v)];
+            if (p.rows() != 3 || p.cols() < 1) {
+                VESK_FAIL("Invalid point vector");
+                consistent = false;
+            }
+        }
+        poseVectors[static_cast<std::size_t>(v)] = poseFromMatrix(pose);
+    }
+    if (neighbours.rows() != views || neighbours.cols() != views) {
+        VESK_FAIL("Invalid neighbors matrix size");
+        consistent = false;
+    }
+    // Nothing below may index the inputs unless they agree with each other.
+    if (!consistent)
+        return;
+
+    std::int64_t count = 0;
+    for (int i = 0; i < views; ++i)
+        for (int k = 0; k < views; ++k)
+            if (i != k && neighbours(i, k) > 0)
+                count += points[static_cast<std::size_t>(i)].cols();
+    if (count <= 7 * static_cast<std::int64_t>(views)) {
+        VESK_FAIL("Not enough measurement. Invalid measurement or view matrix");
+        return;
+    }
+    if (count > std::numeric_limits<int>::max())
+        throw std::length_error("too many measurements");
+    measurementCount = static_cast<int>(count);
+
+    blockIndex.assign(static_cast<std::size_t>(views), -1);
+    short nextBlock = 0;
+    measurements.clear();
+    measurements.reserve(static_cast<std::size_t>(count));
+    segments.clear();
+    for (int i = 0; i < views; ++i)
+        for (int k = 0; k < views; ++k) {
+            if (i == k || neighbours(i, k) <= 0)
+                continue;
+            if (blockIndex[static_cast<std::size_t>(i)] == -1)
+                blockIndex[static_cast<std::size_t>(i)] = nextBlock++;
+            const int n = static_cast<int>(points[static_cast<std::size_t>(i)].cols());
+            segments.emplace_back(static_cast<int>(measurements.size()), n);
+            for (int l = 0; l < n; ++l)
+                measurements.push_back({i, l, k, -1});
+        }
+    paramsPerView = 7;
+
+    inversePoses.resize(static_cast<std::size_t>(views));
+    worldPoints.resize(static_cast<std::size_t>(views));
+    for (int v = 0; v < views; ++v) {
+        const Eigen::Matrix4d pose = poses[static_cast<std::size_t>(v)];
+        inversePoses[static_cast<std::size_t>(v)] = pose.inverse();
+        updateWorldPoints(v);
+    }
+    verbose = true;
+    trees.clear();
+    for (int v = 0; v < views; ++v)
+        trees.emplace_back(new ViewTree(points[static_cast<std::size_t>(v)]));
+    valid = true;
+}
+
+void ICPBundleOptimizer::updateWorldPoints(int v)
+{
+    const Eigen::MatrixXd& pose = poses[static_cast<std::size_t>(v)];
+    const Eigen::Matrix3d R = pose.topLeftCorner<3, 3>();
+    const Eigen::Vector3d t = pose.block<3, 1>(0, 3);
+    Eigen::MatrixXd& world = worldPoints[static_cast<std::size_t>(v)];
+    world = (R * points[static_cast<std::size_t>(v)]).colwise() + t;
+}
+
+Eigen::VectorXd ICPBundleOptimizer::poseFromMatrix(const Eigen::MatrixXd& m) const
+{
+    Eigen::VectorXd q(7);
+    q << 0.0, 0.0, 0.0, 1.0, 0.0, 0.0, 0.0;
+    if (m.rows() != 4 || m.cols() != 4) {
+        VESK_FAIL("Invalid RT Matrix");
+        return q;
+    }
+    double qx, qy, qz, qw;
+    const double trace = m(0, 0) + m(1, 1) + m(2, 2);
+    if (trace > 0.0) {
+        const double c = std::sqrt(1.0 + trace);
+        qw = c / 2.0;
+        qx = (m(1, 2) - m(2, 1)) / (4.0 * qw);
+        qy = (m(2, 0) - m(0, 2)) / (4.0 * qw);
+        qz = (m(0, 1) - m(1, 0)) / (4.0 * qw);
+    } else if (m(0, 0) > m(1, 1) && m(0, 0) > m(2, 2)) {
+        const double c = std::sqrt(1.0 + m(0, 0) - m(1, 1) - m(2, 2));
+        qx = c / 2.0;
+        qy = (m(1, 0) + m(0, 1)) / (4.0 * qx);
+        qz = (m(2, 0) + m(0, 2)) / (4.0 * qx);
+        qw = (m(1, 2) - m(2, 1)) / (4.0 * qx);
+    } else if (m(1, 1) > m(2, 2)) {
+        const double c = std::sqrt(1.0 - m(0, 0) + m(1, 1) - m(2, 2));
+        qy = c / 2.0;
+        qx = (m(1, 0) + m(0, 1)) / (4.0 * qy);
+        qz = (m(2, 1) + m(1, 2)) / (4.0 * qy);
+        qw = (m(2, 0) - m(0, 2)) / (4.0 * qy);
+    } else {
+        const double c = std::sqrt(1.0 - m(0, 0) - m(1, 1) + m(2, 2));
+        qz = c / 2.0;
+        qx = (m(2, 0) + m(0, 2)) / (4.0 * qz);
+        qy = (m(2, 1) + m(1, 2)) / (4.0 * qz);
+        qw = (m(0, 1) - m(1, 0)) / (4.0 * qz);
+    }
+    q << qx, qy, qz, qw, m(0, 3), m(1, 3), m(2, 3);
+    return q;
+}
+
+Eigen::Matrix3d ICPBundleOptimizer::rotationOf(const Eigen::VectorXd& q, bool normalised) const
+{
+    Eigen::Matrix3d M = unnormalised(q[0], q[1], q[2], q[3]);
+    if (normalised)
+        M /= q[0] * q[0] + q[1] * q[1] + q[2] * q[2] + q[3] * q[3];
+    return M;
+}
+
+Eigen::MatrixXd ICPBundleOptimizer::matrixFromPose(const Eigen::VectorXd& q) const
+{
+    Eigen::MatrixXd m = Eigen::MatrixXd::Identity(4, 4);
+    if (q.size() != 7) {
+        VESK_FAIL("Invalid Quaternion");
+        return m;
+    }
+    m.topLeftCorner(3, 3) = rotationOf(q, mode >= 1);
+    m(0, 3) = q[4];
+    m(1, 3) = q[5];
+    m(2, 3) = q[6];
+    return m;
+}
+
+double ICPBundleOptimizer::findCorrespondence(int i, int l, int k, std::int64_t& match) const
+{
+    const Eigen::Matrix4d& inv = inversePoses[static_cast<std::size_t>(k)];
+    const Eigen::Vector3d Y =
+        inv.topLeftCorner<3, 3>() * worldPoints[static_cast<std::size_t>(i)].col(l) + inv.block<3, 1>(0, 3);
+    // Result buffers of this call only: searches may run side by side.
+    std::array<double, 1> distance{};
+    std::array<std::size_t, 1> index{};
+    const std::size_t found =
+        VeskCore::computeKNN(trees[static_cast<std::size_t>(k)]->tree, Y.data(), distance, index, 1, 0.0f, true);
+    if (found == 0) {
+        match = -1;
+        return 0.0;
+    }
+    match = static_cast<std::int64_t>(index[0]);
+    return std::sqrt(distance[0]);
+}
+
+void ICPBundleOptimizer::distanceGradient(int m, double& gx, double& gy, double& gz) const
+{
+    gx = gy = gz = 0.0;
+    const Measurement& ms = measurements[static_cast<std::size_t>(m)];
+    if (ms.match < 0)
+        return;
+    const Eigen::Matrix4d& inv = inversePoses[static_cast<std::size_t>(ms.neighbourView)];
+    const Eigen::Vector3d Y = inv.topLeftCorner<3, 3>() * worldPoints[static_cast<std::size_t>(ms.view)].col(ms.point) +
+                              inv.block<3, 1>(0, 3);
+    const Eigen::Vector3d q = points[static_cast<std::size_t>(ms.neighbourView)].col(ms.match);
+    const double h = 1e-4;
+    double g[3];
+    for (int a = 0; a < 3; ++a) {
+        Eigen::Vector3d e = Eigen::Vector3d::Zero();
+        e[a] = h;
+        g[a] = ((q - (Y + e)).norm() - (q - (Y - e)).norm()) / (2.0 * h);
+    }
+    if (mode == 2)
+        g[0] = 0.0;
+    else if (mode == 3)
+        g[1] = 0.0;
+    else if (mode == 4)
+        g[2] = 0.0;
+    gx = g[0];
+    gy = g[1];
+    gz = g[2];
+}
+
+double ICPBundleOptimizer::computeResiduals(Eigen::VectorXd& r, bool updateMatches)
+{
+    r = Eigen::VectorXd::Zero(measurementCount);
+    const int n = static_cast<int>(measurements.size());
+#pragma omp parallel for schedule(dynamic, 256) if (updateMatches && n > 20000)
+    for (int m = 0; m < n; ++m) {
+        Measurement& ms = measurements[static_cast<std::size_t>(m)];
+        if (updateMatches) {
+            r[m] = findCorrespondence(static_cast<int>(ms.view), static_cast<int>(ms.point),
+                                      static_cast<int>(ms.neighbourView), ms.match);
+        } else if (ms.match != -1) {
+            r[m] = (worldPoints[static_cast<std::size_t>(ms.neighbourView)].col(ms.match) -
+                    worldPoints[static_cast<std::size_t>(ms.view)].col(ms.point))
+                       .norm();
+        }
+        if (maxDistance > 0.0 && r[m] > maxDistance) {
+            r[m] = 0.0;
+            ms.match = -1;
+        }
+    }
+    if (maxDistance <= 0.0 && !poses.empty()) {
+        std::vector<double> values;
+        std::vector<std::uint32_t> outliers;
+        for (const auto& seg : segments) {
+            values.assign(r.data() + seg.first, r.data() + seg.first + seg.second);
+            outliers.clear();
+            VeskCore::CvUtils::madOutliers(values, 3.5, &outliers, 2.220446049250313e-16);
+            if (static_cast<int>(outliers.size()) < seg.second - 3)
+                for (std::uint32_t o : outliers) {
+                    r[seg.first + static_cast<int>(o)] = 0.0;
+                    measurements[static_cast<std::size_t>(seg.first) + o].match = -1;
+                }
+        }
+    }
+    double sum = 0.0;
+    if (maxDistance <= 0.0) {
+        int matched = 0;
+        for (int m = 0; m < n; ++m)
+            if (measurements[static_cast<std::size_t>(m)].match != -1) {
+                sum += r[m];
+                ++matched;
+            }
+        return sum / matched;
+    }
+    for (int m = 0; m < n; ++m)
+        sum += measurements[static_cast<std::size_t>(m)].match != -1 ? r[m] : maxDistance;
+    return sum / measurementCount;
+}
+
+void ICPBundleOptimizer::computeJacobian(Eigen::SparseMatrix<double>& J)
+{
+    int adjusted = 0;
+    for (short b : blockIndex)
+        if (b >= 0)
+            ++adjusted;
+    std::vector<Eigen::Triplet<double>> triplets;
+    triplets.reserve(static_cast<std::size_t>(measurementCount) * 14);
+    Eigen::Matrix3d dM[4];
+    for (const auto& seg : segments) {
+        const Measurement& first = measurements[static_cast<std::size_t>(seg.first)];
+        const int i = static_cast<int>(first.view);
+        const int k = static_cast<int>(first.neighbourView);
+        const Eigen::VectorXd& qi = poseVectors[static_cast<std::size_t>(i)];
+        const Eigen::VectorXd& qk = poseVectors[static_cast<std::size_t>(k)];
+        // Derivatives of the normalised rotations of views i and k.
+        Eigen::Matrix3d dRi[4], dRk[4];
+        const double si = qi.head<4>().squaredNorm();
+        const double sk = qk.head<4>().squaredNorm();
+        const Eigen::Matrix3d Mi = unnormalised(qi[0], qi[1], qi[2], qi[3]);
+        const Eigen::Matrix3d Mk = unnormalised(qk[0], qk[1], qk[2], qk[3]);
+        rotationDerivatives(qi[0], qi[1], qi[2], qi[3], dM);
+        for (int c = 0; c < 4; ++c)
+            dRi[c] = (dM[c] * si - Mi * (2.0 * qi[c])) / (si * si);
+        rotationDerivatives(qk[0], qk[1], qk[2], qk[3], dM);
+        for (int c = 0; c < 4; ++c)
+            dRk[c] = (dM[c] * sk - Mk * (2.0 * qk[c])) / (sk * sk);
+        const Eigen::Matrix3d Rk = Mk / sk;
+        const Eigen::Matrix3d poseRk = poses[static_cast<std::size_t>(k)].topLeftCorner<3, 3>();
+        const Eigen::Vector3d tk = qk.segment<3>(4);
+        const int bi = blockIndex[static_cast<std::size_t>(i)];
+        const int bk = blockIndex[static_cast<std::size_t>(k)];
+        for (int m = seg.first; m < seg.first + seg.second; ++m) {
+            const Measurement& ms = measurements[static_cast<std::size_t>(m)];
+            Eigen::Vector3d g;
+            distanceGradient(m, g[0], g[1], g[2]);
+            const Eigen::Vector3d G = poseRk * g; // gradient by the common-frame point
+            const Eigen::Vector3d p = points[static_cast<std::size_t>(i)].col(ms.point);
+            for (int c = 0; c < 4; ++c)
+                triplets.emplace_back(m, 7 * bi + c, G.dot(dRi[c] * p));
+            for (int c = 0; c < 3; ++c)
+                triplets.emplace_back(m, 7 * bi + 4 + c, G[c]);
+            if (bk >= 0) {
+                const Eigen::Vector3d X = worldPoints[static_cast<std::size_t>(i)].col(ms.point);
+                for (int c = 0; c < 4; ++c)
+                    triplets.emplace_back(m, 7 * bk + c, g.dot(dRk[c].transpose() * (X - tk)));
+                const Eigen::Vector3d dt = -(Rk * g); // g . (-R_k^T e_c)
+                for (int c = 0; c < 3; ++c)
+                    triplets.emplace_back(m, 7 * bk + 4 + c, dt[c]);
+            }
+        }
+    }
+    J.resize(measurementCount, 7 * adjusted);
+    J.setFromTriplets(triplets.begin(), triplets.end());
+}
+
+void ICPBundleOptimizer::applyUpdate(const Eigen::VectorXd& step)
+{
+    int index = 0;
+    for (int v = 0; v < static_cast<int>(poses.size()); ++v) {
+        if (blockIndex[static_cast<std::size_t>(v)] < 0)
+            continue;
+        Eigen::VectorXd& q = poseVectors[static_cast<std::size_t>(v)];
+        for (int c = 0; c < 7; ++c)
+            q[c] += step[index++];
+        if (mode >= 1) {
+            q.head<4>() /= q.head<4>().norm();
+        } else if (verbose) {
+            VeskCore::logLine("Quaternion ", v, " squared norm: ", q.head<4>().squaredNorm());
+        }
+        poses[static_cast<std::size_t>(v)] = matrixFromPose(q);
+        const Eigen::Matrix4d pose = poses[static_cast<std::size_t>(v)];
+        inversePoses[static_cast<std::size_t>(v)] = pose.inverse();
+        updateWorldPoints(v);
+    }
+}
+
+void ICPBundleOptimizer::saveState()
+{
+    savedPoses = poses;
+    savedInversePoses = inversePoses;
+    savedPoseVectors = poseVectors;
+    savedWorldPoints = worldPoints;
+    savedMeasurements = measurements;
+}
+
+void ICPBundleOptimizer::restoreState()
+{
+    poses = savedPoses;
+    inversePoses = savedInversePoses;
+    poseVectors = savedPoseVectors;
+    worldPoints = savedWorldPoints;
+    measurements = savedMeasurements;
+}
+
+double ICPBundleOptimizer::getParameterNorm()
+{
+    double sum = 0.0;
+    for (std::size_t v = 0; v < poseVectors.size(); ++v)
+        if (blockIndex[v] >= 0)
+            sum += poseVectors[v].norm();
+    return sum;
+}
+
+int ICPBundleOptimizer::matchedCount() const
+{
+    int n = 0;
+    for (const auto& m : measurements)
+        if (m.match != -1)
+            ++n;
+    return n;
+}
+
+bool ICPBundleOptimizer::optimize()
+{
+    status = 0;
+    if (!valid)
+        return false;
+    try {
+        return runLoop();
+    } catch (const std::exception& e) {
+        VESK_FAIL("Registration stopped: %s", e.what());
+    } catch (...) {
+        VESK_FAIL("Registration stopped");
+    }
+    return false;
+}
+
+bool ICPBundleOptimizer::runLoop()
+{
+    int adjusted = 0;
+    for (short b : blockIndex)
+        if (b >= 0)
+            ++adjusted;
+    if (adjusted == 0) {
+        status = 2;
+        return true;
+    }
+    if (progress)
+        progress->resetTicks(static_cast<unsigned int>(maxIterations), "Bundle Adjustment");
+
+    const int n = 7 * adjusted;
+    Eigen::VectorXd r(measurementCount);
+    Eigen::SparseMatrix<double> J, JtJ;
+    Eigen::VectorXd g(n), delta(n);
+    auto inliers = [this]() { return 100.0 * matchedCount() / measurementCount; };
+
+    iteration = 0;
+    bool recompute = true;
+    double oldError = 0.0;
+    double trialError = 0.0;
+    Eigen::VectorXd trial(measurementCount);
+    while (iteration < maxIterations) {
+        if (recompute) {
+            // The accepted trial already evaluated the new state with fresh
+            // matches; evaluating it again would apply the deviation rule to
+            // its own survivors a second time.
+            if (iteration == 0) {
+                oldError = computeResiduals(r, true);
+            } else {
+                r.swap(trial);
+                oldError = trialError;
+            }
+            computeJacobian(J);
+            const Eigen::SparseMatrix<double> Jt = J.transpose();
+            JtJ = Jt * J;
+            g = Jt * (-r);
+            if (isSmallGradient(g.size() ? g.cwiseAbs().maxCoeff() : 0.0)) {
+                if (verbose)
+                    VeskCore::logLine("LM Finished: Small gradient update.");
+                status = 2;
+                return true;
+            }
+            if (iteration == 0) {
+                double maxDiag = -1e30;
+                for (int c = 0; c < n; ++c)
+                    maxDiag = std::max(maxDiag, JtJ.coeff(c, c));
+                lambda = tau * maxDiag;
+            }
+        }
+        if (verbose) {
+            // Only for the log: the matches are left as they were.
+            const std::vector<Measurement> kept = measurements;
+            Eigen::VectorXd scratch;
+            const double e = computeResiduals(scratch, false);
+            const double share = inliers();
+            measurements = kept;
+            VeskCore::logLine("SparseLM: Iteration = ", iteration, " In. MSE = ", e, " Lambda = ", lambda,
+                              " Inliers: ", share, "%");
+        }
+        Eigen::MatrixXd D = Eigen::MatrixXd(JtJ);
+        D.diagonal().array() += lambda;
+        delta = D.ldlt().solve(g);
+        if (isSmallUpdate(getParameterNorm(), delta.size() ? delta.norm() : 0.0)) {
+            if (verbose)
+                VeskCore::logLine("LM Finished: Small absolute update.");
+            status = 1;
+            return true;
+        }
+        saveState();
+        applyUpdate(delta);
+        const double newError = computeResiduals(trial, true);
+        trialError = newError;
+        const double rho = newError / oldError;
+        // A step that removes the error completely is a success too.
+        const bool accepted = rho >= 0.0 && rho < 1.0 && newError < oldError;
+        if (verbose)
+            VeskCore::logLine("   New MSE = ", newError, " Old MSE = ", oldError, " rho = ", rho,
+                              accepted ? " (Decreasing Lambda) " : " (Increasing Lambda) ", " Inliers: ", inliers(),
+                              "%");
+        if (accepted) {
+            decreaseDamping(rho);
+            recompute = true;
+        } else {
+            restoreState();
+            const double before = lambda;
+            increaseDamping();
+            if (lambda == before) {
+                if (verbose)
+                    VeskCore::logLine("LM Finished: Lambda reached maximum value.");
+                status = 0;
+                return true;
+            }
+            recompute = false;
+        }
+        if (progress)
+            progress->update("Bundle Adjustment");
+        ++iteration;
+    }
+    if (verbose)
+        VeskCore::logLine("LM Finished: Maximum iterations.");
+    return true;
+}
+
+} // namespace VeskSBA

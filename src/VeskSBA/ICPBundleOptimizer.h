@@ -1,0 +1,99 @@
+#pragma once
+// Joint registration of several point clouds: the rigid poses of all views
+// are refined together by Levenberg-Marquardt so that the points of each
+// view lie on the views it is paired with. Correspondences are nearest
+// neighbours, searched again after every trial step; outliers are dropped by
+// a distance limit or by a median-absolute-deviation rule per view pair.
+#include "VeskSBA/LMOptimizerBase.h"
+
+#include <Eigen/Core>
+#include <Eigen/SparseCore>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace VeskCore {
+class ProgressBar;
+}
+
+namespace VeskSBA {
+
+class ICPBundleOptimizer : public LMOptimizerBase {
+public:
+    // One point of one view compared with one neighbouring view.
+    struct Measurement {
+        std::int64_t view;
+        std::int64_t point;
+        std::int64_t neighbourView;
+        std::int64_t match; // column in the neighbour view, -1 when none
+    };
+
+    // mode: 0 or below quaternions used as they are; 1 normalised; 2, 3, 4 as 1
+    // with the x, y or z component of every distance gradient set to 0.
+    // points (3 x N per view), poses (4 x 4, refined in place) and neighbours
+    // (V x V, entry (i, k) > 0 compares view i with view k) are kept by
+    // reference. maxDistance <= 0 selects the deviation rule.
+    ICPBundleOptimizer(int mode, const std::vector<Eigen::MatrixXd>& points, std::vector<Eigen::MatrixXd>& poses,
+                       const Eigen::MatrixXi& neighbours, double maxDistance, VeskCore::ProgressBar* progress);
+    ~ICPBundleOptimizer() override;
+
+    ICPBundleOptimizer(const ICPBundleOptimizer&) = delete;
+    ICPBundleOptimizer& operator=(const ICPBundleOptimizer&) = delete;
+
+    bool optimize() override;
+
+    bool isValid() const { return valid; }
+
+    // Residual of every measurement and the error (a mean distance).
+    virtual double computeResiduals(Eigen::VectorXd& r, bool updateMatches);
+    virtual void applyUpdate(const Eigen::VectorXd& step);
+    virtual void saveState();
+    virtual void restoreState();
+    virtual double getParameterNorm();
+    void computeJacobian(Eigen::SparseMatrix<double>& J);
+
+    // (qx, qy, qz, qw, tx, ty, tz) of a 4 x 4 pose and back.
+    Eigen::VectorXd poseFromMatrix(const Eigen::MatrixXd& m) const;
+    Eigen::MatrixXd matrixFromPose(const Eigen::VectorXd& pose) const;
+    // Distance from point l of view i to its nearest point in view k.
+    double findCorrespondence(int i, int l, int k, std::int64_t& match) const;
+    void distanceGradient(int m, double& gx, double& gy, double& gz) const;
+
+    const std::vector<Measurement>& getMeasurements() const { return measurements; }
+    const std::vector<short>& getBlockIndex() const { return blockIndex; }
+    int getMeasurementCount() const { return measurementCount; }
+
+private:
+    struct ViewTree;
+    void construct();
+    bool runLoop();
+    Eigen::Matrix3d rotationOf(const Eigen::VectorXd& pose, bool normalised) const;
+    void updateWorldPoints(int v);
+    int matchedCount() const;
+
+    int mode;
+    std::vector<Eigen::MatrixXd>& poses;
+    std::vector<Eigen::MatrixXd> savedPoses;
+    std::vector<Eigen::Matrix4d> inversePoses;
+    std::vector<Eigen::Matrix4d> savedInversePoses;
+    std::vector<Eigen::VectorXd> poseVectors;
+    std::vector<Eigen::VectorXd> savedPoseVectors;
+    std::vector<Measurement> measurements;
+    std::vector<Measurement> savedMeasurements;
+    const std::vector<Eigen::MatrixXd>& points;
+    const Eigen::MatrixXi& neighbours;
+    std::vector<Eigen::MatrixXd> worldPoints;
+    std::vector<Eigen::MatrixXd> savedWorldPoints;
+    std::vector<std::unique_ptr<ViewTree>> trees;
+    std::vector<short> blockIndex;
+    int paramsPerView;
+    int measurementCount;
+    double maxDistance;
+    bool valid;
+    VeskCore::ProgressBar* progress;
+    // Contiguous measurements of one view pair: first index, count.
+    std::vector<std::pair<int, int>> segments;
+};
+
+} // namespace VeskSBA

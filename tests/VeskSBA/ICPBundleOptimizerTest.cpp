@@ -1,0 +1,452 @@
+#include "VeskSBA/ICPBundleOptimizer.h"
+
+#include "LogCapture.h"
+
+#include "VeskCore/ProgressBar.h"
+
+#include <Eigen/Geometry>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <random>
+#include <thread>
+
+namespace {
+
+using VeskSBA::ICPBundleOptimizer;
+
+class CountingProgress : public VeskCore::ProgressBar {
+public:
+    void start(const char*, bool, bool) override {}
+    void finish() override {}
+    void resetTicks(unsigned int t, const char* text) override
+    {
+        ++resets;
+        ticks = t;
+        lastText = text;
+    }
+    void resetGlobalTicks(unsigned int, const char*) override {}
+    void update(const char* text) override
+    {
+        ++updates;
+        lastText = text;
+    }
+    void updateGlobal(const char*) override {}
+    int resets = 0, updates = 0;
+    unsigned int ticks = 0;
+    std::string lastText;
+};
+
+double surface(double x, double y)
+{
+    return 0.35 * std::sin(1.7 * x) * std::cos(1.3 * y) + 0.08 * x * x - 0.05 * x * y + 0.2 * std::cos(2.1 * y);
+}
+
+Eigen::Matrix4d motion(const Eigen::Vector3d& axis, double degrees, const Eigen::Vector3d& t)
+{
+    Eigen::Matrix4d m = Eigen::Matrix4d::Identity();
+    m.topLeftCorner<3, 3>() = Eigen::AngleAxisd(degrees * M_PI / 180.0, axis.normalized()).toRotationMatrix();
+    m.block<3, 1>(0, 3) = t;
+    return m;
+}
+
+double rotationErrorDegrees(const Eigen::Matrix4d& a, const Eigen::Matrix4d& b)
+{
+    const Eigen::Matrix3d d = a.topLeftCorner<3, 3>() * b.topLeftCorner<3, 3>().transpose();
+    return Eigen::AngleAxisd(d).angle() * 180.0 / M_PI;
+}
+
+// Four overlapping pieces of one sampled surface, each in its own
+// coordinates (moved by up to 5 degrees); view 0 is the reference.
+struct Clouds {
+    std::vector<Eigen::MatrixXd> points;
+    std::vector<Eigen::Matrix4d> truth;
+    Eigen::MatrixXi neighbours;
+};
+
+Clouds makeClouds(unsigned seed)
+{
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<double> u(-2.0, 2.0);
+    std::vector<Eigen::Vector3d> all;
+    for (int k = 0; k < 2500; ++k) {
+        const double x = u(rng), y = u(rng);
+        all.emplace_back(x, y, surface(x, y));
+    }
+    Clouds c;
+    const double boxes[4][4] = {{-2.0, 1.4, -2.0, 1.4}, {-1.4, 2.0, -2.0, 1.4}, {-2.0, 1.4, -1.4, 2.0}, {-1.4, 2.0, -1.4, 2.0}};
+    const Eigen::Matrix4d moves[4] = {Eigen::Matrix4d::Identity(),
+                                      motion({0.3, 1.0, 0.2}, 5.0, {0.08, -0.05, 0.04}),
+                                      motion({1.0, -0.4, 0.5}, -4.0, {-0.06, 0.07, -0.05}),
+                                      motion({-0.2, 0.3, 1.0}, 4.5, {0.05, 0.06, 0.08})};
+    for (int v = 0; v < 4; ++v) {
+        std::vector<Eigen::Vector3d> inside;
+        for (const auto& p : all)
+            if (p.x() >= boxes[v][0] && p.x() <= boxes[v][1] && p.y() >= boxes[v][2] && p.y() <= boxes[v][3])
+                inside.push_back(p);
+        // Local coordinates: the truth is the pose that maps them back.
+        const Eigen::Matrix4d inverse = moves[v].inverse();
+        Eigen::MatrixXd local(3, static_cast<Eigen::Index>(inside.size()));
+        for (std::size_t k = 0; k < inside.size(); ++k)
+            local.col(static_cast<Eigen::Index>(k)) = inverse.topLeftCorner<3, 3>() * inside[k] + inverse.block<3, 1>(0, 3);
+        c.points.push_back(local);
+        c.truth.push_back(moves[v]);
+    }
+    c.neighbours = Eigen::MatrixXi::Ones(4, 4);
+    c.neighbours.row(0).setZero(); // the reference view is not adjusted
+    return c;
+}
+
+TEST(ICPBundleOptimizer, RecoversFourCloudsOfOneSurface)
+{
+    for (double maxDistance : {0.0}) {
+        const Clouds c = makeClouds(21);
+        std::vector<Eigen::MatrixXd> poses(4, Eigen::MatrixXd::Identity(4, 4));
+        CountingProgress progress;
+        ICPBundleOptimizer opt(1, c.points, poses, c.neighbours, maxDistance, &progress);
+        ASSERT_TRUE(opt.isValid());
+        opt.setIterations(10, 300);
+        opt.setThresholds(1e-8, 1e-10, 1e-8);
+        opt.setVerbose(std::getenv("ICP_VERBOSE") != nullptr);
+        VeskCore::LogListenerOStream out;
+        if (opt.isVerbose())
+            VeskCore::Logger::instance().addListener(&out, 0);
+        EXPECT_TRUE(opt.optimize());
+        VeskCore::Logger::instance().removeListener(&out);
+        EXPECT_EQ(progress.resets, 1);
+        EXPECT_EQ(progress.ticks, 300u);
+        EXPECT_EQ(progress.lastText, "Bundle Adjustment");
+        EXPECT_EQ(progress.updates, opt.getIterationCount());
+        EXPECT_EQ(poses[0], Eigen::MatrixXd::Identity(4, 4));
+        for (int v = 1; v < 4; ++v) {
+            const Eigen::Matrix4d pose = poses[static_cast<std::size_t>(v)];
+            EXPECT_LT(rotationErrorDegrees(pose, c.truth[static_cast<std::size_t>(v)]), 0.05)
+                << "view " << v << " maxDistance " << maxDistance;
+            EXPECT_LT((pose.block<3, 1>(0, 3) - c.truth[static_cast<std::size_t>(v)].block<3, 1>(0, 3)).norm(), 2e-3);
+            EXPECT_LT((pose.topLeftCorner<3, 3>().transpose() * pose.topLeftCorner<3, 3>() - Eigen::Matrix3d::Identity())
+                          .cwiseAbs()
+                          .maxCoeff(),
+                      1e-12);
+        }
+    }
+}
+
+TEST(ICPBundleOptimizer, UpAxisModeKeepsThatTranslationComponent)
+{
+    Clouds c = makeClouds(5);
+    std::vector<Eigen::MatrixXd> poses(4, Eigen::MatrixXd::Identity(4, 4));
+    ICPBundleOptimizer opt(4, c.points, poses, c.neighbours, 0.0, nullptr);
+    opt.setIterations(1, 5);
+    opt.setVerbose(false);
+    EXPECT_TRUE(opt.optimize());
+    // Residual gradients along z are dropped, so no step moves a view along z
+    // by more than what the rotation of its points brings.
+    for (int v = 1; v < 4; ++v)
+        EXPECT_LT(std::fabs(poses[static_cast<std::size_t>(v)](2, 3)), 0.05);
+}
+
+TEST(ICPBundleOptimizer, ConstructionChecks)
+{
+    const Eigen::MatrixXd cloud = Eigen::MatrixXd::Random(3, 20);
+    struct Case {
+        const char* message;
+        std::vector<Eigen::MatrixXd> points;
+        std::vector<Eigen::MatrixXd> poses;
+        Eigen::MatrixXi neighbours;
+    };
+    std::vector<Case> cases;
+    cases.push_back({"Invalid views parameters or points vector length", {cloud, cloud, cloud},
+                     {Eigen::MatrixXd::Identity(4, 4), Eigen::MatrixXd::Identity(4, 4)}, Eigen::MatrixXi::Ones(2, 2)});
+    cases.push_back({"Invalid RT Matrices", {cloud, cloud},
+                     {Eigen::MatrixXd::Identity(4, 4), Eigen::MatrixXd::Identity(3, 4)}, Eigen::MatrixXi::Ones(2, 2)});
+    cases.push_back({"Invalid point vector", {cloud, Eigen::MatrixXd(3, 0)},
+                     {Eigen::MatrixXd::Identity(4, 4), Eigen::MatrixXd::Identity(4, 4)}, Eigen::MatrixXi::Ones(2, 2)});
+    cases.push_back({"Invalid neighbors matrix size", {cloud, cloud},
+                     {Eigen::MatrixXd::Identity(4, 4), Eigen::MatrixXd::Identity(4, 4)}, Eigen::MatrixXi::Ones(2, 3)});
+    const Eigen::MatrixXd seven = Eigen::MatrixXd::Random(3, 7);
+    cases.push_back({"Not enough measurement. Invalid measurement or view matrix", {seven, seven},
+                     {Eigen::MatrixXd::Identity(4, 4), Eigen::MatrixXd::Identity(4, 4)}, Eigen::MatrixXi::Ones(2, 2)});
+    for (Case& c : cases) {
+        LogCapture log;
+        CountingProgress progress;
+        ICPBundleOptimizer opt(1, c.points, c.poses, c.neighbours, 0.0, &progress);
+        EXPECT_EQ(log.count(c.message), 1) << c.message;
+        EXPECT_EQ(log.count("ICPBundleOptimizer"), log.count("Warning: "));
+        EXPECT_FALSE(opt.isValid());
+        EXPECT_FALSE(opt.optimize());
+        EXPECT_EQ(progress.resets, 0);
+    }
+    // The 3 x 4 pose keeps the identity pose vector.
+    LogCapture log;
+    std::vector<Eigen::MatrixXd> pts{cloud, cloud};
+    std::vector<Eigen::MatrixXd> poses{Eigen::MatrixXd::Identity(4, 4), Eigen::MatrixXd::Identity(3, 4)};
+    Eigen::MatrixXi nb = Eigen::MatrixXi::Ones(2, 2);
+    ICPBundleOptimizer opt(1, pts, poses, nb, 0.0, nullptr);
+    EXPECT_EQ(log.count("Invalid RT Matrices"), 1);
+    EXPECT_EQ(log.count("Invalid RT Matrix\n"), 1);
+    Eigen::VectorXd identity(7);
+    identity << 0, 0, 0, 1, 0, 0, 0;
+    EXPECT_EQ(opt.poseFromMatrix(poses[1]), identity);
+}
+
+TEST(ICPBundleOptimizer, PoseConversions)
+{
+    const Eigen::MatrixXd cloud = Eigen::MatrixXd::Random(3, 20);
+    std::vector<Eigen::MatrixXd> pts{cloud, cloud};
+    std::vector<Eigen::MatrixXd> poses(2, Eigen::MatrixXd::Identity(4, 4));
+    Eigen::MatrixXi nb = Eigen::MatrixXi::Ones(2, 2);
+    ICPBundleOptimizer normalised(1, pts, poses, nb, 0.0, nullptr);
+    ICPBundleOptimizer raw(0, pts, poses, nb, 0.0, nullptr);
+
+    Eigen::VectorXd identity(7);
+    identity << 0, 0, 0, 1, 0, 0, 0;
+    EXPECT_EQ(normalised.poseFromMatrix(Eigen::MatrixXd::Identity(4, 4)), identity);
+
+    Eigen::MatrixXd rz = Eigen::MatrixXd::Identity(4, 4);
+    rz(0, 0) = 0.0;
+    rz(0, 1) = -1.0;
+    rz(1, 0) = 1.0;
+    rz(1, 1) = 0.0;
+    rz(0, 3) = 0.5;
+    const Eigen::VectorXd q = normalised.poseFromMatrix(rz);
+    EXPECT_NEAR(q[2], -0.70710678, 1e-8);
+    EXPECT_NEAR(q[3], 0.70710678, 1e-8);
+    EXPECT_NEAR(q[4], 0.5, 1e-15);
+    EXPECT_LT((normalised.matrixFromPose(q) - rz).cwiseAbs().maxCoeff(), 1e-12);
+
+    // Random rotations survive the round trip, every branch of the conversion.
+    std::mt19937 rng(4);
+    std::normal_distribution<double> n(0.0, 1.0);
+    for (int k = 0; k < 50; ++k) {
+        Eigen::Matrix4d m = Eigen::Matrix4d::Identity();
+        m.topLeftCorner<3, 3>() = Eigen::Quaterniond(n(rng), n(rng), n(rng), n(rng)).normalized().toRotationMatrix();
+        m.block<3, 1>(0, 3) << n(rng), n(rng), n(rng);
+        EXPECT_LT((normalised.matrixFromPose(normalised.poseFromMatrix(m)) - Eigen::MatrixXd(m)).cwiseAbs().maxCoeff(),
+                  1e-12);
+    }
+
+    Eigen::VectorXd two(7);
+    two << 0, 0, 0, 2, 0, 0, 0;
+    EXPECT_LT((normalised.matrixFromPose(two) - Eigen::MatrixXd::Identity(4, 4)).cwiseAbs().maxCoeff(), 1e-15);
+    Eigen::MatrixXd four = Eigen::MatrixXd::Identity(4, 4);
+    four.topLeftCorner(3, 3) *= 4.0;
+    EXPECT_EQ(raw.matrixFromPose(two), four);
+
+    LogCapture log;
+    EXPECT_EQ(normalised.matrixFromPose(Eigen::VectorXd::Zero(6)), Eigen::MatrixXd::Identity(4, 4));
+    EXPECT_EQ(log.count("Invalid Quaternion"), 1);
+}
+
+TEST(ICPBundleOptimizer, JacobianMatchesNumericDerivatives)
+{
+    Clouds c = makeClouds(8);
+    std::vector<Eigen::MatrixXd> poses;
+    for (int v = 0; v < 4; ++v)
+        poses.push_back(motion({1.0, 0.2 * v, 0.3}, 1.0 + v, {0.01 * v, 0.0, -0.01}));
+    c.neighbours.row(0).setOnes();
+    c.neighbours(0, 0) = 0;
+    // A generous distance limit: the matches stay as they are.
+    ICPBundleOptimizer opt(1, c.points, poses, c.neighbours, 100.0, nullptr);
+    opt.setVerbose(false);
+    Eigen::VectorXd r0;
+    opt.computeResiduals(r0, true);
+    Eigen::SparseMatrix<double> J;
+    opt.computeJacobian(J);
+    ASSERT_EQ(J.cols(), 28);
+    // Residuals with the matches held, for a parameter moved by h.
+    const double h = 1e-6;
+    for (int col = 0; col < 28; col += 3) {
+        Eigen::VectorXd step = Eigen::VectorXd::Zero(28);
+        step[col] = h;
+        opt.saveState();
+        opt.applyUpdate(step);
+        Eigen::VectorXd rp;
+        opt.setVerbose(false);
+        opt.computeResiduals(rp, false);
+        opt.restoreState();
+        step[col] = -h;
+        opt.saveState();
+        opt.applyUpdate(step);
+        Eigen::VectorXd rm;
+        opt.computeResiduals(rm, false);
+        opt.restoreState();
+        const Eigen::VectorXd numeric = (rp - rm) / (2.0 * h);
+        const Eigen::VectorXd analytic = Eigen::MatrixXd(J).col(col);
+        // The quaternion is renormalised after a step, which the derivative
+        // of M / s accounts for.
+        EXPECT_LT((numeric - analytic).cwiseAbs().maxCoeff(), 2e-3) << "column " << col;
+    }
+}
+
+TEST(ICPBundleOptimizer, DeviationRuleAndDistanceLimit)
+{
+    // View 1: a line of points; view 0: five points at 0.1 from it, then one
+    // or two moved far away.
+    Eigen::MatrixXd line(3, 12);
+    for (int k = 0; k < 12; ++k)
+        line.col(k) << k, 0.0, 0.0;
+    for (int far : {1, 2}) {
+        Eigen::MatrixXd five(3, 5);
+        for (int k = 0; k < 5; ++k)
+            five.col(k) << k, 0.1, 0.0;
+        for (int f = 0; f < far; ++f)
+            five(1, 4 - f) = 5.0;
+        std::vector<Eigen::MatrixXd> pts{five, line};
+        std::vector<Eigen::MatrixXd> poses(2, Eigen::MatrixXd::Identity(4, 4));
+        Eigen::MatrixXi nb = Eigen::MatrixXi::Ones(2, 2);
+        ICPBundleOptimizer opt(1, pts, poses, nb, 0.0, nullptr);
+        ASSERT_TRUE(opt.isValid());
+        ASSERT_EQ(opt.getMeasurementCount(), 17);
+        Eigen::VectorXd r;
+        opt.computeResiduals(r, true);
+        int dropped = 0;
+        for (int m = 0; m < 5; ++m)
+            dropped += opt.getMeasurements()[static_cast<std::size_t>(m)].match == -1;
+        EXPECT_EQ(dropped, far == 1 ? 1 : 0) << far << " far points";
+    }
+    {
+        Eigen::MatrixXd shifted = line;
+        shifted.row(1).setConstant(0.8);
+        std::vector<Eigen::MatrixXd> pts{shifted, line};
+        std::vector<Eigen::MatrixXd> poses(2, Eigen::MatrixXd::Identity(4, 4));
+        Eigen::MatrixXi nb = Eigen::MatrixXi::Ones(2, 2);
+        ICPBundleOptimizer opt(1, pts, poses, nb, 0.5, nullptr);
+        Eigen::VectorXd r;
+        EXPECT_DOUBLE_EQ(opt.computeResiduals(r, true), 0.5);
+        for (const auto& m : opt.getMeasurements())
+            EXPECT_EQ(m.match, -1);
+        EXPECT_EQ(r.cwiseAbs().maxCoeff(), 0.0);
+    }
+}
+
+TEST(ICPBundleOptimizer, LoopEdgeCases)
+{
+    Clouds c = makeClouds(3);
+    {
+        // No positive entry: nothing to adjust, no progress, no log line.
+        std::vector<Eigen::MatrixXd> poses(4, Eigen::MatrixXd::Identity(4, 4));
+        Eigen::MatrixXi none = Eigen::MatrixXi::Zero(4, 4);
+        LogCapture log;
+        ICPBundleOptimizer opt(1, c.points, poses, none, 0.0, nullptr);
+        EXPECT_FALSE(opt.isValid()); // no measurement at all
+        EXPECT_FALSE(opt.optimize());
+    }
+    {
+        // Only view 2 compares: views 0 and 1 keep their poses.
+        std::vector<Eigen::MatrixXd> poses(4, Eigen::MatrixXd::Identity(4, 4));
+        Eigen::MatrixXi only = Eigen::MatrixXi::Zero(4, 4);
+        only(2, 0) = 1;
+        only(2, 1) = 1;
+        ICPBundleOptimizer opt(1, c.points, poses, only, 0.0, nullptr);
+        ASSERT_TRUE(opt.isValid());
+        EXPECT_EQ(opt.getBlockIndex(), (std::vector<short>{-1, -1, 0, -1}));
+        opt.setVerbose(false);
+        opt.setIterations(1, 5);
+        EXPECT_TRUE(opt.optimize());
+        EXPECT_EQ(poses[0], Eigen::MatrixXd::Identity(4, 4));
+        EXPECT_EQ(poses[1], Eigen::MatrixXd::Identity(4, 4));
+        EXPECT_NE(poses[2], Eigen::MatrixXd::Identity(4, 4));
+    }
+    {
+        // One iteration that improves: its two lines, then the limit.
+        std::vector<Eigen::MatrixXd> poses(4, Eigen::MatrixXd::Identity(4, 4));
+        ICPBundleOptimizer opt(1, c.points, poses, c.neighbours, 0.0, nullptr);
+        opt.setIterations(1, 1);
+        LogCapture log;
+        EXPECT_TRUE(opt.optimize());
+        EXPECT_EQ(log.count("SparseLM: Iteration = 0 In. MSE = "), 1);
+        EXPECT_EQ(log.count("(Decreasing Lambda)"), 1);
+        EXPECT_EQ(log.count("LM Finished: Maximum iterations."), 1);
+        EXPECT_EQ(opt.getStatus(), 0);
+        EXPECT_NE(poses[1], Eigen::MatrixXd::Identity(4, 4));
+    }
+    {
+        // Views far apart under a distance limit: no match, every trial is
+        // rejected, the poses stay.
+        std::vector<Eigen::MatrixXd> poses;
+        for (int v = 0; v < 4; ++v)
+            poses.push_back(motion({0.0, 0.0, 1.0}, 0.0, {0.0, 0.0, 10.0 * v}));
+        const std::vector<Eigen::MatrixXd> start = poses;
+        ICPBundleOptimizer opt(1, c.points, poses, c.neighbours, 0.5, nullptr);
+        opt.setIterations(10, 100);
+        LogCapture log;
+        EXPECT_TRUE(opt.optimize());
+        EXPECT_EQ(log.count("LM Finished: Lambda reached maximum value."), 1);
+        EXPECT_EQ(log.count("(Decreasing Lambda)"), 0);
+        EXPECT_EQ(opt.getStatus(), 0);
+        for (std::size_t v = 0; v < poses.size(); ++v)
+            EXPECT_EQ(poses[v], start[v]);
+    }
+}
+
+} // namespace
+
+namespace {
+
+// Reports an error of exactly zero for the first trial step.
+class ZeroAfterStep : public ICPBundleOptimizer {
+public:
+    using ICPBundleOptimizer::ICPBundleOptimizer;
+    double computeResiduals(Eigen::VectorXd& r, bool updateMatches) override
+    {
+        const double e = ICPBundleOptimizer::computeResiduals(r, updateMatches);
+        if (updateMatches && ++fresh == 2) {
+            r.setZero();
+            return 0.0;
+        }
+        return e;
+    }
+    int fresh = 0;
+};
+
+TEST(ICPBundleOptimizer, StepThatRemovesTheErrorIsAccepted)
+{
+    const Clouds c = makeClouds(2);
+    std::vector<Eigen::MatrixXd> poses(4, Eigen::MatrixXd::Identity(4, 4));
+    ZeroAfterStep opt(1, c.points, poses, c.neighbours, 0.0, nullptr);
+    opt.setIterations(1, 1);
+    LogCapture log;
+    EXPECT_TRUE(opt.optimize());
+    EXPECT_EQ(log.count("(Decreasing Lambda)"), 1);
+    EXPECT_NE(poses[1], Eigen::MatrixXd::Identity(4, 4)); // the step stayed
+}
+
+std::vector<Eigen::MatrixXd> registerClouds(const Clouds& c, bool verbose, int iterations)
+{
+    std::vector<Eigen::MatrixXd> poses(4, Eigen::MatrixXd::Identity(4, 4));
+    ICPBundleOptimizer opt(1, c.points, poses, c.neighbours, 0.0, nullptr);
+    opt.setIterations(1, static_cast<unsigned>(iterations));
+    opt.setVerbose(verbose);
+    opt.optimize();
+    return poses;
+}
+
+TEST(ICPBundleOptimizer, LogSwitchDoesNotChangeTheResult)
+{
+    const Clouds c = makeClouds(13);
+    LogCapture log;
+    const auto quiet = registerClouds(c, false, 15);
+    const auto logged = registerClouds(c, true, 15);
+    EXPECT_GT(log.count("SparseLM: Iteration = "), 0);
+    for (std::size_t v = 0; v < quiet.size(); ++v)
+        EXPECT_EQ(quiet[v], logged[v]);
+}
+
+TEST(ICPBundleOptimizer, OptimisersSearchSideBySide)
+{
+    const Clouds a = makeClouds(31), b = makeClouds(32);
+    const auto alone = registerClouds(a, false, 8);
+    const auto aloneB = registerClouds(b, false, 8);
+    std::vector<Eigen::MatrixXd> together, togetherB;
+    std::thread first([&] { together = registerClouds(a, false, 8); });
+    std::thread second([&] { togetherB = registerClouds(b, false, 8); });
+    first.join();
+    second.join();
+    for (std::size_t v = 0; v < alone.size(); ++v) {
+        EXPECT_EQ(alone[v], together[v]);
+        EXPECT_EQ(aloneB[v], togetherB[v]);
+    }
+}
+
+} // namespace
