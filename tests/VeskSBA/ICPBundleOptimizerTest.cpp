@@ -1,6 +1,8 @@
 #include "VeskSBA/ICPBundleOptimizer.h"
 
-#include "LogCapture.h"
+#include "support/LogCapture.h"
+
+using VeskTest::LogCapture;
 
 #include "VeskCore/ProgressBar.h"
 

@@ -1,6 +1,8 @@
 #include "VeskSBA/LMOptimizerBase.h"
 
-#include "LogCapture.h"
+#include "support/LogCapture.h"
+
+using VeskTest::LogCapture;
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,8 @@
 #include "VeskSBA/LMOptimizerSparse.h"
 
-#include "LogCapture.h"
+#include "support/LogCapture.h"
+
+using VeskTest::LogCapture;
 
 #include <Eigen/Dense>
 #include <gtest/gtest.h>

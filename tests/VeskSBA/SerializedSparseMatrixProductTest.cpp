@@ -1,6 +1,8 @@
 #include "VeskSBA/SerializedSparseMatrixProduct.h"
 
-#include "LogCapture.h"
+#include "support/LogCapture.h"
+
+using VeskTest::LogCapture;
 
 #include <Eigen/Dense>
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "VeskCore/Math/AbsolutePPM.h"
 
-#include "LogCapture.h"
+#include "support/LogCapture.h"
 #include "Synthetic.h"
 
 #include <Eigen/Geometry>

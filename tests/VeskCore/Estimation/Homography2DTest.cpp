@@ -1,6 +1,6 @@
 #include "VeskCore/Math/Homography2D.h"
 
-#include "LogCapture.h"
+#include "support/LogCapture.h"
 #include "Synthetic.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "VeskCore/Math/Homography3D.h"
 #include "VeskCore/Math/Homography3DPPM.h"
 
-#include "LogCapture.h"
+#include "support/LogCapture.h"
 #include "Synthetic.h"
 
 #include <gtest/gtest.h>

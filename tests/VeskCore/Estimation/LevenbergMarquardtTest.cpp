@@ -1,6 +1,6 @@
 #include "VeskCore/Math/LevenbergMarquardt.h"
 
-#include "LogCapture.h"
+#include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
 

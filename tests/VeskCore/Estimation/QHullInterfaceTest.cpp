@@ -1,6 +1,6 @@
 #include "VeskCore/QHull/QHullInterface.h"
 
-#include "LogCapture.h"
+#include "support/LogCapture.h"
 
 #include <Eigen/Geometry>
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "VeskCore/Math/QpSolver.h"
 
-#include "LogCapture.h"
+#include "support/LogCapture.h"
 
 #include <Eigen/Dense>
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 
 #include "VeskCore/Math/CvUtils.h"
 
-#include "LogCapture.h"
+#include "support/LogCapture.h"
 #include "Synthetic.h"
 
 #include <gtest/gtest.h>

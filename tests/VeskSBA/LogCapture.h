@@ -1,3 +1,0 @@
-#pragma once
-#include "support/LogCapture.h"
-using VeskTest::LogCapture;
