@@ -136,20 +136,7 @@ void Pnp::computeErrors(const Eigen::MatrixXd& data, Eigen::VectorXd& errors) co
 {
     Assert(mK.rows() == 3 && mK.cols() == 3, kSource, __LINE__, "Invalid matrix.");
     Assert(data.rows() == 5, kSource, __LINE__, "Invalid input.");
-    const Eigen::Index n = data.cols();
-    if (errors.size() != n)
-        errors.resize(n);
-    if (data.rows() < 4 || mP.rows() != 3 || mP.cols() != 4) {
-        errors.setConstant(std::numeric_limits<double>::quiet_NaN());
-        return;
-    }
-    const Eigen::Index obs = data.rows() - 2;
-    for (Eigen::Index i = 0; i < n; ++i) {
-        const Eigen::Vector3d y = mP.leftCols<3>() * data.block<3, 1>(0, i) + mP.col(3);
-        const double du = data(obs, i) - y(0) / y(2);
-        const double dv = data(obs + 1, i) - y(1) / y(2);
-        errors(i) = du * du + dv * dv;
-    }
+    Math::squaredPixelErrors(mP, data, errors);
 }
 
 } // namespace VeskCore

@@ -10,6 +10,10 @@ namespace Math {
 Eigen::Vector3d rotationVector(const Eigen::Matrix3d& R);
 // The rotation by |v| about v / |v|; the identity when |v| <= 2^-52.
 Eigen::Matrix3d rotationFromVector(const Eigen::Vector3d& v);
+// Squared pixel distance, per column of data (X, Y, Z, then u, v in its last
+// two rows), between the observation and the projection by the 3x4 P. NaN
+// everywhere when P or data has the wrong shape.
+void squaredPixelErrors(const Eigen::MatrixXd& P, const Eigen::MatrixXd& data, Eigen::VectorXd& errors);
 
 } // namespace Math
 } // namespace VeskCore
