@@ -3,6 +3,8 @@
 #include "VeskCore/Assert.h"
 #include "VeskCore/Math/LevenbergMarquardt.h"
 
+#include "VeskCore/Math/PointPairs.h"
+
 #include <Eigen/Dense>
 
 #include <cmath>
@@ -14,23 +16,6 @@ namespace {
 
 constexpr const char* kSource = "src/VeskCore/Math/Fundamental";
 
-bool validRows(const Eigen::MatrixXd& data) { return data.rows() == 4 || data.rows() == 6; }
-
-void split(const Eigen::MatrixXd& data, Eigen::MatrixXd& P, Eigen::MatrixXd& Q)
-{
-    const Eigen::Index n = data.cols();
-    P.resize(3, n);
-    Q.resize(3, n);
-    if (data.rows() == 4) {
-        P.topRows(2) = data.topRows(2);
-        P.row(2).setOnes();
-        Q.topRows(2) = data.bottomRows(2);
-        Q.row(2).setOnes();
-    } else {
-        P = data.topRows(3);
-        Q = data.bottomRows(3);
-    }
-}
 
 // Centres rows 0-1 of P; returns the mean distance from the centroid.
 double centre(Eigen::MatrixXd& P, double& mx, double& my)
@@ -66,12 +51,12 @@ Fundamental::Fundamental() : F(Eigen::MatrixXd::Identity(3, 3)) {}
 void Fundamental::compute(const Eigen::MatrixXd& data, Eigen::MatrixXd& Fout, Eigen::MatrixXd& T1,
                           Eigen::MatrixXd& T2)
 {
-    Assert(validRows(data) && data.cols() >= 8, kSource, __LINE__, "Invalid input.");
-    if (!validRows(data) || data.cols() < 8)
+    Assert(Math::validPairRows(data) && data.cols() >= 8, kSource, __LINE__, "Invalid input.");
+    if (!Math::validPairRows(data) || data.cols() < 8)
         return;
     const Eigen::Index n = data.cols();
     Eigen::MatrixXd P, Q;
-    split(data, P, Q);
+    Math::splitPairs(data, P, Q);
     double m1x, m1y, m2x, m2y;
     const double d1 = centre(P, m1x, m1y);
     const double d2 = centre(Q, m2x, m2y);
@@ -126,8 +111,8 @@ void Fundamental::compute(const Eigen::MatrixXd& data)
 
 void Fundamental::refine(const Eigen::MatrixXd& data)
 {
-    Assert(validRows(data), kSource, __LINE__, "Invalid input.");
-    if (!validRows(data) || data.cols() < 8)
+    Assert(Math::validPairRows(data), kSource, __LINE__, "Invalid input.");
+    if (!Math::validPairRows(data) || data.cols() < 8)
         return;
     compute(data);
 
@@ -155,7 +140,7 @@ int Fundamental::refineResiduals(void* userData, int m, int, const double* x, do
     const RefineCost* cost = static_cast<const RefineCost*>(userData);
     const Eigen::Matrix3d Fx = matrixOf(x);
     Eigen::MatrixXd P, Q;
-    split(cost->data, P, Q);
+    Math::splitPairs(cost->data, P, Q);
     for (int i = 0; i < m; ++i)
         fvec[i] = std::sqrt(sampson(Fx, P.col(i), Q.col(i)));
     return 0;
@@ -163,11 +148,11 @@ int Fundamental::refineResiduals(void* userData, int m, int, const double* x, do
 
 bool Fundamental::isDegenerate(const Eigen::MatrixXd& data) const
 {
-    Assert(validRows(data), kSource, __LINE__, "Invalid input.");
-    if (!validRows(data) || data.cols() == 0)
+    Assert(Math::validPairRows(data), kSource, __LINE__, "Invalid input.");
+    if (!Math::validPairRows(data) || data.cols() == 0)
         return true;
     Eigen::MatrixXd P, Q;
-    split(data, P, Q);
+    Math::splitPairs(data, P, Q);
     double mx, my;
     const double r1 = centre(P, mx, my);
     const double r2 = centre(Q, mx, my);
@@ -176,16 +161,16 @@ bool Fundamental::isDegenerate(const Eigen::MatrixXd& data) const
 
 void Fundamental::computeErrors(const Eigen::MatrixXd& data, Eigen::VectorXd& errors) const
 {
-    Assert(validRows(data), kSource, __LINE__, "Invalid input.");
+    Assert(Math::validPairRows(data), kSource, __LINE__, "Invalid input.");
     const Eigen::Index n = data.cols();
     if (errors.size() != n)
         errors.resize(n);
-    if (!validRows(data)) {
+    if (!Math::validPairRows(data)) {
         errors.setConstant(std::numeric_limits<double>::quiet_NaN());
         return;
     }
     Eigen::MatrixXd P, Q;
-    split(data, P, Q);
+    Math::splitPairs(data, P, Q);
     const Eigen::Matrix3d Fm = F;
     for (Eigen::Index i = 0; i < n; ++i)
         errors(i) = sampson(Fm, P.col(i), Q.col(i));

@@ -3,6 +3,8 @@
 #include "VeskCore/Assert.h"
 #include "VeskCore/Math/LevenbergMarquardt.h"
 
+#include "VeskCore/Math/PointPairs.h"
+
 #include <Eigen/Dense>
 
 #include <cmath>
@@ -14,23 +16,6 @@ namespace {
 
 constexpr const char* kSource = "src/VeskCore/Math/Homography2D";
 
-bool validRows(const Eigen::MatrixXd& data) { return data.rows() == 4 || data.rows() == 6; }
-
-void split(const Eigen::MatrixXd& data, Eigen::MatrixXd& P, Eigen::MatrixXd& Q)
-{
-    const Eigen::Index n = data.cols();
-    P.resize(3, n);
-    Q.resize(3, n);
-    if (data.rows() == 4) {
-        P.topRows(2) = data.topRows(2);
-        P.row(2).setOnes();
-        Q.topRows(2) = data.bottomRows(2);
-        Q.row(2).setOnes();
-    } else {
-        P = data.topRows(3);
-        Q = data.bottomRows(3);
-    }
-}
 
 // Centres rows 0-1 and scales them to a mean distance of sqrt(2); returns
 // the similarity that does it.
@@ -53,7 +38,7 @@ Eigen::Matrix3d normalise(Eigen::MatrixXd& P)
 Eigen::MatrixXd buildSystem(const Eigen::MatrixXd& data, Eigen::Matrix3d& T1, Eigen::Matrix3d& T2)
 {
     Eigen::MatrixXd P, Q;
-    split(data, P, Q);
+    Math::splitPairs(data, P, Q);
     T1 = normalise(P);
     T2 = normalise(Q);
     const Eigen::Index n = data.cols();
@@ -95,8 +80,8 @@ Homography2D::Homography2D() : mH(Eigen::MatrixXd::Identity(3, 3)) {}
 
 void Homography2D::compute(const Eigen::MatrixXd& data, Eigen::MatrixXd& T1, Eigen::MatrixXd& T2)
 {
-    Assert(validRows(data) && data.cols() >= 4, kSource, __LINE__, "Invalid input.");
-    if (!validRows(data) || data.cols() == 0)
+    Assert(Math::validPairRows(data) && data.cols() >= 4, kSource, __LINE__, "Invalid input.");
+    if (!Math::validPairRows(data) || data.cols() == 0)
         return;
     Eigen::Matrix3d t1, t2;
     const Eigen::MatrixXd A = buildSystem(data, t1, t2);
@@ -126,8 +111,8 @@ Eigen::MatrixXd Homography2D::computeHomography(const Eigen::MatrixXd& data)
 
 void Homography2D::computeExact(const Eigen::MatrixXd& data)
 {
-    Assert(validRows(data) && data.cols() >= 4, kSource, __LINE__, "Invalid input.");
-    if (!validRows(data) || data.cols() == 0)
+    Assert(Math::validPairRows(data) && data.cols() >= 4, kSource, __LINE__, "Invalid input.");
+    if (!Math::validPairRows(data) || data.cols() == 0)
         return;
     Eigen::Matrix3d t1, t2;
     const Eigen::MatrixXd A = buildSystem(data, t1, t2);
@@ -142,8 +127,8 @@ void Homography2D::computeExact(const Eigen::MatrixXd& data)
 
 void Homography2D::refine(const Eigen::MatrixXd& data)
 {
-    Assert(validRows(data), kSource, __LINE__, "Invalid input.");
-    if (!validRows(data) || data.cols() < 9)
+    Assert(Math::validPairRows(data), kSource, __LINE__, "Invalid input.");
+    if (!Math::validPairRows(data) || data.cols() < 9)
         return;
     Eigen::MatrixXd T1, T2;
     compute(data, T1, T2);
@@ -173,11 +158,11 @@ int Homography2D::refineResiduals(void* userData, int m, int, const double* x, d
 
 bool Homography2D::isDegenerate(const Eigen::MatrixXd& data) const
 {
-    Assert(validRows(data) && data.cols() >= 4, kSource, __LINE__, "Invalid input.");
-    if (!validRows(data) || data.cols() < 4)
+    Assert(Math::validPairRows(data) && data.cols() >= 4, kSource, __LINE__, "Invalid input.");
+    if (!Math::validPairRows(data) || data.cols() < 4)
         return true;
     Eigen::MatrixXd P, Q;
-    split(data.leftCols(4), P, Q);
+    Math::splitPairs(data.leftCols(4), P, Q);
     static const int triples[4][3] = {{0, 1, 2}, {0, 1, 3}, {0, 2, 3}, {1, 2, 3}};
     for (const Eigen::MatrixXd* M : {&P, &Q})
         for (const auto& t : triples) {
@@ -194,7 +179,7 @@ void Homography2D::computeErrors(const Eigen::MatrixXd& H, const Eigen::MatrixXd
     Assert((data.rows() == 4 || data.rows() == 6) && n > 0, kSource, __LINE__, "Invalid input.");
     if (errors.size() != n)
         errors.resize(n);
-    if (!validRows(data) || H.rows() != 3 || H.cols() != 3) {
+    if (!Math::validPairRows(data) || H.rows() != 3 || H.cols() != 3) {
         errors.setConstant(std::numeric_limits<double>::quiet_NaN());
         return;
     }
@@ -228,15 +213,15 @@ void Homography2D::computeErrors(const Eigen::MatrixXd& H, const Eigen::MatrixXd
 void Homography2D::computeSymmetricTransferErrors(const Eigen::MatrixXd& H, const Eigen::MatrixXd& data,
                                                   Eigen::VectorXd& errors)
 {
-    Assert(validRows(data), kSource, __LINE__, "Invalid input.");
+    Assert(Math::validPairRows(data), kSource, __LINE__, "Invalid input.");
     const Eigen::Index n = data.cols();
     errors.resize(n);
-    if (!validRows(data) || H.rows() != 3 || H.cols() != 3) {
+    if (!Math::validPairRows(data) || H.rows() != 3 || H.cols() != 3) {
         errors.setConstant(std::numeric_limits<double>::quiet_NaN());
         return;
     }
     Eigen::MatrixXd P, Q;
-    split(data, P, Q);
+    Math::splitPairs(data, P, Q);
     const Eigen::Matrix3d Hf = H;
     const Eigen::Matrix3d Hinv = Hf.partialPivLu().inverse();
     for (Eigen::Index i = 0; i < n; ++i) {
