@@ -20,11 +20,6 @@ namespace {
 
 constexpr const char* kSource = "src/VeskCore/Math/Fiore";
 
-struct RefineData {
-    Fiore* model;
-    Eigen::MatrixXd data;
-};
-
 // Right singular vectors (n x n) of a matrix; the Jacobi SVD for small
 // problems, the divide-and-conquer one (same vectors) for large ones.
 Eigen::MatrixXd rightSingularVectors(const Eigen::MatrixXd& A)
@@ -205,33 +200,7 @@ void Fiore::refine(const Eigen::MatrixXd& data)
     Assert(data.rows() == 5 && data.cols() >= 6, kSource, __LINE__, "Invalid input.");
     if (data.rows() != 5 || data.cols() < 6 || mK.rows() != 3 || mK.cols() != 3)
         return;
-    Eigen::MatrixXd K, R;
-    Eigen::VectorXd t;
-    CvUtils::decomposeProjectionMatrix(mP, K, R, t);
-    if (R.rows() != 3 || !R.allFinite() || !t.allFinite())
-        return;
-    const Eigen::Vector3d w = Math::rotationVector(R);
-    double x[6] = {w(0), w(1), w(2), t(0), t(1), t(2)};
-    RefineData rd{this, data};
-    LevenbergMarquardt lm;
-    lm.minimize(&Fiore::refineResiduals, &rd, static_cast<int>(data.cols()), 6, x,
-                LevenbergMarquardt::defaultTolerance());
-    Eigen::MatrixXd Rt(3, 4);
-    Rt << Math::rotationFromVector(Eigen::Vector3d(x[0], x[1], x[2])), Eigen::Vector3d(x[3], x[4], x[5]);
-    mP = mK * Rt;
-}
-
-int Fiore::refineResiduals(void* userData, int m, int, const double* x, double* fvec, double*, int)
-{
-    RefineData* rd = static_cast<RefineData*>(userData);
-    Eigen::MatrixXd Rt(3, 4);
-    Rt << Math::rotationFromVector(Eigen::Vector3d(x[0], x[1], x[2])), Eigen::Vector3d(x[3], x[4], x[5]);
-    rd->model->mP = rd->model->mK * Rt;
-    Eigen::VectorXd errors;
-    rd->model->computeErrors(rd->data, errors);
-    for (int i = 0; i < m; ++i)
-        fvec[i] = std::sqrt(errors(i));
-    return 0;
+    Math::refinePose(mK, mP, data);
 }
 
 void Fiore::computeErrors(const Eigen::MatrixXd& data, Eigen::VectorXd& errors) const

@@ -45,8 +45,6 @@ public:
     void computeResiduals(const Eigen::MatrixXd& data, Eigen::VectorXd& errors) const { computeErrors(data, errors); }
     static int getMinimumRefineSize() { return getMinRefineSize(); }
 
-    static int refineResiduals(void* userData, int m, int n, const double* x, double* fvec, double* fjac, int iflag);
-
 private:
     // P from camera-frame points c (3 x n) and world points X (3 x n).
     bool poseFromDepths(const Eigen::MatrixXd& c, const Eigen::MatrixXd& X);

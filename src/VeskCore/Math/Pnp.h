@@ -29,8 +29,6 @@ public:
     void computeResiduals(const Eigen::MatrixXd& data, Eigen::VectorXd& errors) const { computeErrors(data, errors); }
     static int getMinimumRefineSize() { return getMinRefineSize(); }
 
-    static int refineResiduals(void* userData, int m, int n, const double* x, double* fvec, double* fjac, int iflag);
-
 private:
     Eigen::MatrixXd mP;
     Eigen::MatrixXd mK;

@@ -1,5 +1,8 @@
 #include "VeskCore/Math/PoseParameters.h"
 
+#include "VeskCore/Math/CvUtils.h"
+#include "VeskCore/Math/LevenbergMarquardt.h"
+
 #include <limits>
 
 #include <Eigen/Geometry>
@@ -44,6 +47,46 @@ void squaredPixelErrors(const Eigen::MatrixXd& P, const Eigen::MatrixXd& data, E
         const double dv = data(obs + 1, i) - y(1) / y(2);
         errors(i) = du * du + dv * dv;
     }
+}
+
+namespace {
+struct PoseProblem {
+    const Eigen::MatrixXd& K;
+    const Eigen::MatrixXd& data;
+};
+
+Eigen::MatrixXd poseOf(const Eigen::MatrixXd& K, const double* x)
+{
+    Eigen::MatrixXd Rt(3, 4);
+    Rt << rotationFromVector(Eigen::Vector3d(x[0], x[1], x[2])), Eigen::Vector3d(x[3], x[4], x[5]);
+    return K * Rt;
+}
+
+int poseResiduals(void* userData, int m, int, const double* x, double* fvec, double*, int)
+{
+    const PoseProblem* problem = static_cast<const PoseProblem*>(userData);
+    Eigen::VectorXd errors;
+    squaredPixelErrors(poseOf(problem->K, x), problem->data, errors);
+    for (int i = 0; i < m; ++i)
+        fvec[i] = std::sqrt(errors(i));
+    return 0;
+}
+} // namespace
+
+void refinePose(const Eigen::MatrixXd& K, Eigen::MatrixXd& P, const Eigen::MatrixXd& data)
+{
+    Eigen::MatrixXd k, R;
+    Eigen::VectorXd t;
+    CvUtils::decomposeProjectionMatrix(P, k, R, t);
+    if (R.rows() != 3 || !R.allFinite() || !t.allFinite())
+        return;
+    const Eigen::Vector3d w = rotationVector(R);
+    double x[6] = {w(0), w(1), w(2), t(0), t(1), t(2)};
+    PoseProblem problem{K, data};
+    LevenbergMarquardt lm;
+    lm.minimize(&poseResiduals, &problem, static_cast<int>(data.cols()), 6, x,
+                LevenbergMarquardt::defaultTolerance());
+    P = poseOf(K, x);
 }
 
 } // namespace Math

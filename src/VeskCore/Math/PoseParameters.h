@@ -14,6 +14,10 @@ Eigen::Matrix3d rotationFromVector(const Eigen::Vector3d& v);
 // two rows), between the observation and the projection by the 3x4 P. NaN
 // everywhere when P or data has the wrong shape.
 void squaredPixelErrors(const Eigen::MatrixXd& P, const Eigen::MatrixXd& data, Eigen::VectorXd& errors);
+// Refines the pose of P = K [R | t] by Levenberg-Marquardt over the rotation
+// vector and translation, minimising the pixel errors of data (as above).
+// P is left unchanged when it cannot be decomposed into a finite pose.
+void refinePose(const Eigen::MatrixXd& K, Eigen::MatrixXd& P, const Eigen::MatrixXd& data);
 
 } // namespace Math
 } // namespace VeskCore
