@@ -843,48 +843,55 @@ void triangulateTracks(const std::vector<Eigen::MatrixXd>& cameras, const std::v
 
 // --- reprojection errors -------------------------------------------------
 
-double computeMeanReprojectionErrors(const std::vector<Eigen::MatrixXd>& cameras,
-                                     const std::vector<Eigen::MatrixXd>& observations, const Eigen::MatrixXd& points,
-                                     Eigen::VectorXd& errors)
+namespace {
+// Per-point errors under the rule, and their summary over all points.
+double perPointErrors(const std::vector<Eigen::MatrixXd>& cameras, const std::vector<Eigen::MatrixXd>& observations,
+                      const Eigen::MatrixXd& points, ErrorRule rule, Eigen::VectorXd& errors)
 {
     errors.resize(0);
     if (!reprojectionInputValid(cameras, observations, points) || !denseObservationsValid(observations, points.cols()))
         return kNaN;
     errors = Eigen::VectorXd::Zero(points.cols());
-    return denseErrors<Eigen::MatrixXd>(cameras, observations, points, ErrorRule::Mean, &errors, nullptr);
+    return denseErrors<Eigen::MatrixXd>(cameras, observations, points, rule, &errors, nullptr);
+}
+
+double perPointErrors(const std::vector<Eigen::MatrixXd>& cameras, const std::vector<ObservationList>& observations,
+                      const Eigen::MatrixXd& points, ErrorRule rule, Eigen::VectorXd& errors)
+{
+    errors.resize(0);
+    if (!reprojectionInputValid(cameras, observations, points))
+        return kNaN;
+    errors = Eigen::VectorXd::Zero(points.cols());
+    return listErrors<Eigen::MatrixXd>(cameras, observations, points, rule, &errors, nullptr);
+}
+} // namespace
+
+double computeMeanReprojectionErrors(const std::vector<Eigen::MatrixXd>& cameras,
+                                     const std::vector<Eigen::MatrixXd>& observations, const Eigen::MatrixXd& points,
+                                     Eigen::VectorXd& errors)
+{
+    return perPointErrors(cameras, observations, points, ErrorRule::Mean, errors);
 }
 
 double computeMeanReprojectionErrors(const std::vector<Eigen::MatrixXd>& cameras,
                                      const std::vector<ObservationList>& observations, const Eigen::MatrixXd& points,
                                      Eigen::VectorXd& errors)
 {
-    errors.resize(0);
-    if (!reprojectionInputValid(cameras, observations, points))
-        return kNaN;
-    errors = Eigen::VectorXd::Zero(points.cols());
-    return listErrors<Eigen::MatrixXd>(cameras, observations, points, ErrorRule::Mean, &errors, nullptr);
+    return perPointErrors(cameras, observations, points, ErrorRule::Mean, errors);
 }
 
 double computeMaxReprojectionErrors(const std::vector<Eigen::MatrixXd>& cameras,
                                     const std::vector<Eigen::MatrixXd>& observations, const Eigen::MatrixXd& points,
                                     Eigen::VectorXd& errors)
 {
-    errors.resize(0);
-    if (!reprojectionInputValid(cameras, observations, points) || !denseObservationsValid(observations, points.cols()))
-        return kNaN;
-    errors = Eigen::VectorXd::Zero(points.cols());
-    return denseErrors<Eigen::MatrixXd>(cameras, observations, points, ErrorRule::Max, &errors, nullptr);
+    return perPointErrors(cameras, observations, points, ErrorRule::Max, errors);
 }
 
 double computeMaxReprojectionErrors(const std::vector<Eigen::MatrixXd>& cameras,
                                     const std::vector<ObservationList>& observations, const Eigen::MatrixXd& points,
                                     Eigen::VectorXd& errors)
 {
-    errors.resize(0);
-    if (!reprojectionInputValid(cameras, observations, points))
-        return kNaN;
-    errors = Eigen::VectorXd::Zero(points.cols());
-    return listErrors<Eigen::MatrixXd>(cameras, observations, points, ErrorRule::Max, &errors, nullptr);
+    return perPointErrors(cameras, observations, points, ErrorRule::Max, errors);
 }
 
 double computeReprojectionErrorMatrix(const std::vector<Eigen::MatrixXd>& cameras,
