@@ -5,6 +5,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace VeskCore {
 
@@ -49,6 +50,45 @@ Assert::Assert(bool condition, const char* file, int line, const char* format, .
     log.beginLine();
     log << "Warning: " << message << "";
     log.endLine(true);
+}
+
+} // namespace VeskCore
+
+namespace VeskCore {
+
+std::string Assert::sourcePath(const char* file)
+{
+    std::string path = file ? file : "";
+    // Keep the path from the checkout's "src" (or "tests") folder on.
+    if (path.compare(0, 4, "src/") != 0 && path.compare(0, 6, "tests/") != 0) {
+        std::size_t at = path.find("/src/");
+        if (at == std::string::npos)
+            at = path.find("/tests/");
+        if (at != std::string::npos)
+            path.erase(0, at + 1);
+    }
+    const std::size_t slash = path.find_last_of('/');
+    const std::size_t dot = path.find_last_of('.');
+    if (dot != std::string::npos && (slash == std::string::npos || dot > slash))
+        path.erase(dot);
+    return path;
+}
+
+void throwProgrammingError(const char* file, int line, const char* format, ...)
+{
+    char message[2048];
+    va_list args;
+    va_start(args, format);
+#if defined(__GNUC__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
+#endif
+    std::vsnprintf(message, sizeof message, format ? format : "", args);
+#if defined(__GNUC__)
+#pragma GCC diagnostic pop
+#endif
+    va_end(args);
+    throw ProgrammingError(Assert::sourcePath(file) + "(" + std::to_string(line) + "): " + message);
 }
 
 } // namespace VeskCore
