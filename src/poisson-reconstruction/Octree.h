@@ -10,6 +10,7 @@
 #include "poisson-reconstruction/NodeSlices.h"
 #include "poisson-reconstruction/OrientedPointStream.h"
 
+#include <memory>
 #include <vector>
 
 namespace Poisson {
@@ -17,6 +18,7 @@ namespace Poisson {
 class EvaluationStencils;
 class PieceTable;
 class SparseRowMatrix;
+struct ScreeningValues;
 
 struct PointSample {
     float position[3] = {0, 0, 0}; // sum of weighted positions, then their mean
@@ -126,6 +128,9 @@ public:
     int nodeCount() const { return sortedNodes.nodeCount(); }
 
 private:
+    // Sample values of the depth whose slice matrices are being built.
+    std::shared_ptr<ScreeningValues> mScreening;
+    int mScreeningDepth = -1;
     struct Extraction;
     friend struct Extraction;
     void unitToInput(const float p[3], float out[3]) const;

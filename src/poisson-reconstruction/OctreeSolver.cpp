@@ -8,6 +8,8 @@
 #include "poisson-reconstruction/SparseRowMatrix.h"
 
 #include <algorithm>
+#include <array>
+#include <memory>
 #include <omp.h>
 
 namespace Poisson {
@@ -44,14 +46,52 @@ inline void axisValues(const PieceTable& values, int l, const int o[3], const fl
 
 } // namespace
 
+// Per-axis values, at each point sample of one depth, of the functions at
+// offsets -1, 0, +1 from the sample's node.
+struct ScreeningValues {
+    int begin = 0;
+    std::vector<int> slot;
+    std::vector<std::array<double, 9>> values;
+
+    void build(const Octree& tree, const SampleTable& samples, int d, const PieceTable& pieces)
+    {
+        begin = tree.sortedNodes.depthBegin(d);
+        const int end = tree.sortedNodes.depthEnd(d);
+        slot.assign(end - begin, -1);
+        values.clear();
+        if (!tree.hasPointSamples)
+            return;
+        for (int pos = begin; pos < end; ++pos) {
+            const OctNode* n = tree.sortedNodes.nodes[pos];
+            if (!inside(n))
+                continue;
+            const PointSample* ps = samples.find(n);
+            if (!ps)
+                continue;
+            std::array<double, 9> v;
+            for (int a = 0; a < 3; ++a)
+                for (int k = 0; k < 3; ++k)
+                    v[a * 3 + k] = pieces.value(d - 1, n->offset(a) + k - 1, ps->position[a]);
+            slot[pos - begin] = int(values.size());
+            values.push_back(v);
+        }
+    }
+    const double* find(const OctNode* n) const
+    {
+        const int i = slot[n->serial - begin];
+        return i < 0 ? nullptr : values[i].data();
+    }
+};
+
 namespace {
 
 // Builds the rows of the nodes at positions [begin, end) of depth d, row
 // numbers and columns relative to `base`, and subtracts the coarser
 // solution from their constraints.
 void buildRows(Octree& tree, SampleTable& samples, int d, int begin, int end, int base, SparseRowMatrix& matrix,
-               float* b, const float* m, const PieceTable& values, const RowTables& t)
+               float* b, const float* m, const PieceTable& values, const RowTables& t, const ScreeningValues& sv)
 {
+    (void)values;
     const int threads = std::max(1, tree.threadCount);
     std::vector<NeighbourKey3> keys(threads, NeighbourKey3(d));
     const int l = d - 1;
@@ -84,19 +124,20 @@ void buildRows(Octree& tree, SampleTable& samples, int d, int begin, int end, in
                         const OctNode* tn = n5[(x * 5 + y) * 5 + z];
                         if (!inside(tn))
                             continue;
-                        const PointSample* s = samples.find(tn);
-                        if (!s)
+                        const double* v = sv.find(tn);
+                        if (!v)
                             continue;
-                        double v[3][5];
-                        axisValues(values, l, io, s->position, v);
-                        const float bi = float(v[0][2] * v[1][2] * v[2][2]);
+                        const PointSample* s = samples.find(tn);
+                        // i sits at (2, 2, 2); the sample's functions at t - 1 .. t + 1.
+                        const float bi = float(v[0 * 3 + 3 - x] * v[1 * 3 + 3 - y] * v[2 * 3 + 3 - z]);
                         if (bi == 0.0f)
                             continue;
                         const float wb = s->weight * bi;
                         for (int jx = x - 1; jx <= x + 1; ++jx)
                             for (int jy = y - 1; jy <= y + 1; ++jy)
                                 for (int jz = z - 1; jz <= z + 1; ++jz)
-                                    S[(jx * 5 + jy) * 5 + jz] += wb * float(v[0][jx] * v[1][jy] * v[2][jz]);
+                                    S[(jx * 5 + jy) * 5 + jz] +=
+                                        wb * float(v[jx - x + 1] * v[3 + jy - y + 1] * v[6 + jz - z + 1]);
                     }
         }
         MatrixEntry* e = matrix.rowEntries[row];
@@ -154,12 +195,11 @@ void buildRows(Octree& tree, SampleTable& samples, int d, int begin, int end, in
                             const OctNode* tn = n5[(x * 5 + y) * 5 + z];
                             if (!inside(tn))
                                 continue;
-                            const PointSample* s = samples.find(tn);
-                            if (!s)
+                            const double* v = sv.find(tn);
+                            if (!v)
                                 continue;
-                            const double bi = values.value(l, io[0], s->position[0]) * values.value(l, io[1], s->position[1])
-                                              * values.value(l, io[2], s->position[2]);
-                            s2 += float(bi) * s->value;
+                            const double bi = v[0 * 3 + 3 - x] * v[1 * 3 + 3 - y] * v[2 * 3 + 3 - z];
+                            s2 += float(bi) * samples.find(tn)->value;
                         }
                 correction += s2;
             }
@@ -179,7 +219,9 @@ void Octree::getDepthMatrix(SampleTable& samples, int d, SparseRowMatrix& matrix
     makeRowTables(t, d, coarsestDepth, dirichletBoundary);
     const int begin = sortedNodes.depthBegin(d), end = sortedNodes.depthEnd(d);
     matrix.resize(end - begin);
-    buildRows(*this, samples, d, begin, end, begin, matrix, b, m, values, t);
+    ScreeningValues sv;
+    sv.build(*this, samples, d, values);
+    buildRows(*this, samples, d, begin, end, begin, matrix, b, m, values, t, sv);
 }
 
 void Octree::getSliceMatrix(SampleTable& samples, int d, int s, SparseRowMatrix& matrix, float* b, const float* m,
@@ -191,7 +233,12 @@ void Octree::getSliceMatrix(SampleTable& samples, int d, int s, SparseRowMatrix&
     makeRowTables(t, d, coarsestDepth, dirichletBoundary);
     const int begin = sortedNodes.sliceBegin(d, s), end = sortedNodes.sliceBegin(d, s + 1);
     matrix.resize(end - begin);
-    buildRows(*this, samples, d, begin, end, begin, matrix, b, m, values, t);
+    if (mScreeningDepth != d || !mScreening) {
+        mScreeningDepth = d;
+        mScreening = std::make_shared<ScreeningValues>();
+        mScreening->build(*this, samples, d, values);
+    }
+    buildRows(*this, samples, d, begin, end, begin, matrix, b, m, values, t, *mScreening);
 }
 
 void Octree::updateSampleValues(SampleTable& samples, int d, const PieceTable& values, const float* m)
@@ -311,6 +358,8 @@ int Octree::solveDepthGS(SampleTable& samples, int d, float* x, float* b, float*
         }
     }
     memoryUsageMiB();
+    mScreening.reset();
+    mScreeningDepth = -1;
     return k;
 }
 
@@ -321,6 +370,8 @@ std::vector<float> Octree::solveSystem(SampleTable& samples, std::vector<float>&
     const PieceTable values(2, std::max(0, std::max(maxSolveDepth, deepestDepth - 1)), dirichletBoundary);
     iterations = std::max(iterations, 0);
     maxSolveDepth += 1;
+    mScreening.reset();
+    mScreeningDepth = -1;
     const int total = sortedNodes.nodeCount();
     std::vector<float> x(total, 0.0f), m(sortedNodes.depthBegin(deepestDepth), 0.0f);
     for (int d = coarsestDepth; d <= deepestDepth; ++d) {

@@ -170,10 +170,18 @@ int SparseRowMatrix::relaxGS(const std::vector<std::vector<int>>& groups, const 
             const float a = e[0].value;
             if (a == 0.0f)
                 continue;
-            float s = b[r];
-            for (int i = 1; i < size; ++i)
-                s -= e[i].value * x[e[i].column];
-            x[r] = s / a;
+            // Four partial sums break the dependency chain of the accumulation.
+            float s0 = 0.0f, s1 = 0.0f, s2 = 0.0f, s3 = 0.0f;
+            int i = 1;
+            for (; i + 3 < size; i += 4) {
+                s0 += e[i].value * x[e[i].column];
+                s1 += e[i + 1].value * x[e[i + 1].column];
+                s2 += e[i + 2].value * x[e[i + 2].column];
+                s3 += e[i + 3].value * x[e[i + 3].column];
+            }
+            for (; i < size; ++i)
+                s0 += e[i].value * x[e[i].column];
+            x[r] = (b[r] - ((s0 + s1) + (s2 + s3))) / a;
         }
     }
     return visited;
