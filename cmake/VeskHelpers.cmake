@@ -26,9 +26,6 @@ function(vesk_add_test_suite lib)
   target_compile_definitions(${exe} PRIVATE
     VESK_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/data"
     VESK_TEST_SOURCE_DIR="${CMAKE_CURRENT_SOURCE_DIR}")
-  if(COMMAND vesk_scene_definitions)
-    vesk_scene_definitions(${exe})
-  endif()
   gtest_discover_tests(${exe}
     DISCOVERY_MODE PRE_TEST
     WORKING_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}"

@@ -56,9 +56,10 @@ function(vesk_suite_uses_scenes lib)
 endfunction()
 
 # Compile definitions that let tests/support/RenderedScene.h find the scenes
-# and render one that no fixture has rendered yet.
+# and render one that no fixture has rendered yet (public: users of the
+# target get them too).
 function(vesk_scene_definitions target)
-  target_compile_definitions(${target} PRIVATE
+  target_compile_definitions(${target} PUBLIC
     VESK_SCENES_DIR="${VESK_SCENES_DIR}"
     VESK_PYTHON="${Python3_EXECUTABLE}"
     VESK_RENDER_SCENE="${VESK_RENDER_SCENE}"

@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include "support/ExternalTools.h"
 #include "support/RenderedScene.h"
+#include "support/TempFolder.h"
 
 #include "VeskCore/ExifReader.h"
 #include "VeskCore/Utils/PlyFileReader.h"
@@ -36,25 +38,6 @@ cimg_library::CImg<unsigned char> loadImage(const std::string& path)
 {
     cimg_library::cimg::exception_mode(0);
     return cimg_library::CImg<unsigned char>(path.c_str());
-}
-
-std::string run(const std::string& command)
-{
-    std::string out;
-    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
-    if (!pipe)
-        return out;
-    std::array<char, 512> buffer;
-    while (fgets(buffer.data(), static_cast<int>(buffer.size()), pipe.get()))
-        out += buffer.data();
-    return out;
-}
-
-std::string tempFolder(const std::string& stem)
-{
-    const fs::path p = fs::temp_directory_path() / (stem + "-" + std::to_string(::getpid()));
-    fs::remove_all(p);
-    return p.string();
 }
 
 struct SceneCase {
@@ -212,7 +195,8 @@ class SceneRepeat : public testing::TestWithParam<SceneCase> {};
 TEST_P(SceneRepeat, RendersTheSamePixelsAgain)
 {
     const std::string folder = VeskTest::sceneFolder(GetParam().name, "test", GetParam().distorted);
-    const std::string again = tempFolder(std::string("vesk-scene-repeat-") + caseName(testing::TestParamInfo<SceneCase>(GetParam(), 0)));
+    const VeskTest::TempFolder temp("vesk_scene_repeat");
+    const std::string again = temp.path("again");
     const std::string command = std::string("'") + VESK_PYTHON + "' '" + VESK_RENDER_SCENE + "' " +
                                 GetParam().name + (GetParam().distorted ? " --distorted" : "") +
                                 " --jobs 2 --views view_01 --photos-tool '" + VESK_SCENE_PHOTOS_TOOL +
@@ -234,7 +218,6 @@ TEST_P(SceneRepeat, RendersTheSamePixelsAgain)
             break;
     EXPECT_FALSE(l1.empty());
     EXPECT_EQ(l1, l2);
-    fs::remove_all(again);
 }
 
 INSTANTIATE_TEST_SUITE_P(Scenes, SceneRepeat,
@@ -248,10 +231,12 @@ TEST(SceneCache, CachedSceneIsNotRenderedAgain)
     const std::string folder = VeskTest::sceneFolder("object_ring");
     const fs::path target = fs::canonical(folder);
     const auto stamp = fs::last_write_time(target / "scene.txt");
-    const std::string printed = run(std::string("'") + VESK_PYTHON + "' '" + VESK_RENDER_SCENE +
-                                    "' object_ring --photos-tool '" + VESK_SCENE_PHOTOS_TOOL + "'");
-    ASSERT_FALSE(printed.empty());
-    EXPECT_EQ(fs::path(printed.substr(0, printed.find_last_not_of("\n") + 1)), target);
+    int status = 0;
+    const std::string printed = VeskTest::runCommand(std::string("'") + VESK_PYTHON + "' '" + VESK_RENDER_SCENE +
+                                                         "' object_ring --photos-tool '" + VESK_SCENE_PHOTOS_TOOL + "'",
+                                                     status);
+    ASSERT_EQ(status, 0) << printed;
+    EXPECT_EQ(fs::path(printed.substr(0, printed.find_last_not_of("\n") + 1)), target) << printed;
     EXPECT_EQ(fs::last_write_time(target / "scene.txt"), stamp);
 }
 
@@ -275,18 +260,12 @@ TEST(SceneExif, FocalLengthAgreesWithK)
 
 // --- camera file reader ---------------------------------------------------
 
-std::string writeText(const std::string& name, const std::string& text)
-{
-    const std::string path = (fs::temp_directory_path() / (name + "-" + std::to_string(::getpid()))).string();
-    std::ofstream(path) << text;
-    return path;
-}
-
 const char* const kPinhole = "700 0 319.5 0 700 239.5 0 0 1  0 1 0 1 0 0 0 0 -1  0.1 0.2 3";
 
 TEST(SceneCameraFile, ReadsBothLineForms)
 {
-    const std::string path = writeText("cameras-both", std::string("# comment\r\n2\r\na.png ") + kPinhole +
+    const VeskTest::TempFolder temp("vesk_scene_cameras");
+    const std::string path = temp.write("cameras.txt", std::string("# comment\r\n2\r\na.png ") + kPinhole +
                                                            "\r\nb.jpg " + kPinhole + " -0.1 0.05 0.001 0 0\r\n");
     std::vector<SceneCamera> cameras;
     std::string error;
@@ -304,7 +283,6 @@ TEST(SceneCameraFile, ReadsBothLineForms)
     const Eigen::Vector3d X(0.5, 0.4, 0.0);
     EXPECT_EQ(cameras[0].project(X), cameras[1].project(X, false));
     EXPECT_GT((cameras[1].project(X) - cameras[1].project(X, false)).norm(), 0.5);
-    fs::remove(path);
 }
 
 TEST(SceneCameraFile, RejectsMalformedFiles)
@@ -321,21 +299,20 @@ TEST(SceneCameraFile, RejectsMalformedFiles)
         {"1\na.png 1 2 3\n", "expected 21 or 26 values"},
         {"1\na.png 700 0 319.5 0 700 239.5 0 0 1 0 1 0 1 0 0 0 0 -1 0.1 0.2 x3\n", "not a number: x3"},
     };
+    const VeskTest::TempFolder temp("vesk_scene_cameras");
     for (const auto& c : cases) {
-        const std::string path = writeText("cameras-bad", c.text);
+        const std::string path = temp.write("cameras.txt", c.text);
         std::vector<SceneCamera> cameras;
         std::string error;
         EXPECT_FALSE(VeskTest::readCameraFile(path, "", cameras, error)) << c.text;
         EXPECT_NE(error.find(c.message), std::string::npos) << error;
         EXPECT_TRUE(cameras.empty());
-        fs::remove(path);
     }
-    const std::string path = writeText("cameras-more", "1\n" + line + line);
+    const std::string path = temp.write("more.txt", "1\n" + line + line);
     std::vector<SceneCamera> cameras;
     std::string error;
     EXPECT_FALSE(VeskTest::readCameraFile(path, "", cameras, error));
     EXPECT_NE(error.find("holds more"), std::string::npos) << error;
-    fs::remove(path);
 }
 
 } // namespace
