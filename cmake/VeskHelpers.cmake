@@ -22,7 +22,7 @@ function(vesk_add_test_suite lib)
   set(exe test_${lib})
   add_executable(${exe} ${sources} "${CMAKE_CURRENT_SOURCE_DIR}/support/StartupEnvironment.cpp")
   target_include_directories(${exe} PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}")
-  target_link_libraries(${exe} PRIVATE ${lib} ${ARG_DEPS} vesk_test_paths GTest::gtest GTest::gmock GTest::gtest_main)
+  target_link_libraries(${exe} PRIVATE ${lib} ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
   gtest_discover_tests(${exe}
     DISCOVERY_MODE PRE_TEST
     WORKING_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}"
