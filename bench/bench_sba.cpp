@@ -15,13 +15,22 @@
 
 #include <Eigen/Geometry>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cmath>
+#include <cctype>
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <limits>
 #include <map>
 #include <memory>
 #include <random>
+#include <string>
+#include <utility>
 
 namespace {
 
@@ -243,6 +252,300 @@ void BM_CeresSparseSchur(benchmark::State& state)
 {
     runCeres(state);
 }
+
+
+// ---------------------------------------------------------------------------
+// Bundle Adjustment in the Large problems, read at run time from the shared
+// data folder (VESK_DATA_DIR, or the first "shared/data" above the working
+// folder or the executable). Both solvers refine every camera (rotation,
+// translation, f, k1, k2) and every point with a trivial loss and run until
+// their own stop rules, at 1 and at 8 threads. Counters: the time of the
+// whole solve, the iterations, the time per iteration and the costs, as
+// half the sum of squared residuals.
+
+// A BAL camera: Rodrigues rotation, translation, f, k1, k2; the projection
+// is p = -P / P.z, scaled by f (1 + k1 r^2 + k2 r^4).
+struct BalProblem {
+    std::string name;
+    std::vector<std::array<double, 9>> cameras;
+    std::vector<std::array<double, 3>> points;
+    std::vector<int> cameraIndex, pointIndex;
+    std::vector<Eigen::Vector2d> observations;
+};
+
+// Reads the text form: counts, observations, camera parameters, points.
+// Every count is checked against what the file can hold and every index
+// against its count.
+bool readBal(const std::string& path, BalProblem& out, std::string& error)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        error = "cannot open " + path;
+        return false;
+    }
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const char* p = text.c_str();
+    const char* end = p + text.size();
+    auto number = [&](double& v) {
+        while (p < end && std::isspace(static_cast<unsigned char>(*p)))
+            ++p;
+        if (p >= end)
+            return false;
+        char* next = nullptr;
+        v = std::strtod(p, &next);
+        if (next == p)
+            return false;
+        p = next;
+        return std::isfinite(v);
+    };
+    auto count = [&](long long& n, long long limit) {
+        double v = 0.0;
+        if (!number(v) || v < 0.0 || v != std::floor(v) || v > static_cast<double>(limit))
+            return false;
+        n = static_cast<long long>(v);
+        return true;
+    };
+    // Every number takes at least two bytes.
+    const long long maxNumbers = static_cast<long long>(text.size() / 2);
+    long long cameras = 0, points = 0, observations = 0;
+    if (!count(cameras, maxNumbers / 9) || !count(points, maxNumbers / 3) || !count(observations, maxNumbers / 4) ||
+        cameras == 0 || points == 0 || 4 * observations + 9 * cameras + 3 * points > maxNumbers ||
+        cameras > std::numeric_limits<int>::max() || points > std::numeric_limits<int>::max()) {
+        error = path + ": bad counts";
+        return false;
+    }
+    out.cameras.resize(static_cast<std::size_t>(cameras));
+    out.points.resize(static_cast<std::size_t>(points));
+    out.cameraIndex.resize(static_cast<std::size_t>(observations));
+    out.pointIndex.resize(static_cast<std::size_t>(observations));
+    out.observations.resize(static_cast<std::size_t>(observations));
+    for (long long i = 0; i < observations; ++i) {
+        long long c = 0, q = 0;
+        double x = 0.0, y = 0.0;
+        if (!count(c, cameras - 1) || !count(q, points - 1) || !number(x) || !number(y)) {
+            error = path + ": bad observation " + std::to_string(i);
+            return false;
+        }
+        out.cameraIndex[static_cast<std::size_t>(i)] = static_cast<int>(c);
+        out.pointIndex[static_cast<std::size_t>(i)] = static_cast<int>(q);
+        out.observations[static_cast<std::size_t>(i)] = Eigen::Vector2d(x, y);
+    }
+    for (auto& c : out.cameras)
+        for (double& v : c)
+            if (!number(v)) {
+                error = path + ": bad camera";
+                return false;
+            }
+    for (auto& q : out.points)
+        for (double& v : q)
+            if (!number(v)) {
+                error = path + ": bad point";
+                return false;
+            }
+    out.name = std::filesystem::path(path).stem().string();
+    return true;
+}
+
+// The problem in the optimiser's terms: one calibration group per camera
+// (f, k1, k2 adjusted), the BAL camera frame turned by 180 degrees about z so
+// that x = X.x / X.z.
+struct BalScene {
+    std::vector<BundleCamera> cameras;
+    std::vector<LensDistortion> distortions;
+    std::vector<Eigen::Vector3d> points;
+    std::vector<int> groups;
+};
+
+BalScene toScene(const BalProblem& b)
+{
+    BalScene s;
+    const Eigen::Matrix3d turn = Eigen::Vector3d(-1.0, -1.0, 1.0).asDiagonal();
+    for (std::size_t c = 0; c < b.cameras.size(); ++c) {
+        const auto& v = b.cameras[c];
+        const Eigen::Vector3d w(v[0], v[1], v[2]);
+        const Eigen::Matrix3d R =
+            w.norm() > 0.0 ? Eigen::AngleAxisd(w.norm(), w.normalized()).toRotationMatrix() : Eigen::Matrix3d::Identity();
+        BundleCamera cam;
+        cam.setRotation(turn * R);
+        cam.setTranslation(turn * Eigen::Vector3d(v[3], v[4], v[5]));
+        Eigen::Matrix3d K = Eigen::Matrix3d::Identity();
+        K(0, 0) = K(1, 1) = v[6];
+        cam.setK(K);
+        s.cameras.push_back(cam);
+        LensDistortion d;
+        d << v[7], v[8], 0.0, 0.0, 0.0;
+        s.distortions.push_back(d);
+        s.groups.push_back(static_cast<int>(c));
+    }
+    for (const auto& q : b.points)
+        s.points.emplace_back(q[0], q[1], q[2]);
+    return s;
+}
+
+double halfSquaredError(const BalProblem& b, const BalScene& s)
+{
+    double sum = 0.0;
+    for (std::size_t i = 0; i < b.observations.size(); ++i) {
+        const auto c = static_cast<std::size_t>(b.cameraIndex[i]);
+        sum += (BundleOptimizer::project(s.cameras[c], s.distortions[c],
+                                         s.points[static_cast<std::size_t>(b.pointIndex[i])]) -
+                b.observations[i])
+                   .squaredNorm();
+    }
+    return 0.5 * sum;
+}
+
+constexpr int kBalMaxIterations = 100;
+
+void runVeskBal(benchmark::State& state, const BalProblem* problem, bool schur)
+{
+    const int threads = static_cast<int>(state.range(0));
+    omp_set_num_threads(threads);
+    const BalScene base = toScene(*problem);
+    const std::vector<double> trivial(problem->observations.size(), std::numeric_limits<double>::max());
+    double total = 0.0, initialCost = 0.0, finalCost = 0.0;
+    int iterations = 0, accepted = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        BalScene s = base;
+        initialCost = halfSquaredError(*problem, s);
+        state.ResumeTiming();
+        const auto t0 = std::chrono::steady_clock::now();
+        BundleOptimizer opt(s.distortions, s.cameras, s.points, 0, problem->observations, problem->cameraIndex,
+                            problem->pointIndex, s.groups, static_cast<int>(s.groups.size()));
+        opt.setAdjustFocal(true);
+        opt.setAdjustRadialDistortion(true);
+        opt.setWeights(trivial);
+        opt.setIterations(10, kBalMaxIterations);
+        opt.setMultithreaded(threads > 1);
+        opt.setUseSchurComplement(schur);
+        opt.optimize();
+        total += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+        iterations += opt.getIterationCount();
+        accepted += opt.getSummary().acceptedSteps;
+        state.PauseTiming();
+        finalCost = halfSquaredError(*problem, s);
+        state.ResumeTiming();
+    }
+    const double runs = static_cast<double>(state.iterations());
+    state.counters["total_ms"] = total / runs;
+    state.counters["iterations"] = iterations / runs;
+    state.counters["ms_per_iteration"] = iterations ? total / iterations : 0.0;
+    state.counters["initial_cost"] = initialCost;
+    state.counters["final_cost"] = finalCost;
+    state.counters["accepted"] = accepted / runs;
+}
+
+struct BalCost {
+    Eigen::Vector2d observed;
+    template <typename T>
+    bool operator()(const T* camera, const T* X, T* r) const
+    {
+        T P[3];
+        ceres::AngleAxisRotatePoint(camera, X, P);
+        for (int i = 0; i < 3; ++i)
+            P[i] += camera[3 + i];
+        const T x = -P[0] / P[2];
+        const T y = -P[1] / P[2];
+        const T r2 = x * x + y * y;
+        const T scale = camera[6] * (1.0 + camera[7] * r2 + camera[8] * r2 * r2);
+        r[0] = scale * x - observed.x();
+        r[1] = scale * y - observed.y();
+        return true;
+    }
+};
+
+void runCeresBal(benchmark::State& state, const BalProblem* problem)
+{
+    const int threads = static_cast<int>(state.range(0));
+    double total = 0.0, initialCost = 0.0, finalCost = 0.0;
+    int iterations = 0, accepted = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::vector<std::array<double, 9>> cams = problem->cameras;
+        std::vector<std::array<double, 3>> pts = problem->points;
+        ceres::Problem p;
+        for (std::size_t i = 0; i < problem->observations.size(); ++i)
+            p.AddResidualBlock(new ceres::AutoDiffCostFunction<BalCost, 2, 9, 3>(new BalCost{problem->observations[i]}),
+                               nullptr, cams[static_cast<std::size_t>(problem->cameraIndex[i])].data(),
+                               pts[static_cast<std::size_t>(problem->pointIndex[i])].data());
+        ceres::Solver::Options options;
+        options.linear_solver_type = ceres::SPARSE_SCHUR;
+        options.max_num_iterations = kBalMaxIterations;
+        options.num_threads = threads;
+        ceres::Solver::Summary summary;
+        state.ResumeTiming();
+        ceres::Solve(options, &p, &summary);
+        total += summary.total_time_in_seconds * 1000.0;
+        iterations += static_cast<int>(summary.iterations.size()) - 1;
+        accepted += summary.num_successful_steps;
+        initialCost = summary.initial_cost;
+        finalCost = summary.final_cost;
+    }
+    const double runs = static_cast<double>(state.iterations());
+    state.counters["total_ms"] = total / runs;
+    state.counters["iterations"] = iterations / runs;
+    state.counters["ms_per_iteration"] = iterations ? total / iterations : 0.0;
+    state.counters["initial_cost"] = initialCost;
+    state.counters["final_cost"] = finalCost;
+    state.counters["accepted"] = accepted / runs;
+}
+
+std::filesystem::path findBalFolder()
+{
+    namespace fs = std::filesystem;
+    if (const char* dir = std::getenv("VESK_DATA_DIR"))
+        return fs::path(dir) / "bal";
+    std::error_code ec;
+    for (fs::path start : {fs::current_path(ec), fs::read_symlink("/proc/self/exe", ec).parent_path()})
+        for (fs::path p = start; !p.empty(); p = p.parent_path()) {
+            if (fs::is_directory(p / "shared" / "data" / "bal", ec))
+                return p / "shared" / "data" / "bal";
+            if (p == p.root_path())
+                break;
+        }
+    return {};
+}
+
+// Registers the benchmarks of every problem found; the problems stay loaded
+// for the whole run.
+struct BalRegistration {
+    std::vector<std::unique_ptr<BalProblem>> problems;
+    BalRegistration()
+    {
+        namespace fs = std::filesystem;
+        const fs::path folder = findBalFolder();
+        std::error_code ec;
+        if (folder.empty() || !fs::is_directory(folder, ec)) {
+            std::fprintf(stderr, "bench_sba: no BAL problems (set VESK_DATA_DIR to the shared data folder)\n");
+            return;
+        }
+        std::vector<fs::path> files;
+        for (const auto& e : fs::directory_iterator(folder, ec))
+            if (e.path().extension() == ".txt" && e.path().filename().string().rfind("problem-", 0) == 0)
+                files.push_back(e.path());
+        std::sort(files.begin(), files.end());
+        for (const fs::path& f : files) {
+            auto problem = std::make_unique<BalProblem>();
+            std::string error;
+            if (!readBal(f.string(), *problem, error)) {
+                std::fprintf(stderr, "bench_sba: %s\n", error.c_str());
+                continue;
+            }
+            const BalProblem* b = problem.get();
+            for (const auto& [label, schur] : {std::pair<const char*, bool>{"Schur", true}, {"WholeSystem", false}})
+                benchmark::RegisterBenchmark(("BM_BalVesk" + std::string(label) + "/" + b->name).c_str(),
+                                             [b, schur = schur](benchmark::State& s) { runVeskBal(s, b, schur); })
+                    ->Arg(1)->Arg(8)->Iterations(1)->Repetitions(3)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
+            benchmark::RegisterBenchmark(("BM_BalCeresSparseSchur/" + b->name).c_str(),
+                                         [b](benchmark::State& s) { runCeresBal(s, b); })
+                ->Arg(1)->Arg(8)->Iterations(1)->Repetitions(3)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
+            problems.push_back(std::move(problem));
+        }
+    }
+};
+
+const BalRegistration balRegistration;
 
 } // namespace
 

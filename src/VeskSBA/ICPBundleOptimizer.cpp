@@ -9,6 +9,7 @@
 #include <Eigen/Cholesky>
 #include <Eigen/LU>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <exception>
@@ -43,7 +44,7 @@ Eigen::Matrix3d unnormalised(double x, double y, double z, double w)
 
 } // namespace
 
-ICPBundleOptimizer::ICPBundleOptimizer(int mode_, const std::vector<Eigen::MatrixXd>& points_,
+ICPBundleOptimizer::ICPBundleOptimizer(Mode mode_, const std::vector<Eigen::MatrixXd>& points_,
                                        std::vector<Eigen::MatrixXd>& poses_, const Eigen::MatrixXi& neighbours_,
                                        double maxDistance_, VeskCore::ProgressBar* progress_)
     : mode(mode_),
@@ -59,7 +60,7 @@ ICPBundleOptimizer::ICPBundleOptimizer(int mode_, const std::vector<Eigen::Matri
     try {
         construct();
     } catch (const std::exception& e) {
-        VESK_FAIL("Registration set-up failed: %s", e.what());
+        VeskCore::logLine("Warning: Registration set-up failed: ", e.what());
         valid = false;
     } catch (...) {
         valid = false;
@@ -70,34 +71,27 @@ ICPBundleOptimizer::~ICPBundleOptimizer() = default;
 
 void ICPBundleOptimizer::construct()
 {
-    bool consistent = true;
+    // Every check reports; nothing below indexes the inputs unless they agree.
     const int views = static_cast<int>(poses.size());
-    if (points.size() != poses.size()) {
-        VESK_FAIL("Invalid views parameters or points vector length");
-        consistent = false;
-    }
+    bool consistent = points.size() == poses.size();
+    VESK_ASSERT(consistent, "Invalid views parameters or points vector length");
     poseVectors.assign(static_cast<std::size_t>(views), Eigen::VectorXd());
     for (int v = 0; v < views; ++v) {
         const Eigen::MatrixXd& pose = poses[static_cast<std::size_t>(v)];
-        if (pose.rows() != 4 || pose.cols() != 4) {
-            VESK_FAIL("Invalid RT Matrices");
-            consistent = false;
-        }
+        const bool square = pose.rows() == 4 && pose.cols() == 4;
+        VESK_ASSERT(square, "Invalid RT Matrices");
+        consistent = consistent && square;
         if (v < static_cast<int>(points.size())) {
             const Eigen::MatrixXd& p = points[static_cast<std::size_t>(v)];
-            if (p.rows() != 3 || p.cols() < 1) {
-                VESK_FAIL("Invalid point vector");
-                consistent = false;
-            }
+            const bool cloud = p.rows() == 3 && p.cols() >= 1;
+            VESK_ASSERT(cloud, "Invalid point vector");
+            consistent = consistent && cloud;
         }
         poseVectors[static_cast<std::size_t>(v)] = poseFromMatrix(pose);
     }
-    if (neighbours.rows() != views || neighbours.cols() != views) {
-        VESK_FAIL("Invalid neighbors matrix size");
-        consistent = false;
-    }
-    // Nothing below may index the inputs unless they agree with each other.
-    if (!consistent)
+    const bool pairs = neighbours.rows() == views && neighbours.cols() == views;
+    VESK_ASSERT(pairs, "Invalid neighbors matrix size");
+    if (!consistent || !pairs)
         return;
 
     std::int64_t count = 0;
@@ -105,10 +99,7 @@ void ICPBundleOptimizer::construct()
         for (int k = 0; k < views; ++k)
             if (i != k && neighbours(i, k) > 0)
                 count += points[static_cast<std::size_t>(i)].cols();
-    if (count <= 7 * static_cast<std::int64_t>(views)) {
-        VESK_FAIL("Not enough measurement. Invalid measurement or view matrix");
-        return;
-    }
+    VESK_CHECK(count > 7 * static_cast<std::int64_t>(views), , "Not enough measurement. Invalid measurement or view matrix");
     if (count > std::numeric_limits<int>::max())
         throw std::length_error("too many measurements");
     measurementCount = static_cast<int>(count);
@@ -158,10 +149,7 @@ Eigen::VectorXd ICPBundleOptimizer::poseFromMatrix(const Eigen::MatrixXd& m) con
 {
     Eigen::VectorXd q(7);
     q << 0.0, 0.0, 0.0, 1.0, 0.0, 0.0, 0.0;
-    if (m.rows() != 4 || m.cols() != 4) {
-        VESK_FAIL("Invalid RT Matrix");
-        return q;
-    }
+    VESK_CHECK(m.rows() == 4 && m.cols() == 4, q, "Invalid RT Matrix");
     double qx, qy, qz, qw;
     const double trace = m(0, 0) + m(1, 1) + m(2, 2);
     if (trace > 0.0) {
@@ -204,11 +192,8 @@ Eigen::Matrix3d ICPBundleOptimizer::rotationOf(const Eigen::VectorXd& q, bool no
 Eigen::MatrixXd ICPBundleOptimizer::matrixFromPose(const Eigen::VectorXd& q) const
 {
     Eigen::MatrixXd m = Eigen::MatrixXd::Identity(4, 4);
-    if (q.size() != 7) {
-        VESK_FAIL("Invalid Quaternion");
-        return m;
-    }
-    m.topLeftCorner(3, 3) = rotationOf(q, mode >= 1);
+    VESK_CHECK(q.size() == 7, m, "Invalid Quaternion");
+    m.topLeftCorner(3, 3) = rotationOf(q, mode != Mode::Unnormalised);
     m(0, 3) = q[4];
     m(1, 3) = q[5];
     m(2, 3) = q[6];
@@ -250,11 +235,11 @@ void ICPBundleOptimizer::distanceGradient(int m, double& gx, double& gy, double&
         e[a] = h;
         g[a] = ((q - (Y + e)).norm() - (q - (Y - e)).norm()) / (2.0 * h);
     }
-    if (mode == 2)
+    if (mode == Mode::FixedUpX)
         g[0] = 0.0;
-    else if (mode == 3)
+    else if (mode == Mode::FixedUpY)
         g[1] = 0.0;
-    else if (mode == 4)
+    else if (mode == Mode::FixedUpZ)
         g[2] = 0.0;
     gx = g[0];
     gy = g[1];
@@ -310,12 +295,18 @@ double ICPBundleOptimizer::computeResiduals(Eigen::VectorXd& r, bool updateMatch
     return sum / measurementCount;
 }
 
-void ICPBundleOptimizer::computeJacobian(Eigen::SparseMatrix<double>& J)
+int ICPBundleOptimizer::adjustedViews() const
 {
     int adjusted = 0;
     for (short b : blockIndex)
         if (b >= 0)
             ++adjusted;
+    return adjusted;
+}
+
+void ICPBundleOptimizer::computeJacobian(Eigen::SparseMatrix<double>& J)
+{
+    const int adjusted = adjustedViews();
     std::vector<Eigen::Triplet<double>> triplets;
     triplets.reserve(static_cast<std::size_t>(measurementCount) * 14);
     Eigen::Matrix3d dM[4];
@@ -375,7 +366,7 @@ void ICPBundleOptimizer::applyUpdate(const Eigen::VectorXd& step)
         Eigen::VectorXd& q = poseVectors[static_cast<std::size_t>(v)];
         for (int c = 0; c < 7; ++c)
             q[c] += step[index++];
-        if (mode >= 1) {
+        if (mode != Mode::Unnormalised) {
             q.head<4>() /= q.head<4>().norm();
         } else if (verbose) {
             VeskCore::logLine("Quaternion ", v, " squared norm: ", q.head<4>().squaredNorm());
@@ -423,125 +414,115 @@ int ICPBundleOptimizer::matchedCount() const
     return n;
 }
 
-bool ICPBundleOptimizer::optimize()
+double ICPBundleOptimizer::inlierShare() const
 {
-    status = 0;
-    if (!valid)
-        return false;
-    try {
-        return runLoop();
-    } catch (const std::exception& e) {
-        VESK_FAIL("Registration stopped: %s", e.what());
-    } catch (...) {
-        VESK_FAIL("Registration stopped");
-    }
-    return false;
+    return 100.0 * matchedCount() / measurementCount;
 }
 
-bool ICPBundleOptimizer::runLoop()
+bool ICPBundleOptimizer::hasFreeParameters()
 {
-    int adjusted = 0;
-    for (short b : blockIndex)
-        if (b >= 0)
-            ++adjusted;
-    if (adjusted == 0) {
-        status = 2;
-        return true;
-    }
+    return adjustedViews() > 0;
+}
+
+void ICPBundleOptimizer::beginRun()
+{
     if (progress)
         progress->resetTicks(static_cast<unsigned int>(maxIterations), "Bundle Adjustment");
+    work.reset(new Work);
+    const int n = 7 * adjustedViews();
+    work->r = Eigen::VectorXd::Zero(measurementCount);
+    work->trial = Eigen::VectorXd::Zero(measurementCount);
+    work->g = Eigen::VectorXd::Zero(n);
+    work->delta = Eigen::VectorXd::Zero(n);
+}
 
-    const int n = 7 * adjusted;
-    Eigen::VectorXd r(measurementCount);
-    Eigen::SparseMatrix<double> J, JtJ;
-    Eigen::VectorXd g(n), delta(n);
-    auto inliers = [this]() { return 100.0 * matchedCount() / measurementCount; };
+void ICPBundleOptimizer::endRun()
+{
+    work.reset();
+}
 
-    iteration = 0;
-    bool recompute = true;
-    double oldError = 0.0;
-    double trialError = 0.0;
-    Eigen::VectorXd trial(measurementCount);
-    while (iteration < maxIterations) {
-        if (recompute) {
-            // The accepted trial already evaluated the new state with fresh
-            // matches; evaluating it again would apply the deviation rule to
-            // its own survivors a second time.
-            if (iteration == 0) {
-                oldError = computeResiduals(r, true);
-            } else {
-                r.swap(trial);
-                oldError = trialError;
-            }
-            computeJacobian(J);
-            const Eigen::SparseMatrix<double> Jt = J.transpose();
-            JtJ = Jt * J;
-            g = Jt * (-r);
-            if (isSmallGradient(g.size() ? g.cwiseAbs().maxCoeff() : 0.0)) {
-                if (verbose)
-                    VeskCore::logLine("LM Finished: Small gradient update.");
-                status = 2;
-                return true;
-            }
-            if (iteration == 0) {
-                double maxDiag = -1e30;
-                for (int c = 0; c < n; ++c)
-                    maxDiag = std::max(maxDiag, JtJ.coeff(c, c));
-                lambda = tau * maxDiag;
-            }
-        }
-        if (verbose) {
-            // Only for the log: the matches are left as they were.
-            const std::vector<Measurement> kept = measurements;
-            Eigen::VectorXd scratch;
-            const double e = computeResiduals(scratch, false);
-            const double share = inliers();
-            measurements = kept;
-            VeskCore::logLine("SparseLM: Iteration = ", iteration, " In. MSE = ", e, " Lambda = ", lambda,
-                              " Inliers: ", share, "%");
-        }
-        Eigen::MatrixXd D = Eigen::MatrixXd(JtJ);
-        D.diagonal().array() += lambda;
-        delta = D.ldlt().solve(g);
-        if (isSmallUpdate(getParameterNorm(), delta.size() ? delta.norm() : 0.0)) {
-            if (verbose)
-                VeskCore::logLine("LM Finished: Small absolute update.");
-            status = 1;
-            return true;
-        }
-        saveState();
-        applyUpdate(delta);
-        const double newError = computeResiduals(trial, true);
-        trialError = newError;
-        const double rho = newError / oldError;
-        // A step that removes the error completely is a success too.
-        const bool accepted = rho >= 0.0 && rho < 1.0 && newError < oldError;
-        if (verbose)
-            VeskCore::logLine("   New MSE = ", newError, " Old MSE = ", oldError, " rho = ", rho,
-                              accepted ? " (Decreasing Lambda) " : " (Increasing Lambda) ", " Inliers: ", inliers(),
-                              "%");
-        if (accepted) {
-            decreaseDamping(rho);
-            recompute = true;
-        } else {
-            restoreState();
-            const double before = lambda;
-            increaseDamping();
-            if (lambda == before) {
-                if (verbose)
-                    VeskCore::logLine("LM Finished: Lambda reached maximum value.");
-                status = 0;
-                return true;
-            }
-            recompute = false;
-        }
-        if (progress)
-            progress->update("Bundle Adjustment");
-        ++iteration;
-    }
-    if (verbose)
-        VeskCore::logLine("LM Finished: Maximum iterations.");
+double ICPBundleOptimizer::evaluateError()
+{
+    return computeResiduals(work->r, true);
+}
+
+// The accepted trial already evaluated the new state with fresh matches;
+// evaluating it again would apply the deviation rule to its own survivors a
+// second time.
+void ICPBundleOptimizer::acceptTrial()
+{
+    work->r.swap(work->trial);
+}
+
+void ICPBundleOptimizer::linearize()
+{
+    Work& w = *work;
+    computeJacobian(w.J);
+    const Eigen::SparseMatrix<double> Jt = w.J.transpose();
+    w.JtJ = Jt * w.J;
+    w.g = Jt * (-w.r);
+}
+
+double ICPBundleOptimizer::gradientMaxNorm() const
+{
+    return work->g.size() ? work->g.cwiseAbs().maxCoeff() : 0.0;
+}
+
+double ICPBundleOptimizer::largestNormalDiagonal() const
+{
+    double maxDiag = -1e30;
+    for (int c = 0; c < work->JtJ.cols(); ++c)
+        maxDiag = std::max(maxDiag, work->JtJ.coeff(c, c));
+    return maxDiag;
+}
+
+bool ICPBundleOptimizer::solveStep(double value)
+{
+    Eigen::MatrixXd D = Eigen::MatrixXd(work->JtJ);
+    D.diagonal().array() += value;
+    work->delta = D.ldlt().solve(work->g);
     return true;
+}
+
+double ICPBundleOptimizer::stepNorm() const
+{
+    return work->delta.size() ? work->delta.norm() : 0.0;
+}
+
+double ICPBundleOptimizer::applyStepAndEvaluate()
+{
+    applyUpdate(work->delta);
+    return computeResiduals(work->trial, true);
+}
+
+void ICPBundleOptimizer::endIteration()
+{
+    if (progress)
+        progress->update("Bundle Adjustment");
+}
+
+void ICPBundleOptimizer::logIteration(double)
+{
+    // Only for the log: the matches are left as they were.
+    const std::vector<Measurement> kept = measurements;
+    Eigen::VectorXd scratch;
+    const double e = computeResiduals(scratch, false);
+    const double share = inlierShare();
+    measurements = kept;
+    VeskCore::logLine("SparseLM: Iteration = ", iteration, " In. MSE = ", e, " Lambda = ", lambda, " Inliers: ", share,
+                      "%");
+}
+
+void ICPBundleOptimizer::logTrial(double newError, double oldError, double rho, bool accepted)
+{
+    VeskCore::logLine("   New MSE = ", newError, " Old MSE = ", oldError, " rho = ", rho,
+                      accepted ? " (Decreasing Lambda) " : " (Increasing Lambda) ", " Inliers: ", inlierShare(), "%");
+}
+
+void ICPBundleOptimizer::logEnd(LMSummary::Termination termination)
+{
+    if (const char* text = endText(termination))
+        VeskCore::logLine(text);
 }
 
 } // namespace VeskSBA

@@ -29,28 +29,36 @@ public:
         std::int64_t match; // column in the neighbour view, -1 when none
     };
 
-    // mode: 0 or below quaternions used as they are; 1 normalised; 2, 3, 4 as 1
-    // with the x, y or z component of every distance gradient set to 0.
+    enum class Mode {
+        Unnormalised = 0, // the quaternions are used as they are
+        Normalised = 1,   // rotations from normalised quaternions
+        // As Normalised, with the x, y or z component of every distance
+        // gradient (in the matched view's coordinates) set to 0: the up axis
+        // stays where it is.
+        FixedUpX = 2,
+        FixedUpY = 3,
+        FixedUpZ = 4,
+    };
+
     // points (3 x N per view), poses (4 x 4, refined in place) and neighbours
     // (V x V, entry (i, k) > 0 compares view i with view k) are kept by
     // reference. maxDistance <= 0 selects the deviation rule.
-    ICPBundleOptimizer(int mode, const std::vector<Eigen::MatrixXd>& points, std::vector<Eigen::MatrixXd>& poses,
+    ICPBundleOptimizer(Mode mode, const std::vector<Eigen::MatrixXd>& points, std::vector<Eigen::MatrixXd>& poses,
                        const Eigen::MatrixXi& neighbours, double maxDistance, VeskCore::ProgressBar* progress);
     ~ICPBundleOptimizer() override;
 
     ICPBundleOptimizer(const ICPBundleOptimizer&) = delete;
     ICPBundleOptimizer& operator=(const ICPBundleOptimizer&) = delete;
 
-    bool optimize() override;
-
     bool isValid() const { return valid; }
+    Mode getMode() const { return mode; }
 
     // Residual of every measurement and the error (a mean distance).
     virtual double computeResiduals(Eigen::VectorXd& r, bool updateMatches);
     virtual void applyUpdate(const Eigen::VectorXd& step);
-    virtual void saveState();
-    virtual void restoreState();
-    virtual double getParameterNorm();
+    void saveState() override;
+    void restoreState() override;
+    double getParameterNorm() override;
     void computeJacobian(Eigen::SparseMatrix<double>& J);
 
     // (qx, qy, qz, qw, tx, ty, tz) of a 4 x 4 pose and back.
@@ -65,14 +73,33 @@ public:
     int getMeasurementCount() const { return measurementCount; }
 
 private:
+    // The steps of the base's loop.
+    bool canRun() override { return valid; }
+    bool hasFreeParameters() override;
+    void beginRun() override;
+    void endRun() override;
+    double evaluateError() override;
+    void acceptTrial() override;
+    void linearize() override;
+    double gradientMaxNorm() const override;
+    double largestNormalDiagonal() const override;
+    bool solveStep(double lambda) override;
+    double stepNorm() const override;
+    double applyStepAndEvaluate() override;
+    void endIteration() override;
+    void logIteration(double error) override;
+    void logTrial(double newError, double oldError, double rho, bool accepted) override;
+    void logEnd(LMSummary::Termination termination) override;
+
     struct ViewTree;
     void construct();
-    bool runLoop();
     Eigen::Matrix3d rotationOf(const Eigen::VectorXd& pose, bool normalised) const;
     void updateWorldPoints(int v);
     int matchedCount() const;
+    double inlierShare() const;
+    int adjustedViews() const;
 
-    int mode;
+    Mode mode;
     std::vector<Eigen::MatrixXd>& poses;
     std::vector<Eigen::MatrixXd> savedPoses;
     std::vector<Eigen::Matrix4d> inversePoses;
@@ -94,6 +121,14 @@ private:
     VeskCore::ProgressBar* progress;
     // Contiguous measurements of one view pair: first index, count.
     std::vector<std::pair<int, int>> segments;
+
+    // Working storage of one run: residuals of the current and the trial
+    // state, the Jacobian, the normal matrix, the gradient and the step.
+    struct Work {
+        Eigen::VectorXd r, trial, g, delta;
+        Eigen::SparseMatrix<double> J, JtJ;
+    };
+    std::unique_ptr<Work> work;
 };
 
 } // namespace VeskSBA

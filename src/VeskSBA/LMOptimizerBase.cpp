@@ -1,8 +1,10 @@
 #include "VeskSBA/LMOptimizerBase.h"
 
 #include "VeskCore/Assert.h"
+#include "VeskCore/Logger.h"
 
 #include <cmath>
+#include <exception>
 
 namespace VeskSBA {
 
@@ -41,21 +43,15 @@ void LMOptimizerBase::decreaseDamping(double rho)
 
 void LMOptimizerBase::setIterations(unsigned int minimum, unsigned int maximum)
 {
-    if (minimum <= maximum && maximum > 0) {
-        minIterations = static_cast<int>(minimum);
-        maxIterations = static_cast<int>(maximum);
-        return;
-    }
-    VESK_FAIL("Invalid iterations on LMOptimizer");
+    VESK_CHECK(minimum <= maximum && maximum > 0, , "Invalid iterations on LMOptimizer");
+    minIterations = static_cast<int>(minimum);
+    maxIterations = static_cast<int>(maximum);
 }
 
 void LMOptimizerBase::setTau(double value)
 {
-    if (value >= 0.0) {
-        tau = value;
-        return;
-    }
-    VESK_FAIL("Tau must be positive");
+    VESK_CHECK(value >= 0.0, , "Tau must be positive");
+    tau = value;
 }
 
 void LMOptimizerBase::setThresholds(double gradient, double update, double error)
@@ -98,6 +94,143 @@ bool LMOptimizerBase::isSmallErrorChange(double change, double error) const
 bool LMOptimizerBase::isMaxIterationsReached() const
 {
     return iteration >= maxIterations;
+}
+
+using Termination = LMSummary::Termination;
+
+const char* LMOptimizerBase::endText(Termination termination)
+{
+    switch (termination) {
+    case Termination::SmallGradient:
+        return "LM Finished: Small gradient update.";
+    case Termination::SmallUpdate:
+        return "LM Finished: Small absolute update.";
+    case Termination::DampingCap:
+        return "LM Finished: Lambda reached maximum value.";
+    case Termination::IterationLimit:
+        return "LM Finished: Maximum iterations.";
+    default:
+        return nullptr;
+    }
+}
+
+void LMOptimizerBase::logEnd(Termination termination)
+{
+    if (termination == Termination::DampingCap)
+        VeskCore::logLine(endText(termination));
+}
+
+void LMOptimizerBase::finish(Termination termination, double error)
+{
+    status = LMSummary::statusOf(termination);
+    summary.termination = termination;
+    if (termination != Termination::NothingToOptimize) {
+        summary.iterations = iteration;
+        summary.finalLambda = lambda;
+    }
+    summary.finalCost = error;
+    if (verbose)
+        logEnd(termination);
+}
+
+bool LMOptimizerBase::optimize()
+{
+    status = 0;
+    summary = LMSummary();
+    bool ran = false;
+    try {
+        ran = runLoop();
+    } catch (const std::exception& e) {
+        VeskCore::logLine("Warning: Optimisation stopped: ", e.what());
+    } catch (...) {
+        VeskCore::logLine("Warning: Optimisation stopped");
+    }
+    if (!ran) {
+        status = 0;
+        summary.termination = Termination::Failed;
+    }
+    try {
+        endRun();
+    } catch (...) {
+    }
+    return ran;
+}
+
+// The damping loop: a rejected step is solved again with the next damping on
+// the same normal equations; an accepted one is linearised afresh.
+bool LMOptimizerBase::runLoop()
+{
+    if (!canRun())
+        return false;
+    if (!hasFreeParameters()) {
+        finish(Termination::NothingToOptimize, 0.0);
+        return true;
+    }
+    beginRun();
+    iteration = 0;
+    bool relinearize = true;
+    bool haveTrial = false;
+    double error = 0.0;
+    double trialError = 0.0;
+    while (iteration < maxIterations) {
+        if (relinearize) {
+            if (haveTrial) {
+                acceptTrial();
+                error = trialError;
+            } else {
+                error = evaluateError();
+                summary.initialCost = error;
+            }
+            linearize();
+            if (isSmallGradient(gradientMaxNorm())) {
+                finish(Termination::SmallGradient, error);
+                return true;
+            }
+            if (iteration == 0) {
+                lambda = tau * largestNormalDiagonal();
+                summary.initialLambda = lambda;
+            }
+        }
+        if (verbose)
+            logIteration(error);
+
+        bool accepted = false;
+        if (solveStep(lambda)) {
+            if (isSmallUpdate(getParameterNorm(), stepNorm())) {
+                finish(Termination::SmallUpdate, error);
+                return true;
+            }
+            saveState();
+            trialError = applyStepAndEvaluate();
+            const double rho = trialError / error;
+            // A step that removes the error completely is a success too.
+            accepted = rho >= 0.0 && rho < 1.0 && trialError < error;
+            if (verbose)
+                logTrial(trialError, error, rho, accepted);
+            if (accepted) {
+                decreaseDamping(rho);
+                ++summary.acceptedSteps;
+                relinearize = true;
+                haveTrial = true;
+            } else {
+                restoreState();
+            }
+        }
+        if (!accepted) {
+            ++summary.rejectedSteps;
+            const double before = lambda;
+            increaseDamping();
+            if (lambda == before) {
+                finish(Termination::DampingCap, error);
+                return true;
+            }
+            relinearize = false;
+        }
+        endIteration();
+        ++iteration;
+    }
+    finish(Termination::IterationLimit, relinearize && haveTrial ? trialError : error);
+    return true;
 }
 
 } // namespace VeskSBA

@@ -1,7 +1,9 @@
 #pragma once
-// Shared state of the library's Levenberg-Marquardt optimisers: iteration
-// limits, damping and its growth factor, stop thresholds and the outcome of
-// the last run. Each derived optimiser runs its own loop over this state.
+// Levenberg-Marquardt optimiser base: iteration limits, damping and its
+// growth factor, stop thresholds, the outcome of the last run, and the one
+// damping loop that every optimiser of the library runs. A derived class
+// supplies the problem through the protected steps below.
+#include "VeskSBA/LMSummary.h"
 
 namespace VeskSBA {
 
@@ -15,8 +17,10 @@ public:
     // nu = 2, lambda *= 0.1 rho; lambda is kept at or above 1e-12.
     virtual void decreaseDamping(double rho);
 
-    // Runs the minimisation; false only when the optimiser could not run.
-    virtual bool optimize() = 0;
+    // Runs the damping loop on the problem's current parameters and leaves the
+    // last accepted state in the problem's storage. false only when the
+    // optimiser could not run; getSummary() tells how it ended.
+    bool optimize();
 
     void setIterations(unsigned int minimum, unsigned int maximum);
     void setTau(double tau);
@@ -27,8 +31,9 @@ public:
     int getIterationCount() const { return iteration; }
     int getIterations() const { return iteration; }
     // 0: iteration limit or damping cap, 1: small update, 2: small gradient
-    // or nothing to optimise.
+    // or nothing to optimise. The summary tells these apart.
     int getStatus() const { return status; }
+    const LMSummary& getSummary() const { return summary; }
 
     int getMinIterations() const { return minIterations; }
     int getMaxIterations() const { return maxIterations; }
@@ -48,6 +53,46 @@ public:
     static constexpr double kMinLambda = 1e-12;
 
 protected:
+    // The problem's steps, in the order the loop calls them.
+    //
+    // false: the problem cannot be run (optimize() returns false).
+    virtual bool canRun() { return true; }
+    // false: nothing to optimise (status 2, the iteration counter untouched).
+    virtual bool hasFreeParameters() = 0;
+    // Working storage of one run; endRun releases it, also after an exception.
+    virtual void beginRun() {}
+    virtual void endRun() {}
+    // Residuals and error at the current parameters (first iteration).
+    virtual double evaluateError() = 0;
+    // The residuals of the accepted trial become the current ones.
+    virtual void acceptTrial() = 0;
+    // Jacobian, normal matrix and gradient at the current residuals.
+    virtual void linearize() = 0;
+    // Largest absolute gradient entry (0 without parameters), and largest
+    // diagonal entry of the undamped normal matrix.
+    virtual double gradientMaxNorm() const = 0;
+    virtual double largestNormalDiagonal() const = 0;
+    // Solves the normal equations with lambda added to the diagonal; false
+    // when the solver fails. Called again with a new lambda after a rejected
+    // step, with the normal equations unchanged.
+    virtual bool solveStep(double lambda) = 0;
+    virtual double stepNorm() const = 0;
+    virtual double getParameterNorm() = 0;
+    virtual void saveState() = 0;
+    virtual void restoreState() = 0;
+    // Applies the step and returns the error of the trial state.
+    virtual double applyStepAndEvaluate() = 0;
+    // After every completed iteration.
+    virtual void endIteration() {}
+    // Log lines of a verbose run: one per iteration, one per trial, and the
+    // end. The base writes "LM Finished: Lambda reached maximum value." for
+    // the damping cap only.
+    virtual void logIteration(double error) = 0;
+    virtual void logTrial(double newError, double oldError, double rho, bool accepted) = 0;
+    virtual void logEnd(LMSummary::Termination termination);
+    // The text of an end line.
+    static const char* endText(LMSummary::Termination termination);
+
     int status;
     int iteration;
     int maxIterations;
@@ -59,6 +104,11 @@ protected:
     double updateThreshold;
     double errorThreshold;
     bool verbose;
+    LMSummary summary;
+
+private:
+    bool runLoop();
+    void finish(LMSummary::Termination termination, double error);
 };
 
 } // namespace VeskSBA

@@ -174,7 +174,7 @@ struct LMOptimizerSparse::Work {
     int dSize = 0;
     std::vector<std::size_t> intrOffset;
 
-    VectorBlockArray residuals;
+    VectorBlockArray residuals, trial;
     Eigen::VectorXd multipliers;
     MatrixBlockArray camJ, ptJ;
     std::vector<double> intrJ;
@@ -234,10 +234,7 @@ LMOptimizerSparse::~LMOptimizerSparse() = default;
 
 void LMOptimizerSparse::setWeights(Eigen::VectorXd value)
 {
-    if (value.size() != observationCount) {
-        VESK_FAIL("Wrong weights size");
-        return;
-    }
+    VESK_CHECK(value.size() == observationCount, , "Wrong weights size");
     weights = std::move(value);
 }
 
@@ -1204,33 +1201,30 @@ void LMOptimizerSparse::unpackDelta(Work& w)
         w.intrDelta.tail(w.freeIntrinsics) = w.delta.segment(iOff, w.freeIntrinsics);
 }
 
-bool LMOptimizerSparse::optimize()
+bool LMOptimizerSparse::canRun()
 {
-    status = 0;
-    try {
-        Work w;
-        return runLoop(w);
-    } catch (const std::exception& e) {
-        VESK_FAIL("Sparse optimisation stopped: %s", e.what());
-    } catch (...) {
-        VESK_FAIL("Sparse optimisation stopped");
-    }
-    return false;
+    // A mismatch was reported at construction.
+    return cameraIndex && pointIndex && cameraIndex->size() == pointIndex->size();
 }
 
-bool LMOptimizerSparse::runLoop(Work& w)
+bool LMOptimizerSparse::hasFreeParameters()
 {
+    return cameraCount > std::max(fixedCameras, 0) || pointCount > std::max(fixedPoints, 0) ||
+           intrinsicCount > std::max(fixedIntrinsics, 0);
+}
+
+void LMOptimizerSparse::endRun()
+{
+    work.reset();
+}
+
+void LMOptimizerSparse::beginRun()
+{
+    work.reset(new Work);
+    Work& w = *work;
     w.freeCameras = std::max(cameraCount - std::max(fixedCameras, 0), 0);
     w.freePoints = std::max(pointCount - std::max(fixedPoints, 0), 0);
     w.freeIntrinsics = std::max(intrinsicCount - std::max(fixedIntrinsics, 0), 0);
-    if (w.freeCameras == 0 && w.freePoints == 0 && w.freeIntrinsics == 0) {
-        status = 2;
-        return true;
-    }
-    if (!cameraIndex || !pointIndex || cameraIndex->size() != pointIndex->size()) {
-        VESK_FAIL("Error in SparseLevenbergOptimizer constructor");
-        return false;
-    }
     observationCount = static_cast<int>(cameraIndex->size());
     if (weights.size() != observationCount)
         weights = Eigen::VectorXd::Ones(observationCount);
@@ -1246,6 +1240,7 @@ bool LMOptimizerSparse::runLoop(Work& w)
     buildBlockStructure(w);
 
     w.residuals.resize(nObs, od);
+    w.trial.resize(nObs, od);
     w.camJ.resize(nObs, od, cbs);
     w.ptJ.resize(nObs, od, pbs);
     w.intrJ.assign(w.intrOffset.back(), 0.0);
@@ -1287,7 +1282,6 @@ bool LMOptimizerSparse::runLoop(Work& w)
         } else {
             w.N.resize(nc, nc);
         }
-        // S on the union of the patterns of A and N.
         // S on the union of the patterns of A and N, in elimination order.
         {
             SpMat sum = w.A + w.N;
@@ -1313,98 +1307,88 @@ bool LMOptimizerSparse::runLoop(Work& w)
         }
         w.rhs = Eigen::VectorXd::Zero(nc);
     }
+}
 
-    iteration = 0;
-    if (maxIterations <= 0)
-        return true;
-
-    bool recompute = true;
-    bool haveResiduals = false;
+double LMOptimizerSparse::evaluateError()
+{
     double error = 0.0;
-    VectorBlockArray trial(nObs, od);
-    while (iteration < maxIterations) {
-        if (recompute) {
-            // After an accepted step the trial residuals are those of the new state.
-            if (haveResiduals)
-                std::swap(w.residuals, trial);
-            else
-                evaluateResiduals(w, w.residuals, error);
-            haveResiduals = false;
-            for (int i = 0; i < nObs; ++i)
-                for (int d = 0; d < od; ++d)
-                    w.residuals.data(i)[d] = -w.residuals.data(i)[d];
-            if (threaded())
-                computeJacobiansParallel(w);
-            else
-                computeJacobians(w);
-            buildNormalEquations(w);
-            const double gmax = w.g.size() > 0 ? w.g.cwiseAbs().maxCoeff() : 0.0;
-            if (isSmallGradient(gmax)) {
-                status = 2;
-                return true;
-            }
-            if (iteration == 0) {
-                double maxDiag = -1e30;
-                for (double v : w.diagU)
-                    maxDiag = std::max(maxDiag, v);
-                for (double v : w.diagV)
-                    maxDiag = std::max(maxDiag, v);
-                for (double v : w.diagQ)
-                    maxDiag = std::max(maxDiag, v);
-                lambda = tau * maxDiag;
-            }
-        }
-        if (verbose)
-            VeskCore::logLine("SparseLM: Iteration = ", iteration, " In. MSE = ", error / nObs,
-                              " Lambda = ", lambda);
+    evaluateResiduals(*work, work->residuals, error);
+    return error;
+}
 
-        setDamping(w, lambda);
-        const bool solved = useSchur ? solveSchur(w, iteration == 0) : solveWholeSystem(w, iteration == 0);
-        bool accepted = false;
-        if (solved) {
-            if (isSmallUpdate(getParameterNorm(), w.delta.norm())) {
-                status = 1;
-                return true;
-            }
-            unpackDelta(w);
-            saveState();
-            if (w.freeCameras > 0)
-                updateCameras(w.camDelta);
-            if (w.freePoints > 0)
-                updatePoints(w.ptDelta);
-            if (w.freeIntrinsics > 0)
-                updateIntrinsics(w.intrDelta);
-            double newError = 0.0;
-            evaluateResiduals(w, trial, newError);
-            const double rho = newError / error;
-            // A step that removes the error completely is a success too.
-            accepted = rho >= 0.0 && rho < 1.0 && newError < error;
-            if (verbose)
-                VeskCore::logLine("   Final MSE = ", newError / nObs, " rho = ", rho,
-                                  accepted ? " (Decreasing Lambda) " : " (Increasing Lambda) ");
-            if (accepted) {
-                decreaseDamping(rho);
-                recompute = true;
-                haveResiduals = true;
-                error = newError;
-            } else {
-                restoreState();
-            }
-        }
-        if (!accepted) {
-            const double before = lambda;
-            increaseDamping();
-            if (lambda == before) {
-                if (verbose)
-                    VeskCore::logLine("LM Finished: Lambda reached maximum value.");
-                status = 0;
-                return true;
-            }
-            recompute = false;
-        }
-        ++iteration;
-    }
-    return true;
+void LMOptimizerSparse::acceptTrial()
+{
+    std::swap(work->residuals, work->trial);
+}
+
+void LMOptimizerSparse::linearize()
+{
+    Work& w = *work;
+    double* r = w.residuals.data(0);
+    const std::size_t n = static_cast<std::size_t>(observationCount) * observationDim;
+    for (std::size_t k = 0; k < n; ++k)
+        r[k] = -r[k];
+    if (threaded())
+        computeJacobiansParallel(w);
+    else
+        computeJacobians(w);
+    buildNormalEquations(w);
+}
+
+double LMOptimizerSparse::gradientMaxNorm() const
+{
+    return work->g.size() > 0 ? work->g.cwiseAbs().maxCoeff() : 0.0;
+}
+
+double LMOptimizerSparse::largestNormalDiagonal() const
+{
+    double maxDiag = -1e30;
+    for (double v : work->diagU)
+        maxDiag = std::max(maxDiag, v);
+    for (double v : work->diagV)
+        maxDiag = std::max(maxDiag, v);
+    for (double v : work->diagQ)
+        maxDiag = std::max(maxDiag, v);
+    return maxDiag;
+}
+
+bool LMOptimizerSparse::solveStep(double value)
+{
+    Work& w = *work;
+    setDamping(w, value);
+    return useSchur ? solveSchur(w, !w.analysed) : solveWholeSystem(w, !w.analysed);
+}
+
+double LMOptimizerSparse::stepNorm() const
+{
+    return work->delta.norm();
+}
+
+double LMOptimizerSparse::applyStepAndEvaluate()
+{
+    Work& w = *work;
+    unpackDelta(w);
+    if (w.freeCameras > 0)
+        updateCameras(w.camDelta);
+    if (w.freePoints > 0)
+        updatePoints(w.ptDelta);
+    if (w.freeIntrinsics > 0)
+        updateIntrinsics(w.intrDelta);
+    double error = 0.0;
+    evaluateResiduals(w, w.trial, error);
+    return error;
+}
+
+void LMOptimizerSparse::logIteration(double error)
+{
+    VeskCore::logLine("SparseLM: Iteration = ", iteration, " In. MSE = ", error / observationCount, " Lambda = ",
+                      lambda);
+}
+
+void LMOptimizerSparse::logTrial(double newError, double, double rho, bool accepted)
+{
+    VeskCore::logLine("   Final MSE = ", newError / observationCount, " rho = ", rho,
+                      accepted ? " (Decreasing Lambda) " : " (Increasing Lambda) ");
 }
 
 } // namespace VeskSBA

@@ -95,8 +95,6 @@ public:
     int getObservationCount() const { return observationCount; }
     int getIntrinsicCount() const { return intrinsicCount; }
 
-    bool optimize() override;
-
 protected:
     // Fills residual i with the residual of observation i; may use threads.
     virtual void computeResidualsParallel(VectorBlockArray& residuals) = 0;
@@ -113,14 +111,14 @@ protected:
     // camera may depend on. The default is every intrinsic parameter. Two
     // cameras' ranges are either equal or disjoint.
     virtual void getIntrinsicRange(int camera, int& first, int& count) const;
-    virtual double getParameterNorm() = 0;
+    double getParameterNorm() override = 0;
     // One delta per camera (per point); fixed ones are zero.
     virtual void updateCameras(const VectorBlockArray& deltas) = 0;
     virtual void updatePoints(const VectorBlockArray& deltas) = 0;
     // Delta of the full intrinsic vector; fixed entries are zero.
     virtual void updateIntrinsics(const Eigen::VectorXd& delta) = 0;
-    virtual void saveState() = 0;
-    virtual void restoreState() = 0;
+    void saveState() override = 0;
+    void restoreState() override = 0;
 
     void setIntrinsicCount(int count) { intrinsicCount = count; }
     // Threads only pay off above a few thousand observations.
@@ -146,7 +144,24 @@ protected:
     bool useSchur;
 
 private:
+    // The steps of the base's loop.
+    bool canRun() override;
+    bool hasFreeParameters() override;
+    void beginRun() override;
+    void endRun() override;
+    double evaluateError() override;
+    void acceptTrial() override;
+    void linearize() override;
+    double gradientMaxNorm() const override;
+    double largestNormalDiagonal() const override;
+    bool solveStep(double lambda) override;
+    double stepNorm() const override;
+    double applyStepAndEvaluate() override;
+    void logIteration(double error) override;
+    void logTrial(double newError, double oldError, double rho, bool accepted) override;
+
     struct Work;
+    std::unique_ptr<Work> work;
     void buildBlockStructure(Work& w);
     void computeOrdering(Work& w);
     void buildSparsityPattern(Work& w);
@@ -159,7 +174,6 @@ private:
     bool solveWholeSystem(Work& w, bool analyse);
     bool solveSchur(Work& w, bool analyse);
     void unpackDelta(Work& w);
-    bool runLoop(Work& w);
 };
 
 } // namespace VeskSBA

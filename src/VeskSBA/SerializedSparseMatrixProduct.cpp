@@ -16,12 +16,9 @@ SerializedSparseMatrixProduct::SerializedSparseMatrixProduct(const Matrix* a, co
                                                              bool lowerTriangle)
     : mA(a), mB(b), mP(p), mLowerTriangle(lowerTriangle ? 1 : 0), mValid(false)
 {
-    if (!a || !b || !p || a->cols() != b->rows()) {
-        VESK_FAIL("Invalid input");
-        if (p && a && b)
-            p->resize(a->rows(), b->cols());
-        return;
-    }
+    VESK_THROW_CHECK(a && b && p, "Invalid input");
+    p->resize(a->rows(), b->cols());
+    VESK_CHECK(a->cols() == b->rows(), , "Invalid input");
     const int rows = static_cast<int>(a->rows());
     const int cols = static_cast<int>(b->cols());
 

@@ -17,6 +17,8 @@ using VeskTest::LogCapture;
 namespace {
 
 using VeskSBA::ICPBundleOptimizer;
+using Mode = ICPBundleOptimizer::Mode;
+using Termination = VeskSBA::LMSummary::Termination;
 
 class CountingProgress : public VeskCore::ProgressBar {
 public:
@@ -106,7 +108,7 @@ TEST(ICPBundleOptimizer, RecoversFourCloudsOfOneSurface)
         const Clouds c = makeClouds(21);
         std::vector<Eigen::MatrixXd> poses(4, Eigen::MatrixXd::Identity(4, 4));
         CountingProgress progress;
-        ICPBundleOptimizer opt(1, c.points, poses, c.neighbours, maxDistance, &progress);
+        ICPBundleOptimizer opt(Mode::Normalised, c.points, poses, c.neighbours, maxDistance, &progress);
         ASSERT_TRUE(opt.isValid());
         opt.setIterations(10, 300);
         opt.setThresholds(1e-8, 1e-10, 1e-8);
@@ -138,7 +140,7 @@ TEST(ICPBundleOptimizer, UpAxisModeKeepsThatTranslationComponent)
 {
     Clouds c = makeClouds(5);
     std::vector<Eigen::MatrixXd> poses(4, Eigen::MatrixXd::Identity(4, 4));
-    ICPBundleOptimizer opt(4, c.points, poses, c.neighbours, 0.0, nullptr);
+    ICPBundleOptimizer opt(Mode::FixedUpZ, c.points, poses, c.neighbours, 0.0, nullptr);
     opt.setIterations(1, 5);
     opt.setVerbose(false);
     EXPECT_TRUE(opt.optimize());
@@ -172,7 +174,7 @@ TEST(ICPBundleOptimizer, ConstructionChecks)
     for (Case& c : cases) {
         LogCapture log;
         CountingProgress progress;
-        ICPBundleOptimizer opt(1, c.points, c.poses, c.neighbours, 0.0, &progress);
+        ICPBundleOptimizer opt(Mode::Normalised, c.points, c.poses, c.neighbours, 0.0, &progress);
         EXPECT_EQ(log.count(c.message), 1) << c.message;
         EXPECT_EQ(log.count("ICPBundleOptimizer"), log.count("Warning: "));
         EXPECT_FALSE(opt.isValid());
@@ -184,7 +186,7 @@ TEST(ICPBundleOptimizer, ConstructionChecks)
     std::vector<Eigen::MatrixXd> pts{cloud, cloud};
     std::vector<Eigen::MatrixXd> poses{Eigen::MatrixXd::Identity(4, 4), Eigen::MatrixXd::Identity(3, 4)};
     Eigen::MatrixXi nb = Eigen::MatrixXi::Ones(2, 2);
-    ICPBundleOptimizer opt(1, pts, poses, nb, 0.0, nullptr);
+    ICPBundleOptimizer opt(Mode::Normalised, pts, poses, nb, 0.0, nullptr);
     EXPECT_EQ(log.count("Invalid RT Matrices"), 1);
     EXPECT_EQ(log.count("Invalid RT Matrix\n"), 1);
     Eigen::VectorXd identity(7);
@@ -198,8 +200,8 @@ TEST(ICPBundleOptimizer, PoseConversions)
     std::vector<Eigen::MatrixXd> pts{cloud, cloud};
     std::vector<Eigen::MatrixXd> poses(2, Eigen::MatrixXd::Identity(4, 4));
     Eigen::MatrixXi nb = Eigen::MatrixXi::Ones(2, 2);
-    ICPBundleOptimizer normalised(1, pts, poses, nb, 0.0, nullptr);
-    ICPBundleOptimizer raw(0, pts, poses, nb, 0.0, nullptr);
+    ICPBundleOptimizer normalised(Mode::Normalised, pts, poses, nb, 0.0, nullptr);
+    ICPBundleOptimizer raw(Mode::Unnormalised, pts, poses, nb, 0.0, nullptr);
 
     Eigen::VectorXd identity(7);
     identity << 0, 0, 0, 1, 0, 0, 0;
@@ -249,7 +251,7 @@ TEST(ICPBundleOptimizer, JacobianMatchesNumericDerivatives)
     c.neighbours.row(0).setOnes();
     c.neighbours(0, 0) = 0;
     // A generous distance limit: the matches stay as they are.
-    ICPBundleOptimizer opt(1, c.points, poses, c.neighbours, 100.0, nullptr);
+    ICPBundleOptimizer opt(Mode::Normalised, c.points, poses, c.neighbours, 100.0, nullptr);
     opt.setVerbose(false);
     Eigen::VectorXd r0;
     opt.computeResiduals(r0, true);
@@ -297,7 +299,7 @@ TEST(ICPBundleOptimizer, DeviationRuleAndDistanceLimit)
         std::vector<Eigen::MatrixXd> pts{five, line};
         std::vector<Eigen::MatrixXd> poses(2, Eigen::MatrixXd::Identity(4, 4));
         Eigen::MatrixXi nb = Eigen::MatrixXi::Ones(2, 2);
-        ICPBundleOptimizer opt(1, pts, poses, nb, 0.0, nullptr);
+        ICPBundleOptimizer opt(Mode::Normalised, pts, poses, nb, 0.0, nullptr);
         ASSERT_TRUE(opt.isValid());
         ASSERT_EQ(opt.getMeasurementCount(), 17);
         Eigen::VectorXd r;
@@ -313,7 +315,7 @@ TEST(ICPBundleOptimizer, DeviationRuleAndDistanceLimit)
         std::vector<Eigen::MatrixXd> pts{shifted, line};
         std::vector<Eigen::MatrixXd> poses(2, Eigen::MatrixXd::Identity(4, 4));
         Eigen::MatrixXi nb = Eigen::MatrixXi::Ones(2, 2);
-        ICPBundleOptimizer opt(1, pts, poses, nb, 0.5, nullptr);
+        ICPBundleOptimizer opt(Mode::Normalised, pts, poses, nb, 0.5, nullptr);
         Eigen::VectorXd r;
         EXPECT_DOUBLE_EQ(opt.computeResiduals(r, true), 0.5);
         for (const auto& m : opt.getMeasurements())
@@ -330,7 +332,7 @@ TEST(ICPBundleOptimizer, LoopEdgeCases)
         std::vector<Eigen::MatrixXd> poses(4, Eigen::MatrixXd::Identity(4, 4));
         Eigen::MatrixXi none = Eigen::MatrixXi::Zero(4, 4);
         LogCapture log;
-        ICPBundleOptimizer opt(1, c.points, poses, none, 0.0, nullptr);
+        ICPBundleOptimizer opt(Mode::Normalised, c.points, poses, none, 0.0, nullptr);
         EXPECT_FALSE(opt.isValid()); // no measurement at all
         EXPECT_FALSE(opt.optimize());
     }
@@ -340,7 +342,7 @@ TEST(ICPBundleOptimizer, LoopEdgeCases)
         Eigen::MatrixXi only = Eigen::MatrixXi::Zero(4, 4);
         only(2, 0) = 1;
         only(2, 1) = 1;
-        ICPBundleOptimizer opt(1, c.points, poses, only, 0.0, nullptr);
+        ICPBundleOptimizer opt(Mode::Normalised, c.points, poses, only, 0.0, nullptr);
         ASSERT_TRUE(opt.isValid());
         EXPECT_EQ(opt.getBlockIndex(), (std::vector<short>{-1, -1, 0, -1}));
         opt.setVerbose(false);
@@ -353,15 +355,21 @@ TEST(ICPBundleOptimizer, LoopEdgeCases)
     {
         // One iteration that improves: its two lines, then the limit.
         std::vector<Eigen::MatrixXd> poses(4, Eigen::MatrixXd::Identity(4, 4));
-        ICPBundleOptimizer opt(1, c.points, poses, c.neighbours, 0.0, nullptr);
+        ICPBundleOptimizer opt(Mode::Normalised, c.points, poses, c.neighbours, 0.0, nullptr);
         opt.setIterations(1, 1);
         LogCapture log;
         EXPECT_TRUE(opt.optimize());
-        EXPECT_EQ(log.count("SparseLM: Iteration = 0 In. MSE = "), 1);
-        EXPECT_EQ(log.count("(Decreasing Lambda)"), 1);
-        EXPECT_EQ(log.count("LM Finished: Maximum iterations."), 1);
+        EXPECT_EQ(opt.getSummary().termination, Termination::IterationLimit);
+        EXPECT_EQ(opt.getSummary().acceptedSteps, 1);
+        EXPECT_LT(opt.getSummary().finalCost, opt.getSummary().initialCost);
         EXPECT_EQ(opt.getStatus(), 0);
         EXPECT_NE(poses[1], Eigen::MatrixXd::Identity(4, 4));
+        // The lines of the iteration, then the end.
+        const std::vector<std::string> lines = log.lines();
+        ASSERT_EQ(lines.size(), 3u);
+        EXPECT_NE(lines[0].find("SparseLM: Iteration = 0 In. MSE = "), std::string::npos);
+        EXPECT_NE(lines[1].find(" (Decreasing Lambda)  Inliers: "), std::string::npos);
+        EXPECT_NE(lines[2].find("LM Finished: Maximum iterations."), std::string::npos);
     }
     {
         // Views far apart under a distance limit: no match, every trial is
@@ -370,12 +378,13 @@ TEST(ICPBundleOptimizer, LoopEdgeCases)
         for (int v = 0; v < 4; ++v)
             poses.push_back(motion({0.0, 0.0, 1.0}, 0.0, {0.0, 0.0, 10.0 * v}));
         const std::vector<Eigen::MatrixXd> start = poses;
-        ICPBundleOptimizer opt(1, c.points, poses, c.neighbours, 0.5, nullptr);
+        ICPBundleOptimizer opt(Mode::Normalised, c.points, poses, c.neighbours, 0.5, nullptr);
         opt.setIterations(10, 100);
         LogCapture log;
         EXPECT_TRUE(opt.optimize());
-        EXPECT_EQ(log.count("LM Finished: Lambda reached maximum value."), 1);
-        EXPECT_EQ(log.count("(Decreasing Lambda)"), 0);
+        EXPECT_EQ(opt.getSummary().termination, Termination::DampingCap);
+        EXPECT_EQ(opt.getSummary().acceptedSteps, 0);
+        EXPECT_TRUE(log.contains("LM Finished: Lambda reached maximum value."));
         EXPECT_EQ(opt.getStatus(), 0);
         for (std::size_t v = 0; v < poses.size(); ++v)
             EXPECT_EQ(poses[v], start[v]);
@@ -406,18 +415,18 @@ TEST(ICPBundleOptimizer, StepThatRemovesTheErrorIsAccepted)
 {
     const Clouds c = makeClouds(2);
     std::vector<Eigen::MatrixXd> poses(4, Eigen::MatrixXd::Identity(4, 4));
-    ZeroAfterStep opt(1, c.points, poses, c.neighbours, 0.0, nullptr);
+    ZeroAfterStep opt(Mode::Normalised, c.points, poses, c.neighbours, 0.0, nullptr);
     opt.setIterations(1, 1);
-    LogCapture log;
     EXPECT_TRUE(opt.optimize());
-    EXPECT_EQ(log.count("(Decreasing Lambda)"), 1);
+    EXPECT_EQ(opt.getSummary().acceptedSteps, 1);
+    EXPECT_EQ(opt.getSummary().finalCost, 0.0);
     EXPECT_NE(poses[1], Eigen::MatrixXd::Identity(4, 4)); // the step stayed
 }
 
 std::vector<Eigen::MatrixXd> registerClouds(const Clouds& c, bool verbose, int iterations)
 {
     std::vector<Eigen::MatrixXd> poses(4, Eigen::MatrixXd::Identity(4, 4));
-    ICPBundleOptimizer opt(1, c.points, poses, c.neighbours, 0.0, nullptr);
+    ICPBundleOptimizer opt(Mode::Normalised, c.points, poses, c.neighbours, 0.0, nullptr);
     opt.setIterations(1, static_cast<unsigned>(iterations));
     opt.setVerbose(verbose);
     opt.optimize();

@@ -9,7 +9,6 @@ using VeskTest::LogCapture;
 
 #include <cmath>
 #include <random>
-#include <regex>
 
 namespace {
 
@@ -182,15 +181,6 @@ Layout makeLayout(int cameras, int points)
     return l;
 }
 
-std::vector<double> lambdasOf(const std::string& log)
-{
-    std::vector<double> out;
-    std::regex re("Lambda = ([-+0-9.eE]+)");
-    for (std::sregex_iterator it(log.begin(), log.end(), re), end; it != end; ++it)
-        out.push_back(std::stod((*it)[1]));
-    return out;
-}
-
 TEST(LMOptimizerSparse, ReachesTheLeastSquaresSolutionInBothModes)
 {
     const Layout l = makeLayout(5, 9);
@@ -220,6 +210,7 @@ TEST(LMOptimizerSparse, NothingFreeReturnsAtOnce)
     problem.setFixedCounts(3, 4, 2);
     EXPECT_TRUE(problem.optimize());
     EXPECT_EQ(problem.getStatus(), 2);
+    EXPECT_EQ(problem.getSummary().termination, VeskSBA::LMSummary::Termination::NothingToOptimize);
     EXPECT_EQ(problem.calls, 0);
 }
 
@@ -229,7 +220,6 @@ TEST(LMOptimizerSparse, FirstLambdaIsTauTimesLargestDiagonal)
     LinearProblem problem(4, 5, 2, &l.cams, &l.pts, 5);
     problem.setTau(1e-3);
     problem.setIterations(1, 1);
-    problem.setVerbose(true);
     // Largest undamped diagonal entry of U, V and Q.
     double expected = -1e30;
     {
@@ -246,11 +236,8 @@ TEST(LMOptimizerSparse, FirstLambdaIsTauTimesLargestDiagonal)
             expected = std::max(expected, v.diagonal().maxCoeff());
         expected = std::max(expected, Q.diagonal().maxCoeff());
     }
-    LogCapture log;
     problem.optimize();
-    const std::vector<double> lambdas = lambdasOf(log.text());
-    ASSERT_EQ(lambdas.size(), 1u);
-    EXPECT_NEAR(lambdas[0], 1e-3 * expected, 1e-5 * expected); // the log keeps 6 digits
+    EXPECT_DOUBLE_EQ(problem.getSummary().initialLambda, 1e-3 * expected);
 }
 
 TEST(LMOptimizerSparse, UnchangedErrorIsRejectedUntilTheDampingCap)
@@ -263,16 +250,18 @@ TEST(LMOptimizerSparse, UnchangedErrorIsRejectedUntilTheDampingCap)
     problem.setVerbose(true);
     LogCapture log;
     EXPECT_TRUE(problem.optimize());
+    const VeskSBA::LMSummary& s = problem.getSummary();
+    EXPECT_EQ(s.termination, VeskSBA::LMSummary::Termination::DampingCap);
     EXPECT_EQ(problem.getStatus(), 0);
-    EXPECT_EQ(log.count("LM Finished: Lambda reached maximum value."), 1);
-    EXPECT_EQ(log.count("(Decreasing Lambda)"), 0);
-    const std::vector<double> lambdas = lambdasOf(log.text());
-    ASSERT_GT(lambdas.size(), 4u);
-    // Multiplied by 2, 4, 8, ... until capped.
-    for (std::size_t k = 1; k < 4; ++k)
-        EXPECT_NEAR(lambdas[k] / lambdas[k - 1], std::pow(2.0, static_cast<double>(k)), 1e-4);
-    EXPECT_EQ(problem.getLambda(), 1e128);
-    EXPECT_LT(problem.getIterationCount(), 500);
+    EXPECT_EQ(s.acceptedSteps, 0);
+    EXPECT_EQ(s.rejectedSteps, s.iterations + 1);
+    EXPECT_EQ(s.finalCost, s.initialCost);
+    EXPECT_EQ(s.finalLambda, 1e128);
+    EXPECT_LT(s.iterations, 500);
+    // The verbose lines of the run.
+    EXPECT_EQ(log.count("SparseLM: Iteration = "), s.iterations + 1);
+    EXPECT_EQ(log.count(" (Increasing Lambda) "), s.iterations + 1);
+    EXPECT_TRUE(log.contains("LM Finished: Lambda reached maximum value."));
 }
 
 TEST(LMOptimizerSparse, StepThatRemovesTheErrorIsAccepted)
@@ -290,6 +279,8 @@ TEST(LMOptimizerSparse, StepThatRemovesTheErrorIsAccepted)
     EXPECT_EQ(problem.p[0], Eigen::Vector2d(1.0, -2.0));
     EXPECT_EQ(problem.residual(0).squaredNorm(), 0.0);
     EXPECT_EQ(problem.getIterationCount(), 1);
+    EXPECT_EQ(problem.getSummary().acceptedSteps, 1);
+    EXPECT_EQ(problem.getSummary().finalCost, 0.0);
 }
 
 TEST(LMOptimizerSparse, SizeChecks)

@@ -2,7 +2,7 @@
 
 #include "MobCuda/MobImageConvolver.h"
 #include "MobCuda/MobImageDistanceTransformBuilder.h"
-#include "MobCuda/MobImagePointOperations.h"
+#include "MobCuda/MobImageScaler.h"
 #include "MobCuda/MobImageSymmetricConvolver.h"
 #include "MobCuda/MobImageWarperLUT.h"
 

@@ -20,4 +20,29 @@ inline void run(std::vector<VeskCore::WorkerThread*>& jobs)
     pool.run();
 }
 
+// One job per row of one slice, made by make(y), run together.
+template <class MakeJob>
+void perRow(unsigned int height, MakeJob make)
+{
+    std::vector<VeskCore::WorkerThread*> jobs;
+    jobs.reserve(height);
+    for (unsigned int y = 0; y < height; ++y)
+        jobs.push_back(make(y));
+    run(jobs);
+}
+
+// One job per row of every depth slice of image, made by make(slice, z, y),
+// run together.
+template <class Image, class MakeJob>
+void perSliceRow(const Image& image, MakeJob make)
+{
+    std::vector<VeskCore::WorkerThread*> jobs;
+    for (unsigned int z = 0; z < image.mDepth; ++z) {
+        Image s = image.slice(z);
+        for (unsigned int y = 0; y < image.mHeight; ++y)
+            jobs.push_back(make(s, z, y));
+    }
+    run(jobs);
+}
+
 } // namespace MobImageJobs

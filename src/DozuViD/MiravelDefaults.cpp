@@ -1,0 +1,91 @@
+#include "DozuViD/MiravelDefaults.h"
+
+#include "VeskCore/Settings/Settings.h"
+
+namespace DozuViD {
+
+const char* const MiravelDefaults::kCategory = "Miravel";
+
+namespace {
+
+struct Entry {
+    const char* key;
+    const char* value;
+};
+
+const Entry kTable[] = {
+    {"GricRatio", "1.02"},
+    {"ANNNumberOfFeatures", "400"},
+    {"MatchingPreemptiveNeighborFeatures", "0"},
+    {"ANNNumberOfNeighbors", "8"},
+    {"ANNApproximationThreshold", "0"},
+    {"MultithreadANN", "1"},
+    {"MaxResolution", "4000"},
+    {"UseMasking", "0"},
+    {"KeypointNumberOfLevels", "12"},
+    {"KeypointNumberOfLevelsPerOctave", "4"},
+    {"MaxKeypointsPerImage", "15000"},
+    {"UseKeypointsBucketing", "0"},
+    {"MatchingBreakup", "2"},
+    {"UseSymmetricMatches", "1"},
+    {"KeypointDiscriminativeThreshold", "1.5"},
+    {"MinimumMatches", "10"},
+    {"ReprojectionThreshold", "2.0"},
+    {"RansacMaxIterations", "1000"},
+    {"PInlier", "0.8"},
+    {"SigmaNoise", "1.0"},
+    {"MinInliersRatio", "0.2"},
+    {"NBucketsPerWidth", "20"},
+    {"ImportKeypointsFromTxt", "0"},
+};
+
+std::string text(const VeskCore::Settings* settings, const std::string& key)
+{
+    if (settings) {
+        if (settings->contains(MiravelDefaults::kCategory, key))
+            return settings->getString(MiravelDefaults::kCategory, key);
+        if (settings->hasDefault(MiravelDefaults::kCategory, key))
+            return settings->getDefaultString(MiravelDefaults::kCategory, key);
+    }
+    return MiravelDefaults::defaultText(key);
+}
+
+} // namespace
+
+std::string MiravelDefaults::defaultText(const std::string& key)
+{
+    for (const Entry& e : kTable)
+        if (key == e.key)
+            return e.value;
+    return std::string();
+}
+
+bool MiravelDefaults::getBool(const VeskCore::Settings* settings, const std::string& key)
+{
+    const std::string t = text(settings, key);
+    return !t.empty() && VeskCore::Settings::parseBool(t);
+}
+
+int MiravelDefaults::getInt(const VeskCore::Settings* settings, const std::string& key)
+{
+    return VeskCore::Settings::parseInt(text(settings, key));
+}
+
+double MiravelDefaults::getDouble(const VeskCore::Settings* settings, const std::string& key)
+{
+    return VeskCore::Settings::parseDouble(text(settings, key));
+}
+
+std::string MiravelDefaults::getTempPath(const VeskCore::Settings* settings)
+{
+    return settings ? settings->getString("Workspace", "TempPath") : std::string();
+}
+
+void MiravelDefaults::install(VeskCore::Settings& settings)
+{
+    for (const Entry& e : kTable)
+        if (!settings.hasDefault(kCategory, e.key))
+            settings.setDefault(kCategory, e.key, e.value);
+}
+
+} // namespace DozuViD

@@ -1,0 +1,92 @@
+#pragma once
+// What is known about one pair of photographs: the two cameras (the one with
+// the larger run index first), the fundamental matrix and homography of the
+// pair with their GRIC scores, the match (or inlier) count, the rejected
+// mark of geometric verification, the tracks seen in both views and the
+// clustering distance. Cameras and points are borrowed.
+#include <cstdint>
+#include <list>
+
+#include <Eigen/Core>
+
+#include "VeskCore/ObjectSystems/Object.h"
+#include "VeskCore/memory/Pointer0.h"
+
+namespace VeskCore {
+class Settings;
+}
+
+namespace DozuViD {
+
+class Camera;
+class Point;
+
+class ViewMatch : public VeskCore::Object {
+    VESK_DECLARE_PERSISTENT(ViewMatch)
+public:
+    // The factory's record: empty 0x0 matrices, no cameras, no settings.
+    ViewMatch();
+    ViewMatch(Camera* a, Camera* b, const VeskCore::Settings* settings);
+    ~ViewMatch() override;
+
+    void load(VeskCore::InStream& stream) override;
+    void link(VeskCore::InStream& stream) override;
+    void postLink() override;
+    bool registerObjects(VeskCore::OutStream& stream) override;
+    void save(VeskCore::OutStream& stream) override;
+    std::int64_t getStreamingSize(const std::string& version) const override;
+
+    VeskCore::Pointer0<Camera> getFirstCamera() const { return VeskCore::Pointer0<Camera>(mFirstCamera); }
+    VeskCore::Pointer0<Camera> getSecondCamera() const { return VeskCore::Pointer0<Camera>(mSecondCamera); }
+    Camera* firstCamera() const { return mFirstCamera; }
+    Camera* secondCamera() const { return mSecondCamera; }
+
+    void addPoint(Point* point) { mPoints.push_back(point); }
+    const std::list<Point*>& getPoints() const { return mPoints; }
+
+    Eigen::MatrixXd& getFundamentalMatrix() { return mFundamentalMatrix; }
+    const Eigen::MatrixXd& getFundamentalMatrix() const { return mFundamentalMatrix; }
+    Eigen::MatrixXd& getHomography() { return mHomography; }
+    const Eigen::MatrixXd& getHomography() const { return mHomography; }
+    void setFundamentalMatrix(const Eigen::MatrixXd& F) { mFundamentalMatrix = F; }
+    void setHomography(const Eigen::MatrixXd& H) { mHomography = H; }
+
+    double getFundamentalGric() const { return mFundamentalGric; }
+    void setFundamentalGric(double gric) { mFundamentalGric = gric; }
+    double getHomographyGric() const { return mHomographyGric; }
+    void setHomographyGric(double gric) { mHomographyGric = gric; }
+    std::int32_t getMatchCount() const { return mMatchCount; }
+    void setMatchCount(std::int32_t count) { mMatchCount = count; }
+
+    void setRejected() { mRejected = true; }
+    void clearRejected() { mRejected = false; }
+    bool isAccepted() const { return !mRejected; }
+
+    // 1 / (2 n) for n >= 3 shared tracks; otherwise unchanged.
+    void updateDistance();
+    double getDistance() const { return mDistance; }
+
+    // True unless GricRatio (Miravel; 1.02 without a store) is strictly
+    // greater than homographyGric / fundamentalGric.
+    bool isFundamentalPreferred() const;
+
+    const VeskCore::Settings* getSettings() const { return mSettings; }
+    void setSettings(const VeskCore::Settings* settings) { mSettings = settings; }
+
+private:
+    std::list<Point*> mPoints;
+    Eigen::MatrixXd mFundamentalMatrix;
+    Eigen::MatrixXd mHomography;
+    double mHomographyGric = 0.0;
+    double mFundamentalGric = 0.0;
+    Camera* mFirstCamera = nullptr;
+    Camera* mSecondCamera = nullptr;
+    double mDistance;
+    bool mRejected = false;
+    std::int32_t mMatchCount = 0;
+    const VeskCore::Settings* mSettings = nullptr;
+};
+
+} // namespace DozuViD
+
+VESK_REGISTER_PERSISTENT(DozuViD::ViewMatch, DozuViD_ViewMatch)
