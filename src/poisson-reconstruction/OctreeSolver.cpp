@@ -97,6 +97,11 @@ void buildRows(Octree& tree, SampleTable& samples, int d, int begin, int end, in
     const int l = d - 1;
     const bool screening = tree.hasPointSamples;
     const bool coarser = d > tree.coarsestDepth && m;
+    struct ParentCache {
+        const OctNode* parent = nullptr;
+        OctNode* p5[125];
+    };
+    std::vector<ParentCache> parents(threads);
 #pragma omp parallel for num_threads(threads) schedule(static)
     for (int pos = begin; pos < end; ++pos) {
         OctNode* node = tree.sortedNodes.nodes[pos];
@@ -110,7 +115,6 @@ void buildRows(Octree& tree, SampleTable& samples, int d, int begin, int end, in
             if (inside(n5[j]))
                 ++count;
         const int row = pos - base;
-#pragma omp critical(PoissonRowAllocation)
         matrix.setRowSize(row, count);
         int io[3];
         node->offsets(io);
@@ -162,8 +166,12 @@ void buildRows(Octree& tree, SampleTable& samples, int d, int begin, int end, in
         matrix.rowSizes[row] = written;
 
         if (coarser) {
-            OctNode* p5[125];
-            getNeighbours5(key, node->parent, p5);
+            ParentCache& pc = parents[omp_get_thread_num()];
+            if (pc.parent != node->parent) {
+                getNeighbours5(key, node->parent, pc.p5);
+                pc.parent = node->parent;
+            }
+            OctNode* const* p5 = pc.p5;
             const int c = node->childIndex();
             const int bits[3] = {c & 1, (c >> 1) & 1, (c >> 2) & 1};
             const bool parentInterior = isStencilInterior(node->parent);
@@ -218,7 +226,7 @@ void Octree::getDepthMatrix(SampleTable& samples, int d, SparseRowMatrix& matrix
     RowTables t;
     makeRowTables(t, d, coarsestDepth, dirichletBoundary);
     const int begin = sortedNodes.depthBegin(d), end = sortedNodes.depthEnd(d);
-    matrix.resize(end - begin);
+    matrix.resizeContiguous(end - begin, 125);
     ScreeningValues sv;
     sv.build(*this, samples, d, values);
     buildRows(*this, samples, d, begin, end, begin, matrix, b, m, values, t, sv);
@@ -232,7 +240,7 @@ void Octree::getSliceMatrix(SampleTable& samples, int d, int s, SparseRowMatrix&
     RowTables t;
     makeRowTables(t, d, coarsestDepth, dirichletBoundary);
     const int begin = sortedNodes.sliceBegin(d, s), end = sortedNodes.sliceBegin(d, s + 1);
-    matrix.resize(end - begin);
+    matrix.resizeContiguous(end - begin, 125);
     if (mScreeningDepth != d || !mScreening) {
         mScreeningDepth = d;
         mScreening = std::make_shared<ScreeningValues>();

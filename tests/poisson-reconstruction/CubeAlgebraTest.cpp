@@ -108,11 +108,11 @@ TEST(MinimalAreaTriangulator, LeastAreaAndTies)
 TEST(EdgeComponents, FacesSharingAnEdgeJoin)
 {
     std::vector<std::vector<int>> comps;
-    edgeComponents({{4, 9, 1}, {9, 4, 7}}, comps);
+    edgeComponents(PolygonList{{4, 9, 1}, {9, 4, 7}}, comps);
     EXPECT_EQ(comps.size(), 1u);
-    edgeComponents({{0, 1, 2}, {2, 3, 4}}, comps);
+    edgeComponents(PolygonList{{0, 1, 2}, {2, 3, 4}}, comps);
     EXPECT_EQ(comps.size(), 2u);
-    edgeComponents({{0, 1, 2}, {5, 6, 7}, {2, 1, 3}}, comps);
+    edgeComponents(PolygonList{{0, 1, 2}, {5, 6, 7}, {2, 1, 3}}, comps);
     ASSERT_EQ(comps.size(), 2u);
     EXPECT_EQ(comps[0], std::vector<int>{1});
     EXPECT_EQ(comps[1], (std::vector<int>{0, 2}));
