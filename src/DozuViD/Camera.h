@@ -22,6 +22,9 @@ namespace DozuViD {
 class Camera;
 }
 namespace VeskCore {
+class Settings;
+}
+namespace VeskCore {
 template <>
 Object* makeAndLoad<DozuViD::Camera>(InStream& stream);
 } // namespace VeskCore
@@ -30,6 +33,7 @@ namespace DozuViD {
 
 class FeaturePointFrame;
 class Point;
+class UndistortImage;
 
 class Camera : public VeskCore::Object {
     VESK_DECLARE_PERSISTENT(Camera)
@@ -87,6 +91,18 @@ public:
     void setUndistortionPending(bool pending) { mUndistortionPending = pending; }
     // Whether the camera holds an open read handle on its photo.
     bool hasOpenImageFile() const { return mImageFile >= 0; }
+
+    // Undistorted working images (include DozuViD/MultiMatch/UndistortImage.h);
+    // null unless the photo is valid and the camera has a calibration. The
+    // settings form uses the folder of Workspace/TempPath.
+    VeskCore::Pointer0<UndistortImage> createUndistortedImage(const std::string& folder, unsigned int width,
+                                                              unsigned int height, int mode, bool fillMasked,
+                                                              int interpolation);
+    VeskCore::Pointer0<UndistortImage> createUndistortedImage(const std::string& folder, unsigned int maxResolution,
+                                                              int mode, bool fillMasked, int interpolation);
+    VeskCore::Pointer0<UndistortImage> createUndistortedImage(const VeskCore::Settings* settings,
+                                                              unsigned int maxResolution, int mode, bool fillMasked,
+                                                              int interpolation);
 
     // Observations.
     PointList& getPoints() { return mPoints; }

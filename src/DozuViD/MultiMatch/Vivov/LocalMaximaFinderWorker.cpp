@@ -12,46 +12,55 @@ LocalMaximaFinderWorker::LocalMaximaFinderWorker(const MobImage<float>& ring, co
     setAutoDelete(true);
 }
 
-bool LocalMaximaFinderWorker::isExtremum(const MobImage<float>& ring, const MobImage<unsigned char>& mask, float sx,
-                                         float sy, float threshold, int middle, unsigned int x, unsigned int y)
+bool LocalMaximaFinderWorker::isExtremum27(const float* below, const float* middle, const float* above,
+                                           float threshold)
 {
-    const unsigned int w = ring.mWidth, h = ring.mHeight;
-    if (mask.mData) {
-        // Masks smaller than the image are read at their last row or column.
-        unsigned int mx = static_cast<unsigned int>(static_cast<float>(x) * sx + 0.5f);
-        unsigned int my = static_cast<unsigned int>(static_cast<float>(y) * sy + 0.5f);
-        mx = mx < mask.mWidth ? mx : mask.mWidth - 1;
-        my = my < mask.mHeight ? my : mask.mHeight - 1;
-        if (mask.mData[static_cast<std::size_t>(my) * mask.mWidth + mx] == 0)
-            return false;
-    }
-    const std::size_t plane = static_cast<std::size_t>(w) * h;
-    const float* mid = ring.mData + plane * static_cast<std::size_t>(middle);
-    const float* below = ring.mData + plane * static_cast<std::size_t>((middle + 2) % 3);
-    const float* above = ring.mData + plane * static_cast<std::size_t>((middle + 1) % 3);
-    const std::size_t at = static_cast<std::size_t>(y) * w + x;
-    const float v = mid[at];
-    const std::ptrdiff_t row = static_cast<std::ptrdiff_t>(w);
-    const std::ptrdiff_t offsets[9] = {-row - 1, -row, -row + 1, -1, 0, 1, row - 1, row, row + 1};
+    const float v = middle[4];
     if (v >= 0.8f * threshold) {
-        for (std::ptrdiff_t o : offsets) {
-            if (o != 0 && !(v > mid[at + o]))
+        for (int i = 0; i < 9; ++i)
+            if ((i != 4 && !(v > middle[i])) || !(v > below[i]) || !(v > above[i]))
                 return false;
-            if (!(v > below[at + o]) || !(v > above[at + o]))
-                return false;
-        }
         return true;
     }
     if (v <= -0.8f * threshold) {
-        for (std::ptrdiff_t o : offsets) {
-            if (o != 0 && !(v < mid[at + o]))
+        for (int i = 0; i < 9; ++i)
+            if ((i != 4 && !(v < middle[i])) || !(v < below[i]) || !(v < above[i]))
                 return false;
-            if (!(v < below[at + o]) || !(v < above[at + o]))
-                return false;
-        }
         return true;
     }
     return false;
+}
+
+bool LocalMaximaFinderWorker::maskAllows(const unsigned char* mask, unsigned int maskWidth, unsigned int maskHeight,
+                                         std::size_t pitch, float sx, float sy, unsigned int x, unsigned int y)
+{
+    if (!mask)
+        return true;
+    // Masks smaller than the image are read at their last row or column.
+    unsigned int mx = static_cast<unsigned int>(static_cast<float>(x) * sx + 0.5f);
+    unsigned int my = static_cast<unsigned int>(static_cast<float>(y) * sy + 0.5f);
+    mx = mx < maskWidth ? mx : maskWidth - 1;
+    my = my < maskHeight ? my : maskHeight - 1;
+    return mask[static_cast<std::size_t>(my) * pitch + mx] != 0;
+}
+
+bool LocalMaximaFinderWorker::isExtremum(const MobImage<float>& ring, const MobImage<unsigned char>& mask, float sx,
+                                         float sy, float threshold, int middle, unsigned int x, unsigned int y)
+{
+    if (!maskAllows(mask.mData, mask.mWidth, mask.mHeight, mask.mWidth, sx, sy, x, y))
+        return false;
+    const unsigned int w = ring.mWidth, h = ring.mHeight;
+    const std::size_t plane = static_cast<std::size_t>(w) * h;
+    const float* planes[3] = {ring.mData + plane * static_cast<std::size_t>((middle + 2) % 3),
+                              ring.mData + plane * static_cast<std::size_t>(middle),
+                              ring.mData + plane * static_cast<std::size_t>((middle + 1) % 3)};
+    float windows[3][9];
+    for (int p = 0; p < 3; ++p)
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx)
+                windows[p][(dy + 1) * 3 + dx + 1] =
+                    planes[p][static_cast<std::size_t>(static_cast<int>(y) + dy) * w + static_cast<std::size_t>(static_cast<int>(x) + dx)];
+    return isExtremum27(windows[0], windows[1], windows[2], threshold);
 }
 
 void LocalMaximaFinderWorker::run()

@@ -46,10 +46,17 @@ public:
     void blurLevel(const MobImage<float>& source, MobImage<float>& scratch, MobImage<float>& destination, int octave,
                    int level) const;
     void computeResponse(const MobImage<float>& level, MobImage<float>& response, int octave, int levelIndex) const;
+    void blurLevelGpu(const MobDeviceImage<float>& source, MobDeviceImage<float>& scratch,
+                      MobDeviceImage<float>& destination, int octave, int level) const;
+    void computeResponseGpu(const MobDeviceImage<float>& level, MobDeviceImage<float>& response, int octave,
+                            int levelIndex) const;
 
     // Marks (1) of the extrema of the middle plane against its neighbours.
     static MobImage<unsigned char> findLocalMaxima(const MobImage<float>& ring, const MobImage<unsigned char>& mask,
                                                    float sx, float sy, float threshold, int middle);
+    static MobDeviceImage<unsigned char> findLocalMaximaGpu(const MobDeviceImage<float>& ring,
+                                                            const MobDeviceImage<unsigned char>& mask, float sx,
+                                                            float sy, float threshold, int middle);
     std::vector<VivovKeypoint*> refineLocalMaxima(const MobImage<float>& ring, const MobImage<unsigned char>& marks,
                                                   int middle, int octave, int level) const;
 
