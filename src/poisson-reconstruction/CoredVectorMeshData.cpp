@@ -1,0 +1,78 @@
+#include "poisson-reconstruction/CoredVectorMeshData.h"
+
+namespace Poisson {
+
+template <class Vertex>
+void CoredVectorMeshData<Vertex>::restartIteration()
+{
+    polygonCursor = 0;
+    vertexCursor = 0;
+}
+
+template <class Vertex>
+int CoredVectorMeshData<Vertex>::appendOutOfCoreVertex(const Vertex& v)
+{
+    outOfCoreVertices.push_back(v);
+    return int(outOfCoreVertices.size()) - 1;
+}
+
+template <class Vertex>
+int CoredVectorMeshData<Vertex>::appendOutOfCoreVertexLocked(const Vertex& v)
+{
+    int index;
+#pragma omp critical(CoredVectorMeshData_vertex)
+    {
+        index = int(outOfCoreVertices.size());
+        outOfCoreVertices.push_back(v);
+    }
+    return index;
+}
+
+template <class Vertex>
+int CoredVectorMeshData<Vertex>::appendPolygonLocked(const std::vector<int>& polygon)
+{
+#pragma omp critical(CoredVectorMeshData_polygon)
+    polygons.push_back(polygon);
+    return int(polygon.size());
+}
+
+template <class Vertex>
+int CoredVectorMeshData<Vertex>::appendPolygonLocked(const std::vector<MeshVertexRef>& vertices)
+{
+    std::vector<int> polygon(vertices.size());
+    for (std::size_t i = 0; i < vertices.size(); ++i)
+        polygon[i] = vertices[i].inCore ? vertices[i].index : ~vertices[i].index;
+    return this->appendPolygonLocked(polygon);
+}
+
+template <class Vertex>
+int CoredVectorMeshData<Vertex>::readNextOutOfCoreVertex(Vertex& out)
+{
+    if (vertexCursor >= int(outOfCoreVertices.size()))
+        return 0;
+    out = outOfCoreVertices[vertexCursor++];
+    return 1;
+}
+
+template <class Vertex>
+int CoredVectorMeshData<Vertex>::readNextPolygon(std::vector<MeshVertexRef>& out)
+{
+    if (polygonCursor >= int(polygons.size()))
+        return 0;
+    const std::vector<int>& p = polygons[polygonCursor++];
+    out.resize(p.size());
+    for (std::size_t i = 0; i < p.size(); ++i) {
+        if (p[i] < 0) {
+            out[i].index = ~p[i];
+            out[i].inCore = 0;
+        } else {
+            out[i].index = p[i];
+            out[i].inCore = 1;
+        }
+    }
+    return 1;
+}
+
+template class CoredVectorMeshData<PlyValueVertex<float>>;
+
+} // namespace Poisson
