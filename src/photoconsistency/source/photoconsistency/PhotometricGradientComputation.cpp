@@ -1,4 +1,4 @@
-#include "photoconsistency/source/photoconsistency/PhotometricGradientComputation.h"
+#include "photoconsistency/PhotometricGradientComputation.h"
 
 #include "VeskCore/Logger.h"
 

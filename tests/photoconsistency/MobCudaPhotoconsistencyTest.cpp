@@ -1,14 +1,14 @@
 #include <gtest/gtest.h>
 
-#include "DeviceSupport.h"
+#include "MobCuda/DeviceSupport.h"
 #include "MobCuda/MobCudaImageOperations.h"
 #include "MobCuda/MobImagePool.h"
-#include "TestSupport.h"
-#include "photoconsistency/source/photoconsistency/MobCudaPhotoconsistency.h"
-#include "photoconsistency/source/photoconsistency/MobImageConvolverEx.h"
-#include "photoconsistency/source/photoconsistency/MobImageMathUtils.h"
-#include "photoconsistency/source/photoconsistency/MobImageMeanCalculatorEx.h"
-#include "photoconsistency/source/photoconsistency/MobImageZNCCBuilder.h"
+#include "MobCuda/TestSupport.h"
+#include "photoconsistency/MobCudaPhotoconsistency.h"
+#include "photoconsistency/MobImageConvolverEx.h"
+#include "photoconsistency/MobImageMathUtils.h"
+#include "photoconsistency/MobImageMeanCalculatorEx.h"
+#include "photoconsistency/MobImageZNCCBuilder.h"
 
 using GpuStatistics = EmulatedDevice;
 

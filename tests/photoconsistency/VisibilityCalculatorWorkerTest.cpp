@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "VeskCore/Threads/WorkerThreadPool.h"
-#include "photoconsistency/source/photoconsistency/VisibilityCalculatorWorker.h"
+#include "photoconsistency/VisibilityCalculatorWorker.h"
 
 namespace {
 

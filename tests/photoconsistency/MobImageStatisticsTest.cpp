@@ -3,11 +3,11 @@
 #include <cmath>
 
 #include "MobCuda/MobImagePool.h"
-#include "TestSupport.h"
-#include "photoconsistency/source/photoconsistency/MobImageConvolverEx.h"
-#include "photoconsistency/source/photoconsistency/MobImageMathUtils.h"
-#include "photoconsistency/source/photoconsistency/MobImageMeanCalculatorEx.h"
-#include "photoconsistency/source/photoconsistency/MobImageZNCCBuilder.h"
+#include "MobCuda/TestSupport.h"
+#include "photoconsistency/MobImageConvolverEx.h"
+#include "photoconsistency/MobImageMathUtils.h"
+#include "photoconsistency/MobImageMeanCalculatorEx.h"
+#include "photoconsistency/MobImageZNCCBuilder.h"
 
 #ifdef VESK_HAVE_OPENCV
 #include <opencv2/imgproc.hpp>

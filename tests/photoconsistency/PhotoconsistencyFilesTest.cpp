@@ -6,13 +6,13 @@
 #include <fstream>
 #include <iterator>
 
-#include "TestSupport.h"
+#include "MobCuda/TestSupport.h"
 #include <cstring>
 #include <unistd.h>
-#include "photoconsistency/source/photoconsistency/MobImageBinary.h"
-#include "photoconsistency/source/photoconsistency/PhotometricGradientComputation.h"
-#include "photoconsistency/source/photoconsistency/PhotometricPly.h"
-#include "photoconsistency/source/photoconsistency/PhotometricPlyShapes.h"
+#include "photoconsistency/MobImageBinary.h"
+#include "photoconsistency/PhotometricGradientComputation.h"
+#include "photoconsistency/PhotometricPly.h"
+#include "photoconsistency/PhotometricPlyShapes.h"
 
 namespace fs = std::filesystem;
 

@@ -1,4 +1,4 @@
-#include "photoconsistency/source/photoconsistency/VisibilityCalculatorWorker.h"
+#include "photoconsistency/VisibilityCalculatorWorker.h"
 
 #include <Eigen/LU>
 

@@ -1,4 +1,4 @@
-#include "photoconsistency/source/photoconsistency/MobImageBinary.h"
+#include "photoconsistency/MobImageBinary.h"
 
 #include "VeskCore/Random.h"
 

@@ -2,13 +2,13 @@
 
 #include <cmath>
 
-#include "DeviceSupport.h"
+#include "MobCuda/DeviceSupport.h"
 #include "MobCuda/MobImagePool.h"
-#include "TestSupport.h"
-#include "photoconsistency/source/photoconsistency/MobCudaPhotoconsistency.h"
-#include "photoconsistency/source/photoconsistency/MobImageBarycentricMapCalculator.h"
-#include "photoconsistency/source/photoconsistency/MobImageMeshWarper.h"
-#include "photoconsistency/source/photoconsistency/MobImageNormalMapCalculator.h"
+#include "MobCuda/TestSupport.h"
+#include "photoconsistency/MobCudaPhotoconsistency.h"
+#include "photoconsistency/MobImageBarycentricMapCalculator.h"
+#include "photoconsistency/MobImageMeshWarper.h"
+#include "photoconsistency/MobImageNormalMapCalculator.h"
 
 extern Dev::TextureReference texImageA, texDepthMapB, texFaceMapNormal;
 
