@@ -10,8 +10,6 @@
 #include "VeskCore/Threads/Threads.h"
 
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
 #include <exception>
 #include <memory>
 
@@ -111,9 +109,6 @@ bool runScreenedPoisson(const PoissonContext& context, Eigen::MatrixXd& vertices
         weightTable.renumber(indexMap);
         std::vector<int>().swap(indexMap);
         sum.nodeCount = tree->nodeCount();
-        if (std::getenv("VESK_POISSON_STATS"))
-            for (int d = 0; d < tree->sortedNodes.levels; ++d)
-                std::fprintf(stderr, "depth %d nodes %d\n", d, tree->sortedNodes.depthEnd(d) - tree->sortedNodes.depthBegin(d));
         if (!checkpoint())
             return finish(PoissonRunSummary::Termination::Aborted);
 
