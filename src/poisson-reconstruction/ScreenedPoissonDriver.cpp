@@ -4,6 +4,7 @@
 #include "poisson-reconstruction/Octree.h"
 #include "poisson-reconstruction/SurfaceTrimmer.h"
 
+#include "VeskCore/DataTypes/Mesh.h"
 #include "VeskCore/Logger.h"
 #include "VeskCore/ProgressBar.h"
 #include "VeskCore/Settings/Settings.h"
@@ -180,6 +181,13 @@ bool runScreenedPoisson(const PoissonContext& context, Eigen::MatrixXd& vertices
     }
     VeskCore::logLine("Warning: Screened Poisson reconstruction failed: ", sum.message.c_str());
     return finish(PoissonRunSummary::Termination::Failed);
+}
+
+VeskCore::Mesh toCoreMesh(const Eigen::MatrixXd& vertices, const Eigen::VectorXi& triangles)
+{
+    const Eigen::MatrixXf v = vertices.cast<float>();
+    const Eigen::Map<const Eigen::Matrix<int, 3, Eigen::Dynamic>> t(triangles.data(), 3, triangles.size() / 3);
+    return VeskCore::Mesh(v, t);
 }
 
 } // namespace Poisson

@@ -8,6 +8,7 @@
 #include <string>
 
 namespace VeskCore {
+class Mesh;
 class ProgressBar;
 class Settings;
 } // namespace VeskCore
@@ -54,5 +55,8 @@ PoissonParameters readPoissonParameters(const VeskCore::Settings* settings);
 bool runScreenedPoisson(const PoissonContext& context, Eigen::MatrixXd& vertices, Eigen::VectorXi& triangles,
                         const std::atomic<bool>* abortFlag, const std::atomic<bool>* pauseFlag,
                         VeskCore::ProgressBar* progress, PoissonRunSummary* summary = nullptr);
+
+// The driver's outputs as the program's triangle mesh.
+VeskCore::Mesh toCoreMesh(const Eigen::MatrixXd& vertices, const Eigen::VectorXi& triangles);
 
 } // namespace Poisson

@@ -3,6 +3,7 @@
 
 #include "poisson-reconstruction/ScreenedPoissonDriver.h"
 
+#include "VeskCore/DataTypes/Mesh.h"
 #include "VeskCore/ProgressBar.h"
 #include "VeskCore/Settings/SettingsXml.h"
 
@@ -108,6 +109,14 @@ TEST(ScreenedPoissonDriver, TorusAndBoxAreClosedWithTheirGenus)
         EXPECT_EQ(t.components, 1) << shape.name;
         const double vol = signedVolume(r.vertices, r.triangles);
         EXPECT_NEAR(vol, shape.volume, shape.tolerance * shape.volume) << shape.name;
+        // The program's mesh type sees the same closed surface.
+        const VeskCore::Mesh m = toCoreMesh(r.vertices, r.triangles);
+        EXPECT_EQ(int(m.n_vertices()), int(r.vertices.cols())) << shape.name;
+        EXPECT_EQ(int(m.n_faces()), int(r.triangles.size() / 3)) << shape.name;
+        int boundary = 0;
+        for (auto h : m.halfedges())
+            boundary += m.is_boundary(h);
+        EXPECT_EQ(boundary, 0) << shape.name;
         std::printf("%s depth 7: volume %.5f (true %.5f), %d vertices\n", shape.name, vol, shape.volume,
                     int(r.vertices.cols()));
     }
