@@ -287,7 +287,7 @@ TEST(ViewMatchWorker, EmulatedDeviceMatchesLikeTheCpu)
     Platform::Device::EmulatedConfig config;
     Platform::Device::useEmulatedBackend(config);
     ViewMatchWorker gpu(p.match.get(), false, false, &p.settings, nullptr, nullptr, nullptr);
-    gpu.setDevice(0);
+    gpu.setDeviceId(0);
     EXPECT_TRUE(gpu.matchCuda(a2, s2));
     EXPECT_TRUE(gpu.matchSymmetricCuda(b2, t2));
     Platform::Device::useNoneBackend();
