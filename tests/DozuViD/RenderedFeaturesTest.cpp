@@ -240,6 +240,7 @@ TEST(RenderedObjectRing, EmulatedDeviceGivesTheCpuKeypointsAndMatches)
     SceneRun cpu(two, 320), gpu(two, 320);
     cpu.extract();
     Platform::Device::EmulatedConfig config;
+    config.parallelBlocks = false; // thousands of small launches: no thread team per launch
     Platform::Device::useEmulatedBackend(config);
     {
         std::vector<std::unique_ptr<VivovExtractor>> extractors;

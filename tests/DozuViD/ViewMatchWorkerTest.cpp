@@ -285,6 +285,7 @@ TEST(ViewMatchWorker, EmulatedDeviceMatchesLikeTheCpu)
     cpu.matchSymmetricCpu(b1, t1, 0);
 
     Platform::Device::EmulatedConfig config;
+    config.parallelBlocks = false; // thousands of small launches: no thread team per launch
     Platform::Device::useEmulatedBackend(config);
     ViewMatchWorker gpu(p.match.get(), false, false, &p.settings, nullptr, nullptr, nullptr);
     gpu.setDeviceId(0);

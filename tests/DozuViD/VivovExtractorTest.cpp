@@ -118,6 +118,7 @@ TEST(VivovExtractor, EmulatedDeviceGivesTheCpuKeypointsExactly)
     ASSERT_EQ(cpu.computeDescriptors(), 0u);
 
     Platform::Device::EmulatedConfig config;
+    config.parallelBlocks = false; // thousands of small launches: no thread team per launch
     Platform::Device::useEmulatedBackend(config);
     VivovExtractor gpu(photo.camera, &photo.settings, &abort, &pause, nullptr);
     gpu.setDeviceId(0);
