@@ -56,12 +56,14 @@ function(vesk_suite_uses_scenes lib)
 endfunction()
 
 # Compile definitions that let tests/support/RenderedScene.h find the scenes
-# and render one that no fixture has rendered yet (public: users of the
-# target get them too).
+# and render one that no fixture has rendered yet. They go to the one target
+# that compiles tests/support/TestPaths.cpp (VeskTestPaths), which hands them
+# to every test through support/TestPaths.h: absolute paths in the flags of
+# every test would keep other checkouts from sharing the compiler cache.
 function(vesk_scene_definitions target)
-  target_compile_definitions(${target} PUBLIC
-    VESK_SCENES_DIR="${VESK_SCENES_DIR}"
-    VESK_PYTHON="${Python3_EXECUTABLE}"
-    VESK_RENDER_SCENE="${VESK_RENDER_SCENE}"
-    VESK_SCENE_PHOTOS_TOOL="$<TARGET_FILE:vesk-scene-photos>")
+  target_compile_definitions(${target} PRIVATE
+    VESK_SCENES_FOLDER="${VESK_SCENES_DIR}"
+    VESK_PYTHON_PATH="${Python3_EXECUTABLE}"
+    VESK_RENDER_SCENE_PATH="${VESK_RENDER_SCENE}"
+    VESK_SCENE_PHOTOS_TOOL_PATH="$<TARGET_FILE:vesk-scene-photos>")
 endfunction()

@@ -8,7 +8,7 @@ namespace Device = Platform::Device;
 
 namespace Cuda {
 
-GPUWorker::GPUWorker(int id, IdleNotifier idleNotifier) : mId(id), mIdleNotifier(std::move(idleNotifier))
+GPUWorker::GPUWorker(int id) : mId(id)
 {
     mThread = std::thread(&GPUWorker::loop, this);
     if (mId < 0)
@@ -114,8 +114,6 @@ void GPUWorker::loop()
         }
         if (idle || stopSeen)
             mIdleCondition.notify_all();
-        if (idle && mIdleNotifier)
-            mIdleNotifier();
         if (stopSeen)
             return;
     }

@@ -20,12 +20,10 @@ namespace Cuda {
 class GPUWorker {
 public:
     using Command = std::function<Platform::Device::Error()>;
-    // Called on the device's thread each time it has run every queued command.
-    using IdleNotifier = std::function<void()>;
 
     // For id >= 0 selects the GPU on the new thread and waits for it; a
     // failure is thrown as "CUDA Error: " + text, with the thread stopped.
-    explicit GPUWorker(int id, IdleNotifier idleNotifier = IdleNotifier());
+    explicit GPUWorker(int id);
     // Runs the commands pending at this moment, then ends the thread.
     ~GPUWorker();
     GPUWorker(const GPUWorker&) = delete;
@@ -57,7 +55,6 @@ private:
     std::mutex mSubmitLock;
     std::condition_variable mWorkCondition;
     std::condition_variable mIdleCondition;
-    IdleNotifier mIdleNotifier;
     std::thread mThread;
 };
 

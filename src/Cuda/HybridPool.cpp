@@ -12,14 +12,17 @@
 #include "VeskCore/Assert.h"
 #include "VeskCore/Logger.h"
 
-namespace Device = Platform::Device;
+namespace Dev = Platform::Device;
 
 namespace Cuda {
 
-// Shared by the task of one job: deletes the worker with the last reference
-// when asked to.
+// Shared by the task of one job: the worker and its stage's function;
+// deletes the worker with the last reference when asked to.
 struct HybridPool::Holder {
-    Holder(HybridWorker* w, bool del) : worker(w), deleteWorker(del) {}
+    Holder(HybridWorker* w, bool del, HybridWorker::StageFunction f)
+        : worker(w), deleteWorker(del), function(std::move(f))
+    {
+    }
     ~Holder()
     {
         if (deleteWorker)
@@ -30,6 +33,7 @@ struct HybridPool::Holder {
 
     HybridWorker* worker;
     bool deleteWorker;
+    HybridWorker::StageFunction function;
 };
 
 namespace {
@@ -77,14 +81,14 @@ HybridPool::HybridPool()
 HybridPool::~HybridPool()
 {
     for (auto& device : mDevices)
-        device.second.reset();
+        device.second.worker.reset();
 }
 
 void HybridPool::setMode(int level)
 {
     std::lock_guard<std::mutex> pool(mPoolLock);
     std::lock_guard<std::mutex> lock(mLevelLock);
-    mLevel = level;
+    mLevel.store(level);
 }
 
 bool HybridPool::addGpuDevices(const std::string& list, const std::string& minimumCapability)
@@ -108,20 +112,21 @@ bool HybridPool::addGpuDevice(int id, const std::string& minimumCapability)
     if (id < 0 || mDevices.count(id))
         return false;
     int count = 0;
-    if (Device::getDeviceCount(&count) != Device::Success)
+    if (Dev::getDeviceCount(&count) != Dev::Success)
         count = 0;
     if (id >= count)
         return false;
-    Device::DeviceProperties properties;
-    const Device::Error error = Device::getDeviceProperties(&properties, id);
-    VESK_CHECK(error == Device::Success, false, "HybridPool::addGpuDevice - Device %d: CUDA Error: %s", id,
-               Device::errorString(error));
+    Dev::DeviceProperties properties;
+    const Dev::Error error = Dev::getDeviceProperties(&properties, id);
+    VESK_CHECK(error == Dev::Success, false, "HybridPool::addGpuDevice - Device %d: CUDA Error: %s", id,
+               Dev::errorString(error));
     int major = 0, minor = 0;
     parseCapability(minimumCapability, major, minor);
     if (properties.major < major || (properties.major == major && properties.minor < minor))
         return false;
     try {
-        mDevices[id] = std::make_unique<GPUWorker>(id, [this] { notifyDispatcher(); });
+        mDevices[id].id = id;
+        mDevices[id].worker = std::make_unique<GPUWorker>(id);
     } catch (const std::exception& e) {
         mDevices.erase(id);
         VESK_FAIL("HybridPool::addGpuDevice - Device %d: %s", id, e.what());
@@ -134,7 +139,8 @@ bool HybridPool::addCpuDevice()
 {
     std::lock_guard<std::mutex> pool(mPoolLock);
     const int id = (mDevices.empty() || mDevices.begin()->first >= 0) ? -1 : mDevices.begin()->first - 1;
-    mDevices[id] = std::make_unique<GPUWorker>(id, [this] { notifyDispatcher(); });
+    mDevices[id].id = id;
+    mDevices[id].worker = std::make_unique<GPUWorker>(id);
     mReservedDevice = mDevices.begin()->first;
     return true;
 }
@@ -186,19 +192,16 @@ void HybridPool::pushTask(HybridWorker* worker)
     const unsigned n = worker->stageCount();
     std::vector<JobQueue::NamedTask> jobs;
     for (unsigned stage = n > 1 ? 1 : 0; stage < n; ++stage) {
-        auto holder = std::make_shared<Holder>(worker, worker->autoDelete() && stage == n - 1);
+        auto holder = std::make_shared<Holder>(worker, worker->autoDelete() && stage == n - 1,
+                                               worker->stageFunction(stage));
         std::string name = worker->stageName(stage);
         if (name.empty())
             name = "unknown";
-        jobs.emplace_back(std::move(name), [holder, stage](int device) -> unsigned {
-            HybridWorker* w = holder->worker;
-            if (!w)
+        jobs.emplace_back(std::move(name), [holder](int device) -> unsigned {
+            if (!holder->worker || !holder->function)
                 return 0;
-            const HybridWorker::StageFunction function = w->stageFunction(stage);
-            if (!function)
-                return 0;
-            w->setDeviceId(device);
-            return function();
+            holder->worker->setDeviceId(device);
+            return holder->function();
         });
     }
     mJobs.addJobs(std::move(jobs));
@@ -211,28 +214,9 @@ void HybridPool::run()
     for (const auto& device : mDevices)
         if (device.first != mReservedDevice)
             mJobs.allowDeviceForAll(device.first);
-    mEvents = 0;
-    bool reservedBusy = false;
-    for (;;) {
-        if (reservedBusy) {
-            dispatchJobs(false, true);
-            reservedBusy = reservedPendingCount() != 0;
-        }
-        dispatchJobs(true, false);
-        // Nothing runs and every device is idle: nothing changes any more
-        // unless a job is dispatched now, the reserved device last.
-        if (!mJobs.hasRunningJobs() && countIdleDevices() == mDevices.size()) {
-            dispatchJobs(true, false);
-            if (!mJobs.hasRunningJobs()) {
-                dispatchJobs(false, true);
-                reservedBusy = reservedPendingCount() != 0;
-                if (!mJobs.hasRunningJobs())
-                    break;
-            }
-        }
-        mDoneCondition.wait(lock, [this] { return mEvents != 0; });
-        mEvents = 0;
-    }
+    mReservedBusy = false;
+    dispatchJobs(true, false);
+    mRunOver.wait(lock, [this] { return !mJobs.hasRunningJobs(); });
 }
 
 bool HybridPool::allJobsDone()
@@ -242,39 +226,16 @@ bool HybridPool::allJobsDone()
     return mJobs.allJobsDone();
 }
 
-void HybridPool::notifyDispatcher()
-{
-    {
-        std::lock_guard<std::mutex> lock(mScheduleLock);
-        ++mEvents;
-    }
-    mDoneCondition.notify_one();
-}
-
-unsigned HybridPool::countIdleDevices() const
-{
-    unsigned n = 0;
-    for (const auto& device : mDevices)
-        n += device.second->pendingCount() == 0;
-    return n;
-}
-
-unsigned HybridPool::reservedPendingCount() const
-{
-    return mDevices.at(mReservedDevice)->pendingCount();
-}
-
 void HybridPool::dispatchJobs(bool ordinary, bool reserved)
 {
-    if (reservedPendingCount() != 0)
+    if (mDevices.at(mReservedDevice).busy)
         return;
     for (auto it = mDevices.rbegin(); it != mDevices.rend(); ++it) {
         if (mJobs.hasNoQueuedJobs())
             return;
         const int id = it->first;
-        if (!(id == mReservedDevice ? reserved : ordinary))
-            continue;
-        if (it->second->pendingCount() != 0)
+        Device& device = it->second;
+        if (!(id == mReservedDevice ? reserved : ordinary) || device.busy)
             continue;
         Job* job = mJobs.takeJob(id);
         if (!job)
@@ -284,45 +245,70 @@ void HybridPool::dispatchJobs(bool ordinary, bool reserved)
             job->setState(Job::Queued);
             continue;
         }
-        debugLog(id, "push function", job->name(), 2);
-        it->second->push([this, job, id] { return executeJob(job, id); });
+        traceJob(id, "push function", job);
+        device.busy = true;
+        device.job = job;
+        Device* target = &device;
+        device.worker->push([this, target] { return executeJob(target->job, target->id); });
     }
 }
 
 int HybridPool::executeJob(Job* job, int device)
 {
-    debugLog(device, "begin function", job->name(), 2);
-    Job::Task task = job->task();
+    traceJob(device, "begin function", job);
     unsigned result = 0;
-    if (task) {
-        try {
-            result = task(device);
-        } catch (const std::exception& e) {
-            debugLog(device, e.what(), job->name(), 1);
-            result = HybridWorker::Aborted;
-        } catch (...) {
-            debugLog(device, "unknown exception", job->name(), 1);
-            result = HybridWorker::Aborted;
+    {
+        const Job::Task task = job->task();
+        if (task) {
+            try {
+                result = task(device);
+            } catch (const std::exception& e) {
+                debugLog(device, e.what(), job->name(), 1);
+                result = HybridWorker::Aborted;
+            } catch (...) {
+                debugLog(device, "unknown exception", job->name(), 1);
+                result = HybridWorker::Aborted;
+            }
         }
     }
-    Job::Task released;
-    {
-        // The job may be destroyed once the lock is released.
-        std::lock_guard<std::mutex> lock(mScheduleLock);
-        released = recordResult(job, result);
-        releaseNextStage(job);
-        debugLog(device, "end function", job->name(), 2);
-        applyFailurePolicy(job, result, device);
-        ++mEvents;
+    Dev::Error error = Dev::Success;
+    if (device >= 0) {
+        Dev::deviceSynchronize();
+        error = Dev::getLastError();
     }
-    mDoneCondition.notify_one();
-    // Dropping the last copies of the task may delete an auto-delete worker.
-    task = nullptr;
-    released = nullptr;
-    if (device < 0)
-        return Device::Success;
-    Device::deviceSynchronize();
-    return Device::getLastError();
+    bool over = false;
+    {
+        // From here on the job may be destroyed by another thread.
+        std::lock_guard<std::mutex> lock(mScheduleLock);
+        processResult(job, result, device);
+        over = !mJobs.hasRunningJobs();
+    }
+    if (over)
+        mRunOver.notify_one();
+    return error;
+}
+
+void HybridPool::processResult(Job* job, unsigned result, int device)
+{
+    mDevices.at(device).busy = false;
+    {
+        // Dropping the task may delete an auto-delete worker.
+        const Job::Task released = recordResult(job, result);
+    }
+    releaseNextStage(job);
+    traceJob(device, "end function", job);
+    applyFailurePolicy(job, result, device);
+    // The reserved device while it has work, then the ordinary devices, then
+    // the reserved device when nothing else runs.
+    if (mReservedBusy) {
+        dispatchJobs(false, true);
+        mReservedBusy = mDevices.at(mReservedDevice).busy;
+    }
+    dispatchJobs(true, false);
+    if (!mJobs.hasRunningJobs()) {
+        dispatchJobs(false, true);
+        mReservedBusy = mDevices.at(mReservedDevice).busy;
+    }
 }
 
 Job::Task HybridPool::recordResult(Job* job, unsigned result)
@@ -349,6 +335,8 @@ void HybridPool::releaseNextStage(Job* job)
 
 void HybridPool::applyFailurePolicy(Job* job, unsigned r, int device)
 {
+    if (!(r & HybridWorker::JobFailed))
+        return; // every rule below needs the failure bit
     const std::string name = job->name();
     const std::uint64_t id = job->id();
     auto log = [&](const char* message) { debugLog(device, message, name, 1); };
@@ -401,11 +389,23 @@ void HybridPool::applyFailurePolicy(Job* job, unsigned r, int device)
         cancel();
 }
 
+bool HybridPool::logs(unsigned level) const
+{
+    const int mode = mLevel.load(std::memory_order_relaxed);
+    return mode >= 0 && level <= static_cast<unsigned>(mode);
+}
+
+void HybridPool::traceJob(int device, const char* message, const Job* job)
+{
+    if (logs(2))
+        debugLog(device, message, job->name(), 2);
+}
+
 void HybridPool::debugLog(int device, const std::string& message, const std::string& jobName, unsigned level)
 {
-    std::lock_guard<std::mutex> lock(mLevelLock);
-    if (mLevel < 0 || level > static_cast<unsigned>(mLevel))
+    if (!logs(level))
         return;
+    std::lock_guard<std::mutex> lock(mLevelLock);
     std::string line = device >= 0 ? "[GPU " + std::to_string(device) : "[CPU " + std::to_string(-device - 1);
     line += "] ";
     if (!jobName.empty() && jobName != "unknown")

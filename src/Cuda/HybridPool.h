@@ -8,9 +8,10 @@
 // or cancels all queued jobs; the debug log reports these decisions.
 //
 // Use: construct, setMode, add devices, pushTask every worker, run (returns
-// when no job runs any more and every device is idle), allJobsDone, destroy.
+// when no job runs any more), allJobsDone, destroy.
 // Every public operation waits while run is in progress; none may be called
 // from inside a stage.
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <map>
@@ -63,29 +64,37 @@ public:
 
 private:
     struct Holder;
+    struct Device {
+        int id = 0;
+        std::unique_ptr<GPUWorker> worker;
+        bool busy = false;   // a job was pushed and its result is not processed yet
+        Job* job = nullptr; // the job pushed last
+    };
 
+    bool logs(unsigned level) const;
     void debugLog(int device, const std::string& message, const std::string& jobName, unsigned level);
+    // debugLog at level 2 with the job's name, which is read only when logged.
+    void traceJob(int device, const char* message, const Job* job);
     int executeJob(Job* job, int device); // a device result code
     void dispatchJobs(bool ordinary, bool reserved);
+    // Records a job's result, applies the failure policy and dispatches.
+    void processResult(Job* job, unsigned result, int device);
     Job::Task recordResult(Job* job, unsigned result);
     void releaseNextStage(Job* job);
     void applyFailurePolicy(Job* job, unsigned result, int device);
-    unsigned countIdleDevices() const;
-    unsigned reservedPendingCount() const;
-    void notifyDispatcher();
 
-    int mLevel = 0;
-    std::mutex mLevelLock;
-    std::map<int, std::unique_ptr<GPUWorker>> mDevices;
+    std::atomic<int> mLevel{0};
+    std::mutex mLevelLock; // held while a log line is written and while the level is set
+    std::map<int, Device> mDevices;
     int mReservedDevice = -1;
     int mMaxActiveTasks = 0;
-    // The dispatcher holds the schedule lock except while it waits on the
-    // done condition; a device thread processes its job's result under it.
-    // mEvents counts results processed and devices gone idle since the
-    // dispatcher last woke.
+    // The scheduling state (job queue, busy marks) changes only under the
+    // schedule lock: run takes it to start dispatching, then waits on
+    // mRunOver; each device thread takes it when its job has finished to
+    // record the result and dispatch the next jobs. Nothing polls.
     std::mutex mScheduleLock;
-    std::condition_variable mDoneCondition;
-    std::uint64_t mEvents = 0;
+    std::condition_variable mRunOver; // signalled when no job runs any more
+    bool mReservedBusy = false;      // the reserved device took a job
     std::mutex mPoolLock;
     JobQueue mJobs;
 };

@@ -309,6 +309,57 @@ TEST_F(HybridPoolTest, GpuFailureMovesTheWorkOnFromGpuToGpuToCpu)
     }
 }
 
+TEST_F(HybridPoolTest, TheReservedDeviceRunsAlone)
+{
+    // The first stage fails on the GPUs and moves to the reserved device
+    // (the pool has no ordinary CPU device); the second stage may run on the
+    // GPUs, but not while the reserved device works.
+    std::atomic<int> running[kSlots] = {};
+    std::atomic<int> together{0};
+    struct Worker : HybridWorker {
+        std::atomic<int>* running;
+        std::atomic<int>* together;
+        std::vector<int> devices;
+        Worker(std::atomic<int>* r, std::atomic<int>* t) : running(r), together(t)
+        {
+            addStep("Compute Keypoints", &Worker::first);
+            addStep("Compute Descriptors", &Worker::second);
+        }
+        unsigned stage(unsigned onGpu)
+        {
+            const int d = deviceId();
+            ++running[slot(d)];
+            int others = 0;
+            for (int s = 0; s < kSlots; ++s)
+                others += s != slot(d) ? running[s].load() : 0;
+            if (others != 0 && (d == -1 || running[slot(-1)] != 0))
+                ++*together;
+            std::this_thread::yield();
+            devices.push_back(d);
+            --running[slot(d)];
+            return d >= 0 ? onGpu : 0u;
+        }
+        unsigned first() { return stage(245); }
+        unsigned second() { return stage(0); }
+    };
+    HybridPool pool;
+    pool.addGpuDevices("0 1", "2.0");
+    ASSERT_EQ(pool.reservedDeviceId(), -1);
+    std::vector<std::unique_ptr<Worker>> workers;
+    for (int i = 0; i < 10; ++i) {
+        workers.emplace_back(new Worker(running, &together));
+        pool.pushTask(workers.back().get());
+    }
+    pool.run();
+    EXPECT_TRUE(pool.allJobsDone());
+    EXPECT_EQ(together.load(), 0);
+    for (const auto& w : workers) {
+        ASSERT_GE(w->devices.size(), 2u);
+        EXPECT_EQ(w->devices[w->devices.size() - 2], -1); // the first stage, at last
+        EXPECT_GE(w->devices.back(), 0);                  // the second stage
+    }
+}
+
 TEST_F(HybridPoolTest, CpuOnlyResultMovesEveryJobOfTheNameToTheCpu)
 {
     VeskTest::LogCapture log;

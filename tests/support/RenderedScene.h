@@ -22,6 +22,7 @@
 #include <Eigen/Dense>
 
 #include "VeskCore/Math/CvUtils.h"
+#include "support/TestPaths.h"
 
 namespace VeskTest {
 
