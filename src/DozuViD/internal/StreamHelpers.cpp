@@ -1,4 +1,4 @@
-#include "DozuViD/StreamHelpers.h"
+#include "DozuViD/internal/StreamHelpers.h"
 
 #include "VeskCore/Assert.h"
 #include "VeskCore/ObjectSystems/Stream.h"
