@@ -10,8 +10,6 @@
 #include "VeskCore/Threads/Threads.h"
 
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
 #include <exception>
 #include <memory>
 
@@ -111,9 +109,6 @@ bool runScreenedPoisson(const PoissonContext& context, Eigen::MatrixXd& vertices
         weightTable.renumber(indexMap);
         std::vector<int>().swap(indexMap);
         sum.nodeCount = tree->nodeCount();
-        if (std::getenv("VESK_POISSON_STATS"))
-            for (int d = 0; d < tree->sortedNodes.levels; ++d)
-                std::fprintf(stderr, "depth %d nodes %d\n", d, tree->sortedNodes.depthEnd(d) - tree->sortedNodes.depthBegin(d));
         if (!checkpoint())
             return finish(PoissonRunSummary::Termination::Aborted);
 
@@ -139,7 +134,8 @@ bool runScreenedPoisson(const PoissonContext& context, Eigen::MatrixXd& vertices
 
         // Gather the surface in the final index space.
         std::vector<TrimVertex> vlist(mesh.inCoreVertices.size() + mesh.outOfCoreVertices.size());
-        std::vector<std::vector<int>> plist(mesh.getPolygonCount());
+        PolygonList plist;
+        plist.reserve(mesh.getPolygonCount(), 3 * std::size_t(mesh.getPolygonCount()));
         mesh.restartIteration();
         const int inCore = int(mesh.inCoreVertices.size());
         std::copy(mesh.inCoreVertices.begin(), mesh.inCoreVertices.end(), vlist.begin());
@@ -147,16 +143,19 @@ bool runScreenedPoisson(const PoissonContext& context, Eigen::MatrixXd& vertices
             if (!mesh.readNextOutOfCoreVertex(vlist[i]))
                 vlist[i] = TrimVertex();
         std::vector<MeshVertexRef> refs;
-        for (std::size_t p = 0; p < plist.size(); ++p) {
+        const int polygonCount = mesh.getPolygonCount();
+        for (int p = 0; p < polygonCount; ++p) {
             mesh.readNextPolygon(refs);
-            if (refs.size() != 3)
-                continue;
-            plist[p].resize(3);
-            for (int k = 0; k < 3; ++k)
-                plist[p][k] = refs[k].inCore ? refs[k].index : refs[k].index + inCore;
+            int tri[3] = {0, 0, 0};
+            const int n = refs.size() == 3 ? 3 : 0;
+            for (int k = 0; k < n; ++k)
+                tri[k] = refs[k].inCore ? refs[k].index : refs[k].index + inCore;
+            plist.add(tri, n);
         }
+        mesh.polygons.release();
+        std::vector<PlyValueVertex<float>>().swap(mesh.outOfCoreVertices);
         sum.extractedVertices = int(vlist.size());
-        sum.extractedTriangles = int(plist.size());
+        sum.extractedTriangles = plist.size();
         trimSurface(vlist, plist, param.depthTrim, param.forceConnected, 5);
 
         vertices.resize(3, Eigen::Index(vlist.size()));
@@ -166,7 +165,7 @@ bool runScreenedPoisson(const PoissonContext& context, Eigen::MatrixXd& vertices
             vertices(2, j) = vlist[j].z;
         }
         triangles.resize(Eigen::Index(3 * plist.size()));
-        for (std::size_t t = 0; t < plist.size(); ++t)
+        for (int t = 0; t < plist.size(); ++t)
             for (int k = 0; k < 3; ++k)
                 triangles(Eigen::Index(3 * t + k)) = plist[t][k];
         if (progress)
