@@ -129,15 +129,15 @@ bool runScreenedPoisson(const PoissonContext& context, Eigen::MatrixXd& vertices
 
         std::vector<float> solution =
             tree->solveSystem(sampleTable, constraints, false, 8, param.octreeDepth, 0, 0.001f);
-        sampleTable.clear();
         std::vector<float>().swap(constraints);
         stageDone(PoissonRunSummary::Solve);
         if (!checkpoint())
             return finish(PoissonRunSummary::Termination::Aborted);
 
         IsoMesh mesh;
-        sum.isoValue = tree->getIsoValue(solution, weightTable);
+        sum.isoValue = tree->getIsoValue(solution, weightTable, &sampleTable);
         weightTable.clear();
+        sampleTable.clear();
         tree->extractIsoSurface(&densityTable, nullptr, solution, sum.isoValue, mesh, true, true, false);
         densityTable.clear();
         stageDone(PoissonRunSummary::Extraction);
