@@ -281,10 +281,12 @@ void LMOptimizerSparse::computeJacobians(Work& w)
         jacobianOfObservation(w, i);
 }
 
+// Shares the observations out over the threads of the enclosing parallel
+// region.
 void LMOptimizerSparse::computeJacobiansParallel(Work& w)
 {
     const int nObs = observationCount;
-#pragma omp parallel for schedule(static, kChunk) if (threaded())
+#pragma omp for schedule(static, kChunk)
     for (int i = 0; i < nObs; ++i)
         jacobianOfObservation(w, i);
 }
@@ -332,7 +334,6 @@ void LMOptimizerSparse::evaluateResiduals(Work& w, VectorBlockArray& residuals, 
     const int chunks = (nObs + kChunk - 1) / kChunk;
     std::vector<double> partial(static_cast<std::size_t>(chunks), 0.0);
     const Eigen::VectorXd& m = w.multipliers;
-#pragma omp parallel for schedule(static) if (threaded())
     for (int ch = 0; ch < chunks; ++ch) {
         double sum = 0.0;
         const int end = std::min(nObs, (ch + 1) * kChunk);
@@ -352,7 +353,8 @@ void LMOptimizerSparse::evaluateResiduals(Work& w, VectorBlockArray& residuals, 
 }
 
 // Gradient blocks and normal-equation blocks from the weighted Jacobians and
-// the negated weighted residuals. Every block is summed by one thread in
+// the negated weighted residuals, shared out over the threads of the
+// enclosing parallel region. Every block is summed by one thread in
 // observation order, so threads do not change the result.
 template <int OD, int CBS, int PBS>
 void LMOptimizerSparse::buildNormalEquationsOf(Work& w)
@@ -365,7 +367,7 @@ void LMOptimizerSparse::buildNormalEquationsOf(Work& w)
 
     // Cameras: U, camera gradient, D, and the per-camera parts of Q and the
     // intrinsic gradient (every camera, held ones included).
-#pragma omp parallel for schedule(dynamic, 4) if (threaded())
+#pragma omp for schedule(dynamic, 4) nowait
     for (int cam = 0; cam < cameraCount; ++cam) {
         const bool free = cam >= fixedCameras;
         const int fc = cam - fixedCameras;
@@ -407,7 +409,7 @@ void LMOptimizerSparse::buildNormalEquationsOf(Work& w)
 
     // Points: V, the point gradient, and the blocks of the point's links
     // (W with every free camera, the transpose of E with every segment).
-#pragma omp parallel for schedule(dynamic, 64) if (threaded())
+#pragma omp for schedule(dynamic, 64)
     for (int p = 0; p < L.freePoints; ++p) {
         double* v = w.V.data(p);
         double* gpnt = w.ptGrad.data(p);
@@ -443,10 +445,18 @@ void LMOptimizerSparse::buildNormalEquations(Work& w)
     const SparseBlockLayout& L = w.L;
     const int cbs = cameraBlockSize;
     const int pbs = pointBlockSize;
-    if (observationDim == 2 && cbs == 6 && pbs == 3)
-        buildNormalEquationsOf<2, 6, 3>(w);
-    else
-        buildNormalEquationsOf<0, 0, 0>(w);
+    const bool fixedSizes = observationDim == 2 && cbs == 6 && pbs == 3;
+#pragma omp parallel if (threaded())
+    {
+        if (threaded())
+            computeJacobiansParallel(w);
+        else
+            computeJacobians(w);
+        if (fixedSizes)
+            buildNormalEquationsOf<2, 6, 3>(w);
+        else
+            buildNormalEquationsOf<0, 0, 0>(w);
+    }
 
     // Q and the intrinsic gradient: the per-camera parts in camera order.
     std::fill(w.Q.begin(), w.Q.end(), 0.0);
@@ -532,7 +542,9 @@ void LMOptimizerSparse::fillWholeSystem(Work& w)
     const int pbs = pointBlockSize;
     double* h = w.H.valuePtr();
     const int* outer = w.H.outerIndexPtr();
-#pragma omp parallel for schedule(static) if (threaded())
+#pragma omp parallel if (threaded())
+    {
+#pragma omp for schedule(static) nowait
     for (int p = 0; p < L.freePoints; ++p) {
         const double* v = w.V.data(p);
         for (int i = 0; i < pbs; ++i) {
@@ -541,7 +553,7 @@ void LMOptimizerSparse::fillWholeSystem(Work& w)
                 col[j] = v[j + i * pbs];
         }
     }
-#pragma omp parallel for schedule(dynamic, 4) if (threaded())
+#pragma omp for schedule(dynamic, 4)
     for (int a = 0; a < L.blockCount; ++a) {
         const int ra = L.blockSize[static_cast<std::size_t>(a)];
         const int linkBegin = L.blockLinkStart[static_cast<std::size_t>(a)];
@@ -560,6 +572,7 @@ void LMOptimizerSparse::fillWholeSystem(Work& w)
         }
         for (int i = 0; i < ra; ++i)
             writeCameraSide(w, a, i, 0.0, h + outer[firstColumn + i] + linkRows);
+    }
     }
     const int n = static_cast<int>(w.H.cols());
     w.hDiag.resize(static_cast<std::size_t>(n));
@@ -608,9 +621,10 @@ bool LMOptimizerSparse::solveWholeSystem(Work& w, double value)
 }
 
 // The reduced camera system S = A - B Vinv Bt and its right-hand side
-// g_c - B Vinv g_p, block column by block column: the columns of every
-// camera-side block are summed by one thread over the points the block
-// links, in point order.
+// g_c - B Vinv g_p, block column by block column, shared out over the
+// threads of the enclosing parallel region: the columns of every camera-side
+// block are summed by one thread over the points the block links, in point
+// order.
 template <int PBS>
 void LMOptimizerSparse::buildReducedSystem(Work& w, double value)
 {
@@ -624,7 +638,6 @@ void LMOptimizerSparse::buildReducedSystem(Work& w, double value)
     for (int size : L.blockSize)
         largest = std::max(largest, size);
 
-#pragma omp parallel if (threaded())
     {
 #pragma omp for schedule(dynamic, 64)
         for (int p = 0; p < L.freePoints; ++p)
@@ -682,55 +695,52 @@ void LMOptimizerSparse::buildReducedSystem(Work& w, double value)
     }
 }
 
-bool LMOptimizerSparse::solveReducedSystem(Work& w, double value)
+// The camera-side step from the reduced system in w.side.
+bool LMOptimizerSparse::solveCameraSide(Work& w)
 {
     const SparseBlockLayout& L = w.L;
-    const int pbs = pointBlockSize;
     const int nc = L.sideParams;
-    if (pbs == 3)
-        buildReducedSystem<3>(w, value);
-    else
-        buildReducedSystem<0>(w, value);
-
-    if (nc > 0) {
-        if (L.dense) {
-            w.llt.compute(w.denseS);
-            if (w.llt.info() != Eigen::Success)
-                return false;
-            w.llt.solveInPlace(w.side);
-        } else {
-            if (!w.analysed) {
-                w.solver.analyzeOrdered(w.S);
-                w.analysed = true;
-            }
-            w.solver.factorize(w.S);
-            if (w.solver.info() != Eigen::Success)
-                return false;
-            w.permuted.resize(nc);
-            for (int i = 0; i < nc; ++i)
-                w.permuted[L.sidePos[static_cast<std::size_t>(i)]] = w.side[i];
-            w.solver._solve_impl(w.permuted, w.permuted);
-            if (w.solver.info() != Eigen::Success)
-                return false;
-            for (int i = 0; i < nc; ++i)
-                w.side[i] = w.permuted[L.sidePos[static_cast<std::size_t>(i)]];
-        }
-        w.delta.head(nc) = w.side;
+    if (nc == 0)
+        return true;
+    if (L.dense) {
+        w.llt.compute(w.denseS);
+        if (w.llt.info() != Eigen::Success)
+            return false;
+        w.llt.solveInPlace(w.side);
+        return true;
     }
+    if (!w.analysed) {
+        w.solver.analyzeOrdered(w.S);
+        w.analysed = true;
+    }
+    w.solver.factorize(w.S);
+    if (w.solver.info() != Eigen::Success)
+        return false;
+    w.permuted.resize(nc);
+    for (int i = 0; i < nc; ++i)
+        w.permuted[L.sidePos[static_cast<std::size_t>(i)]] = w.side[i];
+    w.solver._solve_impl(w.permuted, w.permuted);
+    if (w.solver.info() != Eigen::Success)
+        return false;
+    for (int i = 0; i < nc; ++i)
+        w.side[i] = w.permuted[L.sidePos[static_cast<std::size_t>(i)]];
+    return true;
+}
 
-    // Point steps: Vinv (g_p - sum over the links of Bt times the camera-side step).
+// Point steps: Vinv (g_p - sum over the links of Bt times the camera-side
+// step), shared out over the threads of the enclosing parallel region.
+template <int PBS>
+void LMOptimizerSparse::solvePoints(Work& w)
+{
+    const SparseBlockLayout& L = w.L;
+    const int pbs = PBS > 0 ? PBS : pointBlockSize;
+    const int nc = L.sideParams;
     const double* links = w.links.data();
-#pragma omp parallel for schedule(dynamic, 256) if (threaded())
+    std::vector<double> y(static_cast<std::size_t>(pbs));
+#pragma omp for schedule(dynamic, 256)
     for (int p = 0; p < L.freePoints; ++p) {
-        double y[16];
-        std::vector<double> large;
-        double* yp = y;
-        if (pbs > 16) {
-            large.resize(static_cast<std::size_t>(pbs));
-            yp = large.data();
-        }
         for (int k = 0; k < pbs; ++k)
-            yp[k] = w.g[nc + p * pbs + k];
+            y[static_cast<std::size_t>(k)] = w.g[nc + p * pbs + k];
         for (int l = L.linkStart[static_cast<std::size_t>(p)]; l < L.linkStart[static_cast<std::size_t>(p) + 1]; ++l) {
             const int b = L.linkBlock[static_cast<std::size_t>(l)];
             const int rb = L.blockSize[static_cast<std::size_t>(b)];
@@ -740,18 +750,45 @@ bool LMOptimizerSparse::solveReducedSystem(Work& w, double value)
                 double s = 0.0;
                 for (int i = 0; i < rb; ++i)
                     s += bb[i + k * rb] * dc[i];
-                yp[k] -= s;
+                y[static_cast<std::size_t>(k)] -= s;
             }
         }
         const double* vi = w.Vinv.data() + static_cast<std::size_t>(p) * pbs * pbs;
         for (int k = 0; k < pbs; ++k) {
             double s = 0.0;
             for (int m = 0; m < pbs; ++m)
-                s += vi[k + m * pbs] * yp[m];
+                s += vi[k + m * pbs] * y[static_cast<std::size_t>(m)];
             w.delta[nc + p * pbs + k] = s;
         }
     }
-    return w.delta.allFinite();
+}
+
+// One parallel region: the reduced system, its factorisation on one thread
+// (a dense factorisation then runs serially inside), the point steps.
+bool LMOptimizerSparse::solveReducedSystem(Work& w, double value)
+{
+    const bool fixedSize = pointBlockSize == 3;
+    bool solved = true;
+#pragma omp parallel if (threaded())
+    {
+        if (fixedSize)
+            buildReducedSystem<3>(w, value);
+        else
+            buildReducedSystem<0>(w, value);
+#pragma omp single
+        {
+            solved = solveCameraSide(w);
+            if (solved)
+                w.delta.head(w.L.sideParams) = w.side;
+        }
+        if (solved) {
+            if (fixedSize)
+                solvePoints<3>(w);
+            else
+                solvePoints<0>(w);
+        }
+    }
+    return solved && w.delta.allFinite();
 }
 
 void LMOptimizerSparse::unpackDelta(Work& w)
@@ -895,10 +932,6 @@ void LMOptimizerSparse::linearize()
     const std::size_t n = static_cast<std::size_t>(observationCount) * observationDim;
     for (std::size_t k = 0; k < n; ++k)
         r[k] = -r[k];
-    if (threaded())
-        computeJacobiansParallel(w);
-    else
-        computeJacobians(w);
     buildNormalEquations(w);
     w.hFilled = false;
 }
