@@ -8,8 +8,9 @@
 #include "VeskCore/Math/Pnp.h"
 #include "VeskCore/Math/Resection.h"
 
+#include "support/SyntheticDataset.h"
+
 #include <Eigen/Dense>
-#include <Eigen/Geometry>
 
 #include <cmath>
 #include <random>
@@ -31,45 +32,42 @@ struct Data {
     Eigen::MatrixXd planar;    // 4 x N: x1, y1, x2, y2 of a plane
 };
 
-double gauss(std::mt19937& rng, double sigma)
-{
-    std::uniform_real_distribution<double> u(1e-12, 1.0);
-    return sigma * std::sqrt(-2.0 * std::log(u(rng))) * std::cos(6.283185307179586 * u(rng));
-}
-
-Eigen::Vector2d project(const Eigen::Matrix<double, 3, 4>& P, const Eigen::Vector3d& X)
-{
-    return (P * X.homogeneous()).hnormalized();
-}
-
+// Noisy correspondences of a two-camera scene about a metre apart: the
+// general cloud and a plane facing the cameras.
 const Data& data()
 {
     static const Data d = [] {
-        Data s;
         const int n = 200;
-        std::mt19937 rng(12345);
-        std::uniform_real_distribution<double> uni(-1.0, 1.0);
-        s.K << 800, 0, 320, 0, 800, 240, 0, 0, 1;
-        const Eigen::Matrix3d R = Eigen::AngleAxisd(0.3, Eigen::Vector3d(0.2, 1.0, 0.1).normalized()).toRotationMatrix();
-        const Eigen::Vector3d t(-0.8, 0.1, 0.3);
-        Eigen::Matrix<double, 3, 4> P1, P2;
-        P1 << s.K, Eigen::Vector3d::Zero();
-        P2 << R, t;
-        P2 = s.K * P2;
+        VeskTest::SyntheticDatasetOptions o;
+        o.seed = 12345;
+        o.numCameras = 2;
+        o.numPoints = n;
+        o.focalLength = 800.0;
+        o.width = 640;
+        o.height = 480;
+        o.cameraDistance = 7.0;
+        o.cameraAngleStep = 0.15;
+        o.pointExtent = Eigen::Vector3d(2.0, 1.5, 2.0);
+        VeskTest::SyntheticDataset general = VeskTest::SynthesizeDataset(o);
+        o.pointExtent.z() = 0.0;
+        VeskTest::SyntheticDataset plane = VeskTest::SynthesizeDataset(o);
+        VeskTest::SyntheticNoiseOptions noise;
+        noise.pixelSigma = 0.5;
+        VeskTest::SynthesizeNoise(noise, &general);
+        VeskTest::SynthesizeNoise(noise, &plane);
+
+        Data s;
+        s.K = general.cameras[1].K;
         s.pose.resize(5, n);
         s.twoView.resize(4, n);
         s.planar.resize(4, n);
-        for (int i = 0; i < n; ++i) {
-            const Eigen::Vector3d X(2.0 * uni(rng), 1.5 * uni(rng), 7.0 + 2.0 * uni(rng));
-            const Eigen::Vector2d a = project(P1, X), b = project(P2, X);
-            s.pose.col(i) << X, b(0) + gauss(rng, 0.5), b(1) + gauss(rng, 0.5);
-            s.twoView.col(i) << a(0) + gauss(rng, 0.5), a(1) + gauss(rng, 0.5), b(0) + gauss(rng, 0.5),
-                b(1) + gauss(rng, 0.5);
-            const Eigen::Vector3d Y(2.0 * uni(rng), 1.5 * uni(rng), 7.0); // on the plane z = 7
-            const Eigen::Vector2d c = project(P1, Y), e = project(P2, Y);
-            s.planar.col(i) << c(0) + gauss(rng, 0.5), c(1) + gauss(rng, 0.5), e(0) + gauss(rng, 0.5),
-                e(1) + gauss(rng, 0.5);
+        for (const VeskTest::SyntheticObservation& obs : general.observations) {
+            s.twoView.block<2, 1>(2 * obs.camera, obs.point) = obs.uv;
+            if (obs.camera == 1)
+                s.pose.col(obs.point) << general.points[static_cast<std::size_t>(obs.point)], obs.uv;
         }
+        for (const VeskTest::SyntheticObservation& obs : plane.observations)
+            s.planar.block<2, 1>(2 * obs.camera, obs.point) = obs.uv;
         return s;
     }();
     return d;

@@ -23,9 +23,6 @@ function(vesk_add_test_suite lib)
   add_executable(${exe} ${sources} "${CMAKE_CURRENT_SOURCE_DIR}/support/StartupEnvironment.cpp")
   target_include_directories(${exe} PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}")
   target_link_libraries(${exe} PRIVATE ${lib} ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
-  target_compile_definitions(${exe} PRIVATE
-    VESK_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/data"
-    VESK_TEST_SOURCE_DIR="${CMAKE_CURRENT_SOURCE_DIR}")
   gtest_discover_tests(${exe}
     DISCOVERY_MODE PRE_TEST
     WORKING_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}"

@@ -1,9 +1,12 @@
 #include "DozuViD/Camera.h"
 
+#include "DozuViD/MiravelDefaults.h"
+#include "DozuViD/MultiMatch/UndistortImage.h"
+
 #include "DozuViD/FeaturePointFrame.h"
 #include "DozuViD/PhotoFile.h"
 #include "DozuViD/Point.h"
-#include "DozuViD/StreamHelpers.h"
+#include "DozuViD/internal/StreamHelpers.h"
 #include "VeskCore/Assert.h"
 #include "VeskCore/ExifReader.h"
 #include "VeskCore/Logger.h"
@@ -638,6 +641,33 @@ bool Camera::registerObjects(VeskCore::OutStream& stream)
         if (n)
             static_cast<VeskCore::Object*>(n)->registerObjects(stream);
     return true;
+}
+
+VeskCore::Pointer0<UndistortImage> Camera::createUndistortedImage(const std::string& folder, unsigned int width,
+                                                                  unsigned int height, int mode, bool fillMasked,
+                                                                  int interpolation)
+{
+    mUndistortionPending = false;
+    if (!mImageValid || !mCalibration)
+        return nullptr;
+    return VeskCore::Pointer0<UndistortImage>(
+        new UndistortImage(this, folder, width, height, mode, fillMasked, interpolation));
+}
+
+VeskCore::Pointer0<UndistortImage> Camera::createUndistortedImage(const std::string& folder, unsigned int maxResolution,
+                                                                  int mode, bool fillMasked, int interpolation)
+{
+    mUndistortionPending = false;
+    if (!mImageValid || !mCalibration)
+        return nullptr;
+    return VeskCore::Pointer0<UndistortImage>(new UndistortImage(this, folder, maxResolution, mode, fillMasked, interpolation));
+}
+
+VeskCore::Pointer0<UndistortImage> Camera::createUndistortedImage(const VeskCore::Settings* settings,
+                                                                  unsigned int maxResolution, int mode, bool fillMasked,
+                                                                  int interpolation)
+{
+    return createUndistortedImage(MiravelDefaults::getTempPath(settings), maxResolution, mode, fillMasked, interpolation);
 }
 
 } // namespace DozuViD

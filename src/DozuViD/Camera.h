@@ -22,6 +22,9 @@ namespace DozuViD {
 class Camera;
 }
 namespace VeskCore {
+class Settings;
+}
+namespace VeskCore {
 template <>
 Object* makeAndLoad<DozuViD::Camera>(InStream& stream);
 } // namespace VeskCore
@@ -30,6 +33,7 @@ namespace DozuViD {
 
 class FeaturePointFrame;
 class Point;
+class UndistortImage;
 
 class Camera : public VeskCore::Object {
     VESK_DECLARE_PERSISTENT(Camera)
@@ -87,6 +91,30 @@ public:
     void setUndistortionPending(bool pending) { mUndistortionPending = pending; }
     // Whether the camera holds an open read handle on its photo.
     bool hasOpenImageFile() const { return mImageFile >= 0; }
+
+    // Undistorted working images (include DozuViD/MultiMatch/UndistortImage.h);
+    // null unless the photo is valid and the camera has a calibration. The
+    // settings form uses the folder of Workspace/TempPath.
+    VeskCore::Pointer0<UndistortImage> createUndistortedImage(const std::string& folder, unsigned int width,
+                                                              unsigned int height, int mode, bool fillMasked,
+                                                              int interpolation);
+    VeskCore::Pointer0<UndistortImage> createUndistortedImage(const std::string& folder, unsigned int maxResolution,
+                                                              int mode, bool fillMasked, int interpolation);
+    VeskCore::Pointer0<UndistortImage> createUndistortedImage(const VeskCore::Settings* settings,
+                                                              unsigned int maxResolution, int mode, bool fillMasked,
+                                                              int interpolation);
+
+    // Colours (0 to 255, -1 where none) of 3 x N points from the undistorted
+    // colour image of the photo; points behind the camera get none.
+    Eigen::MatrixXf sampleColors(const Eigen::MatrixXd& points, const VeskCore::Settings* settings, bool bilinear,
+                                 double scale, int radius);
+    Eigen::MatrixXf sampleColors(const Eigen::MatrixXf& points, const VeskCore::Settings* settings, bool bilinear,
+                                 double scale, int radius);
+    // The colour of a 5-tap Gaussian blur of the image and the detail, the
+    // unblurred colour minus it.
+    void sampleColorsAndDetail(const Eigen::MatrixXd& points, const VeskCore::Settings* settings,
+                               Eigen::MatrixXf& detail, Eigen::MatrixXf& colors, bool bilinear, double scale,
+                               float sigma, bool skipUndefined);
 
     // Observations.
     PointList& getPoints() { return mPoints; }

@@ -111,5 +111,52 @@ void makeThumbnail(const std::string& path, const std::string& thumbnailPath, in
     save(image, thumbnailPath);
 }
 
+
+MobImage<unsigned char> decodePlanar(const std::string& path)
+{
+    Image image;
+    decode(path, image);
+    MobImage<unsigned char> out(image.width(), image.height(), image.spectrum(), 1, 255);
+    std::copy(image.data(), image.data() + image.size(), out.mData);
+    return out;
+}
+
+namespace {
+
+template <class T>
+MobImage<T> resizePlanes(const MobImage<T>& image, unsigned int width, unsigned int height, int interpolation)
+{
+    cimg_library::CImg<T> planes(image.mData, image.mWidth, image.mHeight, 1, image.mDepth, true);
+    cimg_library::CImg<T> resized = planes.get_resize(static_cast<int>(width), static_cast<int>(height), 1,
+                                                      static_cast<int>(image.mDepth), interpolation);
+    MobImage<T> out(width, height, image.mDepth, 1, image.mUndefinedValue);
+    std::copy(resized.data(), resized.data() + resized.size(), out.mData);
+    return out;
+}
+
+} // namespace
+
+MobImage<unsigned char> resize(const MobImage<unsigned char>& image, unsigned int width, unsigned int height,
+                               int interpolation)
+{
+    return resizePlanes(image, width, height, interpolation);
+}
+
+MobImage<float> resize(const MobImage<float>& image, unsigned int width, unsigned int height, int interpolation)
+{
+    return resizePlanes(image, width, height, interpolation);
+}
+
+bool savePlanar(const MobImage<unsigned char>& image, const std::string& path)
+{
+    try {
+        Image planes(image.mData, image.mWidth, image.mHeight, 1, image.mDepth, true);
+        save(planes, path);
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
 } // namespace PhotoFile
 } // namespace DozuViD

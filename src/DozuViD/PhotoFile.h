@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include "MobCuda/MobImage.h"
+
 namespace DozuViD {
 namespace PhotoFile {
 
@@ -13,6 +15,18 @@ void decodeSize(const std::string& path, std::uint32_t& width, std::uint32_t& he
 // rule and saves it in the format of the thumbnail's extension.
 void makeThumbnail(const std::string& path, const std::string& thumbnailPath, int thumbnailWidth,
                    int thumbnailHeight, std::uint32_t& width, std::uint32_t& height);
+
+// Decodes the whole photo into one 8-bit plane per channel (width x height
+// x channels slices).
+MobImage<unsigned char> decodePlanar(const std::string& path);
+// Planes resampled to a new size (CImg interpolation types: 1 nearest,
+// 2 moving average, 3 linear, 5 cubic).
+MobImage<unsigned char> resize(const MobImage<unsigned char>& image, unsigned int width, unsigned int height,
+                               int interpolation);
+MobImage<float> resize(const MobImage<float>& image, unsigned int width, unsigned int height, int interpolation);
+// Writes one or three 8-bit planes in the format of the path's extension;
+// false when the file could not be written.
+bool savePlanar(const MobImage<unsigned char>& image, const std::string& path);
 
 } // namespace PhotoFile
 } // namespace DozuViD

@@ -1,12 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "DeviceSupport.h"
-#include "MobCuda/DeviceThread.h"
 #include "MobCuda/MobCuda.h"
 #include "MobCuda/MobDeviceImage.h"
 #include "TestSupport.h"
 
-#include <atomic>
 #include <thread>
 
 TEST_F(NoDevice, EveryQueryFallsBack)
@@ -184,26 +182,4 @@ TEST_F(EmulatedDevice, SetConstantLaunchesOncePerSlice)
     MobImage<unsigned long long> host(img);
     for (std::uint64_t i = 0; i < host.elementCount(); ++i)
         EXPECT_EQ(host.mData[i], 77ull);
-}
-
-TEST_F(EmulatedDevice, DeviceThreadKeepsTheFirstFailure)
-{
-    Cuda::DeviceThread thread(0);
-    std::atomic<int> ran{0};
-    thread.push([&] { ++ran; return Dev::Success; });
-    thread.push([&] { ++ran; return Dev::Error(Dev::ErrorInvalidValue); });
-    thread.push([&] { ++ran; return Dev::Error(Dev::ErrorLaunchFailure); });
-    try {
-        thread.waitAndRethrow();
-        FAIL();
-    } catch (const std::runtime_error& e) {
-        EXPECT_STREQ(e.what(), "CUDA Error: invalid argument");
-    }
-    EXPECT_EQ(ran.load(), 3);
-    EXPECT_EQ(thread.pendingCount(), 0);
-    EXPECT_NO_THROW(thread.waitAndRethrow());
-    int device = -1;
-    thread.runSynchronously([&] { device = MobCuda::currentDevice(); return Dev::Success; });
-    EXPECT_EQ(device, 0);
-    EXPECT_THROW((Cuda::DeviceThread(3)), std::runtime_error);
 }

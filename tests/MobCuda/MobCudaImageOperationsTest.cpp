@@ -4,7 +4,7 @@
 #include "MobCuda/MobCudaImageOperations.h"
 #include "MobCuda/MobImageConvolver.h"
 #include "MobCuda/MobImageCropper.h"
-#include "MobCuda/MobImagePointOperations.h"
+#include "MobCuda/MobImageScaler.h"
 #include "MobCuda/MobImageWarperLUT.h"
 #include "TestSupport.h"
 

@@ -2,11 +2,17 @@
 
 #include <cmath>
 
+#include "MobCuda/MobImageAdaptiveThresholder.h"
 #include "MobCuda/MobImageBlurrer.h"
+#include "MobCuda/MobImageClamper.h"
 #include "MobCuda/MobImageConvolver.h"
 #include "MobCuda/MobImageCropper.h"
-#include "MobCuda/MobImagePointOperations.h"
+#include "MobCuda/MobImageGrayscaler.h"
+#include "MobCuda/MobImageScaler.h"
+#include "MobCuda/MobImageSquareRooter.h"
 #include "MobCuda/MobImageSymmetricConvolver.h"
+#include "MobCuda/MobImageThresholder.h"
+#include "MobCuda/MobImageValueSubstituter.h"
 #include "TestSupport.h"
 
 #ifdef VESK_HAVE_OPENCV

@@ -11,6 +11,7 @@
 #include "VeskCore/BitArray2d.h"
 #include "VeskCore/ObjectSystems/Stream.h"
 #include "VeskCore/Random.h"
+#include "support/TestPaths.h"
 
 using VeskCore::BitArray2d;
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "VeskCore/ExifReader.h"
+#include "support/TestPaths.h"
 
 using VeskCore::ExifReader;
 

@@ -17,6 +17,8 @@
 #include <Eigen/Core>
 #include <Eigen/Geometry>
 
+#include "VeskCore/Random.h"
+
 namespace VeskTest {
 
 using Vertices = Eigen::MatrixXf;
@@ -121,6 +123,46 @@ inline Shape box(const Eigen::Vector3f& size, int n)
     for (std::size_t j = 0; j < f.size(); ++j)
         s.triangles.col(static_cast<Eigen::Index>(j)) << f[j][0], f[j][1], f[j][2];
     return s;
+}
+
+// Moves every vertex by a uniform offset in [-amplitude, amplitude] on each
+// axis, reproducibly for a seed.
+inline Shape withNoise(Shape s, float amplitude, std::uint32_t seed)
+{
+    VeskCore::Random random(seed);
+    for (Eigen::Index i = 0; i < s.vertices.cols(); ++i)
+        for (int k = 0; k < 3; ++k)
+            s.vertices(k, i) += amplitude * static_cast<float>(2.0 * random.nextUnit() - 1.0);
+    return s;
+}
+
+// Unit normal of triangle j.
+inline Eigen::Vector3d faceNormal(const Shape& s, Eigen::Index j)
+{
+    const Eigen::Vector3d a = s.vertices.col(s.triangles(0, j)).cast<double>();
+    const Eigen::Vector3d b = s.vertices.col(s.triangles(1, j)).cast<double>();
+    const Eigen::Vector3d c = s.vertices.col(s.triangles(2, j)).cast<double>();
+    return (b - a).cross(c - a).normalized();
+}
+
+// For every edge with two faces: the angle in degrees between the normals of
+// its faces (0 on a flat surface, 90 along the edges of a box).
+inline std::vector<double> normalAnglesAtEdges(const Shape& s)
+{
+    std::map<std::pair<std::uint32_t, std::uint32_t>, Eigen::Index> first;
+    std::vector<double> angles;
+    for (Eigen::Index j = 0; j < s.triangles.cols(); ++j)
+        for (int k = 0; k < 3; ++k) {
+            const auto key = std::minmax(s.triangles(k, j), s.triangles((k + 1) % 3, j));
+            const auto it = first.find(key);
+            if (it == first.end()) {
+                first.emplace(key, j);
+                continue;
+            }
+            const double c = std::max(-1.0, std::min(1.0, faceNormal(s, j).dot(faceNormal(s, it->second))));
+            angles.push_back(std::acos(c) * 180.0 / 3.14159265358979323846);
+        }
+    return angles;
 }
 
 // Distance from a point to a triangle (closest point by regions).

@@ -1,6 +1,7 @@
 #include "MobCuda/MobImageDistanceTransformBuilder.h"
 
-#include "MobCuda/MobImagePointOperations.h"
+#include "MobCuda/MobImageSquareRooter.h"
+#include "MobCuda/MobImageThresholder.h"
 
 #include <new>
 

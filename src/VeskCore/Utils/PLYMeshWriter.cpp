@@ -1,79 +1,10 @@
 #include "VeskCore/Utils/PLYMeshWriter.h"
 
 #include "VeskCore/Assert.h"
+#include "VeskCore/InputOutput/CheckedOutput.h"
 #include "VeskCore/Logger.h"
 
-#include <charconv>
-#include <cstdio>
-#include <cstring>
-#include <filesystem>
-
 namespace VeskCore {
-
-namespace {
-
-// Output through one buffer; every transfer and the close are checked.
-class PlyOutput {
-public:
-    explicit PlyOutput(std::FILE* file) : mFile(file) { mBuffer.reserve(kChunk + 256); }
-
-    void text(const char* s) { mBuffer.append(s); flushIfFull(); }
-    void text(const std::string& s) { mBuffer.append(s); flushIfFull(); }
-    void bytes(const void* data, std::size_t n)
-    {
-        mBuffer.append(static_cast<const char*>(data), n);
-        flushIfFull();
-    }
-    template <class T>
-    void value(const T& v) { bytes(&v, sizeof v); }
-
-    // printf's "%.<precision>f", independent of the process locale.
-    void fixed(double v, int precision)
-    {
-        char tmp[400];
-        auto r = std::to_chars(tmp, tmp + sizeof tmp, v, std::chars_format::fixed, precision);
-        if (r.ec != std::errc())
-            mOk = false;
-        else
-            mBuffer.append(tmp, static_cast<std::size_t>(r.ptr - tmp));
-    }
-    void integer(long long v)
-    {
-        char tmp[32];
-        auto r = std::to_chars(tmp, tmp + sizeof tmp, v);
-        mBuffer.append(tmp, static_cast<std::size_t>(r.ptr - tmp));
-    }
-    void ch(char c) { mBuffer.push_back(c); }
-    void endRecord() { flushIfFull(); }
-
-    bool finish()
-    {
-        flush();
-        const bool closed = std::fclose(mFile) == 0;
-        mFile = nullptr;
-        return mOk && closed;
-    }
-
-private:
-    static constexpr std::size_t kChunk = 1 << 20;
-    void flushIfFull()
-    {
-        if (mBuffer.size() >= kChunk)
-            flush();
-    }
-    void flush()
-    {
-        if (!mBuffer.empty() && std::fwrite(mBuffer.data(), 1, mBuffer.size(), mFile) != mBuffer.size())
-            mOk = false;
-        mBuffer.clear();
-    }
-
-    std::FILE* mFile;
-    std::string mBuffer;
-    bool mOk = true;
-};
-
-} // namespace
 
 PLYMeshWriter::PLYMeshWriter() : mHighPrecision(false) {}
 
@@ -101,12 +32,11 @@ bool PLYMeshWriter::write(const std::string& path, bool binary) const
     const bool faces = faceRows >= 3 && faceRows % 3 == 0 && mFaces.cols() >= 1;
     const std::int32_t f = faces ? static_cast<std::int32_t>(faceRows / 3) : 0;
 
-    std::FILE* file = std::fopen(path.c_str(), binary ? "wb" : "w");
-    if (!file) {
+    CheckedOutput out;
+    if (!out.open(path)) {
         logLine("Failed to open ply file");
         return false;
     }
-    PlyOutput out(file);
     out.text("ply\n");
     out.text(binary ? "format binary_little_endian 1.0\n" : "format ascii 1.0\n");
     if (!mTextureFile.empty())
@@ -165,7 +95,6 @@ bool PLYMeshWriter::write(const std::string& path, bool binary) const
                 }
             out.ch('\n');
         }
-        out.endRecord();
     }
 
     // Face storage is read in storage order, whatever its column count.
@@ -186,14 +115,10 @@ bool PLYMeshWriter::write(const std::string& path, bool binary) const
             out.integer(c);
             out.ch('\n');
         }
-        out.endRecord();
     }
 
     if (!out.finish()) {
         logLine("Failed to write ply file ", path);
-        std::error_code ec;
-        if (std::filesystem::is_regular_file(path, ec))
-            std::filesystem::remove(path, ec);
         return false;
     }
     return true;

@@ -46,6 +46,7 @@ public:
     // k x F, one column per face.
     const Eigen::MatrixXi& getFaces() const { return mFaces; }
     const Eigen::VectorXf& getScalarField() const { return mScalarField; }
+    const Eigen::VectorXf& getScalars() const { return mScalarField; }
     std::string getTextureFile() const { return mTextureFile; }
     int getVertexCount() const { return static_cast<int>(mVertices.cols()); }
     int getFaceCount() const { return static_cast<int>(mFaces.cols()); }
@@ -61,6 +62,9 @@ public:
     bool declaresNormals() const;
     bool declaresTexCoords() const;
     bool hasPerCornerTexCoords() const { return mPerCornerTexCoords; }
+
+    // A PLY file holds one scan; the file is not opened.
+    static int numberOfScans(const std::string& path) { return 1; }
 
     static int typeCode(const std::string& word);
     static bool isSupportedVertexProperty(const std::string& name, int type);

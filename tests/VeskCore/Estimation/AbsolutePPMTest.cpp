@@ -17,7 +17,7 @@ struct Merge {
     Eigen::Matrix4d S;    // moved -> fixed
 };
 
-Merge makeMerge(EstimationTest::Draw& draw, int n, double noise)
+Merge makeMerge(VeskTest::SyntheticRandom& draw, int n, double noise)
 {
     const auto scene = EstimationTest::makeMultiViewScene(draw, 4, n, noise);
     Merge m;
@@ -39,7 +39,7 @@ Merge makeMerge(EstimationTest::Draw& draw, int n, double noise)
 
 TEST(AbsolutePPM, ExactDataGiveZeroErrors)
 {
-    EstimationTest::Draw draw(81);
+    VeskTest::SyntheticRandom draw(81);
     const Merge m = makeMerge(draw, 30, 0.0);
     AbsolutePPM model(m.cameras, 2, m.observations);
     EXPECT_TRUE(model.getMatrix().isIdentity(0.0));
@@ -66,7 +66,7 @@ TEST(AbsolutePPM, ExactDataGiveZeroErrors)
 
 TEST(AbsolutePPM, FreshModelGivesPlainReprojectionErrors)
 {
-    EstimationTest::Draw draw(82);
+    VeskTest::SyntheticRandom draw(82);
     Merge m = makeMerge(draw, 6, 0.0);
     // Under the identity the moved cameras see rows 3-5 as they are.
     Eigen::MatrixXd data = m.data;
@@ -92,7 +92,7 @@ TEST(AbsolutePPM, FreshModelGivesPlainReprojectionErrors)
 
 TEST(AbsolutePPM, InputChecksAndRefusals)
 {
-    EstimationTest::Draw draw(83);
+    VeskTest::SyntheticRandom draw(83);
     const Merge m = makeMerge(draw, 5, 0.0);
     {
         VeskTest::LogCapture log;

@@ -11,7 +11,7 @@ using VeskCore::Fiore;
 
 TEST(Fiore, ExactCorrespondencesGiveThePose)
 {
-    EstimationTest::Draw draw(61);
+    VeskTest::SyntheticRandom draw(61);
     for (int n : {6, 50}) {
         const auto s = EstimationTest::makePoseScene(draw, n, 0.0);
         Fiore f(s.K);
@@ -44,7 +44,7 @@ TEST(Fiore, ExactCorrespondencesGiveThePose)
 
 TEST(Fiore, RecoversThePoseAtHalfAPixel)
 {
-    EstimationTest::Draw draw(62);
+    VeskTest::SyntheticRandom draw(62);
     const auto s = EstimationTest::makePoseScene(draw, 200, 0.5);
     Fiore f(s.K);
     f.compute(s.data);
@@ -52,14 +52,14 @@ TEST(Fiore, RecoversThePoseAtHalfAPixel)
     Eigen::MatrixXd K, R;
     Eigen::VectorXd t;
     VeskCore::CvUtils::decomposeProjectionMatrix(f.getProjectionMatrix(), K, R, t);
-    EXPECT_LT(EstimationTest::rotationErrorDegrees(R, s.R), 0.1);
+    EXPECT_LT(VeskTest::rotationErrorDegrees(R, s.R), 0.1);
     const Eigen::Vector3d c = -R.transpose() * Eigen::Vector3d(t), c0 = -s.R.transpose() * s.t;
     EXPECT_LT((c - c0).norm() / 6.0, 1e-3);
 }
 
 TEST(Fiore, LargeSetsUseTheBestThreeHundred)
 {
-    EstimationTest::Draw draw(63);
+    VeskTest::SyntheticRandom draw(63);
     auto s = EstimationTest::makePoseScene(draw, 400, 0.0);
     // The last hundred are gross outliers.
     for (int i = 300; i < 400; ++i)
@@ -103,7 +103,7 @@ TEST(Fiore, HelpersAndRefusals)
     EXPECT_NEAR(n(0, 0), 0.1, 1e-12);
     EXPECT_NEAR(n(1, 0), -0.2, 1e-12);
 
-    EstimationTest::Draw draw(64);
+    VeskTest::SyntheticRandom draw(64);
     const auto s = EstimationTest::makePoseScene(draw, 8, 0.0);
     Fiore f(s.K);
     VeskTest::LogCapture log;

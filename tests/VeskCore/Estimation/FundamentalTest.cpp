@@ -9,7 +9,7 @@ using VeskCore::Fundamental;
 
 TEST(Fundamental, ExactCorrespondencesGiveTheTrueMatrix)
 {
-    EstimationTest::Draw draw(21);
+    VeskTest::SyntheticRandom draw(21);
     for (int n : {8, 30}) {
         const auto scene = EstimationTest::makeTwoViewScene(draw, n, 0.0);
         Fundamental lin, ref;
@@ -30,7 +30,7 @@ TEST(Fundamental, ExactCorrespondencesGiveTheTrueMatrix)
 
 TEST(Fundamental, MeanSampsonErrorMatchesTheNoiseVariance)
 {
-    EstimationTest::Draw draw(22);
+    VeskTest::SyntheticRandom draw(22);
     const double sigma = 0.5;
     const auto scene = EstimationTest::makeTwoViewScene(draw, 600, sigma);
     Fundamental f;
@@ -49,7 +49,7 @@ TEST(Fundamental, MeanSampsonErrorMatchesTheNoiseVariance)
 
 TEST(Fundamental, DegenerateAndTooSmallInputs)
 {
-    EstimationTest::Draw draw(23);
+    VeskTest::SyntheticRandom draw(23);
     const auto scene = EstimationTest::makeTwoViewScene(draw, 8, 0.0);
     Fundamental f;
     EXPECT_FALSE(f.isDegenerate(scene.data));

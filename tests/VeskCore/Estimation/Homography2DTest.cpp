@@ -16,13 +16,13 @@ Eigen::Matrix3d trueH()
     return H;
 }
 
-Eigen::MatrixXd correspondences(const Eigen::Matrix3d& H, int n, double noise, EstimationTest::Draw& draw)
+Eigen::MatrixXd correspondences(const Eigen::Matrix3d& H, int n, double noise, VeskTest::SyntheticRandom& draw)
 {
     Eigen::MatrixXd data(4, n);
     for (int i = 0; i < n; ++i) {
         const Eigen::Vector3d p(draw.uniform(0, 640), draw.uniform(0, 480), 1.0);
         const Eigen::Vector3d q = H * p;
-        data.col(i) << p(0), p(1), q(0) / q(2) + draw.gauss(noise), q(1) / q(2) + draw.gauss(noise);
+        data.col(i) << p(0), p(1), q(0) / q(2) + draw.gaussian(noise), q(1) / q(2) + draw.gaussian(noise);
     }
     return data;
 }
@@ -31,7 +31,7 @@ Eigen::MatrixXd correspondences(const Eigen::Matrix3d& H, int n, double noise, E
 
 TEST(Homography2D, ExactOnMinimalNoiselessSamples)
 {
-    EstimationTest::Draw draw(1);
+    VeskTest::SyntheticRandom draw(1);
     const Eigen::Matrix3d H = trueH();
     Eigen::MatrixXd data(4, 4);
     data << 10, 600, 580, 30, 20, 40, 450, 470, 0, 0, 0, 0, 0, 0, 0, 0;
@@ -122,7 +122,7 @@ TEST(Homography2D, DegenerateSamples)
 
 TEST(Homography2D, RefinementOnNoisyData)
 {
-    EstimationTest::Draw draw(5);
+    VeskTest::SyntheticRandom draw(5);
     const Eigen::Matrix3d H = trueH();
     const Eigen::MatrixXd data = correspondences(H, 300, 0.5, draw);
 

@@ -19,17 +19,17 @@ Eigen::Matrix4d trueH()
 }
 
 Eigen::MatrixXd correspondences(const Eigen::Matrix4d& H, const Eigen::MatrixXd& X, double noise,
-                                EstimationTest::Draw& draw)
+                                VeskTest::SyntheticRandom& draw)
 {
     Eigen::MatrixXd d(6, X.cols());
     for (int i = 0; i < X.cols(); ++i) {
         const Eigen::Vector4d y = H * X.col(i).homogeneous();
-        d.col(i) << X.col(i), y.head<3>() / y(3) + Eigen::Vector3d(draw.gauss(noise), draw.gauss(noise), draw.gauss(noise));
+        d.col(i) << X.col(i), y.head<3>() / y(3) + Eigen::Vector3d(draw.gaussian(noise), draw.gaussian(noise), draw.gaussian(noise));
     }
     return d;
 }
 
-Eigen::MatrixXd randomPoints(EstimationTest::Draw& draw, int n)
+Eigen::MatrixXd randomPoints(VeskTest::SyntheticRandom& draw, int n)
 {
     Eigen::MatrixXd X(3, n);
     for (int i = 0; i < n; ++i)
@@ -41,7 +41,7 @@ Eigen::MatrixXd randomPoints(EstimationTest::Draw& draw, int n)
 
 TEST(Homography3D, ExactOnMinimalNoiselessSamples)
 {
-    EstimationTest::Draw draw(71);
+    VeskTest::SyntheticRandom draw(71);
     const Eigen::Matrix4d H0 = trueH();
     for (int n : {5, 30}) {
         const Eigen::MatrixXd d = correspondences(H0, randomPoints(draw, n), 0.0, draw);
@@ -68,7 +68,7 @@ TEST(Homography3D, ExactOnMinimalNoiselessSamples)
 
 TEST(Homography3D, DegenerateSamplesAndShapes)
 {
-    EstimationTest::Draw draw(72);
+    VeskTest::SyntheticRandom draw(72);
     const Eigen::MatrixXd d = correspondences(trueH(), randomPoints(draw, 5), 0.0, draw);
     Homography3D h;
     Eigen::MatrixXd srcPlane = d;
@@ -106,7 +106,7 @@ TEST(Homography3D, DegenerateSamplesAndShapes)
 
 TEST(Homography3D, Refinement)
 {
-    EstimationTest::Draw draw(73);
+    VeskTest::SyntheticRandom draw(73);
     const Eigen::Matrix4d H0 = trueH();
     // Fifteen columns: the minimiser refuses, H is only rescaled.
     {
@@ -134,7 +134,7 @@ TEST(Homography3D, Refinement)
 
 TEST(Homography3DPPM, ErrorsAfterRetriangulation)
 {
-    EstimationTest::Draw draw(74);
+    VeskTest::SyntheticRandom draw(74);
     const auto scene = EstimationTest::makeMultiViewScene(draw, 4, 40, 0.0);
     const Eigen::Matrix4d H0 = trueH();
     // Cameras 0-1 in the fixed frame; 2-3 expressed in the moved frame.
@@ -169,7 +169,7 @@ TEST(Homography3DPPM, ErrorsAfterRetriangulation)
 
 TEST(Homography3DPPM, InputChecksAndRefusals)
 {
-    EstimationTest::Draw draw(75);
+    VeskTest::SyntheticRandom draw(75);
     const auto scene = EstimationTest::makeMultiViewScene(draw, 3, 10, 0.0);
     const Eigen::MatrixXd d = correspondences(Eigen::Matrix4d::Identity(), scene.points, 0.0, draw);
     {

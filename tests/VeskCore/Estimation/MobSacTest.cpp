@@ -48,7 +48,7 @@ using MobSacTest::MeanModel;
 namespace {
 
 // Outliers of a two-view scene: the second point moved far off its line.
-Eigen::MatrixXd withOutliers(Eigen::MatrixXd data, double fraction, EstimationTest::Draw& draw,
+Eigen::MatrixXd withOutliers(Eigen::MatrixXd data, double fraction, VeskTest::SyntheticRandom& draw,
                              std::set<int>& outliers)
 {
     for (int i = 0; i < data.cols(); ++i)
@@ -67,7 +67,7 @@ template class VeskCore::MobSac<MeanModel>;
 
 TEST(MobSac, FundamentalWithOutliersFindsTheInliersReproducibly)
 {
-    EstimationTest::Draw draw(7);
+    VeskTest::SyntheticRandom draw(7);
     const auto scene = EstimationTest::makeTwoViewScene(draw, 300, 0.3);
     std::set<int> outliers;
     const Eigen::MatrixXd data = withOutliers(scene.data, 0.4, draw, outliers);
@@ -93,7 +93,7 @@ TEST(MobSac, FundamentalWithOutliersFindsTheInliersReproducibly)
 
 TEST(MobSac, StatisticalThresholdAndItsRangeChecks)
 {
-    EstimationTest::Draw draw(8);
+    VeskTest::SyntheticRandom draw(8);
     const auto scene = EstimationTest::makeTwoViewScene(draw, 40, 0.0);
     struct Case {
         double pInlier, sigma;
@@ -195,7 +195,7 @@ TEST(MobSac, SecondFormRefinesGoodSamplesAndOnceAtTheEnd)
 
 TEST(MobSac, XorShiftGeneratorAndSharedSequence)
 {
-    EstimationTest::Draw draw(9);
+    VeskTest::SyntheticRandom draw(9);
     const auto scene = EstimationTest::makeTwoViewScene(draw, 60, 0.2);
     VeskCore::XorShiftRandom a, b;
     MobSac<VeskCore::Homography2D> one(VeskCore::Homography2D(), &a), two(VeskCore::Homography2D(), &b);

@@ -17,7 +17,7 @@ void poseError(const Eigen::MatrixXd& P, const EstimationTest::PoseScene& s, dou
     Eigen::MatrixXd K, R;
     Eigen::VectorXd t;
     VeskCore::CvUtils::decomposeProjectionMatrix(P, K, R, t);
-    degrees = EstimationTest::rotationErrorDegrees(R, s.R);
+    degrees = VeskTest::rotationErrorDegrees(R, s.R);
     const Eigen::Vector3d c = -R.transpose() * Eigen::Vector3d(t);
     const Eigen::Vector3d c0 = -s.R.transpose() * s.t;
     position = (c - c0).norm() / 6.0;
@@ -27,7 +27,7 @@ void poseError(const Eigen::MatrixXd& P, const EstimationTest::PoseScene& s, dou
 
 TEST(Pnp, NoiselessPointsGiveThePose)
 {
-    EstimationTest::Draw draw(51);
+    VeskTest::SyntheticRandom draw(51);
     for (int trial = 0; trial < 5; ++trial) {
         const auto s = EstimationTest::makePoseScene(draw, 40, 0.0);
         Pnp pnp(s.K);
@@ -49,7 +49,7 @@ TEST(Pnp, NoiselessPointsGiveThePose)
 
 TEST(Pnp, RecoversThePoseAtHalfAPixel)
 {
-    EstimationTest::Draw draw(52);
+    VeskTest::SyntheticRandom draw(52);
     for (int trial = 0; trial < 3; ++trial) {
         const auto s = EstimationTest::makePoseScene(draw, 200, 0.5);
         Pnp pnp(s.K);
@@ -64,7 +64,7 @@ TEST(Pnp, RecoversThePoseAtHalfAPixel)
 
 TEST(Pnp, RefusalsAndUnchangedModels)
 {
-    EstimationTest::Draw draw(53);
+    VeskTest::SyntheticRandom draw(53);
     const auto s = EstimationTest::makePoseScene(draw, 10, 0.0);
     VeskTest::LogCapture log;
     Pnp pnp(s.K);

@@ -21,7 +21,7 @@ void decompose(const Eigen::MatrixXd& P, Eigen::MatrixXd& K, Eigen::MatrixXd& R)
 
 TEST(Resection, ExactCorrespondencesGiveTheCamera)
 {
-    EstimationTest::Draw draw(41);
+    VeskTest::SyntheticRandom draw(41);
     for (int n : {6, 40}) {
         const auto s = EstimationTest::makePoseScene(draw, n, 0.0);
         Resection r;
@@ -38,14 +38,14 @@ TEST(Resection, ExactCorrespondencesGiveTheCamera)
 
 TEST(Resection, RecoversRotationAndFocalAtHalfAPixel)
 {
-    EstimationTest::Draw draw(42);
+    VeskTest::SyntheticRandom draw(42);
     const auto s = EstimationTest::makePoseScene(draw, 300, 0.5);
     Resection r;
     r.compute(s.data);
     r.refine(s.data);
     Eigen::MatrixXd K, R;
     decompose(r.getProjectionMatrix(), K, R);
-    EXPECT_LT(EstimationTest::rotationErrorDegrees(R, s.R), 0.1);
+    EXPECT_LT(VeskTest::rotationErrorDegrees(R, s.R), 0.1);
     EXPECT_LT(std::abs(K(0, 0) / s.K(0, 0) - 1.0), 1e-3);
     EXPECT_NEAR(K(0, 0), K(1, 1), 1e-9 * K(0, 0)) << "one focal length";
     EXPECT_NEAR(K(0, 1), 0.0, 1e-9) << "no skew";
@@ -56,7 +56,7 @@ TEST(Resection, RecoversRotationAndFocalAtHalfAPixel)
 
 TEST(Resection, RefinementStartsFromOneFocalLength)
 {
-    EstimationTest::Draw draw(43);
+    VeskTest::SyntheticRandom draw(43);
     auto s = EstimationTest::makePoseScene(draw, 30, 0.0);
     Resection r;
     r.compute(s.data);
@@ -82,7 +82,7 @@ TEST(Resection, RefinementStartsFromOneFocalLength)
 
 TEST(Resection, DegenerateSamplesAndShortInputs)
 {
-    EstimationTest::Draw draw(44);
+    VeskTest::SyntheticRandom draw(44);
     auto s = EstimationTest::makePoseScene(draw, 10, 0.0);
     Resection r;
     Eigen::MatrixXd plane = s.data.leftCols(6);

@@ -21,7 +21,7 @@ struct Projective {
 
 // Cameras with square pixels and centred principal points, made projective
 // by a random 4x4 homography.
-Projective makeProjective(EstimationTest::Draw& draw, int n, double focalDiagonals, bool varying)
+Projective makeProjective(VeskTest::SyntheticRandom& draw, int n, double focalDiagonals, bool varying)
 {
     Projective s;
     s.sizes.resize(2, n);
@@ -61,7 +61,7 @@ double focalOf(const Eigen::MatrixXd& P)
 
 TEST(SelfCalibration, RecoversTheSharedFocalLength)
 {
-    EstimationTest::Draw draw(91);
+    VeskTest::SyntheticRandom draw(91);
     const Projective s = makeProjective(draw, 5, 1.1, false);
     SelfCalibration sc(s.projective, s.sizes, true);
     sc.setFocalRange(1, 200);
@@ -89,7 +89,7 @@ TEST(SelfCalibration, RecoversTheSharedFocalLength)
     for (int j = 1; j < 5; ++j) {
         const Eigen::Matrix3d rel = rotationOf(sc.getProjections()[j]) * R0.transpose();
         const Eigen::Matrix3d truth = rotationOf(s.euclidean[j]) * T0.transpose();
-        EXPECT_LT(EstimationTest::rotationErrorDegrees(rel, truth), 0.1) << j;
+        EXPECT_LT(VeskTest::rotationErrorDegrees(rel, truth), 0.1) << j;
     }
     // A second compute starts again from the input and gives the same result.
     const auto first = sc.getProjections();
@@ -100,7 +100,7 @@ TEST(SelfCalibration, RecoversTheSharedFocalLength)
 
 TEST(SelfCalibration, VaryingFocalsAndSizeChecks)
 {
-    EstimationTest::Draw draw(92);
+    VeskTest::SyntheticRandom draw(92);
     Projective s = makeProjective(draw, 4, 1.0, true);
     s.sizes(0, 2) = 641; // different image size: no shared calibration
     VeskTest::LogCapture log;
@@ -121,7 +121,7 @@ TEST(SelfCalibration, VaryingFocalsAndSizeChecks)
 
 TEST(SelfCalibration, FocalRanges)
 {
-    EstimationTest::Draw draw(93);
+    VeskTest::SyntheticRandom draw(93);
     const Projective s = makeProjective(draw, 2, 1.0, false);
     SelfCalibration sc(s.projective, s.sizes, true);
     Eigen::VectorXd p;
@@ -162,7 +162,7 @@ TEST(SelfCalibration, FocalRanges)
 
 TEST(SelfCalibration, FocalOutOfRangeIsReported)
 {
-    EstimationTest::Draw draw(94);
+    VeskTest::SyntheticRandom draw(94);
     const Projective s = makeProjective(draw, 5, 4.5, false);
     SelfCalibration sc(s.projective, s.sizes, true);
     sc.setFocalRange(1, 100);

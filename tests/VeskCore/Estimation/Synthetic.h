@@ -1,52 +1,48 @@
 #pragma once
-// Synthetic scenes with known truth for the estimator tests.
+// The estimators' data layouts, cut from the shared synthetic scenes.
+#include "support/SyntheticDataset.h"
+
 #include <Eigen/Dense>
-#include <Eigen/Geometry>
 
 #include <cmath>
 #include <cstdint>
-#include <random>
 #include <vector>
 
 namespace EstimationTest {
 
-// Deterministic uniform and Gaussian draws (Box-Muller on mt19937 words).
-class Draw {
-public:
-    explicit Draw(std::uint32_t seed) : mRng(seed) {}
-    double uniform(double lo, double hi)
-    {
-        return lo + (hi - lo) * (static_cast<double>(mRng()) + 0.5) / 4294967296.0;
-    }
-    double gauss(double sigma)
-    {
-        const double u1 = uniform(0.0, 1.0), u2 = uniform(0.0, 1.0);
-        return sigma * std::sqrt(-2.0 * std::log(u1)) * std::cos(6.283185307179586 * u2);
-    }
-    Eigen::Matrix3d rotation(double maxAngle)
-    {
-        Eigen::Vector3d axis(gauss(1), gauss(1), gauss(1));
-        return Eigen::AngleAxisd(uniform(-maxAngle, maxAngle), axis.normalized()).toRotationMatrix();
-    }
-
-private:
-    std::mt19937 mRng;
-};
-
 inline Eigen::Matrix3d cameraK(double f = 800.0, double cx = 320.0, double cy = 240.0)
 {
-    Eigen::Matrix3d K;
-    K << f, 0, cx, 0, f, cy, 0, 0, 1;
-    return K;
+    return VeskTest::intrinsicMatrix(f, cx, cy);
 }
 
 inline Eigen::Vector2d project(const Eigen::MatrixXd& P, const Eigen::Vector3d& X)
 {
-    const Eigen::Vector3d x = P * X.homogeneous();
-    return x.head<2>() / x(2);
+    return VeskTest::projectPoint(P, X);
 }
 
-// Points in a box in front of the camera P = K [R | t].
+// A 640 x 480 scene with focal length 800 whose seeds come from draw.
+inline VeskTest::SyntheticDatasetOptions sceneOptions(VeskTest::SyntheticRandom& draw, int cameras, int points)
+{
+    VeskTest::SyntheticDatasetOptions o;
+    o.seed = static_cast<std::uint32_t>(draw.uniform() * 4294967295.0);
+    o.numCameras = cameras;
+    o.numPoints = points;
+    o.focalLength = 800.0;
+    o.width = 640;
+    o.height = 480;
+    return o;
+}
+
+inline void addPixelNoise(VeskTest::SyntheticRandom& draw, double sigma, VeskTest::SyntheticDataset& d)
+{
+    VeskTest::SyntheticNoiseOptions n;
+    n.seed = static_cast<std::uint32_t>(draw.uniform() * 4294967295.0);
+    n.pixelSigma = sigma;
+    VeskTest::SynthesizeNoise(n, &d);
+}
+
+// One camera P = K [R | t] in a general pose, with points of a box about
+// depth units in front of it.
 struct PoseScene {
     Eigen::Matrix3d K, R;
     Eigen::Vector3d t;
@@ -54,31 +50,27 @@ struct PoseScene {
     Eigen::MatrixXd data; // 5 x N: X, Y, Z, u, v
 };
 
-inline PoseScene makePoseScene(Draw& draw, int n, double noise, double depth = 6.0)
+inline PoseScene makePoseScene(VeskTest::SyntheticRandom& draw, int n, double noise, double depth = 6.0)
 {
+    VeskTest::SyntheticDatasetOptions o = sceneOptions(draw, 1, n);
+    o.cameraDistance = depth;
+    o.pointExtent = Eigen::Vector3d(2.0, 1.5, 2.0);
+    VeskTest::SyntheticDataset d = VeskTest::SynthesizeDataset(o);
+    // The camera's rotation becomes one of up to 2.5 radians.
+    const Eigen::Matrix3d R = draw.rotation(2.5);
+    const Eigen::Vector3d t(draw.uniform(-1, 1), draw.uniform(-1, 1), draw.uniform(-1, 1));
+    d.move(R.transpose() * d.cameras[0].R, t);
+    addPixelNoise(draw, noise, d);
     PoseScene s;
-    s.K = cameraK();
-    s.R = draw.rotation(2.5);
-    s.t = Eigen::Vector3d(draw.uniform(-1, 1), draw.uniform(-1, 1), draw.uniform(-1, 1));
-    s.P.resize(3, 4);
-    s.P << s.R, s.t;
-    s.P = s.K * s.P;
+    const VeskTest::SyntheticCamera& camera = d.cameras[0];
+    s.K = camera.K;
+    s.R = camera.R;
+    s.t = camera.t;
+    s.P = camera.projection();
     s.data.resize(5, n);
-    for (int i = 0; i < n; ++i) {
-        // A camera-frame point in the field of view, taken back to the world.
-        const Eigen::Vector3d c(draw.uniform(-2, 2), draw.uniform(-1.5, 1.5), depth + draw.uniform(-2, 2));
-        const Eigen::Vector3d X = s.R.transpose() * (c - s.t);
-        const Eigen::Vector2d u = project(s.P, X);
-        s.data.col(i) << X, u(0) + draw.gauss(noise), u(1) + draw.gauss(noise);
-    }
+    for (const VeskTest::SyntheticObservation& obs : d.observations)
+        s.data.col(obs.point) << d.points[static_cast<std::size_t>(obs.point)], obs.uv;
     return s;
-}
-
-// Angle in degrees between two rotations.
-inline double rotationErrorDegrees(const Eigen::Matrix3d& A, const Eigen::Matrix3d& B)
-{
-    const double c = std::max(-1.0, std::min(1.0, ((A.transpose() * B).trace() - 1.0) / 2.0));
-    return std::acos(c) * 180.0 / 3.141592653589793;
 }
 
 // Projection matrix scaled so that its left block's third row has unit
@@ -91,99 +83,65 @@ inline Eigen::MatrixXd normalisedCamera(const Eigen::MatrixXd& P)
     return Q;
 }
 
-} // namespace EstimationTest
-
-namespace EstimationTest {
-
-// Two cameras K [I | 0] and K [R | t] looking at a common cloud; data holds
-// the pixel correspondences (4 x N).
-struct TwoViewScene {
-    Eigen::Matrix3d K, R;
-    Eigen::Vector3d t;
-    Eigen::MatrixXd P1, P2, points, data;
-    Eigen::Matrix3d F; // true fundamental matrix, unit Frobenius norm
-};
-
-inline TwoViewScene makeTwoViewScene(Draw& draw, int n, double noise)
-{
-    TwoViewScene s;
-    s.K = cameraK();
-    s.R = Eigen::AngleAxisd(0.2, Eigen::Vector3d(0.1, 1.0, 0.2).normalized()).toRotationMatrix();
-    s.t = Eigen::Vector3d(-1.0, 0.1, 0.2);
-    s.P1.resize(3, 4);
-    s.P1 << s.K, Eigen::Vector3d::Zero();
-    s.P2.resize(3, 4);
-    s.P2 << s.R, s.t;
-    s.P2 = s.K * s.P2;
-    Eigen::Matrix3d tx;
-    tx << 0, -s.t(2), s.t(1), s.t(2), 0, -s.t(0), -s.t(1), s.t(0), 0;
-    s.F = s.K.inverse().transpose() * tx * s.R * s.K.inverse();
-    s.F /= s.F.norm();
-    s.points.resize(3, n);
-    s.data.resize(4, n);
-    for (int i = 0; i < n; ++i) {
-        const Eigen::Vector3d X(draw.uniform(-2, 2), draw.uniform(-1.5, 1.5), draw.uniform(5, 9));
-        s.points.col(i) = X;
-        const Eigen::Vector2d a = project(s.P1, X), b = project(s.P2, X);
-        s.data.col(i) << a(0) + draw.gauss(noise), a(1) + draw.gauss(noise), b(0) + draw.gauss(noise),
-            b(1) + draw.gauss(noise);
-    }
-    return s;
-}
-
 inline double upToSign(const Eigen::MatrixXd& A, const Eigen::MatrixXd& B)
 {
     return std::min((A - B).norm(), (A + B).norm());
 }
 
-} // namespace EstimationTest
+// Two cameras about a metre apart looking at a common cloud; data holds the
+// pixel correspondences (4 x N).
+struct TwoViewScene {
+    Eigen::MatrixXd data;
+    Eigen::Matrix3d F; // true fundamental matrix, unit Frobenius norm
+};
 
-namespace EstimationTest {
+inline TwoViewScene makeTwoViewScene(VeskTest::SyntheticRandom& draw, int n, double noise)
+{
+    VeskTest::SyntheticDatasetOptions o = sceneOptions(draw, 2, n);
+    o.cameraDistance = 7.0;
+    o.cameraAngleStep = 0.15;
+    o.targetJitter = 0.5;
+    o.pointExtent = Eigen::Vector3d(2.0, 1.5, 2.0);
+    VeskTest::SyntheticDataset d = VeskTest::SynthesizeDataset(o);
+    addPixelNoise(draw, noise, d);
+    TwoViewScene s;
+    s.F = VeskTest::fundamentalMatrix(d.cameras[0], d.cameras[1]);
+    s.data.resize(4, n);
+    for (const VeskTest::SyntheticObservation& obs : d.observations)
+        s.data.block<2, 1>(2 * obs.camera, obs.point) = obs.uv;
+    return s;
+}
 
 // A rig of cameras (in the rig frame) and points of another frame related by
 // the similarity T (X = T Y). Camera 0 is a fixed camera of the point
 // frame's own cluster; cameras 1.. form the rig.
 struct RigScene {
     std::vector<Eigen::MatrixXd> cameras;      // 3 x 4, pixels
-    std::vector<Eigen::MatrixXd> observations; // 2 x N, NaN where unseen
+    std::vector<Eigen::MatrixXd> observations; // 2 x N
     Eigen::MatrixXd points;                    // 3 x N, point frame
     Eigen::Matrix4d T;
     double scale;
     Eigen::Matrix3d rotation;
 };
 
-inline RigScene makeRigScene(Draw& draw, int n, double noise, int rigCameras = 3)
+inline RigScene makeRigScene(VeskTest::SyntheticRandom& draw, int n, double noise, int rigCameras = 3)
 {
+    VeskTest::SyntheticDatasetOptions o = sceneOptions(draw, rigCameras + 1, n);
+    o.cameraDistance = 6.5;
+    o.cameraAngleStep = 0.18;
+    o.targetJitter = 0.5;
+    o.pointExtent = Eigen::Vector3d(2.0, 1.5, 1.5);
+    VeskTest::SyntheticDataset d = VeskTest::SynthesizeDataset(o);
     RigScene s;
-    const Eigen::Matrix3d K = cameraK();
     s.rotation = draw.rotation(2.0);
     s.scale = 2.0;
     s.T.setIdentity();
     s.T.topLeftCorner<3, 3>() = s.scale * s.rotation;
     s.T.block<3, 1>(0, 3) = Eigen::Vector3d(draw.uniform(-3, 3), draw.uniform(-3, 3), draw.uniform(-3, 3));
-
-    for (int j = 0; j <= rigCameras; ++j) {
-        const Eigen::Matrix3d R = draw.rotation(0.15);
-        const Eigen::Vector3d c(1.2 * (j - 1), 0.3 * (j % 2), 0.0);
-        Eigen::MatrixXd P(3, 4);
-        P << R, -R * c;
-        s.cameras.push_back(K * P);
-    }
-    std::vector<Eigen::Vector3d> rig;
-    s.points.resize(3, n);
-    for (int i = 0; i < n; ++i) {
-        const Eigen::Vector3d Y(draw.uniform(-2, 2), draw.uniform(-1.5, 1.5), draw.uniform(5, 8));
-        rig.push_back(Y);
-        s.points.col(i) = (s.T * Y.homogeneous()).head<3>();
-    }
-    for (std::size_t j = 0; j < s.cameras.size(); ++j) {
-        Eigen::MatrixXd obs(2, n);
-        for (int i = 0; i < n; ++i) {
-            const Eigen::Vector2d u = project(s.cameras[j], rig[i]);
-            obs.col(i) << u(0) + draw.gauss(noise), u(1) + draw.gauss(noise);
-        }
-        s.observations.push_back(obs);
-    }
+    s.cameras = d.projectionMatrices();
+    s.points = (s.T * d.pointMatrix().colwise().homogeneous()).topRows<3>();
+    addPixelNoise(draw, noise, d);
+    s.observations = d.observationMatrices();
     return s;
 }
 
@@ -195,45 +153,26 @@ inline Eigen::MatrixXd indexRow(int n, int first = 0)
     return m;
 }
 
-} // namespace EstimationTest
-
-namespace EstimationTest {
-
-// Cameras around a cloud, all in one frame; obs[j] holds the pixels of the
-// points in camera j (NaN outside the camera's share when `partial`).
+// Cameras on an arc around a cloud, all in one frame; observations[j] holds
+// the pixels of the points in camera j.
 struct MultiViewScene {
     std::vector<Eigen::MatrixXd> cameras;
     std::vector<Eigen::MatrixXd> observations;
     Eigen::MatrixXd points;
 };
 
-inline MultiViewScene makeMultiViewScene(Draw& draw, int cameras, int n, double noise)
+inline MultiViewScene makeMultiViewScene(VeskTest::SyntheticRandom& draw, int cameras, int n, double noise)
 {
+    VeskTest::SyntheticDatasetOptions o = sceneOptions(draw, cameras, n);
+    o.cameraDistance = 8.0;
+    o.cameraAngleStep = 0.35;
+    o.cameraHeightJitter = 0.5;
+    VeskTest::SyntheticDataset d = VeskTest::SynthesizeDataset(o);
+    addPixelNoise(draw, noise, d);
     MultiViewScene s;
-    const Eigen::Matrix3d K = cameraK();
-    for (int j = 0; j < cameras; ++j) {
-        const double a = 0.35 * (j - 0.5 * (cameras - 1));
-        const Eigen::Vector3d eye(8.0 * std::sin(a), 0.5 * (j % 2), -8.0 * std::cos(a));
-        const Eigen::Vector3d z = (-eye).normalized();
-        const Eigen::Vector3d x = Eigen::Vector3d(0, 1, 0).cross(z).normalized();
-        const Eigen::Vector3d y = z.cross(x);
-        Eigen::Matrix3d R;
-        R << x.transpose(), y.transpose(), z.transpose();
-        Eigen::MatrixXd P(3, 4);
-        P << R, -R * eye;
-        s.cameras.push_back(K * P);
-    }
-    s.points.resize(3, n);
-    for (int i = 0; i < n; ++i)
-        s.points.col(i) = Eigen::Vector3d(draw.uniform(-2, 2), draw.uniform(-2, 2), draw.uniform(-2, 2));
-    for (int j = 0; j < cameras; ++j) {
-        Eigen::MatrixXd obs(2, n);
-        for (int i = 0; i < n; ++i) {
-            const Eigen::Vector2d u = project(s.cameras[j], s.points.col(i));
-            obs.col(i) << u(0) + draw.gauss(noise), u(1) + draw.gauss(noise);
-        }
-        s.observations.push_back(obs);
-    }
+    s.cameras = d.projectionMatrices();
+    s.points = d.pointMatrix();
+    s.observations = d.observationMatrices();
     return s;
 }
 

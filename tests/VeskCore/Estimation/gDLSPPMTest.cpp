@@ -15,7 +15,7 @@ void similarityError(const Eigen::MatrixXd& T, const EstimationTest::RigScene& s
 {
     const Eigen::Matrix3d block = T.topLeftCorner(3, 3);
     const double sigma = block.colwise().norm().mean();
-    degrees = EstimationTest::rotationErrorDegrees(block / sigma, s.rotation);
+    degrees = VeskTest::rotationErrorDegrees(block / sigma, s.rotation);
     scale = std::abs(sigma / s.scale - 1.0);
 }
 
@@ -23,7 +23,7 @@ void similarityError(const Eigen::MatrixXd& T, const EstimationTest::RigScene& s
 
 TEST(gDLSPPM, NoiselessMinimalSampleGivesTheTransform)
 {
-    EstimationTest::Draw draw(31);
+    VeskTest::SyntheticRandom draw(31);
     const auto s = EstimationTest::makeRigScene(draw, 50, 0.0);
     gDLSPPM model(s.cameras, 1, s.points, s.observations);
     EXPECT_TRUE(model.getMatrix().isIdentity(0.0));
@@ -39,7 +39,7 @@ TEST(gDLSPPM, NoiselessMinimalSampleGivesTheTransform)
 
 TEST(gDLSPPM, RecoversRotationAndScaleAtHalfAPixel)
 {
-    EstimationTest::Draw draw(32);
+    VeskTest::SyntheticRandom draw(32);
     const auto s = EstimationTest::makeRigScene(draw, 200, 0.5);
     gDLSPPM model(s.cameras, 1, s.points, s.observations);
     const Eigen::MatrixXd all = EstimationTest::indexRow(200);
@@ -54,7 +54,7 @@ TEST(gDLSPPM, RecoversRotationAndScaleAtHalfAPixel)
     EXPECT_NEAR(e.mean(), 2 * 0.25, 0.15) << "mean squared reprojection close to 2 sigma^2";
 
     // Starting from the exact transform on exact data, refinement keeps it.
-    EstimationTest::Draw clean(33);
+    VeskTest::SyntheticRandom clean(33);
     const auto exact = EstimationTest::makeRigScene(clean, 30, 0.0);
     gDLSPPM m(exact.cameras, 1, exact.points, exact.observations);
     m.compute(EstimationTest::indexRow(30));
@@ -65,7 +65,7 @@ TEST(gDLSPPM, RecoversRotationAndScaleAtHalfAPixel)
 TEST(gDLSPPM, ErrorsDegeneracyAndRefusals)
 {
     // Identity transform; a point seen by three rig cameras 1, 2 and sqrt(7) px off.
-    EstimationTest::Draw draw(34);
+    VeskTest::SyntheticRandom draw(34);
     auto s = EstimationTest::makeRigScene(draw, 3, 0.0);
     s.T.setIdentity();
     std::vector<Eigen::Vector3d> Y;
@@ -116,7 +116,7 @@ TEST(gDLSPPM, ErrorsDegeneracyAndRefusals)
 
 TEST(gDLSPPM, EachEstimatorDrawsFromItsOwnGenerator)
 {
-    EstimationTest::Draw draw(35);
+    VeskTest::SyntheticRandom draw(35);
     const auto s = EstimationTest::makeRigScene(draw, 120, 1.0);
     const Eigen::MatrixXd sample = EstimationTest::indexRow(7, 10);
 

@@ -6,7 +6,7 @@
 #include <Eigen/Dense>
 #include <Eigen/Geometry>
 
-#include "SyntheticScene.h"
+#include "support/SyntheticDataset.h"
 #include "VeskCore/Math/Absolute.h"
 #include "support/LogCapture.h"
 
@@ -17,11 +17,11 @@ namespace {
 
 Eigen::MatrixXd randomPoints(int n, unsigned seed)
 {
-    VeskCore::Random rng(seed);
+    VeskTest::SyntheticRandom rng(seed);
     Eigen::MatrixXd p(3, n);
     for (int j = 0; j < n; ++j)
         for (int i = 0; i < 3; ++i)
-            p(i, j) = VeskTest::uniform(rng, -5, 5);
+            p(i, j) = rng.uniform(-5, 5);
     return p;
 }
 
@@ -91,10 +91,10 @@ TEST(Absolute, AgreesWithUmeyamaOnNoisyData)
     const Eigen::MatrixXd a = randomPoints(300, 4);
     const Eigen::Matrix3d R0 = VeskTest::rotationFromAngles(-0.4, 0.9, 0.2);
     Eigen::MatrixXd b = moved(a, 1.7, R0, Eigen::Vector3d(10, 0, -4));
-    VeskCore::Random rng(5);
+    VeskTest::SyntheticRandom rng(5);
     for (Eigen::Index j = 0; j < b.cols(); ++j)
         for (int i = 0; i < 3; ++i)
-            b(i, j) += 0.01 * VeskTest::gaussian(rng);
+            b(i, j) += 0.01 * rng.gaussian();
 
     Absolute similar(true, stack(a, b));
     const Eigen::Matrix4d u = Eigen::umeyama(b, a, true);

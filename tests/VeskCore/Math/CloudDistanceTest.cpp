@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "SyntheticScene.h"
+#include "support/SyntheticDataset.h"
 #include "VeskCore/Math/CloudDistance.h"
 
 using VeskCore::CloudDistance;
@@ -14,10 +14,10 @@ namespace {
 // n points in the plane z = height, uniform in [0, 10]^2.
 Eigen::MatrixXd planar(int n, double height, unsigned seed)
 {
-    VeskCore::Random rng(seed);
+    VeskTest::SyntheticRandom rng(seed);
     Eigen::MatrixXd p(3, n);
     for (int j = 0; j < n; ++j)
-        p.col(j) = Eigen::Vector3d(VeskTest::uniform(rng, 0, 10), VeskTest::uniform(rng, 0, 10), height);
+        p.col(j) = Eigen::Vector3d(rng.uniform(0, 10), rng.uniform(0, 10), height);
     return p;
 }
 

@@ -6,7 +6,7 @@
 
 #include <Eigen/Dense>
 
-#include "SyntheticScene.h"
+#include "support/SyntheticDataset.h"
 #include "VeskCore/Math/CvUtils.h"
 #include "support/LogCapture.h"
 
@@ -66,17 +66,17 @@ TEST(DecomposeProjectionMatrix, RotationAboutZAndSkew)
 
 TEST(DecomposeProjectionMatrix, RandomCamerasRecomposeToP)
 {
-    VeskCore::Random rng(7);
+    VeskTest::SyntheticRandom rng(7);
     for (int i = 0; i < 50; ++i) {
         Eigen::MatrixXd Kt(3, 3);
-        Kt << VeskTest::uniform(rng, 300, 3000), VeskTest::uniform(rng, -5, 5), VeskTest::uniform(rng, 100, 900), 0,
-            VeskTest::uniform(rng, 300, 3000), VeskTest::uniform(rng, 100, 900), 0, 0, 1;
-        const Eigen::Matrix3d Rt = VeskTest::rotationFromAngles(VeskTest::uniform(rng, -3, 3),
-                                                                VeskTest::uniform(rng, -1.5, 1.5),
-                                                                VeskTest::uniform(rng, -3, 3));
-        const Eigen::Vector3d tt(VeskTest::uniform(rng, -10, 10), VeskTest::uniform(rng, -10, 10),
-                                 VeskTest::uniform(rng, -10, 10));
-        const double lambda = VeskTest::uniform(rng, -3, 3);
+        Kt << rng.uniform(300, 3000), rng.uniform(-5, 5), rng.uniform(100, 900), 0,
+            rng.uniform(300, 3000), rng.uniform(100, 900), 0, 0, 1;
+        const Eigen::Matrix3d Rt = VeskTest::rotationFromAngles(rng.uniform(-3, 3),
+                                                                rng.uniform(-1.5, 1.5),
+                                                                rng.uniform(-3, 3));
+        const Eigen::Vector3d tt(rng.uniform(-10, 10), rng.uniform(-10, 10),
+                                 rng.uniform(-10, 10));
+        const double lambda = rng.uniform(-3, 3);
         Eigen::MatrixXd K, R;
         Eigen::VectorXd t;
         CvUtils::decomposeProjectionMatrix(lambda * compose(Kt, Rt, tt), K, R, t);
@@ -112,11 +112,11 @@ TEST(LookAtProjectionMatrix, KnownCameras)
     P = CvUtils::lookAtProjectionMatrix(K0(), Eigen::Vector3d(0, 0, 0), Eigen::Vector3d(0, 0, -5),
                                         Eigen::Vector3d(0, 1, 0));
     EXPECT_LT((P - compose(K0(), Eigen::Matrix3d::Identity(), Eigen::Vector3d(0, 0, 5))).norm(), 1e-12);
-    const Eigen::MatrixXd uv = VeskTest::project(P, Eigen::MatrixXd::Zero(3, 1));
+    const Eigen::MatrixXd uv = VeskTest::projectPoints(P, Eigen::MatrixXd::Zero(3, 1));
     EXPECT_NEAR(uv(0, 0), 320, 1e-12);
     EXPECT_NEAR(uv(1, 0), 240, 1e-12);
     // A point moved along up projects to a larger v.
-    EXPECT_GT(VeskTest::project(P, Eigen::Vector3d(0, 1, 0))(1, 0), 240);
+    EXPECT_GT(VeskTest::projectPoints(P, Eigen::Vector3d(0, 1, 0))(1, 0), 240);
 }
 
 TEST(LookAtProjectionMatrix, DegenerateGivesNonFiniteAndWrongKIsReported)
@@ -158,7 +158,7 @@ TEST(LensDistortion, ZeroCoefficientsAndPrincipalPointAreFixed)
     EXPECT_NEAR(v, 400.25, 1e-12);
 
     const Eigen::VectorXd d = coeffs(-0.3, 0.1, 0.01, -0.02, 0.05);
-    Eigen::MatrixXd K2 = VeskTest::standardK();
+    Eigen::MatrixXd K2 = VeskTest::intrinsicMatrix(1000, 640, 480);
     u = 320, v = 240;
     CvUtils::distortPoint(u, v, K2, Ki, d);
     EXPECT_NEAR(u, 640, 1e-12);
@@ -190,7 +190,7 @@ TEST(LensDistortion, RadialAndSkewTerms)
 
 TEST(LensDistortion, DistortAndUndistortAreInverseInsideTheImage)
 {
-    const Eigen::MatrixXd K = VeskTest::standardK();
+    const Eigen::MatrixXd K = VeskTest::intrinsicMatrix(1000, 640, 480);
     const Eigen::MatrixXd Ki = K.inverse();
     const Eigen::VectorXd sets[] = {coeffs(-0.2, 0.05, 0.001, -0.001, 0), coeffs(0.1, -0.02, 0.0005, 0.0003, 0.003),
                                     coeffs(-0.05, 0, 0, 0, 0)};
@@ -214,7 +214,7 @@ TEST(LensDistortion, DistortAndUndistortAreInverseInsideTheImage)
 
 TEST(LensDistortion, MatrixAndListForms)
 {
-    const Eigen::MatrixXd K = VeskTest::standardK();
+    const Eigen::MatrixXd K = VeskTest::intrinsicMatrix(1000, 640, 480);
     const Eigen::MatrixXd Ki = K.inverse();
     const Eigen::VectorXd d = coeffs(-0.2, 0.05, 0.001, -0.001, 0);
 

@@ -2,9 +2,10 @@
 #include <cmath>
 #include <limits>
 
+#include <Eigen/Dense>
 #include <gtest/gtest.h>
 
-#include "SyntheticScene.h"
+#include "support/SyntheticDataset.h"
 #include "VeskCore/Math/CvUtils.h"
 #include "support/LogCapture.h"
 
@@ -42,6 +43,32 @@ ErrorStats pointErrors(const Eigen::MatrixXd& X, const Eigen::MatrixXd& truth)
     return s;
 }
 
+// Cameras about 10 units away on an arc around a 4-unit cube of points,
+// with noisy observations of every point.
+struct RingScene {
+    RingScene(int cameraCount, int pointCount, std::uint32_t seed, double sigma)
+    {
+        VeskTest::SyntheticDatasetOptions o;
+        o.seed = seed;
+        o.numCameras = cameraCount;
+        o.numPoints = pointCount;
+        o.cameraAngleStep = 0.6;
+        o.cameraAngleJitter = 0.1;
+        o.cameraHeightJitter = 2.0;
+        o.targetJitter = 0.3;
+        VeskTest::SyntheticDataset d = VeskTest::SynthesizeDataset(o);
+        cameras = d.projectionMatrices();
+        points = d.pointMatrix();
+        VeskTest::SyntheticNoiseOptions n;
+        n.seed = seed + 1;
+        n.pixelSigma = sigma;
+        VeskTest::SynthesizeNoise(n, &d);
+        noisy = d.observationMatrices();
+    }
+    std::vector<Eigen::MatrixXd> cameras, noisy;
+    Eigen::MatrixXd points;
+};
+
 } // namespace
 
 TEST(Triangulation, TwoCamerasExactPointByEveryMethod)
@@ -67,8 +94,8 @@ TEST(Triangulation, TwoCamerasExactPointByEveryMethod)
 // that distance).
 TEST(Triangulation, NoisySyntheticSceneRecoversPoints)
 {
-    const VeskTest::Scene s = VeskTest::makeScene(8, 300, 11);
-    const std::vector<Eigen::MatrixXd> noisy = VeskTest::addNoise(s.observations, 0.5, 12);
+    const RingScene s(8, 300, 11, 0.5);
+    const std::vector<Eigen::MatrixXd>& noisy = s.noisy;
     Eigen::MatrixXd X;
 
     CvUtils::triangulateIterative(s.cameras, noisy, X, 20);
@@ -234,8 +261,8 @@ TEST(ReprojectionErrors, InvalidInputAndBadListIndices)
 
 TEST(ReprojectionErrors, DenseAndListFormsAgreeOnASyntheticScene)
 {
-    const VeskTest::Scene s = VeskTest::makeScene(5, 200, 3);
-    std::vector<Eigen::MatrixXd> noisy = VeskTest::addNoise(s.observations, 0.5, 4);
+    const RingScene s(5, 200, 3, 0.5);
+    std::vector<Eigen::MatrixXd> noisy = s.noisy;
     for (Eigen::Index j = 0; j < 200; j += 7)
         noisy[j % 5].col(j).setConstant(NaN);
     Eigen::VectorXd a, b;
@@ -269,24 +296,24 @@ Eigen::MatrixXd fundamental(const Eigen::Matrix3d& K0, const Eigen::Matrix3d& K1
 
 TEST(RelativePose, RecoversRotationAndTranslationDirection)
 {
-    const Eigen::Matrix3d K = VeskTest::standardK();
-    VeskCore::Random rng(21);
+    const Eigen::Matrix3d K = VeskTest::intrinsicMatrix(1000, 640, 480);
+    VeskTest::SyntheticRandom rng(21);
     for (int trial = 0; trial < 10; ++trial) {
         const Eigen::Matrix3d R = VeskTest::rotationFromAngles(
-            VeskTest::uniform(rng, -0.3, 0.3), VeskTest::uniform(rng, -0.3, 0.3), VeskTest::uniform(rng, -0.3, 0.3));
-        Eigen::Vector3d t(VeskTest::uniform(rng, -1, 1), VeskTest::uniform(rng, -0.3, 0.3),
-                          VeskTest::uniform(rng, -0.3, 0.3));
+            rng.uniform(-0.3, 0.3), rng.uniform(-0.3, 0.3), rng.uniform(-0.3, 0.3));
+        Eigen::Vector3d t(rng.uniform(-1, 1), rng.uniform(-0.3, 0.3),
+                          rng.uniform(-0.3, 0.3));
         t *= 2.0 / t.norm();
         Eigen::MatrixXd X(3, 200);
         for (int j = 0; j < 200; ++j)
-            X.col(j) = Eigen::Vector3d(VeskTest::uniform(rng, -3, 3), VeskTest::uniform(rng, -3, 3),
-                                       VeskTest::uniform(rng, 8, 14));
+            X.col(j) = Eigen::Vector3d(rng.uniform(-3, 3), rng.uniform(-3, 3),
+                                       rng.uniform(8, 14));
         Eigen::MatrixXd P0 = Eigen::MatrixXd::Zero(3, 4), P1(3, 4);
         P0.leftCols(3) = K;
         P1.leftCols(3) = K * R;
         P1.col(3) = K * t;
-        const std::vector<Eigen::MatrixXd> pts = VeskTest::addNoise(
-            {VeskTest::project(P0, X), VeskTest::project(P1, X)}, 0.5, static_cast<unsigned>(100 + trial));
+        const std::vector<Eigen::MatrixXd> pts{VeskTest::projectPoints(P0, X) + rng.gaussianMatrix(2, 200, 0.5),
+                                               VeskTest::projectPoints(P1, X) + rng.gaussianMatrix(2, 200, 0.5)};
         for (bool useRays : {false, true}) {
             Eigen::MatrixXd Re;
             Eigen::VectorXd te;
@@ -316,18 +343,18 @@ TEST(RelativePose, NeedsMoreThanHalfInFrontOfBothCameras)
     Eigen::MatrixXd X2(3, 2);
     X2 << two, behind;
     EXPECT_FALSE(CvUtils::relativePoseFromFundamental(
-        {K, K}, {VeskTest::project(P0, X2), VeskTest::project(P1, X2)}, F, Re, te, false));
+        {K, K}, {VeskTest::projectPoints(P0, X2), VeskTest::projectPoints(P1, X2)}, F, Re, te, false));
     EXPECT_NEAR(te.norm(), 1.0, 1e-12);
     EXPECT_NEAR(Re.determinant(), 1.0, 1e-12);
 
-    ASSERT_TRUE(CvUtils::relativePoseFromFundamental({K, K}, {VeskTest::project(P0, X), VeskTest::project(P1, X)},
+    ASSERT_TRUE(CvUtils::relativePoseFromFundamental({K, K}, {VeskTest::projectPoints(P0, X), VeskTest::projectPoints(P1, X)},
                                                      F, Re, te, false));
     EXPECT_LT((Re - R).norm(), 1e-9);
     EXPECT_LT((te - t).norm(), 1e-9);
 
     // A single point must lie in front of both cameras.
     ASSERT_TRUE(CvUtils::relativePoseFromFundamental(
-        {K, K}, {VeskTest::project(P0, X.leftCols(1)), VeskTest::project(P1, X.leftCols(1))}, F, Re, te, true));
+        {K, K}, {VeskTest::projectPoints(P0, X.leftCols(1)), VeskTest::projectPoints(P1, X.leftCols(1))}, F, Re, te, true));
     EXPECT_LT((te - t).norm(), 1e-9);
 }
 

@@ -1,8 +1,9 @@
 #include <cmath>
 
+#include <Eigen/Geometry>
 #include <gtest/gtest.h>
 
-#include "SyntheticScene.h"
+#include "support/SyntheticDataset.h"
 #include "VeskCore/Math/EpipolarSegment.h"
 
 using VeskCore::EpipolarSegment;
@@ -109,7 +110,19 @@ TEST(EpipolarSegment, ComputeInRange)
 // line at the position the line map gives, and the map inverts.
 TEST(EpipolarSegment, SyntheticPairsAgreeWithProjection)
 {
-    const VeskTest::Scene s = VeskTest::makeScene(6, 40, 31);
+    VeskTest::SyntheticDatasetOptions o;
+    o.seed = 31;
+    o.numCameras = 6;
+    o.numPoints = 40;
+    o.cameraAngleStep = 0.6;
+    o.cameraAngleJitter = 0.1;
+    o.cameraHeightJitter = 2.0;
+    o.targetJitter = 0.3;
+    const VeskTest::SyntheticDataset d = VeskTest::SynthesizeDataset(o);
+    struct {
+        std::vector<Eigen::MatrixXd> cameras, observations;
+        Eigen::MatrixXd points;
+    } s{d.projectionMatrices(), d.observationMatrices(), d.pointMatrix()};
     int checked = 0;
     for (std::size_t c = 1; c < s.cameras.size(); ++c) {
         EpipolarSegment seg(s.cameras[0], s.cameras[c]);

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "SyntheticScene.h"
+#include "support/SyntheticDataset.h"
 #include "VeskCore/Math/Homography1D.h"
 #include "support/LogCapture.h"
 
@@ -71,11 +71,11 @@ TEST(Homography1D, ThreeParametersOfASegment)
 
 TEST(Homography1D, NoisyLeastSquaresAndNormalisationInvariance)
 {
-    VeskCore::Random rng(9);
+    VeskTest::SyntheticRandom rng(9);
     Eigen::MatrixXd x(2, 50);
     for (int i = 0; i < 50; ++i) {
-        x(0, i) = VeskTest::uniform(rng, -1, 4);
-        x(1, i) = truth(x(0, i)) + 1e-4 * VeskTest::gaussian(rng);
+        x(0, i) = rng.uniform(-1, 4);
+        x(1, i) = truth(x(0, i)) + 1e-4 * rng.gaussian();
     }
     Homography1D h;
     Eigen::MatrixXd T1, T2;

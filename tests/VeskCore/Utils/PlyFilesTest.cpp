@@ -4,6 +4,8 @@
 
 #include "VeskCore/Utils/PLYMeshWriter.h"
 #include "VeskCore/Utils/PlyFileReader.h"
+#include "support/ExternalTools.h"
+#include "support/TempFolder.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -15,37 +17,18 @@
 
 namespace fs = std::filesystem;
 using VeskCore::PLYMeshWriter;
+using VeskTest::open3dPython;
+using VeskTest::runCommand;
 
 namespace {
 
 class PlyFiles : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        dir = fs::temp_directory_path() / ("vesk_ply_" + std::to_string(::getpid()) + "_" +
-                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-    }
-    void TearDown() override { fs::remove_all(dir); }
+    std::string path(const std::string& name) const { return folder.path(name); }
+    std::string writeText(const std::string& name, const std::string& text) const { return folder.write(name, text); }
+    static std::string readAll(const std::string& p) { return VeskTest::TempFolder::read(p); }
 
-    std::string path(const std::string& name) const { return (dir / name).string(); }
-
-    std::string writeText(const std::string& name, const std::string& text) const
-    {
-        std::ofstream(path(name), std::ios::binary) << text;
-        return path(name);
-    }
-
-    static std::string readAll(const std::string& p)
-    {
-        std::ifstream in(p, std::ios::binary);
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
-
-    fs::path dir;
+    VeskTest::TempFolder folder{"vesk_ply"};
 };
 
 Eigen::MatrixXd someVertices(int n)
@@ -54,34 +37,6 @@ Eigen::MatrixXd someVertices(int n)
     for (int i = 0; i < n; ++i)
         v.col(i) << 0.5 * i, -1.25 * i + 0.125, 1000.0 + i;
     return v;
-}
-
-std::string runCommand(const std::string& command, int& status)
-{
-    std::string output;
-    std::FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
-    if (!pipe) {
-        status = -1;
-        return output;
-    }
-    char buffer[4096];
-    std::size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        output.append(buffer, n);
-    status = ::pclose(pipe);
-    return output;
-}
-
-// A python interpreter that has Open3D, or empty.
-std::string open3dPython()
-{
-    for (const char* python : {"/usr/bin/python3", "python3"}) {
-        int status = 0;
-        runCommand(std::string(python) + " -c 'import open3d'", status);
-        if (status == 0)
-            return python;
-    }
-    return {};
 }
 
 } // namespace
@@ -380,9 +335,7 @@ TEST_F(PlyFiles, ExchangedWithOpen3d)
 
 TEST_F(PlyFiles, OpenedByMeshlab)
 {
-    int status = 0;
-    runCommand("command -v xvfb-run && command -v meshlabserver", status);
-    if (status != 0)
+    if (!VeskTest::haveMeshlab())
         GTEST_SKIP() << "meshlabserver or xvfb-run is not available";
 
     PLYMeshWriter writer;
@@ -394,9 +347,10 @@ TEST_F(PlyFiles, OpenedByMeshlab)
         const std::string in = path(binary ? "in_b.ply" : "in_a.ply");
         const std::string out = path(binary ? "out_b.ply" : "out_a.ply");
         ASSERT_TRUE(writer.write(in, binary));
-        const std::string log = runCommand("timeout 120 xvfb-run -a meshlabserver -i " + in + " -o " + out, status);
-        if (log.find("GLEW initialization failed") != std::string::npos ||
-            log.find("could not connect to display") != std::string::npos)
+        int status = 0;
+        bool headless = true;
+        const std::string log = VeskTest::runMeshlab(in, out, status, headless);
+        if (!headless)
             GTEST_SKIP() << "meshlabserver does not run headless here";
         EXPECT_NE(log.find("loaded has 4 vn 2 fn"), std::string::npos) << log;
         PlyFileReader reader;

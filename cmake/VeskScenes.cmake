@@ -1,0 +1,69 @@
+# Rendered scenes with ground truth (tools/scenes) as CTest fixtures.
+#
+# Each fixture renders one scene at test size, or finds it in the user's
+# render cache, and links it as ${VESK_SCENES_DIR}/<scene>-test[-distorted]:
+#   scene_object_ring  scene_facade_walk  scene_aerial_grid  scene_markers
+#   scene_object_ring_distorted  scene_markers_distorted
+# A suite whose tests read a scene declares it in its suite.cmake:
+#   vesk_suite_uses_scenes(DozuViD FIXTURES scene_object_ring [MATCHING regex])
+# and reads it with tests/support/RenderedScene.h.
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+
+set(VESK_SCENES_DIR "${CMAKE_BINARY_DIR}/scenes")
+set(VESK_SCENE_JOBS 2 CACHE STRING "POV-Ray processes per scene fixture")
+set(VESK_RENDER_SCENE "${PROJECT_SOURCE_DIR}/tools/scenes/render-scene")
+
+function(vesk_add_scene_fixture scene)
+  cmake_parse_arguments(ARG "DISTORTED" "" "" ${ARGN})
+  set(tag "${scene}-test")
+  set(fixture "scene_${scene}")
+  set(extra "")
+  if(ARG_DISTORTED)
+    set(tag "${tag}-distorted")
+    set(fixture "${fixture}_distorted")
+    set(extra "--distorted")
+  endif()
+  add_test(NAME scene.${tag}
+    COMMAND ${Python3_EXECUTABLE} "${VESK_RENDER_SCENE}" ${scene} --size test ${extra}
+            --jobs ${VESK_SCENE_JOBS} --photos-tool $<TARGET_FILE:vesk-scene-photos>
+            --link "${VESK_SCENES_DIR}")
+  set_tests_properties(scene.${tag} PROPERTIES FIXTURES_SETUP ${fixture} LABELS scenes TIMEOUT 1200)
+endfunction()
+
+vesk_add_scene_fixture(object_ring)
+vesk_add_scene_fixture(facade_walk)
+vesk_add_scene_fixture(aerial_grid)
+vesk_add_scene_fixture(markers)
+vesk_add_scene_fixture(object_ring DISTORTED)
+vesk_add_scene_fixture(markers DISTORTED)
+
+# The tests of test_<LIBRARY> whose names match the expression (all by
+# default) run after the given scene fixtures. Call it after the suite exists
+# (suite.cmake is the place).
+function(vesk_suite_uses_scenes lib)
+  cmake_parse_arguments(ARG "" "MATCHING" "FIXTURES" ${ARGN})
+  if(NOT ARG_MATCHING)
+    set(ARG_MATCHING ".")
+  endif()
+  set(hook "${CMAKE_CURRENT_BINARY_DIR}/test_${lib}_scenes.cmake")
+  file(WRITE "${hook}"
+    "foreach(t IN LISTS test_${lib}_TESTS)\n"
+    "  if(t MATCHES [==[${ARG_MATCHING}]==])\n"
+    "    set_tests_properties(\"\${t}\" PROPERTIES FIXTURES_REQUIRED [==[${ARG_FIXTURES}]==])\n"
+    "  endif()\n"
+    "endforeach()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${hook}")
+endfunction()
+
+# Compile definitions that let tests/support/RenderedScene.h find the scenes
+# and render one that no fixture has rendered yet. They go to the one target
+# that compiles tests/support/TestPaths.cpp (VeskTestPaths), which hands them
+# to every test through support/TestPaths.h: absolute paths in the flags of
+# every test would keep other checkouts from sharing the compiler cache.
+function(vesk_scene_definitions target)
+  target_compile_definitions(${target} PRIVATE
+    VESK_SCENES_FOLDER="${VESK_SCENES_DIR}"
+    VESK_PYTHON_PATH="${Python3_EXECUTABLE}"
+    VESK_RENDER_SCENE_PATH="${VESK_RENDER_SCENE}"
+    VESK_SCENE_PHOTOS_TOOL_PATH="$<TARGET_FILE:vesk-scene-photos>")
+endfunction()

@@ -1,0 +1,197 @@
+#include "DozuViD/MultiMatch/Vivov/Vivov.h"
+
+#include <algorithm>
+#include <cmath>
+#include <omp.h>
+
+#include "DozuViD/MultiMatch/Vivov/LocalMaximaFinderWorker.h"
+#include "DozuViD/MultiMatch/Vivov/LocalMaximaRefinerWorker.h"
+#include "MobCuda/MobImageConvolver.h"
+#include "MobCuda/MobImageSymmetricConvolver.h"
+#include "MobCuda/MobImageWarperLUT.h"
+#include "VeskCore/Threads/WorkerThreadPool.h"
+
+namespace DozuViD {
+
+std::vector<std::pair<unsigned int, unsigned int>> rowBlocks(unsigned int first, unsigned int last)
+{
+    std::vector<std::pair<unsigned int, unsigned int>> blocks;
+    if (last <= first)
+        return blocks;
+    const unsigned int rows = last - first;
+    const unsigned int threads = static_cast<unsigned int>(std::max(1, omp_get_max_threads()));
+    const unsigned int count = std::min(rows, threads * 4);
+    for (unsigned int i = 0; i < count; ++i)
+        blocks.emplace_back(first + rows * i / count, first + rows * (i + 1) / count);
+    return blocks;
+}
+
+Vivov::Vivov(const VivovParameters& parameters) : mParameters(parameters) {}
+
+Vivov::~Vivov()
+{
+    for (VivovKeypoint* k : mKeypoints)
+        delete k;
+}
+
+std::pair<double, double> Vivov::levelSigma(int octave, int level) const
+{
+    const double k = std::pow(2.0, static_cast<double>(mParameters.levelStep));
+    auto sigma = [k](int l) { return l < 0 ? 1.6 : 1.6 * std::pow(k, l + 1); };
+    const double s = sigma(level);
+    const double previous = level < 0 ? static_cast<double>(mParameters.inputBlur) : sigma(level - 1);
+    return {std::sqrt(s * s - previous * previous), std::ldexp(s, octave)};
+}
+
+void Vivov::blurLevel(const MobImage<float>& source, MobImage<float>& scratch, MobImage<float>& destination,
+                      int octave, int level) const
+{
+    const double sigma = levelSigma(octave, level).first;
+    unsigned int radius = static_cast<unsigned int>(std::ceil(mParameters.kernelRadiusFactor * static_cast<float>(sigma)));
+    if (radius == 0)
+        radius = 1;
+    const MobImage<float> kernel = MobImageSymmetricConvolver::gaussianKernel(2 * radius + 1, sigma);
+    MobImageConvolver::convolve(source, kernel, scratch, false);
+    MobImageConvolver::convolve(scratch, kernel.transposed(), destination, false);
+}
+
+void Vivov::computeResponse(const MobImage<float>& level, MobImage<float>& response, int octave, int levelIndex) const
+{
+    MobImage<float> laplacian(3, 3, 1, 1, -1.0f);
+    for (int i = 0; i < 9; ++i)
+        laplacian.mData[i] = i == 4 ? -8.0f : 1.0f;
+    MobImageConvolver::convolve(level, laplacian, response, false);
+    const double s = levelSigma(octave, levelIndex).second;
+    const float factor = static_cast<float>(s * s);
+    float* p = response.mData;
+    const std::size_t n = static_cast<std::size_t>(response.elementCount());
+#pragma omp parallel for schedule(static)
+    for (long i = 0; i < static_cast<long>(n); ++i)
+        if (p[i] != -1.0f)
+            p[i] *= factor;
+}
+
+MobImage<unsigned char> Vivov::findLocalMaxima(const MobImage<float>& ring, const MobImage<unsigned char>& mask,
+                                               float sx, float sy, float threshold, int middle)
+{
+    MobImage<unsigned char> marks(ring.mWidth, ring.mHeight, 1, 1, 0);
+    std::fill(marks.mData, marks.mData + marks.elementCount(), static_cast<unsigned char>(0));
+    if (ring.mHeight < 3 || ring.mWidth < 3)
+        return marks;
+    VeskCore::WorkerThreadPool pool;
+    for (const auto& b : rowBlocks(1, ring.mHeight - 1))
+        pool.add(new LocalMaximaFinderWorker(ring, mask, sx, sy, threshold, middle, marks, b.first, b.second));
+    pool.run();
+    return marks;
+}
+
+std::vector<VivovKeypoint*> Vivov::refineLocalMaxima(const MobImage<float>& ring, const MobImage<unsigned char>& marks,
+                                                     int middle, int octave, int level) const
+{
+    VivovOutput output;
+    if (ring.mHeight < 3 || ring.mWidth < 3)
+        return output.records;
+    VeskCore::WorkerThreadPool pool;
+    for (const auto& b : rowBlocks(1, ring.mHeight - 1))
+        pool.add(new LocalMaximaRefinerWorker(ring, marks, middle, octave, level, mParameters, &output, b.first,
+                                              b.second));
+    pool.run();
+    return output.records;
+}
+
+void Vivov::select()
+{
+    std::sort(mKeypoints.begin(), mKeypoints.end(), VivovKeypoint::lessByResponse);
+    const std::size_t keep = static_cast<std::size_t>(std::max(0, mParameters.maxKeypoints));
+    for (std::size_t i = keep; i < mKeypoints.size(); ++i)
+        delete mKeypoints[i];
+    if (mKeypoints.size() > keep)
+        mKeypoints.resize(keep);
+}
+
+void Vivov::detect(const MobImage<float>& image, const VeskCore::BitArray2d& mask)
+{
+    const VivovParameters& p = mParameters;
+    mStacks.assign(static_cast<std::size_t>(std::max(0, p.octaveCount)), MobImage<float>());
+    MobImage<unsigned char> maskImage;
+    if (mask.getWidth() != 0 && mask.getHeight() != 0) {
+        maskImage = MobImage<unsigned char>(mask.getWidth(), mask.getHeight(), 1, 1, 0);
+        for (unsigned int y = 0; y < mask.getHeight(); ++y)
+            for (unsigned int x = 0; x < mask.getWidth(); ++x)
+                maskImage.mData[static_cast<std::size_t>(y) * mask.getWidth() + x] = mask.get(x, y) ? 1 : 0;
+    }
+    unsigned int w = image.mWidth, h = image.mHeight;
+    if (w == 0 || h == 0 || !image.mData)
+        return;
+    MobImage<float> carried0, carried1;
+    for (int o = 0; o < p.octaveCount; ++o) {
+        const bool last = o == p.octaveCount - 1;
+        const int e = last ? p.lastOctaveLevels : p.levelsPerOctave;
+        const float sx = maskImage.mData ? static_cast<float>(maskImage.mWidth) / static_cast<float>(w) : 1.0f;
+        const float sy = maskImage.mData ? static_cast<float>(maskImage.mHeight) / static_cast<float>(h) : 1.0f;
+        MobImage<float> G(w, h, 4, 1, image.mUndefinedValue);
+        MobImage<float> R(w, h, 3, 1, -1.0f);
+        MobImage<float> stack(w, h, static_cast<unsigned int>(std::max(0, e)), 1, image.mUndefinedValue);
+        std::vector<MobImage<float>> g = {G.plane(0), G.plane(1), G.plane(2)};
+        MobImage<float> scratch = G.plane(3);
+        std::vector<MobImage<float>> r = {R.plane(0), R.plane(1), R.plane(2)};
+        if (o == 0) {
+            blurLevel(image, scratch, g[2], o, -1);
+            blurLevel(g[2], scratch, g[0], o, 0);
+            blurLevel(g[0], scratch, g[1], o, 1);
+        } else {
+            std::copy(carried0.mData, carried0.mData + carried0.elementCount(), g[0].mData);
+            std::copy(carried1.mData, carried1.mData + carried1.elementCount(), g[1].mData);
+        }
+        computeResponse(g[0], r[0], o, 0);
+        computeResponse(g[1], r[1], o, 1);
+        for (int W = 2; W <= e + 1; ++W) {
+            const MobImage<float>& previous = g[static_cast<std::size_t>((W - 2) % 3)];
+            std::copy(previous.mData, previous.mData + previous.elementCount(),
+                      stack.mData + static_cast<std::size_t>(W - 2) * w * h);
+            blurLevel(g[static_cast<std::size_t>((W - 1) % 3)], scratch, g[static_cast<std::size_t>(W % 3)], o, W);
+            computeResponse(g[static_cast<std::size_t>(W % 3)], r[static_cast<std::size_t>(W % 3)], o, W);
+            const int middle = (W - 1) % 3;
+            const MobImage<unsigned char> marks = findLocalMaxima(R, maskImage, sx, sy, p.contrastThreshold, middle);
+            const std::vector<VivovKeypoint*> found = refineLocalMaxima(R, marks, middle, o, W - 2);
+            mKeypoints.insert(mKeypoints.end(), found.begin(), found.end());
+        }
+        mStacks[static_cast<std::size_t>(o)] = stack;
+        if (!last) {
+            w /= 2;
+            h /= 2;
+            if (w < 3 || h < 3) {
+                mStacks.resize(static_cast<std::size_t>(o + 1));
+                break;
+            }
+            carried0 = MobImageWarperLUT::resize(MobImage<float>::clone(g[static_cast<std::size_t>(e % 3)]), w, h, true);
+            carried1 =
+                MobImageWarperLUT::resize(MobImage<float>::clone(g[static_cast<std::size_t>((e + 1) % 3)]), w, h, true);
+        }
+    }
+    select();
+}
+
+} // namespace DozuViD
+
+#include "DozuViD/MultiMatch/OrientedRampKernels.h"
+#include "DozuViD/MultiMatch/Vivov/VivovInPlaceEdgeDescriptorWorker.h"
+#include "VeskCore/Assert.h"
+
+namespace DozuViD {
+
+void Vivov::computeDescriptors()
+{
+    VESK_CHECK(!mStacks.empty(), , "Warning: Keypoint not extracted or descriptors already computed");
+    static const MobImage<float> kernels = buildOrientedRampKernels(360);
+    VeskCore::WorkerThreadPool pool;
+    for (VivovKeypoint* k : mKeypoints)
+        if (k->getOrientationCount() == 0 && k->getOctave() >= 0 &&
+            static_cast<std::size_t>(k->getOctave()) < mStacks.size())
+            pool.add(new VivovInPlaceEdgeDescriptorWorker(mStacks[static_cast<std::size_t>(k->getOctave())], kernels, k,
+                                                          mParameters.matchingBreakup));
+    pool.run();
+    mStacks.clear();
+}
+
+} // namespace DozuViD

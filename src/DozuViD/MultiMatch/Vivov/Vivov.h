@@ -1,0 +1,82 @@
+#pragma once
+// The scale-space keypoint detector: a Gaussian scale space octave by
+// octave, scale-normalised Laplacian responses, extrema among 26 neighbours
+// refined by a quadratic fit, the strongest maxKeypoints kept. One stack of
+// Gaussian levels per octave stays for the descriptor stage.
+#include <mutex>
+#include <utility>
+#include <vector>
+
+#include "DozuViD/MultiMatch/Vivov/VivovKeypoint.h"
+#include "DozuViD/MultiMatch/Vivov/VivovParameters.h"
+#include "MobCuda/MobImage.h"
+#include "VeskCore/BitArray2d.h"
+
+template <class T>
+class MobDeviceImage;
+
+namespace DozuViD {
+
+// Records appended by the refiner's row jobs.
+struct VivovOutput {
+    std::mutex mutex;
+    std::vector<VivovKeypoint*> records;
+};
+
+class Vivov {
+public:
+    explicit Vivov(const VivovParameters& parameters);
+    ~Vivov();
+    Vivov(const Vivov&) = delete;
+    Vivov& operator=(const Vivov&) = delete;
+
+    const VivovParameters& getParameters() const { return mParameters; }
+
+    // Host image of one plane and one channel, values in [0, 1]; a mask of
+    // zero width or height means no mask.
+    void detect(const MobImage<float>& image, const VeskCore::BitArray2d& mask);
+    void detectGpu(const MobDeviceImage<float>& image, const VeskCore::BitArray2d& mask);
+
+    // Orientations, descriptors and labels of every record without one;
+    // releases the stacks.
+    void computeDescriptors();
+
+    // (incremental sigma, absolute sigma) of level L of octave o.
+    std::pair<double, double> levelSigma(int octave, int level) const;
+    void blurLevel(const MobImage<float>& source, MobImage<float>& scratch, MobImage<float>& destination, int octave,
+                   int level) const;
+    void computeResponse(const MobImage<float>& level, MobImage<float>& response, int octave, int levelIndex) const;
+    void blurLevelGpu(const MobDeviceImage<float>& source, MobDeviceImage<float>& scratch,
+                      MobDeviceImage<float>& destination, int octave, int level) const;
+    void computeResponseGpu(const MobDeviceImage<float>& level, MobDeviceImage<float>& response, int octave,
+                            int levelIndex) const;
+
+    // Marks (1) of the extrema of the middle plane against its neighbours.
+    static MobImage<unsigned char> findLocalMaxima(const MobImage<float>& ring, const MobImage<unsigned char>& mask,
+                                                   float sx, float sy, float threshold, int middle);
+    static MobDeviceImage<unsigned char> findLocalMaximaGpu(const MobDeviceImage<float>& ring,
+                                                            const MobDeviceImage<unsigned char>& mask, float sx,
+                                                            float sy, float threshold, int middle);
+    std::vector<VivovKeypoint*> refineLocalMaxima(const MobImage<float>& ring, const MobImage<unsigned char>& marks,
+                                                  int middle, int octave, int level) const;
+
+    std::vector<VivovKeypoint*>& getKeypoints() { return mKeypoints; }
+    const std::vector<VivovKeypoint*>& getKeypoints() const { return mKeypoints; }
+    std::vector<MobImage<float>>& getStacks() { return mStacks; }
+
+private:
+    void select();
+
+    VivovParameters mParameters;
+    std::vector<VivovKeypoint*> mKeypoints;
+    std::vector<MobImage<float>> mStacks;
+};
+
+// Quadratic refinement of the extremum marked at the record's position.
+bool refineExtremum(VivovKeypoint& record, const MobImage<float>& ring, int level, int middle, float threshold,
+                    float edgeRatio, float levelStep, int maxRefineSteps);
+
+// Row blocks for the row jobs of an image of height h (rows first..last-1).
+std::vector<std::pair<unsigned int, unsigned int>> rowBlocks(unsigned int first, unsigned int last);
+
+} // namespace DozuViD

@@ -1,0 +1,32 @@
+#pragma once
+// Orientations, 128-float edge descriptors and labels of one keypoint record,
+// from oriented 3x3 ramp kernels applied to the record's Gaussian level.
+#include "DozuViD/MultiMatch/Vivov/VivovKeypoint.h"
+#include "MobCuda/MobImage.h"
+#include "VeskCore/Threads/WorkerThread.h"
+
+namespace DozuViD {
+
+class VivovInPlaceEdgeDescriptorWorker : public VeskCore::WorkerThread {
+public:
+    VivovInPlaceEdgeDescriptorWorker(const MobImage<float>& stack, const MobImage<float>& kernels,
+                                     VivovKeypoint* record, int matchingBreakup);
+    void run() override;
+    int getOrientationCount() const { return mOrientationCount; }
+
+    // Position and sigma at octave resolution; at most maxCount angles.
+    int computeOrientations(float x, float y, float sigma, int level, float* angles, int maxCount) const;
+    void computeDescriptor(float* descriptor, unsigned char& label, float x, float y, float sigma, float angle,
+                           int level) const;
+
+private:
+    float correlate(const float* plane, unsigned int w, int kernel, int c, int r) const;
+
+    MobImage<float> mStack;
+    MobImage<float> mKernels;
+    VivovKeypoint* mRecord;
+    int mMatchingBreakup;
+    int mOrientationCount = 0;
+};
+
+} // namespace DozuViD

@@ -1,0 +1,45 @@
+#include "MobCuda/MobImageSymmetricConvolver.h"
+
+#include "MobCuda/MobImageConvolver.h"
+#include "MobCuda/internal/KernelArguments.h"
+
+#include <cmath>
+
+MobImage<float> MobImageSymmetricConvolver::gaussianKernel(unsigned int n, double sigma)
+{
+    MobCudaInternal::checkGaussianKernelArguments(n, sigma);
+    MobImage<float> kernel(n, 1, 1, 1, -1.0f);
+    float sum = 0.0f;
+    for (unsigned int i = 0; i < n; ++i) {
+        const double t = (n % 2 == 1 ? i + 0.5 : static_cast<double>(i)) - n * 0.5;
+        const float v = static_cast<float>(std::exp(-t * t / (2.0 * sigma * sigma)));
+        kernel.mData[i] = v;
+        sum += v;
+    }
+    for (unsigned int i = 0; i < n; ++i)
+        kernel.mData[i] = kernel.mData[i] / sum;
+    return kernel;
+}
+
+MobImage<float> MobImageSymmetricConvolver::convolve(MobImage<float> source, MobImage<float> kernel,
+                                                     bool skipUndefined)
+{
+    MobImage<float> temporary;
+    MobImageConvolver::convolve(source, kernel, temporary, skipUndefined);
+    MobImage<float> result;
+    MobImageConvolver::convolve(temporary, kernel.transposed(), result, skipUndefined);
+    return result;
+}
+
+MobImage<float> MobImageSymmetricConvolver::gaussianBlur(MobImage<float> source, double sigma, unsigned int n)
+{
+    return convolve(source, gaussianKernel(n, sigma), true);
+}
+
+MobImage<float> MobImageSymmetricConvolver::boxMean(MobImage<float> source, unsigned int n)
+{
+    MobImage<float> kernel(n, 1, 1, 1, -1.0f);
+    for (unsigned int i = 0; i < n; ++i)
+        kernel.mData[i] = 1.0f / static_cast<float>(n);
+    return convolve(source, kernel, true);
+}

@@ -1,0 +1,28 @@
+#pragma once
+// Laplacian smoothing of a triangle mesh in place: each eligible vertex
+// becomes the mean of itself and its neighbours. Boundary vertices, vertices
+// on creases sharper than the angle limit and vertices next to abnormally
+// large faces (perimeter above 100 times the mean) stay put.
+#include <cstdint>
+
+namespace VeskCore {
+
+class Mesh;
+
+class MeshLaplacianFilter {
+public:
+    explicit MeshLaplacianFilter(Mesh& mesh);
+
+    // `featureAngle` in degrees. Logs "Iteration : i / iterations" once per
+    // iteration. The mesh is garbage collected first and keeps face and
+    // vertex normals (as refreshed at the start of the last iteration).
+    void apply(std::int32_t iterations, float featureAngle);
+
+private:
+    Mesh* mMesh;
+    float mMeanPerimeter;
+};
+
+} // namespace VeskCore
+
+using VeskCore::MeshLaplacianFilter;

@@ -1,0 +1,265 @@
+#include "VeskCore/Utils/ObjFileReader.h"
+
+#include <charconv>
+#include <cstdint>
+#include <exception>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string_view>
+#include <vector>
+
+#include "VeskCore/Logger.h"
+
+namespace {
+
+bool isBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f' || c == '\n';
+}
+
+// Splits a line into blank-separated tokens (at most `limit`; the count of
+// all tokens is returned).
+std::size_t tokenize(std::string_view line, std::string_view* tokens, std::size_t limit)
+{
+    std::size_t count = 0, i = 0;
+    while (i < line.size()) {
+        while (i < line.size() && isBlank(line[i]))
+            ++i;
+        if (i == line.size())
+            break;
+        const std::size_t start = i;
+        while (i < line.size() && !isBlank(line[i]))
+            ++i;
+        if (count < limit)
+            tokens[count] = line.substr(start, i - start);
+        ++count;
+    }
+    return count;
+}
+
+// As atof in the C locale: the longest number at the start, else 0.
+double toDouble(std::string_view s)
+{
+    if (!s.empty() && s[0] == '+')
+        s.remove_prefix(1);
+    double v = 0;
+    const auto r = std::from_chars(s.data(), s.data() + s.size(), v);
+    return r.ec == std::errc() ? v : 0.0;
+}
+
+// As atoi: optional sign and digits, else 0; values beyond 32 bits are
+// kept wide so that they fail the range checks.
+long long toIndex(std::string_view s)
+{
+    if (!s.empty() && s[0] == '+')
+        s.remove_prefix(1);
+    long long v = 0;
+    const auto r = std::from_chars(s.data(), s.data() + s.size(), v);
+    if (r.ec == std::errc::result_out_of_range)
+        return s[0] == '-' ? INT64_MIN : INT64_MAX;
+    return r.ec == std::errc() ? v : 0;
+}
+
+bool inRange(long long index, std::size_t count)
+{
+    return index >= 1 && static_cast<unsigned long long>(index) <= count;
+}
+
+} // namespace
+
+ObjFileReader::ObjFileReader(const std::string& path) : mPath(path)
+{
+    try {
+        read();
+    } catch (const std::exception&) {
+        VeskCore::logLine("Error parsing Obj file.");
+        clear();
+        mTextureFile.clear();
+    }
+}
+
+ObjFileReader::~ObjFileReader() = default;
+
+void ObjFileReader::clear()
+{
+    mVertices.resize(0, 0);
+    mIndexes.resize(0, 0);
+    mNormals.resize(0, 0);
+    mTexCoords.resize(0, 0);
+}
+
+void ObjFileReader::read()
+{
+    using VeskCore::logLine;
+    clear();
+    mTextureFile.clear();
+    std::ifstream file(mPath, std::ios::binary);
+    if (!file)
+        return;
+    const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    file.close();
+
+    std::size_t lines = 1;
+    for (char c : text)
+        lines += c == '\n';
+    std::vector<double> positions, texCoords;
+    std::vector<float> normals;
+    std::vector<long long> positionIndex, texIndex, normalIndex;
+    positions.reserve(3 * (lines / 2));
+    positionIndex.reserve(lines / 2);
+
+    std::string_view tokens[5];
+    std::size_t begin = 0;
+    while (begin < text.size()) {
+        std::size_t end = text.find('\n', begin);
+        if (end == std::string::npos)
+            end = text.size();
+        const std::string_view line(text.data() + begin, end - begin);
+        begin = end + 1;
+        const std::size_t n = tokenize(line, tokens, 5);
+        if (n == 0)
+            continue;
+        const std::string_view key = tokens[0];
+        if (key == "v") {
+            if (n == 4) {
+                for (int k = 1; k <= 3; ++k)
+                    positions.push_back(toDouble(tokens[k]));
+            } else if (n == 5) {
+                const double w = toDouble(tokens[4]);
+                for (int k = 1; k <= 3; ++k)
+                    positions.push_back(toDouble(tokens[k]) / w);
+            }
+        } else if (key == "vt") {
+            if (n == 3 || n == 4) {
+                texCoords.push_back(toDouble(tokens[1]));
+                texCoords.push_back(toDouble(tokens[2]));
+            }
+        } else if (key == "vn") {
+            if (n == 4)
+                for (int k = 1; k <= 3; ++k)
+                    normals.push_back(static_cast<float>(toDouble(tokens[k])));
+        } else if (key == "f") {
+            if (n != 4)
+                continue;
+            for (int k = 1; k <= 3; ++k) {
+                const std::string_view corner = tokens[k];
+                const std::size_t s1 = corner.find('/');
+                positionIndex.push_back(toIndex(corner.substr(0, s1)));
+                if (s1 == std::string_view::npos)
+                    continue;
+                const std::size_t s2 = corner.find('/', s1 + 1);
+                const std::string_view tex = corner.substr(s1 + 1, s2 == std::string_view::npos ? std::string_view::npos : s2 - s1 - 1);
+                if (!tex.empty())
+                    texIndex.push_back(toIndex(tex));
+                if (s2 != std::string_view::npos && s2 + 1 < corner.size())
+                    normalIndex.push_back(toIndex(corner.substr(s2 + 1)));
+            }
+        }
+    }
+
+    const std::size_t vertexCount = positions.size() / 3;
+    const std::size_t normalCount = normals.size() / 3;
+    const std::size_t texCount = texCoords.size() / 2;
+    const bool useNormals = !positionIndex.empty() && normalIndex.size() == positionIndex.size();
+    const bool useTex = !positionIndex.empty() && texIndex.size() == positionIndex.size();
+    if (vertexCount == 0) {
+        logLine("No Vertices found in obj file.");
+        return;
+    }
+
+    // Corners of the coherent triangles, in file order.
+    std::vector<std::size_t> corners;
+    const bool faces = !positionIndex.empty();
+    if (faces) {
+        corners.reserve(positionIndex.size());
+        for (std::size_t t = 0; t + 2 < positionIndex.size(); t += 3) {
+            bool coherent = true;
+            for (std::size_t k = t; k < t + 3; ++k) {
+                coherent = coherent && inRange(positionIndex[k], vertexCount);
+                coherent = coherent && (!useNormals || inRange(normalIndex[k], normalCount));
+                coherent = coherent && (!useTex || inRange(texIndex[k], texCount));
+            }
+            if (!coherent) {
+                logLine("Warning: an incoherent triangle has been found and removed.");
+                continue;
+            }
+            for (std::size_t k = t; k < t + 3; ++k)
+                corners.push_back(k);
+        }
+    }
+    const Eigen::Index n = faces ? static_cast<Eigen::Index>(corners.size()) : static_cast<Eigen::Index>(vertexCount);
+
+    Eigen::MatrixXd vertices(3, n);
+    for (Eigen::Index i = 0; i < n; ++i) {
+        const std::size_t p = faces ? static_cast<std::size_t>(positionIndex[corners[static_cast<std::size_t>(i)]] - 1)
+                                    : static_cast<std::size_t>(i);
+        vertices.col(i) << positions[3 * p], positions[3 * p + 1], positions[3 * p + 2];
+    }
+    logLine(static_cast<long long>(n), " vertices added.");
+    mVertices = std::move(vertices);
+    if (useNormals) {
+        mNormals.resize(3, n);
+        for (Eigen::Index i = 0; i < n; ++i) {
+            const std::size_t q = static_cast<std::size_t>(normalIndex[corners[static_cast<std::size_t>(i)]] - 1);
+            mNormals.col(i) << normals[3 * q], normals[3 * q + 1], normals[3 * q + 2];
+        }
+        logLine(static_cast<long long>(n), " normals added.");
+    }
+    if (useTex) {
+        mTexCoords.resize(2, n);
+        for (Eigen::Index i = 0; i < n; ++i) {
+            const std::size_t q = static_cast<std::size_t>(texIndex[corners[static_cast<std::size_t>(i)]] - 1);
+            mTexCoords.col(i) << texCoords[2 * q], texCoords[2 * q + 1];
+        }
+        logLine(static_cast<long long>(n), " texcoords added.");
+    }
+    if (faces) {
+        logLine(static_cast<long long>(n / 3), " triangles added.");
+        mIndexes.resize(n, 1);
+        for (Eigen::Index i = 0; i < n; ++i)
+            mIndexes(i, 0) = static_cast<int>(i);
+    } else {
+        logLine("No Triangles found in obj file.");
+    }
+    if (useTex)
+        readMaterial();
+}
+
+void ObjFileReader::readMaterial()
+{
+    // The OBJ file's own extension becomes ".mtl"; a file name without one
+    // has no material file.
+    std::filesystem::path mtl(mPath);
+    if (!mtl.has_extension())
+        return;
+    mtl.replace_extension(".mtl");
+    std::ifstream in(mtl, std::ios::binary);
+    if (!in)
+        return;
+    // The text after a keyword and the blanks that follow it, to the end
+    // of the line.
+    const auto after = [](const std::string& line, const char* key, std::string& out) {
+        const std::size_t at = line.find(key);
+        if (at == std::string::npos)
+            return false;
+        std::size_t i = at + 6;
+        while (i < line.size() && isBlank(line[i]))
+            ++i;
+        out = line.substr(i);
+        return true;
+    };
+    std::string line, fallback, name;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        std::string found;
+        if (after(line, "map_Ka", found))
+            fallback = found;
+        if (after(line, "map_Kd", found)) {
+            name = found;
+            break;
+        }
+    }
+    mTextureFile = name.empty() ? fallback : name;
+}

@@ -1,0 +1,83 @@
+// Pair scores of the near-view search on keypoint sets with known overlap.
+#include "SceneTestSupport.h"
+
+#include "DozuViD/Camera.h"
+#include "DozuViD/FeaturePointFrame.h"
+#include "DozuViD/MultiMatch/NearViewSearch.h"
+#include "VeskCore/Settings/SettingsXml.h"
+
+#include <cmath>
+#include <random>
+
+using namespace DozuViD;
+using VeskCore::Pointer0;
+
+namespace {
+
+std::vector<std::vector<float>> descriptors(int n, unsigned seed)
+{
+    std::mt19937 rng(seed);
+    std::normal_distribution<float> g(0, 1);
+    std::vector<std::vector<float>> out(static_cast<std::size_t>(n), std::vector<float>(128));
+    for (auto& d : out) {
+        float s = 0;
+        for (float& v : d)
+            s += (v = std::fabs(g(rng))) * v;
+        for (float& v : d)
+            v /= std::sqrt(s);
+    }
+    return out;
+}
+
+Pointer0<Camera> cameraWith(const std::vector<std::vector<float>>& ds, unsigned char label = 0)
+{
+    Pointer0<Camera> c(new Camera);
+    float x = 0;
+    for (const auto& d : ds)
+        c->getFeaturePoints().push_back(new FeaturePointFrame(c, x++, 0, 1, 0, d.data(), 1, true, label));
+    return c;
+}
+
+} // namespace
+
+TEST(NearViewSearch, FastScoresOfSharedKeypoints)
+{
+    const auto shared = descriptors(400, 1);
+    const auto few = std::vector<std::vector<float>>(shared.begin(), shared.begin() + 50);
+    std::vector<Pointer0<Camera>> cameras = {cameraWith(shared), cameraWith(shared), cameraWith(descriptors(400, 2)),
+                                             cameraWith(few), cameraWith({shared[0]}),
+                                             cameraWith(std::vector<std::vector<float>>(shared.begin(), shared.begin() + 60), 9)};
+    VeskCore::SettingsXml settings;
+    SceneTest::LogCapture log;
+    NearViewSearch search(nullptr, cameras, &settings, nullptr, nullptr, nullptr);
+    const Eigen::MatrixXd s = search.findCandidatePairs();
+    EXPECT_TRUE(log.contains("Finding candidate pairs."));
+    EXPECT_DOUBLE_EQ(s(0, 1), 1.0); // identical sets of 400
+    EXPECT_EQ(s(1, 0), s(0, 1));
+    EXPECT_LT(s(0, 2), 0.05);      // unrelated
+    EXPECT_LE(s(0, 3), 50 / 400.0);
+    EXPECT_EQ(s(0, 4), 0.0);       // one keypoint
+    EXPECT_EQ(s(0, 5), 0.0);       // labels differ
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(s(i, i), -1.0);
+
+    bool abort = true;
+    NearViewSearch stopped(nullptr, cameras, &settings, &abort, nullptr, nullptr);
+    const Eigen::MatrixXd z = stopped.findCandidatePairs();
+    EXPECT_EQ(z(0, 1), 0.0);
+    EXPECT_EQ(z(2, 2), -1.0);
+}
+
+TEST(NearViewSearch, NeighbourVotesRankOverlappingPairs)
+{
+    const auto shared = descriptors(120, 3);
+    std::vector<Pointer0<Camera>> cameras = {cameraWith(shared), cameraWith(shared), cameraWith(descriptors(120, 4))};
+    VeskCore::SettingsXml settings;
+    settings.setValue("Miravel", "ANNNumberOfNeighbors", 2);
+    NearViewSearch search(nullptr, cameras, &settings, nullptr, nullptr, nullptr);
+    for (const Eigen::MatrixXd& s : {search.scoreByKdTree(), search.scoreByBruteForce()}) {
+        EXPECT_GT(s(0, 1), 2 * s(0, 2));
+        EXPECT_EQ(s(0, 1), s(1, 0));
+        EXPECT_EQ(s(1, 1), -1.0);
+    }
+}

@@ -1,0 +1,145 @@
+// The keypoint job of one photograph on the CPU and on an emulated device.
+#include "SceneTestSupport.h"
+
+#include "DozuViD/Camera.h"
+#include "DozuViD/CameraCalibration.h"
+#include "DozuViD/FeaturePointFrame.h"
+#include "DozuViD/MultiMatch/VivovExtractor.h"
+#include "DozuViD/PhotoFile.h"
+#include "Platform/Device/EmulatedBackend.h"
+#include "VeskCore/Settings/SettingsXml.h"
+
+#include <cmath>
+#include <filesystem>
+#include <random>
+
+using namespace DozuViD;
+using VeskCore::Pointer0;
+
+namespace {
+
+struct Photo {
+    std::string folder = SceneTest::tempDir() + "/";
+    VeskCore::SettingsXml settings;
+    Pointer0<Camera> camera{new Camera};
+    Photo(unsigned int w, unsigned int h, bool calibrated)
+    {
+        std::mt19937 rng(11);
+        std::uniform_real_distribution<float> px(0, static_cast<float>(w)), py(0, static_cast<float>(h)),
+            sig(2.0f, 8.0f), amp(-90, 90);
+        std::vector<std::array<float, 4>> spots;
+        for (int i = 0; i < 80; ++i)
+            spots.push_back({px(rng), py(rng), sig(rng), amp(rng)});
+        MobImage<unsigned char> image(w, h, 3, 1, 255);
+        for (unsigned int y = 0; y < h; ++y)
+            for (unsigned int x = 0; x < w; ++x) {
+                float v = 120;
+                for (const auto& s : spots) {
+                    const float dx = x - s[0], dy = y - s[1];
+                    v += s[3] * std::exp(-(dx * dx + dy * dy) / (2 * s[2] * s[2]));
+                }
+                for (int c = 0; c < 3; ++c)
+                    image.mData[c * w * h + y * w + x] = static_cast<unsigned char>(std::max(0.0f, std::min(255.0f, v)));
+            }
+        EXPECT_TRUE(PhotoFile::savePlanar(image, folder + "photo.png"));
+        EXPECT_TRUE(camera->loadImage(folder + "photo.png"));
+        camera->setName("photo.png");
+        if (calibrated) {
+            Pointer0<CameraCalibration> c(new CameraCalibration);
+            Eigen::MatrixXd K(3, 3);
+            K << 500, 0, w / 2.0, 0, 500, h / 2.0, 0, 0, 1;
+            c->setK(K);
+            camera->setCalibration(c);
+        }
+        settings.setValue("Workspace", "TempPath", folder);
+        settings.setValue("Miravel", "KeypointNumberOfLevels", 8);
+    }
+    ~Photo() { std::filesystem::remove_all(folder); }
+};
+
+} // namespace
+
+TEST(VivovExtractor, ResultCodesAndCamerasWithoutWork)
+{
+    Photo plain(64, 48, false);
+    bool abort = false, pause = false;
+    VivovExtractor none(plain.camera, &plain.settings, &abort, &pause, nullptr);
+    EXPECT_EQ(none.computeKeypoints(), 0u);
+    EXPECT_FALSE(none.hasKeypoints());
+
+    abort = true;
+    VivovExtractor aborted(plain.camera, &plain.settings, &abort, &pause, nullptr);
+    EXPECT_EQ(aborted.computeKeypoints(), 3u);
+    EXPECT_EQ(aborted.computeDescriptors(), 3u);
+    aborted.setDeviceId(0);
+    EXPECT_EQ(aborted.computeDescriptors(), 85u);
+}
+
+TEST(VivovExtractor, KeypointsInCameraPixelsStrongestFirst)
+{
+    Photo photo(400, 300, true);
+    photo.settings.setValue("Miravel", "MaxResolution", 200);
+    bool abort = false, pause = false;
+    VivovExtractor extractor(photo.camera, &photo.settings, &abort, &pause, nullptr);
+    SceneTest::LogCapture log;
+    ASSERT_EQ(extractor.computeKeypoints(), 0u);
+    EXPECT_TRUE(log.contains("Detecting Keypoints (photo.png)"));
+    EXPECT_FLOAT_EQ(extractor.getCoordinateScale(), 2.0f);
+    ASSERT_TRUE(extractor.hasKeypoints());
+    ASSERT_EQ(extractor.computeDescriptors(), 0u);
+    EXPECT_TRUE(log.contains("Computing descriptors (photo.png)"));
+    extractor.fillFeaturePoints(-1.0f);
+    const auto& keypoints = photo.camera->getFeaturePoints();
+    ASSERT_FALSE(keypoints.empty());
+    std::size_t orientations = 0;
+    float maxX = 0;
+    for (const VivovKeypoint* r : extractor.getKeypoints())
+        orientations += static_cast<std::size_t>(r->getOrientationCount());
+    EXPECT_EQ(keypoints.size(), orientations);
+    for (std::size_t i = 0; i < keypoints.size(); ++i) {
+        maxX = std::max(maxX, keypoints[i]->getX());
+        if (i > 0)
+            EXPECT_GE(keypoints[i - 1]->getResponse(), keypoints[i]->getResponse());
+    }
+    EXPECT_GT(maxX, 250.0f); // camera pixels, not the 200-pixel detection image
+    EXPECT_TRUE(log.contains(std::to_string(extractor.getKeypoints().size()) + " Keypoints found (photo.png)"));
+
+    // A threshold above every response keeps nothing.
+    extractor.fillFeaturePoints(1e30f);
+    EXPECT_TRUE(photo.camera->getFeaturePoints().empty());
+}
+
+TEST(VivovExtractor, EmulatedDeviceGivesTheCpuKeypointsExactly)
+{
+    Photo photo(160, 120, true);
+    bool abort = false, pause = false;
+    VivovExtractor cpu(photo.camera, &photo.settings, &abort, &pause, nullptr);
+    ASSERT_EQ(cpu.computeKeypoints(), 0u);
+    ASSERT_EQ(cpu.computeDescriptors(), 0u);
+
+    Platform::Device::EmulatedConfig config;
+    config.parallelBlocks = false; // thousands of small launches: no thread team per launch
+    Platform::Device::useEmulatedBackend(config);
+    VivovExtractor gpu(photo.camera, &photo.settings, &abort, &pause, nullptr);
+    gpu.setDeviceId(0);
+    ASSERT_EQ(gpu.computeKeypoints(), 0u);
+    EXPECT_EQ(gpu.computeDescriptors(), 85u);
+    gpu.setDeviceId(-1);
+    ASSERT_EQ(gpu.computeDescriptors(), 0u);
+    Platform::Device::useNoneBackend();
+
+    const auto a = cpu.getKeypoints(), b = gpu.getKeypoints();
+    ASSERT_EQ(a.size(), b.size());
+    ASSERT_FALSE(a.empty());
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        EXPECT_EQ(a[i]->getX(), b[i]->getX()) << i;
+        EXPECT_EQ(a[i]->getY(), b[i]->getY()) << i;
+        EXPECT_EQ(a[i]->getSigma(), b[i]->getSigma()) << i;
+        EXPECT_EQ(a[i]->getResponse(), b[i]->getResponse()) << i;
+        ASSERT_EQ(a[i]->getOrientationCount(), b[i]->getOrientationCount()) << i;
+        for (int o = 0; o < a[i]->getOrientationCount(); ++o) {
+            EXPECT_EQ(a[i]->getLabel(o), b[i]->getLabel(o));
+            EXPECT_EQ(std::memcmp(a[i]->getDescriptor(o), b[i]->getDescriptor(o), 128 * sizeof(float)), 0) << i;
+        }
+    }
+}

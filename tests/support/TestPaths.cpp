@@ -1,0 +1,27 @@
+// The only test object compiled with the folders' absolute paths.
+#include "support/TestPaths.h"
+
+#ifndef VESK_TESTS_FOLDER
+#define VESK_TESTS_FOLDER ""
+#endif
+#ifndef VESK_SCENES_FOLDER
+#define VESK_SCENES_FOLDER ""
+#endif
+#ifndef VESK_PYTHON_PATH
+#define VESK_PYTHON_PATH ""
+#endif
+#ifndef VESK_RENDER_SCENE_PATH
+#define VESK_RENDER_SCENE_PATH ""
+#endif
+#ifndef VESK_SCENE_PHOTOS_TOOL_PATH
+#define VESK_SCENE_PHOTOS_TOOL_PATH ""
+#endif
+
+namespace VeskTest {
+const char* testDataDir() { return VESK_TESTS_FOLDER "/data"; }
+const char* testSourceDir() { return VESK_TESTS_FOLDER; }
+const char* scenesDir() { return VESK_SCENES_FOLDER; }
+const char* pythonExecutable() { return VESK_PYTHON_PATH; }
+const char* renderSceneScript() { return VESK_RENDER_SCENE_PATH; }
+const char* scenePhotosTool() { return VESK_SCENE_PHOTOS_TOOL_PATH; }
+} // namespace VeskTest

@@ -1,0 +1,288 @@
+"""The scenes: geometry, textures, lights and cameras, each from a fixed seed.
+
+A scene is built for one image size; everything that depends on the size
+(focal length in pixels, the aerial grid spacing) is derived from it.
+"""
+
+import math
+import random
+
+import scenegeometry as g
+
+SIZES = {"test": (640, 480), "full": (3072, 2048)}
+
+# Focal lengths as 35 mm equivalents (36 mm across the image width).
+FOCAL_35MM = {"object_ring": 40.0, "facade_walk": 35.0, "aerial_grid": 35.0, "markers": 40.0}
+# The virtual sensor is 23.5 mm wide (the EXIF focal length follows from it).
+SENSOR_WIDTH_MM = 23.5
+
+# Radial distortion of the distorted variants (k1, k2, p1, p2, k3).
+DISTORTION = (-0.12, 0.05, 0.0, 0.0, 0.0)
+
+FINISH = "finish { ambient 0.28 diffuse 0.72 specular 0 }"
+
+
+def colour_map(colours, ramp=0.04):
+    """Flat bands of distinct colours joined by short ramps: strong
+    contrast without the aliasing of hard steps."""
+    n = len(colours)
+    entries = []
+    for k, c in enumerate(colours):
+        a, b = k / n, (k + 1) / n - ramp
+        entries.append("[%.4f rgb <%s>]" % (a, c))
+        entries.append("[%.4f rgb <%s>]" % (b, c))
+    entries.append("[1.0 rgb <%s>]" % colours[0])
+    return "colour_map { %s }" % " ".join(entries)
+
+
+def texture(pattern, colours, size, turbulence=0.0, rotate=(0, 0, 0), translate=(0, 0, 0)):
+    warp = " turbulence %.3f" % turbulence if turbulence else ""
+    return "pigment { %s %s%s scale %.4f rotate %s translate %s } %s" % (
+        pattern, colour_map(colours), warp, size, g.vec(rotate), g.vec(translate), FINISH)
+
+
+PALETTES = [
+    ["0.85,0.80,0.70", "0.35,0.22,0.15", "0.75,0.55,0.25", "0.15,0.15,0.18", "0.60,0.65,0.55"],
+    ["0.90,0.90,0.85", "0.20,0.30,0.55", "0.65,0.20,0.15", "0.95,0.75,0.30", "0.10,0.10,0.10"],
+    ["0.55,0.70,0.35", "0.20,0.25,0.10", "0.85,0.85,0.60", "0.45,0.30,0.20", "0.75,0.75,0.80"],
+    ["0.80,0.35,0.25", "0.95,0.90,0.80", "0.25,0.20,0.30", "0.55,0.50,0.45", "0.30,0.45,0.60"],
+]
+PATTERNS = ["granite", "bozo", "marble", "agate", "crackle", "spotted"]
+
+
+def random_texture(rng, size_lo, size_hi):
+    pattern = PATTERNS[int(rng.random() * len(PATTERNS))]
+    palette = PALETTES[int(rng.random() * len(PALETTES))]
+    start = int(rng.random() * len(palette))
+    colours = palette[start:] + palette[:start]
+    size = size_lo + (size_hi - size_lo) * rng.random()
+    turbulence = 0.6 if pattern in ("marble", "agate") else 0.0
+    rot = (int(rng.random() * 90), int(rng.random() * 90), int(rng.random() * 90))
+    shift = (rng.random() * 10, rng.random() * 10, rng.random() * 10)
+    return texture(pattern, colours, size, turbulence, rot, shift)
+
+
+class Scene:
+    def __init__(self, name, seed, width, height, description):
+        self.name = name
+        self.seed = seed
+        self.width = width
+        self.height = height
+        self.description = description
+        self.parts = []
+        self.views = []
+        self.lights = []
+        self.background = "0.62,0.72,0.85"
+        self.antialias = "+A0.1 +AM2 +R2 -J"
+        self.markers = []  # (centre, radius) of emissive marker spheres
+        self.fx = width * FOCAL_35MM[name] / 36.0
+
+    def add(self, mesh, tex, is_object=True):
+        self.parts.append(g.Part(mesh, tex, is_object))
+
+
+def non_overlapping(rng, count, region, size_lo, size_hi, gap, tries=400):
+    """Axis-aligned footprints (x0, y0, x1, y1) inside region, apart by gap."""
+    rx0, ry0, rx1, ry1 = region
+    placed = []
+    for _ in range(tries):
+        if len(placed) == count:
+            break
+        w = size_lo + (size_hi - size_lo) * rng.random()
+        d = size_lo + (size_hi - size_lo) * rng.random()
+        x0 = rx0 + (rx1 - rx0 - w) * rng.random()
+        y0 = ry0 + (ry1 - ry0 - d) * rng.random()
+        f = (x0, y0, x0 + w, y0 + d)
+        if all(f[2] + gap <= p[0] or p[2] + gap <= f[0] or f[3] + gap <= p[1] or p[3] + gap <= f[1]
+               for p in placed):
+            placed.append(f)
+    return placed
+
+
+def object_ring(width, height):
+    seed = 2701
+    rng = random.Random(seed)
+    s = Scene("object_ring", seed, width, height,
+              "a textured object of relief blocks, spheres, cylinders and a ramp on a textured ground disc, "
+              "24 views on two rings")
+    step = 0.02
+    s.add(g.disc((0, 0, 0), 4.0, 0.25), texture("granite", PALETTES[2], 0.35), is_object=False)
+    plinth_h = 0.10
+    s.add(g.box((-0.5, -0.4, 0), (0.5, 0.4, plinth_h), step, "-x +x -y +y +z"),
+          texture("crackle", PALETTES[0], 0.06))
+    feet = non_overlapping(rng, 9, (-0.46, -0.36, 0.46, 0.36), 0.10, 0.26, 0.03)
+    for k, (x0, y0, x1, y1) in enumerate(feet):
+        tex = random_texture(rng, 0.02, 0.07)
+        kind = k % 4
+        cx, cy = (x0 + x1) / 2, (y0 + y1) / 2
+        if kind == 0 or kind == 3:
+            h = 0.05 + 0.30 * rng.random()
+            s.add(g.box((x0, y0, plinth_h), (x1, y1, plinth_h + h), step, "-x +x -y +y +z"), tex)
+        elif kind == 1:
+            r = min(x1 - x0, y1 - y0) / 2
+            s.add(g.sphere((cx, cy, plinth_h + r), r, step), tex)
+        else:
+            r = min(x1 - x0, y1 - y0) / 2 * 0.8
+            h = 0.15 + 0.3 * rng.random()
+            s.add(g.cylinder((cx, cy, plinth_h), r, h, step), tex)
+    # A ramp along one side of the plinth, on the ground.
+    s.add(g.wedge((-0.5, -0.65, 0), (0.1, -0.45, 0.12), step), texture("agate", PALETTES[3], 0.05, 0.5))
+    s.lights = ['light_source { <3, -4, 7> rgb 1.0 }', 'light_source { <-5, 3, 4> rgb 0.35 shadowless }']
+    target = (0.0, 0.0, 0.18)
+    for ring, (elevation, offset) in enumerate(((22.0, 0.0), (48.0, 15.0))):
+        for k in range(12):
+            az = math.radians(offset + 30.0 * k)
+            el = math.radians(elevation)
+            radius = 2.6
+            c = (radius * math.cos(el) * math.cos(az), radius * math.cos(el) * math.sin(az),
+                 target[2] + radius * math.sin(el))
+            s.views.append(g.View.looking_at("view_%02d" % (ring * 12 + k), c, target))
+    return s
+
+
+def facade_walk(width, height):
+    seed = 2702
+    rng = random.Random(seed)
+    s = Scene("facade_walk", seed, width, height,
+              "a building front with windows, doors, pilasters and a cornice beside a street, "
+              "15 views walking along it")
+    step = 0.25
+    wall_y = 0.0
+    x0, x1, top = -12.0, 12.0, 9.0
+    openings, recesses = [], []
+    bays = [-10.0 + 2.5 * i for i in range(9)]  # bay centres
+    for i, bx in enumerate(bays):
+        for floor in range(3):
+            z0 = 3.4 + 1.9 * floor
+            openings.append((bx - 0.55, bx + 0.55, z0, z0 + 1.3, 0.22, "window"))
+        if i in (2, 6):
+            openings.append((bx - 0.7, bx + 0.7, 0.0, 2.5, 0.35, "door"))
+        else:
+            openings.append((bx - 0.65, bx + 0.65, 0.9, 2.5, 0.22, "shop"))
+    # Brick colour modulated by a large-scale granite so that bays differ.
+    wall_tex = ("pigment { brick pigment { granite %s scale 1.3 } pigment { bozo %s scale 0.07 } "
+                "brick_size <0.25, 0.08, 0.125> mortar 0.014 } %s" %
+                (colour_map(["0.92,0.90,0.84", "0.72,0.70,0.66", "0.85,0.80,0.70"]),
+                 colour_map(["0.66,0.30,0.20", "0.50,0.22,0.16", "0.74,0.42,0.26", "0.42,0.30,0.25"]),
+                 FINISH))
+    s.add(g.wall_with_openings(x0, x1, 0.0, top, wall_y, [o[:4] for o in openings], step), wall_tex)
+    for (ox0, ox1, oz0, oz1, depth, kind) in openings:
+        if kind == "door":
+            tex = texture("wood", ["0.45,0.25,0.12", "0.30,0.15,0.07", "0.55,0.35,0.18"], 0.08, 0.3,
+                          (90, 0, 0), (rng.random() * 5, 0, 0))
+        else:
+            tex = random_texture(rng, 0.05, 0.2)
+        s.add(g.recess(ox0, ox1, oz0, oz1, wall_y, depth, step), tex)
+        if kind == "window":
+            s.add(g.box((ox0 - 0.1, wall_y - 0.12, oz0 - 0.12), (ox1 + 0.1, wall_y, oz0), 0.1,
+                        "-x +x -y +z -z"), texture("marble", PALETTES[1], 0.3, 0.5))
+    # Pilasters between the bays and a cornice on top of them.
+    for i in range(len(bays) + 1):
+        px = -11.25 + 2.5 * i
+        s.add(g.box((px - 0.22, wall_y - 0.18, 0.0), (px + 0.22, wall_y, 8.5), step, "-x +x -y"),
+              texture("granite", PALETTES[0], 0.25))
+    s.add(g.box((x0, wall_y - 0.4, 8.5), (x1, wall_y, top), step, "-x +x -y +z -z"),
+          texture("marble", PALETTES[3], 0.5, 0.6))
+    # Returns of the building at both ends, so that the front ends in corners.
+    s.add(g.box((x0 - 0.001, wall_y, 0.0), (x0, wall_y + 8.0, top), 0.5, "-x"), wall_tex)
+    s.add(g.box((x1, wall_y, 0.0), (x1 + 0.001, wall_y + 8.0, top), 0.5, "+x"), wall_tex)
+    # Street and pavement.
+    s.add(g.grid((-30.0, -25.0, 0.0), (60.0, 0, 0), (0, 25.0, 0), 60, 25),
+          texture("granite", ["0.35,0.35,0.37", "0.20,0.20,0.22", "0.50,0.48,0.45", "0.28,0.26,0.25"], 0.4),
+          is_object=False)
+    s.lights = ['light_source { <-20, -30, 40> rgb 1.0 }', 'light_source { <15, -20, 10> rgb 0.3 shadowless }']
+    for k in range(15):
+        x = -6.0 + 12.0 * k / 14 + 0.15 * (rng.random() - 0.5)
+        y = -12.0 + 0.4 * (rng.random() - 0.5)
+        z = 1.6 + 0.1 * (rng.random() - 0.5)
+        yaw = math.radians(6.0 * (rng.random() - 0.5))
+        pitch = math.radians(9.0 + 3.0 * (rng.random() - 0.5))
+        forward = (math.sin(yaw) * math.cos(pitch), math.cos(yaw) * math.cos(pitch), math.sin(pitch))
+        s.views.append(g.View("view_%02d" % k, (x, y, z), forward, (0.0, 0.0, 1.0)))
+    return s
+
+
+def aerial_grid(width, height):
+    seed = 2703
+    rng = random.Random(seed)
+    s = Scene("aerial_grid", seed, width, height,
+              "textured terrain with buildings under a nadir grid of 5 x 5 views at 70 % overlap")
+    waves = [(rng.random() * 2 * math.pi, rng.random() * 2 * math.pi, 0.02 + 0.06 * rng.random(),
+              0.02 + 0.06 * rng.random(), 0.6 + 1.6 * rng.random()) for _ in range(6)]
+
+    def hills(x, y):
+        return sum(a * math.sin(kx * x + px) * math.sin(ky * y + py) for px, py, kx, ky, a in waves)
+
+    altitude = 60.0
+    footprint_w = altitude * width / s.fx
+    footprint_h = altitude * height / s.fx
+    sx, sy = 0.3 * footprint_w, 0.3 * footprint_h
+    half = 2 * max(sx, sy) + footprint_w / 2 + 15.0
+    # Buildings stand on flat pads, so that no wall runs below the ground:
+    # the terrain is flat up to pad_flat metres around a footprint and blends
+    # back into the hills over the next pad_blend metres.
+    pad_flat, pad_blend = 1.5, 5.0
+    buildings = []
+    for (bx0, by0, bx1, by1) in non_overlapping(rng, 16, (-half + 12, -half + 12, half - 12, half - 12),
+                                                6.0, 16.0, 6.0 + 2 * pad_flat + pad_blend):
+        buildings.append(((bx0, by0, bx1, by1), hills((bx0 + bx1) / 2, (by0 + by1) / 2), 4.0 + 10.0 * rng.random()))
+
+    def terrain(x, y):
+        z = hills(x, y)
+        for (bx0, by0, bx1, by1), base, _ in buildings:
+            d = math.hypot(max(bx0 - x, 0.0, x - bx1), max(by0 - y, 0.0, y - by1))
+            if d < pad_flat + pad_blend:
+                w = min(1.0, max(0.0, (d - pad_flat) / pad_blend))
+                w = w * w * (3 - 2 * w)
+                z = base + (z - base) * w
+        return z
+
+    # Fields: large patches, each of its own fine pattern (hard steps
+    # between the patches keep their contrast). The outer scale applies to
+    # the inner patterns too.
+    fields = [
+        "granite %s scale 0.08" % colour_map(["0.45,0.55,0.25", "0.22,0.30,0.12", "0.70,0.70,0.45"]),
+        "bozo %s scale 0.032" % colour_map(["0.70,0.58,0.35", "0.40,0.30,0.20", "0.85,0.78,0.58"]),
+        "crackle %s scale 0.06" % colour_map(["0.30,0.38,0.18", "0.60,0.62,0.38", "0.18,0.22,0.10"]),
+    ]
+    field_map = "[0.0 {0}] [0.35 {0}] [0.35 {1}] [0.65 {1}] [0.65 {2}] [1.0 {2}]".format(*fields)
+    s.add(g.heightfield(-half, -half, half, half, 1.0, terrain),
+          "pigment { granite pigment_map { %s } scale 25 } %s" % (field_map, FINISH), is_object=False)
+    for (bx0, by0, bx1, by1), base, h in buildings:
+        s.add(g.box((bx0, by0, base), (bx1, by1, base + h), 1.0, "-x +x -y +y +z"), random_texture(rng, 0.4, 1.5))
+    s.lights = ['light_source { <300, -200, 600> rgb 1.0 }', 'light_source { <-300, 200, 400> rgb 0.3 shadowless }']
+    k = 0
+    for j in range(5):
+        for i in range(5):
+            c = ((i - 2) * sx, (2 - j) * sy, altitude)
+            s.views.append(g.View("view_%02d" % k, c, (0.0, 0.0, -1.0), (0.0, 1.0, 0.0)))
+            k += 1
+    return s
+
+
+def markers(width, height):
+    """Small emissive spheres in a lattice on black, for checking the
+    projection to a fraction of a pixel."""
+    seed = 2704
+    rng = random.Random(seed)
+    s = Scene("markers", seed, width, height, "emissive marker spheres in a lattice, 4 views")
+    s.background = "0,0,0"
+    s.antialias = "+A0.0 +AM1 +R5 -J"
+    for ix in range(7):
+        for iy in range(7):
+            for iz in range(3):
+                p = (-0.6 + 0.2 * ix + 0.02 * (rng.random() - 0.5), -0.6 + 0.2 * iy + 0.02 * (rng.random() - 0.5),
+                     0.1 * iz + 0.02 * rng.random())
+                s.markers.append((p, 0.006))
+    target = (0.0, 0.0, 0.1)
+    for k in range(4):
+        az = math.radians(20.0 + 90.0 * k)
+        el = math.radians(35.0 + 10.0 * k)
+        c = (2.2 * math.cos(el) * math.cos(az), 2.2 * math.cos(el) * math.sin(az), target[2] + 2.2 * math.sin(el))
+        s.views.append(g.View.looking_at("view_%02d" % k, c, target))
+    for (p, r) in s.markers:
+        s.add(g.sphere(p, r, r / 2), "pigment { rgb 1 } finish { ambient 1 diffuse 0 }")
+    return s
+
+
+SCENES = {"object_ring": object_ring, "facade_walk": facade_walk, "aerial_grid": aerial_grid, "markers": markers}
