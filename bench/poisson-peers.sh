@@ -12,7 +12,7 @@ cd "$(dirname "$0")/.."
 here="$PWD/bench"
 build="${1:-build}"
 threads="${2:-4}"
-work="${POISSON_BENCH_DIR:-/tmp/poisson-bench}"
+work=$(realpath -m "${POISSON_BENCH_DIR:-/tmp/poisson-bench}")
 mkdir -p "$work"
 
 # Peers are installed here only.
