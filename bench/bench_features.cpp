@@ -11,6 +11,7 @@
 #include <opencv2/core.hpp>
 #include <opencv2/features2d.hpp>
 #include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
 
 #include <cmath>
 #include <cstdlib>
@@ -28,6 +29,8 @@
 #include "DozuViD/MultiMatch/VivovExtractor.h"
 #include "DozuViD/PhotoFile.h"
 #include "DozuViD/ViewMatch.h"
+#include "MobCuda/MobImageSeparableBlur.h"
+#include "MobCuda/MobImageSymmetricConvolver.h"
 #include "VeskCore/Math/Fundamental.h"
 #include "VeskCore/Math/MobSac.h"
 #include "VeskCore/Settings/SettingsXml.h"
@@ -260,8 +263,48 @@ void BM_FundamentalOpenCVMagsac(benchmark::State& state)
     state.counters["F1"] = c.f1(inliers);
 }
 
+// The detector's blur of a 6-megapixel grey plane at its level sigmas
+// (sigma, taps): range(0) threads, range(1) the level.
+const std::pair<double, int> kLevels[] = {{1.5199, 9}, {1.2246, 7}, {2.4492, 11}};
+
+MobImage<float> greyPlane()
+{
+    MobImage<float> img(3072, 2048, 1, 1, -1.0f);
+    std::mt19937 rng(1);
+    for (std::uint64_t i = 0; i < img.elementCount(); ++i)
+        img.mData[i] = static_cast<float>(rng() % 256) / 255.0f;
+    return img;
+}
+
+void BM_BlurOurs(benchmark::State& state)
+{
+    omp_set_num_threads(static_cast<int>(state.range(0)));
+    const auto level = kLevels[state.range(1)];
+    const MobImage<float> img = greyPlane();
+    MobImage<float> scratch(img.mWidth, img.mHeight, 1, 1, -1.0f), out(img.mWidth, img.mHeight, 1, 1, -1.0f);
+    std::vector<float> half;
+    MobImageSeparableBlur::foldKernel(MobImageSymmetricConvolver::gaussianKernel(level.second, level.first), half);
+    for (auto _ : state)
+        MobImageSeparableBlur::blur(img, scratch, out, half);
+    omp_set_num_threads(static_cast<int>(std::thread::hardware_concurrency()));
+}
+
+void BM_BlurOpenCV(benchmark::State& state)
+{
+    cv::setNumThreads(static_cast<int>(state.range(0)));
+    const auto level = kLevels[state.range(1)];
+    MobImage<float> img = greyPlane();
+    const cv::Mat in(static_cast<int>(img.mHeight), static_cast<int>(img.mWidth), CV_32F, img.mData);
+    cv::Mat out;
+    for (auto _ : state)
+        cv::GaussianBlur(in, out, cv::Size(level.second, level.second), level.first, level.first, cv::BORDER_REPLICATE);
+    cv::setNumThreads(-1);
+}
+
 } // namespace
 
+BENCHMARK(BM_BlurOurs)->ArgsProduct({{1, 8}, {0, 1, 2}})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_BlurOpenCV)->ArgsProduct({{1, 8}, {0, 1, 2}})->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ExtractOurs)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_ExtractOpenCVSift)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_ExtractEightParallel)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();

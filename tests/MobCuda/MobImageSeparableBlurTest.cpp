@@ -53,15 +53,19 @@ TEST(MobImageSeparableBlur, MatchesTheTwoPassConvolution)
         MobImage<float> scratch(c.w, c.h, 1, 1, -1.0f), out(c.w, c.h, c.depth, 1, -1.0f);
         MobImageSeparableBlur::blur(source, scratch, out, half);
         const int r = static_cast<int>(half.size()) - 1;
-        const unsigned int x = c.w / 2, y = c.h - 1;
-        const float row = MobImageSeparableBlur::sampleRow(source.mData + static_cast<std::size_t>(y) * c.w,
-                                                           static_cast<int>(c.w), static_cast<int>(x), half.data(), r);
         if (c.depth == 1) {
-            // The scratch plane holds the last plane's row pass.
-            EXPECT_EQ(row, scratch.mData[static_cast<std::size_t>(y) * c.w + x]);
-            EXPECT_EQ(out.mData[static_cast<std::size_t>(y) * c.w + x],
-                      MobImageSeparableBlur::sampleColumn(scratch.mData, c.w, static_cast<int>(c.h), static_cast<int>(x),
-                                                          static_cast<int>(y), half.data(), r));
+            std::vector<float> rows(static_cast<std::size_t>(c.w) * c.h);
+            for (unsigned int y = 0; y < c.h; ++y)
+                for (unsigned int x = 0; x < c.w; ++x)
+                    rows[static_cast<std::size_t>(y) * c.w + x] = MobImageSeparableBlur::sampleRow(
+                        source.mData + static_cast<std::size_t>(y) * c.w, static_cast<int>(c.w), static_cast<int>(x),
+                        half.data(), r);
+            for (unsigned int y = 0; y < c.h; ++y)
+                for (unsigned int x = 0; x < c.w; ++x)
+                    ASSERT_EQ(out.mData[static_cast<std::size_t>(y) * c.w + x],
+                              MobImageSeparableBlur::sampleColumn(rows.data(), c.w, static_cast<int>(c.h),
+                                                                  static_cast<int>(x), static_cast<int>(y), half.data(), r))
+                        << x << "," << y;
         }
     }
 }

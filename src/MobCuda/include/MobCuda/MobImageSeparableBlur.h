@@ -17,8 +17,9 @@ public:
     // nothing written) unless the kernel is symmetric of odd size.
     static bool foldKernel(const MobImage<float>& kernel, std::vector<float>& half);
 
-    // Every plane of the source into the destination (same size), through
-    // the scratch plane (one plane of the same width and height).
+    // Every plane of the source into the destination (same size). The
+    // scratch plane is not needed by the CPU pass (the row-pass rows stay in
+    // a small ring); the device form uses it.
     static void blur(const MobImage<float>& source, MobImage<float>& scratch, MobImage<float>& destination,
                      const std::vector<float>& half);
 
