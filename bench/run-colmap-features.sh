@@ -18,7 +18,8 @@ fi
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/images"
-ls "$folder"/*.jpg "$folder"/*.png 2>/dev/null | head -n "$count" | while read -r f; do ln -s "$f" "$work/images/"; done
+find "$folder" -maxdepth 1 \( -name '*.jpg' -o -name '*.png' \) | sort | head -n "$count" |
+  while read -r f; do ln -s "$(readlink -f "$f")" "$work/images/$(basename "$f")"; done
 n=$(ls "$work/images" | wc -l)
 start=$(date +%s.%N)
 /usr/bin/time -f "colmap feature_extractor peak %M KB" colmap feature_extractor --database_path "$work/db.db" \
