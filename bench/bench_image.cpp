@@ -10,8 +10,8 @@
 #include "MobCuda/MobImagePool.h"
 #include "MobCuda/MobImageSymmetricConvolver.h"
 #include "VeskCore/Random.h"
-#include "photoconsistency/source/photoconsistency/MobImageMeanCalculatorEx.h"
-#include "photoconsistency/source/photoconsistency/MobImageZNCCBuilder.h"
+#include "photoconsistency/MobImageMeanCalculatorEx.h"
+#include "photoconsistency/MobImageZNCCBuilder.h"
 
 namespace {
 

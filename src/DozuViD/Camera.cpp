@@ -6,7 +6,7 @@
 #include "DozuViD/FeaturePointFrame.h"
 #include "DozuViD/PhotoFile.h"
 #include "DozuViD/Point.h"
-#include "DozuViD/StreamHelpers.h"
+#include "DozuViD/internal/StreamHelpers.h"
 #include "VeskCore/Assert.h"
 #include "VeskCore/ExifReader.h"
 #include "VeskCore/Logger.h"

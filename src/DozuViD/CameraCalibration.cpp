@@ -1,7 +1,7 @@
 #include "DozuViD/CameraCalibration.h"
 
 #include "DozuViD/CalibrationXml.h"
-#include "DozuViD/StreamHelpers.h"
+#include "DozuViD/internal/StreamHelpers.h"
 #include "VeskCore/Assert.h"
 #include "VeskCore/ObjectSystems/Stream.h"
 #include "VeskCore/Threads/Mutex.h"

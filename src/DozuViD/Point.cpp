@@ -2,7 +2,7 @@
 
 #include "DozuViD/Camera.h"
 #include "DozuViD/FeaturePointFrame.h"
-#include "DozuViD/StreamHelpers.h"
+#include "DozuViD/internal/StreamHelpers.h"
 #include "VeskCore/ObjectSystems/Stream.h"
 #include "VeskCore/Threads/Mutex.h"
 

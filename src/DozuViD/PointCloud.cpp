@@ -3,7 +3,7 @@
 #include "DozuViD/Camera.h"
 #include "DozuViD/FeaturePointFrame.h"
 #include "DozuViD/Point.h"
-#include "DozuViD/StreamHelpers.h"
+#include "DozuViD/internal/StreamHelpers.h"
 #include "VeskCore/Assert.h"
 #include "VeskCore/Math/CvUtils.h"
 #include "VeskCore/NanoFlann/NanoFlannEigen.h"

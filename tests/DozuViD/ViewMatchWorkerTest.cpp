@@ -285,9 +285,10 @@ TEST(ViewMatchWorker, EmulatedDeviceMatchesLikeTheCpu)
     cpu.matchSymmetricCpu(b1, t1, 0);
 
     Platform::Device::EmulatedConfig config;
+    config.parallelBlocks = false; // thousands of small launches: no thread team per launch
     Platform::Device::useEmulatedBackend(config);
     ViewMatchWorker gpu(p.match.get(), false, false, &p.settings, nullptr, nullptr, nullptr);
-    gpu.setDevice(0);
+    gpu.setDeviceId(0);
     EXPECT_TRUE(gpu.matchCuda(a2, s2));
     EXPECT_TRUE(gpu.matchSymmetricCuda(b2, t2));
     Platform::Device::useNoneBackend();

@@ -71,7 +71,7 @@ TEST(VivovExtractor, ResultCodesAndCamerasWithoutWork)
     VivovExtractor aborted(plain.camera, &plain.settings, &abort, &pause, nullptr);
     EXPECT_EQ(aborted.computeKeypoints(), 3u);
     EXPECT_EQ(aborted.computeDescriptors(), 3u);
-    aborted.setDevice(0);
+    aborted.setDeviceId(0);
     EXPECT_EQ(aborted.computeDescriptors(), 85u);
 }
 
@@ -118,12 +118,13 @@ TEST(VivovExtractor, EmulatedDeviceGivesTheCpuKeypointsExactly)
     ASSERT_EQ(cpu.computeDescriptors(), 0u);
 
     Platform::Device::EmulatedConfig config;
+    config.parallelBlocks = false; // thousands of small launches: no thread team per launch
     Platform::Device::useEmulatedBackend(config);
     VivovExtractor gpu(photo.camera, &photo.settings, &abort, &pause, nullptr);
-    gpu.setDevice(0);
+    gpu.setDeviceId(0);
     ASSERT_EQ(gpu.computeKeypoints(), 0u);
     EXPECT_EQ(gpu.computeDescriptors(), 85u);
-    gpu.setDevice(-1);
+    gpu.setDeviceId(-1);
     ASSERT_EQ(gpu.computeDescriptors(), 0u);
     Platform::Device::useNoneBackend();
 

@@ -2,12 +2,13 @@
 // Fixtures that install a device backend for one test.
 #include <gtest/gtest.h>
 
+#include "MobCuda/MobImagePool.h"
 #include "Platform/Device/EmulatedBackend.h"
 
 namespace Dev = Platform::Device;
 
 // Called before the backend changes (the image pool drops its items).
-void releasePooledDeviceItems();
+inline void releasePooledDeviceItems() { MobImagePool::release(-2); }
 
 class EmulatedDevice : public ::testing::Test {
 protected:

@@ -118,7 +118,7 @@ def wedge(lo, hi, step):
     sx, sy, sz = x1 - x0, y1 - y0, z1 - z0
     nx, ny, nz = cells(math.hypot(sx, sz), step), cells(sy, step), cells(sz, step)
     m.quad_grid((x0, y0, z0), (sx, 0, sz), (0, sy, 0), nx, ny)
-    m.quad_grid((x1, y1, z0), (0, -sy, 0), (0, 0, sz), ny, nz)
+    m.quad_grid((x1, y0, z0), (0, sy, 0), (0, 0, sz), ny, nz)
     # Triangular sides as fans of strips along x.
     for y, flip in ((y0, False), (y1, True)):
         base = len(m.vertices)
@@ -132,7 +132,7 @@ def wedge(lo, hi, step):
             if i == 0:
                 tris = [(a, b, c)]
             for t in tris:
-                m.faces.append((t[0], t[2], t[1]) if not flip else t)
+                m.faces.append((t[0], t[2], t[1]) if flip else t)
     return m
 
 

@@ -11,6 +11,7 @@
 
 #include <Eigen/Core>
 
+#include "Cuda/HybridWorker.h"
 #include "VeskCore/Threads/Mutex.h"
 
 namespace VeskCore {
@@ -23,14 +24,10 @@ namespace DozuViD {
 class FeaturePointFrame;
 class ViewMatch;
 
-class ViewMatchWorker {
+class ViewMatchWorker : public Cuda::HybridWorker {
 public:
     using Match = std::pair<FeaturePointFrame*, FeaturePointFrame*>;
     using Matches = std::vector<Match>;
-
-    static constexpr unsigned kDone = 0;
-    static constexpr unsigned kAborted = 3;
-    static constexpr unsigned kGpuFailed = 245;
 
     enum class Model { None, Fundamental, Homography };
     // What the verification of a pair found.
@@ -44,9 +41,9 @@ public:
 
     ViewMatchWorker(ViewMatch* match, bool verifyGeometry, bool guided, const VeskCore::Settings* settings,
                     const bool* abortFlag, const bool* pauseFlag, VeskCore::ProgressBar* progress);
-    virtual ~ViewMatchWorker();
+    ~ViewMatchWorker() override;
 
-    virtual unsigned run();
+    unsigned run() override;
     virtual unsigned matchAndVerify(Matches& matches);
 
     // CPU matchers: the keypoints of the record's first camera (A) against
@@ -72,10 +69,6 @@ public:
     Verification verify(const Eigen::MatrixXd& estimation, const Eigen::MatrixXd& evaluation, unsigned int width,
                         unsigned int height);
 
-    int device() const { return mDevice; }
-    void setDevice(int device) { mDevice = device; }
-    bool deleteWhenDone() const { return true; }
-
     static VeskCore::Mutex& linkMutex();
 
 private:
@@ -89,7 +82,6 @@ private:
     bool mGuided;
     const bool* mAbortFlag;
     const bool* mPauseFlag;
-    int mDevice = -1;
 };
 
 } // namespace DozuViD

@@ -428,6 +428,6 @@ void MobDeviceImage<float>::multiply(MobDeviceImage<float> b)
 MobDeviceImage<float> MobImageWarperLUT::warp(MobDeviceImage<float> source, MobDeviceImage<float> map,
                                               unsigned int width, unsigned int height, bool interpolate)
 {
-    VeskCore::Assert(map.mWidth == width && map.mHeight == height, __FILE__, __LINE__, "invalid dimensions");
+    VESK_ASSERT(map.mWidth == width && map.mHeight == height, "invalid dimensions");
     return MobCuda::warpLUT(source, map, width, height, interpolate);
 }

@@ -80,8 +80,8 @@ bool MobImageBlurrinessDetector::isExtremum(const MobImage<float>& lap, unsigned
 float MobImageBlurrinessDetector::compute(MobImage<float> image, float distanceThreshold,
                                           MobImage<float>& distanceImage)
 {
-    VeskCore::Assert(image.mChannels == 1, __FILE__, __LINE__, "image must have only one channel");
-    VeskCore::Assert(image.mDepth == 1, __FILE__, __LINE__, "image must have only one slice");
+    VESK_ASSERT(image.mChannels == 1, "image must have only one channel");
+    VESK_ASSERT(image.mDepth == 1, "image must have only one slice");
     MobImage<float> laplacians[3], blurred[3];
     buildPyramid(image, laplacians, blurred, 3);
     std::uint64_t n = 0;

@@ -2,7 +2,7 @@
 
 #include "VeskCore/Assert.h"
 #include "VeskCore/Math/CvUtils.h"
-#include "VeskCore/Math/DlsSolver.h"
+#include "VeskCore/Math/internal/DlsSolver.h"
 #include "VeskCore/Math/LevenbergMarquardt.h"
 #include "VeskCore/Math/MathUtils.h"
 #include "VeskCore/Math/PoseParameters.h"

@@ -1,7 +1,7 @@
 #include "VeskCore/Math/gDLSPPM.h"
 
 #include "VeskCore/Assert.h"
-#include "VeskCore/Math/DlsSolver.h"
+#include "VeskCore/Math/internal/DlsSolver.h"
 #include "VeskCore/Math/LevenbergMarquardt.h"
 #include "VeskCore/Math/MathUtils.h"
 #include "VeskCore/Math/PoseParameters.h"

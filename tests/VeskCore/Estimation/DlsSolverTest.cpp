@@ -1,4 +1,4 @@
-#include "VeskCore/Math/DlsSolver.h"
+#include "VeskCore/Math/internal/DlsSolver.h"
 
 #include <Eigen/Dense>
 #include <gtest/gtest.h>

@@ -123,7 +123,7 @@ public:
     {
         unsigned int n = count < 0 ? 0u : static_cast<unsigned int>(count);
         if (static_cast<std::uint64_t>(first) + n > mSlices) {
-            VeskCore::Assert(false, __FILE__, __LINE__, "first + count <= slices");
+            VESK_ASSERT(false, "first + count <= slices");
             first = first < mSlices ? first : mSlices;
             n = mSlices - first;
         }

@@ -137,7 +137,7 @@ public:
     // View of depth slices z .. z + count - 1, sharing the buffer.
     MobImage slices(unsigned int z, unsigned int count) const
     {
-        VeskCore::Assert(static_cast<std::uint64_t>(z) + count <= mDepth, __FILE__, __LINE__, "z + count <= mDepth");
+        VESK_ASSERT(static_cast<std::uint64_t>(z) + count <= mDepth, "z + count <= mDepth");
         if (static_cast<std::uint64_t>(z) + count > mDepth) {
             // Keep the view inside the buffer.
             z = z < mDepth ? z : mDepth;
@@ -168,7 +168,7 @@ public:
     T& operator()(unsigned int x, unsigned int y, unsigned int z = 0, unsigned int channel = 0)
     {
         if (!(x < mWidth && y < mHeight && z < mDepth && channel < mChannels) || !mData) {
-            VeskCore::Assert(false, __FILE__, __LINE__, "x < mWidth && y < mHeight && z < mDepth && channel < mChannels");
+            VESK_ASSERT(false, "x < mWidth && y < mHeight && z < mDepth && channel < mChannels");
             static thread_local T scratch;
             scratch = mUndefinedValue;
             return scratch;

@@ -40,13 +40,13 @@ public:
                             unsigned int bottom)
     {
         const bool rowsOk = top < source.mHeight && bottom < source.mHeight;
-        VeskCore::Assert(rowsOk, __FILE__, __LINE__, "invalid parameters");
+        VESK_ASSERT(rowsOk, "invalid parameters");
         const bool colsOk = left < source.mWidth && right < source.mWidth;
-        VeskCore::Assert(colsOk, __FILE__, __LINE__, "invalid parameters");
+        VESK_ASSERT(colsOk, "invalid parameters");
         const bool fits = static_cast<std::uint64_t>(top) + bottom <= source.mHeight &&
                           static_cast<std::uint64_t>(left) + right <= source.mWidth;
         if (rowsOk && colsOk && !fits)
-            VeskCore::Assert(false, __FILE__, __LINE__, "invalid parameters");
+            VESK_ASSERT(false, "invalid parameters");
         if (!rowsOk || !colsOk || !fits || !source.mData)
             return MobImage<T>();
         const unsigned int w = source.mWidth - left - right;

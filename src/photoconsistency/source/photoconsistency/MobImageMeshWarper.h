@@ -6,7 +6,7 @@
 #include "MobCuda/MobDeviceImage.h"
 #include "MobCuda/MobImage.h"
 #include "MobCuda/MobImageJobs.h"
-#include "photoconsistency/source/photoconsistency/MobImageGeometry.h"
+#include "photoconsistency/MobImageGeometry.h"
 
 // The ten inputs of a warp, in order: the two photographs, the first
 // camera's normal and barycentric maps, the second photograph's gradients,

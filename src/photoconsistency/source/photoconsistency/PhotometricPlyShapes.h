@@ -1,6 +1,6 @@
 #pragma once
 // Draws markers, lines and point clouds into a PhotometricPly (not owned).
-#include "photoconsistency/source/photoconsistency/PhotometricPly.h"
+#include "photoconsistency/PhotometricPly.h"
 
 class PhotometricPlyShapes {
 public:

@@ -1,0 +1,118 @@
+#include "photoconsistency/MobImageBarycentricMapCalculator.h"
+
+#include "photoconsistency/MobImageGeometry.h"
+#include "MobCuda/TextureBinding.h"
+#include "photoconsistency/internal/PhotoconsistencyImages.h"
+#include "VeskCore/Assert.h"
+
+namespace Device = Platform::Device;
+using MobCuda::Dim3;
+using namespace MobImageGeometry;
+using namespace PhotoconsistencyInternal;
+
+template <class I, class F, class D>
+void MobImageBarycentricMapCalculatorWorker<I, F, D>::run()
+{
+    const F u = mOutput.mUndefinedValue;
+    const HostRecord<D> rec{&mCamera};
+    auto vertex = [this](int v, unsigned int r) {
+        return static_cast<double>(mVertices.mData[mVertices.index(static_cast<unsigned int>(v), r, 0, 0)]);
+    };
+    for (unsigned int x = 0; x < mOutput.mWidth; ++x) {
+        float out[3] = {u, u, u};
+        const I f = mFaceMap.mData[mFaceMap.index(x, mRow, 0, 0)];
+        if (f >= 0 && static_cast<unsigned int>(f) < mTriangles.mWidth && mTriangles.mHeight >= 3 &&
+            mVertices.mHeight >= 3) {
+            int corners[3];
+            bool valid = true;
+            for (unsigned int j = 0; j < 3; ++j) {
+                corners[j] = mTriangles.mData[mTriangles.index(static_cast<unsigned int>(f), j, 0, 0)];
+                valid = valid && corners[j] >= 0 && static_cast<unsigned int>(corners[j]) < mVertices.mWidth;
+            }
+            if (valid && !barycentricPixel(rec, vertex, corners, mOutput.mWidth, mOutput.mHeight, x, mRow, out))
+                out[0] = out[1] = out[2] = u;
+        }
+        for (unsigned int k = 0; k < 3; ++k)
+            mOutput.mData[mOutput.index(x, mRow, k, 0)] = out[k];
+    }
+}
+
+template class MobImageBarycentricMapCalculatorWorker<int, float, double>;
+
+MobImage<float> MobImageBarycentricMapCalculator::compute(MobImage<int> faceMap, MobImage<int> triangles,
+                                                          MobImage<float> vertices, MobImage<double> camera)
+{
+    VESK_ASSERT(vertices.mWidth != 0 && vertices.mHeight == 3 && triangles.mWidth != 0 && triangles.mHeight == 3,
+                "invalid input!");
+    if (!faceMap.mData || faceMap.mWidth == 0 || faceMap.mHeight == 0)
+        return MobImage<float>();
+    MobImagePool::initialize();
+    MobImage<float> output = pooledHost<float>(faceMap.mWidth, faceMap.mHeight, 3, 1, -1.0f);
+    MobImageJobs::perRow(faceMap.mHeight, [&](unsigned int y) {
+        return new MobImageBarycentricMapCalculatorWorker<int, float, double>(faceMap, triangles, vertices, camera,
+                                                                              output, y);
+    });
+    return output;
+}
+
+// ---- Device form ----
+
+Device::TextureReference texFaceMapBarycentric(Device::ChannelKind::Signed);
+
+namespace {
+
+void BarycentricMapCalculatorKernel(const Device::BlockContext& b, const MobDeviceImage<int>& triangles,
+                                    const MobDeviceImage<float>& vertices, const MobDeviceImage<double>& camera,
+                                    const MobDeviceImage<float>& output)
+{
+    const DeviceRecord<double> rec{&camera};
+    auto vertex = [&vertices](int v, unsigned int r) {
+        return static_cast<double>(vertices.pixel(static_cast<unsigned int>(v), r)[0]);
+    };
+    b.threads([&](const Device::Dim3& t) {
+        unsigned int x, y;
+        if (!pixelOf(b, t, output.mWidth, output.mHeight, x, y))
+            return;
+        const float u = output.mUndefinedValue;
+        float out[3] = {u, u, u};
+        const int f = faceAt(texFaceMapBarycentric, x, y);
+        if (f >= 0 && static_cast<unsigned int>(f) < triangles.mWidth && triangles.mHeight >= 3 &&
+            vertices.mHeight >= 3) {
+            int corners[3];
+            bool valid = true;
+            for (unsigned int j = 0; j < 3; ++j) {
+                corners[j] = triangles.pixel(static_cast<unsigned int>(f), j)[0];
+                valid = valid && corners[j] >= 0 && static_cast<unsigned int>(corners[j]) < vertices.mWidth;
+            }
+            if (valid && !barycentricPixel(rec, vertex, corners, output.mWidth, output.mHeight, x, y, out))
+                out[0] = out[1] = out[2] = u;
+        }
+        for (unsigned int k = 0; k < 3; ++k)
+            output.pixel(x, y, k)[0] = out[k];
+    });
+}
+
+} // namespace
+
+MobDeviceImage<float> MobImageBarycentricMapCalculator::compute(MobDeviceImage<int> faceMap,
+                                                                MobDeviceImage<int> triangles,
+                                                                MobDeviceImage<float> vertices,
+                                                                MobDeviceImage<double> camera)
+{
+    VESK_ASSERT(vertices.mWidth != 0 && vertices.mHeight == 3 && triangles.mWidth != 0 && triangles.mHeight == 3,
+                "invalid input!");
+    MobImagePool::initialize();
+    MobDeviceImage<float> output = pooledDevice<float>(faceMap.mWidth, faceMap.mHeight, 3, 1, -1.0f);
+    if (output.empty() || faceMap.empty() || camera.empty())
+        return output;
+    const Dim3 block = MobCuda::blockSize(MobCuda::currentDevice(), 8, 8);
+    const Dim3 grid = MobCuda::gridSize(faceMap.mWidth, faceMap.mHeight, block);
+    {
+        MobCuda::TextureBinding face(texFaceMapBarycentric, faceMap, Device::FilterMode::Point);
+        MobCuda::launchKernel("BarycentricMapCalculatorKernel", grid, block, 0, [&](const Device::BlockContext& b) {
+            BarycentricMapCalculatorKernel(b, triangles, vertices, camera, output);
+        });
+    }
+    MobCuda::synchronize();
+    return output;
+}

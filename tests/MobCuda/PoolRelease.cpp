@@ -1,4 +1,0 @@
-#include "DeviceSupport.h"
-#include "MobCuda/MobImagePool.h"
-
-void releasePooledDeviceItems() { MobImagePool::release(-2); }

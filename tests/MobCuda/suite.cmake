@@ -1,0 +1,1 @@
+vesk_device_test_suite(MobCuda)

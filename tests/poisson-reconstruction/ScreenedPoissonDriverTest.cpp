@@ -1,0 +1,260 @@
+#include "MeshChecks.h"
+#include "OrientedSamples.h"
+
+#include "poisson-reconstruction/ScreenedPoissonDriver.h"
+
+#include "VeskCore/DataTypes/Mesh.h"
+#include "VeskCore/ProgressBar.h"
+#include "VeskCore/Settings/SettingsXml.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
+using namespace Poisson;
+using namespace PoissonTest;
+
+namespace {
+
+struct MeshRun {
+    bool ok = false;
+    Eigen::MatrixXd vertices;
+    Eigen::VectorXi triangles;
+    PoissonRunSummary summary;
+};
+
+MeshRun mesh(const Samples& s, int depth, double trim = 0.0, bool forceConnected = false)
+{
+    VeskCore::SettingsXml settings;
+    settings.setValue("Surface", "OctreeDepth", depth);
+    settings.setValue("Surface", "PointWeight", 4.0);
+    settings.setValue("Surface", "SamplesPerNode", 1.0);
+    settings.setValue("Surface", "ForceConnected", forceConnected);
+    settings.setValue("Surface", "DepthTrim", trim);
+    PoissonContext ctx;
+    ctx.settings = &settings;
+    ctx.positions = &s.positions;
+    ctx.normals = &s.normals;
+    MeshRun r;
+    r.ok = runScreenedPoisson(ctx, r.vertices, r.triangles, nullptr, nullptr, nullptr, &r.summary);
+    return r;
+}
+
+class CountingProgress : public VeskCore::ProgressBar {
+public:
+    void start(const char*, bool, bool) override {}
+    void finish() override {}
+    void resetTicks(unsigned, const char*) override {}
+    void resetGlobalTicks(unsigned, const char*) override {}
+    void update(const char* text) override
+    {
+        EXPECT_STREQ(text, "Mesh Computation");
+        ++updates;
+    }
+    void updateGlobal(const char*) override {}
+    std::atomic<int> updates{0};
+};
+
+} // namespace
+
+TEST(ScreenedPoissonDriver, SphereIsAccurateWatertightAndOutward)
+{
+    const Eigen::Vector3d c(0.25, -0.5, 1.0);
+    const double R = 2.0;
+    const Samples s = sphere(200000, R, c, 11);
+    const MeshRun r = mesh(s, 8);
+    ASSERT_TRUE(r.ok) << r.summary.message;
+    EXPECT_EQ(r.summary.pointsUsed, 200000);
+    double rms = 0, mean = 0;
+    for (int i = 0; i < r.vertices.cols(); ++i) {
+        const double e = ((r.vertices.col(i) - c).norm() - R) / R;
+        rms += e * e;
+        mean += e;
+    }
+    rms = std::sqrt(rms / r.vertices.cols());
+    mean /= r.vertices.cols();
+    std::printf("sphere depth 8: RMS radial error %.3e R, mean %.3e R, %d vertices\n", rms, mean, int(r.vertices.cols()));
+    EXPECT_LT(rms, 1e-4);
+    EXPECT_LT(std::fabs(mean), 5e-5);
+    const Topology t = topology(r.vertices, r.triangles);
+    EXPECT_TRUE(t.closedManifold);
+    EXPECT_TRUE(t.vertexManifold);
+    EXPECT_TRUE(t.allReferenced);
+    EXPECT_EQ(t.euler, 2);
+    EXPECT_EQ(t.components, 1);
+    EXPECT_NEAR(signedVolume(r.vertices, r.triangles), 4.0 / 3 * M_PI * R * R * R, 0.002 * 4.0 / 3 * M_PI * R * R * R);
+}
+
+TEST(ScreenedPoissonDriver, TorusAndBoxAreClosedWithTheirGenus)
+{
+    struct Shape {
+        const char* name;
+        Samples samples;
+        int euler;
+        double volume, tolerance;
+    };
+    const Shape shapes[] = {
+        {"torus", torus(60000, 1.0, 0.4, 3), 0, 2 * M_PI * M_PI * 1.0 * 0.4 * 0.4, 0.01},
+        {"box", box(60000, Eigen::Vector3d(1.0, 0.6, 0.4), 5), 2, 8 * 1.0 * 0.6 * 0.4, 0.02},
+    };
+    for (const Shape& shape : shapes) {
+        const MeshRun r = mesh(shape.samples, 7);
+        ASSERT_TRUE(r.ok) << shape.name << ": " << r.summary.message;
+        const Topology t = topology(r.vertices, r.triangles);
+        EXPECT_TRUE(t.closedManifold) << shape.name;
+        EXPECT_TRUE(t.vertexManifold) << shape.name;
+        EXPECT_EQ(t.euler, shape.euler) << shape.name;
+        EXPECT_EQ(t.components, 1) << shape.name;
+        const double vol = signedVolume(r.vertices, r.triangles);
+        EXPECT_NEAR(vol, shape.volume, shape.tolerance * shape.volume) << shape.name;
+        // The program's mesh type sees the same closed surface.
+        const VeskCore::Mesh m = toCoreMesh(r.vertices, r.triangles);
+        EXPECT_EQ(int(m.n_vertices()), int(r.vertices.cols())) << shape.name;
+        EXPECT_EQ(int(m.n_faces()), int(r.triangles.size() / 3)) << shape.name;
+        int boundary = 0;
+        for (auto h : m.halfedges())
+            boundary += m.is_boundary(h);
+        EXPECT_EQ(boundary, 0) << shape.name;
+        std::printf("%s depth 7: volume %.5f (true %.5f), %d vertices\n", shape.name, vol, shape.volume,
+                    int(r.vertices.cols()));
+    }
+}
+
+TEST(ScreenedPoissonDriver, TrimmingRemovesTheBubbleOfAnOpenSurface)
+{
+    const Samples s = sphere(60000, 1.0, Eigen::Vector3d::Zero(), 17, true);
+    const MeshRun untrimmed = mesh(s, 7, 0.0);
+    ASSERT_TRUE(untrimmed.ok);
+    double lowest = 0;
+    for (int i = 0; i < untrimmed.vertices.cols(); ++i)
+        lowest = std::min(lowest, untrimmed.vertices(2, i));
+    EXPECT_LT(lowest, -0.3) << "the untrimmed surface closes the half sphere below";
+    const MeshRun trimmed = mesh(s, 7, 6.0, true);
+    ASSERT_TRUE(trimmed.ok);
+    // Distance of every kept vertex to the sampled half sphere (its rim below the equator).
+    double worst = 0, below = 0;
+    for (int i = 0; i < trimmed.vertices.cols(); ++i) {
+        const Eigen::Vector3d p = trimmed.vertices.col(i);
+        const double dist = p.z() >= 0 ? std::fabs(p.norm() - 1.0)
+                                       : (p - Eigen::Vector3d(p.x(), p.y(), 0).normalized()).norm();
+        worst = std::max(worst, dist);
+        below = std::min(below, p.z());
+    }
+    EXPECT_LT(worst, 0.1);
+    EXPECT_GT(below, -0.1);
+    const double a = area(trimmed.vertices, trimmed.triangles);
+    std::printf("half sphere trimmed at 6: area %.4f of %.4f, lowest z %.4f\n", a, 2 * M_PI, below);
+    EXPECT_GT(a, 0.98 * 2 * M_PI) << "the sampled part stays";
+    EXPECT_LT(a, 1.12 * 2 * M_PI) << "the bubble goes";
+    const Topology t = topology(trimmed.vertices, trimmed.triangles);
+    EXPECT_EQ(t.components, 1);
+    EXPECT_TRUE(t.allReferenced);
+}
+
+TEST(ScreenedPoissonDriver, SettingsDefaultsAndClamps)
+{
+    const PoissonParameters builtIn = readPoissonParameters(nullptr);
+    EXPECT_EQ(builtIn.octreeDepth, 8);
+    EXPECT_EQ(builtIn.pointWeight, 4.0f);
+    EXPECT_EQ(builtIn.depthTrim, 0.0f);
+    EXPECT_TRUE(builtIn.forceConnected);
+    EXPECT_EQ(builtIn.samplesPerNode, 1.0f);
+    struct Case {
+        double trim, expected;
+    };
+    for (const Case c : {Case{-3, 0}, Case{20, 8}, Case{4.5, 4.5}}) {
+        VeskCore::SettingsXml s;
+        s.setValue("Surface", "OctreeDepth", 8);
+        s.setValue("Surface", "DepthTrim", c.trim);
+        s.setValue("Surface", "SamplesPerNode", 2.5);
+        const PoissonParameters p = readPoissonParameters(&s);
+        EXPECT_EQ(p.depthTrim, float(c.expected)) << c.trim;
+        EXPECT_EQ(p.samplesPerNode, 2.5f);
+    }
+}
+
+TEST(ScreenedPoissonDriver, SamplesPerNodeReachesTheOctree)
+{
+    const Samples s = sphere(20000, 1.0, Eigen::Vector3d::Zero(), 23);
+    VeskCore::SettingsXml settings;
+    settings.setValue("Surface", "OctreeDepth", 7);
+    PoissonContext ctx;
+    ctx.settings = &settings;
+    ctx.positions = &s.positions;
+    ctx.normals = &s.normals;
+    Eigen::MatrixXd v1, v2;
+    Eigen::VectorXi t1, t2;
+    PoissonRunSummary a, b;
+    settings.setValue("Surface", "SamplesPerNode", 1.0);
+    ASSERT_TRUE(runScreenedPoisson(ctx, v1, t1, nullptr, nullptr, nullptr, &a));
+    settings.setValue("Surface", "SamplesPerNode", 20.0);
+    ASSERT_TRUE(runScreenedPoisson(ctx, v2, t2, nullptr, nullptr, nullptr, &b));
+    // More samples per node splat coarser: a smaller tree.
+    EXPECT_LT(b.nodeCount, a.nodeCount);
+}
+
+TEST(ScreenedPoissonDriver, AbortAndPauseAtCheckpoints)
+{
+    const Samples s = sphere(5000, 1.0, Eigen::Vector3d::Zero(), 29);
+    PoissonContext ctx;
+    ctx.positions = &s.positions;
+    ctx.normals = &s.normals;
+    VeskCore::SettingsXml settings;
+    settings.setValue("Surface", "OctreeDepth", 6);
+    ctx.settings = &settings;
+    Eigen::MatrixXd v = Eigen::MatrixXd::Constant(3, 1, 7.0);
+    Eigen::VectorXi t = Eigen::VectorXi::Constant(3, 9);
+    std::atomic<bool> abortFlag{true}, pauseFlag{false};
+    CountingProgress progress;
+    PoissonRunSummary summary;
+    EXPECT_FALSE(runScreenedPoisson(ctx, v, t, &abortFlag, &pauseFlag, &progress, &summary));
+    EXPECT_EQ(summary.termination, PoissonRunSummary::Termination::Aborted);
+    EXPECT_EQ(progress.updates, 1);
+    EXPECT_EQ(v(0, 0), 7.0);
+    EXPECT_EQ(t.size(), 3);
+
+    abortFlag = false;
+    pauseFlag = true;
+    CountingProgress paused;
+    std::atomic<bool> done{false};
+    bool ok = false;
+    std::thread worker([&] {
+        ok = runScreenedPoisson(ctx, v, t, &abortFlag, &pauseFlag, &paused, nullptr);
+        done = true;
+    });
+    while (paused.updates == 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    EXPECT_FALSE(done) << "the run waits at its first checkpoint while paused";
+    EXPECT_EQ(paused.updates, 1);
+    pauseFlag = false;
+    worker.join();
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(paused.updates, 5);
+    EXPECT_GT(v.cols(), 100);
+}
+
+TEST(ScreenedPoissonDriver, DegenerateInputs)
+{
+    Eigen::Matrix<double, 3, Eigen::Dynamic> p(3, 4);
+    Eigen::Matrix<float, 3, Eigen::Dynamic> n(3, 3);
+    p.setZero();
+    n.setZero();
+    PoissonContext ctx;
+    ctx.positions = &p;
+    ctx.normals = &n;
+    Eigen::MatrixXd v;
+    Eigen::VectorXi t;
+    PoissonRunSummary summary;
+    EXPECT_FALSE(runScreenedPoisson(ctx, v, t, nullptr, nullptr, nullptr, &summary));
+    EXPECT_FALSE(summary.message.empty());
+    // Coincident points: the cube has no width, no point is used, no surface.
+    Eigen::Matrix<float, 3, Eigen::Dynamic> n4 = Eigen::Matrix<float, 3, Eigen::Dynamic>::Constant(3, 4, 0.5f);
+    ctx.normals = &n4;
+    EXPECT_TRUE(runScreenedPoisson(ctx, v, t, nullptr, nullptr, nullptr, &summary));
+    EXPECT_EQ(summary.pointsUsed, 0);
+    EXPECT_EQ(v.cols(), 0);
+    EXPECT_EQ(t.size(), 0);
+}
