@@ -45,6 +45,11 @@ struct PoissonRunSummary {
     int extractedTriangles = 0;
     double peakMemoryMiB = 0.0;
     double seconds = 0.0;
+    // Per stage (set-up, constraints, solve, extraction, trimming): wall
+    // seconds and the process's private memory at its end.
+    enum Stage { SetUp, Constraints, Solve, Extraction, Trimming, StageCount };
+    double stageSeconds[StageCount] = {};
+    double stageMemoryMiB[StageCount] = {};
     std::string message;
 };
 

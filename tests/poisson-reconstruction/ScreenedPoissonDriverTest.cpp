@@ -87,6 +87,25 @@ TEST(ScreenedPoissonDriver, SphereIsAccurateWatertightAndOutward)
     EXPECT_NEAR(signedVolume(r.vertices, r.triangles), 4.0 / 3 * M_PI * R * R * R, 0.002 * 4.0 / 3 * M_PI * R * R * R);
 }
 
+TEST(ScreenedPoissonDriver, NoBiasWhenTheTreeIsFinerThanTheSamples)
+{
+    // 20,000 samples leave depth-9 cells mostly empty: the surface must stay on them.
+    const Samples s = sphere(20000, 1.0, Eigen::Vector3d(0.3, 0.1, -0.2), 31);
+    const MeshRun r = mesh(s, 9);
+    ASSERT_TRUE(r.ok) << r.summary.message;
+    double rms = 0, mean = 0;
+    for (int i = 0; i < r.vertices.cols(); ++i) {
+        const double e = (r.vertices.col(i) - Eigen::Vector3d(0.3, 0.1, -0.2)).norm() - 1.0;
+        rms += e * e;
+        mean += e;
+    }
+    rms = std::sqrt(rms / r.vertices.cols());
+    mean /= r.vertices.cols();
+    std::printf("sphere of 20000 samples at depth 9: RMS radial error %.3e R, mean %.3e R\n", rms, mean);
+    EXPECT_LT(std::fabs(mean), 5e-5);
+    EXPECT_LT(rms, 3e-4);
+}
+
 TEST(ScreenedPoissonDriver, TorusAndBoxAreClosedWithTheirGenus)
 {
     struct Shape {
