@@ -1,4 +1,4 @@
-#include "TestSupport.h"
+#include "VeskCore/TestSupport.h"
 
 #include "VeskCore/ObjectSystems/Stream.h"
 #include "VeskCore/Random.h"
@@ -12,7 +12,7 @@ using VeskCore::InStream;
 using VeskCore::Object;
 using VeskCore::OutStream;
 using VeskCore::Pointer0;
-using VeskTest::CapturingListener;
+using VeskTest::LogCapture;
 
 namespace VeskTest {
 
@@ -306,7 +306,7 @@ TEST(ObjectStream, VersionTagsAreCheckedAgainstTheAcceptedRange)
     } cases[] = {{"Pelvar_0400", true}, {"Pelvar_0430", true}, {"Pelvar_0410", true},
                  {"Pelvar_0399", false}, {"Pelvar_0431", false}, {"Pelvor_0410", false}};
     for (const Case& c : cases) {
-        CapturingListener listener;
+        LogCapture listener;
         const std::string bytes = saveStream(out, c.tag);
         InStream in;
         EXPECT_EQ(loadStream(in, bytes), c.accepted) << c.tag;
@@ -402,7 +402,7 @@ TEST(ObjectStream, EveryTruncationFailsAndReleasesWhatItCreated)
     const int alive = gAlive;
     for (std::size_t cut = 11; cut < bytes.size(); ++cut) {
         InStream in;
-        CapturingListener listener;
+        LogCapture listener;
         const std::string part = bytes.substr(0, cut);
         std::istringstream input(part);
         const bool loaded = in.load(input, part.size(), kTag, 1);
@@ -431,7 +431,7 @@ TEST(ObjectStream, RandomBytesNeverCrashTheReader)
     const std::string valid = saveStream(out);
     VeskCore::Random random(7);
     const int alive = gAlive;
-    CapturingListener quiet(-1000);
+    LogCapture quiet(-1000);
     for (int trial = 0; trial < 3000; ++trial) {
         std::string bytes = valid;
         const int flips = 1 + random.nextBelow(6);
@@ -451,7 +451,7 @@ TEST(ObjectStream, RandomBytesNeverCrashTheReader)
 
 TEST(ObjectStream, SizeMismatchesFailBothWays)
 {
-    CapturingListener listener;
+    LogCapture listener;
     VeskTest::ShortRecord record;
     OutStream out;
     out.insert(&record);
@@ -490,14 +490,14 @@ TEST(ObjectStream, UnknownAndAbstractClassesFailTheLoad)
         out.insert(&first);
         std::string bytes = saveStream(out);
         bytes += recordOf("VeskTest.Unregistered").substr(11);
-        CapturingListener listener;
+        LogCapture listener;
         InStream in;
         EXPECT_FALSE(loadStream(in, bytes));
         EXPECT_TRUE(listener.contains("Cannot find factory for VeskTest.Unregistered."));
         EXPECT_EQ(in.getNumObjects(), 0);
     }
     EXPECT_EQ(gAlive, alive);
-    CapturingListener listener;
+    LogCapture listener;
     InStream in;
     EXPECT_FALSE(loadStream(in, recordOf("Vesk.Object")));
     EXPECT_TRUE(listener.contains("Abstract classes have no factory."));
@@ -505,7 +505,7 @@ TEST(ObjectStream, UnknownAndAbstractClassesFailTheLoad)
 
 TEST(ObjectStream, EmptyStreamsAndFailedOutputs)
 {
-    CapturingListener listener;
+    LogCapture listener;
     OutStream empty;
     std::ostringstream bytes;
     EXPECT_TRUE(empty.save(bytes, kTag, 2));
@@ -556,7 +556,7 @@ TEST(ObjectStream, FilesAreReplacedOnlyWhenTheSaveSucceeds)
     VeskTest::ShortRecord broken;
     OutStream failing(path);
     failing.insert(&broken);
-    CapturingListener listener;
+    LogCapture listener;
     EXPECT_FALSE(failing.saveToFile(kTag, 2));
     InStream again(path);
     ASSERT_TRUE(again.loadFromFile(kTag, 1)); // previous file intact
@@ -573,7 +573,7 @@ TEST(ObjectStream, ValueEncodings)
     EXPECT_EQ(VeskCore::Stream::getStreamingSize("12345678"), 12);
     EXPECT_EQ(VeskCore::Stream::getStreamingSize("Top Level"), 16);
 
-    CapturingListener listener;
+    LogCapture listener;
     InStream in;
     EXPECT_FALSE(in.loadFromBuffer(0, nullptr, 1));
     OutStream out;
@@ -624,7 +624,7 @@ TEST(FactoryMap, RegistrationLookupAndLifetime)
     EXPECT_EQ(Object::findFactory("Drawing.Polyline"), &TestPolyline::factory);
     EXPECT_TRUE(TestPolyline::registerFactory());
 
-    CapturingListener listener;
+    LogCapture listener;
     VeskCore::InitTerm::executeTerminators();
     EXPECT_FALSE(Object::factoryMapExists());
     EXPECT_EQ(Object::findFactory("Vesk.Object"), nullptr);

@@ -4,7 +4,7 @@
 #include "VeskCore/Math/MobSacImpl.h"
 
 #include "support/LogCapture.h"
-#include "Synthetic.h"
+#include "EstimationScenes.h"
 
 #include <gtest/gtest.h>
 

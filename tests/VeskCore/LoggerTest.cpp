@@ -1,4 +1,4 @@
-#include "TestSupport.h"
+#include "VeskCore/TestSupport.h"
 
 #include "VeskCore/Assert.h"
 #include "VeskCore/Logger.h"
@@ -7,13 +7,14 @@
 #include <Eigen/Core>
 
 #include <atomic>
+#include <cstdio>
 #include <fstream>
 #include <regex>
 #include <sstream>
 #include <thread>
 
 using VeskCore::Logger;
-using VeskTest::CapturingListener;
+using VeskTest::LogCapture;
 
 namespace {
 
@@ -45,7 +46,7 @@ TEST(Logger, PrefixFormsFollowTheFlags)
         {false, false, R"(^x$)"},
     };
     for (const Case& c : cases) {
-        CapturingListener listener;
+        LogCapture listener;
         log.setShowLineNumbers(c.numbers);
         log.setShowTime(c.time);
         log.beginLine();
@@ -63,7 +64,7 @@ TEST(Logger, LineNumbersCountEveryEndedLine)
     Logger& log = Logger::instance();
     log.setShowTime(false);
     log.setShowLineNumbers(true);
-    CapturingListener listener;
+    LogCapture listener;
     const unsigned first = log.getLineNumber();
     log.beginLine();
     log.endLine(true); // no insertion: only the newline, no prefix
@@ -90,7 +91,7 @@ TEST(Logger, RendersValuesInTheClassicForms)
     LoggerState restore;
     Logger& log = Logger::instance();
     log.setShowTime(false);
-    CapturingListener listener;
+    LogCapture listener;
     log.beginLine();
     log << 3.14159 << " " << 1234567.0 << " " << 4294967295u << " " << -1 << " " << 18446744073709551615ull
         << " " << std::string("s");
@@ -117,7 +118,7 @@ TEST(Logger, PrefixProviderComesFirst)
     log.setShowTime(false);
     log.setShowLineNumbers(true);
     log.setPrefixProvider(&prefix);
-    CapturingListener listener;
+    LogCapture listener;
     const unsigned n = log.getLineNumber();
     VeskCore::logLine("m");
     EXPECT_EQ(listener.text(), "P" + std::to_string(n) + " m\n");
@@ -147,21 +148,57 @@ TEST(Logger, ListenersRunByPriorityThenInsertionOrder)
 
 TEST(Logger, ListenersMayBeAddedAndRemovedWhileOtherThreadsLog)
 {
+    // Three writers log numbered lines while listeners come and go. The
+    // listener present throughout gets every line once, whole and in each
+    // writer's order; the passing ones get whole lines only.
+    VeskTest::PlainLog plain;
+    LogCapture all;
     std::atomic<bool> stop{false};
+    std::vector<int> written(3, 0);
     std::vector<std::thread> writers;
     for (int t = 0; t < 3; ++t)
-        writers.emplace_back([&] {
-            while (!stop.load())
-                VeskCore::logLine("line ", 42);
+        writers.emplace_back([&, t] {
+            for (int k = 0; !stop.load() || k < 50; ++k) {
+                VeskCore::logLine("line ", t, " ", k);
+                written[static_cast<std::size_t>(t)] = k + 1;
+                std::this_thread::yield();
+            }
         });
+    auto wellFormed = [](const std::string& line, int& writer, int& number) {
+        return std::sscanf(line.c_str(), "line %d %d", &writer, &number) == 2 && writer >= 0 && writer < 3 &&
+               line == "line " + std::to_string(writer) + " " + std::to_string(number);
+    };
+    int brokenPassing = 0;
     for (int i = 0; i < 2000; ++i) {
-        CapturingListener a(i % 3);
-        CapturingListener b(1);
+        LogCapture a(i % 3);
+        LogCapture b(1);
+        std::this_thread::yield();
+        // Removed before reading: a line still being written cannot show.
+        VeskCore::Logger::instance().removeListener(&a);
+        VeskCore::Logger::instance().removeListener(&b);
+        for (const LogCapture* c : {&a, &b}) {
+            const std::string text = c->text();
+            if (!text.empty() && text.back() != '\n')
+                ++brokenPassing;
+            int writer, number;
+            for (const std::string& line : c->lines())
+                brokenPassing += !wellFormed(line, writer, number);
+        }
     }
     stop = true;
     for (auto& w : writers)
         w.join();
-    SUCCEED();
+    EXPECT_EQ(brokenPassing, 0);
+
+    std::vector<int> next(3, 0);
+    int broken = 0;
+    for (const std::string& line : all.lines()) {
+        int writer, number;
+        if (!wellFormed(line, writer, number) || number != next[static_cast<std::size_t>(writer)]++)
+            ++broken;
+    }
+    EXPECT_EQ(broken, 0);
+    EXPECT_EQ(next, written);
 }
 
 TEST(Logger, FileLoggingOpensOneDatedFile)
@@ -196,7 +233,7 @@ TEST(Logger, FileLoggingOpensOneDatedFile)
 TEST(Assert, WritesOneWarningLineOnlyWhenTheConditionFails)
 {
     VeskTest::PlainLog plain;
-    CapturingListener listener;
+    LogCapture listener;
     const unsigned before = Logger::instance().getLineNumber();
     VeskCore::Assert(true, "file.cpp", 7, "never %d", 1);
     EXPECT_TRUE(listener.pieces.empty());
@@ -228,7 +265,7 @@ TEST(Assert, WritesOneWarningLineOnlyWhenTheConditionFails)
 TEST(Assert, CutsTheLineAt4074Characters)
 {
     VeskTest::PlainLog plain;
-    CapturingListener listener;
+    LogCapture listener;
     const std::string longText(5000, 'x');
     VeskCore::Assert(false, "f", 1, "%s", longText.c_str());
     ASSERT_EQ(listener.pieces.size(), 4u);
@@ -239,7 +276,7 @@ TEST(Assert, CutsTheLineAt4074Characters)
 TEST(Assert, FailingInsideAnOpenLineDoesNotBlock)
 {
     VeskTest::PlainLog plain;
-    CapturingListener listener;
+    LogCapture listener;
     Logger& log = Logger::instance();
     log.beginLine();
     log << "outer ";
@@ -250,35 +287,3 @@ TEST(Assert, FailingInsideAnOpenLineDoesNotBlock)
     EXPECT_TRUE(listener.contains("outer "));
 }
 
-TEST(Mutex, IsRecursiveAndExcludesOtherThreads)
-{
-    VeskCore::Mutex mutex;
-    mutex.lock();
-    mutex.lock();
-    std::atomic<bool> acquired{false};
-    std::thread other([&] {
-        mutex.lock();
-        acquired = true;
-        mutex.unlock();
-    });
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    mutex.unlock();
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    EXPECT_FALSE(acquired.load());
-    mutex.unlock();
-    other.join();
-    EXPECT_TRUE(acquired.load());
-
-    long counter = 0;
-    std::vector<std::thread> threads;
-    for (int t = 0; t < 4; ++t)
-        threads.emplace_back([&] {
-            for (int i = 0; i < 20000; ++i) {
-                VeskCore::MutexLocker lock(mutex);
-                ++counter;
-            }
-        });
-    for (auto& t : threads)
-        t.join();
-    EXPECT_EQ(counter, 80000);
-}

@@ -11,8 +11,6 @@
 
 namespace VeskTest {
 
-using CapturingListener = LogCapture;
-
 // Turns the logger's prefix off for the test's lifetime.
 struct PlainLog {
     PlainLog()

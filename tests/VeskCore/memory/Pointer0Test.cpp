@@ -1,4 +1,4 @@
-#include "TestSupport.h"
+#include "VeskCore/TestSupport.h"
 
 #include "VeskCore/memory/Pointer0.h"
 
@@ -9,7 +9,7 @@
 #include <vector>
 
 using VeskCore::Pointer0;
-using VeskTest::CapturingListener;
+using VeskTest::LogCapture;
 
 namespace {
 
@@ -67,7 +67,7 @@ void forge(Pointer0<Tracked>& p, Tracked* raw)
 
 TEST(Pointer0, CopyOfAnObjectMissingFromTheTableIsNull)
 {
-    CapturingListener listener;
+    LogCapture listener;
     int deaths = 0;
     std::unique_ptr<Tracked> loose(new Tracked(&deaths)); // never counted
     Pointer0<Tracked> fake;
@@ -90,7 +90,7 @@ TEST(Pointer0, CopyOfAnObjectMissingFromTheTableIsNull)
 
 TEST(Pointer0, ReleaseOfAnObjectMissingFromTheTableWarns)
 {
-    CapturingListener listener;
+    LogCapture listener;
     int deaths = 0;
     std::unique_ptr<Tracked> loose(new Tracked(&deaths)); // never counted
     {

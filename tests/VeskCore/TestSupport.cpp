@@ -1,4 +1,4 @@
-#include "TestSupport.h"
+#include "VeskCore/TestSupport.h"
 
 #include <cstdlib>
 #include <filesystem>

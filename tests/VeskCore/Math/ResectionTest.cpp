@@ -3,7 +3,7 @@
 #include "VeskCore/Math/CvUtils.h"
 
 #include "support/LogCapture.h"
-#include "Synthetic.h"
+#include "EstimationScenes.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "VeskCore/Math/AbsolutePPM.h"
 
 #include "support/LogCapture.h"
-#include "Synthetic.h"
+#include "EstimationScenes.h"
 
 #include <Eigen/Geometry>
 #include <gtest/gtest.h>

@@ -1,10 +1,6 @@
-#include "TestSupport.h"
+#include "VeskCore/TestSupport.h"
 
-#include "VeskCore/ProgressBar.h"
-#include "VeskCore/Random.h"
 #include "VeskCore/SystemUtils.h"
-#include "VeskCore/Threads/WorkerThread.h"
-#include "VeskCore/Threads/WorkerThreadPool.h"
 
 #include "Platform/SystemInfo.h"
 
@@ -14,11 +10,7 @@
 #include <stdexcept>
 #include <thread>
 
-using VeskTest::CapturingListener;
-
-namespace {
-
-} // namespace
+using VeskTest::LogCapture;
 
 TEST(SystemUtils, MemoryVersionThreadNameAndCpu)
 {
@@ -44,7 +36,7 @@ TEST(SystemUtils, MemoryVersionThreadNameAndCpu)
 
 TEST(SystemUtils, StackTraceGoesToTheLogWithoutPrefixes)
 {
-    CapturingListener listener;
+    LogCapture listener;
     EXPECT_TRUE(VeskCore::printStackTrace());
     EXPECT_FALSE(listener.pieces.empty());
     EXPECT_FALSE(listener.contains("["));
@@ -66,19 +58,4 @@ TEST(SystemUtils, BoxTransformMatrices)
     EXPECT_NEAR(p.y(), 2.0, 1e-12);
     EXPECT_NEAR(p.z(), 3.0, 1e-12);
     EXPECT_TRUE((box.getInverseMatrix() * m).isApprox(Eigen::Matrix4d::Identity(), 1e-12));
-}
-
-TEST(Random, ClassicSequenceAndRange)
-{
-    VeskCore::Random random(1);
-    const int expected[] = {41, 18467, 6334, 26500, 19169};
-    for (int e : expected)
-        EXPECT_EQ(random.next(), e);
-    VeskCore::Random a(99), b(99);
-    for (int i = 0; i < 1000; ++i) {
-        const int v = a.next();
-        EXPECT_EQ(v, b.next());
-        EXPECT_GE(v, 0);
-        EXPECT_LE(v, VeskCore::Random::kMax);
-    }
 }

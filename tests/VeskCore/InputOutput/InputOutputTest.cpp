@@ -1,4 +1,4 @@
-#include "TestSupport.h"
+#include "VeskCore/TestSupport.h"
 
 #include "VeskCore/InputOutput/BufferIO.h"
 #include "VeskCore/InputOutput/Endian.h"
@@ -13,7 +13,7 @@
 using VeskCore::BufferIO;
 using VeskCore::Endian;
 using VeskCore::FileIO;
-using VeskTest::CapturingListener;
+using VeskTest::LogCapture;
 
 TEST(Endian, HostIsLittleEndianAndSwapsReverseItems)
 {
@@ -27,7 +27,7 @@ TEST(Endian, HostIsLittleEndianAndSwapsReverseItems)
     EXPECT_EQ(pair[0], 0x0201);
     EXPECT_EQ(pair[1], 0x0403);
 
-    CapturingListener listener;
+    LogCapture listener;
     unsigned char three[3] = {1, 2, 3};
     Endian::swap(3, three);
     EXPECT_TRUE(listener.contains("Size must be 2, 4 or 8."));
@@ -54,7 +54,7 @@ TEST(BufferIO, BoundsPinThePositionAtTheEnd)
 
 TEST(BufferIO, OpenChecksAndSwappingModes)
 {
-    CapturingListener listener;
+    LogCapture listener;
     BufferIO buffer;
     unsigned char block[8] = {0};
     EXPECT_FALSE(buffer.open(0, block, 1));
@@ -87,7 +87,7 @@ TEST(BufferIO, OpenChecksAndSwappingModes)
 TEST(FileIO, WholeFileOperations)
 {
     VeskTest::TempDir dir;
-    CapturingListener listener;
+    LogCapture listener;
     const std::string path = dir.file("a.bin");
     const char text[] = "hello";
     ASSERT_TRUE(FileIO::writeWholeFile(path, true, 5, text));
@@ -119,7 +119,7 @@ TEST(FileIO, WholeFileOperations)
 TEST(FileIO, ShortTransfersAndFullDisksFail)
 {
     VeskTest::TempDir dir;
-    CapturingListener listener;
+    LogCapture listener;
     const std::string path = dir.file("items.bin");
     {
         FileIO out(path, 4);
@@ -190,7 +190,7 @@ TEST(InitTerm, DropsEntriesBeyondTheLimit)
     EXPECT_EXIT(
         {
             using VeskCore::InitTerm;
-            CapturingListener listener;
+            LogCapture listener;
             while (InitTerm::initializerCount() < InitTerm::MAX_ELEMENTS)
                 InitTerm::addInitializer(&noop);
             bool ok = listener.pieces.empty();

@@ -28,7 +28,7 @@ TEST(Assert, CheckLogsOneLineAndReturnsTheFailureValue)
     EXPECT_EQ(checkedHalf(3), -1);
     const auto lines = capture.lines();
     ASSERT_EQ(lines.size(), 1u);
-    EXPECT_NE(lines[0].find("Warning: Assert failed at tests/VeskCore/Core/AssertTest("), std::string::npos)
+    EXPECT_NE(lines[0].find("Warning: Assert failed at tests/VeskCore/AssertTest("), std::string::npos)
         << lines[0];
     EXPECT_NE(lines[0].find("): Odd value 3."), std::string::npos) << lines[0];
 

@@ -40,11 +40,10 @@ TEST(Threads, SettersRecordAndReachOpenMP)
 
 TEST(Threads, WaitWhileReturnsAtOnceForAClearFlag)
 {
-    bool flag = false;
-    std::atomic<bool> atomicFlag{false};
+    std::atomic<bool> flag{false};
     const auto start = Clock::now();
     EXPECT_EQ(Threads::waitWhile(&flag, 100000), 0);
-    EXPECT_EQ(Threads::waitWhile(&atomicFlag, 100000), 0);
+    EXPECT_EQ(Threads::waitWhile(nullptr, 100000), 0);
     EXPECT_LT(elapsedMs(start), 50000.0); // did not sleep a period
 }
 
@@ -61,12 +60,12 @@ TEST(Threads, WaitWhileSeesAFlagClearedByAnotherThread)
     EXPECT_GE(elapsedMs(start), 250.0);
     resumer.join();
 
-    // Plain bool flag polled with period 0.
-    bool flag = true;
+    // Polled with period 0.
+    std::atomic<bool> flag{true};
     start = Clock::now();
     std::thread clearer([&] {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        __atomic_store_n(&flag, false, __ATOMIC_RELEASE);
+        flag.store(false);
     });
     EXPECT_EQ(Threads::waitWhile(&flag, 0), 0);
     EXPECT_GE(elapsedMs(start), 100.0);

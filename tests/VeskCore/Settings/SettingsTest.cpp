@@ -1,4 +1,4 @@
-#include "TestSupport.h"
+#include "VeskCore/TestSupport.h"
 
 #include "VeskCore/Settings/SettingsXml.h"
 
@@ -8,7 +8,7 @@
 
 using VeskCore::Settings;
 using VeskCore::SettingsXml;
-using VeskTest::CapturingListener;
+using VeskTest::LogCapture;
 
 namespace {
 std::string readFile(const std::string& path)
@@ -50,7 +50,7 @@ TEST(Settings, ValuesAreTextInFixedForms)
 TEST(Settings, DefaultsAndTheirKeys)
 {
     SettingsXml store;
-    CapturingListener listener;
+    LogCapture listener;
     store.setDefault("Miravel", "MinimumMatches", 10);
     store.setDefault("Stereo", "WindowSize", std::string("7"));
     store.setDefault("StereoExtra", "A", 1.5);
@@ -156,7 +156,7 @@ TEST(SettingsXml, ReadingSkipsIncompleteEntries)
 TEST(SettingsXml, MissingAndMalformedFilesFailWithoutEndingTheProcess)
 {
     VeskTest::TempDir dir;
-    CapturingListener listener;
+    LogCapture listener;
     SettingsXml missing(dir.file("none.xml"));
     EXPECT_TRUE(listener.contains("Warning: Failed to load settings file from disk."));
     listener.clear();

@@ -2,7 +2,7 @@
 #include "VeskCore/Math/Homography3DPPM.h"
 
 #include "support/LogCapture.h"
-#include "Synthetic.h"
+#include "EstimationScenes.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "VeskCore/Math/Homography2D.h"
 
 #include "support/LogCapture.h"
-#include "Synthetic.h"
+#include "EstimationScenes.h"
 
 #include <gtest/gtest.h>
 
