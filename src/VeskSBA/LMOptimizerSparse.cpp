@@ -1,6 +1,6 @@
 #include "VeskSBA/LMOptimizerSparse.h"
 
-#include "VeskSBA/SparseBlockLayout.h"
+#include "VeskSBA/internal/SparseBlockLayout.h"
 
 #include "VeskCore/Assert.h"
 #include "VeskCore/Logger.h"

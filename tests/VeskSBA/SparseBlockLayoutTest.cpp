@@ -1,4 +1,4 @@
-#include "VeskSBA/SparseBlockLayout.h"
+#include "VeskSBA/internal/SparseBlockLayout.h"
 
 #include <gtest/gtest.h>
 
