@@ -1,0 +1,185 @@
+#include "edge-preserving-meshing/gc/Flow/General/BoykovKolmogorov.h"
+#include "edge-preserving-meshing/gc/System/IndexOutOfRangeException.h"
+#include "edge-preserving-meshing/gc/System/InvalidOperationException.h"
+#include "edge-preserving-meshing/gc/System/PlaceholderText.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+using Gc::Flow::Origin;
+using BK = Gc::Flow::General::BoykovKolmogorov<float, float, float>;
+
+namespace {
+
+// Runs the call and returns the message of the exception of type E it throws.
+template <class E>
+std::string messageOf(const std::function<void()>& call, std::string* function = nullptr)
+{
+    try {
+        call();
+    } catch (const E& e) {
+        if (function)
+            *function = e.function();
+        return e.what();
+    } catch (...) {
+        return "<other exception>";
+    }
+    return "<no exception>";
+}
+
+} // namespace
+
+TEST(PlaceholderText, FillsPlaceholdersInOrderAndNeverRescansInsertedText)
+{
+    using Gc::System::PlaceholderText;
+    EXPECT_EQ(PlaceholderText("Invalid node index. Nodes={0}, node={1}.").insert(4).insert(7).text(),
+              "Invalid node index. Nodes=4, node=7.");
+    // Every occurrence; an absent placeholder still moves the number on.
+    EXPECT_EQ(PlaceholderText("{1}{0}{1}").insert("a").insert("b").text(), "bab");
+    EXPECT_EQ(PlaceholderText("x{1}").insert("unused").insert(18446744073709551615ull).text(),
+              "x18446744073709551615");
+    // A value that looks like the placeholder is kept as it is (no endless loop).
+    EXPECT_EQ(Gc::System::MessageFormatter("{0}-{0}").ReplaceNext("{0}").ReplaceNext("z").text(), "{0}-{0}");
+}
+
+TEST(BoykovKolmogorov, InitWithAZeroArgumentLeavesTheObjectEmpty)
+{
+    BK bk;
+    bk.Init(2, 1, 2, 2);
+    bk.SetArcCap(0, 1, 1, 1);
+    for (const auto& args : {std::array<std::size_t, 4>{0, 1, 1, 1}, {1, 0, 1, 1}, {1, 1, 0, 1}, {1, 1, 1, 0}}) {
+        EXPECT_EQ(messageOf<Gc::System::ArgumentException>([&] { bk.Init(args[0], args[1], args[2], args[3]); }),
+                  "Empty graph.");
+        EXPECT_EQ(messageOf<Gc::System::InvalidOperationException>([&] { bk.SetArcCap(0, 1, 1, 1); }),
+                  "Call Init method before adding arcs.");
+    }
+}
+
+TEST(BoykovKolmogorov, ZeroArcsUseNoSlotAndTheSlotsAreBoundedByMaxArcs)
+{
+    BK bk;
+    bk.Init(3, 5, 3, 3);
+    bk.SetArcCap(0, 1, 0, 0);
+    for (int i = 0; i < 5; ++i)
+        bk.SetArcCap(0, 1, 1, 0);
+    std::string function;
+    EXPECT_EQ(messageOf<Gc::System::OverflowException>([&] { bk.SetArcCap(1, 2, 1, 0); }, &function),
+              "Arc count overflow. Max arcs=10.");
+    EXPECT_EQ(function, "Gc::Flow::General::BoykovKolmogorov<float,float,float>::SetArcCap");
+    EXPECT_EQ(messageOf<Gc::System::ArgumentException>([&] { bk.SetArcCap(1, 2, 1, -1); }),
+              "Arcs with negative capacity are not supported.");
+}
+
+TEST(BoykovKolmogorov, NodeIndicesAreCheckedWithTheirMessages)
+{
+    BK bk;
+    bk.Init(4, 4, 4, 4);
+    EXPECT_EQ(messageOf<Gc::System::IndexOutOfRangeException>([&] { bk.SetTerminalArcCap(4, 1, 0); }),
+              "Invalid node index. Nodes=4, node=4.");
+    EXPECT_EQ(messageOf<Gc::System::ArgumentException>([&] { bk.SetArcCap(4, 0, 1, 0); }),
+              "Invalid node index. Nodes=4, n1=4, n2=0.");
+    bk.FindMaxFlow();
+    EXPECT_EQ(messageOf<Gc::System::IndexOutOfRangeException>([&] { bk.NodeOrigin(4); }),
+              "Invalid node index. Nodes=4, node=4.");
+}
+
+TEST(BoykovKolmogorov, CallsOutOfOrderAreRefused)
+{
+    BK bk;
+    EXPECT_EQ(messageOf<Gc::System::InvalidOperationException>([&] { bk.FindMaxFlow(); }),
+              "Call Init method before computing maximum flow.");
+    bk.Init(2, 1, 2, 2);
+    EXPECT_EQ(messageOf<Gc::System::InvalidOperationException>([&] { bk.NodeOrigin(0); }),
+              "Compute the maximum flow first before calling this method.");
+    bk.FindMaxFlow();
+    EXPECT_EQ(messageOf<Gc::System::InvalidOperationException>([&] { bk.FindMaxFlow(); }),
+              "Call Init method before computing maximum flow.");
+    EXPECT_EQ(messageOf<Gc::System::InvalidOperationException>([&] { bk.SetArcCap(0, 1, 1, 1); }),
+              "Call Init method before adding arcs.");
+    EXPECT_EQ(messageOf<Gc::System::InvalidOperationException>([&] { bk.SetTerminalArcCap(0, 1, 1); }),
+              "Call Init method before adding arcs.");
+}
+
+TEST(BoykovKolmogorov, TerminalCapacitiesPushTheirCommonPartDirectly)
+{
+    BK bk;
+    bk.Init(3, 1, 3, 3);
+    bk.SetTerminalArcCap(0, 5, 3); // 2 left towards the source, 3 through
+    bk.SetTerminalArcCap(1, 4, 4); // nothing left: free
+    EXPECT_EQ(bk.FindMaxFlow(), 7.0f);
+    EXPECT_EQ(bk.NodeOrigin(0), Origin::Source);
+    EXPECT_EQ(bk.NodeOrigin(1), Origin::Free);
+    EXPECT_EQ(bk.NodeOrigin(2), Origin::Free);
+
+    // A second setting replaces the capacity and adds its common part again.
+    bk.Init(1, 1, 1, 1);
+    bk.SetTerminalArcCap(0, 5, 3);
+    bk.SetTerminalArcCap(0, 1, 2);
+    EXPECT_EQ(bk.FindMaxFlow(), 4.0f);
+    EXPECT_EQ(bk.NodeOrigin(0), Origin::Sink);
+}
+
+TEST(BoykovKolmogorov, SaturatedSinkNodeJoinsTheSourceTree)
+{
+    BK bk;
+    bk.Init(2, 1, 2, 2);
+    bk.SetArcCap(0, 1, 4, 4);
+    bk.SetTerminalArcCap(0, 10, 0);
+    bk.SetTerminalArcCap(1, 0, 3);
+    EXPECT_EQ(bk.FindMaxFlow(), 3.0f);
+    EXPECT_EQ(bk.NodeOrigin(0), Origin::Source);
+    EXPECT_EQ(bk.NodeOrigin(1), Origin::Source);
+}
+
+template <class T>
+class BoykovKolmogorovTyped : public ::testing::Test {};
+using Instances = ::testing::Types<int, float, double>;
+TYPED_TEST_SUITE(BoykovKolmogorovTyped, Instances);
+
+// The classic six-node network (source 0, sink 5, maximum flow 23) with the
+// terminals as capacities of the nodes next to them; its minimum cut is
+// unique: {0, 1, 2, 4} against {3, 5}.
+TYPED_TEST(BoykovKolmogorovTyped, ClassicNetworkHasItsKnownFlowAndCut)
+{
+    using T = TypeParam;
+    Gc::Flow::General::BoykovKolmogorov<T, T, T> bk;
+    bk.Init(4, 8, 4, 4);
+    // Nodes 1..4 of the network are 0..3 here.
+    bk.SetTerminalArcCap(0, 16, 0);
+    bk.SetTerminalArcCap(1, 13, 0);
+    bk.SetTerminalArcCap(2, 0, 20);
+    bk.SetTerminalArcCap(3, 0, 4);
+    bk.SetArcCap(0, 2, 12, 0);
+    bk.SetArcCap(1, 0, 4, 0);
+    bk.SetArcCap(2, 1, 9, 0);
+    bk.SetArcCap(1, 3, 14, 0);
+    bk.SetArcCap(3, 2, 7, 0);
+    bk.SetArcCap(0, 1, 10, 0);
+    EXPECT_EQ(bk.FindMaxFlow(), T(23));
+    EXPECT_EQ(bk.NodeOrigin(0), Origin::Source);
+    EXPECT_EQ(bk.NodeOrigin(1), Origin::Source);
+    EXPECT_EQ(bk.NodeOrigin(3), Origin::Source);
+    EXPECT_EQ(bk.NodeOrigin(2), Origin::Sink);
+}
+
+TEST(GcArray, ResizeChecksDimensionsAndOverflow)
+{
+    struct Big {
+        char bytes[1024];
+        static std::string TypeName() { return "struct Big"; }
+    };
+    Gc::System::Collection::Array<1, Big> a;
+    EXPECT_EQ(messageOf<Gc::System::ArgumentException>([&] { a.Resize(0); }),
+              "The size of the array must be non-zero in all dimensions.");
+    std::string function;
+    EXPECT_EQ(messageOf<Gc::System::OverflowException>([&] { a.Resize(std::size_t(1) << 60); }, &function),
+              "The number of elements is too large to be stored in the memory.");
+    EXPECT_EQ(function, "Gc::System::Collection::Array<1,struct Big>::CheckOverflow");
+    a.Resize(3);
+    a[2].bytes[0] = 'x';
+    a.Resize(3); // same count: contents kept
+    EXPECT_EQ(a[2].bytes[0], 'x');
+    EXPECT_EQ(a.Elements(), 3u);
+}

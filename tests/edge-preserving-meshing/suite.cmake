@@ -1,0 +1,9 @@
+# Reference solvers, in the tests only: Debian's libmaxflow and Boost.Graph
+# for the max flow, CGAL for the Delaunay tetrahedralization.
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(MAXFLOW REQUIRED IMPORTED_TARGET maxflow)
+find_package(Boost REQUIRED)
+target_link_libraries(test_edge-preserving-meshing PRIVATE PkgConfig::MAXFLOW Boost::boost)
+# Boost.Graph's own code trips g++'s uninitialised-use analysis.
+set_source_files_properties("${CMAKE_CURRENT_SOURCE_DIR}/edge-preserving-meshing/gc/MaxFlowBoostTest.cpp"
+                            PROPERTIES COMPILE_OPTIONS "-Wno-maybe-uninitialized")
