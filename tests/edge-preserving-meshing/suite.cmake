@@ -7,3 +7,5 @@ target_link_libraries(test_edge-preserving-meshing PRIVATE PkgConfig::MAXFLOW Bo
 # Boost.Graph's own code trips g++'s uninitialised-use analysis.
 set_source_files_properties("${CMAKE_CURRENT_SOURCE_DIR}/edge-preserving-meshing/gc/MaxFlowBoostTest.cpp"
                             PROPERTIES COMPILE_OPTIONS "-Wno-maybe-uninitialized")
+find_package(CGAL REQUIRED)
+target_link_libraries(test_edge-preserving-meshing PRIVATE CGAL::CGAL)
