@@ -9,3 +9,5 @@ set_source_files_properties("${CMAKE_CURRENT_SOURCE_DIR}/edge-preserving-meshing
                             PROPERTIES COMPILE_OPTIONS "-Wno-maybe-uninitialized")
 find_package(CGAL REQUIRED)
 target_link_libraries(test_edge-preserving-meshing PRIVATE CGAL::CGAL)
+# Poisson meshes the same samples in the sharp-edge comparison.
+target_link_libraries(test_edge-preserving-meshing PRIVATE poisson-reconstruction)

@@ -1,0 +1,88 @@
+// The Delaunay tetrahedralization stage of the reconstructor.
+#include "edge-preserving-meshing/Reconstructor.h"
+
+#include "edge-preserving-meshing/TriangulationProcessing.h"
+
+#include "VeskCore/Assert.h"
+#include "VeskCore/Logger.h"
+#include "VeskCore/QHull/QHullInterface.h"
+
+namespace VeskQuillon {
+
+void Reconstructor::computeDelaunayTriangulation(double joggleAmount, double ridgeThreshold)
+{
+    const ReconstructorParameters& p = *mParameters;
+    const int N = int(mVertices.cols());
+    const bool cache = !p.cachePrefix.empty();
+    if (cache && mTriangulation.read(p.cachePrefix + "triangulation", triangulationKey(), N))
+        mSummary.triangulationFromCache = true;
+
+    if (!mSummary.triangulationFromCache) {
+        logStageStart("Computing delaunay triangulation...");
+        std::vector<std::int32_t> simplices;
+        Eigen::MatrixXd used;
+        {
+            VeskCore::QHullInterface qhull{Eigen::MatrixXd(mVertices)};
+            if (p.joggle) {
+                if (p.verbosity >= 1)
+                    VeskCore::logLine("Adding joggle : ", joggleAmount);
+                simplices = qhull.computeAndGetDelaunayTriangulation(true, false, joggleAmount, nullptr);
+                mSummary.joggled = true;
+            } else {
+                std::int32_t ridges = 0;
+                simplices = qhull.computeAndGetDelaunayTriangulation(true, false, 0.0, &ridges);
+                mSummary.ridges = ridges;
+                if (!simplices.empty() && ridges > 0 && double(ridges) / double(simplices.size()) > ridgeThreshold) {
+                    if (p.verbosity >= 1)
+                        VeskCore::logLine("Adding joggle : ", joggleAmount, " [ridges ", ridges, "]");
+                    simplices = qhull.computeAndGetDelaunayTriangulation(true, false, joggleAmount, nullptr);
+                    mSummary.joggled = true;
+                }
+            }
+            if (!simplices.empty() && simplices.size() % 4 == 0)
+                used = qhull.getTriangulationCoords();
+        }
+        if (simplices.empty() || simplices.size() % 4 != 0 || used.rows() != 3 || used.cols() != N) {
+            VESK_FAIL("Reconstructor::computeDelaunayTriangulation - Invalid delaunay triangulation.");
+            fail("Reconstructor::computeDelaunayTriangulation - Invalid delaunay triangulation.");
+            return;
+        }
+        // Take the coordinates qhull used, keeping the centroid of the set.
+        const Eigen::Vector3d m1 = mVertices.rowwise().mean();
+        mVertices = used;
+        const Eigen::Vector3d m2 = mVertices.rowwise().mean();
+        mVertices.colwise() += m1 - m2;
+        std::vector<Tetrahedron> tetrahedra(simplices.size() / 4);
+        for (std::size_t k = 0; k < tetrahedra.size(); ++k)
+            tetrahedra[k] = Tetrahedron(simplices[4 * k], simplices[4 * k + 1], simplices[4 * k + 2], simplices[4 * k + 3]);
+        simplices.clear();
+        simplices.shrink_to_fit();
+        mTriangulation.setTetrahedra(std::move(tetrahedra));
+        logStageDone();
+    }
+
+    if (mTriangulation.getFacesCount() == 0) {
+        logStageStart("Computing connectivity...");
+        mTriangulation.updateConnectivity(false);
+        logStageDone();
+        logStageStart("Computing orientation...");
+        const int components = TriangulationProcessing::orientTetrahedra(mTriangulation, mVertices, true);
+        mSummary.components = components;
+        if (p.verbosity >= 1)
+            VeskCore::logLine("Number of components : ", components);
+        logStageDone();
+    }
+    for (const Tetrahedron& t : mTriangulation.getTetrahedra())
+        ++(t.isInfinite() ? mSummary.infiniteTetrahedra : mSummary.tetrahedra);
+    mSummary.faces = mTriangulation.getFacesCount();
+
+    if (cache && !mTriangulation.write(p.cachePrefix + "triangulation", triangulationKey()))
+        VESK_FAIL("Reconstructor::computeDelaunayTriangulation - The cache file \"%s\" could not be written.",
+                  (p.cachePrefix + "triangulation.dat").c_str());
+    if (!p.debugPrefix.empty()) {
+        mTriangulation.exportTetrahedra(p.debugPrefix + "delaunay-triangulation", mVertices, {}, Eigen::MatrixXi());
+        mTriangulation.exportSurface(p.debugPrefix + "delaunay-surface", mVertices);
+    }
+}
+
+} // namespace VeskQuillon
