@@ -7,7 +7,25 @@
 #include "VeskCore/Logger.h"
 #include "VeskCore/QHull/QHullInterface.h"
 
+#include <Eigen/Eigenvalues>
+
 namespace VeskQuillon {
+
+namespace {
+
+// Whether the points are not all on one plane (or line).
+bool spansThreeDimensions(const Eigen::Matrix3Xd& points)
+{
+    if (points.cols() < 4)
+        return false;
+    const Eigen::Vector3d mean = points.rowwise().mean();
+    const Eigen::Matrix3Xd centred = points.colwise() - mean;
+    const Eigen::Matrix3d covariance = centred * centred.transpose() / double(points.cols());
+    const Eigen::Vector3d eigenvalues = Eigen::SelfAdjointEigenSolver<Eigen::Matrix3d>(covariance).eigenvalues();
+    return eigenvalues(0) > 1e-12 * eigenvalues(2);
+}
+
+} // namespace
 
 void Reconstructor::computeDelaunayTriangulation(double joggleAmount, double ridgeThreshold)
 {
@@ -32,7 +50,13 @@ void Reconstructor::computeDelaunayTriangulation(double joggleAmount, double rid
                 std::int32_t ridges = 0;
                 simplices = qhull.computeAndGetDelaunayTriangulation(true, false, 0.0, &ridges);
                 mSummary.ridges = ridges;
-                if (!simplices.empty() && ridges > 0 && double(ridges) / double(simplices.size()) > ridgeThreshold) {
+                // Merged facets leave ridges and are not returned. When too many
+                // were merged the output is too degenerate to use; when all were
+                // (a regular grid) nothing is returned for a solid point set.
+                const bool degenerate =
+                    simplices.empty() ? spansThreeDimensions(mVertices)
+                                      : ridges > 0 && double(ridges) / double(simplices.size()) > ridgeThreshold;
+                if (degenerate) {
                     if (p.verbosity >= 1)
                         VeskCore::logLine("Adding joggle : ", joggleAmount, " [ridges ", ridges, "]");
                     simplices = qhull.computeAndGetDelaunayTriangulation(true, false, joggleAmount, nullptr);
