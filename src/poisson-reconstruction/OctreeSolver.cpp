@@ -87,7 +87,6 @@ void buildRows(Octree& tree, SampleTable& samples, int d, int begin, int end, in
     (void)values;
     const int threads = std::max(1, tree.threadCount);
     std::vector<NeighbourKey3> keys(threads, NeighbourKey3(d));
-    const int l = d - 1;
     const bool screening = tree.hasPointSamples;
     const bool coarser = d > tree.coarsestDepth && m;
     struct ParentCache {

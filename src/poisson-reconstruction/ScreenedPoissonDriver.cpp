@@ -4,6 +4,7 @@
 #include "poisson-reconstruction/Octree.h"
 #include "poisson-reconstruction/SurfaceTrimmer.h"
 
+#include "VeskCore/DataTypes/Mesh.h"
 #include "VeskCore/Logger.h"
 #include "VeskCore/ProgressBar.h"
 #include "VeskCore/Settings/Settings.h"
@@ -67,6 +68,13 @@ bool runScreenedPoisson(const PoissonContext& context, Eigen::MatrixXd& vertices
         sum.seconds = secondsNow() - start;
         return t == PoissonRunSummary::Termination::Success;
     };
+    double stageStart = start;
+    auto stageDone = [&](PoissonRunSummary::Stage stage) {
+        const double now = secondsNow();
+        sum.stageSeconds[stage] = now - stageStart;
+        sum.stageMemoryMiB[stage] = memoryUsageMiB();
+        stageStart = now;
+    };
     auto checkpoint = [&]() {
         if (progress)
             progress->update("Mesh Computation");
@@ -109,26 +117,30 @@ bool runScreenedPoisson(const PoissonContext& context, Eigen::MatrixXd& vertices
         weightTable.renumber(indexMap);
         std::vector<int>().swap(indexMap);
         sum.nodeCount = tree->nodeCount();
+        stageDone(PoissonRunSummary::SetUp);
         if (!checkpoint())
             return finish(PoissonRunSummary::Termination::Aborted);
 
         std::vector<float> constraints = tree->computeConstraints(normalTable);
         normalTable.clear();
+        stageDone(PoissonRunSummary::Constraints);
         if (!checkpoint())
             return finish(PoissonRunSummary::Termination::Aborted);
 
         std::vector<float> solution =
             tree->solveSystem(sampleTable, constraints, false, 8, param.octreeDepth, 0, 0.001f);
-        sampleTable.clear();
         std::vector<float>().swap(constraints);
+        stageDone(PoissonRunSummary::Solve);
         if (!checkpoint())
             return finish(PoissonRunSummary::Termination::Aborted);
 
         IsoMesh mesh;
-        sum.isoValue = tree->getIsoValue(solution, weightTable);
+        sum.isoValue = tree->getIsoValue(solution, weightTable, &sampleTable);
         weightTable.clear();
+        sampleTable.clear();
         tree->extractIsoSurface(&densityTable, nullptr, solution, sum.isoValue, mesh, true, true, false);
         densityTable.clear();
+        stageDone(PoissonRunSummary::Extraction);
         if (!checkpoint())
             return finish(PoissonRunSummary::Termination::Aborted);
 
@@ -168,6 +180,7 @@ bool runScreenedPoisson(const PoissonContext& context, Eigen::MatrixXd& vertices
         for (int t = 0; t < plist.size(); ++t)
             for (int k = 0; k < 3; ++k)
                 triangles(Eigen::Index(3 * t + k)) = plist[t][k];
+        stageDone(PoissonRunSummary::Trimming);
         if (progress)
             progress->update("Mesh Computation");
         if (pauseFlag)
@@ -180,6 +193,13 @@ bool runScreenedPoisson(const PoissonContext& context, Eigen::MatrixXd& vertices
     }
     VeskCore::logLine("Warning: Screened Poisson reconstruction failed: ", sum.message.c_str());
     return finish(PoissonRunSummary::Termination::Failed);
+}
+
+VeskCore::Mesh toCoreMesh(const Eigen::MatrixXd& vertices, const Eigen::VectorXi& triangles)
+{
+    const Eigen::MatrixXf v = vertices.cast<float>();
+    const Eigen::Map<const Eigen::Matrix<int, 3, Eigen::Dynamic>> t(triangles.data(), 3, triangles.size() / 3);
+    return VeskCore::Mesh(v, t);
 }
 
 } // namespace Poisson

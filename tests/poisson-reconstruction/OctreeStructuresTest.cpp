@@ -73,8 +73,9 @@ TEST(OctNode, ChildrenKeysWalkAndDepth)
         for (int o = 0; o < r; ++o) {
             n.setDepthAndOffset(d, o, o, o);
             EXPECT_FALSE(isStencilInterior(&n));
-            if (d <= 2)
+            if (d <= 2) {
                 EXPECT_FALSE(isCentreInterior(&n));
+            }
         }
     }
 }
