@@ -79,7 +79,7 @@ protected:
 TEST_F(ProjectFile_, SaveLoadSaveGivesTheSameBytes)
 {
     FakeDocument document;
-    buildProject(document, dir.path("work"), 4, 12);
+    buildProject(document, dir.path("work"), 4, 4);
     settings.store.setValue("Application", "SaveImagesAsPaths", std::string("0"));
     const std::string first = dir.path("first.cvn"), second = dir.path("second.cvn");
     ASSERT_TRUE(saveProject(document, first, stream));

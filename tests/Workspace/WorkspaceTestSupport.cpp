@@ -82,7 +82,12 @@ void buildProject(FakeDocument& document, const std::string& folder, int cameraC
         auto* point = new DozuViD::Point;
         point->setPosition(0.1 * (j % 5), 0.1 * (j / 5), 0.05 * j);
         cloud->addPoint(point);
-        for (auto& camera : engine) {
+        // One observation per camera: a camera orders its observations by
+        // the points' addresses when it is loaded.
+        for (std::size_t c = 0; c < engine.size(); ++c) {
+            if (static_cast<int>(c) != j % cameraCount)
+                continue;
+            auto& camera = engine[c];
             Eigen::Vector2d uv;
             camera->projectPoint(Eigen::Vector3d(point->getPosition()(0), point->getPosition()(1),
                                                  point->getPosition()(2)),

@@ -60,7 +60,7 @@ public:
 
 // A project of `cameras` oriented cameras on a ring around the origin, each
 // with a small photograph written into the folder, a sparse cloud of
-// `points` points seen by every camera, two control points, a distance
+// `points` points, each seen by one camera, two control points, a distance
 // between them and a drawing.
 void buildProject(FakeDocument& document, const std::string& folder, int cameras, int points);
 
