@@ -7,6 +7,7 @@
 #include "DozuViD/MultiMatch/Vivov/LocalMaximaFinderWorker.h"
 #include "DozuViD/MultiMatch/Vivov/LocalMaximaRefinerWorker.h"
 #include "MobCuda/MobImageConvolver.h"
+#include "MobCuda/MobImageSeparableBlur.h"
 #include "MobCuda/MobImageSymmetricConvolver.h"
 #include "MobCuda/MobImageWarperLUT.h"
 #include "VeskCore/Threads/WorkerThreadPool.h"
@@ -51,8 +52,9 @@ void Vivov::blurLevel(const MobImage<float>& source, MobImage<float>& scratch, M
     if (radius == 0)
         radius = 1;
     const MobImage<float> kernel = MobImageSymmetricConvolver::gaussianKernel(2 * radius + 1, sigma);
-    MobImageConvolver::convolve(source, kernel, scratch, false);
-    MobImageConvolver::convolve(scratch, kernel.transposed(), destination, false);
+    std::vector<float> half;
+    MobImageSeparableBlur::foldKernel(kernel, half);
+    MobImageSeparableBlur::blur(source, scratch, destination, half);
 }
 
 void Vivov::computeResponse(const MobImage<float>& level, MobImage<float>& response, int octave, int levelIndex) const
