@@ -1,5 +1,7 @@
 #include "VeskCore/Math/MeshEdgeCollapse.h"
 
+#include "VeskCore/RandomDraws.h"
+
 #include <algorithm>
 #include <cmath>
 #include <utility>
@@ -7,21 +9,9 @@
 namespace VeskCore {
 namespace MeshEdgeCollapse {
 
-std::uint32_t drawBelow(std::mt19937& generator, std::uint32_t m)
-{
-    const std::uint32_t max = 4294967295u;
-    for (;;) {
-        const std::uint32_t x = static_cast<std::uint32_t>(generator());
-        if (x / m < max / m || max % m == m - 1)
-            return x % m;
-    }
-}
+std::uint32_t drawBelow(std::mt19937& generator, std::uint32_t m) { return VeskCore::drawBelow(generator, m); }
 
-void shuffle(std::vector<std::uint32_t>& list, std::mt19937& generator)
-{
-    for (std::size_t k = 1; k < list.size(); ++k)
-        std::swap(list[k], list[drawBelow(generator, static_cast<std::uint32_t>(k + 1))]);
-}
+void shuffle(std::vector<std::uint32_t>& list, std::mt19937& generator) { VeskCore::shuffle(list, generator); }
 
 void computeNormalDeviation(Mesh& mesh, OpenMesh::VPropHandleT<float> angle)
 {
