@@ -294,26 +294,28 @@ void GlobalReconstruction::filterRelativeTranslations()
 
 bool GlobalReconstruction::solveTranslations()
 {
-    mSummary.termination = Termination::TranslationsFailed;
-    if (mRelativePoses.size() < 4)
+    if (mRelativePoses.size() >= 4) {
+        filterRelativeTranslations();
+        keepLargestConnectedComponent();
+        mSummary.pairsAfterTranslations = static_cast<std::int32_t>(mRelativePoses.size());
+        mSummary.viewsAfterTranslations = static_cast<std::int32_t>(mActiveCameras.size());
+    }
+    if (mRelativePoses.size() < 4) {
+        mSummary.termination = Termination::TranslationsFailed;
         return false;
-    filterRelativeTranslations();
-    keepLargestConnectedComponent();
-    mSummary.pairsAfterTranslations = static_cast<std::int32_t>(mRelativePoses.size());
-    mSummary.viewsAfterTranslations = static_cast<std::int32_t>(mActiveCameras.size());
-    if (mRelativePoses.size() < 4)
-        return false;
+    }
     TranslationSolverNonLinear::Options options;
     options.maxQpIterations = 200;
     options.maxIrlsIterations = 50;
     TranslationSolverNonLinear solver(options, mRelativePoses, mRotations);
-    if (!solver.solve(mPositions))
+    if (!solver.solve(mPositions)) {
+        mSummary.termination = Termination::TranslationsFailed;
         return false;
+    }
     if (aborted()) {
         mSummary.termination = Termination::Aborted;
         return false;
     }
-    mSummary.termination = Termination::NotRun;
     return true;
 }
 
