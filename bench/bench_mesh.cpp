@@ -96,13 +96,20 @@ const Soup& soup()
     return s;
 }
 
+template <class Writer>
+Writer writerOf(const Soup& s)
+{
+    Writer writer;
+    writer.setVertices(s.vertices);
+    writer.setIndexes(s.indexes);
+    writer.setNormals(s.normals);
+    return writer;
+}
+
 void BM_WriteObj(benchmark::State& state)
 {
     Scratch folder("vesk_bench_obj");
-    VeskCore::ObjMtlMeshWriter writer;
-    writer.setVertices(soup().vertices);
-    writer.setIndexes(soup().indexes);
-    writer.setNormals(soup().normals);
+    const auto writer = writerOf<VeskCore::ObjMtlMeshWriter>(soup());
     std::uintmax_t bytes = 0;
     for (auto _ : state) {
         writer.write(folder.dir.string(), "m");
@@ -115,11 +122,7 @@ BENCHMARK(BM_WriteObj)->Unit(benchmark::kMillisecond);
 void BM_ReadObj(benchmark::State& state)
 {
     Scratch folder("vesk_bench_obj");
-    VeskCore::ObjMtlMeshWriter writer;
-    writer.setVertices(soup().vertices);
-    writer.setIndexes(soup().indexes);
-    writer.setNormals(soup().normals);
-    writer.write(folder.dir.string(), "m");
+    writerOf<VeskCore::ObjMtlMeshWriter>(soup()).write(folder.dir.string(), "m");
     const std::uintmax_t size = std::filesystem::file_size(folder.path("m.obj"));
     for (auto _ : state) {
         const ObjFileReader reader(folder.path("m.obj"));
@@ -132,10 +135,7 @@ BENCHMARK(BM_ReadObj)->Unit(benchmark::kMillisecond);
 void BM_WriteStl(benchmark::State& state)
 {
     Scratch folder("vesk_bench_stl");
-    VeskCore::STLMeshWriter writer;
-    writer.setVertices(soup().vertices);
-    writer.setIndexes(soup().indexes);
-    writer.setNormals(soup().normals);
+    const auto writer = writerOf<VeskCore::STLMeshWriter>(soup());
     std::uintmax_t bytes = 0;
     for (auto _ : state) {
         writer.write(folder.path("m.stl"), state.range(0) != 0);

@@ -82,6 +82,7 @@ DECIMATE_MLX = """<!DOCTYPE FilterScript>
   <Param type="RichBool" value="false" name="PreserveTopology"/>
   <Param type="RichBool" value="true" name="OptimalPlacement"/>
   <Param type="RichBool" value="false" name="PlanarQuadric"/>
+  <Param type="RichFloat" value="0.001" name="PlanarWeight"/>
   <Param type="RichBool" value="false" name="QualityWeight"/>
   <Param type="RichBool" value="true" name="AutoClean"/>
   <Param type="RichBool" value="false" name="Selected"/>

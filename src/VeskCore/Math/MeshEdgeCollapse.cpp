@@ -91,5 +91,18 @@ Mesh::HalfedgeHandle shortestLegalCollapse(Mesh& mesh, Mesh::VertexHandle v, boo
     return Mesh::HalfedgeHandle();
 }
 
+std::vector<std::pair<std::uint32_t, float>> sortedCandidates(const Mesh& mesh, OpenMesh::VPropHandleT<bool> candidate,
+                                                              OpenMesh::VPropHandleT<float> angle)
+{
+    std::vector<std::pair<std::uint32_t, float>> out;
+    for (auto v : mesh.vertices())
+        if (mesh.property(candidate, v))
+            out.emplace_back(static_cast<std::uint32_t>(v.idx()), mesh.property(angle, v));
+    std::sort(out.begin(), out.end(), [](const auto& a, const auto& b) {
+        return a.second < b.second || (a.second == b.second && a.first < b.first);
+    });
+    return out;
+}
+
 } // namespace MeshEdgeCollapse
 } // namespace VeskCore
