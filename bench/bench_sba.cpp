@@ -477,8 +477,10 @@ void runCeresBal(benchmark::State& state, const BalProblem* problem)
         state.ResumeTiming();
         ceres::Solve(options, &p, &summary);
         total += summary.total_time_in_seconds * 1000.0;
+        // The first entry of the iterations is the start; Ceres counts it as a
+        // successful step.
         iterations += static_cast<int>(summary.iterations.size()) - 1;
-        accepted += summary.num_successful_steps;
+        accepted += summary.num_successful_steps - 1;
         initialCost = summary.initial_cost;
         finalCost = summary.final_cost;
     }
@@ -507,8 +509,21 @@ std::filesystem::path findBalFolder()
     return {};
 }
 
+int balRepetitions()
+{
+    const char* v = std::getenv("VESK_BENCH_REPETITIONS");
+    const int n = v ? std::atoi(v) : 3;
+    return n > 0 ? n : 3;
+}
+
+double smallest(const std::vector<double>& v)
+{
+    return v.empty() ? 0.0 : *std::min_element(v.begin(), v.end());
+}
+
 // Registers the benchmarks of every problem found; the problems stay loaded
-// for the whole run.
+// for the whole run. Each runs VESK_BENCH_REPETITIONS times (3 by default);
+// the median and the minimum are reported.
 struct BalRegistration {
     std::vector<std::unique_ptr<BalProblem>> problems;
     BalRegistration()
@@ -533,13 +548,16 @@ struct BalRegistration {
                 continue;
             }
             const BalProblem* b = problem.get();
+            auto configure = [](benchmark::internal::Benchmark* bm) {
+                bm->Arg(1)->Arg(8)->Iterations(1)->Repetitions(balRepetitions())->ReportAggregatesOnly(true)->Unit(
+                    benchmark::kMillisecond);
+                bm->ComputeStatistics("min", smallest);
+            };
             for (const auto& [label, schur] : {std::pair<const char*, bool>{"Schur", true}, {"WholeSystem", false}})
-                benchmark::RegisterBenchmark(("BM_BalVesk" + std::string(label) + "/" + b->name).c_str(),
-                                             [b, schur = schur](benchmark::State& s) { runVeskBal(s, b, schur); })
-                    ->Arg(1)->Arg(8)->Iterations(1)->Repetitions(3)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
-            benchmark::RegisterBenchmark(("BM_BalCeresSparseSchur/" + b->name).c_str(),
-                                         [b](benchmark::State& s) { runCeresBal(s, b); })
-                ->Arg(1)->Arg(8)->Iterations(1)->Repetitions(3)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
+                configure(benchmark::RegisterBenchmark(("BM_BalVesk" + std::string(label) + "/" + b->name).c_str(),
+                                                       [b, schur = schur](benchmark::State& s) { runVeskBal(s, b, schur); }));
+            configure(benchmark::RegisterBenchmark(("BM_BalCeresSparseSchur/" + b->name).c_str(),
+                                                   [b](benchmark::State& s) { runCeresBal(s, b); }));
             problems.push_back(std::move(problem));
         }
     }

@@ -201,6 +201,10 @@ int main(int argc, char** argv)
         std::printf(" rms %.3e mean %.3e", std::sqrt(rms / v.cols()), mean / v.cols());
     }
     std::printf("\n");
+    const char* names[] = {"set-up", "constraints", "solve", "extraction", "trimming"};
+    for (int k = 0; k < Poisson::PoissonRunSummary::StageCount; ++k)
+        std::fprintf(stderr, "%-12s %8.3f s %9.1f MiB\n", names[k], summary.stageSeconds[k], summary.stageMemoryMiB[k]);
+    std::fprintf(stderr, "nodes %d, peak %.1f MiB\n", summary.nodeCount, summary.peakMemoryMiB);
     std::FILE* f = std::fopen(argv[2], "w");
     if (!f)
         return 1;

@@ -104,6 +104,18 @@ public:
                                                               unsigned int maxResolution, int mode, bool fillMasked,
                                                               int interpolation);
 
+    // Colours (0 to 255, -1 where none) of 3 x N points from the undistorted
+    // colour image of the photo; points behind the camera get none.
+    Eigen::MatrixXf sampleColors(const Eigen::MatrixXd& points, const VeskCore::Settings* settings, bool bilinear,
+                                 double scale, int radius);
+    Eigen::MatrixXf sampleColors(const Eigen::MatrixXf& points, const VeskCore::Settings* settings, bool bilinear,
+                                 double scale, int radius);
+    // The colour of a 5-tap Gaussian blur of the image and the detail, the
+    // unblurred colour minus it.
+    void sampleColorsAndDetail(const Eigen::MatrixXd& points, const VeskCore::Settings* settings,
+                               Eigen::MatrixXf& detail, Eigen::MatrixXf& colors, bool bilinear, double scale,
+                               float sigma, bool skipUndefined);
+
     // Observations.
     PointList& getPoints() { return mPoints; }
     const PointList& getPoints() const { return mPoints; }

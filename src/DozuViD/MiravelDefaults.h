@@ -1,8 +1,9 @@
 #pragma once
-// The engine settings (category "Miravel") read by keypoint extraction and
-// image matching, with the values of the embedded default settings. A
-// getter returns the stored value, else the store's default, else the
-// value of this table; a null store gives the table's value.
+// The engine settings (category "Miravel") read by keypoint extraction,
+// image matching and view clustering, with the values of the embedded
+// default settings. A getter returns the stored value, else the store's
+// default, else the value of this table; a null store gives the table's
+// value.
 #include <string>
 
 namespace VeskCore {

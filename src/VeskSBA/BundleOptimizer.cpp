@@ -205,7 +205,7 @@ void BundleOptimizer::computeResidualsParallel(VectorBlockArray& residuals)
 {
     const int n = observationCount;
     const int chunks = (n + kChunk - 1) / kChunk;
-#pragma omp parallel for schedule(static) if (chunks > 1)
+#pragma omp parallel for schedule(static) if (chunks > 1 && threaded())
     for (int ch = 0; ch < chunks; ++ch)
         residualRange(residuals, ch * kChunk, std::min(n, (ch + 1) * kChunk));
 }
@@ -219,7 +219,6 @@ void BundleOptimizer::computeWeights(const VectorBlockArray& residuals, Eigen::V
 {
     const int n = observationCount;
     multipliers.resize(n);
-#pragma omp parallel for schedule(static, kChunk) if (threaded())
     for (int i = 0; i < n; ++i) {
         const double* r = residuals.data(i);
         const double length = std::sqrt(r[0] * r[0] + r[1] * r[1]);
@@ -345,7 +344,6 @@ double BundleOptimizer::getParameterNorm()
 
 void BundleOptimizer::updateCameras(const VectorBlockArray& deltas)
 {
-#pragma omp parallel for schedule(static) if (threaded())
     for (int c = fixedCameras; c < cameraCount; ++c) {
         BundleCamera& cam = (*cameras)[static_cast<std::size_t>(c)];
         if (cam.fixed)
@@ -360,7 +358,6 @@ void BundleOptimizer::updateCameras(const VectorBlockArray& deltas)
 
 void BundleOptimizer::updatePoints(const VectorBlockArray& deltas)
 {
-#pragma omp parallel for schedule(static) if (threaded())
     for (int p = fixedPoints; p < pointCount; ++p) {
         const double* d = deltas.data(p);
         (*points)[static_cast<std::size_t>(p)] += Eigen::Vector3d(d[0], d[1], d[2]);

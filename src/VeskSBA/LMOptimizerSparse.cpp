@@ -1,6 +1,6 @@
 #include "VeskSBA/LMOptimizerSparse.h"
 
-#include "VeskSBA/SerializedSparseMatrixProduct.h"
+#include "VeskSBA/internal/SparseBlockLayout.h"
 
 #include "VeskCore/Assert.h"
 #include "VeskCore/Logger.h"
@@ -62,149 +62,156 @@ public:
 
 constexpr int kChunk = 4096;
 
-// Entries of a sparsity pattern in fill order.
-struct EntryList {
-    std::vector<int> rows, cols;
-    void reserve(std::size_t n)
-    {
-        rows.reserve(n);
-        cols.reserve(n);
-    }
-    void add(int r, int c)
-    {
-        rows.push_back(r);
-        cols.push_back(c);
-    }
-    std::size_t size() const { return rows.size(); }
-};
-
-// Builds the compressed pattern of distinct entries listed in fill order
-// (values 0) and returns, for every entry, the offset of its value.
-void buildWithTable(SpMat& m, int rows, int cols, EntryList& entries, std::vector<int>& table)
+// Small dense blocks, column-major. A size template argument above 0 fixes
+// that size at compile time (the bundle optimiser's 2 x 6 and 2 x 3 blocks);
+// 0 takes the size given at run time.
+template <int R, int N, int M>
+inline void addTransposeProduct(double* out, int ld, const double* x, const double* y, int rows_, int n_, int m_)
 {
-    const std::size_t n = entries.size();
-    m.resize(rows, cols);
-    m.resizeNonZeros(static_cast<Eigen::Index>(n));
-    int* outer = m.outerIndexPtr();
-    int* inner = m.innerIndexPtr();
-    std::fill(outer, outer + cols + 1, 0);
-    for (std::size_t k = 0; k < n; ++k)
-        ++outer[entries.cols[k] + 1];
-    for (int j = 0; j < cols; ++j)
-        outer[j + 1] += outer[j];
-    std::vector<int> next(outer, outer + cols);
-    std::vector<int> owner(n);
-    table.assign(n, -1);
-    for (std::size_t k = 0; k < n; ++k) {
-        const int pos = next[static_cast<std::size_t>(entries.cols[k])]++;
-        inner[pos] = entries.rows[k];
-        owner[static_cast<std::size_t>(pos)] = static_cast<int>(k);
-    }
-    // Rows sorted within each column; the table follows the entries.
-    std::vector<std::pair<int, int>> column;
-    for (int j = 0; j < cols; ++j) {
-        const int begin = outer[j], end = outer[j + 1];
-        column.clear();
-        bool sorted = true;
-        for (int e = begin; e < end; ++e) {
-            column.emplace_back(inner[e], owner[static_cast<std::size_t>(e)]);
-            if (e > begin && inner[e] < inner[e - 1])
-                sorted = false;
-        }
-        if (!sorted)
-            std::sort(column.begin(), column.end());
-        for (int e = begin; e < end; ++e) {
-            inner[e] = column[static_cast<std::size_t>(e - begin)].first;
-            table[static_cast<std::size_t>(column[static_cast<std::size_t>(e - begin)].second)] = e;
-        }
-    }
-    std::fill(m.valuePtr(), m.valuePtr() + n, 0.0);
-    EntryList().rows.swap(entries.rows);
-    std::vector<int>().swap(entries.cols);
-}
-
-// For every stored entry of part (a sub-pattern of whole, same shape), the
-// offset of the same entry in whole.
-void mapSubPattern(const SpMat& whole, const SpMat& part, std::vector<int>& map)
-{
-    map.assign(static_cast<std::size_t>(part.nonZeros()), -1);
-    const int cols = static_cast<int>(part.cols());
-    for (int j = 0; j < cols; ++j) {
-        int w = whole.outerIndexPtr()[j];
-        const int wEnd = whole.outerIndexPtr()[j + 1];
-        for (int e = part.outerIndexPtr()[j]; e < part.outerIndexPtr()[j + 1]; ++e) {
-            const int row = part.innerIndexPtr()[e];
-            while (w < wEnd && whole.innerIndexPtr()[w] < row)
-                ++w;
-            map[static_cast<std::size_t>(e)] = w;
+    const int rows = R > 0 ? R : rows_;
+    const int n = N > 0 ? N : n_;
+    const int m = M > 0 ? M : m_;
+    for (int b = 0; b < m; ++b) {
+        const double* yb = y + b * rows;
+        for (int a = 0; a < n; ++a) {
+            const double* xa = x + a * rows;
+            double s = 0.0;
+            for (int r = 0; r < rows; ++r)
+                s += xa[r] * yb[r];
+            out[a + b * ld] += s;
         }
     }
 }
 
-inline int lowerCount(int n)
+// out(a) += sum_r x(r, a) e(r).
+template <int R, int N>
+inline void addTransposeVector(double* out, const double* x, const double* e, int rows_, int n_)
 {
-    return n * (n + 1) / 2;
+    const int rows = R > 0 ? R : rows_;
+    const int n = N > 0 ? N : n_;
+    for (int a = 0; a < n; ++a) {
+        const double* xa = x + a * rows;
+        double s = 0.0;
+        for (int r = 0; r < rows; ++r)
+            s += xa[r] * e[r];
+        out[a] += s;
+    }
+}
+
+// One block of the reduced system: column i (i < ra) gets, in its rows from
+// row on, column[j] -= sum_k t(i, k) b(j, k) for j < rb, or only j <= i on
+// the diagonal. t holds ra rows of pbs values; b is rb x pbs, column-major.
+template <int RB, int P>
+inline void subtractBlock(double* const* columns, int row, const double* __restrict t, const double* __restrict b, int ra,
+                          int rb_, int pbs_, bool diagonal)
+{
+    const int rb = RB > 0 ? RB : rb_;
+    const int pbs = P > 0 ? P : pbs_;
+    for (int i = 0; i < ra; ++i) {
+        double* __restrict col = columns[i] + row;
+        const double* ti = t + i * pbs;
+        const int n = diagonal ? i + 1 : rb;
+        if (P == 3 && RB > 0 && !diagonal) {
+            using Column = Eigen::Matrix<double, (RB > 0 ? RB : 1), 1>;
+            Eigen::Map<Column> c(col);
+            c -= ti[0] * Eigen::Map<const Column>(b) + ti[1] * Eigen::Map<const Column>(b + rb) +
+                 ti[2] * Eigen::Map<const Column>(b + 2 * rb);
+            continue;
+        }
+        if (P == 3) {
+            const double t0 = ti[0], t1 = ti[1], t2 = ti[2];
+            for (int j = 0; j < n; ++j)
+                col[j] -= t0 * b[j] + t1 * b[j + rb] + t2 * b[j + 2 * rb];
+            continue;
+        }
+        for (int k = 0; k < pbs; ++k) {
+            const double tk = ti[k];
+            const double* bk = b + k * rb;
+            for (int j = 0; j < n; ++j)
+                col[j] -= tk * bk[j];
+        }
+    }
+}
+
+// The same with the size of b fixed at compile time for the blocks of the
+// bundle optimiser (cameras 6, intrinsic segments of at most 8).
+template <int P>
+inline void subtractBlockOf(double* const* columns, int row, const double* t, const double* b, int ra, int rb, int pbs,
+                            bool diagonal)
+{
+    if (diagonal)
+        return subtractBlock<0, P>(columns, row, t, b, ra, rb, pbs, true);
+    switch (rb) {
+    case 1: return subtractBlock<1, P>(columns, row, t, b, ra, rb, pbs, false);
+    case 2: return subtractBlock<2, P>(columns, row, t, b, ra, rb, pbs, false);
+    case 3: return subtractBlock<3, P>(columns, row, t, b, ra, rb, pbs, false);
+    case 4: return subtractBlock<4, P>(columns, row, t, b, ra, rb, pbs, false);
+    case 5: return subtractBlock<5, P>(columns, row, t, b, ra, rb, pbs, false);
+    case 6: return subtractBlock<6, P>(columns, row, t, b, ra, rb, pbs, false);
+    case 7: return subtractBlock<7, P>(columns, row, t, b, ra, rb, pbs, false);
+    case 8: return subtractBlock<8, P>(columns, row, t, b, ra, rb, pbs, false);
+    default: return subtractBlock<0, P>(columns, row, t, b, ra, rb, pbs, false);
+    }
+}
+
+// Inverse of a symmetric positive block with value added to its diagonal.
+template <int P>
+inline void invertDamped(double* out, const double* v, double value, int pbs_)
+{
+    const int pbs = P > 0 ? P : pbs_;
+    if (pbs == 3) {
+        Eigen::Matrix3d m = Eigen::Map<const Eigen::Matrix3d>(v);
+        m.diagonal().array() += value;
+        Eigen::Map<Eigen::Matrix3d> inverse(out);
+        inverse = m.inverse();
+        return;
+    }
+    Eigen::MatrixXd m = Eigen::Map<const Eigen::MatrixXd>(v, pbs, pbs);
+    m.diagonal().array() += value;
+    Eigen::Map<Eigen::MatrixXd> inverse(out, pbs, pbs);
+    inverse = m.ldlt().solve(Eigen::MatrixXd::Identity(pbs, pbs));
 }
 
 } // namespace
 
 // Working storage of one optimize call.
 struct LMOptimizerSparse::Work {
-    int freeCameras = 0, freePoints = 0, freeIntrinsics = 0;
-    int cameraParams = 0, pointParams = 0, total = 0;
-
-    // Intrinsic ranges: merged segments of free intrinsic columns (free
-    // numbering); per camera its segment, its offset in it and the number of
-    // free columns, and where those columns start in its Jacobian block.
-    struct Segment {
-        int first;
-        int count;
-        int qOffset;
-    };
-    std::vector<Segment> segments;
-    std::vector<int> camRangeCount, camClip, camSeg, camSegOffset, camSegCount;
-    int qSize = 0;
-
-    // Observation lists: per camera (all), per free point, per pair.
-    std::vector<int> camObsStart, camObs, ptObsStart, ptObs, pairObsStart, pairObs;
-    // E blocks: per free point the segments its observations reach.
-    std::vector<int> ptSegStart, ptSegId, ptSegOffset;
-    int eSize = 0;
-    std::vector<int> dOffset;
-    int dSize = 0;
-    std::vector<std::size_t> intrOffset;
+    SparseBlockLayout L;
 
     VectorBlockArray residuals, trial;
     Eigen::VectorXd multipliers;
     MatrixBlockArray camJ, ptJ;
     std::vector<double> intrJ;
 
-    MatrixBlockArray U, V, W, Vinv;
-    std::vector<double> Q, D, E;
+    // Normal equations: U per free camera, V per free point, Q per segment,
+    // D per free camera, and the W and transposed E blocks of the links.
+    MatrixBlockArray U, V;
+    std::vector<double> Q, D, links;
     std::vector<double> qPartial, gPartial;
     std::vector<int> qPartialOffset;
     VectorBlockArray camGrad, ptGrad;
     Eigen::VectorXd intrGrad, g, delta;
     VectorBlockArray camDelta, ptDelta;
     Eigen::VectorXd intrDelta;
-    std::vector<double> diagU, diagV, diagQ;
 
-    // Elimination order: new position of every camera-side parameter (free
-    // cameras, then free intrinsics) and of every whole-system parameter.
-    std::vector<int> camSidePos, wholePos;
-    Eigen::VectorXd permuted;
-
-    // Whole system.
+    // Whole system: H holds the undamped values of the current linearisation
+    // once filled; its diagonal is kept apart for the damping.
     SpMat H;
-    std::vector<int> hTable;
+    std::vector<double> hDiag;
+    bool hFilled = false;
+
+    // Reduced camera system: inverted damped point blocks, the system
+    // (sparse, or dense in natural order) and the start of every column.
+    std::vector<double> Vinv;
+    SpMat S;
+    Eigen::MatrixXd denseS;
+    Eigen::LLT<Eigen::MatrixXd, Eigen::Upper> llt;
+    std::vector<int> sideColumn;
+    Eigen::VectorXd rhs, side;
+
     Solver solver;
     bool analysed = false;
-
-    // Reduced camera system.
-    SpMat A, B, Bt, VinvM, M, N, S;
-    std::vector<int> aTable, bTable, btTable, vinvTable, sFromA, sFromN;
-    std::unique_ptr<SerializedSparseMatrixProduct> productM, productN;
-    Eigen::VectorXd rhs;
+    Eigen::VectorXd permuted;
 };
 
 LMOptimizerSparse::LMOptimizerSparse(int observationDim_, int cameraCount_, int cameraBlockSize_,
@@ -268,393 +275,51 @@ void LMOptimizerSparse::getIntrinsicRange(int, int& first, int& count) const
     count = intrinsicCount;
 }
 
-// Pairs, observation lists and intrinsic segments, then the patterns.
-void LMOptimizerSparse::buildBlockStructure(Work& w)
+void LMOptimizerSparse::computeJacobians(Work& w)
+{
+    for (int i = 0; i < observationCount; ++i)
+        jacobianOfObservation(w, i);
+}
+
+// Shares the observations out over the threads of the enclosing parallel
+// region.
+void LMOptimizerSparse::computeJacobiansParallel(Work& w)
 {
     const int nObs = observationCount;
-    const std::vector<int>& cams = *cameraIndex;
-    const std::vector<int>& pts = *pointIndex;
-
-    pairs.clear();
-    pairIndex.assign(static_cast<std::size_t>(nObs), -1);
-    {
-        // Pairs numbered in order of first appearance. The pairs of a point
-        // are few: each free point keeps a slice of (camera, pair) entries.
-        const int freePts = std::max(pointCount - fixedPoints, 0);
-        std::vector<int> start(static_cast<std::size_t>(freePts) + 1, 0);
-        for (int i = 0; i < nObs; ++i) {
-            const int c = cams[static_cast<std::size_t>(i)] - fixedCameras;
-            const int p = pts[static_cast<std::size_t>(i)] - fixedPoints;
-            if (c >= 0 && p >= 0 && p < freePts)
-                ++start[static_cast<std::size_t>(p) + 1];
-        }
-        for (int p = 0; p < freePts; ++p)
-            start[static_cast<std::size_t>(p) + 1] += start[static_cast<std::size_t>(p)];
-        std::vector<int> used(static_cast<std::size_t>(freePts), 0);
-        std::vector<std::pair<int, int>> seen(static_cast<std::size_t>(start.back()));
-        for (int i = 0; i < nObs; ++i) {
-            const int c = cams[static_cast<std::size_t>(i)] - fixedCameras;
-            const int p = pts[static_cast<std::size_t>(i)] - fixedPoints;
-            if (c < 0 || p < 0 || p >= freePts)
-                continue;
-            std::pair<int, int>* slice = seen.data() + start[static_cast<std::size_t>(p)];
-            int& n = used[static_cast<std::size_t>(p)];
-            int pair = -1;
-            for (int k = 0; k < n && pair < 0; ++k)
-                if (slice[k].first == c)
-                    pair = slice[k].second;
-            if (pair < 0) {
-                pair = static_cast<int>(pairs.size());
-                pairs.emplace_back(c, p);
-                slice[n++] = std::make_pair(c, pair);
-            }
-            pairIndex[static_cast<std::size_t>(i)] = pair;
-        }
-    }
-
-    // Intrinsic ranges per camera, clipped to the free columns.
-    w.camRangeCount.assign(static_cast<std::size_t>(cameraCount), 0);
-    w.camClip.assign(static_cast<std::size_t>(cameraCount), 0);
-    w.camSeg.assign(static_cast<std::size_t>(cameraCount), -1);
-    w.camSegOffset.assign(static_cast<std::size_t>(cameraCount), 0);
-    w.camSegCount.assign(static_cast<std::size_t>(cameraCount), 0);
-    std::vector<std::pair<int, int>> intervals; // free first, end
-    std::vector<int> camFreeFirst(static_cast<std::size_t>(cameraCount), 0);
-    for (int c = 0; c < cameraCount; ++c) {
-        int first = 0, count = 0;
-        if (intrinsicCount > 0)
-            getIntrinsicRange(c, first, count);
-        first = std::max(first, 0);
-        count = std::max(std::min(count, intrinsicCount - first), 0);
-        w.camRangeCount[static_cast<std::size_t>(c)] = count;
-        const int clip = std::min(std::max(fixedIntrinsics - first, 0), count);
-        w.camClip[static_cast<std::size_t>(c)] = clip;
-        const int freeCount = count - clip;
-        if (freeCount > 0) {
-            camFreeFirst[static_cast<std::size_t>(c)] = first + clip - fixedIntrinsics;
-            w.camSegCount[static_cast<std::size_t>(c)] = freeCount;
-            intervals.emplace_back(first + clip - fixedIntrinsics, first + count - fixedIntrinsics);
-        }
-    }
-    std::sort(intervals.begin(), intervals.end());
-    // Merge overlapping ranges; a free column that no camera reaches becomes a
-    // segment of its own, so that every free parameter has a diagonal entry.
-    w.segments.clear();
-    {
-        std::vector<int> maxEnd(static_cast<std::size_t>(w.freeIntrinsics) + 1, -1);
-        for (const auto& iv : intervals)
-            maxEnd[static_cast<std::size_t>(iv.first)] = std::max(maxEnd[static_cast<std::size_t>(iv.first)], iv.second);
-        int col = 0;
-        while (col < w.freeIntrinsics) {
-            int end = maxEnd[static_cast<std::size_t>(col)];
-            if (end <= col) {
-                w.segments.push_back({col, 1, 0});
-                ++col;
-                continue;
-            }
-            for (int x = col; x < end; ++x)
-                end = std::max(end, maxEnd[static_cast<std::size_t>(x)]);
-            w.segments.push_back({col, end - col, 0});
-            col = end;
-        }
-    }
-    w.qSize = 0;
-    for (auto& s : w.segments) {
-        s.qOffset = w.qSize;
-        w.qSize += s.count * s.count;
-    }
-    for (int c = 0; c < cameraCount; ++c) {
-        if (w.camSegCount[static_cast<std::size_t>(c)] == 0)
-            continue;
-        const int f = camFreeFirst[static_cast<std::size_t>(c)];
-        auto it = std::upper_bound(w.segments.begin(), w.segments.end(), f,
-                                   [](int v, const Work::Segment& s) { return v < s.first; });
-        const int s = static_cast<int>(it - w.segments.begin()) - 1;
-        w.camSeg[static_cast<std::size_t>(c)] = s;
-        w.camSegOffset[static_cast<std::size_t>(c)] = f - w.segments[static_cast<std::size_t>(s)].first;
-    }
-
-    // Observation lists.
-    auto buildLists = [nObs](int groups, auto key, std::vector<int>& start, std::vector<int>& list) {
-        start.assign(static_cast<std::size_t>(groups) + 1, 0);
-        for (int i = 0; i < nObs; ++i) {
-            const int k = key(i);
-            if (k >= 0 && k < groups)
-                ++start[static_cast<std::size_t>(k) + 1];
-        }
-        for (int k = 0; k < groups; ++k)
-            start[static_cast<std::size_t>(k) + 1] += start[static_cast<std::size_t>(k)];
-        list.assign(static_cast<std::size_t>(start[static_cast<std::size_t>(groups)]), 0);
-        std::vector<int> fill(start.begin(), start.end() - 1);
-        for (int i = 0; i < nObs; ++i) {
-            const int k = key(i);
-            if (k >= 0 && k < groups)
-                list[static_cast<std::size_t>(fill[static_cast<std::size_t>(k)]++)] = i;
-        }
-    };
-    buildLists(cameraCount, [&](int i) { return cams[static_cast<std::size_t>(i)]; }, w.camObsStart, w.camObs);
-    buildLists(w.freePoints, [&](int i) { return pts[static_cast<std::size_t>(i)] - fixedPoints; }, w.ptObsStart,
-               w.ptObs);
-    buildLists(static_cast<int>(pairs.size()), [&](int i) { return pairIndex[static_cast<std::size_t>(i)]; },
-               w.pairObsStart, w.pairObs);
-
-    // D blocks per free camera, E blocks per free point and segment.
-    w.dOffset.assign(static_cast<std::size_t>(w.freeCameras), 0);
-    w.dSize = 0;
-    for (int c = 0; c < w.freeCameras; ++c) {
-        w.dOffset[static_cast<std::size_t>(c)] = w.dSize;
-        w.dSize += cameraBlockSize * w.camSegCount[static_cast<std::size_t>(c + fixedCameras)];
-    }
-    w.ptSegStart.assign(static_cast<std::size_t>(w.freePoints) + 1, 0);
-    w.ptSegId.clear();
-    w.ptSegOffset.clear();
-    w.eSize = 0;
-    {
-        std::vector<int> seen;
-        for (int p = 0; p < w.freePoints; ++p) {
-            seen.clear();
-            for (int k = w.ptObsStart[static_cast<std::size_t>(p)]; k < w.ptObsStart[static_cast<std::size_t>(p) + 1];
-                 ++k) {
-                const int c = cams[static_cast<std::size_t>(w.ptObs[static_cast<std::size_t>(k)])];
-                if (c < 0 || c >= cameraCount)
-                    continue;
-                const int s = w.camSeg[static_cast<std::size_t>(c)];
-                if (s >= 0 && std::find(seen.begin(), seen.end(), s) == seen.end())
-                    seen.push_back(s);
-            }
-            std::sort(seen.begin(), seen.end());
-            for (int s : seen) {
-                w.ptSegId.push_back(s);
-                w.ptSegOffset.push_back(w.eSize);
-                w.eSize += pointBlockSize * w.segments[static_cast<std::size_t>(s)].count;
-            }
-            w.ptSegStart[static_cast<std::size_t>(p) + 1] = static_cast<int>(w.ptSegId.size());
-        }
-    }
-
-    // Intrinsic Jacobian storage per observation.
-    w.intrOffset.assign(static_cast<std::size_t>(nObs) + 1, 0);
-    for (int i = 0; i < nObs; ++i) {
-        const int c = cams[static_cast<std::size_t>(i)];
-        const int count = (c >= 0 && c < cameraCount) ? w.camRangeCount[static_cast<std::size_t>(c)] : 0;
-        w.intrOffset[static_cast<std::size_t>(i) + 1] =
-            w.intrOffset[static_cast<std::size_t>(i)] + static_cast<std::size_t>(observationDim * count);
-    }
-
-    computeOrdering(w);
-    buildSparsityPattern(w);
+#pragma omp for schedule(static, kChunk)
+    for (int i = 0; i < nObs; ++i)
+        jacobianOfObservation(w, i);
 }
 
-// Points are eliminated first; the camera-side blocks (free cameras and
-// intrinsic segments) follow in approximate-minimum-degree order of the
-// graph they form once the points are eliminated.
-void LMOptimizerSparse::computeOrdering(Work& w)
+void LMOptimizerSparse::jacobianOfObservation(Work& w, int i)
 {
-    const std::vector<int>& cams = *cameraIndex;
-    const int nfc = w.freeCameras;
-    const int nb = nfc + static_cast<int>(w.segments.size());
-    const int nc = w.cameraParams + w.freeIntrinsics;
-
-    // Blocks of every free point, and the points of every block.
-    std::vector<int> pbStart(static_cast<std::size_t>(w.freePoints) + 1, 0), pb;
-    std::vector<int> mark(static_cast<std::size_t>(nb), -1);
-    for (int p = 0; p < w.freePoints; ++p) {
-        for (int k = w.ptObsStart[static_cast<std::size_t>(p)]; k < w.ptObsStart[static_cast<std::size_t>(p) + 1]; ++k) {
-            const int c = cams[static_cast<std::size_t>(w.ptObs[static_cast<std::size_t>(k)])] - fixedCameras;
-            if (c >= 0 && mark[static_cast<std::size_t>(c)] != p) {
-                mark[static_cast<std::size_t>(c)] = p;
-                pb.push_back(c);
-            }
-        }
-        for (int k = w.ptSegStart[static_cast<std::size_t>(p)]; k < w.ptSegStart[static_cast<std::size_t>(p) + 1]; ++k)
-            pb.push_back(nfc + w.ptSegId[static_cast<std::size_t>(k)]);
-        pbStart[static_cast<std::size_t>(p) + 1] = static_cast<int>(pb.size());
-    }
-    std::vector<int> bpStart(static_cast<std::size_t>(nb) + 1, 0), bp(pb.size());
-    for (int b : pb)
-        ++bpStart[static_cast<std::size_t>(b) + 1];
-    for (int b = 0; b < nb; ++b)
-        bpStart[static_cast<std::size_t>(b) + 1] += bpStart[static_cast<std::size_t>(b)];
-    {
-        std::vector<int> fill(bpStart.begin(), bpStart.end() - 1);
-        for (int p = 0; p < w.freePoints; ++p)
-            for (int k = pbStart[static_cast<std::size_t>(p)]; k < pbStart[static_cast<std::size_t>(p) + 1]; ++k)
-                bp[static_cast<std::size_t>(fill[static_cast<std::size_t>(pb[static_cast<std::size_t>(k)])]++)] = p;
-    }
-    // Cameras of every segment (the D blocks).
-    std::vector<std::vector<int>> segCameras(w.segments.size());
-    for (int c = 0; c < nfc; ++c) {
-        const int s = w.camSeg[static_cast<std::size_t>(c + fixedCameras)];
-        if (s >= 0)
-            segCameras[static_cast<std::size_t>(s)].push_back(c);
-    }
-
-    // Adjacency of the block graph, diagonal included.
-    EntryList graph;
-    std::fill(mark.begin(), mark.end(), -1);
-    for (int b = 0; b < nb; ++b) {
-        auto link = [&](int other) {
-            if (mark[static_cast<std::size_t>(other)] != b) {
-                mark[static_cast<std::size_t>(other)] = b;
-                graph.add(other, b);
-            }
-        };
-        link(b);
-        if (b < nfc) {
-            const int s = w.camSeg[static_cast<std::size_t>(b + fixedCameras)];
-            if (s >= 0)
-                link(nfc + s);
-        } else {
-            for (int c : segCameras[static_cast<std::size_t>(b - nfc)])
-                link(c);
-        }
-        for (int k = bpStart[static_cast<std::size_t>(b)]; k < bpStart[static_cast<std::size_t>(b) + 1]; ++k) {
-            const int p = bp[static_cast<std::size_t>(k)];
-            for (int q = pbStart[static_cast<std::size_t>(p)]; q < pbStart[static_cast<std::size_t>(p) + 1]; ++q)
-                link(pb[static_cast<std::size_t>(q)]);
-        }
-    }
-    std::vector<int> order(static_cast<std::size_t>(nb));
-    if (nb > 0) {
-        SpMat g;
-        std::vector<int> unused;
-        buildWithTable(g, nb, nb, graph, unused);
-        Eigen::PermutationMatrix<Eigen::Dynamic, Eigen::Dynamic, int> perm;
-        Eigen::AMDOrdering<int> amd;
-        amd(g, perm);
-        for (int k = 0; k < nb; ++k)
-            order[static_cast<std::size_t>(k)] = perm.indices()[k];
-    }
-
-    w.camSidePos.assign(static_cast<std::size_t>(nc), 0);
-    int next = 0;
-    for (int b : order) {
-        if (b < nfc) {
-            for (int a = 0; a < cameraBlockSize; ++a)
-                w.camSidePos[static_cast<std::size_t>(b * cameraBlockSize + a)] = next++;
-        } else {
-            const auto& seg = w.segments[static_cast<std::size_t>(b - nfc)];
-            for (int a = 0; a < seg.count; ++a)
-                w.camSidePos[static_cast<std::size_t>(w.cameraParams + seg.first + a)] = next++;
-        }
-    }
-    w.wholePos.assign(static_cast<std::size_t>(w.total), 0);
-    for (int i = 0; i < w.cameraParams; ++i)
-        w.wholePos[static_cast<std::size_t>(i)] = w.pointParams + w.camSidePos[static_cast<std::size_t>(i)];
-    for (int q = 0; q < w.pointParams; ++q)
-        w.wholePos[static_cast<std::size_t>(w.cameraParams + q)] = q;
-    for (int j = 0; j < w.freeIntrinsics; ++j)
-        w.wholePos[static_cast<std::size_t>(w.cameraParams + w.pointParams + j)] =
-            w.pointParams + w.camSidePos[static_cast<std::size_t>(w.cameraParams + j)];
-}
-
-void LMOptimizerSparse::buildSparsityPattern(Work& w)
-{
-    const int cbs = cameraBlockSize;
-    const int pbs = pointBlockSize;
-    EntryList t;
-    if (!useSchur) {
-        const int p0 = w.cameraParams;
-        const int i0 = w.cameraParams + w.pointParams;
-        std::size_t reserve = static_cast<std::size_t>(w.freeCameras) * lowerCount(cbs) +
-                              static_cast<std::size_t>(w.freePoints) * lowerCount(pbs) +
-                              pairs.size() * cbs * pbs + static_cast<std::size_t>(w.dSize + w.eSize);
-        for (const auto& s : w.segments)
-            reserve += static_cast<std::size_t>(lowerCount(s.count));
-        t.reserve(reserve);
-        for (int c = 0; c < w.freeCameras; ++c)
-            for (int a = 0; a < cbs; ++a)
-                for (int b = 0; b <= a; ++b)
-                    t.add(c * cbs + a, c * cbs + b);
-        for (int p = 0; p < w.freePoints; ++p)
-            for (int a = 0; a < pbs; ++a)
-                for (int b = 0; b <= a; ++b)
-                    t.add(p0 + p * pbs + a, p0 + p * pbs + b);
-        for (const auto& s : w.segments)
-            for (int a = 0; a < s.count; ++a)
-                for (int b = 0; b <= a; ++b)
-                    t.add(i0 + s.first + a, i0 + s.first + b);
-        for (const auto& pr : pairs)
-            for (int a = 0; a < cbs; ++a)
-                for (int b = 0; b < pbs; ++b)
-                    t.add(p0 + pr.second * pbs + b, pr.first * cbs + a);
-        for (int c = 0; c < w.freeCameras; ++c) {
-            const int cam = c + fixedCameras;
-            const int s = w.camSeg[static_cast<std::size_t>(cam)];
-            if (s < 0)
-                continue;
-            const int first = w.segments[static_cast<std::size_t>(s)].first + w.camSegOffset[static_cast<std::size_t>(cam)];
-            for (int a = 0; a < cbs; ++a)
-                for (int j = 0; j < w.camSegCount[static_cast<std::size_t>(cam)]; ++j)
-                    t.add(i0 + first + j, c * cbs + a);
-        }
-        for (int p = 0; p < w.freePoints; ++p)
-            for (int k = w.ptSegStart[static_cast<std::size_t>(p)]; k < w.ptSegStart[static_cast<std::size_t>(p) + 1]; ++k) {
-                const auto& s = w.segments[static_cast<std::size_t>(w.ptSegId[static_cast<std::size_t>(k)])];
-                for (int b = 0; b < pbs; ++b)
-                    for (int j = 0; j < s.count; ++j)
-                        t.add(i0 + s.first + j, p0 + p * pbs + b);
-            }
-        for (std::size_t k = 0; k < t.size(); ++k) {
-            const int r = w.wholePos[static_cast<std::size_t>(t.rows[k])];
-            const int c = w.wholePos[static_cast<std::size_t>(t.cols[k])];
-            t.rows[k] = std::min(r, c);
-            t.cols[k] = std::max(r, c);
-        }
-        buildWithTable(w.H, w.total, w.total, t, w.hTable);
-        w.analysed = false;
+    const SparseBlockLayout& L = w.L;
+    const int c = (*cameraIndex)[static_cast<std::size_t>(i)];
+    const int p = (*pointIndex)[static_cast<std::size_t>(i)];
+    const bool camFree = c >= fixedCameras;
+    const bool ptFree = p >= fixedPoints;
+    if (!camFree && !ptFree)
         return;
-    }
-
-    // Reduced camera system: A (camera side), B, Bt and Vinv.
-    const int nc = w.cameraParams + w.freeIntrinsics;
-    const int i0 = w.cameraParams;
-    for (int c = 0; c < w.freeCameras; ++c)
-        for (int a = 0; a < cbs; ++a)
-            for (int b = 0; b <= a; ++b)
-                t.add(c * cbs + a, c * cbs + b);
-    for (const auto& s : w.segments)
-        for (int a = 0; a < s.count; ++a)
-            for (int b = 0; b <= a; ++b)
-                t.add(i0 + s.first + a, i0 + s.first + b);
-    for (int c = 0; c < w.freeCameras; ++c) {
-        const int cam = c + fixedCameras;
-        const int s = w.camSeg[static_cast<std::size_t>(cam)];
-        if (s < 0)
-            continue;
-        const int first = w.segments[static_cast<std::size_t>(s)].first + w.camSegOffset[static_cast<std::size_t>(cam)];
-        for (int a = 0; a < cbs; ++a)
-            for (int j = 0; j < w.camSegCount[static_cast<std::size_t>(cam)]; ++j)
-                t.add(i0 + first + j, c * cbs + a);
-    }
-    buildWithTable(w.A, nc, nc, t, w.aTable);
-
-    EntryList tb;
-    tb.reserve(pairs.size() * cbs * pbs + static_cast<std::size_t>(w.eSize));
-    for (const auto& pr : pairs)
-        for (int a = 0; a < cbs; ++a)
-            for (int b = 0; b < pbs; ++b)
-                tb.add(pr.first * cbs + a, pr.second * pbs + b);
-    for (int p = 0; p < w.freePoints; ++p)
-        for (int k = w.ptSegStart[static_cast<std::size_t>(p)]; k < w.ptSegStart[static_cast<std::size_t>(p) + 1]; ++k) {
-            const auto& s = w.segments[static_cast<std::size_t>(w.ptSegId[static_cast<std::size_t>(k)])];
-            for (int b = 0; b < pbs; ++b)
-                for (int j = 0; j < s.count; ++j)
-                    tb.add(i0 + s.first + j, p * pbs + b);
-        }
-    EntryList tbt;
-    tbt.rows = tb.cols;
-    tbt.cols = tb.rows;
-    buildWithTable(w.B, nc, w.pointParams, tb, w.bTable);
-    buildWithTable(w.Bt, w.pointParams, nc, tbt, w.btTable);
-
-    t = EntryList();
-    t.reserve(static_cast<std::size_t>(w.freePoints) * pbs * pbs);
-    for (int p = 0; p < w.freePoints; ++p)
-        for (int a = 0; a < pbs; ++a)
-            for (int b = 0; b < pbs; ++b)
-                t.add(p * pbs + a, p * pbs + b);
-    buildWithTable(w.VinvM, w.pointParams, w.pointParams, t, w.vinvTable);
+    const int od = observationDim;
+    const int rangeCount = L.camRangeCount[static_cast<std::size_t>(c)];
+    BlockMap cb(w.camJ.data(i), od, cameraBlockSize);
+    BlockMap pb(w.ptJ.data(i), od, pointBlockSize);
+    BlockMap ib(w.intrJ.data() + L.intrOffset[static_cast<std::size_t>(i)], od, rangeCount);
+    computeJacobian(cb, pb, ib, c, p, i);
+    if (!camFree)
+        cb.setZero();
+    if (!ptFree)
+        pb.setZero();
+    const int clip = L.camClip[static_cast<std::size_t>(c)];
+    if (clip > 0)
+        ib.leftCols(clip).setZero();
+    const double wi = w.multipliers[i];
+    if (L.freeCameras > 0)
+        cb *= wi;
+    if (L.freePoints > 0)
+        pb *= wi;
+    if (L.freeIntrinsics > 0)
+        ib *= wi;
 }
 
 void LMOptimizerSparse::evaluateResiduals(Work& w, VectorBlockArray& residuals, double& error)
@@ -669,7 +334,6 @@ void LMOptimizerSparse::evaluateResiduals(Work& w, VectorBlockArray& residuals, 
     const int chunks = (nObs + kChunk - 1) / kChunk;
     std::vector<double> partial(static_cast<std::size_t>(chunks), 0.0);
     const Eigen::VectorXd& m = w.multipliers;
-#pragma omp parallel for schedule(static) if (threaded())
     for (int ch = 0; ch < chunks; ++ch) {
         double sum = 0.0;
         const int end = std::min(nObs, (ch + 1) * kChunk);
@@ -688,125 +352,30 @@ void LMOptimizerSparse::evaluateResiduals(Work& w, VectorBlockArray& residuals, 
         error += v;
 }
 
-void LMOptimizerSparse::jacobianOfObservation(Work& w, int i)
-{
-    const int c = (*cameraIndex)[static_cast<std::size_t>(i)];
-    const int p = (*pointIndex)[static_cast<std::size_t>(i)];
-    const bool camFree = c >= fixedCameras;
-    const bool ptFree = p >= fixedPoints;
-    if (!camFree && !ptFree)
-        return;
-    const int od = observationDim;
-    const int rangeCount = w.camRangeCount[static_cast<std::size_t>(c)];
-    BlockMap cb(w.camJ.data(i), od, cameraBlockSize);
-    BlockMap pb(w.ptJ.data(i), od, pointBlockSize);
-    BlockMap ib(w.intrJ.data() + w.intrOffset[static_cast<std::size_t>(i)], od, rangeCount);
-    computeJacobian(cb, pb, ib, c, p, i);
-    if (!camFree)
-        cb.setZero();
-    if (!ptFree)
-        pb.setZero();
-    const int clip = w.camClip[static_cast<std::size_t>(c)];
-    if (clip > 0)
-        ib.leftCols(clip).setZero();
-    const double wi = w.multipliers[i];
-    if (w.freeCameras > 0)
-        cb *= wi;
-    if (w.freePoints > 0)
-        pb *= wi;
-    if (w.freeIntrinsics > 0)
-        ib *= wi;
-}
-
-void LMOptimizerSparse::computeJacobians(Work& w)
-{
-    for (int i = 0; i < observationCount; ++i)
-        jacobianOfObservation(w, i);
-}
-
-void LMOptimizerSparse::computeJacobiansParallel(Work& w)
-{
-    const int nObs = observationCount;
-#pragma omp parallel for schedule(static, kChunk) if (threaded())
-    for (int i = 0; i < nObs; ++i)
-        jacobianOfObservation(w, i);
-}
-
-namespace {
-
-// out(a, b) += sum_r x(r, a) y(r, b) for column-major blocks of rows rows.
-inline void addTransposeProduct(double* out, int outRows, const double* x, int xCols, const double* y, int yCols,
-                                int rows)
-{
-    for (int b = 0; b < yCols; ++b) {
-        const double* yb = y + b * rows;
-        for (int a = 0; a < xCols; ++a) {
-            const double* xa = x + a * rows;
-            double s = 0.0;
-            for (int r = 0; r < rows; ++r)
-                s += xa[r] * yb[r];
-            out[a + b * outRows] += s;
-        }
-    }
-}
-
-// Lower triangle of x^T x added into out (n x n, column-major).
-inline void addGram(double* out, const double* x, int n, int rows)
-{
-    for (int b = 0; b < n; ++b) {
-        const double* xb = x + b * rows;
-        for (int a = b; a < n; ++a) {
-            const double* xa = x + a * rows;
-            double s = 0.0;
-            for (int r = 0; r < rows; ++r)
-                s += xa[r] * xb[r];
-            out[a + b * n] += s;
-        }
-    }
-}
-
-inline void mirrorLower(double* m, int n)
-{
-    for (int b = 0; b < n; ++b)
-        for (int a = b + 1; a < n; ++a)
-            m[b + a * n] = m[a + b * n];
-}
-
-// out(a) += sum_r x(r, a) e(r)
-inline void addTransposeVector(double* out, const double* x, int cols, const double* e, int rows)
-{
-    for (int a = 0; a < cols; ++a) {
-        const double* xa = x + a * rows;
-        double s = 0.0;
-        for (int r = 0; r < rows; ++r)
-            s += xa[r] * e[r];
-        out[a] += s;
-    }
-}
-
-} // namespace
-
 // Gradient blocks and normal-equation blocks from the weighted Jacobians and
-// the negated weighted residuals.
-void LMOptimizerSparse::buildNormalEquations(Work& w)
+// the negated weighted residuals, shared out over the threads of the
+// enclosing parallel region. Every block is summed by one thread in
+// observation order, so threads do not change the result.
+template <int OD, int CBS, int PBS>
+void LMOptimizerSparse::buildNormalEquationsOf(Work& w)
 {
+    const SparseBlockLayout& L = w.L;
     const int od = observationDim;
     const int cbs = cameraBlockSize;
     const int pbs = pointBlockSize;
     const std::vector<int>& cams = *cameraIndex;
-    const int nPairs = static_cast<int>(pairs.size());
 
     // Cameras: U, camera gradient, D, and the per-camera parts of Q and the
-    // intrinsic gradient (every camera, fixed ones included).
-#pragma omp parallel for schedule(dynamic, 16) if (threaded())
+    // intrinsic gradient (every camera, held ones included).
+#pragma omp for schedule(dynamic, 4) nowait
     for (int cam = 0; cam < cameraCount; ++cam) {
         const bool free = cam >= fixedCameras;
         const int fc = cam - fixedCameras;
-        const int segCount = w.camSegCount[static_cast<std::size_t>(cam)];
-        const int clip = w.camClip[static_cast<std::size_t>(cam)];
+        const int segCount = L.camSegCount[static_cast<std::size_t>(cam)];
+        const int clip = L.camClip[static_cast<std::size_t>(cam)];
         double* u = free ? w.U.data(fc) : nullptr;
         double* gc = free ? w.camGrad.data(fc) : nullptr;
-        double* d = (free && segCount > 0) ? w.D.data() + w.dOffset[static_cast<std::size_t>(fc)] : nullptr;
+        double* d = (free && segCount > 0) ? w.D.data() + L.dOffset[static_cast<std::size_t>(fc)] : nullptr;
         double* qp = segCount > 0 ? w.qPartial.data() + w.qPartialOffset[static_cast<std::size_t>(cam)] : nullptr;
         double* gp = segCount > 0 ? w.gPartial.data() + w.qPartialOffset[static_cast<std::size_t>(cam)] : nullptr;
         if (u) {
@@ -819,386 +388,426 @@ void LMOptimizerSparse::buildNormalEquations(Work& w)
             std::fill(qp, qp + segCount * segCount, 0.0);
             std::fill(gp, gp + segCount, 0.0);
         }
-        for (int k = w.camObsStart[static_cast<std::size_t>(cam)]; k < w.camObsStart[static_cast<std::size_t>(cam) + 1];
+        for (int k = L.camObsStart[static_cast<std::size_t>(cam)]; k < L.camObsStart[static_cast<std::size_t>(cam) + 1];
              ++k) {
-            const int i = w.camObs[static_cast<std::size_t>(k)];
+            const int i = L.camObs[static_cast<std::size_t>(k)];
             const double* jc = w.camJ.data(i);
             const double* e = w.residuals.data(i);
-            const double* ji = w.intrJ.data() + w.intrOffset[static_cast<std::size_t>(i)] + clip * od;
+            const double* ji = w.intrJ.data() + L.intrOffset[static_cast<std::size_t>(i)] + clip * od;
             if (u) {
-                addGram(u, jc, cbs, od);
-                addTransposeVector(gc, jc, cbs, e, od);
+                addTransposeProduct<OD, CBS, CBS>(u, cbs, jc, jc, od, cbs, cbs);
+                addTransposeVector<OD, CBS>(gc, jc, e, od, cbs);
             }
             if (d)
-                addTransposeProduct(d, cbs, jc, cbs, ji, segCount, od);
+                addTransposeProduct<OD, CBS, 0>(d, cbs, jc, ji, od, cbs, segCount);
             if (qp) {
-                addGram(qp, ji, segCount, od);
-                addTransposeVector(gp, ji, segCount, e, od);
+                addTransposeProduct<OD, 0, 0>(qp, segCount, ji, ji, od, segCount, segCount);
+                addTransposeVector<OD, 0>(gp, ji, e, od, segCount);
             }
         }
-        if (u)
-            mirrorLower(u, cbs);
     }
 
-    // Points: V, point gradient and E.
-#pragma omp parallel for schedule(dynamic, 64) if (threaded())
-    for (int p = 0; p < w.freePoints; ++p) {
+    // Points: V, the point gradient, and the blocks of the point's links
+    // (W with every free camera, the transpose of E with every segment).
+#pragma omp for schedule(dynamic, 64)
+    for (int p = 0; p < L.freePoints; ++p) {
         double* v = w.V.data(p);
         double* gpnt = w.ptGrad.data(p);
         std::fill(v, v + pbs * pbs, 0.0);
         std::fill(gpnt, gpnt + pbs, 0.0);
-        const int segBegin = w.ptSegStart[static_cast<std::size_t>(p)];
-        const int segEnd = w.ptSegStart[static_cast<std::size_t>(p) + 1];
-        for (int k = segBegin; k < segEnd; ++k) {
-            const int s = w.ptSegId[static_cast<std::size_t>(k)];
-            double* e = w.E.data() + w.ptSegOffset[static_cast<std::size_t>(k)];
-            std::fill(e, e + pbs * w.segments[static_cast<std::size_t>(s)].count, 0.0);
-        }
-        for (int k = w.ptObsStart[static_cast<std::size_t>(p)]; k < w.ptObsStart[static_cast<std::size_t>(p) + 1]; ++k) {
-            const int i = w.ptObs[static_cast<std::size_t>(k)];
+        std::fill(w.links.data() + L.pointValues[static_cast<std::size_t>(p)],
+                  w.links.data() + L.pointValues[static_cast<std::size_t>(p) + 1], 0.0);
+        for (int k = L.ptObsStart[static_cast<std::size_t>(p)]; k < L.ptObsStart[static_cast<std::size_t>(p) + 1]; ++k) {
+            const int i = L.ptObs[static_cast<std::size_t>(k)];
             const double* jp = w.ptJ.data(i);
-            const double* r = w.residuals.data(i);
-            addGram(v, jp, pbs, od);
-            addTransposeVector(gpnt, jp, pbs, r, od);
-            const int cam = cams[static_cast<std::size_t>(i)];
-            const int s = w.camSeg[static_cast<std::size_t>(cam)];
-            if (s < 0)
-                continue;
-            int kk = segBegin;
-            while (w.ptSegId[static_cast<std::size_t>(kk)] != s)
-                ++kk;
-            const int offset = w.camSegOffset[static_cast<std::size_t>(cam)];
-            double* e = w.E.data() + w.ptSegOffset[static_cast<std::size_t>(kk)] + offset * pbs;
-            const double* ji =
-                w.intrJ.data() + w.intrOffset[static_cast<std::size_t>(i)] + w.camClip[static_cast<std::size_t>(cam)] * od;
-            addTransposeProduct(e, pbs, jp, pbs, ji, w.camSegCount[static_cast<std::size_t>(cam)], od);
+            addTransposeProduct<OD, PBS, PBS>(v, pbs, jp, jp, od, pbs, pbs);
+            addTransposeVector<OD, PBS>(gpnt, jp, w.residuals.data(i), od, pbs);
+            const int camLink = L.obsCamLink[static_cast<std::size_t>(i)];
+            if (camLink >= 0)
+                addTransposeProduct<OD, CBS, PBS>(w.links.data() + L.linkOffset[static_cast<std::size_t>(camLink)], cbs,
+                                                  w.camJ.data(i), jp, od, cbs, pbs);
+            const int segLink = L.obsSegLink[static_cast<std::size_t>(i)];
+            if (segLink >= 0) {
+                const int cam = cams[static_cast<std::size_t>(i)];
+                const int count = L.segments[static_cast<std::size_t>(L.camSeg[static_cast<std::size_t>(cam)])].count;
+                const double* ji = w.intrJ.data() + L.intrOffset[static_cast<std::size_t>(i)] +
+                                   L.camClip[static_cast<std::size_t>(cam)] * od;
+                double* e = w.links.data() + L.linkOffset[static_cast<std::size_t>(segLink)] +
+                            L.camSegOffset[static_cast<std::size_t>(cam)];
+                addTransposeProduct<OD, 0, PBS>(e, count, ji, jp, od, L.camSegCount[static_cast<std::size_t>(cam)], pbs);
+            }
         }
-        mirrorLower(v, pbs);
     }
+}
 
-    // Pairs: W.
-#pragma omp parallel for schedule(dynamic, 256) if (threaded())
-    for (int k = 0; k < nPairs; ++k) {
-        double* wb = w.W.data(k);
-        std::fill(wb, wb + cbs * pbs, 0.0);
-        for (int o = w.pairObsStart[static_cast<std::size_t>(k)]; o < w.pairObsStart[static_cast<std::size_t>(k) + 1]; ++o) {
-            const int i = w.pairObs[static_cast<std::size_t>(o)];
-            addTransposeProduct(wb, cbs, w.camJ.data(i), cbs, w.ptJ.data(i), pbs, od);
-        }
+void LMOptimizerSparse::buildNormalEquations(Work& w)
+{
+    const SparseBlockLayout& L = w.L;
+    const int cbs = cameraBlockSize;
+    const int pbs = pointBlockSize;
+    const bool fixedSizes = observationDim == 2 && cbs == 6 && pbs == 3;
+#pragma omp parallel if (threaded())
+    {
+        if (threaded())
+            computeJacobiansParallel(w);
+        else
+            computeJacobians(w);
+        if (fixedSizes)
+            buildNormalEquationsOf<2, 6, 3>(w);
+        else
+            buildNormalEquationsOf<0, 0, 0>(w);
     }
 
     // Q and the intrinsic gradient: the per-camera parts in camera order.
     std::fill(w.Q.begin(), w.Q.end(), 0.0);
     w.intrGrad.setZero();
     for (int cam = 0; cam < cameraCount; ++cam) {
-        const int segCount = w.camSegCount[static_cast<std::size_t>(cam)];
+        const int segCount = L.camSegCount[static_cast<std::size_t>(cam)];
         if (segCount == 0)
             continue;
-        const auto& s = w.segments[static_cast<std::size_t>(w.camSeg[static_cast<std::size_t>(cam)])];
-        const int offset = w.camSegOffset[static_cast<std::size_t>(cam)];
+        const auto& s = L.segments[static_cast<std::size_t>(L.camSeg[static_cast<std::size_t>(cam)])];
+        const int offset = L.camSegOffset[static_cast<std::size_t>(cam)];
         const double* qp = w.qPartial.data() + w.qPartialOffset[static_cast<std::size_t>(cam)];
         const double* gp = w.gPartial.data() + w.qPartialOffset[static_cast<std::size_t>(cam)];
         double* q = w.Q.data() + s.qOffset;
         for (int b = 0; b < segCount; ++b) {
-            for (int a = b; a < segCount; ++a)
+            for (int a = 0; a < segCount; ++a)
                 q[(offset + a) + (offset + b) * s.count] += qp[a + b * segCount];
             w.intrGrad[s.first + offset + b] += gp[b];
         }
     }
-    for (const auto& s : w.segments)
-        mirrorLower(w.Q.data() + s.qOffset, s.count);
 
     // Full gradient in the mode's order.
-    const int nc = w.cameraParams;
-    for (int c = 0; c < w.freeCameras; ++c)
+    const int nc = L.cameraParams;
+    for (int c = 0; c < L.freeCameras; ++c)
         w.g.segment(c * cbs, cbs) = w.camGrad[c];
-    const int pOff = useSchur ? nc + w.freeIntrinsics : nc;
-    const int iOff = useSchur ? nc : nc + w.pointParams;
-    for (int p = 0; p < w.freePoints; ++p)
+    const int pOff = useSchur ? nc + L.freeIntrinsics : nc;
+    const int iOff = useSchur ? nc : nc + L.pointParams;
+    for (int p = 0; p < L.freePoints; ++p)
         w.g.segment(pOff + p * pbs, pbs) = w.ptGrad[p];
-    if (w.freeIntrinsics > 0)
-        w.g.segment(iOff, w.freeIntrinsics) = w.intrGrad;
-
-    // Undamped diagonals.
-    for (int c = 0; c < w.freeCameras; ++c)
-        for (int a = 0; a < cbs; ++a)
-            w.diagU[static_cast<std::size_t>(c * cbs + a)] = w.U.data(c)[a + a * cbs];
-    for (int p = 0; p < w.freePoints; ++p)
-        for (int a = 0; a < pbs; ++a)
-            w.diagV[static_cast<std::size_t>(p * pbs + a)] = w.V.data(p)[a + a * pbs];
-    for (const auto& s : w.segments)
-        for (int a = 0; a < s.count; ++a)
-            w.diagQ[static_cast<std::size_t>(s.first + a)] = w.Q[static_cast<std::size_t>(s.qOffset + a + a * s.count)];
+    if (L.freeIntrinsics > 0)
+        w.g.segment(iOff, L.freeIntrinsics) = w.intrGrad;
 }
 
-// Diagonals of U, V and Q set to their undamped values plus value.
-void LMOptimizerSparse::setDamping(Work& w, double value)
+// The camera-side part of column i of block a: zeros where the pattern has
+// entries, then U or Q (upper triangle, value added to the diagonal) and D.
+// col is where the camera-side rows of the column start.
+void LMOptimizerSparse::writeCameraSide(Work& w, int a, int i, double value, double* col)
 {
+    const SparseBlockLayout& L = w.L;
     const int cbs = cameraBlockSize;
-    const int pbs = pointBlockSize;
-    for (int c = 0; c < w.freeCameras; ++c)
-        for (int a = 0; a < cbs; ++a)
-            w.U.data(c)[a + a * cbs] = w.diagU[static_cast<std::size_t>(c * cbs + a)] + value;
-    for (int p = 0; p < w.freePoints; ++p)
-        for (int a = 0; a < pbs; ++a)
-            w.V.data(p)[a + a * pbs] = w.diagV[static_cast<std::size_t>(p * pbs + a)] + value;
-    for (const auto& s : w.segments)
-        for (int a = 0; a < s.count; ++a)
-            w.Q[static_cast<std::size_t>(s.qOffset + a + a * s.count)] = w.diagQ[static_cast<std::size_t>(s.first + a)] + value;
+    const int ra = L.blockSize[static_cast<std::size_t>(a)];
+    const int begin = L.sStart[static_cast<std::size_t>(a)];
+    const int end = L.sStart[static_cast<std::size_t>(a) + 1];
+    for (int k = begin; k < end - 1; ++k) {
+        const int row = L.sRow[static_cast<std::size_t>(k)];
+        std::fill(col + row, col + row + L.blockSize[static_cast<std::size_t>(L.sBlock[static_cast<std::size_t>(k)])], 0.0);
+    }
+    const double* block = a < L.freeCameras
+                              ? w.U.data(a)
+                              : w.Q.data() + L.segments[static_cast<std::size_t>(a - L.freeCameras)].qOffset;
+    double* diag = col + L.sRow[static_cast<std::size_t>(end - 1)];
+    for (int j = 0; j <= i; ++j)
+        diag[j] = block[j + i * ra];
+    diag[i] += value;
+    if (a < L.freeCameras) {
+        const int cam = a + fixedCameras;
+        const int segCount = L.camSegCount[static_cast<std::size_t>(cam)];
+        if (segCount > 0 && L.dCameraLater[static_cast<std::size_t>(a)]) {
+            const double* d = w.D.data() + L.dOffset[static_cast<std::size_t>(a)];
+            double* rows = col + L.dRow[static_cast<std::size_t>(a)] + L.camSegOffset[static_cast<std::size_t>(cam)];
+            for (int j = 0; j < segCount; ++j)
+                rows[j] = d[i + j * cbs];
+        }
+        return;
+    }
+    const int s = a - L.freeCameras;
+    for (int k = L.segCamStart[static_cast<std::size_t>(s)]; k < L.segCamStart[static_cast<std::size_t>(s) + 1]; ++k) {
+        const int c = L.segCams[static_cast<std::size_t>(k)];
+        const int cam = c + fixedCameras;
+        const int j = i - L.camSegOffset[static_cast<std::size_t>(cam)];
+        if (L.dCameraLater[static_cast<std::size_t>(c)] || j < 0 || j >= L.camSegCount[static_cast<std::size_t>(cam)])
+            continue;
+        const double* d = w.D.data() + L.dOffset[static_cast<std::size_t>(c)] + j * cbs;
+        double* rows = col + L.dRow[static_cast<std::size_t>(c)];
+        for (int r = 0; r < cbs; ++r)
+            rows[r] = d[r];
+    }
 }
 
-bool LMOptimizerSparse::solveWholeSystem(Work& w, bool analyse)
+// Undamped values of the whole system, once per linearisation.
+void LMOptimizerSparse::fillWholeSystem(Work& w)
 {
-    const int cbs = cameraBlockSize;
+    const SparseBlockLayout& L = w.L;
     const int pbs = pointBlockSize;
     double* h = w.H.valuePtr();
-    const int* table = w.hTable.data();
-    const int lc = lowerCount(cbs);
-    const int lp = lowerCount(pbs);
-    const int nPairs = static_cast<int>(pairs.size());
-
-    std::size_t base = 0;
-#pragma omp parallel for schedule(static) if (threaded())
-    for (int c = 0; c < w.freeCameras; ++c) {
-        const double* u = w.U.data(c);
-        std::size_t t = base + static_cast<std::size_t>(c) * lc;
-        for (int a = 0; a < cbs; ++a)
-            for (int b = 0; b <= a; ++b)
-                h[table[t++]] = u[a + b * cbs];
-    }
-    base += static_cast<std::size_t>(w.freeCameras) * lc;
-#pragma omp parallel for schedule(static) if (threaded())
-    for (int p = 0; p < w.freePoints; ++p) {
+    const int* outer = w.H.outerIndexPtr();
+#pragma omp parallel if (threaded())
+    {
+#pragma omp for schedule(static) nowait
+    for (int p = 0; p < L.freePoints; ++p) {
         const double* v = w.V.data(p);
-        std::size_t t = base + static_cast<std::size_t>(p) * lp;
-        for (int a = 0; a < pbs; ++a)
-            for (int b = 0; b <= a; ++b)
-                h[table[t++]] = v[a + b * pbs];
-    }
-    base += static_cast<std::size_t>(w.freePoints) * lp;
-    for (const auto& s : w.segments) {
-        const double* q = w.Q.data() + s.qOffset;
-        for (int a = 0; a < s.count; ++a)
-            for (int b = 0; b <= a; ++b)
-                h[table[base++]] = q[a + b * s.count];
-    }
-#pragma omp parallel for schedule(static) if (threaded())
-    for (int k = 0; k < nPairs; ++k) {
-        const double* wb = w.W.data(k);
-        std::size_t t = base + static_cast<std::size_t>(k) * cbs * pbs;
-        for (int a = 0; a < cbs; ++a)
-            for (int b = 0; b < pbs; ++b)
-                h[table[t++]] = wb[a + b * cbs];
-    }
-    base += static_cast<std::size_t>(nPairs) * cbs * pbs;
-    for (int c = 0; c < w.freeCameras; ++c) {
-        const int cam = c + fixedCameras;
-        const int segCount = w.camSegCount[static_cast<std::size_t>(cam)];
-        if (segCount == 0)
-            continue;
-        const double* d = w.D.data() + w.dOffset[static_cast<std::size_t>(c)];
-        for (int a = 0; a < cbs; ++a)
-            for (int j = 0; j < segCount; ++j)
-                h[table[base++]] = d[a + j * cbs];
-    }
-    const std::size_t eBase = base;
-#pragma omp parallel for schedule(static) if (threaded())
-    for (int p = 0; p < w.freePoints; ++p) {
-        for (int k = w.ptSegStart[static_cast<std::size_t>(p)]; k < w.ptSegStart[static_cast<std::size_t>(p) + 1]; ++k) {
-            const int count = w.segments[static_cast<std::size_t>(w.ptSegId[static_cast<std::size_t>(k)])].count;
-            const std::size_t offset = static_cast<std::size_t>(w.ptSegOffset[static_cast<std::size_t>(k)]);
-            const double* e = w.E.data() + offset;
-            std::size_t t = eBase + offset;
-            for (int b = 0; b < pbs; ++b)
-                for (int j = 0; j < count; ++j)
-                    h[table[t++]] = e[b + j * pbs];
+        for (int i = 0; i < pbs; ++i) {
+            double* col = h + outer[p * pbs + i];
+            for (int j = 0; j <= i; ++j)
+                col[j] = v[j + i * pbs];
         }
     }
+#pragma omp for schedule(dynamic, 4)
+    for (int a = 0; a < L.blockCount; ++a) {
+        const int ra = L.blockSize[static_cast<std::size_t>(a)];
+        const int linkBegin = L.blockLinkStart[static_cast<std::size_t>(a)];
+        const int linkEnd = L.blockLinkStart[static_cast<std::size_t>(a) + 1];
+        const int firstColumn = L.pointParams + L.blockPos[static_cast<std::size_t>(a)];
+        const int linkRows = pbs * (linkEnd - linkBegin);
+        for (int i = 0; i < ra; ++i) {
+            double* col = h + outer[firstColumn + i];
+            for (int k = linkBegin; k < linkEnd; ++k) {
+                const int l = L.blockLinks[static_cast<std::size_t>(k)];
+                const double* b = w.links.data() + L.linkOffset[static_cast<std::size_t>(l)];
+                double* rows = col + L.linkRow[static_cast<std::size_t>(l)];
+                for (int j = 0; j < pbs; ++j)
+                    rows[j] = b[i + j * ra];
+            }
+        }
+        for (int i = 0; i < ra; ++i)
+            writeCameraSide(w, a, i, 0.0, h + outer[firstColumn + i] + linkRows);
+    }
+    }
+    const int n = static_cast<int>(w.H.cols());
+    w.hDiag.resize(static_cast<std::size_t>(n));
+    for (int c = 0; c < n; ++c)
+        w.hDiag[static_cast<std::size_t>(c)] = h[outer[c + 1] - 1];
+    w.hFilled = true;
+}
 
-    if (analyse || !w.analysed) {
+bool LMOptimizerSparse::solveWholeSystem(Work& w, double value)
+{
+    const SparseBlockLayout& L = w.L;
+    if (!w.hFilled)
+        fillWholeSystem(w);
+    double* h = w.H.valuePtr();
+    const int* outer = w.H.outerIndexPtr();
+    const int n = static_cast<int>(w.H.cols());
+    for (int c = 0; c < n; ++c)
+        h[outer[c + 1] - 1] = w.hDiag[static_cast<std::size_t>(c)] + value;
+    if (!w.analysed) {
         w.solver.analyzeOrdered(w.H);
         w.analysed = true;
     }
     w.solver.factorize(w.H);
     if (w.solver.info() != Eigen::Success)
         return false;
-    w.permuted.resize(w.total);
-    for (int i = 0; i < w.total; ++i)
-        w.permuted[w.wholePos[static_cast<std::size_t>(i)]] = w.g[i];
-    const Eigen::VectorXd x = w.solver.solve(w.permuted);
+    // Whole-system order of g: cameras, points, intrinsics; H: points, then
+    // the camera side in elimination order.
+    const int nc = L.cameraParams, np = L.pointParams;
+    w.permuted.resize(L.total);
+    for (int i = 0; i < nc; ++i)
+        w.permuted[np + L.sidePos[static_cast<std::size_t>(i)]] = w.g[i];
+    for (int q = 0; q < np; ++q)
+        w.permuted[q] = w.g[nc + q];
+    for (int j = 0; j < L.freeIntrinsics; ++j)
+        w.permuted[np + L.sidePos[static_cast<std::size_t>(nc + j)]] = w.g[nc + np + j];
+    w.solver._solve_impl(w.permuted, w.permuted);
     if (w.solver.info() != Eigen::Success)
         return false;
-    for (int i = 0; i < w.total; ++i)
-        w.delta[i] = x[w.wholePos[static_cast<std::size_t>(i)]];
+    for (int i = 0; i < nc; ++i)
+        w.delta[i] = w.permuted[np + L.sidePos[static_cast<std::size_t>(i)]];
+    for (int q = 0; q < np; ++q)
+        w.delta[nc + q] = w.permuted[q];
+    for (int j = 0; j < L.freeIntrinsics; ++j)
+        w.delta[nc + np + j] = w.permuted[np + L.sidePos[static_cast<std::size_t>(nc + j)]];
     return w.delta.allFinite();
 }
 
-bool LMOptimizerSparse::solveSchur(Work& w, bool analyse)
+// The reduced camera system S = A - B Vinv Bt and its right-hand side
+// g_c - B Vinv g_p, block column by block column, shared out over the
+// threads of the enclosing parallel region: the columns of every camera-side
+// block are summed by one thread over the points the block links, in point
+// order.
+template <int PBS>
+void LMOptimizerSparse::buildReducedSystem(Work& w, double value)
 {
-    const int cbs = cameraBlockSize;
+    const SparseBlockLayout& L = w.L;
     const int pbs = pointBlockSize;
-    const int nPairs = static_cast<int>(pairs.size());
-    const int nc = w.cameraParams + w.freeIntrinsics;
-    const int np = w.pointParams;
+    const int nc = L.sideParams;
+    const double* links = w.links.data();
+    double* values = L.dense ? w.denseS.data() : w.S.valuePtr();
+    const int* columnStart = w.sideColumn.data();
+    int largest = 0;
+    for (int size : L.blockSize)
+        largest = std::max(largest, size);
 
-    // Inverted point blocks.
-#pragma omp parallel for schedule(static) if (threaded())
-    for (int p = 0; p < w.freePoints; ++p) {
-        Eigen::Map<const Eigen::MatrixXd> v(w.V.data(p), pbs, pbs);
-        Eigen::Map<Eigen::MatrixXd> vi(w.Vinv.data(p), pbs, pbs);
-        if (pbs == 3) {
-            Eigen::Matrix3d m = v;
-            vi = m.inverse();
-        } else {
-            vi = v.ldlt().solve(Eigen::MatrixXd::Identity(pbs, pbs));
-        }
-    }
+    {
+#pragma omp for schedule(dynamic, 64)
+        for (int p = 0; p < L.freePoints; ++p)
+            invertDamped<PBS>(w.Vinv.data() + static_cast<std::size_t>(p) * pbs * pbs, w.V.data(p), value, pbs);
 
-    // A: U lower triangles, Q lower triangles, D.
-    {
-        double* a = w.A.valuePtr();
-        std::size_t t = 0;
-        for (int c = 0; c < w.freeCameras; ++c) {
-            const double* u = w.U.data(c);
-            for (int i = 0; i < cbs; ++i)
-                for (int j = 0; j <= i; ++j)
-                    a[w.aTable[t++]] = u[i + j * cbs];
-        }
-        for (const auto& s : w.segments) {
-            const double* q = w.Q.data() + s.qOffset;
-            for (int i = 0; i < s.count; ++i)
-                for (int j = 0; j <= i; ++j)
-                    a[w.aTable[t++]] = q[i + j * s.count];
-        }
-        for (int c = 0; c < w.freeCameras; ++c) {
-            const int cam = c + fixedCameras;
-            const int segCount = w.camSegCount[static_cast<std::size_t>(cam)];
-            const double* d = w.D.data() + (segCount ? w.dOffset[static_cast<std::size_t>(c)] : 0);
-            for (int i = 0; i < cbs && segCount; ++i)
-                for (int j = 0; j < segCount; ++j)
-                    a[w.aTable[t++]] = d[i + j * cbs];
-        }
-    }
-    // B and Bt: W blocks, then E.
-    {
-        double* b = w.B.valuePtr();
-        double* bt = w.Bt.valuePtr();
-        const int* tb = w.bTable.data();
-        const int* tbt = w.btTable.data();
-#pragma omp parallel for schedule(static) if (threaded())
-        for (int k = 0; k < nPairs; ++k) {
-            const double* wb = w.W.data(k);
-            std::size_t t = static_cast<std::size_t>(k) * cbs * pbs;
-            for (int i = 0; i < cbs; ++i)
-                for (int j = 0; j < pbs; ++j, ++t) {
-                    b[tb[t]] = wb[i + j * cbs];
-                    bt[tbt[t]] = wb[i + j * cbs];
-                }
-        }
-        const std::size_t eBase = static_cast<std::size_t>(nPairs) * cbs * pbs;
-#pragma omp parallel for schedule(static) if (threaded())
-        for (int p = 0; p < w.freePoints; ++p) {
-            for (int k = w.ptSegStart[static_cast<std::size_t>(p)]; k < w.ptSegStart[static_cast<std::size_t>(p) + 1]; ++k) {
-                const int count = w.segments[static_cast<std::size_t>(w.ptSegId[static_cast<std::size_t>(k)])].count;
-                const std::size_t offset = static_cast<std::size_t>(w.ptSegOffset[static_cast<std::size_t>(k)]);
-                const double* e = w.E.data() + offset;
-                std::size_t t = eBase + offset;
-                for (int i = 0; i < pbs; ++i)
-                    for (int j = 0; j < count; ++j, ++t) {
-                        b[tb[t]] = e[i + j * pbs];
-                        bt[tbt[t]] = e[i + j * pbs];
+        // Where every earlier block's rows start in the columns of a; the
+        // link's block times the inverted point block; the columns.
+        std::vector<int> rowOf(static_cast<std::size_t>(L.blockCount), -1);
+        std::vector<double> t(static_cast<std::size_t>(largest) * pbs);
+        std::vector<double*> columns(static_cast<std::size_t>(largest));
+#pragma omp for schedule(dynamic, 1)
+        for (int a = 0; a < L.blockCount; ++a) {
+            const int ra = L.blockSize[static_cast<std::size_t>(a)];
+            const int posA = L.blockPos[static_cast<std::size_t>(a)];
+            const int first = L.blockFirst[static_cast<std::size_t>(a)];
+            for (int k = L.sStart[static_cast<std::size_t>(a)]; k < L.sStart[static_cast<std::size_t>(a) + 1]; ++k)
+                rowOf[static_cast<std::size_t>(L.sBlock[static_cast<std::size_t>(k)])] = L.sRow[static_cast<std::size_t>(k)];
+            for (int i = 0; i < ra; ++i) {
+                columns[static_cast<std::size_t>(i)] = values + columnStart[posA + i];
+                writeCameraSide(w, a, i, value, columns[static_cast<std::size_t>(i)]);
+                w.side[first + i] = w.g[first + i];
+            }
+            for (int k = L.blockLinkStart[static_cast<std::size_t>(a)]; k < L.blockLinkStart[static_cast<std::size_t>(a) + 1];
+                 ++k) {
+                const int la = L.blockLinks[static_cast<std::size_t>(k)];
+                const int p = L.linkPoint[static_cast<std::size_t>(la)];
+                const double* ba = links + L.linkOffset[static_cast<std::size_t>(la)];
+                const double* vi = w.Vinv.data() + static_cast<std::size_t>(p) * pbs * pbs;
+                const double* gp = w.g.data() + nc + p * pbs;
+                // t = the link's block times the inverted point block, by rows.
+                const int P = PBS > 0 ? PBS : pbs;
+                for (int i = 0; i < ra; ++i) {
+                    double* ti = t.data() + static_cast<std::size_t>(i) * P;
+                    double side = 0.0;
+                    for (int m = 0; m < P; ++m) {
+                        double sum = 0.0;
+                        for (int q = 0; q < P; ++q)
+                            sum += ba[i + q * ra] * vi[q + m * P];
+                        ti[m] = sum;
+                        side += sum * gp[m];
                     }
+                    w.side[first + i] -= side;
+                }
+                for (int lb = L.linkStart[static_cast<std::size_t>(p)]; lb <= la; ++lb) {
+                    const int b = L.linkBlock[static_cast<std::size_t>(lb)];
+                    const int rb = L.blockSize[static_cast<std::size_t>(b)];
+                    const double* bb = links + L.linkOffset[static_cast<std::size_t>(lb)];
+                    subtractBlockOf<PBS>(columns.data(), rowOf[static_cast<std::size_t>(b)], t.data(), bb, ra, rb, pbs,
+                                         lb == la);
+                }
+            }
+            for (int k = L.sStart[static_cast<std::size_t>(a)]; k < L.sStart[static_cast<std::size_t>(a) + 1]; ++k)
+                rowOf[static_cast<std::size_t>(L.sBlock[static_cast<std::size_t>(k)])] = -1;
+        }
+    }
+}
+
+// The camera-side step from the reduced system in w.side.
+bool LMOptimizerSparse::solveCameraSide(Work& w)
+{
+    const SparseBlockLayout& L = w.L;
+    const int nc = L.sideParams;
+    if (nc == 0)
+        return true;
+    if (L.dense) {
+        w.llt.compute(w.denseS);
+        if (w.llt.info() != Eigen::Success)
+            return false;
+        w.llt.solveInPlace(w.side);
+        return true;
+    }
+    if (!w.analysed) {
+        w.solver.analyzeOrdered(w.S);
+        w.analysed = true;
+    }
+    w.solver.factorize(w.S);
+    if (w.solver.info() != Eigen::Success)
+        return false;
+    w.permuted.resize(nc);
+    for (int i = 0; i < nc; ++i)
+        w.permuted[L.sidePos[static_cast<std::size_t>(i)]] = w.side[i];
+    w.solver._solve_impl(w.permuted, w.permuted);
+    if (w.solver.info() != Eigen::Success)
+        return false;
+    for (int i = 0; i < nc; ++i)
+        w.side[i] = w.permuted[L.sidePos[static_cast<std::size_t>(i)]];
+    return true;
+}
+
+// Point steps: Vinv (g_p - sum over the links of Bt times the camera-side
+// step), shared out over the threads of the enclosing parallel region.
+template <int PBS>
+void LMOptimizerSparse::solvePoints(Work& w)
+{
+    const SparseBlockLayout& L = w.L;
+    const int pbs = PBS > 0 ? PBS : pointBlockSize;
+    const int nc = L.sideParams;
+    const double* links = w.links.data();
+    std::vector<double> y(static_cast<std::size_t>(pbs));
+#pragma omp for schedule(dynamic, 256)
+    for (int p = 0; p < L.freePoints; ++p) {
+        for (int k = 0; k < pbs; ++k)
+            y[static_cast<std::size_t>(k)] = w.g[nc + p * pbs + k];
+        for (int l = L.linkStart[static_cast<std::size_t>(p)]; l < L.linkStart[static_cast<std::size_t>(p) + 1]; ++l) {
+            const int b = L.linkBlock[static_cast<std::size_t>(l)];
+            const int rb = L.blockSize[static_cast<std::size_t>(b)];
+            const double* bb = links + L.linkOffset[static_cast<std::size_t>(l)];
+            const double* dc = w.side.data() + L.blockFirst[static_cast<std::size_t>(b)];
+            for (int k = 0; k < pbs; ++k) {
+                double s = 0.0;
+                for (int i = 0; i < rb; ++i)
+                    s += bb[i + k * rb] * dc[i];
+                y[static_cast<std::size_t>(k)] -= s;
             }
         }
-    }
-    // Vinv.
-    {
-        double* vv = w.VinvM.valuePtr();
-        const int* tv = w.vinvTable.data();
-#pragma omp parallel for schedule(static) if (threaded())
-        for (int p = 0; p < w.freePoints; ++p) {
-            const double* vi = w.Vinv.data(p);
-            std::size_t t = static_cast<std::size_t>(p) * pbs * pbs;
-            for (int i = 0; i < pbs; ++i)
-                for (int j = 0; j < pbs; ++j)
-                    vv[tv[t++]] = vi[i + j * pbs];
+        const double* vi = w.Vinv.data() + static_cast<std::size_t>(p) * pbs * pbs;
+        for (int k = 0; k < pbs; ++k) {
+            double s = 0.0;
+            for (int m = 0; m < pbs; ++m)
+                s += vi[k + m * pbs] * y[static_cast<std::size_t>(m)];
+            w.delta[nc + p * pbs + k] = s;
         }
     }
+}
 
-    const Eigen::VectorXd gc = w.g.head(nc);
-    const Eigen::VectorXd gp = w.g.tail(np);
-    Eigen::VectorXd deltaC(nc);
-    if (np > 0) {
-        if (threaded()) {
-            w.productM->evaluateParallel();
-            w.productN->evaluateParallel();
-        } else {
-            w.productM->evaluate();
-            w.productN->evaluate();
-        }
-    }
-    if (nc > 0) {
-        if (np > 0)
-            w.rhs = gc - w.M * gp;
+// One parallel region: the reduced system, its factorisation on one thread
+// (a dense factorisation then runs serially inside), the point steps.
+bool LMOptimizerSparse::solveReducedSystem(Work& w, double value)
+{
+    const bool fixedSize = pointBlockSize == 3;
+    bool solved = true;
+#pragma omp parallel if (threaded())
+    {
+        if (fixedSize)
+            buildReducedSystem<3>(w, value);
         else
-            w.rhs = gc;
-        // S = A - N on the union pattern.
-        double* s = w.S.valuePtr();
-        std::fill(s, s + w.S.nonZeros(), 0.0);
-        const double* a = w.A.valuePtr();
-        for (std::size_t k = 0; k < w.sFromA.size(); ++k)
-            s[w.sFromA[k]] += a[k];
-        if (np > 0) {
-            const double* nv = w.N.valuePtr();
-            for (std::size_t k = 0; k < w.sFromN.size(); ++k)
-                s[w.sFromN[k]] -= nv[k];
+            buildReducedSystem<0>(w, value);
+#pragma omp single
+        {
+            solved = solveCameraSide(w);
+            if (solved)
+                w.delta.head(w.L.sideParams) = w.side;
         }
-        if (analyse || !w.analysed) {
-            w.solver.analyzeOrdered(w.S);
-            w.analysed = true;
-        }
-        w.solver.factorize(w.S);
-        if (w.solver.info() != Eigen::Success)
-            return false;
-        w.permuted.resize(nc);
-        for (int i = 0; i < nc; ++i)
-            w.permuted[w.camSidePos[static_cast<std::size_t>(i)]] = w.rhs[i];
-        const Eigen::VectorXd x = w.solver.solve(w.permuted);
-        if (w.solver.info() != Eigen::Success)
-            return false;
-        for (int i = 0; i < nc; ++i)
-            deltaC[i] = x[w.camSidePos[static_cast<std::size_t>(i)]];
-        w.delta.head(nc) = deltaC;
-    }
-    if (np > 0) {
-        Eigen::VectorXd y = gp;
-        if (nc > 0)
-            y -= w.Bt * deltaC;
-#pragma omp parallel for schedule(static) if (threaded())
-        for (int p = 0; p < w.freePoints; ++p) {
-            Eigen::Map<const Eigen::MatrixXd> vi(w.Vinv.data(p), pbs, pbs);
-            w.delta.segment(nc + p * pbs, pbs) = vi * y.segment(p * pbs, pbs);
+        if (solved) {
+            if (fixedSize)
+                solvePoints<3>(w);
+            else
+                solvePoints<0>(w);
         }
     }
-    return w.delta.allFinite();
+    return solved && w.delta.allFinite();
 }
 
 void LMOptimizerSparse::unpackDelta(Work& w)
 {
+    const SparseBlockLayout& L = w.L;
     const int cbs = cameraBlockSize;
     const int pbs = pointBlockSize;
-    const int nc = w.cameraParams;
-    const int pOff = useSchur ? nc + w.freeIntrinsics : nc;
-    const int iOff = useSchur ? nc : nc + w.pointParams;
+    const int nc = L.cameraParams;
+    const int pOff = useSchur ? nc + L.freeIntrinsics : nc;
+    const int iOff = useSchur ? nc : nc + L.pointParams;
     w.camDelta.setZero();
     w.ptDelta.setZero();
     w.intrDelta.setZero();
-    for (int c = 0; c < w.freeCameras; ++c)
+    for (int c = 0; c < L.freeCameras; ++c)
         w.camDelta[c + fixedCameras] = w.delta.segment(c * cbs, cbs);
-    for (int p = 0; p < w.freePoints; ++p)
+    for (int p = 0; p < L.freePoints; ++p)
         w.ptDelta[p + fixedPoints] = w.delta.segment(pOff + p * pbs, pbs);
-    if (w.freeIntrinsics > 0)
-        w.intrDelta.tail(w.freeIntrinsics) = w.delta.segment(iOff, w.freeIntrinsics);
+    if (L.freeIntrinsics > 0)
+        w.intrDelta.tail(L.freeIntrinsics) = w.delta.segment(iOff, L.freeIntrinsics);
 }
 
 bool LMOptimizerSparse::canRun()
@@ -1222,90 +831,85 @@ void LMOptimizerSparse::beginRun()
 {
     work.reset(new Work);
     Work& w = *work;
-    w.freeCameras = std::max(cameraCount - std::max(fixedCameras, 0), 0);
-    w.freePoints = std::max(pointCount - std::max(fixedPoints, 0), 0);
-    w.freeIntrinsics = std::max(intrinsicCount - std::max(fixedIntrinsics, 0), 0);
     observationCount = static_cast<int>(cameraIndex->size());
     if (weights.size() != observationCount)
         weights = Eigen::VectorXd::Ones(observationCount);
+
+    SparseBlockLayout::Problem problem;
+    problem.observationDim = observationDim;
+    problem.cameraBlockSize = cameraBlockSize;
+    problem.pointBlockSize = pointBlockSize;
+    problem.cameraCount = cameraCount;
+    problem.pointCount = pointCount;
+    problem.intrinsicCount = intrinsicCount;
+    problem.fixedCameras = fixedCameras;
+    problem.fixedPoints = fixedPoints;
+    problem.fixedIntrinsics = fixedIntrinsics;
+    problem.cameraIndex = cameraIndex;
+    problem.pointIndex = pointIndex;
+    problem.schur = useSchur;
+    problem.intrinsicRanges.assign(static_cast<std::size_t>(cameraCount), {0, 0});
+    if (intrinsicCount > 0)
+        for (int c = 0; c < cameraCount; ++c)
+            getIntrinsicRange(c, problem.intrinsicRanges[static_cast<std::size_t>(c)].first,
+                              problem.intrinsicRanges[static_cast<std::size_t>(c)].second);
+    w.L.build(problem, pairs, pairIndex);
+    const SparseBlockLayout& L = w.L;
 
     const int cbs = cameraBlockSize;
     const int pbs = pointBlockSize;
     const int od = observationDim;
     const int nObs = observationCount;
-    w.cameraParams = w.freeCameras * cbs;
-    w.pointParams = w.freePoints * pbs;
-    w.total = w.cameraParams + w.pointParams + w.freeIntrinsics;
-
-    buildBlockStructure(w);
-
     w.residuals.resize(nObs, od);
     w.trial.resize(nObs, od);
     w.camJ.resize(nObs, od, cbs);
     w.ptJ.resize(nObs, od, pbs);
-    w.intrJ.assign(w.intrOffset.back(), 0.0);
-    w.U.resize(w.freeCameras, cbs, cbs);
-    w.V.resize(w.freePoints, pbs, pbs);
-    w.W.resize(static_cast<int>(pairs.size()), cbs, pbs);
-    w.Q.assign(static_cast<std::size_t>(w.qSize), 0.0);
-    w.D.assign(static_cast<std::size_t>(w.dSize), 0.0);
-    w.E.assign(static_cast<std::size_t>(w.eSize), 0.0);
+    w.intrJ.assign(L.intrOffset.back(), 0.0);
+    w.U.resize(L.freeCameras, cbs, cbs);
+    w.V.resize(L.freePoints, pbs, pbs);
+    w.Q.assign(static_cast<std::size_t>(L.qSize), 0.0);
+    w.D.assign(static_cast<std::size_t>(L.dSize), 0.0);
+    w.links.assign(L.linkValues, 0.0);
     w.qPartialOffset.assign(static_cast<std::size_t>(cameraCount), 0);
-    {
-        int size = 0;
-        for (int c = 0; c < cameraCount; ++c) {
-            w.qPartialOffset[static_cast<std::size_t>(c)] = size;
-            const int n = w.camSegCount[static_cast<std::size_t>(c)];
-            size += n * n;
-        }
-        w.qPartial.assign(static_cast<std::size_t>(size), 0.0);
-        w.gPartial.assign(static_cast<std::size_t>(size), 0.0);
+    int partial = 0;
+    for (int c = 0; c < cameraCount; ++c) {
+        w.qPartialOffset[static_cast<std::size_t>(c)] = partial;
+        const int n = L.camSegCount[static_cast<std::size_t>(c)];
+        partial += n * n;
     }
-    w.camGrad.resize(w.freeCameras, cbs);
-    w.ptGrad.resize(w.freePoints, pbs);
-    w.intrGrad = Eigen::VectorXd::Zero(w.freeIntrinsics);
-    w.g = Eigen::VectorXd::Zero(w.total);
-    w.delta = Eigen::VectorXd::Zero(w.total);
+    w.qPartial.assign(static_cast<std::size_t>(partial), 0.0);
+    w.gPartial.assign(static_cast<std::size_t>(partial), 0.0);
+    w.camGrad.resize(L.freeCameras, cbs);
+    w.ptGrad.resize(L.freePoints, pbs);
+    w.intrGrad = Eigen::VectorXd::Zero(L.freeIntrinsics);
+    w.g = Eigen::VectorXd::Zero(L.total);
+    w.delta = Eigen::VectorXd::Zero(L.total);
     w.camDelta.resize(cameraCount, cbs);
     w.ptDelta.resize(pointCount, pbs);
     w.intrDelta = Eigen::VectorXd::Zero(intrinsicCount);
-    w.diagU.assign(static_cast<std::size_t>(w.cameraParams), 0.0);
-    w.diagV.assign(static_cast<std::size_t>(w.pointParams), 0.0);
-    w.diagQ.assign(static_cast<std::size_t>(w.freeIntrinsics), 0.0);
 
-    if (useSchur) {
-        w.Vinv.resize(w.freePoints, pbs, pbs);
-        const int nc = w.cameraParams + w.freeIntrinsics;
-        if (w.pointParams > 0) {
-            w.productM.reset(new SerializedSparseMatrixProduct(&w.B, &w.VinvM, &w.M, false));
-            w.productN.reset(new SerializedSparseMatrixProduct(&w.M, &w.Bt, &w.N, true));
-        } else {
-            w.N.resize(nc, nc);
-        }
-        // S on the union of the patterns of A and N, in elimination order.
-        {
-            SpMat sum = w.A + w.N;
-            sum.makeCompressed();
-            std::vector<int> fromA, fromN, table;
-            mapSubPattern(sum, w.A, fromA);
-            mapSubPattern(sum, w.N, fromN);
-            EntryList entries;
-            entries.reserve(static_cast<std::size_t>(sum.nonZeros()));
-            for (int j = 0; j < sum.outerSize(); ++j)
-                for (SpMat::InnerIterator it(sum, j); it; ++it) {
-                    const int r = w.camSidePos[static_cast<std::size_t>(it.row())];
-                    const int c = w.camSidePos[static_cast<std::size_t>(it.col())];
-                    entries.add(std::min(r, c), std::max(r, c));
-                }
-            buildWithTable(w.S, nc, nc, entries, table);
-            w.sFromA.resize(fromA.size());
-            for (std::size_t k = 0; k < fromA.size(); ++k)
-                w.sFromA[k] = table[static_cast<std::size_t>(fromA[k])];
-            w.sFromN.resize(fromN.size());
-            for (std::size_t k = 0; k < fromN.size(); ++k)
-                w.sFromN[k] = table[static_cast<std::size_t>(fromN[k])];
-        }
-        w.rhs = Eigen::VectorXd::Zero(nc);
+    auto compressed = [&L](SpMat& m, int n) {
+        m.resize(n, n);
+        m.resizeNonZeros(static_cast<Eigen::Index>(L.inner.size()));
+        std::copy(L.outer.begin(), L.outer.end(), m.outerIndexPtr());
+        std::copy(L.inner.begin(), L.inner.end(), m.innerIndexPtr());
+        std::fill(m.valuePtr(), m.valuePtr() + L.inner.size(), 0.0);
+    };
+    if (!useSchur) {
+        compressed(w.H, L.total);
+        return;
+    }
+    const int nc = L.sideParams;
+    w.Vinv.assign(static_cast<std::size_t>(L.freePoints) * pbs * pbs, 0.0);
+    w.side = Eigen::VectorXd::Zero(nc);
+    w.sideColumn.assign(static_cast<std::size_t>(nc), 0);
+    if (L.dense) {
+        w.denseS = Eigen::MatrixXd::Zero(nc, nc);
+        for (int c = 0; c < nc; ++c)
+            w.sideColumn[static_cast<std::size_t>(c)] = c * nc;
+    } else {
+        compressed(w.S, nc);
+        std::copy(L.outer.begin(), L.outer.end() - 1, w.sideColumn.begin());
     }
 }
 
@@ -1328,11 +932,8 @@ void LMOptimizerSparse::linearize()
     const std::size_t n = static_cast<std::size_t>(observationCount) * observationDim;
     for (std::size_t k = 0; k < n; ++k)
         r[k] = -r[k];
-    if (threaded())
-        computeJacobiansParallel(w);
-    else
-        computeJacobians(w);
     buildNormalEquations(w);
+    w.hFilled = false;
 }
 
 double LMOptimizerSparse::gradientMaxNorm() const
@@ -1342,21 +943,24 @@ double LMOptimizerSparse::gradientMaxNorm() const
 
 double LMOptimizerSparse::largestNormalDiagonal() const
 {
+    const Work& w = *work;
     double maxDiag = -1e30;
-    for (double v : work->diagU)
-        maxDiag = std::max(maxDiag, v);
-    for (double v : work->diagV)
-        maxDiag = std::max(maxDiag, v);
-    for (double v : work->diagQ)
-        maxDiag = std::max(maxDiag, v);
+    for (int c = 0; c < w.U.count(); ++c)
+        for (int a = 0; a < cameraBlockSize; ++a)
+            maxDiag = std::max(maxDiag, w.U.data(c)[a + a * cameraBlockSize]);
+    for (int p = 0; p < w.V.count(); ++p)
+        for (int a = 0; a < pointBlockSize; ++a)
+            maxDiag = std::max(maxDiag, w.V.data(p)[a + a * pointBlockSize]);
+    for (const auto& s : w.L.segments)
+        for (int a = 0; a < s.count; ++a)
+            maxDiag = std::max(maxDiag, w.Q[static_cast<std::size_t>(s.qOffset + a + a * s.count)]);
     return maxDiag;
 }
 
 bool LMOptimizerSparse::solveStep(double value)
 {
     Work& w = *work;
-    setDamping(w, value);
-    return useSchur ? solveSchur(w, !w.analysed) : solveWholeSystem(w, !w.analysed);
+    return useSchur ? solveReducedSystem(w, value) : solveWholeSystem(w, value);
 }
 
 double LMOptimizerSparse::stepNorm() const
@@ -1368,11 +972,11 @@ double LMOptimizerSparse::applyStepAndEvaluate()
 {
     Work& w = *work;
     unpackDelta(w);
-    if (w.freeCameras > 0)
+    if (w.L.freeCameras > 0)
         updateCameras(w.camDelta);
-    if (w.freePoints > 0)
+    if (w.L.freePoints > 0)
         updatePoints(w.ptDelta);
-    if (w.freeIntrinsics > 0)
+    if (w.L.freeIntrinsics > 0)
         updateIntrinsics(w.intrDelta);
     double error = 0.0;
     evaluateResiduals(w, w.trial, error);

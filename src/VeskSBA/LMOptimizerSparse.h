@@ -4,7 +4,8 @@
 // observation is a residual vector that depends on one camera, one point and
 // the intrinsics. A derived class supplies the residuals, Jacobians and
 // updates; this class builds and solves the damped normal equations, either
-// as one sparse system or through the reduced camera system.
+// as one sparse system or through the reduced camera system, on a block
+// layout built once per run.
 #include "VeskSBA/LMOptimizerBase.h"
 
 #include <Eigen/Core>
@@ -162,17 +163,22 @@ private:
 
     struct Work;
     std::unique_ptr<Work> work;
-    void buildBlockStructure(Work& w);
-    void computeOrdering(Work& w);
-    void buildSparsityPattern(Work& w);
     void evaluateResiduals(Work& w, VectorBlockArray& residuals, double& error);
     void computeJacobians(Work& w);
     void computeJacobiansParallel(Work& w);
     void jacobianOfObservation(Work& w, int observation);
     void buildNormalEquations(Work& w);
-    void setDamping(Work& w, double value);
-    bool solveWholeSystem(Work& w, bool analyse);
-    bool solveSchur(Work& w, bool analyse);
+    template <int OD, int CBS, int PBS>
+    void buildNormalEquationsOf(Work& w);
+    void writeCameraSide(Work& w, int block, int column, double damping, double* values);
+    void fillWholeSystem(Work& w);
+    bool solveWholeSystem(Work& w, double damping);
+    template <int PBS>
+    void buildReducedSystem(Work& w, double damping);
+    bool solveCameraSide(Work& w);
+    template <int PBS>
+    void solvePoints(Work& w);
+    bool solveReducedSystem(Work& w, double damping);
     void unpackDelta(Work& w);
 };
 

@@ -32,7 +32,7 @@ template <class Vertex>
 int CoredVectorMeshData<Vertex>::appendPolygonLocked(const std::vector<int>& polygon)
 {
 #pragma omp critical(CoredVectorMeshData_polygon)
-    polygons.push_back(polygon);
+    polygons.add(polygon);
     return int(polygon.size());
 }
 
@@ -57,11 +57,12 @@ int CoredVectorMeshData<Vertex>::readNextOutOfCoreVertex(Vertex& out)
 template <class Vertex>
 int CoredVectorMeshData<Vertex>::readNextPolygon(std::vector<MeshVertexRef>& out)
 {
-    if (polygonCursor >= int(polygons.size()))
+    if (polygonCursor >= polygons.size())
         return 0;
-    const std::vector<int>& p = polygons[polygonCursor++];
-    out.resize(p.size());
-    for (std::size_t i = 0; i < p.size(); ++i) {
+    const int* p = polygons[polygonCursor];
+    const int n = polygons.count(polygonCursor++);
+    out.resize(n);
+    for (int i = 0; i < n; ++i) {
         if (p[i] < 0) {
             out[i].index = ~p[i];
             out[i].inCore = 0;

@@ -4,6 +4,8 @@
 // (i >= 0: in-core vertex i; -(j + 1): out-of-core vertex j). Flattened, the
 // in-core vertices come first and out-of-core vertex j gets index
 // (in-core count) + j.
+#include "poisson-reconstruction/PolygonList.h"
+
 #include <cstdint>
 #include <vector>
 
@@ -43,7 +45,7 @@ template <class Vertex>
 class CoredVectorMeshData : public CoredMeshData<Vertex> {
 public:
     std::vector<Vertex> outOfCoreVertices;
-    std::vector<std::vector<int>> polygons;
+    PolygonList polygons;
     int polygonCursor = 0;
     int vertexCursor = 0;
 
@@ -55,7 +57,7 @@ public:
     int readNextOutOfCoreVertex(Vertex& out) override;
     int readNextPolygon(std::vector<MeshVertexRef>& out) override;
     int getOutOfCoreVertexCount() const override { return int(outOfCoreVertices.size()); }
-    int getPolygonCount() const override { return int(polygons.size()); }
+    int getPolygonCount() const override { return polygons.size(); }
 };
 
 extern template class CoredVectorMeshData<PlyValueVertex<float>>;

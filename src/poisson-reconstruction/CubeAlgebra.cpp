@@ -1,5 +1,8 @@
 #include "poisson-reconstruction/CubeAlgebra.h"
 
+#include <utility>
+#include <vector>
+
 namespace Poisson {
 
 namespace {
@@ -241,6 +244,43 @@ bool squareEdgeCrossed(int squareCase, int e)
     int c1, c2;
     squareEdgeCorners(e, c1, c2);
     return ((squareCase >> kSquareBit[c1]) & 1) != ((squareCase >> kSquareBit[c2]) & 1);
+}
+
+int cubeEdgeMask(int cubeCase)
+{
+    int mask = 0;
+    for (int e = 0; e < 12; ++e)
+        if (cubeEdgeCrossed(cubeCase, e))
+            mask |= 1 << e;
+    return mask;
+}
+
+namespace {
+
+double gSquarePoints[4][2];
+
+} // namespace
+
+int squareSegmentsWithPoints(const double values[4], double iso, double segments[2][2][2])
+{
+    const int k = squareCaseIndex(values, iso);
+    for (int e = 0; e < 4; ++e) {
+        if (!squareEdgeCrossed(k, e))
+            continue;
+        int o, p, c1, c2;
+        factorSquareEdge(e, o, p);
+        squareEdgeCorners(e, c1, c2);
+        const double t = crossingFraction(values[c1] - iso, values[c2] - iso);
+        gSquarePoints[e][o] = t;
+        gSquarePoints[e][1 - o] = p;
+    }
+    int edges[4];
+    const int n = squareSegments(k, edges);
+    for (int q = 0; q < n; ++q)
+        for (int v = 0; v < 2; ++v)
+            for (int a = 0; a < 2; ++a)
+                segments[q][v][a] = gSquarePoints[edges[2 * q + v]][a];
+    return n;
 }
 
 bool faceCrossed(int cubeCase, int f) { return squareCaseCrossed(faceCaseFromCubeCase(cubeCase, f)); }

@@ -59,6 +59,12 @@ inline bool squareCaseCrossed(int index) { return index != 0 && index != 15; }
 inline bool squareCaseAmbiguous(int index) { return index == 5 || index == 10; }
 bool faceCrossed(int cubeCase, int f);
 bool faceAmbiguous(int cubeCase, int f);
+// The edge mask of a cube case: bit e when edge e is crossed.
+int cubeEdgeMask(int cubeCase);
+// The segments of a square with their crossing points on the unit square
+// (one thread: the points live in a process-wide table); returns their count.
+int squareSegmentsWithPoints(const double values[4], double iso, double segments[2][2][2]);
+
 inline float crossingFraction(float a, float b) { return a / (a - b); }
 inline double crossingFraction(double a, double b) { return a / (a - b); }
 

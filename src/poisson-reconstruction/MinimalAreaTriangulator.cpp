@@ -114,15 +114,23 @@ void MinimalAreaTriangulator::emit(int i, int j, std::vector<TriangleIndices>& t
 
 void edgeComponents(const std::vector<std::vector<int>>& faces, std::vector<std::vector<int>>& components)
 {
-    const int count = int(faces.size());
+    PolygonList list;
+    for (const std::vector<int>& f : faces)
+        list.add(f);
+    edgeComponents(list, components);
+}
+
+void edgeComponents(const PolygonList& faces, std::vector<std::vector<int>>& components)
+{
+    const int count = faces.size();
     std::vector<int> parent(count);
     for (int f = 0; f < count; ++f)
         parent[f] = f;
     std::unordered_map<std::uint64_t, int> owner;
-    owner.reserve(faces.size() * 3);
+    owner.reserve(faces.indices.size());
     for (int f = 0; f < count; ++f) {
-        const std::vector<int>& face = faces[f];
-        const int c = int(face.size());
+        const int* face = faces[f];
+        const int c = faces.count(f);
         for (int t = 0; t < c; ++t) {
             const std::uint64_t key = edgePairKey(face[t], face[(t + 1) % c]);
             auto it = owner.find(key);

@@ -1,6 +1,8 @@
 #pragma once
 // Splits a closed polygon into the triangulation of least total area, and
 // groups faces that share an edge into components.
+#include "poisson-reconstruction/PolygonList.h"
+
 #include <array>
 #include <vector>
 
@@ -32,6 +34,7 @@ private:
 // Faces sharing an edge (an unordered pair of consecutive vertices) fall
 // into one component; components are numbered by their roots in increasing
 // face order and list their faces in increasing order.
+void edgeComponents(const PolygonList& faces, std::vector<std::vector<int>>& components);
 void edgeComponents(const std::vector<std::vector<int>>& faces, std::vector<std::vector<int>>& components);
 
 } // namespace Poisson

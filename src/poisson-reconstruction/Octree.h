@@ -109,6 +109,10 @@ public:
 
     // --- evaluation -------------------------------------------------------------
     float getIsoValue(const std::vector<float>& x, const DensityTable& centreWeights);
+    // With point samples: the mean of the implicit function at the sample
+    // positions of the leaves, which stays on the data when the tree is
+    // finer than the sampling; without any, the weighted centre mean above.
+    float getIsoValue(const std::vector<float>& x, const DensityTable& centreWeights, const SampleTable* samples);
     // F at the centre of a leaf; the key's levels of the node and its parent
     // hold their neighbourhoods.
     float getCenterValue(const EvaluationStencils& tables, NeighbourKey3& key, OctNode* node, const float* x,

@@ -20,6 +20,21 @@ inline bool nonZero(const Point3f& n) { return !(n[0] == 0) || !(n[1] == 0) || !
 
 int threadIndex() { return omp_get_thread_num(); }
 
+// The 5 x 5 x 5 block of the last parent asked for: siblings follow each
+// other in the sorted order.
+struct ParentCache {
+    const OctNode* parent = nullptr;
+    OctNode* block[125];
+    OctNode* const* get(NeighbourKey3& key, OctNode* p)
+    {
+        if (p != parent) {
+            getNeighbours5(key, p, block);
+            parent = p;
+        }
+        return block;
+    }
+};
+
 } // namespace
 
 void Octree::restrictValues(int d, float* v) const
@@ -148,6 +163,7 @@ std::vector<float> Octree::computeConstraints(const NormalTable& normals)
             childStencils = buildChildDivergenceStencils(pc, true);
         }
         std::vector<NeighbourKey3> keys(threads, NeighbourKey3(d));
+        std::vector<ParentCache> parents(threads);
         const int begin = sortedNodes.depthBegin(d), end = sortedNodes.depthEnd(d);
 #pragma omp parallel for num_threads(threads) schedule(static)
         for (int i = begin; i < end; ++i) {
@@ -179,8 +195,7 @@ std::vector<float> Octree::computeConstraints(const NormalTable& normals)
             b[i] += float(sum);
             const Point3f* own = normals.find(node);
             if (d > coarsestDepth && own && nonZero(*own)) {
-                OctNode* p5[125];
-                getNeighbours5(key, node->parent, p5);
+                OctNode* const* p5 = parents[threadIndex()].get(key, node->parent);
                 const int c = node->childIndex();
                 const int bits[3] = {c & 1, (c >> 1) & 1, (c >> 2) & 1};
                 const bool parentInterior = isStencilInterior(node->parent);
@@ -234,6 +249,7 @@ std::vector<float> Octree::computeConstraints(const NormalTable& normals)
         const IntegralTableParentChild pc(d - 2, dirichletBoundary, dirichletBoundary);
         const ChildDivergenceStencils childStencils = buildChildDivergenceStencils(pc, false);
         std::vector<NeighbourKey3> keys(threads, NeighbourKey3(d));
+        std::vector<ParentCache> parents(threads);
         const int begin = sortedNodes.depthBegin(d), end = sortedNodes.depthEnd(d);
 #pragma omp parallel for num_threads(threads) schedule(static)
         for (int i = begin; i < end; ++i) {
@@ -241,8 +257,7 @@ std::vector<float> Octree::computeConstraints(const NormalTable& normals)
             if (!inside(node) || !node->parent)
                 continue;
             NeighbourKey3& key = keys[threadIndex()];
-            OctNode* p5[125];
-            getNeighbours5(key, node->parent, p5);
+            OctNode* const* p5 = parents[threadIndex()].get(key, node->parent);
             const int c = node->childIndex();
             const int bits[3] = {c & 1, (c >> 1) & 1, (c >> 2) & 1};
             const bool parentInterior = isStencilInterior(node->parent);

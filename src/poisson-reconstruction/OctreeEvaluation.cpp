@@ -2,6 +2,7 @@
 #include "poisson-reconstruction/Octree.h"
 
 #include "poisson-reconstruction/EvaluationStencils.h"
+#include "poisson-reconstruction/PieceTable.h"
 
 #include <cstdio>
 #include <omp.h>
@@ -183,6 +184,51 @@ float Octree::getIsoValue(const std::vector<float>& x, const DensityTable& centr
         }
     }
     return W == 0.0f ? 0.0f : S / W;
+}
+
+float Octree::getIsoValue(const std::vector<float>& x, const DensityTable& centreWeights, const SampleTable* samples)
+{
+    if (!samples || !hasPointSamples)
+        return getIsoValue(x, centreWeights);
+    const int D = deepestDepth;
+    const std::vector<float> c = coarserAccumulation(x);
+    const PieceTable pieces(2, std::max(0, D - 1), dirichletBoundary);
+    const int threads = std::max(1, threadCount);
+    std::vector<NeighbourKey3> keys(threads, NeighbourKey3(D));
+    double sum = 0.0;
+    long long count = 0;
+    const int total = sortedNodes.nodeCount();
+#pragma omp parallel for num_threads(threads) schedule(static) reduction(+ : sum, count)
+    for (int i = 0; i < total; ++i) {
+        OctNode* n = sortedNodes.nodes[i];
+        if (!inside(n) || n->children)
+            continue;
+        const PointSample* ps = samples->find(n);
+        if (!ps || !(ps->weight > 0))
+            continue;
+        NeighbourKey3& key = keys[omp_get_thread_num()];
+        const NeighbourKey3::Block& nb = key.get(n, false);
+        const int d = n->depth();
+        auto value = [&](const OctNode* m, int l) {
+            return pieces.value(l, m->offset(0), ps->position[0]) * pieces.value(l, m->offset(1), ps->position[1])
+                   * pieces.value(l, m->offset(2), ps->position[2]);
+        };
+        double f = 0.0;
+        for (int k = 0; k < 27; ++k)
+            if (inside(nb[k]))
+                f += x[nb[k]->serial] * value(nb[k], d - 1);
+        if (d > coarsestDepth) {
+            const NeighbourKey3::Block& pb = key.level(d - 1);
+            for (int k = 0; k < 27; ++k)
+                if (inside(pb[k]))
+                    f += c[pb[k]->serial] * value(pb[k], d - 2);
+        }
+        sum += f;
+        ++count;
+    }
+    if (count == 0)
+        return getIsoValue(x, centreWeights);
+    return float(sum / double(count));
 }
 
 } // namespace Poisson

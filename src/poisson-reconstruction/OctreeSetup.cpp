@@ -63,7 +63,14 @@ Octree::Octree() = default;
 
 Octree::~Octree() = default;
 
-void Octree::completeToDepth(int localDepth) { refineToDepth(&root, localDepth); }
+void Octree::completeToDepth(int localDepth)
+{
+    // Only the unit cube: the other children of the root carry no function,
+    // and completing them would multiply the complete levels by eight.
+    if (!root.children)
+        root.initChildren();
+    refineToDepth(root.children, localDepth);
+}
 
 double Octree::completeWholeTree()
 {

@@ -18,6 +18,8 @@ namespace {
 
 inline bool inside(const OctNode* n) { return n && (n->flags & OctNode::InsideUnitCube); }
 
+} // namespace
+
 // The tables of one depth's rows.
 struct RowTables {
     IntegralTableSameDepth same;
@@ -26,7 +28,7 @@ struct RowTables {
     ChildLaplacianStencils childStencils;
 };
 
-void makeRowTables(RowTables& t, int d, int coarsestDepth, bool dirichlet)
+static void makeRowTables(RowTables& t, int d, int coarsestDepth, bool dirichlet)
 {
     t.same = IntegralTableSameDepth(d - 1, dirichlet, dirichlet);
     t.stencil = buildLaplacianStencil(t.same);
@@ -36,19 +38,10 @@ void makeRowTables(RowTables& t, int d, int coarsestDepth, bool dirichlet)
     }
 }
 
-// Values of the functions at offsets o - 2 .. o + 2 of local depth l at p.
-inline void axisValues(const PieceTable& values, int l, const int o[3], const float p[3], double out[3][5])
-{
-    for (int a = 0; a < 3; ++a)
-        for (int k = 0; k < 5; ++k)
-            out[a][k] = values.value(l, o[a] + k - 2, p[a]);
-}
-
-} // namespace
-
 // Per-axis values, at each point sample of one depth, of the functions at
 // offsets -1, 0, +1 from the sample's node.
 struct ScreeningValues {
+    RowTables tables;
     int begin = 0;
     std::vector<int> slot;
     std::vector<std::array<double, 9>> values;
@@ -94,9 +87,13 @@ void buildRows(Octree& tree, SampleTable& samples, int d, int begin, int end, in
     (void)values;
     const int threads = std::max(1, tree.threadCount);
     std::vector<NeighbourKey3> keys(threads, NeighbourKey3(d));
-    const int l = d - 1;
     const bool screening = tree.hasPointSamples;
     const bool coarser = d > tree.coarsestDepth && m;
+    struct ParentCache {
+        const OctNode* parent = nullptr;
+        OctNode* p5[125];
+    };
+    std::vector<ParentCache> parents(threads);
 #pragma omp parallel for num_threads(threads) schedule(static)
     for (int pos = begin; pos < end; ++pos) {
         OctNode* node = tree.sortedNodes.nodes[pos];
@@ -110,7 +107,6 @@ void buildRows(Octree& tree, SampleTable& samples, int d, int begin, int end, in
             if (inside(n5[j]))
                 ++count;
         const int row = pos - base;
-#pragma omp critical(PoissonRowAllocation)
         matrix.setRowSize(row, count);
         int io[3];
         node->offsets(io);
@@ -162,8 +158,12 @@ void buildRows(Octree& tree, SampleTable& samples, int d, int begin, int end, in
         matrix.rowSizes[row] = written;
 
         if (coarser) {
-            OctNode* p5[125];
-            getNeighbours5(key, node->parent, p5);
+            ParentCache& pc = parents[omp_get_thread_num()];
+            if (pc.parent != node->parent) {
+                getNeighbours5(key, node->parent, pc.p5);
+                pc.parent = node->parent;
+            }
+            OctNode* const* p5 = pc.p5;
             const int c = node->childIndex();
             const int bits[3] = {c & 1, (c >> 1) & 1, (c >> 2) & 1};
             const bool parentInterior = isStencilInterior(node->parent);
@@ -218,7 +218,7 @@ void Octree::getDepthMatrix(SampleTable& samples, int d, SparseRowMatrix& matrix
     RowTables t;
     makeRowTables(t, d, coarsestDepth, dirichletBoundary);
     const int begin = sortedNodes.depthBegin(d), end = sortedNodes.depthEnd(d);
-    matrix.resize(end - begin);
+    matrix.resizeContiguous(end - begin, 125);
     ScreeningValues sv;
     sv.build(*this, samples, d, values);
     buildRows(*this, samples, d, begin, end, begin, matrix, b, m, values, t, sv);
@@ -229,15 +229,32 @@ void Octree::getSliceMatrix(SampleTable& samples, int d, int s, SparseRowMatrix&
 {
     if (d < 0 || d >= sortedNodes.levels || s < 0 || s >= (1 << d))
         failRange("getSliceMatrix", d, s);
-    RowTables t;
-    makeRowTables(t, d, coarsestDepth, dirichletBoundary);
-    const int begin = sortedNodes.sliceBegin(d, s), end = sortedNodes.sliceBegin(d, s + 1);
-    matrix.resize(end - begin);
     if (mScreeningDepth != d || !mScreening) {
         mScreeningDepth = d;
         mScreening = std::make_shared<ScreeningValues>();
         mScreening->build(*this, samples, d, values);
+        makeRowTables(mScreening->tables, d, coarsestDepth, dirichletBoundary);
     }
+    const RowTables& t = mScreening->tables;
+    const int begin = sortedNodes.sliceBegin(d, s), end = sortedNodes.sliceBegin(d, s + 1);
+    // Rows are stored in the order the backward colour sweep visits them.
+    std::vector<int> order(end - begin);
+    {
+        int counts[28] = {};
+        auto colour = [&](const OctNode* n) {
+            return inside(n) ? 26 - ((n->offset(0) % 3) + 3 * (n->offset(1) % 3) + 9 * (n->offset(2) % 3)) : 27;
+        };
+        for (int pos = begin; pos < end; ++pos)
+            ++counts[colour(sortedNodes.nodes[pos])];
+        int start[28], next = 0;
+        for (int c = 0; c < 28; ++c) {
+            start[c] = next;
+            next += counts[c];
+        }
+        for (int pos = begin; pos < end; ++pos)
+            order[pos - begin] = start[colour(sortedNodes.nodes[pos])]++;
+    }
+    matrix.resizeContiguous(end - begin, 125, order.data());
     buildRows(*this, samples, d, begin, end, begin, matrix, b, m, values, t, *mScreening);
 }
 

@@ -4,14 +4,13 @@
 #include "poisson-reconstruction/Octree.h"
 #include "poisson-reconstruction/SurfaceTrimmer.h"
 
+#include "VeskCore/DataTypes/Mesh.h"
 #include "VeskCore/Logger.h"
 #include "VeskCore/ProgressBar.h"
 #include "VeskCore/Settings/Settings.h"
 #include "VeskCore/Threads/Threads.h"
 
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
 #include <exception>
 #include <memory>
 
@@ -69,6 +68,13 @@ bool runScreenedPoisson(const PoissonContext& context, Eigen::MatrixXd& vertices
         sum.seconds = secondsNow() - start;
         return t == PoissonRunSummary::Termination::Success;
     };
+    double stageStart = start;
+    auto stageDone = [&](PoissonRunSummary::Stage stage) {
+        const double now = secondsNow();
+        sum.stageSeconds[stage] = now - stageStart;
+        sum.stageMemoryMiB[stage] = memoryUsageMiB();
+        stageStart = now;
+    };
     auto checkpoint = [&]() {
         if (progress)
             progress->update("Mesh Computation");
@@ -111,35 +117,37 @@ bool runScreenedPoisson(const PoissonContext& context, Eigen::MatrixXd& vertices
         weightTable.renumber(indexMap);
         std::vector<int>().swap(indexMap);
         sum.nodeCount = tree->nodeCount();
-        if (std::getenv("VESK_POISSON_STATS"))
-            for (int d = 0; d < tree->sortedNodes.levels; ++d)
-                std::fprintf(stderr, "depth %d nodes %d\n", d, tree->sortedNodes.depthEnd(d) - tree->sortedNodes.depthBegin(d));
+        stageDone(PoissonRunSummary::SetUp);
         if (!checkpoint())
             return finish(PoissonRunSummary::Termination::Aborted);
 
         std::vector<float> constraints = tree->computeConstraints(normalTable);
         normalTable.clear();
+        stageDone(PoissonRunSummary::Constraints);
         if (!checkpoint())
             return finish(PoissonRunSummary::Termination::Aborted);
 
         std::vector<float> solution =
             tree->solveSystem(sampleTable, constraints, false, 8, param.octreeDepth, 0, 0.001f);
-        sampleTable.clear();
         std::vector<float>().swap(constraints);
+        stageDone(PoissonRunSummary::Solve);
         if (!checkpoint())
             return finish(PoissonRunSummary::Termination::Aborted);
 
         IsoMesh mesh;
-        sum.isoValue = tree->getIsoValue(solution, weightTable);
+        sum.isoValue = tree->getIsoValue(solution, weightTable, &sampleTable);
         weightTable.clear();
+        sampleTable.clear();
         tree->extractIsoSurface(&densityTable, nullptr, solution, sum.isoValue, mesh, true, true, false);
         densityTable.clear();
+        stageDone(PoissonRunSummary::Extraction);
         if (!checkpoint())
             return finish(PoissonRunSummary::Termination::Aborted);
 
         // Gather the surface in the final index space.
         std::vector<TrimVertex> vlist(mesh.inCoreVertices.size() + mesh.outOfCoreVertices.size());
-        std::vector<std::vector<int>> plist(mesh.getPolygonCount());
+        PolygonList plist;
+        plist.reserve(mesh.getPolygonCount(), 3 * std::size_t(mesh.getPolygonCount()));
         mesh.restartIteration();
         const int inCore = int(mesh.inCoreVertices.size());
         std::copy(mesh.inCoreVertices.begin(), mesh.inCoreVertices.end(), vlist.begin());
@@ -147,16 +155,19 @@ bool runScreenedPoisson(const PoissonContext& context, Eigen::MatrixXd& vertices
             if (!mesh.readNextOutOfCoreVertex(vlist[i]))
                 vlist[i] = TrimVertex();
         std::vector<MeshVertexRef> refs;
-        for (std::size_t p = 0; p < plist.size(); ++p) {
+        const int polygonCount = mesh.getPolygonCount();
+        for (int p = 0; p < polygonCount; ++p) {
             mesh.readNextPolygon(refs);
-            if (refs.size() != 3)
-                continue;
-            plist[p].resize(3);
-            for (int k = 0; k < 3; ++k)
-                plist[p][k] = refs[k].inCore ? refs[k].index : refs[k].index + inCore;
+            int tri[3] = {0, 0, 0};
+            const int n = refs.size() == 3 ? 3 : 0;
+            for (int k = 0; k < n; ++k)
+                tri[k] = refs[k].inCore ? refs[k].index : refs[k].index + inCore;
+            plist.add(tri, n);
         }
+        mesh.polygons.release();
+        std::vector<PlyValueVertex<float>>().swap(mesh.outOfCoreVertices);
         sum.extractedVertices = int(vlist.size());
-        sum.extractedTriangles = int(plist.size());
+        sum.extractedTriangles = plist.size();
         trimSurface(vlist, plist, param.depthTrim, param.forceConnected, 5);
 
         vertices.resize(3, Eigen::Index(vlist.size()));
@@ -166,9 +177,10 @@ bool runScreenedPoisson(const PoissonContext& context, Eigen::MatrixXd& vertices
             vertices(2, j) = vlist[j].z;
         }
         triangles.resize(Eigen::Index(3 * plist.size()));
-        for (std::size_t t = 0; t < plist.size(); ++t)
+        for (int t = 0; t < plist.size(); ++t)
             for (int k = 0; k < 3; ++k)
                 triangles(Eigen::Index(3 * t + k)) = plist[t][k];
+        stageDone(PoissonRunSummary::Trimming);
         if (progress)
             progress->update("Mesh Computation");
         if (pauseFlag)
@@ -181,6 +193,13 @@ bool runScreenedPoisson(const PoissonContext& context, Eigen::MatrixXd& vertices
     }
     VeskCore::logLine("Warning: Screened Poisson reconstruction failed: ", sum.message.c_str());
     return finish(PoissonRunSummary::Termination::Failed);
+}
+
+VeskCore::Mesh toCoreMesh(const Eigen::MatrixXd& vertices, const Eigen::VectorXi& triangles)
+{
+    const Eigen::MatrixXf v = vertices.cast<float>();
+    const Eigen::Map<const Eigen::Matrix<int, 3, Eigen::Dynamic>> t(triangles.data(), 3, triangles.size() / 3);
+    return VeskCore::Mesh(v, t);
 }
 
 } // namespace Poisson

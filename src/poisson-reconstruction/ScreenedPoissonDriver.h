@@ -8,6 +8,7 @@
 #include <string>
 
 namespace VeskCore {
+class Mesh;
 class ProgressBar;
 class Settings;
 } // namespace VeskCore
@@ -44,6 +45,11 @@ struct PoissonRunSummary {
     int extractedTriangles = 0;
     double peakMemoryMiB = 0.0;
     double seconds = 0.0;
+    // Per stage (set-up, constraints, solve, extraction, trimming): wall
+    // seconds and the process's private memory at its end.
+    enum Stage { SetUp, Constraints, Solve, Extraction, Trimming, StageCount };
+    double stageSeconds[StageCount] = {};
+    double stageMemoryMiB[StageCount] = {};
     std::string message;
 };
 
@@ -54,5 +60,8 @@ PoissonParameters readPoissonParameters(const VeskCore::Settings* settings);
 bool runScreenedPoisson(const PoissonContext& context, Eigen::MatrixXd& vertices, Eigen::VectorXi& triangles,
                         const std::atomic<bool>* abortFlag, const std::atomic<bool>* pauseFlag,
                         VeskCore::ProgressBar* progress, PoissonRunSummary* summary = nullptr);
+
+// The driver's outputs as the program's triangle mesh.
+VeskCore::Mesh toCoreMesh(const Eigen::MatrixXd& vertices, const Eigen::VectorXi& triangles);
 
 } // namespace Poisson

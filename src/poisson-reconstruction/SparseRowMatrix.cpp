@@ -11,10 +11,8 @@ void SparseRowMatrix::resize(int newRows)
 {
     if (rows > 0) {
         if (contiguous) {
-            if (maxEntriesPerRow && rowEntries[0]) {
-                std::free(rowEntries[0]);
-                rowEntries[0] = nullptr;
-            }
+            std::free(block);
+            block = nullptr;
         } else {
             for (int r = 0; r < rows; ++r)
                 if (rowSizes[r] && rowEntries[r]) {
@@ -38,18 +36,18 @@ void SparseRowMatrix::resize(int newRows)
     maxEntriesPerRow = 0;
 }
 
-void SparseRowMatrix::resizeContiguous(int newRows, int capacity)
+void SparseRowMatrix::resizeContiguous(int newRows, int capacity, const int* order)
 {
     resize(newRows);
     if (!newRows)
         return;
     contiguous = true;
     maxEntriesPerRow = capacity;
-    MatrixEntry* block = static_cast<MatrixEntry*>(std::malloc(sizeof(MatrixEntry) * std::size_t(newRows) * capacity));
+    block = static_cast<MatrixEntry*>(std::malloc(sizeof(MatrixEntry) * std::size_t(newRows) * capacity));
     if (!block)
         fail("[ERROR] Failed to allocate memory\n");
     for (int r = 0; r < newRows; ++r)
-        rowEntries[r] = block + std::size_t(r) * capacity;
+        rowEntries[r] = block + std::size_t(order ? order[r] : r) * capacity;
 }
 
 void SparseRowMatrix::setRowSize(int row, int count)

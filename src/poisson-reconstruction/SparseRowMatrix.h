@@ -25,10 +25,13 @@ public:
     int rows = 0;
     int* rowSizes = nullptr;
     MatrixEntry** rowEntries = nullptr;
+    // Contiguous mode: the block that holds every row.
+    MatrixEntry* block = nullptr;
 
     void resize(int newRows);
-    // Contiguous storage of `capacity` entries per row.
-    void resizeContiguous(int newRows, int capacity);
+    // Contiguous storage of `capacity` entries per row; row r is stored at
+    // place order[r] of the block when an order is given.
+    void resizeContiguous(int newRows, int capacity, const int* order = nullptr);
     void setRowSize(int row, int count);
 
     // out = M v (+ mean(v) in every entry).

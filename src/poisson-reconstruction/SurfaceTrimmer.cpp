@@ -41,12 +41,13 @@ TrimVertex interpolateAtValue(const TrimVertex& a, const TrimVertex& b, double v
     return r;
 }
 
-void smoothVertexValues(std::vector<TrimVertex>& vertices, const std::vector<std::vector<int>>& polygons)
+void smoothVertexValues(std::vector<TrimVertex>& vertices, const PolygonList& polygons)
 {
     std::vector<double> sums(vertices.size(), 0.0);
     std::vector<int> counts(vertices.size(), 0);
-    for (const std::vector<int>& p : polygons) {
-        const int n = int(p.size());
+    for (int i = 0; i < polygons.size(); ++i) {
+        const int* p = polygons[i];
+        const int n = polygons.count(i);
         for (int k = 0; k < n; ++k) {
             const int a = p[k], b = p[(k + 1) % n];
             ++counts[a];
@@ -59,24 +60,29 @@ void smoothVertexValues(std::vector<TrimVertex>& vertices, const std::vector<std
         vertices[i].value = float((sums[i] + vertices[i].value) / (counts[i] + 1));
 }
 
-void splitPolygon(const std::vector<int>& polygon, std::vector<TrimVertex>& vertices,
-                  std::vector<std::vector<int>>& low, std::vector<std::vector<int>>& high, std::vector<char>& lowFlags,
-                  std::vector<char>& highFlags, std::unordered_map<std::uint64_t, int>& splitMap, double trimValue)
+void splitPolygon(const int* polygon, int n, std::vector<TrimVertex>& vertices, PolygonList& low, PolygonList& high,
+                  std::vector<char>& lowFlags, std::vector<char>& highFlags,
+                  std::unordered_map<std::uint64_t, int>& splitMap, double trimValue)
 {
-    const int n = int(polygon.size());
-    std::vector<char> above(n);
+    char above[64];
+    std::vector<char> aboveLarge;
+    char* isAbove = above;
+    if (n > 64) {
+        aboveLarge.resize(n);
+        isAbove = aboveLarge.data();
+    }
     int count = 0;
     for (int i = 0; i < n; ++i) {
-        above[i] = trimValue < vertices[polygon[i]].value;
-        count += above[i];
+        isAbove[i] = trimValue < vertices[polygon[i]].value;
+        count += isAbove[i];
     }
     if (count == n) {
-        high.push_back(polygon);
+        high.add(polygon, n);
         highFlags.push_back(0);
         return;
     }
     if (count == 0) {
-        low.push_back(polygon);
+        low.add(polygon, n);
         lowFlags.push_back(0);
         return;
     }
@@ -92,29 +98,29 @@ void splitPolygon(const std::vector<int>& polygon, std::vector<TrimVertex>& vert
         return index;
     };
     int s = 0;
-    while (!(above[s] && !above[(s + n - 1) % n]))
+    while (!(isAbove[s] && !isAbove[(s + n - 1) % n]))
         ++s;
     const int pred = (s + n - 1) % n;
     const int firstSplit = splitVertex(polygon[pred], polygon[s]);
     std::vector<int> piece{firstSplit};
-    bool high_ = true;
+    bool onHigh = true;
     int prev = s;
     for (int k = 0; k < n; ++k) {
         const int idx = (s + k) % n;
-        if (k > 0 && above[idx] != above[prev]) {
+        if (k > 0 && isAbove[idx] != isAbove[prev]) {
             const int v = splitVertex(polygon[prev], polygon[idx]);
             piece.push_back(v);
-            (high_ ? high : low).push_back(piece);
-            (high_ ? highFlags : lowFlags).push_back(1);
+            (onHigh ? high : low).add(piece);
+            (onHigh ? highFlags : lowFlags).push_back(1);
             piece.assign(1, v);
-            high_ = !high_;
+            onHigh = !onHigh;
         }
         piece.push_back(polygon[idx]);
         prev = idx;
     }
     piece.push_back(firstSplit);
-    (high_ ? high : low).push_back(piece);
-    (high_ ? highFlags : lowFlags).push_back(1);
+    (onHigh ? high : low).add(piece);
+    (onHigh ? highFlags : lowFlags).push_back(1);
 }
 
 double triangleArea(const TrimVertex& a, const TrimVertex& b, const TrimVertex& c)
@@ -122,9 +128,8 @@ double triangleArea(const TrimVertex& a, const TrimVertex& b, const TrimVertex& 
     return 0.5 * crossLength(a.x - c.x, a.y - c.y, a.z - c.z, b.x - c.x, b.y - c.y, b.z - c.z);
 }
 
-double polygonArea(const std::vector<int>& polygon, const std::vector<TrimVertex>& v)
+double polygonArea(const int* polygon, int n, const std::vector<TrimVertex>& v)
 {
-    const int n = int(polygon.size());
     if (n < 3)
         return 0.0;
     if (n == 3) {
@@ -132,10 +137,10 @@ double polygonArea(const std::vector<int>& polygon, const std::vector<TrimVertex
         return 0.5 * crossLength(r.x - p.x, r.y - p.y, r.z - p.z, q.x - p.x, q.y - p.y, q.z - p.z);
     }
     float c[3] = {0, 0, 0};
-    for (int i : polygon) {
-        c[0] += v[i].x;
-        c[1] += v[i].y;
-        c[2] += v[i].z;
+    for (int k = 0; k < n; ++k) {
+        c[0] += v[polygon[k]].x;
+        c[1] += v[polygon[k]].y;
+        c[2] += v[polygon[k]].z;
     }
     for (float& x : c)
         x /= n;
@@ -147,73 +152,77 @@ double polygonArea(const std::vector<int>& polygon, const std::vector<TrimVertex
     return area;
 }
 
-std::vector<std::vector<int>> triangulatePolygons(const std::vector<std::vector<int>>& polygons,
-                                                  const std::vector<TrimVertex>& vertices)
+PolygonList triangulatePolygons(const PolygonList& polygons, const std::vector<TrimVertex>& vertices)
 {
-    std::vector<std::vector<int>> out;
-    out.reserve(polygons.size());
+    PolygonList out;
+    out.reserve(polygons.size() + polygons.size() / 2, polygons.indices.size() + polygons.indices.size() / 2);
     MinimalAreaTriangulator triangulator;
     std::vector<Point3f> points;
     std::vector<TriangleIndices> triangles;
-    for (const std::vector<int>& p : polygons) {
-        if (p.size() < 3)
+    for (int i = 0; i < polygons.size(); ++i) {
+        const int* p = polygons[i];
+        const int n = polygons.count(i);
+        if (n < 3)
             continue;
-        if (p.size() == 3) {
-            out.push_back(p);
+        if (n == 3) {
+            out.add(p, 3);
             continue;
         }
-        points.resize(p.size());
-        for (std::size_t i = 0; i < p.size(); ++i) {
-            points[i][0] = vertices[p[i]].x;
-            points[i][1] = vertices[p[i]].y;
-            points[i][2] = vertices[p[i]].z;
+        points.resize(n);
+        for (int k = 0; k < n; ++k) {
+            points[k][0] = vertices[p[k]].x;
+            points[k][1] = vertices[p[k]].y;
+            points[k][2] = vertices[p[k]].z;
         }
         triangulator.triangulate(points, triangles);
-        for (const TriangleIndices& t : triangles)
-            out.push_back({p[t[0]], p[t[1]], p[t[2]]});
+        for (const TriangleIndices& t : triangles) {
+            const int tri[3] = {p[t[0]], p[t[1]], p[t[2]]};
+            out.add(tri, 3);
+        }
     }
     return out;
 }
 
-void removeUnreferencedVertices(std::vector<TrimVertex>& vertices, std::vector<std::vector<int>>& polygons)
+void removeUnreferencedVertices(std::vector<TrimVertex>& vertices, PolygonList& polygons)
 {
     std::vector<int> map(vertices.size(), -1);
-    for (const std::vector<int>& p : polygons)
-        for (int i : p)
-            map[i] = 0;
+    for (int i : polygons.indices)
+        map[i] = 0;
     int next = 0;
     std::vector<TrimVertex> kept;
+    kept.reserve(vertices.size());
     for (std::size_t i = 0; i < vertices.size(); ++i)
         if (map[i] == 0) {
             map[i] = next++;
             kept.push_back(vertices[i]);
         }
-    for (std::vector<int>& p : polygons)
-        for (int& i : p)
-            i = map[i];
+    for (int& i : polygons.indices)
+        i = map[i];
     vertices.swap(kept);
 }
 
-void trimSurface(std::vector<TrimVertex>& vertices, std::vector<std::vector<int>>& polygons, double trimValue,
-                 bool forceConnected, int smoothIterations)
+void trimSurface(std::vector<TrimVertex>& vertices, PolygonList& polygons, double trimValue, bool forceConnected,
+                 int smoothIterations)
 {
     for (int i = 0; i < smoothIterations; ++i)
         smoothVertexValues(vertices, polygons);
-    std::vector<std::vector<int>> low, high;
+    PolygonList low, high;
     std::vector<char> lowFlags, highFlags;
     std::unordered_map<std::uint64_t, int> splitMap;
-    for (const std::vector<int>& p : polygons)
-        splitPolygon(p, vertices, low, high, lowFlags, highFlags, splitMap, trimValue);
+    high.reserve(polygons.size(), polygons.indices.size());
+    for (int i = 0; i < polygons.size(); ++i)
+        splitPolygon(polygons[i], polygons.count(i), vertices, low, high, lowFlags, highFlags, splitMap, trimValue);
+    polygons.release();
     std::vector<std::vector<int>> lowComponents, highComponents;
     edgeComponents(low, lowComponents);
     edgeComponents(high, highComponents);
-    auto measure = [&](const std::vector<std::vector<int>>& list, const std::vector<char>& flags,
+    auto measure = [&](const PolygonList& list, const std::vector<char>& flags,
                        const std::vector<std::vector<int>>& comps, std::vector<double>& areas, std::vector<char>& cut) {
         areas.assign(comps.size(), 0.0);
         cut.assign(comps.size(), 0);
         for (std::size_t c = 0; c < comps.size(); ++c)
             for (int f : comps[c]) {
-                areas[c] += polygonArea(list[f], vertices);
+                areas[c] += polygonArea(list[f], list.count(f), vertices);
                 if (flags[f])
                     cut[c] = 1;
             }
@@ -228,16 +237,20 @@ void trimSurface(std::vector<TrimVertex>& vertices, std::vector<std::vector<int>
     for (double a : highAreas)
         total += a;
     const double limit = double(0.001f) * total;
-    std::vector<std::vector<int>> kept;
+    PolygonList kept;
+    kept.reserve(high.size(), high.indices.size());
     for (std::size_t c = 0; c < highComponents.size(); ++c)
         if (!(highAreas[c] < limit && highCut[c]))
             for (int f : highComponents[c])
-                kept.push_back(high[f]);
+                kept.add(high[f], high.count(f));
     for (std::size_t c = 0; c < lowComponents.size(); ++c)
         if (lowAreas[c] < limit && lowCut[c])
             for (int f : lowComponents[c])
-                kept.push_back(low[f]);
+                kept.add(low[f], low.count(f));
+    high.release();
+    low.release();
     polygons = triangulatePolygons(kept, vertices);
+    kept.release();
     removeUnreferencedVertices(vertices, polygons);
     if (forceConnected && !polygons.empty()) {
         std::vector<std::vector<int>> comps;
@@ -246,11 +259,11 @@ void trimSurface(std::vector<TrimVertex>& vertices, std::vector<std::vector<int>
         for (std::size_t c = 1; c < comps.size(); ++c)
             if (comps[c].size() > comps[best].size())
                 best = c;
-        std::vector<std::vector<int>> largest;
-        largest.reserve(comps[best].size());
+        PolygonList largest;
+        largest.reserve(comps[best].size(), comps[best].size() * 3);
         for (int f : comps[best])
-            largest.push_back(polygons[f]);
-        polygons.swap(largest);
+            largest.add(polygons[f], polygons.count(f));
+        polygons = std::move(largest);
         removeUnreferencedVertices(vertices, polygons);
     }
 }

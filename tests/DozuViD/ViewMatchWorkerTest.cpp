@@ -11,6 +11,7 @@
 #include "Platform/Device/EmulatedBackend.h"
 #include "VeskCore/Settings/SettingsXml.h"
 
+#include <atomic>
 #include <Eigen/Geometry>
 
 #include <cmath>
@@ -196,7 +197,7 @@ TEST(ViewMatchWorker, RejectionsAndLinks)
 {
     {
         Pair p(40, false, 0);
-        bool abort = true;
+        std::atomic<bool> abort{true};
         ViewMatchWorker w(p.match.get(), true, false, &p.settings, &abort, nullptr, nullptr);
         EXPECT_EQ(w.run(), 3u);
         EXPECT_EQ(p.match->getMatchCount(), 0);
@@ -285,9 +286,10 @@ TEST(ViewMatchWorker, EmulatedDeviceMatchesLikeTheCpu)
     cpu.matchSymmetricCpu(b1, t1, 0);
 
     Platform::Device::EmulatedConfig config;
+    config.parallelBlocks = false; // thousands of small launches: no thread team per launch
     Platform::Device::useEmulatedBackend(config);
     ViewMatchWorker gpu(p.match.get(), false, false, &p.settings, nullptr, nullptr, nullptr);
-    gpu.setDevice(0);
+    gpu.setDeviceId(0);
     EXPECT_TRUE(gpu.matchCuda(a2, s2));
     EXPECT_TRUE(gpu.matchSymmetricCuda(b2, t2));
     Platform::Device::useNoneBackend();

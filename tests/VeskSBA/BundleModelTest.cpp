@@ -2,6 +2,7 @@
 
 #include "SyntheticBundle.h"
 
+#include <Eigen/Geometry>
 #include <gtest/gtest.h>
 
 #include <cmath>

@@ -5,6 +5,7 @@
 using VeskTest::LogCapture;
 
 #include <Eigen/Dense>
+#include <Eigen/SparseCholesky>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -68,31 +69,39 @@ public:
         return Eigen::Map<Eigen::VectorXd>(v.data(), static_cast<Eigen::Index>(v.size()));
     }
 
-    // Least-squares solution of the free parameters from the dense normal
-    // equations, the fixed ones at their current values.
+    // Least-squares solution of the free parameters from the normal
+    // equations (Eigen's own sparse Cholesky), the fixed ones at their
+    // current values.
     Eigen::VectorXd referenceSolution() const
     {
         int fc, fp, fi;
         getFixedCounts(fc, fp, fi);
         const int nc = (cameraCount - fc) * 2, np = (pointCount - fp) * 2, ni = intrinsicCount - fi;
-        Eigen::MatrixXd J = Eigen::MatrixXd::Zero(2 * observationCount, nc + np + ni);
+        std::vector<Eigen::Triplet<double>> entries;
         Eigen::VectorXd r(2 * observationCount);
+        auto add = [&](int row, int col, const Eigen::MatrixXd& block) {
+            for (int a = 0; a < block.rows(); ++a)
+                for (int b = 0; b < block.cols(); ++b)
+                    entries.emplace_back(row + a, col + b, block(a, b));
+        };
         for (int i = 0; i < observationCount; ++i) {
             const int cam = (*cameraIndex)[static_cast<std::size_t>(i)];
             const int pt = (*pointIndex)[static_cast<std::size_t>(i)];
-            if (cam < fc && pt < fp) {
-                r.segment(2 * i, 2) = residual(i);
-                continue;
-            }
-            if (cam >= fc)
-                J.block(2 * i, (cam - fc) * 2, 2, 2) = Ac[static_cast<std::size_t>(i)];
-            if (pt >= fp)
-                J.block(2 * i, nc + (pt - fp) * 2, 2, 2) = Ap[static_cast<std::size_t>(i)];
-            if (ni > 0)
-                J.block(2 * i, nc + np, 2, ni) = Ai[static_cast<std::size_t>(i)].rightCols(ni);
             r.segment(2 * i, 2) = residual(i);
+            if (cam < fc && pt < fp)
+                continue;
+            if (cam >= fc)
+                add(2 * i, (cam - fc) * 2, Ac[static_cast<std::size_t>(i)]);
+            if (pt >= fp)
+                add(2 * i, nc + (pt - fp) * 2, Ap[static_cast<std::size_t>(i)]);
+            if (ni > 0)
+                add(2 * i, nc + np, Ai[static_cast<std::size_t>(i)].rightCols(ni));
         }
-        const Eigen::VectorXd step = (J.transpose() * J).ldlt().solve(-J.transpose() * r);
+        Eigen::SparseMatrix<double> J(2 * observationCount, nc + np + ni);
+        J.setFromTriplets(entries.begin(), entries.end());
+        const Eigen::SparseMatrix<double> JtJ = J.transpose() * J;
+        Eigen::SimplicialLDLT<Eigen::SparseMatrix<double>> solver(JtJ);
+        const Eigen::VectorXd step = solver.solve(-(J.transpose() * r));
         return freeParameters() + step;
     }
 
@@ -183,24 +192,25 @@ Layout makeLayout(int cameras, int points)
 
 TEST(LMOptimizerSparse, ReachesTheLeastSquaresSolutionInBothModes)
 {
-    const Layout l = makeLayout(5, 9);
-    for (bool schur : {false, true})
-        for (bool threads : {false, true}) {
-            LinearProblem problem(5, 9, 3, &l.cams, &l.pts, 3);
+    // A few cameras (a small reduced system), and enough for a sparse one.
+    for (const auto& [cameras, points] : {std::pair<int, int>{5, 9}, {261, 522}}) {
+        const Layout l = makeLayout(cameras, points);
+        for (bool schur : {false, true}) {
+            LinearProblem problem(cameras, points, 3, &l.cams, &l.pts, 3);
             problem.setFixedCounts(1, 1, 1);
             problem.setUseSchurComplement(schur);
-            problem.setMultithreaded(threads);
             problem.setIterations(1, 60);
             const Eigen::VectorXd expected = problem.referenceSolution();
             const Eigen::Vector2d heldCamera = problem.c[0];
             const Eigen::Vector2d heldPoint = problem.p[0];
             EXPECT_TRUE(problem.optimize());
             EXPECT_LT((problem.freeParameters() - expected).cwiseAbs().maxCoeff(), 1e-8)
-                << "schur " << schur << " threads " << threads;
+                << cameras << " cameras, schur " << schur << ": " << problem.getSummary().brief();
             EXPECT_EQ(problem.c[0], heldCamera);
             EXPECT_EQ(problem.p[0], heldPoint);
             EXPECT_EQ(problem.s[0], 0.0);
         }
+    }
 }
 
 TEST(LMOptimizerSparse, NothingFreeReturnsAtOnce)

@@ -64,7 +64,7 @@ TEST(VisibilityCalculatorWorker, CountAndAngleTests)
     }
     std::vector<std::vector<std::uint64_t>> neighbours(cams.size());
     neighbours[0].push_back(77); // appended to, not replaced
-    VeskCore::WorkerThreadPool pool(0);
+    VeskCore::WorkerThreadPool pool;
     pool.add(new VisibilityCalculatorWorker(cams, points, vis, 0, 4, &neighbours));
     pool.add(new VisibilityCalculatorWorker(cams, points, vis, 4, 4, &neighbours));
     pool.add(new VisibilityCalculatorWorker(cams, points, vis, 9, 20, &neighbours));

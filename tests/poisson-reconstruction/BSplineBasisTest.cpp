@@ -156,13 +156,15 @@ TEST(BSplineBasis, TablesMatchDirectIntegralsAndAreZeroOutside)
                     const double x = double(c) / r;
                     const double expected = (c - o == 0 || c - o == 1) ? basisValue(d, o, x, dir, der) : 0.0;
                     EXPECT_NEAR(corner(o, c, der), expected, 1e-12);
-                    if (c >= 0 && c < r && c - o + 1 >= 0 && c - o + 1 <= 2)
+                    if (c >= 0 && c < r && c - o + 1 >= 0 && c - o + 1 <= 2) {
                         EXPECT_NEAR(center(o, c, der), basisValue(d, o, (c + 0.5) / r, dir, der), 1e-12);
+                    }
                 }
         for (int o = 0; o < r / 2; ++o)
             for (int c = 2 * o - 1; c <= 2 * o + 3; ++c)
-                if (c >= 0 && c <= r)
+                if (c >= 0 && c <= r) {
                     EXPECT_NEAR(childCorner(o, c, 0), basisValue(d - 1, o, double(c) / r, dir, false), 1e-12);
+                }
     }
 }
 
@@ -242,6 +244,7 @@ TEST(FemStencils, StencilsAgreeWithDirectIntegrals)
     // Depth 0: every neighbour of the single function is out of range.
     const LaplacianStencil zero = buildLaplacianStencil(IntegralTableSameDepth(0, false, false));
     for (int i = 0; i < 125; ++i)
-        if (i != 62)
+        if (i != 62) {
             EXPECT_EQ(zero.values[i], 0.0);
+        }
 }

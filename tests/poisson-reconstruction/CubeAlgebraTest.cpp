@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 
 using namespace Poisson;
 
@@ -108,12 +109,25 @@ TEST(MinimalAreaTriangulator, LeastAreaAndTies)
 TEST(EdgeComponents, FacesSharingAnEdgeJoin)
 {
     std::vector<std::vector<int>> comps;
-    edgeComponents({{4, 9, 1}, {9, 4, 7}}, comps);
+    edgeComponents(PolygonList{{4, 9, 1}, {9, 4, 7}}, comps);
     EXPECT_EQ(comps.size(), 1u);
-    edgeComponents({{0, 1, 2}, {2, 3, 4}}, comps);
+    edgeComponents(PolygonList{{0, 1, 2}, {2, 3, 4}}, comps);
     EXPECT_EQ(comps.size(), 2u);
-    edgeComponents({{0, 1, 2}, {5, 6, 7}, {2, 1, 3}}, comps);
+    edgeComponents(PolygonList{{0, 1, 2}, {5, 6, 7}, {2, 1, 3}}, comps);
     ASSERT_EQ(comps.size(), 2u);
     EXPECT_EQ(comps[0], std::vector<int>{1});
     EXPECT_EQ(comps[1], (std::vector<int>{0, 2}));
+}
+
+TEST(CubeAlgebra, CrossingPoints)
+{
+    EXPECT_EQ(cubeEdgeMask(1), (1 << 0) | (1 << 4) | (1 << 8));
+    const double values[4] = {-1, 1, 1, 1};
+    double seg[2][2][2];
+    ASSERT_EQ(squareSegmentsWithPoints(values, 0.0, seg), 1);
+    // Case 1 joins edge 3 (x = 0) to edge 0 (y = 0) at their midpoints.
+    EXPECT_DOUBLE_EQ(seg[0][0][0], 0.0);
+    EXPECT_DOUBLE_EQ(seg[0][0][1], 0.5);
+    EXPECT_DOUBLE_EQ(seg[0][1][0], 0.5);
+    EXPECT_DOUBLE_EQ(seg[0][1][1], 0.0);
 }

@@ -73,8 +73,9 @@ TEST(OctNode, ChildrenKeysWalkAndDepth)
         for (int o = 0; o < r; ++o) {
             n.setDepthAndOffset(d, o, o, o);
             EXPECT_FALSE(isStencilInterior(&n));
-            if (d <= 2)
+            if (d <= 2) {
                 EXPECT_FALSE(isCentreInterior(&n));
+            }
         }
     }
 }
@@ -285,7 +286,7 @@ TEST(CoredVectorMeshData, EncodingAndReading)
     in[1] = {0, 0};
     in[2] = {5, 0};
     EXPECT_EQ(mesh.appendPolygonLocked(in), 3);
-    EXPECT_EQ(mesh.polygons[0], (std::vector<int>{3, -1, -6}));
+    EXPECT_EQ(mesh.polygons.polygon(0), (std::vector<int>{3, -1, -6}));
     ASSERT_EQ(mesh.readNextPolygon(refs), 1);
     ASSERT_EQ(refs.size(), 3u);
     EXPECT_EQ(refs[0].index, 3);

@@ -3,6 +3,7 @@
 
 #include "poisson-reconstruction/ScreenedPoissonDriver.h"
 
+#include "VeskCore/DataTypes/Mesh.h"
 #include "VeskCore/ProgressBar.h"
 #include "VeskCore/Settings/SettingsXml.h"
 
@@ -86,6 +87,25 @@ TEST(ScreenedPoissonDriver, SphereIsAccurateWatertightAndOutward)
     EXPECT_NEAR(signedVolume(r.vertices, r.triangles), 4.0 / 3 * M_PI * R * R * R, 0.002 * 4.0 / 3 * M_PI * R * R * R);
 }
 
+TEST(ScreenedPoissonDriver, NoBiasWhenTheTreeIsFinerThanTheSamples)
+{
+    // 20,000 samples leave depth-9 cells mostly empty: the surface must stay on them.
+    const Samples s = sphere(20000, 1.0, Eigen::Vector3d(0.3, 0.1, -0.2), 31);
+    const MeshRun r = mesh(s, 9);
+    ASSERT_TRUE(r.ok) << r.summary.message;
+    double rms = 0, mean = 0;
+    for (int i = 0; i < r.vertices.cols(); ++i) {
+        const double e = (r.vertices.col(i) - Eigen::Vector3d(0.3, 0.1, -0.2)).norm() - 1.0;
+        rms += e * e;
+        mean += e;
+    }
+    rms = std::sqrt(rms / r.vertices.cols());
+    mean /= r.vertices.cols();
+    std::printf("sphere of 20000 samples at depth 9: RMS radial error %.3e R, mean %.3e R\n", rms, mean);
+    EXPECT_LT(std::fabs(mean), 5e-5);
+    EXPECT_LT(rms, 3e-4);
+}
+
 TEST(ScreenedPoissonDriver, TorusAndBoxAreClosedWithTheirGenus)
 {
     struct Shape {
@@ -108,6 +128,14 @@ TEST(ScreenedPoissonDriver, TorusAndBoxAreClosedWithTheirGenus)
         EXPECT_EQ(t.components, 1) << shape.name;
         const double vol = signedVolume(r.vertices, r.triangles);
         EXPECT_NEAR(vol, shape.volume, shape.tolerance * shape.volume) << shape.name;
+        // The program's mesh type sees the same closed surface.
+        const VeskCore::Mesh m = toCoreMesh(r.vertices, r.triangles);
+        EXPECT_EQ(int(m.n_vertices()), int(r.vertices.cols())) << shape.name;
+        EXPECT_EQ(int(m.n_faces()), int(r.triangles.size() / 3)) << shape.name;
+        int boundary = 0;
+        for (auto h : m.halfedges())
+            boundary += m.is_boundary(h);
+        EXPECT_EQ(boundary, 0) << shape.name;
         std::printf("%s depth 7: volume %.5f (true %.5f), %d vertices\n", shape.name, vol, shape.volume,
                     int(r.vertices.cols()));
     }

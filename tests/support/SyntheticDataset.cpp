@@ -232,7 +232,34 @@ SyntheticDataset SynthesizeDataset(const SyntheticDatasetOptions& o)
     }
 
     const Eigen::Vector3d up(0.0, 1.0, 0.0);
-    for (int c = 0; c < o.numCameras; ++c) {
+    const int columns = std::max(o.gridColumns, 1);
+    const int rows = (o.numCameras + columns - 1) / columns;
+    for (int c = 0; c < o.numCameras && o.cameraLayout == SyntheticCameraLayout::Grid; ++c) {
+        double x = o.gridSpacing * ((c % columns) - 0.5 * (columns - 1));
+        double z = o.gridSpacing * ((c / columns) - 0.5 * (rows - 1));
+        if (o.cameraAngleJitter > 0.0) {
+            x += draw.uniform(-o.cameraAngleJitter, o.cameraAngleJitter);
+            z += draw.uniform(-o.cameraAngleJitter, o.cameraAngleJitter);
+        }
+        double h = o.gridHeight;
+        if (o.cameraHeightJitter > 0.0)
+            h += draw.uniform(-o.cameraHeightJitter, o.cameraHeightJitter);
+        const Eigen::Vector3d eye(x, h, z);
+        Eigen::Vector3d target(x, 0.0, z);
+        if (o.targetJitter > 0.0)
+            for (int i = 0; i < 3; ++i)
+                target(i) += draw.uniform(-o.targetJitter, o.targetJitter);
+        SyntheticCamera camera;
+        const double f =
+            o.focalLengths.empty() ? o.focalLength : o.focalLengths[static_cast<std::size_t>(c) % o.focalLengths.size()];
+        camera.K = intrinsicMatrix(f, 0.5 * o.width, 0.5 * o.height);
+        camera.width = o.width;
+        camera.height = o.height;
+        camera.R = lookAtRotation(eye, target, Eigen::Vector3d(0.0, 0.0, 1.0));
+        camera.t = -camera.R * eye;
+        d.cameras.push_back(camera);
+    }
+    for (int c = 0; c < o.numCameras && o.cameraLayout == SyntheticCameraLayout::Ring; ++c) {
         double a = o.cameraAngleStep == 0.0 ? 2.0 * kPi * c / o.numCameras
                                             : o.cameraAngleStep * (c - 0.5 * (o.numCameras - 1));
         if (o.cameraAngleJitter > 0.0)

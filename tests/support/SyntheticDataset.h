@@ -109,6 +109,11 @@ struct SyntheticDataset {
     std::vector<Eigen::MatrixXd> observationMatrices() const;
 };
 
+enum class SyntheticCameraLayout {
+    Ring, // on a circle in the x-z plane, looking at the origin
+    Grid, // on a horizontal grid above the scene, looking straight down
+};
+
 enum class SyntheticPointShape {
     Box,      // uniform in pointCenter +- pointExtent
     Cylinder, // on a vertical tube about pointCenter, normals outwards
@@ -136,6 +141,15 @@ struct SyntheticDatasetOptions {
     double cameraHeightJitter = 0.0; // uniform +- along y
     double cameraHeightWave = 0.0;   // adds cameraHeightWave * sin(3 a_c) along y
     double targetJitter = 0.0;       // look at a point uniform in +- this cube
+
+    // With the Grid layout camera c stands at column c % gridColumns and row
+    // c / gridColumns of a grid of gridSpacing centred above the origin, at
+    // height gridHeight, looking down (-y) with the image's up along +z.
+    // The jitters above move it within its cell and in height.
+    SyntheticCameraLayout cameraLayout = SyntheticCameraLayout::Ring;
+    int gridColumns = 5;
+    double gridSpacing = 1.0;
+    double gridHeight = 10.0;
 
     SyntheticPointShape pointShape = SyntheticPointShape::Box;
     Eigen::Vector3d pointCenter = Eigen::Vector3d::Zero();

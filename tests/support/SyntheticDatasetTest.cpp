@@ -177,3 +177,27 @@ TEST(SyntheticDataset, NoiseMovesWhatItIsAskedTo)
         EXPECT_EQ(noisy.cameras[c].K, exact.cameras[c].K);
     }
 }
+
+TEST(SyntheticDataset, GridCamerasLookStraightDownFromTheirCells)
+{
+    SyntheticDatasetOptions o;
+    o.cameraLayout = VeskTest::SyntheticCameraLayout::Grid;
+    o.numCameras = 6;
+    o.gridColumns = 3;
+    o.gridSpacing = 2.0;
+    o.gridHeight = 8.0;
+    o.pointExtent = Eigen::Vector3d(3.0, 0.2, 2.0);
+    o.onlyInImage = true;
+    o.numPoints = 50;
+    const SyntheticDataset d = SynthesizeDataset(o);
+    ASSERT_EQ(d.cameras.size(), 6u);
+    EXPECT_TRUE(d.cameras[0].center().isApprox(Eigen::Vector3d(-2.0, 8.0, -1.0), 1e-12));
+    EXPECT_TRUE(d.cameras[5].center().isApprox(Eigen::Vector3d(2.0, 8.0, 1.0), 1e-12));
+    for (const auto& cam : d.cameras) {
+        // The optical axis (third row of R) points down.
+        EXPECT_TRUE(cam.R.row(2).transpose().isApprox(Eigen::Vector3d(0.0, -1.0, 0.0), 1e-12));
+        EXPECT_NEAR(cam.R.determinant(), 1.0, 1e-12);
+    }
+    for (const auto& obs : d.observations)
+        EXPECT_TRUE(d.cameras[static_cast<std::size_t>(obs.camera)].inImage(obs.uv));
+}

@@ -300,7 +300,7 @@ bool DescriptorsLoader::isDeviceSuitable(int device)
 bool ViewMatchWorker::matchCuda(Matches& matches, std::vector<float>& scores)
 {
     char name[256];
-    MobCuda::getDeviceName(mDevice, name, sizeof name);
+    MobCuda::getDeviceName(deviceId(), name, sizeof name);
     logLine("Matching pair ", mMatch->firstCamera()->getName(), " <-> ", mMatch->secondCamera()->getName(),
             " ( Cuda Device: ", name, " ) ");
     const std::vector<FeaturePointFrame*>& A = mMatch->firstCamera()->getFeaturePoints();
@@ -314,7 +314,7 @@ bool ViewMatchWorker::matchCuda(Matches& matches, std::vector<float>& scores)
 bool ViewMatchWorker::matchSymmetricCuda(Matches& matches, std::vector<float>& scores)
 {
     char name[256];
-    MobCuda::getDeviceName(mDevice, name, sizeof name);
+    MobCuda::getDeviceName(deviceId(), name, sizeof name);
     logLine("Symmetric Matching pair ", mMatch->firstCamera()->getName(), " <-> ", mMatch->secondCamera()->getName(),
             " ( Cuda Device: ", name, " ) ");
     const std::vector<FeaturePointFrame*>& A = mMatch->firstCamera()->getFeaturePoints();

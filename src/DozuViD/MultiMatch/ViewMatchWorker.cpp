@@ -30,11 +30,12 @@ namespace {
 } // namespace
 
 ViewMatchWorker::ViewMatchWorker(ViewMatch* match, bool verifyGeometry, bool guided, const VeskCore::Settings* settings,
-                                 const bool* abortFlag, const bool* pauseFlag, VeskCore::ProgressBar* progress)
+                                 const std::atomic<bool>* abortFlag, const std::atomic<bool>* pauseFlag, VeskCore::ProgressBar* progress)
     : mMatch(match), mSettings(settings), mProgress(progress), mVerifyGeometry(verifyGeometry), mGuided(guided),
       mAbortFlag(abortFlag), mPauseFlag(pauseFlag)
 {
     VESK_ASSERT(match && match->firstCamera() && match->secondCamera(), "Invalid input.");
+    setDeleteWhenDone(true);
 }
 
 ViewMatchWorker::~ViewMatchWorker() = default;
@@ -127,16 +128,16 @@ ViewMatchWorker::Verification ViewMatchWorker::verify(const Eigen::MatrixXd& E, 
 unsigned ViewMatchWorker::matchAndVerify(Matches& matches)
 {
     if (mAbortFlag && *mAbortFlag)
-        return kAborted;
+        return Aborted;
     if (mPauseFlag)
         VeskCore::Threads::waitWhile(mPauseFlag, 1000);
     if (!mMatch || !mMatch->firstCamera() || !mMatch->secondCamera())
-        return kDone;
+        return 0u;
     const bool symmetric = MiravelDefaults::getBool(mSettings, "UseSymmetricMatches");
     const double threshold = MiravelDefaults::getDouble(mSettings, "KeypointDiscriminativeThreshold");
     const int minimumMatches = MiravelDefaults::getInt(mSettings, "MinimumMatches");
     const int preselected = MiravelDefaults::getInt(mSettings, "MatchingPreemptiveNeighborFeatures");
-    const bool gpu = mDevice >= 0 && preselected == 0;
+    const bool gpu = deviceId() >= 0 && preselected == 0;
 
     matches.clear();
     std::vector<float> scores;
@@ -150,7 +151,7 @@ unsigned ViewMatchWorker::matchAndVerify(Matches& matches)
         if (!ok) {
             logLine("Computation on Cuda Device failed.");
             matches.clear();
-            return kGpuFailed;
+            return GpuFailed;
         }
     } else if (symmetric) {
         matchSymmetricCpu(matches, scores, preselected);
@@ -169,7 +170,7 @@ unsigned ViewMatchWorker::matchAndVerify(Matches& matches)
     if (c < minimumMatches) {
         logLine("Pair ", a, " <-> ", b, " rejected : Too few Matches ( ", c, ")");
         mMatch->setMatchCount(c);
-        return kDone;
+        return 0u;
     }
     auto link = [&](std::size_t i) {
         matches[i].first->addConjugate(matches[i].second);
@@ -181,7 +182,7 @@ unsigned ViewMatchWorker::matchAndVerify(Matches& matches)
             link(i);
         mMatch->setMatchCount(static_cast<std::int32_t>(matches.size()));
         mMatch->clearRejected();
-        return kDone;
+        return 0u;
     }
 
     Eigen::MatrixXd E(4, c), V(4, static_cast<Eigen::Index>(matches.size()));
@@ -198,7 +199,7 @@ unsigned ViewMatchWorker::matchAndVerify(Matches& matches)
         logLine("Pair ", a, " <-> ", b, " rejected (Too few inliers ", n, " ) ");
         mMatch->setRejected();
         mMatch->setMatchCount(n);
-        return kDone;
+        return 0u;
     }
     {
         VeskCore::MutexLocker lock(linkMutex());
@@ -211,7 +212,7 @@ unsigned ViewMatchWorker::matchAndVerify(Matches& matches)
         mMatch->setMatchCount(n);
     }
     mMatch->clearRejected();
-    return kDone;
+    return 0u;
 }
 
 } // namespace DozuViD

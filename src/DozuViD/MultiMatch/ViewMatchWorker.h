@@ -5,12 +5,14 @@
 // too few distinctive matches, a robust homography and fundamental matrix
 // scored by GRIC, and the links of the surviving matches between the
 // keypoints. The outcome goes into the pair's view-match record.
+#include <atomic>
 #include <cstdint>
 #include <utility>
 #include <vector>
 
 #include <Eigen/Core>
 
+#include "Cuda/HybridWorker.h"
 #include "VeskCore/Threads/Mutex.h"
 
 namespace VeskCore {
@@ -23,14 +25,10 @@ namespace DozuViD {
 class FeaturePointFrame;
 class ViewMatch;
 
-class ViewMatchWorker {
+class ViewMatchWorker : public Cuda::HybridWorker {
 public:
     using Match = std::pair<FeaturePointFrame*, FeaturePointFrame*>;
     using Matches = std::vector<Match>;
-
-    static constexpr unsigned kDone = 0;
-    static constexpr unsigned kAborted = 3;
-    static constexpr unsigned kGpuFailed = 245;
 
     enum class Model { None, Fundamental, Homography };
     // What the verification of a pair found.
@@ -43,10 +41,10 @@ public:
     };
 
     ViewMatchWorker(ViewMatch* match, bool verifyGeometry, bool guided, const VeskCore::Settings* settings,
-                    const bool* abortFlag, const bool* pauseFlag, VeskCore::ProgressBar* progress);
-    virtual ~ViewMatchWorker();
+                    const std::atomic<bool>* abortFlag, const std::atomic<bool>* pauseFlag, VeskCore::ProgressBar* progress);
+    ~ViewMatchWorker() override;
 
-    virtual unsigned run();
+    unsigned run() override;
     virtual unsigned matchAndVerify(Matches& matches);
 
     // CPU matchers: the keypoints of the record's first camera (A) against
@@ -72,10 +70,6 @@ public:
     Verification verify(const Eigen::MatrixXd& estimation, const Eigen::MatrixXd& evaluation, unsigned int width,
                         unsigned int height);
 
-    int device() const { return mDevice; }
-    void setDevice(int device) { mDevice = device; }
-    bool deleteWhenDone() const { return true; }
-
     static VeskCore::Mutex& linkMutex();
 
 private:
@@ -87,9 +81,8 @@ private:
     VeskCore::ProgressBar* mProgress;
     bool mVerifyGeometry;
     bool mGuided;
-    const bool* mAbortFlag;
-    const bool* mPauseFlag;
-    int mDevice = -1;
+    const std::atomic<bool>* mAbortFlag;
+    const std::atomic<bool>* mPauseFlag;
 };
 
 } // namespace DozuViD

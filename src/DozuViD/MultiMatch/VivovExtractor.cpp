@@ -17,11 +17,13 @@
 namespace DozuViD {
 
 VivovExtractor::VivovExtractor(const VeskCore::Pointer0<Camera>& camera, const VeskCore::Settings* settings,
-                               const bool* abortFlag, const bool* pauseFlag, VeskCore::ProgressBar* progress)
+                               const std::atomic<bool>* abortFlag, const std::atomic<bool>* pauseFlag, VeskCore::ProgressBar* progress)
     : mCamera(camera), mSettings(settings),
       mDetector(readVivovParameters(settings, camera ? camera->getWidth() : 0u, camera ? camera->getHeight() : 0u)),
       mProgress(progress), mAbortFlag(abortFlag), mPauseFlag(pauseFlag)
 {
+    addStep("Compute Keypoints", &VivovExtractor::computeKeypoints);
+    addStep("Compute Descriptors", &VivovExtractor::computeDescriptors);
 }
 
 VivovExtractor::~VivovExtractor() = default;
@@ -29,11 +31,11 @@ VivovExtractor::~VivovExtractor() = default;
 unsigned VivovExtractor::computeKeypoints()
 {
     if (mAbortFlag && *mAbortFlag)
-        return kAborted;
+        return Aborted;
     if (mPauseFlag)
         VeskCore::Threads::waitWhile(mPauseFlag, 1000);
     if (!mCamera)
-        return kDone;
+        return 0u;
     const int maxResolution = MiravelDefaults::getInt(mSettings, "MaxResolution");
     const bool useMasking = MiravelDefaults::getBool(mSettings, "UseMasking");
     bool undistorted = true;
@@ -44,41 +46,41 @@ unsigned VivovExtractor::computeKeypoints()
     VeskCore::Pointer0<UndistortImage> image = mCamera->createUndistortedImage(
         mSettings, static_cast<unsigned int>(std::max(0, maxResolution)), undistorted ? 7 : 1, true, 2);
     if (!image || !image->getGrayData())
-        return kDone;
+        return 0u;
     mCoordinateScale = image->getScale();
     logLine("Detecting Keypoints (", mCamera->getName(), ")");
     MobImage<float> grey(image->getGrayData(), image->getWidth(), image->getHeight(), 1, 1, true, -1.0f);
     image = nullptr;
     static const VeskCore::BitArray2d kNoMask;
-    if (mDevice < 0) {
+    if (deviceId() < 0) {
         const VeskCore::BitArray2d& mask =
             !useMasking ? kNoMask : (undistorted ? mCamera->getMask() : mCamera->getUndistortedMask());
         mDetector.detect(grey, mask);
-        return kDone;
+        return 0u;
     }
     // GPU devices: the filters and the extremum test run on the device.
     MobDeviceImage<float> device(grey, true);
     mDetector.detectGpu(device, useMasking ? mCamera->getMask() : kNoMask);
     if (mDetector.getKeypoints().empty()) {
         logLine("Error in keypoint extraction with CUDA. Will try to run computation on CPU.");
-        return kGpuFailed;
+        return GpuFailed;
     }
-    return kDone;
+    return 0u;
 }
 
 unsigned VivovExtractor::computeDescriptors()
 {
-    if (mDevice >= 0)
-        return kCpuOnly;
+    if (deviceId() >= 0)
+        return CpuOnly;
     if (mAbortFlag && *mAbortFlag)
-        return kAborted;
+        return Aborted;
     if (mPauseFlag)
         VeskCore::Threads::waitWhile(mPauseFlag, 1000);
     logLine("Computing descriptors (", mCamera ? mCamera->getName() : std::string(), ")");
     if (mProgress)
         mProgress->update("Extracting Keypoints...");
     mDetector.computeDescriptors();
-    return kDone;
+    return 0u;
 }
 
 void VivovExtractor::fillFeaturePoints(float minResponse)

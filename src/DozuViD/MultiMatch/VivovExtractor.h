@@ -4,8 +4,10 @@
 // device or the CPU) and "Compute Descriptors" (always on the CPU). After
 // both, fillFeaturePoints writes the records into the camera, strongest
 // first, in camera-image pixels.
+#include <atomic>
 #include <vector>
 
+#include "Cuda/HybridWorker.h"
 #include "DozuViD/MultiMatch/Vivov/Vivov.h"
 #include "VeskCore/memory/Pointer0.h"
 
@@ -18,16 +20,12 @@ namespace DozuViD {
 
 class Camera;
 
-class VivovExtractor {
+class VivovExtractor : public Cuda::HybridWorker {
 public:
-    static constexpr unsigned kDone = 0;
-    static constexpr unsigned kAborted = 3;
-    static constexpr unsigned kCpuOnly = 85;
-    static constexpr unsigned kGpuFailed = 245;
 
-    VivovExtractor(const VeskCore::Pointer0<Camera>& camera, const VeskCore::Settings* settings, const bool* abortFlag,
-                   const bool* pauseFlag, VeskCore::ProgressBar* progress);
-    virtual ~VivovExtractor();
+    VivovExtractor(const VeskCore::Pointer0<Camera>& camera, const VeskCore::Settings* settings, const std::atomic<bool>* abortFlag,
+                   const std::atomic<bool>* pauseFlag, VeskCore::ProgressBar* progress);
+    ~VivovExtractor() override;
     VivovExtractor(const VivovExtractor&) = delete;
     VivovExtractor& operator=(const VivovExtractor&) = delete;
 
@@ -45,19 +43,14 @@ public:
     float getCoordinateScale() const { return mCoordinateScale; }
     Vivov& detector() { return mDetector; }
 
-    // The device of the running step: negative for the CPU.
-    int device() const { return mDevice; }
-    void setDevice(int device) { mDevice = device; }
-
 private:
     VeskCore::Pointer0<Camera> mCamera;
     const VeskCore::Settings* mSettings;
     Vivov mDetector;
     VeskCore::ProgressBar* mProgress;
     float mCoordinateScale = 1.0f;
-    const bool* mAbortFlag;
-    const bool* mPauseFlag;
-    int mDevice = -1;
+    const std::atomic<bool>* mAbortFlag;
+    const std::atomic<bool>* mPauseFlag;
 };
 
 } // namespace DozuViD

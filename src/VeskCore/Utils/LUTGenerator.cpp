@@ -43,7 +43,7 @@ void generateLUT(std::uint64_t width, std::uint64_t height, double* table, const
 {
     if (!table || width == 0 || height == 0)
         return;
-    WorkerThreadPool pool(0);
+    WorkerThreadPool pool;
     const Eigen::MatrixXd Kinverse = K.partialPivLu().inverse();
     std::list<WorkerThread*> workers;
     for (std::uint64_t i = 0; i < height; ++i) {

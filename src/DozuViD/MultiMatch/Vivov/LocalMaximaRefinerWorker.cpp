@@ -120,8 +120,10 @@ bool refineExtremum(VivovKeypoint& record, const MobImage<float>& ring, int leve
     const float sigma = std::pow(2.0f, (static_cast<float>(level) + os + 1.0f) * levelStep) *
                         (std::pow(2.0f, levelStep) * 1.6f) * e;
     record.setSigma(sigma);
-    record.setX((static_cast<float>(c) + static_cast<float>(o[0])) * e);
-    record.setY((static_cast<float>(r) + static_cast<float>(o[1])) * e);
+    // Octave pixel centres lie on the centres of the pixels they average:
+    // column x of octave o covers detection columns x 2^o to (x + 1) 2^o - 1.
+    record.setX((static_cast<float>(c) + static_cast<float>(o[0]) + 0.5f) * e - 0.5f);
+    record.setY((static_cast<float>(r) + static_cast<float>(o[1]) + 0.5f) * e - 0.5f);
     record.setResponse(static_cast<float>(std::fabs(response)));
     record.setFractionalLevel(static_cast<float>(level) + os);
     return true;

@@ -7,6 +7,7 @@
 #include "DozuViD/MultiMatch/Vivov/LocalMaximaFinderWorker.h"
 #include "DozuViD/MultiMatch/Vivov/LocalMaximaRefinerWorker.h"
 #include "MobCuda/MobImageConvolver.h"
+#include "MobCuda/MobImageSeparableBlur.h"
 #include "MobCuda/MobImageSymmetricConvolver.h"
 #include "MobCuda/MobImageWarperLUT.h"
 #include "VeskCore/Threads/WorkerThreadPool.h"
@@ -51,8 +52,9 @@ void Vivov::blurLevel(const MobImage<float>& source, MobImage<float>& scratch, M
     if (radius == 0)
         radius = 1;
     const MobImage<float> kernel = MobImageSymmetricConvolver::gaussianKernel(2 * radius + 1, sigma);
-    MobImageConvolver::convolve(source, kernel, scratch, false);
-    MobImageConvolver::convolve(scratch, kernel.transposed(), destination, false);
+    std::vector<float> half;
+    MobImageSeparableBlur::foldKernel(kernel, half);
+    MobImageSeparableBlur::blur(source, scratch, destination, half);
 }
 
 void Vivov::computeResponse(const MobImage<float>& level, MobImage<float>& response, int octave, int levelIndex) const
@@ -78,7 +80,7 @@ MobImage<unsigned char> Vivov::findLocalMaxima(const MobImage<float>& ring, cons
     std::fill(marks.mData, marks.mData + marks.elementCount(), static_cast<unsigned char>(0));
     if (ring.mHeight < 3 || ring.mWidth < 3)
         return marks;
-    VeskCore::WorkerThreadPool pool(0);
+    VeskCore::WorkerThreadPool pool;
     for (const auto& b : rowBlocks(1, ring.mHeight - 1))
         pool.add(new LocalMaximaFinderWorker(ring, mask, sx, sy, threshold, middle, marks, b.first, b.second));
     pool.run();
@@ -91,7 +93,7 @@ std::vector<VivovKeypoint*> Vivov::refineLocalMaxima(const MobImage<float>& ring
     VivovOutput output;
     if (ring.mHeight < 3 || ring.mWidth < 3)
         return output.records;
-    VeskCore::WorkerThreadPool pool(0);
+    VeskCore::WorkerThreadPool pool;
     for (const auto& b : rowBlocks(1, ring.mHeight - 1))
         pool.add(new LocalMaximaRefinerWorker(ring, marks, middle, octave, level, mParameters, &output, b.first,
                                               b.second));
@@ -184,7 +186,7 @@ void Vivov::computeDescriptors()
 {
     VESK_CHECK(!mStacks.empty(), , "Warning: Keypoint not extracted or descriptors already computed");
     static const MobImage<float> kernels = buildOrientedRampKernels(360);
-    VeskCore::WorkerThreadPool pool(0);
+    VeskCore::WorkerThreadPool pool;
     for (VivovKeypoint* k : mKeypoints)
         if (k->getOrientationCount() == 0 && k->getOctave() >= 0 &&
             static_cast<std::size_t>(k->getOctave()) < mStacks.size())

@@ -19,9 +19,9 @@ public:
     float getY() const { return mY; }
     void setX(float x) { mX = x; }
     void setY(float y) { mY = y; }
-    // At octave resolution (divided by 2 to the power octave).
-    float getOctaveX() const { return mX / octaveFactor(); }
-    float getOctaveY() const { return mY / octaveFactor(); }
+    // At octave resolution: the octave's pixel whose centre is at (x, y).
+    float getOctaveX() const { return (mX + 0.5f) / octaveFactor() - 0.5f; }
+    float getOctaveY() const { return (mY + 0.5f) / octaveFactor() - 0.5f; }
     float getOctaveSigma() const { return mSigma / octaveFactor(); }
     unsigned char getValid() const { return mValid; }
     void setValid(unsigned char valid) { mValid = valid; }

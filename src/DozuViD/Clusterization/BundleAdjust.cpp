@@ -1,0 +1,232 @@
+#include "DozuViD/Clusterization/BundleAdjust.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <map>
+#include <utility>
+
+#include <Eigen/LU>
+
+#include "VeskCore/Assert.h"
+#include "VeskCore/Math/CvUtils.h"
+#include "VeskSBA/BundleOptimizer.h"
+
+namespace DozuViD {
+
+namespace {
+
+struct Problem {
+    std::vector<VeskSBA::LensDistortion> distortions;
+    std::vector<VeskSBA::BundleCamera> cameras;
+    std::vector<Eigen::Vector3d> points;
+    std::vector<Eigen::Vector2d> observations;
+    std::vector<int> cameraIndex;
+    std::vector<int> pointIndex;
+    std::vector<double> thresholds;
+    std::vector<int> groups;
+    int groupCount = 0;
+    int fixedGroupCount = 0;
+    int constraintCount = 0;
+    int fixedPointCount = 0;
+};
+
+// Calibration groups of the optimiser: one per (calibration index, fixed
+// intrinsics) pair, the fixed ones first so that their parameters are the
+// leading ones the optimiser holds.
+void makeGroups(std::size_t n, const std::vector<char>& fixedIntrinsics, const std::vector<int>& calibrationIndex,
+                Problem& problem)
+{
+    std::map<std::pair<int, int>, int> number;
+    for (int pass = 0; pass < 2; ++pass)
+        for (std::size_t i = 0; i < n; ++i) {
+            const bool fixed = i < fixedIntrinsics.size() && fixedIntrinsics[i] != 0;
+            if (fixed != (pass == 0))
+                continue;
+            const int index = i < calibrationIndex.size() ? calibrationIndex[i] : 0;
+            const auto key = std::make_pair(fixed ? 0 : 1, index);
+            if (!number.count(key)) {
+                const int g = static_cast<int>(number.size());
+                number[key] = g;
+                if (fixed)
+                    problem.fixedGroupCount = g + 1;
+            }
+        }
+    problem.groups.resize(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        const bool fixed = i < fixedIntrinsics.size() && fixedIntrinsics[i] != 0;
+        const int index = i < calibrationIndex.size() ? calibrationIndex[i] : 0;
+        problem.groups[i] = number[std::make_pair(fixed ? 0 : 1, index)];
+    }
+    problem.groupCount = static_cast<int>(number.size());
+}
+
+void buildProblem(const BundleAdjustmentOptions& options, const std::vector<Eigen::MatrixXd>& K,
+                  const std::vector<Eigen::VectorXd>& distortion, const std::vector<Eigen::MatrixXd>& P,
+                  const std::vector<char>& fixedCameras, const std::vector<char>& fixedIntrinsics,
+                  const std::vector<int>& calibrationIndex, const ObservationLists& observations,
+                  const Eigen::MatrixXd& points, const std::vector<PointConstraint>& constraints, Problem& problem)
+{
+    const std::size_t n = P.size();
+    VESK_THROW_CHECK(K.size() >= n && distortion.size() >= n && observations.size() >= n,
+                     "Per-camera lists shorter than the projection list.");
+    makeGroups(n, fixedIntrinsics, calibrationIndex, problem);
+
+    problem.distortions.resize(n);
+    problem.cameras.resize(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        const Eigen::VectorXd& d = distortion[i];
+        VESK_THROW_CHECK(d.size() >= 5, "Distortion vectors need five coefficients.");
+        problem.distortions[i] << d(0), d(1), d(4), d(2), d(3);
+
+        Eigen::MatrixXd Kp, R;
+        Eigen::VectorXd t;
+        VeskCore::CvUtils::decomposeProjectionMatrix(P[i], Kp, R, t);
+        VESK_THROW_CHECK(R.rows() == 3 && R.cols() == 3 && t.size() == 3 && K[i].rows() == 3 && K[i].cols() == 3,
+                         "Invalid camera for bundle adjustment.");
+        VeskSBA::BundleCamera& c = problem.cameras[i];
+        c.setK(Eigen::Matrix3d(K[i]));
+        c.R = Eigen::Matrix3d(R);
+        c.t = Eigen::Vector3d(t);
+        c.updateDerived(false, true);
+        c.fixed = i < fixedCameras.size() && fixedCameras[i] != 0;
+        c.intrinsicsFixed = i < fixedIntrinsics.size() && fixedIntrinsics[i] != 0;
+    }
+
+    // Constraint points and their observations first, then the tracks.
+    const int m = static_cast<int>(constraints.size());
+    problem.constraintCount = m;
+    std::size_t total = 0;
+    for (const CameraObservationList& list : observations)
+        total += list.size();
+    for (const PointConstraint& c : constraints)
+        total += c.observations.size();
+    problem.points.reserve(static_cast<std::size_t>(m) + static_cast<std::size_t>(points.cols()));
+    problem.observations.reserve(total);
+    problem.cameraIndex.reserve(total);
+    problem.pointIndex.reserve(total);
+    problem.thresholds.reserve(total);
+    for (int j = 0; j < m; ++j) {
+        const PointConstraint& c = constraints[static_cast<std::size_t>(j)];
+        problem.points.emplace_back(c.x, c.y, c.z);
+        for (const PointConstraintObservation& o : c.observations) {
+            // An observation of a camera outside the lists has no camera here.
+            if (o.cameraIndex < 0 || static_cast<std::size_t>(o.cameraIndex) >= n)
+                continue;
+            problem.observations.emplace_back(o.x, o.y);
+            problem.cameraIndex.push_back(o.cameraIndex);
+            problem.pointIndex.push_back(j);
+            problem.thresholds.push_back(c.threshold);
+        }
+    }
+    for (Eigen::Index c = 0; c < points.cols(); ++c)
+        problem.points.emplace_back(points(0, c), points(1, c), points(2, c));
+    for (std::size_t i = 0; i < n; ++i)
+        for (const CameraObservation& o : observations[i]) {
+            VESK_THROW_CHECK(static_cast<Eigen::Index>(o.index) < points.cols(), "Observation of a missing point.");
+            problem.observations.emplace_back(o.x, o.y);
+            problem.cameraIndex.push_back(static_cast<int>(i));
+            problem.pointIndex.push_back(m + static_cast<int>(o.index));
+            problem.thresholds.push_back(options.robustThreshold);
+        }
+
+    problem.fixedPointCount = (m > 0 && options.fixConstraintPoints) ? m : 0;
+    if (options.fixAllPoints)
+        problem.fixedPointCount = static_cast<int>(problem.points.size());
+}
+
+int runProblem(const BundleAdjustmentOptions& options, Problem& problem, VeskSBA::LMSummary* summary)
+{
+    VeskSBA::BundleOptimizer optimizer(problem.distortions, problem.cameras, problem.points,
+                                       problem.fixedPointCount, problem.observations, problem.cameraIndex,
+                                       problem.pointIndex, problem.groups, problem.groupCount);
+    optimizer.setAdjustRotations(options.adjustRotations);
+    optimizer.setAdjustPositions(options.adjustPositions);
+    optimizer.setAdjustFocal(options.adjustFocal);
+    optimizer.setAdjustPrincipalPoint(options.adjustPrincipalPoint);
+    optimizer.setAdjustRadialDistortion(options.adjustRadialDistortion);
+    optimizer.setAdjustK3(options.adjustK3);
+    optimizer.setAdjustTangentialDistortion(options.adjustTangentialDistortion);
+    // The intrinsics of the fixed-intrinsics groups (the leading ones) stay.
+    int fixedCameras = 0, fixedPoints = 0, fixedIntrinsics = 0;
+    optimizer.getFixedCounts(fixedCameras, fixedPoints, fixedIntrinsics);
+    const bool allFixed = fixedCameras >= static_cast<int>(problem.cameras.size());
+    fixedIntrinsics = allFixed ? optimizer.getIntrinsicCount()
+                               : problem.fixedGroupCount * optimizer.getIntrinsicsPerGroup();
+    optimizer.setFixedCounts(fixedCameras, fixedPoints, fixedIntrinsics);
+    optimizer.setWeights(problem.thresholds);
+    optimizer.setIterations(static_cast<unsigned>(std::max(options.minIterations, 0)),
+                            static_cast<unsigned>(std::max(options.maxIterations, 0)));
+    optimizer.setMultithreaded(options.multithreaded);
+    optimizer.optimize();
+    if (summary)
+        *summary = optimizer.getSummary();
+    return optimizer.getIterations();
+}
+
+void writeBack(Problem& problem, std::vector<Eigen::MatrixXd>& K, std::vector<Eigen::VectorXd>& distortion,
+               std::vector<Eigen::MatrixXd>& P, Eigen::MatrixXd& points)
+{
+    for (std::size_t i = 0; i < problem.cameras.size(); ++i) {
+        const VeskSBA::BundleCamera& c = problem.cameras[i];
+        Eigen::Matrix<double, 3, 4> Rt;
+        Rt << c.R, c.t;
+        P[i] = c.K * Rt;
+        K[i] = c.K;
+        const VeskSBA::LensDistortion& d = problem.distortions[i];
+        distortion[i].resize(5);
+        distortion[i] << d(0), d(1), d(3), d(4), d(2);
+    }
+    const int m = problem.constraintCount;
+    for (Eigen::Index c = 0; c < points.cols(); ++c)
+        points.block<3, 1>(0, c) = problem.points[static_cast<std::size_t>(m + c)];
+}
+
+} // namespace
+
+int bundleAdjust(const BundleAdjustmentOptions& options, std::vector<Eigen::MatrixXd>& K,
+                 std::vector<Eigen::VectorXd>& distortion, std::vector<Eigen::MatrixXd>& P,
+                 const std::vector<char>& fixedCameras, const std::vector<char>& fixedIntrinsics,
+                 const std::vector<int>& calibrationIndex, const ObservationLists& observations,
+                 Eigen::MatrixXd& points, const std::vector<PointConstraint>& constraints,
+                 VeskSBA::LMSummary* summary)
+{
+    if (summary)
+        *summary = VeskSBA::LMSummary();
+    // Without cameras there is nothing to adjust.
+    if (P.empty())
+        return 0;
+    VESK_THROW_CHECK(points.cols() == 0 || points.rows() >= 3, "Points need three rows.");
+    Problem problem;
+    buildProblem(options, K, distortion, P, fixedCameras, fixedIntrinsics, calibrationIndex, observations, points,
+                 constraints, problem);
+    const int iterations = runProblem(options, problem, summary);
+    writeBack(problem, K, distortion, P, points);
+    return iterations;
+}
+
+int bundleAdjust(const BundleAdjustmentOptions& options, std::vector<Eigen::MatrixXd>& K,
+                 std::vector<Eigen::VectorXd>& distortion, std::vector<Eigen::MatrixXd>& P,
+                 const std::vector<char>& fixedCameras, const std::vector<char>& fixedIntrinsics,
+                 const std::vector<int>& calibrationIndex, const ObservationLists& observations,
+                 Eigen::MatrixXd& points, Eigen::VectorXd& residuals)
+{
+    residuals.resize(0);
+    if (P.empty())
+        return 0;
+    VESK_THROW_CHECK(points.cols() == 0 || points.rows() >= 3, "Points need three rows.");
+    Problem problem;
+    buildProblem(options, K, distortion, P, fixedCameras, fixedIntrinsics, calibrationIndex, observations, points,
+                 {}, problem);
+    const int iterations = runProblem(options, problem, nullptr);
+    residuals.resize(static_cast<Eigen::Index>(problem.observations.size()));
+    for (std::size_t k = 0; k < problem.observations.size(); ++k) {
+        const std::size_t c = static_cast<std::size_t>(problem.cameraIndex[k]);
+        const Eigen::Vector2d uv = VeskSBA::BundleOptimizer::project(
+            problem.cameras[c], problem.distortions[c], problem.points[static_cast<std::size_t>(problem.pointIndex[k])]);
+        residuals[static_cast<Eigen::Index>(k)] = (uv - problem.observations[k]).norm();
+    }
+    writeBack(problem, K, distortion, P, points);
+    return iterations;
+}
+
+} // namespace DozuViD

@@ -1,0 +1,30 @@
+#pragma once
+// Removal test of the merge's track list: a track seen by fewer than two
+// cameras of the joined list, or only by held (masked) cameras, goes.
+#include <cstdint>
+#include <vector>
+
+#include "VeskCore/memory/Pointer0.h"
+
+namespace DozuViD {
+
+class Camera;
+class Point;
+
+class MergePointFilter {
+public:
+    MergePointFilter(const std::vector<VeskCore::Pointer0<Camera>>& joined, const std::vector<char>& mask,
+                     std::uint64_t firstCount)
+        : mFirstCount(firstCount), mJoined(&joined), mMask(&mask)
+    {
+    }
+    // True: remove the track.
+    bool operator()(const Point* track) const;
+
+private:
+    std::uint64_t mFirstCount;
+    const std::vector<VeskCore::Pointer0<Camera>>* mJoined;
+    const std::vector<char>* mMask;
+};
+
+} // namespace DozuViD

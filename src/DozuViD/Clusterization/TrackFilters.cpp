@@ -1,0 +1,62 @@
+// The camera mask of a merge and the two track filters.
+#include "DozuViD/Camera.h"
+#include "DozuViD/Clusterization/ClusterSupportFilter.h"
+#include "DozuViD/Clusterization/MergePointFilter.h"
+#include "DozuViD/Clusterization/ViewCluster.h"
+#include "DozuViD/FeaturePointFrame.h"
+#include "DozuViD/Point.h"
+
+namespace DozuViD {
+
+void ViewCluster::markUnlinkedCameras(const ViewCluster& other, CameraFlags& mask, const CameraVector& joined) const
+{
+    const ViewCluster& larger = size() > other.size() ? *this : other;
+    const ViewCluster& smaller = &larger == this ? other : *this;
+    if (larger.mCameras.empty() || joined.empty())
+        return;
+    const std::size_t nl = larger.size();
+    const std::size_t ns = smaller.size();
+    const bool largerFirst = joined[0].get() == larger.mCameras.front().get();
+    const std::size_t l0 = largerFirst ? 0 : ns;
+    const std::size_t s0 = largerFirst ? nl : 0;
+    if (mask.size() < nl + ns)
+        mask.resize(nl + ns, 0);
+    for (std::size_t i = l0; i < l0 + nl && i < joined.size(); ++i) {
+        mask[i] = 1;
+        for (std::size_t j = s0; j < s0 + ns && j < joined.size(); ++j)
+            if (joined[i]->sharesTracksWith(joined[j].get())) {
+                mask[i] = 0;
+                break;
+            }
+    }
+}
+
+bool MergePointFilter::operator()(const Point* track) const
+{
+    int j = 0, k = 0, i = 0;
+    for (std::size_t l = 0; l < mJoined->size(); ++l) {
+        if (!track->hasObservation((*mJoined)[l].get()))
+            continue;
+        if (l < mFirstCount)
+            ++j;
+        else
+            ++k;
+        if (l >= mMask->size() || (*mMask)[l] == 0)
+            ++i;
+    }
+    return j + k < 2 || i == 0;
+}
+
+bool ClusterSupportFilter::operator()(const Point* track) const
+{
+    int count = 0;
+    for (const FeaturePointFrame* f : track->getFeaturePoints())
+        for (const ViewCluster::CameraHandle& c : mCluster->getCameras())
+            if (f->getCamera() == c.get()) {
+                ++count;
+                break;
+            }
+    return count < mMinimum;
+}
+
+} // namespace DozuViD

@@ -1,0 +1,169 @@
+#include "DozuViD/Clusterization/ViewCluster.h"
+
+#include <algorithm>
+
+#include "DozuViD/Camera.h"
+#include "DozuViD/CameraCalibration.h"
+#include "DozuViD/MiravelDefaults.h"
+#include "DozuViD/Point.h"
+#include "DozuViD/ViewMatch.h"
+
+namespace DozuViD {
+
+namespace {
+
+bool idLess(const Point* a, const Point* b) { return a->getId() < b->getId(); }
+bool idEqual(const Point* a, const Point* b) { return a->getId() == b->getId(); }
+
+void sortUnique(ViewCluster::PointList& points)
+{
+    std::sort(points.begin(), points.end(), idLess);
+    points.erase(std::unique(points.begin(), points.end(), idEqual), points.end());
+}
+
+bool contains(const std::vector<Camera*>& cameras, const Camera* camera)
+{
+    return std::find(cameras.begin(), cameras.end(), camera) != cameras.end();
+}
+
+} // namespace
+
+ViewCluster::ViewCluster(const ViewMatchList& viewMatches, CameraHandle camera, std::int32_t id,
+                         const VeskCore::Settings* settings)
+    : mSettings(settings), mId(id)
+{
+    mCameras.push_back(camera);
+    classifyTracks(viewMatches, {camera.get()}, false);
+
+    const CalibrationHandle source = camera ? camera->getCalibration() : CalibrationHandle();
+    if (source && source->getAdjustInternalParameters()) {
+        CalibrationHandle copy(new CameraCalibration());
+        *copy = *source;
+        mCalibrationCopies[copy] = source;
+        camera->setCalibration(copy);
+        mVaryingIntrinsics = true;
+        mEuclidean = !copy->isAutocalibrated();
+    } else {
+        mVaryingIntrinsics = false;
+        mEuclidean = true;
+    }
+}
+
+ViewCluster::ViewCluster(const ViewMatchList& viewMatches, CameraVector cameras, std::int32_t id,
+                         const VeskCore::Settings* settings)
+    : mSettings(settings), mId(id)
+{
+    std::vector<Camera*> raw;
+    raw.reserve(cameras.size());
+    for (CameraHandle& c : cameras) {
+        mCameras.push_back(c);
+        raw.push_back(c.get());
+    }
+    classifyTracks(viewMatches, raw, true);
+    mVaryingIntrinsics = false;
+    mEuclidean = true;
+}
+
+ViewCluster::ViewCluster() = default;
+
+ViewCluster::~ViewCluster()
+{
+    mCalibrationCopies.clear();
+    PointList().swap(mPoints);
+    PointList().swap(mShortPoints);
+    mDistances.clear();
+    mCameras.clear();
+}
+
+void ViewCluster::classifyTracks(const ViewMatchList& viewMatches, const std::vector<Camera*>& cameras,
+                                 bool firstOrSecond)
+{
+    const int m = MiravelDefaults::getInt(mSettings, "MinimumTrackLength");
+    for (const VeskCore::Pointer0<ViewMatch>& match : viewMatches) {
+        if (!match)
+            continue;
+        const Camera* first = match->firstCamera();
+        const Camera* second = match->secondCamera();
+        const bool used = firstOrSecond ? (contains(cameras, first) || contains(cameras, second))
+                                        : (first == cameras[0] || second == cameras[0]);
+        if (!used)
+            continue;
+        const std::list<Point*>& tracks = match->getPoints();
+        mPoints.reserve(mPoints.size() + tracks.size());
+        mShortPoints.reserve(mShortPoints.size() + tracks.size());
+        for (Point* track : tracks) {
+            if (!track)
+                continue;
+            if (static_cast<int>(track->getFeaturePoints().size()) < m)
+                mShortPoints.push_back(track);
+            else
+                mPoints.push_back(track);
+        }
+    }
+    mPoints.shrink_to_fit();
+    mShortPoints.shrink_to_fit();
+    sortUnique(mPoints);
+    sortUnique(mShortPoints);
+}
+
+ViewCluster::CalibrationHandle ViewCluster::getSourceCalibration(CalibrationHandle calibration) const
+{
+    const auto it = mCalibrationCopies.find(calibration);
+    return it == mCalibrationCopies.end() ? CalibrationHandle() : it->second;
+}
+
+bool ViewCluster::allAdjustRadialDistortion() const
+{
+    for (const CameraHandle& c : mCameras) {
+        const CalibrationHandle k = c->getCalibration();
+        if (!k || !k->getAdjustRadialDistortion())
+            return false;
+    }
+    return true;
+}
+
+bool ViewCluster::allAdjustTangentialDistortion() const
+{
+    for (const CameraHandle& c : mCameras) {
+        const CalibrationHandle k = c->getCalibration();
+        if (!k || !k->getAdjustTangentialDistortion())
+            return false;
+    }
+    return true;
+}
+
+namespace {
+
+ObservationLists observationsOf(const std::vector<const Camera*>& cameras, const ViewCluster::PointList& points)
+{
+    ObservationLists lists(cameras.size());
+    Eigen::Vector2d uv;
+    for (std::size_t j = 0; j < points.size(); ++j)
+        for (std::size_t c = 0; c < cameras.size(); ++c)
+            if (points[j]->getObservation(cameras[c], uv))
+                lists[c].push_back({uv(0), uv(1), static_cast<std::uint32_t>(j)});
+    return lists;
+}
+
+} // namespace
+
+ObservationLists ViewCluster::buildObservations(const ViewCluster& first, const ViewCluster& second,
+                                                const PointList& points)
+{
+    std::vector<const Camera*> cameras;
+    for (const CameraHandle& c : first.mCameras)
+        cameras.push_back(c.get());
+    for (const CameraHandle& c : second.mCameras)
+        cameras.push_back(c.get());
+    return observationsOf(cameras, points);
+}
+
+ObservationLists ViewCluster::buildObservations(const ViewCluster& cluster, const PointList& points)
+{
+    std::vector<const Camera*> cameras;
+    for (const CameraHandle& c : cluster.mCameras)
+        cameras.push_back(c.get());
+    return observationsOf(cameras, points);
+}
+
+} // namespace DozuViD

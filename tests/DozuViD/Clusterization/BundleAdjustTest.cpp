@@ -1,0 +1,192 @@
+#include <gtest/gtest.h>
+
+#include <Eigen/LU>
+
+#include "DozuViD/Clusterization/BundleAdjust.h"
+#include "VeskSBA/LMSummary.h"
+#include "support/SyntheticDataset.h"
+
+using namespace DozuViD;
+
+namespace {
+
+// The lists of bundleAdjust for a synthetic scene, poses and points moved
+// off the truth.
+struct Problem {
+    std::vector<Eigen::MatrixXd> K, P;
+    std::vector<Eigen::VectorXd> D;
+    std::vector<char> fixedCameras, fixedIntrinsics;
+    std::vector<int> calibration;
+    ObservationLists lists;
+    Eigen::MatrixXd X;
+    VeskTest::SyntheticDataset truth;
+
+    explicit Problem(double poseNoise = 0.01, double pointNoise = 0.02)
+    {
+        VeskTest::SyntheticDatasetOptions o;
+        o.numCameras = 6;
+        o.numPoints = 120;
+        o.cameraAngleStep = 0.25;
+        o.onlyInImage = true;
+        truth = VeskTest::SynthesizeDataset(o);
+        VeskTest::SyntheticDataset start = truth;
+        VeskTest::SyntheticNoiseOptions noise;
+        noise.cameraRotationSigma = poseNoise;
+        noise.cameraTranslationSigma = poseNoise;
+        noise.pointSigma = pointNoise;
+        noise.fixedCameras = 1;
+        VeskTest::SynthesizeNoise(noise, &start);
+        const std::size_t n = truth.cameras.size();
+        for (std::size_t c = 0; c < n; ++c) {
+            K.push_back(truth.cameras[c].K);
+            P.push_back(start.cameras[c].projection());
+            D.push_back(Eigen::VectorXd::Zero(5));
+        }
+        fixedCameras.assign(n, 0);
+        fixedCameras[0] = 1;
+        fixedIntrinsics.assign(n, 1);
+        calibration.assign(n, 0);
+        lists.assign(n, {});
+        for (const auto& obs : truth.observations)
+            lists[static_cast<std::size_t>(obs.camera)].push_back(
+                {obs.uv(0), obs.uv(1), static_cast<std::uint32_t>(obs.point)});
+        X = start.pointMatrix();
+    }
+
+    double meanError() const
+    {
+        double sum = 0.0;
+        int count = 0;
+        for (std::size_t c = 0; c < P.size(); ++c)
+            for (const CameraObservation& o : lists[c]) {
+                const Eigen::Vector2d uv = VeskTest::projectPoint(P[c], X.col(o.index).head<3>());
+                sum += (uv - Eigen::Vector2d(o.x, o.y)).norm();
+                ++count;
+            }
+        return sum / count;
+    }
+
+    int run(const BundleAdjustmentOptions& options, const std::vector<PointConstraint>& constraints = {})
+    {
+        return bundleAdjust(options, K, D, P, fixedCameras, fixedIntrinsics, calibration, lists, X, constraints);
+    }
+};
+
+} // namespace
+
+TEST(BundleAdjust, DefaultOptionsMoveOnlyPosesAndPoints)
+{
+    Problem p;
+    const Eigen::MatrixXd P0 = p.P[0];
+    const std::vector<Eigen::MatrixXd> K0 = p.K;
+    ASSERT_GT(p.meanError(), 1.0);
+    BundleAdjustmentOptions options;
+    VeskSBA::LMSummary summary;
+    const int iterations = bundleAdjust(options, p.K, p.D, p.P, p.fixedCameras, p.fixedIntrinsics, p.calibration,
+                                        p.lists, p.X, {}, &summary);
+    EXPECT_GT(iterations, 0);
+    EXPECT_EQ(summary.iterations, iterations);
+    EXPECT_LT(p.meanError(), 1e-4);
+    EXPECT_TRUE(p.P[0].isApprox(P0, 1e-12)) << "the fixed camera moved";
+    for (std::size_t c = 0; c < p.K.size(); ++c)
+        EXPECT_EQ(p.K[c], K0[c]);
+}
+
+TEST(BundleAdjust, WritesBackInTheCallersLayout)
+{
+    Problem p(0.0, 0.0);
+    p.D[1].resize(7);
+    p.D[1] << 0.01, -0.02, 0.003, 0.004, 0.005, 9.0, 9.0;
+    p.P[3] *= 3.7; // any scale of P
+    Eigen::MatrixXd X4(4, p.X.cols());
+    X4.topRows(3) = p.X;
+    X4.row(3).setConstant(42.0);
+    p.X = X4;
+    BundleAdjustmentOptions options;
+    options.maxIterations = 1;
+    options.minIterations = 1;
+    options.fixAllPoints = true;
+    p.fixedCameras.assign(p.P.size(), 1);
+    p.run(options);
+    ASSERT_EQ(p.D[1].size(), 5);
+    EXPECT_EQ(p.D[1], (Eigen::VectorXd(5) << 0.01, -0.02, 0.003, 0.004, 0.005).finished());
+    for (std::size_t c = 0; c < p.P.size(); ++c) {
+        Eigen::Matrix<double, 3, 4> Rt;
+        Rt << p.truth.cameras[c].R, p.truth.cameras[c].t;
+        EXPECT_TRUE(p.P[c].isApprox(p.K[c] * Rt, 1e-9)) << c;
+    }
+    EXPECT_TRUE((p.X.row(3).array() == 42.0).all());
+    EXPECT_TRUE(p.X.topRows(3).isApprox(p.truth.pointMatrix(), 1e-12));
+}
+
+TEST(BundleAdjust, FixedIntrinsicsStayWhileTheirGroupMoves)
+{
+    // Cameras 0-4 share calibration 0 and start with a wrong focal; camera 5
+    // has the same index and the true focal, and its intrinsics are marked
+    // fixed.
+    Problem p(0.0, 0.0);
+    for (std::size_t c = 0; c < 5; ++c) {
+        p.K[c](0, 0) = p.K[c](1, 1) = 1030.0;
+        p.P[c] = p.K[c] * p.truth.cameras[c].K.inverse() * p.truth.cameras[c].projection();
+    }
+    p.fixedIntrinsics.assign(p.K.size(), 0);
+    p.fixedIntrinsics[5] = 1;
+    BundleAdjustmentOptions options;
+    options.adjustFocal = true;
+    options.maxIterations = 100;
+    p.run(options);
+    for (std::size_t c = 0; c < 5; ++c) {
+        EXPECT_NEAR(p.K[c](0, 0), 1000.0, 0.5) << c;
+        EXPECT_EQ(p.K[c], p.K[0]) << "one calibration, one set of values";
+    }
+    EXPECT_EQ(p.K[5], p.truth.cameras[5].K);
+    EXPECT_LT(p.meanError(), 1e-4);
+}
+
+TEST(BundleAdjust, ConstraintPointsHoldAndForeignCamerasAreSkipped)
+{
+    Problem p(0.0, 0.0);
+    // Three control points measured exactly, one measurement of a camera
+    // outside the lists and one without a camera.
+    std::vector<PointConstraint> constraints(3);
+    for (int j = 0; j < 3; ++j) {
+        const Eigen::Vector3d& X = p.truth.points[static_cast<std::size_t>(j)];
+        constraints[j].x = X(0);
+        constraints[j].y = X(1);
+        constraints[j].z = X(2);
+        for (int c = 0; c < 3; ++c) {
+            PointConstraintObservation o;
+            o.cameraIndex = c;
+            const Eigen::Vector2d uv = p.truth.cameras[static_cast<std::size_t>(c)].project(X);
+            o.x = uv(0);
+            o.y = uv(1);
+            constraints[j].observations.push_back(o);
+        }
+    }
+    constraints[0].observations[1].cameraIndex = -1;
+    constraints[1].observations[2].cameraIndex = 99;
+    const std::vector<PointConstraint> given = constraints;
+    p.X.col(10) += Eigen::Vector3d(0.05, -0.05, 0.02);
+    BundleAdjustmentOptions options;
+    p.run(options, constraints);
+    EXPECT_LT(p.meanError(), 1e-4);
+    for (int j = 0; j < 3; ++j)
+        EXPECT_EQ(constraints[j].x, given[j].x);
+
+    // With every point held, only the cameras move.
+    Problem q(0.01, 0.0);
+    const Eigen::MatrixXd X0 = q.X;
+    options.fixAllPoints = true;
+    q.run(options, constraints);
+    EXPECT_EQ(q.X, X0);
+    EXPECT_LT(q.meanError(), 1e-4);
+}
+
+TEST(BundleAdjust, NoCamerasIsNoWork)
+{
+    std::vector<Eigen::MatrixXd> K, P;
+    std::vector<Eigen::VectorXd> D;
+    Eigen::MatrixXd X = Eigen::MatrixXd::Zero(3, 4);
+    EXPECT_EQ(bundleAdjust(BundleAdjustmentOptions(), K, D, P, {}, {}, {}, {}, X), 0);
+    EXPECT_TRUE(X.isZero());
+}

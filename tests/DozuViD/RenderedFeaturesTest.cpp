@@ -1,0 +1,369 @@
+// Feature extraction and matching on rendered photographs with known
+// cameras, and on the Middlebury temple ring when it is present.
+#include "SceneTestSupport.h"
+
+#include "Cuda/HybridPool.h"
+#include "DozuViD/Camera.h"
+#include "DozuViD/CameraCalibration.h"
+#include "DozuViD/FeaturePointFrame.h"
+#include "DozuViD/MultiMatch/DescriptorSignatures.h"
+#include "DozuViD/MultiMatch/NearViewSearch.h"
+#include "DozuViD/MultiMatch/UndistortImage.h"
+#include "DozuViD/MultiMatch/ViewMatchWorker.h"
+#include "DozuViD/MultiMatch/VivovExtractor.h"
+#include "DozuViD/PhotoFile.h"
+#include "DozuViD/ViewMatch.h"
+#include "Platform/Device/EmulatedBackend.h"
+#include "VeskCore/Settings/SettingsXml.h"
+#include "support/RenderedScene.h"
+
+#include <atomic>
+#include <Eigen/Dense>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <sstream>
+
+using namespace DozuViD;
+using VeskCore::Pointer0;
+
+namespace {
+
+struct SceneRun {
+    std::string temp = SceneTest::tempDir() + "/";
+    VeskCore::SettingsXml settings;
+    std::vector<Pointer0<Camera>> cameras;
+    std::vector<VeskTest::SceneCamera> truth;
+
+    SceneRun(const std::vector<VeskTest::SceneCamera>& sceneCameras, int maxResolution = 640)
+        : truth(sceneCameras)
+    {
+        settings.setValue("Workspace", "TempPath", temp);
+        settings.setValue("Miravel", "MaxResolution", maxResolution);
+        settings.setValue("Miravel", "MaxKeypointsPerImage", 5000);
+        int index = 0;
+        for (const VeskTest::SceneCamera& s : sceneCameras) {
+            Pointer0<Camera> c(new Camera);
+            EXPECT_TRUE(c->loadImage(s.imagePath)) << s.imagePath;
+            c->setName(s.name);
+            c->setIndex(index++);
+            Pointer0<CameraCalibration> cal(new CameraCalibration);
+            cal->setK(Eigen::MatrixXd(s.K));
+            cal->setDistortion(s.distortion(0), s.distortion(1), s.distortion(2), s.distortion(3), s.distortion(4));
+            c->setCalibration(cal);
+            c->setProjectionMatrix(Eigen::MatrixXd(s.projection()));
+            cameras.push_back(c);
+        }
+    }
+    ~SceneRun() { std::filesystem::remove_all(temp); }
+
+    // Keypoints of every camera through the scheduler's CPU devices.
+    void extract()
+    {
+        std::vector<std::unique_ptr<VivovExtractor>> extractors;
+        Cuda::HybridPool pool;
+        pool.addCpuDevice();
+        pool.addCpuDevice();
+        std::atomic<bool> abort{false}, pause{false};
+        for (const Pointer0<Camera>& c : cameras) {
+            extractors.emplace_back(new VivovExtractor(c, &settings, &abort, &pause, nullptr));
+            pool.pushTask(extractors.back().get());
+        }
+        pool.run();
+        EXPECT_TRUE(pool.allJobsDone());
+        for (auto& e : extractors)
+            e->fillFeaturePoints(-1.0f);
+    }
+
+    // The verified record of a pair.
+    Pointer0<ViewMatch> match(int a, int b, bool verify = true)
+    {
+        Pointer0<ViewMatch> m(new ViewMatch(cameras[static_cast<std::size_t>(a)].get(),
+                                            cameras[static_cast<std::size_t>(b)].get(), &settings));
+        ViewMatchWorker worker(m.get(), verify, false, &settings, nullptr, nullptr, nullptr);
+        EXPECT_EQ(worker.run(), 0u);
+        return m;
+    }
+
+    // The camera nearest to camera i.
+    int nearest(int i) const
+    {
+        int best = -1;
+        for (int j = 0; j < static_cast<int>(truth.size()); ++j)
+            if (j != i && (best < 0 || (truth[static_cast<std::size_t>(j)].centre() - truth[static_cast<std::size_t>(i)].centre()).norm() <
+                                           (truth[static_cast<std::size_t>(best)].centre() - truth[static_cast<std::size_t>(i)].centre()).norm()))
+                best = j;
+        return best;
+    }
+};
+
+// The homography of the ground plane z = 0 from camera a to camera b.
+Eigen::Matrix3d groundHomography(const VeskTest::SceneCamera& a, const VeskTest::SceneCamera& b)
+{
+    auto plane = [](const VeskTest::SceneCamera& c) {
+        Eigen::Matrix3d M;
+        M << c.R.col(0), c.R.col(1), c.t;
+        return Eigen::Matrix3d(c.K * M);
+    };
+    return plane(b) * plane(a).inverse();
+}
+
+// Keeps the keypoints on the object (mask 255) or, without object, those
+// clear of it by four pixels.
+void keepObject(Camera& camera, const std::string& maskPath, bool object)
+{
+    const MobImage<unsigned char> mask = PhotoFile::decodePlanar(maskPath);
+    std::vector<FeaturePointFrame*>& k = camera.getFeaturePoints();
+    std::vector<FeaturePointFrame*> kept;
+    for (FeaturePointFrame* f : k) {
+        const unsigned int x = static_cast<unsigned int>(f->getX() + 0.5f), y = static_cast<unsigned int>(f->getY() + 0.5f);
+        bool near = true, on = false;
+        if (x < mask.mWidth && y < mask.mHeight) {
+            on = mask.mData[static_cast<std::size_t>(y) * mask.mWidth + x] > 127;
+            near = false;
+            for (int dy = -4; dy <= 4 && !near; ++dy)
+                for (int dx = -4; dx <= 4 && !near; ++dx) {
+                    const long px = static_cast<long>(x) + dx, py = static_cast<long>(y) + dy;
+                    if (px >= 0 && py >= 0 && px < static_cast<long>(mask.mWidth) && py < static_cast<long>(mask.mHeight))
+                        near = mask.mData[static_cast<std::size_t>(py) * mask.mWidth + static_cast<std::size_t>(px)] > 127;
+                }
+        }
+        if (object ? on : !near)
+            kept.push_back(f);
+        else
+            delete f;
+    }
+    k = kept;
+}
+
+} // namespace
+
+TEST(RenderedObjectRing, NearViewsAndVerifiedPairs)
+{
+    const VeskTest::RenderedScene scene = VeskTest::loadScene("object_ring");
+    SceneRun run(scene.cameras);
+    run.extract();
+    for (const Pointer0<Camera>& c : run.cameras)
+        EXPECT_GT(c->getFeaturePoints().size(), 300u) << c->getName();
+    std::vector<Camera*> raw;
+    for (const auto& c : run.cameras)
+        raw.push_back(c.get());
+    computeCameraSignatures(raw);
+
+    // Neighbours: the views beside each other on a ring of twelve; the
+    // opposite views see the object from behind.
+    NearViewSearch search(nullptr, run.cameras, &run.settings, nullptr, nullptr, nullptr);
+    const Eigen::MatrixXd scores = search.findCandidatePairs();
+    const int n = static_cast<int>(run.cameras.size());
+    auto ringView = [](int i, int step) { return (i / 12) * 12 + (i % 12 + step) % 12; };
+    int worstRank = 0;
+    double neighbours = 0, opposite = 0;
+    for (int i = 0; i < n; ++i) {
+        for (int step : {1, 11}) {
+            const int j = ringView(i, step);
+            int better = 0;
+            for (int k = 0; k < n; ++k)
+                better += k != i && scores(i, k) > scores(i, j);
+            worstRank = std::max(worstRank, better + 1);
+            EXPECT_GT(scores(i, j), 0.0) << "view " << i << " and its neighbour " << j;
+            neighbours += scores(i, j) / (2 * n);
+        }
+        opposite += scores(i, ringView(i, 6)) / n;
+    }
+    EXPECT_GT(neighbours, 1.2 * opposite);
+    std::printf("[ near views ] mean score %.4f of ring neighbours, %.4f of opposite views; every neighbour within "
+                "the first %d of its view's %d\n",
+                neighbours, opposite, worstRank, n - 1);
+
+    // On the object alone every neighbouring pair has depth: a pair that
+    // passes verification prefers the fundamental matrix.
+    int accepted = 0, fundamental = 0;
+    for (int i = 0; i < n; i += 4) {
+        const int j = ringView(i, 1);
+        keepObject(*run.cameras[static_cast<std::size_t>(i)], run.truth[static_cast<std::size_t>(i)].maskPath, true);
+        keepObject(*run.cameras[static_cast<std::size_t>(j)], run.truth[static_cast<std::size_t>(j)].maskPath, true);
+        const Pointer0<ViewMatch> m = run.match(i, j);
+        if (!m->isAccepted())
+            continue;
+        ++accepted;
+        fundamental += m->isFundamentalPreferred();
+        std::printf("[ object pair %d-%d ] %d inliers, %s\n", i, j, m->getMatchCount(),
+                    m->isFundamentalPreferred() ? "fundamental matrix" : "homography");
+    }
+    // The object's faces are planar blocks: a pair that sees one face only
+    // may prefer a homography.
+    EXPECT_GE(accepted, 4);
+    EXPECT_GE(fundamental, accepted - 1);
+}
+
+TEST(RenderedObjectRing, GroundPlanePairFollowsItsHomography)
+{
+    const VeskTest::RenderedScene scene = VeskTest::loadScene("object_ring");
+    // Two views of the upper ring, which sees more of the ground disc.
+    std::vector<VeskTest::SceneCamera> two = {scene.cameras[12], scene.cameras[13]};
+    SceneRun run(two);
+    run.extract();
+    for (int i = 0; i < 2; ++i)
+        keepObject(*run.cameras[static_cast<std::size_t>(i)], run.truth[static_cast<std::size_t>(i)].maskPath, false);
+    const Pointer0<ViewMatch> m = run.match(0, 1);
+    ASSERT_TRUE(m->isAccepted());
+    EXPECT_FALSE(m->isFundamentalPreferred());
+    // The record's first camera has the larger index: camera 1.
+    const Eigen::Matrix3d H = groundHomography(run.truth[1], run.truth[0]);
+    int within = 0, total = 0;
+    std::vector<double> errors;
+    for (FeaturePointFrame* k : run.cameras[1]->getFeaturePoints())
+        for (FeaturePointFrame* c : k->getConjugates()) {
+            const Eigen::Vector3d p = H * Eigen::Vector3d(k->getX(), k->getY(), 1.0);
+            const double e = (p.head<2>() / p(2) - Eigen::Vector2d(c->getX(), c->getY())).norm();
+            errors.push_back(e);
+            within += e < 1.0;
+            ++total;
+        }
+    std::sort(errors.begin(), errors.end());
+    if (!errors.empty())
+        std::printf("[ ground pair ] median %.2f, 90 %% %.2f px\n", errors[errors.size() / 2], errors[errors.size() * 9 / 10]);
+    ASSERT_GT(total, 50);
+    // Blob positions at the coarse scales are less precise: most of the
+    // matches, not all, lie within a pixel.
+    EXPECT_GE(within, 0.85 * total) << within << " of " << total;
+    EXPECT_LT(errors[errors.size() / 2], 0.6);
+    std::printf("[ ground pair ] %d verified matches, %.1f %% within 1 px of the plane's homography\n", total,
+                100.0 * within / total);
+}
+
+TEST(RenderedObjectRing, EmulatedDeviceGivesTheCpuKeypointsAndMatches)
+{
+    const VeskTest::RenderedScene scene = VeskTest::loadScene("object_ring");
+    std::vector<VeskTest::SceneCamera> two = {scene.cameras[0], scene.cameras[1]};
+    SceneRun cpu(two, 320), gpu(two, 320);
+    cpu.extract();
+    Platform::Device::EmulatedConfig config;
+    config.parallelBlocks = false; // thousands of small launches: no thread team per launch
+    Platform::Device::useEmulatedBackend(config);
+    {
+        std::vector<std::unique_ptr<VivovExtractor>> extractors;
+        Cuda::HybridPool pool;
+        pool.addGpuDevices("0", "2.0");
+        ASSERT_EQ(pool.getGpuCount(), 1u);
+        pool.addCpuDevice();
+        std::atomic<bool> abort{false}, pause{false};
+        for (const Pointer0<Camera>& c : gpu.cameras) {
+            extractors.emplace_back(new VivovExtractor(c, &gpu.settings, &abort, &pause, nullptr));
+            pool.pushTask(extractors.back().get());
+        }
+        pool.run();
+        for (auto& e : extractors)
+            e->fillFeaturePoints(-1.0f);
+    }
+    for (int i = 0; i < 2; ++i) {
+        const auto& a = cpu.cameras[static_cast<std::size_t>(i)]->getFeaturePoints();
+        const auto& b = gpu.cameras[static_cast<std::size_t>(i)]->getFeaturePoints();
+        ASSERT_EQ(a.size(), b.size());
+        for (std::size_t k = 0; k < a.size(); ++k) {
+            ASSERT_EQ(a[k]->getX(), b[k]->getX()) << k;
+            ASSERT_EQ(a[k]->getY(), b[k]->getY()) << k;
+            ASSERT_EQ(std::memcmp(a[k]->getDescriptor(), b[k]->getDescriptor(), 128 * sizeof(float)), 0) << k;
+        }
+    }
+    Pointer0<ViewMatch> m(new ViewMatch(gpu.cameras[0].get(), gpu.cameras[1].get(), &gpu.settings));
+    ViewMatchWorker device(m.get(), false, false, &gpu.settings, nullptr, nullptr, nullptr);
+    device.setDeviceId(0);
+    ViewMatchWorker::Matches onDevice;
+    std::vector<float> s1;
+    ASSERT_TRUE(device.matchSymmetricCuda(onDevice, s1));
+    Platform::Device::useNoneBackend();
+    ViewMatchWorker host(m.get(), false, false, &gpu.settings, nullptr, nullptr, nullptr);
+    ViewMatchWorker::Matches onHost;
+    std::vector<float> s2;
+    host.matchSymmetricCpu(onHost, s2, 0);
+    EXPECT_EQ(onDevice, onHost);
+    EXPECT_GT(onHost.size(), 50u);
+}
+
+TEST(RenderedMarkers, UndistortionPutsMarkersWhereThePinholeDoes)
+{
+    const VeskTest::RenderedScene plain = VeskTest::loadScene("markers");
+    const VeskTest::RenderedScene distorted = VeskTest::loadScene("markers", "test", true);
+    ASSERT_EQ(plain.cameras.size(), distorted.cameras.size());
+    SceneRun run({distorted.cameras[0]});
+    const VeskCore::Pointer0<UndistortImage> image = run.cameras[0]->createUndistortedImage(run.temp, 0u, 3, false, 2);
+    ASSERT_TRUE(image && image->getGrayData());
+    const MobImage<unsigned char> reference = PhotoFile::decodePlanar(plain.cameras[0].imagePath);
+    const unsigned int w = image->getWidth(), h = image->getHeight();
+    ASSERT_EQ(reference.mWidth, w);
+    // Centroids of the bright spots of both images, in windows around the
+    // pinhole projections of the markers.
+    std::ifstream file(plain.markersPath);
+    std::stringstream markers;
+    for (std::string line; std::getline(file, line);)
+        if (!line.empty() && line[0] != '#')
+            markers << line << '\n';
+    int count = 0;
+    markers >> count;
+    int compared = 0, within = 0;
+    double worst = 0;
+    for (int i = 0; i < count; ++i) {
+        Eigen::Vector3d X;
+        double radius = 0;
+        markers >> X(0) >> X(1) >> X(2) >> radius;
+        const Eigen::Vector2d p = plain.cameras[0].project(X, false);
+        if (plain.cameras[0].depth(X) <= 0 || p(0) < 12 || p(1) < 12 || p(0) > w - 13 || p(1) > h - 13)
+            continue;
+        auto centroid = [&](auto value) {
+            double sx = 0, sy = 0, sw = 0;
+            for (int y = static_cast<int>(p(1)) - 6; y <= static_cast<int>(p(1)) + 6; ++y)
+                for (int x = static_cast<int>(p(0)) - 6; x <= static_cast<int>(p(0)) + 6; ++x) {
+                    const double v = std::max(0.0, value(x, y) - 0.1);
+                    sx += v * x;
+                    sy += v * y;
+                    sw += v;
+                }
+            return Eigen::Vector2d(sx / sw, sy / sw);
+        };
+        const Eigen::Vector2d a = centroid([&](int x, int y) { return static_cast<double>(image->getGrayData()[y * w + x]); });
+        const Eigen::Vector2d b = centroid([&](int x, int y) {
+            const std::size_t at = static_cast<std::size_t>(y) * w + static_cast<std::size_t>(x), plane = static_cast<std::size_t>(w) * h;
+            return (reference.mData[at] + reference.mData[plane + at] + reference.mData[2 * plane + at]) / 765.0;
+        });
+        if (!a.allFinite() || !b.allFinite())
+            continue;
+        worst = std::max(worst, (a - b).norm());
+        EXPECT_LT((a - b).norm(), 0.2) << "marker " << i << " at " << p.transpose();
+        within += (a - b).norm() < 0.1;
+        ++compared;
+    }
+    EXPECT_GT(compared, 20);
+    EXPECT_GE(within, 0.95 * compared);
+    std::printf("[ markers ] %d markers, %d within 0.1 px, largest centroid difference %.3f px\n", compared, within, worst);
+}
+
+TEST(MiddleburyTemple, AdjacentViewsAreVerified)
+{
+    const char* shared = std::getenv("VESK_SHARED_DATA");
+    const std::string folder = (shared ? std::string(shared) : std::string(VESK_TEST_SOURCE_DIR) + "/../../shared/data") +
+                               "/middlebury/templeSparseRing";
+    std::vector<VeskTest::SceneCamera> cameras;
+    std::string error;
+    if (!std::filesystem::exists(folder) ||
+        !VeskTest::readCameraFile(folder + "/templeSR_par.txt", folder, cameras, error))
+        GTEST_SKIP() << "the Middlebury temple ring is not in " << folder;
+    SceneRun run(cameras);
+    run.extract();
+    // A sparse ring: neighbours are 22.5 degrees apart around a small
+    // object on black, and some pairs share little texture.
+    const int n = static_cast<int>(cameras.size());
+    int accepted = 0, hundred = 0;
+    for (int i = 0; i + 1 < n; ++i) {
+        const Pointer0<ViewMatch> m = run.match(i, i + 1);
+        accepted += m->isAccepted();
+        hundred += m->isAccepted() && m->getMatchCount() >= 100;
+        std::printf("[ temple %s - %s ] %s, %d inliers\n", cameras[static_cast<std::size_t>(i)].name.c_str(),
+                    cameras[static_cast<std::size_t>(i + 1)].name.c_str(), m->isAccepted() ? "verified" : "rejected",
+                    m->getMatchCount());
+    }
+    EXPECT_GE(accepted, (n - 1) * 2 / 3);
+    std::printf("[ temple ] %d of %d adjacent pairs verified, %d with at least 100 inliers\n", accepted, n - 1, hundred);
+}
