@@ -16,7 +16,7 @@
 namespace DozuViD {
 
 NearViewSearch::NearViewSearch(Miravel* engine, std::vector<VeskCore::Pointer0<Camera>> cameras,
-                               const VeskCore::Settings* settings, const bool* abortFlag, const bool* pauseFlag,
+                               const VeskCore::Settings* settings, const std::atomic<bool>* abortFlag, const std::atomic<bool>* pauseFlag,
                                VeskCore::ProgressBar* progress)
     : mCameras(std::move(cameras)), mProgress(progress), mSettings(settings), mEngine(engine), mAbortFlag(abortFlag),
       mPauseFlag(pauseFlag)
