@@ -157,8 +157,7 @@ int runProblem(const BundleAdjustmentOptions& options, Problem& problem, VeskSBA
     optimizer.setIterations(static_cast<unsigned>(std::max(options.minIterations, 0)),
                             static_cast<unsigned>(std::max(options.maxIterations, 0)));
     optimizer.setMultithreaded(options.multithreaded);
-    // Points eliminated block by block: the same steps as the whole-system
-    // solve, much faster on bundle problems.
+    // Points eliminated first: the reduced camera system stays small.
     optimizer.setUseSchurComplement(true);
     optimizer.optimize();
     if (summary)
