@@ -17,7 +17,7 @@
 #include "VeskCore/Settings/SettingsXml.h"
 #include "support/RenderedScene.h"
 
-#include <Eigen/Dense>
+#include "VeskCore/Math/DenseDecompositions.h"
 
 #include <algorithm>
 #include <cstring>

@@ -4,7 +4,7 @@
 
 using VeskTest::LogCapture;
 
-#include <Eigen/Dense>
+#include "VeskCore/Math/DenseDecompositions.h"
 #include <gtest/gtest.h>
 
 #include <random>
