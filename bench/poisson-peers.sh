@@ -12,7 +12,7 @@ cd "$(dirname "$0")/.."
 here="$PWD/bench"
 build="${1:-build}"
 threads="${2:-4}"
-work="${POISSON_BENCH_DIR:-/tmp/poisson-bench}"
+work=$(realpath -m "${POISSON_BENCH_DIR:-/tmp/poisson-bench}")
 mkdir -p "$work"
 
 # Peers are installed here only.
@@ -72,6 +72,8 @@ measure() { # label, output, command...
     "$((kb / 1024))" "$err"
 }
 
+# Peers leave temporary files in their working folder.
+cd "$work"
 for input_kind in ${POISSON_BENCH_INPUTS:-sphere kitten}; do
   if [ "$input_kind" = sphere ]; then input_points="$work/sphere.ply"; else input_points="$work/kitten.ply"; fi
   for depth in ${POISSON_BENCH_DEPTHS:-8 10}; do

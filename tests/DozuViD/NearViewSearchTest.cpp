@@ -6,6 +6,7 @@
 #include "DozuViD/MultiMatch/NearViewSearch.h"
 #include "VeskCore/Settings/SettingsXml.h"
 
+#include <atomic>
 #include <cmath>
 #include <random>
 
@@ -61,7 +62,7 @@ TEST(NearViewSearch, FastScoresOfSharedKeypoints)
     for (int i = 0; i < 6; ++i)
         EXPECT_EQ(s(i, i), -1.0);
 
-    bool abort = true;
+    std::atomic<bool> abort{true};
     NearViewSearch stopped(nullptr, cameras, &settings, &abort, nullptr, nullptr);
     const Eigen::MatrixXd z = stopped.findCandidatePairs();
     EXPECT_EQ(z(0, 1), 0.0);

@@ -18,6 +18,7 @@
 #include "support/RenderedScene.h"
 
 #include "VeskCore/Math/DenseDecompositions.h"
+#include <atomic>
 
 #include <algorithm>
 #include <cstring>
@@ -65,7 +66,7 @@ struct SceneRun {
         Cuda::HybridPool pool;
         pool.addCpuDevice();
         pool.addCpuDevice();
-        bool abort = false, pause = false;
+        std::atomic<bool> abort{false}, pause{false};
         for (const Pointer0<Camera>& c : cameras) {
             extractors.emplace_back(new VivovExtractor(c, &settings, &abort, &pause, nullptr));
             pool.pushTask(extractors.back().get());
@@ -248,7 +249,7 @@ TEST(RenderedObjectRing, EmulatedDeviceGivesTheCpuKeypointsAndMatches)
         pool.addGpuDevices("0", "2.0");
         ASSERT_EQ(pool.getGpuCount(), 1u);
         pool.addCpuDevice();
-        bool abort = false, pause = false;
+        std::atomic<bool> abort{false}, pause{false};
         for (const Pointer0<Camera>& c : gpu.cameras) {
             extractors.emplace_back(new VivovExtractor(c, &gpu.settings, &abort, &pause, nullptr));
             pool.pushTask(extractors.back().get());

@@ -11,6 +11,7 @@
 #include "Platform/Device/EmulatedBackend.h"
 #include "VeskCore/Settings/SettingsXml.h"
 
+#include <atomic>
 #include <Eigen/Geometry>
 
 #include <cmath>
@@ -196,7 +197,7 @@ TEST(ViewMatchWorker, RejectionsAndLinks)
 {
     {
         Pair p(40, false, 0);
-        bool abort = true;
+        std::atomic<bool> abort{true};
         ViewMatchWorker w(p.match.get(), true, false, &p.settings, &abort, nullptr, nullptr);
         EXPECT_EQ(w.run(), 3u);
         EXPECT_EQ(p.match->getMatchCount(), 0);

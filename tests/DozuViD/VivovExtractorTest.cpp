@@ -9,6 +9,7 @@
 #include "Platform/Device/EmulatedBackend.h"
 #include "VeskCore/Settings/SettingsXml.h"
 
+#include <atomic>
 #include <cmath>
 #include <filesystem>
 #include <random>
@@ -62,7 +63,7 @@ struct Photo {
 TEST(VivovExtractor, ResultCodesAndCamerasWithoutWork)
 {
     Photo plain(64, 48, false);
-    bool abort = false, pause = false;
+    std::atomic<bool> abort{false}, pause{false};
     VivovExtractor none(plain.camera, &plain.settings, &abort, &pause, nullptr);
     EXPECT_EQ(none.computeKeypoints(), 0u);
     EXPECT_FALSE(none.hasKeypoints());
@@ -79,7 +80,7 @@ TEST(VivovExtractor, KeypointsInCameraPixelsStrongestFirst)
 {
     Photo photo(400, 300, true);
     photo.settings.setValue("Miravel", "MaxResolution", 200);
-    bool abort = false, pause = false;
+    std::atomic<bool> abort{false}, pause{false};
     VivovExtractor extractor(photo.camera, &photo.settings, &abort, &pause, nullptr);
     SceneTest::LogCapture log;
     ASSERT_EQ(extractor.computeKeypoints(), 0u);
@@ -112,7 +113,7 @@ TEST(VivovExtractor, KeypointsInCameraPixelsStrongestFirst)
 TEST(VivovExtractor, EmulatedDeviceGivesTheCpuKeypointsExactly)
 {
     Photo photo(160, 120, true);
-    bool abort = false, pause = false;
+    std::atomic<bool> abort{false}, pause{false};
     VivovExtractor cpu(photo.camera, &photo.settings, &abort, &pause, nullptr);
     ASSERT_EQ(cpu.computeKeypoints(), 0u);
     ASSERT_EQ(cpu.computeDescriptors(), 0u);

@@ -5,6 +5,7 @@
 #include "TestSupport.h"
 
 #include <atomic>
+#include <set>
 #include <thread>
 
 namespace {
@@ -176,25 +177,28 @@ TEST_F(NoDevice, PoolHandsOutNoDeviceItems)
 
 TEST(MobImagePoolConcurrency, HandsEachIdleItemToOneUser)
 {
+    // Every holder registers its buffer under a lock while it holds it: a
+    // buffer handed to two holders at once is found registered.
     MobImagePool::initialize();
     std::vector<std::thread> threads;
-    std::atomic<int> clashes{0};
-    std::mutex seenMutex;
+    std::mutex heldMutex;
+    std::set<const float*> held;
+    int clashes = 0; // guarded by heldMutex
     for (int t = 0; t < 4; ++t)
         threads.emplace_back([&] {
             for (int i = 0; i < 200; ++i) {
                 auto img = MobImagePool::acquireHostImage(MobImageRequest<float>(4, 4, 1, 1, -1.0f, true, true), "");
-                // Each holder marks its buffer; another holder at the same time
-                // would see the mark.
-                if (img.mData[0] == 1234.0f)
-                    ++clashes;
-                img.mData[0] = 1234.0f;
+                {
+                    std::lock_guard<std::mutex> lock(heldMutex);
+                    clashes += !held.insert(img.mData).second;
+                }
                 std::this_thread::yield();
-                img.mData[0] = 0.0f;
+                std::lock_guard<std::mutex> lock(heldMutex);
+                held.erase(img.mData);
             }
         });
     for (auto& t : threads)
         t.join();
-    EXPECT_EQ(clashes.load(), 0);
+    EXPECT_EQ(clashes, 0);
     MobImagePool::release(-1);
 }

@@ -2,7 +2,7 @@
 
 #include "support/LogCapture.h"
 
-#include "VeskCore/Math/DenseDecompositions.h"
+#include <Eigen/Dense>
 #include <gtest/gtest.h>
 
 #include <stdexcept>

@@ -4,7 +4,7 @@
 
 using VeskTest::LogCapture;
 
-#include "VeskCore/Math/DenseDecompositions.h"
+#include <Eigen/Dense>
 #include <gtest/gtest.h>
 
 #include <random>

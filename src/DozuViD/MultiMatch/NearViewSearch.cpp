@@ -16,7 +16,7 @@
 namespace DozuViD {
 
 NearViewSearch::NearViewSearch(Miravel* engine, std::vector<VeskCore::Pointer0<Camera>> cameras,
-                               const VeskCore::Settings* settings, const bool* abortFlag, const bool* pauseFlag,
+                               const VeskCore::Settings* settings, const std::atomic<bool>* abortFlag, const std::atomic<bool>* pauseFlag,
                                VeskCore::ProgressBar* progress)
     : mCameras(std::move(cameras)), mProgress(progress), mSettings(settings), mEngine(engine), mAbortFlag(abortFlag),
       mPauseFlag(pauseFlag)
@@ -122,7 +122,7 @@ Eigen::MatrixXd NearViewSearch::scoreByKdTree()
             if (count[static_cast<std::size_t>(c)] >= features)
                 break;
             if (!k) {
-                VESK_FAIL("AnnHist: Feature description is not float");
+                VESK_ASSERT(false, "AnnHist: Feature description is not float");
                 continue;
             }
             const bool repeated = previous && previous->getX() == k->getX() && previous->getY() == k->getY();

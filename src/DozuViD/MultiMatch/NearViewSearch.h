@@ -3,6 +3,7 @@
 // keypoints, so that the pipeline matches only pairs likely to overlap.
 // The score matrix is symmetric, -1 on the diagonal, larger for more
 // similar photographs.
+#include <atomic>
 #include <vector>
 
 #include <Eigen/Core>
@@ -23,7 +24,7 @@ class Miravel;
 class NearViewSearch {
 public:
     NearViewSearch(Miravel* engine, std::vector<VeskCore::Pointer0<Camera>> cameras, const VeskCore::Settings* settings,
-                   const bool* abortFlag, const bool* pauseFlag, VeskCore::ProgressBar* progress);
+                   const std::atomic<bool>* abortFlag, const std::atomic<bool>* pauseFlag, VeskCore::ProgressBar* progress);
     virtual ~NearViewSearch();
 
     // The fast mutual-match scorer (logs "Finding candidate pairs.").
@@ -46,8 +47,8 @@ private:
     Eigen::MatrixXd mScores;
     const VeskCore::Settings* mSettings;
     Miravel* mEngine;
-    const bool* mAbortFlag;
-    const bool* mPauseFlag;
+    const std::atomic<bool>* mAbortFlag;
+    const std::atomic<bool>* mPauseFlag;
 };
 
 } // namespace DozuViD

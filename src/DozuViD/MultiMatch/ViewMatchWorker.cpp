@@ -30,7 +30,7 @@ namespace {
 } // namespace
 
 ViewMatchWorker::ViewMatchWorker(ViewMatch* match, bool verifyGeometry, bool guided, const VeskCore::Settings* settings,
-                                 const bool* abortFlag, const bool* pauseFlag, VeskCore::ProgressBar* progress)
+                                 const std::atomic<bool>* abortFlag, const std::atomic<bool>* pauseFlag, VeskCore::ProgressBar* progress)
     : mMatch(match), mSettings(settings), mProgress(progress), mVerifyGeometry(verifyGeometry), mGuided(guided),
       mAbortFlag(abortFlag), mPauseFlag(pauseFlag)
 {

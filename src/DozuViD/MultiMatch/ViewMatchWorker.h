@@ -5,6 +5,7 @@
 // too few distinctive matches, a robust homography and fundamental matrix
 // scored by GRIC, and the links of the surviving matches between the
 // keypoints. The outcome goes into the pair's view-match record.
+#include <atomic>
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -40,7 +41,7 @@ public:
     };
 
     ViewMatchWorker(ViewMatch* match, bool verifyGeometry, bool guided, const VeskCore::Settings* settings,
-                    const bool* abortFlag, const bool* pauseFlag, VeskCore::ProgressBar* progress);
+                    const std::atomic<bool>* abortFlag, const std::atomic<bool>* pauseFlag, VeskCore::ProgressBar* progress);
     ~ViewMatchWorker() override;
 
     unsigned run() override;
@@ -80,8 +81,8 @@ private:
     VeskCore::ProgressBar* mProgress;
     bool mVerifyGeometry;
     bool mGuided;
-    const bool* mAbortFlag;
-    const bool* mPauseFlag;
+    const std::atomic<bool>* mAbortFlag;
+    const std::atomic<bool>* mPauseFlag;
 };
 
 } // namespace DozuViD

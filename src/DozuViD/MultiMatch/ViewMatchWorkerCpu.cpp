@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 
+#include <Eigen/Core>
+
 #include "DozuViD/Camera.h"
 #include "DozuViD/FeaturePointFrame.h"
 #include "DozuViD/MiravelDefaults.h"
@@ -87,11 +89,47 @@ void ViewMatchWorker::matchBuckets(Matches& matches, std::vector<float>& scores,
 
     std::vector<LoweMatch> ra(static_cast<std::size_t>(nA)), rb(symmetric ? static_cast<std::size_t>(nB) : 0u);
     std::vector<std::pair<unsigned char, int>> candidates;
+    Eigen::MatrixXf descriptorsA, descriptorsB, block;
     for (std::size_t l = 0; l < 128; ++l) {
         const std::vector<int>& la = labelsA[l];
         const std::vector<int>& lb = labelsB[l];
         if (la.size() < 2 || lb.size() < 2)
             continue;
+        // Large labels of the exhaustive comparison: the similarities of the
+        // label from one matrix product.
+        if (preselected < 1 && la.size() * lb.size() >= 4096) {
+            const long na = static_cast<long>(la.size()), nb = static_cast<long>(lb.size());
+            descriptorsB.resize(128, nb);
+            for (long k = 0; k < nb; ++k)
+                descriptorsB.col(k) = Eigen::Map<const Eigen::VectorXf>(B[static_cast<std::size_t>(lb[static_cast<std::size_t>(k)])]->getDescriptor(), 128);
+            // Tiles of A's rows in order: every record still receives its
+            // candidates in index order, as in the pairwise loop.
+            const long tile = 512;
+            for (long first = 0; first < na; first += tile) {
+                const long rows = std::min(tile, na - first);
+                descriptorsA.resize(128, rows);
+                for (long i = 0; i < rows; ++i)
+                    descriptorsA.col(i) = Eigen::Map<const Eigen::VectorXf>(
+                        A[static_cast<std::size_t>(la[static_cast<std::size_t>(first + i)])]->getDescriptor(), 128);
+                block.noalias() = descriptorsA.transpose() * descriptorsB;
+#pragma omp parallel for schedule(static)
+                for (long i = 0; i < rows; ++i) {
+                    const int a = la[static_cast<std::size_t>(first + i)];
+                    for (long k = 0; k < nb; ++k)
+                        ra[static_cast<std::size_t>(a)].addCandidate(a, lb[static_cast<std::size_t>(k)], std::min(block(i, k), 1.0f));
+                }
+                if (symmetric) {
+#pragma omp parallel for schedule(static)
+                    for (long k = 0; k < nb; ++k) {
+                        const int b = lb[static_cast<std::size_t>(k)];
+                        for (long i = 0; i < rows; ++i)
+                            rb[static_cast<std::size_t>(b)].addCandidate(b, la[static_cast<std::size_t>(first + i)],
+                                                                          std::min(block(i, k), 1.0f));
+                    }
+                }
+            }
+            continue;
+        }
         for (int a : la) {
             const FeaturePointFrame& ka = *A[static_cast<std::size_t>(a)];
             auto offer = [&](int b, float s) {

@@ -17,7 +17,7 @@
 namespace DozuViD {
 
 VivovExtractor::VivovExtractor(const VeskCore::Pointer0<Camera>& camera, const VeskCore::Settings* settings,
-                               const bool* abortFlag, const bool* pauseFlag, VeskCore::ProgressBar* progress)
+                               const std::atomic<bool>* abortFlag, const std::atomic<bool>* pauseFlag, VeskCore::ProgressBar* progress)
     : mCamera(camera), mSettings(settings),
       mDetector(readVivovParameters(settings, camera ? camera->getWidth() : 0u, camera ? camera->getHeight() : 0u)),
       mProgress(progress), mAbortFlag(abortFlag), mPauseFlag(pauseFlag)

@@ -4,6 +4,7 @@
 // device or the CPU) and "Compute Descriptors" (always on the CPU). After
 // both, fillFeaturePoints writes the records into the camera, strongest
 // first, in camera-image pixels.
+#include <atomic>
 #include <vector>
 
 #include "Cuda/HybridWorker.h"
@@ -22,8 +23,8 @@ class Camera;
 class VivovExtractor : public Cuda::HybridWorker {
 public:
 
-    VivovExtractor(const VeskCore::Pointer0<Camera>& camera, const VeskCore::Settings* settings, const bool* abortFlag,
-                   const bool* pauseFlag, VeskCore::ProgressBar* progress);
+    VivovExtractor(const VeskCore::Pointer0<Camera>& camera, const VeskCore::Settings* settings, const std::atomic<bool>* abortFlag,
+                   const std::atomic<bool>* pauseFlag, VeskCore::ProgressBar* progress);
     ~VivovExtractor() override;
     VivovExtractor(const VivovExtractor&) = delete;
     VivovExtractor& operator=(const VivovExtractor&) = delete;
@@ -48,8 +49,8 @@ private:
     Vivov mDetector;
     VeskCore::ProgressBar* mProgress;
     float mCoordinateScale = 1.0f;
-    const bool* mAbortFlag;
-    const bool* mPauseFlag;
+    const std::atomic<bool>* mAbortFlag;
+    const std::atomic<bool>* mPauseFlag;
 };
 
 } // namespace DozuViD

@@ -1,6 +1,7 @@
 #include "MobCuda/MobImageSymmetricConvolver.h"
 
 #include "MobCuda/MobImageConvolver.h"
+#include "MobCuda/MobImageSeparableBlur.h"
 #include "MobCuda/internal/KernelArguments.h"
 
 #include <cmath>
@@ -24,6 +25,25 @@ MobImage<float> MobImageSymmetricConvolver::gaussianKernel(unsigned int n, doubl
 MobImage<float> MobImageSymmetricConvolver::convolve(MobImage<float> source, MobImage<float> kernel,
                                                      bool skipUndefined)
 {
+    // Symmetric kernels on planes without undefined samples take the folded
+    // separable pass; undefined samples need the skipping convolution.
+    std::vector<float> half;
+    if (source.mData && source.mChannels == 1 && MobImageSeparableBlur::foldKernel(kernel, half)) {
+        bool undefined = false;
+        if (skipUndefined) {
+            const float u = source.mUndefinedValue;
+            const float* p = source.mData;
+            const std::uint64_t n = source.elementCount();
+            for (std::uint64_t i = 0; i < n && !undefined; ++i)
+                undefined = p[i] == u;
+        }
+        if (!undefined) {
+            MobImage<float> result(source.mWidth, source.mHeight, source.mDepth, 1, source.mUndefinedValue);
+            MobImage<float> scratch(source.mWidth, source.mHeight, 1, 1, source.mUndefinedValue);
+            MobImageSeparableBlur::blur(source, scratch, result, half);
+            return result;
+        }
+    }
     MobImage<float> temporary;
     MobImageConvolver::convolve(source, kernel, temporary, skipUndefined);
     MobImage<float> result;

@@ -50,13 +50,6 @@ int waitWhile(const std::atomic<bool>* flag, unsigned int periodMs)
     return 0;
 }
 
-int waitWhile(const bool* flag, unsigned int periodMs)
-{
-    while (flag && __atomic_load_n(flag, __ATOMIC_ACQUIRE))
-        sleep(periodMs);
-    return 0;
-}
-
 } // namespace Threads
 
 std::wstring utf8ToWide(const std::string& text)

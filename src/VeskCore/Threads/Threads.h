@@ -18,9 +18,8 @@ inline void setMaxThreads(int n) { setNumThreads(n); }
 inline void resetMaxThreads() { setMaxNumThreads(); }
 
 // While the flag is set, sleeps periodMs and tests it again; returns 0 once
-// it is clear. The flag is read from memory at every test.
+// it is clear. The flag is read anew at every test.
 int waitWhile(const std::atomic<bool>* flag, unsigned int periodMs);
-int waitWhile(const bool* flag, unsigned int periodMs);
 // Sleeps ms milliseconds; 0 yields the processor once.
 void sleep(unsigned int ms);
 

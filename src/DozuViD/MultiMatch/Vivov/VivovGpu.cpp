@@ -12,6 +12,7 @@
 #include "MobCuda/MobCuda.h"
 #include "MobCuda/MobCudaImageOperations.h"
 #include "MobCuda/MobDeviceImage.h"
+#include "MobCuda/MobImageSeparableBlur.h"
 #include "MobCuda/MobImageSymmetricConvolver.h"
 #include "MobCuda/MobImageWarperLUT.h"
 
@@ -75,8 +76,32 @@ void Vivov::blurLevelGpu(const MobDeviceImage<float>& source, MobDeviceImage<flo
     if (radius == 0)
         radius = 1;
     const MobImage<float> kernel = MobImageSymmetricConvolver::gaussianKernel(2 * radius + 1, sigma);
-    MobCuda::convolve(source, upload(kernel), scratch, false);
-    MobCuda::convolve(scratch, upload(kernel.transposed()), destination, false);
+    std::vector<float> half;
+    MobImageSeparableBlur::foldKernel(kernel, half);
+    const MobImage<float> taps(half.data(), static_cast<unsigned int>(half.size()), 1, 1, 1, true, -1.0f);
+    const MobDeviceImage<float> deviceTaps = upload(taps);
+    const int r = static_cast<int>(half.size()) - 1;
+    const unsigned int w = source.mWidth, h = source.mHeight;
+    const Device::Dim3 block = MobCuda::blockSize(MobCuda::currentDevice(), 32, 16);
+    const Device::Dim3 grid = MobCuda::gridSize(w, h, block);
+    const float* k = deviceTaps.mData;
+    MobCuda::launchAndSynchronize("SeparableRowKernel", grid, block, 0, [&](const Device::BlockContext& b) {
+        b.threads([&](const Device::Dim3& t) {
+            const unsigned int x = b.blockIdx.x * b.blockDim.x + t.x, y = b.blockIdx.y * b.blockDim.y + t.y;
+            if (x < w && y < h)
+                scratch.pixel(x, y)[0] = MobImageSeparableBlur::sampleRow(source.pixel(0, y), static_cast<int>(w),
+                                                                          static_cast<int>(x), k, r);
+        });
+    });
+    MobCuda::launchAndSynchronize("SeparableColumnKernel", grid, block, 0, [&](const Device::BlockContext& b) {
+        b.threads([&](const Device::Dim3& t) {
+            const unsigned int x = b.blockIdx.x * b.blockDim.x + t.x, y = b.blockIdx.y * b.blockDim.y + t.y;
+            if (x < w && y < h)
+                destination.pixel(x, y)[0] = MobImageSeparableBlur::sampleColumn(
+                    scratch.mData, scratch.pitchElements(), static_cast<int>(h), static_cast<int>(x),
+                    static_cast<int>(y), k, r);
+        });
+    });
 }
 
 void Vivov::computeResponseGpu(const MobDeviceImage<float>& level, MobDeviceImage<float>& response, int octave,

@@ -1,0 +1,110 @@
+#include "VeskCore/Math/Pnp.h"
+
+#include "VeskCore/Math/CvUtils.h"
+
+#include "support/LogCapture.h"
+#include "EstimationScenes.h"
+
+#include <gtest/gtest.h>
+
+using VeskCore::Pnp;
+
+namespace {
+
+// Rotation error in degrees and camera-centre error relative to the depth.
+void poseError(const Eigen::MatrixXd& P, const EstimationTest::PoseScene& s, double& degrees, double& position)
+{
+    Eigen::MatrixXd K, R;
+    Eigen::VectorXd t;
+    VeskCore::CvUtils::decomposeProjectionMatrix(P, K, R, t);
+    degrees = VeskTest::rotationErrorDegrees(R, s.R);
+    const Eigen::Vector3d c = -R.transpose() * Eigen::Vector3d(t);
+    const Eigen::Vector3d c0 = -s.R.transpose() * s.t;
+    position = (c - c0).norm() / 6.0;
+}
+
+} // namespace
+
+TEST(Pnp, NoiselessPointsGiveThePose)
+{
+    VeskTest::SyntheticRandom draw(51);
+    for (int trial = 0; trial < 5; ++trial) {
+        const auto s = EstimationTest::makePoseScene(draw, 40, 0.0);
+        Pnp pnp(s.K);
+        EXPECT_TRUE(pnp.getProjectionMatrix().isIdentity(0.0));
+        pnp.compute(s.data);
+        EXPECT_LT((pnp.getProjectionMatrix() - s.P).norm(), 1e-6 * s.P.norm()) << trial;
+        Eigen::VectorXd e;
+        pnp.computeErrors(s.data, e);
+        EXPECT_LT(e.maxCoeff(), 1e-12);
+    }
+    // Three correspondences: a pose that reprojects all three exactly.
+    const auto s = EstimationTest::makePoseScene(draw, 3, 0.0);
+    Pnp three(s.K);
+    three.compute(s.data);
+    Eigen::VectorXd e;
+    three.computeErrors(s.data, e);
+    EXPECT_LT(e.maxCoeff(), 1e-8);
+}
+
+TEST(Pnp, RecoversThePoseAtHalfAPixel)
+{
+    VeskTest::SyntheticRandom draw(52);
+    for (int trial = 0; trial < 3; ++trial) {
+        const auto s = EstimationTest::makePoseScene(draw, 200, 0.5);
+        Pnp pnp(s.K);
+        pnp.compute(s.data);
+        pnp.refine(s.data);
+        double deg, pos;
+        poseError(pnp.getProjectionMatrix(), s, deg, pos);
+        EXPECT_LT(deg, 0.1) << trial;
+        EXPECT_LT(pos, 1e-3) << trial;
+    }
+}
+
+TEST(Pnp, RefusalsAndUnchangedModels)
+{
+    VeskTest::SyntheticRandom draw(53);
+    const auto s = EstimationTest::makePoseScene(draw, 10, 0.0);
+    VeskTest::LogCapture log;
+    Pnp pnp(s.K);
+    pnp.compute(s.data.leftCols(2));
+    EXPECT_TRUE(log.contains("Invalid number of points."));
+    EXPECT_TRUE(pnp.getProjectionMatrix().isIdentity(0.0));
+    log.clear();
+    pnp.refine(s.data.leftCols(5));
+    EXPECT_TRUE(log.contains("Invalid input."));
+    EXPECT_TRUE(pnp.getProjectionMatrix().isIdentity(0.0));
+
+    // Every point behind the true camera: the true pose is never accepted,
+    // and whatever is accepted puts every point in front.
+    Eigen::MatrixXd behind = s.data;
+    for (int i = 0; i < behind.cols(); ++i) {
+        const Eigen::Vector3d c(0.3 * i - 1.5, 0.2 * (i % 3) - 0.2, -5.0 - 0.3 * i);
+        const Eigen::Vector3d X = s.R.transpose() * (c - s.t);
+        behind.block<3, 1>(0, i) = X;
+        behind.block<2, 1>(3, i) = EstimationTest::project(s.P, X);
+    }
+    Pnp none(s.K);
+    none.compute(behind);
+    const Eigen::MatrixXd Q = none.getProjectionMatrix();
+    EXPECT_GT((Q - s.P).norm(), 1e-3 * s.P.norm());
+    for (int i = 0; i < behind.cols(); ++i)
+        EXPECT_GE((s.K.inverse() * Q * behind.block<3, 1>(0, i).homogeneous())(2), 0.0);
+
+    // Refinement from the exact pose keeps it; a point 3 px off has error 9.
+    Pnp exact(s.K);
+    exact.compute(s.data);
+    const Eigen::MatrixXd P = exact.getProjectionMatrix();
+    exact.refine(s.data);
+    EXPECT_LT((exact.getProjectionMatrix() - P).norm(), 1e-6 * P.norm());
+    Eigen::MatrixXd off = s.data.leftCols(1);
+    off(4, 0) += 3.0;
+    Eigen::VectorXd e;
+    exact.computeErrors(off, e);
+    EXPECT_NEAR(e(0), 9.0, 1e-6);
+    log.clear();
+    exact.computeErrors(Eigen::MatrixXd::Ones(4, 3), e);
+    EXPECT_TRUE(log.contains("Invalid input."));
+    EXPECT_EQ(e.size(), 3);
+}
