@@ -15,7 +15,7 @@
 #include "VeskCore/Threads/Mutex.h"
 #include "VeskCore/Threads/Threads.h"
 
-#include <Eigen/Dense>
+#include "VeskCore/Math/DenseDecompositions.h"
 
 #include <cmath>
 #include <exception>

@@ -6,7 +6,7 @@
 #include "VeskCore/ObjectSystems/Stream.h"
 #include "VeskCore/Threads/Mutex.h"
 
-#include <Eigen/LU>
+#include "VeskCore/Math/DenseDecompositions.h"
 
 namespace VeskCore {
 template <>

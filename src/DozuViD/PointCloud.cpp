@@ -9,7 +9,7 @@
 #include "VeskCore/NanoFlann/NanoFlannEigen.h"
 #include "VeskCore/ObjectSystems/Stream.h"
 
-#include <Eigen/Dense>
+#include "VeskCore/Math/DenseDecompositions.h"
 
 #include <algorithm>
 #include <cmath>

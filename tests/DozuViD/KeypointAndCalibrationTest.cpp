@@ -6,7 +6,7 @@
 #include "DozuViD/CameraCalibration.h"
 #include "DozuViD/FeaturePointFrame.h"
 
-#include <Eigen/LU>
+#include "VeskCore/Math/DenseDecompositions.h"
 
 #include <cmath>
 #include <cstdlib>

@@ -19,8 +19,8 @@
 #include "support/RenderedScene.h"
 #include "support/SyntheticDataset.h"
 
+#include "VeskCore/Math/DenseDecompositions.h"
 #include <atomic>
-#include <Eigen/Dense>
 
 #include <algorithm>
 #include <cstring>

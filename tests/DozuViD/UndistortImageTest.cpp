@@ -8,7 +8,7 @@
 #include "DozuViD/PhotoFile.h"
 #include "VeskCore/Math/CvUtils.h"
 
-#include <Eigen/LU>
+#include "VeskCore/Math/DenseDecompositions.h"
 
 #include <cmath>
 #include <cstdio>

@@ -5,7 +5,7 @@
 #include <map>
 #include <utility>
 
-#include <Eigen/LU>
+#include "VeskCore/Math/DenseDecompositions.h"
 
 #include "VeskCore/Assert.h"
 #include "VeskCore/Math/CvUtils.h"

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <limits>
 
-#include <Eigen/Dense>
+#include "VeskCore/Math/DenseDecompositions.h"
 
 #include "VeskCore/Assert.h"
 

@@ -4,7 +4,7 @@
 #include "VeskCore/Math/CvUtils.h"
 #include "VeskCore/Math/FixedCameraInput.h"
 
-#include <Eigen/LU>
+#include "VeskCore/Math/DenseDecompositions.h"
 
 #include <limits>
 

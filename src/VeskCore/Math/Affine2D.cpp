@@ -2,7 +2,7 @@
 
 #include "VeskCore/Assert.h"
 
-#include <Eigen/Dense>
+#include "VeskCore/Math/DenseDecompositions.h"
 
 #include <cmath>
 

@@ -5,7 +5,7 @@
 #include <limits>
 #include <numeric>
 
-#include <Eigen/Dense>
+#include "VeskCore/Math/DenseDecompositions.h"
 
 #include "VeskCore/Assert.h"
 #include "VeskCore/Math/MathUtils.h"

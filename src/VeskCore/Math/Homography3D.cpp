@@ -5,7 +5,7 @@
 #include "VeskCore/Math/LevenbergMarquardt.h"
 #include "VeskCore/Math/PCA.h"
 
-#include <Eigen/Dense>
+#include "VeskCore/Math/DenseDecompositions.h"
 
 #include <cmath>
 

@@ -5,7 +5,7 @@
 #include "VeskCore/Math/CvUtils.h"
 #include "VeskCore/NanoFlann/NanoFlannEigen.h"
 
-#include <Eigen/Dense>
+#include "VeskCore/Math/DenseDecompositions.h"
 
 #include <cmath>
 #include <limits>

@@ -3,7 +3,7 @@
 #include "VeskCore/Assert.h"
 #include "VeskCore/Math/Plane.h"
 
-#include <Eigen/Dense>
+#include "VeskCore/Math/DenseDecompositions.h"
 
 #include <cmath>
 #include <cstring>

@@ -2,7 +2,7 @@
 
 #include "VeskCore/Assert.h"
 
-#include <Eigen/SVD>
+#include "VeskCore/Math/DenseDecompositions.h"
 
 #include <cmath>
 

@@ -7,7 +7,7 @@
 #include "VeskCore/Math/MathUtils.h"
 #include "VeskCore/Math/PoseParameters.h"
 
-#include <Eigen/Dense>
+#include "VeskCore/Math/DenseDecompositions.h"
 
 #include <cmath>
 #include <limits>

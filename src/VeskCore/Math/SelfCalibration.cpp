@@ -4,7 +4,7 @@
 #include "VeskCore/Math/CvUtils.h"
 #include "VeskCore/Math/LevenbergMarquardt.h"
 
-#include <Eigen/Dense>
+#include "VeskCore/Math/DenseDecompositions.h"
 
 #include <cmath>
 #include <limits>

@@ -6,7 +6,7 @@
 #include "VeskCore/Math/MathUtils.h"
 #include "VeskCore/Math/PoseParameters.h"
 
-#include <Eigen/Dense>
+#include "VeskCore/Math/DenseDecompositions.h"
 
 #include <algorithm>
 #include <cmath>

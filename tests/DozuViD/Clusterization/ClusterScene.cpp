@@ -5,7 +5,7 @@
 #include <map>
 
 #include <Eigen/Geometry>
-#include <Eigen/LU>
+#include "VeskCore/Math/DenseDecompositions.h"
 
 #include "DozuViD/FeaturePointFrame.h"
 #include "VeskCore/Math/Absolute.h"
