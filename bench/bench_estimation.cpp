@@ -3,6 +3,7 @@
 // installed, its linear solvers run on the same samples for comparison.
 #include <benchmark/benchmark.h>
 
+#include "VeskCore/Math/Fiore.h"
 #include "VeskCore/Math/Fundamental.h"
 #include "VeskCore/Math/Homography2D.h"
 #include "VeskCore/Math/Pnp.h"
@@ -10,7 +11,7 @@
 
 #include "support/SyntheticDataset.h"
 
-#include <Eigen/Dense>
+#include "VeskCore/Math/DenseDecompositions.h"
 
 #include <cmath>
 #include <random>
@@ -73,6 +74,44 @@ const Data& data()
     return d;
 }
 
+// 400 correspondences of one camera at 0.5 pixel noise (the pose scene of
+// data() with more points), for the estimators that take many.
+const Eigen::MatrixXd& manyPoses()
+{
+    static const Eigen::MatrixXd d = [] {
+        const int n = 400;
+        VeskTest::SyntheticDatasetOptions o;
+        o.seed = 4242;
+        o.numCameras = 1;
+        o.numPoints = n;
+        o.focalLength = 800.0;
+        o.width = 640;
+        o.height = 480;
+        o.cameraDistance = 7.0;
+        o.pointExtent = Eigen::Vector3d(2.0, 1.5, 2.0);
+        VeskTest::SyntheticDataset scene = VeskTest::SynthesizeDataset(o);
+        VeskTest::SyntheticNoiseOptions noise;
+        noise.pixelSigma = 0.5;
+        VeskTest::SynthesizeNoise(noise, &scene);
+        Eigen::MatrixXd m(5, n);
+        for (const VeskTest::SyntheticObservation& obs : scene.observations)
+            m.col(obs.point) << scene.points[static_cast<std::size_t>(obs.point)], obs.uv;
+        return m;
+    }();
+    return d;
+}
+
+// Root mean square reprojection error of P over 5 x N correspondences.
+double rmsPixels(const Eigen::MatrixXd& P, const Eigen::MatrixXd& data)
+{
+    double sum = 0.0;
+    for (Eigen::Index i = 0; i < data.cols(); ++i) {
+        const Eigen::Vector3d p = P.leftCols(3) * data.block<3, 1>(0, i) + P.col(3);
+        sum += (p.hnormalized() - data.block<2, 1>(3, i)).squaredNorm();
+    }
+    return std::sqrt(sum / static_cast<double>(data.cols()));
+}
+
 // kSamples samples of k columns each, drawn once.
 std::vector<Eigen::MatrixXd> samples(const Eigen::MatrixXd& all, int k)
 {
@@ -131,6 +170,26 @@ void BM_PnpSample(benchmark::State& state)
     }
 }
 BENCHMARK(BM_PnpSample)->Arg(3)->Arg(6);
+
+// Fiore's linear pose from minimal samples and from 400 correspondences (of
+// which it keeps the 300 with the smallest errors under its previous pose),
+// beside OpenCV's EPnP on the same data (BM_OpenCV_SolvePnP).
+void BM_Fiore(benchmark::State& state)
+{
+    const int n = static_cast<int>(state.range(0));
+    const std::vector<Eigen::MatrixXd> set =
+        n > data().pose.cols() ? std::vector<Eigen::MatrixXd>{manyPoses()} : samples(data().pose, n);
+    VeskCore::Fiore model(Eigen::MatrixXd(data().K));
+    model.compute(set[0]);
+    std::size_t i = 0;
+    for (auto _ : state) {
+        model.compute(set[i++ % set.size()]);
+        benchmark::DoNotOptimize(model.getProjectionMatrix().data());
+    }
+    model.compute(set[0]);
+    state.counters["rms_px"] = rmsPixels(model.getProjectionMatrix(), set[0]);
+}
+BENCHMARK(BM_Fiore)->Arg(6)->Arg(400)->Unit(benchmark::kMicrosecond);
 
 void BM_ResectionSample6(benchmark::State& state)
 {
@@ -238,7 +297,10 @@ void BM_OpenCV_SolvePnP(benchmark::State& state)
     const int method = static_cast<int>(state.range(1));
     std::vector<std::vector<cv::Point3f>> obj;
     std::vector<std::vector<cv::Point2f>> img;
-    for (const auto& s : samples(data().pose, static_cast<int>(state.range(0)))) {
+    const int n = static_cast<int>(state.range(0));
+    const std::vector<Eigen::MatrixXd> set =
+        n > data().pose.cols() ? std::vector<Eigen::MatrixXd>{manyPoses()} : samples(data().pose, n);
+    for (const auto& s : set) {
         obj.push_back(points3(s));
         img.push_back(points2(s, 3));
     }
@@ -253,12 +315,23 @@ void BM_OpenCV_SolvePnP(benchmark::State& state)
         cv::solvePnP(obj[k], img[k], K, cv::noArray(), rvec, tvec, false, method);
         benchmark::DoNotOptimize(rvec.data);
     }
+    cv::Mat rvec, tvec, R;
+    cv::solvePnP(obj[0], img[0], K, cv::noArray(), rvec, tvec, false, method);
+    cv::Rodrigues(rvec, R);
+    Eigen::MatrixXd Rt(3, 4);
+    for (int r = 0; r < 3; ++r) {
+        for (int c = 0; c < 3; ++c)
+            Rt(r, c) = R.at<double>(r, c);
+        Rt(r, 3) = tvec.at<double>(r);
+    }
+    state.counters["rms_px"] = rmsPixels(data().K * Rt, set[0]);
     state.SetLabel(method == cv::SOLVEPNP_EPNP ? "epnp" : method == cv::SOLVEPNP_SQPNP ? "sqpnp" : "p3p");
 }
 BENCHMARK(BM_OpenCV_SolvePnP)
     ->Args({4, cv::SOLVEPNP_P3P})
     ->Args({6, cv::SOLVEPNP_EPNP})
-    ->Args({6, cv::SOLVEPNP_SQPNP});
+    ->Args({6, cv::SOLVEPNP_SQPNP})
+    ->Args({400, cv::SOLVEPNP_EPNP});
 
 #endif
 

@@ -10,6 +10,7 @@
 #include "MobCuda/MobImagePool.h"
 #include "MobCuda/MobImageSymmetricConvolver.h"
 #include "VeskCore/Random.h"
+#include "VeskCore/Threads/Threads.h"
 #include "photoconsistency/MobImageMeanCalculatorEx.h"
 #include "photoconsistency/MobImageZNCCBuilder.h"
 
@@ -99,24 +100,32 @@ MobImage<float> sparseFeatures()
     return img;
 }
 
+// Distances from a float image: the threshold, the transform and the square
+// roots, on the given number of threads (0: all).
 void BM_DistanceTransformOurs(benchmark::State& state)
 {
     MobImage<float> img = sparseFeatures();
+    if (state.range(0) > 0)
+        VeskCore::Threads::setNumThreads(static_cast<int>(state.range(0)));
     for (auto _ : state)
         benchmark::DoNotOptimize(MobImageDistanceTransformBuilder::build(img, 0.5f).data());
+    VeskCore::Threads::setMaxNumThreads();
     perPixel(state);
 }
 
 void BM_DistanceTransformOpenCV(benchmark::State& state)
 {
     MobImage<float> img = sparseFeatures();
-    cv::Mat mask;
-    cv::compare(wrap(img), 0.5, mask, cv::CMP_LT); // features are the zeros
-    cv::Mat out;
+    const int threads = cv::getNumThreads();
+    if (state.range(0) > 0)
+        cv::setNumThreads(static_cast<int>(state.range(0)));
+    cv::Mat mask, out;
     for (auto _ : state) {
+        cv::compare(wrap(img), 0.5, mask, cv::CMP_LT); // features are the zeros
         cv::distanceTransform(mask, out, cv::DIST_L2, cv::DIST_MASK_PRECISE);
         benchmark::DoNotOptimize(out.data);
     }
+    cv::setNumThreads(threads);
     perPixel(state);
 }
 
@@ -126,5 +135,5 @@ BENCHMARK(BM_BlurOurs)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BlurOpenCV)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ZnccOurs)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ZnccOpenCV)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DistanceTransformOurs)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DistanceTransformOpenCV)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DistanceTransformOurs)->Arg(1)->Arg(0)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DistanceTransformOpenCV)->Arg(1)->Arg(0)->UseRealTime()->Unit(benchmark::kMillisecond);

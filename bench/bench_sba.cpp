@@ -1,10 +1,16 @@
-// Bundle optimiser: milliseconds per Levenberg-Marquardt iteration on a ring
-// of cameras looking out at a wall of points (about 200 observations per
-// camera), beside Ceres Solver's SPARSE_SCHUR on the same problem and
-// parameterisation. Both use the same number of threads (VESK_BENCH_THREADS,
-// default 4) and run a fixed number of iterations; the time per iteration is
-// the whole solve divided by the iterations, set-up included.
-// Run: VESK_BENCH_THREADS=4 bench_sba
+// Bundle optimiser beside Ceres Solver's SPARSE_SCHUR on the same problems.
+//
+// 1. A ring of cameras looking out at a wall of points (about 200
+//    observations per camera), the same parameterisation on both sides, a
+//    fixed number of iterations at VESK_BENCH_THREADS threads (default 4);
+//    milliseconds per iteration, set-up included.
+// 2. Bundle Adjustment in the Large problems read at run time from the shared
+//    data folder (see findBalFolder): every camera's pose, focal length and
+//    two radial terms and every point, a trivial loss, each solver to its own
+//    stop rules, at 1 and at 8 threads. Counters: total and per-iteration
+//    time, iterations, accepted steps, and the costs (half the sum of squared
+//    residuals).
+// Run: VESK_BENCH_THREADS=4 bench_sba [--benchmark_filter=BM_Bal]
 #include <benchmark/benchmark.h>
 
 #include "VeskSBA/BundleOptimizer.h"
@@ -255,13 +261,8 @@ void BM_CeresSparseSchur(benchmark::State& state)
 
 
 // ---------------------------------------------------------------------------
-// Bundle Adjustment in the Large problems, read at run time from the shared
-// data folder (VESK_DATA_DIR, or the first "shared/data" above the working
-// folder or the executable). Both solvers refine every camera (rotation,
-// translation, f, k1, k2) and every point with a trivial loss and run until
-// their own stop rules, at 1 and at 8 threads. Counters: the time of the
-// whole solve, the iterations, the time per iteration and the costs, as
-// half the sum of squared residuals.
+// Bundle Adjustment in the Large problems, from VESK_DATA_DIR/bal or the
+// first "shared/data/bal" above the working folder or the executable.
 
 // A BAL camera: Rodrigues rotation, translation, f, k1, k2; the projection
 // is p = -P / P.z, scaled by f (1 + k1 r^2 + k2 r^4).
@@ -397,6 +398,26 @@ double halfSquaredError(const BalProblem& b, const BalScene& s)
 
 constexpr int kBalMaxIterations = 100;
 
+// Sums over the runs of one benchmark.
+struct BalRun {
+    double totalMs;
+    int iterations;
+    int accepted;
+    double initialCost;
+    double finalCost;
+};
+
+void reportBal(benchmark::State& state, const BalRun& r)
+{
+    const double runs = static_cast<double>(state.iterations());
+    state.counters["total_ms"] = r.totalMs / runs;
+    state.counters["iterations"] = r.iterations / runs;
+    state.counters["ms_per_iteration"] = r.iterations ? r.totalMs / r.iterations : 0.0;
+    state.counters["initial_cost"] = r.initialCost;
+    state.counters["final_cost"] = r.finalCost;
+    state.counters["accepted"] = r.accepted / runs;
+}
+
 void runVeskBal(benchmark::State& state, const BalProblem* problem, bool schur)
 {
     const int threads = static_cast<int>(state.range(0));
@@ -427,13 +448,7 @@ void runVeskBal(benchmark::State& state, const BalProblem* problem, bool schur)
         finalCost = halfSquaredError(*problem, s);
         state.ResumeTiming();
     }
-    const double runs = static_cast<double>(state.iterations());
-    state.counters["total_ms"] = total / runs;
-    state.counters["iterations"] = iterations / runs;
-    state.counters["ms_per_iteration"] = iterations ? total / iterations : 0.0;
-    state.counters["initial_cost"] = initialCost;
-    state.counters["final_cost"] = finalCost;
-    state.counters["accepted"] = accepted / runs;
+    reportBal(state, BalRun{total, iterations, accepted, initialCost, finalCost});
 }
 
 struct BalCost {
@@ -484,13 +499,7 @@ void runCeresBal(benchmark::State& state, const BalProblem* problem)
         initialCost = summary.initial_cost;
         finalCost = summary.final_cost;
     }
-    const double runs = static_cast<double>(state.iterations());
-    state.counters["total_ms"] = total / runs;
-    state.counters["iterations"] = iterations / runs;
-    state.counters["ms_per_iteration"] = iterations ? total / iterations : 0.0;
-    state.counters["initial_cost"] = initialCost;
-    state.counters["final_cost"] = finalCost;
-    state.counters["accepted"] = accepted / runs;
+    reportBal(state, BalRun{total, iterations, accepted, initialCost, finalCost});
 }
 
 std::filesystem::path findBalFolder()

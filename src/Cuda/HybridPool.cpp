@@ -98,7 +98,7 @@ bool HybridPool::addGpuDevices(const std::string& list, const std::string& minim
     while (words >> word) {
         int id = 0;
         if (!parseDeviceId(word, id)) {
-            VESK_FAIL("HybridPool::addGpuDevices - Skipping \"%s\": not a device id.", word.c_str());
+            VESK_ASSERT(false, "HybridPool::addGpuDevices - Skipping \"%s\": not a device id.", word.c_str());
             continue;
         }
         addGpuDevice(id, minimumCapability);
@@ -129,7 +129,7 @@ bool HybridPool::addGpuDevice(int id, const std::string& minimumCapability)
         mDevices[id].worker = std::make_unique<GPUWorker>(id);
     } catch (const std::exception& e) {
         mDevices.erase(id);
-        VESK_FAIL("HybridPool::addGpuDevice - Device %d: %s", id, e.what());
+        VESK_ASSERT(false, "HybridPool::addGpuDevice - Device %d: %s", id, e.what());
         return false;
     }
     return true;

@@ -15,7 +15,7 @@
 #include "VeskCore/Threads/Mutex.h"
 #include "VeskCore/Threads/Threads.h"
 
-#include <Eigen/Dense>
+#include "VeskCore/Math/DenseDecompositions.h"
 
 #include <cmath>
 #include <exception>
@@ -127,10 +127,7 @@ void Camera::setCalibration(const VeskCore::Pointer0<CameraCalibration>& calibra
 
 Eigen::MatrixXd Camera::getK() const
 {
-    if (!mCalibration) {
-        VESK_FAIL("Invalid pointer.");
-        return Eigen::MatrixXd::Zero(3, 3);
-    }
+    VESK_CHECK(mCalibration, Eigen::MatrixXd::Zero(3, 3), "Invalid pointer.");
     return mCalibration->getK();
 }
 
@@ -323,30 +320,21 @@ void Camera::refreshProjection()
 
 void Camera::setRotation(const Eigen::MatrixXd& R)
 {
-    if (R.rows() != 3 || R.cols() != 3) {
-        VESK_FAIL("Invalid input.");
-        return;
-    }
+    VESK_CHECK(R.rows() == 3 && R.cols() == 3, , "Invalid input.");
     mR = R;
     updateDerived(true);
 }
 
 void Camera::setTranslation(const Eigen::VectorXd& t)
 {
-    if (t.size() != 3) {
-        VESK_FAIL("Invalid input.");
-        return;
-    }
+    VESK_CHECK(t.size() == 3, , "Invalid input.");
     mT = t;
     updateDerived(true);
 }
 
 void Camera::setProjectionMatrix(const Eigen::MatrixXd& P)
 {
-    if (P.rows() != 3 || P.cols() != 4) {
-        VESK_FAIL("Invalid input.");
-        return;
-    }
+    VESK_CHECK(P.rows() == 3 && P.cols() == 4, , "Invalid input.");
     mP = P;
     Eigen::MatrixXd K, R;
     Eigen::VectorXd t;
@@ -365,10 +353,7 @@ void Camera::setProjectionMatrix(const Eigen::MatrixXd& P)
 
 void Camera::setCalibratedProjectionMatrix(const Eigen::MatrixXd& P)
 {
-    if (P.rows() != 3 || P.cols() != 4 || !mCalibration) {
-        VESK_FAIL("Invalid input.");
-        return;
-    }
+    VESK_CHECK(P.rows() == 3 && P.cols() == 4 && mCalibration, , "Invalid input.");
     mP = P;
     const Eigen::MatrixXd Rt = mCalibration->getKInverse() * P;
     mR = Rt.leftCols(3);
@@ -408,10 +393,7 @@ void Camera::rotateAboutPoint(double cx, double cy, double cz, double ax, double
 
 void Camera::applyTransform(const Eigen::MatrixXd& T)
 {
-    if (T.rows() != 4 || T.cols() != 4) {
-        VESK_FAIL("Invalid input.");
-        return;
-    }
+    VESK_CHECK(T.rows() == 4 && T.cols() == 4, , "Invalid input.");
     Eigen::MatrixXd P = mP * T;
     const double s = P.block(2, 0, 1, 3).norm();
     P /= s;
@@ -443,10 +425,7 @@ bool Camera::projectPoint(const Eigen::Vector3d& X, Eigen::Vector2d& out, bool d
 
 bool Camera::projectPoint(const Eigen::MatrixXd& X, Eigen::MatrixXd& out, bool distort) const
 {
-    if (X.size() < 3) {
-        VESK_FAIL("Invalid input.");
-        return false;
-    }
+    VESK_CHECK(X.size() >= 3, false, "Invalid input.");
     Eigen::Vector2d p;
     const bool visible = projectPoint(Eigen::Vector3d(X(0), X(1), X(2)), p, distort);
     out = p;
@@ -527,7 +506,7 @@ void Camera::load(VeskCore::InStream& stream)
     stream.read(tRows);
     stream.read(tCols);
     if (!stream.hasError() && (tRows != 3 || tCols != 1)) {
-        VESK_FAIL("Invalid translation size in stream: %d x %d.", tRows, tCols);
+        VESK_ASSERT(false, "Invalid translation size in stream: %d x %d.", tRows, tCols);
         stream.setError();
     }
     for (Eigen::Index i = 0; i < 3 && !stream.hasError(); ++i)

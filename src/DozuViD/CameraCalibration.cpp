@@ -6,7 +6,7 @@
 #include "VeskCore/ObjectSystems/Stream.h"
 #include "VeskCore/Threads/Mutex.h"
 
-#include <Eigen/LU>
+#include "VeskCore/Math/DenseDecompositions.h"
 
 namespace VeskCore {
 template <>
@@ -42,10 +42,7 @@ void CameraCalibration::updateInverse() { mKInverse = mK.inverse(); }
 
 void CameraCalibration::setK(const Eigen::MatrixXd& K)
 {
-    if (K.rows() != 3 || K.cols() != 3) {
-        VESK_FAIL("Invalid matrix size.");
-        return;
-    }
+    VESK_CHECK(K.rows() == 3 && K.cols() == 3, , "Invalid matrix size.");
     mK = K;
     updateInverse();
 }
@@ -133,7 +130,7 @@ void CameraCalibration::load(VeskCore::InStream& stream)
     stream.read(n);
     stream.read(columns);
     if (!stream.hasError() && (n != 5 || columns != 1)) {
-        VESK_FAIL("Invalid distortion size in stream: %d x %d.", n, columns);
+        VESK_ASSERT(false, "Invalid distortion size in stream: %d x %d.", n, columns);
         stream.setError();
     }
     if (!stream.hasError())

@@ -70,6 +70,10 @@ const Entry kTable[] = {
     {"ConstrainedBAAdjustInternals", "1"},
     {"ConstrainedBAAdjustRDist", "1"},
     {"ConstrainedBAAdjustTangential", "0"},
+    // Global orientation.
+    {"GlobalReconstruction", "0"},
+    {"GlobalReconstructionMinCameras", "15"},
+    {"IncrementalAfterGlobalReconstruction", "0"},
 };
 
 std::string text(const VeskCore::Settings* settings, const std::string& key)

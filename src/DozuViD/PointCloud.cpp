@@ -9,7 +9,7 @@
 #include "VeskCore/NanoFlann/NanoFlannEigen.h"
 #include "VeskCore/ObjectSystems/Stream.h"
 
-#include <Eigen/Dense>
+#include "VeskCore/Math/DenseDecompositions.h"
 
 #include <algorithm>
 #include <cmath>
@@ -91,10 +91,7 @@ VeskCore::Object* PointCloud::createFromStream(VeskCore::InStream& stream)
 
 Point* PointCloud::getPoint(std::uint32_t index) const
 {
-    if (index >= mPoints.size()) {
-        VESK_FAIL("Invalid input.");
-        return nullptr;
-    }
+    VESK_CHECK(index < mPoints.size(), nullptr, "Invalid input.");
     return mPoints[index];
 }
 
@@ -129,10 +126,7 @@ bool PointCloud::removePoint(Point* point)
 
 bool PointCloud::removePointAt(std::uint32_t index)
 {
-    if (index >= mPoints.size()) {
-        VESK_FAIL("Invalid input.");
-        return false;
-    }
+    VESK_CHECK(index < mPoints.size(), false, "Invalid input.");
     mPoints.erase(mPoints.begin() + index);
     return true;
 }
@@ -314,10 +308,7 @@ double PointCloud::getMeanPointRadius()
 
 void PointCloud::transform(const Eigen::MatrixXd& M, bool updateBox)
 {
-    if (M.rows() != 4 || M.cols() != 4) {
-        VESK_FAIL("Invalid input.");
-        return;
-    }
+    VESK_CHECK(M.rows() == 4 && M.cols() == 4, , "Invalid input.");
     auto apply = [&M](const Eigen::Vector3d& p) {
         const Eigen::Vector4d h = M * Eigen::Vector4d(p(0), p(1), p(2), 1.0);
         return Eigen::Vector3d(h(0) / h(3), h(1) / h(3), h(2) / h(3));

@@ -71,7 +71,7 @@ bool PointCloud::savePointsDescriptors(const CameraList& cameras, std::ostream& 
     }
     if (!complete) {
         if (any)
-            VESK_FAIL("Not all points descriptors are correctly loaded.");
+            VESK_ASSERT(false, "Not all points descriptors are correctly loaded.");
         all.clear();
     }
     const std::int32_t n = static_cast<std::int32_t>(all.size());
@@ -158,7 +158,7 @@ bool PointCloud::loadPointsDescriptors(const CameraList& cameras, std::istream& 
         p->second->addFeaturePoint(f);
     }
     if (n != 0 && !hasFeaturePointsForAllCameras())
-        VESK_FAIL("Not all points descriptors have been loaded.");
+        VESK_ASSERT(false, "Not all points descriptors have been loaded.");
     return true;
 }
 

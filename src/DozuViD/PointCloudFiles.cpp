@@ -71,10 +71,7 @@ VeskCore::Pointer0<PointCloud> PointCloud::importPly(const std::string& path)
     std::string line;
     getLine(in, line);
     getLine(in, line);
-    if (line.find("ascii") == std::string::npos) {
-        VESK_FAIL("Only ascii ply supported in import");
-        return nullptr;
-    }
+    VESK_CHECK(line.find("ascii") != std::string::npos, nullptr, "Only ascii ply supported in import");
     std::string element, vertex;
     std::uint64_t count = 0;
     if (!(in >> element >> vertex >> count) || element.find("element") == std::string::npos ||

@@ -66,7 +66,7 @@ bool readMatrix(VeskCore::InStream& stream, Eigen::MatrixXd& m)
         return false;
     const std::uint64_t count = static_cast<std::uint64_t>(rows < 0 ? 0 : rows) * static_cast<std::uint64_t>(cols < 0 ? 0 : cols);
     if (rows < 0 || cols < 0 || count > stream.remaining() / 8) {
-        VESK_FAIL("Invalid matrix size in stream: %d x %d.", rows, cols);
+        VESK_ASSERT(false, "Invalid matrix size in stream: %d x %d.", rows, cols);
         stream.setError();
         return false;
     }
@@ -113,7 +113,7 @@ void ViewMatch::load(VeskCore::InStream& stream)
     if (!stream.read(n))
         return;
     if (n < 0 || static_cast<std::uint64_t>(n) > stream.remaining() / 4) {
-        VESK_FAIL("Invalid count in stream: %d.", n);
+        VESK_ASSERT(false, "Invalid count in stream: %d.", n);
         stream.setError();
         return;
     }

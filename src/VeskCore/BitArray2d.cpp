@@ -5,7 +5,6 @@
 #include <ostream>
 #include <stdexcept>
 
-
 #include "CImg.h"
 #include "VeskCore/Assert.h"
 #include "VeskCore/ObjectSystems/Stream.h"
@@ -253,10 +252,7 @@ BitArray2d BitArray2d::remap(const Eigen::MatrixXd& K, const Eigen::VectorXd& di
     BitArray2d result(mWidth, mHeight);
     if (mWidth == 0 || mHeight == 0)
         return result;
-    if (K.rows() != 3 || K.cols() != 3) {
-        VESK_FAIL("Invalid input.");
-        return result;
-    }
+    VESK_CHECK(K.rows() == 3 && K.cols() == 3, result, "Invalid input.");
     // Entry y * width + x: the source position of result pixel (x, y).
     std::vector<double> table(2 * static_cast<std::size_t>(mWidth) * mHeight);
     ImageUtils::generateLUT(mWidth, mHeight, table.data(), K, distortion, 1.0, distortPositions);

@@ -149,7 +149,7 @@ TEST(CameraGeometry, WorldMotionsKeepProjections)
     unit.scale(2, 2, 2);
     EXPECT_TRUE(unit.getCenter().isApprox(Eigen::Vector3d(0, 2, 0), 1e-12));
 
-    SceneTest::LogCapture log;
+    VeskTest::LogCapture log;
     unit.setRotation(Eigen::MatrixXd::Identity(2, 2));
     unit.setCalibratedProjectionMatrix(Eigen::MatrixXd::Identity(3, 4)); // uncalibrated
     EXPECT_TRUE(log.contains("Invalid input."));

@@ -11,7 +11,7 @@ using namespace DozuViD;
 
 TEST(CameraImage, DecodeThumbnailsAndFailures)
 {
-    SceneTest::LogCapture log;
+    VeskTest::LogCapture log;
     const std::string dir = SceneTest::tempDir();
     // A 40 x 30 binary PPM.
     {

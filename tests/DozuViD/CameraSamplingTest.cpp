@@ -67,7 +67,7 @@ TEST(CameraSampling, NearestAndWindowedColours)
 
     Pointer0<Camera> bare(new Camera);
     bare->setImagePath(s.folder + "p.png", 40, 30);
-    SceneTest::LogCapture log;
+    VeskTest::LogCapture log;
     EXPECT_EQ(bare->sampleColors(X, &s.settings, false, 1.0, 0).maxCoeff(), -1.0f);
     EXPECT_TRUE(log.contains("Error creating undistorted image"));
     EXPECT_EQ(bare->sampleColors(Eigen::MatrixXd(2, 3), &s.settings, false, 1.0, 0).maxCoeff(), -1.0f);

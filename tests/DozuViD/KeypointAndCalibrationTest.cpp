@@ -6,7 +6,7 @@
 #include "DozuViD/CameraCalibration.h"
 #include "DozuViD/FeaturePointFrame.h"
 
-#include <Eigen/LU>
+#include "VeskCore/Math/DenseDecompositions.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -78,7 +78,7 @@ TEST(FeaturePointFrame, DescriptorsAndSignatures)
 
 TEST(FeaturePointFrame, ConjugatesAndWalks)
 {
-    SceneTest::LogCapture log;
+    VeskTest::LogCapture log;
     Pointer0<Camera> camera(new Camera);
     auto* a = new FeaturePointFrame(camera, 0, 0, 1, 0, nullptr, 0, true, 0);
     FeaturePointFrame b(camera, 0.05f, 0.05f, 1, 0, nullptr, 0, true, 0), c(camera, 0.1f, 0, 1, 0, nullptr, 0, true, 0);
@@ -112,7 +112,7 @@ TEST(FeaturePointFrame, ConjugatesAndWalks)
 
 TEST(CameraCalibration, DefaultsAndInverse)
 {
-    SceneTest::LogCapture log;
+    VeskTest::LogCapture log;
     CameraCalibration c;
     EXPECT_TRUE(c.getK().isIdentity());
     EXPECT_TRUE(c.getKInverse().isIdentity());
@@ -178,7 +178,7 @@ TEST(CalibrationXml, WriteReadAndCheckWithXmllint)
 
 TEST(CalibrationXml, ReaderRules)
 {
-    SceneTest::LogCapture log;
+    VeskTest::LogCapture log;
     const std::string dir = SceneTest::tempDir();
     auto file = [&dir](const std::string& name, const std::string& text) {
         std::ofstream(dir + "/" + name) << text;

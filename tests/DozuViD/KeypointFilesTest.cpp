@@ -60,7 +60,7 @@ TEST(KeypointTextFiles, CountsBeyondTheFileAreRefused)
     Pointer0<Camera> camera(new Camera);
     DescriptorsLoader loader;
     for (const char* text : {"2000000000 128\n1 2 3 4\n", "1 2000000000\n1 2 3 4\n", "-1 128\n", "x y\n"}) {
-        SceneTest::LogCapture log;
+        VeskTest::LogCapture log;
         std::istringstream in(text);
         EXPECT_FALSE(loader.readKeypoints(in, camera)) << text;
         EXPECT_TRUE(log.contains("Invalid keypoint file header.")) << text;
@@ -100,7 +100,7 @@ TEST(KeypointTextFiles, WriteThenReadAgain)
     EXPECT_EQ(k->getLabel(), 0);
 
     camera->getFeaturePoints().push_back(nullptr);
-    SceneTest::LogCapture log;
+    VeskTest::LogCapture log;
     std::ostringstream partial;
     EXPECT_FALSE(loader.writeKeypoints(partial, camera));
     EXPECT_TRUE(log.contains("Feature have not a floating point descriptors."));
@@ -138,13 +138,13 @@ TEST(KeypointLoader, FloatFileFirstThenBool)
             write("bool", 3);
         Pointer0<Camera> camera(new Camera);
         camera->setImagePath(photo, 10, 10);
-        SceneTest::LogCapture log;
+        VeskTest::LogCapture log;
         KeypointLoader loader(camera, nullptr);
         loader.load();
         EXPECT_EQ(camera->getFeaturePoints().size(), c.keypoints);
         EXPECT_TRUE(log.contains(c.line)) << c.line;
     }
-    SceneTest::LogCapture log;
+    VeskTest::LogCapture log;
     KeypointLoader nothing(nullptr, nullptr);
     nothing.load();
     EXPECT_TRUE(log.contains("Invalid input."));

@@ -49,7 +49,7 @@ TEST(NearViewSearch, FastScoresOfSharedKeypoints)
                                              cameraWith(few), cameraWith({shared[0]}),
                                              cameraWith(std::vector<std::vector<float>>(shared.begin(), shared.begin() + 60), 9)};
     VeskCore::SettingsXml settings;
-    SceneTest::LogCapture log;
+    VeskTest::LogCapture log;
     NearViewSearch search(nullptr, cameras, &settings, nullptr, nullptr, nullptr);
     const Eigen::MatrixXd s = search.findCandidatePairs();
     EXPECT_TRUE(log.contains("Finding candidate pairs."));

@@ -104,7 +104,7 @@ TEST(PointCloud, BoundingBoxesAndRadius)
 
 TEST(PointCloud, ListEditsAndTransforms)
 {
-    SceneTest::LogCapture log;
+    VeskTest::LogCapture log;
     PointCloud cloud;
     Point* a = pointAt(1, 2, 3);
     Point* b = pointAt(-1, 0, 4);
@@ -163,7 +163,7 @@ struct DescriptorScene {
 
 TEST(PointCloudDescriptors, BlockRoundTrip)
 {
-    SceneTest::LogCapture log;
+    VeskTest::LogCapture log;
     DescriptorScene scene;
     std::stringstream block;
     ASSERT_TRUE(scene.cloud.savePointsDescriptors(scene.cameras(), block));
@@ -194,7 +194,7 @@ TEST(PointCloudDescriptors, BlockRoundTrip)
 
 TEST(PointCloudDescriptors, IncompleteAndInvalidBlocks)
 {
-    SceneTest::LogCapture log;
+    VeskTest::LogCapture log;
     DescriptorScene partial(false);
     std::stringstream block;
     ASSERT_TRUE(partial.cloud.savePointsDescriptors(partial.cameras(), block));
@@ -234,7 +234,7 @@ TEST(PointCloudDescriptors, IncompleteAndInvalidBlocks)
     EXPECT_TRUE(log.contains("Not all points descriptors have been loaded."));
     // An empty block leaves the cloud incomplete without a warning.
     DescriptorScene empty(false);
-    SceneTest::LogCapture quiet;
+    VeskTest::LogCapture quiet;
     std::istringstream zero(std::string(4, '\0'));
     EXPECT_TRUE(empty.cloud.loadPointsDescriptors(empty.cameras(), zero));
     EXPECT_FALSE(quiet.contains("Warning"));
@@ -242,7 +242,7 @@ TEST(PointCloudDescriptors, IncompleteAndInvalidBlocks)
 
 TEST(PointCloudFiles, AsciiPlyImport)
 {
-    SceneTest::LogCapture log;
+    VeskTest::LogCapture log;
     const std::string dir = SceneTest::tempDir();
     const std::string xyz = "property float x\nproperty float y\nproperty float z\n";
     const std::string rgb = "property uchar red\nproperty uchar green\nproperty uchar blue\n";

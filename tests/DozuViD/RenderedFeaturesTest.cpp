@@ -12,18 +12,22 @@
 #include "DozuViD/MultiMatch/ViewMatchWorker.h"
 #include "DozuViD/MultiMatch/VivovExtractor.h"
 #include "DozuViD/PhotoFile.h"
+#include "DozuViD/Point.h"
 #include "DozuViD/ViewMatch.h"
 #include "Platform/Device/EmulatedBackend.h"
 #include "VeskCore/Settings/SettingsXml.h"
 #include "support/RenderedScene.h"
+#include "support/SyntheticDataset.h"
 
+#include "VeskCore/Math/DenseDecompositions.h"
 #include <atomic>
-#include <Eigen/Dense>
 
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <list>
 #include <memory>
+#include <set>
 #include <sstream>
 
 using namespace DozuViD;
@@ -366,4 +370,64 @@ TEST(MiddleburyTemple, AdjacentViewsAreVerified)
     }
     EXPECT_GE(accepted, (n - 1) * 2 / 3);
     std::printf("[ temple ] %d of %d adjacent pairs verified, %d with at least 100 inliers\n", accepted, n - 1, hundred);
+}
+
+// The relative orientation of adjacent views from tracks of matched
+// keypoints: four views of the aerial grid (a 2 x 2 block) matched
+// pairwise, tracks from the conjugate links with one keypoint per view.
+TEST(RenderedAerialGrid, RelativeOrientationOfAdjacentViews)
+{
+    const VeskTest::RenderedScene scene = VeskTest::loadScene("aerial_grid");
+    SceneRun run({scene.cameras[6], scene.cameras[7], scene.cameras[11], scene.cameras[12]});
+    run.extract();
+    for (int i = 0; i < 4; ++i)
+        for (int j = i + 1; j < 4; ++j)
+            run.match(i, j);
+
+    std::vector<std::unique_ptr<Point>> tracks;
+    std::set<FeaturePointFrame*> seen;
+    for (const Pointer0<Camera>& c : run.cameras)
+        for (FeaturePointFrame* k : c->getFeaturePoints()) {
+            if (seen.count(k))
+                continue;
+            std::list<FeaturePointFrame*> track;
+            k->collectTrack(track);
+            std::set<Camera*> views;
+            bool once = true;
+            for (FeaturePointFrame* f : track) {
+                seen.insert(f);
+                once = once && views.insert(f->getCamera()).second;
+            }
+            if (!once || views.size() < 3)
+                continue;
+            tracks.emplace_back(new Point());
+            for (FeaturePointFrame* f : track) {
+                Eigen::MatrixXd uv(2, 1);
+                uv << f->getX(), f->getY();
+                tracks.back()->addObservation(f->getCamera(), uv);
+                tracks.back()->addCamera(f->getCamera());
+            }
+        }
+
+    for (const std::pair<int, int> pair : {std::make_pair(1, 0), std::make_pair(3, 2)}) {
+        Camera* first = run.cameras[static_cast<std::size_t>(pair.first)].get();
+        Camera* second = run.cameras[static_cast<std::size_t>(pair.second)].get();
+        ViewMatch match(first, second, &run.settings);
+        for (const auto& t : tracks)
+            if (t->hasObservation(first) && t->hasObservation(second))
+                match.addPoint(t.get());
+        Eigen::Matrix3d R;
+        Eigen::Vector3d t;
+        const std::int32_t count = match.computeRelativeOrientation(R, t, 10, 2.0);
+        const VeskTest::SceneCamera& a = run.truth[static_cast<std::size_t>(pair.first)];
+        const VeskTest::SceneCamera& b = run.truth[static_cast<std::size_t>(pair.second)];
+        const double rotation = VeskTest::rotationErrorDegrees(R, b.R * a.R.transpose());
+        const Eigen::Vector3d direction = (b.R * (a.centre() - b.centre())).normalized();
+        const double angle = std::acos(std::min(1.0, t.normalized().dot(direction))) * 180.0 / 3.141592653589793;
+        std::printf("[ relative orientation %s - %s ] %zu tracks, %d kept: rotation %.4f deg, direction %.4f deg\n",
+                    a.name.c_str(), b.name.c_str(), match.getPoints().size(), count, rotation, angle);
+        EXPECT_GE(count, 50);
+        EXPECT_LT(rotation, 0.1);
+        EXPECT_LT(angle, 1.0);
+    }
 }

@@ -77,7 +77,7 @@ struct Scene {
 
 TEST(SceneStream, RoundTripToIdenticalBytes)
 {
-    SceneTest::LogCapture log;
+    VeskTest::LogCapture log;
     Scene scene;
     const std::vector<char> first = SceneTest::saveObjects({scene.cloud.get(), scene.a.get(), scene.b.get()});
     auto in = SceneTest::loadObjects(first);
@@ -133,7 +133,7 @@ TEST(SceneStream, RoundTripToIdenticalBytes)
 
 TEST(SceneStream, InvalidRecordsFailTheLoad)
 {
-    SceneTest::LogCapture log;
+    VeskTest::LogCapture log;
     Scene scene;
     const std::vector<char> good = SceneTest::saveObjects({scene.cloud.get()});
     // Every truncation fails as a whole.
@@ -231,7 +231,7 @@ TEST(SceneStream, OlderVersionRecordsLoad)
     for (const char* tag : {"Pelvar_0402", "Pelvar_0410", "Pelvar_0411", "Pelvar_0415", "Pelvar_0418",
                             "Pelvar_0420", "Pelvar_0423", "Pelvar_0426", "Pelvar_0427", "Pelvar_0430"}) {
         SCOPED_TRACE(tag);
-        SceneTest::LogCapture log;
+        VeskTest::LogCapture log;
         const std::string t = tag;
         auto in = SceneTest::loadObjects(oldScene(t));
         ASSERT_TRUE(in) << log.text();
@@ -272,7 +272,7 @@ TEST(SceneStream, OlderVersionRecordsLoad)
         EXPECT_EQ(SceneTest::saveObjects({c2.get(), p2.get()}), saved);
     }
     // An old point that repeats a camera id loads all the same.
-    SceneTest::LogCapture log;
+    VeskTest::LogCapture log;
     auto in = SceneTest::loadObjects(oldScene("Pelvar_0423", {3, 3, 3}));
     ASSERT_TRUE(in);
     Pointer0<Camera> camera(dynamic_cast<Camera*>(in->getObjectAt(0)));

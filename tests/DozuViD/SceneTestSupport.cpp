@@ -1,7 +1,5 @@
 #include "SceneTestSupport.h"
 
-#include "VeskCore/ObjectSystems/InitTerm.h"
-
 #include <filesystem>
 #include <sstream>
 #include <unistd.h>
@@ -50,13 +48,5 @@ std::string tempDir()
     char* made = mkdtemp(pattern.data());
     return made ? std::string(made) : std::string();
 }
-
-namespace {
-class Startup : public ::testing::Environment {
-public:
-    void SetUp() override { VeskCore::InitTerm::executeInitializers(); }
-};
-[[maybe_unused]] ::testing::Environment* const gStartup = ::testing::AddGlobalTestEnvironment(new Startup);
-} // namespace
 
 } // namespace SceneTest

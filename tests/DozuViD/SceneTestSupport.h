@@ -1,34 +1,16 @@
 #pragma once
-// Helpers of the scene model tests: start-up, log capture, stream round
-// trips and temporary folders.
+// Helpers of the scene model tests: stream round trips, hand-made records
+// and temporary folders.
 #include <gtest/gtest.h>
 
-#include "VeskCore/Logger.h"
+#include "support/LogCapture.h"
 #include "VeskCore/ObjectSystems/Stream.h"
 
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
 namespace SceneTest {
-
-class LogCapture : public VeskCore::LogListener {
-public:
-    LogCapture() { VeskCore::Logger::instance().addListener(this, 100); }
-    ~LogCapture() override { VeskCore::Logger::instance().removeListener(this); }
-    void write(const char* text) override
-    {
-        std::lock_guard<std::mutex> lock(mMutex);
-        mText += text;
-    }
-    bool contains(const std::string& s) const { return mText.find(s) != std::string::npos; }
-    std::string text() const { return mText; }
-
-private:
-    std::mutex mMutex;
-    std::string mText;
-};
 
 // The bytes of a stream holding the given top-level objects.
 std::vector<char> saveObjects(const std::vector<VeskCore::Object*>& objects, const std::string& tag = "Pelvar_0430");

@@ -8,7 +8,7 @@
 #include "DozuViD/PhotoFile.h"
 #include "VeskCore/Math/CvUtils.h"
 
-#include <Eigen/LU>
+#include "VeskCore/Math/DenseDecompositions.h"
 
 #include <cmath>
 #include <cstdio>
@@ -149,7 +149,7 @@ TEST(UndistortImage, DamagedCacheFilesAreRebuilt)
             out.write(reinterpret_cast<const char*>(&c.h), 4);
             out << std::string(c.payload, '\x7f');
         }
-        SceneTest::LogCapture log;
+        VeskTest::LogCapture log;
         UndistortImage image(plain, folder.path, 0u, 1, true, 2);
         EXPECT_TRUE(log.contains("Readed Raw Image is corrupted")) << c.w << " " << c.payload;
         EXPECT_EQ(image.getGrayData()[100], expected);

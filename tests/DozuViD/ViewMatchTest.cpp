@@ -100,7 +100,7 @@ TEST(ViewMatch, StreamRoundTripToIdenticalBytes)
     m->addPoint(p1);
     m->setRejected();
 
-    SceneTest::LogCapture log;
+    VeskTest::LogCapture log;
     const auto bytes = SceneTest::saveObjects({m.get()});
     auto in = SceneTest::loadObjects(bytes);
     ASSERT_TRUE(in);
@@ -168,7 +168,7 @@ TEST(ViewMatch, CountsBeyondTheRemainingBytesFailTheLoad)
         std::memcpy(bad.data() + at, &huge, 4);
         if (at != bytes.size() - 4)
             std::memcpy(bad.data() + at + 4, &huge, 4);
-        SceneTest::LogCapture log;
+        VeskTest::LogCapture log;
         EXPECT_FALSE(SceneTest::loadObjects(bad)) << at;
         EXPECT_TRUE(log.contains("Invalid")) << at;
     }

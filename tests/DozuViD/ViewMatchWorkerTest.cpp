@@ -204,7 +204,7 @@ TEST(ViewMatchWorker, RejectionsAndLinks)
     }
     {
         Pair p(9, false, 0);
-        SceneTest::LogCapture log;
+        VeskTest::LogCapture log;
         ViewMatchWorker w(p.match.get(), true, false, &p.settings, nullptr, nullptr, nullptr);
         EXPECT_EQ(w.run(), 0u);
         EXPECT_TRUE(log.contains("Pair A <-> B rejected : Too few Matches ( 9)"));
@@ -229,7 +229,7 @@ TEST(ViewMatchWorker, VerificationChoosesTheModelOfTheScene)
 {
     for (bool planar : {false, true}) {
         Pair p(300, planar, 150);
-        SceneTest::LogCapture log;
+        VeskTest::LogCapture log;
         ViewMatchWorker w(p.match.get(), true, false, &p.settings, nullptr, nullptr, nullptr);
         ASSERT_EQ(w.run(), 0u);
         EXPECT_TRUE(p.match->isAccepted());
@@ -251,7 +251,7 @@ TEST(ViewMatchWorker, VerificationChoosesTheModelOfTheScene)
     for (FeaturePointFrame* k : bad.b->getFeaturePoints())
         k->scaleCoordinates(factor(rng), factor(rng));
     ViewMatchWorker w(bad.match.get(), true, false, &bad.settings, nullptr, nullptr, nullptr);
-    SceneTest::LogCapture log;
+    VeskTest::LogCapture log;
     ASSERT_EQ(w.run(), 0u);
     EXPECT_FALSE(bad.match->isAccepted()) << log.text();
     EXPECT_TRUE(log.contains("rejected (Too few inliers "));

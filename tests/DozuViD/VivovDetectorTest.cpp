@@ -217,7 +217,7 @@ TEST(VivovDescriptors, QuarterTurnGivesTheSameDescriptors)
     vb.computeDescriptors();
     EXPECT_TRUE(va.getStacks().empty());
     {
-        SceneTest::LogCapture log;
+        VeskTest::LogCapture log;
         va.computeDescriptors();
         EXPECT_TRUE(log.contains("Keypoint not extracted or descriptors already computed"));
     }

@@ -82,7 +82,7 @@ TEST(VivovExtractor, KeypointsInCameraPixelsStrongestFirst)
     photo.settings.setValue("Miravel", "MaxResolution", 200);
     std::atomic<bool> abort{false}, pause{false};
     VivovExtractor extractor(photo.camera, &photo.settings, &abort, &pause, nullptr);
-    SceneTest::LogCapture log;
+    VeskTest::LogCapture log;
     ASSERT_EQ(extractor.computeKeypoints(), 0u);
     EXPECT_TRUE(log.contains("Detecting Keypoints (photo.png)"));
     EXPECT_FLOAT_EQ(extractor.getCoordinateScale(), 2.0f);

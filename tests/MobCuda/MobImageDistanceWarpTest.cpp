@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "MobCuda/MobImageBlurrinessDetector.h"
 #include "MobCuda/MobImageDistanceTransformBuilder.h"
@@ -54,6 +55,43 @@ TEST(MobImageDistanceTransformBuilder, VolumeNeighbours)
     EXPECT_EQ(vol(0, 0, 0), 12.0f);
 }
 
+// Every cell holds the squared distance to its nearest feature, exactly, in
+// planes and volumes, lines and thin slabs; a NaN is a feature.
+TEST(MobImageDistanceTransformBuilder, EveryCellHoldsTheExactSquaredDistance)
+{
+    struct Shape {
+        int w, h, d, features;
+    };
+    VeskCore::Random rng(11);
+    for (const Shape s : {Shape{37, 23, 1, 9}, Shape{1, 17, 1, 2}, Shape{11, 9, 7, 6}, Shape{13, 1, 5, 3}}) {
+        const std::size_t n = std::size_t(s.w) * s.h * s.d;
+        std::vector<float> buffer(n, 0.0f);
+        std::vector<std::size_t> features;
+        for (int i = 0; i < s.features; ++i) {
+            features.push_back(rng.next() % n);
+            buffer[features.back()] = i == 0 ? std::nanf("") : 2.0f;
+        }
+        MobImageDistanceTransformBuilder::build(buffer.data(), s.w, s.h, s.d, 1.0f);
+        for (std::size_t i = 0; i < n; ++i) {
+            long best = -1;
+            for (std::size_t f : features) {
+                const long dx = long(i % s.w) - long(f % s.w), dy = long(i / s.w % s.h) - long(f / s.w % s.h),
+                           dz = long(i / s.w / s.h) - long(f / s.w / s.h);
+                const long d2 = dx * dx + dy * dy + dz * dz;
+                best = best < 0 || d2 < best ? d2 : best;
+            }
+            ASSERT_EQ(buffer[i], float(best)) << s.w << "x" << s.h << "x" << s.d << " cell " << i;
+        }
+    }
+    // Beyond sqrt(1e9) pixels from any feature the value stays 1e9.
+    std::vector<float> line(33000, 0.0f);
+    line[0] = 1.0f;
+    MobImageDistanceTransformBuilder::build(line.data(), 33000, 1, 1, 1.0f);
+    EXPECT_EQ(line[31622], float(31622.0 * 31622.0));
+    EXPECT_EQ(line[31623], 1e9f);
+    EXPECT_EQ(line[32999], 1e9f);
+}
+
 #ifdef VESK_HAVE_OPENCV
 TEST(MobImageDistanceTransformBuilder, MatchesOpenCvExactTransform)
 {
@@ -62,7 +100,8 @@ TEST(MobImageDistanceTransformBuilder, MatchesOpenCvExactTransform)
     VeskCore::Random rng(5);
     for (int i = 0; i < 60; ++i)
         img(rng.next() % w, rng.next() % h) = 1.0f;
-    // A ring as well: curved fronts are where the propagation is not exact.
+    // A ring as well: curved fronts are where distance propagation by
+    // neighbours goes wrong.
     for (int a = 0; a < 720; ++a) {
         const double t = a * 3.14159265358979 / 360;
         img(unsigned(80 + 45 * std::cos(t)), unsigned(60 + 45 * std::sin(t))) = 1.0f;
@@ -78,11 +117,8 @@ TEST(MobImageDistanceTransformBuilder, MatchesOpenCvExactTransform)
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
             worst = std::max(worst, std::abs(double(ours(x, y)) - ref.at<float>(y, x)));
-    // The eight-neighbour propagation is not exact everywhere; its error
-    // stays well below one pixel.
-    RecordProperty("largest_difference", std::to_string(worst));
-    std::printf("distance transform: largest difference to OpenCV %.4f px\n", worst);
-    EXPECT_LT(worst, 0.5);
+    // Both are exact; OpenCV takes the square roots in single precision.
+    EXPECT_LT(worst, 1e-3);
 }
 #endif
 

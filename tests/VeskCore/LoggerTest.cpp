@@ -206,16 +206,16 @@ TEST(Logger, FileLoggingOpensOneDatedFile)
     // Runs in a child process: the logger is process-wide and keeps its file.
     EXPECT_EXIT(
         {
-            VeskTest::TempDir dir;
+            VeskTest::TempFolder dir{"vesk_core"};
             Logger& log = Logger::instance();
-            bool ok = !log.setLogToFile(true, dir.path + "/missing");
+            bool ok = !log.setLogToFile(true, dir.path("missing"));
             ok = ok && log.getLogFilePath().empty();
-            ok = ok && log.setLogToFile(true, dir.path);
+            ok = ok && log.setLogToFile(true, dir.dir().string());
             const std::string path = log.getLogFilePath();
             ok = ok && std::regex_match(path, std::regex(".*/Log_\\d{4}_\\d\\d_\\d\\d_\\d\\d_\\d\\d_\\d\\d\\.txt"));
             VeskCore::logLine("first");
-            ok = ok && log.setLogToFile(true, dir.path); // reuses the open file
-            ok = ok && !log.setLogToFile(false, dir.path);
+            ok = ok && log.setLogToFile(true, dir.dir().string()); // reuses the open file
+            ok = ok && !log.setLogToFile(false, dir.dir().string());
             VeskCore::logLine("detached");
             ok = ok && log.setLogToFile(true, "/elsewhere");
             VeskCore::logLine("second");

@@ -21,8 +21,8 @@ TEST(SystemUtils, MemoryVersionThreadNameAndCpu)
     Platform::setMemoryProvider(nullptr);
     EXPECT_GT(VeskCore::getAvailablePhysicalMemory(), 0u);
 
-    VeskTest::TempDir dir;
-    EXPECT_EQ(VeskCore::getFileVersion(dir.file("missing.so")), "");
+    VeskTest::TempFolder dir{"vesk_core"};
+    EXPECT_EQ(VeskCore::getFileVersion(dir.path("missing.so")), "");
 
     std::thread named([] {
         VeskCore::setThreadName("vesk-worker-thread-long");

@@ -2,6 +2,7 @@
 // Shared helpers of the core library tests.
 #include "VeskCore/Logger.h"
 #include "support/LogCapture.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -19,17 +20,6 @@ struct PlainLog {
         VeskCore::Logger::instance().setShowLineNumbers(false);
     }
     ~PlainLog() { VeskCore::Logger::instance().setShowTime(true); }
-};
-
-// A fresh temporary folder removed at the end of the test.
-std::string makeTempDir();
-void removeTree(const std::string& path);
-
-struct TempDir {
-    TempDir() : path(makeTempDir()) {}
-    ~TempDir() { removeTree(path); }
-    std::string file(const std::string& name) const { return path + "/" + name; }
-    std::string path;
 };
 
 } // namespace VeskTest

@@ -125,6 +125,30 @@ inline Shape box(const Eigen::Vector3f& size, int n)
     return s;
 }
 
+// Bumpy torus: U x V grid, two triangles per cell, 2 U V faces, closed.
+inline Shape torus(int u, int v, float majorRadius = 1.0f, float minorRadius = 0.35f, float bump = 0.03f)
+{
+    Shape s;
+    s.vertices.resize(3, static_cast<Eigen::Index>(u) * v);
+    s.triangles.resize(3, 2 * static_cast<Eigen::Index>(u) * v);
+    const double pi = 3.14159265358979323846;
+    for (int i = 0; i < u; ++i)
+        for (int j = 0; j < v; ++j) {
+            const double a = 2 * pi * i / u, b = 2 * pi * j / v;
+            const double r = minorRadius + bump * std::sin(7 * a) * std::sin(5 * b);
+            s.vertices.col(static_cast<Eigen::Index>(i) * v + j) << static_cast<float>((majorRadius + r * std::cos(b)) * std::cos(a)),
+                static_cast<float>((majorRadius + r * std::cos(b)) * std::sin(a)), static_cast<float>(r * std::sin(b));
+        }
+    const auto at = [&](int i, int j) { return static_cast<std::uint32_t>(((i + u) % u) * v + (j + v) % v); };
+    Eigen::Index t = 0;
+    for (int i = 0; i < u; ++i)
+        for (int j = 0; j < v; ++j) {
+            s.triangles.col(t++) << at(i, j), at(i + 1, j), at(i + 1, j + 1);
+            s.triangles.col(t++) << at(i, j), at(i + 1, j + 1), at(i, j + 1);
+        }
+    return s;
+}
+
 // Moves every vertex by a uniform offset in [-amplitude, amplitude] on each
 // axis, reproducibly for a seed.
 inline Shape withNoise(Shape s, float amplitude, std::uint32_t seed)

@@ -19,7 +19,7 @@
 #include <vector>
 
 #include <Eigen/Core>
-#include <Eigen/Dense>
+#include "VeskCore/Math/DenseDecompositions.h"
 
 #include "VeskCore/Math/CvUtils.h"
 #include "support/TestPaths.h"

@@ -5,7 +5,7 @@
 #include <map>
 #include <utility>
 
-#include <Eigen/LU>
+#include "VeskCore/Math/DenseDecompositions.h"
 
 #include "VeskCore/Assert.h"
 #include "VeskCore/Math/CvUtils.h"
@@ -157,6 +157,8 @@ int runProblem(const BundleAdjustmentOptions& options, Problem& problem, VeskSBA
     optimizer.setIterations(static_cast<unsigned>(std::max(options.minIterations, 0)),
                             static_cast<unsigned>(std::max(options.maxIterations, 0)));
     optimizer.setMultithreaded(options.multithreaded);
+    // Points eliminated first: the reduced camera system stays small.
+    optimizer.setUseSchurComplement(true);
     optimizer.optimize();
     if (summary)
         *summary = optimizer.getSummary();

@@ -226,7 +226,6 @@ public:
 
 private:
     void classifyTracks(const ViewMatchList& viewMatches, const std::vector<Camera*>& cameras, bool firstOrSecond);
-    bool mergeClusterClusterAligned(ViewCluster& other, int model);
 
     CameraList mCameras;
     DistanceSet mDistances;

@@ -4,7 +4,7 @@
 
 #include <limits>
 
-#include <Eigen/LU>
+#include "VeskCore/Math/DenseDecompositions.h"
 
 #include "DozuViD/Clusterization/BundleAdjust.h"
 #include "DozuViD/MultiMatch/LogLine.h"

@@ -6,7 +6,7 @@
 #include <limits>
 #include <unordered_map>
 
-#include <Eigen/LU>
+#include "VeskCore/Math/DenseDecompositions.h"
 
 #include "DozuViD/Point.h"
 #include "VeskCore/Assert.h"

@@ -16,7 +16,7 @@ bool DescriptorsLoader::loadKeypoints(const std::string& path, const VeskCore::P
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         if (reportErrors)
-            VESK_FAIL("Unable to open %s", path.c_str());
+            VESK_ASSERT(false, "Unable to open %s", path.c_str());
         return false;
     }
     return readKeypoints(in, camera);
@@ -35,11 +35,10 @@ bool DescriptorsLoader::readKeypoints(std::istream& stream, const VeskCore::Poin
     const long long remaining = here >= 0 && end >= here ? static_cast<long long>(end - here) : 0;
 
     long long n = 0, length = 0;
-    if (!(stream >> n >> length) || n < 0 || length < 0 ||
-        (n > 0 && (length > remaining / 2 || n > remaining / (2 * (4 + length))))) {
-        VESK_FAIL("Invalid keypoint file header.");
-        return false;
-    }
+    const bool read = static_cast<bool>(stream >> n >> length);
+    VESK_CHECK(read && n >= 0 && length >= 0 &&
+                   (n == 0 || (length <= remaining / 2 && n <= remaining / (2 * (4 + length)))),
+               false, "Invalid keypoint file header.");
     // A descriptor shorter than 128 values is padded with zeros; values
     // beyond 128 are read and dropped.
     std::vector<float> descriptor(static_cast<std::size_t>(std::max<long long>(length, FeaturePointFrame::kDescriptorSize)), 0.0f);
@@ -68,7 +67,7 @@ bool DescriptorsLoader::saveKeypoints(const std::string& path, const VeskCore::P
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     if (!out) {
         if (reportErrors)
-            VESK_FAIL("Unable to open %s", path.c_str());
+            VESK_ASSERT(false, "Unable to open %s", path.c_str());
         return false;
     }
     if (!writeKeypoints(out, camera))

@@ -48,7 +48,7 @@ void KeypointLoader::load()
         logLine("Boolean keypoints loaded.");
         return;
     }
-    VESK_FAIL("No valid keypoints here!");
+    VESK_ASSERT(false, "No valid keypoints here!");
 }
 
 } // namespace DozuViD

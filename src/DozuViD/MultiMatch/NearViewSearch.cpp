@@ -122,7 +122,7 @@ Eigen::MatrixXd NearViewSearch::scoreByKdTree()
             if (count[static_cast<std::size_t>(c)] >= features)
                 break;
             if (!k) {
-                VESK_FAIL("AnnHist: Feature description is not float");
+                VESK_ASSERT(false, "AnnHist: Feature description is not float");
                 continue;
             }
             const bool repeated = previous && previous->getX() == k->getX() && previous->getY() == k->getY();

@@ -182,7 +182,7 @@ bool UndistortImage::loadCache(const std::string& path, std::vector<unsigned cha
     const bool headerRead = std::fread(header, sizeof header, 1, f) == 1;
     if (!headerRead || header[0] != mWidth || header[1] != mHeight) {
         std::fclose(f);
-        VESK_FAIL("%s", corrupted);
+        VESK_ASSERT(false, "%s", corrupted);
         return false;
     }
     bytes.resize(payload);
@@ -190,7 +190,7 @@ bool UndistortImage::loadCache(const std::string& path, std::vector<unsigned cha
     std::fclose(f);
     if (got != payload) {
         bytes.clear();
-        VESK_FAIL("%s", truncated);
+        VESK_ASSERT(false, "%s", truncated);
         return false;
     }
     return true;

@@ -11,7 +11,7 @@ bool checkCount(VeskCore::InStream& stream, std::int32_t count, std::uint64_t it
     if (stream.hasError())
         return false;
     if (count < 0 || static_cast<std::uint64_t>(count) * itemBytes > stream.remaining()) {
-        VESK_FAIL("Invalid count in stream: %d.", count);
+        VESK_ASSERT(false, "Invalid count in stream: %d.", count);
         stream.setError();
         return false;
     }
@@ -33,7 +33,7 @@ bool readMatrix(VeskCore::InStream& stream, Eigen::MatrixXd& m, Eigen::Index row
     if (!stream.read(r) || !stream.read(c))
         return false;
     if (r != rows || c != cols) {
-        VESK_FAIL("Invalid matrix size in stream: %d x %d.", r, c);
+        VESK_ASSERT(false, "Invalid matrix size in stream: %d x %d.", r, c);
         stream.setError();
         return false;
     }

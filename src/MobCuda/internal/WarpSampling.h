@@ -3,7 +3,7 @@
 #include "MobCuda/MobImage.h"
 #include "MobCuda/MobImageWarperLUT.h"
 
-#include <Eigen/LU>
+#include "VeskCore/Math/DenseDecompositions.h"
 
 namespace MobCudaInternal {
 

@@ -3,20 +3,88 @@
 #include "MobCuda/MobImageSquareRooter.h"
 #include "MobCuda/MobImageThresholder.h"
 
+#include <algorithm>
+#include <limits>
 #include <new>
 
 namespace {
-constexpr float kFar = 1e9f;
+
+constexpr float kFar = 1e9f; // the squared distance where no feature is found
+constexpr float kNoFeature = std::numeric_limits<float>::infinity();
+constexpr double kNone = std::numeric_limits<double>::infinity();
+
+// Squared distance transform of one line (Felzenszwalb and Huttenlocher):
+// out[i] = min over j of (i - j)^2 + f[j] for the n values f, of which those
+// without a feature are kNone (kNone everywhere when all are). v (n) and z
+// (n + 1) hold the parabolas of the lower envelope and the left ends of
+// their ranges. Every value is an integer below 2^53, so all is exact.
+void envelope(const double* f, double* out, int n, int* v, double* z)
+{
+    int k = -1;
+    for (int q = 0; q < n; ++q) {
+        if (f[q] == kNone)
+            continue;
+        const double fq = f[q] + double(q) * q;
+        double s = -kNone;
+        while (k >= 0) {
+            const int p = v[k];
+            s = (fq - (f[p] + double(p) * p)) / (2.0 * (q - p));
+            if (s > z[k])
+                break;
+            --k;
+        }
+        ++k;
+        v[k] = q;
+        z[k] = k == 0 ? -kNone : s;
+    }
+    if (k < 0) {
+        std::fill(out, out + n, kNone);
+        return;
+    }
+    z[k + 1] = kNone;
+    for (int q = 0, j = 0; q < n; ++q) {
+        while (z[j + 1] < q)
+            ++j;
+        const double d = q - v[j];
+        out[q] = d * d + f[v[j]];
+    }
 }
+
+inline double squared(float a) { return double(a) * a; }
+
+inline float clamped(double d2) { return d2 < kFar ? static_cast<float>(d2) : kFar; }
+
+// Distance along an axis, in cells, over lines that lie next to each other:
+// line i is a[i * stride .. i * stride + stride - 1]. Features are 0, other
+// cells kNoFeature on entry. Whole numbers of cells are exact floats.
+void axisDistance(float* a, std::size_t lines, std::size_t stride)
+{
+    for (std::size_t i = 1; i < lines; ++i) {
+        float* cur = a + i * stride;
+        const float* prev = cur - stride;
+        for (std::size_t j = 0; j < stride; ++j)
+            cur[j] = std::min(cur[j], prev[j] + 1.0f);
+    }
+    for (std::size_t i = lines - 1; i-- > 0;) {
+        float* cur = a + i * stride;
+        const float* next = cur + stride;
+        for (std::size_t j = 0; j < stride; ++j)
+            cur[j] = std::min(cur[j], next[j] + 1.0f);
+    }
+}
+
+} // namespace
 
 void MobImageDistanceTransformBuilder::freeGrid()
 {
-    delete[] mCells;
-    delete[] mRows;
-    delete[] mPlanes;
-    mCells = nullptr;
-    mRows = nullptr;
-    mPlanes = nullptr;
+    delete[] mPlaneDistance;
+    delete[] mLine;
+    delete[] mParabolas;
+    delete[] mBounds;
+    mPlaneDistance = nullptr;
+    mLine = nullptr;
+    mParabolas = nullptr;
+    mBounds = nullptr;
     mWidth = mHeight = mDepth = 0;
 }
 
@@ -26,172 +94,64 @@ bool MobImageDistanceTransformBuilder::allocate(int width, int height, int depth
     if (width <= 0 || height <= 0 || depth <= 0)
         return false;
     const std::size_t cells = static_cast<std::size_t>(width) * height * depth;
-    mPlanes = new (std::nothrow) Cell**[static_cast<std::size_t>(depth)];
-    mRows = new (std::nothrow) Cell*[static_cast<std::size_t>(depth) * height];
-    mCells = new (std::nothrow) Cell[cells];
-    if (!mPlanes || !mRows || !mCells) {
+    const std::size_t line = static_cast<std::size_t>(std::max(width, std::max(height, depth)));
+    if (depth > 1)
+        mPlaneDistance = new (std::nothrow) double[cells];
+    mLine = new (std::nothrow) double[2 * line];
+    mParabolas = new (std::nothrow) int[line];
+    mBounds = new (std::nothrow) double[line + 1];
+    if ((depth > 1 && !mPlaneDistance) || !mLine || !mParabolas || !mBounds) {
         freeGrid();
         return false;
     }
     mWidth = width;
     mHeight = height;
     mDepth = depth;
-    for (int z = 0; z < depth; ++z) {
-        mPlanes[z] = mRows + static_cast<std::size_t>(z) * height;
-        for (int y = 0; y < height; ++y)
-            mPlanes[z][y] = mCells + (static_cast<std::size_t>(z) * height + y) * width;
-    }
     return true;
 }
 
-void MobImageDistanceTransformBuilder::initialize(const float* buffer, float threshold)
+void MobImageDistanceTransformBuilder::initialize(float* buffer, float threshold)
 {
     const std::size_t n = static_cast<std::size_t>(mWidth) * mHeight * mDepth;
-    for (std::size_t i = 0; i < n; ++i) {
+    for (std::size_t i = 0; i < n; ++i)
         // A NaN compares false and so counts as a feature.
-        if (buffer[i] < threshold)
-            mCells[i] = Cell{kFar, kFar, kFar, kFar};
-        else
-            mCells[i] = Cell{0.0f, 0.0f, 0.0f, 0.0f};
-    }
+        buffer[i] = buffer[i] < threshold ? kNoFeature : 0.0f;
 }
 
-inline void MobImageDistanceTransformBuilder::update(Cell& c, int x, int y, int z, int ox, int oy, int oz) const
+void MobImageDistanceTransformBuilder::propagate(float* buffer)
 {
-    const int nx = x + ox, ny = y + oy, nz = z + oz;
-    if (nx < 0 || ny < 0 || nz < 0 || nx >= mWidth || ny >= mHeight || nz >= mDepth)
-        return;
-    const Cell& n = mPlanes[nz][ny][nx];
-    const float ax = n.ax + static_cast<float>(ox < 0 ? -ox : ox);
-    const float ay = n.ay + static_cast<float>(oy < 0 ? -oy : oy);
-    if (mDepth == 1) {
-        const float d2 = ax * ax + ay * ay;
-        if (c.d2 > d2) {
-            c.ax = ax;
-            c.ay = ay;
-            c.d2 = d2;
-        }
-        return;
-    }
-    const float az = n.az + static_cast<float>(oz < 0 ? -oz : oz);
-    const float d2 = ax * ax + ay * ay + az * az;
-    if (c.d2 > d2) {
-        c.ax = ax;
-        c.ay = ay;
-        c.az = az;
-        c.d2 = d2;
-    }
-}
-
-void MobImageDistanceTransformBuilder::propagate()
-{
-    const int W = mWidth, H = mHeight, D = mDepth;
+    const std::size_t W = static_cast<std::size_t>(mWidth), H = static_cast<std::size_t>(mHeight),
+                      D = static_cast<std::size_t>(mDepth);
+    double* f = mLine;
+    double* result = mLine + std::max(W, std::max(H, D));
     if (D == 1) {
-        // Plane: the same updates, with the borders tested once per row.
-        auto take = [](Cell& c, const Cell& n, float ox, float oy) {
-            const float ax = n.ax + ox, ay = n.ay + oy;
-            const float d2 = ax * ax + ay * ay;
-            if (c.d2 > d2) {
-                c.ax = ax;
-                c.ay = ay;
-                c.d2 = d2;
-            }
-        };
-        Cell** g = mPlanes[0];
-        for (int y = 0; y < H; ++y) {
-            Cell* row = g[y];
-            const Cell* up = y > 0 ? g[y - 1] : nullptr;
-            for (int x = 0; x < W; ++x) {
-                Cell& c = row[x];
-                if (up) {
-                    if (x > 0)
-                        take(c, up[x - 1], 1.0f, 1.0f);
-                    take(c, up[x], 0.0f, 1.0f);
-                    if (x + 1 < W)
-                        take(c, up[x + 1], 1.0f, 1.0f);
-                }
-                if (x > 0)
-                    take(c, row[x - 1], 1.0f, 0.0f);
-            }
-            for (int x = W - 2; x >= 0; --x)
-                take(row[x], row[x + 1], 1.0f, 0.0f);
-        }
-        for (int y = H - 1; y >= 0; --y) {
-            Cell* row = g[y];
-            const Cell* down = y + 1 < H ? g[y + 1] : nullptr;
-            for (int x = W - 1; x >= 0; --x) {
-                Cell& c = row[x];
-                if (down) {
-                    if (x > 0)
-                        take(c, down[x - 1], 1.0f, 1.0f);
-                    take(c, down[x], 0.0f, 1.0f);
-                    if (x + 1 < W)
-                        take(c, down[x + 1], 1.0f, 1.0f);
-                }
-                if (x + 1 < W)
-                    take(c, row[x + 1], 1.0f, 0.0f);
-            }
-            for (int x = 1; x < W; ++x)
-                take(row[x], row[x - 1], 1.0f, 0.0f);
+        // Down the columns, then along each row.
+        axisDistance(buffer, H, W);
+        for (float* row = buffer; row != buffer + W * H; row += W) {
+            for (std::size_t x = 0; x < W; ++x)
+                f[x] = squared(row[x]);
+            envelope(f, result, mWidth, mParabolas, mBounds);
+            for (std::size_t x = 0; x < W; ++x)
+                row[x] = clamped(result[x]);
         }
         return;
     }
-    auto cell = [&](int x, int y, int z) -> Cell& { return mPlanes[z][y][x]; };
-    // Forward pass over the planes of constant x.
-    for (int x = 0; x < W; ++x) {
-        for (int y = 0; y < H; ++y) {
-            for (int z = 0; z < D; ++z) {
-                Cell& c = cell(x, y, z);
-                for (int dy = -1; dy <= 1; ++dy)
-                    for (int dz = -1; dz <= 1; ++dz)
-                        update(c, x, y, z, -1, dy, dz);
-                update(c, x, y, z, 0, -1, -1);
-                update(c, x, y, z, 0, -1, 0);
-                update(c, x, y, z, 0, -1, 1);
-                update(c, x, y, z, 0, 0, -1);
-            }
-            for (int z = D - 1; z >= 0; --z)
-                update(cell(x, y, z), x, y, z, 0, 0, 1);
+    // Along z, then along y within each plane, then along each row.
+    axisDistance(buffer, D, W * H);
+    for (std::size_t z = 0; z < D; ++z)
+        for (std::size_t x = 0; x < W; ++x) {
+            const std::size_t first = z * W * H + x;
+            for (std::size_t y = 0; y < H; ++y)
+                f[y] = squared(buffer[first + y * W]);
+            envelope(f, result, mHeight, mParabolas, mBounds);
+            for (std::size_t y = 0; y < H; ++y)
+                mPlaneDistance[first + y * W] = result[y];
         }
-        for (int y = H - 1; y >= 0; --y) {
-            for (int z = D - 1; z >= 0; --z) {
-                Cell& c = cell(x, y, z);
-                update(c, x, y, z, 0, 1, -1);
-                update(c, x, y, z, 0, 1, 0);
-                update(c, x, y, z, 0, 1, 1);
-                update(c, x, y, z, 0, 0, 1);
-            }
-            for (int z = 0; z < D; ++z)
-                update(cell(x, y, z), x, y, z, 0, 0, -1);
-        }
-    }
-    // Backward pass.
-    for (int x = W - 1; x >= 0; --x) {
-        for (int y = H - 1; y >= 0; --y) {
-            for (int z = D - 1; z >= 0; --z) {
-                Cell& c = cell(x, y, z);
-                for (int dy = -1; dy <= 1; ++dy)
-                    for (int dz = -1; dz <= 1; ++dz)
-                        update(c, x, y, z, 1, dy, dz);
-                update(c, x, y, z, 0, 1, -1);
-                update(c, x, y, z, 0, 1, 0);
-                update(c, x, y, z, 0, 1, 1);
-                update(c, x, y, z, 0, 0, 1);
-            }
-            for (int z = 0; z < D; ++z)
-                update(cell(x, y, z), x, y, z, 0, 0, -1);
-        }
-        for (int y = 0; y < H; ++y) {
-            for (int z = 0; z < D; ++z) {
-                Cell& c = cell(x, y, z);
-                update(c, x, y, z, 0, -1, -1);
-                update(c, x, y, z, 0, -1, 0);
-                update(c, x, y, z, 0, -1, 1);
-                update(c, x, y, z, 0, 0, -1);
-            }
-            for (int z = D - 1; z >= 0; --z)
-                update(cell(x, y, z), x, y, z, 0, 0, 1);
-        }
+    for (std::size_t row = 0; row < D * H; ++row) {
+        envelope(mPlaneDistance + row * W, result, mWidth, mParabolas, mBounds);
+        float* o = buffer + row * W;
+        for (std::size_t x = 0; x < W; ++x)
+            o[x] = clamped(result[x]);
     }
 }
 
@@ -201,11 +161,9 @@ void MobImageDistanceTransformBuilder::compute(float* buffer, int width, int hei
         return;
     if (!allocate(width, height, depth))
         return;
+    // The passes work in the buffer itself.
     initialize(buffer, threshold);
-    propagate();
-    const std::size_t n = static_cast<std::size_t>(width) * height * depth;
-    for (std::size_t i = 0; i < n; ++i)
-        buffer[i] = mCells[i].d2;
+    propagate(buffer);
     freeGrid();
 }
 

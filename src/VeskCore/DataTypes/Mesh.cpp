@@ -53,6 +53,16 @@ Mesh::Mesh(const Eigen::MatrixXf& vertices, const IndexMatrix& triangles)
     }
 }
 
+RequestedNormals requestMissingNormals(Mesh& mesh)
+{
+    const RequestedNormals requested{!mesh.has_face_normals(), !mesh.has_vertex_normals()};
+    if (requested.faces)
+        mesh.request_face_normals();
+    if (requested.vertices)
+        mesh.request_vertex_normals();
+    return requested;
+}
+
 Eigen::MatrixXf meshVertices(const Mesh& mesh)
 {
     Eigen::MatrixXf out(3, static_cast<Eigen::Index>(mesh.n_vertices()));

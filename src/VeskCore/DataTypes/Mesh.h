@@ -89,6 +89,14 @@ private:
     }
 };
 
+// Requests face and vertex normals where the mesh lacks them; says which
+// were requested here (a caller that wants to release them again).
+struct RequestedNormals {
+    bool faces;
+    bool vertices;
+};
+RequestedNormals requestMissingNormals(Mesh& mesh);
+
 // The mesh read back into matrices, as every caller reads it: vertex i is
 // column i; triangles face by face in index order, the corners being the
 // to-vertices of the face's stored halfedge, the next one and the one after.

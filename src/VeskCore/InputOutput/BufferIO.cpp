@@ -10,10 +10,7 @@ namespace VeskCore {
 
 BufferIO::BufferIO(std::uint64_t size, void* block, std::int32_t mode)
 {
-    if (!block || size == 0) {
-        Assert(false, __FILE__, __LINE__, "Failed to open buffer.\n");
-        return;
-    }
+    VESK_CHECK(block && size != 0, , "Failed to open buffer.\n");
     mBlock = static_cast<unsigned char*>(block);
     mSize = size;
     mMode = mode;
@@ -21,14 +18,8 @@ BufferIO::BufferIO(std::uint64_t size, void* block, std::int32_t mode)
 
 bool BufferIO::open(std::uint64_t size, void* block, std::int32_t mode)
 {
-    if (mMode != 0) {
-        Assert(false, __FILE__, __LINE__, "Buffer is already open.\n");
-        return false;
-    }
-    if (!block || size == 0) {
-        Assert(false, __FILE__, __LINE__, "Failed to open buffer.\n");
-        return false;
-    }
+    VESK_CHECK(mMode == 0, false, "Buffer is already open.\n");
+    VESK_CHECK(block && size != 0, false, "Failed to open buffer.\n");
     mBlock = static_cast<unsigned char*>(block);
     mSize = size;
     mPosition = 0;

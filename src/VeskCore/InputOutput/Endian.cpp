@@ -21,14 +21,14 @@ const bool Endian::sLittleEndian = hostIsLittleEndian();
 void Endian::swap(std::size_t size, void* item)
 {
     if (size != 2 && size != 4 && size != 8)
-        Assert(false, __FILE__, __LINE__, "Size must be 2, 4 or 8.\n");
+        VESK_ASSERT(false, "Size must be 2, 4 or 8.\n");
     reverse(static_cast<unsigned char*>(item), size);
 }
 
 void Endian::swap(std::size_t size, std::int32_t count, void* items)
 {
     if (size != 2 && size != 4 && size != 8)
-        Assert(false, __FILE__, __LINE__, "Size must be 2, 4 or 8.\n");
+        VESK_ASSERT(false, "Size must be 2, 4 or 8.\n");
     unsigned char* p = static_cast<unsigned char*>(items);
     for (std::int32_t i = 0; i < count; ++i, p += size)
         reverse(p, size);

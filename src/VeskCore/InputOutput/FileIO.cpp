@@ -43,22 +43,13 @@ std::uint64_t readChunked(std::FILE* f, unsigned char* data, std::uint64_t size)
 
 bool writeFile(const std::string& fileName, const char* mode, std::uint64_t size, const void* block)
 {
-    if (!block || size == 0) {
-        Assert(false, __FILE__, __LINE__, "Invalid inputs, file %s.\n", fileName.c_str());
-        return false;
-    }
+    VESK_CHECK(block && size != 0, false, "Invalid inputs, file %s.\n", fileName.c_str());
     std::FILE* f = std::fopen(fileName.c_str(), mode);
-    if (!f) {
-        Assert(false, __FILE__, __LINE__, "Failed to open file %s.\n", fileName.c_str());
-        return false;
-    }
+    VESK_CHECK(f, false, "Failed to open file %s.\n", fileName.c_str());
     const std::uint64_t written = writeChunked(f, static_cast<const unsigned char*>(block), size);
     const bool flushed = std::fflush(f) == 0;
     const bool closed = std::fclose(f) == 0;
-    if (!closed || !flushed || written != size) {
-        Assert(false, __FILE__, __LINE__, "Failed to write or close file %s.\n", fileName.c_str());
-        return false;
-    }
+    VESK_CHECK(closed && flushed && written == size, false, "Failed to write or close file %s.\n", fileName.c_str());
     return true;
 }
 } // namespace
@@ -70,26 +61,21 @@ FileIO::~FileIO()
     if (mFile) {
         mMode = 0;
         if (std::fclose(mFile) != 0)
-            Assert(false, __FILE__, __LINE__, "Failed to close file.\n");
+            VESK_ASSERT(false, "Failed to close file.\n");
         mFile = nullptr;
     }
 }
 
 bool FileIO::open(const std::string& fileName, std::int32_t mode)
 {
-    if (mFile) {
-        Assert(false, __FILE__, __LINE__, "File %s is already open.\n", fileName.c_str());
-        return false;
-    }
+    VESK_CHECK(!mFile, false, "File %s is already open.\n", fileName.c_str());
     const char* how = nullptr;
     if (mode == 1 || mode == 3)
         how = "rb";
     else if (mode == 2 || mode == 4)
         how = "wb";
-    if (!how || !(mFile = std::fopen(fileName.c_str(), how))) {
-        Assert(false, __FILE__, __LINE__, "Failed to open file %s.\n", fileName.c_str());
-        return false;
-    }
+    VESK_CHECK(how && (mFile = std::fopen(fileName.c_str(), how)), false, "Failed to open file %s.\n",
+               fileName.c_str());
     mMode = mode;
     return true;
 }
@@ -101,10 +87,7 @@ bool FileIO::close()
     mMode = 0;
     const bool ok = std::fclose(mFile) == 0;
     mFile = nullptr;
-    if (!ok) {
-        Assert(false, __FILE__, __LINE__, "Failed to close file.\n");
-        return false;
-    }
+    VESK_CHECK(ok, false, "Failed to close file.\n");
     return true;
 }
 
@@ -148,15 +131,10 @@ bool FileIO::readWholeFile(const std::string& fileName, bool binary, std::uint64
     size = 0;
     block = nullptr;
     struct stat st;
-    if (::stat(fileName.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) {
-        Assert(false, __FILE__, __LINE__, "Failed to open file %s.\n", fileName.c_str());
-        return false;
-    }
+    VESK_CHECK(::stat(fileName.c_str(), &st) == 0 && !S_ISDIR(st.st_mode), false, "Failed to open file %s.\n",
+               fileName.c_str());
     std::FILE* f = std::fopen(fileName.c_str(), binary ? "rb" : "r");
-    if (!f) {
-        Assert(false, __FILE__, __LINE__, "Failed to open file %s.\n", fileName.c_str());
-        return false;
-    }
+    VESK_CHECK(f, false, "Failed to open file %s.\n", fileName.c_str());
     bool ok = true;
     bool reported = false;
     std::uint64_t length = 0;
@@ -169,7 +147,7 @@ bool FileIO::readWholeFile(const std::string& fileName, bool binary, std::uint64
         length = static_cast<std::uint64_t>(end);
         data = new (std::nothrow) char[length > 0 ? length : 1];
         if (!data) {
-            Assert(false, __FILE__, __LINE__, "Failed read file %sto .\n", fileName.c_str());
+            VESK_ASSERT(false, "Failed read file %sto .\n", fileName.c_str());
             ok = false;
             reported = true;
         } else {
@@ -178,7 +156,7 @@ bool FileIO::readWholeFile(const std::string& fileName, bool binary, std::uint64
     }
     const bool closed = std::fclose(f) == 0;
     if (!reported && (!ok || !closed || got != length)) {
-        Assert(false, __FILE__, __LINE__, "Failed to read or close file %s.\n", fileName.c_str());
+        VESK_ASSERT(false, "Failed to read or close file %s.\n", fileName.c_str());
         ok = false;
     }
     if (!ok) {

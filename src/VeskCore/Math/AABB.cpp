@@ -9,7 +9,6 @@ namespace VeskCore {
 
 namespace {
 constexpr double kEps = 2.220446049250313e-16;
-constexpr const char* kSource = "src/VeskCore/Math/AABB";
 } // namespace
 
 AABB::AABB() : min(Eigen::MatrixXd::Zero(3, 1)), max(Eigen::MatrixXd::Ones(3, 1)) {}
@@ -18,10 +17,7 @@ AABB::AABB(const Eigen::VectorXd& minimum, const Eigen::VectorXd& maximum) : min
 
 void AABB::compute(const Eigen::MatrixXd& p)
 {
-    const bool ok = p.rows() == 3 && p.cols() > 2;
-    Assert(ok, kSource, __LINE__, "Wrong input");
-    if (!ok)
-        return;
+    VESK_CHECK(p.rows() == 3 && p.cols() > 2, , "Wrong input");
     min = Eigen::MatrixXd::Constant(3, 1, std::numeric_limits<double>::max());
     max = Eigen::MatrixXd::Constant(3, 1, std::numeric_limits<double>::lowest());
     for (int i = 0; i < 3; ++i)

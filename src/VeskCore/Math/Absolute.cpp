@@ -3,7 +3,7 @@
 #include <cmath>
 #include <limits>
 
-#include <Eigen/Dense>
+#include "VeskCore/Math/DenseDecompositions.h"
 
 #include "VeskCore/Assert.h"
 
@@ -35,10 +35,7 @@ Absolute::Absolute(bool estimateScale, const Eigen::MatrixXd& correspondences) :
 
 bool Absolute::compute(const Eigen::MatrixXd& X)
 {
-    if (X.rows() != 6 || X.cols() < getMinNumberOfPoints()) {
-        VESK_FAIL("Invalid input.");
-        return false;
-    }
+    VESK_CHECK(X.rows() == 6 && X.cols() >= getMinNumberOfPoints(), false, "Invalid input.");
     const Eigen::Index n = X.cols();
     const Eigen::Matrix3Xd A = X.topRows<3>();
     const Eigen::Matrix3Xd B = X.bottomRows<3>();
@@ -47,10 +44,7 @@ bool Absolute::compute(const Eigen::MatrixXd& X)
     Eigen::Matrix3Xd Ac = A.colwise() - a;
     const Eigen::Matrix3Xd Bc = B.colwise() - b;
 
-    if (coincident(Ac, a) || coincident(Bc, b)) {
-        VESK_FAIL("Absolute orientation: the points of a set coincide.");
-        return false;
-    }
+    VESK_CHECK(!coincident(Ac, a) && !coincident(Bc, b), false, "Absolute orientation: the points of a set coincide.");
 
     double s = 1.0;
     if (mEstimateScale) {
@@ -75,10 +69,7 @@ bool Absolute::compute(const Eigen::MatrixXd& X)
     M.topRightCorner<3, 1>() = t;
     M.topRows<3>() /= s;
 
-    if (!(s > 0.0) || !std::isfinite(s) || !M.allFinite()) {
-        VESK_FAIL("Absolute orientation: no finite transform.");
-        return false;
-    }
+    VESK_CHECK(s > 0.0 && std::isfinite(s) && M.allFinite(), false, "Absolute orientation: no finite transform.");
     mMatrix = M;
     mScale = s;
     return true;
@@ -86,10 +77,7 @@ bool Absolute::compute(const Eigen::MatrixXd& X)
 
 void Absolute::setMatrix(const Eigen::MatrixXd& matrix)
 {
-    if (matrix.rows() != 4 || matrix.cols() != 4) {
-        VESK_FAIL("Wrong Absolute Matrix");
-        return;
-    }
+    VESK_CHECK(matrix.rows() == 4 && matrix.cols() == 4, , "Wrong Absolute Matrix");
     mMatrix = matrix;
 }
 
@@ -111,7 +99,7 @@ void Absolute::transform(Eigen::MatrixXd& points) const
 void Absolute::computeResiduals(const Eigen::MatrixXd& X, Eigen::VectorXd& residuals) const
 {
     if (X.rows() != 6) {
-        VESK_FAIL("Invalid input.");
+        VESK_ASSERT(false, "Invalid input.");
         residuals.resize(0);
         return;
     }

@@ -4,15 +4,11 @@
 #include "VeskCore/Math/CvUtils.h"
 #include "VeskCore/Math/FixedCameraInput.h"
 
-#include <Eigen/LU>
+#include "VeskCore/Math/DenseDecompositions.h"
 
 #include <limits>
 
 namespace VeskCore {
-
-namespace {
-constexpr const char* kSource = "src/VeskCore/Math/AbsolutePPM";
-}
 
 AbsolutePPM::AbsolutePPM() : mAbsolute(true) {}
 
@@ -26,14 +22,14 @@ AbsolutePPM::AbsolutePPM(const std::vector<Eigen::MatrixXd>& cameras, int nFixed
 void AbsolutePPM::setInput(const std::vector<Eigen::MatrixXd>& cameras, int nFixed,
                            const std::vector<Eigen::MatrixXd>& observations)
 {
-    Math::setFixedCameraInput(kSource, cameras, nFixed, observations, mCameras, mMovedCameras, mObservations,
+    Math::setFixedCameraInput(cameras, nFixed, observations, mCameras, mMovedCameras, mObservations,
                               nOfFixedCameras, mNumPoints, mNumCameras);
 }
 
 void AbsolutePPM::computeErrors(const Eigen::MatrixXd& data, Eigen::VectorXd& errors)
 {
     const bool ok = data.rows() == 6 && data.cols() == mNumPoints;
-    Assert(ok, kSource, __LINE__, "Invalid input.");
+    VESK_ASSERT(ok, "Invalid input.");
     Eigen::VectorXd e;
     if (ok && mNumPoints > 0) {
         const Eigen::Matrix4d H = mAbsolute.getMatrix();

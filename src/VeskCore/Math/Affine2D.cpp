@@ -2,14 +2,13 @@
 
 #include "VeskCore/Assert.h"
 
-#include <Eigen/Dense>
+#include "VeskCore/Math/DenseDecompositions.h"
 
 #include <cmath>
 
 namespace VeskCore {
 
 namespace {
-constexpr const char* kSource = "src/VeskCore/Math/Affine2D";
 
 bool validRows(const Eigen::MatrixXd& c) { return c.rows() == 4 || c.rows() == 6; }
 
@@ -42,10 +41,7 @@ void Affine2D::computeFromThreePoints(const double src[6], const double dst[6])
 
 void Affine2D::compute(const Eigen::MatrixXd& c)
 {
-    const bool ok = validRows(c) && c.cols() == 3;
-    Assert(ok, kSource, __LINE__, "Invalid input.");
-    if (!ok)
-        return;
+    VESK_CHECK(validRows(c) && c.cols() == 3, , "Invalid input.");
     const int t = targetRow(c);
     double src[6], dst[6];
     for (int i = 0; i < 3; ++i) {
@@ -59,10 +55,7 @@ void Affine2D::compute(const Eigen::MatrixXd& c)
 
 bool Affine2D::isDegenerate(const Eigen::MatrixXd& c) const
 {
-    const bool ok = validRows(c) && c.cols() >= 3;
-    Assert(ok, kSource, __LINE__, "Invalid input.");
-    if (!ok)
-        return false;
+    VESK_CHECK(validRows(c) && c.cols() >= 3, false, "Invalid input.");
     auto collinear = [&](int firstRow) {
         Eigen::Vector3d p[3];
         for (int i = 0; i < 3; ++i) {
@@ -78,10 +71,7 @@ bool Affine2D::isDegenerate(const Eigen::MatrixXd& c) const
 
 void Affine2D::computeResiduals(const Eigen::MatrixXd& c, Eigen::MatrixXd& residuals) const
 {
-    const bool ok = validRows(c);
-    Assert(ok, kSource, __LINE__, "Invalid input.");
-    if (!ok)
-        return;
+    VESK_CHECK(validRows(c), , "Invalid input.");
     const Eigen::Index n = c.cols();
     const bool homogeneous = c.rows() == 6;
     const int t = targetRow(c);
@@ -104,10 +94,7 @@ void Affine2D::computeResiduals(const Eigen::MatrixXd& c, Eigen::MatrixXd& resid
 
 void Affine2D::computeErrors(const Eigen::MatrixXd& c, Eigen::VectorXd& errors) const
 {
-    const bool ok = validRows(c);
-    Assert(ok, kSource, __LINE__, "Invalid input.");
-    if (!ok)
-        return;
+    VESK_CHECK(validRows(c), , "Invalid input.");
     const Eigen::Index n = c.cols();
     errors.resize(n);
     Eigen::MatrixXd res;

@@ -58,10 +58,7 @@ void distancesTo(const NFKdTree<double, 3>& tree, const Eigen::MatrixXd& other, 
 void CloudDistance::compute(const Eigen::MatrixXd& first, const Eigen::MatrixXd& second, double threshold,
                             bool usePlanes)
 {
-    if (first.rows() != 3 || second.rows() != 3) {
-        VESK_FAIL("Invalid input.");
-        return;
-    }
+    VESK_CHECK(first.rows() == 3 && second.rows() == 3, , "Invalid input.");
     if (first.cols() < 10 || second.cols() < 10)
         return;
 

@@ -5,7 +5,7 @@
 #include <limits>
 #include <numeric>
 
-#include <Eigen/Dense>
+#include "VeskCore/Math/DenseDecompositions.h"
 
 #include "VeskCore/Assert.h"
 #include "VeskCore/Math/MathUtils.h"
@@ -768,7 +768,8 @@ void triangulateRays(const std::vector<Eigen::MatrixXd>& cameras, const std::vec
     rayCameras(cameras, inverses, centres);
     const std::size_t n = cameras.size();
 
-#pragma omp parallel for schedule(static, 200)
+// Threads only pay off for many points.
+#pragma omp parallel for schedule(static, 200) if (m > 2000)
     for (Eigen::Index j = 0; j < m; ++j) {
         RayAccumulator acc;
         for (std::size_t c = 0; c < n; ++c) {
@@ -809,7 +810,8 @@ void triangulateRays(const std::vector<Eigen::MatrixXd>& cameras, const std::vec
     std::vector<Eigen::Vector3d> centres;
     rayCameras(cameras, inverses, centres);
 
-#pragma omp parallel for schedule(static, 200)
+// Threads only pay off for many points.
+#pragma omp parallel for schedule(static, 200) if (m > 2000)
     for (Eigen::Index j = 0; j < m; ++j) {
         RayAccumulator acc;
         for (const Observation& o : observations[static_cast<std::size_t>(j)]) {

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <limits>
 
-#include <Eigen/Dense>
+#include "VeskCore/Math/DenseDecompositions.h"
 
 #include "VeskCore/Assert.h"
 #include "VeskCore/Math/AABB.h"
@@ -31,10 +31,7 @@ EpipolarSegment::EpipolarSegment(const Eigen::MatrixXd& P1, const Eigen::MatrixX
       mInverseM1(Eigen::Matrix3d::Zero()), mEpipoleFinite(false)
 {
     resetResults();
-    if (P1.rows() != 3 || P1.cols() != 4 || P2.rows() != 3 || P2.cols() != 4) {
-        VESK_FAIL("Invalid input.");
-        return;
-    }
+    VESK_CHECK(P1.rows() == 3 && P1.cols() == 4 && P2.rows() == 3 && P2.cols() == 4, , "Invalid input.");
     const Eigen::Matrix3d M1 = P1.leftCols<3>();
     mInverseM1 = M1.partialPivLu().inverse();
     Eigen::Vector4d O;

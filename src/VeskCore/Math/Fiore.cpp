@@ -5,8 +5,7 @@
 #include "VeskCore/Math/CvUtils.h"
 #include "VeskCore/Math/LevenbergMarquardt.h"
 #include "VeskCore/Math/PoseParameters.h"
-
-#include <Eigen/Dense>
+#include "VeskCore/Math/DenseDecompositions.h"
 
 #include <algorithm>
 #include <cmath>
@@ -20,13 +19,74 @@ namespace {
 
 constexpr const char* kSource = "src/VeskCore/Math/Fiore";
 
-// Right singular vectors (n x n) of a matrix; the Jacobi SVD for small
-// problems, the divide-and-conquer one (same vectors) for large ones.
-Eigen::MatrixXd rightSingularVectors(const Eigen::MatrixXd& A)
+constexpr int kMaxRank = 4; // of the 4 x n homogeneous point matrix
+// Up to this many points the depths come from E itself (cheap at this size);
+// beyond, from the secular equation, in time linear in the number of points.
+constexpr Eigen::Index kMaxPointsForE = 10;
+
+// The ray depths zeta (n) of Fiore's method: the right singular vector of the
+// smallest singular value of E = kron(N0^T, I3) D, where D holds the rays m_i
+// (3 x n, third row ones) on a block diagonal and N0 (n x (n - r)) spans the
+// null space of the point matrix. Block row a, column i of E is N0(i, a) m_i.
+Eigen::VectorXd depthsFromE(const Eigen::MatrixXd& m, const Eigen::MatrixXd& N0)
 {
-    if (A.cols() <= 32)
-        return Eigen::JacobiSVD<Eigen::MatrixXd>(A, Eigen::ComputeFullV).matrixV();
-    return Eigen::BDCSVD<Eigen::MatrixXd>(A, Eigen::ComputeFullV).matrixV();
+    const Eigen::Index n = m.cols();
+    Eigen::MatrixXd E(3 * N0.cols(), n);
+    for (Eigen::Index a = 0; a < N0.cols(); ++a)
+        for (Eigen::Index i = 0; i < n; ++i)
+            E.block<3, 1>(3 * a, i) = N0(i, a) * m.col(i);
+    return Eigen::JacobiSVD<Eigen::MatrixXd>(E, Eigen::ComputeFullV).matrixV().col(n - 1);
+}
+
+// The same vector without forming E (3(n - r) x n). With V1 (n x r) the
+// first r right singular vectors of the point matrix, I - V1 V1^T = N0 N0^T,
+// so E^T E = sum_k D_k (I - V1 V1^T) D_k = L - B B^T, where D_k = diag(row k
+// of m), L = diag(|m_i|^2) and B = [D_0 V1, D_1 V1, D_2 V1] has 3r <= 12
+// columns; zeta is the eigenvector of its smallest eigenvalue l. Every
+// |m_i| >= 1, so l lies in [0, min L), where it is the root of mu(l) = 1 for
+// mu(l) the largest eigenvalue of F(l) = B^T (L - l)^-1 B (E^T E - l is
+// positive definite exactly while mu(l) < 1); mu grows and is convex there,
+// and its eigenvector y gives zeta = (L - l)^-1 B y. Newton's method on mu
+// takes a few 12 x 12 eigen-problems.
+Eigen::VectorXd depthsFromSecularEquation(const Eigen::MatrixXd& m, const Eigen::MatrixXd& V1)
+{
+    using Basis = Eigen::Matrix<double, Eigen::Dynamic, 3 * kMaxRank>;
+    using Small = Eigen::Matrix<double, 3 * kMaxRank, 3 * kMaxRank>;
+    const Eigen::Index n = m.cols();
+    const Eigen::Index r = V1.cols();
+    Basis B = Basis::Zero(n, 3 * kMaxRank);
+    for (int k = 0; k < 3; ++k)
+        B.middleCols(k * kMaxRank, r) = m.row(k).transpose().asDiagonal() * V1;
+    const Eigen::VectorXd L = m.colwise().squaredNorm().transpose();
+    const double upper = L.minCoeff();
+
+    Eigen::SelfAdjointEigenSolver<Small> eig;
+    Eigen::VectorXd zeta(n);
+    double lambda = 0.0;
+    double below = -std::numeric_limits<double>::infinity(), above = upper;
+    for (int iteration = 0; iteration < 100; ++iteration) {
+        const Eigen::VectorXd w = (L.array() - lambda).inverse().matrix();
+        eig.compute(Small(B.transpose() * w.asDiagonal() * B));
+        zeta = w.cwiseProduct(B * eig.eigenvectors().col(3 * kMaxRank - 1));
+        const double g = eig.eigenvalues()(3 * kMaxRank - 1) - 1.0;
+        const double slope = zeta.squaredNorm(); // d mu / d l
+        if (g == 0.0 || !std::isfinite(g) || !(slope > 0.0))
+            break;
+        if (g < 0.0)
+            below = lambda;
+        else
+            above = lambda;
+        // From below the root Newton overshoots (mu is convex), possibly past
+        // min L: then bisect. From above it descends onto the root.
+        double next = lambda - g / slope;
+        if (!(next > below && next < above))
+            next = 0.5 * (below + above);
+        // zeta moves by about |next - lambda| / min L relative to its length.
+        if (std::abs(next - lambda) <= 1e-12 * upper)
+            break;
+        lambda = next;
+    }
+    return zeta / zeta.norm();
 }
 
 // Makes most depths non-negative (a NaN counts as negative).
@@ -113,19 +173,19 @@ void Fiore::compute(const Eigen::MatrixXd& data, int maxPoints)
 
     Eigen::MatrixXd Xh(4, n);
     Xh << X, Eigen::RowVectorXd::Ones(n);
-    const Eigen::MatrixXd V = rightSingularVectors(Xh);
     const Eigen::Index r = Eigen::FullPivLU<Eigen::MatrixXd>(Xh).rank();
     if (n - r < 1)
         return;
-    const Eigen::MatrixXd N0 = V.rightCols(n - r);
-
-    // E = kron(N0^T, I3) D with D the block diagonal of the rays: block row a,
-    // column i is N0(i, a) m_i.
-    Eigen::MatrixXd E(3 * (n - r), n);
-    for (Eigen::Index a = 0; a < n - r; ++a)
-        for (Eigen::Index i = 0; i < n; ++i)
-            E.block<3, 1>(3 * a, i) = N0(i, a) * m.col(i);
-    Eigen::VectorXd zeta = rightSingularVectors(E).col(n - 1);
+    Eigen::VectorXd zeta;
+    if (n <= kMaxPointsForE) {
+        const Eigen::MatrixXd V = Eigen::JacobiSVD<Eigen::MatrixXd>(Xh, Eigen::ComputeFullV).matrixV();
+        zeta = depthsFromE(m, V.rightCols(n - r));
+    } else {
+        // The first r right singular vectors of Xh, the left ones of its
+        // transpose from a thin decomposition.
+        const Eigen::JacobiSVD<Eigen::MatrixXd> svd(Xh.transpose(), Eigen::ComputeThinU);
+        zeta = depthsFromSecularEquation(m, svd.matrixU().leftCols(r));
+    }
     orientDepths(zeta);
 
     Eigen::MatrixXd c(3, n);

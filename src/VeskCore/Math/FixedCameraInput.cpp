@@ -7,15 +7,15 @@
 namespace VeskCore {
 namespace Math {
 
-void setFixedCameraInput(const char* source, const std::vector<Eigen::MatrixXd>& cameras, int nOfFixedCameras,
+void setFixedCameraInput(const std::vector<Eigen::MatrixXd>& cameras, int nOfFixedCameras,
                          const std::vector<Eigen::MatrixXd>& observations, std::vector<Eigen::MatrixXd>& mCameras,
                          std::vector<Eigen::MatrixXd>& mMovedCameras, std::vector<Eigen::MatrixXd>& mObservations,
                          std::int32_t& mNOfFixedCameras, std::int32_t& mNumPoints, std::int32_t& mNumCameras)
 {
     const bool listsOk = !cameras.empty() && cameras.size() == observations.size();
-    Assert(listsOk, source, __LINE__, "Invalid input.");
+    VESK_ASSERT(listsOk, "Invalid input.");
     const int numCameras = static_cast<int>(cameras.size());
-    Assert(nOfFixedCameras < numCameras && nOfFixedCameras >= 0, source, __LINE__, "Invalid nOfFixedCameras");
+    VESK_ASSERT(nOfFixedCameras < numCameras && nOfFixedCameras >= 0, "Invalid nOfFixedCameras");
     if (!listsOk || nOfFixedCameras < 0) {
         mCameras.clear();
         mMovedCameras.clear();
@@ -32,9 +32,8 @@ void setFixedCameraInput(const char* source, const std::vector<Eigen::MatrixXd>&
     mNumCameras = numCameras;
     mNumPoints = static_cast<std::int32_t>(observations[0].cols());
     for (int j = 0; j < numCameras; ++j) {
-        Assert(observations[j].cols() == mNumPoints && observations[j].rows() == 2, source, __LINE__,
-               "Invalid points input.");
-        Assert(cameras[j].rows() == 3 && cameras[j].cols() == 4, source, __LINE__, "Invalid cameras input.");
+        VESK_ASSERT(observations[j].cols() == mNumPoints && observations[j].rows() == 2, "Invalid points input.");
+        VESK_ASSERT(cameras[j].rows() == 3 && cameras[j].cols() == 4, "Invalid cameras input.");
     }
 }
 

@@ -10,10 +10,9 @@
 namespace VeskCore {
 namespace Math {
 
-// Checks and stores the input, reporting through the assertion check with
-// the given source name. Empty or unequal lists and a negative number of
+// Checks and stores the input, reporting through the assertion check. Empty or unequal lists and a negative number of
 // fixed cameras are refused: the lists are then left empty and the counts 0.
-void setFixedCameraInput(const char* source, const std::vector<Eigen::MatrixXd>& cameras, int nOfFixedCameras,
+void setFixedCameraInput(const std::vector<Eigen::MatrixXd>& cameras, int nOfFixedCameras,
                          const std::vector<Eigen::MatrixXd>& observations, std::vector<Eigen::MatrixXd>& mCameras,
                          std::vector<Eigen::MatrixXd>& mMovedCameras, std::vector<Eigen::MatrixXd>& mObservations,
                          std::int32_t& mNOfFixedCameras, std::int32_t& mNumPoints, std::int32_t& mNumCameras);

@@ -5,7 +5,7 @@
 
 #include "VeskCore/Math/PointPairs.h"
 
-#include <Eigen/Dense>
+#include "VeskCore/Math/DenseDecompositions.h"
 
 #include <cmath>
 #include <limits>

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include <Eigen/Dense>
+#include "VeskCore/Math/DenseDecompositions.h"
 
 #include "VeskCore/Assert.h"
 
@@ -63,10 +63,7 @@ void Homography1D::splitCorrespondences(const Eigen::MatrixXd& X, Eigen::MatrixX
 
 void Homography1D::compute(const Eigen::MatrixXd& X, Eigen::MatrixXd& T1, Eigen::MatrixXd& T2)
 {
-    if (!shapeValid(X)) {
-        VESK_FAIL("Invalid input.");
-        return;
-    }
+    VESK_CHECK(shapeValid(X), , "Invalid input.");
     Eigen::MatrixXd P, Q;
     splitCorrespondences(X, P, Q);
     const double n = static_cast<double>(X.cols());
@@ -109,10 +106,7 @@ void Homography1D::compute(const Eigen::MatrixXd& X)
 
 void Homography1D::computeUnnormalized(const Eigen::MatrixXd& X)
 {
-    if (!shapeValid(X)) {
-        VESK_FAIL("Invalid input.");
-        return;
-    }
+    VESK_CHECK(shapeValid(X), , "Invalid input.");
     Eigen::MatrixXd P, Q;
     splitCorrespondences(X, P, Q);
     Eigen::MatrixXd A(X.cols(), 4);
@@ -121,10 +115,7 @@ void Homography1D::computeUnnormalized(const Eigen::MatrixXd& X)
         A.row(i) << -x, -1.0, x * y, y;
     }
     Eigen::FullPivLU<Eigen::MatrixXd> lu(A);
-    if (lu.rank() >= 4) {
-        VESK_FAIL("Homography1D: no map fits the correspondences exactly.");
-        return;
-    }
+    VESK_CHECK(lu.rank() < 4, , "Homography1D: no map fits the correspondences exactly.");
     const Eigen::MatrixXd k = lu.kernel();
     Eigen::Matrix2d H;
     H << k(0, 0), k(1, 0), k(2, 0), k(3, 0);
@@ -133,10 +124,7 @@ void Homography1D::computeUnnormalized(const Eigen::MatrixXd& X)
 
 void Homography1D::computeFromThreePoints(const Eigen::MatrixXd& X)
 {
-    if (X.rows() != 2 || X.cols() != 3) {
-        VESK_FAIL("Invalid input.");
-        return;
-    }
+    VESK_CHECK(X.rows() == 2 && X.cols() == 3, , "Invalid input.");
     const double x0 = X(0, 0), x1 = X(0, 1), x2 = X(0, 2);
     const double y0 = X(1, 0), y1 = X(1, 1), y2 = X(1, 2);
     const double a = det3(x0 * y0, y0, 1.0, x1 * y1, y1, 1.0, x2 * y2, y2, 1.0);
@@ -158,7 +146,7 @@ bool Homography1D::isDegenerate(const Eigen::MatrixXd& sample) const
 void Homography1D::computeErrors(const Eigen::MatrixXd& X, Eigen::VectorXd& errors) const
 {
     if (X.rows() != 2 && X.rows() != 4) {
-        VESK_FAIL("Invalid input.");
+        VESK_ASSERT(false, "Invalid input.");
         errors.resize(0);
         return;
     }

@@ -5,7 +5,7 @@
 
 #include "VeskCore/Math/PointPairs.h"
 
-#include <Eigen/Dense>
+#include "VeskCore/Math/DenseDecompositions.h"
 
 #include <cmath>
 #include <limits>
@@ -13,9 +13,6 @@
 namespace VeskCore {
 
 namespace {
-
-constexpr const char* kSource = "src/VeskCore/Math/Homography2D";
-
 
 // Centres rows 0-1 and scales them to a mean distance of sqrt(2); returns
 // the similarity that does it.
@@ -80,7 +77,7 @@ Homography2D::Homography2D() : mH(Eigen::MatrixXd::Identity(3, 3)) {}
 
 void Homography2D::compute(const Eigen::MatrixXd& data, Eigen::MatrixXd& T1, Eigen::MatrixXd& T2)
 {
-    Assert(Math::validPairRows(data) && data.cols() >= 4, kSource, __LINE__, "Invalid input.");
+    VESK_ASSERT(Math::validPairRows(data) && data.cols() >= 4, "Invalid input.");
     if (!Math::validPairRows(data) || data.cols() == 0)
         return;
     Eigen::Matrix3d t1, t2;
@@ -111,7 +108,7 @@ Eigen::MatrixXd Homography2D::computeHomography(const Eigen::MatrixXd& data)
 
 void Homography2D::computeExact(const Eigen::MatrixXd& data)
 {
-    Assert(Math::validPairRows(data) && data.cols() >= 4, kSource, __LINE__, "Invalid input.");
+    VESK_ASSERT(Math::validPairRows(data) && data.cols() >= 4, "Invalid input.");
     if (!Math::validPairRows(data) || data.cols() == 0)
         return;
     Eigen::Matrix3d t1, t2;
@@ -127,7 +124,7 @@ void Homography2D::computeExact(const Eigen::MatrixXd& data)
 
 void Homography2D::refine(const Eigen::MatrixXd& data)
 {
-    Assert(Math::validPairRows(data), kSource, __LINE__, "Invalid input.");
+    VESK_ASSERT(Math::validPairRows(data), "Invalid input.");
     if (!Math::validPairRows(data) || data.cols() < 9)
         return;
     Eigen::MatrixXd T1, T2;
@@ -158,9 +155,7 @@ int Homography2D::refineResiduals(void* userData, int m, int, const double* x, d
 
 bool Homography2D::isDegenerate(const Eigen::MatrixXd& data) const
 {
-    Assert(Math::validPairRows(data) && data.cols() >= 4, kSource, __LINE__, "Invalid input.");
-    if (!Math::validPairRows(data) || data.cols() < 4)
-        return true;
+    VESK_CHECK(Math::validPairRows(data) && data.cols() >= 4, true, "Invalid input.");
     Eigen::MatrixXd P, Q;
     Math::splitPairs(data.leftCols(4), P, Q);
     static const int triples[4][3] = {{0, 1, 2}, {0, 1, 3}, {0, 2, 3}, {1, 2, 3}};
@@ -176,7 +171,7 @@ bool Homography2D::isDegenerate(const Eigen::MatrixXd& data) const
 void Homography2D::computeErrors(const Eigen::MatrixXd& H, const Eigen::MatrixXd& data, Eigen::VectorXd& errors)
 {
     const Eigen::Index n = data.cols();
-    Assert((data.rows() == 4 || data.rows() == 6) && n > 0, kSource, __LINE__, "Invalid input.");
+    VESK_ASSERT((data.rows() == 4 || data.rows() == 6) && n > 0, "Invalid input.");
     if (errors.size() != n)
         errors.resize(n);
     if (!Math::validPairRows(data) || H.rows() != 3 || H.cols() != 3) {
@@ -213,7 +208,7 @@ void Homography2D::computeErrors(const Eigen::MatrixXd& H, const Eigen::MatrixXd
 void Homography2D::computeSymmetricTransferErrors(const Eigen::MatrixXd& H, const Eigen::MatrixXd& data,
                                                   Eigen::VectorXd& errors)
 {
-    Assert(Math::validPairRows(data), kSource, __LINE__, "Invalid input.");
+    VESK_ASSERT(Math::validPairRows(data), "Invalid input.");
     const Eigen::Index n = data.cols();
     errors.resize(n);
     if (!Math::validPairRows(data) || H.rows() != 3 || H.cols() != 3) {

@@ -5,15 +5,13 @@
 #include "VeskCore/Math/LevenbergMarquardt.h"
 #include "VeskCore/Math/PCA.h"
 
-#include <Eigen/Dense>
+#include "VeskCore/Math/DenseDecompositions.h"
 
 #include <cmath>
 
 namespace VeskCore {
 
 namespace {
-
-constexpr const char* kSource = "src/VeskCore/Math/Homography3D";
 
 struct RefineContext {
     Eigen::MatrixXd* H;
@@ -54,7 +52,7 @@ Homography3D::Homography3D() : mH(Eigen::MatrixXd::Identity(4, 4)) {}
 
 void Homography3D::compute(const Eigen::MatrixXd& data)
 {
-    Assert(data.rows() == 6 && data.cols() >= 5, kSource, __LINE__, "Invalid input.");
+    VESK_ASSERT(data.rows() == 6 && data.cols() >= 5, "Invalid input.");
     if (data.rows() != 6 || data.cols() == 0)
         return;
     const Eigen::Index n = data.cols();
@@ -107,7 +105,7 @@ bool Homography3D::isCoplanar(const Eigen::MatrixXd& points, int a, int b, int c
 bool Homography3D::isDegenerate(const Eigen::MatrixXd& sample) const
 {
     const bool rowsOk = homogeneousRows(sample);
-    Assert(rowsOk && sample.cols() == 5, kSource, __LINE__, "Invalid input.");
+    VESK_ASSERT(rowsOk && sample.cols() == 5, "Invalid input.");
     if (!rowsOk)
         return true;
     if (sample.cols() != 5)
@@ -125,7 +123,7 @@ bool Homography3D::isDegenerate(const Eigen::MatrixXd& sample) const
 void Homography3D::computeErrors(const Eigen::MatrixXd& model, const Eigen::MatrixXd& data, Eigen::VectorXd& errors)
 {
     const bool ok = homogeneousRows(data) && data.cols() >= 1;
-    Assert(ok, kSource, __LINE__, "Invalid input.");
+    VESK_ASSERT(ok, "Invalid input.");
     if (!ok || model.rows() != 4 || model.cols() != 4)
         return;
     const Eigen::Index n = data.cols();
@@ -144,7 +142,7 @@ void Homography3D::computeErrors(const Eigen::MatrixXd& model, const Eigen::Matr
 
 void Homography3D::refine(const Eigen::MatrixXd& data)
 {
-    Assert(homogeneousRows(data) && data.cols() >= 5, kSource, __LINE__, "Invalid input.");
+    VESK_ASSERT(homogeneousRows(data) && data.cols() >= 5, "Invalid input.");
     if (!homogeneousRows(data) || data.cols() == 0)
         return;
     // The conditioning works on Euclidean points.

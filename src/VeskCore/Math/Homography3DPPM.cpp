@@ -9,10 +9,6 @@
 
 namespace VeskCore {
 
-namespace {
-constexpr const char* kSource = "src/VeskCore/Math/Homography3DPPM";
-}
-
 Homography3DPPM::Homography3DPPM() = default;
 
 Homography3DPPM::Homography3DPPM(const std::vector<Eigen::MatrixXd>& cameras, int nFixed,
@@ -24,13 +20,13 @@ Homography3DPPM::Homography3DPPM(const std::vector<Eigen::MatrixXd>& cameras, in
 void Homography3DPPM::setInput(const std::vector<Eigen::MatrixXd>& cameras, int nFixed,
                                const std::vector<Eigen::MatrixXd>& observations)
 {
-    Math::setFixedCameraInput(kSource, cameras, nFixed, observations, mCameras, mMovedCameras, mObservations,
+    Math::setFixedCameraInput(cameras, nFixed, observations, mCameras, mMovedCameras, mObservations,
                               nOfFixedCameras, mNumPoints, mNumCameras);
 }
 
 void Homography3DPPM::computeErrors(const Eigen::MatrixXd& data, Eigen::VectorXd& errors)
 {
-    Assert(data.rows() == 6 && data.cols() == mNumPoints, kSource, __LINE__, "Invalid input.");
+    VESK_ASSERT(data.rows() == 6 && data.cols() == mNumPoints, "Invalid input.");
     Math::moveCameras(mCameras, nOfFixedCameras, mH, mMovedCameras);
     Eigen::MatrixXd points;
     Eigen::VectorXd e;

@@ -5,7 +5,7 @@
 #include "VeskCore/Math/CvUtils.h"
 #include "VeskCore/NanoFlann/NanoFlannEigen.h"
 
-#include <Eigen/Dense>
+#include "VeskCore/Math/DenseDecompositions.h"
 
 #include <cmath>
 #include <limits>
@@ -13,7 +13,6 @@
 namespace VeskCore {
 
 namespace {
-constexpr const char* kSource = "src/VeskCore/Math/ICP";
 constexpr double kLargest = std::numeric_limits<double>::max();
 
 bool isPointSet(const Eigen::MatrixXd& m, Eigen::Index minColumns) { return m.rows() == 3 && m.cols() >= minColumns; }
@@ -79,8 +78,8 @@ void ICP::compute(const Eigen::MatrixXd& reference, const Eigen::MatrixXd& movin
 {
     mTransform = Eigen::MatrixXd::Identity(4, 4);
     mScale = 1.0;
-    Assert(isPointSet(reference, 3), kSource, __LINE__, "Invalid input.");
-    Assert(isPointSet(moving, 3), kSource, __LINE__, "Invalid input.");
+    VESK_ASSERT(isPointSet(reference, 3), "Invalid input.");
+    VESK_ASSERT(isPointSet(moving, 3), "Invalid input.");
     if (reference.rows() != 3 || moving.rows() != 3 || reference.cols() == 0) {
         fail(nullptr);
         return;
@@ -133,10 +132,7 @@ void ICP::findCorrespondences(const NFKdTree<double, 3>& tree, const Eigen::Matr
 {
     d.clear();
     r.clear();
-    const bool ok = isPointSet(moving, 1);
-    Assert(ok, kSource, __LINE__, "Invalid input.");
-    if (!ok)
-        return;
+    VESK_CHECK(isPointSet(moving, 1), , "Invalid input.");
     Eigen::MatrixXd current = moving;
     transformPoints(current);
     nearestPoints(tree, current, d, r);
@@ -147,10 +143,7 @@ void ICP::findCorrespondences(const Eigen::MatrixXd& reference, const Eigen::Mat
 {
     d.clear();
     r.clear();
-    const bool ok = isPointSet(reference, 1) && isPointSet(moving, 1);
-    Assert(ok, kSource, __LINE__, "Invalid input.");
-    if (!ok)
-        return;
+    VESK_CHECK(isPointSet(reference, 1) && isPointSet(moving, 1), , "Invalid input.");
     const NFKdTree<double, 3> tree(reference, 10);
     findCorrespondences(tree, moving, d, r);
 }
@@ -177,8 +170,8 @@ void ICP::transformPoints(Eigen::MatrixXd& points) const
 {
     const bool pointsOk = isPointSet(points, 1);
     const bool matrixOk = mTransform.rows() == 4 && mTransform.cols() == 4;
-    Assert(pointsOk, kSource, __LINE__, "Invalid input.");
-    Assert(matrixOk, kSource, __LINE__, "Invalid matrix.");
+    VESK_ASSERT(pointsOk, "Invalid input.");
+    VESK_ASSERT(matrixOk, "Invalid matrix.");
     if (pointsOk && matrixOk)
         applyAffine(mTransform, points);
 }
@@ -187,8 +180,8 @@ void ICP::transformPointsInverse(const Eigen::MatrixXd& transform, Eigen::Matrix
 {
     const bool pointsOk = isPointSet(points, 1);
     const bool matrixOk = transform.rows() == 4 && transform.cols() == 4;
-    Assert(pointsOk, kSource, __LINE__, "Invalid input.");
-    Assert(matrixOk, kSource, __LINE__, "Invalid matrix.");
+    VESK_ASSERT(pointsOk, "Invalid input.");
+    VESK_ASSERT(matrixOk, "Invalid matrix.");
     if (pointsOk && matrixOk)
         applyAffine(transform.partialPivLu().inverse(), points);
 }
@@ -196,7 +189,7 @@ void ICP::transformPointsInverse(const Eigen::MatrixXd& transform, Eigen::Matrix
 Eigen::MatrixXd ICP::pointsToMatrix(const std::vector<Eigen::VectorXd>& vectors)
 {
     const bool ok = !vectors.empty() && vectors.front().size() >= 2;
-    Assert(ok, kSource, __LINE__, "Invalid input.");
+    VESK_ASSERT(ok, "Invalid input.");
     if (vectors.empty())
         return Eigen::MatrixXd(3, 0);
     if (!ok)

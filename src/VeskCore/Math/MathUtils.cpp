@@ -3,7 +3,7 @@
 #include "VeskCore/Assert.h"
 #include "VeskCore/Math/Plane.h"
 
-#include <Eigen/Dense>
+#include "VeskCore/Math/DenseDecompositions.h"
 
 #include <cmath>
 #include <cstring>
@@ -14,7 +14,6 @@ namespace Math {
 
 namespace {
 constexpr double kEps = 2.220446049250313e-16;
-constexpr const char* kSource = "src/VeskCore/Math/MathUtils";
 
 double effectiveScale(double scale) { return scale == 0.0 ? 1.0 : scale; }
 
@@ -70,7 +69,7 @@ void undoNormalization(const Eigen::VectorXd& offset, double scale, Eigen::Matri
 
 Eigen::VectorXd cross(const Eigen::VectorXd& a, const Eigen::VectorXd& b)
 {
-    Assert(a.size() == 3 && b.size() == 3, kSource, __LINE__, "Invalid input.");
+    VESK_ASSERT(a.size() == 3 && b.size() == 3, "Invalid input.");
     Eigen::VectorXd out = Eigen::VectorXd::Zero(3);
     if (a.size() != 3 || b.size() != 3)
         return out;

@@ -28,10 +28,7 @@ void MeshBilateralFilter::apply(std::int32_t iterations, std::int32_t normalIter
 {
     Mesh& mesh = *mMesh;
     mesh.garbage_collection(true, true, true);
-    if (!mesh.has_vertex_normals())
-        mesh.request_vertex_normals();
-    if (!mesh.has_face_normals())
-        mesh.request_face_normals();
+    requestMissingNormals(mesh);
     OpenMesh::FPropHandleT<Mesh::Point> centroid;
     OpenMesh::FPropHandleT<float> area;
     OpenMesh::FPropHandleT<Mesh::Normal> filtered;

@@ -29,12 +29,9 @@ class MeshDecimator::Run {
 public:
     Run(Mesh& mesh, std::mt19937& generator) : mMesh(mesh), mGenerator(generator)
     {
-        mFaceNormals = !mesh.has_face_normals();
-        mVertexNormals = !mesh.has_vertex_normals();
-        if (mFaceNormals)
-            mesh.request_face_normals();
-        if (mVertexNormals)
-            mesh.request_vertex_normals();
+        const RequestedNormals requested = requestMissingNormals(mesh);
+        mFaceNormals = requested.faces;
+        mVertexNormals = requested.vertices;
         mesh.update_normals();
         mesh.add_property(mAngle, "angle");
         mesh.add_property(mCandidate, "candidate");
@@ -84,16 +81,7 @@ public:
                     if (z != u)
                         mMesh.property(mCandidate, z) = false;
         }
-        std::vector<std::pair<std::uint32_t, float>> out;
-        for (auto v : mMesh.vertices())
-            if (mMesh.property(mCandidate, v))
-                out.emplace_back(static_cast<std::uint32_t>(v.idx()), mMesh.property(mAngle, v));
-        // Ties in index order, so the result is the same with every
-        // standard library.
-        std::sort(out.begin(), out.end(), [](const auto& a, const auto& b) {
-            return a.second < b.second || (a.second == b.second && a.first < b.first);
-        });
-        return out;
+        return sortedCandidates(mMesh, mCandidate, mAngle);
     }
 
     std::vector<std::pair<std::uint32_t, float>> markCandidates(float theta)

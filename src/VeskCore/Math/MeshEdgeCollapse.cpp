@@ -1,5 +1,7 @@
 #include "VeskCore/Math/MeshEdgeCollapse.h"
 
+#include "VeskCore/RandomDraws.h"
+
 #include <algorithm>
 #include <cmath>
 #include <utility>
@@ -7,30 +9,24 @@
 namespace VeskCore {
 namespace MeshEdgeCollapse {
 
-std::uint32_t drawBelow(std::mt19937& generator, std::uint32_t m)
-{
-    const std::uint32_t max = 4294967295u;
-    for (;;) {
-        const std::uint32_t x = static_cast<std::uint32_t>(generator());
-        if (x / m < max / m || max % m == m - 1)
-            return x % m;
-    }
-}
+std::uint32_t drawBelow(std::mt19937& generator, std::uint32_t m) { return VeskCore::drawBelow(generator, m); }
 
-void shuffle(std::vector<std::uint32_t>& list, std::mt19937& generator)
-{
-    for (std::size_t k = 1; k < list.size(); ++k)
-        std::swap(list[k], list[drawBelow(generator, static_cast<std::uint32_t>(k + 1))]);
-}
+void shuffle(std::vector<std::uint32_t>& list, std::mt19937& generator) { VeskCore::shuffle(list, generator); }
 
 void computeNormalDeviation(Mesh& mesh, OpenMesh::VPropHandleT<float> angle)
 {
+    // acos falls monotonically, so the largest angle is that of the
+    // smallest dot product; products that round outside [-1, 1] would give
+    // NaN and are left out.
     for (auto v : mesh.vertices()) {
-        float largest = 0.0f;
         const Mesh::Normal& n = mesh.normal(v);
-        for (auto u : mesh.vv_range(v))
-            largest = std::max(largest, std::acos(n | mesh.normal(u)));
-        mesh.property(angle, v) = largest;
+        float smallest = 2.0f;
+        for (auto u : mesh.vv_range(v)) {
+            const float d = n | mesh.normal(u);
+            if (d >= -1.0f && d <= 1.0f && d < smallest)
+                smallest = d;
+        }
+        mesh.property(angle, v) = smallest <= 1.0f ? std::acos(smallest) : 0.0f;
     }
 }
 
@@ -68,20 +64,34 @@ Mesh::HalfedgeHandle shortestLegalCollapse(Mesh& mesh, Mesh::VertexHandle v, boo
     const Mesh::HalfedgeHandle start = mesh.halfedge_handle(v);
     if (!start.is_valid())
         return Mesh::HalfedgeHandle();
-    Mesh::HalfedgeHandle best;
-    float bestLength = 0.0f;
+    // The outgoing halfedges in walking order, then tested from the
+    // shortest up: the first legal one is the shortest legal edge, the
+    // earliest in the walk among equally long ones.
+    thread_local std::vector<std::pair<float, Mesh::HalfedgeHandle>> order;
+    order.clear();
     Mesh::HalfedgeHandle h = start;
     do {
-        if (isCollapseLegal(mesh, h, checkTilt, maxDeviation)) {
-            const float length = mesh.calc_edge_length(h);
-            if (!best.is_valid() || length < bestLength) {
-                best = h;
-                bestLength = length;
-            }
-        }
+        order.emplace_back(mesh.calc_edge_length(h), h);
         h = mesh.next_halfedge_handle(mesh.opposite_halfedge_handle(h));
     } while (h != start);
-    return best;
+    std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& item : order)
+        if (isCollapseLegal(mesh, item.second, checkTilt, maxDeviation))
+            return item.second;
+    return Mesh::HalfedgeHandle();
+}
+
+std::vector<std::pair<std::uint32_t, float>> sortedCandidates(const Mesh& mesh, OpenMesh::VPropHandleT<bool> candidate,
+                                                              OpenMesh::VPropHandleT<float> angle)
+{
+    std::vector<std::pair<std::uint32_t, float>> out;
+    for (auto v : mesh.vertices())
+        if (mesh.property(candidate, v))
+            out.emplace_back(static_cast<std::uint32_t>(v.idx()), mesh.property(angle, v));
+    std::sort(out.begin(), out.end(), [](const auto& a, const auto& b) {
+        return a.second < b.second || (a.second == b.second && a.first < b.first);
+    });
+    return out;
 }
 
 } // namespace MeshEdgeCollapse

@@ -5,6 +5,7 @@
 // collapse. Internal to the mesh modules (includes the mesh).
 #include <cstdint>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include "VeskCore/DataTypes/Mesh.h"
@@ -36,6 +37,12 @@ bool isCollapseLegal(Mesh& mesh, Mesh::HalfedgeHandle h, bool checkTilt, float m
 // legal, walking from v's stored halfedge in OpenMesh's order (a later edge
 // wins only when strictly shorter); invalid when there is none.
 Mesh::HalfedgeHandle shortestLegalCollapse(Mesh& mesh, Mesh::VertexHandle v, bool checkTilt, float maxDeviation);
+
+// The vertices still marked in `candidate` with their "angle", in index
+// order, sorted by ascending angle (ties in index order, so the result is
+// the same with every standard library).
+std::vector<std::pair<std::uint32_t, float>> sortedCandidates(const Mesh& mesh, OpenMesh::VPropHandleT<bool> candidate,
+                                                              OpenMesh::VPropHandleT<float> angle);
 
 // Vertices whose stored outgoing halfedge exists and has a face.
 inline bool isInterior(const Mesh& mesh, Mesh::VertexHandle v)

@@ -40,10 +40,7 @@ MeshHoleFillerEx::Impl::Impl(Mesh& m) : mesh(m)
     mesh.request_face_status();
     mesh.request_vertex_status();
     mesh.garbage_collection(true, true, true);
-    if (!mesh.has_vertex_normals())
-        mesh.request_vertex_normals();
-    if (!mesh.has_face_normals())
-        mesh.request_face_normals();
+    requestMissingNormals(mesh);
     updateNormals();
     removeComplexBoundaryVertices();
     listHoles();

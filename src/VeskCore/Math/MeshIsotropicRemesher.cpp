@@ -298,10 +298,7 @@ private:
 
     void workingNormals()
     {
-        if (!mMesh.has_face_normals())
-            mMesh.request_face_normals();
-        if (!mMesh.has_vertex_normals())
-            mMesh.request_vertex_normals();
+        requestMissingNormals(mMesh);
         mMesh.update_normals();
         for (auto v : mMesh.vertices()) {
             Mesh::Normal sum(0.0f, 0.0f, 0.0f);
@@ -358,14 +355,7 @@ private:
                 for (auto w : mMesh.vv_range(u))
                     mMesh.property(mCandidate, w) = false;
         }
-        std::vector<std::pair<std::uint32_t, float>> out;
-        for (auto v : mMesh.vertices())
-            if (mMesh.property(mCandidate, v))
-                out.emplace_back(static_cast<std::uint32_t>(v.idx()), mMesh.property(mAngle, v));
-        std::sort(out.begin(), out.end(), [](const auto& a, const auto& b) {
-            return a.second < b.second || (a.second == b.second && a.first < b.first);
-        });
-        return out;
+        return sortedCandidates(mMesh, mCandidate, mAngle);
     }
 
     MeshIsotropicRemesher& mOwner;

@@ -15,10 +15,7 @@ void MeshLaplacianFilter::apply(std::int32_t iterations, float featureAngle)
     Mesh& mesh = *mMesh;
     const float theta = static_cast<float>(static_cast<double>(featureAngle) * M_PI / 180.0);
     mesh.garbage_collection(true, true, true);
-    if (!mesh.has_vertex_normals())
-        mesh.request_vertex_normals();
-    if (!mesh.has_face_normals())
-        mesh.request_face_normals();
+    requestMissingNormals(mesh);
     OpenMesh::VPropHandleT<Mesh::Point> position;
     OpenMesh::VPropHandleT<float> angle;
     OpenMesh::VPropHandleT<bool> candidate;

@@ -126,10 +126,7 @@ void MeshTemplateFitter::run()
 {
     Mesh& mesh = *mMesh;
     mesh.garbage_collection(true, true, true);
-    if (!mesh.has_vertex_normals())
-        mesh.request_vertex_normals();
-    if (!mesh.has_face_normals())
-        mesh.request_face_normals();
+    requestMissingNormals(mesh);
     mesh.update_normals();
     if (mesh.n_vertices() == 0 || mesh.n_edges() == 0) {
         logLine("Template error!");

@@ -2,23 +2,17 @@
 
 #include "VeskCore/Assert.h"
 
-#include <Eigen/SVD>
+#include "VeskCore/Math/DenseDecompositions.h"
 
 #include <cmath>
 
 namespace VeskCore {
 
-namespace {
-constexpr const char* kSource = "src/VeskCore/Math/PCA";
-}
-
 PCA::PCA(const Eigen::MatrixXd& data)
 {
     const Eigen::Index d = data.rows();
     const Eigen::Index n = data.cols();
-    Assert(n >= 2 && d >= 2, kSource, __LINE__, "Invalid PCA arguments");
-    if (n < 2 || d < 2)
-        return;
+    VESK_CHECK(n >= 2 && d >= 2, , "Invalid PCA arguments");
 
     const Eigen::VectorXd mean = data.rowwise().mean();
     centered = (data.colwise() - mean).transpose() / std::sqrt(static_cast<double>(n - 1));

@@ -1,6 +1,6 @@
 #include "VeskCore/Math/Plane.h"
 
-#include <Eigen/Dense>
+#include "VeskCore/Math/DenseDecompositions.h"
 
 #include <cmath>
 

@@ -7,19 +7,13 @@
 #include "VeskCore/Math/MathUtils.h"
 #include "VeskCore/Math/PoseParameters.h"
 
-#include <Eigen/Dense>
+#include "VeskCore/Math/DenseDecompositions.h"
 
 #include <cmath>
 #include <limits>
 #include <vector>
 
 namespace VeskCore {
-
-namespace {
-
-constexpr const char* kSource = "src/VeskCore/Math/Pnp";
-
-} // namespace
 
 Pnp::Pnp(const Eigen::MatrixXd& K) : mP(Eigen::MatrixXd::Identity(3, 4)), mK(K)
 {
@@ -30,9 +24,9 @@ Pnp::Pnp(const Eigen::MatrixXd& K) : mP(Eigen::MatrixXd::Identity(3, 4)), mK(K)
 void Pnp::compute(const Eigen::MatrixXd& data)
 {
     const bool kOk = mK.rows() == 3 && mK.cols() == 3;
-    Assert(kOk, kSource, __LINE__, "Invalid matrix.");
-    Assert(data.rows() == 5, kSource, __LINE__, "Invalid input.");
-    Assert(data.cols() >= 3, kSource, __LINE__, "Invalid number of points.");
+    VESK_ASSERT(kOk, "Invalid matrix.");
+    VESK_ASSERT(data.rows() == 5, "Invalid input.");
+    VESK_ASSERT(data.cols() >= 3, "Invalid number of points.");
     if (!kOk || data.rows() != 5 || data.cols() < 3)
         return;
 
@@ -92,7 +86,7 @@ void Pnp::compute(const Eigen::MatrixXd& data)
 
 void Pnp::refine(const Eigen::MatrixXd& data)
 {
-    Assert(data.rows() == 5 && data.cols() >= 6, kSource, __LINE__, "Invalid input.");
+    VESK_ASSERT(data.rows() == 5 && data.cols() >= 6, "Invalid input.");
     if (data.rows() != 5 || data.cols() < 6 || mK.rows() != 3 || mK.cols() != 3)
         return;
     Math::refinePose(mK, mP, data);
@@ -100,8 +94,8 @@ void Pnp::refine(const Eigen::MatrixXd& data)
 
 void Pnp::computeErrors(const Eigen::MatrixXd& data, Eigen::VectorXd& errors) const
 {
-    Assert(mK.rows() == 3 && mK.cols() == 3, kSource, __LINE__, "Invalid matrix.");
-    Assert(data.rows() == 5, kSource, __LINE__, "Invalid input.");
+    VESK_ASSERT(mK.rows() == 3 && mK.cols() == 3, "Invalid matrix.");
+    VESK_ASSERT(data.rows() == 5, "Invalid input.");
     Math::squaredPixelErrors(mP, data, errors);
 }
 

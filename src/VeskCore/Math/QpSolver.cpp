@@ -11,10 +11,6 @@
 
 namespace VeskCore {
 
-namespace {
-constexpr const char* kSource = "src/VeskCore/Math/QpSolver";
-}
-
 struct QpSolver::Factorization {
     Eigen::SimplicialLDLT<SparseMatrix> ldlt;
     bool ok = false;
@@ -23,8 +19,8 @@ struct QpSolver::Factorization {
 QpSolver::QpSolver(const Settings& settings, const SparseMatrix& P, const Eigen::VectorXd& q)
     : mSettings(settings), mP(P), mQ(q), mFactorization(new Factorization)
 {
-    Assert(P.rows() == P.cols(), kSource, __LINE__, "P must be a symmetric matrix.");
-    Assert(q.size() == P.cols(), kSource, __LINE__, "The dimensions of P and q must be consistent.");
+    VESK_ASSERT(P.rows() == P.cols(), "P must be a symmetric matrix.");
+    VESK_ASSERT(q.size() == P.cols(), "The dimensions of P and q must be consistent.");
 
     const Eigen::Index n = P.cols();
     mLower = Eigen::VectorXd::Constant(n, -std::numeric_limits<double>::infinity());

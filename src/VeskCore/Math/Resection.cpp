@@ -5,7 +5,7 @@
 #include "VeskCore/Math/LevenbergMarquardt.h"
 #include "VeskCore/Math/PCA.h"
 
-#include <Eigen/Dense>
+#include "VeskCore/Math/DenseDecompositions.h"
 
 #include <cmath>
 #include <limits>
@@ -13,8 +13,6 @@
 namespace VeskCore {
 
 namespace {
-
-constexpr const char* kSource = "src/VeskCore/Math/Resection";
 
 struct RefineContext {
     Eigen::MatrixXd* P;
@@ -40,7 +38,7 @@ Resection::Resection() : mP(Eigen::MatrixXd::Zero(3, 4)) {}
 
 void Resection::compute(const Eigen::MatrixXd& data)
 {
-    Assert(data.rows() == 5 && data.cols() >= 6, kSource, __LINE__, "Invalid input.");
+    VESK_ASSERT(data.rows() == 5 && data.cols() >= 6, "Invalid input.");
     if (data.rows() != 5 || data.cols() == 0)
         return;
     const Eigen::Index n = data.cols();
@@ -88,7 +86,7 @@ bool Resection::isDegenerate(const Eigen::MatrixXd& sample) const
 
 void Resection::computeErrors(const Eigen::MatrixXd& model, const Eigen::MatrixXd& data, Eigen::VectorXd& errors)
 {
-    Assert(data.rows() == 5, kSource, __LINE__, "Invalid input.");
+    VESK_ASSERT(data.rows() == 5, "Invalid input.");
     const Eigen::Index n = data.cols();
     if (errors.size() != n)
         errors.resize(n);
@@ -107,7 +105,7 @@ void Resection::computeErrors(const Eigen::MatrixXd& model, const Eigen::MatrixX
 
 void Resection::refine(const Eigen::MatrixXd& data)
 {
-    Assert(data.rows() == 5, kSource, __LINE__, "Invalid input.");
+    VESK_ASSERT(data.rows() == 5, "Invalid input.");
     if (data.rows() != 5 || data.cols() < getMinRefineSize())
         return;
     Eigen::MatrixXd K, R;

@@ -4,7 +4,7 @@
 #include "VeskCore/Math/CvUtils.h"
 #include "VeskCore/Math/LevenbergMarquardt.h"
 
-#include <Eigen/Dense>
+#include "VeskCore/Math/DenseDecompositions.h"
 
 #include <cmath>
 #include <limits>
@@ -12,8 +12,6 @@
 namespace VeskCore {
 
 namespace {
-
-constexpr const char* kSource = "src/VeskCore/Math/SelfCalibration";
 constexpr double kFailed = std::numeric_limits<double>::max();
 
 struct RefineData {
@@ -93,14 +91,11 @@ SelfCalibration::SelfCalibration(const std::vector<Eigen::MatrixXd>& projections
       mWeights(5.0, 100.0, 10.0)
 {
     const Eigen::Index n = static_cast<Eigen::Index>(projections.size());
-    const bool sizesOk = sizes.rows() == 2 && sizes.cols() == n;
-    Assert(sizesOk, kSource, __LINE__, "Invalid Sizes");
-    if (!sizesOk)
-        return;
+    VESK_CHECK(sizes.rows() == 2 && sizes.cols() == n, , "Invalid Sizes");
     if (mSameFocal && n >= 2)
         for (Eigen::Index i = 1; i < n; ++i)
             if (sizes(0, i) != sizes(0, 0) || sizes(1, i) != sizes(1, 0)) {
-                Assert(false, kSource, __LINE__, "Not same focals");
+                VESK_ASSERT(false, "Not same focals");
                 mSameFocal = false;
                 break;
             }
@@ -126,7 +121,7 @@ void SelfCalibration::setFocalRange(int mode, int count)
 void SelfCalibration::makeFocalRange(Eigen::VectorXd& p)
 {
     if (mFocalCount < 2) {
-        Assert(false, kSource, __LINE__, "Invalid focal range sizes");
+        VESK_ASSERT(false, "Invalid focal range sizes");
         mFocalCount = 50;
     }
     const int N = mFocalCount;
@@ -160,9 +155,7 @@ double SelfCalibration::run(bool shared)
     bool ok = n >= 2;
     for (const Eigen::MatrixXd& P : mInputProjections)
         ok = ok && isCamera(P);
-    Assert(ok, kSource, __LINE__, "Invalid input.");
-    if (!ok)
-        return kFailed;
+    VESK_CHECK(ok, kFailed, "Invalid input.");
 
     Eigen::Matrix4d H0 = Eigen::Matrix4d::Identity();
     H0.topRows<3>() = mCalibrations[0].inverse() * mInputProjections[0];

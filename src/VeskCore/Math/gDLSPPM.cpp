@@ -6,7 +6,7 @@
 #include "VeskCore/Math/MathUtils.h"
 #include "VeskCore/Math/PoseParameters.h"
 
-#include <Eigen/Dense>
+#include "VeskCore/Math/DenseDecompositions.h"
 
 #include <algorithm>
 #include <cmath>
@@ -15,8 +15,6 @@
 namespace VeskCore {
 
 namespace {
-
-constexpr const char* kSource = "src/VeskCore/Math/gDLSPPM";
 
 struct Triple {
     Eigen::Vector3d c; // ray origin (camera centre)
@@ -74,7 +72,7 @@ int gDLSPPM::pointIndex(double value) const
 
 void gDLSPPM::computeErrors(const Eigen::MatrixXd& data, Eigen::VectorXd& errors)
 {
-    Assert(data.rows() == 1, kSource, __LINE__, "Invalid input.");
+    VESK_ASSERT(data.rows() == 1, "Invalid input.");
     const Eigen::Index S = data.cols();
     errors.setZero(S);
     if (data.rows() < 1)
@@ -141,8 +139,8 @@ bool gDLSPPM::isDegenerate(const Eigen::MatrixXd& sample) const
 
 void gDLSPPM::compute(const Eigen::MatrixXd& sample)
 {
-    Assert(sample.rows() == 1, kSource, __LINE__, "Invalid input.");
-    Assert(sample.cols() >= 4, kSource, __LINE__, "Invalid input.");
+    VESK_ASSERT(sample.rows() == 1, "Invalid input.");
+    VESK_ASSERT(sample.cols() >= 4, "Invalid input.");
     if (sample.rows() < 1 || sample.cols() < 4)
         return;
 
@@ -236,9 +234,7 @@ void gDLSPPM::compute(const Eigen::MatrixXd& sample)
 
 void gDLSPPM::refine(const Eigen::MatrixXd& data)
 {
-    Assert(data.rows() == 1 && data.cols() >= 7, kSource, __LINE__, "Invalid input.");
-    if (data.rows() != 1 || data.cols() < 7)
-        return;
+    VESK_CHECK(data.rows() == 1 && data.cols() >= 7, , "Invalid input.");
 
     const Eigen::Matrix3d block = mMatrix.topLeftCorner(3, 3);
     const Eigen::Vector3d lengths = block.colwise().norm().transpose();

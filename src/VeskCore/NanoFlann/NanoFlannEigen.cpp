@@ -7,8 +7,6 @@
 namespace VeskCore {
 
 namespace {
-
-constexpr const char* kSource = "src/VeskCore/NanoFlann/NanoFlannEigen";
 constexpr double kTolerance = 1e-12;
 constexpr std::uint32_t kPreselection = 10000000;
 constexpr int kMaxGridSide = 1 << 30;
@@ -121,7 +119,7 @@ int roundUpToPowerOfTwo(int n)
 bool validGridSize(int gridSize)
 {
     const bool ok = gridSize >= 1 && gridSize <= kMaxGridSide;
-    Assert(ok, kSource, __LINE__, "Invalid grid size %d", gridSize);
+    VESK_ASSERT(ok, "Invalid grid size %d", gridSize);
     return ok;
 }
 
@@ -456,17 +454,14 @@ namespace {
 // size is not positive or the grid would be too fine.
 int gridSideForStep(const AABB& box, double cellSize)
 {
-    const bool positive = cellSize > 0 && std::isfinite(cellSize);
-    Assert(positive, kSource, __LINE__, "Invalid cell size %g", cellSize);
-    if (!positive)
-        return 0;
+    VESK_CHECK(cellSize > 0 && std::isfinite(cellSize), 0, "Invalid cell size %g", cellSize);
     const Eigen::Vector3d ext = box.max - box.min;
     const double ratio = std::max({ext.z(), ext.y(), ext.x()}) / cellSize;
     double side = ratio > 0 ? std::pow(2.0, std::ceil(std::log2(ratio))) : 1.0;
     if (side < 1)
         side = 1;
     const bool fits = side <= kMaxGridSide;
-    Assert(fits, kSource, __LINE__, "Cell size %g too small for the extent", cellSize);
+    VESK_ASSERT(fits, "Cell size %g too small for the extent", cellSize);
     return fits ? static_cast<int>(side) : 0;
 }
 } // namespace

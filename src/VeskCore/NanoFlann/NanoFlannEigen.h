@@ -30,7 +30,7 @@ public:
     explicit NFPointCloud(const Eigen::MatrixBase<Derived>& points) : mPoints(points.template cast<T>())
     {
         mValid = mPoints.rows() == D && mPoints.cols() > 0;
-        Assert(mValid, "src/VeskCore/NanoFlann/NanoFlannEigen", __LINE__, "Invalid point cloud size in NFPointCloud");
+        VESK_ASSERT(mValid, "Invalid point cloud size in NFPointCloud");
     }
 
     const Matrix& getPoints() const { return mPoints; }
@@ -87,7 +87,7 @@ std::size_t computeKNN(const NFKdTree<T, D>& tree, const T* query, DistVec& dist
                   "distances must hold the tree's scalar type");
     const long dn = static_cast<long>(distances.size());
     const long in = static_cast<long>(indices.size());
-    Assert(k <= dn && k <= in, "src/VeskCore/NanoFlann/NanoFlannEigen", __LINE__, "Error in computeKNN out vector sizes");
+    VESK_ASSERT(k <= dn && k <= in, "Error in computeKNN out vector sizes");
     const long kk = std::min<long>(k, std::min(dn, in));
     if (kk <= 0)
         return 0;

@@ -14,10 +14,7 @@ int gTermCount;
 template <class F>
 void append(F* list, int& count, F f)
 {
-    if (count >= InitTerm::MAX_ELEMENTS) {
-        Assert(false, __FILE__, __LINE__, "Increase MAX_ELEMENTS and recompile.\n");
-        return;
-    }
+    VESK_CHECK(count < InitTerm::MAX_ELEMENTS, , "Increase MAX_ELEMENTS and recompile.\n");
     list[count++] = f;
 }
 } // namespace

@@ -91,17 +91,14 @@ bool Object::isExactly(const Object* other) const
 
 Factory Object::findFactory(const std::string& classId)
 {
-    if (!gFactoryMap) {
-        Assert(false, __FILE__, __LINE__, "FactoryMap was not yet allocated.\n");
-        return nullptr;
-    }
+    VESK_CHECK(gFactoryMap, nullptr, "FactoryMap was not yet allocated.\n");
     auto it = gFactoryMap->find(classId);
     return it == gFactoryMap->end() ? nullptr : it->second;
 }
 
 Object* Object::abstractFactory(InStream&)
 {
-    Assert(false, __FILE__, __LINE__, "Abstract classes have no factory.\n");
+    VESK_ASSERT(false, "Abstract classes have no factory.\n");
     return nullptr;
 }
 

@@ -184,7 +184,7 @@ Object* InStream::takeLink(const void* member)
     return found->second;
 }
 
-void InStream::reportLinkFailure() { Assert(false, __FILE__, __LINE__, "Unexpected link failure.\n"); }
+void InStream::reportLinkFailure() { VESK_ASSERT(false, "Unexpected link failure.\n"); }
 
 bool InStream::checkLoadedSize(std::uint64_t start, const ClassId* id, std::int64_t required)
 {
@@ -192,8 +192,8 @@ bool InStream::checkLoadedSize(std::uint64_t start, const ClassId* id, std::int6
                                 Stream::getStreamingSize(id && id->mName ? id->mName : "");
     if (loaded == required)
         return true;
-    Assert(false, __FILE__, __LINE__, "Mismatched bytes during load: loaded = %lld, required = %lld.\n",
-           static_cast<long long>(loaded), static_cast<long long>(required));
+    VESK_ASSERT(false, "Mismatched bytes during load: loaded = %lld, required = %lld.\n",
+                static_cast<long long>(loaded), static_cast<long long>(required));
     mError = true;
     return false;
 }
@@ -237,7 +237,7 @@ bool InStream::loadFromBuffer(std::uint64_t size, char* bytes, std::int32_t mode
             }
             Factory factory = Object::findFactory(classId);
             if (!factory) {
-                Assert(false, __FILE__, __LINE__, "Cannot find factory for %s.\n", classId.c_str());
+                VESK_ASSERT(false, "Cannot find factory for %s.\n", classId.c_str());
                 discardLoad();
                 return false;
             }
@@ -425,8 +425,8 @@ bool OutStream::checkSavedSize(std::uint64_t start, std::int64_t required)
     const std::int64_t saved = static_cast<std::int64_t>(getBytesWritten() - start);
     if (saved == required)
         return true;
-    Assert(false, __FILE__, __LINE__, "Mismatched bytes during save: saved = %lld, required = %lld.\n",
-           static_cast<long long>(saved), static_cast<long long>(required));
+    VESK_ASSERT(false, "Mismatched bytes during save: saved = %lld, required = %lld.\n", static_cast<long long>(saved),
+                static_cast<long long>(required));
     mError = true;
     return false;
 }

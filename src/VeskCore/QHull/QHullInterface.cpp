@@ -20,10 +20,6 @@ extern "C" {
 namespace VeskCore {
 
 namespace {
-constexpr const char* kSource = "src/VeskCore/QHull/QHullInterface";
-}
-
-namespace {
 
 // qhull's messages go to an in-memory file; they are logged on failure.
 class ErrorText {
@@ -126,7 +122,7 @@ void logLines(const std::string& text)
 
 QHullInterface::QHullInterface(const Eigen::MatrixXd& c) : coords(c)
 {
-    Assert(c.cols() >= c.rows() + 1 && c.rows() >= 2, kSource, __LINE__, "Invalid coords in QHullInterface");
+    VESK_ASSERT(c.cols() >= c.rows() + 1 && c.rows() >= 2, "Invalid coords in QHullInterface");
 }
 
 QHullInterface::~QHullInterface() = default;
@@ -141,10 +137,7 @@ std::vector<std::int32_t> QHullInterface::computeAndGetConvexHull()
     std::vector<std::int32_t> result;
     const Eigen::Index d = coords.rows();
     const Eigen::Index n = coords.cols();
-    if (n < d + 1 || d < 2) {
-        Assert(false, kSource, __LINE__, "Invalid coords in computeAndGetConvexHull");
-        return result;
-    }
+    VESK_CHECK(n >= d + 1 && d >= 2, result, "Invalid coords in computeAndGetConvexHull");
 
     ErrorText errors;
     std::unique_ptr<qhT> context(new qhT);
@@ -172,10 +165,7 @@ std::vector<std::int32_t> QHullInterface::computeAndGetDelaunayTriangulation(boo
         *numRidges = 0;
     const Eigen::Index d = coords.rows();
     const Eigen::Index n = coords.cols();
-    if (n < d + 1 || d < 2) {
-        Assert(false, kSource, __LINE__, "Invalid coords in computeAndGetDelaunayTriangulation");
-        return result;
-    }
+    VESK_CHECK(n >= d + 1 && d >= 2, result, "Invalid coords in computeAndGetDelaunayTriangulation");
 
     workCoords = coords;
     Eigen::VectorXd origin;

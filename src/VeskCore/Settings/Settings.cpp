@@ -75,7 +75,7 @@ std::string Settings::getDefaultString(const std::string& category, const std::s
     auto it = mDefaults.find(makeKey(category, key));
     if (it != mDefaults.end())
         return it->second;
-    Assert(false, __FILE__, __LINE__, "%s value not found", key.c_str());
+    VESK_ASSERT(false, "%s value not found", key.c_str());
     return "0";
 }
 

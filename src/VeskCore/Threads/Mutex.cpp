@@ -10,7 +10,7 @@ namespace VeskCore {
 Mutex::Mutex() : mCriticalSection(new (std::nothrow) Platform::RecursiveLock)
 {
     if (!mCriticalSection || !mCriticalSection->isValid())
-        Assert(false, __FILE__, __LINE__, "Failed to initialize critical section.\n");
+        VESK_ASSERT(false, "Failed to initialize critical section.\n");
 }
 
 Mutex::~Mutex() { delete mCriticalSection; }

@@ -3,7 +3,7 @@
 #include "VeskCore/Math/CvUtils.h"
 #include "VeskCore/Threads/WorkerThreadPool.h"
 
-#include <Eigen/Dense>
+#include "VeskCore/Math/DenseDecompositions.h"
 
 #include <list>
 

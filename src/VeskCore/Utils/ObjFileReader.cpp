@@ -1,11 +1,13 @@
 #include "VeskCore/Utils/ObjFileReader.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <exception>
 #include <filesystem>
+#include <cstdio>
 #include <fstream>
-#include <iterator>
+#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -94,20 +96,48 @@ void ObjFileReader::read()
     using VeskCore::logLine;
     clear();
     mTextureFile.clear();
-    std::ifstream file(mPath, std::ios::binary);
-    if (!file)
-        return;
-    const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    file.close();
+    // One read of the whole file; its size bounds every list below.
+    std::string text;
+    {
+        std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(mPath.c_str(), "rb"), &std::fclose);
+        if (!file)
+            return;
+        long size = -1;
+        if (std::fseek(file.get(), 0, SEEK_END) == 0)
+            size = std::ftell(file.get());
+        std::rewind(file.get());
+        if (size > 0) {
+            text.resize(static_cast<std::size_t>(size));
+            text.resize(std::fread(&text[0], 1, text.size(), file.get()));
+        } else {
+            char chunk[1 << 16];
+            for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, file.get())) > 0;)
+                text.append(chunk, n);
+        }
+    }
 
-    std::size_t lines = 1;
-    for (char c : text)
-        lines += c == '\n';
+    // Capacity hints from the first characters of the lines.
+    std::size_t vLines = 0, vtLines = 0, vnLines = 0, fLines = 0;
+    for (std::size_t at = 0; at < text.size();) {
+        const char c0 = text[at], c1 = at + 1 < text.size() ? text[at + 1] : '\n';
+        if (c0 == 'v')
+            (c1 == 't' ? vtLines : c1 == 'n' ? vnLines : vLines)++;
+        else if (c0 == 'f')
+            ++fLines;
+        const std::size_t end = text.find('\n', at);
+        at = end == std::string::npos ? text.size() : end + 1;
+    }
     std::vector<double> positions, texCoords;
     std::vector<float> normals;
     std::vector<long long> positionIndex, texIndex, normalIndex;
-    positions.reserve(3 * (lines / 2));
-    positionIndex.reserve(lines / 2);
+    positions.reserve(3 * vLines);
+    texCoords.reserve(2 * vtLines);
+    normals.reserve(3 * vnLines);
+    positionIndex.reserve(3 * fLines);
+    if (vtLines)
+        texIndex.reserve(3 * fLines);
+    if (vnLines)
+        normalIndex.reserve(3 * fLines);
 
     std::string_view tokens[5];
     std::size_t begin = 0;

@@ -19,10 +19,7 @@ void PLYMeshWriter::setTextureFile(const std::string& textureFile) { mTextureFil
 
 bool PLYMeshWriter::write(const std::string& path, bool binary) const
 {
-    if (mVertices.rows() != 3 || mVertices.cols() < 1) {
-        VESK_FAIL("Vertices not set or bad format");
-        return false;
-    }
+    VESK_CHECK(mVertices.rows() == 3 && mVertices.cols() >= 1, false, "Vertices not set or bad format");
     const std::int32_t n = static_cast<std::int32_t>(mVertices.cols());
     const Eigen::Index nv = mVertices.cols();
     const bool colors = mColors.rows() == 3 && mColors.cols() == nv;

@@ -164,8 +164,25 @@ PlyFileReader::PlyFileReader() { reset(); }
 
 PlyFileReader::~PlyFileReader() = default;
 
+bool PlyFileReader::fail(const std::string& message)
+{
+    mError = message;
+    return false;
+}
+
+bool PlyFileReader::complete(Eigen::Index vertices, std::int32_t faces)
+{
+    if (vertices != static_cast<Eigen::Index>(mVertexCount))
+        return fail("The file ends after " + std::to_string(vertices) + " of " + std::to_string(mVertexCount) +
+                    " vertices.");
+    if (faces != mFaceCount)
+        return fail("The file ends after " + std::to_string(faces) + " of " + std::to_string(mFaceCount) + " faces.");
+    return true;
+}
+
 void PlyFileReader::reset()
 {
+    mError.clear();
     mFormat = Unreadable;
     mVertexCount = 0;
     mFaceCount = 0;
@@ -235,14 +252,14 @@ bool PlyFileReader::read(const std::string& path)
     {
         std::ifstream file(path, std::ios::binary);
         if (!file)
-            return false;
+            return fail("Cannot open " + path + ".");
         try {
             in.data.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-        } catch (const std::exception&) {
-            return false;
+        } catch (const std::exception& e) {
+            return fail("Cannot read " + path + ": " + e.what());
         }
         if (file.bad())
-            return false;
+            return fail("Cannot read " + path + ".");
     }
     if (!parseHeader(in))
         return false;
@@ -251,12 +268,10 @@ bool PlyFileReader::read(const std::string& path)
             return false;
         if (mFormat == Ascii)
             return readAsciiBody(in);
-        if (mFormat == BinaryLittleEndian)
-            return readBinaryBody(in);
-    } catch (const std::exception&) {
-        return false;
+        return readBinaryBody(in);
+    } catch (const std::exception& e) {
+        return fail(std::string("Unreadable body: ") + e.what());
     }
-    return false;
 }
 
 bool PlyFileReader::parseHeader(Source& in)
@@ -273,13 +288,13 @@ bool PlyFileReader::parseHeader(Source& in)
     std::string line;
     std::smatch m;
     if (!in.getLine(line) || !std::regex_match(line, plyLine))
-        return false;
+        return fail("Not a PLY file: the first line is not \"ply\".");
     if (!in.getLine(line) || !std::regex_match(line, m, formatLine))
-        return false;
+        return fail("No format line after \"ply\".");
     const std::string format = m[1].str();
     mFormat = format == "ascii" ? Ascii : format == "binary_little_endian" ? BinaryLittleEndian : Unreadable;
     if (mFormat == Unreadable)
-        return false;
+        return fail("Unsupported format \"" + format + "\".");
 
     try {
         in.getLine(line);
@@ -287,13 +302,13 @@ bool PlyFileReader::parseHeader(Source& in)
             if (std::regex_match(line, m, vertexLine)) {
                 const long long v = std::stoll(m[1].str());
                 if (v > std::numeric_limits<std::int32_t>::max())
-                    return false;
+                    return fail("Vertex count out of range.");
                 mVertexCount = static_cast<std::uint32_t>(v);
                 line = parseVertexProperties(in);
             } else if (std::regex_match(line, m, faceLine)) {
                 const long long f = std::stoll(m[1].str());
                 if (f > std::numeric_limits<std::int32_t>::max())
-                    return false;
+                    return fail("Face count out of range.");
                 mFaceCount = static_cast<std::int32_t>(f);
                 line = parseFaceProperties(in);
             } else if (std::regex_match(line, m, textureLine)) {
@@ -302,13 +317,15 @@ bool PlyFileReader::parseHeader(Source& in)
             } else if (std::regex_match(line, commentLine) || std::regex_match(line, objInfoLine)) {
                 in.getLine(line);
             } else {
-                return std::regex_match(line, endLine);
+                if (std::regex_match(line, endLine))
+                    return true;
+                return fail("Unknown header line \"" + line + "\".");
             }
             if (in.eof)
-                return false;
+                return fail("The file ends inside the header.");
         }
-    } catch (const std::exception&) {
-        return false;
+    } catch (const std::exception& e) {
+        return fail(std::string("Unreadable header: ") + e.what());
     }
 }
 
@@ -380,12 +397,12 @@ bool PlyFileReader::prepareBuffers(const Source& in)
     for (const FaceProperty& p : mFaceProperties)
         faceBytes += mFormat == Ascii ? 2 : kTypeSize[p.countType == Invalid ? p.valueType : p.countType];
     if (mFaceCount < 0)
-        return false;
+        return fail("Face count out of range.");
     // One byte of slack: the last ASCII line may lack its line feed.
     const std::uint64_t required = static_cast<std::uint64_t>(mVertexCount) * std::max<std::uint64_t>(vertexBytes, 1) +
                                    static_cast<std::uint64_t>(mFaceCount) * std::max<std::uint64_t>(faceBytes, 1);
     if (required > in.remaining() + 1)
-        return false;
+        return fail("The declared vertices and faces need more bytes than the file holds.");
 
     const Eigen::Index v = static_cast<Eigen::Index>(mVertexCount);
     mVertices.setZero(3, v);
@@ -412,7 +429,7 @@ bool PlyFileReader::readAsciiBody(Source& in)
     if (!in.eof) {
         for (Eigen::Index i = 0; i < v; ++i) {
             if (!in.getLine(line))
-                return false;
+                return fail("Vertex " + std::to_string(i) + " is missing.");
             Tokens t(line);
             for (const VertexProperty& p : mVertexProperties) {
                 const std::string& n = p.name;
@@ -442,7 +459,7 @@ bool PlyFileReader::readAsciiBody(Source& in)
                     ok = t.typed(p.type, dropped);
                 }
                 if (!ok)
-                    return false;
+                    return fail("Vertex " + std::to_string(i) + ": unreadable value of \"" + n + "\".");
             }
             ++vertices;
             if (in.eof)
@@ -453,44 +470,45 @@ bool PlyFileReader::readAsciiBody(Source& in)
     if (!in.eof) {
         for (std::int32_t f = 0; f < mFaceCount; ++f) {
             if (!in.getLine(line))
-                return false;
+                return fail("Face " + std::to_string(f) + " is missing.");
             Tokens t(line);
             int k = 0;
+            const std::string where = "Face " + std::to_string(f) + ": ";
             for (const FaceProperty& p : mFaceProperties) {
                 if (p.name == "vertex_indices" && p.countType != Invalid) {
                     if (!t.number(k) || k < 0 || k > 255)
-                        return false;
+                        return fail(where + "unreadable vertex count.");
                     if (k > mFaces.rows()) {
                         if (static_cast<std::uint64_t>(k) * static_cast<std::uint64_t>(mFaceCount) * 2 > in.data.size())
-                            return false;
+                            return fail(where + "more vertices than the file can hold.");
                         mFaces.setZero(k, mFaceCount);
                     }
                     for (int j = 0; j < k; ++j) {
                         long long index = 0;
                         if (!t.number(index) || index < 0 || index >= static_cast<long long>(mVertexCount))
-                            return false;
+                            return fail(where + "vertex index missing or out of range.");
                         mFaces(j, f) = static_cast<int>(index);
                     }
                 } else if (p.name == "texcoord" && p.countType != Invalid && k > 0) {
                     int c = 0;
                     if (!t.number(c) || c % k != 0 || c / k != 2 || k > 3)
-                        return false;
+                        return fail(where + "texture coordinates do not match its vertices.");
                     for (int j = 0; j < k; ++j)
                         if (!t.number(mTexCoords(0, 3 * f + j)) || !t.number(mTexCoords(1, 3 * f + j)))
-                            return false;
+                            return fail(where + "unreadable texture coordinate.");
                 } else if (p.countType == Invalid) {
                     double dropped = 0;
                     if (!t.typed(p.valueType, dropped))
-                        return false;
+                        return fail(where + "unreadable value of \"" + p.name + "\".");
                 } else {
                     // Any other list is skipped by its declared count.
                     long long c = 0;
                     if (!t.number(c) || c < 0)
-                        return false;
+                        return fail(where + "unreadable length of \"" + p.name + "\".");
                     for (long long j = 0; j < c; ++j) {
                         double dropped = 0;
                         if (!t.typed(p.valueType, dropped))
-                            return false;
+                            return fail(where + "unreadable value of \"" + p.name + "\".");
                     }
                 }
             }
@@ -499,7 +517,7 @@ bool PlyFileReader::readAsciiBody(Source& in)
                 break;
         }
     }
-    return vertices == v && faces == mFaceCount;
+    return complete(vertices, faces);
 }
 
 bool PlyFileReader::readBinaryBody(Source& in)
@@ -510,7 +528,7 @@ bool PlyFileReader::readBinaryBody(Source& in)
     for (Eigen::Index i = 0; i < v; ++i) {
         for (const VertexProperty& p : mVertexProperties) {
             if (!in.value(p.type, value))
-                return false;
+                return fail("Vertex " + std::to_string(i) + ": the file ends inside it.");
             const std::string& n = p.name;
             if (n == "x" || n == "y" || n == "z") {
                 mVertices(n[0] - 'x', i) = value.real;
@@ -526,7 +544,7 @@ bool PlyFileReader::readBinaryBody(Source& in)
             } else if (n == "id" || n == "flags") {
                 std::int32_t x = 0;
                 if (!toInt32(value, x))
-                    return false;
+                    return fail("Vertex " + std::to_string(i) + ": \"" + n + "\" out of range.");
                 (n == "id" ? mIds : mFlags)(0, i) = x;
             }
         }
@@ -538,40 +556,41 @@ bool PlyFileReader::readBinaryBody(Source& in)
     if (!in.eof) {
         for (std::int32_t f = 0; f < mFaceCount; ++f) {
             int k = 0;
+            const std::string where = "Face " + std::to_string(f) + ": ";
             for (const FaceProperty& p : mFaceProperties) {
                 if (p.countType == Invalid) {
                     if (!in.value(p.valueType, value))
-                        return false;
+                        return fail(where + "the file ends inside it.");
                     continue;
                 }
                 std::int32_t count = 0;
                 if (!in.value(p.countType, value) || !toInt32(value, count) || count < 0)
-                    return false;
+                    return fail(where + "unreadable length of \"" + p.name + "\".");
                 if (static_cast<std::uint64_t>(count) * kTypeSize[p.valueType] > in.remaining())
-                    return false;
+                    return fail(where + "the file ends inside it.");
                 if (p.name == "vertex_indices") {
                     k = count;
                     if (k > 255)
-                        return false;
+                        return fail(where + "more than 255 vertices.");
                     if (k > mFaces.rows()) {
                         if (static_cast<std::uint64_t>(k) * static_cast<std::uint64_t>(mFaceCount) *
                                 kTypeSize[p.valueType] > in.data.size())
-                            return false;
+                            return fail(where + "more vertices than the file can hold.");
                         mFaces.setZero(k, mFaceCount);
                     }
                     for (int j = 0; j < k; ++j) {
                         std::int32_t index = 0;
                         if (!in.value(p.valueType, value) || !toInt32(value, index) || index < 0 ||
                             static_cast<std::uint32_t>(index) >= mVertexCount)
-                            return false;
+                            return fail(where + "vertex index missing or out of range.");
                         mFaces(j, f) = index;
                     }
                 } else if (p.name == "texcoord" && k > 0) {
                     if (count % k != 0 || count / k != 2 || k > 3)
-                        return false;
+                        return fail(where + "texture coordinates do not match its vertices.");
                     for (int j = 0; j < 2 * k; ++j) {
                         if (!in.value(p.valueType, value))
-                            return false;
+                            return fail(where + "the file ends inside it.");
                         mTexCoords(j % 2, 3 * f + j / 2) = static_cast<float>(value.real);
                     }
                 } else {
@@ -579,7 +598,7 @@ bool PlyFileReader::readBinaryBody(Source& in)
                     // declared types.
                     for (std::int32_t j = 0; j < count; ++j)
                         if (!in.value(p.valueType, value))
-                            return false;
+                            return fail(where + "the file ends inside it.");
                 }
             }
             ++faces;
@@ -587,5 +606,5 @@ bool PlyFileReader::readBinaryBody(Source& in)
                 break;
         }
     }
-    return vertices == v && faces == mFaceCount;
+    return complete(vertices, faces);
 }

@@ -35,6 +35,9 @@ public:
     // Resets the reader and reads the file; true when header and body were
     // read completely. Results stay until the next read.
     bool read(const std::string& path);
+    // Why the last read failed (empty after a success): the file, the header
+    // line or the record and value that could not be read.
+    const std::string& getError() const { return mError; }
 
     const Eigen::MatrixXd& getVertices() const { return mVertices; }
     const ByteMatrix& getColors() const { return mColors; }
@@ -82,6 +85,8 @@ private:
     class Source;
 
     void reset();
+    bool fail(const std::string& message);
+    bool complete(Eigen::Index vertices, std::int32_t faces);
     bool parseHeader(Source& in);
     std::string parseVertexProperties(Source& in);
     std::string parseFaceProperties(Source& in);
@@ -108,4 +113,5 @@ private:
     Eigen::MatrixXi mFaces;
     Eigen::VectorXf mScalarField;
     std::string mTextureFile;
+    std::string mError;
 };

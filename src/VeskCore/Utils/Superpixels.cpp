@@ -23,7 +23,7 @@ void computeSuperpixels(cimg_library::CImg<std::uint32_t>& labels, const float* 
     if (W == 0 || H == 0)
         return;
     const bool ok = regionSize > 0 && image != nullptr;
-    Assert(ok, "src/VeskCore/Utils/Superpixels", __LINE__, "Invalid superpixel input");
+    VESK_ASSERT(ok, "Invalid superpixel input");
     if (!ok) {
         labels.fill(0u);
         return;

@@ -1,6 +1,5 @@
 #include "VeskCore/memory/Pointer0.h"
 
-#include "VeskCore/Assert.h"
 #include "VeskCore/Threads/Mutex.h"
 
 #include <map>
@@ -66,16 +65,6 @@ int count(const void* p)
 }
 
 std::size_t size() { return table().counts.size(); }
-
-void reportMissingCopy(const char* file, int line)
-{
-    Assert(false, file, line, "pointer.mData must be in the map.");
-}
-
-void reportMissingRelease(const char* file, int line)
-{
-    Assert(false, file, line, "mData must be in the map.");
-}
 
 } // namespace PointerTable
 } // namespace VeskCore

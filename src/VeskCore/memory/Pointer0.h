@@ -3,6 +3,8 @@
 // by the object's address, guarded by one recursive lock. Any number of
 // pointers may be made from the same raw object; they share one count, and
 // the object is deleted (through its virtual destructor) with the last one.
+#include "VeskCore/Assert.h"
+
 #include <cstddef>
 
 namespace VeskCore {
@@ -20,8 +22,6 @@ int countDown(const void* p);
 // Current count of p, 0 when not in the table.
 int count(const void* p);
 std::size_t size();
-void reportMissingCopy(const char* file, int line);
-void reportMissingRelease(const char* file, int line);
 
 struct Guard {
     Guard() { lock(); }
@@ -118,10 +118,8 @@ private:
         if (!p)
             return nullptr;
         PointerTable::Guard g;
-        if (PointerTable::countUp(key(p)))
-            return p;
-        PointerTable::reportMissingCopy(__FILE__, __LINE__);
-        return nullptr;
+        VESK_CHECK(PointerTable::countUp(key(p)), nullptr, "pointer.mData must be in the map.");
+        return p;
     }
 
     Pointer0& assignFrom(T* p)
@@ -142,10 +140,7 @@ private:
         if (!p)
             return;
         const int left = PointerTable::countDown(key(p));
-        if (left < 0) {
-            PointerTable::reportMissingRelease(__FILE__, __LINE__);
-            return;
-        }
+        VESK_CHECK(left >= 0, , "mData must be in the map.");
         if (left == 0)
             delete p;
     }
@@ -157,10 +152,7 @@ private:
         PointerTable::Guard g;
         T* p = mData;
         const int left = PointerTable::countDown(key(p));
-        if (left < 0) {
-            PointerTable::reportMissingRelease(__FILE__, __LINE__);
-            return;
-        }
+        VESK_CHECK(left >= 0, , "mData must be in the map.");
         if (left == 0) {
             mData = nullptr;
             delete p;

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include <Eigen/LU>
+#include "VeskCore/Math/DenseDecompositions.h"
 
 #include "DozuViD/Clusterization/BundleAdjust.h"
 #include "VeskSBA/LMSummary.h"

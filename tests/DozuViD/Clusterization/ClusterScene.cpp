@@ -5,7 +5,7 @@
 #include <map>
 
 #include <Eigen/Geometry>
-#include <Eigen/LU>
+#include "VeskCore/Math/DenseDecompositions.h"
 
 #include "DozuViD/FeaturePointFrame.h"
 #include "VeskCore/Math/Absolute.h"
@@ -204,6 +204,7 @@ Alignment alignToTruth(const std::vector<Camera*>& estimated, const std::vector<
         const Eigen::Vector3d c = S.block<3, 3>(0, 0) * Eigen::Vector3d(estimated[i]->getCenter()) + S.block<3, 1>(0, 3);
         a.maxCentreError = std::max(a.maxCentreError, (c - truth[i].center()).norm());
     }
+    a.rotationDegrees = angles;
     if (!angles.empty()) {
         a.maxRotationDegrees = *std::max_element(angles.begin(), angles.end());
         std::nth_element(angles.begin(), angles.begin() + static_cast<std::ptrdiff_t>(angles.size() / 2), angles.end());

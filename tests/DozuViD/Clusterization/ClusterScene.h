@@ -73,6 +73,7 @@ public:
 // Rotation, translation and scale that carry the estimated cameras (centres
 // and axes) onto the true ones (least squares), and what remains after it.
 struct Alignment {
+    std::vector<double> rotationDegrees; // per camera
     double medianRotationDegrees = 0.0;
     double maxRotationDegrees = 0.0;
     double maxCentreError = 0.0;  // in truth units

@@ -86,9 +86,9 @@ TEST(BufferIO, OpenChecksAndSwappingModes)
 
 TEST(FileIO, WholeFileOperations)
 {
-    VeskTest::TempDir dir;
+    VeskTest::TempFolder dir{"vesk_core"};
     LogCapture listener;
-    const std::string path = dir.file("a.bin");
+    const std::string path = dir.path("a.bin");
     const char text[] = "hello";
     ASSERT_TRUE(FileIO::writeWholeFile(path, true, 5, text));
     ASSERT_TRUE(FileIO::appendWholeFile(path, true, 5, text));
@@ -104,23 +104,23 @@ TEST(FileIO, WholeFileOperations)
     owner.reset(block);
     EXPECT_EQ(size, 10u);
 
-    std::ofstream(dir.file("empty")).close();
-    ASSERT_TRUE(FileIO::readWholeFile(dir.file("empty"), true, size, block));
+    std::ofstream(dir.path("empty")).close();
+    ASSERT_TRUE(FileIO::readWholeFile(dir.path("empty"), true, size, block));
     owner.reset(block);
     EXPECT_EQ(size, 0u);
 
-    EXPECT_FALSE(FileIO::readWholeFile(dir.file("missing"), true, size, block));
+    EXPECT_FALSE(FileIO::readWholeFile(dir.path("missing"), true, size, block));
     EXPECT_EQ(block, nullptr);
     EXPECT_EQ(size, 0u);
     EXPECT_TRUE(listener.contains("Failed to open file"));
-    EXPECT_FALSE(FileIO::writeWholeFile(dir.file("no/such/dir"), true, 5, text));
+    EXPECT_FALSE(FileIO::writeWholeFile(dir.path("no/such/dir"), true, 5, text));
 }
 
 TEST(FileIO, ShortTransfersAndFullDisksFail)
 {
-    VeskTest::TempDir dir;
+    VeskTest::TempFolder dir{"vesk_core"};
     LogCapture listener;
-    const std::string path = dir.file("items.bin");
+    const std::string path = dir.path("items.bin");
     {
         FileIO out(path, 4);
         ASSERT_TRUE(out.isOpen());

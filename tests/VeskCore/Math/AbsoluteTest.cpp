@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include <Eigen/Dense>
+#include "VeskCore/Math/DenseDecompositions.h"
 #include <Eigen/Geometry>
 
 #include "support/SyntheticDataset.h"

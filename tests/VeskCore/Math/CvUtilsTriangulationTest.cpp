@@ -2,7 +2,7 @@
 #include <cmath>
 #include <limits>
 
-#include <Eigen/Dense>
+#include "VeskCore/Math/DenseDecompositions.h"
 #include <gtest/gtest.h>
 
 #include "support/SyntheticDataset.h"

@@ -2,7 +2,7 @@
 // The estimators' data layouts, cut from the shared synthetic scenes.
 #include "support/SyntheticDataset.h"
 
-#include <Eigen/Dense>
+#include "VeskCore/Math/DenseDecompositions.h"
 
 #include <cmath>
 #include <cstdint>

@@ -1,5 +1,6 @@
 #include "VeskCore/Math/Fiore.h"
 
+#include "VeskCore/Math/Absolute.h"
 #include "VeskCore/Math/CvUtils.h"
 
 #include "support/LogCapture.h"
@@ -8,6 +9,35 @@
 #include <gtest/gtest.h>
 
 using VeskCore::Fiore;
+
+namespace {
+
+// Fiore's method as written: the depths are the right singular vector of the
+// smallest singular value of E = kron(N0^T, I3) D, N0 the null space of the
+// homogeneous points and D the rays on a block diagonal.
+Eigen::MatrixXd textbookPose(const Eigen::Matrix3d& K, const Eigen::MatrixXd& data)
+{
+    const Eigen::Index n = data.cols();
+    Eigen::MatrixXd m(3, n), Xh(4, n);
+    m << (K.inverse() * data.bottomRows(2).colwise().homogeneous()).topRows(2), Eigen::RowVectorXd::Ones(n);
+    Xh << data.topRows(3), Eigen::RowVectorXd::Ones(n);
+    const Eigen::Index r = Eigen::FullPivLU<Eigen::MatrixXd>(Xh).rank();
+    const Eigen::MatrixXd N0 =
+        Eigen::JacobiSVD<Eigen::MatrixXd>(Xh, Eigen::ComputeFullV).matrixV().rightCols(n - r);
+    Eigen::MatrixXd kron, D = Eigen::MatrixXd::Zero(3 * n, n);
+    Fiore::kroneckerProduct(N0.transpose(), Eigen::MatrixXd::Identity(3, 3), kron);
+    for (Eigen::Index i = 0; i < n; ++i)
+        D.block<3, 1>(3 * i, i) = m.col(i);
+    Eigen::VectorXd zeta = Eigen::JacobiSVD<Eigen::MatrixXd>(kron * D, Eigen::ComputeFullV).matrixV().col(n - 1);
+    if ((zeta.array() >= 0.0).count() < n / 2.0)
+        zeta = -zeta;
+    Eigen::MatrixXd pairs(6, n);
+    pairs << m * zeta.asDiagonal(), data.topRows(3);
+    VeskCore::Absolute absolute(true, pairs);
+    return K * (absolute.getScale() * absolute.getMatrix().topRows(3));
+}
+
+} // namespace
 
 TEST(Fiore, ExactCorrespondencesGiveThePose)
 {
@@ -55,6 +85,33 @@ TEST(Fiore, RecoversThePoseAtHalfAPixel)
     EXPECT_LT(VeskTest::rotationErrorDegrees(R, s.R), 0.1);
     const Eigen::Vector3d c = -R.transpose() * Eigen::Vector3d(t), c0 = -s.R.transpose() * s.t;
     EXPECT_LT((c - c0).norm() / 6.0, 1e-3);
+}
+
+// Beyond a few points the depths are found without forming E; the camera
+// stays the one E gives, with noise and for coplanar points too.
+TEST(Fiore, ManyPointsGiveTheCameraOfTheTextbookForm)
+{
+    struct Case {
+        int n;
+        double noise;
+        bool planar;
+    };
+    VeskTest::SyntheticRandom draw(65);
+    for (const Case c : {Case{11, 1.0, false}, Case{40, 0.5, false}, Case{150, 3.0, false}, Case{60, 0.5, true}}) {
+        auto s = EstimationTest::makePoseScene(draw, c.n, c.noise);
+        if (c.planar) {
+            // The plane z = 0, six units in front of the camera.
+            s.P << s.K, s.K * Eigen::Vector3d(0.1, -0.2, 6.0);
+            for (int i = 0; i < c.n; ++i) {
+                const Eigen::Vector3d X(draw.uniform(-2, 2), draw.uniform(-2, 2), 0.0);
+                s.data.col(i) << X, EstimationTest::project(s.P, X) + draw.gaussian2(c.noise);
+            }
+        }
+        const Eigen::MatrixXd expected = textbookPose(s.K, s.data);
+        Fiore f(s.K);
+        f.compute(s.data);
+        EXPECT_LT((f.getProjectionMatrix() - expected).norm(), 1e-9 * expected.norm()) << c.n;
+    }
 }
 
 TEST(Fiore, LargeSetsUseTheBestThreeHundred)

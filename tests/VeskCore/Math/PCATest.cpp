@@ -2,7 +2,7 @@
 
 #include "support/LogCapture.h"
 
-#include <Eigen/Dense>
+#include "VeskCore/Math/DenseDecompositions.h"
 #include <gtest/gtest.h>
 
 using VeskCore::PCA;

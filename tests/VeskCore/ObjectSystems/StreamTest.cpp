@@ -542,8 +542,8 @@ TEST(ObjectStream, EmptyStreamsAndFailedOutputs)
 
 TEST(ObjectStream, FilesAreReplacedOnlyWhenTheSaveSucceeds)
 {
-    VeskTest::TempDir dir;
-    const std::string path = dir.file("p.bin");
+    VeskTest::TempFolder dir{"vesk_core"};
+    const std::string path = dir.path("p.bin");
     TestPolyline line;
     line.xyz = {1, 2, 3};
     OutStream out(path);
@@ -561,7 +561,7 @@ TEST(ObjectStream, FilesAreReplacedOnlyWhenTheSaveSucceeds)
     InStream again(path);
     ASSERT_TRUE(again.loadFromFile(kTag, 1)); // previous file intact
     delete again.getObjectAt(0);
-    OutStream nowhere(dir.file("no/such/folder/p.bin"));
+    OutStream nowhere(dir.path("no/such/folder/p.bin"));
     nowhere.insert(&line);
     EXPECT_FALSE(nowhere.saveToFile(kTag, 2));
 }

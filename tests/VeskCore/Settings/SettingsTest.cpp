@@ -97,14 +97,14 @@ TEST(SettingsXml, StoredValuesOverrideDefaults)
 
 TEST(SettingsXml, FileFormIsExactAndReadsBack)
 {
-    VeskTest::TempDir dir;
+    VeskTest::TempFolder dir{"vesk_core"};
     SettingsXml store;
     store.setValue("Stereo", "WindowSize", 7);
     store.setValue("Application", "FontSize", 12);
     store.setValue("Application", "Quote", "a&b\"c<d>'");
     store.setValue("", "NoCategory", 1);
     store.setValue("Temp", "", 1);
-    const std::string path = dir.file("settings.xml");
+    const std::string path = dir.path("settings.xml");
     ASSERT_TRUE(store.save(path));
     const std::string expected = "\xEF\xBB\xBF<?xml version=\"1.0\"?>\n"
                                  "<Settings>\n"
@@ -125,18 +125,18 @@ TEST(SettingsXml, FileFormIsExactAndReadsBack)
     EXPECT_EQ(loaded.getFileName(), path);
     EXPECT_EQ(loaded.getInt("Stereo", "WindowSize"), 7);
     EXPECT_EQ(loaded.getString("Application", "Quote"), "a&b\"c<d>'");
-    ASSERT_TRUE(loaded.save(dir.file("again.xml")));
-    EXPECT_EQ(readFile(dir.file("again.xml")), expected);
+    ASSERT_TRUE(loaded.save(dir.path("again.xml")));
+    EXPECT_EQ(readFile(dir.path("again.xml")), expected);
 
     SettingsXml empty;
-    ASSERT_TRUE(empty.save(dir.file("empty.xml")));
-    EXPECT_EQ(readFile(dir.file("empty.xml")), "\xEF\xBB\xBF<?xml version=\"1.0\"?>\n<Settings/>\n");
+    ASSERT_TRUE(empty.save(dir.path("empty.xml")));
+    EXPECT_EQ(readFile(dir.path("empty.xml")), "\xEF\xBB\xBF<?xml version=\"1.0\"?>\n<Settings/>\n");
 }
 
 TEST(SettingsXml, ReadingSkipsIncompleteEntries)
 {
-    VeskTest::TempDir dir;
-    const std::string path = dir.file("in.xml");
+    VeskTest::TempFolder dir{"vesk_core"};
+    const std::string path = dir.path("in.xml");
     writeFile(path, "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<Settings>\r\n"
                     " <Category name=\"A\"><Entry key=\"k\" value=\"1\"/><Entry key=\"\" value=\"2\"/>"
                     "<Entry key=\"e\" value=\"\"/><Entry key=\"k\" value=\"3\"/><Other key=\"o\" value=\"1\"/></Category>\r\n"
@@ -155,18 +155,18 @@ TEST(SettingsXml, ReadingSkipsIncompleteEntries)
 
 TEST(SettingsXml, MissingAndMalformedFilesFailWithoutEndingTheProcess)
 {
-    VeskTest::TempDir dir;
+    VeskTest::TempFolder dir{"vesk_core"};
     LogCapture listener;
-    SettingsXml missing(dir.file("none.xml"));
+    SettingsXml missing(dir.path("none.xml"));
     EXPECT_TRUE(listener.contains("Warning: Failed to load settings file from disk."));
     listener.clear();
     SettingsXml store;
     store.setValue("A", "b", 1);
-    EXPECT_FALSE(store.load(dir.file("none.xml")));
+    EXPECT_FALSE(store.load(dir.path("none.xml")));
     EXPECT_TRUE(listener.contains("Failed to load settings file from disk"));
     EXPECT_TRUE(store.keys("").empty());
 
-    const std::string path = dir.file("bad.xml");
+    const std::string path = dir.path("bad.xml");
     struct Case {
         const char* text;
         int line;

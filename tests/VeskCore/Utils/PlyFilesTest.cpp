@@ -240,28 +240,48 @@ TEST_F(PlyFiles, BadCountsAndIndicesFail)
     const std::string head = "ply\nformat ascii 1.0\nelement vertex 3\nproperty float x\nproperty float y\n"
                              "property float z\nelement face 1\nproperty list uchar int vertex_indices\n"
                              "end_header\n0 0 0\n1 0 0\n0 1 0\n";
+    // Each failure says what could not be read.
     struct Case {
         const char* what;
         std::string text;
+        const char* message;
     } cases[] = {
-        {"index beyond the vertices", head + "3 0 1 3\n"},
-        {"negative index", head + "3 0 -1 2\n"},
-        {"negative count", head + "-3 0 1 2\n"},
-        {"huge count", head + "2000000000 0 1 2\n"},
-        {"missing index", head + "3 0 1\n"},
-        {"unreadable number", "ply\nformat ascii 1.0\nelement vertex 1\nproperty float x\nend_header\nabc\n"},
-        {"missing value", "ply\nformat ascii 1.0\nelement vertex 1\nproperty float x\nproperty float y\n"
-                          "end_header\n1\n"},
-        {"fewer vertices than declared", "ply\nformat ascii 1.0\nelement vertex 3\nproperty float x\n"
-                                         "end_header\n1\n2\n"},
-        {"counts beyond the file", "ply\nformat binary_little_endian 1.0\nelement vertex 2000000000\n"
-                                   "property double x\nend_header\n"},
-        {"truncated binary", "ply\nformat binary_little_endian 1.0\nelement vertex 2\nproperty float x\n"
-                             "end_header\nabcdefg"},
+        {"index beyond the vertices", head + "3 0 1 3\n", "Face 0: vertex index missing or out of range."},
+        {"negative index", head + "3 0 -1 2\n", "Face 0: vertex index missing or out of range."},
+        {"negative count", head + "-3 0 1 2\n", "Face 0: unreadable vertex count."},
+        {"huge count", head + "2000000000 0 1 2\n", "Face 0: unreadable vertex count."},
+        {"missing index", head + "3 0 1\n", "Face 0: vertex index missing or out of range."},
+        {"unreadable number", "ply\nformat ascii 1.0\nelement vertex 1\nproperty float x\nend_header\nabc\n",
+         "Vertex 0: unreadable value of \"x\"."},
+        {"missing value",
+         "ply\nformat ascii 1.0\nelement vertex 1\nproperty float x\nproperty float y\n"
+         "end_header\n1\n",
+         "need more bytes than the file holds"},
+        {"fewer vertices than declared",
+         "ply\nformat ascii 1.0\nelement vertex 3\nproperty float x\n"
+         "end_header\n1\n2\n",
+         "need more bytes than the file holds"},
+        {"file ends early",
+         "ply\nformat ascii 1.0\nelement vertex 3\nproperty float x\nend_header\n1\n22222\n",
+         "Vertex 2 is missing."},
+        {"counts beyond the file",
+         "ply\nformat binary_little_endian 1.0\nelement vertex 2000000000\n"
+         "property double x\nend_header\n",
+         "need more bytes than the file holds"},
+        {"truncated binary",
+         "ply\nformat binary_little_endian 1.0\nelement vertex 2\nproperty float x\n"
+         "end_header\nabcdefg",
+         "Vertex 1: the file ends inside it."},
+        {"unknown vertex type", "ply\nformat ascii 1.0\nelement vertex 1\nproperty float32 x\nend_header\n1\n",
+         "Unreadable header: Unknown vertex property."},
+        {"edge element", "ply\nformat ascii 1.0\nelement edge 1\nend_header\n",
+         "Unknown header line \"element edge 1\"."},
+        {"not a ply file", "PLY\n", "Not a PLY file"},
     };
     for (const Case& c : cases) {
         PlyFileReader reader;
         EXPECT_FALSE(reader.read(writeText("bad.ply", c.text))) << c.what;
+        EXPECT_NE(reader.getError().find(c.message), std::string::npos) << c.what << ": " << reader.getError();
     }
 
     // A binary face whose count is far beyond the data.
@@ -272,7 +292,12 @@ TEST_F(PlyFiles, BadCountsAndIndicesFail)
     bin.append(reinterpret_cast<const char*>(&x), 4).append(reinterpret_cast<const char*>(&count), 4);
     PlyFileReader reader;
     EXPECT_FALSE(reader.read(writeText("bigface.ply", bin)));
+    EXPECT_EQ(reader.getError(), "Face 0: the file ends inside it.");
     EXPECT_FALSE(reader.read(path("does-not-exist.ply")));
+    EXPECT_EQ(reader.getError(), "Cannot open " + path("does-not-exist.ply") + ".");
+    // A successful read clears the message.
+    EXPECT_TRUE(reader.read(writeText("good.ply", head + "3 0 1 2\n")));
+    EXPECT_EQ(reader.getError(), "");
 }
 
 TEST_F(PlyFiles, ExchangedWithOpen3d)

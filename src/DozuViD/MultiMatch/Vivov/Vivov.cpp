@@ -131,28 +131,36 @@ void Vivov::detect(const MobImage<float>& image, const VeskCore::BitArray2d& mas
         const int e = last ? p.lastOctaveLevels : p.levelsPerOctave;
         const float sx = maskImage.mData ? static_cast<float>(maskImage.mWidth) / static_cast<float>(w) : 1.0f;
         const float sy = maskImage.mData ? static_cast<float>(maskImage.mHeight) / static_cast<float>(h) : 1.0f;
-        MobImage<float> G(w, h, 4, 1, image.mUndefinedValue);
+        // Levels 0 to e - 1 are blurred straight into the octave's stack;
+        // levels e and e + 1 (and -1 of the first octave, before level e
+        // exists) live in two extra planes. The blur needs no scratch plane.
         MobImage<float> R(w, h, 3, 1, -1.0f);
         MobImage<float> stack(w, h, static_cast<unsigned int>(std::max(0, e)), 1, image.mUndefinedValue);
-        std::vector<MobImage<float>> g = {G.plane(0), G.plane(1), G.plane(2)};
-        MobImage<float> scratch = G.plane(3);
+        MobImage<float> extra(w, h, 2, 1, image.mUndefinedValue);
+        auto level = [&](int L) {
+            return L >= 0 && L < e ? stack.plane(static_cast<unsigned int>(L))
+                                   : extra.plane(L == e + 1 ? 1u : 0u);
+        };
+        MobImage<float> scratch;
         std::vector<MobImage<float>> r = {R.plane(0), R.plane(1), R.plane(2)};
+        MobImage<float> g0 = level(0), g1 = level(1);
         if (o == 0) {
-            blurLevel(image, scratch, g[2], o, -1);
-            blurLevel(g[2], scratch, g[0], o, 0);
-            blurLevel(g[0], scratch, g[1], o, 1);
+            MobImage<float> input = level(-1);
+            blurLevel(image, scratch, input, o, -1);
+            blurLevel(input, scratch, g0, o, 0);
+            blurLevel(g0, scratch, g1, o, 1);
         } else {
-            std::copy(carried0.mData, carried0.mData + carried0.elementCount(), g[0].mData);
-            std::copy(carried1.mData, carried1.mData + carried1.elementCount(), g[1].mData);
+            std::copy(carried0.mData, carried0.mData + carried0.elementCount(), g0.mData);
+            std::copy(carried1.mData, carried1.mData + carried1.elementCount(), g1.mData);
+            carried0 = MobImage<float>();
+            carried1 = MobImage<float>();
         }
-        computeResponse(g[0], r[0], o, 0);
-        computeResponse(g[1], r[1], o, 1);
+        computeResponse(g0, r[0], o, 0);
+        computeResponse(g1, r[1], o, 1);
         for (int W = 2; W <= e + 1; ++W) {
-            const MobImage<float>& previous = g[static_cast<std::size_t>((W - 2) % 3)];
-            std::copy(previous.mData, previous.mData + previous.elementCount(),
-                      stack.mData + static_cast<std::size_t>(W - 2) * w * h);
-            blurLevel(g[static_cast<std::size_t>((W - 1) % 3)], scratch, g[static_cast<std::size_t>(W % 3)], o, W);
-            computeResponse(g[static_cast<std::size_t>(W % 3)], r[static_cast<std::size_t>(W % 3)], o, W);
+            MobImage<float> next = level(W);
+            blurLevel(level(W - 1), scratch, next, o, W);
+            computeResponse(next, r[static_cast<std::size_t>(W % 3)], o, W);
             const int middle = (W - 1) % 3;
             const MobImage<unsigned char> marks = findLocalMaxima(R, maskImage, sx, sy, p.contrastThreshold, middle);
             const std::vector<VivovKeypoint*> found = refineLocalMaxima(R, marks, middle, o, W - 2);
@@ -166,9 +174,9 @@ void Vivov::detect(const MobImage<float>& image, const VeskCore::BitArray2d& mas
                 mStacks.resize(static_cast<std::size_t>(o + 1));
                 break;
             }
-            carried0 = MobImageWarperLUT::resize(MobImage<float>::clone(g[static_cast<std::size_t>(e % 3)]), w, h, true);
-            carried1 =
-                MobImageWarperLUT::resize(MobImage<float>::clone(g[static_cast<std::size_t>((e + 1) % 3)]), w, h, true);
+            R = MobImage<float>();
+            carried0 = MobImageWarperLUT::resize(level(e), w, h, true);
+            carried1 = MobImageWarperLUT::resize(level(e + 1), w, h, true);
         }
     }
     select();

@@ -5,7 +5,6 @@
 // (s * height + y) * pitch + (x * channels + c) * sizeof(T) from data.
 // Handles travel to kernels by value, as whole records.
 #include <algorithm>
-#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -80,16 +79,14 @@ public:
         : mBase(o.mBase), mData(o.mData), mCounter(o.mCounter), mUndefinedValue(o.mUndefinedValue),
           mWidth(o.mWidth), mHeight(o.mHeight), mSlices(o.mSlices), mChannels(o.mChannels), mPitch(o.mPitch)
     {
-        if (mCounter)
-            mCounter->fetch_add(1);
+        mCounter.retain();
     }
 
     MobDeviceImage& operator=(const MobDeviceImage& o)
     {
         if (this == &o)
             return *this;
-        if (o.mCounter)
-            o.mCounter->fetch_add(1);
+        o.mCounter.retain();
         release();
         mBase = o.mBase;
         mData = o.mData;
@@ -107,15 +104,13 @@ public:
 
     void release()
     {
-        if (mCounter && mCounter->fetch_sub(1) == 1) {
+        // A wrapping handle (no counter) keeps its pointers.
+        if (!mCounter)
+            return;
+        if (mCounter.release())
             MobCuda::deviceFree(mBase);
-            delete mCounter;
-        }
-        if (mCounter) {
-            mBase = nullptr;
-            mData = nullptr;
-            mCounter = nullptr;
-        }
+        mBase = nullptr;
+        mData = nullptr;
     }
 
     // View of slices first .. first + count - 1, sharing the allocation.
@@ -158,7 +153,7 @@ public:
     T undefinedValue() const { return mUndefinedValue; }
     void setUndefinedValue(T v) { mUndefinedValue = v; }
     bool empty() const { return mData == nullptr; }
-    int useCount() const { return mCounter ? mCounter->load() : 0; }
+    int useCount() const { return mCounter.useCount(); }
 
     std::size_t pitchElements() const { return mPitch / sizeof(T); }
     std::size_t sliceElements() const { return pitchElements() * mHeight; }
@@ -210,7 +205,7 @@ public:
     // Fields, in record order.
     T* mBase = nullptr;
     T* mData = nullptr;
-    std::atomic<int>* mCounter = nullptr;
+    MobSharedCount mCounter;
     T mUndefinedValue = T();
     unsigned int mWidth = 0;
     unsigned int mHeight = 0;
@@ -236,7 +231,7 @@ private:
         }
         mBase = static_cast<T*>(p);
         mData = mBase;
-        mCounter = new std::atomic<int>(1);
+        mCounter = MobSharedCount::created();
     }
 };
 
@@ -255,7 +250,7 @@ MobImage<T>::MobImage(const MobDeviceImage<T>& device)
 {
     mBase = new T[static_cast<std::size_t>(elementCount())];
     mData = mBase;
-    mCounter = new std::atomic<int>(1);
+    mCounter = MobSharedCount::created();
     mOwns = true;
     const std::size_t row = static_cast<std::size_t>(mWidth) * mChannels * sizeof(T);
     const std::size_t rows = static_cast<std::size_t>(mDepth) * mHeight;
@@ -306,7 +301,7 @@ void MobImage<T>::copyFromDevice(const MobDeviceImage<T>& device, std::size_t n)
 template <class T>
 class MobDeviceImageContainer {
 public:
-    MobDeviceImageContainer() : mCounter(new std::atomic<int>(1)) {}
+    MobDeviceImageContainer() : mCounter(MobSharedCount::created()) {}
 
     MobDeviceImageContainer(unsigned int width, unsigned int height, unsigned int count, unsigned int channels,
                             T undefinedValue)
@@ -332,7 +327,7 @@ public:
             mCount = count;
             mPitchElements = pitch / 4;
         }
-        mCounter = new std::atomic<int>(1);
+        mCounter = MobSharedCount::created();
         for (unsigned int i = 0; i < mCount; ++i) {
             T* none = nullptr;
             MobCuda::copyHostToDevice(mDevicePointers + i, &none, sizeof(T*));
@@ -384,14 +379,14 @@ public:
     T** devicePointers() const { return mDevicePointers; }
     T* deviceUndefinedValues() const { return mDeviceUndefined; }
     T* pointer(unsigned int i) const { return i < 4 ? mHostPointers[i] : nullptr; }
-    int useCount() const { return mCounter ? mCounter->load() : 0; }
+    int useCount() const { return mCounter.useCount(); }
     bool empty() const { return mDevicePointers == nullptr; }
 
     // Fields, in record order.
     T** mDevicePointers = nullptr;
     T* mHostPointers[4] = {nullptr, nullptr, nullptr, nullptr};
     T* mDeviceUndefined = nullptr;
-    std::atomic<int>* mCounter = nullptr;
+    MobSharedCount mCounter;
     unsigned int mWidth = 0;
     unsigned int mHeight = 0;
     unsigned int mCount = 0;
@@ -409,18 +404,15 @@ private:
         mHeight = o.mHeight;
         mCount = o.mCount;
         mPitchElements = o.mPitchElements;
-        if (mCounter)
-            mCounter->fetch_add(1);
+        mCounter.retain();
     }
 
     void release()
     {
-        if (mCounter && mCounter->fetch_sub(1) == 1) {
+        if (mCounter.release()) {
             MobCuda::deviceFree(mDevicePointers);
             MobCuda::deviceFree(mDeviceUndefined);
-            delete mCounter;
         }
-        mCounter = nullptr;
         mDevicePointers = nullptr;
         mDeviceUndefined = nullptr;
     }

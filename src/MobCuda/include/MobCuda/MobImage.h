@@ -3,7 +3,6 @@
 // one element type whose buffer is shared between copies through a
 // reference count. Element (x, y, z, c) lies at
 // data + ((z * height + y) * width + x) * channels + c.
-#include <atomic>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -11,6 +10,7 @@
 #include <limits>
 #include <stdexcept>
 
+#include "MobCuda/MobSharedCount.h"
 #include "VeskCore/Assert.h"
 
 // Share of physical memory the computation on this thread may leave in use;
@@ -54,7 +54,7 @@ public:
     {
         mBase = allocateHostMemory<T>(static_cast<std::size_t>(elementCount(width, height, depth, channels)));
         mData = mBase;
-        mCounter = new std::atomic<int>(1);
+        mCounter = MobSharedCount::created();
         mOwns = true;
     }
 
@@ -70,7 +70,7 @@ public:
             if (buffer && mByteLength)
                 std::memcpy(mBase, buffer, static_cast<std::size_t>(mByteLength));
             mData = mBase;
-            mCounter = new std::atomic<int>(1);
+            mCounter = MobSharedCount::created();
             mOwns = true;
         } else {
             mBase = const_cast<T*>(buffer);
@@ -86,8 +86,8 @@ public:
           mWidth(other.mWidth), mHeight(other.mHeight), mDepth(other.mDepth), mChannels(other.mChannels),
           mByteLength(other.mByteLength), mOwns(other.mOwns)
     {
-        if (mOwns && mCounter)
-            mCounter->fetch_add(1);
+        if (mOwns)
+            mCounter.retain();
     }
 
     MobImage& operator=(const MobImage& other)
@@ -105,8 +105,8 @@ public:
         mChannels = other.mChannels;
         mByteLength = other.mByteLength;
         mOwns = other.mOwns;
-        if (mOwns && mCounter)
-            mCounter->fetch_add(1);
+        if (mOwns)
+            mCounter.retain();
         return *this;
     }
 
@@ -115,15 +115,11 @@ public:
     // Drops this handle's reference; the last owning one frees the buffer.
     void release()
     {
-        if (mOwns && mCounter) {
-            if (mCounter->fetch_sub(1) == 1) {
-                delete[] mBase;
-                delete mCounter;
-            }
-        }
+        if (mOwns && mCounter.release())
+            delete[] mBase;
         mBase = nullptr;
         mData = nullptr;
-        mCounter = nullptr;
+        mCounter = MobSharedCount();
     }
 
     static MobImage clone(const MobImage& source)
@@ -264,7 +260,7 @@ public:
     bool owns() const { return mOwns; }
     bool empty() const { return mData == nullptr; }
     // Current reference count (0 without a counter).
-    int useCount() const { return mCounter ? mCounter->load() : 0; }
+    int useCount() const { return mCounter.useCount(); }
 
     std::uint64_t elementCount() const { return elementCount(mWidth, mHeight, mDepth, mChannels); }
     std::uint64_t sliceElements() const
@@ -279,7 +275,7 @@ public:
     // Fields, in record order.
     T* mBase = nullptr;
     T* mData = nullptr;
-    std::atomic<int>* mCounter = nullptr;
+    MobSharedCount mCounter;
     T mUndefinedValue = T();
     unsigned int mWidth = 0;
     unsigned int mHeight = 0;

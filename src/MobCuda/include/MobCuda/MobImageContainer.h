@@ -2,7 +2,6 @@
 // Data pointers and undefined values of several same-sized one-slice,
 // one-channel host images, so that one row job reads and writes all of
 // them. Owns its two arrays, never the images' pixels.
-#include <atomic>
 #include <stdexcept>
 
 #include "MobCuda/MobImage.h"
@@ -10,7 +9,7 @@
 template <class T>
 class MobImageContainer {
 public:
-    MobImageContainer() : mCounter(new std::atomic<int>(1)) {}
+    MobImageContainer() : mCounter(MobSharedCount::created()) {}
 
     MobImageContainer(unsigned int width, unsigned int height, unsigned int count, unsigned int channels,
                       T undefinedValue)
@@ -34,7 +33,7 @@ public:
             mHeight = height;
             mCount = count;
         }
-        mCounter = new std::atomic<int>(1);
+        mCounter = MobSharedCount::created();
     }
 
     MobImageContainer(const MobImageContainer& o) { copyFields(o); }
@@ -84,13 +83,13 @@ public:
     unsigned int height() const { return mHeight; }
     unsigned int count() const { return mCount; }
     bool empty() const { return mPointers == nullptr; }
-    int useCount() const { return mCounter ? mCounter->load() : 0; }
+    int useCount() const { return mCounter.useCount(); }
 
     // Fields, in record order.
     T** mPointers = nullptr;
     T* mCached[4] = {nullptr, nullptr, nullptr, nullptr};
     T* mUndefined = nullptr;
-    std::atomic<int>* mCounter = nullptr;
+    MobSharedCount mCounter;
     unsigned int mWidth = 0;
     unsigned int mHeight = 0;
     unsigned int mCount = 0;
@@ -106,17 +105,14 @@ private:
         mWidth = o.mWidth;
         mHeight = o.mHeight;
         mCount = o.mCount;
-        if (mCounter)
-            mCounter->fetch_add(1);
+        mCounter.retain();
     }
     void release()
     {
-        if (mCounter && mCounter->fetch_sub(1) == 1) {
+        if (mCounter.release()) {
             delete[] mPointers;
             delete[] mUndefined;
-            delete mCounter;
         }
-        mCounter = nullptr;
         mPointers = nullptr;
         mUndefined = nullptr;
     }

@@ -1,6 +1,6 @@
 #include "photoconsistency/VisibilityCalculatorWorker.h"
 
-#include <Eigen/LU>
+#include "VeskCore/Math/DenseDecompositions.h"
 
 #include <algorithm>
 #include <cmath>

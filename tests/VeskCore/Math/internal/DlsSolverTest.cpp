@@ -1,6 +1,6 @@
 #include "VeskCore/Math/internal/DlsSolver.h"
 
-#include <Eigen/Dense>
+#include "VeskCore/Math/DenseDecompositions.h"
 #include <gtest/gtest.h>
 
 #include <random>

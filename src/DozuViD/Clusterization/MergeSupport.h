@@ -1,0 +1,65 @@
+#pragma once
+// Pieces shared by the nine merges of view clusters: their settings, the
+// tracks two clusters share, calibration sources and groups, and the
+// rewriting of a camera into another frame.
+#include <cstdint>
+#include <vector>
+
+#include <Eigen/Core>
+
+#include "DozuViD/Clusterization/ViewCluster.h"
+
+namespace DozuViD {
+namespace MergeSupport {
+
+enum class Model { Euclidean, Varying, Projective };
+
+// The Miravel settings a merge reads, with the derived thresholds.
+struct Settings {
+    int minimumMatches = 0;        // raised to the merge's floor
+    double squaredThreshold = 0.0; // r^2
+    double fitThreshold = 0.0;     // q r^2 q
+    int ransacIterations = 0;
+    double pInlier = 0.0;
+    double sigmaNoise = 0.0;
+    int minBAIterations = 0;
+    int maxBAIterations = 0;
+    int outerIterations = 0;
+    int bucketsPerWidth = 0;
+    bool localBa = false;
+    bool localBaOnAutocalibration = false;
+    int tracksPerCamera = 0;
+    int tracksPerCameraAutocalibration = 0;
+    int camerasToAdjustRadial = 0;
+    int camerasToAdjustTangential = 0;
+    int camerasToAdjustPrincipalPoint = 0;
+    int camerasToAdjustFocal = 0;
+    int camerasToFixIntrinsics = 0;    // clamped to [0, 100]
+    int camerasToUpgrade = 0;          // clamped to [0, 100]
+
+    Settings(const VeskCore::Settings* store, int floor);
+};
+
+// Tracks in both ascending-id lists, ascending.
+ViewCluster::PointList commonTracks(const ViewCluster::PointList& a, const ViewCluster::PointList& b);
+// Ordered union by id.
+ViewCluster::PointList unionTracks(const ViewCluster::PointList& a, const ViewCluster::PointList& b);
+
+// The source a cluster recorded for a calibration (null when none).
+const CameraCalibration* sourceOf(const ViewCluster& cluster, const Camera* camera);
+// Group numbers from 0 in camera order, equal keys sharing one.
+std::vector<int> groupsOf(const std::vector<const CameraCalibration*>& keys);
+
+// P S^-1 scaled so that the first three entries of its third row have unit
+// length.
+Eigen::MatrixXd rewrite(const Eigen::MatrixXd& P, const Eigen::Matrix4d& inverseTransform);
+// K [R | t] with K's skew set to 0, from a projective camera.
+void metricCamera(Eigen::MatrixXd& P, Eigen::MatrixXd& K);
+
+// Mean of the square roots of the residuals of the inliers.
+double fitError(const Eigen::VectorXd& residuals, const std::vector<std::int32_t>& inliers);
+
+std::vector<std::uint32_t> toIndices(const std::vector<std::int32_t>& inliers);
+
+} // namespace MergeSupport
+} // namespace DozuViD

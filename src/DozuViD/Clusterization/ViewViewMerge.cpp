@@ -1,0 +1,226 @@
+// The view-view merges: two single-view clusters joined by a robust
+// fundamental matrix, the relative pose it gives and a two-view adjustment.
+#include "DozuViD/Clusterization/ViewCluster.h"
+
+#include <limits>
+
+#include <Eigen/LU>
+#include <Eigen/SVD>
+
+#include "DozuViD/Camera.h"
+#include "DozuViD/CameraCalibration.h"
+#include "DozuViD/Clusterization/MergeSupport.h"
+#include "DozuViD/MultiMatch/LogLine.h"
+#include "DozuViD/Point.h"
+#include "VeskCore/Math/CvUtils.h"
+#include "VeskCore/Math/Fundamental.h"
+#include "VeskCore/Math/MobSac.h"
+#include "VeskCore/Math/SelfCalibration.h"
+
+namespace DozuViD {
+
+using MergeSupport::Model;
+
+namespace {
+
+Eigen::Matrix3d cross(const Eigen::Vector3d& e)
+{
+    Eigen::Matrix3d m;
+    m << 0, -e(2), e(1), e(2), 0, -e(0), -e(1), e(0), 0;
+    return m;
+}
+
+bool mergeViewView(ViewCluster& A, ViewCluster& B, Model model)
+{
+    const MergeSupport::Settings s(A.getSettings(), 8);
+    const int n = static_cast<int>(A.size() + B.size());
+    const bool autocalibrating = model != Model::Euclidean;
+    bool radial = false, tangential = false, principalPoint = false, focal = false, fix = false, upgrade = false;
+    if (autocalibrating) {
+        radial = A.allAdjustRadialDistortion() && B.allAdjustRadialDistortion() && n >= s.camerasToAdjustRadial;
+        tangential = radial && A.allAdjustTangentialDistortion() && B.allAdjustTangentialDistortion() &&
+                     n >= s.camerasToAdjustTangential;
+        principalPoint = n >= s.camerasToAdjustPrincipalPoint;
+        focal = model == Model::Projective || n >= s.camerasToAdjustFocal;
+        fix = model == Model::Varying && n >= s.camerasToFixIntrinsics;
+        upgrade = model == Model::Projective && (n >= s.camerasToUpgrade || A.isEuclidean() || B.isEuclidean());
+    }
+
+    Camera* a = A.getCameras().front().get();
+    Camera* b = B.getCameras().front().get();
+    const std::uint32_t bucketSide = a->getWidth() / static_cast<std::uint32_t>(std::max(s.bucketsPerWidth, 1));
+
+    ViewCluster::PointList matches = MergeSupport::commonTracks(A.getPoints(), B.getPoints());
+    const int N = static_cast<int>(matches.size());
+    if (N < s.minimumMatches) {
+        logLine("View-View merge rejected: too few matches (", N, ").");
+        return false;
+    }
+    std::vector<Eigen::MatrixXd> observed(2, Eigen::MatrixXd::Constant(2, N, std::numeric_limits<double>::quiet_NaN()));
+    Eigen::Vector2d uv;
+    for (int j = 0; j < N; ++j) {
+        if (matches[static_cast<std::size_t>(j)]->getObservation(a, uv))
+            observed[0].col(j) = uv;
+        if (matches[static_cast<std::size_t>(j)]->getObservation(b, uv))
+            observed[1].col(j) = uv;
+    }
+    ObservationLists lists = VeskCore::CvUtils::matricesToObservations(observed);
+
+    const Camera* views[2] = {a, b};
+    ViewCluster::Matrices K(2);
+    ViewCluster::Vectors D(2, Eigen::VectorXd::Zero(5));
+    if (autocalibrating) {
+        for (int v = 0; v < 2; ++v) {
+            const auto calibration = views[v]->getCalibration();
+            D[static_cast<std::size_t>(v)] = calibration->getDistortion();
+            if (model == Model::Varying)
+                K[static_cast<std::size_t>(v)] = views[v]->getK();
+            VeskCore::CvUtils::undistortPoints(observed[static_cast<std::size_t>(v)], views[v]->getK(),
+                                               calibration->getKInverse(), D[static_cast<std::size_t>(v)]);
+            if (model == Model::Varying) {
+                const Eigen::MatrixXd Kv = views[v]->getK();
+                VeskCore::CvUtils::undistortObservations(lists[static_cast<std::size_t>(v)], Kv, Kv.inverse(),
+                                                         D[static_cast<std::size_t>(v)]);
+            }
+        }
+    }
+
+    Eigen::MatrixXd data(4, N);
+    data.topRows(2) = observed[0];
+    data.bottomRows(2) = observed[1];
+    const std::vector<std::int32_t> buckets = VeskCore::buildBuckets(
+        data, {static_cast<std::int32_t>(a->getWidth()), static_cast<std::int32_t>(a->getHeight())}, bucketSide);
+    VeskCore::MobSac<VeskCore::Fundamental> estimator;
+    const std::vector<std::int32_t> inliers =
+        estimator.estimate(data, s.pInlier, s.sigmaNoise, 4, s.ransacIterations, true, true, &buckets);
+    const VeskCore::Fundamental fundamental = estimator.getModel();
+    const Eigen::MatrixXd F = fundamental.getMatrix();
+    Eigen::VectorXd residuals;
+    fundamental.computeResiduals(data, residuals);
+    logLine("Foundamental Fitting. MSE: ", MergeSupport::fitError(residuals, inliers));
+    const int k = static_cast<int>(inliers.size());
+    if (k < s.minimumMatches) {
+        logLine("View-View merge rejected: too few Inliers (", k, " / ", N, ").");
+        return false;
+    }
+    std::vector<std::uint32_t> keep = MergeSupport::toIndices(inliers);
+    Eigen::MatrixXd none;
+    ViewCluster::keepPoints(keep, lists, matches, none);
+    const int M = static_cast<int>(matches.size());
+    const ObservationLists fullLists = lists;
+    const ViewCluster::PointList fullMatches = matches;
+
+    if (model == Model::Euclidean) {
+        K[0] = a->getCalibration()->getK();
+        K[1] = b->getCalibration()->getK();
+    }
+    const std::vector<Eigen::MatrixXd> inlierPoints = VeskCore::CvUtils::observationsToMatrices(lists);
+    Eigen::MatrixXd R;
+    Eigen::VectorXd t;
+    const CameraCalibration* sourceA = MergeSupport::sourceOf(A, a);
+    const CameraCalibration* sourceB = MergeSupport::sourceOf(B, b);
+    if (model != Model::Projective) {
+        if (!VeskCore::CvUtils::relativePoseFromFundamental(K, inlierPoints, F, R, t, false)) {
+            logLine("View-View merge rejected: sr decomposition failed.");
+            return false;
+        }
+    } else {
+        Eigen::JacobiSVD<Eigen::MatrixXd> svd(F, Eigen::ComputeFullU);
+        const Eigen::Vector3d e = svd.matrixU().col(2);
+        std::vector<Eigen::MatrixXd> projective(2, Eigen::MatrixXd::Zero(3, 4));
+        projective[0].leftCols(3).setIdentity();
+        projective[1].leftCols(3) = cross(e) * F;
+        projective[1].col(3) = e;
+        Eigen::MatrixXd sizes(2, 2);
+        sizes << a->getWidth(), b->getWidth(), a->getHeight(), b->getHeight();
+        VeskCore::SelfCalibration selfCalibration(projective, sizes, sourceA == sourceB);
+        selfCalibration.setParameters(1, 200);
+        if (selfCalibration.compute() > 1e-4) {
+            logLine("Autocalibration failed (error too high). ");
+            return false;
+        }
+        const std::vector<Eigen::MatrixXd>& upgraded = selfCalibration.getProjectionMatrices();
+        for (int v = 0; v < 2; ++v) {
+            Eigen::MatrixXd Rv;
+            Eigen::VectorXd tv;
+            VeskCore::CvUtils::decomposeProjectionMatrix(upgraded[static_cast<std::size_t>(v)],
+                                                         K[static_cast<std::size_t>(v)], Rv, tv);
+            K[static_cast<std::size_t>(v)](0, 1) = 0.0;
+        }
+        if (!VeskCore::CvUtils::relativePoseFromFundamental(K, inlierPoints, F, R, t, false)) {
+            logLine("View-View merge rejected: Visibility adjustment failed.");
+            return false;
+        }
+    }
+
+    ViewCluster::Matrices P(2, Eigen::MatrixXd::Zero(3, 4));
+    P[0] = K[0] * Eigen::MatrixXd::Identity(3, 4);
+    Eigen::MatrixXd Rt(3, 4);
+    Rt << R, t;
+    P[1] = K[1] * Rt;
+    Eigen::MatrixXd X;
+    A.preparePoints(P, lists, matches, X);
+    ViewCluster::filterPoints(P, K, lists, matches, X, 0.0, {}, std::numeric_limits<double>::max());
+    if (static_cast<int>(matches.size()) < s.minimumMatches) {
+        logLine("View-View merge rejected: too few Inliers After reprojection (", static_cast<int>(matches.size()),
+                " / ", M, ").");
+        return false;
+    }
+
+    const ViewCluster::CameraVector cameras = {A.getCameras().front(), B.getCameras().front()};
+    bool adjusted = false;
+    if (model == Model::Euclidean) {
+        adjusted = A.adjustMerge(K, lists, fullLists, P, {1, 0}, X, fullMatches, matches, cameras, s.minBAIterations,
+                                 s.maxBAIterations, 1, s.squaredThreshold, s.minimumMatches, 0);
+    } else {
+        ObservationLists full = fullLists;
+        const ViewCluster::CameraFlags fixedIntrinsics = {
+            static_cast<char>(!a->getCalibration()->getAdjustInternalParameters()),
+            static_cast<char>(!b->getCalibration()->getAdjustInternalParameters())};
+        const std::vector<int> groups = {0, sourceA == sourceB ? 0 : 1};
+        adjusted = A.adjustMergeWithIntrinsics(K, lists, D, full, P, {0, 0}, fixedIntrinsics, groups, X, fullMatches,
+                                               matches, cameras, s.minBAIterations, s.maxBAIterations,
+                                               s.outerIterations, radial, tangential, focal, principalPoint,
+                                               s.squaredThreshold, s.minimumMatches, 0);
+    }
+    if (!adjusted)
+        return false;
+
+    logLine("Merge Successful - Points: ", static_cast<long>(X.cols()), " Cameras: ", n);
+    for (Eigen::Index j = 0; j < X.cols(); ++j)
+        if (!std::isnan(X(0, j)))
+            matches[static_cast<std::size_t>(j)]->setClusterPosition(&A, X.col(j));
+    Camera* written[2] = {a, b};
+    for (int v = 0; v < 2; ++v) {
+        const std::size_t i = static_cast<std::size_t>(v);
+        if (model == Model::Euclidean) {
+            written[v]->setPose(P[i]);
+            continue;
+        }
+        const auto calibration = written[v]->getCalibration();
+        calibration->setK(K[i]);
+        written[v]->setPose(P[i]);
+        calibration->setDistortion(D[i](0), D[i](1), D[i](2), D[i](3), D[i](4));
+        if (fix)
+            calibration->setAdjustInternalParameters(false);
+        if (upgrade)
+            calibration->setAutocalibrated(false);
+    }
+    if (fix)
+        A.setVaryingIntrinsics(false);
+    if (upgrade)
+        A.setEuclidean(true);
+    A.absorb(B);
+    return true;
+}
+
+} // namespace
+
+bool ViewCluster::mergeViewViewEuclidean(ViewCluster& other) { return mergeViewView(*this, other, Model::Euclidean); }
+bool ViewCluster::mergeViewViewVarying(ViewCluster& other) { return mergeViewView(*this, other, Model::Varying); }
+bool ViewCluster::mergeViewViewProjective(ViewCluster& other)
+{
+    return mergeViewView(*this, other, Model::Projective);
+}
+
+} // namespace DozuViD

@@ -1,0 +1,70 @@
+#pragma once
+// Camera centres from relative translation directions and known global
+// rotations. Every pair k = (i, j, t) gives the residual
+//   r_k = c_i - c_j - s_k R_j^T t
+// with its own scale s_k >= 1; the smallest view of the pairs is held at
+// the origin. The smoothed L1 cost sum sqrt(r^2 + 1e-12) over all residual
+// coordinates is minimised by iteratively reweighted least squares, each
+// step one bound-constrained quadratic program (VeskCore::QpSolver).
+#include <cstdint>
+#include <map>
+#include <vector>
+
+#include <Eigen/Core>
+#include <Eigen/SparseCore>
+
+#include "DozuViD/GlobalPipeline/RelativePose.h"
+
+namespace DozuViD {
+
+class TranslationSolverNonLinear {
+public:
+    typedef Eigen::SparseMatrix<double, Eigen::ColMajor, int> SparseMatrix;
+
+    struct Options {
+        std::int32_t maxQpIterations = 200;  // cap of the QP iteration limit, which doubles from 10
+        std::int32_t maxIrlsIterations = 50; // reweighting iterations
+    };
+
+    struct Summary {
+        bool succeeded = false;
+        bool converged = false; // |x - x_prev| fell below 1e-6
+        std::int32_t iterations = 0;
+        std::int32_t variables = 0;
+        double cost = 0.0; // sum of sqrt(r^2 + 1e-12) at the result
+    };
+
+    // Reads the pairs' views and translations and the rotations now; keeps
+    // no reference to them. Non-positive options report "Invalid input", and
+    // so does a pair whose view has no rotation (every solve then fails).
+    TranslationSolverNonLinear(const Options& options, const RelativePoses& pairs, const Rotations& rotations);
+
+    // Writes the centre of every view of the pairs into positions (indexed
+    // by view; others keep their entries). False after "Could not solve.",
+    // with positions untouched, when a QP fails or a view of the pairs has
+    // no entry in positions.
+    bool solve(Positions& positions);
+
+    const Summary& getSummary() const { return mSummary; }
+    // The variables of the last solve: centres (3 per view but the held
+    // one, ascending view), then one scale per pair.
+    const Eigen::VectorXd& getSolution() const { return mX; }
+    // Column of pair k's scale.
+    std::int32_t scaleColumn(std::size_t k) const { return mPairColumn[k]; }
+
+private:
+    void setupVariables(const RelativePoses& pairs);
+    void buildSystem(const RelativePoses& pairs, const Rotations& rotations);
+    void updateWeights(Eigen::VectorXd& weights) const;
+
+    Options mOptions;
+    bool mValid = false; // every view of the pairs has a rotation
+    std::vector<std::int32_t> mPairColumn;
+    // View index -> first of its three columns, -3 for the held view.
+    std::map<std::int32_t, std::int32_t> mViewColumn;
+    SparseMatrix mA;
+    Eigen::VectorXd mX;
+    Summary mSummary;
+};
+
+} // namespace DozuViD

@@ -1,0 +1,5 @@
+// The singular value decompositions declared in DenseDecompositions.h.
+#include "VeskCore/Math/DenseDecompositions.h"
+
+template class Eigen::JacobiSVD<Eigen::MatrixXd>;
+template class Eigen::JacobiSVD<Eigen::Matrix3d>;

@@ -1,0 +1,3 @@
+#include "Workspace/WorkspaceDocumentInterface.h"
+
+WorkspaceDocumentInterface::~WorkspaceDocumentInterface() = default;

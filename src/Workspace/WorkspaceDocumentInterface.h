@@ -1,0 +1,48 @@
+#pragma once
+// What the project file and the element handle read from the open project:
+// the element lists, the document's values, the render document's bounding
+// box and the camera animation. The workspace document implements it.
+#include <vector>
+
+#include <Eigen/Core>
+#include <QString>
+#include <QVector>
+
+#include "Workspace/CameraKeyPoint.h"
+#include "Workspace/WorkspaceCamera.h"
+#include "Workspace/WorkspaceControlPoint.h"
+#include "Workspace/WorkspaceDistance.h"
+#include "Workspace/WorkspaceDrawingElement.h"
+#include "Workspace/WorkspaceObject.h"
+#include "Workspace/WorkspacePointCloud.h"
+
+class WorkspaceDocumentInterface {
+public:
+    virtual ~WorkspaceDocumentInterface();
+
+    // All cameras, or only those whose engine camera is oriented.
+    virtual QVector<WorkspaceCameraPtr> getCameras(bool all) const = 0;
+    virtual QVector<WorkspacePointCloudPtr> pointClouds() const = 0;
+    virtual int getNumberOfPointClouds() const { return pointClouds().size(); }
+    virtual QVector<WorkspaceControlPointPtr> controlPoints() const = 0;
+    virtual QVector<WorkspaceDistancePtr> distances() const = 0;
+    virtual QVector<WorkspaceDrawingElementPtr> drawingElements() const = 0;
+    // One handle per element: cameras, sparse clouds, dense clouds, meshes,
+    // drawings, textured meshes, control points, distances.
+    virtual QVector<WorkspaceObject> getAllWorkspaceObjects() const = 0;
+
+    virtual Eigen::Vector3d renderingReferenceTranslation() const = 0;
+    // x, y, z, w.
+    virtual Eigen::Vector4d renderingReferenceRotation() const = 0;
+    virtual double renderingReferenceScale() const = 0;
+    virtual QString unitOfMeasurement() const = 0;
+    virtual QString projectionMethod() const = 0;
+    // The workspace bounding box of the render document: size (3),
+    // position (3), orientation (4).
+    virtual void getBoundingBox(std::vector<double>& size, std::vector<double>& position,
+                                std::vector<double>& orientation) const = 0;
+    virtual QVector<CameraKeyPoint> cameraKeyPoints() const = 0;
+
+    // Stores the absolute path of the file as the document's file path.
+    virtual void _setFilePath(const QString& path) = 0;
+};

@@ -1,0 +1,97 @@
+#include "Workspace/internal/ProjectFileFormat.h"
+
+
+#include <cstring>
+
+namespace ProjectFile {
+
+namespace {
+
+template <class T>
+void put(unsigned char* at, T value)
+{
+    for (std::size_t i = 0; i < sizeof(T); ++i)
+        at[i] = static_cast<unsigned char>((static_cast<std::uint64_t>(value) >> (8 * i)) & 0xff);
+}
+
+template <class T>
+T get(const unsigned char* at)
+{
+    std::uint64_t v = 0;
+    for (std::size_t i = 0; i < sizeof(T); ++i)
+        v |= static_cast<std::uint64_t>(at[i]) << (8 * i);
+    return static_cast<T>(v);
+}
+
+} // namespace
+
+bool readHeader(std::istream& in, Header& header, bool& magic)
+{
+    unsigned char bytes[kHeaderBytes] = {0};
+    in.read(reinterpret_cast<char*>(bytes), kHeaderBytes);
+    const bool whole = static_cast<std::uint64_t>(in.gcount()) == kHeaderBytes;
+    magic = std::memcmp(bytes, "CVN", 3) == 0;
+    header.version = get<std::uint64_t>(bytes + 4);
+    header.blockCount = get<std::uint64_t>(bytes + 12);
+    header.streamLength = get<std::uint64_t>(bytes + 20);
+    return whole;
+}
+
+void writeHeader(std::ostream& out, const Header& header)
+{
+    unsigned char bytes[kHeaderBytes] = {0};
+    std::memcpy(bytes, "CVN", 3);
+    put(bytes + 4, header.version);
+    put(bytes + 12, header.blockCount);
+    put(bytes + 20, header.streamLength);
+    out.write(reinterpret_cast<const char*>(bytes), kHeaderBytes);
+}
+
+bool readEntries(std::istream& in, std::uint64_t count, std::vector<BlockEntry>& entries)
+{
+    entries.clear();
+    entries.reserve(static_cast<std::size_t>(count));
+    for (std::uint64_t i = 0; i < count; ++i) {
+        unsigned char bytes[kEntryBytes];
+        in.read(reinterpret_cast<char*>(bytes), kEntryBytes);
+        if (static_cast<std::uint64_t>(in.gcount()) != kEntryBytes)
+            return false;
+        entries.push_back({get<std::uint16_t>(bytes), get<std::uint64_t>(bytes + 2), get<std::uint64_t>(bytes + 10)});
+    }
+    return true;
+}
+
+void writeEntries(std::ostream& out, const std::vector<BlockEntry>& entries)
+{
+    for (const BlockEntry& e : entries) {
+        unsigned char bytes[kEntryBytes];
+        put(bytes, e.kind);
+        put(bytes + 2, e.offset);
+        put(bytes + 10, e.length);
+        out.write(reinterpret_cast<const char*>(bytes), kEntryBytes);
+    }
+}
+
+bool readRecord(std::istream& in, BlockRecord& record)
+{
+    unsigned char bytes[kRecordBytes];
+    in.read(reinterpret_cast<char*>(bytes), kRecordBytes);
+    if (static_cast<std::uint64_t>(in.gcount()) != kRecordBytes)
+        return false;
+    record.name.assign(reinterpret_cast<const char*>(bytes), strnlen(reinterpret_cast<const char*>(bytes), 128));
+    record.payloadVersion = get<std::uint64_t>(bytes + 128);
+    return true;
+}
+
+bool writeRecord(std::ostream& out, const BlockRecord& record)
+{
+    if (record.name.size() > 127)
+        return false;
+    unsigned char bytes[kRecordBytes] = {0};
+    std::memcpy(bytes, record.name.data(), record.name.size());
+    put(bytes + 128, record.payloadVersion);
+    out.write(reinterpret_cast<const char*>(bytes), kRecordBytes);
+    return true;
+}
+
+} // namespace ProjectFile

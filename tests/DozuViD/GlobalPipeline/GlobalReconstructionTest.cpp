@@ -1,0 +1,166 @@
+// The whole global orientation on synthetic tracks with known cameras.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "../Clusterization/ClusterScene.h"
+#include "DozuViD/Clusterization/ViewCluster.h"
+#include "DozuViD/GlobalPipeline/GlobalReconstruction.h"
+#include "VeskCore/ProgressBar.h"
+#include "VeskCore/Settings/SettingsXml.h"
+#include "support/LogCapture.h"
+
+using namespace DozuViD;
+
+namespace {
+
+class CountingProgress : public VeskCore::ProgressBar {
+public:
+    void start(const char*, bool, bool) override {}
+    void finish() override {}
+    void resetTicks(unsigned int ticks, const char* text) override { calls.push_back(std::to_string(ticks) + " " + text); }
+    void resetGlobalTicks(unsigned int, const char*) override {}
+    void update(const char* text) override { calls.push_back(text); }
+    void updateGlobal(const char*) override {}
+    std::vector<std::string> calls;
+};
+
+struct Result {
+    std::vector<std::unique_ptr<ViewCluster>> clusters;
+    explicit Result(const GlobalReconstruction::ClusterList& list)
+    {
+        for (ViewCluster* c : list)
+            clusters.emplace_back(c);
+    }
+};
+
+// Sixty cameras on a ring around a cylinder of points, 0.5 px noise and
+// 5 % of the observations moved by 20 to 60 px.
+ClusterTest::SceneOptions ringOptions()
+{
+    ClusterTest::SceneOptions o;
+    o.dataset.numCameras = 60;
+    o.dataset.numPoints = 3000;
+    o.dataset.pointShape = VeskTest::SyntheticPointShape::Cylinder;
+    o.dataset.maxViewAngle = 1.2;
+    o.dataset.onlyInImage = true;
+    o.dataset.minViews = 3;
+    o.dataset.cameraHeightWave = 1.5;
+    o.dataset.cameraAngleJitter = 0.02;
+    o.dataset.worldRotation = 0.7;
+    o.noise.pixelSigma = 0.5;
+    o.noise.outlierFraction = 0.05;
+    o.minSharedTracks = 20;
+    return o;
+}
+
+} // namespace
+
+// Every camera is oriented but two that share no match, which come back as
+// single-view clusters after the oriented cluster, with their run position
+// + 1 as id.
+TEST(GlobalReconstruction, OrientsTheRingAndHandsBackTheViewsLeftOut)
+{
+    ClusterTest::ClusterScene scene(ringOptions());
+    VeskCore::SettingsXml settings;
+    settings.setValue("Miravel", "IncrementalAfterGlobalReconstruction", true);
+    GlobalReconstruction::CameraVector cameras(scene.cameras.begin(), scene.cameras.begin() + 30);
+    std::vector<VeskCore::Pointer0<Camera>> isolated;
+    for (int i = 0; i < 2; ++i) {
+        isolated.emplace_back(new Camera());
+        isolated.back()->setCalibration(scene.calibrations[0]);
+    }
+    cameras.push_back(isolated[0]);
+    cameras.insert(cameras.end(), scene.cameras.begin() + 30, scene.cameras.end());
+    cameras.push_back(isolated[1]);
+
+    CountingProgress progress;
+    VeskTest::LogCapture log;
+    GlobalReconstruction global(scene.matches, cameras, &settings, nullptr);
+    const Result result(global.reconstruct(&progress));
+    const GlobalReconstruction::Summary& summary = global.getSummary();
+    ASSERT_EQ(summary.termination, GlobalReconstruction::Termination::Oriented) << log.text().substr(0, 4000);
+    ASSERT_GE(result.clusters.size(), 3u);
+
+    // The views left out, in run order; every camera exactly once.
+    ViewCluster& oriented = *result.clusters[0];
+    std::set<const Camera*> all;
+    for (const auto& c : oriented.getViews())
+        EXPECT_TRUE(all.insert(c.get()).second);
+    std::vector<std::int32_t> ids;
+    for (std::size_t k = 1; k < result.clusters.size(); ++k) {
+        ASSERT_EQ(result.clusters[k]->getViews().size(), 1u);
+        EXPECT_TRUE(all.insert(result.clusters[k]->getViews().front().get()).second);
+        ids.push_back(result.clusters[k]->getId());
+    }
+    EXPECT_EQ(all.size(), cameras.size());
+    EXPECT_TRUE(std::is_sorted(ids.begin(), ids.end()));
+    EXPECT_NE(std::find(ids.begin(), ids.end(), 31), ids.end()) << "the first isolated camera";
+    EXPECT_EQ(ids.back(), 62);
+
+    // At least 95 % oriented; accuracy after the final adjustments.
+    std::vector<Camera*> estimated;
+    std::vector<VeskTest::SyntheticCamera> truth;
+    for (const auto& c : oriented.getViews())
+        for (std::size_t i = 0; i < scene.cameras.size(); ++i)
+            if (scene.cameras[i].get() == c.get()) {
+                estimated.push_back(c.get());
+                truth.push_back(scene.trueCamera(i));
+            }
+    const ClusterTest::Alignment a = ClusterTest::alignToTruth(estimated, truth);
+    std::printf("[ global ] %zu of 60 oriented: median rotation %.4f deg, max %.4f deg, centres within %.3f %% of the "
+                "scene; pairs %d posed, %d after rotations (%d passes), %d after translations; %.2f + %.2f + %.2f + "
+                "%.2f s\n",
+                estimated.size(), a.medianRotationDegrees, a.maxRotationDegrees, 100.0 * a.maxCentreError / a.sceneSize,
+                summary.posedPairs, summary.pairsAfterRotations, summary.rotationPasses, summary.pairsAfterTranslations,
+                summary.relativePoseSeconds, summary.rotationSeconds, summary.translationSeconds,
+                summary.adjustmentSeconds);
+    EXPECT_GE(estimated.size(), 57u);
+    EXPECT_LT(a.medianRotationDegrees, 0.1);
+    EXPECT_LT(a.maxCentreError, 0.005 * a.sceneSize);
+    // The points were cleaned up, as views were left out.
+    EXPECT_GT(oriented.getReprojectionError(), 0.0);
+    EXPECT_LT(oriented.getReprojectionError(), 1.0);
+
+    const std::vector<std::string> expected = {"4 Computing Initial Transformations...", "Solving rotations",
+                                               "Solving translations", "Adjusting reconstruction", "All done."};
+    EXPECT_EQ(progress.calls, expected);
+    for (const char* line : {"Starting Reconstruction.\n", "Computing initial transformations.\n",
+                             "Adjusting reconstruction.\n", "All Done.\n"})
+        EXPECT_TRUE(log.contains(line)) << line;
+}
+
+// Failures give an empty result: too few pairs for the translations, or the
+// abort flag (no bundle adjustment runs).
+TEST(GlobalReconstruction, FailuresReturnNothing)
+{
+    ClusterTest::SceneOptions o = ringOptions();
+    o.dataset.numCameras = 3;
+    o.dataset.numPoints = 300;
+    o.dataset.cameraAngleStep = 0.3;
+    o.noise.outlierFraction = 0.0;
+    ClusterTest::ClusterScene scene(o);
+    ASSERT_EQ(scene.matches.size(), 3u);
+    VeskCore::SettingsXml settings;
+    {
+        VeskTest::LogCapture log;
+        GlobalReconstruction global(scene.matches, scene.cameras, &settings, nullptr);
+        EXPECT_TRUE(global.reconstruct(nullptr).empty());
+        EXPECT_EQ(global.getSummary().termination, GlobalReconstruction::Termination::TranslationsFailed);
+        EXPECT_EQ(global.getSummary().posedPairs, 3);
+        EXPECT_FALSE(log.contains("Adjusting reconstruction."));
+    }
+    {
+        std::atomic<bool> abort{true};
+        VeskTest::LogCapture log;
+        GlobalReconstruction global(scene.matches, scene.cameras, &settings, nullptr, &abort);
+        EXPECT_TRUE(global.reconstruct(nullptr).empty());
+        EXPECT_EQ(global.getSummary().termination, GlobalReconstruction::Termination::Aborted);
+        EXPECT_FALSE(log.contains("Solving"));
+        EXPECT_FALSE(log.contains("BA Stats"));
+    }
+}

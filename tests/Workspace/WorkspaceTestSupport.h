@@ -1,0 +1,91 @@
+#pragma once
+// Fixtures of the workspace tests: a recording document, a small oriented
+// scene with photographs on disk, hand-made stream records.
+#include <QVector>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "VeskCore/ObjectSystems/Stream.h"
+#include "VeskCore/Settings/SettingsXml.h"
+#include "Workspace/WorkspaceDocumentInterface.h"
+
+namespace WorkspaceTest {
+
+class FakeDocument : public WorkspaceDocumentInterface {
+public:
+    QVector<WorkspaceCameraPtr> getCameras(bool all) const override;
+    QVector<WorkspacePointCloudPtr> pointClouds() const override { return clouds; }
+    QVector<WorkspaceControlPointPtr> controlPoints() const override { return points; }
+    QVector<WorkspaceDistancePtr> distances() const override { return distanceList; }
+    QVector<WorkspaceDrawingElementPtr> drawingElements() const override { return drawings; }
+    QVector<WorkspaceObject> getAllWorkspaceObjects() const override;
+    Eigen::Vector3d renderingReferenceTranslation() const override { return translation; }
+    Eigen::Vector4d renderingReferenceRotation() const override { return rotation; }
+    double renderingReferenceScale() const override { return scale; }
+    QString unitOfMeasurement() const override { return unit; }
+    QString projectionMethod() const override { return projection; }
+    void getBoundingBox(std::vector<double>& s, std::vector<double>& p, std::vector<double>& o) const override
+    {
+        s = boxSize;
+        p = boxPosition;
+        o = boxOrientation;
+    }
+    QVector<CameraKeyPoint> cameraKeyPoints() const override { return keyPoints; }
+    void _setFilePath(const QString& path) override { filePath = path; }
+
+    QVector<WorkspaceCameraPtr> cameras;
+    QVector<WorkspacePointCloudPtr> clouds;
+    QVector<WorkspaceControlPointPtr> points;
+    QVector<WorkspaceDistancePtr> distanceList;
+    QVector<WorkspaceDrawingElementPtr> drawings;
+    Eigen::Vector3d translation = Eigen::Vector3d::Zero();
+    Eigen::Vector4d rotation{0, 0, 0, 1};
+    double scale = 1.0;
+    QString unit, projection;
+    std::vector<double> boxSize{1, 1, 1}, boxPosition{0, 0, 0}, boxOrientation{0, 0, 0, 0};
+    QVector<CameraKeyPoint> keyPoints;
+    QString filePath;
+};
+
+// Settings with Workspace/TempPath at the folder, installed as the
+// application's while the object lives.
+class ScopedSettings {
+public:
+    explicit ScopedSettings(const std::string& tempFolder);
+    ~ScopedSettings();
+    VeskCore::SettingsXml store;
+};
+
+// A project of `cameras` oriented cameras on a ring around the origin, each
+// with a small photograph written into the folder, a sparse cloud of
+// `points` points, each seen by one camera, two control points, a distance
+// between them and a drawing.
+void buildProject(FakeDocument& document, const std::string& folder, int cameras, int points);
+
+// Little-endian record builder.
+class Bytes {
+public:
+    template <class T>
+    Bytes& put(const T& v)
+    {
+        const char* p = reinterpret_cast<const char*>(&v);
+        data.append(p, sizeof v);
+        return *this;
+    }
+    Bytes& i32(std::int32_t v) { return put(v); }
+    Bytes& u32(std::uint32_t v) { return put(v); }
+    Bytes& f64(double v) { return put(v); }
+    Bytes& text(const std::string& s);
+    // A record's common part: class id, object id, name.
+    Bytes& head(const std::string& classId, std::uint32_t id, const std::string& name, bool topLevel = true);
+    std::string data;
+};
+
+// Loads tag + records as one stream; null when the load fails.
+std::unique_ptr<VeskCore::InStream> loadRecords(const std::string& tag, const std::string& records);
+
+std::string readFile(const std::string& path);
+
+} // namespace WorkspaceTest
