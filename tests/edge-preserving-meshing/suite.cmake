@@ -5,7 +5,7 @@ pkg_check_modules(MAXFLOW REQUIRED IMPORTED_TARGET maxflow)
 find_package(Boost REQUIRED)
 target_link_libraries(test_edge-preserving-meshing PRIVATE PkgConfig::MAXFLOW Boost::boost)
 # Boost.Graph's own code trips g++'s uninitialised-use analysis.
-set_source_files_properties("${CMAKE_CURRENT_SOURCE_DIR}/edge-preserving-meshing/gc/MaxFlowBoostTest.cpp"
+set_source_files_properties("${CMAKE_CURRENT_SOURCE_DIR}/edge-preserving-meshing/gc/Flow/General/BoykovKolmogorovBoostTest.cpp"
                             PROPERTIES COMPILE_OPTIONS "-Wno-maybe-uninitialized")
 find_package(CGAL REQUIRED)
 target_link_libraries(test_edge-preserving-meshing PRIVATE CGAL::CGAL)

@@ -1,7 +1,6 @@
 #include "edge-preserving-meshing/gc/Flow/General/BoykovKolmogorov.h"
 #include "edge-preserving-meshing/gc/System/IndexOutOfRangeException.h"
 #include "edge-preserving-meshing/gc/System/InvalidOperationException.h"
-#include "edge-preserving-meshing/gc/System/PlaceholderText.h"
 
 #include <gtest/gtest.h>
 
@@ -30,19 +29,6 @@ std::string messageOf(const std::function<void()>& call, std::string* function =
 }
 
 } // namespace
-
-TEST(PlaceholderText, FillsPlaceholdersInOrderAndNeverRescansInsertedText)
-{
-    using Gc::System::PlaceholderText;
-    EXPECT_EQ(PlaceholderText("Invalid node index. Nodes={0}, node={1}.").insert(4).insert(7).text(),
-              "Invalid node index. Nodes=4, node=7.");
-    // Every occurrence; an absent placeholder still moves the number on.
-    EXPECT_EQ(PlaceholderText("{1}{0}{1}").insert("a").insert("b").text(), "bab");
-    EXPECT_EQ(PlaceholderText("x{1}").insert("unused").insert(18446744073709551615ull).text(),
-              "x18446744073709551615");
-    // A value that looks like the placeholder is kept as it is (no endless loop).
-    EXPECT_EQ(Gc::System::MessageFormatter("{0}-{0}").ReplaceNext("{0}").ReplaceNext("z").text(), "{0}-{0}");
-}
 
 TEST(BoykovKolmogorov, InitWithAZeroArgumentLeavesTheObjectEmpty)
 {
@@ -162,24 +148,4 @@ TYPED_TEST(BoykovKolmogorovTyped, ClassicNetworkHasItsKnownFlowAndCut)
     EXPECT_EQ(bk.NodeOrigin(1), Origin::Source);
     EXPECT_EQ(bk.NodeOrigin(3), Origin::Source);
     EXPECT_EQ(bk.NodeOrigin(2), Origin::Sink);
-}
-
-TEST(GcArray, ResizeChecksDimensionsAndOverflow)
-{
-    struct Big {
-        char bytes[1024];
-        static std::string TypeName() { return "struct Big"; }
-    };
-    Gc::System::Collection::Array<1, Big> a;
-    EXPECT_EQ(messageOf<Gc::System::ArgumentException>([&] { a.Resize(0); }),
-              "The size of the array must be non-zero in all dimensions.");
-    std::string function;
-    EXPECT_EQ(messageOf<Gc::System::OverflowException>([&] { a.Resize(std::size_t(1) << 60); }, &function),
-              "The number of elements is too large to be stored in the memory.");
-    EXPECT_EQ(function, "Gc::System::Collection::Array<1,struct Big>::CheckOverflow");
-    a.Resize(3);
-    a[2].bytes[0] = 'x';
-    a.Resize(3); // same count: contents kept
-    EXPECT_EQ(a[2].bytes[0], 'x');
-    EXPECT_EQ(a.Elements(), 3u);
 }
