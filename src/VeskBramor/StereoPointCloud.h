@@ -113,6 +113,33 @@ public:
     double computeVolume(Eigen::MatrixXd& vertices, Eigen::VectorXi& triangles, bool useShapeFromSilhouette,
                          std::uint32_t maxPoints);
 
+    // Colours from the photographs of the cameras that see each point (the
+    // mean of the valid samples; a point with none keeps its colour), and
+    // normals from the nearest neighbours turned towards the cameras.
+    void computeColors();
+    void computeNormals(int neighbourCount);
+
+    // Decimation to a total count (densification points first), to a count
+    // over the whole cloud by confidence, to a grid step, to an octree size.
+    void decimate(std::uint32_t targetCount);
+    void decimateWeighted(std::uint32_t targetCount);
+    void decimateByDistance(double distance);
+    void decimateByOctree(std::int32_t octreeSize);
+
+    // Moves of the points and normals; the cameras are not moved.
+    void rotate(double ax, double ay, double az, double angle);
+    void rotateAroundPoint(double cx, double cy, double cz, double ax, double ay, double az, double angle);
+    void scale(double sx, double sy, double sz);
+    void translate(double dx, double dy, double dz);
+    void transform(const Eigen::Matrix4d& T);
+
+    // Export files; false, with the file removed, when it cannot be written.
+    bool exportToPly(const std::string& path, bool colours, bool normals, bool binary) const;
+    // base + ".bin" and base + "-ex.bin", base = path without ".ply".
+    bool exportToFile(const std::string& path) const;
+    bool exportToText(const std::string& path, bool colours, bool normals, bool header) const;
+    bool exportToPts(const std::string& path, bool colours) const;
+
     // Editing and reindexing (StereoPointCloudEditing.cpp).
     void reindex();
     void updateDensificationParents(bool onlyNew);
@@ -128,6 +155,7 @@ public:
 
 private:
     void applyLoadedConfidences();
+    void rebuildFromWholeCloudIndices(const std::vector<std::uint64_t>& kept);
 
     Matrix3Xd mPositions;
     Matrix3Xf mNormals;
