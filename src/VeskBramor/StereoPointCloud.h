@@ -43,8 +43,25 @@ public:
         bool operator()(const Eigen::Vector3d& a, const Eigen::Vector3d& b) const;
     };
 
+    using ByteMatrix = Eigen::Matrix<std::uint8_t, Eigen::Dynamic, Eigen::Dynamic>;
+
     StereoPointCloud();
     StereoPointCloud(const StereoPointCloud& other);
+    // From imported model data: above the budget a well-spread subset stays
+    // main and the rest become densification points. Missing colours are
+    // white, missing normals (1, 0, 0).
+    StereoPointCloud(const Eigen::MatrixXd& positions, const ByteMatrix& colors, const Eigen::MatrixXf& normals,
+                     std::uint32_t budget, const CameraList& cameras);
+    // Positions whose visibility comes from a well-spread sample of at most
+    // visibilitySampleSize of them: each point takes the list of its nearest
+    // seen sample point.
+    StereoPointCloud(const Eigen::MatrixXd& positions, CameraList cameras, const VeskCore::Settings* settings,
+                     bool withColors, bool withNormals, std::uint32_t visibilitySampleSize);
+    // Positions with one given list each: a point without entries becomes a
+    // densification point. Colours and normals are taken when they fit the
+    // main points, else computed from the cameras.
+    StereoPointCloud(const Eigen::MatrixXd& positions, std::vector<VisibilityList> visibility, const CameraList& cameras,
+                     const VeskCore::Settings* settings, const ByteMatrix& colors, const Eigen::MatrixXf& normals);
     StereoPointCloud& operator=(const StereoPointCloud&) = default;
     ~StereoPointCloud() override;
 
