@@ -136,6 +136,16 @@ public:
     void computeColors();
     void computeNormals(int neighbourCount);
 
+    // Densification points sampled on the surface reconstructed from the
+    // main points, up to targetCount points in all; false, with nothing
+    // changed, without visibility or when the cloud is that large already.
+    bool densify(std::uint32_t targetCount, bool useShapeFromSilhouette);
+    // Well-spread seeds seen by the given cameras become the main points,
+    // every other point a densification point. False, with nothing changed,
+    // when the seeds get no valid visibility.
+    bool makeStructured(const CameraList& cameras, bool computeColors, bool computeNormals, std::uint32_t seedPoints,
+                        bool bubbleView);
+
     // Decimation to a total count (densification points first), to a count
     // over the whole cloud by confidence, to a grid step, to an octree size.
     void decimate(std::uint32_t targetCount);
