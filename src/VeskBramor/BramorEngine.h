@@ -73,6 +73,7 @@ public:
     const std::atomic<bool>* pauseFlag() const { return &mPaused; }
 
     VeskBramor::StereoPointCloud* getStereoPointCloud() const { return mStereoPointCloud.get(); }
+    VeskBramor::StereoPointCloud* stereoPointCloud() const { return getStereoPointCloud(); }
     bool isStereoPointCloudReady() const { return mStereoPointCloudReady; }
     CameraList getCameras() const { return mCameras; }
     DozuViD::PointCloud* getPointCloud() const { return mPointCloud.get(); }

@@ -152,6 +152,9 @@ public:
     void decimateWeighted(std::uint32_t targetCount);
     void decimateByDistance(double distance);
     void decimateByOctree(std::int32_t octreeSize);
+    // Other names the filters and drivers use.
+    void decimateWithOctree(std::uint32_t targetCount) { decimateWeighted(targetCount); }
+    void decimateByOctreeSize(std::int32_t octreeSize) { decimateByOctree(octreeSize); }
 
     // Moves of the points and normals; the cameras are not moved.
     void rotate(double ax, double ay, double az, double angle);
@@ -162,6 +165,10 @@ public:
 
     // Export files; false, with the file removed, when it cannot be written.
     bool exportToPly(const std::string& path, bool colours, bool normals, bool binary) const;
+    bool writePly(const std::string& path, bool colours, bool normals, bool binary) const
+    {
+        return exportToPly(path, colours, normals, binary);
+    }
     // base + ".bin" and base + "-ex.bin", base = path without ".ply".
     bool exportToFile(const std::string& path) const;
     bool exportToText(const std::string& path, bool colours, bool normals, bool header) const;
