@@ -7,6 +7,7 @@
 # SKIP_UNITY_BUILD_INCLUSION property, set in the folder that adds the target
 # (a source whose macros must come before its first include, or whose names
 # clash with another's); so do sources with their own compile options.
+# Configure with -DVESK_UNITY_BUILD=OFF to compile every source alone.
 option(VESK_UNITY_BUILD "Compile the libraries and test suites in batches of sources" OFF)
 set(VESK_UNITY_BATCH_SIZE 8 CACHE STRING "Sources per batch of the unity build")
 
@@ -59,7 +60,10 @@ function(_vesk_unity_batches target root)
     file(RELATIVE_PATH relative "${folder}" "${path}")
     string(APPEND content "#include \"${relative}\"\n")
     math(EXPR size "${size} + 1")
-    if(size EQUAL VESK_UNITY_BATCH_SIZE)
+    # A using-directive at file scope would reach the sources after it: such
+    # a source closes its batch.
+    file(STRINGS "${path}" directives REGEX "^[ \t]*using namespace ")
+    if(size EQUAL VESK_UNITY_BATCH_SIZE OR directives)
       _vesk_unity_write(${target} "${folder}/${target}_${index}.cpp" "${content}")
       math(EXPR index "${index} + 1")
       set(size 0)
