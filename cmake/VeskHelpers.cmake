@@ -10,6 +10,8 @@
 # Configure with -DVESK_UNITY_BUILD=OFF to compile every source alone.
 option(VESK_UNITY_BUILD "Compile the libraries and test suites in batches of sources" OFF)
 set(VESK_UNITY_BATCH_SIZE 8 CACHE STRING "Sources per batch of the unity build")
+# The test suites' helpers share names across files: batching them is a trial.
+option(VESK_UNITY_TESTS "Compile the test suites in batches too" OFF)
 
 # vesk_unity_build(TARGET ROOT): batches the target's sources under ROOT once
 # the folder that adds the target has been read.
@@ -108,7 +110,9 @@ function(vesk_add_test_suite lib)
   add_executable(${exe} ${sources} "${CMAKE_CURRENT_SOURCE_DIR}/support/StartupEnvironment.cpp")
   target_include_directories(${exe} PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}")
   target_link_libraries(${exe} PRIVATE ${lib} ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
-  vesk_unity_build(${exe} "${CMAKE_CURRENT_SOURCE_DIR}/${lib}")
+  if(VESK_UNITY_TESTS)
+    vesk_unity_build(${exe} "${CMAKE_CURRENT_SOURCE_DIR}/${lib}")
+  endif()
   gtest_discover_tests(${exe}
     DISCOVERY_MODE PRE_TEST
     WORKING_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}"
