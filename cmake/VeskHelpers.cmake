@@ -8,7 +8,7 @@
 # (a source whose macros must come before its first include, or whose names
 # clash with another's); so do sources with their own compile options.
 # Configure with -DVESK_UNITY_BUILD=OFF to compile every source alone.
-option(VESK_UNITY_BUILD "Compile the libraries and test suites in batches of sources" OFF)
+option(VESK_UNITY_BUILD "Compile the libraries in batches of sources" ON)
 set(VESK_UNITY_BATCH_SIZE 8 CACHE STRING "Sources per batch of the unity build")
 # The test suites' helpers share names across files: batching them is a trial.
 option(VESK_UNITY_TESTS "Compile the test suites in batches too" OFF)
