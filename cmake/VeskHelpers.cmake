@@ -1,4 +1,5 @@
-# Unity build: the sources of a library or test suite compile in batches of
+# Unity build: the sources of a library that asks for it (vesk_add_library's
+# UNITY keyword) or of a test suite compile in batches of
 # VESK_UNITY_BATCH_SIZE, one compiler run per batch, so that the headers and
 # the templates the sources share are compiled once per batch. Each batch is
 # a file of the build folder that includes its sources by paths relative to
@@ -84,17 +85,19 @@ function(_vesk_unity_write target file content)
   target_sources(${target} PRIVATE "${file}")
 endfunction()
 
-# vesk_add_library(NAME [DEPS ...])
+# vesk_add_library(NAME [UNITY] [DEPS ...] [PRIVATE_DEPS ...])
 # One static library per folder under src/: every .cpp below the folder is a
 # source, and src/ is the include root ("VeskCore/Logger.h").
 function(vesk_add_library name)
-  cmake_parse_arguments(ARG "" "" "DEPS;PRIVATE_DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "UNITY" "" "DEPS;PRIVATE_DEPS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS
        "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/*.c")
   add_library(${name} STATIC ${sources})
   target_include_directories(${name} PUBLIC "${PROJECT_SOURCE_DIR}/src")
   target_link_libraries(${name} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
-  vesk_unity_build(${name} "${CMAKE_CURRENT_SOURCE_DIR}")
+  if(ARG_UNITY)
+    vesk_unity_build(${name} "${CMAKE_CURRENT_SOURCE_DIR}")
+  endif()
 endfunction()
 
 # vesk_add_test_suite(LIBRARY [DEPS ...])
