@@ -396,3 +396,64 @@ TEST(MergeEstimation, PoseAndSimilarityAreRobustAndRepeatable)
     VeskCore::MobSac<VeskCore::Pnp> few{VeskCore::Pnp(K)};
     EXPECT_TRUE(few.run(D.leftCols(3), 4.0, 1000, false, true, nullptr).empty());
 }
+
+namespace {
+
+// An engine that "reconstructs" the new photographs as the given cluster.
+class FakeEngine : public ClusterMerger::Engine {
+public:
+    FakeEngine(std::vector<Camera*> oriented, Pointer0<PointCloud> cloud, bool* destroyed)
+        : mOriented(std::move(oriented)), mCloud(std::move(cloud)), mDestroyed(destroyed)
+    {
+    }
+    ~FakeEngine() override
+    {
+        mCloud = nullptr;
+        *mDestroyed = true;
+    }
+    bool runPipeline() override { return true; }
+    std::vector<Camera*> getOrientedCameras() override { return mOriented; }
+    Pointer0<PointCloud> getPointCloud() override { return mCloud; }
+
+private:
+    std::vector<Camera*> mOriented;
+    Pointer0<PointCloud> mCloud;
+    bool* mDestroyed;
+};
+
+} // namespace
+
+TEST(ClusterMerger, CamerasOfAFailedEngineMergeAreResetBeforeItsCloudGoes)
+{
+    if (!haveSignatures())
+        GTEST_SKIP() << "the processor lacks SSE4.2";
+    Split s;
+    // As an engine leaves them: the keypoints of its tracks are also in the
+    // cameras' keypoint vectors.
+    for (Point* t : s.cloudB->getPoints())
+        for (FeaturePointFrame* f : t->getFeaturePoints())
+            f->getCamera()->getFeaturePoints().push_back(f);
+    std::vector<Camera*> fresh(s.b.begin(), s.b.end());
+    bool destroyed = false;
+    // The engine alone holds its cloud.
+    auto holder = std::make_shared<Pointer0<PointCloud>>(s.cloudB);
+    s.cloudB = nullptr;
+    ClusterMerger merger(nullptr, nullptr);
+    merger.setEngineFactory([&, holder](const std::vector<Camera*>& cameras, const VeskCore::Settings*,
+                                        VeskCore::ProgressBar*) {
+        EXPECT_EQ(cameras, fresh);
+        Pointer0<PointCloud> cloud = *holder;
+        *holder = nullptr;
+        return std::unique_ptr<ClusterMerger::Engine>(new FakeEngine(fresh, cloud, &destroyed));
+    });
+    // No candidate pair: the cluster merge fails, every camera goes on alone
+    // and (without photographs to extract from) is not merged.
+    VeskTest::LogCapture log;
+    EXPECT_EQ(merger.mergeCameras(s.a, s.b, s.cloudA, {}), 0);
+    EXPECT_TRUE(destroyed);
+    EXPECT_EQ(s.a.size(), 10u);
+    for (Camera* c : s.b) {
+        EXPECT_TRUE(c->getPoints().empty());
+        EXPECT_TRUE(c->getFeaturePoints().empty());
+    }
+}
