@@ -87,6 +87,22 @@ public:
     // output); 0 deletes them.
     int orientCamera(CameraList& cameras, Camera* e, const PairList& references);
 
+    // The names the workspace merge calls.
+    int merge(CameraList& cameras, const CameraList& newCameras, CloudHandle cloud, const PairList& pairs)
+    {
+        return mergeCameras(cameras, newCameras, cloud, pairs);
+    }
+    int mergeByMatching(CameraList& camerasA, CameraList& camerasB, CloudHandle cloudA, CloudHandle cloudB,
+                        const PairList& pairs, Eigen::MatrixXd& transformation)
+    {
+        return mergeClusters(camerasA, camerasB, cloudA, cloudB, pairs, transformation);
+    }
+    int mergeWithTransform(CameraList& camerasA, CameraList& camerasB, CloudHandle cloudA, CloudHandle cloudB,
+                           const Eigen::MatrixXd& transformation)
+    {
+        return applyTransformation(camerasA, camerasB, cloudA, cloudB, transformation);
+    }
+
     // Mutual matches of the track keypoints of a and b (logged).
     TrackMatches findCommonTracks(Camera* a, Camera* b) const;
     // Mutual matches of a's track keypoints and all keypoints of b (logged).

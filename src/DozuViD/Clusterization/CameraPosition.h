@@ -12,4 +12,7 @@ struct CameraPosition {
     double z = 0.0;
 };
 
+// The name the engine's world transforms use.
+using CameraConstraint = CameraPosition;
+
 } // namespace DozuViD

@@ -42,6 +42,14 @@ public:
     const std::vector<CameraPosition>& getCameraPositions() const { return mCameraPositions; }
     const std::vector<PointConstraint>& getPointConstraints() const { return mPointConstraints; }
     std::int32_t getErrorCode() const { return mErrorCode; }
+    // The names the project wizard calls.
+    bool importPointConstraints(const std::string& measurementsPath, const std::string& coordinatesPath)
+    {
+        return importControlPoints(measurementsPath, coordinatesPath);
+    }
+    std::vector<PointConstraint>& pointConstraints() { return mPointConstraints; }
+    std::vector<CameraPosition>& cameraConstraints() { return mCameraPositions; }
+    std::int32_t error() const { return mErrorCode; }
 
     // The text shown for a code inside "Failed to import constraints:\n%1".
     static const char* errorText(std::int32_t code);
