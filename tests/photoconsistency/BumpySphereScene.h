@@ -21,7 +21,6 @@
 #include "VeskCore/DataTypes/Mesh.h"
 #include "VeskCore/Math/CvUtils.h"
 #include "photoconsistency/PhotometricMesh.h"
-#include "support/TempFolder.h"
 
 namespace BumpySphere {
 
@@ -159,6 +158,7 @@ private:
             const Eigen::Matrix3d KRinverse = Eigen::Matrix3d(P.leftCols(3)).inverse();
             // Photograph: pixel (x, y) shows the ray through image coordinate (x, y).
             MobImage<unsigned char> photo(mOptions.width, mOptions.height, 3, 1, 255);
+#pragma omp parallel for schedule(dynamic, 4)
             for (unsigned int y = 0; y < mOptions.height; ++y)
                 for (unsigned int x = 0; x < mOptions.width; ++x) {
                     const Eigen::Vector3d dir = (KRinverse * Eigen::Vector3d(x, y, 1)).normalized();

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "BumpySphereScene.h"
+#include "support/TempFolder.h"
 #include "MobCuda/DeviceSupport.h"
 #include "MobCuda/MobImagePool.h"
 #include "MobCuda/TestSupport.h"

@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "BumpySphereScene.h"
+#include "support/TempFolder.h"
 #include "MobCuda/DeviceSupport.h"
 #include "MobCuda/MobImageCache.h"
 #include "MobCuda/TestSupport.h"

@@ -8,6 +8,7 @@
 
 #include "VeskCore/Logger.h"
 #include "photoconsistency/PhotometricMesh.h"
+#include "photoconsistency/PhotometricPlyShapes.h"
 
 CameraClustering::CameraClustering(PhotometricMesh* mesh) : mMesh(mesh), mRng(5489u) { mRng.seed(210386u); }
 
@@ -66,6 +67,43 @@ void CameraClustering::logNeighbors(const std::vector<std::uint64_t>& list, int 
         for (std::uint64_t j : list)
             nameLine(j);
     }
+    if (!mDebugFolder.empty())
+        writeNeighborMarkers(list, i);
+}
+
+void CameraClustering::writeNeighborMarkers(const std::vector<std::uint64_t>& list, int i) const
+{
+    // Every camera as an icosahedron at its stored centre: camera i blue,
+    // its neighbours green, the others grey and smaller.
+    const int n = static_cast<int>(mMesh->getCameraCount());
+    std::vector<Eigen::Vector3d> centres;
+    for (int c = 0; c < n; ++c) {
+        mMesh->prepareCamera(static_cast<std::uint32_t>(c), false);
+        const MobImage<double> r = mMesh->getHostImage<double>("camera", c, 0);
+        centres.push_back(r.empty() ? Eigen::Vector3d::Zero()
+                                    : Eigen::Vector3d(r.mData[40], r.mData[41], r.mData[42]));
+    }
+    Eigen::Vector3d lo = centres.front(), hi = centres.front();
+    for (const auto& c : centres) {
+        lo = lo.cwiseMin(c);
+        hi = hi.cwiseMax(c);
+    }
+    const Eigen::Vector3d middle = 0.5 * (lo + hi);
+    double extent = 0;
+    for (const auto& c : centres)
+        extent = std::max(extent, (c - middle).norm());
+    MarkerMesh marker;
+    for (int c = 0; c < n; ++c) {
+        const bool self = c == i;
+        const bool neighbour = std::find(list.begin(), list.end(), static_cast<std::uint64_t>(c)) != list.end();
+        const std::uint8_t red = self || neighbour ? 0 : 200, green = neighbour ? 200 : (self ? 0 : 200),
+                           blue = self ? 200 : (neighbour ? 0 : 200);
+        const double factor = self || neighbour ? 1.0 : 0.6;
+        marker.addIcosahedron(PhotometricPly::Vertex(float(centres[c].x()), float(centres[c].y()),
+                                                     float(centres[c].z()), red, green, blue, 255),
+                              static_cast<float>(factor * 0.02 * extent));
+    }
+    marker.savePly(mDebugFolder + mMesh->debugFileKey(static_cast<std::uint32_t>(i)) + ".ply");
 }
 
 void CameraClustering::computeClusters(int maxSize, int attempts)
@@ -103,12 +141,12 @@ void CameraClustering::logCluster(const Cluster& cluster, int index) const
 CameraClustering::Cluster CameraClustering::drawBestCluster(int size, int attempts)
 {
     Cluster best;
-    for (int a = 0; a < attempts; ++a) {
+    // Without any pair left every attempt is empty (and draws nothing).
+    const bool anyPair = (mPairs.array() >= 1).any();
+    for (int a = 0; anyPair && a < attempts; ++a) {
         Cluster c = drawCluster(size);
         if (c.size() > best.size())
             best = std::move(c);
-        if (c.empty() && best.empty())
-            break; // nothing left to draw: every further attempt is empty too
     }
     for (const Pair& p : best) {
         mPairs(p.first, p.second) = 0;

@@ -35,6 +35,7 @@ public:
 
 private:
     void logNeighbors(const std::vector<std::uint64_t>& list, int i, int k) const;
+    void writeNeighborMarkers(const std::vector<std::uint64_t>& list, int i) const;
     void logCluster(const Cluster& cluster, int index) const;
     Cluster drawBestCluster(int size, int attempts);
     Cluster drawCluster(int size);

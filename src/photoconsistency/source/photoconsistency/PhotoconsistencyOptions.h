@@ -33,3 +33,6 @@ struct PhotoconsistencyOptions {
     std::string debugFolder;
     std::string tempPath;
 };
+
+// The name the dense mesh's refinement uses for the same record.
+using PhotoconsistencyParameters = PhotoconsistencyOptions;

@@ -175,6 +175,11 @@ std::string PhotometricMesh::imageFilePath(std::uint32_t index) const
     return (std::filesystem::path(mStorageFolder) / ("camera_" + std::to_string(index) + ".pci")).string();
 }
 
+std::string PhotometricMesh::debugFileKey(std::uint32_t index) const
+{
+    return std::to_string(index) + "_" + DozuViD::UndistortImage::safeFileName(getCameraName(index));
+}
+
 // ---- cache ----
 
 void PhotometricMesh::clearCategory(const std::string& category)

@@ -38,6 +38,7 @@ public:
     // Appends the cameras unless more than 100000 would result ("Too many
     // cameras!"); the cached images are dropped in either case.
     void addCameras(const CameraList& cameras);
+    void setCameras(const CameraList& cameras) { addCameras(cameras); }
     bool loadMesh(const std::string& path);
     // Blank-separated device numbers; words that are no numbers are skipped.
     void setCudaDevices(const std::string& text);
@@ -61,6 +62,9 @@ public:
     // The image file of a camera: folder / "camera_<index>.pci"; empty
     // without a folder.
     std::string imageFilePath(std::uint32_t index) const;
+    // A camera's part of debug file names: its index and its name reduced
+    // to a safe file-name component ("3_left").
+    std::string debugFileKey(std::uint32_t index) const;
 
     // ---- cache ----
     void clearCategory(const std::string& category);
@@ -114,6 +118,7 @@ public:
         return computeZBufferOnDevice(input);
     }
     bool computeReprojections();
+    bool computeReprojectionSizes() { return computeReprojections(); }
     // Empty when the computation was abandoned.
     VisibilityLists computeVisibility();
     static bool isPointVisible(const MobImage<float>& depth, const MobImage<double>& camera, double tolerance,

@@ -227,8 +227,8 @@ void PhotometricPairStep::run(int r, int n, const Options& o, Image<double> accu
         VeskCore::logLine(s.str());
     }
     if (!o.debugFolder.empty()) {
-        writeCameraDiagnostics(o.debugFolder, mesh.getCameraName(r), P::host(zR.depth), P::host(zR.index));
-        writeCameraDiagnostics(o.debugFolder, mesh.getCameraName(n), P::host(zN.depth), P::host(zN.index));
+        writeCameraDiagnostics(o.debugFolder, mesh.debugFileKey(r), P::host(zR.depth), P::host(zR.index));
+        writeCameraDiagnostics(o.debugFolder, mesh.debugFileKey(n), P::host(zN.depth), P::host(zN.index));
     }
 }
 

@@ -141,3 +141,8 @@ DeviceOutput computeDeviceZBuffer(DeviceInput input);
 double computeCoverage(MobImage<int> index);
 
 } // namespace ZBufferData
+
+// The z-buffer forms as free functions, as the mesh and the pair step call them.
+using ZBufferData::computeCoverage;
+using ZBufferData::computeDeviceZBuffer;
+using ZBufferData::computeZBuffer;
