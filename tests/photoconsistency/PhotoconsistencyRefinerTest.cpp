@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <omp.h>
+
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <random>
@@ -48,6 +51,9 @@ struct SphereRun {
     explicit SphereRun(const BumpySphere::Options& o = BumpySphere::Options())
         : scene(o, folder.dir().string()), mesh(scene.startMesh())
     {
+        // Every image operator opens one OpenMP team per run of rows: small
+        // teams keep a loaded test machine from spinning them to a halt.
+        omp_set_num_threads(std::min(2, omp_get_num_procs()));
         mesh.addCameras(scene.cameras());
     }
     std::int32_t refine(PhotoconsistencyOptions o, bool throwOnError = false)
