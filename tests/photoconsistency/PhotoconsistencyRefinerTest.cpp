@@ -204,3 +204,37 @@ TEST(PhotoconsistencyRefiner, PauseHoldsTheRunAndAbortEndsIt)
     worker.join();
     EXPECT_EQ(code, PhotoconsistencyRefiner::Cancelled);
 }
+
+TEST(PhotoconsistencyRefiner, StatusLinesAndStepMeshes)
+{
+    SphereRun s(smallScene());
+    PhotoconsistencyOptions o = sphereOptions(s.folder.dir().string(), 2);
+    o.stepMeshOutput = true;
+    o.debugFolder = s.folder.dir().string() + "/";
+    o.forceScore = 1;
+    LogCapture log;
+    PhotoconsistencyRefiner refiner(&s.mesh, o, &s.abort, &s.pause, nullptr);
+    ASSERT_EQ(refiner.run(false), 0);
+    EXPECT_TRUE(std::filesystem::exists(s.folder.path("mesh_step_0001.ply")));
+    EXPECT_TRUE(std::filesystem::exists(s.folder.path("mesh_step_0002.ply")));
+    EXPECT_TRUE(log.contains("[2/2] Score: "));
+    EXPECT_FALSE(log.contains("[1/2] Score: ")); // none after the first pass
+    EXPECT_TRUE(log.contains("Clusterization: 6 cameras, "));
+
+    struct Case {
+        int from, to;
+        double value;
+        const char* line;
+    };
+    refiner.setIteration(4, 40);
+    for (const Case& c : {Case{-1, -1, 0.25, "[5/40] Score: 0.250000"}, Case{3, -1, 1e300, "[5/40] Score: "},
+                          Case{0, 0, std::numeric_limits<double>::max(), "[5/40] Score: 0 -> 0"}}) {
+        LogCapture one;
+        refiner.logStatus("Score:", true, false, false, c.from, c.to, c.value);
+        EXPECT_TRUE(one.contains(c.line)) << c.line;
+        EXPECT_EQ(one.contains(" -> "), c.from >= 0 && c.to >= 0);
+    }
+    LogCapture none;
+    refiner.logStatus("Pair:", true, true, false, 1, 2, 0.0, false);
+    EXPECT_FALSE(none.contains("Pair:"));
+}
