@@ -1,4 +1,7 @@
 #include <gtest/gtest.h>
+#include <omp.h>
+
+#include <algorithm>
 
 #include <filesystem>
 
@@ -28,6 +31,7 @@ class PairStep : public EmulatedDevice {};
 
 TEST_F(PairStep, CountsPairsScoresAndAgreesWithTheDevice)
 {
+    omp_set_num_threads(std::min(2, omp_get_num_procs())); // see the refiner tests
     VeskTest::TempFolder folder("pairstep");
     BumpySphere::Scene scene(pairScene(), folder.dir().string());
     PhotometricMesh mesh(scene.startMesh());
