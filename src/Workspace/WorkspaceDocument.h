@@ -120,6 +120,15 @@ public:
     void inverseTransformWorld(const std::vector<double>& translation, const std::vector<double>& rotation,
                                double scale, bool withVisibilityOnly);
 
+    // Turns targetUp onto -upVector (upVector onto targetUp when they are
+    // perpendicular), fits the grid and centres on the ground: as the
+    // reference system, or applied through transformWorld.
+    void alignToUpVector(const Eigen::Vector3d& upVector, const Eigen::Vector3d& targetUp, bool renderingOnly);
+    // Q's component perpendicular to P onto X, the plane of Q and R level,
+    // then P shown as +Y.
+    void alignToThreeVectors(const Eigen::Vector3d& up, const Eigen::Vector3d& direction1,
+                             const Eigen::Vector3d& direction2);
+
     void getBoundingBox(std::vector<double>& size, std::vector<double>& position,
                         std::vector<double>& orientation) const override;
     QVector<CameraKeyPoint> cameraKeyPoints() const override;
