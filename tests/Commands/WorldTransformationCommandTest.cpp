@@ -2,6 +2,7 @@
 
 #include "support/TempFolder.h"
 
+#include "Commands/AlignWorldCommand.h"
 #include "Commands/WorldProjCSTransformationCommand.h"
 #include "Commands/WorldTransformationCommand.h"
 #include "DozuViD/Point.h"
@@ -149,6 +150,41 @@ TEST_F(WorldCommand_, ProjectionCommandExchangesTheTexts)
     EXPECT_EQ(document.unitOfMeasurement(), "m");
     EXPECT_EQ(document.projectionMethod(), "Local");
     EXPECT_EQ(order, (std::vector<std::string>{"unit ft", "projection UTM 33N", "unit m", "projection Local"}));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(WorldCommand_, AlignWorldUndoRestoresEveryElementForAnyScale)
+{
+    document.setRenderingReferenceSystem({1, 2, 3}, 0.5, {0, 0, 0, 1});
+    const Eigen::Matrix3Xd before = points();
+    std::vector<Eigen::Vector3d> centres;
+    for (auto& c : scene.cameras)
+        centres.push_back(c->getCamera()->getCenter().head<3>());
+    const Eigen::VectorXd control = scene.points[0]->position();
+    auto* command = new AlignWorldCommand(&document, Eigen::Vector3d::UnitZ(), Eigen::Vector3d(0.3, 1, 0.2).normalized());
+    document.pushCommand(command);
+    // The grid fit scales the ring: the measured similarity has h != 1.
+    EXPECT_GT(std::abs(command->scale() - 1.0), 0.1);
+    EXPECT_GT((points() - before).cwiseAbs().maxCoeff(), 1.0);
+    document.undoStack()->undo();
+    EXPECT_LT((points() - before).cwiseAbs().maxCoeff(), 1e-9);
+    for (std::size_t i = 0; i < centres.size(); ++i)
+        EXPECT_LT((Eigen::Vector3d(scene.cameras[i]->getCamera()->getCenter().head<3>()) - centres[i]).norm(), 1e-9);
+    EXPECT_LT((scene.points[0]->position() - control).norm(), 1e-9);
+    EXPECT_EQ(document.renderingReferenceScale(), 0.5);
+}
+
+TEST(AlignWorld, EmptyWorkspaceRedoAndUndoChangeNothing)
+{
+    WorkspaceDocument document;
+    document.setRenderingReferenceSystem({1, 2, 3}, 0.5, {0, 0, 0, 1});
+    document.pushCommand(new AlignWorldCommand(&document, Eigen::Vector3d::UnitZ(), Eigen::Vector3d::UnitY()));
+    document.undoStack()->undo();
+    EXPECT_EQ(document.renderingReferenceScale(), 0.5);
+    EXPECT_EQ(document.undoStack()->count(), 1);
 }
 
 } // namespace
