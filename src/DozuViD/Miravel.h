@@ -106,6 +106,10 @@ public:
     bool exportMatchingBTG();
     bool importMatchingBTG();
     bool exportMatchingForMatlab();
+    bool importBinaryMatching();
+    bool importBundlerMatching();
+    bool importOrimaMatching();
+    bool importOstrelMatching();
 
     // Diagnostic files (written by MiravelIODebug).
     void saveKeypointImages() const;

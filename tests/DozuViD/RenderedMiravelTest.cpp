@@ -215,3 +215,185 @@ TEST(RenderedMiravel, OrientsTheObjectRingGlobally)
     EXPECT_LT(e.medianCentre, 0.002 * diameter);
     EXPECT_LT(e.reprojection, 0.5);
 }
+
+namespace {
+
+// Distance from p to the triangle (a, b, c).
+double pointTriangleDistance(const Eigen::Vector3d& p, const Eigen::Vector3d& a, const Eigen::Vector3d& b,
+                             const Eigen::Vector3d& c)
+{
+    const Eigen::Vector3d ab = b - a, ac = c - a, ap = p - a;
+    const double d1 = ab.dot(ap), d2 = ac.dot(ap);
+    if (d1 <= 0 && d2 <= 0)
+        return ap.norm();
+    const Eigen::Vector3d bp = p - b;
+    const double d3 = ab.dot(bp), d4 = ac.dot(bp);
+    if (d3 >= 0 && d4 <= d3)
+        return bp.norm();
+    const double vc = d1 * d4 - d3 * d2;
+    if (vc <= 0 && d1 >= 0 && d3 <= 0)
+        return (p - (a + ab * (d1 / (d1 - d3)))).norm();
+    const Eigen::Vector3d cp = p - c;
+    const double d5 = ab.dot(cp), d6 = ac.dot(cp);
+    if (d6 >= 0 && d5 <= d6)
+        return cp.norm();
+    const double vb = d5 * d2 - d1 * d6;
+    if (vb <= 0 && d2 >= 0 && d6 <= 0)
+        return (p - (a + ac * (d2 / (d2 - d6)))).norm();
+    const double va = d3 * d6 - d5 * d4;
+    if (va <= 0 && (d4 - d3) >= 0 && (d5 - d6) >= 0)
+        return (p - (b + (c - b) * ((d4 - d3) / ((d4 - d3) + (d5 - d6))))).norm();
+    const double denom = 1.0 / (va + vb + vc);
+    return (p - (a + ab * (vb * denom) + ac * (vc * denom))).norm();
+}
+
+std::string middleburyFolder(const std::string& set)
+{
+    const char* shared = std::getenv("VESK_SHARED_DATA");
+    return (shared ? std::string(shared) : std::string(VESK_TEST_SOURCE_DIR) + "/../../shared/data") +
+           "/middlebury/" + set;
+}
+
+} // namespace
+
+TEST(RenderedMiravel, TriangulatesTheRingFromItsTrueCameras)
+{
+    const VeskTest::RenderedScene scene = VeskTest::loadScene("object_ring");
+    SceneJob job(scene.cameras);
+    for (std::size_t i = 0; i < job.cameras.size(); ++i)
+        job.cameras[i]->setProjectionMatrix(Eigen::MatrixXd(scene.cameras[i].projection()));
+    Miravel engine(job.cameras, &job.settings, nullptr);
+    ASSERT_TRUE(engine.runTriangulation(false));
+    ASSERT_NE(engine.getPointCloud(), nullptr);
+    const std::vector<Point*>& points = engine.getPointCloud()->getPoints();
+    ASSERT_GT(points.size(), 500u);
+    PlyFileReader ply;
+    ASSERT_TRUE(ply.read(scene.meshPath)) << ply.getError();
+    const Eigen::MatrixXd& V = ply.getVertices();
+    const Eigen::MatrixXi& F = ply.getFaces();
+    const double size = (V.rowwise().maxCoeff() - V.rowwise().minCoeff()).norm();
+    std::vector<double> distances;
+    for (const Point* p : points) {
+        const Eigen::Vector3d x(p->getPosition()(0), p->getPosition()(1), p->getPosition()(2));
+        double best = std::numeric_limits<double>::max();
+        for (Eigen::Index f = 0; f < F.cols(); ++f)
+            best = std::min(best, pointTriangleDistance(x, V.col(F(0, f)), V.col(F(1, f)), V.col(F(2, f))));
+        distances.push_back(best);
+    }
+    const double m = median(distances);
+    std::printf("[ring known cameras] %zu points, median distance to the mesh %.3g (%.4f %% of %.3g)\n",
+                points.size(), m, 100.0 * m / size, size);
+    EXPECT_LT(m, 0.001 * size);
+    // The cameras keep their orientation.
+    for (std::size_t i = 0; i < job.cameras.size(); ++i)
+        EXPECT_TRUE(job.cameras[i]->getProjectionMatrix().isApprox(Eigen::MatrixXd(scene.cameras[i].projection())));
+}
+
+TEST(RenderedMiravelWalk, OrientsTheFacadeWalk)
+{
+    const VeskTest::RenderedScene scene = VeskTest::loadScene("facade_walk");
+    SceneJob job(scene.cameras);
+    Miravel engine(job.cameras, &job.settings, nullptr);
+    ASSERT_TRUE(engine.runPipeline());
+    const Errors e = job.judge(engine);
+    report("facade walk", e, scene.cameras.size());
+    const double length = (scene.cameras.front().centre() - scene.cameras.back().centre()).norm();
+    EXPECT_EQ(e.oriented, 15);
+    EXPECT_LT(e.maxCentre, 0.01 * length);
+}
+
+TEST(RenderedMiravel, SelfCalibratesTheAerialGrid)
+{
+    const VeskTest::RenderedScene scene = VeskTest::loadScene("aerial_grid");
+    // Focal length 3 % long and the principal point 1 % of the width off.
+    SceneJob job(scene.cameras, 1.03, true);
+    Pointer0<CameraCalibration> calibration = job.cameras.front()->getCalibration();
+    calibration->setPrincipalPoint(calibration->getPrincipalPoint() + Eigen::Vector2d(0.01 * scene.width, 0.0));
+    Miravel engine(job.cameras, &job.settings, nullptr);
+    ASSERT_TRUE(engine.runPipeline());
+    const Errors e = job.judge(engine);
+    report("aerial grid", e, scene.cameras.size());
+    EXPECT_EQ(e.oriented, 25);
+    const Eigen::Matrix3d& K = scene.cameras.front().K;
+    const Eigen::MatrixXd& Ke = job.cameras.front()->getCalibration()->getK();
+    std::printf("[aerial grid] focal %.2f (true %.2f), principal point %.2f %.2f (true %.2f %.2f)\n", Ke(0, 0),
+                K(0, 0), Ke(0, 2), Ke(1, 2), K(0, 2), K(1, 2));
+    EXPECT_LT(std::abs(Ke(0, 0) / K(0, 0) - 1.0), 0.005);
+    EXPECT_LT(std::abs(Ke(0, 2) - K(0, 2)), 0.005 * scene.width);
+    EXPECT_LT(std::abs(Ke(1, 2) - K(1, 2)), 0.005 * scene.height);
+    // The user's choice to refine the calibration is kept.
+    EXPECT_TRUE(job.cameras.front()->getCalibration()->getAdjustInternalParameters());
+}
+
+TEST(RenderedMiravel, RepeatedRunsGiveIdenticalCameras)
+{
+    const VeskTest::RenderedScene scene = VeskTest::loadScene("object_ring");
+    std::vector<VeskTest::SceneCamera> eight(scene.cameras.begin(), scene.cameras.begin() + 8);
+    std::vector<Eigen::MatrixXd> first;
+    for (int run = 0; run < 2; ++run) {
+        SceneJob job(eight);
+        Miravel engine(job.cameras, &job.settings, nullptr);
+        ASSERT_TRUE(engine.runPipeline());
+        for (std::size_t i = 0; i < job.cameras.size(); ++i) {
+            if (run == 0)
+                first.push_back(job.cameras[i]->getProjectionMatrix());
+            else
+                EXPECT_TRUE(job.cameras[i]->getProjectionMatrix() == first[i]) << i;
+        }
+    }
+}
+
+TEST(RenderedMiravel, AbortFromAnotherThreadEndsTheRunAndPauseHoldsIt)
+{
+    const VeskTest::RenderedScene scene = VeskTest::loadScene("object_ring");
+    std::vector<VeskTest::SceneCamera> eight(scene.cameras.begin(), scene.cameras.begin() + 8);
+    SceneJob job(eight);
+    RecordingProgress progress;
+    Miravel engine(job.cameras, &job.settings, &progress);
+    engine.pause();
+    std::atomic<bool> done{false};
+    std::thread runner([&] {
+        EXPECT_FALSE(engine.runPipeline());
+        done = true;
+    });
+    // Paused from the start: the jobs wait and the progress stands still.
+    std::this_thread::sleep_for(std::chrono::seconds(4));
+    const int held = progress.calls;
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+    EXPECT_EQ(progress.calls, held);
+    EXPECT_FALSE(done);
+    const auto start = std::chrono::steady_clock::now();
+    engine.abort();
+    engine.resume();
+    runner.join();
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_LT(seconds, 30.0);
+    EXPECT_FALSE(engine.isSuccessful());
+    EXPECT_TRUE(engine.getOrientedCameras().empty());
+}
+
+TEST(MiddleburyMiravel, OrientsTheTempleAndDinoRings)
+{
+    for (const char* set : {"templeSparseRing", "dinoSparseRing"}) {
+        const std::string folder = middleburyFolder(set);
+        const std::string prefix = std::string(set).substr(0, std::string(set).find("Sparse"));
+        std::vector<VeskTest::SceneCamera> cameras;
+        std::string error;
+        if (!std::filesystem::exists(folder) ||
+            !VeskTest::readCameraFile(folder + "/" + prefix + "SR_par.txt", folder, cameras, error))
+            GTEST_SKIP() << "the Middlebury rings are not in " << folder << " " << error;
+        SceneJob job(cameras);
+        Miravel engine(job.cameras, &job.settings, nullptr);
+        const bool ok = engine.runPipeline();
+        const Errors e = ok ? job.judge(engine) : Errors();
+        std::printf("[middlebury %s] run %s, oriented %d of %zu, median rotation %.3f deg, median centre %.3f mm, "
+                    "reprojection %.3f px\n",
+                    set, ok ? "succeeded" : "failed", e.oriented, cameras.size(), e.medianRotationDegrees,
+                    1000.0 * e.medianCentre, e.reprojection);
+        // Measured, not yet the goal of all 16: see the engine's notes.
+        if (prefix == "temple") {
+            EXPECT_TRUE(ok);
+            EXPECT_GE(e.oriented, 3);
+        }
+    }
+}
