@@ -395,6 +395,15 @@ bool Miravel::buildTracks()
                                        MiravelDefaults::getInt(s, "MinimumTrackLength")));
     const std::size_t photographs = mCameras.size();
 
+    // The matching jobs link keypoints in the order they finish; a fixed
+    // order of the links makes the tracks the same in every run.
+    for (const Pointer0<Camera>& camera : mCameras)
+        for (FeaturePointFrame* k : camera->getFeaturePoints())
+            if (k)
+                k->getConjugates().sort([](const FeaturePointFrame* a, const FeaturePointFrame* b) {
+                    return a->getIds() < b->getIds();
+                });
+
     // Conflict pass: cut the worst link until no track holds two keypoints
     // of one photograph.
     std::list<FeaturePointFrame*> track;

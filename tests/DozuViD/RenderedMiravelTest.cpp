@@ -262,6 +262,9 @@ TEST(RenderedMiravel, TriangulatesTheRingFromItsTrueCameras)
     SceneJob job(scene.cameras);
     for (std::size_t i = 0; i < job.cameras.size(); ++i)
         job.cameras[i]->setProjectionMatrix(Eigen::MatrixXd(scene.cameras[i].projection()));
+    std::vector<Eigen::MatrixXd> given;
+    for (const Pointer0<Camera>& c : job.cameras)
+        given.push_back(c->getProjectionMatrix());
     Miravel engine(job.cameras, &job.settings, nullptr);
     ASSERT_TRUE(engine.runTriangulation(false));
     ASSERT_NE(engine.getPointCloud(), nullptr);
@@ -286,7 +289,7 @@ TEST(RenderedMiravel, TriangulatesTheRingFromItsTrueCameras)
     EXPECT_LT(m, 0.001 * size);
     // The cameras keep their orientation.
     for (std::size_t i = 0; i < job.cameras.size(); ++i)
-        EXPECT_TRUE(job.cameras[i]->getProjectionMatrix().isApprox(Eigen::MatrixXd(scene.cameras[i].projection())));
+        EXPECT_TRUE(job.cameras[i]->getProjectionMatrix() == given[i]) << i;
 }
 
 TEST(RenderedMiravelWalk, OrientsTheFacadeWalk)
@@ -308,6 +311,8 @@ TEST(RenderedMiravel, SelfCalibratesTheAerialGrid)
     // Focal length 3 % long and the principal point 1 % of the width off.
     SceneJob job(scene.cameras, 1.03, true);
     Pointer0<CameraCalibration> calibration = job.cameras.front()->getCalibration();
+    // The intrinsics pre-run estimates the calibration before the main run.
+    calibration->setUsePrecalibration(true);
     calibration->setPrincipalPoint(calibration->getPrincipalPoint() + Eigen::Vector2d(0.01 * scene.width, 0.0));
     Miravel engine(job.cameras, &job.settings, nullptr);
     ASSERT_TRUE(engine.runPipeline());
@@ -328,10 +333,10 @@ TEST(RenderedMiravel, SelfCalibratesTheAerialGrid)
 TEST(RenderedMiravel, RepeatedRunsGiveIdenticalCameras)
 {
     const VeskTest::RenderedScene scene = VeskTest::loadScene("object_ring");
-    std::vector<VeskTest::SceneCamera> eight(scene.cameras.begin(), scene.cameras.begin() + 8);
+    std::vector<VeskTest::SceneCamera> twelve(scene.cameras.begin(), scene.cameras.begin() + 12);
     std::vector<Eigen::MatrixXd> first;
     for (int run = 0; run < 2; ++run) {
-        SceneJob job(eight);
+        SceneJob job(twelve);
         Miravel engine(job.cameras, &job.settings, nullptr);
         ASSERT_TRUE(engine.runPipeline());
         for (std::size_t i = 0; i < job.cameras.size(); ++i) {
