@@ -65,6 +65,8 @@ public:
     bool runPipeline();
     bool runTriangulation(bool adjust);
     bool runFromMatches(const ViewMatchList& matches);
+    // The driver's name for the run on cameras of known orientation.
+    bool runFromImportedMatching(bool adjust) { return runTriangulation(adjust); }
 
     void abort() { mAbort = true; }
     bool isAborted() const { return mAbort; }
