@@ -139,7 +139,8 @@ void BM_ExtractEightParallel(benchmark::State& state)
     omp_set_num_threads(static_cast<int>(std::thread::hardware_concurrency()));
 }
 
-// Two keypoint sets of n: B holds noisy copies of A's descriptors.
+// Two keypoint sets of n: B holds noisy copies of A's descriptors, all of
+// one label (the matcher's worst case: one bucket).
 struct KeypointPair {
     VeskCore::SettingsXml settings;
     Pointer0<Camera> a{new Camera}, b{new Camera};
@@ -196,6 +197,80 @@ void BM_MatchOpenCVBruteForce(benchmark::State& state)
         for (const auto& k : knn)
             found += k.size() == 2 && k[0].distance < 0.8f * k[1].distance;
     }
+    state.counters["matches"] = static_cast<double>(found);
+}
+
+// The second photo of the matched pair: VESK_BENCH_PHOTO2, or the first
+// turned by 10 degrees and scaled by 0.9.
+std::string secondPhotoPath()
+{
+    if (const char* p = std::getenv("VESK_BENCH_PHOTO2"))
+        return p;
+    static const std::string path = [] {
+        const std::string file = (std::filesystem::temp_directory_path() / "vesk-bench-photo-turned.png").string();
+        const cv::Mat first = cv::imread(photoPath(), cv::IMREAD_COLOR);
+        cv::Mat turned;
+        cv::warpAffine(first, turned,
+                       cv::getRotationMatrix2D(cv::Point2f(first.cols / 2.0f, first.rows / 2.0f), 10.0, 0.9),
+                       first.size(), cv::INTER_LINEAR, cv::BORDER_REFLECT);
+        cv::imwrite(file, turned);
+        return file;
+    }();
+    return path;
+}
+
+// 8,000 keypoints of each photo of a real pair, with their own labels.
+struct PhotoPair {
+    Photo a, b;
+    Pointer0<ViewMatch> match;
+    cv::Mat da, db;
+    PhotoPair()
+    {
+        b.camera->loadImage(secondPhotoPath());
+        b.camera->setName("photo2");
+        for (Photo* p : {&a, &b}) {
+            p->settings.setValue("Miravel", "MaxKeypointsPerImage", 8000);
+            VivovExtractor e(p->camera, &p->settings, nullptr, nullptr, nullptr);
+            e.computeKeypoints();
+            e.computeDescriptors();
+            e.fillFeaturePoints(-1.0f);
+        }
+        match = new ViewMatch(a.camera.get(), b.camera.get(), &a.settings);
+        auto sift = cv::SIFT::create(8000);
+        std::vector<cv::KeyPoint> k;
+        sift->detectAndCompute(cv::imread(photoPath(), cv::IMREAD_GRAYSCALE), cv::noArray(), k, da);
+        sift->detectAndCompute(cv::imread(secondPhotoPath(), cv::IMREAD_GRAYSCALE), cv::noArray(), k, db);
+    }
+};
+
+void BM_MatchOursPhotoPair(benchmark::State& state)
+{
+    static PhotoPair pair;
+    ViewMatchWorker w(pair.match.get(), false, false, &pair.a.settings, nullptr, nullptr, nullptr);
+    std::size_t found = 0;
+    for (auto _ : state) {
+        ViewMatchWorker::Matches m;
+        std::vector<float> s;
+        w.matchSymmetricCpu(m, s, 0);
+        found = m.size();
+    }
+    state.counters["keypoints"] = static_cast<double>(pair.a.camera->getFeaturePoints().size());
+    state.counters["matches"] = static_cast<double>(found);
+}
+
+void BM_MatchOpenCVBruteForcePhotoPair(benchmark::State& state)
+{
+    static PhotoPair pair;
+    cv::BFMatcher matcher(cv::NORM_L2);
+    std::size_t found = 0;
+    for (auto _ : state) {
+        std::vector<std::vector<cv::DMatch>> knn;
+        matcher.knnMatch(pair.da, pair.db, knn, 2);
+        found = 0;
+        for (const auto& k : knn)
+            found += k.size() == 2 && k[0].distance < 0.8f * k[1].distance;
+    }
+    state.counters["keypoints"] = static_cast<double>(pair.da.rows);
     state.counters["matches"] = static_cast<double>(found);
 }
 
@@ -310,5 +385,7 @@ BENCHMARK(BM_ExtractOpenCVSift)->Unit(benchmark::kMillisecond)->Iterations(3)->U
 BENCHMARK(BM_ExtractEightParallel)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_MatchOurs)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_MatchOpenCVBruteForce)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_MatchOursPhotoPair)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(BM_MatchOpenCVBruteForcePhotoPair)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_FundamentalMobSac)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_FundamentalOpenCVMagsac)->Unit(benchmark::kMillisecond)->Iterations(5);

@@ -23,6 +23,7 @@
 #include <filesystem>
 #include <limits>
 #include <unistd.h>
+#include <unordered_set>
 
 namespace VeskCore {
 template <>
@@ -579,9 +580,12 @@ void Camera::link(VeskCore::InStream& stream)
     if (mLoadedNeighbors)
         for (Camera*& n : mNeighbors)
             stream.resolveLink(n);
+    // Ordered by point id (stable: equal ids keep the stream's order), never
+    // by address, so that a loaded camera saves the same bytes every time.
     mPoints.remove_if([](const Observation& o) { return o.first == nullptr; });
-    mPoints.sort([](const Observation& a, const Observation& b) { return a.first < b.first; });
-    mPoints.unique([](const Observation& a, const Observation& b) { return a.first == b.first; });
+    mPoints.sort([](const Observation& a, const Observation& b) { return a.first->getId() < b.first->getId(); });
+    std::unordered_set<const Point*> seen;
+    mPoints.remove_if([&seen](const Observation& o) { return !seen.insert(o.first).second; });
 }
 
 void Camera::postLink()

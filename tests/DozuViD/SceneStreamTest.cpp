@@ -9,6 +9,8 @@
 
 #include <Eigen/Geometry>
 
+#include <algorithm>
+
 using namespace DozuViD;
 using SceneTest::Bytes;
 using VeskCore::Pointer0;
@@ -129,6 +131,50 @@ TEST(SceneStream, RoundTripToIdenticalBytes)
     linked.addNeighbor(&plain);
     linked.addNeighbor(&plain);
     EXPECT_EQ(linked.getStreamingSize("Pelvar_0430") - plain.getStreamingSize("Pelvar_0430"), 8);
+}
+
+// A loaded camera orders its observations by point id, whatever the points'
+// addresses: the cloud holds the points in an order unlike their ids, which
+// the loader allocates in stream order.
+TEST(SceneStream, LoadedObservationsFollowPointIds)
+{
+    VeskTest::LogCapture log;
+    Pointer0<Camera> camera(new Camera);
+    camera->setImagePath("/photos/a.jpg", 1000, 800);
+    Pointer0<PointCloud> cloud(new PointCloud);
+    const int n = 40;
+    std::vector<Point*> points;
+    for (int i = 0; i < n; ++i) {
+        Point* p = new Point;
+        p->setId(1000 + (i * 17) % n);
+        p->setPosition(0.1 * i, 0.0, 1.0);
+        points.push_back(p);
+        cloud->addPoint(p);
+    }
+    std::vector<Point*> byId = points;
+    std::sort(byId.begin(), byId.end(), [](const Point* a, const Point* b) { return a->getId() < b->getId(); });
+    for (Point* p : byId) {
+        camera->addPoint(p, Eigen::Vector2d(p->getId() - 990, 5.0));
+        p->addCamera(camera.get());
+        p->addObservation(camera.get(), Eigen::MatrixXd(Eigen::Vector2d(p->getId() - 990, 5.0)));
+    }
+    cloud->computeBoundingBox(Eigen::MatrixXd::Identity(3, 3), 1, 0.05f);
+    cloud->computeMeanPointRadius();
+    const std::vector<char> first = SceneTest::saveObjects({cloud.get(), camera.get()});
+    auto in = SceneTest::loadObjects(first);
+    ASSERT_TRUE(in);
+    ASSERT_EQ(in->getNumObjects(), 2);
+    Pointer0<PointCloud> c(dynamic_cast<PointCloud*>(in->getObjectAt(0)));
+    Pointer0<Camera> a(dynamic_cast<Camera*>(in->getObjectAt(1)));
+    ASSERT_TRUE(c && a);
+    ASSERT_EQ(a->getPoints().size(), static_cast<std::size_t>(n));
+    std::int32_t previous = -1;
+    for (const Camera::Observation& o : a->getPoints()) {
+        EXPECT_GT(o.first->getId(), previous);
+        EXPECT_EQ(o.second(0), o.first->getId() - 990);
+        previous = o.first->getId();
+    }
+    EXPECT_EQ(SceneTest::saveObjects({c.get(), a.get()}), first);
 }
 
 TEST(SceneStream, InvalidRecordsFailTheLoad)

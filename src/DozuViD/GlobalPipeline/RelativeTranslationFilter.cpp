@@ -1,5 +1,6 @@
 #include "DozuViD/GlobalPipeline/RelativeTranslationFilter.h"
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <random>
@@ -78,27 +79,20 @@ std::unordered_map<std::uint32_t, std::int32_t> orderByFeedbackArcSet(const Rela
     return order;
 }
 
-std::set<std::int32_t> selectConsistentTranslations(const RelativeTranslationFilterOptions& options,
-                                                    const Rotations& rotations, const RelativePoses& pairs)
+std::vector<Eigen::Vector3d> drawProjectionAxes(const std::vector<Eigen::Vector3d>& directions, std::int32_t count)
 {
-    const std::size_t m = pairs.size();
-    std::vector<Eigen::Vector3d> world(m);
-    for (std::size_t k = 0; k < m; ++k)
-        world[k] = rotations[pairs[k].secondView].transpose() * pairs[k].translation;
-
-    // Mean and standard deviation of each component of the directions.
+    const std::size_t m = directions.size();
     Eigen::Vector3d mean = Eigen::Vector3d::Zero(), deviation = Eigen::Vector3d::Zero();
-    for (const Eigen::Vector3d& w : world)
+    for (const Eigen::Vector3d& w : directions)
         mean += w;
     if (m > 0)
         mean /= static_cast<double>(m);
-    for (const Eigen::Vector3d& w : world)
+    for (const Eigen::Vector3d& w : directions)
         deviation += (w - mean).cwiseAbs2();
     if (m > 1)
         deviation = (deviation / static_cast<double>(m - 1)).cwiseSqrt();
 
-    const std::int32_t axisCount = std::max<std::int32_t>(0, options.numProjections);
-    std::vector<Eigen::Vector3d> axes(static_cast<std::size_t>(axisCount));
+    std::vector<Eigen::Vector3d> axes(static_cast<std::size_t>(std::max<std::int32_t>(0, count)));
     std::mt19937 generator(5489u);
     for (Eigen::Vector3d& axis : axes) {
         const double z = VeskCore::polarNormal(generator, mean(2), deviation(2));
@@ -106,6 +100,18 @@ std::set<std::int32_t> selectConsistentTranslations(const RelativeTranslationFil
         const double x = VeskCore::polarNormal(generator, mean(0), deviation(0));
         axis = Eigen::Vector3d(x, y, z) / std::sqrt(z * z + y * y + x * x);
     }
+    return axes;
+}
+
+std::set<std::int32_t> selectConsistentTranslations(const RelativeTranslationFilterOptions& options,
+                                                    const Rotations& rotations, const RelativePoses& pairs)
+{
+    const std::size_t m = pairs.size();
+    std::vector<Eigen::Vector3d> world(m);
+    for (std::size_t k = 0; k < m; ++k)
+        world[k] = rotations[pairs[k].secondView].transpose() * pairs[k].translation;
+    const std::vector<Eigen::Vector3d> axes = drawProjectionAxes(world, options.numProjections);
+    const std::int32_t axisCount = static_cast<std::int32_t>(axes.size());
 
     // Charges per axis, summed in axis order afterwards so that the sums do
     // not depend on the threads.

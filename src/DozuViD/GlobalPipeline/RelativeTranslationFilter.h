@@ -21,12 +21,17 @@ struct RelativeTranslationFilterOptions {
     bool verbose = false; // one log line per pair and axis, and one per pair
 };
 
-// Positions of the pairs that pass. The axes come from an MT19937 seeded
-// with 5489 at every call: normal draws (polar method) about the mean of the
-// world directions with the standard deviation of each axis, normalised. The
-// result does not depend on the number of threads.
+// Positions of the pairs that pass, along the axes drawProjectionAxes draws
+// from the world directions. The result does not depend on the number of
+// threads.
 std::set<std::int32_t> selectConsistentTranslations(const RelativeTranslationFilterOptions& options,
                                                     const Rotations& rotations, const RelativePoses& pairs);
+
+// count unit axes from an MT19937 seeded with 5489 at every call: for each
+// axis normal draws (polar method) of z, y and x, in this order, about the
+// mean of that component of the directions with its standard deviation
+// (sample, n - 1), then normalised.
+std::vector<Eigen::Vector3d> drawProjectionAxes(const std::vector<Eigen::Vector3d>& directions, std::int32_t count);
 
 // Position of every view in a greedy order of the directed graph with one
 // edge per pair, i -> j when its projection is positive (else j -> i),

@@ -12,7 +12,75 @@ namespace {
 #define VESK_TARGET_CLONES
 #endif
 
-// One output row of the row pass; acc is a row of scratch in cache.
+// The interior of one row-pass row: each output accumulates in a register
+// over the folded taps, in the order of sampleRow (centre, then offsets 1 to
+// r), so that the border samples and device kernels give the same values.
+template <int R>
+inline void rowInterior(const float* in, float* out, int x0, int x1, const float* half)
+{
+    float h[R + 1];
+    for (int j = 0; j <= R; ++j)
+        h[j] = half[j];
+    for (int x = x0; x < x1; ++x) {
+        float acc = h[0] * in[x];
+        for (int j = 1; j <= R; ++j)
+            acc += h[j] * (in[x - j] + in[x + j]);
+        out[x] = acc;
+    }
+}
+
+inline void rowInteriorAny(const float* in, float* out, int x0, int x1, const float* half, int r)
+{
+    for (int x = x0; x < x1; ++x) {
+        float acc = half[0] * in[x];
+        for (int j = 1; j <= r; ++j)
+            acc += half[j] * (in[x - j] + in[x + j]);
+        out[x] = acc;
+    }
+}
+
+template <int R>
+inline void columnRow(const float* const* rows, float* out, int w, const float* half)
+{
+    float h[R + 1];
+    const float* up[R + 1];
+    const float* down[R + 1];
+    for (int j = 0; j <= R; ++j) {
+        h[j] = half[j];
+        up[j] = rows[R - j];
+        down[j] = rows[R + j];
+    }
+    for (int x = 0; x < w; ++x) {
+        float acc = h[0] * up[0][x];
+        for (int j = 1; j <= R; ++j)
+            acc += h[j] * (up[j][x] + down[j][x]);
+        out[x] = acc;
+    }
+}
+
+inline void columnRowAny(const float* const* rows, float* out, int w, const float* half, int r)
+{
+    // Blocks of columns stay in registers across the taps.
+    constexpr int kBlock = 64;
+    float acc[kBlock];
+    for (int x0 = 0; x0 < w; x0 += kBlock) {
+        const int n = w - x0 < kBlock ? w - x0 : kBlock;
+        const float* centre = rows[r] + x0;
+        for (int i = 0; i < n; ++i)
+            acc[i] = half[0] * centre[i];
+        for (int j = 1; j <= r; ++j) {
+            const float* up = rows[r - j] + x0;
+            const float* down = rows[r + j] + x0;
+            const float hj = half[j];
+            for (int i = 0; i < n; ++i)
+                acc[i] += hj * (up[i] + down[i]);
+        }
+        for (int i = 0; i < n; ++i)
+            out[x0 + i] = acc[i];
+    }
+}
+
+// One output row of the row pass.
 VESK_TARGET_CLONES void rowPass(const float* in, float* out, int w, const float* half, int r)
 {
     if (w <= 2 * r) {
@@ -22,15 +90,16 @@ VESK_TARGET_CLONES void rowPass(const float* in, float* out, int w, const float*
     }
     for (int x = 0; x < r; ++x)
         out[x] = MobImageSeparableBlur::sampleRow(in, w, x, half, r);
-    const float h0 = half[0];
-    for (int x = r; x < w - r; ++x)
-        out[x] = h0 * in[x];
-    for (int j = 1; j <= r; ++j) {
-        const float hj = half[j];
-        const float* left = in - j;
-        const float* right = in + j;
-        for (int x = r; x < w - r; ++x)
-            out[x] += hj * (left[x] + right[x]);
+    switch (r) {
+    case 1: rowInterior<1>(in, out, r, w - r, half); break;
+    case 2: rowInterior<2>(in, out, r, w - r, half); break;
+    case 3: rowInterior<3>(in, out, r, w - r, half); break;
+    case 4: rowInterior<4>(in, out, r, w - r, half); break;
+    case 5: rowInterior<5>(in, out, r, w - r, half); break;
+    case 6: rowInterior<6>(in, out, r, w - r, half); break;
+    case 7: rowInterior<7>(in, out, r, w - r, half); break;
+    case 8: rowInterior<8>(in, out, r, w - r, half); break;
+    default: rowInteriorAny(in, out, r, w - r, half, r); break;
     }
     for (int x = w - r; x < w; ++x)
         out[x] = MobImageSeparableBlur::sampleRow(in, w, x, half, r);
@@ -40,17 +109,31 @@ VESK_TARGET_CLONES void rowPass(const float* in, float* out, int w, const float*
 // -r..r (rows[r] the centre).
 VESK_TARGET_CLONES void columnPass(const float* const* rows, float* out, int w, const float* half, int r)
 {
-    const float* centre = rows[r];
-    const float h0 = half[0];
-    for (int x = 0; x < w; ++x)
-        out[x] = h0 * centre[x];
-    for (int j = 1; j <= r; ++j) {
-        const float* up = rows[r - j];
-        const float* down = rows[r + j];
-        const float hj = half[j];
-        for (int x = 0; x < w; ++x)
-            out[x] += hj * (up[x] + down[x]);
+    switch (r) {
+    case 1: columnRow<1>(rows, out, w, half); break;
+    case 2: columnRow<2>(rows, out, w, half); break;
+    case 3: columnRow<3>(rows, out, w, half); break;
+    case 4: columnRow<4>(rows, out, w, half); break;
+    case 5: columnRow<5>(rows, out, w, half); break;
+    case 6: columnRow<6>(rows, out, w, half); break;
+    case 7: columnRow<7>(rows, out, w, half); break;
+    case 8: columnRow<8>(rows, out, w, half); break;
+    default: columnRowAny(rows, out, w, half, r); break;
     }
+}
+
+// Per-thread ring of row-pass rows, kept between calls so that repeated
+// blurs of one size touch no fresh pages.
+struct RowRing {
+    std::vector<float> buffer;
+    std::vector<int> held;
+    std::vector<const float*> rows;
+};
+
+RowRing& threadRing()
+{
+    thread_local RowRing ring;
+    return ring;
 }
 
 } // namespace
@@ -87,14 +170,20 @@ void MobImageSeparableBlur::blur(const MobImage<float>& source, MobImage<float>&
             const int threads = omp_get_num_threads(), id = omp_get_thread_num();
             const int y0 = static_cast<int>(static_cast<long long>(h) * id / threads);
             const int y1 = static_cast<int>(static_cast<long long>(h) * (id + 1) / threads);
-            std::vector<float> buffer(static_cast<std::size_t>(ring) * static_cast<std::size_t>(w));
-            std::vector<int> held(static_cast<std::size_t>(ring), -1);
-            std::vector<const float*> rows(static_cast<std::size_t>(ring));
+            RowRing& cache = threadRing();
+            const std::size_t need = static_cast<std::size_t>(ring) * static_cast<std::size_t>(w);
+            if (cache.buffer.size() < need)
+                cache.buffer.resize(need);
+            cache.held.assign(static_cast<std::size_t>(ring), -1);
+            cache.rows.resize(static_cast<std::size_t>(ring));
+            float* const buffer = cache.buffer.data();
+            std::vector<int>& held = cache.held;
+            std::vector<const float*>& rows = cache.rows;
             for (int y = y0; y < y1; ++y) {
                 for (int j = -r; j <= r; ++j) {
                     const int a = y + j < 0 ? 0 : (y + j > h - 1 ? h - 1 : y + j);
                     const int slot = a % ring;
-                    float* row = buffer.data() + static_cast<std::size_t>(slot) * static_cast<std::size_t>(w);
+                    float* row = buffer + static_cast<std::size_t>(slot) * static_cast<std::size_t>(w);
                     if (held[static_cast<std::size_t>(slot)] != a) {
                         rowPass(in + static_cast<std::size_t>(a) * static_cast<std::size_t>(w), row, w, half.data(), r);
                         held[static_cast<std::size_t>(slot)] = a;

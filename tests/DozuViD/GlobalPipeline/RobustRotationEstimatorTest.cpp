@@ -25,7 +25,7 @@ RobustRotationEstimator::Options driverOptions()
 TEST(RobustRotationEstimator, ConsistentRotationsAreExact)
 {
     GlobalTest::PoseGraphOptions o;
-    o.views = 40;
+    o.views = 300;
     const GlobalTest::PoseGraph g = GlobalTest::makePoseGraph(o);
     DozuViD::Rotations R(g.rotations.size(), Eigen::Matrix3d::Zero());
     VeskTest::LogCapture log;
@@ -37,12 +37,12 @@ TEST(RobustRotationEstimator, ConsistentRotationsAreExact)
         worst = std::max(worst, (R[v] - g.rotations[v] * G).cwiseAbs().maxCoeff());
     EXPECT_LT(worst, 1e-9);
     EXPECT_TRUE(R[0].isIdentity(0.0));
-    EXPECT_TRUE(log.contains("Estimating 40 global orientation from " + std::to_string(g.pairs.size()) +
+    EXPECT_TRUE(log.contains("Estimating 300 global orientation from " + std::to_string(g.pairs.size()) +
                              " relative orientations \n"))
         << log.text();
     EXPECT_TRUE(log.contains("L1 Converged in 1 iterations.\n"));
     EXPECT_TRUE(log.contains("Done.\n"));
-    EXPECT_EQ(estimator.getSummary().treeEdges, 39);
+    EXPECT_EQ(estimator.getSummary().treeEdges, 299);
     EXPECT_EQ(estimator.getSummary().irlsIterations, 1);
 }
 

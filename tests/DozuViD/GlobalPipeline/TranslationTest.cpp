@@ -8,6 +8,7 @@
 #include "DozuViD/GlobalPipeline/TranslationSolverNonLinear.h"
 #include "PoseGraph.h"
 #include "support/LogCapture.h"
+#include "support/SyntheticDataset.h"
 
 using DozuViD::TranslationSolverNonLinear;
 
@@ -136,6 +137,29 @@ TEST(RelativeTranslationFilter, ConsistentDirectionsAllPass)
     EXPECT_EQ(passed.size(), g.pairs.size());
     EXPECT_TRUE(log.contains("Removed 0 relative poses by relative translation filtering.\n")) << log.text();
     EXPECT_EQ(log.lines().size(), 1u);
+}
+
+// The axes spread about the mean direction by the standard deviation of
+// each component (not its variance): directions of length 100 with a spread
+// of 10 give axes within a few degrees of the mean, drawn the same at every
+// call.
+TEST(RelativeTranslationFilter, AxesSpreadByTheDeviationOfTheDirections)
+{
+    VeskTest::SyntheticRandom draw(4);
+    std::vector<Eigen::Vector3d> directions;
+    for (int k = 0; k < 400; ++k)
+        directions.push_back(Eigen::Vector3d(100.0, 0.0, 0.0) + draw.gaussian3(10.0));
+    const std::vector<Eigen::Vector3d> axes = DozuViD::drawProjectionAxes(directions, 100);
+    ASSERT_EQ(axes.size(), 100u);
+    std::vector<double> angles;
+    for (const Eigen::Vector3d& a : axes) {
+        EXPECT_NEAR(a.norm(), 1.0, 1e-12);
+        angles.push_back(std::acos(std::min(1.0, a.x())) * 180.0 / 3.141592653589793);
+    }
+    std::nth_element(angles.begin(), angles.begin() + 50, angles.end());
+    EXPECT_GT(angles[50], 2.0);
+    EXPECT_LT(angles[50], 15.0);
+    EXPECT_EQ(DozuViD::drawProjectionAxes(directions, 100), axes);
 }
 
 // The greedy order of a graph without cycles is a topological order; a

@@ -1,0 +1,232 @@
+#include "DozuViD/Clusterization/ConstraintsImporter.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <limits>
+#include <regex>
+
+namespace DozuViD {
+
+namespace {
+
+// strtod's reading: leading blanks skipped, trailing text ignored; no number
+// or a value out of range fails.
+bool parseNumber(const std::string& field, double& value)
+{
+    const char* begin = field.c_str();
+    char* end = nullptr;
+    errno = 0;
+    const double v = std::strtod(begin, &end);
+    if (end == begin || errno == ERANGE)
+        return false;
+    value = v;
+    return true;
+}
+
+// The line without the carriage return a foreign line end leaves.
+bool readLine(std::istream& in, std::string& line)
+{
+    if (!std::getline(in, line))
+        return false;
+    if (!line.empty() && line.back() == '\r')
+        line.pop_back();
+    return true;
+}
+
+std::string fileNameOf(const std::string& path)
+{
+    const std::size_t slash = path.find_last_of("/\\");
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string withoutExtension(const std::string& name)
+{
+    const std::size_t dot = name.find_last_of('.');
+    return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
+}
+
+} // namespace
+
+ConstraintsImporter::ConstraintsImporter(const std::vector<Camera*>& cameras)
+{
+    for (Camera* c : cameras)
+        mCameras.emplace_back(c);
+}
+
+ConstraintsImporter::ConstraintsImporter(const std::vector<VeskCore::Pointer0<Camera>>& cameras) : mCameras(cameras)
+{
+}
+
+const char* ConstraintsImporter::errorText(std::int32_t code)
+{
+    switch (code) {
+    case NoError:
+        return "";
+    case FileNotOpened:
+        return "One or more files have been moved.";
+    case InvalidFormat:
+        return "One or more files have an invalid format.";
+    case CamerasNotMatched:
+        return "One or more cameras were not matched.";
+    case ConstraintsNotMatched:
+        return "One or more constraints were not matched.";
+    case AmbiguousName:
+        return "One or more names match more than one camera.";
+    default:
+        return "Unknown error";
+    }
+}
+
+std::vector<std::string> ConstraintsImporter::splitFields(const std::string& line)
+{
+    static const std::regex separator("\\ +|\\,+|\\;+|\\t+", std::regex::ECMAScript);
+    std::vector<std::string> fields;
+    std::size_t from = 0;
+    for (auto it = std::sregex_iterator(line.begin(), line.end(), separator); it != std::sregex_iterator(); ++it) {
+        const std::size_t at = static_cast<std::size_t>(it->position(0));
+        fields.push_back(line.substr(from, at - from));
+        from = at + static_cast<std::size_t>(it->length(0));
+    }
+    if (from < line.size())
+        fields.push_back(line.substr(from));
+    return fields;
+}
+
+int ConstraintsImporter::findCamera(const std::string& name) const
+{
+    int found = -1;
+    for (std::size_t i = 0; i < mCameras.size(); ++i) {
+        if (!mCameras[i])
+            continue;
+        const std::string& cameraName = mCameras[i]->getName();
+        const std::string file = fileNameOf(cameraName);
+        if (name != cameraName && name != file && name != withoutExtension(file))
+            continue;
+        if (found >= 0)
+            return -2;
+        found = static_cast<int>(i);
+    }
+    return found;
+}
+
+PointConstraint& ConstraintsImporter::findOrAddConstraint(const std::string& name)
+{
+    for (PointConstraint& c : mPointConstraints)
+        if (c.name == name)
+            return c;
+    PointConstraint c;
+    c.name = name;
+    c.x = c.y = c.z = std::numeric_limits<double>::quiet_NaN();
+    mPointConstraints.push_back(c);
+    return mPointConstraints.back();
+}
+
+bool ConstraintsImporter::importCameraPositions(const std::string& path)
+{
+    std::ifstream in(path);
+    if (!in) {
+        mErrorCode = FileNotOpened;
+        return false;
+    }
+    std::string line;
+    while (readLine(in, line)) {
+        if (line.empty())
+            continue;
+        for (char& ch : line)
+            if (ch == '\t')
+                ch = ' ';
+        const std::vector<std::string> f = splitFields(line);
+        if (f.size() < 4)
+            continue;
+        double x = 0, y = 0, z = 0;
+        if (!parseNumber(f[1], x) || !parseNumber(f[2], y) || !parseNumber(f[3], z))
+            continue;
+        const int index = findCamera(f[0]);
+        if (index == -2) {
+            mErrorCode = AmbiguousName;
+            return false;
+        }
+        if (index < 0)
+            continue;
+        const VeskCore::Pointer0<Camera>& camera = mCameras[static_cast<std::size_t>(index)];
+        bool seen = false;
+        for (const CameraPosition& p : mCameraPositions)
+            seen = seen || p.camera == camera;
+        if (seen) {
+            mErrorCode = ConstraintsNotMatched;
+            continue;
+        }
+        mCameraPositions.push_back({camera, x, y, z});
+    }
+    if (mCameraPositions.size() != mCameras.size())
+        mErrorCode = ConstraintsNotMatched;
+    return !mCameraPositions.empty();
+}
+
+bool ConstraintsImporter::importControlPoints(const std::string& measurementsPath,
+                                              const std::string& coordinatesPath)
+{
+    mPointConstraints.clear();
+    {
+        std::ifstream in(measurementsPath);
+        if (!in) {
+            mErrorCode = FileNotOpened;
+            return false;
+        }
+        std::string line;
+        while (readLine(in, line)) {
+            if (line.empty())
+                continue;
+            const std::vector<std::string> f = splitFields(line);
+            if (f.size() != 4)
+                continue;
+            double x = 0, y = 0;
+            if (!parseNumber(f[2], x) || !parseNumber(f[3], y))
+                continue;
+            PointConstraint& point = findOrAddConstraint(f[0]);
+            const int index = findCamera(f[1]);
+            if (index == -2) {
+                mErrorCode = AmbiguousName;
+                return false;
+            }
+            if (index >= 0) {
+                PointConstraintObservation o;
+                o.camera = mCameras[static_cast<std::size_t>(index)];
+                o.x = x;
+                o.y = y;
+                point.observations.push_back(o);
+            }
+        }
+        std::vector<PointConstraint> kept;
+        for (PointConstraint& c : mPointConstraints)
+            if (!c.observations.empty())
+                kept.push_back(std::move(c));
+        mPointConstraints.swap(kept);
+    }
+    std::ifstream in(coordinatesPath);
+    if (!in) {
+        mErrorCode = FileNotOpened;
+        return false;
+    }
+    std::string line;
+    while (readLine(in, line)) {
+        if (line.empty())
+            continue;
+        const std::vector<std::string> f = splitFields(line);
+        double x = 0, y = 0, z = 0;
+        if (f.size() != 4 || !parseNumber(f[1], x) || !parseNumber(f[2], y) || !parseNumber(f[3], z)) {
+            mErrorCode = InvalidFormat;
+            return false;
+        }
+        PointConstraint& point = findOrAddConstraint(f[0]);
+        point.x = x;
+        point.y = y;
+        point.z = z;
+    }
+    mErrorCode = NoError;
+    return true;
+}
+
+} // namespace DozuViD

@@ -1,0 +1,152 @@
+#pragma once
+// The dense point cloud: main points (position, normal, colour, the cameras
+// that see them with a weight) and densification points (position, colour,
+// the index of their nearest main point), stored in levels so that a prefix
+// covers the whole cloud evenly. The whole-cloud index names main points
+// 0 .. N-1, then densification points N .. N+M-1.
+#include <cstdint>
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+#include <Eigen/Core>
+
+#include "DozuViD/Camera.h"
+#include "VeskCore/ObjectSystems/Object.h"
+#include "VeskCore/memory/Pointer0.h"
+#include "edge-preserving-meshing/CloudVisibilityEntry.h"
+
+namespace VeskCore {
+class Settings;
+}
+
+namespace VeskBramor {
+
+class StereoPointCloud : public VeskCore::Object {
+    VESK_DECLARE_PERSISTENT(StereoPointCloud)
+public:
+    // Camera index into the cloud's camera list and weight (255 = full).
+    using VisibilityEntry = VeskQuillon::CloudVisibilityEntry;
+    using VisibilityList = std::vector<VisibilityEntry>;
+    using CameraList = std::vector<VeskCore::Pointer0<DozuViD::Camera>>;
+    using Matrix3Xd = Eigen::Matrix<double, 3, Eigen::Dynamic>;
+    using Matrix3Xf = Eigen::Matrix<float, 3, Eigen::Dynamic>;
+    using Matrix3Xb = Eigen::Matrix<std::uint8_t, 3, Eigen::Dynamic>;
+
+    // Tolerance comparisons of removeDuplicates.
+    struct PointEqual {
+        double tolerance;
+        bool operator()(const Eigen::Vector3d& a, const Eigen::Vector3d& b) const;
+    };
+    struct PointOrder {
+        double tolerance;
+        bool operator()(const Eigen::Vector3d& a, const Eigen::Vector3d& b) const;
+    };
+
+    StereoPointCloud();
+    StereoPointCloud(const StereoPointCloud& other);
+    StereoPointCloud& operator=(const StereoPointCloud&) = default;
+    ~StereoPointCloud() override;
+
+    // Object stream record (StereoPointCloudStream.cpp).
+    void load(VeskCore::InStream& stream) override;
+    void link(VeskCore::InStream& stream) override;
+    void postLink() override;
+    bool registerObjects(VeskCore::OutStream& stream) override;
+    void save(VeskCore::OutStream& stream) override;
+    std::int64_t getStreamingSize(const std::string& version) const override;
+
+    // The project file's dense-data block. The writer always writes layout
+    // 3; the reader accepts layouts 0 to 3 and fails, leaving the cloud as
+    // it was, on any other layout, a bad count, a short read or a parent
+    // index that names no main point.
+    bool loadDenseData(std::istream& input, int headerFlag, int layout);
+    bool writeDenseData(std::ostream& output, int headerFlag, int layout) const;
+    // Size of the block writeDenseData writes.
+    std::uint64_t getDenseDataSize() const;
+
+    // Data model.
+    bool hasVisibility() const;
+    CameraList getCameras() const { return mCameras; }
+    void setSettings(const VeskCore::Settings* settings) { mSettings = settings; }
+    const VeskCore::Settings* getSettings() const { return mSettings; }
+    std::uint32_t getNumPoints() const { return static_cast<std::uint32_t>(mPositions.cols()); }
+    std::uint32_t getNumDensificationPoints() const { return static_cast<std::uint32_t>(mDensificationPositions.cols()); }
+
+    Matrix3Xd& positions() { return mPositions; }
+    const Matrix3Xd& positions() const { return mPositions; }
+    Matrix3Xf& normals() { return mNormals; }
+    const Matrix3Xf& normals() const { return mNormals; }
+    Matrix3Xb& colors() { return mColors; }
+    const Matrix3Xb& colors() const { return mColors; }
+    std::vector<VisibilityList>& visibility() { return mVisibility; }
+    const std::vector<VisibilityList>& visibility() const { return mVisibility; }
+    CameraList& cameras() { return mCameras; }
+    const CameraList& cameras() const { return mCameras; }
+    Matrix3Xd& densificationPositions() { return mDensificationPositions; }
+    const Matrix3Xd& densificationPositions() const { return mDensificationPositions; }
+    Matrix3Xb& densificationColors() { return mDensificationColors; }
+    const Matrix3Xb& densificationColors() const { return mDensificationColors; }
+    std::vector<std::int32_t>& densificationParents() { return mDensificationParents; }
+    const std::vector<std::int32_t>& densificationParents() const { return mDensificationParents; }
+    double& averageSpacingCache() { return mAverageSpacing; }
+
+    // Whole-cloud views and spacing.
+    Matrix3Xd getAllPositions() const;
+    Matrix3Xb getAllColors() const;
+    Matrix3Xf getAllNormals() const;
+    std::vector<float> getAllConfidences() const;
+    std::vector<float> getConfidence() const;
+    float getPointConfidence(std::uint32_t index) const;
+    void getPosition(std::uint32_t index, double out[3]) const;
+    void getColor(std::uint32_t index, std::uint8_t out[3]) const;
+    std::vector<std::int32_t> getDensificationValues() const { return mDensificationParents; }
+    double getAverageSpacing();
+    void computeAverageSpacing();
+
+    // Visibility of the main points from the cameras, by hidden-point
+    // removal; with removeInvisible the unseen main points are deleted.
+    void computeVisibility(bool removeInvisible);
+    // Volume of the closed surface reconstructed from at most maxPoints main
+    // points; the surface's vertices and its triangles (3 indices each).
+    // 0, with nothing written, without visibility.
+    double computeVolume(Eigen::MatrixXd& vertices, Eigen::VectorXi& triangles, bool useShapeFromSilhouette,
+                         std::uint32_t maxPoints);
+
+    // Editing and reindexing (StereoPointCloudEditing.cpp).
+    void reindex();
+    void updateDensificationParents(bool onlyNew);
+    void addPoints(const Matrix3Xd& positions, const Matrix3Xf& normals, const Matrix3Xb& colors,
+                   const std::vector<VisibilityList>& visibility, const CameraList& cameras,
+                   const Matrix3Xd& densificationPositions, const Matrix3Xb& densificationColors, bool merge);
+    void removePoints(const std::vector<std::uint8_t>& mask);
+    void removeDuplicates();
+    void setCameras(const CameraList& cameras, const std::vector<VisibilityList>& visibility);
+    void setPosition(std::uint32_t index, double x, double y, double z);
+    void setColor(std::uint32_t index, std::uint8_t r, std::uint8_t g, std::uint8_t b);
+    void setNormal(std::uint32_t index, float x, float y, float z);
+
+private:
+    void applyLoadedConfidences();
+
+    Matrix3Xd mPositions;
+    Matrix3Xf mNormals;
+    Matrix3Xb mColors;
+    std::vector<VisibilityList> mVisibility;
+    CameraList mCameras;
+    Matrix3Xd mDensificationPositions;
+    Matrix3Xb mDensificationColors;
+    std::vector<std::int32_t> mDensificationParents;
+    const VeskCore::Settings* mSettings = nullptr;
+    double mAverageSpacing = 0.0;
+
+    // Link-time state of a load of the oldest layouts: the camera named by
+    // each visibility entry, the confidences and the entry count per list.
+    std::vector<std::vector<DozuViD::Camera*>> mLoadedEntryCameras;
+    std::vector<float> mLoadedConfidence;
+    std::vector<std::int32_t> mLoadedCounts;
+};
+
+} // namespace VeskBramor
+
+VESK_REGISTER_PERSISTENT(VeskBramor::StereoPointCloud, VeskBramor_StereoPointCloud)
