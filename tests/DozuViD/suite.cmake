@@ -1,8 +1,5 @@
-# The rendered-scene tests of feature extraction, matching and relative orientation.
-<<<<<<< HEAD
+# The rendered-scene tests of feature extraction, matching, relative orientation and the engine.
 vesk_suite_uses_scenes(DozuViD FIXTURES scene_object_ring scene_aerial_grid scene_facade_walk scene_markers scene_markers_distorted MATCHING "Rendered")
-=======
-vesk_suite_uses_scenes(DozuViD FIXTURES scene_object_ring scene_aerial_grid scene_markers scene_markers_distorted MATCHING "Rendered")
 # OpenCV's SIFT is the reference of the repeatability report.
 find_package(OpenCV QUIET COMPONENTS core features2d)
 if(TARGET test_DozuViD AND OpenCV_FOUND)
@@ -10,4 +7,3 @@ if(TARGET test_DozuViD AND OpenCV_FOUND)
   target_include_directories(test_DozuViD PRIVATE ${OpenCV_INCLUDE_DIRS})
   target_compile_definitions(test_DozuViD PRIVATE VESK_HAVE_OPENCV_FEATURES=1)
 endif()
->>>>>>> main
