@@ -1,12 +1,14 @@
 #include "DozuViD/Miravel.h"
 
 #include <cmath>
+#include <set>
 #include <sstream>
 
 #include <Eigen/Dense>
 
 #include "DozuViD/Camera.h"
 #include "DozuViD/CameraCalibration.h"
+#include "DozuViD/Clusterization/ConstrainedBa.h"
 #include "DozuViD/MiravelDefaults.h"
 #include "DozuViD/MiravelSettingsOverlay.h"
 #include "DozuViD/Point.h"
@@ -238,8 +240,10 @@ bool Miravel::georeference()
     bool requested = false;
     if (mPointConstraints.size() >= 3) {
         requested = true;
-        if (MiravelDefaults::getBool(s, "ConstrainedBAEnabled"))
-            logLine("Warning: the constrained adjustment is not available; using the control points alone.");
+        if (MiravelDefaults::getBool(s, "ConstrainedBAEnabled") && mPointCloud && constrainedAdjustment()) {
+            mGeoreferenceStatus = GeoreferenceStatus::ConstrainedAdjustment;
+            return true;
+        }
         logLine("Transforming world using Control Points constraints");
         Eigen::MatrixXd columns(6, static_cast<Eigen::Index>(mPointConstraints.size()));
         int filled = 0;
@@ -302,6 +306,36 @@ bool Miravel::georeference()
         return false;
     }
     return true;
+}
+
+bool Miravel::constrainedAdjustment()
+{
+    const VeskCore::Settings* s = settings();
+    ConstrainedBa::CameraVector oriented;
+    for (const Pointer0<Camera>& camera : mCameras)
+        if (camera->isOriented())
+            oriented.push_back(camera);
+    bool ok = false;
+    {
+        ConstrainedBa adjustment(oriented, &mPointCloud->getPoints(), mPointConstraints, mProgress);
+        adjustment.setIterations(MiravelDefaults::getInt(s, "ConstrainedBAMinBAIterations"),
+                                 MiravelDefaults::getInt(s, "ConstrainedBAMaxBAIterations"),
+                                 MiravelDefaults::getInt(s, "ConstrainedBAGlobalBAIterations"));
+        adjustment.setAdjustInternals(MiravelDefaults::getBool(s, "ConstrainedBAAdjustInternals"));
+        adjustment.setAdjustRadialDistortion(MiravelDefaults::getBool(s, "ConstrainedBAAdjustRDist"));
+        adjustment.setAdjustTangentialDistortion(MiravelDefaults::getBool(s, "ConstrainedBAAdjustTangential"));
+        adjustment.setReprojectionThreshold(MiravelDefaults::getDouble(s, "ReprojectionThreshold"));
+        adjustment.setMaxTiePoints(MiravelDefaults::getInt(s, "ConstrainedBAMaxTiePoints"));
+        adjustment.run();
+        ok = adjustment.isSuccessful();
+    }
+    // Points the adjustment deleted leave the view matches' lists.
+    const std::set<Point*> kept(mPointCloud->getPoints().begin(), mPointCloud->getPoints().end());
+    for (const Pointer0<ViewMatch>& v : mViewMatches)
+        v->getPoints().remove_if([&kept](Point* p) { return kept.count(p) == 0; });
+    if (ok)
+        mPointCloud->computeBoundingBox(Eigen::MatrixXd::Identity(3, 3), 1, 0.05f);
+    return ok;
 }
 
 bool Miravel::transformWorld(Eigen::MatrixXd correspondences, int columns)

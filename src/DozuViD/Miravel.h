@@ -135,6 +135,7 @@ private:
     void beginRun();
     void endRun();
     bool georeference();
+    bool constrainedAdjustment();
     bool transformWorld(Eigen::MatrixXd correspondences, int columns);
     void reportDevices() const;
 
