@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <iostream>
 #include <map>
 #include <sstream>
 #include <cmath>
@@ -23,6 +24,7 @@
 #include "DozuViD/CameraCalibration.h"
 #include "DozuViD/Miravel.h"
 #include "DozuViD/PointCloud.h"
+#include "VeskCore/Logger.h"
 #include "VeskCore/Math/Absolute.h"
 #include "VeskCore/Settings/SettingsXml.h"
 #include "support/RenderedScene.h"
@@ -113,6 +115,9 @@ int main(int argc, char** argv)
         judge(scene, readColmap(argv[3]));
         return 0;
     }
+    // The engine's log goes to standard error.
+    VeskCore::LogListenerOStream log(&std::cerr);
+    VeskCore::Logger::instance().addListener(&log, 100);
     const std::string temp =
         (std::filesystem::temp_directory_path() / ("miravel-" + std::to_string(::getpid()))).string() + "/";
     std::filesystem::create_directories(temp);
@@ -136,6 +141,7 @@ int main(int argc, char** argv)
         ok = engine.runPipeline();
     }
     std::filesystem::remove_all(temp);
+    VeskCore::Logger::instance().removeListener(&log);
     std::map<std::string, Pose> poses;
     for (const Pointer0<Camera>& c : cameras)
         if (ok && c->isOriented()) {
