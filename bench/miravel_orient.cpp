@@ -136,9 +136,13 @@ int main(int argc, char** argv)
         cameras.push_back(c);
     }
     bool ok = false;
+    // The cloud outlives the engine, as the driver keeps it: the cameras'
+    // observations go with its points.
+    Pointer0<DozuViD::PointCloud> cloud;
     {
         DozuViD::Miravel engine(cameras, &settings, nullptr);
         ok = engine.runPipeline();
+        cloud = engine.getPointCloud();
     }
     std::filesystem::remove_all(temp);
     VeskCore::Logger::instance().removeListener(&log);
