@@ -1,5 +1,7 @@
 #include "poisson-reconstruction/CubeAlgebra.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <utility>
 #include <vector>
 
@@ -280,6 +282,166 @@ int squareSegmentsWithPoints(const double values[4], double iso, double segments
         for (int v = 0; v < 2; ++v)
             for (int a = 0; a < 2; ++a)
                 segments[q][v][a] = gSquarePoints[edges[2 * q + v]][a];
+    return n;
+}
+
+namespace {
+
+// The marching-cubes table, made once from the numbering: on every face the
+// crossed edges pair up as the marching squares do, with the corners below
+// the iso value kept apart on an ambiguous face; the pairs chain into one
+// closed polygon per sheet, turned so that its normal leaves the corners
+// below, and fanned from its first z edge (else its lowest edge).
+struct TriangleTable {
+    int rows[256][16];
+    TriangleTable()
+    {
+        for (int cubeCase = 0; cubeCase < 256; ++cubeCase)
+            makeRow(cubeCase, rows[cubeCase]);
+    }
+
+    static void midpoint(int e, double p[3])
+    {
+        int c1, c2, x1, y1, z1, x2, y2, z2;
+        cubeEdgeCorners(e, c1, c2);
+        factorCubeCorner(c1, x1, y1, z1);
+        factorCubeCorner(c2, x2, y2, z2);
+        p[0] = 0.5 * (x1 + x2);
+        p[1] = 0.5 * (y1 + y2);
+        p[2] = 0.5 * (z1 + z2);
+    }
+
+    static void makeRow(int cubeCase, int row[16])
+    {
+        for (int k = 0; k < 16; ++k)
+            row[k] = -1;
+        bool below[8];
+        for (int c = 0; c < 8; ++c)
+            below[c] = (cubeCase >> kCubeBit[c]) & 1;
+        int links[12][2], linkCount[12] = {};
+        const auto link = [&](int a, int b) {
+            links[a][linkCount[a]++] = b;
+            links[b][linkCount[b]++] = a;
+        };
+        for (int f = 0; f < 6; ++f) {
+            int faceEdges[4], n = 0, crossed[4], m = 0;
+            for (int e = 0; e < 12; ++e) {
+                int c1, c2;
+                cubeEdgeCorners(e, c1, c2);
+                if (cornerOnFace(c1, f) && cornerOnFace(c2, f))
+                    faceEdges[n++] = e;
+            }
+            for (int k = 0; k < 4; ++k)
+                if (cubeEdgeCrossed(cubeCase, faceEdges[k]))
+                    crossed[m++] = faceEdges[k];
+            if (m == 2) {
+                link(crossed[0], crossed[1]);
+            } else if (m == 4) {
+                int corners[4];
+                faceCorners(f, corners);
+                for (int c : corners) {
+                    if (!below[c])
+                        continue;
+                    int pair[2], q = 0;
+                    for (int e : faceEdges)
+                        if (cornerOnEdge(c, e))
+                            pair[q++] = e;
+                    link(pair[0], pair[1]);
+                }
+            }
+        }
+        bool used[12] = {};
+        int out = 0;
+        for (int start = 0; start < 12; ++start) {
+            if (used[start] || linkCount[start] == 0)
+                continue;
+            std::vector<int> cycle;
+            int previous = -1, current = start;
+            do {
+                cycle.push_back(current);
+                used[current] = true;
+                const int next = links[current][0] != previous ? links[current][0] : links[current][1];
+                previous = current;
+                current = next;
+            } while (current != start);
+            // Newell's normal of the midpoint polygon against the directions
+            // from the corners below to the others.
+            double normal[3] = {0, 0, 0}, towards = 0.0;
+            for (std::size_t k = 0; k < cycle.size(); ++k) {
+                double p[3], q[3];
+                midpoint(cycle[k], p);
+                midpoint(cycle[(k + 1) % cycle.size()], q);
+                normal[0] += (p[1] - q[1]) * (p[2] + q[2]);
+                normal[1] += (p[2] - q[2]) * (p[0] + q[0]);
+                normal[2] += (p[0] - q[0]) * (p[1] + q[1]);
+            }
+            for (int e : cycle) {
+                int c1, c2, x1, y1, z1, x2, y2, z2;
+                cubeEdgeCorners(e, c1, c2);
+                if (!below[c1])
+                    std::swap(c1, c2);
+                factorCubeCorner(c1, x1, y1, z1);
+                factorCubeCorner(c2, x2, y2, z2);
+                towards += normal[0] * (x2 - x1) + normal[1] * (y2 - y1) + normal[2] * (z2 - z1);
+            }
+            if (towards < 0.0)
+                std::reverse(cycle.begin(), cycle.end());
+            std::size_t first = 0;
+            for (std::size_t k = 0; k < cycle.size(); ++k) {
+                const bool zEdge = cycle[k] >= 8, firstZ = cycle[first] >= 8;
+                if ((zEdge && !firstZ) || (zEdge == firstZ && cycle[k] < cycle[first]))
+                    first = k;
+            }
+            std::rotate(cycle.begin(), cycle.begin() + std::ptrdiff_t(first), cycle.end());
+            for (std::size_t k = 1; k + 1 < cycle.size(); ++k) {
+                row[out++] = cycle[0];
+                row[out++] = cycle[k];
+                row[out++] = cycle[k + 1];
+            }
+        }
+    }
+};
+
+const TriangleTable& triangleTable()
+{
+    static const TriangleTable table;
+    return table;
+}
+
+double gCubePoints[12][3];
+
+} // namespace
+
+int cubeTriangles(int cubeCase, int triangles[16])
+{
+    const int* row = triangleTable().rows[cubeCase & 255];
+    int n = 0;
+    for (int k = 0; k < 16; ++k) {
+        triangles[k] = row[k];
+        n += k % 3 == 0 && row[k] >= 0;
+    }
+    return n;
+}
+
+int cubeTrianglesWithPoints(const double values[8], double iso, double triangles[5][3][3])
+{
+    const int k = cubeCaseIndex(values, iso);
+    for (int e = 0; e < 12; ++e) {
+        if (!cubeEdgeCrossed(k, e))
+            continue;
+        int o, i, j, c1, c2;
+        factorCubeEdge(e, o, i, j);
+        cubeEdgeCorners(e, c1, c2);
+        gCubePoints[e][o] = crossingFraction(values[c1] - iso, values[c2] - iso);
+        gCubePoints[e][o == 0 ? 1 : 0] = i;
+        gCubePoints[e][o == 2 ? 1 : 2] = j;
+    }
+    int edges[16];
+    const int n = cubeTriangles(k, edges);
+    for (int t = 0; t < n; ++t)
+        for (int v = 0; v < 3; ++v)
+            for (int a = 0; a < 3; ++a)
+                triangles[t][v][a] = gCubePoints[edges[3 * t + v]][a];
     return n;
 }
 

@@ -64,6 +64,14 @@ int cubeEdgeMask(int cubeCase);
 // The segments of a square with their crossing points on the unit square
 // (one thread: the points live in a process-wide table); returns their count.
 int squareSegmentsWithPoints(const double values[4], double iso, double segments[2][2][2]);
+// The marching-cubes triangles of a cube case: up to five triples of edge
+// indices written to triangles (16 entries, padded with -1); returns their
+// count. Each triangle turns its right-hand normal away from the corners
+// below the iso value.
+int cubeTriangles(int cubeCase, int triangles[16]);
+// The same with the crossing points on the unit cube (one thread: the points
+// live in a process-wide table); returns the triangle count.
+int cubeTrianglesWithPoints(const double values[8], double iso, double triangles[5][3][3]);
 
 inline float crossingFraction(float a, float b) { return a / (a - b); }
 inline double crossingFraction(double a, double b) { return a / (a - b); }

@@ -1,11 +1,16 @@
-// Sampled solids with sharp edges, seen by 20 cameras around them.
+// Sampled solids with sharp edges, seen by 20 cameras around them; screened
+// Poisson meshes the same samples for comparison.
 #include "SampledSolids.h"
 
 #include "edge-preserving-meshing/Reconstructor.h"
 
+#include "poisson-reconstruction/ScreenedPoissonDriver.h"
+
 #include "support/MeshShapes.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdio>
 
 using namespace VeskQuillon;
 
@@ -47,7 +52,28 @@ TEST(ReconstructorSolids, ClosedSurfacesWithTheirVolumeAndSharpEdges)
             worst = std::max(worst, std::abs(dihedral - 90.0));
         }
         EXPECT_LT(worst, 5.0) << c.name;
-        RecordProperty(std::string(c.name) == "cube" ? "cube_worst_edge_degrees" : "notched_worst_edge_degrees",
-                       std::to_string(worst));
+
+        // Screened Poisson on the same samples with their true normals
+        // rounds the edges.
+        const Eigen::Matrix<double, 3, Eigen::Dynamic> positions = scene.points;
+        const Eigen::Matrix<float, 3, Eigen::Dynamic> normals = scene.normals.cast<float>();
+        Poisson::PoissonContext context;
+        context.positions = &positions;
+        context.normals = &normals;
+        Eigen::MatrixXd poissonVertices;
+        Eigen::VectorXi poissonIndices;
+        ASSERT_TRUE(Poisson::runScreenedPoisson(context, poissonVertices, poissonIndices, nullptr, nullptr, nullptr));
+        const Eigen::MatrixXi poissonTriangles =
+            Eigen::Map<const Eigen::MatrixXi>(poissonIndices.data(), 3, poissonIndices.size() / 3);
+        double poissonWorst = 0.0;
+        for (const EpmTest::SolidEdge& e : c.edges)
+            poissonWorst = std::max(poissonWorst, std::abs(EpmTest::edgeDihedral(poissonVertices, poissonTriangles, e, 0.04) - 90.0));
+        const std::string key = std::string(c.name) == "cube" ? "cube" : "notched";
+        RecordProperty(key + "_worst_edge_degrees", std::to_string(worst));
+        RecordProperty(key + "_poisson_worst_edge_degrees", std::to_string(poissonWorst));
+        std::printf("%s: worst dihedral error %.2f degrees, screened Poisson (depth 8) %.2f degrees; volume %.4f "
+                    "(true %.4f)\n",
+                    c.name, worst, poissonWorst, r.getVolume(), c.solid.volume());
+        EXPECT_GT(poissonWorst, worst) << c.name;
     }
 }

@@ -11,3 +11,5 @@ find_package(CGAL REQUIRED)
 target_link_libraries(test_edge-preserving-meshing PRIVATE CGAL::CGAL)
 # Poisson meshes the same samples in the sharp-edge comparison.
 target_link_libraries(test_edge-preserving-meshing PRIVATE poisson-reconstruction)
+# The object-ring scene's true surfaces resampled with its cameras.
+vesk_suite_uses_scenes(edge-preserving-meshing FIXTURES scene_object_ring MATCHING "RenderedScene")

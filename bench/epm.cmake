@@ -1,0 +1,15 @@
+# The edge-preserving mesher beside CGAL's Delaunay tetrahedralization and
+# libmaxflow (linked here and in the tests only), with the whole mesher's
+# time and peak RSS: one run of epm_bench prints the table.
+if(TARGET edge-preserving-meshing)
+  find_package(CGAL QUIET)
+  find_package(PkgConfig QUIET)
+  if(PkgConfig_FOUND)
+    pkg_check_modules(EPM_MAXFLOW QUIET IMPORTED_TARGET maxflow)
+  endif()
+  if(CGAL_FOUND AND EPM_MAXFLOW_FOUND)
+    add_executable(epm_bench epm_bench.cpp)
+    target_link_libraries(epm_bench PRIVATE edge-preserving-meshing VeskTestSupport CGAL::CGAL PkgConfig::EPM_MAXFLOW)
+    target_include_directories(epm_bench PRIVATE "${PROJECT_SOURCE_DIR}/tests")
+  endif()
+endif()
