@@ -4,6 +4,8 @@
 #include "VeskCore/RandomDraws.h"
 #include "VeskCore/Threads/WorkerThreadPool.h"
 
+#include <Eigen/Geometry>
+
 #include <algorithm>
 #include <cmath>
 #include <limits>

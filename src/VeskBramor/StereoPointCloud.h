@@ -43,8 +43,25 @@ public:
         bool operator()(const Eigen::Vector3d& a, const Eigen::Vector3d& b) const;
     };
 
+    using ByteMatrix = Eigen::Matrix<std::uint8_t, Eigen::Dynamic, Eigen::Dynamic>;
+
     StereoPointCloud();
     StereoPointCloud(const StereoPointCloud& other);
+    // From imported model data: above the budget a well-spread subset stays
+    // main and the rest become densification points. Missing colours are
+    // white, missing normals (1, 0, 0).
+    StereoPointCloud(const Eigen::MatrixXd& positions, const ByteMatrix& colors, const Eigen::MatrixXf& normals,
+                     std::uint32_t budget, const CameraList& cameras);
+    // Positions whose visibility comes from a well-spread sample of at most
+    // visibilitySampleSize of them: each point takes the list of its nearest
+    // seen sample point.
+    StereoPointCloud(const Eigen::MatrixXd& positions, CameraList cameras, const VeskCore::Settings* settings,
+                     bool withColors, bool withNormals, std::uint32_t visibilitySampleSize);
+    // Positions with one given list each: a point without entries becomes a
+    // densification point. Colours and normals are taken when they fit the
+    // main points, else computed from the cameras.
+    StereoPointCloud(const Eigen::MatrixXd& positions, std::vector<VisibilityList> visibility, const CameraList& cameras,
+                     const VeskCore::Settings* settings, const ByteMatrix& colors, const Eigen::MatrixXf& normals);
     StereoPointCloud& operator=(const StereoPointCloud&) = default;
     ~StereoPointCloud() override;
 
@@ -113,6 +130,50 @@ public:
     double computeVolume(Eigen::MatrixXd& vertices, Eigen::VectorXi& triangles, bool useShapeFromSilhouette,
                          std::uint32_t maxPoints);
 
+    // Colours from the photographs of the cameras that see each point (the
+    // mean of the valid samples; a point with none keeps its colour), and
+    // normals from the nearest neighbours turned towards the cameras.
+    void computeColors();
+    void computeNormals(int neighbourCount);
+
+    // Densification points sampled on the surface reconstructed from the
+    // main points, up to targetCount points in all; false, with nothing
+    // changed, without visibility or when the cloud is that large already.
+    bool densify(std::uint32_t targetCount, bool useShapeFromSilhouette);
+    // Well-spread seeds seen by the given cameras become the main points,
+    // every other point a densification point. False, with nothing changed,
+    // when the seeds get no valid visibility.
+    bool makeStructured(const CameraList& cameras, bool computeColors, bool computeNormals, std::uint32_t seedPoints,
+                        bool bubbleView);
+
+    // Decimation to a total count (densification points first), to a count
+    // over the whole cloud by confidence, to a grid step, to an octree size.
+    void decimate(std::uint32_t targetCount);
+    void decimateWeighted(std::uint32_t targetCount);
+    void decimateByDistance(double distance);
+    void decimateByOctree(std::int32_t octreeSize);
+    // Other names the filters and drivers use.
+    void decimateWithOctree(std::uint32_t targetCount) { decimateWeighted(targetCount); }
+    void decimateByOctreeSize(std::int32_t octreeSize) { decimateByOctree(octreeSize); }
+
+    // Moves of the points and normals; the cameras are not moved.
+    void rotate(double ax, double ay, double az, double angle);
+    void rotateAroundPoint(double cx, double cy, double cz, double ax, double ay, double az, double angle);
+    void scale(double sx, double sy, double sz);
+    void translate(double dx, double dy, double dz);
+    void transform(const Eigen::Matrix4d& T);
+
+    // Export files; false, with the file removed, when it cannot be written.
+    bool exportToPly(const std::string& path, bool colours, bool normals, bool binary) const;
+    bool writePly(const std::string& path, bool colours, bool normals, bool binary) const
+    {
+        return exportToPly(path, colours, normals, binary);
+    }
+    // base + ".bin" and base + "-ex.bin", base = path without ".ply".
+    bool exportToFile(const std::string& path) const;
+    bool exportToText(const std::string& path, bool colours, bool normals, bool header) const;
+    bool exportToPts(const std::string& path, bool colours) const;
+
     // Editing and reindexing (StereoPointCloudEditing.cpp).
     void reindex();
     void updateDensificationParents(bool onlyNew);
@@ -128,6 +189,7 @@ public:
 
 private:
     void applyLoadedConfidences();
+    void rebuildFromWholeCloudIndices(const std::vector<std::uint64_t>& kept);
 
     Matrix3Xd mPositions;
     Matrix3Xf mNormals;

@@ -59,6 +59,11 @@ namespace VeskCore {
 std::string Assert::sourcePath(const char* file)
 {
     std::string path = file ? file : "";
+    // A source compiled through a batch file of the build folder is named
+    // through it: "build/src/X/unity/../../../../src/X/A.cpp".
+    const std::size_t up = path.rfind("../");
+    if (up != std::string::npos)
+        path.erase(0, up + 3);
     // Keep the path from the checkout's "src" (or "tests") folder on.
     if (path.compare(0, 4, "src/") != 0 && path.compare(0, 6, "tests/") != 0) {
         std::size_t at = path.find("/src/");

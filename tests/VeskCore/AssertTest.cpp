@@ -60,6 +60,8 @@ TEST(Assert, SourcePathIsRelativeToTheCheckoutWithoutExtension)
     } cases[] = {
         {"/work/main/src/VeskCore/Math/Fiore.cpp", "src/VeskCore/Math/Fiore"},
         {"../src/MobCuda/src/MobImage.cpp", "src/MobCuda/src/MobImage"},
+        {"src/VeskCore/unity/../../../../src/VeskCore/Math/Fiore.cpp", "src/VeskCore/Math/Fiore"},
+        {"/tmp/b/tests/unity/../../../../work/x/tests/VeskCore/AssertTest.cpp", "tests/VeskCore/AssertTest"},
         {"src/VeskCore/Logger.h", "src/VeskCore/Logger"},
         {"/x/tests/DozuViD/CameraTest.cpp", "tests/DozuViD/CameraTest"},
         {"file.cpp", "file"},

@@ -2,6 +2,7 @@
 
 #include "MobCuda/MobImageSquareRooter.h"
 #include "MobCuda/MobImageThresholder.h"
+#include "VeskCore/Assert.h"
 
 #include <algorithm>
 #include <limits>
@@ -175,7 +176,7 @@ void MobImageDistanceTransformBuilder::build(float* buffer, int width, int heigh
 
 void MobImageDistanceTransformBuilder::build(MobImage<float>& destination, MobImage<float> source, float threshold)
 {
-    VeskCore::Assert(source.mChannels == 1, __FILE__, __LINE__, "invalid image");
+    VESK_ASSERT(source.mChannels == 1, "invalid image");
     destination = MobImageThresholder::threshold(source, threshold, 0.0f, 255.0f);
     // With several channels the buffer is treated as one channel.
     MobImageDistanceTransformBuilder builder;

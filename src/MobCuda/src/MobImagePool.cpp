@@ -3,7 +3,11 @@
 #include <cxxabi.h>
 
 #include <cstdlib>
+#include <limits>
 #include <map>
+#include <stdexcept>
+
+#include "Platform/SystemInfo.h"
 
 #include "VeskCore/Logger.h"
 
@@ -133,4 +137,34 @@ void MobImagePool::logItem(bool reused, const std::string& type, std::size_t ent
     if (!label.empty())
         line += " (" + label + ")";
     MobImagePoolImpl::log(line);
+}
+
+std::uint64_t MobImagePool::requestBytes(unsigned int w, unsigned int h, unsigned int d, unsigned int c,
+                                         std::size_t elementSize)
+{
+    const std::uint64_t limit = std::numeric_limits<std::uint64_t>::max();
+    std::uint64_t n = elementSize;
+    for (const std::uint64_t f : {std::uint64_t(w), std::uint64_t(h), std::uint64_t(d), std::uint64_t(c)}) {
+        if (f != 0 && n > limit / f)
+            return limit;
+        n *= f;
+    }
+    return n;
+}
+
+void MobImagePool::checkRequestSize(std::uint64_t bytes, bool device)
+{
+    if (device) {
+        std::size_t freeBytes = 0, totalBytes = 0;
+        if (Platform::Device::memGetInfo(&freeBytes, &totalBytes) != Platform::Device::Success)
+            totalBytes = 0;
+        if (bytes > totalBytes)
+            throw std::runtime_error("bad alloc: not enough device memory");
+        return;
+    }
+    const std::uint64_t total = Platform::totalPhysicalMemory();
+    if (total > 0 && bytes > total)
+        throw std::runtime_error("bad alloc: not enough host memory");
+    if (bytes > static_cast<std::uint64_t>(std::numeric_limits<std::ptrdiff_t>::max()))
+        throw std::runtime_error("bad alloc: not enough host memory");
 }

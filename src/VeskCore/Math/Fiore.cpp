@@ -17,8 +17,6 @@ namespace VeskCore {
 
 namespace {
 
-constexpr const char* kSource = "src/VeskCore/Math/Fiore";
-
 constexpr int kMaxRank = 4; // of the 4 x n homogeneous point matrix
 // Up to this many points the depths come from E itself (cheap at this size);
 // beyond, from the secular equation, in time linear in the number of points.
@@ -133,8 +131,8 @@ bool Fiore::poseFromDepths(const Eigen::MatrixXd& c, const Eigen::MatrixXd& X)
 void Fiore::compute(const Eigen::MatrixXd& data, int maxPoints)
 {
     const bool kOk = mK.rows() == 3 && mK.cols() == 3;
-    Assert(kOk, kSource, __LINE__, "Invalid matrix.");
-    Assert(data.rows() == 5 && data.cols() >= 6, kSource, __LINE__, "Invalid input.");
+    VESK_ASSERT(kOk, "Invalid matrix.");
+    VESK_ASSERT(data.rows() == 5 && data.cols() >= 6, "Invalid input.");
     if (!kOk || data.rows() != 5 || data.cols() < 4)
         return;
 
@@ -197,8 +195,8 @@ void Fiore::compute(const Eigen::MatrixXd& data, int maxPoints)
 void Fiore::computeRowSpace(const Eigen::MatrixXd& data)
 {
     const bool kOk = mK.rows() == 3 && mK.cols() == 3;
-    Assert(kOk, kSource, __LINE__, "Invalid matrix.");
-    Assert(data.rows() == 5 && data.cols() >= 6, kSource, __LINE__, "Invalid input.");
+    VESK_ASSERT(kOk, "Invalid matrix.");
+    VESK_ASSERT(data.rows() == 5 && data.cols() >= 6, "Invalid input.");
     if (!kOk || data.rows() != 5 || data.cols() < 5)
         return;
     const Eigen::Index N = data.cols();
@@ -237,8 +235,8 @@ void Fiore::computeRowSpace(const Eigen::MatrixXd& data)
 
 void Fiore::normalizeImagePoints(const Eigen::MatrixXd& Kinv, const Eigen::MatrixXd& U, Eigen::MatrixXd& out)
 {
-    Assert(Kinv.rows() == 3 && Kinv.cols() == 3, kSource, __LINE__, "Invalid input.");
-    Assert(U.rows() == 2, kSource, __LINE__, "Invalid input.");
+    VESK_ASSERT(Kinv.rows() == 3 && Kinv.cols() == 3, "Invalid input.");
+    VESK_ASSERT(U.rows() == 2, "Invalid input.");
     if (Kinv.rows() != 3 || Kinv.cols() != 3 || U.rows() != 2) {
         out.resize(0, 0);
         return;
@@ -257,7 +255,7 @@ void Fiore::kroneckerProduct(const Eigen::MatrixXd& A, const Eigen::MatrixXd& B,
 
 void Fiore::refine(const Eigen::MatrixXd& data)
 {
-    Assert(data.rows() == 5 && data.cols() >= 6, kSource, __LINE__, "Invalid input.");
+    VESK_ASSERT(data.rows() == 5 && data.cols() >= 6, "Invalid input.");
     if (data.rows() != 5 || data.cols() < 6 || mK.rows() != 3 || mK.cols() != 3)
         return;
     Math::refinePose(mK, mP, data);
@@ -265,8 +263,8 @@ void Fiore::refine(const Eigen::MatrixXd& data)
 
 void Fiore::computeErrors(const Eigen::MatrixXd& data, Eigen::VectorXd& errors) const
 {
-    Assert(mK.rows() == 3 && mK.cols() == 3, kSource, __LINE__, "Invalid matrix.");
-    Assert(data.rows() == 5, kSource, __LINE__, "Invalid input.");
+    VESK_ASSERT(mK.rows() == 3 && mK.cols() == 3, "Invalid matrix.");
+    VESK_ASSERT(data.rows() == 5, "Invalid input.");
     Math::squaredPixelErrors(mP, data, errors);
 }
 

@@ -14,9 +14,6 @@ namespace VeskCore {
 
 namespace {
 
-constexpr const char* kSource = "src/VeskCore/Math/Fundamental";
-
-
 // Centres rows 0-1 of P; returns the mean distance from the centroid.
 double centre(Eigen::MatrixXd& P, double& mx, double& my)
 {
@@ -51,7 +48,7 @@ Fundamental::Fundamental() : F(Eigen::MatrixXd::Identity(3, 3)) {}
 void Fundamental::compute(const Eigen::MatrixXd& data, Eigen::MatrixXd& Fout, Eigen::MatrixXd& T1,
                           Eigen::MatrixXd& T2)
 {
-    Assert(Math::validPairRows(data) && data.cols() >= 8, kSource, __LINE__, "Invalid input.");
+    VESK_ASSERT(Math::validPairRows(data) && data.cols() >= 8, "Invalid input.");
     if (!Math::validPairRows(data) || data.cols() < 8)
         return;
     const Eigen::Index n = data.cols();
@@ -111,7 +108,7 @@ void Fundamental::compute(const Eigen::MatrixXd& data)
 
 void Fundamental::refine(const Eigen::MatrixXd& data)
 {
-    Assert(Math::validPairRows(data), kSource, __LINE__, "Invalid input.");
+    VESK_ASSERT(Math::validPairRows(data), "Invalid input.");
     if (!Math::validPairRows(data) || data.cols() < 8)
         return;
     compute(data);
@@ -148,7 +145,7 @@ int Fundamental::refineResiduals(void* userData, int m, int, const double* x, do
 
 bool Fundamental::isDegenerate(const Eigen::MatrixXd& data) const
 {
-    Assert(Math::validPairRows(data), kSource, __LINE__, "Invalid input.");
+    VESK_ASSERT(Math::validPairRows(data), "Invalid input.");
     if (!Math::validPairRows(data) || data.cols() == 0)
         return true;
     Eigen::MatrixXd P, Q;
@@ -161,7 +158,7 @@ bool Fundamental::isDegenerate(const Eigen::MatrixXd& data) const
 
 void Fundamental::computeErrors(const Eigen::MatrixXd& data, Eigen::VectorXd& errors) const
 {
-    Assert(Math::validPairRows(data), kSource, __LINE__, "Invalid input.");
+    VESK_ASSERT(Math::validPairRows(data), "Invalid input.");
     const Eigen::Index n = data.cols();
     if (errors.size() != n)
         errors.resize(n);
@@ -178,7 +175,7 @@ void Fundamental::computeErrors(const Eigen::MatrixXd& data, Eigen::VectorXd& er
 
 void Fundamental::transformPoints(const Eigen::MatrixXd& T, Eigen::MatrixXd& points)
 {
-    Assert(points.rows() == 3, kSource, __LINE__, "Invalid input.");
+    VESK_ASSERT(points.rows() == 3, "Invalid input.");
     if (points.rows() != 3 || T.rows() != 3 || T.cols() != 3)
         return;
     points = T * points;

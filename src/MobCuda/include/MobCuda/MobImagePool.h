@@ -77,6 +77,13 @@ public:
     // Pitch a pitched allocation of that row length gets on the device.
     static unsigned int devicePitch(int device, std::size_t rowBytes);
     static std::string typeName(const std::type_info& type);
+    // Bytes of w x h x d x c elements of that size; the largest 64-bit value
+    // when the product does not fit.
+    static std::uint64_t requestBytes(unsigned int w, unsigned int h, unsigned int d, unsigned int c,
+                                      std::size_t elementSize);
+    // Throws "bad alloc: not enough host memory" (or device memory) for a
+    // buffer larger than the whole memory of the host (or current device).
+    static void checkRequestSize(std::uint64_t bytes, bool device);
     static void logItem(bool reused, const std::string& type, std::size_t entries, std::uint64_t bytes,
                         bool container, const MobImageRequest<double>& sizes, const std::string& label);
 

@@ -79,7 +79,7 @@ MobDeviceImageContainer<T> MobImagePool::acquireDeviceImageContainer(const MobIm
     if (device == -1)
         return Item();
     Entry<Item, T>* best = nullptr;
-    unsigned int bestWaste = 0;
+    std::uint64_t bestWaste = 0;
     if (r.channels == 1) {
         const unsigned int pitch = devicePitch(device, static_cast<std::size_t>(r.width) * 4) / 4;
         for (auto& e : list) {
@@ -88,8 +88,9 @@ MobDeviceImageContainer<T> MobImagePool::acquireDeviceImageContainer(const MobIm
                 c.useCount() != 1 || c.mWidth < r.width || c.mHeight < r.height || c.mCount < r.slices ||
                 c.mPitchElements != pitch)
                 continue;
-            const unsigned int waste =
-                (c.mWidth - r.width) + (c.mHeight - r.height) + (c.mCount - r.slices) * r.width * r.height;
+            const std::uint64_t waste =
+                std::uint64_t(c.mWidth - r.width) + (c.mHeight - r.height) +
+                    std::uint64_t(c.mCount - r.slices) * r.width * r.height;
             if (!best || waste < bestWaste) {
                 best = &e;
                 bestWaste = waste;
@@ -119,15 +120,16 @@ MobImageContainer<T> MobImagePool::acquireHostImageContainer(const MobImageReque
         return Item();
     auto& list = entries<Item, T>();
     Entry<Item, T>* best = nullptr;
-    unsigned int bestWaste = 0;
+    std::uint64_t bestWaste = 0;
     if (r.channels == 1) {
         for (auto& e : list) {
             const Item& c = e.item;
             if (e.request.pitched != r.pitched || e.request.second != r.second || e.request.device != -1 ||
                 c.useCount() != 1 || c.mWidth < r.width || c.mHeight < r.height || c.mCount < r.slices)
                 continue;
-            const unsigned int waste =
-                (c.mWidth - r.width) + (c.mHeight - r.height) + (c.mCount - r.slices) * r.width * r.height;
+            const std::uint64_t waste =
+                std::uint64_t(c.mWidth - r.width) + (c.mHeight - r.height) +
+                    std::uint64_t(c.mCount - r.slices) * r.width * r.height;
             if (!best || waste < bestWaste) {
                 best = &e;
                 bestWaste = waste;
@@ -164,15 +166,16 @@ MobDeviceImage<T> MobImagePool::acquireDeviceImage(const MobImageRequest<T>& r, 
     const unsigned int pitch =
         r.pitched ? devicePitch(device, static_cast<std::size_t>(r.width) * r.channels * sizeof(T)) : 0;
     Entry<Item, T>* best = nullptr;
-    unsigned int bestWaste = 0;
+    std::uint64_t bestWaste = 0;
     for (auto& e : list) {
         const Item& i = e.item;
         if (e.request.pitched != r.pitched || e.request.second != r.second || e.request.device != device ||
             i.useCount() != 1 || i.mChannels != r.channels || i.mWidth < r.width || i.mHeight < r.height ||
             i.mSlices < r.slices || (r.pitched && i.mPitch != pitch))
             continue;
-        const unsigned int waste =
-            (i.mWidth - r.width) + (i.mHeight - r.height) + (i.mSlices - r.slices) * r.width * r.height;
+        const std::uint64_t waste =
+            std::uint64_t(i.mWidth - r.width) + (i.mHeight - r.height) +
+                std::uint64_t(i.mSlices - r.slices) * r.width * r.height;
         if (!best || waste < bestWaste) {
             best = &e;
             bestWaste = waste;
@@ -186,6 +189,7 @@ MobDeviceImage<T> MobImagePool::acquireDeviceImage(const MobImageRequest<T>& r, 
                     MobImagePoolDetail::sizes(r), label);
         return out;
     }
+    checkRequestSize(requestBytes(r.width, r.height, r.slices, r.channels, sizeof(T)), true);
     Entry<Item, T> e{Item(r.width, r.height, r.slices, r.channels, r.undefinedValue, r.pitched != 0), r};
     e.request.device = device;
     list.push_back(e);
@@ -205,14 +209,15 @@ MobImage<T> MobImagePool::acquireHostImage(const MobImageRequest<T>& r, const st
         return Item();
     auto& list = entries<Item, T>();
     Entry<Item, T>* best = nullptr;
-    unsigned int bestWaste = 0;
+    std::uint64_t bestWaste = 0;
     for (auto& e : list) {
         const Item& i = e.item;
         if (e.request.pitched != r.pitched || e.request.second != r.second || i.useCount() != 1 ||
             i.mChannels != r.channels || i.mWidth < r.width || i.mHeight < r.height || i.mDepth < r.slices)
             continue;
-        const unsigned int waste =
-            (i.mWidth - r.width) + (i.mHeight - r.height) + (i.mDepth - r.slices) * r.width * r.height;
+        const std::uint64_t waste =
+            std::uint64_t(i.mWidth - r.width) + (i.mHeight - r.height) +
+                std::uint64_t(i.mDepth - r.slices) * r.width * r.height;
         if (!best || waste < bestWaste) {
             best = &e;
             bestWaste = waste;
@@ -227,6 +232,7 @@ MobImage<T> MobImagePool::acquireHostImage(const MobImageRequest<T>& r, const st
                     MobImagePoolDetail::sizes(r), label);
         return out;
     }
+    checkRequestSize(requestBytes(r.width, r.height, r.slices, r.channels, sizeof(T)), false);
     Entry<Item, T> e{Item(r.width, r.height, r.slices, r.channels, r.undefinedValue), r};
     e.request.device = -1;
     list.push_back(e);

@@ -37,7 +37,9 @@ public:
     }
 
     // The number of handles sharing the buffer, 0 without a counter.
-    int useCount() const { return mCount ? mCount->load(std::memory_order_relaxed) : 0; }
+    // Acquire order: a holder that saw the count fall sees every write the
+    // handles that let go made to the buffer.
+    int useCount() const { return mCount ? mCount->load(std::memory_order_acquire) : 0; }
     explicit operator bool() const { return mCount != nullptr; }
 
 private:

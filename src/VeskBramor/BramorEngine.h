@@ -1,0 +1,98 @@
+#pragma once
+// The facade through which the engine drivers run the dense stages: it
+// holds the cameras, the sparse cloud and the stage results, moves the
+// scene into the frame of the reconstruction box and back, and carries the
+// abort and pause flags to the stage objects.
+#include <atomic>
+#include <cstdint>
+#include <vector>
+
+#include <Eigen/Core>
+
+#include "DozuViD/Camera.h"
+#include "DozuViD/PointCloud.h"
+#include "VeskBramor/StereoPointCloud.h"
+#include "VeskCore/Math/OrientedBox.h"
+#include "VeskCore/ProgressBar.h"
+#include "VeskCore/memory/Pointer0.h"
+
+namespace VeskCore {
+class Settings;
+}
+
+class BramorEngine {
+public:
+    using CameraList = std::vector<VeskCore::Pointer0<DozuViD::Camera>>;
+
+    // Moves the scene into a box frame for its lifetime; the destructor
+    // restores every camera, sparse point and the sparse bounding box, also
+    // when a stage leaves by an exception.
+    class BoxFrame {
+    public:
+        BoxFrame(BramorEngine& engine, const VeskCore::OrientedBox& box);
+        ~BoxFrame();
+        BoxFrame(const BoxFrame&) = delete;
+        BoxFrame& operator=(const BoxFrame&) = delete;
+
+    private:
+        BramorEngine& mEngine;
+        VeskCore::AABB mSavedBox;
+        bool mHasCloud;
+    };
+
+    // Multi-view-stereo stage.
+    BramorEngine(VeskCore::Settings* settings, const CameraList& cameras,
+                 const VeskCore::Pointer0<DozuViD::PointCloud>& sparseCloud);
+    // Meshing stage: the dense cloud and whether it came from shape from
+    // silhouette.
+    BramorEngine(VeskCore::Settings* settings, const CameraList& cameras,
+                 const VeskCore::Pointer0<DozuViD::PointCloud>& sparseCloud,
+                 const VeskCore::Pointer0<VeskBramor::StereoPointCloud>& denseCloud, bool fromSilhouette);
+    ~BramorEngine();
+    BramorEngine(const BramorEngine&) = delete;
+    BramorEngine& operator=(const BramorEngine&) = delete;
+
+    // Saves the sparse positions and the camera poses, then translates by t
+    // and rotates by (axis, angle) the sparse cloud and every camera.
+    void transformScene(const Eigen::Vector3d& translation, const Eigen::Vector4d& rotation);
+    // Puts the saved sparse positions and camera poses back.
+    void restoreScene();
+    // World point p in the box frame: R(axis, -angle) (p - center).
+    static Eigen::Vector3d toBoxFrame(const VeskCore::OrientedBox& box, const Eigen::Vector3d& p);
+    // A dense cloud built in the box frame, back in world coordinates
+    // (rotation by +angle, then translation by +center; points only).
+    static void cloudToWorld(VeskBramor::StereoPointCloud& cloud, const VeskCore::OrientedBox& box);
+
+    void abort() { mAborted = true; }
+    bool isAborted() const { return mAborted; }
+    void pause() { mPaused = true; }
+    void resume() { mPaused = false; }
+    bool isPaused() const { return mPaused; }
+    // Flag addresses for the stage objects.
+    const std::atomic<bool>* abortFlag() const { return &mAborted; }
+    const std::atomic<bool>* pauseFlag() const { return &mPaused; }
+
+    VeskBramor::StereoPointCloud* getStereoPointCloud() const { return mStereoPointCloud.get(); }
+    VeskBramor::StereoPointCloud* stereoPointCloud() const { return getStereoPointCloud(); }
+    bool isStereoPointCloudReady() const { return mStereoPointCloudReady; }
+    CameraList getCameras() const { return mCameras; }
+    DozuViD::PointCloud* getPointCloud() const { return mPointCloud.get(); }
+    VeskCore::Settings* getSettings() const { return mSettings; }
+
+    // The engine's own defaults of the Stereo, Surface and Texture groups.
+    static void setDefaultDenseSettings(VeskCore::Settings* settings);
+
+private:
+    VeskCore::Settings* mSettings;
+    CameraList mCameras;
+    VeskCore::Pointer0<VeskBramor::StereoPointCloud> mStereoPointCloud;
+    VeskCore::Pointer0<DozuViD::PointCloud> mPointCloud;
+    bool mStereoPointCloudReady = false;
+    std::atomic<bool> mAborted{false};
+    std::atomic<bool> mPaused{false};
+    bool mFromSilhouette = false;
+    std::vector<Eigen::Vector3d> mSavedPointPositions;
+    std::vector<Eigen::MatrixXd> mSavedCameraProjections;
+    std::vector<Eigen::MatrixXd> mSavedCameraRotations;
+    std::vector<Eigen::VectorXd> mSavedCameraTranslations;
+};

@@ -1,0 +1,171 @@
+// Dense clouds built from imported points, from positions whose visibility
+// is sampled, and from positions with given visibility.
+#include "VeskBramor/StereoPointCloud.h"
+
+#include "VeskCore/NanoFlann/NanoFlannEigen.h"
+
+#include <algorithm>
+
+namespace VeskBramor {
+
+namespace {
+
+using Rgb = Eigen::Matrix<std::uint8_t, 3, 1>;
+
+Rgb colourOr(const Eigen::Matrix<std::uint8_t, Eigen::Dynamic, Eigen::Dynamic>& colors, Eigen::Index q, Rgb fallback)
+{
+    return colors.rows() == 3 && q < colors.cols() ? Rgb(colors.col(q)) : fallback;
+}
+
+Eigen::Vector3f normalOr(const Eigen::MatrixXf& normals, Eigen::Index q, const Eigen::Vector3f& fallback)
+{
+    return normals.rows() == 3 && q < normals.cols() ? Eigen::Vector3f(normals.col(q)) : fallback;
+}
+
+} // namespace
+
+StereoPointCloud::StereoPointCloud(const Eigen::MatrixXd& positions, const ByteMatrix& colors,
+                                   const Eigen::MatrixXf& normals, std::uint32_t budget, const CameraList& cameras)
+    : StereoPointCloud()
+{
+    mCameras = cameras;
+    mSettings = nullptr;
+    const Eigen::Index n = positions.rows() == 3 ? positions.cols() : 0;
+    const Rgb white(255, 255, 255);
+    const Eigen::Vector3f xAxis(1, 0, 0);
+    if (static_cast<std::uint64_t>(budget) < static_cast<std::uint64_t>(n)) {
+        VeskCore::EigenKdTree sampler(positions);
+        sampler.subsample(budget, 1024);
+        const std::vector<std::uint64_t>& kept = sampler.getIndices();
+        const Eigen::Index k = static_cast<Eigen::Index>(kept.size());
+        std::vector<char> isKept(static_cast<std::size_t>(n), 0);
+        mPositions.resize(3, k);
+        mColors.resize(3, k);
+        mNormals.resize(3, k);
+        for (Eigen::Index i = 0; i < k; ++i) {
+            const Eigen::Index q = static_cast<Eigen::Index>(kept[static_cast<std::size_t>(i)]);
+            isKept[static_cast<std::size_t>(q)] = 1;
+            mPositions.col(i) = positions.col(q);
+            mColors.col(i) = colourOr(colors, q, white);
+            mNormals.col(i) = normalOr(normals, q, xAxis);
+        }
+        mDensificationPositions.resize(3, n - k);
+        mDensificationColors.resize(3, n - k);
+        Eigen::Index d = 0;
+        for (Eigen::Index j = 0; j < n; ++j) {
+            if (isKept[static_cast<std::size_t>(j)])
+                continue;
+            mDensificationPositions.col(d) = positions.col(j);
+            mDensificationColors.col(d) = colourOr(colors, j, white);
+            ++d;
+        }
+        mDensificationPositions.conservativeResize(3, d);
+        mDensificationColors.conservativeResize(3, d);
+        reindex();
+        updateDensificationParents(false);
+    } else {
+        mPositions = positions.topRows(3).leftCols(n);
+        mColors.resize(3, n);
+        mNormals.resize(3, n);
+        for (Eigen::Index i = 0; i < n; ++i) {
+            mColors.col(i) = colourOr(colors, i, white);
+            mNormals.col(i) = normalOr(normals, i, xAxis);
+        }
+    }
+    mVisibility.assign(static_cast<std::size_t>(mPositions.cols()), VisibilityList());
+    computeAverageSpacing();
+}
+
+StereoPointCloud::StereoPointCloud(const Eigen::MatrixXd& positions, CameraList cameras,
+                                   const VeskCore::Settings* settings, bool withColors, bool withNormals,
+                                   std::uint32_t visibilitySampleSize)
+    : StereoPointCloud()
+{
+    const Eigen::Index n = positions.rows() == 3 ? positions.cols() : 0;
+    mCameras = std::move(cameras);
+    mSettings = settings;
+    const Matrix3Xd all = positions.topRows(3).leftCols(n);
+    if (n > 0) {
+        VeskCore::EigenKdTree sampler{Eigen::MatrixXd(all)};
+        sampler.reduce(static_cast<std::uint32_t>(std::min<std::uint64_t>(static_cast<std::uint64_t>(n), visibilitySampleSize)));
+        mPositions = sampler.getPoints();
+        computeVisibility(true);
+    }
+    const Matrix3Xd samples = mPositions;
+    const std::vector<VisibilityList> sampleLists = mVisibility;
+    mPositions = all;
+    mVisibility.assign(static_cast<std::size_t>(n), VisibilityList());
+    if (samples.cols() > 0) {
+        // Every point takes the list of its nearest seen sample point.
+        const VeskCore::NFKdTree<double, 3> tree(samples, 10);
+#pragma omp parallel for schedule(static)
+        for (Eigen::Index i = 0; i < n; ++i) {
+            std::vector<double> d(1);
+            std::vector<std::size_t> idx(1);
+            const Eigen::Vector3d q = mPositions.col(i);
+            if (VeskCore::computeKNN(tree, q.data(), d, idx, 1, 0.0f, true) > 0)
+                mVisibility[static_cast<std::size_t>(i)] = sampleLists[idx[0]];
+        }
+    }
+    for (VisibilityList& list : mVisibility)
+        list.erase(std::remove_if(list.begin(), list.end(),
+                                  [this](const VisibilityEntry& e) { return e.camera >= mCameras.size(); }),
+                   list.end());
+    mColors = Matrix3Xb::Zero(3, n);
+    if (withColors)
+        computeColors();
+    mNormals = Matrix3Xf::Constant(3, n, 1.0f / 3.0f);
+    if (withNormals)
+        computeNormals(-1);
+    computeAverageSpacing();
+}
+
+StereoPointCloud::StereoPointCloud(const Eigen::MatrixXd& positions, std::vector<VisibilityList> visibility,
+                                   const CameraList& cameras, const VeskCore::Settings* settings,
+                                   const ByteMatrix& colors, const Eigen::MatrixXf& normals)
+    : StereoPointCloud()
+{
+    const Eigen::Index n = positions.rows() == 3 ? positions.cols() : 0;
+    mCameras = cameras;
+    mSettings = settings;
+    Eigen::Index mainCount = 0;
+    for (Eigen::Index i = 0; i < n; ++i)
+        if (static_cast<std::size_t>(i) < visibility.size() && !visibility[static_cast<std::size_t>(i)].empty())
+            ++mainCount;
+    mPositions.resize(3, mainCount);
+    mDensificationPositions.resize(3, n - mainCount);
+    mVisibility.reserve(static_cast<std::size_t>(mainCount));
+    Eigen::Index a = 0, b = 0;
+    for (Eigen::Index i = 0; i < n; ++i) {
+        const bool seen = static_cast<std::size_t>(i) < visibility.size() && !visibility[static_cast<std::size_t>(i)].empty();
+        if (!seen) {
+            mDensificationPositions.col(b++) = positions.col(i);
+            continue;
+        }
+        mPositions.col(a++) = positions.col(i);
+        VisibilityList list;
+        for (const VisibilityEntry& e : visibility[static_cast<std::size_t>(i)])
+            if (e.camera < mCameras.size())
+                list.push_back(e);
+        mVisibility.push_back(std::move(list));
+    }
+    mDensificationColors = Matrix3Xb::Zero(3, b);
+    reindex();
+    updateDensificationParents(false);
+
+    if (colors.rows() == 3 && colors.cols() == mainCount) {
+        mColors = colors;
+    } else {
+        mColors = Matrix3Xb::Zero(3, mainCount);
+        computeColors();
+    }
+    if (normals.rows() == 3 && normals.cols() == mainCount) {
+        mNormals = normals;
+    } else {
+        mNormals = Matrix3Xf::Constant(3, mainCount, 1.0f / 3.0f);
+        computeNormals(-1);
+    }
+    computeAverageSpacing();
+}
+
+} // namespace VeskBramor

@@ -1,0 +1,100 @@
+#pragma once
+// Drives one refinement of a photometric mesh against its photographs at
+// one working resolution: reserves the memory of a run, pairs and clusters
+// the cameras, prepares the images and runs a fixed number of passes, each
+// moving the vertices along a weighted photometric and smoothing gradient.
+// Runs on the caller's thread; the caller's abort and pause flags are
+// polled between images, cameras and pairs.
+#include <atomic>
+#include <cstdint>
+#include <limits>
+#include <string>
+
+#include "MobCuda/MobDeviceImage.h"
+#include "MobCuda/MobImage.h"
+#include "photoconsistency/CameraClustering.h"
+#include "photoconsistency/PhotoconsistencyOptions.h"
+
+namespace VeskCore {
+class ProgressBar;
+}
+class PhotometricMesh;
+
+class PhotoconsistencyRefiner {
+public:
+    enum Result : std::int32_t {
+        Success = 0,
+        Cancelled = 1,
+        Error = 2,
+        NotEnoughClusters = 3,
+        NotEnoughHostMemory = 4,
+        NotEnoughDeviceMemory = 5,
+        NotEnoughDiskSpace = 6,
+    };
+
+    PhotoconsistencyRefiner(PhotometricMesh* mesh, const PhotoconsistencyOptions& options,
+                            const std::atomic<bool>* abortFlag, const std::atomic<bool>* pauseFlag,
+                            VeskCore::ProgressBar* progress);
+
+    // 0 on success, 2 at once for fewer than two cameras, else the code of
+    // the error that ended the run; with throwOnError a non-zero code (but
+    // not the early 2) becomes std::runtime_error("computation error").
+    std::int32_t run(bool throwOnError);
+
+    static std::int32_t resultCodeFromText(const std::string& text);
+
+    const PhotoconsistencyOptions& getOptions() const { return mOptions; }
+    const CameraClustering& getClustering() const { return mClustering; }
+    double getCurrentScore() const { return mCurrentScore; }
+
+    // ---- steps, public for their tests ----
+    void checkCancelled();
+    void prepareMemory(bool withSlots);
+    void reserveHostMemory(bool withSlots);
+    void reserveDeviceMemory(bool withLog);
+    std::string describeCurrentDevice() const;
+    void logStatus(const std::string& text, bool showIteration, bool showPair, bool showCluster, int from = -1,
+                   int to = -1, double value = std::numeric_limits<double>::max(), bool enabled = true) const;
+    void writeStepMesh(MobImage<double> photometricGradient);
+    void updateClusterCache(const CameraClustering::Cluster& cluster);
+    double runIteration(double step);
+    double runDeviceIteration(double step);
+    double computePhotometricGradient(MobImage<double> accumulator);
+    double computePhotometricGradient(MobDeviceImage<double> accumulator);
+    double processPair(MobImage<double> accumulator, int reference, int neighbour);
+    double processPair(MobDeviceImage<double> accumulator, int reference, int neighbour);
+
+    void setIteration(int iteration, int count)
+    {
+        mIteration = iteration;
+        mIterationCount = count;
+    }
+
+private:
+    void resetEnvironment();
+    void prepareNeighbors();
+    void prepareImages();
+    void prepareClusters();
+    void runPasses();
+    template <class Accumulator>
+    double iterate(double step);
+    template <class Accumulator>
+    double pairPass(Accumulator accumulator);
+    template <class Accumulator>
+    double pair(Accumulator accumulator, int reference, int neighbour);
+    void progressUpdate(const char* text) const;
+
+    PhotometricMesh* mMesh;
+    const std::atomic<bool>* mAbortFlag;
+    const std::atomic<bool>* mPauseFlag;
+    PhotoconsistencyOptions mOptions;
+    VeskCore::ProgressBar* mProgress;
+    CameraClustering mClustering;
+    int mIteration = 0, mIterationCount = 0;
+    int mPairIndex = 0, mPairCount = 0;
+    int mClusterIndex = 0, mClusterCount = 0;
+    double mSmoothScoreWeight = 0.01;
+    double mPhotometricScoreWeight = 0.1;
+    double mPreviousScore = 0.0;
+    double mCurrentScore = 0.0;
+};

@@ -1,0 +1,53 @@
+#pragma once
+// One ordered camera pair of the refinement: renders the mesh into both
+// views, warps the neighbour photograph into the reference view through the
+// mesh, compares the two by windowed ZNCC and adds to a per-vertex
+// accumulator (columns 0-2: gradient sum, column 3: pairs that contributed)
+// the gradient of the photometric error. Host path on MobImage, device
+// path on MobDeviceImage, with the same stages and arithmetic.
+#include <string>
+
+#include "MobCuda/MobDeviceImage.h"
+#include "MobCuda/MobImage.h"
+#include "VeskCore/Utils/Timer.h"
+
+class PhotometricMesh;
+
+class PhotometricPairStep {
+public:
+    struct Options {
+        float varianceThreshold = 0.0001f;
+        float maxSimilarityError = 0.2f;
+        float minPairAngle = 1.0f;
+        float maxPairAngle = 160.0f;
+        float maxViewAngle = 80.0f;
+        int gradientWindowSize = 5;
+        int meanWindowSize = 7;
+        int blurWindowSize = 0;
+        bool computeScore = false;
+        std::string debugFolder;
+    };
+
+    explicit PhotometricPairStep(PhotometricMesh* mesh);
+
+    void setVerboseLevel(int level) { mVerboseLevel = level; }
+    void compute(int reference, int neighbour, const Options& options, MobDeviceImage<double> accumulator);
+    void compute(int reference, int neighbour, const Options& options, MobImage<double> accumulator);
+    double getScore() const { return mScore; }
+
+    // Host form of the per-vertex accumulation from the reference view's
+    // face map, normal map, warp and ZNCC images.
+    static void accumulateGradient(const MobImage<int>& triangles, const MobImage<int>& faceMap,
+                                   const MobImage<float>& normalMap, const MobImage<float>& warp,
+                                   const MobImage<float>& zncc, MobImage<double> accumulator);
+
+private:
+    template <template <class> class Image>
+    void run(int reference, int neighbour, const Options& options, Image<double> accumulator);
+    void endStage(const char* name);
+
+    PhotometricMesh* mMesh;
+    VeskCore::Timer mStageTimer;
+    double mScore = 0.0;
+    int mVerboseLevel = 0;
+};

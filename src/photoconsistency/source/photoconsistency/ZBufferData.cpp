@@ -1,0 +1,167 @@
+#include "photoconsistency/ZBufferData.h"
+
+#include "photoconsistency/internal/PhotoconsistencyImages.h"
+
+using namespace PhotoconsistencyInternal;
+
+namespace ZBufferData {
+
+namespace {
+
+// Record element (row, column) of a 4-wide camera record.
+struct HostRecord {
+    const MobImage<double>& r;
+    double operator()(unsigned int row, unsigned int col) const { return r.mData[row * r.mWidth + col]; }
+};
+struct DeviceRecord {
+    const MobDeviceImage<double>& r;
+    double operator()(unsigned int row, unsigned int col) const { return r.row(row)[col]; }
+};
+
+void atomicMin64(std::uint64_t* address, std::uint64_t value)
+{
+    std::uint64_t old = __atomic_load_n(address, __ATOMIC_RELAXED);
+    while (value < old && !__atomic_compare_exchange_n(address, &old, value, true, __ATOMIC_RELAXED, __ATOMIC_RELAXED)) {
+    }
+}
+
+} // namespace
+
+Output computeZBuffer(Input input)
+{
+    MobImagePool::initialize();
+    Output out;
+    if (input.camera.empty() || input.camera.mHeight < 12 || input.camera.mWidth < 4)
+        return out;
+    const HostRecord rec{input.camera};
+    const int W = static_cast<int>(rec(11, 0)), H = static_cast<int>(rec(11, 1));
+    if (W <= 0 || H <= 0)
+        return out;
+    const unsigned int nv = input.vertices.empty() ? 0 : input.vertices.mWidth;
+    const unsigned int nf = input.triangles.empty() ? 0 : input.triangles.mWidth;
+    MobImage<float> points = pooledHost<float>(nv ? nv : 1, 4, 1, 1, -1.0f);
+    // Column j holds u, v, w, d of vertex j; kept row-major as the record says,
+    // gathered per vertex for the rasteriser.
+    std::vector<float> projected(static_cast<std::size_t>(nv) * 4);
+    for (unsigned int j = 0; j < nv; ++j) {
+        const float* v = input.vertices.mData;
+        projectVertex(rec, v[j], v[nv + j], v[2 * nv + j], &projected[4 * j]);
+        for (unsigned int r = 0; r < 4; ++r)
+            points.mData[r * points.mWidth + j] = projected[4 * j + r];
+    }
+    MobImage<std::uint64_t> depthMap =
+        MobImagePool::acquireHostImage(MobImageRequest<std::uint64_t>(W, H, 1, 1, 0, true, false), "");
+    std::fill(depthMap.mData, depthMap.mData + static_cast<std::size_t>(W) * H, emptyPixel());
+    std::uint64_t* pixels = depthMap.mData;
+    auto put = [pixels, W](int x, int y, std::uint64_t packed) {
+        std::uint64_t& p = pixels[static_cast<std::size_t>(y) * W + x];
+        if (packed < p)
+            p = packed;
+    };
+    const int* t = input.triangles.mData;
+    for (unsigned int f = 0; f < nf; ++f) {
+        const unsigned int a = t[f], b = t[nf + f], c = t[2 * nf + f];
+        if (a >= nv || b >= nv || c >= nv)
+            continue;
+        rasterizeTriangle(&projected[4 * a], &projected[4 * b], &projected[4 * c], static_cast<int>(f), W, H, put);
+    }
+    out.depth = MobImagePool::acquireHostImage(MobImageRequest<float>(W, H, 1, 1, -1.0f, true, false), "");
+    out.index = MobImagePool::acquireHostImage(MobImageRequest<int>(W, H, 1, 1, -1, true, false), "");
+    const std::size_t n = static_cast<std::size_t>(W) * H;
+    for (std::size_t i = 0; i < n; ++i)
+        unpack(pixels[i], out.depth.mData[i], out.index.mData[i]);
+    return out;
+}
+
+DeviceOutput computeDeviceZBuffer(DeviceInput input)
+{
+    MobImagePool::initialize();
+    DeviceOutput out;
+    if (input.camera.empty() || input.camera.mHeight < 12 || input.camera.mWidth < 4)
+        return out;
+    const DeviceRecord rec{input.camera};
+    const int W = static_cast<int>(rec(11, 0)), H = static_cast<int>(rec(11, 1));
+    if (W <= 0 || H <= 0)
+        return out;
+    const unsigned int nv = input.vertices.empty() ? 0 : input.vertices.mWidth;
+    const unsigned int nf = input.triangles.empty() ? 0 : input.triangles.mWidth;
+    const int device = MobCuda::currentDevice();
+    const MobCuda::Dim3 lin = MobCuda::linearBlockSize(device, 256);
+    const MobCuda::Dim3 block = MobCuda::blockSize(device, 32, 32);
+    MobDeviceImage<float> points = pooledDevice<float>(nv ? nv : 1, 4, 1, 1, -1.0f, false);
+    const MobDeviceImage<float> vertices = input.vertices;
+    const MobDeviceImage<int> triangles = input.triangles;
+    if (nv > 0)
+        MobCuda::launchAndSynchronize(
+            "ZBufferStep1Kernel", MobCuda::Dim3(MobCuda::gridExtent(nv, lin.x), 1, 1), lin, 0,
+            [&](const Device::BlockContext& b) {
+                b.threads([&](const Device::Dim3& th) {
+                    const unsigned int j = b.blockIdx.x * b.blockDim.x + th.x;
+                    if (j >= nv)
+                        return;
+                    float p[4];
+                    projectVertex(rec, vertices.row(0)[j], vertices.row(1)[j], vertices.row(2)[j], p);
+                    for (unsigned int r = 0; r < 4; ++r)
+                        points.row(r)[j] = p[r];
+                });
+            });
+    MobDeviceImage<std::uint64_t> depthMap = pooledDevice<std::uint64_t>(W, H, 1, 1, 0, true);
+    const std::uint64_t empty = emptyPixel();
+    MobCuda::launchAndSynchronize("ZBufferClearKernel", MobCuda::gridSize(W, H, block), block, 0,
+                                  [&](const Device::BlockContext& b) {
+                                      b.threads([&](const Device::Dim3& th) {
+                                          unsigned int x, y;
+                                          if (pixelOf(b, th, W, H, x, y))
+                                              depthMap.row(y)[x] = empty;
+                                      });
+                                  });
+    if (nf > 0)
+        MobCuda::launchAndSynchronize(
+            "ZBufferStep2Kernel", MobCuda::Dim3(MobCuda::gridExtent(nf, lin.x), 1, 1), lin, 0,
+            [&](const Device::BlockContext& b) {
+                b.threads([&](const Device::Dim3& th) {
+                    const unsigned int f = b.blockIdx.x * b.blockDim.x + th.x;
+                    if (f >= nf)
+                        return;
+                    const unsigned int ia = triangles.row(0)[f], ib = triangles.row(1)[f], ic = triangles.row(2)[f];
+                    if (ia >= nv || ib >= nv || ic >= nv)
+                        return;
+                    float pa[4], pb[4], pc[4];
+                    for (unsigned int r = 0; r < 4; ++r) {
+                        pa[r] = points.row(r)[ia];
+                        pb[r] = points.row(r)[ib];
+                        pc[r] = points.row(r)[ic];
+                    }
+                    rasterizeTriangle(pa, pb, pc, static_cast<int>(f), W, H,
+                                      [&](int x, int y, std::uint64_t packed) {
+                                          atomicMin64(depthMap.row(static_cast<unsigned int>(y)) + x, packed);
+                                      });
+                });
+            });
+    out.depth = pooledDevice<float>(W, H, 1, 1, -1.0f, true);
+    out.index = pooledDevice<int>(W, H, 1, 1, -1, true);
+    const MobDeviceImage<float> depth = out.depth;
+    const MobDeviceImage<int> index = out.index;
+    MobCuda::launchAndSynchronize("ZBufferStep3Kernel", MobCuda::gridSize(W, H, block), block, 0,
+                                  [&](const Device::BlockContext& b) {
+                                      b.threads([&](const Device::Dim3& th) {
+                                          unsigned int x, y;
+                                          if (pixelOf(b, th, W, H, x, y))
+                                              unpack(depthMap.row(y)[x], depth.row(y)[x], index.row(y)[x]);
+                                      });
+                                  });
+    return out;
+}
+
+double computeCoverage(MobImage<int> index)
+{
+    if (index.empty() || index.mWidth == 0 || index.mHeight == 0)
+        return 0.0;
+    std::uint64_t covered = 0;
+    for (unsigned int y = 0; y < index.mHeight; ++y)
+        for (unsigned int x = 0; x < index.mWidth; ++x)
+            covered += index.mData[index.index(x, y, 0, 0)] >= 0;
+    return static_cast<double>(covered) / (static_cast<double>(index.mWidth) * index.mHeight);
+}
+
+} // namespace ZBufferData

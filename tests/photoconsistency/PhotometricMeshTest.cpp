@@ -1,0 +1,221 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "BumpySphereScene.h"
+#include "support/TempFolder.h"
+#include "MobCuda/DeviceSupport.h"
+#include "MobCuda/MobImageCache.h"
+#include "MobCuda/TestSupport.h"
+#include "photoconsistency/PhotometricMesh.h"
+#include "photoconsistency/ZBufferData.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+BumpySphere::Options tinyScene()
+{
+    BumpySphere::Options o;
+    o.cameras = 3;
+    o.width = 48;
+    o.height = 40;
+    o.focal = 60;
+    o.subdivisions = 1;
+    o.sparsePoints = 50;
+    return o;
+}
+
+struct Fixture {
+    VeskTest::TempFolder folder{"pmesh"};
+    BumpySphere::Scene scene{tinyScene(), folder.dir().string()};
+    PhotometricMesh mesh{scene.startMesh()};
+    Fixture()
+    {
+        mesh.addCameras(scene.cameras());
+        mesh.setStorageFolder(folder.dir().string());
+    }
+};
+
+// A record for a camera at the origin looking along +z, W x H pixels.
+MobImage<double> record(double f, unsigned int W, unsigned int H)
+{
+    MobImage<double> r(4, 12, 1, 1, -1.0);
+    std::fill(r.mData, r.mData + 48, 0.0);
+    auto at = [&](int row, int col) -> double& { return r.mData[row * 4 + col]; };
+    at(0, 0) = f;
+    at(0, 2) = W / 2.0;
+    at(1, 1) = f;
+    at(1, 2) = H / 2.0;
+    at(2, 2) = 1;
+    at(8, 2) = 1;
+    at(11, 0) = W;
+    at(11, 1) = H;
+    return r;
+}
+
+} // namespace
+
+TEST(PhotometricMesh, ImageFilesRoundTripAreKeyedByIndexAndTruncationIsRebuilt)
+{
+    Fixture s;
+    // Every camera is named "photo": the files must still be distinct.
+    ASSERT_EQ(s.mesh.getCameraName(0), s.mesh.getCameraName(1));
+    EXPECT_NE(s.mesh.imageFilePath(0), s.mesh.imageFilePath(1));
+    s.mesh.configureStorage(0, 0); // nothing stays in memory: every request reads the file
+    ASSERT_TRUE(s.mesh.prepareImage(0, false));
+    ASSERT_TRUE(s.mesh.prepareImage(1, false));
+    const std::string path0 = s.mesh.imageFilePath(0);
+    ASSERT_TRUE(fs::exists(path0));
+    EXPECT_EQ(fs::file_size(path0), 8u + 48u * 40u * 4u);
+
+    s.mesh.configureStorage(1, 1);
+    ASSERT_TRUE(s.mesh.prepareImage(0, false));
+    const MobImage<float> computed = MobImage<float>::clone(s.mesh.getHostImage<float>("image", 0, 0));
+    MobImage<float> read(48, 40, 1, 1, 1e20f);
+    EXPECT_TRUE(s.mesh.readImageFile(read, 0));
+    EXPECT_TRUE(sameElements(read, computed));
+    MobImage<float> other(48, 40, 1, 1, 1e20f);
+    EXPECT_TRUE(s.mesh.readImageFile(other, 1));
+    EXPECT_FALSE(sameElements(other, computed)); // camera 1 never reads camera 0's image
+
+    // A file cut after its header is reported and rebuilt.
+    fs::resize_file(path0, 8 + 100);
+    {
+        LogCapture log;
+        MobImage<float> partial(48, 40, 1, 1, 1e20f);
+        EXPECT_FALSE(s.mesh.readImageFile(partial, 0));
+        EXPECT_TRUE(log.contains("Invalid file!"));
+    }
+    s.mesh.clearStorage(2);
+    ASSERT_TRUE(s.mesh.prepareImage(0, false));
+    EXPECT_EQ(fs::file_size(path0), 8u + 48u * 40u * 4u);
+    EXPECT_TRUE(sameElements(s.mesh.getHostImage<float>("image", 0, 0), computed));
+    // Another working size does not match the file.
+    MobImage<float> smaller(24, 20, 1, 1, 1e20f);
+    EXPECT_FALSE(s.mesh.readImageFile(smaller, 0));
+
+    s.mesh.removeImageFiles();
+    EXPECT_FALSE(fs::exists(path0));
+    EXPECT_TRUE(fs::exists(s.scene.cameras().empty() ? path0 : s.folder.path("photo_0.png")));
+
+    s.mesh.setStorageFolder("");
+    s.mesh.clearStorage(2);
+    EXPECT_FALSE(s.mesh.prepareImage(0, false)); // computed and cached, but no file
+    EXPECT_FALSE(s.mesh.getHostImage<float>("image", 0, 0).empty());
+}
+
+TEST(PhotometricMesh, CameraRecordAtWorkingResolution)
+{
+    Fixture s;
+    s.mesh.setMaxResolution(24);
+    EXPECT_EQ(s.mesh.getImageWidth(0), 24u);
+    EXPECT_EQ(s.mesh.getImageHeight(0), 20u);
+    ASSERT_TRUE(s.mesh.prepareCamera(0, false));
+    EXPECT_FALSE(s.mesh.prepareCamera(3, false));
+    const MobImage<double> r = s.mesh.getHostImage<double>("camera", 0, 0);
+    auto at = [&](int row, int col) { return r.mData[row * 4 + col]; };
+    EXPECT_NEAR(at(3, 0), 30.0, 1e-9); // half the focal length
+    EXPECT_NEAR(at(3, 2), 12.0, 1e-9);
+    EXPECT_EQ(at(11, 0), 24);
+    const Eigen::VectorXd& c = s.scene.cameras()[0]->getCenter();
+    for (int k = 0; k < 3; ++k)
+        EXPECT_NEAR(at(10, k), c(k), 1e-9);
+    s.mesh.setMaxResolution(-5);
+    EXPECT_EQ(s.mesh.getMaxResolution(), 0);
+}
+
+TEST(PhotometricMesh, ZBufferOrientationOcclusionAndCoverage)
+{
+    // Two triangles facing the camera at depths 4 and 5, and a third one
+    // with swapped corners (facing away) in front of them on the right.
+    MobImage<float> vertices(9, 3, 1, 1, -1.0f);
+    const float p[9][3] = {{-1, -1, 5}, {1, -1, 5}, {0, 1, 5}, {-0.5f, -0.5f, 4}, {0.5f, -0.5f, 4},
+                           {0, 0.5f, 4}, {0, -0.3f, 3}, {0.3f, 0.3f, 3}, {0.3f, -0.3f, 3}};
+    for (int j = 0; j < 9; ++j)
+        for (int r = 0; r < 3; ++r)
+            vertices.mData[r * 9 + j] = p[j][r];
+    MobImage<int> triangles(3, 3, 1, 1, -1);
+    const int t[3][3] = {{0, 2, 1}, {3, 5, 4}, {6, 8, 7}};
+    for (int f = 0; f < 3; ++f)
+        for (int r = 0; r < 3; ++r)
+            triangles.mData[r * 3 + f] = t[f][r];
+    ZBufferData::Input in{triangles, vertices, record(20, 40, 40)};
+    const ZBufferData::Output out = ZBufferData::computeZBuffer(in);
+    auto index = [&](int x, int y) { return out.index.mData[y * 40 + x]; };
+    auto depth = [&](int x, int y) { return out.depth.mData[y * 40 + x]; };
+    EXPECT_EQ(index(20, 20), 1);
+    EXPECT_NEAR(depth(20, 20), 4.0f, 1e-5);
+    EXPECT_EQ(index(16, 16), 0);
+    EXPECT_NEAR(depth(16, 16), 5.0f, 1e-5);
+    EXPECT_EQ(index(21, 19), -1); // the back-facing triangle hides what lies behind
+    EXPECT_EQ(depth(21, 19), -1.0f);
+    EXPECT_EQ(index(2, 2), -1);
+
+    MobImage<int> cover(4, 1, 1, 1, -1);
+    const int values[4] = {-1, 0, 5, -1};
+    std::copy(values, values + 4, cover.mData);
+    EXPECT_DOUBLE_EQ(ZBufferData::computeCoverage(cover), 0.5);
+    EXPECT_DOUBLE_EQ(ZBufferData::computeCoverage(MobImage<int>()), 0.0);
+}
+
+class PhotometricMeshOnDevice : public EmulatedDevice {};
+
+TEST_F(PhotometricMeshOnDevice, DeviceZBufferAndVisibilityEqualTheHost)
+{
+    Fixture s;
+    const PhotometricMesh::VisibilityLists hostLists = s.mesh.computeVisibility();
+    ASSERT_EQ(hostLists.size(), s.mesh.n_vertices());
+    s.mesh.prepareVertices(false);
+    s.mesh.prepareTriangles(false);
+    s.mesh.prepareCamera(1, false);
+    ZBufferData::Input in{s.mesh.getHostImage<int>("triangles", 0, 0), s.mesh.getHostImage<float>("vertices", 0, 0),
+                          s.mesh.getHostImage<double>("camera", 1, 0)};
+    const ZBufferData::Output host = ZBufferData::computeZBuffer(in);
+    ZBufferData::DeviceInput din{MobDeviceImage<int>(in.triangles, false), MobDeviceImage<float>(in.vertices, false),
+                                 MobDeviceImage<double>(in.camera, false)};
+    const ZBufferData::DeviceOutput dev = ZBufferData::computeDeviceZBuffer(din);
+    EXPECT_TRUE(sameElements(host.index, MobImage<int>(dev.index)));
+    EXPECT_TRUE(sameElements(host.depth, MobImage<float>(dev.depth)));
+    EXPECT_GT(ZBufferData::computeCoverage(host.index), 0.1);
+
+    s.mesh.setCudaDevices("abc 0,1 99999999999");
+    ASSERT_EQ(s.mesh.getCudaDevices(), std::vector<int>{0});
+    s.mesh.configureStorage(1, 1);
+    EXPECT_EQ(s.mesh.computeVisibility(), hostLists);
+    std::size_t seen = 0;
+    for (const auto& l : hostLists)
+        seen += !l.empty();
+    EXPECT_GT(seen, s.mesh.n_vertices() / 2);
+    s.mesh.setCudaDevices("-1");
+    EXPECT_TRUE(s.mesh.getCudaDevices().empty());
+}
+
+TEST(PhotometricMesh, MovesInnerVerticesOnlyAndRebuildsTheGeometry)
+{
+    // A fan of four triangles around vertex 0; the rim is boundary.
+    Eigen::MatrixXf V(3, 5);
+    V << 1, 0, 2, 2, 0, 1, 0, 0, 2, 2, 1, 1, 1, 1, 1;
+    VeskCore::Mesh::IndexMatrix T(3, 4);
+    T << 0, 0, 0, 0, 1, 2, 3, 4, 2, 3, 4, 1;
+    PhotometricMesh mesh{VeskCore::Mesh(V, T)};
+    ASSERT_EQ(mesh.n_vertices(), 5u);
+    mesh.prepareVertices(false);
+    MobImage<double> d(3, 5, 1, 1, -1.0);
+    for (int v = 0; v < 5; ++v) {
+        d.mData[3 * v] = 2;
+        d.mData[3 * v + 1] = 0;
+        d.mData[3 * v + 2] = -4;
+    }
+    mesh.moveVertices(d, 0.5);
+    EXPECT_EQ(mesh.point(PhotometricMesh::VertexHandle(0)), OpenMesh::Vec3f(0, 1, 3));
+    EXPECT_EQ(mesh.point(PhotometricMesh::VertexHandle(1)), OpenMesh::Vec3f(0, 0, 1));
+    const MobImage<float> vertices = mesh.getHostImage<float>("vertices", 0, 0);
+    EXPECT_EQ(vertices.mData[0], 0.0f);
+    EXPECT_EQ(vertices.mData[2 * 5], 3.0f);
+    MobImage<double> tooMany(3, 6, 1, 1, -1.0);
+    std::fill(tooMany.mData, tooMany.mData + 18, 1.0);
+    mesh.moveVertices(tooMany, 1.0);
+    EXPECT_EQ(mesh.point(PhotometricMesh::VertexHandle(0)), OpenMesh::Vec3f(0, 1, 3));
+}

@@ -1,0 +1,80 @@
+#include <gtest/gtest.h>
+#include <omp.h>
+
+#include <algorithm>
+
+#include <filesystem>
+
+#include "BumpySphereScene.h"
+#include "MobCuda/DeviceSupport.h"
+#include "MobCuda/TestSupport.h"
+#include "photoconsistency/PhotometricPairStep.h"
+#include "support/TempFolder.h"
+
+namespace {
+
+BumpySphere::Options pairScene()
+{
+    BumpySphere::Options o;
+    o.cameras = 8;
+    o.width = 96;
+    o.height = 72;
+    o.focal = 120;
+    o.subdivisions = 2;
+    o.sparsePoints = 100;
+    return o;
+}
+
+} // namespace
+
+class PairStep : public EmulatedDevice {};
+
+TEST_F(PairStep, CountsPairsScoresAndAgreesWithTheDevice)
+{
+    omp_set_num_threads(std::min(2, omp_get_num_procs())); // see the refiner tests
+    VeskTest::TempFolder folder("pairstep");
+    BumpySphere::Scene scene(pairScene(), folder.dir().string());
+    PhotometricMesh mesh(scene.startMesh());
+    mesh.addCameras(scene.cameras());
+    mesh.setStorageFolder(folder.dir().string());
+    mesh.configureStorage(4, 4); // both images of the pair stay cached
+    const unsigned int n = static_cast<unsigned int>(mesh.n_vertices());
+    MobImage<double> acc(4, n, 1, 1, -1.0);
+    std::fill(acc.mData, acc.mData + 4 * n, 0.0);
+    PhotometricPairStep step(&mesh);
+    PhotometricPairStep::Options o;
+    o.maxSimilarityError = 1.0f;
+    step.compute(0, 1, o, acc);
+    EXPECT_EQ(step.getScore(), 0.0);
+    unsigned int seen = 0;
+    for (unsigned int v = 0; v < n; ++v) {
+        EXPECT_TRUE(acc.mData[4 * v + 3] == 0.0 || acc.mData[4 * v + 3] == 1.0); // pairs, not pixels
+        seen += acc.mData[4 * v + 3] > 0;
+    }
+    EXPECT_GT(seen, n / 8);
+
+    // The same pair on the device adds the same amounts.
+    mesh.setCudaDevices("0");
+    mesh.configureStorage(4, 4);
+    MobImage<double> zero(4, n, 1, 1, -1.0);
+    std::fill(zero.mData, zero.mData + 4 * n, 0.0);
+    MobDeviceImage<double> dacc(zero, false);
+    step.compute(0, 1, o, dacc);
+    const MobImage<double> back(dacc);
+    double worst = 0, largest = 0;
+    for (unsigned int i = 0; i < 4 * n; ++i) {
+        worst = std::max(worst, std::abs(back.mData[i] - acc.mData[i]));
+        largest = std::max(largest, std::abs(acc.mData[i]));
+    }
+    EXPECT_LT(worst, 1e-4 * (1 + largest));
+
+    // With the score: the weighted dissimilarity times the pixel scale, and
+    // four diagnostic maps named by camera.
+    o.computeScore = true;
+    o.debugFolder = folder.dir().string() + "/";
+    step.compute(0, 1, o, dacc);
+    EXPECT_GT(step.getScore(), 0.0);
+    for (const char* kind : {"depth_map_", "face_map_"})
+        for (unsigned int c : {0u, 1u})
+            EXPECT_TRUE(std::filesystem::exists(folder.path(kind + mesh.debugFileKey(c) + ".mib"))) << kind << c;
+}
