@@ -541,9 +541,10 @@ TEST(MiddleburyTemple, AdjacentViewsAreVerified)
                 consistent += e * e / (Fx.head<2>().squaredNorm() + Ftx.head<2>().squaredNorm()) < 5.99;
                 ++linked;
             }
-        if (m->isAccepted())
+        if (m->isAccepted()) {
             EXPECT_GE(consistent, 0.7 * linked) << cameras[static_cast<std::size_t>(i)].name << " - "
                                                 << cameras[static_cast<std::size_t>(j)].name;
+        }
         std::printf("[ temple %s - %s ] %s, %d inliers, %d of %d links on the true epipolar lines\n",
                     cameras[static_cast<std::size_t>(i)].name.c_str(), cameras[static_cast<std::size_t>(j)].name.c_str(),
                     m->isAccepted() ? "verified" : "rejected", m->getMatchCount(), consistent, linked);
