@@ -157,6 +157,7 @@ void print(const Outcome& o, std::size_t views)
 
 int main(int argc, char** argv)
 {
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     int views = 500;
     bool incremental = true;
     for (int i = 1; i < argc; ++i) {

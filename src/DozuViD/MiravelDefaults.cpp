@@ -74,6 +74,13 @@ const Entry kTable[] = {
     {"GlobalReconstruction", "0"},
     {"GlobalReconstructionMinCameras", "15"},
     {"IncrementalAfterGlobalReconstruction", "0"},
+    // Engine.
+    {"NumberOfMatchViews", "0"},
+    {"StructSequence", "0"},
+    {"TwoStepsReconstruction", "1"},
+    {"MinResolution", "512"},
+    {"AbsoluteReprojectionThresholdBeforeRatio", "1.0"},
+    {"UseUCharDescriptors", "0"},
 };
 
 std::string text(const VeskCore::Settings* settings, const std::string& key)

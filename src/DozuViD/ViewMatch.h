@@ -43,6 +43,7 @@ public:
 
     void addPoint(Point* point) { mPoints.push_back(point); }
     const std::list<Point*>& getPoints() const { return mPoints; }
+    std::list<Point*>& getPoints() { return mPoints; }
 
     Eigen::MatrixXd& getFundamentalMatrix() { return mFundamentalMatrix; }
     const Eigen::MatrixXd& getFundamentalMatrix() const { return mFundamentalMatrix; }

@@ -467,30 +467,91 @@ TEST(RenderedMarkers, UndistortionPutsMarkersWhereThePinholeDoes)
 
 TEST(MiddleburyTemple, AdjacentViewsAreVerified)
 {
+    // ../shared/data beside the checkout (or beside the folder of worktrees).
     const char* shared = std::getenv("VESK_SHARED_DATA");
-    const std::string folder = (shared ? std::string(shared) : std::string(VESK_TEST_SOURCE_DIR) + "/../../shared/data") +
-                               "/middlebury/templeSparseRing";
+    std::string folder = (shared ? std::string(shared) : std::string(VESK_TEST_SOURCE_DIR) + "/../../shared/data") +
+                         "/middlebury/templeSparseRing";
+    if (!shared && !std::filesystem::exists(folder))
+        folder = std::string(VESK_TEST_SOURCE_DIR) + "/../../../shared/data/middlebury/templeSparseRing";
     std::vector<VeskTest::SceneCamera> cameras;
     std::string error;
     if (!std::filesystem::exists(folder) ||
         !VeskTest::readCameraFile(folder + "/templeSR_par.txt", folder, cameras, error))
         GTEST_SKIP() << "the Middlebury temple ring is not in " << folder;
+    // The file order is not the ring's: a view at latitude -l and longitude
+    // 180 + g is the view at (l, g) turned upside down. Neighbours on the
+    // ring follow from the camera centres, by azimuth about the ring's axis.
+    const int n = static_cast<int>(cameras.size());
+    Eigen::Vector3d mean = Eigen::Vector3d::Zero();
+    for (const VeskTest::SceneCamera& c : cameras)
+        mean += c.centre() / n;
+    Eigen::Vector3d axis = Eigen::Vector3d::Zero();
+    for (const VeskTest::SceneCamera& a : cameras)
+        for (const VeskTest::SceneCamera& b : cameras) {
+            const Eigen::Vector3d c = (a.centre() - mean).cross(b.centre() - mean);
+            if (c.norm() > axis.norm())
+                axis = c;
+        }
+    axis.normalize();
+    const Eigen::Vector3d e1 = (cameras[0].centre() - mean).normalized(), e2 = axis.cross(e1);
+    std::vector<std::pair<double, int>> ring;
+    for (int i = 0; i < n; ++i) {
+        const Eigen::Vector3d d = cameras[static_cast<std::size_t>(i)].centre() - mean;
+        ring.emplace_back(std::atan2(d.dot(e2), d.dot(e1)), i);
+    }
+    std::sort(ring.begin(), ring.end());
+    std::vector<std::pair<int, int>> adjacent;
+    for (int k = 0; k < n; ++k) {
+        const auto& a = ring[static_cast<std::size_t>(k)];
+        const auto& b = ring[static_cast<std::size_t>((k + 1) % n)];
+        double gap = b.first - a.first;
+        if (gap < 0)
+            gap += 2 * M_PI;
+        if (gap < 40.0 * M_PI / 180.0)
+            adjacent.emplace_back(a.second, b.second);
+    }
+    ASSERT_GE(adjacent.size(), static_cast<std::size_t>(n - 1));
+
     SceneRun run(cameras);
     run.extract();
-    // A sparse ring: neighbours are 22.5 degrees apart around a small
-    // object on black, and some pairs share little texture.
-    const int n = static_cast<int>(cameras.size());
     int accepted = 0, hundred = 0;
-    for (int i = 0; i + 1 < n; ++i) {
-        const Pointer0<ViewMatch> m = run.match(i, i + 1);
+    for (const auto& [i, j] : adjacent) {
+        const Pointer0<ViewMatch> m = run.match(i, j);
         accepted += m->isAccepted();
         hundred += m->isAccepted() && m->getMatchCount() >= 100;
-        std::printf("[ temple %s - %s ] %s, %d inliers\n", cameras[static_cast<std::size_t>(i)].name.c_str(),
-                    cameras[static_cast<std::size_t>(i + 1)].name.c_str(), m->isAccepted() ? "verified" : "rejected",
-                    m->getMatchCount());
+        // The linked matches of a verified pair agree with the true epipolar
+        // geometry (Sampson error below the verification's 5.99 px^2).
+        int linked = 0, consistent = 0;
+        const Camera* A = m->firstCamera();
+        const Camera* B = m->secondCamera();
+        const VeskTest::SceneCamera& ta = cameras[static_cast<std::size_t>(A == run.cameras[static_cast<std::size_t>(i)].get() ? i : j)];
+        const VeskTest::SceneCamera& tb = cameras[static_cast<std::size_t>(A == run.cameras[static_cast<std::size_t>(i)].get() ? j : i)];
+        const Eigen::Matrix3d R = tb.R * ta.R.transpose();
+        const Eigen::Vector3d t = tb.t - R * ta.t;
+        Eigen::Matrix3d tx;
+        tx << 0, -t(2), t(1), t(2), 0, -t(0), -t(1), t(0), 0;
+        const Eigen::Matrix3d F = tb.K.inverse().transpose() * tx * R * ta.K.inverse();
+        for (FeaturePointFrame* k : const_cast<Camera*>(A)->getFeaturePoints())
+            for (FeaturePointFrame* c : k->getConjugates()) {
+                if (c->getCamera() != B)
+                    continue;
+                const Eigen::Vector3d xa(k->getX(), k->getY(), 1.0), xb(c->getX(), c->getY(), 1.0);
+                const Eigen::Vector3d Fx = F * xa, Ftx = F.transpose() * xb;
+                const double e = xb.dot(Fx);
+                consistent += e * e / (Fx.head<2>().squaredNorm() + Ftx.head<2>().squaredNorm()) < 5.99;
+                ++linked;
+            }
+        if (m->isAccepted()) {
+            EXPECT_GE(consistent, 0.7 * linked) << cameras[static_cast<std::size_t>(i)].name << " - "
+                                                << cameras[static_cast<std::size_t>(j)].name;
+        }
+        std::printf("[ temple %s - %s ] %s, %d inliers, %d of %d links on the true epipolar lines\n",
+                    cameras[static_cast<std::size_t>(i)].name.c_str(), cameras[static_cast<std::size_t>(j)].name.c_str(),
+                    m->isAccepted() ? "verified" : "rejected", m->getMatchCount(), consistent, linked);
     }
-    EXPECT_GE(accepted, (n - 1) * 2 / 3);
-    std::printf("[ temple ] %d of %d adjacent pairs verified, %d with at least 100 inliers\n", accepted, n - 1, hundred);
+    const int pairs = static_cast<int>(adjacent.size());
+    std::printf("[ temple ] %d of %d adjacent pairs verified, %d with at least 100 inliers\n", accepted, pairs, hundred);
+    EXPECT_EQ(accepted, pairs);
 }
 
 // The relative orientation of adjacent views from tracks of matched

@@ -198,6 +198,17 @@ TEST(VivovDetector, BlobsAreFoundAtTheirScale)
     for (const VivovKeypoint* k : masked.getKeypoints())
         EXPECT_GE(k->getX(), 120.0f);
 
+    // Detection that drops the caller's image gives the same records.
+    MobImage<float> input = blobs(256, 256, spots);
+    Vivov releasing(parameters(12, 4));
+    releasing.detectReleasing(input, VeskCore::BitArray2d());
+    EXPECT_EQ(input.mData, nullptr);
+    ASSERT_EQ(releasing.getKeypoints().size(), v.getKeypoints().size());
+    for (std::size_t i = 0; i < v.getKeypoints().size(); ++i) {
+        EXPECT_EQ(releasing.getKeypoints()[i]->getX(), v.getKeypoints()[i]->getX());
+        EXPECT_EQ(releasing.getKeypoints()[i]->getResponse(), v.getKeypoints()[i]->getResponse());
+    }
+
     VivovParameters few = parameters(12, 4);
     few.maxKeypoints = 2;
     Vivov capped(few);

@@ -219,3 +219,32 @@ TEST(PhotometricMesh, MovesInnerVerticesOnlyAndRebuildsTheGeometry)
     mesh.moveVertices(tooMany, 1.0);
     EXPECT_EQ(mesh.point(PhotometricMesh::VertexHandle(0)), OpenMesh::Vec3f(0, 1, 3));
 }
+
+TEST(PhotometricMesh, ReprojectionSizesAreClampedAndStable)
+{
+    Fixture s;
+    ASSERT_TRUE(s.mesh.computeReprojections());
+    OpenMesh::FPropHandleT<float> size;
+    ASSERT_TRUE(s.mesh.get_property_handle(size, "reprojection_size"));
+    std::vector<float> first;
+    for (auto f : s.mesh.faces())
+        first.push_back(s.mesh.property(size, f));
+    EXPECT_GT(*std::max_element(first.begin(), first.end()), 1.0f); // seen faces cover pixels
+    for (float v : first) {
+        EXPECT_GE(v, 0.5f);
+        EXPECT_LE(v, 1000.0f);
+    }
+    const std::size_t properties = s.mesh.n_fprops();
+    ASSERT_TRUE(s.mesh.computeReprojectionSizes());
+    EXPECT_EQ(s.mesh.n_fprops(), properties);
+    std::size_t k = 0;
+    for (auto f : s.mesh.faces())
+        EXPECT_EQ(s.mesh.property(size, f), first[k++]);
+
+    PhotometricMesh alone(s.scene.startMesh()); // no cameras: every face 0.5
+    ASSERT_TRUE(alone.computeReprojections());
+    ASSERT_TRUE(alone.get_property_handle(size, "reprojection_size"));
+    for (auto f : alone.faces())
+        EXPECT_EQ(alone.property(size, f), 0.5f);
+    EXPECT_EQ(alone.computeVisibility().size(), alone.n_vertices());
+}

@@ -38,6 +38,31 @@ std::pair<int, int> ViewMatchWorker::commonResponseCounts(const std::vector<Feat
 
 namespace {
 
+#if defined(__GNUC__) && defined(__x86_64__) && !defined(__SANITIZE_ADDRESS__)
+#define VESK_MATCH_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define VESK_MATCH_CLONES
+#endif
+
+constexpr int kDescriptorComponents = 128;
+
+// The dot products of descriptor a with n descriptors interleaved by
+// component (component i of candidate k at i n + k). Each sum adds the
+// products in component order from 0, as getDescriptorDotProductSse2 does,
+// so the values are the same; the candidates fill the vector lanes.
+VESK_MATCH_CLONES void descriptorDotProducts(const float* __restrict a, const float* __restrict interleaved, int n,
+                                             float* __restrict out)
+{
+    for (int k = 0; k < n; ++k)
+        out[k] = 0.0f;
+    for (int i = 0; i < kDescriptorComponents; ++i) {
+        const float ai = a[i];
+        const float* __restrict row = interleaved + static_cast<std::size_t>(i) * static_cast<std::size_t>(n);
+        for (int k = 0; k < n; ++k)
+            out[k] += ai * row[k];
+    }
+}
+
 // Appends the one-way or mutual results of the records.
 void collect(const std::vector<FeaturePointFrame*>& A, const std::vector<FeaturePointFrame*>& B,
              const std::vector<LoweMatch>& ra, const std::vector<LoweMatch>* rb, ViewMatchWorker::Matches& matches,
@@ -87,61 +112,47 @@ void ViewMatchWorker::matchBuckets(Matches& matches, std::vector<float>& scores,
     for (int i = 0; i < nB; ++i)
         labelsB[B[static_cast<std::size_t>(i)]->getLabel() & 0x7F].push_back(i);
 
+    // A keypoint's record only receives candidates of its own label, so the
+    // labels are matched in parallel, each in the order of the serial loop.
     std::vector<LoweMatch> ra(static_cast<std::size_t>(nA)), rb(symmetric ? static_cast<std::size_t>(nB) : 0u);
-    std::vector<std::pair<unsigned char, int>> candidates;
-    Eigen::MatrixXf descriptorsA, descriptorsB, block;
-    for (std::size_t l = 0; l < 128; ++l) {
-        const std::vector<int>& la = labelsA[l];
-        const std::vector<int>& lb = labelsB[l];
+#pragma omp parallel for schedule(dynamic, 1)
+    for (int l = 0; l < 128; ++l) {
+        const std::vector<int>& la = labelsA[static_cast<std::size_t>(l)];
+        const std::vector<int>& lb = labelsB[static_cast<std::size_t>(l)];
         if (la.size() < 2 || lb.size() < 2)
             continue;
-        // Large labels of the exhaustive comparison: the similarities of the
-        // label from one matrix product.
-        if (preselected < 1 && la.size() * lb.size() >= 4096) {
-            const long na = static_cast<long>(la.size()), nb = static_cast<long>(lb.size());
-            descriptorsB.resize(128, nb);
-            for (long k = 0; k < nb; ++k)
-                descriptorsB.col(k) = Eigen::Map<const Eigen::VectorXf>(B[static_cast<std::size_t>(lb[static_cast<std::size_t>(k)])]->getDescriptor(), 128);
-            // Tiles of A's rows in order: every record still receives its
-            // candidates in index order, as in the pairwise loop.
-            const long tile = 512;
-            for (long first = 0; first < na; first += tile) {
-                const long rows = std::min(tile, na - first);
-                descriptorsA.resize(128, rows);
-                for (long i = 0; i < rows; ++i)
-                    descriptorsA.col(i) = Eigen::Map<const Eigen::VectorXf>(
-                        A[static_cast<std::size_t>(la[static_cast<std::size_t>(first + i)])]->getDescriptor(), 128);
-                block.noalias() = descriptorsA.transpose() * descriptorsB;
-#pragma omp parallel for schedule(static)
-                for (long i = 0; i < rows; ++i) {
-                    const int a = la[static_cast<std::size_t>(first + i)];
-                    for (long k = 0; k < nb; ++k)
-                        ra[static_cast<std::size_t>(a)].addCandidate(a, lb[static_cast<std::size_t>(k)], std::min(block(i, k), 1.0f));
+        if (preselected < 1) {
+            // Exhaustive: B's descriptors of the label interleaved by
+            // component, in blocks of candidates that stay in cache; every A
+            // keypoint meets the blocks in order.
+            constexpr int kBlock = 256;
+            const int nb = static_cast<int>(lb.size());
+            std::vector<float> interleaved(static_cast<std::size_t>(kDescriptorComponents) * kBlock);
+            std::vector<float> similarity(kBlock);
+            for (int first = 0; first < nb; first += kBlock) {
+                const int count = std::min(kBlock, nb - first);
+                for (int k = 0; k < count; ++k) {
+                    const float* d = B[static_cast<std::size_t>(lb[static_cast<std::size_t>(first + k)])]->getDescriptor();
+                    for (int i = 0; i < kDescriptorComponents; ++i)
+                        interleaved[static_cast<std::size_t>(i) * count + static_cast<std::size_t>(k)] = d[i];
                 }
-                if (symmetric) {
-#pragma omp parallel for schedule(static)
-                    for (long k = 0; k < nb; ++k) {
-                        const int b = lb[static_cast<std::size_t>(k)];
-                        for (long i = 0; i < rows; ++i)
-                            rb[static_cast<std::size_t>(b)].addCandidate(b, la[static_cast<std::size_t>(first + i)],
-                                                                          std::min(block(i, k), 1.0f));
+                for (int a : la) {
+                    descriptorDotProducts(A[static_cast<std::size_t>(a)]->getDescriptor(), interleaved.data(), count,
+                                          similarity.data());
+                    for (int k = 0; k < count; ++k) {
+                        const int b = lb[static_cast<std::size_t>(first + k)];
+                        const float sk = std::min(similarity[static_cast<std::size_t>(k)], 1.0f);
+                        ra[static_cast<std::size_t>(a)].addCandidate(a, b, sk);
+                        if (symmetric)
+                            rb[static_cast<std::size_t>(b)].addCandidate(b, a, sk);
                     }
                 }
             }
             continue;
         }
+        std::vector<std::pair<unsigned char, int>> candidates;
         for (int a : la) {
             const FeaturePointFrame& ka = *A[static_cast<std::size_t>(a)];
-            auto offer = [&](int b, float s) {
-                ra[static_cast<std::size_t>(a)].addCandidate(a, b, s);
-                if (symmetric)
-                    rb[static_cast<std::size_t>(b)].addCandidate(b, a, s);
-            };
-            if (preselected < 1) {
-                for (int b : lb)
-                    offer(b, ka.getDescriptorDotProductSse2(*B[static_cast<std::size_t>(b)]));
-                continue;
-            }
             candidates.clear();
             for (std::size_t pos = 0; pos < lb.size(); ++pos)
                 candidates.emplace_back(ka.getSignatureDistance(*B[static_cast<std::size_t>(lb[pos])]),
@@ -152,7 +163,10 @@ void ViewMatchWorker::matchBuckets(Matches& matches, std::vector<float>& scores,
                                   candidates.end());
             for (std::size_t k = 0; k < keep; ++k) {
                 const int b = lb[static_cast<std::size_t>(candidates[k].second)];
-                offer(b, ka.getDescriptorDotProduct(*B[static_cast<std::size_t>(b)]));
+                const float sk = ka.getDescriptorDotProduct(*B[static_cast<std::size_t>(b)]);
+                ra[static_cast<std::size_t>(a)].addCandidate(a, b, sk);
+                if (symmetric)
+                    rb[static_cast<std::size_t>(b)].addCandidate(b, a, sk);
             }
         }
     }

@@ -16,7 +16,7 @@ namespace {
 // over the folded taps, in the order of sampleRow (centre, then offsets 1 to
 // r), so that the border samples and device kernels give the same values.
 template <int R>
-inline void rowInterior(const float* in, float* out, int x0, int x1, const float* half)
+inline void rowInterior(const float* __restrict in, float* __restrict out, int x0, int x1, const float* half)
 {
     float h[R + 1];
     for (int j = 0; j <= R; ++j)
@@ -40,7 +40,7 @@ inline void rowInteriorAny(const float* in, float* out, int x0, int x1, const fl
 }
 
 template <int R>
-inline void columnRow(const float* const* rows, float* out, int w, const float* half)
+inline void columnRow(const float* const* rows, float* __restrict out, int w, const float* half)
 {
     float h[R + 1];
     const float* up[R + 1];
@@ -159,19 +159,25 @@ void MobImageSeparableBlur::blur(const MobImage<float>& source, MobImage<float>&
         return;
     const int r = static_cast<int>(half.size()) - 1;
     const int ring = 2 * r + 1;
+    // Ring rows padded by one cache line beyond a multiple of 16 floats, so
+    // that the 2 r + 1 rows read together do not fall into one cache set.
+    const std::size_t stride = (static_cast<std::size_t>(w) + 15) / 16 * 16 + 16;
     const std::size_t plane = static_cast<std::size_t>(w) * static_cast<std::size_t>(h);
     for (unsigned int z = 0; z < source.mDepth; ++z) {
         const float* in = source.mData + plane * z;
         float* out = destination.mData + plane * z;
-        // Each thread takes one block of output rows and keeps the row-pass
-        // rows it needs in a ring of 2 r + 1 rows.
-#pragma omp parallel
-        {
-            const int threads = omp_get_num_threads(), id = omp_get_thread_num();
-            const int y0 = static_cast<int>(static_cast<long long>(h) * id / threads);
-            const int y1 = static_cast<int>(static_cast<long long>(h) * (id + 1) / threads);
+        // A few large blocks of output rows per thread, taken dynamically so
+        // that a thread held up on a busy machine does not hold up the rest;
+        // each block keeps the row-pass rows it needs in a ring of 2 r + 1
+        // rows (2 r rows are computed again at each block's start).
+        const int threads = std::max(1, omp_get_max_threads());
+        const int blocks = threads == 1 ? 1 : std::min(h, 3 * threads);
+#pragma omp parallel for schedule(dynamic, 1)
+        for (int b = 0; b < blocks; ++b) {
+            const int y0 = static_cast<int>(static_cast<long long>(h) * b / blocks);
+            const int y1 = static_cast<int>(static_cast<long long>(h) * (b + 1) / blocks);
             RowRing& cache = threadRing();
-            const std::size_t need = static_cast<std::size_t>(ring) * static_cast<std::size_t>(w);
+            const std::size_t need = static_cast<std::size_t>(ring) * stride;
             if (cache.buffer.size() < need)
                 cache.buffer.resize(need);
             cache.held.assign(static_cast<std::size_t>(ring), -1);
@@ -183,7 +189,7 @@ void MobImageSeparableBlur::blur(const MobImage<float>& source, MobImage<float>&
                 for (int j = -r; j <= r; ++j) {
                     const int a = y + j < 0 ? 0 : (y + j > h - 1 ? h - 1 : y + j);
                     const int slot = a % ring;
-                    float* row = buffer + static_cast<std::size_t>(slot) * static_cast<std::size_t>(w);
+                    float* row = buffer + static_cast<std::size_t>(slot) * stride;
                     if (held[static_cast<std::size_t>(slot)] != a) {
                         rowPass(in + static_cast<std::size_t>(a) * static_cast<std::size_t>(w), row, w, half.data(), r);
                         held[static_cast<std::size_t>(slot)] = a;

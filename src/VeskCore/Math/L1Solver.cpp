@@ -18,9 +18,9 @@ Eigen::VectorXd shrink(const Eigen::VectorXd& v, double k)
 
 } // namespace
 
-L1Solver::L1Solver(const Settings& settings, const SparseMatrix& A) : mSettings(settings), mA(A)
+L1Solver::L1Solver(const Settings& settings, const SparseMatrix& A) : mSettings(settings), mA(A), mAt(A.transpose())
 {
-    const SparseMatrix AtA = SparseMatrix(mA.transpose()) * mA;
+    const SparseMatrix AtA = mAt * mA;
     mLdlt.compute(AtA);
     mFactorized = mLdlt.info() == Eigen::Success;
     VESK_ASSERT(mFactorized, "Invalid input");
@@ -49,7 +49,7 @@ void L1Solver::solve(const Eigen::VectorXd& b, Eigen::VectorXd* x)
             mSummary.factorizationFailed = true;
             return;
         }
-        *x = mLdlt.solve(mA.transpose() * (b + z - u));
+        *x = mLdlt.solve(mAt * (b + z - u));
         Ax = mA * (*x);
         h = alpha * Ax + (1.0 - alpha) * (z + b);
         z.swap(zOld);
@@ -57,9 +57,9 @@ void L1Solver::solve(const Eigen::VectorXd& b, Eigen::VectorXd* x)
         u += h - z - b;
 
         const double r = (Ax - z - b).norm();
-        const double s = (-rho * (mA.transpose() * (z - zOld))).norm();
+        const double s = (-rho * (mAt * (z - zOld))).norm();
         const double epsPrimal = absPrimal + mSettings.relTol * std::max({Ax.norm(), z.norm(), normB});
-        const double epsDual = absDual + mSettings.relTol * (rho * (mA.transpose() * u)).norm();
+        const double epsDual = absDual + mSettings.relTol * (rho * (mAt * u)).norm();
         mSummary.iterations = it + 1;
         mSummary.primalResidual = r;
         mSummary.dualResidual = s;

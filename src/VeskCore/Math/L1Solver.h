@@ -52,6 +52,10 @@ public:
 private:
     Settings mSettings;
     SparseMatrix mA;
+    // A^T stored by columns: its products with vectors run on this thread
+    // (Eigen spreads row-major products over OpenMP threads, which costs
+    // far more than these small products on a busy machine).
+    SparseMatrix mAt;
     Eigen::SimplicialLDLT<SparseMatrix> mLdlt;
     bool mFactorized = false;
     Summary mSummary;

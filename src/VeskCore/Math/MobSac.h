@@ -56,6 +56,15 @@ public:
     Inliers run(const Eigen::MatrixXd& data, double threshold, int maxIterations, bool refine, const Groups* groups,
                 double sampleRefineThreshold);
 
+    // Least median of squares: samples scored by the median squared
+    // residual, a threshold of thresholdFactor robust deviations from the
+    // best median, an adaptive limit and a least-squares refit on the
+    // inliers (residual <= threshold). Instantiated for the plane model
+    // (MobSacLmeds.h). Samples come from the caller's generator or from the
+    // estimator's own xorshift128 state.
+    Inliers estimateLmeds(const Eigen::MatrixXd& data, int maxIterations, bool refine, bool refineAgain,
+                          const Groups* labels, double thresholdFactor);
+
     Model getModel() const { return mModel; }
     const Model& model() const { return mModel; }
     Inliers getInliers() const { return mInliers; }
@@ -86,6 +95,7 @@ private:
     int mMaxIterations = 0;
     XorShiftRandom* mGenerator;
     Random mRandom{1};
+    XorShiftRandom mOwnGenerator;
     MobSacSummary mSummary;
 };
 

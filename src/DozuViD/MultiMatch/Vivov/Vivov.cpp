@@ -113,6 +113,16 @@ void Vivov::select()
 
 void Vivov::detect(const MobImage<float>& image, const VeskCore::BitArray2d& mask)
 {
+    detectLevels(image, mask, nullptr);
+}
+
+void Vivov::detectReleasing(MobImage<float>& image, const VeskCore::BitArray2d& mask)
+{
+    detectLevels(image, mask, &image);
+}
+
+void Vivov::detectLevels(const MobImage<float>& image, const VeskCore::BitArray2d& mask, MobImage<float>* release)
+{
     const VivovParameters& p = mParameters;
     mStacks.assign(static_cast<std::size_t>(std::max(0, p.octaveCount)), MobImage<float>());
     MobImage<unsigned char> maskImage;
@@ -125,6 +135,7 @@ void Vivov::detect(const MobImage<float>& image, const VeskCore::BitArray2d& mas
     unsigned int w = image.mWidth, h = image.mHeight;
     if (w == 0 || h == 0 || !image.mData)
         return;
+    const float undefined = image.mUndefinedValue;
     MobImage<float> carried0, carried1;
     for (int o = 0; o < p.octaveCount; ++o) {
         const bool last = o == p.octaveCount - 1;
@@ -135,8 +146,8 @@ void Vivov::detect(const MobImage<float>& image, const VeskCore::BitArray2d& mas
         // levels e and e + 1 (and -1 of the first octave, before level e
         // exists) live in two extra planes. The blur needs no scratch plane.
         MobImage<float> R(w, h, 3, 1, -1.0f);
-        MobImage<float> stack(w, h, static_cast<unsigned int>(std::max(0, e)), 1, image.mUndefinedValue);
-        MobImage<float> extra(w, h, 2, 1, image.mUndefinedValue);
+        MobImage<float> stack(w, h, static_cast<unsigned int>(std::max(0, e)), 1, undefined);
+        MobImage<float> extra(w, h, 2, 1, undefined);
         auto level = [&](int L) {
             return L >= 0 && L < e ? stack.plane(static_cast<unsigned int>(L))
                                    : extra.plane(L == e + 1 ? 1u : 0u);
@@ -147,6 +158,8 @@ void Vivov::detect(const MobImage<float>& image, const VeskCore::BitArray2d& mas
         if (o == 0) {
             MobImage<float> input = level(-1);
             blurLevel(image, scratch, input, o, -1);
+            if (release)
+                release->release();
             blurLevel(input, scratch, g0, o, 0);
             blurLevel(g0, scratch, g1, o, 1);
         } else {

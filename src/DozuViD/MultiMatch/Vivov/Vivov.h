@@ -35,6 +35,9 @@ public:
     // Host image of one plane and one channel, values in [0, 1]; a mask of
     // zero width or height means no mask.
     void detect(const MobImage<float>& image, const VeskCore::BitArray2d& mask);
+    // The same, dropping the caller's handle on the image once the first
+    // level is blurred (the image is freed then unless shared elsewhere).
+    void detectReleasing(MobImage<float>& image, const VeskCore::BitArray2d& mask);
     void detectGpu(const MobDeviceImage<float>& image, const VeskCore::BitArray2d& mask);
 
     // Orientations, descriptors and labels of every record without one;
@@ -65,6 +68,7 @@ public:
     std::vector<MobImage<float>>& getStacks() { return mStacks; }
 
 private:
+    void detectLevels(const MobImage<float>& image, const VeskCore::BitArray2d& mask, MobImage<float>* release);
     void select();
 
     VivovParameters mParameters;

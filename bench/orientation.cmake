@@ -1,0 +1,6 @@
+# The whole orientation of a rendered scene, run beside COLMAP's by
+# bench/run-colmap-orientation.sh (which installs COLMAP; the build never does).
+if(TARGET DozuViD AND TARGET VeskTestSupport)
+  add_executable(miravel_orient miravel_orient.cpp)
+  target_link_libraries(miravel_orient PRIVATE DozuViD VeskTestSupport)
+endif()

@@ -1,0 +1,26 @@
+#include "Commands/AddDistanceCommand.h"
+
+#include <QCoreApplication>
+
+#include "Commands/CommandServices.h"
+#include "Workspace/WorkspaceDocument.h"
+
+AddDistanceCommand::AddDistanceCommand(WorkspaceDocument* document, const VeskCore::Pointer0<WorkspaceDistance>& distance)
+    : mDocument(document), mDistance(distance)
+{
+    setText(QCoreApplication::translate("Application", "Add Control Point"));
+}
+
+AddDistanceCommand::~AddDistanceCommand() = default;
+
+void AddDistanceCommand::redo()
+{
+    if (WorkspaceDocument* d = mDocument)
+        d->addDistance(mDistance);
+}
+
+void AddDistanceCommand::undo()
+{
+    if (WorkspaceDocument* d = mDocument)
+        d->removeDistance(mDistance);
+}

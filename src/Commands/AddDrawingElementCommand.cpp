@@ -1,0 +1,25 @@
+#include "Commands/AddDrawingElementCommand.h"
+
+#include <QCoreApplication>
+
+#include "Commands/CommandServices.h"
+#include "Workspace/WorkspaceDocument.h"
+
+AddDrawingElementCommand::AddDrawingElementCommand(const VeskCore::Pointer0<WorkspaceDrawingElement>& drawing) : mDrawing(drawing)
+{
+    setText(QCoreApplication::translate("Application", "Add Drawing Element"));
+}
+
+AddDrawingElementCommand::~AddDrawingElementCommand() = default;
+
+void AddDrawingElementCommand::redo()
+{
+    if (WorkspaceDocument* d = CommandServices::workspaceDocument())
+        d->addDrawingElement(mDrawing);
+}
+
+void AddDrawingElementCommand::undo()
+{
+    if (WorkspaceDocument* d = CommandServices::workspaceDocument())
+        d->removeDrawingElement(mDrawing);
+}

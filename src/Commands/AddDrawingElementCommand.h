@@ -1,0 +1,20 @@
+#pragma once
+// Adds a drawing element to the application's document.
+#include <QUndoCommand>
+
+#include "VeskCore/memory/Pointer0.h"
+#include "Workspace/WorkspaceDrawingElement.h"
+
+class WorkspaceDocument;
+
+class AddDrawingElementCommand : public QUndoCommand {
+public:
+    explicit AddDrawingElementCommand(const VeskCore::Pointer0<WorkspaceDrawingElement>& drawing);
+    ~AddDrawingElementCommand() override;
+
+    void redo() override;
+    void undo() override;
+
+private:
+    VeskCore::Pointer0<WorkspaceDrawingElement> mDrawing;
+};

@@ -1,0 +1,29 @@
+#include "Commands/AddPointsToPolylineCommand.h"
+
+#include <QCoreApplication>
+
+#include "Commands/CommandServices.h"
+
+AddPointsToPolylineCommand::AddPointsToPolylineCommand(const WorkspaceDrawingElementPtr& drawing,
+                                                       const WorkspaceDrawingElement::PolylinePtr& polyline,
+                                                       const Drawing::Polyline::Points& points)
+    : mDrawing(drawing), mPolyline(polyline), mPoints(points)
+{
+    setText(QCoreApplication::translate("QCoreApplication", "Add points to Polyline"));
+}
+
+AddPointsToPolylineCommand::~AddPointsToPolylineCommand() = default;
+
+void AddPointsToPolylineCommand::redo()
+{
+    for (const Drawing::Polyline::PointT& p : mPoints)
+        mPolyline->addPoint(p);
+    CommandServices::refreshDrawing(mDrawing);
+}
+
+void AddPointsToPolylineCommand::undo()
+{
+    for (std::size_t i = 0; i < mPoints.size(); ++i)
+        mPolyline->removePoint(mPolyline->size() - 1);
+    CommandServices::refreshDrawing(mDrawing);
+}

@@ -1,0 +1,21 @@
+#pragma once
+// Appends points to a polyline of a drawing element.
+#include <QUndoCommand>
+
+#include "Workspace/WorkspaceDrawingElement.h"
+
+class AddPointsToPolylineCommand : public QUndoCommand {
+public:
+    AddPointsToPolylineCommand(const WorkspaceDrawingElementPtr& drawing,
+                               const WorkspaceDrawingElement::PolylinePtr& polyline,
+                               const Drawing::Polyline::Points& points);
+    ~AddPointsToPolylineCommand() override;
+
+    void redo() override;
+    void undo() override;
+
+private:
+    WorkspaceDrawingElementPtr mDrawing;
+    WorkspaceDrawingElement::PolylinePtr mPolyline;
+    Drawing::Polyline::Points mPoints;
+};

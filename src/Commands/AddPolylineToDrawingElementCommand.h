@@ -1,0 +1,19 @@
+#pragma once
+// Appends a polyline to a drawing element.
+#include <QUndoCommand>
+
+#include "Workspace/WorkspaceDrawingElement.h"
+
+class AddPolylineToDrawingElementCommand : public QUndoCommand {
+public:
+    AddPolylineToDrawingElementCommand(const WorkspaceDrawingElementPtr& drawing,
+                                       const WorkspaceDrawingElement::PolylinePtr& polyline);
+    ~AddPolylineToDrawingElementCommand() override;
+
+    void redo() override;
+    void undo() override;
+
+private:
+    WorkspaceDrawingElementPtr mDrawing;
+    WorkspaceDrawingElement::PolylinePtr mPolyline;
+};

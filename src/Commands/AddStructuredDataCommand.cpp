@@ -1,0 +1,55 @@
+#include "Commands/AddStructuredDataCommand.h"
+
+#include <QCoreApplication>
+
+#include "Commands/CommandServices.h"
+#include "Workspace/WorkspaceDocument.h"
+
+AddStructuredDataCommand::AddStructuredDataCommand(const QVector<WorkspaceCameraPtr>& cameras,
+                                                   const WorkspacePointCloudPtr& cloud)
+    : mCameras(cameras), mCloud(cloud)
+{
+    setText(QCoreApplication::translate("QCoreApplication", "Add structured data"));
+}
+
+AddStructuredDataCommand::~AddStructuredDataCommand() = default;
+
+void AddStructuredDataCommand::redo()
+{
+    WorkspaceDocument* document = CommandServices::workspaceDocument();
+    if (!document)
+        return;
+    for (const WorkspaceCameraPtr& camera : mCameras)
+        document->addCamera(camera);
+    if (document->getNumberOfPointClouds() == 0) {
+        document->addPointCloud(mCloud);
+        mCloudAdded = true;
+        return;
+    }
+    mCloudAdded = false;
+    mTarget = document->pointClouds().front();
+    DozuViD::PointCloud& source = *mCloud->getPointCloud();
+    mMovedPoints = source.getPoints();
+    for (DozuViD::Point* point : mMovedPoints)
+        mTarget->getPointCloud()->addPoint(point);
+    source.clearPoints();
+}
+
+void AddStructuredDataCommand::undo()
+{
+    WorkspaceDocument* document = CommandServices::workspaceDocument();
+    if (!document)
+        return;
+    if (mCloudAdded) {
+        document->removePointCloud(mCloud);
+    } else if (mTarget) {
+        for (DozuViD::Point* point : mMovedPoints) {
+            mTarget->getPointCloud()->removePoint(point);
+            mCloud->getPointCloud()->addPoint(point);
+        }
+        mMovedPoints.clear();
+        mTarget = nullptr;
+    }
+    for (const WorkspaceCameraPtr& camera : mCameras)
+        document->removeCamera(camera);
+}

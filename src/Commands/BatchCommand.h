@@ -1,0 +1,27 @@
+#pragma once
+// One history entry for several commands of one user action. Children run
+// first to last on redo and last to first on undo, so that dependent
+// commands are taken back in the opposite order.
+#include <vector>
+
+#include <QString>
+#include <QUndoCommand>
+
+class BatchCommand : public QUndoCommand {
+public:
+    BatchCommand(const QString& text, bool showProgress);
+    ~BatchCommand() override;
+
+    // Takes ownership; add before the batch is pushed.
+    void addCommand(QUndoCommand* command);
+    int childCount() const { return static_cast<int>(mChildren.size()); }
+
+    void redo() override;
+    void undo() override;
+
+private:
+    void takeSingleChildText();
+
+    std::vector<QUndoCommand*> mChildren;
+    bool mShowProgress;
+};

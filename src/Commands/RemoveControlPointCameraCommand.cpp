@@ -1,0 +1,33 @@
+#include "Commands/RemoveControlPointCameraCommand.h"
+
+#include "Commands/CommandServices.h"
+#include "Workspace/WorkspaceDocument.h"
+
+RemoveControlPointCameraCommand::RemoveControlPointCameraCommand(const WorkspaceControlPointPtr& point,
+                                                                 const WorkspaceCameraPtr& camera)
+    : mPoint(point), mCamera(camera)
+{
+}
+
+RemoveControlPointCameraCommand::~RemoveControlPointCameraCommand() = default;
+
+void RemoveControlPointCameraCommand::redo()
+{
+    mPointRemoved = false;
+    mMeasurement = mPoint->measurement(*mCamera);
+    mPoint->removeMeasurement(*mCamera);
+    if (mPoint->measurementCameras().size() < 2) {
+        if (WorkspaceDocument* document = CommandServices::workspaceDocument())
+            document->removeControlPoint(mPoint);
+        mPointRemoved = true;
+    }
+}
+
+void RemoveControlPointCameraCommand::undo()
+{
+    if (mMeasurement.size() > 0)
+        mPoint->addMeasurement(*mCamera, mMeasurement);
+    if (mPointRemoved)
+        if (WorkspaceDocument* document = CommandServices::workspaceDocument())
+            document->addControlPoint(mPoint);
+}

@@ -1,0 +1,24 @@
+#pragma once
+// Takes a control point out of the project together with the distances
+// that end on it.
+#include <QUndoCommand>
+#include <QVector>
+
+#include "Workspace/WorkspaceControlPoint.h"
+#include "Workspace/WorkspaceDistance.h"
+
+class WorkspaceDocument;
+
+class RemoveControlPointCommand : public QUndoCommand {
+public:
+    RemoveControlPointCommand(WorkspaceDocument* document, const WorkspaceControlPointPtr& point);
+    ~RemoveControlPointCommand() override;
+
+    void redo() override;
+    void undo() override;
+
+private:
+    WorkspaceDocument* mDocument;
+    WorkspaceControlPointPtr mPoint;
+    QVector<WorkspaceDistancePtr> mRemovedDistances;
+};

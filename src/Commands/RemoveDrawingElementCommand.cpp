@@ -1,0 +1,25 @@
+#include "Commands/RemoveDrawingElementCommand.h"
+
+#include <QCoreApplication>
+
+#include "Commands/CommandServices.h"
+#include "Workspace/WorkspaceDocument.h"
+
+RemoveDrawingElementCommand::RemoveDrawingElementCommand(const VeskCore::Pointer0<WorkspaceDrawingElement>& drawing) : mDrawing(drawing)
+{
+    setText(QCoreApplication::translate("Application", "Delete Drawing Element"));
+}
+
+RemoveDrawingElementCommand::~RemoveDrawingElementCommand() = default;
+
+void RemoveDrawingElementCommand::redo()
+{
+    if (WorkspaceDocument* d = CommandServices::workspaceDocument())
+        d->removeDrawingElement(mDrawing);
+}
+
+void RemoveDrawingElementCommand::undo()
+{
+    if (WorkspaceDocument* d = CommandServices::workspaceDocument())
+        d->addDrawingElement(mDrawing);
+}

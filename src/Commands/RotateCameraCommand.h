@@ -1,0 +1,24 @@
+#pragma once
+// Turns a camera's photograph; consecutive turns of one camera merge.
+#include <QUndoCommand>
+
+#include "Workspace/WorkspaceCamera.h"
+
+class WorkspaceDocument;
+
+class RotateCameraCommand : public QUndoCommand {
+public:
+    RotateCameraCommand(WorkspaceDocument* document, const WorkspaceCameraPtr& camera, float angle);
+    ~RotateCameraCommand() override;
+
+    void redo() override;
+    void undo() override;
+    int id() const override { return 4567; }
+    bool mergeWith(const QUndoCommand* other) override;
+    float angle() const { return mAngle; }
+
+private:
+    WorkspaceDocument* mDocument;
+    WorkspaceCameraPtr mCamera;
+    float mAngle;
+};

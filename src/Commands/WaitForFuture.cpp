@@ -1,0 +1,26 @@
+#include "Commands/WaitForFuture.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QFutureWatcher>
+#include <QThread>
+
+void waitForFuture(QFuture<void> future)
+{
+    if (!QCoreApplication::instance()) {
+        future.waitForFinished();
+        return;
+    }
+    QEventLoop loop;
+    auto* watcher = new QFutureWatcher<void>;
+    QObject::connect(watcher, &QFutureWatcher<void>::finished, watcher, [&loop, watcher, future]() mutable {
+        while (!loop.isRunning())
+            QThread::msleep(1);
+        loop.quit();
+        watcher->deleteLater();
+        future.waitForFinished();
+    });
+    if (watcher->future() != future)
+        watcher->setFuture(future);
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+}

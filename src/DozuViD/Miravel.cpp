@@ -1,0 +1,378 @@
+#include "DozuViD/Miravel.h"
+
+#include <cmath>
+#include <set>
+#include <sstream>
+
+#include <Eigen/Dense>
+
+#include "DozuViD/Camera.h"
+#include "DozuViD/CameraCalibration.h"
+#include "DozuViD/Clusterization/ConstrainedBa.h"
+#include "DozuViD/MiravelDefaults.h"
+#include "DozuViD/MiravelSettingsOverlay.h"
+#include "DozuViD/Point.h"
+#include "DozuViD/PointCloud.h"
+#include "DozuViD/ViewMatch.h"
+#include "DozuViD/internal/MiravelKeys.h"
+#include "MobCuda/MobCuda.h"
+#include "Platform/Device/DeviceRuntime.h"
+#include "VeskCore/Assert.h"
+#include "VeskCore/Logger.h"
+#include "VeskCore/Math/Absolute.h"
+#include "VeskCore/Math/CvUtils.h"
+#include "VeskCore/ProgressBar.h"
+#include "VeskCore/Threads/Threads.h"
+
+namespace DozuViD {
+
+using VeskCore::logLine;
+using VeskCore::Pointer0;
+
+Miravel::Miravel(const CameraList& cameras, const VeskCore::Settings* settings, VeskCore::ProgressBar* progress)
+    : mSettings(settings), mProgress(progress), mRunSettings(new MiravelSettingsOverlay(settings))
+{
+    mCameras.reserve(cameras.size());
+    for (const Pointer0<Camera>& camera : cameras) {
+        if (!camera)
+            continue;
+        if (!camera->getCalibration()) {
+            logLine("Warning: ", camera->getName(), " cannot be processed (Camera Calibration Missing).");
+        } else if (!camera->isImageValid()) {
+            logLine("Warning: ", camera->getName(), " cannot be processed (Image does not exist).");
+        } else {
+            mCameras.push_back(camera);
+            logLine(camera->getName(), " added for processing.");
+        }
+    }
+    VESK_ASSERT(settings != nullptr, "Invalid Settings!");
+}
+
+Miravel::~Miravel()
+{
+    mPointCloud = nullptr;
+    mCameras.clear();
+    mViewMatches.clear();
+}
+
+VeskCore::Settings* Miravel::settings() const { return mRunSettings.get(); }
+
+void Miravel::beginRun()
+{
+    mRunSettings.reset(new MiravelSettingsOverlay(mSettings));
+}
+
+void Miravel::endRun()
+{
+    // What the stages handed each other lives only as long as the run.
+    mRunSettings->clear();
+}
+
+bool Miravel::checkpoint() const
+{
+    if (mAbort)
+        return false;
+    VeskCore::Threads::waitWhile(&mPause, 1000);
+    return !mAbort;
+}
+
+PointCloud* Miravel::getPointCloud() const { return mPointCloud.get(); }
+
+std::vector<Camera*> Miravel::getOrientedCameras() const
+{
+    std::vector<Camera*> result;
+    result.reserve(mCameras.size());
+    for (const Pointer0<Camera>& camera : mCameras)
+        if (camera->isOriented())
+            result.push_back(camera.get());
+    return result;
+}
+
+int Miravel::automaticMatchViews(int m)
+{
+    return static_cast<int>(std::floor(static_cast<float>(m) / 50.0f + 0.5f)) + 3;
+}
+
+const char* Miravel::georeferenceStatusText(GeoreferenceStatus status)
+{
+    switch (status) {
+    case GeoreferenceStatus::NotRequested:
+        return "No georeferencing requested";
+    case GeoreferenceStatus::ConstrainedAdjustment:
+        return "Georeferenced by constrained adjustment";
+    case GeoreferenceStatus::ControlPoints:
+        return "Georeferenced by control points";
+    case GeoreferenceStatus::CameraPositions:
+        return "Georeferenced by camera positions";
+    case GeoreferenceStatus::Failed:
+        return "Georeferencing failed";
+    }
+    return "";
+}
+
+void Miravel::reportDevices() const
+{
+    const std::string list = MiravelKeys::text(settings(), "Cuda", "DeviceList", "0 1 2 3");
+    std::istringstream in(list);
+    std::string token;
+    const int count = MobCuda::deviceCount();
+    bool any = false;
+    while (in >> token) {
+        char* end = nullptr;
+        const long id = std::strtol(token.c_str(), &end, 10);
+        if (end == token.c_str() || *end != '\0' || id < 0 || id >= count)
+            continue;
+        Platform::Device::DeviceProperties properties;
+        if (Platform::Device::getDeviceProperties(&properties, static_cast<int>(id)) != 0)
+            continue;
+        if (!any)
+            logLine("Selected CUDA Device(s): ");
+        any = true;
+        logLine("    ", static_cast<const char*>(properties.name));
+        logLine("    ClockRate: ", 0, " Khz - ", "Memory: ",
+                static_cast<std::uint64_t>(properties.totalGlobalMem >> 20), " Mb - ", "Cuda Capabilities: ",
+                properties.major, ".", properties.minor);
+    }
+    if (!any)
+        logLine("No Cuda Device selected. Computation will run on CPU.");
+}
+
+bool Miravel::runPipeline()
+{
+    beginRun();
+    logLine("Starting Ovt Miravel. ");
+    reportDevices();
+    mSuccess = false;
+    mGeoreferenceStatus = GeoreferenceStatus::NotRequested;
+    const VeskCore::Settings* s = settings();
+    if (mProgress)
+        mProgress->resetGlobalTicks(MiravelDefaults::getBool(s, "TwoStepsReconstruction") ? 8 : 7, "Ovt Miravel");
+    if (mCameras.size() < 2) {
+        logLine("Aborting Miravel: Too few images");
+        endRun();
+        return false;
+    }
+    logLine("Multimatching phase");
+    const bool importing = MiravelKeys::flag(s, "Temp", "ImportMatching");
+    bool ok = true;
+    if (!importing)
+        ok = runMultimatchFull();
+    if (ok && MiravelKeys::flag(s, "Temp", "ExportMatching") && !importing)
+        ok = exportMatching();
+    if (ok && MiravelKeys::flag(s, "Temp", "ExportMatchingForMatlab"))
+        ok = exportMatchingForMatlab();
+    if (ok && importing)
+        ok = importMatching();
+    if (ok) {
+        if (mProgress)
+            mProgress->updateGlobal("Extracting Structure and Motion");
+        ok = reconstructHierarchically();
+    }
+    if (!ok) {
+        endRun();
+        return false;
+    }
+    const bool georeferenced = georeference();
+    mSuccess = true;
+    if (georeferenced)
+        logLine("Ovt Miravel ended successfully. ");
+    else
+        logLine("Warning: Ovt Miravel oriented the cameras, but the georeferencing failed.");
+    endRun();
+    return true;
+}
+
+bool Miravel::runTriangulation(bool adjust)
+{
+    beginRun();
+    mSuccess = false;
+    if (mProgress)
+        mProgress->resetGlobalTicks(6, "Ovt Miravel");
+    if (mCameras.size() < 2) {
+        logLine("Aborting Miravel: Too few images");
+        endRun();
+        return false;
+    }
+    const VeskCore::Settings* s = settings();
+    const bool importing = MiravelKeys::flag(s, "Temp", "ImportMatching");
+    bool ok = true;
+    if (!importing)
+        ok = runMultimatchKnownPoses();
+    if (ok && MiravelKeys::flag(s, "Temp", "ExportMatching") && !importing)
+        ok = exportMatching();
+    if (ok && importing)
+        ok = importMatching();
+    if (ok) {
+        if (mProgress)
+            mProgress->updateGlobal("Triangulating points");
+        ok = triangulateTracks(adjust);
+    }
+    mSuccess = ok;
+    endRun();
+    return ok;
+}
+
+bool Miravel::runFromMatches(const ViewMatchList& matches)
+{
+    beginRun();
+    mViewMatches = matches;
+    mSuccess = false;
+    if (mProgress)
+        mProgress->resetGlobalTicks(2, "Ovt Miravel");
+    if (mCameras.size() < 2) {
+        logLine("Aborting Miravel: Too few images");
+        endRun();
+        return false;
+    }
+    if (mProgress)
+        mProgress->updateGlobal("Computing Reconstruction");
+    const bool ok = reconstructHierarchically();
+    mSuccess = ok;
+    endRun();
+    return ok;
+}
+
+// --- georeferencing -------------------------------------------------------
+
+bool Miravel::georeference()
+{
+    const VeskCore::Settings* s = settings();
+    bool requested = false;
+    if (mPointConstraints.size() >= 3) {
+        requested = true;
+        if (MiravelDefaults::getBool(s, "ConstrainedBAEnabled") && mPointCloud && constrainedAdjustment()) {
+            mGeoreferenceStatus = GeoreferenceStatus::ConstrainedAdjustment;
+            return true;
+        }
+        logLine("Transforming world using Control Points constraints");
+        Eigen::MatrixXd columns(6, static_cast<Eigen::Index>(mPointConstraints.size()));
+        int filled = 0;
+        for (const PointConstraint& constraint : mPointConstraints) {
+            if (constraint.observations.size() < 2 || std::isnan(constraint.x) || std::isnan(constraint.y) ||
+                std::isnan(constraint.z))
+                continue;
+            std::vector<Eigen::MatrixXd> projections, points;
+            for (const PointConstraintObservation& o : constraint.observations) {
+                Camera* camera = o.camera.get();
+                if (!camera || !camera->isOriented() || !camera->getCalibration())
+                    continue;
+                double u = o.x, v = o.y;
+                const Eigen::MatrixXd K = camera->getK();
+                VeskCore::CvUtils::undistortPoint(u, v, K, K.inverse(),
+                                                  camera->getCalibration()->getDistortion());
+                Eigen::MatrixXd x(2, 1);
+                x << u, v;
+                points.push_back(x);
+                projections.push_back(camera->getProjectionMatrix());
+            }
+            if (points.size() < 2)
+                continue;
+            Eigen::MatrixXd X;
+            VeskCore::CvUtils::triangulatePoint(projections, points, X, 20);
+            if (X.size() < 3 || !X.allFinite())
+                continue;
+            columns.col(filled) << constraint.x, constraint.y, constraint.z, X(0), X(1), X(2);
+            ++filled;
+        }
+        if (filled < 3) {
+            logLine("Not enough valid point constraints");
+        } else if (transformWorld(columns, filled)) {
+            mGeoreferenceStatus = GeoreferenceStatus::ControlPoints;
+            return true;
+        }
+    }
+    if (mCameraConstraints.size() >= 3) {
+        requested = true;
+        logLine("Transforming world using Camera constraints");
+        Eigen::MatrixXd columns(6, static_cast<Eigen::Index>(mCameraConstraints.size()));
+        int filled = 0;
+        for (const CameraConstraint& constraint : mCameraConstraints) {
+            Camera* camera = constraint.camera.get();
+            if (!camera || !camera->isOriented() || camera->getCenter().size() < 3)
+                continue;
+            const Eigen::VectorXd& c = camera->getCenter();
+            columns.col(filled) << constraint.x, constraint.y, constraint.z, c(0), c(1), c(2);
+            ++filled;
+        }
+        if (filled < 3) {
+            logLine("Not enough valid constraints");
+        } else if (transformWorld(columns, filled)) {
+            mGeoreferenceStatus = GeoreferenceStatus::CameraPositions;
+            return true;
+        }
+    }
+    if (requested) {
+        mGeoreferenceStatus = GeoreferenceStatus::Failed;
+        return false;
+    }
+    return true;
+}
+
+bool Miravel::constrainedAdjustment()
+{
+    const VeskCore::Settings* s = settings();
+    ConstrainedBa::CameraVector oriented;
+    for (const Pointer0<Camera>& camera : mCameras)
+        if (camera->isOriented())
+            oriented.push_back(camera);
+    bool ok = false;
+    {
+        ConstrainedBa adjustment(oriented, &mPointCloud->getPoints(), mPointConstraints, mProgress);
+        adjustment.setIterations(MiravelDefaults::getInt(s, "ConstrainedBAMinBAIterations"),
+                                 MiravelDefaults::getInt(s, "ConstrainedBAMaxBAIterations"),
+                                 MiravelDefaults::getInt(s, "ConstrainedBAGlobalBAIterations"));
+        adjustment.setAdjustInternals(MiravelDefaults::getBool(s, "ConstrainedBAAdjustInternals"));
+        adjustment.setAdjustRadialDistortion(MiravelDefaults::getBool(s, "ConstrainedBAAdjustRDist"));
+        adjustment.setAdjustTangentialDistortion(MiravelDefaults::getBool(s, "ConstrainedBAAdjustTangential"));
+        adjustment.setReprojectionThreshold(MiravelDefaults::getDouble(s, "ReprojectionThreshold"));
+        adjustment.setMaxTiePoints(MiravelDefaults::getInt(s, "ConstrainedBAMaxTiePoints"));
+        adjustment.run();
+        ok = adjustment.isSuccessful();
+    }
+    // Points the adjustment deleted leave the view matches' lists.
+    const std::set<Point*> kept(mPointCloud->getPoints().begin(), mPointCloud->getPoints().end());
+    for (const Pointer0<ViewMatch>& v : mViewMatches)
+        v->getPoints().remove_if([&kept](Point* p) { return kept.count(p) == 0; });
+    if (ok)
+        mPointCloud->computeBoundingBox(Eigen::MatrixXd::Identity(3, 3), 1, 0.05f);
+    return ok;
+}
+
+bool Miravel::transformWorld(Eigen::MatrixXd correspondences, int columns)
+{
+    correspondences.conservativeResize(6, columns);
+    VeskCore::Absolute absolute(true);
+    if (!absolute.compute(correspondences)) {
+        logLine("Warning: the world transform could not be estimated.");
+        return false;
+    }
+    const Eigen::Matrix4d T = absolute.getMatrix();
+    const Eigen::Matrix4d Tinv = T.inverse();
+    if (!T.allFinite() || !Tinv.allFinite())
+        return false;
+    for (const Pointer0<Camera>& camera : mCameras) {
+        if (!camera->isOriented())
+            continue;
+        Eigen::MatrixXd P = camera->getProjectionMatrix() * Tinv;
+        const double n = P.block<1, 3>(2, 0).norm();
+        if (!(n > 0.0))
+            continue;
+        P /= n;
+        camera->setPose(P);
+    }
+    if (mPointCloud) {
+        const Eigen::Matrix3d A = T.topLeftCorner<3, 3>();
+        const Eigen::Vector3d b = T.block<3, 1>(0, 3);
+        for (Point* point : mPointCloud->getPoints()) {
+            const Eigen::MatrixXd& p = point->getPosition();
+            if (p.size() < 3)
+                continue;
+            const Eigen::Vector3d q = A * Eigen::Vector3d(p(0), p(1), p(2)) + b;
+            point->setPosition(q(0), q(1), q(2));
+        }
+        mPointCloud->computeBoundingBox(Eigen::MatrixXd::Identity(3, 3), 1, 0.05f);
+    }
+    return true;
+}
+
+} // namespace DozuViD

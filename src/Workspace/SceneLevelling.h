@@ -1,0 +1,67 @@
+#pragma once
+// Brings a reconstruction into the frame of the 3-D view's ground grid: its
+// up direction onto the up axis, its largest extent to two thirds of
+// Rendering/GridSize, the centroid of its reliable points onto the up axis
+// and its lowest reliable point or camera centre onto the ground plane.
+// Either as the document's rendering reference system (renderingOnly) or
+// applied to the data.
+#include <cstdint>
+#include <vector>
+
+#include <Eigen/Core>
+#include <QVector>
+
+#include "DozuViD/Camera.h"
+#include "DozuViD/PointCloud.h"
+#include "VeskCore/Math/AABB.h"
+#include "VeskCore/memory/Pointer0.h"
+#include "Workspace/WorkspaceCamera.h"
+#include "Workspace/WorkspacePointCloud.h"
+
+class WorkspaceDocument;
+
+using EngineCameraList = std::vector<VeskCore::Pointer0<DozuViD::Camera>>;
+using PointSelection = std::vector<std::int32_t>;
+
+// The application's document, levelled with its oriented cameras and first
+// sparse cloud; nothing without both.
+void autoAlignWorkspace(const Eigen::Vector3d& upVector, bool renderingOnly, bool useCameraUpVectors);
+void autoAlignCameras(const QVector<WorkspaceCameraPtr>& cameras, const WorkspacePointCloudPtr& cloud,
+                      const Eigen::Vector3d& upVector, bool renderingOnly, bool useCameraUpVectors,
+                      WorkspaceDocument* document = nullptr);
+// Applied mode changes the engine objects in place; rendering-only mode sets
+// the reference system of the document (the application's when null).
+void autoAlignReconstruction(const EngineCameraList& cameras, const VeskCore::Pointer0<DozuViD::PointCloud>& cloud,
+                             const Eigen::Vector3d& upVector, bool renderingOnly, bool useCameraUpVectors,
+                             WorkspaceDocument* document = nullptr);
+
+// Points seen by at least 3 cameras whose distance to the mean is not a
+// median-absolute-deviation outlier (factor 5.2); all points when fewer
+// than 2 pass.
+PointSelection selectReliablePoints(const DozuViD::PointCloud& cloud);
+// Largest side of the box of the selected points and the camera centres;
+// 1 when degenerate.
+double sceneExtent(const Eigen::Matrix3Xd& centres, const Eigen::Matrix3Xd& points, const PointSelection& indices);
+// Minus the selected points' mean, then (dropToGround) down along `up` so
+// that the lowest selected point or centre lies on the ground plane.
+Eigen::Vector3d centringTranslation(const Eigen::Matrix3Xd& centres, const Eigen::Matrix3Xd& points,
+                                    const PointSelection& indices, const Eigen::Vector3d& up, bool dropToGround);
+Eigen::Vector3d boxCentringTranslation(const VeskCore::AABB& box, const Eigen::Vector3d& up, bool dropToGround);
+// Axis (zero for none) and angle of the rotation that turns the cameras'
+// mean image-down direction onto -upVector.
+Eigen::Vector3d upRotationFromCameras(const EngineCameraList& cameras, const Eigen::Vector3d& upVector,
+                                      double& angle);
+// The same from the normal of the least-median-of-squares plane through the
+// camera centres, pointing towards the cloud; the camera axes when the fit
+// fails.
+Eigen::Vector3d upRotationFromCameraPlane(const EngineCameraList& cameras, const DozuViD::PointCloud& cloud,
+                                          const Eigen::Vector3d& upVector, double& angle);
+void normalizeVector3(Eigen::Vector3d& v);
+Eigen::Vector3d unitDirection(const Eigen::Vector3d& p, const Eigen::Vector3d& q);
+
+// Rendering/GridSize, 50 without a settings store.
+double gridSize();
+// Euler angles in degrees (R = Rx Ry Rz; first in [0, 180]) of (axis, angle).
+std::vector<double> eulerDegrees(const Eigen::Vector3d& axis, double angle);
+Eigen::Matrix3Xd cameraCentres(const EngineCameraList& cameras);
+Eigen::Matrix3Xd pointPositions(const DozuViD::PointCloud& cloud);

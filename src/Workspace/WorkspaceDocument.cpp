@@ -1,0 +1,549 @@
+#include "Workspace/WorkspaceDocument.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <Eigen/Geometry>
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QUndoCommand>
+#include <QUndoStack>
+
+#include "DozuViD/Point.h"
+#include "VeskCore/ProgressBar.h"
+#include "VeskCore/Settings/Settings.h"
+#include "Workspace/ApplicationServices.h"
+#include "Workspace/WorkspaceDocumentEnvironment.h"
+
+namespace {
+
+WorkspaceDocumentEnvironment& quietEnvironment()
+{
+    static WorkspaceDocumentEnvironment environment;
+    return environment;
+}
+
+template <class T>
+void removeByIdentity(QVector<VeskCore::Pointer0<T>>& list, const T* element)
+{
+    for (int i = 0; i < list.size(); ++i) {
+        if (list[i].get() == element) {
+            list.remove(i);
+            return;
+        }
+    }
+}
+
+void releaseName(std::set<std::string>& names, const std::string& name) { names.erase(name); }
+
+// The rotation of the Euler angles (degrees, R = Rx Ry Rz) as a unit axis
+// and an angle in radians.
+void axisAngle(const std::vector<double>& degrees, Eigen::Vector3d& axis, double& angle)
+{
+    const double k = M_PI / 180.0;
+    const Eigen::Quaterniond q = Eigen::AngleAxisd(degrees[0] * k, Eigen::Vector3d::UnitX()) *
+                                 Eigen::AngleAxisd(degrees[1] * k, Eigen::Vector3d::UnitY()) *
+                                 Eigen::AngleAxisd(degrees[2] * k, Eigen::Vector3d::UnitZ());
+    const Eigen::Quaterniond u(q.normalized().toRotationMatrix());
+    const double n2 = u.x() * u.x() + u.y() * u.y() + u.z() * u.z();
+    if (n2 < 1e-24) {
+        axis = Eigen::Vector3d::UnitX();
+        angle = 0.0;
+        return;
+    }
+    angle = 2.0 * std::acos(std::max(-1.0, std::min(1.0, u.w())));
+    axis = Eigen::Vector3d(u.x(), u.y(), u.z()) / std::sqrt(n2);
+}
+
+} // namespace
+
+WorkspaceDocument::WorkspaceDocument()
+    : QObject(nullptr), mUndoStack(new QUndoStack(this)), mEnvironment(&quietEnvironment())
+{
+    resetRenderingReferenceSystem();
+}
+
+WorkspaceDocument::~WorkspaceDocument()
+{
+    cleanup();
+    // The commands hold element references; release them while the lists
+    // still exist.
+    mUndoStack->clear();
+}
+
+void WorkspaceDocument::setEnvironment(WorkspaceDocumentEnvironment* environment)
+{
+    mEnvironment = environment ? environment : &quietEnvironment();
+}
+
+void WorkspaceDocument::markModified()
+{
+    mModified = true;
+    if (!mChangedSignalBlocked)
+        emit changed(true);
+}
+
+void WorkspaceDocument::setChanged(bool value)
+{
+    mModified = value;
+    if (!mChangedSignalBlocked)
+        emit changed(value);
+}
+
+void WorkspaceDocument::setUnitOfMeasurement(const QString& text)
+{
+    mUnit = text;
+    markModified();
+    emit unitOfMeasurementChanged(text);
+}
+
+void WorkspaceDocument::setProjectionMethod(const QString& text)
+{
+    mProjection = text;
+    markModified();
+    emit projectionMethodChanged(text);
+}
+
+void WorkspaceDocument::_setFilePath(const QString& path) { mFilePath = QFileInfo(path).absoluteFilePath(); }
+
+void WorkspaceDocument::setProjectFileStream(std::unique_ptr<std::ifstream> stream)
+{
+    mProjectStream = std::move(stream);
+}
+
+void WorkspaceDocument::pushCommand(QUndoCommand* command) { mUndoStack->push(command); }
+
+std::string WorkspaceDocument::makeUniqueName(const std::string& name) const
+{
+    std::string candidate = name;
+    for (int n = 2; isNameUsed(candidate); ++n)
+        candidate = name + " (" + std::to_string(n) + ")";
+    return candidate;
+}
+
+// ---- adds
+
+void WorkspaceDocument::addCamera(const WorkspaceCameraPtr& camera)
+{
+    camera->setName(makeUniqueName(camera->getName()));
+    if (camera->getCamera())
+        camera->getCamera()->setName(camera->getName());
+    mUsedNames.insert(camera->getName());
+    mCameras.append(camera);
+    markModified();
+    emit cameraAdded(camera.get());
+}
+
+void WorkspaceDocument::addPointCloud(const WorkspacePointCloudPtr& cloud)
+{
+    cloud->setName(makeUniqueName(cloud->getName()));
+    if (cloud->getPointCloud())
+        cloud->getPointCloud()->setName(cloud->getName());
+    mUsedNames.insert(cloud->getName());
+    mPointClouds.append(cloud);
+    emit pointCloudAdded(cloud.get());
+    markModified();
+}
+
+void WorkspaceDocument::addControlPoint(const WorkspaceControlPointPtr& point)
+{
+    point->setName(makeUniqueName(point->getName()));
+    mControlPoints.append(point);
+    markModified();
+    emit controlPointsChanged();
+    emit controlPointAdded(point.get());
+    mUsedNames.insert(point->getName());
+}
+
+void WorkspaceDocument::addDrawingElement(const WorkspaceDrawingElementPtr& drawing)
+{
+    drawing->setName(makeUniqueName(drawing->getName()));
+    mUsedNames.insert(drawing->getName());
+    mDrawingElements.append(drawing);
+    markModified();
+    emit drawingElementAdded(drawing.get());
+}
+
+void WorkspaceDocument::addDistance(const WorkspaceDistancePtr& distance)
+{
+    mDistances.append(distance);
+    markModified();
+    emit controlDistancesChanged();
+}
+
+// ---- removes
+
+void WorkspaceDocument::removeCamera(const WorkspaceCameraPtr& camera)
+{
+    const WorkspaceCameraPtr keep = camera;
+    emit cameraAboutToBeRemoved(keep.get());
+    removeByIdentity(mCameras, keep.get());
+    releaseName(mUsedNames, keep->getName());
+    if (keep->getCamera())
+        releaseName(mUsedNames, keep->getCamera()->getName());
+    markModified();
+}
+
+void WorkspaceDocument::removePointCloud(const WorkspacePointCloudPtr& cloud)
+{
+    const WorkspacePointCloudPtr keep = cloud;
+    emit pointCloudAboutToBeRemoved(keep.get());
+    removeByIdentity(mPointClouds, keep.get());
+    releaseName(mUsedNames, keep->getName());
+    if (keep->getPointCloud())
+        releaseName(mUsedNames, keep->getPointCloud()->getName());
+    markModified();
+}
+
+void WorkspaceDocument::removeDrawingElement(const WorkspaceDrawingElementPtr& drawing)
+{
+    const WorkspaceDrawingElementPtr keep = drawing;
+    emit drawingElementAboutToBeRemoved(keep.get());
+    removeByIdentity(mDrawingElements, keep.get());
+    releaseName(mUsedNames, keep->getName());
+    markModified();
+}
+
+void WorkspaceDocument::removeControlPoint(const WorkspaceControlPointPtr& point)
+{
+    const WorkspaceControlPointPtr keep = point;
+    const std::string name = keep->getName();
+    removeByIdentity(mControlPoints, keep.get());
+    markModified();
+    emit controlPointRemoved(name);
+    emit controlPointsChanged();
+    releaseName(mUsedNames, name);
+}
+
+void WorkspaceDocument::removeDistance(const WorkspaceDistancePtr& distance)
+{
+    const WorkspaceDistancePtr keep = distance;
+    removeByIdentity(mDistances, keep.get());
+    markModified();
+    emit controlDistancesChanged();
+}
+
+// ---- renames
+
+void WorkspaceDocument::renameCamera(const WorkspaceCameraPtr& camera, const QString& name)
+{
+    const QString old = QString::fromStdString(camera->getName());
+    releaseName(mUsedNames, camera->getName());
+    const std::string n = makeUniqueName(name.toStdString());
+    camera->setName(n);
+    if (camera->getCamera())
+        camera->getCamera()->setName(n);
+    mUsedNames.insert(n);
+    markModified();
+    emit cameraRenamed(camera.get(), old);
+}
+
+void WorkspaceDocument::renamePointCloud(const WorkspacePointCloudPtr& cloud, const QString& name)
+{
+    const QString old = QString::fromStdString(cloud->getName());
+    releaseName(mUsedNames, cloud->getName());
+    const std::string n = makeUniqueName(name.toStdString());
+    cloud->setName(n);
+    if (cloud->getPointCloud())
+        cloud->getPointCloud()->setName(n);
+    mUsedNames.insert(n);
+    markModified();
+    emit pointCloudRenamed(cloud.get(), old);
+}
+
+void WorkspaceDocument::renameControlPoint(const WorkspaceControlPointPtr& point, const QString& name)
+{
+    const std::string old = point->getName();
+    releaseName(mUsedNames, old);
+    const std::string n = makeUniqueName(name.toStdString());
+    point->setName(n);
+    mUsedNames.insert(n);
+    markModified();
+    emit controlPointRenamed(n, old);
+    emit controlPointsChanged();
+}
+
+void WorkspaceDocument::renameDrawingElement(const WorkspaceDrawingElementPtr& drawing, const QString& name)
+{
+    const QString old = QString::fromStdString(drawing->getName());
+    releaseName(mUsedNames, drawing->getName());
+    const std::string n = makeUniqueName(name.toStdString());
+    drawing->setName(n);
+    mUsedNames.insert(n);
+    markModified();
+    emit drawingElementRenamed(drawing.get(), old);
+}
+
+void WorkspaceDocument::rotateCamera(const WorkspaceCameraPtr& camera, float delta)
+{
+    camera->rotate(delta);
+    markModified();
+    emit cameraRotated(camera.get(), delta);
+}
+
+// ---- queries
+
+bool WorkspaceDocument::arePhotosAvailable() const { return mPhotosAvailable && getNumberOfCameras(false) > 0; }
+
+bool WorkspaceDocument::isEmpty() const { return getNumberOfCameras(false) == 0 && mPointClouds.isEmpty(); }
+
+QVector<WorkspaceCameraPtr> WorkspaceDocument::getCameras(bool all) const
+{
+    if (all)
+        return mCameras;
+    QVector<WorkspaceCameraPtr> oriented;
+    for (const WorkspaceCameraPtr& camera : mCameras)
+        if (camera->getCamera() && camera->getCamera()->isOriented())
+            oriented.append(camera);
+    return oriented;
+}
+
+int WorkspaceDocument::getNumberOfCameras(bool all) const
+{
+    return all ? mCameras.size() : getCameras(false).size();
+}
+
+WorkspaceObject WorkspaceDocument::findObjectByName(const QString& name) const
+{
+    for (const WorkspaceCameraPtr& e : getCameras(false))
+        if (QString::fromStdString(e->getName()) == name)
+            return WorkspaceObject(e);
+    for (const WorkspacePointCloudPtr& e : mPointClouds)
+        if (QString::fromStdString(e->getName()) == name)
+            return WorkspaceObject(e);
+    for (const WorkspaceDrawingElementPtr& e : mDrawingElements)
+        if (QString::fromStdString(e->getName()) == name)
+            return WorkspaceObject(e);
+    for (const WorkspaceControlPointPtr& e : mControlPoints)
+        if (QString::fromStdString(e->getName()) == name)
+            return WorkspaceObject(e);
+    for (const WorkspaceDistancePtr& e : mDistances)
+        if (QString::fromStdString(e->getName()) == name)
+            return WorkspaceObject(e);
+    return WorkspaceObject();
+}
+
+QVector<WorkspaceObject> WorkspaceDocument::getAllWorkspaceObjects() const
+{
+    QVector<WorkspaceObject> all;
+    for (const WorkspaceCameraPtr& e : getCameras(false))
+        all.append(WorkspaceObject(e));
+    for (const WorkspacePointCloudPtr& e : mPointClouds)
+        all.append(WorkspaceObject(e));
+    for (const WorkspaceDrawingElementPtr& e : mDrawingElements)
+        all.append(WorkspaceObject(e));
+    for (const WorkspaceControlPointPtr& e : mControlPoints)
+        all.append(WorkspaceObject(e));
+    for (const WorkspaceDistancePtr& e : mDistances)
+        all.append(WorkspaceObject(e));
+    return all;
+}
+
+VeskCore::AABB WorkspaceDocument::boundingBox() const
+{
+    if (!mPointClouds.isEmpty()) {
+        const VeskCore::Pointer0<DozuViD::PointCloud> cloud = mPointClouds.front()->getPointCloud();
+        cloud->computeBoundingBox(Eigen::MatrixXd::Identity(3, 3), 1, 0.05f);
+        return cloud->getBoundingBox();
+    }
+    VeskCore::AABB empty;
+    empty.min = Eigen::VectorXd();
+    empty.max = Eigen::VectorXd();
+    return empty;
+}
+
+double WorkspaceDocument::getPointCloudSpacing(const WorkspacePointCloudPtr& cloud) const
+{
+    return cloud->getPointCloud()->getAverageSpacing();
+}
+
+void WorkspaceDocument::getBoundingBox(std::vector<double>& size, std::vector<double>& position,
+                                       std::vector<double>& orientation) const
+{
+    mEnvironment->getBoundingBox(size, position, orientation);
+}
+
+QVector<CameraKeyPoint> WorkspaceDocument::cameraKeyPoints() const { return mEnvironment->cameraKeyPoints(); }
+
+// ---- rendering reference system
+
+void WorkspaceDocument::resetRenderingReferenceSystem()
+{
+    mReferenceTranslation = {0.0, 0.0, 0.0};
+    mReferenceScale = 1.0;
+    mReferenceRotation = {0.0, 0.0, 0.0, 1.0};
+    const VeskCore::Settings* settings = ApplicationServices::settings();
+    const QString up = settings ? QString::fromStdString(settings->getString("Application", "UpAxis")) : "Z";
+    if (up.compare("Y", Qt::CaseInsensitive) != 0) {
+        const double h = std::sqrt(2.0) / 2.0;
+        mReferenceRotation = {-h, 0.0, 0.0, h};
+    }
+    emit renderingReferenceSystemChanged();
+}
+
+void WorkspaceDocument::setRenderingReferenceSystem(const std::vector<double>& translation, double scale,
+                                                    const std::vector<double>& rotation)
+{
+    mReferenceTranslation = translation;
+    mReferenceScale = scale;
+    mReferenceRotation = rotation;
+    emit renderingReferenceSystemChanged();
+}
+
+Eigen::Vector3d WorkspaceDocument::renderingReferenceTranslation() const
+{
+    Eigen::Vector3d t = Eigen::Vector3d::Zero();
+    for (int i = 0; i < 3 && i < int(mReferenceTranslation.size()); ++i)
+        t(i) = mReferenceTranslation[i];
+    return t;
+}
+
+Eigen::Vector4d WorkspaceDocument::renderingReferenceRotation() const
+{
+    Eigen::Vector4d q(0, 0, 0, 1);
+    for (int i = 0; i < 4 && i < int(mReferenceRotation.size()); ++i)
+        q(i) = mReferenceRotation[i];
+    return q;
+}
+
+// ---- world transformation
+
+void WorkspaceDocument::transformWorld(const std::vector<double>& translation, const std::vector<double>& rotation,
+                                       double scale, bool /*withVisibilityOnly: dense results only*/)
+{
+    applyWorld(translation, rotation, scale, false);
+}
+
+void WorkspaceDocument::inverseTransformWorld(const std::vector<double>& translation,
+                                              const std::vector<double>& rotation, double scale,
+                                              bool /*withVisibilityOnly*/)
+{
+    applyWorld(translation, rotation, scale, true);
+}
+
+void WorkspaceDocument::applyWorld(const std::vector<double>& translation, const std::vector<double>& rotation,
+                                   double scale, bool inverse)
+{
+    const Eigen::Vector3d t0(translation[0], translation[1], translation[2]);
+    const bool translating = t0.cwiseAbs().maxCoeff() > 1e-12;
+    const bool rotating =
+        std::abs(rotation[0]) > 1e-12 || std::abs(rotation[1]) > 1e-12 || std::abs(rotation[2]) > 1e-12;
+    const bool scaling = !(scale == 0.0) && !(scale == 1.0);
+    Eigen::Vector3d axis;
+    double angle = 0.0;
+    axisAngle(rotation, axis, angle);
+
+    // Forward: scale, rotate, translate. Back: translate by -t, rotate by
+    // -angle, scale by 1/s, which undoes a negative scale as well.
+    const Eigen::Vector3d t = inverse ? Eigen::Vector3d(-t0) : t0;
+    const double a = inverse ? -angle : angle;
+    const double f = inverse ? 1.0 / scale : scale;
+    auto steps = [&](auto&& doScale, auto&& doRotate, auto&& doTranslate) {
+        if (!inverse) {
+            if (scaling) doScale();
+            if (rotating) doRotate();
+            if (translating) doTranslate();
+        } else {
+            if (translating) doTranslate();
+            if (rotating) doRotate();
+            if (scaling) doScale();
+        }
+    };
+
+    // The forward operation leaves control points without a valid related
+    // object in place, so the inverse must leave the same ones.
+    for (const WorkspaceControlPointPtr& point : mControlPoints) {
+        if (!point->toWorkspaceObject().isValid())
+            continue;
+        steps([&] { point->scale(f); }, [&] { point->rotate(axis, a); }, [&] { point->translate(t); });
+    }
+    for (const WorkspaceCameraPtr& element : mCameras) {
+        const VeskCore::Pointer0<DozuViD::Camera> camera = element->getCamera();
+        steps([&] { camera->scale(f, f, f); }, [&] { camera->rotate(axis(0), axis(1), axis(2), a); },
+              [&] { camera->translate(t(0), t(1), t(2)); });
+    }
+    for (const WorkspacePointCloudPtr& element : mPointClouds) {
+        const VeskCore::Pointer0<DozuViD::PointCloud> cloud = element->getPointCloud();
+        steps([&] { cloud->scale(f, f, f); }, [&] { cloud->rotate(axis(0), axis(1), axis(2), a, true); },
+              [&] { cloud->translate(t(0), t(1), t(2), true); });
+    }
+    for (const WorkspaceDrawingElementPtr& drawing : mDrawingElements)
+        steps([&] { drawing->scale(f); }, [&] { drawing->rotate(axis, a); }, [&] { drawing->translate(t); });
+
+    markModified();
+    emit objectsTransformed();
+    emit controlPointsChanged();
+}
+
+// ---- closing
+
+void WorkspaceDocument::processEvents()
+{
+    if (QCoreApplication::instance())
+        QCoreApplication::processEvents();
+}
+
+void WorkspaceDocument::cleanupFast()
+{
+    if (mProjectStream) {
+        mProjectStream->close();
+        mProjectStream.reset();
+    }
+}
+
+void WorkspaceDocument::cleanup()
+{
+    const bool wasEmpty = isEmpty();
+    mChangedSignalBlocked = true;
+    emit aboutToBeCleaned();
+    processEvents();
+    VeskCore::ProgressBar* progress = ApplicationServices::progressBar();
+    if (!wasEmpty) {
+        progress->start("Cleaning Workspace...", false, false);
+        progress->resetTicks(0, "Cleaning Workspace...");
+    }
+    if (VeskCore::Settings* settings = ApplicationServices::settings())
+        settings->setValue("Application", "SaveImagesAsPaths", true);
+    mUsedNames.clear();
+    processEvents();
+
+    for (const WorkspaceCameraPtr& camera : QVector<WorkspaceCameraPtr>(mCameras)) {
+        if (camera->getCamera())
+            camera->getCamera()->clearPoints();
+        removeCamera(camera);
+        if (QCoreApplication::instance())
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 10);
+    }
+    for (const WorkspacePointCloudPtr& cloud : QVector<WorkspacePointCloudPtr>(mPointClouds)) {
+        if (cloud->getPointCloud())
+            for (DozuViD::Point* point : cloud->getPointCloud()->getPoints())
+                point->getCameras().clear();
+        removePointCloud(cloud);
+        processEvents();
+    }
+    for (const WorkspaceControlPointPtr& point : QVector<WorkspaceControlPointPtr>(mControlPoints))
+        removeControlPoint(point);
+    processEvents();
+    for (const WorkspaceDistancePtr& distance : QVector<WorkspaceDistancePtr>(mDistances))
+        removeDistance(distance);
+    for (const WorkspaceDrawingElementPtr& drawing : QVector<WorkspaceDrawingElementPtr>(mDrawingElements))
+        removeDrawingElement(drawing);
+
+    mProjection.clear();
+    mModified = true;
+    emit projectionMethodChanged(mProjection);
+    cleanupFast();
+    mUndoStack->clear();
+    mFilePath.clear();
+    mEnvironment->clearScene();
+    resetRenderingReferenceSystem();
+    mEnvironment->cleanTemporaryFolder();
+    mModified = false;
+    mChangedSignalBlocked = false;
+    emit changed(false);
+    emit cleaned();
+    mPhotosAvailable = true;
+    if (!wasEmpty)
+        progress->finish();
+    mEnvironment->resetView();
+}

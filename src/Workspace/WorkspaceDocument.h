@@ -1,0 +1,193 @@
+#pragma once
+// The open project: the element lists under unique names, the undo stack,
+// the rendering reference system and the world transformation. Every change
+// of the lists goes through the element operations, which emit a fixed
+// sequence of signals. Used on the GUI thread; no lock.
+//
+// The dense point-cloud, mesh and textured-mesh lists join when their
+// element classes exist.
+#include <fstream>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <QObject>
+#include <QString>
+#include <QVector>
+
+#include "VeskCore/Math/AABB.h"
+#include "Workspace/WorkspaceDocumentInterface.h"
+
+class QUndoCommand;
+class QUndoStack;
+class WorkspaceDocumentEnvironment;
+
+class WorkspaceDocument : public QObject, public WorkspaceDocumentInterface {
+    Q_OBJECT
+public:
+    // Reads Application/UpAxis from the application's settings store.
+    WorkspaceDocument();
+    // Runs cleanup first.
+    ~WorkspaceDocument() override;
+
+    // Not owned; null restores the one that does nothing.
+    void setEnvironment(WorkspaceDocumentEnvironment* environment);
+    WorkspaceDocumentEnvironment& environment() const { return *mEnvironment; }
+
+    void addCamera(const WorkspaceCameraPtr& camera);
+    void addPointCloud(const WorkspacePointCloudPtr& cloud);
+    void addDistance(const WorkspaceDistancePtr& distance);
+    void addControlPoint(const WorkspaceControlPointPtr& point);
+    void addDrawingElement(const WorkspaceDrawingElementPtr& drawing);
+
+    void removeCamera(const WorkspaceCameraPtr& camera);
+    void removePointCloud(const WorkspacePointCloudPtr& cloud);
+    void removeDistance(const WorkspaceDistancePtr& distance);
+    void removeControlPoint(const WorkspaceControlPointPtr& point);
+    void removeDrawingElement(const WorkspaceDrawingElementPtr& drawing);
+
+    void renameCamera(const WorkspaceCameraPtr& camera, const QString& name);
+    void renamePointCloud(const WorkspacePointCloudPtr& cloud, const QString& name);
+    void renameControlPoint(const WorkspaceControlPointPtr& point, const QString& name);
+    void renameDrawingElement(const WorkspaceDrawingElementPtr& drawing, const QString& name);
+
+    // Turns the camera's photograph by delta radians.
+    void rotateCamera(const WorkspaceCameraPtr& camera, float delta);
+
+    bool isChanged() const { return mModified; }
+    void setChanged(bool value);
+    void setChangedSignalBlocked(bool blocked) { mChangedSignalBlocked = blocked; }
+    bool isChangedSignalBlocked() const { return mChangedSignalBlocked; }
+
+    void setUnitOfMeasurement(const QString& text);
+    void setProjectionMethod(const QString& text);
+    QString unitOfMeasurement() const override { return mUnit; }
+    QString projectionMethod() const override { return mProjection; }
+
+    QString filePath() const { return mFilePath; }
+    std::ifstream* projectFileStream() const { return mProjectStream.get(); }
+    // Takes ownership of the stream kept open on the project file.
+    void setProjectFileStream(std::unique_ptr<std::ifstream> stream);
+    QUndoStack* undoStack() const { return mUndoStack; }
+    // Pushes the command on the undo stack, which runs its first redo.
+    void pushCommand(QUndoCommand* command);
+
+    bool arePhotosAvailable() const;
+    void setPhotosAvailable(bool available) { mPhotosAvailable = available; }
+    // No oriented camera and no sparse cloud.
+    bool isEmpty() const;
+
+    std::string makeUniqueName(const std::string& name) const;
+    bool isNameUsed(const std::string& name) const { return mUsedNames.count(name) != 0; }
+    // Null handle without a match.
+    WorkspaceObject findObjectByName(const QString& name) const;
+
+    QVector<WorkspaceCameraPtr> getCameras(bool all) const override;
+    int getNumberOfCameras(bool all) const;
+    QVector<WorkspacePointCloudPtr> pointClouds() const override { return mPointClouds; }
+    QVector<WorkspaceControlPointPtr> controlPoints() const override { return mControlPoints; }
+    QVector<WorkspaceDistancePtr> distances() const override { return mDistances; }
+    QVector<WorkspaceDrawingElementPtr> drawingElements() const override { return mDrawingElements; }
+    int getNumberOfPointClouds() const override { return mPointClouds.size(); }
+    int getNumberOfDistances() const { return mDistances.size(); }
+    int getNumberOfControlPoints() const { return mControlPoints.size(); }
+    int getNumberOfDrawingElements() const { return mDrawingElements.size(); }
+    QVector<WorkspaceObject> getAllWorkspaceObjects() const override;
+    // Dense clouds and meshes without visibility; none until they exist.
+    QVector<WorkspaceObject> getStructuredWorkspaceObjects() const { return {}; }
+    // The trimmed box of the first sparse cloud; an empty box without one.
+    VeskCore::AABB boundingBox() const;
+    double getPointCloudSpacing(const WorkspacePointCloudPtr& cloud) const;
+
+    void resetRenderingReferenceSystem();
+    // Copies both vectors as given; leaves the modified flag alone.
+    void setRenderingReferenceSystem(const std::vector<double>& translation, double scale,
+                                     const std::vector<double>& rotation);
+    Eigen::Vector3d renderingReferenceTranslation() const override;
+    // x, y, z, w.
+    Eigen::Vector4d renderingReferenceRotation() const override;
+    double renderingReferenceScale() const override { return mReferenceScale; }
+    const std::vector<double>& renderingReferenceTranslationVector() const { return mReferenceTranslation; }
+    const std::vector<double>& renderingReferenceRotationVector() const { return mReferenceRotation; }
+
+    // p -> R (s p) + t, R = Rx Ry Rz of the angles in degrees, on every
+    // element; control points only when their related object is valid.
+    void transformWorld(const std::vector<double>& translation, const std::vector<double>& rotation, double scale,
+                        bool withVisibilityOnly);
+    // Given the arguments of an earlier transformWorld, moves the same
+    // elements back.
+    void inverseTransformWorld(const std::vector<double>& translation, const std::vector<double>& rotation,
+                               double scale, bool withVisibilityOnly);
+
+    // Turns targetUp onto -upVector (upVector onto targetUp when they are
+    // perpendicular), fits the grid and centres on the ground: as the
+    // reference system, or applied through transformWorld.
+    void alignToUpVector(const Eigen::Vector3d& upVector, const Eigen::Vector3d& targetUp, bool renderingOnly);
+    // Q's component perpendicular to P onto X, the plane of Q and R level,
+    // then P shown as +Y.
+    void alignToThreeVectors(const Eigen::Vector3d& up, const Eigen::Vector3d& direction1,
+                             const Eigen::Vector3d& direction2);
+
+    void getBoundingBox(std::vector<double>& size, std::vector<double>& position,
+                        std::vector<double>& orientation) const override;
+    QVector<CameraKeyPoint> cameraKeyPoints() const override;
+
+public slots:
+    void _setFilePath(const QString& path) override;
+    // Empties the project (every element through its remove operation).
+    void cleanup();
+    // Only closes the kept project-file stream.
+    void cleanupFast();
+
+signals:
+    void changed(bool value);
+    void loaded(QString filepath);
+    void saved(QString filepath);
+    void aboutToBeCleaned();
+    void cleaned();
+    void cameraAdded(WorkspaceCamera* camera);
+    void cameraAboutToBeRemoved(WorkspaceCamera* camera);
+    void cameraRenamed(WorkspaceCamera* camera, QString previousName);
+    void cameraRotated(WorkspaceCamera* camera, float deltaOrientation);
+    void pointCloudAdded(WorkspacePointCloud* cloud);
+    void pointCloudAboutToBeRemoved(WorkspacePointCloud* cloud);
+    void pointCloudRenamed(WorkspacePointCloud* cloud, QString previousName);
+    void drawingElementAdded(WorkspaceDrawingElement* drawing);
+    void drawingElementAboutToBeRemoved(WorkspaceDrawingElement* drawing);
+    void drawingElementRenamed(WorkspaceDrawingElement* drawing, QString previousName);
+    void controlPointAdded(WorkspaceControlPoint* point);
+    void controlPointRenamed(std::string newName, std::string oldName);
+    void controlPointRemoved(std::string name);
+    void controlPointsChanged();
+    void controlDistancesChanged();
+    void objectsTransformed();
+    void renderingReferenceSystemChanged();
+    void unitOfMeasurementChanged(QString value);
+    void projectionMethodChanged(QString value);
+
+private:
+    void markModified();
+    void applyWorld(const std::vector<double>& translation, const std::vector<double>& rotation, double scale,
+                    bool inverse);
+    static void processEvents();
+
+    QUndoStack* mUndoStack;
+    bool mModified = false;
+    bool mChangedSignalBlocked = false;
+    bool mPhotosAvailable = true;
+    QString mFilePath;
+    QVector<WorkspaceCameraPtr> mCameras;
+    QVector<WorkspacePointCloudPtr> mPointClouds;
+    QVector<WorkspaceDistancePtr> mDistances;
+    QVector<WorkspaceControlPointPtr> mControlPoints;
+    QVector<WorkspaceDrawingElementPtr> mDrawingElements;
+    std::set<std::string> mUsedNames;
+    std::unique_ptr<std::ifstream> mProjectStream;
+    std::vector<double> mReferenceTranslation;
+    std::vector<double> mReferenceRotation;
+    double mReferenceScale = 1.0;
+    QString mUnit;
+    QString mProjection;
+    WorkspaceDocumentEnvironment* mEnvironment;
+};

@@ -1,0 +1,385 @@
+#include "WorkspaceTestSupport.h"
+
+#include "support/TempFolder.h"
+
+#include "DozuViD/Point.h"
+#include "VeskCore/ProgressBar.h"
+#include "Workspace/ApplicationServices.h"
+#include "Workspace/WorkspaceDocument.h"
+#include "Workspace/WorkspaceDocumentEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <QUndoStack>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace WorkspaceTest;
+using VeskTest::TempFolder;
+
+// Every signal of the document as one line, in arrival order.
+struct SignalLog {
+    explicit SignalLog(WorkspaceDocument& d)
+    {
+        auto add = [this](const QString& s) { lines.push_back(s.toStdString()); };
+        QObject::connect(&d, &WorkspaceDocument::changed, &context, [=](bool v) { add(QString("changed %1").arg(v)); });
+        QObject::connect(&d, &WorkspaceDocument::aboutToBeCleaned, &context, [=] { add("aboutToBeCleaned"); });
+        QObject::connect(&d, &WorkspaceDocument::cleaned, &context, [=] { add("cleaned"); });
+        QObject::connect(&d, &WorkspaceDocument::cameraAdded, &context, [=](WorkspaceCamera*) { add("cameraAdded"); });
+        QObject::connect(&d, &WorkspaceDocument::cameraAboutToBeRemoved, &context,
+                         [=](WorkspaceCamera*) { add("cameraAboutToBeRemoved"); });
+        QObject::connect(&d, &WorkspaceDocument::cameraRenamed, &context, [=](WorkspaceCamera* c, QString old) {
+            add("cameraRenamed " + QString::fromStdString(c->getName()) + " <- " + old);
+        });
+        QObject::connect(&d, &WorkspaceDocument::cameraRotated, &context, [=](WorkspaceCamera*, float) { add("cameraRotated"); });
+        QObject::connect(&d, &WorkspaceDocument::pointCloudAdded, &context, [=](WorkspacePointCloud*) { add("pointCloudAdded"); });
+        QObject::connect(&d, &WorkspaceDocument::pointCloudAboutToBeRemoved, &context,
+                         [=](WorkspacePointCloud*) { add("pointCloudAboutToBeRemoved"); });
+        QObject::connect(&d, &WorkspaceDocument::drawingElementAdded, &context,
+                         [=](WorkspaceDrawingElement*) { add("drawingElementAdded"); });
+        QObject::connect(&d, &WorkspaceDocument::drawingElementAboutToBeRemoved, &context,
+                         [=](WorkspaceDrawingElement*) { add("drawingElementAboutToBeRemoved"); });
+        QObject::connect(&d, &WorkspaceDocument::drawingElementRenamed, &context, [=](WorkspaceDrawingElement* e, QString old) {
+            add("drawingElementRenamed " + QString::fromStdString(e->getName()) + " <- " + old);
+        });
+        QObject::connect(&d, &WorkspaceDocument::controlPointAdded, &context, [=, &d](WorkspaceControlPoint* p) {
+            add(QString("controlPointAdded used=%1").arg(d.isNameUsed(p->getName())));
+        });
+        QObject::connect(&d, &WorkspaceDocument::controlPointRenamed, &context, [=](std::string n, std::string o) {
+            add(QString::fromStdString("controlPointRenamed " + n + " <- " + o));
+        });
+        QObject::connect(&d, &WorkspaceDocument::controlPointRemoved, &context,
+                         [=](std::string n) { add(QString::fromStdString("controlPointRemoved " + n)); });
+        QObject::connect(&d, &WorkspaceDocument::controlPointsChanged, &context, [=] { add("controlPointsChanged"); });
+        QObject::connect(&d, &WorkspaceDocument::controlDistancesChanged, &context, [=] { add("controlDistancesChanged"); });
+        QObject::connect(&d, &WorkspaceDocument::objectsTransformed, &context, [=] { add("objectsTransformed"); });
+        QObject::connect(&d, &WorkspaceDocument::renderingReferenceSystemChanged, &context,
+                         [=] { add("renderingReferenceSystemChanged"); });
+        QObject::connect(&d, &WorkspaceDocument::unitOfMeasurementChanged, &context,
+                         [=](QString v) { add("unitOfMeasurementChanged " + v); });
+        QObject::connect(&d, &WorkspaceDocument::projectionMethodChanged, &context,
+                         [=](QString v) { add("projectionMethodChanged " + v); });
+    }
+    std::vector<std::string> take()
+    {
+        std::vector<std::string> out;
+        out.swap(lines);
+        return out;
+    }
+    std::vector<std::string> lines;
+    // Disconnects the recorders when the log goes.
+    QObject context;
+};
+
+struct RecordingProgress : VeskCore::ProgressBar {
+    void start(const char* title, bool, bool) override { calls.push_back(std::string("start ") + title); }
+    void finish() override { calls.push_back("finish"); }
+    void resetTicks(unsigned int, const char*) override {}
+    void resetGlobalTicks(unsigned int, const char*) override {}
+    void update(const char*) override {}
+    void updateGlobal(const char*) override {}
+    std::vector<std::string> calls;
+};
+
+struct RecordingEnvironment : WorkspaceDocumentEnvironment {
+    void clearScene() override { calls.push_back("clearScene"); }
+    void resetView() override { calls.push_back("resetView"); }
+    void cleanTemporaryFolder() override { calls.push_back("cleanTemporaryFolder"); }
+    std::vector<std::string> calls;
+};
+
+WorkspaceDrawingElementPtr drawing(const std::string& name)
+{
+    WorkspaceDrawingElementPtr d(new WorkspaceDrawingElement);
+    d->setName(name);
+    return d;
+}
+
+WorkspaceControlPointPtr controlPoint(const std::string& name)
+{
+    WorkspaceControlPointPtr p(new WorkspaceControlPoint);
+    p->setName(name);
+    return p;
+}
+
+class Document_ : public ::testing::Test {
+protected:
+    Document_() : dir("document"), settings(dir.dir().string())
+    {
+        settings.store.setValue("Application", "UpAxis", std::string("Y"));
+        ApplicationServices::setProgressBar(&progress);
+        document.setEnvironment(&environment);
+    }
+    ~Document_() override { ApplicationServices::setProgressBar(nullptr); }
+
+    // The scene of the project-file tests, added through the document.
+    void addScene(int cameras = 6, int points = 30)
+    {
+        FakeDocument scene;
+        buildProject(scene, dir.dir().string(), cameras, points);
+        for (auto& c : scene.cameras)
+            document.addCamera(c);
+        for (auto& c : scene.clouds)
+            document.addPointCloud(c);
+        for (auto& p : scene.points)
+            document.addControlPoint(p);
+        for (auto& d : scene.distanceList)
+            document.addDistance(d);
+        for (auto& d : scene.drawings)
+            document.addDrawingElement(d);
+    }
+
+    TempFolder dir;
+    ScopedSettings settings;
+    RecordingProgress progress;
+    RecordingEnvironment environment;
+    WorkspaceDocument document;
+};
+
+TEST_F(Document_, UniqueNamesAppendTheCountToTheGivenName)
+{
+    struct Case {
+        std::vector<std::string> present;
+        std::string given, expected;
+    } cases[] = {
+        {{}, "Mesh", "Mesh"},
+        {{"Mesh"}, "Mesh", "Mesh (2)"},
+        {{"Mesh", "Mesh (2)"}, "Mesh", "Mesh (3)"},
+        {{"Mesh", "Mesh (2)"}, "Mesh (2)", "Mesh (2) (2)"},
+        {{"Mesh"}, "mesh", "mesh"},
+    };
+    for (const Case& c : cases) {
+        WorkspaceDocument d;
+        for (const std::string& n : c.present)
+            d.addDrawingElement(drawing(n));
+        auto added = drawing(c.given);
+        d.addDrawingElement(added);
+        EXPECT_EQ(added->getName(), c.expected) << c.given;
+    }
+}
+
+TEST_F(Document_, NamesAreSharedAcrossKindsButNotByDistances)
+{
+    addScene(2, 4);
+    const auto cameras = document.getCameras(true);
+    WorkspaceCameraPtr again(new WorkspaceCamera(cameras[0]->getCamera(), nullptr, 0, 0));
+    document.addCamera(again);
+    EXPECT_EQ(again->getName(), "photo_0 (2)");
+    EXPECT_EQ(again->getCamera()->getName(), "photo_0 (2)");
+
+    auto point = controlPoint("photo_1");
+    document.addControlPoint(point);
+    EXPECT_EQ(point->getName(), "photo_1 (2)");
+
+    WorkspaceDistancePtr a(new WorkspaceDistance), b(new WorkspaceDistance);
+    a->setName("d");
+    b->setName("d");
+    document.addDistance(a);
+    document.addDistance(b);
+    EXPECT_EQ(b->getName(), "d");
+
+    // A removed name is free again.
+    auto mesh = drawing("Mesh");
+    document.addDrawingElement(mesh);
+    document.removeDrawingElement(mesh);
+    auto next = drawing("Mesh");
+    document.addDrawingElement(next);
+    EXPECT_EQ(next->getName(), "Mesh");
+}
+
+TEST_F(Document_, ElementOperationsEmitTheirSignalsInOrder)
+{
+    SignalLog log(document);
+    FakeDocument scene;
+    buildProject(scene, dir.dir().string(), 2, 4);
+
+    document.addCamera(scene.cameras[0]);
+    EXPECT_EQ(log.take(), (std::vector<std::string>{"changed 1", "cameraAdded"}));
+    document.addPointCloud(scene.clouds[0]);
+    EXPECT_EQ(log.take(), (std::vector<std::string>{"pointCloudAdded", "changed 1"}));
+    document.addControlPoint(scene.points[0]);
+    EXPECT_EQ(log.take(), (std::vector<std::string>{"changed 1", "controlPointsChanged", "controlPointAdded used=0"}));
+    EXPECT_TRUE(document.isNameUsed("Point A"));
+    document.addDistance(scene.distanceList[0]);
+    EXPECT_EQ(log.take(), (std::vector<std::string>{"changed 1", "controlDistancesChanged"}));
+
+    document.renameCamera(scene.cameras[0], "renamed");
+    EXPECT_EQ(log.take(), (std::vector<std::string>{"changed 1", "cameraRenamed renamed <- photo_0"}));
+    EXPECT_EQ(scene.cameras[0]->getCamera()->getName(), "renamed");
+    EXPECT_FALSE(document.isNameUsed("photo_0"));
+    document.renameCamera(scene.cameras[0], "renamed");
+    EXPECT_EQ(log.take(), (std::vector<std::string>{"changed 1", "cameraRenamed renamed <- renamed"}));
+    document.renameControlPoint(scene.points[0], "renamed");
+    EXPECT_EQ(log.take(),
+              (std::vector<std::string>{"changed 1", "controlPointRenamed renamed (2) <- Point A", "controlPointsChanged"}));
+
+    document.removeControlPoint(scene.points[0]);
+    EXPECT_EQ(log.take(),
+              (std::vector<std::string>{"changed 1", "controlPointRemoved renamed (2)", "controlPointsChanged"}));
+    document.removeCamera(scene.cameras[0]);
+    EXPECT_EQ(log.take(), (std::vector<std::string>{"cameraAboutToBeRemoved", "changed 1"}));
+    EXPECT_FALSE(document.isNameUsed("renamed"));
+
+    document.setChangedSignalBlocked(true);
+    document.setChanged(false);
+    document.addDrawingElement(drawing("x"));
+    EXPECT_TRUE(document.isChanged());
+    document.setUnitOfMeasurement("m");
+    EXPECT_EQ(log.take(), (std::vector<std::string>{"drawingElementAdded", "unitOfMeasurementChanged m"}));
+}
+
+TEST_F(Document_, QueriesFilterUnorientedCameras)
+{
+    addScene(3, 6);
+    WorkspaceCameraPtr loose(new WorkspaceCamera(VeskCore::Pointer0<DozuViD::Camera>(new DozuViD::Camera), nullptr, 0, 0));
+    loose->setName("loose");
+    document.addCamera(loose);
+    EXPECT_EQ(document.getNumberOfCameras(true), 4);
+    EXPECT_EQ(document.getNumberOfCameras(false), 3);
+    EXPECT_TRUE(document.findObjectByName("loose").isNull());
+    EXPECT_TRUE(document.findObjectByName("photo_1").isCamera());
+    EXPECT_TRUE(document.findObjectByName("Bod B").isControlPoint());
+    // 3 cameras, 1 cloud, 1 drawing, 2 control points, 1 distance.
+    EXPECT_EQ(document.getAllWorkspaceObjects().size(), 8);
+    EXPECT_FALSE(document.isEmpty());
+    EXPECT_TRUE(document.arePhotosAvailable());
+
+    WorkspaceDocument empty;
+    EXPECT_TRUE(empty.isEmpty());
+    EXPECT_EQ(empty.boundingBox().getDiagonal(), 0.0);
+    EXPECT_GT(document.boundingBox().getDiagonal(), 0.0);
+}
+
+TEST_F(Document_, ResetReferenceSystemFollowsTheUpAxis)
+{
+    const double h = std::sqrt(2.0) / 2.0;
+    struct Case {
+        std::string up;
+        Eigen::Vector4d q;
+    } cases[] = {{"y", {0, 0, 0, 1}}, {"Y", {0, 0, 0, 1}}, {"Z", {-h, 0, 0, h}}, {"north", {-h, 0, 0, h}}};
+    for (const Case& c : cases) {
+        settings.store.setValue("Application", "UpAxis", c.up);
+        document.setChanged(false);
+        document.setRenderingReferenceSystem({1, 2, 3}, 2.0, {0, 0, 0, 1});
+        EXPECT_FALSE(document.isChanged());
+        document.resetRenderingReferenceSystem();
+        EXPECT_TRUE(document.renderingReferenceRotation().isApprox(c.q)) << c.up;
+        EXPECT_EQ(document.renderingReferenceScale(), 1.0);
+        EXPECT_TRUE(document.renderingReferenceTranslation().isZero());
+    }
+}
+
+TEST_F(Document_, CleanupEmptiesTheProjectWithEveryRemovalSignal)
+{
+    addScene(2, 4);
+    document.setUnitOfMeasurement("ft");
+    document.setProjectionMethod("UTM");
+    document.undoStack()->push(new QUndoCommand("edit"));
+    SignalLog log(document);
+    document.cleanup();
+    EXPECT_EQ(log.take(), (std::vector<std::string>{
+                              "aboutToBeCleaned", "cameraAboutToBeRemoved", "cameraAboutToBeRemoved",
+                              "pointCloudAboutToBeRemoved", "controlPointRemoved Point A", "controlPointsChanged",
+                              "controlPointRemoved Bod B", "controlPointsChanged", "controlDistancesChanged",
+                              "drawingElementAboutToBeRemoved", "projectionMethodChanged ",
+                              "renderingReferenceSystemChanged", "changed 0", "cleaned"}));
+    EXPECT_EQ(progress.calls, (std::vector<std::string>{"start Cleaning Workspace...", "finish"}));
+    EXPECT_EQ(environment.calls, (std::vector<std::string>{"clearScene", "cleanTemporaryFolder", "resetView"}));
+    EXPECT_EQ(document.getNumberOfCameras(true) + document.getNumberOfPointClouds() +
+                  document.getNumberOfControlPoints() + document.getNumberOfDistances() +
+                  document.getNumberOfDrawingElements(),
+              0);
+    EXPECT_EQ(document.undoStack()->count(), 0);
+    EXPECT_FALSE(document.isChanged());
+    EXPECT_EQ(document.unitOfMeasurement(), "ft");
+    EXPECT_TRUE(document.projectionMethod().isEmpty());
+    EXPECT_TRUE(settings.store.getBool("Application", "SaveImagesAsPaths"));
+    EXPECT_FALSE(document.isNameUsed("photo_0"));
+
+    // An empty project shows no progress but announces itself all the same.
+    progress.calls.clear();
+    document.cleanup();
+    EXPECT_TRUE(progress.calls.empty());
+    EXPECT_EQ(log.take(), (std::vector<std::string>{"aboutToBeCleaned", "projectionMethodChanged ",
+                                                    "renderingReferenceSystemChanged", "changed 0", "cleaned"}));
+}
+
+// Coordinates of every element, in one vector.
+std::vector<double> coordinates(const WorkspaceDocument& d)
+{
+    std::vector<double> out;
+    for (const auto& c : d.getCameras(true)) {
+        const auto& C = c->getCamera()->getCenter();
+        const auto& R = c->getCamera()->getRotation();
+        out.insert(out.end(), C.data(), C.data() + C.size());
+        out.insert(out.end(), R.data(), R.data() + R.size());
+    }
+    for (const auto& cloud : d.pointClouds())
+        for (const DozuViD::Point* p : cloud->getPointCloud()->getPoints())
+            for (int i = 0; i < 3; ++i)
+                out.push_back(p->getPosition()(i));
+    for (const auto& p : d.controlPoints())
+        out.insert(out.end(), p->position().data(), p->position().data() + p->position().size());
+    for (const auto& e : d.drawingElements())
+        for (const auto& line : e->polylines())
+            for (const auto& p : line->points())
+                out.insert(out.end(), p.data(), p.data() + 3);
+    return out;
+}
+
+TEST_F(Document_, WorldTransformAndItsInverseRestoreEveryElement)
+{
+    addScene(8, 40);
+    // A control point related to nothing stays where it is both ways.
+    auto loose = controlPoint("loose");
+    loose->position() = Eigen::Vector3d(1, 2, 3);
+    document.addControlPoint(loose);
+    const std::vector<double> before = coordinates(document);
+
+    SignalLog log(document);
+    const std::vector<double> t{0.5, -2.0, 10.0}, angles{12.0, -40.0, 170.0};
+    document.transformWorld(t, angles, 3.5, true);
+    EXPECT_EQ(log.take(), (std::vector<std::string>{"changed 1", "objectsTransformed", "controlPointsChanged"}));
+    EXPECT_TRUE(loose->position().isApprox(Eigen::Vector3d(1, 2, 3)));
+    const std::vector<double> moved = coordinates(document);
+    document.inverseTransformWorld(t, angles, 3.5, true);
+    const std::vector<double> after = coordinates(document);
+    ASSERT_EQ(before.size(), after.size());
+    double worst = 0.0, change = 0.0;
+    for (std::size_t i = 0; i < before.size(); ++i) {
+        worst = std::max(worst, std::abs(before[i] - after[i]));
+        change = std::max(change, std::abs(before[i] - moved[i]));
+    }
+    EXPECT_LT(worst, 1e-9);
+    EXPECT_GT(change, 1.0);
+}
+
+TEST_F(Document_, WorldTransformAppliesRxRyRzAfterTheScale)
+{
+    struct Case {
+        std::vector<double> angles;
+        double scale;
+        std::vector<double> t;
+        Eigen::Vector3d from, to;
+    } cases[] = {
+        {{0, 0, 90}, 1.0, {0, 0, 0}, {1, 0, 0}, {0, 1, 0}},
+        {{90, 90, 0}, 1.0, {0, 0, 0}, {0, 0, 1}, {1, 0, 0}},
+        {{0, 0, 0}, 2.0, {1e-13, 0, 0}, {1, 1, 1}, {2, 2, 2}},
+        {{0, 0, 0}, 0.0, {1e-11, 0, 0}, {1, 1, 1}, {1 + 1e-11, 1, 1}},
+    };
+    const WorkspaceCameraPtr anchor(new WorkspaceCamera);
+    for (const Case& c : cases) {
+        WorkspaceDocument d;
+        auto p = controlPoint("p");
+        p->position() = c.from;
+        p->setRelatedObject(WorkspaceObject(anchor));
+        d.addControlPoint(p);
+        d.transformWorld(c.t, c.angles, c.scale, false);
+        EXPECT_LT((Eigen::Vector3d(p->position()) - c.to).norm(), 1e-15) << c.to.transpose();
+    }
+}
+
+} // namespace
