@@ -5,7 +5,7 @@
 #include "DozuViD/Point.h"
 #include "DozuViD/PointCloud.h"
 #include "VeskBramor/BramorEngine.h"
-#include "VeskBramor/PhotoconsistencyParameters.h"
+#include "photoconsistency/PhotoconsistencyOptions.h"
 #include "VeskCore/Settings/SettingsXml.h"
 
 #include <stdexcept>
