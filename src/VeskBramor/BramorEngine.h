@@ -19,6 +19,10 @@
 namespace VeskCore {
 class Settings;
 }
+namespace VeskBramor {
+struct PoissonMeshingContext;
+struct SharpMeshingContext;
+} // namespace VeskBramor
 
 class BramorEngine {
 public:
@@ -78,6 +82,23 @@ public:
     CameraList getCameras() const { return mCameras; }
     DozuViD::PointCloud* getPointCloud() const { return mPointCloud.get(); }
     VeskCore::Settings* getSettings() const { return mSettings; }
+
+    // The meshing drivers. Both fill `vertices` (3 x V) and `triangles`
+    // (3T indices, triangle after triangle) and return true on success;
+    // after an abort or a failure they return false and leave both outputs
+    // untouched. Between their stages they advance the progress with
+    // "Mesh Computation", wait while the pause flag is set and test the
+    // abort flag.
+    // Screened Poisson reconstruction of the cloud's oriented points.
+    static bool runScreenedPoisson(const VeskBramor::PoissonMeshingContext& context, Eigen::MatrixXd& vertices,
+                                   Eigen::VectorXi& triangles, const std::atomic<bool>* abortFlag,
+                                   const std::atomic<bool>* pauseFlag, VeskCore::ProgressBar* progress);
+    // The edge-preserving reconstruction from the points, the camera
+    // centres and the visibility (every weight taken as 1); `joggle` makes
+    // the tetrahedralization joggle its input.
+    static bool runSharpReconstruction(const VeskBramor::SharpMeshingContext& context, Eigen::MatrixXd& vertices,
+                                       Eigen::VectorXi& triangles, bool joggle, const std::atomic<bool>* abortFlag,
+                                       const std::atomic<bool>* pauseFlag, VeskCore::ProgressBar* progress);
 
     // The engine's own defaults of the Stereo, Surface and Texture groups.
     static void setDefaultDenseSettings(VeskCore::Settings* settings);

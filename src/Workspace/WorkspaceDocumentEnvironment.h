@@ -23,4 +23,15 @@ public:
     virtual void getBoundingBox(std::vector<double>& size, std::vector<double>& position,
                                 std::vector<double>& orientation) const;
     virtual QVector<CameraKeyPoint> cameraKeyPoints() const { return {}; }
+    // The workspace box and the camera-animation key points follow a world
+    // transformation p -> R (s p) + t (R = Rx Ry Rz of the angles in
+    // degrees, s per axis) and its inverse.
+    virtual void transformBoundingBox(const std::vector<double>& /*t*/, const std::vector<double>& /*angles*/,
+                                      const std::vector<double>& /*s*/) {}
+    virtual void inverseTransformBoundingBox(const std::vector<double>& /*t*/, const std::vector<double>& /*angles*/,
+                                             const std::vector<double>& /*s*/) {}
+    virtual void transformKeyPoints(const std::vector<double>& /*t*/, const std::vector<double>& /*angles*/,
+                                    const std::vector<double>& /*s*/) {}
+    virtual void inverseTransformKeyPoints(const std::vector<double>& /*t*/, const std::vector<double>& /*angles*/,
+                                           const std::vector<double>& /*s*/) {}
 };

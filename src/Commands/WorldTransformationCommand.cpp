@@ -1,0 +1,141 @@
+#include "Commands/WorldTransformationCommand.h"
+
+#include <cmath>
+
+#include <Eigen/Geometry>
+
+#include "Commands/CommandServices.h"
+#include "VeskCore/Settings/Settings.h"
+#include "Workspace/ApplicationServices.h"
+#include "Workspace/WorkspaceDocument.h"
+#include "Workspace/WorkspaceDocumentEnvironment.h"
+
+namespace {
+
+Eigen::Matrix3d eulerMatrix(const std::vector<double>& degrees)
+{
+    const double k = M_PI / 180.0;
+    return (Eigen::AngleAxisd(degrees[0] * k, Eigen::Vector3d::UnitX()) *
+            Eigen::AngleAxisd(degrees[1] * k, Eigen::Vector3d::UnitY()) *
+            Eigen::AngleAxisd(degrees[2] * k, Eigen::Vector3d::UnitZ()))
+        .toRotationMatrix();
+}
+
+Eigen::Quaterniond quaternion(const std::vector<double>& xyzw)
+{
+    if (xyzw.size() < 4)
+        return Eigen::Quaterniond::Identity();
+    return Eigen::Quaterniond(xyzw[3], xyzw[0], xyzw[1], xyzw[2]);
+}
+
+std::vector<double> components(const Eigen::Quaterniond& q) { return {q.x(), q.y(), q.z(), q.w()}; }
+
+} // namespace
+
+WorldTransformationCommand::WorldTransformationCommand(const QString& text, const std::vector<double>& translation,
+                                                       const std::vector<double>& eulerAngles, double scale,
+                                                       int referenceMode, bool withVisibilityOnly)
+    : mWithVisibilityOnly(withVisibilityOnly), mTranslationScaled(true), mReferenceMode(referenceMode)
+{
+    setText(text);
+    Eigen::Matrix4d M = Eigen::Matrix4d::Identity();
+    M.topLeftCorner<3, 3>() = eulerMatrix(eulerAngles) / (1.0 / scale);
+    M.block<3, 1>(0, 3) = Eigen::Vector3d(translation[0], translation[1], translation[2]);
+    setTransformation(M, 1.0 / scale);
+}
+
+WorldTransformationCommand::WorldTransformationCommand(const QString& text, const Eigen::Matrix4d& matrix,
+                                                       double factor, int referenceMode, bool withVisibilityOnly)
+    : mWithVisibilityOnly(withVisibilityOnly), mTranslationScaled(false), mReferenceMode(referenceMode)
+{
+    setText(text);
+    setTransformation(matrix, factor);
+}
+
+WorldTransformationCommand::~WorldTransformationCommand() = default;
+
+void WorldTransformationCommand::setTransformation(const Eigen::Matrix4d& M, double x)
+{
+    mRotationMatrix = x * M.topLeftCorner<3, 3>();
+    mTranslation = {M(0, 3), M(1, 3), M(2, 3)};
+    const Eigen::Matrix3d& m = mRotationMatrix;
+    const double beta = std::asin(std::max(-1.0, std::min(1.0, m(0, 2))));
+    double alpha, gamma;
+    if (beta < M_PI / 2 && beta > -M_PI / 2) {
+        alpha = std::atan2(-m(1, 2), m(2, 2));
+        gamma = std::atan2(-m(0, 1), m(0, 0));
+    } else if (beta >= M_PI / 2) {
+        gamma = 0.0;
+        alpha = std::atan2(m(1, 0), m(1, 1));
+    } else {
+        gamma = 0.0;
+        alpha = -std::atan2(m(1, 0), m(1, 1));
+    }
+    const double k = 180.0 / M_PI;
+    mEulerAngles = {alpha * k, beta * k, gamma * k};
+    mScale = 1.0 / x;
+}
+
+std::vector<double> WorldTransformationCommand::appliedTranslation() const
+{
+    const double f = mTranslationScaled ? mScale : 1.0;
+    return {f * mTranslation[0], f * mTranslation[1], f * mTranslation[2]};
+}
+
+WorkspaceDocument* WorldTransformationCommand::document() const { return CommandServices::workspaceDocument(); }
+
+void WorldTransformationCommand::redo()
+{
+    WorkspaceDocument* d = document();
+    if (!d)
+        return;
+    mSavedReferenceTranslation = d->renderingReferenceTranslationVector();
+    mSavedReferenceScale = d->renderingReferenceScale();
+    mSavedReferenceRotation = d->renderingReferenceRotationVector();
+    const std::vector<double> applied = appliedTranslation();
+    const Eigen::Vector3d T(applied[0], applied[1], applied[2]);
+    const Eigen::Vector3d tau(d->renderingReferenceTranslation());
+    const double ds = mSavedReferenceScale;
+    const Eigen::Quaterniond Q = quaternion(mSavedReferenceRotation);
+    const Eigen::Matrix3d R = mRotationMatrix;
+
+    if (mReferenceMode == Compensate) {
+        // A point drawn at ds Q p + tau is drawn there again once it moved to
+        // s R p + T.
+        const Eigen::Quaterniond q(Eigen::Matrix3d(Q.toRotationMatrix() * R.transpose()));
+        const Eigen::Vector3d t2 = tau - (ds / mScale) * (q * T);
+        d->setRenderingReferenceSystem({t2(0), t2(1), t2(2)}, ds / mScale, components(q));
+    } else if (mReferenceMode == ReferenceOnly) {
+        const Eigen::Quaterniond q = Eigen::Quaterniond(Eigen::Matrix3d(Q.toRotationMatrix() * R)).normalized();
+        const Eigen::Vector3d t2 = tau + ds * (Q * T);
+        d->setRenderingReferenceSystem({t2(0), t2(1), t2(2)}, mScale * ds, components(q));
+    }
+    if (mReferenceMode != ReferenceOnly) {
+        const std::vector<double> s3{mScale, mScale, mScale};
+        d->transformWorld(applied, mEulerAngles, mScale, mWithVisibilityOnly);
+        d->environment().transformBoundingBox(applied, mEulerAngles, s3);
+        d->environment().transformKeyPoints(applied, mEulerAngles, s3);
+    }
+    if (mReferenceMode == FitUpAxis) {
+        const VeskCore::Settings* settings = ApplicationServices::settings();
+        const bool yUp = settings && settings->getString("Application", "UpAxis") == "Y";
+        d->alignToUpVector(yUp ? Eigen::Vector3d::UnitY() : Eigen::Vector3d::UnitZ(), Eigen::Vector3d::UnitY(),
+                           true);
+    }
+}
+
+void WorldTransformationCommand::undo()
+{
+    WorkspaceDocument* d = document();
+    if (!d)
+        return;
+    if (mReferenceMode != Keep)
+        d->setRenderingReferenceSystem(mSavedReferenceTranslation, mSavedReferenceScale, mSavedReferenceRotation);
+    if (mReferenceMode == ReferenceOnly)
+        return;
+    const std::vector<double> applied = appliedTranslation();
+    const std::vector<double> s3{mScale, mScale, mScale};
+    d->inverseTransformWorld(applied, mEulerAngles, mScale, mWithVisibilityOnly);
+    d->environment().inverseTransformBoundingBox(applied, mEulerAngles, s3);
+    d->environment().inverseTransformKeyPoints(applied, mEulerAngles, s3);
+}

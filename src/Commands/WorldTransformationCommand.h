@@ -1,0 +1,55 @@
+#pragma once
+// Moves the whole project by one similarity and decides what the view's
+// rendering reference system does: stays (Keep), is refitted to the up
+// axis (FitUpAxis), alone shows the change (ReferenceOnly) or compensates
+// so that the view shows the elements where they were (Compensate).
+//
+// Built from angles the command stands for p -> s (R p + t). Built from a
+// matrix it applies the matrix as given: p -> M p = s R p + t, where
+// s R = M's upper-left block and 1/s the creator's factor.
+#include <vector>
+
+#include <Eigen/Core>
+#include <QUndoCommand>
+
+class WorkspaceDocument;
+
+class WorldTransformationCommand : public QUndoCommand {
+public:
+    enum ReferenceMode { Keep = 0, FitUpAxis = 1, ReferenceOnly = 2, Compensate = 3 };
+
+    WorldTransformationCommand(const QString& text, const std::vector<double>& translation,
+                               const std::vector<double>& eulerAngles, double scale, int referenceMode,
+                               bool withVisibilityOnly);
+    WorldTransformationCommand(const QString& text, const Eigen::Matrix4d& matrix, double factor, int referenceMode,
+                               bool withVisibilityOnly);
+    ~WorldTransformationCommand() override;
+
+    // Rotation = factor times M's upper-left block, translation its last
+    // column, scale 1/factor; Euler angles of the rotation in degrees.
+    void setTransformation(const Eigen::Matrix4d& matrix, double factor);
+
+    void redo() override;
+    void undo() override;
+
+    const std::vector<double>& eulerAngles() const { return mEulerAngles; }
+    double scale() const { return mScale; }
+    // The translation handed to the document's world transformation.
+    std::vector<double> appliedTranslation() const;
+
+protected:
+    WorkspaceDocument* document() const;
+
+private:
+    std::vector<double> mTranslation{0, 0, 0};
+    std::vector<double> mEulerAngles{0, 0, 0};
+    Eigen::Matrix3d mRotationMatrix = Eigen::Matrix3d::Identity();
+    double mScale = 1.0;
+    bool mWithVisibilityOnly;
+    // Whether the translation is applied after the scale (matrix form).
+    bool mTranslationScaled;
+    std::vector<double> mSavedReferenceRotation;
+    std::vector<double> mSavedReferenceTranslation{0, 0, 0};
+    double mSavedReferenceScale = 1.0;
+    int mReferenceMode;
+};

@@ -1,0 +1,190 @@
+#include "Workspace/WorkspaceTestSupport.h"
+
+#include "support/TempFolder.h"
+
+#include "Commands/AlignWorldCommand.h"
+#include "Commands/WorldProjCSTransformationCommand.h"
+#include "Commands/WorldTransformationCommand.h"
+#include "DozuViD/Point.h"
+#include "Workspace/ApplicationServices.h"
+#include "Workspace/WorkspaceDocument.h"
+
+#include <gtest/gtest.h>
+
+#include <Eigen/Geometry>
+#include <QUndoStack>
+
+namespace {
+
+using namespace WorkspaceTest;
+using VeskTest::TempFolder;
+
+class WorldCommand_ : public ::testing::Test {
+protected:
+    WorldCommand_() : dir("world"), settings(dir.dir().string())
+    {
+        settings.store.setValue("Application", "UpAxis", std::string("Z"));
+        ApplicationServices::setWorkspaceDocument(&document);
+        buildProject(scene, dir.dir().string(), 8, 40);
+        for (auto& c : scene.cameras)
+            document.addCamera(c);
+        document.addPointCloud(scene.clouds[0]);
+        for (auto& p : scene.points)
+            document.addControlPoint(p);
+    }
+    ~WorldCommand_() override
+    {
+        document.undoStack()->clear();
+        ApplicationServices::setWorkspaceDocument(nullptr);
+    }
+    Eigen::Matrix3Xd points() const
+    {
+        const auto& list = scene.clouds[0]->getPointCloud()->getPoints();
+        Eigen::Matrix3Xd p(3, static_cast<Eigen::Index>(list.size()));
+        for (std::size_t i = 0; i < list.size(); ++i)
+            p.col(static_cast<Eigen::Index>(i)) = list[i]->getPosition().col(0).head<3>();
+        return p;
+    }
+    // Where the view draws p.
+    Eigen::Vector3d drawn(const Eigen::Vector3d& p) const
+    {
+        const Eigen::Vector4d q = document.renderingReferenceRotation();
+        return document.renderingReferenceTranslation() +
+               Eigen::Quaterniond(q(3), q(0), q(1), q(2)) * (document.renderingReferenceScale() * p);
+    }
+
+    TempFolder dir;
+    ScopedSettings settings;
+    FakeDocument scene;
+    WorkspaceDocument document;
+};
+
+TEST_F(WorldCommand_, MatrixFormAppliesTheMatrixAsGivenAndUndoRestores)
+{
+    const Eigen::Matrix3d R = Eigen::AngleAxisd(0.7, Eigen::Vector3d(1, 2, 3).normalized()).toRotationMatrix();
+    Eigen::Matrix4d M = Eigen::Matrix4d::Identity();
+    M.topLeftCorner<3, 3>() = 2.0 * R;
+    M.block<3, 1>(0, 3) = Eigen::Vector3d(5, -1, 2);
+    const Eigen::Matrix3Xd before = points();
+    const Eigen::Vector3d cameraBefore = scene.cameras[3]->getCamera()->getCenter().head<3>();
+    const Eigen::VectorXd controlBefore = scene.points[1]->position();
+    document.pushCommand(new WorldTransformationCommand("Object registration", M, 0.5,
+                                                        WorldTransformationCommand::Keep, true));
+    const Eigen::Matrix3Xd after = points();
+    for (Eigen::Index i = 0; i < before.cols(); ++i)
+        EXPECT_LT((after.col(i) - (2.0 * R * before.col(i) + M.block<3, 1>(0, 3))).norm(), 1e-9);
+    document.undoStack()->undo();
+    EXPECT_LT((points() - before).cwiseAbs().maxCoeff(), 1e-9);
+    EXPECT_LT((Eigen::Vector3d(scene.cameras[3]->getCamera()->getCenter().head<3>()) - cameraBefore).norm(), 1e-9);
+    EXPECT_LT((scene.points[1]->position() - controlBefore).norm(), 1e-9);
+}
+
+TEST_F(WorldCommand_, AnglesAreNormalisedAndTheAnglesFormScalesTheTranslation)
+{
+    WorldTransformationCommand command("Transform structured objects", {1, 0, 0}, {200, 0, 0}, 2.0,
+                                       WorldTransformationCommand::Keep, true);
+    EXPECT_NEAR(command.eulerAngles()[0], -160.0, 1e-9);
+    EXPECT_NEAR(command.eulerAngles()[1], 0.0, 1e-9);
+    EXPECT_NEAR(command.scale(), 2.0, 1e-12);
+    EXPECT_NEAR(command.appliedTranslation()[0], 2.0, 1e-12);
+}
+
+TEST_F(WorldCommand_, ReferenceModes)
+{
+    document.setRenderingReferenceSystem({1, 2, 3}, 0.5, {0, 0, std::sin(0.3), std::cos(0.3)});
+    Eigen::Vector3d p0 = points().col(7);
+    const Eigen::Vector3d shownBefore = drawn(p0);
+    const Eigen::Vector4d q0 = document.renderingReferenceRotation();
+    Eigen::Matrix4d M = Eigen::Matrix4d::Identity();
+    M.topLeftCorner<3, 3>() = 3.0 * Eigen::AngleAxisd(-1.1, Eigen::Vector3d::UnitY()).toRotationMatrix();
+    M.block<3, 1>(0, 3) = Eigen::Vector3d(0.5, 4, -2);
+
+    // Compensate: the data move, the view shows them where they were.
+    document.pushCommand(new WorldTransformationCommand("ICP Transform", M, 1.0 / 3.0,
+                                                        WorldTransformationCommand::Compensate, true));
+    EXPECT_GT((points().col(7) - p0).norm(), 1.0);
+    EXPECT_LT((drawn(points().col(7)) - shownBefore).norm(), 1e-9);
+    document.undoStack()->undo();
+    EXPECT_EQ(document.renderingReferenceRotation(), q0);
+    EXPECT_LT((points().col(7) - p0).norm(), 1e-9);
+
+    // ReferenceOnly: the data stay, the view shows them moved.
+    document.pushCommand(new WorldTransformationCommand("x", M, 1.0 / 3.0, WorldTransformationCommand::ReferenceOnly,
+                                                        true));
+    const Eigen::Vector3d unchanged = points().col(7);
+    EXPECT_LT((unchanged - p0).norm(), 1e-9);
+    p0 = unchanged;
+    const Eigen::Vector3d moved = M.topLeftCorner<3, 3>() * p0 + M.block<3, 1>(0, 3);
+    document.undoStack()->undo();
+    const Eigen::Vector3d shownMoved = drawn(moved);
+    document.undoStack()->redo();
+    EXPECT_LT((drawn(p0) - shownMoved).norm(), 1e-9);
+    document.undoStack()->undo();
+
+    // Keep: the view stays as it is; FitUpAxis: refitted for Z up.
+    document.pushCommand(new WorldTransformationCommand("x", M, 1.0 / 3.0, WorldTransformationCommand::Keep, true));
+    EXPECT_EQ(document.renderingReferenceRotation(), q0);
+    document.undoStack()->undo();
+    document.pushCommand(new WorldTransformationCommand("x", M, 1.0 / 3.0, WorldTransformationCommand::FitUpAxis,
+                                                        false));
+    const double h = std::sqrt(0.5);
+    EXPECT_TRUE(document.renderingReferenceRotation().isApprox(Eigen::Vector4d(-h, 0, 0, h), 1e-12));
+    document.undoStack()->undo();
+    EXPECT_EQ(document.renderingReferenceRotation(), q0);
+}
+
+TEST_F(WorldCommand_, ProjectionCommandExchangesTheTexts)
+{
+    document.setUnitOfMeasurement("m");
+    document.setProjectionMethod("Local");
+    std::vector<std::string> order;
+    QObject context;
+    QObject::connect(&document, &WorkspaceDocument::unitOfMeasurementChanged, &context,
+                     [&](QString v) { order.push_back("unit " + v.toStdString()); });
+    QObject::connect(&document, &WorkspaceDocument::projectionMethodChanged, &context,
+                     [&](QString v) { order.push_back("projection " + v.toStdString()); });
+    document.pushCommand(new WorldProjCSTransformationCommand("Change Coordinate Reference system",
+                                                              Eigen::Matrix4d::Identity(), 1.0, "UTM 33N", "ft"));
+    EXPECT_EQ(document.unitOfMeasurement(), "ft");
+    document.undoStack()->undo();
+    EXPECT_EQ(document.unitOfMeasurement(), "m");
+    EXPECT_EQ(document.projectionMethod(), "Local");
+    EXPECT_EQ(order, (std::vector<std::string>{"unit ft", "projection UTM 33N", "unit m", "projection Local"}));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(WorldCommand_, AlignWorldUndoRestoresEveryElementForAnyScale)
+{
+    document.setRenderingReferenceSystem({1, 2, 3}, 0.5, {0, 0, 0, 1});
+    const Eigen::Matrix3Xd before = points();
+    std::vector<Eigen::Vector3d> centres;
+    for (auto& c : scene.cameras)
+        centres.push_back(c->getCamera()->getCenter().head<3>());
+    const Eigen::VectorXd control = scene.points[0]->position();
+    auto* command = new AlignWorldCommand(&document, Eigen::Vector3d::UnitZ(), Eigen::Vector3d(0.3, 1, 0.2).normalized());
+    document.pushCommand(command);
+    // The grid fit scales the ring: the measured similarity has h != 1.
+    EXPECT_GT(std::abs(command->scale() - 1.0), 0.1);
+    EXPECT_GT((points() - before).cwiseAbs().maxCoeff(), 1.0);
+    document.undoStack()->undo();
+    EXPECT_LT((points() - before).cwiseAbs().maxCoeff(), 1e-9);
+    for (std::size_t i = 0; i < centres.size(); ++i)
+        EXPECT_LT((Eigen::Vector3d(scene.cameras[i]->getCamera()->getCenter().head<3>()) - centres[i]).norm(), 1e-9);
+    EXPECT_LT((scene.points[0]->position() - control).norm(), 1e-9);
+    EXPECT_EQ(document.renderingReferenceScale(), 0.5);
+}
+
+TEST(AlignWorld, EmptyWorkspaceRedoAndUndoChangeNothing)
+{
+    WorkspaceDocument document;
+    document.setRenderingReferenceSystem({1, 2, 3}, 0.5, {0, 0, 0, 1});
+    document.pushCommand(new AlignWorldCommand(&document, Eigen::Vector3d::UnitZ(), Eigen::Vector3d::UnitY()));
+    document.undoStack()->undo();
+    EXPECT_EQ(document.renderingReferenceScale(), 0.5);
+    EXPECT_EQ(document.undoStack()->count(), 1);
+}
+
+} // namespace
