@@ -246,6 +246,21 @@ private:
     std::ifstream mIn;
 };
 
+// Ends an exchange file with the camera names its readers match by, and
+// writes it.
+bool saveWithCameraNames(ByteWriter& out, const Miravel::CameraList& cameras, const std::string& path)
+{
+    out.i32(static_cast<std::int32_t>(cameras.size()));
+    for (const Pointer0<Camera>& c : cameras)
+        out.text(c->getName());
+    if (path.empty() || !out.save(path)) {
+        logLine("Warning: cannot write ", path);
+        return false;
+    }
+    logLine("Exporting ended succesfully...");
+    return true;
+}
+
 void deletePoints(std::vector<Point*>& points)
 {
     for (Point* p : points)
@@ -312,15 +327,7 @@ bool Miravel::exportMatching()
         for (const Point* p : m->getPoints())
             out.i32(pointIndex.at(p));
     }
-    out.i32(static_cast<std::int32_t>(mCameras.size()));
-    for (const Pointer0<Camera>& c : mCameras)
-        out.text(c->getName());
-    if (path.empty() || !out.save(path)) {
-        logLine("Warning: cannot write ", path);
-        return false;
-    }
-    logLine("Exporting ended succesfully...");
-    return true;
+    return saveWithCameraNames(out, mCameras, path);
 }
 
 bool Miravel::importBinaryMatching()
@@ -487,15 +494,7 @@ bool Miravel::exportMatchingBTG()
                 out.i32(keypointIndex[k]);
                 out.i32(keypointIndex[c]);
             }
-    out.i32(static_cast<std::int32_t>(mCameras.size()));
-    for (const Pointer0<Camera>& c : mCameras)
-        out.text(c->getName());
-    if (path.empty() || !out.save(path)) {
-        logLine("Warning: cannot write ", path);
-        return false;
-    }
-    logLine("Exporting ended succesfully...");
-    return true;
+    return saveWithCameraNames(out, mCameras, path);
 }
 
 bool Miravel::importMatchingBTG()

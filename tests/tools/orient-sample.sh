@@ -7,7 +7,7 @@ tool="$1" scene="$2"
 out="$(mktemp -d)"
 trap 'rm -rf "$out"' EXIT
 "$tool" "$scene/images" "$out/run" > "$out/stdout"
-cat "$out/stdout" | tail -3
+tail -3 "$out/stdout"
 oriented=$(awk '!/^#/ && $2 == 1' "$out/run/cameras.txt" | wc -l)
 total=$(awk '!/^#/' "$out/run/cameras.txt" | wc -l)
 echo "oriented $oriented of $total"

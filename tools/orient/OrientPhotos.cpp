@@ -18,6 +18,7 @@
 #include "DozuViD/Camera.h"
 #include "DozuViD/CameraCalibration.h"
 #include "DozuViD/Miravel.h"
+#include "DozuViD/MultiMatch/CamerasLoader.h"
 #include "DozuViD/PointCloud.h"
 #include "TextProgress.h"
 #include "VeskCore/ExifReader.h"
@@ -29,13 +30,6 @@ using DozuViD::Camera;
 using VeskCore::Pointer0;
 
 namespace {
-
-bool isPhoto(const fs::path& p)
-{
-    std::string ext = p.extension().string();
-    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
-    return ext == ".jpg" || ext == ".jpeg" || ext == ".png" || ext == ".tif" || ext == ".tiff";
-}
 
 double leadingNumber(const std::string& text)
 {
@@ -82,13 +76,13 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "vesk-orient: '%s' is not a folder\n", photos.string().c_str());
         return 2;
     }
-    std::vector<fs::path> files;
-    for (const fs::directory_entry& e : fs::directory_iterator(photos, error))
-        if (e.is_regular_file() && isPhoto(e.path()))
-            files.push_back(e.path());
-    std::sort(files.begin(), files.end());
-    if (files.size() < 2) {
-        std::fprintf(stderr, "vesk-orient: '%s' holds fewer than two photographs\n", photos.string().c_str());
+    // Sorted by name: the folder's listing order is unspecified.
+    std::vector<Pointer0<Camera>> cameras;
+    DozuViD::CamerasLoader().loadImages(photos.string(), cameras, false);
+    std::sort(cameras.begin(), cameras.end(),
+              [](const Pointer0<Camera>& a, const Pointer0<Camera>& b) { return a->getName() < b->getName(); });
+    if (cameras.size() < 2) {
+        std::fprintf(stderr, "vesk-orient: '%s' holds fewer than two readable photographs\n", photos.string().c_str());
         return 2;
     }
     fs::create_directories(output / "tmp", error);
@@ -103,19 +97,9 @@ int main(int argc, char** argv)
     VeskCore::LogListenerOStream log(&logFile);
     VeskCore::Logger::instance().addListener(&log, 100);
 
-    std::vector<Pointer0<Camera>> cameras;
-    for (const fs::path& f : files) {
-        Pointer0<Camera> c(new Camera);
-        if (!c->loadImage(f.string())) {
-            std::fprintf(stderr, "vesk-orient: cannot read '%s'\n", f.string().c_str());
-            return 2;
-        }
-        c->setName(f.filename().string());
-        cameras.push_back(c);
-    }
     const unsigned int width = cameras.front()->getWidth();
     const unsigned int height = cameras.front()->getHeight();
-    double focal = exifFocalPixels(files.front().string(), width);
+    double focal = exifFocalPixels(cameras.front()->getImagePath(), width);
     if (focal <= 0.0) {
         focal = 1.2 * std::max(width, height);
         std::printf("no focal length in the photos' EXIF data: starting from %.1f px\n", focal);
