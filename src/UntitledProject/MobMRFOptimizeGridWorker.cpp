@@ -1,5 +1,8 @@
 #include "UntitledProject/MobMRFOptimizeGridWorker.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "UntitledProject/MobMRF.h"
 
 MobMRFOptimizeGridWorker::MobMRFOptimizeGridWorker(const float* cost, const float* oldMessages, float* newMessages,
@@ -13,32 +16,135 @@ MobMRFOptimizeGridWorker::MobMRFOptimizeGridWorker(const float* cost, const floa
 
 MobMRFOptimizeGridWorker::~MobMRFOptimizeGridWorker() = default;
 
-void MobMRFOptimizeGridWorker::run()
+namespace {
+
+// Pairwise costs through the selected function.
+struct AnyPairCost {
+    MobMRFSmoothFunction function;
+    const MobImage<float>* guide;
+    const float* params;
+    int p = 0, q = 0;
+    void prepare(int pp, int qq)
+    {
+        p = pp;
+        q = qq;
+    }
+    float operator()(int k, int i) const
+    {
+        return function ? function(p, q, static_cast<unsigned char>(k), static_cast<unsigned char>(i), *guide, params)
+                        : 0.0f;
+    }
+    // out[i] = min over k of V(k, i) + hp[k].
+    void minimise(const float* hp, int L, float* out) const
+    {
+        for (int i = 0; i < L; ++i) {
+            float best = (*this)(0, i) + hp[0];
+            for (int k = 1; k < L; ++k) {
+                const float v = (*this)(k, i) + hp[k];
+                if (v < best)
+                    best = v;
+            }
+            out[i] = best;
+        }
+    }
+};
+
+// The depth-hypothesis cost inlined: the guide values of both pixels read
+// once per pair.
+struct DepthPairCost {
+    const float* guide;
+    int channels;
+    int unknown;
+    float w;
+    const float* va = nullptr;
+    const float* vb = nullptr;
+    void prepare(int p, int q)
+    {
+        va = guide + static_cast<std::size_t>(p) * channels;
+        vb = guide + static_cast<std::size_t>(q) * channels;
+    }
+    float operator()(int k, int i) const
+    {
+        if (k < unknown && i < unknown) {
+            const float a = va[k], b = vb[i];
+            if (std::fabs(a) <= MobMRFSmooth::kEpsilon || std::fabs(b) <= MobMRFSmooth::kEpsilon)
+                return 2.0f * w + 1.0f;
+            const float d = std::fabs(a - b);
+            return d < w ? d : w;
+        }
+        return k == unknown && i == unknown ? 0.0f : w;
+    }
+    // The same minimum as the generic form, without branches in the inner
+    // loop (only the value of the minimum is used, so the order of equal
+    // candidates does not matter).
+    void minimise(const float* hp, int L, float* out) const
+    {
+        const int u = unknown;
+        if (u != L - 1) { // a guide whose channels do not match the labels
+            for (int i = 0; i < L; ++i) {
+                float best = (*this)(0, i) + hp[0];
+                for (int k = 1; k < L; ++k)
+                    best = std::min(best, (*this)(k, i) + hp[k]);
+                out[i] = best;
+            }
+            return;
+        }
+        const float missing = 2.0f * w + 1.0f;
+        float a[MobMRF::kMaxLabels];
+        bool ma[MobMRF::kMaxLabels];
+
+        for (int k = 0; k < u; ++k) {
+            a[k] = va[k];
+            ma[k] = std::fabs(va[k]) <= MobMRFSmooth::kEpsilon;
+        }
+        // q unknown: w against every hypothesis of p, 0 against unknown.
+        float unknownBest = hp[u];
+        for (int k = 0; k < u; ++k)
+            unknownBest = std::min(unknownBest, w + hp[k]);
+        out[u] = unknownBest;
+        for (int i = 0; i < u; ++i) {
+            const float b = vb[i];
+            float best = w + hp[u];
+            if (std::fabs(b) <= MobMRFSmooth::kEpsilon) {
+                for (int k = 0; k < u; ++k)
+                    best = std::min(best, missing + hp[k]);
+            } else {
+                for (int k = 0; k < u; ++k) {
+                    const float d = std::min(std::fabs(a[k] - b), w);
+                    best = std::min(best, (ma[k] ? missing : d) + hp[k]);
+                }
+            }
+            out[i] = best;
+        }
+    }
+};
+
+template <class Pair>
+void sendMessages(const float* costs, const float* old, float* next, int w, int h, int L, int y, Pair pair)
 {
-    const int L = mLabels, w = mWidth, y = mRow;
     const int stride = 2 * L;
     float hp[MobMRF::kMaxLabels];
     float out[MobMRF::kMaxLabels];
     for (int x = 0; x < w; ++x) {
         const int p = y * w + x;
-        const float* cost = mCost ? mCost + static_cast<std::size_t>(p) * L : nullptr;
-        const float* own = mOld + static_cast<std::size_t>(p) * stride;
+        const float* cost = costs ? costs + static_cast<std::size_t>(p) * L : nullptr;
+        const float* own = old + static_cast<std::size_t>(p) * stride;
         for (int k = 0; k < L; ++k)
             hp[k] = cost ? cost[k] : 0.0f;
         if (x > 0) {
-            const float* left = mOld + static_cast<std::size_t>(p - 1) * stride;
+            const float* left = old + static_cast<std::size_t>(p - 1) * stride;
             for (int k = 0; k < L; ++k)
                 hp[k] += left[k];
         }
         if (y > 0) {
-            const float* up = mOld + static_cast<std::size_t>(p - w) * stride + L;
+            const float* up = old + static_cast<std::size_t>(p - w) * stride + L;
             for (int k = 0; k < L; ++k)
                 hp[k] += up[k];
         }
         if (x < w - 1)
             for (int k = 0; k < L; ++k)
                 hp[k] += own[k];
-        if (y < mHeight - 1)
+        if (y < h - 1)
             for (int k = 0; k < L; ++k)
                 hp[k] += own[L + k];
         float least = hp[0];
@@ -51,23 +157,27 @@ void MobMRFOptimizeGridWorker::run()
             if (side == 0 ? x == 0 : y == 0)
                 continue;
             const int q = side == 0 ? p - 1 : p - w;
-            float outMin = 0.0f;
-            for (int i = 0; i < L; ++i) {
-                float best = 0.0f;
-                for (int k = 0; k < L; ++k) {
-                    const float v = (mFunction ? mFunction(p, q, static_cast<unsigned char>(k),
-                                                           static_cast<unsigned char>(i), mGuide, mParams)
-                                               : 0.0f) +
-                                    hp[k];
-                    if (k == 0 || v < best)
-                        best = v;
-                }
-                out[i] = best;
-                outMin = i == 0 || best < outMin ? best : outMin;
-            }
-            float* slot = mNew + static_cast<std::size_t>(q) * stride + (side == 0 ? 0 : L);
+            pair.prepare(p, q);
+            pair.minimise(hp, L, out);
+            float outMin = out[0];
+            for (int i = 1; i < L; ++i)
+                outMin = out[i] < outMin ? out[i] : outMin;
+            float* slot = next + static_cast<std::size_t>(q) * stride + (side == 0 ? 0 : L);
             for (int i = 0; i < L; ++i)
                 slot[i] = out[i] - outMin;
         }
+    }
+}
+
+} // namespace
+
+void MobMRFOptimizeGridWorker::run()
+{
+    if (mFunction == &MobMRFSmooth::depthHypotheses) {
+        const int channels = static_cast<int>(mGuide.channels());
+        sendMessages(mCost, mOld, mNew, mWidth, mHeight, mLabels, mRow,
+                     DepthPairCost{mGuide.data(), channels, channels - 1, mParams[0]});
+    } else {
+        sendMessages(mCost, mOld, mNew, mWidth, mHeight, mLabels, mRow, AnyPairCost{mFunction, &mGuide, mParams});
     }
 }
