@@ -249,6 +249,12 @@ void MobMRF::runTile(const Region& r)
         pool.run();
     }
 
+    if (whole) {
+        // One tile: the new messages are the messages.
+        std::swap(mMessages, mTileNew);
+        std::memcpy(mLabels.data(), mTileNewLabels.data(), static_cast<std::size_t>(mPixelCount));
+        return;
+    }
     // The interior goes back; the margins are dropped.
     const int iw = r.ix1 - r.ix0;
     for (int y = r.iy0; y < r.iy1; ++y) {

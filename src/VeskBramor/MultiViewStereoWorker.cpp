@@ -11,6 +11,9 @@
 #include "DozuViD/Camera.h"
 #include "DozuViD/MultiMatch/UndistortImage.h"
 #include "DozuViD/PhotoFile.h"
+#include "MobCuda/MobCuda.h"
+#include "MobCuda/MobDeviceImage.h"
+#include "UntitledProject/MobCudaMRF.h"
 #include "UntitledProject/MobMRF.h"
 #include "VeskBramor/DepthDataFile.h"
 #include "VeskCore/Assert.h"
@@ -259,19 +262,35 @@ unsigned DornethMrfDataCalculatorWorker::computePost()
                     c[p * K + k] = (1.0f - s[p * K + k]) * weight;
                 c[p * K + K - 1] = s[p * K + K - 1] * weight;
             }
-            // The device path runs the same solver: its results equal the
-            // host's by construction.
             logMessage("Refining DepthMap.");
-            MobMRF mrf(W, H, K);
-            mrf.setDataCost(dataCost);
-            mrf.setIterations(mParameters.mrfIterations);
             const float smooth = mParameters.mrfUnknownSmoothTerm;
-            mrf.setSmoothFunction(2, depthNorm, &smooth, 1);
-            mrf.resetLabels();
-            const float energyStart = mrf.computeEnergy();
-            mrf.optimize();
-            const float energyEnd = mrf.computeEnergy();
-            labels = mrf.getLabels();
+            float energyStart = 0.0f, energyEnd = 0.0f;
+            if (deviceId() < 0) {
+                MobMRF mrf(W, H, K);
+                mrf.setDataCost(dataCost);
+                mrf.setIterations(mParameters.mrfIterations);
+                mrf.setSmoothFunction(2, depthNorm, &smooth, 1);
+                mrf.resetLabels();
+                energyStart = mrf.computeEnergy();
+                mrf.optimize();
+                energyEnd = mrf.computeEnergy();
+                labels = mrf.getLabels();
+            } else {
+                const MobDeviceImage<float> deviceCost(dataCost, true), deviceGuide(depthNorm, true);
+                MobCudaMRF mrf(W, H, K);
+                mrf.setDataCost(deviceCost);
+                mrf.setIterations(mParameters.mrfIterations);
+                mrf.setSmoothFunction(2, deviceGuide, &smooth, 1);
+                mrf.resetLabels();
+                energyStart = mrf.computeEnergy();
+                mrf.optimize();
+                energyEnd = mrf.computeEnergy();
+                const MobDeviceImage<unsigned char> deviceLabels = mrf.getLabels();
+                labels = MobImage<unsigned char>(static_cast<unsigned>(W), static_cast<unsigned>(H), 1, 1, 255);
+                MobCuda::checkError(Platform::Device::memcpy2D(
+                    labels.data(), static_cast<std::size_t>(W), deviceLabels.data(), deviceLabels.pitch(),
+                    static_cast<std::size_t>(W), static_cast<std::size_t>(H), Platform::Device::CopyKind::DeviceToHost));
+            }
             if (mParameters.verboseOutput) {
                 logMessage(formatText("Energy at start: %Lf", static_cast<long double>(energyStart)));
                 logMessage(formatText("Energy at end: %Lf", static_cast<long double>(energyEnd)));

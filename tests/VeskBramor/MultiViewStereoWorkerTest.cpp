@@ -9,6 +9,8 @@
 #include "CloudTestSupport.h"
 #include "Cuda/HybridPool.h"
 #include "DozuViD/PhotoFile.h"
+#include "Platform/Device/DeviceRuntime.h"
+#include "Platform/Device/EmulatedBackend.h"
 #include "VeskBramor/DepthDataFile.h"
 #include "VeskBramor/MultiViewStereoWorker.h"
 #include "VeskCore/Settings/SettingsXml.h"
@@ -292,4 +294,41 @@ TEST(MultiViewStereoWorker, DebugImagesOfAViewWithoutDepth)
     ASSERT_EQ(picture.width(), 4u);
     for (unsigned i = 0; i < 12; ++i)
         EXPECT_LT(picture.data()[i], 8) << i; // black, up to JPEG noise
+}
+
+TEST(MultiViewStereoWorker, EmulatedDeviceWritesTheHostDepthFileAndFallsBackOnFailure)
+{
+    auto depthFile = [](WorkerScene& scene, bool gpu, bool failKernel, std::string& log) {
+        scene.parameters.maxResolution = 64;
+        VeskTest::LogCapture capture;
+        Worker* w = scene.worker(0, scene.data());
+        const std::string path = w->depthDataPath();
+        Cuda::HybridPool pool;
+        if (gpu) {
+            Platform::Device::EmulatedBackend& backend = Platform::Device::useEmulatedBackend();
+            if (failKernel)
+                backend.injectKernelFailure("OptimizeGridKernel", Platform::Device::ErrorLaunchFailure, 0, -1);
+            pool.addGpuDevices("0", "1.3");
+        } else {
+            pool.addCpuDevice();
+        }
+        pool.pushTask(w);
+        pool.run();
+        Platform::Device::useNoneBackend();
+        log = capture.text();
+        VeskBramor::DepthData data;
+        EXPECT_EQ(VeskBramor::readDepthData(path, data), VeskBramor::DepthDataStatus::Valid) << log;
+        return data;
+    };
+    WorkerScene onCpu, onGpu, failing;
+    std::string cpuLog, gpuLog, failLog;
+    const VeskBramor::DepthData host = depthFile(onCpu, false, false, cpuLog);
+    const VeskBramor::DepthData device = depthFile(onGpu, true, false, gpuLog);
+    const VeskBramor::DepthData fallback = depthFile(failing, true, true, failLog);
+    EXPECT_NE(gpuLog.find("[GPU 0] Refining DepthMap."), std::string::npos);
+    EXPECT_TRUE(device.depths == host.depths);
+    EXPECT_TRUE(device.scores == host.scores);
+    EXPECT_NE(failLog.find("Can't compute view 0 on the selected CUDA device. Restarting..."), std::string::npos);
+    EXPECT_TRUE(fallback.depths == host.depths);
+    EXPECT_EQ(onGpu.calls.size(), 1u);
 }

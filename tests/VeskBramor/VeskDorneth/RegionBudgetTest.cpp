@@ -77,6 +77,12 @@ TEST(RegionFactorTable, LayoutCapsTheAreaAndStopsAtTheSmallestRegion)
                                                  0.5f, 105, 3, 100, 100);
     EXPECT_EQ(gpu.regionSide, 20); // 40 / bpp x 10 = 400 pixels
 
+    // The budget read through the replaceable memory provider.
+    Platform::setMemoryProvider([&] { return budget * 6; });
+    EXPECT_EQ(computeRegionSize(neighbours, 0.5f, capped, 3, 600, 299).regionSide, 300);
+    Platform::setMemoryProvider([&] { return static_cast<std::uint64_t>(bpp * 5.0f * 2); });
+    EXPECT_EQ(computeRegionSize(neighbours, 0.5f, -106, 1, 10, 10).regionSide, 7);
+
     // 50 pixels: regions still, but the host check is off for the view.
     hostMemoryUsageLimit() = 0.98f;
     const RegionLayout small =
