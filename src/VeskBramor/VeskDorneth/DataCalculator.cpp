@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "VeskBramor/VeskDorneth/DornethDataCalculatorWorker.h"
+#include "VeskBramor/VeskDorneth/DornethKernels.h"
 #include "VeskCore/Threads/WorkerThreadPool.h"
 
 namespace VeskDorneth {
@@ -25,6 +26,13 @@ void DataCalculator::calculateOnHost(const MobImage<float>& viewImage, const Mob
                                                  count, samples));
     }
     pool.run();
+}
+
+void DataCalculator::calculateOnDevice(const MobDeviceImage<float>& viewImage, const MobDeviceImage<float>& meanImage,
+                                       const MobDeviceImage<float>& neighbourImage, const ImageRegion& region,
+                                       int windowSize, const MobDeviceImage<float>& samples, std::int64_t count)
+{
+    calculateDataOnDevice(viewImage, meanImage, neighbourImage, region, windowSize, samples, count);
 }
 
 } // namespace VeskDorneth

@@ -3,6 +3,7 @@
 // line parameters.
 #include <cstdint>
 
+#include "MobCuda/MobDeviceImage.h"
 #include "MobCuda/MobImage.h"
 #include "VeskBramor/VeskDorneth/ImageRegion.h"
 
@@ -15,6 +16,11 @@ public:
     static void fillOnHost(const MobImage<unsigned int>& sampleCounts, const MobImage<float>& lineParameters,
                            const ImageRegion& region, float step, MobImage<float>& samples, std::int64_t count,
                            bool steerable);
+    // The same on the current device; a narrower buffer is replaced by a
+    // linear one of count samples.
+    static void fillOnDevice(const MobDeviceImage<unsigned int>& sampleCounts,
+                             const MobDeviceImage<float>& lineParameters, const ImageRegion& region, float step,
+                             MobDeviceImage<float>& samples, std::int64_t count, bool steerable);
 };
 
 } // namespace VeskDorneth

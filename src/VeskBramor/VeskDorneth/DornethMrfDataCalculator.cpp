@@ -30,6 +30,28 @@ namespace {
 
 constexpr std::int64_t kMaxSamplesPerNeighbour = 16000000;
 
+// Copies a host image into a device buffer, reusing the buffer when it has
+// the image's width and height.
+template <class T>
+void uploadInto(MobDeviceImage<T>& buffer, const MobImage<T>& host)
+{
+    if (buffer.empty() || buffer.width() != host.width() || buffer.height() != host.height() ||
+        buffer.channels() != host.channels()) {
+        buffer = MobDeviceImage<T>(host, false);
+        return;
+    }
+    const std::size_t row = static_cast<std::size_t>(host.width()) * host.channels() * sizeof(T);
+    if (buffer.pitch() == row) {
+        const std::size_t bytes = std::min<std::size_t>(static_cast<std::size_t>(host.byteLength()), buffer.byteSize());
+        MobCuda::checkError(MobCuda::copyHostToDevice(buffer.data(), host.data(), bytes));
+    } else {
+        const std::size_t rows = std::min<std::size_t>(static_cast<std::size_t>(host.height()) * host.depth(),
+                                                       static_cast<std::size_t>(buffer.height()) * buffer.depth());
+        MobCuda::checkError(Platform::Device::memcpy2D(buffer.data(), buffer.pitch(), host.data(), row, row, rows,
+                                                       Platform::Device::CopyKind::HostToDevice));
+    }
+}
+
 void logLine(const char* text)
 {
     VeskCore::Logger& log = VeskCore::Logger::instance();
@@ -164,6 +186,11 @@ void DornethMrfDataCalculator::initImages()
         return;
     mDeviceImages.clear();
     mDeviceImages.resize(mImages.size());
+    const std::size_t view = static_cast<std::size_t>(mView);
+    mDeviceImages[view] = MobDeviceImage<float>(mImages[view], true);
+    for (std::int64_t n : mNeighbours)
+        if (mDeviceImages[static_cast<std::size_t>(n)].empty())
+            mDeviceImages[static_cast<std::size_t>(n)] = MobDeviceImage<float>(mImages[static_cast<std::size_t>(n)], true);
 }
 
 void DornethMrfDataCalculator::computeDepthRange(const MobImage<float>& priorDepth, const Eigen::MatrixXd& points)
@@ -316,15 +343,22 @@ void DornethMrfDataCalculator::processRegion(const ImageRegion& region)
     const unsigned int w = static_cast<unsigned int>(region.width);
     const unsigned int h = static_cast<unsigned int>(region.height);
 
+    const bool onDevice = mDevice >= 0;
+    const bool withVariance = mParameters.minWindowVariance > 0.0f;
     mProfiler.begin("MrfMean");
     WindowStatistics statistics;
-    statistics.computeOnHost(viewImage, region, windowSize, mParameters.minWindowVariance > 0.0f);
+    if (onDevice)
+        statistics.computeOnDevice(mDeviceImages[view], region, windowSize, withVariance);
+    else
+        statistics.computeOnHost(viewImage, region, windowSize, withVariance);
     const double Wv = viewImage.width(), Hv = viewImage.height();
     const float I = static_cast<float>(800.0 / std::sqrt(Wv * Wv + Hv * Hv));
     mProfiler.end();
 
     mProfiler.begin("MrfDataInit");
-    const MobImage<float> variance = statistics.getHostVariance();
+    const MobImage<float> variance = onDevice ? (withVariance ? MobImage<float>(statistics.getDeviceVariance())
+                                                              : MobImage<float>())
+                                              : statistics.getHostVariance();
     const std::size_t N = mNeighbours.size();
     const unsigned int lineChannels = steerable ? 12u : 10u;
     for (std::size_t j = 0; j < N; ++j) {
@@ -367,19 +401,42 @@ void DornethMrfDataCalculator::processRegion(const ImageRegion& region)
             throw std::runtime_error("max data size reached");
     mProfiler.end();
 
-    const MobImage<float> mean = statistics.getHostMean();
+    const MobImage<float> mean = onDevice ? MobImage<float>() : statistics.getHostMean();
     for (std::size_t j = 0; j < N; ++j) {
         if (totals[j] <= 0)
             continue;
         const std::size_t n = static_cast<std::size_t>(mNeighbours[j]);
+        if (!onDevice) {
+            mProfiler.begin("MrfDataFill");
+            DataFiller::fillOnHost(mSampleCountImages[j], mLineParameterImages[j], region,
+                                   mParameters.epipolarLineStep, mSampleImages[j], totals[j], steerable);
+            mProfiler.end();
+            mProfiler.begin("MrfDataCalc");
+            DataCalculator::calculateOnHost(viewImage, mean, mImages[n], region, windowSize, mSampleImages[j],
+                                            totals[j]);
+            mProfiler.end();
+            continue;
+        }
         mProfiler.begin("MrfDataFill");
-        DataFiller::fillOnHost(mSampleCountImages[j], mLineParameterImages[j], region, mParameters.epipolarLineStep,
-                               mSampleImages[j], totals[j], steerable);
+        uploadInto(mDeviceLineParameterBuffer, mLineParameterImages[j]);
+        uploadInto(mDeviceSampleCountBuffer, mSampleCountImages[j]);
+        DataFiller::fillOnDevice(mDeviceSampleCountBuffer, mDeviceLineParameterBuffer, region,
+                                 mParameters.epipolarLineStep, mDeviceSampleBuffer, totals[j], steerable);
         mProfiler.end();
         mProfiler.begin("MrfDataCalc");
-        DataCalculator::calculateOnHost(viewImage, mean, mImages[n], region, windowSize, mSampleImages[j],
-                                        totals[j]);
+        DataCalculator::calculateOnDevice(mDeviceImages[view], statistics.getDeviceMean(), mDeviceImages[n], region,
+                                          windowSize, mDeviceSampleBuffer, totals[j]);
         mProfiler.end();
+        if (static_cast<std::int64_t>(mSampleImages[j].width()) < totals[j] ||
+            mSampleImages[j].channels() != mDeviceSampleBuffer.channels()) {
+            mProfiler.begin("MrfDataCpy1");
+            mSampleImages[j] = MobImage<float>(mDeviceSampleBuffer);
+            mProfiler.end();
+        } else {
+            mProfiler.begin("MrfDataCpy2");
+            mSampleImages[j].copyFromDevice(mDeviceSampleBuffer, static_cast<std::size_t>(totals[j]));
+            mProfiler.end();
+        }
     }
 
     mProfiler.begin("MrfHist");

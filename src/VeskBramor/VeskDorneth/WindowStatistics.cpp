@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "VeskBramor/VeskDorneth/DornethKernels.h"
 #include "VeskBramor/VeskDorneth/DornethMeanCalculatorWorker.h"
 #include "VeskCore/Threads/WorkerThreadPool.h"
 
@@ -25,6 +26,16 @@ void WindowStatistics::computeOnHost(const MobImage<float>& image, const ImageRe
                                                  withVariance));
     }
     pool.run();
+}
+
+void WindowStatistics::computeOnDevice(const MobDeviceImage<float>& image, const ImageRegion& region, int windowSize,
+                                       bool withVariance)
+{
+    const unsigned int w = static_cast<unsigned int>(std::max(region.width, 0));
+    const unsigned int h = static_cast<unsigned int>(std::max(region.height, 0));
+    mDeviceMean = MobDeviceImage<float>(w, h, 1, 1, -1.0f, true);
+    mDeviceVariance = withVariance ? MobDeviceImage<float>(w, h, 1, 1, -1.0f, true) : MobDeviceImage<float>();
+    calculateWindowStatisticsOnDevice(image, region, windowSize, mDeviceMean, mDeviceVariance, withVariance);
 }
 
 } // namespace VeskDorneth

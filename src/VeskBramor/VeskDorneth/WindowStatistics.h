@@ -11,6 +11,9 @@ class WindowStatistics {
 public:
     // One mean worker per region row; region-sized outputs, no-data -1.
     void computeOnHost(const MobImage<float>& image, const ImageRegion& region, int windowSize, bool withVariance);
+    // The same on the current device, into pitched device images.
+    void computeOnDevice(const MobDeviceImage<float>& image, const ImageRegion& region, int windowSize,
+                         bool withVariance);
 
     MobImage<float> getHostMean() const { return mHostMean; }
     MobDeviceImage<float> getDeviceMean() const { return mDeviceMean; }

@@ -2,7 +2,9 @@
 
 #include <atomic>
 #include <cmath>
+#include <cstring>
 
+#include "Platform/Device/EmulatedBackend.h"
 #include "Platform/SystemInfo.h"
 #include "VeskBramor/VeskDorneth/DornethMrfDataCalculator.h"
 #include "VeskBramor/VeskDorneth/RegionFactorTable.h"
@@ -189,4 +191,59 @@ TEST_F(MrfDataFixture, SeveralDevicesReportNoStepProgress)
     for (const auto& r : progress.resets)
         EXPECT_EQ(r.first, 0u) << r.second;
     EXPECT_TRUE(progress.updates.empty());
+}
+
+TEST_F(MrfDataFixture, EmulatedDeviceGivesTheCpuCandidates)
+{
+    for (bool steerable : {false, true}) {
+        parameters.useSteerableNCC = steerable;
+        parameters.minWindowVariance = 0.0005f;
+        DornethMrfDataCalculator cpu;
+        run(cpu, -1);
+        ASSERT_EQ(cpu.getStatus(), DornethMrfDataCalculator::Computed);
+
+        Platform::Device::EmulatedConfig config;
+        Platform::Device::useEmulatedBackend(config);
+        DornethMrfDataCalculator gpu;
+        run(gpu, 0);
+        Platform::Device::useNoneBackend();
+        ASSERT_EQ(gpu.getStatus(), DornethMrfDataCalculator::Computed);
+
+        const MobImage<float> a = cpu.getScoreVolume(), b = gpu.getScoreVolume();
+        const MobImage<float> da = cpu.getDepthVolume(), db = gpu.getDepthVolume();
+        ASSERT_EQ(a.elementCount(), b.elementCount());
+        std::uint64_t differ = 0;
+        for (std::uint64_t i = 0; i < a.elementCount(); ++i)
+            if (std::abs(a.data()[i] - b.data()[i]) > 1e-4f || std::abs(da.data()[i] - db.data()[i]) > 1e-4f)
+                ++differ;
+        // The device's window positions round differently in the last bit;
+        // a candidate may swap with an equally voted one.
+        EXPECT_LE(differ, a.elementCount() / 1000) << "steerable " << steerable;
+    }
+}
+
+TEST_F(MrfDataFixture, DeviceFailureInARegionRebuildsTheViewWithHalfTheFactor)
+{
+    const int device = 0;
+    MemoryFigures memory(1u << 30, 1u << 30);
+    Platform::Device::EmulatedConfig config;
+    auto& backend = Platform::Device::useEmulatedBackend(config);
+    // A clean run leaves the factor that caps the regions at 300 x 300.
+    DornethMrfDataCalculator clean;
+    run(clean, device);
+    ASSERT_EQ(clean.getStatus(), DornethMrfDataCalculator::Computed);
+    const float capped = getRegionFactor(device);
+
+    backend.injectKernelFailure("CalculateDataKernel", Platform::Device::ErrorLaunchFailure);
+    VeskTest::LogCapture log;
+    DornethMrfDataCalculator calc;
+    run(calc, device);
+    Platform::Device::useNoneBackend();
+    EXPECT_EQ(calc.getStatus(), DornethMrfDataCalculator::Computed);
+    EXPECT_NE(log.text().find("RebuildRegions"), std::string::npos);
+    EXPECT_NEAR(getRegionFactor(device), 0.5f * capped, 1e-3f * capped);
+    EXPECT_LT(calc.getRegionSide(), 300);
+    const MobImage<float> a = clean.getScoreVolume(), b = calc.getScoreVolume();
+    EXPECT_EQ(0, std::memcmp(a.data(), b.data(), static_cast<std::size_t>(a.byteLength())))
+        << "the repeated view gives the same candidates";
 }
