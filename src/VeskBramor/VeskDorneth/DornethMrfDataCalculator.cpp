@@ -8,6 +8,7 @@
 #include <Eigen/LU>
 
 #include "MobCuda/MobCuda.h"
+#include "MobCuda/MobImageWarperLUT.h"
 #include "VeskBramor/DepthRangeCalculator.h"
 #include "VeskBramor/FormatText.h"
 #include "VeskBramor/VeskDorneth/BinSelector.h"
@@ -140,6 +141,37 @@ void DornethMrfDataCalculator::compute(const std::vector<ImageSize>& imageSizes,
 
     if (computeRegions())
         mStatus = Computed;
+}
+
+void DornethMrfDataCalculator::computeFromFullImages(
+    const std::vector<MobImage<float>>& fullImages, std::int64_t viewIndex, const std::vector<CameraMatrix>& cameraMatrices,
+    const VeskBramor::DepthMapViewParameters& parameters, const std::vector<std::int64_t>& neighbours,
+    const Eigen::MatrixXd& points, MobImage<float> priorDepth, const Eigen::Matrix<double, 3, 2>& boundingBox,
+    const std::atomic<bool>* abortFlag, const std::atomic<bool>* pauseFlag, unsigned int deviceCount, int device)
+{
+    mStatus = InvalidInput;
+    if (fullImages.size() != cameraMatrices.size()) {
+        logLine("Error: Invalid input.");
+        return;
+    }
+    std::vector<ImageSize> sizes;
+    std::vector<MobImage<float>> working = fullImages;
+    for (const MobImage<float>& img : fullImages)
+        sizes.emplace_back(static_cast<int>(img.width()), static_cast<int>(img.height()));
+    std::vector<std::int64_t> used = neighbours;
+    used.push_back(viewIndex);
+    for (std::int64_t i : used) {
+        if (i < 0 || static_cast<std::size_t>(i) >= fullImages.size() || !fullImages[static_cast<std::size_t>(i)].data())
+            continue;
+        const MobImage<float>& img = fullImages[static_cast<std::size_t>(i)];
+        std::uint32_t w = 0, h = 0;
+        float scale = 1.0f;
+        VeskBramor::reduceImageSize(img.width(), img.height(),
+                                    static_cast<std::uint32_t>(std::max(parameters.resolution, 0)), w, h, scale);
+        working[static_cast<std::size_t>(i)] = MobImageWarperLUT::resize(img, w, h, true);
+    }
+    compute(sizes, working, viewIndex, cameraMatrices, parameters, neighbours, points, priorDepth, boundingBox,
+            abortFlag, pauseFlag, deviceCount, device);
 }
 
 void DornethMrfDataCalculator::initData()

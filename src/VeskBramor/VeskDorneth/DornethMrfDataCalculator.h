@@ -53,6 +53,16 @@ public:
                  const Eigen::Matrix<double, 3, 2>& boundingBox, const std::atomic<bool>* abortFlag,
                  const std::atomic<bool>* pauseFlag, unsigned int deviceCount, int device);
 
+    // compute from the cameras' full-resolution images: the view's and the
+    // neighbours' images are reduced to the working size first.
+    void computeFromFullImages(const std::vector<MobImage<float>>& fullImages, std::int64_t viewIndex,
+                               const std::vector<CameraMatrix>& cameraMatrices,
+                               const VeskBramor::DepthMapViewParameters& parameters,
+                               const std::vector<std::int64_t>& neighbours, const Eigen::MatrixXd& points,
+                               MobImage<float> priorDepth, const Eigen::Matrix<double, 3, 2>& boundingBox,
+                               const std::atomic<bool>* abortFlag, const std::atomic<bool>* pauseFlag,
+                               unsigned int deviceCount, int device);
+
     // W x H x 1 x L: candidate scores (channel L - 1 the unknown candidate)
     // and depths (0 where there is none).
     MobImage<float> getScoreVolume() const { return mScoreVolume; }

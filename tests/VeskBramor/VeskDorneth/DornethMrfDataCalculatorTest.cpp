@@ -247,3 +247,35 @@ TEST_F(MrfDataFixture, DeviceFailureInARegionRebuildsTheViewWithHalfTheFactor)
     EXPECT_EQ(0, std::memcmp(a.data(), b.data(), static_cast<std::size_t>(a.byteLength())))
         << "the repeated view gives the same candidates";
 }
+
+TEST_F(MrfDataFixture, FullImagesAreReducedToTheWorkingSize)
+{
+    // Working resolution 48: half-size images, the candidates at half size.
+    parameters.resolution = 48;
+    DornethMrfDataCalculator calc;
+    calc.computeFromFullImages(images, 0, matrices, parameters, {1, 2}, scene.sparsePoints(8), MobImage<float>(),
+                               scene.box(0.5), &abortFlag, &pauseFlag, 1, -1);
+    ASSERT_EQ(calc.getStatus(), DornethMrfDataCalculator::Computed);
+    EXPECT_EQ(calc.getScoreVolume().width(), 48u);
+    EXPECT_EQ(calc.getScale(), 2.0f);
+    // Every candidate depth lies in its pixel's interval (within a bin).
+    const MobImage<float> range = calc.getRangeImage();
+    const float bin = 1.0f / calc.getBinDensity();
+    int scored = 0;
+    for (int y = 4; y < 32; ++y)
+        for (int x = 4; x < 44; ++x)
+            if (calc.getScoreVolume()(x, y, 0, 0) > 0.0f) {
+                ++scored;
+                EXPECT_GE(calc.getDepthVolume()(x, y, 0, 0), range(x, y, 0, 0) - 1e-4f);
+                EXPECT_LE(calc.getDepthVolume()(x, y, 0, 0), range(x, y, 0, 0) + calc.getLargestRange() + bin);
+            }
+    EXPECT_GT(scored, 28 * 40 / 2);
+
+    VeskTest::LogCapture log;
+    matrices.pop_back();
+    DornethMrfDataCalculator refused;
+    refused.computeFromFullImages(images, 0, matrices, parameters, {1}, scene.sparsePoints(8), MobImage<float>(),
+                                  scene.box(0.5), &abortFlag, &pauseFlag, 1, -1);
+    EXPECT_EQ(refused.getStatus(), DornethMrfDataCalculator::InvalidInput);
+    EXPECT_NE(log.text().find("Error: Invalid input."), std::string::npos);
+}
