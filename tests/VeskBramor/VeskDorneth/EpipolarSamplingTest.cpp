@@ -106,14 +106,13 @@ TEST_F(EpipolarSamplingTest, SteerableWindowsCarryTheDepthRatio)
     const Eigen::Vector3d near(0.3, 0.0, 9.6);
     close.R = VeskTest::lookAtRotation(near, scene.point(0, 48, 36), Eigen::Vector3d(0, -1, 0));
     close.t = -close.R * near;
-    close.K(0, 0) = close.K(1, 1) = 2.0;
+    close.K = VeskTest::intrinsicMatrix(100.0, 2000.0, 2000.0);
     EpipolarSamplingGeometry gc(scene.P(0), close.projection());
     gc.setImageBounds(4000, 4000, 7, 1.0f);
     PixelSampling sc;
-    if (gc.computePixelSampling(48, 36, truth - 0.1, truth + 0.1, true, sc)) {
-        EXPECT_EQ(sc.scaleRatio, 10.0f);
-        EXPECT_EQ(gc.clipMin()(0), computeClipMargin(static_cast<int>(std::ceil(7 * 10.0f * std::sqrt(2.0f))), 1.0f));
-    }
+    ASSERT_TRUE(gc.computePixelSampling(48, 36, truth - 0.1, truth + 0.1, true, sc));
+    EXPECT_EQ(sc.scaleRatio, 10.0f);
+    EXPECT_EQ(gc.clipMin()(0), computeClipMargin(static_cast<int>(std::ceil(7 * 10.0f * std::sqrt(2.0f))), 1.0f));
 }
 
 TEST_F(EpipolarSamplingTest, WorkerCountsSamplesAndSkipsPixelsWithoutOffsetGaps)
