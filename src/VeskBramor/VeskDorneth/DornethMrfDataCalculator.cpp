@@ -76,7 +76,7 @@ void DornethMrfDataCalculator::compute(const std::vector<ImageSize>& imageSizes,
                                        const std::vector<MobImage<float>>& images, std::int64_t viewIndex,
                                        const std::vector<CameraMatrix>& cameraMatrices,
                                        const VeskBramor::DepthMapViewParameters& parameters,
-                                       const std::vector<std::int64_t>& neighbours, const Eigen::MatrixXd& points,
+                                       const std::vector<std::uint64_t>& neighbours, const Eigen::MatrixXd& points,
                                        MobImage<float> priorDepth, const Eigen::Matrix<double, 3, 2>& boundingBox,
                                        const std::atomic<bool>* abortFlag, const std::atomic<bool>* pauseFlag,
                                        unsigned int deviceCount, int device)
@@ -89,8 +89,8 @@ void DornethMrfDataCalculator::compute(const std::vector<ImageSize>& imageSizes,
         valid = viewIndex >= 0 && static_cast<std::size_t>(viewIndex) < cameras && !neighbours.empty() &&
                 parameters.labels >= 2 && parameters.windowSize >= 1 && parameters.epipolarLineStep > 0.0f;
     if (valid)
-        for (std::int64_t n : neighbours)
-            if (n < 0 || static_cast<std::size_t>(n) >= cameras || !images[static_cast<std::size_t>(n)].data())
+        for (std::uint64_t n : neighbours)
+            if (n >= cameras || !images[static_cast<std::size_t>(n)].data())
                 valid = false;
     if (valid && !images[static_cast<std::size_t>(viewIndex)].data())
         valid = false;
@@ -145,7 +145,7 @@ void DornethMrfDataCalculator::compute(const std::vector<ImageSize>& imageSizes,
 
 void DornethMrfDataCalculator::computeFromFullImages(
     const std::vector<MobImage<float>>& fullImages, std::int64_t viewIndex, const std::vector<CameraMatrix>& cameraMatrices,
-    const VeskBramor::DepthMapViewParameters& parameters, const std::vector<std::int64_t>& neighbours,
+    const VeskBramor::DepthMapViewParameters& parameters, const std::vector<std::uint64_t>& neighbours,
     const Eigen::MatrixXd& points, MobImage<float> priorDepth, const Eigen::Matrix<double, 3, 2>& boundingBox,
     const std::atomic<bool>* abortFlag, const std::atomic<bool>* pauseFlag, unsigned int deviceCount, int device)
 {
@@ -158,7 +158,7 @@ void DornethMrfDataCalculator::computeFromFullImages(
     std::vector<MobImage<float>> working = fullImages;
     for (const MobImage<float>& img : fullImages)
         sizes.emplace_back(static_cast<int>(img.width()), static_cast<int>(img.height()));
-    std::vector<std::int64_t> used = neighbours;
+    std::vector<std::int64_t> used(neighbours.begin(), neighbours.end());
     used.push_back(viewIndex);
     for (std::int64_t i : used) {
         if (i < 0 || static_cast<std::size_t>(i) >= fullImages.size() || !fullImages[static_cast<std::size_t>(i)].data())
@@ -220,7 +220,7 @@ void DornethMrfDataCalculator::initImages()
     mDeviceImages.resize(mImages.size());
     const std::size_t view = static_cast<std::size_t>(mView);
     mDeviceImages[view] = MobDeviceImage<float>(mImages[view], true);
-    for (std::int64_t n : mNeighbours)
+    for (std::uint64_t n : mNeighbours)
         if (mDeviceImages[static_cast<std::size_t>(n)].empty())
             mDeviceImages[static_cast<std::size_t>(n)] = MobDeviceImage<float>(mImages[static_cast<std::size_t>(n)], true);
 }
@@ -259,7 +259,7 @@ void DornethMrfDataCalculator::computeDepthRange(const MobImage<float>& priorDep
     }
     const Eigen::Vector3d nearPoint = O + lo * r, farPoint = O + hi * r;
     double longest = 0.0;
-    for (std::int64_t n : mNeighbours) {
+    for (std::uint64_t n : mNeighbours) {
         const CameraMatrix& Pn = mCameraMatrices[static_cast<std::size_t>(n)];
         const double d = (VeskBramor::projectPointWithMatrix(Pn, nearPoint) -
                           VeskBramor::projectPointWithMatrix(Pn, farPoint))
@@ -349,12 +349,12 @@ void DornethMrfDataCalculator::processRegions()
     mProfiler.end();
 }
 
-void DornethMrfDataCalculator::computeRegionSize(const std::vector<std::int64_t>& neighbours,
+void DornethMrfDataCalculator::computeRegionSize(const std::vector<std::uint64_t>& neighbours,
                                                  const VeskBramor::DepthMapViewParameters& parameters)
 {
     std::vector<std::pair<int, int>> sizes;
     sizes.reserve(neighbours.size());
-    for (std::int64_t n : neighbours) {
+    for (std::uint64_t n : neighbours) {
         const MobImage<float>& img = mImages[static_cast<std::size_t>(n)];
         sizes.emplace_back(static_cast<int>(img.width()), static_cast<int>(img.height()));
     }

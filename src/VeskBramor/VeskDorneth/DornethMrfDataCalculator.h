@@ -48,7 +48,7 @@ public:
     // resolution pixels) are indexed by camera. The outcome is getStatus().
     void compute(const std::vector<ImageSize>& imageSizes, const std::vector<MobImage<float>>& images,
                  std::int64_t viewIndex, const std::vector<CameraMatrix>& cameraMatrices,
-                 const VeskBramor::DepthMapViewParameters& parameters, const std::vector<std::int64_t>& neighbours,
+                 const VeskBramor::DepthMapViewParameters& parameters, const std::vector<std::uint64_t>& neighbours,
                  const Eigen::MatrixXd& points, MobImage<float> priorDepth,
                  const Eigen::Matrix<double, 3, 2>& boundingBox, const std::atomic<bool>* abortFlag,
                  const std::atomic<bool>* pauseFlag, unsigned int deviceCount, int device);
@@ -58,7 +58,7 @@ public:
     void computeFromFullImages(const std::vector<MobImage<float>>& fullImages, std::int64_t viewIndex,
                                const std::vector<CameraMatrix>& cameraMatrices,
                                const VeskBramor::DepthMapViewParameters& parameters,
-                               const std::vector<std::int64_t>& neighbours, const Eigen::MatrixXd& points,
+                               const std::vector<std::uint64_t>& neighbours, const Eigen::MatrixXd& points,
                                MobImage<float> priorDepth, const Eigen::Matrix<double, 3, 2>& boundingBox,
                                const std::atomic<bool>* abortFlag, const std::atomic<bool>* pauseFlag,
                                unsigned int deviceCount, int device);
@@ -72,7 +72,7 @@ public:
 
     // The region grid from the free memory, the neighbours' image sizes and
     // the device's region factor; throws "min region size reached".
-    void computeRegionSize(const std::vector<std::int64_t>& neighbours,
+    void computeRegionSize(const std::vector<std::uint64_t>& neighbours,
                            const VeskBramor::DepthMapViewParameters& parameters);
     int getRegionSide() const { return mRegionSide; }
     int getRegionsAcross() const { return mRegionsAcross; }
@@ -124,7 +124,7 @@ private:
 
     // The inputs of the running compute.
     std::int64_t mView = 0;
-    std::vector<std::int64_t> mNeighbours;
+    std::vector<std::uint64_t> mNeighbours;
     VeskBramor::DepthMapViewParameters mParameters;
     const std::atomic<bool>* mAbortFlag = nullptr;
     const std::atomic<bool>* mPauseFlag = nullptr;
