@@ -279,3 +279,26 @@ TEST_F(MrfDataFixture, FullImagesAreReducedToTheWorkingSize)
     EXPECT_EQ(refused.getStatus(), DornethMrfDataCalculator::InvalidInput);
     EXPECT_NE(log.text().find("Error: Invalid input."), std::string::npos);
 }
+
+TEST_F(MrfDataFixture, ABoxNoRayReachesLeavesOnlyTheUnknownCandidate)
+{
+    // A box beside the view: every interval is unusable, no neighbour yields
+    // samples, and the histogram has no bins.
+    Eigen::Matrix<double, 3, 2> box;
+    box.col(0) = Eigen::Vector3d(50, 50, 50);
+    box.col(1) = Eigen::Vector3d(51, 51, 51);
+    DornethMrfDataCalculator calc;
+    calc.compute(sizes, images, 0, matrices, parameters, {1, 2}, Eigen::MatrixXd(3, 0), MobImage<float>(), box,
+                 &abortFlag, &pauseFlag, 1, -1);
+    ASSERT_EQ(calc.getStatus(), DornethMrfDataCalculator::Computed);
+    EXPECT_EQ(calc.getLargestRange(), 0.0f);
+    const MobImage<float> score = calc.getScoreVolume(), depth = calc.getDepthVolume();
+    for (int y = 0; y < 72; y += 5)
+        for (int x = 0; x < 96; x += 5) {
+            EXPECT_EQ(score(x, y, 0, 5), 0.7f);
+            for (unsigned int c = 0; c < 5; ++c) {
+                ASSERT_EQ(score(x, y, 0, c), 0.0f);
+                ASSERT_EQ(depth(x, y, 0, c), 0.0f);
+            }
+        }
+}
