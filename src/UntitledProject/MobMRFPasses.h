@@ -183,9 +183,9 @@ inline void sendRowMessages(const float* costs, const float* old, float* next, i
 
 // The label step of region row y, left to right: the left neighbour's label
 // as just decided, the upper one's as the pass found it (passLabels).
+template <class Pair>
 inline void chooseRowLabels(const float* costs, const float* next, const unsigned char* passLabels,
-                            unsigned char* labels, int w, int h, int L, int y, MobMRFSmoothFunction function,
-                            const MobImage<float>& guide, const float* params)
+                            unsigned char* labels, int w, int h, int L, int y, Pair pair, bool smooth)
 {
     const int stride = 2 * L;
     float e[kMaxLabels];
@@ -195,16 +195,18 @@ inline void chooseRowLabels(const float* costs, const float* next, const unsigne
         const float* msg = next + static_cast<std::size_t>(p) * stride;
         for (int k = 0; k < L; ++k)
             e[k] = cost ? cost[k] : 0.0f;
-        if (function) {
+        if (smooth) {
             if (x > 0) {
-                const unsigned char left = labels[p - 1];
+                const int left = labels[p - 1];
+                pair.prepare(p, p - 1);
                 for (int k = 0; k < L; ++k)
-                    e[k] += function(p, p - 1, static_cast<unsigned char>(k), left, guide, params);
+                    e[k] += pair(k, left);
             }
             if (y > 0) {
-                const unsigned char up = passLabels[p - w];
+                const int up = passLabels[p - w];
+                pair.prepare(p, p - w);
                 for (int k = 0; k < L; ++k)
-                    e[k] += function(p, p - w, static_cast<unsigned char>(k), up, guide, params);
+                    e[k] += pair(k, up);
             }
         }
         if (x < w - 1)
@@ -218,6 +220,21 @@ inline void chooseRowLabels(const float* costs, const float* next, const unsigne
             if (e[k] < e[best])
                 best = k;
         labels[p] = static_cast<unsigned char>(best);
+    }
+}
+
+// The label step of region row y with the selected function.
+inline void chooseRowLabels(const float* costs, const float* next, const unsigned char* passLabels,
+                            unsigned char* labels, int w, int h, int L, int y, MobMRFSmoothFunction function,
+                            const MobImage<float>& guide, const float* params)
+{
+    if (function == &MobMRFSmooth::depthHypotheses) {
+        const int channels = static_cast<int>(guide.channels());
+        chooseRowLabels(costs, next, passLabels, labels, w, h, L, y,
+                        DepthPairCost{guide.data(), channels, channels - 1, params[0]}, true);
+    } else {
+        chooseRowLabels(costs, next, passLabels, labels, w, h, L, y, AnyPairCost{function, &guide, params},
+                        function != nullptr);
     }
 }
 

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <limits>
@@ -16,6 +15,7 @@
 #include "UntitledProject/MobCudaMRF.h"
 #include "UntitledProject/MobMRF.h"
 #include "VeskBramor/DepthDataFile.h"
+#include "VeskBramor/FormatText.h"
 #include "VeskCore/Assert.h"
 #include "VeskCore/Logger.h"
 #include "VeskCore/ProgressBar.h"
@@ -25,17 +25,6 @@
 namespace VeskBramor {
 
 namespace {
-
-// printf-style text of at most 255 characters.
-std::string formatText(const char* format, ...)
-{
-    char buffer[256];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(buffer, sizeof buffer, format, args);
-    va_end(args);
-    return buffer;
-}
 
 constexpr float kNoPixel = -1000.0f;
 

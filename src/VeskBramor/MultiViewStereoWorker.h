@@ -50,6 +50,16 @@ public:
                                 const VeskDorneth::IndexList& neighbours, const Eigen::Matrix3Xd& points,
                                 const MobImage<float>& priorDepth)>;
 
+    // The worker of one camera; its levels' data come from the MRF data
+    // computation (VeskDorneth::DornethMrfDataCalculator) on the step's device.
+    DornethMrfDataCalculatorWorker(VeskCore::ProgressBar* progress, VeskCore::Settings* settings,
+                                   std::uint64_t cameraIndex, const CameraList* cameras,
+                                   const VeskDorneth::ProjectionMatrices* projectionMatrices,
+                                   const VeskDorneth::DornethVisibilityCalculator* neighbourData,
+                                   const Eigen::Matrix3Xd* sparsePoints, const StereoBox* boundingBox,
+                                   const DepthMapParameters& parameters, int deviceCount,
+                                   const std::atomic<bool>* abortFlag, const std::atomic<bool>* pauseFlag);
+    // The same with another data computation.
     DornethMrfDataCalculatorWorker(VeskCore::ProgressBar* progress, VeskCore::Settings* settings,
                                    std::uint64_t cameraIndex, const CameraList* cameras,
                                    const VeskDorneth::ProjectionMatrices* projectionMatrices,
@@ -59,6 +69,11 @@ public:
                                    const std::atomic<bool>* abortFlag, const std::atomic<bool>* pauseFlag,
                                    DataComputation data);
     ~DornethMrfDataCalculatorWorker() override;
+
+    // The MRF data computation of one level with DornethMrfDataCalculator.
+    static LevelData computeLevelData(DornethMrfDataCalculatorWorker& worker, const DepthMapViewParameters& parameters,
+                                      const VeskDorneth::IndexList& neighbours, const Eigen::Matrix3Xd& points,
+                                      const MobImage<float>& priorDepth);
 
     unsigned computePre();
     unsigned computePost();

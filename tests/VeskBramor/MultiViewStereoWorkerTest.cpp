@@ -16,6 +16,8 @@
 #include "VeskCore/Settings/SettingsXml.h"
 #include "support/LogCapture.h"
 #include "support/TempFolder.h"
+#include "VeskDorneth/TexturedPlaneScene.h"
+#include "DozuViD/CameraCalibration.h"
 
 using VeskBramor::DepthMapParameters;
 using VeskBramor::DepthMapViewParameters;
@@ -46,11 +48,11 @@ struct WorkerScene {
     std::vector<Call> calls;
     int status = 0;
 
-    explicit WorkerScene(int width = 96, int height = 64)
+    explicit WorkerScene(int width = 96, int height = 64, int views = 3)
     {
         VeskBramor::DepthMapParameters::registerDefaults(settings);
         settings.setValue("Workspace", "TempPath", temp.dir().string() + "/");
-        for (int i = 0; i < 3; ++i) {
+        for (int i = 0; i < views; ++i) {
             MobImage<unsigned char> photo(width, height, 1, 1, 255);
             for (int y = 0; y < height; ++y)
                 for (int x = 0; x < width; ++x)
@@ -331,4 +333,69 @@ TEST(MultiViewStereoWorker, EmulatedDeviceWritesTheHostDepthFileAndFallsBackOnFa
     EXPECT_NE(failLog.find("Can't compute view 0 on the selected CUDA device. Restarting..."), std::string::npos);
     EXPECT_TRUE(fallback.depths == host.depths);
     EXPECT_EQ(onGpu.calls.size(), 1u);
+}
+
+TEST(MultiViewStereoWorker, DepthFileOfATexturedPlaneHoldsTheTrueDepths)
+{
+    // The whole per-view chain with the real MRF data computation: photos of
+    // a textured plane with exact cameras, the view and four neighbours, one
+    // level (at this size a coarser level has too few pixels to seed a finer
+    // one; the level chain itself is tested above).
+    const int w = 128, h = 96, views = 5;
+    const VeskTest::TexturedPlaneScene plane = VeskTest::TexturedPlaneScene::make(views, w, h, 130.0, 0.6);
+    WorkerScene scene(w, h, views);
+    for (int v = 0; v < views; ++v) {
+        const MobImage<float> grey = plane.image(v);
+        MobImage<unsigned char> photo(w, h, 1, 1, 255);
+        for (int i = 0; i < w * h; ++i)
+            photo.data()[i] = static_cast<unsigned char>(std::lround(std::clamp(grey.data()[i], 0.0f, 1.0f) * 255.0f));
+        const std::string path = scene.temp.path("plane_" + std::to_string(v) + ".png");
+        DozuViD::PhotoFile::savePlanar(photo, path);
+        const VeskTest::SyntheticCamera& truth = plane.cameras[static_cast<std::size_t>(v)];
+        auto& camera = scene.cameras[static_cast<std::size_t>(v)];
+        VeskCore::Pointer0<DozuViD::CameraCalibration> cal(new DozuViD::CameraCalibration);
+        cal->setK(Eigen::MatrixXd(truth.K));
+        cal->setWidth(w);
+        cal->setHeight(h);
+        camera->setImagePath(path, w, h);
+        camera->setCalibration(cal);
+        camera->setRotation(Eigen::MatrixXd(truth.R));
+        camera->setTranslation(Eigen::VectorXd(truth.t));
+        scene.ppms[static_cast<std::size_t>(v)] = camera->getProjectionMatrix();
+    }
+    const Eigen::MatrixXd sparse = plane.sparsePoints(16);
+    scene.points = sparse;
+    scene.neighbours.neighbors.assign(views, {});
+    scene.neighbours.neighbors[0] = {1, 2, 3, 4};
+    scene.neighbours.pointVisibilities.assign(views, {});
+    for (int j = 0; j < sparse.cols(); ++j)
+        for (auto& list : scene.neighbours.pointVisibilities)
+            list.push_back(static_cast<std::uint64_t>(j));
+    scene.neighbours.cameraCounts.assign(static_cast<std::size_t>(sparse.cols()), views);
+    scene.box = plane.box(0.5);
+    scene.parameters.maxResolution = w;
+    scene.parameters.minResolution = 48;
+    scene.parameters.additionalPyramidLevels = 0;
+    scene.parameters.nearZuZPoints = 3;
+    scene.parameters.mrfIterations = 10;
+
+    Worker* worker = new Worker(nullptr, &scene.settings, 0, &scene.cameras, &scene.ppms, &scene.neighbours,
+                                &scene.points, &scene.box, scene.parameters, 1, &scene.abortFlag, &scene.pauseFlag);
+    const std::string path = worker->depthDataPath();
+    EXPECT_TRUE(scene.run(worker));
+    VeskBramor::DepthData data;
+    ASSERT_EQ(VeskBramor::readDepthData(path, data), VeskBramor::DepthDataStatus::Valid);
+    int known = 0, right = 0;
+    for (int y = 0; y < data.depths.rows(); ++y)
+        for (int x = 0; x < data.depths.cols(); ++x) {
+            if (!(data.scores(y, x) > 0.0f))
+                continue;
+            ++known;
+            const double truth = plane.depth(0, x * data.imageScale, y * data.imageScale);
+            right += std::abs(data.depths(y, x) - truth) < 0.05 * truth;
+        }
+    const int pixels = static_cast<int>(data.depths.size());
+    EXPECT_GT(known, pixels / 2);
+    // Within 5 %: the depth bins of this small scene are coarse.
+    EXPECT_GT(right, known * 9 / 10) << known << " pixels with depth";
 }

@@ -7,20 +7,9 @@
 
 #include "VeskBramor/VeskDorneth/Dorneth/DornethVisibilityCalculatorWorker.h"
 #include "VeskCore/Assert.h"
-#include "VeskCore/Math/CvUtils.h"
 #include "VeskCore/Threads/WorkerThreadPool.h"
 
 namespace VeskDorneth {
-
-Eigen::Vector3d cameraCenterOf(const ProjectionMatrix& P)
-{
-    Eigen::MatrixXd K, R;
-    Eigen::VectorXd t;
-    VeskCore::CvUtils::decomposeProjectionMatrix(Eigen::MatrixXd(P), K, R, t);
-    if (R.rows() != 3 || R.cols() != 3 || t.size() != 3)
-        return Eigen::Vector3d::Constant(std::numeric_limits<double>::quiet_NaN());
-    return -(R.inverse() * t);
-}
 
 void DornethVisibilityCalculator::compute(DornethVisibilityCalculator& result, const ProjectionMatrices& ppms,
                                           const Eigen::Matrix3Xd& points,

@@ -34,7 +34,4 @@ public:
     std::vector<std::int32_t> cameraCounts;
 };
 
-// The centre O of a 3 x 4 camera matrix P, P (O, 1) = 0.
-Eigen::Vector3d cameraCenterOf(const ProjectionMatrix& P);
-
 } // namespace VeskDorneth

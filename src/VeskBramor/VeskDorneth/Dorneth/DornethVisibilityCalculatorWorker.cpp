@@ -1,5 +1,7 @@
 #include "VeskBramor/VeskDorneth/Dorneth/DornethVisibilityCalculatorWorker.h"
 
+#include "VeskBramor/DepthRangeCalculator.h"
+
 #include <algorithm>
 #include <limits>
 #include <cmath>
@@ -21,7 +23,7 @@ void DornethVisibilityCalculatorWorker::run()
 {
     const std::uint64_t c = mCamera;
     const IndexList& own = mPointVisibilities[c];
-    const Eigen::Vector3d oc = cameraCenterOf(mPpms[c]);
+    const Eigen::Vector3d oc = VeskBramor::computeCameraCenter(mPpms[c]);
     const Eigen::Index n = mPoints.cols();
     std::vector<std::pair<std::uint64_t, double>> candidates;
     IndexList shared;
@@ -45,7 +47,7 @@ void DornethVisibilityCalculatorWorker::run()
         }
         if (shared.empty())
             continue;
-        const Eigen::Vector3d oi = cameraCenterOf(mPpms[i]);
+        const Eigen::Vector3d oi = VeskBramor::computeCameraCenter(mPpms[i]);
         double sum = 0.0;
         for (std::uint64_t j : shared) {
             if (static_cast<Eigen::Index>(j) >= n) {
