@@ -83,7 +83,8 @@ public:
     void writePointsPly(const std::vector<VolumePoint>& points, const std::string& path) const;
     void writePointsBinary(const std::vector<VolumePoint>& points, const std::string& path) const;
 
-    // The MRF data computation the workers run per level.
+    // The MRF data computation the workers run per level (by default
+    // DornethMrfDataCalculatorWorker::computeLevelData).
     void setDataComputation(DornethMrfDataCalculatorWorker::DataComputation data) { mDataComputation = std::move(data); }
     const DepthMapPhaseSummary& getDepthMapSummary() const { return mDepthMapSummary; }
     const StereoFusionSummary& getFusionSummary() const { return mFusionSummary; }
@@ -144,7 +145,7 @@ private:
     StereoBox mExtendedBox = StereoBox::Zero();
     VeskDorneth::DornethVisibilityCalculator mNeighborData;
 
-    DornethMrfDataCalculatorWorker::DataComputation mDataComputation;
+    DornethMrfDataCalculatorWorker::DataComputation mDataComputation = &DornethMrfDataCalculatorWorker::computeLevelData;
     DepthMapPhaseSummary mDepthMapSummary;
     VeskCore::Pointer0<StereoVolume> mVolume;
     std::vector<VolumePoint> mPoints;
