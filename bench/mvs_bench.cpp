@@ -3,11 +3,12 @@
 // (points within 0.5 % of the object's size of the true surface) and
 // completeness (the surface two cameras see with a point that near).
 //
-//   mvs_bench SCENE_FOLDER [fusion] [THREADS] [tiles]
+//   mvs_bench SCENE_FOLDER [fusion|stage] [THREADS] [tiles]
 //
 // "fusion" fuses depth maps rendered from the true mesh (0.1 % depth noise,
 // 2 % outliers) at the stage's working resolution (Stereo/MaxResolution),
-// with the stage's default settings; "tiles" turns Stereo/UseTiles on (the
+// with the stage's default settings; "stage" runs the whole stage on the
+// photographs (depth maps of every view, then the fusion); "tiles" turns Stereo/UseTiles on (the
 // finest level's outlier removal in 2 x 2 x 2 tiles, cleaned in parallel). Render the full-size scene with
 //   tools/scenes/render-scene object_ring --size full --photos-tool build/tools/scenes/vesk-scene-photos
 #include <sys/resource.h>
@@ -24,6 +25,7 @@
 
 #include "StereoSceneSupport.h"
 #include "VeskBramor/BramorEngine.h"
+#include "VeskBramor/MultiViewStereo.h"
 #include "VeskBramor/StereoFusion.h"
 #include "VeskCore/Logger.h"
 #include "VeskCore/Settings/SettingsXml.h"
@@ -64,7 +66,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "%s\n", error.c_str());
         return 1;
     }
-    if (mode != "fusion") {
+    if (mode != "fusion" && mode != "stage") {
         std::fprintf(stderr, "unknown mode %s\n", mode.c_str());
         return 2;
     }
@@ -111,7 +113,8 @@ int main(int argc, char** argv)
                     d.scores(y, x) = static_cast<float>(random.uniform(0.6, 0.95));
                 }
             }
-        VeskBramor::writeDepthData(VeskBramor::depthDataFileName(temp, i, *cameras[i]), d);
+        if (mode == "fusion")
+            VeskBramor::writeDepthData(VeskBramor::depthDataFileName(temp, i, *cameras[i]), d);
     }
     const auto inBox = [&](const Eigen::Vector3d& p) {
         return (p.array() > boxMin.array()).all() && (p.array() < boxMax.array()).all();
@@ -131,7 +134,10 @@ int main(int argc, char** argv)
         if (seen.size() >= 3 && sparse < 5000) {
             DozuViD::Point* p = new DozuViD::Point;
             p->getPosition() = X;
-            for (std::size_t k = 0; k < 3; ++k) {
+            // The whole stage sees every camera of a point, as an orientation
+            // gives them; the fusion's threshold samples points of three.
+            const std::size_t observers = mode == "stage" ? seen.size() : 3;
+            for (std::size_t k = 0; k < observers; ++k) {
                 p->addCamera(cameras[seen[k]].get());
                 cameras[seen[k]]->addPoint(p, scene.cameras[seen[k]].project(X, false));
             }
@@ -145,15 +151,26 @@ int main(int argc, char** argv)
     const double rssBefore = peakRssMiB();
 
     const auto start = std::chrono::steady_clock::now();
+    double depthSeconds = 0.0;
+    bool depthOk = true;
+    if (mode == "stage") {
+        std::vector<std::uint64_t> indices;
+        for (std::size_t i = 0; i < cameras.size(); ++i)
+            indices.push_back(i);
+        VeskBramor::MultiViewStereo depth(&settings, nullptr, cameras, cloud, false);
+        depthOk = depth.computeDepthMaps(indices);
+        depthSeconds = seconds(start);
+    }
     VeskBramor::StereoFusion fusion(&settings, nullptr, cameras, cloud, nullptr, nullptr);
-    const bool ok = fusion.fuseDepthMaps();
+    const bool ok = depthOk && fusion.fuseDepthMaps();
     const double elapsed = seconds(start);
     const StereoTest::FusionMeasures m = StereoTest::measure(fusion.points(), all, surface, 0.005 * size);
     const double megapixelViews = cameras.size() * scene.width * scene.height / 1e6;
     std::printf("scene %s %dx%d, %zu views, depth maps at scale %.3f, %d threads, tiles %s\n", scene.name.c_str(),
                 scene.width, scene.height, cameras.size(), scale, threads, tiles ? "on" : "off");
-    std::printf("fusion %s: %.1f s (%.3f s per megapixel-view), peak RSS %.0f MiB (%.0f MiB before the fusion)\n",
-                ok ? "ok" : "failed", elapsed, elapsed / megapixelViews, peakRssMiB(), rssBefore);
+    std::printf("%s %s: %.1f s (%.3f s per megapixel-view; depth maps %.1f s), peak RSS %.0f MiB (%.0f MiB before)\n",
+                mode.c_str(), ok ? "ok" : "failed", elapsed, elapsed / megapixelViews, depthSeconds, peakRssMiB(),
+                rssBefore);
     std::printf("points %zu, levels %d, kept %d bins, accuracy %.2f %%, completeness %.2f %%, nearest pair %.3g\n",
                 m.points, fusion.summary().levelsRun, fusion.summary().keptBins, 100.0 * m.accuracy,
                 100.0 * m.completeness, m.nearestPair);
