@@ -134,6 +134,15 @@ public:
     QVector<CameraKeyPoint> cameraKeyPoints() const override;
 
 public slots:
+    // Replaces the open project by the file's (WorkspaceDocumentFile.cpp).
+    // Photographs that moved are looked for in the project's folder, then
+    // through the environment's file dialog.
+    void load(QString filePath, bool userRequested);
+    // Writes the open project; on a pool thread with the caller waiting, or
+    // directly on the calling thread (any thread). True when written.
+    bool save(QString filePath, bool userRequested, bool onASeparateThread);
+    bool save(QString filePath, bool userRequested) { return save(filePath, userRequested, true); }
+
     void _setFilePath(const QString& path) override;
     // Empties the project (every element through its remove operation).
     void cleanup();
@@ -167,6 +176,14 @@ signals:
     void projectionMethodChanged(QString value);
 
 private:
+    struct PhotoCheck {
+        bool photosByPath = false;
+        bool located = false;
+        bool allFound = true;
+        bool pathChanged = false;
+    };
+    PhotoCheck checkPhotos(const QVector<WorkspaceCameraPtr>& cameras, const QString& projectPath);
+
     void markModified();
     void applyWorld(const std::vector<double>& translation, const std::vector<double>& rotation, double scale,
                     bool inverse);
