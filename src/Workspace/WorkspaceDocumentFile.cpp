@@ -145,6 +145,12 @@ void WorkspaceDocument::load(QString filePath, bool userRequested)
             addPointCloud(cloud);
             processAll();
         }
+        for (const WorkspaceStereoPointCloudPtr& cloud : root->stereoPointClouds()) {
+            if (!cloud)
+                continue;
+            addStereoPointCloud(cloud);
+            processAll();
+        }
         for (const WorkspaceControlPointPtr& point : root->controlPoints()) {
             if (!point)
                 continue;
