@@ -152,6 +152,10 @@ public slots:
     bool save(QString filePath, bool userRequested, bool onASeparateThread);
     bool save(QString filePath, bool userRequested) { return save(filePath, userRequested, true); }
 
+    // Opens an orientation run's result folder as a new project (cameras
+    // and its sparse cloud), shown levelled; not marked modified.
+    void importFromMiravel(QString dirPath);
+
     void _setFilePath(const QString& path) override;
     // Empties the project (every element through its remove operation).
     void cleanup();
