@@ -174,7 +174,8 @@ bool WorkspaceAsyncSaver::save(std::ifstream*& projectStream)
     };
 
     ProjectFile::Header header;
-    header.blockCount = (mDocument->getNumberOfPointClouds() > 0 ? 1 : 0);
+    const QVector<WorkspaceStereoPointCloudPtr> dense = mDocument->stereoPointClouds();
+    header.blockCount = (mDocument->getNumberOfPointClouds() > 0 ? 1 : 0) + static_cast<std::uint64_t>(dense.size());
     std::vector<ProjectFile::BlockEntry> entries(static_cast<std::size_t>(header.blockCount));
     ProjectFile::writeHeader(file, header);
     ProjectFile::writeEntries(file, entries);
@@ -192,6 +193,7 @@ bool WorkspaceAsyncSaver::save(std::ifstream*& projectStream)
     auto root = std::make_unique<WorkspaceSerializer>();
     root->setCameras(mDocument->getCameras(true));
     root->setPointClouds(sparse);
+    root->setStereoPointClouds(dense);
     root->setControlPoints(mDocument->controlPoints());
     root->setDistances(mDocument->distances());
     root->setDrawingElements(mDocument->drawingElements());
@@ -237,6 +239,18 @@ bool WorkspaceAsyncSaver::save(std::ifstream*& projectStream)
         }
         if (!ok)
             return fail("WorkspaceAsyncSaver warning: could not points descriptors");
+        entry.length = static_cast<std::uint64_t>(file.tellp()) - entry.offset;
+    }
+
+    for (const WorkspaceStereoPointCloudPtr& element : dense) {
+        ProjectFile::BlockEntry& entry = entries[next++];
+        entry.kind = ProjectFile::kDenseDataBlock;
+        entry.offset = static_cast<std::uint64_t>(file.tellp());
+        if (element->getName().size() > 127)
+            return fail("WorkspaceAsyncSaver warning: object name is too long!");
+        const VeskCore::Pointer0<VeskBramor::StereoPointCloud> cloud = element->getStereoPointCloud();
+        if (!ProjectFile::writeRecord(file, {element->getName(), 3}) || !cloud || !cloud->writeDenseData(file, 1, 3))
+            return fail("WorkspaceAsyncSaver warning: could not save dense data");
         entry.length = static_cast<std::uint64_t>(file.tellp()) - entry.offset;
     }
 

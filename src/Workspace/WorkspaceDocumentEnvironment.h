@@ -11,6 +11,7 @@
 #include <QVector>
 
 #include "Workspace/CameraKeyPoint.h"
+#include "Workspace/WorkspacePointCloud.h"
 
 class WorkspaceDocumentEnvironment {
 public:
@@ -33,6 +34,8 @@ public:
                                 const std::vector<double>& /*orientation*/)
     {
     }
+    // Recomputes the workspace box from the cloud, without an undo step.
+    virtual void recomputeAndResetBoundingBox(const WorkspacePointCloudPtr& /*cloud*/) {}
     // Shows the most processed kind of element present (only its latest
     // element unless all).
     virtual void showBestAvailableObjects(bool /*all*/) {}

@@ -14,7 +14,9 @@
 #include "VeskCore/ProgressBar.h"
 #include "VeskCore/Settings/Settings.h"
 #include "Workspace/ApplicationServices.h"
+#include "Workspace/MiravelImport.h"
 #include "Workspace/SafeFileName.h"
+#include "Workspace/SceneLevelling.h"
 #include "Workspace/WaitForFuture.h"
 #include "Workspace/WorkspaceAsyncLoader.h"
 #include "Workspace/WorkspaceAsyncSaver.h"
@@ -145,6 +147,12 @@ void WorkspaceDocument::load(QString filePath, bool userRequested)
             addPointCloud(cloud);
             processAll();
         }
+        for (const WorkspaceStereoPointCloudPtr& cloud : root->stereoPointClouds()) {
+            if (!cloud)
+                continue;
+            addStereoPointCloud(cloud);
+            processAll();
+        }
         for (const WorkspaceControlPointPtr& point : root->controlPoints()) {
             if (!point)
                 continue;
@@ -200,6 +208,28 @@ void WorkspaceDocument::load(QString filePath, bool userRequested)
     if (!savedByNotice)
         progress->finish();
     mEnvironment->resetView();
+}
+
+void WorkspaceDocument::importFromMiravel(QString dirPath)
+{
+    cleanup();
+    MiravelImport record(dirPath);
+    waitForFuture(QtConcurrent::run([&record] { record.run(); }));
+    if (record.succeeded()) {
+        const WorkspacePointCloudPtr cloud = record.pointClouds().isEmpty() ? nullptr : record.pointClouds().front();
+        if (cloud)
+            autoAlignCameras(record.cameras(), cloud, Eigen::Vector3d(0, 1, 0), true, true, this);
+        for (const WorkspaceCameraPtr& camera : record.cameras())
+            addCamera(camera);
+        for (const WorkspacePointCloudPtr& c : record.pointClouds())
+            addPointCloud(c);
+        if (cloud)
+            mEnvironment->recomputeAndResetBoundingBox(cloud);
+    }
+    mEnvironment->showBestAvailableObjects(false);
+    mModified = false;
+    if (!mChangedSignalBlocked)
+        emit changed(false);
 }
 
 bool WorkspaceDocument::save(QString filePath, bool userRequested, bool onASeparateThread)
