@@ -155,6 +155,11 @@ public slots:
     // Opens an orientation run's result folder as a new project (cameras
     // and its sparse cloud), shown levelled; not marked modified.
     void importFromMiravel(QString dirPath);
+    // A result file whose first object is a result container, and a core
+    // object file ("mqvk") whose first object is an orientation container;
+    // "Import failed" when either cannot be imported.
+    void importFromQVK(QString dirPath);
+    void importFromMirvoQVK(QString dirPath);
 
     void _setFilePath(const QString& path) override;
     // Empties the project (every element through its remove operation).

@@ -14,7 +14,11 @@
 #include "VeskCore/ProgressBar.h"
 #include "VeskCore/Settings/Settings.h"
 #include "Workspace/ApplicationServices.h"
+#include "DozuViD/MirvoContainer.h"
+#include "VeskBramor/BramorContainer.h"
+#include "VeskCore/ObjectSystems/Stream.h"
 #include "Workspace/MiravelImport.h"
+#include "Workspace/WorkspaceImporter.h"
 #include "Workspace/SafeFileName.h"
 #include "Workspace/SceneLevelling.h"
 #include "Workspace/WaitForFuture.h"
@@ -230,6 +234,66 @@ void WorkspaceDocument::importFromMiravel(QString dirPath)
     mModified = false;
     if (!mChangedSignalBlocked)
         emit changed(false);
+}
+
+void WorkspaceDocument::importFromQVK(QString dirPath)
+{
+    cleanup();
+    WorkspaceImporter importer(this);
+    VeskCore::ProgressBar* progress = ApplicationServices::progressBar();
+    bool result = false;
+    waitForFuture(QtConcurrent::run([&] {
+        progress->start("Importing file...", false, false);
+        progress->resetTicks(0, "Reading file...");
+        result = importer.open(dirPath, nullptr);
+    }));
+    if (result && importer.relocateImages()) {
+        progress->start("Importing file...", false, false);
+        progress->resetTicks(0, "Importing...");
+        const bool imported = importer.importIntoWorkspace();
+        progress->finish();
+        mEnvironment->showBestAvailableObjects(false);
+        if (!imported)
+            mEnvironment->showErrorMessage("Import failed");
+        return;
+    }
+    progress->finish();
+    mEnvironment->showErrorMessage("Import failed");
+}
+
+void WorkspaceDocument::importFromMirvoQVK(QString dirPath)
+{
+    VeskCore::Pointer0<VeskBramor::BramorContainer> container(new VeskBramor::BramorContainer(nullptr));
+    cleanup();
+    WorkspaceImporter importer(this);
+    VeskCore::ProgressBar* progress = ApplicationServices::progressBar();
+    bool result = false;
+    waitForFuture(QtConcurrent::run([&] {
+        progress->start("Importing file...", false, false);
+        progress->resetTicks(0, "Reading file...");
+        VeskCore::InStream in(dirPath.toStdString());
+        if (!in.loadFromFile("Pelvar_0430", 1) || in.getNumObjects() == 0)
+            return;
+        // Anything but an orientation container is refused.
+        auto* mirvo = dynamic_cast<DozuViD::MirvoContainer*>(in.getObjectAt(0));
+        if (!mirvo)
+            return;
+        for (const auto& camera : mirvo->getCameras())
+            container->addCamera(camera, false);
+        for (const auto& cloud : mirvo->getPointClouds())
+            container->addSparsePointCloud(cloud);
+        result = importer.open(dirPath, container.get());
+    }));
+    if (result && importer.relocateImages()) {
+        progress->start("Importing file...", false, false);
+        progress->resetTicks(0, "Importing...");
+        if (importer.importIntoWorkspace())
+            mEnvironment->showBestAvailableObjects(false);
+        progress->finish();
+        return;
+    }
+    progress->finish();
+    mEnvironment->showErrorMessage("Import failed");
 }
 
 bool WorkspaceDocument::save(QString filePath, bool userRequested, bool onASeparateThread)
