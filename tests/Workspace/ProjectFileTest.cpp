@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <omp.h>
+
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -295,6 +297,12 @@ TEST_F(ProjectFile_, DamagedCopiesFailOrLoad)
 {
     FakeDocument document;
     buildProject(document, dir.path("work"), 3, 6);
+    std::vector<VeskCore::Pointer0<DozuViD::Camera>> cameras;
+    for (const auto& c : document.cameras)
+        cameras.push_back(c->getCamera());
+    // A dense cloud with its dense-data block, damaged with the rest.
+    document.dense.append(
+        WorkspaceStereoPointCloudPtr(new WorkspaceStereoPointCloud(makeDenseCloud("Dense", 12, 5, cameras))));
     settings.store.setValue("Application", "SaveImagesAsPaths", std::string("1"));
     const std::string path = dir.path("good.cvn");
     ASSERT_TRUE(saveProject(document, path, stream));
@@ -306,6 +314,10 @@ TEST_F(ProjectFile_, DamagedCopiesFailOrLoad)
 #endif
     VeskCore::Random random(7);
     const std::string damaged = dir.path("damaged.cvn");
+    // The dense cloud's parallel loops on a dozen points would only wait for
+    // threads; one thread keeps the many loads quick.
+    const int threads = omp_get_max_threads();
+    omp_set_num_threads(1);
     LogCapture quiet;
     int loaded = 0;
     for (int i = 0; i < copies; ++i) {
@@ -332,6 +344,7 @@ TEST_F(ProjectFile_, DamagedCopiesFailOrLoad)
         delete s;
         quiet.clear();
     }
+    omp_set_num_threads(threads);
     EXPECT_GT(loaded, 0);
     EXPECT_LT(loaded, copies);
 }
