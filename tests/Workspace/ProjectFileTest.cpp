@@ -254,6 +254,29 @@ TEST_F(ProjectFile_, FailedSaveKeepsThePreviousFile)
     EXPECT_TRUE(fs::is_directory(dir.path("folder.cvn/inside")));
 }
 
+TEST_F(ProjectFile_, UnreadablePreviousDescriptorsFailTheSave)
+{
+    FakeDocument document;
+    buildProject(document, dir.path("work"), 3, 8);
+    const std::string path = dir.path("p.cvn");
+    ASSERT_TRUE(saveProject(document, path, stream, false));
+    WorkspaceAsyncLoader loader(QString::fromStdString(path), false);
+    delete stream;
+    stream = nullptr;
+    ASSERT_TRUE(loader.load(stream));
+    FakeDocument back;
+    fromRoot(*loader.serializer(), back);
+    ASSERT_FALSE(back.clouds[0]->getPointCloud()->hasFeaturePointsForAllCameras());
+    // The open file loses the end of its descriptors block.
+    const std::string bytes = readFile(path);
+    fs::resize_file(path, bytes.size() - 16);
+    LogCapture log;
+    const std::string next = dir.path("next.cvn");
+    EXPECT_FALSE(saveProject(back, next, stream, false));
+    EXPECT_TRUE(log.contains("could not points descriptors"));
+    EXPECT_FALSE(fs::exists(next));
+}
+
 TEST_F(ProjectFile_, CraftedNamesStayInsideTheirFolders)
 {
     FakeDocument document;
