@@ -2,7 +2,7 @@
 
 #include <fstream>
 
-#include <QCoreApplication>
+#include <QApplication>
 
 namespace InterfaceTest {
 
@@ -10,10 +10,13 @@ void ensureApplication()
 {
     if (QCoreApplication::instance())
         return;
+    // Widgets without a display.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     static int argc = 1;
     static char name[] = "test_Interface";
     static char* argv[] = {name, nullptr};
-    new QCoreApplication(argc, argv);
+    new QApplication(argc, argv);
 }
 
 LogRecorder::LogRecorder()

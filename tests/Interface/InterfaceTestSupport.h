@@ -13,7 +13,7 @@
 
 namespace InterfaceTest {
 
-// Creates the program's QCoreApplication once.
+// Creates the program's QApplication once (offscreen unless a platform is set).
 void ensureApplication();
 
 // Every log line written while it exists.
