@@ -9,6 +9,7 @@
 #include <string>
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QStringList>
 
@@ -94,12 +95,20 @@ int main(int argc, char** argv)
     BatchDriverQt runner;
     for (const QString& file : files)
         runner.addBatchFile(file);
-    QObject::connect(&runner, &BatchDriverQt::batchStarted, [](QString path) {
-        std::printf("batch %s\n", path.toLocal8Bit().constData());
+    // Seconds since the start at every phase and at the end of each file.
+    QElapsedTimer clock;
+    clock.start();
+    const auto seconds = [&clock] { return clock.elapsed() / 1000.0; };
+    QObject::connect(&runner, &BatchDriverQt::batchStarted, [&](QString path) {
+        std::printf("batch %s at %.1f s\n", path.toLocal8Bit().constData(), seconds());
         std::fflush(stdout);
     });
-    QObject::connect(&runner, &BatchDriverQt::batchUpdate, [](QString, QString phase) {
-        std::printf("phase %s\n", phase.toLocal8Bit().constData());
+    QObject::connect(&runner, &BatchDriverQt::batchUpdate, [&](QString, QString phase) {
+        std::printf("phase %s at %.1f s\n", phase.toLocal8Bit().constData(), seconds());
+        std::fflush(stdout);
+    });
+    QObject::connect(&runner, &BatchDriverQt::batchFinished, [&](QString path) {
+        std::printf("batch end %s at %.1f s\n", path.toLocal8Bit().constData(), seconds());
         std::fflush(stdout);
     });
     runner.start();
@@ -108,7 +117,7 @@ int main(int argc, char** argv)
     std::printf("log: %s\n", logPath.toLocal8Bit().constData());
     for (const QString& file : files) {
         const bool failed = runner.failedFiles().contains(file);
-        std::printf("%s: %s\n", file.toLocal8Bit().constData(), failed ? "FAILED" : "done");
+        std::printf("%s: %s\n", file.toLocal8Bit().constData(), failed ? "FAILED (the log says why)" : "done");
         if (!runner.projectPath(file).isEmpty())
             report(runner.projectPath(file));
     }
