@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 
 #include "Interface/BatchPhotoImport.h"
+#include "Interface/BramorDriverQt.h"
 #include "Interface/MiravelDriverQt.h"
 #include "Interface/ProgressBarQt.h"
 #include "InterfaceSettings/SettingsQt.h"
@@ -14,6 +15,8 @@
 #include "Workspace/ApplicationServices.h"
 #include "Workspace/SafeFileName.h"
 #include "Workspace/WorkspaceAsyncSaver.h"
+#include "Workspace/WorkspaceCamera.h"
+#include "Workspace/WorkspacePointCloud.h"
 #include "Workspace/WorkspaceDocument.h"
 
 namespace {
@@ -237,11 +240,17 @@ bool BatchDriverQt::runMiravelPhase(WorkspaceDocument& document, SettingsQt& set
     return true;
 }
 
-bool BatchDriverQt::runStereoPhase(WorkspaceDocument&, SettingsQt& settings)
+bool BatchDriverQt::runStereoPhase(WorkspaceDocument& document, SettingsQt& settings)
 {
     applyPreset("Stereo", settings);
-    log("BatchDriver: the dense point-cloud engine is not available in this build");
-    return false;
+    BramorDriverQt::CameraList cameras;
+    for (const WorkspaceCameraPtr& camera : document.getCameras(false))
+        cameras.push_back(camera->getCamera());
+    const QVector<WorkspacePointCloudPtr> clouds = document.pointClouds();
+    if (clouds.isEmpty())
+        return false;
+    BramorDriverQt driver(&document, cameras, clouds.front()->getPointCloud(), &settings);
+    return runDriver(driver);
 }
 
 bool BatchDriverQt::runSurfacePhase(WorkspaceDocument&, SettingsQt& settings)

@@ -98,6 +98,7 @@ TEST(BatchRunnerOnTheObjectRing, AFailingFileStopsAloneAndEveryGoodPhaseIsSaved)
                              "` because settings are missing values."));
     EXPECT_TRUE(log.contains("BatchDriver: running miravel"));
     // The dense engine is not in this build yet: that phase fails, and says so.
+    EXPECT_TRUE(log.contains("BramorDriver: the multi-view-stereo stage is not available in this build"));
     EXPECT_TRUE(log.contains("BatchDriver: phase `Stereo` of batch `" + ring.toStdString() + "` failed"));
     EXPECT_EQ(runner.failedFiles().join(" | ").toStdString(), QStringList({missing, skipped, ring}).join(" | ").toStdString());
     EXPECT_FALSE(runner.succeeded());

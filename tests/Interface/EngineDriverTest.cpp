@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "DozuViD/Camera.h"
+#include <cmath>
+
+#include "Interface/BramorDriverQt.h"
 #include "Interface/EngineDriverQt.h"
 #include "Interface/MiravelDriverQt.h"
 #include "InterfaceSettings/SettingsQt.h"
@@ -108,4 +111,57 @@ TEST(MiravelDriver, AFailedRunRestoresTheThresholdsAndAddsNothing)
     driver.terminate();
     driver.pause();
     driver.resume();
+}
+
+TEST(BramorDriver, MemoryCheckCountsWholeGibibytesAgainstTheBins)
+{
+    const std::uint64_t GiB = 1ull << 30;
+    struct Case {
+        std::uint64_t bytes;
+        int bins;
+        bool sufficient;
+    };
+    const Case cases[] = {
+        {8 * GiB, 2048, true}, {8 * GiB - GiB / 10, 2048, false}, {2 * GiB, 512, true},
+        {GiB, 512, false},     {GiB / 2, 255, true},             {0, 4096, true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(BramorDriverQt::isMemorySufficient(c.bytes, c.bins), c.sufficient) << c.bytes << " " << c.bins;
+}
+
+TEST(BramorDriver, SettingsFollowTheMasksAndTheLargestPhotograph)
+{
+    struct Case {
+        unsigned int largest;
+        int percent;
+        int masked;
+        int resolution;
+        bool silhouette;
+    };
+    const Case cases[] = {
+        {6000, 25, 3, 1500, false}, {6000, 1, 4, 512, true}, {200000, 100, 50, 32768, true}, {0, 25, 0, 512, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.largest);
+        SettingsQt settings(false, false);
+        settings.setValue("Stereo", "UseShapeFromSilhouette", true);
+        settings.setValue("Stereo", "UseShapeFromSilhouetteForInitialization", true);
+        settings.setValue("Stereo", "MaxResolutionPercent", c.percent);
+        settings.setValue("Stereo", "MaxResolution", 99);
+        BramorDriverQt::adaptSettings(settings, c.largest, c.masked);
+        EXPECT_EQ(settings.getInt("Stereo", "MaxResolution"), c.resolution);
+        EXPECT_EQ(settings.getBool("Stereo", "UseShapeFromSilhouette"), c.silhouette);
+        EXPECT_EQ(settings.getBool("Stereo", "UseShapeFromSilhouetteForInitialization"), c.silhouette);
+    }
+}
+
+TEST(BramorDriver, RegionTurnsTheBoxQuaternionIntoAxisAndAngle)
+{
+    const double h = std::sqrt(0.5);
+    const VeskCore::OrientedBox box = BramorDriverQt::region({1, 2, 3}, {4, 5, 6}, {h, 0, 0, h});
+    EXPECT_EQ(box.size, Eigen::Vector3d(1, 2, 3));
+    EXPECT_EQ(box.center, Eigen::Vector3d(4, 5, 6));
+    EXPECT_NEAR(box.rotation(2), 1.0, 1e-12);
+    EXPECT_NEAR(box.rotation(3), M_PI / 2, 1e-12);
+    EXPECT_EQ(BramorDriverQt::region({1, 1, 1}, {0, 0, 0}, {1, 0, 0, 0}).rotation, Eigen::Vector4d(1, 0, 0, 0));
 }
