@@ -161,3 +161,29 @@ TEST(MiravelDriverOnTheObjectRing, AbortFromTheProgressDisplayStopsTheRun)
     EXPECT_EQ(document.getNumberOfPointClouds(), 0);
     ProgressBarQt::setApplication(nullptr);
 }
+
+TEST(BatchRunnerOnTheObjectRing, AbortOfTheProgressDisplayReachesTheRunningPhase)
+{
+    InterfaceTest::ensureApplication();
+    ProgressBarQt dialog;
+    ProgressBarQt::setApplication(&dialog);
+    QTemporaryDir dir;
+    const QString file = QDir(dir.path()).absoluteFilePath("ring.xml");
+    writeBatchXml(file, {{"InputDirectory", sceneImages().toStdString()}, {"OutputDirectory", "./"}, {"Phase", "Miravel"}});
+    SettingsQt application(false, true);
+    BatchDriverQt runner;
+    runner.setApplicationSettings(&application);
+    runner.addBatchFile(file);
+    QStringList phases;
+    QObject::connect(&runner, &BatchDriverQt::batchUpdate, [&](QString, QString phase) { phases << phase; });
+    runner.start();
+    std::this_thread::sleep_for(std::chrono::milliseconds(2000));
+    // The runner's thread has no event loop: the abort goes through the
+    // direct connection to the running driver.
+    dialog.pressAbort();
+    ASSERT_TRUE(runner.wait(120000));
+    ProgressBarQt::setApplication(nullptr);
+    EXPECT_EQ(phases, QStringList({"Miravel"}));
+    EXPECT_EQ(runner.failedFiles(), QStringList({file}));
+    EXPECT_FALSE(QFileInfo(QDir(dir.path()).absoluteFilePath("ring.cvn")).exists());
+}
