@@ -68,6 +68,15 @@ public:
     void computeNormals();
     bool hasTexture() const { return !mTexture.empty() && mTextureWidth > 0 && mTextureHeight > 0; }
 
+    // <directory>/<baseName>.ply (or .obj and .mtl) naming the atlas
+    // <baseName>.png, written first next to it. True when every file was
+    // written completely; the reason of a failure is logged.
+    bool exportPLY(const std::string& directory, const std::string& baseName, bool withNormals,
+                   bool binaryFile) const;
+    bool exportOBJ(const std::string& directory, const std::string& baseName, bool withNormals) const;
+    // The atlas as <directory>/<baseName>.png; false without a texture.
+    bool writeTextureImage(const std::string& directory, const std::string& baseName) const;
+
     void load(VeskCore::InStream& stream) override;
     void link(VeskCore::InStream& stream) override;
     void postLink() override;
