@@ -90,7 +90,7 @@ StereoTexturedMesh::StereoTexturedMesh(const Eigen::MatrixXd& vertices, const In
 }
 
 StereoTexturedMesh::StereoTexturedMesh(const TextureMeshInput& mesh, const CameraList& cameras,
-                                       const VeskCore::Settings* settings, std::atomic<bool>* abortFlag,
+                                       const VeskCore::Settings* settings, const std::atomic<bool>* abortFlag,
                                        const std::atomic<bool>* pauseFlag, VeskCore::ProgressBar* progress)
 {
     generateTexture(mesh, cameras, Eigen::MatrixXd(), settings, abortFlag, pauseFlag, progress);
@@ -98,7 +98,7 @@ StereoTexturedMesh::StereoTexturedMesh(const TextureMeshInput& mesh, const Camer
 
 StereoTexturedMesh::StereoTexturedMesh(const TextureMeshInput& mesh, const CameraList& cameras,
                                        const Eigen::MatrixXd& texCoords, const VeskCore::Settings* settings,
-                                       std::atomic<bool>* abortFlag, const std::atomic<bool>* pauseFlag,
+                                       const std::atomic<bool>* abortFlag, const std::atomic<bool>* pauseFlag,
                                        VeskCore::ProgressBar* progress)
 {
     generateTexture(mesh, cameras, texCoords, settings, abortFlag, pauseFlag, progress);
@@ -122,28 +122,24 @@ void StereoTexturedMesh::setTextureFromImage(const MobImage<unsigned char>& imag
         mTexture[i] = packTexel(p[i], p[plane + i], p[2 * plane + i]);
 }
 
-void StereoTexturedMesh::generateTexture(const TextureMeshInput& mesh, const CameraList& cameras,
+bool StereoTexturedMesh::generateTexture(const TextureMeshInput& mesh, const CameraList& cameras,
                                          const Eigen::MatrixXd& texCoords, const VeskCore::Settings* settings,
-                                         std::atomic<bool>* abortFlag, const std::atomic<bool>* pauseFlag,
+                                         const std::atomic<bool>* abortFlag, const std::atomic<bool>* pauseFlag,
                                          VeskCore::ProgressBar* progress)
 {
     mVertices.resize(3, 0);
     mNormals.resize(3, 0);
     mTexCoords.resize(2, 0);
     mTriangles.resize(0);
-    VESK_CHECK(settings, , "parameter 'settings' is null!");
-    VESK_CHECK(mesh.vertices && mesh.vertexGroups && mesh.visibilityGroups, , "Error in texture generation");
-    // The generator reports failures through the abort flag; without a
-    // caller's flag it uses its own.
-    std::atomic<bool> ownAbort{false};
-    std::atomic<bool>* abort = abortFlag ? abortFlag : &ownAbort;
+    VESK_CHECK(settings, false, "parameter 'settings' is null!");
+    VESK_CHECK(mesh.vertices && mesh.vertexGroups && mesh.visibilityGroups, false, "Error in texture generation");
     std::vector<TexturePage> pages;
     TexturedVertexList vertices;
     {
-        TextureGenerator generator(settings, cameras, mesh, texCoords, abort, pauseFlag, progress);
+        TextureGenerator generator(settings, cameras, mesh, texCoords, abortFlag, pauseFlag, progress);
         generator.run();
-        if (abort->load())
-            return;
+        if (generator.isAborted())
+            return false;
         vertices = generator.getVertices();
         pages = generator.getPages();
     }
@@ -152,7 +148,7 @@ void StereoTexturedMesh::generateTexture(const TextureMeshInput& mesh, const Cam
     if (!ok) {
         VESK_FAIL("Error in texture generation");
         clearTexture();
-        return;
+        return false;
     }
     setTextureFromImage(pages[0].image);
     const Eigen::Index n = static_cast<Eigen::Index>(vertices.vertices.size());
@@ -174,6 +170,7 @@ void StereoTexturedMesh::generateTexture(const TextureMeshInput& mesh, const Cam
         for (const TexturedTriangle& t : page.triangles)
             for (int c = 0; c < 3; ++c)
                 mTriangles(at++) = static_cast<std::uint32_t>(t.vertices[c]);
+    return true;
 }
 
 MobImage<unsigned char> StereoTexturedMesh::getTextureImage() const

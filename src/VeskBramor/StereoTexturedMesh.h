@@ -48,17 +48,18 @@ public:
 
     // Textures the mesh (see generateTexture).
     StereoTexturedMesh(const TextureMeshInput& mesh, const CameraList& cameras, const VeskCore::Settings* settings,
-                       std::atomic<bool>* abortFlag, const std::atomic<bool>* pauseFlag,
+                       const std::atomic<bool>* abortFlag, const std::atomic<bool>* pauseFlag,
                        VeskCore::ProgressBar* progress);
     StereoTexturedMesh(const TextureMeshInput& mesh, const CameraList& cameras, const Eigen::MatrixXd& texCoords,
-                       const VeskCore::Settings* settings, std::atomic<bool>* abortFlag,
+                       const VeskCore::Settings* settings, const std::atomic<bool>* abortFlag,
                        const std::atomic<bool>* pauseFlag, VeskCore::ProgressBar* progress);
 
     // Replaces the whole content with the texture generator's result. After
-    // an abort, missing settings or a failure the mesh has no vertices (and
-    // after a failure no texture).
-    void generateTexture(const TextureMeshInput& mesh, const CameraList& cameras, const Eigen::MatrixXd& texCoords,
-                         const VeskCore::Settings* settings, std::atomic<bool>* abortFlag,
+    // an abort (the flag is only read), missing settings or a failure the
+    // mesh has no vertices (and after a failure no texture). True when the
+    // mesh was textured.
+    bool generateTexture(const TextureMeshInput& mesh, const CameraList& cameras, const Eigen::MatrixXd& texCoords,
+                         const VeskCore::Settings* settings, const std::atomic<bool>* abortFlag,
                          const std::atomic<bool>* pauseFlag, VeskCore::ProgressBar* progress);
 
     // W x H pixels, three slices R, G, B; empty without a texture.

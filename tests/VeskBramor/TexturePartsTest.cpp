@@ -259,7 +259,7 @@ namespace {
 // A generator over an empty mesh, for its page finalising step.
 struct FinalisingGenerator {
     VeskCore::SettingsXml settings;
-    Eigen::MatrixXd vertices = Eigen::MatrixXd::Zero(3, 0);
+    Eigen::Matrix3Xd vertices = Eigen::Matrix3Xd::Zero(3, 0);
     std::vector<std::int32_t> groups;
     std::vector<std::vector<std::uint16_t>> lists;
     std::atomic<bool> abort{false};
@@ -365,7 +365,7 @@ TEST(TextureGeneratorSettings, ValuesAreClamped)
         settings.setValue("Texture", "MaxCompatibleCamerasPerTriangle", c.maxCompatible);
         settings.setValue("Texture", "Multiband", c.multiband);
         settings.setValue("Texture", "UnwrappingFactor", c.unwrapping);
-        Eigen::MatrixXd vertices = Eigen::MatrixXd::Zero(3, 3);
+        Eigen::Matrix3Xd vertices = Eigen::Matrix3Xd::Zero(3, 3);
         std::vector<std::int32_t> groups;
         std::vector<std::vector<std::uint16_t>> lists;
         TextureMeshInput mesh;

@@ -38,7 +38,7 @@ inline bool writePpm(const std::string& path, int w, int h, const std::function<
 
 // A mesh view over arrays the caller keeps.
 struct MeshArrays {
-    Eigen::MatrixXd vertices;
+    Eigen::Matrix3Xd vertices;
     std::vector<std::uint32_t> triangles;
     std::vector<std::int32_t> groups;
     std::vector<std::vector<std::uint16_t>> lists;

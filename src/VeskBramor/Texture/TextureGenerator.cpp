@@ -100,7 +100,7 @@ void TexturedVertexList::computeNormals(const std::vector<TextureTriangle*>& tri
 
 TextureGenerator::TextureGenerator(const VeskCore::Settings* settings, const CameraList& cameras,
                                    const TextureMeshInput& mesh, const Eigen::MatrixXd& textureCoords,
-                                   std::atomic<bool>* abortFlag, const std::atomic<bool>* pauseFlag,
+                                   const std::atomic<bool>* abortFlag, const std::atomic<bool>* pauseFlag,
                                    VeskCore::ProgressBar* progress)
     : mMeshVertices(mesh.vertices), mMeshTriangles(mesh.triangles), mMeshTriangleIndexCount(mesh.triangleIndexCount),
       mMeshVisibilityIndex(mesh.vertexGroups), mMeshVisibility(mesh.visibilityGroups), mProgress(progress),

@@ -6,8 +6,9 @@
 // result is a list of output vertices, output triangles and one RGB page.
 //
 // Runs on the caller's thread and never throws: a failure inside a step is
-// logged and sets the abort flag, and the caller then keeps nothing. The
-// pause flag is polled every second between steps.
+// logged and stops the run like the caller's abort flag does (the caller's
+// flag, which other threads write, is only read); the caller then keeps
+// nothing. The pause flag is polled every second between steps.
 #include <atomic>
 #include <cstdint>
 #include <map>
@@ -40,13 +41,17 @@ public:
     // Reads and clamps the Texture settings (settings must not be null).
     // textureCoords: 2 x N (one column per mesh vertex) or empty.
     TextureGenerator(const VeskCore::Settings* settings, const CameraList& cameras, const TextureMeshInput& mesh,
-                     const Eigen::MatrixXd& textureCoords, std::atomic<bool>* abortFlag,
+                     const Eigen::MatrixXd& textureCoords, const std::atomic<bool>* abortFlag,
                      const std::atomic<bool>* pauseFlag, VeskCore::ProgressBar* progress);
     virtual ~TextureGenerator();
     TextureGenerator(const TextureGenerator&) = delete;
     TextureGenerator& operator=(const TextureGenerator&) = delete;
 
     void run();
+    // The run was stopped by the caller's abort flag or by a failure: the
+    // results are empty.
+    bool isAborted() const { return aborted(); }
+    bool hasFailed() const { return mFailed.load(); }
     std::vector<TexturePage> getPages() const { return mPages; }
     TexturedVertexList getVertices() const { return mOutputVertices; }
 
@@ -73,12 +78,8 @@ public:
     static int findLayoutSide(const std::vector<int>& sizes, std::vector<std::vector<int>>& pages);
 
 private:
-    bool aborted() const { return mAbort && mAbort->load(); }
-    void setAborted()
-    {
-        if (mAbort)
-            mAbort->store(true);
-    }
+    bool aborted() const { return mFailed.load() || (mAbort && mAbort->load()); }
+    void setAborted() { mFailed.store(true); }
     void waitWhilePaused() const;
     static void cleanup(std::vector<TextureTriangle*>& triangles, std::vector<TextureVertex*>& vertices);
     void log(const char* text) const;
@@ -89,7 +90,7 @@ private:
 
     CameraList mCameras;
     CameraList mMeshCameras;
-    const Eigen::MatrixXd* mMeshVertices;
+    const Eigen::Matrix3Xd* mMeshVertices;
     const std::uint32_t* mMeshTriangles;
     std::size_t mMeshTriangleIndexCount;
     const std::vector<std::int32_t>* mMeshVisibilityIndex;
@@ -108,8 +109,9 @@ private:
     Eigen::MatrixXd mTextureCoords;
     std::string mTempPath;
     std::map<DozuViD::Camera*, std::vector<TextureTriangle*>, CameraLess> mCameraTriangles;
-    std::atomic<bool>* mAbort;
+    const std::atomic<bool>* mAbort;
     const std::atomic<bool>* mPause;
+    std::atomic<bool> mFailed{false};
 };
 
 } // namespace VeskBramor

@@ -38,7 +38,7 @@ void TextureGenerator::initialize(std::vector<TextureTriangle*>& triangles, std:
             if (mMeshCameras[p].get() == distinct[k])
                 positions[k] = static_cast<std::int16_t>(p);
 
-    const Eigen::MatrixXd& X = *mMeshVertices;
+    const Eigen::Matrix3Xd& X = *mMeshVertices;
     if (mHasTextureCoords)
         for (Eigen::Index i = 0; i < N; ++i) {
             TextureVertex* v = new TextureVertex(static_cast<std::uint32_t>(i), static_cast<std::uint32_t>(i), X(0, i),

@@ -18,7 +18,7 @@ class Camera;
 namespace VeskBramor {
 
 struct TextureMeshInput {
-    const Eigen::MatrixXd* vertices = nullptr;
+    const Eigen::Matrix3Xd* vertices = nullptr;
     const std::uint32_t* triangles = nullptr;
     std::size_t triangleIndexCount = 0;
     const std::vector<std::int32_t>* vertexGroups = nullptr;
