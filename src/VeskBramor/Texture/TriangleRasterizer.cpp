@@ -24,7 +24,8 @@ Edge makeEdge(int x0, int y0, int x1, int y1)
     return {x1, y1, x0, y0};
 }
 
-void scanEdgePair(const Edge& L, const Edge& S, const PixelCallback& callback)
+template <class Callback>
+void scanEdgePair(const Edge& L, const Edge& S, Callback&& callback)
 {
     if (L.yb == L.ya || S.yb == S.ya)
         return;
@@ -86,8 +87,10 @@ float bilinear(const float* plane, int width, int height, float u, float v)
 
 } // namespace
 
-void rasterizeTriangle(const Eigen::Ref<const Eigen::MatrixXd>& corners, int width, int height, bool withCentroid,
-                       const PixelCallback& callback)
+namespace {
+
+template <class Corners, class Callback>
+void rasterize(const Corners& corners, int width, int height, bool withCentroid, Callback&& callback)
 {
     if (width <= 0 || height <= 0)
         return;
@@ -111,6 +114,14 @@ void rasterizeTriangle(const Eigen::Ref<const Eigen::MatrixXd>& corners, int wid
     }
 }
 
+} // namespace
+
+void rasterizeTriangle(const Eigen::Ref<const Eigen::MatrixXd>& corners, int width, int height, bool withCentroid,
+                       const PixelCallback& callback)
+{
+    rasterize(corners, width, height, withCentroid, callback);
+}
+
 void rasterizeTriangleMask(const TextureTriangle& triangle, const DozuViD::Camera& camera, ByteMask& mask,
                            double scale)
 {
@@ -120,7 +131,7 @@ void rasterizeTriangleMask(const TextureTriangle& triangle, const DozuViD::Camer
         corners.col(i) = project(P, positionOf(triangle.getVertex(i))) * scale;
     std::uint8_t* data = mask.data.data();
     const int width = mask.width;
-    rasterizeTriangle(corners, mask.width, mask.height, true, [data, width](int x, int y) {
+    rasterize(corners, mask.width, mask.height, true, [data, width](int x, int y) {
         __atomic_store_n(data + static_cast<std::size_t>(y) * width + x, static_cast<std::uint8_t>(1),
                          __ATOMIC_RELAXED);
     });
@@ -152,24 +163,25 @@ void accumulateTriangle(const TextureTriangle& triangle, MobImage<float>& accumu
     ws.imageTransform = normalizing(ws.imagePoints);
     const Eigen::Matrix<double, 3, 4> a = ws.atlasTransform * ws.atlasPoints;
     const Eigen::Matrix<double, 3, 4> b = ws.imageTransform * ws.imagePoints;
-    ws.system.setZero();
+    // The homography of the four pairs. With both sets centred on their
+    // fourth point, H maps the origin to the origin, so H(2, 2) is not 0 and
+    // can be fixed at 1: eight equations in the other eight entries (the
+    // same null vector as the 12 x 9 cross-product system, up to scale).
+    Eigen::Matrix<double, 8, 8> A;
+    Eigen::Matrix<double, 8, 1> rhs;
     for (int i = 0; i < 4; ++i) {
-        const Eigen::RowVector3d ai = a.col(i).transpose();
-        const double bx = b(0, i), by = b(1, i);
-        ws.system.block<1, 3>(3 * i, 3) = -ai;
-        ws.system.block<1, 3>(3 * i, 6) = by * ai;
-        ws.system.block<1, 3>(3 * i + 1, 0) = ai;
-        ws.system.block<1, 3>(3 * i + 1, 6) = -bx * ai;
-        ws.system.block<1, 3>(3 * i + 2, 0) = -by * ai;
-        ws.system.block<1, 3>(3 * i + 2, 3) = bx * ai;
+        const double ax = a(0, i), ay = a(1, i), bx = b(0, i), by = b(1, i);
+        A.row(2 * i) << ax, ay, 1, 0, 0, 0, -bx * ax, -bx * ay;
+        A.row(2 * i + 1) << 0, 0, 0, ax, ay, 1, -by * ax, -by * ay;
+        rhs(2 * i) = bx;
+        rhs(2 * i + 1) = by;
     }
-    const Eigen::MatrixXd kernel = Eigen::FullPivLU<Eigen::Matrix<double, 12, 9>>(ws.system).kernel();
-    if (kernel.cols() < 1)
+    const Eigen::FullPivLU<Eigen::Matrix<double, 8, 8>> lu(A);
+    if (!lu.isInvertible())
         return;
+    const Eigen::Matrix<double, 8, 1> h = lu.solve(rhs);
     Eigen::Matrix3d Hn;
-    for (int r = 0; r < 3; ++r)
-        for (int c = 0; c < 3; ++c)
-            Hn(r, c) = kernel(3 * r + c, 0);
+    Hn << h(0), h(1), h(2), h(3), h(4), h(5), h(6), h(7), 1.0;
     ws.homography = ws.imageTransform.inverse() * Hn * ws.atlasTransform;
 
     float weight = 1.0f;
@@ -195,7 +207,8 @@ void accumulateTriangle(const TextureTriangle& triangle, MobImage<float>& accumu
     const std::size_t atlasPlane = static_cast<std::size_t>(W) * H;
     const float* src = source.data();
     float* acc = accumulator.data();
-    rasterizeTriangle(ws.corners.block<2, 3>(0, 0), W, H, false, [&](int x, int y) {
+    const Eigen::Matrix<double, 2, 3> atlasCorners = ws.corners.block<2, 3>(0, 0);
+    rasterize(atlasCorners, W, H, false, [&](int x, int y) {
         const double w = G(2, 0) * x + G(2, 1) * y + G(2, 2);
         const float u = static_cast<float>((G(0, 0) * x + G(0, 1) * y + G(0, 2)) / w);
         const float v = static_cast<float>((G(1, 0) * x + G(1, 1) * y + G(1, 2)) / w);

@@ -109,6 +109,19 @@ void TriangleVisibilityOptimizer::optimize(int maxIterations, float smoothness, 
         progress->update("Computing connectivity");
     VeskCore::logLine("Optimizing triangle visibility...");
 
+    // The candidate lists as one flat array, read by every pass.
+    std::vector<std::size_t> candidateStart(static_cast<std::size_t>(n) + 1, 0);
+    for (long i = 0; i < n; ++i)
+        candidateStart[static_cast<std::size_t>(i) + 1] =
+            candidateStart[static_cast<std::size_t>(i)] +
+            (valid[static_cast<std::size_t>(i)] ? mTriangles[static_cast<std::size_t>(i)]->getCompatibleCameras().size() : 0);
+    std::vector<TextureTriangle::CameraScore> candidates(candidateStart.back());
+    for (long i = 0; i < n; ++i)
+        if (valid[static_cast<std::size_t>(i)])
+            std::copy(mTriangles[static_cast<std::size_t>(i)]->getCompatibleCameras().begin(),
+                      mTriangles[static_cast<std::size_t>(i)]->getCompatibleCameras().end(),
+                      candidates.begin() + static_cast<std::ptrdiff_t>(candidateStart[static_cast<std::size_t>(i)]));
+
     std::vector<long> order(static_cast<std::size_t>(n));
     std::iota(order.begin(), order.end(), 0L);
     for (int it = 0; it < maxIterations; ++it) {
@@ -123,14 +136,17 @@ void TriangleVisibilityOptimizer::optimize(int maxIterations, float smoothness, 
             DozuViD::Camera* old = r.camera;
             r.camera = nullptr;
             r.score = 0.0f;
+            const Record* neighbours[3];
+            for (int k = 0; k < r.neighbourCount; ++k)
+                neighbours[k] = &records[static_cast<std::size_t>(r.neighbours[k])];
             float best = std::numeric_limits<float>::lowest();
-            for (const auto& entry : r.triangle->getCompatibleCameras()) {
+            const std::size_t end = candidateStart[static_cast<std::size_t>(index) + 1];
+            for (std::size_t e = candidateStart[static_cast<std::size_t>(index)]; e < end; ++e) {
+                const TextureTriangle::CameraScore& entry = candidates[e];
                 float sum = 0.0f;
-                for (int k = 0; k < r.neighbourCount; ++k) {
-                    const Record& nb = records[static_cast<std::size_t>(r.neighbours[k])];
-                    if (nb.camera == entry.first)
-                        sum += nb.score;
-                }
+                for (int k = 0; k < r.neighbourCount; ++k)
+                    if (neighbours[k]->camera == entry.first)
+                        sum += neighbours[k]->score;
                 const float value = sum * smoothness + entry.second;
                 if (value > best) {
                     best = value;
