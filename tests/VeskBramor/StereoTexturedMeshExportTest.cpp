@@ -101,3 +101,19 @@ TEST(StereoTexturedMeshExport, OpenedByOpen3dWithItsTexture)
     ASSERT_EQ(status, 0) << out;
     EXPECT_NE(out.find("2 (2, 4, 3) True (255, 0, 0)"), std::string::npos) << out;
 }
+
+TEST(StereoTexturedMeshExport, TexturedPlyOpensInMeshlab)
+{
+    if (!VeskTest::haveMeshlab())
+        GTEST_SKIP() << "meshlabserver or xvfb-run is not available";
+    VeskTest::TempFolder folder("tex_export_mlab");
+    const StereoTexturedMesh mesh = smallTexturedMesh();
+    ASSERT_TRUE(mesh.exportPLY(folder.dir().string(), "model", true, true));
+    int status = 0;
+    bool headless = true;
+    const std::string log = VeskTest::runMeshlab(folder.path("model.ply"), folder.path("out.ply"), status, headless);
+    if (!headless)
+        GTEST_SKIP() << "meshlabserver does not run headless here";
+    EXPECT_EQ(status, 0) << log;
+    EXPECT_NE(log.find("has 4 vn 2 fn"), std::string::npos) << log;
+}
