@@ -29,6 +29,8 @@ class Settings;
 
 namespace VeskBramor {
 
+class StereoMesh;
+
 class StereoTexturedMesh : public VeskCore::Object {
     VESK_DECLARE_PERSISTENT(StereoTexturedMesh)
 public:
@@ -53,6 +55,24 @@ public:
     StereoTexturedMesh(const TextureMeshInput& mesh, const CameraList& cameras, const Eigen::MatrixXd& texCoords,
                        const VeskCore::Settings* settings, const std::atomic<bool>* abortFlag,
                        const std::atomic<bool>* pauseFlag, VeskCore::ProgressBar* progress);
+
+    // Textures a dense mesh: its positions, triangles, visibility groups and
+    // cameras (the mesh is read during the call only).
+    StereoTexturedMesh(const StereoMesh& mesh, const CameraList& cameras, const VeskCore::Settings* settings,
+                       const std::atomic<bool>* abortFlag, const std::atomic<bool>* pauseFlag,
+                       VeskCore::ProgressBar* progress);
+    StereoTexturedMesh(const StereoMesh& mesh, const CameraList& cameras, const Eigen::MatrixXd& texCoords,
+                       const VeskCore::Settings* settings, const std::atomic<bool>* abortFlag,
+                       const std::atomic<bool>* pauseFlag, VeskCore::ProgressBar* progress);
+    bool generateTexture(const StereoMesh& mesh, const CameraList& cameras, const Eigen::MatrixXd& texCoords,
+                         const VeskCore::Settings* settings, const std::atomic<bool>* abortFlag,
+                         const std::atomic<bool>* pauseFlag, VeskCore::ProgressBar* progress);
+    // Re-textures this mesh's own geometry resampled to about
+    // targetVertexCount vertices (visibility from the cameras).
+    bool regenerateTexture(std::uint32_t targetVertexCount, const VeskCore::Settings* settings,
+                           const CameraList& cameras, float angle, VeskCore::ProgressBar* progress);
+    // The generator's view of a dense mesh.
+    static TextureMeshInput meshInput(const StereoMesh& mesh);
 
     // Replaces the whole content with the texture generator's result. After
     // an abort (the flag is only read), missing settings or a failure the

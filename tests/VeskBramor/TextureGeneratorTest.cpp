@@ -3,10 +3,13 @@
 // empty textured mesh.
 #include "TextureTestSupport.h"
 
+#include "VeskBramor/StereoMesh.h"
 #include "VeskBramor/Texture/TextureGenerator.h"
 #include "VeskCore/Settings/SettingsXml.h"
 #include "support/LogCapture.h"
 #include "support/TempFolder.h"
+
+#include <filesystem>
 
 #include <Eigen/LU>
 
@@ -142,4 +145,34 @@ TEST(TextureGeneration, AbortAndMissingSettingsLeaveAnEmptyMesh)
     StereoTexturedMesh foreign(scene.mesh.input(), {lookAt({0, 0, 3}, {0, 0, 0})}, &settings, &abort, &pause,
                                nullptr);
     EXPECT_EQ(foreign.mVertices.cols(), 0);
+}
+
+TEST(TextureGeneration, DenseMeshIsTexturedAndExportedTextured)
+{
+    PlaneScene scene(4);
+    VeskCore::SettingsXml settings;
+    defaultTextureSettings(settings, scene.folder.path(""));
+    VeskBramor::StereoMesh::IndexVector triangles(static_cast<Eigen::Index>(scene.mesh.triangles.size()));
+    for (std::size_t k = 0; k < scene.mesh.triangles.size(); ++k)
+        triangles(static_cast<Eigen::Index>(k)) = scene.mesh.triangles[k];
+    VeskBramor::StereoMesh dense(Eigen::MatrixXd(scene.mesh.vertices), triangles, Eigen::MatrixXf(),
+                                 VeskBramor::StereoMesh::ByteMatrix());
+    dense.cameraList() = scene.mesh.cameras;
+    dense.vertexGroups() = scene.mesh.groups;
+    dense.visibilityGroups() = scene.mesh.lists;
+    dense.setSettings(&settings);
+    std::atomic<bool> abort{false}, pause{false};
+    const StereoTexturedMesh textured(dense, scene.mesh.cameras, &settings, &abort, &pause, nullptr);
+    EXPECT_GT(textured.mVertices.cols(), 0);
+    EXPECT_EQ(textured.mTriangles.rows(), triangles.rows());
+
+    const std::string dir = scene.folder.path("out");
+    std::filesystem::create_directories(dir);
+    EXPECT_TRUE(dense.exportOBJ(dir, "plane", true, true, scene.mesh.cameras, &abort, &pause, nullptr));
+    EXPECT_TRUE(std::filesystem::exists(dir + "/plane.png"));
+    EXPECT_TRUE(std::filesystem::exists(dir + "/plane.mtl"));
+    // An abort writes nothing.
+    abort = true;
+    EXPECT_FALSE(dense.exportPLY(dir, "aborted", true, true, true, true, scene.mesh.cameras, &abort, &pause, nullptr));
+    EXPECT_FALSE(std::filesystem::exists(dir + "/aborted.ply"));
 }
