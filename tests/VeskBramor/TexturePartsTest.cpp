@@ -332,8 +332,9 @@ TEST(TexturePageFinalising, SingleCoveredPixelSpreadsToAllButTheLastRowAndColumn
     for (int y = 0; y < 12; ++y)
         for (int x = 0; x < 12; ++x) {
             const bool lastLine = (x == 11 || y == 11) && !(std::abs(x - 6) <= 2 && std::abs(y - 6) <= 2);
-            if (!lastLine)
+            if (!lastLine) {
                 EXPECT_EQ(image(x, y, 1), 77) << x << "," << y;
+            }
         }
 }
 
