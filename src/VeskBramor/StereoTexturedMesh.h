@@ -48,7 +48,9 @@ public:
     StereoTexturedMesh(const Eigen::MatrixXd& vertices, const IndexColumn& triangles, const Eigen::MatrixXf& texCoords,
                        const Eigen::MatrixXf& normals, const MobImage<unsigned char>& image);
 
-    // Textures the mesh (see generateTexture).
+    // Textures the mesh (see generateTexture). Given texture coordinates
+    // (2 x N, one per mesh vertex) are in the files' convention, v up; the
+    // textured mesh keeps 1 - v.
     StereoTexturedMesh(const TextureMeshInput& mesh, const CameraList& cameras, const VeskCore::Settings* settings,
                        const std::atomic<bool>* abortFlag, const std::atomic<bool>* pauseFlag,
                        VeskCore::ProgressBar* progress);

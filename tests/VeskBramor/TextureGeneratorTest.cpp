@@ -125,6 +125,33 @@ TEST(TextureGeneration, PlaneColoursComeBackWithinTwoGreyLevels)
     EXPECT_LE(std::abs(mesh.mVertices.row(2).maxCoeff()), 0.0);
 }
 
+TEST(TextureGeneration, GivenTextureCoordinatesAreKept)
+{
+    PlaneScene scene;
+    VeskCore::SettingsXml settings;
+    defaultTextureSettings(settings, scene.folder.path(""));
+    settings.setValue("Texture", "MaxTextureSize", 256);
+    // u across x, v across y as a file has them (v up); one value outside
+    // [0, 1] is clamped. The mesh keeps v counted from the first row.
+    Eigen::MatrixXd uv = (scene.mesh.vertices.topRows(2).array() + 1.0) / 2.0;
+    uv(0, 0) = -0.5;
+    std::atomic<bool> abort{false}, pause{false};
+    const StereoTexturedMesh mesh(scene.mesh.input(), scene.mesh.cameras, uv, &settings, &abort, &pause, nullptr);
+    ASSERT_EQ(mesh.mVertices.cols(), scene.mesh.vertices.cols());
+    EXPECT_EQ(mesh.mTextureWidth, 256u);
+    EXPECT_EQ(mesh.mTexCoords(0, 0), 0.0f);
+    EXPECT_FLOAT_EQ(mesh.mTexCoords(1, 5), static_cast<float>(1.0 - uv(1, 5)));
+    double worst = 0;
+    for (double x = -0.8; x <= 0.8; x += 0.1)
+        for (double y = -0.8; y <= 0.8; y += 0.1) {
+            const Colour truth = planeColour(x, y);
+            const Colour got = atlasColour(mesh, (x + 1) / 2, 1.0 - (y + 1) / 2);
+            for (int c = 0; c < 3; ++c)
+                worst = std::max(worst, std::abs(got[c] - truth[c]));
+        }
+    EXPECT_LE(worst, 2.0);
+}
+
 TEST(TextureGeneration, AbortAndMissingSettingsLeaveAnEmptyMesh)
 {
     PlaneScene scene(2);
