@@ -13,6 +13,7 @@
 #include "VeskCore/Threads/Threads.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <set>
 
@@ -147,7 +148,7 @@ void TextureGenerator::computeCoordinates(std::vector<TextureTriangle*>& triangl
         entries.emplace_back(e.first, &e.second);
     std::vector<TrianglesFiller*> patches;
     const long count = static_cast<long>(entries.size());
-    bool failed = false;
+    std::atomic<bool> failed{false};
 #pragma omp parallel for schedule(static)
     for (long i = 0; i < count; ++i) {
         waitWhilePaused();
@@ -163,7 +164,6 @@ void TextureGenerator::computeCoordinates(std::vector<TextureTriangle*>& triangl
                 patches.insert(patches.begin(), parts.begin(), parts.end());
             }
         } catch (...) {
-#pragma omp critical(TextureGeneratorPatches)
             failed = true;
         }
         if (mProgress)
