@@ -1,2 +1,3 @@
-# The object-ring scene's photographs and true surfaces for the texturing test.
-vesk_suite_uses_scenes(VeskBramor FIXTURES scene_object_ring MATCHING "RenderedScene")
+# Multi-view stereo's fusion and visual hull on the rendered scenes with
+# their true cameras.
+vesk_suite_uses_scenes(VeskBramor FIXTURES scene_object_ring scene_facade_walk MATCHING "Rendered")
