@@ -3,7 +3,6 @@
 // cannot be read.
 #include "MeshTestSupport.h"
 
-#include "DozuViD/PhotoFile.h"
 #include "VeskCore/Settings/SettingsXml.h"
 #include "support/LogCapture.h"
 #include "support/TempFolder.h"
@@ -14,65 +13,6 @@ using namespace CloudTest;
 using namespace MeshTest;
 
 namespace {
-
-constexpr unsigned int kW = 40, kH = 30;
-
-// Grey level of the test photograph at pixel (u, v).
-double truthAt(double u, double v) { return 40 + 3.0 * u + 2.5 * v; }
-
-// A camera at the origin looking along +z at a 40 x 30 photograph, either a
-// linear ramp (truthAt) or a uniform colour.
-Pointer0<DozuViD::Camera> photoCamera(const std::string& file, bool ramp, std::uint8_t r = 0, std::uint8_t g = 0,
-                                      std::uint8_t b = 0)
-{
-    MobImage<unsigned char> image(kW, kH, 3, 1, 255);
-    for (unsigned int y = 0; y < kH; ++y)
-        for (unsigned int x = 0; x < kW; ++x) {
-            const unsigned int i = y * kW + x;
-            const auto grey = static_cast<unsigned char>(std::lround(truthAt(x, y)));
-            image.mData[i] = ramp ? grey : r;
-            image.mData[kW * kH + i] = ramp ? grey : g;
-            image.mData[2 * kW * kH + i] = ramp ? grey : b;
-        }
-    EXPECT_TRUE(DozuViD::PhotoFile::savePlanar(image, file));
-    Pointer0<DozuViD::Camera> camera(new DozuViD::Camera);
-    EXPECT_TRUE(camera->loadImage(file));
-    camera->setName(file);
-    camera->setCalibration(Pointer0<DozuViD::CameraCalibration>(new DozuViD::CameraCalibration));
-    Eigen::MatrixXd P(3, 4);
-    P << 100, 0, 20, 0, 0, 100, 15, 0, 0, 0, 1, 0;
-    camera->setProjectionMatrix(P);
-    return camera;
-}
-
-// A grid on the plane z = 2 whose vertices project to the pixels (u, v),
-// u = 4 .. 36, v = 4 .. 26 in steps of 2, facing the camera.
-StereoMesh planeMesh(const StereoMesh::CameraList& cameras, const VeskCore::Settings* settings)
-{
-    std::vector<Eigen::Vector3d> v;
-    std::vector<std::uint32_t> t;
-    const int nu = 17, nv = 12;
-    for (int j = 0; j < nv; ++j)
-        for (int i = 0; i < nu; ++i)
-            v.emplace_back((4 + 2 * i - 20) * 2.0 / 100, (4 + 2 * j - 15) * 2.0 / 100, 2.0);
-    for (int j = 0; j + 1 < nv; ++j)
-        for (int i = 0; i + 1 < nu; ++i) {
-            const std::uint32_t a = j * nu + i, b = a + 1, c = a + nu, d = c + 1;
-            t.insert(t.end(), {a, d, b, a, c, d});
-        }
-    Eigen::MatrixXd vertices(3, static_cast<Eigen::Index>(v.size()));
-    for (std::size_t i = 0; i < v.size(); ++i)
-        vertices.col(static_cast<Eigen::Index>(i)) = v[i];
-    StereoMesh mesh(vertices, Eigen::Map<StereoMesh::IndexVector>(t.data(), static_cast<Eigen::Index>(t.size())),
-                    cameras, settings, false, false, false, false);
-    mesh.computeNormals();
-    StereoMesh::VisibilityGroup all;
-    for (std::size_t c = 0; c < cameras.size(); ++c)
-        all.push_back(static_cast<std::uint16_t>(c));
-    mesh.visibilityGroups() = {all};
-    mesh.vertexGroups().assign(v.size(), 0);
-    return mesh;
-}
 
 } // namespace
 
