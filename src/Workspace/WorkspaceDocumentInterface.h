@@ -15,6 +15,7 @@
 #include "Workspace/WorkspaceDrawingElement.h"
 #include "Workspace/WorkspaceObject.h"
 #include "Workspace/WorkspacePointCloud.h"
+#include "Workspace/WorkspaceStereoPointCloud.h"
 
 class WorkspaceDocumentInterface {
 public:
@@ -24,6 +25,8 @@ public:
     virtual QVector<WorkspaceCameraPtr> getCameras(bool all) const = 0;
     virtual QVector<WorkspacePointCloudPtr> pointClouds() const = 0;
     virtual int getNumberOfPointClouds() const { return pointClouds().size(); }
+    // All dense point clouds, in list order.
+    virtual QVector<WorkspaceStereoPointCloudPtr> stereoPointClouds() const { return {}; }
     virtual QVector<WorkspaceControlPointPtr> controlPoints() const = 0;
     virtual QVector<WorkspaceDistancePtr> distances() const = 0;
     virtual QVector<WorkspaceDrawingElementPtr> drawingElements() const = 0;

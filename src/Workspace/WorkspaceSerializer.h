@@ -20,6 +20,7 @@
 #include "Workspace/WorkspaceDistance.h"
 #include "Workspace/WorkspaceDrawingElement.h"
 #include "Workspace/WorkspacePointCloud.h"
+#include "Workspace/WorkspaceStereoPointCloud.h"
 
 class WorkspaceSerializer : public VeskCore::Object {
     VESK_DECLARE_PERSISTENT(WorkspaceSerializer)
@@ -40,6 +41,8 @@ public:
     void setCameras(const List<WorkspaceCamera>& list) { mCameras = list; }
     List<WorkspacePointCloud>& pointClouds() { return mPointClouds; }
     void setPointClouds(const List<WorkspacePointCloud>& list) { mPointClouds = list; }
+    List<WorkspaceStereoPointCloud>& stereoPointClouds() { return mStereoPointClouds; }
+    void setStereoPointClouds(const List<WorkspaceStereoPointCloud>& list) { mStereoPointClouds = list; }
     List<WorkspaceControlPoint>& controlPoints() { return mControlPoints; }
     void setControlPoints(const List<WorkspaceControlPoint>& list) { mControlPoints = list; }
     List<WorkspaceDistance>& distances() { return mDistances; }
@@ -72,9 +75,9 @@ private:
 
     List<WorkspaceCamera> mCameras;
     List<WorkspacePointCloud> mPointClouds;
-    // Dense clouds, meshes and textured meshes keep their place in the record;
-    // their element classes join when the dense engine's objects exist.
-    ObjectList mStereoPointClouds;
+    List<WorkspaceStereoPointCloud> mStereoPointClouds;
+    // Meshes and textured meshes keep their place in the record; their
+    // element classes join when the dense engine's objects exist.
     ObjectList mStereoMeshes;
     ObjectList mStereoTexturedMeshes;
     List<WorkspaceControlPoint> mControlPoints;
