@@ -243,7 +243,15 @@ bool BatchDriverQt::runStereoPhase(WorkspaceDocument& document, SettingsQt& sett
     if (clouds.isEmpty())
         return false;
     BramorDriverQt driver(&document, cameras, clouds.front()->getPointCloud(), &settings);
-    return runDriver(driver);
+    // No 3-D view holds a region box here: the sparse cloud's box is the
+    // region.
+    VeskCore::OrientedBox region;
+    if (BramorDriverQt::cloudRegion(*clouds.front()->getPointCloud(), region))
+        driver.setRegion(region);
+    if (!runDriver(driver))
+        return false;
+    driver.addToWorkspace();
+    return true;
 }
 
 bool BatchDriverQt::runSurfacePhase(WorkspaceDocument&, SettingsQt& settings)
