@@ -216,9 +216,9 @@ TEST_F(MrfDataFixture, EmulatedDeviceGivesTheCpuCandidates)
         for (std::uint64_t i = 0; i < a.elementCount(); ++i)
             if (std::abs(a.data()[i] - b.data()[i]) > 1e-4f || std::abs(da.data()[i] - db.data()[i]) > 1e-4f)
                 ++differ;
-        // The device's window positions round differently in the last bit;
-        // a candidate may swap with an equally voted one.
-        EXPECT_LE(differ, a.elementCount() / 1000) << "steerable " << steerable;
+        // The texture reads round the window positions differently in the
+        // last bit: equal within 1e-4 everywhere.
+        EXPECT_EQ(differ, 0u) << "steerable " << steerable;
     }
 }
 
