@@ -11,6 +11,7 @@
 
 #include "DozuViD/Camera.h"
 #include "DozuViD/PointCloud.h"
+#include "VeskBramor/StereoMesh.h"
 #include "VeskBramor/StereoPointCloud.h"
 #include "VeskCore/Math/OrientedBox.h"
 #include "VeskCore/ProgressBar.h"
@@ -100,6 +101,17 @@ public:
                                        Eigen::VectorXi& triangles, bool joggle, const std::atomic<bool>* abortFlag,
                                        const std::atomic<bool>* pauseFlag, VeskCore::ProgressBar* progress);
 
+    // The meshing stage on the dense cloud: screened Poisson (usePoisson) or
+    // the edge-preserving mesher, long edges trimmed by the Surface setting
+    // EdgeLengthTrimScale, then the dense mesh with normals, visibility,
+    // colours when asked and its unseen vertices removed, cropped to the
+    // sparse cloud's bounding box. False, with no mesh, after an abort or a
+    // failure of the mesher. The region is not used: the dense cloud is
+    // already in world coordinates.
+    bool runMeshing(const VeskCore::OrientedBox& region, VeskCore::ProgressBar* progress, bool usePoisson,
+                    bool computeColors);
+    VeskCore::Pointer0<VeskBramor::StereoMesh> getStereoMesh() const { return mStereoMesh; }
+
     // The engine's own defaults of the Stereo, Surface and Texture groups.
     static void setDefaultDenseSettings(VeskCore::Settings* settings);
 
@@ -108,6 +120,7 @@ private:
     CameraList mCameras;
     VeskCore::Pointer0<VeskBramor::StereoPointCloud> mStereoPointCloud;
     VeskCore::Pointer0<DozuViD::PointCloud> mPointCloud;
+    VeskCore::Pointer0<VeskBramor::StereoMesh> mStereoMesh;
     bool mStereoPointCloudReady = false;
     std::atomic<bool> mAborted{false};
     std::atomic<bool> mPaused{false};
