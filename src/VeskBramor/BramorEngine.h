@@ -14,6 +14,7 @@
 #include "DozuViD/PointCloud.h"
 #include "VeskBramor/StereoMesh.h"
 #include "VeskBramor/StereoPointCloud.h"
+#include "VeskBramor/StereoTexturedMesh.h"
 #include "VeskCore/Math/OrientedBox.h"
 #include "VeskCore/ProgressBar.h"
 #include "VeskCore/memory/Pointer0.h"
@@ -56,6 +57,10 @@ public:
     BramorEngine(VeskCore::Settings* settings, const CameraList& cameras,
                  const VeskCore::Pointer0<DozuViD::PointCloud>& sparseCloud,
                  const VeskCore::Pointer0<VeskBramor::StereoPointCloud>& denseCloud, bool fromSilhouette);
+    // Texturing stage: the mesh to texture and whether its cloud came from
+    // shape from silhouette.
+    BramorEngine(VeskCore::Settings* settings, const CameraList& cameras,
+                 const VeskCore::Pointer0<VeskBramor::StereoMesh>& mesh, bool fromSilhouette);
     ~BramorEngine();
     BramorEngine(const BramorEngine&) = delete;
     BramorEngine& operator=(const BramorEngine&) = delete;
@@ -142,6 +147,14 @@ public:
                     bool computeColors);
     VeskCore::Pointer0<VeskBramor::StereoMesh> getStereoMesh() const { return mStereoMesh; }
 
+    // The texturing stage: the mesh (resampled on a copy to at most
+    // Texture/MaxNumberOfVertices vertices when that is above 0) textured
+    // from the cameras. False, with no textured mesh, without a mesh, after
+    // an abort or a failure.
+    bool runTexturing(VeskCore::ProgressBar* progress);
+    VeskCore::Pointer0<VeskBramor::StereoTexturedMesh> getStereoTexturedMesh() const { return mStereoTexturedMesh; }
+    bool isStereoTexturedMeshReady() const { return mStereoTexturedMeshReady; }
+
     // The engine's own defaults of the Stereo, Surface and Texture groups.
     static void setDefaultDenseSettings(VeskCore::Settings* settings);
 
@@ -155,7 +168,9 @@ private:
     VeskCore::Pointer0<VeskBramor::StereoPointCloud> mStereoPointCloud;
     VeskCore::Pointer0<DozuViD::PointCloud> mPointCloud;
     VeskCore::Pointer0<VeskBramor::StereoMesh> mStereoMesh;
+    VeskCore::Pointer0<VeskBramor::StereoTexturedMesh> mStereoTexturedMesh;
     bool mStereoPointCloudReady = false;
+    bool mStereoTexturedMeshReady = false;
     std::atomic<bool> mAborted{false};
     std::atomic<bool> mPaused{false};
     std::mutex mStageMutex;

@@ -198,6 +198,7 @@ bool WorkspaceAsyncSaver::save(std::ifstream*& projectStream)
     root->setCameras(mDocument->getCameras(true));
     root->setPointClouds(sparse);
     root->setStereoPointClouds(dense);
+    root->setStereoMeshes(mDocument->stereoMeshes());
     root->setControlPoints(mDocument->controlPoints());
     root->setDistances(mDocument->distances());
     root->setDrawingElements(mDocument->drawingElements());

@@ -159,6 +159,20 @@ void WorkspaceDocument::addStereoPointCloud(const WorkspaceStereoPointCloudPtr& 
     emit stereoPointCloudAdded(cloud.get());
 }
 
+void WorkspaceDocument::addStereoMesh(const WorkspaceStereoMeshPtr& mesh)
+{
+    mesh->setName(makeUniqueName(mesh->getName()));
+    const VeskCore::Pointer0<VeskBramor::StereoMesh> engine = mesh->getStereoMesh();
+    if (engine)
+        engine->setName(mesh->getName());
+    mUsedNames.insert(mesh->getName());
+    if (engine)
+        engine->setSettings(ApplicationServices::settings());
+    mStereoMeshes.append(mesh);
+    markModified();
+    emit stereoMeshAdded(mesh.get());
+}
+
 void WorkspaceDocument::addControlPoint(const WorkspaceControlPointPtr& point)
 {
     point->setName(makeUniqueName(point->getName()));
@@ -218,6 +232,17 @@ void WorkspaceDocument::removeStereoPointCloud(const WorkspaceStereoPointCloudPt
     releaseName(mUsedNames, keep->getName());
     if (keep->getStereoPointCloud())
         releaseName(mUsedNames, keep->getStereoPointCloud()->getName());
+}
+
+void WorkspaceDocument::removeStereoMesh(const WorkspaceStereoMeshPtr& mesh)
+{
+    const WorkspaceStereoMeshPtr keep = mesh;
+    emit stereoMeshAboutToBeRemoved(keep.get());
+    removeByIdentity(mStereoMeshes, keep.get());
+    markModified();
+    releaseName(mUsedNames, keep->getName());
+    if (keep->getStereoMesh())
+        releaseName(mUsedNames, keep->getStereoMesh()->getName());
 }
 
 void WorkspaceDocument::removeDrawingElement(const WorkspaceDrawingElementPtr& drawing)
@@ -291,6 +316,21 @@ void WorkspaceDocument::renameStereoPointCloud(const WorkspaceStereoPointCloudPt
     emit stereoPointCloudRenamed(cloud.get(), old);
 }
 
+void WorkspaceDocument::renameStereoMesh(const WorkspaceStereoMeshPtr& mesh, const QString& name)
+{
+    const QString old = QString::fromStdString(mesh->getName());
+    releaseName(mUsedNames, mesh->getName());
+    if (mesh->getStereoMesh())
+        releaseName(mUsedNames, mesh->getStereoMesh()->getName());
+    const std::string n = makeUniqueName(name.toStdString());
+    mesh->setName(n);
+    if (mesh->getStereoMesh())
+        mesh->getStereoMesh()->setName(n);
+    mUsedNames.insert(n);
+    markModified();
+    emit stereoMeshRenamed(mesh.get(), old);
+}
+
 void WorkspaceDocument::renameControlPoint(const WorkspaceControlPointPtr& point, const QString& name)
 {
     const std::string old = point->getName();
@@ -341,12 +381,26 @@ QVector<WorkspaceStereoPointCloudPtr> WorkspaceDocument::getStereoPointClouds(bo
     return seen;
 }
 
+QVector<WorkspaceStereoMeshPtr> WorkspaceDocument::getStereoMeshes(bool all) const
+{
+    if (all)
+        return mStereoMeshes;
+    QVector<WorkspaceStereoMeshPtr> seen;
+    for (const WorkspaceStereoMeshPtr& mesh : mStereoMeshes)
+        if (mesh->getStereoMesh() && mesh->getStereoMesh()->hasVisibility())
+            seen.append(mesh);
+    return seen;
+}
+
 QVector<WorkspaceObject> WorkspaceDocument::getStructuredWorkspaceObjects() const
 {
     QVector<WorkspaceObject> models;
     for (const WorkspaceStereoPointCloudPtr& cloud : mStereoPointClouds)
         if (!cloud->getStereoPointCloud() || !cloud->getStereoPointCloud()->hasVisibility())
             models.append(WorkspaceObject(cloud));
+    for (const WorkspaceStereoMeshPtr& mesh : mStereoMeshes)
+        if (!mesh->getStereoMesh() || !mesh->getStereoMesh()->hasVisibility())
+            models.append(WorkspaceObject(mesh));
     return models;
 }
 
@@ -382,6 +436,9 @@ WorkspaceObject WorkspaceDocument::findObjectByName(const QString& name) const
     for (const WorkspaceStereoPointCloudPtr& e : mStereoPointClouds)
         if (QString::fromStdString(e->getName()) == name)
             return WorkspaceObject(e);
+    for (const WorkspaceStereoMeshPtr& e : mStereoMeshes)
+        if (QString::fromStdString(e->getName()) == name)
+            return WorkspaceObject(e);
     for (const WorkspaceDrawingElementPtr& e : mDrawingElements)
         if (QString::fromStdString(e->getName()) == name)
             return WorkspaceObject(e);
@@ -402,6 +459,8 @@ QVector<WorkspaceObject> WorkspaceDocument::getAllWorkspaceObjects() const
     for (const WorkspacePointCloudPtr& e : mPointClouds)
         all.append(WorkspaceObject(e));
     for (const WorkspaceStereoPointCloudPtr& e : getStereoPointClouds(false))
+        all.append(WorkspaceObject(e));
+    for (const WorkspaceStereoMeshPtr& e : getStereoMeshes(false))
         all.append(WorkspaceObject(e));
     for (const WorkspaceDrawingElementPtr& e : mDrawingElements)
         all.append(WorkspaceObject(e));
@@ -428,6 +487,23 @@ VeskCore::AABB WorkspaceDocument::boundingBox() const
                 continue;
             VeskCore::AABB part;
             part.compute(Eigen::MatrixXd(cloud->getAllPositions()));
+            if (first)
+                box = part;
+            else
+                box.merge(part);
+            first = false;
+        }
+        return box;
+    }
+    if (!mStereoMeshes.isEmpty()) {
+        VeskCore::AABB box;
+        bool first = true;
+        for (const WorkspaceStereoMeshPtr& element : mStereoMeshes) {
+            const auto mesh = element->getStereoMesh();
+            if (!mesh)
+                continue;
+            VeskCore::AABB part;
+            part.compute(Eigen::MatrixXd(mesh->vertices()));
             if (first)
                 box = part;
             else
@@ -564,6 +640,13 @@ void WorkspaceDocument::applyWorld(const std::vector<double>& translation, const
         steps([&] { cloud->scale(f, f, f); }, [&] { cloud->rotate(axis(0), axis(1), axis(2), a); },
               [&] { cloud->translate(t(0), t(1), t(2)); });
     }
+    for (const WorkspaceStereoMeshPtr& element : mStereoMeshes) {
+        const VeskCore::Pointer0<VeskBramor::StereoMesh> mesh = element->getStereoMesh();
+        if (!mesh || (withVisibilityOnly && !mesh->hasVisibility()))
+            continue;
+        steps([&] { mesh->scale(f, f, f); }, [&] { mesh->rotate(axis(0), axis(1), axis(2), a); },
+              [&] { mesh->translate(t(0), t(1), t(2)); });
+    }
     for (const WorkspaceDrawingElementPtr& drawing : mDrawingElements)
         steps([&] { drawing->scale(f); }, [&] { drawing->rotate(axis, a); }, [&] { drawing->translate(t); });
 
@@ -620,6 +703,10 @@ void WorkspaceDocument::cleanup()
     }
     for (const WorkspaceStereoPointCloudPtr& cloud : QVector<WorkspaceStereoPointCloudPtr>(mStereoPointClouds)) {
         removeStereoPointCloud(cloud);
+        processEvents();
+    }
+    for (const WorkspaceStereoMeshPtr& mesh : QVector<WorkspaceStereoMeshPtr>(mStereoMeshes)) {
+        removeStereoMesh(mesh);
         processEvents();
     }
     for (const WorkspaceControlPointPtr& point : QVector<WorkspaceControlPointPtr>(mControlPoints))

@@ -37,6 +37,7 @@ public:
     void addCamera(const WorkspaceCameraPtr& camera);
     void addPointCloud(const WorkspacePointCloudPtr& cloud);
     void addStereoPointCloud(const WorkspaceStereoPointCloudPtr& cloud);
+    void addStereoMesh(const WorkspaceStereoMeshPtr& mesh);
     void addDistance(const WorkspaceDistancePtr& distance);
     void addControlPoint(const WorkspaceControlPointPtr& point);
     void addDrawingElement(const WorkspaceDrawingElementPtr& drawing);
@@ -44,6 +45,7 @@ public:
     void removeCamera(const WorkspaceCameraPtr& camera);
     void removePointCloud(const WorkspacePointCloudPtr& cloud);
     void removeStereoPointCloud(const WorkspaceStereoPointCloudPtr& cloud);
+    void removeStereoMesh(const WorkspaceStereoMeshPtr& mesh);
     void removeDistance(const WorkspaceDistancePtr& distance);
     void removeControlPoint(const WorkspaceControlPointPtr& point);
     void removeDrawingElement(const WorkspaceDrawingElementPtr& drawing);
@@ -51,6 +53,7 @@ public:
     void renameCamera(const WorkspaceCameraPtr& camera, const QString& name);
     void renamePointCloud(const WorkspacePointCloudPtr& cloud, const QString& name);
     void renameStereoPointCloud(const WorkspaceStereoPointCloudPtr& cloud, const QString& name);
+    void renameStereoMesh(const WorkspaceStereoMeshPtr& mesh, const QString& name);
     void renameControlPoint(const WorkspaceControlPointPtr& point, const QString& name);
     void renameDrawingElement(const WorkspaceDrawingElementPtr& drawing, const QString& name);
 
@@ -96,6 +99,10 @@ public:
     QVector<WorkspaceStereoPointCloudPtr> getStereoPointClouds(bool all) const;
     int getNumberOfStereoPointClouds(bool all) const { return getStereoPointClouds(all).size(); }
     QVector<WorkspaceStereoPointCloudPtr> stereoPointClouds() const override { return mStereoPointClouds; }
+    // All, or only those whose engine mesh has visibility.
+    QVector<WorkspaceStereoMeshPtr> getStereoMeshes(bool all) const;
+    int getNumberOfStereoMeshes(bool all) const { return getStereoMeshes(all).size(); }
+    QVector<WorkspaceStereoMeshPtr> stereoMeshes() const override { return mStereoMeshes; }
     int getNumberOfDistances() const { return mDistances.size(); }
     int getNumberOfControlPoints() const { return mControlPoints.size(); }
     int getNumberOfDrawingElements() const { return mDrawingElements.size(); }
@@ -183,6 +190,9 @@ signals:
     void stereoPointCloudAdded(WorkspaceStereoPointCloud* cloud);
     void stereoPointCloudAboutToBeRemoved(WorkspaceStereoPointCloud* cloud);
     void stereoPointCloudRenamed(WorkspaceStereoPointCloud* cloud, QString previousName);
+    void stereoMeshAdded(WorkspaceStereoMesh* mesh);
+    void stereoMeshAboutToBeRemoved(WorkspaceStereoMesh* mesh);
+    void stereoMeshRenamed(WorkspaceStereoMesh* mesh, QString previousName);
     void drawingElementAdded(WorkspaceDrawingElement* drawing);
     void drawingElementAboutToBeRemoved(WorkspaceDrawingElement* drawing);
     void drawingElementRenamed(WorkspaceDrawingElement* drawing, QString previousName);
@@ -218,6 +228,7 @@ private:
     QVector<WorkspaceCameraPtr> mCameras;
     QVector<WorkspacePointCloudPtr> mPointClouds;
     QVector<WorkspaceStereoPointCloudPtr> mStereoPointClouds;
+    QVector<WorkspaceStereoMeshPtr> mStereoMeshes;
     QVector<WorkspaceDistancePtr> mDistances;
     QVector<WorkspaceControlPointPtr> mControlPoints;
     QVector<WorkspaceDrawingElementPtr> mDrawingElements;

@@ -157,6 +157,12 @@ void WorkspaceDocument::load(QString filePath, bool userRequested)
             addStereoPointCloud(cloud);
             processAll();
         }
+        for (const WorkspaceStereoMeshPtr& mesh : root->stereoMeshes()) {
+            if (!mesh)
+                continue;
+            addStereoMesh(mesh);
+            processAll();
+        }
         for (const WorkspaceControlPointPtr& point : root->controlPoints()) {
             if (!point)
                 continue;

@@ -144,6 +144,18 @@ bool WorkspaceImporter::importIntoWorkspace()
             QCoreApplication::processEvents();
     }
 
+    number = 1;
+    for (const auto& object : mContainer->getMeshes()) {
+        progress->update("Loading Mesh");
+        const VeskCore::Pointer0<VeskBramor::StereoMesh> mesh(dynamic_cast<VeskBramor::StereoMesh*>(object.get()));
+        if (!mesh)
+            continue;
+        mesh->setName("Mesh " + std::to_string(number++));
+        mDocument->addStereoMesh(WorkspaceStereoMeshPtr(new WorkspaceStereoMesh(mesh)));
+        if (QCoreApplication::instance())
+            QCoreApplication::processEvents();
+    }
+
     const QVector<WorkspacePointCloudPtr> clouds = mDocument->pointClouds();
     if (!clouds.isEmpty())
         autoAlignCameras(mDocument->getCameras(false), clouds.front(), Eigen::Vector3d(0, 1, 0), true, true,

@@ -7,6 +7,7 @@
 #include "Workspace/WorkspaceDocumentInterface.h"
 #include "Workspace/WorkspaceDrawingElement.h"
 #include "Workspace/WorkspacePointCloud.h"
+#include "Workspace/WorkspaceStereoMesh.h"
 #include "Workspace/WorkspaceStereoPointCloud.h"
 
 #include <QCoreApplication>
@@ -27,6 +28,11 @@ WorkspaceObject::WorkspaceObject(const VeskCore::Pointer0<WorkspacePointCloud>& 
 
 WorkspaceObject::WorkspaceObject(const VeskCore::Pointer0<WorkspaceStereoPointCloud>& cloud)
     : QObject(nullptr), mObject(cloud), mType(StereoPointCloud)
+{
+}
+
+WorkspaceObject::WorkspaceObject(const VeskCore::Pointer0<WorkspaceStereoMesh>& mesh)
+    : QObject(nullptr), mObject(mesh), mType(StereoMesh)
 {
 }
 
@@ -110,6 +116,11 @@ VeskCore::Pointer0<WorkspaceStereoPointCloud> WorkspaceObject::toStereoPointClou
     return checked<WorkspaceStereoPointCloud>(StereoPointCloud, "Object is not a WorkspaceStereoPointCloud");
 }
 
+VeskCore::Pointer0<WorkspaceStereoMesh> WorkspaceObject::toStereoMesh() const
+{
+    return checked<WorkspaceStereoMesh>(StereoMesh, "Object is not a WorkspaceStereoMesh");
+}
+
 VeskCore::Pointer0<WorkspaceControlPoint> WorkspaceObject::toControlPoint() const
 {
     return checked<WorkspaceControlPoint>(ControlPoint, "Object is not a WorkspaceControlPoint");
@@ -150,6 +161,10 @@ Eigen::MatrixXd WorkspaceObject::getPoints() const
         const auto cloud = toStereoPointCloud()->getStereoPointCloud();
         return cloud ? Eigen::MatrixXd(cloud->positions()) : Eigen::MatrixXd(3, 0);
     }
+    if (mType == StereoMesh) {
+        const auto mesh = toStereoMesh()->getStereoMesh();
+        return mesh ? Eigen::MatrixXd(mesh->vertices()) : Eigen::MatrixXd(3, 0);
+    }
     if (mType != Meta)
         throw std::runtime_error("invalid object type");
     Eigen::MatrixXd all(0, 0);
@@ -181,6 +196,10 @@ bool WorkspaceObject::isStructured() const
     case StereoPointCloud: {
         const auto cloud = toStereoPointCloud()->getStereoPointCloud();
         return cloud && cloud->hasVisibility();
+    }
+    case StereoMesh: {
+        const auto mesh = toStereoMesh()->getStereoMesh();
+        return mesh && mesh->hasVisibility();
     }
     default:
         return false;
@@ -216,6 +235,7 @@ void registerWorkspaceMetaTypes()
         qRegisterMetaType<WorkspaceCameraPtr>("WorkspaceCameraPtr");
         qRegisterMetaType<WorkspacePointCloudPtr>("WorkspacePointCloudPtr");
         qRegisterMetaType<WorkspaceStereoPointCloudPtr>("WorkspaceStereoPointCloudPtr");
+        qRegisterMetaType<WorkspaceStereoMeshPtr>("WorkspaceStereoMeshPtr");
         qRegisterMetaType<WorkspaceObject>("WorkspaceObject");
         qRegisterMetaType<WorkspaceObjectList>("WorkspaceObjectList");
         return true;

@@ -21,6 +21,7 @@ class AbstractRenderObject;
 class WorkspaceCamera;
 class WorkspacePointCloud;
 class WorkspaceStereoPointCloud;
+class WorkspaceStereoMesh;
 class WorkspaceControlPoint;
 class WorkspaceDistance;
 class WorkspaceDrawingElement;
@@ -55,6 +56,7 @@ public:
     WorkspaceObject(const VeskCore::Pointer0<WorkspaceCamera>& camera);
     WorkspaceObject(const VeskCore::Pointer0<WorkspacePointCloud>& cloud);
     WorkspaceObject(const VeskCore::Pointer0<WorkspaceStereoPointCloud>& cloud);
+    WorkspaceObject(const VeskCore::Pointer0<WorkspaceStereoMesh>& mesh);
     WorkspaceObject(const VeskCore::Pointer0<WorkspaceControlPoint>& point);
     WorkspaceObject(const VeskCore::Pointer0<WorkspaceDistance>& distance);
     WorkspaceObject(const VeskCore::Pointer0<WorkspaceDrawingElement>& drawing);
@@ -89,6 +91,7 @@ public:
     VeskCore::Pointer0<WorkspaceCamera> toCamera() const;
     VeskCore::Pointer0<WorkspacePointCloud> toPointCloud() const;
     VeskCore::Pointer0<WorkspaceStereoPointCloud> toStereoPointCloud() const;
+    VeskCore::Pointer0<WorkspaceStereoMesh> toStereoMesh() const;
     VeskCore::Pointer0<WorkspaceControlPoint> toControlPoint() const;
     VeskCore::Pointer0<WorkspaceDistance> toDistance() const;
     VeskCore::Pointer0<WorkspaceDrawingElement> toDrawingElement() const;

@@ -121,6 +121,13 @@ void WorkspaceSerializer::collectOrphanCameras()
             if (camera && held.insert(camera.get()).second)
                 mOrphanCameras.append(camera);
     }
+    for (const auto& element : mStereoMeshes) {
+        if (!element || !element->getStereoMesh())
+            continue;
+        for (const auto& camera : element->getStereoMesh()->cameras())
+            if (camera && held.insert(camera.get()).second)
+                mOrphanCameras.append(camera);
+    }
 }
 
 std::int64_t WorkspaceSerializer::getStreamingSize(const std::string& version) const

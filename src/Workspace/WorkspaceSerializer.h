@@ -20,6 +20,7 @@
 #include "Workspace/WorkspaceDistance.h"
 #include "Workspace/WorkspaceDrawingElement.h"
 #include "Workspace/WorkspacePointCloud.h"
+#include "Workspace/WorkspaceStereoMesh.h"
 #include "Workspace/WorkspaceStereoPointCloud.h"
 
 class WorkspaceSerializer : public VeskCore::Object {
@@ -43,6 +44,8 @@ public:
     void setPointClouds(const List<WorkspacePointCloud>& list) { mPointClouds = list; }
     List<WorkspaceStereoPointCloud>& stereoPointClouds() { return mStereoPointClouds; }
     void setStereoPointClouds(const List<WorkspaceStereoPointCloud>& list) { mStereoPointClouds = list; }
+    List<WorkspaceStereoMesh>& stereoMeshes() { return mStereoMeshes; }
+    void setStereoMeshes(const List<WorkspaceStereoMesh>& list) { mStereoMeshes = list; }
     List<WorkspaceControlPoint>& controlPoints() { return mControlPoints; }
     void setControlPoints(const List<WorkspaceControlPoint>& list) { mControlPoints = list; }
     List<WorkspaceDistance>& distances() { return mDistances; }
@@ -76,9 +79,9 @@ private:
     List<WorkspaceCamera> mCameras;
     List<WorkspacePointCloud> mPointClouds;
     List<WorkspaceStereoPointCloud> mStereoPointClouds;
-    // Meshes and textured meshes keep their place in the record; their
-    // element classes join when the dense engine's objects exist.
-    ObjectList mStereoMeshes;
+    List<WorkspaceStereoMesh> mStereoMeshes;
+    // Textured meshes keep their place in the record; their element class
+    // joins when the textured mesh exists.
     ObjectList mStereoTexturedMeshes;
     List<WorkspaceControlPoint> mControlPoints;
     List<WorkspaceDistance> mDistances;

@@ -92,6 +92,17 @@ protected:
             makeDenseCloud("Dense Point Cloud", 20, 9, cameras), {{"UseShapeFromSilhouette", "1"}})));
         document.dense.append(
             WorkspaceStereoPointCloudPtr(new WorkspaceStereoPointCloud(makeDenseCloud("Model", 5, 2))));
+        // A mesh seen by the cameras completes the project.
+        Eigen::MatrixXd v(3, 4);
+        v << 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1;
+        VeskBramor::StereoMesh::IndexVector t(12);
+        t << 0, 2, 1, 0, 1, 3, 0, 3, 2, 1, 2, 3;
+        VeskCore::Pointer0<VeskBramor::StereoMesh> mesh(
+            new VeskBramor::StereoMesh(v, t, Eigen::MatrixXf(), VeskBramor::StereoMesh::ByteMatrix()));
+        mesh->setName("Mesh");
+        mesh->cameraList() = cameras;
+        mesh->visibilityGroups() = {{0, 1}};
+        document.meshes.append(WorkspaceStereoMeshPtr(new WorkspaceStereoMesh(mesh)));
     }
     bool save(FakeDocument& document, const std::string& path)
     {
@@ -141,6 +152,8 @@ TEST_F(DenseProject_, DenseBlocksRoundTripToTheSameBytes)
     EXPECT_TRUE(cloud->hasVisibility());
     EXPECT_TRUE(root.stereoPointClouds()[0]->useShapeFromSilhouette());
     EXPECT_EQ(root.stereoPointClouds()[1]->getStereoPointCloud()->getNumDensificationPoints(), 2u);
+    ASSERT_EQ(root.stereoMeshes().size(), 1);
+    EXPECT_EQ(root.stereoMeshes()[0]->getStereoMesh()->cameras()[1].get(), root.cameras()[1]->getCamera().get());
     // The dense cloud's cameras are the camera elements' engine cameras.
     EXPECT_EQ(cloud->cameras()[1].get(), root.cameras()[1]->getCamera().get());
 
@@ -150,6 +163,7 @@ TEST_F(DenseProject_, DenseBlocksRoundTripToTheSameBytes)
         back.cameras = from.cameras();
         back.clouds = from.pointClouds();
         back.dense = from.stereoPointClouds();
+        back.meshes = from.stereoMeshes();
         back.points = from.controlPoints();
         back.distanceList = from.distances();
         back.drawings = from.drawingElements();

@@ -99,8 +99,9 @@ TEST_F(Miravel_, ImportsCamerasAndTheCloudOrOnlyTheCameras)
         EXPECT_EQ(record.cameras().size(), c.succeeded ? c.photos : 0);
         EXPECT_EQ(record.pointClouds().size(), c.clouds);
         EXPECT_TRUE(record.stereoPointClouds().isEmpty());
-        if (c.logLine)
+        if (c.logLine) {
             EXPECT_TRUE(log.contains(c.logLine));
+        }
         if (c.clouds == 1) {
             const auto cloud = record.pointClouds()[0];
             EXPECT_EQ(cloud->getName(), "Point Cloud (Imported)");

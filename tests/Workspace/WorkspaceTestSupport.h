@@ -18,6 +18,7 @@ public:
     QVector<WorkspaceCameraPtr> getCameras(bool all) const override;
     QVector<WorkspacePointCloudPtr> pointClouds() const override { return clouds; }
     QVector<WorkspaceStereoPointCloudPtr> stereoPointClouds() const override { return dense; }
+    QVector<WorkspaceStereoMeshPtr> stereoMeshes() const override { return meshes; }
     QVector<WorkspaceControlPointPtr> controlPoints() const override { return points; }
     QVector<WorkspaceDistancePtr> distances() const override { return distanceList; }
     QVector<WorkspaceDrawingElementPtr> drawingElements() const override { return drawings; }
@@ -39,6 +40,7 @@ public:
     QVector<WorkspaceCameraPtr> cameras;
     QVector<WorkspacePointCloudPtr> clouds;
     QVector<WorkspaceStereoPointCloudPtr> dense;
+    QVector<WorkspaceStereoMeshPtr> meshes;
     QVector<WorkspaceControlPointPtr> points;
     QVector<WorkspaceDistancePtr> distanceList;
     QVector<WorkspaceDrawingElementPtr> drawings;
