@@ -97,19 +97,20 @@ TEST(BatchRunnerOnTheObjectRing, AFailingFileStopsAloneAndEveryGoodPhaseIsSaved)
     EXPECT_EQ(seen.join(" | ").toStdString(),
               "started missing.xml | update missing.xml Miravel | finished missing.xml | started skipped.xml | "
               "started ring.final.xml | update ring.final.xml Miravel | update ring.final.xml Stereo | "
-              "update ring.final.xml Surface | finished ring.final.xml");
+              "update ring.final.xml Surface | update ring.final.xml Texture | finished ring.final.xml");
     EXPECT_TRUE(log.contains("BatchDriver: Skipping batch `" + skipped.toStdString() +
                              "` because settings are missing values."));
     EXPECT_TRUE(log.contains("BatchDriver: running miravel"));
     EXPECT_TRUE(log.contains("BatchDriver: running Stereo"));
-    // The mesh engine is not wired yet: that phase fails, and says so.
-    EXPECT_TRUE(log.contains("BatchDriver: phase `Surface` of batch `" + ring.toStdString() + "` failed"));
+    EXPECT_TRUE(log.contains("BatchDriver: running Surface"));
+    // The texturing driver is not wired yet: that phase fails, and says so.
+    EXPECT_TRUE(log.contains("BatchDriver: phase `Texture` of batch `" + ring.toStdString() + "` failed"));
     EXPECT_EQ(runner.failedFiles().join(" | ").toStdString(), QStringList({missing, skipped, ring}).join(" | ").toStdString());
     EXPECT_FALSE(runner.succeeded());
     EXPECT_EQ(snapshot(application), before);
 
     // The failed orientation wrote no project; the ring's project holds its
-    // orientation and dense cloud, named after the batch file up to its
+    // orientation, dense cloud and mesh, named after the batch file up to its
     // first dot.
     EXPECT_FALSE(QFileInfo(root.absoluteFilePath("out/missing.cvn")).exists());
     const QString project = root.absoluteFilePath("out/ring.cvn");
@@ -137,6 +138,12 @@ TEST(BatchRunnerOnTheObjectRing, AFailingFileStopsAloneAndEveryGoodPhaseIsSaved)
     ASSERT_NE(dense->getStereoPointCloud(), nullptr);
     EXPECT_GT(dense->getStereoPointCloud()->getNumPoints(), 2u * cloud->getPointCloud()->size());
     EXPECT_FALSE(dense->getProperty("MaxResolution").empty());
+    ASSERT_EQ(loader.serializer()->stereoMeshes().size(), 1);
+    const auto& mesh = loader.serializer()->stereoMeshes()[0];
+    EXPECT_EQ(mesh->getName(), "Mesh 1");
+    ASSERT_NE(mesh->getStereoMesh(), nullptr);
+    EXPECT_GT(mesh->getStereoMesh()->getNumTriangles(), 1000u);
+    EXPECT_EQ(mesh->getProperty("UsedShapeFromSilhouette"), dense->getProperty("UseShapeFromSilhouette"));
 }
 
 TEST(MiravelDriverOnTheObjectRing, AbortFromTheProgressDisplayStopsTheRun)
