@@ -14,7 +14,6 @@
 #include "VeskCore/ProgressBar.h"
 #include "Workspace/ApplicationServices.h"
 #include "Workspace/SafeFileName.h"
-#include "Workspace/WorkspaceAsyncSaver.h"
 #include "Workspace/WorkspaceCamera.h"
 #include "Workspace/WorkspacePointCloud.h"
 #include "Workspace/WorkspaceDocument.h"
@@ -36,10 +35,7 @@ QString value(const SettingsQt& settings, const char* category, const QString& k
 
 BatchDriverQt::BatchDriverQt() : QThread(nullptr) {}
 
-BatchDriverQt::~BatchDriverQt()
-{
-    delete mProjectStream;
-}
+BatchDriverQt::~BatchDriverQt() = default;
 
 QString BatchDriverQt::projectPath(const QString& batchFile) const
 {
@@ -109,8 +105,6 @@ bool BatchDriverQt::runBatchFile(const QString& path)
         settings->setQString("Workspace", "TempPath", scratch.path() + "/");
 
     WorkspaceDocument document;
-    delete mProjectStream;
-    mProjectStream = nullptr;
     VeskCore::ProgressBar* bar = ApplicationServices::progressBar();
     bar->start("Running Miravel", true, false);
     bar->resetGlobalTicks(0, "");
@@ -135,6 +129,8 @@ bool BatchDriverQt::runBatchFile(const QString& path)
         const QString word = phase.word;
         if (word == "Stereo" && document.getNumberOfPointClouds() == 0)
             continue;
+        if (word == "Surface" && document.getNumberOfStereoPointClouds(true) == 0)
+            continue;
         log(phase.logLine);
         bar->resetGlobalTicks(0, phase.globalText);
         emit batchUpdate(path, word);
@@ -152,16 +148,13 @@ bool BatchDriverQt::runBatchFile(const QString& path)
         mProjectPaths[path] = project;
     }
     bar->finish();
-    delete mProjectStream;
-    mProjectStream = nullptr;
     emit batchFinished(path);
     return ok;
 }
 
 bool BatchDriverQt::save(WorkspaceDocument& document, const QString& path)
 {
-    WorkspaceAsyncSaver saver(&document, path, false, false);
-    return saver.save(mProjectStream);
+    return document.save(path, false, false);
 }
 
 void BatchDriverQt::applyPreset(const QString& phase, SettingsQt& settings)

@@ -8,7 +8,6 @@
 // last good phase on disk, and the next file still runs; failedFiles() says
 // which files failed. The application's settings are never written.
 #include <atomic>
-#include <fstream>
 #include <mutex>
 
 #include <QDir>
@@ -77,7 +76,6 @@ private:
     const SettingsQt* mApplicationSettings = nullptr;
     QStringList mFailedFiles;
     QMap<QString, QString> mProjectPaths;
-    std::ifstream* mProjectStream = nullptr;
 
     std::atomic<bool> mAborted{false};
     std::mutex mDriverLock;

@@ -30,6 +30,7 @@ public:
     // Total memory in whole GiB at least Stereo/NumberOfBins / 256; passes
     // when the memory cannot be queried.
     bool isMemorySufficient() const;
+    bool hasEnoughMemory() const { return isMemorySufficient(); }
     static bool isMemorySufficient(std::uint64_t totalBytes, int numberOfBins);
     // The machine's total physical memory in bytes, 0 when unknown.
     static std::uint64_t totalPhysicalMemory();

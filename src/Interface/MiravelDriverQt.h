@@ -33,6 +33,8 @@ public:
     ~MiravelDriverQt() override;
 
     void setRunFromImportedMatching(bool value) { mFromImportedMatching = value; }
+    // The name other parts use: the run on cameras of known parameters.
+    void setKnownCameraParameters(bool value) { setRunFromImportedMatching(value); }
     void setCreateWorkspaceElements(bool value) { mCreateElements = value; }
     void setPointConstraints(const std::vector<DozuViD::PointConstraint>& constraints) { mPointConstraints = constraints; }
     void setCameraConstraints(const std::vector<DozuViD::CameraConstraint>& constraints)
@@ -49,6 +51,7 @@ public:
     const QVector<WorkspaceControlPointPtr>& controlPointElements() const { return mControlPointElements; }
     // Adds the built elements to the document; only after a successful run.
     void addToWorkspace();
+    void addResultsToWorkspace() { addToWorkspace(); }
 
     // The working resolution of the run: min(maxResolution, mean long side),
     // the mean alone when maxResolution is not positive.

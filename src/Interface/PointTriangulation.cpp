@@ -78,3 +78,12 @@ Eigen::Vector3d triangulateWorkspacePoint(const WorkspaceCameraObservations& obs
             engine[observation.first->getCamera()] = observation.second;
     return triangulatePoint(engine, undistort);
 }
+
+Eigen::Vector3d triangulateObservations(const std::map<WorkspaceCamera*, Eigen::Vector2d>& observations, int flag)
+{
+    CameraObservations engine;
+    for (const auto& observation : observations)
+        if (observation.first)
+            engine[observation.first->getCamera()] = observation.second;
+    return triangulatePoint(engine, flag != 0);
+}

@@ -17,3 +17,15 @@ using WorkspaceCameraObservations = std::map<WorkspaceCameraPtr, Eigen::Vector2d
 
 Eigen::Vector3d triangulatePoint(const CameraObservations& observations, bool undistort);
 Eigen::Vector3d triangulateWorkspacePoint(const WorkspaceCameraObservations& observations, bool undistort);
+
+// The names the control-point tools use for the same two computations.
+inline Eigen::Vector3d triangulateFromObservations(const CameraObservations& observations, bool undistort)
+{
+    return triangulatePoint(observations, undistort);
+}
+inline Eigen::Vector3d triangulateControlPoint(const WorkspaceCameraObservations& observations, bool undistort)
+{
+    return triangulateWorkspacePoint(observations, undistort);
+}
+// Keyed by camera elements not owned by the map; flag 1 undistorts.
+Eigen::Vector3d triangulateObservations(const std::map<WorkspaceCamera*, Eigen::Vector2d>& observations, int flag);

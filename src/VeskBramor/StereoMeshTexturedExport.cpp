@@ -1,18 +1,25 @@
 #include "VeskBramor/StereoMeshTexturedExport.h"
 
+#include "VeskBramor/StereoTexturedMesh.h"
 #include "VeskCore/Logger.h"
 
 namespace VeskBramor {
 
-// Until the textured mesh's generator is part of the library, a textured
-// export writes nothing and says so.
-bool exportTexturedMesh(StereoMesh&, const std::string&, const std::string& baseName, bool, bool, bool,
-                        const StereoMesh::CameraList&, const std::atomic<bool>*, const std::atomic<bool>*,
-                        VeskCore::ProgressBar*)
+bool exportTexturedMesh(StereoMesh& mesh, const std::string& directory, const std::string& baseName,
+                        bool withNormals, bool binaryFile, bool obj, const StereoMesh::CameraList& cameras,
+                        const std::atomic<bool>* abortFlag, const std::atomic<bool>* pauseFlag,
+                        VeskCore::ProgressBar* progress)
 {
-    VeskCore::logLine("StereoMesh export error: textured export of ", baseName,
-                      " needs the texture generator, which is not available.");
-    return false;
+    const StereoTexturedMesh textured(mesh, cameras, mesh.getSettings(), abortFlag, pauseFlag, progress);
+    // An abort writes no file.
+    if (abortFlag && abortFlag->load())
+        return false;
+    if (textured.mVertices.cols() == 0) {
+        VeskCore::logLine("StereoMesh export error: the texture of ", baseName, " could not be generated.");
+        return false;
+    }
+    return obj ? textured.exportOBJ(directory, baseName, withNormals)
+               : textured.exportPLY(directory, baseName, withNormals, binaryFile);
 }
 
 } // namespace VeskBramor

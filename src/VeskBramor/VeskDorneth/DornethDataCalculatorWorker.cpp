@@ -11,19 +11,18 @@ namespace {
 
 inline int clampIndex(int v, int n) { return v < 0 ? 0 : (v >= n ? n - 1 : v); }
 
-// Bilinear value at (x, y), indices clamped to the image.
+// Bilinear value at (x, y), indices clamped to the image; the weights in
+// the texture unit's form.
 inline float bilinear(const float* img, int w, int h, float x, float y)
 {
     const float fx0 = std::floor(x), fy0 = std::floor(y);
     const int x0 = static_cast<int>(fx0), y0 = static_cast<int>(fy0);
-    const float fx = x - fx0, fy = y - fy0;
+    const float a = x - fx0, b = y - fy0;
     const int xa = clampIndex(x0, w), xb = clampIndex(x0 + 1, w);
     const int ya = clampIndex(y0, h), yb = clampIndex(y0 + 1, h);
     const float* ra = img + static_cast<std::size_t>(ya) * w;
     const float* rb = img + static_cast<std::size_t>(yb) * w;
-    const float top = ra[xa] + fx * (ra[xb] - ra[xa]);
-    const float bottom = rb[xa] + fx * (rb[xb] - rb[xa]);
-    return top + fy * (bottom - top);
+    return (1.0f - a) * (1.0f - b) * ra[xa] + a * (1.0f - b) * ra[xb] + (1.0f - a) * b * rb[xa] + a * b * rb[xb];
 }
 
 } // namespace
