@@ -199,6 +199,7 @@ bool WorkspaceAsyncSaver::save(std::ifstream*& projectStream)
     root->setPointClouds(sparse);
     root->setStereoPointClouds(dense);
     root->setStereoMeshes(mDocument->stereoMeshes());
+    root->setStereoTexturedMeshes(mDocument->stereoTexturedMeshes());
     root->setControlPoints(mDocument->controlPoints());
     root->setDistances(mDocument->distances());
     root->setDrawingElements(mDocument->drawingElements());

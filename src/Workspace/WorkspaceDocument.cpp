@@ -173,6 +173,17 @@ void WorkspaceDocument::addStereoMesh(const WorkspaceStereoMeshPtr& mesh)
     emit stereoMeshAdded(mesh.get());
 }
 
+void WorkspaceDocument::addStereoTexturedMesh(const WorkspaceStereoTexturedMeshPtr& mesh)
+{
+    mesh->setName(makeUniqueName(mesh->getName()));
+    if (mesh->getStereoTexturedMesh())
+        mesh->getStereoTexturedMesh()->setName(mesh->getName());
+    mUsedNames.insert(mesh->getName());
+    mStereoTexturedMeshes.append(mesh);
+    markModified();
+    emit stereoTexturedMeshAdded(mesh.get());
+}
+
 void WorkspaceDocument::addControlPoint(const WorkspaceControlPointPtr& point)
 {
     point->setName(makeUniqueName(point->getName()));
@@ -243,6 +254,17 @@ void WorkspaceDocument::removeStereoMesh(const WorkspaceStereoMeshPtr& mesh)
     releaseName(mUsedNames, keep->getName());
     if (keep->getStereoMesh())
         releaseName(mUsedNames, keep->getStereoMesh()->getName());
+}
+
+void WorkspaceDocument::removeStereoTexturedMesh(const WorkspaceStereoTexturedMeshPtr& mesh)
+{
+    const WorkspaceStereoTexturedMeshPtr keep = mesh;
+    emit stereoTexturedMeshAboutToBeRemoved(keep.get());
+    removeByIdentity(mStereoTexturedMeshes, keep.get());
+    releaseName(mUsedNames, keep->getName());
+    if (keep->getStereoTexturedMesh())
+        releaseName(mUsedNames, keep->getStereoTexturedMesh()->getName());
+    markModified();
 }
 
 void WorkspaceDocument::removeDrawingElement(const WorkspaceDrawingElementPtr& drawing)
@@ -331,6 +353,19 @@ void WorkspaceDocument::renameStereoMesh(const WorkspaceStereoMeshPtr& mesh, con
     emit stereoMeshRenamed(mesh.get(), old);
 }
 
+void WorkspaceDocument::renameStereoTexturedMesh(const WorkspaceStereoTexturedMeshPtr& mesh, const QString& name)
+{
+    const QString old = QString::fromStdString(mesh->getName());
+    releaseName(mUsedNames, mesh->getName());
+    const std::string n = makeUniqueName(name.toStdString());
+    mesh->setName(n);
+    if (mesh->getStereoTexturedMesh())
+        mesh->getStereoTexturedMesh()->setName(n);
+    mUsedNames.insert(n);
+    markModified();
+    emit stereoTexturedMeshRenamed(mesh.get(), old);
+}
+
 void WorkspaceDocument::renameControlPoint(const WorkspaceControlPointPtr& point, const QString& name)
 {
     const std::string old = point->getName();
@@ -367,7 +402,8 @@ bool WorkspaceDocument::arePhotosAvailable() const { return mPhotosAvailable && 
 
 bool WorkspaceDocument::isEmpty() const
 {
-    return getNumberOfCameras(false) == 0 && mPointClouds.isEmpty() && mStereoPointClouds.isEmpty();
+    return getNumberOfCameras(false) == 0 && mPointClouds.isEmpty() && mStereoPointClouds.isEmpty() &&
+           mStereoTexturedMeshes.isEmpty();
 }
 
 QVector<WorkspaceStereoPointCloudPtr> WorkspaceDocument::getStereoPointClouds(bool all) const
@@ -442,6 +478,9 @@ WorkspaceObject WorkspaceDocument::findObjectByName(const QString& name) const
     for (const WorkspaceDrawingElementPtr& e : mDrawingElements)
         if (QString::fromStdString(e->getName()) == name)
             return WorkspaceObject(e);
+    for (const WorkspaceStereoTexturedMeshPtr& e : mStereoTexturedMeshes)
+        if (QString::fromStdString(e->getName()) == name)
+            return WorkspaceObject(e);
     for (const WorkspaceControlPointPtr& e : mControlPoints)
         if (QString::fromStdString(e->getName()) == name)
             return WorkspaceObject(e);
@@ -463,6 +502,8 @@ QVector<WorkspaceObject> WorkspaceDocument::getAllWorkspaceObjects() const
     for (const WorkspaceStereoMeshPtr& e : getStereoMeshes(false))
         all.append(WorkspaceObject(e));
     for (const WorkspaceDrawingElementPtr& e : mDrawingElements)
+        all.append(WorkspaceObject(e));
+    for (const WorkspaceStereoTexturedMeshPtr& e : mStereoTexturedMeshes)
         all.append(WorkspaceObject(e));
     for (const WorkspaceControlPointPtr& e : mControlPoints)
         all.append(WorkspaceObject(e));
@@ -647,6 +688,20 @@ void WorkspaceDocument::applyWorld(const std::vector<double>& translation, const
         steps([&] { mesh->scale(f, f, f); }, [&] { mesh->rotate(axis(0), axis(1), axis(2), a); },
               [&] { mesh->translate(t(0), t(1), t(2)); });
     }
+    // Textured meshes always move: their vertices, and normals by the turn.
+    for (const WorkspaceStereoTexturedMeshPtr& element : mStereoTexturedMeshes) {
+        const VeskCore::Pointer0<VeskBramor::StereoTexturedMesh> mesh = element->getStereoTexturedMesh();
+        if (!mesh || mesh->mVertices.rows() != 3)
+            continue;
+        const Eigen::Matrix3d turn = Eigen::AngleAxisd(a, axis).toRotationMatrix();
+        steps([&] { mesh->mVertices *= f; },
+              [&] {
+                  mesh->mVertices = turn * mesh->mVertices;
+                  if (mesh->mNormals.rows() == 3)
+                      mesh->mNormals = turn.cast<float>() * mesh->mNormals;
+              },
+              [&] { mesh->mVertices.colwise() += t; });
+    }
     for (const WorkspaceDrawingElementPtr& drawing : mDrawingElements)
         steps([&] { drawing->scale(f); }, [&] { drawing->rotate(axis, a); }, [&] { drawing->translate(t); });
 
@@ -716,6 +771,10 @@ void WorkspaceDocument::cleanup()
         removeDistance(distance);
     for (const WorkspaceDrawingElementPtr& drawing : QVector<WorkspaceDrawingElementPtr>(mDrawingElements))
         removeDrawingElement(drawing);
+    for (const WorkspaceStereoTexturedMeshPtr& mesh : QVector<WorkspaceStereoTexturedMeshPtr>(mStereoTexturedMeshes)) {
+        removeStereoTexturedMesh(mesh);
+        processEvents();
+    }
 
     mProjection.clear();
     mModified = true;

@@ -38,6 +38,7 @@ public:
     void addPointCloud(const WorkspacePointCloudPtr& cloud);
     void addStereoPointCloud(const WorkspaceStereoPointCloudPtr& cloud);
     void addStereoMesh(const WorkspaceStereoMeshPtr& mesh);
+    void addStereoTexturedMesh(const WorkspaceStereoTexturedMeshPtr& mesh);
     void addDistance(const WorkspaceDistancePtr& distance);
     void addControlPoint(const WorkspaceControlPointPtr& point);
     void addDrawingElement(const WorkspaceDrawingElementPtr& drawing);
@@ -46,6 +47,7 @@ public:
     void removePointCloud(const WorkspacePointCloudPtr& cloud);
     void removeStereoPointCloud(const WorkspaceStereoPointCloudPtr& cloud);
     void removeStereoMesh(const WorkspaceStereoMeshPtr& mesh);
+    void removeStereoTexturedMesh(const WorkspaceStereoTexturedMeshPtr& mesh);
     void removeDistance(const WorkspaceDistancePtr& distance);
     void removeControlPoint(const WorkspaceControlPointPtr& point);
     void removeDrawingElement(const WorkspaceDrawingElementPtr& drawing);
@@ -54,6 +56,7 @@ public:
     void renamePointCloud(const WorkspacePointCloudPtr& cloud, const QString& name);
     void renameStereoPointCloud(const WorkspaceStereoPointCloudPtr& cloud, const QString& name);
     void renameStereoMesh(const WorkspaceStereoMeshPtr& mesh, const QString& name);
+    void renameStereoTexturedMesh(const WorkspaceStereoTexturedMeshPtr& mesh, const QString& name);
     void renameControlPoint(const WorkspaceControlPointPtr& point, const QString& name);
     void renameDrawingElement(const WorkspaceDrawingElementPtr& drawing, const QString& name);
 
@@ -103,6 +106,8 @@ public:
     QVector<WorkspaceStereoMeshPtr> getStereoMeshes(bool all) const;
     int getNumberOfStereoMeshes(bool all) const { return getStereoMeshes(all).size(); }
     QVector<WorkspaceStereoMeshPtr> stereoMeshes() const override { return mStereoMeshes; }
+    QVector<WorkspaceStereoTexturedMeshPtr> stereoTexturedMeshes() const override { return mStereoTexturedMeshes; }
+    int getNumberOfStereoTexturedMeshes() const { return mStereoTexturedMeshes.size(); }
     int getNumberOfDistances() const { return mDistances.size(); }
     int getNumberOfControlPoints() const { return mControlPoints.size(); }
     int getNumberOfDrawingElements() const { return mDrawingElements.size(); }
@@ -193,6 +198,9 @@ signals:
     void stereoMeshAdded(WorkspaceStereoMesh* mesh);
     void stereoMeshAboutToBeRemoved(WorkspaceStereoMesh* mesh);
     void stereoMeshRenamed(WorkspaceStereoMesh* mesh, QString previousName);
+    void stereoTexturedMeshAdded(WorkspaceStereoTexturedMesh* mesh);
+    void stereoTexturedMeshAboutToBeRemoved(WorkspaceStereoTexturedMesh* mesh);
+    void stereoTexturedMeshRenamed(WorkspaceStereoTexturedMesh* mesh, QString previousName);
     void drawingElementAdded(WorkspaceDrawingElement* drawing);
     void drawingElementAboutToBeRemoved(WorkspaceDrawingElement* drawing);
     void drawingElementRenamed(WorkspaceDrawingElement* drawing, QString previousName);
@@ -229,6 +237,7 @@ private:
     QVector<WorkspacePointCloudPtr> mPointClouds;
     QVector<WorkspaceStereoPointCloudPtr> mStereoPointClouds;
     QVector<WorkspaceStereoMeshPtr> mStereoMeshes;
+    QVector<WorkspaceStereoTexturedMeshPtr> mStereoTexturedMeshes;
     QVector<WorkspaceDistancePtr> mDistances;
     QVector<WorkspaceControlPointPtr> mControlPoints;
     QVector<WorkspaceDrawingElementPtr> mDrawingElements;

@@ -163,6 +163,12 @@ void WorkspaceDocument::load(QString filePath, bool userRequested)
             addStereoMesh(mesh);
             processAll();
         }
+        for (const WorkspaceStereoTexturedMeshPtr& mesh : root->stereoTexturedMeshes()) {
+            if (!mesh)
+                continue;
+            addStereoTexturedMesh(mesh);
+            processAll();
+        }
         for (const WorkspaceControlPointPtr& point : root->controlPoints()) {
             if (!point)
                 continue;

@@ -17,6 +17,7 @@
 #include "Workspace/WorkspacePointCloud.h"
 #include "Workspace/WorkspaceStereoMesh.h"
 #include "Workspace/WorkspaceStereoPointCloud.h"
+#include "Workspace/WorkspaceStereoTexturedMesh.h"
 
 class WorkspaceDocumentInterface {
 public:
@@ -30,6 +31,7 @@ public:
     virtual QVector<WorkspaceStereoPointCloudPtr> stereoPointClouds() const { return {}; }
     // All meshes, in list order.
     virtual QVector<WorkspaceStereoMeshPtr> stereoMeshes() const { return {}; }
+    virtual QVector<WorkspaceStereoTexturedMeshPtr> stereoTexturedMeshes() const { return {}; }
     virtual QVector<WorkspaceControlPointPtr> controlPoints() const = 0;
     virtual QVector<WorkspaceDistancePtr> distances() const = 0;
     virtual QVector<WorkspaceDrawingElementPtr> drawingElements() const = 0;

@@ -156,6 +156,19 @@ bool WorkspaceImporter::importIntoWorkspace()
             QCoreApplication::processEvents();
     }
 
+    number = 1;
+    for (const auto& object : mContainer->getTexturedMeshes()) {
+        progress->update("Loading Stereo Textured Mesh");
+        const VeskCore::Pointer0<VeskBramor::StereoTexturedMesh> mesh(
+            dynamic_cast<VeskBramor::StereoTexturedMesh*>(object.get()));
+        if (!mesh)
+            continue;
+        mesh->setName("Stereo Textured Mesh " + std::to_string(number++));
+        mDocument->addStereoTexturedMesh(WorkspaceStereoTexturedMeshPtr(new WorkspaceStereoTexturedMesh(mesh)));
+        if (QCoreApplication::instance())
+            QCoreApplication::processEvents();
+    }
+
     const QVector<WorkspacePointCloudPtr> clouds = mDocument->pointClouds();
     if (!clouds.isEmpty())
         autoAlignCameras(mDocument->getCameras(false), clouds.front(), Eigen::Vector3d(0, 1, 0), true, true,

@@ -9,6 +9,7 @@
 #include "Workspace/WorkspacePointCloud.h"
 #include "Workspace/WorkspaceStereoMesh.h"
 #include "Workspace/WorkspaceStereoPointCloud.h"
+#include "Workspace/WorkspaceStereoTexturedMesh.h"
 
 #include <QCoreApplication>
 #include <QVector>
@@ -33,6 +34,11 @@ WorkspaceObject::WorkspaceObject(const VeskCore::Pointer0<WorkspaceStereoPointCl
 
 WorkspaceObject::WorkspaceObject(const VeskCore::Pointer0<WorkspaceStereoMesh>& mesh)
     : QObject(nullptr), mObject(mesh), mType(StereoMesh)
+{
+}
+
+WorkspaceObject::WorkspaceObject(const VeskCore::Pointer0<WorkspaceStereoTexturedMesh>& mesh)
+    : QObject(nullptr), mObject(mesh), mType(StereoTexturedMesh)
 {
 }
 
@@ -119,6 +125,11 @@ VeskCore::Pointer0<WorkspaceStereoPointCloud> WorkspaceObject::toStereoPointClou
 VeskCore::Pointer0<WorkspaceStereoMesh> WorkspaceObject::toStereoMesh() const
 {
     return checked<WorkspaceStereoMesh>(StereoMesh, "Object is not a WorkspaceStereoMesh");
+}
+
+VeskCore::Pointer0<WorkspaceStereoTexturedMesh> WorkspaceObject::toStereoTexturedMesh() const
+{
+    return checked<WorkspaceStereoTexturedMesh>(StereoTexturedMesh, "Object is not a WorkspaceStereoTexturedMesh");
 }
 
 VeskCore::Pointer0<WorkspaceControlPoint> WorkspaceObject::toControlPoint() const

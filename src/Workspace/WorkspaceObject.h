@@ -22,6 +22,7 @@ class WorkspaceCamera;
 class WorkspacePointCloud;
 class WorkspaceStereoPointCloud;
 class WorkspaceStereoMesh;
+class WorkspaceStereoTexturedMesh;
 class WorkspaceControlPoint;
 class WorkspaceDistance;
 class WorkspaceDrawingElement;
@@ -57,6 +58,7 @@ public:
     WorkspaceObject(const VeskCore::Pointer0<WorkspacePointCloud>& cloud);
     WorkspaceObject(const VeskCore::Pointer0<WorkspaceStereoPointCloud>& cloud);
     WorkspaceObject(const VeskCore::Pointer0<WorkspaceStereoMesh>& mesh);
+    WorkspaceObject(const VeskCore::Pointer0<WorkspaceStereoTexturedMesh>& mesh);
     WorkspaceObject(const VeskCore::Pointer0<WorkspaceControlPoint>& point);
     WorkspaceObject(const VeskCore::Pointer0<WorkspaceDistance>& distance);
     WorkspaceObject(const VeskCore::Pointer0<WorkspaceDrawingElement>& drawing);
@@ -92,6 +94,7 @@ public:
     VeskCore::Pointer0<WorkspacePointCloud> toPointCloud() const;
     VeskCore::Pointer0<WorkspaceStereoPointCloud> toStereoPointCloud() const;
     VeskCore::Pointer0<WorkspaceStereoMesh> toStereoMesh() const;
+    VeskCore::Pointer0<WorkspaceStereoTexturedMesh> toStereoTexturedMesh() const;
     VeskCore::Pointer0<WorkspaceControlPoint> toControlPoint() const;
     VeskCore::Pointer0<WorkspaceDistance> toDistance() const;
     VeskCore::Pointer0<WorkspaceDrawingElement> toDrawingElement() const;

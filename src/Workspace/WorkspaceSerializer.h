@@ -22,6 +22,7 @@
 #include "Workspace/WorkspacePointCloud.h"
 #include "Workspace/WorkspaceStereoMesh.h"
 #include "Workspace/WorkspaceStereoPointCloud.h"
+#include "Workspace/WorkspaceStereoTexturedMesh.h"
 
 class WorkspaceSerializer : public VeskCore::Object {
     VESK_DECLARE_PERSISTENT(WorkspaceSerializer)
@@ -46,6 +47,8 @@ public:
     void setStereoPointClouds(const List<WorkspaceStereoPointCloud>& list) { mStereoPointClouds = list; }
     List<WorkspaceStereoMesh>& stereoMeshes() { return mStereoMeshes; }
     void setStereoMeshes(const List<WorkspaceStereoMesh>& list) { mStereoMeshes = list; }
+    List<WorkspaceStereoTexturedMesh>& stereoTexturedMeshes() { return mStereoTexturedMeshes; }
+    void setStereoTexturedMeshes(const List<WorkspaceStereoTexturedMesh>& list) { mStereoTexturedMeshes = list; }
     List<WorkspaceControlPoint>& controlPoints() { return mControlPoints; }
     void setControlPoints(const List<WorkspaceControlPoint>& list) { mControlPoints = list; }
     List<WorkspaceDistance>& distances() { return mDistances; }
@@ -80,9 +83,7 @@ private:
     List<WorkspacePointCloud> mPointClouds;
     List<WorkspaceStereoPointCloud> mStereoPointClouds;
     List<WorkspaceStereoMesh> mStereoMeshes;
-    // Textured meshes keep their place in the record; their element class
-    // joins when the textured mesh exists.
-    ObjectList mStereoTexturedMeshes;
+    List<WorkspaceStereoTexturedMesh> mStereoTexturedMeshes;
     List<WorkspaceControlPoint> mControlPoints;
     List<WorkspaceDistance> mDistances;
     List<WorkspaceDrawingElement> mDrawingElements;

@@ -103,6 +103,10 @@ protected:
         mesh->cameraList() = cameras;
         mesh->visibilityGroups() = {{0, 1}};
         document.meshes.append(WorkspaceStereoMeshPtr(new WorkspaceStereoMesh(mesh)));
+        VeskCore::Pointer0<VeskBramor::StereoTexturedMesh> textured(new VeskBramor::StereoTexturedMesh);
+        textured->setName("Textured Mesh");
+        textured->mVertices = v;
+        document.textured.append(WorkspaceStereoTexturedMeshPtr(new WorkspaceStereoTexturedMesh(textured)));
     }
     bool save(FakeDocument& document, const std::string& path)
     {
@@ -154,6 +158,8 @@ TEST_F(DenseProject_, DenseBlocksRoundTripToTheSameBytes)
     EXPECT_EQ(root.stereoPointClouds()[1]->getStereoPointCloud()->getNumDensificationPoints(), 2u);
     ASSERT_EQ(root.stereoMeshes().size(), 1);
     EXPECT_EQ(root.stereoMeshes()[0]->getStereoMesh()->cameras()[1].get(), root.cameras()[1]->getCamera().get());
+    ASSERT_EQ(root.stereoTexturedMeshes().size(), 1);
+    EXPECT_EQ(root.stereoTexturedMeshes()[0]->getName(), "Textured Mesh");
     // The dense cloud's cameras are the camera elements' engine cameras.
     EXPECT_EQ(cloud->cameras()[1].get(), root.cameras()[1]->getCamera().get());
 
@@ -164,6 +170,7 @@ TEST_F(DenseProject_, DenseBlocksRoundTripToTheSameBytes)
         back.clouds = from.pointClouds();
         back.dense = from.stereoPointClouds();
         back.meshes = from.stereoMeshes();
+        back.textured = from.stereoTexturedMeshes();
         back.points = from.controlPoints();
         back.distanceList = from.distances();
         back.drawings = from.drawingElements();

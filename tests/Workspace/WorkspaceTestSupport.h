@@ -19,6 +19,7 @@ public:
     QVector<WorkspacePointCloudPtr> pointClouds() const override { return clouds; }
     QVector<WorkspaceStereoPointCloudPtr> stereoPointClouds() const override { return dense; }
     QVector<WorkspaceStereoMeshPtr> stereoMeshes() const override { return meshes; }
+    QVector<WorkspaceStereoTexturedMeshPtr> stereoTexturedMeshes() const override { return textured; }
     QVector<WorkspaceControlPointPtr> controlPoints() const override { return points; }
     QVector<WorkspaceDistancePtr> distances() const override { return distanceList; }
     QVector<WorkspaceDrawingElementPtr> drawingElements() const override { return drawings; }
@@ -41,6 +42,7 @@ public:
     QVector<WorkspacePointCloudPtr> clouds;
     QVector<WorkspaceStereoPointCloudPtr> dense;
     QVector<WorkspaceStereoMeshPtr> meshes;
+    QVector<WorkspaceStereoTexturedMeshPtr> textured;
     QVector<WorkspaceControlPointPtr> points;
     QVector<WorkspaceDistancePtr> distanceList;
     QVector<WorkspaceDrawingElementPtr> drawings;
