@@ -8,6 +8,7 @@
 #include "Interface/BatchPhotoImport.h"
 #include "Interface/BramorDriverQt.h"
 #include "Interface/PoissonDriverQt.h"
+#include "Interface/TexturedMeshDriverQt.h"
 #include "Interface/MiravelDriverQt.h"
 #include "Interface/ProgressBarQt.h"
 #include "InterfaceSettings/SettingsQt.h"
@@ -274,8 +275,17 @@ bool BatchDriverQt::runSurfacePhase(WorkspaceDocument& document, SettingsQt& set
     return true;
 }
 
-bool BatchDriverQt::runTexturePhase(WorkspaceDocument&, SettingsQt&)
+bool BatchDriverQt::runTexturePhase(WorkspaceDocument& document, SettingsQt& settings)
 {
-    log("BatchDriver: the texturing engine is not available in this build");
-    return false;
+    TexturedMeshDriverQt::CameraList cameras;
+    for (const WorkspaceCameraPtr& camera : document.getCameras(false))
+        cameras.push_back(camera->getCamera());
+    const QVector<WorkspaceStereoMeshPtr> meshes = document.getStereoMeshes(true);
+    if (meshes.isEmpty())
+        return false;
+    TexturedMeshDriverQt driver(&document, cameras, meshes.front()->getStereoMesh(), &settings);
+    if (!runDriver(driver))
+        return false;
+    driver.addToWorkspace();
+    return true;
 }

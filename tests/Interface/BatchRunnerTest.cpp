@@ -103,14 +103,13 @@ TEST(BatchRunnerOnTheObjectRing, AFailingFileStopsAloneAndEveryGoodPhaseIsSaved)
     EXPECT_TRUE(log.contains("BatchDriver: running miravel"));
     EXPECT_TRUE(log.contains("BatchDriver: running Stereo"));
     EXPECT_TRUE(log.contains("BatchDriver: running Surface"));
-    // The texturing driver is not wired yet: that phase fails, and says so.
-    EXPECT_TRUE(log.contains("BatchDriver: phase `Texture` of batch `" + ring.toStdString() + "` failed"));
-    EXPECT_EQ(runner.failedFiles().join(" | ").toStdString(), QStringList({missing, skipped, ring}).join(" | ").toStdString());
+    EXPECT_TRUE(log.contains("BatchDriver: running Texture"));
+    EXPECT_EQ(runner.failedFiles().join(" | ").toStdString(), QStringList({missing, skipped}).join(" | ").toStdString());
     EXPECT_FALSE(runner.succeeded());
     EXPECT_EQ(snapshot(application), before);
 
     // The failed orientation wrote no project; the ring's project holds its
-    // orientation, dense cloud and mesh, named after the batch file up to its
+    // orientation, dense cloud, mesh and textured mesh, named after the batch file up to its
     // first dot.
     EXPECT_FALSE(QFileInfo(root.absoluteFilePath("out/missing.cvn")).exists());
     const QString project = root.absoluteFilePath("out/ring.cvn");
@@ -144,6 +143,12 @@ TEST(BatchRunnerOnTheObjectRing, AFailingFileStopsAloneAndEveryGoodPhaseIsSaved)
     ASSERT_NE(mesh->getStereoMesh(), nullptr);
     EXPECT_GT(mesh->getStereoMesh()->getNumTriangles(), 1000u);
     EXPECT_EQ(mesh->getProperty("UsedShapeFromSilhouette"), dense->getProperty("UseShapeFromSilhouette"));
+    ASSERT_EQ(loader.serializer()->stereoTexturedMeshes().size(), 1);
+    const auto& textured = loader.serializer()->stereoTexturedMeshes()[0];
+    EXPECT_EQ(textured->getName(), "Textured Mesh 1");
+    ASSERT_NE(textured->getStereoTexturedMesh(), nullptr);
+    EXPECT_TRUE(textured->getStereoTexturedMesh()->hasTexture());
+    EXPECT_FALSE(textured->getProperty("ElapsedTime").empty());
 }
 
 TEST(MiravelDriverOnTheObjectRing, AbortFromTheProgressDisplayStopsTheRun)
