@@ -90,6 +90,8 @@ public:
     // around each vertex; zero where no proper triangle touches it.
     void computeNormals();
     bool hasTexture() const { return !mTexture.empty() && mTextureWidth > 0 && mTextureHeight > 0; }
+    std::uint32_t getNumVertices() const { return static_cast<std::uint32_t>(mVertices.cols()); }
+    std::uint32_t getNumTriangles() const { return static_cast<std::uint32_t>(mTriangles.size() / 3); }
 
     // <directory>/<baseName>.ply (or .obj and .mtl) naming the atlas
     // <baseName>.png, written first next to it. True when every file was

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The batch host on the rendered object ring, through the sample job's
 # script: it succeeds, the project holds the ring's 24 cameras, most of them
-# oriented, and the exported sparse cloud reads in Open3D with the count the
-# host printed.
+# oriented, and the exported clouds and textured mesh (with every phase) read
+# in Open3D with the counts the host printed.
 set -euo pipefail
 root="$1" build="$2" scene="$3" phases="$4"
 out="$(mktemp -d)"
@@ -20,4 +20,21 @@ if /usr/bin/python3 -c "import open3d" 2>/dev/null; then
   read_back=$(/usr/bin/python3 -c "import open3d, sys; print(len(open3d.io.read_point_cloud(sys.argv[1]).points))" "$out/run/sample-sparse.ply")
   echo "Open3D reads $read_back points"
   [ "$read_back" -eq "$points" ]
+fi
+case "$phases" in *Texture*) ;; *) exit 0 ;; esac
+dense=$(sed -n 's/^  dense cloud: \([0-9]*\) points.*/\1/p' "$out/stdout")
+[ "${dense:-0}" -gt "$points" ]
+triangles=$(sed -n 's/^  textured mesh: [0-9]* vertices, \([0-9]*\) triangles.*/\1/p' "$out/stdout")
+[ "${triangles:-0}" -gt 1000 ]
+for f in sample-dense.ply sample-textured.obj sample-textured.mtl sample-textured.png; do [ -s "$out/run/$f" ]; done
+if /usr/bin/python3 -c "import open3d" 2>/dev/null; then
+  read_back=$(/usr/bin/python3 -c "import open3d, sys; print(len(open3d.io.read_point_cloud(sys.argv[1]).points))" "$out/run/sample-dense.ply")
+  echo "Open3D reads $read_back dense points"
+  [ "$read_back" -eq "$dense" ]
+  read_back=$(/usr/bin/python3 -c "
+import open3d, sys
+m = open3d.io.read_triangle_mesh(sys.argv[1], True)
+print(len(m.triangles), int(m.has_triangle_uvs() and len(m.textures) > 0))" "$out/run/sample-textured.obj")
+  echo "Open3D reads the textured mesh: $read_back (triangles, textured)"
+  [ "$read_back" = "$triangles 1" ]
 fi

@@ -1,6 +1,6 @@
 // Runs batch files with the batch runner, without a window: progress on the
 // terminal, the engines' log in a file, and per batch file the project it
-// wrote with its element counts and the exported sparse cloud.
+// wrote with its element counts and the exported clouds and textured mesh.
 //   vesk-batch [--log FILE] BATCH_FILE...
 // Exit status 0 only when every phase of every file succeeded.
 #include <clocale>
@@ -10,6 +10,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QDir>
 #include <QFileInfo>
 #include <QStringList>
 
@@ -24,12 +25,15 @@
 #include "Workspace/WorkspaceAsyncLoader.h"
 #include "Workspace/WorkspaceCamera.h"
 #include "Workspace/WorkspacePointCloud.h"
+#include "Workspace/WorkspaceStereoMesh.h"
+#include "Workspace/WorkspaceStereoPointCloud.h"
+#include "Workspace/WorkspaceStereoTexturedMesh.h"
 #include "Workspace/WorkspaceSerializer.h"
 
 namespace {
 
-// Reads the project back and reports what it holds; the sparse cloud is
-// exported as PLY beside it.
+// Reads the project back and reports what it holds; the clouds are exported
+// as PLY, the textured mesh as OBJ + MTL + PNG, beside it.
 void report(const QString& project)
 {
     std::ifstream* stream = nullptr;
@@ -52,6 +56,32 @@ void report(const QString& project)
         const bool written = cloud && cloud->exportPly(ply.toStdString());
         std::printf("  sparse cloud: %zu points%s%s\n", cloud ? cloud->size() : std::size_t(0),
                     written ? ": " : " (not exported)", written ? ply.toLocal8Bit().constData() : "");
+    }
+    const QFileInfo info(project);
+    const QDir folder = info.absoluteDir();
+    if (!root.stereoPointClouds().isEmpty()) {
+        const auto cloud = root.stereoPointClouds().front()->getStereoPointCloud();
+        const QString ply = folder.absoluteFilePath(info.completeBaseName() + "-dense.ply");
+        const bool written = cloud && cloud->exportToPly(ply.toStdString(), true, true, true);
+        // The export holds the main and the densification points.
+        const unsigned main = cloud ? cloud->getNumPoints() : 0u;
+        const unsigned all = cloud ? main + cloud->getNumDensificationPoints() : 0u;
+        std::printf("  dense cloud: %u points (%u main)%s%s\n", all, main, written ? ": " : " (not exported)",
+                    written ? ply.toLocal8Bit().constData() : "");
+    }
+    if (!root.stereoMeshes().isEmpty()) {
+        const auto mesh = root.stereoMeshes().front()->getStereoMesh();
+        std::printf("  mesh: %u vertices, %u triangles\n", mesh ? mesh->getNumVertices() : 0u,
+                    mesh ? mesh->getNumTriangles() : 0u);
+    }
+    if (!root.stereoTexturedMeshes().isEmpty()) {
+        const auto mesh = root.stereoTexturedMeshes().front()->getStereoTexturedMesh();
+        const std::string base = info.completeBaseName().toStdString() + "-textured";
+        const bool written = mesh && mesh->exportOBJ(folder.absolutePath().toStdString(), base, true);
+        const QString obj = folder.absoluteFilePath(QString::fromStdString(base) + ".obj");
+        std::printf("  textured mesh: %u vertices, %u triangles%s%s\n", mesh ? mesh->getNumVertices() : 0u,
+                    mesh ? mesh->getNumTriangles() : 0u, written ? ": " : " (not exported)",
+                    written ? obj.toLocal8Bit().constData() : "");
     }
 }
 
