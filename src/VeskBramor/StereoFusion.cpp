@@ -147,20 +147,30 @@ bool StereoFusion::fuseDepthMaps()
             partitionPoints(partitions, mPoints, bins, useTiles ? initialBins : bins, largest);
             mPoints.clear();
             const bool finalPass = !rawOutput && level == levels - 1;
-            for (std::size_t k = 0; k < partitions.size(); ++k) {
-                if (aborted()) {
-                    logText("Ovt Dorneth aborted!");
-                    mSummary.termination = StereoFusionSummary::Termination::Aborted;
-                    return false;
+            // Tiles are cleaned independently of each other: several at once
+            // when there are several (each cleaning on one thread).
+            const long count = static_cast<long>(partitions.size());
+            std::atomic<bool> stopped{false};
+#pragma omp parallel for schedule(dynamic, 1) if (count > 1)
+            for (long k = 0; k < count; ++k) {
+                if (stopped.load() || aborted()) {
+                    stopped = true;
+                    continue;
                 }
                 waitWhilePaused();
-                logText("Processing partition " + std::to_string(k + 1) + "/" + std::to_string(partitions.size()));
+                logText("Processing partition " + std::to_string(k + 1) + "/" + std::to_string(count));
+                std::vector<VolumePoint>& partition = partitions[static_cast<std::size_t>(k)];
                 const std::size_t own = static_cast<std::size_t>(std::count_if(
-                    partitions[k].begin(), partitions[k].end(), [](const VolumePoint& p) { return !p.isHalo(); }));
+                    partition.begin(), partition.end(), [](const VolumePoint& p) { return !p.isHalo(); }));
                 if (own > 10)
-                    removeOutliers(partitions[k], finalPass);
+                    removeOutliers(partition, finalPass);
                 if (mProgress)
                     mProgress->update("Cleaning final point cloud");
+            }
+            if (stopped.load() || aborted()) {
+                logText("Ovt Dorneth aborted!");
+                mSummary.termination = StereoFusionSummary::Termination::Aborted;
+                return false;
             }
             for (std::vector<VolumePoint>& partition : partitions) {
                 if (partition.size() <= 10)

@@ -53,7 +53,14 @@ int StereoMeshExactVisibilityWorker::distortionMargin(const DozuViD::Camera& cam
         if (std::isfinite(over))
             worst = std::max(worst, over);
     }
-    return std::min(static_cast<int>(std::floor(worst + 0.5)), 10);
+    return marginFromOvershoot(worst);
+}
+
+int StereoMeshExactVisibilityWorker::marginFromOvershoot(double overshoot)
+{
+    if (!(overshoot > 0))
+        return 0;
+    return static_cast<int>(std::min(std::floor(overshoot + 0.5), 10.0));
 }
 
 void StereoMeshExactVisibilityWorker::run()

@@ -27,6 +27,8 @@ public:
     // Border margin in pixels from the lens distortion: how far the image
     // corners fall outside the image once undistorted, rounded, at most 10.
     static int distortionMargin(const DozuViD::Camera& camera);
+    // The margin of a largest corner overshoot in pixels.
+    static int marginFromOvershoot(double overshoot);
 
 private:
     VeskCore::Pointer0<DozuViD::Camera> mCamera;

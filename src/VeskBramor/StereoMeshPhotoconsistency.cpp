@@ -14,6 +14,8 @@
 #include "photoconsistency/PhotometricMesh.h"
 
 #include <algorithm>
+#include <exception>
+#include <memory>
 #include <set>
 
 namespace VeskBramor {
@@ -98,8 +100,15 @@ bool StereoMesh::refinePhotoconsistency(StereoMesh& mesh, const VeskCore::Settin
     double s = 1.0;
     mesh.toWorkingMesh(working, c, s);
     SceneFrame frame(mesh.mCameras);
-    PhotometricMesh photometric(working);
-    photometric.setCameras(mesh.mCameras);
+    std::unique_ptr<PhotometricMesh> built;
+    try {
+        built.reset(new PhotometricMesh(working));
+        built->setCameras(mesh.mCameras);
+    } catch (const std::exception& e) {
+        VeskCore::logLine("*** ERROR *** (", e.what(), ")");
+        return false;
+    }
+    PhotometricMesh& photometric = *built;
     if (photometric.n_vertices() == 0 || photometric.n_faces() == 0 || photometric.getCameraCount() == 0)
         return false;
     frame.enter(c, s);

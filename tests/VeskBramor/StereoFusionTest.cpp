@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "CloudTestSupport.h"
+#include "PlaneScene.h"
 #include "DozuViD/Point.h"
 #include "DozuViD/PointCloud.h"
 #include "VeskBramor/BramorEngine.h"
@@ -202,49 +203,6 @@ TEST(StereoFusionOutputs, PlyAndBinaryDumps)
 
 namespace {
 
-// Cameras above the plane z = 0 of the box [-1, 1]^2 x [-0.25, 0.25], their
-// depth maps of the plane at `scale` (full images of 320 x 240), and a
-// sparse cloud of points at the height `sparseHeight`, each seen by three
-// cameras.
-struct PlaneScene {
-    BramorEngine::CameraList cameras;
-    Pointer0<DozuViD::PointCloud> cloud;
-
-    PlaneScene(const std::string& folder, float scale, double sparseHeight)
-    {
-        for (int i = 0; i < 3; ++i)
-            cameras.push_back(CloudTest::lookAt(Eigen::Vector3d(0.4 * i - 0.4, 0.1 * i, 2.5), Eigen::Vector3d::Zero(),
-                                                400, 320, 240));
-        cloud = new DozuViD::PointCloud;
-        for (int i = 0; i < 5; ++i)
-            for (int j = 0; j < 5; ++j) {
-                DozuViD::Point* p = new DozuViD::Point;
-                p->getPosition() = Eigen::Vector3d(-0.4 + 0.2 * i, -0.4 + 0.2 * j, sparseHeight);
-                for (auto& c : cameras) {
-                    p->addCamera(c.get());
-                    c->addPoint(p, Eigen::Vector2d(100, 100));
-                }
-                cloud->addPoint(p);
-            }
-        cloud->getBoundingBox().setCorners(Eigen::Vector3d(-1, -1, -0.25), Eigen::Vector3d(1, 1, 0.25));
-        for (std::size_t i = 0; i < cameras.size(); ++i) {
-            const DozuViD::Camera& c = *cameras[i];
-            const int w = static_cast<int>(320 / scale), h = static_cast<int>(240 / scale);
-            VeskBramor::DepthData d;
-            d.imageScale = scale;
-            d.scores = Eigen::MatrixXf::Constant(h, w, 0.8f);
-            d.depths.resize(h, w);
-            const Eigen::Matrix3d Minv = c.getProjectionMatrix().leftCols(3).inverse();
-            for (int y = 0; y < h; ++y)
-                for (int x = 0; x < w; ++x) {
-                    const Eigen::Vector3d ray = Minv * Eigen::Vector3d(scale * x, scale * y, 1.0);
-                    d.depths(y, x) = static_cast<float>(-c.getCenter().z() / ray.z());
-                }
-            EXPECT_TRUE(VeskBramor::writeDepthData(VeskBramor::depthDataFileName(folder, i, c), d));
-        }
-    }
-};
-
 TEST(StereoFusionLevels, ARejectedFinerLevelKeepsTheCoarserResultAndTheSettings)
 {
     // Coarse depth maps give a finer level hardly more points (ratio < 3);
@@ -266,7 +224,7 @@ TEST(StereoFusionLevels, ARejectedFinerLevelKeepsTheCoarserResultAndTheSettings)
         settings.setValue("Stereo", "VisibilityOutlierRejection", false);
         settings.setValue("Stereo", "RawOutput", true);
         settings.setValue("Stereo", "ManualNCCThreshold", c.sparseHeight > 0 ? 0.0 : 0.5);
-        PlaneScene scene(tmp.path(""), c.scale, c.sparseHeight);
+        StereoTest::PlaneScene scene(tmp.path(""), c.scale, c.sparseHeight);
 
         StereoFusion fusion(&settings, nullptr, scene.cameras, scene.cloud, nullptr, nullptr);
         ASSERT_TRUE(fusion.fuseDepthMaps()) << c.name;
@@ -292,7 +250,7 @@ TEST(StereoFusionLevels, AbortEndsTheFusionWithoutPoints)
     VeskCore::SettingsXml settings;
     BramorEngine::setDefaultDenseSettings(&settings);
     settings.setValue("Workspace", "TempPath", tmp.path(""));
-    PlaneScene scene(tmp.path(""), 4.0f, 0.0);
+    StereoTest::PlaneScene scene(tmp.path(""), 4.0f, 0.0);
     const std::atomic<bool> abort{true};
     StereoFusion fusion(&settings, nullptr, scene.cameras, scene.cloud, &abort, nullptr);
     VeskTest::LogCapture log;

@@ -3,6 +3,7 @@
 // the convex-hull variant.
 #include "MeshTestSupport.h"
 
+#include "VeskBramor/StereoMeshExactVisibilityWorker.h"
 #include "support/LogCapture.h"
 
 using namespace CloudTest;
@@ -222,4 +223,17 @@ TEST(StereoMeshVisibility, ConvexHullVariantAndMissingCameras)
     none.updateVisibilityByConvexHull();
     EXPECT_NE(log.text().find("Camera vector not present"), std::string::npos);
     EXPECT_EQ(none.vertexGroups(), std::vector<std::int32_t>{7});
+}
+
+TEST(StereoMeshVisibility, BorderMarginFromTheLensDistortion)
+{
+    using Worker = VeskBramor::StereoMeshExactVisibilityWorker;
+    const struct {
+        double overshoot;
+        int margin;
+    } cases[] = {{0.0, 0}, {3.4, 3}, {3.5, 4}, {9.6, 10}, {25.0, 10}};
+    for (const auto& c : cases)
+        EXPECT_EQ(Worker::marginFromOvershoot(c.overshoot), c.margin) << c.overshoot;
+    // Without distortion the corners stay where they are.
+    EXPECT_EQ(Worker::distortionMargin(*lookAt({0, 0, 5}, {0, 0, 0})), 0);
 }

@@ -3,6 +3,7 @@
 // empty textured mesh.
 #include "TextureTestSupport.h"
 
+#include "VeskBramor/BramorEngine.h"
 #include "VeskBramor/StereoMesh.h"
 #include "VeskBramor/Texture/TextureGenerator.h"
 #include "VeskCore/Settings/SettingsXml.h"
@@ -202,4 +203,41 @@ TEST(TextureGeneration, DenseMeshIsTexturedAndExportedTextured)
     abort = true;
     EXPECT_FALSE(dense.exportPLY(dir, "aborted", true, true, true, true, scene.mesh.cameras, &abort, &pause, nullptr));
     EXPECT_FALSE(std::filesystem::exists(dir + "/aborted.ply"));
+}
+
+TEST(TextureGeneration, EngineTexturingStage)
+{
+    PlaneScene scene(4);
+    VeskCore::SettingsXml settings;
+    defaultTextureSettings(settings, scene.folder.path(""));
+    settings.setValue("Texture", "MaxNumberOfVertices", 0);
+    VeskBramor::StereoMesh::IndexVector triangles(static_cast<Eigen::Index>(scene.mesh.triangles.size()));
+    for (std::size_t k = 0; k < scene.mesh.triangles.size(); ++k)
+        triangles(static_cast<Eigen::Index>(k)) = scene.mesh.triangles[k];
+    Pointer0<VeskBramor::StereoMesh> dense(new VeskBramor::StereoMesh(
+        Eigen::MatrixXd(scene.mesh.vertices), triangles, Eigen::MatrixXf(), VeskBramor::StereoMesh::ByteMatrix()));
+    dense->cameraList() = scene.mesh.cameras;
+    dense->vertexGroups() = scene.mesh.groups;
+    dense->visibilityGroups() = scene.mesh.lists;
+
+    {
+        VeskTest::LogCapture log;
+        BramorEngine engine(&settings, scene.mesh.cameras, dense, false);
+        EXPECT_TRUE(engine.runTexturing(nullptr));
+        ASSERT_TRUE(engine.getStereoTexturedMesh());
+        EXPECT_GT(engine.getStereoTexturedMesh()->mVertices.cols(), 0);
+        EXPECT_TRUE(log.contains("Texture generation completed successfully."));
+        // The engine's mesh is textured as it is.
+        EXPECT_EQ(dense->vertices().cols(), scene.mesh.vertices.cols());
+    }
+    {
+        VeskTest::LogCapture log;
+        BramorEngine engine(&settings, scene.mesh.cameras, dense, false);
+        engine.abort();
+        EXPECT_FALSE(engine.runTexturing(nullptr));
+        EXPECT_FALSE(engine.getStereoTexturedMesh());
+        EXPECT_FALSE(log.contains("Texture generation completed successfully."));
+    }
+    BramorEngine none(&settings, scene.mesh.cameras, Pointer0<VeskBramor::StereoMesh>(), false);
+    EXPECT_FALSE(none.runTexturing(nullptr));
 }
