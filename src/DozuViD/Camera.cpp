@@ -552,6 +552,16 @@ void Camera::load(VeskCore::InStream& stream)
         mUndistortedMask.load(stream);
     if (since(version, "Pelvar_0415"))
         mMask.load(stream);
+    // A mask is absent (0 x 0) or covers the photograph exactly.
+    for (const VeskCore::BitArray2d* mask : {&mUndistortedMask, &mMask}) {
+        const bool absent = mask->getWidth() == 0 && mask->getHeight() == 0;
+        if (!stream.hasError() && !absent && (mask->getWidth() != mWidth || mask->getHeight() != mHeight)) {
+            VESK_ASSERT(false, "Camera mask of %u x %u pixels for an image of %u x %u.", mask->getWidth(),
+                        mask->getHeight(), mWidth, mHeight);
+            stream.setError();
+            return;
+        }
+    }
     if (since(version, "Pelvar_0427"))
         stream.read(mId);
     mLoadedNeighbors = since(version, "Pelvar_0430");

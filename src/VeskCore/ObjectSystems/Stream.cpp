@@ -64,6 +64,7 @@ void InStream::readUniqueId(Object* object)
     if (!read(id))
         return;
     mLinkMap.emplace(id, object);
+    mRecordOfId.emplace(id, mCurrentRecord);
     mLoadedObjects.push_back(object);
 }
 
@@ -164,6 +165,8 @@ bool InStream::readLinkId(const void* member)
     if (!read(id))
         return false;
     mPendingLinks[member] = id;
+    if (id != 0)
+        mReferences.emplace_back(mCurrentRecord, id);
     return true;
 }
 
@@ -212,7 +215,44 @@ void InStream::discardLoad()
     mObjects.clear();
     mLinkMap.clear();
     mLoadedObjects.clear();
+    clearRecordGraph();
     mBuffer.reset();
+}
+
+void InStream::clearRecordGraph()
+{
+    mCurrentRecord = 0;
+    mRecordOfId.clear();
+    mReferences.clear();
+    mTopRecords.clear();
+}
+
+bool InStream::everyRecordOwned() const
+{
+    const std::size_t n = mCreated.size();
+    std::vector<std::vector<std::size_t>> referenced(n);
+    for (const auto& ref : mReferences) {
+        auto target = mRecordOfId.find(ref.second);
+        if (ref.first < n && target != mRecordOfId.end() && target->second < n)
+            referenced[ref.first].push_back(target->second);
+    }
+    std::vector<char> reached(n, 0);
+    std::vector<std::size_t> open;
+    for (std::size_t top : mTopRecords)
+        if (top < n && !reached[top]) {
+            reached[top] = 1;
+            open.push_back(top);
+        }
+    while (!open.empty()) {
+        const std::size_t record = open.back();
+        open.pop_back();
+        for (std::size_t next : referenced[record])
+            if (!reached[next]) {
+                reached[next] = 1;
+                open.push_back(next);
+            }
+    }
+    return std::find(reached.begin(), reached.end(), 0) == reached.end();
 }
 
 bool InStream::loadFromBuffer(std::uint64_t size, char* bytes, std::int32_t mode)
@@ -220,6 +260,7 @@ bool InStream::loadFromBuffer(std::uint64_t size, char* bytes, std::int32_t mode
     if (!mBuffer.open(size, bytes, mode))
         return false;
     mObjects.clear();
+    clearRecordGraph();
     mError = false;
     try {
         while (mBuffer.getPosition() < mBuffer.getSize()) {
@@ -241,6 +282,7 @@ bool InStream::loadFromBuffer(std::uint64_t size, char* bytes, std::int32_t mode
                 discardLoad();
                 return false;
             }
+            mCurrentRecord = mCreated.size();
             Object* object = factory(*this);
             if (object)
                 mCreated.push_back(object);
@@ -254,8 +296,10 @@ bool InStream::loadFromBuffer(std::uint64_t size, char* bytes, std::int32_t mode
                 discardLoad();
                 return false;
             }
-            if (topLevel)
+            if (topLevel) {
                 mObjects.push_back(object);
+                mTopRecords.push_back(mCurrentRecord);
+            }
         }
         // A reference to an id that no record carried means the stream is
         // incomplete: fail before anything is linked.
@@ -266,6 +310,11 @@ bool InStream::loadFromBuffer(std::uint64_t size, char* bytes, std::int32_t mode
                 discardLoad();
                 return false;
             }
+        }
+        if (!everyRecordOwned()) {
+            logLine("InStream::load error: the stream holds a record that no top-level object owns.");
+            discardLoad();
+            return false;
         }
         for (Object* o : mLoadedObjects)
             o->link(*this);
@@ -280,6 +329,7 @@ bool InStream::loadFromBuffer(std::uint64_t size, char* bytes, std::int32_t mode
     mLinkMap.clear();
     mLoadedObjects.clear();
     mCreated.clear();
+    clearRecordGraph();
     mBuffer.reset();
     return true;
 }

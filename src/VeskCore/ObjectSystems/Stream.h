@@ -6,7 +6,9 @@
 //
 // A load that meets a truncated record, a byte-count mismatch or an unknown
 // class fails as a whole: every object it created is deleted and nothing is
-// handed to the caller.
+// handed to the caller. So does a load with a record that neither is top
+// level nor can be reached through references from a top-level object:
+// nothing would own it.
 #include <cstdint>
 #include <iosfwd>
 #include <map>
@@ -126,12 +128,22 @@ private:
     void reportLinkFailure();
     bool readStringRaw(std::string& text);
     void discardLoad();
+    // True when every created object is top level or referenced, directly
+    // or through others, from a top-level object.
+    bool everyRecordOwned() const;
+    void clearRecordGraph();
 
     std::vector<Object*> mObjects;
     std::unordered_map<std::uint32_t, Object*> mLinkMap;
     std::vector<Object*> mLoadedObjects;
     std::vector<Object*> mCreated;
     std::unordered_map<const void*, std::uint32_t> mPendingLinks;
+    // Index in mCreated of the record being read; the record each id was
+    // read in; the (record, referenced id) pairs read so far.
+    std::size_t mCurrentRecord = 0;
+    std::unordered_map<std::uint32_t, std::size_t> mRecordOfId;
+    std::vector<std::pair<std::size_t, std::uint32_t>> mReferences;
+    std::vector<std::size_t> mTopRecords;
     BufferIO mBuffer;
     std::string mFileName;
     std::string mVersion;

@@ -419,6 +419,61 @@ TEST(ObjectStream, EveryTruncationFailsAndReleasesWhatItCreated)
     delete a;
 }
 
+// Records that nothing would own fail the load and are deleted: a record
+// without the top-level mark that no top-level object reaches.
+TEST(ObjectStream, RecordsThatNoTopLevelObjectReachesFailTheLoad)
+{
+    const std::string topMark("\x09\x00\x00\x00Top Level\x00\x00\x00", 16);
+    struct Case {
+        const char* what;
+        int unmark; // how many top-level marks to remove, from the last
+        bool loads;
+    };
+    const Case cases[] = {
+        {"a -> b, d with its mark", 0, true},
+        {"d without its mark", 1, false},
+        {"no mark at all: the cycle a <-> b is unowned too", 2, false},
+    };
+    for (const Case& c : cases) {
+        const int alive = gAlive;
+        auto* a = new TestNode;
+        auto* b = new TestNode;
+        auto* d = new TestNode;
+        Pointer0<TestNode> holdA(a), holdD(d);
+        a->next = b;
+        b->peer = a;
+        OutStream out;
+        out.insert(a);
+        out.insert(d);
+        std::string bytes = saveStream(out);
+        for (int k = 0; k < c.unmark; ++k) {
+            const std::size_t at = bytes.rfind(topMark);
+            ASSERT_NE(at, std::string::npos);
+            bytes.erase(at, topMark.size());
+        }
+        const int before = gAlive;
+        {
+            InStream in;
+            LogCapture listener;
+            const bool loaded = loadStream(in, bytes);
+            EXPECT_EQ(loaded, c.loads) << c.what;
+            if (loaded) {
+                ASSERT_EQ(in.getNumObjects(), 2) << c.what;
+                releaseGraph(in);
+            } else {
+                EXPECT_EQ(in.getNumObjects(), 0) << c.what;
+                EXPECT_NE(listener.text().find("no top-level object owns"), std::string::npos) << c.what;
+            }
+        }
+        EXPECT_EQ(gAlive, before) << c.what;
+        b->peer = nullptr;
+        a->next = nullptr;
+        holdA = nullptr;
+        holdD = nullptr;
+        EXPECT_EQ(gAlive, alive) << c.what;
+    }
+}
+
 TEST(ObjectStream, RandomBytesNeverCrashTheReader)
 {
     TestNode node;
