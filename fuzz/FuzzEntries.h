@@ -1,7 +1,8 @@
 #pragma once
 // One entry point per reader of outside data. The libFuzzer targets and the
 // replay test call the same functions: each reads the bytes, releases what
-// it made and never crashes, whatever the bytes.
+// it made and never crashes, whatever the bytes; true when the reader
+// accepted them.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -9,12 +10,26 @@
 
 namespace VeskFuzz {
 
-using Entry = void (*)(const std::uint8_t* data, std::size_t size);
+using Entry = bool (*)(const std::uint8_t* data, std::size_t size);
 
 struct Target {
     const char* name;
     Entry entry;
 };
+
+bool objectStream(const std::uint8_t* data, std::size_t size);
+bool ply(const std::uint8_t* data, std::size_t size);
+bool pointCloudPly(const std::uint8_t* data, std::size_t size);
+bool bim(const std::uint8_t* data, std::size_t size);
+bool mib(const std::uint8_t* data, std::size_t size);
+bool photometricPly(const std::uint8_t* data, std::size_t size);
+bool settingsXml(const std::uint8_t* data, std::size_t size);
+bool calibrationXml(const std::uint8_t* data, std::size_t size);
+bool zip(const std::uint8_t* data, std::size_t size);
+bool exif(const std::uint8_t* data, std::size_t size);
+bool photo(const std::uint8_t* data, std::size_t size);
+bool visibility(const std::uint8_t* data, std::size_t size);
+bool descriptors(const std::uint8_t* data, std::size_t size);
 
 // Every target, in a fixed order.
 const std::vector<Target>& targets();

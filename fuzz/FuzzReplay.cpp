@@ -1,5 +1,6 @@
 // Runs every seed and every stored reproducer through the fuzz entry
-// points, in the normal build:
+// points, in the normal build; every seed must be accepted. VESK_FUZZ_LOG=1
+// shows the readers' log on stderr.
 //   vesk-fuzz-replay REPRODUCER_FOLDER [--write CORPUS_FOLDER]
 // Reproducers are hex text files in REPRODUCER_FOLDER/<target>/. --write
 // also stores the seeds and reproducers as binary files, one folder per
@@ -7,7 +8,10 @@
 #include "FuzzEntries.h"
 #include "SeedCorpus.h"
 
+#include "VeskCore/Logger.h"
+
 #include <chrono>
+#include <cstdlib>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -19,6 +23,11 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+class StderrLog : public VeskCore::LogListener {
+public:
+    void write(const char* text) override { std::fputs(text, stderr); }
+};
 
 std::string fromHex(const std::string& text)
 {
@@ -58,6 +67,9 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: %s REPRODUCER_FOLDER [--write CORPUS_FOLDER]\n", argv[0]);
         return 2;
     }
+    StderrLog log;
+    if (std::getenv("VESK_FUZZ_LOG"))
+        VeskCore::Logger::instance().addListener(&log, 100);
     const fs::path reproducers = argv[1];
     const std::string corpus = argc >= 4 && std::string(argv[2]) == "--write" ? argv[3] : "";
     const fs::path scratch = fs::temp_directory_path() / ("vesk-fuzz-seeds-" + std::to_string(::getpid()));
@@ -81,9 +93,18 @@ int main(int argc, char** argv)
             }
         double slowest = 0;
         std::string slowestName;
-        for (const auto& input : inputs) {
+        for (std::size_t i = 0; i < inputs.size(); ++i) {
+            const auto& input = inputs[i];
             const auto start = std::chrono::steady_clock::now();
-            target.entry(reinterpret_cast<const std::uint8_t*>(input.second.data()), input.second.size());
+            const bool accepted =
+                target.entry(reinterpret_cast<const std::uint8_t*>(input.second.data()), input.second.size());
+            // Seeds come from our writers and must read back; a reproducer
+            // only has to be read without harm (some are valid files that
+            // used to be slow).
+            if (i < seeds && !accepted) {
+                std::printf("%s: seed not accepted: %s\n", target.name, input.first.c_str());
+                ++failures;
+            }
             const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
             if (seconds > slowest) {
                 slowest = seconds;
@@ -96,5 +117,7 @@ int main(int argc, char** argv)
                     inputs.size() - seeds, slowestName.c_str(), slowest);
     }
     fs::remove_all(scratch);
+    if (std::getenv("VESK_FUZZ_LOG"))
+        VeskCore::Logger::instance().removeListener(&log);
     return failures == 0 ? 0 : 1;
 }
