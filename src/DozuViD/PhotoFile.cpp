@@ -83,7 +83,7 @@ void jpegMessage(j_common_ptr info, int level)
         jpegErrorExit(info);
 }
 
-void decodeJpeg(const std::string& path, std::FILE* file, Image& image)
+void decodeJpeg(const std::string& path, std::FILE* file, std::uint64_t fileSize, Image& image)
 {
     jpeg_decompress_struct info;
     JpegError error;
@@ -97,25 +97,36 @@ void decodeJpeg(const std::string& path, std::FILE* file, Image& image)
         fail(path, error.message);
     }
     jpeg_create_decompress(&info);
-    jpeg_stdio_src(&info, file);
-    jpeg_read_header(&info, TRUE);
-    // Progressive data has no useful bound on its expansion: the pixel
-    // limit holds before anything image-sized is allocated.
-    checkPixels(path, info.image_width, info.image_height);
-    if (info.num_components != 1)
-        info.out_color_space = JCS_RGB;
-    jpeg_start_decompress(&info);
-    const int channels = info.output_components;
-    image.assign(info.output_width, info.output_height, 1, channels);
-    row.resize(static_cast<std::size_t>(info.output_width) * static_cast<std::size_t>(channels));
-    while (info.output_scanline < info.output_height) {
-        const std::uint32_t y = info.output_scanline;
-        JSAMPROW rows[1] = {row.data()};
-        if (jpeg_read_scanlines(&info, rows, 1) != 1)
-            break;
-        scatterRow(row.data(), y, image);
+    // Our own failures throw from here on; libjpeg's jump back above. No
+    // object with a destructor is made inside.
+    try {
+        jpeg_stdio_src(&info, file);
+        jpeg_read_header(&info, TRUE);
+        checkPixels(path, info.image_width, info.image_height);
+        // Huffman-coded data spends at least one bit on every 8 x 8 block of a
+        // scan that holds the DC values: 512 pixels per byte at most. Arithmetic
+        // coding has no such bound; the pixel limit covers it.
+        const std::uint64_t pixels = static_cast<std::uint64_t>(info.image_width) * info.image_height;
+        if (!info.arith_code && pixels > 512 * fileSize + 65536)
+            fail(path, "the image data cannot fit in the file");
+        if (info.num_components != 1)
+            info.out_color_space = JCS_RGB;
+        jpeg_start_decompress(&info);
+        const int channels = info.output_components;
+        image.assign(info.output_width, info.output_height, 1, channels);
+        row.resize(static_cast<std::size_t>(info.output_width) * static_cast<std::size_t>(channels));
+        while (info.output_scanline < info.output_height) {
+            const std::uint32_t y = info.output_scanline;
+            JSAMPROW rows[1] = {row.data()};
+            if (jpeg_read_scanlines(&info, rows, 1) != 1)
+                break;
+            scatterRow(row.data(), y, image);
+        }
+        jpeg_finish_decompress(&info);
+    } catch (...) {
+        jpeg_destroy_decompress(&info);
+        throw;
     }
-    jpeg_finish_decompress(&info);
     jpeg_destroy_decompress(&info);
 }
 
@@ -137,6 +148,7 @@ void decodePng(const std::string& path, std::FILE* file, std::uint64_t fileSize,
 {
     PngError error;
     std::vector<unsigned char> pixels;
+    std::vector<png_bytep> rows;
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &error, pngError, pngWarning);
     if (!png)
         fail(path, "out of memory");
@@ -149,45 +161,47 @@ void decodePng(const std::string& path, std::FILE* file, std::uint64_t fileSize,
         png_destroy_read_struct(&png, &info, nullptr);
         fail(path, error.message);
     }
-    png_init_io(png, file);
-    png_read_info(png, info);
-    const std::uint32_t width = png_get_image_width(png, info);
-    const std::uint32_t height = png_get_image_height(png, info);
-    checkPixels(path, width, height);
-    // Deflate expands at most about 1032:1, and every row carries a filter
-    // byte.
-    const std::uint64_t stored = (static_cast<std::uint64_t>(png_get_rowbytes(png, info)) + 1) * height;
-    if (stored > fileSize * 1032 + 4096) {
-        png_destroy_read_struct(&png, &info, nullptr);
-        fail(path, "the image data cannot fit in the file");
-    }
-    png_set_expand(png);
-    png_set_strip_16(png);
-    const int passes = png_set_interlace_handling(png);
-    png_read_update_info(png, info);
-    const int channels = png_get_channels(png, info);
-    const std::size_t rowBytes = static_cast<std::size_t>(width) * static_cast<std::size_t>(channels);
-    if (png_get_rowbytes(png, info) != rowBytes) {
-        png_destroy_read_struct(&png, &info, nullptr);
-        fail(path, "unexpected pixel layout");
-    }
-    image.assign(width, height, 1, channels);
-    if (passes == 1) {
-        pixels.resize(rowBytes);
-        for (std::uint32_t y = 0; y < height; ++y) {
-            png_read_row(png, pixels.data(), nullptr);
-            scatterRow(pixels.data(), y, image);
+    // As for JPEG: our failures throw, libpng's jump back above.
+    try {
+        png_init_io(png, file);
+        png_read_info(png, info);
+        const std::uint32_t width = png_get_image_width(png, info);
+        const std::uint32_t height = png_get_image_height(png, info);
+        checkPixels(path, width, height);
+        // Deflate expands at most about 1032:1, and every row carries a filter
+        // byte.
+        const std::uint64_t stored = (static_cast<std::uint64_t>(png_get_rowbytes(png, info)) + 1) * height;
+        if (stored > fileSize * 1032 + 4096)
+            fail(path, "the image data cannot fit in the file");
+        png_set_expand(png);
+        png_set_strip_16(png);
+        const int passes = png_set_interlace_handling(png);
+        png_read_update_info(png, info);
+        const int channels = png_get_channels(png, info);
+        const std::size_t rowBytes = static_cast<std::size_t>(width) * static_cast<std::size_t>(channels);
+        if (png_get_rowbytes(png, info) != rowBytes)
+            fail(path, "unexpected pixel layout");
+        image.assign(width, height, 1, channels);
+        if (passes == 1) {
+            pixels.resize(rowBytes);
+            for (std::uint32_t y = 0; y < height; ++y) {
+                png_read_row(png, pixels.data(), nullptr);
+                scatterRow(pixels.data(), y, image);
+            }
+        } else {
+            pixels.resize(rowBytes * height);
+            rows.resize(height);
+            for (std::uint32_t y = 0; y < height; ++y)
+                rows[y] = pixels.data() + rowBytes * y;
+            png_read_image(png, rows.data());
+            for (std::uint32_t y = 0; y < height; ++y)
+                scatterRow(rows[y], y, image);
         }
-    } else {
-        pixels.resize(rowBytes * height);
-        std::vector<png_bytep> rows(height);
-        for (std::uint32_t y = 0; y < height; ++y)
-            rows[y] = pixels.data() + rowBytes * y;
-        png_read_image(png, rows.data());
-        for (std::uint32_t y = 0; y < height; ++y)
-            scatterRow(rows[y], y, image);
+        png_read_end(png, nullptr);
+    } catch (...) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        throw;
     }
-    png_read_end(png, nullptr);
     png_destroy_read_struct(&png, &info, nullptr);
 }
 
@@ -374,7 +388,7 @@ void decode(const std::string& path, Image& image)
     const std::size_t n = std::fread(magic, 1, sizeof magic, file.get());
     std::rewind(file.get());
     if (n >= 3 && magic[0] == 0xFF && magic[1] == 0xD8 && magic[2] == 0xFF)
-        decodeJpeg(path, file.get(), image);
+        decodeJpeg(path, file.get(), fileSize, image);
     else if (n >= 4 && magic[0] == 0x89 && magic[1] == 'P' && magic[2] == 'N' && magic[3] == 'G')
         decodePng(path, file.get(), fileSize, image);
     else if (n >= 2 && magic[0] == 'B' && magic[1] == 'M')

@@ -110,7 +110,17 @@ TEST(PhotoFile, HeadersThatTheFileCannotBackFail)
     ASSERT_TRUE(PhotoFile::savePlanar(image, dir + "/whole.jpg"));
     std::ifstream in(dir + "/whole.jpg", std::ios::binary);
     const std::string jpeg((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // The same JPEG declaring 8000 x 8000 pixels: far more than its bytes
+    // can code.
+    std::string huge = jpeg;
+    const std::size_t sof = huge.find("\xFF\xC0");
+    ASSERT_NE(sof, std::string::npos);
+    for (std::size_t at : {sof + 5, sof + 7}) {
+        huge[at] = static_cast<char>(8000 >> 8);
+        huge[at + 1] = static_cast<char>(8000 & 0xFF);
+    }
     const std::string cases[] = {
+        huge,
         unhex("503550360a31203238383838383838383838383838383838383838383838383eff33"), // P5, 4 GiB
         unhex("5034d8d8d8343236c30a31202d3034c9f644"),                                // P4, 4 GiB
         unhex("50361a150a37373639203432363244"),                                      // P6, slow
