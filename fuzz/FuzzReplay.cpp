@@ -1,6 +1,7 @@
 // Runs every seed and every stored reproducer through the fuzz entry
-// points, in the normal build; every seed must be accepted. VESK_FUZZ_LOG=1
-// shows the readers' log on stderr.
+// points, in the normal build. Every seed must be accepted, every
+// reproducer refused unless its name has ".valid". VESK_FUZZ_LOG=1 shows the
+// readers' log on stderr.
 //   vesk-fuzz-replay REPRODUCER_FOLDER [--write CORPUS_FOLDER]
 // Reproducers are hex text files in REPRODUCER_FOLDER/<target>/. --write
 // also stores the seeds and reproducers as binary files, one folder per
@@ -98,11 +99,12 @@ int main(int argc, char** argv)
             const auto start = std::chrono::steady_clock::now();
             const bool accepted =
                 target.entry(reinterpret_cast<const std::uint8_t*>(input.second.data()), input.second.size());
-            // Seeds come from our writers and must read back; a reproducer
-            // only has to be read without harm (some are valid files that
+            // Seeds come from our writers and must read back; reproducers
+            // must be refused, except those named *.valid (valid files that
             // used to be slow).
-            if (i < seeds && !accepted) {
-                std::printf("%s: seed not accepted: %s\n", target.name, input.first.c_str());
+            const bool valid = i < seeds || input.first.find(".valid") != std::string::npos;
+            if (accepted != valid) {
+                std::printf("%s: %s %s\n", target.name, valid ? "not accepted:" : "accepted:", input.first.c_str());
                 ++failures;
             }
             const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
