@@ -313,6 +313,9 @@ BitArray2d BitArray2d::remap(const Eigen::MatrixXd& K, const Eigen::VectorXd& di
     if (mWidth == 0 || mHeight == 0)
         return result;
     VESK_CHECK(K.rows() == 3 && K.cols() == 3, result, "Invalid input.");
+    // Every result pixel reads a pixel of the mask: a clear mask stays clear.
+    if (std::all_of(mBits.begin(), mBits.end(), [](unsigned char b) { return b == 0; }))
+        return result;
     // Bands of rows, so that the table of source positions stays small
     // whatever the mask's size. Entry (y - first) * width + x: the source
     // position of result pixel (x, y).
