@@ -541,7 +541,7 @@ void Camera::load(VeskCore::InStream& stream)
     for (Observation& o : mPoints) {
         o.first = nullptr;
         o.second << kLargest, kLargest;
-        if (!stream.readLink(o.first))
+        if (!stream.readWeakLink(o.first))
             return;
         if (positions) {
             stream.read(o.second(0));
@@ -572,7 +572,7 @@ void Camera::load(VeskCore::InStream& stream)
             return;
         mNeighbors.assign(static_cast<std::size_t>(k), nullptr);
         for (Camera*& n : mNeighbors)
-            if (!stream.readLink(n))
+            if (!stream.readWeakLink(n))
                 return;
     }
     if (!stream.hasError())

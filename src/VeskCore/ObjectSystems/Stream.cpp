@@ -159,13 +159,13 @@ bool InStream::readStringsCounted(std::int32_t& count, std::string*& newArray)
     return readStringsNew(count, newArray);
 }
 
-bool InStream::readLinkId(const void* member)
+bool InStream::readLinkId(const void* member, bool owning)
 {
     std::uint32_t id = 0;
     if (!read(id))
         return false;
     mPendingLinks[member] = id;
-    if (id != 0)
+    if (id != 0 && owning)
         mReferences.emplace_back(mCurrentRecord, id);
     return true;
 }
@@ -180,10 +180,11 @@ Object* InStream::takeLink(const void* member)
     if (id == 0)
         return nullptr;
     auto found = mLinkMap.find(id);
-    if (found == mLinkMap.end() || !found->second) {
+    if (found == mLinkMap.end()) {
         reportLinkFailure();
         return nullptr;
     }
+    // Null for a record dropped as unowned.
     return found->second;
 }
 
@@ -227,7 +228,7 @@ void InStream::clearRecordGraph()
     mTopRecords.clear();
 }
 
-bool InStream::everyRecordOwned() const
+std::vector<char> InStream::ownedRecords() const
 {
     const std::size_t n = mCreated.size();
     std::vector<std::vector<std::size_t>> referenced(n);
@@ -252,7 +253,31 @@ bool InStream::everyRecordOwned() const
                 open.push_back(next);
             }
     }
-    return std::find(reached.begin(), reached.end(), 0) == reached.end();
+    return reached;
+}
+
+void InStream::dropUnownedRecords()
+{
+    const std::vector<char> owned = ownedRecords();
+    std::set<Object*> dropped;
+    for (std::size_t i = 0; i < mCreated.size(); ++i)
+        if (!owned[i] && mCreated[i])
+            dropped.insert(mCreated[i]);
+    if (dropped.empty())
+        return;
+    logLine("InStream::load: ", dropped.size(), " record(s) that no top-level object owns were dropped.");
+    // References to a dropped object read as null.
+    for (auto& entry : mLinkMap)
+        if (dropped.count(entry.second))
+            entry.second = nullptr;
+    mLoadedObjects.erase(std::remove_if(mLoadedObjects.begin(), mLoadedObjects.end(),
+                                        [&](Object* o) { return dropped.count(o) != 0; }),
+                         mLoadedObjects.end());
+    mCreated.erase(std::remove_if(mCreated.begin(), mCreated.end(), [&](Object* o) { return dropped.count(o) != 0; }),
+                   mCreated.end());
+    // Nothing is linked yet, so each goes on its own.
+    for (Object* o : dropped)
+        delete o;
 }
 
 bool InStream::loadFromBuffer(std::uint64_t size, char* bytes, std::int32_t mode)
@@ -311,11 +336,12 @@ bool InStream::loadFromBuffer(std::uint64_t size, char* bytes, std::int32_t mode
                 return false;
             }
         }
-        if (!everyRecordOwned()) {
-            logLine("InStream::load error: the stream holds a record that no top-level object owns.");
+        if (!mCreated.empty() && mObjects.empty()) {
+            logLine("InStream::load error: the stream holds no top-level object.");
             discardLoad();
             return false;
         }
+        dropUnownedRecords();
         for (Object* o : mLoadedObjects)
             o->link(*this);
         for (Object* o : mLoadedObjects)

@@ -6,9 +6,11 @@
 //
 // A load that meets a truncated record, a byte-count mismatch or an unknown
 // class fails as a whole: every object it created is deleted and nothing is
-// handed to the caller. So does a load with a record that neither is top
-// level nor can be reached through references from a top-level object:
-// nothing would own it.
+// handed to the caller, as does a stream of records without a top-level one.
+// A record that neither is top level nor can be reached through owning
+// references (all but the weak ones) from a top-level object would be owned
+// by nothing: it is deleted before linking, with a message, and references
+// to it read as null.
 #include <cstdint>
 #include <iosfwd>
 #include <map>
@@ -86,6 +88,14 @@ public:
         reference = nullptr;
         return readLinkId(&reference);
     }
+    // A reference that does not own its object (an observation, a
+    // neighbour): it does not make the object owned.
+    template <class T>
+    bool readWeakLink(T*& reference)
+    {
+        reference = nullptr;
+        return readLinkId(&reference, false);
+    }
 
     template <class T>
     void resolveLink(Pointer0<T>& reference)
@@ -115,7 +125,7 @@ private:
             mError = true;
         return ok;
     }
-    bool readLinkId(const void* member);
+    bool readLinkId(const void* member, bool owning = true);
     Object* takeLink(const void* member);
     template <class T>
     T* castLink(Object* o)
@@ -128,9 +138,12 @@ private:
     void reportLinkFailure();
     bool readStringRaw(std::string& text);
     void discardLoad();
-    // True when every created object is top level or referenced, directly
-    // or through others, from a top-level object.
-    bool everyRecordOwned() const;
+    // Per created object: top level, or reached through owning references
+    // from a top-level object.
+    std::vector<char> ownedRecords() const;
+    // Deletes the created objects that nothing owns, before anything is
+    // linked; references to them read as null.
+    void dropUnownedRecords();
     void clearRecordGraph();
 
     std::vector<Object*> mObjects;

@@ -419,20 +419,22 @@ TEST(ObjectStream, EveryTruncationFailsAndReleasesWhatItCreated)
     delete a;
 }
 
-// Records that nothing would own fail the load and are deleted: a record
-// without the top-level mark that no top-level object reaches.
-TEST(ObjectStream, RecordsThatNoTopLevelObjectReachesFailTheLoad)
+// Records that nothing would own are deleted: a record without the
+// top-level mark that no top-level object reaches. A stream without any
+// top-level record fails.
+TEST(ObjectStream, RecordsThatNoTopLevelObjectReachesAreDropped)
 {
     const std::string topMark("\x09\x00\x00\x00Top Level\x00\x00\x00", 16);
     struct Case {
         const char* what;
         int unmark; // how many top-level marks to remove, from the last
         bool loads;
+        int objects;
     };
     const Case cases[] = {
-        {"a -> b, d with its mark", 0, true},
-        {"d without its mark", 1, false},
-        {"no mark at all: the cycle a <-> b is unowned too", 2, false},
+        {"a -> b, d with its mark", 0, true, 2},
+        {"d without its mark", 1, true, 1},
+        {"no mark at all", 2, false, 0},
     };
     for (const Case& c : cases) {
         const int alive = gAlive;
@@ -457,13 +459,11 @@ TEST(ObjectStream, RecordsThatNoTopLevelObjectReachesFailTheLoad)
             LogCapture listener;
             const bool loaded = loadStream(in, bytes);
             EXPECT_EQ(loaded, c.loads) << c.what;
-            if (loaded) {
-                ASSERT_EQ(in.getNumObjects(), 2) << c.what;
+            ASSERT_EQ(in.getNumObjects(), c.objects) << c.what;
+            EXPECT_EQ(listener.text().find("no top-level object owns") != std::string::npos, c.unmark == 1)
+                << c.what;
+            if (loaded)
                 releaseGraph(in);
-            } else {
-                EXPECT_EQ(in.getNumObjects(), 0) << c.what;
-                EXPECT_NE(listener.text().find("no top-level object owns"), std::string::npos) << c.what;
-            }
         }
         EXPECT_EQ(gAlive, before) << c.what;
         b->peer = nullptr;
