@@ -6,7 +6,7 @@
 #include <QCoreApplication>
 #include <QtConcurrent/QtConcurrentRun>
 
-#include "Commands/WaitForFuture.h"
+#include "Workspace/WaitForFuture.h"
 #include "DozuViD/Point.h"
 #include "VeskCore/Logger.h"
 #include "VeskCore/Math/Absolute.h"

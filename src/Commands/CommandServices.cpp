@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QUndoCommand>
 
+#include "Commands/CommandView.h"
 #include "Workspace/ApplicationServices.h"
 #include "Workspace/WorkspaceDocument.h"
 
@@ -14,6 +15,8 @@ namespace {
 std::mutex gMutex;
 CommandServices::DrawingRefresh gRefresh;
 CommandServices::Question gQuestion;
+CommandView gQuietView;
+CommandView* gView = &gQuietView;
 
 } // namespace
 
@@ -37,6 +40,20 @@ void CommandServices::refreshDrawing(const WorkspaceDrawingElementPtr& drawing)
     }
     if (refresh)
         refresh(drawing);
+}
+
+CommandView::~CommandView() = default;
+
+void CommandServices::setView(CommandView* view)
+{
+    std::lock_guard<std::mutex> lock(gMutex);
+    gView = view ? view : &gQuietView;
+}
+
+CommandView& CommandServices::view()
+{
+    std::lock_guard<std::mutex> lock(gMutex);
+    return *gView;
 }
 
 void CommandServices::setQuestion(Question question)

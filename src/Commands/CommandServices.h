@@ -10,6 +10,7 @@
 
 #include "Workspace/WorkspaceDrawingElement.h"
 
+class CommandView;
 class QUndoCommand;
 class WorkspaceDocument;
 
@@ -22,6 +23,10 @@ public:
     static void setDrawingRefresh(DrawingRefresh refresh);
     // Rebuilds the element's render object when it has one.
     static void refreshDrawing(const WorkspaceDrawingElementPtr& drawing);
+
+    // Not owned; null restores the view that does nothing. Never null.
+    static void setView(CommandView* view);
+    static CommandView& view();
 
     // (text, informative text) -> true for Yes.
     using Question = std::function<bool(const QString&, const QString&)>;

@@ -5,7 +5,7 @@
 #include <QCoreApplication>
 #include <QtConcurrent/QtConcurrentRun>
 
-#include "Commands/WaitForFuture.h"
+#include "Workspace/WaitForFuture.h"
 #include "VeskCore/ProgressBar.h"
 #include "Workspace/ApplicationServices.h"
 #include "Workspace/WorkspaceDocument.h"

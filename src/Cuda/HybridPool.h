@@ -55,6 +55,8 @@ public:
     int reservedDeviceId();
     // Most tasks in progress at once; 0: no limit.
     void setMaxActiveTasks(int n);
+    // Another name of setMaxActiveTasks: the job limit (0: none).
+    void setJobLimit(int limit) { setMaxActiveTasks(limit); }
     // The worker becomes a task of jobs; null does nothing.
     void pushTask(HybridWorker* worker);
     void run();

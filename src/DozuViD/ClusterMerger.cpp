@@ -1,4 +1,5 @@
 #include "DozuViD/ClusterMerger.h"
+#include "DozuViD/MiravelMergeEngine.h"
 
 #include <algorithm>
 #include <atomic>
@@ -131,7 +132,7 @@ void resetCamera(Camera* c)
 } // namespace
 
 ClusterMerger::ClusterMerger(const VeskCore::Settings* settings, VeskCore::ProgressBar* progress)
-    : mSettings(settings), mProgress(progress)
+    : mSettings(settings), mProgress(progress), mEngineFactory(MiravelMergeEngine::factory())
 {
 }
 

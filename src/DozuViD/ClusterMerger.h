@@ -62,7 +62,8 @@ public:
     ClusterMerger(const VeskCore::Settings* settings, VeskCore::ProgressBar* progress);
     ~ClusterMerger() = default;
 
-    // Without a factory every new photograph is merged one at a time.
+    // A Miravel on the new cameras by default (MiravelMergeEngine); with an
+    // empty factory every new photograph is merged one at a time.
     void setEngineFactory(EngineFactory factory) { mEngineFactory = std::move(factory); }
 
     // Size of camerasB on success; 0 when the merge is not possible (nothing

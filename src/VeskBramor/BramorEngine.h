@@ -5,13 +5,16 @@
 // abort and pause flags to the stage objects.
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 #include <vector>
 
 #include <Eigen/Core>
 
 #include "DozuViD/Camera.h"
 #include "DozuViD/PointCloud.h"
+#include "VeskBramor/StereoMesh.h"
 #include "VeskBramor/StereoPointCloud.h"
+#include "VeskBramor/StereoTexturedMesh.h"
 #include "VeskCore/Math/OrientedBox.h"
 #include "VeskCore/ProgressBar.h"
 #include "VeskCore/memory/Pointer0.h"
@@ -20,8 +23,10 @@ namespace VeskCore {
 class Settings;
 }
 namespace VeskBramor {
+class MultiViewStereo;
 struct PoissonMeshingContext;
 struct SharpMeshingContext;
+struct VolumePoint;
 } // namespace VeskBramor
 
 class BramorEngine {
@@ -52,6 +57,10 @@ public:
     BramorEngine(VeskCore::Settings* settings, const CameraList& cameras,
                  const VeskCore::Pointer0<DozuViD::PointCloud>& sparseCloud,
                  const VeskCore::Pointer0<VeskBramor::StereoPointCloud>& denseCloud, bool fromSilhouette);
+    // Texturing stage: the mesh to texture and whether its cloud came from
+    // shape from silhouette.
+    BramorEngine(VeskCore::Settings* settings, const CameraList& cameras,
+                 const VeskCore::Pointer0<VeskBramor::StereoMesh>& mesh, bool fromSilhouette);
     ~BramorEngine();
     BramorEngine(const BramorEngine&) = delete;
     BramorEngine& operator=(const BramorEngine&) = delete;
@@ -67,10 +76,11 @@ public:
     // (rotation by +angle, then translation by +center; points only).
     static void cloudToWorld(VeskBramor::StereoPointCloud& cloud, const VeskCore::OrientedBox& box);
 
-    void abort() { mAborted = true; }
+    // Also reach the multi-view stereo object of a running stage.
+    void abort();
     bool isAborted() const { return mAborted; }
-    void pause() { mPaused = true; }
-    void resume() { mPaused = false; }
+    void pause();
+    void resume();
     bool isPaused() const { return mPaused; }
     // Flag addresses for the stage objects.
     const std::atomic<bool>* abortFlag() const { return &mAborted; }
@@ -100,17 +110,71 @@ public:
                                        Eigen::VectorXi& triangles, bool joggle, const std::atomic<bool>* abortFlag,
                                        const std::atomic<bool>* pauseFlag, VeskCore::ProgressBar* progress);
 
+    // The multi-view-stereo stage: the depth maps of every camera, then
+    // their fusion into the dense cloud, in the frame of the box (the
+    // scene is restored afterwards, the cloud comes back in world
+    // coordinates) or as the scene stands. With Stereo/UseShapeFromSilhouette
+    // the visual hull is the cloud; with
+    // Stereo/UseShapeFromSilhouetteForInitialization it seeds the depth maps.
+    bool runMultiViewStereo(const VeskCore::OrientedBox& box, VeskCore::ProgressBar* progress, bool withColors,
+                            bool withNormals);
+    bool runMultiViewStereo(VeskCore::ProgressBar* progress, bool withColors, bool withNormals);
+    // The two steps on their own: depth maps of some cameras (kept in the
+    // temporary folder), and the fusion of every camera's depth maps.
+    bool computeDepthMaps(const std::vector<std::uint64_t>& cameraIndices, const VeskCore::OrientedBox& box,
+                          VeskCore::ProgressBar* progress);
+    bool computeDepthMaps(const std::vector<std::uint64_t>& cameraIndices, VeskCore::ProgressBar* progress);
+    bool computeDepthMaps(std::uint64_t cameraIndex, const VeskCore::OrientedBox& box, VeskCore::ProgressBar* progress);
+    bool computeDepthMaps(std::uint64_t cameraIndex, VeskCore::ProgressBar* progress);
+    bool finalizeMultiViewStereo(const VeskCore::OrientedBox& box, VeskCore::ProgressBar* progress, bool withColors,
+                                 bool withNormals);
+    bool finalizeMultiViewStereo(VeskCore::ProgressBar* progress, bool withColors, bool withNormals);
+    // The dense cloud of fused points: a point with cameras of the list is a
+    // main point (weight = score clamped to [0, 1] x 255), one without a
+    // densification point.
+    static VeskCore::Pointer0<VeskBramor::StereoPointCloud>
+    cloudFromStereoPoints(const std::vector<VeskBramor::VolumePoint>& points, const CameraList& cameras,
+                          const VeskCore::Settings* settings, bool withColors, bool withNormals);
+
+    // The meshing stage on the dense cloud: screened Poisson (usePoisson) or
+    // the edge-preserving mesher, long edges trimmed by the Surface setting
+    // EdgeLengthTrimScale, then the dense mesh with normals, visibility,
+    // colours when asked and its unseen vertices removed, cropped to the
+    // sparse cloud's bounding box. False, with no mesh, after an abort or a
+    // failure of the mesher. The region is not used: the dense cloud is
+    // already in world coordinates.
+    bool runMeshing(const VeskCore::OrientedBox& region, VeskCore::ProgressBar* progress, bool usePoisson,
+                    bool computeColors);
+    VeskCore::Pointer0<VeskBramor::StereoMesh> getStereoMesh() const { return mStereoMesh; }
+
+    // The texturing stage: the mesh (resampled on a copy to at most
+    // Texture/MaxNumberOfVertices vertices when that is above 0) textured
+    // from the cameras. False, with no textured mesh, without a mesh, after
+    // an abort or a failure.
+    bool runTexturing(VeskCore::ProgressBar* progress);
+    VeskCore::Pointer0<VeskBramor::StereoTexturedMesh> getStereoTexturedMesh() const { return mStereoTexturedMesh; }
+    bool isStereoTexturedMeshReady() const { return mStereoTexturedMeshReady; }
+
     // The engine's own defaults of the Stereo, Surface and Texture groups.
     static void setDefaultDenseSettings(VeskCore::Settings* settings);
 
 private:
+    // The stage's multi-view stereo object, which abort, pause and resume
+    // reach from other threads.
+    void setStageStereo(VeskBramor::MultiViewStereo* stereo);
+
     VeskCore::Settings* mSettings;
     CameraList mCameras;
     VeskCore::Pointer0<VeskBramor::StereoPointCloud> mStereoPointCloud;
     VeskCore::Pointer0<DozuViD::PointCloud> mPointCloud;
+    VeskCore::Pointer0<VeskBramor::StereoMesh> mStereoMesh;
+    VeskCore::Pointer0<VeskBramor::StereoTexturedMesh> mStereoTexturedMesh;
     bool mStereoPointCloudReady = false;
+    bool mStereoTexturedMeshReady = false;
     std::atomic<bool> mAborted{false};
     std::atomic<bool> mPaused{false};
+    std::mutex mStageMutex;
+    VeskBramor::MultiViewStereo* mMultiViewStereo = nullptr;
     bool mFromSilhouette = false;
     std::vector<Eigen::Vector3d> mSavedPointPositions;
     std::vector<Eigen::MatrixXd> mSavedCameraProjections;

@@ -136,7 +136,24 @@ bool WorkspaceAsyncLoader::readFile(std::ifstream& file)
             continue;
         }
         // Dense data belongs to the dense point-cloud element of that name.
-        VeskCore::logLine("WorkspaceAsyncLoader error: could not bind data for object ", record.name, "!");
+        WorkspaceStereoPointCloud* owner = nullptr;
+        for (const WorkspaceStereoPointCloudPtr& element : mRoot->stereoPointClouds())
+            if (element && element->getName() == record.name) {
+                owner = element.get();
+                break;
+            }
+        if (!owner || !owner->getStereoPointCloud()) {
+            VeskCore::logLine("WorkspaceAsyncLoader error: could not bind data for object ", record.name, "!");
+            continue;
+        }
+        // Dense data that cannot be read would be lost at the next save.
+        if (!owner->getStereoPointCloud()->loadDenseData(file, static_cast<int>(header.version),
+                                                         static_cast<int>(record.payloadVersion))) {
+            VeskCore::logLine("WorkspaceAsyncLoader error. File can be corrupted.");
+            return false;
+        }
+        if (record.payloadVersion != 3 || header.version != 1)
+            mIsLatest = false;
     }
     return true;
 }

@@ -53,11 +53,14 @@ bool isInside(const fs::path& path, const fs::path& folder)
     return pi != p.end();
 }
 
-// Copies the payload of the previous file's descriptors block.
-bool copyPreviousDescriptors(std::istream* previous, std::ostream& out)
+enum class PreviousBlock { None, Copied, Failed };
+
+// Copies the payload of the previous file's descriptors block; Failed when
+// the block is there but cannot be read whole.
+PreviousBlock copyPreviousDescriptors(std::istream* previous, std::ostream& out)
 {
     if (!previous)
-        return false;
+        return PreviousBlock::None;
     previous->clear();
     previous->seekg(0, std::ios::end);
     const std::streamoff size = previous->tellg();
@@ -66,15 +69,16 @@ bool copyPreviousDescriptors(std::istream* previous, std::ostream& out)
     bool magic = false;
     if (size < 0 || !ProjectFile::readHeader(*previous, header, magic) || !magic ||
         header.blockCount > static_cast<std::uint64_t>(size) / ProjectFile::kEntryBytes)
-        return false;
+        return PreviousBlock::None;
     std::vector<ProjectFile::BlockEntry> entries;
     if (!ProjectFile::readEntries(*previous, header.blockCount, entries))
-        return false;
+        return PreviousBlock::None;
     for (const ProjectFile::BlockEntry& e : entries) {
-        if (e.kind != ProjectFile::kSparseDescriptorsBlock || e.length < ProjectFile::kRecordBytes ||
-            e.offset > static_cast<std::uint64_t>(size) ||
-            e.length > static_cast<std::uint64_t>(size) - e.offset)
+        if (e.kind != ProjectFile::kSparseDescriptorsBlock)
             continue;
+        if (e.length < ProjectFile::kRecordBytes || e.offset > static_cast<std::uint64_t>(size) ||
+            e.length > static_cast<std::uint64_t>(size) - e.offset)
+            return PreviousBlock::Failed;
         previous->seekg(static_cast<std::streamoff>(e.offset + ProjectFile::kRecordBytes));
         std::uint64_t left = e.length - ProjectFile::kRecordBytes;
         std::vector<char> buffer(1 << 20);
@@ -82,13 +86,13 @@ bool copyPreviousDescriptors(std::istream* previous, std::ostream& out)
             const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(left, buffer.size()));
             previous->read(buffer.data(), static_cast<std::streamsize>(n));
             if (static_cast<std::size_t>(previous->gcount()) != n)
-                return false;
+                return PreviousBlock::Failed;
             out.write(buffer.data(), static_cast<std::streamsize>(n));
             left -= n;
         }
-        return static_cast<bool>(out);
+        return out ? PreviousBlock::Copied : PreviousBlock::Failed;
     }
-    return false;
+    return PreviousBlock::None;
 }
 
 } // namespace
@@ -174,7 +178,8 @@ bool WorkspaceAsyncSaver::save(std::ifstream*& projectStream)
     };
 
     ProjectFile::Header header;
-    header.blockCount = (mDocument->getNumberOfPointClouds() > 0 ? 1 : 0);
+    const QVector<WorkspaceStereoPointCloudPtr> dense = mDocument->stereoPointClouds();
+    header.blockCount = (mDocument->getNumberOfPointClouds() > 0 ? 1 : 0) + static_cast<std::uint64_t>(dense.size());
     std::vector<ProjectFile::BlockEntry> entries(static_cast<std::size_t>(header.blockCount));
     ProjectFile::writeHeader(file, header);
     ProjectFile::writeEntries(file, entries);
@@ -192,6 +197,8 @@ bool WorkspaceAsyncSaver::save(std::ifstream*& projectStream)
     auto root = std::make_unique<WorkspaceSerializer>();
     root->setCameras(mDocument->getCameras(true));
     root->setPointClouds(sparse);
+    root->setStereoPointClouds(dense);
+    root->setStereoMeshes(mDocument->stereoMeshes());
     root->setControlPoints(mDocument->controlPoints());
     root->setDistances(mDocument->distances());
     root->setDrawingElements(mDocument->drawingElements());
@@ -224,8 +231,13 @@ bool WorkspaceAsyncSaver::save(std::ifstream*& projectStream)
         entry.offset = static_cast<std::uint64_t>(file.tellp());
         ProjectFile::writeRecord(file, {ProjectFile::kDescriptorsBlockName, 1});
         bool ok;
-        if (!descriptorsInMemory && copyPreviousDescriptors(projectStream, file)) {
+        const PreviousBlock previous =
+            descriptorsInMemory ? PreviousBlock::None : copyPreviousDescriptors(projectStream, file);
+        if (previous == PreviousBlock::Copied) {
             ok = true;
+        } else if (previous == PreviousBlock::Failed) {
+            // Writing the few descriptors in memory would drop the others.
+            ok = false;
         } else {
             DozuViD::PointCloud::CameraList cameras;
             for (const WorkspaceCameraPtr& c : mDocument->getCameras(true))
@@ -237,6 +249,18 @@ bool WorkspaceAsyncSaver::save(std::ifstream*& projectStream)
         }
         if (!ok)
             return fail("WorkspaceAsyncSaver warning: could not points descriptors");
+        entry.length = static_cast<std::uint64_t>(file.tellp()) - entry.offset;
+    }
+
+    for (const WorkspaceStereoPointCloudPtr& element : dense) {
+        ProjectFile::BlockEntry& entry = entries[next++];
+        entry.kind = ProjectFile::kDenseDataBlock;
+        entry.offset = static_cast<std::uint64_t>(file.tellp());
+        if (element->getName().size() > 127)
+            return fail("WorkspaceAsyncSaver warning: object name is too long!");
+        const VeskCore::Pointer0<VeskBramor::StereoPointCloud> cloud = element->getStereoPointCloud();
+        if (!ProjectFile::writeRecord(file, {element->getName(), 3}) || !cloud || !cloud->writeDenseData(file, 1, 3))
+            return fail("WorkspaceAsyncSaver warning: could not save dense data");
         entry.length = static_cast<std::uint64_t>(file.tellp()) - entry.offset;
     }
 

@@ -145,6 +145,34 @@ void WorkspaceDocument::addPointCloud(const WorkspacePointCloudPtr& cloud)
     markModified();
 }
 
+void WorkspaceDocument::addStereoPointCloud(const WorkspaceStereoPointCloudPtr& cloud)
+{
+    cloud->setName(makeUniqueName(cloud->getName()));
+    const VeskCore::Pointer0<VeskBramor::StereoPointCloud> engine = cloud->getStereoPointCloud();
+    if (engine)
+        engine->setName(cloud->getName());
+    mUsedNames.insert(cloud->getName());
+    mStereoPointClouds.append(cloud);
+    if (engine)
+        engine->setSettings(ApplicationServices::settings());
+    markModified();
+    emit stereoPointCloudAdded(cloud.get());
+}
+
+void WorkspaceDocument::addStereoMesh(const WorkspaceStereoMeshPtr& mesh)
+{
+    mesh->setName(makeUniqueName(mesh->getName()));
+    const VeskCore::Pointer0<VeskBramor::StereoMesh> engine = mesh->getStereoMesh();
+    if (engine)
+        engine->setName(mesh->getName());
+    mUsedNames.insert(mesh->getName());
+    if (engine)
+        engine->setSettings(ApplicationServices::settings());
+    mStereoMeshes.append(mesh);
+    markModified();
+    emit stereoMeshAdded(mesh.get());
+}
+
 void WorkspaceDocument::addControlPoint(const WorkspaceControlPointPtr& point)
 {
     point->setName(makeUniqueName(point->getName()));
@@ -193,6 +221,28 @@ void WorkspaceDocument::removePointCloud(const WorkspacePointCloudPtr& cloud)
     if (keep->getPointCloud())
         releaseName(mUsedNames, keep->getPointCloud()->getName());
     markModified();
+}
+
+void WorkspaceDocument::removeStereoPointCloud(const WorkspaceStereoPointCloudPtr& cloud)
+{
+    const WorkspaceStereoPointCloudPtr keep = cloud;
+    emit stereoPointCloudAboutToBeRemoved(keep.get());
+    removeByIdentity(mStereoPointClouds, keep.get());
+    markModified();
+    releaseName(mUsedNames, keep->getName());
+    if (keep->getStereoPointCloud())
+        releaseName(mUsedNames, keep->getStereoPointCloud()->getName());
+}
+
+void WorkspaceDocument::removeStereoMesh(const WorkspaceStereoMeshPtr& mesh)
+{
+    const WorkspaceStereoMeshPtr keep = mesh;
+    emit stereoMeshAboutToBeRemoved(keep.get());
+    removeByIdentity(mStereoMeshes, keep.get());
+    markModified();
+    releaseName(mUsedNames, keep->getName());
+    if (keep->getStereoMesh())
+        releaseName(mUsedNames, keep->getStereoMesh()->getName());
 }
 
 void WorkspaceDocument::removeDrawingElement(const WorkspaceDrawingElementPtr& drawing)
@@ -251,6 +301,36 @@ void WorkspaceDocument::renamePointCloud(const WorkspacePointCloudPtr& cloud, co
     emit pointCloudRenamed(cloud.get(), old);
 }
 
+void WorkspaceDocument::renameStereoPointCloud(const WorkspaceStereoPointCloudPtr& cloud, const QString& name)
+{
+    const QString old = QString::fromStdString(cloud->getName());
+    releaseName(mUsedNames, cloud->getName());
+    if (cloud->getStereoPointCloud())
+        releaseName(mUsedNames, cloud->getStereoPointCloud()->getName());
+    const std::string n = makeUniqueName(name.toStdString());
+    cloud->setName(n);
+    if (cloud->getStereoPointCloud())
+        cloud->getStereoPointCloud()->setName(n);
+    mUsedNames.insert(n);
+    markModified();
+    emit stereoPointCloudRenamed(cloud.get(), old);
+}
+
+void WorkspaceDocument::renameStereoMesh(const WorkspaceStereoMeshPtr& mesh, const QString& name)
+{
+    const QString old = QString::fromStdString(mesh->getName());
+    releaseName(mUsedNames, mesh->getName());
+    if (mesh->getStereoMesh())
+        releaseName(mUsedNames, mesh->getStereoMesh()->getName());
+    const std::string n = makeUniqueName(name.toStdString());
+    mesh->setName(n);
+    if (mesh->getStereoMesh())
+        mesh->getStereoMesh()->setName(n);
+    mUsedNames.insert(n);
+    markModified();
+    emit stereoMeshRenamed(mesh.get(), old);
+}
+
 void WorkspaceDocument::renameControlPoint(const WorkspaceControlPointPtr& point, const QString& name)
 {
     const std::string old = point->getName();
@@ -285,7 +365,49 @@ void WorkspaceDocument::rotateCamera(const WorkspaceCameraPtr& camera, float del
 
 bool WorkspaceDocument::arePhotosAvailable() const { return mPhotosAvailable && getNumberOfCameras(false) > 0; }
 
-bool WorkspaceDocument::isEmpty() const { return getNumberOfCameras(false) == 0 && mPointClouds.isEmpty(); }
+bool WorkspaceDocument::isEmpty() const
+{
+    return getNumberOfCameras(false) == 0 && mPointClouds.isEmpty() && mStereoPointClouds.isEmpty();
+}
+
+QVector<WorkspaceStereoPointCloudPtr> WorkspaceDocument::getStereoPointClouds(bool all) const
+{
+    if (all)
+        return mStereoPointClouds;
+    QVector<WorkspaceStereoPointCloudPtr> seen;
+    for (const WorkspaceStereoPointCloudPtr& cloud : mStereoPointClouds)
+        if (cloud->getStereoPointCloud() && cloud->getStereoPointCloud()->hasVisibility())
+            seen.append(cloud);
+    return seen;
+}
+
+QVector<WorkspaceStereoMeshPtr> WorkspaceDocument::getStereoMeshes(bool all) const
+{
+    if (all)
+        return mStereoMeshes;
+    QVector<WorkspaceStereoMeshPtr> seen;
+    for (const WorkspaceStereoMeshPtr& mesh : mStereoMeshes)
+        if (mesh->getStereoMesh() && mesh->getStereoMesh()->hasVisibility())
+            seen.append(mesh);
+    return seen;
+}
+
+QVector<WorkspaceObject> WorkspaceDocument::getStructuredWorkspaceObjects() const
+{
+    QVector<WorkspaceObject> models;
+    for (const WorkspaceStereoPointCloudPtr& cloud : mStereoPointClouds)
+        if (!cloud->getStereoPointCloud() || !cloud->getStereoPointCloud()->hasVisibility())
+            models.append(WorkspaceObject(cloud));
+    for (const WorkspaceStereoMeshPtr& mesh : mStereoMeshes)
+        if (!mesh->getStereoMesh() || !mesh->getStereoMesh()->hasVisibility())
+            models.append(WorkspaceObject(mesh));
+    return models;
+}
+
+double WorkspaceDocument::getStereoPointCloudSpacing(const WorkspaceStereoPointCloudPtr& cloud) const
+{
+    return cloud->getStereoPointCloud()->getAverageSpacing();
+}
 
 QVector<WorkspaceCameraPtr> WorkspaceDocument::getCameras(bool all) const
 {
@@ -311,6 +433,12 @@ WorkspaceObject WorkspaceDocument::findObjectByName(const QString& name) const
     for (const WorkspacePointCloudPtr& e : mPointClouds)
         if (QString::fromStdString(e->getName()) == name)
             return WorkspaceObject(e);
+    for (const WorkspaceStereoPointCloudPtr& e : mStereoPointClouds)
+        if (QString::fromStdString(e->getName()) == name)
+            return WorkspaceObject(e);
+    for (const WorkspaceStereoMeshPtr& e : mStereoMeshes)
+        if (QString::fromStdString(e->getName()) == name)
+            return WorkspaceObject(e);
     for (const WorkspaceDrawingElementPtr& e : mDrawingElements)
         if (QString::fromStdString(e->getName()) == name)
             return WorkspaceObject(e);
@@ -330,6 +458,10 @@ QVector<WorkspaceObject> WorkspaceDocument::getAllWorkspaceObjects() const
         all.append(WorkspaceObject(e));
     for (const WorkspacePointCloudPtr& e : mPointClouds)
         all.append(WorkspaceObject(e));
+    for (const WorkspaceStereoPointCloudPtr& e : getStereoPointClouds(false))
+        all.append(WorkspaceObject(e));
+    for (const WorkspaceStereoMeshPtr& e : getStereoMeshes(false))
+        all.append(WorkspaceObject(e));
     for (const WorkspaceDrawingElementPtr& e : mDrawingElements)
         all.append(WorkspaceObject(e));
     for (const WorkspaceControlPointPtr& e : mControlPoints)
@@ -345,6 +477,40 @@ VeskCore::AABB WorkspaceDocument::boundingBox() const
         const VeskCore::Pointer0<DozuViD::PointCloud> cloud = mPointClouds.front()->getPointCloud();
         cloud->computeBoundingBox(Eigen::MatrixXd::Identity(3, 3), 1, 0.05f);
         return cloud->getBoundingBox();
+    }
+    if (!mStereoPointClouds.isEmpty()) {
+        VeskCore::AABB box;
+        bool first = true;
+        for (const WorkspaceStereoPointCloudPtr& element : mStereoPointClouds) {
+            const auto cloud = element->getStereoPointCloud();
+            if (!cloud)
+                continue;
+            VeskCore::AABB part;
+            part.compute(Eigen::MatrixXd(cloud->getAllPositions()));
+            if (first)
+                box = part;
+            else
+                box.merge(part);
+            first = false;
+        }
+        return box;
+    }
+    if (!mStereoMeshes.isEmpty()) {
+        VeskCore::AABB box;
+        bool first = true;
+        for (const WorkspaceStereoMeshPtr& element : mStereoMeshes) {
+            const auto mesh = element->getStereoMesh();
+            if (!mesh)
+                continue;
+            VeskCore::AABB part;
+            part.compute(Eigen::MatrixXd(mesh->vertices()));
+            if (first)
+                box = part;
+            else
+                box.merge(part);
+            first = false;
+        }
+        return box;
     }
     VeskCore::AABB empty;
     empty.min = Eigen::VectorXd();
@@ -409,20 +575,20 @@ Eigen::Vector4d WorkspaceDocument::renderingReferenceRotation() const
 // ---- world transformation
 
 void WorkspaceDocument::transformWorld(const std::vector<double>& translation, const std::vector<double>& rotation,
-                                       double scale, bool /*withVisibilityOnly: dense results only*/)
+                                       double scale, bool withVisibilityOnly)
 {
-    applyWorld(translation, rotation, scale, false);
+    applyWorld(translation, rotation, scale, false, withVisibilityOnly);
 }
 
 void WorkspaceDocument::inverseTransformWorld(const std::vector<double>& translation,
                                               const std::vector<double>& rotation, double scale,
-                                              bool /*withVisibilityOnly*/)
+                                              bool withVisibilityOnly)
 {
-    applyWorld(translation, rotation, scale, true);
+    applyWorld(translation, rotation, scale, true, withVisibilityOnly);
 }
 
 void WorkspaceDocument::applyWorld(const std::vector<double>& translation, const std::vector<double>& rotation,
-                                   double scale, bool inverse)
+                                   double scale, bool inverse, bool withVisibilityOnly)
 {
     const Eigen::Vector3d t0(translation[0], translation[1], translation[2]);
     const bool translating = t0.cwiseAbs().maxCoeff() > 1e-12;
@@ -466,6 +632,20 @@ void WorkspaceDocument::applyWorld(const std::vector<double>& translation, const
         const VeskCore::Pointer0<DozuViD::PointCloud> cloud = element->getPointCloud();
         steps([&] { cloud->scale(f, f, f); }, [&] { cloud->rotate(axis(0), axis(1), axis(2), a, true); },
               [&] { cloud->translate(t(0), t(1), t(2), true); });
+    }
+    for (const WorkspaceStereoPointCloudPtr& element : mStereoPointClouds) {
+        const VeskCore::Pointer0<VeskBramor::StereoPointCloud> cloud = element->getStereoPointCloud();
+        if (!cloud || (withVisibilityOnly && !cloud->hasVisibility()))
+            continue;
+        steps([&] { cloud->scale(f, f, f); }, [&] { cloud->rotate(axis(0), axis(1), axis(2), a); },
+              [&] { cloud->translate(t(0), t(1), t(2)); });
+    }
+    for (const WorkspaceStereoMeshPtr& element : mStereoMeshes) {
+        const VeskCore::Pointer0<VeskBramor::StereoMesh> mesh = element->getStereoMesh();
+        if (!mesh || (withVisibilityOnly && !mesh->hasVisibility()))
+            continue;
+        steps([&] { mesh->scale(f, f, f); }, [&] { mesh->rotate(axis(0), axis(1), axis(2), a); },
+              [&] { mesh->translate(t(0), t(1), t(2)); });
     }
     for (const WorkspaceDrawingElementPtr& drawing : mDrawingElements)
         steps([&] { drawing->scale(f); }, [&] { drawing->rotate(axis, a); }, [&] { drawing->translate(t); });
@@ -519,6 +699,14 @@ void WorkspaceDocument::cleanup()
             for (DozuViD::Point* point : cloud->getPointCloud()->getPoints())
                 point->getCameras().clear();
         removePointCloud(cloud);
+        processEvents();
+    }
+    for (const WorkspaceStereoPointCloudPtr& cloud : QVector<WorkspaceStereoPointCloudPtr>(mStereoPointClouds)) {
+        removeStereoPointCloud(cloud);
+        processEvents();
+    }
+    for (const WorkspaceStereoMeshPtr& mesh : QVector<WorkspaceStereoMeshPtr>(mStereoMeshes)) {
+        removeStereoMesh(mesh);
         processEvents();
     }
     for (const WorkspaceControlPointPtr& point : QVector<WorkspaceControlPointPtr>(mControlPoints))

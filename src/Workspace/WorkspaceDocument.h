@@ -4,8 +4,7 @@
 // of the lists goes through the element operations, which emit a fixed
 // sequence of signals. Used on the GUI thread; no lock.
 //
-// The dense point-cloud, mesh and textured-mesh lists join when their
-// element classes exist.
+// The mesh and textured-mesh lists join when their element classes exist.
 #include <fstream>
 #include <memory>
 #include <set>
@@ -37,18 +36,24 @@ public:
 
     void addCamera(const WorkspaceCameraPtr& camera);
     void addPointCloud(const WorkspacePointCloudPtr& cloud);
+    void addStereoPointCloud(const WorkspaceStereoPointCloudPtr& cloud);
+    void addStereoMesh(const WorkspaceStereoMeshPtr& mesh);
     void addDistance(const WorkspaceDistancePtr& distance);
     void addControlPoint(const WorkspaceControlPointPtr& point);
     void addDrawingElement(const WorkspaceDrawingElementPtr& drawing);
 
     void removeCamera(const WorkspaceCameraPtr& camera);
     void removePointCloud(const WorkspacePointCloudPtr& cloud);
+    void removeStereoPointCloud(const WorkspaceStereoPointCloudPtr& cloud);
+    void removeStereoMesh(const WorkspaceStereoMeshPtr& mesh);
     void removeDistance(const WorkspaceDistancePtr& distance);
     void removeControlPoint(const WorkspaceControlPointPtr& point);
     void removeDrawingElement(const WorkspaceDrawingElementPtr& drawing);
 
     void renameCamera(const WorkspaceCameraPtr& camera, const QString& name);
     void renamePointCloud(const WorkspacePointCloudPtr& cloud, const QString& name);
+    void renameStereoPointCloud(const WorkspaceStereoPointCloudPtr& cloud, const QString& name);
+    void renameStereoMesh(const WorkspaceStereoMeshPtr& mesh, const QString& name);
     void renameControlPoint(const WorkspaceControlPointPtr& point, const QString& name);
     void renameDrawingElement(const WorkspaceDrawingElementPtr& drawing, const QString& name);
 
@@ -90,15 +95,25 @@ public:
     QVector<WorkspaceDistancePtr> distances() const override { return mDistances; }
     QVector<WorkspaceDrawingElementPtr> drawingElements() const override { return mDrawingElements; }
     int getNumberOfPointClouds() const override { return mPointClouds.size(); }
+    // All, or only those whose engine cloud has visibility.
+    QVector<WorkspaceStereoPointCloudPtr> getStereoPointClouds(bool all) const;
+    int getNumberOfStereoPointClouds(bool all) const { return getStereoPointClouds(all).size(); }
+    QVector<WorkspaceStereoPointCloudPtr> stereoPointClouds() const override { return mStereoPointClouds; }
+    // All, or only those whose engine mesh has visibility.
+    QVector<WorkspaceStereoMeshPtr> getStereoMeshes(bool all) const;
+    int getNumberOfStereoMeshes(bool all) const { return getStereoMeshes(all).size(); }
+    QVector<WorkspaceStereoMeshPtr> stereoMeshes() const override { return mStereoMeshes; }
     int getNumberOfDistances() const { return mDistances.size(); }
     int getNumberOfControlPoints() const { return mControlPoints.size(); }
     int getNumberOfDrawingElements() const { return mDrawingElements.size(); }
     QVector<WorkspaceObject> getAllWorkspaceObjects() const override;
-    // Dense clouds and meshes without visibility; none until they exist.
-    QVector<WorkspaceObject> getStructuredWorkspaceObjects() const { return {}; }
-    // The trimmed box of the first sparse cloud; an empty box without one.
+    // Dense clouds (and meshes) without visibility.
+    QVector<WorkspaceObject> getStructuredWorkspaceObjects() const;
+    // The trimmed box of the first sparse cloud, else the box of all dense
+    // clouds; an empty box without either.
     VeskCore::AABB boundingBox() const;
     double getPointCloudSpacing(const WorkspacePointCloudPtr& cloud) const;
+    double getStereoPointCloudSpacing(const WorkspaceStereoPointCloudPtr& cloud) const;
 
     void resetRenderingReferenceSystem();
     // Copies both vectors as given; leaves the modified flag alone.
@@ -112,7 +127,8 @@ public:
     const std::vector<double>& renderingReferenceRotationVector() const { return mReferenceRotation; }
 
     // p -> R (s p) + t, R = Rx Ry Rz of the angles in degrees, on every
-    // element; control points only when their related object is valid.
+    // element; control points only when their related object is valid;
+    // with withVisibilityOnly dense clouds without visibility stay.
     void transformWorld(const std::vector<double>& translation, const std::vector<double>& rotation, double scale,
                         bool withVisibilityOnly);
     // Given the arguments of an earlier transformWorld, moves the same
@@ -134,6 +150,24 @@ public:
     QVector<CameraKeyPoint> cameraKeyPoints() const override;
 
 public slots:
+    // Replaces the open project by the file's (WorkspaceDocumentFile.cpp).
+    // Photographs that moved are looked for in the project's folder, then
+    // through the environment's file dialog.
+    void load(QString filePath, bool userRequested);
+    // Writes the open project; on a pool thread with the caller waiting, or
+    // directly on the calling thread (any thread). True when written.
+    bool save(QString filePath, bool userRequested, bool onASeparateThread);
+    bool save(QString filePath, bool userRequested) { return save(filePath, userRequested, true); }
+
+    // Opens an orientation run's result folder as a new project (cameras
+    // and its sparse cloud), shown levelled; not marked modified.
+    void importFromMiravel(QString dirPath);
+    // A result file whose first object is a result container, and a core
+    // object file ("mqvk") whose first object is an orientation container;
+    // "Import failed" when either cannot be imported.
+    void importFromQVK(QString dirPath);
+    void importFromMirvoQVK(QString dirPath);
+
     void _setFilePath(const QString& path) override;
     // Empties the project (every element through its remove operation).
     void cleanup();
@@ -153,6 +187,12 @@ signals:
     void pointCloudAdded(WorkspacePointCloud* cloud);
     void pointCloudAboutToBeRemoved(WorkspacePointCloud* cloud);
     void pointCloudRenamed(WorkspacePointCloud* cloud, QString previousName);
+    void stereoPointCloudAdded(WorkspaceStereoPointCloud* cloud);
+    void stereoPointCloudAboutToBeRemoved(WorkspaceStereoPointCloud* cloud);
+    void stereoPointCloudRenamed(WorkspaceStereoPointCloud* cloud, QString previousName);
+    void stereoMeshAdded(WorkspaceStereoMesh* mesh);
+    void stereoMeshAboutToBeRemoved(WorkspaceStereoMesh* mesh);
+    void stereoMeshRenamed(WorkspaceStereoMesh* mesh, QString previousName);
     void drawingElementAdded(WorkspaceDrawingElement* drawing);
     void drawingElementAboutToBeRemoved(WorkspaceDrawingElement* drawing);
     void drawingElementRenamed(WorkspaceDrawingElement* drawing, QString previousName);
@@ -167,9 +207,17 @@ signals:
     void projectionMethodChanged(QString value);
 
 private:
+    struct PhotoCheck {
+        bool photosByPath = false;
+        bool located = false;
+        bool allFound = true;
+        bool pathChanged = false;
+    };
+    PhotoCheck checkPhotos(const QVector<WorkspaceCameraPtr>& cameras, const QString& projectPath);
+
     void markModified();
     void applyWorld(const std::vector<double>& translation, const std::vector<double>& rotation, double scale,
-                    bool inverse);
+                    bool inverse, bool withVisibilityOnly);
     static void processEvents();
 
     QUndoStack* mUndoStack;
@@ -179,6 +227,8 @@ private:
     QString mFilePath;
     QVector<WorkspaceCameraPtr> mCameras;
     QVector<WorkspacePointCloudPtr> mPointClouds;
+    QVector<WorkspaceStereoPointCloudPtr> mStereoPointClouds;
+    QVector<WorkspaceStereoMeshPtr> mStereoMeshes;
     QVector<WorkspaceDistancePtr> mDistances;
     QVector<WorkspaceControlPointPtr> mControlPoints;
     QVector<WorkspaceDrawingElementPtr> mDrawingElements;

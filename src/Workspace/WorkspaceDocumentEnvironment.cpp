@@ -1,5 +1,7 @@
 #include "Workspace/WorkspaceDocumentEnvironment.h"
 
+#include "VeskCore/Logger.h"
+
 WorkspaceDocumentEnvironment::~WorkspaceDocumentEnvironment() = default;
 
 void WorkspaceDocumentEnvironment::getBoundingBox(std::vector<double>& size, std::vector<double>& position,
@@ -9,3 +11,7 @@ void WorkspaceDocumentEnvironment::getBoundingBox(std::vector<double>& size, std
     position = {0.0, 0.0, 0.0};
     orientation = {1.0, 0.0, 0.0, 0.0};
 }
+
+void WorkspaceDocumentEnvironment::showErrorMessage(const QString& text) { VeskCore::logLine(text.toStdString()); }
+
+void WorkspaceDocumentEnvironment::showWarningMessage(const QString& text) { VeskCore::logLine(text.toStdString()); }

@@ -15,6 +15,8 @@
 #include "Workspace/WorkspaceDrawingElement.h"
 #include "Workspace/WorkspaceObject.h"
 #include "Workspace/WorkspacePointCloud.h"
+#include "Workspace/WorkspaceStereoMesh.h"
+#include "Workspace/WorkspaceStereoPointCloud.h"
 
 class WorkspaceDocumentInterface {
 public:
@@ -24,6 +26,10 @@ public:
     virtual QVector<WorkspaceCameraPtr> getCameras(bool all) const = 0;
     virtual QVector<WorkspacePointCloudPtr> pointClouds() const = 0;
     virtual int getNumberOfPointClouds() const { return pointClouds().size(); }
+    // All dense point clouds, in list order.
+    virtual QVector<WorkspaceStereoPointCloudPtr> stereoPointClouds() const { return {}; }
+    // All meshes, in list order.
+    virtual QVector<WorkspaceStereoMeshPtr> stereoMeshes() const { return {}; }
     virtual QVector<WorkspaceControlPointPtr> controlPoints() const = 0;
     virtual QVector<WorkspaceDistancePtr> distances() const = 0;
     virtual QVector<WorkspaceDrawingElementPtr> drawingElements() const = 0;

@@ -7,6 +7,8 @@
 #include "Workspace/WorkspaceDocumentInterface.h"
 #include "Workspace/WorkspaceDrawingElement.h"
 #include "Workspace/WorkspacePointCloud.h"
+#include "Workspace/WorkspaceStereoMesh.h"
+#include "Workspace/WorkspaceStereoPointCloud.h"
 
 #include <QCoreApplication>
 #include <QVector>
@@ -21,6 +23,16 @@ WorkspaceObject::WorkspaceObject(const VeskCore::Pointer0<WorkspaceCamera>& came
 
 WorkspaceObject::WorkspaceObject(const VeskCore::Pointer0<WorkspacePointCloud>& cloud)
     : QObject(nullptr), mObject(cloud), mType(PointCloud)
+{
+}
+
+WorkspaceObject::WorkspaceObject(const VeskCore::Pointer0<WorkspaceStereoPointCloud>& cloud)
+    : QObject(nullptr), mObject(cloud), mType(StereoPointCloud)
+{
+}
+
+WorkspaceObject::WorkspaceObject(const VeskCore::Pointer0<WorkspaceStereoMesh>& mesh)
+    : QObject(nullptr), mObject(mesh), mType(StereoMesh)
 {
 }
 
@@ -99,6 +111,16 @@ VeskCore::Pointer0<WorkspacePointCloud> WorkspaceObject::toPointCloud() const
     return checked<WorkspacePointCloud>(PointCloud, "Object is not a WorkspacePointCloud");
 }
 
+VeskCore::Pointer0<WorkspaceStereoPointCloud> WorkspaceObject::toStereoPointCloud() const
+{
+    return checked<WorkspaceStereoPointCloud>(StereoPointCloud, "Object is not a WorkspaceStereoPointCloud");
+}
+
+VeskCore::Pointer0<WorkspaceStereoMesh> WorkspaceObject::toStereoMesh() const
+{
+    return checked<WorkspaceStereoMesh>(StereoMesh, "Object is not a WorkspaceStereoMesh");
+}
+
 VeskCore::Pointer0<WorkspaceControlPoint> WorkspaceObject::toControlPoint() const
 {
     return checked<WorkspaceControlPoint>(ControlPoint, "Object is not a WorkspaceControlPoint");
@@ -135,6 +157,14 @@ QVariant WorkspaceObject::toVariant() const { return QVariant::fromValue(*this);
 
 Eigen::MatrixXd WorkspaceObject::getPoints() const
 {
+    if (mType == StereoPointCloud) {
+        const auto cloud = toStereoPointCloud()->getStereoPointCloud();
+        return cloud ? Eigen::MatrixXd(cloud->positions()) : Eigen::MatrixXd(3, 0);
+    }
+    if (mType == StereoMesh) {
+        const auto mesh = toStereoMesh()->getStereoMesh();
+        return mesh ? Eigen::MatrixXd(mesh->vertices()) : Eigen::MatrixXd(3, 0);
+    }
     if (mType != Meta)
         throw std::runtime_error("invalid object type");
     Eigen::MatrixXd all(0, 0);
@@ -163,6 +193,14 @@ bool WorkspaceObject::isStructured() const
     case DrawingElement:
     case Meta:
         return true;
+    case StereoPointCloud: {
+        const auto cloud = toStereoPointCloud()->getStereoPointCloud();
+        return cloud && cloud->hasVisibility();
+    }
+    case StereoMesh: {
+        const auto mesh = toStereoMesh()->getStereoMesh();
+        return mesh && mesh->hasVisibility();
+    }
     default:
         return false;
     }
@@ -196,6 +234,8 @@ void registerWorkspaceMetaTypes()
         qRegisterMetaType<QVector<int>>("QVector<int>");
         qRegisterMetaType<WorkspaceCameraPtr>("WorkspaceCameraPtr");
         qRegisterMetaType<WorkspacePointCloudPtr>("WorkspacePointCloudPtr");
+        qRegisterMetaType<WorkspaceStereoPointCloudPtr>("WorkspaceStereoPointCloudPtr");
+        qRegisterMetaType<WorkspaceStereoMeshPtr>("WorkspaceStereoMeshPtr");
         qRegisterMetaType<WorkspaceObject>("WorkspaceObject");
         qRegisterMetaType<WorkspaceObjectList>("WorkspaceObjectList");
         return true;

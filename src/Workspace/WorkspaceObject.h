@@ -20,6 +20,8 @@
 class AbstractRenderObject;
 class WorkspaceCamera;
 class WorkspacePointCloud;
+class WorkspaceStereoPointCloud;
+class WorkspaceStereoMesh;
 class WorkspaceControlPoint;
 class WorkspaceDistance;
 class WorkspaceDrawingElement;
@@ -53,6 +55,8 @@ public:
     WorkspaceObject();
     WorkspaceObject(const VeskCore::Pointer0<WorkspaceCamera>& camera);
     WorkspaceObject(const VeskCore::Pointer0<WorkspacePointCloud>& cloud);
+    WorkspaceObject(const VeskCore::Pointer0<WorkspaceStereoPointCloud>& cloud);
+    WorkspaceObject(const VeskCore::Pointer0<WorkspaceStereoMesh>& mesh);
     WorkspaceObject(const VeskCore::Pointer0<WorkspaceControlPoint>& point);
     WorkspaceObject(const VeskCore::Pointer0<WorkspaceDistance>& distance);
     WorkspaceObject(const VeskCore::Pointer0<WorkspaceDrawingElement>& drawing);
@@ -86,6 +90,8 @@ public:
     // Throw WorkspaceObjectBadCast for another type.
     VeskCore::Pointer0<WorkspaceCamera> toCamera() const;
     VeskCore::Pointer0<WorkspacePointCloud> toPointCloud() const;
+    VeskCore::Pointer0<WorkspaceStereoPointCloud> toStereoPointCloud() const;
+    VeskCore::Pointer0<WorkspaceStereoMesh> toStereoMesh() const;
     VeskCore::Pointer0<WorkspaceControlPoint> toControlPoint() const;
     VeskCore::Pointer0<WorkspaceDistance> toDistance() const;
     VeskCore::Pointer0<WorkspaceDrawingElement> toDrawingElement() const;
@@ -101,12 +107,15 @@ public:
     // std::runtime_error("invalid object type") for other types.
     Eigen::MatrixXd getPoints() const;
     Eigen::MatrixXd getPositions() const { return getPoints(); }
-    // Whether the element belongs to the project's structure.
+    // Whether the element belongs to the project's structure (a dense
+    // cloud: whether it has visibility).
     bool isStructured() const;
     bool isValid() const { return isStructured(); }
     AbstractRenderObject* getRenderObject() const;
     AbstractRenderObject* renderObject() const { return getRenderObject(); }
 
+    // The same kind and the same element, not only the same name.
+    bool isSameElement(const WorkspaceObject& o) const { return mType == o.mType && mObject == o.mObject; }
     bool operator==(const WorkspaceObject& o) const;
     bool operator!=(const WorkspaceObject& o) const { return !(*this == o); }
     bool operator<(const WorkspaceObject& o) const;

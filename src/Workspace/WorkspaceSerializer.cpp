@@ -110,8 +110,24 @@ void WorkspaceSerializer::getRenderingReferenceSystem(Eigen::Vector3d& translati
 
 void WorkspaceSerializer::collectOrphanCameras()
 {
-    // Only dense point clouds and meshes refer to engine cameras outside the
-    // camera elements; their elements fill this list once they exist.
+    std::set<const DozuViD::Camera*> held;
+    for (const auto& element : mCameras)
+        if (element && element->getCamera())
+            held.insert(element->getCamera().get());
+    for (const auto& element : mStereoPointClouds) {
+        if (!element || !element->getStereoPointCloud())
+            continue;
+        for (const auto& camera : element->getStereoPointCloud()->cameras())
+            if (camera && held.insert(camera.get()).second)
+                mOrphanCameras.append(camera);
+    }
+    for (const auto& element : mStereoMeshes) {
+        if (!element || !element->getStereoMesh())
+            continue;
+        for (const auto& camera : element->getStereoMesh()->cameras())
+            if (camera && held.insert(camera.get()).second)
+                mOrphanCameras.append(camera);
+    }
 }
 
 std::int64_t WorkspaceSerializer::getStreamingSize(const std::string& version) const

@@ -20,6 +20,8 @@
 #include "Workspace/WorkspaceDistance.h"
 #include "Workspace/WorkspaceDrawingElement.h"
 #include "Workspace/WorkspacePointCloud.h"
+#include "Workspace/WorkspaceStereoMesh.h"
+#include "Workspace/WorkspaceStereoPointCloud.h"
 
 class WorkspaceSerializer : public VeskCore::Object {
     VESK_DECLARE_PERSISTENT(WorkspaceSerializer)
@@ -40,6 +42,10 @@ public:
     void setCameras(const List<WorkspaceCamera>& list) { mCameras = list; }
     List<WorkspacePointCloud>& pointClouds() { return mPointClouds; }
     void setPointClouds(const List<WorkspacePointCloud>& list) { mPointClouds = list; }
+    List<WorkspaceStereoPointCloud>& stereoPointClouds() { return mStereoPointClouds; }
+    void setStereoPointClouds(const List<WorkspaceStereoPointCloud>& list) { mStereoPointClouds = list; }
+    List<WorkspaceStereoMesh>& stereoMeshes() { return mStereoMeshes; }
+    void setStereoMeshes(const List<WorkspaceStereoMesh>& list) { mStereoMeshes = list; }
     List<WorkspaceControlPoint>& controlPoints() { return mControlPoints; }
     void setControlPoints(const List<WorkspaceControlPoint>& list) { mControlPoints = list; }
     List<WorkspaceDistance>& distances() { return mDistances; }
@@ -72,10 +78,10 @@ private:
 
     List<WorkspaceCamera> mCameras;
     List<WorkspacePointCloud> mPointClouds;
-    // Dense clouds, meshes and textured meshes keep their place in the record;
-    // their element classes join when the dense engine's objects exist.
-    ObjectList mStereoPointClouds;
-    ObjectList mStereoMeshes;
+    List<WorkspaceStereoPointCloud> mStereoPointClouds;
+    List<WorkspaceStereoMesh> mStereoMeshes;
+    // Textured meshes keep their place in the record; their element class
+    // joins when the textured mesh exists.
     ObjectList mStereoTexturedMeshes;
     List<WorkspaceControlPoint> mControlPoints;
     List<WorkspaceDistance> mDistances;

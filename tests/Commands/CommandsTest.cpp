@@ -22,7 +22,7 @@
 #include "Commands/RenameDrawingElementCommand.h"
 #include "Commands/RenamePointCloudCommand.h"
 #include "Commands/RotateCameraCommand.h"
-#include "Commands/WaitForFuture.h"
+#include "Workspace/WaitForFuture.h"
 #include "DozuViD/Point.h"
 #include "VeskCore/ProgressBar.h"
 #include "Workspace/ApplicationServices.h"

@@ -210,3 +210,27 @@ TEST(MeshingDrivers, BoxFrameRestoresTheCamerasAroundASharpRun)
             EXPECT_LT((cloud->getCameras()[k]->getProjectionMatrix() - before[k]).cwiseAbs().maxCoeff(), 1e-12);
     }
 }
+
+TEST(MeshingStage, BuildsTheDenseMeshAndCropsItToTheSparseBox)
+{
+    VeskCore::SettingsXml settings;
+    BramorEngine::setDefaultDenseSettings(&settings);
+    Pointer0<StereoPointCloud> cloud = sampledSphere(400, 1.0);
+    Pointer0<DozuViD::PointCloud> sparse(new DozuViD::PointCloud);
+    // Everything but the cap above z = 0.8 lies inside the sparse box.
+    sparse->getBoundingBox() = VeskCore::AABB(Eigen::Vector3d(-2, -2, -2), Eigen::Vector3d(2, 2, 0.8));
+    BramorEngine engine(&settings, cloud->getCameras(), sparse, cloud, false);
+    ASSERT_TRUE(engine.runMeshing(VeskCore::OrientedBox(), nullptr, false, false));
+    const Pointer0<VeskBramor::StereoMesh> mesh = engine.getStereoMesh();
+    ASSERT_TRUE(mesh);
+    EXPECT_GT(mesh->getNumVertices(), 300u);
+    EXPECT_LT(mesh->vertices().row(2).maxCoeff(), 0.8);
+    EXPECT_TRUE(mesh->hasVisibility());
+    EXPECT_EQ(mesh->normals().cols(), mesh->vertices().cols());
+    EXPECT_EQ(mesh->getCameras().size(), 14u);
+
+    // No cloud: no mesh.
+    BramorEngine empty(&settings, cloud->getCameras(), sparse, nullptr, false);
+    EXPECT_FALSE(empty.runMeshing(VeskCore::OrientedBox(), nullptr, true, false));
+    EXPECT_FALSE(empty.getStereoMesh());
+}

@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <omp.h>
+
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -252,6 +254,29 @@ TEST_F(ProjectFile_, FailedSaveKeepsThePreviousFile)
     EXPECT_TRUE(fs::is_directory(dir.path("folder.cvn/inside")));
 }
 
+TEST_F(ProjectFile_, UnreadablePreviousDescriptorsFailTheSave)
+{
+    FakeDocument document;
+    buildProject(document, dir.path("work"), 3, 8);
+    const std::string path = dir.path("p.cvn");
+    ASSERT_TRUE(saveProject(document, path, stream, false));
+    WorkspaceAsyncLoader loader(QString::fromStdString(path), false);
+    delete stream;
+    stream = nullptr;
+    ASSERT_TRUE(loader.load(stream));
+    FakeDocument back;
+    fromRoot(*loader.serializer(), back);
+    ASSERT_FALSE(back.clouds[0]->getPointCloud()->hasFeaturePointsForAllCameras());
+    // The open file loses the end of its descriptors block.
+    const std::string bytes = readFile(path);
+    fs::resize_file(path, bytes.size() - 16);
+    LogCapture log;
+    const std::string next = dir.path("next.cvn");
+    EXPECT_FALSE(saveProject(back, next, stream, false));
+    EXPECT_TRUE(log.contains("could not points descriptors"));
+    EXPECT_FALSE(fs::exists(next));
+}
+
 TEST_F(ProjectFile_, CraftedNamesStayInsideTheirFolders)
 {
     FakeDocument document;
@@ -295,6 +320,12 @@ TEST_F(ProjectFile_, DamagedCopiesFailOrLoad)
 {
     FakeDocument document;
     buildProject(document, dir.path("work"), 3, 6);
+    std::vector<VeskCore::Pointer0<DozuViD::Camera>> cameras;
+    for (const auto& c : document.cameras)
+        cameras.push_back(c->getCamera());
+    // A dense cloud with its dense-data block, damaged with the rest.
+    document.dense.append(
+        WorkspaceStereoPointCloudPtr(new WorkspaceStereoPointCloud(makeDenseCloud("Dense", 12, 5, cameras))));
     settings.store.setValue("Application", "SaveImagesAsPaths", std::string("1"));
     const std::string path = dir.path("good.cvn");
     ASSERT_TRUE(saveProject(document, path, stream));
@@ -306,6 +337,10 @@ TEST_F(ProjectFile_, DamagedCopiesFailOrLoad)
 #endif
     VeskCore::Random random(7);
     const std::string damaged = dir.path("damaged.cvn");
+    // The dense cloud's parallel loops on a dozen points would only wait for
+    // threads; one thread keeps the many loads quick.
+    const int threads = omp_get_max_threads();
+    omp_set_num_threads(1);
     LogCapture quiet;
     int loaded = 0;
     for (int i = 0; i < copies; ++i) {
@@ -332,6 +367,7 @@ TEST_F(ProjectFile_, DamagedCopiesFailOrLoad)
         delete s;
         quiet.clear();
     }
+    omp_set_num_threads(threads);
     EXPECT_GT(loaded, 0);
     EXPECT_LT(loaded, copies);
 }

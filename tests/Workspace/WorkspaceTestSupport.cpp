@@ -37,6 +37,42 @@ QVector<WorkspaceObject> FakeDocument::getAllWorkspaceObjects() const
     return out;
 }
 
+VeskCore::Pointer0<VeskBramor::StereoPointCloud> makeDenseCloud(
+    const std::string& name, int points, int densification,
+    const std::vector<VeskCore::Pointer0<DozuViD::Camera>>& cameras)
+{
+    VeskCore::Pointer0<VeskBramor::StereoPointCloud> cloud(new VeskBramor::StereoPointCloud);
+    cloud->setName(name);
+    cloud->positions().resize(3, points);
+    cloud->normals().resize(3, points);
+    cloud->colors().resize(3, points);
+    for (int i = 0; i < points; ++i) {
+        cloud->positions().col(i) << 0.1 * (i % 7), 0.2 * (i / 7), 0.03 * i;
+        cloud->normals().col(i) << 0.f, 0.f, 1.f;
+        cloud->colors().col(i) << std::uint8_t(i), std::uint8_t(2 * i), std::uint8_t(3 * i);
+    }
+    if (!cameras.empty()) {
+        cloud->cameras() = VeskBramor::StereoPointCloud::CameraList(cameras.begin(), cameras.end());
+        cloud->visibility().resize(static_cast<std::size_t>(points));
+        for (int i = 0; i < points; ++i)
+            for (int k = 0; k < 2 && k < static_cast<int>(cameras.size()); ++k) {
+                VeskBramor::StereoPointCloud::VisibilityEntry entry;
+                entry.camera = static_cast<std::uint16_t>((i + k) % cameras.size());
+                entry.weight = static_cast<std::uint8_t>(100 + i % 150);
+                cloud->visibility()[static_cast<std::size_t>(i)].push_back(entry);
+            }
+    }
+    cloud->densificationPositions().resize(3, densification);
+    cloud->densificationColors().resize(3, densification);
+    cloud->densificationParents().resize(static_cast<std::size_t>(densification));
+    for (int j = 0; j < densification; ++j) {
+        cloud->densificationPositions().col(j) << 0.05 + 0.1 * (j % 7), 0.2 * (j / 7), 0.5;
+        cloud->densificationColors().col(j) << 9, 8, 7;
+        cloud->densificationParents()[static_cast<std::size_t>(j)] = j % points;
+    }
+    return cloud;
+}
+
 ScopedSettings::ScopedSettings(const std::string& tempFolder)
 {
     store.setValue("Workspace", "TempPath", tempFolder + "/");

@@ -17,6 +17,8 @@ class FakeDocument : public WorkspaceDocumentInterface {
 public:
     QVector<WorkspaceCameraPtr> getCameras(bool all) const override;
     QVector<WorkspacePointCloudPtr> pointClouds() const override { return clouds; }
+    QVector<WorkspaceStereoPointCloudPtr> stereoPointClouds() const override { return dense; }
+    QVector<WorkspaceStereoMeshPtr> stereoMeshes() const override { return meshes; }
     QVector<WorkspaceControlPointPtr> controlPoints() const override { return points; }
     QVector<WorkspaceDistancePtr> distances() const override { return distanceList; }
     QVector<WorkspaceDrawingElementPtr> drawingElements() const override { return drawings; }
@@ -37,6 +39,8 @@ public:
 
     QVector<WorkspaceCameraPtr> cameras;
     QVector<WorkspacePointCloudPtr> clouds;
+    QVector<WorkspaceStereoPointCloudPtr> dense;
+    QVector<WorkspaceStereoMeshPtr> meshes;
     QVector<WorkspaceControlPointPtr> points;
     QVector<WorkspaceDistancePtr> distanceList;
     QVector<WorkspaceDrawingElementPtr> drawings;
@@ -63,6 +67,14 @@ public:
 // `points` points, each seen by one camera, two control points, a distance
 // between them and a drawing.
 void buildProject(FakeDocument& document, const std::string& folder, int cameras, int points);
+
+// A dense cloud of `points` main points on a tilted grid, with normals,
+// colours and (when cameras are given) two visibility entries each of
+// weights 100 + i mod 150, and `densification` densification points tied
+// to main points in turn.
+VeskCore::Pointer0<VeskBramor::StereoPointCloud> makeDenseCloud(
+    const std::string& name, int points, int densification,
+    const std::vector<VeskCore::Pointer0<DozuViD::Camera>>& cameras = {});
 
 // Little-endian record builder.
 class Bytes {

@@ -55,6 +55,7 @@ struct DeviceProperties {
     int maxGridSize[3] = {0, 0, 0};
     int major = 0;
     int minor = 0;
+    int clockRate = 0; // kHz
 };
 
 enum class CopyKind { HostToHost, HostToDevice, DeviceToHost, DeviceToDevice };

@@ -82,6 +82,16 @@ public:
     {
         return readLinkId(&reference);
     }
+    // The same, handing the id read to the caller as well.
+    template <class T>
+    bool readLink(Pointer0<T>& reference, std::uint32_t& id)
+    {
+        id = 0;
+        if (!read(id))
+            return false;
+        mPendingLinks[&reference] = id;
+        return true;
+    }
     template <class T>
     bool readLink(T*& reference)
     {

@@ -1,4 +1,4 @@
-#include "Commands/WaitForFuture.h"
+#include "Workspace/WaitForFuture.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>

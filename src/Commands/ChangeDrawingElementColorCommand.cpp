@@ -1,0 +1,17 @@
+#include "Commands/ChangeDrawingElementColorCommand.h"
+
+#include "Commands/CommandServices.h"
+
+ChangeDrawingElementColorCommand::ChangeDrawingElementColorCommand(const WorkspaceDrawingElementPtr& drawingElement,
+                                                                   const QColor& color)
+    : mDrawingElement(drawingElement), mStoredColor(color)
+{
+}
+
+void ChangeDrawingElementColorCommand::swap()
+{
+    const QColor next = mStoredColor;
+    mStoredColor = mDrawingElement->color();
+    mDrawingElement->setColor(next);
+    CommandServices::refreshDrawing(mDrawingElement);
+}

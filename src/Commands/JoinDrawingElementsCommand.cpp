@@ -1,0 +1,41 @@
+#include "Commands/JoinDrawingElementsCommand.h"
+
+#include <QCoreApplication>
+
+#include "Commands/CommandServices.h"
+#include "VeskCore/Assert.h"
+#include "Workspace/WorkspaceDocument.h"
+
+JoinDrawingElementsCommand::JoinDrawingElementsCommand(const QVector<WorkspaceDrawingElementPtr>& elements)
+    : mElements(elements), mJoinedElement(new WorkspaceDrawingElement)
+{
+    VESK_THROW_CHECK(!elements.isEmpty(), "JoinDrawingElementsCommand needs at least one element");
+    setText(QCoreApplication::translate("QCoreApplication", "Join Drawing Elements"));
+    for (const WorkspaceDrawingElementPtr& element : mElements)
+        for (const auto& polyline : element->polylines())
+            mJoinedElement->addPolyline(polyline);
+    mJoinedElement->setName("Joined Drawing Element");
+    mJoinedElement->setColor(mElements.front()->color());
+}
+
+JoinDrawingElementsCommand::~JoinDrawingElementsCommand() = default;
+
+void JoinDrawingElementsCommand::redo()
+{
+    WorkspaceDocument* document = CommandServices::workspaceDocument();
+    if (!document)
+        return;
+    for (const WorkspaceDrawingElementPtr& element : mElements)
+        document->removeDrawingElement(element);
+    document->addDrawingElement(mJoinedElement);
+}
+
+void JoinDrawingElementsCommand::undo()
+{
+    WorkspaceDocument* document = CommandServices::workspaceDocument();
+    if (!document)
+        return;
+    document->removeDrawingElement(mJoinedElement);
+    for (const WorkspaceDrawingElementPtr& element : mElements)
+        document->addDrawingElement(element);
+}

@@ -1,0 +1,3 @@
+#include "Commands/Selection.h"
+
+Selection::~Selection() = default;

@@ -1,0 +1,58 @@
+#include "Commands/StereoPointCloudNewObjCommand.h"
+
+#include <climits>
+#include <string>
+
+#include <QCoreApplication>
+
+#include "Commands/CommandServices.h"
+#include "Commands/CommandView.h"
+#include "Workspace/WorkspaceDocument.h"
+
+StereoPointCloudNewObjCommand::StereoPointCloudNewObjCommand(const WorkspaceStereoPointCloudPtr& source,
+                                                             const VeskCore::Pointer0<Selection>& selection, int mode)
+    : mSource(source), mSelection(selection), mMode(mode)
+{
+    // Both modes carry the copy's title.
+    if (mode == 0 || mode == 1)
+        setText(QCoreApplication::translate("Application", "Dense point cloud via copy"));
+}
+
+StereoPointCloudNewObjCommand::~StereoPointCloudNewObjCommand() = default;
+
+void StereoPointCloudNewObjCommand::redo()
+{
+    WorkspaceDocument* document = CommandServices::workspaceDocument();
+    if (!document)
+        return;
+    if (!mCreated) {
+        const auto cloud = mSource->getStereoPointCloud();
+        VeskCore::Pointer0<VeskBramor::StereoPointCloud> copy(
+            cloud ? new VeskBramor::StereoPointCloud(*cloud) : new VeskBramor::StereoPointCloud);
+        std::vector<std::uint8_t> inverse(mSelection->mask());
+        for (std::uint8_t& b : inverse)
+            b = b ? 0 : 1;
+        copy->removePoints(inverse);
+        std::string name = mSource->getName() + " Selection";
+        for (int i = 2; i < INT_MAX && document->isNameUsed(name); ++i)
+            name = mSource->getName() + " Selection " + std::to_string(i);
+        copy->setName(name);
+        mCreated = WorkspaceStereoPointCloudPtr(new WorkspaceStereoPointCloud(copy));
+        mCreated->setName(name);
+    }
+    document->addStereoPointCloud(mCreated);
+    CommandServices::view().showOnly(WorkspaceObject(mCreated));
+    if (mMode == 1 && mSelection->canDelete())
+        mSelection->deleteItems();
+}
+
+void StereoPointCloudNewObjCommand::undo()
+{
+    WorkspaceDocument* document = CommandServices::workspaceDocument();
+    if (!document || !mCreated)
+        return;
+    CommandServices::view().showOnly(WorkspaceObject(mSource));
+    document->removeStereoPointCloud(mCreated);
+    if (mMode == 1)
+        mSelection->restoreItems();
+}

@@ -1,0 +1,82 @@
+#include "Commands/StereoPointCloudSelection.h"
+
+StereoPointCloudSelection::StereoPointCloudSelection(const WorkspaceStereoPointCloudPtr& element,
+                                                     const std::vector<std::uint8_t>& mask)
+    : mElement(element)
+{
+    mMask = mask;
+}
+
+bool StereoPointCloudSelection::canDelete() const
+{
+    const auto cloud = mElement ? mElement->getStereoPointCloud() : nullptr;
+    if (!cloud || mDeleted)
+        return false;
+    const std::size_t n = cloud->getNumPoints(), m = cloud->getNumDensificationPoints();
+    if (mMask.size() != n + m)
+        return false;
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < n; ++i)
+        kept += mMask[i] ? 0 : 1;
+    return kept >= 10;
+}
+
+void StereoPointCloudSelection::deleteItems()
+{
+    if (!canDelete())
+        return;
+    Cloud& cloud = *mElement->getStereoPointCloud();
+    const Eigen::Index n = cloud.getNumPoints(), m = cloud.getNumDensificationPoints();
+    Eigen::Index k = 0, d = 0;
+    for (Eigen::Index i = 0; i < n + m; ++i)
+        if (mMask[static_cast<std::size_t>(i)])
+            (i < n ? k : d) += 1;
+    mPositions.resize(3, k);
+    mNormals.resize(3, k);
+    mColors.resize(3, k);
+    mVisibility.assign(static_cast<std::size_t>(k), {});
+    mDensificationPositions.resize(3, d);
+    mDensificationColors.resize(3, d);
+    Eigen::Index a = 0, b = 0;
+    for (Eigen::Index i = 0; i < n + m; ++i) {
+        if (!mMask[static_cast<std::size_t>(i)])
+            continue;
+        if (i < n) {
+            mPositions.col(a) = cloud.positions().col(i);
+            mNormals.col(a) = i < cloud.normals().cols() ? Eigen::Vector3f(cloud.normals().col(i)) : Eigen::Vector3f(1, 0, 0);
+            mColors.col(a) = i < cloud.colors().cols() ? Eigen::Matrix<std::uint8_t, 3, 1>(cloud.colors().col(i))
+                                                       : Eigen::Matrix<std::uint8_t, 3, 1>(255, 255, 255);
+            if (static_cast<std::size_t>(i) < cloud.visibility().size())
+                mVisibility[static_cast<std::size_t>(a)] = cloud.visibility()[static_cast<std::size_t>(i)];
+            ++a;
+        } else {
+            const Eigen::Index j = i - n;
+            mDensificationPositions.col(b) = cloud.densificationPositions().col(j);
+            mDensificationColors.col(b) = j < cloud.densificationColors().cols()
+                                              ? Eigen::Matrix<std::uint8_t, 3, 1>(cloud.densificationColors().col(j))
+                                              : Eigen::Matrix<std::uint8_t, 3, 1>(255, 255, 255);
+            ++b;
+        }
+    }
+    cloud.removePoints(mMask);
+    mDeleted = true;
+}
+
+void StereoPointCloudSelection::restoreItems()
+{
+    if (!mDeleted)
+        return;
+    Cloud& cloud = *mElement->getStereoPointCloud();
+    const std::size_t n0 = cloud.getNumPoints(), m0 = cloud.getNumDensificationPoints();
+    cloud.addPoints(mPositions, mNormals, mColors, mVisibility, cloud.cameras(), mDensificationPositions,
+                    mDensificationColors, false);
+    // The restored points are the last main and the last densification
+    // points; select exactly them.
+    const std::size_t k = static_cast<std::size_t>(mPositions.cols()), d = static_cast<std::size_t>(mDensificationPositions.cols());
+    mMask.assign(n0 + k + m0 + d, 0);
+    for (std::size_t i = 0; i < k; ++i)
+        mMask[n0 + i] = 1;
+    for (std::size_t j = 0; j < d; ++j)
+        mMask[n0 + k + m0 + j] = 1;
+    mDeleted = false;
+}

@@ -1,0 +1,30 @@
+#pragma once
+// A selection of points of one dense point cloud: one mask byte per point,
+// the densification points after the others. Deleting keeps the removed
+// points for their restoration; a cloud must keep at least 10 points.
+#include "Commands/Selection.h"
+#include "Workspace/WorkspaceStereoPointCloud.h"
+
+class StereoPointCloudSelection : public Selection {
+public:
+    StereoPointCloudSelection(const WorkspaceStereoPointCloudPtr& element, const std::vector<std::uint8_t>& mask);
+
+    const WorkspaceStereoPointCloudPtr& element() const { return mElement; }
+
+    bool canDelete() const override;
+    void deleteItems() override;
+    // Appends the removed points again; the mask then selects them at their
+    // new places.
+    void restoreItems() override;
+
+private:
+    using Cloud = VeskBramor::StereoPointCloud;
+    WorkspaceStereoPointCloudPtr mElement;
+    bool mDeleted = false;
+    Cloud::Matrix3Xd mPositions;
+    Cloud::Matrix3Xf mNormals;
+    Cloud::Matrix3Xb mColors;
+    std::vector<Cloud::VisibilityList> mVisibility;
+    Cloud::Matrix3Xd mDensificationPositions;
+    Cloud::Matrix3Xb mDensificationColors;
+};

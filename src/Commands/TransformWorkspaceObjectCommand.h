@@ -1,0 +1,24 @@
+#pragma once
+// Moves one dense result by a 4 x 4 similarity, with the control points
+// placed on it, and back by the inverse computed once.
+#include <Eigen/Core>
+#include <QUndoCommand>
+
+#include "Workspace/WorkspaceObject.h"
+
+class TransformWorkspaceObjectCommand : public QUndoCommand {
+public:
+    TransformWorkspaceObjectCommand(const WorkspaceObject& object, const Eigen::Matrix4d& matrix);
+
+    void redo() override { apply(mMatrix); }
+    void undo() override { apply(mInverseMatrix); }
+
+    // The engine object on the pool, the control points related to exactly
+    // this element on the calling thread, then the modified flag.
+    void apply(const Eigen::Matrix4d& M);
+
+private:
+    WorkspaceObject mObject;
+    Eigen::Matrix4d mMatrix;
+    Eigen::Matrix4d mInverseMatrix;
+};

@@ -1,0 +1,260 @@
+#include "Interface/BatchDriverQt.h"
+
+#include <memory>
+
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include "Interface/BatchPhotoImport.h"
+#include "Interface/BramorDriverQt.h"
+#include "Interface/MiravelDriverQt.h"
+#include "Interface/ProgressBarQt.h"
+#include "InterfaceSettings/SettingsQt.h"
+#include "VeskCore/Logger.h"
+#include "VeskCore/ProgressBar.h"
+#include "Workspace/ApplicationServices.h"
+#include "Workspace/SafeFileName.h"
+#include "Workspace/WorkspaceCamera.h"
+#include "Workspace/WorkspacePointCloud.h"
+#include "Workspace/WorkspaceDocument.h"
+
+namespace {
+
+void log(const QString& text)
+{
+    VeskCore::logLine(text.toStdString());
+}
+
+QString value(const SettingsQt& settings, const char* category, const QString& key)
+{
+    const std::string k = key.toStdString();
+    return settings.contains(category, k) ? QString::fromStdString(settings.getString(category, k)) : QString();
+}
+
+} // namespace
+
+BatchDriverQt::BatchDriverQt() : QThread(nullptr) {}
+
+BatchDriverQt::~BatchDriverQt() = default;
+
+QString BatchDriverQt::projectPath(const QString& batchFile) const
+{
+    return mProjectPaths.value(batchFile);
+}
+
+QString BatchDriverQt::projectFilePath(const QDir& outputFolder, const QString& batchFile)
+{
+    const std::string name = safeFileNameComponent(QFileInfo(batchFile).baseName().toStdString());
+    return outputFolder.absoluteFilePath(QString::fromStdString(name) + ".cvn");
+}
+
+void BatchDriverQt::abort()
+{
+    mAborted = true;
+    std::lock_guard<std::mutex> lock(mDriverLock);
+    if (mRunningDriver)
+        mRunningDriver->terminate();
+}
+
+void BatchDriverQt::run()
+{
+    mFailedFiles.clear();
+    mProjectPaths.clear();
+    for (const QString& path : mBatchFiles)
+        if (!runBatchFile(path))
+            mFailedFiles.append(path);
+}
+
+bool BatchDriverQt::runBatchFile(const QString& path)
+{
+    mCurrentFile = path;
+    emit batchStarted(path);
+    if (mAborted) {
+        log("BatchDriver: batch `" + path + "` not run: the job was aborted.");
+        return false;
+    }
+
+    // The job's own store: the application's values, then the file's.
+    const SettingsQt* application = mApplicationSettings;
+    if (!application)
+        application = dynamic_cast<const SettingsQt*>(ApplicationServices::settings());
+    std::unique_ptr<SettingsQt> settings(application ? new SettingsQt(*application) : new SettingsQt(false, true));
+    settings->parseXml(path, false);
+    if (!settings->contains("Batch", "Phase") || !settings->contains("Batch", "InputDirectory") ||
+        !settings->contains("Batch", "OutputDirectory")) {
+        log("BatchDriver: Skipping batch `" + path + "` because settings are missing values.");
+        return false;
+    }
+
+    const QDir base(QFileInfo(path).absolutePath());
+    mInputFolder = QDir(base.absoluteFilePath(value(*settings, "Batch", "InputDirectory")));
+    mOutputFolder = QDir(base.absoluteFilePath(value(*settings, "Batch", "OutputDirectory")));
+    const QString phases = value(*settings, "Batch", "Phase");
+    if (!mOutputFolder.exists())
+        QDir().mkdir(mOutputFolder.absolutePath()); // one level
+    if (!mOutputFolder.exists()) {
+        log("BatchDriver: batch `" + path + "`: cannot create the output folder " + mOutputFolder.absolutePath());
+        emit batchFinished(path);
+        return false;
+    }
+    const QString project = projectFilePath(mOutputFolder, path);
+
+    // Scratch files of the engines go to a folder of this job.
+    QTemporaryDir scratch(QDir::temp().absoluteFilePath("vesk-batch-XXXXXX"));
+    if (!settings->contains("Workspace", "TempPath") && scratch.isValid())
+        settings->setQString("Workspace", "TempPath", scratch.path() + "/");
+
+    WorkspaceDocument document;
+    VeskCore::ProgressBar* bar = ApplicationServices::progressBar();
+    bar->start("Running Miravel", true, false);
+    bar->resetGlobalTicks(0, "");
+    bar->resetTicks(0, "");
+
+    struct Phase {
+        const char* word;
+        const char* logLine;
+        const char* globalText;
+        bool (BatchDriverQt::*procedure)(WorkspaceDocument&, SettingsQt&);
+    };
+    const Phase table[] = {
+        {"Miravel", "BatchDriver: running miravel", "Running Miravel...", &BatchDriverQt::runMiravelPhase},
+        {"Stereo", "BatchDriver: running Stereo", "Running Stereo...", &BatchDriverQt::runStereoPhase},
+        {"Surface", "BatchDriver: running Surface", "Running Surface...", &BatchDriverQt::runSurfacePhase},
+        {"Texture", "BatchDriver: running Texture", "Running Texture...", &BatchDriverQt::runTexturePhase},
+    };
+    bool ok = true;
+    for (const Phase& phase : table) {
+        if (!phases.contains(phase.word))
+            continue;
+        const QString word = phase.word;
+        if (word == "Stereo" && document.getNumberOfPointClouds() == 0)
+            continue;
+        if (word == "Surface" && document.getNumberOfStereoPointClouds(true) == 0)
+            continue;
+        log(phase.logLine);
+        bar->resetGlobalTicks(0, phase.globalText);
+        emit batchUpdate(path, word);
+        if (mAborted || !(this->*phase.procedure)(document, *settings)) {
+            // The project of the last good phase stays as it is on disk.
+            log("BatchDriver: phase `" + word + "` of batch `" + path + "` failed; its later phases are not run.");
+            ok = false;
+            break;
+        }
+        if (!save(document, project)) {
+            log("BatchDriver: batch `" + path + "`: cannot save the project " + project);
+            ok = false;
+            break;
+        }
+        mProjectPaths[path] = project;
+    }
+    bar->finish();
+    emit batchFinished(path);
+    return ok;
+}
+
+bool BatchDriverQt::save(WorkspaceDocument& document, const QString& path)
+{
+    return document.save(path, false, false);
+}
+
+void BatchDriverQt::applyPreset(const QString& phase, SettingsQt& settings)
+{
+    QString category = value(settings, "Batch", phase + "PresetCategory");
+    QString name = value(settings, "Batch", phase + "PresetName");
+    if (category.isEmpty() || name.isEmpty()) {
+        if (phase == "Miravel") {
+            log("BatchDriver: WARNING: no preset category or name for Miravel were found... bad things will likely happen.");
+        } else {
+            log("BatchDriver: WARNING: no preset category or name for phase `" + phase +
+                "` were found... using the ones used in the previous phase");
+            category = mLastPresetCategory;
+            name = mLastPresetName;
+        }
+    }
+    settings.setQString(phase.toStdString(), "PresetCategory", category);
+    settings.setQString(phase.toStdString(), "Preset", name);
+
+    const QDir root(mPresetRoot.isEmpty() ? QDir::currentPath() : mPresetRoot);
+    const QDir folder(root.absoluteFilePath(QString("Presets/%1/%2/").arg(category, phase)));
+    QString presetFile;
+    if (!name.isEmpty())
+        for (const QString& file : folder.entryList(QDir::Files, QDir::NoSort))
+            if (file.contains(name) && QFileInfo(file).suffix().toLower() == "xml") {
+                presetFile = folder.absoluteFilePath(file);
+                break;
+            }
+    if (presetFile.isEmpty() || !QFileInfo(presetFile).isFile()) {
+        log("BatchDriver: WARNING: preset file `" + presetFile + "` not found");
+        return;
+    }
+    mLastPresetCategory = category;
+    mLastPresetName = name;
+    settings.parseXml(presetFile, false);
+    // Values copied into the batch file win over the preset's.
+    settings.parseXml(mCurrentFile, false);
+}
+
+bool BatchDriverQt::runDriver(EngineDriverQt& driver)
+{
+    // The runner's thread has no event loop: an abort of the progress dialog
+    // reaches the driver through a direct connection.
+    QMetaObject::Connection connection;
+    if (ProgressBarQt* dialog = ProgressBarQt::application())
+        connection = QObject::connect(dialog, &ProgressBarQt::aborted, &driver, &EngineDriverQt::terminate,
+                                      Qt::DirectConnection);
+    {
+        std::lock_guard<std::mutex> lock(mDriverLock);
+        mRunningDriver = &driver;
+    }
+    driver.start(QThread::InheritPriority);
+    if (mAborted)
+        driver.terminate();
+    driver.wait();
+    {
+        std::lock_guard<std::mutex> lock(mDriverLock);
+        mRunningDriver = nullptr;
+    }
+    QObject::disconnect(connection);
+    return driver.succeeded() && !mAborted;
+}
+
+bool BatchDriverQt::runMiravelPhase(WorkspaceDocument& document, SettingsQt& settings)
+{
+    BatchPhotoImport import;
+    const BatchPhotoImport::CameraList cameras = import.import(mInputFolder.absolutePath(), settings);
+    if (cameras.empty())
+        log("BatchDriver: no readable photograph in " + mInputFolder.absolutePath());
+    applyPreset("Miravel", settings);
+    MiravelDriverQt driver(&document, cameras, &settings);
+    driver.setCreateWorkspaceElements(true);
+    if (!runDriver(driver))
+        return false;
+    driver.addToWorkspace();
+    return true;
+}
+
+bool BatchDriverQt::runStereoPhase(WorkspaceDocument& document, SettingsQt& settings)
+{
+    applyPreset("Stereo", settings);
+    BramorDriverQt::CameraList cameras;
+    for (const WorkspaceCameraPtr& camera : document.getCameras(false))
+        cameras.push_back(camera->getCamera());
+    const QVector<WorkspacePointCloudPtr> clouds = document.pointClouds();
+    if (clouds.isEmpty())
+        return false;
+    BramorDriverQt driver(&document, cameras, clouds.front()->getPointCloud(), &settings);
+    return runDriver(driver);
+}
+
+bool BatchDriverQt::runSurfacePhase(WorkspaceDocument&, SettingsQt& settings)
+{
+    applyPreset("Surface", settings);
+    log("BatchDriver: the mesh engine is not available in this build");
+    return false;
+}
+
+bool BatchDriverQt::runTexturePhase(WorkspaceDocument&, SettingsQt&)
+{
+    log("BatchDriver: the texturing engine is not available in this build");
+    return false;
+}

@@ -1,0 +1,121 @@
+#include "Interface/BramorDriverQt.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "InterfaceSettings/SettingsQt.h"
+#include "Platform/SystemInfo.h"
+#include "VeskBramor/BramorEngine.h"
+#include "VeskCore/Logger.h"
+#include "VeskCore/ProgressBar.h"
+#include "Workspace/WorkspaceCamera.h"
+#include "Workspace/WorkspaceDocument.h"
+
+BramorDriverQt::BramorDriverQt(WorkspaceDocument* document, const CameraList& cameras,
+                               const VeskCore::Pointer0<DozuViD::PointCloud>& sparseCloud, SettingsQt* settings)
+    : EngineDriverQt(document, settings), mCameras(cameras), mSparseCloud(sparseCloud)
+{
+}
+
+BramorDriverQt::~BramorDriverQt()
+{
+    std::lock_guard<std::mutex> lock(engineLock());
+    delete mEngine;
+    mEngine = nullptr;
+}
+
+void BramorDriverQt::controlEngine(Control control)
+{
+    switch (control) {
+    case Control::Abort: mEngine->abort(); break;
+    case Control::Pause: mEngine->pause(); break;
+    case Control::Resume: mEngine->resume(); break;
+    }
+}
+
+std::uint64_t BramorDriverQt::totalPhysicalMemory()
+{
+    return Platform::totalPhysicalMemory();
+}
+
+bool BramorDriverQt::isMemorySufficient(std::uint64_t totalBytes, int numberOfBins)
+{
+    if (totalBytes == 0)
+        return true;
+    return static_cast<std::int64_t>(totalBytes >> 30) >= static_cast<std::int64_t>(numberOfBins >> 8);
+}
+
+bool BramorDriverQt::isMemorySufficient() const
+{
+    const int bins = mSettings->contains("Stereo", "NumberOfBins") ? mSettings->getInt("Stereo", "NumberOfBins") : 512;
+    return isMemorySufficient(totalPhysicalMemory(), bins);
+}
+
+void BramorDriverQt::adaptSettings(SettingsQt& settings, unsigned int largestSide, int masked)
+{
+    if (masked < 4) {
+        settings.setValue("Stereo", "UseShapeFromSilhouette", false);
+        settings.setValue("Stereo", "UseShapeFromSilhouetteForInitialization", false);
+    }
+    const int percentSetting =
+        settings.contains("Stereo", "MaxResolutionPercent") ? settings.getInt("Stereo", "MaxResolutionPercent") : 25;
+    const float percent = std::min(100.0f, std::max(5.0f, static_cast<float>(percentSetting)));
+    const float side = largestSide == 0 ? 1.0f : static_cast<float>(largestSide);
+    const int resolution = static_cast<int>(std::trunc(side * percent / 100.0f));
+    settings.setValue("Stereo", "MaxResolution", std::min(32768, std::max(512, resolution)));
+}
+
+VeskCore::OrientedBox BramorDriverQt::region(const std::vector<double>& size, const std::vector<double>& position,
+                                             const std::vector<double>& orientation)
+{
+    VeskCore::OrientedBox box;
+    if (size.size() == 3)
+        box.setSize(size[0], size[1], size[2]);
+    if (position.size() == 3)
+        box.setCenter(position[0], position[1], position[2]);
+    if (orientation.size() == 4) {
+        // Angle and axis of the unit quaternion (w, x, y, z); the x axis for
+        // no rotation.
+        const double w = std::max(-1.0, std::min(1.0, orientation[0]));
+        const Eigen::Vector3d v(orientation[1], orientation[2], orientation[3]);
+        const double s = v.norm();
+        if (s > 1e-12)
+            box.setRotation(v(0) / s, v(1) / s, v(2) / s, 2.0 * std::acos(w));
+        else
+            box.setRotation(1.0, 0.0, 0.0, 0.0);
+    }
+    return box;
+}
+
+void BramorDriverQt::run()
+{
+    VeskCore::ProgressBar* bar = progress();
+    bar->start("Multi-View Stereo", true, true);
+    bar->resetGlobalTicks(0, "About to start...");
+    bar->resetTicks(0, "About to start...");
+    mTimer.start();
+
+    unsigned int largest = 0;
+    int masked = 0;
+    if (mDocument)
+        for (const WorkspaceCameraPtr& element : mDocument->getCameras(false)) {
+            const auto camera = element->getCamera();
+            largest = std::max({largest, camera->getWidth(), camera->getHeight()});
+            masked += camera->hasMask() ? 1 : 0;
+        }
+    adaptSettings(*mSettings, largest, masked);
+
+    {
+        std::lock_guard<std::mutex> lock(engineLock());
+        mEngine = new BramorEngine(mSettings, mCameras, mSparseCloud);
+    }
+    std::vector<double> size, position, orientation;
+    if (mDocument)
+        mDocument->getBoundingBox(size, position, orientation);
+    const VeskCore::OrientedBox box = region(size, position, orientation);
+    (void)box;
+    // The multi-view-stereo stage of the engine facade is not built yet.
+    VeskCore::logLine("BramorDriver: the multi-view-stereo stage is not available in this build");
+    setSucceeded(false);
+    bar->finish();
+}

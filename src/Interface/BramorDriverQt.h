@@ -1,0 +1,57 @@
+#pragma once
+// Runs the multi-view-stereo stage of the dense engine on a worker thread.
+// Before the engine starts it adapts the store: shape from silhouette off
+// with fewer than 4 masked photographs, and the working resolution from a
+// percentage of the largest photograph. The memory check tells whether the
+// machine can hold the job's bins.
+#include <cstdint>
+#include <vector>
+
+#include "DozuViD/Camera.h"
+#include "DozuViD/PointCloud.h"
+#include "Interface/EngineDriverQt.h"
+#include "VeskBramor/StereoPointCloud.h"
+#include "VeskCore/Math/OrientedBox.h"
+#include "VeskCore/memory/Pointer0.h"
+
+class BramorEngine;
+
+class BramorDriverQt : public EngineDriverQt {
+    Q_OBJECT
+public:
+    using CameraList = std::vector<VeskCore::Pointer0<DozuViD::Camera>>;
+
+    BramorDriverQt(WorkspaceDocument* document, const CameraList& cameras,
+                   const VeskCore::Pointer0<DozuViD::PointCloud>& sparseCloud, SettingsQt* settings);
+    ~BramorDriverQt() override;
+
+    VeskCore::Pointer0<VeskBramor::StereoPointCloud> stereoPointCloud() const { return mDenseCloud; }
+
+    // Total memory in whole GiB at least Stereo/NumberOfBins / 256; passes
+    // when the memory cannot be queried.
+    bool isMemorySufficient() const;
+    bool hasEnoughMemory() const { return isMemorySufficient(); }
+    static bool isMemorySufficient(std::uint64_t totalBytes, int numberOfBins);
+    // The machine's total physical memory in bytes, 0 when unknown.
+    static std::uint64_t totalPhysicalMemory();
+
+    // Steps of the run before the engine starts: largestSide is the longest
+    // image side of the oriented cameras (0 without any), masked the number
+    // of them with a mask of their image size.
+    static void adaptSettings(SettingsQt& settings, unsigned int largestSide, int masked);
+    // The reconstruction region from the workspace box: size, position and
+    // orientation (w, x, y, z).
+    static VeskCore::OrientedBox region(const std::vector<double>& size, const std::vector<double>& position,
+                                        const std::vector<double>& orientation);
+
+protected:
+    void run() override;
+    void controlEngine(Control control) override;
+    bool hasEngine() const override { return mEngine != nullptr; }
+
+private:
+    CameraList mCameras;
+    VeskCore::Pointer0<DozuViD::PointCloud> mSparseCloud;
+    VeskCore::Pointer0<VeskBramor::StereoPointCloud> mDenseCloud;
+    BramorEngine* mEngine = nullptr;
+};

@@ -1,0 +1,258 @@
+// The multi-view-stereo stage of the facade: depth maps, then fusion into
+// the dense cloud, optionally in the frame of a reconstruction box; shape
+// from silhouette in place of, or as the seed of, multi-view stereo.
+#include "VeskBramor/BramorEngine.h"
+
+#include <algorithm>
+#include <map>
+
+#include "DozuViD/Point.h"
+#include "VeskBramor/MultiViewStereo.h"
+#include "VeskBramor/ShapeFromSilhouette.h"
+#include "VeskCore/Logger.h"
+#include "VeskCore/NanoFlann/NanoFlannEigen.h"
+#include "VeskCore/Settings/Settings.h"
+
+namespace {
+
+void logText(const char* text)
+{
+    VeskCore::Logger& log = VeskCore::Logger::instance();
+    log.beginLine();
+    log << text;
+    log.endLine(true);
+}
+
+std::vector<std::uint64_t> allIndices(std::size_t n)
+{
+    std::vector<std::uint64_t> indices(n);
+    for (std::size_t i = 0; i < n; ++i)
+        indices[i] = i;
+    return indices;
+}
+
+} // namespace
+
+VeskCore::Pointer0<VeskBramor::StereoPointCloud>
+BramorEngine::cloudFromStereoPoints(const std::vector<VeskBramor::VolumePoint>& points, const CameraList& cameras,
+                                    const VeskCore::Settings* settings, bool withColors, bool withNormals)
+{
+    std::map<const DozuViD::Camera*, std::uint16_t> index;
+    for (std::size_t k = 0; k < cameras.size(); ++k)
+        index[cameras[k].get()] = static_cast<std::uint16_t>(k);
+    Eigen::MatrixXd positions(3, static_cast<Eigen::Index>(points.size()));
+    std::vector<VeskBramor::StereoPointCloud::VisibilityList> visibility(points.size());
+    Eigen::Index main = 0;
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        const VeskBramor::VolumePoint& p = points[i];
+        positions.col(static_cast<Eigen::Index>(i)) << p.x, p.y, p.z;
+        for (const auto& entry : p.visibility) {
+            const auto it = index.find(entry.first);
+            if (it == index.end())
+                continue;
+            const float score = std::max(0.0f, std::min(1.0f, entry.second));
+            visibility[i].push_back({it->second, static_cast<std::uint8_t>(score * 255.0f)});
+        }
+        main += visibility[i].empty() ? 0 : 1;
+    }
+    const VeskBramor::StereoPointCloud::ByteMatrix colors =
+        withColors ? VeskBramor::StereoPointCloud::ByteMatrix() : VeskBramor::StereoPointCloud::ByteMatrix::Zero(3, main);
+    const Eigen::MatrixXf normals =
+        withNormals ? Eigen::MatrixXf() : Eigen::MatrixXf::Constant(3, main, 1.0f / 3.0f);
+    return new VeskBramor::StereoPointCloud(positions, std::move(visibility), cameras, settings, colors, normals);
+}
+
+void BramorEngine::setStageStereo(VeskBramor::MultiViewStereo* stereo)
+{
+    std::lock_guard<std::mutex> lock(mStageMutex);
+    mMultiViewStereo = stereo;
+    if (stereo) {
+        if (mAborted.load())
+            stereo->abort();
+        stereo->setPaused(mPaused.load());
+    }
+}
+
+void BramorEngine::abort()
+{
+    mAborted = true;
+    std::lock_guard<std::mutex> lock(mStageMutex);
+    if (mMultiViewStereo)
+        mMultiViewStereo->abort();
+}
+
+void BramorEngine::pause()
+{
+    mPaused = true;
+    std::lock_guard<std::mutex> lock(mStageMutex);
+    if (mMultiViewStereo)
+        mMultiViewStereo->setPaused(true);
+}
+
+void BramorEngine::resume()
+{
+    mPaused = false;
+    std::lock_guard<std::mutex> lock(mStageMutex);
+    if (mMultiViewStereo)
+        mMultiViewStereo->setPaused(false);
+}
+
+bool BramorEngine::runMultiViewStereo(const VeskCore::OrientedBox& box, VeskCore::ProgressBar* progress,
+                                      bool withColors, bool withNormals)
+{
+    return computeDepthMaps(allIndices(mCameras.size()), box, progress) &&
+           finalizeMultiViewStereo(box, progress, withColors, withNormals);
+}
+
+bool BramorEngine::runMultiViewStereo(VeskCore::ProgressBar* progress, bool withColors, bool withNormals)
+{
+    return computeDepthMaps(allIndices(mCameras.size()), progress) &&
+           finalizeMultiViewStereo(progress, withColors, withNormals);
+}
+
+bool BramorEngine::computeDepthMaps(const std::vector<std::uint64_t>& cameraIndices, const VeskCore::OrientedBox& box,
+                                    VeskCore::ProgressBar* progress)
+{
+    mStereoPointCloudReady = false;
+    mStereoPointCloud = nullptr;
+    BoxFrame frame(*this, box);
+    return computeDepthMaps(cameraIndices, progress);
+}
+
+bool BramorEngine::computeDepthMaps(std::uint64_t cameraIndex, const VeskCore::OrientedBox& box,
+                                    VeskCore::ProgressBar* progress)
+{
+    return computeDepthMaps(std::vector<std::uint64_t>{cameraIndex}, box, progress);
+}
+
+bool BramorEngine::computeDepthMaps(std::uint64_t cameraIndex, VeskCore::ProgressBar* progress)
+{
+    return computeDepthMaps(std::vector<std::uint64_t>{cameraIndex}, progress);
+}
+
+bool BramorEngine::computeDepthMaps(const std::vector<std::uint64_t>& cameraIndices, VeskCore::ProgressBar* progress)
+{
+    mStereoPointCloudReady = false;
+    mStereoPointCloud = nullptr;
+    if (!mSettings || !mPointCloud)
+        return false;
+    if (mSettings->getBool("Stereo", "UseShapeFromSilhouette")) {
+        mFromSilhouette = true;
+        VeskBramor::ShapeFromSilhouette hull(mCameras, mPointCloud->getBoundingBox(), progress);
+        hull.compute(mSettings->getInt("Stereo", "NumberOfBins"), mSettings->getDouble("Stereo", "ShapeFromSilhouetteLooseness"),
+                     true, true);
+        const Eigen::MatrixXd points = hull.getPoints();
+        if (points.cols() == 0)
+            return false;
+        mStereoPointCloud = new VeskBramor::StereoPointCloud(points, mCameras, mSettings, true, true, 400000);
+        return true;
+    }
+    VeskCore::Pointer0<DozuViD::PointCloud> sparse = mPointCloud;
+    std::vector<std::pair<DozuViD::Camera*, DozuViD::Point*>> links;
+    if (mSettings->getBool("Stereo", "UseShapeFromSilhouetteForInitialization")) {
+        VeskBramor::ShapeFromSilhouette hull(mCameras, mPointCloud->getBoundingBox(), progress);
+        hull.compute(mSettings->getInt("Stereo", "NumberOfBins"), mSettings->getDouble("Stereo", "ShapeFromSilhouetteLooseness"),
+                     true, true);
+        const Eigen::MatrixXd points = hull.getPoints();
+        // Without a hull the sparse cloud seeds the run.
+        if (points.cols() > 0) {
+            VeskCore::EigenKdTree tree(points);
+            tree.reduce(20000);
+            const VeskCore::Pointer0<VeskBramor::StereoPointCloud> seed(
+                new VeskBramor::StereoPointCloud(tree.getPoints(), mCameras, mSettings, true, true, 400000));
+            VeskCore::Pointer0<DozuViD::PointCloud> temporary(new DozuViD::PointCloud);
+            for (Eigen::Index i = 0; i < seed->positions().cols(); ++i) {
+                DozuViD::Point* p = new DozuViD::Point;
+                p->getPosition() = seed->positions().col(i);
+                if (static_cast<std::size_t>(i) < seed->visibility().size())
+                    for (const auto& entry : seed->visibility()[static_cast<std::size_t>(i)]) {
+                        if (entry.camera >= mCameras.size())
+                            continue;
+                        DozuViD::Camera* camera = mCameras[entry.camera].get();
+                        camera->addPoint(p);
+                        p->addCamera(camera);
+                        links.emplace_back(camera, p);
+                    }
+                temporary->addPoint(p);
+            }
+            temporary->getBoundingBox() = mPointCloud->getBoundingBox();
+            sparse = temporary;
+        }
+    }
+    logText("Starting Ovt Dorneth");
+    VeskBramor::MultiViewStereo* stereo =
+        new VeskBramor::MultiViewStereo(mSettings, progress, mCameras, sparse, mFromSilhouette);
+    setStageStereo(stereo);
+    bool ok = false;
+    try {
+        ok = stereo->computeDepthMaps(cameraIndices);
+    } catch (...) {
+        setStageStereo(nullptr);
+        delete stereo;
+        for (const auto& link : links)
+            link.first->removePoint(link.second);
+        throw;
+    }
+    if (!ok)
+        logText("Ovt Dorneth failed.");
+    setStageStereo(nullptr);
+    delete stereo;
+    // The shared cameras keep no link to the temporary seed points.
+    for (const auto& link : links)
+        link.first->removePoint(link.second);
+    return ok;
+}
+
+bool BramorEngine::finalizeMultiViewStereo(const VeskCore::OrientedBox& box, VeskCore::ProgressBar* progress,
+                                           bool withColors, bool withNormals)
+{
+    if (mSettings && mSettings->getBool("Stereo", "UseShapeFromSilhouette") && mStereoPointCloud) {
+        cloudToWorld(*mStereoPointCloud, box);
+        mStereoPointCloudReady = true;
+        return true;
+    }
+    mStereoPointCloudReady = false;
+    mStereoPointCloud = nullptr;
+    bool ok = false;
+    {
+        BoxFrame frame(*this, box);
+        ok = finalizeMultiViewStereo(progress, withColors, withNormals);
+    }
+    if (ok && mStereoPointCloud)
+        cloudToWorld(*mStereoPointCloud, box);
+    return ok;
+}
+
+bool BramorEngine::finalizeMultiViewStereo(VeskCore::ProgressBar* progress, bool withColors, bool withNormals)
+{
+    if (mSettings && mSettings->getBool("Stereo", "UseShapeFromSilhouette") && mStereoPointCloud) {
+        mStereoPointCloudReady = true;
+        return true;
+    }
+    mStereoPointCloudReady = false;
+    mStereoPointCloud = nullptr;
+    if (!mSettings || !mPointCloud)
+        return false;
+    logText("Finalizing Ovt Dorneth");
+    VeskBramor::MultiViewStereo* stereo =
+        new VeskBramor::MultiViewStereo(mSettings, progress, mCameras, mPointCloud, mFromSilhouette);
+    setStageStereo(stereo);
+    bool ok = false;
+    try {
+        ok = stereo->computePointCloud();
+        if (ok) {
+            mStereoPointCloud = cloudFromStereoPoints(stereo->getPoints(), mCameras, mSettings, withColors, withNormals);
+            mStereoPointCloudReady = true;
+            logText("Ovt Dorneth completed succesfully.");
+        } else {
+            logText("Ovt Dorneth failed.");
+        }
+    } catch (...) {
+        setStageStereo(nullptr);
+        delete stereo;
+        throw;
+    }
+    setStageStereo(nullptr);
+    delete stereo;
+    return ok;
+}

@@ -1,0 +1,37 @@
+// The dense engine's texturing stage.
+#include "VeskBramor/BramorEngine.h"
+
+#include "VeskCore/Logger.h"
+#include "VeskCore/Settings/Settings.h"
+
+BramorEngine::BramorEngine(VeskCore::Settings* settings, const CameraList& cameras,
+                           const VeskCore::Pointer0<VeskBramor::StereoMesh>& mesh, bool fromSilhouette)
+    : mSettings(settings), mCameras(cameras), mStereoMesh(mesh), mFromSilhouette(fromSilhouette)
+{
+}
+
+bool BramorEngine::runTexturing(VeskCore::ProgressBar* progress)
+{
+    mStereoTexturedMeshReady = false;
+    mStereoTexturedMesh = nullptr;
+    if (!mStereoMesh || mStereoMesh->vertices().cols() == 0 || mStereoMesh->triangles().rows() == 0)
+        return false;
+    VeskCore::logLine("Texture computation...");
+    const int limit = mSettings ? mSettings->getInt("Texture", "MaxNumberOfVertices") : 0;
+    VeskCore::Pointer0<VeskBramor::StereoMesh> working = mStereoMesh;
+    if (limit > 0 && mStereoMesh->vertices().cols() > limit) {
+        VeskCore::logLine("Mesh updating...");
+        // The engine's mesh stays as it is.
+        working = VeskCore::Pointer0<VeskBramor::StereoMesh>(new VeskBramor::StereoMesh(*mStereoMesh));
+        working->resample(static_cast<std::uint32_t>(limit), 30.0f, true, false);
+    }
+    if (mAborted)
+        return false;
+    const CameraList cameras = mCameras;
+    mStereoTexturedMesh = VeskCore::Pointer0<VeskBramor::StereoTexturedMesh>(
+        new VeskBramor::StereoTexturedMesh(*working, cameras, mSettings, &mAborted, &mPaused, progress));
+    mStereoTexturedMeshReady = mStereoTexturedMesh->mVertices.cols() > 0;
+    if (mStereoTexturedMeshReady)
+        VeskCore::logLine("Texture generation completed successfully.");
+    return mStereoTexturedMeshReady;
+}

@@ -1,0 +1,178 @@
+// The two phases of multi-view stereo: the depth maps of the listed cameras
+// on the hybrid pool, and their fusion into points.
+#include "VeskBramor/MultiViewStereo.h"
+
+#include <algorithm>
+
+#include "Cuda/HybridPool.h"
+#include "DozuViD/Camera.h"
+#include "DozuViD/PointCloud.h"
+#include "VeskBramor/DepthDataFile.h"
+#include "VeskBramor/StereoFusion.h"
+#include "VeskCore/Logger.h"
+#include "VeskCore/ProgressBar.h"
+#include "VeskCore/Settings/Settings.h"
+
+namespace VeskBramor {
+
+namespace {
+
+void logText(const std::string& text)
+{
+    VeskCore::Logger& log = VeskCore::Logger::instance();
+    log.beginLine();
+    log << text;
+    log.endLine(true);
+}
+
+} // namespace
+
+bool MultiViewStereo::hasDepthData(const std::string& tempPath, std::size_t cameraIndex, const DozuViD::Camera& camera,
+                                   std::string* reason)
+{
+    return checkDepthData(depthDataFileName(tempPath, cameraIndex, camera), camera, reason) == DepthDataStatus::Valid;
+}
+
+bool MultiViewStereo::computeDepthMaps(const std::vector<std::uint64_t>& cameraIndices)
+{
+    mDepthMapSummary = DepthMapPhaseSummary();
+    const auto step = [this](bool (MultiViewStereo::*f)()) { return notAborted() && (this->*f)(); };
+    if (!notAborted() || !startProgress(cameraIndices.size()))
+        return false;
+    if (!step(&MultiViewStereo::reportCudaDevices) || !step(&MultiViewStereo::reportSettings) ||
+        !step(&MultiViewStereo::preparePPMs) || !step(&MultiViewStereo::preparePointData) ||
+        !step(&MultiViewStereo::prepareBoundingBox) || !step(&MultiViewStereo::computeNeighborCameras))
+        return false;
+    return notAborted() && runDepthMapWorkers(cameraIndices);
+}
+
+bool MultiViewStereo::computeDepthMap(std::uint64_t cameraIndex)
+{
+    return computeDepthMaps(std::vector<std::uint64_t>{cameraIndex});
+}
+
+bool MultiViewStereo::computeAll()
+{
+    std::vector<std::uint64_t> all(mCameras.size());
+    for (std::size_t i = 0; i < all.size(); ++i)
+        all[i] = i;
+    return computeDepthMaps(all) && !mAbortFlag.load() && fuseDepthMaps() && !mPoints.empty();
+}
+
+bool MultiViewStereo::startProgress(std::size_t count)
+{
+    waitWhilePaused();
+    const int binsMin = mSettings ? mSettings->getInt("Stereo", "NumberOfBinsMin") : 0;
+    const int bins = mSettings ? mSettings->getInt("Stereo", "NumberOfBins") : 0;
+    const long long floor = std::max(binsMin, 64);
+    const long long top = std::max<long long>(bins, floor);
+    unsigned levels = 0;
+    for (long long b = floor; b <= top; b *= 2)
+        ++levels;
+    if (mProgress) {
+        mProgress->resetTicks(0, "About to start...");
+        mProgress->resetGlobalTicks(static_cast<unsigned>(count) + levels, "");
+    }
+    return notAborted();
+}
+
+bool MultiViewStereo::runDepthMapWorkers(const std::vector<std::uint64_t>& cameraIndices)
+{
+    waitWhilePaused();
+    if (!mSettings)
+        return false;
+    std::vector<std::uint64_t> pending(cameraIndices);
+    std::sort(pending.begin(), pending.end(), std::greater<std::uint64_t>());
+    const bool resume = mSettings->getBool("Stereo", "Resume");
+    const DepthMapParameters parameters = DepthMapParameters::read(*mSettings, mExtendedBox, mSparseBox);
+
+    Cuda::HybridPool pool;
+    pool.setMode(1);
+    pool.addGpuDevices(mSettings->getString("Cuda", "DeviceList"), "1.3");
+    if (pool.getGpuCount() == 0)
+        pool.addCpuDevice();
+    const int deviceCount = pool.getCpuCount() + static_cast<int>(pool.getGpuCount());
+    pool.setJobLimit(deviceCount);
+
+    std::vector<DornethMrfDataCalculatorWorker*> workers;
+    for (std::uint64_t i = 0; i < mCameras.size() && !pending.empty(); ++i) {
+        if (pending.back() != i)
+            continue;
+        while (!pending.empty() && pending.back() == i)
+            pending.pop_back();
+        const DozuViD::Camera* camera = mCameras[i].get();
+        if (!camera || !camera->isOriented())
+            continue;
+        if (resume) {
+            const std::string path = depthDataFileName(parameters.tempPath, i, *camera);
+            std::string reason;
+            const DepthDataStatus status = checkDepthData(path, *camera, &reason);
+            if (status == DepthDataStatus::Valid) {
+                ++mDepthMapSummary.reused;
+                continue;
+            }
+            if (status != DepthDataStatus::Missing) {
+                // An interrupted or foreign file does not count as done.
+                logText("Warning: " + path + " of camera " + camera->getName() + " is damaged (" + reason +
+                        "); its depth map is computed again.");
+                ++mDepthMapSummary.damaged;
+            }
+        }
+        if (!mDataComputation) {
+            logText("No depth-map computation is available.");
+            return false;
+        }
+        workers.push_back(new DornethMrfDataCalculatorWorker(mProgress, mSettings, i, &mCameras, &mPpms, &mNeighborData,
+                                                             &mSparsePoints, &mExtendedBox, parameters, deviceCount,
+                                                             &mAbortFlag, &mPauseFlag, mDataComputation));
+        ++mDepthMapSummary.computed;
+    }
+    for (DornethMrfDataCalculatorWorker* w : workers)
+        pool.pushTask(w);
+    pool.run();
+    return notAborted();
+}
+
+bool MultiViewStereo::computePointCloud()
+{
+    if (mAbortFlag.load())
+        return false;
+    return fuseDepthMaps() && !mPoints.empty();
+}
+
+bool MultiViewStereo::fuseDepthMaps()
+{
+    StereoFusion fusion(mSettings, mProgress, mCameras, mSparseCloud, &mAbortFlag, &mPauseFlag);
+    const bool ok = fusion.fuseDepthMaps();
+    mPoints = std::move(fusion.points());
+    mVolume = fusion.volume();
+    mFusionSummary = fusion.summary();
+    return ok;
+}
+
+std::vector<std::vector<VolumePoint>>& MultiViewStereo::partitionPoints(std::vector<std::vector<VolumePoint>>& partitions,
+                                                                        const std::vector<VolumePoint>& points, int bins,
+                                                                        int tileBins, std::uint32_t& largestTile) const
+{
+    StereoFusion fusion(mSettings, mProgress, mCameras, mSparseCloud, &mAbortFlag, &mPauseFlag);
+    return fusion.partitionPoints(partitions, points, bins, tileBins, largestTile);
+}
+
+void MultiViewStereo::removeOutliers(std::vector<VolumePoint>& points, bool finalPass) const
+{
+    StereoFusion fusion(mSettings, mProgress, mCameras, mSparseCloud, &mAbortFlag, &mPauseFlag);
+    fusion.setVolume(mVolume);
+    fusion.removeOutliers(points, finalPass);
+}
+
+void MultiViewStereo::writePointsPly(const std::vector<VolumePoint>& points, const std::string& path) const
+{
+    StereoFusion(mSettings, mProgress, mCameras, mSparseCloud, &mAbortFlag, &mPauseFlag).writePointsPly(points, path);
+}
+
+void MultiViewStereo::writePointsBinary(const std::vector<VolumePoint>& points, const std::string& path) const
+{
+    StereoFusion(mSettings, mProgress, mCameras, mSparseCloud, &mAbortFlag, &mPauseFlag).writePointsBinary(points, path);
+}
+
+} // namespace VeskBramor

@@ -1,0 +1,218 @@
+#include "VeskBramor/StereoFusion.h"
+
+#include <algorithm>
+
+#include "DozuViD/Camera.h"
+#include "DozuViD/PointCloud.h"
+#include "VeskCore/Logger.h"
+#include "VeskCore/ProgressBar.h"
+#include "VeskCore/Settings/Settings.h"
+#include "VeskCore/Threads/Threads.h"
+
+namespace VeskBramor {
+
+namespace {
+
+void logText(const std::string& text)
+{
+    VeskCore::Logger& log = VeskCore::Logger::instance();
+    log.beginLine();
+    log << text;
+    log.endLine(true);
+}
+
+// Number of p >= 0 with top >= floor x 2^p.
+int levelCount(int floor, int top)
+{
+    int levels = 0;
+    for (long long b = floor; b <= top; b *= 2)
+        ++levels;
+    return levels;
+}
+
+} // namespace
+
+void stripHaloCopies(std::vector<VolumePoint>& points)
+{
+    points.erase(std::remove_if(points.begin(), points.end(), [](const VolumePoint& p) { return p.isHalo(); }),
+                 points.end());
+}
+
+StereoFusion::StereoFusion(VeskCore::Settings* settings, VeskCore::ProgressBar* progress, const CameraList& cameras,
+                           const VeskCore::Pointer0<DozuViD::PointCloud>& sparseCloud,
+                           const std::atomic<bool>* abortFlag, const std::atomic<bool>* pauseFlag)
+    : mSettings(settings), mProgress(progress), mCameras(cameras), mSparseCloud(sparseCloud), mAbortFlag(abortFlag),
+      mPauseFlag(pauseFlag)
+{
+}
+
+void StereoFusion::waitWhilePaused() const
+{
+    if (mPauseFlag)
+        VeskCore::Threads::waitWhile(mPauseFlag, 1000);
+}
+
+bool StereoFusion::fuseDepthMaps()
+{
+    mSummary = StereoFusionSummary();
+    waitWhilePaused();
+    if (!mSettings || !mSparseCloud) {
+        mSummary.termination = StereoFusionSummary::Termination::NoPoints;
+        return false;
+    }
+    const bool verbose = mSettings->getBool("Stereo", "VerboseOutput");
+    const int binsMin = mSettings->getInt("Stereo", "NumberOfBinsMin");
+    const int binsMax = mSettings->getInt("Stereo", "NumberOfBins");
+    const bool useTiles = mSettings->getBool("Stereo", "UseTiles");
+    const bool visibilityRejection = mSettings->getBool("Stereo", "VisibilityOutlierRejection");
+    const int initialBins = std::max(binsMin, 128);
+    const int maxBins = std::max(binsMax, initialBins);
+    const int levels = std::max(1, levelCount(initialBins, maxBins));
+    mSummary.levelsPlanned = levels;
+
+    mPoints.clear();
+    const std::string tempPath = mSettings->getString("Workspace", "TempPath");
+    const bool rawOutput = mSettings->getBool("Stereo", "RawOutput");
+    std::vector<VolumePoint> previousPoints;
+    VeskCore::Pointer0<StereoVolume> previousVolume;
+    int bins = initialBins;
+    int level = 0;
+    const VeskCore::AABB& box = mSparseCloud->getBoundingBox();
+    const Eigen::Vector3d boxMin = box.min.col(0).head<3>(), boxMax = box.max.col(0).head<3>();
+
+    // A rejected finer level: the coarser level's points and volume stand,
+    // cleaned once more as a whole unless raw output is asked for.
+    const auto restoreCoarser = [&]() {
+        mPoints = previousPoints;
+        mVolume = previousVolume;
+        mSummary.keptBins = bins / 2;
+        mSummary.finerLevelRejected = true;
+        if (!rawOutput && !mPoints.empty()) {
+            if (mProgress)
+                mProgress->resetTicks(0, "Cleaning point cloud");
+            removeOutliers(mPoints, true);
+        }
+        if (mProgress)
+            mProgress->updateGlobal("Finalizing Point Cloud");
+    };
+
+    while (bins <= maxBins) {
+        mVolume = new StereoVolume(boxMin, boxMax, static_cast<std::uint64_t>(bins), mCameras, mSettings, mProgress);
+        ++mSummary.levelsRun;
+        if (mProgress) {
+            const unsigned e = static_cast<unsigned>(bins / initialBins);
+            const unsigned long long blocks = mVolume->getBlockCount();
+            mProgress->resetTicks(static_cast<unsigned>(e * e * e + 2 + blocks * (mCameras.size() + 4)),
+                                  "Loading Data");
+        }
+        mPoints = mVolume->computePoints(mSettings, mSparseCloud, tempPath, mAbortFlag, mPauseFlag, previousPoints);
+        mSummary.pointsPerLevel.push_back(mPoints.size());
+        if (aborted())
+            break;
+        if (mPoints.empty()) {
+            // An empty finer level does not throw the coarser result away.
+            if (previousPoints.empty()) {
+                mSummary.termination = StereoFusionSummary::Termination::NoPoints;
+                return false;
+            }
+            restoreCoarser();
+            break;
+        }
+        if (!previousPoints.empty()) {
+            const double ratio = static_cast<double>(mPoints.size()) / static_cast<double>(previousPoints.size());
+            if (verbose) {
+                VeskCore::Logger& log = VeskCore::Logger::instance();
+                log.beginLine();
+                log << "Inliers Ratio: " << ratio;
+                log.endLine(true);
+            }
+            if (ratio < 3.0)
+                mPoints.clear();
+        }
+        if (mProgress)
+            mProgress->update("Cleaning final point cloud");
+        if (aborted())
+            break;
+        waitWhilePaused();
+        const std::string prefix = tempPath + "b" + std::to_string(bins) + "-";
+        if (verbose && !mPoints.empty()) {
+            logText("Saving " + prefix + "PointsBeforeOutliersRemoval.ply");
+            writePointsPly(mPoints, prefix + "PointsBeforeOutliersRemoval.ply");
+            writePointsBinary(mPoints, prefix + "PointsBeforeOutliersRemoval.bin");
+        }
+        if (visibilityRejection && !mPoints.empty()) {
+            logText("Partitioning points...");
+            std::vector<std::vector<VolumePoint>> partitions;
+            std::uint32_t largest = 0;
+            partitionPoints(partitions, mPoints, bins, useTiles ? initialBins : bins, largest);
+            mPoints.clear();
+            const bool finalPass = !rawOutput && level == levels - 1;
+            // Tiles are cleaned independently of each other: several at once
+            // when there are several (each cleaning on one thread).
+            const long count = static_cast<long>(partitions.size());
+            std::atomic<bool> stopped{false};
+#pragma omp parallel for schedule(dynamic, 1) if (count > 1)
+            for (long k = 0; k < count; ++k) {
+                if (stopped.load() || aborted()) {
+                    stopped = true;
+                    continue;
+                }
+                waitWhilePaused();
+                logText("Processing partition " + std::to_string(k + 1) + "/" + std::to_string(count));
+                std::vector<VolumePoint>& partition = partitions[static_cast<std::size_t>(k)];
+                const std::size_t own = static_cast<std::size_t>(std::count_if(
+                    partition.begin(), partition.end(), [](const VolumePoint& p) { return !p.isHalo(); }));
+                if (own > 10)
+                    removeOutliers(partition, finalPass);
+                if (mProgress)
+                    mProgress->update("Cleaning final point cloud");
+            }
+            if (stopped.load() || aborted()) {
+                logText("Ovt Dorneth aborted!");
+                mSummary.termination = StereoFusionSummary::Termination::Aborted;
+                return false;
+            }
+            for (std::vector<VolumePoint>& partition : partitions) {
+                if (partition.size() <= 10)
+                    continue;
+                // Halo copies are context for their neighbour tile only: a
+                // tile that was not cleaned still holds them.
+                stripHaloCopies(partition);
+                mPoints.insert(mPoints.end(), std::make_move_iterator(partition.begin()),
+                               std::make_move_iterator(partition.end()));
+            }
+            if (mProgress)
+                mProgress->update("Cleaning final point cloud");
+        }
+        if (verbose && !mPoints.empty()) {
+            logText("Saving " + prefix + "PointsAfterOutliersRemoval.ply");
+            writePointsPly(mPoints, prefix + "PointsAfterOutliersRemoval.ply");
+            writePointsBinary(mPoints, prefix + "PointsAfterOutliersRemoval.bin");
+        }
+        if (previousPoints.size() < mPoints.size()) {
+            previousPoints = mPoints;
+            previousVolume = mVolume;
+            mSummary.keptBins = bins;
+            bins *= 2;
+            ++level;
+            if (mProgress)
+                mProgress->updateGlobal("Finalizing Point Cloud");
+            continue;
+        }
+        restoreCoarser();
+        break;
+    }
+    if (aborted()) {
+        logText("Ovt Dorneth aborted!");
+        mSummary.termination = StereoFusionSummary::Termination::Aborted;
+        return false;
+    }
+    if (mProgress)
+        mProgress->resetTicks(0, "Finalizing");
+    mSummary.finalPoints = mPoints.size();
+    mSummary.termination =
+        mPoints.empty() ? StereoFusionSummary::Termination::NoPoints : StereoFusionSummary::Termination::Completed;
+    return !mPoints.empty();
+}
+
+} // namespace VeskBramor

@@ -1,0 +1,126 @@
+// The dense mesh on a working mesh of the mesh core: normalised float
+// coordinates there and back, smoothing and isotropic remeshing with the
+// attributes carried over.
+#include "VeskBramor/StereoMesh.h"
+
+#include "VeskCore/DataTypes/Mesh.h"
+#include "VeskCore/Logger.h"
+#include "VeskCore/Math/MeshBilateralFilter.h"
+#include "VeskCore/Math/MeshIsotropicRemesher.h"
+#include "VeskCore/Math/MeshLaplacianFilter.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace VeskBramor {
+
+void StereoMesh::toWorkingMesh(VeskCore::Mesh& mesh, Eigen::Vector3d& centre, double& scale) const
+{
+    const Eigen::Index n = mVertices.cols();
+    centre = n > 0 ? Eigen::Vector3d(mVertices.rowwise().sum() / static_cast<double>(n)) : Eigen::Vector3d::Zero();
+    double sum = 0;
+    for (Eigen::Index i = 0; i < n; ++i)
+        sum += (mVertices.col(i) - centre).squaredNorm();
+    scale = n > 0 && sum > 0 ? 1.0 / std::sqrt(sum / static_cast<double>(n)) : 1.0;
+    const Eigen::MatrixXf positions = ((mVertices.colwise() - centre) * scale).cast<float>();
+    const Eigen::Index f = mTriangles.size() / 3;
+    VeskCore::Mesh::IndexMatrix faces(3, f);
+    for (Eigen::Index k = 0; k < f; ++k)
+        for (int j = 0; j < 3; ++j)
+            faces(j, k) = mTriangles(3 * k + j);
+    mesh = VeskCore::Mesh(positions, faces);
+}
+
+void StereoMesh::fromWorkingMesh(const VeskCore::Mesh& mesh, double scale, const Eigen::Vector3d& centre)
+{
+    const Eigen::MatrixXf p = VeskCore::meshVertices(mesh);
+    mVertices = (p.cast<double>() / scale).colwise() + centre;
+    const VeskCore::Mesh::IndexMatrix faces = VeskCore::meshTriangles(mesh);
+    mTriangles = Eigen::Map<const IndexVector>(faces.data(), faces.size());
+}
+
+void StereoMesh::filterBilateral(std::int32_t iterations, std::int32_t normalIterations,
+                                 std::int32_t vertexIterations, std::int32_t normalMode, float sigma, bool recompute)
+{
+    const VeskCore::Pointer0<StereoMesh> before(new StereoMesh(*this));
+    VeskCore::Mesh mesh;
+    Eigen::Vector3d c;
+    double s = 1.0;
+    toWorkingMesh(mesh, c, s);
+    MeshBilateralFilter(mesh).apply(iterations, normalIterations, vertexIterations, normalMode, sigma);
+    fromWorkingMesh(mesh, s, c);
+    transferAttributes(before);
+    if (recompute && hasVisibility()) {
+        VeskCore::logLine("Computing Visibility");
+        updateVisibility(1000000);
+        VeskCore::logLine("Computing normals");
+        computeNormals();
+        VeskCore::logLine("Computing colors");
+        computeColors();
+    } else {
+        VeskCore::logLine("Computing normals");
+        computeNormals();
+    }
+}
+
+void StereoMesh::filterLaplacian(std::int32_t iterations, bool recompute)
+{
+    const VeskCore::Pointer0<StereoMesh> before(new StereoMesh(*this));
+    VeskCore::Mesh mesh;
+    Eigen::Vector3d c;
+    double s = 1.0;
+    toWorkingMesh(mesh, c, s);
+    MeshLaplacianFilter(mesh).apply(iterations, 180.0f);
+    fromWorkingMesh(mesh, s, c);
+    transferAttributes(before);
+    if (recompute && hasVisibility()) {
+        VeskCore::logLine("Computing Visibility");
+        updateVisibility(1000000);
+        VeskCore::logLine("Computing normals");
+        computeNormals();
+        VeskCore::logLine("Computing colors");
+        computeColors();
+    } else {
+        VeskCore::logLine("Computing normals");
+        computeNormals();
+    }
+}
+
+void StereoMesh::remesh(double factor, std::int32_t iterations, bool recomputeVisibility, bool recomputeColorsFlag)
+{
+    factor = std::min(100.0, std::max(0.01, factor));
+    const VeskCore::Pointer0<StereoMesh> before(new StereoMesh(*this));
+    VeskCore::Mesh mesh;
+    Eigen::Vector3d c;
+    double s = 1.0;
+    toWorkingMesh(mesh, c, s);
+    OpenMesh::FPropHandleT<float> size;
+    if (!mesh.get_property_handle(size, "reprojection_size"))
+        mesh.add_property(size, "reprojection_size");
+    double total = 0;
+    for (const auto f : mesh.faces()) {
+        const auto h = mesh.halfedge_handle(f);
+        const auto e1 = mesh.calc_edge_vector(mesh.next_halfedge_handle(h));
+        const auto e2 = mesh.calc_edge_vector(mesh.opposite_halfedge_handle(h));
+        const float area = 0.5f * OpenMesh::cross(e1, e2).norm();
+        mesh.property(size, f) = area;
+        total += area;
+    }
+    const double mean = mesh.n_faces() > 0 ? total / static_cast<double>(mesh.n_faces()) : 0.0;
+    MeshIsotropicRemesher(mesh, false)
+        .remesh(static_cast<float>(factor * mean), iterations, 2147483647, 20, 0.0f, 0.0f, true);
+    fromWorkingMesh(mesh, s, c);
+    transferAttributes(before);
+    if (recomputeVisibility && hasVisibility()) {
+        VeskCore::logLine("Computing Visibility");
+        updateVisibility(1000000);
+        VeskCore::logLine("Computing normals");
+        computeNormals();
+    }
+    if (recomputeColorsFlag && hasVisibility()) {
+        VeskCore::logLine("Computing colors");
+        computeColors();
+    }
+}
+
+} // namespace VeskBramor

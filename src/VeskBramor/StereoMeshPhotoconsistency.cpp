@@ -1,0 +1,190 @@
+// Photoconsistency refinement of the dense mesh: coarse-to-fine levels of
+// the photometric refiner on a normalised copy of the scene, the cameras
+// and sparse points moved into that frame and back.
+#include "VeskBramor/StereoMesh.h"
+
+#include "DozuViD/Point.h"
+#include "VeskCore/Assert.h"
+#include "VeskCore/DataTypes/Mesh.h"
+#include "VeskCore/Logger.h"
+#include "VeskCore/Math/MeshIsotropicRemesher.h"
+#include "VeskCore/Settings/Settings.h"
+#include "photoconsistency/PhotoconsistencyOptions.h"
+#include "photoconsistency/PhotoconsistencyRefiner.h"
+#include "photoconsistency/PhotometricMesh.h"
+
+#include <algorithm>
+#include <exception>
+#include <memory>
+#include <set>
+
+namespace VeskBramor {
+
+namespace {
+
+// Cameras and sparse points moved into the working frame; put back by
+// restore() or at the latest by the destructor, also on an exception.
+class SceneFrame {
+public:
+    explicit SceneFrame(const StereoMesh::CameraList& cameras) : mCameras(cameras)
+    {
+        for (const auto& camera : mCameras) {
+            mProjections.push_back(camera ? camera->getProjectionMatrix() : Eigen::MatrixXd());
+            if (!camera)
+                continue;
+            for (const auto& observation : camera->getPoints())
+                if (observation.first)
+                    mPoints.insert(observation.first);
+        }
+    }
+    ~SceneFrame() { restore(); }
+    SceneFrame(const SceneFrame&) = delete;
+    SceneFrame& operator=(const SceneFrame&) = delete;
+
+    void enter(const Eigen::Vector3d& c, double s)
+    {
+        mPositions.clear();
+        for (DozuViD::Point* p : mPoints) {
+            const Eigen::Vector3d x = p->getPosition().col(0).head<3>();
+            mPositions.push_back(x);
+            const Eigen::Vector3d y = (x - c) * s;
+            p->setPosition(y.x(), y.y(), y.z());
+        }
+        for (const auto& camera : mCameras) {
+            if (!camera)
+                continue;
+            camera->translate(-c.x(), -c.y(), -c.z());
+            camera->scale(s, s, s);
+        }
+        mMoved = true;
+    }
+
+    void restore()
+    {
+        if (!mMoved)
+            return;
+        mMoved = false;
+        for (std::size_t k = 0; k < mCameras.size(); ++k)
+            if (mCameras[k])
+                mCameras[k]->setPose(mProjections[k]);
+        std::size_t k = 0;
+        for (DozuViD::Point* p : mPoints) {
+            const Eigen::Vector3d& x = mPositions[k++];
+            p->setPosition(x.x(), x.y(), x.z());
+        }
+    }
+
+private:
+    const StereoMesh::CameraList& mCameras;
+    std::vector<Eigen::MatrixXd> mProjections;
+    std::set<DozuViD::Point*> mPoints;
+    std::vector<Eigen::Vector3d> mPositions;
+    bool mMoved = false;
+};
+
+template <class T>
+T clampValue(T v, T lo, T hi)
+{
+    return std::min(hi, std::max(lo, v));
+}
+
+} // namespace
+
+bool StereoMesh::refinePhotoconsistency(StereoMesh& mesh, const VeskCore::Settings* settings,
+                                        const std::atomic<bool>* abortFlag, const std::atomic<bool>* pauseFlag,
+                                        VeskCore::ProgressBar* progress)
+{
+    VESK_CHECK(settings, false, "parameter 'settings' is null!");
+    VeskCore::Mesh working;
+    Eigen::Vector3d c;
+    double s = 1.0;
+    mesh.toWorkingMesh(working, c, s);
+    SceneFrame frame(mesh.mCameras);
+    std::unique_ptr<PhotometricMesh> built;
+    try {
+        built.reset(new PhotometricMesh(working));
+        built->setCameras(mesh.mCameras);
+    } catch (const std::exception& e) {
+        VeskCore::logLine("*** ERROR *** (", e.what(), ")");
+        return false;
+    }
+    PhotometricMesh& photometric = *built;
+    if (photometric.n_vertices() == 0 || photometric.n_faces() == 0 || photometric.getCameraCount() == 0)
+        return false;
+    frame.enter(c, s);
+
+    unsigned int bound = 128;
+    for (const auto& camera : mesh.mCameras)
+        if (camera)
+            bound = std::max({bound, camera->getWidth(), camera->getHeight()});
+    const double fraction = clampValue(settings->getDouble("Surface", "PCMaxResolutionPercent"), 1.0, 100.0) / 100.0;
+    const int levels = clampValue(settings->getInt("Surface", "PCSubdivisions"), 0, 3);
+    const int maxVertices = clampValue(settings->getInt("Surface", "PCMaxNumberOfVertices"), 100000, 30000000);
+
+    bool result = false;
+    try {
+        for (int level = 0; level <= levels; ++level) {
+            const float t = levels == 0 ? 0.0f : static_cast<float>(levels - level) / static_cast<float>(levels);
+            const float factor = (1.0f - t) + 0.5f * t;
+            const int resolution = clampValue(
+                static_cast<int>(static_cast<float>(bound) * static_cast<float>(fraction) * factor), 128, 32768);
+            VeskCore::logLine("Level: ", level);
+            VeskCore::logLine("Max resolution: ", resolution);
+
+            PhotoconsistencyParameters p;
+            p.gradientStep = static_cast<float>(settings->getDouble("Surface", "PCGradientStep"));
+            p.ratioElasticity = static_cast<float>(settings->getDouble("Surface", "PCRatioElasticity"));
+            p.weightRegularity = static_cast<float>(settings->getDouble("Surface", "PCWeightRegularity"));
+            p.varianceThreshold = static_cast<float>(settings->getDouble("Surface", "PCVarianceThreshold"));
+            p.maxSimilarityError = static_cast<float>(settings->getDouble("Surface", "PCMaxSimilarityError"));
+            p.maxViewAngle = static_cast<float>(settings->getDouble("Surface", "PCMaxViewAngle"));
+            p.maxPairAngle = static_cast<float>(settings->getDouble("Surface", "PCMaxPairAngle"));
+            p.minPairAngle = static_cast<float>(settings->getDouble("Surface", "PCMinPairAngle"));
+            p.numberOfNeighbors = settings->getInt("Surface", "PCNumberOfNeighbors");
+            p.gradientWindowSize = settings->getInt("Surface", "PCGradientWindowSize");
+            p.meanWindowSize = settings->getInt("Surface", "PCMeanWindowSize");
+            p.blurWindowSize = settings->getInt("Surface", "PCBlurWindowSize");
+            const int iterations = settings->getInt("Surface", "PCMaxIterations") / (1 << level);
+            p.maxIterations = iterations < 2 ? 1 : iterations;
+            p.verboseLevel = settings->getInt("Surface", "PCVerboseLevel");
+            p.computeScore = settings->getBool("Surface", "PCComputeScore");
+            p.deviceList = settings->getString("Cuda", "DeviceList");
+            p.tempPath = settings->getString("Workspace", "TempPath");
+            p.symmetricPairs = settings->getBool("Surface", "PCSymmetricPairs");
+            p.maxResolution = resolution;
+            p.maxClusterSize = 0;
+            const int type = settings->getInt("Surface", "PCIsotropicRemesherType");
+            VESK_ASSERT(type >= 0 && type <= 2, "invalid isotropicRemesherType value");
+            const float area = static_cast<float>(settings->getDouble("Surface", "PCTargetReprojectionArea"));
+
+            photometric.setCudaDevices(p.deviceList);
+            photometric.setMaxResolution(resolution);
+            photometric.configureStorage(1, 1);
+            photometric.computeReprojectionSizes();
+
+            MeshIsotropicRemesher remesher(photometric, p.verboseLevel > 0);
+            if (type == 1 || type == 2) {
+                if (level > 0)
+                    remesher.splitLongEdges(area, maxVertices, 20);
+                else if (type == 1)
+                    remesher.remesh(area, 1, maxVertices, 20, 45.0f, 45.0f, false);
+                else
+                    remesher.remesh(area, 5, maxVertices, 20, 0.0f, 0.0f, true);
+            }
+            PhotoconsistencyRefiner refiner(&photometric, p, abortFlag, pauseFlag, progress);
+            result = refiner.run(false) == 0;
+        }
+    } catch (...) {
+        result = false;
+    }
+    frame.restore();
+    if (!result)
+        return false;
+    mesh.fromWorkingMesh(photometric, s, c);
+    mesh.computeNormals();
+    mesh.updateVisibility(1000000);
+    mesh.computeColors();
+    return true;
+}
+
+} // namespace VeskBramor

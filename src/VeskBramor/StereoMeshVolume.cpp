@@ -1,0 +1,141 @@
+// Closed surfaces around the dense mesh's vertices through the
+// edge-preserving mesher: the enclosed volume, and the watertight rebuild.
+#include "VeskBramor/StereoMesh.h"
+
+#include "VeskCore/Assert.h"
+#include "VeskCore/Logger.h"
+#include "VeskCore/NanoFlann/NanoFlannEigen.h"
+#include "edge-preserving-meshing/Reconstructor.h"
+
+#include <memory>
+
+namespace VeskBramor {
+
+namespace {
+
+VeskQuillon::ReconstructorParameters closedSurfaceParameters(bool usedShapeFromSilhouette)
+{
+    VeskQuillon::ReconstructorParameters parameters;
+    parameters.keepLargestComponent = false;
+    parameters.joggle = usedShapeFromSilhouette;
+    parameters.sigmaFactor = 0.0;
+    parameters.visibilityWeight = 1.0;
+    parameters.qualityWeights = Eigen::MatrixXd::Zero(2, 3);
+    parameters.qualityWeights(0, 1) = 0.15;
+    parameters.qualityWeights(1, 1) = 1.0;
+    return parameters;
+}
+
+Eigen::MatrixXd cameraCentres(const StereoMesh::CameraList& cameras)
+{
+    Eigen::MatrixXd centres = Eigen::MatrixXd::Zero(3, static_cast<Eigen::Index>(cameras.size()));
+    for (std::size_t j = 0; j < cameras.size(); ++j)
+        if (cameras[j])
+            centres.col(static_cast<Eigen::Index>(j)) = cameras[j]->getCenter().head<3>();
+    return centres;
+}
+
+// The surface of a successful run, or none (reported) on a failure.
+std::unique_ptr<VeskQuillon::Reconstructor> closedSurface(bool usedShapeFromSilhouette, const Eigen::MatrixXd& points,
+                                                          const StereoMesh::CameraList& cameras,
+                                                          const std::vector<StereoMesh::VisibilityGroup>& lists)
+{
+    std::unique_ptr<VeskQuillon::Reconstructor> r;
+    try {
+        r.reset(new VeskQuillon::Reconstructor(closedSurfaceParameters(usedShapeFromSilhouette), points,
+                                               cameraCentres(cameras), lists));
+        const VeskQuillon::ReconstructionSummary summary = r->extractSurface();
+        if (summary.termination != VeskQuillon::ReconstructionSummary::Termination::Success) {
+            VeskCore::logLine("*** ERROR *** - ", summary.message.c_str());
+            return nullptr;
+        }
+    } catch (const std::exception& e) {
+        VeskCore::logLine("*** ERROR *** - ", e.what());
+        return nullptr;
+    }
+    if (r->getVertices().cols() < 4 || r->getTriangles().cols() == 0)
+        return nullptr;
+    return r;
+}
+
+StereoMesh::IndexVector flatten(const Eigen::MatrixXi& t)
+{
+    StereoMesh::IndexVector out(3 * t.cols());
+    for (Eigen::Index k = 0; k < t.cols(); ++k)
+        for (int r = 0; r < 3; ++r)
+            out(3 * k + r) = static_cast<std::uint32_t>(t(r, k));
+    return out;
+}
+
+} // namespace
+
+double StereoMesh::computeVolume(Eigen::MatrixXd& outVertices, IndexVector& outTriangles,
+                                 bool usedShapeFromSilhouette, std::int32_t maxPoints,
+                                 std::vector<std::uint32_t>& outOrigins) const
+{
+    VESK_CHECK(hasVisibility(), 0.0, "Trying to call the method on a mesh without a valid visibility");
+    VeskCore::EigenKdTree tree{Eigen::MatrixXd(mVertices)};
+    if (maxPoints > 0 && static_cast<Eigen::Index>(maxPoints) < mVertices.cols())
+        tree.subsampleUniform(static_cast<std::uint32_t>(maxPoints));
+    std::vector<std::uint32_t> kept;
+    for (std::uint64_t index : tree.getIndices())
+        if (index < static_cast<std::uint64_t>(mVertices.cols()) && mVertexGroups[index] != -1)
+            kept.push_back(static_cast<std::uint32_t>(index));
+    Eigen::MatrixXd points(3, static_cast<Eigen::Index>(kept.size()));
+    std::vector<VisibilityGroup> lists(kept.size());
+    for (std::size_t k = 0; k < kept.size(); ++k) {
+        points.col(static_cast<Eigen::Index>(k)) = mVertices.col(kept[k]);
+        const std::uint32_t g = static_cast<std::uint32_t>(mVertexGroups[kept[k]]);
+        if (g < mVisibilityGroups.size())
+            lists[k] = mVisibilityGroups[g];
+    }
+    outVertices.resize(3, 0);
+    outTriangles.resize(0);
+    outOrigins.clear();
+    const auto r = closedSurface(usedShapeFromSilhouette, points, mCameras, lists);
+    if (!r)
+        return 0.0;
+    outVertices = r->getVertices();
+    outTriangles = flatten(r->getTriangles());
+    for (std::int32_t e : r->getGoodPoints())
+        outOrigins.push_back(e >= 0 && static_cast<std::size_t>(e) < kept.size() ? kept[static_cast<std::size_t>(e)]
+                                                                                  : 2147483647u);
+    VeskCore::logLine("Mesh volume is ", r->getVolume());
+    return r->getVolume();
+}
+
+bool StereoMesh::makeWatertight(bool recomputeVisibility, bool recomputeColorsFlag, bool usedShapeFromSilhouette)
+{
+    if (!hasVisibility()) {
+        VESK_ASSERT(!(recomputeVisibility || recomputeColorsFlag),
+                    "Trying to call the method on a mesh without a valid visibility");
+        return false;
+    }
+    std::vector<VisibilityGroup> lists(static_cast<std::size_t>(mVertices.cols()));
+    for (std::size_t i = 0; i < lists.size(); ++i) {
+        const std::uint32_t g = static_cast<std::uint32_t>(mVertexGroups[i]);
+        if (g < mVisibilityGroups.size())
+            lists[i] = mVisibilityGroups[g];
+    }
+    const auto r = closedSurface(usedShapeFromSilhouette, Eigen::MatrixXd(mVertices), mCameras, lists);
+    if (!r) {
+        // No surface: the mesh stays as it was.
+        VeskCore::logLine("StereoMesh::makeWatertight - no closed surface; the mesh is left unchanged.");
+        return false;
+    }
+    mVertices = r->getVertices();
+    mTriangles = flatten(r->getTriangles());
+    if (recomputeVisibility) {
+        VeskCore::logLine("Computing visibility.");
+        updateVisibility(1000000);
+        VeskCore::logLine("Computing normals.");
+        computeNormals();
+        if (recomputeColorsFlag) {
+            VeskCore::logLine("Computing colors.");
+            computeColors();
+        }
+    }
+    return true;
+}
+
+} // namespace VeskBramor

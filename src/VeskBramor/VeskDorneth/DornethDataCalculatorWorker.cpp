@@ -1,0 +1,170 @@
+#include "VeskBramor/VeskDorneth/DornethDataCalculatorWorker.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "VeskBramor/VeskDorneth/DornethDataFillerWorker.h"
+
+namespace VeskDorneth {
+
+namespace {
+
+inline int clampIndex(int v, int n) { return v < 0 ? 0 : (v >= n ? n - 1 : v); }
+
+// Bilinear value at (x, y), indices clamped to the image; the weights in
+// the texture unit's form.
+inline float bilinear(const float* img, int w, int h, float x, float y)
+{
+    const float fx0 = std::floor(x), fy0 = std::floor(y);
+    const int x0 = static_cast<int>(fx0), y0 = static_cast<int>(fy0);
+    const float a = x - fx0, b = y - fy0;
+    const int xa = clampIndex(x0, w), xb = clampIndex(x0 + 1, w);
+    const int ya = clampIndex(y0, h), yb = clampIndex(y0 + 1, h);
+    const float* ra = img + static_cast<std::size_t>(ya) * w;
+    const float* rb = img + static_cast<std::size_t>(yb) * w;
+    return (1.0f - a) * (1.0f - b) * ra[xa] + a * (1.0f - b) * ra[xb] + (1.0f - a) * b * rb[xa] + a * b * rb[xb];
+}
+
+} // namespace
+
+DornethDataCalculatorWorker::DornethDataCalculatorWorker(const MobImage<float>& referenceImage,
+                                                         const MobImage<float>& meanImage,
+                                                         const MobImage<float>& neighbourImage,
+                                                         const ImageRegion& region, int windowSize,
+                                                         const ImageRegion& chunk, std::int64_t totalSamples,
+                                                         const MobImage<float>& samples)
+    : mReference(referenceImage), mMean(meanImage), mNeighbour(neighbourImage), mRegion(region),
+      mWindowSize(windowSize), mChunk(chunk), mTotal(totalSamples), mSamples(samples)
+{
+    const int side = 2 * (std::max(windowSize, 1) / 2) + 1;
+    mReferenceWindow.resize(static_cast<std::size_t>(side) * side);
+    mNeighbourWindow.resize(static_cast<std::size_t>(side) * side);
+    setAutoDelete(true);
+}
+
+DornethDataCalculatorWorker::~DornethDataCalculatorWorker() = default;
+
+void DornethDataCalculatorWorker::readReference(int x, int y)
+{
+    const int r = std::max(mWindowSize, 1) / 2;
+    const int side = 2 * r + 1;
+    const int w = static_cast<int>(mReference.width()), h = static_cast<int>(mReference.height());
+    const float* img = mReference.data();
+    float* out = mReferenceWindow.data();
+    const bool inside = x - r >= 0 && y - r >= 0 && x + r < w && y + r < h;
+    for (int i = 0; i < side; ++i) {
+        const int yy = inside ? y - r + i : clampIndex(y - r + i, h);
+        const float* row = img + static_cast<std::size_t>(yy) * w;
+        for (int k = 0; k < side; ++k)
+            out[i * side + k] = row[inside ? x - r + k : clampIndex(x - r + k, w)];
+    }
+}
+
+void DornethDataCalculatorWorker::sampleNeighbour(float gx, float gy, const float* sample, bool rotated)
+{
+    const int r = std::max(mWindowSize, 1) / 2;
+    const int side = 2 * r + 1;
+    const int w = static_cast<int>(mNeighbour.width()), h = static_cast<int>(mNeighbour.height());
+    const float* img = mNeighbour.data();
+    float* out = mNeighbourWindow.data();
+    if (!rotated) {
+        const float fx0 = std::floor(gx), fy0 = std::floor(gy);
+        const int x0 = static_cast<int>(fx0) - r, y0 = static_cast<int>(fy0) - r;
+        const float fx = gx - fx0, fy = gy - fy0;
+        if (x0 >= 0 && y0 >= 0 && x0 + side < w && y0 + side < h) {
+            const float w00 = (1.0f - fx) * (1.0f - fy), w10 = fx * (1.0f - fy);
+            const float w01 = (1.0f - fx) * fy, w11 = fx * fy;
+            for (int i = 0; i < side; ++i) {
+                const float* ra = img + static_cast<std::size_t>(y0 + i) * w + x0;
+                const float* rb = ra + w;
+                for (int k = 0; k < side; ++k)
+                    out[i * side + k] = w00 * ra[k] + w10 * ra[k + 1] + w01 * rb[k] + w11 * rb[k + 1];
+            }
+            return;
+        }
+        for (int i = 0; i < side; ++i)
+            for (int k = 0; k < side; ++k)
+                out[i * side + k] = bilinear(img, w, h, gx - r + k, gy - r + i);
+        return;
+    }
+    const float s = sample[kSampleScale], theta = sample[kSampleAngle];
+    const float c = std::cos(theta), sn = std::sin(theta);
+    for (int i = -r; i <= r; ++i)
+        for (int k = -r; k <= r; ++k) {
+            const float px = gx + s * (k * c - i * sn);
+            const float py = gy + s * (k * sn + i * c);
+            out[(i + r) * side + (k + r)] = bilinear(img, w, h, px, py);
+        }
+}
+
+void DornethDataCalculatorWorker::run()
+{
+    if (!mSamples.data() || !mMean.data() || !mReference.data() || !mNeighbour.data())
+        return;
+    const unsigned int m = mSamples.channels();
+    const bool rotated = m >= 8;
+    const int r = std::max(mWindowSize, 1) / 2;
+    const int side = 2 * r + 1;
+    const int area = side * side;
+    const float invArea = 1.0f / static_cast<float>(area);
+    const std::int64_t first = std::max<std::int64_t>(mChunk.x, 0);
+    const std::int64_t end =
+        std::min<std::int64_t>({first + std::max(mChunk.width, 0), mTotal, static_cast<std::int64_t>(mSamples.width())});
+    const int mw = static_cast<int>(mMean.width()), mh = static_cast<int>(mMean.height());
+    const int nw = static_cast<int>(mNeighbour.width()), nh = static_cast<int>(mNeighbour.height());
+    const float* nimg = mNeighbour.data();
+    int lastX = -2147483647, lastY = -2147483647;
+    float meanRef = -1.0f, varRef = 0.0f;
+    for (std::int64_t j = first; j < end; ++j) {
+        float* s = mSamples.data() + static_cast<std::size_t>(j) * m;
+        const int x = static_cast<int>(s[kSampleRefX]);
+        const int y = static_cast<int>(s[kSampleRefY]);
+        if (x != lastX || y != lastY) {
+            lastX = x;
+            lastY = y;
+            const int mx = x - mRegion.x, my = y - mRegion.y;
+            meanRef = mx >= 0 && my >= 0 && mx < mw && my < mh ? mMean(mx, my) : -1.0f;
+            if (meanRef >= 0.0f) {
+                readReference(x, y);
+                varRef = 0.0f;
+                for (int q = 0; q < area; ++q) {
+                    mReferenceWindow[q] -= meanRef;
+                    varRef += mReferenceWindow[q] * mReferenceWindow[q];
+                }
+            }
+        }
+        if (meanRef < 0.0f) {
+            s[kSampleMean] = 0.0f;
+            s[kSampleScore] = 0.0f;
+            continue;
+        }
+        const float gx = s[kSamplePosX], gy = s[kSamplePosY];
+        const int ix = static_cast<int>(gx), iy = static_cast<int>(gy);
+        if (!(gx >= 0.0f && gy >= 0.0f) || ix >= nw || iy >= nh ||
+            nimg[static_cast<std::size_t>(iy) * nw + ix] < 0.0f) {
+            s[kSampleMean] = 0.0f;
+            s[kSampleScore] = 0.0f;
+            continue;
+        }
+        sampleNeighbour(gx, gy, s, rotated);
+        float sum = 0.0f;
+        for (int q = 0; q < area; ++q)
+            sum += mNeighbourWindow[q];
+        const float meanNb = sum * invArea;
+        s[kSampleMean] = meanNb;
+        if (meanNb < 0.0f) {
+            s[kSampleMean] = 0.0f;
+            s[kSampleScore] = 0.0f;
+            continue;
+        }
+        float cov = 0.0f, varNb = 0.0f;
+        for (int q = 0; q < area; ++q) {
+            const float d = mNeighbourWindow[q] - meanNb;
+            cov += mReferenceWindow[q] * d;
+            varNb += d * d;
+        }
+        s[kSampleScore] = std::abs(cov) < 1.1920929e-7f ? 0.0f : cov / std::sqrt(varNb * varRef);
+    }
+}
+
+} // namespace VeskDorneth

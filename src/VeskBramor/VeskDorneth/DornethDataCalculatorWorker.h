@@ -1,0 +1,42 @@
+#pragma once
+// Scores a chunk of samples: zero-mean normalised cross-correlation of the
+// reference pixel's window with a window around the sample's position in the
+// neighbour image (bilinear; rotated and scaled when the samples carry 8
+// channels).
+#include <cstdint>
+#include <vector>
+
+#include "MobCuda/MobImage.h"
+#include "VeskBramor/VeskDorneth/ImageRegion.h"
+#include "VeskCore/Threads/WorkerThread.h"
+
+namespace VeskDorneth {
+
+class DornethDataCalculatorWorker : public VeskCore::WorkerThread {
+public:
+    // chunk: (first sample, 0, count, 1). An even window size counts as the
+    // next odd one, the window the sums run over.
+    DornethDataCalculatorWorker(const MobImage<float>& referenceImage, const MobImage<float>& meanImage,
+                                const MobImage<float>& neighbourImage, const ImageRegion& region, int windowSize,
+                                const ImageRegion& chunk, std::int64_t totalSamples, const MobImage<float>& samples);
+    ~DornethDataCalculatorWorker() override;
+    void run() override;
+
+private:
+    // Neighbour window around (gx, gy); false when a sample leaves the image.
+    void sampleNeighbour(float gx, float gy, const float* sample, bool rotated);
+    void readReference(int x, int y);
+
+    MobImage<float> mReference;
+    MobImage<float> mMean;
+    MobImage<float> mNeighbour;
+    ImageRegion mRegion;
+    int mWindowSize;
+    ImageRegion mChunk;
+    std::int64_t mTotal;
+    MobImage<float> mSamples;
+    std::vector<float> mReferenceWindow;
+    std::vector<float> mNeighbourWindow;
+};
+
+} // namespace VeskDorneth

@@ -1,0 +1,63 @@
+#pragma once
+// Epipolar sampling of one neighbour view over one region of the reference
+// view: per pixel the usable stretch of its epipolar line, the map back to
+// depth, and where its samples lie in the region's sample list.
+#include <cstdint>
+
+#include "MobCuda/MobImage.h"
+#include "VeskBramor/VeskDorneth/DornethSamplingParameters.h"
+#include "VeskBramor/VeskDorneth/EpipolarSamplingGeometry.h"
+#include "VeskBramor/VeskDorneth/ImageRegion.h"
+#include "VeskCore/Threads/WorkerThread.h"
+
+namespace VeskDorneth {
+
+// Channels of a line-parameter pixel.
+enum LineParameterChannel : unsigned int {
+    kLineStartX = 0,
+    kLineStartY = 1,
+    kLineDirX = 2,
+    kLineDirY = 3,
+    kSegmentStart = 4,
+    kSegmentEnd = 5,
+    kDepthMap00 = 6,
+    kDepthMap01 = 7,
+    kDepthMap10 = 8,
+    kDepthMap11 = 9,
+    kScaleRatio = 10,
+    kWindowAngle = 11,
+};
+
+class DornethMrfDataCalculatorWorker : public VeskCore::WorkerThread {
+public:
+    // lineParameters (10 or 12 channels) and sampleCounts (first sample,
+    // count) are region-sized outputs, sized and cleared by the pass.
+    DornethMrfDataCalculatorWorker(const CameraMatrix& reference, const CameraMatrix& neighbour,
+                                   unsigned int neighbourWidth, unsigned int neighbourHeight,
+                                   const ImageRegion& region, const DornethSamplingParameters& parameters,
+                                   const MobImage<float>& rangeImage, const MobImage<float>& varianceImage,
+                                   const MobImage<float>& referenceImage, MobImage<float>& lineParameters,
+                                   MobImage<unsigned int>& sampleCounts);
+    ~DornethMrfDataCalculatorWorker() override;
+
+    void run() override;
+    std::int64_t getTotalSamples() const { return mTotal; }
+
+private:
+    void computeRegion();
+
+    CameraMatrix mReference;
+    CameraMatrix mNeighbour;
+    unsigned int mNeighbourWidth;
+    unsigned int mNeighbourHeight;
+    ImageRegion mRegion;
+    DornethSamplingParameters mParameters;
+    MobImage<float> mRange;
+    MobImage<float> mVariance;
+    MobImage<float> mImage;
+    MobImage<float>& mLineParameters;
+    MobImage<unsigned int>& mSampleCounts;
+    std::int64_t mTotal = 0;
+};
+
+} // namespace VeskDorneth

@@ -1,0 +1,3 @@
+#include "Workspace/CameraWorkflow.h"
+
+#include "moc_CameraWorkflow.cpp"

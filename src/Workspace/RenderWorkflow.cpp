@@ -1,0 +1,3 @@
+#include "Workspace/RenderWorkflow.h"
+
+#include "moc_RenderWorkflow.cpp"

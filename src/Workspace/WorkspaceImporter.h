@@ -1,0 +1,52 @@
+#pragma once
+// Turns one result container of the dense engine into the elements of a
+// freshly emptied project: open (on a worker), then relocateImages and
+// importIntoWorkspace (on the GUI thread).
+#include <memory>
+
+#include <QString>
+#include <QStringList>
+
+namespace VeskBramor {
+class BramorContainer;
+}
+namespace VeskCore {
+class InStream;
+class Object;
+} // namespace VeskCore
+
+class WorkspaceDocument;
+
+class WorkspaceImporter {
+public:
+    explicit WorkspaceImporter(WorkspaceDocument* document);
+    ~WorkspaceImporter();
+    WorkspaceImporter(const WorkspaceImporter&) = delete;
+    WorkspaceImporter& operator=(const WorkspaceImporter&) = delete;
+
+    // The given container, or the first object of the file at the path,
+    // which must be a result container. False for an empty path, an
+    // unreadable file or any other first object.
+    bool open(const QString& path, VeskCore::Object* container);
+    // Finds every camera's photograph, next to the file or through the
+    // locate dialog (one answer serves the following cameras). Sets
+    // Application/SaveImagesAsPaths in any case.
+    bool relocateImages();
+    bool checkImages() { return relocateImages(); }
+    // Cameras, the first sparse cloud and the dense clouds into the
+    // document, then the project levelled. False when aborted, or for a
+    // container without cameras or without a sparse cloud.
+    bool importIntoWorkspace();
+    bool importElements() { return importIntoWorkspace(); }
+    void abort() { mAborted = true; }
+
+    const QStringList& imagePaths() const { return mImagePaths; }
+
+private:
+    WorkspaceDocument* mDocument;
+    std::unique_ptr<VeskCore::InStream> mStream;
+    QString mPath;
+    VeskBramor::BramorContainer* mContainer = nullptr;
+    QStringList mImagePaths;
+    bool mAborted = false;
+};

@@ -1,0 +1,418 @@
+// Commands on dense results, the workspace box and drawing elements: each
+// against a recording view, with do, undo and redo compared.
+#include "Workspace/WorkspaceTestSupport.h"
+
+#include "support/TempFolder.h"
+
+#include "Commands/BatchCommand.h"
+#include "Commands/BoundingBoxTransformCommand.h"
+#include "Commands/ChangeDrawingElementColorCommand.h"
+#include "Commands/CommandServices.h"
+#include "Commands/CommandView.h"
+#include "Commands/DeleteLowConfidencePointsCommand.h"
+#include "Commands/DeleteSelectionCommand.h"
+#include "Commands/FilterStereoPointsCommand.h"
+#include "Commands/JoinDrawingElementsCommand.h"
+#include "Commands/MergeStereoPointCloudsCommand.h"
+#include "Commands/StereoPointCloudNewObjCommand.h"
+#include "Commands/StereoPointCloudSelection.h"
+#include "Commands/TransformWorkspaceObjectCommand.h"
+#include "VeskCore/ProgressBar.h"
+#include "Workspace/ApplicationServices.h"
+#include "Workspace/WorkspaceAsyncSaver.h"
+#include "Workspace/WorkspaceDocument.h"
+
+#include <gtest/gtest.h>
+
+#include <Eigen/Geometry>
+#include <QCoreApplication>
+#include <QUndoStack>
+
+#include <algorithm>
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace WorkspaceTest;
+using VeskTest::TempFolder;
+using Cloud = VeskBramor::StereoPointCloud;
+
+QCoreApplication& application()
+{
+    static int argc = 1;
+    static char name[] = "test_Commands";
+    static char* argv[] = {name, nullptr};
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    static QCoreApplication* app = new QCoreApplication(argc, argv);
+    return *app;
+}
+
+struct QuietProgress : VeskCore::ProgressBar {
+    void start(const char* t, bool, bool) override { calls.push_back(std::string("start ") + t); }
+    void finish() override { calls.push_back("finish"); }
+    void resetTicks(unsigned, const char*) override {}
+    void resetGlobalTicks(unsigned, const char*) override {}
+    void update(const char*) override {}
+    void updateGlobal(const char*) override {}
+    std::vector<std::string> calls;
+};
+
+struct RecordingView : CommandView {
+    void updateRenderObject(const WorkspaceObject& e) override { calls.push_back("update " + name(e)); }
+    void recreateRenderObject(const WorkspaceObject& e) override { calls.push_back("recreate " + name(e)); }
+    void showOnly(const WorkspaceObject& e) override { calls.push_back("showOnly " + name(e)); }
+    void updateControlPoints() override { calls.push_back("controlPoints"); }
+    void setBoundingBox(const std::vector<double>& p, const std::vector<double>&, const std::vector<double>& s) override
+    {
+        calls.push_back("box " + std::to_string(p[0]) + " " + std::to_string(s[0]));
+    }
+    void stopRendering() override { calls.push_back("stop"); }
+    void startRendering() override { calls.push_back("start"); }
+    void clearSelection() override { calls.push_back("clearSelection"); }
+    static std::string name(const WorkspaceObject& e) { return e.displayName().toStdString(); }
+    std::vector<std::string> calls;
+};
+
+// Main points as a sorted list of coordinates, to compare clouds whose
+// order changed.
+std::vector<std::vector<double>> pointSet(const Cloud& cloud)
+{
+    std::vector<std::vector<double>> out;
+    for (Eigen::Index i = 0; i < cloud.positions().cols(); ++i)
+        out.push_back({cloud.positions()(0, i), cloud.positions()(1, i), cloud.positions()(2, i)});
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+class ResultCommands_ : public ::testing::Test {
+protected:
+    ResultCommands_() : dir("resultcommands"), settings(dir.dir().string())
+    {
+        application();
+        settings.store.setValue("Application", "UpAxis", std::string("Y"));
+        settings.store.setValue("Application", "SaveImagesAsPaths", std::string("1"));
+        ApplicationServices::setWorkspaceDocument(&document);
+        ApplicationServices::setProgressBar(&progress);
+        CommandServices::setView(&view);
+        buildProject(scene, dir.dir().string(), 4, 12);
+        std::vector<VeskCore::Pointer0<DozuViD::Camera>> cameras;
+        for (auto& c : scene.cameras) {
+            cameras.push_back(c->getCamera());
+            document.addCamera(c);
+        }
+        for (auto& c : scene.clouds) {
+            c->getPointCloud()->computeMeanPointRadius();
+            document.addPointCloud(c);
+        }
+        for (auto& p : scene.points)
+            document.addControlPoint(p);
+        for (auto& d : scene.drawings)
+            document.addDrawingElement(d);
+        dense = WorkspaceStereoPointCloudPtr(new WorkspaceStereoPointCloud(makeDenseCloud("Dense", 20, 15, cameras)));
+        model = WorkspaceStereoPointCloudPtr(new WorkspaceStereoPointCloud(makeDenseCloud("Model", 12, 3)));
+        document.addStereoPointCloud(dense);
+        document.addStereoPointCloud(model);
+    }
+    ~ResultCommands_() override
+    {
+        document.undoStack()->clear();
+        CommandServices::setView(nullptr);
+        ApplicationServices::setWorkspaceDocument(nullptr);
+        ApplicationServices::setProgressBar(nullptr);
+    }
+
+    std::string bytes()
+    {
+        const std::string path = dir.path("state.cvn");
+        std::ifstream* stream = nullptr;
+        WorkspaceAsyncSaver saver(&document, QString::fromStdString(path), false, false);
+        EXPECT_TRUE(saver.save(stream));
+        delete stream;
+        return readFile(path);
+    }
+    VeskCore::Pointer0<Selection> selectFirst(const WorkspaceStereoPointCloudPtr& element, int count)
+    {
+        const auto cloud = element->getStereoPointCloud();
+        std::vector<std::uint8_t> mask(cloud->getNumPoints() + cloud->getNumDensificationPoints(), 0);
+        for (int i = 0; i < count; ++i)
+            mask[static_cast<std::size_t>(i)] = 1;
+        return VeskCore::Pointer0<Selection>(new StereoPointCloudSelection(element, mask));
+    }
+
+    TempFolder dir;
+    ScopedSettings settings;
+    QuietProgress progress;
+    RecordingView view;
+    FakeDocument scene;
+    WorkspaceDocument document;
+    WorkspaceStereoPointCloudPtr dense, model;
+};
+
+TEST_F(ResultCommands_, DoUndoRedoReturnTheProjectToTheSameBytes)
+{
+    WorkspaceDrawingElementPtr second(new WorkspaceDrawingElement);
+    second->setName("Second");
+    document.addDrawingElement(second);
+    VeskCore::Pointer0<Cloud> filtered(new Cloud(*dense->getStereoPointCloud()));
+    std::vector<std::uint8_t> dropped(35, 0);
+    dropped[3] = dropped[4] = 1;
+    filtered->removePoints(dropped);
+    struct Case {
+        const char* what;
+        std::function<QUndoCommand*()> make;
+    } cases[] = {
+        {"join drawings", [&] { return new JoinDrawingElementsCommand({scene.drawings[0], second}); }},
+        {"merge dense clouds", [&] { return new MergeStereoPointCloudsCommand({dense, model}); }},
+        {"filter points", [&] { return new FilterStereoPointsCommand("Filter", dense, filtered, false); }},
+        {"copy selection", [&] { return new StereoPointCloudNewObjCommand(dense, selectFirst(dense, 5), 0); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QUndoCommand* command = c.make();
+        const std::string before = bytes();
+        document.pushCommand(command);
+        const std::string done = bytes();
+        EXPECT_TRUE(done != before);
+        document.undoStack()->undo();
+        EXPECT_TRUE(bytes() == before);
+        document.undoStack()->redo();
+        EXPECT_TRUE(bytes() == done);
+        document.undoStack()->undo();
+        EXPECT_TRUE(bytes() == before);
+        document.undoStack()->clear();
+    }
+}
+
+TEST_F(ResultCommands_, LowConfidencePointsGoWithTheirOwnDensificationPoints)
+{
+    const auto cloud = dense->getStereoPointCloud();
+    const std::vector<std::vector<double>> all = pointSet(*cloud);
+    // Point i has confidence 2 (100 + i) / 255: a threshold equal to point
+    // 10's keeps it and deletes 0 to 9.
+    const double threshold = static_cast<double>(cloud->getConfidence()[10]);
+    auto* command = new DeleteLowConfidencePointsCommand(dense, threshold);
+    EXPECT_EQ(command->text(), "Delete Low Confidence Points");
+    document.pushCommand(command);
+    EXPECT_EQ(cloud->getNumPoints(), 10u);
+    // Densification point j hangs on point j: the ten on deleted points go,
+    // the five on kept points stay.
+    EXPECT_EQ(cloud->getNumDensificationPoints(), 5u);
+    for (float c : cloud->getConfidence())
+        EXPECT_GE(static_cast<double>(c), threshold);
+    EXPECT_EQ(std::count(view.calls.begin(), view.calls.end(), "update Dense"), 1);
+    EXPECT_TRUE(document.isChanged());
+
+    document.undoStack()->undo();
+    EXPECT_EQ(cloud->getNumPoints(), 20u);
+    EXPECT_EQ(cloud->getNumDensificationPoints(), 15u);
+    EXPECT_EQ(pointSet(*cloud), all);
+    // The restored points came back at the end, their densification points
+    // tied to their nearest points again; a redo finds them there.
+    EXPECT_NE(cloud->positions().col(19), Eigen::Vector3d(all[19][0], all[19][1], all[19][2]));
+    const std::vector<float> confidence = cloud->getConfidence();
+    std::uint32_t tied = 0;
+    for (std::int32_t parent : cloud->densificationParents())
+        tied += threshold > static_cast<double>(confidence[static_cast<std::size_t>(parent)]) ? 1 : 0;
+    document.undoStack()->redo();
+    EXPECT_EQ(cloud->getNumPoints(), 10u);
+    EXPECT_EQ(cloud->getNumDensificationPoints(), 15u - tied);
+}
+
+TEST_F(ResultCommands_, MergeNamesTheCloudAndDropsOnlyExactDuplicates)
+{
+    // The model shares exactly its first three points with the dense cloud.
+    model->getStereoPointCloud()->positions().array() += 0.001;
+    for (int i = 0; i < 3; ++i)
+        model->getStereoPointCloud()->positions().col(i) = dense->getStereoPointCloud()->positions().col(i);
+    auto* first = new MergeStereoPointCloudsCommand({dense, model});
+    document.pushCommand(first);
+    ASSERT_TRUE(first->merged());
+    EXPECT_EQ(first->merged()->getName(), "Merged Dense Point Cloud 1");
+    EXPECT_EQ(first->merged()->getStereoPointCloud()->getNumPoints(), 20u + 12u - 3u);
+    EXPECT_EQ(document.getStereoPointClouds(true).size(), 1);
+
+    WorkspaceStereoPointCloudPtr third(new WorkspaceStereoPointCloud(makeDenseCloud("Third", 4, 0)));
+    document.addStereoPointCloud(third);
+    auto* second = new MergeStereoPointCloudsCommand({third});
+    document.pushCommand(second);
+    EXPECT_EQ(second->merged()->getName(), "Merged Dense Point Cloud 2");
+
+    document.undoStack()->undo();
+    document.undoStack()->undo();
+    const auto clouds = document.getStereoPointClouds(true);
+    ASSERT_EQ(clouds.size(), 3);
+    EXPECT_EQ(clouds[1].get(), dense.get());
+    EXPECT_EQ(clouds[2].get(), model.get());
+    EXPECT_EQ(dense->getStereoPointCloud()->getNumPoints(), 20u);
+}
+
+TEST_F(ResultCommands_, TransformMovesTheCloudAndItsControlPointsOnly)
+{
+    scene.points[0]->setRelatedObject(WorkspaceObject(dense));
+    scene.points[1]->setRelatedObject(WorkspaceObject(model));
+    scene.points[0]->setKnownCoordinates(Eigen::Vector3d(std::nan(""), std::nan(""), std::nan("")));
+    const Eigen::Matrix3Xd densePositions = dense->getStereoPointCloud()->positions();
+    const Eigen::Matrix3Xd modelPositions = model->getStereoPointCloud()->positions();
+    const Eigen::VectorXd p0 = scene.points[0]->position(), p1 = scene.points[1]->position();
+    Eigen::Matrix4d M = Eigen::Matrix4d::Identity();
+    M.topLeftCorner<3, 3>() = 1.5 * Eigen::AngleAxisd(0.4, Eigen::Vector3d(1, 2, 3).normalized()).toRotationMatrix();
+    M.topRightCorner<3, 1>() << 3, -1, 2;
+
+    auto* command = new TransformWorkspaceObjectCommand(WorkspaceObject(dense), M);
+    EXPECT_EQ(command->text(), "Transform Dense");
+    EXPECT_EQ(TransformWorkspaceObjectCommand(WorkspaceObject(), M).text(), "Transform Empty");
+    document.setChanged(false);
+    document.pushCommand(command);
+    EXPECT_TRUE(document.isChanged());
+    const Eigen::Matrix3Xd expected = (M.topLeftCorner<3, 3>() * densePositions).colwise() + M.topRightCorner<3, 1>();
+    EXPECT_LT((dense->getStereoPointCloud()->positions() - expected).cwiseAbs().maxCoeff(), 1e-12);
+    EXPECT_TRUE(model->getStereoPointCloud()->positions() == modelPositions);
+    EXPECT_GT((scene.points[0]->position() - p0).norm(), 1.0);
+    EXPECT_EQ(scene.points[0]->position().size(), 3);
+    EXPECT_TRUE(std::isnan(scene.points[0]->knownCoordinates()(0)));
+    EXPECT_TRUE(scene.points[1]->position() == p1);
+    EXPECT_EQ(view.calls, (std::vector<std::string>{"update Dense", "controlPoints"}));
+
+    document.undoStack()->undo();
+    EXPECT_LT((dense->getStereoPointCloud()->positions() - densePositions).cwiseAbs().maxCoeff(), 1e-9);
+    EXPECT_LT((scene.points[0]->position() - p0).cwiseAbs().maxCoeff(), 1e-9);
+
+    // On a sparse cloud no element moves, its control points do.
+    scene.points[1]->setRelatedObject(WorkspaceObject(scene.clouds[0]));
+    const Eigen::Matrix3Xd seen = dense->getStereoPointCloud()->positions();
+    document.pushCommand(new TransformWorkspaceObjectCommand(WorkspaceObject(scene.clouds[0]), M));
+    EXPECT_TRUE(dense->getStereoPointCloud()->positions() == seen);
+    EXPECT_GT((scene.points[1]->position() - p1).norm(), 1.0);
+}
+
+TEST_F(ResultCommands_, SelectionCommandsCutCopyAndDelete)
+{
+    // A copy is named after its source; a second one gets " 2".
+    auto* copy = new StereoPointCloudNewObjCommand(dense, selectFirst(dense, 5), 0);
+    EXPECT_EQ(copy->text(), "Dense point cloud via copy");
+    document.pushCommand(copy);
+    EXPECT_EQ(copy->created()->getName(), "Dense Selection");
+    EXPECT_EQ(copy->created()->getStereoPointCloud()->getNumPoints(), 5u);
+    EXPECT_EQ(dense->getStereoPointCloud()->getNumPoints(), 20u);
+    auto* again = new StereoPointCloudNewObjCommand(dense, selectFirst(dense, 5), 2);
+    EXPECT_TRUE(again->text().isEmpty());
+    document.pushCommand(again);
+    EXPECT_EQ(again->created()->getName(), "Dense Selection 2");
+    EXPECT_EQ(again->created()->getStereoPointCloud()->getName(), "Dense Selection 2");
+    EXPECT_EQ(dense->getStereoPointCloud()->getNumPoints(), 20u);
+
+    // A cut deletes from the source; undo shows and restores the source.
+    const std::vector<std::vector<double>> all = pointSet(*dense->getStereoPointCloud());
+    view.calls.clear();
+    auto* cut = new StereoPointCloudNewObjCommand(dense, selectFirst(dense, 6), 1);
+    document.pushCommand(cut);
+    EXPECT_EQ(dense->getStereoPointCloud()->getNumPoints(), 14u);
+    EXPECT_EQ(view.calls.back(), "showOnly Dense Selection 3");
+    document.undoStack()->undo();
+    EXPECT_EQ(view.calls.back(), "showOnly Dense");
+    EXPECT_EQ(pointSet(*dense->getStereoPointCloud()), all);
+    EXPECT_EQ(document.getNumberOfStereoPointClouds(true), 4);
+    document.undoStack()->redo();
+    EXPECT_EQ(dense->getStereoPointCloud()->getNumPoints(), 14u);
+    EXPECT_EQ(document.getNumberOfStereoPointClouds(true), 5);
+
+    // Deleting a selection, and undo: the points are back, nothing selected.
+    const std::size_t before = model->getStereoPointCloud()->getNumPoints();
+    view.calls.clear();
+    document.pushCommand(new DeleteSelectionCommand(selectFirst(model, 2)));
+    EXPECT_EQ(model->getStereoPointCloud()->getNumPoints(), before - 2);
+    document.undoStack()->undo();
+    EXPECT_EQ(model->getStereoPointCloud()->getNumPoints(), before);
+    EXPECT_EQ(view.calls, (std::vector<std::string>{"clearSelection", "clearSelection"}));
+}
+
+TEST_F(ResultCommands_, FilterSwapsTheSameTwoClouds)
+{
+    const auto previous = dense->getStereoPointCloud();
+    VeskCore::Pointer0<Cloud> filtered(new Cloud(*previous));
+    std::vector<std::string> renamed;
+    QObject context;
+    QObject::connect(&document, &WorkspaceDocument::stereoPointCloudRenamed, &context,
+                     [&](WorkspaceStereoPointCloud* c, QString old) { renamed.push_back(c->getName() + "<-" + old.toStdString()); });
+    document.pushCommand(new FilterStereoPointsCommand("Structure Point Cloud", dense, filtered, true));
+    EXPECT_EQ(dense->getStereoPointCloud().get(), filtered.get());
+    document.undoStack()->undo();
+    EXPECT_EQ(dense->getStereoPointCloud().get(), previous.get());
+    document.undoStack()->redo();
+    EXPECT_EQ(dense->getStereoPointCloud().get(), filtered.get());
+    EXPECT_EQ(renamed, (std::vector<std::string>(3, "Dense<-Dense")));
+    EXPECT_EQ(view.calls, (std::vector<std::string>{"recreate Dense", "update Dense", "recreate Dense", "update Dense",
+                                                    "recreate Dense", "update Dense"}));
+}
+
+TEST_F(ResultCommands_, BoxColourAndJoinCommands)
+{
+    // An unset new state does nothing; a box moved exactly to the origin
+    // is applied; a zero old size is not restored.
+    BoundingBoxTransformCommand unset("Bounding Box Transform");
+    unset.redo();
+    EXPECT_TRUE(view.calls.empty());
+    BoundingBoxTransformCommand toOrigin("Bounding Box Translation");
+    toOrigin.setOldTransform({0, 0, 0}, {1, 0, 0, 0}, {0, 0, 0});
+    toOrigin.setNewTransform({0, 0, 0}, {1, 0, 0, 0}, {2, 2, 2});
+    toOrigin.redo();
+    toOrigin.undo();
+    EXPECT_EQ(view.calls, (std::vector<std::string>{"box 0.000000 2.000000"}));
+    BoundingBoxTransformCommand moved("Bounding Box Translation");
+    moved.setOldTransform({1, 0, 0}, {1, 0, 0, 0}, {3, 3, 3});
+    moved.setNewTransform({5, 0, 0}, {1, 0, 0, 0}, {3, 3, 3});
+    moved.redo();
+    moved.undo();
+    EXPECT_EQ(view.calls.back(), "box 1.000000 3.000000");
+
+    // Three colours in one batch: one undo restores them all.
+    std::vector<WorkspaceDrawingElementPtr> drawings;
+    std::vector<QColor> colours{Qt::red, Qt::green, Qt::blue};
+    for (int i = 0; i < 3; ++i) {
+        drawings.emplace_back(new WorkspaceDrawingElement);
+        drawings.back()->setName("D" + std::to_string(i));
+        drawings.back()->setColor(colours[static_cast<std::size_t>(i)]);
+        document.addDrawingElement(drawings.back());
+    }
+    auto* batch = new BatchCommand("Change Drawing Elements Color", false);
+    for (const auto& d : drawings)
+        batch->addCommand(new ChangeDrawingElementColorCommand(d, Qt::yellow));
+    document.pushCommand(batch);
+    for (const auto& d : drawings)
+        EXPECT_EQ(d->color(), QColor(Qt::yellow));
+    document.undoStack()->undo();
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(drawings[static_cast<std::size_t>(i)]->color(), colours[static_cast<std::size_t>(i)]);
+    document.undoStack()->redo();
+    EXPECT_EQ(drawings[1]->color(), QColor(Qt::yellow));
+
+    // Joining A (two polylines) and B (one): A1, A2, B1 in A's colour; an
+    // element of that name already there gives the joined one a number.
+    WorkspaceDrawingElementPtr taken(new WorkspaceDrawingElement);
+    taken->setName("Joined Drawing Element");
+    document.addDrawingElement(taken);
+    const WorkspaceDrawingElementPtr& a = drawings[0];
+    const WorkspaceDrawingElementPtr& b = drawings[1];
+    a->addPolyline(WorkspaceDrawingElement::PolylinePtr(new Drawing::Polyline));
+    a->addPolyline(WorkspaceDrawingElement::PolylinePtr(new Drawing::Polyline));
+    b->addPolyline(WorkspaceDrawingElement::PolylinePtr(new Drawing::Polyline));
+    a->setColor(Qt::cyan);
+    auto* join = new JoinDrawingElementsCommand({a, b});
+    document.pushCommand(join);
+    const auto& joined = join->joinedElement();
+    ASSERT_EQ(joined->polylines().size(), 3);
+    EXPECT_EQ(joined->polylines()[0].get(), a->polylines()[0].get());
+    EXPECT_EQ(joined->polylines()[2].get(), b->polylines()[0].get());
+    EXPECT_EQ(joined->color(), QColor(Qt::cyan));
+    EXPECT_EQ(joined->getName(), "Joined Drawing Element (2)");
+    EXPECT_TRUE(document.findObjectByName("D0").isNull());
+    document.undoStack()->undo();
+    EXPECT_TRUE(document.findObjectByName("Joined Drawing Element (2)").isNull());
+    EXPECT_EQ(a->polylines().size(), 2);
+    EXPECT_FALSE(document.findObjectByName("D1").isNull());
+}
+
+} // namespace

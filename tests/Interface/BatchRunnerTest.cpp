@@ -1,0 +1,189 @@
+// The batch runner on the rendered object ring, and the driver's abort.
+#include <chrono>
+#include <fstream>
+#include <thread>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include "Interface/BatchDriverQt.h"
+#include "Interface/MiravelDriverQt.h"
+#include "Interface/BatchPhotoImport.h"
+#include "Interface/ProgressBarQt.h"
+#include "InterfaceSettings/SettingsQt.h"
+#include "InterfaceTestSupport.h"
+#include "Workspace/ApplicationServices.h"
+#include "Workspace/WorkspaceAsyncLoader.h"
+#include "Workspace/WorkspaceDocument.h"
+#include "Workspace/WorkspaceSerializer.h"
+#include "support/RenderedScene.h"
+
+using InterfaceTest::LogRecorder;
+using InterfaceTest::writeBatchXml;
+
+namespace {
+
+QString sceneImages()
+{
+    return QString::fromStdString(VeskTest::sceneFolder("object_ring")) + "/images";
+}
+
+QMap<QString, QVariant> snapshot(const SettingsQt& settings)
+{
+    QMap<QString, QVariant> values;
+    for (const QString& key : settings.categoryKeys(QString()))
+        values[key] = settings.value(key);
+    return values;
+}
+
+} // namespace
+
+TEST(BatchRunnerOnTheObjectRing, AFailingFileStopsAloneAndEveryGoodPhaseIsSaved)
+{
+    InterfaceTest::ensureApplication();
+    QTemporaryDir dir;
+    const QDir root(dir.path());
+    // A Miravel preset that the batch file's copied value overrides.
+    root.mkpath("Presets/Default/Miravel");
+    {
+        std::ofstream preset(root.absoluteFilePath("Presets/Default/Miravel/p_Ring.xml").toStdString());
+        preset << "<?xml version=\"1.0\"?>\n<Settings><Category name=\"Miravel\">"
+                  "<Entry key=\"MaxResolution\" value=\"3000\"/><Entry key=\"PresetProbe\" value=\"preset\"/>"
+                  "</Category></Settings>\n";
+    }
+    const QString missing = root.absoluteFilePath("missing.xml");
+    const QString skipped = root.absoluteFilePath("skipped.xml");
+    const QString ring = root.absoluteFilePath("ring.final.xml");
+    writeBatchXml(missing, {{"InputDirectory", "nowhere"}, {"OutputDirectory", "out"}, {"Phase", "Miravel"}});
+    writeBatchXml(skipped, {{"InputDirectory", "nowhere"}, {"Phase", "Miravel"}});
+    writeBatchXml(ring, {{"InputDirectory", sceneImages().toStdString()},
+                         {"OutputDirectory", "out"},
+                         {"Phase", "MiravelStereoSurfaceTexture"},
+                         {"MiravelPresetCategory", "Default"},
+                         {"MiravelPresetName", "Ring"}});
+    {
+        // The copied preset value of the batch file wins over the preset's.
+        SettingsQt file(ring);
+        file.setValue("Miravel", "MaxResolution", 2500);
+        ASSERT_TRUE(file.writeXml(ring, QStringList(), false, true));
+    }
+
+    SettingsQt application(false, true);
+    application.setValue("Miravel", "ReprojectionThreshold", 2.0);
+    const QMap<QString, QVariant> before = snapshot(application);
+
+    BatchDriverQt runner;
+    runner.setApplicationSettings(&application);
+    runner.setPresetRoot(dir.path());
+    for (const QString& f : {missing, skipped, ring})
+        runner.addBatchFile(f);
+    QStringList seen;
+    QObject::connect(&runner, &BatchDriverQt::batchStarted, [&](QString p) { seen << "started " + QFileInfo(p).fileName(); });
+    QObject::connect(&runner, &BatchDriverQt::batchUpdate,
+                     [&](QString p, QString phase) { seen << "update " + QFileInfo(p).fileName() + " " + phase; });
+    QObject::connect(&runner, &BatchDriverQt::batchFinished, [&](QString p) { seen << "finished " + QFileInfo(p).fileName(); });
+    LogRecorder log;
+    runner.start();
+    ASSERT_TRUE(runner.wait(15 * 60 * 1000));
+
+    EXPECT_EQ(seen.join(" | ").toStdString(),
+              "started missing.xml | update missing.xml Miravel | finished missing.xml | started skipped.xml | "
+              "started ring.final.xml | update ring.final.xml Miravel | update ring.final.xml Stereo | "
+              "finished ring.final.xml");
+    EXPECT_TRUE(log.contains("BatchDriver: Skipping batch `" + skipped.toStdString() +
+                             "` because settings are missing values."));
+    EXPECT_TRUE(log.contains("BatchDriver: running miravel"));
+    // The dense engine is not in this build yet: that phase fails, and says so.
+    EXPECT_TRUE(log.contains("BramorDriver: the multi-view-stereo stage is not available in this build"));
+    EXPECT_TRUE(log.contains("BatchDriver: phase `Stereo` of batch `" + ring.toStdString() + "` failed"));
+    EXPECT_EQ(runner.failedFiles().join(" | ").toStdString(), QStringList({missing, skipped, ring}).join(" | ").toStdString());
+    EXPECT_FALSE(runner.succeeded());
+    EXPECT_EQ(snapshot(application), before);
+
+    // The failed orientation wrote no project; the ring's project holds its
+    // orientation, named after the batch file up to its first dot.
+    EXPECT_FALSE(QFileInfo(root.absoluteFilePath("out/missing.cvn")).exists());
+    const QString project = root.absoluteFilePath("out/ring.cvn");
+    EXPECT_EQ(runner.projectPath(ring).toStdString(), project.toStdString());
+    std::ifstream* stream = nullptr;
+    WorkspaceAsyncLoader loader(project, false);
+    ASSERT_TRUE(loader.load(stream));
+    delete stream;
+    ASSERT_NE(loader.serializer(), nullptr);
+    auto& cameras = loader.serializer()->cameras();
+    ASSERT_EQ(cameras.size(), 24);
+    int oriented = 0;
+    for (const auto& c : cameras)
+        oriented += c->getCamera()->isOriented() ? 1 : 0;
+    EXPECT_GE(oriented, 20);
+    ASSERT_EQ(loader.serializer()->pointClouds().size(), 1);
+    const auto& cloud = loader.serializer()->pointClouds()[0];
+    EXPECT_GT(cloud->getPointCloud()->size(), 1000u);
+    EXPECT_EQ(cloud->getProperty("MaxResolution"), "2500");
+    EXPECT_EQ(cloud->getProperty("PresetProbe"), "preset");
+    EXPECT_EQ(cloud->getProperty("Preset"), "Ring");
+}
+
+TEST(MiravelDriverOnTheObjectRing, AbortFromTheProgressDisplayStopsTheRun)
+{
+    InterfaceTest::ensureApplication();
+    ProgressBarQt dialog;
+    ProgressBarQt::setApplication(&dialog);
+    QTemporaryDir temp;
+    SettingsQt settings(false, true);
+    settings.setQString("Workspace", "TempPath", temp.path() + "/");
+    SettingsQt application(false, true);
+    BatchPhotoImport import;
+    const auto cameras = import.import(sceneImages(), application);
+    ASSERT_EQ(cameras.size(), 24u);
+    WorkspaceDocument document;
+    {
+        MiravelDriverQt driver(&document, cameras, &settings);
+        driver.start();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        // Pause, then abort as the dialog's button does (resume first); the
+        // queued slots run on this thread.
+        dialog.pressPause();
+        QCoreApplication::processEvents();
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        dialog.pressAbort();
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(driver.wait(120000));
+        EXPECT_FALSE(driver.succeeded());
+        EXPECT_TRUE(driver.orientedCameras().empty());
+        driver.addToWorkspace();
+    }
+    EXPECT_EQ(document.getNumberOfCameras(true), 0);
+    EXPECT_EQ(document.getNumberOfPointClouds(), 0);
+    ProgressBarQt::setApplication(nullptr);
+}
+
+TEST(BatchRunnerOnTheObjectRing, AbortOfTheProgressDisplayReachesTheRunningPhase)
+{
+    InterfaceTest::ensureApplication();
+    ProgressBarQt dialog;
+    ProgressBarQt::setApplication(&dialog);
+    QTemporaryDir dir;
+    const QString file = QDir(dir.path()).absoluteFilePath("ring.xml");
+    writeBatchXml(file, {{"InputDirectory", sceneImages().toStdString()}, {"OutputDirectory", "./"}, {"Phase", "Miravel"}});
+    SettingsQt application(false, true);
+    BatchDriverQt runner;
+    runner.setApplicationSettings(&application);
+    runner.addBatchFile(file);
+    QStringList phases;
+    QObject::connect(&runner, &BatchDriverQt::batchUpdate, [&](QString, QString phase) { phases << phase; });
+    runner.start();
+    std::this_thread::sleep_for(std::chrono::milliseconds(2000));
+    // The runner's thread has no event loop: the abort goes through the
+    // direct connection to the running driver.
+    dialog.pressAbort();
+    ASSERT_TRUE(runner.wait(120000));
+    ProgressBarQt::setApplication(nullptr);
+    EXPECT_EQ(phases, QStringList({"Miravel"}));
+    EXPECT_EQ(runner.failedFiles(), QStringList({file}));
+    EXPECT_FALSE(QFileInfo(QDir(dir.path()).absoluteFilePath("ring.cvn")).exists());
+}

@@ -1,0 +1,141 @@
+// Editing of the dense mesh: vertex removal and restoring, cropping, area,
+// unseen-vertex removal and the moves.
+#include "MeshTestSupport.h"
+
+#include "VeskCore/Math/AABB.h"
+#include "support/LogCapture.h"
+
+#include <Eigen/Geometry>
+
+using namespace CloudTest;
+using namespace MeshTest;
+
+namespace {
+
+// The four-vertex mesh with triangles (0, 1, 2) and (0, 2, 3), colours,
+// normals and group indices that tell the vertices apart.
+StereoMesh square(bool withColours = true)
+{
+    Eigen::MatrixXd v(3, 4);
+    v << 0, 1, 1, 0, 0, 0, 1, 1, 0, 0, 0, 0;
+    StereoMesh::IndexVector t(6);
+    t << 0, 1, 2, 0, 2, 3;
+    StereoMesh mesh(v, t, {lookAt({0, 0, 5}, {0, 0, 0})}, nullptr, false, false, false, false);
+    if (withColours) {
+        StereoMesh::ByteMatrix c(3, 4);
+        c << 10, 11, 12, 13, 20, 21, 22, 23, 30, 31, 32, 33;
+        mesh.setColors(c);
+    }
+    Eigen::MatrixXf n(3, 4);
+    n << 1, 2, 3, 4, 0, 0, 0, 0, 0, 0, 0, 0;
+    mesh.setNormals(n);
+    mesh.vertexGroups() = {0, 1, 2, 3};
+    mesh.visibilityGroups() = {{}, {0}, {0}, {0}};
+    return mesh;
+}
+
+} // namespace
+
+TEST(StereoMeshEditing, RemovalRecordRestoresTheMeshExactly)
+{
+    StereoMesh mesh = square();
+    const StereoMesh original = mesh;
+    const StereoMesh::RemovedVertices r = mesh.removeVertices({0, 1, 0, 0});
+    ASSERT_EQ(mesh.getNumVertices(), 3u);
+    EXPECT_EQ(mesh.vertices().col(1), original.vertices().col(2));
+    EXPECT_EQ(mesh.triangles(), (StereoMesh::IndexVector(3) << 0, 1, 2).finished());
+    EXPECT_EQ(mesh.vertexGroups(), (std::vector<std::int32_t>{0, 2, 3}));
+    EXPECT_EQ(r.vertices, original.vertices().col(1));
+    EXPECT_EQ(r.triangles, (StereoMesh::IndexVector(3) << 0, 3, 1).finished());
+    EXPECT_EQ(r.oldToNew, (StereoMesh::IndexVector(4) << 0, 3, 1, 2).finished());
+    EXPECT_EQ(r.newToOld, (StereoMesh::IndexVector(4) << 0, 2, 3, 1).finished());
+    EXPECT_EQ(r.vertexGroups, std::vector<std::int32_t>{1});
+    mesh.restoreVertices(r);
+    EXPECT_EQ(mesh.vertices(), original.vertices());
+    EXPECT_EQ(mesh.colors(), original.colors());
+    EXPECT_EQ(mesh.normals(), original.normals());
+    EXPECT_EQ(mesh.vertexGroups(), original.vertexGroups());
+    EXPECT_EQ(mesh.triangles(), (StereoMesh::IndexVector(6) << 0, 2, 3, 0, 1, 2).finished());
+
+    // All and nothing, and a mesh without colours.
+    for (const std::vector<std::uint8_t>& mask : {std::vector<std::uint8_t>{1, 1, 1, 1}, std::vector<std::uint8_t>{0, 0, 0, 0}}) {
+        StereoMesh m = square(false);
+        const auto rec = m.removeVertices(mask);
+        EXPECT_EQ(m.colors().cols(), 0);
+        EXPECT_EQ(rec.colors.cols(), 0);
+        m.restoreVertices(rec);
+        EXPECT_EQ(m.vertices(), original.vertices());
+        EXPECT_EQ(m.triangles(), original.triangles());
+        EXPECT_EQ(m.colors().cols(), 0);
+    }
+}
+
+TEST(StereoMeshEditing, CropKeepsStrictlyInsideAndAreaSumsTriangles)
+{
+    StereoMesh mesh = square();
+    EXPECT_DOUBLE_EQ(mesh.computeArea(), 1.0);
+    // max x equal to vertex 1's and 2's x: both dropped, with every triangle.
+    mesh.cropToBox(VeskCore::AABB(Eigen::Vector3d(-1, -1, -1), Eigen::Vector3d(1, 2, 1)));
+    EXPECT_EQ(mesh.getNumVertices(), 2u);
+    EXPECT_EQ(mesh.triangles().size(), 0);
+    EXPECT_EQ(mesh.colors().cast<int>().col(1), Eigen::Vector3i(13, 23, 33));
+    EXPECT_EQ(mesh.vertexGroups(), (std::vector<std::int32_t>{0, 3}));
+
+    StereoMesh kept = square(false);
+    kept.cropToBox(VeskCore::AABB(Eigen::Vector3d(-1, -0.5, -1), Eigen::Vector3d(2, 2, 1)));
+    EXPECT_EQ(kept.triangles(), (StereoMesh::IndexVector(6) << 0, 1, 2, 0, 2, 3).finished());
+    EXPECT_EQ(kept.colors().cols(), 0);
+
+    // Seven index entries count two triangles.
+    StereoMesh::IndexVector t(7);
+    t << 0, 1, 2, 0, 2, 3, 1;
+    StereoMesh seven(square().vertices(), t, {}, nullptr, false, false, false, false);
+    EXPECT_DOUBLE_EQ(seven.computeArea(), 1.0);
+}
+
+TEST(StereoMeshEditing, InvisibleVerticesAndTheirTrianglesGo)
+{
+    StereoMesh mesh = square();
+    mesh.visibilityGroups() = {{0}, {0}, {}, {0}}; // vertex 2 is seen by no camera
+    mesh.removeInvisiblePoints();
+    EXPECT_EQ(mesh.getNumVertices(), 3u);
+    EXPECT_EQ(mesh.triangles().size(), 0);
+    EXPECT_EQ(mesh.normals().row(0), Eigen::RowVector3f(1, 2, 4));
+    EXPECT_EQ(mesh.vertexGroups(), (std::vector<std::int32_t>{0, 1, 3}));
+
+    StereoMesh none(square().vertices(), square().triangles(), {}, nullptr, false, false, false, false);
+    VeskTest::LogCapture log;
+    none.removeInvisiblePoints();
+    EXPECT_TRUE(log.contains("Trying to call the method on a mesh without a valid visibility"));
+    EXPECT_EQ(none.getNumVertices(), 4u);
+}
+
+TEST(StereoMeshTransforms, MovesOfVerticesAndNormals)
+{
+    StereoMesh mesh = square();
+    mesh.rotate(0, 0, 1, M_PI / 2);
+    EXPECT_TRUE(mesh.vertices().col(1).isApprox(Eigen::Vector3d(0, 1, 0)));
+    EXPECT_TRUE(mesh.normals().col(0).isApprox(Eigen::Vector3f(0, 1, 0)));
+
+    StereoMesh about = square();
+    about.rotateAbout(1, 0, 0, 0, 0, 1, M_PI);
+    EXPECT_TRUE(about.vertices().col(0).isApprox(Eigen::Vector3d(2, 0, 0)));
+
+    StereoMesh scaled = square();
+    scaled.scale(2, 2, 2);
+    scaled.translate(1, 0, 0);
+    EXPECT_EQ(scaled.vertices().col(2), Eigen::Vector3d(3, 2, 0));
+    EXPECT_EQ(scaled.normals(), square().normals());
+
+    Eigen::Matrix4d M = Eigen::Matrix4d::Identity();
+    M(3, 3) = 2;
+    StereoMesh halved = square();
+    halved.transform(M);
+    EXPECT_EQ(halved.vertices().col(2), Eigen::Vector3d(0.5, 0.5, 0));
+    Eigen::Matrix4d S = Eigen::Matrix4d::Identity() * 4;
+    S(3, 3) = 1;
+    StereoMesh big = square();
+    big.transform(S);
+    EXPECT_TRUE(big.normals().col(3).isApprox(Eigen::Vector3f(1, 0, 0)));
+    EXPECT_TRUE(big.vertices().col(2).isApprox(Eigen::Vector3d(4, 4, 0)));
+}

@@ -1,0 +1,243 @@
+// Texturing from photographs: a plane photographed by four cameras gets the
+// colours of its surface back; the abort flag and missing settings leave an
+// empty textured mesh.
+#include "TextureTestSupport.h"
+
+#include "VeskBramor/BramorEngine.h"
+#include "VeskBramor/StereoMesh.h"
+#include "VeskBramor/Texture/TextureGenerator.h"
+#include "VeskCore/Settings/SettingsXml.h"
+#include "support/LogCapture.h"
+#include "support/TempFolder.h"
+
+#include <filesystem>
+
+#include <Eigen/LU>
+
+using namespace CloudTest;
+using namespace TextureTest;
+using VeskBramor::StereoTexturedMesh;
+
+namespace {
+
+// The surface colour of the plane z = 0 at (x, y).
+Colour planeColour(double x, double y)
+{
+    return {128 + 60 * std::sin(1.5 * x), 128 + 60 * std::cos(1.2 * y), 100 + 20 * (x + y)};
+}
+
+void defaultTextureSettings(VeskCore::SettingsXml& s, const std::string& temp)
+{
+    s.setValue("Texture", "MaxTextureSize", 8192);
+    s.setValue("Texture", "ImageResolutionPercent", 0.5);
+    s.setValue("Texture", "Multiband", true);
+    s.setValue("Texture", "MaxCamerasPerTriangle", 1);
+    s.setValue("Texture", "ColorBalance", true);
+    s.setValue("Texture", "MaxCompatibleCamerasPerTriangle", 10);
+    s.setValue("Texture", "UnwrappingFactor", 0.666);
+    s.setValue("Workspace", "TempPath", temp);
+}
+
+// A 2 x 2 plane as a grid of n x n quads, seen by four cameras whose
+// photographs show planeColour, every vertex visible in every camera.
+struct PlaneScene {
+    VeskTest::TempFolder folder{"texture_plane"};
+    MeshArrays mesh;
+
+    explicit PlaneScene(int n = 10)
+    {
+        const Eigen::Vector3d centres[4] = {{1.5, 0, 3}, {-1.5, 0.3, 3}, {0.2, 1.5, 3.2}, {0, -1.5, 2.8}};
+        for (int k = 0; k < 4; ++k) {
+            Pointer0<DozuViD::Camera> c = lookAt(centres[k], {0, 0, 0}, 500, 640, 480);
+            const Eigen::Matrix3d KR = Eigen::Matrix3d(c->getProjectionMatrix().leftCols(3));
+            const Eigen::Matrix3d inv = KR.inverse();
+            const Eigen::Vector3d C = centres[k];
+            const std::string path = folder.path("view" + std::to_string(k) + ".ppm");
+            EXPECT_TRUE(writePpm(path, 640, 480, [&](int x, int y) {
+                const Eigen::Vector3d d = inv * Eigen::Vector3d(x, y, 1);
+                const double t = -C.z() / d.z();
+                const Eigen::Vector3d X = C + t * d;
+                if (std::abs(X.x()) > 1 || std::abs(X.y()) > 1)
+                    return Colour{0, 0, 0};
+                return planeColour(X.x(), X.y());
+            }));
+            c->setImagePath(path, 640, 480);
+            c->setName("view" + std::to_string(k));
+            mesh.cameras.push_back(c);
+        }
+        mesh.vertices.resize(3, (n + 1) * (n + 1));
+        for (int j = 0; j <= n; ++j)
+            for (int i = 0; i <= n; ++i)
+                mesh.vertices.col(j * (n + 1) + i) << -1.0 + 2.0 * i / n, -1.0 + 2.0 * j / n, 0.0;
+        for (int j = 0; j < n; ++j)
+            for (int i = 0; i < n; ++i) {
+                const std::uint32_t a = static_cast<std::uint32_t>(j * (n + 1) + i), b = a + 1,
+                                    c = a + static_cast<std::uint32_t>(n + 1), d = c + 1;
+                mesh.triangles.insert(mesh.triangles.end(), {a, b, d, a, d, c});
+            }
+        mesh.groups.assign(static_cast<std::size_t>(mesh.vertices.cols()), 0);
+        mesh.lists = {{0, 1, 2, 3}};
+    }
+};
+
+} // namespace
+
+TEST(TextureGeneration, PlaneColoursComeBackWithinTwoGreyLevels)
+{
+    PlaneScene scene;
+    VeskCore::SettingsXml settings;
+    defaultTextureSettings(settings, scene.folder.path(""));
+    std::atomic<bool> abort{false}, pause{false};
+    VeskTest::LogCapture log;
+    StereoTexturedMesh mesh(scene.mesh.input(), scene.mesh.cameras, &settings, &abort, &pause, nullptr);
+    ASSERT_GT(mesh.mVertices.cols(), 0) << log.text();
+    ASSERT_TRUE(mesh.hasTexture());
+    EXPECT_TRUE(log.contains("TextureGenerator - All DONE!"));
+    ASSERT_EQ(mesh.mTexCoords.cols(), mesh.mVertices.cols());
+    EXPECT_EQ(mesh.mTriangles.rows(), 600);
+
+    // Barycentric samples inside every triangle, away from the plane's rim.
+    double worst = 0;
+    int samples = 0;
+    for (Eigen::Index f = 0; f + 2 < mesh.mTriangles.rows(); f += 3) {
+        const std::uint32_t k[3] = {mesh.mTriangles(f), mesh.mTriangles(f + 1), mesh.mTriangles(f + 2)};
+        for (const Eigen::Vector3d& w : {Eigen::Vector3d(1.0 / 3, 1.0 / 3, 1.0 / 3), Eigen::Vector3d(0.6, 0.2, 0.2),
+                                        Eigen::Vector3d(0.2, 0.6, 0.2), Eigen::Vector3d(0.2, 0.2, 0.6)}) {
+            Eigen::Vector3d X = Eigen::Vector3d::Zero();
+            Eigen::Vector2d uv = Eigen::Vector2d::Zero();
+            for (int i = 0; i < 3; ++i) {
+                X += w(i) * mesh.mVertices.col(k[i]);
+                uv += w(i) * mesh.mTexCoords.col(k[i]).cast<double>();
+            }
+            if (std::abs(X.x()) > 0.95 || std::abs(X.y()) > 0.95)
+                continue;
+            const Colour truth = planeColour(X.x(), X.y());
+            const Colour got = atlasColour(mesh, uv.x(), uv.y());
+            for (int c = 0; c < 3; ++c)
+                worst = std::max(worst, std::abs(got[c] - truth[c]));
+            ++samples;
+        }
+    }
+    EXPECT_GT(samples, 600);
+    EXPECT_LE(worst, 2.0) << "texture " << mesh.mTextureWidth << " x " << mesh.mTextureHeight;
+    // The geometry comes back unchanged and every coordinate is in [0, 1].
+    EXPECT_LE(mesh.mTexCoords.maxCoeff(), 1.0f);
+    EXPECT_GE(mesh.mTexCoords.minCoeff(), 0.0f);
+    EXPECT_LE(std::abs(mesh.mVertices.row(2).maxCoeff()), 0.0);
+}
+
+TEST(TextureGeneration, GivenTextureCoordinatesAreKept)
+{
+    PlaneScene scene;
+    VeskCore::SettingsXml settings;
+    defaultTextureSettings(settings, scene.folder.path(""));
+    settings.setValue("Texture", "MaxTextureSize", 256);
+    // u across x, v across y as a file has them (v up); one value outside
+    // [0, 1] is clamped. The mesh keeps v counted from the first row.
+    Eigen::MatrixXd uv = (scene.mesh.vertices.topRows(2).array() + 1.0) / 2.0;
+    uv(0, 0) = -0.5;
+    std::atomic<bool> abort{false}, pause{false};
+    const StereoTexturedMesh mesh(scene.mesh.input(), scene.mesh.cameras, uv, &settings, &abort, &pause, nullptr);
+    ASSERT_EQ(mesh.mVertices.cols(), scene.mesh.vertices.cols());
+    EXPECT_EQ(mesh.mTextureWidth, 256u);
+    EXPECT_EQ(mesh.mTexCoords(0, 0), 0.0f);
+    EXPECT_FLOAT_EQ(mesh.mTexCoords(1, 5), static_cast<float>(1.0 - uv(1, 5)));
+    double worst = 0;
+    for (double x = -0.8; x <= 0.8; x += 0.1)
+        for (double y = -0.8; y <= 0.8; y += 0.1) {
+            const Colour truth = planeColour(x, y);
+            const Colour got = atlasColour(mesh, (x + 1) / 2, 1.0 - (y + 1) / 2);
+            for (int c = 0; c < 3; ++c)
+                worst = std::max(worst, std::abs(got[c] - truth[c]));
+        }
+    EXPECT_LE(worst, 2.0);
+}
+
+TEST(TextureGeneration, AbortAndMissingSettingsLeaveAnEmptyMesh)
+{
+    PlaneScene scene(2);
+    VeskCore::SettingsXml settings;
+    defaultTextureSettings(settings, scene.folder.path(""));
+    std::atomic<bool> abort{true}, pause{false};
+    StereoTexturedMesh aborted(scene.mesh.input(), scene.mesh.cameras, &settings, &abort, &pause, nullptr);
+    EXPECT_EQ(aborted.mVertices.cols(), 0);
+    EXPECT_EQ(aborted.mTriangles.rows(), 0);
+
+    VeskTest::LogCapture log;
+    abort = false;
+    StereoTexturedMesh noSettings(scene.mesh.input(), scene.mesh.cameras, nullptr, &abort, &pause, nullptr);
+    EXPECT_TRUE(log.contains("parameter 'settings' is null!"));
+    EXPECT_EQ(noSettings.mVertices.cols(), 0);
+
+    // A camera the mesh does not know is not used: no photograph, no page.
+    StereoTexturedMesh foreign(scene.mesh.input(), {lookAt({0, 0, 3}, {0, 0, 0})}, &settings, &abort, &pause,
+                               nullptr);
+    EXPECT_EQ(foreign.mVertices.cols(), 0);
+}
+
+TEST(TextureGeneration, DenseMeshIsTexturedAndExportedTextured)
+{
+    PlaneScene scene(4);
+    VeskCore::SettingsXml settings;
+    defaultTextureSettings(settings, scene.folder.path(""));
+    VeskBramor::StereoMesh::IndexVector triangles(static_cast<Eigen::Index>(scene.mesh.triangles.size()));
+    for (std::size_t k = 0; k < scene.mesh.triangles.size(); ++k)
+        triangles(static_cast<Eigen::Index>(k)) = scene.mesh.triangles[k];
+    VeskBramor::StereoMesh dense(Eigen::MatrixXd(scene.mesh.vertices), triangles, Eigen::MatrixXf(),
+                                 VeskBramor::StereoMesh::ByteMatrix());
+    dense.cameraList() = scene.mesh.cameras;
+    dense.vertexGroups() = scene.mesh.groups;
+    dense.visibilityGroups() = scene.mesh.lists;
+    dense.setSettings(&settings);
+    std::atomic<bool> abort{false}, pause{false};
+    const StereoTexturedMesh textured(dense, scene.mesh.cameras, &settings, &abort, &pause, nullptr);
+    EXPECT_GT(textured.mVertices.cols(), 0);
+    EXPECT_EQ(textured.mTriangles.rows(), triangles.rows());
+
+    const std::string dir = scene.folder.path("out");
+    std::filesystem::create_directories(dir);
+    EXPECT_TRUE(dense.exportOBJ(dir, "plane", true, true, scene.mesh.cameras, &abort, &pause, nullptr));
+    EXPECT_TRUE(std::filesystem::exists(dir + "/plane.png"));
+    EXPECT_TRUE(std::filesystem::exists(dir + "/plane.mtl"));
+    // An abort writes nothing.
+    abort = true;
+    EXPECT_FALSE(dense.exportPLY(dir, "aborted", true, true, true, true, scene.mesh.cameras, &abort, &pause, nullptr));
+    EXPECT_FALSE(std::filesystem::exists(dir + "/aborted.ply"));
+}
+
+TEST(TextureGeneration, EngineTexturingStage)
+{
+    PlaneScene scene(4);
+    VeskCore::SettingsXml settings;
+    defaultTextureSettings(settings, scene.folder.path(""));
+    settings.setValue("Texture", "MaxNumberOfVertices", 0);
+    VeskBramor::StereoMesh::IndexVector triangles(static_cast<Eigen::Index>(scene.mesh.triangles.size()));
+    for (std::size_t k = 0; k < scene.mesh.triangles.size(); ++k)
+        triangles(static_cast<Eigen::Index>(k)) = scene.mesh.triangles[k];
+    Pointer0<VeskBramor::StereoMesh> dense(new VeskBramor::StereoMesh(
+        Eigen::MatrixXd(scene.mesh.vertices), triangles, Eigen::MatrixXf(), VeskBramor::StereoMesh::ByteMatrix()));
+    dense->cameraList() = scene.mesh.cameras;
+    dense->vertexGroups() = scene.mesh.groups;
+    dense->visibilityGroups() = scene.mesh.lists;
+
+    {
+        VeskTest::LogCapture log;
+        BramorEngine engine(&settings, scene.mesh.cameras, dense, false);
+        EXPECT_TRUE(engine.runTexturing(nullptr));
+        ASSERT_TRUE(engine.getStereoTexturedMesh());
+        EXPECT_GT(engine.getStereoTexturedMesh()->mVertices.cols(), 0);
+        EXPECT_TRUE(log.contains("Texture generation completed successfully."));
+        // The engine's mesh is textured as it is.
+        EXPECT_EQ(dense->vertices().cols(), scene.mesh.vertices.cols());
+    }
+    {
+        VeskTest::LogCapture log;
+        BramorEngine engine(&settings, scene.mesh.cameras, dense, false);
+        engine.abort();
+        EXPECT_FALSE(engine.runTexturing(nullptr));
+        EXPECT_FALSE(engine.getStereoTexturedMesh());
+        EXPECT_FALSE(log.contains("Texture generation completed successfully."));
+    }
+    BramorEngine none(&settings, scene.mesh.cameras, Pointer0<VeskBramor::StereoMesh>(), false);
+    EXPECT_FALSE(none.runTexturing(nullptr));
+}

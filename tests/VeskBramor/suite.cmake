@@ -1,0 +1,3 @@
+# Multi-view stereo's fusion and visual hull on the rendered scenes with
+# their true cameras.
+vesk_suite_uses_scenes(VeskBramor FIXTURES scene_object_ring scene_facade_walk MATCHING "Rendered")

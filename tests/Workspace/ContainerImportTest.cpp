@@ -1,0 +1,233 @@
+// The dense engine's result container as a record, and its import into an
+// emptied project through the document's import slots.
+#include "WorkspaceTestSupport.h"
+
+#include "support/LogCapture.h"
+#include "support/TempFolder.h"
+
+#include "DozuViD/MirvoContainer.h"
+#include "VeskBramor/BramorContainer.h"
+#include "VeskCore/ProgressBar.h"
+#include "Workspace/ApplicationServices.h"
+#include "Workspace/WorkspaceDocument.h"
+#include "Workspace/WorkspaceDocumentEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+using namespace WorkspaceTest;
+using VeskTest::TempFolder;
+using VeskBramor::BramorContainer;
+namespace fs = std::filesystem;
+
+bool writeObjectFile(const std::string& path, VeskCore::Object* object, const std::string& tag = "Pelvar_0430")
+{
+    VeskCore::OutStream out(path);
+    out.insert(object);
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    return out.save(file, tag, 2) && static_cast<bool>(file);
+}
+
+struct Boxes : WorkspaceDocumentEnvironment {
+    void showErrorMessage(const QString& t) override { lines.push_back("error " + t.toStdString()); }
+    void showWarningMessage(const QString& t) override { lines.push_back("warning " + t.toStdString()); }
+    QString locateFile(const QString& caption, const QString&, const QString&) override
+    {
+        lines.push_back("locate " + caption.toStdString());
+        if (answers.empty())
+            return {};
+        const QString a = QString::fromStdString(answers.front());
+        answers.erase(answers.begin());
+        return a;
+    }
+    std::vector<std::string> lines, answers;
+};
+
+struct StepProgress : VeskCore::ProgressBar {
+    void start(const char*, bool, bool) override {}
+    void finish() override {}
+    void resetTicks(unsigned, const char*) override {}
+    void resetGlobalTicks(unsigned, const char*) override {}
+    void update(const char* t) override { steps.push_back(t); }
+    void updateGlobal(const char*) override {}
+    std::vector<std::string> steps;
+};
+
+class ContainerImport_ : public ::testing::Test {
+protected:
+    ContainerImport_() : dir("containerimport"), settings(dir.dir().string())
+    {
+        fs::create_directories(dir.path("photos"));
+        fs::create_directories(dir.path("moved"));
+        ApplicationServices::setProgressBar(&progress);
+        document.setEnvironment(&boxes);
+        buildProject(scene, dir.path("photos"), 3, 8);
+    }
+    ~ContainerImport_() override { ApplicationServices::setProgressBar(nullptr); }
+
+    // Three cameras, two sparse clouds and a dense cloud in a result file
+    // in moved/, the photographs left in photos/ unless moved.
+    std::string writeResultFile(bool withSparse = true)
+    {
+        VeskCore::Pointer0<BramorContainer> container(new BramorContainer);
+        std::vector<VeskCore::Pointer0<DozuViD::Camera>> cameras;
+        for (const auto& c : scene.cameras) {
+            container->addCamera(c->getCamera(), false);
+            cameras.push_back(c->getCamera());
+        }
+        if (withSparse) {
+            container->addSparsePointCloud(scene.clouds[0]->getPointCloud());
+            container->addSparsePointCloud(VeskCore::Pointer0<DozuViD::PointCloud>(new DozuViD::PointCloud));
+        }
+        container->addDensePointCloud(makeDenseCloud("dense", 10, 2, cameras));
+        const std::string path = dir.path("moved/result.qvk");
+        EXPECT_TRUE(writeObjectFile(path, container.get()));
+        return path;
+    }
+    void movePhotos(int count, const std::string& suffix = ".png")
+    {
+        for (int i = 0; i < count; ++i)
+            fs::rename(dir.path("photos/photo_" + std::to_string(i) + ".png"),
+                       dir.path("moved/photo_" + std::to_string(i) + suffix));
+    }
+
+    TempFolder dir;
+    ScopedSettings settings;
+    StepProgress progress;
+    Boxes boxes;
+    FakeDocument scene;
+    WorkspaceDocument document;
+};
+
+TEST_F(ContainerImport_, ContainerRecordRoundTripsAndRefusesOversizedThumbnails)
+{
+    VeskCore::Pointer0<BramorContainer> container(new BramorContainer);
+    for (const auto& c : scene.cameras)
+        container->addCamera(c->getCamera(), false);
+    container->addSparsePointCloud(scene.clouds[0]->getPointCloud());
+    scene.clouds[0]->getPointCloud()->computeMeanPointRadius(); // as a load does
+    BramorContainer::Thumbnail t;
+    t.width = 4;
+    t.height = 2;
+    t.pixels = new unsigned char[24];
+    for (int i = 0; i < 24; ++i)
+        t.pixels[i] = static_cast<unsigned char>(i * 7);
+    t.camera = scene.cameras[1]->getCamera();
+    container->getThumbnails().push_back(t);
+    const std::string first = dir.path("c1.qvk"), second = dir.path("c2.qvk");
+    ASSERT_TRUE(writeObjectFile(first, container.get()));
+
+    VeskCore::InStream in(first);
+    ASSERT_TRUE(in.loadFromFile("Pelvar_0430", 1));
+    auto* back = dynamic_cast<BramorContainer*>(in.getObjectAt(0));
+    ASSERT_NE(back, nullptr);
+    ASSERT_EQ(back->getCameras().size(), 3u);
+    ASSERT_EQ(back->getThumbnails().size(), 1u);
+    EXPECT_EQ(back->getThumbnails()[0].camera.get(), back->getCameras()[1].get());
+    EXPECT_EQ(std::memcmp(back->getThumbnails()[0].pixels, t.pixels, 24), 0);
+    ASSERT_TRUE(writeObjectFile(second, back));
+    EXPECT_TRUE(readFile(first) == readFile(second));
+
+    // A thumbnail claiming more pixels than the file holds fails the load
+    // before anything that large is allocated.
+    std::string bytes = readFile(first);
+    const std::int32_t huge = 1 << 20;
+    const std::size_t at = bytes.find(std::string(reinterpret_cast<const char*>(t.pixels), 24)) - 8;
+    ASSERT_LT(at, bytes.size());
+    std::memcpy(&bytes[at], &huge, 4);
+    std::memcpy(&bytes[at + 4], &huge, 4);
+    std::ofstream(dir.path("bad.qvk"), std::ios::binary) << bytes;
+    VeskCore::InStream bad(dir.path("bad.qvk"));
+    EXPECT_FALSE(bad.loadFromFile("Pelvar_0430", 1) && bad.getObjectAt(0));
+}
+
+TEST_F(ContainerImport_, ResultFileBecomesTheProject)
+{
+    const std::string path = writeResultFile();
+    movePhotos(3);
+    document.importFromQVK(QString::fromStdString(path));
+    EXPECT_TRUE(boxes.lines.empty()) << ::testing::PrintToString(boxes.lines);
+    const auto cameras = document.getCameras(true);
+    ASSERT_EQ(cameras.size(), 3);
+    EXPECT_EQ(cameras[2]->getName(), "photo_2");
+    EXPECT_EQ(cameras[2]->getCamera()->getImagePath(), dir.path("moved/photo_2.png"));
+    ASSERT_EQ(document.getNumberOfPointClouds(), 1);
+    EXPECT_EQ(document.pointClouds()[0]->getName(), "Sparse Point Cloud");
+    ASSERT_EQ(document.getNumberOfStereoPointClouds(true), 1);
+    EXPECT_EQ(document.getStereoPointClouds(true)[0]->getName(), "Dense Point Cloud 1");
+    EXPECT_EQ(std::vector<std::string>(progress.steps.begin() + 1, progress.steps.begin() + 4),
+              (std::vector<std::string>{"Loading camera 0 / 3 ...", "Loading camera 1 / 3 ...",
+                                        "Loading camera 2 / 3 ..."}));
+    EXPECT_TRUE(settings.store.getBool("Application", "SaveImagesAsPaths"));
+}
+
+TEST_F(ContainerImport_, FailuresEndWithImportFailedAndAnEmptyProject)
+{
+    const std::string path = writeResultFile();
+    // Converted to another extension: one answer finds the others; then the
+    // third camera's dialog is cancelled.
+    movePhotos(2, ".img");
+    fs::remove(dir.path("photos/photo_2.png"));
+    boxes.answers = {dir.path("moved/photo_0.img")};
+    document.importFromQVK(QString::fromStdString(path));
+    EXPECT_EQ(boxes.lines, (std::vector<std::string>{"warning Failed to load photo_0", "locate Locate file photo_0.png",
+                                                     "warning Failed to load photo_2", "locate Locate file photo_2.png",
+                                                     "error Import failed"}));
+    EXPECT_EQ(document.getNumberOfCameras(true), 0);
+
+    // A file whose first object is no result container, and a container
+    // without a sparse cloud.
+    struct Case {
+        const char* name;
+        std::function<std::string()> write;
+    } cases[] = {
+        {"other class",
+         [&] {
+             const std::string p = dir.path("other.qvk");
+             EXPECT_TRUE(writeObjectFile(p, scene.clouds[0]->getPointCloud().get()));
+             return p;
+         }},
+        {"no sparse cloud", [&] { return writeResultFile(false); }},
+        {"missing file", [&] { return dir.path("none.qvk"); }},
+    };
+    QImage(8, 8, QImage::Format_RGB32).save(QString::fromStdString(dir.path("moved/photo_2.img")), "PNG");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string p = c.write();
+        boxes.lines.clear();
+        boxes.answers = {dir.path("moved/photo_0.img")};
+        document.importFromQVK(QString::fromStdString(p));
+        EXPECT_EQ(boxes.lines.back(), "error Import failed");
+        EXPECT_EQ(document.getNumberOfCameras(true), 0);
+        EXPECT_EQ(document.getNumberOfPointClouds(), 0);
+    }
+}
+
+TEST_F(ContainerImport_, OrientationContainerFileIsImported)
+{
+    VeskCore::Pointer0<DozuViD::MirvoContainer> mirvo(new DozuViD::MirvoContainer);
+    for (const auto& c : scene.cameras)
+        mirvo->addCamera(c->getCamera(), false);
+    mirvo->addPointCloud(scene.clouds[0]->getPointCloud());
+    const std::string path = dir.path("photos/scene.mqvk");
+    ASSERT_TRUE(writeObjectFile(path, mirvo.get()));
+    document.importFromMirvoQVK(QString::fromStdString(path));
+    EXPECT_TRUE(boxes.lines.empty()) << ::testing::PrintToString(boxes.lines);
+    EXPECT_EQ(document.getNumberOfCameras(true), 3);
+    EXPECT_EQ(document.getNumberOfPointClouds(), 1);
+
+    const std::string other = dir.path("photos/other.mqvk");
+    ASSERT_TRUE(writeObjectFile(other, scene.clouds[0]->getPointCloud().get()));
+    document.importFromMirvoQVK(QString::fromStdString(other));
+    EXPECT_EQ(boxes.lines, (std::vector<std::string>{"error Import failed"}));
+    EXPECT_EQ(document.getNumberOfCameras(true), 0);
+}
+
+} // namespace

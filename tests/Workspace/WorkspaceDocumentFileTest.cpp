@@ -1,0 +1,334 @@
+// Loading and saving through the document: the steps around the project
+// file's reader and writer, photographs found again, the format notice and
+// the failure boxes.
+#include "WorkspaceTestSupport.h"
+
+#include "support/TempFolder.h"
+
+#include "VeskCore/ProgressBar.h"
+#include "Workspace/ApplicationServices.h"
+#include "Workspace/WorkspaceDocument.h"
+#include "Workspace/WorkspaceDocumentEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <QFileInfo>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace WorkspaceTest;
+using VeskTest::TempFolder;
+namespace fs = std::filesystem;
+
+struct QuietProgress : VeskCore::ProgressBar {
+    void start(const char* title, bool, bool) override { calls.push_back(std::string("start ") + title); }
+    void finish() override { calls.push_back("finish"); }
+    void resetTicks(unsigned int, const char*) override {}
+    void resetGlobalTicks(unsigned int, const char*) override {}
+    void update(const char*) override {}
+    void updateGlobal(const char*) override {}
+    std::vector<std::string> calls;
+};
+
+// Message boxes, questions and the locate dialog as recorded lines; the
+// dialog answers from a queue.
+struct BoxEnvironment : WorkspaceDocumentEnvironment {
+    void showErrorMessage(const QString& text) override { boxes.push_back("error " + text.toStdString()); }
+    void showWarningMessage(const QString& text) override { boxes.push_back("warning " + text.toStdString()); }
+    bool askToSave(const QString& text, const QString&) override
+    {
+        boxes.push_back("question " + text.toStdString());
+        return answerSave;
+    }
+    QString locateFile(const QString& caption, const QString&, const QString& filter) override
+    {
+        boxes.push_back("locate " + caption.toStdString() + " " + filter.toStdString());
+        if (located.empty())
+            return {};
+        const QString next = QString::fromStdString(located.front());
+        located.erase(located.begin());
+        return next;
+    }
+    void setBoundingBox(const std::vector<double>&, const std::vector<double>&, const std::vector<double>&) override
+    {
+        ++boxesSet;
+    }
+    void stopRendering() override { ++stops; }
+    void startRendering() override { ++starts; }
+    std::vector<std::string> boxes;
+    std::vector<std::string> located;
+    bool answerSave = false;
+    int stops = 0, starts = 0, boxesSet = 0;
+};
+
+class DocumentFile_ : public ::testing::Test {
+protected:
+    DocumentFile_() : dir("docfile"), settings(dir.path("temp"))
+    {
+        fs::create_directories(dir.path("temp"));
+        fs::create_directories(dir.path("photos"));
+        fs::create_directories(dir.path("project"));
+        settings.store.setValue("Application", "UpAxis", std::string("Y"));
+        ApplicationServices::setProgressBar(&progress);
+        document.setEnvironment(&environment);
+        QObject::connect(&document, &WorkspaceDocument::loaded, &context,
+                         [this](QString p) { emitted.push_back("loaded " + p.toStdString()); });
+        QObject::connect(&document, &WorkspaceDocument::saved, &context,
+                         [this](QString p) { emitted.push_back("saved " + p.toStdString()); });
+        QObject::connect(&document, &WorkspaceDocument::changed, &context,
+                         [this](bool v) { emitted.push_back(v ? "changed 1" : "changed 0"); });
+    }
+    ~DocumentFile_() override { ApplicationServices::setProgressBar(nullptr); }
+
+    // Cameras with photographs in photos/, a sparse cloud, control points,
+    // a distance and a drawing.
+    void addScene(int cameras = 4)
+    {
+        FakeDocument scene;
+        buildProject(scene, dir.path("photos"), cameras, 12);
+        for (auto& c : scene.cameras)
+            document.addCamera(c);
+        for (auto& c : scene.clouds) {
+            // As a load computes it.
+            c->getPointCloud()->computeMeanPointRadius();
+            document.addPointCloud(c);
+        }
+        for (auto& p : scene.points)
+            document.addControlPoint(p);
+        for (auto& d : scene.distanceList)
+            document.addDistance(d);
+        for (auto& d : scene.drawings)
+            document.addDrawingElement(d);
+        document.setUnitOfMeasurement("m");
+        document.setProjectionMethod("EPSG:32633");
+    }
+    std::vector<std::string> imagePaths() const
+    {
+        std::vector<std::string> paths;
+        for (const auto& c : document.getCameras(true))
+            paths.push_back(c->getCamera()->getImagePath());
+        return paths;
+    }
+    // Saves the scene with its photographs kept as paths, then empties the
+    // document.
+    std::string savedScene()
+    {
+        addScene();
+        settings.store.setValue("Application", "SaveImagesAsPaths", std::string("1"));
+        const std::string path = dir.path("project/p.cvn");
+        EXPECT_TRUE(document.save(QString::fromStdString(path), true, false));
+        document.cleanup();
+        environment.boxes.clear();
+        emitted.clear();
+        return path;
+    }
+
+    TempFolder dir;
+    ScopedSettings settings;
+    QuietProgress progress;
+    BoxEnvironment environment;
+    WorkspaceDocument document;
+    QObject context;
+    std::vector<std::string> emitted;
+};
+
+TEST_F(DocumentFile_, SavedClosedAndLoadedProjectEqualsTheOriginal)
+{
+    addScene();
+    emitted.clear();
+    settings.store.setValue("Application", "SaveImagesAsPaths", std::string("1"));
+    const std::string first = dir.path("project/p.cvn");
+    ASSERT_TRUE(document.save(QString::fromStdString(first), true, true));
+    EXPECT_EQ(document.filePath().toStdString(), first);
+    EXPECT_FALSE(document.isChanged());
+    ASSERT_NE(document.projectFileStream(), nullptr);
+    EXPECT_EQ(environment.stops, 1);
+    EXPECT_EQ(environment.starts, 1);
+    EXPECT_EQ(emitted, (std::vector<std::string>{"changed 0", "saved " + first}));
+    const std::vector<std::string> paths = imagePaths();
+
+    document.cleanup();
+    emitted.clear();
+    document.load(QString::fromStdString(first), true);
+    EXPECT_TRUE(environment.boxes.empty());
+    EXPECT_EQ(document.getNumberOfCameras(true), 4);
+    EXPECT_EQ(document.getNumberOfPointClouds(), 1);
+    EXPECT_EQ(document.getNumberOfControlPoints(), 2);
+    EXPECT_EQ(document.getNumberOfDistances(), 1);
+    EXPECT_EQ(document.getNumberOfDrawingElements(), 1);
+    EXPECT_EQ(document.unitOfMeasurement(), "m");
+    EXPECT_EQ(document.projectionMethod(), "EPSG:32633");
+    EXPECT_EQ(imagePaths(), paths);
+    EXPECT_TRUE(document.arePhotosAvailable());
+    EXPECT_EQ(document.filePath().toStdString(), first);
+    EXPECT_FALSE(document.isChanged());
+    ASSERT_NE(document.projectFileStream(), nullptr);
+    // The adds are silent about `changed`; loaded comes before the one
+    // changed(false) of the end.
+    EXPECT_EQ(emitted, (std::vector<std::string>{"changed 0", "loaded " + first, "changed 0"}));
+    EXPECT_EQ(progress.calls.back(), "finish");
+
+    // The same project written again gives the same bytes.
+    const std::string second = dir.path("project/q.cvn");
+    ASSERT_TRUE(document.save(QString::fromStdString(second), true, false));
+    EXPECT_TRUE(readFile(first) == readFile(second));
+    EXPECT_EQ(environment.boxesSet, 1);
+}
+
+TEST_F(DocumentFile_, AutosaveAndUnrequestedLoadKeepPathAndMarkModified)
+{
+    const std::string path = savedScene();
+    document.load(QString::fromStdString(path), false);
+    EXPECT_TRUE(document.filePath().isEmpty());
+    EXPECT_TRUE(document.isChanged());
+    EXPECT_EQ(document.getNumberOfCameras(true), 4);
+
+    document.load(QString::fromStdString(path), true);
+    document.setChanged(true);
+    emitted.clear();
+    const std::string autosave = dir.path("temp/autosave.cvn");
+    ASSERT_TRUE(document.save(QString::fromStdString(autosave), false, false));
+    EXPECT_EQ(emitted, (std::vector<std::string>{"saved " + path}));
+    EXPECT_TRUE(document.isChanged());
+    EXPECT_EQ(document.filePath().toStdString(), path);
+    EXPECT_TRUE(fs::exists(autosave));
+}
+
+TEST_F(DocumentFile_, MovedPhotosAreFoundAgain)
+{
+    const std::string path = savedScene();
+    struct Case {
+        const char* name;
+        std::string moveTo;     // folder the photographs move to
+        std::string suffix;     // their new extension
+        bool dialogFinds;       // the locate dialog is given the first one
+        std::vector<std::string> boxes;
+        bool allFound;
+    };
+    const std::string elsewhere = dir.path("elsewhere");
+    const std::vector<Case> cases = {
+        {"into the project folder", dir.path("project"), ".png", false, {}, true},
+        {"elsewhere with another extension",
+         elsewhere,
+         ".img",
+         true,
+         {"warning Failed to load photo_0", "locate Locate file photo_0.png *.png",
+          "question The images path has changed."},
+         true},
+        {"dialog cancelled",
+         elsewhere,
+         ".img",
+         false,
+         {"warning Failed to load photo_0", "locate Locate file photo_0.png *.png",
+          "warning Failed to load some images. The workspace will be opened without the original images. Any "
+          "computation involving the original photos will not be possible."},
+         false},
+    };
+    std::string current = dir.path("photos"), currentSuffix = ".png";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::create_directories(c.moveTo);
+        for (int i = 0; i < 4; ++i) {
+            const std::string from = current + "/photo_" + std::to_string(i) + currentSuffix;
+            if (fs::exists(from))
+                fs::rename(from, c.moveTo + "/photo_" + std::to_string(i) + c.suffix);
+        }
+        current = c.moveTo;
+        currentSuffix = c.suffix;
+        environment.boxes.clear();
+        environment.located.clear();
+        if (c.dialogFinds)
+            environment.located.push_back(c.moveTo + "/photo_0" + c.suffix);
+        document.load(QString::fromStdString(path), true);
+        EXPECT_EQ(environment.boxes, c.boxes);
+        EXPECT_EQ(document.arePhotosAvailable(), c.allFound);
+        EXPECT_EQ(document.isChanged(), c.allFound);
+        const std::vector<std::string> paths = imagePaths();
+        ASSERT_EQ(paths.size(), 4u);
+        for (int i = 0; i < 4; ++i) {
+            const std::string expected = c.allFound ? c.moveTo + "/photo_" + std::to_string(i) + c.suffix
+                                                    : dir.path("photos") + "/photo_" + std::to_string(i) + ".png";
+            EXPECT_EQ(paths[i], expected) << i;
+        }
+        EXPECT_TRUE(settings.store.getBool("Application", "SaveImagesAsPaths"));
+    }
+}
+
+TEST_F(DocumentFile_, FailuresShowTheirBoxAndKeepState)
+{
+    // A file that is no project: one error box, nothing loaded.
+    std::ofstream(dir.path("project/junk.cvn"), std::ios::binary) << "CVN";
+    document.load(QString::fromStdString(dir.path("project/missing.cvn")), true);
+    EXPECT_EQ(environment.boxes, (std::vector<std::string>{"error Unable to load the file. The file is corrupted or "
+                                                           "it's not valid.Check the log for more information."}));
+    EXPECT_EQ(std::count(emitted.begin(), emitted.end(), "changed 0"), 1); // the cleanup's
+    EXPECT_EQ(std::count_if(emitted.begin(), emitted.end(), [](const std::string& s) { return s.rfind("loaded", 0) == 0; }), 0);
+    EXPECT_TRUE(document.isEmpty());
+
+    // A readable file without a root object: the warning, and the change
+    // signal is no longer blocked afterwards.
+    environment.boxes.clear();
+    std::ofstream(dir.path("project/text.cvn"), std::ios::binary) << "not a project";
+    document.load(QString::fromStdString(dir.path("project/text.cvn")), true);
+    EXPECT_EQ(environment.boxes,
+              (std::vector<std::string>{"warning Failed to load file. Please check log file for more details."}));
+    EXPECT_FALSE(document.isChangedSignalBlocked());
+
+    // A save that cannot be written keeps the flag and the path.
+    const std::string path = savedScene();
+    document.load(QString::fromStdString(path), true);
+    document.setChanged(true);
+    environment.boxes.clear();
+    EXPECT_FALSE(document.save(QString::fromStdString(dir.path("no/such/folder/p.cvn")), true, false));
+    EXPECT_EQ(environment.boxes, (std::vector<std::string>{"error Unable to save the project. Please try to save to a "
+                                                           "different location.Check the log for more information."}));
+    EXPECT_TRUE(document.isChanged());
+    EXPECT_EQ(document.filePath().toStdString(), path);
+    EXPECT_EQ(environment.starts, environment.stops + 2); // direct saves restart rendering too
+}
+
+TEST_F(DocumentFile_, OlderFormatAsksToSaveAndSaveRewritesIt)
+{
+    // An empty project's bare object stream under the previous tag: an
+    // older file.
+    const std::string path = dir.path("project/empty.cvn");
+    document.setUnitOfMeasurement("ft");
+    ASSERT_TRUE(document.save(QString::fromStdString(path), true, false));
+    std::string bytes = readFile(path);
+    const std::size_t tag = bytes.find("Pelvar_0430");
+    ASSERT_NE(tag, std::string::npos);
+    std::uint64_t length = 0;
+    std::memcpy(&length, bytes.data() + 20, 8);
+    std::string old = bytes.substr(tag, length);
+    old.replace(0, 11, "Pelvar_0429");
+    const std::string older = dir.path("project/older.cvn");
+    std::ofstream(older, std::ios::binary) << old;
+
+    for (bool answer : {false, true}) {
+        SCOPED_TRACE(answer);
+        environment.answerSave = answer;
+        environment.boxes.clear();
+        progress.calls.clear();
+        document.load(QString::fromStdString(older), true);
+        EXPECT_EQ(document.unitOfMeasurement(), "ft");
+        EXPECT_EQ(environment.boxes, (std::vector<std::string>{"question A new project format is available."}));
+        EXPECT_EQ(document.isChanged(), !answer);
+        // The reader's, the notice's, then the save's or (after Cancel) the
+        // end's: a save is not finished a second time.
+        EXPECT_EQ(std::count(progress.calls.begin(), progress.calls.end(), "finish"), 3);
+    }
+    // Saved in the current form: the file now loads without a question.
+    environment.boxes.clear();
+    document.load(QString::fromStdString(older), true);
+    EXPECT_TRUE(environment.boxes.empty());
+    EXPECT_FALSE(document.isChanged());
+}
+
+} // namespace

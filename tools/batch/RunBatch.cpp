@@ -1,0 +1,129 @@
+// Runs batch files with the batch runner, without a window: progress on the
+// terminal, the engines' log in a file, and per batch file the project it
+// wrote with its element counts and the exported sparse cloud.
+//   vesk-batch [--log FILE] BATCH_FILE...
+// Exit status 0 only when every phase of every file succeeded.
+#include <clocale>
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QStringList>
+
+#include "DozuViD/PointCloud.h"
+#include "Interface/BatchDriverQt.h"
+#include "Interface/ProgressBarQt.h"
+#include "InterfaceSettings/SettingsQt.h"
+#include "TextProgress.h"
+#include "VeskCore/Logger.h"
+#include "VeskCore/ObjectSystems/InitTerm.h"
+#include "Workspace/ApplicationServices.h"
+#include "Workspace/WorkspaceAsyncLoader.h"
+#include "Workspace/WorkspaceCamera.h"
+#include "Workspace/WorkspacePointCloud.h"
+#include "Workspace/WorkspaceSerializer.h"
+
+namespace {
+
+// Reads the project back and reports what it holds; the sparse cloud is
+// exported as PLY beside it.
+void report(const QString& project)
+{
+    std::ifstream* stream = nullptr;
+    WorkspaceAsyncLoader loader(project, false);
+    if (!loader.load(stream) || !loader.serializer()) {
+        std::printf("  project %s: cannot be read back\n", project.toLocal8Bit().constData());
+        return;
+    }
+    delete stream;
+    WorkspaceSerializer& root = *loader.serializer();
+    int oriented = 0;
+    for (const auto& camera : root.cameras())
+        oriented += camera->getCamera() && camera->getCamera()->isOriented() ? 1 : 0;
+    std::printf("  project: %s\n  cameras: %d of %d oriented\n", project.toLocal8Bit().constData(), oriented,
+                static_cast<int>(root.cameras().size()));
+    if (!root.pointClouds().isEmpty()) {
+        const auto cloud = root.pointClouds().front()->getPointCloud();
+        const QFileInfo info(project);
+        const QString ply = info.absoluteDir().absoluteFilePath(info.completeBaseName() + "-sparse.ply");
+        const bool written = cloud && cloud->exportPly(ply.toStdString());
+        std::printf("  sparse cloud: %zu points%s%s\n", cloud ? cloud->size() : std::size_t(0),
+                    written ? ": " : " (not exported)", written ? ply.toLocal8Bit().constData() : "");
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication application(argc, argv);
+    QCoreApplication::setApplicationName("vesk-batch");
+    QCoreApplication::setApplicationVersion("1.0");
+    std::setlocale(LC_ALL, "C");
+    VeskCore::InitTerm::executeInitializers();
+
+    QStringList files;
+    QString logPath;
+    const QStringList args = QCoreApplication::arguments().mid(1);
+    for (int i = 0; i < args.size(); ++i) {
+        if (args[i] == "--log" && i + 1 < args.size())
+            logPath = args[++i];
+        else
+            files << QFileInfo(args[i]).absoluteFilePath();
+    }
+    if (files.isEmpty()) {
+        std::fprintf(stderr, "usage: vesk-batch [--log FILE] BATCH_FILE...\n");
+        return 2;
+    }
+    if (logPath.isEmpty())
+        logPath = QFileInfo(files.front()).absoluteDir().absoluteFilePath("batch.log");
+    std::ofstream logFile(logPath.toStdString());
+    VeskCore::LogListenerOStream log(&logFile);
+    VeskCore::Logger::instance().addListener(&log, 100);
+
+    SettingsQt settings(false, true);
+    ApplicationServices::setSettings(&settings);
+    TextProgress terminal;
+    ProgressBarQt progress;
+    progress.setDisplay(&terminal);
+    ProgressBarQt::setApplication(&progress);
+    ApplicationServices::setProgressBar(&progress);
+
+    BatchDriverQt runner;
+    for (const QString& file : files)
+        runner.addBatchFile(file);
+    // Seconds since the start at every phase and at the end of each file.
+    QElapsedTimer clock;
+    clock.start();
+    const auto seconds = [&clock] { return clock.elapsed() / 1000.0; };
+    QObject::connect(&runner, &BatchDriverQt::batchStarted, [&](QString path) {
+        std::printf("batch %s at %.1f s\n", path.toLocal8Bit().constData(), seconds());
+        std::fflush(stdout);
+    });
+    QObject::connect(&runner, &BatchDriverQt::batchUpdate, [&](QString, QString phase) {
+        std::printf("phase %s at %.1f s\n", phase.toLocal8Bit().constData(), seconds());
+        std::fflush(stdout);
+    });
+    QObject::connect(&runner, &BatchDriverQt::batchFinished, [&](QString path) {
+        std::printf("batch end %s at %.1f s\n", path.toLocal8Bit().constData(), seconds());
+        std::fflush(stdout);
+    });
+    runner.start();
+    runner.wait();
+
+    std::printf("log: %s\n", logPath.toLocal8Bit().constData());
+    for (const QString& file : files) {
+        const bool failed = runner.failedFiles().contains(file);
+        std::printf("%s: %s\n", file.toLocal8Bit().constData(), failed ? "FAILED (the log says why)" : "done");
+        if (!runner.projectPath(file).isEmpty())
+            report(runner.projectPath(file));
+    }
+    ApplicationServices::setProgressBar(nullptr);
+    ProgressBarQt::setApplication(nullptr);
+    ApplicationServices::setSettings(nullptr);
+    VeskCore::Logger::instance().removeListener(&log);
+    return runner.succeeded() ? 0 : 1;
+}
