@@ -159,11 +159,15 @@ bool InStream::readStringsCounted(std::int32_t& count, std::string*& newArray)
     return readStringsNew(count, newArray);
 }
 
-bool InStream::readLinkId(const void* member, bool owning)
+bool InStream::readLinkId(const void* member, bool owning, std::uint32_t* idRead)
 {
     std::uint32_t id = 0;
+    if (idRead)
+        *idRead = 0;
     if (!read(id))
         return false;
+    if (idRead)
+        *idRead = id;
     mPendingLinks[member] = id;
     if (id != 0 && owning)
         mReferences.emplace_back(mCurrentRecord, id);

@@ -86,11 +86,7 @@ public:
     template <class T>
     bool readLink(Pointer0<T>& reference, std::uint32_t& id)
     {
-        id = 0;
-        if (!read(id))
-            return false;
-        mPendingLinks[&reference] = id;
-        return true;
+        return readLinkId(&reference, true, &id);
     }
     template <class T>
     bool readLink(T*& reference)
@@ -135,7 +131,7 @@ private:
             mError = true;
         return ok;
     }
-    bool readLinkId(const void* member, bool owning = true);
+    bool readLinkId(const void* member, bool owning = true, std::uint32_t* idRead = nullptr);
     Object* takeLink(const void* member);
     template <class T>
     T* castLink(Object* o)
