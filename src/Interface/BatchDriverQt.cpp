@@ -7,6 +7,8 @@
 
 #include "Interface/BatchPhotoImport.h"
 #include "Interface/BramorDriverQt.h"
+#include "Interface/PoissonDriverQt.h"
+#include "Interface/TexturedMeshDriverQt.h"
 #include "Interface/MiravelDriverQt.h"
 #include "Interface/ProgressBarQt.h"
 #include "InterfaceSettings/SettingsQt.h"
@@ -131,6 +133,8 @@ bool BatchDriverQt::runBatchFile(const QString& path)
             continue;
         if (word == "Surface" && document.getNumberOfStereoPointClouds(true) == 0)
             continue;
+        if (word == "Texture" && document.getNumberOfStereoMeshes(true) == 0)
+            continue;
         log(phase.logLine);
         bar->resetGlobalTicks(0, phase.globalText);
         emit batchUpdate(path, word);
@@ -243,18 +247,45 @@ bool BatchDriverQt::runStereoPhase(WorkspaceDocument& document, SettingsQt& sett
     if (clouds.isEmpty())
         return false;
     BramorDriverQt driver(&document, cameras, clouds.front()->getPointCloud(), &settings);
-    return runDriver(driver);
+    // No 3-D view holds a region box here: the sparse cloud's box is the
+    // region.
+    VeskCore::OrientedBox region;
+    if (BramorDriverQt::cloudRegion(*clouds.front()->getPointCloud(), region))
+        driver.setRegion(region);
+    if (!runDriver(driver))
+        return false;
+    driver.addToWorkspace();
+    return true;
 }
 
-bool BatchDriverQt::runSurfacePhase(WorkspaceDocument&, SettingsQt& settings)
+bool BatchDriverQt::runSurfacePhase(WorkspaceDocument& document, SettingsQt& settings)
 {
     applyPreset("Surface", settings);
-    log("BatchDriver: the mesh engine is not available in this build");
-    return false;
+    const QVector<WorkspacePointCloudPtr> clouds = document.pointClouds();
+    const QVector<WorkspaceStereoPointCloudPtr> dense = document.getStereoPointClouds(true);
+    if (clouds.isEmpty() || dense.isEmpty())
+        return false;
+    PoissonDriverQt driver(&document, clouds.front(), dense.front(), &settings);
+    VeskCore::OrientedBox region;
+    if (BramorDriverQt::cloudRegion(*clouds.front()->getPointCloud(), region))
+        driver.setRegion(region);
+    if (!runDriver(driver))
+        return false;
+    driver.addToWorkspace();
+    return true;
 }
 
-bool BatchDriverQt::runTexturePhase(WorkspaceDocument&, SettingsQt&)
+bool BatchDriverQt::runTexturePhase(WorkspaceDocument& document, SettingsQt& settings)
 {
-    log("BatchDriver: the texturing engine is not available in this build");
-    return false;
+    TexturedMeshDriverQt::CameraList cameras;
+    for (const WorkspaceCameraPtr& camera : document.getCameras(false))
+        cameras.push_back(camera->getCamera());
+    const QVector<WorkspaceStereoMeshPtr> meshes = document.getStereoMeshes(true);
+    if (meshes.isEmpty())
+        return false;
+    TexturedMeshDriverQt driver(&document, cameras, meshes.front()->getStereoMesh(), &settings);
+    if (!runDriver(driver))
+        return false;
+    driver.addToWorkspace();
+    return true;
 }

@@ -10,6 +10,7 @@
 #include "VeskCore/ProgressBar.h"
 #include "Workspace/WorkspaceCamera.h"
 #include "Workspace/WorkspaceDocument.h"
+#include "Workspace/WorkspaceStereoPointCloud.h"
 
 BramorDriverQt::BramorDriverQt(WorkspaceDocument* document, const CameraList& cameras,
                                const VeskCore::Pointer0<DozuViD::PointCloud>& sparseCloud, SettingsQt* settings)
@@ -87,6 +88,18 @@ VeskCore::OrientedBox BramorDriverQt::region(const std::vector<double>& size, co
     return box;
 }
 
+bool BramorDriverQt::cloudRegion(const DozuViD::PointCloud& cloud, VeskCore::OrientedBox& box)
+{
+    const VeskCore::AABB& aabb = cloud.getBoundingBox();
+    if (aabb.min.size() != 3 || aabb.max.size() != 3 || !((aabb.max - aabb.min).array() > 0.0).all())
+        return false;
+    box = VeskCore::OrientedBox();
+    box.center = 0.5 * (aabb.min + aabb.max);
+    box.size = 0.5 * (aabb.max - aabb.min);
+    box.setRotation(1.0, 0.0, 0.0, 0.0);
+    return true;
+}
+
 void BramorDriverQt::run()
 {
     VeskCore::ProgressBar* bar = progress();
@@ -110,12 +123,34 @@ void BramorDriverQt::run()
         mEngine = new BramorEngine(mSettings, mCameras, mSparseCloud);
     }
     std::vector<double> size, position, orientation;
-    if (mDocument)
+    if (mDocument && !mHasRegion)
         mDocument->getBoundingBox(size, position, orientation);
-    const VeskCore::OrientedBox box = region(size, position, orientation);
-    (void)box;
-    // The multi-view-stereo stage of the engine facade is not built yet.
-    VeskCore::logLine("BramorDriver: the multi-view-stereo stage is not available in this build");
-    setSucceeded(false);
+    const VeskCore::OrientedBox box = mHasRegion ? mRegion : region(size, position, orientation);
+
+    const bool ran = mEngine->runMultiViewStereo(box, bar, true, true);
+    VeskCore::Pointer0<VeskBramor::StereoPointCloud> cloud(ran ? mEngine->getStereoPointCloud() : nullptr);
+    if (ran && !mEngine->isAborted() && (!cloud || cloud->getNumPoints() == 0))
+        VeskCore::logLine("BramorDriver: the multi-view stereo produced no point");
+    if (!ran || mEngine->isAborted() || !cloud || cloud->getNumPoints() == 0) {
+        setSucceeded(false);
+        bar->finish();
+        return;
+    }
+    mDenseCloud = cloud;
+    bar->resetTicks(0, "Adding Dense Point Cloud to workspace");
+    const ElementProperties info = generationInfo(*mSettings, "Stereo", mTimer.elapsed());
+    mCloudElement = WorkspaceStereoPointCloudPtr(new WorkspaceStereoPointCloud(mDenseCloud, info));
+    if (mDocument)
+        mCloudElement->setName(uniqueElementName(*mDocument, "Dense Point Cloud "));
+    // An abort that arrived while the result was taken still counts.
+    setSucceeded(!mEngine->isAborted());
     bar->finish();
+}
+
+void BramorDriverQt::addToWorkspace()
+{
+    if (!succeeded() || !mDocument || !mCloudElement)
+        return;
+    mDocument->addStereoPointCloud(mCloudElement);
+    mDocument->setChanged(true);
 }

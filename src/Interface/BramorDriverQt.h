@@ -13,6 +13,7 @@
 #include "VeskBramor/StereoPointCloud.h"
 #include "VeskCore/Math/OrientedBox.h"
 #include "VeskCore/memory/Pointer0.h"
+#include "Workspace/WorkspaceStereoPointCloud.h"
 
 class BramorEngine;
 
@@ -26,6 +27,21 @@ public:
     ~BramorDriverQt() override;
 
     VeskCore::Pointer0<VeskBramor::StereoPointCloud> stereoPointCloud() const { return mDenseCloud; }
+    // The element made by a successful run ("Dense Point Cloud n" with the
+    // Stereo group's generation info); addToWorkspace, on the creator's
+    // thread after the run, adds it to the document.
+    WorkspaceStereoPointCloudPtr stereoPointCloudElement() const { return mCloudElement; }
+    void addToWorkspace();
+    // A region in place of the document's bounding box, for creators without
+    // a 3-D view (the batch runner); set before start().
+    void setRegion(const VeskCore::OrientedBox& box)
+    {
+        mRegion = box;
+        mHasRegion = true;
+    }
+    // The box of a sparse cloud as a region (half extents, no rotation);
+    // false when the cloud has no box.
+    static bool cloudRegion(const DozuViD::PointCloud& cloud, VeskCore::OrientedBox& box);
 
     // Total memory in whole GiB at least Stereo/NumberOfBins / 256; passes
     // when the memory cannot be queried.
@@ -53,5 +69,8 @@ private:
     CameraList mCameras;
     VeskCore::Pointer0<DozuViD::PointCloud> mSparseCloud;
     VeskCore::Pointer0<VeskBramor::StereoPointCloud> mDenseCloud;
+    WorkspaceStereoPointCloudPtr mCloudElement;
+    VeskCore::OrientedBox mRegion;
+    bool mHasRegion = false;
     BramorEngine* mEngine = nullptr;
 };

@@ -89,23 +89,28 @@ TEST(BatchRunnerOnTheObjectRing, AFailingFileStopsAloneAndEveryGoodPhaseIsSaved)
     LogRecorder log;
     runner.start();
     ASSERT_TRUE(runner.wait(15 * 60 * 1000));
+    std::string lines;
+    for (const std::string& line : log.lines())
+        lines += line + "\n";
+    SCOPED_TRACE(lines);
 
     EXPECT_EQ(seen.join(" | ").toStdString(),
               "started missing.xml | update missing.xml Miravel | finished missing.xml | started skipped.xml | "
               "started ring.final.xml | update ring.final.xml Miravel | update ring.final.xml Stereo | "
-              "finished ring.final.xml");
+              "update ring.final.xml Surface | update ring.final.xml Texture | finished ring.final.xml");
     EXPECT_TRUE(log.contains("BatchDriver: Skipping batch `" + skipped.toStdString() +
                              "` because settings are missing values."));
     EXPECT_TRUE(log.contains("BatchDriver: running miravel"));
-    // The dense engine is not in this build yet: that phase fails, and says so.
-    EXPECT_TRUE(log.contains("BramorDriver: the multi-view-stereo stage is not available in this build"));
-    EXPECT_TRUE(log.contains("BatchDriver: phase `Stereo` of batch `" + ring.toStdString() + "` failed"));
-    EXPECT_EQ(runner.failedFiles().join(" | ").toStdString(), QStringList({missing, skipped, ring}).join(" | ").toStdString());
+    EXPECT_TRUE(log.contains("BatchDriver: running Stereo"));
+    EXPECT_TRUE(log.contains("BatchDriver: running Surface"));
+    EXPECT_TRUE(log.contains("BatchDriver: running Texture"));
+    EXPECT_EQ(runner.failedFiles().join(" | ").toStdString(), QStringList({missing, skipped}).join(" | ").toStdString());
     EXPECT_FALSE(runner.succeeded());
     EXPECT_EQ(snapshot(application), before);
 
     // The failed orientation wrote no project; the ring's project holds its
-    // orientation, named after the batch file up to its first dot.
+    // orientation, dense cloud, mesh and textured mesh, named after the batch file up to its
+    // first dot.
     EXPECT_FALSE(QFileInfo(root.absoluteFilePath("out/missing.cvn")).exists());
     const QString project = root.absoluteFilePath("out/ring.cvn");
     EXPECT_EQ(runner.projectPath(ring).toStdString(), project.toStdString());
@@ -126,6 +131,24 @@ TEST(BatchRunnerOnTheObjectRing, AFailingFileStopsAloneAndEveryGoodPhaseIsSaved)
     EXPECT_EQ(cloud->getProperty("MaxResolution"), "2500");
     EXPECT_EQ(cloud->getProperty("PresetProbe"), "preset");
     EXPECT_EQ(cloud->getProperty("Preset"), "Ring");
+    ASSERT_EQ(loader.serializer()->stereoPointClouds().size(), 1);
+    const auto& dense = loader.serializer()->stereoPointClouds()[0];
+    EXPECT_EQ(dense->getName(), "Dense Point Cloud 1");
+    ASSERT_NE(dense->getStereoPointCloud(), nullptr);
+    EXPECT_GT(dense->getStereoPointCloud()->getNumPoints(), 2u * cloud->getPointCloud()->size());
+    EXPECT_FALSE(dense->getProperty("MaxResolution").empty());
+    ASSERT_EQ(loader.serializer()->stereoMeshes().size(), 1);
+    const auto& mesh = loader.serializer()->stereoMeshes()[0];
+    EXPECT_EQ(mesh->getName(), "Mesh 1");
+    ASSERT_NE(mesh->getStereoMesh(), nullptr);
+    EXPECT_GT(mesh->getStereoMesh()->getNumTriangles(), 1000u);
+    EXPECT_EQ(mesh->getProperty("UsedShapeFromSilhouette"), dense->getProperty("UseShapeFromSilhouette"));
+    ASSERT_EQ(loader.serializer()->stereoTexturedMeshes().size(), 1);
+    const auto& textured = loader.serializer()->stereoTexturedMeshes()[0];
+    EXPECT_EQ(textured->getName(), "Textured Mesh 1");
+    ASSERT_NE(textured->getStereoTexturedMesh(), nullptr);
+    EXPECT_TRUE(textured->getStereoTexturedMesh()->hasTexture());
+    EXPECT_FALSE(textured->getProperty("ElapsedTime").empty());
 }
 
 TEST(MiravelDriverOnTheObjectRing, AbortFromTheProgressDisplayStopsTheRun)

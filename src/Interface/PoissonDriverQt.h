@@ -1,0 +1,57 @@
+#pragma once
+// Runs the meshing stage of the dense engine on a worker thread: screened
+// Poisson or the edge-preserving mesher on a dense cloud, then, when asked,
+// the photoconsistency refinement of the mesh.
+#include <atomic>
+#include <string>
+
+#include "DozuViD/PointCloud.h"
+#include "Interface/EngineDriverQt.h"
+#include "VeskBramor/StereoMesh.h"
+#include "VeskCore/Math/OrientedBox.h"
+#include "VeskCore/memory/Pointer0.h"
+#include "Workspace/WorkspacePointCloud.h"
+#include "Workspace/WorkspaceStereoMesh.h"
+#include "Workspace/WorkspaceStereoPointCloud.h"
+
+class BramorEngine;
+
+class PoissonDriverQt : public EngineDriverQt {
+    Q_OBJECT
+public:
+    PoissonDriverQt(WorkspaceDocument* document, const WorkspacePointCloudPtr& cloud,
+                    const WorkspaceStereoPointCloudPtr& denseCloud, SettingsQt* settings);
+    ~PoissonDriverQt() override;
+
+    VeskCore::Pointer0<VeskBramor::StereoMesh> mesh() const { return mMesh; }
+    // "Mesh n" with the Surface group's generation info, after a successful
+    // run; addToWorkspace, on the creator's thread, adds it.
+    WorkspaceStereoMeshPtr meshElement() const { return mMeshElement; }
+    void addToWorkspace();
+    // The dense element's generation-info value of key, empty without it.
+    std::string generationInfoValue(const std::string& key) const;
+    // As BramorDriverQt::setRegion.
+    void setRegion(const VeskCore::OrientedBox& box)
+    {
+        mRegion = box;
+        mHasRegion = true;
+    }
+
+protected:
+    void run() override;
+    void controlEngine(Control control) override;
+    bool hasEngine() const override { return mEngine != nullptr; }
+
+private:
+    WorkspacePointCloudPtr mCloud;
+    WorkspaceStereoPointCloudPtr mDenseCloud;
+    VeskCore::Pointer0<VeskBramor::StereoMesh> mMesh;
+    WorkspaceStereoMeshPtr mMeshElement;
+    VeskCore::OrientedBox mRegion;
+    bool mHasRegion = false;
+    BramorEngine* mEngine = nullptr;
+    // The flags of the photoconsistency refinement, which runs outside the
+    // engine.
+    std::atomic<bool> mRefineAbort{false};
+    std::atomic<bool> mRefinePause{false};
+};
