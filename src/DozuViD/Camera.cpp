@@ -541,7 +541,7 @@ void Camera::load(VeskCore::InStream& stream)
     for (Observation& o : mPoints) {
         o.first = nullptr;
         o.second << kLargest, kLargest;
-        if (!stream.readLink(o.first))
+        if (!stream.readWeakLink(o.first))
             return;
         if (positions) {
             stream.read(o.second(0));
@@ -552,6 +552,16 @@ void Camera::load(VeskCore::InStream& stream)
         mUndistortedMask.load(stream);
     if (since(version, "Pelvar_0415"))
         mMask.load(stream);
+    // A mask is absent (0 x 0) or covers the photograph exactly.
+    for (const VeskCore::BitArray2d* mask : {&mUndistortedMask, &mMask}) {
+        const bool absent = mask->getWidth() == 0 && mask->getHeight() == 0;
+        if (!stream.hasError() && !absent && (mask->getWidth() != mWidth || mask->getHeight() != mHeight)) {
+            VESK_ASSERT(false, "Camera mask of %u x %u pixels for an image of %u x %u.", mask->getWidth(),
+                        mask->getHeight(), mWidth, mHeight);
+            stream.setError();
+            return;
+        }
+    }
     if (since(version, "Pelvar_0427"))
         stream.read(mId);
     mLoadedNeighbors = since(version, "Pelvar_0430");
@@ -562,7 +572,7 @@ void Camera::load(VeskCore::InStream& stream)
             return;
         mNeighbors.assign(static_cast<std::size_t>(k), nullptr);
         for (Camera*& n : mNeighbors)
-            if (!stream.readLink(n))
+            if (!stream.readWeakLink(n))
                 return;
     }
     if (!stream.hasError())

@@ -1,4 +1,5 @@
 #include "DozuViD/Miravel.h"
+#include "DozuViD/PhotoFile.h"
 
 #include <cmath>
 #include <set>
@@ -145,6 +146,7 @@ bool Miravel::runPipeline()
     mSuccess = false;
     mGeoreferenceStatus = GeoreferenceStatus::NotRequested;
     const VeskCore::Settings* s = settings();
+    PhotoFile::setMaxPixels(static_cast<std::uint64_t>(std::max(0.0, MiravelDefaults::getDouble(s, "MaxPhotoPixels"))));
     if (mProgress)
         mProgress->resetGlobalTicks(MiravelDefaults::getBool(s, "TwoStepsReconstruction") ? 8 : 7, "Ovt Miravel");
     if (mCameras.size() < 2) {

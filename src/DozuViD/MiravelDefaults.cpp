@@ -21,6 +21,8 @@ const Entry kTable[] = {
     {"ANNApproximationThreshold", "0"},
     {"MultithreadANN", "1"},
     {"MaxResolution", "4000"},
+    // Photos with more pixels fail to decode (2^28).
+    {"MaxPhotoPixels", "268435456"},
     {"UseMasking", "0"},
     {"KeypointNumberOfLevels", "12"},
     {"KeypointNumberOfLevelsPerOctave", "4"},

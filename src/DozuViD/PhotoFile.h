@@ -1,6 +1,8 @@
 #pragma once
-// Photo decoding and thumbnails, in-process (JPEG, PNG, BMP, PNM). Failures
-// throw std::runtime_error.
+// Photo decoding and thumbnails, in-process: JPEG through libjpeg-turbo, PNG
+// through libpng, BMP (uncompressed) and PNM (P1 to P6) by our own readers
+// that check the header against the file size before allocating. Failures
+// throw std::runtime_error, as does a photo with more pixels than the limit.
 #include <cstdint>
 #include <string>
 
@@ -8,6 +10,12 @@
 
 namespace DozuViD {
 namespace PhotoFile {
+
+// Largest number of pixels a photo may have (the "MaxPhotoPixels" engine
+// setting); 0 restores the default.
+constexpr std::uint64_t kDefaultMaxPixels = std::uint64_t(1) << 28;
+void setMaxPixels(std::uint64_t pixels);
+std::uint64_t getMaxPixels();
 
 // Decodes the whole photo and returns its size.
 void decodeSize(const std::string& path, std::uint32_t& width, std::uint32_t& height);

@@ -1,6 +1,8 @@
 #include "VeskCore/BitArray2d.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <istream>
 #include <ostream>
 #include <stdexcept>
@@ -35,6 +37,9 @@ std::uint32_t getLittle32(const unsigned char* b)
 // Runs are read in chunks, so that a count the data does not back costs no
 // more memory than the data itself.
 constexpr std::uint64_t kRunChunk = 65536;
+
+// Pixels whose source positions remap computes at a time.
+constexpr std::uint64_t kBandPixels = 1u << 20;
 
 // Row-major index of the rounded, clamped source position.
 std::uint32_t clampedIndex(double value, std::uint32_t size)
@@ -86,6 +91,10 @@ std::vector<std::uint64_t> BitArray2d::runs() const
     std::vector<std::uint64_t> result;
     bool current = false;
     std::uint64_t counter = 0;
+    if (mHeight == 0) {
+        result.push_back(0);
+        return result;
+    }
     for (std::uint32_t x = 0; x < mWidth; ++x) {
         for (std::uint32_t y = 0; y < mHeight; ++y) {
             const bool bit = get(x, y) != 0;
@@ -103,15 +112,21 @@ std::vector<std::uint64_t> BitArray2d::runs() const
 
 std::int64_t BitArray2d::getStreamingSize() const
 {
+    // Changes along the column-major pixel order: inside columns, where a
+    // bit differs from the one in the row above (eight columns per byte,
+    // padding bits are clear); between columns, the last pixel of one and the
+    // first of the next; and the first pixel against the clear start.
     std::int64_t changes = 0;
-    bool previous = false;
-    for (std::uint32_t x = 0; x < mWidth; ++x) {
-        for (std::uint32_t y = 0; y < mHeight; ++y) {
-            const bool bit = get(x, y) != 0;
-            if (bit != previous)
-                ++changes;
-            previous = bit;
+    if (mWidth > 0 && mHeight > 0) {
+        for (std::uint32_t y = 1; y < mHeight; ++y) {
+            const unsigned char* above = mBits.data() + static_cast<std::size_t>(y - 1) * mBytesPerRow;
+            const unsigned char* row = above + mBytesPerRow;
+            for (std::uint32_t b = 0; b < mBytesPerRow; ++b)
+                changes += __builtin_popcount(static_cast<unsigned>(row[b] ^ above[b]));
         }
+        changes += get(0, 0);
+        for (std::uint32_t x = 1; x < mWidth; ++x)
+            changes += get(x - 1, mHeight - 1) != get(x, 0) ? 1 : 0;
     }
     return 12 + 4 * (1 + changes);
 }
@@ -151,26 +166,75 @@ const char* BitArray2d::checkRuns(std::uint32_t width, std::uint32_t height, con
     return nullptr;
 }
 
+void BitArray2d::setColumnSpan(std::uint32_t x, std::uint32_t y0, std::uint32_t y1)
+{
+    for (std::uint32_t y = y0; y < y1; ++y)
+        set(x, y, true);
+}
+
+void BitArray2d::setColumns(std::uint32_t x0, std::uint32_t x1)
+{
+    // Columns x0 .. x1 - 1, whole: the same bytes of every row.
+    const std::uint32_t firstByte = x0 >> 3, lastByte = (x1 - 1) >> 3;
+    const unsigned char firstMask = static_cast<unsigned char>(0xFFu << (x0 & 7u));
+    const unsigned char lastMask = static_cast<unsigned char>(0xFFu >> (7u - ((x1 - 1) & 7u)));
+    for (std::uint32_t y = 0; y < mHeight; ++y) {
+        unsigned char* row = mBits.data() + static_cast<std::size_t>(y) * mBytesPerRow;
+        if (firstByte == lastByte) {
+            row[firstByte] |= static_cast<unsigned char>(firstMask & lastMask);
+            continue;
+        }
+        row[firstByte] |= firstMask;
+        if (lastByte > firstByte + 1)
+            std::memset(row + firstByte + 1, 0xFF, lastByte - firstByte - 1);
+        row[lastByte] |= lastMask;
+    }
+}
+
+void BitArray2d::setPixels(std::uint64_t first, std::uint64_t count)
+{
+    // Pixel number p is (p / height, p % height): a partial column, whole
+    // columns, a partial column.
+    const std::uint64_t h = mHeight;
+    std::uint64_t x = first / h, y = first % h;
+    if (y != 0) {
+        const std::uint64_t n = std::min(count, h - y);
+        setColumnSpan(static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y), static_cast<std::uint32_t>(y + n));
+        count -= n;
+        ++x;
+    }
+    const std::uint64_t whole = count / h;
+    if (whole > 0) {
+        setColumns(static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(x + whole));
+        x += whole;
+        count -= whole * h;
+    }
+    if (count > 0)
+        setColumnSpan(static_cast<std::uint32_t>(x), 0, static_cast<std::uint32_t>(count));
+}
+
 BitArray2d BitArray2d::fromRuns(std::uint32_t width, std::uint32_t height, const std::vector<std::uint32_t>& runs)
 {
+    // Work is bounded by the runs and the set pixels, never by the declared
+    // size alone: clear runs are skipped.
     BitArray2d mask(width, height);
-    std::uint64_t i = 0;
-    std::size_t j = 0;
-    bool current = false;
-    for (std::uint32_t x = 0; x < width; ++x) {
-        for (std::uint32_t y = 0; y < height; ++y) {
-            // Valid runs always have a next run when the current one ends.
-            while (j < runs.size() && i == runs[j]) {
-                current = !current;
-                i = 0;
-                ++j;
-            }
-            if (current)
-                mask.set(x, y, true);
-            ++i;
-        }
+    std::uint64_t pixel = 0;
+    for (std::size_t j = 0; j < runs.size(); ++j) {
+        if (j % 2 == 1 && runs[j] > 0)
+            mask.setPixels(pixel, runs[j]);
+        pixel += runs[j];
     }
     return mask;
+}
+
+const char* BitArray2d::checkSize(std::uint32_t width, std::uint32_t height, std::uint32_t runCount)
+{
+    const std::uint64_t pixels = static_cast<std::uint64_t>(width) * height;
+    if (pixels > kMaxPixels || static_cast<std::uint64_t>(bytesPerRow(width)) * height > kMaxBytes)
+        return "size too large";
+    if (runCount == 0 || runCount > pixels + 1)
+        return "run count out of range";
+    return nullptr;
 }
 
 void BitArray2d::load(std::istream& input)
@@ -181,11 +245,8 @@ void BitArray2d::load(std::istream& input)
     const std::uint32_t width = getLittle32(header);
     const std::uint32_t height = getLittle32(header + 4);
     const std::uint32_t n = getLittle32(header + 8);
-    const std::uint64_t pixels = static_cast<std::uint64_t>(width) * height;
-    if (pixels > kMaxPixels)
-        throw std::runtime_error("mask file size too large");
-    if (n == 0 || n > pixels + 1)
-        throw std::runtime_error("mask file run count out of range");
+    if (const char* problem = checkSize(width, height, n))
+        throw std::runtime_error(std::string("mask file ") + problem);
 
     std::vector<std::uint32_t> r;
     std::vector<unsigned char> chunk;
@@ -229,8 +290,7 @@ bool BitArray2d::load(InStream& stream)
     std::uint32_t width = 0, height = 0, n = 0;
     if (!stream.read(width) || !stream.read(height) || !stream.read(n))
         return false;
-    const std::uint64_t pixels = static_cast<std::uint64_t>(width) * height;
-    if (pixels > kMaxPixels || n == 0 || n > pixels + 1 || static_cast<std::uint64_t>(n) * 4 > stream.remaining()) {
+    if (checkSize(width, height, n) || static_cast<std::uint64_t>(n) * 4 > stream.remaining()) {
         stream.setError();
         return false;
     }
@@ -253,16 +313,26 @@ BitArray2d BitArray2d::remap(const Eigen::MatrixXd& K, const Eigen::VectorXd& di
     if (mWidth == 0 || mHeight == 0)
         return result;
     VESK_CHECK(K.rows() == 3 && K.cols() == 3, result, "Invalid input.");
-    // Entry y * width + x: the source position of result pixel (x, y).
-    std::vector<double> table(2 * static_cast<std::size_t>(mWidth) * mHeight);
-    ImageUtils::generateLUT(mWidth, mHeight, table.data(), K, distortion, 1.0, distortPositions);
-    const double* entry = table.data();
-    for (std::uint32_t y = 0; y < mHeight; ++y) {
-        for (std::uint32_t x = 0; x < mWidth; ++x, entry += 2) {
-            const std::uint32_t sx = clampedIndex(entry[0], mWidth);
-            const std::uint32_t sy = clampedIndex(entry[1], mHeight);
-            if (get(sx, sy))
-                result.set(x, y, true);
+    // Every result pixel reads a pixel of the mask: a clear mask stays clear.
+    if (std::all_of(mBits.begin(), mBits.end(), [](unsigned char b) { return b == 0; }))
+        return result;
+    // Bands of rows, so that the table of source positions stays small
+    // whatever the mask's size. Entry (y - first) * width + x: the source
+    // position of result pixel (x, y).
+    const std::uint32_t bandRows = static_cast<std::uint32_t>(std::max<std::uint64_t>(1, kBandPixels / mWidth));
+    std::vector<double> table;
+    for (std::uint32_t first = 0; first < mHeight; first += std::min(bandRows, mHeight - first)) {
+        const std::uint32_t rows = std::min(bandRows, mHeight - first);
+        table.resize(2 * static_cast<std::size_t>(mWidth) * rows);
+        ImageUtils::generateLUTRows(mWidth, first, rows, table.data(), K, distortion, 1.0, distortPositions);
+        const double* entry = table.data();
+        for (std::uint32_t y = first; y < first + rows; ++y) {
+            for (std::uint32_t x = 0; x < mWidth; ++x, entry += 2) {
+                const std::uint32_t sx = clampedIndex(entry[0], mWidth);
+                const std::uint32_t sy = clampedIndex(entry[1], mHeight);
+                if (get(sx, sy))
+                    result.set(x, y, true);
+            }
         }
     }
     return result;

@@ -46,6 +46,9 @@ public:
 
     // Largest number of pixels a mask file may describe.
     static constexpr std::uint64_t kMaxPixels = 0xFFFFFFFFull;
+    // Largest number of bytes (rows padded to whole bytes) a mask read from a
+    // file or a stream may take: 128 MiB, a 32768 x 32768 mask.
+    static constexpr std::uint64_t kMaxBytes = std::uint64_t(1) << 27;
 
     BitArray2d();
     BitArray2d(std::uint32_t width, std::uint32_t height);
@@ -108,7 +111,12 @@ private:
     // Builds the mask from validated runs.
     static BitArray2d fromRuns(std::uint32_t width, std::uint32_t height, const std::vector<std::uint32_t>& runs);
     // Empty when the runs are valid for the size, else the reason.
+    static const char* checkSize(std::uint32_t width, std::uint32_t height, std::uint32_t runCount);
     static const char* checkRuns(std::uint32_t width, std::uint32_t height, const std::vector<std::uint32_t>& runs);
+    // Sets pixels first .. first + count - 1 of the column-major order.
+    void setPixels(std::uint64_t first, std::uint64_t count);
+    void setColumnSpan(std::uint32_t x, std::uint32_t y0, std::uint32_t y1);
+    void setColumns(std::uint32_t x0, std::uint32_t x1);
     template <class T>
     void setFromImage(const cimg_library::CImg<T>& image);
     BitArray2d remap(const Eigen::MatrixXd& K, const Eigen::VectorXd& distortion, bool distortPositions) const;

@@ -17,6 +17,9 @@ namespace {
 // Deflate cannot expand data by more than about 1032:1.
 constexpr std::uint64_t kMaxDeflateRatio = 1032;
 constexpr std::size_t kMaxNameLength = 259;
+// extractFile's first buffer; it doubles as data arrives.
+constexpr std::uint64_t kInitialBuffer = 1u << 20;
+constexpr std::size_t kStreamChunk = 1u << 20;
 
 // miniz's rule for member names, kept so archives stay readable on every
 // platform.
@@ -28,7 +31,7 @@ bool validMemberName(const std::string& name)
 
 } // namespace
 
-ZipArchive::ZipArchive(const void* data, std::size_t size) : mArchive(nullptr), mCount(0)
+ZipArchive::ZipArchive(const void* data, std::size_t size) : mArchive(nullptr), mCount(0), mSize(size)
 {
     if (!data || size == 0)
         return;
@@ -53,30 +56,69 @@ ZipArchive::~ZipArchive()
         zip_discard(mArchive);
 }
 
+bool ZipArchive::openMember(int index, std::string& name, std::uint64_t& size, zip_file** file) const
+{
+    *file = nullptr;
+    if (!mArchive || index < 0 || index >= mCount)
+        return false;
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (zip_stat_index(mArchive, static_cast<zip_uint64_t>(index), 0, &st) != 0 || !(st.valid & ZIP_STAT_NAME) ||
+        !(st.valid & ZIP_STAT_SIZE) || !(st.valid & ZIP_STAT_COMP_SIZE) || !(st.valid & ZIP_STAT_COMP_METHOD))
+        return false;
+    // The member's data lies inside the archive, whatever the directory
+    // claims; what it can expand to depends on the method.
+    const std::uint64_t held = std::min<std::uint64_t>(st.comp_size, mSize);
+    std::uint64_t limit = 0;
+    if (st.comp_method == ZIP_CM_STORE)
+        limit = held;
+    else if (st.comp_method == ZIP_CM_DEFLATE)
+        limit = held * kMaxDeflateRatio + 4096;
+    else {
+        logLine("Zip member ", index, ": unsupported compression method ", st.comp_method, ".");
+        return false;
+    }
+    if (st.size > limit) {
+        logLine("Zip member ", index, ": declared size ", st.size, " exceeds what its ", held,
+                " bytes of data can hold.");
+        return false;
+    }
+    *file = zip_fopen_index(mArchive, static_cast<zip_uint64_t>(index), 0);
+    if (!*file)
+        return false;
+    name.assign(st.name, std::min(std::strlen(st.name), kMaxNameLength));
+    size = st.size;
+    return true;
+}
+
 unsigned char* ZipArchive::extractFile(int index, std::string& name, std::size_t& size)
 {
     name.clear();
     size = 0;
-    if (!mArchive || index < 0 || index >= mCount)
+    std::string memberName;
+    std::uint64_t declared = 0;
+    zip_file_t* file = nullptr;
+    if (!openMember(index, memberName, declared, &file))
         return nullptr;
-    zip_stat_t st;
-    zip_stat_init(&st);
-    if (zip_stat_index(mArchive, static_cast<zip_uint64_t>(index), 0, &st) != 0 || !(st.valid & ZIP_STAT_NAME) ||
-        !(st.valid & ZIP_STAT_SIZE))
+    if (declared > kMaxMemberSize) {
+        zip_fclose(file);
         return nullptr;
-    if (st.size > kMaxMemberSize)
-        return nullptr;
-    if ((st.valid & ZIP_STAT_COMP_SIZE) && st.size > st.comp_size * kMaxDeflateRatio + 4096)
-        return nullptr;
-
-    zip_file_t* file = zip_fopen_index(mArchive, static_cast<zip_uint64_t>(index), 0);
-    if (!file)
-        return nullptr;
-    std::unique_ptr<unsigned char[]> bytes(new unsigned char[st.size > 0 ? st.size : 1]);
-    zip_uint64_t got = 0;
+    }
+    // The buffer grows with the bytes that actually arrive, up to the
+    // declared size.
+    std::uint64_t capacity = std::min<std::uint64_t>(declared, kInitialBuffer);
+    std::unique_ptr<unsigned char[]> bytes(new unsigned char[capacity > 0 ? capacity : 1]);
+    std::uint64_t got = 0;
     bool ok = true;
-    while (got < st.size) {
-        const zip_int64_t n = zip_fread(file, bytes.get() + got, st.size - got);
+    while (got < declared) {
+        if (got == capacity) {
+            const std::uint64_t grown = std::min<std::uint64_t>(declared, 2 * capacity);
+            std::unique_ptr<unsigned char[]> larger(new unsigned char[grown]);
+            std::memcpy(larger.get(), bytes.get(), got);
+            bytes = std::move(larger);
+            capacity = grown;
+        }
+        const zip_int64_t n = zip_fread(file, bytes.get() + got, capacity - got);
         if (n <= 0) {
             ok = false;
             break;
@@ -91,10 +133,53 @@ unsigned char* ZipArchive::extractFile(int index, std::string& name, std::size_t
         ok = false;
     if (!ok)
         return nullptr;
-
-    name.assign(st.name, std::min(std::strlen(st.name), kMaxNameLength));
-    size = static_cast<std::size_t>(st.size);
+    name = memberName;
+    size = static_cast<std::size_t>(declared);
     return bytes.release();
+}
+
+bool ZipArchive::extractToFile(int index, const std::string& path, std::string& name)
+{
+    name.clear();
+    std::string memberName;
+    std::uint64_t declared = 0;
+    zip_file_t* file = nullptr;
+    if (!openMember(index, memberName, declared, &file))
+        return false;
+    std::FILE* out = std::fopen(path.c_str(), "wb");
+    if (!out) {
+        zip_fclose(file);
+        logLine("Cannot create ", path, ".");
+        return false;
+    }
+    std::vector<unsigned char> chunk(kStreamChunk);
+    std::uint64_t got = 0;
+    bool ok = true;
+    for (;;) {
+        const zip_int64_t n = zip_fread(file, chunk.data(), chunk.size());
+        if (n < 0) {
+            ok = false;
+            break;
+        }
+        if (n == 0)
+            break;
+        got += static_cast<zip_uint64_t>(n);
+        if (got > declared || std::fwrite(chunk.data(), 1, static_cast<std::size_t>(n), out) != static_cast<std::size_t>(n)) {
+            ok = false;
+            break;
+        }
+    }
+    if (zip_fclose(file) != 0 || got != declared)
+        ok = false;
+    if (std::fclose(out) != 0)
+        ok = false;
+    if (!ok) {
+        std::remove(path.c_str());
+        logLine("Cannot extract zip member ", index, " to ", path, ".");
+        return false;
+    }
+    name = memberName;
+    return true;
 }
 
 std::string ZipArchive::safeMemberPath(const std::string& folder, const std::string& memberName)

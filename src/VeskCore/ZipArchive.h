@@ -7,6 +7,7 @@
 #include <vector>
 
 struct zip;
+struct zip_file;
 
 namespace VeskCore {
 
@@ -28,17 +29,26 @@ public:
     // Member number index (central-directory order) in a new buffer that the
     // caller releases with delete[]; name is the member name as stored. Null,
     // with an empty name and size 0, when the index is out of range, the
-    // member is larger than kMaxMemberSize or than its compressed data can
-    // hold, or it cannot be decompressed.
+    // member is larger than kMaxMemberSize or than the bytes the archive
+    // holds can expand to (stored 1:1, deflate 1032:1; other methods are
+    // refused), or it cannot be decompressed. The buffer grows with the data
+    // that arrives, never to a declared size first.
     unsigned char* extractFile(int index, std::string& name, std::size_t& size);
+    // The same member streamed to the file at path, for members of any size;
+    // false (and no file) under the same conditions, or when the file cannot
+    // be written.
+    bool extractToFile(int index, const std::string& path, std::string& name);
 
     // Where a member belongs inside folder; empty when its name would leave
     // the folder (absolute, "..", drive letters, backslashes).
     static std::string safeMemberPath(const std::string& folder, const std::string& memberName);
 
 private:
+    bool openMember(int index, std::string& name, std::uint64_t& size, zip_file** file) const;
+
     zip* mArchive;
     int mCount;
+    std::uint64_t mSize;
 };
 
 // Appends path to list when the file exists and opens for reading and

@@ -19,6 +19,7 @@
 
 #include "DozuViD/Camera.h"
 #include "DozuViD/CameraCalibration.h"
+#include "DozuViD/ClusterMerger.h"
 #include "DozuViD/Miravel.h"
 #include "DozuViD/Point.h"
 #include "DozuViD/PointCloud.h"
@@ -119,7 +120,8 @@ struct SceneJob {
     }
     VeskTest::LogCapture log;
 
-    Errors judge(const Miravel& engine) const
+    Errors judge(const Miravel& engine) const { return judge(engine.getPointCloud()); }
+    Errors judge(const PointCloud* cloud) const
     {
         Errors e;
         std::vector<int> index;
@@ -154,8 +156,8 @@ struct SceneJob {
         e.medianRotationDegrees = median(rotations);
         e.medianCentre = median(centres);
         e.maxCentre = *std::max_element(centres.begin(), centres.end());
-        if (engine.getPointCloud())
-            e.reprojection = engine.getPointCloud()->getReprojectionError();
+        if (cloud)
+            e.reprojection = cloud->getReprojectionError();
         return e;
     }
 };
@@ -430,4 +432,119 @@ TEST(MiddleburyMiravel, OrientsTheTempleAndDinoRings)
             EXPECT_GE(e.oriented, 3);
         }
     }
+}
+
+namespace {
+
+// The views whose azimuth about the ring's axis lies in [from, to) degrees.
+std::vector<Pointer0<Camera>> views(const SceneJob& job, double from, double to)
+{
+    std::vector<Pointer0<Camera>> out;
+    for (std::size_t i = 0; i < job.cameras.size(); ++i) {
+        const Eigen::Vector3d c = job.truth[i].centre();
+        double azimuth = std::atan2(c.y(), c.x()) * 180.0 / M_PI;
+        if (azimuth < 0.0)
+            azimuth += 360.0;
+        if (azimuth >= from && azimuth < to)
+            out.push_back(job.cameras[i]);
+    }
+    return out;
+}
+
+ClusterMerger::CameraList orientedList(const std::vector<Pointer0<Camera>>& cameras)
+{
+    ClusterMerger::CameraList list;
+    for (const Pointer0<Camera>& c : cameras)
+        if (c->isOriented())
+            list.push_back(c.get());
+    return list;
+}
+
+// Each camera of b paired with its two nearest cameras of a (true centres).
+ClusterMerger::PairList nearestPairs(const SceneJob& job, const ClusterMerger::CameraList& a,
+                                     const std::vector<Pointer0<Camera>>& b)
+{
+    auto centre = [&job](const Camera* c) {
+        for (std::size_t i = 0; i < job.cameras.size(); ++i)
+            if (job.cameras[i].get() == c)
+                return job.truth[i].centre();
+        return Eigen::Vector3d(Eigen::Vector3d::Zero());
+    };
+    ClusterMerger::PairList pairs;
+    for (const Pointer0<Camera>& n : b) {
+        std::vector<std::pair<double, Camera*>> near;
+        for (Camera* c : a)
+            near.emplace_back((centre(c) - centre(n.get())).norm(), c);
+        std::sort(near.begin(), near.end());
+        for (std::size_t k = 0; k < std::min<std::size_t>(2, near.size()); ++k)
+            pairs.emplace_back(near[k].second, n.get());
+    }
+    return pairs;
+}
+
+} // namespace
+
+// The object ring oriented as two halves (12 views each, both heights),
+// joined by the cluster merger.
+// Disabled: the incremental engine orients the half [0, 180) wrongly (10 of 12
+// views, median rotation 127 degrees): its two-view start view_05/view_17 gets
+// 17.9 degrees and a nearly forward baseline from the fundamental matrix of
+// its matches (truth: 30 degrees, sideways), and the adjustment keeps it.
+TEST(RenderedClusterMerger, DISABLED_JoinsTwoHalvesOfTheObjectRing)
+{
+    const VeskTest::RenderedScene scene = VeskTest::loadScene("object_ring");
+    SceneJob job(scene.cameras);
+    job.settings.setValue("Miravel", "GlobalReconstruction", false);
+    const std::vector<Pointer0<Camera>> halfA = views(job, 0.0, 180.0), halfB = views(job, 180.0, 360.0);
+    ASSERT_EQ(halfA.size(), 12u);
+    Miravel first(halfA, &job.settings, nullptr);
+    Miravel second(halfB, &job.settings, nullptr);
+    ASSERT_TRUE(first.runPipeline());
+    ASSERT_TRUE(second.runPipeline());
+    ClusterMerger::CameraList a = orientedList(halfA), b = orientedList(halfB);
+    const std::size_t before = a.size() + b.size();
+    ClusterMerger merger(&job.settings, nullptr);
+    Eigen::MatrixXd T;
+    const int merged =
+        merger.mergeClusters(a, b, first.getPointCloud(), second.getPointCloud(), nearestPairs(job, a, halfB), T);
+    ASSERT_GT(merged, 0) << job.log.text();
+    EXPECT_EQ(a.size(), before);
+    const Errors e = job.judge(first.getPointCloud());
+    report("ring halves merged", e, scene.cameras.size());
+    EXPECT_EQ(e.oriented, static_cast<int>(before));
+    EXPECT_GE(e.oriented, 20);
+    EXPECT_LT(e.medianRotationDegrees, 0.2);
+    EXPECT_LT(e.medianCentre, 0.005 * ringDiameter(scene.cameras));
+}
+
+// Four photographs added to an oriented half ring: the merger orients them
+// with its own engine and joins the result as a cluster.
+// Disabled: the 20-view ring is oriented wrongly for the same reason (wrong
+// two-view starts), and the four photos' own run starts from a pair whose
+// adjustment falls from 5400 to 1.6 px^2 only.
+TEST(RenderedClusterMerger, DISABLED_AddsFourPhotosToAnOrientedHalfRing)
+{
+    const VeskTest::RenderedScene scene = VeskTest::loadScene("object_ring");
+    SceneJob job(scene.cameras);
+    job.settings.setValue("Miravel", "GlobalReconstruction", false);
+    std::vector<Pointer0<Camera>> half = views(job, 0.0, 180.0);
+    const std::vector<Pointer0<Camera>> rest = views(job, 240.0, 360.0), added = views(job, 180.0, 240.0);
+    half.insert(half.end(), rest.begin(), rest.end());
+    ASSERT_EQ(added.size(), 4u);
+    Miravel engine(half, &job.settings, nullptr);
+    ASSERT_TRUE(engine.runPipeline());
+    ClusterMerger::CameraList cameras = orientedList(half);
+    const std::size_t before = cameras.size();
+    ClusterMerger::CameraList newCameras;
+    for (const Pointer0<Camera>& c : added)
+        newCameras.push_back(c.get());
+    ClusterMerger merger(&job.settings, nullptr);
+    const int merged = merger.mergeCameras(cameras, newCameras, engine.getPointCloud(), nearestPairs(job, cameras, added));
+    EXPECT_EQ(merged, 4) << job.log.text();
+    EXPECT_EQ(cameras.size(), before + 4);
+    const Errors e = job.judge(engine.getPointCloud());
+    report("half ring plus four", e, scene.cameras.size());
+    EXPECT_EQ(e.oriented, static_cast<int>(before) + 4);
+    EXPECT_LT(e.medianRotationDegrees, 0.2);
+    EXPECT_LT(e.medianCentre, 0.005 * ringDiameter(scene.cameras));
 }

@@ -212,6 +212,41 @@ TEST(SceneStream, InvalidRecordsFailTheLoad)
     EXPECT_FALSE(SceneTest::loadObjects(badK));
 }
 
+// A mask is absent or covers the photograph; any other size fails the load
+// before the undistorted mask is distorted at link time.
+TEST(SceneStream, MasksMustCoverThePhotograph)
+{
+    struct Case {
+        std::uint32_t undistortedW, undistortedH, maskW, maskH;
+        bool loads;
+    };
+    const Case cases[] = {
+        {0, 0, 0, 0, true},   {40, 30, 0, 0, true},  {40, 30, 40, 30, true},
+        {40, 1000, 0, 0, false}, {0, 0, 30, 40, false}, {40, 30, 40, 31, false},
+    };
+    Pointer0<CameraCalibration> calibration(new CameraCalibration);
+    calibration->setK(K0());
+    for (const Case& c : cases) {
+        VeskTest::LogCapture log;
+        Pointer0<Camera> camera(new Camera);
+        camera->setImagePath("x.jpg", 40, 30);
+        camera->setCalibration(calibration);
+        camera->setUndistortedMask(VeskCore::BitArray2d(c.undistortedW, c.undistortedH));
+        camera->setMask(VeskCore::BitArray2d(c.maskW, c.maskH));
+        const std::vector<char> bytes = SceneTest::saveObjects({camera.get()});
+        auto in = SceneTest::loadObjects(bytes);
+        EXPECT_EQ(in != nullptr, c.loads) << c.undistortedW << "x" << c.undistortedH << " " << c.maskW << "x"
+                                          << c.maskH;
+        if (in) {
+            Pointer0<Camera> back(dynamic_cast<Camera*>(in->getObjectAt(0)));
+            ASSERT_TRUE(back);
+            EXPECT_EQ(back->hasMask(), c.undistortedW > 0 || c.maskW > 0);
+        } else {
+            EXPECT_TRUE(log.contains("Camera mask of"));
+        }
+    }
+}
+
 namespace {
 
 // A stream of one calibration, one point, one camera and one cloud in the

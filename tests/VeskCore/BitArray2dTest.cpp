@@ -127,6 +127,25 @@ TEST(BitArray2d, UniformMasksAndRandomRoundTrip)
     }
 }
 
+// Runs that span whole columns, partial columns and byte boundaries build
+// the same mask as pixel-by-pixel setting; an empty mask of a huge width
+// costs nothing.
+TEST(BitArray2d, LongRunsAndEmptyMasks)
+{
+    BitArray2d m(45, 7);
+    for (std::uint32_t x = 0; x < 45; ++x)
+        for (std::uint32_t y = 0; y < 7; ++y)
+            m(x, y) = (x >= 3 && x < 30) || (x == 31 && y > 2) || (x >= 32 && x < 41 && !(x == 40 && y == 6));
+    const std::string bytes = saved(m);
+    EXPECT_EQ(static_cast<std::int64_t>(bytes.size()), m.getStreamingSize());
+    EXPECT_EQ(loaded(bytes), m);
+
+    const BitArray2d wide = loaded(bim(0xFE000001u, 0, {0}));
+    EXPECT_EQ(wide.getWidth(), 0xFE000001u);
+    EXPECT_EQ(wide.getStreamingSize(), 16);
+    EXPECT_EQ(saved(wide), bim(0xFE000001u, 0, {0}));
+}
+
 TEST(BitArray2d, MalformedFilesThrowAndKeepTheMask)
 {
     const std::string cases[] = {
@@ -139,6 +158,8 @@ TEST(BitArray2d, MalformedFilesThrowAndKeepTheMask)
         bim(0xFFFFFFFFu, 0xFFFFFFFFu, {0}),        // size beyond the cap
         bim(3, 2, {6}, 0x40000000u),               // a count the data does not back
         bim(100000, 100000, {0xFFFFFFFFu}),        // 10^10 pixels
+        bim(1, 0xFFFFFFFFu, {0xFFFFFFFFu}),        // 4 GiB of padded rows
+        bim(0x10000, 0xFFFF, {0xFFFF0000u}),       // 512 MiB, beyond the byte cap
     };
     for (const std::string& bytes : cases) {
         BitArray2d mask = example();

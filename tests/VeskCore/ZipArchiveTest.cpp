@@ -134,6 +134,67 @@ TEST_F(ZipTest, InflatedSizeClaimsAreRefused)
     }
 }
 
+// Sizes are bounded by the bytes the archive really holds: a deflated
+// member whose directory claims 3 MB of compressed data and 2.1 GB of output
+// is refused, however the two claims agree with each other.
+TEST_F(ZipTest, ClaimsBeyondTheArchiveBytesAreRefused)
+{
+    write("small.txt", std::string(300, 'x'));
+    ASSERT_TRUE(run("cd '" + mDir.string() + "' && zip -9 -q deflated.zip small.txt"));
+    std::string bytes = read(mDir / "deflated.zip");
+    ASSERT_LT(bytes.size(), 600u);
+    auto patch = [&](const char* signature, std::size_t offset, std::uint32_t value) {
+        const std::size_t at = bytes.find(signature);
+        ASSERT_NE(at, std::string::npos);
+        for (int i = 0; i < 4; ++i)
+            bytes[at + offset + i] = static_cast<char>((value >> (8 * i)) & 0xFF);
+    };
+    patch("PK\x03\x04", 18, 3000000u);
+    patch("PK\x01\x02", 20, 3000000u);
+    patch("PK\x03\x04", 22, 2100000000u);
+    patch("PK\x01\x02", 24, 2100000000u);
+    ZipArchive zip(bytes.data(), bytes.size());
+    ASSERT_EQ(zip.getNumFiles(), 1);
+    VeskTest::LogCapture log;
+    std::string name;
+    std::size_t size = 1;
+    EXPECT_EQ(zip.extractFile(0, name, size), nullptr);
+    EXPECT_EQ(size, 0u);
+    EXPECT_TRUE(log.contains("exceeds what its"));
+    EXPECT_FALSE(zip.extractToFile(0, (mDir / "out.txt").string(), name));
+    EXPECT_FALSE(fs::exists(mDir / "out.txt"));
+}
+
+// Large members stream to a file; what arrives must match the directory.
+TEST_F(ZipTest, MembersStreamToFiles)
+{
+    std::string big(6u << 20, 'z');
+    for (std::size_t i = 0; i < big.size(); i += 4099)
+        big[i] = static_cast<char>('a' + i % 26);
+    write("big.bin", big);
+    ASSERT_TRUE(run("cd '" + mDir.string() + "' && zip -9 -q big.zip big.bin"));
+    const std::string bytes = read(mDir / "big.zip");
+    ZipArchive zip(bytes.data(), bytes.size());
+    ASSERT_EQ(zip.getNumFiles(), 1);
+    std::string name;
+    const fs::path out = mDir / "sub" / "big.out";
+    ASSERT_TRUE(zip.extractToFile(0, out.string(), name));
+    EXPECT_EQ(name, "big.bin");
+    EXPECT_TRUE(read(out) == big);
+    EXPECT_TRUE(extract(zip, 0, name) == big);
+
+    // A truncated member leaves no file behind.
+    std::string cut = bytes;
+    const std::size_t data = cut.find("big.bin") + 7;
+    cut[data + 100] = static_cast<char>(cut[data + 100] ^ 0x55);
+    ZipArchive broken(cut.data(), cut.size());
+    VeskTest::LogCapture log;
+    if (broken.getNumFiles() == 1) {
+        EXPECT_FALSE(broken.extractToFile(0, out.string(), name));
+        EXPECT_FALSE(fs::exists(out));
+    }
+}
+
 TEST(ZipSafeMemberPath, NamesNeverLeaveTheFolder)
 {
     EXPECT_EQ(ZipArchive::safeMemberPath("/out", "model.ply"), "/out/model.ply");

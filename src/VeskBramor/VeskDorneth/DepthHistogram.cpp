@@ -23,18 +23,23 @@ void DepthHistogram::compute(const std::vector<MobImage<float>>& samples,
     const unsigned int h = sampleCounts.empty() ? 0u : sampleCounts.front().height();
     const std::int64_t B = binCount(values.largestRange, values.binDensity);
     const unsigned int K = static_cast<unsigned int>(B);
-    mVotes = MobImage<float>(w, h, 1, K, -1.0f);
-    mOffsets = MobImage<float>(w, h, 1, K, -1.0f);
-    std::fill(mVotes.data(), mVotes.data() + mVotes.elementCount(), 0.0f);
-    std::fill(mOffsets.data(), mOffsets.data() + mOffsets.elementCount(), 0.0f);
-    mBinSpan = MobImage<unsigned int>(w, h, 1, 2, 4294967295u);
-    unsigned int* span = mBinSpan.data();
-    for (std::uint64_t p = 0; p < static_cast<std::uint64_t>(w) * h; ++p) {
-        span[2 * p] = K == 0 ? 0u : K - 1;
-        span[2 * p + 1] = 0;
-    }
-    if (K == 0)
+    // The buffers are kept from one region to the next (a fresh region-sized
+    // histogram per region costs more in page faults than the voting); each
+    // row worker clears its own row.
+    const auto reuse = [w, h](const auto& image, unsigned int channels) {
+        return image.data() && image.width() == w && image.height() == h && image.depth() == 1 &&
+               image.channels() == channels;
+    };
+    if (!reuse(mVotes, K))
+        mVotes = MobImage<float>(w, h, 1, K, -1.0f);
+    if (!reuse(mOffsets, K))
+        mOffsets = MobImage<float>(w, h, 1, K, -1.0f);
+    if (!reuse(mBinSpan, 2u))
+        mBinSpan = MobImage<unsigned int>(w, h, 1, 2, 4294967295u);
+    if (K == 0) {
+        std::fill(mBinSpan.data(), mBinSpan.data() + mBinSpan.elementCount(), 0u);
         return;
+    }
     VeskCore::WorkerThreadPool pool(VeskCore::WorkerThreadPool::Schedule::Static);
     for (unsigned int i = 0; i < h; ++i)
         pool.add(new DornethHistogramCalculatorWorker(samples, lineParameters, sampleCounts, neighbourScales, values,

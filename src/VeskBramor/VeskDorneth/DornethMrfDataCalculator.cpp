@@ -472,17 +472,16 @@ void DornethMrfDataCalculator::processRegion(const ImageRegion& region)
     }
 
     mProfiler.begin("MrfHist");
-    DepthHistogram histogram;
     HistogramValues values;
     values.largestRange = mLargestRange;
     values.binDensity = mBinDensity;
     values.nccThreshold = mParameters.nccThreshold;
     values.lineStep = mParameters.epipolarLineStep;
-    histogram.compute(mSampleImages, mLineParameterImages, mSampleCountImages, scales, values, mRangeImage);
+    mHistogram.compute(mSampleImages, mLineParameterImages, mSampleCountImages, scales, values, mRangeImage);
     mProfiler.end();
 
     mProfiler.begin("MrfDist");
-    distributeCandidates(histogram.getVotes(), histogram.getOffsets(), histogram.getBinSpan(), region);
+    distributeCandidates(mHistogram.getVotes(), mHistogram.getOffsets(), mHistogram.getBinSpan(), region);
     mProfiler.end();
 }
 

@@ -16,6 +16,7 @@
 #include "MobCuda/MobImage.h"
 #include "VeskBramor/DepthMapParameters.h"
 #include "VeskBramor/StageProfiler.h"
+#include "VeskBramor/VeskDorneth/DepthHistogram.h"
 #include "VeskBramor/VeskDorneth/ImageRegion.h"
 
 namespace VeskCore {
@@ -114,6 +115,8 @@ private:
     std::vector<MobImage<float>> mLineParameterImages;
     std::vector<MobImage<unsigned int>> mSampleCountImages;
     std::vector<MobImage<float>> mSampleImages;
+    // Kept across the regions of a level so its buffers are reused.
+    DepthHistogram mHistogram;
     Eigen::Matrix<double, 3, 2> mBoundingBox = Eigen::Matrix<double, 3, 2>::Zero();
     float mBinDensity = 0.0f;
     int mStatus = InvalidInput;

@@ -64,6 +64,7 @@ void InStream::readUniqueId(Object* object)
     if (!read(id))
         return;
     mLinkMap.emplace(id, object);
+    mRecordOfId.emplace(id, mCurrentRecord);
     mLoadedObjects.push_back(object);
 }
 
@@ -158,12 +159,18 @@ bool InStream::readStringsCounted(std::int32_t& count, std::string*& newArray)
     return readStringsNew(count, newArray);
 }
 
-bool InStream::readLinkId(const void* member)
+bool InStream::readLinkId(const void* member, bool owning, std::uint32_t* idRead)
 {
     std::uint32_t id = 0;
+    if (idRead)
+        *idRead = 0;
     if (!read(id))
         return false;
+    if (idRead)
+        *idRead = id;
     mPendingLinks[member] = id;
+    if (id != 0 && owning)
+        mReferences.emplace_back(mCurrentRecord, id);
     return true;
 }
 
@@ -177,10 +184,11 @@ Object* InStream::takeLink(const void* member)
     if (id == 0)
         return nullptr;
     auto found = mLinkMap.find(id);
-    if (found == mLinkMap.end() || !found->second) {
+    if (found == mLinkMap.end()) {
         reportLinkFailure();
         return nullptr;
     }
+    // Null for a record dropped as unowned.
     return found->second;
 }
 
@@ -212,7 +220,68 @@ void InStream::discardLoad()
     mObjects.clear();
     mLinkMap.clear();
     mLoadedObjects.clear();
+    clearRecordGraph();
     mBuffer.reset();
+}
+
+void InStream::clearRecordGraph()
+{
+    mCurrentRecord = 0;
+    mRecordOfId.clear();
+    mReferences.clear();
+    mTopRecords.clear();
+}
+
+std::vector<char> InStream::ownedRecords() const
+{
+    const std::size_t n = mCreated.size();
+    std::vector<std::vector<std::size_t>> referenced(n);
+    for (const auto& ref : mReferences) {
+        auto target = mRecordOfId.find(ref.second);
+        if (ref.first < n && target != mRecordOfId.end() && target->second < n)
+            referenced[ref.first].push_back(target->second);
+    }
+    std::vector<char> reached(n, 0);
+    std::vector<std::size_t> open;
+    for (std::size_t top : mTopRecords)
+        if (top < n && !reached[top]) {
+            reached[top] = 1;
+            open.push_back(top);
+        }
+    while (!open.empty()) {
+        const std::size_t record = open.back();
+        open.pop_back();
+        for (std::size_t next : referenced[record])
+            if (!reached[next]) {
+                reached[next] = 1;
+                open.push_back(next);
+            }
+    }
+    return reached;
+}
+
+void InStream::dropUnownedRecords()
+{
+    const std::vector<char> owned = ownedRecords();
+    std::set<Object*> dropped;
+    for (std::size_t i = 0; i < mCreated.size(); ++i)
+        if (!owned[i] && mCreated[i])
+            dropped.insert(mCreated[i]);
+    if (dropped.empty())
+        return;
+    logLine("InStream::load: ", dropped.size(), " record(s) that no top-level object owns were dropped.");
+    // References to a dropped object read as null.
+    for (auto& entry : mLinkMap)
+        if (dropped.count(entry.second))
+            entry.second = nullptr;
+    mLoadedObjects.erase(std::remove_if(mLoadedObjects.begin(), mLoadedObjects.end(),
+                                        [&](Object* o) { return dropped.count(o) != 0; }),
+                         mLoadedObjects.end());
+    mCreated.erase(std::remove_if(mCreated.begin(), mCreated.end(), [&](Object* o) { return dropped.count(o) != 0; }),
+                   mCreated.end());
+    // Nothing is linked yet, so each goes on its own.
+    for (Object* o : dropped)
+        delete o;
 }
 
 bool InStream::loadFromBuffer(std::uint64_t size, char* bytes, std::int32_t mode)
@@ -220,6 +289,7 @@ bool InStream::loadFromBuffer(std::uint64_t size, char* bytes, std::int32_t mode
     if (!mBuffer.open(size, bytes, mode))
         return false;
     mObjects.clear();
+    clearRecordGraph();
     mError = false;
     try {
         while (mBuffer.getPosition() < mBuffer.getSize()) {
@@ -241,6 +311,7 @@ bool InStream::loadFromBuffer(std::uint64_t size, char* bytes, std::int32_t mode
                 discardLoad();
                 return false;
             }
+            mCurrentRecord = mCreated.size();
             Object* object = factory(*this);
             if (object)
                 mCreated.push_back(object);
@@ -254,8 +325,10 @@ bool InStream::loadFromBuffer(std::uint64_t size, char* bytes, std::int32_t mode
                 discardLoad();
                 return false;
             }
-            if (topLevel)
+            if (topLevel) {
                 mObjects.push_back(object);
+                mTopRecords.push_back(mCurrentRecord);
+            }
         }
         // A reference to an id that no record carried means the stream is
         // incomplete: fail before anything is linked.
@@ -267,6 +340,12 @@ bool InStream::loadFromBuffer(std::uint64_t size, char* bytes, std::int32_t mode
                 return false;
             }
         }
+        if (!mCreated.empty() && mObjects.empty()) {
+            logLine("InStream::load error: the stream holds no top-level object.");
+            discardLoad();
+            return false;
+        }
+        dropUnownedRecords();
         for (Object* o : mLoadedObjects)
             o->link(*this);
         for (Object* o : mLoadedObjects)
@@ -280,6 +359,7 @@ bool InStream::loadFromBuffer(std::uint64_t size, char* bytes, std::int32_t mode
     mLinkMap.clear();
     mLoadedObjects.clear();
     mCreated.clear();
+    clearRecordGraph();
     mBuffer.reset();
     return true;
 }

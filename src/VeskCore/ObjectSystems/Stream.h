@@ -6,7 +6,11 @@
 //
 // A load that meets a truncated record, a byte-count mismatch or an unknown
 // class fails as a whole: every object it created is deleted and nothing is
-// handed to the caller.
+// handed to the caller, as does a stream of records without a top-level one.
+// A record that neither is top level nor can be reached through owning
+// references (all but the weak ones) from a top-level object would be owned
+// by nothing: it is deleted before linking, with a message, and references
+// to it read as null.
 #include <cstdint>
 #include <iosfwd>
 #include <map>
@@ -82,17 +86,21 @@ public:
     template <class T>
     bool readLink(Pointer0<T>& reference, std::uint32_t& id)
     {
-        id = 0;
-        if (!read(id))
-            return false;
-        mPendingLinks[&reference] = id;
-        return true;
+        return readLinkId(&reference, true, &id);
     }
     template <class T>
     bool readLink(T*& reference)
     {
         reference = nullptr;
         return readLinkId(&reference);
+    }
+    // A reference that does not own its object (an observation, a
+    // neighbour): it does not make the object owned.
+    template <class T>
+    bool readWeakLink(T*& reference)
+    {
+        reference = nullptr;
+        return readLinkId(&reference, false);
     }
 
     template <class T>
@@ -123,7 +131,7 @@ private:
             mError = true;
         return ok;
     }
-    bool readLinkId(const void* member);
+    bool readLinkId(const void* member, bool owning = true, std::uint32_t* idRead = nullptr);
     Object* takeLink(const void* member);
     template <class T>
     T* castLink(Object* o)
@@ -136,12 +144,25 @@ private:
     void reportLinkFailure();
     bool readStringRaw(std::string& text);
     void discardLoad();
+    // Per created object: top level, or reached through owning references
+    // from a top-level object.
+    std::vector<char> ownedRecords() const;
+    // Deletes the created objects that nothing owns, before anything is
+    // linked; references to them read as null.
+    void dropUnownedRecords();
+    void clearRecordGraph();
 
     std::vector<Object*> mObjects;
     std::unordered_map<std::uint32_t, Object*> mLinkMap;
     std::vector<Object*> mLoadedObjects;
     std::vector<Object*> mCreated;
     std::unordered_map<const void*, std::uint32_t> mPendingLinks;
+    // Index in mCreated of the record being read; the record each id was
+    // read in; the (record, referenced id) pairs read so far.
+    std::size_t mCurrentRecord = 0;
+    std::unordered_map<std::uint32_t, std::size_t> mRecordOfId;
+    std::vector<std::pair<std::size_t, std::uint32_t>> mReferences;
+    std::vector<std::size_t> mTopRecords;
     BufferIO mBuffer;
     std::string mFileName;
     std::string mVersion;

@@ -14,7 +14,7 @@ class LUTGeneratorWorker : public WorkerThread {
 public:
     LUTGeneratorWorker(double* table, double scale, std::uint64_t width, std::uint64_t height, std::uint64_t row,
                        const Eigen::MatrixXd* K, const Eigen::MatrixXd* Kinverse, const Eigen::VectorXd* distortion,
-                       bool distort);
+                       bool distort, std::uint64_t firstRow = 0);
     void run() override;
 
 private:
@@ -27,6 +27,8 @@ private:
     const Eigen::MatrixXd* mKinverse;
     const Eigen::VectorXd* mDistortion;
     bool mDistort;
+    // The row that table's first entry belongs to.
+    std::uint64_t mFirstRow;
 };
 
 // Fills table (width x height x 2 doubles, caller-allocated): the entry of
@@ -35,6 +37,10 @@ private:
 // p1, p2, k3) coefficients, times scale.
 void generateLUT(std::uint64_t width, std::uint64_t height, double* table, const Eigen::MatrixXd& K,
                  const Eigen::VectorXd& distortion, double scale, bool distort);
+// The same for rows firstRow .. firstRow + rowCount - 1 only: table holds
+// width x rowCount x 2 doubles, beginning with row firstRow.
+void generateLUTRows(std::uint64_t width, std::uint64_t firstRow, std::uint64_t rowCount, double* table,
+                     const Eigen::MatrixXd& K, const Eigen::VectorXd& distortion, double scale, bool distort);
 inline void generateLut(std::uint64_t width, std::uint64_t height, double* table, const Eigen::MatrixXd& K,
                         const Eigen::VectorXd& distortion, double scale, bool distort)
 {

@@ -419,6 +419,61 @@ TEST(ObjectStream, EveryTruncationFailsAndReleasesWhatItCreated)
     delete a;
 }
 
+// Records that nothing would own are deleted: a record without the
+// top-level mark that no top-level object reaches. A stream without any
+// top-level record fails.
+TEST(ObjectStream, RecordsThatNoTopLevelObjectReachesAreDropped)
+{
+    const std::string topMark("\x09\x00\x00\x00Top Level\x00\x00\x00", 16);
+    struct Case {
+        const char* what;
+        int unmark; // how many top-level marks to remove, from the last
+        bool loads;
+        int objects;
+    };
+    const Case cases[] = {
+        {"a -> b, d with its mark", 0, true, 2},
+        {"d without its mark", 1, true, 1},
+        {"no mark at all", 2, false, 0},
+    };
+    for (const Case& c : cases) {
+        const int alive = gAlive;
+        auto* a = new TestNode;
+        auto* b = new TestNode;
+        auto* d = new TestNode;
+        Pointer0<TestNode> holdA(a), holdD(d);
+        a->next = b;
+        b->peer = a;
+        OutStream out;
+        out.insert(a);
+        out.insert(d);
+        std::string bytes = saveStream(out);
+        for (int k = 0; k < c.unmark; ++k) {
+            const std::size_t at = bytes.rfind(topMark);
+            ASSERT_NE(at, std::string::npos);
+            bytes.erase(at, topMark.size());
+        }
+        const int before = gAlive;
+        {
+            InStream in;
+            LogCapture listener;
+            const bool loaded = loadStream(in, bytes);
+            EXPECT_EQ(loaded, c.loads) << c.what;
+            ASSERT_EQ(in.getNumObjects(), c.objects) << c.what;
+            EXPECT_EQ(listener.text().find("no top-level object owns") != std::string::npos, c.unmark == 1)
+                << c.what;
+            if (loaded)
+                releaseGraph(in);
+        }
+        EXPECT_EQ(gAlive, before) << c.what;
+        b->peer = nullptr;
+        a->next = nullptr;
+        holdA = nullptr;
+        holdD = nullptr;
+        EXPECT_EQ(gAlive, alive) << c.what;
+    }
+}
+
 TEST(ObjectStream, RandomBytesNeverCrashTheReader)
 {
     TestNode node;

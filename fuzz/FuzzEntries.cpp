@@ -1,0 +1,33 @@
+#include "FuzzEntries.h"
+
+namespace VeskFuzz {
+
+const std::vector<Target>& targets()
+{
+    static const std::vector<Target> all = {
+        {"object_stream", objectStream},
+        {"ply", ply},
+        {"point_cloud_ply", pointCloudPly},
+        {"bim", bim},
+        {"mib", mib},
+        {"photometric_ply", photometricPly},
+        {"settings_xml", settingsXml},
+        {"calibration_xml", calibrationXml},
+        {"zip", zip},
+        {"exif", exif},
+        {"photo", photo},
+        {"visibility", visibility},
+        {"descriptors", descriptors},
+    };
+    return all;
+}
+
+const Target* findTarget(const std::string& name)
+{
+    for (const Target& t : targets())
+        if (name == t.name)
+            return &t;
+    return nullptr;
+}
+
+} // namespace VeskFuzz

@@ -1,0 +1,42 @@
+#pragma once
+// One entry point per reader of outside data. The libFuzzer targets and the
+// replay test call the same functions: each reads the bytes, releases what
+// it made and never crashes, whatever the bytes; true when the reader
+// accepted them.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace VeskFuzz {
+
+using Entry = bool (*)(const std::uint8_t* data, std::size_t size);
+
+struct Target {
+    const char* name;
+    Entry entry;
+};
+
+bool objectStream(const std::uint8_t* data, std::size_t size);
+bool ply(const std::uint8_t* data, std::size_t size);
+bool pointCloudPly(const std::uint8_t* data, std::size_t size);
+bool bim(const std::uint8_t* data, std::size_t size);
+bool mib(const std::uint8_t* data, std::size_t size);
+bool photometricPly(const std::uint8_t* data, std::size_t size);
+bool settingsXml(const std::uint8_t* data, std::size_t size);
+bool calibrationXml(const std::uint8_t* data, std::size_t size);
+bool zip(const std::uint8_t* data, std::size_t size);
+bool exif(const std::uint8_t* data, std::size_t size);
+bool photo(const std::uint8_t* data, std::size_t size);
+bool visibility(const std::uint8_t* data, std::size_t size);
+bool descriptors(const std::uint8_t* data, std::size_t size);
+
+// Every target, in a fixed order.
+const std::vector<Target>& targets();
+const Target* findTarget(const std::string& name);
+
+// Registers every persistent class of the libraries, so that object streams
+// meet all of them.
+void registerAllClasses();
+
+} // namespace VeskFuzz

@@ -1,0 +1,17 @@
+#pragma once
+// Small seed inputs for every fuzz target, made by our own writers (and, for
+// the formats we only read, by hand from the format's rules).
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace VeskFuzz {
+
+// (name, bytes) pairs for the target; scratch is a folder for the writers.
+std::vector<std::pair<std::string, std::string>> makeSeeds(const std::string& target, const std::string& scratch);
+
+// Past findings that are easier to build than to store: our writers' output
+// with the declared sizes changed.
+std::vector<std::pair<std::string, std::string>> makeReproducers(const std::string& target, const std::string& scratch);
+
+} // namespace VeskFuzz
