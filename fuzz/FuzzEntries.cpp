@@ -18,6 +18,7 @@ const std::vector<Target>& targets()
         {"photo", photo},
         {"visibility", visibility},
         {"descriptors", descriptors},
+        {"depth_data", depthData},
     };
     return all;
 }

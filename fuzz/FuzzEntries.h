@@ -30,6 +30,7 @@ bool exif(const std::uint8_t* data, std::size_t size);
 bool photo(const std::uint8_t* data, std::size_t size);
 bool visibility(const std::uint8_t* data, std::size_t size);
 bool descriptors(const std::uint8_t* data, std::size_t size);
+bool depthData(const std::uint8_t* data, std::size_t size);
 
 // Every target, in a fixed order.
 const std::vector<Target>& targets();

@@ -7,6 +7,7 @@
 #include "DozuViD/PhotoFile.h"
 #include "DozuViD/Point.h"
 #include "DozuViD/PointCloud.h"
+#include "VeskBramor/DepthDataFile.h"
 #include "VeskCore/BitArray2d.h"
 #include "VeskCore/ObjectSystems/Stream.h"
 #include "VeskCore/Settings/SettingsXml.h"
@@ -239,6 +240,15 @@ Seeds makeSeeds(const std::string& target, const std::string& scratch)
         seeds.emplace_back("legacy", "2\n2 0 1\n1 2\n");
     } else if (target == "descriptors") {
         seeds.emplace_back("block", descriptorBlock());
+    } else if (target == "depth_data") {
+        for (const auto& size : {std::pair<int, int>{4, 3}, {1, 1}, {0, 0}}) {
+            VeskBramor::DepthData map;
+            map.imageScale = 1.5f;
+            map.scores = Eigen::MatrixXf::Constant(size.first, size.second, 0.5f);
+            map.depths = Eigen::VectorXf::LinSpaced(size.first * size.second, 1.0f, 2.0f).reshaped(size.first, size.second);
+            VeskBramor::writeDepthData(scratch + "/d.bin", map);
+            seeds.emplace_back(std::to_string(size.first) + "x" + std::to_string(size.second), readFile(scratch + "/d.bin"));
+        }
     }
     return seeds;
 }
@@ -277,6 +287,33 @@ Seeds makeReproducers(const std::string& target, const std::string& scratch)
         patch("PK\x03\x04", 22, 2100000000u);
         patch("PK\x01\x02", 24, 2100000000u);
         found.emplace_back("claims-2.1GB", bytes);
+    } else if (target == "depth_data") {
+        // A 4 x 3 map (132 bytes) with its counts or sizes changed.
+        VeskBramor::DepthData map;
+        map.scores = Eigen::MatrixXf::Ones(4, 3);
+        map.depths = Eigen::MatrixXf::Ones(4, 3);
+        VeskBramor::writeDepthData(scratch + "/d.bin", map);
+        const std::string good = readFile(scratch + "/d.bin");
+        auto patched = [&](std::size_t offset, std::int64_t value, int bytes) {
+            std::string b = good;
+            for (int i = 0; i < bytes; ++i)
+                b[offset + i] = static_cast<char>((std::uint64_t(value) >> (8 * i)) & 0xFF);
+            return b;
+        };
+        found.emplace_back("rows-2^32", patched(4, std::int64_t(1) << 32, 8));
+        found.emplace_back("rows-negative", patched(4, -4, 8));
+        // 2^31 x 2^31 floats wrap to 0 bytes in 64-bit arithmetic.
+        {
+            std::string b = patched(4, std::int64_t(1) << 31, 8);
+            for (int i = 0; i < 8; ++i)
+                b[12 + i] = b[4 + i];
+            found.emplace_back("sides-wrap-to-zero", b);
+        }
+        found.emplace_back("depth-rows-differ", patched(4 + 16 + 48, 3, 8));
+        found.emplace_back("scale-nan", patched(0, 0x7fc00000, 4));
+        found.emplace_back("scale-zero", patched(0, 0, 4));
+        found.emplace_back("truncated", good.substr(0, good.size() - 1));
+        found.emplace_back("header-only", good.substr(0, 20));
     }
     return found;
 }
