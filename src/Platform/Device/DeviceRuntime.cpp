@@ -49,6 +49,14 @@ DeviceProperties EmulatedConfig::defaultProperties()
     p.maxGridSize[2] = 65535;
     p.major = 6;
     p.minor = 1;
+    p.sharedMemPerBlock = 48 * 1024;
+    p.regsPerBlock = 65536;
+    p.warpSize = 32;
+    p.memPitch = 2147483647;
+    p.totalConstMem = 64 * 1024;
+    p.textureAlignment = 512;
+    p.deviceOverlap = 1;
+    p.multiProcessorCount = 8;
     return p;
 }
 
@@ -103,6 +111,7 @@ public:
         return Success;
     }
     Error configureCall(Dim3, Dim3, std::size_t, int) override { return ErrorNoDevice; }
+    Error setupArgument(const void*, std::size_t, std::size_t) override { return ErrorNoDevice; }
     Error launch(const char*, const KernelBody&) override { return ErrorNoDevice; }
     Error bindTexture2D(std::size_t*, TextureReference*, const void*, const ChannelFormatDesc*, std::size_t,
                         std::size_t, std::size_t) override
@@ -230,6 +239,10 @@ Error runtimeGetVersion(int* v) { return currentBackend().runtimeGetVersion(v); 
 Error configureCall(Dim3 grid, Dim3 block, std::size_t shared, int stream)
 {
     return currentBackend().configureCall(grid, block, shared, stream);
+}
+Error setupArgument(const void* argument, std::size_t size, std::size_t offset)
+{
+    return currentBackend().setupArgument(argument, size, offset);
 }
 Error launch(const char* name, const KernelBody& body) { return currentBackend().launch(name, body); }
 Error bindTexture2D(std::size_t* offset, TextureReference* t, const void* p, const ChannelFormatDesc* d,

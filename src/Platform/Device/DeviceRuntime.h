@@ -56,6 +56,15 @@ struct DeviceProperties {
     int major = 0;
     int minor = 0;
     int clockRate = 0; // kHz
+    std::size_t sharedMemPerBlock = 0;
+    int regsPerBlock = 0;
+    int warpSize = 0;
+    std::size_t memPitch = 0;
+    std::size_t totalConstMem = 0;
+    std::size_t textureAlignment = 0;
+    int deviceOverlap = 0;
+    int multiProcessorCount = 0;
+    int kernelExecTimeoutEnabled = 0;
 };
 
 enum class CopyKind { HostToHost, HostToDevice, DeviceToHost, DeviceToDevice };
@@ -97,6 +106,9 @@ struct BlockContext {
     Dim3 gridDim;
     void* shared = nullptr; // dynamic shared memory of the block
     int arch = 0;           // architecture of the code that runs (e.g. 500)
+    // The bytes set up with setupArgument before the launch (null when none).
+    const unsigned char* arguments = nullptr;
+    std::size_t argumentBytes = 0;
 
     template <class F>
     void threads(F&& f) const
@@ -130,7 +142,11 @@ Error getLastError();
 Error driverGetVersion(int* version);
 Error runtimeGetVersion(int* version);
 Error configureCall(Dim3 grid, Dim3 block, std::size_t sharedBytes = 0, int stream = 0);
-// Launches with the last successful configuration of this thread.
+// Copies `size` bytes of an argument of the next launch to `offset` of its
+// argument block (at most 4096 bytes); needs a configured call.
+Error setupArgument(const void* argument, std::size_t size, std::size_t offset);
+// Launches with the last successful configuration of this thread and the
+// arguments set up since.
 Error launch(const char* kernelName, const KernelBody& body);
 Error bindTexture2D(std::size_t* offset, TextureReference* texture, const void* pointer,
                     const ChannelFormatDesc* desc, std::size_t width, std::size_t height, std::size_t pitch);
@@ -185,6 +201,7 @@ public:
     virtual Error driverGetVersion(int* version) = 0;
     virtual Error runtimeGetVersion(int* version) = 0;
     virtual Error configureCall(Dim3 grid, Dim3 block, std::size_t sharedBytes, int stream) = 0;
+    virtual Error setupArgument(const void* argument, std::size_t size, std::size_t offset) = 0;
     virtual Error launch(const char* kernelName, const KernelBody& body) = 0;
     virtual Error bindTexture2D(std::size_t* offset, TextureReference* texture, const void* pointer,
                                 const ChannelFormatDesc* desc, std::size_t width, std::size_t height,
@@ -222,6 +239,7 @@ enum class Call {
     EventElapsedTime,
     DriverGetVersion,
     RuntimeGetVersion,
+    SetupArgument,
     Count
 };
 

@@ -23,7 +23,10 @@ struct ThreadState {
     bool configured = false;
     Dim3 grid, block;
     std::size_t shared = 0;
+    std::vector<unsigned char> arguments; // of the configured call
 };
+
+constexpr std::size_t kArgumentBytes = 4096;
 
 thread_local ThreadState tState;
 
@@ -457,6 +460,7 @@ Error EmulatedBackend::configureCall(Dim3 grid, Dim3 block, std::size_t sharedBy
 {
     ThreadState& s = state(this);
     s.configured = false;
+    s.arguments.clear();
     if (Error e = enter(Call::ConfigureCall))
         return e;
     const int d = current();
@@ -482,6 +486,21 @@ Error EmulatedBackend::configureCall(Dim3 grid, Dim3 block, std::size_t sharedBy
     s.grid = grid;
     s.block = block;
     s.shared = sharedBytes;
+    return Success;
+}
+
+Error EmulatedBackend::setupArgument(const void* argument, std::size_t size, std::size_t offset)
+{
+    ThreadState& s = state(this);
+    if (Error e = enter(Call::SetupArgument))
+        return e;
+    if (!s.configured)
+        return fail(ErrorInvalidConfiguration);
+    if (!argument || size == 0 || offset > kArgumentBytes || size > kArgumentBytes - offset)
+        return fail(ErrorInvalidValue);
+    if (s.arguments.size() < offset + size)
+        s.arguments.resize(offset + size, 0);
+    std::memcpy(s.arguments.data() + offset, argument, size);
     return Success;
 }
 
@@ -523,6 +542,8 @@ Error EmulatedBackend::launch(const char* kernelName, const KernelBody& body)
     }
     const Dim3 grid = s.grid, block = s.block;
     const std::size_t shared = s.shared;
+    const std::vector<unsigned char> arguments = std::move(s.arguments);
+    s.arguments.clear();
     const long long blocks = static_cast<long long>(grid.x) * grid.y * grid.z;
     auto runBlock = [&](long long i, std::vector<unsigned char>& sharedMemory) {
         BlockContext c;
@@ -533,6 +554,8 @@ Error EmulatedBackend::launch(const char* kernelName, const KernelBody& body)
         c.blockIdx.z = static_cast<unsigned>(i / (static_cast<long long>(grid.x) * grid.y));
         c.shared = sharedMemory.empty() ? nullptr : sharedMemory.data();
         c.arch = arch;
+        c.arguments = arguments.empty() ? nullptr : arguments.data();
+        c.argumentBytes = arguments.size();
         body(c);
     };
     if (mConfig.parallelBlocks && blocks > 1) {

@@ -68,6 +68,7 @@ public:
     Error driverGetVersion(int* version) override;
     Error runtimeGetVersion(int* version) override;
     Error configureCall(Dim3 grid, Dim3 block, std::size_t sharedBytes, int stream) override;
+    Error setupArgument(const void* argument, std::size_t size, std::size_t offset) override;
     Error launch(const char* kernelName, const KernelBody& body) override;
     Error bindTexture2D(std::size_t* offset, TextureReference* texture, const void* pointer,
                         const ChannelFormatDesc* desc, std::size_t width, std::size_t height,

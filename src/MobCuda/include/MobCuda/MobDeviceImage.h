@@ -150,6 +150,7 @@ public:
     unsigned int pitch() const { return mPitch; }
     T* data() const { return mData; }
     T* base() const { return mBase; }
+    const void* counterAddress() const { return mCounter.address(); }
     T undefinedValue() const { return mUndefinedValue; }
     void setUndefinedValue(T v) { mUndefinedValue = v; }
     bool empty() const { return mData == nullptr; }

@@ -18,6 +18,9 @@ public:
         return c;
     }
 
+    // The counter's address (null without one), as kernel arguments carry it.
+    const void* address() const { return mCount; }
+
     // One more handle shares the buffer.
     void retain() const
     {
