@@ -48,19 +48,41 @@ int Graph::findSlot(std::int32_t i, std::int32_t j) const
     return -1;
 }
 
+namespace {
+
+// Lock-free addition: the same float sum as under a lock, in whatever order
+// the threads arrive.
+void atomicAdd(float* target, float c)
+{
+    float expected;
+    __atomic_load(target, &expected, __ATOMIC_RELAXED);
+    float desired = expected + c;
+    while (!__atomic_compare_exchange(target, &expected, &desired, true, __ATOMIC_RELAXED, __ATOMIC_RELAXED))
+        desired = expected + c;
+}
+
+} // namespace
+
 void Graph::addCapacity(std::int32_t i, std::int32_t j, float c)
 {
     VESK_CHECK(fits(i) && fits(j), , "Graph::addCapacity - Invalid indices : %d / %d", i, j);
-    // The slots of node i are claimed under i's lock, so two threads never
-    // take the same free slot for different neighbours.
-    std::lock_guard<std::mutex> lock(nodeLock(mArcLocks, i));
+    // A free slot of node i is claimed by compare-and-swap, so two threads
+    // never take the same slot for different neighbours.
     std::int32_t* slots = mNeighbours.data() + std::size_t(i) * kSlots;
     int k = 0;
-    while (k < kSlots && slots[k] != j && slots[k] != -1)
-        ++k;
+    for (; k < kSlots; ++k) {
+        std::int32_t held = __atomic_load_n(&slots[k], __ATOMIC_ACQUIRE);
+        if (held == -1) {
+            std::int32_t empty = -1;
+            if (__atomic_compare_exchange_n(&slots[k], &empty, j, false, __ATOMIC_ACQ_REL, __ATOMIC_ACQUIRE))
+                break;
+            held = empty;
+        }
+        if (held == j)
+            break;
+    }
     VESK_CHECK(k < kSlots, , "Graph::addCapacity - Invalid indices : %d / %d", i, j);
-    slots[k] = j;
-    mCapacities[std::size_t(i) * kSlots + k] += c;
+    atomicAdd(&mCapacities[std::size_t(i) * kSlots + k], c);
 }
 
 void Graph::setCapacity(std::int32_t i, std::int32_t j, float c)
@@ -94,8 +116,7 @@ float Graph::getCapacity(std::int32_t i, std::int32_t j)
     void Graph::add##Name##Capacity(std::int32_t i, float c)                                                    \
     {                                                                                                           \
         VESK_CHECK(fits(i), , "Graph::add" #Name "Capacity - Invalid index : %d", i);                           \
-        std::lock_guard<std::mutex> lock(nodeLock(locks, i));                                                   \
-        table[std::size_t(i)] += c;                                                                             \
+        atomicAdd(&table[std::size_t(i)], c);                                                                   \
     }                                                                                                           \
     void Graph::set##Name##Capacity(std::int32_t i, float c)                                                    \
     {                                                                                                           \

@@ -56,7 +56,8 @@ void Reconstructor::computeGraphVisibility(Graph& graph, const TriangulationHelp
             worker->setAbortFlag(mAbort);
             workers.push_back(new CountingWorker(worker, rays));
         }
-        VeskCore::WorkerThreadPool pool(VeskCore::WorkerThreadPool::Schedule::Static);
+        // Cameras see different numbers of points: one camera at a time per thread.
+        VeskCore::WorkerThreadPool pool(VeskCore::WorkerThreadPool::Schedule::Dynamic);
         pool.add(workers);
         pool.run();
     }

@@ -17,10 +17,7 @@ TriangulationPicker::TriangulationPicker(const Eigen::Matrix3Xd& positions, cons
     : mEpsilon(kTiny), mPositions(positions), mCameras(cameraCentres), mTriangles(triangles), mNormals(normals),
       mTetrahedraToFaces(tetrahedraToFaces), mVerticesToFaces(verticesToFaces), mTriangulation(triangulation)
 {
-    if (triangulation.getTetrahedraCount() > 0 && triangulation.getFacesCount() > 0) {
-        mTetrahedronMarks.assign(std::size_t(triangulation.getTetrahedraCount()), 0);
-        mFaceMarks.assign(std::size_t(triangulation.getFacesCount()), 0);
-    }
+    mValid = triangulation.getTetrahedraCount() > 0 && triangulation.getFacesCount() > 0;
 }
 
 double TriangulationPicker::intersectFace(int f) const
@@ -51,23 +48,11 @@ double TriangulationPicker::intersectFace(int f) const
     return -s;
 }
 
-void TriangulationPicker::markTetrahedron(std::int32_t t)
-{
-    mTetrahedronMarks[std::size_t(t)] = 1;
-    mMarkedTetrahedra.push_back(t);
-}
-
-void TriangulationPicker::markFace(std::int32_t f)
-{
-    mFaceMarks[std::size_t(f)] = 1;
-    mMarkedFaces.push_back(f);
-}
-
 int TriangulationPicker::intersectRay(int camera, int vertex, double extent)
 {
     mPartial.clear();
     mResult.clear();
-    VESK_CHECK(!mTetrahedronMarks.empty(), -1, "TriangulationPicker::intersectRay - Invalid triangulation.");
+    VESK_CHECK(mValid, -1, "TriangulationPicker::intersectRay - Invalid triangulation.");
     VESK_CHECK(camera >= 0 && camera < mCameras.cols() && vertex >= 0 && vertex < mPositions.cols() && extent >= 0.0 &&
                    std::size_t(vertex) < mVerticesToFaces.size(),
                -1, "TriangulationPicker::intersectRay - Invalid input.");
@@ -86,19 +71,23 @@ int TriangulationPicker::intersectRay(int camera, int vertex, double extent)
         for (int s = 0; s < face.getSideInfoCount(); ++s) {
             const std::int32_t t = face.getTetrahedronIdx(s);
             const Tetrahedron& tet = mTriangulation.getTetrahedron(t);
-            if (!mTetrahedronMarks[std::size_t(t)] &&
+            if (!mTetrahedronMarks.contains(t) &&
                 (tet[0] == vertex || tet[1] == vertex || tet[2] == vertex || tet[3] == vertex))
-                markTetrahedron(t);
+                mTetrahedronMarks.insert(t);
         }
-        if (!mFaceMarks[std::size_t(f)])
-            markFace(f);
+        mFaceMarks.insert(f);
     }
-    for (std::int32_t f : star)
-        if (intersectFace(f) >= 0.0) {
-            if (count < 2)
+    double startT[2] = {-1.0, -1.0};
+    for (std::int32_t f : star) {
+        const double t = intersectFace(f);
+        if (t >= 0.0) {
+            if (count < 2) {
                 starts[count] = f;
+                startT[count] = t;
+            }
             ++count;
         }
+    }
     // Two starting faces that share an edge: the line runs through it.
     if (count == 2) {
         int shared = 0;
@@ -111,7 +100,7 @@ int TriangulationPicker::intersectRay(int camera, int vertex, double extent)
     if (count == 1 || count == 2) {
         for (int k = 0; k < count; ++k) {
             const int f = starts[k];
-            const double t = intersectFace(f);
+            const double t = startT[k];
             pushFace(f, t);
             if (t <= 1.0 + mExtent)
                 for (int g = findNextFace(f); g != -1;)
@@ -119,12 +108,8 @@ int TriangulationPicker::intersectRay(int camera, int vertex, double extent)
             updateResult();
         }
     }
-    for (std::int32_t t : mMarkedTetrahedra)
-        mTetrahedronMarks[std::size_t(t)] = 0;
-    for (std::int32_t f : mMarkedFaces)
-        mFaceMarks[std::size_t(f)] = 0;
-    mMarkedTetrahedra.clear();
-    mMarkedFaces.clear();
+    mTetrahedronMarks.clear();
+    mFaceMarks.clear();
     return count;
 }
 
@@ -135,14 +120,11 @@ int TriangulationPicker::findNextFace(int a)
     const Face& face = mTriangulation.getFace(a);
     for (int s = 0; s < face.getSideInfoCount(); ++s) {
         const std::int32_t t = face.getTetrahedronIdx(s);
-        if (mTetrahedronMarks[std::size_t(t)])
+        if (!mTetrahedronMarks.insert(t))
             continue;
-        markTetrahedron(t);
         for (std::int32_t g : mTetrahedraToFaces[std::size_t(t)])
-            if (!mFaceMarks[std::size_t(g)]) {
-                markFace(g);
+            if (mFaceMarks.insert(g))
                 mCandidates.push_back(g);
-            }
     }
     for (std::int32_t g : mCandidates) {
         const double t = intersectFace(g);
@@ -158,7 +140,7 @@ void TriangulationPicker::pushFace(int f, double t)
 {
     const Face& face = mTriangulation.getFace(f);
     for (int s = 0; s < face.getSideInfoCount(); ++s)
-        if (mTetrahedronMarks[std::size_t(face.getTetrahedronIdx(s))]) {
+        if (mTetrahedronMarks.contains(face.getTetrahedronIdx(s))) {
             mPartial.push_back(Crossing{f, s, t, 1.0});
             return;
         }

@@ -7,6 +7,7 @@
 // everything it reads must stay unchanged while it is used.
 #include "edge-preserving-meshing/Crossing.h"
 #include "edge-preserving-meshing/IndexLists.h"
+#include "edge-preserving-meshing/MarkSet.h"
 
 #include <Eigen/Core>
 
@@ -40,8 +41,6 @@ private:
     void pushFace(int face, double t);
     int findNextFace(int face);
     void updateResult();
-    void markTetrahedron(std::int32_t t);
-    void markFace(std::int32_t f);
 
     const double mEpsilon;
     const Eigen::Matrix3Xd& mPositions;
@@ -54,10 +53,10 @@ private:
 
     std::vector<Crossing> mPartial;
     std::vector<Crossing> mResult;
-    std::vector<std::uint8_t> mTetrahedronMarks;
-    std::vector<std::int32_t> mMarkedTetrahedra;
-    std::vector<std::uint8_t> mFaceMarks;
-    std::vector<std::int32_t> mMarkedFaces;
+    bool mValid = false;
+    // The cells and faces the current ray has visited.
+    MarkSet mTetrahedronMarks;
+    MarkSet mFaceMarks;
     std::vector<std::int32_t> mCandidates;
     int mCamera = -1;
     int mVertex = -1;

@@ -1,5 +1,6 @@
 #include "edge-preserving-meshing/TriangulationProcessing.h"
 
+#include "edge-preserving-meshing/MeshingConstants.h"
 #include "edge-preserving-meshing/Triangulation.h"
 #include "edge-preserving-meshing/TriangulationHelper.h"
 
@@ -25,8 +26,10 @@ int TriangulationProcessing::orientTetrahedra(Triangulation& triangulation, cons
     // Seeds in order of decreasing volume, the first index on ties; only
     // tetrahedra of positive volume can be seeds.
     std::vector<double> volume(T);
-    for (std::size_t i = 0; i < T; ++i)
-        volume[i] = input[i].computeVolume(positions);
+    const std::int64_t count = std::int64_t(T);
+#pragma omp parallel for schedule(static) if (count > kParallelMinimum)
+    for (std::int64_t i = 0; i < count; ++i)
+        volume[std::size_t(i)] = input[std::size_t(i)].computeVolume(positions);
     std::vector<std::uint32_t> order;
     order.reserve(T);
     for (std::size_t i = 0; i < T; ++i)
