@@ -14,7 +14,9 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -25,6 +27,7 @@
 
 #include "StereoSceneSupport.h"
 #include "VeskBramor/BramorEngine.h"
+#include "VeskBramor/DepthDataFile.h"
 #include "VeskBramor/MultiViewStereo.h"
 #include "VeskBramor/StereoFusion.h"
 #include "VeskCore/Logger.h"
@@ -174,6 +177,42 @@ int main(int argc, char** argv)
     std::printf("points %zu, levels %d, kept %d bins, accuracy %.2f %%, completeness %.2f %%, nearest pair %.3g\n",
                 m.points, fusion.summary().levelsRun, fusion.summary().keptBins, 100.0 * m.accuracy,
                 100.0 * m.completeness, m.nearestPair);
+    if (mode == "stage") {
+        // The computed depth maps against the truth at their own scale: the
+        // pixels of the truth that got a depth, and those within the
+        // tolerance.
+        long truthPixels = 0, withDepth = 0, within = 0, spurious = 0;
+        for (std::size_t i = 0; i < cameras.size(); ++i) {
+            VeskBramor::DepthData d;
+            if (VeskBramor::readDepthData(VeskBramor::depthDataFileName(temp, i, *cameras[i]), d) !=
+                VeskBramor::DepthDataStatus::Valid)
+                continue;
+            const Eigen::MatrixXf t =
+                StereoTest::renderDepth(scene.cameras[i], scene.width, scene.height, d.imageScale, all);
+            long v = 0, w = 0, k = 0, f = 0;
+            for (Eigen::Index y = 0; y < std::min(t.rows(), d.depths.rows()); ++y)
+                for (Eigen::Index x = 0; x < std::min(t.cols(), d.depths.cols()); ++x) {
+                    const bool has = d.scores(y, x) > 0.0f && d.depths(y, x) > 0.0f;
+                    if (!(t(y, x) > 0.0f)) {
+                        f += has;
+                        continue;
+                    }
+                    ++v;
+                    w += has;
+                    k += has && std::abs(d.depths(y, x) - t(y, x)) < 0.005 * size;
+                }
+            std::printf("view %2zu: %5.1f %% of %ld pixels with depth, %5.1f %% of those within the tolerance, %ld "
+                        "depths on empty pixels\n",
+                        i, 100.0 * w / std::max(1L, v), v, 100.0 * k / std::max(1L, w), f);
+            truthPixels += v;
+            withDepth += w;
+            within += k;
+            spurious += f;
+        }
+        std::printf("depth maps: %.1f %% of the true pixels with depth, %.1f %% of those within the tolerance, %ld "
+                    "depths on empty pixels\n",
+                    100.0 * withDepth / std::max(1L, truthPixels), 100.0 * within / std::max(1L, withDepth), spurious);
+    }
     std::filesystem::remove_all(folder);
     return ok ? 0 : 1;
 }
