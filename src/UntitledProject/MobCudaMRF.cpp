@@ -6,6 +6,7 @@
 
 #include "MobCuda/MobCuda.h"
 #include "UntitledProject/CudaMRFDevice.h"
+#include "UntitledProject/CudaMRFKernel.h"
 #include "UntitledProject/MobMRFPasses.h"
 #include "VeskCore/Assert.h"
 
@@ -122,6 +123,90 @@ void MobCudaMRF::setLabels(const MobDeviceImage<unsigned char>& labels)
                                      Platform::Device::CopyKind::DeviceToDevice));
 }
 
+namespace {
+
+// One thread per pixel: the data cost of the pixel's label.
+void calculateDataEnergyKernel(const Platform::Device::BlockContext& ctx, MobDeviceImage<float> cost,
+                               MobDeviceImage<unsigned char> labels, MobDeviceImage<float> out)
+{
+    ctx.threads([&](const MobCuda::Dim3& t) {
+        const unsigned x = ctx.blockIdx.x * ctx.blockDim.x + t.x;
+        const unsigned y = ctx.blockIdx.y * ctx.blockDim.y + t.y;
+        if (x < out.width() && y < out.height())
+            *out.pixel(x, y) = cost.pixel(x, y)[*labels.pixel(x, y)];
+    });
+}
+
+// One thread per pixel: the smoothness cost towards its left and upper
+// neighbours, with the smoothness function of the given type over the
+// (tight) guide.
+void calculateSmoothEnergyKernel(const Platform::Device::BlockContext& ctx, MobDeviceImage<unsigned char> labels,
+                                 MobDeviceImage<float> guideImage, float* params, unsigned type,
+                                 MobDeviceImage<float> out)
+{
+    const MobMRFSmoothFunction function = functionOf(static_cast<int>(type));
+    const unsigned W = out.width();
+    const MobImage<float> guide(guideImage.data(), guideImage.width(), guideImage.height(), 1, guideImage.channels(),
+                                false, -1.0f);
+    const unsigned char* l = labels.data();
+    ctx.threads([&](const MobCuda::Dim3& t) {
+        const unsigned x = ctx.blockIdx.x * ctx.blockDim.x + t.x;
+        const unsigned y = ctx.blockIdx.y * ctx.blockDim.y + t.y;
+        if (x >= W || y >= out.height())
+            return;
+        const int p = static_cast<int>(y * W + x);
+        float v = 0.0f;
+        if (x > 0)
+            v += function(p, p - 1, l[p], l[p - 1], guide, params);
+        if (y > 0)
+            v += function(p, p - static_cast<int>(W), l[p], l[p - W], guide, params);
+        *out.pixel(x, y) = v;
+    });
+}
+
+// A handle over the whole w x h image with the device's 2-D block.
+template <class F>
+CudaMRF::Kernel kernel2D(const char* name, F entry, int w, int h)
+{
+    CudaMRF::Kernel k(name, entry);
+    const MobCuda::Dim3 block = block2D();
+    k.setBlockSize(block);
+    k.setGridSize(MobCuda::gridSize(static_cast<unsigned>(w), static_cast<unsigned>(h), block));
+    return k;
+}
+
+// One thread per pixel of a w x h tile: the pixel's new messages from the
+// old ones (type -1: no smoothness function).
+void optimizeGridKernel(const Platform::Device::BlockContext& ctx, unsigned w, unsigned h, unsigned L, float* cost,
+                        float* old, float* next, MobDeviceImage<float> guideImage, float* params, unsigned type)
+{
+    const MobMRFSmoothFunction function = functionOf(static_cast<int>(type));
+    const MobImage<float> guide(guideImage.data(), w, h, 1, guideImage.channels(), false, -1.0f);
+    const int W = static_cast<int>(w), H = static_cast<int>(h), labels = static_cast<int>(L);
+    ctx.threads([&](const MobCuda::Dim3& t) {
+        const int x = static_cast<int>(ctx.blockIdx.x * ctx.blockDim.x + t.x);
+        const int y = static_cast<int>(ctx.blockIdx.y * ctx.blockDim.y + t.y);
+        if (x >= W || y >= H)
+            return;
+        if (function == &MobMRFSmooth::depthHypotheses) {
+            const int channels = static_cast<int>(guide.channels());
+            MobMRFPass::DepthPairCost pair{guide.data(), channels, channels - 1, params[0]};
+            MobMRFPass::sendPixelMessages(cost, old, next, W, H, labels, x, y, pair);
+        } else {
+            MobMRFPass::AnyPairCost pair{function, &guide, params};
+            MobMRFPass::sendPixelMessages(cost, old, next, W, H, labels, x, y, pair);
+        }
+    });
+}
+
+void runAndSynchronize(CudaMRF::Kernel& kernel)
+{
+    kernel.launch();
+    MobCuda::checkError(Platform::Device::deviceSynchronize());
+}
+
+} // namespace
+
 float MobCudaMRF::computeEnergy()
 {
     if (mLabels.width() == 0 || mDataCost.width() == 0 || mWidth == 0 || mHeight == 0)
@@ -129,38 +214,33 @@ float MobCudaMRF::computeEnergy()
     const int W = mWidth, H = mHeight, L = mLabelCount;
     MobDeviceImage<float> output(static_cast<unsigned>(W), static_cast<unsigned>(H), 1, 1, -1.0f, false);
     std::vector<float> host(static_cast<std::size_t>(W) * H);
-    const unsigned char* labels = mLabels.data();
-    const MobDeviceImage<float> cost = mDataCost;
-    const bool costFits = cost.width() == static_cast<unsigned>(W) && cost.height() == static_cast<unsigned>(H) &&
-                          cost.channels() == static_cast<unsigned>(L);
-    float* out = output.data();
+    const bool costFits = mDataCost.width() == static_cast<unsigned>(W) &&
+                          mDataCost.height() == static_cast<unsigned>(H) &&
+                          mDataCost.channels() == static_cast<unsigned>(L);
     output.setZero();
-    if (costFits)
-        launch2D("CalculateDataEnergyKernel", W, H, [&](int x, int y) {
-            out[y * W + x] = cost.pixel(static_cast<unsigned>(x), static_cast<unsigned>(y))[labels[y * W + x]];
-        });
-    MobCuda::copyDeviceToHostChecked(host.data(), out, host.size() * sizeof(float));
+    if (costFits) {
+        CudaMRF::Kernel k = kernel2D("CalculateDataEnergyKernel", &calculateDataEnergyKernel, W, H);
+        k.addArgument(mDataCost);
+        k.addArgument(mLabels);
+        k.addArgument(output);
+        runAndSynchronize(k);
+    }
+    MobCuda::copyDeviceToHostChecked(host.data(), output.data(), host.size() * sizeof(float));
     double data = 0.0;
     for (float v : host)
         data += v;
     output.setZero();
-    const MobMRFSmoothFunction function = functionOf(mType);
-    if (function && mGuide.width() == static_cast<unsigned>(W) && mGuide.height() == static_cast<unsigned>(H)) {
+    if (functionOf(mType) && mGuide.width() == static_cast<unsigned>(W) && mGuide.height() == static_cast<unsigned>(H)) {
         const MobDeviceImage<float> guideCopy = linearCrop(mGuide, 0, 0, W, H);
-        const MobImage<float> guide(guideCopy.data(), static_cast<unsigned>(W), static_cast<unsigned>(H), 1,
-                                    guideCopy.channels(), false, -1.0f);
-        const float* params = mParams.data();
-        launch2D("CalculateSmoothEnergyKernel", W, H, [&](int x, int y) {
-            const int p = y * W + x;
-            float v = 0.0f;
-            if (x > 0)
-                v += function(p, p - 1, labels[p], labels[p - 1], guide, params);
-            if (y > 0)
-                v += function(p, p - W, labels[p], labels[p - W], guide, params);
-            out[p] = v;
-        });
+        CudaMRF::Kernel k = kernel2D("CalculateSmoothEnergyKernel", &calculateSmoothEnergyKernel, W, H);
+        k.addArgument(mLabels);
+        k.addArgument(guideCopy);
+        k.addArgument(mParams.data());
+        k.addArgument(static_cast<unsigned>(mType));
+        k.addArgument(output);
+        runAndSynchronize(k);
     }
-    MobCuda::copyDeviceToHostChecked(host.data(), out, host.size() * sizeof(float));
+    MobCuda::copyDeviceToHostChecked(host.data(), output.data(), host.size() * sizeof(float));
     double smooth = 0.0;
     for (float v : host)
         smooth += v;
@@ -274,17 +354,18 @@ void MobCudaMRF::runTile(int x0, int y0, int x1, int y1, int ix0, int iy0, int i
 
     // One thread per pixel for the messages (they are independent), one
     // thread per row for the labels (a row is decided left to right).
-    if (function == &MobMRFSmooth::depthHypotheses) {
-        const int channels = static_cast<int>(guide.channels());
-        launch2D("OptimizeGridKernel", w, h, [&](int x, int y) {
-            MobMRFPass::DepthPairCost pair{guide.data(), channels, channels - 1, params[0]};
-            MobMRFPass::sendPixelMessages(costData, oldData, next, w, h, L, x, y, pair);
-        });
-    } else {
-        launch2D("OptimizeGridKernel", w, h, [&](int x, int y) {
-            MobMRFPass::AnyPairCost pair{function, &guide, params};
-            MobMRFPass::sendPixelMessages(costData, oldData, next, w, h, L, x, y, pair);
-        });
+    {
+        CudaMRF::Kernel k = kernel2D("OptimizeGridKernel", &optimizeGridKernel, w, h);
+        k.addArgument(static_cast<unsigned>(w));
+        k.addArgument(static_cast<unsigned>(h));
+        k.addArgument(static_cast<unsigned>(L));
+        k.addArgument(const_cast<float*>(costData));
+        k.addArgument(const_cast<float*>(oldData));
+        k.addArgument(next);
+        k.addArgument(guideCrop);
+        k.addArgument(const_cast<float*>(params));
+        k.addArgument(function ? static_cast<unsigned>(mType) : ~0u);
+        runAndSynchronize(k);
     }
     unsigned char* labels = newLabels.data();
     const unsigned char* pass = passLabels.data();
