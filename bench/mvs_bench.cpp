@@ -9,7 +9,9 @@
 // 2 % outliers) at the stage's working resolution (Stereo/MaxResolution),
 // with the stage's default settings; "stage" runs the whole stage on the
 // photographs (depth maps of every view, then the fusion); "tiles" turns Stereo/UseTiles on (the
-// finest level's outlier removal in 2 x 2 x 2 tiles, cleaned in parallel). Render the full-size scene with
+// finest level's outlier removal in 2 x 2 x 2 tiles, cleaned in parallel); "stage" also reports each depth
+// map against the truth, and "depthstats THREADS FOLDER" only reports the depth maps left in FOLDER.
+// Render the full-size scene with
 //   tools/scenes/render-scene object_ring --size full --photos-tool build/tools/scenes/vesk-scene-photos
 #include <sys/resource.h>
 #include <unistd.h>
@@ -22,6 +24,7 @@
 #include <filesystem>
 #include <iostream>
 #include <string>
+#include <vector>
 
 #include <omp.h>
 
@@ -48,6 +51,75 @@ double seconds(std::chrono::steady_clock::time_point start)
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
+// The computed depth maps in `temp` against the truth at their own scale:
+// the pixels of the truth that got a depth, and those within the tolerance.
+// The same over the pixels where the object itself is seen.
+void reportDepthMaps(const VeskTest::RenderedScene& scene, const StereoTest::SceneMesh& all,
+                     const StereoTest::SceneMesh& object, const BramorEngine::CameraList& cameras,
+                     const std::string& temp, double size)
+{
+    long truthPixels = 0, withDepth = 0, within = 0, spurious = 0;
+    long objectPixels = 0, objectWithDepth = 0, objectWithin = 0;
+    std::vector<float> objectErrors; // |depth error| / tolerance
+    for (std::size_t i = 0; i < cameras.size(); ++i) {
+        VeskBramor::DepthData d;
+        if (VeskBramor::readDepthData(VeskBramor::depthDataFileName(temp, i, *cameras[i]), d) !=
+            VeskBramor::DepthDataStatus::Valid)
+            continue;
+        const Eigen::MatrixXf t =
+            StereoTest::renderDepth(scene.cameras[i], scene.width, scene.height, d.imageScale, all);
+        const Eigen::MatrixXf o =
+            StereoTest::renderDepth(scene.cameras[i], scene.width, scene.height, d.imageScale, object);
+        long v = 0, w = 0, k = 0, f = 0, ov = 0, ow = 0, ok = 0;
+        for (Eigen::Index y = 0; y < std::min(t.rows(), d.depths.rows()); ++y)
+            for (Eigen::Index x = 0; x < std::min(t.cols(), d.depths.cols()); ++x) {
+                const bool has = d.scores(y, x) > 0.0f && d.depths(y, x) > 0.0f;
+                if (!(t(y, x) > 0.0f)) {
+                    f += has;
+                    continue;
+                }
+                const bool near = has && std::abs(d.depths(y, x) - t(y, x)) < 0.005 * size;
+                ++v;
+                w += has;
+                k += near;
+                if (o(y, x) > 0.0f && std::abs(o(y, x) - t(y, x)) <= 1e-4f * t(y, x)) {
+                    ++ov;
+                    ow += has;
+                    ok += near;
+                    if (has)
+                        objectErrors.push_back(float(std::abs(d.depths(y, x) - t(y, x)) / (0.005 * size)));
+                }
+            }
+        std::printf("view %2zu: %5.1f %% of %ld pixels with depth, %5.1f %% of those within the tolerance, %ld "
+                    "depths on empty pixels; object: %5.1f %% of %ld pixels with depth, %5.1f %% within\n",
+                    i, 100.0 * w / std::max(1L, v), v, 100.0 * k / std::max(1L, w), f, 100.0 * ow / std::max(1L, ov),
+                    ov, 100.0 * ok / std::max(1L, ow));
+        objectPixels += ov;
+        objectWithDepth += ow;
+        objectWithin += ok;
+        truthPixels += v;
+        withDepth += w;
+        within += k;
+        spurious += f;
+    }
+    std::printf("depth maps: %.1f %% of the true pixels with depth, %.1f %% of those within the tolerance, %ld "
+                "depths on empty pixels\n",
+                100.0 * withDepth / std::max(1L, truthPixels), 100.0 * within / std::max(1L, withDepth), spurious);
+    std::printf("object pixels: %.1f %% with depth, %.1f %% of those within the tolerance\n",
+                100.0 * objectWithDepth / std::max(1L, objectPixels), 100.0 * objectWithin / std::max(1L, objectWithDepth));
+    if (!objectErrors.empty()) {
+        std::sort(objectErrors.begin(), objectErrors.end());
+        const auto at = [&](double q) { return objectErrors[std::size_t(q * double(objectErrors.size() - 1))]; };
+        std::printf("object depth errors in tolerances: median %.2f, 75 %% %.2f, 90 %% %.2f; within 2: %.1f %%, "
+                    "within 5: %.1f %%\n",
+                    at(0.5), at(0.75), at(0.9),
+                    100.0 * double(std::upper_bound(objectErrors.begin(), objectErrors.end(), 2.0f) - objectErrors.begin()) /
+                        double(objectErrors.size()),
+                    100.0 * double(std::upper_bound(objectErrors.begin(), objectErrors.end(), 5.0f) - objectErrors.begin()) /
+                        double(objectErrors.size()));
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -69,7 +141,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "%s\n", error.c_str());
         return 1;
     }
-    if (mode != "fusion" && mode != "stage") {
+    if (mode != "fusion" && mode != "stage" && mode != "depthstats") {
         std::fprintf(stderr, "unknown mode %s\n", mode.c_str());
         return 2;
     }
@@ -89,6 +161,12 @@ int main(int argc, char** argv)
     const bool tiles = argc > 4 && std::string(argv[4]) == "tiles";
     settings.setValue("Stereo", "UseTiles", tiles);
     BramorEngine::CameraList cameras = StereoTest::makeCameras(scene);
+    if (mode == "depthstats") {
+        if (argc > 4)
+            reportDepthMaps(scene, all, object, cameras, std::string(argv[4]) + "/", size);
+        std::filesystem::remove_all(folder);
+        return argc > 4 ? 0 : 2;
+    }
 
     // Depth maps at the working resolution.
     const int maxResolution = settings.getInt("Stereo", "MaxResolution");
@@ -177,42 +255,8 @@ int main(int argc, char** argv)
     std::printf("points %zu, levels %d, kept %d bins, accuracy %.2f %%, completeness %.2f %%, nearest pair %.3g\n",
                 m.points, fusion.summary().levelsRun, fusion.summary().keptBins, 100.0 * m.accuracy,
                 100.0 * m.completeness, m.nearestPair);
-    if (mode == "stage") {
-        // The computed depth maps against the truth at their own scale: the
-        // pixels of the truth that got a depth, and those within the
-        // tolerance.
-        long truthPixels = 0, withDepth = 0, within = 0, spurious = 0;
-        for (std::size_t i = 0; i < cameras.size(); ++i) {
-            VeskBramor::DepthData d;
-            if (VeskBramor::readDepthData(VeskBramor::depthDataFileName(temp, i, *cameras[i]), d) !=
-                VeskBramor::DepthDataStatus::Valid)
-                continue;
-            const Eigen::MatrixXf t =
-                StereoTest::renderDepth(scene.cameras[i], scene.width, scene.height, d.imageScale, all);
-            long v = 0, w = 0, k = 0, f = 0;
-            for (Eigen::Index y = 0; y < std::min(t.rows(), d.depths.rows()); ++y)
-                for (Eigen::Index x = 0; x < std::min(t.cols(), d.depths.cols()); ++x) {
-                    const bool has = d.scores(y, x) > 0.0f && d.depths(y, x) > 0.0f;
-                    if (!(t(y, x) > 0.0f)) {
-                        f += has;
-                        continue;
-                    }
-                    ++v;
-                    w += has;
-                    k += has && std::abs(d.depths(y, x) - t(y, x)) < 0.005 * size;
-                }
-            std::printf("view %2zu: %5.1f %% of %ld pixels with depth, %5.1f %% of those within the tolerance, %ld "
-                        "depths on empty pixels\n",
-                        i, 100.0 * w / std::max(1L, v), v, 100.0 * k / std::max(1L, w), f);
-            truthPixels += v;
-            withDepth += w;
-            within += k;
-            spurious += f;
-        }
-        std::printf("depth maps: %.1f %% of the true pixels with depth, %.1f %% of those within the tolerance, %ld "
-                    "depths on empty pixels\n",
-                    100.0 * withDepth / std::max(1L, truthPixels), 100.0 * within / std::max(1L, withDepth), spurious);
-    }
+    if (mode == "stage")
+        reportDepthMaps(scene, all, object, cameras, temp, size);
     std::filesystem::remove_all(folder);
     return ok ? 0 : 1;
 }
