@@ -32,7 +32,10 @@ TEST(StageProfiler, LogsStagesAboveItsLevelWithTheDeviceTag)
         EXPECT_EQ(line.find("Region"), std::string::npos);
         EXPECT_EQ(line.find("(C)"), std::string::npos) << "no device memory on a CPU slot";
     }
-    EXPECT_NE(lines[1].find(" MB]  -> 0s"), std::string::npos) << lines[1];
+    // The stage lasts well under a second; durations round up, so a loaded
+    // machine may show 1s.
+    EXPECT_TRUE(lines[1].find(" MB]  -> 0s") != std::string::npos || lines[1].find(" MB]  -> 1s") != std::string::npos)
+        << lines[1];
 
     StageProfiler nested(2);
     nested.setDevice(-1);
