@@ -279,7 +279,7 @@ TEST(ReprojectionErrors, DenseAndListFormsAgreeOnASyntheticScene)
 
 namespace {
 
-Eigen::Matrix3d cross(const Eigen::Vector3d& t)
+Eigen::Matrix3d skewOf(const Eigen::Vector3d& t)
 {
     Eigen::Matrix3d m;
     m << 0, -t(2), t(1), t(2), 0, -t(0), -t(1), t(0), 0;
@@ -289,7 +289,7 @@ Eigen::Matrix3d cross(const Eigen::Vector3d& t)
 Eigen::MatrixXd fundamental(const Eigen::Matrix3d& K0, const Eigen::Matrix3d& K1, const Eigen::Matrix3d& R,
                             const Eigen::Vector3d& t)
 {
-    return K1.inverse().transpose() * cross(t) * R * K0.inverse();
+    return K1.inverse().transpose() * skewOf(t) * R * K0.inverse();
 }
 
 } // namespace
