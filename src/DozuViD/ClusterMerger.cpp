@@ -236,7 +236,7 @@ int ClusterMerger::mergeClusters(CameraList& camerasA, CameraList& camerasB, Clo
     VeskCore::AbsolutePPM model(projections, static_cast<int>(fixedCameras.size()), observations);
     std::srand(1);
     VeskCore::MobSac<VeskCore::AbsolutePPM> estimator(model);
-    const std::vector<std::int32_t> I = estimator.run(D, T2, 1000, false, false, nullptr);
+    const std::vector<std::int32_t> I = estimator.run(D, T2, 1000, true, false, nullptr);
     if (I.size() <= 5) {
         VeskCore::logLine("Clusters merge failed. ", "(pts ", static_cast<unsigned long>(M.size()), " inliers ",
                           static_cast<unsigned long>(I.size()), ")");
