@@ -486,12 +486,7 @@ ClusterMerger::PairList nearestPairs(const SceneJob& job, const ClusterMerger::C
 
 // The object ring oriented as two halves (12 views each, both heights),
 // joined by the cluster merger.
-// Disabled: each half orients well on its own (12 and 10 views, 0.13 degrees
-// median rotation), but the similarity that joins them, an absolute
-// orientation of the common tracks in 3-D (no refinement on the reprojection
-// errors, no adjustment after the join), leaves 0.36 degrees median rotation
-// (centres within 0.25 % of the ring).
-TEST(RenderedClusterMerger, DISABLED_JoinsTwoHalvesOfTheObjectRing)
+TEST(RenderedClusterMerger, JoinsTwoHalvesOfTheObjectRing)
 {
     const VeskTest::RenderedScene scene = VeskTest::loadScene("object_ring");
     SceneJob job(scene.cameras);
