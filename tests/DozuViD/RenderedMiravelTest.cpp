@@ -486,11 +486,7 @@ ClusterMerger::PairList nearestPairs(const SceneJob& job, const ClusterMerger::C
 
 // The object ring oriented as two halves (12 views each, both heights),
 // joined by the cluster merger.
-// Disabled: the incremental engine orients the half [0, 180) wrongly (10 of 12
-// views, median rotation 127 degrees): its two-view start view_05/view_17 gets
-// 17.9 degrees and a nearly forward baseline from the fundamental matrix of
-// its matches (truth: 30 degrees, sideways), and the adjustment keeps it.
-TEST(RenderedClusterMerger, DISABLED_JoinsTwoHalvesOfTheObjectRing)
+TEST(RenderedClusterMerger, JoinsTwoHalvesOfTheObjectRing)
 {
     const VeskTest::RenderedScene scene = VeskTest::loadScene("object_ring");
     SceneJob job(scene.cameras);
@@ -519,10 +515,7 @@ TEST(RenderedClusterMerger, DISABLED_JoinsTwoHalvesOfTheObjectRing)
 
 // Four photographs added to an oriented half ring: the merger orients them
 // with its own engine and joins the result as a cluster.
-// Disabled: the 20-view ring is oriented wrongly for the same reason (wrong
-// two-view starts), and the four photos' own run starts from a pair whose
-// adjustment falls from 5400 to 1.6 px^2 only.
-TEST(RenderedClusterMerger, DISABLED_AddsFourPhotosToAnOrientedHalfRing)
+TEST(RenderedClusterMerger, AddsFourPhotosToAnOrientedHalfRing)
 {
     const VeskTest::RenderedScene scene = VeskTest::loadScene("object_ring");
     SceneJob job(scene.cameras);
