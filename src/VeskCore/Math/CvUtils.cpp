@@ -177,6 +177,8 @@ Eigen::Vector4d iterativePoint(const std::vector<Eigen::Matrix<double, 3, 4>>& n
                                const std::vector<std::size_t>& cams, const std::vector<Eigen::Vector2d>& obs,
                                int maxIterations)
 {
+    if (cams.size() == 2)
+        return iterativePointOf<Eigen::Matrix4d>(normCams, cams, obs, maxIterations);
     if (cams.size() <= 8)
         return iterativePointOf<TriangulationMatrix>(normCams, cams, obs, maxIterations);
     return iterativePointOf<Eigen::MatrixXd>(normCams, cams, obs, maxIterations);
