@@ -26,6 +26,28 @@ void PLYMeshWriter::setTextureFile(const std::string& textureFile) { mTextureFil
 
 bool PLYMeshWriter::write(const std::string& path, bool binary) const
 {
+    return writeFile(path, binary, {mVertices, mFaces, mNormals, mColors, mTexCoords, mTextureFile, mHighPrecision});
+}
+
+bool PLYMeshWriter::writePoints(const std::string& path, bool binary, const Eigen::Ref<const Eigen::MatrixXd>& vertices,
+                                const Eigen::Ref<const ByteMatrix>& colors,
+                                const Eigen::Ref<const Eigen::MatrixXf>& normals)
+{
+    const Eigen::MatrixXi noFaces;
+    const Eigen::MatrixXf noTexCoords;
+    const std::string noTexture;
+    return writeFile(path, binary, {vertices, noFaces, normals, colors, noTexCoords, noTexture, false});
+}
+
+bool PLYMeshWriter::writeFile(const std::string& path, bool binary, const Data& d)
+{
+    const auto& mVertices = d.vertices;
+    const auto& mFaces = d.faces;
+    const auto& mNormals = d.normals;
+    const auto& mColors = d.colors;
+    const auto& mTexCoords = d.texCoords;
+    const std::string& mTextureFile = d.textureFile;
+    const bool mHighPrecision = d.highPrecision;
     VESK_CHECK(mVertices.rows() == 3 && mVertices.cols() >= 1, false, "Vertices not set or bad format");
     const std::int32_t n = static_cast<std::int32_t>(mVertices.cols());
     const Eigen::Index nv = mVertices.cols();
