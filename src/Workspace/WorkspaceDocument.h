@@ -224,6 +224,16 @@ private:
     PhotoCheck checkPhotos(const QVector<WorkspaceCameraPtr>& cameras, const QString& projectPath);
 
     void markModified();
+    // The steps every kind's add, remove and rename share (names made
+    // unique and released, the engine object named alike); each operation
+    // emits its own signals through signal, before or after markModified.
+    template <class T, class Signal>
+    void addElement(QVector<VeskCore::Pointer0<T>>& list, const VeskCore::Pointer0<T>& element, bool signalFirst,
+                    Signal signal);
+    template <class T, class Signal>
+    void removeElement(QVector<VeskCore::Pointer0<T>>& list, const VeskCore::Pointer0<T>& element, Signal aboutToBeRemoved);
+    template <class T>
+    QString renameElement(const VeskCore::Pointer0<T>& element, const QString& name);
     void applyWorld(const std::vector<double>& translation, const std::vector<double>& rotation, double scale,
                     bool inverse, bool withVisibilityOnly);
     static void processEvents();
