@@ -1,0 +1,45 @@
+#include "Commands/StereoTexturedMeshSelection.h"
+
+#include <algorithm>
+
+StereoTexturedMeshSelection::StereoTexturedMeshSelection(const WorkspaceStereoTexturedMeshPtr& element,
+                                                         const std::vector<std::uint8_t>& mask)
+    : mElement(element)
+{
+    mMask = mask;
+}
+
+bool StereoTexturedMeshSelection::canDelete() const
+{
+    const auto mesh = mElement ? mElement->getStereoTexturedMesh() : nullptr;
+    if (!mesh || mDeleted || mMask.size() != mesh->getNumVertices())
+        return false;
+    const auto selected =
+        static_cast<std::size_t>(std::count_if(mMask.begin(), mMask.end(), [](std::uint8_t b) { return b != 0; }));
+    return selected > 0 && selected < mMask.size();
+}
+
+void StereoTexturedMeshSelection::deleteItems()
+{
+    if (!canDelete())
+        return;
+    VeskBramor::StereoTexturedMesh& mesh = *mElement->getStereoTexturedMesh();
+    mVertices = mesh.mVertices;
+    mTriangles = mesh.mTriangles;
+    mNormals = mesh.mNormals;
+    mTexCoords = mesh.mTexCoords;
+    mesh.removeVertices(mMask);
+    mDeleted = true;
+}
+
+void StereoTexturedMeshSelection::restoreItems()
+{
+    if (!mDeleted)
+        return;
+    VeskBramor::StereoTexturedMesh& mesh = *mElement->getStereoTexturedMesh();
+    mesh.mVertices = std::move(mVertices);
+    mesh.mTriangles = std::move(mTriangles);
+    mesh.mNormals = std::move(mNormals);
+    mesh.mTexCoords = std::move(mTexCoords);
+    mDeleted = false;
+}
