@@ -1,5 +1,6 @@
 #pragma once
-// The new-object command of a mesh kind: a new element of the source's kind
+// The new-object command of a mesh kind ("Mesh via copy", "Mesh via cut";
+// another mode has no text): a new element of the source's kind
 // holding only the selected vertices, named after the source with
 // " Selection" (the document's add makes the name unique). In cut mode (1)
 // the selection is also deleted from the source and restored on undo; any
@@ -11,6 +12,7 @@
 #include <cstdint>
 #include <vector>
 
+#include <QCoreApplication>
 #include <QUndoCommand>
 
 #include "Commands/CommandServices.h"
@@ -27,6 +29,10 @@ public:
     SelectionNewObjCommand(const ElementPtr& source, const VeskCore::Pointer0<Selection>& selection, int mode)
         : mSource(source), mSelection(selection), mMode(mode)
     {
+        if (mode == 0)
+            setText(QCoreApplication::translate("Application", "Mesh via copy"));
+        else if (mode == 1)
+            setText(QCoreApplication::translate("Application", "Mesh via cut"));
     }
 
     void redo() override

@@ -1,7 +1,5 @@
 #include "Commands/StereoMeshNewObjCommand.h"
 
-#include <QCoreApplication>
-
 void StereoMeshKind::keepSelected(Engine& mesh, const std::vector<std::uint8_t>& unselected)
 {
     mesh.removeVertices(unselected);
@@ -11,10 +9,6 @@ StereoMeshNewObjCommand::StereoMeshNewObjCommand(const WorkspaceStereoMeshPtr& s
                                                  const VeskCore::Pointer0<Selection>& selection, int mode)
     : SelectionNewObjCommand(source, selection, mode)
 {
-    if (mode == 0)
-        setText(QCoreApplication::translate("Application", "Mesh via copy"));
-    else if (mode == 1)
-        setText(QCoreApplication::translate("Application", "Mesh via cut"));
 }
 
 StereoMeshNewObjCommand::~StereoMeshNewObjCommand() = default;

@@ -1,7 +1,5 @@
 #include "Commands/StereoMeshSelection.h"
 
-#include <algorithm>
-
 StereoMeshSelection::StereoMeshSelection(const WorkspaceStereoMeshPtr& element, const std::vector<std::uint8_t>& mask)
     : mElement(element)
 {
@@ -11,11 +9,7 @@ StereoMeshSelection::StereoMeshSelection(const WorkspaceStereoMeshPtr& element, 
 bool StereoMeshSelection::canDelete() const
 {
     const auto mesh = mElement ? mElement->getStereoMesh() : nullptr;
-    if (!mesh || mDeleted || mMask.size() != mesh->getNumVertices())
-        return false;
-    const auto selected =
-        static_cast<std::size_t>(std::count_if(mMask.begin(), mMask.end(), [](std::uint8_t b) { return b != 0; }));
-    return selected > 0 && selected < mMask.size();
+    return mesh && !mDeleted && selectsSomeOf(mesh->getNumVertices());
 }
 
 void StereoMeshSelection::deleteItems()

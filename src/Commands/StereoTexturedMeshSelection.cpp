@@ -1,7 +1,5 @@
 #include "Commands/StereoTexturedMeshSelection.h"
 
-#include <algorithm>
-
 StereoTexturedMeshSelection::StereoTexturedMeshSelection(const WorkspaceStereoTexturedMeshPtr& element,
                                                          const std::vector<std::uint8_t>& mask)
     : mElement(element)
@@ -12,11 +10,7 @@ StereoTexturedMeshSelection::StereoTexturedMeshSelection(const WorkspaceStereoTe
 bool StereoTexturedMeshSelection::canDelete() const
 {
     const auto mesh = mElement ? mElement->getStereoTexturedMesh() : nullptr;
-    if (!mesh || mDeleted || mMask.size() != mesh->getNumVertices())
-        return false;
-    const auto selected =
-        static_cast<std::size_t>(std::count_if(mMask.begin(), mMask.end(), [](std::uint8_t b) { return b != 0; }));
-    return selected > 0 && selected < mMask.size();
+    return mesh && !mDeleted && selectsSomeOf(mesh->getNumVertices());
 }
 
 void StereoTexturedMeshSelection::deleteItems()

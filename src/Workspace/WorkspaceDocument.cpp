@@ -155,19 +155,22 @@ void useApplicationSettings(const WorkspaceStereoMesh& e)
 
 template <class T, class Signal>
 void WorkspaceDocument::addElement(QVector<VeskCore::Pointer0<T>>& list, const VeskCore::Pointer0<T>& element,
-                                   bool signalFirst, Signal signal)
+                                   AddOrder order, Signal signal)
 {
     element->setName(makeUniqueName(element->getName()));
     if (VeskCore::Object* engine = engineOf(*element))
         engine->setName(element->getName());
-    mUsedNames.insert(element->getName());
+    if (order != AddOrder::NameAfterSignal)
+        mUsedNames.insert(element->getName());
     useApplicationSettings(*element);
     list.append(element);
-    if (signalFirst)
+    if (order == AddOrder::SignalThenModified)
         signal();
     markModified();
-    if (!signalFirst)
+    if (order != AddOrder::SignalThenModified)
         signal();
+    if (order == AddOrder::NameAfterSignal)
+        mUsedNames.insert(element->getName());
 }
 
 template <class T, class Signal>
@@ -202,32 +205,34 @@ QString WorkspaceDocument::renameElement(const VeskCore::Pointer0<T>& element, c
 
 void WorkspaceDocument::addCamera(const WorkspaceCameraPtr& camera)
 {
-    addElement(mCameras, camera, false, [&] { emit cameraAdded(camera.get()); });
+    addElement(mCameras, camera, AddOrder::ModifiedThenSignal, [&] { emit cameraAdded(camera.get()); });
 }
 
 void WorkspaceDocument::addPointCloud(const WorkspacePointCloudPtr& cloud)
 {
-    addElement(mPointClouds, cloud, true, [&] { emit pointCloudAdded(cloud.get()); });
+    addElement(mPointClouds, cloud, AddOrder::SignalThenModified, [&] { emit pointCloudAdded(cloud.get()); });
 }
 
 void WorkspaceDocument::addStereoPointCloud(const WorkspaceStereoPointCloudPtr& cloud)
 {
-    addElement(mStereoPointClouds, cloud, false, [&] { emit stereoPointCloudAdded(cloud.get()); });
+    addElement(mStereoPointClouds, cloud, AddOrder::ModifiedThenSignal,
+               [&] { emit stereoPointCloudAdded(cloud.get()); });
 }
 
 void WorkspaceDocument::addStereoMesh(const WorkspaceStereoMeshPtr& mesh)
 {
-    addElement(mStereoMeshes, mesh, false, [&] { emit stereoMeshAdded(mesh.get()); });
+    addElement(mStereoMeshes, mesh, AddOrder::ModifiedThenSignal, [&] { emit stereoMeshAdded(mesh.get()); });
 }
 
 void WorkspaceDocument::addStereoTexturedMesh(const WorkspaceStereoTexturedMeshPtr& mesh)
 {
-    addElement(mStereoTexturedMeshes, mesh, false, [&] { emit stereoTexturedMeshAdded(mesh.get()); });
+    addElement(mStereoTexturedMeshes, mesh, AddOrder::ModifiedThenSignal,
+               [&] { emit stereoTexturedMeshAdded(mesh.get()); });
 }
 
 void WorkspaceDocument::addControlPoint(const WorkspaceControlPointPtr& point)
 {
-    addElement(mControlPoints, point, false, [&] {
+    addElement(mControlPoints, point, AddOrder::NameAfterSignal, [&] {
         emit controlPointsChanged();
         emit controlPointAdded(point.get());
     });
@@ -235,7 +240,8 @@ void WorkspaceDocument::addControlPoint(const WorkspaceControlPointPtr& point)
 
 void WorkspaceDocument::addDrawingElement(const WorkspaceDrawingElementPtr& drawing)
 {
-    addElement(mDrawingElements, drawing, false, [&] { emit drawingElementAdded(drawing.get()); });
+    addElement(mDrawingElements, drawing, AddOrder::ModifiedThenSignal,
+               [&] { emit drawingElementAdded(drawing.get()); });
 }
 
 void WorkspaceDocument::addDistance(const WorkspaceDistancePtr& distance)

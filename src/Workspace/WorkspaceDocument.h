@@ -236,11 +236,13 @@ private:
     // The steps every kind's add, remove and rename share (names made
     // unique and released, the engine object named alike); each operation
     // emits its own signals through signal, before or after markModified.
+    enum class AddOrder { ModifiedThenSignal, SignalThenModified, NameAfterSignal };
     template <class T, class Signal>
-    void addElement(QVector<VeskCore::Pointer0<T>>& list, const VeskCore::Pointer0<T>& element, bool signalFirst,
+    void addElement(QVector<VeskCore::Pointer0<T>>& list, const VeskCore::Pointer0<T>& element, AddOrder order,
                     Signal signal);
     template <class T, class Signal>
-    void removeElement(QVector<VeskCore::Pointer0<T>>& list, const VeskCore::Pointer0<T>& element, Signal aboutToBeRemoved);
+    void removeElement(QVector<VeskCore::Pointer0<T>>& list, const VeskCore::Pointer0<T>& element,
+                       Signal aboutToBeRemoved);
     template <class T>
     QString renameElement(const VeskCore::Pointer0<T>& element, const QString& name);
     void applyWorld(const std::vector<double>& translation, const std::vector<double>& rotation, double scale,

@@ -67,7 +67,7 @@ TEST_F(PszImporter_, ChunkListArchiveBuildsCamerasCloudsAndMeshInSceneCoordinate
     EXPECT_EQ(cameras[1]->getName(), "IMG_1");
     EXPECT_EQ(cameras[0]->getCalibration().get(), cameras[1]->getCalibration().get());
     EXPECT_EQ(cameras[0]->getImagePath(), folder + "/img/a.png");
-    EXPECT_EQ(cameras[0]->getWidth(), 4000u);
+    EXPECT_EQ(cameras[0]->getWidth(), 400u);
     // The chunk transform (scale 2, translation (1, 2, 3)) moves the centre,
     // the scale leaves the rotation.
     EXPECT_TRUE(cameras[0]->getRotation().isApprox(Eigen::MatrixXd::Identity(3, 3), 1e-12));
@@ -80,7 +80,7 @@ TEST_F(PszImporter_, ChunkListArchiveBuildsCamerasCloudsAndMeshInSceneCoordinate
     // The second calibration of the sensor; absent children are 0.
     const auto& calibration = *cameras[0]->getCalibration();
     Eigen::Matrix3d K;
-    K << 3000, 0, 2000, 0, 3000, 1500, 0, 0, 1;
+    K << 300, 0, 200, 0, 300, 150, 0, 0, 1;
     EXPECT_TRUE(calibration.getK().isApprox(K, 1e-12));
     ASSERT_EQ(calibration.getDistortion().size(), 5);
     EXPECT_DOUBLE_EQ(calibration.getDistortion()(0), 0.01);

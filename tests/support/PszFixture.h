@@ -113,9 +113,13 @@ struct PszFixture {
       </transform>
       <sensors>
         <sensor id="0" label="unknown">
-          <resolution width="4000" height="3000"/>
-          <calibration type="frame" class="initial"><resolution width="4000" height="3000"/><fx>100</fx><fy>100</fy><cx>1</cx><cy>1</cy></calibration>
-          <calibration type="frame" class="adjusted"><fx>3000</fx><fy>3000</fy><cx>2000</cx><cy>1500</cy><k1>0.01</k1><k2>0.002</k2><p1>0.0001</p1></calibration>
+          <resolution width="400" height="300"/>
+          <calibration type="frame" class="initial">
+            <resolution width="4000" height="3000"/><fx>100</fx><fy>100</fy><cx>1</cx><cy>1</cy>
+          </calibration>
+          <calibration type="frame" class="adjusted">
+            <fx>300</fx><fy>300</fy><cx>200</cx><cy>150</cy><k1>0.01</k1><k2>0.002</k2><p1>0.0001</p1>
+          </calibration>
         </sensor>
       </sensors>
       <cameras>
