@@ -8,6 +8,10 @@
 #include "Commands/CommandView.h"
 #include "Commands/ComputeMeshVolumeCommand.h"
 #include "Commands/FilterStereoMeshCommand.h"
+#include "Commands/RemoveStereoMeshCommand.h"
+#include "Commands/RemoveStereoTexturedMeshCommand.h"
+#include "Commands/RenameStereoMeshCommand.h"
+#include "Commands/RenameStereoTexturedMeshCommand.h"
 #include "Commands/StereoMeshNewObjCommand.h"
 #include "Commands/StereoMeshSelection.h"
 #include "Commands/StereoTexturedMeshNewObjCommand.h"
@@ -214,6 +218,46 @@ TEST_F(MeshCommands_, TexturedSelectionKeepsTheSelectedVerticesWithTheirCoordina
     EXPECT_EQ(engine->mVertices, original.mVertices);
     EXPECT_EQ(engine->mTriangles, original.mTriangles);
     EXPECT_EQ(engine->mTexCoords, original.mTexCoords);
+    EXPECT_EQ(document.stereoTexturedMeshes().size(), 1);
+}
+
+TEST_F(MeshCommands_, RemovalTakesTheControlPointsOnTheMeshAndRenamesMergePerKind)
+{
+    WorkspaceControlPointPtr onMesh(new WorkspaceControlPoint), elsewhere(new WorkspaceControlPoint);
+    onMesh->setName("On mesh");
+    onMesh->setRelatedObject(WorkspaceObject(mesh));
+    elsewhere->setName("Elsewhere");
+    document.addControlPoint(onMesh);
+    document.addControlPoint(elsewhere);
+    auto* remove = new RemoveStereoMeshCommand(&document, mesh);
+    EXPECT_EQ(remove->text(), "Remove Mesh");
+    document.pushCommand(remove);
+    EXPECT_EQ(document.getNumberOfStereoMeshes(true), 0);
+    ASSERT_EQ(document.controlPoints().size(), 1);
+    EXPECT_EQ(document.controlPoints()[0].get(), elsewhere.get());
+    document.undoStack()->undo();
+    EXPECT_EQ(document.getNumberOfStereoMeshes(true), 1);
+    EXPECT_EQ(document.controlPoints().size(), 2);
+    EXPECT_TRUE(remove->removedControlPoints().isEmpty());
+    document.undoStack()->clear();
+
+    VeskCore::Pointer0<VeskBramor::StereoTexturedMesh> engine(new VeskBramor::StereoTexturedMesh);
+    WorkspaceStereoTexturedMeshPtr textured(new WorkspaceStereoTexturedMesh(engine));
+    textured->setName("Textured");
+    document.addStereoTexturedMesh(textured);
+    document.pushCommand(new RenameStereoMeshCommand(&document, mesh, "First"));
+    document.pushCommand(new RenameStereoMeshCommand(&document, mesh, "Second"));
+    // The same id, another kind: no merge.
+    document.pushCommand(new RenameStereoTexturedMeshCommand(&document, textured, "Third"));
+    EXPECT_EQ(document.undoStack()->count(), 2);
+    document.undoStack()->undo();
+    EXPECT_EQ(textured->getName(), "Textured");
+    document.undoStack()->undo();
+    EXPECT_EQ(mesh->getName(), "Mesh");
+
+    document.pushCommand(new RemoveStereoTexturedMeshCommand(&document, textured));
+    EXPECT_TRUE(document.stereoTexturedMeshes().isEmpty());
+    document.undoStack()->undo();
     EXPECT_EQ(document.stereoTexturedMeshes().size(), 1);
 }
 
