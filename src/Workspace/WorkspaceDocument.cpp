@@ -412,56 +412,39 @@ int WorkspaceDocument::getNumberOfCameras(bool all) const
     return all ? mCameras.size() : getCameras(false).size();
 }
 
-WorkspaceObject WorkspaceDocument::findObjectByName(const QString& name) const
+namespace {
+
+template <class T>
+void appendObjects(QVector<WorkspaceObject>& out, const QVector<VeskCore::Pointer0<T>>& list, const QString* name)
 {
-    for (const WorkspaceCameraPtr& e : getCameras(false))
-        if (QString::fromStdString(e->getName()) == name)
-            return WorkspaceObject(e);
-    for (const WorkspacePointCloudPtr& e : mPointClouds)
-        if (QString::fromStdString(e->getName()) == name)
-            return WorkspaceObject(e);
-    for (const WorkspaceStereoPointCloudPtr& e : mStereoPointClouds)
-        if (QString::fromStdString(e->getName()) == name)
-            return WorkspaceObject(e);
-    for (const WorkspaceStereoMeshPtr& e : mStereoMeshes)
-        if (QString::fromStdString(e->getName()) == name)
-            return WorkspaceObject(e);
-    for (const WorkspaceDrawingElementPtr& e : mDrawingElements)
-        if (QString::fromStdString(e->getName()) == name)
-            return WorkspaceObject(e);
-    for (const WorkspaceStereoTexturedMeshPtr& e : mStereoTexturedMeshes)
-        if (QString::fromStdString(e->getName()) == name)
-            return WorkspaceObject(e);
-    for (const WorkspaceControlPointPtr& e : mControlPoints)
-        if (QString::fromStdString(e->getName()) == name)
-            return WorkspaceObject(e);
-    for (const WorkspaceDistancePtr& e : mDistances)
-        if (QString::fromStdString(e->getName()) == name)
-            return WorkspaceObject(e);
-    return WorkspaceObject();
+    for (const VeskCore::Pointer0<T>& e : list)
+        if (!name || QString::fromStdString(e->getName()) == *name)
+            out.append(WorkspaceObject(e));
 }
 
-QVector<WorkspaceObject> WorkspaceDocument::getAllWorkspaceObjects() const
+} // namespace
+
+QVector<WorkspaceObject> WorkspaceDocument::objectsInOrder(const QString* name, bool allDense) const
 {
-    QVector<WorkspaceObject> all;
-    for (const WorkspaceCameraPtr& e : getCameras(false))
-        all.append(WorkspaceObject(e));
-    for (const WorkspacePointCloudPtr& e : mPointClouds)
-        all.append(WorkspaceObject(e));
-    for (const WorkspaceStereoPointCloudPtr& e : getStereoPointClouds(false))
-        all.append(WorkspaceObject(e));
-    for (const WorkspaceStereoMeshPtr& e : getStereoMeshes(false))
-        all.append(WorkspaceObject(e));
-    for (const WorkspaceDrawingElementPtr& e : mDrawingElements)
-        all.append(WorkspaceObject(e));
-    for (const WorkspaceStereoTexturedMeshPtr& e : mStereoTexturedMeshes)
-        all.append(WorkspaceObject(e));
-    for (const WorkspaceControlPointPtr& e : mControlPoints)
-        all.append(WorkspaceObject(e));
-    for (const WorkspaceDistancePtr& e : mDistances)
-        all.append(WorkspaceObject(e));
-    return all;
+    QVector<WorkspaceObject> out;
+    appendObjects(out, getCameras(false), name);
+    appendObjects(out, mPointClouds, name);
+    appendObjects(out, allDense ? mStereoPointClouds : getStereoPointClouds(false), name);
+    appendObjects(out, allDense ? mStereoMeshes : getStereoMeshes(false), name);
+    appendObjects(out, mDrawingElements, name);
+    appendObjects(out, mStereoTexturedMeshes, name);
+    appendObjects(out, mControlPoints, name);
+    appendObjects(out, mDistances, name);
+    return out;
 }
+
+WorkspaceObject WorkspaceDocument::findObjectByName(const QString& name) const
+{
+    const QVector<WorkspaceObject> found = objectsInOrder(&name, true);
+    return found.isEmpty() ? WorkspaceObject() : found.front();
+}
+
+QVector<WorkspaceObject> WorkspaceDocument::getAllWorkspaceObjects() const { return objectsInOrder(nullptr, false); }
 
 VeskCore::AABB WorkspaceDocument::boundingBox() const
 {

@@ -245,6 +245,10 @@ private:
                        Signal aboutToBeRemoved);
     template <class T>
     QString renameElement(const VeskCore::Pointer0<T>& element, const QString& name);
+    // Every element in the order of the lookups (cameras oriented only),
+    // only those named name when it is given; the dense clouds and meshes
+    // all, or only those with visibility.
+    QVector<WorkspaceObject> objectsInOrder(const QString* name, bool allDense) const;
     void applyWorld(const std::vector<double>& translation, const std::vector<double>& rotation, double scale,
                     bool inverse, bool withVisibilityOnly);
     static void processEvents();
