@@ -336,8 +336,9 @@ void StereoPointCloud::postLink()
     if (!parentsValid)
         updateDensificationParents(false);
 
-    if (mAverageSpacing <= 0)
-        computeAverageSpacing();
+    // The k-d tree of the spacing costs as much as the rest of a large
+    // load: it is built when the spacing is first needed.
+    mSpacingPending = mAverageSpacing <= 0;
 }
 
 bool StereoPointCloud::registerObjects(VeskCore::OutStream& stream)
@@ -381,6 +382,7 @@ void StereoPointCloud::save(VeskCore::OutStream& stream)
             stream.write(e.weight);
         }
     }
+    resolvePendingSpacing();
     stream.write(mAverageSpacing);
     stream.checkSavedSize(start, getStreamingSize(stream.getVersion()));
 }

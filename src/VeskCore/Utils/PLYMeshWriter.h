@@ -23,6 +23,10 @@ public:
     void setNormals(const Eigen::MatrixXf& normals);
     void setColors(const ByteMatrix& colors);
     void setTexCoords(const Eigen::MatrixXf& texCoords);
+    // The same without a copy.
+    void setVertices(Eigen::MatrixXd&& vertices);
+    void setNormals(Eigen::MatrixXf&& normals);
+    void setColors(ByteMatrix&& colors);
     void setTextureFile(const std::string& textureFile);
 
     // True when the whole file was written; on any failure nothing is left
