@@ -17,6 +17,8 @@
 #include "Commands/FilterStereoPointsCommand.h"
 #include "Commands/JoinDrawingElementsCommand.h"
 #include "Commands/MergeStereoPointCloudsCommand.h"
+#include "Commands/RemoveStereoPointCloudCommand.h"
+#include "Commands/RenameStereoPointCloudCommand.h"
 #include "Commands/StereoPointCloudNewObjCommand.h"
 #include "Commands/StereoPointCloudSelection.h"
 #include "Commands/TransformWorkspaceObjectCommand.h"
@@ -191,7 +193,12 @@ TEST_F(ResultCommands_, DoUndoRedoReturnTheProjectToTheSameBytes)
         {"merge dense clouds", [&] { return new MergeStereoPointCloudsCommand({dense, model}); }},
         {"filter points", [&] { return new FilterStereoPointsCommand("Filter", dense, filtered, false); }},
         {"copy selection", [&] { return new StereoPointCloudNewObjCommand(dense, selectFirst(dense, 5), 0); }},
+        {"rename dense cloud", [&] { return new RenameStereoPointCloudCommand(&document, dense, "Renamed"); }},
+        // The last cloud with the last control point, which lies on it: both
+        // come back at their places.
+        {"remove dense cloud", [&] { return new RemoveStereoPointCloudCommand(&document, model); }},
     };
+    scene.points.back()->setRelatedObject(WorkspaceObject(model));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         QUndoCommand* command = c.make();
