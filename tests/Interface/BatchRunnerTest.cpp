@@ -78,6 +78,8 @@ TEST(BatchRunnerOnTheObjectRing, AFailingFileStopsAloneAndEveryGoodPhaseIsSaved)
     application.setValue("Miravel", "ReprojectionThreshold", 2.0);
     const QMap<QString, QVariant> before = snapshot(application);
 
+    // No project of an earlier run stays for the drivers' test.
+    QFile::remove(InterfaceTest::ringProjectPath());
     BatchDriverQt runner;
     runner.setApplicationSettings(&application);
     runner.setPresetRoot(dir.path());

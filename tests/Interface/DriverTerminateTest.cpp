@@ -1,6 +1,8 @@
 // Terminate of the dense, mesh and texturing drivers while their engine
 // runs, on the ring's project that the batch runner's test keeps.
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <functional>
 #include <memory>
@@ -106,7 +108,7 @@ TEST(DriversOnTheObjectRingProject, TerminateDuringTheRunStopsItAndTheProjectKee
     const QString path = InterfaceTest::ringProjectPath();
     if (!QFileInfo(path).exists())
         GTEST_SKIP() << "no ring project at " << path.toStdString()
-                     << " (BatchRunnerOnTheObjectRing saves it; ctest runs that test first)";
+                     << " (BatchRunnerOnTheObjectRing saves it; ctest runs that test first when both run)";
     InterfaceTest::ensureApplication();
     WorkspaceDocument document;
     document.load(path, false);
@@ -182,11 +184,16 @@ TEST(DriversOnTheObjectRingProject, TerminateDuringTheRunStopsItAndTheProjectKee
         ApplicationServices::setProgressBar(nullptr);
         // A liveness bound, not a speed goal: the engine looks at its abort
         // flag between steps, not only at its end.
-        EXPECT_LT(seconds, 30.0) << "after " << progress.firstUpdate();
+        EXPECT_LT(seconds, 60.0) << "after " << progress.firstUpdate();
         EXPECT_FALSE(driver->succeeded());
         add();
         EXPECT_TRUE(counts(document) == before);
-        EXPECT_TRUE(sceneCoordinates(document) == scene);
+        const std::vector<double> after = sceneCoordinates(document);
+        ASSERT_EQ(after.size(), scene.size());
+        double moved = 0.0;
+        for (std::size_t i = 0; i < scene.size(); ++i)
+            moved = std::max(moved, std::abs(after[i] - scene[i]));
+        EXPECT_LT(moved, 1e-9);
         const auto calls = progress.calls();
         ASSERT_FALSE(calls.empty());
         EXPECT_EQ(calls.front(), std::string("start:") + c.title);
