@@ -11,6 +11,9 @@ set -euo pipefail
 build="${1:?usage: bench/batch-object-ring.sh BUILD_DIR [full|test]}"
 size="${2:-full}"
 threads="${THREADS:-8}"
+# COLMAP's extractor holds every thread's full-size photo and pyramid: 8 of
+# them at full size went past the memory of a shared 24 GB machine.
+extract_threads="${COLMAP_EXTRACT_THREADS:-4}"
 root="$(cd "$(dirname "$0")/.." && pwd)"
 out="$(mktemp -d)"
 trap 'rm -rf "$out"' EXIT
@@ -32,7 +35,7 @@ grep -v '^\[' "$out/stdout"
 # COLMAP's orientation on the same photographs.
 start=$(date +%s.%N)
 colmap feature_extractor --database_path "$out/db" --image_path "$scene/images" --ImageReader.single_camera 1 \
-  --SiftExtraction.use_gpu 0 --SiftExtraction.num_threads "$threads" >"$out/colmap.log" 2>&1 &&
+  --SiftExtraction.use_gpu 0 --SiftExtraction.num_threads "$extract_threads" >"$out/colmap.log" 2>&1 &&
 colmap exhaustive_matcher --database_path "$out/db" --SiftMatching.use_gpu 0 \
   --SiftMatching.num_threads "$threads" >>"$out/colmap.log" 2>&1 &&
 mkdir -p "$out/sparse" &&
