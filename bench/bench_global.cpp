@@ -4,9 +4,11 @@
 // match for every pair sharing 40 tracks. Each method starts from a fresh
 // copy of the scene (the same data) and ends with the final adjustment of
 // its largest cluster; the times include it, the scene's construction is
-// not timed. Accuracy: cameras oriented, median rotation error, largest
-// centre error after the best similarity (share of the scene size), mean
-// reprojection error in pixels.
+// not timed; "cpu s" is the processor time of the process over the same
+// span (all threads), steadier than the wall clock on a busy machine.
+// Accuracy: cameras oriented, median rotation error, largest centre error
+// after the best similarity (share of the scene size), mean reprojection
+// error in pixels.
 //
 // Run: bench_global [views] [--global-only]    (OMP_NUM_THREADS sets the threads)
 #include <algorithm>
@@ -14,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <list>
 #include <string>
 #include <vector>
@@ -35,6 +38,10 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 double since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+
+// Processor time of the whole process (all threads): on a busy machine it
+// follows the work done more closely than the wall clock.
+double cpuSeconds() { return static_cast<double>(std::clock()) / CLOCKS_PER_SEC; }
 
 ClusterTest::SceneOptions gridProblem(int views)
 {
@@ -69,6 +76,7 @@ struct Outcome {
     std::size_t clusters = 0;
     double orientSeconds = 0.0; // the method itself
     double finalSeconds = 0.0;  // the final adjustment
+    double cpu = 0.0;           // processor seconds of both
     ClusterTest::Alignment alignment;
     double reprojection = 0.0;
 };
@@ -94,6 +102,7 @@ Outcome runGlobal(const ClusterTest::SceneOptions& options, const VeskCore::Sett
     ClusterTest::ClusterScene scene(options);
     Outcome out;
     out.method = "global";
+    const double cpu = cpuSeconds();
     const Clock::time_point start = Clock::now();
     GlobalReconstruction global(scene.matches, scene.cameras, &settings, nullptr);
     const GlobalReconstruction::ClusterList clusters = global.reconstruct(nullptr);
@@ -109,6 +118,7 @@ Outcome runGlobal(const ClusterTest::SceneOptions& options, const VeskCore::Sett
         const Clock::time_point final = Clock::now();
         clusters.front()->performFinalAdjustment(false);
         out.finalSeconds = since(final);
+        out.cpu = cpuSeconds() - cpu;
         measure(scene, clusters.front(), out);
         out.ok = true;
     }
@@ -122,6 +132,7 @@ Outcome runIncremental(const ClusterTest::SceneOptions& options, const VeskCore:
     ClusterTest::ClusterScene scene(options);
     Outcome out;
     out.method = "incremental";
+    const double cpu = cpuSeconds();
     const Clock::time_point start = Clock::now();
     std::list<ViewCluster*> clusters;
     {
@@ -136,6 +147,7 @@ Outcome runIncremental(const ClusterTest::SceneOptions& options, const VeskCore:
         const Clock::time_point final = Clock::now();
         largest->performFinalAdjustment(false);
         out.finalSeconds = since(final);
+        out.cpu = cpuSeconds() - cpu;
         measure(scene, largest, out);
         out.ok = true;
     }
@@ -146,9 +158,9 @@ Outcome runIncremental(const ClusterTest::SceneOptions& options, const VeskCore:
 
 void print(const Outcome& o, std::size_t views)
 {
-    std::printf("%-12s %4s %5zu/%-5zu %8zu %10.2f %9.2f %9.2f %11.4f %10.4f %10.3f %9.3f\n", o.method,
+    std::printf("%-12s %4s %5zu/%-5zu %8zu %10.2f %9.2f %9.2f %9.2f %11.4f %10.4f %10.3f %9.3f\n", o.method,
                 o.ok ? "ok" : "FAIL", o.oriented, views, o.clusters, o.orientSeconds, o.finalSeconds,
-                o.orientSeconds + o.finalSeconds, o.alignment.medianRotationDegrees, o.alignment.maxRotationDegrees,
+                o.orientSeconds + o.finalSeconds, o.cpu, o.alignment.medianRotationDegrees, o.alignment.maxRotationDegrees,
                 o.alignment.sceneSize > 0.0 ? 100.0 * o.alignment.maxCentreError / o.alignment.sceneSize : 0.0,
                 o.reprojection);
 }
@@ -196,14 +208,15 @@ int main(int argc, char** argv)
     if (incremental)
         outcomes.push_back(runIncremental(options, settings));
 
-    std::printf("\n%-12s %4s %11s %8s %10s %9s %9s %11s %10s %10s %9s\n", "method", "", "oriented", "clusters",
-                "orient s", "final s", "total s", "median rot", "max rot", "centre %", "reproj px");
+    std::printf("\n%-12s %4s %11s %8s %10s %9s %9s %9s %11s %10s %10s %9s\n", "method", "", "oriented", "clusters",
+                "orient s", "final s", "total s", "cpu s", "median rot", "max rot", "centre %", "reproj px");
     for (const Outcome& o : outcomes)
         print(o, static_cast<std::size_t>(views));
     if (outcomes.size() == 2 && outcomes[0].ok && outcomes[1].ok) {
         const double g = outcomes[0].orientSeconds + outcomes[0].finalSeconds;
         const double n = outcomes[1].orientSeconds + outcomes[1].finalSeconds;
-        std::printf("\nincremental / global time: %.1fx (goal: at least 10x at equal accuracy)\n", g > 0.0 ? n / g : 0.0);
+        std::printf("\nincremental / global time: %.1fx, processor time: %.1fx (goal: at least 10x at equal accuracy)\n",
+                    g > 0.0 ? n / g : 0.0, outcomes[0].cpu > 0.0 ? outcomes[1].cpu / outcomes[0].cpu : 0.0);
     }
     return outcomes.front().ok ? 0 : 1;
 }

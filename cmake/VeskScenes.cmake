@@ -27,7 +27,8 @@ function(vesk_add_scene_fixture scene)
     COMMAND ${Python3_EXECUTABLE} "${VESK_RENDER_SCENE}" ${scene} --size test ${extra}
             --jobs ${VESK_SCENE_JOBS} --photos-tool $<TARGET_FILE:vesk-scene-photos>
             --link "${VESK_SCENES_DIR}")
-  set_tests_properties(scene.${tag} PROPERTIES FIXTURES_SETUP ${fixture} LABELS scenes TIMEOUT 1200)
+  # The scenes render first: the longest tests wait for them.
+  set_tests_properties(scene.${tag} PROPERTIES FIXTURES_SETUP ${fixture} LABELS scenes TIMEOUT 1200 COST 1000)
 endfunction()
 
 vesk_add_scene_fixture(object_ring)

@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include "Commands/WorldTransformationCommand.h"
 #include "Workspace/WaitForFuture.h"
 #include "DozuViD/Point.h"
 #include "VeskCore/Logger.h"
@@ -37,24 +38,7 @@ AlignWorldCommand::~AlignWorldCommand() = default;
 
 void AlignWorldCommand::setTransformation(const Eigen::Matrix4d& M, double x)
 {
-    mRotationMatrix = x * M.topLeftCorner<3, 3>();
-    mTranslation = {M(0, 3), M(1, 3), M(2, 3)};
-    const Eigen::Matrix3d& m = mRotationMatrix;
-    const double beta = std::asin(std::max(-1.0, std::min(1.0, m(0, 2))));
-    double alpha, gamma;
-    if (beta < M_PI / 2 && beta > -M_PI / 2) {
-        alpha = std::atan2(-m(1, 2), m(2, 2));
-        gamma = std::atan2(-m(0, 1), m(0, 0));
-    } else if (beta >= M_PI / 2) {
-        gamma = 0.0;
-        alpha = std::atan2(m(1, 0), m(1, 1));
-    } else {
-        gamma = 0.0;
-        alpha = -std::atan2(m(1, 0), m(1, 1));
-    }
-    const double k = 180.0 / M_PI;
-    mEulerAngles = {alpha * k, beta * k, gamma * k};
-    mScale = 1.0 / x;
+    WorldTransformationCommand::decompose(M, x, mRotationMatrix, mTranslation, mEulerAngles, mScale);
 }
 
 Eigen::Matrix3Xd AlignWorldCommand::referencePositions() const
@@ -108,11 +92,8 @@ void AlignWorldCommand::redo()
     waitForFuture(QtConcurrent::run([this] { align(); }));
     // The box and the key points move on the GUI thread, after the wait,
     // while nothing renders them half-moved.
-    if (mMeasured) {
-        const std::vector<double> s3{mScale, mScale, mScale};
-        mDocument->environment().transformBoundingBox(mTranslation, mEulerAngles, s3);
-        mDocument->environment().transformKeyPoints(mTranslation, mEulerAngles, s3);
-    }
+    if (mMeasured)
+        WorldTransformationCommand::moveBoxAndKeyPoints(*mDocument, mTranslation, mEulerAngles, mScale, false);
     progress->finish();
 }
 
@@ -129,8 +110,6 @@ void AlignWorldCommand::undo()
                                                mSavedReferenceRotation);
         mDocument->inverseTransformWorld(mTranslation, mEulerAngles, mScale, false);
     }));
-    const std::vector<double> s3{mScale, mScale, mScale};
-    mDocument->environment().inverseTransformBoundingBox(mTranslation, mEulerAngles, s3);
-    mDocument->environment().inverseTransformKeyPoints(mTranslation, mEulerAngles, s3);
+    WorldTransformationCommand::moveBoxAndKeyPoints(*mDocument, mTranslation, mEulerAngles, mScale, true);
     progress->finish();
 }

@@ -1,29 +1,19 @@
 #pragma once
-// Renames an element; consecutive renames of one element merge, and undo
-// goes back to the name before the first of them.
-#include <QString>
-#include <QUndoCommand>
-
-#include "VeskCore/memory/Pointer0.h"
+// Renames a camera; see RenameElementCommand.
+#include "Commands/RenameElementCommand.h"
+#include "Workspace/WorkspaceDocument.h"
 #include "Workspace/WorkspaceCamera.h"
 
-class WorkspaceDocument;
+struct RenameCameraKind {
+    using Element = WorkspaceCamera;
+    static constexpr int Id = 1234;
+    static void rename(WorkspaceDocument& d, const WorkspaceCameraPtr& e, const QString& name)
+    {
+        d.renameCamera(e, name);
+    }
+};
 
-class RenameCameraCommand : public QUndoCommand {
+class RenameCameraCommand : public RenameElementCommand<RenameCameraKind> {
 public:
-    RenameCameraCommand(WorkspaceDocument* document, const VeskCore::Pointer0<WorkspaceCamera>& element, const QString& newName);
-    ~RenameCameraCommand() override;
-
-    void redo() override;
-    void undo() override;
-    int id() const override { return 1234; }
-    bool mergeWith(const QUndoCommand* other) override;
-
-private:
-    void rename(const QString& name);
-
-    WorkspaceDocument* mDocument;
-    VeskCore::Pointer0<WorkspaceCamera> mElement;
-    QString mNewName;
-    QString mOldName;
+    RenameCameraCommand(WorkspaceDocument* document, const WorkspaceCameraPtr& element, const QString& newName);
 };

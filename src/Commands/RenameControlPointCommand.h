@@ -1,29 +1,20 @@
 #pragma once
-// Renames an element; consecutive renames of one element merge, and undo
-// goes back to the name before the first of them.
-#include <QString>
-#include <QUndoCommand>
-
-#include "VeskCore/memory/Pointer0.h"
+// Renames a control point; see RenameElementCommand.
+#include "Commands/RenameElementCommand.h"
+#include "Workspace/WorkspaceDocument.h"
 #include "Workspace/WorkspaceControlPoint.h"
 
-class WorkspaceDocument;
+struct RenameControlPointKind {
+    using Element = WorkspaceControlPoint;
+    static constexpr int Id = 1234;
+    static void rename(WorkspaceDocument& d, const WorkspaceControlPointPtr& e, const QString& name)
+    {
+        d.renameControlPoint(e, name);
+    }
+};
 
-class RenameControlPointCommand : public QUndoCommand {
+class RenameControlPointCommand : public RenameElementCommand<RenameControlPointKind> {
 public:
-    RenameControlPointCommand(WorkspaceDocument* document, const VeskCore::Pointer0<WorkspaceControlPoint>& element, const QString& newName);
-    ~RenameControlPointCommand() override;
-
-    void redo() override;
-    void undo() override;
-    int id() const override { return 1234; }
-    bool mergeWith(const QUndoCommand* other) override;
-
-private:
-    void rename(const QString& name);
-
-    WorkspaceDocument* mDocument;
-    VeskCore::Pointer0<WorkspaceControlPoint> mElement;
-    QString mNewName;
-    QString mOldName;
+    RenameControlPointCommand(WorkspaceDocument* document, const WorkspaceControlPointPtr& element,
+                              const QString& newName);
 };

@@ -1,29 +1,19 @@
 #pragma once
-// Renames an element; consecutive renames of one element merge, and undo
-// goes back to the name before the first of them.
-#include <QString>
-#include <QUndoCommand>
-
-#include "VeskCore/memory/Pointer0.h"
+// Renames a sparse point cloud; see RenameElementCommand.
+#include "Commands/RenameElementCommand.h"
+#include "Workspace/WorkspaceDocument.h"
 #include "Workspace/WorkspacePointCloud.h"
 
-class WorkspaceDocument;
+struct RenamePointCloudKind {
+    using Element = WorkspacePointCloud;
+    static constexpr int Id = 5123857;
+    static void rename(WorkspaceDocument& d, const WorkspacePointCloudPtr& e, const QString& name)
+    {
+        d.renamePointCloud(e, name);
+    }
+};
 
-class RenamePointCloudCommand : public QUndoCommand {
+class RenamePointCloudCommand : public RenameElementCommand<RenamePointCloudKind> {
 public:
-    RenamePointCloudCommand(WorkspaceDocument* document, const VeskCore::Pointer0<WorkspacePointCloud>& element, const QString& newName);
-    ~RenamePointCloudCommand() override;
-
-    void redo() override;
-    void undo() override;
-    int id() const override { return 5123857; }
-    bool mergeWith(const QUndoCommand* other) override;
-
-private:
-    void rename(const QString& name);
-
-    WorkspaceDocument* mDocument;
-    VeskCore::Pointer0<WorkspacePointCloud> mElement;
-    QString mNewName;
-    QString mOldName;
+    RenamePointCloudCommand(WorkspaceDocument* document, const WorkspacePointCloudPtr& element, const QString& newName);
 };

@@ -24,6 +24,10 @@ public:
     virtual void restoreItems() {}
 
 protected:
+    // The mask has one byte for each of count items, selects some and
+    // leaves some.
+    bool selectsSomeOf(std::size_t count) const;
+
     std::vector<std::uint8_t> mMask;
 };
 

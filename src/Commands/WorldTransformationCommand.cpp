@@ -54,11 +54,13 @@ WorldTransformationCommand::WorldTransformationCommand(const QString& text, cons
 
 WorldTransformationCommand::~WorldTransformationCommand() = default;
 
-void WorldTransformationCommand::setTransformation(const Eigen::Matrix4d& M, double x)
+void WorldTransformationCommand::decompose(const Eigen::Matrix4d& M, double x, Eigen::Matrix3d& rotation,
+                                           std::vector<double>& translation, std::vector<double>& eulerAngles,
+                                           double& scale)
 {
-    mRotationMatrix = x * M.topLeftCorner<3, 3>();
-    mTranslation = {M(0, 3), M(1, 3), M(2, 3)};
-    const Eigen::Matrix3d& m = mRotationMatrix;
+    rotation = x * M.topLeftCorner<3, 3>();
+    translation = {M(0, 3), M(1, 3), M(2, 3)};
+    const Eigen::Matrix3d& m = rotation;
     const double beta = std::asin(std::max(-1.0, std::min(1.0, m(0, 2))));
     double alpha, gamma;
     if (beta < M_PI / 2 && beta > -M_PI / 2) {
@@ -72,8 +74,29 @@ void WorldTransformationCommand::setTransformation(const Eigen::Matrix4d& M, dou
         alpha = -std::atan2(m(1, 0), m(1, 1));
     }
     const double k = 180.0 / M_PI;
-    mEulerAngles = {alpha * k, beta * k, gamma * k};
-    mScale = 1.0 / x;
+    eulerAngles = {alpha * k, beta * k, gamma * k};
+    scale = 1.0 / x;
+}
+
+void WorldTransformationCommand::moveBoxAndKeyPoints(WorkspaceDocument& document,
+                                                     const std::vector<double>& translation,
+                                                     const std::vector<double>& eulerAngles, double scale,
+                                                     bool inverse)
+{
+    const std::vector<double> s3{scale, scale, scale};
+    WorkspaceDocumentEnvironment& environment = document.environment();
+    if (inverse) {
+        environment.inverseTransformBoundingBox(translation, eulerAngles, s3);
+        environment.inverseTransformKeyPoints(translation, eulerAngles, s3);
+    } else {
+        environment.transformBoundingBox(translation, eulerAngles, s3);
+        environment.transformKeyPoints(translation, eulerAngles, s3);
+    }
+}
+
+void WorldTransformationCommand::setTransformation(const Eigen::Matrix4d& M, double x)
+{
+    decompose(M, x, mRotationMatrix, mTranslation, mEulerAngles, mScale);
 }
 
 std::vector<double> WorldTransformationCommand::appliedTranslation() const
@@ -111,10 +134,8 @@ void WorldTransformationCommand::redo()
         d->setRenderingReferenceSystem({t2(0), t2(1), t2(2)}, mScale * ds, components(q));
     }
     if (mReferenceMode != ReferenceOnly) {
-        const std::vector<double> s3{mScale, mScale, mScale};
         d->transformWorld(applied, mEulerAngles, mScale, mWithVisibilityOnly);
-        d->environment().transformBoundingBox(applied, mEulerAngles, s3);
-        d->environment().transformKeyPoints(applied, mEulerAngles, s3);
+        moveBoxAndKeyPoints(*d, applied, mEulerAngles, mScale, false);
     }
     if (mReferenceMode == FitUpAxis) {
         const VeskCore::Settings* settings = ApplicationServices::settings();
@@ -134,8 +155,6 @@ void WorldTransformationCommand::undo()
     if (mReferenceMode == ReferenceOnly)
         return;
     const std::vector<double> applied = appliedTranslation();
-    const std::vector<double> s3{mScale, mScale, mScale};
     d->inverseTransformWorld(applied, mEulerAngles, mScale, mWithVisibilityOnly);
-    d->environment().inverseTransformBoundingBox(applied, mEulerAngles, s3);
-    d->environment().inverseTransformKeyPoints(applied, mEulerAngles, s3);
+    moveBoxAndKeyPoints(*d, applied, mEulerAngles, mScale, true);
 }

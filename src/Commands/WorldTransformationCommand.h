@@ -32,6 +32,16 @@ public:
     void redo() override;
     void undo() override;
 
+    // The similarity of factor times M's upper-left block and M's last
+    // column: the rotation block, translation, Euler angles (degrees,
+    // R = Rx Ry Rz) and scale 1/factor.
+    static void decompose(const Eigen::Matrix4d& matrix, double factor, Eigen::Matrix3d& rotation,
+                          std::vector<double>& translation, std::vector<double>& eulerAngles, double& scale);
+    // Moves the workspace box and the key points with the similarity, or
+    // back.
+    static void moveBoxAndKeyPoints(WorkspaceDocument& document, const std::vector<double>& translation,
+                                    const std::vector<double>& eulerAngles, double scale, bool inverse);
+
     const std::vector<double>& eulerAngles() const { return mEulerAngles; }
     double scale() const { return mScale; }
     // The translation handed to the document's world transformation.

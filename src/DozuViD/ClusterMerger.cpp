@@ -9,6 +9,7 @@
 #include <map>
 #include <set>
 
+#include <Eigen/Geometry>
 #include <Eigen/LU>
 
 #include "DozuViD/Clusterization/TrackMatching.h"
@@ -20,6 +21,7 @@
 #include "VeskCore/Assert.h"
 #include "VeskCore/Logger.h"
 #include "VeskCore/Math/AbsolutePPM.h"
+#include "VeskCore/Math/LevenbergMarquardt.h"
 #include "VeskCore/Math/MobSac.h"
 #include "VeskCore/Math/Pnp.h"
 #include "VeskCore/ProgressBar.h"
@@ -27,6 +29,74 @@
 namespace DozuViD {
 
 namespace {
+
+// The similarity refined by Levenberg-Marquardt on the reprojection errors of
+// the inlier tracks in both clusters' cameras (a step of rotation vector,
+// translation and log scale applied after the start); the start stays when
+// the refinement does not lower the cost.
+struct SimilarityCost {
+    VeskCore::AbsolutePPM model;
+    Eigen::MatrixXd data;
+    Eigen::Matrix4d start;
+
+    Eigen::Matrix4d matrix(const double* x) const
+    {
+        const Eigen::Vector3d w(x[0], x[1], x[2]);
+        const double angle = w.norm();
+        const Eigen::Matrix3d R =
+            angle > 0.0 ? Eigen::AngleAxisd(angle, w / angle).toRotationMatrix() : Eigen::Matrix3d::Identity();
+        Eigen::Matrix4d step = Eigen::Matrix4d::Identity();
+        step.topLeftCorner<3, 3>() = std::exp(x[6]) * R;
+        step.block<3, 1>(0, 3) << x[3], x[4], x[5];
+        return step * start;
+    }
+
+    static int residuals(void* userData, int m, int, const double* x, double* fvec, double*, int)
+    {
+        SimilarityCost* cost = static_cast<SimilarityCost*>(userData);
+        cost->model.setMatrix(cost->matrix(x));
+        Eigen::VectorXd e;
+        cost->model.computeErrors(cost->data, e);
+        for (int j = 0; j < m; ++j)
+            fvec[j] = j < e.size() && std::isfinite(e[j]) ? std::sqrt(std::max(0.0, e[j])) : 0.0;
+        return 0;
+    }
+};
+
+Eigen::MatrixXd refineSimilarity(const Eigen::MatrixXd& T, const Eigen::MatrixXd& D, const std::vector<std::int32_t>& I,
+                                 const std::vector<Eigen::MatrixXd>& projections, int nFixed,
+                                 const std::vector<Eigen::MatrixXd>& observations)
+{
+    if (T.rows() != 4 || T.cols() != 4 || !T.allFinite() || I.size() < 8)
+        return T;
+    const Eigen::Index k = static_cast<Eigen::Index>(I.size());
+    std::vector<Eigen::MatrixXd> seen;
+    for (const Eigen::MatrixXd& o : observations) {
+        Eigen::MatrixXd s(2, k);
+        for (Eigen::Index j = 0; j < k; ++j)
+            s.col(j) = o.col(I[static_cast<std::size_t>(j)]);
+        seen.push_back(s);
+    }
+    SimilarityCost cost{VeskCore::AbsolutePPM(projections, nFixed, seen), Eigen::MatrixXd(6, k), T};
+    for (Eigen::Index j = 0; j < k; ++j)
+        cost.data.col(j) = D.col(I[static_cast<std::size_t>(j)]);
+    double x[7] = {0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0};
+    std::vector<double> before(static_cast<std::size_t>(k)), after(static_cast<std::size_t>(k));
+    SimilarityCost::residuals(&cost, static_cast<int>(k), 7, x, before.data(), nullptr, 1);
+    VeskCore::LevenbergMarquardt lm;
+    if (lm.minimize(&SimilarityCost::residuals, &cost, static_cast<int>(k), 7, x,
+                    VeskCore::LevenbergMarquardt::defaultTolerance()) == VeskCore::LevenbergMarquardt::kNotRun)
+        return T;
+    SimilarityCost::residuals(&cost, static_cast<int>(k), 7, x, after.data(), nullptr, 1);
+    double a = 0.0, b = 0.0;
+    for (Eigen::Index j = 0; j < k; ++j) {
+        b += before[static_cast<std::size_t>(j)] * before[static_cast<std::size_t>(j)];
+        a += after[static_cast<std::size_t>(j)] * after[static_cast<std::size_t>(j)];
+    }
+    const Eigen::Matrix4d refined = cost.matrix(x);
+    return a < b && refined.allFinite() ? Eigen::MatrixXd(refined) : T;
+}
+
 
 const char kMerging[] = "Merging Clusters";
 
@@ -236,14 +306,15 @@ int ClusterMerger::mergeClusters(CameraList& camerasA, CameraList& camerasB, Clo
     VeskCore::AbsolutePPM model(projections, static_cast<int>(fixedCameras.size()), observations);
     std::srand(1);
     VeskCore::MobSac<VeskCore::AbsolutePPM> estimator(model);
-    const std::vector<std::int32_t> I = estimator.run(D, T2, 1000, false, false, nullptr);
+    const std::vector<std::int32_t> I = estimator.run(D, T2, 1000, true, false, nullptr);
     if (I.size() <= 5) {
         VeskCore::logLine("Clusters merge failed. ", "(pts ", static_cast<unsigned long>(M.size()), " inliers ",
                           static_cast<unsigned long>(I.size()), ")");
         return 0;
     }
     // The similarity is checked before any track changes.
-    const Eigen::MatrixXd T = estimator.model().getMatrix();
+    const Eigen::MatrixXd T = refineSimilarity(estimator.model().getMatrix(), D, I, projections,
+                                               static_cast<int>(fixedCameras.size()), observations);
     if (!invertible(T)) {
         VESK_ASSERT(false, "Invalid Transformation");
         return -3;

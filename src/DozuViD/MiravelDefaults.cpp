@@ -28,7 +28,7 @@ const Entry kTable[] = {
     {"KeypointNumberOfLevelsPerOctave", "4"},
     {"MaxKeypointsPerImage", "15000"},
     {"UseKeypointsBucketing", "0"},
-    {"MatchingBreakup", "2"},
+    {"MatchingBreakup", "0"},
     {"UseSymmetricMatches", "1"},
     {"KeypointDiscriminativeThreshold", "1.5"},
     {"MinimumMatches", "10"},

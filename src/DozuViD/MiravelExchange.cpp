@@ -268,6 +268,71 @@ void deletePoints(std::vector<Point*>& points)
     points.clear();
 }
 
+using CameraNumbers = std::map<const Camera*, std::int32_t>;
+
+// Each camera's position in the list.
+CameraNumbers cameraNumbers(const Miravel::CameraList& cameras)
+{
+    CameraNumbers index;
+    for (std::size_t i = 0; i < cameras.size(); ++i)
+        index[cameras[i].get()] = static_cast<std::int32_t>(i);
+    return index;
+}
+
+// A camera's position, -1 for a camera not in the list.
+std::int32_t numberOf(const CameraNumbers& index, const Camera* camera)
+{
+    const auto found = index.find(camera);
+    return found == index.end() ? -1 : found->second;
+}
+
+// The pieces the binary exchange files share: the kept camera indices at
+// the start, the head of a view match (cameras, homography and fundamental
+// GRIC) and of a keypoint (camera, y, x).
+void writeCameraIndices(ByteWriter& out, const Miravel::CameraList& cameras)
+{
+    out.i32(static_cast<std::int32_t>(cameras.size()));
+    for (const Pointer0<Camera>& c : cameras)
+        out.i32(c->getIndex());
+}
+
+void writeViewMatchHead(ByteWriter& out, const ViewMatch& m, const CameraNumbers& index)
+{
+    out.i32(numberOf(index, m.firstCamera()));
+    out.i32(numberOf(index, m.secondCamera()));
+    out.f32(static_cast<float>(m.getHomographyGric()));
+    out.f32(static_cast<float>(m.getFundamentalGric()));
+}
+
+void writeKeypointHead(ByteWriter& out, const FeaturePointFrame& k, const CameraNumbers& index)
+{
+    out.i32(numberOf(index, k.getCamera()));
+    out.f32(k.getY());
+    out.f32(k.getX());
+}
+
+bool damagedFile(const std::string& path, const char* what)
+{
+    logLine("Warning: ", path, " is damaged (", what, ").");
+    return false;
+}
+
+// Reads the file whole and its kept camera indices.
+bool openExchangeFile(const std::string& path, ByteReader& in, std::int32_t& cameraCount,
+                      std::vector<std::int32_t>& kept)
+{
+    if (path.empty() || !in.load(path)) {
+        logLine("Warning: cannot read ", path);
+        return false;
+    }
+    if (!in.count(cameraCount, 4))
+        return damagedFile(path, "cameras");
+    kept.assign(static_cast<std::size_t>(cameraCount), 0);
+    for (std::int32_t& v : kept)
+        in.i32(v);
+    return true;
+}
+
 } // namespace
 
 // --- binary files --------------------------------------------------------------
@@ -276,23 +341,16 @@ bool Miravel::exportMatching()
 {
     logLine("Start Exporting...");
     const std::string path = tempFile(*this, kMatchingFile);
-    std::map<const Camera*, std::int32_t> index;
-    for (std::size_t i = 0; i < mCameras.size(); ++i)
-        index[mCameras[i].get()] = static_cast<std::int32_t>(i);
+    const CameraNumbers index = cameraNumbers(mCameras);
     ByteWriter out;
     logLine("Exporting cameras...");
-    out.i32(static_cast<std::int32_t>(mCameras.size()));
-    for (const Pointer0<Camera>& c : mCameras)
-        out.i32(c->getIndex());
+    writeCameraIndices(out, mCameras);
     logLine("Exporting Matches...");
     out.i32(static_cast<std::int32_t>(mViewMatches.size()));
     std::vector<FeaturePointFrame*> keypoints;
     std::vector<Point*> points;
     for (const Pointer0<ViewMatch>& m : mViewMatches) {
-        out.i32(index.count(m->firstCamera()) ? index[m->firstCamera()] : -1);
-        out.i32(index.count(m->secondCamera()) ? index[m->secondCamera()] : -1);
-        out.f32(static_cast<float>(m->getHomographyGric()));
-        out.f32(static_cast<float>(m->getFundamentalGric()));
+        writeViewMatchHead(out, *m, index);
         for (Point* p : m->getPoints()) {
             points.push_back(p);
             keypoints.insert(keypoints.end(), p->getFeaturePoints().begin(), p->getFeaturePoints().end());
@@ -308,9 +366,7 @@ bool Miravel::exportMatching()
     out.i32(static_cast<std::int32_t>(keypoints.size()));
     for (const FeaturePointFrame* k : keypoints) {
         keypointIndex[k] = static_cast<std::int32_t>(keypointIndex.size());
-        out.i32(index.count(k->getCamera()) ? index[k->getCamera()] : -1);
-        out.f32(k->getY());
-        out.f32(k->getX());
+        writeKeypointHead(out, *k, index);
     }
     logLine("Exporting Points...");
     std::map<const Point*, std::int32_t> pointIndex;
@@ -334,20 +390,11 @@ bool Miravel::importBinaryMatching()
 {
     const std::string path = tempFile(*this, kMatchingFile);
     ByteReader in;
-    if (path.empty() || !in.load(path)) {
-        logLine("Warning: cannot read ", path);
-        return false;
-    }
-    auto damaged = [&path](const char* what) {
-        logLine("Warning: ", path, " is damaged (", what, ").");
-        return false;
-    };
     std::int32_t cameraCount = 0;
-    if (!in.count(cameraCount, 4))
-        return damaged("cameras");
-    std::vector<std::int32_t> kept(static_cast<std::size_t>(cameraCount));
-    for (std::int32_t& v : kept)
-        in.i32(v);
+    std::vector<std::int32_t> kept;
+    if (!openExchangeFile(path, in, cameraCount, kept))
+        return false;
+    auto damaged = [&path](const char* what) { return damagedFile(path, what); };
     struct Record {
         std::int32_t a, b;
         float h, f;
@@ -444,24 +491,17 @@ bool Miravel::exportMatchingBTG()
 {
     logLine("Start Exporting...");
     const std::string path = tempFile(*this, kMatchingBtgFile);
-    std::map<const Camera*, std::int32_t> index;
-    for (std::size_t i = 0; i < mCameras.size(); ++i)
-        index[mCameras[i].get()] = static_cast<std::int32_t>(i);
+    const CameraNumbers index = cameraNumbers(mCameras);
     ByteWriter out;
     logLine("Exporting cameras...");
-    out.i32(static_cast<std::int32_t>(mCameras.size()));
+    writeCameraIndices(out, mCameras);
     std::vector<FeaturePointFrame*> keypoints;
-    for (const Pointer0<Camera>& c : mCameras) {
-        out.i32(c->getIndex());
+    for (const Pointer0<Camera>& c : mCameras)
         keypoints.insert(keypoints.end(), c->getFeaturePoints().begin(), c->getFeaturePoints().end());
-    }
     logLine("Exporting Matches...");
     out.i32(static_cast<std::int32_t>(mViewMatches.size()));
     for (const Pointer0<ViewMatch>& m : mViewMatches) {
-        out.i32(index.count(m->firstCamera()) ? index[m->firstCamera()] : -1);
-        out.i32(index.count(m->secondCamera()) ? index[m->secondCamera()] : -1);
-        out.f32(static_cast<float>(m->getHomographyGric()));
-        out.f32(static_cast<float>(m->getFundamentalGric()));
+        writeViewMatchHead(out, *m, index);
         out.i32(m->getMatchCount());
         for (const Eigen::MatrixXd* M : {&m->getHomography(), &m->getFundamentalMatrix()})
             for (int r = 0; r < 3; ++r)
@@ -476,9 +516,7 @@ bool Miravel::exportMatchingBTG()
     out.i32(static_cast<std::int32_t>(keypoints.size()));
     for (const FeaturePointFrame* k : keypoints) {
         keypointIndex[k] = static_cast<std::int32_t>(keypointIndex.size());
-        out.i32(index.count(k->getCamera()) ? index[k->getCamera()] : -1);
-        out.f32(k->getY());
-        out.f32(k->getX());
+        writeKeypointHead(out, *k, index);
         for (int i = 0; i < FeaturePointFrame::kDescriptorSize; ++i)
             out.f32(k->getDescriptor() ? k->getDescriptor()[i] : 0.0f);
     }
@@ -501,20 +539,11 @@ bool Miravel::importMatchingBTG()
 {
     const std::string path = tempFile(*this, kMatchingBtgFile);
     ByteReader in;
-    if (path.empty() || !in.load(path)) {
-        logLine("Warning: cannot read ", path);
-        return false;
-    }
-    auto damaged = [&path](const char* what) {
-        logLine("Warning: ", path, " is damaged (", what, ").");
-        return false;
-    };
     std::int32_t cameraCount = 0;
-    if (!in.count(cameraCount, 4))
-        return damaged("cameras");
-    std::vector<std::int32_t> kept(static_cast<std::size_t>(cameraCount));
-    for (std::int32_t& v : kept)
-        in.i32(v);
+    std::vector<std::int32_t> kept;
+    if (!openExchangeFile(path, in, cameraCount, kept))
+        return false;
+    auto damaged = [&path](const char* what) { return damagedFile(path, what); };
     struct Record {
         std::int32_t a, b, matches;
         float h, f;
@@ -790,10 +819,8 @@ bool Miravel::exportMatchingForMatlab()
         s->setf(std::ios::fixed);
         s->precision(6);
     }
-    std::map<const Camera*, int> index;
-    for (std::size_t i = 0; i < mCameras.size(); ++i)
-        index[mCameras[i].get()] = static_cast<int>(i);
-    auto cameraOf = [&index](const Camera* c) { return index.count(c) ? index.at(c) : -1; };
+    const CameraNumbers index = cameraNumbers(mCameras);
+    auto cameraOf = [&index](const Camera* c) { return numberOf(index, c); };
     std::vector<Point*> points;
     for (const Pointer0<ViewMatch>& v : mViewMatches)
         points.insert(points.end(), v->getPoints().begin(), v->getPoints().end());

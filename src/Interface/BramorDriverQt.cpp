@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Commands/AddStereoPointCloudCommand.h"
 #include "InterfaceSettings/SettingsQt.h"
 #include "Platform/SystemInfo.h"
 #include "VeskBramor/BramorEngine.h"
@@ -151,6 +152,6 @@ void BramorDriverQt::addToWorkspace()
 {
     if (!succeeded() || !mDocument || !mCloudElement)
         return;
-    mDocument->addStereoPointCloud(mCloudElement);
-    mDocument->setChanged(true);
+    // One undoable step; the push adds the element.
+    mDocument->pushCommand(new AddStereoPointCloudCommand(mDocument, mCloudElement));
 }

@@ -4,6 +4,7 @@
 
 #include "Interface/BramorDriverQt.h"
 #include "Interface/ProgressBarQt.h"
+#include "Commands/AddStereoMeshCommand.h"
 #include "InterfaceSettings/SettingsQt.h"
 #include "VeskBramor/BramorEngine.h"
 #include "VeskCore/Logger.h"
@@ -137,6 +138,6 @@ void PoissonDriverQt::addToWorkspace()
 {
     if (!succeeded() || !mDocument || !mMeshElement)
         return;
-    mDocument->addStereoMesh(mMeshElement);
-    mDocument->setChanged(true);
+    // One undoable step; the push adds the element.
+    mDocument->pushCommand(new AddStereoMeshCommand(mDocument, mMeshElement));
 }

@@ -1,5 +1,6 @@
 #include "Interface/TexturedMeshDriverQt.h"
 
+#include "Commands/AddStereoTexturedMeshCommand.h"
 #include "InterfaceSettings/SettingsQt.h"
 #include "VeskBramor/BramorEngine.h"
 #include "VeskCore/Logger.h"
@@ -75,6 +76,6 @@ void TexturedMeshDriverQt::addToWorkspace()
 {
     if (!succeeded() || !mDocument || !mElement)
         return;
-    mDocument->addStereoTexturedMesh(mElement);
-    mDocument->setChanged(true);
+    // One undoable step; the push adds the element.
+    mDocument->pushCommand(new AddStereoTexturedMeshCommand(mDocument, mElement));
 }

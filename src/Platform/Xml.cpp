@@ -23,6 +23,16 @@ const char* XmlElement::attribute(const char* name) const
     return mElement ? mElement->Attribute(name) : nullptr;
 }
 
+std::vector<std::pair<std::string, std::string>> XmlElement::attributes() const
+{
+    std::vector<std::pair<std::string, std::string>> list;
+    if (!mElement)
+        return list;
+    for (const tinyxml2::XMLAttribute* a = mElement->FirstAttribute(); a; a = a->Next())
+        list.emplace_back(a->Name(), a->Value());
+    return list;
+}
+
 std::string XmlElement::text() const
 {
     const char* t = mElement ? mElement->GetText() : nullptr;

@@ -4,6 +4,8 @@
 // with a byte-order mark, the declaration, one element per line and one tab
 // per level of indentation.
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace tinyxml2 {
 class XMLDocument;
@@ -29,6 +31,8 @@ public:
     std::string name() const;
     // Null when the attribute is missing.
     const char* attribute(const char* name) const;
+    // Every attribute as (name, value), in document order.
+    std::vector<std::pair<std::string, std::string>> attributes() const;
     // Text content, empty when there is none.
     std::string text() const;
 

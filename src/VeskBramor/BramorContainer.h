@@ -2,15 +2,16 @@
 // One set of reconstruction results travelling as a single object:
 // cameras, sparse point clouds, dense point clouds, meshes, textured meshes
 // and optional camera thumbnails. It holds references only; lists keep the
-// insertion order. Meshes and textured meshes are held as core objects
-// until their classes are part of this library.
+// insertion order and may hold null elements.
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "DozuViD/Camera.h"
 #include "DozuViD/PointCloud.h"
+#include "VeskBramor/StereoMesh.h"
 #include "VeskBramor/StereoPointCloud.h"
+#include "VeskBramor/StereoTexturedMesh.h"
 #include "VeskCore/ObjectSystems/Object.h"
 #include "VeskCore/memory/Pointer0.h"
 
@@ -51,23 +52,23 @@ public:
     void addPointCloud(const VeskCore::Pointer0<DozuViD::PointCloud>& cloud) { addSparsePointCloud(cloud); }
     void addDensePointCloud(const VeskCore::Pointer0<StereoPointCloud>& cloud) { mDensePointClouds.push_back(cloud); }
     void addStereoPointCloud(const VeskCore::Pointer0<StereoPointCloud>& cloud) { addDensePointCloud(cloud); }
-    void addMesh(const VeskCore::Pointer0<VeskCore::Object>& mesh) { mMeshes.push_back(mesh); }
-    void addTexturedMesh(const VeskCore::Pointer0<VeskCore::Object>& mesh) { mTexturedMeshes.push_back(mesh); }
+    void addMesh(const VeskCore::Pointer0<StereoMesh>& mesh) { mMeshes.push_back(mesh); }
+    void addTexturedMesh(const VeskCore::Pointer0<StereoTexturedMesh>& mesh) { mTexturedMeshes.push_back(mesh); }
 
     std::vector<VeskCore::Pointer0<DozuViD::Camera>>& getCameras() { return mCameras; }
     std::vector<VeskCore::Pointer0<DozuViD::PointCloud>>& getSparsePointClouds() { return mSparsePointClouds; }
     std::vector<VeskCore::Pointer0<DozuViD::PointCloud>>& getPointClouds() { return mSparsePointClouds; }
     std::vector<VeskCore::Pointer0<StereoPointCloud>>& getDensePointClouds() { return mDensePointClouds; }
-    std::vector<VeskCore::Pointer0<VeskCore::Object>>& getMeshes() { return mMeshes; }
-    std::vector<VeskCore::Pointer0<VeskCore::Object>>& getTexturedMeshes() { return mTexturedMeshes; }
+    std::vector<VeskCore::Pointer0<StereoMesh>>& getMeshes() { return mMeshes; }
+    std::vector<VeskCore::Pointer0<StereoTexturedMesh>>& getTexturedMeshes() { return mTexturedMeshes; }
     std::vector<Thumbnail>& getThumbnails() { return mThumbnails; }
 
 private:
     std::vector<VeskCore::Pointer0<DozuViD::Camera>> mCameras;
     std::vector<VeskCore::Pointer0<DozuViD::PointCloud>> mSparsePointClouds;
     std::vector<VeskCore::Pointer0<StereoPointCloud>> mDensePointClouds;
-    std::vector<VeskCore::Pointer0<VeskCore::Object>> mMeshes;
-    std::vector<VeskCore::Pointer0<VeskCore::Object>> mTexturedMeshes;
+    std::vector<VeskCore::Pointer0<StereoMesh>> mMeshes;
+    std::vector<VeskCore::Pointer0<StereoTexturedMesh>> mTexturedMeshes;
     std::vector<Thumbnail> mThumbnails;
     const VeskCore::Settings* mSettings = nullptr;
 };

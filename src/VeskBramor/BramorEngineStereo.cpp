@@ -37,29 +37,7 @@ VeskCore::Pointer0<VeskBramor::StereoPointCloud>
 BramorEngine::cloudFromStereoPoints(const std::vector<VeskBramor::VolumePoint>& points, const CameraList& cameras,
                                     const VeskCore::Settings* settings, bool withColors, bool withNormals)
 {
-    std::map<const DozuViD::Camera*, std::uint16_t> index;
-    for (std::size_t k = 0; k < cameras.size(); ++k)
-        index[cameras[k].get()] = static_cast<std::uint16_t>(k);
-    Eigen::MatrixXd positions(3, static_cast<Eigen::Index>(points.size()));
-    std::vector<VeskBramor::StereoPointCloud::VisibilityList> visibility(points.size());
-    Eigen::Index main = 0;
-    for (std::size_t i = 0; i < points.size(); ++i) {
-        const VeskBramor::VolumePoint& p = points[i];
-        positions.col(static_cast<Eigen::Index>(i)) << p.x, p.y, p.z;
-        for (const auto& entry : p.visibility) {
-            const auto it = index.find(entry.first);
-            if (it == index.end())
-                continue;
-            const float score = std::max(0.0f, std::min(1.0f, entry.second));
-            visibility[i].push_back({it->second, static_cast<std::uint8_t>(score * 255.0f)});
-        }
-        main += visibility[i].empty() ? 0 : 1;
-    }
-    const VeskBramor::StereoPointCloud::ByteMatrix colors =
-        withColors ? VeskBramor::StereoPointCloud::ByteMatrix() : VeskBramor::StereoPointCloud::ByteMatrix::Zero(3, main);
-    const Eigen::MatrixXf normals =
-        withNormals ? Eigen::MatrixXf() : Eigen::MatrixXf::Constant(3, main, 1.0f / 3.0f);
-    return new VeskBramor::StereoPointCloud(positions, std::move(visibility), cameras, settings, colors, normals);
+    return new VeskBramor::StereoPointCloud(points, cameras, settings, withColors, withNormals);
 }
 
 void BramorEngine::setStageStereo(VeskBramor::MultiViewStereo* stereo)

@@ -145,6 +145,10 @@ public:
     // Whole-vertex-set changes (StereoMeshResampling.cpp).
     void resample(std::uint32_t targetVertexCount, float angle, bool recomputeVisibility, bool recomputeColors);
     void removeInvisiblePoints();
+    // Removes every triangle whose three corners share no camera, then the
+    // vertices no remaining triangle uses; the number of triangles removed.
+    // Without valid visibility nothing changes and the result is 0.
+    std::uint32_t removeTrianglesWithoutCommonCamera();
 
     // Editing (StereoMeshEditing.cpp).
     RemovedVertices removeVertices(const std::vector<std::uint8_t>& mask);

@@ -5,6 +5,7 @@
 // "Pelvar_0417".
 #include "VeskBramor/StereoMesh.h"
 
+#include "VeskBramor/CameraListStream.h"
 #include "VeskCore/Assert.h"
 #include "VeskCore/ObjectSystems/Stream.h"
 
@@ -102,24 +103,14 @@ void StereoMesh::load(VeskCore::InStream& stream)
         }
     }
 
-    std::int32_t k = 0;
-    stream.read(k);
-    if (!checkCount(stream, k, 4, "camera"))
+    std::vector<std::uint32_t> ids;
+    if (!readCameraList(stream, mCameras, "dense mesh", &ids))
         return;
-    if (k > 65536) {
-        VESK_ASSERT(false, "Invalid camera count in dense mesh record: %d.", k);
-        stream.setError();
-        return;
-    }
-    mCameras.assign(static_cast<std::size_t>(k), nullptr);
+    const std::int32_t k = static_cast<std::int32_t>(mCameras.size());
     // Camera object id -> list position (a repeated id: the later wins).
     std::unordered_map<std::uint32_t, std::uint16_t> position;
-    for (std::size_t c = 0; c < mCameras.size(); ++c) {
-        std::uint32_t id = 0;
-        if (!stream.readLink(mCameras[c], id))
-            return;
-        position[id] = static_cast<std::uint16_t>(c);
-    }
+    for (std::size_t c = 0; c < ids.size(); ++c)
+        position[ids[c]] = static_cast<std::uint16_t>(c);
     auto translate = [&](std::uint32_t id) -> std::uint16_t {
         const auto it = position.find(id);
         return it == position.end() ? 0 : it->second;
@@ -180,8 +171,7 @@ void StereoMesh::load(VeskCore::InStream& stream)
 void StereoMesh::link(VeskCore::InStream& stream)
 {
     Object::link(stream);
-    for (auto& camera : mCameras)
-        stream.resolveLink(camera);
+    resolveCameraList(stream, mCameras);
 }
 
 void StereoMesh::postLink()
@@ -196,9 +186,7 @@ bool StereoMesh::registerObjects(VeskCore::OutStream& stream)
 {
     if (!Object::registerObjects(stream))
         return false;
-    for (const auto& camera : mCameras)
-        if (camera)
-            static_cast<VeskCore::Object*>(camera.get())->registerObjects(stream);
+    registerCameraList(stream, mCameras);
     return true;
 }
 
@@ -219,9 +207,7 @@ void StereoMesh::save(VeskCore::OutStream& stream)
     }
     stream.write(static_cast<std::int64_t>(mTriangles.size()));
     stream.write(static_cast<std::int32_t>(mTriangles.size()), mTriangles.data());
-    stream.write(static_cast<std::int32_t>(mCameras.size()));
-    for (const auto& camera : mCameras)
-        stream.write(stream.getId(camera.get()));
+    writeCameraList(stream, mCameras);
     stream.write(static_cast<std::int32_t>(mVisibilityGroups.size()));
     for (const VisibilityGroup& group : mVisibilityGroups) {
         stream.write(static_cast<std::int32_t>(group.size()));

@@ -134,13 +134,14 @@ void StereoPointCloud::getColor(std::uint32_t index, std::uint8_t out[3]) const
 
 double StereoPointCloud::getAverageSpacing()
 {
-    if (mAverageSpacing <= 0)
+    if (mSpacingPending || mAverageSpacing <= 0)
         computeAverageSpacing();
     return mAverageSpacing;
 }
 
 void StereoPointCloud::computeAverageSpacing()
 {
+    mSpacingPending = false;
     const Eigen::Index n = mPositions.cols();
     if (n == 0)
         return;

@@ -14,6 +14,7 @@
 #include "DozuViD/Camera.h"
 #include "VeskCore/ObjectSystems/Object.h"
 #include "VeskCore/memory/Pointer0.h"
+#include "VeskBramor/VolumePoint.h"
 #include "edge-preserving-meshing/CloudVisibilityEntry.h"
 
 namespace VeskCore {
@@ -21,6 +22,8 @@ class Settings;
 }
 
 namespace VeskBramor {
+
+class StereoMesh;
 
 class StereoPointCloud : public VeskCore::Object {
     VESK_DECLARE_PERSISTENT(StereoPointCloud)
@@ -62,6 +65,14 @@ public:
     // main points, else computed from the cameras.
     StereoPointCloud(const Eigen::MatrixXd& positions, std::vector<VisibilityList> visibility, const CameraList& cameras,
                      const VeskCore::Settings* settings, const ByteMatrix& colors, const Eigen::MatrixXf& normals);
+    // The vertices of a dense mesh with their normals and colours; with
+    // withVisibility each vertex's cameras at full weight.
+    StereoPointCloud(const StereoMesh& mesh, const VeskCore::Settings* settings, bool withVisibility);
+    // Fused multi-view-stereo points: a point with observations is a main
+    // point (scores clamped to [0, 1] become weights; cameras not in the
+    // list are skipped), one without is a densification point.
+    StereoPointCloud(const std::vector<VolumePoint>& points, const CameraList& cameras,
+                     const VeskCore::Settings* settings, bool withColors, bool withNormals);
     StereoPointCloud& operator=(const StereoPointCloud&) = default;
     ~StereoPointCloud() override;
 
@@ -106,7 +117,11 @@ public:
     const Matrix3Xb& densificationColors() const { return mDensificationColors; }
     std::vector<std::int32_t>& densificationParents() { return mDensificationParents; }
     const std::vector<std::int32_t>& densificationParents() const { return mDensificationParents; }
-    double& averageSpacingCache() { return mAverageSpacing; }
+    double& averageSpacingCache()
+    {
+        resolvePendingSpacing();
+        return mAverageSpacing;
+    }
 
     // Whole-cloud views and spacing.
     Matrix3Xd getAllPositions() const;
@@ -189,6 +204,13 @@ public:
 
 private:
     void applyLoadedConfidences();
+    // Computes the spacing a load left pending before anything reads or
+    // changes the cached value.
+    void resolvePendingSpacing()
+    {
+        if (mSpacingPending)
+            computeAverageSpacing();
+    }
     void rebuildFromWholeCloudIndices(const std::vector<std::uint64_t>& kept);
 
     Matrix3Xd mPositions;
@@ -201,6 +223,8 @@ private:
     std::vector<std::int32_t> mDensificationParents;
     const VeskCore::Settings* mSettings = nullptr;
     double mAverageSpacing = 0.0;
+    // A loaded record without a spacing: computed on first use, not on load.
+    bool mSpacingPending = false;
 
     // Link-time state of a load of the oldest layouts: the camera named by
     // each visibility entry, the confidences and the entry count per list.

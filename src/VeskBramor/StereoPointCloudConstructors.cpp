@@ -1,10 +1,15 @@
-// Dense clouds built from imported points, from positions whose visibility
-// is sampled, and from positions with given visibility.
+// Dense clouds built from a dense mesh, from imported points, from
+// positions whose visibility is sampled, from positions with given
+// visibility and from fused multi-view-stereo points.
 #include "VeskBramor/StereoPointCloud.h"
+
+#include "VeskBramor/StereoMesh.h"
 
 #include "VeskCore/NanoFlann/NanoFlannEigen.h"
 
 #include <algorithm>
+#include <cmath>
+#include <unordered_map>
 
 namespace VeskBramor {
 
@@ -165,6 +170,78 @@ StereoPointCloud::StereoPointCloud(const Eigen::MatrixXd& positions, std::vector
         mNormals = Matrix3Xf::Constant(3, mainCount, 1.0f / 3.0f);
         computeNormals(-1);
     }
+    computeAverageSpacing();
+}
+
+StereoPointCloud::StereoPointCloud(const StereoMesh& mesh, const VeskCore::Settings* settings, bool withVisibility)
+    : StereoPointCloud()
+{
+    const Eigen::Index n = mesh.vertices().cols();
+    mPositions = mesh.vertices();
+    // A mesh without a colour or normal per vertex gets white and (1, 0, 0).
+    if (mesh.normals().cols() == n)
+        mNormals = mesh.normals();
+    else {
+        mNormals = Matrix3Xf::Zero(3, n);
+        mNormals.row(0).setOnes();
+    }
+    mColors = mesh.colors().cols() == n ? mesh.colors() : Matrix3Xb(Matrix3Xb::Constant(3, n, 255));
+    mCameras = mesh.cameras();
+    mSettings = settings;
+    mVisibility.assign(static_cast<std::size_t>(n), VisibilityList());
+    if (withVisibility)
+        for (Eigen::Index i = 0; i < n; ++i)
+            for (std::uint16_t c : mesh.getVertexVisibility(static_cast<std::uint32_t>(i)))
+                if (c < mCameras.size())
+                    mVisibility[static_cast<std::size_t>(i)].push_back(VisibilityEntry{c, 255});
+    computeAverageSpacing();
+}
+
+StereoPointCloud::StereoPointCloud(const std::vector<VolumePoint>& points, const CameraList& cameras,
+                                   const VeskCore::Settings* settings, bool withColors, bool withNormals)
+    : StereoPointCloud()
+{
+    mCameras = cameras;
+    mSettings = settings;
+    std::unordered_map<const DozuViD::Camera*, std::uint16_t> index;
+    for (std::size_t k = 0; k < mCameras.size() && k <= 0xffff; ++k)
+        index[mCameras[k].get()] = static_cast<std::uint16_t>(k); // a later duplicate wins
+    Eigen::Index mainCount = 0;
+    for (const VolumePoint& p : points)
+        mainCount += p.visibility.empty() ? 0 : 1;
+    const Eigen::Index total = static_cast<Eigen::Index>(points.size());
+    mPositions.resize(3, mainCount);
+    mDensificationPositions.resize(3, total - mainCount);
+    mVisibility.reserve(static_cast<std::size_t>(mainCount));
+    Eigen::Index a = 0, b = 0;
+    for (const VolumePoint& p : points) {
+        const Eigen::Vector3d x(p.x, p.y, p.z);
+        if (p.visibility.empty()) {
+            mDensificationPositions.col(b++) = x;
+            continue;
+        }
+        mPositions.col(a++) = x;
+        VisibilityList list;
+        for (const auto& observation : p.visibility) {
+            const auto it = index.find(observation.first);
+            if (it == index.end())
+                continue;
+            const float score = std::isnan(observation.second)
+                                    ? 0.0f
+                                    : std::max(0.0f, std::min(1.0f, observation.second));
+            list.push_back(VisibilityEntry{it->second, static_cast<std::uint8_t>(score * 255.0f)});
+        }
+        mVisibility.push_back(std::move(list));
+    }
+    mDensificationColors = Matrix3Xb::Zero(3, b);
+    reindex();
+    updateDensificationParents(false);
+    mColors = Matrix3Xb::Zero(3, mainCount);
+    if (withColors)
+        computeColors();
+    mNormals = Matrix3Xf::Constant(3, mainCount, 1.0f / 3.0f);
+    if (withNormals)
+        computeNormals(-1);
     computeAverageSpacing();
 }
 

@@ -123,6 +123,7 @@ void StereoPointCloud::addPoints(const Matrix3Xd& positions, const Matrix3Xf& no
                                  const Matrix3Xd& densificationPositions, const Matrix3Xb& densificationColors,
                                  bool merge)
 {
+    resolvePendingSpacing();
     const Eigen::Index n0 = mPositions.cols();
     const double s = mAverageSpacing;
     const Eigen::Index k = positions.cols();
@@ -207,6 +208,7 @@ void StereoPointCloud::addPoints(const Matrix3Xd& positions, const Matrix3Xf& no
 
 void StereoPointCloud::removePoints(const std::vector<std::uint8_t>& mask)
 {
+    resolvePendingSpacing();
     const Eigen::Index n = mPositions.cols();
     const Eigen::Index m = mDensificationPositions.cols();
     if (mask.size() != static_cast<std::size_t>(static_cast<std::uint32_t>(n + m)))
@@ -351,9 +353,10 @@ void StereoPointCloud::setPosition(std::uint32_t index, double x, double y, doub
 {
     const std::uint64_t n = static_cast<std::uint64_t>(mPositions.cols());
     const std::uint64_t m = static_cast<std::uint64_t>(mDensificationPositions.cols());
-    if (index < n)
+    if (index < n) {
+        resolvePendingSpacing();
         mPositions.col(index) << x, y, z;
-    else if (index < n + m)
+    } else if (index < n + m)
         mDensificationPositions.col(static_cast<Eigen::Index>(index - n)) << x, y, z;
 }
 

@@ -33,13 +33,19 @@ void general(VeskCore::CheckedOutput& out, double v)
 
 bool StereoPointCloud::exportToPly(const std::string& path, bool colours, bool normals, bool binary) const
 {
-    VeskCore::PLYMeshWriter writer;
-    writer.setVertices(Eigen::MatrixXd(getAllPositions()));
-    if (normals)
-        writer.setNormals(Eigen::MatrixXf(getAllNormals()));
-    if (colours)
-        writer.setColors(VeskCore::PLYMeshWriter::ByteMatrix(getAllColors()));
-    return writer.write(path, binary);
+    using Writer = VeskCore::PLYMeshWriter;
+    using ColourRef = Eigen::Ref<const Writer::ByteMatrix>;
+    using NormalRef = Eigen::Ref<const Eigen::MatrixXf>;
+    const Writer::ByteMatrix noColours;
+    const Eigen::MatrixXf noNormals;
+    // Without densification points the members are written in place.
+    if (mDensificationPositions.cols() == 0)
+        return Writer::writePoints(path, binary, mPositions, colours ? ColourRef(mColors) : ColourRef(noColours),
+                                   normals ? NormalRef(mNormals) : NormalRef(noNormals));
+    const Matrix3Xb allColours = colours ? getAllColors() : Matrix3Xb();
+    const Matrix3Xf allNormals = normals ? getAllNormals() : Matrix3Xf();
+    return Writer::writePoints(path, binary, getAllPositions(), colours ? ColourRef(allColours) : ColourRef(noColours),
+                               normals ? NormalRef(allNormals) : NormalRef(noNormals));
 }
 
 bool StereoPointCloud::exportToFile(const std::string& path) const

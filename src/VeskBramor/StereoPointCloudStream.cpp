@@ -2,6 +2,7 @@
 // block.
 #include "VeskBramor/StereoPointCloud.h"
 
+#include "VeskBramor/CameraListStream.h"
 #include "VeskCore/Assert.h"
 #include "VeskCore/Logger.h"
 #include "VeskCore/ObjectSystems/Stream.h"
@@ -125,19 +126,9 @@ void StereoPointCloud::load(VeskCore::InStream& stream)
             stream.read(confidence[static_cast<std::size_t>(i)]);
     }
 
-    std::int32_t k = 0;
-    stream.read(k);
-    if (!checkCount(stream, k, 4, "camera"))
+    if (!readCameraList(stream, mCameras, "dense point cloud"))
         return;
-    if (k > 65536) {
-        VESK_ASSERT(false, "Invalid camera count in dense point cloud record: %d.", k);
-        stream.setError();
-        return;
-    }
-    mCameras.assign(static_cast<std::size_t>(k), nullptr);
-    for (auto& camera : mCameras)
-        if (!stream.readLink(camera))
-            return;
+    const std::int32_t k = static_cast<std::int32_t>(mCameras.size());
 
     std::int32_t lists = 0;
     stream.read(lists);
@@ -228,8 +219,7 @@ void StereoPointCloud::load(VeskCore::InStream& stream)
 void StereoPointCloud::link(VeskCore::InStream& stream)
 {
     Object::link(stream);
-    for (auto& camera : mCameras)
-        stream.resolveLink(camera);
+    resolveCameraList(stream, mCameras);
     if (mLoadedEntryCameras.empty())
         return;
     // The later position of a camera in the list wins; an entry naming a
@@ -336,17 +326,16 @@ void StereoPointCloud::postLink()
     if (!parentsValid)
         updateDensificationParents(false);
 
-    if (mAverageSpacing <= 0)
-        computeAverageSpacing();
+    // The k-d tree of the spacing costs as much as the rest of a large
+    // load: it is built when the spacing is first needed.
+    mSpacingPending = mAverageSpacing <= 0;
 }
 
 bool StereoPointCloud::registerObjects(VeskCore::OutStream& stream)
 {
     if (!Object::registerObjects(stream))
         return false;
-    for (const auto& camera : mCameras)
-        if (camera)
-            static_cast<VeskCore::Object*>(camera.get())->registerObjects(stream);
+    registerCameraList(stream, mCameras);
     return true;
 }
 
@@ -370,9 +359,7 @@ void StereoPointCloud::save(VeskCore::OutStream& stream)
                 nm[r] = mNormals(r, i);
         stream.write(3, nm);
     }
-    stream.write(static_cast<std::int32_t>(mCameras.size()));
-    for (const auto& camera : mCameras)
-        stream.write(stream.getId(camera.get()));
+    writeCameraList(stream, mCameras);
     stream.write(static_cast<std::int32_t>(mVisibility.size()));
     for (const VisibilityList& list : mVisibility) {
         stream.write(static_cast<std::int32_t>(list.size()));
@@ -381,6 +368,7 @@ void StereoPointCloud::save(VeskCore::OutStream& stream)
             stream.write(e.weight);
         }
     }
+    resolvePendingSpacing();
     stream.write(mAverageSpacing);
     stream.checkSavedSize(start, getStreamingSize(stream.getVersion()));
 }

@@ -55,6 +55,7 @@ void StereoPointCloud::rotateAroundPoint(double cx, double cy, double cz, double
 
 void StereoPointCloud::scale(double sx, double sy, double sz)
 {
+    resolvePendingSpacing();
     const Eigen::Matrix3d S = Eigen::Vector3d(sx, sy, sz).asDiagonal();
     mapColumns(mPositions, S, Eigen::Vector3d::Zero());
     mapColumns(mDensificationPositions, S, Eigen::Vector3d::Zero());
@@ -70,6 +71,7 @@ void StereoPointCloud::translate(double dx, double dy, double dz)
 
 void StereoPointCloud::transform(const Eigen::Matrix4d& T)
 {
+    resolvePendingSpacing();
     const Eigen::Matrix3d A = T.topLeftCorner<3, 3>();
     const Eigen::Vector3d t = T.block<3, 1>(0, 3);
     mapColumns(mPositions, A, t);

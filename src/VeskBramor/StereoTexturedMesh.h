@@ -89,6 +89,11 @@ public:
     // Unit normals: the unweighted sum of the unit normals of the triangles
     // around each vertex; zero where no proper triangle touches it.
     void computeNormals();
+    // Removes every vertex whose mask byte is non-zero and every triangle
+    // that uses one; the kept vertices keep their order, the texture stays.
+    // A mask of another length than the vertices changes nothing.
+    void removeVertices(const std::vector<std::uint8_t>& mask);
+
     bool hasTexture() const { return !mTexture.empty() && mTextureWidth > 0 && mTextureHeight > 0; }
     std::uint32_t getNumVertices() const { return static_cast<std::uint32_t>(mVertices.cols()); }
     std::uint32_t getNumTriangles() const { return static_cast<std::uint32_t>(mTriangles.size() / 3); }

@@ -56,6 +56,14 @@ ZipArchive::~ZipArchive()
         zip_discard(mArchive);
 }
 
+std::string ZipArchive::getFileName(int index) const
+{
+    if (!mArchive || index < 0 || index >= mCount)
+        return std::string();
+    const char* name = zip_get_name(mArchive, static_cast<zip_uint64_t>(index), 0);
+    return name ? std::string(name) : std::string();
+}
+
 bool ZipArchive::openMember(int index, std::string& name, std::uint64_t& size, zip_file** file) const
 {
     *file = nullptr;

@@ -25,6 +25,8 @@ public:
 
     int getNumFiles() const { return mCount; }
     int getFileCount() const { return mCount; }
+    // Member number index's name as stored; empty when out of range.
+    std::string getFileName(int index) const;
 
     // Member number index (central-directory order) in a new buffer that the
     // caller releases with delete[]; name is the member name as stored. Null,

@@ -121,86 +121,127 @@ std::string WorkspaceDocument::makeUniqueName(const std::string& name) const
     return candidate;
 }
 
-// ---- adds
+// ---- adds, removes and renames
+
+namespace {
+
+// The engine object an element shows under its own name; none for the kinds
+// without one.
+VeskCore::Object* engineOf(const WorkspaceCamera& e) { return e.getCamera().get(); }
+VeskCore::Object* engineOf(const WorkspacePointCloud& e) { return e.getPointCloud().get(); }
+VeskCore::Object* engineOf(const WorkspaceStereoPointCloud& e) { return e.getStereoPointCloud().get(); }
+VeskCore::Object* engineOf(const WorkspaceStereoMesh& e) { return e.getStereoMesh().get(); }
+VeskCore::Object* engineOf(const WorkspaceStereoTexturedMesh& e) { return e.getStereoTexturedMesh().get(); }
+VeskCore::Object* engineOf(const WorkspaceControlPoint&) { return nullptr; }
+VeskCore::Object* engineOf(const WorkspaceDrawingElement&) { return nullptr; }
+
+// The dense engines compute with the application's settings.
+template <class T>
+void useApplicationSettings(const T&)
+{
+}
+void useApplicationSettings(const WorkspaceStereoPointCloud& e)
+{
+    if (e.getStereoPointCloud())
+        e.getStereoPointCloud()->setSettings(ApplicationServices::settings());
+}
+void useApplicationSettings(const WorkspaceStereoMesh& e)
+{
+    if (e.getStereoMesh())
+        e.getStereoMesh()->setSettings(ApplicationServices::settings());
+}
+
+} // namespace
+
+template <class T, class Signal>
+void WorkspaceDocument::addElement(QVector<VeskCore::Pointer0<T>>& list, const VeskCore::Pointer0<T>& element,
+                                   AddOrder order, Signal signal)
+{
+    element->setName(makeUniqueName(element->getName()));
+    if (VeskCore::Object* engine = engineOf(*element))
+        engine->setName(element->getName());
+    if (order != AddOrder::NameAfterSignal)
+        mUsedNames.insert(element->getName());
+    useApplicationSettings(*element);
+    list.append(element);
+    if (order == AddOrder::SignalThenModified)
+        signal();
+    markModified();
+    if (order != AddOrder::SignalThenModified)
+        signal();
+    if (order == AddOrder::NameAfterSignal)
+        mUsedNames.insert(element->getName());
+}
+
+template <class T, class Signal>
+void WorkspaceDocument::removeElement(QVector<VeskCore::Pointer0<T>>& list, const VeskCore::Pointer0<T>& element,
+                                      Signal aboutToBeRemoved)
+{
+    const VeskCore::Pointer0<T> keep = element;
+    aboutToBeRemoved(keep.get());
+    removeByIdentity(list, keep.get());
+    releaseName(mUsedNames, keep->getName());
+    if (VeskCore::Object* engine = engineOf(*keep))
+        releaseName(mUsedNames, engine->getName());
+    markModified();
+}
+
+template <class T>
+QString WorkspaceDocument::renameElement(const VeskCore::Pointer0<T>& element, const QString& name)
+{
+    const QString old = QString::fromStdString(element->getName());
+    VeskCore::Object* engine = engineOf(*element);
+    releaseName(mUsedNames, element->getName());
+    if (engine)
+        releaseName(mUsedNames, engine->getName());
+    const std::string n = makeUniqueName(name.toStdString());
+    element->setName(n);
+    if (engine)
+        engine->setName(n);
+    mUsedNames.insert(n);
+    markModified();
+    return old;
+}
 
 void WorkspaceDocument::addCamera(const WorkspaceCameraPtr& camera)
 {
-    camera->setName(makeUniqueName(camera->getName()));
-    if (camera->getCamera())
-        camera->getCamera()->setName(camera->getName());
-    mUsedNames.insert(camera->getName());
-    mCameras.append(camera);
-    markModified();
-    emit cameraAdded(camera.get());
+    addElement(mCameras, camera, AddOrder::ModifiedThenSignal, [&] { emit cameraAdded(camera.get()); });
 }
 
 void WorkspaceDocument::addPointCloud(const WorkspacePointCloudPtr& cloud)
 {
-    cloud->setName(makeUniqueName(cloud->getName()));
-    if (cloud->getPointCloud())
-        cloud->getPointCloud()->setName(cloud->getName());
-    mUsedNames.insert(cloud->getName());
-    mPointClouds.append(cloud);
-    emit pointCloudAdded(cloud.get());
-    markModified();
+    addElement(mPointClouds, cloud, AddOrder::SignalThenModified, [&] { emit pointCloudAdded(cloud.get()); });
 }
 
 void WorkspaceDocument::addStereoPointCloud(const WorkspaceStereoPointCloudPtr& cloud)
 {
-    cloud->setName(makeUniqueName(cloud->getName()));
-    const VeskCore::Pointer0<VeskBramor::StereoPointCloud> engine = cloud->getStereoPointCloud();
-    if (engine)
-        engine->setName(cloud->getName());
-    mUsedNames.insert(cloud->getName());
-    mStereoPointClouds.append(cloud);
-    if (engine)
-        engine->setSettings(ApplicationServices::settings());
-    markModified();
-    emit stereoPointCloudAdded(cloud.get());
+    addElement(mStereoPointClouds, cloud, AddOrder::ModifiedThenSignal,
+               [&] { emit stereoPointCloudAdded(cloud.get()); });
 }
 
 void WorkspaceDocument::addStereoMesh(const WorkspaceStereoMeshPtr& mesh)
 {
-    mesh->setName(makeUniqueName(mesh->getName()));
-    const VeskCore::Pointer0<VeskBramor::StereoMesh> engine = mesh->getStereoMesh();
-    if (engine)
-        engine->setName(mesh->getName());
-    mUsedNames.insert(mesh->getName());
-    if (engine)
-        engine->setSettings(ApplicationServices::settings());
-    mStereoMeshes.append(mesh);
-    markModified();
-    emit stereoMeshAdded(mesh.get());
+    addElement(mStereoMeshes, mesh, AddOrder::ModifiedThenSignal, [&] { emit stereoMeshAdded(mesh.get()); });
 }
 
 void WorkspaceDocument::addStereoTexturedMesh(const WorkspaceStereoTexturedMeshPtr& mesh)
 {
-    mesh->setName(makeUniqueName(mesh->getName()));
-    if (mesh->getStereoTexturedMesh())
-        mesh->getStereoTexturedMesh()->setName(mesh->getName());
-    mUsedNames.insert(mesh->getName());
-    mStereoTexturedMeshes.append(mesh);
-    markModified();
-    emit stereoTexturedMeshAdded(mesh.get());
+    addElement(mStereoTexturedMeshes, mesh, AddOrder::ModifiedThenSignal,
+               [&] { emit stereoTexturedMeshAdded(mesh.get()); });
 }
 
 void WorkspaceDocument::addControlPoint(const WorkspaceControlPointPtr& point)
 {
-    point->setName(makeUniqueName(point->getName()));
-    mControlPoints.append(point);
-    markModified();
-    emit controlPointsChanged();
-    emit controlPointAdded(point.get());
-    mUsedNames.insert(point->getName());
+    addElement(mControlPoints, point, AddOrder::NameAfterSignal, [&] {
+        emit controlPointsChanged();
+        emit controlPointAdded(point.get());
+    });
 }
 
 void WorkspaceDocument::addDrawingElement(const WorkspaceDrawingElementPtr& drawing)
 {
-    drawing->setName(makeUniqueName(drawing->getName()));
-    mUsedNames.insert(drawing->getName());
-    mDrawingElements.append(drawing);
-    markModified();
-    emit drawingElementAdded(drawing.get());
+    addElement(mDrawingElements, drawing, AddOrder::ModifiedThenSignal,
+               [&] { emit drawingElementAdded(drawing.get()); });
 }
 
 void WorkspaceDocument::addDistance(const WorkspaceDistancePtr& distance)
@@ -210,70 +251,37 @@ void WorkspaceDocument::addDistance(const WorkspaceDistancePtr& distance)
     emit controlDistancesChanged();
 }
 
-// ---- removes
-
 void WorkspaceDocument::removeCamera(const WorkspaceCameraPtr& camera)
 {
-    const WorkspaceCameraPtr keep = camera;
-    emit cameraAboutToBeRemoved(keep.get());
-    removeByIdentity(mCameras, keep.get());
-    releaseName(mUsedNames, keep->getName());
-    if (keep->getCamera())
-        releaseName(mUsedNames, keep->getCamera()->getName());
-    markModified();
+    removeElement(mCameras, camera, [this](WorkspaceCamera* e) { emit cameraAboutToBeRemoved(e); });
 }
 
 void WorkspaceDocument::removePointCloud(const WorkspacePointCloudPtr& cloud)
 {
-    const WorkspacePointCloudPtr keep = cloud;
-    emit pointCloudAboutToBeRemoved(keep.get());
-    removeByIdentity(mPointClouds, keep.get());
-    releaseName(mUsedNames, keep->getName());
-    if (keep->getPointCloud())
-        releaseName(mUsedNames, keep->getPointCloud()->getName());
-    markModified();
+    removeElement(mPointClouds, cloud, [this](WorkspacePointCloud* e) { emit pointCloudAboutToBeRemoved(e); });
 }
 
 void WorkspaceDocument::removeStereoPointCloud(const WorkspaceStereoPointCloudPtr& cloud)
 {
-    const WorkspaceStereoPointCloudPtr keep = cloud;
-    emit stereoPointCloudAboutToBeRemoved(keep.get());
-    removeByIdentity(mStereoPointClouds, keep.get());
-    markModified();
-    releaseName(mUsedNames, keep->getName());
-    if (keep->getStereoPointCloud())
-        releaseName(mUsedNames, keep->getStereoPointCloud()->getName());
+    removeElement(mStereoPointClouds, cloud,
+                  [this](WorkspaceStereoPointCloud* e) { emit stereoPointCloudAboutToBeRemoved(e); });
 }
 
 void WorkspaceDocument::removeStereoMesh(const WorkspaceStereoMeshPtr& mesh)
 {
-    const WorkspaceStereoMeshPtr keep = mesh;
-    emit stereoMeshAboutToBeRemoved(keep.get());
-    removeByIdentity(mStereoMeshes, keep.get());
-    markModified();
-    releaseName(mUsedNames, keep->getName());
-    if (keep->getStereoMesh())
-        releaseName(mUsedNames, keep->getStereoMesh()->getName());
+    removeElement(mStereoMeshes, mesh, [this](WorkspaceStereoMesh* e) { emit stereoMeshAboutToBeRemoved(e); });
 }
 
 void WorkspaceDocument::removeStereoTexturedMesh(const WorkspaceStereoTexturedMeshPtr& mesh)
 {
-    const WorkspaceStereoTexturedMeshPtr keep = mesh;
-    emit stereoTexturedMeshAboutToBeRemoved(keep.get());
-    removeByIdentity(mStereoTexturedMeshes, keep.get());
-    releaseName(mUsedNames, keep->getName());
-    if (keep->getStereoTexturedMesh())
-        releaseName(mUsedNames, keep->getStereoTexturedMesh()->getName());
-    markModified();
+    removeElement(mStereoTexturedMeshes, mesh,
+                  [this](WorkspaceStereoTexturedMesh* e) { emit stereoTexturedMeshAboutToBeRemoved(e); });
 }
 
 void WorkspaceDocument::removeDrawingElement(const WorkspaceDrawingElementPtr& drawing)
 {
-    const WorkspaceDrawingElementPtr keep = drawing;
-    emit drawingElementAboutToBeRemoved(keep.get());
-    removeByIdentity(mDrawingElements, keep.get());
-    releaseName(mUsedNames, keep->getName());
-    markModified();
+    removeElement(mDrawingElements, drawing,
+                  [this](WorkspaceDrawingElement* e) { emit drawingElementAboutToBeRemoved(e); });
 }
 
 void WorkspaceDocument::removeControlPoint(const WorkspaceControlPointPtr& point)
@@ -295,98 +303,41 @@ void WorkspaceDocument::removeDistance(const WorkspaceDistancePtr& distance)
     emit controlDistancesChanged();
 }
 
-// ---- renames
-
 void WorkspaceDocument::renameCamera(const WorkspaceCameraPtr& camera, const QString& name)
 {
-    const QString old = QString::fromStdString(camera->getName());
-    releaseName(mUsedNames, camera->getName());
-    const std::string n = makeUniqueName(name.toStdString());
-    camera->setName(n);
-    if (camera->getCamera())
-        camera->getCamera()->setName(n);
-    mUsedNames.insert(n);
-    markModified();
-    emit cameraRenamed(camera.get(), old);
+    emit cameraRenamed(camera.get(), renameElement(camera, name));
 }
 
 void WorkspaceDocument::renamePointCloud(const WorkspacePointCloudPtr& cloud, const QString& name)
 {
-    const QString old = QString::fromStdString(cloud->getName());
-    releaseName(mUsedNames, cloud->getName());
-    const std::string n = makeUniqueName(name.toStdString());
-    cloud->setName(n);
-    if (cloud->getPointCloud())
-        cloud->getPointCloud()->setName(n);
-    mUsedNames.insert(n);
-    markModified();
-    emit pointCloudRenamed(cloud.get(), old);
+    emit pointCloudRenamed(cloud.get(), renameElement(cloud, name));
 }
 
 void WorkspaceDocument::renameStereoPointCloud(const WorkspaceStereoPointCloudPtr& cloud, const QString& name)
 {
-    const QString old = QString::fromStdString(cloud->getName());
-    releaseName(mUsedNames, cloud->getName());
-    if (cloud->getStereoPointCloud())
-        releaseName(mUsedNames, cloud->getStereoPointCloud()->getName());
-    const std::string n = makeUniqueName(name.toStdString());
-    cloud->setName(n);
-    if (cloud->getStereoPointCloud())
-        cloud->getStereoPointCloud()->setName(n);
-    mUsedNames.insert(n);
-    markModified();
-    emit stereoPointCloudRenamed(cloud.get(), old);
+    emit stereoPointCloudRenamed(cloud.get(), renameElement(cloud, name));
 }
 
 void WorkspaceDocument::renameStereoMesh(const WorkspaceStereoMeshPtr& mesh, const QString& name)
 {
-    const QString old = QString::fromStdString(mesh->getName());
-    releaseName(mUsedNames, mesh->getName());
-    if (mesh->getStereoMesh())
-        releaseName(mUsedNames, mesh->getStereoMesh()->getName());
-    const std::string n = makeUniqueName(name.toStdString());
-    mesh->setName(n);
-    if (mesh->getStereoMesh())
-        mesh->getStereoMesh()->setName(n);
-    mUsedNames.insert(n);
-    markModified();
-    emit stereoMeshRenamed(mesh.get(), old);
+    emit stereoMeshRenamed(mesh.get(), renameElement(mesh, name));
 }
 
 void WorkspaceDocument::renameStereoTexturedMesh(const WorkspaceStereoTexturedMeshPtr& mesh, const QString& name)
 {
-    const QString old = QString::fromStdString(mesh->getName());
-    releaseName(mUsedNames, mesh->getName());
-    const std::string n = makeUniqueName(name.toStdString());
-    mesh->setName(n);
-    if (mesh->getStereoTexturedMesh())
-        mesh->getStereoTexturedMesh()->setName(n);
-    mUsedNames.insert(n);
-    markModified();
-    emit stereoTexturedMeshRenamed(mesh.get(), old);
+    emit stereoTexturedMeshRenamed(mesh.get(), renameElement(mesh, name));
 }
 
 void WorkspaceDocument::renameControlPoint(const WorkspaceControlPointPtr& point, const QString& name)
 {
-    const std::string old = point->getName();
-    releaseName(mUsedNames, old);
-    const std::string n = makeUniqueName(name.toStdString());
-    point->setName(n);
-    mUsedNames.insert(n);
-    markModified();
-    emit controlPointRenamed(n, old);
+    const std::string old = renameElement(point, name).toStdString();
+    emit controlPointRenamed(point->getName(), old);
     emit controlPointsChanged();
 }
 
 void WorkspaceDocument::renameDrawingElement(const WorkspaceDrawingElementPtr& drawing, const QString& name)
 {
-    const QString old = QString::fromStdString(drawing->getName());
-    releaseName(mUsedNames, drawing->getName());
-    const std::string n = makeUniqueName(name.toStdString());
-    drawing->setName(n);
-    mUsedNames.insert(n);
-    markModified();
-    emit drawingElementRenamed(drawing.get(), old);
+    emit drawingElementRenamed(drawing.get(), renameElement(drawing, name));
 }
 
 void WorkspaceDocument::rotateCamera(const WorkspaceCameraPtr& camera, float delta)
@@ -461,56 +412,39 @@ int WorkspaceDocument::getNumberOfCameras(bool all) const
     return all ? mCameras.size() : getCameras(false).size();
 }
 
-WorkspaceObject WorkspaceDocument::findObjectByName(const QString& name) const
+namespace {
+
+template <class T>
+void appendObjects(QVector<WorkspaceObject>& out, const QVector<VeskCore::Pointer0<T>>& list, const QString* name)
 {
-    for (const WorkspaceCameraPtr& e : getCameras(false))
-        if (QString::fromStdString(e->getName()) == name)
-            return WorkspaceObject(e);
-    for (const WorkspacePointCloudPtr& e : mPointClouds)
-        if (QString::fromStdString(e->getName()) == name)
-            return WorkspaceObject(e);
-    for (const WorkspaceStereoPointCloudPtr& e : mStereoPointClouds)
-        if (QString::fromStdString(e->getName()) == name)
-            return WorkspaceObject(e);
-    for (const WorkspaceStereoMeshPtr& e : mStereoMeshes)
-        if (QString::fromStdString(e->getName()) == name)
-            return WorkspaceObject(e);
-    for (const WorkspaceDrawingElementPtr& e : mDrawingElements)
-        if (QString::fromStdString(e->getName()) == name)
-            return WorkspaceObject(e);
-    for (const WorkspaceStereoTexturedMeshPtr& e : mStereoTexturedMeshes)
-        if (QString::fromStdString(e->getName()) == name)
-            return WorkspaceObject(e);
-    for (const WorkspaceControlPointPtr& e : mControlPoints)
-        if (QString::fromStdString(e->getName()) == name)
-            return WorkspaceObject(e);
-    for (const WorkspaceDistancePtr& e : mDistances)
-        if (QString::fromStdString(e->getName()) == name)
-            return WorkspaceObject(e);
-    return WorkspaceObject();
+    for (const VeskCore::Pointer0<T>& e : list)
+        if (!name || QString::fromStdString(e->getName()) == *name)
+            out.append(WorkspaceObject(e));
 }
 
-QVector<WorkspaceObject> WorkspaceDocument::getAllWorkspaceObjects() const
+} // namespace
+
+QVector<WorkspaceObject> WorkspaceDocument::objectsInOrder(const QString* name, bool allDense) const
 {
-    QVector<WorkspaceObject> all;
-    for (const WorkspaceCameraPtr& e : getCameras(false))
-        all.append(WorkspaceObject(e));
-    for (const WorkspacePointCloudPtr& e : mPointClouds)
-        all.append(WorkspaceObject(e));
-    for (const WorkspaceStereoPointCloudPtr& e : getStereoPointClouds(false))
-        all.append(WorkspaceObject(e));
-    for (const WorkspaceStereoMeshPtr& e : getStereoMeshes(false))
-        all.append(WorkspaceObject(e));
-    for (const WorkspaceDrawingElementPtr& e : mDrawingElements)
-        all.append(WorkspaceObject(e));
-    for (const WorkspaceStereoTexturedMeshPtr& e : mStereoTexturedMeshes)
-        all.append(WorkspaceObject(e));
-    for (const WorkspaceControlPointPtr& e : mControlPoints)
-        all.append(WorkspaceObject(e));
-    for (const WorkspaceDistancePtr& e : mDistances)
-        all.append(WorkspaceObject(e));
-    return all;
+    QVector<WorkspaceObject> out;
+    appendObjects(out, getCameras(false), name);
+    appendObjects(out, mPointClouds, name);
+    appendObjects(out, allDense ? mStereoPointClouds : getStereoPointClouds(false), name);
+    appendObjects(out, allDense ? mStereoMeshes : getStereoMeshes(false), name);
+    appendObjects(out, mDrawingElements, name);
+    appendObjects(out, mStereoTexturedMeshes, name);
+    appendObjects(out, mControlPoints, name);
+    appendObjects(out, mDistances, name);
+    return out;
 }
+
+WorkspaceObject WorkspaceDocument::findObjectByName(const QString& name) const
+{
+    const QVector<WorkspaceObject> found = objectsInOrder(&name, true);
+    return found.isEmpty() ? WorkspaceObject() : found.front();
+}
+
+QVector<WorkspaceObject> WorkspaceDocument::getAllWorkspaceObjects() const { return objectsInOrder(nullptr, false); }
 
 VeskCore::AABB WorkspaceDocument::boundingBox() const
 {

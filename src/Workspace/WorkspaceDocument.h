@@ -6,6 +6,7 @@
 //
 // The mesh and textured-mesh lists join when their element classes exist.
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -21,6 +22,7 @@
 class QUndoCommand;
 class QUndoStack;
 class WorkspaceDocumentEnvironment;
+class WorkspaceImporter;
 
 class WorkspaceDocument : public QObject, public WorkspaceDocumentInterface {
     Q_OBJECT
@@ -172,6 +174,9 @@ public slots:
     // "Import failed" when either cannot be imported.
     void importFromQVK(QString dirPath);
     void importFromMirvoQVK(QString dirPath);
+    // A PSZ project archive, unpacked into the temporary folder; "Import
+    // failed" when it holds no cameras or sparse cloud.
+    void importFromPSZ(QString dirPath);
 
     void _setFilePath(const QString& path) override;
     // Empties the project (every element through its remove operation).
@@ -224,6 +229,26 @@ private:
     PhotoCheck checkPhotos(const QVector<WorkspaceCameraPtr>& cameras, const QString& projectPath);
 
     void markModified();
+    // The container imports: read runs on the pool and fills the importer
+    // (its container), then the photographs are checked and the elements
+    // added. quiet: no message when the elements cannot be imported.
+    void importContainer(const std::function<bool(WorkspaceImporter&)>& read, bool quiet);
+    // The steps every kind's add, remove and rename share (names made
+    // unique and released, the engine object named alike); each operation
+    // emits its own signals through signal, before or after markModified.
+    enum class AddOrder { ModifiedThenSignal, SignalThenModified, NameAfterSignal };
+    template <class T, class Signal>
+    void addElement(QVector<VeskCore::Pointer0<T>>& list, const VeskCore::Pointer0<T>& element, AddOrder order,
+                    Signal signal);
+    template <class T, class Signal>
+    void removeElement(QVector<VeskCore::Pointer0<T>>& list, const VeskCore::Pointer0<T>& element,
+                       Signal aboutToBeRemoved);
+    template <class T>
+    QString renameElement(const VeskCore::Pointer0<T>& element, const QString& name);
+    // Every element in the order of the lookups (cameras oriented only),
+    // only those named name when it is given; the dense clouds and meshes
+    // all, or only those with visibility.
+    QVector<WorkspaceObject> objectsInOrder(const QString* name, bool allDense) const;
     void applyWorld(const std::vector<double>& translation, const std::vector<double>& rotation, double scale,
                     bool inverse, bool withVisibilityOnly);
     static void processEvents();

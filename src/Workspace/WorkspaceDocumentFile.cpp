@@ -16,6 +16,9 @@
 #include "Workspace/ApplicationServices.h"
 #include "DozuViD/MirvoContainer.h"
 #include "VeskBramor/BramorContainer.h"
+#include "VeskBramor/BramorEngine.h"
+#include "VeskCore/Settings/SettingsXml.h"
+#include "VeskIO/PszImporter.h"
 #include "VeskCore/ObjectSystems/Stream.h"
 #include "Workspace/MiravelImport.h"
 #include "Workspace/WorkspaceImporter.h"
@@ -33,6 +36,20 @@ void processAll()
 {
     if (QCoreApplication::instance())
         QCoreApplication::processEvents();
+}
+
+// Adds the loaded elements of one kind in list order, skipping null ones;
+// events are processed after each add unless eachProcessed is false.
+template <class T, class Add>
+void addEach(const QVector<VeskCore::Pointer0<T>>& list, Add add, bool eachProcessed = true)
+{
+    for (const VeskCore::Pointer0<T>& element : list) {
+        if (!element)
+            continue;
+        add(element);
+        if (eachProcessed)
+            processAll();
+    }
 }
 
 bool fileExists(const QString& path) { return !path.isEmpty() && QFileInfo(path).isFile(); }
@@ -145,43 +162,15 @@ void WorkspaceDocument::load(QString filePath, bool userRequested)
             if (QCoreApplication::instance())
                 QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 10);
         }
-        for (const WorkspacePointCloudPtr& cloud : root->pointClouds()) {
-            if (!cloud)
-                continue;
-            addPointCloud(cloud);
-            processAll();
-        }
-        for (const WorkspaceStereoPointCloudPtr& cloud : root->stereoPointClouds()) {
-            if (!cloud)
-                continue;
-            addStereoPointCloud(cloud);
-            processAll();
-        }
-        for (const WorkspaceStereoMeshPtr& mesh : root->stereoMeshes()) {
-            if (!mesh)
-                continue;
-            addStereoMesh(mesh);
-            processAll();
-        }
-        for (const WorkspaceStereoTexturedMeshPtr& mesh : root->stereoTexturedMeshes()) {
-            if (!mesh)
-                continue;
-            addStereoTexturedMesh(mesh);
-            processAll();
-        }
-        for (const WorkspaceControlPointPtr& point : root->controlPoints()) {
-            if (!point)
-                continue;
-            addControlPoint(point);
-            processAll();
-        }
-        for (const WorkspaceDistancePtr& distance : root->distances())
-            if (distance)
-                addDistance(distance);
+        addEach(root->pointClouds(), [this](const WorkspacePointCloudPtr& e) { addPointCloud(e); });
+        addEach(root->stereoPointClouds(), [this](const WorkspaceStereoPointCloudPtr& e) { addStereoPointCloud(e); });
+        addEach(root->stereoMeshes(), [this](const WorkspaceStereoMeshPtr& e) { addStereoMesh(e); });
+        addEach(root->stereoTexturedMeshes(),
+                [this](const WorkspaceStereoTexturedMeshPtr& e) { addStereoTexturedMesh(e); });
+        addEach(root->controlPoints(), [this](const WorkspaceControlPointPtr& e) { addControlPoint(e); });
+        addEach(root->distances(), [this](const WorkspaceDistancePtr& e) { addDistance(e); }, false);
         processAll();
-        for (const WorkspaceDrawingElementPtr& drawing : root->drawingElements())
-            if (drawing)
-                addDrawingElement(drawing);
+        addEach(root->drawingElements(), [this](const WorkspaceDrawingElementPtr& e) { addDrawingElement(e); }, false);
         processAll();
 
         std::vector<double> size, position, orientation;
@@ -248,7 +237,7 @@ void WorkspaceDocument::importFromMiravel(QString dirPath)
         emit changed(false);
 }
 
-void WorkspaceDocument::importFromQVK(QString dirPath)
+void WorkspaceDocument::importContainer(const std::function<bool(WorkspaceImporter&)>& read, bool quiet)
 {
     cleanup();
     WorkspaceImporter importer(this);
@@ -257,12 +246,18 @@ void WorkspaceDocument::importFromQVK(QString dirPath)
     waitForFuture(QtConcurrent::run([&] {
         progress->start("Importing file...", false, false);
         progress->resetTicks(0, "Reading file...");
-        result = importer.open(dirPath, nullptr);
+        result = read(importer);
     }));
     if (result && importer.relocateImages()) {
         progress->start("Importing file...", false, false);
         progress->resetTicks(0, "Importing...");
         const bool imported = importer.importIntoWorkspace();
+        if (quiet) {
+            if (imported)
+                mEnvironment->showBestAvailableObjects(false);
+            progress->finish();
+            return;
+        }
         progress->finish();
         mEnvironment->showBestAvailableObjects(false);
         if (!imported)
@@ -273,39 +268,58 @@ void WorkspaceDocument::importFromQVK(QString dirPath)
     mEnvironment->showErrorMessage("Import failed");
 }
 
+void WorkspaceDocument::importFromQVK(QString dirPath)
+{
+    importContainer([&dirPath](WorkspaceImporter& importer) { return importer.open(dirPath, nullptr); }, false);
+}
+
+void WorkspaceDocument::importFromPSZ(QString dirPath)
+{
+    const std::shared_ptr<VeskCore::SettingsXml> settings = std::make_shared<VeskCore::SettingsXml>();
+    BramorEngine::setDefaultDenseSettings(settings.get());
+    VeskCore::Pointer0<VeskBramor::BramorContainer> container(new VeskBramor::BramorContainer(nullptr));
+    std::string folder = ApplicationServices::tempPath();
+    while (folder.size() > 1 && folder.back() == '/')
+        folder.pop_back();
+    importContainer(
+        [&](WorkspaceImporter& importer) {
+            PszReader reader;
+            if (!reader.read(folder, dirPath.toStdString(), settings.get()))
+                return false;
+            for (const auto& camera : reader.getCameras())
+                container->addCamera(camera, false);
+            if (reader.getPointCloud())
+                container->addPointCloud(reader.getPointCloud());
+            if (reader.getDensePointCloud())
+                container->addStereoPointCloud(reader.getDensePointCloud());
+            if (const VeskCore::Pointer0<VeskBramor::StereoMesh> mesh = reader.getMesh()) {
+                mesh->postLink();
+                container->addMesh(mesh);
+            }
+            return importer.open(dirPath, container.get());
+        },
+        false);
+}
+
 void WorkspaceDocument::importFromMirvoQVK(QString dirPath)
 {
     VeskCore::Pointer0<VeskBramor::BramorContainer> container(new VeskBramor::BramorContainer(nullptr));
-    cleanup();
-    WorkspaceImporter importer(this);
-    VeskCore::ProgressBar* progress = ApplicationServices::progressBar();
-    bool result = false;
-    waitForFuture(QtConcurrent::run([&] {
-        progress->start("Importing file...", false, false);
-        progress->resetTicks(0, "Reading file...");
-        VeskCore::InStream in(dirPath.toStdString());
-        if (!in.loadFromFile("Pelvar_0430", 1) || in.getNumObjects() == 0)
-            return;
-        // Anything but an orientation container is refused.
-        auto* mirvo = dynamic_cast<DozuViD::MirvoContainer*>(in.getObjectAt(0));
-        if (!mirvo)
-            return;
-        for (const auto& camera : mirvo->getCameras())
-            container->addCamera(camera, false);
-        for (const auto& cloud : mirvo->getPointClouds())
-            container->addSparsePointCloud(cloud);
-        result = importer.open(dirPath, container.get());
-    }));
-    if (result && importer.relocateImages()) {
-        progress->start("Importing file...", false, false);
-        progress->resetTicks(0, "Importing...");
-        if (importer.importIntoWorkspace())
-            mEnvironment->showBestAvailableObjects(false);
-        progress->finish();
-        return;
-    }
-    progress->finish();
-    mEnvironment->showErrorMessage("Import failed");
+    importContainer(
+        [&](WorkspaceImporter& importer) {
+            VeskCore::InStream in(dirPath.toStdString());
+            if (!in.loadFromFile("Pelvar_0430", 1) || in.getNumObjects() == 0)
+                return false;
+            // Anything but an orientation container is refused.
+            auto* mirvo = dynamic_cast<DozuViD::MirvoContainer*>(in.getObjectAt(0));
+            if (!mirvo)
+                return false;
+            for (const auto& camera : mirvo->getCameras())
+                container->addCamera(camera, false);
+            for (const auto& cloud : mirvo->getPointClouds())
+                container->addSparsePointCloud(cloud);
+            return importer.open(dirPath, container.get());
+        },
+        true);
 }
 
 bool WorkspaceDocument::save(QString filePath, bool userRequested, bool onASeparateThread)

@@ -1,7 +1,7 @@
 #include "Workspace/WorkspacePointCloud.h"
 
 #include "VeskCore/ObjectSystems/Stream.h"
-#include "Workspace/internal/StreamChecks.h"
+#include "Workspace/internal/LinkedElementRecord.h"
 
 VESK_DEFINE_CLASS_ID(WorkspacePointCloud, ".WorkspacePointCloud");
 
@@ -24,45 +24,25 @@ WorkspacePointCloud::~WorkspacePointCloud() = default;
 
 std::int64_t WorkspacePointCloud::getStreamingSize(const std::string& version) const
 {
-    std::int64_t size = Object::getStreamingSize(version) + 4;
-    if (WorkspaceStream::since(version, "Pelvar_0410"))
-        size += ElementPropertyList::streamingSize(mProperties);
-    return size;
+    return WorkspaceStream::linkedElementSize(*this, version, mProperties);
 }
 
 void WorkspacePointCloud::save(VeskCore::OutStream& stream)
 {
-    const std::uint64_t start = stream.getBytesWritten();
-    Object::save(stream);
-    stream.writeLink(mCloud);
-    ElementPropertyList::write(stream, mProperties);
-    stream.checkSavedSize(start, WorkspacePointCloud::getStreamingSize(stream.getVersion()));
+    WorkspaceStream::saveLinkedElement(*this, stream, mCloud, mProperties);
 }
 
 void WorkspacePointCloud::load(VeskCore::InStream& stream)
 {
-    const std::uint64_t start = stream.getBytesRead();
-    const std::string version = stream.getVersion();
-    Object::load(stream);
-    mProperties.clear();
-    if (!stream.readLink(mCloud))
-        return;
-    if (WorkspaceStream::since(version, "Pelvar_0410") && !ElementPropertyList::read(stream, mProperties))
-        return;
-    stream.checkLoadedSize(start, getClassId(), WorkspacePointCloud::getStreamingSize(version));
+    WorkspaceStream::loadLinkedElement(*this, stream, mCloud, mProperties);
 }
 
 void WorkspacePointCloud::link(VeskCore::InStream& stream)
 {
-    Object::link(stream);
-    stream.resolveLink(mCloud);
+    WorkspaceStream::linkLinkedElement(*this, stream, mCloud);
 }
 
 bool WorkspacePointCloud::registerObjects(VeskCore::OutStream& stream)
 {
-    if (!Object::registerObjects(stream))
-        return false;
-    if (mCloud)
-        static_cast<VeskCore::Object*>(mCloud.get())->registerObjects(stream);
-    return true;
+    return WorkspaceStream::registerLinkedElement(*this, stream, mCloud);
 }

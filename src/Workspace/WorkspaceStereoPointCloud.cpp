@@ -1,7 +1,7 @@
 #include "Workspace/WorkspaceStereoPointCloud.h"
 
 #include "VeskCore/ObjectSystems/Stream.h"
-#include "Workspace/internal/StreamChecks.h"
+#include "Workspace/internal/LinkedElementRecord.h"
 
 VESK_DEFINE_CLASS_ID(WorkspaceStereoPointCloud, ".WorkspaceStereoPointCloud");
 
@@ -31,45 +31,25 @@ bool WorkspaceStereoPointCloud::useShapeFromSilhouette() const
 
 std::int64_t WorkspaceStereoPointCloud::getStreamingSize(const std::string& version) const
 {
-    std::int64_t size = Object::getStreamingSize(version) + 4;
-    if (WorkspaceStream::since(version, "Pelvar_0410"))
-        size += ElementPropertyList::streamingSize(mProperties);
-    return size;
+    return WorkspaceStream::linkedElementSize(*this, version, mProperties);
 }
 
 void WorkspaceStereoPointCloud::save(VeskCore::OutStream& stream)
 {
-    const std::uint64_t start = stream.getBytesWritten();
-    Object::save(stream);
-    stream.writeLink(mCloud);
-    ElementPropertyList::write(stream, mProperties);
-    stream.checkSavedSize(start, WorkspaceStereoPointCloud::getStreamingSize(stream.getVersion()));
+    WorkspaceStream::saveLinkedElement(*this, stream, mCloud, mProperties);
 }
 
 void WorkspaceStereoPointCloud::load(VeskCore::InStream& stream)
 {
-    const std::uint64_t start = stream.getBytesRead();
-    const std::string version = stream.getVersion();
-    Object::load(stream);
-    mProperties.clear();
-    if (!stream.readLink(mCloud))
-        return;
-    if (WorkspaceStream::since(version, "Pelvar_0410") && !ElementPropertyList::read(stream, mProperties))
-        return;
-    stream.checkLoadedSize(start, getClassId(), WorkspaceStereoPointCloud::getStreamingSize(version));
+    WorkspaceStream::loadLinkedElement(*this, stream, mCloud, mProperties);
 }
 
 void WorkspaceStereoPointCloud::link(VeskCore::InStream& stream)
 {
-    Object::link(stream);
-    stream.resolveLink(mCloud);
+    WorkspaceStream::linkLinkedElement(*this, stream, mCloud);
 }
 
 bool WorkspaceStereoPointCloud::registerObjects(VeskCore::OutStream& stream)
 {
-    if (!Object::registerObjects(stream))
-        return false;
-    if (mCloud)
-        static_cast<VeskCore::Object*>(mCloud.get())->registerObjects(stream);
-    return true;
+    return WorkspaceStream::registerLinkedElement(*this, stream, mCloud);
 }

@@ -1,7 +1,7 @@
 #include "Workspace/WorkspaceStereoTexturedMesh.h"
 
 #include "VeskCore/ObjectSystems/Stream.h"
-#include "Workspace/internal/StreamChecks.h"
+#include "Workspace/internal/LinkedElementRecord.h"
 
 VESK_DEFINE_CLASS_ID(WorkspaceStereoTexturedMesh, ".WorkspaceStereoTexturedMesh");
 
@@ -25,45 +25,25 @@ WorkspaceStereoTexturedMesh::~WorkspaceStereoTexturedMesh() = default;
 
 std::int64_t WorkspaceStereoTexturedMesh::getStreamingSize(const std::string& version) const
 {
-    std::int64_t size = Object::getStreamingSize(version) + 4;
-    if (WorkspaceStream::since(version, "Pelvar_0410"))
-        size += ElementPropertyList::streamingSize(mProperties);
-    return size;
+    return WorkspaceStream::linkedElementSize(*this, version, mProperties);
 }
 
 void WorkspaceStereoTexturedMesh::save(VeskCore::OutStream& stream)
 {
-    const std::uint64_t start = stream.getBytesWritten();
-    Object::save(stream);
-    stream.writeLink(mMesh);
-    ElementPropertyList::write(stream, mProperties);
-    stream.checkSavedSize(start, WorkspaceStereoTexturedMesh::getStreamingSize(stream.getVersion()));
+    WorkspaceStream::saveLinkedElement(*this, stream, mMesh, mProperties);
 }
 
 void WorkspaceStereoTexturedMesh::load(VeskCore::InStream& stream)
 {
-    const std::uint64_t start = stream.getBytesRead();
-    const std::string version = stream.getVersion();
-    Object::load(stream);
-    mProperties.clear();
-    if (!stream.readLink(mMesh))
-        return;
-    if (WorkspaceStream::since(version, "Pelvar_0410") && !ElementPropertyList::read(stream, mProperties))
-        return;
-    stream.checkLoadedSize(start, getClassId(), WorkspaceStereoTexturedMesh::getStreamingSize(version));
+    WorkspaceStream::loadLinkedElement(*this, stream, mMesh, mProperties);
 }
 
 void WorkspaceStereoTexturedMesh::link(VeskCore::InStream& stream)
 {
-    Object::link(stream);
-    stream.resolveLink(mMesh);
+    WorkspaceStream::linkLinkedElement(*this, stream, mMesh);
 }
 
 bool WorkspaceStereoTexturedMesh::registerObjects(VeskCore::OutStream& stream)
 {
-    if (!Object::registerObjects(stream))
-        return false;
-    if (mMesh)
-        static_cast<VeskCore::Object*>(mMesh.get())->registerObjects(stream);
-    return true;
+    return WorkspaceStream::registerLinkedElement(*this, stream, mMesh);
 }

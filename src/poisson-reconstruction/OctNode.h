@@ -65,6 +65,9 @@ public:
     int subtreeDepth() const;
 };
 
+// The node exists and carries the InsideUnitCube flag.
+inline bool inside(const OctNode* n) { return n && (n->flags & OctNode::InsideUnitCube); }
+
 // Process-wide state of the reconstruction: one reconstruction at a time.
 extern std::int64_t nodeCounter;
 extern bool useNodePool;

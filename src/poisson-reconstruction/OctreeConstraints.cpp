@@ -14,8 +14,6 @@ namespace {
 
 const double kInteriorWeights[4] = {0.25, 0.75, 0.75, 0.25};
 
-inline bool inside(const OctNode* n) { return n && (n->flags & OctNode::InsideUnitCube); }
-
 inline bool nonZero(const Point3f& n) { return !(n[0] == 0) || !(n[1] == 0) || !(n[2] == 0); }
 
 int threadIndex() { return omp_get_thread_num(); }

@@ -9,10 +9,6 @@
 
 namespace Poisson {
 
-namespace {
-inline bool inside(const OctNode* n) { return n && (n->flags & OctNode::InsideUnitCube); }
-} // namespace
-
 std::vector<float> Octree::coarserAccumulation(const std::vector<float>& x) const
 {
     const int D = deepestDepth;

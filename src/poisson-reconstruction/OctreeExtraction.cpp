@@ -20,8 +20,6 @@ namespace Poisson {
 
 namespace {
 
-inline bool inside(const OctNode* n) { return n && (n->flags & OctNode::InsideUnitCube); }
-
 inline OctNode* neighbour(const NeighbourKey3::Block& nb, int dx, int dy, int dz)
 {
     return nb[((dx + 1) * 3 + dy + 1) * 3 + dz + 1];

@@ -14,12 +14,6 @@
 
 namespace Poisson {
 
-namespace {
-
-inline bool inside(const OctNode* n) { return n && (n->flags & OctNode::InsideUnitCube); }
-
-} // namespace
-
 // The tables of one depth's rows.
 struct RowTables {
     IntegralTableSameDepth same;

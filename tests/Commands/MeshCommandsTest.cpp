@@ -1,4 +1,5 @@
-// Commands on meshes: the filter swap and the volume computation.
+// Commands on meshes: the filter swap, the volume computation and the new
+// mesh and textured mesh from a selection.
 #include "Workspace/WorkspaceTestSupport.h"
 
 #include "support/TempFolder.h"
@@ -7,6 +8,14 @@
 #include "Commands/CommandView.h"
 #include "Commands/ComputeMeshVolumeCommand.h"
 #include "Commands/FilterStereoMeshCommand.h"
+#include "Commands/RemoveStereoMeshCommand.h"
+#include "Commands/RemoveStereoTexturedMeshCommand.h"
+#include "Commands/RenameStereoMeshCommand.h"
+#include "Commands/RenameStereoTexturedMeshCommand.h"
+#include "Commands/StereoMeshNewObjCommand.h"
+#include "Commands/StereoMeshSelection.h"
+#include "Commands/StereoTexturedMeshNewObjCommand.h"
+#include "Commands/StereoTexturedMeshSelection.h"
 #include "VeskCore/ProgressBar.h"
 #include "Workspace/ApplicationServices.h"
 #include "Workspace/WorkspaceDocument.h"
@@ -139,6 +148,117 @@ TEST_F(MeshCommands_, VolumeIsSetAndUndoRestoresThePreviousRecord)
     document.undoStack()->undo();
     EXPECT_FALSE(mesh->getSecondaryMesh());
     EXPECT_TRUE(mesh->getProperty("Volume").empty());
+}
+
+TEST_F(MeshCommands_, SelectionBecomesANewMeshAndCutIsUndone)
+{
+    const Eigen::Matrix3Xd before = mesh->getStereoMesh()->vertices();
+    const auto firstThree = [&] {
+        return VeskCore::Pointer0<Selection>(new StereoMeshSelection(mesh, {1, 1, 1, 0}));
+    };
+    auto* copy = new StereoMeshNewObjCommand(mesh, firstThree(), 0);
+    EXPECT_EQ(copy->text(), "Mesh via copy");
+    document.pushCommand(copy);
+    ASSERT_EQ(document.getNumberOfStereoMeshes(true), 2);
+    const WorkspaceStereoMeshPtr created = copy->created();
+    EXPECT_EQ(created->getName(), "Mesh Selection");
+    EXPECT_EQ(created->getStereoMesh()->getNumVertices(), 3u);
+    EXPECT_EQ(created->getStereoMesh()->getNumTriangles(), 1u);
+    EXPECT_EQ(mesh->getStereoMesh()->getNumVertices(), 4u);
+    document.pushCommand(new StereoMeshNewObjCommand(mesh, firstThree(), 2));
+    EXPECT_EQ(document.getStereoMeshes(true).back()->getName(), "Mesh Selection (2)");
+    document.undoStack()->undo();
+    document.undoStack()->undo();
+    EXPECT_EQ(document.getNumberOfStereoMeshes(true), 1);
+    document.undoStack()->clear();
+
+    view.calls.clear();
+    auto* cut = new StereoMeshNewObjCommand(mesh, firstThree(), 1);
+    EXPECT_EQ(cut->text(), "Mesh via cut");
+    document.pushCommand(cut);
+    EXPECT_EQ(mesh->getStereoMesh()->getNumVertices(), 1u);
+    EXPECT_EQ(mesh->getStereoMesh()->getNumTriangles(), 0u);
+    const WorkspaceStereoMeshPtr piece = cut->created();
+    document.undoStack()->undo();
+    EXPECT_EQ(mesh->getStereoMesh()->vertices(), before);
+    EXPECT_EQ(mesh->getStereoMesh()->getNumTriangles(), 4u);
+    EXPECT_EQ(document.getNumberOfStereoMeshes(true), 1);
+    document.undoStack()->redo();
+    EXPECT_EQ(mesh->getStereoMesh()->getNumVertices(), 1u);
+    EXPECT_EQ(document.getStereoMeshes(true).back().get(), piece.get());
+    EXPECT_EQ(view.calls, (std::vector<std::string>{"showOnly", "showOnly", "showOnly"}));
+}
+
+TEST_F(MeshCommands_, TexturedSelectionKeepsTheSelectedVerticesWithTheirCoordinates)
+{
+    VeskCore::Pointer0<VeskBramor::StereoTexturedMesh> engine(new VeskBramor::StereoTexturedMesh);
+    engine->mVertices = mesh->getStereoMesh()->vertices();
+    engine->mTriangles = mesh->getStereoMesh()->triangles();
+    engine->mNormals = Eigen::MatrixXf::Zero(3, 4);
+    engine->mTexCoords.resize(2, 4);
+    engine->mTexCoords << 0.1f, 0.2f, 0.3f, 0.4f, 0.5f, 0.6f, 0.7f, 0.8f;
+    WorkspaceStereoTexturedMeshPtr textured(new WorkspaceStereoTexturedMesh(engine));
+    textured->setName("Textured");
+    document.addStereoTexturedMesh(textured);
+    const VeskBramor::StereoTexturedMesh original(*engine);
+
+    // Vertex 0 goes: only the triangle of 1, 2 and 3 stays, renumbered.
+    VeskCore::Pointer0<Selection> selection(new StereoTexturedMeshSelection(textured, {0, 1, 1, 1}));
+    auto* cut = new StereoTexturedMeshNewObjCommand(textured, selection, 1);
+    EXPECT_EQ(cut->text(), "Mesh via cut");
+    document.pushCommand(cut);
+    const auto& piece = *cut->created()->getStereoTexturedMesh();
+    EXPECT_EQ(cut->created()->getName(), "Textured Selection");
+    EXPECT_EQ(piece.getNumVertices(), 3u);
+    ASSERT_EQ(piece.getNumTriangles(), 1u);
+    EXPECT_EQ(piece.mTriangles, (VeskBramor::StereoTexturedMesh::IndexColumn(3) << 0, 1, 2).finished());
+    EXPECT_EQ(piece.mTexCoords.col(0), original.mTexCoords.col(1));
+    EXPECT_EQ(engine->getNumVertices(), 1u);
+    document.undoStack()->undo();
+    EXPECT_EQ(engine->mVertices, original.mVertices);
+    EXPECT_EQ(engine->mTriangles, original.mTriangles);
+    EXPECT_EQ(engine->mTexCoords, original.mTexCoords);
+    EXPECT_EQ(document.stereoTexturedMeshes().size(), 1);
+}
+
+TEST_F(MeshCommands_, RemovalTakesTheControlPointsOnTheMeshAndRenamesMergePerKind)
+{
+    WorkspaceControlPointPtr onMesh(new WorkspaceControlPoint), elsewhere(new WorkspaceControlPoint);
+    onMesh->setName("On mesh");
+    onMesh->setRelatedObject(WorkspaceObject(mesh));
+    elsewhere->setName("Elsewhere");
+    document.addControlPoint(onMesh);
+    document.addControlPoint(elsewhere);
+    auto* remove = new RemoveStereoMeshCommand(&document, mesh);
+    EXPECT_EQ(remove->text(), "Remove Mesh");
+    document.pushCommand(remove);
+    EXPECT_EQ(document.getNumberOfStereoMeshes(true), 0);
+    ASSERT_EQ(document.controlPoints().size(), 1);
+    EXPECT_EQ(document.controlPoints()[0].get(), elsewhere.get());
+    document.undoStack()->undo();
+    EXPECT_EQ(document.getNumberOfStereoMeshes(true), 1);
+    EXPECT_EQ(document.controlPoints().size(), 2);
+    EXPECT_TRUE(remove->removedControlPoints().isEmpty());
+    document.undoStack()->clear();
+
+    VeskCore::Pointer0<VeskBramor::StereoTexturedMesh> engine(new VeskBramor::StereoTexturedMesh);
+    WorkspaceStereoTexturedMeshPtr textured(new WorkspaceStereoTexturedMesh(engine));
+    textured->setName("Textured");
+    document.addStereoTexturedMesh(textured);
+    document.pushCommand(new RenameStereoMeshCommand(&document, mesh, "First"));
+    document.pushCommand(new RenameStereoMeshCommand(&document, mesh, "Second"));
+    // The same id, another kind: no merge.
+    document.pushCommand(new RenameStereoTexturedMeshCommand(&document, textured, "Third"));
+    EXPECT_EQ(document.undoStack()->count(), 2);
+    document.undoStack()->undo();
+    EXPECT_EQ(textured->getName(), "Textured");
+    document.undoStack()->undo();
+    EXPECT_EQ(mesh->getName(), "Mesh");
+
+    document.pushCommand(new RemoveStereoTexturedMeshCommand(&document, textured));
+    EXPECT_TRUE(document.stereoTexturedMeshes().isEmpty());
+    document.undoStack()->undo();
+    EXPECT_EQ(document.stereoTexturedMeshes().size(), 1);
 }
 
 } // namespace

@@ -4,6 +4,9 @@
 
 #include "support/TempFolder.h"
 
+#include "Commands/AddStereoMeshCommand.h"
+#include "Commands/AddStereoPointCloudCommand.h"
+#include "Commands/AddStereoTexturedMeshCommand.h"
 #include "Commands/BatchCommand.h"
 #include "Commands/BoundingBoxTransformCommand.h"
 #include "Commands/ChangeDrawingElementColorCommand.h"
@@ -14,6 +17,8 @@
 #include "Commands/FilterStereoPointsCommand.h"
 #include "Commands/JoinDrawingElementsCommand.h"
 #include "Commands/MergeStereoPointCloudsCommand.h"
+#include "Commands/RemoveStereoPointCloudCommand.h"
+#include "Commands/RenameStereoPointCloudCommand.h"
 #include "Commands/StereoPointCloudNewObjCommand.h"
 #include "Commands/StereoPointCloudSelection.h"
 #include "Commands/TransformWorkspaceObjectCommand.h"
@@ -160,18 +165,45 @@ TEST_F(ResultCommands_, DoUndoRedoReturnTheProjectToTheSameBytes)
     std::vector<std::uint8_t> dropped(35, 0);
     dropped[3] = dropped[4] = 1;
     filtered->removePoints(dropped);
+    // The drivers' results, named as the drivers name them.
+    WorkspaceStereoPointCloudPtr newCloud(new WorkspaceStereoPointCloud(makeDenseCloud("Run", 8, 2)));
+    newCloud->setName("Dense Point Cloud 1");
+    Eigen::MatrixXd corners(3, 4);
+    corners << 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1;
+    VeskBramor::StereoMesh::IndexVector faces(12);
+    faces << 0, 2, 1, 0, 1, 3, 0, 3, 2, 1, 2, 3;
+    WorkspaceStereoMeshPtr newMesh(new WorkspaceStereoMesh(VeskCore::Pointer0<VeskBramor::StereoMesh>(
+        new VeskBramor::StereoMesh(corners, faces, Eigen::MatrixXf(), VeskBramor::StereoMesh::ByteMatrix()))));
+    newMesh->setName("Mesh 1");
+    VeskCore::Pointer0<VeskBramor::StereoTexturedMesh> texturedData(new VeskBramor::StereoTexturedMesh);
+    texturedData->mVertices = corners;
+    texturedData->mNormals = Eigen::MatrixXf::Zero(3, 4);
+    WorkspaceStereoTexturedMeshPtr newTextured(new WorkspaceStereoTexturedMesh(texturedData, {{"Date", "today"}}));
+    newTextured->setName("Textured Mesh 1");
     struct Case {
         const char* what;
         std::function<QUndoCommand*()> make;
+        const char* text = nullptr; // the history's entry, where checked
     } cases[] = {
+        {"add dense cloud", [&] { return new AddStereoPointCloudCommand(&document, newCloud); }, "New Dense Point Cloud"},
+        {"add mesh", [&] { return new AddStereoMeshCommand(&document, newMesh); }, "New Mesh"},
+        {"add textured mesh", [&] { return new AddStereoTexturedMeshCommand(&document, newTextured); },
+         "New Stereo Textured Mesh"},
         {"join drawings", [&] { return new JoinDrawingElementsCommand({scene.drawings[0], second}); }},
         {"merge dense clouds", [&] { return new MergeStereoPointCloudsCommand({dense, model}); }},
         {"filter points", [&] { return new FilterStereoPointsCommand("Filter", dense, filtered, false); }},
         {"copy selection", [&] { return new StereoPointCloudNewObjCommand(dense, selectFirst(dense, 5), 0); }},
+        {"rename dense cloud", [&] { return new RenameStereoPointCloudCommand(&document, dense, "Renamed"); }},
+        // The last cloud with the last control point, which lies on it: both
+        // come back at their places.
+        {"remove dense cloud", [&] { return new RemoveStereoPointCloudCommand(&document, model); }},
     };
+    scene.points.back()->setRelatedObject(WorkspaceObject(model));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         QUndoCommand* command = c.make();
+        if (c.text)
+            EXPECT_EQ(command->text().toStdString(), c.text);
         const std::string before = bytes();
         document.pushCommand(command);
         const std::string done = bytes();

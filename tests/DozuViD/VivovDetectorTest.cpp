@@ -80,7 +80,7 @@ TEST(VivovParameters, OctaveLayoutFromTheSettings)
     }
     const VivovParameters defaults = readVivovParameters(nullptr, 1000, 800);
     EXPECT_EQ(defaults.maxKeypoints, 15000);
-    EXPECT_EQ(defaults.matchingBreakup, 2);
+    EXPECT_EQ(defaults.matchingBreakup, 0);
     EXPECT_EQ(defaults.bucketSize, 0);
     VeskCore::SettingsXml s;
     s.setValue("Miravel", "MaxKeypointsPerImage", 0);

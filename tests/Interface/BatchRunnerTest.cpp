@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
@@ -23,6 +24,7 @@
 #include "support/RenderedScene.h"
 
 using InterfaceTest::LogRecorder;
+using InterfaceTest::projectSummary;
 using InterfaceTest::writeBatchXml;
 
 namespace {
@@ -76,6 +78,8 @@ TEST(BatchRunnerOnTheObjectRing, AFailingFileStopsAloneAndEveryGoodPhaseIsSaved)
     application.setValue("Miravel", "ReprojectionThreshold", 2.0);
     const QMap<QString, QVariant> before = snapshot(application);
 
+    // No project of an earlier run stays for the drivers' test.
+    QFile::remove(InterfaceTest::ringProjectPath());
     BatchDriverQt runner;
     runner.setApplicationSettings(&application);
     runner.setPresetRoot(dir.path());
@@ -83,12 +87,28 @@ TEST(BatchRunnerOnTheObjectRing, AFailingFileStopsAloneAndEveryGoodPhaseIsSaved)
         runner.addBatchFile(f);
     QStringList seen;
     QObject::connect(&runner, &BatchDriverQt::batchStarted, [&](QString p) { seen << "started " + QFileInfo(p).fileName(); });
-    QObject::connect(&runner, &BatchDriverQt::batchUpdate,
-                     [&](QString p, QString phase) { seen << "update " + QFileInfo(p).fileName() + " " + phase; });
+    // When a phase starts, the project on disk is the one of the phase
+    // before it and loads (the slot runs on the runner's thread). The project
+    // saved after the mesh phase is kept for the drivers' tests.
+    std::vector<std::string> onDisk;
+    const QString project = root.absoluteFilePath("out/ring.cvn");
+    QObject::connect(&runner, &BatchDriverQt::batchUpdate, [&](QString p, QString phase) {
+        seen << "update " + QFileInfo(p).fileName() + " " + phase;
+        if (p != ring)
+            return;
+        onDisk.push_back(phase.toStdString() + ": " +
+                         (QFileInfo(project).exists() ? projectSummary(project) : std::string("none")));
+        if (phase == "Texture") {
+            QDir().mkpath(QFileInfo(InterfaceTest::ringProjectPath()).absolutePath());
+            QFile::remove(InterfaceTest::ringProjectPath());
+            QFile::copy(project, InterfaceTest::ringProjectPath());
+        }
+    });
     QObject::connect(&runner, &BatchDriverQt::batchFinished, [&](QString p) { seen << "finished " + QFileInfo(p).fileName(); });
     LogRecorder log;
     runner.start();
-    ASSERT_TRUE(runner.wait(15 * 60 * 1000));
+    // Bounded for a loaded machine; an idle one needs about 3 minutes.
+    ASSERT_TRUE(runner.wait(45 * 60 * 1000));
     std::string lines;
     for (const std::string& line : log.lines())
         lines += line + "\n";
@@ -112,7 +132,9 @@ TEST(BatchRunnerOnTheObjectRing, AFailingFileStopsAloneAndEveryGoodPhaseIsSaved)
     // orientation, dense cloud, mesh and textured mesh, named after the batch file up to its
     // first dot.
     EXPECT_FALSE(QFileInfo(root.absoluteFilePath("out/missing.cvn")).exists());
-    const QString project = root.absoluteFilePath("out/ring.cvn");
+    EXPECT_EQ(onDisk, (std::vector<std::string>{"Miravel: none", "Stereo: 20+/24 1 0 0 0", "Surface: 20+/24 1 1 0 0",
+                                                "Texture: 20+/24 1 1 1 0"}));
+    EXPECT_EQ(projectSummary(project), "20+/24 1 1 1 1");
     EXPECT_EQ(runner.projectPath(ring).toStdString(), project.toStdString());
     std::ifstream* stream = nullptr;
     WorkspaceAsyncLoader loader(project, false);

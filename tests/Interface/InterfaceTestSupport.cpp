@@ -3,6 +3,10 @@
 #include <fstream>
 
 #include <QApplication>
+#include <QDir>
+
+#include "Workspace/WorkspaceAsyncLoader.h"
+#include "Workspace/WorkspaceSerializer.h"
 
 namespace InterfaceTest {
 
@@ -54,6 +58,29 @@ bool LogRecorder::contains(const std::string& line) const
         if (l.find(line) != std::string::npos)
             return true;
     return false;
+}
+
+QString ringProjectPath()
+{
+    return QDir::current().absoluteFilePath("interface-ring-project/ring.cvn");
+}
+
+std::string projectSummary(const QString& path)
+{
+    std::ifstream* stream = nullptr;
+    WorkspaceAsyncLoader loader(path, false);
+    const bool loaded = loader.load(stream);
+    delete stream;
+    if (!loaded || !loader.serializer())
+        return "unreadable";
+    WorkspaceSerializer& project = *loader.serializer();
+    int oriented = 0;
+    for (const auto& c : project.cameras())
+        oriented += c->getCamera() && c->getCamera()->isOriented() ? 1 : 0;
+    return std::string(oriented >= 20 ? "20+" : std::to_string(oriented)) + "/" +
+           std::to_string(project.cameras().size()) + " " + std::to_string(project.pointClouds().size()) + " " +
+           std::to_string(project.stereoPointClouds().size()) + " " + std::to_string(project.stereoMeshes().size()) +
+           " " + std::to_string(project.stereoTexturedMeshes().size());
 }
 
 void writeBatchXml(const QString& path, const std::vector<std::pair<std::string, std::string>>& entries)

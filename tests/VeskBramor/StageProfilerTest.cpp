@@ -32,8 +32,7 @@ TEST(StageProfiler, LogsStagesAboveItsLevelWithTheDeviceTag)
         EXPECT_EQ(line.find("Region"), std::string::npos);
         EXPECT_EQ(line.find("(C)"), std::string::npos) << "no device memory on a CPU slot";
     }
-    // The stage lasts well under a second; durations round up, so a loaded
-    // machine may show 1s.
+    // A stage of a millisecond or more rounds up to 1s; a loaded machine gets there.
     EXPECT_TRUE(lines[1].find(" MB]  -> 0s") != std::string::npos || lines[1].find(" MB]  -> 1s") != std::string::npos)
         << lines[1];
 

@@ -110,6 +110,30 @@ TEST(StereoMeshEditing, InvisibleVerticesAndTheirTrianglesGo)
     EXPECT_EQ(none.getNumVertices(), 4u);
 }
 
+TEST(StereoMeshEditing, TrianglesWithoutACommonCameraGoWithTheirLoneVertices)
+{
+    // Triangles (0, 1, 2) share camera 0, (0, 2, 3) share camera 1, and
+    // (1, 2, 4) has corners that each see a camera but no camera in common.
+    Eigen::MatrixXd v(3, 5);
+    v << 0, 1, 1, 0, 2, 0, 0, 1, 1, 0, 0, 0, 0, 0, 0;
+    StereoMesh::IndexVector t(9);
+    t << 0, 1, 2, 0, 2, 3, 1, 2, 4;
+    StereoMesh mesh(v, t, {lookAt({0, 0, 5}, {0, 0, 0}), lookAt({0, 1, 5}, {0, 0, 0})}, nullptr, false, false, false,
+                    false);
+    mesh.vertexGroups() = {0, 1, 0, 2, 2};
+    mesh.visibilityGroups() = {{0, 1}, {0}, {1}};
+    EXPECT_EQ(mesh.removeTrianglesWithoutCommonCamera(), 1u);
+    EXPECT_EQ(mesh.triangles(), t.head(6));
+    EXPECT_EQ(mesh.getNumVertices(), 4u); // vertex 4 had only the removed triangle
+    EXPECT_EQ(mesh.vertexGroups(), (std::vector<std::int32_t>{0, 1, 0, 2}));
+
+    // A corner without visibility takes its triangles along.
+    mesh.vertexGroups()[3] = -1;
+    EXPECT_EQ(mesh.removeTrianglesWithoutCommonCamera(), 1u);
+    EXPECT_EQ(mesh.getNumVertices(), 3u);
+    EXPECT_EQ(mesh.triangles(), t.head(3));
+}
+
 TEST(StereoMeshTransforms, MovesOfVerticesAndNormals)
 {
     StereoMesh mesh = square();

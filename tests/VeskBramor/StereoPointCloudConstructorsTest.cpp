@@ -1,6 +1,8 @@
-// Dense clouds built from imported points, sampled visibility and given
-// visibility.
+// Dense clouds built from imported points, sampled visibility, given
+// visibility, a dense mesh and fused multi-view-stereo points.
 #include "CloudTestSupport.h"
+
+#include "VeskBramor/StereoMesh.h"
 
 #include "support/LogCapture.h"
 
@@ -92,4 +94,68 @@ TEST(StereoPointCloudConstructors, GivenVisibilitySplitsAndFiltersEntries)
     const StereoPointCloud other(points, lists, cameras, nullptr, wide, normals);
     EXPECT_EQ(other.colors(), StereoPointCloud::Matrix3Xb::Zero(3, 4));
     EXPECT_TRUE(log.contains("keep their colour"));
+}
+
+TEST(StereoPointCloudConstructors, MeshVerticesWithAndWithoutVisibility)
+{
+    const StereoPointCloud::CameraList cameras = {lookAt({0, 0, 4}, {0, 0, 0}), lookAt({4, 0, 0}, {0, 0, 0})};
+    const Eigen::MatrixXd vertices = spherePoints(4);
+    VeskBramor::StereoMesh::IndexVector triangles(6);
+    triangles << 0, 1, 2, 1, 2, 3;
+    VeskBramor::StereoMesh mesh(vertices, triangles, cameras, nullptr, false, false, false, false);
+    mesh.colors() = StereoPointCloud::Matrix3Xb::Constant(3, 4, 33);
+    mesh.normals() = StereoPointCloud::Matrix3Xf::Constant(3, 4, 0.5f);
+    mesh.visibilityGroups() = {{}, {1, 0}, {0, 7}};
+    mesh.vertexGroups() = {1, 0, -1, 2};
+
+    const StereoPointCloud seen(mesh, nullptr, true);
+    EXPECT_EQ(seen.positions(), StereoPointCloud::Matrix3Xd(vertices));
+    EXPECT_EQ(seen.colors(), mesh.colors());
+    EXPECT_EQ(seen.normals(), mesh.normals());
+    EXPECT_EQ(seen.cameras().size(), 2u);
+    // Each camera of a vertex's group at full weight, in the group's order;
+    // an index beyond the cameras is dropped.
+    EXPECT_EQ(seen.visibility(), (std::vector<StereoPointCloud::VisibilityList>{
+                                     {Entry{1, 255}, Entry{0, 255}}, {}, {}, {Entry{0, 255}}}));
+    EXPECT_GT(const_cast<StereoPointCloud&>(seen).getAverageSpacing(), 0.0);
+    EXPECT_EQ(seen.getNumDensificationPoints(), 0u);
+
+    const StereoPointCloud plain(mesh, nullptr, false);
+    EXPECT_EQ(plain.visibility(), std::vector<StereoPointCloud::VisibilityList>(4));
+    EXPECT_FALSE(plain.hasVisibility());
+}
+
+TEST(StereoPointCloudConstructors, StereoResultPointsBecomeMainOrDensificationPoints)
+{
+    const StereoPointCloud::CameraList cameras = {lookAt({0, 0, 4}, {0, 0, 0}), lookAt({4, 0, 0}, {0, 0, 0})};
+    DozuViD::Camera* a = cameras[0].get();
+    DozuViD::Camera* b = cameras[1].get();
+    DozuViD::Camera stranger;
+    const Eigen::Matrix3Xd at = spherePoints(5);
+    auto point = [&](int i, std::vector<std::pair<DozuViD::Camera*, float>> observations) {
+        VeskBramor::VolumePoint p;
+        p.x = static_cast<float>(at(0, i));
+        p.y = static_cast<float>(at(1, i));
+        p.z = static_cast<float>(at(2, i));
+        p.visibility = std::move(observations);
+        return p;
+    };
+    const std::vector<VeskBramor::VolumePoint> points = {
+        point(0, {{a, 1.7f}, {b, -0.2f}}), point(1, {}), point(2, {{b, 0.5f}, {&stranger, 1.0f}}),
+        point(3, {{&stranger, 0.9f}}), point(4, {})};
+    const StereoPointCloud cloud(points, cameras, nullptr, false, false);
+    ASSERT_EQ(cloud.getNumPoints(), 3u);
+    ASSERT_EQ(cloud.getNumDensificationPoints(), 2u);
+    EXPECT_EQ(cloud.visibility(), (std::vector<StereoPointCloud::VisibilityList>{
+                                      {Entry{0, 255}, Entry{1, 0}}, {Entry{1, 127}}, {}}));
+    EXPECT_EQ(cloud.positions()(2, 1), static_cast<double>(points[2].z)); // widened, in order
+    EXPECT_EQ(cloud.colors(), StereoPointCloud::Matrix3Xb::Zero(3, 3));
+    EXPECT_EQ(cloud.densificationColors(), StereoPointCloud::Matrix3Xb::Zero(3, 2));
+    EXPECT_EQ(cloud.normals(), StereoPointCloud::Matrix3Xf::Constant(3, 3, 1.0f / 3.0f));
+    EXPECT_EQ(cloud.densificationParents().size(), 2u);
+
+    // No camera of the list: every observed point stays main, without entries.
+    const StereoPointCloud none(points, {}, nullptr, false, false);
+    EXPECT_EQ(none.getNumPoints(), 3u);
+    EXPECT_FALSE(none.hasVisibility());
 }

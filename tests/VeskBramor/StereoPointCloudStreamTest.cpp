@@ -186,8 +186,20 @@ TEST(StereoPointCloudStream, RecordOfEveryVersionLoads)
 
         if (t >= "Pelvar_0418")
             EXPECT_DOUBLE_EQ(cloud->getAverageSpacing(), 0.25);
-        else
-            EXPECT_GT(cloud->getAverageSpacing(), 0.0); // filled by postLink
+        else {
+            // Computed on first use, as a load once did; a scale before that
+            // use scales the computed value, and a save writes it.
+            StereoPointCloud fresh(*cloud);
+            fresh.computeAverageSpacing();
+            StereoPointCloud scaled(*cloud);
+            scaled.scale(2, 2, 2);
+            EXPECT_DOUBLE_EQ(scaled.getAverageSpacing(), 2 * fresh.getAverageSpacing());
+            const auto saved = loadObjects(saveObjects({cloud}));
+            ASSERT_TRUE(saved);
+            ASSERT_TRUE(firstCloud(*saved));
+            EXPECT_EQ(firstCloud(*saved)->averageSpacingCache(), fresh.getAverageSpacing());
+            EXPECT_EQ(cloud->getAverageSpacing(), fresh.getAverageSpacing());
+        }
     }
     EXPECT_FALSE(log.contains("Mismatched bytes"));
 }

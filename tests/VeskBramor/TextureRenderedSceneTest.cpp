@@ -162,7 +162,17 @@ TEST(TextureRenderedScene, HeldOutViewsAndPatchBorders)
     struct Side {
         Eigen::Vector2f uvA, uvB;
         Eigen::Vector3d normal;
+        std::uint32_t patch;
     };
+    // Patches: triangles joined through shared output vertices.
+    std::vector<std::uint32_t> patchOf(static_cast<std::size_t>(textured.mVertices.cols()));
+    std::iota(patchOf.begin(), patchOf.end(), 0u);
+    std::function<std::uint32_t(std::uint32_t)> patch = [&](std::uint32_t x) {
+        return patchOf[x] == x ? x : patchOf[x] = patch(patchOf[x]);
+    };
+    for (Eigen::Index f = 0; f + 2 < textured.mTriangles.rows(); f += 3)
+        for (int k = 1; k < 3; ++k)
+            patchOf[patch(textured.mTriangles(f + k))] = patch(textured.mTriangles(f));
     std::map<std::pair<std::uint32_t, std::uint32_t>, std::vector<Side>> edges;
     // Output vertices split per patch; join them by position.
     std::map<std::array<double, 3>, std::uint32_t> byPosition;
@@ -183,7 +193,7 @@ TEST(TextureRenderedScene, HeldOutViewsAndPatchBorders)
             const Eigen::Vector3d n = (Eigen::Vector3d(textured.mVertices.col(textured.mTriangles(f + 1))) - p0)
                                           .cross(Eigen::Vector3d(textured.mVertices.col(textured.mTriangles(f + 2))) - p0)
                                           .normalized();
-            edges[{pa, pb}].push_back({textured.mTexCoords.col(a), textured.mTexCoords.col(b), n});
+            edges[{pa, pb}].push_back({textured.mTexCoords.col(a), textured.mTexCoords.col(b), n, patch(textured.mTriangles(f))});
         }
     std::vector<std::uint32_t> parent(byPosition.size());
     std::iota(parent.begin(), parent.end(), 0u);
@@ -191,6 +201,7 @@ TEST(TextureRenderedScene, HeldOutViewsAndPatchBorders)
         return parent[x] == x ? x : parent[x] = find(parent[x]);
     };
     std::vector<std::pair<std::uint32_t, double>> seamEdges;
+    std::vector<Eigen::Vector3d> seamSteps;
     for (const auto& e : edges) {
         if (e.second.size() != 2)
             continue;
@@ -204,31 +215,47 @@ TEST(TextureRenderedScene, HeldOutViewsAndPatchBorders)
         if (s0.normal.dot(s1.normal) < std::cos(10.0 * M_PI / 180.0))
             continue;
         double diff = 0;
+        Eigen::Vector3d step = Eigen::Vector3d::Zero();
+        const double sign = s0.patch < s1.patch ? 1.0 : -1.0;
         for (const double t : {0.25, 0.5, 0.75}) {
             const Eigen::Vector2f u0 = (1 - t) * s0.uvA + t * s0.uvB, u1 = (1 - t) * s1.uvA + t * s1.uvB;
             const Colour c0 = atlasColour(textured, u0.x(), u0.y()), c1 = atlasColour(textured, u1.x(), u1.y());
             diff += (std::abs(c0[0] - c1[0]) + std::abs(c0[1] - c1[1]) + std::abs(c0[2] - c1[2])) / 9.0;
+            for (int k = 0; k < 3; ++k)
+                step(k) += sign * (c0[k] - c1[k]) / 3.0;
         }
         parent[find(e.first.first)] = find(e.first.second);
         seamEdges.emplace_back(e.first.first, diff);
+        seamSteps.push_back(step);
     }
     ASSERT_FALSE(seamEdges.empty());
     std::map<std::uint32_t, std::pair<double, int>> borders;
-    for (const auto& s : seamEdges) {
-        auto& b = borders[find(s.first)];
-        b.first += s.second;
+    std::map<std::uint32_t, Eigen::Vector3d> steps;
+    for (std::size_t i = 0; i < seamEdges.size(); ++i) {
+        const std::uint32_t root = find(seamEdges[i].first);
+        auto& b = borders[root];
+        b.first += seamEdges[i].second;
         ++b.second;
+        steps.emplace(root, Eigen::Vector3d::Zero()).first->second += seamSteps[i];
     }
-    double worst = 0;
+    // Two measures per border: the mean absolute difference, which also
+    // counts the texture detail that the two photographs resample
+    // differently, and the colour step, the mean signed difference (per
+    // channel, from the lower patch to the higher), which is what shows as
+    // a seam.
+    double worst = 0, worstStep = 0;
     int counted = 0;
     for (const auto& b : borders)
         if (b.second.second >= 5) {
             worst = std::max(worst, b.second.first / b.second.second);
+            worstStep = std::max(worstStep, (steps[b.first] / b.second.second).cwiseAbs().maxCoeff());
             ++counted;
-
         }
     std::cout << seamEdges.size() << " seam edges in " << counted << " borders, worst mean difference " << worst
-              << std::endl;
-    // Measured about 17 (wanted: 8); a guard against regressions.
+              << ", worst colour step " << worstStep << std::endl;
+    RecordProperty("worst_colour_step", std::to_string(worstStep));
+    // Measured: difference about 17, colour step 9.6 (wanted: 8); without
+    // colour balance the step reaches 53. Guards against regressions.
     EXPECT_LE(worst, 20.0);
+    EXPECT_LE(worstStep, 12.0);
 }

@@ -3,6 +3,7 @@
 #include "WorkspaceTestSupport.h"
 
 #include "support/LogCapture.h"
+#include "support/PszFixture.h"
 #include "support/TempFolder.h"
 
 #include "DozuViD/MirvoContainer.h"
@@ -228,6 +229,31 @@ TEST_F(ContainerImport_, OrientationContainerFileIsImported)
     document.importFromMirvoQVK(QString::fromStdString(other));
     EXPECT_EQ(boxes.lines, (std::vector<std::string>{"error Import failed"}));
     EXPECT_EQ(document.getNumberOfCameras(true), 0);
+}
+
+TEST_F(ContainerImport_, PszArchiveBecomesTheProject)
+{
+    fs::create_directories(dir.path("psz/img"));
+    fs::create_directories(dir.path("psz/photos dir"));
+    QImage photo(8, 6, QImage::Format_RGB32);
+    photo.fill(Qt::gray);
+    ASSERT_TRUE(photo.save(QString::fromStdString(dir.path("psz/img/a.png"))));
+    ASSERT_TRUE(photo.save(QString::fromStdString(dir.path("psz/photos dir/b c.png"))));
+    VeskTest::PszFixture fixture;
+    ASSERT_TRUE(fixture.write(dir.path("psz/project.psz")));
+    document.importFromPSZ(QString::fromStdString(dir.path("psz/project.psz")));
+    EXPECT_TRUE(boxes.lines.empty()) << ::testing::PrintToString(boxes.lines);
+    EXPECT_EQ(document.getNumberOfCameras(true), 2);
+    EXPECT_EQ(document.getNumberOfPointClouds(), 1);
+    EXPECT_EQ(document.getStereoPointClouds(true).size(), 1);
+    EXPECT_EQ(document.getNumberOfStereoMeshes(true), 1);
+
+    // Without sparse points the archive cannot be a project.
+    fixture.withPoints = false;
+    ASSERT_TRUE(fixture.write(dir.path("psz/second.psz")));
+    document.importFromPSZ(QString::fromStdString(dir.path("psz/second.psz")));
+    EXPECT_EQ(boxes.lines, (std::vector<std::string>{"error Import failed"}));
+    EXPECT_TRUE(document.isEmpty());
 }
 
 } // namespace

@@ -79,19 +79,25 @@ void ViewCluster::classifyTracks(const ViewMatchList& viewMatches, const std::ve
                                  bool firstOrSecond)
 {
     const int m = MiravelDefaults::getInt(mSettings, "MinimumTrackLength");
+    // The matches touching the cameras first, so that the lists are reserved
+    // once (growing them match by match copies them over and over).
+    std::vector<const ViewMatch*> used;
+    std::size_t count = 0;
     for (const VeskCore::Pointer0<ViewMatch>& match : viewMatches) {
         if (!match)
             continue;
         const Camera* first = match->firstCamera();
         const Camera* second = match->secondCamera();
-        const bool used = firstOrSecond ? (contains(cameras, first) || contains(cameras, second))
-                                        : (first == cameras[0] || second == cameras[0]);
-        if (!used)
-            continue;
-        const std::list<Point*>& tracks = match->getPoints();
-        mPoints.reserve(mPoints.size() + tracks.size());
-        mShortPoints.reserve(mShortPoints.size() + tracks.size());
-        for (Point* track : tracks) {
+        if (firstOrSecond ? (contains(cameras, first) || contains(cameras, second))
+                          : (first == cameras[0] || second == cameras[0])) {
+            used.push_back(match.get());
+            count += match->getPoints().size();
+        }
+    }
+    mPoints.reserve(mPoints.size() + count);
+    mShortPoints.reserve(mShortPoints.size() + count);
+    for (const ViewMatch* match : used) {
+        for (Point* track : match->getPoints()) {
             if (!track)
                 continue;
             if (static_cast<int>(track->getFeaturePoints().size()) < m)

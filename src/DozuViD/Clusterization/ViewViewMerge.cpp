@@ -1,7 +1,10 @@
 // The view-view merges: two single-view clusters joined by a robust
-// fundamental matrix, the relative pose it gives and a two-view adjustment.
+// fundamental matrix, the relative pose of the calibrated pair and a two-view
+// adjustment.
 #include "DozuViD/Clusterization/ViewCluster.h"
 
+#include <algorithm>
+#include <cmath>
 #include <limits>
 
 #include <Eigen/LU>
@@ -13,9 +16,12 @@
 #include "DozuViD/MultiMatch/LogLine.h"
 #include "DozuViD/Point.h"
 #include "VeskCore/Math/CvUtils.h"
+#include "VeskCore/Math/Essential.h"
 #include "VeskCore/Math/Fundamental.h"
+#include "VeskCore/Math/Homography2D.h"
 #include "VeskCore/Math/MobSac.h"
 #include "VeskCore/Math/SelfCalibration.h"
+#include "VeskCore/Math/TwoViewPose.h"
 
 namespace DozuViD {
 
@@ -28,6 +34,62 @@ Eigen::Matrix3d cross(const Eigen::Vector3d& e)
     Eigen::Matrix3d m;
     m << 0, -e(2), e(1), e(2), 0, -e(0), -e(1), e(0), 0;
     return m;
+}
+
+// Least ray angle of a match that supports a relative pose.
+constexpr double kMinimumRayAngleDegrees = 0.5;
+
+// The relative pose of a calibrated pair: the motions of the essential matrix
+// nearest to K1^T F K0, of a five-point essential matrix and of a homography,
+// the last two fitted robustly to all matches, compete on the inliers of F by
+// a truncated cost: each match's larger reprojection error after
+// triangulation, capped at the reprojection threshold, and the cap for a
+// match behind a view or seen under rays closer than the least angle. A
+// fundamental matrix fitted to matches that lie mostly near a plane is poorly
+// determined and may be far from every motion, so its own motion is only one
+// candidate (kept on a tie). Returns the number of inliers that support the
+// chosen motion.
+int calibratedRelativePose(const Eigen::MatrixXd& data, const std::vector<std::int32_t>& buckets,
+                           const std::vector<std::int32_t>& inliers, const Eigen::MatrixXd& F,
+                           const Eigen::Matrix3d& K0, const Eigen::Matrix3d& K1, const MergeSupport::Settings& s,
+                           Eigen::MatrixXd& R, Eigen::VectorXd& t)
+{
+    using VeskCore::TwoViewPose::Candidate;
+    std::vector<Candidate> candidates[3];
+    candidates[0] =
+        VeskCore::TwoViewPose::fromEssential(VeskCore::Essential::nearest(K1.transpose() * Eigen::Matrix3d(F) * K0));
+    VeskCore::MobSac<VeskCore::Essential> essential(VeskCore::Essential(K0, K1));
+    if (static_cast<int>(essential.estimate(data, s.pInlier, s.sigmaNoise, 4, s.ransacIterations, false, true,
+                                            &buckets)
+                             .size()) >= s.minimumMatches)
+        candidates[1] = VeskCore::TwoViewPose::fromEssential(essential.model().getMatrix());
+    VeskCore::MobSac<VeskCore::Homography2D> homography;
+    if (static_cast<int>(homography.estimate(data, s.pInlier, s.sigmaNoise, 4, s.ransacIterations, true, false,
+                                             &buckets)
+                             .size()) >= s.minimumMatches)
+        candidates[2] = VeskCore::TwoViewPose::fromHomography(Eigen::Matrix3d(homography.model().getMatrix()), K0, K1);
+    Eigen::MatrixXd scored(4, static_cast<Eigen::Index>(inliers.size()));
+    for (std::size_t k = 0; k < inliers.size(); ++k)
+        scored.col(static_cast<Eigen::Index>(k)) = data.col(inliers[k]);
+    static const char* const names[3] = {"fundamental", "essential", "homography"};
+    VeskCore::TwoViewPose::Support best;
+    int bestSource = -1;
+    const double threshold = std::sqrt(s.squaredThreshold);
+    for (int source = 0; source < 3; ++source)
+        for (const Candidate& c : candidates[source]) {
+            VeskCore::TwoViewPose::Support support =
+                VeskCore::TwoViewPose::support(c, K0, K1, scored, threshold, kMinimumRayAngleDegrees);
+            if (bestSource < 0 || support.cost < best.cost) {
+                best = std::move(support);
+                bestSource = source;
+                R = c.R;
+                t = c.t;
+            }
+        }
+    if (bestSource >= 0)
+        logLine("Relative pose from the ", names[bestSource], " matrix: ", static_cast<long>(best.columns.size()),
+                " / ", static_cast<long>(scored.cols()), " inliers, median ray angle ", best.medianAngleDegrees, ".");
+    return static_cast<int>(best.columns.size());
 }
 
 bool mergeViewView(ViewCluster& A, ViewCluster& B, Model model)
@@ -103,6 +165,18 @@ bool mergeViewView(ViewCluster& A, ViewCluster& B, Model model)
         logLine("View-View merge rejected: too few Inliers (", k, " / ", N, ").");
         return false;
     }
+    if (model == Model::Euclidean) {
+        K[0] = a->getCalibration()->getK();
+        K[1] = b->getCalibration()->getK();
+    }
+    Eigen::MatrixXd R;
+    Eigen::VectorXd t;
+    if (model != Model::Projective) {
+        if (calibratedRelativePose(data, buckets, inliers, F, K[0], K[1], s, R, t) < s.minimumMatches) {
+            logLine("View-View merge rejected: sr decomposition failed.");
+            return false;
+        }
+    }
     std::vector<std::uint32_t> keep = MergeSupport::toIndices(inliers);
     Eigen::MatrixXd none;
     ViewCluster::keepPoints(keep, lists, matches, none);
@@ -110,21 +184,10 @@ bool mergeViewView(ViewCluster& A, ViewCluster& B, Model model)
     const ObservationLists fullLists = lists;
     const ViewCluster::PointList fullMatches = matches;
 
-    if (model == Model::Euclidean) {
-        K[0] = a->getCalibration()->getK();
-        K[1] = b->getCalibration()->getK();
-    }
     const std::vector<Eigen::MatrixXd> inlierPoints = VeskCore::CvUtils::observationsToMatrices(lists);
-    Eigen::MatrixXd R;
-    Eigen::VectorXd t;
     const CameraCalibration* sourceA = MergeSupport::sourceOf(A, a);
     const CameraCalibration* sourceB = MergeSupport::sourceOf(B, b);
-    if (model != Model::Projective) {
-        if (!VeskCore::CvUtils::relativePoseFromFundamental(K, inlierPoints, F, R, t, false)) {
-            logLine("View-View merge rejected: sr decomposition failed.");
-            return false;
-        }
-    } else {
+    if (model == Model::Projective) {
         Eigen::JacobiSVD<Eigen::MatrixXd> svd(F, Eigen::ComputeFullU);
         const Eigen::Vector3d e = svd.matrixU().col(2);
         std::vector<Eigen::MatrixXd> projective(2, Eigen::MatrixXd::Zero(3, 4));

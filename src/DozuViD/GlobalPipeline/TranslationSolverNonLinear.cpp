@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <set>
 
 #include "VeskCore/Assert.h"
@@ -67,6 +68,49 @@ void TranslationSolverNonLinear::buildSystem(const RelativePoses& pairs, const R
     }
     mA.resize(static_cast<Eigen::Index>(3 * pairs.size()), mSummary.variables);
     mA.setFromTriplets(triplets.begin(), triplets.end());
+    buildNormalPattern();
+}
+
+void TranslationSolverNonLinear::buildNormalPattern()
+{
+    const SparseMatrix At = mA.transpose();
+    // The pattern from ones, so that no entry cancels out of it.
+    SparseMatrix ones = mA;
+    ones.makeCompressed();
+    std::fill(ones.valuePtr(), ones.valuePtr() + ones.nonZeros(), 1.0);
+    mP = SparseMatrix(SparseMatrix(ones.transpose()) * ones).triangularView<Eigen::Lower>();
+    mP.makeCompressed();
+    const int* outer = mP.outerIndexPtr();
+    const int* inner = mP.innerIndexPtr();
+    mNormalTerms.clear();
+    mNormalTerms.reserve(static_cast<std::size_t>(6 * At.nonZeros()));
+    // Column k of A^T is row k of A, its entries by ascending column.
+    for (Eigen::Index k = 0; k < At.outerSize(); ++k) {
+        for (SparseMatrix::InnerIterator a(At, k); a; ++a) {
+            for (SparseMatrix::InnerIterator b(At, k); b; ++b) {
+                if (a.index() < b.index())
+                    continue;
+                const int column = static_cast<int>(b.index());
+                const int* found = std::lower_bound(inner + outer[column], inner + outer[column + 1],
+                                                    static_cast<int>(a.index()));
+                VESK_THROW_CHECK(found != inner + outer[column + 1] && *found == a.index(),
+                                 "Entry outside the normal pattern");
+                mNormalTerms.push_back({static_cast<std::int32_t>(k), static_cast<std::int32_t>(found - inner),
+                                        a.value(), b.value()});
+            }
+        }
+    }
+    // Every entry in row order: stable by index keeps the rows ascending.
+    std::stable_sort(mNormalTerms.begin(), mNormalTerms.end(),
+                     [](const NormalTerm& x, const NormalTerm& y) { return x.index < y.index; });
+}
+
+void TranslationSolverNonLinear::updateNormalMatrix(const Eigen::VectorXd& weights)
+{
+    double* values = mP.valuePtr();
+    std::fill(values, values + mP.nonZeros(), 0.0);
+    for (const NormalTerm& t : mNormalTerms)
+        values[t.index] += (t.first * weights(t.row)) * t.second;
 }
 
 void TranslationSolverNonLinear::updateWeights(Eigen::VectorXd& weights) const
@@ -106,20 +150,26 @@ bool TranslationSolverNonLinear::solve(Positions& positions)
 
     VeskCore::logLine("Estimating ", static_cast<unsigned long long>(positions.size()), " global camera positions from ",
                       static_cast<unsigned long long>(m), " relative translations.");
-    const SparseMatrix At = mA.transpose();
+    // One solver over the lower triangle of A^T W A: the pattern stays, so
+    // each reweighting only factorises again.
+    std::unique_ptr<VeskCore::QpSolver> qp;
     for (std::int32_t i = 0; i < mOptions.maxIrlsIterations;) {
         if (i > 0)
             updateWeights(weights);
-        const SparseMatrix AtW = At * weights.asDiagonal();
-        const SparseMatrix P = AtW * mA;
+        updateNormalMatrix(weights);
         settings.maxIterations = std::min(2 * settings.maxIterations, mOptions.maxQpIterations);
         const Eigen::VectorXd previous = mX;
         // A limit of 0 or less solves nothing and leaves x as it is.
         if (settings.maxIterations > 0) {
-            VeskCore::QpSolver qp(settings, P, q, 0.0);
-            qp.setLowerBound(lower);
-            qp.solve(mX);
-            const VeskCore::QpSolver::Status status = qp.getStatus();
+            if (!qp) {
+                qp = std::make_unique<VeskCore::QpSolver>(settings, mP, q, 0.0);
+                qp->setLowerBound(lower);
+            } else {
+                qp->setMaxIterations(settings.maxIterations);
+                qp->refactorize();
+            }
+            qp->solve(mX);
+            const VeskCore::QpSolver::Status status = qp->getStatus();
             if (status != VeskCore::QpSolver::Status::Converged &&
                 status != VeskCore::QpSolver::Status::IterationLimit) {
                 mX = previous;

@@ -55,6 +55,8 @@ public:
 private:
     void setupVariables(const RelativePoses& pairs);
     void buildSystem(const RelativePoses& pairs, const Rotations& rotations);
+    void buildNormalPattern();
+    void updateNormalMatrix(const Eigen::VectorXd& weights);
     void updateWeights(Eigen::VectorXd& weights) const;
 
     Options mOptions;
@@ -63,6 +65,17 @@ private:
     // View index -> first of its three columns, -3 for the held view.
     std::map<std::int32_t, std::int32_t> mViewColumn;
     SparseMatrix mA;
+    // Lower triangle of A^T W A on a fixed pattern, and its terms: entry
+    // `index` of the values takes (a_ki w_k) a_kj of row k, rows ascending,
+    // as the sparse product sums them.
+    struct NormalTerm {
+        std::int32_t row;
+        std::int32_t index;
+        double first;
+        double second;
+    };
+    SparseMatrix mP;
+    std::vector<NormalTerm> mNormalTerms;
     Eigen::VectorXd mX;
     Summary mSummary;
 };

@@ -1,7 +1,7 @@
 #include "MobCuda/MobImageCache.h"
 
 namespace {
-std::shared_ptr<MobImageCacheImpl>& holder()
+std::shared_ptr<MobImageCacheImpl>& cacheHolder()
 {
     static std::shared_ptr<MobImageCacheImpl> instance;
     return instance;
@@ -16,11 +16,11 @@ std::mutex& MobImageCache::mutex()
     return m;
 }
 
-MobImageCacheImpl* MobImageCache::impl() { return holder().get(); }
+MobImageCacheImpl* MobImageCache::impl() { return cacheHolder().get(); }
 
 void MobImageCache::initialize()
 {
     std::lock_guard<std::mutex> lock(mutex());
-    if (!holder())
-        holder() = std::make_shared<MobImageCacheImpl>();
+    if (!cacheHolder())
+        cacheHolder() = std::make_shared<MobImageCacheImpl>();
 }

@@ -1,7 +1,7 @@
 #include "MobCuda/MobImageStorage.h"
 
 namespace {
-std::shared_ptr<MobImageStorageImpl>& holder()
+std::shared_ptr<MobImageStorageImpl>& storageHolder()
 {
     static std::shared_ptr<MobImageStorageImpl> instance;
     return instance;
@@ -14,19 +14,19 @@ std::mutex& MobImageStorage::mutex()
     return m;
 }
 
-MobImageStorageImpl* MobImageStorage::impl() { return holder().get(); }
+MobImageStorageImpl* MobImageStorage::impl() { return storageHolder().get(); }
 
 void MobImageStorage::initialize()
 {
     std::lock_guard<std::mutex> lock(mutex());
-    if (!holder())
-        holder() = std::make_shared<MobImageStorageImpl>();
+    if (!storageHolder())
+        storageHolder() = std::make_shared<MobImageStorageImpl>();
 }
 
 bool MobImageStorage::exists()
 {
     std::lock_guard<std::mutex> lock(mutex());
-    return holder() != nullptr;
+    return storageHolder() != nullptr;
 }
 
 void MobImageStorage::release(int device)

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 #include <numeric>
+#include <type_traits>
 
 #include "VeskCore/Math/DenseDecompositions.h"
 
@@ -131,35 +132,56 @@ bool triangulationInputValid(const std::vector<Eigen::MatrixXd>& cameras,
     return ok;
 }
 
+// The linear triangulation system of up to eight views, without heap use.
+using TriangulationMatrix = Eigen::Matrix<double, Eigen::Dynamic, 4, 0, 16, 4>;
+
 // One pass set of the reweighted linear triangulation for one point; rows
-// lists the cameras taking part and obs their normalised observations.
-Eigen::Vector4d iterativePoint(const std::vector<Eigen::Matrix<double, 3, 4>>& normCams,
-                               const std::vector<std::size_t>& cams, const std::vector<Eigen::Vector2d>& obs,
-                               int maxIterations)
+// lists the cameras taking part and obs their normalised observations. The
+// system matrix type is fixed-capacity for few views (no heap use per pass).
+template <class SystemMatrix>
+Eigen::Vector4d iterativePointOf(const std::vector<Eigen::Matrix<double, 3, 4>>& normCams,
+                                 const std::vector<std::size_t>& cams, const std::vector<Eigen::Vector2d>& obs,
+                                 int maxIterations)
 {
+    using WeightVector =
+        std::conditional_t<SystemMatrix::MaxRowsAtCompileTime == Eigen::Dynamic, Eigen::VectorXd,
+                           Eigen::Matrix<double, Eigen::Dynamic, 1, 0, SystemMatrix::MaxRowsAtCompileTime / 2, 1>>;
     const std::size_t k = cams.size();
-    Eigen::VectorXd w = Eigen::VectorXd::Ones(static_cast<Eigen::Index>(k));
+    WeightVector wd = WeightVector::Ones(static_cast<Eigen::Index>(k));
     Eigen::Vector4d X = Eigen::Vector4d::Constant(kNaN);
     const int passes = std::max(1, maxIterations);
-    Eigen::MatrixXd A(2 * static_cast<Eigen::Index>(k), 4);
+    SystemMatrix A(2 * static_cast<Eigen::Index>(k), 4);
+    Eigen::JacobiSVD<SystemMatrix> svd(A.rows(), 4, Eigen::ComputeFullV);
+    WeightVector wdOld(static_cast<Eigen::Index>(k));
     for (int it = 0; it < passes; ++it) {
-        const Eigen::VectorXd wOld = w;
+        wdOld = wd;
         for (std::size_t i = 0; i < k; ++i) {
             const Eigen::Matrix<double, 3, 4>& P = normCams[cams[i]];
-            const double inv = 1.0 / w(static_cast<Eigen::Index>(i));
+            const double inv = 1.0 / wd(static_cast<Eigen::Index>(i));
             const Eigen::Index r = 2 * static_cast<Eigen::Index>(i);
             A.row(r) = inv * (obs[i](0) * P.row(2) - P.row(0));
             A.row(r + 1) = inv * (obs[i](1) * P.row(2) - P.row(1));
         }
-        Eigen::JacobiSVD<Eigen::MatrixXd> svd(A, Eigen::ComputeFullV);
+        svd.compute(A, Eigen::ComputeFullV);
         const Eigen::Vector4d v = svd.matrixV().col(3);
         X = v / v(3);
         for (std::size_t i = 0; i < k; ++i)
-            w(static_cast<Eigen::Index>(i)) = normCams[cams[i]].row(2).dot(X);
-        if ((wOld - w).norm() < 1e-12)
+            wd(static_cast<Eigen::Index>(i)) = normCams[cams[i]].row(2).dot(X);
+        if ((wdOld - wd).norm() < 1e-12)
             break;
     }
     return X;
+}
+
+Eigen::Vector4d iterativePoint(const std::vector<Eigen::Matrix<double, 3, 4>>& normCams,
+                               const std::vector<std::size_t>& cams, const std::vector<Eigen::Vector2d>& obs,
+                               int maxIterations)
+{
+    if (cams.size() == 2)
+        return iterativePointOf<Eigen::Matrix4d>(normCams, cams, obs, maxIterations);
+    if (cams.size() <= 8)
+        return iterativePointOf<TriangulationMatrix>(normCams, cams, obs, maxIterations);
+    return iterativePointOf<Eigen::MatrixXd>(normCams, cams, obs, maxIterations);
 }
 
 void triangulateIterativeImpl(const std::vector<Eigen::MatrixXd>& cameras,
@@ -231,7 +253,9 @@ struct RayAccumulator {
     {
         if (n < 2)
             return false;
-        const double cond = Math::conditionNumber(Eigen::MatrixXd(A));
+        // Condition number from the singular values, of the fixed-size matrix.
+        const Eigen::Vector3d s = Eigen::JacobiSVD<Eigen::Matrix3d>(A).singularValues();
+        const double cond = s(0) / s(2);
         if (!(cond < maxConditionNumber))
             return false;
         X = A.fullPivHouseholderQr().solve(b);

@@ -1,6 +1,7 @@
 #include "VeskCore/Math/MobSacImpl.h"
 
 #include "VeskCore/Math/AbsolutePPM.h"
+#include "VeskCore/Math/Essential.h"
 #include "VeskCore/Math/Fundamental.h"
 #include "VeskCore/Math/Homography2D.h"
 #include "VeskCore/Math/Homography3DPPM.h"
@@ -50,6 +51,7 @@ std::vector<std::int32_t> buildBuckets(const Eigen::MatrixXd& points, std::vecto
     return ids;
 }
 
+template class MobSac<Essential>;
 template class MobSac<Fundamental>;
 template class MobSac<Homography2D>;
 template class MobSac<Homography3DPPM>;

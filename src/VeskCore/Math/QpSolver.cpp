@@ -36,6 +36,19 @@ QpSolver::QpSolver(const Settings& settings, const SparseMatrix& P, const Eigen:
     mFactorization->ok = mFactorization->ldlt.info() == Eigen::Success;
 }
 
+void QpSolver::refactorize()
+{
+    const Eigen::Index n = mP.cols();
+    if (mP.rows() != n || n == 0)
+        return;
+    SparseMatrix K(n, n);
+    K.setIdentity();
+    K *= mSettings.rho;
+    K += mP;
+    mFactorization->ldlt.factorize(K);
+    mFactorization->ok = mFactorization->ldlt.info() == Eigen::Success;
+}
+
 QpSolver::QpSolver(const Settings& settings, const SparseMatrix& P, const Eigen::VectorXd& q, double)
     : QpSolver(settings, P, q)
 {

@@ -58,6 +58,12 @@ public:
     // Status, x is left as given (only a failed factorisation resizes it).
     bool solve(Eigen::VectorXd& x);
 
+    // For a sequence of problems with one pattern: P's values changed in
+    // place (its pattern did not), so factorise P + rho I again with the
+    // ordering found at construction.
+    void refactorize();
+    void setMaxIterations(std::int32_t iterations) { mSettings.maxIterations = iterations; }
+
     Status getStatus() const { return mStatus; }
     // Iterations run by the last solve.
     int getIterations() const { return mIterations; }

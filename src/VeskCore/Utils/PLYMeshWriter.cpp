@@ -4,6 +4,10 @@
 #include "VeskCore/InputOutput/CheckedOutput.h"
 #include "VeskCore/Logger.h"
 
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
 namespace VeskCore {
 
 PLYMeshWriter::PLYMeshWriter() : mHighPrecision(false) {}
@@ -14,11 +18,36 @@ void PLYMeshWriter::setVertices(const Eigen::MatrixXd& vertices) { mVertices = v
 void PLYMeshWriter::setFaces(const Eigen::MatrixXi& faces) { mFaces = faces; }
 void PLYMeshWriter::setNormals(const Eigen::MatrixXf& normals) { mNormals = normals; }
 void PLYMeshWriter::setColors(const ByteMatrix& colors) { mColors = colors; }
+void PLYMeshWriter::setVertices(Eigen::MatrixXd&& vertices) { mVertices = std::move(vertices); }
+void PLYMeshWriter::setNormals(Eigen::MatrixXf&& normals) { mNormals = std::move(normals); }
+void PLYMeshWriter::setColors(ByteMatrix&& colors) { mColors = std::move(colors); }
 void PLYMeshWriter::setTexCoords(const Eigen::MatrixXf& texCoords) { mTexCoords = texCoords; }
 void PLYMeshWriter::setTextureFile(const std::string& textureFile) { mTextureFile = textureFile; }
 
 bool PLYMeshWriter::write(const std::string& path, bool binary) const
 {
+    return writeFile(path, binary, {mVertices, mFaces, mNormals, mColors, mTexCoords, mTextureFile, mHighPrecision});
+}
+
+bool PLYMeshWriter::writePoints(const std::string& path, bool binary, const Eigen::Ref<const Eigen::MatrixXd>& vertices,
+                                const Eigen::Ref<const ByteMatrix>& colors,
+                                const Eigen::Ref<const Eigen::MatrixXf>& normals)
+{
+    const Eigen::MatrixXi noFaces;
+    const Eigen::MatrixXf noTexCoords;
+    const std::string noTexture;
+    return writeFile(path, binary, {vertices, noFaces, normals, colors, noTexCoords, noTexture, false});
+}
+
+bool PLYMeshWriter::writeFile(const std::string& path, bool binary, const Data& d)
+{
+    const auto& mVertices = d.vertices;
+    const auto& mFaces = d.faces;
+    const auto& mNormals = d.normals;
+    const auto& mColors = d.colors;
+    const auto& mTexCoords = d.texCoords;
+    const std::string& mTextureFile = d.textureFile;
+    const bool mHighPrecision = d.highPrecision;
     VESK_CHECK(mVertices.rows() == 3 && mVertices.cols() >= 1, false, "Vertices not set or bad format");
     const std::int32_t n = static_cast<std::int32_t>(mVertices.cols());
     const Eigen::Index nv = mVertices.cols();
@@ -53,45 +82,56 @@ bool PLYMeshWriter::write(const std::string& path, bool binary) const
     out.text("end_header\n");
 
     const int precision = mHighPrecision ? 15 : 6;
-    for (Eigen::Index i = 0; i < nv; ++i) {
-        if (binary) {
-            const double p[3] = {mVertices(0, i), mVertices(1, i), mVertices(2, i)};
-            out.bytes(p, sizeof p);
-            if (colors) {
-                const std::uint8_t c[3] = {mColors(0, i), mColors(1, i), mColors(2, i)};
-                out.bytes(c, sizeof c);
-            }
-            if (normals) {
-                const float v[3] = {mNormals(0, i), mNormals(1, i), mNormals(2, i)};
-                out.bytes(v, sizeof v);
-            }
-            if (texCoords) {
-                const float t[2] = {mTexCoords(0, i), mTexCoords(1, i)};
-                out.bytes(t, sizeof t);
-            }
-        } else {
-            out.fixed(mVertices(0, i), precision);
-            out.ch(' ');
-            out.fixed(mVertices(1, i), precision);
-            out.ch(' ');
-            out.fixed(mVertices(2, i), precision);
-            if (colors)
-                for (int k = 0; k < 3; ++k) {
-                    out.ch(' ');
-                    out.integer(mColors(k, i));
+    if (binary) {
+        // Records are packed into one block of vertices at a time: a
+        // transfer per block instead of one per property.
+        const std::size_t record = 24 + (colors ? 3 : 0) + (normals ? 12 : 0) + (texCoords ? 8 : 0);
+        const Eigen::Index block = 1 << 15;
+        std::vector<char> buffer(record * static_cast<std::size_t>(std::min<Eigen::Index>(block, nv)));
+        for (Eigen::Index first = 0; first < nv; first += block) {
+            const Eigen::Index last = std::min(nv, first + block);
+            char* at = buffer.data();
+            for (Eigen::Index i = first; i < last; ++i) {
+                std::memcpy(at, mVertices.col(i).data(), 24);
+                at += 24;
+                if (colors) {
+                    std::memcpy(at, mColors.col(i).data(), 3);
+                    at += 3;
                 }
-            if (normals)
-                for (int k = 0; k < 3; ++k) {
-                    out.ch(' ');
-                    out.fixed(static_cast<double>(mNormals(k, i)), 6);
+                if (normals) {
+                    std::memcpy(at, mNormals.col(i).data(), 12);
+                    at += 12;
                 }
-            if (texCoords)
-                for (int k = 0; k < 2; ++k) {
-                    out.ch(' ');
-                    out.fixed(static_cast<double>(mTexCoords(k, i)), 6);
+                if (texCoords) {
+                    std::memcpy(at, mTexCoords.col(i).data(), 8);
+                    at += 8;
                 }
-            out.ch('\n');
+            }
+            out.bytes(buffer.data(), static_cast<std::size_t>(at - buffer.data()));
         }
+    }
+    for (Eigen::Index i = 0; i < nv && !binary; ++i) {
+        out.fixed(mVertices(0, i), precision);
+        out.ch(' ');
+        out.fixed(mVertices(1, i), precision);
+        out.ch(' ');
+        out.fixed(mVertices(2, i), precision);
+        if (colors)
+            for (int k = 0; k < 3; ++k) {
+                out.ch(' ');
+                out.integer(mColors(k, i));
+            }
+        if (normals)
+            for (int k = 0; k < 3; ++k) {
+                out.ch(' ');
+                out.fixed(static_cast<double>(mNormals(k, i)), 6);
+            }
+        if (texCoords)
+            for (int k = 0; k < 2; ++k) {
+                out.ch(' ');
+                out.fixed(static_cast<double>(mTexCoords(k, i)), 6);
+            }
+        out.ch('\n');
     }
 
     // Face storage is read in storage order, whatever its column count.

@@ -23,16 +23,36 @@ public:
     void setNormals(const Eigen::MatrixXf& normals);
     void setColors(const ByteMatrix& colors);
     void setTexCoords(const Eigen::MatrixXf& texCoords);
+    // The same without a copy.
+    void setVertices(Eigen::MatrixXd&& vertices);
+    void setNormals(Eigen::MatrixXf&& normals);
+    void setColors(ByteMatrix&& colors);
     void setTextureFile(const std::string& textureFile);
 
     // True when the whole file was written; on any failure nothing is left
     // at the path.
     bool write(const std::string& path, bool binary) const;
 
+    // A point file straight from the caller's matrices, without copies;
+    // empty colours or normals are left out.
+    static bool writePoints(const std::string& path, bool binary, const Eigen::Ref<const Eigen::MatrixXd>& vertices,
+                            const Eigen::Ref<const ByteMatrix>& colors, const Eigen::Ref<const Eigen::MatrixXf>& normals);
+
     // ASCII positions with 15 decimals instead of 6.
     bool mHighPrecision;
 
 private:
+    struct Data {
+        Eigen::Ref<const Eigen::MatrixXd> vertices;
+        Eigen::Ref<const Eigen::MatrixXi> faces;
+        Eigen::Ref<const Eigen::MatrixXf> normals;
+        Eigen::Ref<const ByteMatrix> colors;
+        Eigen::Ref<const Eigen::MatrixXf> texCoords;
+        const std::string& textureFile;
+        bool highPrecision;
+    };
+    static bool writeFile(const std::string& path, bool binary, const Data& data);
+
     Eigen::MatrixXd mVertices;
     Eigen::MatrixXi mFaces;
     Eigen::MatrixXf mNormals;

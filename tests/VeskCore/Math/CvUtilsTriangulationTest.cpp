@@ -14,7 +14,7 @@ using VeskTest::LogCapture;
 
 namespace {
 
-const double NaN = std::numeric_limits<double>::quiet_NaN();
+const double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 Eigen::MatrixXd camera(const Eigen::Vector3d& t)
 {
@@ -113,7 +113,7 @@ TEST(Triangulation, NoisySyntheticSceneRecoversPoints)
     for (std::size_t c = 0; c < missing.size(); ++c)
         for (Eigen::Index j = 0; j < missing[c].cols(); ++j)
             if ((j + static_cast<Eigen::Index>(c)) % 3 == 0)
-                missing[c].col(j).setConstant(NaN);
+                missing[c].col(j).setConstant(kNaN);
     CvUtils::triangulateIterativeWithMissing(s.cameras, missing, X, 20);
     e = pointErrors(X, s.points);
     EXPECT_LT(e.mean, 0.005);
@@ -133,8 +133,8 @@ TEST(Triangulation, UndeterminedPointsAreNan)
     // Point 0 seen by all but the third camera, point 1 by the first only.
     Eigen::MatrixXd o0(2, 2), o1(2, 2), o2(2, 2);
     o0 << 0, 0.1, 0, 0.1;
-    o1 << -0.2, NaN, 0, NaN;
-    o2 << NaN, NaN, NaN, NaN;
+    o1 << -0.2, kNaN, 0, kNaN;
+    o2 << kNaN, kNaN, kNaN, kNaN;
     Eigen::MatrixXd X;
     CvUtils::triangulateRays(cams, {o0, o1, o2}, X, 100000);
     EXPECT_LT((X.col(0) - Eigen::Vector3d(0, 0, 5)).norm(), 1e-9);
@@ -190,8 +190,8 @@ TEST(ReprojectionErrors, MeanMaxAndMatrixInBothForms)
     // Point 0: errors 0 and 25; point 1: errors 9 (cam 0) and missing;
     // point 2: no observation.
     Eigen::MatrixXd o0(2, 3), o1(2, 3);
-    o0 << 0, 3, NaN, 0, 0, NaN;
-    o1 << -0.2 + 3, NaN, NaN, 4, NaN, NaN;
+    o0 << 0, 3, kNaN, 0, 0, kNaN;
+    o1 << -0.2 + 3, kNaN, kNaN, 4, kNaN, kNaN;
     const std::vector<Eigen::MatrixXd> dense{o0, o1};
     const std::vector<ObservationList> lists = CvUtils::observationMatricesToLists(dense);
 
@@ -232,7 +232,7 @@ TEST(ReprojectionErrors, MaximumStartsFromZeroAndNoObservationIsNan)
     EXPECT_NEAR(e(0), 16, 1e-12);
     EXPECT_NEAR(e(1), 4, 1e-12);
 
-    const Eigen::MatrixXd none = Eigen::MatrixXd::Constant(2, 2, NaN);
+    const Eigen::MatrixXd none = Eigen::MatrixXd::Constant(2, 2, kNaN);
     EXPECT_TRUE(std::isnan(CvUtils::reprojectionErrors(cams, {none, none}, X, e)));
 }
 
@@ -264,7 +264,7 @@ TEST(ReprojectionErrors, DenseAndListFormsAgreeOnASyntheticScene)
     const RingScene s(5, 200, 3, 0.5);
     std::vector<Eigen::MatrixXd> noisy = s.noisy;
     for (Eigen::Index j = 0; j < 200; j += 7)
-        noisy[j % 5].col(j).setConstant(NaN);
+        noisy[j % 5].col(j).setConstant(kNaN);
     Eigen::VectorXd a, b;
     const double ra = CvUtils::computeMeanReprojectionErrors(s.cameras, noisy, s.points, a);
     const double rb =
@@ -279,7 +279,7 @@ TEST(ReprojectionErrors, DenseAndListFormsAgreeOnASyntheticScene)
 
 namespace {
 
-Eigen::Matrix3d cross(const Eigen::Vector3d& t)
+Eigen::Matrix3d skewOf(const Eigen::Vector3d& t)
 {
     Eigen::Matrix3d m;
     m << 0, -t(2), t(1), t(2), 0, -t(0), -t(1), t(0), 0;
@@ -289,7 +289,7 @@ Eigen::Matrix3d cross(const Eigen::Vector3d& t)
 Eigen::MatrixXd fundamental(const Eigen::Matrix3d& K0, const Eigen::Matrix3d& K1, const Eigen::Matrix3d& R,
                             const Eigen::Vector3d& t)
 {
-    return K1.inverse().transpose() * cross(t) * R * K0.inverse();
+    return K1.inverse().transpose() * skewOf(t) * R * K0.inverse();
 }
 
 } // namespace

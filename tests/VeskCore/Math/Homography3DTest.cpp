@@ -11,7 +11,7 @@ using VeskCore::Homography3DPPM;
 
 namespace {
 
-Eigen::Matrix4d trueH()
+Eigen::Matrix4d trueH3()
 {
     Eigen::Matrix4d H;
     H << 1.2, 0.1, -0.2, 0.5, 0.05, 0.9, 0.1, -0.3, -0.1, 0.2, 1.1, 0.8, 0.02, -0.01, 0.03, 1.0;
@@ -42,7 +42,7 @@ Eigen::MatrixXd randomPoints(VeskTest::SyntheticRandom& draw, int n)
 TEST(Homography3D, ExactOnMinimalNoiselessSamples)
 {
     VeskTest::SyntheticRandom draw(71);
-    const Eigen::Matrix4d H0 = trueH();
+    const Eigen::Matrix4d H0 = trueH3();
     for (int n : {5, 30}) {
         const Eigen::MatrixXd d = correspondences(H0, randomPoints(draw, n), 0.0, draw);
         Homography3D h;
@@ -69,7 +69,7 @@ TEST(Homography3D, ExactOnMinimalNoiselessSamples)
 TEST(Homography3D, DegenerateSamplesAndShapes)
 {
     VeskTest::SyntheticRandom draw(72);
-    const Eigen::MatrixXd d = correspondences(trueH(), randomPoints(draw, 5), 0.0, draw);
+    const Eigen::MatrixXd d = correspondences(trueH3(), randomPoints(draw, 5), 0.0, draw);
     Homography3D h;
     Eigen::MatrixXd srcPlane = d;
     for (int i = 0; i < 4; ++i)
@@ -107,7 +107,7 @@ TEST(Homography3D, DegenerateSamplesAndShapes)
 TEST(Homography3D, Refinement)
 {
     VeskTest::SyntheticRandom draw(73);
-    const Eigen::Matrix4d H0 = trueH();
+    const Eigen::Matrix4d H0 = trueH3();
     // Fifteen columns: the minimiser refuses, H is only rescaled.
     {
         const Eigen::MatrixXd d = correspondences(H0, randomPoints(draw, 15), 0.01, draw);
@@ -136,7 +136,7 @@ TEST(Homography3DPPM, ErrorsAfterRetriangulation)
 {
     VeskTest::SyntheticRandom draw(74);
     const auto scene = EstimationTest::makeMultiViewScene(draw, 4, 40, 0.0);
-    const Eigen::Matrix4d H0 = trueH();
+    const Eigen::Matrix4d H0 = trueH3();
     // Cameras 0-1 in the fixed frame; 2-3 expressed in the moved frame.
     std::vector<Eigen::MatrixXd> cams = scene.cameras;
     for (int j = 2; j < 4; ++j)

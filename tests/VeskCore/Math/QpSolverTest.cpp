@@ -117,6 +117,39 @@ TEST(QpSolver, AgreesWithBruteForceOnSmallProblems)
     }
 }
 
+// A solver refactorised after P's values changed in place (same pattern)
+// gives exactly what a new solver gives, also with a new iteration limit.
+TEST(QpSolver, RefactorisedSolverMatchesANewOne)
+{
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<double> uni(-1.0, 1.0);
+    const int n = 6;
+    Eigen::MatrixXd B(n, n);
+    for (int i = 0; i < n * n; ++i)
+        B.data()[i] = uni(rng);
+    QpSolver::SparseMatrix P = toSparse(B * B.transpose() + Eigen::MatrixXd::Identity(n, n));
+    const Eigen::VectorXd q = Eigen::VectorXd::Constant(n, 0.5);
+    const Eigen::VectorXd lo = Eigen::VectorXd::Constant(n, -0.2);
+    QpSolver::Settings settings = tight();
+    QpSolver reused(settings, P, q);
+    reused.setLowerBound(lo);
+    for (int step = 0; step < 3; ++step) {
+        if (step > 0) {
+            for (int k = 0; k < P.nonZeros(); ++k)
+                P.valuePtr()[k] *= 1.0 + 0.5 * step;
+            settings.maxIterations = 50 * step;
+            reused.setMaxIterations(settings.maxIterations);
+            reused.refactorize();
+        }
+        QpSolver fresh(settings, P, q);
+        fresh.setLowerBound(lo);
+        Eigen::VectorXd x, y;
+        EXPECT_EQ(reused.solve(x), fresh.solve(y)) << "step " << step;
+        EXPECT_EQ(reused.getIterations(), fresh.getIterations()) << "step " << step;
+        EXPECT_EQ(x, y) << "step " << step;
+    }
+}
+
 TEST(QpSolver, UnboundedPinnedAndSingularProblems)
 {
     // Unbounded: the unconstrained minimiser -P^-1 q.

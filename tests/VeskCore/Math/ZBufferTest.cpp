@@ -25,16 +25,16 @@ Eigen::MatrixXd camera()
 }
 
 // The unit box centred at the origin, as the exporters pass meshes.
-struct Soup {
+struct BoxSoup {
     Eigen::MatrixXd vertices;
     Eigen::VectorXi indices;
     Eigen::MatrixXf normals;
 };
-Soup centredBox(int n)
+BoxSoup centredBox(int n)
 {
     VeskTest::Shape s = VeskTest::box(Eigen::Vector3f(1, 1, 1), n);
     s.vertices.array() -= 0.5f;
-    Soup out;
+    BoxSoup out;
     out.vertices = s.vertices.cast<double>();
     out.indices = Eigen::Map<const Eigen::Matrix<std::uint32_t, Eigen::Dynamic, 1>>(s.triangles.data(), s.triangles.size()).cast<int>();
     out.normals.resize(3, s.triangles.cols());
@@ -47,7 +47,7 @@ Soup centredBox(int n)
 
 TEST(ZBufferTest, BoxSeenHeadOnMatchesTheAnalyticDepth)
 {
-    const Soup box = centredBox(4);
+    const BoxSoup box = centredBox(4);
     ZBuffer buffer(camera(), kW, kH);
     buffer.renderMesh(box.vertices, box.indices, box.normals, false);
     // The front face z = 0.5 at depth 4.5 covers |u - cx|, |v - cy| <= f / 9.
@@ -104,8 +104,8 @@ TEST(ZBufferTest, VisibilityOfPoints)
 
     // A box and a second box farther away, drawn in turn.
     ZBuffer two(camera(), kW, kH);
-    const Soup near = centredBox(2);
-    Soup far = centredBox(2);
+    const BoxSoup near = centredBox(2);
+    BoxSoup far = centredBox(2);
     far.vertices.row(2).array() -= 2.0;
     far.vertices.row(0).array() += 0.8;
     two.renderMesh(near.vertices, near.indices, near.normals, false);

@@ -20,7 +20,7 @@ using VeskCore::QHullInterface;
 
 namespace {
 
-Eigen::MatrixXd randomPoints(int d, int n, unsigned seed)
+Eigen::MatrixXd randomHullPoints(int d, int n, unsigned seed)
 {
     std::mt19937 rng(seed);
     std::uniform_real_distribution<double> uni(-10.0, 10.0);
@@ -105,7 +105,7 @@ TEST(QHullInterface, HullAgreesWithTheQhullTool)
     if (!haveTool("qhull"))
         GTEST_SKIP() << "qhull command-line tool not installed";
     for (int d : {2, 3}) {
-        const Eigen::MatrixXd pts = randomPoints(d, 200, 5 + d);
+        const Eigen::MatrixXd pts = randomHullPoints(d, 200, 5 + d);
         QHullInterface hull(pts);
         std::vector<std::int32_t> ours = hull.computeAndGetConvexHull();
         std::set<int> mine(ours.begin(), ours.end());
@@ -128,7 +128,7 @@ TEST(QHullInterface, DelaunayAgreesWithTheQhullTool)
     if (!haveTool("qdelaunay"))
         GTEST_SKIP() << "qdelaunay command-line tool not installed";
     for (int d : {2, 3}) {
-        Eigen::MatrixXd pts = randomPoints(d, 150, 17 + d);
+        Eigen::MatrixXd pts = randomHullPoints(d, 150, 17 + d);
         if (d == 3)
             pts.row(2) = pts.row(2) * 0.01 + Eigen::RowVectorXd::Constant(pts.cols(), 500.0); // a flat slab far away
         QHullInterface qh(pts);
@@ -153,7 +153,7 @@ TEST(QHullInterface, DelaunayAgreesWithTheQhullTool)
 
 TEST(QHullInterface, OrientedTetrahedraFaceOutwards)
 {
-    const Eigen::MatrixXd pts = randomPoints(3, 120, 99);
+    const Eigen::MatrixXd pts = randomHullPoints(3, 120, 99);
     QHullInterface qh(pts);
     const auto plain = qh.computeAndGetDelaunayTriangulation(false, false, 0.0, nullptr);
     const auto oriented = qh.computeAndGetDelaunayTriangulation(true, false, 0.0, nullptr);
@@ -246,7 +246,7 @@ TEST(QHullInterface, ConcurrentCallsAgreeWithSerialOnes)
     std::vector<Eigen::MatrixXd> sets;
     std::vector<std::vector<std::int32_t>> serial;
     for (int i = 0; i < 6; ++i) {
-        sets.push_back(randomPoints(3, 400, 1000 + i));
+        sets.push_back(randomHullPoints(3, 400, 1000 + i));
         QHullInterface qh(sets.back());
         serial.push_back(qh.computeAndGetDelaunayTriangulation(true, false, 0.0, nullptr));
     }

@@ -11,7 +11,7 @@
 using VeskCore::ImageUtils::generateLUT;
 
 namespace {
-Eigen::MatrixXd camera()
+Eigen::MatrixXd lutCamera()
 {
     Eigen::MatrixXd K(3, 3);
     K << 800, 0.5, 320, 0, 790, 240, 0, 0, 1;
@@ -31,7 +31,7 @@ TEST(LUTGenerator, NoDistortionGivesThePixelsThemselves)
     for (double scale : {1.0, 0.5, 2.0})
         for (bool distort : {true, false}) {
             std::vector<double> table(2 * w * h, -1.0);
-            generateLUT(w, h, table.data(), camera(), Eigen::VectorXd::Zero(5), scale, distort);
+            generateLUT(w, h, table.data(), lutCamera(), Eigen::VectorXd::Zero(5), scale, distort);
             for (int i = 0; i < h; ++i)
                 for (int j = 0; j < w; ++j) {
                     ASSERT_NEAR(table[2 * (i * w + j)], j, 1e-9) << scale;
@@ -43,7 +43,7 @@ TEST(LUTGenerator, NoDistortionGivesThePixelsThemselves)
 TEST(LUTGenerator, TablesMatchPointDistortionAndAreInverse)
 {
     const int w = 640, h = 480;
-    const Eigen::MatrixXd K = camera();
+    const Eigen::MatrixXd K = lutCamera();
     const Eigen::MatrixXd Kinv = K.inverse();
     std::vector<double> forward(2 * w * h), backward(2 * w * h);
     generateLUT(w, h, forward.data(), K, lens(), 1.0, true);
@@ -69,7 +69,7 @@ TEST(LUTGenerator, ScaledTableSamplesTheScaledImage)
 {
     // A table of a half-size image: entry (j, i) is scale * f(j / scale).
     const int w = 32, h = 24;
-    const Eigen::MatrixXd K = camera();
+    const Eigen::MatrixXd K = lutCamera();
     std::vector<double> table(2 * w * h);
     generateLUT(w, h, table.data(), K, lens(), 0.5, true);
     Eigen::MatrixXd p(2, 1);
@@ -82,8 +82,8 @@ TEST(LUTGenerator, ScaledTableSamplesTheScaledImage)
 TEST(LUTGenerator, EmptyTableWritesNothing)
 {
     std::vector<double> table(8, 3.0);
-    generateLUT(4, 0, table.data(), camera(), lens(), 1.0, true);
-    generateLUT(0, 4, table.data(), camera(), lens(), 1.0, true);
+    generateLUT(4, 0, table.data(), lutCamera(), lens(), 1.0, true);
+    generateLUT(0, 4, table.data(), lutCamera(), lens(), 1.0, true);
     for (double v : table)
         EXPECT_EQ(v, 3.0);
 }

@@ -9,7 +9,7 @@ namespace {
 
 // Runs the call and returns the message of the exception of type E it throws.
 template <class E>
-std::string messageOf(const std::function<void()>& call, std::string* function = nullptr)
+std::string thrownMessage(const std::function<void()>& call, std::string* function = nullptr)
 {
     try {
         call();
@@ -32,10 +32,10 @@ TEST(GcArray, ResizeChecksDimensionsAndOverflow)
         static std::string TypeName() { return "struct Big"; }
     };
     Gc::System::Collection::Array<1, Big> a;
-    EXPECT_EQ(messageOf<Gc::System::ArgumentException>([&] { a.Resize(0); }),
+    EXPECT_EQ(thrownMessage<Gc::System::ArgumentException>([&] { a.Resize(0); }),
               "The size of the array must be non-zero in all dimensions.");
     std::string function;
-    EXPECT_EQ(messageOf<Gc::System::OverflowException>([&] { a.Resize(std::size_t(1) << 60); }, &function),
+    EXPECT_EQ(thrownMessage<Gc::System::OverflowException>([&] { a.Resize(std::size_t(1) << 60); }, &function),
               "The number of elements is too large to be stored in the memory.");
     EXPECT_EQ(function, "Gc::System::Collection::Array<1,struct Big>::CheckOverflow");
     a.Resize(3);

@@ -1,0 +1,21 @@
+#pragma once
+// Adds a mesh (the mesh driver's result).
+#include <QUndoCommand>
+
+#include "VeskCore/memory/Pointer0.h"
+#include "Workspace/WorkspaceStereoMesh.h"
+
+class WorkspaceDocument;
+
+class AddStereoMeshCommand : public QUndoCommand {
+public:
+    AddStereoMeshCommand(WorkspaceDocument* document, const VeskCore::Pointer0<WorkspaceStereoMesh>& mesh);
+    ~AddStereoMeshCommand() override;
+
+    void redo() override;
+    void undo() override;
+
+private:
+    WorkspaceDocument* mDocument;
+    VeskCore::Pointer0<WorkspaceStereoMesh> mMesh;
+};

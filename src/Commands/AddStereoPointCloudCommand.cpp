@@ -1,0 +1,25 @@
+#include "Commands/AddStereoPointCloudCommand.h"
+
+#include <QCoreApplication>
+
+#include "Workspace/WorkspaceDocument.h"
+
+AddStereoPointCloudCommand::AddStereoPointCloudCommand(WorkspaceDocument* document, const VeskCore::Pointer0<WorkspaceStereoPointCloud>& cloud)
+    : mDocument(document), mCloud(cloud)
+{
+    setText(QCoreApplication::translate("Application", "New Dense Point Cloud"));
+}
+
+AddStereoPointCloudCommand::~AddStereoPointCloudCommand() = default;
+
+void AddStereoPointCloudCommand::redo()
+{
+    if (WorkspaceDocument* d = mDocument)
+        d->addStereoPointCloud(mCloud);
+}
+
+void AddStereoPointCloudCommand::undo()
+{
+    if (WorkspaceDocument* d = mDocument)
+        d->removeStereoPointCloud(mCloud);
+}

@@ -1,0 +1,23 @@
+#pragma once
+// A selection of vertices of one mesh element: one mask byte per vertex.
+// Deleting removes the selected vertices with their triangles and keeps
+// them for the restoration, which puts every vertex back at its place.
+#include "Commands/Selection.h"
+#include "Workspace/WorkspaceStereoMesh.h"
+
+class StereoMeshSelection : public Selection {
+public:
+    StereoMeshSelection(const WorkspaceStereoMeshPtr& element, const std::vector<std::uint8_t>& mask);
+
+    const WorkspaceStereoMeshPtr& element() const { return mElement; }
+
+    // Something is selected and something would stay.
+    bool canDelete() const override;
+    void deleteItems() override;
+    void restoreItems() override;
+
+private:
+    WorkspaceStereoMeshPtr mElement;
+    bool mDeleted = false;
+    VeskBramor::StereoMesh::RemovedVertices mRemoved;
+};

@@ -1,0 +1,10 @@
+#include "Commands/StereoTexturedMeshNewObjCommand.h"
+
+StereoTexturedMeshNewObjCommand::StereoTexturedMeshNewObjCommand(const WorkspaceStereoTexturedMeshPtr& source,
+                                                                 const VeskCore::Pointer0<Selection>& selection,
+                                                                 int mode)
+    : SelectionNewObjCommand(source, selection, mode)
+{
+}
+
+StereoTexturedMeshNewObjCommand::~StereoTexturedMeshNewObjCommand() = default;

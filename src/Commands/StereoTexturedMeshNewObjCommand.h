@@ -1,0 +1,27 @@
+#pragma once
+// A new textured mesh made of the selected vertices of another ("Mesh via
+// copy", "Mesh via cut"); see SelectionNewObjCommand.
+#include "Commands/SelectionNewObjCommand.h"
+#include "Workspace/WorkspaceStereoTexturedMesh.h"
+
+struct StereoTexturedMeshKind {
+    using Element = WorkspaceStereoTexturedMesh;
+    using Engine = VeskBramor::StereoTexturedMesh;
+    static VeskCore::Pointer0<Engine> engine(const Element& e) { return e.getStereoTexturedMesh(); }
+    static void keepSelected(Engine& mesh, const std::vector<std::uint8_t>& unselected)
+    {
+        mesh.removeVertices(unselected);
+    }
+    static void add(WorkspaceDocument& d, const WorkspaceStereoTexturedMeshPtr& e) { d.addStereoTexturedMesh(e); }
+    static void remove(WorkspaceDocument& d, const WorkspaceStereoTexturedMeshPtr& e)
+    {
+        d.removeStereoTexturedMesh(e);
+    }
+};
+
+class StereoTexturedMeshNewObjCommand : public SelectionNewObjCommand<StereoTexturedMeshKind> {
+public:
+    StereoTexturedMeshNewObjCommand(const WorkspaceStereoTexturedMeshPtr& source,
+                                    const VeskCore::Pointer0<Selection>& selection, int mode);
+    ~StereoTexturedMeshNewObjCommand() override;
+};

@@ -1,0 +1,26 @@
+#pragma once
+// A selection of vertices of one textured-mesh element: one mask byte per
+// vertex. Deleting removes the selected vertices with their triangles; the
+// restoration gives the mesh back its geometry as it was before.
+#include "Commands/Selection.h"
+#include "Workspace/WorkspaceStereoTexturedMesh.h"
+
+class StereoTexturedMeshSelection : public Selection {
+public:
+    StereoTexturedMeshSelection(const WorkspaceStereoTexturedMeshPtr& element, const std::vector<std::uint8_t>& mask);
+
+    const WorkspaceStereoTexturedMeshPtr& element() const { return mElement; }
+
+    // Something is selected and something would stay.
+    bool canDelete() const override;
+    void deleteItems() override;
+    void restoreItems() override;
+
+private:
+    WorkspaceStereoTexturedMeshPtr mElement;
+    bool mDeleted = false;
+    Eigen::MatrixXd mVertices;
+    VeskBramor::StereoTexturedMesh::IndexColumn mTriangles;
+    Eigen::MatrixXf mNormals;
+    Eigen::MatrixXf mTexCoords;
+};

@@ -1,0 +1,54 @@
+#include "Interface/ConfidenceWorker.h"
+
+#include <utility>
+
+#include "VeskBramor/ConfidenceCalculator.h"
+#include "VeskCore/Logger.h"
+#include "VeskCore/ProgressBar.h"
+#include "VeskCore/Settings/Settings.h"
+#include "Workspace/ApplicationServices.h"
+#include "Workspace/ElementProperties.h"
+#include "Workspace/WorkspaceDocumentInterface.h"
+#include "Workspace/WorkspacePointCloud.h"
+
+ConfidenceWorker::ConfidenceWorker() : QThread(nullptr) {}
+
+ConfidenceWorker::~ConfidenceWorker() = default;
+
+void ConfidenceWorker::setStereoPointClouds(std::vector<VeskCore::Pointer0<WorkspaceStereoPointCloud>> clouds)
+{
+    mClouds = std::move(clouds);
+}
+
+void ConfidenceWorker::run()
+{
+    VeskCore::ProgressBar* bar = ApplicationServices::progressBar();
+    bar->start("Computing confidence", false, false);
+    VeskCore::Settings* settings = ApplicationServices::settings();
+    WorkspaceDocumentInterface* document = ApplicationServices::workspaceDocument();
+    VeskCore::Pointer0<DozuViD::PointCloud> sparse;
+    if (document && document->getNumberOfPointClouds() > 0)
+        sparse = document->pointClouds().front()->getPointCloud();
+    if (!mClouds.empty() && (!sparse || !settings)) {
+        // The calculator needs the sparse cloud's points to pick neighbours.
+        VeskCore::logLine(sparse ? "ConfidenceWorker: no settings store, no confidence computed"
+                                 : "ConfidenceWorker: the project has no sparse point cloud, no confidence computed");
+        bar->finish();
+        return;
+    }
+    static const char* const keys[3][2] = {
+        {"WindowSize", "7"}, {"MaxResolution", "4000"}, {"NumberOfNearestCameras", "3"}};
+    for (const VeskCore::Pointer0<WorkspaceStereoPointCloud>& element : mClouds) {
+        if (!element || !element->getStereoPointCloud())
+            continue;
+        for (const auto& key : keys) {
+            const ElementProperties& info = element->getProperties();
+            settings->setValue("Stereo", key[0],
+                               ElementPropertyList::has(info, key[0]) ? ElementPropertyList::get(info, key[0])
+                                                                      : std::string(key[1]));
+        }
+        VeskBramor::ConfidenceCalculator calculator(settings, bar, sparse, element->getStereoPointCloud());
+        calculator.compute();
+    }
+    bar->finish();
+}
