@@ -219,6 +219,11 @@ signals:
     void unitOfMeasurementChanged(QString value);
     void projectionMethodChanged(QString value);
 
+private slots:
+    // The progress dialog's abort during a container import: stops it
+    // between cameras.
+    void abortImport();
+
 private:
     struct PhotoCheck {
         bool photosByPath = false;
@@ -233,6 +238,7 @@ private:
     // (its container), then the photographs are checked and the elements
     // added. quiet: no message when the elements cannot be imported.
     void importContainer(const std::function<bool(WorkspaceImporter&)>& read, bool quiet);
+    WorkspaceImporter* mImporter = nullptr; // the running import's, GUI thread only
     // The steps every kind's add, remove and rename share (names made
     // unique and released, the engine object named alike); each operation
     // emits its own signals through signal, before or after markModified.

@@ -242,6 +242,22 @@ void WorkspaceDocument::importContainer(const std::function<bool(WorkspaceImport
     cleanup();
     WorkspaceImporter importer(this);
     VeskCore::ProgressBar* progress = ApplicationServices::progressBar();
+    // The application's progress dialog is a QObject with an aborted()
+    // signal; connected for the length of this call.
+    QMetaObject::Connection abortLink;
+    if (auto* dialog = dynamic_cast<QObject*>(progress))
+        if (dialog->metaObject()->indexOfSignal("aborted()") >= 0)
+            abortLink = connect(dialog, SIGNAL(aborted()), this, SLOT(abortImport()), Qt::DirectConnection);
+    mImporter = &importer;
+    struct Unlink {
+        WorkspaceDocument* document;
+        QMetaObject::Connection& link;
+        ~Unlink()
+        {
+            QObject::disconnect(link);
+            document->mImporter = nullptr;
+        }
+    } unlink{this, abortLink};
     bool result = false;
     waitForFuture(QtConcurrent::run([&] {
         progress->start("Importing file...", false, false);
@@ -266,6 +282,12 @@ void WorkspaceDocument::importContainer(const std::function<bool(WorkspaceImport
     }
     progress->finish();
     mEnvironment->showErrorMessage("Import failed");
+}
+
+void WorkspaceDocument::abortImport()
+{
+    if (mImporter)
+        mImporter->abort();
 }
 
 void WorkspaceDocument::importFromQVK(QString dirPath)

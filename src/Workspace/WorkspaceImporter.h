@@ -2,6 +2,7 @@
 // Turns one result container of the dense engine into the elements of a
 // freshly emptied project: open (on a worker), then relocateImages and
 // importIntoWorkspace (on the GUI thread).
+#include <atomic>
 #include <memory>
 
 #include <QString>
@@ -48,5 +49,5 @@ private:
     QString mPath;
     VeskBramor::BramorContainer* mContainer = nullptr;
     QStringList mImagePaths;
-    bool mAborted = false;
+    std::atomic<bool> mAborted{false};
 };

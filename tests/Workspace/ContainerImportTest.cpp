@@ -21,6 +21,26 @@
 #include <filesystem>
 #include <fstream>
 
+// The application's progress dialog as an import sees it: the progress
+// calls and an aborted() signal, pressed when the step text reaches `at`.
+class AbortingProgressDialog : public QObject, public VeskCore::ProgressBar {
+    Q_OBJECT
+public:
+    void start(const char*, bool, bool) override {}
+    void finish() override {}
+    void resetTicks(unsigned, const char*) override {}
+    void resetGlobalTicks(unsigned, const char*) override {}
+    void update(const char* t) override
+    {
+        if (at == t)
+            emit aborted();
+    }
+    void updateGlobal(const char*) override {}
+    std::string at;
+signals:
+    void aborted();
+};
+
 namespace {
 
 using namespace WorkspaceTest;
@@ -256,4 +276,29 @@ TEST_F(ContainerImport_, PszArchiveBecomesTheProject)
     EXPECT_TRUE(document.isEmpty());
 }
 
+TEST_F(ContainerImport_, AbortOfTheProgressDialogStopsBetweenCameras)
+{
+    const std::string path = writeResultFile();
+    movePhotos(3);
+    AbortingProgressDialog dialog;
+    dialog.at = "Loading camera 1 / 3 ...";
+    ApplicationServices::setProgressBar(&dialog);
+    document.importFromQVK(QString::fromStdString(path));
+    EXPECT_EQ(boxes.lines, (std::vector<std::string>{"error Import failed"}));
+    EXPECT_EQ(document.getNumberOfCameras(true), 2) << "the cameras added before the abort stay";
+    EXPECT_EQ(document.getNumberOfPointClouds(), 0);
+
+    // The link lasts as long as the import: an abort afterwards reaches
+    // nothing, and the next import runs whole.
+    dialog.at.clear();
+    emit dialog.aborted();
+    boxes.lines.clear();
+    document.importFromQVK(QString::fromStdString(path));
+    EXPECT_TRUE(boxes.lines.empty()) << ::testing::PrintToString(boxes.lines);
+    EXPECT_EQ(document.getNumberOfCameras(true), 3);
+    EXPECT_EQ(document.getNumberOfPointClouds(), 1);
+}
+
 } // namespace
+
+#include "ContainerImportTest.moc"
