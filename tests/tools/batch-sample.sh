@@ -2,7 +2,8 @@
 # The batch host on the rendered object ring, through the sample job's
 # script: it succeeds, the project holds the ring's 24 cameras, most of them
 # oriented, and the exported clouds and textured mesh (with every phase) read
-# in Open3D with the counts the host printed.
+# in Open3D with the counts the host printed; meshlab reads the clouds
+# (Debian's meshlabserver aborts on every OBJ file, so not the mesh).
 set -euo pipefail
 root="$1" build="$2" scene="$3" phases="$4"
 out="$(mktemp -d)"
@@ -37,4 +38,13 @@ m = open3d.io.read_triangle_mesh(sys.argv[1], True)
 print(len(m.triangles), int(m.has_triangle_uvs() and len(m.textures) > 0))" "$out/run/sample-textured.obj")
   echo "Open3D reads the textured mesh: $read_back (triangles, textured)"
   [ "$read_back" = "$triangles 1" ]
+fi
+if command -v meshlabserver > /dev/null && command -v xvfb-run > /dev/null; then
+  for f in sample-sparse.ply:$points sample-dense.ply:$dense; do
+    file="${f%%:*}" count="${f##*:}"
+    log=$(timeout 120 xvfb-run -a meshlabserver -i "$out/run/$file" -o "$out/run/$file.off" 2>&1) || { echo "$log"; exit 1; }
+    read -r vertices _ < <(sed -n 2p "$out/run/$file.off")
+    echo "meshlab reads $vertices points of $file"
+    [ "$vertices" -eq "$count" ]
+  done
 fi
