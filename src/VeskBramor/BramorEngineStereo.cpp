@@ -15,14 +15,6 @@
 
 namespace {
 
-void logText(const char* text)
-{
-    VeskCore::Logger& log = VeskCore::Logger::instance();
-    log.beginLine();
-    log << text;
-    log.endLine(true);
-}
-
 std::vector<std::uint64_t> allIndices(std::size_t n)
 {
     std::vector<std::uint64_t> indices(n);
@@ -157,7 +149,7 @@ bool BramorEngine::computeDepthMaps(const std::vector<std::uint64_t>& cameraIndi
             sparse = temporary;
         }
     }
-    logText("Starting Ovt Dorneth");
+    VeskCore::logLine("Starting Ovt Dorneth");
     VeskBramor::MultiViewStereo* stereo =
         new VeskBramor::MultiViewStereo(mSettings, progress, mCameras, sparse, mFromSilhouette);
     setStageStereo(stereo);
@@ -172,7 +164,7 @@ bool BramorEngine::computeDepthMaps(const std::vector<std::uint64_t>& cameraIndi
         throw;
     }
     if (!ok)
-        logText("Ovt Dorneth failed.");
+        VeskCore::logLine("Ovt Dorneth failed.");
     setStageStereo(nullptr);
     delete stereo;
     // The shared cameras keep no link to the temporary seed points.
@@ -211,7 +203,7 @@ bool BramorEngine::finalizeMultiViewStereo(VeskCore::ProgressBar* progress, bool
     mStereoPointCloud = nullptr;
     if (!mSettings || !mPointCloud)
         return false;
-    logText("Finalizing Ovt Dorneth");
+    VeskCore::logLine("Finalizing Ovt Dorneth");
     VeskBramor::MultiViewStereo* stereo =
         new VeskBramor::MultiViewStereo(mSettings, progress, mCameras, mPointCloud, mFromSilhouette);
     setStageStereo(stereo);
@@ -221,9 +213,9 @@ bool BramorEngine::finalizeMultiViewStereo(VeskCore::ProgressBar* progress, bool
         if (ok) {
             mStereoPointCloud = cloudFromStereoPoints(stereo->getPoints(), mCameras, mSettings, withColors, withNormals);
             mStereoPointCloudReady = true;
-            logText("Ovt Dorneth completed succesfully.");
+            VeskCore::logLine("Ovt Dorneth completed succesfully.");
         } else {
-            logText("Ovt Dorneth failed.");
+            VeskCore::logLine("Ovt Dorneth failed.");
         }
     } catch (...) {
         setStageStereo(nullptr);

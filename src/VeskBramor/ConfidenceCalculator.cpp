@@ -17,14 +17,6 @@ namespace VeskBramor {
 
 namespace {
 
-void logText(const std::string& text)
-{
-    VeskCore::Logger& log = VeskCore::Logger::instance();
-    log.beginLine();
-    log << text;
-    log.endLine(true);
-}
-
 // A grey working image and the photograph pixels per image pixel.
 struct GreyView {
     MobImage<float> image;
@@ -118,7 +110,7 @@ bool ConfidenceCalculator::notAborted() const
 {
     if (!mAborted.load())
         return true;
-    logText("Ovt Dorneth aborted!");
+    VeskCore::logLine("Ovt Dorneth aborted!");
     return false;
 }
 
@@ -136,7 +128,7 @@ bool ConfidenceCalculator::compute()
 bool ConfidenceCalculator::preparePPMs()
 {
     VeskCore::Threads::waitWhile(&mPaused, 1000);
-    logText("Prepare PPMs...");
+    VeskCore::logLine("Prepare PPMs...");
     if (mCameras.empty())
         return false;
     mProjections.clear();
@@ -156,7 +148,7 @@ bool ConfidenceCalculator::preparePPMs()
 bool ConfidenceCalculator::preparePointData()
 {
     VeskCore::Threads::waitWhile(&mPaused, 1000);
-    logText("Prepare point data...");
+    VeskCore::logLine("Prepare point data...");
     if (mCameras.empty())
         return false;
     mPointVisibilities.assign(mCameras.size(), VeskDorneth::IndexList());
@@ -205,13 +197,13 @@ void ConfidenceCalculator::computeConfidence()
             continue;
         if (mProgress)
             mProgress->update("Updating confidence");
-        logText("Updating confidence (Camera " + camera->getName() + ")");
+        VeskCore::logLine("Updating confidence (Camera " + camera->getName() + ")");
         const VeskDorneth::IndexList neighbours = c < mVisibilityCalculator.neighbors.size()
                                                       ? mVisibilityCalculator.neighbors[c]
                                                       : VeskDorneth::IndexList();
         const GreyView reference = loadGrey(camera, mSettings, maxResolution);
         if (!reference.valid) {
-            logText("Confidence of camera " + camera->getName() + " not updated: its photograph could not be read.");
+            VeskCore::logLine("Confidence of camera " + camera->getName() + " not updated: its photograph could not be read.");
         } else {
             std::vector<GreyView> views;
             std::vector<std::size_t> viewCameras;
@@ -256,7 +248,7 @@ void ConfidenceCalculator::computeConfidence()
             }
         }
         if (mAborted.load()) {
-            logText("Confidence Calculator aborted!");
+            VeskCore::logLine("Confidence Calculator aborted!");
             return;
         }
     }

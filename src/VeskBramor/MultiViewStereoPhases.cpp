@@ -15,18 +15,6 @@
 
 namespace VeskBramor {
 
-namespace {
-
-void logText(const std::string& text)
-{
-    VeskCore::Logger& log = VeskCore::Logger::instance();
-    log.beginLine();
-    log << text;
-    log.endLine(true);
-}
-
-} // namespace
-
 bool MultiViewStereo::hasDepthData(const std::string& tempPath, std::size_t cameraIndex, const DozuViD::Camera& camera,
                                    std::string* reason)
 {
@@ -113,13 +101,13 @@ bool MultiViewStereo::runDepthMapWorkers(const std::vector<std::uint64_t>& camer
             }
             if (status != DepthDataStatus::Missing) {
                 // An interrupted or foreign file does not count as done.
-                logText("Warning: " + path + " of camera " + camera->getName() + " is damaged (" + reason +
+                VeskCore::logLine("Warning: " + path + " of camera " + camera->getName() + " is damaged (" + reason +
                         "); its depth map is computed again.");
                 ++mDepthMapSummary.damaged;
             }
         }
         if (!mDataComputation) {
-            logText("No depth-map computation is available.");
+            VeskCore::logLine("No depth-map computation is available.");
             return false;
         }
         workers.push_back(new DornethMrfDataCalculatorWorker(mProgress, mSettings, i, &mCameras, &mPpms, &mNeighborData,

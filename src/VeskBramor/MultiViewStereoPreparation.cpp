@@ -13,22 +13,10 @@
 
 namespace VeskBramor {
 
-namespace {
-
-void logLine(const char* text)
-{
-    VeskCore::Logger& log = VeskCore::Logger::instance();
-    log.beginLine();
-    log << text;
-    log.endLine(true);
-}
-
-} // namespace
-
 bool MultiViewStereo::preparePPMs()
 {
     waitWhilePaused();
-    logLine("Prepare PPMs...");
+    VeskCore::logLine("Prepare PPMs...");
     if (mCameras.empty())
         return false;
     mPpms.clear();
@@ -49,7 +37,7 @@ bool MultiViewStereo::preparePPMs()
 bool MultiViewStereo::preparePointData()
 {
     waitWhilePaused();
-    logLine("Prepare point data...");
+    VeskCore::logLine("Prepare point data...");
     if (mCameras.empty())
         return false;
     mPointVisibilities.assign(mCameras.size(), VeskDorneth::IndexList());
@@ -76,7 +64,7 @@ bool MultiViewStereo::preparePointData()
 bool MultiViewStereo::prepareBoundingBox()
 {
     waitWhilePaused();
-    logLine("Prepare bounding box...");
+    VeskCore::logLine("Prepare bounding box...");
     if (!mSparseCloud.get())
         return false;
     const VeskCore::AABB saved = mSparseCloud->getBoundingBox();

@@ -21,14 +21,6 @@ std::string twoDigits(std::uint64_t v)
     return text;
 }
 
-void logLine(const char* text)
-{
-    VeskCore::Logger& log = VeskCore::Logger::instance();
-    log.beginLine();
-    log << text;
-    log.endLine(true);
-}
-
 } // namespace
 
 OutOfCoreGridHandler::OutOfCoreGridHandler(std::uint64_t sizeX, std::uint64_t sizeY, std::uint64_t sizeZ,
@@ -143,7 +135,7 @@ void OutOfCoreGridHandler::switchToBlock(std::uint64_t x, std::uint64_t y, std::
 GridCell& OutOfCoreGridHandler::getCell(std::uint64_t x, std::uint64_t y, std::uint64_t z)
 {
     if (!inCurrentBlock(x, y, z)) {
-        logLine("Warning - polling outside block ");
+        VeskCore::logLine("Warning - polling outside block ");
         mScratchCell = GridCell();
         return mScratchCell;
     }
@@ -165,7 +157,7 @@ GridCell& OutOfCoreGridHandler::getCell(std::uint64_t x, std::uint64_t y, std::u
 const GridCell& OutOfCoreGridHandler::pollCell(std::uint64_t x, std::uint64_t y, std::uint64_t z) const
 {
     if (!inCurrentBlock(x, y, z)) {
-        logLine("Warning - polling outside block ");
+        VeskCore::logLine("Warning - polling outside block ");
         return mEmptyCell;
     }
     const std::uint32_t slot = mIndex->get(static_cast<int>(x % mBlockSize[0]), static_cast<int>(y % mBlockSize[1]),

@@ -11,14 +11,6 @@ namespace VeskBramor {
 
 namespace {
 
-void logText(const std::string& text)
-{
-    VeskCore::Logger& log = VeskCore::Logger::instance();
-    log.beginLine();
-    log << text;
-    log.endLine(true);
-}
-
 bool touchesBorder(const VeskCore::BitArray2d& mask)
 {
     const std::uint32_t w = mask.getWidth(), h = mask.getHeight();
@@ -63,10 +55,10 @@ bool ShapeFromSilhouette::compute(int bins, double looseness, bool secondPass, b
     for (auto it = mCameras.begin(); it != mCameras.end();) {
         const DozuViD::Camera& c = **it;
         if (!c.hasUndistortedMask() || !c.hasMask()) {
-            logText("Camera " + c.getName() + " is not masked and will be discarded from shape from silhouette computation ");
+            VeskCore::logLine("Camera " + c.getName() + " is not masked and will be discarded from shape from silhouette computation ");
             it = mCameras.erase(it);
         } else if (discardPartialViews && touchesBorder(c.getMask())) {
-            logText("Camera " + c.getName() +
+            VeskCore::logLine("Camera " + c.getName() +
                     " is a partial view and will be discarded from shape from silhouette computation ");
             it = mCameras.erase(it);
         } else {
@@ -80,7 +72,7 @@ bool ShapeFromSilhouette::compute(int bins, double looseness, bool secondPass, b
         return false;
     mBins = bins;
     mGrid = VeskCore::BitArray3d(bins, bins, static_cast<std::uint32_t>(bins));
-    logText("Computing shape from silhouette...");
+    VeskCore::logLine("Computing shape from silhouette...");
     mOrigin = mBox.min.col(0).head<3>();
     mCorner = mBox.max.col(0).head<3>();
     mVoxelSize = (mCorner - mOrigin).maxCoeff() / bins;
@@ -114,9 +106,9 @@ bool ShapeFromSilhouette::compute(int bins, double looseness, bool secondPass, b
                 }
             }
     mVoxelCount = count;
-    logText("Done!");
+    VeskCore::logLine("Done!");
     if (secondPass) {
-        logText("Computing shape from silhouette, second pass...");
+        VeskCore::logLine("Computing shape from silhouette, second pass...");
         const VeskCore::BitArray3d copy = mGrid;
         for (int z = 1; z <= bins - 2; ++z)
             for (int x = 1; x <= bins - 2; ++x)
@@ -129,7 +121,7 @@ bool ShapeFromSilhouette::compute(int bins, double looseness, bool secondPass, b
                         --mVoxelCount;
                     }
                 }
-        logText("Done!");
+        VeskCore::logLine("Done!");
     }
     mHasHull = mVoxelCount != 0;
     return mHasHull;

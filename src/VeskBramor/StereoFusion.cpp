@@ -13,14 +13,6 @@ namespace VeskBramor {
 
 namespace {
 
-void logText(const std::string& text)
-{
-    VeskCore::Logger& log = VeskCore::Logger::instance();
-    log.beginLine();
-    log << text;
-    log.endLine(true);
-}
-
 // Number of p >= 0 with top >= floor x 2^p.
 int levelCount(int floor, int top)
 {
@@ -136,12 +128,12 @@ bool StereoFusion::fuseDepthMaps()
         waitWhilePaused();
         const std::string prefix = tempPath + "b" + std::to_string(bins) + "-";
         if (verbose && !mPoints.empty()) {
-            logText("Saving " + prefix + "PointsBeforeOutliersRemoval.ply");
+            VeskCore::logLine("Saving " + prefix + "PointsBeforeOutliersRemoval.ply");
             writePointsPly(mPoints, prefix + "PointsBeforeOutliersRemoval.ply");
             writePointsBinary(mPoints, prefix + "PointsBeforeOutliersRemoval.bin");
         }
         if (visibilityRejection && !mPoints.empty()) {
-            logText("Partitioning points...");
+            VeskCore::logLine("Partitioning points...");
             std::vector<std::vector<VolumePoint>> partitions;
             std::uint32_t largest = 0;
             partitionPoints(partitions, mPoints, bins, useTiles ? initialBins : bins, largest);
@@ -158,7 +150,7 @@ bool StereoFusion::fuseDepthMaps()
                     continue;
                 }
                 waitWhilePaused();
-                logText("Processing partition " + std::to_string(k + 1) + "/" + std::to_string(count));
+                VeskCore::logLine("Processing partition " + std::to_string(k + 1) + "/" + std::to_string(count));
                 std::vector<VolumePoint>& partition = partitions[static_cast<std::size_t>(k)];
                 const std::size_t own = static_cast<std::size_t>(std::count_if(
                     partition.begin(), partition.end(), [](const VolumePoint& p) { return !p.isHalo(); }));
@@ -168,7 +160,7 @@ bool StereoFusion::fuseDepthMaps()
                     mProgress->update("Cleaning final point cloud");
             }
             if (stopped.load() || aborted()) {
-                logText("Ovt Dorneth aborted!");
+                VeskCore::logLine("Ovt Dorneth aborted!");
                 mSummary.termination = StereoFusionSummary::Termination::Aborted;
                 return false;
             }
@@ -185,7 +177,7 @@ bool StereoFusion::fuseDepthMaps()
                 mProgress->update("Cleaning final point cloud");
         }
         if (verbose && !mPoints.empty()) {
-            logText("Saving " + prefix + "PointsAfterOutliersRemoval.ply");
+            VeskCore::logLine("Saving " + prefix + "PointsAfterOutliersRemoval.ply");
             writePointsPly(mPoints, prefix + "PointsAfterOutliersRemoval.ply");
             writePointsBinary(mPoints, prefix + "PointsAfterOutliersRemoval.bin");
         }
@@ -203,7 +195,7 @@ bool StereoFusion::fuseDepthMaps()
         break;
     }
     if (aborted()) {
-        logText("Ovt Dorneth aborted!");
+        VeskCore::logLine("Ovt Dorneth aborted!");
         mSummary.termination = StereoFusionSummary::Termination::Aborted;
         return false;
     }

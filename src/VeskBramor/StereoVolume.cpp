@@ -21,14 +21,6 @@ const VeskCore::ClassId StereoVolume::sClassId("VeskBramor.StereoVolume", &VeskC
 
 namespace {
 
-void logText(const std::string& text)
-{
-    VeskCore::Logger& log = VeskCore::Logger::instance();
-    log.beginLine();
-    log << text;
-    log.endLine(true);
-}
-
 void waitWhilePaused(const std::atomic<bool>* pauseFlag)
 {
     if (pauseFlag)
@@ -83,7 +75,7 @@ std::vector<VolumePoint> StereoVolume::computePoints(const VeskCore::Settings* s
     mHasPreviousLevel = !previousPoints.empty();
     const std::uint64_t n = getBlockCount();
     for (std::uint64_t b = 0; b < n; ++b) {
-        logText("Processing block " + std::to_string(b + 1) + "/" + std::to_string(n));
+        VeskCore::logLine("Processing block " + std::to_string(b + 1) + "/" + std::to_string(n));
         if (mProgress)
             mProgress->update("Loading block");
         mGrid->loadBlock(b, false);
@@ -93,7 +85,7 @@ std::vector<VolumePoint> StereoVolume::computePoints(const VeskCore::Settings* s
             return {};
         waitWhilePaused(pauseFlag);
         if (!loadVolumeData(tempPath, abortFlag, pauseFlag, b)) {
-            logText("Error during MVS Voting. Aborting.");
+            VeskCore::logLine("Error during MVS Voting. Aborting.");
             return {};
         }
         if (aborted(abortFlag))
@@ -137,7 +129,7 @@ bool StereoVolume::seedFromPoints(const std::vector<VolumePoint>& previousPoints
 bool StereoVolume::loadVolumeData(const std::string& tempPath, const std::atomic<bool>* abortFlag,
                                   const std::atomic<bool>* pauseFlag, std::uint64_t block)
 {
-    logText("Loading Volume Data... ");
+    VeskCore::logLine("Loading Volume Data... ");
     bool any = false;
     for (std::size_t i = 0; i < mCameras.size(); ++i) {
         if (mProgress)
@@ -149,7 +141,7 @@ bool StereoVolume::loadVolumeData(const std::string& tempPath, const std::atomic
         if (addDepthData(path, static_cast<std::uint16_t>(i), block))
             any = true;
         if (aborted(abortFlag)) {
-            logText("Multiview stereo process aborted! ");
+            VeskCore::logLine("Multiview stereo process aborted! ");
             return false;
         }
         waitWhilePaused(pauseFlag);
@@ -164,17 +156,17 @@ bool StereoVolume::addDepthData(const std::string& path, std::uint16_t cameraInd
     std::string reason;
     const DepthDataStatus status = readDepthData(path, data, &reason);
     if (status == DepthDataStatus::Missing) {
-        logText("Warning: " + path + " not found or corrupted.");
+        VeskCore::logLine("Warning: " + path + " not found or corrupted.");
         return false;
     }
     if (status == DepthDataStatus::Valid &&
         !depthDataFitsImage(data.scores.rows(), data.scores.cols(), data.imageScale, camera->getWidth(),
                             camera->getHeight())) {
-        logText("Error reading bin file " + path + " (its size does not fit the camera's image). Skipping.");
+        VeskCore::logLine("Error reading bin file " + path + " (its size does not fit the camera's image). Skipping.");
         return false;
     }
     if (status != DepthDataStatus::Valid) {
-        logText("Error reading bin file " + path + " (" + reason + "). Skipping.");
+        VeskCore::logLine("Error reading bin file " + path + " (" + reason + "). Skipping.");
         return false;
     }
     const Eigen::Matrix<float, 3, 4> P = camera->getProjectionMatrix().cast<float>();
@@ -220,7 +212,7 @@ void StereoVolume::addSample(const Eigen::Vector3f& position, float score, std::
 std::vector<VolumePoint> StereoVolume::computeInliers(const VeskCore::Settings* settings,
                                                       const DozuViD::PointCloud* sparseCloud, std::uint64_t block)
 {
-    logText("Computing inliers... ");
+    VeskCore::logLine("Computing inliers... ");
     for (GridCell& cell : mGrid->getCells()) {
         float sum = 0.0f;
         for (std::uint16_t k = 0; k < cell.cameraCount(); ++k)
@@ -317,7 +309,7 @@ float StereoVolume::getNeighborhoodMean(const Eigen::Vector3d& position, int rad
 
 std::vector<VolumePoint> StereoVolume::getPoints(float threshold, int minCameras) const
 {
-    logText("Getting points... ");
+    VeskCore::logLine("Getting points... ");
     const std::vector<GridCell>& cells = mGrid->getCells();
     const std::vector<OutOfCoreGridHandler::Coordinates>& coordinates = mGrid->getCellCoordinates();
     std::vector<VolumePoint> points;

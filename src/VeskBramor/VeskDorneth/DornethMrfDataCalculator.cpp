@@ -53,14 +53,6 @@ void uploadInto(MobDeviceImage<T>& buffer, const MobImage<T>& host)
     }
 }
 
-void logLine(const char* text)
-{
-    VeskCore::Logger& log = VeskCore::Logger::instance();
-    log.beginLine();
-    log << text;
-    log.endLine(true);
-}
-
 } // namespace
 
 DornethMrfDataCalculator::DornethMrfDataCalculator() = default;
@@ -95,7 +87,7 @@ void DornethMrfDataCalculator::compute(const std::vector<ImageSize>& imageSizes,
     if (valid && !images[static_cast<std::size_t>(viewIndex)].data())
         valid = false;
     if (!valid) {
-        logLine("Error: Invalid input.");
+        VeskCore::logLine("Error: Invalid input.");
         return;
     }
 
@@ -151,7 +143,7 @@ void DornethMrfDataCalculator::computeFromFullImages(
 {
     mStatus = InvalidInput;
     if (fullImages.size() != cameraMatrices.size()) {
-        logLine("Error: Invalid input.");
+        VeskCore::logLine("Error: Invalid input.");
         return;
     }
     std::vector<ImageSize> sizes;
