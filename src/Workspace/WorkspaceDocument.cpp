@@ -446,6 +446,32 @@ WorkspaceObject WorkspaceDocument::findObjectByName(const QString& name) const
 
 QVector<WorkspaceObject> WorkspaceDocument::getAllWorkspaceObjects() const { return objectsInOrder(nullptr, false); }
 
+namespace {
+
+// The box around the positions of every element that has some;
+// positions(element, points) fills points and says whether it had any.
+template <class List, class Positions>
+VeskCore::AABB boxOfAll(const List& elements, Positions positions)
+{
+    VeskCore::AABB box;
+    bool first = true;
+    for (const auto& element : elements) {
+        Eigen::MatrixXd points;
+        if (!positions(element, points))
+            continue;
+        VeskCore::AABB part;
+        part.compute(points);
+        if (first)
+            box = part;
+        else
+            box.merge(part);
+        first = false;
+    }
+    return box;
+}
+
+} // namespace
+
 VeskCore::AABB WorkspaceDocument::boundingBox() const
 {
     if (!mPointClouds.isEmpty()) {
@@ -453,40 +479,20 @@ VeskCore::AABB WorkspaceDocument::boundingBox() const
         cloud->computeBoundingBox(Eigen::MatrixXd::Identity(3, 3), 1, 0.05f);
         return cloud->getBoundingBox();
     }
-    if (!mStereoPointClouds.isEmpty()) {
-        VeskCore::AABB box;
-        bool first = true;
-        for (const WorkspaceStereoPointCloudPtr& element : mStereoPointClouds) {
+    if (!mStereoPointClouds.isEmpty())
+        return boxOfAll(mStereoPointClouds, [](const WorkspaceStereoPointCloudPtr& element, Eigen::MatrixXd& points) {
             const auto cloud = element->getStereoPointCloud();
-            if (!cloud)
-                continue;
-            VeskCore::AABB part;
-            part.compute(Eigen::MatrixXd(cloud->getAllPositions()));
-            if (first)
-                box = part;
-            else
-                box.merge(part);
-            first = false;
-        }
-        return box;
-    }
-    if (!mStereoMeshes.isEmpty()) {
-        VeskCore::AABB box;
-        bool first = true;
-        for (const WorkspaceStereoMeshPtr& element : mStereoMeshes) {
+            if (cloud)
+                points = cloud->getAllPositions();
+            return static_cast<bool>(cloud);
+        });
+    if (!mStereoMeshes.isEmpty())
+        return boxOfAll(mStereoMeshes, [](const WorkspaceStereoMeshPtr& element, Eigen::MatrixXd& points) {
             const auto mesh = element->getStereoMesh();
-            if (!mesh)
-                continue;
-            VeskCore::AABB part;
-            part.compute(Eigen::MatrixXd(mesh->vertices()));
-            if (first)
-                box = part;
-            else
-                box.merge(part);
-            first = false;
-        }
-        return box;
-    }
+            if (mesh)
+                points = mesh->vertices();
+            return static_cast<bool>(mesh);
+        });
     VeskCore::AABB empty;
     empty.min = Eigen::VectorXd();
     empty.max = Eigen::VectorXd();
