@@ -238,11 +238,11 @@ TEST(RenderedMiravel, OrientsTheObjectRingGlobally)
     report("ring global", e, scene.cameras.size());
     const double diameter = ringDiameter(scene.cameras);
     // Goals: all 24 views and a median rotation error below 0.05 degrees.
-    // Measured: 9 views, 0.155 degrees (rotation averaging keeps a 9-view
-    // component of the automatic three-neighbour pair graph); the bounds
-    // below hold the measured figures.
-    EXPECT_GE(e.oriented, 9);
-    EXPECT_LT(e.medianRotationDegrees, 0.17);
+    // Measured: 23 views, 0.054 degrees (view_08 has two relative
+    // orientations, one of them 10 degrees off, and the rotation filter
+    // drops both); the bounds below hold the measured figures.
+    EXPECT_GE(e.oriented, 23);
+    EXPECT_LT(e.medianRotationDegrees, 0.06);
     EXPECT_LT(e.medianCentre, 0.002 * diameter);
     EXPECT_LT(e.reprojection, 0.5);
 }
