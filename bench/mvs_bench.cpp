@@ -3,7 +3,7 @@
 // (points within 0.5 % of the object's size of the true surface) and
 // completeness (the surface two cameras see with a point that near).
 //
-//   mvs_bench SCENE_FOLDER [fusion|stage] [THREADS] [tiles]
+//   mvs_bench SCENE_FOLDER [fusion|stage|depth] [THREADS] [tiles|VIEWS]
 //
 // "fusion" fuses depth maps rendered from the true mesh (0.1 % depth noise,
 // 2 % outliers) at the stage's working resolution (Stereo/MaxResolution),
@@ -11,6 +11,8 @@
 // photographs (depth maps of every view, then the fusion); "tiles" turns Stereo/UseTiles on (the
 // finest level's outlier removal in 2 x 2 x 2 tiles, cleaned in parallel); "stage" also reports each depth
 // map against the truth, and "depthstats THREADS FOLDER" only reports the depth maps left in FOLDER.
+// "depth" only computes the depth maps (of the first VIEWS views when given) and prints a digest of
+// the depth files, to compare two builds' depth maps bit for bit.
 // Render the full-size scene with
 //   tools/scenes/render-scene object_ring --size full --photos-tool build/tools/scenes/vesk-scene-photos
 #include <sys/resource.h>
@@ -141,7 +143,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "%s\n", error.c_str());
         return 1;
     }
-    if (mode != "fusion" && mode != "stage" && mode != "depthstats") {
+    if (mode != "fusion" && mode != "stage" && mode != "depthstats" && mode != "depth") {
         std::fprintf(stderr, "unknown mode %s\n", mode.c_str());
         return 2;
     }
@@ -160,6 +162,9 @@ int main(int argc, char** argv)
     settings.setValue("Workspace", "TempPath", temp);
     const bool tiles = argc > 4 && std::string(argv[4]) == "tiles";
     settings.setValue("Stereo", "UseTiles", tiles);
+    // The depth stage's profiler stages in the log (with VESK_BENCH_LOG).
+    if (const char* level = std::getenv("VESK_BENCH_PROFILER"))
+        settings.setValue("Stereo", "ProfilerLevel", std::atoi(level));
     BramorEngine::CameraList cameras = StereoTest::makeCameras(scene);
     if (mode == "depthstats") {
         if (argc > 4)
@@ -217,7 +222,7 @@ int main(int argc, char** argv)
             p->getPosition() = X;
             // The whole stage sees every camera of a point, as an orientation
             // gives them; the fusion's threshold samples points of three.
-            const std::size_t observers = mode == "stage" ? seen.size() : 3;
+            const std::size_t observers = mode != "fusion" ? seen.size() : 3;
             for (std::size_t k = 0; k < observers; ++k) {
                 p->addCamera(cameras[seen[k]].get());
                 cameras[seen[k]]->addPoint(p, scene.cameras[seen[k]].project(X, false));
@@ -232,6 +237,34 @@ int main(int argc, char** argv)
     const double rssBefore = peakRssMiB();
 
     const auto start = std::chrono::steady_clock::now();
+    if (mode == "depth") {
+        const std::size_t views = argc > 4 ? std::min<std::size_t>(std::strtoul(argv[4], nullptr, 10), cameras.size())
+                                           : cameras.size();
+        std::vector<std::uint64_t> indices;
+        for (std::size_t i = 0; i < views; ++i)
+            indices.push_back(i);
+        VeskBramor::MultiViewStereo depth(&settings, nullptr, cameras, cloud, false);
+        const bool ok = depth.computeDepthMaps(indices);
+        const double elapsed = seconds(start);
+        std::uint64_t digest = 1469598103934665603ull;
+        for (std::size_t i = 0; i < views; ++i) {
+            VeskBramor::DepthData d;
+            if (VeskBramor::readDepthData(VeskBramor::depthDataFileName(temp, i, *cameras[i]), d) !=
+                VeskBramor::DepthDataStatus::Valid)
+                continue;
+            for (const Eigen::MatrixXf* m : {&d.depths, &d.scores}) {
+                const unsigned char* b = reinterpret_cast<const unsigned char*>(m->data());
+                for (std::size_t k = 0; k < static_cast<std::size_t>(m->size()) * sizeof(float); ++k)
+                    digest = (digest ^ b[k]) * 1099511628211ull;
+            }
+        }
+        const double megapixelViews = views * scene.width * scene.height / 1e6;
+        std::printf("depth %s: %zu views, %.1f s (%.3f s per megapixel-view), peak RSS %.0f MiB, digest %016llx\n",
+                    ok ? "ok" : "failed", views, elapsed, elapsed / megapixelViews, peakRssMiB(),
+                    static_cast<unsigned long long>(digest));
+        std::filesystem::remove_all(folder);
+        return ok ? 0 : 1;
+    }
     double depthSeconds = 0.0;
     bool depthOk = true;
     if (mode == "stage") {

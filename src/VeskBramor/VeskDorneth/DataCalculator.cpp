@@ -3,11 +3,83 @@
 #include <algorithm>
 #include <thread>
 
+#include "VeskBramor/VeskDorneth/DepthHistogram.h"
 #include "VeskBramor/VeskDorneth/DornethDataCalculatorWorker.h"
+#include "VeskBramor/VeskDorneth/DornethDataFillerWorker.h"
 #include "VeskBramor/VeskDorneth/DornethKernels.h"
 #include "VeskCore/Threads/WorkerThreadPool.h"
 
 namespace VeskDorneth {
+
+void DataCalculator::scoreAndVoteOnHost(const MobImage<float>& viewImage, const MobImage<float>& meanImage,
+                                        const std::vector<MobImage<float>>& neighbourImages, const ImageRegion& region,
+                                        int windowSize, float step, bool steerable,
+                                        const std::vector<MobImage<float>>& lineParameters,
+                                        const std::vector<MobImage<unsigned int>>& sampleCounts,
+                                        const std::vector<std::int64_t>& totals, const std::vector<float>& scales,
+                                        const HistogramValues& values, const MobImage<float>& rangeImage,
+                                        DepthHistogram& histogram)
+{
+    const std::size_t N = std::min({neighbourImages.size(), lineParameters.size(), sampleCounts.size(), totals.size(),
+                                    scales.size()});
+    if (N == 0)
+        return;
+    const unsigned int w = sampleCounts.front().width(), h = sampleCounts.front().height();
+    if (!histogram.prepare(w, h, values))
+        return;
+    const MobImage<float> votes = histogram.getVotes(), offsets = histogram.getOffsets();
+    const MobImage<unsigned int> span = histogram.getBinSpan();
+    const unsigned int channels = steerable ? 8u : 6u;
+    const bool scored = viewImage.data() && meanImage.data();
+#pragma omp parallel
+    {
+        // Per thread, one row's sample list per neighbour, kept from row to row.
+        std::vector<MobImage<float>> buffers(N), lists(N);
+        std::vector<std::size_t> bases(N, 0);
+#pragma omp for schedule(dynamic, 1)
+        for (int y = 0; y < static_cast<int>(h); ++y) {
+            const unsigned int row = static_cast<unsigned int>(y);
+            for (std::size_t j = 0; j < N; ++j) {
+                lists[j] = MobImage<float>();
+                bases[j] = 0;
+                const MobImage<unsigned int>& counts = sampleCounts[j];
+                const MobImage<float>& lines = lineParameters[j];
+                if (totals[j] <= 0 || !counts.data() || !lines.data() || row >= counts.height())
+                    continue;
+                const unsigned int cw = std::min(counts.width(), lines.width());
+                std::size_t lo = ~std::size_t(0), hi = 0;
+                for (unsigned int x = 0; x < cw; ++x) {
+                    const unsigned int* sc = counts.data() + counts.index(x, row, 0, 0);
+                    if (sc[1] == 0)
+                        continue;
+                    lo = std::min<std::size_t>(lo, sc[0]);
+                    hi = std::max<std::size_t>(hi, static_cast<std::size_t>(sc[0]) + sc[1]);
+                }
+                if (hi <= lo)
+                    continue;
+                const std::size_t length = hi - lo;
+                if (buffers[j].width() < length || buffers[j].channels() != channels)
+                    buffers[j] = MobImage<float>(static_cast<unsigned int>(length + length / 4), 1, 1, channels, -1.0f);
+                lists[j] = buffers[j];
+                bases[j] = lo;
+                DornethDataCalculatorWorker scorer(viewImage, meanImage, neighbourImages[j], region, windowSize,
+                                                   ImageRegion(), static_cast<std::int64_t>(length), lists[j]);
+                const bool withImages = scored && neighbourImages[j].data();
+                for (unsigned int x = 0; x < cw; ++x) {
+                    DornethDataFillerWorker::fillPixel(lines, counts, x, row, region, step, lists[j], lo);
+                    const unsigned int* sc = counts.data() + counts.index(x, row, 0, 0);
+                    if (sc[1] == 0 || !withImages)
+                        continue;
+                    const std::int64_t f = static_cast<std::int64_t>(sc[0] - lo);
+                    scorer.score(f, std::min<std::int64_t>(f + sc[1], static_cast<std::int64_t>(lists[j].width())));
+                }
+            }
+            DornethHistogramCalculatorWorker voter(lists, lineParameters, sampleCounts, scales, values, rangeImage, y,
+                                                   votes, offsets, span, &bases);
+            voter.run();
+        }
+    }
+}
 
 void DataCalculator::calculateOnHost(const MobImage<float>& viewImage, const MobImage<float>& meanImage,
                                      const MobImage<float>& neighbourImage, const ImageRegion& region,

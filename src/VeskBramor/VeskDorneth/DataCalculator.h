@@ -2,6 +2,7 @@
 // Scores a neighbour's sample list of one region, in chunks over the
 // hardware threads.
 #include <cstdint>
+#include <vector>
 
 #include "MobCuda/MobDeviceImage.h"
 #include "MobCuda/MobImage.h"
@@ -9,11 +10,27 @@
 
 namespace VeskDorneth {
 
+class DepthHistogram;
+struct HistogramValues;
+
 class DataCalculator {
 public:
     static void calculateOnHost(const MobImage<float>& viewImage, const MobImage<float>& meanImage,
                                 const MobImage<float>& neighbourImage, const ImageRegion& region, int windowSize,
                                 const MobImage<float>& samples, std::int64_t count);
+    // DataFiller::fillOnHost, calculateOnHost and DepthHistogram::compute in
+    // one pass over the region's rows: each row's samples of every neighbour
+    // are filled, scored and voted while they are in cache (a per-thread list
+    // of one row instead of the region's lists). The same votes, offsets and
+    // spans as the three stages.
+    static void scoreAndVoteOnHost(const MobImage<float>& viewImage, const MobImage<float>& meanImage,
+                                   const std::vector<MobImage<float>>& neighbourImages, const ImageRegion& region,
+                                   int windowSize, float step, bool steerable,
+                                   const std::vector<MobImage<float>>& lineParameters,
+                                   const std::vector<MobImage<unsigned int>>& sampleCounts,
+                                   const std::vector<std::int64_t>& totals, const std::vector<float>& scales,
+                                   const HistogramValues& values, const MobImage<float>& rangeImage,
+                                   DepthHistogram& histogram);
     static void calculateOnDevice(const MobDeviceImage<float>& viewImage, const MobDeviceImage<float>& meanImage,
                                   const MobDeviceImage<float>& neighbourImage, const ImageRegion& region,
                                   int windowSize, const MobDeviceImage<float>& samples, std::int64_t count);

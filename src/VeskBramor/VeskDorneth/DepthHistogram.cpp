@@ -21,6 +21,17 @@ void DepthHistogram::compute(const std::vector<MobImage<float>>& samples,
 {
     const unsigned int w = sampleCounts.empty() ? 0u : sampleCounts.front().width();
     const unsigned int h = sampleCounts.empty() ? 0u : sampleCounts.front().height();
+    if (!prepare(w, h, values))
+        return;
+    VeskCore::WorkerThreadPool pool(VeskCore::WorkerThreadPool::Schedule::Static);
+    for (unsigned int i = 0; i < h; ++i)
+        pool.add(new DornethHistogramCalculatorWorker(samples, lineParameters, sampleCounts, neighbourScales, values,
+                                                      rangeImage, static_cast<int>(i), mVotes, mOffsets, mBinSpan));
+    pool.run();
+}
+
+bool DepthHistogram::prepare(unsigned int w, unsigned int h, const HistogramValues& values)
+{
     const std::int64_t B = binCount(values.largestRange, values.binDensity);
     const unsigned int K = static_cast<unsigned int>(B);
     // The buffers are kept from one region to the next (a fresh region-sized
@@ -38,13 +49,9 @@ void DepthHistogram::compute(const std::vector<MobImage<float>>& samples,
         mBinSpan = MobImage<unsigned int>(w, h, 1, 2, 4294967295u);
     if (K == 0) {
         std::fill(mBinSpan.data(), mBinSpan.data() + mBinSpan.elementCount(), 0u);
-        return;
+        return false;
     }
-    VeskCore::WorkerThreadPool pool(VeskCore::WorkerThreadPool::Schedule::Static);
-    for (unsigned int i = 0; i < h; ++i)
-        pool.add(new DornethHistogramCalculatorWorker(samples, lineParameters, sampleCounts, neighbourScales, values,
-                                                      rangeImage, static_cast<int>(i), mVotes, mOffsets, mBinSpan));
-    pool.run();
+    return true;
 }
 
 } // namespace VeskDorneth

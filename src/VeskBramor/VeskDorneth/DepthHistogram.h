@@ -17,6 +17,9 @@ public:
                  const std::vector<MobImage<unsigned int>>& sampleCounts, const std::vector<float>& neighbourScales,
                  const HistogramValues& values, const MobImage<float>& rangeImage);
 
+    // Sizes (or keeps) the buffers for a w x h region as compute does; false
+    // when there are no bins (every span is then cleared).
+    bool prepare(unsigned int w, unsigned int h, const HistogramValues& values);
     MobImage<float> getVotes() const { return mVotes; }
     MobImage<unsigned int> getBinSpan() const { return mBinSpan; }
     MobImage<float> getOffsets() const { return mOffsets; }

@@ -25,6 +25,63 @@ inline float bilinear(const float* img, int w, int h, float x, float y)
     return (1.0f - a) * (1.0f - b) * ra[xa] + a * (1.0f - b) * ra[xb] + (1.0f - a) * b * rb[xa] + a * b * rb[xb];
 }
 
+constexpr int kLanes = 8;
+
+// Window of one sample, the same values as the scalar path, into lane
+// `lane` of a window-major block (area x kLanes).
+inline void sampleLane(const float* img, int w, int h, int r, float gx, float gy, float* block, int lane)
+{
+    const int side = 2 * r + 1;
+    const float fx0 = std::floor(gx), fy0 = std::floor(gy);
+    const int x0 = static_cast<int>(fx0) - r, y0 = static_cast<int>(fy0) - r;
+    const float fx = gx - fx0, fy = gy - fy0;
+    if (x0 >= 0 && y0 >= 0 && x0 + side < w && y0 + side < h) {
+        const float w00 = (1.0f - fx) * (1.0f - fy), w10 = fx * (1.0f - fy);
+        const float w01 = (1.0f - fx) * fy, w11 = fx * fy;
+        for (int i = 0; i < side; ++i) {
+            const float* ra = img + static_cast<std::size_t>(y0 + i) * w + x0;
+            const float* rb = ra + w;
+            float* out = block + static_cast<std::size_t>(i) * side * kLanes + lane;
+            for (int k = 0; k < side; ++k)
+                out[k * kLanes] = w00 * ra[k] + w10 * ra[k + 1] + w01 * rb[k] + w11 * rb[k + 1];
+        }
+        return;
+    }
+    for (int i = 0; i < side; ++i)
+        for (int k = 0; k < side; ++k)
+            block[(i * side + k) * kLanes + lane] = bilinear(img, w, h, gx - r + k, gy - r + i);
+}
+
+// Means and correlation sums of kLanes samples against one reference window.
+// Each lane sums in the scalar path's order, so the results are bit for bit
+// the scalar ones; only independent lanes run side by side (no FMA
+// contraction is enabled in either clone).
+__attribute__((target_clones("avx2", "default"))) void correlateLanes(const float* block, const float* reference,
+                                                                       int area, float invArea, float* mean,
+                                                                       float* cov, float* varNb)
+{
+    float sum[kLanes] = {};
+    for (int q = 0; q < area; ++q)
+        for (int l = 0; l < kLanes; ++l)
+            sum[l] += block[q * kLanes + l];
+    float m[kLanes], c[kLanes] = {}, v[kLanes] = {};
+    for (int l = 0; l < kLanes; ++l)
+        m[l] = sum[l] * invArea;
+    for (int q = 0; q < area; ++q) {
+        const float ref = reference[q];
+        for (int l = 0; l < kLanes; ++l) {
+            const float d = block[q * kLanes + l] - m[l];
+            c[l] += ref * d;
+            v[l] += d * d;
+        }
+    }
+    for (int l = 0; l < kLanes; ++l) {
+        mean[l] = m[l];
+        cov[l] = c[l];
+        varNb[l] = v[l];
+    }
+}
+
 } // namespace
 
 DornethDataCalculatorWorker::DornethDataCalculatorWorker(const MobImage<float>& referenceImage,
@@ -101,15 +158,28 @@ void DornethDataCalculatorWorker::run()
 {
     if (!mSamples.data() || !mMean.data() || !mReference.data() || !mNeighbour.data())
         return;
+    const std::int64_t first = std::max<std::int64_t>(mChunk.x, 0);
+    const std::int64_t end =
+        std::min<std::int64_t>({first + std::max(mChunk.width, 0), mTotal, static_cast<std::int64_t>(mSamples.width())});
+    score(first, end);
+}
+
+void DornethDataCalculatorWorker::score(std::int64_t first, std::int64_t end)
+{
+    if (mSamples.channels() < 8)
+        runUnrotated(first, end);
+    else
+        runRotated(first, end);
+}
+
+void DornethDataCalculatorWorker::runRotated(std::int64_t first, std::int64_t end)
+{
     const unsigned int m = mSamples.channels();
-    const bool rotated = m >= 8;
+    const bool rotated = true;
     const int r = std::max(mWindowSize, 1) / 2;
     const int side = 2 * r + 1;
     const int area = side * side;
     const float invArea = 1.0f / static_cast<float>(area);
-    const std::int64_t first = std::max<std::int64_t>(mChunk.x, 0);
-    const std::int64_t end =
-        std::min<std::int64_t>({first + std::max(mChunk.width, 0), mTotal, static_cast<std::int64_t>(mSamples.width())});
     const int mw = static_cast<int>(mMean.width()), mh = static_cast<int>(mMean.height());
     const int nw = static_cast<int>(mNeighbour.width()), nh = static_cast<int>(mNeighbour.height());
     const float* nimg = mNeighbour.data();
@@ -165,6 +235,91 @@ void DornethDataCalculatorWorker::run()
         }
         s[kSampleScore] = std::abs(cov) < 1.1920929e-7f ? 0.0f : cov / std::sqrt(varNb * varRef);
     }
+}
+
+} // namespace VeskDorneth
+
+namespace VeskDorneth {
+
+// The unrotated path: the samples of one reference pixel are scored kLanes at
+// a time, each exactly as the scalar loop scores it.
+void DornethDataCalculatorWorker::runUnrotated(std::int64_t first, std::int64_t end)
+{
+    const unsigned int m = mSamples.channels();
+    const int r = std::max(mWindowSize, 1) / 2;
+    const int side = 2 * r + 1;
+    const int area = side * side;
+    const float invArea = 1.0f / static_cast<float>(area);
+    const int mw = static_cast<int>(mMean.width()), mh = static_cast<int>(mMean.height());
+    const int nw = static_cast<int>(mNeighbour.width()), nh = static_cast<int>(mNeighbour.height());
+    const float* nimg = mNeighbour.data();
+    mNeighbourWindow.resize(static_cast<std::size_t>(area) * kLanes);
+    float* block = mNeighbourWindow.data();
+    float* base = mSamples.data();
+    std::int64_t lanes[kLanes];
+    int pending = 0;
+    float varRef = 0.0f;
+    const auto flush = [&]() {
+        if (pending == 0)
+            return;
+        // Unused lanes repeat the first one (their results are dropped).
+        for (int l = pending; l < kLanes; ++l)
+            for (int q = 0; q < area; ++q)
+                block[q * kLanes + l] = block[q * kLanes];
+        float mean[kLanes], cov[kLanes], varNb[kLanes];
+        correlateLanes(block, mReferenceWindow.data(), area, invArea, mean, cov, varNb);
+        for (int l = 0; l < pending; ++l) {
+            float* s = base + static_cast<std::size_t>(lanes[l]) * m;
+            if (mean[l] < 0.0f) {
+                s[kSampleMean] = 0.0f;
+                s[kSampleScore] = 0.0f;
+                continue;
+            }
+            s[kSampleMean] = mean[l];
+            s[kSampleScore] = std::abs(cov[l]) < 1.1920929e-7f ? 0.0f : cov[l] / std::sqrt(varNb[l] * varRef);
+        }
+        pending = 0;
+    };
+    int lastX = -2147483647, lastY = -2147483647;
+    float meanRef = -1.0f;
+    for (std::int64_t j = first; j < end; ++j) {
+        float* s = base + static_cast<std::size_t>(j) * m;
+        const int x = static_cast<int>(s[kSampleRefX]);
+        const int y = static_cast<int>(s[kSampleRefY]);
+        if (x != lastX || y != lastY) {
+            flush();
+            lastX = x;
+            lastY = y;
+            const int mx = x - mRegion.x, my = y - mRegion.y;
+            meanRef = mx >= 0 && my >= 0 && mx < mw && my < mh ? mMean(mx, my) : -1.0f;
+            if (meanRef >= 0.0f) {
+                readReference(x, y);
+                varRef = 0.0f;
+                for (int q = 0; q < area; ++q) {
+                    mReferenceWindow[q] -= meanRef;
+                    varRef += mReferenceWindow[q] * mReferenceWindow[q];
+                }
+            }
+        }
+        if (meanRef < 0.0f) {
+            s[kSampleMean] = 0.0f;
+            s[kSampleScore] = 0.0f;
+            continue;
+        }
+        const float gx = s[kSamplePosX], gy = s[kSamplePosY];
+        const int ix = static_cast<int>(gx), iy = static_cast<int>(gy);
+        if (!(gx >= 0.0f && gy >= 0.0f) || ix >= nw || iy >= nh ||
+            nimg[static_cast<std::size_t>(iy) * nw + ix] < 0.0f) {
+            s[kSampleMean] = 0.0f;
+            s[kSampleScore] = 0.0f;
+            continue;
+        }
+        sampleLane(nimg, nw, nh, r, gx, gy, block, pending);
+        lanes[pending++] = j;
+        if (pending == kLanes)
+            flush();
+    }
+    flush();
 }
 
 } // namespace VeskDorneth

@@ -22,10 +22,16 @@ public:
     ~DornethDataCalculatorWorker() override;
     void run() override;
 
+    // Scores the samples [first, end); each sample's result does not depend
+    // on the range it is scored in.
+    void score(std::int64_t first, std::int64_t end);
 private:
     // Neighbour window around (gx, gy); false when a sample leaves the image.
     void sampleNeighbour(float gx, float gy, const float* sample, bool rotated);
     void readReference(int x, int y);
+    // The samples [first, end) without rotation, several at a time.
+    void runUnrotated(std::int64_t first, std::int64_t end);
+    void runRotated(std::int64_t first, std::int64_t end);
 
     MobImage<float> mReference;
     MobImage<float> mMean;

@@ -20,13 +20,14 @@ DornethDataFillerWorker::~DornethDataFillerWorker() = default;
 
 void DornethDataFillerWorker::fillPixel(const MobImage<float>& lineParameters,
                                         const MobImage<unsigned int>& sampleCounts, unsigned int x, unsigned int y,
-                                        const ImageRegion& region, float step, MobImage<float>& samples)
+                                        const ImageRegion& region, float step, MobImage<float>& samples,
+                                        std::size_t base)
 {
     const unsigned int* sc = sampleCounts.data() + sampleCounts.index(x, y, 0, 0);
     const unsigned int n = sc[1];
-    if (n == 0)
+    if (n == 0 || sc[0] < base)
         return;
-    const std::size_t f = sc[0];
+    const std::size_t f = sc[0] - base;
     const unsigned int m = samples.channels();
     // Never beyond the sample list.
     const std::size_t capacity = samples.width();

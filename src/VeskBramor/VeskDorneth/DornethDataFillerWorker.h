@@ -26,10 +26,11 @@ public:
     ~DornethDataFillerWorker() override;
     void run() override;
 
-    // The samples of region pixel (x, y).
+    // The samples of region pixel (x, y); with a base, sample f of the
+    // counts goes to slot f - base of `samples` (a list of part of the region).
     static void fillPixel(const MobImage<float>& lineParameters, const MobImage<unsigned int>& sampleCounts,
                           unsigned int x, unsigned int y, const ImageRegion& region, float step,
-                          MobImage<float>& samples);
+                          MobImage<float>& samples, std::size_t base = 0);
 
 private:
     MobImage<float> mLineParameters;

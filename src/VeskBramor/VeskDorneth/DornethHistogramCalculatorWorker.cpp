@@ -12,9 +12,10 @@ DornethHistogramCalculatorWorker::DornethHistogramCalculatorWorker(
     const std::vector<MobImage<float>>& samples, const std::vector<MobImage<float>>& lineParameters,
     const std::vector<MobImage<unsigned int>>& sampleCounts, const std::vector<float>& neighbourScales,
     const HistogramValues& values, const MobImage<float>& rangeImage, int row, const MobImage<float>& votes,
-    const MobImage<float>& offsets, const MobImage<unsigned int>& binSpan)
+    const MobImage<float>& offsets, const MobImage<unsigned int>& binSpan, const std::vector<std::size_t>* bases)
     : mSamples(samples), mLineParameters(lineParameters), mSampleCounts(sampleCounts), mScales(neighbourScales),
-      mValues(values), mRange(rangeImage), mRow(row), mVotes(votes), mOffsets(offsets), mBinSpan(binSpan)
+      mValues(values), mRange(rangeImage), mRow(row), mVotes(votes), mOffsets(offsets), mBinSpan(binSpan),
+      mBases(bases)
 {
     setAutoDelete(true);
 }
@@ -59,7 +60,10 @@ void DornethHistogramCalculatorWorker::run()
             const std::size_t n = sc[1];
             if (n == 0)
                 continue;
-            const std::size_t f = sc[0];
+            const std::size_t base = mBases && v < mBases->size() ? (*mBases)[v] : 0;
+            if (sc[0] < base)
+                continue;
+            const std::size_t f = sc[0] - base;
             const unsigned int m = list.channels();
             if (f + n > list.width())
                 continue;

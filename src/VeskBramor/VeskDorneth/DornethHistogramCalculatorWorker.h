@@ -3,6 +3,7 @@
 // score along each pixel's samples, over all neighbour views, vote with
 // their score into depth bins above the pixel's lower depth; a non-maximum
 // suppression over neighbouring bins follows.
+#include <cstddef>
 #include <vector>
 
 #include "MobCuda/MobImage.h"
@@ -27,7 +28,8 @@ public:
                                      const std::vector<MobImage<unsigned int>>& sampleCounts,
                                      const std::vector<float>& neighbourScales, const HistogramValues& values,
                                      const MobImage<float>& rangeImage, int row, const MobImage<float>& votes,
-                                     const MobImage<float>& offsets, const MobImage<unsigned int>& binSpan);
+                                     const MobImage<float>& offsets, const MobImage<unsigned int>& binSpan,
+                                     const std::vector<std::size_t>* bases = nullptr);
     ~DornethHistogramCalculatorWorker() override;
     void run() override;
 
@@ -42,6 +44,8 @@ private:
     MobImage<float> mVotes;
     MobImage<float> mOffsets;
     MobImage<unsigned int> mBinSpan;
+    // Per view, the first sample its list holds (null: 0 for every view).
+    const std::vector<std::size_t>* mBases;
 };
 
 } // namespace VeskDorneth

@@ -425,22 +425,31 @@ void DornethMrfDataCalculator::processRegion(const ImageRegion& region)
             throw std::runtime_error("max data size reached");
     mProfiler.end();
 
-    const MobImage<float> mean = onDevice ? MobImage<float>() : statistics.getHostMean();
-    for (std::size_t j = 0; j < N; ++j) {
+    HistogramValues values;
+    values.largestRange = mLargestRange;
+    values.binDensity = mBinDensity;
+    values.nccThreshold = mParameters.nccThreshold;
+    values.lineStep = mParameters.epipolarLineStep;
+    if (!onDevice) {
+        // The sample lists are filled, scored and voted row by row in one
+        // pass (the three stages' work), timed under "MrfHist".
+        mProfiler.begin("MrfDataFill");
+        mProfiler.end();
+        mProfiler.begin("MrfDataCalc");
+        mProfiler.end();
+        mProfiler.begin("MrfHist");
+        std::vector<MobImage<float>> neighbourImages(N);
+        for (std::size_t j = 0; j < N; ++j)
+            neighbourImages[j] = mImages[static_cast<std::size_t>(mNeighbours[j])];
+        DataCalculator::scoreAndVoteOnHost(viewImage, statistics.getHostMean(), neighbourImages, region, windowSize,
+                                           mParameters.epipolarLineStep, steerable, mLineParameterImages,
+                                           mSampleCountImages, totals, scales, values, mRangeImage, mHistogram);
+        mProfiler.end();
+    }
+    for (std::size_t j = 0; j < N && onDevice; ++j) {
         if (totals[j] <= 0)
             continue;
         const std::size_t n = static_cast<std::size_t>(mNeighbours[j]);
-        if (!onDevice) {
-            mProfiler.begin("MrfDataFill");
-            DataFiller::fillOnHost(mSampleCountImages[j], mLineParameterImages[j], region,
-                                   mParameters.epipolarLineStep, mSampleImages[j], totals[j], steerable);
-            mProfiler.end();
-            mProfiler.begin("MrfDataCalc");
-            DataCalculator::calculateOnHost(viewImage, mean, mImages[n], region, windowSize, mSampleImages[j],
-                                            totals[j]);
-            mProfiler.end();
-            continue;
-        }
         mProfiler.begin("MrfDataFill");
         uploadInto(mDeviceLineParameterBuffer, mLineParameterImages[j]);
         uploadInto(mDeviceSampleCountBuffer, mSampleCountImages[j]);
@@ -462,15 +471,11 @@ void DornethMrfDataCalculator::processRegion(const ImageRegion& region)
             mProfiler.end();
         }
     }
-
-    mProfiler.begin("MrfHist");
-    HistogramValues values;
-    values.largestRange = mLargestRange;
-    values.binDensity = mBinDensity;
-    values.nccThreshold = mParameters.nccThreshold;
-    values.lineStep = mParameters.epipolarLineStep;
-    mHistogram.compute(mSampleImages, mLineParameterImages, mSampleCountImages, scales, values, mRangeImage);
-    mProfiler.end();
+    if (onDevice) {
+        mProfiler.begin("MrfHist");
+        mHistogram.compute(mSampleImages, mLineParameterImages, mSampleCountImages, scales, values, mRangeImage);
+        mProfiler.end();
+    }
 
     mProfiler.begin("MrfDist");
     distributeCandidates(mHistogram.getVotes(), mHistogram.getOffsets(), mHistogram.getBinSpan(), region);
