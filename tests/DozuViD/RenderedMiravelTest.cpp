@@ -215,9 +215,9 @@ TEST(RenderedMiravel, OrientsTheObjectRingIncrementally)
     }
     const double diameter = ringDiameter(scene.cameras);
     // Goals: all 24 views and a median rotation error below 0.05 degrees.
-    // Measured: 24 views, 0.047 degrees; the bounds leave a little room.
-    EXPECT_GE(e.oriented, 23);
-    EXPECT_LT(e.medianRotationDegrees, 0.06);
+    // Measured: 24 views, 0.031 degrees.
+    EXPECT_EQ(e.oriented, 24);
+    EXPECT_LT(e.medianRotationDegrees, 0.05);
     EXPECT_LT(e.medianCentre, 0.002 * diameter);
     EXPECT_LT(e.reprojection, 0.5);
     // Every stage reported to the progress interface.
@@ -238,11 +238,9 @@ TEST(RenderedMiravel, OrientsTheObjectRingGlobally)
     report("ring global", e, scene.cameras.size());
     const double diameter = ringDiameter(scene.cameras);
     // Goals: all 24 views and a median rotation error below 0.05 degrees.
-    // Measured: 23 views, 0.054 degrees (view_08 has two relative
-    // orientations, one of them 10 degrees off, and the rotation filter
-    // drops both); the bounds below hold the measured figures.
-    EXPECT_GE(e.oriented, 23);
-    EXPECT_LT(e.medianRotationDegrees, 0.06);
+    // Measured: 24 views, 0.030 degrees.
+    EXPECT_EQ(e.oriented, 24);
+    EXPECT_LT(e.medianRotationDegrees, 0.05);
     EXPECT_LT(e.medianCentre, 0.002 * diameter);
     EXPECT_LT(e.reprojection, 0.5);
 }
@@ -435,12 +433,14 @@ TEST(MiddleburyMiravel, OrientsTheTempleAndDinoRings)
                     set, ok ? "succeeded" : "failed", e.oriented, cameras.size(), e.medianRotationDegrees,
                     1000.0 * e.medianCentre, e.reprojection);
         // Goal: all 16 views of both rings. Measured: the temple 13 views
-        // (1.2 degrees, 6.8 mm median error), the dino 8 (left unasserted:
-        // the dino is nearly textureless and its result is fragile).
+        // (0.73 degrees, 4.7 mm median error), the dino 8 (0.51 degrees,
+        // 2.6 mm; left unasserted: the dino is nearly textureless and its
+        // result is fragile).
         if (prefix == "temple") {
             EXPECT_TRUE(ok);
-            EXPECT_GE(e.oriented, 12);
-            EXPECT_LT(e.medianRotationDegrees, 2.0);
+            EXPECT_GE(e.oriented, 13);
+            EXPECT_LT(e.medianRotationDegrees, 1.0);
+            EXPECT_LT(e.medianCentre, 0.006);
         }
     }
 }
