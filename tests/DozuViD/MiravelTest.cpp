@@ -105,6 +105,7 @@ TEST(MiravelSettings, CodeDefaultsDifferFromTheDocumentsAndAreWrittenInOnePass)
     EXPECT_EQ(store.writes, 64);
     EXPECT_DOUBLE_EQ(store.getDefaultDouble("Miravel", "ReprojectionThreshold"), 3.0);
     EXPECT_EQ(store.getDefaultInt("Miravel", "KeypointNumberOfLevels"), 16);
+    EXPECT_EQ(store.getDefaultInt("Miravel", "MatchingPreemptiveNeighborFeatures"), 8);
     EXPECT_TRUE(store.getDefaultBool("Miravel", "GlobalReconstruction"));
     EXPECT_EQ(store.getDefaultInt("Miravel", "MaximumTracksPerCameraOnBA"), 500);
     EXPECT_FALSE(store.hasDefault("Miravel", "MinResolution"));
@@ -113,7 +114,7 @@ TEST(MiravelSettings, CodeDefaultsDifferFromTheDocumentsAndAreWrittenInOnePass)
     // A store without them reads the document's defaults.
     VeskCore::SettingsXml empty;
     EXPECT_DOUBLE_EQ(MiravelDefaults::getDouble(&empty, "ReprojectionThreshold"), 2.0);
-    EXPECT_EQ(MiravelDefaults::getInt(&empty, "KeypointNumberOfLevels"), 12);
+    EXPECT_EQ(MiravelDefaults::getInt(&empty, "MatchingPreemptiveNeighborFeatures"), 0);
     EXPECT_FALSE(MiravelDefaults::getBool(&empty, "GlobalReconstruction"));
 }
 
