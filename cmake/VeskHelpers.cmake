@@ -7,7 +7,8 @@
 # assertion texts name the sources as before. A source stays apart with the
 # SKIP_UNITY_BUILD_INCLUSION property, set in the folder that adds the target
 # (a source whose macros must come before its first include, or whose names
-# clash with another's); so do sources with their own compile options.
+# clash with another's); so do sources with their own compile options, and,
+# in a target with AUTOMOC, sources that declare a QObject.
 # Configure with -DVESK_UNITY_BUILD=OFF to compile every source alone.
 option(VESK_UNITY_BUILD "Compile the libraries in batches of sources" ON)
 set(VESK_UNITY_BATCH_SIZE 8 CACHE STRING "Sources per batch of the unity build")
@@ -27,9 +28,6 @@ endfunction()
 
 function(_vesk_unity_batches target root)
   get_target_property(automoc ${target} AUTOMOC)
-  if(automoc)
-    return()
-  endif()
   get_target_property(sources ${target} SOURCES)
   set(batchable "")
   foreach(source ${sources})
@@ -48,6 +46,14 @@ function(_vesk_unity_batches target root)
         set(apart TRUE)
       endif()
     endforeach()
+    # Under AUTOMOC a source that declares a QObject includes its own moc
+    # output, which must follow that source alone.
+    if(NOT apart AND automoc)
+      file(STRINGS "${path}" qobject REGEX "Q_OBJECT|Q_GADGET|^[ \t]*#[ \t]*include[ \t]+[\"<][^\">]*\\.moc[\">]")
+      if(qobject)
+        set(apart TRUE)
+      endif()
+    endif()
     if(NOT apart)
       list(APPEND batchable "${path}")
     endif()
