@@ -9,7 +9,10 @@
 #include "DozuViD/Point.h"
 #include "DozuViD/PointCloud.h"
 #include "DozuViD/ViewMatch.h"
+#include "VeskBramor/BramorContainer.h"
+#include "VeskBramor/StereoMesh.h"
 #include "VeskBramor/StereoPointCloud.h"
+#include "VeskBramor/StereoTexturedMesh.h"
 #include "VeskCore/ObjectSystems/InitTerm.h"
 #include "VeskCore/ObjectSystems/Stream.h"
 #include "Workspace/Polyline.h"
@@ -18,6 +21,9 @@
 #include "Workspace/WorkspaceDistance.h"
 #include "Workspace/WorkspaceDrawingElement.h"
 #include "Workspace/WorkspacePointCloud.h"
+#include "Workspace/WorkspaceStereoMesh.h"
+#include "Workspace/WorkspaceStereoPointCloud.h"
+#include "Workspace/WorkspaceStereoTexturedMesh.h"
 #include "Workspace/WorkspaceSerializer.h"
 
 #include <sstream>
@@ -34,13 +40,19 @@ void registerAllClasses()
         DozuViD::Point::registerFactory();
         DozuViD::PointCloud::registerFactory();
         DozuViD::ViewMatch::registerFactory();
+        VeskBramor::BramorContainer::registerFactory();
+        VeskBramor::StereoMesh::registerFactory();
         VeskBramor::StereoPointCloud::registerFactory();
+        VeskBramor::StereoTexturedMesh::registerFactory();
         Drawing::Polyline::registerFactory();
         WorkspaceCamera::registerFactory();
         WorkspaceControlPoint::registerFactory();
         WorkspaceDistance::registerFactory();
         WorkspaceDrawingElement::registerFactory();
         WorkspacePointCloud::registerFactory();
+        WorkspaceStereoMesh::registerFactory();
+        WorkspaceStereoPointCloud::registerFactory();
+        WorkspaceStereoTexturedMesh::registerFactory();
         WorkspaceSerializer::registerFactory();
         VeskCore::InitTerm::executeInitializers();
         return true;

@@ -7,7 +7,10 @@
 #include "DozuViD/PhotoFile.h"
 #include "DozuViD/Point.h"
 #include "DozuViD/PointCloud.h"
+#include "VeskBramor/BramorContainer.h"
 #include "VeskBramor/DepthDataFile.h"
+#include "VeskBramor/StereoMesh.h"
+#include "VeskBramor/StereoPointCloud.h"
 #include "VeskCore/BitArray2d.h"
 #include "VeskCore/ObjectSystems/Stream.h"
 #include "VeskCore/Settings/SettingsXml.h"
@@ -40,8 +43,10 @@ MobImage<unsigned char> picture(unsigned w, unsigned h, unsigned channels)
     return image;
 }
 
-// Two cameras with masks, a shared calibration and a cloud of three points.
-std::string sceneStream()
+// Two cameras with masks, a shared calibration and a cloud of three points;
+// with asContainer the same scene inside a result container that also holds
+// a dense cloud, a one-triangle mesh, a null textured mesh and a thumbnail.
+std::string sceneStream(bool asContainer)
 {
     using VeskCore::Pointer0;
     Pointer0<DozuViD::CameraCalibration> calibration(new DozuViD::CameraCalibration);
@@ -73,11 +78,36 @@ std::string sceneStream()
         cloud->addPoint(p);
     }
     VeskCore::OutStream out;
-    out.insert(cloud.get());
-    out.insert(a.get());
-    out.insert(b.get());
+    Pointer0<VeskBramor::BramorContainer> container(new VeskBramor::BramorContainer);
+    if (asContainer) {
+        container->addCamera(a, false);
+        container->addCamera(b, false);
+        container->addSparsePointCloud(cloud);
+        Pointer0<VeskBramor::StereoPointCloud> dense(new VeskBramor::StereoPointCloud);
+        dense->cameras() = {a, b};
+        container->addDensePointCloud(dense);
+        Eigen::MatrixXd v(3, 3);
+        v << 0, 1, 0, 0, 0, 1, 0, 0, 0;
+        VeskBramor::StereoMesh::IndexVector t(3);
+        t << 0, 1, 2;
+        container->addMesh(Pointer0<VeskBramor::StereoMesh>(new VeskBramor::StereoMesh(
+            v, t, Eigen::MatrixXf(), VeskBramor::StereoMesh::ByteMatrix())));
+        container->addTexturedMesh(nullptr);
+        VeskBramor::BramorContainer::Thumbnail thumbnail;
+        thumbnail.width = 2;
+        thumbnail.height = 1;
+        thumbnail.pixels = new unsigned char[6]{1, 2, 3, 4, 5, 6};
+        thumbnail.camera = b;
+        container->getThumbnails().push_back(thumbnail);
+        out.insert(container.get());
+    } else {
+        out.insert(cloud.get());
+        out.insert(a.get());
+        out.insert(b.get());
+    }
     std::ostringstream bytes;
     out.save(bytes, "Pelvar_0430", 2);
+    container = nullptr;
     for (DozuViD::Camera* c : {a.get(), b.get()})
         c->setCalibration(nullptr);
     return bytes.str();
@@ -159,7 +189,8 @@ Seeds makeSeeds(const std::string& target, const std::string& scratch)
 {
     Seeds seeds;
     if (target == "object_stream") {
-        seeds.emplace_back("scene", sceneStream());
+        seeds.emplace_back("scene", sceneStream(false));
+        seeds.emplace_back("container", sceneStream(true));
     } else if (target == "bim") {
         seeds.emplace_back("pattern", bimBytes(13, 9, true));
         seeds.emplace_back("clear", bimBytes(4, 4, false));

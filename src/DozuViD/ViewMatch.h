@@ -74,14 +74,16 @@ public:
     // Pose of the second camera with the first at [I | 0] (x_2 = R x_1 + t),
     // from the tracks both cameras observe and at least three cameras see:
     // a fundamental matrix of at most 1500 of them (shuffled by an MT19937
-    // seeded with 0 when more than 200), the relative pose it gives (R and a
-    // unit t are written here), the tracks in front of both cameras without
+    // seeded with 0 when more than 200), the relative pose (R and a unit t
+    // are written here: the best supported of the motion of that matrix and
+    // those of a robust five-point essential matrix and of a robust
+    // homography of the calibrated pair), the tracks in front of both cameras without
     // X84 outliers (at most 500), a two-view bundle adjustment with camera 1
     // held, and a final filter: squared error below threshold^2 and rays
     // more than 0.5 degrees apart. Returns the number of tracks that pass,
     // or 0 on failure (autocalibrated or missing calibration, any stage
-    // below minInliers); R and t then hold the pose from the fundamental
-    // matrix if it was found. Reads the record, its cameras and points and
+    // below minInliers); R and t then hold that relative pose if it was
+    // found. Reads the record, its cameras and points and
     // changes none of them, so pairs may run at once.
     std::int32_t computeRelativeOrientation(Eigen::Matrix3d& R, Eigen::Vector3d& t, std::int32_t minInliers,
                                             double threshold) const;

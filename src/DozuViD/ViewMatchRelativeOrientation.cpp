@@ -13,8 +13,12 @@
 #include "DozuViD/Clusterization/BundleAdjust.h"
 #include "DozuViD/Point.h"
 #include "VeskCore/Math/CvUtils.h"
+#include "VeskCore/Math/Essential.h"
 #include "VeskCore/Math/Fundamental.h"
+#include "VeskCore/Math/Homography2D.h"
 #include "VeskCore/Math/MathUtils.h"
+#include "VeskCore/Math/MobSac.h"
+#include "VeskCore/Math/TwoViewPose.h"
 #include "VeskCore/RandomDraws.h"
 
 namespace DozuViD {
@@ -32,6 +36,59 @@ Eigen::MatrixXd gather(const Eigen::MatrixXd& m, const std::vector<std::uint32_t
     for (std::size_t i = 0; i < keep.size(); ++i)
         out.col(static_cast<Eigen::Index>(i)) = m.col(keep[i]);
     return out;
+}
+
+// Samples drawn for the essential matrix and for the homography of a pair.
+constexpr int kRobustIterations = 500;
+// Least ray angle of a correspondence that supports a relative pose.
+constexpr double kMinimumRayAngleDegrees = 0.5;
+
+// The relative pose of a calibrated pair: the motion of the fundamental
+// matrix (fitted linearly to every correspondence), the four of a robust
+// five-point essential matrix and those of a robust homography compete on all
+// correspondences by the truncated cost of their support. On tracks that lie
+// mostly near one plane the linear fundamental matrix is poorly determined
+// and its motion may be far off, so it is only one candidate (kept on a tie).
+// False when no candidate has support.
+bool bestCalibratedPose(const Eigen::MatrixXd& data, const Eigen::Matrix3d& K1, const Eigen::Matrix3d& K2,
+                        double threshold, const Eigen::MatrixXd* R0, const Eigen::VectorXd* t0, Eigen::Matrix3d& R,
+                        Eigen::Vector3d& t)
+{
+    using VeskCore::TwoViewPose::Candidate;
+    std::vector<Candidate> candidates;
+    if (R0 && t0)
+        candidates.push_back({Eigen::Matrix3d(*R0), Eigen::Vector3d(*t0)});
+    const double squaredThreshold = threshold * threshold;
+    if (data.cols() >= VeskCore::Essential::getMinimumRefineSize()) {
+        VeskCore::MobSac<VeskCore::Essential> essential(VeskCore::Essential(K1, K2));
+        if (essential.run(data, squaredThreshold, kRobustIterations, false, true).size() >=
+            static_cast<std::size_t>(VeskCore::Essential::getMinimumRefineSize())) {
+            const std::vector<Candidate> motions = VeskCore::TwoViewPose::fromEssential(essential.model().getMatrix());
+            candidates.insert(candidates.end(), motions.begin(), motions.end());
+        }
+        VeskCore::MobSac<VeskCore::Homography2D> homography;
+        if (homography.run(data, squaredThreshold, kRobustIterations, true, false).size() >= 8) {
+            const std::vector<Candidate> motions = VeskCore::TwoViewPose::fromHomography(
+                Eigen::Matrix3d(homography.model().getMatrix()), K1, K2);
+            candidates.insert(candidates.end(), motions.begin(), motions.end());
+        }
+    }
+    bool found = false;
+    double bestCost = 0.0;
+    for (const Candidate& c : candidates) {
+        const VeskCore::TwoViewPose::Support support =
+            VeskCore::TwoViewPose::support(c, K1, K2, data, threshold, kMinimumRayAngleDegrees);
+        // The fundamental matrix's motion stands even without support, as
+        // before; another candidate needs support and a lower cost.
+        const bool fundamental = R0 && &c == &candidates.front();
+        if (!fundamental && (support.columns.empty() || (found && !(support.cost < bestCost))))
+            continue;
+        found = true;
+        bestCost = support.cost;
+        R = c.R;
+        t = c.t;
+    }
+    return found;
 }
 
 } // namespace
@@ -77,11 +134,15 @@ std::int32_t ViewMatch::computeRelativeOrientation(Eigen::Matrix3d& R, Eigen::Ve
     const Eigen::Index head = std::min(n, kMaxPoseTracks);
     Eigen::MatrixXd R0;
     Eigen::VectorXd t0;
-    if (!VeskCore::CvUtils::relativePoseFromFundamental({K1, K2}, {x1.leftCols(head), x2.leftCols(head)}, F, R0, t0,
-                                                       true))
+    const bool fundamentalPose = VeskCore::CvUtils::relativePoseFromFundamental(
+        {K1, K2}, {x1.leftCols(head), x2.leftCols(head)}, F, R0, t0, true);
+    Eigen::Matrix3d bestR;
+    Eigen::Vector3d bestT;
+    if (!bestCalibratedPose(data, K1, K2, threshold, fundamentalPose ? &R0 : nullptr, fundamentalPose ? &t0 : nullptr,
+                            bestR, bestT))
         return 0;
-    R = R0;
-    t = t0;
+    R = bestR;
+    t = bestT;
 
     std::vector<Eigen::MatrixXd> P(2, Eigen::MatrixXd(3, 4));
     P[0] << K1, Eigen::Vector3d::Zero();

@@ -46,16 +46,23 @@ int countCameras(const std::vector<BundleCamera>& cameras)
     return static_cast<int>(cameras.size());
 }
 
-// Rotation by the vector w (angle |w|); the identity for |w| <= 1e-6.
+// Rotation by the vector w (angle |w|). Small angles take the series of
+// the two coefficients, so a tiny step still turns the camera.
 Eigen::Matrix3d rotationOf(double w0, double w1, double w2)
 {
-    const double theta = std::sqrt(w0 * w0 + w1 * w1 + w2 * w2);
-    if (!(theta > 1e-6))
-        return Eigen::Matrix3d::Identity();
+    const double theta2 = w0 * w0 + w1 * w1 + w2 * w2;
     Eigen::Matrix3d x;
     x << 0.0, -w2, w1, w2, 0.0, -w0, -w1, w0, 0.0;
-    return Eigen::Matrix3d::Identity() + (std::sin(theta) / theta) * x +
-           ((1.0 - std::cos(theta)) / (theta * theta)) * (x * x);
+    double a = 1.0, b = 0.5;
+    if (theta2 > 1e-8) {
+        const double theta = std::sqrt(theta2);
+        a = std::sin(theta) / theta;
+        b = (1.0 - std::cos(theta)) / theta2;
+    } else {
+        a = 1.0 - theta2 / 6.0;
+        b = 0.5 - theta2 / 24.0;
+    }
+    return Eigen::Matrix3d::Identity() + a * x + b * (x * x);
 }
 
 } // namespace

@@ -238,11 +238,11 @@ TEST(RenderedMiravel, OrientsTheObjectRingGlobally)
     report("ring global", e, scene.cameras.size());
     const double diameter = ringDiameter(scene.cameras);
     // Goals: all 24 views and a median rotation error below 0.05 degrees.
-    // Measured: 9 views, 0.155 degrees (rotation averaging keeps a 9-view
-    // component of the automatic three-neighbour pair graph); the bounds
-    // below hold the measured figures.
-    EXPECT_GE(e.oriented, 9);
-    EXPECT_LT(e.medianRotationDegrees, 0.17);
+    // Measured: 23 views, 0.054 degrees (view_08 has two relative
+    // orientations, one of them 10 degrees off, and the rotation filter
+    // drops both); the bounds below hold the measured figures.
+    EXPECT_GE(e.oriented, 23);
+    EXPECT_LT(e.medianRotationDegrees, 0.06);
     EXPECT_LT(e.medianCentre, 0.002 * diameter);
     EXPECT_LT(e.reprojection, 0.5);
 }
@@ -336,29 +336,38 @@ TEST(RenderedMiravelWalk, OrientsTheFacadeWalk)
     EXPECT_LT(e.maxCentre, 0.01 * length);
 }
 
+// The near-nadir block (views tilted by up to 5 degrees) determines the
+// focal length and the principal point; both runs start 3 % long and 1 % of
+// the width off: the direct one, and the one with the pre-run that
+// estimates the calibration first.
 TEST(RenderedMiravel, SelfCalibratesTheAerialGrid)
 {
     const VeskTest::RenderedScene scene = VeskTest::loadScene("aerial_grid");
-    // Focal length 3 % long and the principal point 1 % of the width off.
-    SceneJob job(scene.cameras, 1.03, true);
-    Pointer0<CameraCalibration> calibration = job.cameras.front()->getCalibration();
-    calibration->setPrincipalPoint(calibration->getPrincipalPoint() + Eigen::Vector2d(0.01 * scene.width, 0.0));
-    Miravel engine(job.cameras, &job.settings, nullptr);
-    ASSERT_TRUE(engine.runPipeline());
-    const Errors e = job.judge(engine);
-    report("aerial grid", e, scene.cameras.size());
-    EXPECT_EQ(e.oriented, 25);
     const Eigen::Matrix3d& K = scene.cameras.front().K;
-    const Eigen::MatrixXd& Ke = job.cameras.front()->getCalibration()->getK();
-    std::printf("[aerial grid] focal %.2f (true %.2f), principal point %.2f %.2f (true %.2f %.2f)\n", Ke(0, 0),
-                K(0, 0), Ke(0, 2), Ke(1, 2), K(0, 2), K(1, 2));
-    // Goal: focal length and principal point within 0.5 %. Measured: the
-    // final adjustment moves the focal length to 343 px (true 622) and the
-    // principal point 150 px down: translation over near-flat terrain leaves
-    // them weakly determined, and nothing holds them. Reported, not asserted.
-    EXPECT_TRUE(Ke.allFinite());
-    // The user's choice to refine the calibration is kept.
-    EXPECT_TRUE(job.cameras.front()->getCalibration()->getAdjustInternalParameters());
+    for (const bool precalibration : {false, true}) {
+        SCOPED_TRACE(precalibration ? "with the pre-run" : "direct");
+        SceneJob job(scene.cameras, 1.03, true);
+        Pointer0<CameraCalibration> calibration = job.cameras.front()->getCalibration();
+        calibration->setPrincipalPoint(calibration->getPrincipalPoint() +
+                                       Eigen::Vector2d(0.01 * scene.width, 0.0));
+        calibration->setUsePrecalibration(precalibration);
+        Miravel engine(job.cameras, &job.settings, nullptr);
+        ASSERT_TRUE(engine.runPipeline());
+        const Errors e = job.judge(engine);
+        report(precalibration ? "aerial grid, pre-run" : "aerial grid", e, scene.cameras.size());
+        EXPECT_EQ(e.oriented, 25);
+        const Eigen::MatrixXd& Ke = job.cameras.front()->getCalibration()->getK();
+        std::printf("[aerial grid%s] focal %.2f (true %.2f), principal point %.2f %.2f (true %.2f %.2f)\n",
+                    precalibration ? ", pre-run" : "", Ke(0, 0), K(0, 0), Ke(0, 2), Ke(1, 2), K(0, 2), K(1, 2));
+        // Goal: focal length and principal point within 0.5 %.
+        EXPECT_NEAR(Ke(0, 0), K(0, 0), 0.005 * K(0, 0));
+        EXPECT_NEAR(Ke(1, 1), K(1, 1), 0.005 * K(1, 1));
+        EXPECT_NEAR(Ke(0, 2), K(0, 2), 0.005 * K(0, 2));
+        EXPECT_NEAR(Ke(1, 2), K(1, 2), 0.005 * K(1, 2));
+        // The user's choices for the calibration are kept.
+        EXPECT_TRUE(calibration->getAdjustInternalParameters());
+        EXPECT_EQ(calibration->getUsePrecalibration(), precalibration);
+    }
 }
 
 TEST(RenderedMiravelWalk, RepeatedRunsGiveIdenticalCameras)

@@ -161,13 +161,16 @@ TEST(BundleModel, TinyRotationIncrementAndRobustWeights)
     opt.setAdjustPositions(false);
     const Eigen::Matrix3d R = m.cams[1].R;
     VectorBlockArray d(6, 6);
+    // A tiny increment still turns the camera (by its own angle), on both
+    // sides of the switch to the series.
     d[1] << 1.0, 1.0, 1.0, 1e-6, 0.0, 0.0;
     opt.updateCameras(d);
-    EXPECT_EQ(m.cams[1].R, R);
-    EXPECT_EQ(m.cams[1].t, m.cams[1].t);
+    EXPECT_NEAR((m.cams[1].R * R.transpose())(2, 1), 1e-6, 1e-15);
+    const Eigen::Matrix3d R1 = m.cams[1].R;
     d[1] << 0.0, 0.0, 0.0, 0.0, 0.0, 1e-3;
     opt.updateCameras(d);
-    EXPECT_NEAR((m.cams[1].R * R.transpose())(1, 0), std::sin(1e-3), 1e-12);
+    EXPECT_NEAR((m.cams[1].R * R1.transpose())(1, 0), std::sin(1e-3), 1e-12);
+    EXPECT_NEAR((m.cams[1].R * R1.transpose()).determinant(), 1.0, 1e-14);
 
     // Threshold 2: lengths 1, 2 and 8.
     std::vector<double> thresholds(m.obs.size(), 2.0);

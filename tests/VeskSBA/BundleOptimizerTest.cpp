@@ -265,3 +265,29 @@ TEST(BundleOptimizer, WholeSystemAndSchurStepsAgree)
 }
 
 } // namespace
+
+TEST(BundleOptimizer, TinyRotationStepsStillTurnTheCameras)
+{
+    // Noiseless, points held at the truth, cameras turned by some 1e-7 rad:
+    // only rotation steps far below a microradian close the gap.
+    SceneOptions o;
+    o.seed = 4;
+    o.points = 600;
+    o.noise = 0.0;
+    o.wrongFraction = 0.0;
+    o.positionError = 0.0;
+    o.rotationError = 2e-7;
+    BundleScene s = makeRingScene(o);
+    s.points = s.truePoints;
+    BundleOptimizer opt(s.distortions, s.cameras, s.points, static_cast<int>(s.points.size()), s.observations,
+                        s.cameraIndex, s.pointIndex, s.groups, s.groupCount);
+    opt.setAdjustPositions(false);
+    opt.setWeights(s.thresholds);
+    opt.setIterations(1, 20);
+    opt.setUseSchurComplement(true);
+    ASSERT_TRUE(opt.optimize());
+    double worst = 0.0;
+    for (std::size_t c = 0; c < s.cameras.size(); ++c)
+        worst = std::max(worst, Eigen::AngleAxisd(s.cameras[c].R * s.trueCameras[c].R.transpose()).angle());
+    EXPECT_LT(worst, 1e-10);
+}

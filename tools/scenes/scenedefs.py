@@ -16,6 +16,9 @@ FOCAL_35MM = {"object_ring": 40.0, "facade_walk": 35.0, "aerial_grid": 35.0, "ma
 # The virtual sensor is 23.5 mm wide (the EXIF focal length follows from it).
 SENSOR_WIDTH_MM = 23.5
 
+# Largest tilt of an aerial view from the vertical about either axis.
+AERIAL_TILT_DEGREES = 5.0
+
 # Radial distortion of the distorted variants (k1, k2, p1, p2, k3).
 DISTORTION = (-0.12, 0.05, 0.0, 0.0, 0.0)
 
@@ -251,11 +254,20 @@ def aerial_grid(width, height):
     for (bx0, by0, bx1, by1), base, h in buildings:
         s.add(g.box((bx0, by0, base), (bx1, by1, base + h), 1.0, "-x +x -y +y +z"), random_texture(rng, 0.4, 1.5))
     s.lights = ['light_source { <300, -200, 600> rgb 1.0 }', 'light_source { <-300, 200, 400> rgb 0.3 shadowless }']
+    # Near-nadir views, as flown: each view tilts by up to AERIAL_TILT_DEGREES about
+    # either axis and turns by up to a degree about the vertical. Views of one
+    # attitude, translated only, would leave the focal length and the
+    # principal point undetermined by the images (a stretch or shear of the
+    # scene along the common axis explains them equally well).
+    tilt = math.radians(AERIAL_TILT_DEGREES)
     k = 0
     for j in range(5):
         for i in range(5):
             c = ((i - 2) * sx, (2 - j) * sy, altitude)
-            s.views.append(g.View("view_%02d" % k, c, (0.0, 0.0, -1.0), (0.0, 1.0, 0.0)))
+            ax, ay = tilt * (2 * rng.random() - 1), tilt * (2 * rng.random() - 1)
+            yaw = math.radians(2 * rng.random() - 1)
+            forward = (math.tan(ax), math.tan(ay), -1.0)
+            s.views.append(g.View("view_%02d" % k, c, forward, (math.sin(yaw), math.cos(yaw), 0.0)))
             k += 1
     return s
 

@@ -1,6 +1,7 @@
 #include "DozuViD/Clusterization/BundleAdjust.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <map>
 #include <utility>
@@ -28,7 +29,38 @@ struct Problem {
     int fixedGroupCount = 0;
     int constraintCount = 0;
     int fixedPointCount = 0;
+    bool adjustFocal = false;
+    bool adjustPrincipalPoint = false;
 };
+
+// Views that share one attitude and are only translated cannot tell their
+// focal length or principal point from a stretch or shear of the free scene
+// along their common axis: the images fit every focal length equally well.
+// So, when no point and at most one pose is held, the focal length is
+// refined only when some view's optical axis is this far from the first
+// view's, and the principal point only when some view's rotation is.
+constexpr double kDeterminingSpreadDegrees = 1.0;
+
+void holdUndeterminedIntrinsics(Problem& problem)
+{
+    if (!problem.adjustFocal && !problem.adjustPrincipalPoint)
+        return;
+    int fixedPoses = 0;
+    for (const VeskSBA::BundleCamera& c : problem.cameras)
+        fixedPoses += c.fixed ? 1 : 0;
+    if (problem.fixedPointCount > 0 || fixedPoses > 1 || problem.cameras.empty())
+        return;
+    const double limit = std::cos(kDeterminingSpreadDegrees * M_PI / 180.0);
+    const Eigen::Matrix3d& first = problem.cameras.front().R;
+    bool axesSpread = false, rotationsSpread = false;
+    for (const VeskSBA::BundleCamera& c : problem.cameras) {
+        axesSpread = axesSpread || c.R.row(2).dot(first.row(2)) < limit;
+        // cos of the relative rotation angle: (trace - 1) / 2.
+        rotationsSpread = rotationsSpread || ((c.R * first.transpose()).trace() - 1.0) / 2.0 < limit;
+    }
+    problem.adjustFocal = problem.adjustFocal && axesSpread;
+    problem.adjustPrincipalPoint = problem.adjustPrincipalPoint && rotationsSpread;
+}
 
 // Calibration groups of the optimiser: one per (calibration index, fixed
 // intrinsics) pair, the fixed ones first so that their parameters are the
@@ -132,6 +164,9 @@ void buildProblem(const BundleAdjustmentOptions& options, const std::vector<Eige
     problem.fixedPointCount = (m > 0 && options.fixConstraintPoints) ? m : 0;
     if (options.fixAllPoints)
         problem.fixedPointCount = static_cast<int>(problem.points.size());
+    problem.adjustFocal = options.adjustFocal;
+    problem.adjustPrincipalPoint = options.adjustPrincipalPoint;
+    holdUndeterminedIntrinsics(problem);
 }
 
 int runProblem(const BundleAdjustmentOptions& options, Problem& problem, VeskSBA::LMSummary* summary)
@@ -141,8 +176,8 @@ int runProblem(const BundleAdjustmentOptions& options, Problem& problem, VeskSBA
                                        problem.pointIndex, problem.groups, problem.groupCount);
     optimizer.setAdjustRotations(options.adjustRotations);
     optimizer.setAdjustPositions(options.adjustPositions);
-    optimizer.setAdjustFocal(options.adjustFocal);
-    optimizer.setAdjustPrincipalPoint(options.adjustPrincipalPoint);
+    optimizer.setAdjustFocal(problem.adjustFocal);
+    optimizer.setAdjustPrincipalPoint(problem.adjustPrincipalPoint);
     optimizer.setAdjustRadialDistortion(options.adjustRadialDistortion);
     optimizer.setAdjustK3(options.adjustK3);
     optimizer.setAdjustTangentialDistortion(options.adjustTangentialDistortion);

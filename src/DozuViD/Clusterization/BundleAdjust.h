@@ -11,6 +11,8 @@
 // The refined K, distortion (five long), P = K [R | t] and points are
 // written back; the result is the number of iterations the optimiser ran.
 // A camera whose fixed-intrinsics byte is set keeps its K and distortion.
+// Focal lengths and principal points that the views cannot determine (all
+// views of one attitude, only translated, over free points) are kept too.
 #include <vector>
 
 #include <Eigen/Core>

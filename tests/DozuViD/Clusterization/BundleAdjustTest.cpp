@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <random>
+
+#include <Eigen/Geometry>
+
 #include "VeskCore/Math/DenseDecompositions.h"
 
 #include "DozuViD/Clusterization/BundleAdjust.h"
@@ -180,6 +185,101 @@ TEST(BundleAdjust, ConstraintPointsHoldAndForeignCamerasAreSkipped)
     q.run(options, constraints);
     EXPECT_EQ(q.X, X0);
     EXPECT_LT(q.meanError(), 1e-4);
+}
+
+namespace {
+
+// A 3 x 3 block of views 10 m above points with 4 m of relief, each view
+// tilted by up to tilt degrees about the horizontal axes and turned by up
+// to yaw degrees about the vertical; exact observations. The lists start
+// with the focal length 3 % long and the principal point 6 px off.
+struct Block {
+    std::vector<Eigen::MatrixXd> K, P;
+    std::vector<Eigen::VectorXd> D;
+    ObservationLists lists;
+    Eigen::MatrixXd X;
+
+    Block(double tilt, double yaw)
+    {
+        std::mt19937 random(7);
+        std::uniform_real_distribution<double> unit(-1.0, 1.0);
+        Eigen::Matrix3d Ktrue;
+        Ktrue << 500, 0, 320, 0, 500, 240, 0, 0, 1;
+        Eigen::Matrix3d Kstart = Ktrue;
+        Kstart(0, 0) = Kstart(1, 1) = 515.0;
+        Kstart(0, 2) += 6.0;
+        const double degree = M_PI / 180.0;
+        std::vector<Eigen::Matrix<double, 3, 4>> truth;
+        for (int j = 0; j < 3; ++j)
+            for (int i = 0; i < 3; ++i) {
+                const Eigen::Matrix3d nadir = Eigen::Vector3d(1.0, -1.0, -1.0).asDiagonal();
+                const Eigen::Matrix3d R =
+                    nadir * Eigen::Matrix3d(Eigen::AngleAxisd(yaw * degree * unit(random), Eigen::Vector3d::UnitZ()) *
+                                            Eigen::AngleAxisd(tilt * degree * unit(random), Eigen::Vector3d::UnitX()) *
+                                            Eigen::AngleAxisd(tilt * degree * unit(random), Eigen::Vector3d::UnitY()));
+                const Eigen::Vector3d C(3.0 * (i - 1), 3.0 * (j - 1), 10.0);
+                Eigen::Matrix<double, 3, 4> Rt;
+                Rt << R, -R * C;
+                truth.push_back(Ktrue * Rt);
+                K.push_back(Kstart);
+                P.push_back(Kstart * Rt);
+                D.push_back(Eigen::VectorXd::Zero(5));
+            }
+        lists.assign(truth.size(), {});
+        X.resize(3, 300);
+        for (Eigen::Index c = 0; c < X.cols(); ++c) {
+            X.col(c) << 8.0 * unit(random), 8.0 * unit(random), 2.0 * unit(random);
+            for (std::size_t v = 0; v < truth.size(); ++v) {
+                const Eigen::Vector3d x = truth[v] * X.col(c).homogeneous();
+                const Eigen::Vector2d uv = x.head<2>() / x(2);
+                if (uv(0) >= 0 && uv(0) < 640 && uv(1) >= 0 && uv(1) < 480)
+                    lists[v].push_back({uv(0), uv(1), static_cast<std::uint32_t>(c)});
+            }
+        }
+    }
+};
+
+} // namespace
+
+// Views of one attitude that are only translated fit every focal length and
+// principal point equally well (a stretch or shear of the scene along their
+// axis absorbs the change): those stay as given. A spread of the axes
+// determines both, a turn about the common axis only the principal point,
+// and known points determine both whatever the attitudes.
+TEST(BundleAdjust, RefinesOnlyTheIntrinsicsThatTheViewsDetermine)
+{
+    struct Case {
+        const char* what;
+        double tilt, yaw;
+        bool fixPoints, focalDetermined, pointDetermined;
+    };
+    for (const Case& c : {Case{"translated only", 0.0, 0.0, false, false, false},
+                          Case{"tilted up to 5 degrees", 5.0, 0.0, false, true, true},
+                          Case{"turned about the vertical", 0.0, 30.0, false, false, true},
+                          Case{"translated over known points", 0.0, 0.0, true, true, true}}) {
+        SCOPED_TRACE(c.what);
+        Block b(c.tilt, c.yaw);
+        const std::size_t n = b.P.size();
+        BundleAdjustmentOptions options;
+        options.adjustFocal = true;
+        options.adjustPrincipalPoint = true;
+        options.fixAllPoints = c.fixPoints;
+        options.maxIterations = 200;
+        bundleAdjust(options, b.K, b.D, b.P, std::vector<char>(n, 0), std::vector<char>(n, 0),
+                     std::vector<int>(n, 0), b.lists, b.X);
+        const Eigen::MatrixXd& K = b.K.front();
+        if (c.focalDetermined)
+            EXPECT_NEAR(K(0, 0), 500.0, 0.05);
+        else
+            EXPECT_EQ(K(0, 0), 515.0);
+        if (c.pointDetermined) {
+            EXPECT_NEAR(K(0, 2), 320.0, 0.05);
+            EXPECT_NEAR(K(1, 2), 240.0, 0.05);
+        } else {
+            EXPECT_EQ(K(0, 2), 326.0);
+            EXPECT_EQ(K(1, 2), 240.0);
+        }
+    }
 }
 
 TEST(BundleAdjust, NoCamerasIsNoWork)

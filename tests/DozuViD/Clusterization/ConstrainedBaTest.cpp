@@ -113,16 +113,15 @@ struct Ground {
 
 TEST(ConstrainedBa, ControlPointsPullTheModelOntoTheirFrame)
 {
-    // Without noise the residual is what the optimiser's stopping rule (a
-    // step below 1e-8 of the parameters, focal lengths included) leaves:
-    // some 1e-5 px.
+    // Without noise the control points are met to rounding; tiny rotation
+    // steps near the end must still turn the cameras.
     struct Case {
         double sigma;
         bool radial;
         double maxResidual;
         double maxCentre;
     };
-    for (const Case& k : {Case{0.0, false, 1e-4, 1e-5}, Case{0.5, true, 0.8, 0.05}}) {
+    for (const Case& k : {Case{0.0, false, 1e-6, 1e-5}, Case{0.5, true, 0.8, 0.05}}) {
         SCOPED_TRACE(k.sigma);
         Ground g(k.sigma, 5);
         ConstrainedBa ba(g.scene.cameras, &g.points, g.constraints, nullptr);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 
 #include "../Clusterization/ClusterScene.h"
 #include "DozuViD/Point.h"
@@ -125,4 +126,44 @@ TEST(RelativeOrientation, FailuresReturnZero)
     scene.calibrations[0]->setAutocalibrated(true);
     EXPECT_EQ(match.computeRelativeOrientation(R, t, 10, 2.0), 0) << "autocalibrated";
     EXPECT_EQ(R, untouched);
+}
+
+// Tracks on the ground below a ring of cameras (a flat disc, or one with a
+// little relief), as on a ground-dominated scene: the linear fundamental
+// matrix of all tracks is poorly determined there, and its motion was tens
+// of degrees off or failed; the pose of the calibrated pair is not.
+TEST(RelativeOrientation, RecoversThePoseOverFlatGround)
+{
+    struct Case {
+        double angleStep;  // radians between neighbouring cameras
+        double relief;     // half thickness of the ground
+        double pixelSigma;
+        double rotationDegrees;
+        double directionDegrees;
+    };
+    for (const Case& c : {Case{0.5, 0.0, 0.0, 1e-5, 1e-5}, Case{1.0, 0.0, 0.0, 1e-5, 1e-5},
+                          Case{0.5, 0.0, 0.5, 0.3, 1.0}, Case{1.0, 0.0, 0.5, 0.3, 1.0},
+                          Case{2.6, 0.0, 0.5, 0.3, 1.0}, Case{1.0, 0.02, 0.5, 0.3, 1.0}}) {
+        ClusterTest::SceneOptions o;
+        o.dataset.numCameras = 4;
+        o.dataset.numPoints = 400;
+        o.dataset.cameraAngleStep = c.angleStep;
+        o.dataset.pointCenter = Eigen::Vector3d(0.0, -2.0, 0.0);
+        o.dataset.pointExtent = Eigen::Vector3d(4.0, c.relief, 4.0);
+        o.dataset.onlyInImage = true;
+        o.dataset.minViews = 3;
+        o.dataset.worldRotation = 0.5;
+        o.noise.pixelSigma = c.pixelSigma;
+        const ClusterTest::ClusterScene scene(o);
+        const ViewMatch& match = firstPair(scene);
+        const Truth truth = relativeTruth(scene, match);
+        Eigen::Matrix3d R;
+        Eigen::Vector3d t;
+        const std::int32_t count = match.computeRelativeOrientation(R, t, 10, 2.0);
+        const std::string what = "step " + std::to_string(c.angleStep) + ", relief " + std::to_string(c.relief) +
+                                 ", noise " + std::to_string(c.pixelSigma);
+        EXPECT_GT(count, static_cast<std::int32_t>(match.getPoints().size()) / 2) << what;
+        EXPECT_LT(VeskTest::rotationErrorDegrees(R, truth.R), c.rotationDegrees) << what;
+        EXPECT_LT(angleDegrees(t, truth.direction), c.directionDegrees) << what;
+    }
 }
