@@ -40,7 +40,7 @@ struct Result {
 
 // Sixty cameras on a ring around a cylinder of points, 0.5 px noise and
 // 5 % of the observations moved by 20 to 60 px.
-ClusterTest::SceneOptions ringOptions()
+ClusterTest::SceneOptions globalRingOptions()
 {
     ClusterTest::SceneOptions o;
     o.dataset.numCameras = 60;
@@ -150,7 +150,7 @@ TEST(GlobalReconstruction, MeetsTheIncrementalGoalsOnItsScenes)
 // + 1 as id.
 TEST(GlobalReconstruction, OrientsTheRingAndHandsBackTheViewsLeftOut)
 {
-    ClusterTest::ClusterScene scene(ringOptions());
+    ClusterTest::ClusterScene scene(globalRingOptions());
     VeskCore::SettingsXml settings;
     settings.setValue("Miravel", "IncrementalAfterGlobalReconstruction", true);
     GlobalReconstruction::CameraVector cameras(scene.cameras.begin(), scene.cameras.begin() + 30);
@@ -228,7 +228,7 @@ TEST(GlobalReconstruction, OrientsTheRingAndHandsBackTheViewsLeftOut)
 // abort flag (no bundle adjustment runs).
 TEST(GlobalReconstruction, FailuresReturnNothing)
 {
-    ClusterTest::SceneOptions o = ringOptions();
+    ClusterTest::SceneOptions o = globalRingOptions();
     o.dataset.numCameras = 3;
     o.dataset.numPoints = 300;
     o.dataset.cameraAngleStep = 0.3;
