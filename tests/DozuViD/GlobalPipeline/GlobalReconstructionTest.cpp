@@ -216,7 +216,12 @@ TEST(GlobalReconstruction, OrientsTheRingAndHandsBackTheViewsLeftOut)
     EXPECT_EQ(progress.calls, expected);
     for (const char* line : {"Starting Reconstruction.\n", "Computing initial transformations.\n",
                              "Adjusting reconstruction.\n", "All Done.\n"})
-        EXPECT_TRUE(log.contains(line)) << line;
+        EXPECT_TRUE(log.contains(line)) << line;    // The summary keeps the iterations that each of the four adjustments logged.
+    for (const std::int32_t n : summary.adjustmentIterations) {
+        EXPECT_GE(n, 1);
+        EXPECT_LE(n, 100);
+        EXPECT_TRUE(log.contains("BA Stats - Iterations: " + std::to_string(n) + " ")) << n;
+    }
 }
 
 // Failures give an empty result: too few pairs for the translations, or the
