@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -529,26 +530,49 @@ TEST(RenderedClusterMerger, JoinsTwoHalvesOfTheObjectRing)
 TEST(RenderedClusterMerger, AddsFourPhotosToAnOrientedHalfRing)
 {
     const VeskTest::RenderedScene scene = VeskTest::loadScene("object_ring");
-    SceneJob job(scene.cameras);
-    job.settings.setValue("Miravel", "GlobalReconstruction", false);
-    std::vector<Pointer0<Camera>> half = views(job, 0.0, 180.0);
-    const std::vector<Pointer0<Camera>> rest = views(job, 240.0, 360.0), added = views(job, 180.0, 240.0);
-    half.insert(half.end(), rest.begin(), rest.end());
-    ASSERT_EQ(added.size(), 4u);
-    Miravel engine(half, &job.settings, nullptr);
-    ASSERT_TRUE(engine.runPipeline());
-    ClusterMerger::CameraList cameras = orientedList(half);
-    const std::size_t before = cameras.size();
-    ClusterMerger::CameraList newCameras;
-    for (const Pointer0<Camera>& c : added)
-        newCameras.push_back(c.get());
-    ClusterMerger merger(&job.settings, nullptr);
-    const int merged = merger.mergeCameras(cameras, newCameras, engine.getPointCloud(), nearestPairs(job, cameras, added));
-    EXPECT_EQ(merged, 4) << job.log.text();
-    EXPECT_EQ(cameras.size(), before + 4);
-    const Errors e = job.judge(engine.getPointCloud());
-    report("half ring plus four", e, scene.cameras.size());
-    EXPECT_EQ(e.oriented, static_cast<int>(before) + 4);
-    EXPECT_LT(e.medianRotationDegrees, 0.2);
-    EXPECT_LT(e.medianCentre, 0.005 * ringDiameter(scene.cameras));
+    // Every camera matrix and every point (position and colour) of a run;
+    // a repeat run must give the same bits.
+    auto run = [&scene](bool check) {
+        SceneJob job(scene.cameras);
+        job.settings.setValue("Miravel", "GlobalReconstruction", false);
+        std::vector<Pointer0<Camera>> half = views(job, 0.0, 180.0);
+        const std::vector<Pointer0<Camera>> rest = views(job, 240.0, 360.0), added = views(job, 180.0, 240.0);
+        half.insert(half.end(), rest.begin(), rest.end());
+        EXPECT_EQ(added.size(), 4u);
+        Miravel engine(half, &job.settings, nullptr);
+        EXPECT_TRUE(engine.runPipeline());
+        ClusterMerger::CameraList cameras = orientedList(half);
+        const std::size_t before = cameras.size();
+        ClusterMerger::CameraList newCameras;
+        for (const Pointer0<Camera>& c : added)
+            newCameras.push_back(c.get());
+        ClusterMerger merger(&job.settings, nullptr);
+        const int merged =
+            merger.mergeCameras(cameras, newCameras, engine.getPointCloud(), nearestPairs(job, cameras, added));
+        std::vector<double> bits;
+        for (const Pointer0<Camera>& c : job.cameras) {
+            const Eigen::MatrixXd P = c->isOriented() ? c->getProjectionMatrix() : Eigen::MatrixXd();
+            bits.insert(bits.end(), P.data(), P.data() + P.size());
+        }
+        for (const Point* p : engine.getPointCloud()->getPoints()) {
+            const Eigen::MatrixXd& x = p->getPosition();
+            bits.insert(bits.end(), x.data(), x.data() + x.size());
+            for (int k = 0; k < 3; ++k)
+                bits.push_back(p->getColor()[k]);
+        }
+        if (check) {
+            EXPECT_EQ(merged, 4) << job.log.text();
+            EXPECT_EQ(cameras.size(), before + 4);
+            const Errors e = job.judge(engine.getPointCloud());
+            report("half ring plus four", e, scene.cameras.size());
+            EXPECT_EQ(e.oriented, static_cast<int>(before) + 4);
+            EXPECT_LT(e.medianRotationDegrees, 0.2);
+            EXPECT_LT(e.medianCentre, 0.005 * ringDiameter(scene.cameras));
+        }
+        return bits;
+    };
+    const std::vector<double> first = run(true);
+    const std::vector<double> second = run(false);
+    ASSERT_EQ(first.size(), second.size());
+    EXPECT_EQ(std::memcmp(first.data(), second.data(), first.size() * sizeof(double)), 0);
 }
