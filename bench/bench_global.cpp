@@ -10,13 +10,15 @@
 // after the best similarity (share of the scene size), mean reprojection
 // error in pixels.
 //
-// Run: bench_global [views] [--global-only]    (OMP_NUM_THREADS sets the threads)
+// Run: bench_global [views] [--global-only] [--log]    (OMP_NUM_THREADS sets the threads;
+// --log writes the orientation's log lines to standard error)
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <iostream>
 #include <list>
 #include <string>
 #include <vector>
@@ -29,6 +31,7 @@
 #include "DozuViD/Clusterization/Linkage.h"
 #include "DozuViD/Clusterization/ViewCluster.h"
 #include "DozuViD/GlobalPipeline/GlobalReconstruction.h"
+#include "VeskCore/Logger.h"
 #include "VeskCore/Settings/SettingsXml.h"
 
 using namespace DozuViD;
@@ -108,11 +111,14 @@ Outcome runGlobal(const ClusterTest::SceneOptions& options, const VeskCore::Sett
     const GlobalReconstruction::ClusterList clusters = global.reconstruct(nullptr);
     out.orientSeconds = since(start);
     const GlobalReconstruction::Summary& s = global.getSummary();
-    std::printf("  global stages: relative poses %.2f s (%d of %d pairs), rotations %.2f s (%d passes, %d pairs), "
-                "translations %.2f s (%d pairs, %d views), adjustments %.2f s\n",
-                s.relativePoseSeconds, s.posedPairs, s.matches, s.rotationSeconds, s.rotationPasses,
-                s.pairsAfterRotations, s.translationSeconds, s.pairsAfterTranslations, s.viewsAfterTranslations,
-                s.adjustmentSeconds);
+    std::printf("  global stages (wall s / cpu s): relative poses %.2f / %.2f (%d of %d pairs), rotations %.2f / %.2f "
+                "(%d passes, %d pairs), translations %.2f / %.2f (%d pairs, %d views), adjustments %.2f / %.2f "
+                "(iterations %d, %d, %d, %d)\n",
+                s.relativePoseSeconds, s.relativePoseCpuSeconds, s.posedPairs, s.matches, s.rotationSeconds,
+                s.rotationCpuSeconds, s.rotationPasses, s.pairsAfterRotations, s.translationSeconds,
+                s.translationCpuSeconds, s.pairsAfterTranslations, s.viewsAfterTranslations, s.adjustmentSeconds,
+                s.adjustmentCpuSeconds, s.adjustmentIterations[0], s.adjustmentIterations[1],
+                s.adjustmentIterations[2], s.adjustmentIterations[3]);
     out.clusters = clusters.size();
     if (!clusters.empty()) {
         const Clock::time_point final = Clock::now();
@@ -172,16 +178,22 @@ int main(int argc, char** argv)
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     int views = 500;
     bool incremental = true;
+    bool log = false;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--global-only") == 0)
             incremental = false;
+        else if (std::strcmp(argv[i], "--log") == 0)
+            log = true;
         else if (std::atoi(argv[i]) > 0)
             views = std::atoi(argv[i]);
         else {
-            std::fprintf(stderr, "usage: %s [views] [--global-only]\n", argv[0]);
+            std::fprintf(stderr, "usage: %s [views] [--global-only] [--log]\n", argv[0]);
             return 2;
         }
     }
+    VeskCore::LogListenerOStream logStream(&std::cerr);
+    if (log)
+        VeskCore::Logger::instance().addListener(&logStream, 100);
     const ClusterTest::SceneOptions options = gridProblem(views);
     int threads = 1;
 #ifdef _OPENMP
@@ -218,5 +230,7 @@ int main(int argc, char** argv)
         std::printf("\nincremental / global time: %.1fx, processor time: %.1fx (goal: at least 10x at equal accuracy)\n",
                     g > 0.0 ? n / g : 0.0, outcomes[0].cpu > 0.0 ? outcomes[1].cpu / outcomes[0].cpu : 0.0);
     }
+    if (log)
+        VeskCore::Logger::instance().removeListener(&logStream);
     return outcomes.front().ok ? 0 : 1;
 }

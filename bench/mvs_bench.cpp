@@ -3,16 +3,20 @@
 // (points within 0.5 % of the object's size of the true surface) and
 // completeness (the surface two cameras see with a point that near).
 //
-//   mvs_bench SCENE_FOLDER [fusion|stage|depth] [THREADS] [tiles|VIEWS]
+//   mvs_bench SCENE_FOLDER [fusion|stage] [THREADS] [tiles|notiles]
+//
+// Settings: the application's defaults (VESK_BENCH_ENGINE_DEFAULTS=1: the
+// dense engine's own), then VESK_BENCH_SETTINGS="Stereo/Key=value,...".
 //
 // "fusion" fuses depth maps rendered from the true mesh (0.1 % depth noise,
 // 2 % outliers) at the stage's working resolution (Stereo/MaxResolution),
 // with the stage's default settings; "stage" runs the whole stage on the
-// photographs (depth maps of every view, then the fusion); "tiles" turns Stereo/UseTiles on (the
+// photographs (depth maps of every view, then the fusion); "tiles" / "notiles" set Stereo/UseTiles (the
 // finest level's outlier removal in 2 x 2 x 2 tiles, cleaned in parallel); "stage" also reports each depth
-// map against the truth, and "depthstats THREADS FOLDER" only reports the depth maps left in FOLDER.
-// "depth" only computes the depth maps (of the first VIEWS views when given) and prints a digest of
-// the depth files, to compare two builds' depth maps bit for bit.
+// map against the truth, and "depthstats THREADS FOLDER" only reports the depth maps left in FOLDER;
+// "depth THREADS [VIEW...]" computes the depth maps of the views (all by default) without the fusion and
+// reports each view's candidates before the MRF and its depth file against the truth, with a digest of the
+// depth files (equal digests: bit-identical depth maps).
 // Render the full-size scene with
 //   tools/scenes/render-scene object_ring --size full --photos-tool build/tools/scenes/vesk-scene-photos
 #include <sys/resource.h>
@@ -25,6 +29,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -34,6 +39,7 @@
 #include "VeskBramor/BramorEngine.h"
 #include "VeskBramor/DepthDataFile.h"
 #include "VeskBramor/MultiViewStereo.h"
+#include "VeskBramor/MultiViewStereoWorker.h"
 #include "VeskBramor/StereoFusion.h"
 #include "VeskCore/Logger.h"
 #include "VeskCore/Settings/SettingsXml.h"
@@ -122,6 +128,108 @@ void reportDepthMaps(const VeskTest::RenderedScene& scene, const StereoTest::Sce
     }
 }
 
+// Depth maps of the listed views only, with the candidates of each view's
+// first level measured against the truth before the MRF picks one: the
+// object's pixels with a candidate, with the best-scored one and with any
+// one within the tolerance, the best one's error; then the depth files.
+bool depthMapsOnly(const VeskTest::RenderedScene& scene, const StereoTest::SceneMesh& all,
+                   const StereoTest::SceneMesh& object, const BramorEngine::CameraList& cameras,
+                   const VeskCore::Pointer0<DozuViD::PointCloud>& cloud, VeskCore::Settings& settings,
+                   const std::vector<std::uint64_t>& indices, const std::string& temp, double size)
+{
+    using Worker = VeskBramor::DornethMrfDataCalculatorWorker;
+    std::mutex lock;
+    const double tolerance = 0.005 * size;
+    VeskBramor::MultiViewStereo depth(&settings, nullptr, cameras, cloud, false);
+    depth.setDataComputation([&](Worker& worker, const VeskBramor::DepthMapViewParameters& parameters,
+                                 const VeskDorneth::IndexList& neighbours, const Eigen::Matrix3Xd& points,
+                                 const MobImage<float>& prior) {
+        const auto start = std::chrono::steady_clock::now();
+        Worker::LevelData data = Worker::computeLevelData(worker, parameters, neighbours, points, prior);
+        const double elapsed = seconds(start);
+        if (data.status != 0 || !prior.empty())
+            return data;
+        const std::size_t view = worker.cameraIndex();
+        const Eigen::MatrixXf t =
+            StereoTest::renderDepth(scene.cameras[view], scene.width, scene.height, data.imageScale, all);
+        const Eigen::MatrixXf o =
+            StereoTest::renderDepth(scene.cameras[view], scene.width, scene.height, data.imageScale, object);
+        const MobImage<float>& score = data.scoreVolume;
+        const MobImage<float>& dv = data.depthVolume;
+        const unsigned L = score.channels();
+        long pixels = 0, withCandidate = 0, bestWithin = 0, anyWithin = 0, candidates = 0;
+        std::vector<float> errors, signedErrors, bestScores;
+        for (unsigned y = 0; y < std::min<unsigned>(score.height(), static_cast<unsigned>(t.rows())); ++y)
+            for (unsigned x = 0; x < std::min<unsigned>(score.width(), static_cast<unsigned>(t.cols())); ++x) {
+                if (!(o(y, x) > 0.0f) || std::abs(o(y, x) - t(y, x)) > 1e-4f * t(y, x))
+                    continue;
+                ++pixels;
+                int best = -1;
+                bool any = false;
+                for (unsigned k = 0; k + 1 < L; ++k) {
+                    const float s = score(x, y, 0, k);
+                    if (!(s > 0.0f))
+                        continue;
+                    ++candidates;
+                    if (best < 0 || s > score(x, y, 0, static_cast<unsigned>(best)))
+                        best = static_cast<int>(k);
+                    any = any || std::abs(dv(x, y, 0, k) - t(y, x)) < tolerance;
+                }
+                if (best < 0)
+                    continue;
+                ++withCandidate;
+                anyWithin += any;
+                const float e = dv(x, y, 0, static_cast<unsigned>(best)) - t(y, x);
+                bestWithin += std::abs(e) < tolerance;
+                errors.push_back(static_cast<float>(std::abs(e) / tolerance));
+                signedErrors.push_back(static_cast<float>(e / tolerance));
+                bestScores.push_back(score(x, y, 0, static_cast<unsigned>(best)));
+            }
+        const auto median = [](std::vector<float> v) {
+            if (v.empty())
+                return 0.0f;
+            std::nth_element(v.begin(), v.begin() + static_cast<long>(v.size() / 2), v.end());
+            return v[v.size() / 2];
+        };
+        std::string list;
+        for (std::uint64_t n : neighbours)
+            list += " " + std::to_string(n);
+        const std::lock_guard<std::mutex> guard(lock);
+        std::printf("view %2zu (neighbours%s, %ux%u, scale %.3f, %.1f s): object pixels %ld, %.1f %% with a "
+                    "candidate (%.2f each), best within %.1f %%, any within %.1f %%, best error median %.2f "
+                    "(signed %.2f) tolerances, best score median %.3f\n",
+                    view, list.c_str(), score.width(), score.height(), data.imageScale, elapsed, pixels,
+                    100.0 * withCandidate / std::max(1L, pixels),
+                    static_cast<double>(candidates) / static_cast<double>(std::max(1L, withCandidate)),
+                    100.0 * bestWithin / std::max(1L, withCandidate), 100.0 * anyWithin / std::max(1L, withCandidate),
+                    median(errors), median(signedErrors), median(bestScores));
+        std::fflush(stdout);
+        return data;
+    });
+    const auto start = std::chrono::steady_clock::now();
+    const bool ok = depth.computeDepthMaps(indices);
+    const double elapsed = seconds(start);
+    // A digest of the depth files' depths and scores, to compare two builds bit for bit.
+    std::uint64_t digest = 1469598103934665603ull;
+    for (std::uint64_t i : indices) {
+        VeskBramor::DepthData d;
+        if (i >= cameras.size() || VeskBramor::readDepthData(VeskBramor::depthDataFileName(temp, i, *cameras[i]), d) !=
+                                       VeskBramor::DepthDataStatus::Valid)
+            continue;
+        for (const Eigen::MatrixXf* m : {&d.depths, &d.scores}) {
+            const unsigned char* b = reinterpret_cast<const unsigned char*>(m->data());
+            for (std::size_t k = 0; k < static_cast<std::size_t>(m->size()) * sizeof(float); ++k)
+                digest = (digest ^ b[k]) * 1099511628211ull;
+        }
+    }
+    std::printf("depth maps of %zu views: %s, %.1f s (%.3f s per megapixel-view), peak RSS %.0f MiB, digest %016llx\n",
+                indices.size(), ok ? "ok" : "failed", elapsed,
+                elapsed / (indices.size() * scene.width * scene.height / 1e6), peakRssMiB(),
+                static_cast<unsigned long long>(digest));
+    reportDepthMaps(scene, all, object, cameras, temp, size);
+    return ok;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -149,22 +257,45 @@ int main(int argc, char** argv)
     }
     const StereoTest::SceneMesh all = StereoTest::readMesh(scene.meshPath);
     const StereoTest::SceneMesh object = StereoTest::readMesh(scene.objectMeshPath);
-    const Eigen::Vector3d lo = object.vertices.rowwise().minCoeff(), hi = object.vertices.rowwise().maxCoeff();
-    const double size = (hi - lo).maxCoeff();
-    const Eigen::Vector3d boxMin = lo.array() - 0.1 * size, boxMax = hi.array() + 0.1 * size;
+    const StereoTest::SceneBox box = StereoTest::sceneBox(object, 0.1);
+    const double size = box.size;
 
     const std::filesystem::path folder =
         std::filesystem::temp_directory_path() / ("vesk-mvs-bench-" + std::to_string(::getpid()));
     std::filesystem::create_directories(folder);
     const std::string temp = folder.string() + "/";
     VeskCore::SettingsXml settings;
-    BramorEngine::setDefaultDenseSettings(&settings);
+    // The application's defaults (VESK_BENCH_ENGINE_DEFAULTS: the dense
+    // engine's own, which only imported projects start from).
+    if (std::getenv("VESK_BENCH_ENGINE_DEFAULTS"))
+        BramorEngine::setDefaultDenseSettings(&settings);
+    else if (!StereoTest::loadApplicationDefaults(settings)) {
+        std::fprintf(stderr, "cannot read the application's default settings\n");
+        return 1;
+    }
     settings.setValue("Workspace", "TempPath", temp);
-    const bool tiles = argc > 4 && std::string(argv[4]) == "tiles";
-    settings.setValue("Stereo", "UseTiles", tiles);
-    // The depth stage's profiler stages in the log (with VESK_BENCH_LOG).
-    if (const char* level = std::getenv("VESK_BENCH_PROFILER"))
-        settings.setValue("Stereo", "ProfilerLevel", std::atoi(level));
+    if (argc > 4 && (std::string(argv[4]) == "tiles" || std::string(argv[4]) == "notiles"))
+        settings.setValue("Stereo", "UseTiles", std::string(argv[4]) == "tiles");
+    const bool tiles = settings.getBool("Stereo", "UseTiles");
+    // Settings of a run, "Group/Key=value" separated by commas.
+    if (const char* set = std::getenv("VESK_BENCH_SETTINGS")) {
+        std::string list = set;
+        for (std::size_t begin = 0; begin < list.size();) {
+            std::size_t end = list.find(',', begin);
+            if (end == std::string::npos)
+                end = list.size();
+            const std::string item = list.substr(begin, end - begin);
+            const std::size_t slash = item.find('/'), equals = item.find('=');
+            if (slash == std::string::npos || equals == std::string::npos || equals < slash) {
+                std::fprintf(stderr, "not a setting: %s\n", item.c_str());
+                return 2;
+            }
+            settings.setValue(item.substr(0, slash), item.substr(slash + 1, equals - slash - 1),
+                              std::atof(item.c_str() + equals + 1));
+            std::printf("setting %s\n", item.c_str());
+            begin = end + 1;
+        }
+    }
     BramorEngine::CameraList cameras = StereoTest::makeCameras(scene);
     if (mode == "depthstats") {
         if (argc > 4)
@@ -177,94 +308,38 @@ int main(int argc, char** argv)
     const int maxResolution = settings.getInt("Stereo", "MaxResolution");
     const float scale = std::max(1.0f, static_cast<float>(std::max(scene.width, scene.height)) / maxResolution);
     VeskTest::SyntheticRandom random(23);
-    std::vector<Eigen::MatrixXf> truth(cameras.size());
-#pragma omp parallel for schedule(dynamic, 1)
-    for (long i = 0; i < static_cast<long>(cameras.size()); ++i)
-        truth[static_cast<std::size_t>(i)] = StereoTest::renderDepth(scene.cameras[static_cast<std::size_t>(i)], scene.width, scene.height, scale, all);
+    std::vector<Eigen::MatrixXf> truth = StereoTest::renderTruthDepths(scene, scale, all);
     for (std::size_t i = 0; i < cameras.size(); ++i) {
-        VeskBramor::DepthData d;
-        d.imageScale = scale;
-        d.depths = truth[i];
-        d.scores = Eigen::MatrixXf::Zero(d.depths.rows(), d.depths.cols());
-        for (Eigen::Index y = 0; y < d.depths.rows(); ++y)
-            for (Eigen::Index x = 0; x < d.depths.cols(); ++x) {
-                float& depth = d.depths(y, x);
-                if (!(depth > 0))
-                    continue;
-                if (random.uniform() < 0.02) {
-                    depth *= static_cast<float>(random.uniform(0.7, 1.3));
-                    d.scores(y, x) = 0.3f;
-                } else {
-                    depth += static_cast<float>(random.gaussian(0.001 * size));
-                    d.scores(y, x) = static_cast<float>(random.uniform(0.6, 0.95));
-                }
-            }
+        const VeskBramor::DepthData d = StereoTest::noisyDepthData(truth[i], scale, size, random);
         if (mode == "fusion")
             VeskBramor::writeDepthData(VeskBramor::depthDataFileName(temp, i, *cameras[i]), d);
     }
-    const auto inBox = [&](const Eigen::Vector3d& p) {
-        return (p.array() > boxMin.array()).all() && (p.array() < boxMax.array()).all();
-    };
-    std::vector<Eigen::Vector3d> surface;
-    VeskCore::Pointer0<DozuViD::PointCloud> cloud(new DozuViD::PointCloud);
-    int sparse = 0;
-    for (const Eigen::Vector3d& X : StereoTest::sampleSurface(all, 100000, random)) {
-        if (!inBox(X))
-            continue;
-        std::vector<std::size_t> seen;
-        for (std::size_t c = 0; c < cameras.size(); ++c)
-            if (StereoTest::seesPoint(scene.cameras[c], truth[c], scale, X))
-                seen.push_back(c);
-        if (seen.size() >= 2)
-            surface.push_back(X);
-        if (seen.size() >= 3 && sparse < 5000) {
-            DozuViD::Point* p = new DozuViD::Point;
-            p->getPosition() = X;
-            // The whole stage sees every camera of a point, as an orientation
-            // gives them; the fusion's threshold samples points of three.
-            const std::size_t observers = mode != "fusion" ? seen.size() : 3;
-            for (std::size_t k = 0; k < observers; ++k) {
-                p->addCamera(cameras[seen[k]].get());
-                cameras[seen[k]]->addPoint(p, scene.cameras[seen[k]].project(X, false));
-            }
-            cloud->addPoint(p);
-            ++sparse;
-        }
-    }
-    cloud->getBoundingBox().setCorners(boxMin, boxMax);
+    // The whole stage sees every camera of a point, as an orientation gives
+    // them; the fusion's threshold samples points of three.
+    StereoTest::SparseSeedOptions seedOptions;
+    seedOptions.surfaceSamples = 100000;
+    seedOptions.maxPoints = 5000;
+    seedOptions.allObservers = mode != "fusion";
+    const StereoTest::SparseSeed seed =
+        StereoTest::makeSparseSeed(scene, cameras, all, truth, scale, box, seedOptions, random);
+    const std::vector<Eigen::Vector3d>& surface = seed.surface;
+    const VeskCore::Pointer0<DozuViD::PointCloud>& cloud = seed.cloud;
     truth.clear();
     truth.shrink_to_fit();
-    const double rssBefore = peakRssMiB();
-
-    const auto start = std::chrono::steady_clock::now();
     if (mode == "depth") {
-        const std::size_t views = argc > 4 ? std::min<std::size_t>(std::strtoul(argv[4], nullptr, 10), cameras.size())
-                                           : cameras.size();
         std::vector<std::uint64_t> indices;
-        for (std::size_t i = 0; i < views; ++i)
-            indices.push_back(i);
-        VeskBramor::MultiViewStereo depth(&settings, nullptr, cameras, cloud, false);
-        const bool ok = depth.computeDepthMaps(indices);
-        const double elapsed = seconds(start);
-        std::uint64_t digest = 1469598103934665603ull;
-        for (std::size_t i = 0; i < views; ++i) {
-            VeskBramor::DepthData d;
-            if (VeskBramor::readDepthData(VeskBramor::depthDataFileName(temp, i, *cameras[i]), d) !=
-                VeskBramor::DepthDataStatus::Valid)
-                continue;
-            for (const Eigen::MatrixXf* m : {&d.depths, &d.scores}) {
-                const unsigned char* b = reinterpret_cast<const unsigned char*>(m->data());
-                for (std::size_t k = 0; k < static_cast<std::size_t>(m->size()) * sizeof(float); ++k)
-                    digest = (digest ^ b[k]) * 1099511628211ull;
-            }
-        }
-        const double megapixelViews = views * scene.width * scene.height / 1e6;
-        std::printf("depth %s: %zu views, %.1f s (%.3f s per megapixel-view), peak RSS %.0f MiB, digest %016llx\n",
-                    ok ? "ok" : "failed", views, elapsed, elapsed / megapixelViews, peakRssMiB(),
-                    static_cast<unsigned long long>(digest));
+        for (int a = 4; a < argc; ++a)
+            indices.push_back(static_cast<std::uint64_t>(std::atoll(argv[a])));
+        if (indices.empty())
+            for (std::size_t i = 0; i < cameras.size(); ++i)
+                indices.push_back(i);
+        const bool ok = depthMapsOnly(scene, all, object, cameras, cloud, settings, indices, temp, size);
         std::filesystem::remove_all(folder);
         return ok ? 0 : 1;
     }
+    const double rssBefore = peakRssMiB();
+
+    const auto start = std::chrono::steady_clock::now();
     double depthSeconds = 0.0;
     bool depthOk = true;
     if (mode == "stage") {

@@ -95,35 +95,14 @@ int main(int argc, char** argv)
     const std::set<int> heldOut = {3, 9, 15, 21};
 
     // Visibility from depth buffers of the photographs used.
-    std::vector<VeskCore::Pointer0<DozuViD::Camera>> cameras;
-    std::vector<std::vector<std::uint16_t>> seen(static_cast<std::size_t>(vertices.cols()));
-    for (std::size_t c = 0; c < scene.cameras.size(); ++c) {
-        if (heldOut.count(static_cast<int>(c)))
-            continue;
-        const VeskTest::SceneCamera& sc = scene.cameras[c];
-        const TextureTest::SceneRender render(sc, W, H, vertices, triangles);
-        const std::uint16_t index = static_cast<std::uint16_t>(cameras.size());
-        cameras.push_back(TextureTest::sceneCamera(sc, W, H));
-        for (Eigen::Index v = 0; v < vertices.cols(); ++v) {
-            const Eigen::Vector3d X = vertices.col(v);
-            const double z = sc.depth(X), d = render.at(sc.project(X, false));
-            if (z > 0 && d > 0 && z <= d * 1.01)
-                seen[static_cast<std::size_t>(v)].push_back(index);
-        }
-    }
-    std::vector<std::int32_t> groups;
-    std::vector<std::vector<std::uint16_t>> lists;
-    {
-        std::map<std::vector<std::uint16_t>, std::int32_t> groupIndex;
-        for (const auto& list : seen) {
-            auto it = groupIndex.emplace(list, static_cast<std::int32_t>(lists.size())).first;
-            if (it->second == static_cast<std::int32_t>(lists.size()))
-                lists.push_back(list);
-            groups.push_back(it->second);
-        }
-    }
-    seen.clear();
-    seen.shrink_to_fit();
+    std::vector<int> used;
+    for (int c = 0; c < static_cast<int>(scene.cameras.size()); ++c)
+        if (!heldOut.count(c))
+            used.push_back(c);
+    TextureTest::SceneVisibility visibility = TextureTest::sceneVisibility(scene, used, vertices, triangles);
+    const std::vector<VeskCore::Pointer0<DozuViD::Camera>> cameras = visibility.cameras;
+    const std::vector<std::int32_t> groups = std::move(visibility.groups);
+    const std::vector<std::vector<std::uint16_t>> lists = std::move(visibility.lists);
     const double rssBefore = peakRssGiB();
 
     const std::filesystem::path temp = std::filesystem::temp_directory_path() / ("texture_bench_" + std::to_string(getpid()));
@@ -160,45 +139,10 @@ int main(int argc, char** argv)
     std::printf("texturing %.2f s, peak RSS %.2f GiB (%.2f GiB before texturing), atlas %u x %u\n", seconds, rss,
                 rssBefore, textured.mTextureWidth, textured.mTextureHeight);
 
-    std::vector<std::uint32_t> corners(textured.mTriangles.data(), textured.mTriangles.data() + textured.mTriangles.rows());
     for (int view : heldOut) {
-        const TextureTest::SceneRender render(scene.cameras[view], W, H, textured.mVertices, corners);
-        const MobImage<unsigned char> photo = DozuViD::PhotoFile::decodePlanar(scene.cameras[view].imagePath);
-        const MobImage<unsigned char> mask = DozuViD::PhotoFile::decodePlanar(scene.cameras[view].maskPath);
-        double sum = 0;
-        long count = 0;
-        for (int y = 1; y + 1 < H; ++y)
-            for (int x = 1; x + 1 < W; ++x) {
-                bool inside = true;
-                for (int dy = -1; dy <= 1; ++dy)
-                    for (int dx = -1; dx <= 1; ++dx)
-                        inside = inside && mask(x + dx, y + dy, 0) >= 128;
-                const std::size_t at = std::size_t(y) * W + x;
-                if (!inside || render.face[at] < 0)
-                    continue;
-                Eigen::Vector2d uv = Eigen::Vector2d::Zero();
-                for (int k = 0; k < 3; ++k)
-                    uv += render.weights[at](k) *
-                          textured.mTexCoords.col(corners[std::size_t(render.face[at]) * 3 + k]).cast<double>();
-                const int tw = static_cast<int>(textured.mTextureWidth), th = static_cast<int>(textured.mTextureHeight);
-                const double tx = std::min(std::max(uv.x() * tw, 0.0), tw - 1.0);
-                const double ty = std::min(std::max(uv.y() * th, 0.0), th - 1.0);
-                const int x0 = static_cast<int>(tx), y0 = static_cast<int>(ty);
-                const int x1 = std::min(x0 + 1, tw - 1), y1 = std::min(y0 + 1, th - 1);
-                const double fx = tx - x0, fy = ty - y0;
-                for (int c = 0; c < 3; ++c) {
-                    auto texel = [&](int xx, int yy) {
-                        return double((textured.mTexture[std::size_t(yy) * tw + xx] >> (16 - 8 * c)) & 0xFF);
-                    };
-                    const double value = (texel(x0, y0) * (1 - fx) + texel(x1, y0) * fx) * (1 - fy) +
-                                         (texel(x0, y1) * (1 - fx) + texel(x1, y1) * fx) * fy;
-                    const double e = value - photo(x, y, c);
-                    sum += e * e;
-                }
-                count += 3;
-            }
-        std::printf("held-out %s: PSNR %.2f dB over %ld pixels\n", scene.cameras[view].name.c_str(),
-                    count ? 10 * std::log10(255.0 * 255.0 / (sum / count)) : 0.0, count / 3);
+        const TextureTest::ViewComparison held = TextureTest::compareWithPhoto(scene, view, textured);
+        std::printf("held-out %s: PSNR %.2f dB over %ld pixels\n", scene.cameras[view].name.c_str(), held.psnr,
+                    held.pixels);
     }
     return 0;
 }

@@ -7,7 +7,8 @@
 # assertion texts name the sources as before. A source stays apart with the
 # SKIP_UNITY_BUILD_INCLUSION property, set in the folder that adds the target
 # (a source whose macros must come before its first include, or whose names
-# clash with another's); so do sources with their own compile options.
+# clash with another's); so do sources with their own compile options, and,
+# in a target with AUTOMOC, sources that declare a QObject.
 # Configure with -DVESK_UNITY_BUILD=OFF to compile every source alone.
 option(VESK_UNITY_BUILD "Compile the libraries in batches of sources" ON)
 set(VESK_UNITY_BATCH_SIZE 8 CACHE STRING "Sources per batch of the unity build")
@@ -27,10 +28,25 @@ endfunction()
 
 function(_vesk_unity_batches target root)
   get_target_property(automoc ${target} AUTOMOC)
-  if(automoc)
-    return()
-  endif()
   get_target_property(sources ${target} SOURCES)
+  # A source that another target of the folder compiles too stays apart: the
+  # batch marks its sources header-only, for every target of the folder.
+  set(shared "")
+  get_directory_property(others BUILDSYSTEM_TARGETS)
+  foreach(other ${others})
+    if(other STREQUAL target)
+      continue()
+    endif()
+    get_target_property(other_sources ${other} SOURCES)
+    get_target_property(other_dir ${other} SOURCE_DIR)
+    if(NOT other_sources)
+      continue()
+    endif()
+    foreach(source ${other_sources})
+      get_filename_component(path "${source}" ABSOLUTE BASE_DIR "${other_dir}")
+      list(APPEND shared "${path}")
+    endforeach()
+  endforeach()
   set(batchable "")
   foreach(source ${sources})
     get_filename_component(path "${source}" ABSOLUTE)
@@ -42,12 +58,23 @@ function(_vesk_unity_batches target root)
       continue()
     endif()
     set(apart FALSE)
+    if(path IN_LIST shared)
+      set(apart TRUE)
+    endif()
     foreach(property SKIP_UNITY_BUILD_INCLUSION COMPILE_OPTIONS COMPILE_DEFINITIONS COMPILE_FLAGS INCLUDE_DIRECTORIES)
       get_source_file_property(value "${path}" ${property})
       if(value)
         set(apart TRUE)
       endif()
     endforeach()
+    # Under AUTOMOC a source that declares a QObject includes its own moc
+    # output, which must follow that source alone.
+    if(NOT apart AND automoc)
+      file(STRINGS "${path}" qobject REGEX "Q_OBJECT|Q_GADGET|^[ \t]*#[ \t]*include[ \t]+[\"<][^\">]*\\.moc[\">]")
+      if(qobject)
+        set(apart TRUE)
+      endif()
+    endif()
     if(NOT apart)
       list(APPEND batchable "${path}")
     endif()

@@ -24,8 +24,8 @@ const Entry kTable[] = {
     // Photos with more pixels fail to decode (2^28).
     {"MaxPhotoPixels", "268435456"},
     {"UseMasking", "0"},
-    {"KeypointNumberOfLevels", "12"},
-    {"KeypointNumberOfLevelsPerOctave", "4"},
+    {"KeypointNumberOfLevels", "16"},
+    {"KeypointNumberOfLevelsPerOctave", "8"},
     {"MaxKeypointsPerImage", "15000"},
     {"UseKeypointsBucketing", "0"},
     {"MatchingBreakup", "0"},

@@ -492,6 +492,9 @@ void Miravel::colorPoints()
     logLine(static_cast<std::uint64_t>(selected.size()), " cameras selected for coloring.");
     const VeskCore::Settings* s = settings();
     const int count = static_cast<int>(selected.size());
+    // Sampled in parallel, written in camera order: a point seen by several
+    // cameras gets the same colour in every run.
+    std::vector<Eigen::MatrixXf> sampled(selected.size());
 #pragma omp parallel for schedule(dynamic, 1)
     for (int i = 0; i < count; ++i) {
         Camera* camera = selected[static_cast<std::size_t>(i)];
@@ -501,16 +504,16 @@ void Miravel::colorPoints()
             const Eigen::MatrixXd& p = record.first->getPosition();
             positions.col(k++) << p(0), p(1), p(2);
         }
-        const Eigen::MatrixXf colours = camera->sampleColors(positions, s, false, 1.0, 0);
-#pragma omp critical(MiravelColorPoints)
-        {
-            k = 0;
-            for (const Camera::Observation& record : camera->getPoints()) {
-                if (colours.rows() >= 3 && k < colours.cols())
-                    record.first->setColor(static_cast<int>(colours(0, k)), static_cast<int>(colours(1, k)),
-                                           static_cast<int>(colours(2, k)));
-                ++k;
-            }
+        sampled[static_cast<std::size_t>(i)] = camera->sampleColors(positions, s, false, 1.0, 0);
+    }
+    for (int i = 0; i < count; ++i) {
+        const Eigen::MatrixXf& colours = sampled[static_cast<std::size_t>(i)];
+        Eigen::Index k = 0;
+        for (const Camera::Observation& record : selected[static_cast<std::size_t>(i)]->getPoints()) {
+            if (colours.rows() >= 3 && k < colours.cols())
+                record.first->setColor(static_cast<int>(colours(0, k)), static_cast<int>(colours(1, k)),
+                                       static_cast<int>(colours(2, k)));
+            ++k;
         }
     }
 }

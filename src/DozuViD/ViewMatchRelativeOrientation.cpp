@@ -18,6 +18,7 @@
 #include "VeskCore/Math/Homography2D.h"
 #include "VeskCore/Math/MathUtils.h"
 #include "VeskCore/Math/MobSac.h"
+#include "VeskCore/Math/MobSacImpl.h" // the estimator over the model below
 #include "VeskCore/Math/TwoViewPose.h"
 #include "VeskCore/RandomDraws.h"
 
@@ -37,6 +38,20 @@ Eigen::MatrixXd gather(const Eigen::MatrixXd& m, const std::vector<std::uint32_t
         out.col(static_cast<Eigen::Index>(i)) = m.col(keep[i]);
     return out;
 }
+
+// The homography model with the exact null space for a minimal sample (the
+// estimate the linear one gives on exact data, at a fraction of the cost of
+// its singular value decomposition); a refit on more columns stays linear.
+class SampleHomography : public VeskCore::Homography2D {
+public:
+    void fit(const Eigen::MatrixXd& data)
+    {
+        if (data.cols() == getSampleSize())
+            computeExact(data);
+        else
+            compute(data);
+    }
+};
 
 // Samples drawn for the essential matrix and for the homography of a pair.
 constexpr int kRobustIterations = 500;
@@ -66,7 +81,7 @@ bool bestCalibratedPose(const Eigen::MatrixXd& data, const Eigen::Matrix3d& K1, 
             const std::vector<Candidate> motions = VeskCore::TwoViewPose::fromEssential(essential.model().getMatrix());
             candidates.insert(candidates.end(), motions.begin(), motions.end());
         }
-        VeskCore::MobSac<VeskCore::Homography2D> homography;
+        VeskCore::MobSac<SampleHomography> homography;
         if (homography.run(data, squaredThreshold, kRobustIterations, true, false).size() >= 8) {
             const std::vector<Candidate> motions = VeskCore::TwoViewPose::fromHomography(
                 Eigen::Matrix3d(homography.model().getMatrix()), K1, K2);

@@ -6,6 +6,7 @@
 
 #include <Eigen/Geometry>
 
+#include <algorithm>
 #include <cmath>
 
 namespace VeskBramor {
@@ -155,10 +156,15 @@ bool StereoTexturedMesh::generateTexture(const TextureMeshInput& mesh, const Cam
     mVertices.resize(3, n);
     mTexCoords.resize(2, n);
     mNormals.resize(3, n);
+    // The generator's texel (x, y) holds the colour at atlas position
+    // (x / W, y / H); a texture lookup finds texel centres at
+    // ((x + 0.5) / W, (y + 0.5) / H).
+    const double halfU = 0.5 / mTextureWidth, halfV = 0.5 / mTextureHeight;
     for (Eigen::Index k = 0; k < n; ++k) {
         const TexturedVertex& v = vertices.vertices[static_cast<std::size_t>(k)];
         mVertices.col(k) << v.x, v.y, v.z;
-        mTexCoords.col(k) << static_cast<float>(v.u), static_cast<float>(1.0 - v.v);
+        mTexCoords.col(k) << static_cast<float>(std::min(1.0, v.u + halfU)),
+            static_cast<float>(std::min(1.0, 1.0 - v.v + halfV));
         mNormals.col(k) << v.normal[0], v.normal[1], v.normal[2];
     }
     std::size_t count = 0;

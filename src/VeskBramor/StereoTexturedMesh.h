@@ -5,7 +5,9 @@
 //
 // Column k of mVertices, mNormals and mTexCoords belongs to vertex k; a
 // vertex has exactly one texture coordinate (u across a texel row, v over
-// the rows from the first). mTriangles is one column of 3F corner indices.
+// the rows from the first; the centre of texel (x, y) is at ((x + 0.5) / W,
+// (y + 0.5) / H), as texture lookups read it). mTriangles is one column of
+// 3F corner indices.
 // Texel (x, y) is mTexture[x + y W], 0xFF000000 + R 65536 + G 256 + B.
 //
 // Loading is strict: every count is bounded by the bytes left before

@@ -172,6 +172,25 @@ inline void invertDamped(double* out, const double* v, double value, int pbs_)
     inverse = m.ldlt().solve(Eigen::MatrixXd::Identity(pbs, pbs));
 }
 
+// How many links ahead the reduced-system build fetches a point's blocks.
+constexpr int kPrefetchAhead = 3;
+
+// Asks for the cache lines of link la's point that the build reads: the
+// blocks of its links up to la and its inverted block.
+inline void prefetchLink(const SparseBlockLayout& L, const double* links, const double* vinv, int la, int pbs)
+{
+    const int p = L.linkPoint[static_cast<std::size_t>(la)];
+    const char* begin = reinterpret_cast<const char*>(links + L.pointValues[static_cast<std::size_t>(p)]);
+    const char* end = reinterpret_cast<const char*>(links + L.linkOffset[static_cast<std::size_t>(la)]) +
+                      sizeof(double) * static_cast<std::size_t>(L.blockSize[static_cast<std::size_t>(
+                                           L.linkBlock[static_cast<std::size_t>(la)])] * pbs);
+    for (const char* c = begin; c < end; c += 64)
+        __builtin_prefetch(c);
+    const char* v = reinterpret_cast<const char*>(vinv + static_cast<std::size_t>(p) * pbs * pbs);
+    __builtin_prefetch(v);
+    __builtin_prefetch(v + 64);
+}
+
 } // namespace
 
 // Working storage of one optimize call.
@@ -660,8 +679,12 @@ void LMOptimizerSparse::buildReducedSystem(Work& w, double value)
                 writeCameraSide(w, a, i, value, columns[static_cast<std::size_t>(i)]);
                 w.side[first + i] = w.g[first + i];
             }
-            for (int k = L.blockLinkStart[static_cast<std::size_t>(a)]; k < L.blockLinkStart[static_cast<std::size_t>(a) + 1];
-                 ++k) {
+            const int linkEnd = L.blockLinkStart[static_cast<std::size_t>(a) + 1];
+            for (int k = L.blockLinkStart[static_cast<std::size_t>(a)]; k < linkEnd; ++k) {
+                // The points of a block lie far apart: fetch a later one's
+                // blocks while this one is summed.
+                if (k + kPrefetchAhead < linkEnd)
+                    prefetchLink(L, links, w.Vinv.data(), L.blockLinks[static_cast<std::size_t>(k + kPrefetchAhead)], pbs);
                 const int la = L.blockLinks[static_cast<std::size_t>(k)];
                 const int p = L.linkPoint[static_cast<std::size_t>(la)];
                 const double* ba = links + L.linkOffset[static_cast<std::size_t>(la)];

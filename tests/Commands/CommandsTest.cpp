@@ -1,6 +1,7 @@
 #include "Workspace/WorkspaceTestSupport.h"
 
 #include "support/TempFolder.h"
+#include "Commands/CommandsTestSupport.h"
 
 #include "Commands/AddControlPointCommand.h"
 #include "Commands/AddDistanceCommand.h"
@@ -44,16 +45,6 @@ namespace {
 using namespace WorkspaceTest;
 using VeskTest::TempFolder;
 
-QCoreApplication& application()
-{
-    static int argc = 1;
-    static char name[] = "test_Commands";
-    static char* argv[] = {name, nullptr};
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QCoreApplication* app = new QCoreApplication(argc, argv);
-    return *app;
-}
-
 struct RecordingProgress : VeskCore::ProgressBar {
     void start(const char* t, bool global, bool) override { calls.push_back(std::string("start ") + t + (global ? " global" : "")); }
     void finish() override { calls.push_back("finish"); }
@@ -68,7 +59,7 @@ class Commands_ : public ::testing::Test {
 protected:
     Commands_() : dir("commands"), settings(dir.dir().string())
     {
-        application();
+        CommandsTest::application();
         settings.store.setValue("Application", "UpAxis", std::string("Y"));
         ApplicationServices::setWorkspaceDocument(&document);
         ApplicationServices::setProgressBar(&progress);

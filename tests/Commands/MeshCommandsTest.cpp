@@ -3,6 +3,7 @@
 #include "Workspace/WorkspaceTestSupport.h"
 
 #include "support/TempFolder.h"
+#include "Commands/CommandsTestSupport.h"
 
 #include "Commands/CommandServices.h"
 #include "Commands/CommandView.h"
@@ -29,16 +30,6 @@ namespace {
 
 using namespace WorkspaceTest;
 using VeskTest::TempFolder;
-
-QCoreApplication& application()
-{
-    static int argc = 1;
-    static char name[] = "test_Commands";
-    static char* argv[] = {name, nullptr};
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QCoreApplication* app = new QCoreApplication(argc, argv);
-    return *app;
-}
 
 struct Progress : VeskCore::ProgressBar {
     void start(const char* t, bool, bool) override { starts.push_back(t); }
@@ -73,7 +64,7 @@ class MeshCommands_ : public ::testing::Test {
 protected:
     MeshCommands_() : dir("meshcommands"), settings(dir.dir().string())
     {
-        application();
+        CommandsTest::application();
         ApplicationServices::setWorkspaceDocument(&document);
         ApplicationServices::setProgressBar(&progress);
         CommandServices::setView(&view);

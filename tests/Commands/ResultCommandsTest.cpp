@@ -3,6 +3,7 @@
 #include "Workspace/WorkspaceTestSupport.h"
 
 #include "support/TempFolder.h"
+#include "Commands/CommandsTestSupport.h"
 
 #include "Commands/AddStereoMeshCommand.h"
 #include "Commands/AddStereoPointCloudCommand.h"
@@ -45,16 +46,6 @@ using namespace WorkspaceTest;
 using VeskTest::TempFolder;
 using Cloud = VeskBramor::StereoPointCloud;
 
-QCoreApplication& application()
-{
-    static int argc = 1;
-    static char name[] = "test_Commands";
-    static char* argv[] = {name, nullptr};
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QCoreApplication* app = new QCoreApplication(argc, argv);
-    return *app;
-}
-
 struct QuietProgress : VeskCore::ProgressBar {
     void start(const char* t, bool, bool) override { calls.push_back(std::string("start ") + t); }
     void finish() override { calls.push_back("finish"); }
@@ -96,7 +87,7 @@ class ResultCommands_ : public ::testing::Test {
 protected:
     ResultCommands_() : dir("resultcommands"), settings(dir.dir().string())
     {
-        application();
+        CommandsTest::application();
         settings.store.setValue("Application", "UpAxis", std::string("Y"));
         settings.store.setValue("Application", "SaveImagesAsPaths", std::string("1"));
         ApplicationServices::setWorkspaceDocument(&document);

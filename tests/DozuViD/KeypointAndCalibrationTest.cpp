@@ -31,7 +31,7 @@ std::vector<float> unitDescriptor(int seed)
         v = static_cast<float>(v / std::sqrt(norm));
     return d;
 }
-std::string readFile(const std::string& p)
+std::string fileText(const std::string& p)
 {
     std::ifstream in(p, std::ios::binary);
     std::stringstream s;
@@ -147,7 +147,7 @@ TEST(CalibrationXml, WriteReadAndCheckWithXmllint)
     a->setSkew(0.5);
     const std::string path = dir + "/list.xml";
     ASSERT_TRUE(writeToXml({a, b}, path));
-    const std::string text = readFile(path);
+    const std::string text = fileText(path);
     EXPECT_EQ(text.substr(0, 3), "\xEF\xBB\xBF");
     EXPECT_NE(text.find("\n<calibrations>\n\t<camera cameraMaker=\"Maker &amp; Co &lt;1&gt;\""), std::string::npos);
     EXPECT_NE(text.find("fx=\"3456.78912346\""), std::string::npos);
@@ -171,7 +171,7 @@ TEST(CalibrationXml, WriteReadAndCheckWithXmllint)
     // One calibration on its own is the same file as a one-entry list.
     ASSERT_TRUE(writeToXml(a, dir + "/one.xml"));
     ASSERT_TRUE(writeToXml(std::vector<Pointer0<CameraCalibration>>{a}, dir + "/list1.xml"));
-    EXPECT_EQ(readFile(dir + "/one.xml"), readFile(dir + "/list1.xml"));
+    EXPECT_EQ(fileText(dir + "/one.xml"), fileText(dir + "/list1.xml"));
     EXPECT_FALSE(writeToXml({a}, dir + "/missing/x.xml"));
     std::filesystem::remove_all(dir);
 }

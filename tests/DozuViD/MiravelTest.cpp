@@ -53,13 +53,13 @@ public:
 
 // Cameras on a photo of their own in a temporary folder, one shared
 // calibration, centres along x.
-struct Fixture {
+struct MiravelFolder {
     std::string folder = SceneTest::tempDir() + "/";
     VeskCore::SettingsXml settings;
     Pointer0<CameraCalibration> calibration{new CameraCalibration};
     std::vector<Pointer0<Camera>> cameras;
 
-    explicit Fixture(int n)
+    explicit MiravelFolder(int n)
     {
         settings.setValue("Workspace", "TempPath", folder);
         MobImage<unsigned char> image(64, 48, 3, 1, 128);
@@ -79,7 +79,7 @@ struct Fixture {
             cameras.push_back(c);
         }
     }
-    ~Fixture() { std::filesystem::remove_all(folder); }
+    ~MiravelFolder() { std::filesystem::remove_all(folder); }
 
     FeaturePointFrame* keypoint(int camera, float x, float y)
     {
@@ -105,6 +105,7 @@ TEST(MiravelSettings, CodeDefaultsDifferFromTheDocumentsAndAreWrittenInOnePass)
     EXPECT_EQ(store.writes, 64);
     EXPECT_DOUBLE_EQ(store.getDefaultDouble("Miravel", "ReprojectionThreshold"), 3.0);
     EXPECT_EQ(store.getDefaultInt("Miravel", "KeypointNumberOfLevels"), 16);
+    EXPECT_EQ(store.getDefaultInt("Miravel", "MatchingPreemptiveNeighborFeatures"), 8);
     EXPECT_TRUE(store.getDefaultBool("Miravel", "GlobalReconstruction"));
     EXPECT_EQ(store.getDefaultInt("Miravel", "MaximumTracksPerCameraOnBA"), 500);
     EXPECT_FALSE(store.hasDefault("Miravel", "MinResolution"));
@@ -113,7 +114,7 @@ TEST(MiravelSettings, CodeDefaultsDifferFromTheDocumentsAndAreWrittenInOnePass)
     // A store without them reads the document's defaults.
     VeskCore::SettingsXml empty;
     EXPECT_DOUBLE_EQ(MiravelDefaults::getDouble(&empty, "ReprojectionThreshold"), 2.0);
-    EXPECT_EQ(MiravelDefaults::getInt(&empty, "KeypointNumberOfLevels"), 12);
+    EXPECT_EQ(MiravelDefaults::getInt(&empty, "MatchingPreemptiveNeighborFeatures"), 0);
     EXPECT_FALSE(MiravelDefaults::getBool(&empty, "GlobalReconstruction"));
 }
 
@@ -137,7 +138,7 @@ TEST(MiravelSettings, OverlayKeepsItsWritesAndReadsThroughToTheStore)
 
 TEST(Miravel, IntakeKeepsCamerasWithCalibrationAndImage)
 {
-    Fixture f(2);
+    MiravelFolder f(2);
     Pointer0<Camera> uncalibrated(new Camera);
     uncalibrated->setName("nocal");
     Pointer0<Camera> noImage(new Camera);
@@ -156,7 +157,7 @@ TEST(Miravel, IntakeKeepsCamerasWithCalibrationAndImage)
 
 TEST(Miravel, RunsFailWithTooFewImagesOrAfterAbort)
 {
-    Fixture f(2);
+    MiravelFolder f(2);
     {
         VeskTest::LogCapture log;
         Miravel engine({f.cameras[0]}, &f.settings, nullptr);
@@ -185,7 +186,7 @@ TEST(Miravel, CameraNetworkIsAMaximumSpanningForest)
 
 TEST(Miravel, SequenceOrderingsPairNeighboursInListOrder)
 {
-    Fixture f(10);
+    MiravelFolder f(10);
     struct Case {
         int sequence;
         int pairs;
@@ -213,7 +214,7 @@ TEST(Miravel, SequenceOrderingsPairNeighboursInListOrder)
 
 TEST(Miravel, NeighboursByCentresScoreFromDistance)
 {
-    Fixture f(3);
+    MiravelFolder f(3);
     Miravel engine(f.cameras, &f.settings, nullptr);
     const Eigen::MatrixXd M = engine.findNeighborViewsByCenters();
     EXPECT_NEAR(M(0, 2), 0.1, 1e-12);
@@ -223,7 +224,7 @@ TEST(Miravel, NeighboursByCentresScoreFromDistance)
 
 TEST(Miravel, TracksCutTheWorstLinkAndDropShortTracks)
 {
-    Fixture f(3);
+    MiravelFolder f(3);
     // P (view 0) - Q (view 1) - R (view 0): Q-R lies far off the epipolar
     // line of the pair, so it is cut; P-Q stays a track of two.
     FeaturePointFrame* P = f.keypoint(0, 10, 10);
@@ -269,7 +270,7 @@ TEST(Miravel, TracksCutTheWorstLinkAndDropShortTracks)
 
 TEST(Miravel, OversizedComponentFallsApart)
 {
-    Fixture f(2);
+    MiravelFolder f(2);
     // Three keypoints of two photographs in one component: more keypoints
     // than photographs, so every link goes and all are deleted.
     FeaturePointFrame* a = f.keypoint(0, 1, 1);
@@ -285,7 +286,7 @@ TEST(Miravel, OversizedComponentFallsApart)
 
 TEST(Miravel, TriangulationKeepsValidTracksAndDeletesTheRest)
 {
-    Fixture f(3);
+    MiravelFolder f(3);
     Miravel engine(f.cameras, &f.settings, nullptr);
     Pointer0<ViewMatch> m01(new ViewMatch(f.cameras[0].get(), f.cameras[1].get(), &f.settings));
     Pointer0<ViewMatch> m12(new ViewMatch(f.cameras[1].get(), f.cameras[2].get(), &f.settings));
@@ -336,7 +337,7 @@ TEST(Miravel, TriangulationKeepsValidTracksAndDeletesTheRest)
 
 TEST(Miravel, ReconstructionLeavesTheStoreAndTheCalibrationFlagsAlone)
 {
-    Fixture f(2);
+    MiravelFolder f(2);
     f.calibration->setAdjustInternalParameters(true);
     f.calibration->setAutocalibrated(true);
     f.calibration->setUsePrecalibration(false);

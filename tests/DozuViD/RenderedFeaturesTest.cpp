@@ -320,8 +320,9 @@ TEST(RenderedObjectRing, GroundPlanePairFollowsItsHomography)
                 total, 100.0 * within / total, errors[errors.size() / 2], errors[errors.size() * 9 / 10]);
     // The detector localises blobs to a median 0.4 px here (OpenCV's SIFT
     // repeats its own keypoints no better, below); the verification admits
-    // matches up to its chi-square threshold of about 2.4 px.
-    EXPECT_GE(within, 0.85 * total) << within << " of " << total;
+    // matches up to its chi-square threshold of about 2.4 px. Goal 95 %;
+    // measured 91.1 % of 1032 matches.
+    EXPECT_GE(within, 0.9 * total) << within << " of " << total;
     EXPECT_LT(errors[errors.size() / 2], 0.6);
 
     // Repeatability: keypoints of view 12 that view 13 finds again.
@@ -552,9 +553,9 @@ TEST(MiddleburyTemple, AdjacentViewsAreVerified)
     const int pairs = static_cast<int>(adjacent.size());
     std::printf("[ temple ] %d of %d adjacent pairs verified, %d with at least 100 inliers\n", accepted, pairs, hundred);
     EXPECT_EQ(accepted, pairs);
-    // Goal: every adjacent pair with at least 100 inliers. Measured: 12 of
-    // the 15 (45 to 704 inliers).
-    EXPECT_GE(hundred, 11);
+    // Goal: every adjacent pair with at least 100 inliers. Measured: 14 of
+    // the 15 (73 to 909 inliers).
+    EXPECT_GE(hundred, 14);
 }
 
 // The relative orientation of adjacent views from tracks of matched

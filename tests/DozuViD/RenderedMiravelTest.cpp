@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -215,9 +216,9 @@ TEST(RenderedMiravel, OrientsTheObjectRingIncrementally)
     }
     const double diameter = ringDiameter(scene.cameras);
     // Goals: all 24 views and a median rotation error below 0.05 degrees.
-    // Measured: 24 views, 0.047 degrees; the bounds leave a little room.
-    EXPECT_GE(e.oriented, 23);
-    EXPECT_LT(e.medianRotationDegrees, 0.06);
+    // Measured: 24 views, 0.031 degrees.
+    EXPECT_EQ(e.oriented, 24);
+    EXPECT_LT(e.medianRotationDegrees, 0.05);
     EXPECT_LT(e.medianCentre, 0.002 * diameter);
     EXPECT_LT(e.reprojection, 0.5);
     // Every stage reported to the progress interface.
@@ -238,11 +239,9 @@ TEST(RenderedMiravel, OrientsTheObjectRingGlobally)
     report("ring global", e, scene.cameras.size());
     const double diameter = ringDiameter(scene.cameras);
     // Goals: all 24 views and a median rotation error below 0.05 degrees.
-    // Measured: 23 views, 0.054 degrees (view_08 has two relative
-    // orientations, one of them 10 degrees off, and the rotation filter
-    // drops both); the bounds below hold the measured figures.
-    EXPECT_GE(e.oriented, 23);
-    EXPECT_LT(e.medianRotationDegrees, 0.06);
+    // Measured: 24 views, 0.030 degrees.
+    EXPECT_EQ(e.oriented, 24);
+    EXPECT_LT(e.medianRotationDegrees, 0.05);
     EXPECT_LT(e.medianCentre, 0.002 * diameter);
     EXPECT_LT(e.reprojection, 0.5);
 }
@@ -435,12 +434,14 @@ TEST(MiddleburyMiravel, OrientsTheTempleAndDinoRings)
                     set, ok ? "succeeded" : "failed", e.oriented, cameras.size(), e.medianRotationDegrees,
                     1000.0 * e.medianCentre, e.reprojection);
         // Goal: all 16 views of both rings. Measured: the temple 13 views
-        // (1.2 degrees, 6.8 mm median error), the dino 8 (left unasserted:
-        // the dino is nearly textureless and its result is fragile).
+        // (0.73 degrees, 4.7 mm median error), the dino 8 (0.51 degrees,
+        // 2.6 mm; left unasserted: the dino is nearly textureless and its
+        // result is fragile).
         if (prefix == "temple") {
             EXPECT_TRUE(ok);
-            EXPECT_GE(e.oriented, 12);
-            EXPECT_LT(e.medianRotationDegrees, 2.0);
+            EXPECT_GE(e.oriented, 13);
+            EXPECT_LT(e.medianRotationDegrees, 1.0);
+            EXPECT_LT(e.medianCentre, 0.006);
         }
     }
 }
@@ -529,26 +530,49 @@ TEST(RenderedClusterMerger, JoinsTwoHalvesOfTheObjectRing)
 TEST(RenderedClusterMerger, AddsFourPhotosToAnOrientedHalfRing)
 {
     const VeskTest::RenderedScene scene = VeskTest::loadScene("object_ring");
-    SceneJob job(scene.cameras);
-    job.settings.setValue("Miravel", "GlobalReconstruction", false);
-    std::vector<Pointer0<Camera>> half = views(job, 0.0, 180.0);
-    const std::vector<Pointer0<Camera>> rest = views(job, 240.0, 360.0), added = views(job, 180.0, 240.0);
-    half.insert(half.end(), rest.begin(), rest.end());
-    ASSERT_EQ(added.size(), 4u);
-    Miravel engine(half, &job.settings, nullptr);
-    ASSERT_TRUE(engine.runPipeline());
-    ClusterMerger::CameraList cameras = orientedList(half);
-    const std::size_t before = cameras.size();
-    ClusterMerger::CameraList newCameras;
-    for (const Pointer0<Camera>& c : added)
-        newCameras.push_back(c.get());
-    ClusterMerger merger(&job.settings, nullptr);
-    const int merged = merger.mergeCameras(cameras, newCameras, engine.getPointCloud(), nearestPairs(job, cameras, added));
-    EXPECT_EQ(merged, 4) << job.log.text();
-    EXPECT_EQ(cameras.size(), before + 4);
-    const Errors e = job.judge(engine.getPointCloud());
-    report("half ring plus four", e, scene.cameras.size());
-    EXPECT_EQ(e.oriented, static_cast<int>(before) + 4);
-    EXPECT_LT(e.medianRotationDegrees, 0.2);
-    EXPECT_LT(e.medianCentre, 0.005 * ringDiameter(scene.cameras));
+    // Every camera matrix and every point (position and colour) of a run;
+    // a repeat run must give the same bits.
+    auto run = [&scene](bool check) {
+        SceneJob job(scene.cameras);
+        job.settings.setValue("Miravel", "GlobalReconstruction", false);
+        std::vector<Pointer0<Camera>> half = views(job, 0.0, 180.0);
+        const std::vector<Pointer0<Camera>> rest = views(job, 240.0, 360.0), added = views(job, 180.0, 240.0);
+        half.insert(half.end(), rest.begin(), rest.end());
+        EXPECT_EQ(added.size(), 4u);
+        Miravel engine(half, &job.settings, nullptr);
+        EXPECT_TRUE(engine.runPipeline());
+        ClusterMerger::CameraList cameras = orientedList(half);
+        const std::size_t before = cameras.size();
+        ClusterMerger::CameraList newCameras;
+        for (const Pointer0<Camera>& c : added)
+            newCameras.push_back(c.get());
+        ClusterMerger merger(&job.settings, nullptr);
+        const int merged =
+            merger.mergeCameras(cameras, newCameras, engine.getPointCloud(), nearestPairs(job, cameras, added));
+        std::vector<double> bits;
+        for (const Pointer0<Camera>& c : job.cameras) {
+            const Eigen::MatrixXd P = c->isOriented() ? c->getProjectionMatrix() : Eigen::MatrixXd();
+            bits.insert(bits.end(), P.data(), P.data() + P.size());
+        }
+        for (const Point* p : engine.getPointCloud()->getPoints()) {
+            const Eigen::MatrixXd& x = p->getPosition();
+            bits.insert(bits.end(), x.data(), x.data() + x.size());
+            for (int k = 0; k < 3; ++k)
+                bits.push_back(p->getColor()[k]);
+        }
+        if (check) {
+            EXPECT_EQ(merged, 4) << job.log.text();
+            EXPECT_EQ(cameras.size(), before + 4);
+            const Errors e = job.judge(engine.getPointCloud());
+            report("half ring plus four", e, scene.cameras.size());
+            EXPECT_EQ(e.oriented, static_cast<int>(before) + 4);
+            EXPECT_LT(e.medianRotationDegrees, 0.2);
+            EXPECT_LT(e.medianCentre, 0.005 * ringDiameter(scene.cameras));
+        }
+        return bits;
+    };
+    const std::vector<double> first = run(true);
+    const std::vector<double> second = run(false);
+    ASSERT_EQ(first.size(), second.size());
+    EXPECT_EQ(std::memcmp(first.data(), second.data(), first.size() * sizeof(double)), 0);
 }

@@ -33,14 +33,10 @@
 #include "Workspace/ApplicationServices.h"
 
 using InterfaceTest::LogRecorder;
+using InterfaceTest::touch;
 using InterfaceTest::writeBatchXml;
 
 namespace {
-
-void touch(const QString& path)
-{
-    std::ofstream(path.toStdString()) << "x";
-}
 
 // Records every box and answers the file dialogs from queues; a modal
 // dialog is handed to `onExec`, which decides whether it is accepted.

@@ -11,14 +11,10 @@
 #include "Interface/BatchFile.h"
 
 using InterfaceTest::LogRecorder;
+using InterfaceTest::touch;
 using InterfaceTest::writeBatchXml;
 
 namespace {
-
-void touch(const QString& path)
-{
-    std::ofstream(path.toStdString()) << "x";
-}
 
 // A folder with a batch file's neighbours: photos/ with n files, a preset
 // store with the Miravel presets "p_Fast" and, optionally, "q_Fast2".

@@ -23,6 +23,11 @@ void ensureApplication()
     new QApplication(argc, argv);
 }
 
+void touch(const QString& path)
+{
+    std::ofstream(path.toStdString()) << "x";
+}
+
 LogRecorder::LogRecorder()
 {
     VeskCore::Logger::instance().addListener(this, 0);

@@ -16,6 +16,9 @@ namespace InterfaceTest {
 // Creates the program's QApplication once (offscreen unless a platform is set).
 void ensureApplication();
 
+// Writes a file of one byte at the path.
+void touch(const QString& path);
+
 // Every log line written while it exists.
 class LogRecorder : public VeskCore::LogListener {
 public:

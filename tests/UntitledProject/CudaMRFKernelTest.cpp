@@ -15,9 +15,9 @@ namespace {
 
 namespace Dev = Platform::Device;
 
-struct Emulated {
+struct EmulatedRuntime {
     Dev::EmulatedBackend& backend = Dev::useEmulatedBackend();
-    ~Emulated() { Dev::useNoneBackend(); }
+    ~EmulatedRuntime() { Dev::useNoneBackend(); }
 };
 
 // What the grid kernel's blocks received.
@@ -85,7 +85,7 @@ CudaMRF::Kernel gridKernelWith(float* buffer, const MobDeviceImage<float>& image
 
 TEST(CudaMRFKernel, BlobsHaveTheirSizesAndAlignments)
 {
-    Emulated emulated;
+    EmulatedRuntime emulated;
     const MobDeviceImage<float> f(5, 4, 1, 2, -1.0f, true);
     const MobDeviceImage<unsigned char> u(5, 4, 1, 1, 255, false);
     float x = 0.0f;
@@ -122,7 +122,7 @@ TEST(CudaMRFKernel, BlobsHaveTheirSizesAndAlignments)
 
 TEST(CudaMRFKernel, LaunchPlacesArgumentsAtAlignedOffsets)
 {
-    Emulated emulated;
+    EmulatedRuntime emulated;
     std::vector<float> host(4);
     float* buffer = static_cast<float*>(MobCuda::deviceAlloc(4 * sizeof(float)));
     const MobDeviceImage<float> image(6, 3, 1, 2, -2.0f, true);
@@ -164,7 +164,7 @@ TEST(CudaMRFKernel, LaunchPlacesArgumentsAtAlignedOffsets)
 
 TEST(CudaMRFKernel, FailedStepsThrowBeforeTheKernelRuns)
 {
-    Emulated emulated;
+    EmulatedRuntime emulated;
     float* buffer = static_cast<float*>(MobCuda::deviceAlloc(4 * sizeof(float)));
     const MobDeviceImage<float> image(6, 3, 1, 2, -2.0f, false);
     struct Case {
@@ -204,7 +204,7 @@ TEST(CudaMRFKernel, FailedStepsThrowBeforeTheKernelRuns)
 
 TEST(CudaMRFDevice, RecordTracksItsAllocationsAndRunsKernels)
 {
-    Emulated emulated;
+    EmulatedRuntime emulated;
     CudaMRF::Device device(0, Dev::EmulatedConfig::defaultProperties());
     EXPECT_EQ(device.allocatedBytes(), 0u);
     void* a = device.allocate(1000);

@@ -33,11 +33,9 @@ FusedScene fuseScene(const std::string& name, const std::string& truthMesh, floa
     const StereoTest::SceneMesh object = StereoTest::readMesh(truthMesh == "object" ? scene.objectMeshPath : scene.meshPath);
     EXPECT_GT(all.triangles.cols(), 0);
     EXPECT_GT(object.triangles.cols(), 0);
-    const Eigen::Vector3d lo = object.vertices.rowwise().minCoeff(), hi = object.vertices.rowwise().maxCoeff();
+    const StereoTest::SceneBox box = StereoTest::sceneBox(object, boxMargin);
     FusedScene result;
-    result.size = (hi - lo).maxCoeff();
-    const Eigen::Vector3d margin = Eigen::Vector3d::Constant(boxMargin * result.size);
-    const Eigen::Vector3d boxMin = lo - margin, boxMax = hi + margin;
+    result.size = box.size;
 
     VeskTest::TempFolder tmp("rendered-fusion");
     VeskCore::SettingsXml settings;
@@ -53,58 +51,20 @@ FusedScene fuseScene(const std::string& name, const std::string& truthMesh, floa
     // Depth maps: 0.1 % of the size of noise along the ray, 2 % outliers of
     // low score.
     VeskTest::SyntheticRandom random(23);
-    std::vector<Eigen::MatrixXf> truthDepths;
-    for (std::size_t i = 0; i < cameras.size(); ++i) {
-        truthDepths.push_back(StereoTest::renderDepth(scene.cameras[i], scene.width, scene.height, 1.0f, all));
-        VeskBramor::DepthData d;
-        d.imageScale = 1.0f;
-        d.depths = truthDepths.back();
-        d.scores = Eigen::MatrixXf::Zero(d.depths.rows(), d.depths.cols());
-        for (Eigen::Index y = 0; y < d.depths.rows(); ++y)
-            for (Eigen::Index x = 0; x < d.depths.cols(); ++x) {
-                float& depth = d.depths(y, x);
-                if (!(depth > 0))
-                    continue;
-                if (random.uniform() < 0.02) {
-                    depth *= static_cast<float>(random.uniform(0.7, 1.3));
-                    d.scores(y, x) = 0.3f;
-                } else {
-                    depth += static_cast<float>(random.gaussian(0.001 * result.size));
-                    d.scores(y, x) = static_cast<float>(random.uniform(0.6, 0.95));
-                }
-            }
-        EXPECT_TRUE(VeskBramor::writeDepthData(VeskBramor::depthDataFileName(tmp.path(""), i, *cameras[i]), d));
-    }
+    const std::vector<Eigen::MatrixXf> truthDepths = StereoTest::renderTruthDepths(scene, 1.0f, all);
+    for (std::size_t i = 0; i < cameras.size(); ++i)
+        EXPECT_TRUE(VeskBramor::writeDepthData(VeskBramor::depthDataFileName(tmp.path(""), i, *cameras[i]),
+                                               StereoTest::noisyDepthData(truthDepths[i], 1.0f, result.size, random)));
 
     // The truth the measures use: the surface inside the box that two
-    // cameras see; sparse points: such surface points three cameras see.
-    const auto inBox = [&](const Eigen::Vector3d& p) {
-        return (p.array() > boxMin.array()).all() && (p.array() < boxMax.array()).all();
-    };
-    std::vector<Eigen::Vector3d> surface;
-    VeskCore::Pointer0<DozuViD::PointCloud> cloud(new DozuViD::PointCloud);
-    int sparse = 0;
-    for (const Eigen::Vector3d& X : StereoTest::sampleSurface(all, 60000, random)) {
-        if (!inBox(X))
-            continue;
-        std::vector<std::size_t> seen;
-        for (std::size_t c = 0; c < cameras.size(); ++c)
-            if (StereoTest::seesPoint(scene.cameras[c], truthDepths[c], 1.0f, X))
-                seen.push_back(c);
-        if (seen.size() >= 2)
-            surface.push_back(X);
-        if (seen.size() >= 3 && sparse < 3000) {
-            DozuViD::Point* p = new DozuViD::Point;
-            p->getPosition() = X;
-            for (std::size_t k = 0; k < 3; ++k) {
-                p->addCamera(cameras[seen[k]].get());
-                cameras[seen[k]]->addPoint(p, scene.cameras[seen[k]].project(X, false));
-            }
-            cloud->addPoint(p);
-            ++sparse;
-        }
-    }
-    cloud->getBoundingBox().setCorners(boxMin, boxMax);
+    // cameras see; sparse points: such surface points three cameras see
+    // (each with three of them).
+    StereoTest::SparseSeedOptions seedOptions;
+    seedOptions.allObservers = false;
+    const StereoTest::SparseSeed seed =
+        StereoTest::makeSparseSeed(scene, cameras, all, truthDepths, 1.0f, box, seedOptions, random);
+    const std::vector<Eigen::Vector3d>& surface = seed.surface;
+    const VeskCore::Pointer0<DozuViD::PointCloud>& cloud = seed.cloud;
 
     VeskBramor::StereoFusion fusion(&settings, nullptr, cameras, cloud, nullptr, nullptr);
     EXPECT_TRUE(fusion.fuseDepthMaps());

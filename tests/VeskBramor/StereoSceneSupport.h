@@ -18,10 +18,12 @@
 #include "VeskBramor/DepthDataFile.h"
 #include "VeskBramor/VolumePoint.h"
 #include "VeskCore/NanoFlann/NanoFlannEigen.h"
+#include "VeskCore/Settings/SettingsXml.h"
 #include "VeskCore/Utils/PlyFileReader.h"
 #include "support/MeshShapes.h"
 #include "support/RenderedScene.h"
 #include "support/SyntheticDataset.h"
+#include "support/TestPaths.h"
 
 namespace StereoTest {
 
@@ -153,6 +155,125 @@ inline std::vector<Eigen::Vector3d> sampleSurface(const SceneMesh& mesh, int cou
         points.push_back(A + a * (B - A) + b * (C - A));
     }
     return points;
+}
+
+// The stage's settings as the application starts it: the embedded default
+// settings file (src/InterfaceSettings/DefaultSettings.xml), read into
+// `settings`. The dense engine's own defaults (setDefaultDenseSettings) only
+// seed projects imported from other programs. False when the file is missing.
+inline bool loadApplicationDefaults(VeskCore::SettingsXml& settings)
+{
+    return settings.load(std::string(VESK_TEST_SOURCE_DIR) + "/../src/InterfaceSettings/DefaultSettings.xml");
+}
+
+// The box of a truth mesh widened on every side by `margin` times its
+// largest side (`size`).
+struct SceneBox {
+    Eigen::Vector3d min = Eigen::Vector3d::Zero(), max = Eigen::Vector3d::Zero();
+    double size = 0.0;
+    bool contains(const Eigen::Vector3d& p) const
+    {
+        return (p.array() > min.array()).all() && (p.array() < max.array()).all();
+    }
+};
+
+inline SceneBox sceneBox(const SceneMesh& object, double margin)
+{
+    SceneBox box;
+    const Eigen::Vector3d lo = object.vertices.rowwise().minCoeff(), hi = object.vertices.rowwise().maxCoeff();
+    box.size = (hi - lo).maxCoeff();
+    box.min = lo - Eigen::Vector3d::Constant(margin * box.size);
+    box.max = hi + Eigen::Vector3d::Constant(margin * box.size);
+    return box;
+}
+
+// The true depth map of every view at `scale` (renderDepth).
+inline std::vector<Eigen::MatrixXf> renderTruthDepths(const VeskTest::RenderedScene& scene, float scale,
+                                                      const SceneMesh& mesh)
+{
+    std::vector<Eigen::MatrixXf> depths(scene.cameras.size());
+#pragma omp parallel for schedule(dynamic, 1)
+    for (long i = 0; i < static_cast<long>(depths.size()); ++i)
+        depths[static_cast<std::size_t>(i)] =
+            renderDepth(scene.cameras[static_cast<std::size_t>(i)], scene.width, scene.height, scale, mesh);
+    return depths;
+}
+
+// A depth-data record of a true depth map (d.imageScale = scale): `noise`
+// times `size` of Gaussian noise along the ray with scores in [0.6, 0.95],
+// and a share `outliers` of depths scaled by 0.7 to 1.3 with score 0.3.
+inline VeskBramor::DepthData noisyDepthData(const Eigen::MatrixXf& truth, float scale, double size,
+                                            VeskTest::SyntheticRandom& random, double noise = 0.001,
+                                            double outliers = 0.02)
+{
+    VeskBramor::DepthData d;
+    d.imageScale = scale;
+    d.depths = truth;
+    d.scores = Eigen::MatrixXf::Zero(d.depths.rows(), d.depths.cols());
+    for (Eigen::Index y = 0; y < d.depths.rows(); ++y)
+        for (Eigen::Index x = 0; x < d.depths.cols(); ++x) {
+            float& depth = d.depths(y, x);
+            if (!(depth > 0))
+                continue;
+            if (random.uniform() < outliers) {
+                depth *= static_cast<float>(random.uniform(0.7, 1.3));
+                d.scores(y, x) = 0.3f;
+            } else {
+                depth += static_cast<float>(random.gaussian(noise * size));
+                d.scores(y, x) = static_cast<float>(random.uniform(0.6, 0.95));
+            }
+        }
+    return d;
+}
+
+struct SparseSeedOptions {
+    int surfaceSamples = 60000; // points drawn on the whole true mesh
+    int maxPoints = 3000;       // sparse points kept
+    bool allObservers = true;   // a sparse point lists every camera that sees it, else the first three
+};
+
+struct SparseSeed {
+    std::vector<Eigen::Vector3d> surface; // true surface in the box that two or more cameras see
+    VeskCore::Pointer0<DozuViD::PointCloud> cloud;
+};
+
+// The truth a fused cloud is measured against and the sparse cloud the stage
+// starts from: surface points inside the box, kept as the surface when two
+// cameras' true depth maps (at `scale`) show them and as sparse points (with
+// their cameras and exact projections) when three do. The cloud's box is
+// `box`.
+inline SparseSeed makeSparseSeed(const VeskTest::RenderedScene& scene,
+                                 const std::vector<VeskCore::Pointer0<DozuViD::Camera>>& cameras,
+                                 const SceneMesh& mesh, const std::vector<Eigen::MatrixXf>& truthDepths, float scale,
+                                 const SceneBox& box, const SparseSeedOptions& options,
+                                 VeskTest::SyntheticRandom& random)
+{
+    SparseSeed seed;
+    seed.cloud = VeskCore::Pointer0<DozuViD::PointCloud>(new DozuViD::PointCloud);
+    int sparse = 0;
+    for (const Eigen::Vector3d& X : sampleSurface(mesh, options.surfaceSamples, random)) {
+        if (!box.contains(X))
+            continue;
+        std::vector<std::size_t> seen;
+        for (std::size_t c = 0; c < cameras.size(); ++c)
+            if (seesPoint(scene.cameras[c], truthDepths[c], scale, X))
+                seen.push_back(c);
+        if (seen.size() >= 2)
+            seed.surface.push_back(X);
+        if (seen.size() >= 3 && sparse < options.maxPoints) {
+            DozuViD::Point* p = new DozuViD::Point;
+            p->getPosition() = X;
+            const std::size_t observers = options.allObservers ? seen.size() : 3;
+            for (std::size_t k = 0; k < observers; ++k) {
+                p->addCamera(cameras[seen[k]].get());
+                cameras[seen[k]]->addPoint(p, scene.cameras[seen[k]].project(X, false));
+            }
+            seed.cloud->addPoint(p);
+            ++sparse;
+        }
+    }
+    seed.cloud->getBoundingBox().setCorners(box.min, box.max);
+    return seed;
 }
 
 struct FusionMeasures {

@@ -133,14 +133,15 @@ TEST(TextureGeneration, GivenTextureCoordinatesAreKept)
     defaultTextureSettings(settings, scene.folder.path(""));
     settings.setValue("Texture", "MaxTextureSize", 256);
     // u across x, v across y as a file has them (v up); one value outside
-    // [0, 1] is clamped. The mesh keeps v counted from the first row.
+    // [0, 1] is clamped (0 then reads the first texel's centre). The mesh
+    // keeps v counted from the first row.
     Eigen::MatrixXd uv = (scene.mesh.vertices.topRows(2).array() + 1.0) / 2.0;
     uv(0, 0) = -0.5;
     std::atomic<bool> abort{false}, pause{false};
     const StereoTexturedMesh mesh(scene.mesh.input(), scene.mesh.cameras, uv, &settings, &abort, &pause, nullptr);
     ASSERT_EQ(mesh.mVertices.cols(), scene.mesh.vertices.cols());
     EXPECT_EQ(mesh.mTextureWidth, 256u);
-    EXPECT_EQ(mesh.mTexCoords(0, 0), 0.0f);
+    EXPECT_FLOAT_EQ(mesh.mTexCoords(0, 0), 0.5f / 256);
     EXPECT_FLOAT_EQ(mesh.mTexCoords(1, 5), static_cast<float>(1.0 - uv(1, 5)));
     double worst = 0;
     for (double x = -0.8; x <= 0.8; x += 0.1)

@@ -18,15 +18,12 @@
 
 using namespace TextureTest;
 using VeskBramor::StereoTexturedMesh;
-using TextureTest::SceneRender;
-using TextureTest::sceneCamera;
 
 TEST(TextureRenderedScene, HeldOutViewsAndPatchBorders)
 {
     const VeskTest::RenderedScene scene = VeskTest::loadScene("object_ring");
     PlyFileReader ply;
     ASSERT_TRUE(ply.read(scene.meshPath)) << ply.getError();
-    const int W = scene.width, H = scene.height;
     const std::set<int> heldOut = {3, 9, 15, 21};
 
     MeshArrays mesh;
@@ -35,30 +32,14 @@ TEST(TextureRenderedScene, HeldOutViewsAndPatchBorders)
         for (int k = 0; k < 3; ++k)
             mesh.triangles.push_back(static_cast<std::uint32_t>(ply.getFaces()(k, f)));
     // Visibility by depth test in every photograph used for texturing.
-    std::vector<std::vector<std::uint16_t>> seen(static_cast<std::size_t>(mesh.vertices.cols()));
-    const double tolerance = 0.01;
-    for (std::size_t c = 0; c < scene.cameras.size(); ++c) {
-        if (heldOut.count(static_cast<int>(c)))
-            continue;
-        const VeskTest::SceneCamera& sc = scene.cameras[c];
-        const SceneRender render(sc, W, H, mesh.vertices, mesh.triangles);
-        const std::uint16_t index = static_cast<std::uint16_t>(mesh.cameras.size());
-        mesh.cameras.push_back(sceneCamera(sc, W, H));
-        for (Eigen::Index v = 0; v < mesh.vertices.cols(); ++v) {
-            const Eigen::Vector3d X = mesh.vertices.col(v);
-            const double z = sc.depth(X);
-            const double d = render.at(sc.project(X, false));
-            if (z > 0 && d > 0 && z <= d * (1.0 + tolerance))
-                seen[static_cast<std::size_t>(v)].push_back(index);
-        }
-    }
-    std::map<std::vector<std::uint16_t>, std::int32_t> groupIndex;
-    for (const auto& list : seen) {
-        auto it = groupIndex.emplace(list, static_cast<std::int32_t>(mesh.lists.size())).first;
-        if (it->second == static_cast<std::int32_t>(mesh.lists.size()))
-            mesh.lists.push_back(list);
-        mesh.groups.push_back(it->second);
-    }
+    std::vector<int> used;
+    for (int c = 0; c < static_cast<int>(scene.cameras.size()); ++c)
+        if (!heldOut.count(c))
+            used.push_back(c);
+    SceneVisibility visibility = sceneVisibility(scene, used, mesh.vertices, mesh.triangles);
+    mesh.cameras = visibility.cameras;
+    mesh.groups = std::move(visibility.groups);
+    mesh.lists = std::move(visibility.lists);
 
     VeskTest::TempFolder temp("texture_ring");
     VeskCore::SettingsXml settings;
@@ -96,64 +77,18 @@ TEST(TextureRenderedScene, HeldOutViewsAndPatchBorders)
     }
 
     // Held-out views: the textured mesh rendered, compared on the object.
-    std::vector<std::uint32_t> outCorners(textured.mTriangles.data(),
-                                          textured.mTriangles.data() + textured.mTriangles.rows());
     for (int view : heldOut) {
         SCOPED_TRACE(scene.cameras[view].name);
-        // The photographs are antialiased: render 2 x 2 samples per pixel
-        // (pixel centres at integer coordinates, samples a quarter pixel
-        // from them) and average them.
-        VeskTest::SceneCamera fine = scene.cameras[view];
-        Eigen::Matrix3d A;
-        A << 2, 0, 0.5, 0, 2, 0.5, 0, 0, 1;
-        fine.K = A * fine.K;
-        const SceneRender render(fine, 2 * W, 2 * H, textured.mVertices, outCorners);
-        const MobImage<unsigned char> photo = DozuViD::PhotoFile::decodePlanar(scene.cameras[view].imagePath);
-        const MobImage<unsigned char> mask = DozuViD::PhotoFile::decodePlanar(scene.cameras[view].maskPath);
-        double sum = 0;
-        long count = 0;
-        for (int y = 1; y + 1 < H; ++y)
-            for (int x = 1; x + 1 < W; ++x) {
-                // On the object, away from its outline.
-                bool inside = true;
-                for (int dy = -1; dy <= 1; ++dy)
-                    for (int dx = -1; dx <= 1; ++dx)
-                        inside = inside && mask(x + dx, y + dy, 0) >= 128;
-                if (!inside)
-                    continue;
-                Colour c{0, 0, 0};
-                int samples = 0;
-                for (int sy = 0; sy < 2; ++sy)
-                    for (int sx = 0; sx < 2; ++sx) {
-                        const std::size_t at = std::size_t(2 * y + sy) * (2 * W) + (2 * x + sx);
-                        if (render.face[at] < 0)
-                            continue;
-                        const Eigen::Vector3d& w = render.weights[at];
-                        Eigen::Vector2d uv = Eigen::Vector2d::Zero();
-                        for (int k = 0; k < 3; ++k)
-                            uv += w(k) *
-                                  textured.mTexCoords.col(outCorners[std::size_t(render.face[at]) * 3 + k]).cast<double>();
-                        const Colour s = atlasColour(textured, uv.x(), uv.y());
-                        for (int k = 0; k < 3; ++k)
-                            c[k] += s[k];
-                        ++samples;
-                    }
-                if (samples < 4)
-                    continue;
-                for (int k = 0; k < 3; ++k) {
-                    const double e = c[k] / samples - photo(x, y, k);
-                    sum += e * e;
-                }
-                count += 3;
-            }
-        ASSERT_GT(count, 3 * 5000);
-        const double psnr = 10 * std::log10(255.0 * 255.0 / (sum / count));
-        std::cout << scene.cameras[view].name << " PSNR " << psnr << " dB over " << count / 3 << " pixels"
+        const ViewComparison held = compareWithPhoto(scene, view, textured);
+        ASSERT_GT(held.pixels, 5000);
+        std::cout << scene.cameras[view].name << " PSNR " << held.psnr << " dB over " << held.pixels << " pixels"
                   << std::endl;
-        // Measured 28.7 to 29.2 dB: the photographs' procedural textures
-        // carry detail at the pixel scale that no resampling keeps. The
-        // wanted 30 dB is not reached yet; this guards what is.
-        EXPECT_GE(psnr, 28.0);
+        // Measured 29.0 to 29.4 dB. Wanted: 30. At 640 x 480 the scene's
+        // procedural textures carry detail at the pixel scale that every
+        // resampling blurs: a held-out pixel taken straight from the
+        // nearest-direction photograph (one bilinear lookup on the true
+        // surface) matches only to 27.9 to 29.2 dB.
+        EXPECT_GE(held.psnr, 28.8);
     }
 
     // Patch borders: an edge of the surface whose two triangles use other
@@ -161,6 +96,7 @@ TEST(TextureRenderedScene, HeldOutViewsAndPatchBorders)
     // connected border.
     struct Side {
         Eigen::Vector2f uvA, uvB;
+        std::uint32_t vertexA, vertexB;
         Eigen::Vector3d normal;
         std::uint32_t patch;
     };
@@ -193,8 +129,12 @@ TEST(TextureRenderedScene, HeldOutViewsAndPatchBorders)
             const Eigen::Vector3d n = (Eigen::Vector3d(textured.mVertices.col(textured.mTriangles(f + 1))) - p0)
                                           .cross(Eigen::Vector3d(textured.mVertices.col(textured.mTriangles(f + 2))) - p0)
                                           .normalized();
-            edges[{pa, pb}].push_back({textured.mTexCoords.col(a), textured.mTexCoords.col(b), n, patch(textured.mTriangles(f))});
+            edges[{pa, pb}].push_back({textured.mTexCoords.col(a), textured.mTexCoords.col(b), a, b, n,
+                                       patch(textured.mTriangles(f))});
         }
+    std::vector<VeskTest::SceneRender> views;
+    for (const VeskTest::SceneCamera& c : scene.cameras)
+        views.emplace_back(c, scene.width, scene.height, mesh.vertices, mesh.triangles);
     std::vector<std::uint32_t> parent(byPosition.size());
     std::iota(parent.begin(), parent.end(), 0u);
     std::function<std::uint32_t(std::uint32_t)> find = [&](std::uint32_t x) {
@@ -213,6 +153,16 @@ TEST(TextureRenderedScene, HeldOutViewsAndPatchBorders)
         // antialiased edge pixels; a seam is judged where the surface is
         // smooth across it.
         if (s0.normal.dot(s1.normal) < std::cos(10.0 * M_PI / 180.0))
+            continue;
+        // Only a seam that some photograph shows can be seen (the ground
+        // under the plinth is textured too, from no photograph).
+        const Eigen::Vector3d middle = 0.5 * (Eigen::Vector3d(textured.mVertices.col(e.second[0].vertexA)) +
+                                              Eigen::Vector3d(textured.mVertices.col(e.second[0].vertexB)));
+        bool shown = false;
+        for (std::size_t c = 0; c < scene.cameras.size() && !shown; ++c)
+            shown = (scene.cameras[c].centre() - middle).dot(s0.normal) > 0 &&
+                    sees(scene.cameras[c], views[c], middle);
+        if (!shown)
             continue;
         double diff = 0;
         Eigen::Vector3d step = Eigen::Vector3d::Zero();
@@ -254,8 +204,8 @@ TEST(TextureRenderedScene, HeldOutViewsAndPatchBorders)
     std::cout << seamEdges.size() << " seam edges in " << counted << " borders, worst mean difference " << worst
               << ", worst colour step " << worstStep << std::endl;
     RecordProperty("worst_colour_step", std::to_string(worstStep));
-    // Measured: difference about 17, colour step 9.6 (wanted: 8); without
-    // colour balance the step reaches 53. Guards against regressions.
-    EXPECT_LE(worst, 20.0);
-    EXPECT_LE(worstStep, 12.0);
+    // Measured: difference 19.6, colour step 6.8; without colour balance
+    // the step reaches 14.7.
+    EXPECT_LE(worst, 21.0);
+    EXPECT_LE(worstStep, 8.0);
 }

@@ -6,6 +6,7 @@
 
 #include "support/MeshShapes.h"
 #include "support/RenderedScene.h"
+#include "support/SceneRender.h"
 #include "support/SyntheticDataset.h"
 
 #include <gtest/gtest.h>
@@ -18,68 +19,6 @@
 using namespace VeskQuillon;
 
 namespace {
-
-// Depth of the nearest surface per pixel of one camera (pinhole, pixel
-// centres at integer coordinates), infinite where nothing is seen.
-class DepthBuffer {
-public:
-    DepthBuffer(const VeskTest::SceneCamera& camera, int width, int height, const Eigen::MatrixXd& vertices,
-                const Eigen::MatrixXi& triangles)
-        : mWidth(width), mHeight(height),
-          mDepth(std::size_t(width) * std::size_t(height), std::numeric_limits<double>::infinity())
-    {
-        for (Eigen::Index f = 0; f < triangles.cols(); ++f) {
-            Eigen::Vector2d p[3];
-            double inverseDepth[3];
-            bool inFront = true;
-            for (int k = 0; k < 3; ++k) {
-                const Eigen::Vector3d X = vertices.col(triangles(k, f));
-                const double z = camera.depth(X);
-                inFront = inFront && z > 0.05;
-                p[k] = camera.project(X, false);
-                inverseDepth[k] = 1.0 / z;
-            }
-            // Only the ground reaches behind the cameras, and it hides
-            // nothing there.
-            if (!inFront)
-                continue;
-            const double area = (p[1] - p[0]).x() * (p[2] - p[0]).y() - (p[1] - p[0]).y() * (p[2] - p[0]).x();
-            if (std::abs(area) < 1e-12)
-                continue;
-            const int x0 = std::max(0, int(std::ceil(std::min({p[0].x(), p[1].x(), p[2].x()}))));
-            const int x1 = std::min(width - 1, int(std::floor(std::max({p[0].x(), p[1].x(), p[2].x()}))));
-            const int y0 = std::max(0, int(std::ceil(std::min({p[0].y(), p[1].y(), p[2].y()}))));
-            const int y1 = std::min(height - 1, int(std::floor(std::max({p[0].y(), p[1].y(), p[2].y()}))));
-            for (int y = y0; y <= y1; ++y)
-                for (int x = x0; x <= x1; ++x) {
-                    const Eigen::Vector2d q(x, y);
-                    double w[3];
-                    for (int k = 0; k < 3; ++k) {
-                        const Eigen::Vector2d a = p[(k + 1) % 3] - q, b = p[(k + 2) % 3] - q;
-                        w[k] = (a.x() * b.y() - a.y() * b.x()) / area;
-                    }
-                    if (w[0] < 0 || w[1] < 0 || w[2] < 0)
-                        continue;
-                    // 1 / depth is linear in the image.
-                    const double depth = 1.0 / (w[0] * inverseDepth[0] + w[1] * inverseDepth[1] + w[2] * inverseDepth[2]);
-                    double& d = mDepth[std::size_t(y) * std::size_t(width) + std::size_t(x)];
-                    d = std::min(d, depth);
-                }
-        }
-    }
-
-    double at(const Eigen::Vector2d& pixel) const
-    {
-        const long x = std::lround(pixel.x()), y = std::lround(pixel.y());
-        if (x < 0 || y < 0 || x >= mWidth || y >= mHeight)
-            return -1.0;
-        return mDepth[std::size_t(y) * std::size_t(mWidth) + std::size_t(x)];
-    }
-
-private:
-    int mWidth, mHeight;
-    std::vector<double> mDepth;
-};
 
 Eigen::Vector3d corner(const Eigen::MatrixXd& v, const Eigen::MatrixXi& t, Eigen::Index f, int k)
 {
@@ -133,7 +72,7 @@ TEST(ReconstructorRenderedScene, ObjectRingSurfaceLiesOnTheTruth)
     VeskTest::SyntheticRandom random(17);
     std::vector<Eigen::Vector3d> exact, normals;
     sampleSurface(objectVertices, objectTriangles, 80000, random, exact, normals);
-    std::vector<DepthBuffer> depths;
+    std::vector<VeskTest::SceneRender> depths;
     Eigen::MatrixXd centres(3, Eigen::Index(scene.cameras.size()));
     for (std::size_t c = 0; c < scene.cameras.size(); ++c) {
         depths.emplace_back(scene.cameras[c], scene.width, scene.height, all.getVertices(), all.getFaces());

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <ctime>
 #include <limits>
 #include <utility>
 
@@ -29,6 +30,9 @@ double secondsSince(std::chrono::steady_clock::time_point start)
 {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
+
+// Processor time of the whole process, all threads.
+double cpuSeconds() { return static_cast<double>(std::clock()) / CLOCKS_PER_SEC; }
 
 } // namespace
 
@@ -59,8 +63,10 @@ GlobalReconstruction::ClusterList GlobalReconstruction::reconstruct(VeskCore::Pr
 
     VeskCore::logLine("Computing initial transformations.");
     auto start = std::chrono::steady_clock::now();
+    double cpu = cpuSeconds();
     const bool posed = computeInitialTransformations();
     mSummary.relativePoseSeconds = secondsSince(start);
+    mSummary.relativePoseCpuSeconds = cpuSeconds() - cpu;
     if (!posed)
         return {};
     VeskCore::logLine("Done.");
@@ -68,16 +74,20 @@ GlobalReconstruction::ClusterList GlobalReconstruction::reconstruct(VeskCore::Pr
         progress->update("Solving rotations");
 
     start = std::chrono::steady_clock::now();
+    cpu = cpuSeconds();
     const bool rotated = solveRotations();
     mSummary.rotationSeconds = secondsSince(start);
+    mSummary.rotationCpuSeconds = cpuSeconds() - cpu;
     if (!rotated)
         return {};
 
     if (progress)
         progress->update("Solving translations");
     start = std::chrono::steady_clock::now();
+    cpu = cpuSeconds();
     const bool translated = solveTranslations();
     mSummary.translationSeconds = secondsSince(start);
+    mSummary.translationCpuSeconds = cpuSeconds() - cpu;
     if (!translated)
         return {};
 
@@ -85,8 +95,10 @@ GlobalReconstruction::ClusterList GlobalReconstruction::reconstruct(VeskCore::Pr
     if (progress)
         progress->update("Adjusting reconstruction");
     start = std::chrono::steady_clock::now();
+    cpu = cpuSeconds();
     ViewCluster* cluster = adjustReconstruction();
     mSummary.adjustmentSeconds = secondsSince(start);
+    mSummary.adjustmentCpuSeconds = cpuSeconds() - cpu;
     VeskCore::logLine("All Done.");
     if (!cluster)
         return {};
@@ -336,11 +348,11 @@ ViewCluster* GlobalReconstruction::adjustReconstruction()
     ViewCluster* cluster = new ViewCluster(mViewMatches, CameraVector(mActiveCameras), 0, mSettings);
     const double r2 = r * r;
     const double preThresholds[4] = {std::numeric_limits<double>::max(), e * r2 * r2 * r2, e * r2 * r2, e * r2};
-    for (const double preThreshold : preThresholds) {
-        std::int32_t iterations = 0;
-        const bool adjusted = cluster->bundleAdjustCluster(false, preThreshold, e, maxTracks, false, false, false,
-                                                           false, false, minIterations, maxIterations, true, true,
-                                                           iterations);
+    for (int pass = 0; pass < 4; ++pass) {
+        std::int32_t& iterations = mSummary.adjustmentIterations[pass];
+        const bool adjusted = cluster->bundleAdjustCluster(false, preThresholds[pass], e, maxTracks, false, false,
+                                                           false, false, false, minIterations, maxIterations, true,
+                                                           true, iterations);
         if (!adjusted || aborted()) {
             mSummary.termination = adjusted ? Termination::Aborted : Termination::AdjustmentFailed;
             delete cluster;

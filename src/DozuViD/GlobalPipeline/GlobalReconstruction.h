@@ -66,6 +66,12 @@ public:
         double rotationSeconds = 0.0;
         double translationSeconds = 0.0;
         double adjustmentSeconds = 0.0;
+        // Processor time of the process (all threads) over the same stages.
+        double relativePoseCpuSeconds = 0.0;
+        double rotationCpuSeconds = 0.0;
+        double translationCpuSeconds = 0.0;
+        double adjustmentCpuSeconds = 0.0;
+        std::int32_t adjustmentIterations[4] = {0, 0, 0, 0}; // of the four cluster adjustments
     };
 
     // The lists are copied. The engine is kept as the run's owner only; the

@@ -39,11 +39,14 @@ void TextureGenerator::initialize(std::vector<TextureTriangle*>& triangles, std:
                 positions[k] = static_cast<std::int16_t>(p);
 
     const Eigen::Matrix3Xd& X = *mMeshVertices;
+    // Given coordinates find texel centres at ((x + 0.5) / S, (y + 0.5) / S);
+    // the atlas holds texel (x, y) at (x / S, y / S).
+    const double half = mTextureSize > 0 ? 0.5 / mTextureSize : 0.0;
     if (mHasTextureCoords)
         for (Eigen::Index i = 0; i < N; ++i) {
             TextureVertex* v = new TextureVertex(static_cast<std::uint32_t>(i), static_cast<std::uint32_t>(i), X(0, i),
                                                  X(1, i), X(2, i));
-            v->setUV(mTextureCoords(0, i), 1.0 - mTextureCoords(1, i));
+            v->setUV(mTextureCoords(0, i) - half, 1.0 - mTextureCoords(1, i) - half);
             vertices.push_back(v);
         }
     std::uint32_t serial = 0;

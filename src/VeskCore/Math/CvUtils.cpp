@@ -133,7 +133,7 @@ bool triangulationInputValid(const std::vector<Eigen::MatrixXd>& cameras,
 }
 
 // The linear triangulation system of up to eight views, without heap use.
-using TriangulationMatrix = Eigen::Matrix<double, Eigen::Dynamic, 4, 0, 16, 4>;
+using TriangulationMatrix = SmallSystem4;
 
 // One pass set of the reweighted linear triangulation for one point; rows
 // lists the cameras taking part and obs their normalised observations. The

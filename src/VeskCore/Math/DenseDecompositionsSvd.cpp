@@ -3,3 +3,5 @@
 
 template class Eigen::JacobiSVD<Eigen::MatrixXd>;
 template class Eigen::JacobiSVD<Eigen::Matrix3d>;
+template class Eigen::JacobiSVD<Eigen::Matrix4d>;
+template class Eigen::JacobiSVD<VeskCore::SmallSystem4>;

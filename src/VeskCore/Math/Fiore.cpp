@@ -58,15 +58,16 @@ Eigen::VectorXd depthsFromSecularEquation(const Eigen::MatrixXd& m, const Eigen:
     const Eigen::VectorXd L = m.colwise().squaredNorm().transpose();
     const double upper = L.minCoeff();
 
-    Eigen::SelfAdjointEigenSolver<Small> eig;
+    Eigen::Matrix<double, 3 * kMaxRank, 1> values;
+    Small vectors;
     Eigen::VectorXd zeta(n);
     double lambda = 0.0;
     double below = -std::numeric_limits<double>::infinity(), above = upper;
     for (int iteration = 0; iteration < 100; ++iteration) {
         const Eigen::VectorXd w = (L.array() - lambda).inverse().matrix();
-        eig.compute(Small(B.transpose() * w.asDiagonal() * B));
-        zeta = w.cwiseProduct(B * eig.eigenvectors().col(3 * kMaxRank - 1));
-        const double g = eig.eigenvalues()(3 * kMaxRank - 1) - 1.0;
+        Dense::selfAdjointEigen(Small(B.transpose() * w.asDiagonal() * B), values, vectors);
+        zeta = w.cwiseProduct(B * vectors.col(3 * kMaxRank - 1));
+        const double g = values(3 * kMaxRank - 1) - 1.0;
         const double slope = zeta.squaredNorm(); // d mu / d l
         if (g == 0.0 || !std::isfinite(g) || !(slope > 0.0))
             break;
@@ -207,23 +208,24 @@ void Fiore::computeRowSpace(const Eigen::MatrixXd& data)
     Eigen::MatrixXd Xh(4, N);
     Xh << X, Eigen::RowVectorXd::Ones(N);
     const Eigen::ColPivHouseholderQR<Eigen::MatrixXd> qr(Xh.transpose());
-    const Eigen::MatrixXd Q = qr.householderQ();
-    const Eigen::MatrixXd Q1 = Q.leftCols(4);
+    const Eigen::MatrixXd Q1 = Dense::leadingQ(qr, 4);
     const Eigen::MatrixXd Pperp = Eigen::MatrixXd::Identity(N, N) - Q1 * Q1.transpose();
     const Eigen::MatrixXd S = Pperp.cwiseProduct(A.transpose() * A);
     const Eigen::Matrix4d W = Xh * S * Xh.transpose();
 
-    const Eigen::EigenSolver<Eigen::Matrix4d> eig(W, true);
+    Eigen::Vector4cd values;
+    Eigen::Matrix4cd vectors;
+    Dense::eigen(W, values, vectors);
     double best = std::numeric_limits<double>::max();
     int chosen = -1;
     for (int k = 0; k < 4; ++k)
-        if (eig.eigenvalues()(k).real() < best) {
-            best = eig.eigenvalues()(k).real();
+        if (values(k).real() < best) {
+            best = values(k).real();
             chosen = k;
         }
     if (chosen < 0)
         return;
-    const Eigen::Vector4d g = eig.eigenvectors().col(chosen).real();
+    const Eigen::Vector4d g = vectors.col(chosen).real();
     Eigen::VectorXd zeta = Xh.transpose() * g;
     orientDepths(zeta);
 

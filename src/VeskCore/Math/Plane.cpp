@@ -66,14 +66,16 @@ namespace {
 // go to the later index.
 Eigen::Vector3d smallestEigenvector(const Eigen::Matrix3d& s)
 {
-    Eigen::EigenSolver<Eigen::Matrix3d> solver(s, true);
-    const Eigen::Vector3d l = solver.eigenvalues().real();
+    Eigen::Vector3cd values;
+    Eigen::Matrix3cd vectors;
+    Dense::eigen(s, values, vectors);
+    const Eigen::Vector3d l = values.real();
     int k;
     if (l(0) < l(1))
         k = l(0) < l(2) ? 0 : 2;
     else
         k = l(1) < l(2) ? 1 : 2;
-    const Eigen::Vector3d n = solver.eigenvectors().col(k).real();
+    const Eigen::Vector3d n = vectors.col(k).real();
     return n / n.norm();
 }
 } // namespace

@@ -12,7 +12,7 @@ namespace {
 
 // Sixteen cameras on a ring around a cylinder of points (each point seen
 // by about six of them), 0.5 px noise, the cameras posed near the truth.
-ClusterTest::SceneOptions ringOptions(ClusterTest::CameraModel model = ClusterTest::CameraModel::Euclidean)
+ClusterTest::SceneOptions adjustmentRingOptions(ClusterTest::CameraModel model = ClusterTest::CameraModel::Euclidean)
 {
     ClusterTest::SceneOptions o;
     o.dataset.numCameras = 16;
@@ -68,7 +68,7 @@ struct Ring {
 
 TEST(ClusterAdjustment, FinalAdjustmentRestoresTheRing)
 {
-    Ring ring(ringOptions());
+    Ring ring(adjustmentRingOptions());
     ring.settings.setValue("Miravel", "AdjustInternalParametersOnFinalBa", false);
     const Eigen::MatrixXd K = ring.scene.calibrations[0]->getK();
     VeskTest::LogCapture log;
@@ -97,7 +97,7 @@ TEST(ClusterAdjustment, FinalAdjustmentRestoresTheRing)
 
 TEST(ClusterAdjustment, RefinesTheSharedFocalLength)
 {
-    ClusterTest::SceneOptions o = ringOptions(ClusterTest::CameraModel::Varying);
+    ClusterTest::SceneOptions o = adjustmentRingOptions(ClusterTest::CameraModel::Varying);
     o.initialFocal = 1030.0;
     o.noise.pixelSigma = 0.2;
     Ring ring(o, 0.0);
@@ -119,7 +119,7 @@ TEST(ClusterAdjustment, RefinesTheSharedFocalLength)
 
 TEST(ClusterAdjustment, AWeaklyLinkedCameraIsLeftOut)
 {
-    Ring ring(ringOptions());
+    Ring ring(adjustmentRingOptions());
     // Camera 4 keeps only five of its observations.
     Camera* weak = ring.scene.cameras[4].get();
     int kept = 0;
@@ -140,7 +140,7 @@ TEST(ClusterAdjustment, AWeaklyLinkedCameraIsLeftOut)
 
 TEST(ClusterAdjustment, NoTrackOfThreeKeypointsAborts)
 {
-    ClusterTest::SceneOptions o = ringOptions();
+    ClusterTest::SceneOptions o = adjustmentRingOptions();
     o.cameraSubset = {0, 1};
     o.dataset.minViews = 2;
     Ring ring(o);

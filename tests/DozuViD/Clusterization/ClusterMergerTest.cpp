@@ -27,7 +27,7 @@ bool haveSignatures()
     return VeskCore::hasSse42();
 }
 
-ClusterTest::SceneOptions ringOptions()
+ClusterTest::SceneOptions mergerRingOptions()
 {
     ClusterTest::SceneOptions o;
     o.dataset.numCameras = 20;
@@ -51,7 +51,7 @@ struct Split {
     ClusterMerger::CameraList a, b;
     Pointer0<PointCloud> cloudA, cloudB;
 
-    Split() : scene(ringOptions())
+    Split() : scene(mergerRingOptions())
     {
         VeskTest::SyntheticRandom draw(4);
         S.block<3, 3>(0, 0) = 1.7 * draw.rotation(3.0);

@@ -40,7 +40,7 @@ struct Result {
 
 // Sixty cameras on a ring around a cylinder of points, 0.5 px noise and
 // 5 % of the observations moved by 20 to 60 px.
-ClusterTest::SceneOptions ringOptions()
+ClusterTest::SceneOptions globalRingOptions()
 {
     ClusterTest::SceneOptions o;
     o.dataset.numCameras = 60;
@@ -150,7 +150,7 @@ TEST(GlobalReconstruction, MeetsTheIncrementalGoalsOnItsScenes)
 // + 1 as id.
 TEST(GlobalReconstruction, OrientsTheRingAndHandsBackTheViewsLeftOut)
 {
-    ClusterTest::ClusterScene scene(ringOptions());
+    ClusterTest::ClusterScene scene(globalRingOptions());
     VeskCore::SettingsXml settings;
     settings.setValue("Miravel", "IncrementalAfterGlobalReconstruction", true);
     GlobalReconstruction::CameraVector cameras(scene.cameras.begin(), scene.cameras.begin() + 30);
@@ -216,14 +216,19 @@ TEST(GlobalReconstruction, OrientsTheRingAndHandsBackTheViewsLeftOut)
     EXPECT_EQ(progress.calls, expected);
     for (const char* line : {"Starting Reconstruction.\n", "Computing initial transformations.\n",
                              "Adjusting reconstruction.\n", "All Done.\n"})
-        EXPECT_TRUE(log.contains(line)) << line;
+        EXPECT_TRUE(log.contains(line)) << line;    // The summary keeps the iterations that each of the four adjustments logged.
+    for (const std::int32_t n : summary.adjustmentIterations) {
+        EXPECT_GE(n, 1);
+        EXPECT_LE(n, 100);
+        EXPECT_TRUE(log.contains("BA Stats - Iterations: " + std::to_string(n) + " ")) << n;
+    }
 }
 
 // Failures give an empty result: too few pairs for the translations, or the
 // abort flag (no bundle adjustment runs).
 TEST(GlobalReconstruction, FailuresReturnNothing)
 {
-    ClusterTest::SceneOptions o = ringOptions();
+    ClusterTest::SceneOptions o = globalRingOptions();
     o.dataset.numCameras = 3;
     o.dataset.numPoints = 300;
     o.dataset.cameraAngleStep = 0.3;

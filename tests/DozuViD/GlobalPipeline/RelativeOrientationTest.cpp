@@ -16,7 +16,7 @@ namespace {
 
 // Eight cameras on a ring around a cylinder of points that at least three
 // of them see.
-ClusterTest::SceneOptions ringOptions(double pixelSigma)
+ClusterTest::SceneOptions relativeRingOptions(double pixelSigma)
 {
     ClusterTest::SceneOptions o;
     o.dataset.numCameras = 8;
@@ -75,7 +75,7 @@ TEST(RelativeOrientation, RecoversThePoseOfTheSecondCamera)
         double directionDegrees;
     };
     for (const Case& c : {Case{0.0, 1e-6, 1e-5}, Case{0.5, 0.1, 1.0}}) {
-        const ClusterTest::ClusterScene scene(ringOptions(c.pixelSigma));
+        const ClusterTest::ClusterScene scene(relativeRingOptions(c.pixelSigma));
         const ViewMatch& match = firstPair(scene);
         const Truth truth = relativeTruth(scene, match);
         Eigen::Matrix3d R;
@@ -92,7 +92,7 @@ TEST(RelativeOrientation, RecoversThePoseOfTheSecondCamera)
 // one before it leaves R and t untouched.
 TEST(RelativeOrientation, FailuresReturnZero)
 {
-    ClusterTest::ClusterScene scene(ringOptions(0.3));
+    ClusterTest::ClusterScene scene(relativeRingOptions(0.3));
     const ViewMatch& match = firstPair(scene);
     const Truth truth = relativeTruth(scene, match);
     const Eigen::Matrix3d untouched = Eigen::Matrix3d::Constant(7.0);

@@ -9,7 +9,7 @@ using DozuViD::RobustRotationEstimator;
 
 namespace {
 
-RobustRotationEstimator::Options driverOptions()
+RobustRotationEstimator::Options rotationOptions()
 {
     RobustRotationEstimator::Options o;
     o.maxL1Iterations = 10;
@@ -29,7 +29,7 @@ TEST(RobustRotationEstimator, ConsistentRotationsAreExact)
     const GlobalTest::PoseGraph g = GlobalTest::makePoseGraph(o);
     DozuViD::Rotations R(g.rotations.size(), Eigen::Matrix3d::Zero());
     VeskTest::LogCapture log;
-    RobustRotationEstimator estimator(driverOptions());
+    RobustRotationEstimator estimator(rotationOptions());
     ASSERT_TRUE(estimator.estimate(g.pairs, R));
     const Eigen::Matrix3d G = g.rotations[0].transpose();
     double worst = 0.0;
@@ -61,7 +61,7 @@ TEST(RobustRotationEstimator, NoisyGraphWithOutlierPairs)
     o.outlierWeight = 100.0;
     const GlobalTest::PoseGraph g = GlobalTest::makePoseGraph(o);
     DozuViD::Rotations R(g.rotations.size(), Eigen::Matrix3d::Identity());
-    RobustRotationEstimator estimator(driverOptions());
+    RobustRotationEstimator estimator(rotationOptions());
     ASSERT_TRUE(estimator.estimate(g.pairs, R));
     const GlobalTest::RotationErrors e = GlobalTest::rotationErrors(R, g.rotations);
     std::printf("[ rotations ] 300 views, %zu pairs: median error %.3f deg, %d views beyond 5 deg (L1 %d, IRLS %d "
@@ -114,7 +114,7 @@ TEST(RobustRotationEstimator, InvalidInputsFailWithTheirMessages)
         pairs[1].secondView = 2;
         DozuViD::Rotations R(c.rotations, Eigen::Matrix3d::Identity());
         VeskTest::LogCapture log;
-        RobustRotationEstimator estimator(driverOptions());
+        RobustRotationEstimator estimator(rotationOptions());
         EXPECT_FALSE(estimator.estimate(pairs, R)) << c.name;
         EXPECT_TRUE(log.contains(c.warning)) << c.name << ": " << log.text();
         EXPECT_TRUE(log.contains("Unable to compute initial rotation. Aborting.\n")) << c.name;

@@ -14,7 +14,7 @@ using DozuViD::TranslationSolverNonLinear;
 
 namespace {
 
-TranslationSolverNonLinear::Options driverOptions()
+TranslationSolverNonLinear::Options translationOptions()
 {
     TranslationSolverNonLinear::Options o;
     o.maxQpIterations = 200;
@@ -44,7 +44,7 @@ TEST(TranslationSolverNonLinear, ExactDirectionsGiveTheTrueCentres)
     g.pairs.push_back(g.pairs[3]);
     DozuViD::Positions positions(41, Eigen::Vector3d(5.0, 6.0, 7.0));
     VeskTest::LogCapture log;
-    TranslationSolverNonLinear solver(driverOptions(), g.pairs, g.rotations);
+    TranslationSolverNonLinear solver(translationOptions(), g.pairs, g.rotations);
     ASSERT_TRUE(solver.solve(positions));
     EXPECT_TRUE(log.contains("Estimating 41 global camera positions from " + std::to_string(g.pairs.size()) +
                              " relative translations.\n"))
@@ -94,7 +94,7 @@ TEST(TranslationSolverNonLinear, WrongDirectionsAreFilteredBeforeTheCentres)
         }
         const DozuViD::RelativePoses pairs = keep(g.pairs, passed);
         DozuViD::Positions positions(g.centres.size(), Eigen::Vector3d::Zero());
-        TranslationSolverNonLinear solver(driverOptions(), pairs, g.rotations);
+        TranslationSolverNonLinear solver(translationOptions(), pairs, g.rotations);
         ASSERT_TRUE(solver.solve(positions));
         const GlobalTest::CentreErrors e = GlobalTest::centreErrors(positions, g.centres);
         std::printf("[ translations ] tolerance %.1f, %zu pairs, %d wrong: %d wrong kept, %d right removed; median "
@@ -111,7 +111,7 @@ TEST(TranslationSolverNonLinear, NoReweightingPlacesEveryViewAtTheOrigin)
     GlobalTest::PoseGraphOptions o;
     o.views = 6;
     const GlobalTest::PoseGraph g = GlobalTest::makePoseGraph(o);
-    TranslationSolverNonLinear::Options options = driverOptions();
+    TranslationSolverNonLinear::Options options = translationOptions();
     options.maxIrlsIterations = 0;
     VeskTest::LogCapture log;
     TranslationSolverNonLinear solver(options, g.pairs, g.rotations);
