@@ -14,6 +14,8 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <set>
+#include <unordered_set>
 
 namespace VeskCore {
 template <>
@@ -75,8 +77,26 @@ PointCloud::PointCloud(LoadingTag) : mReprojectionError(0), mMeanPointRadius(0) 
 
 PointCloud::~PointCloud()
 {
+    // A point taking itself out of its cameras scans each camera's whole
+    // list, so releasing a cloud point by point grows with the square of the
+    // observations per camera. Every camera drops this cloud's points in
+    // one pass instead; the points then have no camera left to visit.
+    std::unordered_set<const Point*> own;
+    std::set<Camera*> cameras;
     for (Point* p : mPoints)
+        if (p) {
+            own.insert(p);
+            for (Camera* c : p->getCameras())
+                if (c)
+                    cameras.insert(c);
+        }
+    for (Camera* c : cameras)
+        c->getPoints().remove_if([&own](const Camera::Observation& o) { return o.first && own.count(o.first); });
+    for (Point* p : mPoints) {
+        if (p)
+            p->getCameras().clear();
         delete p;
+    }
     mPoints.clear();
 }
 

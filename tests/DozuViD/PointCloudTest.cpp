@@ -102,6 +102,37 @@ TEST(PointCloud, BoundingBoxesAndRadius)
     EXPECT_GT(seen.getBoundingBox().max(0), 1000);
 }
 
+// A released cloud takes its points out of every camera that sees them and
+// leaves the observations of another cloud's points alone.
+TEST(PointCloud, ReleaseDropsOnlyItsOwnObservations)
+{
+    Camera shared, other;
+    PointCloud kept;
+    auto* stay = pointAt(0, 0, 1, {&shared});
+    shared.addPoint(stay, Eigen::Vector2d(1, 1));
+    kept.addPoint(stay);
+    {
+        Pointer0<PointCloud> released(new PointCloud);
+        for (int i = 0; i < 3; ++i) {
+            Point* p = pointAt(i, 0, 2, {&shared, &other});
+            shared.addPoint(p, Eigen::Vector2d(i, 0));
+            other.addPoint(p, Eigen::Vector2d(0, i));
+            released->addPoint(p);
+        }
+        // Reached through the other points, a camera also drops a point that
+        // does not list it back.
+        Point* oneWay = pointAt(5, 5, 5);
+        other.addPoint(oneWay, Eigen::Vector2d(5, 5));
+        released->addPoint(oneWay);
+        released->addPoint(nullptr);
+        ASSERT_EQ(shared.getPoints().size(), 4u);
+    }
+    ASSERT_EQ(shared.getPoints().size(), 1u);
+    EXPECT_EQ(shared.getPoints().front().first, stay);
+    EXPECT_TRUE(other.getPoints().empty());
+    EXPECT_EQ(stay->getCameras().count(&shared), 1u);
+}
+
 TEST(PointCloud, ListEditsAndTransforms)
 {
     VeskTest::LogCapture log;
