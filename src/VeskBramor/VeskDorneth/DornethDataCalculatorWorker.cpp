@@ -101,6 +101,31 @@ DornethDataCalculatorWorker::DornethDataCalculatorWorker(const MobImage<float>& 
 
 DornethDataCalculatorWorker::~DornethDataCalculatorWorker() = default;
 
+float DornethDataCalculatorWorker::centreReference(int x, int y, float& variance)
+{
+    const int mx = x - mRegion.x, my = y - mRegion.y;
+    const int mw = static_cast<int>(mMean.width()), mh = static_cast<int>(mMean.height());
+    const float mean = mx >= 0 && my >= 0 && mx < mw && my < mh ? mMean(mx, my) : -1.0f;
+    if (mean < 0.0f)
+        return mean;
+    readReference(x, y);
+    const int side = 2 * (std::max(mWindowSize, 1) / 2) + 1;
+    variance = 0.0f;
+    for (int q = 0; q < side * side; ++q) {
+        mReferenceWindow[q] -= mean;
+        variance += mReferenceWindow[q] * mReferenceWindow[q];
+    }
+    return mean;
+}
+
+bool DornethDataCalculatorWorker::onNeighbour(float gx, float gy) const
+{
+    const int nw = static_cast<int>(mNeighbour.width()), nh = static_cast<int>(mNeighbour.height());
+    const int ix = static_cast<int>(gx), iy = static_cast<int>(gy);
+    return gx >= 0.0f && gy >= 0.0f && ix < nw && iy < nh &&
+           !(mNeighbour.data()[static_cast<std::size_t>(iy) * nw + ix] < 0.0f);
+}
+
 void DornethDataCalculatorWorker::readReference(int x, int y)
 {
     const int r = std::max(mWindowSize, 1) / 2;
@@ -180,9 +205,6 @@ void DornethDataCalculatorWorker::runRotated(std::int64_t first, std::int64_t en
     const int side = 2 * r + 1;
     const int area = side * side;
     const float invArea = 1.0f / static_cast<float>(area);
-    const int mw = static_cast<int>(mMean.width()), mh = static_cast<int>(mMean.height());
-    const int nw = static_cast<int>(mNeighbour.width()), nh = static_cast<int>(mNeighbour.height());
-    const float* nimg = mNeighbour.data();
     int lastX = -2147483647, lastY = -2147483647;
     float meanRef = -1.0f, varRef = 0.0f;
     for (std::int64_t j = first; j < end; ++j) {
@@ -192,26 +214,10 @@ void DornethDataCalculatorWorker::runRotated(std::int64_t first, std::int64_t en
         if (x != lastX || y != lastY) {
             lastX = x;
             lastY = y;
-            const int mx = x - mRegion.x, my = y - mRegion.y;
-            meanRef = mx >= 0 && my >= 0 && mx < mw && my < mh ? mMean(mx, my) : -1.0f;
-            if (meanRef >= 0.0f) {
-                readReference(x, y);
-                varRef = 0.0f;
-                for (int q = 0; q < area; ++q) {
-                    mReferenceWindow[q] -= meanRef;
-                    varRef += mReferenceWindow[q] * mReferenceWindow[q];
-                }
-            }
-        }
-        if (meanRef < 0.0f) {
-            s[kSampleMean] = 0.0f;
-            s[kSampleScore] = 0.0f;
-            continue;
+            meanRef = centreReference(x, y, varRef);
         }
         const float gx = s[kSamplePosX], gy = s[kSamplePosY];
-        const int ix = static_cast<int>(gx), iy = static_cast<int>(gy);
-        if (!(gx >= 0.0f && gy >= 0.0f) || ix >= nw || iy >= nh ||
-            nimg[static_cast<std::size_t>(iy) * nw + ix] < 0.0f) {
+        if (meanRef < 0.0f || !onNeighbour(gx, gy)) {
             s[kSampleMean] = 0.0f;
             s[kSampleScore] = 0.0f;
             continue;
@@ -250,7 +256,6 @@ void DornethDataCalculatorWorker::runUnrotated(std::int64_t first, std::int64_t 
     const int side = 2 * r + 1;
     const int area = side * side;
     const float invArea = 1.0f / static_cast<float>(area);
-    const int mw = static_cast<int>(mMean.width()), mh = static_cast<int>(mMean.height());
     const int nw = static_cast<int>(mNeighbour.width()), nh = static_cast<int>(mNeighbour.height());
     const float* nimg = mNeighbour.data();
     mNeighbourWindow.resize(static_cast<std::size_t>(area) * kLanes);
@@ -290,26 +295,10 @@ void DornethDataCalculatorWorker::runUnrotated(std::int64_t first, std::int64_t 
             flush();
             lastX = x;
             lastY = y;
-            const int mx = x - mRegion.x, my = y - mRegion.y;
-            meanRef = mx >= 0 && my >= 0 && mx < mw && my < mh ? mMean(mx, my) : -1.0f;
-            if (meanRef >= 0.0f) {
-                readReference(x, y);
-                varRef = 0.0f;
-                for (int q = 0; q < area; ++q) {
-                    mReferenceWindow[q] -= meanRef;
-                    varRef += mReferenceWindow[q] * mReferenceWindow[q];
-                }
-            }
-        }
-        if (meanRef < 0.0f) {
-            s[kSampleMean] = 0.0f;
-            s[kSampleScore] = 0.0f;
-            continue;
+            meanRef = centreReference(x, y, varRef);
         }
         const float gx = s[kSamplePosX], gy = s[kSamplePosY];
-        const int ix = static_cast<int>(gx), iy = static_cast<int>(gy);
-        if (!(gx >= 0.0f && gy >= 0.0f) || ix >= nw || iy >= nh ||
-            nimg[static_cast<std::size_t>(iy) * nw + ix] < 0.0f) {
+        if (meanRef < 0.0f || !onNeighbour(gx, gy)) {
             s[kSampleMean] = 0.0f;
             s[kSampleScore] = 0.0f;
             continue;

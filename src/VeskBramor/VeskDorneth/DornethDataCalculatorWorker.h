@@ -29,6 +29,12 @@ private:
     // Neighbour window around (gx, gy); false when a sample leaves the image.
     void sampleNeighbour(float gx, float gy, const float* sample, bool rotated);
     void readReference(int x, int y);
+    // The reference window's mean at (x, y), negative outside the region or
+    // where it is undefined; otherwise the window is read and centred, and
+    // its sum of squares goes to variance.
+    float centreReference(int x, int y, float& variance);
+    // Whether (gx, gy) lies on a defined pixel of the neighbour image.
+    bool onNeighbour(float gx, float gy) const;
     // The samples [first, end) without rotation, several at a time.
     void runUnrotated(std::int64_t first, std::int64_t end);
     void runRotated(std::int64_t first, std::int64_t end);
