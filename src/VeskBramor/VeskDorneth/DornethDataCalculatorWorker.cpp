@@ -142,33 +142,13 @@ void DornethDataCalculatorWorker::readReference(int x, int y)
     }
 }
 
-void DornethDataCalculatorWorker::sampleNeighbour(float gx, float gy, const float* sample, bool rotated)
+void DornethDataCalculatorWorker::sampleNeighbour(float gx, float gy, const float* sample)
 {
     const int r = std::max(mWindowSize, 1) / 2;
     const int side = 2 * r + 1;
     const int w = static_cast<int>(mNeighbour.width()), h = static_cast<int>(mNeighbour.height());
     const float* img = mNeighbour.data();
     float* out = mNeighbourWindow.data();
-    if (!rotated) {
-        const float fx0 = std::floor(gx), fy0 = std::floor(gy);
-        const int x0 = static_cast<int>(fx0) - r, y0 = static_cast<int>(fy0) - r;
-        const float fx = gx - fx0, fy = gy - fy0;
-        if (x0 >= 0 && y0 >= 0 && x0 + side < w && y0 + side < h) {
-            const float w00 = (1.0f - fx) * (1.0f - fy), w10 = fx * (1.0f - fy);
-            const float w01 = (1.0f - fx) * fy, w11 = fx * fy;
-            for (int i = 0; i < side; ++i) {
-                const float* ra = img + static_cast<std::size_t>(y0 + i) * w + x0;
-                const float* rb = ra + w;
-                for (int k = 0; k < side; ++k)
-                    out[i * side + k] = w00 * ra[k] + w10 * ra[k + 1] + w01 * rb[k] + w11 * rb[k + 1];
-            }
-            return;
-        }
-        for (int i = 0; i < side; ++i)
-            for (int k = 0; k < side; ++k)
-                out[i * side + k] = bilinear(img, w, h, gx - r + k, gy - r + i);
-        return;
-    }
     const float s = sample[kSampleScale], theta = sample[kSampleAngle];
     const float c = std::cos(theta), sn = std::sin(theta);
     for (int i = -r; i <= r; ++i)
@@ -200,7 +180,6 @@ void DornethDataCalculatorWorker::score(std::int64_t first, std::int64_t end)
 void DornethDataCalculatorWorker::runRotated(std::int64_t first, std::int64_t end)
 {
     const unsigned int m = mSamples.channels();
-    const bool rotated = true;
     const int r = std::max(mWindowSize, 1) / 2;
     const int side = 2 * r + 1;
     const int area = side * side;
@@ -222,7 +201,7 @@ void DornethDataCalculatorWorker::runRotated(std::int64_t first, std::int64_t en
             s[kSampleScore] = 0.0f;
             continue;
         }
-        sampleNeighbour(gx, gy, s, rotated);
+        sampleNeighbour(gx, gy, s);
         float sum = 0.0f;
         for (int q = 0; q < area; ++q)
             sum += mNeighbourWindow[q];

@@ -26,8 +26,9 @@ public:
     // on the range it is scored in.
     void score(std::int64_t first, std::int64_t end);
 private:
-    // Neighbour window around (gx, gy); false when a sample leaves the image.
-    void sampleNeighbour(float gx, float gy, const float* sample, bool rotated);
+    // Neighbour window around (gx, gy), turned and scaled by the sample's
+    // angle and scale (the unrotated samples go through sampleLane).
+    void sampleNeighbour(float gx, float gy, const float* sample);
     void readReference(int x, int y);
     // The reference window's mean at (x, y), negative outside the region or
     // where it is undefined; otherwise the window is read and centred, and
