@@ -16,21 +16,6 @@ using VeskBramor::BramorContainer;
 
 namespace {
 
-// A camera record without calibration, photo or observations.
-void cameraRecord(Bytes& s, const std::string& tag, std::int32_t id)
-{
-    s.text("DozuViD.Camera").i32(id).text("cam" + std::to_string(id));
-    s.matrix(3, 3, {1, 0, 0, 0, 1, 0, 0, 0, 1});
-    s.i32(3).i32(1).f64(0).f64(0).f64(10);
-    s.matrix(3, 4, {500, 0, 320, 3200, 0, 500, 240, 2400, 0, 0, 1, 10});
-    s.i32(0);
-    s.text("/photos/a.jpg").text(tag >= "Pelvar_0411" ? "/photos/a.jpg" : "/a.jpg_thumbnail.png");
-    s.i32(0).i32(0).i32(640).i32(480).f32(0.0f);
-    s.i32(0);
-    if (tag >= "Pelvar_0411")
-        s.i32(0).i32(0).i32(1).i32(0);
-}
-
 BramorContainer* firstContainer(VeskCore::InStream& in)
 {
     for (int i = 0; i < in.getNumObjects(); ++i)

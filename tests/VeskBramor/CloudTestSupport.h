@@ -81,6 +81,32 @@ public:
     std::vector<char> data;
 };
 
+// A camera record of the given tag with no calibration and no observations,
+// placed at height tz, with (from "Pelvar_0430") the given neighbour ids.
+inline void cameraRecord(Bytes& s, const std::string& tag, std::int32_t id, double tz = 10,
+                         const std::vector<std::int32_t>& neighbours = {})
+{
+    s.text("DozuViD.Camera").i32(id).text("cam" + std::to_string(id));
+    s.matrix(3, 3, {1, 0, 0, 0, 1, 0, 0, 0, 1});
+    s.i32(3).i32(1).f64(0).f64(0).f64(tz);
+    s.matrix(3, 4, {500, 0, 320, 320 * tz, 0, 500, 240, 240 * tz, 0, 0, 1, tz});
+    s.i32(0);
+    s.text("/photos/a.jpg").text(tag >= "Pelvar_0411" ? "/photos/a.jpg" : "/a.jpg_thumbnail.png");
+    s.i32(0).i32(0).i32(640).i32(480).f32(0.0f);
+    s.i32(0);
+    if (tag >= "Pelvar_0411")
+        s.i32(0).i32(0).i32(1).i32(0);
+    if (tag >= "Pelvar_0415")
+        s.i32(0).i32(0).i32(1).i32(0);
+    if (tag >= "Pelvar_0427")
+        s.i32(id);
+    if (tag >= "Pelvar_0430") {
+        s.i32(static_cast<std::int32_t>(neighbours.size()));
+        for (std::int32_t n : neighbours)
+            s.i32(n);
+    }
+}
+
 inline Eigen::Matrix3d intrinsics(double f, double w, double h)
 {
     Eigen::Matrix3d K;

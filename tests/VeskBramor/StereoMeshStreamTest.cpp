@@ -9,27 +9,6 @@ using VeskBramor::StereoMesh;
 
 namespace {
 
-// A camera record of the given tag (no calibration, no observations).
-void cameraRecord(Bytes& s, const std::string& tag, std::int32_t id, double tz)
-{
-    s.text("DozuViD.Camera").i32(id).text("cam" + std::to_string(id));
-    s.matrix(3, 3, {1, 0, 0, 0, 1, 0, 0, 0, 1});
-    s.i32(3).i32(1).f64(0).f64(0).f64(tz);
-    s.matrix(3, 4, {500, 0, 320, 320 * tz, 0, 500, 240, 240 * tz, 0, 0, 1, tz});
-    s.i32(0);
-    s.text("/photos/a.jpg").text(tag >= "Pelvar_0411" ? "/photos/a.jpg" : "/a.jpg_thumbnail.png");
-    s.i32(0).i32(0).i32(640).i32(480).f32(0.0f);
-    s.i32(0);
-    if (tag >= "Pelvar_0411")
-        s.i32(0).i32(0).i32(1).i32(0);
-    if (tag >= "Pelvar_0415")
-        s.i32(0).i32(0).i32(1).i32(0);
-    if (tag >= "Pelvar_0427")
-        s.i32(id);
-    if (tag >= "Pelvar_0430")
-        s.i32(0);
-}
-
 struct Fixture {
     std::vector<char> bytes;
     std::size_t meshStart = 0; // first byte of the mesh's fields after the object part

@@ -12,31 +12,6 @@ using Entry = StereoPointCloud::VisibilityEntry;
 
 namespace {
 
-// A camera record of the given tag with no calibration, no observations
-// and, from "Pelvar_0430", the given neighbour ids.
-void cameraRecord(Bytes& s, const std::string& tag, std::int32_t id, double tz, std::vector<std::int32_t> neighbours)
-{
-    s.text("DozuViD.Camera").i32(id).text("cam" + std::to_string(id));
-    s.matrix(3, 3, {1, 0, 0, 0, 1, 0, 0, 0, 1});
-    s.i32(3).i32(1).f64(0).f64(0).f64(tz);
-    s.matrix(3, 4, {500, 0, 320, 320 * tz, 0, 500, 240, 240 * tz, 0, 0, 1, tz});
-    s.i32(0);
-    s.text("/photos/a.jpg").text(tag >= "Pelvar_0411" ? "/photos/a.jpg" : "/a.jpg_thumbnail.png");
-    s.i32(0).i32(0).i32(640).i32(480).f32(0.0f);
-    s.i32(0);
-    if (tag >= "Pelvar_0411")
-        s.i32(0).i32(0).i32(1).i32(0);
-    if (tag >= "Pelvar_0415")
-        s.i32(0).i32(0).i32(1).i32(0);
-    if (tag >= "Pelvar_0427")
-        s.i32(id);
-    if (tag >= "Pelvar_0430") {
-        s.i32(static_cast<std::int32_t>(neighbours.size()));
-        for (std::int32_t n : neighbours)
-            s.i32(n);
-    }
-}
-
 // Two cameras (ids 1, 2) and a top-level cloud (id 3) of three main points
 // seen by [camera 2], [camera 1, camera 2] and no camera, plus, where the
 // layout has them, two densification points.
