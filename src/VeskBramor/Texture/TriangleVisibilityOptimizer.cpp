@@ -2,6 +2,7 @@
 
 #include "VeskBramor/Texture/TextureTriangle.h"
 #include "VeskBramor/Texture/TextureVertex.h"
+#include "VeskCore/Assert.h"
 #include "VeskCore/Logger.h"
 #include "VeskCore/ProgressBar.h"
 
@@ -10,6 +11,7 @@
 #include <map>
 #include <numeric>
 #include <random>
+#include <unordered_map>
 
 namespace VeskBramor {
 
@@ -109,49 +111,101 @@ void TriangleVisibilityOptimizer::optimize(int maxIterations, float smoothness, 
         progress->update("Computing connectivity");
     VeskCore::logLine("Optimizing triangle visibility...");
 
-    // The candidate lists as one flat array, read by every pass.
-    std::vector<std::size_t> candidateStart(static_cast<std::size_t>(n) + 1, 0);
-    for (long i = 0; i < n; ++i)
-        candidateStart[static_cast<std::size_t>(i) + 1] =
-            candidateStart[static_cast<std::size_t>(i)] +
-            (valid[static_cast<std::size_t>(i)] ? mTriangles[static_cast<std::size_t>(i)]->getCompatibleCameras().size() : 0);
-    std::vector<TextureTriangle::CameraScore> candidates(candidateStart.back());
-    for (long i = 0; i < n; ++i)
-        if (valid[static_cast<std::size_t>(i)])
-            std::copy(mTriangles[static_cast<std::size_t>(i)]->getCompatibleCameras().begin(),
-                      mTriangles[static_cast<std::size_t>(i)]->getCompatibleCameras().end(),
-                      candidates.begin() + static_cast<std::ptrdiff_t>(candidateStart[static_cast<std::size_t>(i)]));
+    // The passes visit the triangles in random order, so they are bound by
+    // memory latency: the data they read is packed small (cameras as
+    // indices, candidate lists flat with an end mark) and the records of
+    // triangles a few steps ahead in the order are prefetched.
+    std::vector<DozuViD::Camera*> cameraAt;
+    std::unordered_map<DozuViD::Camera*, std::uint32_t> cameraIndex;
+    auto indexOf = [&](DozuViD::Camera* c) {
+        const auto it = cameraIndex.emplace(c, static_cast<std::uint32_t>(cameraAt.size()));
+        if (it.second)
+            cameraAt.push_back(c);
+        return it.first->second;
+    };
+    constexpr std::uint32_t kEnd = std::numeric_limits<std::uint32_t>::max();
+    const std::uint32_t kNone = indexOf(nullptr);
+    for (DozuViD::Camera* c : mCameras)
+        indexOf(c);
+    // links: the neighbours (-1 after the last) and the start of the
+    // candidate list, kEnd for an invalid triangle.
+    struct Link {
+        std::int32_t neighbours[3];
+        std::uint32_t candidates;
+    };
+    struct Choice {
+        std::uint32_t camera;
+        float score;
+    };
+    std::vector<Link> links(static_cast<std::size_t>(n));
+    std::vector<Choice> choices(static_cast<std::size_t>(n));
+    std::vector<Choice> candidates;
+    for (long i = 0; i < n; ++i) {
+        const Record& r = records[static_cast<std::size_t>(i)];
+        Link& link = links[static_cast<std::size_t>(i)];
+        for (int k = 0; k < 3; ++k)
+            link.neighbours[k] = k < r.neighbourCount ? r.neighbours[k] : -1;
+        choices[static_cast<std::size_t>(i)] = {r.camera ? indexOf(r.camera) : kNone, r.score};
+        if (!valid[static_cast<std::size_t>(i)]) {
+            link.candidates = kEnd;
+            continue;
+        }
+        VESK_THROW_CHECK(candidates.size() < kEnd, "TriangleVisibilityOptimizer: too many candidate cameras");
+        link.candidates = static_cast<std::uint32_t>(candidates.size());
+        for (const TextureTriangle::CameraScore& entry : r.triangle->getCompatibleCameras())
+            candidates.push_back({indexOf(entry.first), entry.second});
+        candidates.push_back({kEnd, 0.0f});
+    }
+    records = std::vector<Record>();
 
-    std::vector<long> order(static_cast<std::size_t>(n));
-    std::iota(order.begin(), order.end(), 0L);
+    std::vector<std::uint32_t> order(static_cast<std::size_t>(n));
+    std::iota(order.begin(), order.end(), 0u);
+    const std::size_t count = order.size();
+    constexpr std::size_t kAhead = 16;
     for (int it = 0; it < maxIterations; ++it) {
         std::mt19937 generator(static_cast<std::mt19937::result_type>(it));
         std::shuffle(order.begin(), order.end(), generator);
         VeskCore::logLine("Iteration ", it);
         long changes = 0;
-        for (long index : order) {
-            if (!valid[static_cast<std::size_t>(index)])
+        for (std::size_t p = 0; p < std::min(count, kAhead); ++p)
+            __builtin_prefetch(&links[order[p]]);
+        for (std::size_t p = 0; p < count; ++p) {
+            if (p + 2 * kAhead < count)
+                __builtin_prefetch(&links[order[p + 2 * kAhead]]);
+            if (p + kAhead < count) {
+                const Link& ahead = links[order[p + kAhead]];
+                if (ahead.candidates != kEnd) {
+                    __builtin_prefetch(&choices[order[p + kAhead]], 1);
+                    __builtin_prefetch(&candidates[ahead.candidates]);
+                    for (int k = 0; k < 3 && ahead.neighbours[k] >= 0; ++k)
+                        __builtin_prefetch(&choices[static_cast<std::size_t>(ahead.neighbours[k])]);
+                }
+            }
+            const std::uint32_t index = order[p];
+            const Link& link = links[index];
+            if (link.candidates == kEnd)
                 continue;
-            Record& r = records[static_cast<std::size_t>(index)];
-            DozuViD::Camera* old = r.camera;
-            r.camera = nullptr;
+            Choice& r = choices[index];
+            const std::uint32_t old = r.camera;
+            r.camera = kNone;
             r.score = 0.0f;
-            const Record* neighbours[3];
-            for (int k = 0; k < r.neighbourCount; ++k)
-                neighbours[k] = &records[static_cast<std::size_t>(r.neighbours[k])];
+            const Choice* neighbours[3];
+            int neighbourCount = 0;
+            while (neighbourCount < 3 && link.neighbours[neighbourCount] >= 0) {
+                neighbours[neighbourCount] = &choices[static_cast<std::size_t>(link.neighbours[neighbourCount])];
+                ++neighbourCount;
+            }
             float best = std::numeric_limits<float>::lowest();
-            const std::size_t end = candidateStart[static_cast<std::size_t>(index) + 1];
-            for (std::size_t e = candidateStart[static_cast<std::size_t>(index)]; e < end; ++e) {
-                const TextureTriangle::CameraScore& entry = candidates[e];
+            for (const Choice* entry = &candidates[link.candidates]; entry->camera != kEnd; ++entry) {
                 float sum = 0.0f;
-                for (int k = 0; k < r.neighbourCount; ++k)
-                    if (neighbours[k]->camera == entry.first)
+                for (int k = 0; k < neighbourCount; ++k)
+                    if (neighbours[k]->camera == entry->camera)
                         sum += neighbours[k]->score;
-                const float value = sum * smoothness + entry.second;
+                const float value = sum * smoothness + entry->score;
                 if (value > best) {
                     best = value;
-                    r.camera = entry.first;
-                    r.score = entry.second;
+                    r.camera = entry->camera;
+                    r.score = entry->score;
                 }
             }
             if (r.camera != old)
@@ -168,8 +222,8 @@ void TriangleVisibilityOptimizer::optimize(int maxIterations, float smoothness, 
     }
     for (long i = 0; i < n; ++i)
         if (valid[static_cast<std::size_t>(i)])
-            records[static_cast<std::size_t>(i)].triangle->setReferenceCamera(records[static_cast<std::size_t>(i)].camera,
-                                                                               updateUV);
+            mTriangles[static_cast<std::size_t>(i)]->setReferenceCamera(cameraAt[choices[static_cast<std::size_t>(i)].camera],
+                                                                        updateUV);
     VeskCore::logLine("Done.");
 }
 
