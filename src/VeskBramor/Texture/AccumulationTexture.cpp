@@ -20,6 +20,9 @@ namespace VeskBramor {
 
 namespace {
 
+// Samples a projecting thread gathers before it takes an accumulator's lock.
+constexpr std::size_t kBatch = 1 << 16;
+
 struct Group {
     DozuViD::Camera* camera = nullptr;
     std::vector<std::pair<TextureTriangle*, bool>> triangles;
@@ -199,35 +202,44 @@ void AccumulationTexture::compute(int cameraCount, VeskCore::ProgressBar* progre
                 detail.data()[i] = (e == undefined || l == undefined) ? e : e - l;
             }
         }
+        // The colours are sampled outside the locks; each accumulator gets
+        // them in batches, in the order of the group's triangles.
         ProjectionWorkspace workspace;
+        std::vector<TexelSample> toTexture, toBalance, toHigh;
+        auto flush = [](std::vector<TexelSample>& samples, MobImage<float>& target, std::mutex& lock, std::size_t above) {
+            if (samples.size() <= above)
+                return;
+            {
+                std::lock_guard<std::mutex> guard(lock);
+                addSamples(target, samples);
+            }
+            samples.clear();
+        };
+        const int S = mSize;
         for (const auto& item : group.triangles) {
             TextureTriangle* t = item.first;
             const bool primary = item.second;
             if (mColorBalance) {
                 if (primary) {
-                    {
-                        std::lock_guard<std::mutex> lock(textureLock);
-                        accumulateTriangle(*t, mTexture, *camera, E, false, workspace);
-                    }
-                    if (t->getCompatibleCameras().size() <= 1) {
-                        std::lock_guard<std::mutex> lock(balanceLock);
-                        accumulateTriangle(*t, mBalance, *camera, E, true, workspace);
-                    }
+                    sampleTriangle(*t, S, S, *camera, E, false, workspace, toTexture);
+                    if (t->getCompatibleCameras().size() <= 1)
+                        sampleTriangle(*t, S, S, *camera, E, true, workspace, toBalance);
                 } else {
-                    std::lock_guard<std::mutex> lock(balanceLock);
-                    accumulateTriangle(*t, mBalance, *camera, E, true, workspace);
+                    sampleTriangle(*t, S, S, *camera, E, true, workspace, toBalance);
                 }
             } else {
-                if (highBand && t->getReferenceCamera() == camera) {
-                    std::lock_guard<std::mutex> lock(highLock);
-                    accumulateTriangle(*t, high, *camera, detail, true, workspace);
-                }
-                if (primary) {
-                    std::lock_guard<std::mutex> lock(textureLock);
-                    accumulateTriangle(*t, mTexture, *camera, mMultiband ? low : E, false, workspace);
-                }
+                if (highBand && t->getReferenceCamera() == camera)
+                    sampleTriangle(*t, S, S, *camera, detail, true, workspace, toHigh);
+                if (primary)
+                    sampleTriangle(*t, S, S, *camera, mMultiband ? low : E, false, workspace, toTexture);
             }
+            flush(toTexture, mTexture, textureLock, kBatch);
+            flush(toBalance, mBalance, balanceLock, kBatch);
+            flush(toHigh, high, highLock, kBatch);
         }
+        flush(toTexture, mTexture, textureLock, 0);
+        flush(toBalance, mBalance, balanceLock, 0);
+        flush(toHigh, high, highLock, 0);
         if (progress)
             progress->update("Computing Projections");
     }

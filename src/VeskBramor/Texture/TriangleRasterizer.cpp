@@ -137,11 +137,14 @@ void rasterizeTriangleMask(const TextureTriangle& triangle, const DozuViD::Camer
     });
 }
 
-void accumulateTriangle(const TextureTriangle& triangle, MobImage<float>& accumulator,
-                        const DozuViD::Camera& camera, const MobImage<float>& source, bool useScore,
-                        ProjectionWorkspace& ws)
+namespace {
+
+// The weighted source colours of the atlas pixels a triangle covers in a
+// W x H atlas, handed to sink(texel, weighted colour, weight).
+template <class Sink>
+void projectTriangle(const TextureTriangle& triangle, int W, int H, const DozuViD::Camera& camera,
+                     const MobImage<float>& source, bool useScore, ProjectionWorkspace& ws, Sink&& sink)
 {
-    const int W = static_cast<int>(accumulator.width()), H = static_cast<int>(accumulator.height());
     const Eigen::MatrixXd& P = camera.getProjectionMatrix();
     Eigen::Vector3d centroid = Eigen::Vector3d::Zero();
     for (int i = 0; i < 3; ++i) {
@@ -204,19 +207,55 @@ void accumulateTriangle(const TextureTriangle& triangle, MobImage<float>& accumu
     const Eigen::Matrix3d G = ws.homography;
     const int sw = static_cast<int>(source.width()), sh = static_cast<int>(source.height());
     const std::size_t plane = static_cast<std::size_t>(sw) * sh;
-    const std::size_t atlasPlane = static_cast<std::size_t>(W) * H;
     const float* src = source.data();
-    float* acc = accumulator.data();
     const Eigen::Matrix<double, 2, 3> atlasCorners = ws.corners.block<2, 3>(0, 0);
     rasterize(atlasCorners, W, H, false, [&](int x, int y) {
         const double w = G(2, 0) * x + G(2, 1) * y + G(2, 2);
         const float u = static_cast<float>((G(0, 0) * x + G(0, 1) * y + G(0, 2)) / w);
         const float v = static_cast<float>((G(1, 0) * x + G(1, 1) * y + G(1, 2)) / w);
-        const std::size_t at = static_cast<std::size_t>(y) * W + x;
+        float colour[3];
         for (int c = 0; c < 3; ++c)
-            acc[at + c * atlasPlane] += weight * bilinear(src + c * plane, sw, sh, u, v);
-        acc[at + 3 * atlasPlane] += weight;
+            colour[c] = weight * bilinear(src + c * plane, sw, sh, u, v);
+        sink(static_cast<std::size_t>(y) * W + x, colour, weight);
     });
+}
+
+} // namespace
+
+void accumulateTriangle(const TextureTriangle& triangle, MobImage<float>& accumulator,
+                        const DozuViD::Camera& camera, const MobImage<float>& source, bool useScore,
+                        ProjectionWorkspace& ws)
+{
+    const int W = static_cast<int>(accumulator.width()), H = static_cast<int>(accumulator.height());
+    const std::size_t atlasPlane = static_cast<std::size_t>(W) * H;
+    float* acc = accumulator.data();
+    projectTriangle(triangle, W, H, camera, source, useScore, ws,
+                    [acc, atlasPlane](std::size_t at, const float* colour, float weight) {
+                        for (int c = 0; c < 3; ++c)
+                            acc[at + c * atlasPlane] += colour[c];
+                        acc[at + 3 * atlasPlane] += weight;
+                    });
+}
+
+void sampleTriangle(const TextureTriangle& triangle, int width, int height, const DozuViD::Camera& camera,
+                    const MobImage<float>& source, bool useScore, ProjectionWorkspace& ws,
+                    std::vector<TexelSample>& samples)
+{
+    projectTriangle(triangle, width, height, camera, source, useScore, ws,
+                    [&samples](std::size_t at, const float* colour, float weight) {
+                        samples.push_back({at, {colour[0], colour[1], colour[2]}, weight});
+                    });
+}
+
+void addSamples(MobImage<float>& accumulator, const std::vector<TexelSample>& samples)
+{
+    const std::size_t atlasPlane = static_cast<std::size_t>(accumulator.width()) * accumulator.height();
+    float* acc = accumulator.data();
+    for (const TexelSample& s : samples) {
+        for (int c = 0; c < 3; ++c)
+            acc[s.texel + c * atlasPlane] += s.colour[c];
+        acc[s.texel + 3 * atlasPlane] += s.weight;
+    }
 }
 
 } // namespace VeskBramor

@@ -64,4 +64,21 @@ void accumulateTriangle(const TextureTriangle& triangle, MobImage<float>& accumu
                         const DozuViD::Camera& camera, const MobImage<float>& source, bool useScore,
                         ProjectionWorkspace& workspace);
 
+// One atlas pixel's weighted colour and weight, as accumulateTriangle adds
+// them; texel = y W + x.
+struct TexelSample {
+    std::size_t texel;
+    float colour[3];
+    float weight;
+};
+
+// accumulateTriangle for a W x H accumulator without the additions: the
+// pixels' samples are appended to samples, in the order the additions take.
+void sampleTriangle(const TextureTriangle& triangle, int width, int height, const DozuViD::Camera& camera,
+                    const MobImage<float>& source, bool useScore, ProjectionWorkspace& workspace,
+                    std::vector<TexelSample>& samples);
+
+// Adds the samples to the accumulator (four planes) in order.
+void addSamples(MobImage<float>& accumulator, const std::vector<TexelSample>& samples);
+
 } // namespace VeskBramor
