@@ -55,6 +55,15 @@ void subdivide(Eigen::Matrix3Xd& vertices, std::vector<std::uint32_t>& triangles
     triangles.swap(out);
 }
 
+// FNV-1a over bytes, to tell two runs' outputs apart.
+std::uint64_t digest(const void* data, std::size_t bytes, std::uint64_t h = 1469598103934665603ull)
+{
+    const unsigned char* p = static_cast<const unsigned char*>(data);
+    for (std::size_t i = 0; i < bytes; ++i)
+        h = (h ^ p[i]) * 1099511628211ull;
+    return h;
+}
+
 double peakRssGiB()
 {
     rusage usage;
@@ -139,6 +148,11 @@ int main(int argc, char** argv)
     std::printf("texturing %.2f s, peak RSS %.2f GiB (%.2f GiB before texturing), atlas %u x %u\n", seconds, rss,
                 rssBefore, textured.mTextureWidth, textured.mTextureHeight);
 
+    const std::uint64_t atlas = digest(textured.mTexture.data(), textured.mTexture.size() * sizeof(std::uint32_t));
+    std::uint64_t layout = digest(textured.mTexCoords.data(), static_cast<std::size_t>(textured.mTexCoords.size()) * sizeof(float));
+    layout = digest(textured.mTriangles.data(), static_cast<std::size_t>(textured.mTriangles.size()) * sizeof(textured.mTriangles(0)), layout);
+    std::printf("digest: atlas %016llx, coordinates and triangles %016llx\n", static_cast<unsigned long long>(atlas),
+                static_cast<unsigned long long>(layout));
     for (int view : heldOut) {
         const TextureTest::ViewComparison held = TextureTest::compareWithPhoto(scene, view, textured);
         std::printf("held-out %s: PSNR %.2f dB over %ld pixels\n", scene.cameras[view].name.c_str(), held.psnr,
