@@ -15,11 +15,59 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
+#include <numeric>
 #include <set>
 
 namespace VeskBramor {
 
 namespace {
+
+// The triangles that use each vertex record (by creation serial), as
+// linked lists over one node pool: a record's list moves to another's end in
+// constant time.
+class VertexUsers {
+public:
+    VertexUsers(std::size_t serials, std::size_t nodes) : mHead(serials, kNone), mTail(serials, kNone)
+    {
+        mTriangle.reserve(nodes);
+        mNext.reserve(nodes);
+    }
+    void append(std::uint32_t serial, TextureTriangle* t)
+    {
+        const std::uint32_t node = static_cast<std::uint32_t>(mTriangle.size());
+        mTriangle.push_back(t);
+        mNext.push_back(kNone);
+        if (mTail[serial] == kNone)
+            mHead[serial] = node;
+        else
+            mNext[mTail[serial]] = node;
+        mTail[serial] = node;
+    }
+    bool empty(std::uint32_t serial) const { return mHead[serial] == kNone; }
+    // Moves the list of from to the end of the list of to.
+    void moveTo(std::uint32_t from, std::uint32_t to)
+    {
+        if (mHead[from] == kNone)
+            return;
+        if (mTail[to] == kNone)
+            mHead[to] = mHead[from];
+        else
+            mNext[mTail[to]] = mHead[from];
+        mTail[to] = mTail[from];
+        mHead[from] = mTail[from] = kNone;
+    }
+    template <class F>
+    void forEach(std::uint32_t serial, F&& f) const
+    {
+        for (std::uint32_t node = mHead[serial]; node != kNone; node = mNext[node])
+            f(mTriangle[node]);
+    }
+
+private:
+    static constexpr std::uint32_t kNone = 0xFFFFFFFFu;
+    std::vector<std::uint32_t> mHead, mTail, mNext;
+    std::vector<TextureTriangle*> mTriangle;
+};
 
 void rebuildTopologyOf(std::vector<TextureTriangle*>& triangles, std::vector<TextureVertex*>& vertices,
                        const std::vector<TrianglesFiller*>& patches)
@@ -33,30 +81,42 @@ void rebuildTopologyOf(std::vector<TextureTriangle*>& triangles, std::vector<Tex
         for (const TextureTriangle* t : p->getTriangles())
             for (int c = 0; c < 3; ++c)
                 patchOf[t->getVertex(c)->getSerial()] = p;
-    std::vector<std::vector<TextureTriangle*>> users(serials);
+    VESK_THROW_CHECK(3 * triangles.size() < 0xFFFFFFFFu, "TextureGenerator: too many triangles");
+    VertexUsers users(serials, 3 * triangles.size());
     for (TextureTriangle* t : triangles)
         for (int c = 0; c < 3; ++c)
-            users[t->getVertex(c)->getSerial()].push_back(t);
+            users.append(t->getVertex(c)->getSerial(), t);
 
     std::size_t deleted = 0;
+    std::uint32_t maxIndex = 0;
     {
         std::vector<TextureVertex*> kept;
         kept.reserve(vertices.size());
         for (TextureVertex* v : vertices)
-            if (users[v->getSerial()].empty()) {
+            if (users.empty(v->getSerial())) {
                 delete v;
                 ++deleted;
             } else {
                 kept.push_back(v);
+                maxIndex = std::max(maxIndex, v->getIndex());
             }
         vertices.swap(kept);
     }
     if (deleted > 0)
         VeskCore::logLine("Deleted ", static_cast<std::int64_t>(deleted), " vertices.");
-    std::stable_sort(vertices.begin(), vertices.end(),
-                     [](const TextureVertex* a, const TextureVertex* b) { return a->getIndex() < b->getIndex(); });
     if (vertices.empty())
         return;
+    // Stable counting sort by vertex index.
+    {
+        std::vector<std::size_t> start(static_cast<std::size_t>(maxIndex) + 2, 0);
+        for (const TextureVertex* v : vertices)
+            ++start[static_cast<std::size_t>(v->getIndex()) + 1];
+        std::partial_sum(start.begin(), start.end(), start.begin());
+        std::vector<TextureVertex*> sorted(vertices.size());
+        for (TextureVertex* v : vertices)
+            sorted[start[v->getIndex()]++] = v;
+        vertices.swap(sorted);
+    }
     std::uint32_t e = vertices.back()->getIndex() + 1;
     for (std::size_t begin = 0; begin < vertices.size();) {
         std::size_t end = begin;
@@ -71,13 +131,11 @@ void rebuildTopologyOf(std::vector<TextureTriangle*>& triangles, std::vector<Tex
                     if (!vk || patchOf[vk->getSerial()] != pj || vk->getUV()[0] != vj->getUV()[0] ||
                         vk->getUV()[1] != vj->getUV()[1])
                         continue;
-                    auto& target = users[vk->getSerial()];
-                    for (TextureTriangle* t : users[vj->getSerial()]) {
+                    users.forEach(vj->getSerial(), [vk](TextureTriangle* t) {
                         if (!t->replaceVertex(vk))
                             VESK_FAIL("Swapping vertex not found");
-                        target.push_back(t);
-                    }
-                    users[vj->getSerial()].clear();
+                    });
+                    users.moveTo(vj->getSerial(), vk->getSerial());
                     delete vj;
                     vertices[j] = nullptr;
                     vj = nullptr;
@@ -95,17 +153,16 @@ void rebuildTopologyOf(std::vector<TextureTriangle*>& triangles, std::vector<Tex
         for (int c = 0; c < 3; ++c) {
             TextureVertex* a = t->getVertex(c);
             TextureVertex* b = t->getVertex((c + 1) % 3);
-            const auto& around = users[a->getSerial()];
             int count = 0;
-            for (const TextureTriangle* o : around) {
+            users.forEach(a->getSerial(), [&](const TextureTriangle* o) {
                 int hits = 0;
                 for (int k = 0; k < 3; ++k)
                     if (o->getVertex(k) == a || o->getVertex(k) == b)
                         ++hits;
                 if (hits >= 2)
                     ++count;
-            }
-            if (around.empty() || count <= 1) {
+            });
+            if (users.empty(a->getSerial()) || count <= 1) {
                 a->setBorder(true);
                 b->setBorder(true);
             }
