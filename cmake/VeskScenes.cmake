@@ -1,9 +1,11 @@
 # Rendered scenes with ground truth (tools/scenes) as CTest fixtures.
 #
-# Each fixture renders one scene at test size, or finds it in the user's
-# render cache, and links it as ${VESK_SCENES_DIR}/<scene>-test[-distorted]:
+# Each fixture renders one scene at test size (or the size given), or finds
+# it in the user's render cache, and links it as
+# ${VESK_SCENES_DIR}/<scene>-<size>[-distorted]:
 #   scene_object_ring  scene_facade_walk  scene_aerial_grid  scene_markers
 #   scene_object_ring_distorted  scene_markers_distorted
+#   scene_object_ring_medium (1536 x 1024)
 # A suite whose tests read a scene declares it in its suite.cmake:
 #   vesk_suite_uses_scenes(DozuViD FIXTURES scene_object_ring [MATCHING regex])
 # and reads it with tests/support/RenderedScene.h.
@@ -14,9 +16,15 @@ set(VESK_SCENE_JOBS 2 CACHE STRING "POV-Ray processes per scene fixture")
 set(VESK_RENDER_SCENE "${PROJECT_SOURCE_DIR}/tools/scenes/render-scene")
 
 function(vesk_add_scene_fixture scene)
-  cmake_parse_arguments(ARG "DISTORTED" "" "" ${ARGN})
-  set(tag "${scene}-test")
+  cmake_parse_arguments(ARG "DISTORTED" "SIZE" "" ${ARGN})
+  if(NOT ARG_SIZE)
+    set(ARG_SIZE test)
+  endif()
+  set(tag "${scene}-${ARG_SIZE}")
   set(fixture "scene_${scene}")
+  if(NOT ARG_SIZE STREQUAL "test")
+    set(fixture "${fixture}_${ARG_SIZE}")
+  endif()
   set(extra "")
   if(ARG_DISTORTED)
     set(tag "${tag}-distorted")
@@ -24,7 +32,7 @@ function(vesk_add_scene_fixture scene)
     set(extra "--distorted")
   endif()
   add_test(NAME scene.${tag}
-    COMMAND ${Python3_EXECUTABLE} "${VESK_RENDER_SCENE}" ${scene} --size test ${extra}
+    COMMAND ${Python3_EXECUTABLE} "${VESK_RENDER_SCENE}" ${scene} --size ${ARG_SIZE} ${extra}
             --jobs ${VESK_SCENE_JOBS} --photos-tool $<TARGET_FILE:vesk-scene-photos>
             --link "${VESK_SCENES_DIR}")
   # The scenes render first: the longest tests wait for them.
@@ -37,16 +45,29 @@ vesk_add_scene_fixture(aerial_grid)
 vesk_add_scene_fixture(markers)
 vesk_add_scene_fixture(object_ring DISTORTED)
 vesk_add_scene_fixture(markers DISTORTED)
+vesk_add_scene_fixture(object_ring SIZE medium)
 
 # The tests of test_<LIBRARY> whose names match the expression (all by
 # default) run after the given scene fixtures. Call it after the suite exists
-# (suite.cmake is the place).
+# (suite.cmake is the place); a test matched by two calls needs the fixtures
+# of both.
 function(vesk_suite_uses_scenes lib)
   cmake_parse_arguments(ARG "" "MATCHING" "FIXTURES" ${ARGN})
   if(NOT ARG_MATCHING)
     set(ARG_MATCHING ".")
   endif()
+  # One hook file per call, so that each call's fixtures reach the tests it
+  # matches.
+  get_property(calls GLOBAL PROPERTY VESK_SCENE_HOOKS_${lib})
+  if(NOT calls)
+    set(calls 0)
+  endif()
+  math(EXPR calls "${calls} + 1")
+  set_property(GLOBAL PROPERTY VESK_SCENE_HOOKS_${lib} ${calls})
   set(hook "${CMAKE_CURRENT_BINARY_DIR}/test_${lib}_scenes.cmake")
+  if(calls GREATER 1)
+    set(hook "${CMAKE_CURRENT_BINARY_DIR}/test_${lib}_scenes_${calls}.cmake")
+  endif()
   file(WRITE "${hook}"
     "foreach(t IN LISTS test_${lib}_TESTS)\n"
     "  if(t MATCHES [==[${ARG_MATCHING}]==])\n"

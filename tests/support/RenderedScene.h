@@ -237,7 +237,7 @@ inline std::string renderSceneCommand(const std::string& name, const std::string
 }
 
 // The folder of a rendered scene ("object_ring", "facade_walk",
-// "aerial_grid", "markers"; size "test" or "full"): the one its fixture
+// "aerial_grid", "markers"; size "test", "medium" or "full"): the one its fixture
 // linked into the build, rendered now when no fixture has. Throws
 // std::runtime_error when it cannot be had.
 inline std::string sceneFolder(const std::string& name, const std::string& size = "test", bool distorted = false)

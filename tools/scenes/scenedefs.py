@@ -9,7 +9,7 @@ import random
 
 import scenegeometry as g
 
-SIZES = {"test": (640, 480), "full": (3072, 2048)}
+SIZES = {"test": (640, 480), "medium": (1536, 1024), "full": (3072, 2048)}
 
 # Focal lengths as 35 mm equivalents (36 mm across the image width).
 FOCAL_35MM = {"object_ring": 40.0, "facade_walk": 35.0, "aerial_grid": 35.0, "markers": 40.0}
