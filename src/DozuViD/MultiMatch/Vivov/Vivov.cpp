@@ -113,18 +113,28 @@ void Vivov::select()
 
 void Vivov::detect(const MobImage<float>& image, const VeskCore::BitArray2d& mask)
 {
-    detectLevels(image, mask, nullptr);
+    detectLevels(image, mask, nullptr, nullptr);
 }
 
 void Vivov::detectReleasing(MobImage<float>& image, const VeskCore::BitArray2d& mask)
 {
-    detectLevels(image, mask, &image);
+    detectLevels(image, mask, &image, nullptr);
 }
 
-void Vivov::detectLevels(const MobImage<float>& image, const VeskCore::BitArray2d& mask, MobImage<float>* release)
+void Vivov::detectDescribing(MobImage<float>& image, const VeskCore::BitArray2d& mask)
+{
+    MobImage<float> first;
+    detectLevels(image, mask, &image, &first);
+    describeFromFirstLevel(first);
+    mDescribed = true;
+}
+
+void Vivov::detectLevels(const MobImage<float>& image, const VeskCore::BitArray2d& mask, MobImage<float>* release,
+                         MobImage<float>* first)
 {
     const VivovParameters& p = mParameters;
-    mStacks.assign(static_cast<std::size_t>(std::max(0, p.octaveCount)), MobImage<float>());
+    const bool stacks = first == nullptr;
+    mStacks.assign(stacks ? static_cast<std::size_t>(std::max(0, p.octaveCount)) : 0u, MobImage<float>());
     MobImage<unsigned char> maskImage;
     if (mask.getWidth() != 0 && mask.getHeight() != 0) {
         maskImage = MobImage<unsigned char>(mask.getWidth(), mask.getHeight(), 1, 1, 0);
@@ -144,11 +154,19 @@ void Vivov::detectLevels(const MobImage<float>& image, const VeskCore::BitArray2
         const float sy = maskImage.mData ? static_cast<float>(maskImage.mHeight) / static_cast<float>(h) : 1.0f;
         // Levels 0 to e - 1 are blurred straight into the octave's stack;
         // levels e and e + 1 (and -1 of the first octave, before level e
-        // exists) live in two extra planes. The blur needs no scratch plane.
+        // exists) live in two extra planes. Without stacks only the level
+        // blurred from and the one blurred into are kept: level L lives in
+        // plane L mod 2 of the extra planes, but level 0 of the first octave
+        // in first. The blur needs no scratch plane.
         MobImage<float> R(w, h, 3, 1, -1.0f);
-        MobImage<float> stack(w, h, static_cast<unsigned int>(std::max(0, e)), 1, undefined);
-        MobImage<float> extra(w, h, 2, 1, undefined);
+        MobImage<float> stack, extra(w, h, 2, 1, undefined);
+        if (stacks)
+            stack = MobImage<float>(w, h, static_cast<unsigned int>(std::max(0, e)), 1, undefined);
+        else if (o == 0)
+            *first = MobImage<float>(w, h, 1, 1, undefined);
         auto level = [&](int L) {
+            if (!stacks)
+                return o == 0 && L == 0 ? *first : extra.plane(static_cast<unsigned int>((L + 2) % 2));
             return L >= 0 && L < e ? stack.plane(static_cast<unsigned int>(L))
                                    : extra.plane(L == e + 1 ? 1u : 0u);
         };
@@ -179,12 +197,14 @@ void Vivov::detectLevels(const MobImage<float>& image, const VeskCore::BitArray2
             const std::vector<VivovKeypoint*> found = refineLocalMaxima(R, marks, middle, o, W - 2);
             mKeypoints.insert(mKeypoints.end(), found.begin(), found.end());
         }
-        mStacks[static_cast<std::size_t>(o)] = stack;
+        if (stacks)
+            mStacks[static_cast<std::size_t>(o)] = stack;
         if (!last) {
             w /= 2;
             h /= 2;
             if (w < 3 || h < 3) {
-                mStacks.resize(static_cast<std::size_t>(o + 1));
+                if (stacks)
+                    mStacks.resize(static_cast<std::size_t>(o + 1));
                 break;
             }
             R = MobImage<float>();
@@ -203,8 +223,76 @@ void Vivov::detectLevels(const MobImage<float>& image, const VeskCore::BitArray2
 
 namespace DozuViD {
 
+void Vivov::describeFromFirstLevel(MobImage<float>& first)
+{
+    const VivovParameters& p = mParameters;
+    const int octaves = std::max(0, p.octaveCount);
+    auto levels = [&p](int o) { return std::max(0, o == p.octaveCount - 1 ? p.lastOctaveLevels : p.levelsPerOctave); };
+    // The records of each level, and the last octave holding one.
+    std::vector<std::vector<std::vector<VivovKeypoint*>>> records(static_cast<std::size_t>(octaves));
+    for (int o = 0; o < octaves; ++o)
+        records[static_cast<std::size_t>(o)].resize(static_cast<std::size_t>(levels(o)));
+    int lastOctave = -1;
+    for (VivovKeypoint* k : mKeypoints) {
+        const int o = k->getOctave(), L = k->getLevel();
+        if (k->getOrientationCount() == 0 && o >= 0 && o < octaves && L >= 0 && L < levels(o)) {
+            records[static_cast<std::size_t>(o)][static_cast<std::size_t>(L)].push_back(k);
+            lastOctave = std::max(lastOctave, o);
+        }
+    }
+    if (!first.mData) {
+        first.release();
+        return;
+    }
+    static const MobImage<float> kernels = buildOrientedRampKernels(360);
+    unsigned int w = first.mWidth, h = first.mHeight;
+    const float undefined = first.mUndefinedValue;
+    // Levels 0 and 1 of the octave; level L from 2 on in plane L mod 2.
+    MobImage<float> base0 = first, base1, scratch;
+    first.release();
+    for (int o = 0; o <= lastOctave; ++o) {
+        const int e = levels(o);
+        const std::vector<std::vector<VivovKeypoint*>>& here = records[static_cast<std::size_t>(o)];
+        int top = e + 1;
+        if (o == lastOctave)
+            for (top = e - 1; top > 0 && here[static_cast<std::size_t>(top)].empty(); --top) {
+            }
+        MobImage<float> ring(w, h, 2, 1, undefined);
+        auto level = [&](int L) { return L == 0 ? base0 : L == 1 ? base1 : ring.plane(static_cast<unsigned int>(L % 2)); };
+        if (o == 0 && top >= 1) {
+            base1 = MobImage<float>(w, h, 1, 1, undefined);
+            blurLevel(base0, scratch, base1, o, 1);
+        }
+        for (int L = 0; L <= top; ++L) {
+            if (L >= 2) {
+                MobImage<float> next = level(L);
+                blurLevel(level(L - 1), scratch, next, o, L);
+            }
+            if (L >= e || here[static_cast<std::size_t>(L)].empty())
+                continue;
+            VeskCore::WorkerThreadPool pool;
+            for (VivovKeypoint* k : here[static_cast<std::size_t>(L)])
+                pool.add(new VivovInPlaceEdgeDescriptorWorker(level(L), kernels, k, p.matchingBreakup, L));
+            pool.run();
+        }
+        if (o < lastOctave) {
+            w /= 2;
+            h /= 2;
+            MobImage<float> next0 = MobImageWarperLUT::resize(level(e), w, h, true);
+            MobImage<float> next1 = MobImageWarperLUT::resize(level(e + 1), w, h, true);
+            ring = MobImage<float>();
+            base0 = next0;
+            base1 = next1;
+        }
+    }
+}
+
 void Vivov::computeDescriptors()
 {
+    if (mDescribed) {
+        mDescribed = false;
+        return;
+    }
     VESK_CHECK(!mStacks.empty(), , "Warning: Keypoint not extracted or descriptors already computed");
     static const MobImage<float> kernels = buildOrientedRampKernels(360);
     VeskCore::WorkerThreadPool pool;
