@@ -267,7 +267,7 @@ TEST(VivovDescriptors, QuarterTurnGivesTheSameDescriptors)
         }
 }
 
-TEST(VivovDescriptors, DescribingEachLevelEqualsDescribingTheStacks)
+TEST(VivovDescriptors, DescribingDuringDetectionEqualsDescribingTheStacks)
 {
     struct Case {
         int levels, perOctave, maxKeypoints;

@@ -123,18 +123,20 @@ void Vivov::detectReleasing(MobImage<float>& image, const VeskCore::BitArray2d& 
 
 void Vivov::detectDescribing(MobImage<float>& image, const VeskCore::BitArray2d& mask)
 {
-    MobImage<float> first;
-    detectLevels(image, mask, &image, &first);
-    describeFromFirstLevel(first);
+    std::vector<MobImage<float>> bases;
+    detectLevels(image, mask, &image, &bases);
+    describeFromBases(bases);
     mDescribed = true;
 }
 
 void Vivov::detectLevels(const MobImage<float>& image, const VeskCore::BitArray2d& mask, MobImage<float>* release,
-                         MobImage<float>* first)
+                         std::vector<MobImage<float>>* bases)
 {
     const VivovParameters& p = mParameters;
-    const bool stacks = first == nullptr;
+    const bool stacks = bases == nullptr;
     mStacks.assign(stacks ? static_cast<std::size_t>(std::max(0, p.octaveCount)) : 0u, MobImage<float>());
+    if (!stacks)
+        bases->assign(2 * static_cast<std::size_t>(std::max(0, p.octaveCount)), MobImage<float>());
     MobImage<unsigned char> maskImage;
     if (mask.getWidth() != 0 && mask.getHeight() != 0) {
         maskImage = MobImage<unsigned char>(mask.getWidth(), mask.getHeight(), 1, 1, 0);
@@ -156,17 +158,24 @@ void Vivov::detectLevels(const MobImage<float>& image, const VeskCore::BitArray2
         // levels e and e + 1 (and -1 of the first octave, before level e
         // exists) live in two extra planes. Without stacks only the level
         // blurred from and the one blurred into are kept: level L lives in
-        // plane L mod 2 of the extra planes, but level 0 of the first octave
-        // in first. The blur needs no scratch plane.
+        // plane L mod 2 of the extra planes, but levels 0 and 1 (only 0 in
+        // the first octave) in bases, which keeps them for the descriptors.
+        // The blur needs no scratch plane.
         MobImage<float> R(w, h, 3, 1, -1.0f);
         MobImage<float> stack, extra(w, h, 2, 1, undefined);
+        const std::size_t b = 2 * static_cast<std::size_t>(o);
         if (stacks)
             stack = MobImage<float>(w, h, static_cast<unsigned int>(std::max(0, e)), 1, undefined);
         else if (o == 0)
-            *first = MobImage<float>(w, h, 1, 1, undefined);
+            (*bases)[b] = MobImage<float>(w, h, 1, 1, undefined);
+        else {
+            (*bases)[b] = carried0;
+            (*bases)[b + 1] = carried1;
+        }
         auto level = [&](int L) {
             if (!stacks)
-                return o == 0 && L == 0 ? *first : extra.plane(static_cast<unsigned int>((L + 2) % 2));
+                return L == 0 || (L == 1 && o > 0) ? (*bases)[b + static_cast<std::size_t>(L)]
+                                                   : extra.plane(static_cast<unsigned int>((L + 2) % 2));
             return L >= 0 && L < e ? stack.plane(static_cast<unsigned int>(L))
                                    : extra.plane(L == e + 1 ? 1u : 0u);
         };
@@ -181,8 +190,10 @@ void Vivov::detectLevels(const MobImage<float>& image, const VeskCore::BitArray2
             blurLevel(input, scratch, g0, o, 0);
             blurLevel(g0, scratch, g1, o, 1);
         } else {
-            std::copy(carried0.mData, carried0.mData + carried0.elementCount(), g0.mData);
-            std::copy(carried1.mData, carried1.mData + carried1.elementCount(), g1.mData);
+            if (stacks) {
+                std::copy(carried0.mData, carried0.mData + carried0.elementCount(), g0.mData);
+                std::copy(carried1.mData, carried1.mData + carried1.elementCount(), g1.mData);
+            }
             carried0 = MobImage<float>();
             carried1 = MobImage<float>();
         }
@@ -223,44 +234,40 @@ void Vivov::detectLevels(const MobImage<float>& image, const VeskCore::BitArray2
 
 namespace DozuViD {
 
-void Vivov::describeFromFirstLevel(MobImage<float>& first)
+void Vivov::describeFromBases(std::vector<MobImage<float>>& bases)
 {
     const VivovParameters& p = mParameters;
-    const int octaves = std::max(0, p.octaveCount);
+    const int octaves = static_cast<int>(bases.size() / 2);
     auto levels = [&p](int o) { return std::max(0, o == p.octaveCount - 1 ? p.lastOctaveLevels : p.levelsPerOctave); };
-    // The records of each level, and the last octave holding one.
+    // The records of each level.
     std::vector<std::vector<std::vector<VivovKeypoint*>>> records(static_cast<std::size_t>(octaves));
     for (int o = 0; o < octaves; ++o)
         records[static_cast<std::size_t>(o)].resize(static_cast<std::size_t>(levels(o)));
-    int lastOctave = -1;
     for (VivovKeypoint* k : mKeypoints) {
         const int o = k->getOctave(), L = k->getLevel();
-        if (k->getOrientationCount() == 0 && o >= 0 && o < octaves && L >= 0 && L < levels(o)) {
+        if (k->getOrientationCount() == 0 && o >= 0 && o < octaves && L >= 0 && L < levels(o))
             records[static_cast<std::size_t>(o)][static_cast<std::size_t>(L)].push_back(k);
-            lastOctave = std::max(lastOctave, o);
-        }
-    }
-    if (!first.mData) {
-        first.release();
-        return;
     }
     static const MobImage<float> kernels = buildOrientedRampKernels(360);
-    unsigned int w = first.mWidth, h = first.mHeight;
-    const float undefined = first.mUndefinedValue;
-    // Levels 0 and 1 of the octave; level L from 2 on in plane L mod 2.
-    MobImage<float> base0 = first, base1, scratch;
-    first.release();
-    for (int o = 0; o <= lastOctave; ++o) {
-        const int e = levels(o);
+    MobImage<float> scratch;
+    for (int o = 0; o < octaves; ++o) {
+        MobImage<float> base0 = bases[2 * static_cast<std::size_t>(o)], base1 = bases[2 * static_cast<std::size_t>(o) + 1];
+        bases[2 * static_cast<std::size_t>(o)].release();
+        bases[2 * static_cast<std::size_t>(o) + 1].release();
         const std::vector<std::vector<VivovKeypoint*>>& here = records[static_cast<std::size_t>(o)];
-        int top = e + 1;
-        if (o == lastOctave)
-            for (top = e - 1; top > 0 && here[static_cast<std::size_t>(top)].empty(); --top) {
-            }
-        MobImage<float> ring(w, h, 2, 1, undefined);
+        int top = static_cast<int>(here.size()) - 1;
+        while (top >= 0 && here[static_cast<std::size_t>(top)].empty())
+            --top;
+        if (top < 0 || !base0.mData)
+            continue;
+        const unsigned int w = base0.mWidth, h = base0.mHeight;
+        // Levels from 2 on in plane L mod 2.
+        MobImage<float> ring;
+        if (top >= 2)
+            ring = MobImage<float>(w, h, 2, 1, base0.mUndefinedValue);
         auto level = [&](int L) { return L == 0 ? base0 : L == 1 ? base1 : ring.plane(static_cast<unsigned int>(L % 2)); };
-        if (o == 0 && top >= 1) {
-            base1 = MobImage<float>(w, h, 1, 1, undefined);
+        if (!base1.mData && top >= 1) {
+            base1 = MobImage<float>(w, h, 1, 1, base0.mUndefinedValue);
             blurLevel(base0, scratch, base1, o, 1);
         }
         for (int L = 0; L <= top; ++L) {
@@ -268,21 +275,10 @@ void Vivov::describeFromFirstLevel(MobImage<float>& first)
                 MobImage<float> next = level(L);
                 blurLevel(level(L - 1), scratch, next, o, L);
             }
-            if (L >= e || here[static_cast<std::size_t>(L)].empty())
-                continue;
             VeskCore::WorkerThreadPool pool;
             for (VivovKeypoint* k : here[static_cast<std::size_t>(L)])
                 pool.add(new VivovInPlaceEdgeDescriptorWorker(level(L), kernels, k, p.matchingBreakup, L));
             pool.run();
-        }
-        if (o < lastOctave) {
-            w /= 2;
-            h /= 2;
-            MobImage<float> next0 = MobImageWarperLUT::resize(level(e), w, h, true);
-            MobImage<float> next1 = MobImageWarperLUT::resize(level(e + 1), w, h, true);
-            ring = MobImage<float>();
-            base0 = next0;
-            base1 = next1;
         }
     }
 }

@@ -42,10 +42,10 @@ public:
     void detectGpu(const MobDeviceImage<float>& image, const VeskCore::BitArray2d& mask);
     // detectReleasing, then the orientations, descriptors and labels of the
     // selected records, without stacks: detection keeps only the Gaussian
-    // level it blurs from and the one it blurs into, three response planes
-    // and level 0 of the first octave; from that level the Gaussian levels
-    // are blurred again, one at a time, and each level's records described
-    // from its plane. Records,
+    // level it blurs from and the one it blurs into, three response planes,
+    // level 0 of the first octave and the two levels each later octave
+    // starts from; from these the Gaussian levels are blurred again, one at
+    // a time, and each level's records described from its plane. Records,
     // descriptors and order equal those of detect and computeDescriptors.
     void detectDescribing(MobImage<float>& image, const VeskCore::BitArray2d& mask);
 
@@ -78,12 +78,13 @@ public:
     std::vector<MobImage<float>>& getStacks() { return mStacks; }
 
 private:
-    // Without stacks, first receives level 0 of the first octave.
+    // Without stacks, bases receives Gaussian levels 0 and 1 of every octave
+    // (2 o and 2 o + 1), but only level 0 of the first octave.
     void detectLevels(const MobImage<float>& image, const VeskCore::BitArray2d& mask, MobImage<float>* release,
-                      MobImage<float>* first);
+                      std::vector<MobImage<float>>* bases);
     void select();
-    // Drops the caller's handle on first.
-    void describeFromFirstLevel(MobImage<float>& first);
+    // Describes the records octave by octave from the bases, releasing them.
+    void describeFromBases(std::vector<MobImage<float>>& bases);
 
     VivovParameters mParameters;
     std::vector<VivovKeypoint*> mKeypoints;
