@@ -261,25 +261,36 @@ void Vivov::describeFromBases(std::vector<MobImage<float>>& bases)
         if (top < 0 || !base0.mData)
             continue;
         const unsigned int w = base0.mWidth, h = base0.mHeight;
-        // Levels from 2 on in plane L mod 2.
+        // Levels from 2 on in plane (L - 2) mod 4: with levels 0 and 1 as
+        // many planes as detection held, and one descriptor pool for every
+        // four levels blurred.
         MobImage<float> ring;
         if (top >= 2)
-            ring = MobImage<float>(w, h, 2, 1, base0.mUndefinedValue);
-        auto level = [&](int L) { return L == 0 ? base0 : L == 1 ? base1 : ring.plane(static_cast<unsigned int>(L % 2)); };
+            ring = MobImage<float>(w, h, static_cast<unsigned int>(std::min(4, top - 1)), 1, base0.mUndefinedValue);
+        auto level = [&](int L) {
+            return L == 0 ? base0 : L == 1 ? base1 : ring.plane(static_cast<unsigned int>((L - 2) % 4));
+        };
+        int described = 0; // levels below are described
+        auto describeUpTo = [&](int end) {
+            // Records come level by level, their cost growing with the level.
+            VeskCore::WorkerThreadPool pool(VeskCore::WorkerThreadPool::Schedule::Dynamic);
+            for (int L = described; L < end; ++L)
+                for (VivovKeypoint* k : here[static_cast<std::size_t>(L)])
+                    pool.add(new VivovInPlaceEdgeDescriptorWorker(level(L), kernels, k, p.matchingBreakup, L));
+            pool.run();
+            described = end;
+        };
         if (!base1.mData && top >= 1) {
             base1 = MobImage<float>(w, h, 1, 1, base0.mUndefinedValue);
             blurLevel(base0, scratch, base1, o, 1);
         }
-        for (int L = 0; L <= top; ++L) {
-            if (L >= 2) {
-                MobImage<float> next = level(L);
-                blurLevel(level(L - 1), scratch, next, o, L);
-            }
-            VeskCore::WorkerThreadPool pool;
-            for (VivovKeypoint* k : here[static_cast<std::size_t>(L)])
-                pool.add(new VivovInPlaceEdgeDescriptorWorker(level(L), kernels, k, p.matchingBreakup, L));
-            pool.run();
+        for (int L = 2; L <= top; ++L) {
+            if (L >= 6 && L - 4 >= described)
+                describeUpTo(L);
+            MobImage<float> next = level(L);
+            blurLevel(level(L - 1), scratch, next, o, L);
         }
+        describeUpTo(top + 1);
     }
 }
 

@@ -44,9 +44,10 @@ public:
     // selected records, without stacks: detection keeps only the Gaussian
     // level it blurs from and the one it blurs into, three response planes,
     // level 0 of the first octave and the two levels each later octave
-    // starts from; from these the Gaussian levels are blurred again, one at
-    // a time, and each level's records described from its plane. Records,
-    // descriptors and order equal those of detect and computeDescriptors.
+    // starts from; from these the Gaussian levels are blurred again into
+    // four planes and the records described from their level's plane each
+    // time the planes are full. Records, descriptors and order equal those
+    // of detect and computeDescriptors.
     void detectDescribing(MobImage<float>& image, const VeskCore::BitArray2d& mask);
 
     // Orientations, descriptors and labels of every record without one;
