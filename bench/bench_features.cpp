@@ -14,6 +14,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -86,18 +87,55 @@ struct Photo {
     }
 };
 
+// FNV-1a of every record's position, scale, response, orientations, labels
+// and descriptors, in list order.
+std::uint64_t recordDigest(const std::vector<VivovKeypoint*>& records)
+{
+    std::uint64_t h = 1469598103934665603ull;
+    auto add = [&h](const void* data, std::size_t n) {
+        for (std::size_t i = 0; i < n; ++i)
+            h = (h ^ static_cast<const unsigned char*>(data)[i]) * 1099511628211ull;
+    };
+    for (const VivovKeypoint* r : records) {
+        const float f[4] = {r->getX(), r->getY(), r->getSigma(), r->getResponse()};
+        add(f, sizeof f);
+        const int n = r->getOrientationCount();
+        add(&n, sizeof n);
+        for (int i = 0; i < n; ++i) {
+            const float a = r->getOrientation(i);
+            const unsigned char l = r->getLabel(i);
+            add(&a, sizeof a);
+            add(&l, 1);
+            add(r->getDescriptor(i), 128 * sizeof(float));
+        }
+    }
+    return h;
+}
+
+// Counters: the records kept and the octave layout of the settings. With
+// VESK_BENCH_DIGEST set it prints the digest of the records.
 void BM_ExtractOurs(benchmark::State& state)
 {
     omp_set_num_threads(static_cast<int>(state.range(0)));
     Photo photo;
     std::size_t keypoints = 0;
+    std::uint64_t digest = 0;
+    VivovParameters layout;
     for (auto _ : state) {
         VivovExtractor e(photo.camera, &photo.settings, nullptr, nullptr, nullptr);
         e.computeKeypoints();
         e.computeDescriptors();
         keypoints = e.getKeypoints().size();
+        layout = e.detector().getParameters();
+        if (std::getenv("VESK_BENCH_DIGEST"))
+            digest = recordDigest(e.getKeypoints());
     }
     state.counters["keypoints"] = static_cast<double>(keypoints);
+    state.counters["octaves"] = layout.octaveCount;
+    state.counters["per_octave"] = layout.levelsPerOctave;
+    if (std::getenv("VESK_BENCH_DIGEST"))
+        std::printf("digest %016llx of %zu records (%s)\n", static_cast<unsigned long long>(digest), keypoints,
+                    photoPath().c_str());
     omp_set_num_threads(static_cast<int>(std::thread::hardware_concurrency()));
 }
 

@@ -7,6 +7,7 @@
 #include "VeskCore/Settings/SettingsXml.h"
 
 #include <cmath>
+#include <cstring>
 #include <random>
 
 using namespace DozuViD;
@@ -264,4 +265,54 @@ TEST(VivovDescriptors, QuarterTurnGivesTheSameDescriptors)
                 n += k->getDescriptor(i)[d] * k->getDescriptor(i)[d];
             EXPECT_NEAR(n, 1.0f, 1e-4);
         }
+}
+
+TEST(VivovDescriptors, DescribingDuringDetectionEqualsDescribingTheStacks)
+{
+    struct Case {
+        int levels, perOctave, maxKeypoints;
+    };
+    // The last case keeps fewer records than are found: only the selected
+    // ones are described.
+    for (const Case& c : {Case{16, 8, 0}, Case{8, 0, 0}, Case{12, 4, 60}}) {
+        VivovParameters p = parameters(c.levels, c.perOctave);
+        if (c.maxKeypoints > 0)
+            p.maxKeypoints = c.maxKeypoints;
+        Vivov whole(p), each(p);
+        whole.detect(texture(256, 9), VeskCore::BitArray2d());
+        whole.computeDescriptors();
+        MobImage<float> input = texture(256, 9);
+        each.detectDescribing(input, VeskCore::BitArray2d());
+        EXPECT_EQ(input.mData, nullptr);
+        EXPECT_TRUE(each.getStacks().empty());
+        {
+            VeskTest::LogCapture log;
+            each.computeDescriptors();
+            EXPECT_FALSE(log.contains("descriptors already computed"));
+            each.computeDescriptors();
+            EXPECT_TRUE(log.contains("descriptors already computed"));
+        }
+        const auto& a = whole.getKeypoints();
+        const auto& b = each.getKeypoints();
+        ASSERT_EQ(a.size(), b.size()) << c.levels << "/" << c.perOctave;
+        if (c.maxKeypoints > 0)
+            EXPECT_EQ(a.size(), static_cast<std::size_t>(c.maxKeypoints));
+        else
+            EXPECT_GT(a.size(), 60u);
+        for (std::size_t i = 0; i < a.size(); ++i) {
+            EXPECT_EQ(a[i]->getX(), b[i]->getX()) << i;
+            EXPECT_EQ(a[i]->getY(), b[i]->getY()) << i;
+            EXPECT_EQ(a[i]->getSigma(), b[i]->getSigma()) << i;
+            EXPECT_EQ(a[i]->getResponse(), b[i]->getResponse()) << i;
+            EXPECT_EQ(a[i]->getFractionalLevel(), b[i]->getFractionalLevel()) << i;
+            EXPECT_EQ(a[i]->getOctave(), b[i]->getOctave()) << i;
+            EXPECT_EQ(a[i]->getLevel(), b[i]->getLevel()) << i;
+            ASSERT_EQ(a[i]->getOrientationCount(), b[i]->getOrientationCount()) << i;
+            for (int o = 0; o < a[i]->getOrientationCount(); ++o) {
+                EXPECT_EQ(a[i]->getOrientation(o), b[i]->getOrientation(o)) << i;
+                EXPECT_EQ(a[i]->getLabel(o), b[i]->getLabel(o)) << i;
+                EXPECT_EQ(std::memcmp(a[i]->getDescriptor(o), b[i]->getDescriptor(o), 128 * sizeof(float)), 0) << i;
+            }
+        }
+    }
 }

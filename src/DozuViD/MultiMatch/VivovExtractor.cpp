@@ -55,7 +55,7 @@ unsigned VivovExtractor::computeKeypoints()
     if (deviceId() < 0) {
         const VeskCore::BitArray2d& mask =
             !useMasking ? kNoMask : (undistorted ? mCamera->getMask() : mCamera->getUndistortedMask());
-        mDetector.detectReleasing(grey, mask);
+        mDetector.detectDescribing(grey, mask);
         return 0u;
     }
     // GPU devices: the filters and the extremum test run on the device.

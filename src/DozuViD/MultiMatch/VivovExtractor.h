@@ -1,7 +1,9 @@
 #pragma once
 // Keypoints and descriptors of one photograph: a job of two steps, "Compute
 // Keypoints" (scale-space detection on the undistorted grey image, on a GPU
-// device or the CPU) and "Compute Descriptors" (always on the CPU). After
+// device or the CPU) and "Compute Descriptors" (always on the CPU; on the
+// CPU device the keypoint step already computes the descriptors, so that no
+// octave's Gaussian stack is kept between the steps). After
 // both, fillFeaturePoints writes the records into the camera, strongest
 // first, in camera-image pixels.
 #include <atomic>

@@ -113,18 +113,30 @@ void Vivov::select()
 
 void Vivov::detect(const MobImage<float>& image, const VeskCore::BitArray2d& mask)
 {
-    detectLevels(image, mask, nullptr);
+    detectLevels(image, mask, nullptr, nullptr);
 }
 
 void Vivov::detectReleasing(MobImage<float>& image, const VeskCore::BitArray2d& mask)
 {
-    detectLevels(image, mask, &image);
+    detectLevels(image, mask, &image, nullptr);
 }
 
-void Vivov::detectLevels(const MobImage<float>& image, const VeskCore::BitArray2d& mask, MobImage<float>* release)
+void Vivov::detectDescribing(MobImage<float>& image, const VeskCore::BitArray2d& mask)
+{
+    std::vector<MobImage<float>> bases;
+    detectLevels(image, mask, &image, &bases);
+    describeFromBases(bases);
+    mDescribed = true;
+}
+
+void Vivov::detectLevels(const MobImage<float>& image, const VeskCore::BitArray2d& mask, MobImage<float>* release,
+                         std::vector<MobImage<float>>* bases)
 {
     const VivovParameters& p = mParameters;
-    mStacks.assign(static_cast<std::size_t>(std::max(0, p.octaveCount)), MobImage<float>());
+    const bool stacks = bases == nullptr;
+    mStacks.assign(stacks ? static_cast<std::size_t>(std::max(0, p.octaveCount)) : 0u, MobImage<float>());
+    if (!stacks)
+        bases->assign(2 * static_cast<std::size_t>(std::max(0, p.octaveCount)), MobImage<float>());
     MobImage<unsigned char> maskImage;
     if (mask.getWidth() != 0 && mask.getHeight() != 0) {
         maskImage = MobImage<unsigned char>(mask.getWidth(), mask.getHeight(), 1, 1, 0);
@@ -144,11 +156,26 @@ void Vivov::detectLevels(const MobImage<float>& image, const VeskCore::BitArray2
         const float sy = maskImage.mData ? static_cast<float>(maskImage.mHeight) / static_cast<float>(h) : 1.0f;
         // Levels 0 to e - 1 are blurred straight into the octave's stack;
         // levels e and e + 1 (and -1 of the first octave, before level e
-        // exists) live in two extra planes. The blur needs no scratch plane.
+        // exists) live in two extra planes. Without stacks only the level
+        // blurred from and the one blurred into are kept: level L lives in
+        // plane L mod 2 of the extra planes, but levels 0 and 1 (only 0 in
+        // the first octave) in bases, which keeps them for the descriptors.
+        // The blur needs no scratch plane.
         MobImage<float> R(w, h, 3, 1, -1.0f);
-        MobImage<float> stack(w, h, static_cast<unsigned int>(std::max(0, e)), 1, undefined);
-        MobImage<float> extra(w, h, 2, 1, undefined);
+        MobImage<float> stack, extra(w, h, 2, 1, undefined);
+        const std::size_t b = 2 * static_cast<std::size_t>(o);
+        if (stacks)
+            stack = MobImage<float>(w, h, static_cast<unsigned int>(std::max(0, e)), 1, undefined);
+        else if (o == 0)
+            (*bases)[b] = MobImage<float>(w, h, 1, 1, undefined);
+        else {
+            (*bases)[b] = carried0;
+            (*bases)[b + 1] = carried1;
+        }
         auto level = [&](int L) {
+            if (!stacks)
+                return L == 0 || (L == 1 && o > 0) ? (*bases)[b + static_cast<std::size_t>(L)]
+                                                   : extra.plane(static_cast<unsigned int>((L + 2) % 2));
             return L >= 0 && L < e ? stack.plane(static_cast<unsigned int>(L))
                                    : extra.plane(L == e + 1 ? 1u : 0u);
         };
@@ -163,8 +190,10 @@ void Vivov::detectLevels(const MobImage<float>& image, const VeskCore::BitArray2
             blurLevel(input, scratch, g0, o, 0);
             blurLevel(g0, scratch, g1, o, 1);
         } else {
-            std::copy(carried0.mData, carried0.mData + carried0.elementCount(), g0.mData);
-            std::copy(carried1.mData, carried1.mData + carried1.elementCount(), g1.mData);
+            if (stacks) {
+                std::copy(carried0.mData, carried0.mData + carried0.elementCount(), g0.mData);
+                std::copy(carried1.mData, carried1.mData + carried1.elementCount(), g1.mData);
+            }
             carried0 = MobImage<float>();
             carried1 = MobImage<float>();
         }
@@ -179,12 +208,14 @@ void Vivov::detectLevels(const MobImage<float>& image, const VeskCore::BitArray2
             const std::vector<VivovKeypoint*> found = refineLocalMaxima(R, marks, middle, o, W - 2);
             mKeypoints.insert(mKeypoints.end(), found.begin(), found.end());
         }
-        mStacks[static_cast<std::size_t>(o)] = stack;
+        if (stacks)
+            mStacks[static_cast<std::size_t>(o)] = stack;
         if (!last) {
             w /= 2;
             h /= 2;
             if (w < 3 || h < 3) {
-                mStacks.resize(static_cast<std::size_t>(o + 1));
+                if (stacks)
+                    mStacks.resize(static_cast<std::size_t>(o + 1));
                 break;
             }
             R = MobImage<float>();
@@ -203,8 +234,72 @@ void Vivov::detectLevels(const MobImage<float>& image, const VeskCore::BitArray2
 
 namespace DozuViD {
 
+void Vivov::describeFromBases(std::vector<MobImage<float>>& bases)
+{
+    const VivovParameters& p = mParameters;
+    const int octaves = static_cast<int>(bases.size() / 2);
+    auto levels = [&p](int o) { return std::max(0, o == p.octaveCount - 1 ? p.lastOctaveLevels : p.levelsPerOctave); };
+    // The records of each level.
+    std::vector<std::vector<std::vector<VivovKeypoint*>>> records(static_cast<std::size_t>(octaves));
+    for (int o = 0; o < octaves; ++o)
+        records[static_cast<std::size_t>(o)].resize(static_cast<std::size_t>(levels(o)));
+    for (VivovKeypoint* k : mKeypoints) {
+        const int o = k->getOctave(), L = k->getLevel();
+        if (k->getOrientationCount() == 0 && o >= 0 && o < octaves && L >= 0 && L < levels(o))
+            records[static_cast<std::size_t>(o)][static_cast<std::size_t>(L)].push_back(k);
+    }
+    static const MobImage<float> kernels = buildOrientedRampKernels(360);
+    MobImage<float> scratch;
+    for (int o = 0; o < octaves; ++o) {
+        MobImage<float> base0 = bases[2 * static_cast<std::size_t>(o)], base1 = bases[2 * static_cast<std::size_t>(o) + 1];
+        bases[2 * static_cast<std::size_t>(o)].release();
+        bases[2 * static_cast<std::size_t>(o) + 1].release();
+        const std::vector<std::vector<VivovKeypoint*>>& here = records[static_cast<std::size_t>(o)];
+        int top = static_cast<int>(here.size()) - 1;
+        while (top >= 0 && here[static_cast<std::size_t>(top)].empty())
+            --top;
+        if (top < 0 || !base0.mData)
+            continue;
+        const unsigned int w = base0.mWidth, h = base0.mHeight;
+        // Levels from 2 on in plane (L - 2) mod 4: with levels 0 and 1 as
+        // many planes as detection held, and one descriptor pool for every
+        // four levels blurred.
+        MobImage<float> ring;
+        if (top >= 2)
+            ring = MobImage<float>(w, h, static_cast<unsigned int>(std::min(4, top - 1)), 1, base0.mUndefinedValue);
+        auto level = [&](int L) {
+            return L == 0 ? base0 : L == 1 ? base1 : ring.plane(static_cast<unsigned int>((L - 2) % 4));
+        };
+        int described = 0; // levels below are described
+        auto describeUpTo = [&](int end) {
+            // Records come level by level, their cost growing with the level.
+            VeskCore::WorkerThreadPool pool(VeskCore::WorkerThreadPool::Schedule::Dynamic);
+            for (int L = described; L < end; ++L)
+                for (VivovKeypoint* k : here[static_cast<std::size_t>(L)])
+                    pool.add(new VivovInPlaceEdgeDescriptorWorker(level(L), kernels, k, p.matchingBreakup, L));
+            pool.run();
+            described = end;
+        };
+        if (!base1.mData && top >= 1) {
+            base1 = MobImage<float>(w, h, 1, 1, base0.mUndefinedValue);
+            blurLevel(base0, scratch, base1, o, 1);
+        }
+        for (int L = 2; L <= top; ++L) {
+            if (L >= 6 && L - 4 >= described)
+                describeUpTo(L);
+            MobImage<float> next = level(L);
+            blurLevel(level(L - 1), scratch, next, o, L);
+        }
+        describeUpTo(top + 1);
+    }
+}
+
 void Vivov::computeDescriptors()
 {
+    if (mDescribed) {
+        mDescribed = false;
+        return;
+    }
     VESK_CHECK(!mStacks.empty(), , "Warning: Keypoint not extracted or descriptors already computed");
     static const MobImage<float> kernels = buildOrientedRampKernels(360);
     VeskCore::WorkerThreadPool pool;

@@ -2,7 +2,8 @@
 // The scale-space keypoint detector: a Gaussian scale space octave by
 // octave, scale-normalised Laplacian responses, extrema among 26 neighbours
 // refined by a quadratic fit, the strongest maxKeypoints kept. One stack of
-// Gaussian levels per octave stays for the descriptor stage.
+// Gaussian levels per octave stays for the descriptor stage, unless the
+// detection describes its records itself.
 #include <mutex>
 #include <utility>
 #include <vector>
@@ -39,9 +40,19 @@ public:
     // level is blurred (the image is freed then unless shared elsewhere).
     void detectReleasing(MobImage<float>& image, const VeskCore::BitArray2d& mask);
     void detectGpu(const MobDeviceImage<float>& image, const VeskCore::BitArray2d& mask);
+    // detectReleasing, then the orientations, descriptors and labels of the
+    // selected records, without stacks: detection keeps only the Gaussian
+    // level it blurs from and the one it blurs into, three response planes,
+    // level 0 of the first octave and the two levels each later octave
+    // starts from; from these the Gaussian levels are blurred again into
+    // four planes and the records described from their level's plane each
+    // time the planes are full. Records, descriptors and order equal those
+    // of detect and computeDescriptors.
+    void detectDescribing(MobImage<float>& image, const VeskCore::BitArray2d& mask);
 
     // Orientations, descriptors and labels of every record without one;
-    // releases the stacks.
+    // releases the stacks. After detectDescribing the first call has nothing
+    // left to do.
     void computeDescriptors();
 
     // (incremental sigma, absolute sigma) of level L of octave o.
@@ -68,12 +79,18 @@ public:
     std::vector<MobImage<float>>& getStacks() { return mStacks; }
 
 private:
-    void detectLevels(const MobImage<float>& image, const VeskCore::BitArray2d& mask, MobImage<float>* release);
+    // Without stacks, bases receives Gaussian levels 0 and 1 of every octave
+    // (2 o and 2 o + 1), but only level 0 of the first octave.
+    void detectLevels(const MobImage<float>& image, const VeskCore::BitArray2d& mask, MobImage<float>* release,
+                      std::vector<MobImage<float>>* bases);
     void select();
+    // Describes the records octave by octave from the bases, releasing them.
+    void describeFromBases(std::vector<MobImage<float>>& bases);
 
     VivovParameters mParameters;
     std::vector<VivovKeypoint*> mKeypoints;
     std::vector<MobImage<float>> mStacks;
+    bool mDescribed = false;
 };
 
 // Quadratic refinement of the extremum marked at the record's position.

@@ -24,8 +24,9 @@ int kernelIndex(double angle)
 
 VivovInPlaceEdgeDescriptorWorker::VivovInPlaceEdgeDescriptorWorker(const MobImage<float>& stack,
                                                                    const MobImage<float>& kernels,
-                                                                   VivovKeypoint* record, int matchingBreakup)
-    : mStack(stack), mKernels(kernels), mRecord(record), mMatchingBreakup(matchingBreakup)
+                                                                   VivovKeypoint* record, int matchingBreakup,
+                                                                   int firstLevel)
+    : mStack(stack), mKernels(kernels), mRecord(record), mMatchingBreakup(matchingBreakup), mFirstLevel(firstLevel)
 {
     setAutoDelete(true);
 }
@@ -223,7 +224,7 @@ void VivovInPlaceEdgeDescriptorWorker::computeDescriptor(float* descriptor, unsi
 void VivovInPlaceEdgeDescriptorWorker::run()
 {
     const float x = mRecord->getOctaveX(), y = mRecord->getOctaveY(), sigma = mRecord->getOctaveSigma();
-    const int level = mRecord->getLevel();
+    const int level = mRecord->getLevel() - mFirstLevel;
     float angles[4];
     const int n = computeOrientations(x, y, sigma, level, angles, 4);
     mRecord->setOrientations(n, angles);
