@@ -67,10 +67,11 @@ function(_vesk_unity_batches target root)
         set(apart TRUE)
       endif()
     endforeach()
-    # Under AUTOMOC a source that declares a QObject includes its own moc
-    # output, which must follow that source alone.
+    # Under AUTOMOC a source that declares a QObject, or includes the moc
+    # output of its header (moc_<name>.cpp), includes generated code that
+    # must follow that source alone.
     if(NOT apart AND automoc)
-      file(STRINGS "${path}" qobject REGEX "Q_OBJECT|Q_GADGET|^[ \t]*#[ \t]*include[ \t]+[\"<][^\">]*\\.moc[\">]")
+      file(STRINGS "${path}" qobject REGEX "Q_OBJECT|Q_GADGET|^[ \t]*#[ \t]*include[ \t]+[\"<]([^\">]*\\.moc|moc_[^\">]*\\.cpp)[\">]")
       if(qobject)
         set(apart TRUE)
       endif()
