@@ -67,10 +67,11 @@ function(_vesk_unity_batches target root)
         set(apart TRUE)
       endif()
     endforeach()
-    # Under AUTOMOC a source that declares a QObject includes its own moc
-    # output, which must follow that source alone.
+    # Under AUTOMOC a source that declares a QObject, or includes the moc
+    # output of its header (moc_<name>.cpp), includes generated code that
+    # must follow that source alone.
     if(NOT apart AND automoc)
-      file(STRINGS "${path}" qobject REGEX "Q_OBJECT|Q_GADGET|^[ \t]*#[ \t]*include[ \t]+[\"<][^\">]*\\.moc[\">]")
+      file(STRINGS "${path}" qobject REGEX "Q_OBJECT|Q_GADGET|^[ \t]*#[ \t]*include[ \t]+[\"<]([^\">]*\\.moc|moc_[^\">]*\\.cpp)[\">]")
       if(qobject)
         set(apart TRUE)
       endif()
@@ -164,9 +165,9 @@ function(vesk_add_test_suite lib)
     return()
   endif()
   set(exe test_${lib})
-  add_executable(${exe} ${sources} "${CMAKE_CURRENT_SOURCE_DIR}/support/StartupEnvironment.cpp")
+  add_executable(${exe} ${sources})
   target_include_directories(${exe} PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}")
-  target_link_libraries(${exe} PRIVATE ${lib} ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_link_libraries(${exe} PRIVATE ${lib} ${ARG_DEPS} VeskTestStartup GTest::gtest GTest::gmock GTest::gtest_main)
   if(VESK_UNITY_TESTS OR lib IN_LIST VESK_UNITY_TEST_SUITES)
     vesk_unity_build(${exe} "${CMAKE_CURRENT_SOURCE_DIR}/${lib}")
   endif()

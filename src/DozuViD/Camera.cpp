@@ -43,7 +43,7 @@ VESK_DEFINE_CLASS_ID(Camera, "DozuViD.Camera");
 
 namespace {
 
-VeskCore::Mutex& idMutex()
+VeskCore::Mutex& cameraIdMutex()
 {
     static VeskCore::Mutex mutex;
     return mutex;
@@ -106,7 +106,7 @@ Camera::~Camera()
 
 void Camera::assignNewId()
 {
-    VeskCore::MutexLocker lock(idMutex());
+    VeskCore::MutexLocker lock(cameraIdMutex());
     mId = gNextCameraId++;
 }
 

@@ -27,7 +27,6 @@
 
 namespace DozuViD {
 
-using VeskCore::logLine;
 using VeskCore::Pointer0;
 
 Miravel::Miravel(const CameraList& cameras, const VeskCore::Settings* settings, VeskCore::ProgressBar* progress)
@@ -38,12 +37,12 @@ Miravel::Miravel(const CameraList& cameras, const VeskCore::Settings* settings, 
         if (!camera)
             continue;
         if (!camera->getCalibration()) {
-            logLine("Warning: ", camera->getName(), " cannot be processed (Camera Calibration Missing).");
+            VeskCore::logLine("Warning: ", camera->getName(), " cannot be processed (Camera Calibration Missing).");
         } else if (!camera->isImageValid()) {
-            logLine("Warning: ", camera->getName(), " cannot be processed (Image does not exist).");
+            VeskCore::logLine("Warning: ", camera->getName(), " cannot be processed (Image does not exist).");
         } else {
             mCameras.push_back(camera);
-            logLine(camera->getName(), " added for processing.");
+            VeskCore::logLine(camera->getName(), " added for processing.");
         }
     }
     VESK_ASSERT(settings != nullptr, "Invalid Settings!");
@@ -127,21 +126,21 @@ void Miravel::reportDevices() const
         if (Platform::Device::getDeviceProperties(&properties, static_cast<int>(id)) != 0)
             continue;
         if (!any)
-            logLine("Selected CUDA Device(s): ");
+            VeskCore::logLine("Selected CUDA Device(s): ");
         any = true;
-        logLine("    ", static_cast<const char*>(properties.name));
-        logLine("    ClockRate: ", 0, " Khz - ", "Memory: ",
-                static_cast<std::uint64_t>(properties.totalGlobalMem >> 20), " Mb - ", "Cuda Capabilities: ",
-                properties.major, ".", properties.minor);
+        VeskCore::logLine("    ", static_cast<const char*>(properties.name));
+        VeskCore::logLine("    ClockRate: ", 0, " Khz - ", "Memory: ",
+                          static_cast<std::uint64_t>(properties.totalGlobalMem >> 20), " Mb - ", "Cuda Capabilities: ",
+                          properties.major, ".", properties.minor);
     }
     if (!any)
-        logLine("No Cuda Device selected. Computation will run on CPU.");
+        VeskCore::logLine("No Cuda Device selected. Computation will run on CPU.");
 }
 
 bool Miravel::runPipeline()
 {
     beginRun();
-    logLine("Starting Ovt Miravel. ");
+    VeskCore::logLine("Starting Ovt Miravel. ");
     reportDevices();
     mSuccess = false;
     mGeoreferenceStatus = GeoreferenceStatus::NotRequested;
@@ -150,11 +149,11 @@ bool Miravel::runPipeline()
     if (mProgress)
         mProgress->resetGlobalTicks(MiravelDefaults::getBool(s, "TwoStepsReconstruction") ? 8 : 7, "Ovt Miravel");
     if (mCameras.size() < 2) {
-        logLine("Aborting Miravel: Too few images");
+        VeskCore::logLine("Aborting Miravel: Too few images");
         endRun();
         return false;
     }
-    logLine("Multimatching phase");
+    VeskCore::logLine("Multimatching phase");
     const bool importing = MiravelKeys::flag(s, "Temp", "ImportMatching");
     bool ok = true;
     if (!importing)
@@ -177,9 +176,9 @@ bool Miravel::runPipeline()
     const bool georeferenced = georeference();
     mSuccess = true;
     if (georeferenced)
-        logLine("Ovt Miravel ended successfully. ");
+        VeskCore::logLine("Ovt Miravel ended successfully. ");
     else
-        logLine("Warning: Ovt Miravel oriented the cameras, but the georeferencing failed.");
+        VeskCore::logLine("Warning: Ovt Miravel oriented the cameras, but the georeferencing failed.");
     endRun();
     return true;
 }
@@ -191,7 +190,7 @@ bool Miravel::runTriangulation(bool adjust)
     if (mProgress)
         mProgress->resetGlobalTicks(6, "Ovt Miravel");
     if (mCameras.size() < 2) {
-        logLine("Aborting Miravel: Too few images");
+        VeskCore::logLine("Aborting Miravel: Too few images");
         endRun();
         return false;
     }
@@ -222,7 +221,7 @@ bool Miravel::runFromMatches(const ViewMatchList& matches)
     if (mProgress)
         mProgress->resetGlobalTicks(2, "Ovt Miravel");
     if (mCameras.size() < 2) {
-        logLine("Aborting Miravel: Too few images");
+        VeskCore::logLine("Aborting Miravel: Too few images");
         endRun();
         return false;
     }
@@ -246,7 +245,7 @@ bool Miravel::georeference()
             mGeoreferenceStatus = GeoreferenceStatus::ConstrainedAdjustment;
             return true;
         }
-        logLine("Transforming world using Control Points constraints");
+        VeskCore::logLine("Transforming world using Control Points constraints");
         Eigen::MatrixXd columns(6, static_cast<Eigen::Index>(mPointConstraints.size()));
         int filled = 0;
         for (const PointConstraint& constraint : mPointConstraints) {
@@ -277,7 +276,7 @@ bool Miravel::georeference()
             ++filled;
         }
         if (filled < 3) {
-            logLine("Not enough valid point constraints");
+            VeskCore::logLine("Not enough valid point constraints");
         } else if (transformWorld(columns, filled)) {
             mGeoreferenceStatus = GeoreferenceStatus::ControlPoints;
             return true;
@@ -285,7 +284,7 @@ bool Miravel::georeference()
     }
     if (mCameraConstraints.size() >= 3) {
         requested = true;
-        logLine("Transforming world using Camera constraints");
+        VeskCore::logLine("Transforming world using Camera constraints");
         Eigen::MatrixXd columns(6, static_cast<Eigen::Index>(mCameraConstraints.size()));
         int filled = 0;
         for (const CameraConstraint& constraint : mCameraConstraints) {
@@ -297,7 +296,7 @@ bool Miravel::georeference()
             ++filled;
         }
         if (filled < 3) {
-            logLine("Not enough valid constraints");
+            VeskCore::logLine("Not enough valid constraints");
         } else if (transformWorld(columns, filled)) {
             mGeoreferenceStatus = GeoreferenceStatus::CameraPositions;
             return true;
@@ -345,7 +344,7 @@ bool Miravel::transformWorld(Eigen::MatrixXd correspondences, int columns)
     correspondences.conservativeResize(6, columns);
     VeskCore::Absolute absolute(true);
     if (!absolute.compute(correspondences)) {
-        logLine("Warning: the world transform could not be estimated.");
+        VeskCore::logLine("Warning: the world transform could not be estimated.");
         return false;
     }
     const Eigen::Matrix4d T = absolute.getMatrix();

@@ -32,7 +32,6 @@
 
 namespace DozuViD {
 
-using VeskCore::logLine;
 using VeskCore::Pointer0;
 
 void Miravel::saveKeypointImages() const { MiravelIODebug::saveKeypointImages(*this); }
@@ -134,21 +133,21 @@ std::vector<Camera*> resolveCameras(const Miravel::CameraList& cameras, std::int
             VESK_ASSERT(false, "Not the same cameras!");
             return map;
         }
-        logLine("Warning: ", file, " names no cameras; its cameras are taken in list order.");
+        VeskCore::logLine("Warning: ", file, " names no cameras; its cameras are taken in list order.");
         for (const Pointer0<Camera>& c : cameras)
             map.push_back(c.get());
         return map;
     }
     std::int32_t names = 0;
     if (!reader.count(names, 4) || names != fileCount) {
-        logLine("Warning: ", file, " is damaged (camera names).");
+        VeskCore::logLine("Warning: ", file, " is damaged (camera names).");
         return map;
     }
     std::set<Camera*> used;
     for (std::int32_t i = 0; i < names; ++i) {
         std::string name;
         if (!reader.text(name)) {
-            logLine("Warning: ", file, " is damaged (camera names).");
+            VeskCore::logLine("Warning: ", file, " is damaged (camera names).");
             return {};
         }
         Camera* found = nullptr;
@@ -161,14 +160,14 @@ std::vector<Camera*> resolveCameras(const Miravel::CameraList& cameras, std::int
                 found = cameras[k].get();
         if (!found) {
             VESK_ASSERT(false, "Not the same cameras!");
-            logLine("Warning: ", file, " names the photograph ", name, ", which this run does not have.");
+            VeskCore::logLine("Warning: ", file, " names the photograph ", name, ", which this run does not have.");
             return {};
         }
         used.insert(found);
         map.push_back(found);
     }
     if (reader.remaining() != 0) {
-        logLine("Warning: ", file, " is damaged (bytes after the camera names).");
+        VeskCore::logLine("Warning: ", file, " is damaged (bytes after the camera names).");
         return {};
     }
     return map;
@@ -180,7 +179,7 @@ void buildImportedViewMatches(Miravel& engine, const std::vector<Point*>& points
 {
     const Miravel::CameraList& cameras = engine.getCameras();
     const std::size_t n = cameras.size();
-    logLine("Creating View Matches ");
+    VeskCore::logLine("Creating View Matches ");
     std::map<const Camera*, std::size_t> position;
     for (std::size_t i = 0; i < n; ++i) {
         cameras[i]->setIndex(counters[i]);
@@ -195,7 +194,7 @@ void buildImportedViewMatches(Miravel& engine, const std::vector<Point*>& points
             m->setHomographyGric(0.0);
             table[i * n + j] = m;
         }
-    logLine("Adding points to View Matches ");
+    VeskCore::logLine("Adding points to View Matches ");
     for (Point* point : points) {
         const Point::ObservationMap& observations = point->getObservations();
         for (auto a = observations.begin(); a != observations.end(); ++a)
@@ -209,15 +208,15 @@ void buildImportedViewMatches(Miravel& engine, const std::vector<Point*>& points
             }
     }
     if (bundler)
-        logLine("Erasing View Matches ");
+        VeskCore::logLine("Erasing View Matches ");
     Miravel::ViewMatchList& list = engine.getViewMatches();
     list.clear();
     for (const Pointer0<ViewMatch>& m : table)
         if (m && static_cast<int>(m->getPoints().size()) >= kMinimumImportedTracks)
             list.push_back(m);
-    logLine("View Matches Imported: ", static_cast<std::uint64_t>(list.size()), " - Tracks: ",
-            static_cast<std::uint64_t>(trackCount));
-    logLine("Importing Done ");
+    VeskCore::logLine("View Matches Imported: ", static_cast<std::uint64_t>(list.size()), " - Tracks: ",
+                      static_cast<std::uint64_t>(trackCount));
+    VeskCore::logLine("Importing Done ");
 }
 
 FeaturePointFrame* importedKeypoint(Camera* camera, float x, float y)
@@ -254,10 +253,10 @@ bool saveWithCameraNames(ByteWriter& out, const Miravel::CameraList& cameras, co
     for (const Pointer0<Camera>& c : cameras)
         out.text(c->getName());
     if (path.empty() || !out.save(path)) {
-        logLine("Warning: cannot write ", path);
+        VeskCore::logLine("Warning: cannot write ", path);
         return false;
     }
-    logLine("Exporting ended succesfully...");
+    VeskCore::logLine("Exporting ended succesfully...");
     return true;
 }
 
@@ -313,7 +312,7 @@ void writeKeypointHead(ByteWriter& out, const FeaturePointFrame& k, const Camera
 
 bool damagedFile(const std::string& path, const char* what)
 {
-    logLine("Warning: ", path, " is damaged (", what, ").");
+    VeskCore::logLine("Warning: ", path, " is damaged (", what, ").");
     return false;
 }
 
@@ -322,7 +321,7 @@ bool openExchangeFile(const std::string& path, ByteReader& in, std::int32_t& cam
                       std::vector<std::int32_t>& kept)
 {
     if (path.empty() || !in.load(path)) {
-        logLine("Warning: cannot read ", path);
+        VeskCore::logLine("Warning: cannot read ", path);
         return false;
     }
     if (!in.count(cameraCount, 4))
@@ -339,13 +338,13 @@ bool openExchangeFile(const std::string& path, ByteReader& in, std::int32_t& cam
 
 bool Miravel::exportMatching()
 {
-    logLine("Start Exporting...");
+    VeskCore::logLine("Start Exporting...");
     const std::string path = tempFile(*this, kMatchingFile);
     const CameraNumbers index = cameraNumbers(mCameras);
     ByteWriter out;
-    logLine("Exporting cameras...");
+    VeskCore::logLine("Exporting cameras...");
     writeCameraIndices(out, mCameras);
-    logLine("Exporting Matches...");
+    VeskCore::logLine("Exporting Matches...");
     out.i32(static_cast<std::int32_t>(mViewMatches.size()));
     std::vector<FeaturePointFrame*> keypoints;
     std::vector<Point*> points;
@@ -356,19 +355,19 @@ bool Miravel::exportMatching()
             keypoints.insert(keypoints.end(), p->getFeaturePoints().begin(), p->getFeaturePoints().end());
         }
     }
-    logLine("Sorting...");
+    VeskCore::logLine("Sorting...");
     std::sort(keypoints.begin(), keypoints.end());
     keypoints.erase(std::unique(keypoints.begin(), keypoints.end()), keypoints.end());
     std::sort(points.begin(), points.end());
     points.erase(std::unique(points.begin(), points.end()), points.end());
-    logLine("Exporting descriptors...");
+    VeskCore::logLine("Exporting descriptors...");
     std::map<const FeaturePointFrame*, std::int32_t> keypointIndex;
     out.i32(static_cast<std::int32_t>(keypoints.size()));
     for (const FeaturePointFrame* k : keypoints) {
         keypointIndex[k] = static_cast<std::int32_t>(keypointIndex.size());
         writeKeypointHead(out, *k, index);
     }
-    logLine("Exporting Points...");
+    VeskCore::logLine("Exporting Points...");
     std::map<const Point*, std::int32_t> pointIndex;
     out.i32(static_cast<std::int32_t>(points.size()));
     for (const Point* p : points) {
@@ -377,7 +376,7 @@ bool Miravel::exportMatching()
         for (const FeaturePointFrame* k : p->getFeaturePoints())
             out.i32(keypointIndex.at(k));
     }
-    logLine("Exporting 2d Matches...");
+    VeskCore::logLine("Exporting 2d Matches...");
     for (const Pointer0<ViewMatch>& m : mViewMatches) {
         out.i32(static_cast<std::int32_t>(m->getPoints().size()));
         for (const Point* p : m->getPoints())
@@ -489,16 +488,16 @@ bool Miravel::importBinaryMatching()
 
 bool Miravel::exportMatchingBTG()
 {
-    logLine("Start Exporting...");
+    VeskCore::logLine("Start Exporting...");
     const std::string path = tempFile(*this, kMatchingBtgFile);
     const CameraNumbers index = cameraNumbers(mCameras);
     ByteWriter out;
-    logLine("Exporting cameras...");
+    VeskCore::logLine("Exporting cameras...");
     writeCameraIndices(out, mCameras);
     std::vector<FeaturePointFrame*> keypoints;
     for (const Pointer0<Camera>& c : mCameras)
         keypoints.insert(keypoints.end(), c->getFeaturePoints().begin(), c->getFeaturePoints().end());
-    logLine("Exporting Matches...");
+    VeskCore::logLine("Exporting Matches...");
     out.i32(static_cast<std::int32_t>(mViewMatches.size()));
     for (const Pointer0<ViewMatch>& m : mViewMatches) {
         writeViewMatchHead(out, *m, index);
@@ -508,10 +507,10 @@ bool Miravel::exportMatchingBTG()
                 for (int c = 0; c < 3; ++c)
                     out.f64(M->rows() == 3 && M->cols() == 3 ? (*M)(r, c) : (r == c ? 1.0 : 0.0));
     }
-    logLine("Sorting...");
+    VeskCore::logLine("Sorting...");
     std::sort(keypoints.begin(), keypoints.end());
     keypoints.erase(std::unique(keypoints.begin(), keypoints.end()), keypoints.end());
-    logLine("Exporting descriptors...");
+    VeskCore::logLine("Exporting descriptors...");
     std::map<const FeaturePointFrame*, std::int32_t> keypointIndex;
     out.i32(static_cast<std::int32_t>(keypoints.size()));
     for (const FeaturePointFrame* k : keypoints) {
@@ -520,7 +519,7 @@ bool Miravel::exportMatchingBTG()
         for (int i = 0; i < FeaturePointFrame::kDescriptorSize; ++i)
             out.f32(k->getDescriptor() ? k->getDescriptor()[i] : 0.0f);
     }
-    logLine("Exporting 2d Matches...");
+    VeskCore::logLine("Exporting 2d Matches...");
     std::int32_t links = 0;
     for (const FeaturePointFrame* k : keypoints)
         for (const FeaturePointFrame* c : k->getConjugates())
@@ -648,11 +647,11 @@ bool Miravel::importMatching()
         ok = importOstrelMatching();
         break;
     default:
-        logLine("Warning: no matching file to import in the temporary folder.");
+        VeskCore::logLine("Warning: no matching file to import in the temporary folder.");
         return false;
     }
     if (!ok)
-        logLine("Importing Failed.");
+        VeskCore::logLine("Importing Failed.");
     return ok;
 }
 
@@ -661,19 +660,19 @@ bool Miravel::importBundlerMatching()
     TextTokens in(tempFile(*this, kBundlerFile));
     if (!in.isOpen())
         return false;
-    logLine("Reading matches ");
+    VeskCore::logLine("Reading matches ");
     const int n = static_cast<int>(mCameras.size());
     std::vector<int> counters(mCameras.size(), 0);
     std::vector<Point*> points;
     std::int64_t pointCount = 0;
     if (!in.read(pointCount) || pointCount < 0) {
-        logLine("Warning: ", kBundlerFile, " is damaged (point count).");
+        VeskCore::logLine("Warning: ", kBundlerFile, " is damaged (point count).");
         return false;
     }
     for (std::int64_t t = 0; t < pointCount; ++t) {
         std::int64_t observations = 0;
         if (!in.read(observations) || observations < 0) {
-            logLine("Warning: ", kBundlerFile, " is damaged (track ", t, ").");
+            VeskCore::logLine("Warning: ", kBundlerFile, " is damaged (track ", t, ").");
             deletePoints(points);
             return false;
         }
@@ -684,7 +683,7 @@ bool Miravel::importBundlerMatching()
             float x = 0, y = 0, u1 = 0, u2 = 0, u3 = 0;
             if (!in.read(camera) || !in.read(keypoint) || !in.read(x) || !in.read(y) || !in.read(u1) || !in.read(u2) ||
                 !in.read(u3) || camera < 0 || camera >= n) {
-                logLine("Warning: ", kBundlerFile, " is damaged (track ", t, ").");
+                VeskCore::logLine("Warning: ", kBundlerFile, " is damaged (track ", t, ").");
                 deletePoints(points);
                 return false;
             }
@@ -708,7 +707,7 @@ bool Miravel::importOstrelMatching()
     TextTokens in(tempFile(*this, kOstrelFile));
     if (!in.isOpen())
         return false;
-    logLine("Reading matches ");
+    VeskCore::logLine("Reading matches ");
     std::vector<int> counters(mCameras.size(), 0);
     std::vector<Point*> points;
     while (!in.atEnd()) {
@@ -720,7 +719,7 @@ bool Miravel::importOstrelMatching()
             ok = ok && in.read(p.first) && in.read(p.second);
         ok = ok && in.read(c2) && in.read(closing);
         if (!ok) {
-            logLine("Warning: ", kOstrelFile, " is damaged (record ", static_cast<std::uint64_t>(points.size()), ").");
+            VeskCore::logLine("Warning: ", kOstrelFile, " is damaged (record ", static_cast<std::uint64_t>(points.size()), ").");
             deletePoints(points);
             return false;
         }
@@ -758,11 +757,11 @@ bool Miravel::importOrimaMatching()
             }
         }
         if (!found)
-            logLine("Sensor size not found for camera ", mCameras[i]->getName(), " Defaulting to 24 x 16mm ");
+            VeskCore::logLine("Sensor size not found for camera ", mCameras[i]->getName(), " Defaulting to 24 x 16mm ");
     }
     if (!in.isOpen())
         return false;
-    logLine("Reading matches ");
+    VeskCore::logLine("Reading matches ");
     std::vector<int> counters(mCameras.size(), 0);
     std::map<std::uint32_t, Point*> byNumber;
     while (!in.atEnd()) {
@@ -770,7 +769,7 @@ bool Miravel::importOrimaMatching()
         std::int64_t number = 0;
         float x = 0, y = 0, z = 0;
         if (!in.read(image) || !in.read(number) || !in.read(x) || !in.read(y) || !in.read(z) || !in.read(unused)) {
-            logLine("Warning: ", kOrimaFile, " is damaged (record ", static_cast<std::uint64_t>(byNumber.size()), ").");
+            VeskCore::logLine("Warning: ", kOrimaFile, " is damaged (record ", static_cast<std::uint64_t>(byNumber.size()), ").");
             for (auto& entry : byNumber)
                 delete entry.second;
             return false;
@@ -780,7 +779,7 @@ bool Miravel::importOrimaMatching()
             point = new Point;
         auto it = byName.find(image);
         if (it == byName.end()) {
-            logLine("Image ", image, " not found");
+            VeskCore::logLine("Image ", image, " not found");
             continue;
         }
         const std::size_t p = it->second;
@@ -802,7 +801,7 @@ bool Miravel::importOrimaMatching()
 
 bool Miravel::exportMatchingForMatlab()
 {
-    logLine("Start Exporting...");
+    VeskCore::logLine("Start Exporting...");
     const std::string paths[3] = {tempFile(*this, "matching.m"), tempFile(*this, "tracks.txt"),
                                   tempFile(*this, "f.txt")};
     std::ofstream files[3];
@@ -810,7 +809,7 @@ bool Miravel::exportMatchingForMatlab()
         if (!paths[i].empty())
             files[i].open(paths[i], std::ios::binary | std::ios::trunc);
     if (!files[0].is_open() || !files[1].is_open() || !files[2].is_open()) {
-        logLine("Warning: cannot write the matching export in the temporary folder.");
+        VeskCore::logLine("Warning: cannot write the matching export in the temporary folder.");
         return false;
     }
     std::ostringstream m, t, f;

@@ -19,7 +19,6 @@
 
 namespace DozuViD {
 
-using VeskCore::logLine;
 
 namespace {
 
@@ -41,7 +40,7 @@ bool readPicture(const Camera& camera, Picture& picture)
         }
         return true;
     } catch (const std::exception& e) {
-        logLine("Warning: cannot read ", camera.getImagePath(), ": ", e.what());
+        VeskCore::logLine("Warning: cannot read ", camera.getImagePath(), ": ", e.what());
         return false;
     }
 }
@@ -108,7 +107,7 @@ bool sideBySide(const Camera& a, const Camera& b, Picture& canvas, unsigned& wid
 bool save(const Picture& picture, const std::string& path)
 {
     if (path.empty() || !PhotoFile::savePlanar(picture, path)) {
-        logLine("Warning: cannot write ", path);
+        VeskCore::logLine("Warning: cannot write ", path);
         return false;
     }
     return true;
@@ -207,10 +206,10 @@ int MiravelIODebug::saveFinalMatchImages(const Miravel& engine)
 void MiravelIODebug::exportSparseCloud(const Miravel& engine, const ViewCluster* cluster)
 {
     const std::string path = pathIn(tempFolder(engine), "zuz.ply");
-    logLine("Saving: ", path);
+    VeskCore::logLine("Saving: ", path);
     if (engine.getPointCloud() && !path.empty())
         engine.getPointCloud()->exportPly(path);
-    logLine("Exporting Cameras Matrixes ");
+    VeskCore::logLine("Exporting Cameras Matrixes ");
     if (!cluster)
         return;
     const std::string exportFolder = MiravelKeys::text(engine.settings(), "Workspace", "ExportPath", std::string());

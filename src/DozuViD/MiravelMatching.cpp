@@ -32,7 +32,6 @@
 
 namespace DozuViD {
 
-using VeskCore::logLine;
 using VeskCore::Pointer0;
 
 namespace {
@@ -93,7 +92,7 @@ bool Miravel::runMultimatchFull()
         updateGlobal(mProgress, "Multimatch Step 3/5");
         if (!matchViews(scores, true, false) || !checkpoint())
             return false;
-        logLine("Generating final tracks.");
+        VeskCore::logLine("Generating final tracks.");
         resetTicks(mProgress, static_cast<unsigned>(2 * mCameras.size()), "Generating final tracks...");
         updateGlobal(mProgress, "Multimatch Step 5/5");
     }
@@ -115,7 +114,7 @@ bool Miravel::runMultimatchKnownPoses()
         return false;
     resetTicks(mProgress, 1, "ANN");
     updateGlobal(mProgress, "Multimatch Step 2/4");
-    logLine("Finding Neighbors views");
+    VeskCore::logLine("Finding Neighbors views");
     Eigen::MatrixXd scores = findNeighborViewsByCenters();
     update(mProgress, "ANN");
     if (!checkpoint())
@@ -130,7 +129,7 @@ bool Miravel::runMultimatchKnownPoses()
     updateGlobal(mProgress, "Multimatch Step 3/4");
     if (!matchViews(scores, true, false) || !checkpoint())
         return false;
-    logLine("Finding final tracks ... ");
+    VeskCore::logLine("Finding final tracks ... ");
     resetTicks(mProgress, static_cast<unsigned>(2 * mCameras.size()), "Removing weak tracks");
     updateGlobal(mProgress, "Multimatch Step 4/4");
     if (!buildTracks() || !checkpoint())
@@ -181,27 +180,27 @@ bool Miravel::extractKeypoints()
         return false;
     for (auto it = mCameras.begin(); it != mCameras.end();) {
         if ((*it)->getFeaturePoints().empty()) {
-            logLine("Warning: ", (*it)->getName(), " Removed (0 Keypoint found).");
+            VeskCore::logLine("Warning: ", (*it)->getName(), " Removed (0 Keypoint found).");
             it = mCameras.erase(it);
         } else {
             ++it;
         }
     }
     if (mCameras.size() < 2) {
-        logLine("Too few valid Cameras - Aborting");
+        VeskCore::logLine("Too few valid Cameras - Aborting");
         return false;
     }
     if (MiravelKeys::flag(s, "Temp", "SaveImageMatching"))
         MiravelIODebug::saveKeypointImages(*this);
-    logLine("Computing descriptors signatures...");
+    VeskCore::logLine("Computing descriptors signatures...");
     std::vector<Camera*> cameras;
     for (const Pointer0<Camera>& camera : mCameras)
         cameras.push_back(camera.get());
     if (!computeDescriptorSignatures(cameras)) {
-        logLine("Warning: problem computing descriptors signatures. Preemptive matching will be disabled.");
+        VeskCore::logLine("Warning: problem computing descriptors signatures. Preemptive matching will be disabled.");
         s->setValue("Miravel", "MatchingPreemptiveNeighborFeatures", 0);
     }
-    logLine("Done.");
+    VeskCore::logLine("Done.");
     return true;
 }
 
@@ -452,7 +451,7 @@ bool Miravel::buildTracks()
                         }
                     }
                 if (!worstJ) {
-                    logLine("NULL worst link. Ignoring. ");
+                    VeskCore::logLine("NULL worst link. Ignoring. ");
                     break;
                 }
                 worstJ->removeConjugate(worstN);

@@ -30,7 +30,6 @@
 
 namespace DozuViD {
 
-using VeskCore::logLine;
 using VeskCore::Pointer0;
 
 namespace {
@@ -66,7 +65,7 @@ bool Miravel::reconstructHierarchically()
         mProgress->resetTicks(1, "Geometry reconstruction...");
         mProgress->updateGlobal("Hierarchical Clustering");
     }
-    logLine("Computing inter-cluster distances.");
+    VeskCore::logLine("Computing inter-cluster distances.");
 
     // 3. Pruning.
     const double unset = std::numeric_limits<double>::max();
@@ -106,7 +105,7 @@ bool Miravel::reconstructHierarchically()
                     b->first->addConnectedCamera(a->first);
                 }
     }
-    logLine("Clustering.");
+    VeskCore::logLine("Clustering.");
     if (!checkpoint())
         return false;
 
@@ -185,10 +184,10 @@ bool Miravel::reconstructHierarchically()
                 if (MiravelDefaults::getBool(s, "VerboseOutput") && sc > 0) {
                     const Eigen::MatrixXd& K = local->getK();
                     const Eigen::VectorXd& d = local->getDistortion();
-                    logLine("N.Points: ", sc);
-                    logLine("Focal Lenght: ", K(0, 0), " ", K(1, 1));
-                    logLine("Principal Point: ", K(0, 2), " ", K(1, 2));
-                    logLine("Radial Distortion: ", d(0), " ", d(1), " ", d(4), " ", d(2), " ", d(3));
+                    VeskCore::logLine("N.Points: ", sc);
+                    VeskCore::logLine("Focal Lenght: ", K(0, 0), " ", K(1, 1));
+                    VeskCore::logLine("Principal Point: ", K(0, 2), " ", K(1, 2));
+                    VeskCore::logLine("Radial Distortion: ", d(0), " ", d(1), " ", d(4), " ", d(2), " ", d(3));
                 }
             }
         }
@@ -202,7 +201,7 @@ bool Miravel::reconstructHierarchically()
             point->clearClusterPositions();
         linkage.reset();
         deleteClusters(clusters);
-        logLine("--- Starting second run with known parameters ---");
+        VeskCore::logLine("--- Starting second run with known parameters ---");
         for (Point* point : points)
             for (const Pointer0<Camera>& camera : mCameras) {
                 Eigen::MatrixXd x;
@@ -287,8 +286,8 @@ bool Miravel::reconstructHierarchically()
 bool Miravel::finalizeReconstruction(std::list<ViewCluster*>& clusters)
 {
     const VeskCore::Settings* s = settings();
-    logLine("*************************************** ");
-    logLine("Total Clusters found: ", static_cast<std::uint64_t>(clusters.size()));
+    VeskCore::logLine("*************************************** ");
+    VeskCore::logLine("Total Clusters found: ", static_cast<std::uint64_t>(clusters.size()));
     ViewCluster* chosen = nullptr;
     std::int32_t size = 0;
     for (ViewCluster* cluster : clusters)
@@ -297,7 +296,7 @@ bool Miravel::finalizeReconstruction(std::list<ViewCluster*>& clusters)
             chosen = cluster;
         }
     if (!chosen) {
-        logLine("Nothing has been reconstructed... Sorry");
+        VeskCore::logLine("Nothing has been reconstructed... Sorry");
         return false;
     }
     bool result = true;
@@ -313,21 +312,21 @@ bool Miravel::finalizeReconstruction(std::list<ViewCluster*>& clusters)
             for (const Pointer0<Camera>& camera : cluster->getCameras())
                 camera->clearConnectedCameras();
         }
-        logLine("Nothing has been reconstructed... Sorry");
+        VeskCore::logLine("Nothing has been reconstructed... Sorry");
         result = false;
     } else {
         const bool finalAdjustment =
             (MiravelDefaults::getBool(s, "LocalBa") && MiravelDefaults::getBool(s, "FinalBa")) ||
             MiravelDefaults::getBool(s, "GlobalReconstruction");
         if (finalAdjustment) {
-            logLine("Performing Final BA Step on Cluster");
+            VeskCore::logLine("Performing Final BA Step on Cluster");
             chosen->finalAdjust(false);
         }
         const int m = MiravelDefaults::getInt(s, "FinalMinimumTrackLength");
         const double e = MiravelDefaults::getDouble(s, "FinalMaxReprojectionError");
         chosen->filterPoints(m, e * e);
 
-        logLine("Finalizing...");
+        VeskCore::logLine("Finalizing...");
         for (ViewCluster* cluster : clusters)
             for (const Pointer0<Camera>& camera : cluster->getCameras()) {
                 if (cluster != chosen)
@@ -389,10 +388,10 @@ bool Miravel::finalizeReconstruction(std::list<ViewCluster*>& clusters)
         } else {
             mPointCloud->computeBoundingBox(Eigen::MatrixXd::Identity(3, 3), 1, 0.05f);
             mPointCloud->computeReprojectionError();
-            logLine("Coloring...");
+            VeskCore::logLine("Coloring...");
             colorPoints();
-            logLine("Final Cluster size - Cameras: ", size, " Points: ",
-                    static_cast<std::uint64_t>(mPointCloud->getPoints().size()));
+            VeskCore::logLine("Final Cluster size - Cameras: ", size, " Points: ",
+                              static_cast<std::uint64_t>(mPointCloud->getPoints().size()));
         }
     }
 
@@ -489,7 +488,7 @@ void Miravel::colorPoints()
         if (changed)
             selected.push_back(camera.get());
     }
-    logLine(static_cast<std::uint64_t>(selected.size()), " cameras selected for coloring.");
+    VeskCore::logLine(static_cast<std::uint64_t>(selected.size()), " cameras selected for coloring.");
     const VeskCore::Settings* s = settings();
     const int count = static_cast<int>(selected.size());
     // Sampled in parallel, written in camera order: a point seen by several

@@ -22,7 +22,6 @@
 
 namespace DozuViD {
 
-using VeskCore::logLine;
 using VeskCore::Pointer0;
 
 bool Miravel::triangulateTracks(bool adjust)
@@ -65,7 +64,7 @@ bool Miravel::triangulateTracks(bool adjust)
     Eigen::MatrixXd X;
     VeskCore::CvUtils::triangulatePoints(P, O, X, 100000.0);
     const double t = MiravelDefaults::getDouble(s, "ReprojectionThreshold");
-    logLine(static_cast<std::int64_t>(N), " total tracks.");
+    VeskCore::logLine(static_cast<std::int64_t>(N), " total tracks.");
 
     // Tracks that cannot be triangulated take part in nothing.
     std::vector<Point*> surviving;
@@ -134,7 +133,7 @@ bool Miravel::triangulateTracks(bool adjust)
                 VeskCore::CvUtils::undistortPoints(O[j], K[j], K[j].inverse(), D[j]);
         const double after = VeskCore::CvUtils::meanSquaredReprojectionError(P, O, X, errors);
         lists = VeskCore::CvUtils::toObservationLists(O);
-        logLine("BA Stats - Iterations: ", iterations, " MSE Before: ", before, " MSE After: ", after);
+        VeskCore::logLine("BA Stats - Iterations: ", iterations, " MSE Before: ", before, " MSE After: ", after);
         for (std::size_t j = 0; j < M; ++j) {
             mCameras[j]->setProjectionMatrix(P[j]);
             if (mCameras[j]->getCalibration() && D[j].size() >= 5)
@@ -146,7 +145,7 @@ bool Miravel::triangulateTracks(bool adjust)
         validateTracks(P, K, lists, kept, X, t * t, ViewCluster::PointList(), std::numeric_limits<double>::max());
         surviving.assign(kept.begin(), kept.end());
     }
-    logLine(static_cast<std::uint64_t>(surviving.size()), " points after validation.");
+    VeskCore::logLine(static_cast<std::uint64_t>(surviving.size()), " points after validation.");
 
     // 8. The new cloud.
     mPointCloud = new PointCloud;

@@ -23,7 +23,7 @@ using namespace StreamHelpers;
 VESK_DEFINE_CLASS_ID(Point, "DozuViD.Point");
 
 namespace {
-VeskCore::Mutex& idMutex()
+VeskCore::Mutex& pointIdMutex()
 {
     static VeskCore::Mutex mutex;
     return mutex;
@@ -73,7 +73,7 @@ VeskCore::Object* Point::createFromStream(VeskCore::InStream& stream)
 
 void Point::assignNewId()
 {
-    VeskCore::MutexLocker lock(idMutex());
+    VeskCore::MutexLocker lock(pointIdMutex());
     mId = gNextPointId++;
 }
 

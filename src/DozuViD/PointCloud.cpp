@@ -33,7 +33,7 @@ VESK_DEFINE_CLASS_ID(PointCloud, "DozuViD.PointCloud");
 
 namespace {
 
-Eigen::Matrix3d rotationMatrix(double ax, double ay, double az, double angle)
+Eigen::Matrix3d cloudRotation(double ax, double ay, double az, double angle)
 {
     const Eigen::Vector3d a(ax, ay, az);
     Eigen::Matrix3d cross;
@@ -357,7 +357,7 @@ void PointCloud::translate(double dx, double dy, double dz, bool updateBox)
 
 void PointCloud::rotate(double ax, double ay, double az, double angle, bool updateBox)
 {
-    const Eigen::Matrix3d R = rotationMatrix(ax, ay, az, angle);
+    const Eigen::Matrix3d R = cloudRotation(ax, ay, az, angle);
     for (Point* p : mPoints)
         if (p) {
             const Eigen::Vector3d q = R * position(p);

@@ -13,7 +13,7 @@ QDir presetsRoot(const QString& root)
     return QDir(root.isEmpty() ? QDir::currentPath() : root);
 }
 
-void log(const QString& text)
+void logText(const QString& text)
 {
     VeskCore::logLine(text.toStdString());
 }
@@ -69,37 +69,37 @@ bool BatchFile::check(const QString& path, const QString& presetRoot)
 {
     const QFileInfo info(path);
     if (!info.exists() || !info.isFile()) {
-        log("BatchDialog - invalid batch file: file does not exist");
+        logText("BatchDialog - invalid batch file: file does not exist");
         return false;
     }
     SettingsQt store(false, false);
     store.parseXml(info.absoluteFilePath(), true);
     if (!store.contains("Batch", "InputDirectory")) {
-        log("BatchDialog - invalid batch file: `InputDirectory` not found");
+        logText("BatchDialog - invalid batch file: `InputDirectory` not found");
         return false;
     }
     const QDir input(info.absoluteDir().absoluteFilePath(QString::fromStdString(store.getString("Batch", "InputDirectory"))));
     if (!input.exists() || input.entryList(QDir::Files | QDir::NoDotAndDotDot).size() < 3)
-        log("BatchDialog - batch file warning: " + input.absolutePath() +
-            " does not exist or does not contain 3 or more files");
+        logText("BatchDialog - batch file warning: " + input.absolutePath() +
+                " does not exist or does not contain 3 or more files");
     if (!store.contains("Batch", "OutputDirectory")) {
-        log("BatchDialog - invalid batch file: `OutputDirectory` not found");
+        logText("BatchDialog - invalid batch file: `OutputDirectory` not found");
         return false;
     }
     if (!store.contains("Batch", "Phase")) {
-        log("BatchDialog - invalid batch file: `Phase` not found");
+        logText("BatchDialog - invalid batch file: `Phase` not found");
         return false;
     }
     if (!QString::fromStdString(store.getString("Batch", "Phase")).contains("Miravel")) {
-        log("BatchDialog - invalid batch file: `Phase` does not contain `Miravel`");
+        logText("BatchDialog - invalid batch file: `Phase` does not contain `Miravel`");
         return false;
     }
     const bool hasCategory = store.contains("Batch", "MiravelPresetCategory");
     const bool hasName = store.contains("Batch", "MiravelPresetName");
     if (!hasCategory)
-        log("BatchDialog - warning: `MiravelPresetCategory` not found");
+        logText("BatchDialog - warning: `MiravelPresetCategory` not found");
     if (!hasName)
-        log("BatchDialog - warning: `MiravelPresetName` not found");
+        logText("BatchDialog - warning: `MiravelPresetName` not found");
     const QString category = QString::fromStdString(hasCategory ? store.getString("Batch", "MiravelPresetCategory") : "");
     const QString name = QString::fromStdString(hasName ? store.getString("Batch", "MiravelPresetName") : "");
     if (!category.isEmpty() && !name.isEmpty()) {
@@ -109,9 +109,9 @@ bool BatchFile::check(const QString& path, const QString& presetRoot)
             if (QFileInfo(file).baseName().contains(name))
                 ++matches;
         if (matches == 0)
-            log("BatchDialog - warning: the specified Miravel preset file does not exist");
+            logText("BatchDialog - warning: the specified Miravel preset file does not exist");
         else if (matches > 1)
-            log("BatchDialog - warning: the specified Miravel preset file is ambiguous");
+            logText("BatchDialog - warning: the specified Miravel preset file is ambiguous");
     }
     return true;
 }

@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr int kMargin = 10;
+constexpr int kDeviceMargin = 10;
 
 void check(Platform::Device::Error e)
 {
@@ -292,8 +292,9 @@ void MobCudaMRF::optimize()
                 const int iy0 = j * bh, iy1 = j == mTilesY - 1 ? mHeight : (j + 1) * bh;
                 if (ix1 <= ix0 || iy1 <= iy0)
                     continue;
-                runTile(std::max(0, ix0 - kMargin), std::max(0, iy0 - kMargin), std::min(mWidth, ix1 + kMargin),
-                        std::min(mHeight, iy1 + kMargin), ix0, iy0, ix1, iy1);
+                runTile(std::max(0, ix0 - kDeviceMargin), std::max(0, iy0 - kDeviceMargin),
+                        std::min(mWidth, ix1 + kDeviceMargin), std::min(mHeight, iy1 + kDeviceMargin), ix0, iy0, ix1,
+                        iy1);
             }
         if (mEnergyThreshold > 0.0f) {
             const float energy = computeEnergy();

@@ -14,7 +14,7 @@
 
 namespace {
 
-bool fileExists(const QString& path) { return !path.isEmpty() && QFileInfo(path).isFile(); }
+bool isExistingFile(const QString& path) { return !path.isEmpty() && QFileInfo(path).isFile(); }
 
 } // namespace
 
@@ -55,14 +55,14 @@ bool WorkspaceImporter::relocateImages()
             if (!camera)
                 continue;
             const QString recorded = QString::fromStdString(camera->getImagePath());
-            if (fileExists(recorded)) {
+            if (isExistingFile(recorded)) {
                 mImagePaths.append(recorded);
                 continue;
             }
             const QFileInfo photo(recorded);
             QString a = folder + "/" + photo.fileName();
             const QString b = folder + "/" + photo.completeBaseName() + "." + suffix;
-            if (!fileExists(a) && (suffix.isEmpty() || !fileExists(b))) {
+            if (!isExistingFile(a) && (suffix.isEmpty() || !isExistingFile(b))) {
                 if (environment) {
                     environment->showWarningMessage("Failed to load " + QString::fromStdString(camera->getName()));
                     a = environment->locateFile("Locate file " + photo.fileName(), a, "*." + photo.suffix());
@@ -71,12 +71,12 @@ bool WorkspaceImporter::relocateImages()
                 }
                 folder = QFileInfo(a).absolutePath();
                 suffix = QFileInfo(a).suffix();
-                if (!fileExists(a)) {
+                if (!isExistingFile(a)) {
                     ok = false;
                     break;
                 }
             }
-            const QString used = fileExists(a) ? a : b;
+            const QString used = isExistingFile(a) ? a : b;
             mImagePaths.append(used);
             camera->setImagePath(used.toStdString(), camera->getWidth(), camera->getHeight());
         }

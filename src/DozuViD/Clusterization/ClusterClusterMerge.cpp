@@ -28,7 +28,6 @@ using MergeSupport::Model;
 
 namespace {
 
-const double kLargest = std::numeric_limits<double>::max();
 
 // Correspondences of the tracks positioned in both clusters (reference
 // first) and their observations in every camera, undistorted.
@@ -202,7 +201,7 @@ bool mergeClusterCluster(ViewCluster& F, ViewCluster& G, Model model)
         ViewCluster::restorePoints(P, lists, joined, X);
     else
         U.preparePoints(P, lists, joined, X);
-    ViewCluster::filterPoints(P, K, lists, joined, X, s.fitThreshold, {}, kLargest);
+    ViewCluster::filterPoints(P, K, lists, joined, X, s.fitThreshold, {}, ViewCluster::kNoBound);
     if (!ViewCluster::checkVisiblePoints(lists, fixed, model == Model::Euclidean)) {
         logLine("Cluster-Cluster merge rejected: visible points per camera check (Before BA) ");
         return false;

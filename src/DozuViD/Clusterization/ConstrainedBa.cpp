@@ -24,7 +24,6 @@ VESK_DEFINE_CLASS_ID(ConstrainedBa, "DozuViD.ConstrainedBa");
 
 namespace {
 
-constexpr double kLargest = std::numeric_limits<double>::max();
 const char kTitle[] = "Computing Transformation";
 
 bool byId(const Point* a, const Point* b) { return a->getId() < b->getId(); }
@@ -370,7 +369,7 @@ double ConstrainedBa::run()
         std::vector<double> errors;
         Eigen::VectorXd e;
         VeskCore::CvUtils::reprojectionErrors(w.P, L, Wp, e);
-        ViewCluster::filterPoints(w.P, noIntrinsics, L, p, Wp, kLargest, {}, kLargest);
+        ViewCluster::filterPoints(w.P, noIntrinsics, L, p, Wp, ViewCluster::kNoBound, {}, ViewCluster::kNoBound);
         VeskCore::CvUtils::reprojectionErrors(w.P, L, Wp, e);
         errors.assign(e.data(), e.data() + e.size());
         if (mMaxTiePoints > 0)
@@ -456,7 +455,7 @@ double ConstrainedBa::run()
         PointList p = points;
         ObservationLists U = w.U;
         Eigen::MatrixXd W = w.W;
-        ViewCluster::filterPoints(w.P, noIntrinsics, U, p, W, mThresholdSquared, {}, kLargest);
+        ViewCluster::filterPoints(w.P, noIntrinsics, U, p, W, mThresholdSquared, {}, ViewCluster::kNoBound);
         if (!ViewCluster::checkVisiblePoints(U, ViewCluster::CameraFlags(n, 0), false))
             return fail(-2.0, "Not enough tie points after minimization. Try to increase the reprojection error "
                               "or to decrease the constraints variance. ");

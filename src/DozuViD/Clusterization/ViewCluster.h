@@ -15,6 +15,7 @@
 // below build, clean and adjust it. Thresholds are squared pixels where the
 // name says so, pixels elsewhere.
 #include <cstdint>
+#include <limits>
 #include <list>
 #include <map>
 #include <set>
@@ -135,6 +136,8 @@ public:
     static void filterPoints(const Matrices& P, const Matrices& K, ObservationLists& observations, PointList& points,
                              Eigen::MatrixXd& X, double squaredThreshold, const PointList& protectedPoints,
                              double protectedBound);
+    // A threshold or bound of filterPoints that no finite error reaches.
+    static constexpr double kNoBound = std::numeric_limits<double>::max();
     // Compacts points, X and the lists to the given (distinct) indices.
     static void keepPoints(std::vector<std::uint32_t>& keep, ObservationLists& observations, PointList& points,
                            Eigen::MatrixXd& X);

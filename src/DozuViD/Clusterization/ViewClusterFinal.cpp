@@ -25,7 +25,6 @@ namespace DozuViD {
 
 namespace {
 
-const double kLargest = std::numeric_limits<double>::max();
 
 // The tracks with at least minimum keypoints in the given cameras.
 ViewCluster::PointList supportedTracks(const ViewCluster::PointList& tracks,
@@ -96,7 +95,7 @@ bool ViewCluster::bundleAdjustCluster(bool intermediate, double preThreshold, do
         G = lists;
         H = L;
         preparePoints(P, lists, L, X);
-        filterPoints(P, K, lists, L, X, preThreshold, {}, kLargest);
+        filterPoints(P, K, lists, L, X, preThreshold, {}, kNoBound);
         filterByTriangulationAngle(P, lists, L, X, 1.0);
         if (L.empty()) {
             logLine("Zero points found. Aborting BA.");
@@ -115,7 +114,7 @@ bool ViewCluster::bundleAdjustCluster(bool intermediate, double preThreshold, do
             if (counts[j] == most)
                 protectedTracks.push_back(L[j]);
         }
-        filterPoints(P, K, lists, L, X, threshold, protectedTracks, kLargest);
+        filterPoints(P, K, lists, L, X, threshold, protectedTracks, kNoBound);
         if (L.empty()) {
             logLine("Zero points found. Aborting BA.");
             return false;
@@ -186,7 +185,7 @@ bool ViewCluster::bundleAdjustCluster(bool intermediate, double preThreshold, do
     L = H;
     lists = G;
     const Eigen::MatrixXd S = X;
-    filterPoints(P, K, lists, L, X, threshold, {}, kLargest);
+    filterPoints(P, K, lists, L, X, threshold, {}, kNoBound);
     if (L.empty()) {
         logLine("Zero points found. Aborting BA.");
         return false;
@@ -272,7 +271,7 @@ void ViewCluster::cleanUpPoints(std::int32_t minTrackLength, double maxSquaredEr
     ObservationLists lists = buildObservations(*this, tracks);
     if (!tracks.empty()) {
         preparePoints(P, lists, tracks, X);
-        filterPoints(P, K, lists, tracks, X, maxSquaredError, {}, kLargest);
+        filterPoints(P, K, lists, tracks, X, maxSquaredError, {}, kNoBound);
         filterByTriangulationAngle(P, lists, tracks, X, 1.0);
     }
     mReprojectionError = 0.0;

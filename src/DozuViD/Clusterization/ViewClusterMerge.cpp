@@ -27,7 +27,6 @@ using MergeSupport::Model;
 
 namespace {
 
-const double kLargest = std::numeric_limits<double>::max();
 
 bool mergeViewCluster(ViewCluster& F, ViewCluster& G, Model model)
 {

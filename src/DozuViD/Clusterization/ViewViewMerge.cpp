@@ -7,15 +7,13 @@
 #include <cmath>
 #include <limits>
 
-#include <Eigen/LU>
-#include <Eigen/SVD>
-
 #include "DozuViD/Camera.h"
 #include "DozuViD/CameraCalibration.h"
 #include "DozuViD/Clusterization/MergeSupport.h"
 #include "DozuViD/MultiMatch/LogLine.h"
 #include "DozuViD/Point.h"
 #include "VeskCore/Math/CvUtils.h"
+#include "VeskCore/Math/DenseDecompositions.h"
 #include "VeskCore/Math/Essential.h"
 #include "VeskCore/Math/Fundamental.h"
 #include "VeskCore/Math/Homography2D.h"

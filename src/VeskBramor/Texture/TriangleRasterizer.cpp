@@ -45,7 +45,7 @@ void scanEdgePair(const Edge& L, const Edge& S, Callback&& callback)
     }
 }
 
-Eigen::Vector3d positionOf(const TextureVertex* v)
+Eigen::Vector3d vertexPosition(const TextureVertex* v)
 {
     const double* p = v->getPosition();
     return Eigen::Vector3d(p[0], p[1], p[2]);
@@ -128,7 +128,7 @@ void rasterizeTriangleMask(const TextureTriangle& triangle, const DozuViD::Camer
     const Eigen::MatrixXd& P = camera.getProjectionMatrix();
     Eigen::Matrix<double, 2, 3> corners;
     for (int i = 0; i < 3; ++i)
-        corners.col(i) = project(P, positionOf(triangle.getVertex(i))) * scale;
+        corners.col(i) = project(P, vertexPosition(triangle.getVertex(i))) * scale;
     std::uint8_t* data = mask.data.data();
     const int width = mask.width;
     rasterize(corners, mask.width, mask.height, true, [data, width](int x, int y) {
@@ -151,7 +151,7 @@ void projectTriangle(const TextureTriangle& triangle, int W, int H, const DozuVi
         const double* uv = triangle.getVertex(i)->getUV();
         ws.atlasPoints(0, i) = W * uv[0];
         ws.atlasPoints(1, i) = H * uv[1];
-        const Eigen::Vector3d X = positionOf(triangle.getVertex(i));
+        const Eigen::Vector3d X = vertexPosition(triangle.getVertex(i));
         centroid += X;
         ws.imagePoints.block<2, 1>(0, i) = project(P, X);
     }

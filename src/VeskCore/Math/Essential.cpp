@@ -1,5 +1,6 @@
 #include "VeskCore/Math/Essential.h"
 
+#include "VeskCore/Math/DenseDecompositions.h"
 #include "VeskCore/Math/LevenbergMarquardt.h"
 
 #include <cmath>
@@ -7,8 +8,6 @@
 
 #include <Eigen/Eigenvalues>
 #include <Eigen/Geometry>
-#include <Eigen/LU>
-#include <Eigen/SVD>
 
 namespace VeskCore {
 

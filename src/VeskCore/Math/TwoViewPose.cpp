@@ -4,9 +4,8 @@
 #include <cmath>
 
 #include <Eigen/Geometry>
-#include <Eigen/LU>
-#include <Eigen/SVD>
 
+#include "VeskCore/Math/DenseDecompositions.h"
 #include "VeskCore/Math/Essential.h"
 
 namespace VeskCore {

@@ -5,9 +5,8 @@
 #include <set>
 #include <utility>
 
-#include <Eigen/Dense>
-
 #include "VeskCore/Math/Absolute.h"
+#include "VeskCore/Math/DenseDecompositions.h"
 #include "support/SyntheticDataset.h"
 
 namespace GlobalTest {

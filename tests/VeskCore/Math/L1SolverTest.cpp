@@ -3,7 +3,8 @@
 #include "support/LogCapture.h"
 #include "support/SyntheticDataset.h"
 
-#include <Eigen/QR>
+#include "VeskCore/Math/DenseDecompositions.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
