@@ -11,6 +11,25 @@ namespace {
 
 inline int clampIndex(int v, int n) { return v < 0 ? 0 : (v >= n ? n - 1 : v); }
 
+// A sample without a score.
+inline void clearScore(float* s)
+{
+    s[kSampleMean] = 0.0f;
+    s[kSampleScore] = 0.0f;
+}
+
+// A sample's neighbour mean and correlation score; a negative mean marks a
+// window that reaches undefined pixels and leaves no score.
+inline void storeScore(float* s, float meanNb, float cov, float varNb, float varRef)
+{
+    if (meanNb < 0.0f) {
+        clearScore(s);
+        return;
+    }
+    s[kSampleMean] = meanNb;
+    s[kSampleScore] = std::abs(cov) < 1.1920929e-7f ? 0.0f : cov / std::sqrt(varNb * varRef);
+}
+
 // Bilinear value at (x, y), indices clamped to the image; the weights in
 // the texture unit's form.
 inline float bilinear(const float* img, int w, int h, float x, float y)
@@ -197,8 +216,7 @@ void DornethDataCalculatorWorker::runRotated(std::int64_t first, std::int64_t en
         }
         const float gx = s[kSamplePosX], gy = s[kSamplePosY];
         if (meanRef < 0.0f || !onNeighbour(gx, gy)) {
-            s[kSampleMean] = 0.0f;
-            s[kSampleScore] = 0.0f;
+            clearScore(s);
             continue;
         }
         sampleNeighbour(gx, gy, s);
@@ -206,19 +224,14 @@ void DornethDataCalculatorWorker::runRotated(std::int64_t first, std::int64_t en
         for (int q = 0; q < area; ++q)
             sum += mNeighbourWindow[q];
         const float meanNb = sum * invArea;
-        s[kSampleMean] = meanNb;
-        if (meanNb < 0.0f) {
-            s[kSampleMean] = 0.0f;
-            s[kSampleScore] = 0.0f;
-            continue;
-        }
         float cov = 0.0f, varNb = 0.0f;
-        for (int q = 0; q < area; ++q) {
-            const float d = mNeighbourWindow[q] - meanNb;
-            cov += mReferenceWindow[q] * d;
-            varNb += d * d;
-        }
-        s[kSampleScore] = std::abs(cov) < 1.1920929e-7f ? 0.0f : cov / std::sqrt(varNb * varRef);
+        if (!(meanNb < 0.0f))
+            for (int q = 0; q < area; ++q) {
+                const float d = mNeighbourWindow[q] - meanNb;
+                cov += mReferenceWindow[q] * d;
+                varNb += d * d;
+            }
+        storeScore(s, meanNb, cov, varNb, varRef);
     }
 }
 
@@ -252,16 +265,8 @@ void DornethDataCalculatorWorker::runUnrotated(std::int64_t first, std::int64_t 
                 block[q * kLanes + l] = block[q * kLanes];
         float mean[kLanes], cov[kLanes], varNb[kLanes];
         correlateLanes(block, mReferenceWindow.data(), area, invArea, mean, cov, varNb);
-        for (int l = 0; l < pending; ++l) {
-            float* s = base + static_cast<std::size_t>(lanes[l]) * m;
-            if (mean[l] < 0.0f) {
-                s[kSampleMean] = 0.0f;
-                s[kSampleScore] = 0.0f;
-                continue;
-            }
-            s[kSampleMean] = mean[l];
-            s[kSampleScore] = std::abs(cov[l]) < 1.1920929e-7f ? 0.0f : cov[l] / std::sqrt(varNb[l] * varRef);
-        }
+        for (int l = 0; l < pending; ++l)
+            storeScore(base + static_cast<std::size_t>(lanes[l]) * m, mean[l], cov[l], varNb[l], varRef);
         pending = 0;
     };
     int lastX = -2147483647, lastY = -2147483647;
@@ -278,8 +283,7 @@ void DornethDataCalculatorWorker::runUnrotated(std::int64_t first, std::int64_t 
         }
         const float gx = s[kSamplePosX], gy = s[kSamplePosY];
         if (meanRef < 0.0f || !onNeighbour(gx, gy)) {
-            s[kSampleMean] = 0.0f;
-            s[kSampleScore] = 0.0f;
+            clearScore(s);
             continue;
         }
         sampleLane(nimg, nw, nh, r, gx, gy, block, pending);

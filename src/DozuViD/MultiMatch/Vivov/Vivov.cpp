@@ -234,6 +234,17 @@ void Vivov::detectLevels(const MobImage<float>& image, const VeskCore::BitArray2
 
 namespace DozuViD {
 
+namespace {
+
+// The ramp kernels of every descriptor pass, built once.
+const MobImage<float>& rampKernels()
+{
+    static const MobImage<float> kernels = buildOrientedRampKernels(360);
+    return kernels;
+}
+
+} // namespace
+
 void Vivov::describeFromBases(std::vector<MobImage<float>>& bases)
 {
     const VivovParameters& p = mParameters;
@@ -248,7 +259,7 @@ void Vivov::describeFromBases(std::vector<MobImage<float>>& bases)
         if (k->getOrientationCount() == 0 && o >= 0 && o < octaves && L >= 0 && L < levels(o))
             records[static_cast<std::size_t>(o)][static_cast<std::size_t>(L)].push_back(k);
     }
-    static const MobImage<float> kernels = buildOrientedRampKernels(360);
+    const MobImage<float>& kernels = rampKernels();
     MobImage<float> scratch;
     for (int o = 0; o < octaves; ++o) {
         MobImage<float> base0 = bases[2 * static_cast<std::size_t>(o)], base1 = bases[2 * static_cast<std::size_t>(o) + 1];
@@ -301,7 +312,7 @@ void Vivov::computeDescriptors()
         return;
     }
     VESK_CHECK(!mStacks.empty(), , "Warning: Keypoint not extracted or descriptors already computed");
-    static const MobImage<float> kernels = buildOrientedRampKernels(360);
+    const MobImage<float>& kernels = rampKernels();
     VeskCore::WorkerThreadPool pool;
     for (VivovKeypoint* k : mKeypoints)
         if (k->getOrientationCount() == 0 && k->getOctave() >= 0 &&
