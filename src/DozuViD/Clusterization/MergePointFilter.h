@@ -20,8 +20,14 @@ public:
     }
     // True: remove the track.
     bool operator()(const Point* track) const;
+    // True when two or more cameras of the joined list see the track and
+    // every one of them is held.
+    bool seenOnlyByHeld(const Point* track) const;
 
 private:
+    // Cameras of the joined list that see the track, and the unheld ones.
+    void count(const Point* track, int& seen, int& free) const;
+
     std::uint64_t mFirstCount;
     const std::vector<VeskCore::Pointer0<Camera>>* mJoined;
     const std::vector<char>* mMask;

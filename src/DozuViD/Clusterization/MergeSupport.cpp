@@ -5,6 +5,7 @@
 #include <iterator>
 #include <map>
 
+#include "DozuViD/Clusterization/MergePointFilter.h"
 #include "DozuViD/MiravelDefaults.h"
 #include "DozuViD/Point.h"
 #include "VeskCore/Math/CvUtils.h"
@@ -40,6 +41,18 @@ Settings::Settings(const VeskCore::Settings* s, int floor)
     camerasToAdjustFocal = MiravelDefaults::getInt(s, "NCamerasToAdjustFocalLength");
     camerasToFixIntrinsics = clamp100(MiravelDefaults::getInt(s, "NCamerasToFixIntrinsics"));
     camerasToUpgrade = clamp100(MiravelDefaults::getInt(s, "NCamerasToPerformEuclideanUpgrade"));
+}
+
+HeldPositions heldPositions(const ViewCluster& reference, const ViewCluster::PointList& tracks,
+                            const MergePointFilter& filter)
+{
+    ViewCluster* key = const_cast<ViewCluster*>(&reference);
+    HeldPositions held;
+    Eigen::MatrixXd X;
+    for (Point* p : tracks)
+        if (filter.seenOnlyByHeld(p) && p->getClusterPosition(key, X))
+            held.emplace_back(p, X);
+    return held;
 }
 
 ViewCluster::PointList commonTracks(const ViewCluster::PointList& a, const ViewCluster::PointList& b)

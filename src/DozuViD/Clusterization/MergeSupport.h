@@ -3,6 +3,7 @@
 // tracks two clusters share, calibration sources and groups, and the
 // rewriting of a camera into another frame.
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include <Eigen/Core>
@@ -10,6 +11,9 @@
 #include "DozuViD/Clusterization/ViewCluster.h"
 
 namespace DozuViD {
+
+class MergePointFilter;
+
 namespace MergeSupport {
 
 enum class Model { Euclidean, Varying, Projective };
@@ -44,6 +48,15 @@ struct Settings {
 ViewCluster::PointList commonTracks(const ViewCluster::PointList& a, const ViewCluster::PointList& b);
 // Ordered union by id.
 ViewCluster::PointList unionTracks(const ViewCluster::PointList& a, const ViewCluster::PointList& b);
+
+// Tracks positioned in the reference cluster (whose frame the joined
+// cluster keeps) that the merge's working set leaves out because only held
+// cameras see them, with those positions. In a merge with fixed intrinsics
+// the held cameras do not change, so the positions stay valid for the
+// joined cluster.
+using HeldPositions = std::vector<std::pair<Point*, Eigen::MatrixXd>>;
+HeldPositions heldPositions(const ViewCluster& reference, const ViewCluster::PointList& tracks,
+                            const MergePointFilter& filter);
 
 // The source a cluster recorded for a calibration (null when none).
 const CameraCalibration* sourceOf(const ViewCluster& cluster, const Camera* camera);

@@ -31,9 +31,10 @@ void ViewCluster::markUnlinkedCameras(const ViewCluster& other, CameraFlags& mas
     }
 }
 
-bool MergePointFilter::operator()(const Point* track) const
+void MergePointFilter::count(const Point* track, int& seen, int& free) const
 {
-    int j = 0, k = 0, i = 0;
+    int j = 0, k = 0;
+    free = 0;
     for (std::size_t l = 0; l < mJoined->size(); ++l) {
         if (!track->hasObservation((*mJoined)[l].get()))
             continue;
@@ -42,9 +43,23 @@ bool MergePointFilter::operator()(const Point* track) const
         else
             ++k;
         if (l >= mMask->size() || (*mMask)[l] == 0)
-            ++i;
+            ++free;
     }
-    return j + k < 2 || i == 0;
+    seen = j + k;
+}
+
+bool MergePointFilter::operator()(const Point* track) const
+{
+    int seen = 0, free = 0;
+    count(track, seen, free);
+    return seen < 2 || free == 0;
+}
+
+bool MergePointFilter::seenOnlyByHeld(const Point* track) const
+{
+    int seen = 0, free = 0;
+    count(track, seen, free);
+    return seen >= 2 && free == 0;
 }
 
 bool ClusterSupportFilter::operator()(const Point* track) const

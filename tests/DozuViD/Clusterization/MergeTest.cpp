@@ -202,3 +202,56 @@ TEST(ClusterClusterMerge, RecoversTheSimilarityOfTheMovedHalfInEachModel)
             << name(model);
     }
 }
+
+// With the local adjustment the cameras far from the merge are held and
+// their tracks stay out of its working set; those tracks keep their
+// positions in the joined cluster (the held cameras did not move). Both
+// call orders of a view-cluster merge, and a cluster-cluster merge.
+TEST(LocalMerges, TracksSeenOnlyByHeldCamerasKeepTheirPositions)
+{
+    enum class Case { ClusterTakesView, ViewTakesCluster, ClusterTakesCluster };
+    for (Case c : {Case::ClusterTakesView, Case::ViewTakesCluster, Case::ClusterTakesCluster}) {
+        const char* label = c == Case::ClusterTakesView   ? "cluster takes view"
+                            : c == Case::ViewTakesCluster ? "view takes cluster"
+                                                          : "cluster takes cluster";
+        // Points seen over at most about 90 degrees: the first cameras see
+        // nothing of camera 7.
+        ClusterTest::SceneOptions o = sceneOptions(CameraModel::Euclidean);
+        o.dataset.maxViewAngle = 0.8;
+        ClusterScene scene(o);
+        VeskCore::SettingsXml settings;
+        std::unique_ptr<ViewCluster> first = trueCluster(scene, {0, 1, 2, 3, 4, 5, 6}, &settings);
+        std::unique_ptr<ViewCluster> second;
+        if (c == Case::ClusterTakesCluster)
+            second = trueCluster(scene, {7, 8, 9}, &settings);
+        else
+            second = std::make_unique<ViewCluster>(scene.matches, scene.cameras[7], 7, &settings);
+        // The tracks of the first cluster that only its cameras sharing no
+        // track with the second cluster see, with their positions.
+        std::vector<std::pair<Point*, Eigen::MatrixXd>> far;
+        for (Point* t : first->getPoints()) {
+            Eigen::MatrixXd X;
+            if (!t->getClusterPosition(first.get(), X))
+                continue;
+            bool held = true;
+            for (const auto& a : first->getCameras())
+                for (const auto& b : second->getCameras())
+                    if (t->hasObservation(b.get()) || (t->hasObservation(a.get()) && a->sharesTracksWith(b.get())))
+                        held = false;
+            if (held)
+                far.emplace_back(t, X);
+        }
+        ASSERT_GT(far.size(), 50u) << label;
+        ViewCluster& joined = c == Case::ViewTakesCluster ? *second : *first;
+        ViewCluster& other = &joined == first.get() ? *second : *first;
+        VeskTest::LogCapture log;
+        ASSERT_TRUE(joined.merge(other)) << label << "\n" << log.text();
+        std::size_t kept = 0;
+        for (const auto& [t, before] : far) {
+            Eigen::MatrixXd X;
+            if (t->getClusterPosition(&joined, X) && (X - before).norm() < 1e-12)
+                ++kept;
+        }
+        EXPECT_EQ(kept, far.size()) << label;
+    }
+}
