@@ -280,12 +280,14 @@ double PointCloud::computeReprojectionError()
     for (const Point* p : mPoints) {
         if (!p)
             continue;
-        for (const auto& o : p->getObservations()) {
-            if (!o.first || o.second.size() < 2)
+        // The cameras that see the point in the result; a track keeps the
+        // observations of cameras left out of the orientation.
+        for (const Camera* c : p->getCameras()) {
+            Eigen::Vector2d observed, pixel;
+            if (!c || !p->getObservation(c, observed))
                 continue;
-            Eigen::Vector2d pixel;
-            o.first->projectPoint(position(p), pixel, false);
-            const double e = std::hypot(pixel(0) - o.second(0), pixel(1) - o.second(1));
+            c->projectPoint(position(p), pixel, false);
+            const double e = std::hypot(pixel(0) - observed(0), pixel(1) - observed(1));
             if (std::isfinite(e)) {
                 sum += e;
                 ++count;

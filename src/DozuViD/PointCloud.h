@@ -78,7 +78,8 @@ public:
     double getReprojectionError() const { return mReprojectionError; }
     void setReprojectionError(double error) { mReprojectionError = error; }
     // Mean pixel distance between the observations and the projections of
-    // the points, over every observation; stored and returned.
+    // the points, over the observations in each point's cameras; stored and
+    // returned.
     double computeReprojectionError();
     void computeMeanPointRadius();
     double getMeanPointRadius();

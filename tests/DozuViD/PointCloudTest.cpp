@@ -8,6 +8,7 @@
 #include "DozuViD/PointCloud.h"
 #include "VeskCore/Math/CvUtils.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -100,6 +101,34 @@ TEST(PointCloud, BoundingBoxesAndRadius)
     seen.addPoint(pointAt(1000, 0, 0));
     seen.computeBoundingBoxInCameras({&view}, I);
     EXPECT_GT(seen.getBoundingBox().max(0), 1000);
+}
+
+// The mean reprojection error counts the observations in a point's cameras;
+// an observation kept from a camera outside the result (no pose) does not.
+TEST(PointCloud, ReprojectionErrorOverThePointsCameras)
+{
+    Pointer0<CameraCalibration> cal(new CameraCalibration);
+    cal->setFocals(100, 100);
+    cal->setPrincipalPoint(50, 50);
+    Camera view, left;
+    for (Camera* c : {&view, &left}) {
+        c->setImagePath("/none", 100, 100);
+        c->setCalibration(cal);
+        c->setRotation(Eigen::MatrixXd::Identity(3, 3));
+        c->setTranslation(Eigen::Vector3d(0, 0, 10));
+    }
+    PointCloud cloud;
+    Point* p = pointAt(0, 0, 0, {&view});
+    Eigen::MatrixXd x(2, 1);
+    x << 53, 54; // 5 px from the projection (50, 50)
+    p->addObservation(&view, x);
+    x << 90, 90; // left out of the result: not in the point's cameras
+    p->addObservation(&left, x);
+    cloud.addPoint(p);
+    EXPECT_NEAR(cloud.computeReprojectionError(), 5.0, 1e-9);
+    EXPECT_NEAR(cloud.getReprojectionError(), 5.0, 1e-9);
+    p->addCamera(&left);
+    EXPECT_NEAR(cloud.computeReprojectionError(), 0.5 * (5.0 + std::hypot(40.0, 40.0)), 1e-9);
 }
 
 // A released cloud takes its points out of every camera that sees them and
