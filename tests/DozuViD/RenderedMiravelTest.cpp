@@ -434,14 +434,20 @@ TEST(MiddleburyMiravel, OrientsTheTempleAndDinoRings)
                     set, ok ? "succeeded" : "failed", e.oriented, cameras.size(), e.medianRotationDegrees,
                     1000.0 * e.medianCentre, e.reprojection);
         // Goal: all 16 views of both rings. Measured: the temple 13 views
-        // (0.73 degrees, 4.7 mm median error), the dino 8 (0.51 degrees,
-        // 2.6 mm; left unasserted: the dino is nearly textureless and its
-        // result is fragile).
+        // (0.73 degrees, 4.7 mm median error, 0.44 px), the dino 8 (0.77
+        // degrees, 2.6 mm, 0.61 px; left unasserted: the dino is nearly
+        // textureless and its result is fragile). The temple's views 3, 4
+        // and 14 reach the others only through the pair 4-5: view 5 has 10
+        // correspondences with their cluster, 9 of them inliers, one short
+        // of MinimumMatches. The dino's views 6 and 13 keep no verified pair,
+        // which leaves two arcs of 8 and 6 views without common tracks.
         if (prefix == "temple") {
             EXPECT_TRUE(ok);
             EXPECT_GE(e.oriented, 13);
             EXPECT_LT(e.medianRotationDegrees, 1.0);
             EXPECT_LT(e.medianCentre, 0.006);
+            // Over the oriented views only.
+            EXPECT_LT(e.reprojection, 1.0);
         }
     }
 }
