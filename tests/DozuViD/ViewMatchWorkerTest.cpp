@@ -6,6 +6,7 @@
 #include "DozuViD/CameraCalibration.h"
 #include "DozuViD/FeaturePointFrame.h"
 #include "DozuViD/MultiMatch/DescriptorSignatures.h"
+#include "DozuViD/MultiMatch/LoweMatch.h"
 #include "DozuViD/MultiMatch/ViewMatchWorker.h"
 #include "DozuViD/ViewMatch.h"
 #include "Platform/Device/EmulatedBackend.h"
@@ -177,6 +178,61 @@ TEST(ViewMatchWorker, BucketMatchingRules)
     s.clear();
     single.matchCpu(m, s, 0);
     EXPECT_TRUE(m.empty());
+}
+
+// Exhaustive matching of one label scores every candidate with the plain
+// dot product, summed in component order, whatever the tiling: query and
+// candidate counts that fill no tile, over two candidate blocks.
+TEST(ViewMatchWorker, ExhaustiveScoresAreThePlainDotProducts)
+{
+    VeskCore::SettingsXml settings;
+    Pointer0<Camera> a(new Camera), b(new Camera);
+    a->setName("A");
+    b->setName("B");
+    std::mt19937 rng(11);
+    std::vector<std::vector<float>> queries;
+    for (int i = 0; i < 71; ++i) {
+        queries.push_back(unitVector(rng));
+        a->getFeaturePoints().push_back(new FeaturePointFrame(a, 0, 0, 1, 0, queries.back().data(), 1, true, 0));
+    }
+    for (int i = 0; i < 301; ++i) {
+        const std::vector<float> d = i < 71 ? unitVector(rng, &queries[static_cast<std::size_t>(70 - i)], 0.05f)
+                                            : unitVector(rng);
+        b->getFeaturePoints().push_back(new FeaturePointFrame(b, 0, 0, 1, 0, d.data(), 1, true, 0));
+    }
+    const std::vector<FeaturePointFrame*>& A = a->getFeaturePoints();
+    const std::vector<FeaturePointFrame*>& B = b->getFeaturePoints();
+    std::vector<LoweMatch> ra(A.size()), rb(B.size());
+    for (std::size_t i = 0; i < A.size(); ++i)
+        for (std::size_t j = 0; j < B.size(); ++j) {
+            const float sij = A[i]->getDescriptorDotProductSse2(*B[j]);
+            ra[i].addCandidate(static_cast<int>(i), static_cast<int>(j), sij);
+            rb[j].addCandidate(static_cast<int>(j), static_cast<int>(i), sij);
+        }
+    ViewMatchWorker::Matches oneWay, mutual;
+    std::vector<float> oneWayScores, mutualScores;
+    for (std::size_t i = 0; i < A.size(); ++i) {
+        const std::size_t j = static_cast<std::size_t>(ra[i].getBestIndex());
+        oneWay.emplace_back(A[i], B[j]);
+        oneWayScores.push_back(ra[i].getRatio());
+        if (rb[j].getBestIndex() == static_cast<int>(i)) {
+            mutual.emplace_back(A[i], B[j]);
+            mutualScores.push_back(std::min(rb[j].getRatio(), ra[i].getRatio()));
+        }
+    }
+    Pointer0<ViewMatch> match(new ViewMatch(a.get(), b.get(), &settings));
+    ViewMatchWorker w(match.get(), false, false, &settings, nullptr, nullptr, nullptr);
+    ViewMatchWorker::Matches m;
+    std::vector<float> s;
+    w.matchCpu(m, s, 0);
+    EXPECT_EQ(m, oneWay);
+    EXPECT_EQ(s, oneWayScores);
+    m.clear();
+    s.clear();
+    w.matchSymmetricCpu(m, s, 0);
+    EXPECT_EQ(m, mutual);
+    EXPECT_EQ(s, mutualScores);
+    EXPECT_EQ(m.size(), 71u);
 }
 
 TEST(ViewMatchWorker, SignaturePreselectionKeepsTheMatches)

@@ -63,6 +63,50 @@ VESK_MATCH_CLONES void descriptorDotProducts(const float* __restrict a, const fl
     }
 }
 
+// Four rows of the query tile at once against n interleaved candidates:
+// out[j n + k] for query j. Tiles of 16 candidates keep their 4 x 16 sums in
+// registers over all components, so each component row is read once for four
+// queries; every sum still adds in component order from 0, bit for bit as
+// descriptorDotProducts.
+VESK_MATCH_CLONES void descriptorDotProducts4(const float* const* __restrict a, const float* __restrict interleaved,
+                                              int n, float* __restrict out)
+{
+    typedef float Lane8 __attribute__((vector_size(32)));
+    constexpr int kTile = 16;
+    const int tiled = n - n % kTile;
+    for (int first = 0; first < tiled; first += kTile) {
+        Lane8 s[4][2] = {};
+        const float* __restrict column = interleaved + first;
+        for (int i = 0; i < kDescriptorComponents; ++i) {
+            Lane8 r0, r1;
+            __builtin_memcpy(&r0, column + static_cast<std::size_t>(i) * static_cast<std::size_t>(n), sizeof r0);
+            __builtin_memcpy(&r1, column + static_cast<std::size_t>(i) * static_cast<std::size_t>(n) + 8, sizeof r1);
+            for (int j = 0; j < 4; ++j) {
+                const float aj = a[j][i];
+                s[j][0] += aj * r0;
+                s[j][1] += aj * r1;
+            }
+        }
+        for (int j = 0; j < 4; ++j) {
+            __builtin_memcpy(out + static_cast<std::size_t>(j) * n + first, &s[j][0], sizeof s[j][0]);
+            __builtin_memcpy(out + static_cast<std::size_t>(j) * n + first + 8, &s[j][1], sizeof s[j][1]);
+        }
+    }
+    if (tiled == n)
+        return;
+    for (int j = 0; j < 4; ++j) {
+        float* __restrict o = out + static_cast<std::size_t>(j) * n;
+        for (int k = tiled; k < n; ++k)
+            o[k] = 0.0f;
+        for (int i = 0; i < kDescriptorComponents; ++i) {
+            const float ai = a[j][i];
+            const float* __restrict row = interleaved + static_cast<std::size_t>(i) * static_cast<std::size_t>(n);
+            for (int k = tiled; k < n; ++k)
+                o[k] += ai * row[k];
+        }
+    }
+}
+
 // Appends the one-way or mutual results of the records.
 void collect(const std::vector<FeaturePointFrame*>& A, const std::vector<FeaturePointFrame*>& B,
              const std::vector<LoweMatch>& ra, const std::vector<LoweMatch>* rb, ViewMatchWorker::Matches& matches,
@@ -128,7 +172,8 @@ void ViewMatchWorker::matchBuckets(Matches& matches, std::vector<float>& scores,
             constexpr int kBlock = 256;
             const int nb = static_cast<int>(lb.size());
             std::vector<float> interleaved(static_cast<std::size_t>(kDescriptorComponents) * kBlock);
-            std::vector<float> similarity(kBlock);
+            std::vector<float> similarity(4 * kBlock);
+            const std::size_t queries = la.size();
             for (int first = 0; first < nb; first += kBlock) {
                 const int count = std::min(kBlock, nb - first);
                 for (int k = 0; k < count; ++k) {
@@ -136,15 +181,30 @@ void ViewMatchWorker::matchBuckets(Matches& matches, std::vector<float>& scores,
                     for (int i = 0; i < kDescriptorComponents; ++i)
                         interleaved[static_cast<std::size_t>(i) * count + static_cast<std::size_t>(k)] = d[i];
                 }
-                for (int a : la) {
-                    descriptorDotProducts(A[static_cast<std::size_t>(a)]->getDescriptor(), interleaved.data(), count,
-                                          similarity.data());
-                    for (int k = 0; k < count; ++k) {
-                        const int b = lb[static_cast<std::size_t>(first + k)];
-                        const float sk = std::min(similarity[static_cast<std::size_t>(k)], 1.0f);
-                        ra[static_cast<std::size_t>(a)].addCandidate(a, b, sk);
-                        if (symmetric)
-                            rb[static_cast<std::size_t>(b)].addCandidate(b, a, sk);
+                // Queries four at a time; the records take the candidates in
+                // the order of one query after another.
+                for (std::size_t q = 0; q < queries; q += 4) {
+                    const std::size_t tile = std::min<std::size_t>(4, queries - q);
+                    if (tile == 4) {
+                        const float* rows[4];
+                        for (std::size_t j = 0; j < 4; ++j)
+                            rows[j] = A[static_cast<std::size_t>(la[q + j])]->getDescriptor();
+                        descriptorDotProducts4(rows, interleaved.data(), count, similarity.data());
+                    } else {
+                        for (std::size_t j = 0; j < tile; ++j)
+                            descriptorDotProducts(A[static_cast<std::size_t>(la[q + j])]->getDescriptor(),
+                                                  interleaved.data(), count, similarity.data() + j * count);
+                    }
+                    for (std::size_t j = 0; j < tile; ++j) {
+                        const int a = la[q + j];
+                        const float* sj = similarity.data() + j * count;
+                        for (int k = 0; k < count; ++k) {
+                            const int b = lb[static_cast<std::size_t>(first + k)];
+                            const float sk = std::min(sj[k], 1.0f);
+                            ra[static_cast<std::size_t>(a)].addCandidate(a, b, sk);
+                            if (symmetric)
+                                rb[static_cast<std::size_t>(b)].addCandidate(b, a, sk);
+                        }
                     }
                 }
             }
