@@ -364,7 +364,9 @@ TEST(RenderedObjectRing, EmulatedDeviceGivesTheCpuKeypointsAndMatches)
 {
     const VeskTest::RenderedScene scene = VeskTest::loadScene("object_ring");
     std::vector<VeskTest::SceneCamera> two = {scene.cameras[0], scene.cameras[1]};
-    SceneRun cpu(two, 320), gpu(two, 320);
+    // An odd detection size (321 x 241): the next octave drops a row and a
+    // column on both paths.
+    SceneRun cpu(two, 321), gpu(two, 321);
     cpu.extract();
     Platform::Device::EmulatedConfig config;
     config.parallelBlocks = false; // thousands of small launches: no thread team per launch
