@@ -557,7 +557,9 @@ TEST(MiddleburyTemple, AdjacentViewsAreVerified)
     std::printf("[ temple ] %d of %d adjacent pairs verified, %d with at least 100 inliers\n", accepted, pairs, hundred);
     EXPECT_EQ(accepted, pairs);
     // Goal: every adjacent pair with at least 100 inliers. Measured: 14 of
-    // the 15 (73 to 909 inliers).
+    // the 15 (73 to 909 inliers). In pair 4 - 5 only 80 of the 320 mutual
+    // matches lie on the true epipolar lines (OpenCV SIFT's mutual matches:
+    // 84 of 265), and a fundamental matrix fitted to them keeps 83.
     EXPECT_GE(hundred, 14);
 }
 
