@@ -318,9 +318,10 @@ TEST(RenderedObjectRing, GroundPlanePairFollowsItsHomography)
     std::printf("[ ground pair ] %d verified matches, %.1f %% within 1 px of the plane's homography; median %.2f, "
                 "90 %% %.2f px\n",
                 total, 100.0 * within / total, errors[errors.size() / 2], errors[errors.size() * 9 / 10]);
-    // The detector localises blobs to a median 0.4 px here (OpenCV's SIFT
-    // repeats its own keypoints no better, below); the verification admits
-    // matches up to its chi-square threshold of about 2.4 px. Goal 95 %;
+    // Matches of octave-0 keypoints (sigma below 3.5 px) are 95 % within
+    // 1 px, those of octave 1 74 %: the error grows with the scale, as
+    // OpenCV SIFT's does at the same scales (below). SIFT's keypoints lie
+    // mostly below sigma 1.9, where this scale space starts. Goal 95 %;
     // measured 91.1 % of 1032 matches.
     EXPECT_GE(within, 0.9 * total) << within << " of " << total;
     EXPECT_LT(errors[errors.size() / 2], 0.6);
@@ -345,10 +346,10 @@ TEST(RenderedObjectRing, GroundPlanePairFollowsItsHomography)
                                              : photo.mData[j];
         std::vector<cv::KeyPoint> keypoints;
         cv::SIFT::create(5000)->detect(grey, keypoints);
-        // OpenCV's size is the diameter of the descriptor window: 2 x 6 scales.
+        // OpenCV's size is twice the keypoint's scale.
         for (const cv::KeyPoint& k : keypoints)
-            if (onGround(objects[i], k.pt.x, k.pt.y, k.size / 12.0, width, height))
-                sift[i].push_back({k.pt.x, k.pt.y, k.size / 12.0});
+            if (onGround(objects[i], k.pt.x, k.pt.y, k.size / 2.0, width, height))
+                sift[i].push_back({k.pt.x, k.pt.y, k.size / 2.0});
     }
     int siftCommon = 0;
     const double sift1 = repeatability(sift[0], sift[1], H01, objects[1], width, height, 1.0, siftCommon);
@@ -364,7 +365,9 @@ TEST(RenderedObjectRing, EmulatedDeviceGivesTheCpuKeypointsAndMatches)
 {
     const VeskTest::RenderedScene scene = VeskTest::loadScene("object_ring");
     std::vector<VeskTest::SceneCamera> two = {scene.cameras[0], scene.cameras[1]};
-    SceneRun cpu(two, 320), gpu(two, 320);
+    // An odd detection size (321 x 241): the next octave drops a row and a
+    // column on both paths.
+    SceneRun cpu(two, 321), gpu(two, 321);
     cpu.extract();
     Platform::Device::EmulatedConfig config;
     config.parallelBlocks = false; // thousands of small launches: no thread team per launch
@@ -554,7 +557,9 @@ TEST(MiddleburyTemple, AdjacentViewsAreVerified)
     std::printf("[ temple ] %d of %d adjacent pairs verified, %d with at least 100 inliers\n", accepted, pairs, hundred);
     EXPECT_EQ(accepted, pairs);
     // Goal: every adjacent pair with at least 100 inliers. Measured: 14 of
-    // the 15 (73 to 909 inliers).
+    // the 15 (73 to 909 inliers). In pair 4 - 5 only 80 of the 320 mutual
+    // matches lie on the true epipolar lines (OpenCV SIFT's mutual matches:
+    // 84 of 265), and a fundamental matrix fitted to them keeps 83.
     EXPECT_GE(hundred, 14);
 }
 

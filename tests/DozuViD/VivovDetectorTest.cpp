@@ -218,6 +218,30 @@ TEST(VivovDetector, BlobsAreFoundAtTheirScale)
     EXPECT_EQ(capped.getKeypoints()[0]->getResponse(), v.getKeypoints()[0]->getResponse());
 }
 
+TEST(VivovDetector, BlobPositionsHoldInEveryOctaveOfOddSizedImages)
+{
+    // One blob near the far corner, where a next octave that is not exactly
+    // half the size would shift it most; sigmas 3, 6 and 12 are found in
+    // octaves 0, 1 and 2 (measured before halving exactly: 1.2 px off in
+    // the 257 px image).
+    for (unsigned int size : {256u, 257u, 263u})
+        for (int octave = 0; octave < 3; ++octave) {
+            const float sigma = 3.0f * static_cast<float>(1 << octave);
+            const float x = static_cast<float>(size) - 1 - 5 * sigma - 0.3f, y = static_cast<float>(size) - 1 - 5 * sigma - 0.7f;
+            Vivov v(parameters(12, 4));
+            v.detect(blobs(size, size, {{x, y, sigma, 0.5f}}), VeskCore::BitArray2d());
+            const VivovKeypoint* best = nullptr;
+            for (const VivovKeypoint* k : v.getKeypoints())
+                if (std::hypot(k->getX() - x, k->getY() - y) < 2.0f && (!best || k->getResponse() > best->getResponse()))
+                    best = k;
+            ASSERT_TRUE(best) << size << " px, sigma " << sigma;
+            EXPECT_EQ(best->getOctave(), octave) << size << " px, sigma " << sigma;
+            // The quadratic fit's error, a few hundredths of an octave pixel.
+            EXPECT_LT(std::hypot(best->getX() - x, best->getY() - y), 0.05f * static_cast<float>(1 << octave))
+                << size << " px, sigma " << sigma;
+        }
+}
+
 TEST(VivovDescriptors, QuarterTurnGivesTheSameDescriptors)
 {
     const MobImage<float> a = texture(192, 5);

@@ -101,6 +101,11 @@ std::vector<VivovKeypoint*> Vivov::refineLocalMaxima(const MobImage<float>& ring
     return output.records;
 }
 
+MobImage<float> Vivov::octaveHalvingMap(unsigned int w, unsigned int h)
+{
+    return buildHomographyWarpMap(resizeHomography(2 * w, 2 * h, w, h), w, h);
+}
+
 void Vivov::select()
 {
     std::sort(mKeypoints.begin(), mKeypoints.end(), VivovKeypoint::lessByResponse);
@@ -219,8 +224,9 @@ void Vivov::detectLevels(const MobImage<float>& image, const VeskCore::BitArray2
                 break;
             }
             R = MobImage<float>();
-            carried0 = MobImageWarperLUT::resize(level(e), w, h, true);
-            carried1 = MobImageWarperLUT::resize(level(e + 1), w, h, true);
+            const MobImage<float> map = octaveHalvingMap(w, h);
+            carried0 = MobImageWarperLUT::warp(level(e), map, w, h, true);
+            carried1 = MobImageWarperLUT::warp(level(e + 1), map, w, h, true);
         }
     }
     select();

@@ -74,6 +74,11 @@ public:
     std::vector<VivovKeypoint*> refineLocalMaxima(const MobImage<float>& ring, const MobImage<unsigned char>& marks,
                                                   int middle, int octave, int level) const;
 
+    // Lookup map of the next octave's w x h image into the current one,
+    // halved exactly: pixel x samples 2 x + 0.5, where the refiner puts it.
+    // An odd last row or column is dropped.
+    static MobImage<float> octaveHalvingMap(unsigned int w, unsigned int h);
+
     std::vector<VivovKeypoint*>& getKeypoints() { return mKeypoints; }
     const std::vector<VivovKeypoint*>& getKeypoints() const { return mKeypoints; }
     std::vector<MobImage<float>>& getStacks() { return mStacks; }

@@ -198,14 +198,13 @@ void Vivov::detectGpu(const MobDeviceImage<float>& image, const VeskCore::BitArr
         }
         mStacks[static_cast<std::size_t>(o)] = stack;
         if (!last) {
-            const unsigned int pw = w, ph = h;
             w /= 2;
             h /= 2;
             if (w < 3 || h < 3) {
                 mStacks.resize(static_cast<std::size_t>(o + 1));
                 break;
             }
-            const MobImage<float> map = buildHomographyWarpMap(resizeHomography(pw, ph, w, h), w, h);
+            const MobImage<float> map = octaveHalvingMap(w, h);
             const MobDeviceImage<float> table = upload(map);
             carried0 = MobImageWarperLUT::warp(g[static_cast<std::size_t>(e % 3)], table, w, h, true);
             carried1 = MobImageWarperLUT::warp(g[static_cast<std::size_t>((e + 1) % 3)], table, w, h, true);
