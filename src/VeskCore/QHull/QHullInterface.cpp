@@ -14,6 +14,9 @@ extern "C" {
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <memory>
 #include <string>
 
@@ -84,11 +87,18 @@ int runQhull(qhT* qh, coordT* points, int count, int dim, FILE* errFile, const D
     return exitCode;
 }
 
-void freeQhull(qhT* qh)
+// trim: the run was large (see below).
+void freeQhull(qhT* qh, bool trim = false)
 {
     qh_freeqhull(qh, !qh_ALL);
     int curLong = 0, totLong = 0;
     qh_memfreeshort(qh, &curLong, &totLong);
+#ifdef __GLIBC__
+    // A large hull leaves hundreds of megabytes of freed blocks in the heap,
+    // pinned by later allocations: hand the free pages back to the system.
+    if (trim)
+        malloc_trim(0);
+#endif
 }
 
 void reportFailure(int exitCode, const std::string& text)
@@ -213,7 +223,7 @@ std::vector<std::int32_t> QHullInterface::computeAndGetDelaunayTriangulation(boo
                 ridges += qh_setsize(qh, facet->ridges);
         }
     }
-    freeQhull(qh);
+    freeQhull(qh, n > 100000);
 
     if (numRidges)
         *numRidges = ridges;
