@@ -177,6 +177,13 @@ std::vector<std::int32_t> QHullInterface::computeAndGetDelaunayTriangulation(boo
     const Eigen::Index n = coords.cols();
     VESK_CHECK(n >= d + 1 && d >= 2, result, "Invalid coords in computeAndGetDelaunayTriangulation");
 
+#ifdef __GLIBC__
+    // The same before a large triangulation: pages freed by earlier work
+    // (in other threads' heaps too, which qhull's allocations cannot reuse)
+    // do not stay resident under it.
+    if (n > 100000)
+        malloc_trim(0);
+#endif
     workCoords = coords;
     Eigen::VectorXd origin;
     double scale = 1.0;
