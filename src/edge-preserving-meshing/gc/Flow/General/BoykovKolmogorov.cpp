@@ -79,7 +79,7 @@ void BoykovKolmogorov<TFlow, TTCap, TCap>::Init(std::size_t nodeCount, std::size
     mFlow = 0;
     mState = Initialised;
     Node* nodes = mNodes.Begin();
-    std::fill(nodes, nodes + nodeCount, Node{0, 0, kNone, kNone, 0, TTCap(0), 0, kNone, Origin::Free});
+    std::fill(nodes, nodes + nodeCount, Node{0, 0, kNone, kNone, 0, TTCap(0), 0, kNone, kNone, Origin::Free});
 }
 
 template <class TFlow, class TTCap, class TCap>
@@ -249,6 +249,7 @@ std::uint32_t BoykovKolmogorov<TFlow, TTCap, TCap>::Grow()
                 if (q.tree == Origin::Free) {
                     q.tree = Origin::Source;
                     q.parent = a.sister;
+                    q.parentNode = pi;
                     q.distance = p.distance + 1;
                     q.timestamp = p.timestamp;
                     AddActive(a.head);
@@ -256,6 +257,7 @@ std::uint32_t BoykovKolmogorov<TFlow, TTCap, TCap>::Grow()
                     return ai;
                 } else if (q.timestamp <= p.timestamp && q.distance > p.distance + 1) {
                     q.parent = a.sister;
+                    q.parentNode = pi;
                     q.distance = p.distance + 1;
                     q.timestamp = p.timestamp;
                 }
@@ -269,6 +271,7 @@ std::uint32_t BoykovKolmogorov<TFlow, TTCap, TCap>::Grow()
                 if (q.tree == Origin::Free) {
                     q.tree = Origin::Sink;
                     q.parent = a.sister;
+                    q.parentNode = pi;
                     q.distance = p.distance + 1;
                     q.timestamp = p.timestamp;
                     AddActive(a.head);
@@ -276,6 +279,7 @@ std::uint32_t BoykovKolmogorov<TFlow, TTCap, TCap>::Grow()
                     return a.sister;
                 } else if (q.timestamp <= p.timestamp && q.distance > p.distance + 1) {
                     q.parent = a.sister;
+                    q.parentNode = pi;
                     q.distance = p.distance + 1;
                     q.timestamp = p.timestamp;
                 }
@@ -298,11 +302,11 @@ void BoykovKolmogorov<TFlow, TTCap, TCap>::Augment(std::uint32_t joining)
     Arc& m = arcs[joining];
     TCap b = m.residualCap;
     std::uint32_t x = arcs[m.sister].head;
-    for (; nodes[x].distance > 1; x = arcs[nodes[x].parent].head)
+    for (; nodes[x].distance > 1; x = nodes[x].parentNode)
         b = std::min(b, arcs[arcs[nodes[x].parent].sister].residualCap);
     b = std::min(b, TCap(nodes[x].terminalCap));
     x = m.head;
-    for (; nodes[x].distance > 1; x = arcs[nodes[x].parent].head)
+    for (; nodes[x].distance > 1; x = nodes[x].parentNode)
         b = std::min(b, arcs[nodes[x].parent].residualCap);
     b = std::min(b, TCap(-nodes[x].terminalCap));
 
@@ -311,7 +315,7 @@ void BoykovKolmogorov<TFlow, TTCap, TCap>::Augment(std::uint32_t joining)
     arcs[m.sister].residualCap += b;
 
     x = arcs[m.sister].head;
-    for (; nodes[x].distance > 1; x = arcs[nodes[x].parent].head) {
+    for (; nodes[x].distance > 1; x = nodes[x].parentNode) {
         Arc& a = arcs[nodes[x].parent];
         Arc& s = arcs[a.sister];
         a.residualCap += b;
@@ -324,7 +328,7 @@ void BoykovKolmogorov<TFlow, TTCap, TCap>::Augment(std::uint32_t joining)
         AddOrphan(x);
 
     x = m.head;
-    for (; nodes[x].distance > 1; x = arcs[nodes[x].parent].head) {
+    for (; nodes[x].distance > 1; x = nodes[x].parentNode) {
         Arc& a = arcs[nodes[x].parent];
         Arc& s = arcs[a.sister];
         s.residualCap += b;
@@ -374,7 +378,7 @@ void BoykovKolmogorov<TFlow, TTCap, TCap>::Adopt()
                 }
                 if (nodes[r].timestamp >= mTime)
                     break;
-                r = arcs[nodes[r].parent].head;
+                r = nodes[r].parentNode;
                 ++d;
             }
             if (rejected || nodes[r].nextOrphan != kNone)
@@ -385,7 +389,7 @@ void BoykovKolmogorov<TFlow, TTCap, TCap>::Adopt()
                 bestDistance = d;
             }
             for (std::uint32_t s = qi; nodes[s].timestamp != mTime && nodes[s].distance > 1;
-                 s = arcs[nodes[s].parent].head) {
+                 s = nodes[s].parentNode) {
                 nodes[s].timestamp = mTime;
                 --d;
                 nodes[s].distance = static_cast<std::uint32_t>(d);
@@ -395,6 +399,7 @@ void BoykovKolmogorov<TFlow, TTCap, TCap>::Adopt()
 
         if (best != kNone) {
             p.parent = best;
+            p.parentNode = arcs[best].head;
             p.distance = static_cast<std::uint32_t>(bestDistance);
             p.timestamp = mTime;
             continue;
@@ -405,7 +410,7 @@ void BoykovKolmogorov<TFlow, TTCap, TCap>::Adopt()
             Node& q = nodes[qi];
             if (qi == pi || q.tree != p.tree)
                 continue;
-            if (q.distance > 1 && arcs[q.parent].head == pi)
+            if (q.distance > 1 && q.parentNode == pi)
                 AddOrphan(qi);
             const TCap feed = source ? arcs[a.sister].residualCap : a.residualCap;
             if (feed > TCap(0))

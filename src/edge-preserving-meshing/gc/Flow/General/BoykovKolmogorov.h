@@ -42,6 +42,7 @@ public:
         TTCap terminalCap;        // source capacity minus sink capacity, residual
         std::uint64_t timestamp;
         std::uint32_t nextActive; // active list link, same convention
+        std::uint32_t parentNode; // arcs[parent].head, kept beside it for the origin walks
         Origin tree;
         static std::string TypeName();
     };
