@@ -363,6 +363,24 @@ int main(int argc, char** argv)
     std::printf("points %zu, levels %d, kept %d bins, accuracy %.2f %%, completeness %.2f %%, nearest pair %.3g\n",
                 m.points, fusion.summary().levelsRun, fusion.summary().keptBins, 100.0 * m.accuracy,
                 100.0 * m.completeness, m.nearestPair);
+    // A digest of the fused points (positions, confidences, visibility), to
+    // compare two builds bit for bit.
+    std::uint64_t pointDigest = 1469598103934665603ull;
+    const auto mix = [&pointDigest](const void* data, std::size_t bytes) {
+        const unsigned char* b = static_cast<const unsigned char*>(data);
+        for (std::size_t k = 0; k < bytes; ++k)
+            pointDigest = (pointDigest ^ b[k]) * 1099511628211ull;
+    };
+    for (const VeskBramor::VolumePoint& p : fusion.points()) {
+        const float v[4] = {p.x, p.y, p.z, p.confidence};
+        mix(v, sizeof v);
+        for (const auto& entry : p.visibility) {
+            const std::int64_t camera = entry.first ? entry.first->getId() : -1;
+            mix(&camera, sizeof camera);
+            mix(&entry.second, sizeof entry.second);
+        }
+    }
+    std::printf("fused points digest %016llx\n", static_cast<unsigned long long>(pointDigest));
     if (mode == "stage")
         reportDepthMaps(scene, all, object, cameras, temp, size);
     std::filesystem::remove_all(folder);

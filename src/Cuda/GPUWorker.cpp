@@ -1,5 +1,7 @@
 #include "Cuda/GPUWorker.h"
 
+#include <omp.h>
+
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -10,7 +12,14 @@ namespace Cuda {
 
 GPUWorker::GPUWorker(int id) : mId(id)
 {
-    mThread = std::thread(&GPUWorker::loop, this);
+    // The command thread's parallel regions use as many threads as the
+    // thread that made the worker (a new thread would start from the
+    // OpenMP default, every core, whatever the engine was set to).
+    const int threads = omp_get_max_threads();
+    mThread = std::thread([this, threads] {
+        omp_set_num_threads(threads);
+        loop();
+    });
     if (mId < 0)
         return;
     try {

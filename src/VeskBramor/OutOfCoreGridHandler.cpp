@@ -145,8 +145,12 @@ GridCell& OutOfCoreGridHandler::getCell(std::uint64_t x, std::uint64_t y, std::u
     if (slot < mCells.size())
         return mCells[slot];
     if (mCells.size() == mCells.capacity()) {
-        mCells.reserve(mCells.size() + mGrowthChunk);
-        mCoordinates.reserve(mCoordinates.size() + mGrowthChunk);
+        // Growing the lists by the chunk only would move every
+        // cell once per chunk (quadratic in the cell count); past the first
+        // chunk they grow by their size. Only the cells written are resident.
+        const std::size_t grow = std::max<std::size_t>(mGrowthChunk, mCells.size());
+        mCells.reserve(mCells.size() + grow);
+        mCoordinates.reserve(mCoordinates.size() + grow);
     }
     slot = static_cast<std::uint32_t>(mCells.size());
     mCells.push_back(mEmptyCell);

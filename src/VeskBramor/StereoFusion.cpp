@@ -137,7 +137,7 @@ bool StereoFusion::fuseDepthMaps()
             std::vector<std::vector<VolumePoint>> partitions;
             std::uint32_t largest = 0;
             partitionPoints(partitions, mPoints, bins, useTiles ? initialBins : bins, largest);
-            mPoints.clear();
+            std::vector<VolumePoint>().swap(mPoints); // the partitions hold them now
             const bool finalPass = !rawOutput && level == levels - 1;
             // Tiles are cleaned independently of each other: several at once
             // when there are several (each cleaning on one thread).

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <utility>
 
 #include "DozuViD/Camera.h"
 #include "DozuViD/PointCloud.h"
@@ -95,7 +96,11 @@ std::vector<std::vector<VolumePoint>>& StereoFusion::partitionPoints(std::vector
 
     const std::size_t limit = 2000 * static_cast<std::size_t>(std::max(tileBins, 1));
     const long tiles = static_cast<long>(partitions.size());
-#pragma omp parallel for schedule(static)
+    // One tile to thin (always so without tiles): its thinning has all the
+    // threads to itself.
+    const long over = static_cast<long>(std::count_if(partitions.begin(), partitions.end(),
+                                                      [limit](const std::vector<VolumePoint>& t) { return t.size() > limit; }));
+#pragma omp parallel for schedule(static) if (over > 1)
     for (long k = 0; k < tiles; ++k) {
         std::vector<VolumePoint>& tile = partitions[static_cast<std::size_t>(k)];
         if (tile.size() <= limit)
@@ -152,7 +157,7 @@ void StereoFusion::removeOutliers(std::vector<VolumePoint>& points, bool finalPa
         std::vector<char> good(n0, 0);
         if (n0 > 0) {
             const VeskQuillon::ReconstructorParameters parameters = stereoReconstructorParameters();
-            VeskQuillon::Reconstructor reconstructor(parameters, positions, centres, visibility);
+            VeskQuillon::Reconstructor reconstructor(parameters, positions, centres, std::move(visibility));
             reconstructor.extractGoodPoints();
             for (std::int32_t k : reconstructor.getGoodPoints())
                 if (k >= 0 && static_cast<std::size_t>(k) < n0)

@@ -1,6 +1,7 @@
 #include "VeskBramor/SurfaceDensification.h"
 
 #include <map>
+#include <utility>
 
 #include "DozuViD/Camera.h"
 #include "VeskBramor/MeshTrimming.h"
@@ -53,7 +54,7 @@ void densifyStereoPoints(const std::vector<VeskCore::Pointer0<DozuViD::Camera>>&
         }
     }
     const VeskQuillon::ReconstructorParameters parameters = stereoReconstructorParameters();
-    VeskQuillon::Reconstructor reconstructor(parameters, positions, centres, visibility);
+    VeskQuillon::Reconstructor reconstructor(parameters, positions, centres, std::move(visibility));
     reconstructor.extractSurface();
 
     const float accept = 10.0f * spacing;

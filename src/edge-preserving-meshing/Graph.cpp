@@ -141,7 +141,7 @@ VESK_TERMINAL_OPS(Source, mSource, mSourceLocks)
 VESK_TERMINAL_OPS(Sink, mSink, mSinkLocks)
 #undef VESK_TERMINAL_OPS
 
-std::vector<bool> Graph::findMaxFlow(double* flow)
+std::vector<bool> Graph::findMaxFlow(double* flow, bool release)
 {
     VESK_CHECK(mNodeCount > 0 && mSource.size() == std::size_t(mNodeCount), {}, "Graph::findMaxFlow - Invalid graph.");
     const std::size_t n = std::size_t(mNodeCount);
@@ -163,6 +163,8 @@ std::vector<bool> Graph::findMaxFlow(double* flow)
     }
     for (std::size_t i = 0; i < n; ++i)
         bk.SetTerminalArcCap(i, mSource[i], mSink[i]);
+    if (release)
+        clear();
     const float value = bk.FindMaxFlow();
     if (flow)
         *flow = value;

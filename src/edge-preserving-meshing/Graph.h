@@ -47,7 +47,9 @@ public:
     // One entry per node, true on the sink (inside) side of the minimum
     // cut; empty (logged) for a graph without nodes. The max-flow library's
     // exceptions pass through. flow, when given, receives the flow value.
-    std::vector<bool> findMaxFlow(double* flow = nullptr);
+    // With release the graph's tables are freed (as by clear) as soon as
+    // the max-flow solver holds the graph, before the cut is computed.
+    std::vector<bool> findMaxFlow(double* flow = nullptr, bool release = false);
 
     // The ".dat" cache (basePath + ".dat"). load releases the tables first
     // and accepts only a complete file of this key and of this graph's node

@@ -1,5 +1,7 @@
 #include "edge-preserving-meshing/Reconstructor.h"
 
+#include <utility>
+
 #include "edge-preserving-meshing/ContentHash.h"
 
 #include "VeskCore/Assert.h"
@@ -40,10 +42,10 @@ std::vector<VisibilityList> fromCloudLists(const std::vector<std::vector<CloudVi
 } // namespace
 
 Reconstructor::Reconstructor(const ReconstructorParameters& parameters, const Eigen::MatrixXd& vertices,
-                             const Eigen::MatrixXd& cameraCentres, const std::vector<VisibilityList>& visibility)
+                             const Eigen::MatrixXd& cameraCentres, std::vector<VisibilityList> visibility)
     : mParameters(&parameters), mInputVertices(&vertices), mVerticesHaveThreeRows(vertices.rows() == 3),
       mCamerasHaveThreeRows(cameraCentres.rows() == 3), mNormalisation(Eigen::Vector4d(0, 0, 0, 1)),
-      mVisibility(visibility)
+      mVisibility(std::move(visibility))
 {
     if (mVerticesHaveThreeRows)
         mVertices = vertices;

@@ -37,8 +37,10 @@ class TriangulationHelper;
 
 class Reconstructor {
 public:
+    // The visibility lists are taken over (moved in when the caller hands
+    // them over, copied otherwise).
     Reconstructor(const ReconstructorParameters& parameters, const Eigen::MatrixXd& vertices,
-                  const Eigen::MatrixXd& cameraCentres, const std::vector<VisibilityList>& visibility);
+                  const Eigen::MatrixXd& cameraCentres, std::vector<VisibilityList> visibility);
     // Every camera of a plain list gets weight 1.
     Reconstructor(const ReconstructorParameters& parameters, const Eigen::MatrixXd& vertices,
                   const Eigen::MatrixXd& cameraCentres, const std::vector<std::vector<std::uint16_t>>& visibility);

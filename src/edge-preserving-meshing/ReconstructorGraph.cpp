@@ -74,7 +74,7 @@ void Reconstructor::computeGraph()
         return;
     StageClock clock(mSummary.stageSeconds[ReconstructionSummary::MaxFlow]);
     logStageStart("Computing max-flow...");
-    const std::vector<bool> inside = graph.findMaxFlow(&mSummary.flow);
+    const std::vector<bool> inside = graph.findMaxFlow(&mSummary.flow, true);
     graph.clear();
     rebuildTriangulation(inside);
     mSummary.insideTetrahedra = mTriangulation.getTetrahedraCount();

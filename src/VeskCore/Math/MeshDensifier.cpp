@@ -23,9 +23,15 @@ public:
     }
     ~Splitter() { mMesh.remove_property(mMaxEdge); }
 
+    // The mesh holds no deleted elements (garbage collected before the
+    // run; splits only add), so faces and edges are visited by index, the
+    // faces and edges each on their own, in parallel.
     void computeFaceMaxima()
     {
-        for (auto f : mMesh.faces()) {
+        const long faces = static_cast<long>(mMesh.n_faces());
+#pragma omp parallel for schedule(static) if (faces > 20000)
+        for (long i = 0; i < faces; ++i) {
+            const Mesh::FaceHandle f(static_cast<int>(i));
             float longest = 0.0f;
             for (auto h : mMesh.fh_range(f))
                 longest = std::max(longest, mMesh.calc_edge_length(h));
@@ -37,8 +43,11 @@ public:
     // they border, in edge index order, with their lengths.
     std::vector<std::pair<Mesh::EdgeHandle, float>> candidates(float minLength) const
     {
-        std::vector<std::pair<Mesh::EdgeHandle, float>> out;
-        for (auto e : mMesh.edges()) {
+        const long edges = static_cast<long>(mMesh.n_edges());
+        std::vector<float> lengths(static_cast<std::size_t>(edges), -1.0f); // -1: not a candidate
+#pragma omp parallel for schedule(static) if (edges > 20000)
+        for (long i = 0; i < edges; ++i) {
+            const Mesh::EdgeHandle e(static_cast<int>(i));
             const float length = mMesh.calc_edge_length(e);
             if (!(length >= minLength))
                 continue;
@@ -49,8 +58,12 @@ public:
                     m = std::max(m, mMesh.property(mMaxEdge, f));
             }
             if (length >= m)
-                out.emplace_back(e, length);
+                lengths[static_cast<std::size_t>(i)] = length;
         }
+        std::vector<std::pair<Mesh::EdgeHandle, float>> out;
+        for (long i = 0; i < edges; ++i)
+            if (lengths[static_cast<std::size_t>(i)] >= 0.0f)
+                out.emplace_back(Mesh::EdgeHandle(static_cast<int>(i)), lengths[static_cast<std::size_t>(i)]);
         return out;
     }
 
@@ -74,8 +87,16 @@ private:
 float longestEdge(const Mesh& mesh)
 {
     float longest = 0.0f;
-    for (auto e : mesh.edges())
-        longest = std::max(longest, mesh.calc_edge_length(e));
+    if (mesh.has_edge_status()) {
+        for (auto e : mesh.edges())
+            longest = std::max(longest, mesh.calc_edge_length(e));
+        return longest;
+    }
+    // Without a status nothing is deleted: every index is an edge.
+    const long edges = static_cast<long>(mesh.n_edges());
+#pragma omp parallel for schedule(static) reduction(max : longest) if (edges > 20000)
+    for (long i = 0; i < edges; ++i)
+        longest = std::max(longest, mesh.calc_edge_length(Mesh::EdgeHandle(static_cast<int>(i))));
     return longest;
 }
 

@@ -1,5 +1,7 @@
 #include "VeskCore/NanoFlann/NanoFlannEigen.h"
 
+#include <omp.h>
+
 #include <cmath>
 #include <random>
 #include <utility>
@@ -278,6 +280,33 @@ void EigenKdTree::subsampleUniform(std::uint32_t n, Eigen::VectorXd weights)
     std::vector<std::uint8_t> state(m, Free);
     std::vector<double> dist(std::max<std::size_t>(kq, 1));
     std::vector<std::uint64_t> nb(std::max<std::size_t>(kq, 1));
+    // A candidate's neighbours do not depend on what the suppression has
+    // decided so far: when their table is small enough they are all looked
+    // up at once, in parallel, and the suppression below reads them.
+    std::vector<std::uint32_t> table, tableCount;
+    // Only where the lookups can run in parallel (not inside a parallel
+    // region, more than one thread): one by one, those of candidates that
+    // the suppression never visits would be wasted.
+    const bool tabled = k >= 2 && m < 0xFFFFFFFFull && m * kq <= (std::size_t(1) << 26) && !omp_in_parallel() &&
+                        omp_get_max_threads() > 1;
+    if (tabled) {
+        table.resize(m * kq);
+        tableCount.resize(m);
+        const std::int64_t M = static_cast<std::int64_t>(m);
+#pragma omp parallel if (M > 4096)
+        {
+            std::vector<double> d(kq);
+            std::vector<std::uint64_t> idx(kq);
+#pragma omp for schedule(static)
+            for (std::int64_t c = 0; c < M; ++c) {
+                const std::size_t found = VeskCore::computeKNN(*tree, work.data() + 3 * c, d, idx,
+                                                               static_cast<int>(kq), 0.0f, true);
+                tableCount[static_cast<std::size_t>(c)] = static_cast<std::uint32_t>(found);
+                for (std::size_t i = 0; i < found; ++i)
+                    table[static_cast<std::size_t>(c) * kq + i] = static_cast<std::uint32_t>(idx[i]);
+            }
+        }
+    }
     std::size_t kept = 0;
     while (kept < count) {
         for (auto& s : state)
@@ -291,9 +320,15 @@ void EigenKdTree::subsampleUniform(std::uint32_t n, Eigen::VectorXd weights)
                 ++kept;
                 continue;
             }
-            const double* q = work.data() + 3 * c;
-            const std::size_t found =
-                VeskCore::computeKNN(*tree, q, dist, nb, static_cast<int>(kq), 0.0f, true);
+            std::size_t found;
+            if (tabled) {
+                found = tableCount[c];
+                for (std::size_t i = 0; i < found; ++i)
+                    nb[i] = table[c * kq + i];
+            } else {
+                const double* q = work.data() + 3 * c;
+                found = VeskCore::computeKNN(*tree, q, dist, nb, static_cast<int>(kq), 0.0f, true);
+            }
             if (!weighted) {
                 for (std::size_t i = 0; i < found; ++i)
                     if (nb[i] != c && state[nb[i]] == Free)

@@ -14,6 +14,9 @@ extern "C" {
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <memory>
 #include <string>
 
@@ -84,11 +87,18 @@ int runQhull(qhT* qh, coordT* points, int count, int dim, FILE* errFile, const D
     return exitCode;
 }
 
-void freeQhull(qhT* qh)
+// trim: the run was large (see below).
+void freeQhull(qhT* qh, bool trim = false)
 {
     qh_freeqhull(qh, !qh_ALL);
     int curLong = 0, totLong = 0;
     qh_memfreeshort(qh, &curLong, &totLong);
+#ifdef __GLIBC__
+    // A large hull leaves hundreds of megabytes of freed blocks in the heap,
+    // pinned by later allocations: hand the free pages back to the system.
+    if (trim)
+        malloc_trim(0);
+#endif
 }
 
 void reportFailure(int exitCode, const std::string& text)
@@ -167,6 +177,13 @@ std::vector<std::int32_t> QHullInterface::computeAndGetDelaunayTriangulation(boo
     const Eigen::Index n = coords.cols();
     VESK_CHECK(n >= d + 1 && d >= 2, result, "Invalid coords in computeAndGetDelaunayTriangulation");
 
+#ifdef __GLIBC__
+    // The same before a large triangulation: pages freed by earlier work
+    // (in other threads' heaps too, which qhull's allocations cannot reuse)
+    // do not stay resident under it.
+    if (n > 100000)
+        malloc_trim(0);
+#endif
     workCoords = coords;
     Eigen::VectorXd origin;
     double scale = 1.0;
@@ -213,7 +230,7 @@ std::vector<std::int32_t> QHullInterface::computeAndGetDelaunayTriangulation(boo
                 ridges += qh_setsize(qh, facet->ridges);
         }
     }
-    freeQhull(qh);
+    freeQhull(qh, n > 100000);
 
     if (numRidges)
         *numRidges = ridges;

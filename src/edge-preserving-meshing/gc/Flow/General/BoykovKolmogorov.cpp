@@ -52,7 +52,8 @@ void BoykovKolmogorov<TFlow, TTCap, TCap>::FreeMemory()
 {
     mNodes.Dispose();
     mArcs.Dispose();
-    mArcCount = 0;
+    std::vector<Pair>().swap(mPairs);
+    mArcLimit = 0;
     mState = Empty;
 }
 
@@ -66,13 +67,19 @@ void BoykovKolmogorov<TFlow, TTCap, TCap>::Init(std::size_t nodeCount, std::size
     if (maxArcs > std::numeric_limits<std::size_t>::max() / 2)
         throw System::OverflowException(Function("Init"), __LINE__,
                                         "The number of elements is too large to be stored in the memory.");
+    // Nodes and arcs are numbered in 32 bits (kNone excluded).
+    if (nodeCount >= kNone)
+        throw System::OverflowException(Function("Init"), __LINE__,
+                                        "The number of elements is too large to be stored in the memory.");
     mNodes.Resize(nodeCount);
-    mArcs.Resize(2 * maxArcs);
-    mArcCount = 0;
+    mArcLimit = 2 * static_cast<std::uint64_t>(maxArcs);
+    // Room for every pair the limit allows: only the part that is written
+    // becomes resident, and the records are never moved while they grow.
+    mPairs.reserve(std::min<std::size_t>(maxArcs, (kNone - 1) / 2));
     mFlow = 0;
     mState = Initialised;
     Node* nodes = mNodes.Begin();
-    std::fill(nodes, nodes + nodeCount, Node{nullptr, nullptr, nullptr, nullptr, TTCap(0), 0, 0, Origin::Free});
+    std::fill(nodes, nodes + nodeCount, Node{0, 0, kNone, kNone, 0, TTCap(0), 0, kNone, kNone, Origin::Free});
 }
 
 template <class TFlow, class TTCap, class TCap>
@@ -90,24 +97,11 @@ void BoykovKolmogorov<TFlow, TTCap, TCap>::SetArcCap(std::size_t n1, std::size_t
         throw System::IndexOutOfRangeException(
             Function("SetArcCap"), __LINE__,
             System::PlaceholderText("Invalid node index. Nodes={0}, n1={1}, n2={2}.").insert(count).insert(n1).insert(n2).text());
-    if (mArcCount >= mArcs.Elements())
+    if (2 * static_cast<std::uint64_t>(mPairs.size()) >= mArcLimit ||
+        2 * static_cast<std::uint64_t>(mPairs.size()) + 2 >= kNone)
         throw System::OverflowException(Function("SetArcCap"), __LINE__,
-                                        System::PlaceholderText("Arc count overflow. Max arcs={0}.").insert(mArcs.Elements()).text());
-    Arc* a = mArcs.Begin() + mArcCount;
-    Arc* b = a + 1;
-    mArcCount += 2;
-    Node* p = mNodes.Begin() + n1;
-    Node* q = mNodes.Begin() + n2;
-    a->next = p->first;
-    a->sister = b;
-    a->residualCap = cap;
-    a->head = q;
-    b->next = q->first;
-    b->sister = a;
-    b->residualCap = revCap;
-    b->head = p;
-    p->first = a;
-    q->first = b;
+                                        System::PlaceholderText("Arc count overflow. Max arcs={0}.").insert(mArcLimit).text());
+    mPairs.push_back(Pair{static_cast<std::uint32_t>(n1), static_cast<std::uint32_t>(n2), cap, revCap});
 }
 
 template <class TFlow, class TTCap, class TCap>
@@ -138,29 +132,67 @@ Origin BoykovKolmogorov<TFlow, TTCap, TCap>::NodeOrigin(std::size_t node)
 }
 
 template <class TFlow, class TTCap, class TCap>
-void BoykovKolmogorov<TFlow, TTCap, TCap>::AddActive(Node* n)
+void BoykovKolmogorov<TFlow, TTCap, TCap>::AddActive(std::uint32_t n)
 {
-    if (n->nextActive)
+    Node* nodes = mNodes.Begin();
+    if (nodes[n].nextActive != kNone)
         return;
-    if (mActiveLast)
-        mActiveLast->nextActive = n;
+    if (mActiveLast != kNone)
+        nodes[mActiveLast].nextActive = n;
     else
         mActiveFirst = n;
     mActiveLast = n;
-    n->nextActive = n;
+    nodes[n].nextActive = n;
 }
 
 template <class TFlow, class TTCap, class TCap>
-void BoykovKolmogorov<TFlow, TTCap, TCap>::AddOrphan(Node* n)
+void BoykovKolmogorov<TFlow, TTCap, TCap>::AddOrphan(std::uint32_t n)
 {
-    if (n->nextOrphan)
+    Node* nodes = mNodes.Begin();
+    if (nodes[n].nextOrphan != kNone)
         return;
-    if (mOrphanLast)
-        mOrphanLast->nextOrphan = n;
+    if (mOrphanLast != kNone)
+        nodes[mOrphanLast].nextOrphan = n;
     else
         mOrphanFirst = n;
     mOrphanLast = n;
-    n->nextOrphan = n;
+    nodes[n].nextOrphan = n;
+}
+
+// Each node's arcs side by side, in the order a list that every pair
+// prepends to (first the arc n1 -> n2 to n1, then its sister to n2) would
+// hold them: most recent first. The pair records are released.
+template <class TFlow, class TTCap, class TCap>
+void BoykovKolmogorov<TFlow, TTCap, TCap>::LayOutArcs()
+{
+    Node* nodes = mNodes.Begin();
+    const std::size_t count = mNodes.Elements();
+    const std::size_t arcs = 2 * mPairs.size();
+    mArcs.Dispose();
+    if (arcs > 0)
+        mArcs.Resize(arcs);
+    for (std::size_t i = 0; i < count; ++i)
+        nodes[i].end = 0;
+    for (const Pair& p : mPairs) {
+        ++nodes[p.n1].end;
+        ++nodes[p.n2].end;
+    }
+    std::uint32_t offset = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::uint32_t degree = nodes[i].end;
+        nodes[i].first = offset;
+        nodes[i].end = offset; // fill position, one past the last arc when done
+        offset += degree;
+    }
+    Arc* a = mArcs.Begin();
+    for (std::size_t k = mPairs.size(); k-- > 0;) {
+        const Pair& p = mPairs[k];
+        const std::uint32_t back = nodes[p.n2].end++; // prepended after the forward arc
+        const std::uint32_t forward = nodes[p.n1].end++;
+        a[forward] = Arc{p.cap, p.n2, back};
+        a[back] = Arc{p.revCap, p.n1, forward};
+    }
+    std::vector<Pair>().swap(mPairs);
 }
 
 template <class TFlow, class TTCap, class TCap>
@@ -169,9 +201,10 @@ TFlow BoykovKolmogorov<TFlow, TTCap, TCap>::FindMaxFlow()
     if (mState != Initialised)
         throw System::InvalidOperationException(Function("FindMaxFlow"), __LINE__,
                                                 "Call Init method before computing maximum flow.");
+    LayOutArcs();
     mTime = 0;
-    mActiveFirst = mActiveLast = nullptr;
-    mOrphanFirst = mOrphanLast = nullptr;
+    mActiveFirst = mActiveLast = kNone;
+    mOrphanFirst = mOrphanLast = kNone;
     Node* nodes = mNodes.Begin();
     const std::size_t count = mNodes.Elements();
     for (std::size_t i = 0; i < count; ++i) {
@@ -183,11 +216,11 @@ TFlow BoykovKolmogorov<TFlow, TTCap, TCap>::FindMaxFlow()
         else
             continue;
         n->distance = 1;
-        AddActive(n);
+        AddActive(static_cast<std::uint32_t>(i));
     }
-    while (mActiveFirst) {
-        Arc* joining = Grow();
-        if (!joining)
+    while (mActiveFirst != kNone) {
+        const std::uint32_t joining = Grow();
+        if (joining == kNone)
             break;
         Augment(joining);
         Adopt();
@@ -199,167 +232,191 @@ TFlow BoykovKolmogorov<TFlow, TTCap, TCap>::FindMaxFlow()
 // Grows the trees from the front of the active list until an arc joins
 // them; that arc leads from the source tree to the sink tree.
 template <class TFlow, class TTCap, class TCap>
-typename BoykovKolmogorov<TFlow, TTCap, TCap>::Arc* BoykovKolmogorov<TFlow, TTCap, TCap>::Grow()
+std::uint32_t BoykovKolmogorov<TFlow, TTCap, TCap>::Grow()
 {
-    while (Node* p = mActiveFirst) {
+    Node* nodes = mNodes.Begin();
+    Arc* arcs = mArcs.Begin();
+    while (mActiveFirst != kNone) {
+        const std::uint32_t pi = mActiveFirst;
+        Node& p = nodes[pi];
         ++mTime;
-        if (p->tree == Origin::Source) {
-            for (Arc* a = p->first; a; a = a->next) {
-                if (!(a->residualCap > TCap(0)))
+        if (p.tree == Origin::Source) {
+            for (std::uint32_t ai = p.first; ai < p.end; ++ai) {
+                const Arc& a = arcs[ai];
+                if (!(a.residualCap > TCap(0)))
                     continue;
-                Node* q = a->head;
-                if (q->tree == Origin::Free) {
-                    q->tree = Origin::Source;
-                    q->parent = a->sister;
-                    q->distance = p->distance + 1;
-                    q->timestamp = p->timestamp;
-                    AddActive(q);
-                } else if (q->tree == Origin::Sink) {
-                    return a;
-                } else if (q->timestamp <= p->timestamp && q->distance > p->distance + 1) {
-                    q->parent = a->sister;
-                    q->distance = p->distance + 1;
-                    q->timestamp = p->timestamp;
+                Node& q = nodes[a.head];
+                if (q.tree == Origin::Free) {
+                    q.tree = Origin::Source;
+                    q.parent = a.sister;
+                    q.parentNode = pi;
+                    q.distance = p.distance + 1;
+                    q.timestamp = p.timestamp;
+                    AddActive(a.head);
+                } else if (q.tree == Origin::Sink) {
+                    return ai;
+                } else if (q.timestamp <= p.timestamp && q.distance > p.distance + 1) {
+                    q.parent = a.sister;
+                    q.parentNode = pi;
+                    q.distance = p.distance + 1;
+                    q.timestamp = p.timestamp;
                 }
             }
-        } else if (p->tree == Origin::Sink) {
-            for (Arc* a = p->first; a; a = a->next) {
-                if (!(a->sister->residualCap > TCap(0)))
+        } else if (p.tree == Origin::Sink) {
+            for (std::uint32_t ai = p.first; ai < p.end; ++ai) {
+                const Arc& a = arcs[ai];
+                if (!(arcs[a.sister].residualCap > TCap(0)))
                     continue;
-                Node* q = a->head;
-                if (q->tree == Origin::Free) {
-                    q->tree = Origin::Sink;
-                    q->parent = a->sister;
-                    q->distance = p->distance + 1;
-                    q->timestamp = p->timestamp;
-                    AddActive(q);
-                } else if (q->tree == Origin::Source) {
-                    return a->sister;
-                } else if (q->timestamp <= p->timestamp && q->distance > p->distance + 1) {
-                    q->parent = a->sister;
-                    q->distance = p->distance + 1;
-                    q->timestamp = p->timestamp;
+                Node& q = nodes[a.head];
+                if (q.tree == Origin::Free) {
+                    q.tree = Origin::Sink;
+                    q.parent = a.sister;
+                    q.parentNode = pi;
+                    q.distance = p.distance + 1;
+                    q.timestamp = p.timestamp;
+                    AddActive(a.head);
+                } else if (q.tree == Origin::Source) {
+                    return a.sister;
+                } else if (q.timestamp <= p.timestamp && q.distance > p.distance + 1) {
+                    q.parent = a.sister;
+                    q.parentNode = pi;
+                    q.distance = p.distance + 1;
+                    q.timestamp = p.timestamp;
                 }
             }
         }
-        if (p == mActiveLast)
-            mActiveFirst = mActiveLast = nullptr;
+        if (pi == mActiveLast)
+            mActiveFirst = mActiveLast = kNone;
         else
-            mActiveFirst = p->nextActive;
-        p->nextActive = nullptr;
+            mActiveFirst = p.nextActive;
+        p.nextActive = kNone;
     }
-    return nullptr;
+    return kNone;
 }
 
 template <class TFlow, class TTCap, class TCap>
-void BoykovKolmogorov<TFlow, TTCap, TCap>::Augment(Arc* joining)
+void BoykovKolmogorov<TFlow, TTCap, TCap>::Augment(std::uint32_t joining)
 {
-    TCap b = joining->residualCap;
-    Node* x = joining->sister->head;
-    for (; x->distance > 1; x = x->parent->head)
-        b = std::min(b, x->parent->sister->residualCap);
-    b = std::min(b, TCap(x->terminalCap));
-    x = joining->head;
-    for (; x->distance > 1; x = x->parent->head)
-        b = std::min(b, x->parent->residualCap);
-    b = std::min(b, TCap(-x->terminalCap));
+    Node* nodes = mNodes.Begin();
+    Arc* arcs = mArcs.Begin();
+    Arc& m = arcs[joining];
+    TCap b = m.residualCap;
+    std::uint32_t x = arcs[m.sister].head;
+    for (; nodes[x].distance > 1; x = nodes[x].parentNode)
+        b = std::min(b, arcs[arcs[nodes[x].parent].sister].residualCap);
+    b = std::min(b, TCap(nodes[x].terminalCap));
+    x = m.head;
+    for (; nodes[x].distance > 1; x = nodes[x].parentNode)
+        b = std::min(b, arcs[nodes[x].parent].residualCap);
+    b = std::min(b, TCap(-nodes[x].terminalCap));
 
     mFlow += b;
-    joining->residualCap -= b;
-    joining->sister->residualCap += b;
+    m.residualCap -= b;
+    arcs[m.sister].residualCap += b;
 
-    x = joining->sister->head;
-    for (; x->distance > 1; x = x->parent->head) {
-        Arc* a = x->parent;
-        a->residualCap += b;
-        a->sister->residualCap -= b;
-        if (a->sister->residualCap == TCap(0))
+    x = arcs[m.sister].head;
+    for (; nodes[x].distance > 1; x = nodes[x].parentNode) {
+        Arc& a = arcs[nodes[x].parent];
+        Arc& s = arcs[a.sister];
+        a.residualCap += b;
+        s.residualCap -= b;
+        if (s.residualCap == TCap(0))
             AddOrphan(x);
     }
-    x->terminalCap -= b;
-    if (x->terminalCap == TTCap(0))
+    nodes[x].terminalCap -= b;
+    if (nodes[x].terminalCap == TTCap(0))
         AddOrphan(x);
 
-    x = joining->head;
-    for (; x->distance > 1; x = x->parent->head) {
-        Arc* a = x->parent;
-        a->sister->residualCap += b;
-        a->residualCap -= b;
-        if (a->residualCap == TCap(0))
+    x = m.head;
+    for (; nodes[x].distance > 1; x = nodes[x].parentNode) {
+        Arc& a = arcs[nodes[x].parent];
+        Arc& s = arcs[a.sister];
+        s.residualCap += b;
+        a.residualCap -= b;
+        if (a.residualCap == TCap(0))
             AddOrphan(x);
     }
-    x->terminalCap += b;
-    if (x->terminalCap == TTCap(0))
+    nodes[x].terminalCap += b;
+    if (nodes[x].terminalCap == TTCap(0))
         AddOrphan(x);
 }
 
 template <class TFlow, class TTCap, class TCap>
 void BoykovKolmogorov<TFlow, TTCap, TCap>::Adopt()
 {
+    Node* nodes = mNodes.Begin();
+    Arc* arcs = mArcs.Begin();
     ++mTime;
-    while (Node* p = mOrphanFirst) {
+    while (mOrphanFirst != kNone) {
         // The link stays set while p is processed: p still counts as an
         // orphan, so no path through p is accepted.
-        if (p == mOrphanLast)
-            mOrphanFirst = mOrphanLast = nullptr;
+        const std::uint32_t pi = mOrphanFirst;
+        Node& p = nodes[pi];
+        if (pi == mOrphanLast)
+            mOrphanFirst = mOrphanLast = kNone;
         else
-            mOrphanFirst = p->nextOrphan;
+            mOrphanFirst = p.nextOrphan;
 
-        const bool source = p->tree == Origin::Source;
-        Arc* best = nullptr;
+        const bool source = p.tree == Origin::Source;
+        std::uint32_t best = kNone;
         std::uint64_t bestDistance = 0;
-        for (Arc* a = p->first; a; a = a->next) {
-            const Arc* feed = source ? a->sister : a;
-            if (!(feed->residualCap > TCap(0)))
+        for (std::uint32_t ai = p.first; ai < p.end; ++ai) {
+            const Arc& a = arcs[ai];
+            const TCap feed = source ? arcs[a.sister].residualCap : a.residualCap;
+            if (!(feed > TCap(0)))
                 continue;
-            Node* q = a->head;
-            if (q->tree != p->tree)
+            const std::uint32_t qi = a.head;
+            if (nodes[qi].tree != p.tree)
                 continue;
-            Node* r = q;
+            std::uint32_t r = qi;
             std::uint64_t d = 1;
             bool rejected = false;
-            while (r->distance > 1) {
-                if (r->nextOrphan) {
+            while (nodes[r].distance > 1) {
+                if (nodes[r].nextOrphan != kNone) {
                     rejected = true;
                     break;
                 }
-                if (r->timestamp >= mTime)
+                if (nodes[r].timestamp >= mTime)
                     break;
-                r = r->parent->head;
+                r = nodes[r].parentNode;
                 ++d;
             }
-            if (rejected || r->nextOrphan)
+            if (rejected || nodes[r].nextOrphan != kNone)
                 continue;
-            d += r->distance;
-            if (!best || d < bestDistance) {
-                best = a;
+            d += nodes[r].distance;
+            if (best == kNone || d < bestDistance) {
+                best = ai;
                 bestDistance = d;
             }
-            for (Node* s = q; s->timestamp != mTime && s->distance > 1; s = s->parent->head) {
-                s->timestamp = mTime;
+            for (std::uint32_t s = qi; nodes[s].timestamp != mTime && nodes[s].distance > 1;
+                 s = nodes[s].parentNode) {
+                nodes[s].timestamp = mTime;
                 --d;
-                s->distance = d;
+                nodes[s].distance = static_cast<std::uint32_t>(d);
             }
         }
-        p->nextOrphan = nullptr;
+        p.nextOrphan = kNone;
 
-        if (best) {
-            p->parent = best;
-            p->distance = bestDistance;
-            p->timestamp = mTime;
+        if (best != kNone) {
+            p.parent = best;
+            p.parentNode = arcs[best].head;
+            p.distance = static_cast<std::uint32_t>(bestDistance);
+            p.timestamp = mTime;
             continue;
         }
-        for (Arc* a = p->first; a; a = a->next) {
-            Node* q = a->head;
-            if (q == p || q->tree != p->tree)
+        for (std::uint32_t ai = p.first; ai < p.end; ++ai) {
+            const Arc& a = arcs[ai];
+            const std::uint32_t qi = a.head;
+            Node& q = nodes[qi];
+            if (qi == pi || q.tree != p.tree)
                 continue;
-            if (q->distance > 1 && q->parent->head == p)
-                AddOrphan(q);
-            const Arc* feed = source ? a->sister : a;
-            if (feed->residualCap > TCap(0))
-                AddActive(q);
+            if (q.distance > 1 && q.parentNode == pi)
+                AddOrphan(qi);
+            const TCap feed = source ? arcs[a.sister].residualCap : a.residualCap;
+            if (feed > TCap(0))
+                AddActive(qi);
         }
-        p->tree = Origin::Free;
+        p.tree = Origin::Free;
     }
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // Boykov-Kolmogorov augmenting paths with a source and a sink search tree
-// that are kept between augmentations and repaired by adoption. Nodes and
-// arcs live in two arrays sized once by Init; FindMaxFlow allocates nothing.
+// that are kept between augmentations and repaired by adoption. Nodes live in
+// one array sized by Init; the arcs in one array laid out by FindMaxFlow, each
+// node's arcs side by side, from the pairs that SetArcCap records.
 // Instantiated for <int,int,int>, <float,float,float> and
 // <double,double,double>.
 #include "edge-preserving-meshing/gc/Flow/IMaxFlow.h"
@@ -9,6 +10,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace Gc {
 namespace Flow {
@@ -17,24 +19,30 @@ namespace General {
 template <class TFlow, class TTCap, class TCap>
 class BoykovKolmogorov : public IMaxFlow<TFlow, TTCap, TCap> {
 public:
-    struct Node;
+    // Nodes and arcs refer to each other by 32-bit indices into the two
+    // arrays; kNone marks "no node" or "no arc". The arcs of a node lie
+    // next to each other (most recently added first, as a prepended list
+    // would hold them); they are laid out by FindMaxFlow from the arc pairs
+    // that SetArcCap records.
+    static constexpr std::uint32_t kNone = 0xFFFFFFFFu;
 
     struct Arc {
         TCap residualCap;
-        Arc* next;   // next arc leaving the same node
-        Arc* sister; // the reverse arc of the pair
-        Node* head;  // the node the arc points to; the tail is sister->head
+        std::uint32_t head;   // the node the arc points to; the tail is arcs[sister].head
+        std::uint32_t sister; // the reverse arc of the pair
         static std::string TypeName();
     };
 
     struct Node {
-        Arc* first;        // outgoing arcs, most recent first
-        Arc* parent;       // arc to the parent in the search tree (distance > 1)
-        Node* nextActive;  // active list link; the last node points to itself
-        Node* nextOrphan;  // orphan list link, same convention
-        TTCap terminalCap; // source capacity minus sink capacity, residual
+        std::uint32_t first;      // first outgoing arc
+        std::uint32_t end;        // one past the last outgoing arc
+        std::uint32_t parent;     // arc to the parent in the search tree (distance > 1)
+        std::uint32_t nextOrphan; // orphan list link; the last node points to itself, kNone: not listed
+        std::uint32_t distance;   // arcs up to the terminal, 1 at a root
+        TTCap terminalCap;        // source capacity minus sink capacity, residual
         std::uint64_t timestamp;
-        std::uint64_t distance; // arcs up to the terminal, 1 at a root
+        std::uint32_t nextActive; // active list link, same convention
+        std::uint32_t parentNode; // arcs[parent].head, kept beside it for the origin walks
         Origin tree;
         static std::string TypeName();
     };
@@ -54,22 +62,29 @@ public:
 private:
     enum State : std::uint8_t { Empty = 0, Initialised = 1, Computed = 2 };
 
+    struct Pair {
+        std::uint32_t n1, n2;
+        TCap cap, revCap;
+    };
+
     static std::string Function(const char* member);
-    Arc* Grow();
-    void Augment(Arc* joining);
+    void LayOutArcs();
+    std::uint32_t Grow();
+    void Augment(std::uint32_t joining);
     void Adopt();
-    void AddActive(Node* n);
-    void AddOrphan(Node* n);
+    void AddActive(std::uint32_t n);
+    void AddOrphan(std::uint32_t n);
 
     System::Collection::Array<1, Node> mNodes;
-    std::uint64_t mArcCount = 0;
+    std::uint64_t mArcLimit = 0; // 2 x maxArcs of Init
+    std::vector<Pair> mPairs;    // the arc pairs in the order they were set
     System::Collection::Array<1, Arc> mArcs;
     TFlow mFlow = 0;
     std::uint64_t mTime = 0;
-    Node* mActiveFirst = nullptr;
-    Node* mActiveLast = nullptr;
-    Node* mOrphanFirst = nullptr;
-    Node* mOrphanLast = nullptr;
+    std::uint32_t mActiveFirst = kNone;
+    std::uint32_t mActiveLast = kNone;
+    std::uint32_t mOrphanFirst = kNone;
+    std::uint32_t mOrphanLast = kNone;
     std::uint8_t mState = Empty;
 };
 
