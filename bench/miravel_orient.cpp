@@ -2,8 +2,12 @@
 // runs it, and prints the registered views and the median rotation and
 // centre errors against the scene's cameras after a similarity alignment.
 // With --colmap MODEL it judges a COLMAP text model (images.txt) the same way.
-//   miravel_orient SCENE_FOLDER [global]
-//   miravel_orient SCENE_FOLDER --colmap TEXT_MODEL_FOLDER
+// KEY=VALUE arguments set engine settings (group "Miravel") for the run.
+// With --floor it also measures the final observations against the truth
+// (points triangulated from the true cameras) and adjusts them again from
+// the true cameras: the accuracy those observations allow.
+//   miravel_orient SCENE_FOLDER [global] [--floor] [KEY=VALUE ...]
+//   miravel_orient SCENE_FOLDER --colmap TEXT_MODEL_FOLDER [--floor]
 #include <unistd.h>
 
 #include <algorithm>
@@ -22,7 +26,10 @@
 
 #include "DozuViD/Camera.h"
 #include "DozuViD/CameraCalibration.h"
+#include "DozuViD/Clusterization/BundleAdjust.h"
+#include "DozuViD/FeaturePointFrame.h"
 #include "DozuViD/Miravel.h"
+#include "DozuViD/Point.h"
 #include "DozuViD/PointCloud.h"
 #include "VeskCore/Logger.h"
 #include "VeskCore/Math/Absolute.h"
@@ -34,18 +41,34 @@ using VeskCore::Pointer0;
 
 namespace {
 
+using Track = std::vector<std::pair<int, Eigen::Vector2d>>; // camera index, observation
+
 struct Pose {
     Eigen::Matrix3d R;
     Eigen::Vector3d centre;
 };
 
-void judge(const VeskTest::RenderedScene& scene, const std::map<std::string, Pose>& poses)
+double angleBetween(const Eigen::Matrix3d& a, const Eigen::Matrix3d& b)
+{
+    const Eigen::Matrix3d D = a * b.transpose();
+    return std::acos(std::max(-1.0, std::min(1.0, (D.trace() - 1.0) / 2.0))) * 180.0 / M_PI;
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// The rotation error after the similarity from the centres, and the error of
+// the relative rotations of all oriented pairs, which needs no alignment.
+void judge(const VeskTest::RenderedScene& scene, const std::map<std::string, Pose>& poses, const char* label = "")
 {
     std::vector<std::size_t> oriented;
     for (std::size_t i = 0; i < scene.cameras.size(); ++i)
         if (poses.count(scene.cameras[i].name))
             oriented.push_back(i);
-    double rotation = std::nan(""), centre = std::nan("");
+    double rotation = std::nan(""), centre = std::nan(""), relative = std::nan("");
     if (oriented.size() >= 3) {
         Eigen::MatrixXd correspondences(6, static_cast<Eigen::Index>(oriented.size()));
         for (std::size_t k = 0; k < oriented.size(); ++k)
@@ -55,46 +78,216 @@ void judge(const VeskTest::RenderedScene& scene, const std::map<std::string, Pos
         absolute.compute(correspondences);
         const Eigen::Matrix4d T = absolute.getMatrix();
         const Eigen::Matrix3d Rw = T.topLeftCorner<3, 3>() / std::cbrt(T.topLeftCorner<3, 3>().determinant());
-        std::vector<double> rotations, centres;
+        std::vector<double> rotations, centres, relatives;
         for (std::size_t i : oriented) {
             const Pose& p = poses.at(scene.cameras[i].name);
             const Eigen::Vector3d aligned = T.topLeftCorner<3, 3>() * p.centre + T.block<3, 1>(0, 3);
             centres.push_back((aligned - scene.cameras[i].centre()).norm());
-            const Eigen::Matrix3d D = p.R * Rw.transpose() * scene.cameras[i].R.transpose();
-            rotations.push_back(std::acos(std::max(-1.0, std::min(1.0, (D.trace() - 1.0) / 2.0))) * 180.0 / M_PI);
+            rotations.push_back(angleBetween(p.R * Rw.transpose(), scene.cameras[i].R));
+            for (std::size_t j : oriented)
+                if (j > i)
+                    relatives.push_back(angleBetween(p.R * poses.at(scene.cameras[j].name).R.transpose(),
+                                                     scene.cameras[i].R * scene.cameras[j].R.transpose()));
         }
-        std::sort(rotations.begin(), rotations.end());
-        std::sort(centres.begin(), centres.end());
-        rotation = rotations[rotations.size() / 2];
-        centre = centres[centres.size() / 2];
+        rotation = median(rotations);
+        centre = median(centres);
+        relative = median(relatives);
     }
-    std::printf("registered %zu of %zu, median rotation error %.4f deg, median centre error %.5f m\n",
-                oriented.size(), scene.cameras.size(), rotation, centre);
+    std::printf("%sregistered %zu of %zu, median rotation error %.4f deg, median centre error %.5f m, median relative "
+                "rotation error %.4f deg\n",
+                label, oriented.size(), scene.cameras.size(), rotation, centre, relative);
 }
 
-// images.txt of a COLMAP text model: per image a pose line and a points line.
-std::map<std::string, Pose> readColmap(const std::string& folder)
+// images.txt of a COLMAP text model: per image a pose line and a points line
+// (x y point3D_id triplets, the top-left pixel's centre at (0.5, 0.5)).
+// Observations go to tracks by point id, camera indices as in the scene.
+std::map<std::string, Pose> readColmap(const std::string& folder, const VeskTest::RenderedScene& scene,
+                                       std::vector<Track>& tracks)
 {
     std::map<std::string, Pose> poses;
+    std::map<long, Track> byId;
     std::ifstream in(folder + "/images.txt");
     std::string line;
+    int camera = -1;
     bool poseLine = true;
     while (std::getline(in, line)) {
         if (line.empty() || line[0] == '#')
             continue;
+        std::istringstream s(line);
         if (poseLine) {
-            std::istringstream s(line);
-            long id = 0, camera = 0;
+            long id = 0, cameraId = 0;
             double qw, qx, qy, qz, tx, ty, tz;
             std::string name;
-            if (s >> id >> qw >> qx >> qy >> qz >> tx >> ty >> tz >> camera >> name) {
+            camera = -1;
+            if (s >> id >> qw >> qx >> qy >> qz >> tx >> ty >> tz >> cameraId >> name) {
                 const Eigen::Matrix3d R = Eigen::Quaterniond(qw, qx, qy, qz).normalized().toRotationMatrix();
                 poses[name] = Pose{R, -R.transpose() * Eigen::Vector3d(tx, ty, tz)};
+                for (std::size_t c = 0; c < scene.cameras.size(); ++c)
+                    if (scene.cameras[c].name == name)
+                        camera = static_cast<int>(c);
             }
+        } else if (camera >= 0) {
+            double x, y;
+            long id;
+            while (s >> x >> y >> id)
+                if (id >= 0)
+                    byId[id].push_back({camera, Eigen::Vector2d(x - 0.5, y - 0.5)});
         }
         poseLine = !poseLine;
     }
+    for (auto& t : byId)
+        tracks.push_back(std::move(t.second));
     return poses;
+}
+
+Pose poseOf(const Eigen::Matrix3d& K, const Eigen::MatrixXd& P)
+{
+    const Eigen::Matrix<double, 3, 4> Rt = K.inverse() * P;
+    const Eigen::Matrix3d R = Rt.leftCols<3>();
+    return Pose{R, -R.transpose() * Rt.col(3)};
+}
+
+Eigen::Vector3d triangulate(const std::vector<Eigen::MatrixXd>& P, const Track& track)
+{
+    Eigen::MatrixXd A(2 * track.size(), 4);
+    for (std::size_t k = 0; k < track.size(); ++k) {
+        const Eigen::MatrixXd& p = P[static_cast<std::size_t>(track[k].first)];
+        A.row(static_cast<Eigen::Index>(2 * k)) = track[k].second(0) * p.row(2) - p.row(0);
+        A.row(static_cast<Eigen::Index>(2 * k + 1)) = track[k].second(1) * p.row(2) - p.row(1);
+    }
+    const Eigen::Vector4d X = Eigen::JacobiSVD<Eigen::MatrixXd>(A, Eigen::ComputeFullV).matrixV().col(3);
+    return X.head<3>() / X(3);
+}
+
+// Reprojection residuals of a group of observations: spread, mean offset and
+// the noise per coordinate with the points' three degrees of freedom removed.
+struct Residuals {
+    std::vector<double> lengths;
+    Eigen::Vector2d sum = Eigen::Vector2d::Zero();
+    double squares = 0.0;
+    double freedoms = 0.0;
+    void print(const std::string& label) const
+    {
+        if (lengths.empty())
+            return;
+        std::vector<double> sorted = lengths;
+        std::sort(sorted.begin(), sorted.end());
+        const double count = static_cast<double>(sorted.size());
+        std::printf("  %-18s %7zu observations, median %.3f px, 90 %% %.3f px, offset (%+.4f, %+.4f) px, noise %.3f px\n",
+                    label.c_str(), sorted.size(), sorted[sorted.size() / 2], sorted[sorted.size() * 9 / 10],
+                    sum(0) / count, sum(1) / count, std::sqrt(squares / std::max(1.0, freedoms)));
+    }
+};
+
+// Tracks from the oriented cameras' observations, with the keypoints' scales.
+void engineTracks(const std::vector<Pointer0<Camera>>& cameras, std::vector<Track>& tracks,
+                  std::vector<std::vector<float>>& scales)
+{
+    std::map<const DozuViD::Point*, std::size_t> index;
+    for (std::size_t c = 0; c < cameras.size(); ++c)
+        for (const Camera::Observation& o : cameras[c]->getPoints()) {
+            const auto it = index.emplace(o.first, tracks.size()).first;
+            if (it->second == tracks.size()) {
+                tracks.emplace_back();
+                scales.emplace_back();
+            }
+            tracks[it->second].push_back({static_cast<int>(c), o.second});
+            float scale = 0.0f;
+            for (const DozuViD::FeaturePointFrame* f : o.first->getFeaturePoints())
+                if (f->getCamera() == cameras[c].get())
+                    scale = f->getScale();
+            scales[it->second].push_back(scale);
+        }
+}
+
+// Observations of every scene camera against the truth, and the accuracy
+// that an adjustment with the final adjustment's options reaches on them
+// from the true cameras and from the estimated poses (scales may be empty).
+void measureFloor(const VeskTest::RenderedScene& scene, const std::map<std::string, Pose>& estimated,
+                  const std::vector<Track>& tracks, const std::vector<std::vector<float>>& scales)
+{
+    const std::size_t n = scene.cameras.size();
+    std::vector<Eigen::MatrixXd> truth(n), ours(n), K(n);
+    for (std::size_t c = 0; c < n; ++c) {
+        const VeskTest::SceneCamera& s = scene.cameras[c];
+        const Pose& p = estimated.at(s.name);
+        Eigen::Matrix<double, 3, 4> Rt;
+        Rt << p.R, -p.R * p.centre;
+        truth[c] = s.projection();
+        ours[c] = s.K * Rt;
+        K[c] = s.K;
+    }
+    // The final adjustment's options: Huber at 2 px, 1 to 200 iterations.
+    DozuViD::BundleAdjustmentOptions options;
+    options.minIterations = 1;
+    options.maxIterations = 200;
+    options.robustThreshold = 2.0;
+    // Points triangulated from P and refined with P held; then, unless
+    // holdCameras, cameras and points adjusted on the tracks of minLength or
+    // more views.
+    auto adjust = [&](std::vector<Eigen::MatrixXd>& P, std::size_t minLength, bool holdCameras) {
+        DozuViD::ObservationLists lists(n), selected(n);
+        Eigen::MatrixXd X(3, static_cast<Eigen::Index>(tracks.size()));
+        for (std::size_t j = 0; j < tracks.size(); ++j) {
+            X.col(static_cast<Eigen::Index>(j)) = triangulate(P, tracks[j]);
+            for (const auto& o : tracks[j]) {
+                const DozuViD::CameraObservation observation{o.second(0), o.second(1), static_cast<std::uint32_t>(j)};
+                lists[static_cast<std::size_t>(o.first)].push_back(observation);
+                if (tracks[j].size() >= minLength)
+                    selected[static_cast<std::size_t>(o.first)].push_back(observation);
+            }
+        }
+        std::vector<Eigen::MatrixXd> Kc = K;
+        std::vector<Eigen::VectorXd> D(n, Eigen::VectorXd::Zero(5));
+        DozuViD::bundleAdjust(options, Kc, D, P, std::vector<char>(n, 1), std::vector<char>(n, 1),
+                              std::vector<int>(n, 0), lists, X);
+        if (!holdCameras)
+            DozuViD::bundleAdjust(options, Kc, D, P, std::vector<char>(n, 0), std::vector<char>(n, 1),
+                                  std::vector<int>(n, 0), selected, X);
+        return X;
+    };
+    std::vector<Eigen::MatrixXd> held = truth;
+    const Eigen::MatrixXd X = adjust(held, 2, true);
+    Residuals all;
+    std::map<int, Residuals> byScale, byLength;
+    for (std::size_t j = 0; j < tracks.size(); ++j) {
+        const double freedoms = 1.0 - 3.0 / (2.0 * static_cast<double>(tracks[j].size()));
+        for (std::size_t k = 0; k < tracks[j].size(); ++k) {
+            const Track::value_type& o = tracks[j][k];
+            const Eigen::Vector3d x = truth[static_cast<std::size_t>(o.first)] * X.col(static_cast<Eigen::Index>(j)).homogeneous();
+            const Eigen::Vector2d r = o.second - x.hnormalized();
+            const float scale = scales.empty() ? 0.0f : scales[j][k];
+            const int octave = scale > 0.0f ? static_cast<int>(std::floor(std::log2(scale))) : -99;
+            for (Residuals* g : {&all, &byScale[octave], &byLength[std::min<int>(static_cast<int>(tracks[j].size()), 6)]}) {
+                g->lengths.push_back(r.norm());
+                g->sum += r;
+                g->squares += r.squaredNorm();
+                g->freedoms += 2.0 * freedoms;
+            }
+        }
+    }
+    std::printf("observations against the true cameras (%zu tracks):\n", tracks.size());
+    all.print("all");
+    for (const auto& g : byScale)
+        if (g.first != -99)
+            g.second.print("scale 2^" + std::to_string(g.first) + " px");
+    for (const auto& g : byLength)
+        g.second.print("track length " + std::to_string(g.first) + (g.first == 6 ? "+" : ""));
+    auto report = [&](const char* label, const std::vector<Eigen::MatrixXd>& P) {
+        std::map<std::string, Pose> poses;
+        for (std::size_t c = 0; c < n; ++c)
+            poses[scene.cameras[c].name] = poseOf(scene.cameras[c].K, P[c]);
+        judge(scene, poses, label);
+    };
+    std::vector<Eigen::MatrixXd> P = truth;
+    adjust(P, 3, false);
+    report("adjusted from the truth, tracks of 3 or more views: ", P);
+    P = truth;
+    adjust(P, 2, false);
+    report("adjusted from the truth, all tracks: ", P);
+    P = ours;
+    adjust(P, 2, false);
+    report("adjusted from the estimate, all tracks: ", P);
 }
 
 } // namespace
@@ -102,7 +295,7 @@ std::map<std::string, Pose> readColmap(const std::string& folder)
 int main(int argc, char** argv)
 {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: miravel_orient SCENE_FOLDER [global]\n");
+        std::fprintf(stderr, "usage: miravel_orient SCENE_FOLDER [global] [--floor] [KEY=VALUE ...]\n");
         return 2;
     }
     VeskTest::RenderedScene scene;
@@ -112,7 +305,11 @@ int main(int argc, char** argv)
         return 2;
     }
     if (argc > 3 && std::string(argv[2]) == "--colmap") {
-        judge(scene, readColmap(argv[3]));
+        std::vector<Track> tracks;
+        const std::map<std::string, Pose> poses = readColmap(argv[3], scene, tracks);
+        if (argc > 4 && std::string(argv[4]) == "--floor" && poses.size() == scene.cameras.size())
+            measureFloor(scene, poses, tracks, {});
+        judge(scene, poses);
         return 0;
     }
     // The engine's log goes to standard error.
@@ -123,8 +320,21 @@ int main(int argc, char** argv)
     std::filesystem::create_directories(temp);
     VeskCore::SettingsXml settings;
     settings.setValue("Workspace", "TempPath", temp);
-    if (argc > 2 && std::string(argv[2]) == "global")
-        settings.setValue("Miravel", "GlobalReconstruction", true);
+    bool floor = false;
+    for (int a = 2; a < argc; ++a) {
+        const std::string arg = argv[a];
+        const std::size_t eq = arg.find('=');
+        if (arg == "--floor") {
+            floor = true;
+        } else if (arg == "global") {
+            settings.setValue("Miravel", "GlobalReconstruction", true);
+        } else if (eq != std::string::npos && eq > 0) {
+            settings.setValue("Miravel", arg.substr(0, eq), arg.substr(eq + 1));
+        } else {
+            std::fprintf(stderr, "unknown argument %s\n", arg.c_str());
+            return 2;
+        }
+    }
     Pointer0<DozuViD::CameraCalibration> calibration(new DozuViD::CameraCalibration);
     calibration->setK(Eigen::MatrixXd(scene.cameras.front().K));
     std::vector<Pointer0<Camera>> cameras;
@@ -152,6 +362,12 @@ int main(int argc, char** argv)
             const Eigen::VectorXd& x = c->getCenter();
             poses[c->getName()] = Pose{Eigen::Matrix3d(c->getRotation()), Eigen::Vector3d(x(0), x(1), x(2))};
         }
+    if (floor && ok && poses.size() == scene.cameras.size()) {
+        std::vector<Track> tracks;
+        std::vector<std::vector<float>> scales;
+        engineTracks(cameras, tracks, scales);
+        measureFloor(scene, poses, tracks, scales);
+    }
     judge(scene, poses);
     return ok ? 0 : 1;
 }

@@ -3,6 +3,8 @@
 # exhaustive_matcher, mapper) on the same photos, side by side in one run:
 # wall time, peak RSS, registered views and median rotation and centre
 # errors against the truth. Installs COLMAP from Debian when it is missing.
+# MIRAVEL_SETTINGS holds KEY=VALUE engine settings for our run (for instance
+# "NumberOfMatchViews=10"; COLMAP's exhaustive matcher tries every pair).
 #   bench/run-colmap-orientation.sh [object_ring] [full|test] [build folder]
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -20,7 +22,8 @@ export QT_QPA_PLATFORM=offscreen OMP_NUM_THREADS="$threads"
 peak() { grep "Maximum resident set size" "$1" | awk '{s += $NF} END {print s / 1024}'; }
 
 start=$(date +%s.%N)
-/usr/bin/time -v "$build/bench/miravel_orient" "$folder" >"$work/ours.txt" 2>"$work/ours.time" || true
+# shellcheck disable=SC2086
+/usr/bin/time -v "$build/bench/miravel_orient" "$folder" ${MIRAVEL_SETTINGS:-} >"$work/ours.txt" 2>"$work/ours.time" || true
 ours_wall=$(echo "$(date +%s.%N) - $start" | bc -l)
 ours_peak=$(peak "$work/ours.time")
 
