@@ -63,6 +63,51 @@ VESK_MATCH_CLONES void descriptorDotProducts(const float* __restrict a, const fl
     }
 }
 
+#if defined(__GNUC__) && defined(__x86_64__) && !defined(__SANITIZE_ADDRESS__)
+#define VESK_MATCH_WIDE 1
+// The same sums as descriptorDotProducts4 with 16-lane vectors, over tiles of
+// 32 candidates; no fused multiply-add, so the values are bit for bit the same.
+__attribute__((target("avx512f"), optimize("fp-contract=off"))) void descriptorDotProducts4Wide(const float* const* __restrict a,
+                                                                   const float* __restrict interleaved, int n,
+                                                                   float* __restrict out)
+{
+    typedef float Lane16 __attribute__((vector_size(64)));
+    constexpr int kTile = 32;
+    const int tiled = n - n % kTile;
+    for (int first = 0; first < tiled; first += kTile) {
+        Lane16 s[4][2] = {};
+        const float* __restrict column = interleaved + first;
+        for (int i = 0; i < kDescriptorComponents; ++i) {
+            Lane16 r0, r1;
+            __builtin_memcpy(&r0, column + static_cast<std::size_t>(i) * static_cast<std::size_t>(n), sizeof r0);
+            __builtin_memcpy(&r1, column + static_cast<std::size_t>(i) * static_cast<std::size_t>(n) + 16, sizeof r1);
+            for (int j = 0; j < 4; ++j) {
+                const float aj = a[j][i];
+                s[j][0] += aj * r0;
+                s[j][1] += aj * r1;
+            }
+        }
+        for (int j = 0; j < 4; ++j) {
+            __builtin_memcpy(out + static_cast<std::size_t>(j) * n + first, &s[j][0], sizeof s[j][0]);
+            __builtin_memcpy(out + static_cast<std::size_t>(j) * n + first + 16, &s[j][1], sizeof s[j][1]);
+        }
+    }
+    if (tiled == n)
+        return;
+    for (int j = 0; j < 4; ++j) {
+        float* __restrict o = out + static_cast<std::size_t>(j) * n;
+        for (int k = tiled; k < n; ++k)
+            o[k] = 0.0f;
+        for (int i = 0; i < kDescriptorComponents; ++i) {
+            const float ai = a[j][i];
+            const float* __restrict row = interleaved + static_cast<std::size_t>(i) * static_cast<std::size_t>(n);
+            for (int k = tiled; k < n; ++k)
+                o[k] += ai * row[k];
+        }
+    }
+}
+#endif
+
 // Four rows of the query tile at once against n interleaved candidates:
 // out[j n + k] for query j. Tiles of 16 candidates keep their 4 x 16 sums in
 // registers over all components, so each component row is read once for four
@@ -159,6 +204,9 @@ void ViewMatchWorker::matchBuckets(Matches& matches, std::vector<float>& scores,
     // A keypoint's record only receives candidates of its own label, so the
     // labels are matched in parallel, each in the order of the serial loop.
     std::vector<LoweMatch> ra(static_cast<std::size_t>(nA)), rb(symmetric ? static_cast<std::size_t>(nB) : 0u);
+#ifdef VESK_MATCH_WIDE
+    static const bool wide = __builtin_cpu_supports("avx512f");
+#endif
 #pragma omp parallel for schedule(dynamic, 1)
     for (int l = 0; l < 128; ++l) {
         const std::vector<int>& la = labelsA[static_cast<std::size_t>(l)];
@@ -189,7 +237,12 @@ void ViewMatchWorker::matchBuckets(Matches& matches, std::vector<float>& scores,
                         const float* rows[4];
                         for (std::size_t j = 0; j < 4; ++j)
                             rows[j] = A[static_cast<std::size_t>(la[q + j])]->getDescriptor();
-                        descriptorDotProducts4(rows, interleaved.data(), count, similarity.data());
+#ifdef VESK_MATCH_WIDE
+                        if (wide)
+                            descriptorDotProducts4Wide(rows, interleaved.data(), count, similarity.data());
+                        else
+#endif
+                            descriptorDotProducts4(rows, interleaved.data(), count, similarity.data());
                     } else {
                         for (std::size_t j = 0; j < tile; ++j)
                             descriptorDotProducts(A[static_cast<std::size_t>(la[q + j])]->getDescriptor(),
