@@ -63,24 +63,26 @@ VESK_MATCH_CLONES void descriptorDotProducts(const float* __restrict a, const fl
     }
 }
 
-#if defined(__GNUC__) && defined(__x86_64__) && !defined(__SANITIZE_ADDRESS__)
-#define VESK_MATCH_WIDE 1
-// The same sums as descriptorDotProducts4 with 16-lane vectors, over tiles of
-// 32 candidates; no fused multiply-add, so the values are bit for bit the same.
-__attribute__((target("avx512f"), optimize("fp-contract=off"))) void descriptorDotProducts4Wide(const float* const* __restrict a,
-                                                                   const float* __restrict interleaved, int n,
-                                                                   float* __restrict out)
+// Four rows of the query tile at once against n interleaved candidates:
+// out[j n + k] for query j. Tiles of two vectors of candidates keep their
+// 4 x 2 sums in registers over all components, so each component row is read
+// once for four queries; every sum still adds in component order from 0, bit
+// for bit as descriptorDotProducts (the callers allow no fused multiply-add).
+template <int kLanes>
+inline __attribute__((always_inline)) void dotProductsOfFour(const float* const* __restrict a,
+                                                             const float* __restrict interleaved, int n,
+                                                             float* __restrict out)
 {
-    typedef float Lane16 __attribute__((vector_size(64)));
-    constexpr int kTile = 32;
+    typedef float Lanes __attribute__((vector_size(kLanes * sizeof(float))));
+    constexpr int kTile = 2 * kLanes;
     const int tiled = n - n % kTile;
     for (int first = 0; first < tiled; first += kTile) {
-        Lane16 s[4][2] = {};
+        Lanes s[4][2] = {};
         const float* __restrict column = interleaved + first;
         for (int i = 0; i < kDescriptorComponents; ++i) {
-            Lane16 r0, r1;
+            Lanes r0, r1;
             __builtin_memcpy(&r0, column + static_cast<std::size_t>(i) * static_cast<std::size_t>(n), sizeof r0);
-            __builtin_memcpy(&r1, column + static_cast<std::size_t>(i) * static_cast<std::size_t>(n) + 16, sizeof r1);
+            __builtin_memcpy(&r1, column + static_cast<std::size_t>(i) * static_cast<std::size_t>(n) + kLanes, sizeof r1);
             for (int j = 0; j < 4; ++j) {
                 const float aj = a[j][i];
                 s[j][0] += aj * r0;
@@ -89,7 +91,7 @@ __attribute__((target("avx512f"), optimize("fp-contract=off"))) void descriptorD
         }
         for (int j = 0; j < 4; ++j) {
             __builtin_memcpy(out + static_cast<std::size_t>(j) * n + first, &s[j][0], sizeof s[j][0]);
-            __builtin_memcpy(out + static_cast<std::size_t>(j) * n + first + 16, &s[j][1], sizeof s[j][1]);
+            __builtin_memcpy(out + static_cast<std::size_t>(j) * n + first + kLanes, &s[j][1], sizeof s[j][1]);
         }
     }
     if (tiled == n)
@@ -106,51 +108,24 @@ __attribute__((target("avx512f"), optimize("fp-contract=off"))) void descriptorD
         }
     }
 }
-#endif
 
-// Four rows of the query tile at once against n interleaved candidates:
-// out[j n + k] for query j. Tiles of 16 candidates keep their 4 x 16 sums in
-// registers over all components, so each component row is read once for four
-// queries; every sum still adds in component order from 0, bit for bit as
-// descriptorDotProducts.
 VESK_MATCH_CLONES void descriptorDotProducts4(const float* const* __restrict a, const float* __restrict interleaved,
                                               int n, float* __restrict out)
 {
-    typedef float Lane8 __attribute__((vector_size(32)));
-    constexpr int kTile = 16;
-    const int tiled = n - n % kTile;
-    for (int first = 0; first < tiled; first += kTile) {
-        Lane8 s[4][2] = {};
-        const float* __restrict column = interleaved + first;
-        for (int i = 0; i < kDescriptorComponents; ++i) {
-            Lane8 r0, r1;
-            __builtin_memcpy(&r0, column + static_cast<std::size_t>(i) * static_cast<std::size_t>(n), sizeof r0);
-            __builtin_memcpy(&r1, column + static_cast<std::size_t>(i) * static_cast<std::size_t>(n) + 8, sizeof r1);
-            for (int j = 0; j < 4; ++j) {
-                const float aj = a[j][i];
-                s[j][0] += aj * r0;
-                s[j][1] += aj * r1;
-            }
-        }
-        for (int j = 0; j < 4; ++j) {
-            __builtin_memcpy(out + static_cast<std::size_t>(j) * n + first, &s[j][0], sizeof s[j][0]);
-            __builtin_memcpy(out + static_cast<std::size_t>(j) * n + first + 8, &s[j][1], sizeof s[j][1]);
-        }
-    }
-    if (tiled == n)
-        return;
-    for (int j = 0; j < 4; ++j) {
-        float* __restrict o = out + static_cast<std::size_t>(j) * n;
-        for (int k = tiled; k < n; ++k)
-            o[k] = 0.0f;
-        for (int i = 0; i < kDescriptorComponents; ++i) {
-            const float ai = a[j][i];
-            const float* __restrict row = interleaved + static_cast<std::size_t>(i) * static_cast<std::size_t>(n);
-            for (int k = tiled; k < n; ++k)
-                o[k] += ai * row[k];
-        }
-    }
+    dotProductsOfFour<8>(a, interleaved, n, out);
 }
+
+#if defined(__GNUC__) && defined(__x86_64__) && !defined(__SANITIZE_ADDRESS__)
+#define VESK_MATCH_WIDE 1
+// 16-lane vectors where the processor has them; their multiply-adds would
+// otherwise be fused.
+__attribute__((target("avx512f"), optimize("fp-contract=off"))) void
+descriptorDotProducts4Wide(const float* const* __restrict a, const float* __restrict interleaved, int n,
+                           float* __restrict out)
+{
+    dotProductsOfFour<16>(a, interleaved, n, out);
+}
+#endif
 
 // Appends the one-way or mutual results of the records.
 void collect(const std::vector<FeaturePointFrame*>& A, const std::vector<FeaturePointFrame*>& B,
