@@ -33,6 +33,7 @@
 #include "DozuViD/PointCloud.h"
 #include "VeskCore/Logger.h"
 #include "VeskCore/Math/Absolute.h"
+#include "VeskCore/Math/CvUtils.h"
 #include "VeskCore/Settings/SettingsXml.h"
 #include "support/RenderedScene.h"
 
@@ -149,14 +150,14 @@ Pose poseOf(const Eigen::Matrix3d& K, const Eigen::MatrixXd& P)
 
 Eigen::Vector3d triangulate(const std::vector<Eigen::MatrixXd>& P, const Track& track)
 {
-    Eigen::MatrixXd A(2 * track.size(), 4);
-    for (std::size_t k = 0; k < track.size(); ++k) {
-        const Eigen::MatrixXd& p = P[static_cast<std::size_t>(track[k].first)];
-        A.row(static_cast<Eigen::Index>(2 * k)) = track[k].second(0) * p.row(2) - p.row(0);
-        A.row(static_cast<Eigen::Index>(2 * k + 1)) = track[k].second(1) * p.row(2) - p.row(1);
+    std::vector<Eigen::MatrixXd> cameras, observations;
+    for (const auto& o : track) {
+        cameras.push_back(P[static_cast<std::size_t>(o.first)]);
+        observations.emplace_back(o.second);
     }
-    const Eigen::Vector4d X = Eigen::JacobiSVD<Eigen::MatrixXd>(A, Eigen::ComputeFullV).matrixV().col(3);
-    return X.head<3>() / X(3);
+    Eigen::MatrixXd X;
+    VeskCore::CvUtils::triangulatePoint(cameras, observations, X, 10);
+    return X.col(0);
 }
 
 // Reprojection residuals of a group of observations: spread, mean offset and

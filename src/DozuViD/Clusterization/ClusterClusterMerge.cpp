@@ -188,7 +188,7 @@ bool mergeClusterCluster(ViewCluster& F, ViewCluster& G, Model model)
     }
 
     ViewCluster::PointList joined = MergeSupport::unionTracks(F.getPoints(), G.getPoints());
-    const MergePointFilter unusable(cameras, fixed, nU);
+    const MergePointFilter unusable(cameras, fixed);
     // G's cameras move into F's frame. With intrinsics refined or upgraded,
     // the held cameras' projections change too.
     const MergeSupport::HeldPositions held =

@@ -1,7 +1,6 @@
 #pragma once
 // Removal test of the merge's track list: a track seen by fewer than two
 // cameras of the joined list, or only by held (masked) cameras, goes.
-#include <cstdint>
 #include <vector>
 
 #include "VeskCore/memory/Pointer0.h"
@@ -13,9 +12,8 @@ class Point;
 
 class MergePointFilter {
 public:
-    MergePointFilter(const std::vector<VeskCore::Pointer0<Camera>>& joined, const std::vector<char>& mask,
-                     std::uint64_t firstCount)
-        : mFirstCount(firstCount), mJoined(&joined), mMask(&mask)
+    MergePointFilter(const std::vector<VeskCore::Pointer0<Camera>>& joined, const std::vector<char>& mask)
+        : mJoined(&joined), mMask(&mask)
     {
     }
     // True: remove the track.
@@ -28,7 +26,6 @@ private:
     // Cameras of the joined list that see the track, and the unheld ones.
     void count(const Point* track, int& seen, int& free) const;
 
-    std::uint64_t mFirstCount;
     const std::vector<VeskCore::Pointer0<Camera>>* mJoined;
     const std::vector<char>* mMask;
 };

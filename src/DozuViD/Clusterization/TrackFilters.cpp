@@ -33,19 +33,14 @@ void ViewCluster::markUnlinkedCameras(const ViewCluster& other, CameraFlags& mas
 
 void MergePointFilter::count(const Point* track, int& seen, int& free) const
 {
-    int j = 0, k = 0;
-    free = 0;
+    seen = free = 0;
     for (std::size_t l = 0; l < mJoined->size(); ++l) {
         if (!track->hasObservation((*mJoined)[l].get()))
             continue;
-        if (l < mFirstCount)
-            ++j;
-        else
-            ++k;
+        ++seen;
         if (l >= mMask->size() || (*mMask)[l] == 0)
             ++free;
     }
-    seen = j + k;
 }
 
 bool MergePointFilter::operator()(const Point* track) const

@@ -203,7 +203,7 @@ bool mergeViewCluster(ViewCluster& F, ViewCluster& G, Model model)
     }
 
     ViewCluster::PointList joined = MergeSupport::unionTracks(F.getPoints(), G.getPoints());
-    const MergePointFilter unusable(cameras, fixed, 1);
+    const MergePointFilter unusable(cameras, fixed);
     // V is posed in M's frame. With intrinsics refined or upgraded, the held
     // cameras' projections change too.
     const MergeSupport::HeldPositions held =

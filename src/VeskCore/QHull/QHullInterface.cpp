@@ -87,6 +87,10 @@ int runQhull(qhT* qh, coordT* points, int count, int dim, FILE* errFile, const D
     return exitCode;
 }
 
+// Triangulations of more points than this hand freed heap pages back to the
+// system before and after they run.
+constexpr Eigen::Index kTrimAbove = 100000;
+
 // trim: the run was large (see below).
 void freeQhull(qhT* qh, bool trim = false)
 {
@@ -181,7 +185,7 @@ std::vector<std::int32_t> QHullInterface::computeAndGetDelaunayTriangulation(boo
     // The same before a large triangulation: pages freed by earlier work
     // (in other threads' heaps too, which qhull's allocations cannot reuse)
     // do not stay resident under it.
-    if (n > 100000)
+    if (n > kTrimAbove)
         malloc_trim(0);
 #endif
     workCoords = coords;
@@ -230,7 +234,7 @@ std::vector<std::int32_t> QHullInterface::computeAndGetDelaunayTriangulation(boo
                 ridges += qh_setsize(qh, facet->ridges);
         }
     }
-    freeQhull(qh, n > 100000);
+    freeQhull(qh, n > kTrimAbove);
 
     if (numRidges)
         *numRidges = ridges;

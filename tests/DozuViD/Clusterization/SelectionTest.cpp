@@ -230,7 +230,7 @@ TEST(MergeFilters, MaskAndTrackTests)
 
     const ViewCluster::CameraVector joined(cams.handles.begin(), cams.handles.end());
     const std::vector<char> mask = {1, 0, 1, 0, 0};
-    const MergePointFilter unusable(joined, mask, 3);
+    const MergePointFilter unusable(joined, mask);
     EXPECT_FALSE(unusable(cams.track({1, 3})));
     EXPECT_TRUE(unusable(cams.track({0, 2})));
     EXPECT_TRUE(unusable(cams.track({3})));
