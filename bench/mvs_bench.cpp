@@ -6,7 +6,9 @@
 //   mvs_bench SCENE_FOLDER [fusion|stage] [THREADS] [tiles|notiles]
 //
 // Settings: the application's defaults (VESK_BENCH_ENGINE_DEFAULTS=1: the
-// dense engine's own), then VESK_BENCH_SETTINGS="Stereo/Key=value,...".
+// dense engine's own), then VESK_BENCH_SETTINGS="Stereo/Key=value,...";
+// the working resolution is then the application's (Stereo/MaxResolutionPercent
+// of the largest photo side) unless Stereo/MaxResolution is set.
 //
 // "fusion" fuses depth maps rendered from the true mesh (0.1 % depth noise,
 // 2 % outliers) at the stage's working resolution (Stereo/MaxResolution),
@@ -38,6 +40,7 @@
 #include "StereoSceneSupport.h"
 #include "VeskBramor/BramorEngine.h"
 #include "VeskBramor/DepthDataFile.h"
+#include "VeskBramor/DepthMapParameters.h"
 #include "VeskBramor/MultiViewStereo.h"
 #include "VeskBramor/MultiViewStereoWorker.h"
 #include "VeskBramor/StereoFusion.h"
@@ -278,6 +281,7 @@ int main(int argc, char** argv)
         settings.setValue("Stereo", "UseTiles", std::string(argv[4]) == "tiles");
     const bool tiles = settings.getBool("Stereo", "UseTiles");
     // Settings of a run, "Group/Key=value" separated by commas.
+    bool explicitResolution = false;
     if (const char* set = std::getenv("VESK_BENCH_SETTINGS")) {
         std::string list = set;
         for (std::size_t begin = 0; begin < list.size();) {
@@ -293,9 +297,17 @@ int main(int argc, char** argv)
             settings.setValue(item.substr(0, slash), item.substr(slash + 1, equals - slash - 1),
                               std::atof(item.c_str() + equals + 1));
             std::printf("setting %s\n", item.c_str());
+            explicitResolution = explicitResolution || item.compare(0, 21, "Stereo/MaxResolution=") == 0;
             begin = end + 1;
         }
     }
+    // The working resolution the application's stage runs at, unless the
+    // run sets Stereo/MaxResolution itself.
+    if (!explicitResolution)
+        settings.setValue("Stereo", "MaxResolution",
+                          VeskBramor::DepthMapParameters::maxResolutionOf(
+                              static_cast<unsigned int>(std::max(scene.width, scene.height)),
+                              settings.getInt("Stereo", "MaxResolutionPercent")));
     BramorEngine::CameraList cameras = StereoTest::makeCameras(scene);
     if (mode == "depthstats") {
         if (argc > 4)

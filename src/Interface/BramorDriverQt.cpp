@@ -7,6 +7,7 @@
 #include "InterfaceSettings/SettingsQt.h"
 #include "Platform/SystemInfo.h"
 #include "VeskBramor/BramorEngine.h"
+#include "VeskBramor/DepthMapParameters.h"
 #include "VeskCore/Logger.h"
 #include "VeskCore/ProgressBar.h"
 #include "Workspace/WorkspaceCamera.h"
@@ -59,12 +60,9 @@ void BramorDriverQt::adaptSettings(SettingsQt& settings, unsigned int largestSid
         settings.setValue("Stereo", "UseShapeFromSilhouette", false);
         settings.setValue("Stereo", "UseShapeFromSilhouetteForInitialization", false);
     }
-    const int percentSetting =
+    const int percent =
         settings.contains("Stereo", "MaxResolutionPercent") ? settings.getInt("Stereo", "MaxResolutionPercent") : 25;
-    const float percent = std::min(100.0f, std::max(5.0f, static_cast<float>(percentSetting)));
-    const float side = largestSide == 0 ? 1.0f : static_cast<float>(largestSide);
-    const int resolution = static_cast<int>(std::trunc(side * percent / 100.0f));
-    settings.setValue("Stereo", "MaxResolution", std::min(32768, std::max(512, resolution)));
+    settings.setValue("Stereo", "MaxResolution", VeskBramor::DepthMapParameters::maxResolutionOf(largestSide, percent));
 }
 
 VeskCore::OrientedBox BramorDriverQt::region(const std::vector<double>& size, const std::vector<double>& position,

@@ -35,6 +35,14 @@ DepthMapParameters DepthMapParameters::fromSettings(const VeskCore::Settings& s)
     return p;
 }
 
+int DepthMapParameters::maxResolutionOf(unsigned int largestSide, int percent)
+{
+    const float p = std::min(100.0f, std::max(5.0f, static_cast<float>(percent)));
+    const float side = largestSide == 0 ? 1.0f : static_cast<float>(largestSide);
+    const int resolution = static_cast<int>(std::trunc(side * p / 100.0f));
+    return std::min(32768, std::max(512, resolution));
+}
+
 int DepthMapParameters::adjustBins(int bins, const StereoBox& extendedBox, const StereoBox& sparseBox)
 {
     double ratio = 1.0;

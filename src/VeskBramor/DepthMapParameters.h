@@ -50,6 +50,10 @@ struct DepthMapParameters {
     // fromSettings, then adjustBins with the two boxes.
     static DepthMapParameters read(const VeskCore::Settings& settings, const StereoBox& extendedBox,
                                    const StereoBox& sparseBox);
+    // The working resolution the application runs the stage at: `percent`
+    // (clamped to 5..100) of the largest photo side (1 when there are no
+    // photos), truncated in single precision, clamped to 512..32768.
+    static int maxResolutionOf(unsigned int largestSide, int percent);
     // Gives every key the stereo stage reads its default where the store has
     // none yet (existing defaults are kept).
     static void registerDefaults(VeskCore::Settings& settings);
