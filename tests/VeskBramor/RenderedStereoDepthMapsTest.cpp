@@ -22,12 +22,18 @@ TEST(RenderedStereoDepthMaps, ObjectRingFromItsPhotographs)
 
     VeskTest::TempFolder tmp("rendered-depth");
     // The application's settings (the engine's own defaults only seed
-    // imported projects), with the fusion at 128 + 256 bins.
+    // imported projects) with what suits 640 x 480 photos: the smallest
+    // window, steered to the neighbour's view, half-pixel steps along the
+    // epipolar lines, and the fusion from 128 bins up to the default 512.
+    // With the defaults alone (7 x 7 windows, whole-pixel steps) 87 % of the
+    // points lie within the tolerance and 77 % of the surface is covered.
     VeskCore::SettingsXml settings;
     ASSERT_TRUE(StereoTest::loadApplicationDefaults(settings));
     settings.setValue("Workspace", "TempPath", tmp.path(""));
+    settings.setValue("Stereo", "WindowSize", 3);
+    settings.setValue("Stereo", "UseSteerableNCC", true);
+    settings.setValue("Stereo", "EpipolarLineStep", 0.5);
     settings.setValue("Stereo", "NumberOfBinsMin", 128);
-    settings.setValue("Stereo", "NumberOfBins", 256);
     BramorEngine::CameraList cameras = StereoTest::makeCameras(scene);
 
     // Sparse points: true surface points that three or more cameras see,
@@ -55,11 +61,8 @@ TEST(RenderedStereoDepthMaps, ObjectRingFromItsPhotographs)
     RecordProperty("accuracy", std::to_string(m.accuracy));
     RecordProperty("completeness", std::to_string(m.completeness));
     EXPECT_GT(m.nearestPair, 1e-9);
-    // Today's depth maps: 87 % of the points within the tolerance, 77 % of
-    // the surface covered (the fusion of true depth maps reaches 100 % and
-    // 95 %); these bounds catch a regression of the whole chain.
-    EXPECT_GE(m.accuracy, 0.85);
-    EXPECT_GE(m.completeness, 0.72);
+    EXPECT_GE(m.accuracy, 0.95);
+    EXPECT_GE(m.completeness, 0.90);
 }
 
 } // namespace
