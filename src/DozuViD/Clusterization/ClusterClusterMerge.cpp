@@ -189,10 +189,7 @@ bool mergeClusterCluster(ViewCluster& F, ViewCluster& G, Model model)
 
     ViewCluster::PointList joined = MergeSupport::unionTracks(F.getPoints(), G.getPoints());
     const MergePointFilter unusable(cameras, fixed);
-    // G's cameras move into F's frame. With intrinsics refined or upgraded,
-    // the held cameras' projections change too.
-    const MergeSupport::HeldPositions held =
-        model == Model::Euclidean ? MergeSupport::heldPositions(F, joined, unusable) : MergeSupport::HeldPositions();
+    const MergeSupport::HeldPositions held = MergeSupport::heldPositions(F, joined, unusable, model);
     joined.erase(std::remove_if(joined.begin(), joined.end(), unusable), joined.end());
     ObservationLists lists = ViewCluster::buildObservations(U, W, joined);
     if (model != Model::Euclidean)
@@ -232,8 +229,7 @@ bool mergeClusterCluster(ViewCluster& F, ViewCluster& G, Model model)
         p->removeClusterPosition(&G);
     for (std::size_t j = 0; j < joined.size(); ++j)
         joined[j]->setClusterPosition(&F, X.col(static_cast<Eigen::Index>(j)));
-    for (const auto& h : held)
-        h.first->setClusterPosition(&F, h.second);
+    MergeSupport::restoreHeldPositions(held, F);
     for (std::size_t i = 0; i < count; ++i) {
         if (model == Model::Euclidean) {
             cameras[i]->setPose(P[i]);

@@ -44,15 +44,23 @@ Settings::Settings(const VeskCore::Settings* s, int floor)
 }
 
 HeldPositions heldPositions(const ViewCluster& reference, const ViewCluster::PointList& tracks,
-                            const MergePointFilter& filter)
+                            const MergePointFilter& filter, Model model)
 {
-    ViewCluster* key = const_cast<ViewCluster*>(&reference);
     HeldPositions held;
+    if (model != Model::Euclidean)
+        return held;
+    ViewCluster* key = const_cast<ViewCluster*>(&reference);
     Eigen::MatrixXd X;
     for (Point* p : tracks)
         if (filter.seenOnlyByHeld(p) && p->getClusterPosition(key, X))
             held.emplace_back(p, X);
     return held;
+}
+
+void restoreHeldPositions(const HeldPositions& held, ViewCluster& joined)
+{
+    for (const auto& h : held)
+        h.first->setClusterPosition(&joined, h.second);
 }
 
 ViewCluster::PointList commonTracks(const ViewCluster::PointList& a, const ViewCluster::PointList& b)

@@ -51,12 +51,15 @@ ViewCluster::PointList unionTracks(const ViewCluster::PointList& a, const ViewCl
 
 // Tracks positioned in the reference cluster (whose frame the joined
 // cluster keeps) that the merge's working set leaves out because only held
-// cameras see them, with those positions. In a merge with fixed intrinsics
-// the held cameras do not change, so the positions stay valid for the
-// joined cluster.
+// cameras see them, with those positions. Only a merge with fixed
+// intrinsics (Euclidean) keeps them: there the held cameras do not change,
+// so the positions stay valid for the joined cluster; otherwise the list is
+// empty.
 using HeldPositions = std::vector<std::pair<Point*, Eigen::MatrixXd>>;
 HeldPositions heldPositions(const ViewCluster& reference, const ViewCluster::PointList& tracks,
-                            const MergePointFilter& filter);
+                            const MergePointFilter& filter, Model model);
+// Sets the held positions in the joined cluster.
+void restoreHeldPositions(const HeldPositions& held, ViewCluster& joined);
 
 // The source a cluster recorded for a calibration (null when none).
 const CameraCalibration* sourceOf(const ViewCluster& cluster, const Camera* camera);

@@ -240,48 +240,29 @@ std::uint32_t BoykovKolmogorov<TFlow, TTCap, TCap>::Grow()
         const std::uint32_t pi = mActiveFirst;
         Node& p = nodes[pi];
         ++mTime;
-        if (p.tree == Origin::Source) {
+        if (p.tree != Origin::Free) {
+            // The source tree grows along arcs with residual capacity, the
+            // sink tree along arcs whose reverse has it.
+            const bool source = p.tree == Origin::Source;
+            const Origin other = source ? Origin::Sink : Origin::Source;
             for (std::uint32_t ai = p.first; ai < p.end; ++ai) {
                 const Arc& a = arcs[ai];
-                if (!(a.residualCap > TCap(0)))
+                const TCap feed = source ? a.residualCap : arcs[a.sister].residualCap;
+                if (!(feed > TCap(0)))
                     continue;
                 Node& q = nodes[a.head];
-                if (q.tree == Origin::Free) {
-                    q.tree = Origin::Source;
-                    q.parent = a.sister;
-                    q.parentNode = pi;
-                    q.distance = p.distance + 1;
-                    q.timestamp = p.timestamp;
-                    AddActive(a.head);
-                } else if (q.tree == Origin::Sink) {
-                    return ai;
-                } else if (q.timestamp <= p.timestamp && q.distance > p.distance + 1) {
+                if (q.tree == other)
+                    return source ? ai : a.sister;
+                const bool joins = q.tree == Origin::Free;
+                if (joins || (q.timestamp <= p.timestamp && q.distance > p.distance + 1)) {
                     q.parent = a.sister;
                     q.parentNode = pi;
                     q.distance = p.distance + 1;
                     q.timestamp = p.timestamp;
                 }
-            }
-        } else if (p.tree == Origin::Sink) {
-            for (std::uint32_t ai = p.first; ai < p.end; ++ai) {
-                const Arc& a = arcs[ai];
-                if (!(arcs[a.sister].residualCap > TCap(0)))
-                    continue;
-                Node& q = nodes[a.head];
-                if (q.tree == Origin::Free) {
-                    q.tree = Origin::Sink;
-                    q.parent = a.sister;
-                    q.parentNode = pi;
-                    q.distance = p.distance + 1;
-                    q.timestamp = p.timestamp;
+                if (joins) {
+                    q.tree = p.tree;
                     AddActive(a.head);
-                } else if (q.tree == Origin::Source) {
-                    return a.sister;
-                } else if (q.timestamp <= p.timestamp && q.distance > p.distance + 1) {
-                    q.parent = a.sister;
-                    q.parentNode = pi;
-                    q.distance = p.distance + 1;
-                    q.timestamp = p.timestamp;
                 }
             }
         }
