@@ -19,6 +19,11 @@ const std::vector<Target>& targets()
         {"visibility", visibility},
         {"descriptors", descriptors},
         {"depth_data", depthData},
+        {"text_cloud", textCloud},
+        {"las", las},
+        {"ptx", ptx},
+        {"e57", e57},
+        {"collada", collada},
     };
     return all;
 }

@@ -31,6 +31,12 @@ bool photo(const std::uint8_t* data, std::size_t size);
 bool visibility(const std::uint8_t* data, std::size_t size);
 bool descriptors(const std::uint8_t* data, std::size_t size);
 bool depthData(const std::uint8_t* data, std::size_t size);
+// Model and point-cloud files (FuzzEntriesFormats.cpp).
+bool textCloud(const std::uint8_t* data, std::size_t size);
+bool las(const std::uint8_t* data, std::size_t size);
+bool ptx(const std::uint8_t* data, std::size_t size);
+bool e57(const std::uint8_t* data, std::size_t size);
+bool collada(const std::uint8_t* data, std::size_t size);
 
 // Every target, in a fixed order.
 const std::vector<Target>& targets();

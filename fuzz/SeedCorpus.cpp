@@ -27,8 +27,6 @@ namespace VeskFuzz {
 
 namespace {
 
-using Seeds = std::vector<std::pair<std::string, std::string>>;
-
 std::string readFile(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
@@ -188,6 +186,8 @@ std::string descriptorBlock()
 Seeds makeSeeds(const std::string& target, const std::string& scratch)
 {
     Seeds seeds;
+    if (makeFormatSeeds(target, scratch, seeds))
+        return seeds;
     if (target == "object_stream") {
         seeds.emplace_back("scene", sceneStream(false));
         seeds.emplace_back("container", sceneStream(true));
@@ -287,6 +287,8 @@ Seeds makeSeeds(const std::string& target, const std::string& scratch)
 Seeds makeReproducers(const std::string& target, const std::string& scratch)
 {
     Seeds found;
+    if (makeFormatReproducers(target, scratch, found))
+        return found;
     if (target == "object_stream") {
         // A camera of 40 x 30 whose undistorted mask declares 40 x 4,000,000.
         VeskCore::Pointer0<DozuViD::CameraCalibration> calibration(new DozuViD::CameraCalibration);

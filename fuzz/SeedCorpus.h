@@ -14,4 +14,10 @@ std::vector<std::pair<std::string, std::string>> makeSeeds(const std::string& ta
 // with the declared sizes changed.
 std::vector<std::pair<std::string, std::string>> makeReproducers(const std::string& target, const std::string& scratch);
 
+// The same for the model and point-cloud readers (SeedCorpusFormats.cpp);
+// false for another target.
+using Seeds = std::vector<std::pair<std::string, std::string>>;
+bool makeFormatSeeds(const std::string& target, const std::string& scratch, Seeds& seeds);
+bool makeFormatReproducers(const std::string& target, const std::string& scratch, Seeds& found);
+
 } // namespace VeskFuzz
