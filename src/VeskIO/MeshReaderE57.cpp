@@ -242,7 +242,7 @@ bool readE57Scan(E57Reader& file, const XmlElement& scan, int index, E57Scan out
     std::vector<std::vector<double>> block;
     Eigen::Index kept = 0;
     for (;;) {
-        const long long got = reader.next(block, std::size_t(1) << 20, error);
+        const long long got = reader.next(block, std::size_t(1) << 16, error);
         if (got < 0)
             throw E57Error(error);
         if (got == 0)
