@@ -14,6 +14,9 @@
 
 namespace VeskIO {
 
+struct U3DScene;
+class U3DEncoder;
+
 class MeshWriter {
 public:
     using ByteMatrix = Eigen::Matrix<std::uint8_t, Eigen::Dynamic, Eigen::Dynamic>;
@@ -74,6 +77,22 @@ public:
     // coordinates and, with one colour per point, colours 0 to 1. name
     // becomes the scan's name and description.
     bool writeToE57(const std::string& path, const std::string& name);
+
+    // One viewable U3D scene (Part 35.112): camera, point light, the model
+    // (a triangle mesh with at least 3 face indices, else a point set) with
+    // its material, lit-texture shader and, when textured, the texture read
+    // from textureFile (RGB only). False with a log line when the texture
+    // cannot be read or the file cannot be written.
+    bool writeToU3D(const std::string& path) const;
+    bool writeToU3D(const std::string& path, U3DEncoder& encoder) const;
+    // The scene writeToU3D encodes; scratch is a file path for the texture's
+    // PNG. False when the texture cannot be read.
+    bool makeU3DScene(U3DScene& scene, const std::string& scratch) const;
+    // A one-page A4 landscape PDF whose 3-D annotation shows the U3D file
+    // written to u3dPath (left in place), with the default view centred on
+    // the vertices; a non-empty comment is printed centred below it. False
+    // with a log line on any libharu error (the document is freed).
+    bool writeToPdf3D(const std::string& pdfPath, const std::string& u3dPath, const std::string& comment) const;
 
 private:
     Eigen::MatrixXd vertices;
