@@ -124,7 +124,8 @@ Eigen::Matrix4d centring(const Eigen::Vector3d& c)
     return H;
 }
 
-// Opens an XML file for writing in text mode, formatted as the Part says.
+// Opens an XML file for writing in text mode: declaration, one element a
+// line, four blanks of indentation.
 struct XmlFile {
     explicit XmlFile(const QString& path) : file(path)
     {
@@ -398,7 +399,7 @@ bool QuintarcProjectExporter::writeMeshModel(const WorkspaceStereoMeshPtr& eleme
     xml.writeStartElement(QStringLiteral("IndexedMesh"));
     xml.writeAttribute(QStringLiteral("IsTextured"), QStringLiteral("0"));
     xml.writeAttribute(QStringLiteral("NumberVertexes"), QString::number(N));
-    // Declared only when the normal file was written (the Part leaves it).
+    // Declared only when the normal file was written.
     xml.writeAttribute(QStringLiteral("HasNormalPerVertex"), hasNormals ? QStringLiteral("1") : QStringLiteral("0"));
     xml.writeAttribute(QStringLiteral("MeshName"), QStringLiteral("GridMesh"));
     xml.writeAttribute(QStringLiteral("HasColorPerVertex"), hasColours ? QStringLiteral("1") : QStringLiteral("0"));

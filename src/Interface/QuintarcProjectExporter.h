@@ -1,6 +1,6 @@
 #pragma once
 // The open project written as a project of the Quintarc laser-scanning
-// product (spec piece-19 Parts 35.116 to 35.118): the project XML file the
+// product: the project XML file the
 // user chose and beside it "Images" (one JPEG per oriented camera),
 // "Meshes" (one TMModel item and data folder per mesh) and "Unstructs" (one
 // UPCModel item and data folder per sparse or dense cloud). Textured
@@ -28,7 +28,7 @@
 class QXmlStreamWriter;
 class WorkspaceDocumentInterface;
 
-// One exported camera (Part 35.118).
+// One exported camera.
 struct QuintarcCameraRecord {
     QString imagePath;        // full path of the written JPEG
     Eigen::Matrix4d pose;     // transpose of M = diag(1,-1,-1,1) [R t; 0 1]
@@ -37,7 +37,7 @@ struct QuintarcCameraRecord {
     int imageHeight = 0;
 };
 
-// One exported point cloud (Part 35.116): its object name, the file-name
+// One exported point cloud: its object name, the file-name
 // form of it (item file, data folder) and the colour field.
 struct QuintarcPointCloudRecord {
     QString name;
@@ -55,7 +55,7 @@ public:
     // Writes the project next to the project file (UTF-8 path); true only
     // when every step succeeded. A second call starts afresh.
     bool exportProject(const std::string& projectPath);
-    // The name subsystem 36's export menu calls (piece-20 Part 0.35).
+    // The name the export menu calls.
     bool write(const std::string& projectPath) { return exportProject(projectPath); }
     void clear();
 
@@ -112,5 +112,5 @@ private:
     QString pointCloudsFolder = QStringLiteral("Unstructs");
 };
 
-// The name piece-20's export menu uses for the same object.
+// The name the export menu uses for the same object.
 using QuintarcProjectWriter = QuintarcProjectExporter;

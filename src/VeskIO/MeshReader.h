@@ -60,7 +60,7 @@ public:
     // file name has no dot or is "." or "..".
     static std::string extensionOf(const std::string& path);
 
-    // The readers (each format's Part), also called directly.
+    // The readers of each format, also called directly.
     bool readPly(const std::string& path);
     bool readObj(const std::string& path);
     bool readWithAssimp(const std::string& path);

@@ -51,7 +51,7 @@ public:
     const std::string& getTextureFile() const { return textureFile; }
     bool isHighPrecision() const { return highPrecision; }
 
-    // PLY and STL through the core library's writers (Part 35.110).
+    // PLY and STL through the core library's writers.
     bool writeToPly(const std::string& path, bool binary) const;
     bool writeToStl(const std::string& path, bool binary) const;
     // <folder>/<baseName>.obj and .mtl through the core library's writer.
@@ -59,7 +59,7 @@ public:
     // COLLADA through Assimp's exporter.
     bool writeWithAssimp(const std::string& path) const;
 
-    // Text point clouds (Part 35.102): the PTS layout (count line, then
+    // Text point clouds: the PTS layout (count line, then
     // x y z intensity r g b), bare x y z, and the commented layout with
     // optional colour and normal columns.
     bool writeToText(const std::string& path) const;
@@ -78,7 +78,7 @@ public:
     // becomes the scan's name and description.
     bool writeToE57(const std::string& path, const std::string& name);
 
-    // One viewable U3D scene (Part 35.112): camera, point light, the model
+    // One viewable U3D scene: camera, point light, the model
     // (a triangle mesh with at least 3 face indices, else a point set) with
     // its material, lit-texture shader and, when textured, the texture read
     // from textureFile (RGB only). False with a log line when the texture

@@ -1,4 +1,4 @@
-// The 3-D PDF (Part 35.113): the U3D scene embedded by libharu with a
+// The 3-D PDF: the U3D scene embedded by libharu with a
 // default view centred on the model. libharu's errors are recorded by the
 // handler (nothing is thrown through libharu's C frames), each status is
 // checked, and the document is freed on every path.

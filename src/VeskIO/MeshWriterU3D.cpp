@@ -1,4 +1,4 @@
-// The U3D scene of the writer object and its writing (Part 35.112).
+// The U3D scene of the writer object and its writing.
 #include "VeskIO/MeshWriter.h"
 #include "VeskIO/U3DScene.h"
 

@@ -1,5 +1,5 @@
 #pragma once
-// The U3D scene of a mesh export (Part 35.112) and the encoder behind it.
+// The U3D scene of a mesh export and the encoder behind it.
 // Linux has no U3D kit: the kit's scene graph becomes this plain scene, and
 // U3DEncoder is the kit's writing; our encoder, U3DFileEncoder, writes
 // ECMA-363 (1st edition) directly, in the no-compression profile (every

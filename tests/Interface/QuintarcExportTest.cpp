@@ -1,7 +1,7 @@
-// The laser-scanning project export (spec piece-19 Parts 35.116 to 35.118)
-// of a small oriented project: the folder tree, the project and item XML,
-// the data files read back, the camera matrices against the cameras' own
-// rotation and translation, and the failure cases.
+// The laser-scanning project export of a small oriented project: the
+// folder tree, the project and item XML, the data files read back, the
+// camera matrices against the cameras' own rotation and translation, and
+// the failure cases.
 #include <gtest/gtest.h>
 
 #include <clocale>

@@ -1,4 +1,4 @@
-// Text clouds (Part 35.102) and PTX (Part 35.105) written by us, opened in
+// Text clouds and PTX written by us, opened in
 // CloudCompare (2.11.3 on Debian 12) under xvfb-run and saved back by it as
 // plain ASCII: every point, colour and intensity as we wrote it.
 #include "VeskIO/MeshWriter.h"

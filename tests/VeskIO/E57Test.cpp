@@ -1,4 +1,4 @@
-// E57 (Parts 35.108, 35.109): our writer read back, files built with the
+// E57: our writer read back, files built with the
 // E57 layer for what our writer does not make (spherical records, invalid
 // states, poses, images, several scans), bad input, and independent checks:
 // every page's CRC-32C computed apart in Python, the XML section through

@@ -1,4 +1,4 @@
-// LAS (Part 35.104): our writer's pinned version and point format, round
+// LAS: our writer's pinned version and point format, round
 // trips within the format's precision, the header's counts checked against
 // the file, 8-bit colours in 16-bit fields, LAZ refused, and the file read
 // by @loaders.gl/las (installed into the build folder by

@@ -1,5 +1,5 @@
 // The reader container and its dispatch by extension, and the PLY, OBJ and
-// COLLADA readers (Parts 35.101, 35.103).
+// COLLADA readers.
 #include "VeskIO/MeshReader.h"
 #include "VeskIO/MeshWriter.h"
 

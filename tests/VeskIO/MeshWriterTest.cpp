@@ -1,5 +1,5 @@
 // The writer object's repairs and the PLY, STL, OBJ + MTL and COLLADA
-// outputs (Parts 35.110, 35.111), read back by our readers and opened in the
+// outputs, read back by our readers and opened in the
 // readers users open them in: meshlabserver, Open3D and assimp.
 #include "VeskIO/MeshReader.h"
 #include "VeskIO/MeshWriter.h"

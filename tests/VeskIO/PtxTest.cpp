@@ -1,4 +1,4 @@
-// PTX (Part 35.105): scans with their transformations, the scan count,
+// PTX: scans with their transformations, the scan count,
 // no-return cells dropped, clamped colours, bad input, and the writer.
 #include "VeskIO/MeshReader.h"
 #include "VeskIO/MeshWriter.h"

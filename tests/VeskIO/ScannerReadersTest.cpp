@@ -1,5 +1,5 @@
-// FARO scans through a fake grid source (Part 35.107) and the scanner
-// plug-ins loaded by absolute path from the program's folder (Part 35.106):
+// FARO scans through a fake grid source and the scanner
+// plug-ins loaded by absolute path from the program's folder:
 // the test plug-in stands in for DotProduct, ZF and Riegl are missing.
 #include "VeskIO/MeshReader.h"
 

@@ -1,4 +1,4 @@
-// Text point clouds (Part 35.102): the column layouts, fill values, the
+// Text point clouds: the column layouts, fill values, the
 // writers' layouts, C-locale numbers, bad input, and Open3D reading ours.
 #include "VeskIO/MeshReader.h"
 #include "VeskIO/MeshWriter.h"

@@ -1,4 +1,4 @@
-// U3D (Part 35.112) and 3-D PDF (Part 35.113). The scene content is pinned
+// U3D and 3-D PDF. The scene content is pinned
 // with a recording encoder; the files our encoder writes are read back by a
 // small decoder written here from ECMA-363's block layouts (apart from the
 // encoder: it walks the blocks by their headers and parses the data of each
