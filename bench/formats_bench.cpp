@@ -2,8 +2,8 @@
 // and binary PLY with our writers and readers, then runs Open3D's binary PLY
 // and XYZ write and read of the same points, and exports a textured mesh of
 // T triangles as COLLADA beside `assimp export` of the same mesh from PLY.
-// Prints the seconds and the peak memory of each step, and the issue's
-// goals as ratios:
+// Prints the seconds and the peak memory of each step, and the goals as
+// ratios:
 //   LAS <= 1.0 x and E57 <= 1.5 x Open3D's binary PLY (write + read);
 //   text (XYZ) <= 1.0 x Open3D's XYZ;
 //   COLLADA <= 1.2 x assimp export;
