@@ -62,7 +62,7 @@ TEST(DefaultSettings, TableAsData)
         {"Miravel", "ANNNumberOfNeighbors", "8", 1, inf, false, false},
         {"Miravel", "PInlier", "0.8", 0.00001, 0.99999, false, false},
         {"Miravel", "GlobalReconstructionMinCameras", "15", 0, inf, true, false},
-        {"Miravel", "GricRatio", "1.02", 1, 0, true, false},
+        {"Miravel", "GricRatio", "1.02", 0, inf, true, false},
         {"Stereo", "UseShapeFromSilhouette", "0", 1, 0, true, false},
         {"Surface", "PCMaxNumberOfVertices", "5000000", 100000, 30000000, false, false},
         {"Texture", "UnwrappingFactor", "0.666", 0.0, 1.0, true, false},

@@ -287,8 +287,12 @@ TEST_F(DocumentFile_, FailuresShowTheirBoxAndKeepState)
     document.setChanged(true);
     environment.boxes.clear();
     EXPECT_FALSE(document.save(QString::fromStdString(dir.path("no/such/folder/p.cvn")), true, false));
-    EXPECT_EQ(environment.boxes, (std::vector<std::string>{"error Unable to save the project. Please try to save to a "
-                                                           "different location.Check the log for more information."}));
+    // The box gives the saver's reason.
+    ASSERT_EQ(environment.boxes.size(), 1u);
+    EXPECT_EQ(environment.boxes[0], "error Unable to save the project (cannot create " +
+                                        dir.path("no/such/folder/p.cvn") +
+                                        ".saving: No such file or directory). Please try to save to a different "
+                                        "location. Check the log for more information.");
     EXPECT_TRUE(document.isChanged());
     EXPECT_EQ(document.filePath().toStdString(), path);
     EXPECT_EQ(environment.starts, environment.stops + 2); // direct saves restart rendering too
