@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <exception>
 #include <filesystem>
@@ -169,7 +170,7 @@ bool readOffFile(const std::string& path, Eigen::MatrixXf& vertices, Mesh::Index
         Numbers n(line);
         for (int c = 0; c < 3; ++c) {
             float x = 0;
-            if (!n.next(x))
+            if (!n.next(x) || !std::isfinite(x))
                 return fail(error, "OFF vertex " + std::to_string(i) + ": unreadable position.");
             positions(c, i) = x;
         }
