@@ -467,6 +467,7 @@ TEST_F(ProjectFile_, InterruptedCompleteSaveIsFoundOnOpen)
     std::ifstream* s = nullptr;
     ASSERT_TRUE(saveProject(second, dir.path("q.cvn"), s, false));
     delete s;
+    s = nullptr;
     // A save killed after writing the whole file, before the rename.
     fs::rename(dir.path("q.cvn"), path + ".saving");
     LogCapture log;
@@ -485,12 +486,14 @@ TEST_F(ProjectFile_, InterruptedCompleteSaveIsFoundOnOpen)
     EXPECT_TRUE(fs::exists(path + ".saving"));
     ASSERT_TRUE(saveProject(second, path, s, false));
     delete s;
+    s = nullptr;
     EXPECT_FALSE(fs::exists(path + ".saving"));
     EXPECT_EQ(camerasIn(path), 5);
 
     // A second complete one gets a name of its own.
     ASSERT_TRUE(saveProject(first, dir.path("q.cvn"), s, false));
     delete s;
+    s = nullptr;
     fs::rename(dir.path("q.cvn"), path + ".saving");
     EXPECT_EQ(camerasIn(path), 5);
     EXPECT_EQ(camerasIn(dir.path("p.recovered-2.cvn")), 3);

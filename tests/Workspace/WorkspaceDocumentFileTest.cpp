@@ -272,13 +272,14 @@ TEST_F(DocumentFile_, FailuresShowTheirBoxAndKeepState)
     EXPECT_EQ(std::count_if(emitted.begin(), emitted.end(), [](const std::string& s) { return s.rfind("loaded", 0) == 0; }), 0);
     EXPECT_TRUE(document.isEmpty());
 
-    // A readable file without a root object: the warning, and the change
-    // signal is no longer blocked afterwards.
+    // A readable file that is no project fails the load as well (the loader
+    // says why in the log), and the change signal is no longer blocked
+    // afterwards.
     environment.boxes.clear();
     std::ofstream(dir.path("project/text.cvn"), std::ios::binary) << "not a project";
     document.load(QString::fromStdString(dir.path("project/text.cvn")), true);
-    EXPECT_EQ(environment.boxes,
-              (std::vector<std::string>{"warning Failed to load file. Please check log file for more details."}));
+    EXPECT_EQ(environment.boxes, (std::vector<std::string>{"error Unable to load the file. The file is corrupted or "
+                                                           "it's not valid.Check the log for more information."}));
     EXPECT_FALSE(document.isChangedSignalBlocked());
 
     // A save that cannot be written keeps the flag and the path.
