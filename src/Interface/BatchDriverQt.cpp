@@ -160,6 +160,7 @@ bool BatchDriverQt::runBatchFile(const QString& path)
     if (!BatchFile::validate(path, problems)) {
         for (const QString& problem : problems)
             log("BatchDriver: Skipping batch `" + path + "`: " + problem);
+        emit batchFinished(path);
         return false;
     }
     settings->parseXml(path, false);

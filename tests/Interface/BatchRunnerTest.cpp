@@ -115,7 +115,7 @@ TEST(BatchRunnerOnTheObjectRing, AFailingFileStopsAloneAndEveryGoodPhaseIsSaved)
     SCOPED_TRACE(lines);
 
     EXPECT_EQ(seen.join(" | ").toStdString(),
-              "started missing.xml | started skipped.xml | "
+              "started missing.xml | finished missing.xml | started skipped.xml | finished skipped.xml | "
               "started ring.final.xml | update ring.final.xml Miravel | update ring.final.xml Stereo | "
               "update ring.final.xml Surface | update ring.final.xml Texture | finished ring.final.xml");
     // Both bad files are refused before anything runs, naming what is wrong.
