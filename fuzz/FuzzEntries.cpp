@@ -24,6 +24,19 @@ const std::vector<Target>& targets()
         {"ptx", ptx},
         {"e57", e57},
         {"collada", collada},
+        {"keypoints", keypoints},
+        {"matching_exchange", matchingExchange},
+        {"camera_files", cameraFiles},
+        {"bit_array_3d", bitArray3d},
+        {"float_matrix", floatMatrix},
+        {"mesh", mesh},
+        {"grid_block", gridBlock},
+        {"meshing_cache", meshingCache},
+        {"project", project},
+        {"workspace_import", workspaceImport},
+        {"psz", psz},
+        {"batch_file", batchFile},
+        {"settings_ini", settingsIni},
     };
     return all;
 }

@@ -329,10 +329,12 @@ void WorkspaceDocument::importFromMirvoQVK(QString dirPath)
     importContainer(
         [&](WorkspaceImporter& importer) {
             VeskCore::InStream in(dirPath.toStdString());
-            if (!in.loadFromFile("Pelvar_0430", 1) || in.getNumObjects() == 0)
+            if (!in.loadFromFile("Pelvar_0430", 1))
                 return false;
-            // Anything but an orientation container is refused.
-            auto* mirvo = dynamic_cast<DozuViD::MirvoContainer*>(in.getObjectAt(0));
+            // Every loaded object is held (and released) here; anything but
+            // an orientation container is refused.
+            const std::vector<VeskCore::Pointer0<VeskCore::Object>> loaded = in.takeObjects();
+            auto* mirvo = loaded.empty() ? nullptr : dynamic_cast<DozuViD::MirvoContainer*>(loaded.front().get());
             if (!mirvo)
                 return false;
             for (const auto& camera : mirvo->getCameras())
@@ -358,8 +360,10 @@ bool WorkspaceDocument::save(QString filePath, bool userRequested, bool onASepar
     mProjectStream.reset(stream);
     mEnvironment->startRendering();
     if (!result) {
-        mEnvironment->showErrorMessage("Unable to save the project. Please try to save to a different location.Check "
-                                       "the log for more information.");
+        const std::string reason = WorkspaceAsyncSaver::lastFailure();
+        mEnvironment->showErrorMessage(QString::fromStdString(
+            "Unable to save the project" + (reason.empty() ? std::string() : " (" + reason + ")") +
+            ". Please try to save to a different location. Check the log for more information."));
         return false;
     }
     if (userRequested) {

@@ -28,10 +28,14 @@ bool WorkspaceImporter::open(const QString& path, VeskCore::Object* container)
         return false;
     VeskCore::Object* root = container;
     if (!root) {
-        mStream = std::make_unique<VeskCore::InStream>(path.toStdString());
-        if (!mStream->loadFromFile("Pelvar_0430", 1) || mStream->getNumObjects() == 0)
+        VeskCore::InStream in(path.toStdString());
+        if (!in.loadFromFile("Pelvar_0430", 1))
             return false;
-        root = mStream->getObjectAt(0);
+        // Held until the import ends, whatever their kind.
+        mLoaded = in.takeObjects();
+        if (mLoaded.empty())
+            return false;
+        root = mLoaded.front().get();
     }
     // Only a result container can be imported.
     mContainer = dynamic_cast<VeskBramor::BramorContainer*>(root);

@@ -4,17 +4,17 @@
 // importIntoWorkspace (on the GUI thread).
 #include <atomic>
 #include <memory>
+#include <vector>
 
 #include <QString>
 #include <QStringList>
 
+#include "VeskCore/ObjectSystems/Object.h"
+#include "VeskCore/memory/Pointer0.h"
+
 namespace VeskBramor {
 class BramorContainer;
 }
-namespace VeskCore {
-class InStream;
-class Object;
-} // namespace VeskCore
 
 class WorkspaceDocument;
 
@@ -45,7 +45,9 @@ public:
 
 private:
     WorkspaceDocument* mDocument;
-    std::unique_ptr<VeskCore::InStream> mStream;
+    // The top-level objects of the file read by open; the container is the
+    // first of them.
+    std::vector<VeskCore::Pointer0<VeskCore::Object>> mLoaded;
     QString mPath;
     VeskBramor::BramorContainer* mContainer = nullptr;
     QStringList mImagePaths;

@@ -115,11 +115,15 @@ TEST(BatchRunnerOnTheObjectRing, AFailingFileStopsAloneAndEveryGoodPhaseIsSaved)
     SCOPED_TRACE(lines);
 
     EXPECT_EQ(seen.join(" | ").toStdString(),
-              "started missing.xml | update missing.xml Miravel | finished missing.xml | started skipped.xml | "
+              "started missing.xml | finished missing.xml | started skipped.xml | finished skipped.xml | "
               "started ring.final.xml | update ring.final.xml Miravel | update ring.final.xml Stereo | "
               "update ring.final.xml Surface | update ring.final.xml Texture | finished ring.final.xml");
+    // Both bad files are refused before anything runs, naming what is wrong.
     EXPECT_TRUE(log.contains("BatchDriver: Skipping batch `" + skipped.toStdString() +
-                             "` because settings are missing values."));
+                             "`: settings are missing values: Batch/OutputDirectory"));
+    EXPECT_TRUE(log.contains("BatchDriver: Skipping batch `" + missing.toStdString() +
+                             "`: Batch/InputDirectory: the folder " + root.absoluteFilePath("nowhere").toStdString() +
+                             " does not exist"));
     EXPECT_TRUE(log.contains("BatchDriver: running miravel"));
     EXPECT_TRUE(log.contains("BatchDriver: running Stereo"));
     EXPECT_TRUE(log.contains("BatchDriver: running Surface"));

@@ -55,8 +55,9 @@ TEST(DenseCloudRecord, PropertiesFromTag0410AndTheSilhouetteFlag)
         delete element;
     }
 
-    // A cloud id that names no object: the element keeps a null cloud; a
-    // record whose count overruns its bytes fails.
+    // A cloud id that names no object fails the stream (an element that
+    // loads anyway keeps a null cloud); a record whose count overruns its
+    // bytes fails.
     {
         LogCapture log;
         Bytes dangling;
@@ -68,7 +69,7 @@ TEST(DenseCloudRecord, PropertiesFromTag0410AndTheSilhouetteFlag)
             EXPECT_FALSE(element->getStereoPointCloud());
             delete element;
         }
-        EXPECT_TRUE(log.contains("Unexpected link failure."));
+        EXPECT_TRUE(log.contains("a reference points to an object missing from the stream."));
     }
     Bytes lying;
     lying.head(".WorkspaceStereoPointCloud", 1, "Dense").i32(0).u32(0x40000000u);
@@ -199,7 +200,7 @@ TEST_F(DenseProject_, DenseFailuresFailTheLoadOrTheSave)
     {
         LogCapture log;
         EXPECT_FALSE(save(document, dir.path("longer.cvn")));
-        EXPECT_TRUE(log.contains("object name is too long!"));
+        EXPECT_TRUE(log.contains("could not save a dense cloud whose name is longer than 127 bytes"));
     }
     EXPECT_FALSE(fs::exists(dir.path("longer.cvn")));
 

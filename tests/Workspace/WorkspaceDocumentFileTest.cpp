@@ -272,13 +272,14 @@ TEST_F(DocumentFile_, FailuresShowTheirBoxAndKeepState)
     EXPECT_EQ(std::count_if(emitted.begin(), emitted.end(), [](const std::string& s) { return s.rfind("loaded", 0) == 0; }), 0);
     EXPECT_TRUE(document.isEmpty());
 
-    // A readable file without a root object: the warning, and the change
-    // signal is no longer blocked afterwards.
+    // A readable file that is no project fails the load as well (the loader
+    // says why in the log), and the change signal is no longer blocked
+    // afterwards.
     environment.boxes.clear();
     std::ofstream(dir.path("project/text.cvn"), std::ios::binary) << "not a project";
     document.load(QString::fromStdString(dir.path("project/text.cvn")), true);
-    EXPECT_EQ(environment.boxes,
-              (std::vector<std::string>{"warning Failed to load file. Please check log file for more details."}));
+    EXPECT_EQ(environment.boxes, (std::vector<std::string>{"error Unable to load the file. The file is corrupted or "
+                                                           "it's not valid.Check the log for more information."}));
     EXPECT_FALSE(document.isChangedSignalBlocked());
 
     // A save that cannot be written keeps the flag and the path.
@@ -287,8 +288,12 @@ TEST_F(DocumentFile_, FailuresShowTheirBoxAndKeepState)
     document.setChanged(true);
     environment.boxes.clear();
     EXPECT_FALSE(document.save(QString::fromStdString(dir.path("no/such/folder/p.cvn")), true, false));
-    EXPECT_EQ(environment.boxes, (std::vector<std::string>{"error Unable to save the project. Please try to save to a "
-                                                           "different location.Check the log for more information."}));
+    // The box gives the saver's reason.
+    ASSERT_EQ(environment.boxes.size(), 1u);
+    EXPECT_EQ(environment.boxes[0], "error Unable to save the project (cannot create " +
+                                        dir.path("no/such/folder/p.cvn") +
+                                        ".saving: No such file or directory). Please try to save to a different "
+                                        "location. Check the log for more information.");
     EXPECT_TRUE(document.isChanged());
     EXPECT_EQ(document.filePath().toStdString(), path);
     EXPECT_EQ(environment.starts, environment.stops + 2); // direct saves restart rendering too

@@ -1,6 +1,7 @@
 // Runs batch files with the batch runner, without a window: progress on the
 // terminal, the engines' log in a file, and per batch file the project it
-// wrote with its element counts and the exported clouds and textured mesh.
+// wrote with its element counts and the exported clouds and textured mesh,
+// and the photos that were skipped with the reason.
 //   vesk-batch [--log FILE] BATCH_FILE...
 // Exit status 0 only when every phase of every file succeeded.
 #include <clocale>
@@ -16,6 +17,7 @@
 
 #include "DozuViD/PointCloud.h"
 #include "Interface/BatchDriverQt.h"
+#include "Interface/BatchFile.h"
 #include "Interface/ProgressBarQt.h"
 #include "InterfaceSettings/SettingsQt.h"
 #include "TextProgress.h"
@@ -148,6 +150,13 @@ int main(int argc, char** argv)
     for (const QString& file : files) {
         const bool failed = runner.failedFiles().contains(file);
         std::printf("%s: %s\n", file.toLocal8Bit().constData(), failed ? "FAILED (the log says why)" : "done");
+        // A file that could not run at all says why here too.
+        QStringList problems;
+        if (failed && !BatchFile::validate(file, problems))
+            for (const QString& problem : problems)
+                std::printf("  %s\n", problem.toLocal8Bit().constData());
+        for (const QString& photo : runner.skippedPhotos(file))
+            std::printf("  skipped photo %s\n", photo.toLocal8Bit().constData());
         if (!runner.projectPath(file).isEmpty())
             report(runner.projectPath(file));
     }
