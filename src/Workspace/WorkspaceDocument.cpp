@@ -12,6 +12,7 @@
 #include "DozuViD/Point.h"
 #include "VeskCore/ProgressBar.h"
 #include "VeskCore/Settings/Settings.h"
+#include "Workspace/ApplicationContext.h"
 #include "Workspace/ApplicationServices.h"
 #include "Workspace/WorkspaceDocumentEnvironment.h"
 
@@ -57,8 +58,15 @@ void axisAngle(const std::vector<double>& degrees, Eigen::Vector3d& axis, double
 
 } // namespace
 
+WorkspaceDocument::WorkspaceDocument(ApplicationContext& context)
+    : QObject(nullptr), mUndoStack(new QUndoStack(this)), mEnvironment(&quietEnvironment()), mContext(&context)
+{
+    resetRenderingReferenceSystem();
+}
+
 WorkspaceDocument::WorkspaceDocument()
-    : QObject(nullptr), mUndoStack(new QUndoStack(this)), mEnvironment(&quietEnvironment())
+    : QObject(nullptr), mUndoStack(new QUndoStack(this)), mEnvironment(&quietEnvironment()),
+      mOwnContext(std::make_unique<ApplicationContext>()), mContext(mOwnContext.get())
 {
     resetRenderingReferenceSystem();
 }

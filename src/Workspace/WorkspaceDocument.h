@@ -19,6 +19,7 @@
 #include "VeskCore/Math/AABB.h"
 #include "Workspace/WorkspaceDocumentInterface.h"
 
+class ApplicationContext;
 class QUndoCommand;
 class QUndoStack;
 class WorkspaceDocumentEnvironment;
@@ -27,13 +28,19 @@ class WorkspaceImporter;
 class WorkspaceDocument : public QObject, public WorkspaceDocumentInterface {
     Q_OBJECT
 public:
-    // Reads Application/UpAxis from the application's settings store.
+    // Reads Application/UpAxis from the context's settings store. The
+    // context (not owned) outlives the document; without one the document
+    // has its own with nothing installed.
+    explicit WorkspaceDocument(ApplicationContext& context);
     WorkspaceDocument();
     // Runs cleanup first.
     ~WorkspaceDocument() override;
 
     // Not owned; null restores the one that does nothing.
     void setEnvironment(WorkspaceDocumentEnvironment* environment);
+    // The application's services, for the document's operations and for the
+    // commands pushed on it.
+    ApplicationContext& context() const { return *mContext; }
     WorkspaceDocumentEnvironment& environment() const { return *mEnvironment; }
 
     void addCamera(const WorkspaceCameraPtr& camera);
@@ -280,4 +287,6 @@ private:
     QString mUnit;
     QString mProjection;
     WorkspaceDocumentEnvironment* mEnvironment;
+    std::unique_ptr<ApplicationContext> mOwnContext; // only without a given context
+    ApplicationContext* mContext;
 };
