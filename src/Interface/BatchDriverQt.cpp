@@ -14,7 +14,7 @@
 #include "InterfaceSettings/SettingsQt.h"
 #include "VeskCore/Logger.h"
 #include "VeskCore/ProgressBar.h"
-#include "Workspace/ApplicationServices.h"
+#include "Workspace/ApplicationContext.h"
 #include "Workspace/SafeFileName.h"
 #include "Workspace/WorkspaceCamera.h"
 #include "Workspace/WorkspacePointCloud.h"
@@ -35,7 +35,7 @@ QString value(const SettingsQt& settings, const char* category, const QString& k
 
 } // namespace
 
-BatchDriverQt::BatchDriverQt() : QThread(nullptr) {}
+BatchDriverQt::BatchDriverQt(ApplicationContext& context) : QThread(nullptr), mContext(context) {}
 
 BatchDriverQt::~BatchDriverQt() = default;
 
@@ -79,7 +79,7 @@ bool BatchDriverQt::runBatchFile(const QString& path)
     // The job's own store: the application's values, then the file's.
     const SettingsQt* application = mApplicationSettings;
     if (!application)
-        application = dynamic_cast<const SettingsQt*>(ApplicationServices::settings());
+        application = dynamic_cast<const SettingsQt*>(mContext.settings());
     std::unique_ptr<SettingsQt> settings(application ? new SettingsQt(*application) : new SettingsQt(false, true));
     settings->parseXml(path, false);
     if (!settings->contains("Batch", "Phase") || !settings->contains("Batch", "InputDirectory") ||
@@ -106,8 +106,11 @@ bool BatchDriverQt::runBatchFile(const QString& path)
     if (!settings->contains("Workspace", "TempPath") && scratch.isValid())
         settings->setQString("Workspace", "TempPath", scratch.path() + "/");
 
-    WorkspaceDocument document;
-    VeskCore::ProgressBar* bar = ApplicationServices::progressBar();
+    // The job's private document: the application's settings and progress
+    // display, nothing of its view or its questions.
+    ApplicationContext jobContext(mContext.settings(), &mContext.progress());
+    WorkspaceDocument document(jobContext);
+    VeskCore::ProgressBar* bar = &mContext.progress();
     bar->start("Running Miravel", true, false);
     bar->resetGlobalTicks(0, "");
     bar->resetTicks(0, "");
@@ -203,7 +206,7 @@ bool BatchDriverQt::runDriver(EngineDriverQt& driver)
     // The runner's thread has no event loop: an abort of the progress dialog
     // reaches the driver through a direct connection.
     QMetaObject::Connection connection;
-    if (ProgressBarQt* dialog = ProgressBarQt::application())
+    if (ProgressBarQt* dialog = ProgressBarQt::of(&mContext))
         connection = QObject::connect(dialog, &ProgressBarQt::aborted, &driver, &EngineDriverQt::terminate,
                                       Qt::DirectConnection);
     {

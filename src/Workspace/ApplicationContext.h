@@ -11,6 +11,7 @@
 // nothing. The services are not owned and must outlive the context. Install
 // them on the GUI thread before any worker uses the context; workers only
 // read it.
+#include <functional>
 #include <string>
 
 namespace VeskCore {
@@ -52,9 +53,20 @@ public:
     // process, never changed).
     static const ApplicationContext& quiet();
 
+    // Deletes the files of the temporary workspace folder, the autosave
+    // included (closing a project does it); nothing unless the application
+    // installed its cleaner.
+    void cleanTemporaryFolder() const
+    {
+        if (mCleanTemporaryFolder)
+            mCleanTemporaryFolder();
+    }
+    void setTemporaryFolderCleaner(std::function<void()> clean) { mCleanTemporaryFolder = std::move(clean); }
+
 private:
     VeskCore::Settings* mSettings = nullptr;
     VeskCore::ProgressBar* mProgress = nullptr;
     UserPrompts* mPrompts = nullptr;
     Viewport* mViewport = nullptr;
+    std::function<void()> mCleanTemporaryFolder;
 };

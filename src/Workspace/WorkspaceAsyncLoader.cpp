@@ -3,7 +3,7 @@
 #include "VeskCore/Logger.h"
 #include "VeskCore/ObjectSystems/Stream.h"
 #include "VeskCore/ProgressBar.h"
-#include "Workspace/ApplicationServices.h"
+#include "Workspace/ApplicationContext.h"
 #include "Workspace/WorkspaceDocumentInterface.h"
 #include "Workspace/WorkspaceSerializer.h"
 #include "Workspace/internal/ProjectFileFormat.h"
@@ -27,16 +27,16 @@ std::uint64_t streamSize(std::istream& in)
     return end < 0 ? 0 : static_cast<std::uint64_t>(end);
 }
 
-void setDocumentPath(const QString& path)
-{
-    if (WorkspaceDocumentInterface* document = ApplicationServices::workspaceDocument())
-        document->_setFilePath(QFileInfo(path).absoluteFilePath());
-}
-
 } // namespace
 
+WorkspaceAsyncLoader::WorkspaceAsyncLoader(const QString& filePath, bool userRequested,
+                                           const ApplicationContext& context)
+    : mFilePath(filePath), mUserRequested(userRequested), mContext(context)
+{
+}
+
 WorkspaceAsyncLoader::WorkspaceAsyncLoader(const QString& filePath, bool userRequested)
-    : mFilePath(filePath), mUserRequested(userRequested)
+    : WorkspaceAsyncLoader(filePath, userRequested, ApplicationContext::quiet())
 {
 }
 
@@ -44,7 +44,7 @@ WorkspaceAsyncLoader::~WorkspaceAsyncLoader() { delete mRoot; }
 
 bool WorkspaceAsyncLoader::load(std::ifstream*& projectStream)
 {
-    VeskCore::ProgressBar* progress = ApplicationServices::progressBar();
+    VeskCore::ProgressBar* progress = &mContext.progress();
     progress->start("Loading Workspace", false, false);
     progress->resetTicks(0, "Loading Workspace...");
     const std::string path = mFilePath.toStdString();
@@ -84,9 +84,8 @@ bool WorkspaceAsyncLoader::readFile(std::ifstream& file)
     if (!magic) {
         // Older form: the whole file is a bare object stream.
         auto in = std::make_unique<VeskCore::InStream>(mFilePath.toStdString());
+        in->setContext(&mContext);
         if (in->loadFromFile(ProjectFile::kVersionTag, 1)) {
-            if (mUserRequested)
-                setDocumentPath(mFilePath);
             mRoot = dynamic_cast<WorkspaceSerializer*>(in->getObjectAt(0));
             mIsLatest = in->getVersion() == ProjectFile::kVersionTag;
         }
@@ -109,9 +108,8 @@ bool WorkspaceAsyncLoader::readFile(std::ifstream& file)
     }
 
     VeskCore::InStream in(mFilePath.toStdString());
+    in.setContext(&mContext);
     const bool loaded = in.load(file, header.streamLength, ProjectFile::kVersionTag, 1);
-    if (loaded && mUserRequested)
-        setDocumentPath(mFilePath);
     WorkspaceSerializer* root = loaded ? dynamic_cast<WorkspaceSerializer*>(in.getObjectAt(0)) : nullptr;
     if (!root) {
         VeskCore::logLine(kRootError);

@@ -16,6 +16,7 @@ class InStream;
 class Object;
 } // namespace VeskCore
 
+class ApplicationContext;
 class WorkspaceDocument;
 
 class WorkspaceImporter {
@@ -44,6 +45,9 @@ public:
     const QStringList& imagePaths() const { return mImagePaths; }
 
 private:
+    // The document's, or the quiet one without a document.
+    const ApplicationContext& context() const;
+
     WorkspaceDocument* mDocument;
     std::unique_ptr<VeskCore::InStream> mStream;
     QString mPath;
