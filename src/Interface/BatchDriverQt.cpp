@@ -21,7 +21,7 @@
 #include "InterfaceSettings/SettingsQt.h"
 #include "VeskCore/Logger.h"
 #include "VeskCore/ProgressBar.h"
-#include "Workspace/ApplicationServices.h"
+#include "Workspace/ApplicationContext.h"
 #include "Workspace/SafeFileName.h"
 #include "Workspace/WorkspaceAsyncLoader.h"
 #include "Workspace/WorkspaceAsyncSaver.h"
@@ -79,7 +79,7 @@ private:
 
 } // namespace
 
-BatchDriverQt::BatchDriverQt() : QThread(nullptr) {}
+BatchDriverQt::BatchDriverQt(ApplicationContext& context) : QThread(nullptr), mContext(context) {}
 
 BatchDriverQt::~BatchDriverQt() = default;
 
@@ -152,7 +152,7 @@ bool BatchDriverQt::runBatchFile(const QString& path)
     // The job's own store: the application's values, then the file's.
     const SettingsQt* application = mApplicationSettings;
     if (!application)
-        application = dynamic_cast<const SettingsQt*>(ApplicationServices::settings());
+        application = dynamic_cast<const SettingsQt*>(mContext.settings());
     std::unique_ptr<SettingsQt> settings(application ? new SettingsQt(*application) : new SettingsQt(false, true));
     // The file is checked whole before anything runs: its XML, its keys,
     // its phases and every value against its range.
@@ -199,8 +199,11 @@ bool BatchDriverQt::runBatchFile(const QString& path)
     if (!settings->contains("Workspace", "TempPath") && scratch.isValid())
         settings->setQString("Workspace", "TempPath", scratch.path() + "/");
 
-    WorkspaceDocument document;
-    VeskCore::ProgressBar* bar = ApplicationServices::progressBar();
+    // The job's private document: the application's settings and progress
+    // display, nothing of its view or its questions.
+    ApplicationContext jobContext(mContext.settings(), &mContext.progress());
+    WorkspaceDocument document(jobContext);
+    VeskCore::ProgressBar* bar = &mContext.progress();
     bar->start("Running Miravel", true, false);
     bar->resetGlobalTicks(0, "");
     bar->resetTicks(0, "");
@@ -298,7 +301,7 @@ bool BatchDriverQt::runDriver(EngineDriverQt& driver)
     // The runner's thread has no event loop: an abort of the progress dialog
     // reaches the driver through a direct connection.
     QMetaObject::Connection connection;
-    if (ProgressBarQt* dialog = ProgressBarQt::application())
+    if (ProgressBarQt* dialog = ProgressBarQt::of(&mContext))
         connection = QObject::connect(dialog, &ProgressBarQt::aborted, &driver, &EngineDriverQt::terminate,
                                       Qt::DirectConnection);
     {

@@ -21,6 +21,7 @@
 #include <QStringList>
 #include <QThread>
 
+class ApplicationContext;
 class EngineDriverQt;
 class SettingsQt;
 class WorkspaceDocument;
@@ -28,7 +29,9 @@ class WorkspaceDocument;
 class BatchDriverQt : public QThread {
     Q_OBJECT
 public:
-    BatchDriverQt();
+    // The application's context (settings copied for every job, progress
+    // display) outlives the runner; each job's document uses it.
+    explicit BatchDriverQt(ApplicationContext& context);
     ~BatchDriverQt() override;
 
     void addBatchFile(const QString& path) { mBatchFiles.append(path); }
@@ -95,4 +98,5 @@ private:
     std::atomic<bool> mAborted{false};
     std::mutex mDriverLock;
     EngineDriverQt* mRunningDriver = nullptr;
+    ApplicationContext& mContext;
 };

@@ -3,7 +3,7 @@
 #include "VeskCore/Logger.h"
 #include "VeskCore/ObjectSystems/Stream.h"
 #include "VeskCore/ProgressBar.h"
-#include "Workspace/ApplicationServices.h"
+#include "Workspace/ApplicationContext.h"
 #include "Workspace/WorkspaceDocumentInterface.h"
 #include "Workspace/WorkspaceSerializer.h"
 #include "Workspace/internal/ProjectFileFormat.h"
@@ -32,16 +32,16 @@ std::uint64_t streamSize(std::istream& in)
     return end < 0 ? 0 : static_cast<std::uint64_t>(end);
 }
 
-void setDocumentPath(const QString& path)
-{
-    if (WorkspaceDocumentInterface* document = ApplicationServices::workspaceDocument())
-        document->_setFilePath(QFileInfo(path).absoluteFilePath());
-}
-
 } // namespace
 
+WorkspaceAsyncLoader::WorkspaceAsyncLoader(const QString& filePath, bool userRequested,
+                                           const ApplicationContext& context)
+    : mFilePath(filePath), mUserRequested(userRequested), mContext(context)
+{
+}
+
 WorkspaceAsyncLoader::WorkspaceAsyncLoader(const QString& filePath, bool userRequested)
-    : mFilePath(filePath), mUserRequested(userRequested)
+    : WorkspaceAsyncLoader(filePath, userRequested, ApplicationContext::quiet())
 {
 }
 
@@ -49,7 +49,7 @@ WorkspaceAsyncLoader::~WorkspaceAsyncLoader() = default;
 
 bool WorkspaceAsyncLoader::load(std::ifstream*& projectStream)
 {
-    VeskCore::ProgressBar* progress = ApplicationServices::progressBar();
+    VeskCore::ProgressBar* progress = &mContext.progress();
     progress->start("Loading Workspace", false, false);
     progress->resetTicks(0, "Loading Workspace...");
     const std::string path = mFilePath.toStdString();
@@ -113,6 +113,7 @@ bool WorkspaceAsyncLoader::readFile(std::ifstream& file)
     if (!magic) {
         // Older form: the whole file is a bare object stream.
         VeskCore::InStream in(mFilePath.toStdString());
+        in.setContext(&mContext);
         if (!in.loadFromFile(ProjectFile::kVersionTag, 1)) {
             VeskCore::logLine("WorkspaceAsyncLoader error: ", mFilePath.toStdString(),
                               " is neither a project file nor a readable older project.");
@@ -120,8 +121,6 @@ bool WorkspaceAsyncLoader::readFile(std::ifstream& file)
         }
         if (!takeRoot(in))
             return false;
-        if (mUserRequested)
-            setDocumentPath(mFilePath);
         mIsLatest = in.getVersion() == ProjectFile::kVersionTag;
         return true;
     }
@@ -140,14 +139,13 @@ bool WorkspaceAsyncLoader::readFile(std::ifstream& file)
     }
 
     VeskCore::InStream in(mFilePath.toStdString());
+    in.setContext(&mContext);
     if (!in.load(file, header.streamLength, ProjectFile::kVersionTag, 1)) {
         VeskCore::logLine(kRootError);
         return false;
     }
     if (!takeRoot(in))
         return false;
-    if (mUserRequested)
-        setDocumentPath(mFilePath);
     mIsLatest = in.getVersion() == ProjectFile::kVersionTag;
 
     for (const ProjectFile::BlockEntry& entry : entries) {

@@ -15,12 +15,16 @@ namespace VeskCore {
 class InStream;
 }
 
+class ApplicationContext;
 class WorkspaceSerializer;
 
 class WorkspaceAsyncLoader {
 public:
-    // With userRequested a load that read the object stream sets the
-    // document's file path.
+    // userRequested is only recorded: the document that loads records its
+    // file itself. The context's progress display shows the load, and its
+    // temporary folder receives the photographs the file carries; it
+    // outlives the loader.
+    WorkspaceAsyncLoader(const QString& filePath, bool userRequested, const ApplicationContext& context);
     WorkspaceAsyncLoader(const QString& filePath, bool userRequested);
     virtual ~WorkspaceAsyncLoader();
     WorkspaceAsyncLoader(const WorkspaceAsyncLoader&) = delete;
@@ -64,4 +68,5 @@ private:
     QString mFilePath;
     bool mUserRequested;
     bool mIsLatest = false;
+    const ApplicationContext& mContext;
 };

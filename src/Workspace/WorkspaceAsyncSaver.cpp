@@ -4,7 +4,7 @@
 #include "VeskCore/ObjectSystems/Stream.h"
 #include "VeskCore/ProgressBar.h"
 #include "VeskCore/Settings/Settings.h"
-#include "Workspace/ApplicationServices.h"
+#include "Workspace/ApplicationContext.h"
 #include "Workspace/SafeFileName.h"
 #include "Workspace/WorkspaceAsyncLoader.h"
 #include "Workspace/WorkspaceDocumentInterface.h"
@@ -213,7 +213,7 @@ WorkspaceAsyncSaver::WorkspaceAsyncSaver(WorkspaceDocumentInterface* document, c
 
 void WorkspaceAsyncSaver::copyPhotosIntoProjectFolder(bool asPaths) const
 {
-    VeskCore::Settings* settings = ApplicationServices::settings();
+    VeskCore::Settings* settings = mDocument->context().settings();
     if (!asPaths || !settings || !settings->contains("Directories", "Temp"))
         return;
     const std::string temp = settings->getString("Directories", "Temp");
@@ -240,7 +240,7 @@ void WorkspaceAsyncSaver::copyPhotosIntoProjectFolder(bool asPaths) const
 
 bool WorkspaceAsyncSaver::save(std::ifstream*& projectStream)
 {
-    VeskCore::ProgressBar* progress = ApplicationServices::progressBar();
+    VeskCore::ProgressBar* progress = &(mDocument ? mDocument->context() : ApplicationContext::quiet()).progress();
     auto finish = [&] {
         if (mOnASeparateThread)
             progress->finish();
@@ -307,7 +307,7 @@ bool WorkspaceAsyncSaver::save(std::ifstream*& projectStream)
     ProjectFile::writeHeader(file, header);
     ProjectFile::writeEntries(file, entries);
 
-    VeskCore::Settings* settings = ApplicationServices::settings();
+    VeskCore::Settings* settings = mDocument->context().settings();
     bool asPaths = true;
     if (mUserRequested)
         asPaths = settings && settings->contains("Application", "SaveImagesAsPaths") &&
@@ -326,9 +326,7 @@ bool WorkspaceAsyncSaver::save(std::ifstream*& projectStream)
     root->setControlPoints(mDocument->controlPoints());
     root->setDistances(mDocument->distances());
     root->setDrawingElements(mDocument->drawingElements());
-    std::vector<double> size, position, orientation;
-    mDocument->getBoundingBox(size, position, orientation);
-    root->setBoundingBox(size, position, orientation);
+    root->setBoundingBox(mDocument->getBoundingBox());
     root->setRenderingReferenceSystem(mDocument->renderingReferenceTranslation(),
                                       mDocument->renderingReferenceScale(), mDocument->renderingReferenceRotation());
     root->setUnitOfMeasurement(mDocument->unitOfMeasurement());

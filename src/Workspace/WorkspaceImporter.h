@@ -16,6 +16,7 @@ namespace VeskBramor {
 class BramorContainer;
 }
 
+class ApplicationContext;
 class WorkspaceDocument;
 
 class WorkspaceImporter {
@@ -44,6 +45,9 @@ public:
     const QStringList& imagePaths() const { return mImagePaths; }
 
 private:
+    // The document's, or the quiet one without a document.
+    const ApplicationContext& context() const;
+
     WorkspaceDocument* mDocument;
     // The top-level objects of the file read by open; the container is the
     // first of them.

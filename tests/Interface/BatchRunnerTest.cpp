@@ -17,7 +17,7 @@
 #include "Interface/ProgressBarQt.h"
 #include "InterfaceSettings/SettingsQt.h"
 #include "InterfaceTestSupport.h"
-#include "Workspace/ApplicationServices.h"
+#include "Workspace/ApplicationContext.h"
 #include "Workspace/WorkspaceAsyncLoader.h"
 #include "Workspace/WorkspaceDocument.h"
 #include "Workspace/WorkspaceSerializer.h"
@@ -80,8 +80,8 @@ TEST(BatchRunnerOnTheObjectRing, AFailingFileStopsAloneAndEveryGoodPhaseIsSaved)
 
     // No project of an earlier run stays for the drivers' test.
     QFile::remove(InterfaceTest::ringProjectPath());
-    BatchDriverQt runner;
-    runner.setApplicationSettings(&application);
+    ApplicationContext context(&application);
+    BatchDriverQt runner(context);
     runner.setPresetRoot(dir.path());
     for (const QString& f : {missing, skipped, ring})
         runner.addBatchFile(f);
@@ -181,7 +181,7 @@ TEST(MiravelDriverOnTheObjectRing, AbortFromTheProgressDisplayStopsTheRun)
 {
     InterfaceTest::ensureApplication();
     ProgressBarQt dialog;
-    ProgressBarQt::setApplication(&dialog);
+    ApplicationContext context(nullptr, &dialog);
     QTemporaryDir temp;
     SettingsQt settings(false, true);
     settings.setQString("Workspace", "TempPath", temp.path() + "/");
@@ -189,7 +189,7 @@ TEST(MiravelDriverOnTheObjectRing, AbortFromTheProgressDisplayStopsTheRun)
     BatchPhotoImport import;
     const auto cameras = import.import(sceneImages(), application);
     ASSERT_EQ(cameras.size(), 24u);
-    WorkspaceDocument document;
+    WorkspaceDocument document(context);
     {
         MiravelDriverQt driver(&document, cameras, &settings);
         driver.start();
@@ -208,20 +208,18 @@ TEST(MiravelDriverOnTheObjectRing, AbortFromTheProgressDisplayStopsTheRun)
     }
     EXPECT_EQ(document.getNumberOfCameras(true), 0);
     EXPECT_EQ(document.getNumberOfPointClouds(), 0);
-    ProgressBarQt::setApplication(nullptr);
 }
 
 TEST(BatchRunnerOnTheObjectRing, AbortOfTheProgressDisplayReachesTheRunningPhase)
 {
     InterfaceTest::ensureApplication();
     ProgressBarQt dialog;
-    ProgressBarQt::setApplication(&dialog);
     QTemporaryDir dir;
     const QString file = QDir(dir.path()).absoluteFilePath("ring.xml");
     writeBatchXml(file, {{"InputDirectory", sceneImages().toStdString()}, {"OutputDirectory", "./"}, {"Phase", "Miravel"}});
     SettingsQt application(false, true);
-    BatchDriverQt runner;
-    runner.setApplicationSettings(&application);
+    ApplicationContext context(&application, &dialog);
+    BatchDriverQt runner(context);
     runner.addBatchFile(file);
     QStringList phases;
     QObject::connect(&runner, &BatchDriverQt::batchUpdate, [&](QString, QString phase) { phases << phase; });
@@ -231,7 +229,6 @@ TEST(BatchRunnerOnTheObjectRing, AbortOfTheProgressDisplayReachesTheRunningPhase
     // direct connection to the running driver.
     dialog.pressAbort();
     ASSERT_TRUE(runner.wait(120000));
-    ProgressBarQt::setApplication(nullptr);
     EXPECT_EQ(phases, QStringList({"Miravel"}));
     EXPECT_EQ(runner.failedFiles(), QStringList({file}));
     EXPECT_FALSE(QFileInfo(QDir(dir.path()).absoluteFilePath("ring.cvn")).exists());

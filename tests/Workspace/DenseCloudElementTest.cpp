@@ -5,7 +5,6 @@
 #include "support/LogCapture.h"
 #include "support/TempFolder.h"
 
-#include "Workspace/ApplicationServices.h"
 #include "Workspace/WorkspaceAsyncLoader.h"
 #include "Workspace/WorkspaceAsyncSaver.h"
 #include "Workspace/WorkspaceDocument.h"
@@ -123,7 +122,7 @@ protected:
 TEST_F(DenseProject_, DenseBlocksRoundTripToTheSameBytes)
 {
     settings.store.setValue("Application", "SaveImagesAsPaths", std::string("1"));
-    FakeDocument document;
+    FakeDocument document{&settings.context};
     build(document);
     for (const auto& c : document.clouds)
         c->getPointCloud()->computeMeanPointRadius();
@@ -140,7 +139,7 @@ TEST_F(DenseProject_, DenseBlocksRoundTripToTheSameBytes)
     EXPECT_EQ(kinds[1], 0);
     EXPECT_EQ(kinds[2], 0);
 
-    WorkspaceAsyncLoader loader(QString::fromStdString(first), false);
+    WorkspaceAsyncLoader loader(QString::fromStdString(first), false, settings.context);
     ASSERT_TRUE(loader.load(stream));
     ASSERT_NE(loader.serializer(), nullptr);
     EXPECT_TRUE(loader.isLatestFormat());
@@ -166,7 +165,7 @@ TEST_F(DenseProject_, DenseBlocksRoundTripToTheSameBytes)
 
     // From the loaded project on, save, load and save give the same bytes.
     auto resave = [&](WorkspaceSerializer& from, const std::string& path) {
-        FakeDocument back;
+        FakeDocument back{&settings.context};
         back.cameras = from.cameras();
         back.clouds = from.pointClouds();
         back.dense = from.stereoPointClouds();
@@ -175,13 +174,13 @@ TEST_F(DenseProject_, DenseBlocksRoundTripToTheSameBytes)
         back.points = from.controlPoints();
         back.distanceList = from.distances();
         back.drawings = from.drawingElements();
-        from.getBoundingBox(back.boxSize, back.boxPosition, back.boxOrientation);
+        back.setBoundingBox(from.getBoundingBox());
         from.getRenderingReferenceSystem(back.translation, back.scale, back.rotation);
         back.keyPoints = from.cameraKeyPoints();
         return save(back, path);
     };
     ASSERT_TRUE(resave(root, second));
-    WorkspaceAsyncLoader again(QString::fromStdString(second), false);
+    WorkspaceAsyncLoader again(QString::fromStdString(second), false, settings.context);
     ASSERT_TRUE(again.load(stream));
     const std::string third = dir.path("third.cvn");
     ASSERT_TRUE(resave(*again.serializer(), third));
@@ -190,7 +189,7 @@ TEST_F(DenseProject_, DenseBlocksRoundTripToTheSameBytes)
 
 TEST_F(DenseProject_, DenseFailuresFailTheLoadOrTheSave)
 {
-    FakeDocument document;
+    FakeDocument document{&settings.context};
     build(document);
     // A name of 127 characters fits a block record; 128 fail the save and
     // leave no file.
@@ -215,16 +214,16 @@ TEST_F(DenseProject_, DenseFailuresFailTheLoadOrTheSave)
     std::memcpy(&bytes[offset + 128], &layout, 8);
     std::ofstream(dir.path("bad.cvn"), std::ios::binary) << bytes;
     LogCapture log;
-    WorkspaceAsyncLoader loader(QString::fromStdString(dir.path("bad.cvn")), false);
+    WorkspaceAsyncLoader loader(QString::fromStdString(dir.path("bad.cvn")), false, settings.context);
     EXPECT_FALSE(loader.load(stream));
     EXPECT_TRUE(log.contains("File can be corrupted."));
 }
 
 TEST_F(DenseProject_, DocumentListsNamesAndTransformsDenseClouds)
 {
-    FakeDocument scene;
+    FakeDocument scene{&settings.context};
     build(scene);
-    WorkspaceDocument document;
+    WorkspaceDocument document{settings.context};
     std::vector<std::string> order;
     QObject context;
     QObject::connect(&document, &WorkspaceDocument::stereoPointCloudAdded, &context,
@@ -248,7 +247,7 @@ TEST_F(DenseProject_, DocumentListsNamesAndTransformsDenseClouds)
                                                "changed", "added Model (2)", "changed",
                                                "renamed Dense Point Cloud (2) <- Model (2)"}));
     EXPECT_EQ(twin->getStereoPointCloud()->getName(), "Dense Point Cloud (2)");
-    EXPECT_EQ(scene.dense[0]->getStereoPointCloud()->getSettings(), ApplicationServices::settings());
+    EXPECT_EQ(scene.dense[0]->getStereoPointCloud()->getSettings(), settings.context.settings());
 
     EXPECT_EQ(document.getNumberOfStereoPointClouds(true), 3);
     EXPECT_EQ(document.getNumberOfStereoPointClouds(false), 1);

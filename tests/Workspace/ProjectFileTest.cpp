@@ -5,7 +5,6 @@
 #include "support/TempFolder.h"
 
 #include "VeskCore/Random.h"
-#include "Workspace/ApplicationServices.h"
 #include "Workspace/WorkspaceAsyncLoader.h"
 #include "Workspace/WorkspaceAsyncSaver.h"
 #include "Workspace/WorkspaceSerializer.h"
@@ -49,7 +48,7 @@ void fromRoot(WorkspaceSerializer& root, FakeDocument& document)
     document.points = root.controlPoints();
     document.distanceList = root.distances();
     document.drawings = root.drawingElements();
-    root.getBoundingBox(document.boxSize, document.boxPosition, document.boxOrientation);
+    document.setBoundingBox(root.getBoundingBox());
     root.getRenderingReferenceSystem(document.translation, document.scale, document.rotation);
     document.unit = root.unitOfMeasurement();
     document.projection = root.projectionMethod();
@@ -79,7 +78,6 @@ protected:
     ~ProjectFile_() override
     {
         delete stream;
-        ApplicationServices::setWorkspaceDocument(nullptr);
     }
     TempFolder dir;
     ScopedSettings settings;
@@ -88,7 +86,7 @@ protected:
 
 TEST_F(ProjectFile_, SaveLoadSaveGivesTheSameBytes)
 {
-    FakeDocument document;
+    FakeDocument document{&settings.context};
     buildProject(document, dir.path("work"), 4, 4);
     settings.store.setValue("Application", "SaveImagesAsPaths", std::string("0"));
     const std::string first = dir.path("first.cvn"), second = dir.path("second.cvn");
@@ -111,13 +109,13 @@ TEST_F(ProjectFile_, SaveLoadSaveGivesTheSameBytes)
     EXPECT_EQ(bytes.substr(offset, 31), std::string("Sparse Point Cloud Descriptors\0", 31));
     EXPECT_EQ(u64At(bytes, 70), bytes.size() - offset);
 
-    WorkspaceAsyncLoader loader(QString::fromStdString(first), false);
+    WorkspaceAsyncLoader loader(QString::fromStdString(first), false, settings.context);
     delete stream;
     stream = nullptr;
     ASSERT_TRUE(loader.load(stream));
     ASSERT_NE(loader.serializer(), nullptr);
     EXPECT_TRUE(loader.isLatest());
-    FakeDocument back;
+    FakeDocument back{&settings.context};
     fromRoot(*loader.serializer(), back);
     ASSERT_EQ(back.cameras.size(), 4);
     EXPECT_EQ(back.cameras[1]->getName(), "photo_1");
@@ -135,9 +133,9 @@ TEST_F(ProjectFile_, SaveLoadSaveGivesTheSameBytes)
     // save, load and save give the same bytes.
     ASSERT_TRUE(saveProject(back, second, stream));
     const std::string secondBytes = readFile(second);
-    WorkspaceAsyncLoader reloader(QString::fromStdString(second), false);
+    WorkspaceAsyncLoader reloader(QString::fromStdString(second), false, settings.context);
     ASSERT_TRUE(reloader.load(stream));
-    FakeDocument again;
+    FakeDocument again{&settings.context};
     fromRoot(*reloader.serializer(), again);
     const std::string third = dir.path("third.cvn");
     ASSERT_TRUE(saveProject(again, third, stream));
@@ -148,7 +146,7 @@ TEST_F(ProjectFile_, SaveLoadSaveGivesTheSameBytes)
 
 TEST_F(ProjectFile_, EmptyProjectIsHeaderAndStream)
 {
-    FakeDocument document;
+    FakeDocument document{&settings.context};
     const std::string path = dir.path("empty.cvn");
     ASSERT_TRUE(saveProject(document, path, stream, false));
     const std::string bytes = readFile(path);
@@ -163,7 +161,7 @@ TEST_F(ProjectFile_, BlockTableFixtures)
     // A written file whose table is replaced by three entries: the sparse
     // block and two dense blocks (names of 127 bytes and another) that no
     // element owns.
-    FakeDocument document;
+    FakeDocument document{&settings.context};
     const std::string path = dir.path("three.cvn");
     ASSERT_TRUE(saveProject(document, path, stream, false));
     std::string bytes = readFile(path);
@@ -188,7 +186,7 @@ TEST_F(ProjectFile_, BlockTableFixtures)
     std::ofstream(dir.path("crafted.cvn"), std::ios::binary) << out.str();
 
     LogCapture log;
-    WorkspaceAsyncLoader loader(QString::fromStdString(dir.path("crafted.cvn")), false);
+    WorkspaceAsyncLoader loader(QString::fromStdString(dir.path("crafted.cvn")), false, settings.context);
     ASSERT_TRUE(loader.load(stream));
     ASSERT_NE(loader.serializer(), nullptr);
     EXPECT_TRUE(log.contains("could not bind data for object Sparse Point Cloud Descriptors!"));
@@ -201,27 +199,27 @@ TEST_F(ProjectFile_, BlockTableFixtures)
     const std::uint64_t count = 1ull << 60;
     std::memcpy(&huge[12], &count, 8);
     std::ofstream(dir.path("huge.cvn"), std::ios::binary) << huge;
-    WorkspaceAsyncLoader bad(QString::fromStdString(dir.path("huge.cvn")), false);
+    WorkspaceAsyncLoader bad(QString::fromStdString(dir.path("huge.cvn")), false, settings.context);
     EXPECT_FALSE(bad.load(stream));
     EXPECT_TRUE(log.contains("WorkspaceAsyncLoader error. File can be corrupted."));
 }
 
 TEST_F(ProjectFile_, NewerTagAndOlderFormAndMissingFile)
 {
-    FakeDocument document;
+    FakeDocument document{&settings.context};
     const std::string path = dir.path("p.cvn");
     ASSERT_TRUE(saveProject(document, path, stream, false));
     std::string bytes = readFile(path);
     bytes[60 + 10] = '9'; // Pelvar_0439
     std::ofstream(dir.path("newer.cvn"), std::ios::binary) << bytes;
     LogCapture log;
-    WorkspaceAsyncLoader newer(QString::fromStdString(dir.path("newer.cvn")), true);
+    WorkspaceAsyncLoader newer(QString::fromStdString(dir.path("newer.cvn")), true, settings.context);
     EXPECT_FALSE(newer.load(stream));
     EXPECT_TRUE(log.contains("Problably a newer version!"));
 
     // The bare object stream of an older file; then an unreadable one.
     std::ofstream(dir.path("bare.cvn"), std::ios::binary) << readFile(path).substr(60);
-    WorkspaceAsyncLoader bare(QString::fromStdString(dir.path("bare.cvn")), false);
+    WorkspaceAsyncLoader bare(QString::fromStdString(dir.path("bare.cvn")), false, settings.context);
     ASSERT_TRUE(bare.load(stream));
     EXPECT_NE(bare.serializer(), nullptr);
     // A file that is neither fails with a message and no project, down to
@@ -229,18 +227,18 @@ TEST_F(ProjectFile_, NewerTagAndOlderFormAndMissingFile)
     for (const std::string& text : {std::string("not a project"), std::string("C"), std::string()}) {
         std::ofstream(dir.path("junk.cvn"), std::ios::binary | std::ios::trunc) << text;
         log.clear();
-        WorkspaceAsyncLoader junk(QString::fromStdString(dir.path("junk.cvn")), false);
+        WorkspaceAsyncLoader junk(QString::fromStdString(dir.path("junk.cvn")), false, settings.context);
         EXPECT_FALSE(junk.load(stream)) << text.size();
         EXPECT_EQ(junk.serializer(), nullptr);
         EXPECT_TRUE(log.contains(text.empty() ? "is empty." : "is neither a project file")) << text.size();
     }
-    WorkspaceAsyncLoader missing(QString::fromStdString(dir.path("none.cvn")), false);
+    WorkspaceAsyncLoader missing(QString::fromStdString(dir.path("none.cvn")), false, settings.context);
     EXPECT_FALSE(missing.load(stream));
 }
 
 TEST_F(ProjectFile_, FailedSaveKeepsThePreviousFile)
 {
-    FakeDocument document;
+    FakeDocument document{&settings.context};
     buildProject(document, dir.path("work"), 3, 8);
     const std::string path = dir.path("kept.cvn");
     ASSERT_TRUE(saveProject(document, path, stream, false));
@@ -254,7 +252,7 @@ TEST_F(ProjectFile_, FailedSaveKeepsThePreviousFile)
     EXPECT_EQ(result, 0);
     EXPECT_EQ(readFile(path), before);
     EXPECT_FALSE(fs::exists(path + ".saving"));
-    WorkspaceAsyncLoader loader(QString::fromStdString(path), false);
+    WorkspaceAsyncLoader loader(QString::fromStdString(path), false, settings.context);
     ASSERT_TRUE(loader.load(stream));
     EXPECT_EQ(loader.serializer()->cameras().size(), 3);
 
@@ -273,15 +271,15 @@ TEST_F(ProjectFile_, FailedSaveKeepsThePreviousFile)
 
 TEST_F(ProjectFile_, UnreadablePreviousDescriptorsFailTheSave)
 {
-    FakeDocument document;
+    FakeDocument document{&settings.context};
     buildProject(document, dir.path("work"), 3, 8);
     const std::string path = dir.path("p.cvn");
     ASSERT_TRUE(saveProject(document, path, stream, false));
-    WorkspaceAsyncLoader loader(QString::fromStdString(path), false);
+    WorkspaceAsyncLoader loader(QString::fromStdString(path), false, settings.context);
     delete stream;
     stream = nullptr;
     ASSERT_TRUE(loader.load(stream));
-    FakeDocument back;
+    FakeDocument back{&settings.context};
     fromRoot(*loader.serializer(), back);
     ASSERT_FALSE(back.clouds[0]->getPointCloud()->hasFeaturePointsForAllCameras());
     // The open file loses the end of its descriptors block.
@@ -296,7 +294,7 @@ TEST_F(ProjectFile_, UnreadablePreviousDescriptorsFailTheSave)
 
 TEST_F(ProjectFile_, CraftedNamesStayInsideTheirFolders)
 {
-    FakeDocument document;
+    FakeDocument document{&settings.context};
     buildProject(document, dir.path("work"), 2, 4);
     document.cameras[0]->setName("../../escaped");
     // Photos in the folder of temporary images are gathered next to the
@@ -318,7 +316,7 @@ TEST_F(ProjectFile_, CraftedNamesStayInsideTheirFolders)
     settings.store.setValue("Application", "SaveImagesAsPaths", std::string("0"));
     settings.store.setValue("Directories", "Temp", std::string());
     ASSERT_TRUE(saveProject(document, path, stream));
-    WorkspaceAsyncLoader loader(QString::fromStdString(path), false);
+    WorkspaceAsyncLoader loader(QString::fromStdString(path), false, settings.context);
     ASSERT_TRUE(loader.load(stream));
     const std::string written = loader.serializer()->cameras()[0]->getCamera()->getImagePath();
     EXPECT_EQ(fs::path(written).parent_path(), dir.dir());
@@ -335,7 +333,7 @@ TEST_F(ProjectFile_, CraftedNamesStayInsideTheirFolders)
 
 TEST_F(ProjectFile_, DamagedCopiesFailOrLoad)
 {
-    FakeDocument document;
+    FakeDocument document{&settings.context};
     buildProject(document, dir.path("work"), 3, 6);
     std::vector<VeskCore::Pointer0<DozuViD::Camera>> cameras;
     for (const auto& c : document.cameras)
@@ -372,7 +370,7 @@ TEST_F(ProjectFile_, DamagedCopiesFailOrLoad)
             }
         }
         std::ofstream(damaged, std::ios::binary | std::ios::trunc) << bytes;
-        WorkspaceAsyncLoader loader(QString::fromStdString(damaged), false);
+        WorkspaceAsyncLoader loader(QString::fromStdString(damaged), false, settings.context);
         std::ifstream* s = nullptr;
         if (loader.load(s) && loader.serializer()) {
             ++loaded;

@@ -23,7 +23,7 @@
 #include "TextProgress.h"
 #include "VeskCore/Logger.h"
 #include "VeskCore/ObjectSystems/InitTerm.h"
-#include "Workspace/ApplicationServices.h"
+#include "Workspace/ApplicationContext.h"
 #include "Workspace/WorkspaceAsyncLoader.h"
 #include "Workspace/WorkspaceCamera.h"
 #include "Workspace/WorkspacePointCloud.h"
@@ -36,10 +36,10 @@ namespace {
 
 // Reads the project back and reports what it holds; the clouds are exported
 // as PLY, the textured mesh as OBJ + MTL + PNG, beside it.
-void report(const QString& project)
+void report(const QString& project, const ApplicationContext& context)
 {
     std::ifstream* stream = nullptr;
-    WorkspaceAsyncLoader loader(project, false);
+    WorkspaceAsyncLoader loader(project, false, context);
     if (!loader.load(stream) || !loader.serializer()) {
         std::printf("  project %s: cannot be read back\n", project.toLocal8Bit().constData());
         return;
@@ -116,15 +116,15 @@ int main(int argc, char** argv)
     VeskCore::LogListenerOStream log(&logFile);
     VeskCore::Logger::instance().addListener(&log, 100);
 
+    // The host's application context: its settings and its progress display
+    // on the terminal; no view and no one to ask.
     SettingsQt settings(false, true);
-    ApplicationServices::setSettings(&settings);
     TextProgress terminal;
     ProgressBarQt progress;
     progress.setDisplay(&terminal);
-    ProgressBarQt::setApplication(&progress);
-    ApplicationServices::setProgressBar(&progress);
+    ApplicationContext context(&settings, &progress);
 
-    BatchDriverQt runner;
+    BatchDriverQt runner(context);
     for (const QString& file : files)
         runner.addBatchFile(file);
     // Seconds since the start at every phase and at the end of each file.
@@ -158,11 +158,8 @@ int main(int argc, char** argv)
         for (const QString& photo : runner.skippedPhotos(file))
             std::printf("  skipped photo %s\n", photo.toLocal8Bit().constData());
         if (!runner.projectPath(file).isEmpty())
-            report(runner.projectPath(file));
+            report(runner.projectPath(file), context);
     }
-    ApplicationServices::setProgressBar(nullptr);
-    ProgressBarQt::setApplication(nullptr);
-    ApplicationServices::setSettings(nullptr);
     VeskCore::Logger::instance().removeListener(&log);
     return runner.succeeded() ? 0 : 1;
 }

@@ -67,6 +67,10 @@ public:
     // the caller does not keep are released with the returned list.
     std::vector<Pointer0<Object>> takeObjects();
     std::string getVersion() const { return mVersion; }
+    // What the objects' loaders of one application need while they load
+    // (the workspace's application context); not owned, null by default.
+    void setContext(const void* context) { mContext = context; }
+    const void* context() const { return mContext; }
     std::uint64_t getBytesRead() const { return mBuffer.getPosition(); }
     // Bytes left in the records part; readers bound their counts by it.
     std::uint64_t remaining() const { return mBuffer.remaining(); }
@@ -210,6 +214,7 @@ private:
     BufferIO mBuffer;
     std::string mFileName;
     std::string mVersion;
+    const void* mContext = nullptr;
     bool mError = false;
 };
 
