@@ -11,7 +11,7 @@
 #include "DozuViD/CameraCalibration.h"
 #include "SeedCorpus.h"
 #include "VeskIO/PszImporter.h"
-#include "Workspace/ApplicationServices.h"
+#include "Workspace/ApplicationContext.h"
 #include "Workspace/MiravelImport.h"
 #include "Workspace/WorkspaceAsyncLoader.h"
 #include "Workspace/WorkspaceCamera.h"
@@ -33,19 +33,20 @@ namespace {
 // folder is one of this process.
 class ScopedServices {
 public:
-    explicit ScopedServices(const std::string& temp) : mPrevious(ApplicationServices::settings())
+    explicit ScopedServices(const std::string& temp)
     {
         mSettings.setValue("Workspace", "TempPath", temp);
         mSettings.setValue("Application", "SaveImagesAsPaths", true);
-        ApplicationServices::setSettings(&mSettings);
+        context.setSettings(&mSettings);
     }
-    ~ScopedServices() { ApplicationServices::setSettings(mPrevious); }
     ScopedServices(const ScopedServices&) = delete;
     ScopedServices& operator=(const ScopedServices&) = delete;
 
 private:
-    VeskCore::Settings* mPrevious;
     VeskCore::SettingsXml mSettings;
+
+public:
+    ApplicationContext context;
 };
 
 // An orientation result folder of three photographs with their parameter
@@ -83,12 +84,12 @@ bool project(const std::uint8_t* data, std::size_t size)
     registerAllClasses();
     static const std::string folder = scratchFolder("project");
     const std::string temp = scratchFolder("project-temp");
-    const ScopedServices services(temp);
+    ScopedServices services(temp);
     const std::string path = folder + "p.cvn";
     writeFile(path, data, size);
     bool loaded = false;
     {
-        WorkspaceDocument document;
+        WorkspaceDocument document(services.context);
         QObject::connect(&document, &WorkspaceDocument::loaded, [&loaded](QString) { loaded = true; });
         document.load(QString::fromStdString(path), false);
         // The descriptors block, read on demand from the open file.
@@ -110,7 +111,7 @@ bool workspaceImport(const std::uint8_t* data, std::size_t size)
     registerAllClasses();
     const Choice c = choose(data, size, 3);
     const std::string folder = scratchFolder("import");
-    const ScopedServices services(scratchFolder("import-temp"));
+    ScopedServices services(scratchFolder("import-temp"));
     if (c.reader == 0) {
         // A result container stream, as the QVK import reads it.
         const std::string path = folder + "result.qvk";
@@ -123,7 +124,7 @@ bool workspaceImport(const std::uint8_t* data, std::size_t size)
     // from the input, the other one our writer's.
     const std::string exportFolder = orientationFolder(folder);
     writeFile(exportFolder + (c.reader == 1 ? "ZuzPointCloud.ply" : "Visibility.txt"), c.data, c.size);
-    MiravelImport import(QString::fromStdString(folder));
+    MiravelImport import(QString::fromStdString(folder), services.context);
     import.run();
     return import.succeeded() && !import.pointClouds().isEmpty();
 }
@@ -158,10 +159,10 @@ std::string projectSeed(const std::string& scratch, bool scene)
     const std::string folder = scratch + "/project-seed/";
     std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder);
-    const ScopedServices services(folder);
+    ScopedServices services(folder);
     const std::string path = folder + (scene ? "scene.cvn" : "empty.cvn");
     {
-        WorkspaceDocument document;
+        WorkspaceDocument document(services.context);
         if (scene) {
             MobImage<unsigned char> image(16, 12, 3, 1, 128);
             DozuViD::PhotoFile::savePlanar(image, folder + "photo.png");

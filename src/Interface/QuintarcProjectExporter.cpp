@@ -17,7 +17,6 @@
 #include "DozuViD/PointCloud.h"
 #include "VeskBramor/StereoMesh.h"
 #include "VeskBramor/StereoPointCloud.h"
-#include "Workspace/ApplicationServices.h"
 #include "Workspace/SafeFileName.h"
 #include "Workspace/WorkspaceDocumentInterface.h"
 
@@ -209,7 +208,6 @@ void writeGroupStart(QXmlStreamWriter& xml, const QString& element, const char* 
 
 } // namespace
 
-QuintarcProjectExporter::QuintarcProjectExporter() : mDocument(ApplicationServices::workspaceDocument()) {}
 
 QuintarcProjectExporter::QuintarcProjectExporter(const WorkspaceDocumentInterface& document) : mDocument(&document)
 {

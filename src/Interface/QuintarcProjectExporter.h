@@ -47,8 +47,6 @@ struct QuintarcPointCloudRecord {
 
 class QuintarcProjectExporter {
 public:
-    // Exports the application's open document (ApplicationServices).
-    QuintarcProjectExporter();
     // Exports the given document; it must outlive the exporter.
     explicit QuintarcProjectExporter(const WorkspaceDocumentInterface& document);
 

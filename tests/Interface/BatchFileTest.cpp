@@ -10,6 +10,7 @@
 #include "InterfaceTestSupport.h"
 #include "Interface/BatchDriverQt.h"
 #include "Interface/BatchFile.h"
+#include "Workspace/ApplicationContext.h"
 
 #include <QFileInfo>
 
@@ -324,8 +325,8 @@ TEST(BatchRunnerChecks, BadFilesAndUnwritableFoldersFailBeforeAnyPhase)
     ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
 
     SettingsQt application(false, true);
-    BatchDriverQt runner;
-    runner.setApplicationSettings(&application);
+    ApplicationContext context(&application);
+    BatchDriverQt runner(context);
     runner.setPresetRoot(folder.dir.path());
     runner.addBatchFile(stereo);
     if (mounted)

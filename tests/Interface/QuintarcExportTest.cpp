@@ -27,7 +27,8 @@
 #include "VeskBramor/StereoMesh.h"
 #include "VeskBramor/StereoPointCloud.h"
 #include "VeskCore/Settings/SettingsXml.h"
-#include "Workspace/ApplicationServices.h"
+#include "Workspace/ApplicationContext.h"
+#include "Workspace/WorkspaceBox.h"
 #include "Workspace/WorkspaceDocumentInterface.h"
 
 namespace QuintarcExportTest {
@@ -54,7 +55,8 @@ public:
     double renderingReferenceScale() const override { return 1.0; }
     QString unitOfMeasurement() const override { return {}; }
     QString projectionMethod() const override { return {}; }
-    void getBoundingBox(std::vector<double>&, std::vector<double>&, std::vector<double>&) const override {}
+    WorkspaceBox getBoundingBox() const override { return {}; }
+    const ApplicationContext& context() const override { return ApplicationContext::quiet(); }
     QVector<CameraKeyPoint> cameraKeyPoints() const override { return {}; }
     void _setFilePath(const QString&) override {}
 
@@ -134,13 +136,12 @@ protected:
         // The photographs' undistorted copies go to the temporary folder.
         QDir().mkpath(mTemp.path() + "/cache");
         mSettings.setValue("Workspace", "TempPath", mTemp.path().toStdString() + "/cache/");
-        ApplicationServices::setSettings(&mSettings);
         mPhotos = mTemp.path() + "/photos";
         QDir().mkpath(mPhotos);
         mOut = mTemp.path() + "/out";
         QDir().mkpath(mOut);
     }
-    void TearDown() override { ApplicationServices::setSettings(nullptr); }
+
 
     // A camera on a ring looking at the origin, its photograph 64 x 48 on
     // disk; oriented when it observes the points of the sparse cloud.
