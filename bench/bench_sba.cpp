@@ -2,20 +2,25 @@
 //
 // 1. A ring of cameras looking out at a wall of points (about 200
 //    observations per camera), the same parameterisation on both sides, a
-//    fixed number of iterations at VESK_BENCH_THREADS threads (default 4);
+//    fixed number of iterations at VESK_BENCH_THREADS threads (default: the
+//    CPUs this process may use);
 //    milliseconds per iteration, set-up included.
 // 2. Bundle Adjustment in the Large problems read at run time from the shared
 //    data folder (see findBalFolder): every camera's pose, focal length and
 //    two radial terms and every point, a trivial loss, each solver to its own
-//    stop rules, at 1 and at 8 threads. Counters: total and per-iteration
+//    stop rules, at 1 thread and at the CPUs this process may use. Counters: total and per-iteration
 //    time, iterations, accepted steps, and the costs (half the sum of squared
 //    residuals).
+// 3. --side-by-side: the BAL problems, ours and Ceres alternating (below).
+// Pin the thread counts with taskset, e.g.
+//   taskset -c 2 bench_sba --side-by-side; taskset -c 2,3 bench_sba --side-by-side
 // Run: VESK_BENCH_THREADS=4 bench_sba [--benchmark_filter=BM_Bal]
 #include <benchmark/benchmark.h>
 
 #include "VeskSBA/BundleOptimizer.h"
 
 #include "VeskCore/Logger.h"
+#include "Platform/SystemInfo.h"
 
 #include <ceres/ceres.h>
 #include <ceres/rotation.h>
@@ -50,11 +55,12 @@ using VeskSBA::LensDistortion;
 
 constexpr int kIterations = 10;
 
+// VESK_BENCH_THREADS, else every CPU this process may use.
 int benchThreads()
 {
     const char* v = std::getenv("VESK_BENCH_THREADS");
-    const int n = v ? std::atoi(v) : 4;
-    return n > 0 ? n : 4;
+    const int n = v ? std::atoi(v) : 0;
+    return n > 0 ? n : Platform::usableCpuCount();
 }
 
 struct Scene {
@@ -562,7 +568,10 @@ struct BalRegistration {
             }
             const BalProblem* b = problem.get();
             auto configure = [](benchmark::internal::Benchmark* bm) {
-                bm->Arg(1)->Arg(8)->Iterations(1)->Repetitions(balRepetitions())->ReportAggregatesOnly(true)->Unit(
+                bm->Arg(1);
+                if (Platform::usableCpuCount() > 1)
+                    bm->Arg(Platform::usableCpuCount());
+                bm->Iterations(1)->Repetitions(balRepetitions())->ReportAggregatesOnly(true)->Unit(
                     benchmark::kMillisecond);
                 bm->ComputeStatistics("min", smallest);
             };
@@ -819,8 +828,11 @@ int main(int argc, char** argv)
         }
     }
     if (side) {
-        if (threadCounts.empty())
-            threadCounts = {1, 2};
+        if (threadCounts.empty()) {
+            threadCounts = {1};
+            if (Platform::usableCpuCount() > 1)
+                threadCounts.push_back(Platform::usableCpuCount());
+        }
         return sideBySide(threadCounts, runs, verbose, only);
     }
     benchmark::Initialize(&argc, argv);
