@@ -6,6 +6,7 @@
 #include "VeskCore/Math/PointPairs.h"
 
 #include "VeskCore/Math/DenseDecompositions.h"
+#include "VeskCore/Math/internal/SmallLevenbergMarquardt.h"
 
 #include <cmath>
 #include <limits>
@@ -40,6 +41,81 @@ double sampson(const Eigen::Matrix3d& F, const Eigen::Vector3d& p, const Eigen::
     const double r = q.dot(Fp);
     return r * r / (Fp(0) * Fp(0) + Fp(1) * Fp(1) + Ftq(0) * Ftq(0) + Ftq(1) * Ftq(1));
 }
+
+// The refinement's cost: the squared Sampson distances of F(x) (the matrix
+// of the parameters; its Frobenius normalisation does not change them), with
+// the signed distance as the residual and its exact Jacobian.
+struct SampsonProblem {
+    using Vector = Eigen::Matrix<double, 8, 1>;
+    using Matrix = Eigen::Matrix<double, 8, 8>;
+    using State = Vector;
+    // The points of both photographs, homogeneous, as split from the data.
+    Eigen::Matrix<double, 3, Eigen::Dynamic> p, q;
+
+    static Eigen::Matrix3d unnormalised(const State& x)
+    {
+        Eigen::Matrix3d M;
+        M << x[0], x[1], x[2], x[3], x[4], x[5], x[6] * x[0] + x[7] * x[3], x[6] * x[1] + x[7] * x[4],
+            x[6] * x[2] + x[7] * x[5];
+        return M;
+    }
+    double cost(const State& x) const
+    {
+        const Eigen::Matrix3d M = unnormalised(x);
+        double sum = 0.0;
+        for (Eigen::Index i = 0; i < p.cols(); ++i) {
+            const Eigen::Vector3d a = M * p.col(i);
+            const Eigen::Vector3d b = M.transpose() * q.col(i);
+            const double e = q.col(i).dot(a);
+            sum += e * e / (a[0] * a[0] + a[1] * a[1] + b[0] * b[0] + b[1] * b[1]);
+        }
+        return sum;
+    }
+    double linearize(const State& x, Matrix& A, Vector& g) const
+    {
+        const Eigen::Matrix3d M = unnormalised(x);
+        A.setZero();
+        g.setZero();
+        double sum = 0.0;
+        for (Eigen::Index i = 0; i < p.cols(); ++i) {
+            const Eigen::Vector3d pi = p.col(i), qi = q.col(i);
+            const Eigen::Vector3d a = M * pi;
+            const Eigen::Vector3d b = M.transpose() * qi;
+            const double e = qi.dot(a);
+            const double D = a[0] * a[0] + a[1] * a[1] + b[0] * b[0] + b[1] * b[1];
+            const double s = 1.0 / std::sqrt(D);
+            const double r = e * s;
+            sum += r * r;
+            // dr/dM(j, k) = s q_j p_k - e s^3 (a_j p_k [j < 2] + b_k q_j [k < 2]).
+            const double s3 = e * s * s * s;
+            Eigen::Matrix3d G = s * qi * pi.transpose();
+            G.row(0) -= s3 * a[0] * pi.transpose();
+            G.row(1) -= s3 * a[1] * pi.transpose();
+            G.col(0) -= s3 * b[0] * qi;
+            G.col(1) -= s3 * b[1] * qi;
+            // Row 2 of M is x6 row 0 + x7 row 1 of the parameters.
+            Vector J;
+            J << G(0, 0) + x[6] * G(2, 0), G(0, 1) + x[6] * G(2, 1), G(0, 2) + x[6] * G(2, 2),
+                G(1, 0) + x[7] * G(2, 0), G(1, 1) + x[7] * G(2, 1), G(1, 2) + x[7] * G(2, 2),
+                G(2, 0) * x[0] + G(2, 1) * x[1] + G(2, 2) * x[2], G(2, 0) * x[3] + G(2, 1) * x[4] + G(2, 2) * x[5];
+            A.noalias() += J * J.transpose();
+            g += r * J;
+        }
+        return sum;
+    }
+    // The cost does not change when the first six parameters are scaled
+    // together: they are brought back to a unit upper-left 2 x 2 block (as
+    // the start is), so that the steps do not drift along that direction.
+    State plus(const State& x, const Vector& step) const
+    {
+        State y = x + step;
+        const double n = std::sqrt(y[0] * y[0] + y[1] * y[1] + y[3] * y[3] + y[4] * y[4]);
+        if (n > 0.0 && std::isfinite(n))
+            y.head<6>() /= n;
+        return y;
+    }
+    double norm(const State& x) const { return x.norm(); }
+};
 
 } // namespace
 
@@ -124,12 +200,15 @@ void Fundamental::refine(const Eigen::MatrixXd& data)
     B.col(1) = G.row(1).transpose();
     const Eigen::Vector2d ab = B.colPivHouseholderQr().solve(Eigen::Vector3d(G.row(2).transpose()));
 
-    double x[8] = {G(0, 0), G(0, 1), G(0, 2), G(1, 0), G(1, 1), G(1, 2), ab(0), ab(1)};
-    RefineCost cost{&F, data};
-    LevenbergMarquardt lm;
-    lm.minimize(&Fundamental::refineResiduals, &cost, static_cast<int>(data.cols()), 8, x,
-                LevenbergMarquardt::defaultTolerance());
-    F = matrixOf(x);
+    SampsonProblem::State x;
+    x << G(0, 0), G(0, 1), G(0, 2), G(1, 0), G(1, 1), G(1, 2), ab(0), ab(1);
+    SampsonProblem problem;
+    Eigen::MatrixXd P, Q;
+    Math::splitPairs(data, P, Q);
+    problem.p = P;
+    problem.q = Q;
+    x = Math::minimizeSmall<8>(problem, x);
+    F = matrixOf(x.data());
 }
 
 int Fundamental::refineResiduals(void* userData, int m, int, const double* x, double* fvec, double*, int)
