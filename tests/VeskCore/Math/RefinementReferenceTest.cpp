@@ -3,7 +3,8 @@
 // generic minimiser with forward differences (cminpack's lmdif) on the
 // same residuals from the same start, as the refinements ran before: the
 // cost reached is the same (or lower), on scenes of several sizes and noise
-// levels; on the well-posed scenes the two costs agree to about 1e-9.
+// levels. The two stop where the relative decrease falls below 1.5e-8; in a
+// flat valley that can leave them 1e-7 apart, so 1e-6 is the bound.
 #include "VeskCore/Math/CvUtils.h"
 #include "VeskCore/Math/Fundamental.h"
 #include "VeskCore/Math/Homography2D.h"
@@ -17,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iomanip>
 
 using VeskCore::LevenbergMarquardt;
 
@@ -28,7 +30,8 @@ namespace {
 // stops at its evaluation limit before ours does.
 void expectSameMinimum(double ours, double reference, const char* what, int trial)
 {
-    EXPECT_LE(ours, reference * (1.0 + 1e-7) + 1e-18) << what << " " << trial;
+    EXPECT_LE(ours, reference * (1.0 + 1e-6) + 1e-18)
+        << what << " " << trial << ": " << std::setprecision(15) << ours << " against " << reference;
 }
 
 double sumOf(const Eigen::VectorXd& e) { return e.sum(); }

@@ -11,7 +11,6 @@
 //   double linearize(const State&, Matrix<N,N>& JtJ, Vector<N>& Jtr)
 //                              the sum of squared residuals r at the state,
 //                              J^T J and J^T r of their Jacobian J;
-//   double cost(const State&)  the sum of squared residuals alone;
 //   State plus(const State&, const Vector<N>& step)
 //                              the state moved by a step;
 //   double norm(const State&)  the size of the state against which a step
@@ -58,7 +57,7 @@ State minimizeSmall(Problem& problem, State x, const SmallLmOptions& options = S
     r.initialCost = cost;
     r.evaluations = 1;
     Vector scale = A.diagonal().cwiseMax(0.0);
-    double lambda = 1e-8;
+    double lambda = 1e-4;
     double nu = 2.0;
     int rejections = 0;
     const double tol = options.tolerance;
@@ -87,16 +86,20 @@ State minimizeSmall(Problem& problem, State x, const SmallLmOptions& options = S
         }
         // Predicted reduction of the linear model: -2 g.step - step.A.step.
         const double predicted = -(2.0 * g.dot(step) + step.dot(A * step));
+        // Most trials are kept: they are linearised at once.
         const State candidate = problem.plus(x, step);
-        const double trial = problem.cost(candidate);
+        Matrix trialA;
+        Vector trialG;
+        const double trial = problem.linearize(candidate, trialA, trialG);
         ++r.evaluations;
         const double actual = cost - trial;
         const double rho = predicted > 0.0 ? actual / predicted : -1.0;
         if (std::isfinite(trial) && actual > 0.0) {
             const double before = cost;
             x = candidate;
-            cost = problem.linearize(x, A, g);
-            ++r.evaluations;
+            cost = trial;
+            A = trialA;
+            g = trialG;
             lambda *= std::max(1.0 / 3.0, 1.0 - std::pow(2.0 * rho - 1.0, 3));
             nu = 2.0;
             rejections = 0;
