@@ -1,10 +1,10 @@
 #pragma once
 // Appends points to a polyline of a drawing element.
-#include <QUndoCommand>
+#include "Workspace/UndoCommand.h"
 
 #include "Workspace/WorkspaceDrawingElement.h"
 
-class AddPointsToPolylineCommand : public QUndoCommand {
+class AddPointsToPolylineCommand : public UndoCommand {
 public:
     AddPointsToPolylineCommand(const WorkspaceDrawingElementPtr& drawing,
                                const WorkspaceDrawingElement::PolylinePtr& polyline,

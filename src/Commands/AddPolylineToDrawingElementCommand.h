@@ -1,10 +1,10 @@
 #pragma once
 // Appends a polyline to a drawing element.
-#include <QUndoCommand>
+#include "Workspace/UndoCommand.h"
 
 #include "Workspace/WorkspaceDrawingElement.h"
 
-class AddPolylineToDrawingElementCommand : public QUndoCommand {
+class AddPolylineToDrawingElementCommand : public UndoCommand {
 public:
     AddPolylineToDrawingElementCommand(const WorkspaceDrawingElementPtr& drawing,
                                        const WorkspaceDrawingElement::PolylinePtr& polyline);

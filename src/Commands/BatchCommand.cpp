@@ -15,11 +15,11 @@ BatchCommand::BatchCommand(const QString& text, bool showProgress) : mShowProgre
 
 BatchCommand::~BatchCommand()
 {
-    for (QUndoCommand* child : mChildren)
+    for (UndoCommand* child : mChildren)
         delete child;
 }
 
-void BatchCommand::addCommand(QUndoCommand* command) { mChildren.push_back(command); }
+void BatchCommand::addCommand(UndoCommand* command) { mChildren.push_back(command); }
 
 void BatchCommand::takeSingleChildText()
 {
@@ -36,7 +36,7 @@ void BatchCommand::redo()
         progress->start(working.constData(), true, false);
         progress->resetGlobalTicks(static_cast<unsigned>(mChildren.size()), working.constData());
     }
-    for (QUndoCommand* child : mChildren) {
+    for (UndoCommand* child : mChildren) {
         if (mShowProgress)
             progress->updateGlobal(working.constData());
         child->redo();

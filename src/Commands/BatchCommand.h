@@ -5,15 +5,15 @@
 #include <vector>
 
 #include <QString>
-#include <QUndoCommand>
+#include "Workspace/UndoCommand.h"
 
-class BatchCommand : public QUndoCommand {
+class BatchCommand : public UndoCommand {
 public:
     BatchCommand(const QString& text, bool showProgress);
     ~BatchCommand() override;
 
     // Takes ownership; add before the batch is pushed.
-    void addCommand(QUndoCommand* command);
+    void addCommand(UndoCommand* command);
     int childCount() const { return static_cast<int>(mChildren.size()); }
 
     void redo() override;
@@ -22,6 +22,6 @@ public:
 private:
     void takeSingleChildText();
 
-    std::vector<QUndoCommand*> mChildren;
+    std::vector<UndoCommand*> mChildren;
     bool mShowProgress;
 };

@@ -3,9 +3,9 @@
 #include <vector>
 
 #include <QString>
-#include <QUndoCommand>
+#include "Workspace/UndoCommand.h"
 
-class BoundingBoxTransformCommand : public QUndoCommand {
+class BoundingBoxTransformCommand : public UndoCommand {
 public:
     explicit BoundingBoxTransformCommand(const QString& text);
 

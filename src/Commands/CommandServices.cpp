@@ -4,7 +4,7 @@
 
 #include <QCoreApplication>
 #include <QObject>
-#include <QUndoCommand>
+#include "Workspace/UndoCommand.h"
 
 #include "Commands/CommandView.h"
 #include "Workspace/ApplicationServices.h"
@@ -72,7 +72,7 @@ bool CommandServices::askYesNo(const QString& text, const QString& informativeTe
     return question ? question(text, informativeText) : false;
 }
 
-void CommandServices::deferPush(QUndoCommand* command)
+void CommandServices::deferPush(UndoCommand* command)
 {
     auto* trigger = new QObject;
     QObject::connect(

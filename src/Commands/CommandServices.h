@@ -11,7 +11,7 @@
 #include "Workspace/WorkspaceDrawingElement.h"
 
 class CommandView;
-class QUndoCommand;
+class UndoCommand;
 class WorkspaceDocument;
 
 class CommandServices {
@@ -35,5 +35,5 @@ public:
 
     // Pushes the command on the application's document from the event loop,
     // after the current push, undo or redo has returned.
-    static void deferPush(QUndoCommand* command);
+    static void deferPush(UndoCommand* command);
 };

@@ -5,11 +5,11 @@
 #include <cstdint>
 #include <vector>
 
-#include <QUndoCommand>
+#include "Workspace/UndoCommand.h"
 
 #include "Workspace/WorkspaceStereoMesh.h"
 
-class ComputeMeshVolumeCommand : public QUndoCommand {
+class ComputeMeshVolumeCommand : public UndoCommand {
 public:
     ComputeMeshVolumeCommand(const WorkspaceStereoMeshPtr& mesh,
                              const VeskCore::Pointer0<VeskBramor::StereoMesh>& volumeMesh, double volume,

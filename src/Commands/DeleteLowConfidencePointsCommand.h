@@ -4,11 +4,11 @@
 #include <cstdint>
 #include <vector>
 
-#include <QUndoCommand>
+#include "Workspace/UndoCommand.h"
 
 #include "Workspace/WorkspaceStereoPointCloud.h"
 
-class DeleteLowConfidencePointsCommand : public QUndoCommand {
+class DeleteLowConfidencePointsCommand : public UndoCommand {
 public:
     DeleteLowConfidencePointsCommand(const WorkspaceStereoPointCloudPtr& cloud, double threshold);
     ~DeleteLowConfidencePointsCommand() override;

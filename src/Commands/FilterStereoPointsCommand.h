@@ -3,11 +3,11 @@
 // creator has filtered or converted already, and back; both clouds are
 // kept, nothing is recomputed.
 #include <QString>
-#include <QUndoCommand>
+#include "Workspace/UndoCommand.h"
 
 #include "Workspace/WorkspaceStereoPointCloud.h"
 
-class FilterStereoPointsCommand : public QUndoCommand {
+class FilterStereoPointsCommand : public UndoCommand {
 public:
     FilterStereoPointsCommand(const QString& text, const WorkspaceStereoPointCloudPtr& stereoPointCloud,
                               const VeskCore::Pointer0<VeskBramor::StereoPointCloud>& filteredCloud,

@@ -2,14 +2,14 @@
 // Renames an element; consecutive renames of one element merge, and undo
 // goes back to the name before the first of them.
 #include <QString>
-#include <QUndoCommand>
+#include "Workspace/UndoCommand.h"
 
 #include "VeskCore/memory/Pointer0.h"
 #include "Workspace/WorkspaceDrawingElement.h"
 
 class WorkspaceDocument;
 
-class RenameDrawingElementCommand : public QUndoCommand {
+class RenameDrawingElementCommand : public UndoCommand {
 public:
     RenameDrawingElementCommand(const VeskCore::Pointer0<WorkspaceDrawingElement>& element, const QString& newName);
     ~RenameDrawingElementCommand() override;
@@ -17,7 +17,7 @@ public:
     void redo() override;
     void undo() override;
     int id() const override { return 1337; }
-    bool mergeWith(const QUndoCommand* other) override;
+    bool mergeWith(const UndoCommand* other) override;
 
 private:
     void rename(const QString& name);

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include <QCoreApplication>
-#include <QUndoCommand>
+#include "Workspace/UndoCommand.h"
 
 #include "Commands/CommandServices.h"
 #include "Commands/CommandView.h"
@@ -22,7 +22,7 @@
 #include "Workspace/WorkspaceObject.h"
 
 template <class Kind>
-class SelectionNewObjCommand : public QUndoCommand {
+class SelectionNewObjCommand : public UndoCommand {
 public:
     using ElementPtr = VeskCore::Pointer0<typename Kind::Element>;
 

@@ -10,11 +10,11 @@
 #include <vector>
 
 #include <Eigen/Core>
-#include <QUndoCommand>
+#include "Workspace/UndoCommand.h"
 
 class WorkspaceDocument;
 
-class WorldTransformationCommand : public QUndoCommand {
+class WorldTransformationCommand : public UndoCommand {
 public:
     enum ReferenceMode { Keep = 0, FitUpAxis = 1, ReferenceOnly = 2, Compensate = 3 };
 

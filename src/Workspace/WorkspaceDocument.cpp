@@ -6,13 +6,13 @@
 #include <Eigen/Geometry>
 #include <QCoreApplication>
 #include <QFileInfo>
-#include <QUndoCommand>
-#include <QUndoStack>
 
 #include "DozuViD/Point.h"
 #include "VeskCore/ProgressBar.h"
 #include "VeskCore/Settings/Settings.h"
 #include "Workspace/ApplicationServices.h"
+#include "Workspace/UndoCommand.h"
+#include "Workspace/UndoStack.h"
 #include "Workspace/WorkspaceDocumentEnvironment.h"
 
 namespace {
@@ -58,7 +58,7 @@ void axisAngle(const std::vector<double>& degrees, Eigen::Vector3d& axis, double
 } // namespace
 
 WorkspaceDocument::WorkspaceDocument()
-    : QObject(nullptr), mUndoStack(new QUndoStack(this)), mEnvironment(&quietEnvironment())
+    : QObject(nullptr), mUndoStack(new UndoStack), mEnvironment(&quietEnvironment())
 {
     resetRenderingReferenceSystem();
 }
@@ -69,6 +69,7 @@ WorkspaceDocument::~WorkspaceDocument()
     // The commands hold element references; release them while the lists
     // still exist.
     mUndoStack->clear();
+    delete mUndoStack;
 }
 
 void WorkspaceDocument::setEnvironment(WorkspaceDocumentEnvironment* environment)
@@ -111,7 +112,7 @@ void WorkspaceDocument::setProjectFileStream(std::unique_ptr<std::ifstream> stre
     mProjectStream = std::move(stream);
 }
 
-void WorkspaceDocument::pushCommand(QUndoCommand* command) { mUndoStack->push(command); }
+void WorkspaceDocument::pushCommand(UndoCommand* command) { mUndoStack->push(command); }
 
 std::string WorkspaceDocument::makeUniqueName(const std::string& name) const
 {

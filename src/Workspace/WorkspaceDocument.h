@@ -19,8 +19,8 @@
 #include "VeskCore/Math/AABB.h"
 #include "Workspace/WorkspaceDocumentInterface.h"
 
-class QUndoCommand;
-class QUndoStack;
+class UndoCommand;
+class UndoStack;
 class WorkspaceDocumentEnvironment;
 class WorkspaceImporter;
 
@@ -79,9 +79,9 @@ public:
     std::ifstream* projectFileStream() const { return mProjectStream.get(); }
     // Takes ownership of the stream kept open on the project file.
     void setProjectFileStream(std::unique_ptr<std::ifstream> stream);
-    QUndoStack* undoStack() const { return mUndoStack; }
+    UndoStack* undoStack() const { return mUndoStack; }
     // Pushes the command on the undo stack, which runs its first redo.
-    void pushCommand(QUndoCommand* command);
+    void pushCommand(UndoCommand* command);
 
     bool arePhotosAvailable() const;
     void setPhotosAvailable(bool available) { mPhotosAvailable = available; }
@@ -259,7 +259,7 @@ private:
                     bool inverse, bool withVisibilityOnly);
     static void processEvents();
 
-    QUndoStack* mUndoStack;
+    UndoStack* mUndoStack;
     bool mModified = false;
     bool mChangedSignalBlocked = false;
     bool mPhotosAvailable = true;

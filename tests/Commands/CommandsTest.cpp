@@ -33,7 +33,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QUndoStack>
+#include "Workspace/UndoStack.h"
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <functional>
@@ -114,7 +114,7 @@ TEST_F(Commands_, DoUndoRedoReturnTheProjectToTheSameBytes)
     VeskCore::Pointer0<Drawing::Polyline> line(new Drawing::Polyline);
     struct Case {
         const char* what;
-        std::function<QUndoCommand*()> make;
+        std::function<UndoCommand*()> make;
     } cases[] = {
         {"add control point", [&] { return new AddControlPointCommand(extra); }},
         {"add distance", [&] { return new AddDistanceCommand(d, distance); }},
@@ -136,7 +136,7 @@ TEST_F(Commands_, DoUndoRedoReturnTheProjectToTheSameBytes)
         {"remove camera", [&] { return new RemoveCameraCommand(d, lastCamera()); }},
     };
     for (const Case& c : cases) {
-        QUndoCommand* command = c.make();
+        UndoCommand* command = c.make();
         const std::string before = bytes();
         document.pushCommand(command);
         const std::string done = bytes();
@@ -200,7 +200,7 @@ TEST_F(Commands_, BatchesUndoTheirChildrenInReverse)
 
 TEST_F(Commands_, RenamesAndRotationsOfOneElementMerge)
 {
-    QUndoStack& stack = *document.undoStack();
+    UndoStack& stack = *document.undoStack();
     document.pushCommand(new RenameCameraCommand(&document, scene.cameras[0], "a"));
     document.pushCommand(new RenameCameraCommand(&document, scene.cameras[0], "b"));
     EXPECT_EQ(stack.count(), 1);
@@ -318,7 +318,7 @@ TEST_F(Commands_, EmptiedDrawingIsRemovedAsItsOwnEntryOnYes)
     EXPECT_EQ(asked, 1);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCoreApplication::processEvents();
-    QUndoStack& stack = *document.undoStack();
+    UndoStack& stack = *document.undoStack();
     ASSERT_EQ(stack.count(), 3);
     EXPECT_EQ(stack.command(2)->text(), "Delete Drawing Element");
     EXPECT_EQ(document.getNumberOfDrawingElements(), 0);

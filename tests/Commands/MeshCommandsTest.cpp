@@ -24,7 +24,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QUndoStack>
+#include "Workspace/UndoStack.h"
 
 namespace {
 

@@ -1,6 +1,7 @@
 // Runs batch files with the batch runner, without a window: progress on the
 // terminal, the engines' log in a file, and per batch file the project it
-// wrote with its element counts and the exported clouds and textured mesh.
+// wrote with its element counts and the exported clouds and textured mesh,
+// after the summary line of each phase (a failed phase's message first).
 //   vesk-batch [--log FILE] BATCH_FILE...
 // Exit status 0 only when every phase of every file succeeded.
 #include <clocale>
@@ -148,6 +149,13 @@ int main(int argc, char** argv)
     for (const QString& file : files) {
         const bool failed = runner.failedFiles().contains(file);
         std::printf("%s: %s\n", file.toLocal8Bit().constData(), failed ? "FAILED (the log says why)" : "done");
+        // How each phase ended; a failed phase's message first.
+        const QVector<BatchDriverQt::PhaseSummary> phases = runner.phaseSummaries(file);
+        if (failed && !phases.isEmpty() && !phases.back().summary.succeeded())
+            std::printf("  failed phase %s: %s\n", phases.back().phase.toLocal8Bit().constData(),
+                        phases.back().summary.message.c_str());
+        for (const BatchDriverQt::PhaseSummary& phase : phases)
+            std::printf("  phase %s: %s\n", phase.phase.toLocal8Bit().constData(), phase.summary.line().c_str());
         if (!runner.projectPath(file).isEmpty())
             report(runner.projectPath(file));
     }
