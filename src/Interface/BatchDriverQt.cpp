@@ -3,6 +3,7 @@
 #include <memory>
 
 #include <QDirIterator>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
@@ -135,9 +136,15 @@ void BatchDriverQt::run()
     mSkippedPhotos.clear();
     for (const QString& folder : clearStaleScratchFolders(QDir::temp()))
         log("BatchDriver: removed the scratch folder " + folder + " of a job that no longer runs.");
+    mSummaries.clear();
     for (const QString& path : mBatchFiles)
         if (!runBatchFile(path))
             mFailedFiles.append(path);
+    // The log ends with how every phase that ran ended.
+    for (const QString& path : mBatchFiles)
+        for (const PhaseSummary& phase : mSummaries.value(path))
+            log("BatchDriver: summary of batch `" + path + "`, phase `" + phase.phase +
+                "`: " + QString::fromStdString(phase.summary.line()));
 }
 
 bool BatchDriverQt::runBatchFile(const QString& path)
@@ -237,6 +244,10 @@ bool BatchDriverQt::runBatchFile(const QString& path)
         if (mAborted || !(this->*phase.procedure)(document, *settings)) {
             // The project of the last good phase stays as it is on disk.
             log("BatchDriver: phase `" + word + "` of batch `" + path + "` failed; its later phases are not run.");
+            const QVector<PhaseSummary> ran = mSummaries.value(path);
+            if (!ran.isEmpty() && ran.back().phase == word)
+                log("BatchDriver: phase `" + word + "` of batch `" + path +
+                    "` failed: " + QString::fromStdString(ran.back().summary.message));
             ok = false;
             break;
         }
@@ -296,10 +307,10 @@ void BatchDriverQt::applyPreset(const QString& phase, SettingsQt& settings)
     settings.parseXml(mCurrentFile, false);
 }
 
-bool BatchDriverQt::runDriver(EngineDriverQt& driver)
+bool BatchDriverQt::runDriver(EngineDriverQt& driver, const QString& phase)
 {
-    // The runner's thread has no event loop: an abort of the progress dialog
-    // reaches the driver through a direct connection.
+    // An abort of the progress dialog reaches the driver through a direct
+    // connection, while this thread waits in its event loop.
     QMetaObject::Connection connection;
     if (ProgressBarQt* dialog = ProgressBarQt::of(&mContext))
         connection = QObject::connect(dialog, &ProgressBarQt::aborted, &driver, &EngineDriverQt::terminate,
@@ -308,15 +319,24 @@ bool BatchDriverQt::runDriver(EngineDriverQt& driver)
         std::lock_guard<std::mutex> lock(mDriverLock);
         mRunningDriver = &driver;
     }
+    // The driver hands its results back through its queued signal, before
+    // its queued finished() ends the loop.
+    QEventLoop loop;
+    QObject::connect(&driver, &EngineDriverQt::finished, &loop, &QEventLoop::quit, Qt::QueuedConnection);
     driver.start(QThread::InheritPriority);
     if (mAborted)
         driver.terminate();
+    loop.exec();
     driver.wait();
     {
         std::lock_guard<std::mutex> lock(mDriverLock);
         mRunningDriver = nullptr;
     }
     QObject::disconnect(connection);
+    VeskCore::RunSummary summary = driver.summary();
+    if (mAborted && summary.termination == VeskCore::RunSummary::Termination::Success)
+        summary.end(VeskCore::RunSummary::Termination::Aborted, "the batch job was aborted");
+    mSummaries[mCurrentFile].append(PhaseSummary{phase, summary});
     return driver.succeeded() && !mAborted;
 }
 
@@ -332,10 +352,7 @@ bool BatchDriverQt::runMiravelPhase(WorkspaceDocument& document, SettingsQt& set
     applyPreset("Miravel", settings);
     MiravelDriverQt driver(&document, cameras, &settings);
     driver.setCreateWorkspaceElements(true);
-    if (!runDriver(driver))
-        return false;
-    driver.addToWorkspace();
-    return true;
+    return runDriver(driver, "Miravel");
 }
 
 bool BatchDriverQt::runStereoPhase(WorkspaceDocument& document, SettingsQt& settings)
@@ -353,10 +370,7 @@ bool BatchDriverQt::runStereoPhase(WorkspaceDocument& document, SettingsQt& sett
     VeskCore::OrientedBox region;
     if (BramorDriverQt::cloudRegion(*clouds.front()->getPointCloud(), region))
         driver.setRegion(region);
-    if (!runDriver(driver))
-        return false;
-    driver.addToWorkspace();
-    return true;
+    return runDriver(driver, "Stereo");
 }
 
 bool BatchDriverQt::runSurfacePhase(WorkspaceDocument& document, SettingsQt& settings)
@@ -370,10 +384,7 @@ bool BatchDriverQt::runSurfacePhase(WorkspaceDocument& document, SettingsQt& set
     VeskCore::OrientedBox region;
     if (BramorDriverQt::cloudRegion(*clouds.front()->getPointCloud(), region))
         driver.setRegion(region);
-    if (!runDriver(driver))
-        return false;
-    driver.addToWorkspace();
-    return true;
+    return runDriver(driver, "Surface");
 }
 
 bool BatchDriverQt::runTexturePhase(WorkspaceDocument& document, SettingsQt& settings)
@@ -385,8 +396,5 @@ bool BatchDriverQt::runTexturePhase(WorkspaceDocument& document, SettingsQt& set
     if (meshes.isEmpty())
         return false;
     TexturedMeshDriverQt driver(&document, cameras, meshes.front()->getStereoMesh(), &settings);
-    if (!runDriver(driver))
-        return false;
-    driver.addToWorkspace();
-    return true;
+    return runDriver(driver, "Texture");
 }

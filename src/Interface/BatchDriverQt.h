@@ -1,10 +1,9 @@
 #pragma once
-// Runs batch files unattended, one after the other, on its own thread
-// (without event loop): per file a copy of the application's settings with
-// the file read over it, a private document, the selected phases in the
-// order orientation, dense cloud, mesh, texture (each with its preset), and
-// the project saved into the output folder after every phase that
-// succeeded. A phase that fails stops its file, leaves the project of the
+// Runs batch files unattended, one after the other, on its own thread: per
+// file a copy of the application's settings with the file read over it, a
+// private document, the selected phases in the order orientation, dense
+// cloud, mesh, texture (each with its preset), and the project saved into
+// the output folder after every phase that succeeded. A phase that fails stops its file, leaves the project of the
 // last good phase on disk, and the next file still runs; failedFiles() says
 // which files failed. The application's settings are never written.
 //
@@ -12,6 +11,8 @@
 // output folder is probed for writing before the first phase; the project
 // left by an interrupted save is reported (and a whole one kept aside), and
 // scratch folders of dead jobs are cleared when a run starts.
+// A failing phase's message is logged; the log ends with the summary line of
+// every phase that ran.
 #include <atomic>
 #include <mutex>
 
@@ -20,6 +21,9 @@
 #include <QString>
 #include <QStringList>
 #include <QThread>
+#include <QVector>
+
+#include "VeskCore/RunSummary.h"
 
 class ApplicationContext;
 class EngineDriverQt;
@@ -49,6 +53,13 @@ public:
     // The files of a batch file's photo folder that were not taken, each as
     // "name: reason".
     QStringList skippedPhotos(const QString& batchFile) const { return mSkippedPhotos.value(batchFile); }
+    // The phases of a batch file that ran an engine, in their order, with
+    // how each ended.
+    struct PhaseSummary {
+        QString phase;
+        VeskCore::RunSummary summary;
+    };
+    QVector<PhaseSummary> phaseSummaries(const QString& batchFile) const { return mSummaries.value(batchFile); }
 
     // Stops the phase that runs and every later phase and file.
     void abort();
@@ -79,8 +90,9 @@ private:
     bool runSurfacePhase(WorkspaceDocument& document, SettingsQt& settings);
     bool runTexturePhase(WorkspaceDocument& document, SettingsQt& settings);
     // Starts the driver, carries an abort of the progress dialog or of the
-    // runner to it, and waits for it on this thread.
-    bool runDriver(EngineDriverQt& driver);
+    // runner to it, and runs this thread's events until it has finished (its
+    // results come back through them); keeps its summary for the phase.
+    bool runDriver(EngineDriverQt& driver, const QString& phase);
     bool save(WorkspaceDocument& document, const QString& path);
 
     QStringList mBatchFiles;
@@ -94,6 +106,7 @@ private:
     QStringList mFailedFiles;
     QMap<QString, QString> mProjectPaths;
     QMap<QString, QStringList> mSkippedPhotos;
+    QMap<QString, QVector<PhaseSummary>> mSummaries;
 
     std::atomic<bool> mAborted{false};
     std::mutex mDriverLock;

@@ -22,6 +22,7 @@ BramorDriverQt::BramorDriverQt(WorkspaceDocument* document, const CameraList& ca
 
 BramorDriverQt::~BramorDriverQt()
 {
+    stopAndWait();
     std::lock_guard<std::mutex> lock(engineLock());
     delete mEngine;
     mEngine = nullptr;
@@ -99,59 +100,72 @@ bool BramorDriverQt::cloudRegion(const DozuViD::PointCloud& cloud, VeskCore::Ori
     return true;
 }
 
+void BramorDriverQt::takeSnapshot()
+{
+    mLargestSide = 0;
+    mMasked = 0;
+    std::vector<double> size, position, orientation;
+    if (mDocument) {
+        for (const WorkspaceCameraPtr& element : mDocument->getCameras(false)) {
+            const auto camera = element->getCamera();
+            mLargestSide = std::max({mLargestSide, camera->getWidth(), camera->getHeight()});
+            mMasked += camera->hasMask() ? 1 : 0;
+        }
+        if (!mHasRegion) {
+            const WorkspaceBox workspace = mDocument->getBoundingBox();
+            size = workspace.size, position = workspace.position, orientation = workspace.orientation;
+        }
+    }
+    mBox = mHasRegion ? mRegion : region(size, position, orientation);
+}
+
 void BramorDriverQt::run()
+{
+    finishRun(runEngine());
+}
+
+VeskCore::RunSummary BramorDriverQt::runEngine()
 {
     VeskCore::ProgressBar* bar = progress();
     bar->start("Multi-View Stereo", true, true);
     bar->resetGlobalTicks(0, "About to start...");
     bar->resetTicks(0, "About to start...");
     mTimer.start();
-
-    unsigned int largest = 0;
-    int masked = 0;
-    if (mDocument)
-        for (const WorkspaceCameraPtr& element : mDocument->getCameras(false)) {
-            const auto camera = element->getCamera();
-            largest = std::max({largest, camera->getWidth(), camera->getHeight()});
-            masked += camera->hasMask() ? 1 : 0;
-        }
-    adaptSettings(*mSettings, largest, masked);
+    adaptSettings(*mSettings, mLargestSide, mMasked);
 
     {
         std::lock_guard<std::mutex> lock(engineLock());
         mEngine = new BramorEngine(mSettings, mCameras, mSparseCloud);
     }
-    std::vector<double> size, position, orientation;
-    if (mDocument && !mHasRegion) {
-        const WorkspaceBox workspace = mDocument->getBoundingBox();
-        size = workspace.size, position = workspace.position, orientation = workspace.orientation;
-    }
-    const VeskCore::OrientedBox box = mHasRegion ? mRegion : region(size, position, orientation);
-
-    const bool ran = mEngine->runMultiViewStereo(box, bar, true, true);
+    const bool ran = mEngine->runMultiViewStereo(mBox, bar, true, true);
+    VeskCore::RunSummary summary = mEngine->summary();
     VeskCore::Pointer0<VeskBramor::StereoPointCloud> cloud(ran ? mEngine->getStereoPointCloud() : nullptr);
-    if (ran && !mEngine->isAborted() && (!cloud || cloud->getNumPoints() == 0))
+    if (ran && !mEngine->isAborted() && (!cloud || cloud->getNumPoints() == 0)) {
         VeskCore::logLine("BramorDriver: the multi-view stereo produced no point");
+        summary.end(VeskCore::RunSummary::Termination::Failed, "the multi-view stereo produced no point");
+    }
     if (!ran || mEngine->isAborted() || !cloud || cloud->getNumPoints() == 0) {
+        if (mEngine->isAborted())
+            summary.end(VeskCore::RunSummary::Termination::Aborted, "the dense cloud was aborted");
         setSucceeded(false);
         bar->finish();
-        return;
+        return summary;
     }
     mDenseCloud = cloud;
     bar->resetTicks(0, "Adding Dense Point Cloud to workspace");
     const ElementProperties info = generationInfo(*mSettings, "Stereo", mTimer.elapsed());
     mCloudElement = WorkspaceStereoPointCloudPtr(new WorkspaceStereoPointCloud(mDenseCloud, info));
-    if (mDocument)
-        mCloudElement->setName(uniqueElementName(*mDocument, "Dense Point Cloud "));
     // An abort that arrived while the result was taken still counts.
     setSucceeded(!mEngine->isAborted());
     bar->finish();
+    summary.seconds = mTimer.elapsed() / 1000.0;
+    return summary;
 }
 
-void BramorDriverQt::addToWorkspace()
+UndoCommand* BramorDriverQt::makeAddCommand()
 {
-    if (!succeeded() || !mDocument || !mCloudElement)
-        return;
-    // One undoable step; the push adds the element.
-    mDocument->pushCommand(new AddStereoPointCloudCommand(mDocument, mCloudElement));
+    if (!mCloudElement)
+        return nullptr;
+    mCloudElement->setName(uniqueElementName(*mDocument, "Dense Point Cloud "));
+    return new AddStereoPointCloudCommand(mDocument, mCloudElement);
 }

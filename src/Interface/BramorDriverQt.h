@@ -27,11 +27,10 @@ public:
     ~BramorDriverQt() override;
 
     VeskCore::Pointer0<VeskBramor::StereoPointCloud> stereoPointCloud() const { return mDenseCloud; }
-    // The element made by a successful run ("Dense Point Cloud n" with the
-    // Stereo group's generation info); addToWorkspace, on the creator's
-    // thread after the run, adds it to the document.
+    // The element made by a successful run (with the Stereo group's
+    // generation info); named "Dense Point Cloud n" when it is added to the
+    // document.
     WorkspaceStereoPointCloudPtr stereoPointCloudElement() const { return mCloudElement; }
-    void addToWorkspace();
     // A region in place of the document's bounding box, for creators without
     // a 3-D view (the batch runner); set before start().
     void setRegion(const VeskCore::OrientedBox& box)
@@ -61,16 +60,25 @@ public:
                                         const std::vector<double>& orientation);
 
 protected:
+    // The photographs' largest side and masks, and the document's box.
+    void takeSnapshot() override;
     void run() override;
+    UndoCommand* makeAddCommand() override;
     void controlEngine(Control control) override;
     bool hasEngine() const override { return mEngine != nullptr; }
 
 private:
+    VeskCore::RunSummary runEngine();
+
     CameraList mCameras;
     VeskCore::Pointer0<DozuViD::PointCloud> mSparseCloud;
     VeskCore::Pointer0<VeskBramor::StereoPointCloud> mDenseCloud;
     WorkspaceStereoPointCloudPtr mCloudElement;
     VeskCore::OrientedBox mRegion;
     bool mHasRegion = false;
+    // The snapshot.
+    unsigned int mLargestSide = 0;
+    int mMasked = 0;
+    VeskCore::OrientedBox mBox;
     BramorEngine* mEngine = nullptr;
 };

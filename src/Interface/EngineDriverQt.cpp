@@ -2,23 +2,101 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include "Workspace/UndoCommand.h"
 
 #include "InterfaceSettings/SettingsQt.h"
 #include "Interface/ProgressBarQt.h"
+#include "VeskCore/Assert.h"
 #include "VeskCore/Logger.h"
 #include "Workspace/ApplicationContext.h"
 #include "Workspace/WorkspaceControlPoint.h"
 #include "Workspace/WorkspaceDocument.h"
 
+// The thread that runs a driver's run logic; nothing outside the driver sees
+// it, so nothing can stop it but the run's own end.
+class EngineDriverQt::Thread : public QThread {
+public:
+    explicit Thread(EngineDriverQt& driver) : QThread(nullptr), mDriver(driver) {}
+
+protected:
+    void run() override { mDriver.run(); }
+
+private:
+    EngineDriverQt& mDriver;
+};
+
 EngineDriverQt::EngineDriverQt(WorkspaceDocument* document, SettingsQt* settings)
-    : QThread(nullptr), mDocument(document), mSettings(settings)
+    : QObject(nullptr), mDocument(document), mSettings(settings), mThread(new Thread(*this))
 {
+    // The worker's signals reach the creator as QThread's do: emitted on the
+    // worker, delivered to each receiver on its own thread.
+    connect(mThread.get(), &QThread::started, this, &EngineDriverQt::started, Qt::DirectConnection);
+    connect(mThread.get(), &QThread::finished, this, &EngineDriverQt::finished, Qt::DirectConnection);
+    // The results come back to the driver's thread, before finished().
+    connect(this, &EngineDriverQt::resultsReady, this, &EngineDriverQt::addToWorkspace, Qt::QueuedConnection);
     connectProgress(true);
 }
 
 EngineDriverQt::~EngineDriverQt()
 {
     connectProgress(false);
+    stopAndWait();
+}
+
+void EngineDriverQt::stopAndWait()
+{
+    if (!mThread->isRunning())
+        return;
+    terminate();
+    mThread->wait();
+}
+
+void EngineDriverQt::start(QThread::Priority priority)
+{
+    VESK_CHECK(!mDocument || QThread::currentThread() == mDocument->thread(), ,
+               "An engine driver starts on the thread of its document.");
+    if (mThread->isRunning())
+        return;
+    mSucceeded = false;
+    mAdded = false;
+    mSummary = VeskCore::RunSummary();
+    mProgress = &(mDocument ? mDocument->context() : ApplicationContext::quiet()).progress();
+    takeSnapshot();
+    mThread->start(priority);
+}
+
+bool EngineDriverQt::wait(unsigned long milliseconds)
+{
+    return mThread->wait(milliseconds);
+}
+
+bool EngineDriverQt::isRunning() const
+{
+    return mThread->isRunning();
+}
+
+bool EngineDriverQt::isFinished() const
+{
+    return mThread->isFinished();
+}
+
+void EngineDriverQt::finishRun(const VeskCore::RunSummary& summary)
+{
+    mSummary = summary;
+    if (mSucceeded)
+        emit resultsReady();
+}
+
+void EngineDriverQt::addToWorkspace()
+{
+    if (mAdded || !succeeded() || !mDocument)
+        return;
+    VESK_CHECK(QThread::currentThread() == mDocument->thread(), ,
+               "An engine driver adds its results on the thread of its document.");
+    mAdded = true;
+    // One undoable step; the push adds the elements.
+    if (UndoCommand* command = makeAddCommand())
+        mDocument->pushCommand(command);
 }
 
 void EngineDriverQt::connectProgress(bool connect)
@@ -58,11 +136,6 @@ void EngineDriverQt::resume()
     std::lock_guard<std::mutex> lock(mEngineLock);
     if (hasEngine())
         controlEngine(Control::Resume);
-}
-
-VeskCore::ProgressBar* EngineDriverQt::progress() const
-{
-    return &(mDocument ? mDocument->context() : ApplicationContext::quiet()).progress();
 }
 
 ElementProperties EngineDriverQt::generationInfo(const SettingsQt& settings, const QString& group,

@@ -3,19 +3,18 @@
 #include <algorithm>
 #include <numeric>
 
-#include <QCoreApplication>
 #include <QtConcurrent/QtConcurrentMap>
 
+#include "Commands/AddOrientationCommand.h"
 #include "DozuViD/Miravel.h"
 #include "InterfaceSettings/SettingsQt.h"
 #include "VeskCore/ProgressBar.h"
 #include "Workspace/ApplicationContext.h"
 #include "Workspace/SceneLevelling.h"
-#include "Workspace/WorkspaceDocument.h"
 
 namespace {
 
-// Application/UpAxis of the application's store: "Y" in any case, else Z.
+// Application/UpAxis of the context's store: "Y" in any case, else Z.
 bool upAxisIsY(const VeskCore::Settings* app)
 {
     const std::string axis = app && app->contains("Application", "UpAxis") ? app->getString("Application", "UpAxis") : "Z";
@@ -39,6 +38,7 @@ MiravelDriverQt::MiravelDriverQt(WorkspaceDocument* document, const CameraList& 
 
 MiravelDriverQt::~MiravelDriverQt()
 {
+    stopAndWait();
     std::lock_guard<std::mutex> lock(engineLock());
     delete mEngine;
     mEngine = nullptr;
@@ -62,7 +62,18 @@ double MiravelDriverQt::workingResolution(const CameraList& cameras, double maxR
     return maxResolution > 0.0 ? std::min(maxResolution, mean) : mean;
 }
 
+void MiravelDriverQt::takeSnapshot()
+{
+    mUpIsY = upAxisIsY(mDocument ? mDocument->context().settings() : nullptr);
+    mTempPath = mDocument ? mDocument->context().tempPath() : std::string();
+}
+
 void MiravelDriverQt::run()
+{
+    finishRun(runEngine());
+}
+
+VeskCore::RunSummary MiravelDriverQt::runEngine()
 {
     mTimer.start();
     VeskCore::ProgressBar* bar = progress();
@@ -87,6 +98,7 @@ void MiravelDriverQt::run()
     const bool ok = mFromImportedMatching ? engine->runFromImportedMatching(false) : engine->runPipeline();
     mSettings->setValue("Miravel", "ReprojectionThreshold", T1);
     mSettings->setValue("Miravel", "FinalMaxReprojectionError", T2);
+    VeskCore::RunSummary summary = engine->summary();
 
     CameraList all;
     if (ok && !engine->isAborted()) {
@@ -97,22 +109,38 @@ void MiravelDriverQt::run()
         }
     }
     if (mOrientedCameras.size() >= 3) {
+        QElapsedTimer building;
+        building.start();
         if (mCreateElements)
             bar->resetTicks(0, "Adding Cameras and Points to workspace");
         mPointCloud = VeskCore::Pointer0<DozuViD::PointCloud>(engine->getPointCloud());
         std::sort(mOrientedCameras.begin(), mOrientedCameras.end(),
                   [](const auto& a, const auto& b) { return a->getId() < b->getId(); });
-        if (mCreateElements)
+        if (mCreateElements) {
             buildElements(all);
+            summary.addStage("elements", building.elapsed() / 1000.0)
+                .count("cameras", mCameraElements.size())
+                .count("control points", mControlPointElements.size());
+        }
         // An abort that arrived while the result was taken still counts.
         setSucceeded(!engine->isAborted() && mPointCloud);
     } else {
+        if (ok && !engine->isAborted())
+            summary.end(VeskCore::RunSummary::Termination::Failed,
+                        std::to_string(mOrientedCameras.size()) + " of " + std::to_string(mCameras.size()) +
+                            " photographs oriented; at least 3 are needed");
         mOrientedCameras.clear();
     }
+    if (engine->isAborted())
+        summary.end(VeskCore::RunSummary::Termination::Aborted, "the orientation was aborted");
     bar->finish();
-    std::lock_guard<std::mutex> lock(engineLock());
-    delete mEngine;
-    mEngine = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(engineLock());
+        delete mEngine;
+        mEngine = nullptr;
+    }
+    summary.seconds = mTimer.elapsed() / 1000.0;
+    return summary;
 }
 
 void MiravelDriverQt::buildElements(const CameraList& all)
@@ -121,17 +149,16 @@ void MiravelDriverQt::buildElements(const CameraList& all)
                                      ? mSettings->getString("Miravel", "PresetCategory")
                                      : std::string();
     const bool aerial = category == "Aerial" || category == kSecondAerialCategory;
-    const Eigen::Vector3d up = upAxisIsY(mDocument ? mDocument->context().settings() : nullptr) ? Eigen::Vector3d(0, 1, 0) : Eigen::Vector3d(0, 0, 1);
+    const Eigen::Vector3d up = mUpIsY ? Eigen::Vector3d(0, 1, 0) : Eigen::Vector3d(0, 0, 1);
+    // Applied to the engine objects; the document is not involved.
     if (mPointConstraints.empty() && mCameraConstraints.empty())
-        autoAlignReconstruction(mOrientedCameras, mPointCloud, up, false, !aerial, mDocument);
+        autoAlignReconstruction(mOrientedCameras, mPointCloud, up, false, !aerial, nullptr);
 
     mCameraElements.resize(static_cast<int>(all.size()));
     std::vector<int> indices(all.size());
     std::iota(indices.begin(), indices.end(), 0);
     QtConcurrent::blockingMap(indices, [this, &all](int i) {
-        mCameraElements[i] = WorkspaceCameraPtr(new WorkspaceCamera(all[i], nullptr, 0, 0,
-                                                                     mDocument ? mDocument->context().tempPath()
-                                                                               : std::string()));
+        mCameraElements[i] = WorkspaceCameraPtr(new WorkspaceCamera(all[i], nullptr, 0, 0, mTempPath));
     });
 
     const ElementProperties info = generationInfo(*mSettings, "Miravel", mTimer.elapsed());
@@ -162,22 +189,10 @@ void MiravelDriverQt::buildElements(const CameraList& all)
     }
 }
 
-void MiravelDriverQt::addToWorkspace()
+UndoCommand* MiravelDriverQt::makeAddCommand()
 {
-    if (!succeeded() || !mDocument)
-        return;
-    const auto pump = [] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 10); };
-    mDocument->setChangedSignalBlocked(true);
-    for (const WorkspaceCameraPtr& camera : mCameraElements) {
-        mDocument->addCamera(camera);
-        pump();
-    }
-    mDocument->addPointCloud(mCloudElement);
-    pump();
-    for (const WorkspaceControlPointPtr& point : mControlPointElements)
-        mDocument->addControlPoint(point);
-    pump();
-    mDocument->setProjectionMethod(mProjectionMethod);
-    mDocument->setChangedSignalBlocked(false);
-    mDocument->setChanged(true);
+    if (!mCloudElement)
+        return nullptr;
+    return new AddOrientationCommand(mDocument, mCameraElements, mCloudElement, mControlPointElements,
+                                     mProjectionMethod);
 }

@@ -1,10 +1,10 @@
 #pragma once
 // Runs the structure-from-motion engine on a worker thread and builds the
-// camera, sparse-cloud and control-point elements of its result there; the
-// creator adds them to the document on its own thread with addToWorkspace
-// after the thread has finished. For the run the two reprojection
-// thresholds of the settings are scaled to the working image resolution and
-// put back afterwards.
+// camera, sparse-cloud and control-point elements of its result there; back
+// on the driver's thread they reach the document through one
+// AddOrientationCommand, as every driver's results do (EngineDriverQt). For
+// the run the two reprojection thresholds of the settings are scaled to the
+// working image resolution and put back afterwards.
 #include <vector>
 
 #include <QString>
@@ -49,8 +49,7 @@ public:
     const QVector<WorkspaceCameraPtr>& cameraElements() const { return mCameraElements; }
     WorkspacePointCloudPtr cloudElement() const { return mCloudElement; }
     const QVector<WorkspaceControlPointPtr>& controlPointElements() const { return mControlPointElements; }
-    // Adds the built elements to the document; only after a successful run.
-    void addToWorkspace();
+    // Another name of EngineDriverQt::addToWorkspace.
     void addResultsToWorkspace() { addToWorkspace(); }
 
     // The working resolution of the run: min(maxResolution, mean long side),
@@ -58,12 +57,15 @@ public:
     static double workingResolution(const CameraList& cameras, double maxResolution);
 
 protected:
+    void takeSnapshot() override;
     void run() override;
+    UndoCommand* makeAddCommand() override;
     void controlEngine(Control control) override;
     bool hasEngine() const override { return mEngine != nullptr; }
 
 private:
     void buildElements(const CameraList& all);
+    VeskCore::RunSummary runEngine();
 
     CameraList mCameras;
     bool mFromImportedMatching = false;
@@ -71,6 +73,9 @@ private:
     std::vector<DozuViD::PointConstraint> mPointConstraints;
     std::vector<DozuViD::CameraConstraint> mCameraConstraints;
     QString mProjectionMethod;
+    // Taken in start(): the application's up axis is Y.
+    bool mUpIsY = false;
+    std::string mTempPath; // the context's temporary folder, for the camera elements
     DozuViD::Miravel* mEngine = nullptr;
 
     CameraList mOrientedCameras;

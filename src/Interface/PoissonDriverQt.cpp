@@ -7,6 +7,7 @@
 #include "Commands/AddStereoMeshCommand.h"
 #include "InterfaceSettings/SettingsQt.h"
 #include "VeskBramor/BramorEngine.h"
+#include "VeskCore/Assert.h"
 #include "VeskCore/Logger.h"
 #include "VeskCore/ProgressBar.h"
 #include "Workspace/WorkspaceDocument.h"
@@ -19,6 +20,7 @@ PoissonDriverQt::PoissonDriverQt(WorkspaceDocument* document, const WorkspacePoi
 
 PoissonDriverQt::~PoissonDriverQt()
 {
+    stopAndWait();
     std::lock_guard<std::mutex> lock(engineLock());
     delete mEngine;
     mEngine = nullptr;
@@ -47,30 +49,52 @@ std::string PoissonDriverQt::generationInfoValue(const std::string& key) const
     return mDenseCloud ? mDenseCloud->getProperty(key) : std::string();
 }
 
-void PoissonDriverQt::run()
+void PoissonDriverQt::takeSnapshot()
 {
-    mTimer.start();
-    VeskCore::ProgressBar* bar = progress();
-    bar->start("Computing Mesh", false, true);
-    bar->resetTicks(0, "Computing Mesh");
-    setSucceeded(false);
-
-    const auto dense = mDenseCloud ? mDenseCloud->getStereoPointCloud() : nullptr;
-    if (!dense || !mCloud || !mCloud->getPointCloud()) {
-        VeskCore::logLine("PoissonDriver: no dense point cloud to mesh");
-        bar->finish();
-        return;
-    }
     std::vector<double> size, position, orientation;
     if (mDocument && !mHasRegion) {
         const WorkspaceBox workspace = mDocument->getBoundingBox();
         size = workspace.size, position = workspace.position, orientation = workspace.orientation;
     }
-    const VeskCore::OrientedBox box = mHasRegion ? mRegion : BramorDriverQt::region(size, position, orientation);
-    const bool fromSilhouette = mDenseCloud->useShapeFromSilhouette();
+    mBox = mHasRegion ? mRegion : BramorDriverQt::region(size, position, orientation);
+    // The engine data and what the run reads of the two elements.
+    mDenseData = mDenseCloud ? mDenseCloud->getStereoPointCloud() : nullptr;
+    mSparseData = mCloud ? mCloud->getPointCloud() : nullptr;
+    mFromSilhouette = mDenseCloud && mDenseCloud->useShapeFromSilhouette();
+    mUsedSilhouette = generationInfoValue("UseShapeFromSilhouette");
+}
+
+void PoissonDriverQt::run()
+{
+    finishRun(runEngine());
+}
+
+bool PoissonDriverQt::hasInput() const
+{
+    VESK_CHECK(mDenseData && mSparseData, false, "PoissonDriver: no dense point cloud to mesh");
+    return true;
+}
+
+VeskCore::RunSummary PoissonDriverQt::runEngine()
+{
+    using Termination = VeskCore::RunSummary::Termination;
+    mTimer.start();
+    VeskCore::ProgressBar* bar = progress();
+    bar->start("Computing Mesh", false, true);
+    bar->resetTicks(0, "Computing Mesh");
+    setSucceeded(false);
+    VeskCore::RunSummary summary;
+    summary.task = "Mesh";
+
+    if (!hasInput()) {
+        summary.end(Termination::InvalidInput, "no dense point cloud to mesh");
+        bar->finish();
+        return summary;
+    }
+    const VeskCore::Pointer0<VeskBramor::StereoPointCloud>& dense = mDenseData;
     {
         std::lock_guard<std::mutex> lock(engineLock());
-        mEngine = new BramorEngine(mSettings, dense->getCameras(), mCloud->getPointCloud(), dense, fromSilhouette);
+        mEngine = new BramorEngine(mSettings, dense->getCameras(), mSparseData, dense, mFromSilhouette);
     }
 
     bool photoconsistency =
@@ -88,8 +112,9 @@ void PoissonDriverQt::run()
         }
     }
     const bool sharp = mSettings->contains("Surface", "Sharp") && mSettings->getBool("Surface", "Sharp");
-    bool ok = mEngine->runMeshing(box, bar, !sharp, !photoconsistency) && mEngine->getStereoMesh() &&
+    bool ok = mEngine->runMeshing(mBox, bar, !sharp, !photoconsistency) && mEngine->getStereoMesh() &&
               !mEngine->isAborted();
+    summary = mEngine->summary();
     if (ok)
         mMesh = mEngine->getStereoMesh();
     if (ok && photoconsistency) {
@@ -112,34 +137,43 @@ void PoissonDriverQt::run()
         // An abort of the engine before the refinement started still counts.
         if (mEngine->isAborted())
             mRefineAbort = true;
-        ok = VeskBramor::StereoMesh::refinePhotoconsistency(*mMesh, mSettings, &mRefineAbort, &mRefinePause, bar) &&
+        VeskCore::RunSummary refinement;
+        ok = VeskBramor::StereoMesh::refinePhotoconsistency(*mMesh, mSettings, &mRefineAbort, &mRefinePause, bar,
+                                                            &refinement) &&
              !mRefineAbort;
         for (const QMetaObject::Connection& c : connections)
             QObject::disconnect(c);
+        summary.append(refinement);
+        if (!ok)
+            summary.end(mRefineAbort ? Termination::Aborted : Termination::Failed,
+                        "the photoconsistency refinement ended: " + refinement.message);
     }
     if (ok && mMesh->getNumTriangles() == 0) {
         VeskCore::logLine("PoissonDriver: the mesher produced no triangle");
+        summary.end(Termination::Failed, "the mesher produced no triangle");
         ok = false;
     }
+    summary.seconds = mTimer.elapsed() / 1000.0;
     if (!ok) {
+        if (mEngine->isAborted() || mRefineAbort)
+            summary.end(Termination::Aborted, "the mesh was aborted");
         mMesh = nullptr;
         bar->finish();
-        return;
+        return summary;
     }
     bar->resetTicks(0, "Adding mesh to workspace");
     const ElementProperties info = generationInfo(*mSettings, "Surface", mTimer.elapsed());
     mMeshElement = WorkspaceStereoMeshPtr(new WorkspaceStereoMesh(mMesh, info));
-    if (mDocument)
-        mMeshElement->setName(uniqueElementName(*mDocument, "Mesh "));
-    mMeshElement->setProperty("UsedShapeFromSilhouette", generationInfoValue("UseShapeFromSilhouette"));
+    mMeshElement->setProperty("UsedShapeFromSilhouette", mUsedSilhouette);
     setSucceeded(!mEngine->isAborted() && !mRefineAbort);
     bar->finish();
+    return summary;
 }
 
-void PoissonDriverQt::addToWorkspace()
+UndoCommand* PoissonDriverQt::makeAddCommand()
 {
-    if (!succeeded() || !mDocument || !mMeshElement)
-        return;
-    // One undoable step; the push adds the element.
-    mDocument->pushCommand(new AddStereoMeshCommand(mDocument, mMeshElement));
+    if (!mMeshElement)
+        return nullptr;
+    mMeshElement->setName(uniqueElementName(*mDocument, "Mesh "));
+    return new AddStereoMeshCommand(mDocument, mMeshElement);
 }

@@ -8,6 +8,7 @@
 #include "DozuViD/PointCloud.h"
 #include "Interface/EngineDriverQt.h"
 #include "VeskBramor/StereoMesh.h"
+#include "VeskBramor/StereoPointCloud.h"
 #include "VeskCore/Math/OrientedBox.h"
 #include "VeskCore/memory/Pointer0.h"
 #include "Workspace/WorkspacePointCloud.h"
@@ -24,10 +25,9 @@ public:
     ~PoissonDriverQt() override;
 
     VeskCore::Pointer0<VeskBramor::StereoMesh> mesh() const { return mMesh; }
-    // "Mesh n" with the Surface group's generation info, after a successful
-    // run; addToWorkspace, on the creator's thread, adds it.
+    // The element with the Surface group's generation info, after a
+    // successful run; named "Mesh n" when it is added to the document.
     WorkspaceStereoMeshPtr meshElement() const { return mMeshElement; }
-    void addToWorkspace();
     // The dense element's generation-info value of key, empty without it.
     std::string generationInfoValue(const std::string& key) const;
     // As BramorDriverQt::setRegion.
@@ -38,17 +38,29 @@ public:
     }
 
 protected:
+    // The document's box, unless a region was set.
+    void takeSnapshot() override;
     void run() override;
+    UndoCommand* makeAddCommand() override;
     void controlEngine(Control control) override;
     bool hasEngine() const override { return mEngine != nullptr; }
 
 private:
+    bool hasInput() const;
+    VeskCore::RunSummary runEngine();
+
     WorkspacePointCloudPtr mCloud;
     WorkspaceStereoPointCloudPtr mDenseCloud;
     VeskCore::Pointer0<VeskBramor::StereoMesh> mMesh;
     WorkspaceStereoMeshPtr mMeshElement;
     VeskCore::OrientedBox mRegion;
     bool mHasRegion = false;
+    // The snapshot.
+    VeskCore::OrientedBox mBox;
+    VeskCore::Pointer0<VeskBramor::StereoPointCloud> mDenseData;
+    VeskCore::Pointer0<DozuViD::PointCloud> mSparseData;
+    bool mFromSilhouette = false;
+    std::string mUsedSilhouette;
     BramorEngine* mEngine = nullptr;
     // The flags of the photoconsistency refinement, which runs outside the
     // engine.

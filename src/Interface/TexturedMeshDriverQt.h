@@ -23,21 +23,30 @@ public:
     ~TexturedMeshDriverQt() override;
 
     VeskCore::Pointer0<VeskBramor::StereoTexturedMesh> texturedMesh() const { return mTexturedMesh; }
+    // The element's name, given when it is added to the document.
     std::string texturedMeshName() const { return mTexturedMeshName; }
     WorkspaceStereoTexturedMeshPtr texturedMeshElement() const { return mElement; }
-    // On the creator's thread after a successful run: adds the element.
-    void addToWorkspace();
 
 protected:
+    // Whether the project holds the mesh, and whether its cloud came from
+    // silhouettes.
+    void takeSnapshot() override;
     void run() override;
+    UndoCommand* makeAddCommand() override;
     void controlEngine(Control control) override;
     bool hasEngine() const override { return mEngine != nullptr; }
 
 private:
+    bool hasInput() const;
+    VeskCore::RunSummary runEngine();
+
     CameraList mCameras;
     VeskCore::Pointer0<VeskBramor::StereoMesh> mMesh;
     VeskCore::Pointer0<VeskBramor::StereoTexturedMesh> mTexturedMesh;
     WorkspaceStereoTexturedMeshPtr mElement;
     std::string mTexturedMeshName;
+    // The snapshot.
+    bool mInProject = false;
+    bool mFromSilhouette = false;
     BramorEngine* mEngine = nullptr;
 };

@@ -77,6 +77,7 @@ QString RecordingPrompts::chooseFolder(const QString& caption, const QString&)
 
 bool RecordingPrompts::exec(QDialog& dialog)
 {
+    // QObject's member: Qt Core alone is linked.
     lines.push_back("dialog " + dialog.objectName().toStdString());
     return onExec ? onExec(dialog) : false;
 }

@@ -78,8 +78,6 @@ TEST(BatchRunnerOnTheObjectRing, AFailingFileStopsAloneAndEveryGoodPhaseIsSaved)
     application.setValue("Miravel", "ReprojectionThreshold", 2.0);
     const QMap<QString, QVariant> before = snapshot(application);
 
-    // No project of an earlier run stays for the drivers' test.
-    QFile::remove(InterfaceTest::ringProjectPath());
     ApplicationContext context(&application);
     BatchDriverQt runner(context);
     runner.setPresetRoot(dir.path());
@@ -88,8 +86,7 @@ TEST(BatchRunnerOnTheObjectRing, AFailingFileStopsAloneAndEveryGoodPhaseIsSaved)
     QStringList seen;
     QObject::connect(&runner, &BatchDriverQt::batchStarted, [&](QString p) { seen << "started " + QFileInfo(p).fileName(); });
     // When a phase starts, the project on disk is the one of the phase
-    // before it and loads (the slot runs on the runner's thread). The project
-    // saved after the mesh phase is kept for the drivers' tests.
+    // before it and loads (the slot runs on the runner's thread).
     std::vector<std::string> onDisk;
     const QString project = root.absoluteFilePath("out/ring.cvn");
     QObject::connect(&runner, &BatchDriverQt::batchUpdate, [&](QString p, QString phase) {
@@ -98,11 +95,6 @@ TEST(BatchRunnerOnTheObjectRing, AFailingFileStopsAloneAndEveryGoodPhaseIsSaved)
             return;
         onDisk.push_back(phase.toStdString() + ": " +
                          (QFileInfo(project).exists() ? projectSummary(project) : std::string("none")));
-        if (phase == "Texture") {
-            QDir().mkpath(QFileInfo(InterfaceTest::ringProjectPath()).absolutePath());
-            QFile::remove(InterfaceTest::ringProjectPath());
-            QFile::copy(project, InterfaceTest::ringProjectPath());
-        }
     });
     QObject::connect(&runner, &BatchDriverQt::batchFinished, [&](QString p) { seen << "finished " + QFileInfo(p).fileName(); });
     LogRecorder log;
@@ -131,6 +123,31 @@ TEST(BatchRunnerOnTheObjectRing, AFailingFileStopsAloneAndEveryGoodPhaseIsSaved)
     EXPECT_EQ(runner.failedFiles().join(" | ").toStdString(), QStringList({missing, skipped}).join(" | ").toStdString());
     EXPECT_FALSE(runner.succeeded());
     EXPECT_EQ(snapshot(application), before);
+
+    // The failing phase's message is logged, and the log ends with the
+    // summary line of every phase that ran.
+    EXPECT_TRUE(log.contains("BatchDriver: phase `Miravel` of batch `" + missing.toStdString() +
+                             "` failed: 0 photographs; at least 2 are needed"));
+    const std::vector<std::string> all = log.lines();
+    ASSERT_GE(all.size(), 5u);
+    const std::vector<std::string> last(all.end() - 5, all.end());
+    const std::string ringSummary = "BatchDriver: summary of batch `" + ring.toStdString() + "`, phase ";
+    const std::vector<std::string> starts = {
+        "BatchDriver: summary of batch `" + missing.toStdString() + "`, phase `Miravel`: Orientation: invalid input",
+        ringSummary + "`Miravel`: Orientation: success", ringSummary + "`Stereo`: Dense cloud: success",
+        ringSummary + "`Surface`: Mesh: success", ringSummary + "`Texture`: Texture: success"};
+    for (std::size_t i = 0; i < starts.size(); ++i)
+        EXPECT_EQ(last[i].substr(0, starts[i].size()), starts[i]) << last[i];
+    EXPECT_NE(last[4].find("photographs"), std::string::npos) << last[4];
+    const auto phases = runner.phaseSummaries(ring);
+    ASSERT_EQ(phases.size(), 4);
+    for (const auto& phase : phases) {
+        EXPECT_TRUE(phase.summary.succeeded()) << phase.summary.line();
+        EXPECT_FALSE(phase.summary.stages.empty()) << phase.summary.line();
+        EXPECT_GT(phase.summary.seconds, 0.0) << phase.summary.line();
+    }
+    EXPECT_EQ(runner.phaseSummaries(missing).size(), 1);
+    EXPECT_EQ(runner.phaseSummaries(skipped).size(), 0);
 
     // The failed orientation wrote no project; the ring's project holds its
     // orientation, dense cloud, mesh and textured mesh, named after the batch file up to its

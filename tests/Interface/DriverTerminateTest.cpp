@@ -1,5 +1,7 @@
 // Terminate of the dense, mesh and texturing drivers while their engine
-// runs, on the ring's project that the batch runner's test keeps.
+// runs, on a project of the rendered object ring that the test builds from
+// the scene's truth: the true cameras, sparse points three cameras see, the
+// object's true mesh and a dense cloud of its vertices.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -8,14 +10,14 @@
 #include <memory>
 #include <mutex>
 
-#include <QFileInfo>
 #include <QTemporaryDir>
-#include <QUndoStack>
+#include "Workspace/UndoStack.h"
 
 #include <gtest/gtest.h>
 
 #include "DozuViD/Point.h"
 #include "Interface/BramorDriverQt.h"
+#include "VeskBramor/StereoSceneSupport.h"
 #include "Interface/PoissonDriverQt.h"
 #include "Interface/TexturedMeshDriverQt.h"
 #include "InterfaceSettings/SettingsQt.h"
@@ -24,8 +26,42 @@
 #include "Workspace/WorkspaceCamera.h"
 #include "Workspace/WorkspaceDocument.h"
 #include "Workspace/WorkspacePointCloud.h"
+#include "Workspace/WorkspaceStereoMesh.h"
+#include "Workspace/WorkspaceStereoPointCloud.h"
 
 namespace {
+
+// The ring's project from its truth, into the document.
+void buildRingProject(WorkspaceDocument& document, const SettingsQt& settings)
+{
+    const VeskTest::RenderedScene scene = VeskTest::loadScene("object_ring");
+    const StereoTest::SceneMesh all = StereoTest::readMesh(scene.meshPath);
+    const StereoTest::SceneMesh object = StereoTest::readMesh(scene.objectMeshPath);
+    ASSERT_GT(object.triangles.cols(), 0);
+    const std::vector<VeskCore::Pointer0<DozuViD::Camera>> cameras = StereoTest::makeCameras(scene);
+    // Quarter-size true depth maps tell which cameras see a sparse point.
+    const float scale = 0.25f;
+    const std::vector<Eigen::MatrixXf> depths = StereoTest::renderTruthDepths(scene, scale, all);
+    StereoTest::SparseSeedOptions options;
+    options.surfaceSamples = 20000;
+    options.maxPoints = 2000;
+    VeskTest::SyntheticRandom random(37);
+    const StereoTest::SparseSeed seed = StereoTest::makeSparseSeed(
+        scene, cameras, all, depths, scale, StereoTest::sceneBox(object, 0.1), options, random);
+    Eigen::VectorXi triangles(3 * object.triangles.cols());
+    for (Eigen::Index k = 0; k < object.triangles.cols(); ++k)
+        triangles.segment<3>(3 * k) = object.triangles.col(k);
+    const VeskCore::Pointer0<VeskBramor::StereoMesh> mesh(new VeskBramor::StereoMesh(
+        object.vertices, VeskBramor::StereoMesh::toIndices(triangles), cameras, &settings, true, true, false, true));
+    const VeskCore::Pointer0<VeskBramor::StereoPointCloud> dense(
+        new VeskBramor::StereoPointCloud(*mesh, &settings, true));
+
+    for (const auto& camera : cameras)
+        document.addCamera(WorkspaceCameraPtr(new WorkspaceCamera(camera, nullptr, 0, 0)));
+    document.addPointCloud(WorkspacePointCloudPtr(new WorkspacePointCloud(seed.cloud)));
+    document.addStereoPointCloud(WorkspaceStereoPointCloudPtr(new WorkspaceStereoPointCloud(dense)));
+    document.addStereoMesh(WorkspaceStereoMeshPtr(new WorkspaceStereoMesh(mesh)));
+}
 
 // Records the calls like ProgressRecorder and holds the worker at the first
 // progress update of the engine until the test lets it go.
@@ -105,13 +141,14 @@ Counts counts(const WorkspaceDocument& document)
 
 TEST(DriversOnTheObjectRingProject, TerminateDuringTheRunStopsItAndTheProjectKeepsItsState)
 {
-    const QString path = InterfaceTest::ringProjectPath();
-    if (!QFileInfo(path).exists())
-        GTEST_SKIP() << "no ring project at " << path.toStdString()
-                     << " (BatchRunnerOnTheObjectRing saves it; ctest runs that test first when both run)";
     InterfaceTest::ensureApplication();
+    QTemporaryDir temp;
+    SettingsQt settings(false, true);
+    settings.setQString("Workspace", "TempPath", temp.path() + "/");
     WorkspaceDocument document;
-    document.load(path, false);
+    buildRingProject(document, settings);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_EQ(document.getNumberOfCameras(false), 24);
     ASSERT_EQ(document.getNumberOfPointClouds(), 1);
     ASSERT_EQ(document.getNumberOfStereoPointClouds(true), 1);
     ASSERT_EQ(document.getNumberOfStereoMeshes(true), 1);
@@ -121,9 +158,6 @@ TEST(DriversOnTheObjectRingProject, TerminateDuringTheRunStopsItAndTheProjectKee
     const WorkspacePointCloudPtr sparse = document.pointClouds().front();
     VeskCore::OrientedBox region;
     ASSERT_TRUE(BramorDriverQt::cloudRegion(*sparse->getPointCloud(), region));
-    QTemporaryDir temp;
-    SettingsQt settings(false, true);
-    settings.setQString("Workspace", "TempPath", temp.path() + "/");
 
     struct Case {
         const char* name;
@@ -203,4 +237,6 @@ TEST(DriversOnTheObjectRingProject, TerminateDuringTheRunStopsItAndTheProjectKee
     const QString copy = temp.path() + "/after.cvn";
     ASSERT_TRUE(document.save(copy, false, false));
     EXPECT_EQ(InterfaceTest::projectSummary(copy), "20+/24 1 1 1 0");
+    // No driver pushed a command, so none of them is undone.
+    EXPECT_EQ(document.undoStack()->count(), 0);
 }

@@ -65,11 +65,6 @@ bool LogRecorder::contains(const std::string& line) const
     return false;
 }
 
-QString ringProjectPath()
-{
-    return QDir::current().absoluteFilePath("interface-ring-project/ring.cvn");
-}
-
 std::string projectSummary(const QString& path)
 {
     std::ifstream* stream = nullptr;

@@ -60,11 +60,6 @@ private:
     std::vector<std::string> mCalls;
 };
 
-// The ring's project as the batch runner saved it after its mesh phase
-// (cameras, sparse and dense cloud, mesh), kept for the drivers' tests
-// (ctest fixture interface_ring_project); in the tests' working folder.
-QString ringProjectPath();
-
 // What a project file holds, as "oriented/cameras sparse dense meshes
 // textured" ("20+" for at least 20 oriented), or "unreadable".
 std::string projectSummary(const QString& path);

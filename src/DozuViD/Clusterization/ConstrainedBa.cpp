@@ -1,6 +1,7 @@
 #include "DozuViD/Clusterization/ConstrainedBa.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <limits>
 #include <map>
@@ -301,6 +302,7 @@ double ConstrainedBa::fail(double code, const char* message)
 {
     mSuccessful = false;
     VeskCore::logLine(message);
+    mSummary.end(VeskCore::RunSummary::Termination::Failed, message);
     if (mProgressBar)
         mProgressBar->finish();
     return code;
@@ -311,11 +313,18 @@ double ConstrainedBa::fail(double code, const char* message)
 double ConstrainedBa::run()
 {
     mSuccessful = false;
+    const auto started = std::chrono::steady_clock::now();
+    mSummary = VeskCore::RunSummary();
+    mSummary.task = "Constrained adjustment";
+    mSummary.termination = VeskCore::RunSummary::Termination::InvalidInput;
+    mSummary.message = "a camera without calibration or a null point";
     const std::size_t n = mCameras.size();
     for (const VeskCore::Pointer0<Camera>& c : mCameras)
         VESK_CHECK(c && c->getCalibration(), -1.0, "A camera without calibration.");
     for (const Point* q : *mPoints)
         VESK_CHECK(q, -1.0, "A null point in the list.");
+    mSummary.termination = VeskCore::RunSummary::Termination::NotRun;
+    mSummary.message.clear();
     if (mProgressBar) {
         mProgressBar->start(kTitle, false, false);
         mProgressBar->resetTicks(static_cast<unsigned>(mGlobalIterations + 1), kTitle);
@@ -501,6 +510,13 @@ double ConstrainedBa::run()
         mCameras[c]->setPose(w.P[c]);
     }
     mSuccessful = true;
+    mSummary.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    mSummary.addStage("adjustment", mSummary.seconds)
+        .count("cameras", std::int64_t(n))
+        .count("points", std::int64_t(points.size()))
+        .count("constraints", std::int64_t(mConstraints.size()));
+    mSummary.end(VeskCore::RunSummary::Termination::Success,
+                 "mean squared reprojection error " + std::to_string(mse) + " px^2");
     if (mProgressBar)
         mProgressBar->finish();
     return mse;

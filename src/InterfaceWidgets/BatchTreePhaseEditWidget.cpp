@@ -1,4 +1,4 @@
-#include "Interface/BatchTreePhaseEditWidget.h"
+#include "InterfaceWidgets/BatchTreePhaseEditWidget.h"
 
 #include <QCheckBox>
 #include <QVBoxLayout>

@@ -1,4 +1,4 @@
-#include "Interface/BatchDialog.h"
+#include "InterfaceWidgets/BatchDialog.h"
 
 #include <QCursor>
 #include <QDialogButtonBox>
@@ -15,14 +15,15 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
-#include "Interface/BatchCreateNewDialog.h"
 #include "Interface/BatchDriverQt.h"
 #include "Interface/BatchFile.h"
-#include "Interface/BatchTreePhaseEditWidget.h"
-#include "Interface/BatchTreePresetEditWidget.h"
-#include "Interface/TreeWidgetSettingsItem.h"
 #include "Workspace/UserPrompts.h"
 #include "InterfaceSettings/SettingsQt.h"
+#include "InterfaceWidgets/BatchCreateNewDialog.h"
+#include "InterfaceWidgets/BatchTreePhaseEditWidget.h"
+#include "InterfaceWidgets/BatchTreePresetEditWidget.h"
+#include "InterfaceWidgets/TreeWidgetSettingsItem.h"
+#include "InterfaceWidgets/UserDialogs.h"
 #include "VeskCore/Logger.h"
 #include "Workspace/ApplicationContext.h"
 #include "Workspace/WorkspaceDocument.h"

@@ -1,4 +1,4 @@
-#include "Interface/BatchCreateNewDialog.h"
+#include "InterfaceWidgets/BatchCreateNewDialog.h"
 
 #include <QCheckBox>
 #include <QDialogButtonBox>
@@ -9,8 +9,9 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "Interface/BatchPresetComboWidget.h"
-#include "Interface/BatchTreePhaseEditWidget.h"
+#include "InterfaceWidgets/BatchPresetComboWidget.h"
+#include "InterfaceWidgets/BatchTreePhaseEditWidget.h"
+#include "InterfaceWidgets/UserDialogs.h"
 #include "Workspace/UserPrompts.h"
 
 namespace {

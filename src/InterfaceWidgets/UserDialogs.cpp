@@ -1,4 +1,4 @@
-#include "Interface/UserDialogs.h"
+#include "InterfaceWidgets/UserDialogs.h"
 
 #include <QApplication>
 #include <QDialog>

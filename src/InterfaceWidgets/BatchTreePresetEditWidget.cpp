@@ -1,4 +1,4 @@
-#include "Interface/BatchTreePresetEditWidget.h"
+#include "InterfaceWidgets/BatchTreePresetEditWidget.h"
 
 #include <QComboBox>
 #include <QDir>

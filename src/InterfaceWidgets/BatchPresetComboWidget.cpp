@@ -1,8 +1,8 @@
-#include "Interface/BatchPresetComboWidget.h"
+#include "InterfaceWidgets/BatchPresetComboWidget.h"
 
 #include <QHBoxLayout>
 
-#include "Interface/BatchTreePresetEditWidget.h"
+#include "InterfaceWidgets/BatchTreePresetEditWidget.h"
 
 BatchPresetComboWidget::BatchPresetComboWidget(const QString& phase, QWidget* parent) : QWidget(parent)
 {

@@ -1,4 +1,4 @@
-#include "Interface/TreeWidgetSettingsItem.h"
+#include "InterfaceWidgets/TreeWidgetSettingsItem.h"
 
 #include "InterfaceSettings/SettingsQt.h"
 

@@ -1,0 +1,42 @@
+#pragma once
+// The document's history of UndoCommands, with UndoStack's rules: push
+// runs the command's redo, drops the commands that were undone, and lets
+// the command on top absorb the new one when both have the same id (not
+// -1) and the top is not the clean state; undo and redo move the index.
+// Owns its commands.
+#include <memory>
+#include <vector>
+
+#include "Workspace/UndoCommand.h"
+
+class UndoStack {
+public:
+    UndoStack();
+    ~UndoStack();
+    UndoStack(const UndoStack&) = delete;
+    UndoStack& operator=(const UndoStack&) = delete;
+
+    // Takes ownership.
+    void push(UndoCommand* command);
+    void undo();
+    void redo();
+    // Deletes every command; the empty stack is clean.
+    void clear();
+
+    int count() const { return static_cast<int>(mCommands.size()); }
+    // The number of commands applied (the next one to redo).
+    int index() const { return mIndex; }
+    // Null outside 0 .. count() - 1.
+    const UndoCommand* command(int index) const;
+    bool canUndo() const { return mIndex > 0; }
+    bool canRedo() const { return mIndex < count(); }
+    QString undoText() const;
+    QString redoText() const;
+    bool isClean() const { return mIndex == mCleanIndex; }
+    void setClean() { mCleanIndex = mIndex; }
+
+private:
+    std::vector<std::unique_ptr<UndoCommand>> mCommands;
+    int mIndex = 0;
+    int mCleanIndex = 0;
+};
