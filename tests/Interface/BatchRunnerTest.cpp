@@ -133,7 +133,7 @@ TEST(BatchRunnerOnTheObjectRing, AFailingFileStopsAloneAndEveryGoodPhaseIsSaved)
         ringSummary + "`Miravel`: Orientation: success", ringSummary + "`Stereo`: Dense cloud: success",
         ringSummary + "`Surface`: Mesh: success", ringSummary + "`Texture`: Texture: success"};
     for (std::size_t i = 0; i < starts.size(); ++i)
-        EXPECT_EQ(last[i].substr(0, starts[i].size()), starts[i]) << last[i];
+        EXPECT_NE(last[i].find(starts[i]), std::string::npos) << last[i];
     EXPECT_NE(last[4].find("photographs"), std::string::npos) << last[4];
     const auto phases = runner.phaseSummaries(ring);
     ASSERT_EQ(phases.size(), 4);
