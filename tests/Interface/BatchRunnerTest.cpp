@@ -1,4 +1,5 @@
 // The batch runner on the rendered object ring, and the driver's abort.
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <thread>
@@ -203,10 +204,21 @@ TEST(MiravelDriverOnTheObjectRing, AbortFromTheProgressDisplayStopsTheRun)
     const auto cameras = import.import(sceneImages(), application);
     ASSERT_EQ(cameras.size(), 24u);
     WorkspaceDocument document;
+    InterfaceTest::ProgressRecorder progress;
+    ApplicationServices::setProgressBar(&progress);
     {
         MiravelDriverQt driver(&document, cameras, &settings);
         driver.start();
-        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        // The display opens once the engine exists (an abort before that
+        // finds no engine and does nothing, as the Part says).
+        const auto opened = [&progress] {
+            const auto calls = progress.calls();
+            return std::find(calls.begin(), calls.end(), "start:Ovt Miravel") != calls.end();
+        };
+        for (int i = 0; i < 1200 && !opened(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        ASSERT_TRUE(opened());
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
         // Pause, then abort as the dialog's button does (resume first); the
         // queued slots run on this thread.
         dialog.pressPause();
@@ -219,6 +231,7 @@ TEST(MiravelDriverOnTheObjectRing, AbortFromTheProgressDisplayStopsTheRun)
         EXPECT_TRUE(driver.orientedCameras().empty());
         driver.addToWorkspace();
     }
+    ApplicationServices::setProgressBar(nullptr);
     EXPECT_EQ(document.getNumberOfCameras(true), 0);
     EXPECT_EQ(document.getNumberOfPointClouds(), 0);
     ProgressBarQt::setApplication(nullptr);
