@@ -1,5 +1,9 @@
 #include "Interface/EngineDriverQt.h"
 
+#include <chrono>
+#include <condition_variable>
+#include <thread>
+
 #include <QCoreApplication>
 #include <QDateTime>
 #include "Workspace/UndoCommand.h"
@@ -9,29 +13,81 @@
 #include "VeskCore/Assert.h"
 #include "VeskCore/Logger.h"
 #include "Workspace/ApplicationContext.h"
-#include "Workspace/WorkspaceControlPoint.h"
 #include "Workspace/WorkspaceDocument.h"
 
-// The thread that runs a driver's run logic; nothing outside the driver sees
-// it, so nothing can stop it but the run's own end.
-class EngineDriverQt::Thread : public QThread {
+// The thread that runs a driver's run logic: a plain thread that nothing
+// outside the driver sees, so nothing can stop it but the run's own end, and
+// whose start, end and join the sanitizers see.
+class EngineDriverQt::Thread {
 public:
-    explicit Thread(EngineDriverQt& driver) : QThread(nullptr), mDriver(driver) {}
+    explicit Thread(EngineDriverQt& driver) : mDriver(driver) {}
+    ~Thread() { join(); }
 
-protected:
-    void run() override { mDriver.run(); }
+    void start()
+    {
+        join();
+        {
+            std::lock_guard<std::mutex> lock(mMutex);
+            mRunning = true;
+            mFinished = false;
+        }
+        mThread = std::thread([this] {
+            emit mDriver.started();
+            mDriver.run();
+            {
+                std::lock_guard<std::mutex> lock(mMutex);
+                mRunning = false;
+                mFinished = true;
+            }
+            mEnded.notify_all();
+            // As QThread's: emitted on the worker, delivered to each
+            // receiver on its own thread.
+            emit mDriver.finished();
+        });
+    }
+    bool wait(unsigned long milliseconds = ULONG_MAX)
+    {
+        {
+            std::unique_lock<std::mutex> lock(mMutex);
+            const auto ended = [this] { return !mRunning; };
+            if (milliseconds == ULONG_MAX)
+                mEnded.wait(lock, ended);
+            else if (!mEnded.wait_for(lock, std::chrono::milliseconds(milliseconds), ended))
+                return false;
+        }
+        join();
+        return true;
+    }
+    bool isRunning() const
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        return mRunning;
+    }
+    bool isFinished() const
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        return mFinished;
+    }
 
 private:
+    void join()
+    {
+        // finished() is the worker's last step; joining waits for it.
+        if (mThread.joinable() && mThread.get_id() != std::this_thread::get_id())
+            mThread.join();
+    }
+
     EngineDriverQt& mDriver;
+    std::thread mThread;
+    mutable std::mutex mMutex;
+    std::condition_variable mEnded;
+    bool mRunning = false;
+    bool mFinished = false;
 };
 
 EngineDriverQt::EngineDriverQt(WorkspaceDocument* document, SettingsQt* settings)
     : QObject(nullptr), mDocument(document), mSettings(settings), mThread(new Thread(*this))
 {
-    // The worker's signals reach the creator as QThread's do: emitted on the
-    // worker, delivered to each receiver on its own thread.
-    connect(mThread.get(), &QThread::started, this, &EngineDriverQt::started, Qt::DirectConnection);
-    connect(mThread.get(), &QThread::finished, this, &EngineDriverQt::finished, Qt::DirectConnection);
     // The results come back to the driver's thread, before finished().
     connect(this, &EngineDriverQt::resultsReady, this, &EngineDriverQt::addToWorkspace, Qt::QueuedConnection);
     connectProgress(true);
@@ -51,7 +107,7 @@ void EngineDriverQt::stopAndWait()
     mThread->wait();
 }
 
-void EngineDriverQt::start(QThread::Priority priority)
+void EngineDriverQt::start(QThread::Priority)
 {
     VESK_CHECK(!mDocument || QThread::currentThread() == mDocument->thread(), ,
                "An engine driver starts on the thread of its document.");
@@ -59,10 +115,13 @@ void EngineDriverQt::start(QThread::Priority priority)
         return;
     mSucceeded = false;
     mAdded = false;
-    mSummary = VeskCore::RunSummary();
+    {
+        std::lock_guard<std::mutex> lock(mHandOverLock);
+        mSummary = VeskCore::RunSummary();
+    }
     mProgress = &(mDocument ? mDocument->context() : ApplicationContext::quiet()).progress();
     takeSnapshot();
-    mThread->start(priority);
+    mThread->start();
 }
 
 bool EngineDriverQt::wait(unsigned long milliseconds)
@@ -82,9 +141,18 @@ bool EngineDriverQt::isFinished() const
 
 void EngineDriverQt::finishRun(const VeskCore::RunSummary& summary)
 {
-    mSummary = summary;
+    {
+        std::lock_guard<std::mutex> lock(mHandOverLock);
+        mSummary = summary;
+    }
     if (mSucceeded)
         emit resultsReady();
+}
+
+VeskCore::RunSummary EngineDriverQt::summary() const
+{
+    std::lock_guard<std::mutex> lock(mHandOverLock);
+    return mSummary;
 }
 
 void EngineDriverQt::addToWorkspace()
@@ -94,6 +162,10 @@ void EngineDriverQt::addToWorkspace()
     VESK_CHECK(QThread::currentThread() == mDocument->thread(), ,
                "An engine driver adds its results on the thread of its document.");
     mAdded = true;
+    {
+        // What the worker wrote before it handed over is seen from here on.
+        std::lock_guard<std::mutex> lock(mHandOverLock);
+    }
     // One undoable step; the push adds the elements.
     if (UndoCommand* command = makeAddCommand())
         mDocument->pushCommand(command);

@@ -46,17 +46,19 @@ public:
     ~EngineDriverQt() override;
 
     // On the driver's thread (the document's): the snapshot, then the run on
-    // the worker thread. A second start while the run goes on does nothing.
+    // the worker thread (at the creator's priority; the argument is kept for
+    // QThread's callers). A second start while the run goes on does nothing.
     void start(QThread::Priority priority = QThread::InheritPriority);
-    // As QThread::wait: true when the run has ended (or never started).
+    // As QThread::wait: true when the run has ended (or never started); the
+    // run's results are then visible on the calling thread.
     bool wait(unsigned long milliseconds = ULONG_MAX);
     bool isRunning() const;
     bool isFinished() const;
 
     bool succeeded() const { return mSucceeded; }
-    // How the run ended, with its stages' counts and times; read after the
-    // run (NotRun before).
-    const VeskCore::RunSummary& summary() const { return mSummary; }
+    // How the run ended, with its stages' counts and times (NotRun before
+    // the run has ended).
+    VeskCore::RunSummary summary() const;
     WorkspaceDocument* document() const { return mDocument; }
     SettingsQt* settings() const { return mSettings; }
 
@@ -112,6 +114,7 @@ protected:
     void setSucceeded(bool value) { mSucceeded = value; }
     // The last call of run(): keeps the summary and emits resultsReady()
     // when the run succeeded; run() touches its results no more after it.
+    // started() and finished() come from the worker thread, as QThread's.
     void finishRun(const VeskCore::RunSummary& summary);
 
     WorkspaceDocument* mDocument;
@@ -124,6 +127,10 @@ private:
 
     std::unique_ptr<Thread> mThread;
     VeskCore::ProgressBar* mProgress = nullptr;
+    // Taken by the worker when it hands over (after its last write of the
+    // results) and by the driver's thread before it reads them: the
+    // hand-over does not rest on the event queue's lock alone.
+    mutable std::mutex mHandOverLock;
     VeskCore::RunSummary mSummary;
     bool mAdded = false;
     std::mutex mEngineLock;

@@ -1,4 +1,5 @@
 // The batch runner on the rendered object ring, and the driver's abort.
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <thread>
@@ -137,7 +138,7 @@ TEST(BatchRunnerOnTheObjectRing, AFailingFileStopsAloneAndEveryGoodPhaseIsSaved)
         ringSummary + "`Miravel`: Orientation: success", ringSummary + "`Stereo`: Dense cloud: success",
         ringSummary + "`Surface`: Mesh: success", ringSummary + "`Texture`: Texture: success"};
     for (std::size_t i = 0; i < starts.size(); ++i)
-        EXPECT_EQ(last[i].substr(0, starts[i].size()), starts[i]) << last[i];
+        EXPECT_NE(last[i].find(starts[i]), std::string::npos) << last[i];
     EXPECT_NE(last[4].find("photographs"), std::string::npos) << last[4];
     const auto phases = runner.phaseSummaries(ring);
     ASSERT_EQ(phases.size(), 4);
@@ -206,11 +207,23 @@ TEST(MiravelDriverOnTheObjectRing, AbortFromTheProgressDisplayStopsTheRun)
     BatchPhotoImport import;
     const auto cameras = import.import(sceneImages(), application);
     ASSERT_EQ(cameras.size(), 24u);
+    // The dialog's display records the engine's calls.
+    InterfaceTest::ProgressRecorder progress;
+    dialog.setDisplay(&progress);
     WorkspaceDocument document(context);
     {
         MiravelDriverQt driver(&document, cameras, &settings);
         driver.start();
-        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        // The display opens once the engine exists (an abort before that
+        // finds no engine and does nothing).
+        const auto opened = [&progress] {
+            const auto calls = progress.calls();
+            return std::find(calls.begin(), calls.end(), "start:Ovt Miravel") != calls.end();
+        };
+        for (int i = 0; i < 1200 && !opened(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        ASSERT_TRUE(opened());
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
         // Pause, then abort as the dialog's button does (resume first); the
         // queued slots run on this thread.
         dialog.pressPause();

@@ -1,9 +1,13 @@
+#include <cmath>
+#include <thread>
+
+#include <QCoreApplication>
+#include <QEventLoop>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include "DozuViD/Camera.h"
-#include <cmath>
 
 #include "Interface/BramorDriverQt.h"
 #include "Interface/EngineDriverQt.h"
@@ -12,7 +16,97 @@
 #include "InterfaceTestSupport.h"
 #include "Workspace/ApplicationContext.h"
 #include "Workspace/WorkspaceDocument.h"
+#include "Workspace/UndoStack.h"
 #include "Workspace/WorkspacePointCloud.h"
+
+namespace {
+
+// A driver whose run only writes a value and ends as told; its result is a
+// command that counts its redos.
+class QuickDriver : public EngineDriverQt {
+public:
+    QuickDriver(WorkspaceDocument* document, SettingsQt* settings, bool succeed)
+        : EngineDriverQt(document, settings), mSucceed(succeed)
+    {
+    }
+    ~QuickDriver() override { stopAndWait(); }
+
+    std::thread::id snapshotThread, runThread, commandThread;
+    int value = 0;
+    int redone = 0;
+
+protected:
+    void takeSnapshot() override { snapshotThread = std::this_thread::get_id(); }
+    void run() override
+    {
+        runThread = std::this_thread::get_id();
+        value = 42;
+        setSucceeded(mSucceed);
+        VeskCore::RunSummary summary;
+        summary.task = "Quick";
+        summary.seconds = 0.25;
+        summary.end(mSucceed ? VeskCore::RunSummary::Termination::Success : VeskCore::RunSummary::Termination::Failed,
+                    mSucceed ? "done" : "nothing found");
+        finishRun(summary);
+    }
+    UndoCommand* makeAddCommand() override
+    {
+        commandThread = std::this_thread::get_id();
+        EXPECT_EQ(value, 42);
+        struct Counting : UndoCommand {
+            explicit Counting(int* count) : UndoCommand("Add Quick Result"), count(count) {}
+            void redo() override { ++*count; }
+            int* count;
+        };
+        return new Counting(&redone);
+    }
+    void controlEngine(Control) override {}
+    bool hasEngine() const override { return false; }
+
+private:
+    bool mSucceed;
+};
+
+} // namespace
+
+TEST(EngineDriver, ResultsComeBackThroughTheQueuedSignalAsOneCommandBeforeFinished)
+{
+    InterfaceTest::ensureApplication();
+    SettingsQt settings(false, false);
+    WorkspaceDocument document;
+    QuickDriver driver(&document, &settings, true);
+    int commandsAtFinish = -1;
+    QEventLoop loop;
+    QObject::connect(&driver, &EngineDriverQt::finished, &loop, [&] {
+        commandsAtFinish = document.undoStack()->count();
+        loop.quit();
+    }, Qt::QueuedConnection);
+    driver.start();
+    loop.exec();
+    ASSERT_TRUE(driver.wait(60000));
+    EXPECT_TRUE(driver.succeeded());
+    EXPECT_EQ(commandsAtFinish, 1);
+    EXPECT_EQ(driver.redone, 1);
+    const std::thread::id here = std::this_thread::get_id();
+    EXPECT_EQ(driver.snapshotThread, here);
+    EXPECT_NE(driver.runThread, here);
+    EXPECT_EQ(driver.commandThread, here);
+    EXPECT_EQ(document.undoStack()->undoText(), "Add Quick Result");
+    EXPECT_EQ(driver.summary().line(), "Quick: success in 0.2 s: done");
+    // Once only.
+    driver.addToWorkspace();
+    EXPECT_EQ(document.undoStack()->count(), 1);
+
+    // A failed run hands nothing back; its summary says why.
+    QuickDriver failing(&document, &settings, false);
+    failing.start();
+    ASSERT_TRUE(failing.wait(60000));
+    QCoreApplication::processEvents();
+    failing.addToWorkspace();
+    EXPECT_EQ(document.undoStack()->count(), 1);
+    EXPECT_EQ(failing.commandThread, std::thread::id());
+    EXPECT_EQ(failing.summary().message, "nothing found");
+}
 
 TEST(EngineDriver, GenerationInfoListsTheGroupThenTimeApplicationDateAndLog)
 {
