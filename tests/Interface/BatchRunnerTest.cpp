@@ -125,21 +125,18 @@ TEST(BatchRunnerOnTheObjectRing, AFailingFileStopsAloneAndEveryGoodPhaseIsSaved)
     EXPECT_FALSE(runner.succeeded());
     EXPECT_EQ(snapshot(application), before);
 
-    // The failing phase's message is logged, and the log ends with the
-    // summary line of every phase that ran.
-    EXPECT_TRUE(log.contains("BatchDriver: phase `Miravel` of batch `" + missing.toStdString() +
-                             "` failed: 0 photographs; at least 2 are needed"));
+    // The log ends with the summary line of every phase that ran; the
+    // refused files ran none.
     const std::vector<std::string> all = log.lines();
-    ASSERT_GE(all.size(), 5u);
-    const std::vector<std::string> last(all.end() - 5, all.end());
+    ASSERT_GE(all.size(), 4u);
+    const std::vector<std::string> last(all.end() - 4, all.end());
     const std::string ringSummary = "BatchDriver: summary of batch `" + ring.toStdString() + "`, phase ";
     const std::vector<std::string> starts = {
-        "BatchDriver: summary of batch `" + missing.toStdString() + "`, phase `Miravel`: Orientation: invalid input",
         ringSummary + "`Miravel`: Orientation: success", ringSummary + "`Stereo`: Dense cloud: success",
         ringSummary + "`Surface`: Mesh: success", ringSummary + "`Texture`: Texture: success"};
     for (std::size_t i = 0; i < starts.size(); ++i)
         EXPECT_NE(last[i].find(starts[i]), std::string::npos) << last[i];
-    EXPECT_NE(last[4].find("photographs"), std::string::npos) << last[4];
+    EXPECT_NE(last[3].find("photographs"), std::string::npos) << last[3];
     const auto phases = runner.phaseSummaries(ring);
     ASSERT_EQ(phases.size(), 4);
     for (const auto& phase : phases) {
@@ -147,7 +144,7 @@ TEST(BatchRunnerOnTheObjectRing, AFailingFileStopsAloneAndEveryGoodPhaseIsSaved)
         EXPECT_FALSE(phase.summary.stages.empty()) << phase.summary.line();
         EXPECT_GT(phase.summary.seconds, 0.0) << phase.summary.line();
     }
-    EXPECT_EQ(runner.phaseSummaries(missing).size(), 1);
+    EXPECT_EQ(runner.phaseSummaries(missing).size(), 0);
     EXPECT_EQ(runner.phaseSummaries(skipped).size(), 0);
 
     // The failed orientation wrote no project; the ring's project holds its
@@ -253,13 +250,17 @@ TEST(BatchRunnerOnTheObjectRing, AbortOfTheProgressDisplayReachesTheRunningPhase
     runner.addBatchFile(file);
     QStringList phases;
     QObject::connect(&runner, &BatchDriverQt::batchUpdate, [&](QString, QString phase) { phases << phase; });
+    LogRecorder log;
     runner.start();
     std::this_thread::sleep_for(std::chrono::milliseconds(2000));
-    // The runner's thread has no event loop: the abort goes through the
-    // direct connection to the running driver.
+    // The runner's thread waits in its event loop: the abort goes through
+    // the direct connection to the running driver.
     dialog.pressAbort();
     ASSERT_TRUE(runner.wait(120000));
     EXPECT_EQ(phases, QStringList({"Miravel"}));
     EXPECT_EQ(runner.failedFiles(), QStringList({file}));
+    // The failed phase's message is logged.
+    EXPECT_TRUE(log.contains("BatchDriver: phase `Miravel` of batch `" + file.toStdString() +
+                             "` failed: the orientation was aborted"));
     EXPECT_FALSE(QFileInfo(QDir(dir.path()).absoluteFilePath("ring.cvn")).exists());
 }
