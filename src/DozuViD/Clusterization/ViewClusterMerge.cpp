@@ -4,14 +4,12 @@
 #include "DozuViD/Clusterization/ViewCluster.h"
 
 #include <algorithm>
-#include <limits>
 
 #include <Eigen/Geometry>
 #include <Eigen/LU>
 
 #include "DozuViD/Camera.h"
 #include "DozuViD/CameraCalibration.h"
-#include "DozuViD/Clusterization/MergePointFilter.h"
 #include "DozuViD/Clusterization/MergeSupport.h"
 #include "DozuViD/Clusterization/PnpBA.h"
 #include "DozuViD/MultiMatch/LogLine.h"
@@ -19,7 +17,6 @@
 #include "VeskCore/Math/CvUtils.h"
 #include "VeskCore/Math/MobSac.h"
 #include "VeskCore/Math/Resection.h"
-#include "VeskCore/Math/SelfCalibration.h"
 
 namespace DozuViD {
 
@@ -31,23 +28,13 @@ namespace {
 bool mergeViewCluster(ViewCluster& F, ViewCluster& G, Model model)
 {
     const MergeSupport::Settings s(F.getSettings(), 6);
-    const int n = static_cast<int>(F.size() + G.size());
     ViewCluster& S = F.size() == 1 ? F : G;
     ViewCluster& M = &S == &F ? G : F;
     Camera* V = S.getCameras().front().get();
     const std::vector<ViewCluster::CameraHandle> multi(M.getCameras().begin(), M.getCameras().end());
 
-    bool radial = false, tangential = false, principalPoint = false, focal = false, freeze = false, upgrade = false;
-    if (model != Model::Euclidean) {
-        radial = F.allAdjustRadialDistortion() && G.allAdjustRadialDistortion() &&
-                 (model == Model::Projective || n > 5) && n >= s.camerasToAdjustRadial;
-        tangential = radial && F.allAdjustTangentialDistortion() && G.allAdjustTangentialDistortion() &&
-                     n >= s.camerasToAdjustTangential;
-        principalPoint = n >= s.camerasToAdjustPrincipalPoint;
-        focal = model == Model::Projective || n >= s.camerasToAdjustFocal;
-        freeze = model == Model::Varying && n >= s.camerasToFixIntrinsics;
-        upgrade = model == Model::Projective && (n >= s.camerasToUpgrade || F.isEuclidean() || G.isEuclidean());
-    }
+    const MergeSupport::Refinement refinement =
+        MergeSupport::refinementOf(F, G, model, s, model == Model::Projective ? 0 : 6);
 
     // V's working calibration: a calibration of M with the same source.
     const CameraCalibration* sourceV = MergeSupport::sourceOf(S, V);
@@ -154,117 +141,37 @@ bool mergeViewCluster(ViewCluster& F, ViewCluster& G, Model model)
             MergeSupport::fitError(residuals, inliers));
 
     // Camera arrays: V first, then M's cameras.
-    ViewCluster::CameraVector cameras;
+    MergeSupport::JoinedCameras joined;
+    ViewCluster::CameraVector& cameras = joined.cameras;
     cameras.push_back(S.getCameras().front());
     cameras.insert(cameras.end(), multi.begin(), multi.end());
     const std::size_t count = cameras.size();
-    ViewCluster::Matrices P(count), K(count);
-    ViewCluster::Vectors D(count);
-    ViewCluster::CameraFlags fixed(count, 0), fixedIntrinsics(count, 0);
-    std::vector<const CameraCalibration*> sources(count);
+    joined.P.resize(count);
+    joined.K.resize(count);
+    joined.D.resize(count);
+    joined.fixedIntrinsics.assign(count, 0);
+    joined.sources.resize(count);
     for (std::size_t i = 0; i < count; ++i) {
         const VeskCore::Pointer0<CameraCalibration> calibration = i == 0 ? calibrationV : cameras[i]->getCalibration();
-        P[i] = i == 0 ? PV : cameras[i]->getProjectionMatrix();
-        K[i] = calibration->getK();
-        D[i] = calibration->getDistortion();
-        fixedIntrinsics[i] = static_cast<char>(!calibration->getAdjustInternalParameters());
-        sources[i] = i == 0 ? sourceV : MergeSupport::sourceOf(M, cameras[i].get());
+        joined.P[i] = i == 0 ? PV : cameras[i]->getProjectionMatrix();
+        joined.K[i] = calibration->getK();
+        joined.D[i] = calibration->getDistortion();
+        joined.fixedIntrinsics[i] = static_cast<char>(!calibration->getAdjustInternalParameters());
+        joined.sources[i] = i == 0 ? sourceV : MergeSupport::sourceOf(M, cameras[i].get());
     }
     if (model == Model::Projective) {
         Eigen::MatrixXd R;
         Eigen::VectorXd t;
-        VeskCore::CvUtils::decomposeProjectionMatrix(PV, K[0], R, t);
-        D[0] = V->getCalibration()->getDistortion();
-        fixedIntrinsics[0] = static_cast<char>(!V->getCalibration()->getAdjustInternalParameters());
-    }
-    const std::vector<int> groups = MergeSupport::groupsOf(sources);
-    if (model == Model::Euclidean ? s.localBa : s.localBaOnAutocalibration)
-        F.markUnlinkedCameras(G, fixed, cameras);
-
-    if (model == Model::Projective) {
-        bool same = true;
-        for (const CameraCalibration* source : sources)
-            same = same && source == sourceV;
-        Eigen::MatrixXd sizes(2, static_cast<Eigen::Index>(count));
-        for (std::size_t i = 0; i < count; ++i)
-            sizes.col(static_cast<Eigen::Index>(i)) << cameras[i]->getWidth(), cameras[i]->getHeight();
-        VeskCore::SelfCalibration selfCalibration(P, sizes, same);
-        selfCalibration.setParameters(1, 200);
-        // The residual sums every camera's departure from the ideal
-        // calibration, so noise alone keeps it well above the two-view
-        // limit: only a failed upgrade (a focal out of range) rejects.
-        if (!(selfCalibration.compute() < std::numeric_limits<double>::max())) {
-            logLine("Autocalibration failed (error too high). ");
-            return false;
-        }
-        P = selfCalibration.getProjectionMatrices();
-        for (std::size_t i = 0; i < count; ++i)
-            MergeSupport::metricCamera(P[i], K[i]);
+        VeskCore::CvUtils::decomposeProjectionMatrix(PV, joined.K[0], R, t);
+        joined.D[0] = V->getCalibration()->getDistortion();
+        joined.fixedIntrinsics[0] = static_cast<char>(!V->getCalibration()->getAdjustInternalParameters());
     }
 
-    ViewCluster::PointList joined = MergeSupport::unionTracks(F.getPoints(), G.getPoints());
-    const MergePointFilter unusable(cameras, fixed);
-    const MergeSupport::HeldPositions held = MergeSupport::heldPositions(M, joined, unusable, model);
-    joined.erase(std::remove_if(joined.begin(), joined.end(), unusable), joined.end());
-    ObservationLists lists = ViewCluster::buildObservations(S, M, joined);
-    if (model != Model::Euclidean)
-        for (std::size_t i = 0; i < count; ++i)
-            VeskCore::CvUtils::undistortObservations(lists[i], K[i], K[i].inverse(), D[i]);
-    // Positions stored for F belong to its frame before the upgrade: after
-    // one, every point is triangulated with the upgraded cameras.
-    Eigen::MatrixXd X;
-    if (model == Model::Projective)
-        ViewCluster::restorePoints(P, lists, joined, X);
-    else
-        F.preparePoints(P, lists, joined, X);
-    ViewCluster::filterPoints(P, K, lists, joined, X, s.squaredThreshold, S.getPoints(), s.fitThreshold);
-    if (!ViewCluster::checkVisiblePoints(lists, fixed, model == Model::Euclidean)) {
-        logLine("View-Cluster merge rejected: visible points per camera check (Before BA) ");
-        return false;
-    }
-    ObservationLists full = lists;
-    const ViewCluster::PointList fullPoints = joined;
-    bool adjusted;
-    if (model == Model::Euclidean)
-        adjusted = F.adjustMerge(K, lists, full, P, fixed, X, fullPoints, joined, cameras, s.minBAIterations,
-                                 s.maxBAIterations, 1, s.squaredThreshold, s.minimumMatches, s.tracksPerCamera);
-    else
-        adjusted = F.adjustMergeWithIntrinsics(K, lists, D, full, P, fixed, fixedIntrinsics, groups, X, fullPoints,
-                                               joined, cameras, s.minBAIterations, s.maxBAIterations,
-                                               s.outerIterations, radial, tangential, focal, principalPoint,
-                                               s.squaredThreshold, s.minimumMatches,
-                                               s.tracksPerCameraAutocalibration);
-    if (!adjusted)
-        return false;
-
-    logLine("Merge Successful - Points: ", static_cast<unsigned long>(joined.size()), " Cameras: ", n);
-    for (Point* p : F.getPoints())
-        p->removeClusterPosition(&F);
-    for (Point* p : G.getPoints())
-        p->removeClusterPosition(&G);
-    for (std::size_t j = 0; j < joined.size(); ++j)
-        joined[j]->setClusterPosition(&F, X.col(static_cast<Eigen::Index>(j)));
-    MergeSupport::restoreHeldPositions(held, F);
-    for (std::size_t i = 0; i < count; ++i) {
-        if (model == Model::Euclidean) {
-            cameras[i]->setPose(P[i]);
-            continue;
-        }
-        const auto calibration = cameras[i]->getCalibration();
-        calibration->setK(K[i]);
-        cameras[i]->setPose(P[i]);
-        calibration->setDistortion(D[i](0), D[i](1), D[i](2), D[i](3), D[i](4));
-        if (freeze)
-            calibration->setAdjustInternalParameters(false);
-        if (upgrade)
-            calibration->setAutocalibrated(false);
-    }
-    if (freeze)
-        F.setVaryingIntrinsics(false);
-    if (upgrade)
-        F.setEuclidean(true);
-    F.absorb(G);
-    return true;
+    // Held tracks keep M's positions, F's stored positions start the tracks,
+    // and the single view's tracks stay while below the fit threshold.
+    const MergeSupport::Completion completion{"View-Cluster", &S, &M, &M, &F, s.squaredThreshold,
+                                              &S.getPoints(), s.fitThreshold};
+    return MergeSupport::completeMerge(F, G, model, s, refinement, joined, completion);
 }
 
 } // namespace

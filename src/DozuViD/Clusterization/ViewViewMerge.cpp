@@ -95,16 +95,7 @@ bool mergeViewView(ViewCluster& A, ViewCluster& B, Model model)
     const MergeSupport::Settings s(A.getSettings(), 8);
     const int n = static_cast<int>(A.size() + B.size());
     const bool autocalibrating = model != Model::Euclidean;
-    bool radial = false, tangential = false, principalPoint = false, focal = false, fix = false, upgrade = false;
-    if (autocalibrating) {
-        radial = A.allAdjustRadialDistortion() && B.allAdjustRadialDistortion() && n >= s.camerasToAdjustRadial;
-        tangential = radial && A.allAdjustTangentialDistortion() && B.allAdjustTangentialDistortion() &&
-                     n >= s.camerasToAdjustTangential;
-        principalPoint = n >= s.camerasToAdjustPrincipalPoint;
-        focal = model == Model::Projective || n >= s.camerasToAdjustFocal;
-        fix = model == Model::Varying && n >= s.camerasToFixIntrinsics;
-        upgrade = model == Model::Projective && (n >= s.camerasToUpgrade || A.isEuclidean() || B.isEuclidean());
-    }
+    const MergeSupport::Refinement refinement = MergeSupport::refinementOf(A, B, model, s);
 
     Camera* a = A.getCameras().front().get();
     Camera* b = B.getCameras().front().get();
@@ -241,8 +232,9 @@ bool mergeViewView(ViewCluster& A, ViewCluster& B, Model model)
         const std::vector<int> groups = {0, sourceA == sourceB ? 0 : 1};
         adjusted = A.adjustMergeWithIntrinsics(K, lists, D, full, P, {0, 0}, fixedIntrinsics, groups, X, fullMatches,
                                                matches, cameras, s.minBAIterations, s.maxBAIterations,
-                                               s.outerIterations, radial, tangential, focal, principalPoint,
-                                               s.squaredThreshold, s.minimumMatches, 0);
+                                               s.outerIterations, refinement.radial, refinement.tangential,
+                                               refinement.focal, refinement.principalPoint, s.squaredThreshold,
+                                               s.minimumMatches, 0);
     }
     if (!adjusted)
         return false;
@@ -251,27 +243,7 @@ bool mergeViewView(ViewCluster& A, ViewCluster& B, Model model)
     for (Eigen::Index j = 0; j < X.cols(); ++j)
         if (!std::isnan(X(0, j)))
             matches[static_cast<std::size_t>(j)]->setClusterPosition(&A, X.col(j));
-    Camera* written[2] = {a, b};
-    for (int v = 0; v < 2; ++v) {
-        const std::size_t i = static_cast<std::size_t>(v);
-        if (model == Model::Euclidean) {
-            written[v]->setPose(P[i]);
-            continue;
-        }
-        const auto calibration = written[v]->getCalibration();
-        calibration->setK(K[i]);
-        written[v]->setPose(P[i]);
-        calibration->setDistortion(D[i](0), D[i](1), D[i](2), D[i](3), D[i](4));
-        if (fix)
-            calibration->setAdjustInternalParameters(false);
-        if (upgrade)
-            calibration->setAutocalibrated(false);
-    }
-    if (fix)
-        A.setVaryingIntrinsics(false);
-    if (upgrade)
-        A.setEuclidean(true);
-    A.absorb(B);
+    MergeSupport::writeBack(A, B, model, refinement, cameras, P, K, D);
     return true;
 }
 
