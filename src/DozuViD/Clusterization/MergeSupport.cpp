@@ -188,6 +188,22 @@ std::vector<std::uint32_t> toIndices(const std::vector<std::int32_t>& inliers)
     return std::vector<std::uint32_t>(inliers.begin(), inliers.end());
 }
 
+ViewCluster::MergeAdjustmentOptions adjustmentOf(const Settings& s, Model model, const Refinement& refinement)
+{
+    // A Euclidean merge refines nothing (its refinement is empty): one pass.
+    const bool euclidean = model == Model::Euclidean;
+    return {s.minBAIterations,
+            s.maxBAIterations,
+            euclidean ? 1 : s.outerIterations,
+            s.squaredThreshold,
+            s.minimumMatches,
+            euclidean ? s.tracksPerCamera : s.tracksPerCameraAutocalibration,
+            refinement.radial,
+            refinement.tangential,
+            refinement.focal,
+            refinement.principalPoint};
+}
+
 bool completeMerge(ViewCluster& F, ViewCluster& G, Model model, const Settings& s, const Refinement& refinement,
                    JoinedCameras& joined, const Completion& completion)
 {
@@ -235,16 +251,12 @@ bool completeMerge(ViewCluster& F, ViewCluster& G, Model model, const Settings& 
 
     ObservationLists full = lists;
     const ViewCluster::PointList fullPoints = points;
-    bool adjusted;
-    if (model == Model::Euclidean)
-        adjusted = F.adjustMerge(K, lists, full, P, fixed, X, fullPoints, points, cameras, s.minBAIterations,
-                                 s.maxBAIterations, 1, s.squaredThreshold, s.minimumMatches, s.tracksPerCamera);
-    else
-        adjusted = F.adjustMergeWithIntrinsics(K, lists, D, full, P, fixed, joined.fixedIntrinsics, groups, X,
-                                               fullPoints, points, cameras, s.minBAIterations, s.maxBAIterations,
-                                               s.outerIterations, refinement.radial, refinement.tangential,
-                                               refinement.focal, refinement.principalPoint, s.squaredThreshold,
-                                               s.minimumMatches, s.tracksPerCameraAutocalibration);
+    ViewCluster::MergeAdjustmentOptions adjustment = adjustmentOf(s, model, refinement);
+    const bool adjusted =
+        model == Model::Euclidean
+            ? F.adjustMerge(K, lists, full, P, fixed, X, fullPoints, points, cameras, adjustment)
+            : F.adjustMergeWithIntrinsics(K, lists, D, full, P, fixed, joined.fixedIntrinsics, groups, X, fullPoints,
+                                          points, cameras, adjustment);
     if (!adjusted)
         return false;
 

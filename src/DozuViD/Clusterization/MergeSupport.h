@@ -93,6 +93,12 @@ double fitError(const Eigen::VectorXd& residuals, const std::vector<std::int32_t
 
 std::vector<std::uint32_t> toIndices(const std::vector<std::int32_t>& inliers);
 
+// The adjustment of a merge of the model: the settings' iterations,
+// threshold and least matches, and without fixed intrinsics the outer loop
+// and what the refinement refines (the view-view merges then set the
+// tracks per camera to 0: every track).
+ViewCluster::MergeAdjustmentOptions adjustmentOf(const Settings& s, Model model, const Refinement& refinement);
+
 // The cameras of a merge in the joined order, with their working values:
 // the cameras posed in one frame, their calibrations, distortions, fixed
 // intrinsics and calibration sources.

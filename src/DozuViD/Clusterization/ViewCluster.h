@@ -166,16 +166,41 @@ public:
                                 PointList& points, Eigen::MatrixXd& X, std::vector<double> errors,
                                 std::int32_t tracksPerCamera, const Priorities& priorities);
 
+    // How the adjustment of a merge runs: the iterations of each adjustment
+    // and of the outer loop, the squared threshold, the points that must
+    // remain, the tracks kept per camera (0 or less: all) and what it refines
+    // besides poses and points (only with intrinsics; radial with k3).
+    struct MergeAdjustmentOptions {
+        std::int32_t minIterations = 0, maxIterations = 0, outerIterations = 1;
+        double squaredThreshold = 0.0;
+        std::int32_t minPoints = 0, tracksPerCamera = 0;
+        bool adjustRadial = false, adjustTangential = false, adjustFocal = false, adjustPrincipalPoint = false;
+    };
     // Adjust, restore every track of the merge with the adjusted cameras,
     // filter, and repeat while the track count changes; true when at least
-    // minPoints points remain.
+    // minPoints points remain. The forms with the options' values one by one
+    // are thin entries.
+    bool adjustMerge(Matrices& K, ObservationLists& observations, const ObservationLists& fullObservations,
+                     Matrices& P, const CameraFlags& fixedCameras, Eigen::MatrixXd& X, const PointList& fullPoints,
+                     PointList& points, const CameraVector& cameras, const MergeAdjustmentOptions& options);
     bool adjustMerge(Matrices& K, ObservationLists& observations, const ObservationLists& fullObservations,
                      Matrices& P, const CameraFlags& fixedCameras, Eigen::MatrixXd& X, const PointList& fullPoints,
                      PointList& points, const CameraVector& cameras, std::int32_t minIterations,
                      std::int32_t maxIterations, std::int32_t outerIterations, double squaredThreshold,
-                     std::int32_t minPoints, std::int32_t tracksPerCamera);
+                     std::int32_t minPoints, std::int32_t tracksPerCamera)
+    {
+        return adjustMerge(
+            K, observations, fullObservations, P, fixedCameras, X, fullPoints, points, cameras,
+            MergeAdjustmentOptions{minIterations, maxIterations, outerIterations, squaredThreshold, minPoints,
+                                   tracksPerCamera});
+    }
     // The same refining intrinsics and distortion; the lists are raw pixels
     // during each adjustment and undistorted with the refined values after.
+    bool adjustMergeWithIntrinsics(Matrices& K, ObservationLists& observations, Vectors& distortion,
+                                   ObservationLists& fullObservations, Matrices& P, const CameraFlags& fixedCameras,
+                                   const CameraFlags& fixedIntrinsics, const std::vector<int>& calibrationIndex,
+                                   Eigen::MatrixXd& X, const PointList& fullPoints, PointList& points,
+                                   const CameraVector& cameras, const MergeAdjustmentOptions& options);
     bool adjustMergeWithIntrinsics(Matrices& K, ObservationLists& observations, Vectors& distortion,
                                    ObservationLists& fullObservations, Matrices& P, const CameraFlags& fixedCameras,
                                    const CameraFlags& fixedIntrinsics, const std::vector<int>& calibrationIndex,
@@ -183,7 +208,14 @@ public:
                                    const CameraVector& cameras, std::int32_t minIterations,
                                    std::int32_t maxIterations, std::int32_t outerIterations, bool adjustRadial,
                                    bool adjustTangential, bool adjustFocal, bool adjustPrincipalPoint,
-                                   double squaredThreshold, std::int32_t minPoints, std::int32_t tracksPerCamera);
+                                   double squaredThreshold, std::int32_t minPoints, std::int32_t tracksPerCamera)
+    {
+        return adjustMergeWithIntrinsics(
+            K, observations, distortion, fullObservations, P, fixedCameras, fixedIntrinsics, calibrationIndex, X,
+            fullPoints, points, cameras,
+            MergeAdjustmentOptions{minIterations, maxIterations, outerIterations, squaredThreshold, minPoints,
+                                   tracksPerCamera, adjustRadial, adjustTangential, adjustFocal, adjustPrincipalPoint});
+    }
 
     // Takes over the other cluster's cameras (in front), tracks and
     // calibration copies; recovers tracks spanning both; shares copies of

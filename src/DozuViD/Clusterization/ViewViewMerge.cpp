@@ -220,10 +220,11 @@ bool mergeViewView(ViewCluster& A, ViewCluster& B, Model model)
     }
 
     const ViewCluster::CameraVector cameras = {A.getCameras().front(), B.getCameras().front()};
+    ViewCluster::MergeAdjustmentOptions adjustment = MergeSupport::adjustmentOf(s, model, refinement);
+    adjustment.tracksPerCamera = 0;
     bool adjusted = false;
     if (model == Model::Euclidean) {
-        adjusted = A.adjustMerge(K, lists, fullLists, P, {1, 0}, X, fullMatches, matches, cameras, s.minBAIterations,
-                                 s.maxBAIterations, 1, s.squaredThreshold, s.minimumMatches, 0);
+        adjusted = A.adjustMerge(K, lists, fullLists, P, {1, 0}, X, fullMatches, matches, cameras, adjustment);
     } else {
         ObservationLists full = fullLists;
         const ViewCluster::CameraFlags fixedIntrinsics = {
@@ -231,10 +232,7 @@ bool mergeViewView(ViewCluster& A, ViewCluster& B, Model model)
             static_cast<char>(!b->getCalibration()->getAdjustInternalParameters())};
         const std::vector<int> groups = {0, sourceA == sourceB ? 0 : 1};
         adjusted = A.adjustMergeWithIntrinsics(K, lists, D, full, P, {0, 0}, fixedIntrinsics, groups, X, fullMatches,
-                                               matches, cameras, s.minBAIterations, s.maxBAIterations,
-                                               s.outerIterations, refinement.radial, refinement.tangential,
-                                               refinement.focal, refinement.principalPoint, s.squaredThreshold,
-                                               s.minimumMatches, 0);
+                                               matches, cameras, adjustment);
     }
     if (!adjusted)
         return false;
