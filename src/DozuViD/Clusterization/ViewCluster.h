@@ -238,10 +238,27 @@ public:
     bool mergeClusterClusterProjective(ViewCluster& other);
 
     // --- whole-cluster adjustment ------------------------------------------
+    // What a whole-cluster adjustment refines and how: intermediate (the
+    // tracks' observations are raw pixels), the thresholds before and after
+    // the connectivity test (squared pixels), the tracks kept per camera (0:
+    // all), the intrinsics refined, the iterations, whether the cluster keeps
+    // only the adjusted cameras and whether every track of the adjustment
+    // keeps its position (rather than only the survivors of the last filter).
+    struct ClusterAdjustmentOptions {
+        bool intermediate = false;
+        double preThreshold = 0.0, threshold = 0.0;
+        std::int32_t maxTracksPerCamera = 0;
+        bool adjustFocal = false, adjustPrincipalPoint = false, adjustRadial = false, adjustK3 = false,
+             adjustTangential = false;
+        std::int32_t minIterations = 0, maxIterations = 0;
+        bool restrictToAdjustedViews = false, recordAllPositions = false;
+    };
     // Adjusts the cameras of the largest connected block and the tracks at
     // least three of them see, then writes cameras, calibrations and
     // positions back; false (nothing written) when no block of two cameras
-    // or no track remains. Thresholds in squared pixels.
+    // or no track remains. The form with the options' values one by one is a
+    // thin entry.
+    bool bundleAdjustCluster(const ClusterAdjustmentOptions& options, std::int32_t& iterations);
     bool bundleAdjustCluster(bool intermediate, double preThreshold, double threshold,
                              std::int32_t maxTracksPerCamera, bool adjustFocal, bool adjustPrincipalPoint,
                              bool adjustRadial, bool adjustK3, bool adjustTangential, std::int32_t minIterations,
