@@ -72,24 +72,6 @@ bool pruneViewMatches(Miravel& engine)
     return true;
 }
 
-// The tracks of the view matches, each once, by ascending index.
-std::vector<Point*> tracksOf(const Miravel::ViewMatchList& viewMatches)
-{
-    std::vector<Point*> points;
-    std::size_t total = 0;
-    for (const Pointer0<ViewMatch>& v : viewMatches)
-        total += v->getPoints().size();
-    points.reserve(total);
-    for (const Pointer0<ViewMatch>& v : viewMatches)
-        points.insert(points.end(), v->getPoints().begin(), v->getPoints().end());
-    std::sort(points.begin(), points.end(),
-              [](const Point* a, const Point* b) { return a->getIndex() < b->getIndex(); });
-    points.erase(std::unique(points.begin(), points.end(),
-                             [](const Point* a, const Point* b) { return a->getIndex() == b->getIndex(); }),
-                 points.end());
-    return points;
-}
-
 // Connects every two cameras that see one track.
 void connectCameras(const std::vector<Point*>& points)
 {
@@ -301,7 +283,7 @@ bool Miravel::reconstructHierarchically()
     VeskCore::logLine("Computing inter-cluster distances.");
     if (!pruneViewMatches(*this))
         return false;
-    const std::vector<Point*> points = tracksOf(mViewMatches);
+    const std::vector<Point*> points = distinctTracks(mViewMatches);
     connectCameras(points);
     VeskCore::logLine("Clustering.");
     if (!checkpoint())
