@@ -269,6 +269,201 @@ std::list<ViewCluster*> orientViews(Miravel& engine, const Miravel::CameraList& 
     return clusters;
 }
 
+// The cluster with the most cameras (the first of them) and its camera
+// count; null (size 0) when every cluster is empty.
+ViewCluster* largestCluster(const std::list<ViewCluster*>& clusters, std::int32_t& size)
+{
+    ViewCluster* chosen = nullptr;
+    size = 0;
+    for (ViewCluster* cluster : clusters)
+        if (static_cast<std::int32_t>(cluster->getCameras().size()) > size) {
+            size = static_cast<std::int32_t>(cluster->getCameras().size());
+            chosen = cluster;
+        }
+    return chosen;
+}
+
+// Nothing reconstructed (single views only): the clusters' tracks lose
+// their keypoints and cameras, the cameras their connections.
+void detachSingleViewTracks(const std::list<ViewCluster*>& clusters)
+{
+    for (ViewCluster* cluster : clusters) {
+        for (Point* point : cluster->getPoints()) {
+            point->deleteFeaturePoints();
+            for (const Pointer0<Camera>& camera : cluster->getCameras()) {
+                point->removeCamera(camera.get());
+                camera->removePoint(point);
+            }
+        }
+        for (const Pointer0<Camera>& camera : cluster->getCameras())
+            camera->clearConnectedCameras();
+    }
+}
+
+// The final adjustment when the settings ask for it, then the clean-up of
+// the cluster's tracks by length and reprojection error.
+void finishCluster(ViewCluster& chosen, const VeskCore::Settings* s)
+{
+    const bool finalAdjustment = (MiravelDefaults::getBool(s, "LocalBa") && MiravelDefaults::getBool(s, "FinalBa")) ||
+                                 MiravelDefaults::getBool(s, "GlobalReconstruction");
+    if (finalAdjustment) {
+        VeskCore::logLine("Performing Final BA Step on Cluster");
+        chosen.finalAdjust(false);
+    }
+    const int m = MiravelDefaults::getInt(s, "FinalMinimumTrackLength");
+    const double e = MiravelDefaults::getDouble(s, "FinalMaxReprojectionError");
+    chosen.filterPoints(m, e * e);
+}
+
+// Every camera loses its connections; the cameras of the other clusters
+// also their points.
+void releaseCameras(const std::list<ViewCluster*>& clusters, const ViewCluster* chosen)
+{
+    for (ViewCluster* cluster : clusters)
+        for (const Pointer0<Camera>& camera : cluster->getCameras()) {
+            if (cluster != chosen)
+                camera->clearPoints();
+            camera->clearConnectedCameras();
+        }
+}
+
+// The candidates of the cloud: the long and short tracks merged by index,
+// the long-track entry first.
+std::vector<Point*> candidateTracks(ViewCluster& chosen)
+{
+    std::vector<Point*> candidates;
+    candidates.reserve(chosen.getPoints().size() + chosen.getShortTrackPoints().size());
+    std::vector<Point*> a = chosen.getPoints(), b = chosen.getShortTrackPoints();
+    auto byIndex = [](const Point* x, const Point* y) { return x->getIndex() < y->getIndex(); };
+    std::stable_sort(a.begin(), a.end(), byIndex);
+    std::stable_sort(b.begin(), b.end(), byIndex);
+    std::merge(a.begin(), a.end(), b.begin(), b.end(), std::back_inserter(candidates), byIndex);
+    candidates.erase(std::unique(candidates.begin(), candidates.end(),
+                                 [](const Point* x, const Point* y) { return x->getIndex() == y->getIndex(); }),
+                     candidates.end());
+    return candidates;
+}
+
+// The cluster's cameras list afresh (their masks undistorted) the candidates
+// with a position in the cluster that they observe; the other cameras leave
+// those tracks. The tracks of the cloud, at their cluster positions.
+std::vector<Point*> placeTracks(ViewCluster& chosen, const std::vector<Point*>& candidates)
+{
+    std::set<Camera*> members;
+    for (const Pointer0<Camera>& camera : chosen.getCameras()) {
+        members.insert(camera.get());
+        camera->clearPoints();
+        if (camera->hasMask())
+            camera->setUndistortedMask(camera->getMask().undistort(camera->getK(), distortionOf(*camera)));
+    }
+    std::vector<Point*> output;
+    for (Point* point : candidates) {
+        Eigen::MatrixXd X;
+        if (!point->getClusterPosition(&chosen, X) || X.size() < 3 || point->getCameras().empty())
+            continue;
+        std::vector<Camera*> noted;
+        std::vector<std::pair<Camera*, Eigen::Vector2d>> records;
+        for (Camera* camera : point->getCameras()) {
+            Eigen::Vector2d x;
+            if (members.count(camera) && point->getObservation(camera, x))
+                records.emplace_back(camera, x);
+            else
+                noted.push_back(camera);
+        }
+        // A point left without a camera of the cluster stays out of the
+        // cloud (and is deleted with the other failures by the clean-up).
+        for (Camera* camera : noted)
+            point->removeCamera(camera);
+        if (records.empty())
+            continue;
+        point->setPosition(X(0), X(1), X(2));
+        output.push_back(point);
+        for (const auto& record : records)
+            record.first->addPoint(point, record.second);
+    }
+    return output;
+}
+
+// 13. Clean-up of the view matches: their tracks lose their keypoint links;
+// only the cloud's points and the tracks holding (when given) still places
+// with a camera survive, the others are deleted; the survivors release their
+// cluster data.
+void cleanUpViewMatches(const Miravel::ViewMatchList& viewMatches, const PointCloud* pointCloud,
+                        ViewCluster* holding)
+{
+    std::set<Point*> cloud;
+    if (pointCloud)
+        cloud.insert(pointCloud->getPoints().begin(), pointCloud->getPoints().end());
+    std::set<Point*> doomed;
+    for (const Pointer0<ViewMatch>& v : viewMatches) {
+        std::list<Point*>& list = v->getPoints();
+        for (auto it = list.begin(); it != list.end();) {
+            Point* point = *it;
+            for (FeaturePointFrame* k : point->getFeaturePoints())
+                k->getConjugates().clear();
+            const bool survives = cloud.count(point) != 0 ||
+                                  (holding && point->hasClusterPosition(holding) && !point->getCameras().empty());
+            if (!survives) {
+                doomed.insert(point);
+                it = list.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+    // No camera lists a doomed track: the cluster's cameras list only the
+    // cloud's points and the others were emptied.
+    for (Point* point : doomed)
+        delete point;
+    for (const Pointer0<ViewMatch>& v : viewMatches)
+        for (Point* point : v->getPoints())
+            point->releaseClusterData();
+}
+
+// 15. Shared calibrations back: each camera's refined copy is written into
+// the calibration it shares, which the camera takes again.
+void restoreSharedCalibrations(const ViewCluster& chosen)
+{
+    for (const Pointer0<Camera>& camera : chosen.getCameras()) {
+        const CalibrationHandle shared = chosen.getSharedCalibration(camera->getCalibration());
+        if (shared) {
+            *shared = *camera->getCalibration();
+            camera->setCalibration(shared);
+        }
+    }
+}
+
+// 16. Calibration statistics: per calibration of the oriented cameras, the
+// mean reprojection error of their observations, the cameras and the
+// observations.
+void recordCalibrationStatistics(const Miravel::CameraList& cameras)
+{
+    std::map<CameraCalibration*, std::vector<Camera*>> groups;
+    std::vector<CameraCalibration*> order;
+    for (const Pointer0<Camera>& camera : cameras)
+        if (camera->isOriented() && camera->getCalibration()) {
+            auto& group = groups[camera->getCalibration().get()];
+            if (group.empty())
+                order.push_back(camera->getCalibration().get());
+            group.push_back(camera.get());
+        }
+    for (CameraCalibration* calibration : order) {
+        double sum = 0.0;
+        std::int64_t observations = 0;
+        for (Camera* camera : groups[calibration])
+            for (const Camera::Observation& record : camera->getPoints()) {
+                const Eigen::MatrixXd& p = record.first->getPosition();
+                Eigen::Vector2d projected;
+                camera->projectPoint(Eigen::Vector3d(p(0), p(1), p(2)), projected, false);
+                sum += (projected - record.second).norm();
+                ++observations;
+            }
+        calibration->setStatistics(observations ? sum / static_cast<double>(observations) : 0.0,
+                                   static_cast<std::int32_t>(groups[calibration].size()),
+                                   static_cast<std::int32_t>(observations));
+    }
+}
+
 } // namespace
 
 bool Miravel::reconstructHierarchically()
@@ -324,102 +519,26 @@ bool Miravel::reconstructHierarchically()
 
 bool Miravel::finalizeReconstruction(std::list<ViewCluster*>& clusters)
 {
-    const VeskCore::Settings* s = settings();
     VeskCore::logLine("*************************************** ");
     VeskCore::logLine("Total Clusters found: ", static_cast<std::uint64_t>(clusters.size()));
-    ViewCluster* chosen = nullptr;
     std::int32_t size = 0;
-    for (ViewCluster* cluster : clusters)
-        if (static_cast<std::int32_t>(cluster->getCameras().size()) > size) {
-            size = static_cast<std::int32_t>(cluster->getCameras().size());
-            chosen = cluster;
-        }
+    ViewCluster* chosen = largestCluster(clusters, size);
     if (!chosen) {
         VeskCore::logLine("Nothing has been reconstructed... Sorry");
         return false;
     }
     bool result = true;
     if (size == 1) {
-        for (ViewCluster* cluster : clusters) {
-            for (Point* point : cluster->getPoints()) {
-                point->deleteFeaturePoints();
-                for (const Pointer0<Camera>& camera : cluster->getCameras()) {
-                    point->removeCamera(camera.get());
-                    camera->removePoint(point);
-                }
-            }
-            for (const Pointer0<Camera>& camera : cluster->getCameras())
-                camera->clearConnectedCameras();
-        }
+        detachSingleViewTracks(clusters);
         VeskCore::logLine("Nothing has been reconstructed... Sorry");
         result = false;
     } else {
-        const bool finalAdjustment =
-            (MiravelDefaults::getBool(s, "LocalBa") && MiravelDefaults::getBool(s, "FinalBa")) ||
-            MiravelDefaults::getBool(s, "GlobalReconstruction");
-        if (finalAdjustment) {
-            VeskCore::logLine("Performing Final BA Step on Cluster");
-            chosen->finalAdjust(false);
-        }
-        const int m = MiravelDefaults::getInt(s, "FinalMinimumTrackLength");
-        const double e = MiravelDefaults::getDouble(s, "FinalMaxReprojectionError");
-        chosen->filterPoints(m, e * e);
-
+        finishCluster(*chosen, settings());
         VeskCore::logLine("Finalizing...");
-        for (ViewCluster* cluster : clusters)
-            for (const Pointer0<Camera>& camera : cluster->getCameras()) {
-                if (cluster != chosen)
-                    camera->clearPoints();
-                camera->clearConnectedCameras();
-            }
+        releaseCameras(clusters, chosen);
         mPointCloud = new PointCloud;
         mPointCloud->setReprojectionError(chosen->getReprojectionError());
-
-        // Candidates: both vectors merged by index, the long-track entry first.
-        std::vector<Point*> candidates;
-        candidates.reserve(chosen->getPoints().size() + chosen->getShortTrackPoints().size());
-        {
-            std::vector<Point*> a = chosen->getPoints(), b = chosen->getShortTrackPoints();
-            auto byIndex = [](const Point* x, const Point* y) { return x->getIndex() < y->getIndex(); };
-            std::stable_sort(a.begin(), a.end(), byIndex);
-            std::stable_sort(b.begin(), b.end(), byIndex);
-            std::merge(a.begin(), a.end(), b.begin(), b.end(), std::back_inserter(candidates), byIndex);
-            candidates.erase(std::unique(candidates.begin(), candidates.end(),
-                                         [](const Point* x, const Point* y) { return x->getIndex() == y->getIndex(); }),
-                             candidates.end());
-        }
-        std::set<Camera*> members;
-        for (const Pointer0<Camera>& camera : chosen->getCameras()) {
-            members.insert(camera.get());
-            camera->clearPoints();
-            if (camera->hasMask())
-                camera->setUndistortedMask(camera->getMask().undistort(camera->getK(), distortionOf(*camera)));
-        }
-        std::vector<Point*> output;
-        for (Point* point : candidates) {
-            Eigen::MatrixXd X;
-            if (!point->getClusterPosition(chosen, X) || X.size() < 3 || point->getCameras().empty())
-                continue;
-            std::vector<Camera*> noted;
-            std::vector<std::pair<Camera*, Eigen::Vector2d>> records;
-            for (Camera* camera : point->getCameras()) {
-                Eigen::Vector2d x;
-                if (members.count(camera) && point->getObservation(camera, x))
-                    records.emplace_back(camera, x);
-                else
-                    noted.push_back(camera);
-            }
-            // A point left without a camera of the cluster stays out of the
-            // cloud (and is deleted with the other failures below).
-            for (Camera* camera : noted)
-                point->removeCamera(camera);
-            if (records.empty())
-                continue;
-            point->setPosition(X(0), X(1), X(2));
-            output.push_back(point);
-            for (const auto& record : records)
-                record.first->addPoint(point, record.second);
-        }
+        const std::vector<Point*> output = placeTracks(*chosen, candidateTracks(*chosen));
         mPointCloud->setPoints(output);
         mPointCloud->setName("Sparse Point Cloud");
         if (output.empty()) {
@@ -433,73 +552,12 @@ bool Miravel::finalizeReconstruction(std::list<ViewCluster*>& clusters)
                               static_cast<std::uint64_t>(mPointCloud->getPoints().size()));
         }
     }
-
-    // 13. Clean-up of the view matches.
-    std::set<Point*> cloud;
-    if (mPointCloud)
-        cloud.insert(mPointCloud->getPoints().begin(), mPointCloud->getPoints().end());
-    std::set<Point*> doomed;
-    for (const Pointer0<ViewMatch>& v : mViewMatches) {
-        std::list<Point*>& list = v->getPoints();
-        for (auto it = list.begin(); it != list.end();) {
-            Point* point = *it;
-            for (FeaturePointFrame* k : point->getFeaturePoints())
-                k->getConjugates().clear();
-            // Only the cloud's points and, when nothing was reconstructed,
-            // the tracks the clusters still hold survive.
-            const bool survives = cloud.count(point) != 0 ||
-                                  (size == 1 && point->hasClusterPosition(chosen) && !point->getCameras().empty());
-            if (!survives) {
-                doomed.insert(point);
-                it = list.erase(it);
-            } else {
-                ++it;
-            }
-        }
-    }
-    // No camera lists a doomed track: the cluster's cameras list only the
-    // cloud's points and the others were emptied.
-    for (Point* point : doomed)
-        delete point;
-    for (const Pointer0<ViewMatch>& v : mViewMatches)
-        for (Point* point : v->getPoints())
-            point->releaseClusterData();
-
-    // 15. Shared calibrations back.
+    // When nothing was reconstructed the tracks the clusters still hold
+    // survive the clean-up as well.
+    cleanUpViewMatches(mViewMatches, mPointCloud.get(), size == 1 ? chosen : nullptr);
     if (size > 1)
-        for (const Pointer0<Camera>& camera : chosen->getCameras()) {
-            const CalibrationHandle shared = chosen->getSharedCalibration(camera->getCalibration());
-            if (shared) {
-                *shared = *camera->getCalibration();
-                camera->setCalibration(shared);
-            }
-        }
-
-    // 16. Calibration statistics.
-    std::map<CameraCalibration*, std::vector<Camera*>> groups;
-    std::vector<CameraCalibration*> order;
-    for (const Pointer0<Camera>& camera : mCameras)
-        if (camera->isOriented() && camera->getCalibration()) {
-            auto& group = groups[camera->getCalibration().get()];
-            if (group.empty())
-                order.push_back(camera->getCalibration().get());
-            group.push_back(camera.get());
-        }
-    for (CameraCalibration* calibration : order) {
-        double sum = 0.0;
-        std::int64_t observations = 0;
-        for (Camera* camera : groups[calibration])
-            for (const Camera::Observation& record : camera->getPoints()) {
-                const Eigen::MatrixXd& p = record.first->getPosition();
-                Eigen::Vector2d projected;
-                camera->projectPoint(Eigen::Vector3d(p(0), p(1), p(2)), projected, false);
-                sum += (projected - record.second).norm();
-                ++observations;
-            }
-        calibration->setStatistics(observations ? sum / static_cast<double>(observations) : 0.0,
-                                   static_cast<std::int32_t>(groups[calibration].size()),
-                                   static_cast<std::int32_t>(observations));
-    }
+        restoreSharedCalibrations(*chosen);
+    recordCalibrationStatistics(mCameras);
     return result;
 }
 
