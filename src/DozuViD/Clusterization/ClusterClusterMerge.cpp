@@ -26,7 +26,6 @@ using MergeSupport::Model;
 
 namespace {
 
-
 // Correspondences of the tracks positioned in both clusters (reference
 // first) and their observations in every camera, undistorted.
 void correspondences(const ViewCluster& U, const ViewCluster& W, const ViewCluster::CameraVector& cameras,
@@ -60,6 +59,79 @@ void correspondences(const ViewCluster& U, const ViewCluster& W, const ViewClust
     }
 }
 
+// A Euclidean merge: the similarity between the frames, fitted both ways
+// on the common tracks (the better fit kept), as the transform of G's
+// cameras into F's frame; false when too few tracks support it.
+bool similarityOfFrames(ViewCluster& F, ViewCluster& G, const MergeSupport::Settings& s, Eigen::Matrix4d& moveW)
+{
+    const ViewCluster::PointList common = MergeSupport::commonTracks(F.getPoints(), G.getPoints());
+    Eigen::MatrixXd rowA, rowB;
+    VeskCore::MobSac<VeskCore::gDLSPPM> a = buildGDLSPPMEstimator(common, F, G, rowA);
+    VeskCore::MobSac<VeskCore::gDLSPPM> b = buildGDLSPPMEstimator(common, G, F, rowB);
+    const std::vector<std::int32_t> ia = a.run(rowA, s.fitThreshold, s.ransacIterations, true, nullptr,
+                                               10.0 * s.fitThreshold);
+    // The second fit continues the first one's random sequence.
+    b.random() = a.random();
+    const std::vector<std::int32_t> ib = b.run(rowB, s.fitThreshold, s.ransacIterations, true, nullptr,
+                                               10.0 * s.fitThreshold);
+    const bool first = ia.size() >= ib.size();
+    const int k = static_cast<int>(first ? ia.size() : ib.size());
+    if (k < s.minimumMatches) {
+        logLine("Absolute failed: too few Inliers (", k, " / ", static_cast<long>(first ? rowA.cols() : rowB.cols()),
+                ").");
+        return false;
+    }
+    VeskCore::gDLSPPM model = first ? a.getModel() : b.getModel();
+    Eigen::VectorXd residuals;
+    model.computeResiduals(first ? rowA : rowB, residuals);
+    logLine("Absolute fitting. MSE: ", MergeSupport::fitError(residuals, first ? ia : ib));
+    const Eigen::Matrix4d M = model.getMatrix();
+    const Eigen::Matrix4d S = first ? M : Eigen::Matrix4d(M.inverse());
+    moveW = S.inverse();
+    return true;
+}
+
+// Without fixed intrinsics: the absolute orientation (varying) or the space
+// homography (projective) of W's cameras into U's frame, fitted on the
+// tracks both clusters position; false when too few tracks support it.
+bool transformOfFrames(const ViewCluster& U, const ViewCluster& W, const ViewCluster::CameraVector& cameras,
+                       const ViewCluster::Matrices& P, Model model, const MergeSupport::Settings& s,
+                       Eigen::Matrix4d& moveW)
+{
+    const int nU = static_cast<int>(U.size());
+    Eigen::MatrixXd data;
+    std::vector<Eigen::MatrixXd> observed;
+    correspondences(U, W, cameras, data, observed);
+    const int N = static_cast<int>(data.cols());
+    if (N < s.minimumMatches) {
+        logLine("Cluster-Cluster merge rejected: too few matches (", N, ").");
+        return false;
+    }
+    std::vector<std::int32_t> inliers;
+    Eigen::VectorXd residuals;
+    if (model == Model::Varying) {
+        VeskCore::MobSac<VeskCore::AbsolutePPM> estimator(VeskCore::AbsolutePPM(P, nU, observed));
+        inliers = estimator.run(data, s.fitThreshold, s.ransacIterations, false, false);
+        VeskCore::AbsolutePPM best = estimator.getModel();
+        best.computeResiduals(data, residuals);
+        moveW = Eigen::Matrix4d(best.getMatrix()).inverse();
+    } else {
+        VeskCore::MobSac<VeskCore::Homography3DPPM> estimator(VeskCore::Homography3DPPM(P, nU, observed));
+        inliers = estimator.run(data, s.fitThreshold, s.ransacIterations, false, false);
+        VeskCore::Homography3DPPM best = estimator.getModel();
+        best.computeResiduals(data, residuals);
+        moveW = best.getMatrix();
+    }
+    const int k = static_cast<int>(inliers.size());
+    if (k < s.minimumMatches) {
+        logLine("Cluster-Cluster merge rejected: too few Inliers (", k, " / ", N, ").");
+        return false;
+    }
+    logLine(model == Model::Projective ? "Space Homography fitting. MSE: " : "Absolute fitting. MSE: ",
+            MergeSupport::fitError(residuals, inliers));
+    return true;
+}
+
 bool mergeClusterCluster(ViewCluster& F, ViewCluster& G, Model model)
 {
     const MergeSupport::Settings s(F.getSettings(), 7);
@@ -80,64 +152,9 @@ bool mergeClusterCluster(ViewCluster& F, ViewCluster& G, Model model)
 
     // The transform of W's cameras into U's frame.
     Eigen::Matrix4d moveW = Eigen::Matrix4d::Identity();
-    if (model == Model::Euclidean) {
-        const ViewCluster::PointList common = MergeSupport::commonTracks(F.getPoints(), G.getPoints());
-        Eigen::MatrixXd rowA, rowB;
-        VeskCore::MobSac<VeskCore::gDLSPPM> a = buildGDLSPPMEstimator(common, F, G, rowA);
-        VeskCore::MobSac<VeskCore::gDLSPPM> b = buildGDLSPPMEstimator(common, G, F, rowB);
-        const std::vector<std::int32_t> ia = a.run(rowA, s.fitThreshold, s.ransacIterations, true, nullptr,
-                                                   10.0 * s.fitThreshold);
-        // The second fit continues the first one's random sequence.
-        b.random() = a.random();
-        const std::vector<std::int32_t> ib = b.run(rowB, s.fitThreshold, s.ransacIterations, true, nullptr,
-                                                   10.0 * s.fitThreshold);
-        const bool first = ia.size() >= ib.size();
-        const int k = static_cast<int>(first ? ia.size() : ib.size());
-        if (k < s.minimumMatches) {
-            logLine("Absolute failed: too few Inliers (", k, " / ",
-                    static_cast<long>(first ? rowA.cols() : rowB.cols()), ").");
-            return false;
-        }
-        VeskCore::gDLSPPM model = first ? a.getModel() : b.getModel();
-        Eigen::VectorXd residuals;
-        model.computeResiduals(first ? rowA : rowB, residuals);
-        logLine("Absolute fitting. MSE: ", MergeSupport::fitError(residuals, first ? ia : ib));
-        const Eigen::Matrix4d M = model.getMatrix();
-        const Eigen::Matrix4d S = first ? M : Eigen::Matrix4d(M.inverse());
-        moveW = S.inverse();
-    } else {
-        Eigen::MatrixXd data;
-        std::vector<Eigen::MatrixXd> observed;
-        correspondences(U, W, cameras, data, observed);
-        const int N = static_cast<int>(data.cols());
-        if (N < s.minimumMatches) {
-            logLine("Cluster-Cluster merge rejected: too few matches (", N, ").");
-            return false;
-        }
-        std::vector<std::int32_t> inliers;
-        Eigen::VectorXd residuals;
-        if (model == Model::Varying) {
-            VeskCore::MobSac<VeskCore::AbsolutePPM> estimator(VeskCore::AbsolutePPM(P, static_cast<int>(nU), observed));
-            inliers = estimator.run(data, s.fitThreshold, s.ransacIterations, false, false);
-            VeskCore::AbsolutePPM best = estimator.getModel();
-            best.computeResiduals(data, residuals);
-            moveW = Eigen::Matrix4d(best.getMatrix()).inverse();
-        } else {
-            VeskCore::MobSac<VeskCore::Homography3DPPM> estimator(
-                VeskCore::Homography3DPPM(P, static_cast<int>(nU), observed));
-            inliers = estimator.run(data, s.fitThreshold, s.ransacIterations, false, false);
-            VeskCore::Homography3DPPM best = estimator.getModel();
-            best.computeResiduals(data, residuals);
-            moveW = best.getMatrix();
-        }
-        const int k = static_cast<int>(inliers.size());
-        if (k < s.minimumMatches) {
-            logLine("Cluster-Cluster merge rejected: too few Inliers (", k, " / ", N, ").");
-            return false;
-        }
-        logLine(model == Model::Projective ? "Space Homography fitting. MSE: " : "Absolute fitting. MSE: ",
-                MergeSupport::fitError(residuals, inliers));
-    }
+    if (model == Model::Euclidean ? !similarityOfFrames(F, G, s, moveW)
+                                  : !transformOfFrames(U, W, cameras, P, model, s, moveW))
+        return false;
 
     // Camera arrays, U's first.
     MergeSupport::JoinedCameras joined;
