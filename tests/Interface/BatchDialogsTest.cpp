@@ -21,18 +21,18 @@
 
 #include <gtest/gtest.h>
 
-#include "Interface/BatchFile.h"
+#include "InterfaceCore/BatchFile.h"
 #include "InterfaceSettings/SettingsQt.h"
-#include "InterfaceWidgets/BatchCreateNewDialog.h"
-#include "InterfaceWidgets/BatchDialog.h"
-#include "InterfaceWidgets/BatchPresetComboWidget.h"
-#include "InterfaceWidgets/BatchTreePhaseEditWidget.h"
-#include "InterfaceWidgets/BatchTreePresetEditWidget.h"
-#include "InterfaceWidgets/UserDialogs.h"
+#include "Interface/BatchCreateNewDialog.h"
+#include "Interface/BatchDialog.h"
+#include "Interface/BatchPresetComboWidget.h"
+#include "Interface/BatchTreePhaseEditWidget.h"
+#include "Interface/BatchTreePresetEditWidget.h"
+#include "Interface/UserDialogs.h"
 #include "Workspace/ApplicationContext.h"
 #include "Workspace/UserPrompts.h"
 #include "Workspace/WorkspaceDocument.h"
-#include "InterfaceTestSupport.h"
+#include "InterfaceCore/InterfaceTestSupport.h"
 
 using InterfaceTest::LogRecorder;
 using InterfaceTest::touch;

@@ -17,9 +17,9 @@
 #include <QStringList>
 
 #include "DozuViD/PointCloud.h"
-#include "Interface/BatchDriverQt.h"
-#include "Interface/BatchFile.h"
-#include "Interface/ProgressBarQt.h"
+#include "InterfaceCore/BatchDriverQt.h"
+#include "InterfaceCore/BatchFile.h"
+#include "InterfaceCore/ProgressBarQt.h"
 #include "InterfaceSettings/SettingsQt.h"
 #include "TextProgress.h"
 #include "VeskCore/Logger.h"

@@ -1,0 +1,31 @@
+#include "Interface/BatchPresetComboWidget.h"
+
+#include <QHBoxLayout>
+
+#include "Interface/BatchTreePresetEditWidget.h"
+
+BatchPresetComboWidget::BatchPresetComboWidget(const QString& phase, QWidget* parent) : QWidget(parent)
+{
+    auto* layout = new QHBoxLayout(this);
+    mCategory = new BatchTreePresetEditWidget(BatchTreePresetEditWidget::CategoryMode, phase, this);
+    mPreset = new BatchTreePresetEditWidget(BatchTreePresetEditWidget::PresetMode, phase, this);
+    layout->addWidget(mCategory);
+    layout->addWidget(mPreset);
+    connect(mCategory, &BatchTreePresetEditWidget::presetChanged, this, &BatchPresetComboWidget::presetCategoryChanged);
+    mCategory->setCurrentCategory("Close Range");
+}
+
+QString BatchPresetComboWidget::presetCategory() const
+{
+    return mCategory->currentValue();
+}
+
+QString BatchPresetComboWidget::presetName() const
+{
+    return mPreset->currentValue();
+}
+
+void BatchPresetComboWidget::presetCategoryChanged(const QString& value)
+{
+    mPreset->setCurrentCategory(value);
+}

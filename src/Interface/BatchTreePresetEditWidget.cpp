@@ -1,0 +1,64 @@
+#include "Interface/BatchTreePresetEditWidget.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QVBoxLayout>
+
+#include "InterfaceCore/BatchFile.h"
+
+BatchTreePresetEditWidget::BatchTreePresetEditWidget(int mode, const QString& phase, QWidget* parent)
+    : QWidget(parent), mMode(mode), mPhase(phase)
+{
+    auto* layout = new QVBoxLayout(this);
+    mLabel = new QLabel(this);
+    mCombo = new QComboBox(this);
+    layout->addWidget(mLabel);
+    layout->addWidget(mCombo);
+    connect(mCombo, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
+            &BatchTreePresetEditWidget::comboBoxCurrentIndexChanged);
+}
+
+QString BatchTreePresetEditWidget::currentValue() const
+{
+    return mCombo->count() == 0 ? QString() : mCombo->currentData().toString();
+}
+
+void BatchTreePresetEditWidget::comboBoxCurrentIndexChanged(int)
+{
+    emit presetChanged(mCombo->currentText());
+}
+
+void BatchTreePresetEditWidget::setCurrentCategory(const QString& category)
+{
+    mCombo->clear();
+    const QDir presets(QDir::current().absoluteFilePath("Presets"));
+    if (mMode == PresetMode) {
+        mLabel->setText(tr("Preset Name"));
+        const QDir folder(presets.absoluteFilePath(category + "/" + mPhase));
+        for (const QString& file : folder.entryList(QDir::Files, QDir::NoSort)) {
+            const QString base = QFileInfo(file).baseName();
+            const QString name = BatchFile::presetName(base);
+            mCombo->addItem(base.contains('_') ? name : base, base);
+        }
+        if (mCombo->count() > 0)
+            mCombo->setCurrentIndex(0);
+    } else {
+        mLabel->setText(tr("Preset Category"));
+        for (const QString& folder : presets.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::NoSort))
+            mCombo->addItem(folder, folder);
+        const int index = mCombo->findText(category);
+        if (index >= 0)
+            mCombo->setCurrentIndex(index);
+    }
+}
+
+void BatchTreePresetEditWidget::setCurrentName(const QString& name)
+{
+    if (mMode != PresetMode)
+        return;
+    const int index = mCombo->findText(name);
+    if (index >= 0)
+        mCombo->setCurrentIndex(index);
+}
