@@ -87,6 +87,9 @@ public:
     void restoreWindowSettings();
     void saveWindowSettings() const;
 
+    // Deletes the autosave file of the temporary folder.
+    void removeAutosaveFile();
+
     // True when the caller may discard the open project (nothing to save,
     // saved, or changes discarded); false when the user cancelled.
     bool askToSaveChanges();
