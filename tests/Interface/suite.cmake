@@ -14,3 +14,12 @@ file(WRITE "${hook}"
   "  endif()\n"
   "endforeach()\n")
 set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${hook}")
+
+# The main window's tests drive it with QTest.
+find_package(Qt5 5.15 REQUIRED COMPONENTS Test)
+target_link_libraries(test_Interface PRIVATE Qt5::Test)
+# The window's tests name the application object, which the batch dialogs'
+# test fakes under the same name: they compile apart from the batches.
+file(GLOB window_tests CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/Interface/MainWindow*.cpp"
+     "${CMAKE_CURRENT_SOURCE_DIR}/Interface/Window*.cpp")
+set_source_files_properties(${window_tests} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)

@@ -1,0 +1,22 @@
+#include "Interface/CentralWidget.h"
+
+#include <QFrame>
+#include <QVBoxLayout>
+
+CentralWidget::CentralWidget(QWidget* parent) : QWidget(parent)
+{
+    setObjectName("Interface/CentralWidget");
+    mRenderWidget = new QWidget(this);
+    mRenderWidget->setObjectName("RenderWidget");
+
+    auto* frame = new QFrame(this);
+    frame->setLineWidth(0);
+    frame->setFrameStyle(QFrame::Box | QFrame::Plain);
+    auto* frameLayout = new QVBoxLayout(frame);
+    frameLayout->setContentsMargins(0, 0, 0, 0);
+    frameLayout->addWidget(mRenderWidget);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(frame);
+}
