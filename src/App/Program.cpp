@@ -164,6 +164,9 @@ int runProgram(int argc, char** argv, const ProgramSeams& seams)
     options.createMainWindow = [](Application& a) { return new MainWindow(&a); };
     Application app(argc, argv, options);
 
+    // The early boxes are not hidden behind the splash.
+    if ((!app.isOpenGLSupported() || !app.settings() || !checkTemporaryFolders(*app.settings(), app)) && app.splash())
+        app.splash()->hide();
     if (!app.isOpenGLSupported()) {
         prompts->showBox(UserPrompts::Box::Error, QObject::tr("OpenGL 1.4 is not supported by your system."), nullptr);
         return 1;
