@@ -538,12 +538,14 @@ void Application::cleanTemporaryFolder(bool removeAutosave)
     }
 }
 
-bool Application::autosave()
+bool Application::autosave(bool onSeparateThread)
 {
     QString path = autosaveFilePath();
     if (path.isEmpty() || !mWorkspaceDocument)
         return false;
-    return mWorkspaceDocument->save(path, false, false);
+    if (mSettings->contains("Temp", "Autosave") && mSettings->getBool("Temp", "Autosave"))
+        mWorkspaceDocument->save(path, false, onSeparateThread);
+    return true;
 }
 
 // ---- Translations ----
