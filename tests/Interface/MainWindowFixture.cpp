@@ -72,10 +72,17 @@ void WindowFixture::chooseFromMenu(const QString& menuObjectName, const QString&
     ASSERT_TRUE(menu) << menuObjectName.toStdString();
     QAction* action = findAction(menu, actionObjectName);
     ASSERT_TRUE(action) << actionObjectName.toStdString();
+    chooseFromMenu(menu, action);
+}
+
+void WindowFixture::chooseFromMenu(QMenu* menu, QAction* action)
+{
+    ASSERT_TRUE(action->isVisible() && action->isEnabled()) << action->text().toStdString();
     QMenuBar* bar = window->menuBar();
     QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(menu->menuAction()).center());
     ASSERT_TRUE(QTest::qWaitFor([menu] { return menu->isVisible(); }, 2000)) << "menu did not open";
     QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
+    QApplication::processEvents();
 }
 
 QImage screenshot(QWidget& widget, const QString& name)

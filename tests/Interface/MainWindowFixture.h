@@ -52,6 +52,7 @@ public:
     // Runs the entry through its menu as a user does: opens the menu from the
     // menu bar with its mnemonic, then chooses the entry with the keyboard.
     void chooseFromMenu(const QString& menuObjectName, const QString& actionObjectName);
+    void chooseFromMenu(QMenu* menu, QAction* action);
 
     VeskTest::TempFolder folder;
     SettingsQt settings{false, true};

@@ -23,3 +23,14 @@ target_link_libraries(test_Interface PRIVATE Qt5::Test)
 file(GLOB window_tests CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/Interface/MainWindow*.cpp"
      "${CMAKE_CURRENT_SOURCE_DIR}/Interface/Window*.cpp")
 set_source_files_properties(${window_tests} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+
+# The window's tests once more as a person sees it: a real X server (Xvfb),
+# the xcb platform, screenshots checked by their pixels.
+find_program(XVFB_RUN xvfb-run)
+if(XVFB_RUN)
+  add_test(NAME Interface.MainWindowUnderXvfb
+    COMMAND ${XVFB_RUN} -a -s "-screen 0 1920x1080x24" $<TARGET_FILE:test_Interface>
+            "--gtest_filter=MainWindow*:FileMenu*:MessageBoxes*:LogDock*:Workflow*:TimedConfirm*")
+  set_tests_properties(Interface.MainWindowUnderXvfb PROPERTIES
+    ENVIRONMENT "QT_QPA_PLATFORM=xcb" LABELS "Interface;gui" TIMEOUT 600)
+endif()
