@@ -32,8 +32,9 @@ FileMenu::FileMenu(MainWindow* parent) : Menu(parent), mWindow(parent)
         tr("Load photos or video frames with known camera interior and exterior parameters"));
     mSave = createAction("Save", tr("&Save"), ":/Icons/Save.png", QKeySequence::Save, tr("Save project"));
     mSaveAs = createAction("SaveAs", tr("&Save As..."), ":/Icons/SaveAs.png", QKeySequence::SaveAs,
-                           tr("Save (as) project"));
-    mExit = createAction("Exit", tr("&Exit"), ":/Icons/Quit.png", QKeySequence::Quit, tr("Exit the application"));
+                           tr("Save (as) project"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
+    mExit = createAction("Exit", tr("&Exit"), ":/Icons/Quit.png", QKeySequence::Quit, tr("Exit the application"),
+                         QKeySequence(Qt::CTRL | Qt::Key_Q));
 
     mRecentMenu = new QMenu(tr("Open Recent"), this);
     mRecentMenu->setObjectName("FileMenu/RecentMenu");

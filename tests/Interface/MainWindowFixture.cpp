@@ -85,6 +85,15 @@ void WindowFixture::chooseFromMenu(QMenu* menu, QAction* action)
     QApplication::processEvents();
 }
 
+void WindowFixture::press(Qt::Key key, Qt::KeyboardModifiers modifiers)
+{
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    window->activateWindow();
+    QApplication::setActiveWindow(window.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    QTest::keyClick(window.get(), key, modifiers);
+}
+
 QImage screenshot(QWidget& widget, const QString& name)
 {
     QImage image;

@@ -53,6 +53,8 @@ public:
     // menu bar with its mnemonic, then chooses the entry with the keyboard.
     void chooseFromMenu(const QString& menuObjectName, const QString& actionObjectName);
     void chooseFromMenu(QMenu* menu, QAction* action);
+    // A key press on the active main window (a shortcut).
+    void press(Qt::Key key, Qt::KeyboardModifiers modifiers);
 
     VeskTest::TempFolder folder;
     SettingsQt settings{false, true};

@@ -26,12 +26,12 @@ bool near(QRgb a, QColor b, int tolerance = 40)
 }
 
 // How many pixels of the rectangle are near the colour.
-int count(const QImage& image, const QRect& rect, QColor colour)
+int count(const QImage& image, const QRect& rect, QColor colour, int tolerance = 40)
 {
     int n = 0;
     for (int y = rect.top(); y <= rect.bottom(); ++y)
         for (int x = rect.left(); x <= rect.right(); ++x)
-            if (image.rect().contains(x, y) && near(image.pixel(x, y), colour))
+            if (image.rect().contains(x, y) && near(image.pixel(x, y), colour, tolerance))
                 ++n;
     return n;
 }

@@ -38,6 +38,8 @@ struct Entry {
     const char* icon;
     QKeySequence::StandardKey shortcut;
     bool pending;
+    // Where the platform has no keys for the standard key.
+    QKeySequence fallback = QKeySequence();
 };
 
 constexpr QKeySequence::StandardKey none = QKeySequence::UnknownKey;
@@ -48,7 +50,7 @@ const std::vector<Entry> fileMenu = {
     {"FileMenu/Clear", "&Clear...", ":/Icons/Clear.png", none, false},
     {"-", "", "", none, false},
     {"FileMenu/Save", "&Save", ":/Icons/Save.png", QKeySequence::Save, false},
-    {"FileMenu/SaveAs", "&Save As...", ":/Icons/SaveAs.png", QKeySequence::SaveAs, false},
+    {"FileMenu/SaveAs", "&Save As...", ":/Icons/SaveAs.png", QKeySequence::SaveAs, false, QKeySequence("Ctrl+Shift+S")},
     {"-", "", "", none, false},
     {"FileMenu/LoadModel", "Load model...", ":/Icons/Import.png", none, true},
     {"FileMenu/LoadFromMiravel", "Load from Ovt Miravel...", ":/Icons/Import.png", none, true},
@@ -56,7 +58,7 @@ const std::vector<Entry> fileMenu = {
     {"FileMenu/LoadFromPSZ", "Load from PSZ file...", ":/Icons/Import.png", none, true},
     {"FileMenu/LoadPhotos", "Load Photos with known parameters...", ":/Icons/Import.png", none, true},
     {"-", "", "", none, false},
-    {"FileMenu/Exit", "&Exit", ":/Icons/Quit.png", QKeySequence::Quit, false},
+    {"FileMenu/Exit", "&Exit", ":/Icons/Quit.png", QKeySequence::Quit, false, QKeySequence("Ctrl+Q")},
 };
 
 const std::vector<Entry> workflowMenu = {
@@ -118,8 +120,12 @@ void expectEntries(const QString& where, const QList<QAction*>& actions, const s
             EXPECT_TRUE(sameIcon(action->icon(), row.icon)) << at;
         else
             EXPECT_TRUE(action->icon().isNull()) << at;
-        const QList<QKeySequence> keys =
+        QList<QKeySequence> keys =
             row.shortcut == none ? QList<QKeySequence>() : QKeySequence::keyBindings(row.shortcut);
+        if (keys.isEmpty() && !row.fallback.isEmpty())
+            keys = {row.fallback};
+        if (row.shortcut != none)
+            EXPECT_FALSE(keys.isEmpty()) << at;
         EXPECT_EQ(action->shortcuts(), keys) << at;
         EXPECT_EQ(action->isVisible(), !row.pending) << at;
         if (row.pending)
