@@ -21,6 +21,9 @@ namespace InterfaceTest {
 WindowFixture::WindowFixture() : folder("mainwindow")
 {
     ensureApplication();
+    // Closing the window must not post a quit: it would end the next modal
+    // loop of the test program.
+    QApplication::setQuitOnLastWindowClosed(false);
     QCoreApplication::setApplicationName("Ovt Corvane");
     QCoreApplication::setApplicationVersion("3.100");
     QDir().mkpath(path("temp"));
