@@ -50,6 +50,8 @@ int distinctColours(const QImage& image, const QRect& rect)
 
 TEST_F(MainWindowScreen_, ShowsMenuBarToolBarAndDocksInTheirAreas)
 {
+    if (QGuiApplication::platformName() != "xcb")
+        GTEST_SKIP() << "runs under Xvfb (Interface.MainWindowUnderXvfb)";
     MainWindow& w = makeWindow();
     w.resize(1280, 800);
     w.show();
