@@ -45,6 +45,7 @@ FileMenu::FileMenu(MainWindow* parent) : Menu(parent), mWindow(parent)
     mRecentMenu->addAction(mClearRecent);
 
     WorkspaceDocument& document = parent->workspaceDocument();
+    connect(mClearRecent, &QAction::triggered, this, &FileMenu::clearRecentTriggered);
     connect(mExit, &QAction::triggered, parent, &QWidget::close);
     connect(mOpen, &QAction::triggered, this, &FileMenu::openTriggered);
     connect(mClear, &QAction::triggered, this, &FileMenu::closeTriggered);
@@ -175,4 +176,12 @@ bool FileMenu::saveAsTriggered()
     if (VeskCore::Settings* store = mWindow->context().settings())
         store->setValue("Application", "SaveImagesAsPaths", dialog.imagesAsPathsBox()->isChecked());
     return mWindow->workspaceDocument().save(name, true, true);
+}
+
+void FileMenu::clearRecentTriggered()
+{
+    setSetting("Application", "RecentlyOpenedProjects", QString());
+    for (QAction* entry : mRecentMenu->actions())
+        if (entry != mClearRecent && !entry->isSeparator())
+            mRecentMenu->removeAction(entry);
 }

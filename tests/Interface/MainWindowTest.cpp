@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QDockWidget>
 #include <QMenuBar>
+#include <QPointer>
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTest>
@@ -437,4 +438,17 @@ TEST_F(MainWindow_, ProjectDockTurnsToTheShownKindAndHistoryStartsAtBegin)
     QAbstractItemModel* rows = history->undoView()->model();
     ASSERT_EQ(rows->rowCount(), 1);
     EXPECT_EQ(rows->index(0, 0).data().toString(), "Begin");
+}
+
+TEST_F(MainWindow_, AMenuTakesItsToolBarWithItAndAMenuWithoutOneGoesQuietly)
+{
+    MainWindow& w = makeWindow();
+    QPointer<QToolBar> files = w.toolBar(MainWindow::FilesToolBarId);
+    ASSERT_TRUE(files);
+    EXPECT_EQ(files->parent(), &w);
+    delete w.menu(MainWindow::FileMenuId);
+    EXPECT_TRUE(files.isNull());
+    delete w.menu(MainWindow::ImportMenuId);
+    delete w.menu(MainWindow::ViewMenuId);
+    EXPECT_EQ(w.menuBar()->actions().size(), 7);
 }
