@@ -1,6 +1,7 @@
 #include "Interface/CentralWidget.h"
 
 #include <QFrame>
+#include <QPalette>
 #include <QVBoxLayout>
 
 CentralWidget::CentralWidget(QWidget* parent) : QWidget(parent)
@@ -8,6 +9,11 @@ CentralWidget::CentralWidget(QWidget* parent) : QWidget(parent)
     setObjectName("Interface/CentralWidget");
     mRenderWidget = new QWidget(this);
     mRenderWidget->setObjectName("RenderWidget");
+    // Until the 3-D view draws here: the view's dark background.
+    mRenderWidget->setAutoFillBackground(true);
+    QPalette palette = mRenderWidget->palette();
+    palette.setColor(QPalette::Window, QColor(52, 56, 64));
+    mRenderWidget->setPalette(palette);
 
     auto* frame = new QFrame(this);
     frame->setLineWidth(0);

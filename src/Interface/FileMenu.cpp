@@ -32,8 +32,9 @@ FileMenu::FileMenu(MainWindow* parent) : Menu(parent), mWindow(parent)
         tr("Load photos or video frames with known camera interior and exterior parameters"));
     mSave = createAction("Save", tr("&Save"), ":/Icons/Save.png", QKeySequence::Save, tr("Save project"));
     mSaveAs = createAction("SaveAs", tr("&Save As..."), ":/Icons/SaveAs.png", QKeySequence::SaveAs,
-                           tr("Save (as) project"));
-    mExit = createAction("Exit", tr("&Exit"), ":/Icons/Quit.png", QKeySequence::Quit, tr("Exit the application"));
+                           tr("Save (as) project"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
+    mExit = createAction("Exit", tr("&Exit"), ":/Icons/Quit.png", QKeySequence::Quit, tr("Exit the application"),
+                         QKeySequence(Qt::CTRL | Qt::Key_Q));
 
     mRecentMenu = new QMenu(tr("Open Recent"), this);
     mRecentMenu->setObjectName("FileMenu/RecentMenu");
@@ -44,6 +45,7 @@ FileMenu::FileMenu(MainWindow* parent) : Menu(parent), mWindow(parent)
     mRecentMenu->addAction(mClearRecent);
 
     WorkspaceDocument& document = parent->workspaceDocument();
+    connect(mClearRecent, &QAction::triggered, this, &FileMenu::clearRecentTriggered);
     connect(mExit, &QAction::triggered, parent, &QWidget::close);
     connect(mOpen, &QAction::triggered, this, &FileMenu::openTriggered);
     connect(mClear, &QAction::triggered, this, &FileMenu::closeTriggered);
@@ -174,4 +176,12 @@ bool FileMenu::saveAsTriggered()
     if (VeskCore::Settings* store = mWindow->context().settings())
         store->setValue("Application", "SaveImagesAsPaths", dialog.imagesAsPathsBox()->isChecked());
     return mWindow->workspaceDocument().save(name, true, true);
+}
+
+void FileMenu::clearRecentTriggered()
+{
+    setSetting("Application", "RecentlyOpenedProjects", QString());
+    for (QAction* entry : mRecentMenu->actions())
+        if (entry != mClearRecent && !entry->isSeparator())
+            mRecentMenu->removeAction(entry);
 }

@@ -41,6 +41,9 @@ public slots:
     bool saveTriggered();
     // Under a name the user chooses; true when written.
     bool saveAsTriggered();
+    // Empties the list of recently opened projects
+    // (Application/RecentlyOpenedProjects) and its entries.
+    void clearRecentTriggered();
 
 private:
     QString setting(const char* category, const char* key, const QString& fallback) const;

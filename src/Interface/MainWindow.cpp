@@ -8,12 +8,14 @@
 #include <QFileInfo>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QScreen>
 #include <QStatusBar>
 #include <QStyle>
 #include <QTabBar>
 #include <QThread>
 #include <QToolBar>
 
+#include "Interface/Application.h"
 #include "Interface/CentralWidget.h"
 #include "Interface/EditMenu.h"
 #include "Interface/ExportMenu.h"
@@ -22,11 +24,14 @@
 #include "Interface/HistoryDock.h"
 #include "Interface/ImportMenu.h"
 #include "Interface/LogDock.h"
+#include "Interface/LogListenerQt.h"
 #include "Interface/PendingActions.h"
 #include "Interface/PlaceholderDock.h"
+#include "Interface/ProgressDialog.h"
 #include "Interface/ProjectDock.h"
 #include "Interface/ProjectsMenu.h"
 #include "Interface/SceneMenu.h"
+#include "Interface/Splash.h"
 #include "Interface/ToolsMenu.h"
 #include "Interface/UtilsMenu.h"
 #include "Interface/ViewMenu.h"
@@ -36,10 +41,7 @@
 #include "Workspace/Viewport.h"
 #include "Workspace/WorkspaceDocument.h"
 
-#if __has_include("Interface/Application.h")
-#include "Interface/Application.h"
 MainWindow::MainWindow(Application* application) : MainWindow(application, *application->workspaceDocument()) {}
-#endif
 
 // Resources of a static library are registered by hand, outside any namespace.
 static void initInterfaceIcons() { Q_INIT_RESOURCE(Icons); }
@@ -70,6 +72,8 @@ MainWindow::MainWindow(Application* application, WorkspaceDocument& document)
     place(HistoryDockId, history, sides, Qt::LeftDockWidgetArea, Qt::Vertical);
     auto* log = new LogDock(context().prompts(), this);
     place(LogDockId, log, Qt::BottomDockWidgetArea, Qt::BottomDockWidgetArea, Qt::Horizontal);
+    if (mApplication && mApplication->logListener())
+        connect(mApplication->logListener(), &LogListenerQt::messageLogged, log, &LogDock::messageLogged);
     auto* controlPoints = new PlaceholderDock(tr("Control Points"), "ControlPointsDock", this);
     place(ControlPointsDockId, controlPoints, sides, Qt::RightDockWidgetArea, Qt::Vertical);
     auto* measurements = new PlaceholderDock(tr("Measurements"), "MeasurementsDock", this);
@@ -141,6 +145,10 @@ MainWindow::MainWindow(Application* application, WorkspaceDocument& document)
     connect(mDocument, &WorkspaceDocument::changed, this, &MainWindow::updateWindowTitle);
     setMinimumSize(640, 480);
     setAcceptDrops(true);
+    // Until a saved geometry is restored: maximised on the screen.
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+        setGeometry(screen->availableGeometry());
+    setWindowState(Qt::WindowMaximized);
     PendingActions::apply(this);
 }
 
@@ -195,6 +203,10 @@ void MainWindow::saveWindowSettings() const
 
 void MainWindow::removeAutosaveFile()
 {
+    if (mApplication) {
+        mApplication->removeAutosave();
+        return;
+    }
     const QString extension = static_cast<FileMenu*>(menu(FileMenuId))->projectExtension();
     QDir(QString::fromStdString(context().tempPath())).remove("autosave" + extension);
 }
@@ -324,8 +336,12 @@ void MainWindow::closeEvent(QCloseEvent* event)
 void MainWindow::showEvent(QShowEvent* event)
 {
     QMainWindow::showEvent(event);
+    if (mApplication && mApplication->splash() && mApplication->splash()->isVisible())
+        mApplication->splash()->hide();
     if (!mRenderingWasStopped)
         context().viewport().startRendering();
+    if (mApplication && mApplication->progressDialog() && mApplication->progressDialog()->isProcessing())
+        mApplication->progressDialog()->show();
 }
 
 void MainWindow::hideEvent(QHideEvent* event)
@@ -334,4 +350,6 @@ void MainWindow::hideEvent(QHideEvent* event)
     mRenderingWasStopped = context().viewport().isRenderingStopped();
     if (!mRenderingWasStopped)
         context().viewport().stopRendering();
+    if (mApplication && mApplication->progressDialog() && mApplication->progressDialog()->isProcessing())
+        mApplication->progressDialog()->hide();
 }

@@ -35,10 +35,13 @@ QAction* Menu::createAction(const QString& key, const QString& text, const QStri
 }
 
 QAction* Menu::createAction(const QString& key, const QString& text, const QString& icon,
-                            QKeySequence::StandardKey shortcut, const QString& statusTip)
+                            QKeySequence::StandardKey shortcut, const QString& statusTip,
+                            const QKeySequence& fallback)
 {
     QAction* action = createAction(key, text, icon, QKeySequence(), statusTip);
     action->setShortcuts(shortcut);
+    if (action->shortcuts().isEmpty() && !fallback.isEmpty())
+        action->setShortcut(fallback);
     return action;
 }
 

@@ -25,8 +25,11 @@ protected:
     // An action of this menu, named "<menu object name>/<key>".
     QAction* createAction(const QString& key, const QString& text, const QString& icon = QString(),
                           const QKeySequence& shortcut = QKeySequence(), const QString& statusTip = QString());
+    // With the platform's keys for the standard key; where the platform
+    // has none (Qt's generic themes give no Save As or Quit), the fallback.
     QAction* createAction(const QString& key, const QString& text, const QString& icon,
-                          QKeySequence::StandardKey shortcut, const QString& statusTip = QString());
+                          QKeySequence::StandardKey shortcut, const QString& statusTip = QString(),
+                          const QKeySequence& fallback = QKeySequence());
     // A tool bar titled like the menu, parented to it and kept as its own;
     // actions are added in order, a null entry is a separator.
     QToolBar* makeToolBar(const QString& objectName, const QList<QAction*>& actions);

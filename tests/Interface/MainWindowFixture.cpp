@@ -21,6 +21,9 @@ namespace InterfaceTest {
 WindowFixture::WindowFixture() : folder("mainwindow")
 {
     ensureApplication();
+    // Closing the window must not post a quit: it would end the next modal
+    // loop of the test program.
+    QApplication::setQuitOnLastWindowClosed(false);
     QCoreApplication::setApplicationName("Ovt Corvane");
     QCoreApplication::setApplicationVersion("3.100");
     QDir().mkpath(path("temp"));
@@ -72,10 +75,26 @@ void WindowFixture::chooseFromMenu(const QString& menuObjectName, const QString&
     ASSERT_TRUE(menu) << menuObjectName.toStdString();
     QAction* action = findAction(menu, actionObjectName);
     ASSERT_TRUE(action) << actionObjectName.toStdString();
+    chooseFromMenu(menu, action);
+}
+
+void WindowFixture::chooseFromMenu(QMenu* menu, QAction* action)
+{
+    ASSERT_TRUE(action->isVisible() && action->isEnabled()) << action->text().toStdString();
     QMenuBar* bar = window->menuBar();
     QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(menu->menuAction()).center());
     ASSERT_TRUE(QTest::qWaitFor([menu] { return menu->isVisible(); }, 2000)) << "menu did not open";
     QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
+    QApplication::processEvents();
+}
+
+void WindowFixture::press(Qt::Key key, Qt::KeyboardModifiers modifiers)
+{
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    window->activateWindow();
+    QApplication::setActiveWindow(window.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    QTest::keyClick(window.get(), key, modifiers);
 }
 
 QImage screenshot(QWidget& widget, const QString& name)

@@ -52,6 +52,9 @@ public:
     // Runs the entry through its menu as a user does: opens the menu from the
     // menu bar with its mnemonic, then chooses the entry with the keyboard.
     void chooseFromMenu(const QString& menuObjectName, const QString& actionObjectName);
+    void chooseFromMenu(QMenu* menu, QAction* action);
+    // A key press on the active main window (a shortcut).
+    void press(Qt::Key key, Qt::KeyboardModifiers modifiers);
 
     VeskTest::TempFolder folder;
     SettingsQt settings{false, true};

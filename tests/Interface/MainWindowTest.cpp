@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QDockWidget>
 #include <QMenuBar>
+#include <QPointer>
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTest>
@@ -20,6 +21,7 @@
 #include "Interface/HistoryDock.h"
 #include "Interface/PendingActions.h"
 #include "Interface/ProjectDock.h"
+#include <QToolBox>
 #include "Interface/ViewMenu.h"
 #include "MainWindowFixture.h"
 
@@ -37,6 +39,8 @@ struct Entry {
     const char* icon;
     QKeySequence::StandardKey shortcut;
     bool pending;
+    // Where the platform has no keys for the standard key.
+    QKeySequence fallback = QKeySequence();
 };
 
 constexpr QKeySequence::StandardKey none = QKeySequence::UnknownKey;
@@ -47,7 +51,7 @@ const std::vector<Entry> fileMenu = {
     {"FileMenu/Clear", "&Clear...", ":/Icons/Clear.png", none, false},
     {"-", "", "", none, false},
     {"FileMenu/Save", "&Save", ":/Icons/Save.png", QKeySequence::Save, false},
-    {"FileMenu/SaveAs", "&Save As...", ":/Icons/SaveAs.png", QKeySequence::SaveAs, false},
+    {"FileMenu/SaveAs", "&Save As...", ":/Icons/SaveAs.png", QKeySequence::SaveAs, false, QKeySequence("Ctrl+Shift+S")},
     {"-", "", "", none, false},
     {"FileMenu/LoadModel", "Load model...", ":/Icons/Import.png", none, true},
     {"FileMenu/LoadFromMiravel", "Load from Ovt Miravel...", ":/Icons/Import.png", none, true},
@@ -55,7 +59,7 @@ const std::vector<Entry> fileMenu = {
     {"FileMenu/LoadFromPSZ", "Load from PSZ file...", ":/Icons/Import.png", none, true},
     {"FileMenu/LoadPhotos", "Load Photos with known parameters...", ":/Icons/Import.png", none, true},
     {"-", "", "", none, false},
-    {"FileMenu/Exit", "&Exit", ":/Icons/Quit.png", QKeySequence::Quit, false},
+    {"FileMenu/Exit", "&Exit", ":/Icons/Quit.png", QKeySequence::Quit, false, QKeySequence("Ctrl+Q")},
 };
 
 const std::vector<Entry> workflowMenu = {
@@ -117,8 +121,12 @@ void expectEntries(const QString& where, const QList<QAction*>& actions, const s
             EXPECT_TRUE(sameIcon(action->icon(), row.icon)) << at;
         else
             EXPECT_TRUE(action->icon().isNull()) << at;
-        const QList<QKeySequence> keys =
+        QList<QKeySequence> keys =
             row.shortcut == none ? QList<QKeySequence>() : QKeySequence::keyBindings(row.shortcut);
+        if (keys.isEmpty() && !row.fallback.isEmpty())
+            keys = {row.fallback};
+        if (row.shortcut != none)
+            EXPECT_FALSE(keys.isEmpty()) << at;
         EXPECT_EQ(action->shortcuts(), keys) << at;
         EXPECT_EQ(action->isVisible(), !row.pending) << at;
         if (row.pending)
@@ -284,4 +292,163 @@ TEST_F(MainWindow_, EveryHiddenEntryIsPendingAndEveryPendingRowExists)
         EXPECT_EQ(t->isHidden(), PendingActions::isPending(t->objectName())) << t->objectName().toStdString();
     for (QDockWidget* d : w.findChildren<QDockWidget*>())
         EXPECT_EQ(d->isHidden(), PendingActions::isPending(d->objectName())) << d->objectName().toStdString();
+}
+
+TEST_F(MainWindow_, ViewMenuShowsAndHidesDocksAndSwitchesFullScreen)
+{
+    MainWindow& w = makeWindow();
+    w.resize(1280, 800);
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    QMenu* view = w.menu(MainWindow::ViewMenuId);
+    QDockWidget* log = w.dockWidget(MainWindow::LogDockId);
+    QAction* logEntry = log->toggleViewAction();
+    EXPECT_TRUE(logEntry->isChecked());
+    // The dock's own close button unchecks the entry; the entry shows it again.
+    log->close();
+    EXPECT_FALSE(logEntry->isChecked());
+    chooseFromMenu(view, logEntry);
+    EXPECT_TRUE(logEntry->isChecked());
+    EXPECT_FALSE(log->isHidden());
+    // A tool bar alike.
+    QAction* filesEntry = w.toolBar(MainWindow::FilesToolBarId)->toggleViewAction();
+    chooseFromMenu(view, filesEntry);
+    EXPECT_TRUE(w.toolBar(MainWindow::FilesToolBarId)->isHidden());
+    chooseFromMenu(view, filesEntry);
+    EXPECT_FALSE(w.toolBar(MainWindow::FilesToolBarId)->isHidden());
+
+    // Fullscreen on, then off: maximised, not the normal size it had.
+    auto* fullscreen = static_cast<ViewMenu*>(view)->fullscreenAction();
+    EXPECT_FALSE(fullscreen->isChecked());
+    chooseFromMenu(view, fullscreen);
+    EXPECT_TRUE(w.windowState() & Qt::WindowFullScreen);
+    chooseFromMenu(view, fullscreen);
+    EXPECT_FALSE(w.windowState() & Qt::WindowFullScreen);
+    EXPECT_TRUE(w.windowState() & Qt::WindowMaximized);
+}
+
+TEST_F(MainWindow_, IconSizesOutsideSixteenToOneHundredTwentyEightChangeNothing)
+{
+    struct Case {
+        int setting, applied;
+    };
+    // The setting at construction, then a later call.
+    for (const Case c : {Case{24, 24}, Case{8, -1}, Case{200, -1}, Case{16, 16}, Case{128, 128}}) {
+        settings.setValue("Application", "ToolbarIconSize", c.setting);
+        MainWindow& w = makeWindow();
+        const QSize before = QToolBar().iconSize();
+        for (int id = 0; id < 8; ++id)
+            EXPECT_EQ(w.toolBar(id)->iconSize(), c.applied < 0 ? before : QSize(c.applied, c.applied))
+                << c.setting;
+    }
+    MainWindow& w = makeWindow();
+    w.setToolBarIconSize(32);
+    for (int bad : {15, 129})
+        w.setToolBarIconSize(bad);
+    for (int id = 0; id < 8; ++id)
+        EXPECT_EQ(w.toolBar(id)->iconSize(), QSize(32, 32));
+}
+
+TEST_F(MainWindow_, TitleIsNameAndVersionWithTheProjectsBaseName)
+{
+    MainWindow& w = makeWindow();
+    EXPECT_EQ(w.windowTitle(), "Ovt Corvane 3.100");
+    addSampleElements();
+    const QString file = path("site.old.cvn");
+    ASSERT_TRUE(document.save(file, true, false));
+    EXPECT_EQ(w.windowTitle(), "Ovt Corvane 3.100 (site)");
+    document.cleanup();
+    EXPECT_EQ(w.windowTitle(), "Ovt Corvane 3.100");
+}
+
+TEST_F(MainWindow_, MinimisingPausesRenderingUnlessItWasStoppedBefore)
+{
+    MainWindow& w = makeWindow();
+    w.show();
+    EXPECT_EQ(viewport.starts, 1);
+    w.hide();
+    EXPECT_EQ(viewport.stops, 1);
+    w.show();
+    EXPECT_EQ(viewport.starts, 2);
+    // A long operation stopped rendering: hide and show leave it stopped.
+    viewport.stopRendering();
+    w.hide();
+    w.show();
+    EXPECT_TRUE(viewport.stopped);
+    EXPECT_EQ(viewport.starts, 2);
+}
+
+TEST_F(MainWindow_, LayoutIsSavedOnCloseAndRestored)
+{
+    {
+        MainWindow& w = makeWindow();
+        w.resize(1000, 700);
+        w.show();
+        w.dockWidget(MainWindow::LogDockId)->hide();
+        ASSERT_TRUE(w.close());
+    }
+    for (const char* key : {"MainWindowGeometryPro", "MainWindowStatePro", "CentralWidgetGeometryPro"})
+        EXPECT_FALSE(settings.getString("Interface", key).empty()) << key;
+    MainWindow& w = makeWindow();
+    w.restoreWindowSettings();
+    w.show();
+    EXPECT_TRUE(w.dockWidget(MainWindow::LogDockId)->isHidden());
+    EXPECT_FALSE(w.dockWidget(MainWindow::ProjectDockId)->isHidden());
+    // The layout may not bring back what waits for its target.
+    EXPECT_TRUE(w.dockWidget(MainWindow::ControlPointsDockId)->isHidden());
+    EXPECT_TRUE(w.toolBar(MainWindow::SceneToolBarId)->isHidden());
+    // Settings that do not decode leave Qt's defaults.
+    settings.setValue("Interface", "MainWindowStatePro", std::string("not base64 !"));
+    MainWindow& again = makeWindow();
+    again.restoreWindowSettings();
+    again.show();
+    EXPECT_FALSE(again.dockWidget(MainWindow::LogDockId)->isHidden());
+}
+
+TEST_F(MainWindow_, PaintDropsTabBaseLinesAndKeepsToolBarsAtTheirSizeHints)
+{
+    MainWindow& w = makeWindow();
+    w.resize(1280, 800);
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    w.repaint();
+    const QList<QTabBar*> tabs = w.findChildren<QTabBar*>();
+    EXPECT_FALSE(tabs.isEmpty());
+    for (QTabBar* bar : tabs)
+        EXPECT_FALSE(bar->drawBase());
+    for (int id = 0; id <= 5; ++id) {
+        QToolBar* bar = w.toolBar(id);
+        EXPECT_EQ(bar->minimumSize(), bar->sizeHint()) << id;
+        EXPECT_EQ(bar->sizePolicy().horizontalPolicy(), QSizePolicy::Fixed) << id;
+    }
+}
+
+TEST_F(MainWindow_, ProjectDockTurnsToTheShownKindAndHistoryStartsAtBegin)
+{
+    MainWindow& w = makeWindow();
+    auto* project = static_cast<ProjectDock*>(w.dockWidget(MainWindow::ProjectDockId));
+    struct Case {
+        int groups, page;
+    };
+    for (const Case c : {Case{2 | 8, 1}, Case{8, 3}, Case{32, 0}, Case{4 | 16, 2}, Case{16, 4}, Case{1, 0}}) {
+        project->onVisibilityChanged(c.groups);
+        EXPECT_EQ(project->tabWidget()->currentIndex(), c.page) << c.groups;
+    }
+    auto* history = static_cast<HistoryDock*>(w.dockWidget(MainWindow::HistoryDockId));
+    QAbstractItemModel* rows = history->undoView()->model();
+    ASSERT_EQ(rows->rowCount(), 1);
+    EXPECT_EQ(rows->index(0, 0).data().toString(), "Begin");
+}
+
+TEST_F(MainWindow_, AMenuTakesItsToolBarWithItAndAMenuWithoutOneGoesQuietly)
+{
+    MainWindow& w = makeWindow();
+    QPointer<QToolBar> files = w.toolBar(MainWindow::FilesToolBarId);
+    ASSERT_TRUE(files);
+    EXPECT_EQ(files->parent(), &w);
+    delete w.menu(MainWindow::FileMenuId);
+    EXPECT_TRUE(files.isNull());
+    delete w.menu(MainWindow::ImportMenuId);
+    delete w.menu(MainWindow::ViewMenuId);
+    EXPECT_EQ(w.menuBar()->actions().size(), 7);
 }

@@ -30,3 +30,14 @@ set(shell_tests ApplicationTest ApplicationFixture TranslationsTest)
 list(TRANSFORM shell_tests PREPEND "${CMAKE_CURRENT_SOURCE_DIR}/Interface/")
 list(TRANSFORM shell_tests APPEND ".cpp")
 set_source_files_properties(${shell_tests} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+
+# The window's tests once more as a person sees it: a real X server (Xvfb),
+# the xcb platform, screenshots checked by their pixels.
+find_program(XVFB_RUN xvfb-run)
+if(XVFB_RUN)
+  add_test(NAME Interface.MainWindowUnderXvfb
+    COMMAND ${XVFB_RUN} -a -s "-screen 0 1920x1080x24" $<TARGET_FILE:test_Interface>
+            "--gtest_filter=MainWindow*:FileMenu*:MessageBoxes*:UserDialogs*:LogDock*:Workflow*:TimedConfirm*")
+  set_tests_properties(Interface.MainWindowUnderXvfb PROPERTIES
+    ENVIRONMENT "QT_QPA_PLATFORM=xcb" LABELS "Interface;gui" TIMEOUT 600)
+endif()
