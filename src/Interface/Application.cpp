@@ -42,8 +42,7 @@
 #include "Workspace/WorkspaceStereoPointCloud.h"
 #include "Workspace/WorkspaceStereoTexturedMesh.h"
 
-class QMenu;
-#include "Interface/LogDock.h"
+#include "Interface/FileMenu.h"
 #include "Interface/MainWindow.h"
 #include <QDockWidget>
 #include <QToolBar>
@@ -219,8 +218,6 @@ void Application::build(int& argc, char** argv)
                 dock->raise();
             }
         });
-        if (auto* dock = qobject_cast<LogDock*>(mMainWindow->dockWidget(MainWindow::LogDockId)))
-            connect(mLogListener, &LogListenerQt::messageLogged, dock, &LogDock::messageLogged);
     }
 
     showSplashMessage(tr("Initializing rendering..."));
@@ -757,7 +754,9 @@ void Application::restoreDefaultSettings(bool resetAppearance)
         if (mMainWindow)
             mMainWindow->setToolBarIconSize(mSettings->getInt("Application", "ToolbarIconSize"));
         applyFontSize();
-        // The default settings have emptied the recent projects.
+        if (mMainWindow)
+            if (auto* files = qobject_cast<FileMenu*>(mMainWindow->menu(MainWindow::FileMenuId)))
+                files->clearRecentTriggered();
     } else {
         mSettings->restoreCategory(backup, "Directories");
         mSettings->restoreCategory(backup, "Sketchfab");
