@@ -205,7 +205,7 @@ void Application::build(int& argc, char** argv)
     VeskCore::logLine("Preparing UI");
     showSplashMessage(tr("Preparing User Interface..."));
     mProgressBar = new ProgressBarQt;
-    mProgressDialog = new ProgressDialog(*mProgressBar, prompts());
+    mProgressDialog = new ProgressDialog(*mProgressBar);
     mContext.setProgress(mProgressBar);
     if (mOptions.createMainWindow)
         mMainWindow = mOptions.createMainWindow(*this);

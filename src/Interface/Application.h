@@ -1,7 +1,7 @@
 #pragma once
 // The program's QApplication and its single root of ownership. Its
 // constructor builds the interface in a fixed order behind the splash
-// screen; every part reaches the long-lived objects through its getters on
+// screen; the rest of the program reaches the long-lived objects through its getters on
 // QCoreApplication::instance(). Getters of objects whose owners are not
 // built yet return null.
 //

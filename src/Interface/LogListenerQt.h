@@ -1,8 +1,8 @@
 #pragma once
-// The logger's pieces as a Qt signal for the log dock. The logger calls
+// The logger's fragments as a Qt signal for the log dock. The logger calls
 // write on whichever thread logs, under its lock, so the signal is emitted
 // on that thread; receivers take it to their own thread by a queued
-// (automatic) connection, which keeps the pieces in order.
+// (automatic) connection, which keeps the fragments in order.
 #include <atomic>
 
 #include <QObject>

@@ -13,8 +13,8 @@
 
 #include "Interface/ProgressBarQt.h"
 #include "Interface/TaskbarProgress.h"
+#include "Interface/TimedConfirmDialog.h"
 #include "VeskCore/Assert.h"
-#include "Workspace/UserPrompts.h"
 
 namespace {
 QString textOf(const char* text) { return text ? QString::fromUtf8(text) : QString(); }
@@ -26,8 +26,7 @@ TaskbarProgress& nullTaskbar()
 }
 } // namespace
 
-ProgressDialog::ProgressDialog(ProgressBarQt& forwarder, UserPrompts& prompts)
-    : QDialog(nullptr, Qt::Tool), mForwarder(forwarder), mPrompts(prompts)
+ProgressDialog::ProgressDialog(ProgressBarQt& forwarder) : QDialog(nullptr, Qt::Tool), mForwarder(forwarder)
 {
     setObjectName("ProgressDialog");
     mTaskBar = new QProgressBar(this);
@@ -67,6 +66,11 @@ ProgressDialog::ProgressDialog(ProgressBarQt& forwarder, UserPrompts& prompts)
     connect(mPauseButton, &QPushButton::pressed, this, &ProgressDialog::pauseButtonPressed);
     connect(mShowLogButton, &QPushButton::pressed, this, &ProgressDialog::showLogButtonPressed);
     connect(mMinimizeButton, &QPushButton::pressed, this, &ProgressDialog::minimizeButtonPressed);
+
+    mConfirmation = new TimedConfirmDialog(this, TimedConfirmDialog::DefaultNo);
+    mConfirmation->setTimeout(5);
+    mConfirmation->setText(tr("Do you really want to abort the process?"));
+    connect(mConfirmation, &TimedConfirmDialog::confirmed, this, &ProgressDialog::abort);
 
     setClock({});
     mForwarder.setDisplay(this);
@@ -188,6 +192,7 @@ void ProgressDialog::doFinish()
         taskbar().setVisible(false);
     close();
     setParent(nullptr, windowFlags());
+    mConfirmation->close();
 }
 
 void ProgressDialog::doResetTicks(unsigned int ticks, const QString& text)
@@ -266,11 +271,7 @@ QString ProgressDialog::taskText() const { return mTaskLabel->text(); }
 
 QString ProgressDialog::globalText() const { return mGlobalLabel->text(); }
 
-void ProgressDialog::cancelPressed()
-{
-    if (mPrompts.askYesNo(tr("Do you really want to abort the process?"), QString()))
-        abort();
-}
+void ProgressDialog::cancelPressed() { mConfirmation->ask(); }
 
 void ProgressDialog::abort()
 {

@@ -5,6 +5,7 @@
 // stage with an estimate of the time left, optionally the stages of the whole
 // job, and Minimize, Show Log, Pause/Resume and Cancel; Cancel asks first.
 // Pause, resume and abort reach the engines through the forwarder's signals.
+// The abort question answers No by itself after 5 seconds.
 #include <atomic>
 #include <functional>
 
@@ -19,14 +20,14 @@ class QProgressBar;
 class QPushButton;
 class ProgressBarQt;
 class TaskbarProgress;
-class UserPrompts;
+class TimedConfirmDialog;
 
 class ProgressDialog : public QDialog, public VeskCore::ProgressBar {
     Q_OBJECT
 public:
-    // Registers itself as the forwarder's display; the prompts ask the
-    // abort question. Both must outlive the dialog.
-    ProgressDialog(ProgressBarQt& forwarder, UserPrompts& prompts);
+    // Registers itself as the forwarder's display; the forwarder must
+    // outlive the dialog.
+    explicit ProgressDialog(ProgressBarQt& forwarder);
     ~ProgressDialog() override;
 
     // The window the dialog centres on, minimises and stops taking drops
@@ -51,13 +52,14 @@ public:
     bool isPaused() const { return mPaused; }
     QString taskText() const;
     QString globalText() const;
+    TimedConfirmDialog* abortConfirmation() const { return mConfirmation; }
 
     // The time-left text of an estimate in milliseconds: empty at 1000 or
     // less, else " ETA: " and the time of day it makes (empty from 24 h on).
     static QString etaText(qint64 estimateMs);
 
 public slots:
-    // The Cancel button: asks, and aborts on Yes.
+    // The Cancel button: asks; Yes aborts.
     void cancelPressed();
     void pauseButtonPressed();
     void showLogButtonPressed();
@@ -82,7 +84,7 @@ private:
     TaskbarProgress& taskbar() const;
 
     ProgressBarQt& mForwarder;
-    UserPrompts& mPrompts;
+    TimedConfirmDialog* mConfirmation;
     QProgressBar* mTaskBar;
     QProgressBar* mGlobalBar;
     QLabel* mTaskLabel;

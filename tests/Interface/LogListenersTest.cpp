@@ -21,15 +21,15 @@ void drainLogEvents()
         QCoreApplication::processEvents();
 }
 
-// Joins the pieces received on the GUI thread into lines.
+// Joins the fragments received on the GUI thread into lines.
 struct GuiLines : QObject {
     std::vector<std::string> lines;
     std::string current;
     bool allOnGui = true;
-    void take(const QString& piece)
+    void take(const QString& text)
     {
         allOnGui = allOnGui && QThread::currentThread() == QCoreApplication::instance()->thread();
-        current += piece.toStdString();
+        current += text.toStdString();
         if (!current.empty() && current.back() == '\n') {
             lines.push_back(current);
             current.clear();
@@ -91,17 +91,17 @@ TEST(LogListeners, ForwardingOffSendsNothingButTheFileStillGetsTheLines)
 {
     InterfaceTest::ensureApplication();
     LogListenerQt listener;
-    int pieces = 0;
-    QObject::connect(&listener, &LogListenerQt::messageLogged, [&](const QString&) { ++pieces; });
+    int fragments = 0;
+    QObject::connect(&listener, &LogListenerQt::messageLogged, [&](const QString&) { ++fragments; });
     InterfaceTest::LogRecorder file;
     VeskCore::Logger::instance().addListener(&listener, 1);
     VeskCore::logLine("before");
-    EXPECT_GE(pieces, 2); // the prefix, the text and the line end are pieces of their own
+    EXPECT_GE(fragments, 2); // the prefix, the text and the line end are fragments of their own
     listener.setEnabled(false);
-    int before = pieces;
+    int before = fragments;
     VeskCore::logLine("after");
     VeskCore::Logger::instance().removeListener(&listener);
-    EXPECT_EQ(pieces, before);
+    EXPECT_EQ(fragments, before);
     EXPECT_TRUE(file.contains("after"));
     int cleared = 0;
     QObject::connect(&listener, &LogListenerQt::cleared, [&] { ++cleared; });

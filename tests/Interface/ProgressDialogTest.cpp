@@ -15,7 +15,7 @@
 #include "Interface/ProgressBarQt.h"
 #include "Interface/ProgressDialog.h"
 #include "InterfaceTestSupport.h"
-#include "Workspace/UserPrompts.h"
+#include "Interface/TimedConfirmDialog.h"
 
 namespace {
 
@@ -28,12 +28,11 @@ void drainEvents()
 struct ProgressFixture : ::testing::Test {
     void SetUp() override { InterfaceTest::ensureApplication(); }
     ProgressBarQt forwarder;
-    RecordingPrompts prompts;
 };
 
 TEST_F(ProgressFixture, StepsFromThreePoolThreadsArriveOnTheGuiThreadInTheirOrder)
 {
-    ProgressDialog dialog(forwarder, prompts);
+    ProgressDialog dialog(forwarder);
     std::vector<std::string> shown;
     bool allOnGui = true;
     QObject::connect(&dialog, &ProgressDialog::stepShown, [&](const QString& text) {
@@ -68,7 +67,7 @@ TEST_F(ProgressFixture, StepsFromThreePoolThreadsArriveOnTheGuiThreadInTheirOrde
 
 TEST_F(ProgressFixture, TitleStepAndOverallTextsFollowTheirRules)
 {
-    ProgressDialog dialog(forwarder, prompts);
+    ProgressDialog dialog(forwarder);
     forwarder.start("Loading", true, false);
     forwarder.resetGlobalTicks(2, "Stage one");
     forwarder.resetTicks(4, "Reading");
@@ -115,7 +114,7 @@ TEST(ProgressEta, TextOfTheEstimate)
 
 TEST_F(ProgressFixture, TimeLeftOnAFakeClockIsTheMeanStepTimesTheStepsLeft)
 {
-    ProgressDialog dialog(forwarder, prompts);
+    ProgressDialog dialog(forwarder);
     qint64 now = 0;
     dialog.setClock([&] { return now; });
     forwarder.start("job", false, true);
@@ -142,7 +141,7 @@ TEST_F(ProgressFixture, TimeLeftOnAFakeClockIsTheMeanStepTimesTheStepsLeft)
 
 TEST_F(ProgressFixture, PauseResumeAndAbortReachTheWorkerInOrderAndCancelAsksFirst)
 {
-    ProgressDialog dialog(forwarder, prompts);
+    ProgressDialog dialog(forwarder);
     std::vector<std::string> received;
     QObject::connect(&forwarder, &ProgressBarQt::paused, [&] { received.push_back("paused"); });
     QObject::connect(&forwarder, &ProgressBarQt::resumed, [&] { received.push_back("resumed"); });
@@ -157,16 +156,19 @@ TEST_F(ProgressFixture, PauseResumeAndAbortReachTheWorkerInOrderAndCancelAsksFir
     emit pause->pressed();
     EXPECT_EQ(pause->text(), "Pause");
 
-    prompts.answers = {false};
-    emit cancel->pressed(); // answered No: the job goes on
-    EXPECT_FALSE(dialog.isAborted());
-    prompts.answers = {true};
+    // Cancel asks; running out of time answers No and the job goes on.
+    TimedConfirmDialog* confirmation = dialog.abortConfirmation();
     emit cancel->pressed();
+    EXPECT_TRUE(confirmation->isVisible());
+    for (int i = 0; i < 6; ++i)
+        QMetaObject::invokeMethod(confirmation, "timerTimedOut");
+    EXPECT_FALSE(confirmation->isVisible());
+    EXPECT_FALSE(dialog.isAborted());
+    emit cancel->pressed();
+    emit confirmation->yesButton()->pressed();
     EXPECT_TRUE(dialog.isAborted());
     EXPECT_EQ(dialog.taskText(), "Aborting...");
     EXPECT_EQ(received, (std::vector<std::string>{"paused", "resumed", "resumed", "aborted"}));
-    EXPECT_EQ(prompts.take(), (std::vector<std::string>{"yesno Do you really want to abort the process?",
-                                                        "yesno Do you really want to abort the process?"}));
 
     // Calls after the abort are dropped until finish.
     forwarder.update("late");
