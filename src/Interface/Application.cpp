@@ -34,6 +34,7 @@
 #include "Platform/SystemInfo.h"
 #include "VeskCore/Logger.h"
 #include "VeskCore/SystemUtils.h"
+#include "Workspace/UserPrompts.h"
 #include "Workspace/WorkflowManager.h"
 #include "Workspace/WorkspaceCamera.h"
 #include "Workspace/WorkspaceDocument.h"
@@ -282,6 +283,7 @@ Application::~Application()
     delete mSplash;
     mSplash = nullptr;
     Platform::CrashSignals::setDumpPath("");
+    Platform::CrashSignals::setInheritedDescriptor(-1);
     mInstanceLock.reset();
 }
 
@@ -402,8 +404,10 @@ void Application::markInstanceFolder(const QString& folder)
     if (marker.open(QIODevice::WriteOnly))
         marker.write(mInstanceId.toUtf8() + "\n");
     auto lock = std::make_unique<Platform::InstanceLock>();
-    if (lock->acquire(utf8(QDir(folder).filePath(ApplicationInfo::kLockFileName))))
+    if (lock->acquire(utf8(QDir(folder).filePath(ApplicationInfo::kLockFileName)))) {
+        Platform::CrashSignals::setInheritedDescriptor(lock->descriptor());
         mInstanceLock = std::move(lock);
+    }
 }
 
 bool Application::setupTemporaryFolders()
@@ -712,9 +716,10 @@ bool Application::warnIfPhotosMissing(bool showMessage)
     if (!mWorkspaceDocument || mWorkspaceDocument->arePhotosAvailable())
         return false;
     if (showMessage)
-        prompts().showWarning(tr("This workspace has been loaded without the original photos. Any computation "
+        prompts().showBox(UserPrompts::Box::Information, tr("This workspace has been loaded without the original photos. Any computation "
                                  "involving the original photos is not possible. Please load the workspace again "
-                                 "with the original photos to continue."));
+                                 "with the original photos to continue."),
+                          nullptr);
     return true;
 }
 

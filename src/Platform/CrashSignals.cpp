@@ -31,6 +31,7 @@ char gRing[kRingSize];
 std::atomic<std::size_t> gRingEnd{0}; // total bytes ever appended
 
 std::atomic<int> gCrashing{0};
+std::atomic<int> gInheritedFd{-1};
 std::once_flag gInstalled;
 std::mutex gSetupMutex;
 
@@ -160,6 +161,8 @@ void CrashSignals::setDumpPath(const std::string& dumpPath)
     copyText(gDumpPath, kPathSize, dumpPath);
 }
 
+void CrashSignals::setInheritedDescriptor(int fd) { gInheritedFd = fd; }
+
 std::string CrashSignals::dumpPath()
 {
     std::lock_guard<std::mutex> lock(gSetupMutex);
@@ -210,6 +213,9 @@ void CrashSignals::runReport()
         sigset_t all;
         sigemptyset(&all);
         ::sigprocmask(SIG_SETMASK, &all, nullptr);
+        int fd = gInheritedFd.load();
+        if (fd >= 0)
+            ::fcntl(fd, F_SETFD, 0);
         ::execv(gProgram, gArgv);
     }
     ::_exit(1);

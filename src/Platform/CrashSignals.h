@@ -23,6 +23,8 @@ public:
     static void install(const std::string& dumpPath, const std::string& version, const std::string& reportProgram,
                         const std::vector<std::string>& reportArguments);
     static void setDumpPath(const std::string& dumpPath);
+    // A descriptor the report image inherits (the instance lock); -1: none.
+    static void setInheritedDescriptor(int fd);
     static std::string dumpPath();
 
     // Keeps the latest log text for the dump (called under the logger's lock).

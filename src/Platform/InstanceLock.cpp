@@ -12,7 +12,7 @@ InstanceLock::~InstanceLock() { release(); }
 bool InstanceLock::acquire(const std::string& path)
 {
     release();
-    int fd = ::open(path.c_str(), O_RDWR | O_CREAT, 0644);
+    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
     if (fd < 0)
         return false;
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {

@@ -2,8 +2,8 @@
 // Tells running instances apart: each instance holds an exclusive advisory
 // lock (flock) on a file in its own folder for as long as it runs. Another
 // process (or another lock object in the same process) sees the lock as
-// held until the holder releases it, exits or crashes. The descriptor
-// survives exec, so a crash report started with exec keeps the lock.
+// held until the holder releases it, exits or crashes. The descriptor is
+// closed on exec, except by the crash handler, whose report keeps the lock.
 #include <string>
 
 namespace Platform {
@@ -21,6 +21,7 @@ public:
     void release();
     bool isHeld() const { return mFd >= 0; }
     const std::string& path() const { return mPath; }
+    int descriptor() const { return mFd; }
 
     // Whether some holder has the lock on the file now. A missing file is
     // not held.

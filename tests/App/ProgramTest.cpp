@@ -80,11 +80,9 @@ struct Arguments {
     std::vector<char*> pointers;
 };
 
-// Runs vesk under its own Xvfb; returns the exit code (-1: did not end).
-int runVesk(const QStringList& arguments, QByteArray* out = nullptr, int timeoutMs = 60000,
-            const QString& script = QString())
+// Starts vesk under its own Xvfb.
+void startVesk(QProcess& process, const QStringList& arguments, const QString& script = QString())
 {
-    QProcess process;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("QT_QPA_PLATFORM", "xcb");
     env.insert("VESK_ENABLE_TEST_OPTIONS", "1");
@@ -95,6 +93,14 @@ int runVesk(const QStringList& arguments, QByteArray* out = nullptr, int timeout
     else
         args << "bash" << "-c" << script << "vesk-test" << VESK_BINARY << arguments;
     process.start("xvfb-run", args);
+}
+
+// Runs vesk under its own Xvfb; returns the exit code (-1: did not end).
+int runVesk(const QStringList& arguments, QByteArray* out = nullptr, int timeoutMs = 60000,
+            const QString& script = QString())
+{
+    QProcess process;
+    startVesk(process, arguments, script);
     if (!process.waitForFinished(timeoutMs)) {
         process.kill();
         process.waitForFinished();
@@ -236,9 +242,18 @@ TEST(ProgramBinary, AMissingLogFolderShowsTheBoxAndExitsWithTwenty)
 TEST(ProgramBinary, ACrashOnAWorkerLeavesADumpAndTheNextStartRestoresTheAutosave)
 {
     UserFolders folders;
-    EXPECT_EQ(runVesk({"--crash-now", "--test-auto-close"}), 1);
-    const QString dump = findDump(folders.root());
+    QProcess process;
+    startVesk(process, {"--crash-now", "--test-auto-close"});
+    QString dump;
+    for (int i = 0; i < 300 && dump.isEmpty(); ++i) {
+        QTest::qWait(100);
+        dump = findDump(folders.root());
+    }
     ASSERT_FALSE(dump.isEmpty());
+    // While the report shows, the crashed instance's folder stays held.
+    EXPECT_TRUE(Application::isInstanceFolderInUse(QFileInfo(dump).absolutePath()));
+    ASSERT_TRUE(process.waitForFinished(60000));
+    EXPECT_EQ(process.exitCode(), 1);
     QFile file(dump);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray text = file.readAll();
