@@ -419,3 +419,26 @@ TEST(ApplicationNotices, TheSseNoticeUsesTheCpuQueryAndItsIgnoreSetting)
 }
 
 } // namespace
+
+namespace {
+
+// The system language of a first start chooses the catalogues (the locale
+// is read once per process: one language per test).
+void firstStartIn(const char* locale, const char* expectedLanguage, bool loads)
+{
+    qputenv("LC_ALL", locale);
+    qputenv("LANGUAGE", QByteArray(locale).left(5));
+    ApplicationFixture fixture;
+    InterfaceTest::LogRecorder log;
+    Application& app = fixture.start();
+    EXPECT_EQ(app.settings()->getString("Application", "Language"), expectedLanguage);
+    EXPECT_EQ(log.contains(":/Translations/qt_it loaded."), loads);
+    EXPECT_EQ(log.contains(":/corvane_it loaded."), loads);
+    EXPECT_FALSE(log.contains(" not found."));
+}
+
+TEST(ApplicationTranslations, AnItalianSystemLoadsBothItalianCatalogues) { firstStartIn("it_IT.UTF-8", "it", true); }
+
+TEST(ApplicationTranslations, AGermanSystemGetsEnglishAndLoadsNothing) { firstStartIn("de_DE.UTF-8", "en", false); }
+
+} // namespace
