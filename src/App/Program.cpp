@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <iostream>
 #include <thread>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QDir>
@@ -161,6 +162,10 @@ int runProgram(int argc, char** argv, const ProgramSeams& seams)
     options.openGL = probe;
     options.prompts = prompts;
     options.showSplash = seams.showSplash;
+    char image[4096];
+    const ssize_t length = ::readlink("/proc/self/exe", image, sizeof image - 1);
+    if (seams.crashReport && length > 0)
+        options.reportProgram.assign(image, static_cast<std::size_t>(length));
     options.createMainWindow = [](Application& a) { return new MainWindow(&a); };
     Application app(argc, argv, options);
 

@@ -17,6 +17,8 @@ struct ProgramSeams {
     // Runs just before the event loop (tests inspect and quit here).
     std::function<void(Application&)> beforeEventLoop;
     bool showSplash = true;
+    // A crash starts this program's report mode; off, it only leaves its dump.
+    bool crashReport = true;
 };
 
 // The exit code of the program.

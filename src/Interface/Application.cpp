@@ -140,13 +140,10 @@ void Application::build(int& argc, char** argv)
     QLoggingCategory::setFilterRules(QStringLiteral("*=false\n"));
 
     // The crash handler; its dump path follows the temporary folder.
-    char image[4096];
-    ssize_t n = ::readlink("/proc/self/exe", image, sizeof image - 1);
-    std::string program = n > 0 ? std::string(image, static_cast<std::size_t>(n)) : std::string();
     std::vector<std::string> reportArguments{"--crash-report", "%DUMP%"};
     if (arguments().contains("--test-auto-close"))
         reportArguments.push_back("--test-auto-close");
-    Platform::CrashSignals::install("", ApplicationInfo::kVersion, program, reportArguments);
+    Platform::CrashSignals::install("", ApplicationInfo::kVersion, mOptions.reportProgram, reportArguments);
 
     setApplicationName(ApplicationInfo::kName);
     setOrganizationName(ApplicationInfo::kOrganisation);

@@ -57,6 +57,10 @@ public:
         // Called with every splash message as it is shown.
         std::function<void(const QString&)> splashObserver;
         bool showSplash = true;
+        // The program a crash replaces the process with, in its report
+        // mode ("--crash-report DUMP"); empty: the crash only leaves its dump
+        // and exits with 1.
+        std::string reportProgram;
     };
 
     Application(int& argc, char** argv);

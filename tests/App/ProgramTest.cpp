@@ -123,6 +123,7 @@ TEST(Program, AFailingOpenGlProbeExitsWithOneAndTheBox)
     FakeProbe probe(false);
     RecordingPrompts prompts;
     ProgramSeams seams;
+    seams.crashReport = false;
     seams.openGL = &probe;
     seams.prompts = &prompts;
     Arguments args({"vesk"});
@@ -139,6 +140,7 @@ TEST(Program, AMissingLogFolderExitsWithTwentyAndTheFolderBox)
     FakeProbe probe(true);
     RecordingPrompts prompts;
     ProgramSeams seams;
+    seams.crashReport = false;
     seams.openGL = &probe;
     seams.prompts = &prompts;
     seams.showSplash = false;
@@ -155,6 +157,7 @@ int runAndInspect(Arguments& args, RecordingPrompts& prompts, const std::functio
 {
     FakeProbe probe(true);
     ProgramSeams seams;
+    seams.crashReport = false;
     seams.openGL = &probe;
     seams.prompts = &prompts;
     seams.showSplash = false;
@@ -298,6 +301,7 @@ TEST(ProgramOnScreen, TheMainWindowShowsAndFileExitEndsWithZero)
     qputenv("QT_QPA_PLATFORM", "xcb");
     RecordingPrompts prompts;
     ProgramSeams seams; // the real OpenGL probe
+    seams.crashReport = false;
     seams.prompts = &prompts;
     Arguments args({"vesk"});
     bool shown = false;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QImage>
 #include <QPushButton>
 #include <QThread>
 #include <QThreadPool>
@@ -80,8 +81,16 @@ TEST_F(ProgressFixture, TitleStepAndOverallTextsFollowTheirRules)
     EXPECT_FALSE(dialog.findChild<QWidget*>("globalBar")->isHidden());
     EXPECT_EQ(dialog.height(), 220);
     forwarder.updateGlobal("Stage two");
+    forwarder.update("Reading 1");
+    forwarder.update("Reading 2");
     drainEvents();
     EXPECT_EQ(dialog.globalText(), "Stage two");
+    // Two of four steps: the task bar's left half is filled, its right half not.
+    QWidget* taskBar = dialog.findChild<QWidget*>("taskBar");
+    QImage bar = taskBar->grab().toImage();
+    dialog.grab().save(QString::fromStdString(::testing::TempDir()) + "/progress-dialog.png");
+    const int y = bar.height() / 2;
+    EXPECT_NE(bar.pixel(bar.width() / 4, y), bar.pixel(bar.width() * 3 / 4, y));
 
     // Without the global bar, global calls change nothing and log the error.
     InterfaceTest::LogRecorder log;
