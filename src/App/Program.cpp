@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QTime>
 #include <QTimer>
 
 #define cimg_display 0
@@ -105,9 +106,32 @@ int runCrashReport(int argc, char** argv, bool autoClose)
     const QString dump = argc > 2 ? QString::fromUtf8(argv[2]) : QString();
     const QString text = CrashReportDialog::readDump(dump);
     QString code;
-    for (const QString& line : text.split('\n'))
+    QStringList stack;
+    bool inStack = false;
+    for (const QString& line : text.split('\n')) {
         if (line.startsWith("signal: "))
             code = line.mid(8);
+        else if (line == "stack:")
+            inStack = true;
+        else if (line == "log:")
+            inStack = false;
+        else if (inStack)
+            stack << line;
+    }
+    // The crash's lines go at the end of the newest log file, the crashed
+    // run's, which is only appended to.
+    QDir logs(QString::fromStdString(Application::makeLogFolder()));
+    const QStringList files = logs.entryList({"Log_*.txt"}, QDir::Files, QDir::Time);
+    if (!files.isEmpty()) {
+        QFile log(logs.filePath(files.first()));
+        if (log.open(QIODevice::WriteOnly | QIODevice::Append)) {
+            const QByteArray stamp = "[" + QTime::currentTime().toString("HH:mm:ss").toUtf8() + "] ";
+            log.write(stamp + "Unhandled exception. Code: " + code.toUtf8() + "\n");
+            log.write(stamp + "Dump file saved to " + dump.toUtf8() + "\n");
+            for (const QString& frame : stack)
+                log.write(stamp + frame.toUtf8() + "\n");
+        }
+    }
     std::cerr << "Unhandled exception. Code: " << code.toStdString() << "\n"
               << "Dump file saved to " << dump.toStdString() << std::endl;
     CrashReportDialog dialog(dump, autoClose ? 1500 : 0);

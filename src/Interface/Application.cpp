@@ -383,7 +383,9 @@ std::string Application::downloadPageUrl() const
 
 // ---- Folders ----
 
-void Application::setupLogFolder()
+void Application::setupLogFolder() { mLogFolder = makeLogFolder(); }
+
+std::string Application::makeLogFolder()
 {
     QString data = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
     QDir().mkpath(data);
@@ -392,7 +394,7 @@ void Application::setupLogFolder()
     base.cdUp();
     QString folder = base.filePath(QString(ApplicationInfo::kName) + "/Log");
     QDir().mkpath(folder);
-    mLogFolder = utf8(QDir::cleanPath(folder));
+    return utf8(QDir::cleanPath(folder));
 }
 
 void Application::markInstanceFolder(const QString& folder)

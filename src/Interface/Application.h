@@ -89,6 +89,10 @@ public:
     CameraKeyMapper* cameraKeyMapper() const { return nullptr; }
     CameraKeyPointsTracker* cameraKeyPointsTracker() const { return nullptr; }
     std::string logFolder() const { return mLogFolder; }
+    // The log folder for the application and organisation names in use:
+    // two levels above the application's data folder, then the application
+    // name and "Log"; made when missing.
+    static std::string makeLogFolder();
     QString instanceId() const { return mInstanceId; }
     QString instanceEventName() const { return mInstanceEventName; }
     ApplicationContext& context() { return mContext; }

@@ -264,6 +264,17 @@ TEST(ProgramBinary, ACrashOnAWorkerLeavesADumpAndTheNextStartRestoresTheAutosave
     EXPECT_TRUE(text.contains("version: 3.100\n"));
     const QString crashed = QFileInfo(dump).absolutePath();
     ASSERT_TRUE(QFile::exists(crashed + "/autosave.cvn"));
+    // The report's log file names the signal and the dump.
+    bool logged = false;
+    QDirIterator logs(folders.data() + "/Ovt Corvane/Log", {"*.txt"}, QDir::Files);
+    while (logs.hasNext()) {
+        QFile log(logs.next());
+        log.open(QIODevice::ReadOnly);
+        const QByteArray lines = log.readAll();
+        logged = logged || (lines.contains("Unhandled exception. Code: 11") &&
+                            lines.contains("Dump file saved to " + dump.toUtf8()));
+    }
+    EXPECT_TRUE(logged);
     // The report has ended: the crashed instance no longer holds its folder.
     EXPECT_FALSE(Application::isInstanceFolderInUse(crashed));
 
