@@ -89,7 +89,8 @@ void handler(int signal, siginfo_t* info, void*)
         for (;;)
             ::pause();
     }
-    CrashSignals::writeDump(signal, info ? info->si_addr : nullptr);
+    // The faulting address exists only for faults the kernel raised.
+    CrashSignals::writeDump(signal, info && info->si_code > 0 ? info->si_addr : nullptr);
     CrashSignals::runReport();
 }
 
