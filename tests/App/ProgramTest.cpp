@@ -16,6 +16,7 @@
 #include <QTimer>
 
 #include "App/Program.h"
+#include "VeskCore/Logger.h"
 #include "Interface/Application.h"
 #include "Interface/MainWindow.h"
 #include "Interface/OpenGLProbe.h"
@@ -345,6 +346,50 @@ TEST(ProgramOnScreen, TheMainWindowShowsAndFileExitEndsWithZero)
     QColor background = picture.pixelColor(picture.width() / 2, picture.height() - 40);
     EXPECT_GT(background.lightness(), 20);
     EXPECT_LT(background.lightness(), 90);
+}
+
+} // namespace
+
+namespace {
+
+// A file argument by its suffix, whatever its case: models are not opened
+// yet (and the log says why), anything else goes to the project loader,
+// which reports an unsuitable file itself.
+std::vector<std::string> openFirstArgument(const QString& name, bool* loggedModel)
+{
+    UserFolders folders;
+    const QString path = folders.temp() + "/" + name;
+    QFile file(path);
+    file.open(QIODevice::WriteOnly);
+    file.write("not a project");
+    file.close();
+    RecordingPrompts prompts;
+    Arguments args({"vesk", path.toStdString()});
+    struct Lines : VeskCore::LogListener {
+        std::string text;
+        void write(const char* t) override { text += t; }
+    } log;
+    VeskCore::Logger::instance().addListener(&log, 0);
+    EXPECT_EQ(runAndInspect(args, prompts, [](Application&) {}), 0);
+    VeskCore::Logger::instance().removeListener(&log);
+    *loggedModel = log.text.find("is a model file, and this build has no model loader.") != std::string::npos;
+    return prompts.take();
+}
+
+TEST(ProgramArguments, AModelFileInUpperCaseIsNotOpenedAndTheLogSaysWhy)
+{
+    bool logged = false;
+    EXPECT_TRUE(openFirstArgument("scan.PLY", &logged).empty());
+    EXPECT_TRUE(logged);
+}
+
+TEST(ProgramArguments, APhotoGoesToTheProjectLoaderWhichReportsIt)
+{
+    bool logged = true;
+    std::vector<std::string> lines = openFirstArgument("photo.jpg", &logged);
+    EXPECT_FALSE(logged);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].rfind("error Unable to load the file.", 0), 0u) << lines[0];
 }
 
 } // namespace
