@@ -17,6 +17,7 @@
 
 #include "App/Program.h"
 #include "VeskCore/Logger.h"
+#include "VeskCore/Threads/Threads.h"
 #include "Interface/Application.h"
 #include "Interface/MainWindow.h"
 #include "Interface/OpenGLProbe.h"
@@ -216,6 +217,17 @@ TEST(Program, AMissingFirstPathOpensNothingAndRecordsTheVersion)
               0);
     EXPECT_TRUE(path.isEmpty());
     EXPECT_TRUE(prompts.take().empty());
+}
+
+TEST(Program, MaxCpuCoresLimitsTheThreadCount)
+{
+    UserFolders folders;
+    folders.seed({"[Application]", "LastVersion=3.100", "IgnoreCudaWarnings=1", "MaxCpuCores=3"});
+    RecordingPrompts prompts;
+    Arguments args({"vesk"});
+    int threads = 0;
+    EXPECT_EQ(runAndInspect(args, prompts, [&](Application&) { threads = VeskCore::Threads::getNumThreads(); }), 0);
+    EXPECT_EQ(threads, 3);
 }
 
 TEST(ProgramBinary, RestoreExitsWithZeroAndPrintsTwoLines)
