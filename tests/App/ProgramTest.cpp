@@ -3,6 +3,8 @@
 // that follows, and the main window's File > Exit.
 #include <gtest/gtest.h>
 
+#include <csignal>
+
 #include <QAction>
 #include <QDir>
 #include <QDirIterator>
@@ -302,6 +304,48 @@ TEST(ProgramBinary, ACrashOnAWorkerLeavesADumpAndTheNextStartRestoresTheAutosave
     EXPECT_EQ(lines[0], "yesno Session Restore");
     EXPECT_EQ(QFileInfo(loaded).canonicalFilePath(), QFileInfo(crashed + "/autosave.cvn").canonicalFilePath());
     EXPECT_FALSE(QDir(crashed).exists()); // cleaned before the event loop
+}
+
+TEST(ProgramBinary, TwoInstancesKeepTheirFoldersAndAKilledOnesIsCleaned)
+{
+    UserFolders folders;
+    QDir root(folders.root());
+    ASSERT_TRUE(QDir().mkpath(root.path()));
+    root.mkdir("1234567890123"); // digits, but not ours
+    const QString pidFile = folders.temp() + "/first.pid";
+    QProcess first;
+    startVesk(first, {}, QString("\"$@\" & echo $! > '%1'; wait").arg(pidFile));
+    QString firstFolder;
+    for (int i = 0; i < 300 && firstFolder.isEmpty(); ++i) {
+        QTest::qWait(100);
+        for (const QString& name : root.entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+            if (Application::isInstanceFolderInUse(root.filePath(name)))
+                firstFolder = root.filePath(name);
+    }
+    ASSERT_FALSE(firstFolder.isEmpty());
+
+    // A second instance with the same folders leaves the first one's alone.
+    RecordingPrompts prompts;
+    Arguments args({"vesk"});
+    QString secondFolder;
+    EXPECT_EQ(runAndInspect(args, prompts,
+                            [&](Application& app) {
+                                secondFolder = root.filePath(app.instanceId());
+                                EXPECT_TRUE(QDir(firstFolder).exists());
+                            }),
+              0);
+    EXPECT_TRUE(QDir(firstFolder).exists());
+    EXPECT_NE(secondFolder, firstFolder);
+
+    // The first instance is killed: the next start cleans its folder.
+    QFile pid(pidFile);
+    ASSERT_TRUE(pid.open(QIODevice::ReadOnly));
+    ASSERT_EQ(::kill(pid.readAll().trimmed().toInt(), SIGKILL), 0);
+    ASSERT_TRUE(first.waitForFinished(30000));
+    EXPECT_FALSE(Application::isInstanceFolderInUse(firstFolder));
+    EXPECT_EQ(runAndInspect(args, prompts, [](Application&) {}), 0);
+    EXPECT_FALSE(QDir(firstFolder).exists());
+    EXPECT_TRUE(root.exists("1234567890123"));
 }
 
 TEST(ProgramBinary, AnExceptionInAnEventHandlerShowsTheReportAndExitsWithOne)
