@@ -135,6 +135,28 @@ TEST(Program, AFailingOpenGlProbeExitsWithOneAndTheBox)
     EXPECT_EQ(prompts.take(), std::vector<std::string>{"error OpenGL 2.0 is not supported by your system."});
 }
 
+// Proves OpenGL 2.0 before the application exists but not OpenGL 1.4
+// after: the application stays empty and the program ends with the box.
+class ProbeWithoutLegacyLevel : public OpenGLProbe {
+public:
+    bool supports(int major, int) override { return major >= 2; }
+};
+
+TEST(Program, NoOpenGl14ExitsWithOneAndItsBoxFromAnEmptyApplication)
+{
+    UserFolders folders;
+    ProbeWithoutLegacyLevel probe;
+    RecordingPrompts prompts;
+    ProgramSeams seams;
+    seams.crashReport = false;
+    seams.openGL = &probe;
+    seams.prompts = &prompts;
+    Arguments args({"vesk"});
+    EXPECT_EQ(runProgram(args.argc(), args.argv(), seams), 1);
+    EXPECT_EQ(prompts.take(), std::vector<std::string>{"error OpenGL 1.4 is not supported by your system."});
+    EXPECT_FALSE(QDir(folders.root()).exists()); // nothing of the application was made
+}
+
 TEST(Program, AMissingLogFolderExitsWithTwentyAndTheFolderBox)
 {
     UserFolders folders;
