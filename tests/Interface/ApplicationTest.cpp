@@ -13,6 +13,7 @@
 
 #include "ApplicationFixture.h"
 #include "Interface/IgnorableWarningDialog.h"
+#include "Interface/LogListenerQt.h"
 #include "InterfaceSettings/SettingsQt.h"
 #include "InterfaceTestSupport.h"
 #include "Platform/Device/EmulatedBackend.h"
@@ -84,6 +85,12 @@ TEST(ApplicationStartup, StagesArriveInOrderWithTheirSplashMessages)
     // The log folder: two levels above the application's data folder.
     EXPECT_EQ(app.logFolder(), (fixture.dataHome() + "/Ovt Corvane/Log").toStdString());
     EXPECT_TRUE(QFileInfo(QString::fromStdString(app.logFolder())).isDir());
+    // The application's GUI listener hears the logger.
+    std::string heard;
+    QObject::connect(app.logListener(), &LogListenerQt::messageLogged,
+                     [&](const QString& text) { heard += text.toStdString(); });
+    VeskCore::logLine("after start-up");
+    EXPECT_NE(heard.find("after start-up\n"), std::string::npos);
     EXPECT_EQ(app.renderDocument(), nullptr);
     EXPECT_NE(app.workflowManager(), nullptr);
     EXPECT_TRUE(Application::isSupportedImageFormat("JPG"));
