@@ -87,9 +87,10 @@ TEST(ApplicationStartup, StagesArriveInOrderWithTheirSplashMessages)
     EXPECT_TRUE(QFileInfo(QString::fromStdString(app.logFolder())).isDir());
     // The application's GUI listener hears the logger.
     std::string heard;
-    QObject::connect(app.logListener(), &LogListenerQt::messageLogged,
-                     [&](const QString& text) { heard += text.toStdString(); });
+    QMetaObject::Connection hearing = QObject::connect(
+        app.logListener(), &LogListenerQt::messageLogged, [&](const QString& text) { heard += text.toStdString(); });
     VeskCore::logLine("after start-up");
+    QObject::disconnect(hearing);
     EXPECT_NE(heard.find("after start-up\n"), std::string::npos);
     EXPECT_EQ(app.renderDocument(), nullptr);
     EXPECT_NE(app.workflowManager(), nullptr);
