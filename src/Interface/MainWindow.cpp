@@ -315,7 +315,10 @@ void MainWindow::paintEvent(QPaintEvent* event)
             bar->setDrawBase(false);
     for (int id = FilesToolBarId; id <= ExportToolBarId; ++id) {
         QToolBar* bar = toolBar(id);
-        bar->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+        // Only changes: each one asks for a new layout (and paint).
+        const QSizePolicy fixed(QSizePolicy::Fixed, QSizePolicy::Fixed);
+        if (bar->sizePolicy() != fixed)
+            bar->setSizePolicy(fixed);
         if (bar->minimumSize() != bar->sizeHint())
             bar->setMinimumSize(bar->sizeHint());
     }

@@ -97,6 +97,25 @@ void WindowFixture::press(Qt::Key key, Qt::KeyboardModifiers modifiers)
     QTest::keyClick(window.get(), key, modifiers);
 }
 
+namespace {
+
+void saveShot(const QImage& image, const QString& name)
+{
+    QString dir = qEnvironmentVariable("VESK_SCREENSHOTS");
+    if (dir.isEmpty())
+        dir = QDir::tempPath();
+    image.save(QDir(dir).filePath(name + ".png"));
+}
+
+} // namespace
+
+QImage screenGrab(const QString& name)
+{
+    const QImage image = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+    saveShot(image, name);
+    return image;
+}
+
 QImage screenshot(QWidget& widget, const QString& name)
 {
     QImage image;
@@ -104,10 +123,7 @@ QImage screenshot(QWidget& widget, const QString& name)
         image = widget.screen()->grabWindow(widget.winId()).toImage();
     else
         image = widget.grab().toImage();
-    QString dir = qEnvironmentVariable("VESK_SCREENSHOTS");
-    if (dir.isEmpty())
-        dir = QDir::tempPath();
-    image.save(QDir(dir).filePath(name + ".png"));
+    saveShot(image, name);
     return image;
 }
 

@@ -68,5 +68,7 @@ public:
 // The window as the screen shows it; saved as PNG under the name in the
 // tests' output folder (VESK_SCREENSHOTS, else the temporary folder).
 QImage screenshot(QWidget& widget, const QString& name);
+// The whole screen (menus and boxes over the window included), saved alike.
+QImage screenGrab(const QString& name);
 
 } // namespace InterfaceTest
