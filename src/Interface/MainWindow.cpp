@@ -304,7 +304,9 @@ void MainWindow::updateWindowTitle()
     const QString path = mDocument->filePath();
     if (!path.isEmpty())
         title += " (" + QFileInfo(path).baseName() + ")";
-    setWindowTitle(title);
+    // Qt shows "*" in place of the mark while the project has unsaved changes.
+    setWindowTitle(title + "[*]");
+    setWindowModified(mDocument->isChanged());
 }
 
 void MainWindow::paintEvent(QPaintEvent* event)

@@ -117,7 +117,8 @@ public slots:
     // True: full screen; false: maximised.
     void toggleFullScreen(bool fullScreen);
     // The application name and version, and the project's base name in
-    // parentheses when a project file is open.
+    // parentheses when a project file is open; "*" after it while the
+    // project has unsaved changes.
     void updateWindowTitle();
 
 protected slots:

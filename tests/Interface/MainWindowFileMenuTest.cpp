@@ -82,7 +82,7 @@ TEST_F(FileMenu_, SaveAsAppendsTheExtensionUnlessTheNameEndsInIt)
         EXPECT_FALSE(document.isChanged());
     }
     EXPECT_EQ(settings.getString("Directories", "SaveProject"), folder.dir().string());
-    EXPECT_EQ(window->windowTitle(), "Ovt Corvane 3.100 (notes)");
+    EXPECT_EQ(InterfaceTest::shownTitle(*window), "Ovt Corvane 3.100 (notes)");
 }
 
 TEST_F(FileMenu_, SaveIsDisabledAfterASaveUntilTheNextChange)
@@ -130,7 +130,7 @@ TEST_F(FileMenu_, OpenLoadsTheChosenProjectAndRemembersItsFolder)
     EXPECT_EQ(document.getNumberOfPointClouds(), 1);
     EXPECT_EQ(document.getNumberOfStereoPointClouds(true), 1);
     EXPECT_EQ(settings.getString("Directories", "OpenProject"), folder.dir().string());
-    EXPECT_EQ(window->windowTitle(), "Ovt Corvane 3.100 (site)");
+    EXPECT_EQ(InterfaceTest::shownTitle(*window), "Ovt Corvane 3.100 (site)");
 }
 
 TEST_F(FileMenu_, CancelledDialogOrQuestionKeepsTheProject)
@@ -213,7 +213,7 @@ TEST_F(FileMenu_, ClearEmptiesTheProjectAndDeletesTheAutosave)
     EXPECT_EQ(document.getNumberOfPointClouds(), 0);
     EXPECT_TRUE(document.filePath().isEmpty());
     EXPECT_FALSE(QFile::exists(autosave));
-    EXPECT_EQ(window->windowTitle(), "Ovt Corvane 3.100");
+    EXPECT_EQ(InterfaceTest::shownTitle(*window), "Ovt Corvane 3.100");
     EXPECT_TRUE(QFile::exists(file));
 }
 

@@ -8,6 +8,7 @@
 #include <QMenuBar>
 #include <QScreen>
 #include <QTest>
+#include <QWindow>
 
 #include "DozuViD/Point.h"
 #include "DozuViD/PointCloud.h"
@@ -108,6 +109,12 @@ void saveShot(const QImage& image, const QString& name)
 }
 
 } // namespace
+
+QString shownTitle(QWidget& window)
+{
+    window.winId();
+    return window.windowHandle()->title();
+}
 
 QImage screenGrab(const QString& name)
 {

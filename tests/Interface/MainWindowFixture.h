@@ -65,6 +65,9 @@ public:
     std::unique_ptr<MainWindow> window;
 };
 
+// The title the window system shows (the modified mark resolved).
+QString shownTitle(QWidget& window);
+
 // The window as the screen shows it; saved as PNG under the name in the
 // tests' output folder (VESK_SCREENSHOTS, else the temporary folder).
 QImage screenshot(QWidget& widget, const QString& name);

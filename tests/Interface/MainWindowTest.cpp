@@ -6,6 +6,7 @@
 
 #include <functional>
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QDockWidget>
@@ -305,7 +306,9 @@ TEST_F(MainWindow_, ViewMenuShowsAndHidesDocksAndSwitchesFullScreen)
     QAction* logEntry = log->toggleViewAction();
     EXPECT_TRUE(logEntry->isChecked());
     // The dock's own close button unchecks the entry; the entry shows it again.
-    log->close();
+    auto* close = log->findChild<QAbstractButton*>("qt_dockwidget_closebutton");
+    ASSERT_TRUE(close);
+    QTest::mouseClick(close, Qt::LeftButton);
     EXPECT_FALSE(logEntry->isChecked());
     chooseFromMenu(view, logEntry);
     EXPECT_TRUE(logEntry->isChecked());
@@ -352,13 +355,17 @@ TEST_F(MainWindow_, IconSizesOutsideSixteenToOneHundredTwentyEightChangeNothing)
 TEST_F(MainWindow_, TitleIsNameAndVersionWithTheProjectsBaseName)
 {
     MainWindow& w = makeWindow();
-    EXPECT_EQ(w.windowTitle(), "Ovt Corvane 3.100");
+    EXPECT_EQ(InterfaceTest::shownTitle(w), "Ovt Corvane 3.100");
     addSampleElements();
+    EXPECT_EQ(InterfaceTest::shownTitle(w), "Ovt Corvane 3.100*");
     const QString file = path("site.old.cvn");
     ASSERT_TRUE(document.save(file, true, false));
-    EXPECT_EQ(w.windowTitle(), "Ovt Corvane 3.100 (site)");
+    EXPECT_EQ(InterfaceTest::shownTitle(w), "Ovt Corvane 3.100 (site)");
+    document.renamePointCloud(document.pointClouds().front(), "renamed");
+    EXPECT_EQ(InterfaceTest::shownTitle(w), "Ovt Corvane 3.100 (site)*");
     document.cleanup();
-    EXPECT_EQ(w.windowTitle(), "Ovt Corvane 3.100");
+    document.setChanged(false);
+    EXPECT_EQ(InterfaceTest::shownTitle(w), "Ovt Corvane 3.100");
 }
 
 TEST_F(MainWindow_, MinimisingPausesRenderingUnlessItWasStoppedBefore)
