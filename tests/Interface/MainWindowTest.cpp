@@ -239,6 +239,25 @@ TEST_F(MainWindow_, RegistriesHoldTheTablesAndNothingElse)
         EXPECT_EQ(dock->allowedAreas(), d.allowed) << d.name;
         EXPECT_EQ(w.dockWidgetArea(dock), d.area) << d.name;
     }
+    // The default layout: one tab group per area (the waiting docks shown
+    // to see their places).
+    for (int id : {1, 4, 5, 6, 8})
+        w.dockWidget(id)->show();
+    auto group = [&w](int id) {
+        QStringList names{w.dockWidget(id)->objectName()};
+        for (QDockWidget* d : w.tabifiedDockWidgets(w.dockWidget(id)))
+            names << d->objectName();
+        names.sort();
+        return names.join(" ");
+    };
+    EXPECT_EQ(group(MainWindow::ProjectDockId), "HistoryDock Interface/WorkspaceNavigatorDock ProjectDock");
+    EXPECT_EQ(group(MainWindow::ControlPointsDockId),
+              "ControlPointsDock Interface/CameraKeypointsDock MeasurementsDock");
+    EXPECT_EQ(group(MainWindow::LogDockId), "CameraNavigatorDock LogDock");
+    EXPECT_EQ(w.tabPosition(Qt::LeftDockWidgetArea), QTabWidget::North);
+    EXPECT_EQ(w.tabPosition(Qt::BottomDockWidgetArea), QTabWidget::North);
+    EXPECT_TRUE(w.dockOptions() & QMainWindow::ForceTabbedDocks);
+
     EXPECT_EQ(w.menu(7), nullptr);
     EXPECT_EQ(w.menu(11), nullptr);
     EXPECT_EQ(w.toolBar(8), nullptr);
