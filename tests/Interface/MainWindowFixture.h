@@ -45,7 +45,8 @@ public:
     MainWindow& makeWindow();
     QString path(const QString& name) const;
 
-    // A small project: a sparse cloud of points and a dense cloud.
+    // A small project: four oriented cameras with photographs on disk, a
+    // sparse cloud and a dense cloud ("4/4 1 1 0 0" as projectSummary).
     void addSampleElements();
     // The action of the menu (or a sub-menu) by object name; null without.
     static QAction* findAction(QWidget* root, const QString& objectName);
