@@ -21,6 +21,7 @@
 #include "Interface/OpenGLProbe.h"
 #include "Interface/Splash.h"
 #include "Interface/UserDialogs.h"
+#include "Workspace/UserPrompts.h"
 #include "InterfaceSettings/SettingsQt.h"
 #include "VeskCore/Logger.h"
 #include "VeskCore/ObjectSystems/InitTerm.h"
@@ -28,10 +29,7 @@
 #include "VeskIO/MeshReader.h"
 #include "Workspace/WorkspaceDocument.h"
 
-#if __has_include("Interface/MainWindow.h")
 #include "Interface/MainWindow.h"
-#define VESK_HAVE_MAIN_WINDOW 1
-#endif
 
 namespace {
 
@@ -147,7 +145,7 @@ int runProgram(int argc, char** argv, const ProgramSeams& seams)
 
     if (!probe->supports(2, 0)) {
         QApplication plain(argc, argv);
-        prompts->showWarning(QObject::tr("OpenGL 2.0 is not supported by your system."));
+        prompts->showBox(UserPrompts::Box::Error, QObject::tr("OpenGL 2.0 is not supported by your system."), nullptr);
         return 1;
     }
 
@@ -163,32 +161,32 @@ int runProgram(int argc, char** argv, const ProgramSeams& seams)
     options.openGL = probe;
     options.prompts = prompts;
     options.showSplash = seams.showSplash;
-#ifdef VESK_HAVE_MAIN_WINDOW
     options.createMainWindow = [](Application& a) { return new MainWindow(&a); };
-#endif
     Application app(argc, argv, options);
 
+    // The early boxes are not hidden behind the splash.
+    if ((!app.isOpenGLSupported() || !app.settings() || !checkTemporaryFolders(*app.settings(), app)) && app.splash())
+        app.splash()->hide();
     if (!app.isOpenGLSupported()) {
-        prompts->showWarning(QObject::tr("OpenGL 1.4 is not supported by your system."));
+        prompts->showBox(UserPrompts::Box::Error, QObject::tr("OpenGL 1.4 is not supported by your system."), nullptr);
         return 1;
     }
     if (!app.settings() || !checkTemporaryFolders(*app.settings(), app)) {
         const QString n = QCoreApplication::applicationName();
-        prompts->showWarning(
+        prompts->showBox(UserPrompts::Box::Error, 
             n +
             QObject::tr(" couldn't write to the filesystem, most likely due to another application running in "
                         "background, preventing ") +
             n +
             QObject::tr(" to create its required temporary directories.\n\nPlease check your system for third party "
                         "applications (i.e. antivirus and/or similar software) that may be blocking ") +
-            n + QObject::tr(" or try restarting it as Administrator."));
+            n + QObject::tr(" or try restarting it as Administrator."),
+            nullptr);
         return 20;
     }
 
-#ifdef VESK_HAVE_MAIN_WINDOW
     if (app.mainWindow())
         app.mainWindow()->show();
-#endif
     if (app.splash())
         app.splash()->hide();
 

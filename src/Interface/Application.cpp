@@ -42,10 +42,10 @@
 #include "Workspace/WorkspaceStereoPointCloud.h"
 #include "Workspace/WorkspaceStereoTexturedMesh.h"
 
-#if __has_include("Interface/MainWindow.h")
+#include "Interface/FileMenu.h"
 #include "Interface/MainWindow.h"
-#define VESK_HAVE_MAIN_WINDOW 1
-#endif
+#include <QDockWidget>
+#include <QToolBar>
 
 static void initApplicationResources()
 {
@@ -209,9 +209,16 @@ void Application::build(int& argc, char** argv)
     mContext.setProgress(mProgressBar);
     if (mOptions.createMainWindow)
         mMainWindow = mOptions.createMainWindow(*this);
-#ifdef VESK_HAVE_MAIN_WINDOW
-    mProgressDialog->setMainWindow(mMainWindow);
-#endif
+    if (mMainWindow) {
+        mProgressDialog->setMainWindow(mMainWindow);
+        MainWindow* window = mMainWindow;
+        mProgressDialog->setShowLog([window] {
+            if (QDockWidget* dock = window->dockWidget(MainWindow::LogDockId)) {
+                dock->show();
+                dock->raise();
+            }
+        });
+    }
 
     showSplashMessage(tr("Initializing rendering..."));
     VeskCore::logLine("Initialize Rendering");
@@ -221,6 +228,8 @@ void Application::build(int& argc, char** argv)
     VeskCore::logLine("Available physical memory: ",
                       static_cast<unsigned long long>(Platform::availablePhysicalMemory() >> 20), " Mb.");
     VeskCore::logLine(ApplicationInfo::kName, " v. ", ApplicationInfo::kVersion, " Ready.");
+    if (mMainWindow)
+        mMainWindow->restoreWindowSettings();
 
     // Settings files of the command line, in order.
     const QStringList args = arguments();
@@ -262,10 +271,8 @@ Application::~Application()
     mContext.setProgress(nullptr);
     delete mProgressBar;
     mProgressBar = nullptr;
-#ifdef VESK_HAVE_MAIN_WINDOW
     // Before the settings, which it may still write.
     delete mMainWindow;
-#endif
     mMainWindow = nullptr;
     delete mWorkspaceDocument;
     mWorkspaceDocument = nullptr;
@@ -482,7 +489,7 @@ void Application::removeStaleTemporaryFolders()
         if (!digits.match(name).hasMatch() || !folder.exists(ApplicationInfo::kMarkerFileName) ||
             isInstanceFolderInUse(folder.path()))
             continue;
-        VeskCore::logLine("Cleaning up temporary folder: ", utf8(root + "/" + name));
+        VeskCore::logLine("Cleaning up temporary folder: ", utf8(rootDir.filePath(name)));
         for (const QString& file : folder.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
             QFile f(folder.filePath(file));
             f.setPermissions(f.permissions() | QFileDevice::WriteOwner);
@@ -528,12 +535,14 @@ void Application::cleanTemporaryFolder(bool removeAutosave)
     }
 }
 
-bool Application::autosave()
+bool Application::autosave(bool onSeparateThread)
 {
     QString path = autosaveFilePath();
     if (path.isEmpty() || !mWorkspaceDocument)
         return false;
-    return mWorkspaceDocument->save(path, false, false);
+    if (mSettings->contains("Temp", "Autosave") && mSettings->getBool("Temp", "Autosave"))
+        mWorkspaceDocument->save(path, false, onSeparateThread);
+    return true;
 }
 
 // ---- Translations ----
@@ -615,10 +624,7 @@ void Application::showWarning(const QString& message, const std::string& key, bo
 {
     if (startSelected)
         mSettings->setBool("Application", key, true);
-    QWidget* parent = nullptr;
-#ifdef VESK_HAVE_MAIN_WINDOW
-    parent = mMainWindow;
-#endif
+    QWidget* parent = mMainWindow;
     IgnorableWarningDialog dialog(message, *mSettings, "Application", key, startSelected, parent);
     bool splashShown = mSplash && mSplash->isVisible();
     if (splashShown)
@@ -719,7 +725,9 @@ bool Application::applyStyleSheetFile(const QString& fileName)
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
         return false;
-    setStyleSheet(QString::fromUtf8(file.readAll()));
+    // UTF-8 up to the first zero byte.
+    const QByteArray bytes = file.readAll();
+    setStyleSheet(QString::fromUtf8(bytes.constData(), qstrnlen(bytes.constData(), static_cast<uint>(bytes.size()))));
     return true;
 }
 
@@ -743,7 +751,12 @@ void Application::restoreDefaultSettings(bool resetAppearance)
         mSettings->setQString("Application", "Stylesheet", ":/DarkGrey.css");
         mSettings->setValue("Application", "LastStylesheet", mSettings->getString("Application", "Stylesheet"));
         applyStyleSheetFile(":/DarkGrey.css");
+        if (mMainWindow)
+            mMainWindow->setToolBarIconSize(mSettings->getInt("Application", "ToolbarIconSize"));
         applyFontSize();
+        if (mMainWindow)
+            if (auto* files = qobject_cast<FileMenu*>(mMainWindow->menu(MainWindow::FileMenuId)))
+                files->clearRecentTriggered();
     } else {
         mSettings->restoreCategory(backup, "Directories");
         mSettings->restoreCategory(backup, "Sketchfab");
@@ -763,4 +776,10 @@ void Application::restoreDefaultSettings(bool resetAppearance)
     mSettings->setQString("Application", "WorkspaceFileFormatDescription",
                           tr("%1 Project File").arg(applicationName()));
     mSettings->setQString("Application", "WorkspaceFileFormatExtension", ".cvn");
+    if (mMainWindow) {
+        mMainWindow->restoreWindowSettings();
+        mMainWindow->hide();
+        mMainWindow->showNormal();
+        mMainWindow->showMaximized();
+    }
 }

@@ -96,6 +96,7 @@ public:
     static QString imageFileFilter();
     static QStringList logoImageFormats();
     static QString logoImageFileFilter();
+    static QString logoImageFilter() { return logoImageFileFilter(); }
     // The message service (settings Network/...): endpoint, key, salt and
     // scrambling modulus; empty (0) when not configured.
     std::string networkMessageKey() const;
@@ -106,6 +107,7 @@ public:
 
     // ---- Temporary folders, autosave, instances ----
     bool setupTemporaryFolders();
+    bool applyTemporaryFolder() { return setupTemporaryFolders(); }
     // Whether the instance with this id, under the temporary root, runs.
     bool isInstanceRunning(const QString& instanceId) const;
     static bool isInstanceFolderInUse(const QString& folder);
@@ -114,10 +116,12 @@ public:
     QString autosaveFileName() const;
     QString autosaveFilePath() const;
     void removeAutosave();
+    void removeAutosaveFile() { removeAutosave(); }
     void cleanTemporaryFolder(bool removeAutosave);
-    // The project into the autosave file (the document's save, not user
-    // requested); false when there is no folder or the save failed.
-    bool autosave();
+    // With Temp/Autosave on, the project into the autosave file (the
+    // document's save, not user requested, on a worker thread when asked);
+    // false when there is no temporary folder, else true.
+    bool autosave(bool onSeparateThread = false);
 
     // ---- Translations ----
     void installTranslations();

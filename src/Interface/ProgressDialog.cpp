@@ -238,6 +238,7 @@ void ProgressDialog::doUpdate(const QString& text)
     if (!eta.isEmpty())
         mTaskLabel->setText(mTaskLabel->text() + eta);
     mTaskLabel->repaint();
+    emit stepShown(mTaskLabel->text());
 }
 
 void ProgressDialog::doUpdateGlobal(const QString& text)

@@ -64,6 +64,10 @@ public slots:
     void minimizeButtonPressed();
     void abort();
 
+signals:
+    // A step's text as the window shows it (with the time left).
+    void stepShown(QString text);
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;

@@ -24,6 +24,13 @@ file(GLOB window_tests CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/Interface/
      "${CMAKE_CURRENT_SOURCE_DIR}/Interface/Window*.cpp")
 set_source_files_properties(${window_tests} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 
+# The application object's tests name the global Application class, which
+# other test files' helpers shadow; they compile on their own.
+set(shell_tests ApplicationTest ApplicationFixture TranslationsTest)
+list(TRANSFORM shell_tests PREPEND "${CMAKE_CURRENT_SOURCE_DIR}/Interface/")
+list(TRANSFORM shell_tests APPEND ".cpp")
+set_source_files_properties(${shell_tests} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+
 # The window's tests once more as a person sees it: a real X server (Xvfb),
 # the xcb platform, screenshots checked by their pixels.
 find_program(XVFB_RUN xvfb-run)
