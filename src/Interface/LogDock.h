@@ -1,5 +1,5 @@
 #pragma once
-// The "Log" dock: every piece of text the program logs, shown live and in
+// The "Log" dock: all the text the program logs, shown live and in
 // the order received whatever thread logged it; the view's context menu
 // opens the run's log file, saves the shown text and clears the view.
 #include <QDockWidget>

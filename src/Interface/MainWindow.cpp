@@ -304,7 +304,9 @@ void MainWindow::updateWindowTitle()
     const QString path = mDocument->filePath();
     if (!path.isEmpty())
         title += " (" + QFileInfo(path).baseName() + ")";
-    setWindowTitle(title);
+    // Qt shows "*" in place of the mark while the project has unsaved changes.
+    setWindowTitle(title + "[*]");
+    setWindowModified(mDocument->isChanged());
 }
 
 void MainWindow::paintEvent(QPaintEvent* event)
@@ -315,7 +317,10 @@ void MainWindow::paintEvent(QPaintEvent* event)
             bar->setDrawBase(false);
     for (int id = FilesToolBarId; id <= ExportToolBarId; ++id) {
         QToolBar* bar = toolBar(id);
-        bar->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+        // Only changes: each one asks for a new layout (and paint).
+        const QSizePolicy fixed(QSizePolicy::Fixed, QSizePolicy::Fixed);
+        if (bar->sizePolicy() != fixed)
+            bar->setSizePolicy(fixed);
         if (bar->minimumSize() != bar->sizeHint())
             bar->setMinimumSize(bar->sizeHint());
     }

@@ -2,7 +2,7 @@
 // The application's one top-level window: the 3-D view area, the menu bar
 // with its ten menus, the eight tool bars the menus make, the docks and the
 // status bar. Menus, tool bars and docks are registered under small integer
-// ids (MenuId, ToolBarId, DockId) so that any part of the program reaches
+// ids (MenuId, ToolBarId, DockId) so that the rest of the program reaches
 // them by number. It also hosts the message boxes (thread-safe entries for
 // workers) and the save question asked before a project is discarded.
 // GUI thread only, except the four thread-safe message-box entries.
@@ -117,7 +117,8 @@ public slots:
     // True: full screen; false: maximised.
     void toggleFullScreen(bool fullScreen);
     // The application name and version, and the project's base name in
-    // parentheses when a project file is open.
+    // parentheses when a project file is open; "*" after it while the
+    // project has unsaved changes.
     void updateWindowTitle();
 
 protected slots:

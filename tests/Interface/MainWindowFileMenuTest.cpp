@@ -77,12 +77,12 @@ TEST_F(FileMenu_, SaveAsAppendsTheExtensionUnlessTheNameEndsInIt)
     for (const Case c : {Case{"site", "site.cvn"}, Case{"upper.CVN", "upper.CVN"}, Case{"notes.txt", "notes.txt.cvn"}}) {
         answerSaveDialog(path(c.chosen));
         chooseFromMenu("FileMenu", "FileMenu/SaveAs");
-        EXPECT_EQ(projectSummary(path(c.written)), "0/0 1 1 0 0") << c.chosen;
+        EXPECT_EQ(projectSummary(path(c.written)), "4/4 1 1 0 0") << c.chosen;
         EXPECT_EQ(document.filePath(), path(c.written));
         EXPECT_FALSE(document.isChanged());
     }
     EXPECT_EQ(settings.getString("Directories", "SaveProject"), folder.dir().string());
-    EXPECT_EQ(window->windowTitle(), "Ovt Corvane 3.100 (notes)");
+    EXPECT_EQ(InterfaceTest::shownTitle(*window), "Ovt Corvane 3.100 (notes)");
 }
 
 TEST_F(FileMenu_, SaveIsDisabledAfterASaveUntilTheNextChange)
@@ -94,7 +94,7 @@ TEST_F(FileMenu_, SaveIsDisabledAfterASaveUntilTheNextChange)
     // Ctrl+S on a project never saved goes to the save dialog.
     press(Qt::Key_S, Qt::ControlModifier);
     EXPECT_EQ(prompts.take(), std::vector<std::string>{"dialog SaveProjectDialog"});
-    EXPECT_EQ(projectSummary(path("first.cvn")), "0/0 1 1 0 0");
+    EXPECT_EQ(projectSummary(path("first.cvn")), "4/4 1 1 0 0");
     EXPECT_FALSE(save->isEnabled());
     document.renamePointCloud(document.pointClouds().front(), "renamed");
     EXPECT_TRUE(save->isEnabled());
@@ -102,7 +102,7 @@ TEST_F(FileMenu_, SaveIsDisabledAfterASaveUntilTheNextChange)
     QFile::remove(path("first.cvn"));
     chooseFromMenu("FileMenu", "FileMenu/Save");
     EXPECT_TRUE(prompts.take().empty());
-    EXPECT_EQ(projectSummary(path("first.cvn")), "0/0 1 1 0 0");
+    EXPECT_EQ(projectSummary(path("first.cvn")), "4/4 1 1 0 0");
 }
 
 TEST_F(FileMenu_, ImagesAsPathsBoxStartsFromTheSettingAndIsWrittenBack)
@@ -127,10 +127,12 @@ TEST_F(FileMenu_, OpenLoadsTheChosenProjectAndRemembersItsFolder)
     chooseFromMenu("FileMenu", "FileMenu/Open");
     EXPECT_EQ(prompts.take(), std::vector<std::string>{"file Open Ovt Corvane project file"});
     EXPECT_EQ(document.filePath(), file);
+    EXPECT_EQ(document.getNumberOfCameras(false), 4);
     EXPECT_EQ(document.getNumberOfPointClouds(), 1);
     EXPECT_EQ(document.getNumberOfStereoPointClouds(true), 1);
+    EXPECT_FALSE(document.isChanged());
     EXPECT_EQ(settings.getString("Directories", "OpenProject"), folder.dir().string());
-    EXPECT_EQ(window->windowTitle(), "Ovt Corvane 3.100 (site)");
+    EXPECT_EQ(InterfaceTest::shownTitle(*window), "Ovt Corvane 3.100 (site)");
 }
 
 TEST_F(FileMenu_, CancelledDialogOrQuestionKeepsTheProject)
@@ -188,7 +190,7 @@ TEST_F(FileMenu_, NeverSavedProjectAsksForANameAndAsksAgainWhenTheDialogIsCancel
     EXPECT_TRUE(window->askToSaveChanges());
     EXPECT_EQ(prompts.take(), (std::vector<std::string>{neverSaved, "dialog SaveProjectDialog", neverSaved,
                                                         "dialog SaveProjectDialog"}));
-    EXPECT_EQ(projectSummary(path("named.cvn")), "0/0 1 1 0 0");
+    EXPECT_EQ(projectSummary(path("named.cvn")), "4/4 1 1 0 0");
     // No: go on without saving; Cancel: stop.
     document.setChanged(true);
     prompts.buttons = {QMessageBox::No};
@@ -213,7 +215,7 @@ TEST_F(FileMenu_, ClearEmptiesTheProjectAndDeletesTheAutosave)
     EXPECT_EQ(document.getNumberOfPointClouds(), 0);
     EXPECT_TRUE(document.filePath().isEmpty());
     EXPECT_FALSE(QFile::exists(autosave));
-    EXPECT_EQ(window->windowTitle(), "Ovt Corvane 3.100");
+    EXPECT_EQ(InterfaceTest::shownTitle(*window), "Ovt Corvane 3.100");
     EXPECT_TRUE(QFile::exists(file));
 }
 
@@ -236,7 +238,7 @@ TEST_F(FileMenu_, ExitAsksToSaveAndCancelKeepsTheWindowAndTheAutosave)
     press(Qt::Key_Q, Qt::ControlModifier);
     EXPECT_EQ(prompts.take(), std::vector<std::string>{modified});
     EXPECT_FALSE(window->isVisible());
-    EXPECT_EQ(projectSummary(path("site.cvn")), "0/0 1 1 0 0");
+    EXPECT_EQ(projectSummary(path("site.cvn")), "4/4 1 1 0 0");
     EXPECT_FALSE(QFile::exists(autosave));
     EXPECT_FALSE(settings.getString("Interface", "MainWindowStatePro").empty());
 }

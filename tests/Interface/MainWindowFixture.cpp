@@ -1,6 +1,9 @@
 #include "MainWindowFixture.h"
 
 #include <QAction>
+#include <QImage>
+
+#include <cmath>
 #include <QApplication>
 #include <QDir>
 #include <QGuiApplication>
@@ -8,11 +11,15 @@
 #include <QMenuBar>
 #include <QScreen>
 #include <QTest>
+#include <QWindow>
 
+#include "DozuViD/Camera.h"
+#include "DozuViD/CameraCalibration.h"
 #include "DozuViD/Point.h"
 #include "DozuViD/PointCloud.h"
 #include "InterfaceTestSupport.h"
 #include "VeskBramor/StereoPointCloud.h"
+#include "Workspace/WorkspaceCamera.h"
 #include "Workspace/WorkspacePointCloud.h"
 #include "Workspace/WorkspaceStereoPointCloud.h"
 
@@ -50,12 +57,55 @@ QString WindowFixture::path(const QString& name) const
 
 void WindowFixture::addSampleElements()
 {
-    VeskCore::Pointer0<DozuViD::PointCloud> sparse(new DozuViD::PointCloud);
-    for (int i = 0; i < 10; ++i) {
-        auto* point = new DozuViD::Point;
-        point->setPosition(i, 0.5 * i, 1.0);
-        sparse->addPoint(point);
+    // Four oriented cameras on a ring, each with a small photograph on disk,
+    // a sparse cloud whose points each one camera sees, and a dense cloud.
+    VeskCore::Pointer0<DozuViD::CameraCalibration> calibration(new DozuViD::CameraCalibration);
+    Eigen::MatrixXd K(3, 3);
+    K << 80, 0, 32, 0, 80, 24, 0, 0, 1;
+    calibration->setK(K);
+    const int cameras = 4;
+    std::vector<VeskCore::Pointer0<DozuViD::Camera>> engine;
+    QDir().mkpath(path("photos"));
+    for (int i = 0; i < cameras; ++i) {
+        const QString photo = path(QString("photos/photo_%1.png").arg(i));
+        QImage image(64, 48, QImage::Format_RGB32);
+        image.fill(QColor(40 * i, 90, 160));
+        image.save(photo);
+        VeskCore::Pointer0<DozuViD::Camera> camera(new DozuViD::Camera);
+        camera->setName("photo_" + std::to_string(i));
+        camera->loadImage(photo.toStdString());
+        camera->setCalibration(calibration);
+        const double a = 2 * M_PI * i / cameras;
+        const Eigen::Vector3d centre(5 * std::cos(a), 0.5 * i, 5 * std::sin(a));
+        const Eigen::Vector3d z = (-centre).normalized();
+        const Eigen::Vector3d x = Eigen::Vector3d(0, 1, 0).cross(z).normalized();
+        const Eigen::Vector3d y = z.cross(x);
+        Eigen::MatrixXd R(3, 3);
+        R.row(0) = x.transpose();
+        R.row(1) = y.transpose();
+        R.row(2) = z.transpose();
+        camera->setRotation(R);
+        camera->setTranslation(-R * centre);
+        camera->refreshProjection();
+        engine.push_back(camera);
     }
+    VeskCore::Pointer0<DozuViD::PointCloud> sparse(new DozuViD::PointCloud);
+    for (int j = 0; j < 12; ++j) {
+        auto* point = new DozuViD::Point;
+        point->setPosition(0.1 * (j % 5), 0.1 * (j / 5), 0.05 * j);
+        sparse->addPoint(point);
+        auto& camera = engine[static_cast<std::size_t>(j % cameras)];
+        Eigen::Vector2d uv;
+        camera->projectPoint(Eigen::Vector3d(point->getPosition()(0), point->getPosition()(1),
+                                             point->getPosition()(2)),
+                             uv, false);
+        camera->addPoint(point, uv);
+        point->addObservation(camera.get(), Eigen::MatrixXd(uv));
+        point->addCamera(camera.get());
+    }
+    for (const auto& camera : engine)
+        document.addCamera(
+            WorkspaceCameraPtr(new WorkspaceCamera(camera, nullptr, 0, 0, context.tempPath())));
     document.addPointCloud(WorkspacePointCloudPtr(new WorkspacePointCloud(sparse, {})));
     document.addStereoPointCloud(WorkspaceStereoPointCloudPtr(new WorkspaceStereoPointCloud(
         VeskCore::Pointer0<VeskBramor::StereoPointCloud>(new VeskBramor::StereoPointCloud), {})));
@@ -97,6 +147,31 @@ void WindowFixture::press(Qt::Key key, Qt::KeyboardModifiers modifiers)
     QTest::keyClick(window.get(), key, modifiers);
 }
 
+namespace {
+
+void saveShot(const QImage& image, const QString& name)
+{
+    QString dir = qEnvironmentVariable("VESK_SCREENSHOTS");
+    if (dir.isEmpty())
+        dir = QDir::tempPath();
+    image.save(QDir(dir).filePath(name + ".png"));
+}
+
+} // namespace
+
+QString shownTitle(QWidget& window)
+{
+    window.winId();
+    return window.windowHandle()->title();
+}
+
+QImage screenGrab(const QString& name)
+{
+    const QImage image = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+    saveShot(image, name);
+    return image;
+}
+
 QImage screenshot(QWidget& widget, const QString& name)
 {
     QImage image;
@@ -104,10 +179,7 @@ QImage screenshot(QWidget& widget, const QString& name)
         image = widget.screen()->grabWindow(widget.winId()).toImage();
     else
         image = widget.grab().toImage();
-    QString dir = qEnvironmentVariable("VESK_SCREENSHOTS");
-    if (dir.isEmpty())
-        dir = QDir::tempPath();
-    image.save(QDir(dir).filePath(name + ".png"));
+    saveShot(image, name);
     return image;
 }
 

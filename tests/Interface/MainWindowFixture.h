@@ -45,7 +45,8 @@ public:
     MainWindow& makeWindow();
     QString path(const QString& name) const;
 
-    // A small project: a sparse cloud of points and a dense cloud.
+    // A small project: four oriented cameras with photographs on disk, a
+    // sparse cloud and a dense cloud ("4/4 1 1 0 0" as projectSummary).
     void addSampleElements();
     // The action of the menu (or a sub-menu) by object name; null without.
     static QAction* findAction(QWidget* root, const QString& objectName);
@@ -65,8 +66,13 @@ public:
     std::unique_ptr<MainWindow> window;
 };
 
+// The title the window system shows (the modified mark resolved).
+QString shownTitle(QWidget& window);
+
 // The window as the screen shows it; saved as PNG under the name in the
 // tests' output folder (VESK_SCREENSHOTS, else the temporary folder).
 QImage screenshot(QWidget& widget, const QString& name);
+// The whole screen (menus and boxes over the window included), saved alike.
+QImage screenGrab(const QString& name);
 
 } // namespace InterfaceTest

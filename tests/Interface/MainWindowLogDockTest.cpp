@@ -1,4 +1,4 @@
-// The log dock: text from several threads in the order received, pieces
+// The log dock: text from several threads in the order received, messages
 // continued on one line, the view following the newest text, its context
 // menu, save and clear.
 #include <gtest/gtest.h>
@@ -36,7 +36,7 @@ protected:
 
 TEST_F(LogDock_, LinesFromThreeThreadsAppearInTheOrderReceived)
 {
-    // Each thread logs under one lock, as the logger hands pieces on: the
+    // Each thread logs under one lock, as the logger hands its text on: the
     // order of arrival is the order of the lock.
     std::mutex order;
     std::vector<std::string> sent;
@@ -60,7 +60,7 @@ TEST_F(LogDock_, LinesFromThreeThreadsAppearInTheOrderReceived)
     EXPECT_EQ(text().toStdString(), expected);
 }
 
-TEST_F(LogDock_, PiecesContinueTheLineAndTheViewFollowsTheNewestText)
+TEST_F(LogDock_, MessagesContinueTheLineAndTheViewFollowsTheNewestText)
 {
     dock.resize(400, 200);
     dock.show();

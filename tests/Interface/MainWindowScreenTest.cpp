@@ -5,7 +5,10 @@
 #include <QApplication>
 #include <QDockWidget>
 #include <QGuiApplication>
+#include <QDir>
+#include <QMenu>
 #include <QMenuBar>
+#include <QScreen>
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
@@ -89,4 +92,34 @@ TEST_F(MainWindowScreen_, ShowsMenuBarToolBarAndDocksInTheirAreas)
     const QRect view = w.centralWidget()->geometry().adjusted(4, 4, -4, -4);
     EXPECT_GT(count(shot, view, QColor(52, 56, 64), 2), view.width() * view.height() * 9 / 10);
     EXPECT_GT(distinctColours(shot, project->geometry()), 4);
+}
+
+TEST_F(MainWindowScreen_, FileMenuOpensFromTheMenuBarWithItsLiveEntries)
+{
+    if (QGuiApplication::platformName() != "xcb")
+        GTEST_SKIP() << "runs under Xvfb (Interface.MainWindowUnderXvfb)";
+    MainWindow& w = makeWindow();
+    w.resize(1280, 800);
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    QMenu* file = w.menu(MainWindow::FileMenuId);
+    QMenuBar* bar = w.menuBar();
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(file->menuAction()).center());
+    ASSERT_TRUE(QTest::qWaitFor([file] { return file->isVisible(); }, 2000));
+    QTest::qWait(200);
+    const QImage screen = InterfaceTest::screenGrab("file-menu");
+    const QRect menu = file->geometry();
+    int entries = 0;
+    for (QAction* a : file->actions())
+        if (a->isVisible() && !a->isSeparator())
+            ++entries;
+    EXPECT_EQ(entries, 5); // Open, Clear, Save, Save As, Exit
+    const QRect open = file->actionGeometry(findAction(file, "FileMenu/Open")).translated(menu.topLeft());
+    const QRect exit = file->actionGeometry(findAction(file, "FileMenu/Exit")).translated(menu.topLeft());
+    // The entries' icons: the yellow folder on Open, the red arrow on Exit.
+    EXPECT_GT(count(screen, open, QColor(230, 180, 40)), 20);
+    EXPECT_EQ(count(screen, exit, QColor(230, 180, 40)), 0);
+    EXPECT_GT(count(screen, exit, QColor(200, 50, 50)), 5);
+    EXPECT_EQ(count(screen, open, QColor(200, 50, 50)), 0);
+    file->close();
 }

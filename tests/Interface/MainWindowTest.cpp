@@ -6,6 +6,7 @@
 
 #include <functional>
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QDockWidget>
@@ -238,6 +239,25 @@ TEST_F(MainWindow_, RegistriesHoldTheTablesAndNothingElse)
         EXPECT_EQ(dock->allowedAreas(), d.allowed) << d.name;
         EXPECT_EQ(w.dockWidgetArea(dock), d.area) << d.name;
     }
+    // The default layout: one tab group per area (the waiting docks shown
+    // to see their places).
+    for (int id : {1, 4, 5, 6, 8})
+        w.dockWidget(id)->show();
+    auto group = [&w](int id) {
+        QStringList names{w.dockWidget(id)->objectName()};
+        for (QDockWidget* d : w.tabifiedDockWidgets(w.dockWidget(id)))
+            names << d->objectName();
+        names.sort();
+        return names.join(" ");
+    };
+    EXPECT_EQ(group(MainWindow::ProjectDockId), "HistoryDock Interface/WorkspaceNavigatorDock ProjectDock");
+    EXPECT_EQ(group(MainWindow::ControlPointsDockId),
+              "ControlPointsDock Interface/CameraKeypointsDock MeasurementsDock");
+    EXPECT_EQ(group(MainWindow::LogDockId), "CameraNavigatorDock LogDock");
+    EXPECT_EQ(w.tabPosition(Qt::LeftDockWidgetArea), QTabWidget::North);
+    EXPECT_EQ(w.tabPosition(Qt::BottomDockWidgetArea), QTabWidget::North);
+    EXPECT_TRUE(w.dockOptions() & QMainWindow::ForceTabbedDocks);
+
     EXPECT_EQ(w.menu(7), nullptr);
     EXPECT_EQ(w.menu(11), nullptr);
     EXPECT_EQ(w.toolBar(8), nullptr);
@@ -305,7 +325,9 @@ TEST_F(MainWindow_, ViewMenuShowsAndHidesDocksAndSwitchesFullScreen)
     QAction* logEntry = log->toggleViewAction();
     EXPECT_TRUE(logEntry->isChecked());
     // The dock's own close button unchecks the entry; the entry shows it again.
-    log->close();
+    auto* close = log->findChild<QAbstractButton*>("qt_dockwidget_closebutton");
+    ASSERT_TRUE(close);
+    QTest::mouseClick(close, Qt::LeftButton);
     EXPECT_FALSE(logEntry->isChecked());
     chooseFromMenu(view, logEntry);
     EXPECT_TRUE(logEntry->isChecked());
@@ -352,13 +374,17 @@ TEST_F(MainWindow_, IconSizesOutsideSixteenToOneHundredTwentyEightChangeNothing)
 TEST_F(MainWindow_, TitleIsNameAndVersionWithTheProjectsBaseName)
 {
     MainWindow& w = makeWindow();
-    EXPECT_EQ(w.windowTitle(), "Ovt Corvane 3.100");
+    EXPECT_EQ(InterfaceTest::shownTitle(w), "Ovt Corvane 3.100");
     addSampleElements();
+    EXPECT_EQ(InterfaceTest::shownTitle(w), "Ovt Corvane 3.100*");
     const QString file = path("site.old.cvn");
     ASSERT_TRUE(document.save(file, true, false));
-    EXPECT_EQ(w.windowTitle(), "Ovt Corvane 3.100 (site)");
+    EXPECT_EQ(InterfaceTest::shownTitle(w), "Ovt Corvane 3.100 (site)");
+    document.renamePointCloud(document.pointClouds().front(), "renamed");
+    EXPECT_EQ(InterfaceTest::shownTitle(w), "Ovt Corvane 3.100 (site)*");
     document.cleanup();
-    EXPECT_EQ(w.windowTitle(), "Ovt Corvane 3.100");
+    document.setChanged(false);
+    EXPECT_EQ(InterfaceTest::shownTitle(w), "Ovt Corvane 3.100");
 }
 
 TEST_F(MainWindow_, MinimisingPausesRenderingUnlessItWasStoppedBefore)
