@@ -92,7 +92,8 @@ bool isInstanceBookkeeping(const QString& name)
     return name == ApplicationInfo::kLockFileName || name == ApplicationInfo::kMarkerFileName;
 }
 
-QString linkTo(const char* url) { return QStringLiteral("<a href=\"%1\">%1</a>").arg(url); }
+// A blue that reads on the dark and the light looks.
+QString linkTo(const char* url) { return QStringLiteral("<a style=\"color:#5aa0e6\" href=\"%1\">%1</a>").arg(url); }
 
 } // namespace
 
