@@ -31,3 +31,4 @@ set_source_files_properties("${CMAKE_CURRENT_BINARY_DIR}/Translations.qrc" PROPE
 target_sources(Interface PRIVATE "${CMAKE_CURRENT_BINARY_DIR}/ApplicationResources.qrc"
                                  "${CMAKE_CURRENT_BINARY_DIR}/Translations.qrc")
 set_target_properties(Interface PROPERTIES AUTORCC ON)
+set_property(TARGET Interface APPEND PROPERTY AUTORCC_OPTIONS "--format-version" "1") # no file times: the same bytes in every checkout

@@ -30,7 +30,6 @@ public:
     void setEnabled(bool enabled);
 
     void addField(const std::string& name, const std::string& value);
-    void sendAction(const std::string& name, const std::string& value) { addField(name, value); }
     void clearPayload() { mPayload.clear(); }
     const QByteArray& pendingPayload() const { return mPayload; }
 
