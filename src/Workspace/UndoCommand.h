@@ -1,8 +1,8 @@
 #pragma once
 // One undoable edit of the document, as UndoStack keeps it: the undo
-// framework of the model layer, in Qt Core only (Qt 5 has UndoCommand in
-// Qt Widgets, which the headless batch host does not link). The same
-// interface as UndoCommand without child commands and macros.
+// framework of the model layer, in Qt Core only (Qt 5 keeps its undo classes in
+// Qt Widgets, which the headless batch host does not link). The interface
+// of Qt's undo command without child commands and macros.
 #include <QString>
 
 class UndoCommand {

@@ -1,9 +1,11 @@
 #pragma once
-// The document's history of UndoCommands, with UndoStack's rules: push
+// The document's history of UndoCommands, with the rules of Qt's undo stack: push
 // runs the command's redo, drops the commands that were undone, and lets
 // the command on top absorb the new one when both have the same id (not
 // -1) and the top is not the clean state; undo and redo move the index.
-// Owns its commands.
+// Owns its commands. Observers hear of every change of the history, its
+// index or its clean state.
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -22,6 +24,12 @@ public:
     void redo();
     // Deletes every command; the empty stack is clean.
     void clear();
+    // Undoes or redoes until index() is the given one (clamped).
+    void setIndex(int index);
+
+    // The token for removeObserver.
+    int addObserver(std::function<void()> changed);
+    void removeObserver(int token);
 
     int count() const { return static_cast<int>(mCommands.size()); }
     // The number of commands applied (the next one to redo).
@@ -33,10 +41,15 @@ public:
     QString undoText() const;
     QString redoText() const;
     bool isClean() const { return mIndex == mCleanIndex; }
-    void setClean() { mCleanIndex = mIndex; }
+    void setClean();
+    int cleanIndex() const { return mCleanIndex; }
 
 private:
+    void changed();
+
     std::vector<std::unique_ptr<UndoCommand>> mCommands;
+    std::vector<std::pair<int, std::function<void()>>> mObservers;
+    int mNextToken = 0;
     int mIndex = 0;
     int mCleanIndex = 0;
 };
