@@ -1,5 +1,6 @@
 #include "Workspace/WorkspaceAsyncLoader.h"
 
+#include "VeskCore/Assert.h"
 #include "VeskCore/Logger.h"
 #include "VeskCore/ObjectSystems/Stream.h"
 #include "VeskCore/ProgressBar.h"
@@ -59,7 +60,7 @@ bool WorkspaceAsyncLoader::load(std::ifstream*& projectStream)
     std::ifstream file(path, std::ios::binary);
     if (!file) {
         const int error = errno;
-        VeskCore::logLine("WorkspaceAsyncLoader error: cannot open ", path, ": ", std::strerror(error));
+        VESK_FAIL("WorkspaceAsyncLoader: cannot open %s: %s", path.c_str(), std::strerror(error));
         progress->finish();
         return false;
     }
@@ -92,9 +93,8 @@ bool WorkspaceAsyncLoader::takeRoot(VeskCore::InStream& in)
         VeskCore::logLine(kRootError);
         return false;
     }
-    if (objects.size() > 1)
-        VeskCore::logLine("WorkspaceAsyncLoader warning: ", static_cast<std::uint64_t>(objects.size() - 1),
-                          " object(s) beside the project root were ignored.");
+    VESK_ASSERT(objects.size() <= 1, "WorkspaceAsyncLoader: %zu object(s) beside the project root were ignored.",
+                objects.size() - 1);
     return true;
 }
 
