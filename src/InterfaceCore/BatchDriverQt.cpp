@@ -207,8 +207,8 @@ bool BatchDriverQt::runBatchFile(const QString& path)
     // the first phase has run.
     QString unwritable;
     if (!BatchFile::canWriteInto(mOutputFolder.absolutePath(), &unwritable)) {
-        log("BatchDriver: batch `" + path + "`: cannot write into the output folder " +
-            mOutputFolder.absolutePath() + ": " + unwritable);
+        VESK_FAIL("BatchDriver: batch `%s`: cannot write into the output folder %s: %s", qUtf8Printable(path),
+                  qUtf8Printable(mOutputFolder.absolutePath()), qUtf8Printable(unwritable));
         emit batchFinished(path);
         return false;
     }

@@ -103,7 +103,7 @@ bool WorkspaceAsyncLoader::readFile(std::ifstream& file)
     const std::uint64_t fileSize = streamSize(file);
     mIsLatest = false;
     if (fileSize == 0) {
-        VeskCore::logLine("WorkspaceAsyncLoader error: ", mFilePath.toStdString(), " is empty.");
+        VESK_FAIL("WorkspaceAsyncLoader error: %s is empty.", qUtf8Printable(mFilePath));
         return false;
     }
     ProjectFile::Header header;
@@ -115,8 +115,8 @@ bool WorkspaceAsyncLoader::readFile(std::ifstream& file)
         VeskCore::InStream in(mFilePath.toStdString());
         in.setContext(&mContext);
         if (!in.loadFromFile(ProjectFile::kVersionTag, 1)) {
-            VeskCore::logLine("WorkspaceAsyncLoader error: ", mFilePath.toStdString(),
-                              " is neither a project file nor a readable older project.");
+            VESK_FAIL("WorkspaceAsyncLoader error: %s is neither a project file nor a readable older project.",
+                      qUtf8Printable(mFilePath));
             return false;
         }
         if (!takeRoot(in))
