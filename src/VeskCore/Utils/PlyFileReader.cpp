@@ -504,8 +504,10 @@ bool PlyFileReader::readAsciiBody(Source& in)
                     ok = t.number(c);
                     mColors(n == "red" ? 0 : n == "green" ? 1 : 2, i) = static_cast<std::uint8_t>(c & 0xFF);
                 } else if (n == "id" || n == "flags" || n == "frame") {
+                    // The 32 bits of a signed or unsigned value, as in a
+                    // binary body.
                     long long u = 0;
-                    ok = t.number(u) && u >= 0 && u <= 0xFFFFFFFFLL;
+                    ok = t.number(u) && u >= -0x80000000LL && u <= 0xFFFFFFFFLL;
                     if (ok && n != "frame")
                         (n == "id" ? mIds : mFlags)(0, i) = static_cast<std::int32_t>(static_cast<std::uint32_t>(u));
                 } else {
