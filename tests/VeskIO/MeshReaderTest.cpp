@@ -265,6 +265,23 @@ TEST(MeshReaderTest, UnrecognisedXmlIsRefused)
     EXPECT_EQ(reader.getVertices().size(), 0);
 }
 
+TEST(MeshReaderTest, ColladaArraysWithoutACountAreRefusedWithALogLine)
+{
+    TempFolder dir("meshreader");
+    std::string text = kTwoMeshes;
+    const std::string counted = "id=\"tpa\" count=\"9\"";
+    for (const std::string& count : {std::string(), std::string(" count=\"nine\"")}) {
+        SCOPED_TRACE(count);
+        std::string bad = text;
+        bad.replace(bad.find(counted), counted.size(), "id=\"tpa\"" + count);
+        const std::string path = dir.write("bad.dae", bad);
+        VeskTest::LogCapture log;
+        MeshReader reader;
+        EXPECT_FALSE(reader.read(path, 0));
+        EXPECT_TRUE(log.contains("a float_array without a valid count")) << log.text();
+    }
+}
+
 TEST(MeshReaderTest, PtxThenLasKeepsThePtxColoursForPointFormatsWithout)
 {
     TempFolder dir("meshreader");
