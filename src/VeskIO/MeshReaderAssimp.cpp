@@ -18,10 +18,11 @@ namespace VeskIO {
 namespace {
 
 // Assimp 5.2 dereferences the missing "count" of a COLLADA data array
-// (float_array and the like), which the format requires; such a file is
-// refused before Assimp sees it. Documents of other kinds go to Assimp as
-// they are.
-bool arraysDeclareTheirCounts(const std::string& path)
+// (float_array and the like), which the format requires, and a word that is
+// not a number in an index list ("p", "vcount", "v") makes it allocate
+// gigabytes; such a file is refused before Assimp sees it. Documents of
+// other kinds go to Assimp as they are.
+bool assimpCanReadColladaSafely(const std::string& path)
 {
     Platform::XmlDocument xml;
     Platform::XmlError error;
@@ -45,6 +46,14 @@ bool arraysDeclareTheirCounts(const std::string& path)
                 return false;
             }
         }
+        if (name == "p" || name == "vcount" || name == "v") {
+            const std::string list = e.text();
+            if (std::strspn(list.c_str(), "0123456789 \t\r\n") != list.size()) {
+                VeskCore::logLine("[MeshReaderAssimp] ", path, ": an index list <", name,
+                                  "> holds a word that is not a count or an index.");
+                return false;
+            }
+        }
         for (Platform::XmlElement c = e.firstChild(); c; c = c.nextSibling())
             open.push_back(c);
     }
@@ -55,7 +64,7 @@ bool arraysDeclareTheirCounts(const std::string& path)
 
 bool MeshReader::readWithAssimp(const std::string& path)
 {
-    if (!arraysDeclareTheirCounts(path))
+    if (!assimpCanReadColladaSafely(path))
         return false;
     Assimp::Importer importer;
     const aiScene* scene = importer.ReadFile(path, 0);
