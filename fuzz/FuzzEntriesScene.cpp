@@ -14,6 +14,7 @@
 #include "DozuViD/PointCloud.h"
 #include "DozuViD/ViewMatch.h"
 #include "VeskCore/Settings/SettingsXml.h"
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 #include <set>
@@ -140,6 +141,15 @@ bool matchingExchange(const std::uint8_t* data, std::size_t size)
     }
     if (!ok && !engine.getViewMatches().empty() && c.reader <= 1)
         __builtin_trap(); // a failed binary import leaves the run as it was
+    // Keypoints tell their conjugates when they go: links are known at both
+    // ends.
+    for (const auto& camera : cameras)
+        for (DozuViD::FeaturePointFrame* k : camera->getFeaturePoints())
+            for (const DozuViD::FeaturePointFrame* other : k->getConjugates()) {
+                const auto& back = other->getConjugates();
+                if (std::find(back.begin(), back.end(), k) == back.end())
+                    __builtin_trap();
+            }
     deleteTracks(engine);
     return ok;
 }

@@ -667,6 +667,15 @@ bool Miravel::importMatchingBTG()
     }
     for (const auto& l : links)
         keypoints[static_cast<std::size_t>(l.first)]->addConjugate(keypoints[static_cast<std::size_t>(l.second)]);
+    // A keypoint tells its conjugates when it goes, so every link must be
+    // known at both ends: a link stored one way only is completed.
+    for (const auto& l : links) {
+        FeaturePointFrame* a = keypoints[static_cast<std::size_t>(l.first)];
+        FeaturePointFrame* b = keypoints[static_cast<std::size_t>(l.second)];
+        const auto& back = b->getConjugates();
+        if (std::find(back.begin(), back.end(), a) == back.end())
+            b->addConjugate(a);
+    }
     mViewMatches.clear();
     for (const Record& r : records) {
         Pointer0<ViewMatch> m(

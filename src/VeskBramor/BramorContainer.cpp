@@ -17,12 +17,14 @@ namespace {
 bool since(const std::string& version, const char* tag) { return version.compare(tag) >= 0; }
 
 // Bytes of a thumbnail's pixels; 0 for a side that is not positive. Both
-// sides fit 31 bits, so the product of three fits 64 bits.
+// sides fit 31 bits, so the product of three fits 64 bits unsigned (not
+// signed): a larger count than any stream holds stays INT64_MAX.
 std::int64_t pixelBytes(const BramorContainer::Thumbnail& t)
 {
     if (t.width <= 0 || t.height <= 0)
         return 0;
-    return static_cast<std::int64_t>(t.width) * static_cast<std::int64_t>(t.height) * 3;
+    const std::uint64_t n = static_cast<std::uint64_t>(t.width) * static_cast<std::uint64_t>(t.height) * 3;
+    return n > static_cast<std::uint64_t>(INT64_MAX) ? INT64_MAX : static_cast<std::int64_t>(n);
 }
 
 template <class T>

@@ -110,10 +110,10 @@ bool MeshReader::readPly(const std::string& path)
     PlyFileReader reader;
     if (!reader.read(path))
         return false;
-    vertices = reader.getVertices();
-    normals = reader.getNormals();
-    colors = reader.getColors();
-    intensities = reader.getScalars();
+    vertices = reader.takeVertices();
+    normals = reader.takeNormals();
+    colors = reader.takeColors();
+    intensities = reader.takeScalars();
     textureFile = reader.getTextureFile();
     const Eigen::MatrixXi& f = reader.getFaces();
     if (f.cols() == 0)

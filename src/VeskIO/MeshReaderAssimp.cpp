@@ -7,11 +7,65 @@
 #include <assimp/scene.h>
 
 #include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "Platform/Xml.h"
+#include "VeskCore/Logger.h"
 
 namespace VeskIO {
 
+namespace {
+
+// Assimp 5.2 dereferences the missing "count" of a COLLADA data array
+// (float_array and the like), which the format requires, and a word that is
+// not a number in an index list ("p", "vcount", "v") makes it allocate
+// gigabytes; such a file is refused before Assimp sees it. Documents of
+// other kinds go to Assimp as they are.
+bool assimpCanReadColladaSafely(const std::string& path)
+{
+    Platform::XmlDocument xml;
+    Platform::XmlError error;
+    if (!xml.loadFile(path, &error)) {
+        VeskCore::logLine("[MeshReaderAssimp] ", path, ": not an XML document (", error.description, ", line ",
+                          error.line, ").");
+        return false;
+    }
+    const Platform::XmlElement root = xml.firstChild();
+    if (!root || root.name() != "COLLADA")
+        return true;
+    std::vector<Platform::XmlElement> open{root};
+    while (!open.empty()) {
+        const Platform::XmlElement e = open.back();
+        open.pop_back();
+        const std::string name = e.name();
+        if (name.size() > 6 && name.compare(name.size() - 6, 6, "_array") == 0) {
+            const char* count = e.attribute("count");
+            if (!count || !*count || std::strspn(count, "0123456789") != std::strlen(count)) {
+                VeskCore::logLine("[MeshReaderAssimp] ", path, ": a ", name, " without a valid count.");
+                return false;
+            }
+        }
+        if (name == "p" || name == "vcount" || name == "v") {
+            const std::string list = e.text();
+            if (std::strspn(list.c_str(), "0123456789 \t\r\n") != list.size()) {
+                VeskCore::logLine("[MeshReaderAssimp] ", path, ": an index list <", name,
+                                  "> holds a word that is not a count or an index.");
+                return false;
+            }
+        }
+        for (Platform::XmlElement c = e.firstChild(); c; c = c.nextSibling())
+            open.push_back(c);
+    }
+    return true;
+}
+
+} // namespace
+
 bool MeshReader::readWithAssimp(const std::string& path)
 {
+    if (!assimpCanReadColladaSafely(path))
+        return false;
     Assimp::Importer importer;
     const aiScene* scene = importer.ReadFile(path, 0);
     if (!scene || !scene->mMeshes || scene->mNumMeshes == 0 || !scene->mMeshes[0])

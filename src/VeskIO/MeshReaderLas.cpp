@@ -99,10 +99,12 @@ bool MeshReader::readLas(const std::string& path)
         progressBar->resetTicks(100, "Loading las file");
     const Eigen::Index step = std::max<Eigen::Index>(n / 100, 1);
     std::fseek(file.get(), static_cast<long>(pointOffset), SEEK_SET);
-    const std::size_t block = 65536;
-    std::vector<unsigned char> buffer(block * recordLength);
+    // About 4 MB of records at a time (a record may be up to 64 KB long),
+    // and never more than the file holds.
+    const Eigen::Index block = std::min<Eigen::Index>(std::max<Eigen::Index>((4 << 20) / recordLength, 1), n);
+    std::vector<unsigned char> buffer(static_cast<std::size_t>(block) * recordLength);
     for (Eigen::Index first = 0; first < n; first += block) {
-        const std::size_t records = static_cast<std::size_t>(std::min<Eigen::Index>(block, n - first));
+        const std::size_t records = static_cast<std::size_t>(std::min(block, n - first));
         if (std::fread(buffer.data(), recordLength, records, file.get()) != records)
             return lasFail(path, "the file ends inside its point records.");
         for (std::size_t r = 0; r < records; ++r) {

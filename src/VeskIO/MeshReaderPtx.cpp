@@ -69,9 +69,11 @@ Header readPtxHeader(PtxWords& words, long long& cells, Eigen::Matrix4d* matrix,
             return Header::Malformed;
         }
     }
-    cells = size[0] < 1 || size[1] < 1 ? 0 : size[0] * size[1];
+    // Sizes are checked before they are multiplied.
     if (size[0] > (1LL << 31) || size[1] > (1LL << 31))
         cells = -1;
+    else
+        cells = size[0] < 1 || size[1] < 1 ? 0 : size[0] * size[1];
     if (cells < 1 || !matrix)
         return Header::Ok;
     for (int i = 0; i < 28; ++i) {

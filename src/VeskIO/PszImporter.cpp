@@ -421,10 +421,24 @@ void PszImporter::writeVisibility(const std::string& docPath)
         if (id >= 0 && id < n)
             maxId = std::max(maxId, id);
     std::vector<long long> index(static_cast<std::size_t>(maxId + 1), -1);
-    for (Eigen::Index i = 0; i < n; ++i) {
-        const long long id = ids[static_cast<std::size_t>(i)];
-        if (id >= 0 && id < n)
-            index[static_cast<std::size_t>(id)] = i;
+    if (points.hasIds()) {
+        // A track names its vertex's place in the sparse cloud, which keeps
+        // only the vertices with a non-zero flag.
+        long long kept = 0;
+        for (Eigen::Index i = 0; i < n; ++i) {
+            if (flags[static_cast<std::size_t>(i)] == 0)
+                continue;
+            const long long id = ids[static_cast<std::size_t>(i)];
+            if (id >= 0 && id < n)
+                index[static_cast<std::size_t>(id)] = kept;
+            ++kept;
+        }
+    } else {
+        for (Eigen::Index i = 0; i < n; ++i) {
+            const long long id = ids[static_cast<std::size_t>(i)];
+            if (id >= 0 && id < n)
+                index[static_cast<std::size_t>(id)] = i;
+        }
     }
 
     out << "ZuzVisibility0.1\n" << count << '\n';
@@ -445,8 +459,9 @@ void PszImporter::writeVisibility(const std::string& docPath)
         const Eigen::MatrixXd& xy = projection.getVertices();
         for (Eigen::Index j = 0; j < projection.getVertexCount(); ++j) {
             const long long t = projection.getIds()(0, j);
+            // Without ids a track is a vertex: its own flag must be set.
             if (t < 0 || t > maxId || index[static_cast<std::size_t>(t)] < 0 || t >= n ||
-                flags[static_cast<std::size_t>(t)] == 0)
+                (!points.hasIds() && flags[static_cast<std::size_t>(t)] == 0))
                 continue;
             line << index[static_cast<std::size_t>(t)] << ' ' << xy(0, j) << ' ' << xy(1, j) << ' ';
             ++accepted;

@@ -233,8 +233,11 @@ void WorkspaceCamera::load(VeskCore::InStream& stream)
             return;
         }
         storedThumbnail = T;
-        const std::int64_t needed = static_cast<std::int64_t>(w) * static_cast<std::int64_t>(h) * 4;
-        if (w > 0 && h > 0 && needed == T) {
+        // Both sides are positive before they are multiplied (below 2^64).
+        const bool sized = w > 0 && h > 0 &&
+                           static_cast<std::uint64_t>(w) * static_cast<std::uint64_t>(h) * 4 ==
+                               static_cast<std::uint64_t>(T);
+        if (sized) {
             mThumbnail = QImage(w, h, QImage::Format_ARGB32);
             if (mThumbnail.isNull() || !stream.read(T, mThumbnail.bits()))
                 return;

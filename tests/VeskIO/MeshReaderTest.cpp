@@ -265,6 +265,28 @@ TEST(MeshReaderTest, UnrecognisedXmlIsRefused)
     EXPECT_EQ(reader.getVertices().size(), 0);
 }
 
+TEST(MeshReaderTest, ColladaThatAssimpCannotReadSafelyIsRefusedWithALogLine)
+{
+    // (text replaced, the log line's words)
+    const std::vector<std::pair<std::pair<std::string, std::string>, std::string>> cases = {
+        {{"id=\"tpa\" count=\"9\"", "id=\"tpa\""}, "a float_array without a valid count"},
+        {{"id=\"tpa\" count=\"9\"", "id=\"tpa\" count=\"nine\""}, "a float_array without a valid count"},
+        {{"<p>0 1 2</p>", "<p>0 1 2x</p>"}, "an index list <p> holds a word"},
+        {{"<vcount>4</vcount>", "<vcount>-4</vcount>"}, "an index list <vcount> holds a word"},
+    };
+    TempFolder dir("meshreader");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.first.second);
+        std::string bad = kTwoMeshes;
+        bad.replace(bad.find(c.first.first), c.first.first.size(), c.first.second);
+        const std::string path = dir.write("bad.dae", bad);
+        VeskTest::LogCapture log;
+        MeshReader reader;
+        EXPECT_FALSE(reader.read(path, 0));
+        EXPECT_TRUE(log.contains(c.second)) << log.text();
+    }
+}
+
 TEST(MeshReaderTest, PtxThenLasKeepsThePtxColoursForPointFormatsWithout)
 {
     TempFolder dir("meshreader");

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <sstream>
 
 namespace {
 
@@ -205,6 +206,84 @@ TEST_F(PszImporter_, DenseCloudBesideTheArchiveIsUsedWhenTheArchiveHasNone)
     ASSERT_TRUE(load(importer, archive(fixture, "x.psz")));
     ASSERT_TRUE(importer.getDensePointCloud());
     EXPECT_EQ(importer.getDensePointCloud()->getNumPoints(), 2u);
+}
+
+// "points0.ply" with three vertices, and "flags" and "id" when given.
+std::string sparsePly(const std::vector<int>& flags, const std::vector<int>& ids)
+{
+    std::ostringstream s;
+    s << "ply\nformat ascii 1.0\nelement vertex 3\nproperty float x\nproperty float y\nproperty float z\n";
+    if (!flags.empty())
+        s << "property int flags\n";
+    if (!ids.empty())
+        s << "property int id\n";
+    s << "end_header\n";
+    for (std::size_t i = 0; i < 3; ++i) {
+        s << 0.1 * i << " 0 5";
+        if (!flags.empty())
+            s << ' ' << flags[i];
+        if (!ids.empty())
+            s << ' ' << ids[i];
+        s << '\n';
+    }
+    return s.str();
+}
+
+TEST_F(PszImporter_, VisibilityMapsTracksToThePointsOfTheLoadedCloud)
+{
+    // Camera 1 always projects track 0 at x = 16.
+    struct Case {
+        const char* name;
+        std::vector<int> flags, ids;
+        std::vector<std::pair<int, double>> projections0;
+        std::string line0, line1;
+        std::vector<std::size_t> camerasPerPoint; // empty: the import fails
+    };
+    const std::string y = " 20.0000000000000 ";
+    const std::vector<Case> cases = {
+        {"flags 1 0 1 without ids: index [0, -1, 1]", {1, 0, 1}, {}, {{2, 12.5}, {1, 13}, {0, 14}},
+         "2 1 12.5000000000000" + y + "0 14.0000000000000" + y, "1 0 16.0000000000000" + y, {2, 1}},
+        {"neither flags nor ids: tracks 0 to N - 1 are the points", {}, {}, {{-1, 1}, {0, 2}, {2, 3}, {3, 4}},
+         "2 0 2.0000000000000" + y + "2 3.0000000000000" + y, "1 0 16.0000000000000" + y, {2, 0, 1}},
+        {"ids name the tracks", {1, 1, 1}, {2, 0, 1}, {{0, 5}, {2, 6}, {7, 7}},
+         "2 1 5.0000000000000" + y + "0 6.0000000000000" + y, "1 1 16.0000000000000" + y, {1, 2, 0}},
+        {"ids with a flagged vertex: places among the kept points", {1, 0, 1}, {2, 1, 0}, {{0, 5}, {1, 6}, {2, 7}},
+         "2 1 5.0000000000000" + y + "0 7.0000000000000" + y, "1 1 16.0000000000000" + y, {1, 2}},
+        {"track ids out of range", {}, {}, {{-5, 1}, {2147483647, 2}, {3, 3}, {1, 4}},
+         "1 1 4.0000000000000" + y, "1 0 16.0000000000000" + y, {1, 1, 0}},
+        {"every vertex flagged: an empty cloud fails the import", {0, 0, 0}, {}, {{0, 1}}, "0 ", "0 ", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PszFixture fixture;
+        fixture.points = sparsePly(c.flags, c.ids);
+        fixture.projection0 = PszFixture::projectionPly(c.projections0);
+        fixture.projection1 = PszFixture::projectionPly({{0, 16}});
+        PszImporter importer;
+        const bool loaded = load(importer, archive(fixture));
+        EXPECT_EQ(TempFolder::read(dir.path("temp/visibility.txt")),
+                  "ZuzVisibility0.1\n2\n" + c.line0 + "\n" + c.line1 + "\n");
+        ASSERT_EQ(loaded, !c.camerasPerPoint.empty());
+        if (!loaded)
+            continue;
+        std::vector<std::size_t> seen;
+        for (const DozuViD::Point* p : importer.getPointCloud()->getPoints())
+            seen.push_back(p->getCameras().size());
+        EXPECT_EQ(seen, c.camerasPerPoint);
+    }
+}
+
+TEST_F(PszImporter_, ADirectChunkBesideTheChunkListClearsTheFlagButTheListedChunkIsRead)
+{
+    PszFixture fixture;
+    fixture.documentTail = R"(<chunk label="direct"><cameras/></chunk>)";
+    fixture.extra = {{"Doc.XML", "<document/>"}};
+    PszImporter importer;
+    ASSERT_TRUE(load(importer, archive(fixture)));
+    EXPECT_FALSE(importer.isChunkListLayout());
+    EXPECT_EQ(importer.getCameras().size(), 2u);
+    // The extension test ignores case.
+    EXPECT_TRUE(fs::exists(dir.path("temp/Doc.XML")));
 }
 
 } // namespace

@@ -99,6 +99,12 @@ struct PszFixture {
     // Photo paths of cameras 0 and 1 as written in "doc.xml".
     std::string photo0 = "img/a.png";
     std::string photo1 = "photos dir/b c.png";
+    // Replace "points0.ply" and the projections of cameras 0 and 1 when set.
+    std::string points;
+    std::string projection0;
+    std::string projection1;
+    // Appended inside "document", after the chunk or chunk list.
+    std::string documentTail;
     ZipMembers extra;
 
     std::string docXml() const
@@ -161,7 +167,7 @@ struct PszFixture {
             x << "\n  <chunks>" << chunk << "\n  </chunks>";
         else
             x << chunk;
-        x << "\n</document>\n";
+        x << documentTail << "\n</document>\n";
         return x.str();
     }
 
@@ -200,9 +206,10 @@ struct PszFixture {
     {
         ZipMembers m{{"doc.xml", docXml()}};
         if (withPoints)
-            m.push_back({"points0.ply", pointsPly()});
-        m.push_back({"proj0.ply", projectionPly({{0, 12.5}, {1, 13}, {2, 14}, {3, 15}})});
-        m.push_back({"proj1.ply", projectionPly({{3, 16}, {1, 17}})});
+            m.push_back({"points0.ply", points.empty() ? pointsPly() : points});
+        m.push_back({"proj0.ply", projection0.empty() ? projectionPly({{0, 12.5}, {1, 13}, {2, 14}, {3, 15}})
+                                                      : projection0});
+        m.push_back({"proj1.ply", projection1.empty() ? projectionPly({{3, 16}, {1, 17}}) : projection1});
         m.push_back({"proj2.ply", projectionPly({{0, 18}})});
         if (withDense)
             m.push_back({"dense_points0.ply", densePly()});

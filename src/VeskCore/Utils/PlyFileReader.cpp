@@ -1,8 +1,11 @@
 #include "VeskCore/Utils/PlyFileReader.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <limits>
@@ -103,47 +106,70 @@ std::uint8_t toByte(const Value& v)
 
 } // namespace
 
-// The file's bytes with line reading that behaves like std::getline on a
-// binary stream: the end is reached when a read meets the end of the data.
+// The file read through a window of a few megabytes, with line reading that
+// behaves like std::getline on a binary stream: the end is reached when a
+// read meets the end of the data. The whole file is never held at once.
 class PlyFileReader::Source {
 public:
-    std::vector<char> data;
-    std::size_t pos = 0;
     bool eof = false;
+
+    // False when the file cannot be opened or its size is unknown.
+    bool open(const std::string& path)
+    {
+        std::error_code ec;
+        if (!std::filesystem::is_regular_file(path, ec))
+            return false;
+        const std::uintmax_t size = std::filesystem::file_size(path, ec);
+        if (ec)
+            return false;
+        mFile.open(path, std::ios::binary);
+        if (!mFile)
+            return false;
+        mSize = static_cast<std::uint64_t>(size);
+        return true;
+    }
+    // A read of the file failed before its end.
+    bool bad() const { return mBad; }
+    std::uint64_t size() const { return mSize; }
+    std::uint64_t remaining() const { return mSize - mPos; }
 
     bool getLine(std::string& line)
     {
         line.clear();
-        if (pos >= data.size()) {
+        if (remaining() == 0) {
             eof = true;
             return false;
         }
-        const char* begin = data.data() + pos;
-        const void* nl = std::memchr(begin, '\n', data.size() - pos);
-        if (nl) {
-            const std::size_t n = static_cast<std::size_t>(static_cast<const char*>(nl) - begin);
-            line.assign(begin, n);
-            pos += n + 1;
-        } else {
-            line.assign(begin, data.size() - pos);
-            pos = data.size();
-            eof = true;
+        for (;;) {
+            const char* begin = mBuffer.data() + mStart;
+            const std::size_t held = mBuffer.size() - mStart;
+            const void* nl = held > 0 ? std::memchr(begin, '\n', held) : nullptr;
+            if (nl) {
+                const std::size_t n = static_cast<std::size_t>(static_cast<const char*>(nl) - begin);
+                line.append(begin, n);
+                consume(n + 1);
+                return true;
+            }
+            line.append(begin, held);
+            consume(held);
+            if (remaining() == 0 || !fill(1)) {
+                eof = true;
+                return true;
+            }
         }
-        return true;
     }
-
-    std::uint64_t remaining() const { return data.size() - pos; }
 
     bool value(int type, Value& v)
     {
         const std::size_t size = type >= 0 && type < Invalid ? kTypeSize[type] : 0;
-        if (size == 0 || remaining() < size) {
-            pos = data.size();
+        if (size == 0 || remaining() < size || !fill(size)) {
+            consume(mBuffer.size() - mStart);
+            mPos = mSize;
             eof = true;
             return false;
         }
-        const char* p = data.data() + pos;
-        pos += size;
+        const char* p = mBuffer.data() + mStart;
+        consume(size);
         v.isInteger = true;
         switch (type) {
         case Char: v.integer = static_cast<signed char>(*p); break;
@@ -158,6 +184,43 @@ public:
             v.real = static_cast<double>(v.integer);
         return true;
     }
+
+private:
+    static constexpr std::size_t kChunk = std::size_t(4) << 20;
+
+    void consume(std::size_t n)
+    {
+        mStart += n;
+        mPos += n;
+    }
+    // At least n bytes held from the current position (n <= remaining()).
+    bool fill(std::size_t n)
+    {
+        if (mBuffer.size() - mStart >= n)
+            return true;
+        mBuffer.erase(mBuffer.begin(), mBuffer.begin() + static_cast<std::ptrdiff_t>(mStart));
+        mStart = 0;
+        const std::uint64_t unread = mSize - mPos - mBuffer.size();
+        const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(unread, std::max(kChunk, n)));
+        const std::size_t held = mBuffer.size();
+        mBuffer.resize(held + want);
+        mFile.read(mBuffer.data() + held, static_cast<std::streamsize>(want));
+        const std::size_t got = static_cast<std::size_t>(std::max<std::streamsize>(mFile.gcount(), 0));
+        mBuffer.resize(held + got);
+        if (got < want) {
+            // The file is shorter than it was: the rest cannot be read.
+            mBad = true;
+            mSize = mPos + mBuffer.size();
+        }
+        return mBuffer.size() >= n;
+    }
+
+    std::ifstream mFile;
+    std::vector<char> mBuffer;
+    std::size_t mStart = 0;  // current position in mBuffer
+    std::uint64_t mPos = 0;  // current position in the file
+    std::uint64_t mSize = 0;
+    bool mBad = false;
 };
 
 PlyFileReader::PlyFileReader() { reset(); }
@@ -249,26 +312,17 @@ bool PlyFileReader::read(const std::string& path)
 {
     reset();
     Source in;
-    {
-        std::ifstream file(path, std::ios::binary);
-        if (!file)
-            return fail("Cannot open " + path + ".");
-        try {
-            in.data.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-        } catch (const std::exception& e) {
-            return fail("Cannot read " + path + ": " + e.what());
-        }
-        if (file.bad())
-            return fail("Cannot read " + path + ".");
-    }
+    if (!in.open(path))
+        return fail("Cannot open " + path + ".");
     if (!parseHeader(in))
         return false;
     try {
         if (!prepareBuffers(in))
             return false;
-        if (mFormat == Ascii)
-            return readAsciiBody(in);
-        return readBinaryBody(in);
+        const bool ok = mFormat == Ascii ? readAsciiBody(in) : readBinaryBody(in);
+        if (in.bad())
+            return fail("Cannot read " + path + ".");
+        return ok;
     } catch (const std::exception& e) {
         return fail(std::string("Unreadable body: ") + e.what());
     }
@@ -450,8 +504,10 @@ bool PlyFileReader::readAsciiBody(Source& in)
                     ok = t.number(c);
                     mColors(n == "red" ? 0 : n == "green" ? 1 : 2, i) = static_cast<std::uint8_t>(c & 0xFF);
                 } else if (n == "id" || n == "flags" || n == "frame") {
+                    // The 32 bits of a signed or unsigned value, as in a
+                    // binary body.
                     long long u = 0;
-                    ok = t.number(u) && u >= 0 && u <= 0xFFFFFFFFLL;
+                    ok = t.number(u) && u >= -0x80000000LL && u <= 0xFFFFFFFFLL;
                     if (ok && n != "frame")
                         (n == "id" ? mIds : mFlags)(0, i) = static_cast<std::int32_t>(static_cast<std::uint32_t>(u));
                 } else {
@@ -479,7 +535,7 @@ bool PlyFileReader::readAsciiBody(Source& in)
                     if (!t.number(k) || k < 0 || k > 255)
                         return fail(where + "unreadable vertex count.");
                     if (k > mFaces.rows()) {
-                        if (static_cast<std::uint64_t>(k) * static_cast<std::uint64_t>(mFaceCount) * 2 > in.data.size())
+                        if (static_cast<std::uint64_t>(k) * static_cast<std::uint64_t>(mFaceCount) * 2 > in.size())
                             return fail(where + "more vertices than the file can hold.");
                         mFaces.setZero(k, mFaceCount);
                     }
@@ -574,7 +630,7 @@ bool PlyFileReader::readBinaryBody(Source& in)
                         return fail(where + "more than 255 vertices.");
                     if (k > mFaces.rows()) {
                         if (static_cast<std::uint64_t>(k) * static_cast<std::uint64_t>(mFaceCount) *
-                                kTypeSize[p.valueType] > in.data.size())
+                                kTypeSize[p.valueType] > in.size())
                             return fail(where + "more vertices than the file can hold.");
                         mFaces.setZero(k, mFaceCount);
                     }

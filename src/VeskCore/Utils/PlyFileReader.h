@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <exception>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <Eigen/Core>
@@ -51,6 +52,11 @@ public:
     const Eigen::VectorXf& getScalarField() const { return mScalarField; }
     const Eigen::VectorXf& getScalars() const { return mScalarField; }
     std::string getTextureFile() const { return mTextureFile; }
+    // Hand a result over without a copy; the reader keeps an empty matrix.
+    Eigen::MatrixXd takeVertices() { return std::move(mVertices); }
+    ByteMatrix takeColors() { return std::move(mColors); }
+    Eigen::MatrixXf takeNormals() { return std::move(mNormals); }
+    Eigen::VectorXf takeScalars() { return std::move(mScalarField); }
     int getVertexCount() const { return static_cast<int>(mVertices.cols()); }
     int getFaceCount() const { return static_cast<int>(mFaces.cols()); }
 

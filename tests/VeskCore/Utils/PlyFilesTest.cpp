@@ -384,3 +384,39 @@ TEST_F(PlyFiles, OpenedByMeshlab)
         EXPECT_EQ(reader.getFaceCount(), 2);
     }
 }
+
+TEST_F(PlyFiles, IdsKeepTheir32BitsInAsciiAsInBinary)
+{
+    const std::string header = "element vertex 3\nproperty float x\nproperty float y\nproperty float z\n"
+                               "property int id\nend_header\n";
+    std::string binary = "ply\nformat binary_little_endian 1.0\n" + header;
+    for (std::int32_t id : {-1, 0, 7}) {
+        const float xyz[3] = {1, 2, 3};
+        binary.append(reinterpret_cast<const char*>(xyz), sizeof xyz);
+        binary.append(reinterpret_cast<const char*>(&id), sizeof id);
+    }
+    for (const std::string& text :
+         {"ply\nformat ascii 1.0\n" + header + "1 2 3 -1\n1 2 3 0\n1 2 3 7\n", binary}) {
+        PlyFileReader reader;
+        ASSERT_TRUE(reader.read(writeText("ids.ply", text))) << reader.getError();
+        EXPECT_EQ(reader.getIds(), (Eigen::MatrixXi(1, 3) << -1, 0, 7).finished());
+    }
+    PlyFileReader reader;
+    EXPECT_FALSE(reader.read(writeText("ids.ply", "ply\nformat ascii 1.0\n" + header + "1 2 3 -2147483649\n")));
+}
+
+TEST_F(PlyFiles, BodiesLargerThanTheReadWindowReadWhole)
+{
+    // About 12 MB of doubles, so that records straddle the reader's window.
+    const int n = 500001;
+    PLYMeshWriter writer;
+    writer.setVertices(someVertices(n));
+    ASSERT_TRUE(writer.write(path("big.ply"), true));
+    PlyFileReader reader;
+    ASSERT_TRUE(reader.read(path("big.ply"))) << reader.getError();
+    EXPECT_EQ(reader.getVertices(), someVertices(n));
+
+    const std::string data = readAll(path("big.ply"));
+    EXPECT_FALSE(reader.read(writeText("cut.ply", data.substr(0, data.size() - 5))));
+    EXPECT_FALSE(reader.getError().empty());
+}
