@@ -155,12 +155,34 @@ function(vesk_add_library name)
   endif()
 endfunction()
 
+# The test programs' own sources (not the libraries they test, nor the test
+# support library that the benchmarks share) compile at -O1 in optimised
+# builds: their code is assertions and set-up, and at -O3 the optimiser took
+# a third of their compile time (a third of the whole build is tests) while
+# the tests ran no faster, the work being in the libraries. -O1 keeps the
+# floating-point semantics of -O3 (no contraction, no reassociation), so the
+# tests compute what they computed. Empty: the build type's flags.
+set(VESK_TEST_OPTIMIZATION "-O1" CACHE STRING
+    "Optimisation flag of the test programs' own sources in optimised builds (empty: the build type's)")
+function(vesk_test_program_options target)
+  if(VESK_TEST_OPTIMIZATION AND CMAKE_BUILD_TYPE MATCHES "^(Release|RelWithDebInfo|MinSizeRel)$")
+    target_compile_options(${target} PRIVATE ${VESK_TEST_OPTIMIZATION})
+  endif()
+endfunction()
+
 # vesk_add_test_suite(LIBRARY [DEPS ...])
-# One test executable per library: every .cpp under tests/<LIBRARY>, with
-# the tests labelled by the library so `ctest -L LIBRARY` runs them.
+# One test executable per library: every .cpp under tests/<LIBRARY> but the
+# shared ones (the global property VESK_SHARED_TEST_SOURCES), with the tests
+# labelled by the library so `ctest -L LIBRARY` runs them.
 function(vesk_add_test_suite lib)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/${lib}/*.cpp")
+  # Sources that other programs need too are compiled once, into a library
+  # of their own (the suite links it; see tests/CMakeLists.txt).
+  get_property(shared GLOBAL PROPERTY VESK_SHARED_TEST_SOURCES)
+  if(shared AND sources)
+    list(REMOVE_ITEM sources ${shared})
+  endif()
   if(NOT sources)
     return()
   endif()
@@ -168,6 +190,7 @@ function(vesk_add_test_suite lib)
   add_executable(${exe} ${sources})
   target_include_directories(${exe} PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}")
   target_link_libraries(${exe} PRIVATE ${lib} ${ARG_DEPS} VeskTestStartup GTest::gtest GTest::gmock GTest::gtest_main)
+  vesk_test_program_options(${exe})
   if(VESK_UNITY_TESTS OR lib IN_LIST VESK_UNITY_TEST_SUITES)
     vesk_unity_build(${exe} "${CMAKE_CURRENT_SOURCE_DIR}/${lib}")
   endif()
