@@ -20,13 +20,13 @@ set(_vesk_long_tests
   ReconstructorSolids.ClosedSurfacesWithTheirVolumeAndSharpEdges 121
   photoconsistency.WholeSuiteOnEmulatedDefault 111
   GlobalReconstruction.MeetsTheIncrementalGoalsOnItsScenes 105
-  BatchRunnerOnTheObjectRing.AFailingFileStopsAloneAndEveryGoodPhaseIsSaved 94
   tools.BatchRunsTheSampleScene 90
   ScreenedPoissonDriver.SphereIsAccurateWatertightAndOutward 80
   PhotoconsistencyRefiner.RefinementApproachesTheTrueSurfaceAndNeverRecedes 57
   GlobalReconstruction.OrientsTheRingAndHandsBackTheViewsLeftOut 50
   RenderedStereoFusion.FacadeWalkFromTrueDepthMaps 46
   StereoMeshPhotoconsistency.RefinementApproachesTheTruthAndRestoresTheScene 43
+  BatchRunnerOnTheObjectRing.AFailingFileStopsAloneAndEveryGoodPhaseIsSaved 42
   RenderedObjectRing.NearViewsAndVerifiedPairs 39
   PhotoconsistencyRefiner.NoisyCopyOfTheTrueSurfaceIsDenoised 35
   StereoMeshExport.FilesOpenInOpen3D 30
@@ -38,7 +38,6 @@ set(_vesk_long_tests
   MeshFilesExchangeTest.OpenedByMeshlabAndAssimp 21
   MiddleburyTemple.AdjacentViewsAreVerified 18
   PointCloudVisibility.SphereShowsItsFrontCapToEachCamera 17
-  RenderedMiravel.AbortFromAnotherThreadEndsTheRunAndPauseHoldsIt 16
   ScreenedPoissonDriver.SamplesPerNodeReachesTheOctree 15)
 while(_vesk_long_tests)
   list(POP_FRONT _vesk_long_tests _vesk_name _vesk_cost)
