@@ -13,8 +13,10 @@
 #include <Eigen/Core>
 
 #include "DozuViD/CameraCalibration.h"
+#include "DozuViD/PhotoFile.h"
 #include "VeskCore/BitArray2d.h"
 #include "VeskCore/ExifReader.h"
+#include "VeskCore/Logger.h"
 #include "VeskCore/Settings/Settings.h"
 
 namespace {
@@ -52,6 +54,22 @@ QString uniqueName(const QMap<QString, QString>& names, const QString& name)
     for (int n = 2;; ++n)
         if (!used.contains(name + " " + QString::number(n)))
             return name + " " + QString::number(n);
+}
+
+// Why a file is no photograph the engines can use: empty, or the decoder's
+// reason (no known format, a cut file, more pixels than the limit).
+QString skipReason(const QString& path)
+{
+    const QFileInfo info(path);
+    if (info.size() == 0)
+        return QStringLiteral("the file is empty");
+    try {
+        std::uint32_t w = 0, h = 0;
+        DozuViD::PhotoFile::decodeSize(path.toStdString(), w, h);
+    } catch (const std::exception& e) {
+        return QString::fromStdString(e.what());
+    }
+    return QStringLiteral("it cannot be read as a photograph");
 }
 
 } // namespace
@@ -113,6 +131,7 @@ BatchPhotoImport::CameraList BatchPhotoImport::import(const QString& folder, con
 {
     CameraList cameras;
     mNames.clear();
+    mSkipped.clear();
     QMap<QString, VeskCore::Pointer0<DozuViD::CameraCalibration>> calibrations;
     const bool useMasks = settings.contains("Batch", "UseMasks") && settings.getBool("Batch", "UseMasks");
     const QDir dir(folder);
@@ -120,8 +139,14 @@ BatchPhotoImport::CameraList BatchPhotoImport::import(const QString& folder, con
         VeskCore::Pointer0<DozuViD::Camera> camera(new DozuViD::Camera);
         camera->setName(file.toStdString());
         const QString path = dir.absoluteFilePath(file);
-        if (!camera->loadImage(path.toStdWString()))
+        if (!camera->loadImage(path.toStdWString())) {
+            if (QFileInfo(file).suffix().toLower() != "bim") {
+                mSkipped.push_back({file, skipReason(path)});
+                VeskCore::logLine("BatchPhotoImport: skipping ", file.toStdString(), ": ",
+                                  mSkipped.back().reason.toStdString());
+            }
             continue;
+        }
         const CameraModel model = describeCameraModel(*camera);
         if (!mNames.contains(model.description)) {
             const QString word = model.focalPixels > 0.0 ? QCoreApplication::translate("BatchDriverQt", "Adjusted")

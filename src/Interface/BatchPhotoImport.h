@@ -35,9 +35,18 @@ public:
 
     CameraList import(const QString& folder, const VeskCore::Settings& settings);
 
+    // The files of the last import's folder that did not become cameras
+    // (".bim" masks aside), with the reason.
+    struct SkippedPhoto {
+        QString file;
+        QString reason;
+    };
+    const std::vector<SkippedPhoto>& skippedPhotos() const { return mSkipped; }
+
     // Calibration names of the last import by model description.
     const QMap<QString, QString>& calibrationNames() const { return mNames; }
 
 private:
     QMap<QString, QString> mNames;
+    std::vector<SkippedPhoto> mSkipped;
 };
