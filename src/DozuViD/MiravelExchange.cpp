@@ -349,6 +349,66 @@ bool openExchangeFile(const std::string& path, ByteReader& in, std::int32_t& cam
     return true;
 }
 
+// A binary exchange file of the temporary folder being written: the kept
+// camera indices first, the camera names at the end (save).
+struct ExchangeWriter {
+    ExchangeWriter(const Miravel& engine, const char* name, const Miravel::CameraList& list)
+        : path(tempFile(engine, name)), index(cameraNumbers(list)), cameras(list)
+    {
+        VeskCore::logLine("Exporting cameras...");
+        writeCameraIndices(out, cameras);
+    }
+    bool save() { return saveWithCameraNames(out, cameras, path); }
+
+    const std::string path;
+    const CameraNumbers index;
+    const Miravel::CameraList& cameras;
+    ByteWriter out;
+};
+
+// A binary exchange file of the temporary folder read whole, past its kept
+// camera indices.
+struct ExchangeReader {
+    bool open(const Miravel& engine, const char* name)
+    {
+        path = tempFile(engine, name);
+        return openExchangeFile(path, in, cameraCount, kept);
+    }
+    bool damaged(const char* what) const { return damagedFile(path, what); }
+
+    std::string path;
+    ByteReader in;
+    std::int32_t cameraCount = 0;
+    std::vector<std::int32_t> kept;
+};
+
+// Sorted, without repeats.
+template <class T>
+void dropRepeats(std::vector<T>& v)
+{
+    std::sort(v.begin(), v.end());
+    v.erase(std::unique(v.begin(), v.end()), v.end());
+}
+
+// Writes the count and each keypoint's head (with its descriptor when
+// asked); the keypoints' numbers in the file.
+std::map<const FeaturePointFrame*, std::int32_t> writeKeypoints(ByteWriter& out,
+                                                                const std::vector<FeaturePointFrame*>& keypoints,
+                                                                const CameraNumbers& index, bool descriptors)
+{
+    VeskCore::logLine("Exporting descriptors...");
+    std::map<const FeaturePointFrame*, std::int32_t> keypointIndex;
+    out.i32(static_cast<std::int32_t>(keypoints.size()));
+    for (const FeaturePointFrame* k : keypoints) {
+        keypointIndex[k] = static_cast<std::int32_t>(keypointIndex.size());
+        writeKeypointHead(out, *k, index);
+        if (descriptors)
+            for (int i = 0; i < FeaturePointFrame::kDescriptorSize; ++i)
+                out.f32(k->getDescriptor() ? k->getDescriptor()[i] : 0.0f);
+    }
+    return keypointIndex;
+}
+
 } // namespace
 
 // --- binary files --------------------------------------------------------------
@@ -356,34 +416,24 @@ bool openExchangeFile(const std::string& path, ByteReader& in, std::int32_t& cam
 bool Miravel::exportMatching()
 {
     VeskCore::logLine("Start Exporting...");
-    const std::string path = tempFile(*this, kMatchingFile);
-    const CameraNumbers index = cameraNumbers(mCameras);
-    ByteWriter out;
-    VeskCore::logLine("Exporting cameras...");
-    writeCameraIndices(out, mCameras);
+    ExchangeWriter file(*this, kMatchingFile, mCameras);
+    ByteWriter& out = file.out;
     VeskCore::logLine("Exporting Matches...");
     out.i32(static_cast<std::int32_t>(mViewMatches.size()));
     std::vector<FeaturePointFrame*> keypoints;
     std::vector<Point*> points;
     for (const Pointer0<ViewMatch>& m : mViewMatches) {
-        writeViewMatchHead(out, *m, index);
+        writeViewMatchHead(out, *m, file.index);
         for (Point* p : m->getPoints()) {
             points.push_back(p);
             keypoints.insert(keypoints.end(), p->getFeaturePoints().begin(), p->getFeaturePoints().end());
         }
     }
     VeskCore::logLine("Sorting...");
-    std::sort(keypoints.begin(), keypoints.end());
-    keypoints.erase(std::unique(keypoints.begin(), keypoints.end()), keypoints.end());
-    std::sort(points.begin(), points.end());
-    points.erase(std::unique(points.begin(), points.end()), points.end());
-    VeskCore::logLine("Exporting descriptors...");
-    std::map<const FeaturePointFrame*, std::int32_t> keypointIndex;
-    out.i32(static_cast<std::int32_t>(keypoints.size()));
-    for (const FeaturePointFrame* k : keypoints) {
-        keypointIndex[k] = static_cast<std::int32_t>(keypointIndex.size());
-        writeKeypointHead(out, *k, index);
-    }
+    dropRepeats(keypoints);
+    dropRepeats(points);
+    const std::map<const FeaturePointFrame*, std::int32_t> keypointIndex =
+        writeKeypoints(out, keypoints, file.index, false);
     VeskCore::logLine("Exporting Points...");
     std::map<const Point*, std::int32_t> pointIndex;
     out.i32(static_cast<std::int32_t>(points.size()));
@@ -399,18 +449,17 @@ bool Miravel::exportMatching()
         for (const Point* p : m->getPoints())
             out.i32(pointIndex.at(p));
     }
-    return saveWithCameraNames(out, mCameras, path);
+    return file.save();
 }
 
 bool Miravel::importBinaryMatching()
 {
-    const std::string path = tempFile(*this, kMatchingFile);
-    ByteReader in;
-    std::int32_t cameraCount = 0;
-    std::vector<std::int32_t> kept;
-    if (!openExchangeFile(path, in, cameraCount, kept))
+    ExchangeReader file;
+    if (!file.open(*this, kMatchingFile))
         return false;
-    auto damaged = [&path](const char* what) { return damagedFile(path, what); };
+    ByteReader& in = file.in;
+    const std::int32_t cameraCount = file.cameraCount;
+    auto damaged = [&file](const char* what) { return file.damaged(what); };
     struct Record {
         std::int32_t a, b;
         float h, f;
@@ -467,7 +516,7 @@ bool Miravel::importBinaryMatching()
         return false;
 
     for (std::size_t i = 0; i < map.size(); ++i)
-        map[i]->setIndex(kept[i]);
+        map[i]->setIndex(file.kept[i]);
     std::vector<FeaturePointFrame*> keypoints;
     keypoints.reserve(keys.size());
     for (const Key& k : keys)
@@ -508,18 +557,15 @@ bool Miravel::importBinaryMatching()
 bool Miravel::exportMatchingBTG()
 {
     VeskCore::logLine("Start Exporting...");
-    const std::string path = tempFile(*this, kMatchingBtgFile);
-    const CameraNumbers index = cameraNumbers(mCameras);
-    ByteWriter out;
-    VeskCore::logLine("Exporting cameras...");
-    writeCameraIndices(out, mCameras);
+    ExchangeWriter file(*this, kMatchingBtgFile, mCameras);
+    ByteWriter& out = file.out;
     std::vector<FeaturePointFrame*> keypoints;
     for (const Pointer0<Camera>& c : mCameras)
         keypoints.insert(keypoints.end(), c->getFeaturePoints().begin(), c->getFeaturePoints().end());
     VeskCore::logLine("Exporting Matches...");
     out.i32(static_cast<std::int32_t>(mViewMatches.size()));
     for (const Pointer0<ViewMatch>& m : mViewMatches) {
-        writeViewMatchHead(out, *m, index);
+        writeViewMatchHead(out, *m, file.index);
         out.i32(m->getMatchCount());
         for (const Eigen::MatrixXd* M : {&m->getHomography(), &m->getFundamentalMatrix()})
             for (int r = 0; r < 3; ++r)
@@ -527,17 +573,8 @@ bool Miravel::exportMatchingBTG()
                     out.f64(M->rows() == 3 && M->cols() == 3 ? (*M)(r, c) : (r == c ? 1.0 : 0.0));
     }
     VeskCore::logLine("Sorting...");
-    std::sort(keypoints.begin(), keypoints.end());
-    keypoints.erase(std::unique(keypoints.begin(), keypoints.end()), keypoints.end());
-    VeskCore::logLine("Exporting descriptors...");
-    std::map<const FeaturePointFrame*, std::int32_t> keypointIndex;
-    out.i32(static_cast<std::int32_t>(keypoints.size()));
-    for (const FeaturePointFrame* k : keypoints) {
-        keypointIndex[k] = static_cast<std::int32_t>(keypointIndex.size());
-        writeKeypointHead(out, *k, index);
-        for (int i = 0; i < FeaturePointFrame::kDescriptorSize; ++i)
-            out.f32(k->getDescriptor() ? k->getDescriptor()[i] : 0.0f);
-    }
+    dropRepeats(keypoints);
+    std::map<const FeaturePointFrame*, std::int32_t> keypointIndex = writeKeypoints(out, keypoints, file.index, true);
     VeskCore::logLine("Exporting 2d Matches...");
     std::int32_t links = 0;
     for (const FeaturePointFrame* k : keypoints)
@@ -550,18 +587,17 @@ bool Miravel::exportMatchingBTG()
                 out.i32(keypointIndex[k]);
                 out.i32(keypointIndex[c]);
             }
-    return saveWithCameraNames(out, mCameras, path);
+    return file.save();
 }
 
 bool Miravel::importMatchingBTG()
 {
-    const std::string path = tempFile(*this, kMatchingBtgFile);
-    ByteReader in;
-    std::int32_t cameraCount = 0;
-    std::vector<std::int32_t> kept;
-    if (!openExchangeFile(path, in, cameraCount, kept))
+    ExchangeReader file;
+    if (!file.open(*this, kMatchingBtgFile))
         return false;
-    auto damaged = [&path](const char* what) { return damagedFile(path, what); };
+    ByteReader& in = file.in;
+    const std::int32_t cameraCount = file.cameraCount;
+    auto damaged = [&file](const char* what) { return file.damaged(what); };
     struct Record {
         std::int32_t a, b, matches;
         float h, f;
@@ -617,7 +653,7 @@ bool Miravel::importMatchingBTG()
     for (const Key& k : keys)
         ++perCamera[static_cast<std::size_t>(k.camera)];
     for (std::size_t i = 0; i < map.size(); ++i) {
-        map[i]->setIndex(kept[i]);
+        map[i]->setIndex(file.kept[i]);
         map[i]->getFeaturePoints().reserve(map[i]->getFeaturePoints().size() + perCamera[i]);
     }
     std::vector<FeaturePointFrame*> keypoints;

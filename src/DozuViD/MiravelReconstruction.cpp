@@ -54,48 +54,27 @@ Eigen::VectorXd distortionOf(const Camera& camera)
     return camera.getCalibration() ? camera.getCalibration()->getDistortion() : Eigen::VectorXd::Zero(5);
 }
 
-} // namespace
-
-bool Miravel::reconstructHierarchically()
+// Drops the view matches that got no distance; false when the run is
+// aborted.
+bool pruneViewMatches(Miravel& engine)
 {
-    VeskCore::Settings* s = settings();
-    if (!checkpoint())
-        return false;
-    if (mProgress) {
-        mProgress->resetTicks(1, "Geometry reconstruction...");
-        mProgress->updateGlobal("Hierarchical Clustering");
-    }
-    VeskCore::logLine("Computing inter-cluster distances.");
-
-    // 3. Pruning.
+    Miravel::ViewMatchList& viewMatches = engine.getViewMatches();
     const double unset = std::numeric_limits<double>::max();
-    for (std::size_t i = 0; i < mViewMatches.size();) {
-        mViewMatches[i]->updateDistance();
-        if (mViewMatches[i]->getDistance() == unset)
-            mViewMatches.erase(mViewMatches.begin() + static_cast<std::ptrdiff_t>(i));
+    for (std::size_t i = 0; i < viewMatches.size();) {
+        viewMatches[i]->updateDistance();
+        if (viewMatches[i]->getDistance() == unset)
+            viewMatches.erase(viewMatches.begin() + static_cast<std::ptrdiff_t>(i));
         else
             ++i;
-        if (!checkpoint())
+        if (!engine.checkpoint())
             return false;
     }
+    return true;
+}
 
-    // 4. Point set.
-    std::vector<Point*> points;
-    {
-        std::size_t total = 0;
-        for (const Pointer0<ViewMatch>& v : mViewMatches)
-            total += v->getPoints().size();
-        points.reserve(total);
-        for (const Pointer0<ViewMatch>& v : mViewMatches)
-            points.insert(points.end(), v->getPoints().begin(), v->getPoints().end());
-        std::sort(points.begin(), points.end(),
-                  [](const Point* a, const Point* b) { return a->getIndex() < b->getIndex(); });
-        points.erase(std::unique(points.begin(), points.end(),
-                                 [](const Point* a, const Point* b) { return a->getIndex() == b->getIndex(); }),
-                     points.end());
-    }
-
-    // 5. Connected cameras.
+// Connects every two cameras that see one track.
+void connectCameras(const std::vector<Point*>& points)
+{
     for (Point* point : points) {
         const Point::ObservationMap& observations = point->getObservations();
         for (auto a = observations.begin(); a != observations.end(); ++a)
@@ -105,13 +84,15 @@ bool Miravel::reconstructHierarchically()
                     b->first->addConnectedCamera(a->first);
                 }
     }
-    VeskCore::logLine("Clustering.");
-    if (!checkpoint())
-        return false;
+}
 
-    // 7. Calibration survey.
+// Sets what follows for the run from the calibrations the reconstruction
+// may refine; true when a pre-run is to estimate the intrinsics of the
+// precalibrated ones.
+bool surveyCalibrations(const Miravel::CameraList& cameras, VeskCore::Settings* s)
+{
     bool anyAdjustable = false, anyPrecalibrated = false, anyAutocalibrated = false;
-    for (const Pointer0<Camera>& camera : mCameras) {
+    for (const Pointer0<Camera>& camera : cameras) {
         const CalibrationHandle c = camera->getCalibration();
         if (!c || !c->getAdjustInternalParameters())
             continue;
@@ -125,291 +106,303 @@ bool Miravel::reconstructHierarchically()
     const bool twoStep = MiravelDefaults::getBool(s, "TwoStepsReconstruction") && anyPrecalibrated;
     if (MiravelDefaults::getBool(s, "AdjustInternalParametersOnFinalBa") && !anyAdjustable)
         s->setValue("Miravel", "AdjustInternalParametersOnFinalBa", false);
+    return twoStep;
+}
 
-    // 8. Pre-run for the intrinsics.
-    if (twoStep) {
-        const std::int64_t count = static_cast<std::int64_t>(points.size());
-#pragma omp parallel for schedule(static, 1024)
-        for (std::int64_t i = 0; i < count; ++i) {
-            Point* point = points[static_cast<std::size_t>(i)];
-            for (const Pointer0<Camera>& camera : mCameras) {
-                Eigen::MatrixXd x;
-                if (!point->getObservation(camera.get(), x) || !camera->getCalibration())
-                    continue;
-                const CalibrationHandle c = camera->getCalibration();
+// Every track's observations in the calibrated cameras distorted with the
+// camera's calibration (in parallel), or undistorted.
+void convertObservations(const std::vector<Point*>& points, const Miravel::CameraList& cameras, bool distort)
+{
+    const std::int64_t count = static_cast<std::int64_t>(points.size());
+#pragma omp parallel for schedule(static, 1024) if (distort)
+    for (std::int64_t i = 0; i < count; ++i) {
+        Point* point = points[static_cast<std::size_t>(i)];
+        for (const Pointer0<Camera>& camera : cameras) {
+            Eigen::MatrixXd x;
+            if (!point->getObservation(camera.get(), x) || !camera->getCalibration())
+                continue;
+            const CalibrationHandle c = camera->getCalibration();
+            if (distort)
                 VeskCore::CvUtils::distortPoints(x, camera->getK(), c->getKInverse(), c->getDistortion());
-                point->addObservation(camera.get(), x);
-            }
-        }
-        s->setValue("Miravel", "AdjustablePreReconstructionStep", true);
-        std::unique_ptr<Linkage> linkage(new Linkage(&mAbort, mViewMatches, mCameras, {}, s));
-        std::list<ViewCluster*> clusters = linkage->run(mProgress);
-        if (mProgress)
-            mProgress->updateGlobal("Hierarchical Clustering");
-        for (ViewCluster* cluster : clusters)
-            if (cluster->getCameras().size() > 1)
-                cluster->finalAdjust(true);
-        std::map<CameraCalibration*, std::uint64_t> best;
-        for (ViewCluster* cluster : clusters) {
-            std::uint64_t reconstructed = 0;
-            for (Point* point : cluster->getPoints())
-                if (point->hasClusterPosition(cluster))
-                    ++reconstructed;
-            const std::uint64_t score =
-                cluster->getCameras().empty() ? 0 : reconstructed / cluster->getCameras().size();
-            std::map<CameraCalibration*, std::pair<std::uint64_t, CalibrationHandle>> table;
-            std::vector<CalibrationHandle> order;
-            for (const Pointer0<Camera>& camera : cluster->getCameras()) {
-                const CalibrationHandle local = camera->getCalibration();
-                const CalibrationHandle shared = cluster->getSharedCalibration(local);
-                if (!shared)
-                    continue;
-                auto it = table.find(shared.get());
-                if (it == table.end()) {
-                    it = table.emplace(shared.get(), std::make_pair(std::uint64_t(0), local)).first;
-                    order.push_back(shared);
-                }
-                it->second.first += score;
-            }
-            for (const CalibrationHandle& shared : order) {
-                const std::uint64_t sc = table[shared.get()].first;
-                const CalibrationHandle& local = table[shared.get()].second;
-                if (shared->getUsePrecalibration()) {
-                    auto b = best.find(shared.get());
-                    if (b == best.end() || b->second < sc) {
-                        best[shared.get()] = sc;
-                        *shared = *local;
-                    }
-                }
-                if (MiravelDefaults::getBool(s, "VerboseOutput") && sc > 0) {
-                    const Eigen::MatrixXd& K = local->getK();
-                    const Eigen::VectorXd& d = local->getDistortion();
-                    VeskCore::logLine("N.Points: ", sc);
-                    VeskCore::logLine("Focal Lenght: ", K(0, 0), " ", K(1, 1));
-                    VeskCore::logLine("Principal Point: ", K(0, 2), " ", K(1, 2));
-                    VeskCore::logLine("Radial Distortion: ", d(0), " ", d(1), " ", d(4), " ", d(2), " ", d(3));
-                }
-            }
-        }
-        for (ViewCluster* cluster : clusters)
-            for (const Pointer0<Camera>& camera : cluster->getCameras()) {
-                const CalibrationHandle shared = cluster->getSharedCalibration(camera->getCalibration());
-                if (shared)
-                    camera->setCalibration(shared);
-            }
-        for (Point* point : points)
-            point->clearClusterPositions();
-        linkage.reset();
-        deleteClusters(clusters);
-        VeskCore::logLine("--- Starting second run with known parameters ---");
-        for (Point* point : points)
-            for (const Pointer0<Camera>& camera : mCameras) {
-                Eigen::MatrixXd x;
-                if (!point->getObservation(camera.get(), x) || !camera->getCalibration())
-                    continue;
-                const CalibrationHandle c = camera->getCalibration();
+            else
                 VeskCore::CvUtils::undistortPoints(x, camera->getK(), c->getKInverse(), c->getDistortion());
-                point->addObservation(camera.get(), x);
-            }
-        if (mAbort)
-            return false;
+            point->addObservation(camera.get(), x);
+        }
     }
+}
 
-    // 9. The reconstruction works without the calibration flags; the
-    // project's calibrations get the user's choices back afterwards.
-    std::map<CameraCalibration*, std::pair<CalibrationHandle, CalibrationFlags>> savedFlags;
-    for (const Pointer0<Camera>& camera : mCameras) {
-        const CalibrationHandle c = camera->getCalibration();
-        if (!c)
-            continue;
-        savedFlags.emplace(c.get(), std::make_pair(c, CalibrationFlags{c->getUsePrecalibration(),
+// Each precalibrated shared calibration takes the refined copy of the
+// cluster that scores best for it (reconstructed tracks per camera, summed
+// over the cluster's cameras of that calibration).
+void keepBestCalibrations(const std::list<ViewCluster*>& clusters, const VeskCore::Settings* s)
+{
+    std::map<CameraCalibration*, std::uint64_t> best;
+    for (ViewCluster* cluster : clusters) {
+        std::uint64_t reconstructed = 0;
+        for (Point* point : cluster->getPoints())
+            if (point->hasClusterPosition(cluster))
+                ++reconstructed;
+        const std::uint64_t score = cluster->getCameras().empty() ? 0 : reconstructed / cluster->getCameras().size();
+        std::map<CameraCalibration*, std::pair<std::uint64_t, CalibrationHandle>> table;
+        std::vector<CalibrationHandle> order;
+        for (const Pointer0<Camera>& camera : cluster->getCameras()) {
+            const CalibrationHandle local = camera->getCalibration();
+            const CalibrationHandle shared = cluster->getSharedCalibration(local);
+            if (!shared)
+                continue;
+            auto it = table.find(shared.get());
+            if (it == table.end()) {
+                it = table.emplace(shared.get(), std::make_pair(std::uint64_t(0), local)).first;
+                order.push_back(shared);
+            }
+            it->second.first += score;
+        }
+        for (const CalibrationHandle& shared : order) {
+            const std::uint64_t sc = table[shared.get()].first;
+            const CalibrationHandle& local = table[shared.get()].second;
+            if (shared->getUsePrecalibration()) {
+                auto b = best.find(shared.get());
+                if (b == best.end() || b->second < sc) {
+                    best[shared.get()] = sc;
+                    *shared = *local;
+                }
+            }
+            if (MiravelDefaults::getBool(s, "VerboseOutput") && sc > 0) {
+                const Eigen::MatrixXd& K = local->getK();
+                const Eigen::VectorXd& d = local->getDistortion();
+                VeskCore::logLine("N.Points: ", sc);
+                VeskCore::logLine("Focal Lenght: ", K(0, 0), " ", K(1, 1));
+                VeskCore::logLine("Principal Point: ", K(0, 2), " ", K(1, 2));
+                VeskCore::logLine("Radial Distortion: ", d(0), " ", d(1), " ", d(4), " ", d(2), " ", d(3));
+            }
+        }
+    }
+}
+
+// The pre-run for the intrinsics: the tracks are reconstructed on distorted
+// observations, the precalibrated calibrations keep the best refined
+// values, every clustered camera takes its shared calibration back, and the
+// observations are undistorted with the new values for the second run.
+// False when the run is aborted.
+bool estimateIntrinsics(Miravel& engine, const Miravel::CameraList& cameras, const std::vector<Point*>& points)
+{
+    VeskCore::Settings* s = engine.settings();
+    VeskCore::ProgressBar* progress = engine.progress();
+    convertObservations(points, cameras, true);
+    s->setValue("Miravel", "AdjustablePreReconstructionStep", true);
+    std::unique_ptr<Linkage> linkage(new Linkage(engine.abortFlag(), engine.getViewMatches(), cameras, {}, s));
+    std::list<ViewCluster*> clusters = linkage->run(progress);
+    if (progress)
+        progress->updateGlobal("Hierarchical Clustering");
+    for (ViewCluster* cluster : clusters)
+        if (cluster->getCameras().size() > 1)
+            cluster->finalAdjust(true);
+    keepBestCalibrations(clusters, s);
+    for (ViewCluster* cluster : clusters)
+        for (const Pointer0<Camera>& camera : cluster->getCameras()) {
+            const CalibrationHandle shared = cluster->getSharedCalibration(camera->getCalibration());
+            if (shared)
+                camera->setCalibration(shared);
+        }
+    for (Point* point : points)
+        point->clearClusterPositions();
+    linkage.reset();
+    deleteClusters(clusters);
+    VeskCore::logLine("--- Starting second run with known parameters ---");
+    convertObservations(points, cameras, false);
+    return !engine.isAborted();
+}
+
+// The reconstruction works without the calibration flags; the project's
+// calibrations get the user's choices back with restore.
+class ClearedCalibrationFlags {
+public:
+    explicit ClearedCalibrationFlags(const Miravel::CameraList& cameras)
+    {
+        for (const Pointer0<Camera>& camera : cameras) {
+            const CalibrationHandle c = camera->getCalibration();
+            if (!c)
+                continue;
+            mSaved.emplace(c.get(), std::make_pair(c, CalibrationFlags{c->getUsePrecalibration(),
                                                                        c->getAdjustInternalParameters(),
                                                                        c->isAutocalibrated()}));
-        c->setUsePrecalibration(false);
-        c->setAdjustInternalParameters(false);
-        c->setAutocalibrated(false);
+            c->setUsePrecalibration(false);
+            c->setAdjustInternalParameters(false);
+            c->setAutocalibrated(false);
+        }
     }
-    auto restoreFlags = [&savedFlags]() {
-        for (auto& entry : savedFlags) {
+    void restore() const
+    {
+        for (const auto& entry : mSaved) {
             CameraCalibration* c = entry.second.first.get();
             c->setUsePrecalibration(entry.second.second.usePrecalibration);
             c->setAdjustInternalParameters(entry.second.second.adjustInternal);
             c->setAutocalibrated(entry.second.second.autocalibrated);
         }
-    };
-    s->setValue("Miravel", "AdjustablePreReconstructionStep", false);
+    }
 
-    // 11. Global stage.
+private:
+    std::map<CameraCalibration*, std::pair<CalibrationHandle, CalibrationFlags>> mSaved;
+};
+
+// The global orientation when it is on and there are enough cameras, then
+// the incremental one (linkage) when the global one gave nothing, or when
+// asked to follow a global one that left more than one cluster.
+std::list<ViewCluster*> orientViews(Miravel& engine, const Miravel::CameraList& cameras,
+                                    std::unique_ptr<Linkage>& linkage)
+{
+    VeskCore::Settings* s = engine.settings();
     std::list<ViewCluster*> clusters;
     if (MiravelDefaults::getBool(s, "GlobalReconstruction") &&
-        static_cast<int>(mCameras.size()) >= MiravelDefaults::getInt(s, "GlobalReconstructionMinCameras")) {
-        std::unique_ptr<GlobalReconstruction> global(new GlobalReconstruction(mViewMatches, mCameras, s, this, &mAbort));
-        const GlobalReconstruction::ClusterList result = global->reconstruct(mProgress);
+        static_cast<int>(cameras.size()) >= MiravelDefaults::getInt(s, "GlobalReconstructionMinCameras")) {
+        std::unique_ptr<GlobalReconstruction> global(
+            new GlobalReconstruction(engine.getViewMatches(), cameras, s, &engine, engine.abortFlag()));
+        const GlobalReconstruction::ClusterList result = global->reconstruct(engine.progress());
         clusters.assign(result.begin(), result.end());
     }
-    // 12. Incremental stage.
-    std::unique_ptr<Linkage> linkage;
     const bool incremental =
         clusters.empty() || (MiravelDefaults::getBool(s, "IncrementalAfterGlobalReconstruction") && clusters.size() != 1);
     if (incremental) {
-        linkage.reset(new Linkage(&mAbort, mViewMatches, mCameras, clusters, s));
-        clusters = linkage->run(mProgress);
+        linkage.reset(new Linkage(engine.abortFlag(), engine.getViewMatches(), cameras, clusters, s));
+        clusters = linkage->run(engine.progress());
     }
-    // 13. Abort check.
-    if (mAbort) {
-        linkage.reset();
-        deleteClusters(clusters);
-        restoreFlags();
-        return false;
-    }
-    VeskCore::Threads::waitWhile(&mPause, 1000);
-    if (linkage) {
-        mMergeHistory.clear();
-        for (const Linkage::MergeStep& step : linkage->getMergeHistory())
-            mMergeHistory.push_back(MergeRecord{step.survivorId, step.absorbedId, step.distance});
-    }
-    if (mProgress) {
-        mProgress->updateGlobal("Finalizing");
-        mProgress->resetTicks(0, "Finalizing");
-    }
-    const bool ok = finalizeReconstruction(clusters);
-    if (mProgress)
-        mProgress->updateGlobal("All Done!");
-    linkage.reset();
-    deleteClusters(clusters);
-    restoreFlags();
-    return ok && !mAbort;
+    return clusters;
 }
 
-// --- finalisation --------------------------------------------------------------
-
-bool Miravel::finalizeReconstruction(std::list<ViewCluster*>& clusters)
+// The cluster with the most cameras (the first of them) and its camera
+// count; null (size 0) when every cluster is empty.
+ViewCluster* largestCluster(const std::list<ViewCluster*>& clusters, std::int32_t& size)
 {
-    const VeskCore::Settings* s = settings();
-    VeskCore::logLine("*************************************** ");
-    VeskCore::logLine("Total Clusters found: ", static_cast<std::uint64_t>(clusters.size()));
     ViewCluster* chosen = nullptr;
-    std::int32_t size = 0;
+    size = 0;
     for (ViewCluster* cluster : clusters)
         if (static_cast<std::int32_t>(cluster->getCameras().size()) > size) {
             size = static_cast<std::int32_t>(cluster->getCameras().size());
             chosen = cluster;
         }
-    if (!chosen) {
-        VeskCore::logLine("Nothing has been reconstructed... Sorry");
-        return false;
-    }
-    bool result = true;
-    if (size == 1) {
-        for (ViewCluster* cluster : clusters) {
-            for (Point* point : cluster->getPoints()) {
-                point->deleteFeaturePoints();
-                for (const Pointer0<Camera>& camera : cluster->getCameras()) {
-                    point->removeCamera(camera.get());
-                    camera->removePoint(point);
-                }
-            }
-            for (const Pointer0<Camera>& camera : cluster->getCameras())
-                camera->clearConnectedCameras();
-        }
-        VeskCore::logLine("Nothing has been reconstructed... Sorry");
-        result = false;
-    } else {
-        const bool finalAdjustment =
-            (MiravelDefaults::getBool(s, "LocalBa") && MiravelDefaults::getBool(s, "FinalBa")) ||
-            MiravelDefaults::getBool(s, "GlobalReconstruction");
-        if (finalAdjustment) {
-            VeskCore::logLine("Performing Final BA Step on Cluster");
-            chosen->finalAdjust(false);
-        }
-        const int m = MiravelDefaults::getInt(s, "FinalMinimumTrackLength");
-        const double e = MiravelDefaults::getDouble(s, "FinalMaxReprojectionError");
-        chosen->filterPoints(m, e * e);
+    return chosen;
+}
 
-        VeskCore::logLine("Finalizing...");
-        for (ViewCluster* cluster : clusters)
+// Nothing reconstructed (single views only): the clusters' tracks lose
+// their keypoints and cameras, the cameras their connections.
+void detachSingleViewTracks(const std::list<ViewCluster*>& clusters)
+{
+    for (ViewCluster* cluster : clusters) {
+        for (Point* point : cluster->getPoints()) {
+            point->deleteFeaturePoints();
             for (const Pointer0<Camera>& camera : cluster->getCameras()) {
-                if (cluster != chosen)
-                    camera->clearPoints();
-                camera->clearConnectedCameras();
+                point->removeCamera(camera.get());
+                camera->removePoint(point);
             }
-        mPointCloud = new PointCloud;
-        mPointCloud->setReprojectionError(chosen->getReprojectionError());
-
-        // Candidates: both vectors merged by index, the long-track entry first.
-        std::vector<Point*> candidates;
-        candidates.reserve(chosen->getPoints().size() + chosen->getShortTrackPoints().size());
-        {
-            std::vector<Point*> a = chosen->getPoints(), b = chosen->getShortTrackPoints();
-            auto byIndex = [](const Point* x, const Point* y) { return x->getIndex() < y->getIndex(); };
-            std::stable_sort(a.begin(), a.end(), byIndex);
-            std::stable_sort(b.begin(), b.end(), byIndex);
-            std::merge(a.begin(), a.end(), b.begin(), b.end(), std::back_inserter(candidates), byIndex);
-            candidates.erase(std::unique(candidates.begin(), candidates.end(),
-                                         [](const Point* x, const Point* y) { return x->getIndex() == y->getIndex(); }),
-                             candidates.end());
         }
-        std::set<Camera*> members;
-        for (const Pointer0<Camera>& camera : chosen->getCameras()) {
-            members.insert(camera.get());
-            camera->clearPoints();
-            if (camera->hasMask())
-                camera->setUndistortedMask(camera->getMask().undistort(camera->getK(), distortionOf(*camera)));
-        }
-        std::vector<Point*> output;
-        for (Point* point : candidates) {
-            Eigen::MatrixXd X;
-            if (!point->getClusterPosition(chosen, X) || X.size() < 3 || point->getCameras().empty())
-                continue;
-            std::vector<Camera*> noted;
-            std::vector<std::pair<Camera*, Eigen::Vector2d>> records;
-            for (Camera* camera : point->getCameras()) {
-                Eigen::Vector2d x;
-                if (members.count(camera) && point->getObservation(camera, x))
-                    records.emplace_back(camera, x);
-                else
-                    noted.push_back(camera);
-            }
-            // A point left without a camera of the cluster stays out of the
-            // cloud (and is deleted with the other failures below).
-            for (Camera* camera : noted)
-                point->removeCamera(camera);
-            if (records.empty())
-                continue;
-            point->setPosition(X(0), X(1), X(2));
-            output.push_back(point);
-            for (const auto& record : records)
-                record.first->addPoint(point, record.second);
-        }
-        mPointCloud->setPoints(output);
-        mPointCloud->setName("Sparse Point Cloud");
-        if (output.empty()) {
-            result = false;
-        } else {
-            mPointCloud->computeBoundingBox(Eigen::MatrixXd::Identity(3, 3), 1, 0.05f);
-            mPointCloud->computeReprojectionError();
-            VeskCore::logLine("Coloring...");
-            colorPoints();
-            VeskCore::logLine("Final Cluster size - Cameras: ", size, " Points: ",
-                              static_cast<std::uint64_t>(mPointCloud->getPoints().size()));
-        }
+        for (const Pointer0<Camera>& camera : cluster->getCameras())
+            camera->clearConnectedCameras();
     }
+}
 
-    // 13. Clean-up of the view matches.
+// The final adjustment when the settings ask for it, then the clean-up of
+// the cluster's tracks by length and reprojection error.
+void finishCluster(ViewCluster& chosen, const VeskCore::Settings* s)
+{
+    const bool finalAdjustment = (MiravelDefaults::getBool(s, "LocalBa") && MiravelDefaults::getBool(s, "FinalBa")) ||
+                                 MiravelDefaults::getBool(s, "GlobalReconstruction");
+    if (finalAdjustment) {
+        VeskCore::logLine("Performing Final BA Step on Cluster");
+        chosen.finalAdjust(false);
+    }
+    const int m = MiravelDefaults::getInt(s, "FinalMinimumTrackLength");
+    const double e = MiravelDefaults::getDouble(s, "FinalMaxReprojectionError");
+    chosen.filterPoints(m, e * e);
+}
+
+// Every camera loses its connections; the cameras of the other clusters
+// also their points.
+void releaseCameras(const std::list<ViewCluster*>& clusters, const ViewCluster* chosen)
+{
+    for (ViewCluster* cluster : clusters)
+        for (const Pointer0<Camera>& camera : cluster->getCameras()) {
+            if (cluster != chosen)
+                camera->clearPoints();
+            camera->clearConnectedCameras();
+        }
+}
+
+// The candidates of the cloud: the long and short tracks merged by index,
+// the long-track entry first.
+std::vector<Point*> candidateTracks(ViewCluster& chosen)
+{
+    std::vector<Point*> candidates;
+    candidates.reserve(chosen.getPoints().size() + chosen.getShortTrackPoints().size());
+    std::vector<Point*> a = chosen.getPoints(), b = chosen.getShortTrackPoints();
+    auto byIndex = [](const Point* x, const Point* y) { return x->getIndex() < y->getIndex(); };
+    std::stable_sort(a.begin(), a.end(), byIndex);
+    std::stable_sort(b.begin(), b.end(), byIndex);
+    std::merge(a.begin(), a.end(), b.begin(), b.end(), std::back_inserter(candidates), byIndex);
+    candidates.erase(std::unique(candidates.begin(), candidates.end(),
+                                 [](const Point* x, const Point* y) { return x->getIndex() == y->getIndex(); }),
+                     candidates.end());
+    return candidates;
+}
+
+// The cluster's cameras list afresh (their masks undistorted) the candidates
+// with a position in the cluster that they observe; the other cameras leave
+// those tracks. The tracks of the cloud, at their cluster positions.
+std::vector<Point*> placeTracks(ViewCluster& chosen, const std::vector<Point*>& candidates)
+{
+    std::set<Camera*> members;
+    for (const Pointer0<Camera>& camera : chosen.getCameras()) {
+        members.insert(camera.get());
+        camera->clearPoints();
+        if (camera->hasMask())
+            camera->setUndistortedMask(camera->getMask().undistort(camera->getK(), distortionOf(*camera)));
+    }
+    std::vector<Point*> output;
+    for (Point* point : candidates) {
+        Eigen::MatrixXd X;
+        if (!point->getClusterPosition(&chosen, X) || X.size() < 3 || point->getCameras().empty())
+            continue;
+        std::vector<Camera*> noted;
+        std::vector<std::pair<Camera*, Eigen::Vector2d>> records;
+        for (Camera* camera : point->getCameras()) {
+            Eigen::Vector2d x;
+            if (members.count(camera) && point->getObservation(camera, x))
+                records.emplace_back(camera, x);
+            else
+                noted.push_back(camera);
+        }
+        // A point left without a camera of the cluster stays out of the
+        // cloud (and is deleted with the other failures by the clean-up).
+        for (Camera* camera : noted)
+            point->removeCamera(camera);
+        if (records.empty())
+            continue;
+        point->setPosition(X(0), X(1), X(2));
+        output.push_back(point);
+        for (const auto& record : records)
+            record.first->addPoint(point, record.second);
+    }
+    return output;
+}
+
+// 13. Clean-up of the view matches: their tracks lose their keypoint links;
+// only the cloud's points and the tracks holding (when given) still places
+// with a camera survive, the others are deleted; the survivors release their
+// cluster data.
+void cleanUpViewMatches(const Miravel::ViewMatchList& viewMatches, const PointCloud* pointCloud,
+                        ViewCluster* holding)
+{
     std::set<Point*> cloud;
-    if (mPointCloud)
-        cloud.insert(mPointCloud->getPoints().begin(), mPointCloud->getPoints().end());
+    if (pointCloud)
+        cloud.insert(pointCloud->getPoints().begin(), pointCloud->getPoints().end());
     std::set<Point*> doomed;
-    for (const Pointer0<ViewMatch>& v : mViewMatches) {
+    for (const Pointer0<ViewMatch>& v : viewMatches) {
         std::list<Point*>& list = v->getPoints();
         for (auto it = list.begin(); it != list.end();) {
             Point* point = *it;
             for (FeaturePointFrame* k : point->getFeaturePoints())
                 k->getConjugates().clear();
-            // Only the cloud's points and, when nothing was reconstructed,
-            // the tracks the clusters still hold survive.
             const bool survives = cloud.count(point) != 0 ||
-                                  (size == 1 && point->hasClusterPosition(chosen) && !point->getCameras().empty());
+                                  (holding && point->hasClusterPosition(holding) && !point->getCameras().empty());
             if (!survives) {
                 doomed.insert(point);
                 it = list.erase(it);
@@ -422,24 +415,32 @@ bool Miravel::finalizeReconstruction(std::list<ViewCluster*>& clusters)
     // cloud's points and the others were emptied.
     for (Point* point : doomed)
         delete point;
-    for (const Pointer0<ViewMatch>& v : mViewMatches)
+    for (const Pointer0<ViewMatch>& v : viewMatches)
         for (Point* point : v->getPoints())
             point->releaseClusterData();
+}
 
-    // 15. Shared calibrations back.
-    if (size > 1)
-        for (const Pointer0<Camera>& camera : chosen->getCameras()) {
-            const CalibrationHandle shared = chosen->getSharedCalibration(camera->getCalibration());
-            if (shared) {
-                *shared = *camera->getCalibration();
-                camera->setCalibration(shared);
-            }
+// 15. Shared calibrations back: each camera's refined copy is written into
+// the calibration it shares, which the camera takes again.
+void restoreSharedCalibrations(const ViewCluster& chosen)
+{
+    for (const Pointer0<Camera>& camera : chosen.getCameras()) {
+        const CalibrationHandle shared = chosen.getSharedCalibration(camera->getCalibration());
+        if (shared) {
+            *shared = *camera->getCalibration();
+            camera->setCalibration(shared);
         }
+    }
+}
 
-    // 16. Calibration statistics.
+// 16. Calibration statistics: per calibration of the oriented cameras, the
+// mean reprojection error of their observations, the cameras and the
+// observations.
+void recordCalibrationStatistics(const Miravel::CameraList& cameras)
+{
     std::map<CameraCalibration*, std::vector<Camera*>> groups;
     std::vector<CameraCalibration*> order;
-    for (const Pointer0<Camera>& camera : mCameras)
+    for (const Pointer0<Camera>& camera : cameras)
         if (camera->isOriented() && camera->getCalibration()) {
             auto& group = groups[camera->getCalibration().get()];
             if (group.empty())
@@ -461,6 +462,102 @@ bool Miravel::finalizeReconstruction(std::list<ViewCluster*>& clusters)
                                    static_cast<std::int32_t>(groups[calibration].size()),
                                    static_cast<std::int32_t>(observations));
     }
+}
+
+} // namespace
+
+bool Miravel::reconstructHierarchically()
+{
+    VeskCore::Settings* s = settings();
+    if (!checkpoint())
+        return false;
+    if (mProgress) {
+        mProgress->resetTicks(1, "Geometry reconstruction...");
+        mProgress->updateGlobal("Hierarchical Clustering");
+    }
+    VeskCore::logLine("Computing inter-cluster distances.");
+    if (!pruneViewMatches(*this))
+        return false;
+    const std::vector<Point*> points = distinctTracks(mViewMatches);
+    connectCameras(points);
+    VeskCore::logLine("Clustering.");
+    if (!checkpoint())
+        return false;
+    if (surveyCalibrations(mCameras, s) && !estimateIntrinsics(*this, mCameras, points))
+        return false;
+
+    const ClearedCalibrationFlags flags(mCameras);
+    s->setValue("Miravel", "AdjustablePreReconstructionStep", false);
+    std::unique_ptr<Linkage> linkage;
+    std::list<ViewCluster*> clusters = orientViews(*this, mCameras, linkage);
+    if (mAbort) {
+        linkage.reset();
+        deleteClusters(clusters);
+        flags.restore();
+        return false;
+    }
+    VeskCore::Threads::waitWhile(&mPause, 1000);
+    if (linkage) {
+        mMergeHistory.clear();
+        for (const Linkage::MergeStep& step : linkage->getMergeHistory())
+            mMergeHistory.push_back(MergeRecord{step.survivorId, step.absorbedId, step.distance});
+    }
+    if (mProgress) {
+        mProgress->updateGlobal("Finalizing");
+        mProgress->resetTicks(0, "Finalizing");
+    }
+    const bool ok = finalizeReconstruction(clusters);
+    if (mProgress)
+        mProgress->updateGlobal("All Done!");
+    linkage.reset();
+    deleteClusters(clusters);
+    flags.restore();
+    return ok && !mAbort;
+}
+
+// --- finalisation --------------------------------------------------------------
+
+bool Miravel::finalizeReconstruction(std::list<ViewCluster*>& clusters)
+{
+    VeskCore::logLine("*************************************** ");
+    VeskCore::logLine("Total Clusters found: ", static_cast<std::uint64_t>(clusters.size()));
+    std::int32_t size = 0;
+    ViewCluster* chosen = largestCluster(clusters, size);
+    if (!chosen) {
+        VeskCore::logLine("Nothing has been reconstructed... Sorry");
+        return false;
+    }
+    bool result = true;
+    if (size == 1) {
+        detachSingleViewTracks(clusters);
+        VeskCore::logLine("Nothing has been reconstructed... Sorry");
+        result = false;
+    } else {
+        finishCluster(*chosen, settings());
+        VeskCore::logLine("Finalizing...");
+        releaseCameras(clusters, chosen);
+        mPointCloud = new PointCloud;
+        mPointCloud->setReprojectionError(chosen->getReprojectionError());
+        const std::vector<Point*> output = placeTracks(*chosen, candidateTracks(*chosen));
+        mPointCloud->setPoints(output);
+        mPointCloud->setName("Sparse Point Cloud");
+        if (output.empty()) {
+            result = false;
+        } else {
+            mPointCloud->computeBoundingBox(Eigen::MatrixXd::Identity(3, 3), 1, 0.05f);
+            mPointCloud->computeReprojectionError();
+            VeskCore::logLine("Coloring...");
+            colorPoints();
+            VeskCore::logLine("Final Cluster size - Cameras: ", size, " Points: ",
+                              static_cast<std::uint64_t>(mPointCloud->getPoints().size()));
+        }
+    }
+    // When nothing was reconstructed the tracks the clusters still hold
+    // survive the clean-up as well.
+    cleanUpViewMatches(mViewMatches, mPointCloud.get(), size == 1 ? chosen : nullptr);
+    if (size > 1)
+        restoreSharedCalibrations(*chosen);
+    recordCalibrationStatistics(mCameras);
     return result;
 }
 

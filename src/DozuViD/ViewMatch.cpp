@@ -1,5 +1,6 @@
 #include "DozuViD/ViewMatch.h"
 
+#include <algorithm>
 #include <limits>
 
 #include "DozuViD/Camera.h"
@@ -157,6 +158,23 @@ bool ViewMatch::registerObjects(VeskCore::OutStream& stream)
         if (p)
             static_cast<VeskCore::Object*>(p)->registerObjects(stream);
     return true;
+}
+
+std::vector<Point*> distinctTracks(const std::vector<VeskCore::Pointer0<ViewMatch>>& viewMatches)
+{
+    std::vector<Point*> points;
+    std::size_t total = 0;
+    for (const VeskCore::Pointer0<ViewMatch>& v : viewMatches)
+        total += v->getPoints().size();
+    points.reserve(total);
+    for (const VeskCore::Pointer0<ViewMatch>& v : viewMatches)
+        points.insert(points.end(), v->getPoints().begin(), v->getPoints().end());
+    std::sort(points.begin(), points.end(),
+              [](const Point* a, const Point* b) { return a->getIndex() < b->getIndex(); });
+    points.erase(std::unique(points.begin(), points.end(),
+                             [](const Point* a, const Point* b) { return a->getIndex() == b->getIndex(); }),
+                 points.end());
+    return points;
 }
 
 } // namespace DozuViD

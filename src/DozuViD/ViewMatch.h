@@ -6,6 +6,7 @@
 // clustering distance. Cameras and points are borrowed.
 #include <cstdint>
 #include <list>
+#include <vector>
 
 #include <Eigen/Core>
 
@@ -109,6 +110,9 @@ private:
     std::int32_t mMatchCount = 0;
     const VeskCore::Settings* mSettings = nullptr;
 };
+
+// The tracks of the view matches, each once, by ascending index.
+std::vector<Point*> distinctTracks(const std::vector<VeskCore::Pointer0<ViewMatch>>& viewMatches);
 
 } // namespace DozuViD
 

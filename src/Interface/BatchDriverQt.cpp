@@ -76,6 +76,32 @@ public:
 private:
     int mFd = -1;
 };
+// Every camera of the document, as the engines take them.
+BramorDriverQt::CameraList documentCameras(const WorkspaceDocument& document)
+{
+    BramorDriverQt::CameraList cameras;
+    for (const WorkspaceCameraPtr& camera : document.getCameras(false))
+        cameras.push_back(camera->getCamera());
+    return cameras;
+}
+
+// No 3-D view holds a region box here: the sparse cloud's box is the region.
+template <class Driver>
+void setCloudRegion(Driver& driver, const WorkspacePointCloudPtr& cloud)
+{
+    VeskCore::OrientedBox region;
+    if (BramorDriverQt::cloudRegion(*cloud->getPointCloud(), region))
+        driver.setRegion(region);
+}
+
+// Adds the results of a driver that ran well to the document.
+template <class Driver>
+bool addResults(Driver& driver, bool ran)
+{
+    if (ran)
+        driver.addToWorkspace();
+    return ran;
+}
 
 } // namespace
 
@@ -332,31 +358,19 @@ bool BatchDriverQt::runMiravelPhase(WorkspaceDocument& document, SettingsQt& set
     applyPreset("Miravel", settings);
     MiravelDriverQt driver(&document, cameras, &settings);
     driver.setCreateWorkspaceElements(true);
-    if (!runDriver(driver))
-        return false;
-    driver.addToWorkspace();
-    return true;
+    return addResults(driver, runDriver(driver));
 }
 
 bool BatchDriverQt::runStereoPhase(WorkspaceDocument& document, SettingsQt& settings)
 {
     applyPreset("Stereo", settings);
-    BramorDriverQt::CameraList cameras;
-    for (const WorkspaceCameraPtr& camera : document.getCameras(false))
-        cameras.push_back(camera->getCamera());
+    const BramorDriverQt::CameraList cameras = documentCameras(document);
     const QVector<WorkspacePointCloudPtr> clouds = document.pointClouds();
     if (clouds.isEmpty())
         return false;
     BramorDriverQt driver(&document, cameras, clouds.front()->getPointCloud(), &settings);
-    // No 3-D view holds a region box here: the sparse cloud's box is the
-    // region.
-    VeskCore::OrientedBox region;
-    if (BramorDriverQt::cloudRegion(*clouds.front()->getPointCloud(), region))
-        driver.setRegion(region);
-    if (!runDriver(driver))
-        return false;
-    driver.addToWorkspace();
-    return true;
+    setCloudRegion(driver, clouds.front());
+    return addResults(driver, runDriver(driver));
 }
 
 bool BatchDriverQt::runSurfacePhase(WorkspaceDocument& document, SettingsQt& settings)
@@ -367,26 +381,16 @@ bool BatchDriverQt::runSurfacePhase(WorkspaceDocument& document, SettingsQt& set
     if (clouds.isEmpty() || dense.isEmpty())
         return false;
     PoissonDriverQt driver(&document, clouds.front(), dense.front(), &settings);
-    VeskCore::OrientedBox region;
-    if (BramorDriverQt::cloudRegion(*clouds.front()->getPointCloud(), region))
-        driver.setRegion(region);
-    if (!runDriver(driver))
-        return false;
-    driver.addToWorkspace();
-    return true;
+    setCloudRegion(driver, clouds.front());
+    return addResults(driver, runDriver(driver));
 }
 
 bool BatchDriverQt::runTexturePhase(WorkspaceDocument& document, SettingsQt& settings)
 {
-    TexturedMeshDriverQt::CameraList cameras;
-    for (const WorkspaceCameraPtr& camera : document.getCameras(false))
-        cameras.push_back(camera->getCamera());
+    const TexturedMeshDriverQt::CameraList cameras = documentCameras(document);
     const QVector<WorkspaceStereoMeshPtr> meshes = document.getStereoMeshes(true);
     if (meshes.isEmpty())
         return false;
     TexturedMeshDriverQt driver(&document, cameras, meshes.front()->getStereoMesh(), &settings);
-    if (!runDriver(driver))
-        return false;
-    driver.addToWorkspace();
-    return true;
+    return addResults(driver, runDriver(driver));
 }

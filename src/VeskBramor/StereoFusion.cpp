@@ -22,6 +22,43 @@ int levelCount(int floor, int top)
     return levels;
 }
 
+// The fusion keys of the settings: the bins of the coarsest level (at
+// least 128) and of the finest, and the levels between them.
+struct FusionSettings {
+    bool verbose;
+    bool useTiles;
+    bool visibilityRejection;
+    bool rawOutput;
+    std::string tempPath;
+    int initialBins;
+    int maxBins;
+    int levels;
+};
+
+FusionSettings fusionSettings(const VeskCore::Settings& s)
+{
+    FusionSettings f;
+    f.verbose = s.getBool("Stereo", "VerboseOutput");
+    const int binsMin = s.getInt("Stereo", "NumberOfBinsMin");
+    const int binsMax = s.getInt("Stereo", "NumberOfBins");
+    f.useTiles = s.getBool("Stereo", "UseTiles");
+    f.visibilityRejection = s.getBool("Stereo", "VisibilityOutlierRejection");
+    f.initialBins = std::max(binsMin, 128);
+    f.maxBins = std::max(binsMax, f.initialBins);
+    f.levels = std::max(1, levelCount(f.initialBins, f.maxBins));
+    f.tempPath = s.getString("Workspace", "TempPath");
+    f.rawOutput = s.getBool("Stereo", "RawOutput");
+    return f;
+}
+
+void logInliersRatio(double ratio)
+{
+    VeskCore::Logger& log = VeskCore::Logger::instance();
+    log.beginLine();
+    log << "Inliers Ratio: " << ratio;
+    log.endLine(true);
+}
+
 } // namespace
 
 void stripHaloCopies(std::vector<VolumePoint>& points)
@@ -52,53 +89,16 @@ bool StereoFusion::fuseDepthMaps()
         mSummary.termination = StereoFusionSummary::Termination::NoPoints;
         return false;
     }
-    const bool verbose = mSettings->getBool("Stereo", "VerboseOutput");
-    const int binsMin = mSettings->getInt("Stereo", "NumberOfBinsMin");
-    const int binsMax = mSettings->getInt("Stereo", "NumberOfBins");
-    const bool useTiles = mSettings->getBool("Stereo", "UseTiles");
-    const bool visibilityRejection = mSettings->getBool("Stereo", "VisibilityOutlierRejection");
-    const int initialBins = std::max(binsMin, 128);
-    const int maxBins = std::max(binsMax, initialBins);
-    const int levels = std::max(1, levelCount(initialBins, maxBins));
-    mSummary.levelsPlanned = levels;
+    const FusionSettings f = fusionSettings(*mSettings);
+    mSummary.levelsPlanned = f.levels;
 
     mPoints.clear();
-    const std::string tempPath = mSettings->getString("Workspace", "TempPath");
-    const bool rawOutput = mSettings->getBool("Stereo", "RawOutput");
     std::vector<VolumePoint> previousPoints;
     VeskCore::Pointer0<StereoVolume> previousVolume;
-    int bins = initialBins;
+    int bins = f.initialBins;
     int level = 0;
-    const VeskCore::AABB& box = mSparseCloud->getBoundingBox();
-    const Eigen::Vector3d boxMin = box.min.col(0).head<3>(), boxMax = box.max.col(0).head<3>();
-
-    // A rejected finer level: the coarser level's points and volume stand,
-    // cleaned once more as a whole unless raw output is asked for.
-    const auto restoreCoarser = [&]() {
-        mPoints = previousPoints;
-        mVolume = previousVolume;
-        mSummary.keptBins = bins / 2;
-        mSummary.finerLevelRejected = true;
-        if (!rawOutput && !mPoints.empty()) {
-            if (mProgress)
-                mProgress->resetTicks(0, "Cleaning point cloud");
-            removeOutliers(mPoints, true);
-        }
-        if (mProgress)
-            mProgress->updateGlobal("Finalizing Point Cloud");
-    };
-
-    while (bins <= maxBins) {
-        mVolume = new StereoVolume(boxMin, boxMax, static_cast<std::uint64_t>(bins), mCameras, mSettings, mProgress);
-        ++mSummary.levelsRun;
-        if (mProgress) {
-            const unsigned e = static_cast<unsigned>(bins / initialBins);
-            const unsigned long long blocks = mVolume->getBlockCount();
-            mProgress->resetTicks(static_cast<unsigned>(e * e * e + 2 + blocks * (mCameras.size() + 4)),
-                                  "Loading Data");
-        }
-        mPoints = mVolume->computePoints(mSettings, mSparseCloud, tempPath, mAbortFlag, mPauseFlag, previousPoints);
-        mSummary.pointsPerLevel.push_back(mPoints.size());
+    while (bins <= f.maxBins) {
+        computeLevel(bins, f.initialBins, f.tempPath, previousPoints);
         if (aborted())
             break;
         if (mPoints.empty()) {
@@ -107,17 +107,13 @@ bool StereoFusion::fuseDepthMaps()
                 mSummary.termination = StereoFusionSummary::Termination::NoPoints;
                 return false;
             }
-            restoreCoarser();
+            keepCoarser(previousPoints, previousVolume, bins, f.rawOutput);
             break;
         }
         if (!previousPoints.empty()) {
             const double ratio = static_cast<double>(mPoints.size()) / static_cast<double>(previousPoints.size());
-            if (verbose) {
-                VeskCore::Logger& log = VeskCore::Logger::instance();
-                log.beginLine();
-                log << "Inliers Ratio: " << ratio;
-                log.endLine(true);
-            }
+            if (f.verbose)
+                logInliersRatio(ratio);
             if (ratio < 3.0)
                 mPoints.clear();
         }
@@ -126,61 +122,14 @@ bool StereoFusion::fuseDepthMaps()
         if (aborted())
             break;
         waitWhilePaused();
-        const std::string prefix = tempPath + "b" + std::to_string(bins) + "-";
-        if (verbose && !mPoints.empty()) {
-            VeskCore::logLine("Saving " + prefix + "PointsBeforeOutliersRemoval.ply");
-            writePointsPly(mPoints, prefix + "PointsBeforeOutliersRemoval.ply");
-            writePointsBinary(mPoints, prefix + "PointsBeforeOutliersRemoval.bin");
-        }
-        if (visibilityRejection && !mPoints.empty()) {
-            VeskCore::logLine("Partitioning points...");
-            std::vector<std::vector<VolumePoint>> partitions;
-            std::uint32_t largest = 0;
-            partitionPoints(partitions, mPoints, bins, useTiles ? initialBins : bins, largest);
-            std::vector<VolumePoint>().swap(mPoints); // the partitions hold them now
-            const bool finalPass = !rawOutput && level == levels - 1;
-            // Tiles are cleaned independently of each other: several at once
-            // when there are several (each cleaning on one thread).
-            const long count = static_cast<long>(partitions.size());
-            std::atomic<bool> stopped{false};
-#pragma omp parallel for schedule(dynamic, 1) if (count > 1)
-            for (long k = 0; k < count; ++k) {
-                if (stopped.load() || aborted()) {
-                    stopped = true;
-                    continue;
-                }
-                waitWhilePaused();
-                VeskCore::logLine("Processing partition " + std::to_string(k + 1) + "/" + std::to_string(count));
-                std::vector<VolumePoint>& partition = partitions[static_cast<std::size_t>(k)];
-                const std::size_t own = static_cast<std::size_t>(std::count_if(
-                    partition.begin(), partition.end(), [](const VolumePoint& p) { return !p.isHalo(); }));
-                if (own > 10)
-                    removeOutliers(partition, finalPass);
-                if (mProgress)
-                    mProgress->update("Cleaning final point cloud");
-            }
-            if (stopped.load() || aborted()) {
-                VeskCore::logLine("Ovt Dorneth aborted!");
-                mSummary.termination = StereoFusionSummary::Termination::Aborted;
-                return false;
-            }
-            for (std::vector<VolumePoint>& partition : partitions) {
-                if (partition.size() <= 10)
-                    continue;
-                // Halo copies are context for their neighbour tile only: a
-                // tile that was not cleaned still holds them.
-                stripHaloCopies(partition);
-                mPoints.insert(mPoints.end(), std::make_move_iterator(partition.begin()),
-                               std::make_move_iterator(partition.end()));
-            }
-            if (mProgress)
-                mProgress->update("Cleaning final point cloud");
-        }
-        if (verbose && !mPoints.empty()) {
-            VeskCore::logLine("Saving " + prefix + "PointsAfterOutliersRemoval.ply");
-            writePointsPly(mPoints, prefix + "PointsAfterOutliersRemoval.ply");
-            writePointsBinary(mPoints, prefix + "PointsAfterOutliersRemoval.bin");
-        }
+        const std::string prefix = f.tempPath + "b" + std::to_string(bins) + "-";
+        if (f.verbose && !mPoints.empty())
+            savePoints(prefix + "PointsBeforeOutliersRemoval");
+        if (f.visibilityRejection && !mPoints.empty() &&
+            !cleanTiles(bins, f.useTiles ? f.initialBins : bins, !f.rawOutput && level == f.levels - 1))
+            return endAborted();
+        if (f.verbose && !mPoints.empty())
+            savePoints(prefix + "PointsAfterOutliersRemoval");
         if (previousPoints.size() < mPoints.size()) {
             previousPoints = mPoints;
             previousVolume = mVolume;
@@ -191,20 +140,106 @@ bool StereoFusion::fuseDepthMaps()
                 mProgress->updateGlobal("Finalizing Point Cloud");
             continue;
         }
-        restoreCoarser();
+        keepCoarser(previousPoints, previousVolume, bins, f.rawOutput);
         break;
     }
-    if (aborted()) {
-        VeskCore::logLine("Ovt Dorneth aborted!");
-        mSummary.termination = StereoFusionSummary::Termination::Aborted;
-        return false;
-    }
+    if (aborted())
+        return endAborted();
     if (mProgress)
         mProgress->resetTicks(0, "Finalizing");
     mSummary.finalPoints = mPoints.size();
     mSummary.termination =
         mPoints.empty() ? StereoFusionSummary::Termination::NoPoints : StereoFusionSummary::Termination::Completed;
     return !mPoints.empty();
+}
+
+void StereoFusion::computeLevel(int bins, int initialBins, const std::string& tempPath,
+                                const std::vector<VolumePoint>& previousPoints)
+{
+    const VeskCore::AABB& box = mSparseCloud->getBoundingBox();
+    const Eigen::Vector3d boxMin = box.min.col(0).head<3>(), boxMax = box.max.col(0).head<3>();
+    mVolume = new StereoVolume(boxMin, boxMax, static_cast<std::uint64_t>(bins), mCameras, mSettings, mProgress);
+    ++mSummary.levelsRun;
+    if (mProgress) {
+        const unsigned e = static_cast<unsigned>(bins / initialBins);
+        const unsigned long long blocks = mVolume->getBlockCount();
+        mProgress->resetTicks(static_cast<unsigned>(e * e * e + 2 + blocks * (mCameras.size() + 4)), "Loading Data");
+    }
+    mPoints = mVolume->computePoints(mSettings, mSparseCloud, tempPath, mAbortFlag, mPauseFlag, previousPoints);
+    mSummary.pointsPerLevel.push_back(mPoints.size());
+}
+
+bool StereoFusion::cleanTiles(int bins, int tileBins, bool finalPass)
+{
+    VeskCore::logLine("Partitioning points...");
+    std::vector<std::vector<VolumePoint>> partitions;
+    std::uint32_t largest = 0;
+    partitionPoints(partitions, mPoints, bins, tileBins, largest);
+    std::vector<VolumePoint>().swap(mPoints); // the partitions hold them now
+    // Tiles are cleaned independently of each other: several at once when
+    // there are several (each cleaning on one thread).
+    const long count = static_cast<long>(partitions.size());
+    std::atomic<bool> stopped{false};
+#pragma omp parallel for schedule(dynamic, 1) if (count > 1)
+    for (long k = 0; k < count; ++k) {
+        if (stopped.load() || aborted()) {
+            stopped = true;
+            continue;
+        }
+        waitWhilePaused();
+        VeskCore::logLine("Processing partition " + std::to_string(k + 1) + "/" + std::to_string(count));
+        std::vector<VolumePoint>& partition = partitions[static_cast<std::size_t>(k)];
+        const std::size_t own = static_cast<std::size_t>(
+            std::count_if(partition.begin(), partition.end(), [](const VolumePoint& p) { return !p.isHalo(); }));
+        if (own > 10)
+            removeOutliers(partition, finalPass);
+        if (mProgress)
+            mProgress->update("Cleaning final point cloud");
+    }
+    if (stopped.load() || aborted())
+        return false;
+    for (std::vector<VolumePoint>& partition : partitions) {
+        if (partition.size() <= 10)
+            continue;
+        // Halo copies are context for their neighbour tile only: a tile that
+        // was not cleaned still holds them.
+        stripHaloCopies(partition);
+        mPoints.insert(mPoints.end(), std::make_move_iterator(partition.begin()),
+                       std::make_move_iterator(partition.end()));
+    }
+    if (mProgress)
+        mProgress->update("Cleaning final point cloud");
+    return true;
+}
+
+void StereoFusion::keepCoarser(const std::vector<VolumePoint>& previousPoints,
+                               const VeskCore::Pointer0<StereoVolume>& previousVolume, int bins, bool rawOutput)
+{
+    mPoints = previousPoints;
+    mVolume = previousVolume;
+    mSummary.keptBins = bins / 2;
+    mSummary.finerLevelRejected = true;
+    if (!rawOutput && !mPoints.empty()) {
+        if (mProgress)
+            mProgress->resetTicks(0, "Cleaning point cloud");
+        removeOutliers(mPoints, true);
+    }
+    if (mProgress)
+        mProgress->updateGlobal("Finalizing Point Cloud");
+}
+
+void StereoFusion::savePoints(const std::string& stem) const
+{
+    VeskCore::logLine("Saving " + stem + ".ply");
+    writePointsPly(mPoints, stem + ".ply");
+    writePointsBinary(mPoints, stem + ".bin");
+}
+
+bool StereoFusion::endAborted()
+{
+    VeskCore::logLine("Ovt Dorneth aborted!");
+    mSummary.termination = StereoFusionSummary::Termination::Aborted;
+    return false;
 }
 
 } // namespace VeskBramor

@@ -79,6 +79,18 @@ public:
 private:
     void waitWhilePaused() const;
     bool aborted() const { return mAbortFlag && mAbortFlag->load(); }
+    // The steps of the fusion loop (StereoFusion.cpp): the volume and points
+    // of one level of bins; the visibility rejection over its tiles (false
+    // when aborted); the coarser level standing for a rejected finer one;
+    // the raw points saved as stem.ply and stem.bin; the end of an aborted
+    // run (false).
+    void computeLevel(int bins, int initialBins, const std::string& tempPath,
+                      const std::vector<VolumePoint>& previousPoints);
+    bool cleanTiles(int bins, int tileBins, bool finalPass);
+    void keepCoarser(const std::vector<VolumePoint>& previousPoints,
+                     const VeskCore::Pointer0<StereoVolume>& previousVolume, int bins, bool rawOutput);
+    void savePoints(const std::string& stem) const;
+    bool endAborted();
 
     VeskCore::Settings* mSettings;
     VeskCore::ProgressBar* mProgress;

@@ -6,6 +6,7 @@
 // (-1 = no visibility).
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -203,6 +204,19 @@ public:
     }
 
 private:
+    // Runs change on the working mesh, takes the geometry back and carries
+    // the attributes over from the mesh before (StereoMeshFilters.cpp).
+    void changeWorkingMesh(const std::function<void(VeskCore::Mesh&)>& change);
+    // After a geometry change, with visibility to start from: visibility
+    // afresh and then normals when asked; colours when asked and the
+    // visibility holds. Without the visibility step, normals only when
+    // normalsWithoutVisibility.
+    void recomputeAttributes(bool visibility, bool colours, bool normalsWithoutVisibility);
+    // Keeps the vertices with a nonzero entry (one per vertex) and the
+    // triangles of kept vertices, in order, with their attributes
+    // (StereoMeshEditing.cpp).
+    void keepVertices(const std::vector<std::uint8_t>& keep);
+
     Matrix3Xd mVertices;
     Matrix3Xb mColors;
     IndexVector mTriangles;

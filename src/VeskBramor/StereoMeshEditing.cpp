@@ -151,7 +151,7 @@ void StereoMesh::restoreVertices(const RemovedVertices& removed)
     }
 }
 
-void StereoMesh::cropToBox(const VeskCore::AABB& box)
+void StereoMesh::keepVertices(const std::vector<std::uint8_t>& keep)
 {
     const Eigen::Index n = mVertices.cols();
     const bool normals = mNormals.cols() == n;
@@ -160,7 +160,7 @@ void StereoMesh::cropToBox(const VeskCore::AABB& box)
     std::vector<std::int64_t> newIndex(static_cast<std::size_t>(n), -1);
     Eigen::Index k = 0;
     for (Eigen::Index i = 0; i < n; ++i) {
-        if (!box.contains(Eigen::Vector3d(mVertices.col(i))))
+        if (!keep[static_cast<std::size_t>(i)])
             continue;
         mVertices.col(k) = mVertices.col(i);
         if (normals)
@@ -188,6 +188,15 @@ void StereoMesh::cropToBox(const VeskCore::AABB& box)
     if (groups)
         mVertexGroups.resize(static_cast<std::size_t>(k));
     mTriangles.conservativeResize(w);
+}
+
+void StereoMesh::cropToBox(const VeskCore::AABB& box)
+{
+    const Eigen::Index n = mVertices.cols();
+    std::vector<std::uint8_t> inside(static_cast<std::size_t>(n), 0);
+    for (Eigen::Index i = 0; i < n; ++i)
+        inside[static_cast<std::size_t>(i)] = box.contains(Eigen::Vector3d(mVertices.col(i))) ? 1 : 0;
+    keepVertices(inside);
 }
 
 double StereoMesh::computeArea() const

@@ -39,88 +39,71 @@ void StereoMesh::fromWorkingMesh(const VeskCore::Mesh& mesh, double scale, const
     mTriangles = Eigen::Map<const IndexVector>(faces.data(), faces.size());
 }
 
-void StereoMesh::filterBilateral(std::int32_t iterations, std::int32_t normalIterations,
-                                 std::int32_t vertexIterations, std::int32_t normalMode, float sigma, bool recompute)
+void StereoMesh::changeWorkingMesh(const std::function<void(VeskCore::Mesh&)>& change)
 {
     const VeskCore::Pointer0<StereoMesh> before(new StereoMesh(*this));
     VeskCore::Mesh mesh;
     Eigen::Vector3d c;
     double s = 1.0;
     toWorkingMesh(mesh, c, s);
-    MeshBilateralFilter(mesh).apply(iterations, normalIterations, vertexIterations, normalMode, sigma);
+    change(mesh);
     fromWorkingMesh(mesh, s, c);
     transferAttributes(before);
-    if (recompute && hasVisibility()) {
+}
+
+void StereoMesh::recomputeAttributes(bool visibility, bool colours, bool normalsWithoutVisibility)
+{
+    const bool update = visibility && hasVisibility();
+    if (update) {
         VeskCore::logLine("Computing Visibility");
         updateVisibility(1000000);
-        VeskCore::logLine("Computing normals");
-        computeNormals();
-        VeskCore::logLine("Computing colors");
-        computeColors();
-    } else {
+    }
+    if (update || normalsWithoutVisibility) {
         VeskCore::logLine("Computing normals");
         computeNormals();
     }
+    if (colours && hasVisibility()) {
+        VeskCore::logLine("Computing colors");
+        computeColors();
+    }
+}
+
+void StereoMesh::filterBilateral(std::int32_t iterations, std::int32_t normalIterations,
+                                 std::int32_t vertexIterations, std::int32_t normalMode, float sigma, bool recompute)
+{
+    changeWorkingMesh([&](VeskCore::Mesh& mesh) {
+        MeshBilateralFilter(mesh).apply(iterations, normalIterations, vertexIterations, normalMode, sigma);
+    });
+    recomputeAttributes(recompute, recompute, true);
 }
 
 void StereoMesh::filterLaplacian(std::int32_t iterations, bool recompute)
 {
-    const VeskCore::Pointer0<StereoMesh> before(new StereoMesh(*this));
-    VeskCore::Mesh mesh;
-    Eigen::Vector3d c;
-    double s = 1.0;
-    toWorkingMesh(mesh, c, s);
-    MeshLaplacianFilter(mesh).apply(iterations, 180.0f);
-    fromWorkingMesh(mesh, s, c);
-    transferAttributes(before);
-    if (recompute && hasVisibility()) {
-        VeskCore::logLine("Computing Visibility");
-        updateVisibility(1000000);
-        VeskCore::logLine("Computing normals");
-        computeNormals();
-        VeskCore::logLine("Computing colors");
-        computeColors();
-    } else {
-        VeskCore::logLine("Computing normals");
-        computeNormals();
-    }
+    changeWorkingMesh([&](VeskCore::Mesh& mesh) { MeshLaplacianFilter(mesh).apply(iterations, 180.0f); });
+    recomputeAttributes(recompute, recompute, true);
 }
 
 void StereoMesh::remesh(double factor, std::int32_t iterations, bool recomputeVisibility, bool recomputeColorsFlag)
 {
     factor = std::min(100.0, std::max(0.01, factor));
-    const VeskCore::Pointer0<StereoMesh> before(new StereoMesh(*this));
-    VeskCore::Mesh mesh;
-    Eigen::Vector3d c;
-    double s = 1.0;
-    toWorkingMesh(mesh, c, s);
-    OpenMesh::FPropHandleT<float> size;
-    if (!mesh.get_property_handle(size, "reprojection_size"))
-        mesh.add_property(size, "reprojection_size");
-    double total = 0;
-    for (const auto f : mesh.faces()) {
-        const auto h = mesh.halfedge_handle(f);
-        const auto e1 = mesh.calc_edge_vector(mesh.next_halfedge_handle(h));
-        const auto e2 = mesh.calc_edge_vector(mesh.opposite_halfedge_handle(h));
-        const float area = 0.5f * OpenMesh::cross(e1, e2).norm();
-        mesh.property(size, f) = area;
-        total += area;
-    }
-    const double mean = mesh.n_faces() > 0 ? total / static_cast<double>(mesh.n_faces()) : 0.0;
-    MeshIsotropicRemesher(mesh, false)
-        .remesh(static_cast<float>(factor * mean), iterations, 2147483647, 20, 0.0f, 0.0f, true);
-    fromWorkingMesh(mesh, s, c);
-    transferAttributes(before);
-    if (recomputeVisibility && hasVisibility()) {
-        VeskCore::logLine("Computing Visibility");
-        updateVisibility(1000000);
-        VeskCore::logLine("Computing normals");
-        computeNormals();
-    }
-    if (recomputeColorsFlag && hasVisibility()) {
-        VeskCore::logLine("Computing colors");
-        computeColors();
-    }
+    changeWorkingMesh([&](VeskCore::Mesh& mesh) {
+        OpenMesh::FPropHandleT<float> size;
+        if (!mesh.get_property_handle(size, "reprojection_size"))
+            mesh.add_property(size, "reprojection_size");
+        double total = 0;
+        for (const auto f : mesh.faces()) {
+            const auto h = mesh.halfedge_handle(f);
+            const auto e1 = mesh.calc_edge_vector(mesh.next_halfedge_handle(h));
+            const auto e2 = mesh.calc_edge_vector(mesh.opposite_halfedge_handle(h));
+            const float area = 0.5f * OpenMesh::cross(e1, e2).norm();
+            mesh.property(size, f) = area;
+            total += area;
+        }
+        const double mean = mesh.n_faces() > 0 ? total / static_cast<double>(mesh.n_faces()) : 0.0;
+        MeshIsotropicRemesher(mesh, false)
+            .remesh(static_cast<float>(factor * mean), iterations, 2147483647, 20, 0.0f, 0.0f, true);
+    });
+    recomputeAttributes(recomputeVisibility, recomputeColorsFlag, false);
 }
 
 } // namespace VeskBramor

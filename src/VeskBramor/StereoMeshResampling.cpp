@@ -16,67 +16,26 @@ void StereoMesh::resample(std::uint32_t targetVertexCount, float angle, bool rec
                           bool recomputeColorsFlag)
 {
     angle = std::min(180.0f, std::max(0.0f, angle));
-    const VeskCore::Pointer0<StereoMesh> before(new StereoMesh(*this));
-    VeskCore::Mesh mesh;
-    Eigen::Vector3d c;
-    double s = 1.0;
-    toWorkingMesh(mesh, c, s);
-    if (targetVertexCount < mesh.n_vertices())
-        MeshDecimator(mesh).apply(targetVertexCount, angle, 60.0f);
-    else
-        MeshDensifier(mesh).apply(targetVertexCount, 0.05f);
-    fromWorkingMesh(mesh, s, c);
-    transferAttributes(before);
-    if (recomputeVisibility && hasVisibility()) {
-        VeskCore::logLine("Computing Visibility");
-        updateVisibility(1000000);
-        VeskCore::logLine("Computing normals");
-        computeNormals();
-    }
-    if (recomputeColorsFlag && hasVisibility()) {
-        VeskCore::logLine("Computing colors");
-        computeColors();
-    }
+    changeWorkingMesh([&](VeskCore::Mesh& mesh) {
+        if (targetVertexCount < mesh.n_vertices())
+            MeshDecimator(mesh).apply(targetVertexCount, angle, 60.0f);
+        else
+            MeshDensifier(mesh).apply(targetVertexCount, 0.05f);
+    });
+    recomputeAttributes(recomputeVisibility, recomputeColorsFlag, false);
 }
 
 void StereoMesh::removeInvisiblePoints()
 {
     VESK_CHECK(hasVisibility(), , "Trying to call the method on a mesh without a valid visibility");
     const Eigen::Index n = mVertices.cols();
-    const bool normals = mNormals.cols() == n;
-    const bool colours = mColors.cols() == n;
-    std::vector<std::int64_t> newIndex(static_cast<std::size_t>(n), -1);
-    Eigen::Index k = 0;
+    std::vector<std::uint8_t> seen(static_cast<std::size_t>(n), 0);
     for (Eigen::Index i = 0; i < n; ++i) {
         const std::int32_t g = mVertexGroups[static_cast<std::size_t>(i)];
-        if (g < 0 || static_cast<std::size_t>(g) >= mVisibilityGroups.size() ||
-            mVisibilityGroups[static_cast<std::size_t>(g)].empty())
-            continue;
-        mVertices.col(k) = mVertices.col(i);
-        if (normals)
-            mNormals.col(k) = mNormals.col(i);
-        if (colours)
-            mColors.col(k) = mColors.col(i);
-        mVertexGroups[static_cast<std::size_t>(k)] = g;
-        newIndex[static_cast<std::size_t>(i)] = k;
-        ++k;
+        seen[static_cast<std::size_t>(i)] = g >= 0 && static_cast<std::size_t>(g) < mVisibilityGroups.size() &&
+                                            !mVisibilityGroups[static_cast<std::size_t>(g)].empty();
     }
-    Eigen::Index w = 0;
-    for (Eigen::Index t = 0; t + 2 < mTriangles.size(); t += 3) {
-        const std::int64_t a = newIndex[mTriangles(t)], b = newIndex[mTriangles(t + 1)], c = newIndex[mTriangles(t + 2)];
-        if (a < 0 || b < 0 || c < 0)
-            continue;
-        mTriangles(w++) = static_cast<std::uint32_t>(a);
-        mTriangles(w++) = static_cast<std::uint32_t>(b);
-        mTriangles(w++) = static_cast<std::uint32_t>(c);
-    }
-    mVertices.conservativeResize(3, k);
-    if (normals)
-        mNormals.conservativeResize(3, k);
-    if (colours)
-        mColors.conservativeResize(3, k);
-    mTriangles.conservativeResize(w);
-    mVertexGroups.resize(static_cast<std::size_t>(k));
+    keepVertices(seen);
 }
 
 std::uint32_t StereoMesh::removeTrianglesWithoutCommonCamera()

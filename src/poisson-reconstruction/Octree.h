@@ -138,6 +138,47 @@ private:
     struct Extraction;
     friend struct Extraction;
     void unitToInput(const float p[3], float out[3]) const;
+
+    // The oriented-point set-up (OctreeSetup.cpp): buildFromPoints's
+    // arguments as options and tables, its neighbour keys, and its steps.
+    struct PointSetup {
+        int minDepth = 0, maxDepth = 0, completeDepth = 0, densityDepth = 0;
+        float samplesPerNode = 0, scaleFactor = 1;
+        bool useConfidence = false, useNormalWeights = false;
+        float pointWeight = 0;
+        int adaptiveExponent = 1;
+        bool dirichletBoundary = false, completeTree = false;
+    };
+    struct SetupTables {
+        DensityTable& density;
+        SampleTable& samples;
+        NormalTable& normals;
+        DensityTable& centreWeights;
+        ColourTable* colours; // none when null
+    };
+    struct SetupKeys {
+        explicit SetupKeys(int levels) : density(levels), normal(levels), colour(levels) {}
+        NeighbourKey3 density, normal;
+        NeighbourKey2 colour;
+    };
+    int buildFromPoints(OrientedPointStream<float>& points, const PointSetup& options, const SetupTables& tables,
+                        float transform[16]);
+    // The bounding pass and the data cube, composed into the transform.
+    void fitDataCube(OrientedPointStream<float>& points, float scaleFactor, float transform[16]);
+    void densityPass(OrientedPointStream<float>& points, const PointSetup& o, const float transform[16],
+                     const float normalMatrix[9], SetupKeys& keys, const SetupTables& tables);
+    // The points that pass; weightSum adds each one's splatting weight.
+    int normalPass(OrientedPointStream<float>& points, const PointSetup& o, const float transform[16],
+                   const float normalMatrix[9], SetupKeys& keys, const SetupTables& tables, double& weightSum);
+    // The normal n (scaled by the returned weight) splatted at the finest
+    // depth, weighted by the density at the density depth.
+    float splatAtFixedDepth(const float p[3], float n[3], int maxDepth, SetupKeys& keys, const SetupTables& tables);
+    void addPointSample(SampleTable& samples, const float p[3], float weight);
+    // Mean positions and depth-scaled screening weights of the samples.
+    void weighSamples(SampleTable& samples, float scale, int adaptiveExponent, int maxDepth);
+    // The Neumann boundary: normal components across the cube's faces are 0.
+    void zeroBoundaryNormals(NormalTable& normals);
+    void computeCentreWeights(const NormalTable& normals, DensityTable& centreWeights);
 };
 
 // Splits a loop of vertices into triangles (or keeps it as one polygon) and

@@ -602,6 +602,36 @@ struct Octree::Extraction {
     }
 
     // --- copies from the finer depth -------------------------------------------
+    // A node's edge (slot of target) from the two finer edges that halve it
+    // (s0 of half0, s1 of half1): when both hold a vertex, the two vertices
+    // are paired in target and in each coarser buffer that forEachCoarser
+    // hands to the pairing it is given; when one does, target takes that
+    // vertex for the edge.
+    template <class Buffers, class ForEachCoarser>
+    void joinFinerEdge(Buffers& target, int slot, const Buffers& half0, int s0, const Buffers& half1, int s1,
+                       ForEachCoarser&& forEachCoarser)
+    {
+        const bool set0 = half0.edgeSet[s0], set1 = half1.edgeSet[s1];
+        if (set0 && set1) {
+            const GridKey k0 = half0.edgeKeys[s0], k1 = half1.edgeKeys[s1];
+            auto pair = [&](IsoMaps& maps) {
+                maps.vertexPairs[k0] = k1;
+                maps.vertexPairs[k1] = k0;
+            };
+            pair(target);
+            forEachCoarser(pair);
+        } else if (set0 || set1) {
+            const Buffers& half = set0 ? half0 : half1;
+            const GridKey k = half.edgeKeys[set0 ? s0 : s1];
+            auto it = half.edgeVertices.find(k);
+            if (it == half.edgeVertices.end())
+                fail("[ERROR] Couldn't find vertex in edge map\n");
+            target.edgeVertices[k] = it->second;
+            target.edgeKeys[slot] = k;
+            target.edgeSet[slot] = 1;
+        }
+    }
+
     void copySliceFromFiner(int d, int s, int side)
     {
         checkRange(d, s - side);
@@ -624,11 +654,7 @@ struct Octree::Extraction {
                 if (!inside(h0) || !inside(h1))
                     continue;
                 const int s0 = F.table.edgesOf(h0->serial)[se], s1 = F.table.edgesOf(h1->serial)[se];
-                const bool set0 = F.edgeSet[s0], set1 = F.edgeSet[s1];
-                if (set0 && set1) {
-                    const GridKey k0 = F.edgeKeys[s0], k1 = F.edgeKeys[s1];
-                    P.vertexPairs[k0] = k1;
-                    P.vertexPairs[k1] = k0;
+                joinFinerEdge(P, slot, F, s0, F, s1, [&](auto&& pair) {
                     // Fixed coordinates of the edge within the node: (y, z) or (x, z).
                     const int fixedAxis = (se == 0 || se == 2) ? 1 : 0;
                     const int fixedBit = (se == 2 || se == 1) ? 1 : 0;
@@ -638,20 +664,10 @@ struct Octree::Extraction {
                            && ((cur->childIndex() >> fixedAxis) & 1) == fixedBit
                            && ((cur->childIndex() >> 2) & 1) == side) {
                         cs >>= 1;
-                        PlaneValueBuffers& C = slice(cur->parent->depth(), cs);
-                        C.vertexPairs[k0] = k1;
-                        C.vertexPairs[k1] = k0;
+                        pair(slice(cur->parent->depth(), cs));
                         cur = cur->parent;
                     }
-                } else if (set0 || set1) {
-                    const GridKey k = set0 ? F.edgeKeys[s0] : F.edgeKeys[s1];
-                    auto it = F.edgeVertices.find(k);
-                    if (it == F.edgeVertices.end())
-                        fail("[ERROR] Couldn't find vertex in edge map\n");
-                    P.edgeVertices[k] = it->second;
-                    P.edgeKeys[slot] = k;
-                    P.edgeSet[slot] = 1;
-                }
+                });
             }
         }
     }
@@ -677,29 +693,14 @@ struct Octree::Extraction {
                 if (!inside(h0) || !inside(h1))
                     continue;
                 const int s0 = F0.table.edgesOf(h0->serial)[sc], s1 = F1.table.edgesOf(h1->serial)[sc];
-                const bool set0 = F0.edgeSet[s0], set1 = F1.edgeSet[s1];
-                if (set0 && set1) {
-                    const GridKey k0 = F0.edgeKeys[s0], k1 = F1.edgeKeys[s1];
-                    L.vertexPairs[k0] = k1;
-                    L.vertexPairs[k1] = k0;
+                joinFinerEdge(L, slot, F0, s0, F1, s1, [&](auto&& pair) {
                     const OctNode* cur = node;
                     while (cur->parent && cur->parent->depth() >= tree.coarsestDepth
                            && (cur->childIndex() & 3) == sc) {
-                        LayerValueBuffers& C = slab(cur->parent->depth(), cur->parent->offset(2));
-                        C.vertexPairs[k0] = k1;
-                        C.vertexPairs[k1] = k0;
+                        pair(slab(cur->parent->depth(), cur->parent->offset(2)));
                         cur = cur->parent;
                     }
-                } else if (set0 || set1) {
-                    const GridKey k = set0 ? F0.edgeKeys[s0] : F1.edgeKeys[s1];
-                    const IsoMaps& src = set0 ? static_cast<IsoMaps&>(F0) : static_cast<IsoMaps&>(F1);
-                    auto it = src.edgeVertices.find(k);
-                    if (it == src.edgeVertices.end())
-                        fail("[ERROR] Couldn't find vertex in edge map\n");
-                    L.edgeVertices[k] = it->second;
-                    L.edgeKeys[slot] = k;
-                    L.edgeSet[slot] = 1;
-                }
+                });
             }
         }
     }

@@ -57,6 +57,26 @@ void applyTransform(const float t[16], const float p[3], float out[3])
         out[r] = t[0 * 4 + r] * p[0] + t[1 * 4 + r] * p[1] + t[2 * 4 + r] * p[2] + t[3 * 4 + r];
 }
 
+// The child of a node with children that contains p.
+OctNode* childContaining(OctNode* node, const float p[3])
+{
+    double cc[3];
+    nodeCentre(node, cc);
+    return node->children + childTowards(p, cc);
+}
+
+// From node down to local depth depth towards p, creating the nodes on the
+// way.
+OctNode* descendCreating(OctNode* node, const float p[3], int depth)
+{
+    while (node->depth() - 1 < depth) {
+        if (!node->children)
+            node->initChildren();
+        node = childContaining(node, p);
+    }
+    return node;
+}
+
 } // namespace
 
 Octree::Octree() = default;
@@ -214,13 +234,7 @@ float Octree::SplatPointData(const DensityTable& density, const float p[3], cons
     }
     while (node->depth() - 1 > D)
         node = node->parent;
-    while (node->depth() - 1 < D) {
-        if (!node->children)
-            node->initChildren();
-        double cc[3];
-        nodeCentre(node, cc);
-        node = node->children + childTowards(p, cc);
-    }
+    node = descendCreating(node, p, D);
     const double w = std::pow(2.0, -D);
     const double scale = weight * (1.0 / (exponent == 2 ? w * w : std::pow(w, exponent))) * f;
     float v[3] = {float(n[0] * scale), float(n[1] * scale), float(n[2] * scale)};
@@ -286,9 +300,7 @@ void Octree::splatColourAdaptive(const DensityTable* density, const float p[3], 
             break;
         if (!node->children)
             node->initChildren();
-        double cc[3];
-        nodeCentre(node, cc);
-        node = node->children + childTowards(p, cc);
+        node = childContaining(node, p);
     }
 }
 
@@ -298,25 +310,65 @@ int Octree::buildFromPoints(OrientedPointStream<float>& points, int minDepth, in
                             SampleTable& samples, NormalTable& normals, DensityTable& centreWeights,
                             ColourTable* colours, float transform[16], bool dirichlet, bool completeTree)
 {
+    // The fields in the order of the arguments.
+    const PointSetup setup{minDepth, maxDepth, completeDepthIn, densityDepthIn, samplesPerNode, scaleFactor,
+                           useConfidence, useNormalWeights, pointWeight, adaptiveExponent, dirichlet, completeTree};
+    const SetupTables tables{density, samples, normals, centreWeights, colours};
+    return buildFromPoints(points, setup, tables, transform);
+}
+
+int Octree::buildFromPoints(OrientedPointStream<float>& points, const PointSetup& options, const SetupTables& tables,
+                            float transform[16])
+{
     // 1. Initialisation.
     if (!root.children)
         root.initChildren();
     spaceRoot = root.children;
-    minDepth = std::max(0, std::min(minDepth, maxDepth));
-    densityDepth = std::max(0, std::min(densityDepthIn, maxDepth));
-    completeDepth = std::max(minDepth, std::min(completeDepthIn, maxDepth));
-    dirichletBoundary = dirichlet;
-    hasPointSamples = pointWeight > 0;
-    coarsestDepth = minDepth + 1;
+    PointSetup o = options;
+    o.minDepth = std::max(0, std::min(o.minDepth, o.maxDepth));
+    densityDepth = std::max(0, std::min(o.densityDepth, o.maxDepth));
+    completeDepth = std::max(o.minDepth, std::min(o.completeDepth, o.maxDepth));
+    dirichletBoundary = o.dirichletBoundary;
+    hasPointSamples = o.pointWeight > 0;
+    coarsestDepth = o.minDepth + 1;
     float linearT[9], normalMatrix[9];
     for (int r = 0; r < 3; ++r)
         for (int c = 0; c < 3; ++c)
             linearT[r * 3 + c] = transform[r * 4 + c]; // transposed linear part, row-major
     inverse3x3(linearT, normalMatrix);
-    NeighbourKey3 densityKey(maxDepth + 1), normalKey(maxDepth + 1);
-    NeighbourKey2 colourKey(maxDepth + 1);
+    SetupKeys keys(o.maxDepth + 1);
     completeToDepth(completeDepth);
 
+    fitDataCube(points, o.scaleFactor, transform);                 // 2. and 3.
+    densityPass(points, o, transform, normalMatrix, keys, tables); // 4.
+    double weightSum = 0.0;
+    const int pointCount = normalPass(points, o, transform, normalMatrix, keys, tables, weightSum); // 5.
+
+    // 6. Screening weights.
+    memoryUsageMiB();
+    if (hasPointSamples && pointCount > 0)
+        weighSamples(tables.samples, float(weightSum) * o.pointWeight / float(pointCount), o.adaptiveExponent,
+                     o.maxDepth);
+    // 7. Boundary normals.
+    if (!dirichletBoundary)
+        zeroBoundaryNormals(tables.normals);
+    // 8. Centre weights.
+    computeCentreWeights(tables.normals, tables.centreWeights);
+
+    // 9. Complete or prune.
+    memoryUsageMiB();
+    if (o.completeTree)
+        completeWholeTree();
+    else
+        pruneEmptyBranches(tables.normals);
+
+    // 10.
+    deepestDepth = root.subtreeDepth();
+    return pointCount;
+}
+
+void Octree::fitDataCube(OrientedPointStream<float>& points, float scaleFactor, float transform[16])
+{
     // 2. Bounding pass.
     OrientedPoint op;
     float lo[3] = {0, 0, 0}, hi[3] = {0, 0, 0};
@@ -340,21 +392,23 @@ int Octree::buildFromPoints(OrientedPointStream<float>& points, int minDepth, in
     cubeWidth = W;
     for (int a = 0; a < 3; ++a)
         cubeCorner[a] = (lo[a] + hi[a]) / 2 - W / 2;
-    {
-        double composed[16];
-        for (int i = 0; i < 16; ++i)
-            composed[i] = transform[i];
-        // Rows 0..2: (A p + t - corner) / W; the corner enters the last column only.
-        for (int r = 0; r < 3; ++r) {
-            for (int c = 0; c < 3; ++c)
-                composed[c * 4 + r] = double(transform[c * 4 + r]) / double(W);
-            composed[3 * 4 + r] = (double(transform[3 * 4 + r]) - double(cubeCorner[r])) / double(W);
-        }
-        for (int i = 0; i < 16; ++i)
-            transform[i] = float(composed[i]);
+    double composed[16];
+    for (int i = 0; i < 16; ++i)
+        composed[i] = transform[i];
+    // Rows 0..2: (A p + t - corner) / W; the corner enters the last column only.
+    for (int r = 0; r < 3; ++r) {
+        for (int c = 0; c < 3; ++c)
+            composed[c * 4 + r] = double(transform[c * 4 + r]) / double(W);
+        composed[3 * 4 + r] = (double(transform[3 * 4 + r]) - double(cubeCorner[r])) / double(W);
     }
+    for (int i = 0; i < 16; ++i)
+        transform[i] = float(composed[i]);
+}
 
-    // 4. Density pass.
+void Octree::densityPass(OrientedPointStream<float>& points, const PointSetup& o, const float transform[16],
+                         const float normalMatrix[9], SetupKeys& keys, const SetupTables& tables)
+{
+    OrientedPoint op;
     points.rewind();
     while (points.readNext(op)) {
         float p[3];
@@ -362,20 +416,20 @@ int Octree::buildFromPoints(OrientedPointStream<float>& points, int minDepth, in
         if (!insideUnit(p))
             continue;
         float weight = 1.0f;
-        if (useConfidence) {
+        if (o.useConfidence) {
             float n[3];
             for (int r = 0; r < 3; ++r)
                 n[r] = normalMatrix[r * 3 + 0] * op.normal[0] + normalMatrix[r * 3 + 1] * op.normal[1]
                        + normalMatrix[r * 3 + 2] * op.normal[2];
             weight = float(std::sqrt(double(n[0]) * n[0] + double(n[1]) * n[1] + double(n[2]) * n[2]));
         }
-        if (samplesPerNode > 0)
-            weight /= samplesPerNode;
+        if (o.samplesPerNode > 0)
+            weight /= o.samplesPerNode;
         OctNode* node = spaceRoot;
         double c[3] = {0.5, 0.5, 0.5};
         double width = 1.0;
         for (int d = 0; d < densityDepth; ++d) {
-            addDensity(densityKey, node, p, weight, density);
+            addDensity(keys.density, node, p, weight, tables.density);
             if (!node->children)
                 node->initChildren();
             const int ci = childTowards(p, c);
@@ -384,15 +438,18 @@ int Octree::buildFromPoints(OrientedPointStream<float>& points, int minDepth, in
             for (int a = 0; a < 3; ++a)
                 c[a] += ((ci >> a) & 1) ? width / 2 : -width / 2;
         }
-        addDensity(densityKey, node, p, weight, density);
+        addDensity(keys.density, node, p, weight, tables.density);
     }
+}
 
-    // 5. Normal pass.
+int Octree::normalPass(OrientedPointStream<float>& points, const PointSetup& o, const float transform[16],
+                       const float normalMatrix[9], SetupKeys& keys, const SetupTables& tables, double& weightSum)
+{
     int pointCount = 0;
-    double weightSum = 0.0;
+    OrientedPoint op;
     points.rewind();
     std::uint8_t rgb[3];
-    while (colours ? points.readNext(op, rgb) : points.readNext(op)) {
+    while (tables.colours ? points.readNext(op, rgb) : points.readNext(op)) {
         float p[3], n[3];
         applyTransform(transform, op.position, p);
         for (int r = 0; r < 3; ++r)
@@ -403,89 +460,84 @@ int Octree::buildFromPoints(OrientedPointStream<float>& points, int minDepth, in
         const float len = float(std::sqrt(double(n[0]) * n[0] + double(n[1]) * n[1] + double(n[2]) * n[2]));
         if (std::isnan(len) || std::isinf(len) || !(len > 1e-6f))
             continue;
-        if (!useConfidence)
+        if (!o.useConfidence)
             for (int a = 0; a < 3; ++a)
                 n[a] /= len;
-        float r;
-        if (samplesPerNode > 0) {
-            if (colours) {
-                const float col[3] = {float(rgb[0]), float(rgb[1]), float(rgb[2])};
-                splatColourAdaptive(&density, p, col, *colours, densityKey, colourKey, maxDepth, 2);
-            }
-            r = SplatPointData(density, p, n, normals, densityKey, normalKey, minDepth, maxDepth, 3);
-        } else {
-            if (colours) {
-                const float col[3] = {float(rgb[0]), float(rgb[1]), float(rgb[2])};
-                splatColourAdaptive(nullptr, p, col, *colours, densityKey, colourKey, maxDepth, 2);
-            }
-            OctNode* node = spaceRoot;
-            for (int d = 0; d < densityDepth && node->children; ++d) {
-                double cc[3];
-                nodeCentre(node, cc);
-                node = node->children + childTowards(p, cc);
-            }
-            r = densityDepth > 0 ? 1.0f / densityAt(densityKey, node, p, density, true) : 1.0f;
-            for (int a = 0; a < 3; ++a)
-                n[a] *= r;
-            while (node->depth() - 1 < maxDepth) {
-                if (!node->children)
-                    node->initChildren();
-                double cc[3];
-                nodeCentre(node, cc);
-                node = node->children + childTowards(p, cc);
-            }
-            splatNormalAtNode(normalKey, node, p, n, normals);
+        if (tables.colours) {
+            const float col[3] = {float(rgb[0]), float(rgb[1]), float(rgb[2])};
+            splatColourAdaptive(o.samplesPerNode > 0 ? &tables.density : nullptr, p, col, *tables.colours,
+                                keys.density, keys.colour, o.maxDepth, 2);
         }
+        const float r = o.samplesPerNode > 0 ? SplatPointData(tables.density, p, n, tables.normals, keys.density,
+                                                              keys.normal, o.minDepth, o.maxDepth, 3)
+                                             : splatAtFixedDepth(p, n, o.maxDepth, keys, tables);
         weightSum += r;
-        if (hasPointSamples) {
-            const float s = useNormalWeights ? len : 1.0f;
-            OctNode* node = spaceRoot;
-            while (true) {
-                PointSample& ps = samples.insert(node);
-                for (int a = 0; a < 3; ++a)
-                    ps.position[a] += s * p[a];
-                ps.weight += s;
-                if (!node->children)
-                    break;
-                double cc[3];
-                nodeCentre(node, cc);
-                node = node->children + childTowards(p, cc);
-            }
-        }
+        if (hasPointSamples)
+            addPointSample(tables.samples, p, o.useNormalWeights ? len : 1.0f);
         ++pointCount;
     }
+    return pointCount;
+}
 
-    // 6. Screening weights.
-    memoryUsageMiB();
-    if (hasPointSamples && pointCount > 0) {
-        const float scale = float(weightSum) * pointWeight / float(pointCount);
-        for (OctNode* n = OctNode::nextInSubtree(&root, nullptr); n; n = OctNode::nextInSubtree(&root, n)) {
-            PointSample* ps = samples.find(n);
-            if (!ps)
-                continue;
-            const float inv = float(1.0 / ps->weight);
-            for (int a = 0; a < 3; ++a)
-                ps->position[a] *= inv;
-            const int e = adaptiveExponent;
-            const int k = e * (n->depth() - 1) - maxDepth * (e - 1);
-            ps->weight = float(k >= 0 ? ps->weight * std::ldexp(1.0, k) : ps->weight / std::ldexp(1.0, -k));
-            ps->weight *= scale;
-        }
+float Octree::splatAtFixedDepth(const float p[3], float n[3], int maxDepth, SetupKeys& keys,
+                                const SetupTables& tables)
+{
+    OctNode* node = spaceRoot;
+    for (int d = 0; d < densityDepth && node->children; ++d)
+        node = childContaining(node, p);
+    const float r = densityDepth > 0 ? 1.0f / densityAt(keys.density, node, p, tables.density, true) : 1.0f;
+    for (int a = 0; a < 3; ++a)
+        n[a] *= r;
+    node = descendCreating(node, p, maxDepth);
+    splatNormalAtNode(keys.normal, node, p, n, tables.normals);
+    return r;
+}
+
+void Octree::addPointSample(SampleTable& samples, const float p[3], float s)
+{
+    OctNode* node = spaceRoot;
+    while (true) {
+        PointSample& ps = samples.insert(node);
+        for (int a = 0; a < 3; ++a)
+            ps.position[a] += s * p[a];
+        ps.weight += s;
+        if (!node->children)
+            break;
+        node = childContaining(node, p);
     }
+}
 
-    // 7. Boundary normals.
-    if (!dirichletBoundary)
-        for (OctNode* n = OctNode::nextInSubtree(&root, nullptr); n; n = OctNode::nextInSubtree(&root, n)) {
-            Point3f* v = normals.find(n);
-            if (!v)
-                continue;
-            const int last = (1 << n->depth()) - 1;
-            for (int a = 0; a < 3; ++a)
-                if (n->offset(a) == 0 || n->offset(a) == last)
-                    (*v)[a] = 0;
-        }
+void Octree::weighSamples(SampleTable& samples, float scale, int adaptiveExponent, int maxDepth)
+{
+    for (OctNode* n = OctNode::nextInSubtree(&root, nullptr); n; n = OctNode::nextInSubtree(&root, n)) {
+        PointSample* ps = samples.find(n);
+        if (!ps)
+            continue;
+        const float inv = float(1.0 / ps->weight);
+        for (int a = 0; a < 3; ++a)
+            ps->position[a] *= inv;
+        const int e = adaptiveExponent;
+        const int k = e * (n->depth() - 1) - maxDepth * (e - 1);
+        ps->weight = float(k >= 0 ? ps->weight * std::ldexp(1.0, k) : ps->weight / std::ldexp(1.0, -k));
+        ps->weight *= scale;
+    }
+}
 
-    // 8. Centre weights.
+void Octree::zeroBoundaryNormals(NormalTable& normals)
+{
+    for (OctNode* n = OctNode::nextInSubtree(&root, nullptr); n; n = OctNode::nextInSubtree(&root, n)) {
+        Point3f* v = normals.find(n);
+        if (!v)
+            continue;
+        const int last = (1 << n->depth()) - 1;
+        for (int a = 0; a < 3; ++a)
+            if (n->offset(a) == 0 || n->offset(a) == last)
+                (*v)[a] = 0;
+    }
+}
+
+void Octree::computeCentreWeights(const NormalTable& normals, DensityTable& centreWeights)
+{
     centreWeights.grow(std::size_t(nodeCounter));
     for (OctNode* n = OctNode::nextInSubtree(&root, nullptr); n; n = OctNode::nextInSubtree(&root, n)) {
         const Point3f* v = normals.find(n);
@@ -495,17 +547,6 @@ int Octree::buildFromPoints(OrientedPointStream<float>& points, int minDepth, in
         if (len != 0)
             centreWeights.insert(n) = len;
     }
-
-    // 9. Complete or prune.
-    memoryUsageMiB();
-    if (completeTree)
-        completeWholeTree();
-    else
-        pruneEmptyBranches(normals);
-
-    // 10.
-    deepestDepth = root.subtreeDepth();
-    return pointCount;
 }
 
 void Octree::unitToInput(const float p[3], float out[3]) const

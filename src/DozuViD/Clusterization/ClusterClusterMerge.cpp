@@ -4,15 +4,14 @@
 // (projective), then the joined cluster adjusted.
 #include "DozuViD/Clusterization/ViewCluster.h"
 
-#include <algorithm>
 #include <limits>
+#include <utility>
 
 #include <Eigen/LU>
 
 #include "DozuViD/Camera.h"
 #include "DozuViD/CameraCalibration.h"
 #include "DozuViD/Clusterization/GDLSPPMEstimator.h"
-#include "DozuViD/Clusterization/MergePointFilter.h"
 #include "DozuViD/Clusterization/MergeSupport.h"
 #include "DozuViD/MultiMatch/LogLine.h"
 #include "DozuViD/Point.h"
@@ -20,14 +19,12 @@
 #include "VeskCore/Math/CvUtils.h"
 #include "VeskCore/Math/Homography3DPPM.h"
 #include "VeskCore/Math/MobSac.h"
-#include "VeskCore/Math/SelfCalibration.h"
 
 namespace DozuViD {
 
 using MergeSupport::Model;
 
 namespace {
-
 
 // Correspondences of the tracks positioned in both clusters (reference
 // first) and their observations in every camera, undistorted.
@@ -62,20 +59,83 @@ void correspondences(const ViewCluster& U, const ViewCluster& W, const ViewClust
     }
 }
 
+// A Euclidean merge: the similarity between the frames, fitted both ways
+// on the common tracks (the better fit kept), as the transform of G's
+// cameras into F's frame; false when too few tracks support it.
+bool similarityOfFrames(ViewCluster& F, ViewCluster& G, const MergeSupport::Settings& s, Eigen::Matrix4d& moveW)
+{
+    const ViewCluster::PointList common = MergeSupport::commonTracks(F.getPoints(), G.getPoints());
+    Eigen::MatrixXd rowA, rowB;
+    VeskCore::MobSac<VeskCore::gDLSPPM> a = buildGDLSPPMEstimator(common, F, G, rowA);
+    VeskCore::MobSac<VeskCore::gDLSPPM> b = buildGDLSPPMEstimator(common, G, F, rowB);
+    const std::vector<std::int32_t> ia = a.run(rowA, s.fitThreshold, s.ransacIterations, true, nullptr,
+                                               10.0 * s.fitThreshold);
+    // The second fit continues the first one's random sequence.
+    b.random() = a.random();
+    const std::vector<std::int32_t> ib = b.run(rowB, s.fitThreshold, s.ransacIterations, true, nullptr,
+                                               10.0 * s.fitThreshold);
+    const bool first = ia.size() >= ib.size();
+    const int k = static_cast<int>(first ? ia.size() : ib.size());
+    if (k < s.minimumMatches) {
+        logLine("Absolute failed: too few Inliers (", k, " / ", static_cast<long>(first ? rowA.cols() : rowB.cols()),
+                ").");
+        return false;
+    }
+    VeskCore::gDLSPPM model = first ? a.getModel() : b.getModel();
+    Eigen::VectorXd residuals;
+    model.computeResiduals(first ? rowA : rowB, residuals);
+    logLine("Absolute fitting. MSE: ", MergeSupport::fitError(residuals, first ? ia : ib));
+    const Eigen::Matrix4d M = model.getMatrix();
+    const Eigen::Matrix4d S = first ? M : Eigen::Matrix4d(M.inverse());
+    moveW = S.inverse();
+    return true;
+}
+
+// Without fixed intrinsics: the absolute orientation (varying) or the space
+// homography (projective) of W's cameras into U's frame, fitted on the
+// tracks both clusters position; false when too few tracks support it.
+bool transformOfFrames(const ViewCluster& U, const ViewCluster& W, const ViewCluster::CameraVector& cameras,
+                       const ViewCluster::Matrices& P, Model model, const MergeSupport::Settings& s,
+                       Eigen::Matrix4d& moveW)
+{
+    const int nU = static_cast<int>(U.size());
+    Eigen::MatrixXd data;
+    std::vector<Eigen::MatrixXd> observed;
+    correspondences(U, W, cameras, data, observed);
+    const int N = static_cast<int>(data.cols());
+    if (N < s.minimumMatches) {
+        logLine("Cluster-Cluster merge rejected: too few matches (", N, ").");
+        return false;
+    }
+    std::vector<std::int32_t> inliers;
+    Eigen::VectorXd residuals;
+    if (model == Model::Varying) {
+        VeskCore::MobSac<VeskCore::AbsolutePPM> estimator(VeskCore::AbsolutePPM(P, nU, observed));
+        inliers = estimator.run(data, s.fitThreshold, s.ransacIterations, false, false);
+        VeskCore::AbsolutePPM best = estimator.getModel();
+        best.computeResiduals(data, residuals);
+        moveW = Eigen::Matrix4d(best.getMatrix()).inverse();
+    } else {
+        VeskCore::MobSac<VeskCore::Homography3DPPM> estimator(VeskCore::Homography3DPPM(P, nU, observed));
+        inliers = estimator.run(data, s.fitThreshold, s.ransacIterations, false, false);
+        VeskCore::Homography3DPPM best = estimator.getModel();
+        best.computeResiduals(data, residuals);
+        moveW = best.getMatrix();
+    }
+    const int k = static_cast<int>(inliers.size());
+    if (k < s.minimumMatches) {
+        logLine("Cluster-Cluster merge rejected: too few Inliers (", k, " / ", N, ").");
+        return false;
+    }
+    logLine(model == Model::Projective ? "Space Homography fitting. MSE: " : "Absolute fitting. MSE: ",
+            MergeSupport::fitError(residuals, inliers));
+    return true;
+}
+
 bool mergeClusterCluster(ViewCluster& F, ViewCluster& G, Model model)
 {
     const MergeSupport::Settings s(F.getSettings(), 7);
-    const int n = static_cast<int>(F.size() + G.size());
-    bool radial = false, tangential = false, principalPoint = false, focal = false, freeze = false, upgrade = false;
-    if (model != Model::Euclidean) {
-        radial = F.allAdjustRadialDistortion() && G.allAdjustRadialDistortion() && n >= s.camerasToAdjustRadial;
-        tangential = radial && F.allAdjustTangentialDistortion() && G.allAdjustTangentialDistortion() &&
-                     n >= s.camerasToAdjustTangential;
-        principalPoint = n >= s.camerasToAdjustPrincipalPoint;
-        focal = model == Model::Projective || n >= s.camerasToAdjustFocal;
-        freeze = model == Model::Varying && n >= s.camerasToFixIntrinsics;
-        upgrade = model == Model::Projective && (n >= s.camerasToUpgrade || F.isEuclidean() || G.isEuclidean());
-    }
+    const MergeSupport::Refinement refinement = MergeSupport::refinementOf(F, G, model, s);
     // The reference frame: F's, unless only G is metric (projective).
     const bool swap = model == Model::Projective && !F.isEuclidean() && G.isEuclidean();
     ViewCluster& U = swap ? G : F;
@@ -92,164 +152,30 @@ bool mergeClusterCluster(ViewCluster& F, ViewCluster& G, Model model)
 
     // The transform of W's cameras into U's frame.
     Eigen::Matrix4d moveW = Eigen::Matrix4d::Identity();
-    if (model == Model::Euclidean) {
-        const ViewCluster::PointList common = MergeSupport::commonTracks(F.getPoints(), G.getPoints());
-        Eigen::MatrixXd rowA, rowB;
-        VeskCore::MobSac<VeskCore::gDLSPPM> a = buildGDLSPPMEstimator(common, F, G, rowA);
-        VeskCore::MobSac<VeskCore::gDLSPPM> b = buildGDLSPPMEstimator(common, G, F, rowB);
-        const std::vector<std::int32_t> ia = a.run(rowA, s.fitThreshold, s.ransacIterations, true, nullptr,
-                                                   10.0 * s.fitThreshold);
-        // The second fit continues the first one's random sequence.
-        b.random() = a.random();
-        const std::vector<std::int32_t> ib = b.run(rowB, s.fitThreshold, s.ransacIterations, true, nullptr,
-                                                   10.0 * s.fitThreshold);
-        const bool first = ia.size() >= ib.size();
-        const int k = static_cast<int>(first ? ia.size() : ib.size());
-        if (k < s.minimumMatches) {
-            logLine("Absolute failed: too few Inliers (", k, " / ",
-                    static_cast<long>(first ? rowA.cols() : rowB.cols()), ").");
-            return false;
-        }
-        VeskCore::gDLSPPM model = first ? a.getModel() : b.getModel();
-        Eigen::VectorXd residuals;
-        model.computeResiduals(first ? rowA : rowB, residuals);
-        logLine("Absolute fitting. MSE: ", MergeSupport::fitError(residuals, first ? ia : ib));
-        const Eigen::Matrix4d M = model.getMatrix();
-        const Eigen::Matrix4d S = first ? M : Eigen::Matrix4d(M.inverse());
-        moveW = S.inverse();
-    } else {
-        Eigen::MatrixXd data;
-        std::vector<Eigen::MatrixXd> observed;
-        correspondences(U, W, cameras, data, observed);
-        const int N = static_cast<int>(data.cols());
-        if (N < s.minimumMatches) {
-            logLine("Cluster-Cluster merge rejected: too few matches (", N, ").");
-            return false;
-        }
-        std::vector<std::int32_t> inliers;
-        Eigen::VectorXd residuals;
-        if (model == Model::Varying) {
-            VeskCore::MobSac<VeskCore::AbsolutePPM> estimator(VeskCore::AbsolutePPM(P, static_cast<int>(nU), observed));
-            inliers = estimator.run(data, s.fitThreshold, s.ransacIterations, false, false);
-            VeskCore::AbsolutePPM best = estimator.getModel();
-            best.computeResiduals(data, residuals);
-            moveW = Eigen::Matrix4d(best.getMatrix()).inverse();
-        } else {
-            VeskCore::MobSac<VeskCore::Homography3DPPM> estimator(
-                VeskCore::Homography3DPPM(P, static_cast<int>(nU), observed));
-            inliers = estimator.run(data, s.fitThreshold, s.ransacIterations, false, false);
-            VeskCore::Homography3DPPM best = estimator.getModel();
-            best.computeResiduals(data, residuals);
-            moveW = best.getMatrix();
-        }
-        const int k = static_cast<int>(inliers.size());
-        if (k < s.minimumMatches) {
-            logLine("Cluster-Cluster merge rejected: too few Inliers (", k, " / ", N, ").");
-            return false;
-        }
-        logLine(model == Model::Projective ? "Space Homography fitting. MSE: " : "Absolute fitting. MSE: ",
-                MergeSupport::fitError(residuals, inliers));
-    }
+    if (model == Model::Euclidean ? !similarityOfFrames(F, G, s, moveW)
+                                  : !transformOfFrames(U, W, cameras, P, model, s, moveW))
+        return false;
 
     // Camera arrays, U's first.
-    ViewCluster::Vectors D(count, Eigen::VectorXd::Zero(5));
-    ViewCluster::CameraFlags fixed(count, 0), fixedIntrinsics(count, 1);
-    std::vector<const CameraCalibration*> sources(count);
+    MergeSupport::JoinedCameras joined;
+    joined.D.assign(count, Eigen::VectorXd::Zero(5));
+    joined.fixedIntrinsics.assign(count, 1);
+    joined.sources.resize(count);
     for (std::size_t i = 0; i < count; ++i) {
         if (i >= nU)
             P[i] = MergeSupport::rewrite(P[i], moveW);
         const auto calibration = cameras[i]->getCalibration();
-        D[i] = calibration->getDistortion();
-        fixedIntrinsics[i] = static_cast<char>(!calibration->getAdjustInternalParameters());
-        sources[i] = MergeSupport::sourceOf(i < nU ? U : W, cameras[i].get());
+        joined.D[i] = calibration->getDistortion();
+        joined.fixedIntrinsics[i] = static_cast<char>(!calibration->getAdjustInternalParameters());
+        joined.sources[i] = MergeSupport::sourceOf(i < nU ? U : W, cameras[i].get());
     }
-    const std::vector<int> groups = MergeSupport::groupsOf(sources);
-    if (model == Model::Euclidean ? s.localBa : s.localBaOnAutocalibration)
-        F.markUnlinkedCameras(G, fixed, cameras);
-    if (model == Model::Projective) {
-        bool same = true;
-        for (const CameraCalibration* source : sources)
-            same = same && source == sources.front();
-        Eigen::MatrixXd sizes(2, static_cast<Eigen::Index>(count));
-        for (std::size_t i = 0; i < count; ++i)
-            sizes.col(static_cast<Eigen::Index>(i)) << cameras[i]->getWidth(), cameras[i]->getHeight();
-        VeskCore::SelfCalibration selfCalibration(P, sizes, same);
-        selfCalibration.setParameters(1, 200);
-        // The residual sums every camera's departure from the ideal
-        // calibration, so noise alone keeps it well above the two-view
-        // limit: only a failed upgrade (a focal out of range) rejects.
-        if (!(selfCalibration.compute() < std::numeric_limits<double>::max())) {
-            logLine("Autocalibration failed (error too high). ");
-            return false;
-        }
-        P = selfCalibration.getProjectionMatrices();
-        for (std::size_t i = 0; i < count; ++i)
-            MergeSupport::metricCamera(P[i], K[i]);
-    }
+    joined.cameras = std::move(cameras);
+    joined.P = std::move(P);
+    joined.K = std::move(K);
 
-    ViewCluster::PointList joined = MergeSupport::unionTracks(F.getPoints(), G.getPoints());
-    const MergePointFilter unusable(cameras, fixed);
-    const MergeSupport::HeldPositions held = MergeSupport::heldPositions(F, joined, unusable, model);
-    joined.erase(std::remove_if(joined.begin(), joined.end(), unusable), joined.end());
-    ObservationLists lists = ViewCluster::buildObservations(U, W, joined);
-    if (model != Model::Euclidean)
-        for (std::size_t i = 0; i < count; ++i)
-            VeskCore::CvUtils::undistortObservations(lists[i], K[i], K[i].inverse(), D[i]);
-    // Positions stored for U belong to its frame before the upgrade: after
-    // one, every point is triangulated with the upgraded cameras.
-    Eigen::MatrixXd X;
-    if (model == Model::Projective)
-        ViewCluster::restorePoints(P, lists, joined, X);
-    else
-        U.preparePoints(P, lists, joined, X);
-    ViewCluster::filterPoints(P, K, lists, joined, X, s.fitThreshold, {}, ViewCluster::kNoBound);
-    if (!ViewCluster::checkVisiblePoints(lists, fixed, model == Model::Euclidean)) {
-        logLine("Cluster-Cluster merge rejected: visible points per camera check (Before BA) ");
-        return false;
-    }
-    ObservationLists full = lists;
-    const ViewCluster::PointList fullPoints = joined;
-    bool adjusted;
-    if (model == Model::Euclidean)
-        adjusted = F.adjustMerge(K, lists, full, P, fixed, X, fullPoints, joined, cameras, s.minBAIterations,
-                                 s.maxBAIterations, 1, s.squaredThreshold, s.minimumMatches, s.tracksPerCamera);
-    else
-        adjusted = F.adjustMergeWithIntrinsics(K, lists, D, full, P, fixed, fixedIntrinsics, groups, X, fullPoints,
-                                               joined, cameras, s.minBAIterations, s.maxBAIterations,
-                                               s.outerIterations, radial, tangential, focal, principalPoint,
-                                               s.squaredThreshold, s.minimumMatches,
-                                               s.tracksPerCameraAutocalibration);
-    if (!adjusted)
-        return false;
-
-    logLine("Merge Successful - Points: ", static_cast<unsigned long>(joined.size()), " Cameras: ", n);
-    for (Point* p : F.getPoints())
-        p->removeClusterPosition(&F);
-    for (Point* p : G.getPoints())
-        p->removeClusterPosition(&G);
-    for (std::size_t j = 0; j < joined.size(); ++j)
-        joined[j]->setClusterPosition(&F, X.col(static_cast<Eigen::Index>(j)));
-    MergeSupport::restoreHeldPositions(held, F);
-    for (std::size_t i = 0; i < count; ++i) {
-        if (model == Model::Euclidean) {
-            cameras[i]->setPose(P[i]);
-            continue;
-        }
-        const auto calibration = cameras[i]->getCalibration();
-        calibration->setK(K[i]);
-        cameras[i]->setPose(P[i]);
-        calibration->setDistortion(D[i](0), D[i](1), D[i](2), D[i](3), D[i](4));
-        if (freeze)
-            calibration->setAdjustInternalParameters(false);
-        if (upgrade)
-            calibration->setAutocalibrated(false);
-    }
-    if (freeze)
-        F.setVaryingIntrinsics(false);
-    if (upgrade)
-        F.setEuclidean(true);
-    F.absorb(G);
-    return true;
+    // Held tracks keep F's positions; U's stored positions start the tracks.
+    const MergeSupport::Completion completion{"Cluster-Cluster", &U, &W, &F, &U, s.fitThreshold};
+    return MergeSupport::completeMerge(F, G, model, s, refinement, joined, completion);
 }
 
 } // namespace

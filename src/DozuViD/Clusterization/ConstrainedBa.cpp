@@ -35,6 +35,69 @@ double meanError(const std::vector<Eigen::MatrixXd>& P, const ObservationLists& 
     return std::isfinite(mse) ? mse : 0.0;
 }
 
+// The tie points of one adjustment: the tracks that pass the filter (X84
+// rule), thinned to at most maxTiePoints per camera when that is above 0;
+// none when only the constraints count.
+void selectTiePoints(const std::vector<Eigen::MatrixXd>& P, const ViewCluster::CameraVector& cameras,
+                     std::int32_t maxTiePoints, bool constraintsOnly, ObservationLists& L,
+                     ConstrainedBa::PointList& p, Eigen::MatrixXd& Wp)
+{
+    const ViewCluster::Matrices noIntrinsics;
+    std::vector<double> errors;
+    Eigen::VectorXd e;
+    VeskCore::CvUtils::reprojectionErrors(P, L, Wp, e);
+    ViewCluster::filterPoints(P, noIntrinsics, L, p, Wp, ViewCluster::kNoBound, {}, ViewCluster::kNoBound);
+    VeskCore::CvUtils::reprojectionErrors(P, L, Wp, e);
+    errors.assign(e.data(), e.data() + e.size());
+    if (maxTiePoints > 0)
+        ViewCluster::subsamplePoints(cameras, P, L, p, Wp, errors, maxTiePoints, {});
+    if (constraintsOnly) {
+        for (CameraObservationList& list : L)
+            list.clear();
+        p.clear();
+        Wp.resize(0, 0);
+    }
+}
+
+// Every camera has at least 6 measurements: tie points and control
+// measurements.
+bool enoughMeasurements(const ObservationLists& L, const std::vector<PointConstraint>& constraints, std::size_t n)
+{
+    std::vector<std::size_t> measurements(n, 0);
+    for (std::size_t c = 0; c < n; ++c)
+        measurements[c] = L[c].size();
+    for (const PointConstraint& c : constraints)
+        for (const PointConstraintObservation& o : c.observations)
+            if (o.cameraIndex >= 0 && static_cast<std::size_t>(o.cameraIndex) < n)
+                ++measurements[static_cast<std::size_t>(o.cameraIndex)];
+    for (std::size_t c = 0; c < n; ++c)
+        if (measurements[c] < 6)
+            return false;
+    return true;
+}
+
+// Each camera's observations (the tie points' when given, and all of them)
+// distorted with its calibration (in parallel) or undistorted.
+void convertWorkingObservations(const std::vector<Eigen::MatrixXd>& K, const std::vector<Eigen::VectorXd>& D,
+                         ObservationLists* tiePoints, ObservationLists& all, bool distort)
+{
+    const std::ptrdiff_t n = static_cast<std::ptrdiff_t>(K.size());
+#pragma omp parallel for schedule(dynamic) if (distort)
+    for (std::ptrdiff_t c = 0; c < n; ++c) {
+        const std::size_t i = static_cast<std::size_t>(c);
+        const Eigen::MatrixXd Kinv = K[i].inverse();
+        if (distort) {
+            if (tiePoints)
+                VeskCore::CvUtils::distortObservations((*tiePoints)[i], K[i], Kinv, D[i]);
+            VeskCore::CvUtils::distortObservations(all[i], K[i], Kinv, D[i]);
+        } else {
+            if (tiePoints)
+                VeskCore::CvUtils::undistortObservations((*tiePoints)[i], K[i], Kinv, D[i]);
+            VeskCore::CvUtils::undistortObservations(all[i], K[i], Kinv, D[i]);
+        }
+    }
+}
+
 } // namespace
 
 struct ConstrainedBa::WorkingSet {
@@ -308,20 +371,18 @@ double ConstrainedBa::fail(double code, const char* message)
 
 // --- run ---------------------------------------------------------------------
 
-double ConstrainedBa::run()
+bool ConstrainedBa::checkInputs() const
 {
-    mSuccessful = false;
-    const std::size_t n = mCameras.size();
     for (const VeskCore::Pointer0<Camera>& c : mCameras)
-        VESK_CHECK(c && c->getCalibration(), -1.0, "A camera without calibration.");
+        VESK_CHECK(c && c->getCalibration(), false, "A camera without calibration.");
     for (const Point* q : *mPoints)
-        VESK_CHECK(q, -1.0, "A null point in the list.");
-    if (mProgressBar) {
-        mProgressBar->start(kTitle, false, false);
-        mProgressBar->resetTicks(static_cast<unsigned>(mGlobalIterations + 1), kTitle);
-    }
+        VESK_CHECK(q, false, "A null point in the list.");
+    return true;
+}
 
-    WorkingSet w;
+void ConstrainedBa::buildWorkingSet(WorkingSet& w)
+{
+    const std::size_t n = mCameras.size();
     std::map<const CameraCalibration*, int> calibrationNumber;
     for (const VeskCore::Pointer0<Camera>& c : mCameras) {
         const CameraCalibration* k = c->getCalibration().get();
@@ -353,130 +414,98 @@ double ConstrainedBa::run()
             w.W.col(c).setConstant(std::numeric_limits<double>::quiet_NaN());
         w.column[points[j]->getId()] = c;
     }
-    {
-        ViewCluster all;
-        for (const VeskCore::Pointer0<Camera>& c : mCameras)
-            all.getCameras().push_back(c);
-        w.U = ViewCluster::buildObservations(all, points);
-    }
+    ViewCluster all;
+    for (const VeskCore::Pointer0<Camera>& c : mCameras)
+        all.getCameras().push_back(c);
+    w.U = ViewCluster::buildObservations(all, points);
+}
 
-    transformToControlPoints(w);
-    normalizeWorld(w);
+bool ConstrainedBa::adjustOnce(WorkingSet& w)
+{
+    const std::size_t n = mCameras.size();
+    Eigen::MatrixXd Wp = w.W;
+    ObservationLists L = w.U;
+    PointList p = *mPoints;
+    selectTiePoints(w.P, mCameras, mMaxTiePoints, mConstraintsOnly, L, p, Wp);
+    if (!enoughMeasurements(L, mConstraints, n))
+        return false;
 
+    const double before = mConstraintsOnly ? 0.0 : meanError(w.P, L, Wp);
+    convertWorkingObservations(w.K, w.D, mConstraintsOnly ? nullptr : &L, w.U, true);
+    BundleAdjustmentOptions options;
+    options.minIterations = mMinIterations;
+    options.maxIterations = mMaxIterations;
+    options.robustThreshold = std::sqrt(mThresholdSquared);
+    options.fixConstraintPoints = mFixControlPoints;
+    options.adjustFocal = options.adjustPrincipalPoint = mAdjustInternals;
+    options.adjustRadialDistortion = options.adjustK3 = mAdjustRadialDistortion;
+    options.adjustTangentialDistortion = mAdjustTangentialDistortion;
+    const int iterations =
+        bundleAdjust(options, w.K, w.D, w.P, w.fixedCameras, w.fixedIntrinsics, w.calibrationIndex, L, Wp, mConstraints);
+    convertWorkingObservations(w.K, w.D, mConstraintsOnly ? nullptr : &L, w.U, false);
+    const double after = mConstraintsOnly ? 0.0 : meanError(w.P, L, Wp);
+    VeskCore::logLine("Bundle Adjustment done! Points: ", static_cast<long>(Wp.cols()),
+                      "  Cameras: ", static_cast<long>(n));
+    VeskCore::logLine("Iterations: ", iterations, " MSE Before: ", before, " MSE After: ", after);
+
+    for (std::size_t j = 0; j < p.size(); ++j)
+        w.W.col(w.column[p[j]->getId()]) = Wp.col(static_cast<Eigen::Index>(j));
+    refineStructure(w, iterations);
+    return true;
+}
+
+void ConstrainedBa::refineStructure(WorkingSet& w, int iterations)
+{
+    Eigen::MatrixXd T;
+    VeskCore::CvUtils::triangulateTracks(w.P, VeskCore::CvUtils::transposeObservations(w.U), T, 100000);
+    for (Eigen::Index j = 0; j < T.cols() && j < w.W.cols(); ++j)
+        if (!std::isnan(T(0, j)))
+            w.W.col(j) = T.block<3, 1>(0, j);
+
+    BundleAdjustmentOptions structure;
+    structure.minIterations = std::max(iterations, mMinIterations);
+    structure.maxIterations = mMaxIterations;
+    structure.robustThreshold = 3.4028234663852886e38;
+    structure.adjustPositions = structure.adjustRotations = false;
+    std::vector<Eigen::MatrixXd> K = w.K;
+    bundleAdjust(structure, K, w.zero, w.P, w.fixedCameras, w.fixedIntrinsics, w.calibrationIndex, w.U, w.W);
+    for (Eigen::VectorXd& z : w.zero)
+        z.setZero();
+    if (mProgressBar)
+        mProgressBar->update(kTitle);
+}
+
+bool ConstrainedBa::deleteOutliers(WorkingSet& w)
+{
+    const std::size_t n = mCameras.size();
     const ViewCluster::Matrices noIntrinsics;
-    for (std::int32_t g = 0; g < mGlobalIterations; ++g) {
-        Eigen::MatrixXd Wp = w.W;
-        ObservationLists L = w.U;
-        PointList p = points;
-
-        std::vector<double> errors;
-        Eigen::VectorXd e;
-        VeskCore::CvUtils::reprojectionErrors(w.P, L, Wp, e);
-        ViewCluster::filterPoints(w.P, noIntrinsics, L, p, Wp, ViewCluster::kNoBound, {}, ViewCluster::kNoBound);
-        VeskCore::CvUtils::reprojectionErrors(w.P, L, Wp, e);
-        errors.assign(e.data(), e.data() + e.size());
-        if (mMaxTiePoints > 0)
-            ViewCluster::subsamplePoints(mCameras, w.P, L, p, Wp, errors, mMaxTiePoints, {});
-        if (mConstraintsOnly) {
-            for (CameraObservationList& list : L)
-                list.clear();
-            p.clear();
-            Wp.resize(0, 0);
-        }
-
-        std::vector<std::size_t> measurements(n, 0);
-        for (std::size_t c = 0; c < n; ++c)
-            measurements[c] = L[c].size();
-        for (const PointConstraint& c : mConstraints)
-            for (const PointConstraintObservation& o : c.observations)
-                if (o.cameraIndex >= 0 && static_cast<std::size_t>(o.cameraIndex) < n)
-                    ++measurements[static_cast<std::size_t>(o.cameraIndex)];
-        for (std::size_t c = 0; c < n; ++c)
-            if (measurements[c] < 6)
-                return fail(-1.0, "Not enough tie points during minimization. Try to increase the reprojection "
-                                  "error or to decrease the constraints variance. ");
-
-        const double before = mConstraintsOnly ? 0.0 : meanError(w.P, L, Wp);
-#pragma omp parallel for schedule(dynamic)
-        for (std::ptrdiff_t c = 0; c < static_cast<std::ptrdiff_t>(n); ++c) {
-            const std::size_t i = static_cast<std::size_t>(c);
-            const Eigen::MatrixXd Kinv = w.K[i].inverse();
-            if (!mConstraintsOnly)
-                VeskCore::CvUtils::distortObservations(L[i], w.K[i], Kinv, w.D[i]);
-            VeskCore::CvUtils::distortObservations(w.U[i], w.K[i], Kinv, w.D[i]);
-        }
-
-        BundleAdjustmentOptions options;
-        options.minIterations = mMinIterations;
-        options.maxIterations = mMaxIterations;
-        options.robustThreshold = std::sqrt(mThresholdSquared);
-        options.fixConstraintPoints = mFixControlPoints;
-        options.adjustFocal = options.adjustPrincipalPoint = mAdjustInternals;
-        options.adjustRadialDistortion = options.adjustK3 = mAdjustRadialDistortion;
-        options.adjustTangentialDistortion = mAdjustTangentialDistortion;
-        const int iterations = bundleAdjust(options, w.K, w.D, w.P, w.fixedCameras, w.fixedIntrinsics,
-                                            w.calibrationIndex, L, Wp, mConstraints);
-
-        for (std::size_t i = 0; i < n; ++i) {
-            const Eigen::MatrixXd Kinv = w.K[i].inverse();
-            if (!mConstraintsOnly)
-                VeskCore::CvUtils::undistortObservations(L[i], w.K[i], Kinv, w.D[i]);
-            VeskCore::CvUtils::undistortObservations(w.U[i], w.K[i], Kinv, w.D[i]);
-        }
-        const double after = mConstraintsOnly ? 0.0 : meanError(w.P, L, Wp);
-        VeskCore::logLine("Bundle Adjustment done! Points: ", static_cast<long>(Wp.cols()),
-                          "  Cameras: ", static_cast<long>(n));
-        VeskCore::logLine("Iterations: ", iterations, " MSE Before: ", before, " MSE After: ", after);
-
-        for (std::size_t j = 0; j < p.size(); ++j)
-            w.W.col(w.column[p[j]->getId()]) = Wp.col(static_cast<Eigen::Index>(j));
-
-        Eigen::MatrixXd T;
-        VeskCore::CvUtils::triangulateTracks(w.P, VeskCore::CvUtils::transposeObservations(w.U), T, 100000);
-        for (Eigen::Index j = 0; j < T.cols() && j < w.W.cols(); ++j)
-            if (!std::isnan(T(0, j)))
-                w.W.col(j) = T.block<3, 1>(0, j);
-
-        BundleAdjustmentOptions structure;
-        structure.minIterations = std::max(iterations, mMinIterations);
-        structure.maxIterations = mMaxIterations;
-        structure.robustThreshold = 3.4028234663852886e38;
-        structure.adjustPositions = structure.adjustRotations = false;
-        std::vector<Eigen::MatrixXd> K = w.K;
-        bundleAdjust(structure, K, w.zero, w.P, w.fixedCameras, w.fixedIntrinsics, w.calibrationIndex, w.U, w.W);
-        for (Eigen::VectorXd& z : w.zero)
-            z.setZero();
-        if (mProgressBar)
-            mProgressBar->update(kTitle);
+    PointList& points = *mPoints;
+    PointList p = points;
+    ObservationLists U = w.U;
+    Eigen::MatrixXd W = w.W;
+    ViewCluster::filterPoints(w.P, noIntrinsics, U, p, W, mThresholdSquared, {}, ViewCluster::kNoBound);
+    if (!ViewCluster::checkVisiblePoints(U, ViewCluster::CameraFlags(n, 0), false))
+        return false;
+    // p keeps the id order of the list, so U still indexes it.
+    PointList gone;
+    std::set_difference(points.begin(), points.end(), p.begin(), p.end(), std::back_inserter(gone), byId);
+    gone.erase(std::unique(gone.begin(), gone.end()), gone.end());
+    for (Point* q : gone) {
+        for (const VeskCore::Pointer0<Camera>& c : mCameras)
+            c->removePoint(q);
+        delete q;
     }
+    VeskCore::logLine("Deleted ", static_cast<long>(gone.size()), " Points");
+    points = p;
+    w.U = U;
+    w.W = W;
+    return true;
+}
 
-    const double mse = meanError(w.P, w.U, w.W);
-    VeskCore::logLine("Final MSE on all points: ", mse);
-    denormalizeWorld(w);
-
-    if (mDeleteOutliers) {
-        PointList p = points;
-        ObservationLists U = w.U;
-        Eigen::MatrixXd W = w.W;
-        ViewCluster::filterPoints(w.P, noIntrinsics, U, p, W, mThresholdSquared, {}, ViewCluster::kNoBound);
-        if (!ViewCluster::checkVisiblePoints(U, ViewCluster::CameraFlags(n, 0), false))
-            return fail(-2.0, "Not enough tie points after minimization. Try to increase the reprojection error "
-                              "or to decrease the constraints variance. ");
-        // p keeps the id order of the list, so U still indexes it.
-        PointList gone;
-        std::set_difference(points.begin(), points.end(), p.begin(), p.end(), std::back_inserter(gone), byId);
-        gone.erase(std::unique(gone.begin(), gone.end()), gone.end());
-        for (Point* q : gone) {
-            for (const VeskCore::Pointer0<Camera>& c : mCameras)
-                c->removePoint(q);
-            delete q;
-        }
-        VeskCore::logLine("Deleted ", static_cast<long>(gone.size()), " Points");
-        points = p;
-        w.U = U;
-        w.W = W;
-    }
-
+void ConstrainedBa::writeBack(const WorkingSet& w)
+{
+    const std::size_t n = mCameras.size();
+    PointList& points = *mPoints;
     for (Point* q : points)
         q->clearObservations();
     for (const VeskCore::Pointer0<Camera>& c : mCameras)
@@ -500,6 +529,34 @@ double ConstrainedBa::run()
         k.setDistortion(d(0), d(1), d(2), d(3), d(4));
         mCameras[c]->setPose(w.P[c]);
     }
+}
+
+double ConstrainedBa::run()
+{
+    mSuccessful = false;
+    if (!checkInputs())
+        return -1.0;
+    if (mProgressBar) {
+        mProgressBar->start(kTitle, false, false);
+        mProgressBar->resetTicks(static_cast<unsigned>(mGlobalIterations + 1), kTitle);
+    }
+
+    WorkingSet w;
+    buildWorkingSet(w);
+    transformToControlPoints(w);
+    normalizeWorld(w);
+    for (std::int32_t g = 0; g < mGlobalIterations; ++g)
+        if (!adjustOnce(w))
+            return fail(-1.0, "Not enough tie points during minimization. Try to increase the reprojection "
+                              "error or to decrease the constraints variance. ");
+
+    const double mse = meanError(w.P, w.U, w.W);
+    VeskCore::logLine("Final MSE on all points: ", mse);
+    denormalizeWorld(w);
+    if (mDeleteOutliers && !deleteOutliers(w))
+        return fail(-2.0, "Not enough tie points after minimization. Try to increase the reprojection error "
+                          "or to decrease the constraints variance. ");
+    writeBack(w);
     mSuccessful = true;
     if (mProgressBar)
         mProgressBar->finish();

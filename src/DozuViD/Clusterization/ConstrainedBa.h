@@ -83,6 +83,17 @@ public:
 
 private:
     struct WorkingSet;
+    // The steps of run: the input checks (logged), the working set of the
+    // cameras and points, one adjustment of the outer loop (false when a
+    // camera lacks measurements), the structure refined alone, the outlier
+    // deletion (false when a camera is left with too few points) and the
+    // write-back into the scene.
+    bool checkInputs() const;
+    void buildWorkingSet(WorkingSet& w);
+    bool adjustOnce(WorkingSet& w);
+    void refineStructure(WorkingSet& w, int iterations);
+    bool deleteOutliers(WorkingSet& w);
+    void writeBack(const WorkingSet& w);
     void transformToControlPoints(WorkingSet& w);
     void normalizeWorld(WorkingSet& w);
     void denormalizeWorld(WorkingSet& w);

@@ -3,18 +3,51 @@
 #include <algorithm>
 #include <cmath>
 #include <iterator>
+#include <limits>
 #include <map>
 
+#include <Eigen/LU>
+
+#include "DozuViD/Camera.h"
+#include "DozuViD/CameraCalibration.h"
 #include "DozuViD/Clusterization/MergePointFilter.h"
 #include "DozuViD/MiravelDefaults.h"
+#include "DozuViD/MultiMatch/LogLine.h"
 #include "DozuViD/Point.h"
 #include "VeskCore/Math/CvUtils.h"
+#include "VeskCore/Math/SelfCalibration.h"
 
 namespace DozuViD {
 namespace MergeSupport {
 
 namespace {
 int clamp100(int v) { return std::min(std::max(v, 0), 100); }
+
+// The projective cameras upgraded to metric ones by self-calibration (one
+// calibration when every camera has the same source); false when the
+// upgrade fails. The residual sums every camera's departure from the ideal
+// calibration, so noise alone keeps it well above the two-view limit: only a
+// failed upgrade (a focal out of range) rejects.
+bool upgradeToMetric(JoinedCameras& joined)
+{
+    const std::size_t count = joined.cameras.size();
+    bool same = true;
+    for (const CameraCalibration* source : joined.sources)
+        same = same && source == joined.sources.front();
+    Eigen::MatrixXd sizes(2, static_cast<Eigen::Index>(count));
+    for (std::size_t i = 0; i < count; ++i)
+        sizes.col(static_cast<Eigen::Index>(i)) << joined.cameras[i]->getWidth(), joined.cameras[i]->getHeight();
+    VeskCore::SelfCalibration selfCalibration(joined.P, sizes, same);
+    selfCalibration.setParameters(1, 200);
+    if (!(selfCalibration.compute() < std::numeric_limits<double>::max())) {
+        logLine("Autocalibration failed (error too high). ");
+        return false;
+    }
+    joined.P = selfCalibration.getProjectionMatrices();
+    for (std::size_t i = 0; i < count; ++i)
+        metricCamera(joined.P[i], joined.K[i]);
+    return true;
+}
 } // namespace
 
 Settings::Settings(const VeskCore::Settings* s, int floor)
@@ -41,6 +74,24 @@ Settings::Settings(const VeskCore::Settings* s, int floor)
     camerasToAdjustFocal = MiravelDefaults::getInt(s, "NCamerasToAdjustFocalLength");
     camerasToFixIntrinsics = clamp100(MiravelDefaults::getInt(s, "NCamerasToFixIntrinsics"));
     camerasToUpgrade = clamp100(MiravelDefaults::getInt(s, "NCamerasToPerformEuclideanUpgrade"));
+}
+
+Refinement refinementOf(const ViewCluster& a, const ViewCluster& b, Model model, const Settings& s,
+                        int minimumRadialCameras)
+{
+    Refinement r;
+    if (model == Model::Euclidean)
+        return r;
+    const int n = static_cast<int>(a.size() + b.size());
+    r.radial = a.allAdjustRadialDistortion() && b.allAdjustRadialDistortion() && n >= minimumRadialCameras &&
+               n >= s.camerasToAdjustRadial;
+    r.tangential = r.radial && a.allAdjustTangentialDistortion() && b.allAdjustTangentialDistortion() &&
+                   n >= s.camerasToAdjustTangential;
+    r.principalPoint = n >= s.camerasToAdjustPrincipalPoint;
+    r.focal = model == Model::Projective || n >= s.camerasToAdjustFocal;
+    r.freeze = model == Model::Varying && n >= s.camerasToFixIntrinsics;
+    r.upgrade = model == Model::Projective && (n >= s.camerasToUpgrade || a.isEuclidean() || b.isEuclidean());
+    return r;
 }
 
 HeldPositions heldPositions(const ViewCluster& reference, const ViewCluster::PointList& tracks,
@@ -135,6 +186,115 @@ double fitError(const Eigen::VectorXd& residuals, const std::vector<std::int32_t
 std::vector<std::uint32_t> toIndices(const std::vector<std::int32_t>& inliers)
 {
     return std::vector<std::uint32_t>(inliers.begin(), inliers.end());
+}
+
+ViewCluster::MergeAdjustmentOptions adjustmentOf(const Settings& s, Model model, const Refinement& refinement)
+{
+    // A Euclidean merge refines nothing (its refinement is empty): one pass.
+    const bool euclidean = model == Model::Euclidean;
+    return {s.minBAIterations,
+            s.maxBAIterations,
+            euclidean ? 1 : s.outerIterations,
+            s.squaredThreshold,
+            s.minimumMatches,
+            euclidean ? s.tracksPerCamera : s.tracksPerCameraAutocalibration,
+            refinement.radial,
+            refinement.tangential,
+            refinement.focal,
+            refinement.principalPoint};
+}
+
+bool completeMerge(ViewCluster& F, ViewCluster& G, Model model, const Settings& s, const Refinement& refinement,
+                   JoinedCameras& joined, const Completion& completion)
+{
+    const ViewCluster::CameraVector& cameras = joined.cameras;
+    ViewCluster::Matrices& P = joined.P;
+    ViewCluster::Matrices& K = joined.K;
+    ViewCluster::Vectors& D = joined.D;
+    const std::size_t count = cameras.size();
+    const int n = static_cast<int>(F.size() + G.size());
+
+    // The local adjustment holds the cameras with no track in common with
+    // the other cluster.
+    ViewCluster::CameraFlags fixed(count, 0);
+    const std::vector<int> groups = groupsOf(joined.sources);
+    if (model == Model::Euclidean ? s.localBa : s.localBaOnAutocalibration)
+        F.markUnlinkedCameras(G, fixed, cameras);
+    if (model == Model::Projective && !upgradeToMetric(joined))
+        return false;
+
+    // The working set: the tracks of both clusters that the joined cameras
+    // can use.
+    ViewCluster::PointList points = unionTracks(F.getPoints(), G.getPoints());
+    const MergePointFilter unusable(cameras, fixed);
+    const HeldPositions held = heldPositions(*completion.reference, points, unusable, model);
+    points.erase(std::remove_if(points.begin(), points.end(), unusable), points.end());
+    ObservationLists lists = ViewCluster::buildObservations(*completion.first, *completion.second, points);
+    if (model != Model::Euclidean)
+        for (std::size_t i = 0; i < count; ++i)
+            VeskCore::CvUtils::undistortObservations(lists[i], K[i], K[i].inverse(), D[i]);
+    // Positions stored for a cluster belong to its frame before the upgrade:
+    // after one, every point is triangulated with the upgraded cameras.
+    Eigen::MatrixXd X;
+    if (model == Model::Projective)
+        ViewCluster::restorePoints(P, lists, points, X);
+    else
+        completion.seed->preparePoints(P, lists, points, X);
+    static const ViewCluster::PointList kNone;
+    ViewCluster::filterPoints(P, K, lists, points, X, completion.squaredThreshold,
+                              completion.protectedPoints ? *completion.protectedPoints : kNone,
+                              completion.protectedBound);
+    if (!ViewCluster::checkVisiblePoints(lists, fixed, model == Model::Euclidean)) {
+        logLine(completion.name, " merge rejected: visible points per camera check (Before BA) ");
+        return false;
+    }
+
+    ObservationLists full = lists;
+    const ViewCluster::PointList fullPoints = points;
+    ViewCluster::MergeAdjustmentOptions adjustment = adjustmentOf(s, model, refinement);
+    const bool adjusted =
+        model == Model::Euclidean
+            ? F.adjustMerge(K, lists, full, P, fixed, X, fullPoints, points, cameras, adjustment)
+            : F.adjustMergeWithIntrinsics(K, lists, D, full, P, fixed, joined.fixedIntrinsics, groups, X, fullPoints,
+                                          points, cameras, adjustment);
+    if (!adjusted)
+        return false;
+
+    logLine("Merge Successful - Points: ", static_cast<unsigned long>(points.size()), " Cameras: ", n);
+    for (Point* p : F.getPoints())
+        p->removeClusterPosition(&F);
+    for (Point* p : G.getPoints())
+        p->removeClusterPosition(&G);
+    for (std::size_t j = 0; j < points.size(); ++j)
+        points[j]->setClusterPosition(&F, X.col(static_cast<Eigen::Index>(j)));
+    restoreHeldPositions(held, F);
+    writeBack(F, G, model, refinement, cameras, P, K, D);
+    return true;
+}
+
+void writeBack(ViewCluster& F, const ViewCluster& G, Model model, const Refinement& refinement,
+               const ViewCluster::CameraVector& cameras, const ViewCluster::Matrices& P,
+               const ViewCluster::Matrices& K, const ViewCluster::Vectors& D)
+{
+    for (std::size_t i = 0; i < cameras.size(); ++i) {
+        if (model == Model::Euclidean) {
+            cameras[i]->setPose(P[i]);
+            continue;
+        }
+        const auto calibration = cameras[i]->getCalibration();
+        calibration->setK(K[i]);
+        cameras[i]->setPose(P[i]);
+        calibration->setDistortion(D[i](0), D[i](1), D[i](2), D[i](3), D[i](4));
+        if (refinement.freeze)
+            calibration->setAdjustInternalParameters(false);
+        if (refinement.upgrade)
+            calibration->setAutocalibrated(false);
+    }
+    if (refinement.freeze)
+        F.setVaryingIntrinsics(false);
+    if (refinement.upgrade)
+        F.setEuclidean(true);
+    F.absorb(G);
 }
 
 } // namespace MergeSupport

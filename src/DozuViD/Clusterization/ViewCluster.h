@@ -166,16 +166,41 @@ public:
                                 PointList& points, Eigen::MatrixXd& X, std::vector<double> errors,
                                 std::int32_t tracksPerCamera, const Priorities& priorities);
 
+    // How the adjustment of a merge runs: the iterations of each adjustment
+    // and of the outer loop, the squared threshold, the points that must
+    // remain, the tracks kept per camera (0 or less: all) and what it refines
+    // besides poses and points (only with intrinsics; radial with k3).
+    struct MergeAdjustmentOptions {
+        std::int32_t minIterations = 0, maxIterations = 0, outerIterations = 1;
+        double squaredThreshold = 0.0;
+        std::int32_t minPoints = 0, tracksPerCamera = 0;
+        bool adjustRadial = false, adjustTangential = false, adjustFocal = false, adjustPrincipalPoint = false;
+    };
     // Adjust, restore every track of the merge with the adjusted cameras,
     // filter, and repeat while the track count changes; true when at least
-    // minPoints points remain.
+    // minPoints points remain. The forms with the options' values one by one
+    // are thin entries.
+    bool adjustMerge(Matrices& K, ObservationLists& observations, const ObservationLists& fullObservations,
+                     Matrices& P, const CameraFlags& fixedCameras, Eigen::MatrixXd& X, const PointList& fullPoints,
+                     PointList& points, const CameraVector& cameras, const MergeAdjustmentOptions& options);
     bool adjustMerge(Matrices& K, ObservationLists& observations, const ObservationLists& fullObservations,
                      Matrices& P, const CameraFlags& fixedCameras, Eigen::MatrixXd& X, const PointList& fullPoints,
                      PointList& points, const CameraVector& cameras, std::int32_t minIterations,
                      std::int32_t maxIterations, std::int32_t outerIterations, double squaredThreshold,
-                     std::int32_t minPoints, std::int32_t tracksPerCamera);
+                     std::int32_t minPoints, std::int32_t tracksPerCamera)
+    {
+        return adjustMerge(
+            K, observations, fullObservations, P, fixedCameras, X, fullPoints, points, cameras,
+            MergeAdjustmentOptions{minIterations, maxIterations, outerIterations, squaredThreshold, minPoints,
+                                   tracksPerCamera});
+    }
     // The same refining intrinsics and distortion; the lists are raw pixels
     // during each adjustment and undistorted with the refined values after.
+    bool adjustMergeWithIntrinsics(Matrices& K, ObservationLists& observations, Vectors& distortion,
+                                   ObservationLists& fullObservations, Matrices& P, const CameraFlags& fixedCameras,
+                                   const CameraFlags& fixedIntrinsics, const std::vector<int>& calibrationIndex,
+                                   Eigen::MatrixXd& X, const PointList& fullPoints, PointList& points,
+                                   const CameraVector& cameras, const MergeAdjustmentOptions& options);
     bool adjustMergeWithIntrinsics(Matrices& K, ObservationLists& observations, Vectors& distortion,
                                    ObservationLists& fullObservations, Matrices& P, const CameraFlags& fixedCameras,
                                    const CameraFlags& fixedIntrinsics, const std::vector<int>& calibrationIndex,
@@ -183,7 +208,14 @@ public:
                                    const CameraVector& cameras, std::int32_t minIterations,
                                    std::int32_t maxIterations, std::int32_t outerIterations, bool adjustRadial,
                                    bool adjustTangential, bool adjustFocal, bool adjustPrincipalPoint,
-                                   double squaredThreshold, std::int32_t minPoints, std::int32_t tracksPerCamera);
+                                   double squaredThreshold, std::int32_t minPoints, std::int32_t tracksPerCamera)
+    {
+        return adjustMergeWithIntrinsics(
+            K, observations, distortion, fullObservations, P, fixedCameras, fixedIntrinsics, calibrationIndex, X,
+            fullPoints, points, cameras,
+            MergeAdjustmentOptions{minIterations, maxIterations, outerIterations, squaredThreshold, minPoints,
+                                   tracksPerCamera, adjustRadial, adjustTangential, adjustFocal, adjustPrincipalPoint});
+    }
 
     // Takes over the other cluster's cameras (in front), tracks and
     // calibration copies; recovers tracks spanning both; shares copies of
@@ -206,10 +238,27 @@ public:
     bool mergeClusterClusterProjective(ViewCluster& other);
 
     // --- whole-cluster adjustment ------------------------------------------
+    // What a whole-cluster adjustment refines and how: intermediate (the
+    // tracks' observations are raw pixels), the thresholds before and after
+    // the connectivity test (squared pixels), the tracks kept per camera (0:
+    // all), the intrinsics refined, the iterations, whether the cluster keeps
+    // only the adjusted cameras and whether every track of the adjustment
+    // keeps its position (rather than only the survivors of the last filter).
+    struct ClusterAdjustmentOptions {
+        bool intermediate = false;
+        double preThreshold = 0.0, threshold = 0.0;
+        std::int32_t maxTracksPerCamera = 0;
+        bool adjustFocal = false, adjustPrincipalPoint = false, adjustRadial = false, adjustK3 = false,
+             adjustTangential = false;
+        std::int32_t minIterations = 0, maxIterations = 0;
+        bool restrictToAdjustedViews = false, recordAllPositions = false;
+    };
     // Adjusts the cameras of the largest connected block and the tracks at
     // least three of them see, then writes cameras, calibrations and
     // positions back; false (nothing written) when no block of two cameras
-    // or no track remains. Thresholds in squared pixels.
+    // or no track remains. The form with the options' values one by one is a
+    // thin entry.
+    bool bundleAdjustCluster(const ClusterAdjustmentOptions& options, std::int32_t& iterations);
     bool bundleAdjustCluster(bool intermediate, double preThreshold, double threshold,
                              std::int32_t maxTracksPerCamera, bool adjustFocal, bool adjustPrincipalPoint,
                              bool adjustRadial, bool adjustK3, bool adjustTangential, std::int32_t minIterations,

@@ -54,6 +54,206 @@ ObservationLists listsOf(const ViewCluster::CameraVector& views, const ViewClust
     return lists;
 }
 
+// The working set of a whole-cluster adjustment: the adjusted cameras with
+// their calibrations, the adjusted tracks (points, lists, X) and the full
+// set before the filters (fullPoints, fullLists), the error before, and X
+// before the last filter.
+struct ClusterWorkingSet {
+    ViewCluster::CameraVector views;
+    ViewCluster::Matrices P, K;
+    ViewCluster::Vectors D;
+    ObservationLists lists, fullLists;
+    ViewCluster::PointList points, fullPoints;
+    Eigen::MatrixXd X, unfiltered;
+    double before = 0.0;
+};
+
+// The cameras of the largest block linked by shared tracks and the tracks
+// that three of them see, filtered and (with a limit) thinned; false, with
+// a log line when no track is left, when fewer than two linked cameras
+// remain.
+bool gatherWorkingSet(const ViewCluster& cluster, const ViewCluster::ClusterAdjustmentOptions& o,
+                      ClusterWorkingSet& w)
+{
+    using VC = ViewCluster;
+    ViewCluster::CameraVector& views = w.views;
+    views.assign(cluster.getCameras().begin(), cluster.getCameras().end());
+    Eigen::VectorXd errors;
+    ViewCluster::Priorities counts;
+    while (views.size() >= 2) {
+        const std::size_t n = views.size();
+        w.P.assign(n, Eigen::MatrixXd());
+        w.K.assign(n, Eigen::MatrixXd());
+        w.D.assign(n, Eigen::VectorXd());
+        std::unordered_set<const Camera*> viewSet;
+        for (std::size_t i = 0; i < n; ++i) {
+            w.P[i] = views[i]->getProjectionMatrix();
+            w.K[i] = views[i]->getK();
+            w.D[i] = views[i]->getCalibration()->getDistortion();
+            viewSet.insert(views[i].get());
+        }
+        w.points = supportedTracks(cluster.getPoints(), viewSet, 3);
+        w.lists = listsOf(views, w.points);
+        if (o.intermediate)
+            for (std::size_t i = 0; i < n; ++i)
+                VeskCore::CvUtils::undistortObservations(w.lists[i], w.K[i], w.K[i].inverse(), w.D[i]);
+        w.fullLists = w.lists;
+        w.fullPoints = w.points;
+        cluster.preparePoints(w.P, w.lists, w.points, w.X);
+        VC::filterPoints(w.P, w.K, w.lists, w.points, w.X, o.preThreshold, {}, VC::kNoBound);
+        VC::filterByTriangulationAngle(w.P, w.lists, w.points, w.X, 1.0);
+        if (w.points.empty()) {
+            logLine("Zero points found. Aborting BA.");
+            return false;
+        }
+        ViewCluster::CameraVector connected;
+        if (!VC::findConnectedCameras(views, w.points, connected, counts)) {
+            views = connected;
+            continue;
+        }
+        const std::uint32_t most = counts.empty() ? 0 : *std::max_element(counts.begin(), counts.end());
+        std::unordered_map<const Point*, std::uint32_t> countOf;
+        ViewCluster::PointList protectedTracks;
+        for (std::size_t j = 0; j < w.points.size(); ++j) {
+            countOf[w.points[j]] = counts[j];
+            if (counts[j] == most)
+                protectedTracks.push_back(w.points[j]);
+        }
+        VC::filterPoints(w.P, w.K, w.lists, w.points, w.X, o.threshold, protectedTracks, VC::kNoBound);
+        if (w.points.empty()) {
+            logLine("Zero points found. Aborting BA.");
+            return false;
+        }
+        w.before = VeskCore::CvUtils::reprojectionErrors(w.P, w.lists, w.X, errors);
+        if (o.maxTracksPerCamera > 0) {
+            ViewCluster::Priorities surviving(w.points.size());
+            for (std::size_t j = 0; j < w.points.size(); ++j)
+                surviving[j] = countOf[w.points[j]];
+            VC::subsamplePoints(views, w.P, w.lists, w.points, w.X,
+                                std::vector<double>(errors.data(), errors.data() + errors.size()),
+                                o.maxTracksPerCamera, surviving);
+        }
+        return true;
+    }
+    return false;
+}
+
+bool refinesLens(const ViewCluster::ClusterAdjustmentOptions& o)
+{
+    return o.adjustRadial || o.adjustK3 || o.adjustTangential;
+}
+
+// The adjustment itself: poses and points alone, or with the intrinsics
+// (one group per calibration) on raw pixels; the iterations.
+int adjustWorkingSet(ClusterWorkingSet& w, const ViewCluster::ClusterAdjustmentOptions& o)
+{
+    using Flags = ViewCluster::CameraFlags;
+    const std::size_t n = w.views.size();
+    BundleAdjustmentOptions options;
+    options.minIterations = o.minIterations;
+    options.maxIterations = o.maxIterations;
+    // The optimiser compares pixels: the threshold's square root.
+    options.robustThreshold = std::sqrt(o.threshold);
+    options.adjustFocal = o.adjustFocal;
+    options.adjustPrincipalPoint = o.adjustPrincipalPoint;
+    options.adjustRadialDistortion = o.adjustRadial;
+    options.adjustK3 = o.adjustK3;
+    options.adjustTangentialDistortion = o.adjustTangential;
+    if (!(o.adjustFocal || o.adjustPrincipalPoint || refinesLens(o))) {
+        ViewCluster::Vectors zero(n, Eigen::VectorXd::Zero(5));
+        return bundleAdjust(options, w.K, zero, w.P, Flags(n, 0), Flags(n, 1), std::vector<int>(n, 0), w.lists,
+                            w.X);
+    }
+    const int cameraCount = static_cast<int>(n);
+#pragma omp parallel for schedule(dynamic, 1)
+    for (int c = 0; c < cameraCount; ++c) {
+        const Eigen::MatrixXd Kinv = w.K[c].inverse();
+        VeskCore::CvUtils::distortObservations(w.lists[c], w.K[c], Kinv, w.D[c]);
+        VeskCore::CvUtils::distortObservations(w.fullLists[c], w.K[c], Kinv, w.D[c]);
+    }
+    std::vector<int> groups(n, 0);
+    std::map<const CameraCalibration*, int> groupOf;
+    for (std::size_t c = 0; c < n; ++c) {
+        const CameraCalibration* k = w.views[c]->getCalibration().get();
+        const auto it = groupOf.find(k);
+        if (it != groupOf.end()) {
+            groups[c] = it->second;
+        } else {
+            groups[c] = static_cast<int>(groupOf.size());
+            groupOf[k] = groups[c];
+        }
+    }
+    const int iterations = bundleAdjust(options, w.K, w.D, w.P, Flags(n, 0), Flags(n, 0), groups, w.lists, w.X);
+    for (std::size_t c = 0; c < n; ++c) {
+        const Eigen::MatrixXd Kinv = w.K[c].inverse();
+        VeskCore::CvUtils::undistortObservations(w.lists[c], w.K[c], Kinv, w.D[c]);
+        VeskCore::CvUtils::undistortObservations(w.fullLists[c], w.K[c], Kinv, w.D[c]);
+    }
+    return iterations;
+}
+
+// Every track of the adjustment again with the adjusted cameras, filtered;
+// false, with a log line, when none is left.
+bool refilterWorkingSet(ClusterWorkingSet& w, const ViewCluster::ClusterAdjustmentOptions& o, int iterations)
+{
+    using VC = ViewCluster;
+    VC::readmitPoints(w.P, w.fullLists, w.fullPoints, w.points, w.X);
+    if (w.points.empty()) {
+        logLine("Zero points found. Aborting BA.");
+        return false;
+    }
+    w.points = w.fullPoints;
+    w.lists = w.fullLists;
+    w.unfiltered = w.X;
+    VC::filterPoints(w.P, w.K, w.lists, w.points, w.X, o.threshold, {}, VC::kNoBound);
+    if (w.points.empty()) {
+        logLine("Zero points found. Aborting BA.");
+        return false;
+    }
+    Eigen::VectorXd errors;
+    const double after = VeskCore::CvUtils::reprojectionErrors(w.P, w.lists, w.X, errors);
+    logLine("Final Bundle Adjustment done! Final Points: ", static_cast<unsigned long>(w.points.size()),
+            " Final Cameras: ", static_cast<unsigned long>(w.views.size()));
+    logLine("BA Stats - Iterations: ", iterations, " MSE Before: ", w.before, " MSE After: ", after);
+    return true;
+}
+
+// Cameras, calibrations (what was refined), positions and, after a final
+// adjustment of the lens, the full tracks' observations back into the
+// cluster.
+void writeWorkingSet(ViewCluster& cluster, const ClusterWorkingSet& w, const ViewCluster::ClusterAdjustmentOptions& o)
+{
+    const std::size_t n = w.views.size();
+    if (o.restrictToAdjustedViews)
+        cluster.getCameras().assign(w.views.begin(), w.views.end());
+    for (std::size_t c = 0; c < n; ++c) {
+        const ViewCluster::CalibrationHandle calibration = w.views[c]->getCalibration();
+        if (o.adjustFocal || o.adjustPrincipalPoint)
+            calibration->setK(w.K[c]);
+        if (refinesLens(o))
+            calibration->setDistortion(w.D[c](0), w.D[c](1), w.D[c](2), w.D[c](3), w.D[c](4));
+        w.views[c]->setPose(w.P[c]);
+    }
+    if (o.recordAllPositions) {
+        for (std::size_t j = 0; j < w.fullPoints.size(); ++j)
+            w.fullPoints[j]->setClusterPosition(&cluster, w.unfiltered.col(static_cast<Eigen::Index>(j)));
+    } else {
+        const std::unordered_set<const Point*> survivors(w.points.begin(), w.points.end());
+        for (Point* p : cluster.getPoints())
+            if (!survivors.count(p))
+                p->removeClusterPosition(&cluster);
+        for (std::size_t j = 0; j < w.points.size(); ++j)
+            w.points[j]->setClusterPosition(&cluster, w.X.col(static_cast<Eigen::Index>(j)));
+    }
+    if (refinesLens(o) && !o.intermediate)
+        for (std::size_t c = 0; c < n; ++c)
+            for (const CameraObservation& obs : w.fullLists[c]) {
+                Eigen::MatrixXd uv(2, 1);
+                uv << obs.x, obs.y;
+                w.fullPoints[obs.index]->addObservation(w.views[c].get(), uv);
+            }
+}
+
 } // namespace
 
 bool ViewCluster::bundleAdjustCluster(bool intermediate, double preThreshold, double threshold,
@@ -62,167 +262,23 @@ bool ViewCluster::bundleAdjustCluster(bool intermediate, double preThreshold, do
                                       std::int32_t minIterations, std::int32_t maxIterations,
                                       bool restrictToAdjustedViews, bool recordAllPositions, std::int32_t& iterations)
 {
-    CameraVector views(mCameras.begin(), mCameras.end());
-    if (views.size() < 2)
-        return false;
+    const ClusterAdjustmentOptions options{intermediate, preThreshold, threshold, maxTracksPerCamera, adjustFocal,
+                                           adjustPrincipalPoint, adjustRadial, adjustK3, adjustTangential,
+                                           minIterations, maxIterations, restrictToAdjustedViews, recordAllPositions};
+    return bundleAdjustCluster(options, iterations);
+}
 
-    Matrices P, K;
-    Vectors D;
-    ObservationLists lists, G;
-    PointList L, H;
-    Eigen::MatrixXd X;
-    Eigen::VectorXd errors;
-    Priorities counts;
-    double before = 0.0;
-    bool ready = false;
-    while (views.size() >= 2) {
-        const std::size_t n = views.size();
-        P.assign(n, Eigen::MatrixXd());
-        K.assign(n, Eigen::MatrixXd());
-        D.assign(n, Eigen::VectorXd());
-        std::unordered_set<const Camera*> viewSet;
-        for (std::size_t i = 0; i < n; ++i) {
-            P[i] = views[i]->getProjectionMatrix();
-            K[i] = views[i]->getK();
-            D[i] = views[i]->getCalibration()->getDistortion();
-            viewSet.insert(views[i].get());
-        }
-        L = supportedTracks(mPoints, viewSet, 3);
-        lists = listsOf(views, L);
-        if (intermediate)
-            for (std::size_t i = 0; i < n; ++i)
-                VeskCore::CvUtils::undistortObservations(lists[i], K[i], K[i].inverse(), D[i]);
-        G = lists;
-        H = L;
-        preparePoints(P, lists, L, X);
-        filterPoints(P, K, lists, L, X, preThreshold, {}, kNoBound);
-        filterByTriangulationAngle(P, lists, L, X, 1.0);
-        if (L.empty()) {
-            logLine("Zero points found. Aborting BA.");
-            return false;
-        }
-        CameraVector connected;
-        if (!findConnectedCameras(views, L, connected, counts)) {
-            views = connected;
-            continue;
-        }
-        const std::uint32_t most = counts.empty() ? 0 : *std::max_element(counts.begin(), counts.end());
-        std::unordered_map<const Point*, std::uint32_t> countOf;
-        PointList protectedTracks;
-        for (std::size_t j = 0; j < L.size(); ++j) {
-            countOf[L[j]] = counts[j];
-            if (counts[j] == most)
-                protectedTracks.push_back(L[j]);
-        }
-        filterPoints(P, K, lists, L, X, threshold, protectedTracks, kNoBound);
-        if (L.empty()) {
-            logLine("Zero points found. Aborting BA.");
-            return false;
-        }
-        before = VeskCore::CvUtils::reprojectionErrors(P, lists, X, errors);
-        if (maxTracksPerCamera > 0) {
-            Priorities surviving(L.size());
-            for (std::size_t j = 0; j < L.size(); ++j)
-                surviving[j] = countOf[L[j]];
-            subsamplePoints(views, P, lists, L, X, std::vector<double>(errors.data(), errors.data() + errors.size()),
-                            maxTracksPerCamera, surviving);
-        }
-        ready = true;
-        break;
-    }
-    if (!ready)
+bool ViewCluster::bundleAdjustCluster(const ClusterAdjustmentOptions& options, std::int32_t& iterations)
+{
+    if (mCameras.size() < 2)
         return false;
-
-    const std::size_t n = views.size();
-    BundleAdjustmentOptions options;
-    options.minIterations = minIterations;
-    options.maxIterations = maxIterations;
-    // The optimiser compares pixels: the threshold's square root.
-    options.robustThreshold = std::sqrt(threshold);
-    options.adjustFocal = adjustFocal;
-    options.adjustPrincipalPoint = adjustPrincipalPoint;
-    options.adjustRadialDistortion = adjustRadial;
-    options.adjustK3 = adjustK3;
-    options.adjustTangentialDistortion = adjustTangential;
-    const bool intrinsics = adjustFocal || adjustPrincipalPoint || adjustRadial || adjustK3 || adjustTangential;
-    if (!intrinsics) {
-        Vectors zero(n, Eigen::VectorXd::Zero(5));
-        iterations = bundleAdjust(options, K, zero, P, CameraFlags(n, 0), CameraFlags(n, 1),
-                                  std::vector<int>(n, 0), lists, X);
-    } else {
-        const int cameraCount = static_cast<int>(n);
-#pragma omp parallel for schedule(dynamic, 1)
-        for (int c = 0; c < cameraCount; ++c) {
-            const Eigen::MatrixXd Kinv = K[c].inverse();
-            VeskCore::CvUtils::distortObservations(lists[c], K[c], Kinv, D[c]);
-            VeskCore::CvUtils::distortObservations(G[c], K[c], Kinv, D[c]);
-        }
-        std::vector<int> groups(n, 0);
-        std::map<const CameraCalibration*, int> groupOf;
-        for (std::size_t c = 0; c < n; ++c) {
-            const CameraCalibration* k = views[c]->getCalibration().get();
-            const auto it = groupOf.find(k);
-            if (it != groupOf.end()) {
-                groups[c] = it->second;
-            } else {
-                groups[c] = static_cast<int>(groupOf.size());
-                groupOf[k] = groups[c];
-            }
-        }
-        iterations = bundleAdjust(options, K, D, P, CameraFlags(n, 0), CameraFlags(n, 0), groups, lists, X);
-        for (std::size_t c = 0; c < n; ++c) {
-            const Eigen::MatrixXd Kinv = K[c].inverse();
-            VeskCore::CvUtils::undistortObservations(lists[c], K[c], Kinv, D[c]);
-            VeskCore::CvUtils::undistortObservations(G[c], K[c], Kinv, D[c]);
-        }
-    }
-
-    readmitPoints(P, G, H, L, X);
-    if (L.empty()) {
-        logLine("Zero points found. Aborting BA.");
+    ClusterWorkingSet w;
+    if (!gatherWorkingSet(*this, options, w))
         return false;
-    }
-    L = H;
-    lists = G;
-    const Eigen::MatrixXd S = X;
-    filterPoints(P, K, lists, L, X, threshold, {}, kNoBound);
-    if (L.empty()) {
-        logLine("Zero points found. Aborting BA.");
+    iterations = adjustWorkingSet(w, options);
+    if (!refilterWorkingSet(w, options, iterations))
         return false;
-    }
-    const double after = VeskCore::CvUtils::reprojectionErrors(P, lists, X, errors);
-    logLine("Final Bundle Adjustment done! Final Points: ", static_cast<unsigned long>(L.size()),
-            " Final Cameras: ", static_cast<unsigned long>(n));
-    logLine("BA Stats - Iterations: ", iterations, " MSE Before: ", before, " MSE After: ", after);
-
-    if (restrictToAdjustedViews)
-        mCameras.assign(views.begin(), views.end());
-    for (std::size_t c = 0; c < n; ++c) {
-        const CalibrationHandle calibration = views[c]->getCalibration();
-        if (adjustFocal || adjustPrincipalPoint)
-            calibration->setK(K[c]);
-        if (adjustRadial || adjustK3 || adjustTangential)
-            calibration->setDistortion(D[c](0), D[c](1), D[c](2), D[c](3), D[c](4));
-        views[c]->setPose(P[c]);
-    }
-    if (recordAllPositions) {
-        for (std::size_t j = 0; j < H.size(); ++j)
-            H[j]->setClusterPosition(this, S.col(static_cast<Eigen::Index>(j)));
-    } else {
-        const std::unordered_set<const Point*> survivors(L.begin(), L.end());
-        for (Point* p : mPoints)
-            if (!survivors.count(p))
-                p->removeClusterPosition(this);
-        for (std::size_t j = 0; j < L.size(); ++j)
-            L[j]->setClusterPosition(this, X.col(static_cast<Eigen::Index>(j)));
-    }
-    if ((adjustRadial || adjustK3 || adjustTangential) && !intermediate)
-        for (std::size_t c = 0; c < n; ++c)
-            for (const CameraObservation& o : G[c]) {
-                Eigen::MatrixXd uv(2, 1);
-                uv << o.x, o.y;
-                H[o.index]->addObservation(views[c].get(), uv);
-            }
+    writeWorkingSet(*this, w, options);
     return true;
 }
 
@@ -246,9 +302,11 @@ bool ViewCluster::performFinalAdjustment(bool intermediate)
         logLine("Perfoming final metric and radial adjustment.");
     else
         logLine("Perfoming final metric and tangential adjustment.");
+    // Focal and principal point together, radial distortion with k3.
+    const ClusterAdjustmentOptions options{intermediate, preThreshold, threshold, limit, internal, internal, radial,
+                                           radial, tangential, minIterations, 2 * maxIterations};
     std::int32_t iterations = 0;
-    return bundleAdjustCluster(intermediate, preThreshold, threshold, limit, internal, internal, radial, radial,
-                               tangential, minIterations, 2 * maxIterations, false, false, iterations);
+    return bundleAdjustCluster(options, iterations);
 }
 
 void ViewCluster::cleanUpPoints(std::int32_t minTrackLength, double maxSquaredError)

@@ -90,32 +90,10 @@ int calibratedRelativePose(const Eigen::MatrixXd& data, const std::vector<std::i
     return static_cast<int>(best.columns.size());
 }
 
-bool mergeViewView(ViewCluster& A, ViewCluster& B, Model model)
+// Each track's pixel in the two views (NaN where a view lacks it).
+std::vector<Eigen::MatrixXd> observePair(const ViewCluster::PointList& matches, const Camera* a, const Camera* b)
 {
-    const MergeSupport::Settings s(A.getSettings(), 8);
-    const int n = static_cast<int>(A.size() + B.size());
-    const bool autocalibrating = model != Model::Euclidean;
-    bool radial = false, tangential = false, principalPoint = false, focal = false, fix = false, upgrade = false;
-    if (autocalibrating) {
-        radial = A.allAdjustRadialDistortion() && B.allAdjustRadialDistortion() && n >= s.camerasToAdjustRadial;
-        tangential = radial && A.allAdjustTangentialDistortion() && B.allAdjustTangentialDistortion() &&
-                     n >= s.camerasToAdjustTangential;
-        principalPoint = n >= s.camerasToAdjustPrincipalPoint;
-        focal = model == Model::Projective || n >= s.camerasToAdjustFocal;
-        fix = model == Model::Varying && n >= s.camerasToFixIntrinsics;
-        upgrade = model == Model::Projective && (n >= s.camerasToUpgrade || A.isEuclidean() || B.isEuclidean());
-    }
-
-    Camera* a = A.getCameras().front().get();
-    Camera* b = B.getCameras().front().get();
-    const std::uint32_t bucketSide = a->getWidth() / static_cast<std::uint32_t>(std::max(s.bucketsPerWidth, 1));
-
-    ViewCluster::PointList matches = MergeSupport::commonTracks(A.getPoints(), B.getPoints());
     const int N = static_cast<int>(matches.size());
-    if (N < s.minimumMatches) {
-        logLine("View-View merge rejected: too few matches (", N, ").");
-        return false;
-    }
     std::vector<Eigen::MatrixXd> observed(2, Eigen::MatrixXd::Constant(2, N, std::numeric_limits<double>::quiet_NaN()));
     Eigen::Vector2d uv;
     for (int j = 0; j < N; ++j) {
@@ -124,41 +102,122 @@ bool mergeViewView(ViewCluster& A, ViewCluster& B, Model model)
         if (matches[static_cast<std::size_t>(j)]->getObservation(b, uv))
             observed[1].col(j) = uv;
     }
-    ObservationLists lists = VeskCore::CvUtils::matricesToObservations(observed);
+    return observed;
+}
 
-    const Camera* views[2] = {a, b};
-    ViewCluster::Matrices K(2);
-    ViewCluster::Vectors D(2, Eigen::VectorXd::Zero(5));
-    if (autocalibrating) {
-        for (int v = 0; v < 2; ++v) {
-            const auto calibration = views[v]->getCalibration();
-            D[static_cast<std::size_t>(v)] = calibration->getDistortion();
-            if (model == Model::Varying)
-                K[static_cast<std::size_t>(v)] = views[v]->getK();
-            VeskCore::CvUtils::undistortPoints(observed[static_cast<std::size_t>(v)], views[v]->getK(),
-                                               calibration->getKInverse(), D[static_cast<std::size_t>(v)]);
-            if (model == Model::Varying) {
-                const Eigen::MatrixXd Kv = views[v]->getK();
-                VeskCore::CvUtils::undistortObservations(lists[static_cast<std::size_t>(v)], Kv, Kv.inverse(),
-                                                         D[static_cast<std::size_t>(v)]);
-            }
+// Without fixed intrinsics: the views' distortions, the pixels undistorted
+// for the fit and, with varying intrinsics, the views' calibrations and the
+// lists undistorted with them.
+void undistortPair(const Camera* const views[2], Model model, std::vector<Eigen::MatrixXd>& observed,
+                   ObservationLists& lists, ViewCluster::Matrices& K, ViewCluster::Vectors& D)
+{
+    for (int v = 0; v < 2; ++v) {
+        const std::size_t i = static_cast<std::size_t>(v);
+        const auto calibration = views[v]->getCalibration();
+        D[i] = calibration->getDistortion();
+        if (model == Model::Varying)
+            K[i] = views[v]->getK();
+        VeskCore::CvUtils::undistortPoints(observed[i], views[v]->getK(), calibration->getKInverse(), D[i]);
+        if (model == Model::Varying) {
+            const Eigen::MatrixXd Kv = views[v]->getK();
+            VeskCore::CvUtils::undistortObservations(lists[i], Kv, Kv.inverse(), D[i]);
         }
     }
+}
 
-    Eigen::MatrixXd data(4, N);
-    data.topRows(2) = observed[0];
-    data.bottomRows(2) = observed[1];
-    const std::vector<std::int32_t> buckets = VeskCore::buildBuckets(
-        data, {static_cast<std::int32_t>(a->getWidth()), static_cast<std::int32_t>(a->getHeight())}, bucketSide);
+// The robust fundamental matrix of a pair: the stacked pixels, their
+// buckets, the inliers and the matrix.
+struct PairFit {
+    Eigen::MatrixXd data;
+    std::vector<std::int32_t> buckets;
+    std::vector<std::int32_t> inliers;
+    Eigen::MatrixXd F;
+};
+
+PairFit fitFundamental(const std::vector<Eigen::MatrixXd>& observed, const Camera& a, const MergeSupport::Settings& s)
+{
+    const std::uint32_t bucketSide = a.getWidth() / static_cast<std::uint32_t>(std::max(s.bucketsPerWidth, 1));
+    PairFit fit;
+    fit.data.resize(4, observed[0].cols());
+    fit.data.topRows(2) = observed[0];
+    fit.data.bottomRows(2) = observed[1];
+    fit.buckets = VeskCore::buildBuckets(
+        fit.data, {static_cast<std::int32_t>(a.getWidth()), static_cast<std::int32_t>(a.getHeight())}, bucketSide);
     VeskCore::MobSac<VeskCore::Fundamental> estimator;
-    const std::vector<std::int32_t> inliers =
-        estimator.estimate(data, s.pInlier, s.sigmaNoise, 4, s.ransacIterations, true, true, &buckets);
+    fit.inliers = estimator.estimate(fit.data, s.pInlier, s.sigmaNoise, 4, s.ransacIterations, true, true, &fit.buckets);
     const VeskCore::Fundamental fundamental = estimator.getModel();
-    const Eigen::MatrixXd F = fundamental.getMatrix();
+    fit.F = fundamental.getMatrix();
     Eigen::VectorXd residuals;
-    fundamental.computeResiduals(data, residuals);
-    logLine("Foundamental Fitting. MSE: ", MergeSupport::fitError(residuals, inliers));
-    const int k = static_cast<int>(inliers.size());
+    fundamental.computeResiduals(fit.data, residuals);
+    logLine("Foundamental Fitting. MSE: ", MergeSupport::fitError(residuals, fit.inliers));
+    return fit;
+}
+
+// A projective pair: the canonical cameras of F upgraded by
+// self-calibration (one calibration when both views share a source), their
+// calibrations, and the relative pose of the inliers; false when either
+// fails.
+bool upgradeProjectivePair(const Eigen::MatrixXd& F, const Camera& a, const Camera& b, bool sameSource,
+                           const std::vector<Eigen::MatrixXd>& inlierPoints, ViewCluster::Matrices& K,
+                           Eigen::MatrixXd& R, Eigen::VectorXd& t)
+{
+    Eigen::JacobiSVD<Eigen::MatrixXd> svd(F, Eigen::ComputeFullU);
+    const Eigen::Vector3d e = svd.matrixU().col(2);
+    std::vector<Eigen::MatrixXd> projective(2, Eigen::MatrixXd::Zero(3, 4));
+    projective[0].leftCols(3).setIdentity();
+    projective[1].leftCols(3) = cross(e) * F;
+    projective[1].col(3) = e;
+    Eigen::MatrixXd sizes(2, 2);
+    sizes << a.getWidth(), b.getWidth(), a.getHeight(), b.getHeight();
+    VeskCore::SelfCalibration selfCalibration(projective, sizes, sameSource);
+    selfCalibration.setParameters(1, 200);
+    if (selfCalibration.compute() > 1e-4) {
+        logLine("Autocalibration failed (error too high). ");
+        return false;
+    }
+    const std::vector<Eigen::MatrixXd>& upgraded = selfCalibration.getProjectionMatrices();
+    for (int v = 0; v < 2; ++v) {
+        Eigen::MatrixXd Rv;
+        Eigen::VectorXd tv;
+        VeskCore::CvUtils::decomposeProjectionMatrix(upgraded[static_cast<std::size_t>(v)],
+                                                     K[static_cast<std::size_t>(v)], Rv, tv);
+        K[static_cast<std::size_t>(v)](0, 1) = 0.0;
+    }
+    if (!VeskCore::CvUtils::relativePoseFromFundamental(K, inlierPoints, F, R, t, false)) {
+        logLine("View-View merge rejected: Visibility adjustment failed.");
+        return false;
+    }
+    return true;
+}
+
+bool mergeViewView(ViewCluster& A, ViewCluster& B, Model model)
+{
+    const MergeSupport::Settings s(A.getSettings(), 8);
+    const int n = static_cast<int>(A.size() + B.size());
+    const MergeSupport::Refinement refinement = MergeSupport::refinementOf(A, B, model, s);
+
+    Camera* a = A.getCameras().front().get();
+    Camera* b = B.getCameras().front().get();
+
+    // The common tracks and their pixels, undistorted unless the
+    // intrinsics are fixed.
+    ViewCluster::PointList matches = MergeSupport::commonTracks(A.getPoints(), B.getPoints());
+    const int N = static_cast<int>(matches.size());
+    if (N < s.minimumMatches) {
+        logLine("View-View merge rejected: too few matches (", N, ").");
+        return false;
+    }
+    std::vector<Eigen::MatrixXd> observed = observePair(matches, a, b);
+    ObservationLists lists = VeskCore::CvUtils::matricesToObservations(observed);
+    const Camera* const views[2] = {a, b};
+    ViewCluster::Matrices K(2);
+    ViewCluster::Vectors D(2, Eigen::VectorXd::Zero(5));
+    if (model != Model::Euclidean)
+        undistortPair(views, model, observed, lists, K, D);
+
+    // The fundamental matrix and, with known intrinsics, the relative pose.
+    const PairFit fit = fitFundamental(observed, *a, s);
+    const int k = static_cast<int>(fit.inliers.size());
     if (k < s.minimumMatches) {
         logLine("View-View merge rejected: too few Inliers (", k, " / ", N, ").");
         return false;
@@ -170,50 +229,26 @@ bool mergeViewView(ViewCluster& A, ViewCluster& B, Model model)
     Eigen::MatrixXd R;
     Eigen::VectorXd t;
     if (model != Model::Projective) {
-        if (calibratedRelativePose(data, buckets, inliers, F, K[0], K[1], s, R, t) < s.minimumMatches) {
+        if (calibratedRelativePose(fit.data, fit.buckets, fit.inliers, fit.F, K[0], K[1], s, R, t) <
+            s.minimumMatches) {
             logLine("View-View merge rejected: sr decomposition failed.");
             return false;
         }
     }
-    std::vector<std::uint32_t> keep = MergeSupport::toIndices(inliers);
+    std::vector<std::uint32_t> keep = MergeSupport::toIndices(fit.inliers);
     Eigen::MatrixXd none;
     ViewCluster::keepPoints(keep, lists, matches, none);
     const int M = static_cast<int>(matches.size());
     const ObservationLists fullLists = lists;
     const ViewCluster::PointList fullMatches = matches;
-
-    const std::vector<Eigen::MatrixXd> inlierPoints = VeskCore::CvUtils::observationsToMatrices(lists);
     const CameraCalibration* sourceA = MergeSupport::sourceOf(A, a);
     const CameraCalibration* sourceB = MergeSupport::sourceOf(B, b);
-    if (model == Model::Projective) {
-        Eigen::JacobiSVD<Eigen::MatrixXd> svd(F, Eigen::ComputeFullU);
-        const Eigen::Vector3d e = svd.matrixU().col(2);
-        std::vector<Eigen::MatrixXd> projective(2, Eigen::MatrixXd::Zero(3, 4));
-        projective[0].leftCols(3).setIdentity();
-        projective[1].leftCols(3) = cross(e) * F;
-        projective[1].col(3) = e;
-        Eigen::MatrixXd sizes(2, 2);
-        sizes << a->getWidth(), b->getWidth(), a->getHeight(), b->getHeight();
-        VeskCore::SelfCalibration selfCalibration(projective, sizes, sourceA == sourceB);
-        selfCalibration.setParameters(1, 200);
-        if (selfCalibration.compute() > 1e-4) {
-            logLine("Autocalibration failed (error too high). ");
-            return false;
-        }
-        const std::vector<Eigen::MatrixXd>& upgraded = selfCalibration.getProjectionMatrices();
-        for (int v = 0; v < 2; ++v) {
-            Eigen::MatrixXd Rv;
-            Eigen::VectorXd tv;
-            VeskCore::CvUtils::decomposeProjectionMatrix(upgraded[static_cast<std::size_t>(v)],
-                                                         K[static_cast<std::size_t>(v)], Rv, tv);
-            K[static_cast<std::size_t>(v)](0, 1) = 0.0;
-        }
-        if (!VeskCore::CvUtils::relativePoseFromFundamental(K, inlierPoints, F, R, t, false)) {
-            logLine("View-View merge rejected: Visibility adjustment failed.");
-            return false;
-        }
-    }
+    if (model == Model::Projective &&
+        !upgradeProjectivePair(fit.F, *a, *b, sourceA == sourceB, VeskCore::CvUtils::observationsToMatrices(lists), K,
+                               R, t))
+        return false;
 
+    // The pair's cameras and the inliers' positions.
     ViewCluster::Matrices P(2, Eigen::MatrixXd::Zero(3, 4));
     P[0] = K[0] * Eigen::MatrixXd::Identity(3, 4);
     Eigen::MatrixXd Rt(3, 4);
@@ -228,11 +263,13 @@ bool mergeViewView(ViewCluster& A, ViewCluster& B, Model model)
         return false;
     }
 
+    // The two-view adjustment (every track), then the write-back.
     const ViewCluster::CameraVector cameras = {A.getCameras().front(), B.getCameras().front()};
+    ViewCluster::MergeAdjustmentOptions adjustment = MergeSupport::adjustmentOf(s, model, refinement);
+    adjustment.tracksPerCamera = 0;
     bool adjusted = false;
     if (model == Model::Euclidean) {
-        adjusted = A.adjustMerge(K, lists, fullLists, P, {1, 0}, X, fullMatches, matches, cameras, s.minBAIterations,
-                                 s.maxBAIterations, 1, s.squaredThreshold, s.minimumMatches, 0);
+        adjusted = A.adjustMerge(K, lists, fullLists, P, {1, 0}, X, fullMatches, matches, cameras, adjustment);
     } else {
         ObservationLists full = fullLists;
         const ViewCluster::CameraFlags fixedIntrinsics = {
@@ -240,9 +277,7 @@ bool mergeViewView(ViewCluster& A, ViewCluster& B, Model model)
             static_cast<char>(!b->getCalibration()->getAdjustInternalParameters())};
         const std::vector<int> groups = {0, sourceA == sourceB ? 0 : 1};
         adjusted = A.adjustMergeWithIntrinsics(K, lists, D, full, P, {0, 0}, fixedIntrinsics, groups, X, fullMatches,
-                                               matches, cameras, s.minBAIterations, s.maxBAIterations,
-                                               s.outerIterations, radial, tangential, focal, principalPoint,
-                                               s.squaredThreshold, s.minimumMatches, 0);
+                                               matches, cameras, adjustment);
     }
     if (!adjusted)
         return false;
@@ -251,27 +286,7 @@ bool mergeViewView(ViewCluster& A, ViewCluster& B, Model model)
     for (Eigen::Index j = 0; j < X.cols(); ++j)
         if (!std::isnan(X(0, j)))
             matches[static_cast<std::size_t>(j)]->setClusterPosition(&A, X.col(j));
-    Camera* written[2] = {a, b};
-    for (int v = 0; v < 2; ++v) {
-        const std::size_t i = static_cast<std::size_t>(v);
-        if (model == Model::Euclidean) {
-            written[v]->setPose(P[i]);
-            continue;
-        }
-        const auto calibration = written[v]->getCalibration();
-        calibration->setK(K[i]);
-        written[v]->setPose(P[i]);
-        calibration->setDistortion(D[i](0), D[i](1), D[i](2), D[i](3), D[i](4));
-        if (fix)
-            calibration->setAdjustInternalParameters(false);
-        if (upgrade)
-            calibration->setAutocalibrated(false);
-    }
-    if (fix)
-        A.setVaryingIntrinsics(false);
-    if (upgrade)
-        A.setEuclidean(true);
-    A.absorb(B);
+    MergeSupport::writeBack(A, B, model, refinement, cameras, P, K, D);
     return true;
 }
 

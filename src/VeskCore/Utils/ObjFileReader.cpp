@@ -68,6 +68,148 @@ bool inRange(long long index, std::size_t count)
     return index >= 1 && static_cast<unsigned long long>(index) <= count;
 }
 
+// The whole file in one read; false when it cannot be opened.
+bool readObjText(const std::string& path, std::string& text)
+{
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
+    if (!file)
+        return false;
+    long size = -1;
+    if (std::fseek(file.get(), 0, SEEK_END) == 0)
+        size = std::ftell(file.get());
+    std::rewind(file.get());
+    if (size > 0) {
+        text.resize(static_cast<std::size_t>(size));
+        text.resize(std::fread(&text[0], 1, text.size(), file.get()));
+    } else {
+        char chunk[1 << 16];
+        for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, file.get())) > 0;)
+            text.append(chunk, n);
+    }
+    return true;
+}
+
+// The lists of an OBJ text: positions (x y z, divided by w when given),
+// texture coordinates (u v), normals (x y z) and the three corner indices
+// of the triangles into each (1-based, as written; a corner without a
+// texture or normal index adds none).
+struct ObjLists {
+    std::vector<double> positions, texCoords;
+    std::vector<float> normals;
+    std::vector<long long> positionIndex, texIndex, normalIndex;
+
+    // Capacities from the first characters of the lines; the text's size
+    // bounds every list.
+    void reserveFor(const std::string& text)
+    {
+        std::size_t vLines = 0, vtLines = 0, vnLines = 0, fLines = 0;
+        for (std::size_t at = 0; at < text.size();) {
+            const char c0 = text[at], c1 = at + 1 < text.size() ? text[at + 1] : '\n';
+            if (c0 == 'v')
+                (c1 == 't' ? vtLines : c1 == 'n' ? vnLines : vLines)++;
+            else if (c0 == 'f')
+                ++fLines;
+            const std::size_t end = text.find('\n', at);
+            at = end == std::string::npos ? text.size() : end + 1;
+        }
+        positions.reserve(3 * vLines);
+        texCoords.reserve(2 * vtLines);
+        normals.reserve(3 * vnLines);
+        positionIndex.reserve(3 * fLines);
+        if (vtLines)
+            texIndex.reserve(3 * fLines);
+        if (vnLines)
+            normalIndex.reserve(3 * fLines);
+    }
+
+    // One line ("v", "vt", "vn" or a triangle "f"; anything else is skipped).
+    void add(std::string_view line)
+    {
+        std::string_view tokens[5];
+        const std::size_t n = tokenize(line, tokens, 5);
+        if (n == 0)
+            return;
+        const std::string_view key = tokens[0];
+        if (key == "v") {
+            if (n == 4) {
+                for (int k = 1; k <= 3; ++k)
+                    positions.push_back(toDouble(tokens[k]));
+            } else if (n == 5) {
+                const double w = toDouble(tokens[4]);
+                for (int k = 1; k <= 3; ++k)
+                    positions.push_back(toDouble(tokens[k]) / w);
+            }
+        } else if (key == "vt") {
+            if (n == 3 || n == 4) {
+                texCoords.push_back(toDouble(tokens[1]));
+                texCoords.push_back(toDouble(tokens[2]));
+            }
+        } else if (key == "vn") {
+            if (n == 4)
+                for (int k = 1; k <= 3; ++k)
+                    normals.push_back(static_cast<float>(toDouble(tokens[k])));
+        } else if (key == "f" && n == 4) {
+            for (int k = 1; k <= 3; ++k)
+                addCorner(tokens[k]);
+        }
+    }
+
+    void addCorner(std::string_view corner)
+    {
+        const std::size_t s1 = corner.find('/');
+        positionIndex.push_back(toIndex(corner.substr(0, s1)));
+        if (s1 == std::string_view::npos)
+            return;
+        const std::size_t s2 = corner.find('/', s1 + 1);
+        const std::string_view tex = corner.substr(s1 + 1, s2 == std::string_view::npos ? std::string_view::npos : s2 - s1 - 1);
+        if (!tex.empty())
+            texIndex.push_back(toIndex(tex));
+        if (s2 != std::string_view::npos && s2 + 1 < corner.size())
+            normalIndex.push_back(toIndex(corner.substr(s2 + 1)));
+    }
+};
+
+ObjLists parseObjText(const std::string& text)
+{
+    ObjLists lists;
+    lists.reserveFor(text);
+    std::size_t begin = 0;
+    while (begin < text.size()) {
+        std::size_t end = text.find('\n', begin);
+        if (end == std::string::npos)
+            end = text.size();
+        lists.add(std::string_view(text.data() + begin, end - begin));
+        begin = end + 1;
+    }
+    return lists;
+}
+
+// The corners of the coherent triangles (every index in range), in file
+// order; each incoherent one is reported.
+std::vector<std::size_t> coherentCorners(const ObjLists& lists, bool useNormals, bool useTex)
+{
+    const std::size_t vertexCount = lists.positions.size() / 3;
+    const std::size_t normalCount = lists.normals.size() / 3;
+    const std::size_t texCount = lists.texCoords.size() / 2;
+    std::vector<std::size_t> corners;
+    corners.reserve(lists.positionIndex.size());
+    for (std::size_t t = 0; t + 2 < lists.positionIndex.size(); t += 3) {
+        bool coherent = true;
+        for (std::size_t k = t; k < t + 3; ++k) {
+            coherent = coherent && inRange(lists.positionIndex[k], vertexCount);
+            coherent = coherent && (!useNormals || inRange(lists.normalIndex[k], normalCount));
+            coherent = coherent && (!useTex || inRange(lists.texIndex[k], texCount));
+        }
+        if (!coherent) {
+            VeskCore::logLine("Warning: an incoherent triangle has been found and removed.");
+            continue;
+        }
+        for (std::size_t k = t; k < t + 3; ++k)
+            corners.push_back(k);
+    }
+    return corners;
+}
+
 } // namespace
 
 ObjFileReader::ObjFileReader(const std::string& path) : mPath(path)
@@ -96,151 +238,44 @@ void ObjFileReader::read()
     using VeskCore::logLine;
     clear();
     mTextureFile.clear();
-    // One read of the whole file; its size bounds every list below.
     std::string text;
-    {
-        std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(mPath.c_str(), "rb"), &std::fclose);
-        if (!file)
-            return;
-        long size = -1;
-        if (std::fseek(file.get(), 0, SEEK_END) == 0)
-            size = std::ftell(file.get());
-        std::rewind(file.get());
-        if (size > 0) {
-            text.resize(static_cast<std::size_t>(size));
-            text.resize(std::fread(&text[0], 1, text.size(), file.get()));
-        } else {
-            char chunk[1 << 16];
-            for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, file.get())) > 0;)
-                text.append(chunk, n);
-        }
-    }
+    if (!readObjText(mPath, text))
+        return;
+    const ObjLists lists = parseObjText(text);
 
-    // Capacity hints from the first characters of the lines.
-    std::size_t vLines = 0, vtLines = 0, vnLines = 0, fLines = 0;
-    for (std::size_t at = 0; at < text.size();) {
-        const char c0 = text[at], c1 = at + 1 < text.size() ? text[at + 1] : '\n';
-        if (c0 == 'v')
-            (c1 == 't' ? vtLines : c1 == 'n' ? vnLines : vLines)++;
-        else if (c0 == 'f')
-            ++fLines;
-        const std::size_t end = text.find('\n', at);
-        at = end == std::string::npos ? text.size() : end + 1;
-    }
-    std::vector<double> positions, texCoords;
-    std::vector<float> normals;
-    std::vector<long long> positionIndex, texIndex, normalIndex;
-    positions.reserve(3 * vLines);
-    texCoords.reserve(2 * vtLines);
-    normals.reserve(3 * vnLines);
-    positionIndex.reserve(3 * fLines);
-    if (vtLines)
-        texIndex.reserve(3 * fLines);
-    if (vnLines)
-        normalIndex.reserve(3 * fLines);
-
-    std::string_view tokens[5];
-    std::size_t begin = 0;
-    while (begin < text.size()) {
-        std::size_t end = text.find('\n', begin);
-        if (end == std::string::npos)
-            end = text.size();
-        const std::string_view line(text.data() + begin, end - begin);
-        begin = end + 1;
-        const std::size_t n = tokenize(line, tokens, 5);
-        if (n == 0)
-            continue;
-        const std::string_view key = tokens[0];
-        if (key == "v") {
-            if (n == 4) {
-                for (int k = 1; k <= 3; ++k)
-                    positions.push_back(toDouble(tokens[k]));
-            } else if (n == 5) {
-                const double w = toDouble(tokens[4]);
-                for (int k = 1; k <= 3; ++k)
-                    positions.push_back(toDouble(tokens[k]) / w);
-            }
-        } else if (key == "vt") {
-            if (n == 3 || n == 4) {
-                texCoords.push_back(toDouble(tokens[1]));
-                texCoords.push_back(toDouble(tokens[2]));
-            }
-        } else if (key == "vn") {
-            if (n == 4)
-                for (int k = 1; k <= 3; ++k)
-                    normals.push_back(static_cast<float>(toDouble(tokens[k])));
-        } else if (key == "f") {
-            if (n != 4)
-                continue;
-            for (int k = 1; k <= 3; ++k) {
-                const std::string_view corner = tokens[k];
-                const std::size_t s1 = corner.find('/');
-                positionIndex.push_back(toIndex(corner.substr(0, s1)));
-                if (s1 == std::string_view::npos)
-                    continue;
-                const std::size_t s2 = corner.find('/', s1 + 1);
-                const std::string_view tex = corner.substr(s1 + 1, s2 == std::string_view::npos ? std::string_view::npos : s2 - s1 - 1);
-                if (!tex.empty())
-                    texIndex.push_back(toIndex(tex));
-                if (s2 != std::string_view::npos && s2 + 1 < corner.size())
-                    normalIndex.push_back(toIndex(corner.substr(s2 + 1)));
-            }
-        }
-    }
-
-    const std::size_t vertexCount = positions.size() / 3;
-    const std::size_t normalCount = normals.size() / 3;
-    const std::size_t texCount = texCoords.size() / 2;
-    const bool useNormals = !positionIndex.empty() && normalIndex.size() == positionIndex.size();
-    const bool useTex = !positionIndex.empty() && texIndex.size() == positionIndex.size();
+    const std::size_t vertexCount = lists.positions.size() / 3;
+    const std::vector<long long>& positionIndex = lists.positionIndex;
+    const bool useNormals = !positionIndex.empty() && lists.normalIndex.size() == positionIndex.size();
+    const bool useTex = !positionIndex.empty() && lists.texIndex.size() == positionIndex.size();
     if (vertexCount == 0) {
         logLine("No Vertices found in obj file.");
         return;
     }
-
-    // Corners of the coherent triangles, in file order.
-    std::vector<std::size_t> corners;
     const bool faces = !positionIndex.empty();
-    if (faces) {
-        corners.reserve(positionIndex.size());
-        for (std::size_t t = 0; t + 2 < positionIndex.size(); t += 3) {
-            bool coherent = true;
-            for (std::size_t k = t; k < t + 3; ++k) {
-                coherent = coherent && inRange(positionIndex[k], vertexCount);
-                coherent = coherent && (!useNormals || inRange(normalIndex[k], normalCount));
-                coherent = coherent && (!useTex || inRange(texIndex[k], texCount));
-            }
-            if (!coherent) {
-                logLine("Warning: an incoherent triangle has been found and removed.");
-                continue;
-            }
-            for (std::size_t k = t; k < t + 3; ++k)
-                corners.push_back(k);
-        }
-    }
+    const std::vector<std::size_t> corners = faces ? coherentCorners(lists, useNormals, useTex) : std::vector<std::size_t>();
     const Eigen::Index n = faces ? static_cast<Eigen::Index>(corners.size()) : static_cast<Eigen::Index>(vertexCount);
 
     Eigen::MatrixXd vertices(3, n);
     for (Eigen::Index i = 0; i < n; ++i) {
         const std::size_t p = faces ? static_cast<std::size_t>(positionIndex[corners[static_cast<std::size_t>(i)]] - 1)
                                     : static_cast<std::size_t>(i);
-        vertices.col(i) << positions[3 * p], positions[3 * p + 1], positions[3 * p + 2];
+        vertices.col(i) << lists.positions[3 * p], lists.positions[3 * p + 1], lists.positions[3 * p + 2];
     }
     logLine(static_cast<long long>(n), " vertices added.");
     mVertices = std::move(vertices);
     if (useNormals) {
         mNormals.resize(3, n);
         for (Eigen::Index i = 0; i < n; ++i) {
-            const std::size_t q = static_cast<std::size_t>(normalIndex[corners[static_cast<std::size_t>(i)]] - 1);
-            mNormals.col(i) << normals[3 * q], normals[3 * q + 1], normals[3 * q + 2];
+            const std::size_t q = static_cast<std::size_t>(lists.normalIndex[corners[static_cast<std::size_t>(i)]] - 1);
+            mNormals.col(i) << lists.normals[3 * q], lists.normals[3 * q + 1], lists.normals[3 * q + 2];
         }
         logLine(static_cast<long long>(n), " normals added.");
     }
     if (useTex) {
         mTexCoords.resize(2, n);
         for (Eigen::Index i = 0; i < n; ++i) {
-            const std::size_t q = static_cast<std::size_t>(texIndex[corners[static_cast<std::size_t>(i)]] - 1);
-            mTexCoords.col(i) << texCoords[2 * q], texCoords[2 * q + 1];
+            const std::size_t q = static_cast<std::size_t>(lists.texIndex[corners[static_cast<std::size_t>(i)]] - 1);
+            mTexCoords.col(i) << lists.texCoords[2 * q], lists.texCoords[2 * q + 1];
         }
         logLine(static_cast<long long>(n), " texcoords added.");
     }

@@ -388,79 +388,67 @@ bool PhotometricMesh::prepareImage(std::uint32_t index, bool toDevice)
     return writeImageFile(image, index);
 }
 
-bool PhotometricMesh::prepareVertices(bool toDevice)
+template <class E, class Fill>
+bool PhotometricMesh::prepareTable(const char* category, unsigned int count, E noData, bool toDevice, Fill fill)
 {
     const bool u = toDevice && !mCudaDevices.empty();
-    MobImage<float> h = getStoredImage<MobImage<float>>("vertices", 0, 0);
+    MobImage<E> h = getStoredImage<MobImage<E>>(category, 0, 0);
     if (!h.empty()) {
-        if (u && getStoredImage<MobDeviceImage<float>>("vertices", 0, 0).empty())
-            storeImage("vertices", 0, 0, h, true, false, false);
+        if (u && getStoredImage<MobDeviceImage<E>>(category, 0, 0).empty())
+            storeImage(category, 0, 0, h, true, false, false);
         return true;
     }
-    const unsigned int n = static_cast<unsigned int>(n_vertices());
-    if (n == 0)
+    if (count == 0)
         return true;
-    MobImage<float> image = pooledHostImage<float>(n, 3, -1.0f, false, false);
-    for (unsigned int j = 0; j < n; ++j) {
-        const Point& p = point(VertexHandle(static_cast<int>(j)));
-        for (unsigned int r = 0; r < 3; ++r)
-            image.mData[r * n + j] = p[r];
-    }
-    storeImage("vertices", 0, 0, image, u, false, false);
+    MobImage<E> image = pooledHostImage<E>(count, 3, noData, false, false);
+    fill(image.mData);
+    storeImage(category, 0, 0, image, u, false, false);
     return true;
+}
+
+bool PhotometricMesh::prepareVertices(bool toDevice)
+{
+    const unsigned int n = static_cast<unsigned int>(n_vertices());
+    return prepareTable("vertices", n, -1.0f, toDevice, [&](float* data) {
+        for (unsigned int j = 0; j < n; ++j) {
+            const Point& p = point(VertexHandle(static_cast<int>(j)));
+            for (unsigned int r = 0; r < 3; ++r)
+                data[r * n + j] = p[r];
+        }
+    });
 }
 
 bool PhotometricMesh::prepareTriangles(bool toDevice)
 {
-    const bool u = toDevice && !mCudaDevices.empty();
-    MobImage<int> h = getStoredImage<MobImage<int>>("triangles", 0, 0);
-    if (!h.empty()) {
-        if (u && getStoredImage<MobDeviceImage<int>>("triangles", 0, 0).empty())
-            storeImage("triangles", 0, 0, h, true, false, false);
-        return true;
-    }
     const unsigned int n = static_cast<unsigned int>(n_faces());
-    if (n == 0)
-        return true;
-    MobImage<int> image = pooledHostImage<int>(n, 3, -1, false, false);
-    for (unsigned int j = 0; j < n; ++j) {
-        HalfedgeHandle he = halfedge_handle(FaceHandle(static_cast<int>(j)));
-        for (unsigned int r = 0; r < 3; ++r) {
-            image.mData[r * n + j] = to_vertex_handle(he).idx();
-            he = next_halfedge_handle(he);
+    return prepareTable("triangles", n, -1, toDevice, [&](int* data) {
+        for (unsigned int j = 0; j < n; ++j) {
+            HalfedgeHandle he = halfedge_handle(FaceHandle(static_cast<int>(j)));
+            for (unsigned int r = 0; r < 3; ++r) {
+                data[r * n + j] = to_vertex_handle(he).idx();
+                he = next_halfedge_handle(he);
+            }
         }
-    }
-    storeImage("triangles", 0, 0, image, u, false, false);
-    return true;
+    });
 }
 
 bool PhotometricMesh::prepareNormals(bool toDevice)
 {
-    const bool u = toDevice && !mCudaDevices.empty();
-    MobImage<float> h = getStoredImage<MobImage<float>>("normals", 0, 0);
-    if (!h.empty()) {
-        if (u && getStoredImage<MobDeviceImage<float>>("normals", 0, 0).empty())
-            storeImage("normals", 0, 0, h, true, false, false);
-        return true;
-    }
     const unsigned int n = static_cast<unsigned int>(n_faces());
-    if (n == 0)
-        return true;
-    if (!has_face_normals())
-        request_face_normals();
-    update_face_normals();
-    if (has_vertex_normals())
-        update_vertex_normals();
-    if (has_halfedge_normals())
-        update_halfedge_normals(0.8);
-    MobImage<float> image = pooledHostImage<float>(n, 3, -1.0f, false, false);
-    for (unsigned int j = 0; j < n; ++j) {
-        const Normal& nn = normal(FaceHandle(static_cast<int>(j)));
-        for (unsigned int r = 0; r < 3; ++r)
-            image.mData[r * n + j] = nn[r];
-    }
-    storeImage("normals", 0, 0, image, u, false, false);
-    return true;
+    return prepareTable("normals", n, -1.0f, toDevice, [&](float* data) {
+        if (!has_face_normals())
+            request_face_normals();
+        update_face_normals();
+        if (has_vertex_normals())
+            update_vertex_normals();
+        if (has_halfedge_normals())
+            update_halfedge_normals(0.8);
+        for (unsigned int j = 0; j < n; ++j) {
+            const Normal& nn = normal(FaceHandle(static_cast<int>(j)));
+            for (unsigned int r = 0; r < 3; ++r)
+                data[r * n + j] = nn[r];
+        }
+    });
 }
 
 bool PhotometricMesh::readImageFile(MobImage<float> image, std::uint32_t index)

@@ -140,6 +140,11 @@ public:
     void refreshGeometry() { updateGeometry(); }
 
 private:
+    // The stored 3 x count host table of a geometry category, filled by
+    // fill(data) when it is not stored yet (count 0: none), and its device
+    // copy when asked and there are devices.
+    template <class E, class Fill>
+    bool prepareTable(const char* category, unsigned int count, E noData, bool toDevice, Fill fill);
     template <class E>
     void storeTyped(const std::string& category, int index, int layer, MobImage<E> image, bool toDevice,
                     bool pitched, bool partition);
