@@ -2,7 +2,7 @@
 #include "FuzzEntries.h"
 #include "FuzzInput.h"
 
-#include "Interface/BatchFile.h"
+#include "InterfaceCore/BatchFile.h"
 #include "InterfaceSettings/SettingsQt.h"
 
 #include <QDir>

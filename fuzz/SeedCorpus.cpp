@@ -10,7 +10,7 @@
 #include "DozuViD/Point.h"
 #include "DozuViD/PointCloud.h"
 #include "DozuViD/ViewMatch.h"
-#include "Interface/BatchFile.h"
+#include "InterfaceCore/BatchFile.h"
 #include "InterfaceSettings/SettingsQt.h"
 #include "VeskBramor/BramorContainer.h"
 #include "VeskBramor/DepthDataFile.h"

@@ -1,13 +1,13 @@
 #pragma once
 // Adds a control distance.
-#include <QUndoCommand>
+#include "Workspace/UndoCommand.h"
 
 #include "VeskCore/memory/Pointer0.h"
 #include "Workspace/WorkspaceDistance.h"
 
 class WorkspaceDocument;
 
-class AddDistanceCommand : public QUndoCommand {
+class AddDistanceCommand : public UndoCommand {
 public:
     AddDistanceCommand(WorkspaceDocument* document, const VeskCore::Pointer0<WorkspaceDistance>& distance);
     ~AddDistanceCommand() override;

@@ -1,13 +1,13 @@
 #pragma once
 // Adds a mesh (the mesh driver's result).
-#include <QUndoCommand>
+#include "Workspace/UndoCommand.h"
 
 #include "VeskCore/memory/Pointer0.h"
 #include "Workspace/WorkspaceStereoMesh.h"
 
 class WorkspaceDocument;
 
-class AddStereoMeshCommand : public QUndoCommand {
+class AddStereoMeshCommand : public UndoCommand {
 public:
     AddStereoMeshCommand(WorkspaceDocument* document, const VeskCore::Pointer0<WorkspaceStereoMesh>& mesh);
     ~AddStereoMeshCommand() override;

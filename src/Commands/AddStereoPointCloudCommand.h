@@ -1,13 +1,13 @@
 #pragma once
 // Adds a dense point cloud (the dense-cloud driver's result).
-#include <QUndoCommand>
+#include "Workspace/UndoCommand.h"
 
 #include "VeskCore/memory/Pointer0.h"
 #include "Workspace/WorkspaceStereoPointCloud.h"
 
 class WorkspaceDocument;
 
-class AddStereoPointCloudCommand : public QUndoCommand {
+class AddStereoPointCloudCommand : public UndoCommand {
 public:
     AddStereoPointCloudCommand(WorkspaceDocument* document, const VeskCore::Pointer0<WorkspaceStereoPointCloud>& cloud);
     ~AddStereoPointCloudCommand() override;

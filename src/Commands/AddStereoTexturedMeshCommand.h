@@ -1,13 +1,13 @@
 #pragma once
 // Adds a textured mesh (the texturing driver's result).
-#include <QUndoCommand>
+#include "Workspace/UndoCommand.h"
 
 #include "VeskCore/memory/Pointer0.h"
 #include "Workspace/WorkspaceStereoTexturedMesh.h"
 
 class WorkspaceDocument;
 
-class AddStereoTexturedMeshCommand : public QUndoCommand {
+class AddStereoTexturedMeshCommand : public UndoCommand {
 public:
     AddStereoTexturedMeshCommand(WorkspaceDocument* document, const VeskCore::Pointer0<WorkspaceStereoTexturedMesh>& mesh);
     ~AddStereoTexturedMeshCommand() override;

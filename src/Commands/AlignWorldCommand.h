@@ -6,11 +6,11 @@
 #include <vector>
 
 #include <Eigen/Core>
-#include <QUndoCommand>
+#include "Workspace/UndoCommand.h"
 
 class WorkspaceDocument;
 
-class AlignWorldCommand : public QUndoCommand {
+class AlignWorldCommand : public UndoCommand {
 public:
     AlignWorldCommand(WorkspaceDocument* document, const Eigen::Vector3d& upVector,
                       const Eigen::Vector3d& firstDirection, const Eigen::Vector3d& secondDirection);

@@ -17,11 +17,11 @@ BatchCommand::BatchCommand(const QString& text, bool showProgress) : mShowProgre
 
 BatchCommand::~BatchCommand()
 {
-    for (QUndoCommand* child : mChildren)
+    for (UndoCommand* child : mChildren)
         delete child;
 }
 
-void BatchCommand::addCommand(QUndoCommand* command)
+void BatchCommand::addCommand(UndoCommand* command)
 {
     VESK_CHECK(command, , "BatchCommand: no command to add.");
     mChildren.push_back(command);
@@ -33,7 +33,7 @@ void BatchCommand::addCommand(QUndoCommand* command)
 void BatchCommand::attach(WorkspaceDocument& document)
 {
     DocumentCommand::attach(document);
-    for (QUndoCommand* child : mChildren)
+    for (UndoCommand* child : mChildren)
         if (auto* bound = dynamic_cast<DocumentCommand*>(child))
             bound->attach(document);
 }
@@ -53,7 +53,7 @@ void BatchCommand::redo()
         progress->start(working.constData(), true, false);
         progress->resetGlobalTicks(static_cast<unsigned>(mChildren.size()), working.constData());
     }
-    for (QUndoCommand* child : mChildren) {
+    for (UndoCommand* child : mChildren) {
         if (mShowProgress)
             progress->updateGlobal(working.constData());
         child->redo();

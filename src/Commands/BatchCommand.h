@@ -14,7 +14,7 @@ public:
     ~BatchCommand() override;
 
     // Takes ownership; add before the batch is pushed.
-    void addCommand(QUndoCommand* command);
+    void addCommand(UndoCommand* command);
     int childCount() const { return static_cast<int>(mChildren.size()); }
 
     void redo() override;
@@ -25,6 +25,6 @@ public:
 private:
     void takeSingleChildText();
 
-    std::vector<QUndoCommand*> mChildren;
+    std::vector<UndoCommand*> mChildren;
     bool mShowProgress;
 };

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include <Eigen/Core>
-#include <QUndoCommand>
+#include "Workspace/UndoCommand.h"
 #include <QVector>
 
 #include "DozuViD/FeaturePointFrame.h"
@@ -15,7 +15,7 @@
 
 class WorkspaceDocument;
 
-class RemoveCameraCommand : public QUndoCommand {
+class RemoveCameraCommand : public UndoCommand {
 public:
     RemoveCameraCommand(WorkspaceDocument* document, const WorkspaceCameraPtr& camera);
     // Deletes the keypoints still detached.

@@ -1,7 +1,7 @@
 #pragma once
 // Takes a control point out of the project together with the distances
 // that end on it.
-#include <QUndoCommand>
+#include "Workspace/UndoCommand.h"
 #include <QVector>
 
 #include "Workspace/WorkspaceControlPoint.h"
@@ -9,7 +9,7 @@
 
 class WorkspaceDocument;
 
-class RemoveControlPointCommand : public QUndoCommand {
+class RemoveControlPointCommand : public UndoCommand {
 public:
     RemoveControlPointCommand(WorkspaceDocument* document, const WorkspaceControlPointPtr& point);
     ~RemoveControlPointCommand() override;

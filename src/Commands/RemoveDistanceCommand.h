@@ -1,13 +1,13 @@
 #pragma once
 // Takes a control distance out of the project.
-#include <QUndoCommand>
+#include "Workspace/UndoCommand.h"
 
 #include "VeskCore/memory/Pointer0.h"
 #include "Workspace/WorkspaceDistance.h"
 
 class WorkspaceDocument;
 
-class RemoveDistanceCommand : public QUndoCommand {
+class RemoveDistanceCommand : public UndoCommand {
 public:
     RemoveDistanceCommand(WorkspaceDocument* document, const VeskCore::Pointer0<WorkspaceDistance>& distance);
     ~RemoveDistanceCommand() override;

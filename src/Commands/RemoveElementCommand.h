@@ -4,7 +4,7 @@
 // Kind::WithControlPoints the control points that lie on the element go
 // with it and come back after it, in list order. Kind gives Element, add,
 // remove and the test whether a control point lies on an element (on).
-#include <QUndoCommand>
+#include "Workspace/UndoCommand.h"
 #include <QVector>
 
 #include "VeskCore/memory/Pointer0.h"
@@ -12,7 +12,7 @@
 #include "Workspace/WorkspaceDocument.h"
 
 template <class Kind>
-class RemoveElementCommand : public QUndoCommand {
+class RemoveElementCommand : public UndoCommand {
 public:
     using ElementPtr = VeskCore::Pointer0<typename Kind::Element>;
 

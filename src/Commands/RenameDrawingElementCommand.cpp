@@ -22,7 +22,7 @@ void RenameDrawingElementCommand::redo() { rename(mNewName); }
 
 void RenameDrawingElementCommand::undo() { rename(mOldName); }
 
-bool RenameDrawingElementCommand::mergeWith(const QUndoCommand* other)
+bool RenameDrawingElementCommand::mergeWith(const UndoCommand* other)
 {
     const auto* newer = dynamic_cast<const RenameDrawingElementCommand*>(other);
     if (!newer || other->id() != id() || newer->mElement.get() != mElement.get())

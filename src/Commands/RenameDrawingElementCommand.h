@@ -17,7 +17,7 @@ public:
     void redo() override;
     void undo() override;
     int id() const override { return 1337; }
-    bool mergeWith(const QUndoCommand* other) override;
+    bool mergeWith(const UndoCommand* other) override;
 
 private:
     void rename(const QString& name);

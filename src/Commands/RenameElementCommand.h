@@ -4,14 +4,14 @@
 // before the first of them. Kind gives Element, the rename (rename) and the
 // merge id (Id).
 #include <QString>
-#include <QUndoCommand>
+#include "Workspace/UndoCommand.h"
 
 #include "VeskCore/memory/Pointer0.h"
 
 class WorkspaceDocument;
 
 template <class Kind>
-class RenameElementCommand : public QUndoCommand {
+class RenameElementCommand : public UndoCommand {
 public:
     using ElementPtr = VeskCore::Pointer0<typename Kind::Element>;
 
@@ -24,7 +24,7 @@ public:
     void redo() override { rename(mNewName); }
     void undo() override { rename(mOldName); }
     int id() const override { return Kind::Id; }
-    bool mergeWith(const QUndoCommand* other) override
+    bool mergeWith(const UndoCommand* other) override
     {
         const auto* newer = dynamic_cast<const RenameElementCommand*>(other);
         if (!newer || other->id() != id() || newer->mElement.get() != mElement.get())

@@ -16,7 +16,7 @@ void RotateCameraCommand::redo() { mDocument->rotateCamera(mCamera, mAngle); }
 
 void RotateCameraCommand::undo() { mDocument->rotateCamera(mCamera, -mAngle); }
 
-bool RotateCameraCommand::mergeWith(const QUndoCommand* other)
+bool RotateCameraCommand::mergeWith(const UndoCommand* other)
 {
     const auto* newer = dynamic_cast<const RotateCameraCommand*>(other);
     if (!newer || other->id() != id() || newer->mCamera.get() != mCamera.get())

@@ -1,12 +1,12 @@
 #pragma once
 // Turns a camera's photograph; consecutive turns of one camera merge.
-#include <QUndoCommand>
+#include "Workspace/UndoCommand.h"
 
 #include "Workspace/WorkspaceCamera.h"
 
 class WorkspaceDocument;
 
-class RotateCameraCommand : public QUndoCommand {
+class RotateCameraCommand : public UndoCommand {
 public:
     RotateCameraCommand(WorkspaceDocument* document, const WorkspaceCameraPtr& camera, float angle);
     ~RotateCameraCommand() override;
@@ -14,7 +14,7 @@ public:
     void redo() override;
     void undo() override;
     int id() const override { return 4567; }
-    bool mergeWith(const QUndoCommand* other) override;
+    bool mergeWith(const UndoCommand* other) override;
     float angle() const { return mAngle; }
 
 private:

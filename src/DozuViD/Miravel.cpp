@@ -1,9 +1,11 @@
 #include "DozuViD/Miravel.h"
 #include "DozuViD/PhotoFile.h"
 
+#include <chrono>
 #include <cmath>
 #include <set>
 #include <sstream>
+#include <string>
 
 #include <Eigen/Dense>
 
@@ -57,9 +59,54 @@ Miravel::~Miravel()
 
 VeskCore::Settings* Miravel::settings() const { return mRunSettings.get(); }
 
+namespace {
+
+std::string tooFewPhotographs(std::size_t n)
+{
+    return std::to_string(n) + " photographs; at least 2 are needed";
+}
+
+double secondsNow()
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+} // namespace
+
 void Miravel::beginRun()
 {
     mRunSettings.reset(new MiravelSettingsOverlay(mSettings));
+    mSummary = VeskCore::RunSummary();
+    mSummary.task = "Orientation";
+    mRunStart = mStageStart = secondsNow();
+}
+
+VeskCore::StageSummary& Miravel::addStage(const char* name)
+{
+    const double now = secondsNow();
+    VeskCore::StageSummary& stage = mSummary.addStage(name, now - mStageStart);
+    mStageStart = now;
+    return stage;
+}
+
+bool Miravel::endRun(bool ok, const std::string& failure)
+{
+    endRun();
+    using T = VeskCore::RunSummary::Termination;
+    mSummary.seconds = secondsNow() - mRunStart;
+    const std::size_t points = mPointCloud ? mPointCloud->size() : 0;
+    if (mAbort)
+        mSummary.end(T::Aborted, "aborted");
+    else if (!ok)
+        mSummary.end(mSummary.termination == T::InvalidInput ? T::InvalidInput : T::Failed, failure);
+    else
+        mSummary.end(T::Success, std::to_string(getOrientedCameras().size()) + " of " +
+                                     std::to_string(mCameras.size()) + " photographs oriented, " +
+                                     std::to_string(points) + " points" +
+                                     (mGeoreferenceStatus == GeoreferenceStatus::NotRequested
+                                          ? std::string()
+                                          : std::string("; ") + georeferenceStatusText(mGeoreferenceStatus)));
+    return ok;
 }
 
 void Miravel::endRun()
@@ -150,8 +197,8 @@ bool Miravel::runPipeline()
         mProgress->resetGlobalTicks(MiravelDefaults::getBool(s, "TwoStepsReconstruction") ? 8 : 7, "Ovt Miravel");
     if (mCameras.size() < 2) {
         VeskCore::logLine("Aborting Miravel: Too few images");
-        endRun();
-        return false;
+        mSummary.termination = VeskCore::RunSummary::Termination::InvalidInput;
+        return endRun(false, tooFewPhotographs(mCameras.size()));
     }
     VeskCore::logLine("Multimatching phase");
     const bool importing = MiravelKeys::flag(s, "Temp", "ImportMatching");
@@ -164,23 +211,28 @@ bool Miravel::runPipeline()
         ok = exportMatchingForMatlab();
     if (ok && importing)
         ok = importMatching();
-    if (ok) {
-        if (mProgress)
-            mProgress->updateGlobal("Extracting Structure and Motion");
-        ok = reconstructHierarchically();
-    }
-    if (!ok) {
-        endRun();
-        return false;
-    }
+    addStage("matching").count("photographs", std::int64_t(mCameras.size())).count("view pairs", std::int64_t(mViewMatches.size()));
+    if (!ok)
+        return endRun(false, "the matching of the photographs failed");
+    if (mProgress)
+        mProgress->updateGlobal("Extracting Structure and Motion");
+    ok = reconstructHierarchically();
+    addStage("reconstruction")
+        .count("oriented", std::int64_t(getOrientedCameras().size()))
+        .count("points", mPointCloud ? std::int64_t(mPointCloud->size()) : 0);
+    if (!ok)
+        return endRun(false, "no reconstruction could be built from the matches");
     const bool georeferenced = georeference();
+    if (mGeoreferenceStatus != GeoreferenceStatus::NotRequested)
+        addStage("georeferencing")
+            .count("control points", std::int64_t(mPointConstraints.size()))
+            .count("camera positions", std::int64_t(mCameraConstraints.size()));
     mSuccess = true;
     if (georeferenced)
         VeskCore::logLine("Ovt Miravel ended successfully. ");
     else
         VeskCore::logLine("Warning: Ovt Miravel oriented the cameras, but the georeferencing failed.");
-    endRun();
-    return true;
+    return endRun(true, "");
 }
 
 bool Miravel::runTriangulation(bool adjust)
@@ -191,8 +243,8 @@ bool Miravel::runTriangulation(bool adjust)
         mProgress->resetGlobalTicks(6, "Ovt Miravel");
     if (mCameras.size() < 2) {
         VeskCore::logLine("Aborting Miravel: Too few images");
-        endRun();
-        return false;
+        mSummary.termination = VeskCore::RunSummary::Termination::InvalidInput;
+        return endRun(false, tooFewPhotographs(mCameras.size()));
     }
     const VeskCore::Settings* s = settings();
     const bool importing = MiravelKeys::flag(s, "Temp", "ImportMatching");
@@ -203,14 +255,15 @@ bool Miravel::runTriangulation(bool adjust)
         ok = exportMatching();
     if (ok && importing)
         ok = importMatching();
+    addStage("matching").count("photographs", std::int64_t(mCameras.size())).count("view pairs", std::int64_t(mViewMatches.size()));
     if (ok) {
         if (mProgress)
             mProgress->updateGlobal("Triangulating points");
         ok = triangulateTracks(adjust);
+        addStage("triangulation").count("points", mPointCloud ? std::int64_t(mPointCloud->size()) : 0);
     }
     mSuccess = ok;
-    endRun();
-    return ok;
+    return endRun(ok, "the triangulation of the known orientations failed");
 }
 
 bool Miravel::runFromMatches(const ViewMatchList& matches)
@@ -222,15 +275,17 @@ bool Miravel::runFromMatches(const ViewMatchList& matches)
         mProgress->resetGlobalTicks(2, "Ovt Miravel");
     if (mCameras.size() < 2) {
         VeskCore::logLine("Aborting Miravel: Too few images");
-        endRun();
-        return false;
+        mSummary.termination = VeskCore::RunSummary::Termination::InvalidInput;
+        return endRun(false, tooFewPhotographs(mCameras.size()));
     }
     if (mProgress)
         mProgress->updateGlobal("Computing Reconstruction");
     const bool ok = reconstructHierarchically();
+    addStage("reconstruction")
+        .count("oriented", std::int64_t(getOrientedCameras().size()))
+        .count("points", mPointCloud ? std::int64_t(mPointCloud->size()) : 0);
     mSuccess = ok;
-    endRun();
-    return ok;
+    return endRun(ok, "no reconstruction could be built from the matches");
 }
 
 // --- georeferencing -------------------------------------------------------

@@ -22,6 +22,7 @@
 
 #include "DozuViD/CameraConstraint.h"
 #include "DozuViD/Clusterization/PointConstraint.h"
+#include "VeskCore/RunSummary.h"
 #include "VeskCore/memory/Pointer0.h"
 
 namespace VeskCore {
@@ -83,6 +84,10 @@ public:
     const ViewMatchList& getViewMatches() const { return mViewMatches; }
     ViewMatchList& getViewMatches() { return mViewMatches; }
     GeoreferenceStatus getGeoreferenceStatus() const { return mGeoreferenceStatus; }
+    // The last run ("Orientation"), beside its bool: termination, the line
+    // for the user, and the matching, reconstruction (or triangulation) and
+    // georeferencing stages with their times and counts.
+    const VeskCore::RunSummary& summary() const { return mSummary; }
     // The text a driver shows for the georeferencing outcome.
     static const char* georeferenceStatusText(GeoreferenceStatus status);
 
@@ -134,6 +139,12 @@ public:
 private:
     void beginRun();
     void endRun();
+    // endRun, and the summary's end: aborted, failed with the text, or
+    // success with the oriented cameras and points; returns ok.
+    bool endRun(bool ok, const std::string& failure);
+    // Adds a stage that began at the last mark (the run's start, or the
+    // previous stage's end).
+    VeskCore::StageSummary& addStage(const char* name);
     bool georeference();
     bool constrainedAdjustment();
     bool transformWorld(Eigen::MatrixXd correspondences, int columns);
@@ -152,6 +163,9 @@ private:
     std::vector<CameraConstraint> mCameraConstraints;
     std::unique_ptr<MiravelSettingsOverlay> mRunSettings;
     GeoreferenceStatus mGeoreferenceStatus = GeoreferenceStatus::NotRequested;
+    VeskCore::RunSummary mSummary;
+    double mRunStart = 0.0;
+    double mStageStart = 0.0;
 };
 
 } // namespace DozuViD

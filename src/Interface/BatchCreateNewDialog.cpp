@@ -11,6 +11,7 @@
 
 #include "Interface/BatchPresetComboWidget.h"
 #include "Interface/BatchTreePhaseEditWidget.h"
+#include "Interface/UserDialogs.h"
 #include "Workspace/UserPrompts.h"
 
 namespace {

@@ -15,14 +15,15 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include "InterfaceCore/BatchDriverQt.h"
+#include "InterfaceCore/BatchFile.h"
+#include "Workspace/UserPrompts.h"
+#include "InterfaceSettings/SettingsQt.h"
 #include "Interface/BatchCreateNewDialog.h"
-#include "Interface/BatchDriverQt.h"
-#include "Interface/BatchFile.h"
 #include "Interface/BatchTreePhaseEditWidget.h"
 #include "Interface/BatchTreePresetEditWidget.h"
 #include "Interface/TreeWidgetSettingsItem.h"
-#include "Workspace/UserPrompts.h"
-#include "InterfaceSettings/SettingsQt.h"
+#include "Interface/UserDialogs.h"
 #include "VeskCore/Logger.h"
 #include "Workspace/ApplicationContext.h"
 #include "Workspace/WorkspaceDocument.h"

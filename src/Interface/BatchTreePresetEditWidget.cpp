@@ -6,7 +6,7 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-#include "Interface/BatchFile.h"
+#include "InterfaceCore/BatchFile.h"
 
 BatchTreePresetEditWidget::BatchTreePresetEditWidget(int mode, const QString& phase, QWidget* parent)
     : QWidget(parent), mMode(mode), mPhase(phase)

@@ -4,6 +4,7 @@
 #include <QDialog>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPixmap>
 
 namespace {
 
@@ -28,6 +29,44 @@ void UserDialogs::showError(const QString& text)
 void UserDialogs::showWarning(const QString& text)
 {
     QMessageBox::warning(activeWindow(), QObject::tr("Warning"), text, QMessageBox::Ok);
+}
+
+void UserDialogs::showBox(Box kind, const QString& text, QWidget* parent)
+{
+    const char* title = "Information";
+    const char* icon = ":/images/icons/dialog-information.svg";
+    if (kind == Box::Warning) {
+        title = "Warning";
+        icon = ":/images/icons/dialog-warning.svg";
+    } else if (kind == Box::Error || kind == Box::FatalError) {
+        title = "Error";
+        icon = ":/images/icons/dialog-error.svg";
+    }
+    QMessageBox box(parent ? parent : activeWindow());
+    box.setObjectName(kind == Box::FatalError ? "FatalErrorBox" : "MessageBox");
+    box.setWindowTitle(QCoreApplication::translate("MainWindow", title));
+    box.setIconPixmap(QPixmap(icon));
+    box.setText(text);
+    box.setStandardButtons(QMessageBox::Ok);
+    box.exec();
+}
+
+int UserDialogs::askQuestion(const QString& text, const QString& informativeText, int buttons, Box icon,
+                             QWidget* parent)
+{
+    const QMessageBox::Icon shown = icon == Box::Warning       ? QMessageBox::Warning
+                                    : icon == Box::Information ? QMessageBox::Information
+                                    : icon == Box::Error || icon == Box::FatalError ? QMessageBox::Critical
+                                                                                    : QMessageBox::Question;
+    QMessageBox box(parent ? parent : activeWindow());
+    box.setObjectName("QuestionBox");
+    box.setIcon(shown);
+    box.setText(text);
+    box.setInformativeText(informativeText);
+    box.setStandardButtons(QMessageBox::StandardButtons(buttons));
+    if (buttons & QMessageBox::Save)
+        box.setDefaultButton(QMessageBox::Save);
+    return box.exec();
 }
 
 bool UserDialogs::askYesNo(const QString& text, const QString& informativeText)

@@ -1,14 +1,18 @@
 #pragma once
 // Qt's form of the one prompt interface (Workspace/UserPrompts.h): the
 // message boxes, the Yes/No and Save/Cancel questions, the file and folder
-// dialogs and modal dialogs, each parented to the active window. The
-// application installs one in its context; tests use RecordingPrompts.
+// dialogs and modal dialogs, each parented to the given parent or else the
+// active window. The message boxes carry the main window's titles and icons.
+// The application installs one in its context; tests use RecordingPrompts.
 #include "Workspace/UserPrompts.h"
 
 class UserDialogs : public UserPrompts {
 public:
     void showError(const QString& text) override;
     void showWarning(const QString& text) override;
+    void showBox(Box kind, const QString& text, QWidget* parent) override;
+    int askQuestion(const QString& text, const QString& informativeText, int buttons, Box icon,
+                    QWidget* parent) override;
     bool askYesNo(const QString& text, const QString& informativeText) override;
     bool askToSave(const QString& text, const QString& informativeText) override;
     QString chooseFile(const QString& caption, const QString& initialSelection, const QString& filter) override;

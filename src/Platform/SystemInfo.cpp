@@ -211,4 +211,12 @@ bool captureStackTrace(std::vector<StackFrame>& frames, int skip)
     return !frames.empty();
 }
 
+void writeStackTrace(int fd)
+{
+    void* addresses[128];
+    int count = backtrace(addresses, 128);
+    if (count > 0)
+        backtrace_symbols_fd(addresses, count, fd);
+}
+
 } // namespace Platform

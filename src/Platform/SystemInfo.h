@@ -52,4 +52,9 @@ struct StackFrame {
 // the caller. Returns false when no frame could be captured.
 bool captureStackTrace(std::vector<StackFrame>& frames, int skip = 0);
 
+// Writes the calling thread's frames to a file descriptor, one per line,
+// with async-signal-safe calls only (for crash handlers). Call it once
+// outside a handler first, so that the unwinder is loaded before a crash.
+void writeStackTrace(int fd);
+
 } // namespace Platform

@@ -17,6 +17,7 @@
 #include "VeskBramor/StereoTexturedMesh.h"
 #include "VeskCore/Math/OrientedBox.h"
 #include "VeskCore/ProgressBar.h"
+#include "VeskCore/RunSummary.h"
 #include "VeskCore/memory/Pointer0.h"
 
 namespace VeskCore {
@@ -100,15 +101,19 @@ public:
     // "Mesh Computation", wait while the pause flag is set and test the
     // abort flag.
     // Screened Poisson reconstruction of the cloud's oriented points.
+    // With a summary, their stages (times and counts) are added to it and
+    // the mesher's failure text becomes its message.
     static bool runScreenedPoisson(const VeskBramor::PoissonMeshingContext& context, Eigen::MatrixXd& vertices,
                                    Eigen::VectorXi& triangles, const std::atomic<bool>* abortFlag,
-                                   const std::atomic<bool>* pauseFlag, VeskCore::ProgressBar* progress);
+                                   const std::atomic<bool>* pauseFlag, VeskCore::ProgressBar* progress,
+                                   VeskCore::RunSummary* summary = nullptr);
     // The edge-preserving reconstruction from the points, the camera
     // centres and the visibility (every weight taken as 1); `joggle` makes
     // the tetrahedralization joggle its input.
     static bool runSharpReconstruction(const VeskBramor::SharpMeshingContext& context, Eigen::MatrixXd& vertices,
                                        Eigen::VectorXi& triangles, bool joggle, const std::atomic<bool>* abortFlag,
-                                       const std::atomic<bool>* pauseFlag, VeskCore::ProgressBar* progress);
+                                       const std::atomic<bool>* pauseFlag, VeskCore::ProgressBar* progress,
+                                       VeskCore::RunSummary* summary = nullptr);
 
     // The multi-view-stereo stage: the depth maps of every camera, then
     // their fusion into the dense cloud, in the frame of the box (the
@@ -155,6 +160,11 @@ public:
     VeskCore::Pointer0<VeskBramor::StereoTexturedMesh> getStereoTexturedMesh() const { return mStereoTexturedMesh; }
     bool isStereoTexturedMeshReady() const { return mStereoTexturedMeshReady; }
 
+    // The last runMultiViewStereo, runMeshing or runTexturing ("Dense
+    // cloud", "Mesh", "Texture"): termination, the line for the user, and
+    // the stages with their times and counts; beside their bool results.
+    const VeskCore::RunSummary& summary() const { return mSummary; }
+
     // The engine's own defaults of the Stereo, Surface and Texture groups.
     static void setDefaultDenseSettings(VeskCore::Settings* settings);
 
@@ -162,6 +172,8 @@ private:
     // The stage's multi-view stereo object, which abort, pause and resume
     // reach from other threads.
     void setStageStereo(VeskBramor::MultiViewStereo* stereo);
+    // Ends the summary of a run: aborted, failed with the text, or success.
+    bool endSummary(bool ok, const std::string& failure, const std::string& success);
 
     VeskCore::Settings* mSettings;
     CameraList mCameras;
@@ -176,6 +188,7 @@ private:
     std::mutex mStageMutex;
     VeskBramor::MultiViewStereo* mMultiViewStereo = nullptr;
     bool mFromSilhouette = false;
+    VeskCore::RunSummary mSummary;
     std::vector<Eigen::Vector3d> mSavedPointPositions;
     std::vector<Eigen::MatrixXd> mSavedCameraProjections;
     std::vector<Eigen::MatrixXd> mSavedCameraRotations;

@@ -8,13 +8,23 @@
 #include "VeskCore/Logger.h"
 #include "VeskCore/Settings/Settings.h"
 
+#include <chrono>
+#include <string>
+
 bool BramorEngine::runMeshing(const VeskCore::OrientedBox&, VeskCore::ProgressBar* progress, bool usePoisson,
                               bool computeColors)
 {
     mStereoMesh = nullptr;
+    mSummary = VeskCore::RunSummary();
+    mSummary.task = "Mesh";
+    const auto start = std::chrono::steady_clock::now();
+    const auto elapsed = [](std::chrono::steady_clock::time_point from) {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count();
+    };
     if (!mStereoPointCloud) {
         VeskCore::logLine("Warning: runMeshing - no dense point cloud");
-        return false;
+        mSummary.termination = VeskCore::RunSummary::Termination::InvalidInput;
+        return endSummary(false, "no dense point cloud", "");
     }
     Eigen::MatrixXd vertices;
     Eigen::VectorXi triangles;
@@ -23,19 +33,24 @@ bool BramorEngine::runMeshing(const VeskCore::OrientedBox&, VeskCore::ProgressBa
         if (progress)
             progress->resetTicks(8, "Mesh Computation");
         ok = runScreenedPoisson(VeskBramor::PoissonMeshingContext(mSettings, mStereoPointCloud), vertices, triangles,
-                                abortFlag(), pauseFlag(), progress);
+                                abortFlag(), pauseFlag(), progress, &mSummary);
     } else {
         if (progress)
             progress->resetTicks(6, "Mesh Computation");
         ok = runSharpReconstruction(VeskBramor::SharpMeshingContext(mSettings, mStereoPointCloud), vertices,
-                                    triangles, mFromSilhouette, abortFlag(), pauseFlag(), progress);
+                                    triangles, mFromSilhouette, abortFlag(), pauseFlag(), progress, &mSummary);
     }
+    const std::string mesher = usePoisson ? "the screened Poisson mesher failed" : "the edge-preserving mesher failed";
     if (!ok || mAborted)
-        return false;
+        return endSummary(false, mSummary.message.empty() ? mesher : mSummary.message, "");
+    const auto building = std::chrono::steady_clock::now();
     const float trim = mSettings ? static_cast<float>(mSettings->getDouble("Surface", "EdgeLengthTrimScale")) : 0.0f;
     VeskBramor::trimLongEdgeTriangleList(triangles, vertices, trim);
-    if (vertices.cols() <= 3)
-        return false;
+    if (vertices.cols() <= 3) {
+        mSummary.addStage("edge trimming", elapsed(building)).count("triangles", std::int64_t(triangles.size() / 3));
+        mSummary.seconds = elapsed(start);
+        return endSummary(false, "no surface is left after trimming the long edges", "");
+    }
     VeskCore::Pointer0<VeskBramor::StereoMesh> mesh(
         new VeskBramor::StereoMesh(vertices, VeskBramor::StereoMesh::toIndices(triangles), mCameras, mSettings, true,
                                    true, computeColors, true));
@@ -44,5 +59,10 @@ bool BramorEngine::runMeshing(const VeskCore::OrientedBox&, VeskCore::ProgressBa
         mesh->cropToBox(mPointCloud->getBoundingBox());
     }
     mStereoMesh = mesh;
-    return true;
+    mSummary.addStage("dense mesh", elapsed(building))
+        .count("vertices", mesh->getNumVertices())
+        .count("triangles", mesh->getNumTriangles());
+    mSummary.seconds = elapsed(start);
+    return endSummary(true, "", std::to_string(mesh->getNumTriangles()) + " triangles, " +
+                                    std::to_string(mesh->getNumVertices()) + " vertices");
 }

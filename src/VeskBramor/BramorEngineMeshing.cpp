@@ -16,10 +16,15 @@
 
 bool BramorEngine::runScreenedPoisson(const VeskBramor::PoissonMeshingContext& context, Eigen::MatrixXd& vertices,
                                       Eigen::VectorXi& triangles, const std::atomic<bool>* abortFlag,
-                                      const std::atomic<bool>* pauseFlag, VeskCore::ProgressBar* progress)
+                                      const std::atomic<bool>* pauseFlag, VeskCore::ProgressBar* progress,
+                                      VeskCore::RunSummary* summary)
 {
     if (!context.cloud) {
         VeskCore::logLine("Warning: runScreenedPoisson - no dense point cloud");
+        if (summary) {
+            summary->termination = VeskCore::RunSummary::Termination::InvalidInput;
+            summary->message = "no dense point cloud";
+        }
         return false;
     }
     const VeskBramor::StereoPointCloud& cloud = *context.cloud;
@@ -28,7 +33,24 @@ bool BramorEngine::runScreenedPoisson(const VeskBramor::PoissonMeshingContext& c
     poisson.positions = &cloud.positions();
     poisson.normals = &cloud.normals();
     poisson.threadCount = 1;
-    return Poisson::runScreenedPoisson(poisson, vertices, triangles, abortFlag, pauseFlag, progress);
+    Poisson::PoissonRunSummary run;
+    const bool ok = Poisson::runScreenedPoisson(poisson, vertices, triangles, abortFlag, pauseFlag, progress, &run);
+    if (!ok && run.termination == Poisson::PoissonRunSummary::Termination::Failed && !run.message.empty())
+        VeskCore::logLine("Screened Poisson: ", run.message.c_str());
+    if (summary) {
+        using Stage = Poisson::PoissonRunSummary::Stage;
+        summary->addStage("poisson set-up", run.stageSeconds[Stage::SetUp]).count("points", run.pointsUsed);
+        summary->addStage("constraints", run.stageSeconds[Stage::Constraints]).count("nodes", run.nodeCount);
+        summary->addStage("solve", run.stageSeconds[Stage::Solve]);
+        summary->addStage("extraction", run.stageSeconds[Stage::Extraction])
+            .count("vertices", run.extractedVertices)
+            .count("triangles", run.extractedTriangles);
+        summary->addStage("trimming", run.stageSeconds[Stage::Trimming])
+            .count("triangles", ok ? std::int64_t(triangles.size() / 3) : 0);
+        if (!ok)
+            summary->message = run.message;
+    }
+    return ok;
 }
 
 namespace {
@@ -57,7 +79,7 @@ bool outlierRejection(const VeskCore::Settings* settings)
 bool BramorEngine::runSharpReconstruction(const VeskBramor::SharpMeshingContext& context, Eigen::MatrixXd& vertices,
                                           Eigen::VectorXi& triangles, bool joggle,
                                           const std::atomic<bool>* abortFlag, const std::atomic<bool>* pauseFlag,
-                                          VeskCore::ProgressBar* progress)
+                                          VeskCore::ProgressBar* progress, VeskCore::RunSummary* summary)
 {
     if (!sharpCheckpoint(abortFlag, pauseFlag, progress))
         return false;
@@ -93,14 +115,30 @@ bool BramorEngine::runSharpReconstruction(const VeskBramor::SharpMeshingContext&
         reconstructor->setAbortFlag(abortFlag);
         if (!sharpCheckpoint(abortFlag, pauseFlag, progress))
             return false;
-        const VeskQuillon::ReconstructionSummary summary = reconstructor->extractSurface();
-        if (summary.termination != VeskQuillon::ReconstructionSummary::Termination::Success) {
-            if (summary.termination != VeskQuillon::ReconstructionSummary::Termination::Aborted)
-                VeskCore::logLine("*** ERROR *** - ", summary.message.c_str());
+        const VeskQuillon::ReconstructionSummary run = reconstructor->extractSurface();
+        if (summary) {
+            using Stage = VeskQuillon::ReconstructionSummary::Stage;
+            summary->addStage("tetrahedralization", run.stageSeconds[Stage::Delaunay])
+                .count("points", run.points)
+                .count("tetrahedra", run.tetrahedra);
+            summary->addStage("visibility", run.stageSeconds[Stage::Tables] + run.stageSeconds[Stage::Visibility] +
+                                                run.stageSeconds[Stage::Quality])
+                .count("rays", run.rays);
+            summary->addStage("cut", run.stageSeconds[Stage::MaxFlow]).count("inside tetrahedra", run.insideTetrahedra);
+            summary->addStage("surface", run.stageSeconds[Stage::Cleaning] + run.stageSeconds[Stage::Topology])
+                .count("vertices", run.outputVertices)
+                .count("triangles", run.outputTriangles);
+            summary->message = run.message;
+        }
+        if (run.termination != VeskQuillon::ReconstructionSummary::Termination::Success) {
+            if (run.termination != VeskQuillon::ReconstructionSummary::Termination::Aborted)
+                VeskCore::logLine("*** ERROR *** - ", run.message.c_str());
             return false;
         }
     } catch (const std::exception& e) {
         VeskCore::logLine("*** ERROR *** - ", e.what());
+        if (summary)
+            summary->message = e.what();
         return false;
     }
     if (abortFlag && abortFlag->load())

@@ -4,7 +4,10 @@
 #include "VeskBramor/BramorEngine.h"
 
 #include <algorithm>
+#include <chrono>
+#include <functional>
 #include <map>
+#include <string>
 
 #include "DozuViD/Point.h"
 #include "VeskBramor/MultiViewStereo.h"
@@ -67,17 +70,90 @@ void BramorEngine::resume()
         mMultiViewStereo->setPaused(false);
 }
 
+bool BramorEngine::endSummary(bool ok, const std::string& failure, const std::string& success)
+{
+    using T = VeskCore::RunSummary::Termination;
+    if (mAborted)
+        mSummary.end(T::Aborted, "aborted");
+    else if (!ok)
+        mSummary.end(mSummary.termination == T::InvalidInput ? T::InvalidInput : T::Failed, failure);
+    else
+        mSummary.end(T::Success, success);
+    return ok;
+}
+
+namespace {
+
+// The two steps of a dense-cloud run with their times and counts.
+template <class DepthMaps, class Fusion>
+bool denseCloudRun(VeskCore::RunSummary& summary, std::size_t cameras, const VeskCore::Settings* settings,
+                   const DozuViD::PointCloud* sparse, DepthMaps depthMaps, Fusion fusion,
+                   const std::function<const VeskBramor::StereoPointCloud*()>& cloud, std::string& failure)
+{
+    summary = VeskCore::RunSummary();
+    summary.task = "Dense cloud";
+    if (!settings || !sparse) {
+        summary.termination = VeskCore::RunSummary::Termination::InvalidInput;
+        failure = !settings ? "no settings" : "no sparse point cloud";
+        depthMaps(); // finds the same and clears the results
+        return false;
+    }
+    const auto start = std::chrono::steady_clock::now();
+    auto from = start;
+    const auto since = [&from] {
+        const auto now = std::chrono::steady_clock::now();
+        const double s = std::chrono::duration<double>(now - from).count();
+        from = now;
+        return s;
+    };
+    const bool silhouette = settings->getBool("Stereo", "UseShapeFromSilhouette");
+    const bool mapped = depthMaps();
+    summary.addStage(silhouette ? "visual hull" : "depth maps", since()).count("photographs", std::int64_t(cameras));
+    bool ok = mapped;
+    if (mapped) {
+        ok = fusion();
+        const VeskBramor::StereoPointCloud* result = cloud();
+        summary.addStage("fusion", since())
+            .count("points", result ? std::int64_t(result->getNumPoints()) : 0)
+            .count("densification points", result ? std::int64_t(result->getNumDensificationPoints()) : 0);
+        if (!ok)
+            failure = "the fusion of the depth maps failed";
+    } else {
+        failure = silhouette ? "the visual hull holds no point" : "the depth maps could not be computed";
+    }
+    summary.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return ok;
+}
+
+std::string pointsText(const VeskBramor::StereoPointCloud* cloud, std::size_t cameras)
+{
+    return std::to_string(cloud ? cloud->getNumPoints() : 0u) + " points from " + std::to_string(cameras) +
+           " photographs";
+}
+
+} // namespace
+
 bool BramorEngine::runMultiViewStereo(const VeskCore::OrientedBox& box, VeskCore::ProgressBar* progress,
                                       bool withColors, bool withNormals)
 {
-    return computeDepthMaps(allIndices(mCameras.size()), box, progress) &&
-           finalizeMultiViewStereo(box, progress, withColors, withNormals);
+    std::string failure;
+    const bool ok = denseCloudRun(
+        mSummary, mCameras.size(), mSettings, mPointCloud.get(),
+        [&] { return computeDepthMaps(allIndices(mCameras.size()), box, progress); },
+        [&] { return finalizeMultiViewStereo(box, progress, withColors, withNormals); },
+        [this] { return mStereoPointCloud.get(); }, failure);
+    return endSummary(ok, failure, pointsText(mStereoPointCloud.get(), mCameras.size()));
 }
 
 bool BramorEngine::runMultiViewStereo(VeskCore::ProgressBar* progress, bool withColors, bool withNormals)
 {
-    return computeDepthMaps(allIndices(mCameras.size()), progress) &&
-           finalizeMultiViewStereo(progress, withColors, withNormals);
+    std::string failure;
+    const bool ok = denseCloudRun(
+        mSummary, mCameras.size(), mSettings, mPointCloud.get(),
+        [&] { return computeDepthMaps(allIndices(mCameras.size()), progress); },
+        [&] { return finalizeMultiViewStereo(progress, withColors, withNormals); },
+        [this] { return mStereoPointCloud.get(); }, failure);
+    return endSummary(ok, failure, pointsText(mStereoPointCloud.get(), mCameras.size()));
 }
 
 bool BramorEngine::computeDepthMaps(const std::vector<std::uint64_t>& cameraIndices, const VeskCore::OrientedBox& box,

@@ -4,6 +4,9 @@
 #include "VeskCore/Logger.h"
 #include "VeskCore/Settings/Settings.h"
 
+#include <chrono>
+#include <string>
+
 BramorEngine::BramorEngine(VeskCore::Settings* settings, const CameraList& cameras,
                            const VeskCore::Pointer0<VeskBramor::StereoMesh>& mesh, bool fromSilhouette)
     : mSettings(settings), mCameras(cameras), mStereoMesh(mesh), mFromSilhouette(fromSilhouette)
@@ -14,8 +17,16 @@ bool BramorEngine::runTexturing(VeskCore::ProgressBar* progress)
 {
     mStereoTexturedMeshReady = false;
     mStereoTexturedMesh = nullptr;
-    if (!mStereoMesh || mStereoMesh->vertices().cols() == 0 || mStereoMesh->triangles().rows() == 0)
-        return false;
+    mSummary = VeskCore::RunSummary();
+    mSummary.task = "Texture";
+    const auto start = std::chrono::steady_clock::now();
+    const auto elapsed = [](std::chrono::steady_clock::time_point from) {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count();
+    };
+    if (!mStereoMesh || mStereoMesh->vertices().cols() == 0 || mStereoMesh->triangles().rows() == 0) {
+        mSummary.termination = VeskCore::RunSummary::Termination::InvalidInput;
+        return endSummary(false, "no mesh to texture", "");
+    }
     VeskCore::logLine("Texture computation...");
     const int limit = mSettings ? mSettings->getInt("Texture", "MaxNumberOfVertices") : 0;
     VeskCore::Pointer0<VeskBramor::StereoMesh> working = mStereoMesh;
@@ -24,14 +35,20 @@ bool BramorEngine::runTexturing(VeskCore::ProgressBar* progress)
         // The engine's mesh stays as it is.
         working = VeskCore::Pointer0<VeskBramor::StereoMesh>(new VeskBramor::StereoMesh(*mStereoMesh));
         working->resample(static_cast<std::uint32_t>(limit), 30.0f, true, false);
+        mSummary.addStage("resampling", elapsed(start)).count("vertices", working->getNumVertices());
     }
     if (mAborted)
-        return false;
+        return endSummary(false, "", "");
     const CameraList cameras = mCameras;
     mStereoTexturedMesh = VeskCore::Pointer0<VeskBramor::StereoTexturedMesh>(
         new VeskBramor::StereoTexturedMesh(*working, cameras, mSettings, &mAborted, &mPaused, progress));
     mStereoTexturedMeshReady = mStereoTexturedMesh->mVertices.cols() > 0;
     if (mStereoTexturedMeshReady)
         VeskCore::logLine("Texture generation completed successfully.");
-    return mStereoTexturedMeshReady;
+    const VeskCore::RunSummary& generated = mStereoTexturedMesh->generationSummary();
+    mSummary.append(generated);
+    mSummary.seconds = elapsed(start);
+    return endSummary(mStereoTexturedMeshReady,
+                      generated.message.empty() ? std::string("the texture generation failed") : generated.message,
+                      generated.message);
 }

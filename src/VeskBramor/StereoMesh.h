@@ -17,6 +17,7 @@
 #include "VeskCore/memory/Pointer0.h"
 
 namespace VeskCore {
+struct RunSummary;
 class Settings;
 class Mesh;
 class ProgressBar;
@@ -180,10 +181,11 @@ public:
 
     // Photoconsistency refinement of the vertices against the photographs
     // of the mesh's cameras (StereoMeshPhotoconsistency.cpp); false on a
-    // failure or an abort, the mesh then unchanged.
+    // failure or an abort, the mesh then unchanged. The summary, when
+    // given, gets one stage per level and the last level's termination.
     static bool refinePhotoconsistency(StereoMesh& mesh, const VeskCore::Settings* settings,
                                        const std::atomic<bool>* abortFlag, const std::atomic<bool>* pauseFlag,
-                                       VeskCore::ProgressBar* progress);
+                                       VeskCore::ProgressBar* progress, VeskCore::RunSummary* summary = nullptr);
 
     // Export files (StereoMeshExport.cpp): directory + "/" + base name +
     // extension. False, reported, when a file cannot be written or the

@@ -8,6 +8,7 @@
 #include "VeskCore/DataTypes/Mesh.h"
 #include "VeskCore/Logger.h"
 #include "VeskCore/Math/MeshIsotropicRemesher.h"
+#include "VeskCore/RunSummary.h"
 #include "VeskCore/Settings/Settings.h"
 #include "photoconsistency/PhotoconsistencyOptions.h"
 #include "photoconsistency/PhotoconsistencyRefiner.h"
@@ -92,8 +93,13 @@ T clampValue(T v, T lo, T hi)
 
 bool StereoMesh::refinePhotoconsistency(StereoMesh& mesh, const VeskCore::Settings* settings,
                                         const std::atomic<bool>* abortFlag, const std::atomic<bool>* pauseFlag,
-                                        VeskCore::ProgressBar* progress)
+                                        VeskCore::ProgressBar* progress, VeskCore::RunSummary* summary)
 {
+    VeskCore::RunSummary local;
+    VeskCore::RunSummary& run = summary ? *summary : local;
+    run = VeskCore::RunSummary();
+    run.task = "Refinement";
+    run.termination = VeskCore::RunSummary::Termination::InvalidInput;
     VESK_CHECK(settings, false, "parameter 'settings' is null!");
     VeskCore::Mesh working;
     Eigen::Vector3d c;
@@ -106,11 +112,14 @@ bool StereoMesh::refinePhotoconsistency(StereoMesh& mesh, const VeskCore::Settin
         built->setCameras(mesh.mCameras);
     } catch (const std::exception& e) {
         VeskCore::logLine("*** ERROR *** (", e.what(), ")");
+        run.end(VeskCore::RunSummary::Termination::Failed, e.what());
         return false;
     }
     PhotometricMesh& photometric = *built;
-    if (photometric.n_vertices() == 0 || photometric.n_faces() == 0 || photometric.getCameraCount() == 0)
+    if (photometric.n_vertices() == 0 || photometric.n_faces() == 0 || photometric.getCameraCount() == 0) {
+        run.end(VeskCore::RunSummary::Termination::InvalidInput, "an empty mesh or no photograph to refine with");
         return false;
+    }
     frame.enter(c, s);
 
     unsigned int bound = 128;
@@ -173,8 +182,21 @@ bool StereoMesh::refinePhotoconsistency(StereoMesh& mesh, const VeskCore::Settin
             }
             PhotoconsistencyRefiner refiner(&photometric, p, abortFlag, pauseFlag, progress);
             result = refiner.run(false) == 0;
+            const VeskCore::RunSummary& levelSummary = refiner.summary();
+            VeskCore::StageSummary& stage = run.addStage("level " + std::to_string(level), levelSummary.seconds);
+            for (const VeskCore::StageSummary& step : levelSummary.stages)
+                for (const auto& count : step.counts)
+                    if (count.first == "iterations" || count.first == "vertices" || count.first == "clusters")
+                        stage.count(count.first, count.second);
+            run.seconds += levelSummary.seconds;
+            run.termination = levelSummary.termination;
+            run.message = levelSummary.message;
         }
+    } catch (const std::exception& e) {
+        run.end(VeskCore::RunSummary::Termination::Failed, e.what());
+        result = false;
     } catch (...) {
+        run.end(VeskCore::RunSummary::Termination::Failed, "computation error");
         result = false;
     }
     frame.restore();

@@ -139,6 +139,7 @@ bool StereoTexturedMesh::generateTexture(const TextureMeshInput& mesh, const Cam
     {
         TextureGenerator generator(settings, cameras, mesh, texCoords, abortFlag, pauseFlag, progress);
         generator.run();
+        mGenerationSummary = generator.summary();
         if (generator.isAborted())
             return false;
         vertices = generator.getVertices();
@@ -148,6 +149,7 @@ bool StereoTexturedMesh::generateTexture(const TextureMeshInput& mesh, const Cam
                     pages[0].image.depth() == 3 && pages[0].image.channels() == 1;
     if (!ok) {
         VESK_FAIL("Error in texture generation");
+        mGenerationSummary.end(VeskCore::RunSummary::Termination::Failed, "the generator made no texture page");
         clearTexture();
         return false;
     }

@@ -23,6 +23,7 @@
 #include "MobCuda/MobImage.h"
 #include "VeskBramor/Texture/TextureMeshInput.h"
 #include "VeskCore/ObjectSystems/Object.h"
+#include "VeskCore/RunSummary.h"
 
 namespace VeskCore {
 class ProgressBar;
@@ -97,6 +98,9 @@ public:
     void removeVertices(const std::vector<std::uint8_t>& mask);
 
     bool hasTexture() const { return !mTexture.empty() && mTextureWidth > 0 && mTextureHeight > 0; }
+    // What the texture generator of the last generateTexture did (not
+    // stored in files, not copied).
+    const VeskCore::RunSummary& generationSummary() const { return mGenerationSummary; }
     std::uint32_t getNumVertices() const { return static_cast<std::uint32_t>(mVertices.cols()); }
     std::uint32_t getNumTriangles() const { return static_cast<std::uint32_t>(mTriangles.size() / 3); }
 
@@ -122,6 +126,7 @@ public:
     std::vector<std::uint32_t> mTexture;
     std::uint32_t mTextureWidth = 0;
     std::uint32_t mTextureHeight = 0;
+    VeskCore::RunSummary mGenerationSummary;
 
 private:
     void setTextureFromImage(const MobImage<unsigned char>& image);

@@ -5,11 +5,11 @@
 // undo always act on the document whose undo stack holds the command.
 // Commands given their document in the constructor keep that one until a
 // push hands down another.
-#include <QUndoCommand>
+#include "Workspace/UndoCommand.h"
 
 class WorkspaceDocument;
 
-class DocumentCommand : public QUndoCommand {
+class DocumentCommand : public UndoCommand {
 public:
     explicit DocumentCommand(WorkspaceDocument* document = nullptr) : mDocument(document) {}
 

@@ -10,6 +10,31 @@ void UserPrompts::showError(const QString& text) { VeskCore::logLine(text.toStdS
 
 void UserPrompts::showWarning(const QString& text) { VeskCore::logLine(text.toStdString()); }
 
+void UserPrompts::showBox(Box, const QString& text, QWidget*) { VeskCore::logLine(text.toStdString()); }
+
+namespace {
+
+// QMessageBox::StandardButton values (the model links no widget library).
+constexpr int noButton = 0x00010000;
+constexpr int cancelButton = 0x00400000;
+
+int quietAnswer(int buttons)
+{
+    if (buttons & cancelButton)
+        return cancelButton;
+    if (buttons & noButton)
+        return noButton;
+    return 0;
+}
+
+} // namespace
+
+int UserPrompts::askQuestion(const QString& text, const QString&, int buttons, Box, QWidget*)
+{
+    VeskCore::logLine(text.toStdString());
+    return quietAnswer(buttons);
+}
+
 namespace {
 
 bool nextAnswer(std::deque<bool>& answers)
@@ -35,6 +60,26 @@ QStringList nextFiles(std::deque<QStringList>& files)
 void RecordingPrompts::showError(const QString& text) { lines.push_back("error " + text.toStdString()); }
 
 void RecordingPrompts::showWarning(const QString& text) { lines.push_back("warning " + text.toStdString()); }
+
+void RecordingPrompts::showBox(Box kind, const QString& text, QWidget*)
+{
+    const char* prefix = kind == Box::Information ? "info "
+                         : kind == Box::Warning   ? "warning "
+                         : kind == Box::Error     ? "error "
+                         : kind == Box::FatalError ? "fatal "
+                                                   : "question ";
+    lines.push_back(prefix + text.toStdString());
+}
+
+int RecordingPrompts::askQuestion(const QString& text, const QString&, int offered, Box, QWidget*)
+{
+    lines.push_back("question " + text.toStdString());
+    if (buttons.empty())
+        return quietAnswer(offered);
+    const int answer = buttons.front();
+    buttons.pop_front();
+    return answer;
+}
 
 bool RecordingPrompts::askYesNo(const QString& text, const QString&)
 {
@@ -77,6 +122,7 @@ QString RecordingPrompts::chooseFolder(const QString& caption, const QString&)
 
 bool RecordingPrompts::exec(QDialog& dialog)
 {
+    // QObject's member: Qt Core alone is linked.
     lines.push_back("dialog " + dialog.objectName().toStdString());
     return onExec ? onExec(dialog) : false;
 }

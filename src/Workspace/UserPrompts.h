@@ -7,7 +7,7 @@
 // accepted. RecordingPrompts is the fake the tests answer with.
 //
 // Called on the GUI thread. Parent windows are the implementation's concern
-// (Qt's uses the active window).
+// (Qt's uses the given parent, else the active window).
 #include <deque>
 #include <functional>
 #include <string>
@@ -17,13 +17,26 @@
 #include <QStringList>
 
 class QDialog;
+class QWidget;
 
 class UserPrompts {
 public:
     virtual ~UserPrompts();
 
+    // The kinds of message box, with their titles and icons.
+    enum class Box { Information, Warning, Error, FatalError, Question };
+
     virtual void showError(const QString& text);
     virtual void showWarning(const QString& text);
+    // A message box of the kind (Information, Warning, Error or FatalError)
+    // with the text; the quiet base logs the text. The fatal error's caller
+    // ends the application afterwards.
+    virtual void showBox(Box kind, const QString& text, QWidget* parent);
+    // A question box with the standard buttons (QMessageBox::StandardButtons
+    // values); Save is the default when among them. Returns the button
+    // pressed. The quiet base answers Cancel when offered, else No, else 0.
+    virtual int askQuestion(const QString& text, const QString& informativeText, int buttons,
+                            Box icon = Box::Question, QWidget* parent = nullptr);
     // A question with Yes and No; true for Yes.
     virtual bool askYesNo(const QString& /*text*/, const QString& /*informativeText*/) { return false; }
     // A question with Save (the default) and Cancel; true for Save.
@@ -48,7 +61,8 @@ public:
 };
 
 // Records every prompt as one line ("error <text>", "warning <text>",
-// "yesno <text>", "save <text>", "file <caption>", "files <caption>",
+// "info <text>", "fatal <text>", "yesno <text>", "save <text>",
+// "question <text>", "file <caption>", "files <caption>",
 // "savefile <caption>", "folder <caption>", "dialog <objectName>") and
 // answers from the scripted queues, first in first out; an empty queue
 // answers as the quiet base does.
@@ -56,6 +70,9 @@ class RecordingPrompts : public UserPrompts {
 public:
     void showError(const QString& text) override;
     void showWarning(const QString& text) override;
+    void showBox(Box kind, const QString& text, QWidget* parent) override;
+    int askQuestion(const QString& text, const QString& informativeText, int buttons, Box icon,
+                    QWidget* parent) override;
     bool askYesNo(const QString& text, const QString& informativeText) override;
     bool askToSave(const QString& text, const QString& informativeText) override;
     QString chooseFile(const QString& caption, const QString& initialSelection, const QString& filter) override;
@@ -68,6 +85,7 @@ public:
 
     std::vector<std::string> lines;
     std::deque<bool> answers;        // askYesNo and askToSave
+    std::deque<int> buttons;         // askQuestion: the button pressed
     std::deque<QStringList> files;   // every file and folder choice: the first entry, or the list
     // Acts on a dialog (fills it in) and says whether it was accepted.
     std::function<bool(QDialog&)> onExec;

@@ -68,6 +68,7 @@ public:
     // another thread.
     virtual void stopRendering() {}
     virtual void startRendering() {}
+    virtual bool isRenderingStopped() const { return false; }
     // Brings the progress dialog to the front again.
     virtual void raiseProgress() {}
 

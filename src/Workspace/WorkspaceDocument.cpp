@@ -7,8 +7,6 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QPointer>
-#include <QUndoCommand>
-#include <QUndoStack>
 
 #include "DozuViD/Point.h"
 #include "VeskCore/Assert.h"
@@ -17,6 +15,8 @@
 #include "Workspace/ApplicationContext.h"
 #include "Workspace/DocumentCommand.h"
 #include "Workspace/Viewport.h"
+#include "Workspace/UndoCommand.h"
+#include "Workspace/UndoStack.h"
 
 namespace {
 
@@ -64,13 +64,13 @@ void axisAngle(const std::vector<double>& degrees, Eigen::Vector3d& axis, double
 } // namespace
 
 WorkspaceDocument::WorkspaceDocument(ApplicationContext& context)
-    : QObject(nullptr), mUndoStack(new QUndoStack(this)), mContext(&context)
+    : QObject(nullptr), mUndoStack(new UndoStack), mContext(&context)
 {
     resetRenderingReferenceSystem();
 }
 
 WorkspaceDocument::WorkspaceDocument()
-    : QObject(nullptr), mUndoStack(new QUndoStack(this)), mOwnContext(std::make_unique<ApplicationContext>()),
+    : QObject(nullptr), mUndoStack(new UndoStack), mOwnContext(std::make_unique<ApplicationContext>()),
       mContext(mOwnContext.get())
 {
     resetRenderingReferenceSystem();
@@ -85,6 +85,7 @@ WorkspaceDocument::~WorkspaceDocument()
     // The commands hold element references; release them while the lists
     // still exist.
     mUndoStack->clear();
+    delete mUndoStack;
 }
 
 void WorkspaceDocument::markModified()
@@ -122,7 +123,7 @@ void WorkspaceDocument::setProjectFileStream(std::unique_ptr<std::ifstream> stre
     mProjectStream = std::move(stream);
 }
 
-void WorkspaceDocument::pushCommand(QUndoCommand* command)
+void WorkspaceDocument::pushCommand(UndoCommand* command)
 {
     VESK_CHECK(command, , "WorkspaceDocument: no command to push.");
     if (auto* bound = dynamic_cast<DocumentCommand*>(command))
@@ -130,7 +131,7 @@ void WorkspaceDocument::pushCommand(QUndoCommand* command)
     mUndoStack->push(command);
 }
 
-void WorkspaceDocument::pushCommandLater(QUndoCommand* command)
+void WorkspaceDocument::pushCommandLater(UndoCommand* command)
 {
     VESK_CHECK(command, , "WorkspaceDocument: no command to push.");
     // A queued call runs from the event loop, after the current push, undo

@@ -22,8 +22,8 @@
 #include "Workspace/WorkspaceDocumentInterface.h"
 
 class ApplicationContext;
-class QUndoCommand;
-class QUndoStack;
+class UndoCommand;
+class UndoStack;
 class WorkspaceImporter;
 
 class WorkspaceDocument : public QObject, public WorkspaceDocumentInterface {
@@ -141,14 +141,14 @@ public:
     std::ifstream* projectFileStream() const { return mProjectStream.get(); }
     // Takes ownership of the stream kept open on the project file.
     void setProjectFileStream(std::unique_ptr<std::ifstream> stream);
-    QUndoStack* undoStack() const { return mUndoStack; }
+    UndoStack* undoStack() const { return mUndoStack; }
     // Pushes the command on the undo stack, which runs its first redo; a
     // DocumentCommand is handed the document first.
-    void pushCommand(QUndoCommand* command);
+    void pushCommand(UndoCommand* command);
     // Pushes the command from the event loop, once the current push, undo or
     // redo has returned (a follow-up command decided inside a redo); deleted
     // unpushed when the document is closing or gone by then.
-    void pushCommandLater(QUndoCommand* command);
+    void pushCommandLater(UndoCommand* command);
 
     bool arePhotosAvailable() const;
     void setPhotosAvailable(bool available) { mPhotosAvailable = available; }
@@ -333,7 +333,7 @@ private:
                     bool inverse, bool withVisibilityOnly);
     static void processEvents();
 
-    QUndoStack* mUndoStack;
+    UndoStack* mUndoStack;
     bool mModified = false;
     bool mChangedSignalBlocked = false;
     bool mClosing = false; // set by the destructor

@@ -33,7 +33,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QUndoStack>
+#include "Workspace/UndoStack.h"
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <functional>
@@ -112,7 +112,7 @@ TEST_F(Commands_, DoUndoRedoReturnTheProjectToTheSameBytes)
     VeskCore::Pointer0<Drawing::Polyline> line(new Drawing::Polyline);
     struct Case {
         const char* what;
-        std::function<QUndoCommand*()> make;
+        std::function<UndoCommand*()> make;
     } cases[] = {
         {"add control point", [&] { return new AddControlPointCommand(extra); }},
         {"add distance", [&] { return new AddDistanceCommand(d, distance); }},
@@ -134,7 +134,7 @@ TEST_F(Commands_, DoUndoRedoReturnTheProjectToTheSameBytes)
         {"remove camera", [&] { return new RemoveCameraCommand(d, lastCamera()); }},
     };
     for (const Case& c : cases) {
-        QUndoCommand* command = c.make();
+        UndoCommand* command = c.make();
         const std::string before = bytes();
         document.pushCommand(command);
         const std::string done = bytes();
@@ -198,7 +198,7 @@ TEST_F(Commands_, BatchesUndoTheirChildrenInReverse)
 
 TEST_F(Commands_, RenamesAndRotationsOfOneElementMerge)
 {
-    QUndoStack& stack = *document.undoStack();
+    UndoStack& stack = *document.undoStack();
     document.pushCommand(new RenameCameraCommand(&document, scene.cameras[0], "a"));
     document.pushCommand(new RenameCameraCommand(&document, scene.cameras[0], "b"));
     EXPECT_EQ(stack.count(), 1);
@@ -313,7 +313,7 @@ TEST_F(Commands_, EmptiedDrawingIsRemovedAsItsOwnEntryOnYes)
     EXPECT_EQ(prompts.lines[0].rfind("yesno ", 0), 0u) << prompts.lines[0];
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCoreApplication::processEvents();
-    QUndoStack& stack = *document.undoStack();
+    UndoStack& stack = *document.undoStack();
     ASSERT_EQ(stack.count(), 3);
     EXPECT_EQ(stack.command(2)->text(), "Delete Drawing Element");
     EXPECT_EQ(document.getNumberOfDrawingElements(), 0);
@@ -340,7 +340,7 @@ TEST_F(Commands_, APushedCommandIsHandedItsDocumentAndALaterPushWaitsForTheEvent
         void redo() override
         {
             seen.push_back(document());
-            if (QUndoCommand* next = follow) {
+            if (UndoCommand* next = follow) {
                 follow = nullptr;
                 document()->pushCommandLater(next);
             }
@@ -348,11 +348,11 @@ TEST_F(Commands_, APushedCommandIsHandedItsDocumentAndALaterPushWaitsForTheEvent
         void undo() override { seen.push_back(document()); }
         std::vector<WorkspaceDocument*>& seen;
         bool* deleted;
-        QUndoCommand* follow = nullptr;
+        UndoCommand* follow = nullptr;
     };
     using Seen = std::vector<WorkspaceDocument*>;
     Seen seen;
-    QUndoStack& stack = *document.undoStack();
+    UndoStack& stack = *document.undoStack();
     auto* first = new Probe(seen);
     EXPECT_EQ(first->document(), nullptr);
     first->follow = new Probe(seen);

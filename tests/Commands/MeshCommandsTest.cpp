@@ -22,7 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QUndoStack>
+#include "Workspace/UndoStack.h"
 
 namespace {
 

@@ -31,7 +31,7 @@
 #include <Eigen/Geometry>
 #include <QCoreApplication>
 #include <QThread>
-#include <QUndoStack>
+#include "Workspace/UndoStack.h"
 
 #include <algorithm>
 #include <functional>
@@ -189,7 +189,7 @@ TEST_F(ResultCommands_, DoUndoRedoReturnTheProjectToTheSameBytes)
     newTextured->setName("Textured Mesh 1");
     struct Case {
         const char* what;
-        std::function<QUndoCommand*()> make;
+        std::function<UndoCommand*()> make;
         const char* text = nullptr; // the history's entry, where checked
     } cases[] = {
         {"add dense cloud", [&] { return new AddStereoPointCloudCommand(&document, newCloud); }, "New Dense Point Cloud"},
@@ -208,7 +208,7 @@ TEST_F(ResultCommands_, DoUndoRedoReturnTheProjectToTheSameBytes)
     scene.points.back()->setRelatedObject(WorkspaceObject(model));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        QUndoCommand* command = c.make();
+        UndoCommand* command = c.make();
         if (c.text)
             EXPECT_EQ(command->text().toStdString(), c.text);
         const std::string before = bytes();

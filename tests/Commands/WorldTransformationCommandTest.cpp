@@ -12,7 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <Eigen/Geometry>
-#include <QUndoStack>
+#include "Workspace/UndoStack.h"
 
 namespace {
 

@@ -21,18 +21,18 @@
 
 #include <gtest/gtest.h>
 
+#include "InterfaceCore/BatchFile.h"
+#include "InterfaceSettings/SettingsQt.h"
 #include "Interface/BatchCreateNewDialog.h"
 #include "Interface/BatchDialog.h"
-#include "Interface/BatchFile.h"
 #include "Interface/BatchPresetComboWidget.h"
 #include "Interface/BatchTreePhaseEditWidget.h"
 #include "Interface/BatchTreePresetEditWidget.h"
 #include "Interface/UserDialogs.h"
-#include "InterfaceSettings/SettingsQt.h"
-#include "InterfaceTestSupport.h"
 #include "Workspace/ApplicationContext.h"
 #include "Workspace/UserPrompts.h"
 #include "Workspace/WorkspaceDocument.h"
+#include "InterfaceCore/InterfaceTestSupport.h"
 
 using InterfaceTest::LogRecorder;
 using InterfaceTest::touch;

@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include <QUndoStack>
+#include "Workspace/UndoStack.h"
 
 #include <string>
 #include <vector>
@@ -391,7 +391,7 @@ TEST_F(Document_, CleanupEmptiesTheProjectWithEveryRemovalSignal)
     addScene(2, 4);
     document.setUnitOfMeasurement("ft");
     document.setProjectionMethod("UTM");
-    document.undoStack()->push(new QUndoCommand("edit"));
+    document.undoStack()->push(new UndoCommand("edit"));
     SignalLog log(document);
     document.cleanup();
     EXPECT_EQ(log.take(), (std::vector<std::string>{

@@ -1,6 +1,7 @@
 // Runs batch files with the batch runner, without a window: progress on the
 // terminal, the engines' log in a file, and per batch file the project it
 // wrote with its element counts and the exported clouds and textured mesh,
+// after the summary line of each phase (a failed phase's message first),
 // and the photos that were skipped with the reason.
 //   vesk-batch [--log FILE] BATCH_FILE...
 // Exit status 0 only when every phase of every file succeeded.
@@ -16,9 +17,9 @@
 #include <QStringList>
 
 #include "DozuViD/PointCloud.h"
-#include "Interface/BatchDriverQt.h"
-#include "Interface/BatchFile.h"
-#include "Interface/ProgressBarQt.h"
+#include "InterfaceCore/BatchDriverQt.h"
+#include "InterfaceCore/BatchFile.h"
+#include "InterfaceCore/ProgressBarQt.h"
 #include "InterfaceSettings/SettingsQt.h"
 #include "TextProgress.h"
 #include "VeskCore/Logger.h"
@@ -157,6 +158,13 @@ int main(int argc, char** argv)
                 std::printf("  %s\n", problem.toLocal8Bit().constData());
         for (const QString& photo : runner.skippedPhotos(file))
             std::printf("  skipped photo %s\n", photo.toLocal8Bit().constData());
+        // How each phase ended; a failed phase's message first.
+        const QVector<BatchDriverQt::PhaseSummary> phases = runner.phaseSummaries(file);
+        if (failed && !phases.isEmpty() && !phases.back().summary.succeeded())
+            std::printf("  failed phase %s: %s\n", phases.back().phase.toLocal8Bit().constData(),
+                        phases.back().summary.message.c_str());
+        for (const BatchDriverQt::PhaseSummary& phase : phases)
+            std::printf("  phase %s: %s\n", phase.phase.toLocal8Bit().constData(), phase.summary.line().c_str());
         if (!runner.projectPath(file).isEmpty())
             report(runner.projectPath(file), context);
     }

@@ -1,6 +1,7 @@
 #include "DozuViD/Clusterization/ConstrainedBa.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <limits>
 #include <map>
@@ -364,6 +365,7 @@ double ConstrainedBa::fail(double code, const char* message)
 {
     mSuccessful = false;
     VeskCore::logLine(message);
+    mSummary.end(VeskCore::RunSummary::Termination::Failed, message);
     if (mProgressBar)
         mProgressBar->finish();
     return code;
@@ -534,8 +536,14 @@ void ConstrainedBa::writeBack(const WorkingSet& w)
 double ConstrainedBa::run()
 {
     mSuccessful = false;
-    if (!checkInputs())
+    const auto started = std::chrono::steady_clock::now();
+    mSummary = VeskCore::RunSummary();
+    mSummary.task = "Constrained adjustment";
+    if (!checkInputs()) {
+        mSummary.termination = VeskCore::RunSummary::Termination::InvalidInput;
+        mSummary.message = "a camera without calibration or a null point";
         return -1.0;
+    }
     if (mProgressBar) {
         mProgressBar->start(kTitle, false, false);
         mProgressBar->resetTicks(static_cast<unsigned>(mGlobalIterations + 1), kTitle);
@@ -558,6 +566,13 @@ double ConstrainedBa::run()
                           "or to decrease the constraints variance. ");
     writeBack(w);
     mSuccessful = true;
+    mSummary.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    mSummary.addStage("adjustment", mSummary.seconds)
+        .count("cameras", std::int64_t(mCameras.size()))
+        .count("points", std::int64_t(mPoints->size()))
+        .count("constraints", std::int64_t(mConstraints.size()));
+    mSummary.end(VeskCore::RunSummary::Termination::Success,
+                 "mean squared reprojection error " + std::to_string(mse) + " px^2");
     if (mProgressBar)
         mProgressBar->finish();
     return mse;

@@ -23,6 +23,7 @@
 #include "DozuViD/Camera.h"
 #include "DozuViD/Clusterization/PointConstraint.h"
 #include "VeskCore/ObjectSystems/Object.h"
+#include "VeskCore/RunSummary.h"
 #include "VeskCore/memory/Pointer0.h"
 
 namespace VeskCore {
@@ -70,6 +71,10 @@ public:
     // than 14 (only the order of the point list changed).
     double run();
     bool isSuccessful() const { return mSuccessful; }
+    // The last run ("Constrained adjustment"): termination, the reason of
+    // the -1 or -2 above as its message, the error on success, and the
+    // counts of cameras, points and constraints.
+    const VeskCore::RunSummary& summary() const { return mSummary; }
 
     const CameraVector& getCameras() const { return mCameras; }
     const PointList& getPoints() const { return *mPoints; }
@@ -117,6 +122,7 @@ private:
     bool mConstraintsOnly = false;
     VeskCore::ProgressBar* mProgressBar = nullptr;
     Eigen::MatrixXd mNormalization;
+    VeskCore::RunSummary mSummary;
     // The list of a default-constructed instance; mPoints points to it.
     std::unique_ptr<PointList> mOwnPoints;
 };

@@ -38,7 +38,7 @@ std::pair<int, int> ViewMatchWorker::commonResponseCounts(const std::vector<Feat
 
 namespace {
 
-#if defined(__GNUC__) && defined(__x86_64__) && !defined(__SANITIZE_ADDRESS__)
+#if defined(__GNUC__) && defined(__x86_64__) && !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
 #define VESK_MATCH_CLONES __attribute__((target_clones("avx2", "default")))
 #else
 #define VESK_MATCH_CLONES

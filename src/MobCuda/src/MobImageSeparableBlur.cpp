@@ -6,7 +6,7 @@
 
 namespace {
 
-#if defined(__GNUC__) && defined(__x86_64__) && !defined(__SANITIZE_ADDRESS__)
+#if defined(__GNUC__) && defined(__x86_64__) && !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
 #define VESK_TARGET_CLONES __attribute__((target_clones("avx2", "default")))
 #else
 #define VESK_TARGET_CLONES

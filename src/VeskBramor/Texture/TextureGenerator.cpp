@@ -13,6 +13,7 @@
 #include <Eigen/Geometry>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <memory>
 #include <new>
@@ -161,6 +162,26 @@ void TextureGenerator::cleanup(std::vector<TextureTriangle*>& triangles, std::ve
 
 void TextureGenerator::run()
 {
+    using Termination = VeskCore::RunSummary::Termination;
+    mSummary = VeskCore::RunSummary();
+    mSummary.task = "Texture";
+    const auto start = std::chrono::steady_clock::now();
+    auto from = start;
+    const auto stage = [&](const char* name) -> VeskCore::StageSummary& {
+        const auto now = std::chrono::steady_clock::now();
+        VeskCore::StageSummary& added = mSummary.addStage(name, std::chrono::duration<double>(now - from).count());
+        from = now;
+        return added;
+    };
+    const auto end = [&](const char* failure) {
+        mSummary.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        if (mFailed.load())
+            mSummary.end(Termination::Failed, failure);
+        else if (mAbort && mAbort->load())
+            mSummary.end(Termination::Aborted, "aborted");
+        else
+            mSummary.end(Termination::Failed, "no triangle of the mesh is seen by a photograph");
+    };
     const unsigned int M = static_cast<unsigned int>(mCameras.size());
     if (mProgress)
         mProgress->resetTicks(mHasTextureCoords ? M + 140 : 2 * M + 140, "Computing visibility");
@@ -178,8 +199,10 @@ void TextureGenerator::run()
         log("Texture generator error during initialization: probably not enough memory ");
         setAborted();
     }
+    stage("visibility").count("photographs", M).count("triangles", std::int64_t(triangles.size()));
     if (stopped()) {
         cleanup(triangles, vertices);
+        end("not enough memory for the visibility");
         return;
     }
     if (!mHasTextureCoords) {
@@ -189,8 +212,10 @@ void TextureGenerator::run()
             log("Texture generator error during compute coordinates: probably not enough memory ");
             setAborted();
         }
+        stage("unwrapping").count("vertices", std::int64_t(vertices.size()));
         if (stopped()) {
             cleanup(triangles, vertices);
+            end("not enough memory for the texture coordinates");
             return;
         }
     }
@@ -204,6 +229,7 @@ void TextureGenerator::run()
         setAborted();
         accumulation.reset();
     }
+    stage("accumulation").count("texture size", mTextureSize);
     auto release = [&]() {
         cleanup(triangles, vertices);
         if (accumulation)
@@ -214,6 +240,7 @@ void TextureGenerator::run()
         waitWhilePaused();
         if (aborted()) {
             release();
+            end("not enough memory for the accumulation");
             return;
         }
     }
@@ -223,10 +250,12 @@ void TextureGenerator::run()
         log("Texture generator Error during filling: probably not enough memory ");
         setAborted();
     }
+    stage("filling").count("pages", std::int64_t(mPages.size()));
     waitWhilePaused();
     if (aborted()) {
         mPages.clear();
         release();
+        end("not enough memory for filling the texture");
         return;
     }
     log("TextureGenerator - updating properties");
@@ -237,6 +266,11 @@ void TextureGenerator::run()
     log("TextureGenerator - cleaning up buffers");
     release();
     log("TextureGenerator - All DONE!");
+    stage("output").count("vertices", std::int64_t(mOutputVertices.vertices.size()));
+    mSummary.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    mSummary.end(Termination::Success, std::to_string(mOutputVertices.vertices.size()) + " vertices on " +
+                                           std::to_string(mPages.size()) + " texture page(s) of " +
+                                           std::to_string(mTextureSize) + " pixels");
     if (mProgress)
         mProgress->update("Texture Generation Done");
 }

@@ -19,6 +19,7 @@
 
 #include "VeskBramor/Texture/TextureMeshInput.h"
 #include "VeskBramor/Texture/TexturePage.h"
+#include "VeskCore/RunSummary.h"
 
 namespace DozuViD {
 class Camera;
@@ -52,6 +53,9 @@ public:
     // results are empty.
     bool isAborted() const { return aborted(); }
     bool hasFailed() const { return mFailed.load(); }
+    // The last run ("Texture"): its termination, the line for the user and
+    // the visibility, unwrapping, accumulation, filling and output stages.
+    const VeskCore::RunSummary& summary() const { return mSummary; }
     std::vector<TexturePage> getPages() const { return mPages; }
     TexturedVertexList getVertices() const { return mOutputVertices; }
 
@@ -112,6 +116,7 @@ private:
     const std::atomic<bool>* mAbort;
     const std::atomic<bool>* mPause;
     std::atomic<bool> mFailed{false};
+    VeskCore::RunSummary mSummary;
 };
 
 } // namespace VeskBramor

@@ -71,13 +71,19 @@ inline void sampleLane(const float* img, int w, int h, int r, float gx, float gy
             block[(i * side + k) * kLanes + lane] = bilinear(img, w, h, gx - r + k, gy - r + i);
 }
 
+// The sanitizers' runtimes are not ready when the clones' resolver runs.
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+#define VESK_DORNETH_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define VESK_DORNETH_CLONES
+#endif
+
 // Means and correlation sums of kLanes samples against one reference window.
 // Each lane sums in the scalar path's order, so the results are bit for bit
 // the scalar ones; only independent lanes run side by side (no FMA
 // contraction is enabled in either clone).
-__attribute__((target_clones("avx2", "default"))) void correlateLanes(const float* block, const float* reference,
-                                                                       int area, float invArea, float* mean,
-                                                                       float* cov, float* varNb)
+VESK_DORNETH_CLONES void correlateLanes(const float* block, const float* reference, int area, float invArea,
+                                        float* mean, float* cov, float* varNb)
 {
     float sum[kLanes] = {};
     for (int q = 0; q < area; ++q)

@@ -1,5 +1,7 @@
 #include "photoconsistency/PhotoconsistencyRefiner.h"
 
+#include <chrono>
+
 #include <algorithm>
 #include <cstring>
 #include <iomanip>
@@ -269,9 +271,22 @@ void PhotoconsistencyRefiner::resetEnvironment()
 
 std::int32_t PhotoconsistencyRefiner::run(bool throwOnError)
 {
+    mSummary = VeskCore::RunSummary();
+    mSummary.task = "Refinement";
     const int n = static_cast<int>(mMesh->getCameraCount());
-    if (n < 2)
+    if (n < 2) {
+        mSummary.end(VeskCore::RunSummary::Termination::InvalidInput,
+                     "the mesh is seen by " + std::to_string(n) + " photographs; at least 2 are needed");
         return Error;
+    }
+    const auto runStart = std::chrono::steady_clock::now();
+    auto stageStart = runStart;
+    const auto since = [](std::chrono::steady_clock::time_point& from) {
+        const auto now = std::chrono::steady_clock::now();
+        const double seconds = std::chrono::duration<double>(now - from).count();
+        from = now;
+        return seconds;
+    };
     if (mProgress) {
         mProgress->resetGlobalTicks(0, "Initializing...");
         mProgress->resetTicks(1, "Initializing...");
@@ -294,10 +309,20 @@ std::int32_t PhotoconsistencyRefiner::run(bool throwOnError)
         try {
             prepareMemory(false);
             prepareNeighbors();
+            const Eigen::MatrixXi& pairs = mClustering.getPairMatrix();
+            mSummary.addStage("neighbours", since(stageStart))
+                .count("cameras", n)
+                .count("pairs", static_cast<std::int64_t>((pairs.array() > 0).count()));
             prepareImages();
+            mSummary.addStage("images", since(stageStart));
             prepareMemory(true);
             prepareClusters();
+            mSummary.addStage("clusters", since(stageStart))
+                .count("clusters", static_cast<std::int64_t>(mClustering.getClusters().size()));
             runPasses();
+            mSummary.addStage("passes", since(stageStart))
+                .count("iterations", mIteration)
+                .count("vertices", static_cast<std::int64_t>(mMesh->n_vertices()));
         } catch (const std::exception& e) {
             VeskCore::logLine("*** ERROR *** (", e.what(), ")");
             code = resultCodeFromText(e.what());
@@ -308,9 +333,34 @@ std::int32_t PhotoconsistencyRefiner::run(bool throwOnError)
         mProgress->resetTicks(1, "Finalizing...");
     }
     resetEnvironment();
+    mSummary.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - runStart).count();
+    endSummary(code);
     if (code != Success && throwOnError)
         throw std::runtime_error("computation error");
     return code;
+}
+
+const char* PhotoconsistencyRefiner::resultText(std::int32_t code)
+{
+    switch (code) {
+    case Success: return "refined";
+    case Cancelled: return "cancelled";
+    case NotEnoughClusters: return "not enough clusters";
+    case NotEnoughHostMemory: return "not enough host memory";
+    case NotEnoughDeviceMemory: return "not enough device memory";
+    case NotEnoughDiskSpace: return "not enough disk space";
+    default: return "computation error";
+    }
+}
+
+void PhotoconsistencyRefiner::endSummary(std::int32_t code)
+{
+    using T = VeskCore::RunSummary::Termination;
+    if (code == Success)
+        mSummary.end(T::Success, std::string("refined in ") + std::to_string(mIteration) + " iterations, " +
+                                     std::to_string(mMesh->n_vertices()) + " vertices");
+    else
+        mSummary.end(code == Cancelled ? T::Aborted : T::Failed, resultText(code));
 }
 
 void PhotoconsistencyRefiner::prepareNeighbors()

@@ -14,6 +14,7 @@
 #include "MobCuda/MobImage.h"
 #include "photoconsistency/CameraClustering.h"
 #include "photoconsistency/PhotoconsistencyOptions.h"
+#include "VeskCore/RunSummary.h"
 
 namespace VeskCore {
 class ProgressBar;
@@ -42,6 +43,12 @@ public:
     std::int32_t run(bool throwOnError);
 
     static std::int32_t resultCodeFromText(const std::string& text);
+    // "cancelled", "not enough clusters", ... for a result code.
+    static const char* resultText(std::int32_t code);
+
+    // The last run: the termination of its code with the code's text, and
+    // the neighbours, images, clusters and passes stages with their counts.
+    const VeskCore::RunSummary& summary() const { return mSummary; }
 
     const PhotoconsistencyOptions& getOptions() const { return mOptions; }
     const CameraClustering& getClustering() const { return mClustering; }
@@ -83,6 +90,7 @@ private:
     template <class Accumulator>
     double pair(Accumulator accumulator, int reference, int neighbour);
     void progressUpdate(const char* text) const;
+    void endSummary(std::int32_t code);
 
     PhotometricMesh* mMesh;
     const std::atomic<bool>* mAbortFlag;
@@ -97,4 +105,5 @@ private:
     double mPhotometricScoreWeight = 0.1;
     double mPreviousScore = 0.0;
     double mCurrentScore = 0.0;
+    VeskCore::RunSummary mSummary;
 };

@@ -1,0 +1,257 @@
+#include "App/Program.h"
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <thread>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QTime>
+#include <QTimer>
+
+#define cimg_display 0
+#include <CImg.h>
+
+#include "Interface/Application.h"
+#include "Interface/ApplicationInfo.h"
+#include "Interface/CrashReportDialog.h"
+#include "Interface/OpenGLProbe.h"
+#include "Interface/Splash.h"
+#include "Interface/UserDialogs.h"
+#include "Workspace/UserPrompts.h"
+#include "InterfaceSettings/SettingsQt.h"
+#include "VeskCore/Logger.h"
+#include "VeskCore/ObjectSystems/InitTerm.h"
+#include "VeskCore/Threads/Threads.h"
+#include "VeskIO/MeshReader.h"
+#include "Workspace/WorkspaceDocument.h"
+
+#include "Interface/MainWindow.h"
+
+namespace {
+
+QString nativeText(const std::string& text) { return QString::fromUtf8(text.c_str()); }
+
+// Options for the program's own tests, honoured only when the environment
+// asks for them.
+bool testOptionsEnabled() { return qEnvironmentVariableIntValue("VESK_ENABLE_TEST_OPTIONS") == 1; }
+
+// The suffixes opened as models; filled by the model loader when it exists.
+QStringList modelSuffixes() { return {}; }
+
+bool isKnownModelFile(const QString& suffix)
+{
+    for (const std::string& s : VeskIO::MeshReader::supportedExtensions())
+        if (suffix == QString::fromStdString(s))
+            return true;
+    return false;
+}
+
+void openArgument(Application& app, const QStringList& args)
+{
+    const QString path = args[1];
+    QFileInfo info(path);
+    if (!info.isFile())
+        return;
+    const QString canonical = info.canonicalFilePath();
+    const QString suffix = info.suffix().toLower();
+    const QStringList models = modelSuffixes();
+    if (models.contains(suffix) || isKnownModelFile(suffix)) {
+        VeskCore::logLine("Not opened: ", canonical.toStdString(),
+                          " is a model file, and this build has no model loader.");
+        return;
+    }
+    if (suffix == "qvk") {
+        app.workspaceDocument()->importFromQVK(canonical);
+        return;
+    }
+    app.workspaceDocument()->load(canonical, true);
+}
+
+void crashOnWorkerThread(Application& app)
+{
+    app.autosave();
+    std::thread([] { std::raise(SIGSEGV); }).detach();
+}
+
+} // namespace
+
+bool checkTemporaryFolders(const SettingsQt& settings, const Application& application)
+{
+    QFileInfo temp(nativeText(settings.getString("Workspace", "TempPath")));
+    if (!temp.exists() || !temp.isDir())
+        return false;
+    QFileInfo log(nativeText(application.logFolder()));
+    return log.exists() && log.isDir();
+}
+
+bool askSessionRestore(UserPrompts& prompts)
+{
+    return prompts.askYesNo(QObject::tr("Session Restore"),
+                            QObject::tr("The previous session was terminated unexpectedly. Do you want to restore "
+                                        "your previous session?"));
+}
+
+int runCrashReport(int argc, char** argv, bool autoClose)
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(ApplicationInfo::kName);
+    QApplication::setOrganizationName(ApplicationInfo::kOrganisation);
+    QApplication::setApplicationVersion(ApplicationInfo::kVersion);
+    const QString dump = argc > 2 ? QString::fromUtf8(argv[2]) : QString();
+    const QString text = CrashReportDialog::readDump(dump);
+    QString code;
+    QStringList stack;
+    bool inStack = false;
+    for (const QString& line : text.split('\n')) {
+        if (line.startsWith("signal: "))
+            code = line.mid(8);
+        else if (line == "stack:")
+            inStack = true;
+        else if (line == "log:")
+            inStack = false;
+        else if (inStack)
+            stack << line;
+    }
+    // The crash's lines go at the end of the newest log file, the crashed
+    // run's, which is only appended to.
+    QDir logs(QString::fromStdString(Application::makeLogFolder()));
+    const QStringList files = logs.entryList({"Log_*.txt"}, QDir::Files, QDir::Time);
+    if (!files.isEmpty()) {
+        QFile log(logs.filePath(files.first()));
+        if (log.open(QIODevice::WriteOnly | QIODevice::Append)) {
+            const QByteArray stamp = "[" + QTime::currentTime().toString("HH:mm:ss").toUtf8() + "] ";
+            log.write(stamp + "Unhandled exception. Code: " + code.toUtf8() + "\n");
+            log.write(stamp + "Dump file saved to " + dump.toUtf8() + "\n");
+            for (const QString& frame : stack)
+                log.write(stamp + frame.toUtf8() + "\n");
+        }
+    }
+    std::cerr << "Unhandled exception. Code: " << code.toStdString() << "\n"
+              << "Dump file saved to " << dump.toStdString() << std::endl;
+    CrashReportDialog dialog(dump, autoClose ? 1500 : 0);
+    dialog.exec();
+    return 1;
+}
+
+int runProgram(int argc, char** argv, const ProgramSeams& seams)
+{
+    if (argc >= 2 && std::string(argv[1]) == "--crash-report") {
+        bool autoClose = false;
+        for (int i = 3; i < argc; ++i)
+            autoClose = autoClose || std::string(argv[i]) == "--test-auto-close";
+        return runCrashReport(argc, argv, autoClose);
+    }
+
+    VeskCore::Threads::setMaxNumThreads();
+    cimg_library::cimg::exception_mode(0);
+    VeskCore::InitTerm::executeInitializers();
+    // The 3-D view needs an X11 window.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "xcb");
+
+    std::unique_ptr<OpenGLProbe> ownProbe;
+    OpenGLProbe* probe = seams.openGL;
+    if (!probe) {
+        ownProbe = std::make_unique<QtOpenGLProbe>(argc, argv);
+        probe = ownProbe.get();
+    }
+    std::unique_ptr<UserPrompts> ownPrompts;
+    UserPrompts* prompts = seams.prompts;
+    if (!prompts) {
+        ownPrompts = std::make_unique<UserDialogs>();
+        prompts = ownPrompts.get();
+    }
+
+    if (!probe->supports(2, 0)) {
+        QApplication plain(argc, argv);
+        prompts->showBox(UserPrompts::Box::Error, QObject::tr("OpenGL 2.0 is not supported by your system."), nullptr);
+        return 1;
+    }
+
+    if (argc == 2 && std::string(argv[1]) == "--software") {
+        std::cout << "Starting with Software OpenGL" << std::endl;
+        QCoreApplication::setAttribute(Qt::AA_UseSoftwareOpenGL);
+        qputenv("LIBGL_ALWAYS_SOFTWARE", "1");
+    }
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
+
+    Application::Options options;
+    options.openGL = probe;
+    options.prompts = prompts;
+    options.showSplash = seams.showSplash;
+    char image[4096];
+    const ssize_t length = ::readlink("/proc/self/exe", image, sizeof image - 1);
+    if (seams.crashReport && length > 0)
+        options.reportProgram.assign(image, static_cast<std::size_t>(length));
+    options.createMainWindow = [](Application& a) { return new MainWindow(&a); };
+    Application app(argc, argv, options);
+
+    // The early boxes are not hidden behind the splash.
+    if ((!app.isOpenGLSupported() || !app.settings() || !checkTemporaryFolders(*app.settings(), app)) && app.splash())
+        app.splash()->hide();
+    if (!app.isOpenGLSupported()) {
+        prompts->showBox(UserPrompts::Box::Error, QObject::tr("OpenGL 1.4 is not supported by your system."), nullptr);
+        return 1;
+    }
+    if (!app.settings() || !checkTemporaryFolders(*app.settings(), app)) {
+        const QString n = QCoreApplication::applicationName();
+        prompts->showBox(UserPrompts::Box::Error, 
+            n +
+            QObject::tr(" couldn't write to the filesystem, most likely due to another application running in "
+                        "background, preventing ") +
+            n +
+            QObject::tr(" to create its required temporary directories.\n\nPlease check your system for third party "
+                        "applications (i.e. antivirus and/or similar software) that may be blocking ") +
+            n + QObject::tr(" or try restarting it as Administrator."),
+            nullptr);
+        return 20;
+    }
+
+    if (app.mainWindow())
+        app.mainWindow()->show();
+    if (app.splash())
+        app.splash()->hide();
+
+    const QStringList args = QCoreApplication::arguments();
+    const QString autosave = app.findOrphanedAutosave();
+    bool restored = false;
+    if (!autosave.isEmpty() && askSessionRestore(*prompts)) {
+        app.workspaceDocument()->load(autosave, true);
+        restored = true;
+    }
+    if (!restored && args.size() >= 2) {
+        if (args[1] == "--restore") {
+            std::cout << "Restoring default settings..." << std::endl;
+            app.restoreDefaultSettings(true);
+            std::cout << "Done! Please restart the application." << std::endl;
+            VeskCore::logLine("Restored system settings.");
+            return 0;
+        }
+        if (!autosave.isEmpty())
+            app.removeAutosave();
+        openArgument(app, args);
+    }
+
+    app.settings()->setQString("Application", "LastVersion", QCoreApplication::applicationVersion());
+    app.removeStaleTemporaryFolders();
+    const int cores = app.settings()->getInt("Application", "MaxCpuCores");
+    if (cores > 0)
+        VeskCore::Threads::setNumThreads(cores);
+
+    if (testOptionsEnabled() && args.contains("--crash-now"))
+        QTimer::singleShot(0, &app, [&app] { crashOnWorkerThread(app); });
+    if (testOptionsEnabled() && args.contains("--crash-now-in-event"))
+        QTimer::singleShot(0, &app, [] { throw std::runtime_error("test exception in an event handler"); });
+    if (seams.beforeEventLoop)
+        seams.beforeEventLoop(app);
+    QApplication::exec();
+    VeskCore::InitTerm::executeTerminators();
+    return 0;
+}

@@ -1,0 +1,32 @@
+#pragma once
+// The program's entry: prepares the process, proves OpenGL, builds the
+// application object, checks its folders, shows the main window, offers the
+// autosave of a run that ended unexpectedly or opens the command line's
+// file, and runs the event loop. Also the crash report mode, started by the
+// crash handler in a fresh process image.
+#include <functional>
+
+class Application;
+class OpenGLProbe;
+class SettingsQt;
+class UserPrompts;
+
+struct ProgramSeams {
+    OpenGLProbe* openGL = nullptr;  // null: the Qt probe
+    UserPrompts* prompts = nullptr; // null: Qt's dialogs
+    // Runs just before the event loop (tests inspect and quit here).
+    std::function<void(Application&)> beforeEventLoop;
+    bool showSplash = true;
+    // A crash starts this program's report mode; off, it only leaves its dump.
+    bool crashReport = true;
+};
+
+// The exit code of the program.
+int runProgram(int argc, char** argv, const ProgramSeams& seams = ProgramSeams());
+
+// The temporary folder and the log folder are existing folders.
+bool checkTemporaryFolders(const SettingsQt& settings, const Application& application);
+// Asks whether to restore the previous session's autosave.
+bool askSessionRestore(UserPrompts& prompts);
+// The report of a crash dump; returns 1.
+int runCrashReport(int argc, char** argv, bool autoClose);

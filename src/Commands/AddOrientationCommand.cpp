@@ -1,0 +1,55 @@
+#include "Commands/AddOrientationCommand.h"
+
+#include <QCoreApplication>
+
+#include "Workspace/WorkspaceDocument.h"
+
+AddOrientationCommand::AddOrientationCommand(WorkspaceDocument* document, const QVector<WorkspaceCameraPtr>& cameras,
+                                             const WorkspacePointCloudPtr& cloud,
+                                             const QVector<WorkspaceControlPointPtr>& controlPoints,
+                                             const QString& projectionMethod)
+    : mDocument(document), mCameras(cameras), mCloud(cloud), mControlPoints(controlPoints),
+      mProjectionMethod(projectionMethod)
+{
+    setText(QCoreApplication::translate("Application", "Add Cameras and Points"));
+}
+
+AddOrientationCommand::~AddOrientationCommand() = default;
+
+void AddOrientationCommand::redo()
+{
+    WorkspaceDocument* d = mDocument;
+    if (!d)
+        return;
+    // One change notice for the whole result.
+    const bool blocked = d->isChangedSignalBlocked();
+    d->setChangedSignalBlocked(true);
+    for (const WorkspaceCameraPtr& camera : mCameras)
+        d->addCamera(camera);
+    if (mCloud)
+        d->addPointCloud(mCloud);
+    for (const WorkspaceControlPointPtr& point : mControlPoints)
+        d->addControlPoint(point);
+    mPreviousProjectionMethod = d->projectionMethod();
+    d->setProjectionMethod(mProjectionMethod);
+    d->setChangedSignalBlocked(blocked);
+    d->setChanged(true);
+}
+
+void AddOrientationCommand::undo()
+{
+    WorkspaceDocument* d = mDocument;
+    if (!d)
+        return;
+    const bool blocked = d->isChangedSignalBlocked();
+    d->setChangedSignalBlocked(true);
+    d->setProjectionMethod(mPreviousProjectionMethod);
+    for (int i = mControlPoints.size() - 1; i >= 0; --i)
+        d->removeControlPoint(mControlPoints[i]);
+    if (mCloud)
+        d->removePointCloud(mCloud);
+    for (int i = mCameras.size() - 1; i >= 0; --i)
+        d->removeCamera(mCameras[i]);
+    d->setChangedSignalBlocked(blocked);
+    d->setChanged(true);
+}

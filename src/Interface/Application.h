@@ -1,0 +1,192 @@
+#pragma once
+// The program's QApplication and its single root of ownership. Its
+// constructor builds the interface in a fixed order behind the splash
+// screen; the rest of the program reaches the long-lived objects through its getters on
+// QCoreApplication::instance(). Getters of objects whose owners are not
+// built yet return null.
+//
+// It also keeps the instance's temporary folder (marked as ours and locked
+// for the whole run), the translations, the hardware notices, the restore
+// of the default settings and the crash report of an exception in the event
+// dispatch.
+#include <functional>
+#include <memory>
+#include <string>
+
+#include <QApplication>
+#include <QString>
+#include <QStringList>
+
+#include "Workspace/ApplicationContext.h"
+
+class CameraKeyMapper;
+class CameraKeyPointsTracker;
+class COCmanager;
+class LogListenerQt;
+class MainWindow;
+class OgreLogBridge;
+class OpenGLProbe;
+class ProgressBarQt;
+class ProgressDialog;
+class QTranslator;
+class RenderDocument;
+class SelectionManager;
+class SettingsQt;
+class Splash;
+class TaskManager;
+class ToolManager;
+class UpdateManager;
+class UserPrompts;
+class WorkflowManager;
+class WorkspaceDocument;
+
+namespace Platform {
+class InstanceLock;
+}
+
+class Application : public QApplication {
+    Q_OBJECT
+public:
+    // What the start-up uses of the machine and the user; tests replace them.
+    struct Options {
+        OpenGLProbe* openGL = nullptr;     // null: the Qt probe
+        UserPrompts* prompts = nullptr;    // null: Qt's dialogs
+        std::function<bool()> hasSse42;    // empty: the processor's answer
+        // Builds the main window (null: none); the application owns it.
+        std::function<MainWindow*(Application&)> createMainWindow;
+        // Called with every splash message as it is shown.
+        std::function<void(const QString&)> splashObserver;
+        bool showSplash = true;
+        // The program a crash replaces the process with, in its report
+        // mode ("--crash-report DUMP"); empty: the crash only leaves its dump
+        // and exits with 1.
+        std::string reportProgram;
+    };
+
+    Application(int& argc, char** argv);
+    Application(int& argc, char** argv, Options options);
+    ~Application() override;
+
+    static Application* instance();
+
+    bool notify(QObject* receiver, QEvent* event) override;
+
+    // ---- Getters ----
+    MainWindow* mainWindow() const { return mMainWindow; }
+    WorkspaceDocument* workspaceDocument() const { return mWorkspaceDocument; }
+    ProgressBarQt* progressBar() const { return mProgressBar; }
+    ProgressDialog* progressDialog() const { return mProgressDialog; }
+    SettingsQt* settings() const { return mSettings; }
+    LogListenerQt* logListener() const { return mLogListener; }
+    RenderDocument* renderDocument() const { return nullptr; }
+    Splash* splash() const { return mSplash; }
+    SelectionManager* selectionManager() const { return nullptr; }
+    ToolManager* toolManager() const { return nullptr; }
+    UpdateManager* updateManager() const { return nullptr; }
+    WorkflowManager* workflowManager() const { return mWorkflowManager; }
+    TaskManager* taskManager() const { return nullptr; }
+    COCmanager* cocManager() const { return nullptr; }
+    CameraKeyMapper* cameraKeyMapper() const { return nullptr; }
+    CameraKeyPointsTracker* cameraKeyPointsTracker() const { return nullptr; }
+    std::string logFolder() const { return mLogFolder; }
+    // The log folder for the application and organisation names in use:
+    // two levels above the application's data folder, then the application
+    // name and "Log"; made when missing.
+    static std::string makeLogFolder();
+    QString instanceId() const { return mInstanceId; }
+    QString instanceEventName() const { return mInstanceEventName; }
+    ApplicationContext& context() { return mContext; }
+    UserPrompts& prompts() const;
+
+    static QStringList supportedImageFormats();
+    // Whether the suffix (without ".") is a photograph's, in any case.
+    static bool isSupportedImageFormat(const QString& suffix);
+    static QString imageFileFilter();
+    static QStringList logoImageFormats();
+    static QString logoImageFileFilter();
+    static QString logoImageFilter() { return logoImageFileFilter(); }
+    // The message service (settings Network/...): endpoint, key, salt and
+    // scrambling modulus; empty (0) when not configured.
+    std::string networkMessageKey() const;
+    std::string networkMessageUrl() const;
+    std::string networkMessageSalt() const;
+    int networkMessageModulus() const;
+    std::string downloadPageUrl() const;
+
+    // ---- Temporary folders, autosave, instances ----
+    bool setupTemporaryFolders();
+    bool applyTemporaryFolder() { return setupTemporaryFolders(); }
+    // Whether the instance with this id, under the temporary root, runs.
+    bool isInstanceRunning(const QString& instanceId) const;
+    static bool isInstanceFolderInUse(const QString& folder);
+    QString findOrphanedAutosave() const;
+    void removeStaleTemporaryFolders();
+    QString autosaveFileName() const;
+    QString autosaveFilePath() const;
+    void removeAutosave();
+    void removeAutosaveFile() { removeAutosave(); }
+    void cleanTemporaryFolder(bool removeAutosave);
+    // With Temp/Autosave on, the project into the autosave file (the
+    // document's save, not user requested, on a worker thread when asked);
+    // false when there is no temporary folder, else true.
+    bool autosave(bool onSeparateThread = false);
+
+    // ---- Translations ----
+    void installTranslations();
+    static QTranslator* loadTranslator(QObject* parent, const QString& prefix, const QString& language);
+    static QTranslator* loadProgramTranslator(QObject* parent, const QString& language);
+
+    // ---- Hardware notices ----
+    void checkCudaDevices();
+    void checkSse42();
+    bool isOpenGLSupported() const { return mOpenGLSupported; }
+    bool warnIfPhotosMissing(bool showMessage);
+    // -1, 0 or 1 as the driver version number of a is smaller, equal or
+    // larger than b's; a text without a number compares equal.
+    static int compareDriverVersions(const QString& a, const QString& b);
+    static long long driverVersionNumber(const QString& text, bool* ok = nullptr);
+
+    // ---- Settings ----
+    void restoreDefaultSettings(bool resetAppearance);
+    // Sets the style sheet from a file's UTF-8 text; false when it cannot
+    // be read.
+    bool applyStyleSheetFile(const QString& fileName);
+
+    // The 3-D view's start attaches the engine's log through this bridge.
+    void setOgreLogBridge(OgreLogBridge* bridge) { mOgreLogBridge = bridge; }
+    OgreLogBridge* ogreLogBridge() const { return mOgreLogBridge; }
+
+    // Shows a splash message (and tells the observer).
+    void showSplashMessage(const QString& text);
+
+private slots:
+    void _onUnhandledException();
+
+private:
+    void build(int& argc, char** argv);
+    void setupLogFolder();
+    void applyFontSize();
+    void showWarning(const QString& message, const std::string& key, bool startSelected);
+    void markInstanceFolder(const QString& folder);
+    void requestCrashReport();
+
+    Options mOptions;
+    std::unique_ptr<OpenGLProbe> mOwnProbe;
+    std::unique_ptr<UserPrompts> mOwnPrompts;
+    ApplicationContext mContext;
+    MainWindow* mMainWindow = nullptr;
+    WorkspaceDocument* mWorkspaceDocument = nullptr;
+    ProgressBarQt* mProgressBar = nullptr;
+    ProgressDialog* mProgressDialog = nullptr;
+    SettingsQt* mSettings = nullptr;
+    LogListenerQt* mLogListener = nullptr;
+    Splash* mSplash = nullptr;
+    WorkflowManager* mWorkflowManager = nullptr;
+    OgreLogBridge* mOgreLogBridge = nullptr;
+    std::unique_ptr<Platform::InstanceLock> mInstanceLock;
+    std::string mLogFolder;
+    QString mInstanceId;
+    QString mInstanceEventName;
+    bool mOpenGLSupported = false;
+    bool mCrashReportRequested = false;
+};

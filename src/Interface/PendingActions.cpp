@@ -1,0 +1,106 @@
+#include "Interface/PendingActions.h"
+
+#include <QAction>
+#include <QDockWidget>
+#include <QMenu>
+#include <QString>
+#include <QToolBar>
+
+namespace {
+
+constexpr const char* wizards = "the reconstruction wizards";
+constexpr const char* addPhotos = "the add-photos wizard";
+constexpr const char* imports = "the file-menu imports";
+constexpr const char* modelLoader = "the model loader";
+constexpr const char* recent = "the recent projects list";
+constexpr const char* editMenu = "the edit menu and selection tools";
+constexpr const char* toolsMenu = "the tools menu";
+constexpr const char* sceneMenu = "the scene menu and the 3-D view";
+constexpr const char* utilsMenu = "the utilities menu";
+constexpr const char* helpMenu = "the help menu";
+constexpr const char* importExport = "the import and export dialogs";
+constexpr const char* panels = "the project panels";
+constexpr const char* controlPoints = "the control points";
+constexpr const char* measurements = "the measurement tools";
+constexpr const char* animator = "the camera animation";
+
+const std::vector<PendingActions::Row> rows = {
+    // File menu
+    {"FileMenu/OpenRecent", recent},
+    {"FileMenu/ClearRecent", recent},
+    {"FileMenu/LoadModel", modelLoader},
+    {"FileMenu/LoadFromMiravel", imports},
+    {"FileMenu/LoadFromQVK", imports},
+    {"FileMenu/LoadFromPSZ", imports},
+    {"FileMenu/LoadPhotos", imports},
+    // Workflow menu: every entry starts a wizard
+    {"ProjectsMenuAction", wizards},
+    {"ProjectToolBar", wizards},
+    {"ProjectsMenu/NewProject", wizards},
+    {"ProjectsMenu/DenseCloud", wizards},
+    {"ProjectsMenu/Mesh", wizards},
+    {"ProjectsMenu/TexturedMesh", wizards},
+    {"ProjectsMenu/AddPhotos", addPhotos},
+    // Menus and tool bars whose entries come later
+    {"EditMenuAction", editMenu},
+    {"EditToolBar", editMenu},
+    {"ToolsMenuAction", toolsMenu},
+    {"ToolsToolBar", toolsMenu},
+    {"SceneMenuAction", sceneMenu},
+    {"SceneToolBar", sceneMenu},
+    {"UtilsMenuAction", utilsMenu},
+    {"UtilsToolBar", utilsMenu},
+    {"HelpMenuAction", helpMenu},
+    {"HelpToolBar", helpMenu},
+    {"ExportMenuAction", importExport},
+    {"ExportToolBar", importExport},
+    {"ImportMenuAction", importExport},
+    // Docks whose contents come later
+    {"CameraNavigatorDock", panels},
+    {"Interface/WorkspaceNavigatorDock", panels},
+    {"Interface/CameraKeypointsDock", animator},
+    {"ControlPointsDock", controlPoints},
+    {"MeasurementsDock", measurements},
+};
+
+void hideAction(QAction* action)
+{
+    action->setVisible(false);
+    action->setEnabled(false);
+}
+
+} // namespace
+
+const std::vector<PendingActions::Row>& PendingActions::table() { return rows; }
+
+bool PendingActions::isPending(const QString& objectName)
+{
+    if (objectName.isEmpty())
+        return false;
+    for (const Row& row : rows)
+        if (objectName == QLatin1String(row.objectName))
+            return true;
+    return false;
+}
+
+void PendingActions::setEnabled(QAction* action, bool enabled)
+{
+    action->setEnabled(enabled && !isPending(action->objectName()));
+}
+
+void PendingActions::apply(QWidget* window)
+{
+    for (QAction* action : window->findChildren<QAction*>())
+        if (isPending(action->objectName()))
+            hideAction(action);
+    for (QToolBar* bar : window->findChildren<QToolBar*>())
+        if (isPending(bar->objectName())) {
+            bar->hide();
+            hideAction(bar->toggleViewAction());
+        }
+    for (QDockWidget* dock : window->findChildren<QDockWidget*>())
+        if (isPending(dock->objectName())) {
+            dock->hide();
+            hideAction(dock->toggleViewAction());
+        }
+}

@@ -1,0 +1,115 @@
+#pragma once
+// Runs batch files unattended, one after the other, on its own thread: per
+// file a copy of the application's settings with the file read over it, a
+// private document, the selected phases in the order orientation, dense
+// cloud, mesh, texture (each with its preset), and the project saved into
+// the output folder after every phase that succeeded. A phase that fails stops its file, leaves the project of the
+// last good phase on disk, and the next file still runs; failedFiles() says
+// which files failed. The application's settings are never written.
+//
+// A batch file is checked whole before it runs (BatchFile::validate) and the
+// output folder is probed for writing before the first phase; the project
+// left by an interrupted save is reported (and a whole one kept aside), and
+// scratch folders of dead jobs are cleared when a run starts.
+// A failing phase's message is logged; the log ends with the summary line of
+// every phase that ran.
+#include <atomic>
+#include <mutex>
+
+#include <QDir>
+#include <QMap>
+#include <QString>
+#include <QStringList>
+#include <QThread>
+#include <QVector>
+
+#include "VeskCore/RunSummary.h"
+
+class ApplicationContext;
+class EngineDriverQt;
+class SettingsQt;
+class WorkspaceDocument;
+
+class BatchDriverQt : public QThread {
+    Q_OBJECT
+public:
+    // The application's context (settings copied for every job, progress
+    // display) outlives the runner; each job's document uses it.
+    explicit BatchDriverQt(ApplicationContext& context);
+    ~BatchDriverQt() override;
+
+    void addBatchFile(const QString& path) { mBatchFiles.append(path); }
+    const QStringList& batchFiles() const { return mBatchFiles; }
+    // The store copied for every job; the application's when not set.
+    void setApplicationSettings(const SettingsQt* settings) { mApplicationSettings = settings; }
+    // Where "Presets" is looked for; the current directory when empty.
+    void setPresetRoot(const QString& folder) { mPresetRoot = folder; }
+
+    // After the run: the files that were skipped or had a failing phase, and
+    // the project file each finished file wrote (empty when none).
+    QStringList failedFiles() const { return mFailedFiles; }
+    bool succeeded() const { return mFailedFiles.isEmpty() && !mBatchFiles.isEmpty(); }
+    QString projectPath(const QString& batchFile) const;
+    // The files of a batch file's photo folder that were not taken, each as
+    // "name: reason".
+    QStringList skippedPhotos(const QString& batchFile) const { return mSkippedPhotos.value(batchFile); }
+    // The phases of a batch file that ran an engine, in their order, with
+    // how each ended.
+    struct PhaseSummary {
+        QString phase;
+        VeskCore::RunSummary summary;
+    };
+    QVector<PhaseSummary> phaseSummaries(const QString& batchFile) const { return mSummaries.value(batchFile); }
+
+    // Stops the phase that runs and every later phase and file.
+    void abort();
+
+    // The project file of a batch file: its base name (up to the first dot)
+    // reduced to one safe file-name component, with ".cvn", in the folder.
+    static QString projectFilePath(const QDir& outputFolder, const QString& batchFile);
+
+    // Removes the scratch folders ("vesk-batch-XXXXXX") of jobs that no
+    // longer run from the folder: only real folders of this user holding
+    // the mark a job keeps locked while it runs, when nobody holds that
+    // lock. Returns the folders removed. run() calls it first.
+    static QStringList clearStaleScratchFolders(const QDir& temp);
+
+signals:
+    void batchStarted(QString path);
+    void batchUpdate(QString path, QString phase);
+    void batchFinished(QString path);
+
+protected:
+    void run() override;
+
+private:
+    bool runBatchFile(const QString& path);
+    void applyPreset(const QString& phase, SettingsQt& settings);
+    bool runMiravelPhase(WorkspaceDocument& document, SettingsQt& settings);
+    bool runStereoPhase(WorkspaceDocument& document, SettingsQt& settings);
+    bool runSurfacePhase(WorkspaceDocument& document, SettingsQt& settings);
+    bool runTexturePhase(WorkspaceDocument& document, SettingsQt& settings);
+    // Starts the driver, carries an abort of the progress dialog or of the
+    // runner to it, and runs this thread's events until it has finished (its
+    // results come back through them); keeps its summary for the phase.
+    bool runDriver(EngineDriverQt& driver, const QString& phase);
+    bool save(WorkspaceDocument& document, const QString& path);
+
+    QStringList mBatchFiles;
+    QString mCurrentFile;
+    QDir mInputFolder;
+    QDir mOutputFolder;
+    QString mLastPresetCategory;
+    QString mLastPresetName;
+    QString mPresetRoot;
+    const SettingsQt* mApplicationSettings = nullptr;
+    QStringList mFailedFiles;
+    QMap<QString, QString> mProjectPaths;
+    QMap<QString, QStringList> mSkippedPhotos;
+    QMap<QString, QVector<PhaseSummary>> mSummaries;
+
+    std::atomic<bool> mAborted{false};
+    std::mutex mDriverLock;
+    EngineDriverQt* mRunningDriver = nullptr;
+    ApplicationContext& mContext;
+};

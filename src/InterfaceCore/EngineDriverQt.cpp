@@ -1,0 +1,236 @@
+#include "InterfaceCore/EngineDriverQt.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <thread>
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include "Workspace/UndoCommand.h"
+
+#include "InterfaceSettings/SettingsQt.h"
+#include "InterfaceCore/ProgressBarQt.h"
+#include "VeskCore/Assert.h"
+#include "VeskCore/Logger.h"
+#include "Workspace/ApplicationContext.h"
+#include "Workspace/WorkspaceDocument.h"
+
+// The thread that runs a driver's run logic: a plain thread that nothing
+// outside the driver sees, so nothing can stop it but the run's own end, and
+// whose start, end and join the sanitizers see.
+class EngineDriverQt::Thread {
+public:
+    explicit Thread(EngineDriverQt& driver) : mDriver(driver) {}
+    ~Thread() { join(); }
+
+    void start()
+    {
+        join();
+        {
+            std::lock_guard<std::mutex> lock(mMutex);
+            mRunning = true;
+            mFinished = false;
+        }
+        mThread = std::thread([this] {
+            emit mDriver.started();
+            mDriver.run();
+            {
+                std::lock_guard<std::mutex> lock(mMutex);
+                mRunning = false;
+                mFinished = true;
+            }
+            mEnded.notify_all();
+            // As QThread's: emitted on the worker, delivered to each
+            // receiver on its own thread.
+            emit mDriver.finished();
+        });
+    }
+    bool wait(unsigned long milliseconds = ULONG_MAX)
+    {
+        {
+            std::unique_lock<std::mutex> lock(mMutex);
+            const auto ended = [this] { return !mRunning; };
+            if (milliseconds == ULONG_MAX)
+                mEnded.wait(lock, ended);
+            else if (!mEnded.wait_for(lock, std::chrono::milliseconds(milliseconds), ended))
+                return false;
+        }
+        join();
+        return true;
+    }
+    bool isRunning() const
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        return mRunning;
+    }
+    bool isFinished() const
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        return mFinished;
+    }
+
+private:
+    void join()
+    {
+        // finished() is the worker's last step; joining waits for it.
+        if (mThread.joinable() && mThread.get_id() != std::this_thread::get_id())
+            mThread.join();
+    }
+
+    EngineDriverQt& mDriver;
+    std::thread mThread;
+    mutable std::mutex mMutex;
+    std::condition_variable mEnded;
+    bool mRunning = false;
+    bool mFinished = false;
+};
+
+EngineDriverQt::EngineDriverQt(WorkspaceDocument* document, SettingsQt* settings)
+    : QObject(nullptr), mDocument(document), mSettings(settings), mThread(new Thread(*this))
+{
+    // The results come back to the driver's thread, before finished().
+    connect(this, &EngineDriverQt::resultsReady, this, &EngineDriverQt::addToWorkspace, Qt::QueuedConnection);
+    connectProgress(true);
+}
+
+EngineDriverQt::~EngineDriverQt()
+{
+    connectProgress(false);
+    stopAndWait();
+}
+
+void EngineDriverQt::stopAndWait()
+{
+    if (!mThread->isRunning())
+        return;
+    terminate();
+    mThread->wait();
+}
+
+void EngineDriverQt::start(QThread::Priority)
+{
+    VESK_CHECK(!mDocument || QThread::currentThread() == mDocument->thread(), ,
+               "An engine driver starts on the thread of its document.");
+    if (mThread->isRunning())
+        return;
+    mSucceeded = false;
+    mAdded = false;
+    {
+        std::lock_guard<std::mutex> lock(mHandOverLock);
+        mSummary = VeskCore::RunSummary();
+    }
+    mProgress = &(mDocument ? mDocument->context() : ApplicationContext::quiet()).progress();
+    takeSnapshot();
+    mThread->start();
+}
+
+bool EngineDriverQt::wait(unsigned long milliseconds)
+{
+    return mThread->wait(milliseconds);
+}
+
+bool EngineDriverQt::isRunning() const
+{
+    return mThread->isRunning();
+}
+
+bool EngineDriverQt::isFinished() const
+{
+    return mThread->isFinished();
+}
+
+void EngineDriverQt::finishRun(const VeskCore::RunSummary& summary)
+{
+    {
+        std::lock_guard<std::mutex> lock(mHandOverLock);
+        mSummary = summary;
+    }
+    if (mSucceeded)
+        emit resultsReady();
+}
+
+VeskCore::RunSummary EngineDriverQt::summary() const
+{
+    std::lock_guard<std::mutex> lock(mHandOverLock);
+    return mSummary;
+}
+
+void EngineDriverQt::addToWorkspace()
+{
+    if (mAdded || !succeeded() || !mDocument)
+        return;
+    VESK_CHECK(QThread::currentThread() == mDocument->thread(), ,
+               "An engine driver adds its results on the thread of its document.");
+    mAdded = true;
+    {
+        // What the worker wrote before it handed over is seen from here on.
+        std::lock_guard<std::mutex> lock(mHandOverLock);
+    }
+    // One undoable step; the push adds the elements.
+    if (UndoCommand* command = makeAddCommand())
+        mDocument->pushCommand(command);
+}
+
+void EngineDriverQt::connectProgress(bool connect)
+{
+    ProgressBarQt* dialog = ProgressBarQt::of(mDocument ? &mDocument->context() : nullptr);
+    if (!dialog)
+        return;
+    if (connect) {
+        QObject::connect(dialog, SIGNAL(aborted()), this, SLOT(terminate()), Qt::QueuedConnection);
+        QObject::connect(dialog, SIGNAL(paused()), this, SLOT(pause()), Qt::QueuedConnection);
+        QObject::connect(dialog, SIGNAL(resumed()), this, SLOT(resume()), Qt::QueuedConnection);
+    } else {
+        QObject::disconnect(dialog, SIGNAL(aborted()), this, SLOT(terminate()));
+        QObject::disconnect(dialog, SIGNAL(paused()), this, SLOT(pause()));
+        QObject::disconnect(dialog, SIGNAL(resumed()), this, SLOT(resume()));
+    }
+}
+
+void EngineDriverQt::terminate()
+{
+    std::lock_guard<std::mutex> lock(mEngineLock);
+    if (!hasEngine())
+        return;
+    controlEngine(Control::Abort);
+    mSucceeded = false;
+}
+
+void EngineDriverQt::pause()
+{
+    std::lock_guard<std::mutex> lock(mEngineLock);
+    if (hasEngine())
+        controlEngine(Control::Pause);
+}
+
+void EngineDriverQt::resume()
+{
+    std::lock_guard<std::mutex> lock(mEngineLock);
+    if (hasEngine())
+        controlEngine(Control::Resume);
+}
+
+ElementProperties EngineDriverQt::generationInfo(const SettingsQt& settings, const QString& group,
+                                                 qint64 elapsedMilliseconds)
+{
+    ElementProperties info;
+    const std::string category = group.toStdString();
+    for (const QString& key : settings.categoryKeys(group))
+        info.emplace_back(key.toStdString(), settings.getString(category, key.toStdString()));
+    info.emplace_back("ElapsedTime", std::to_string(elapsedMilliseconds / 1000));
+    const QString appId = QCoreApplication::applicationName() + " " + QCoreApplication::applicationVersion();
+    info.emplace_back("AppId", appId.toLocal8Bit().toStdString());
+    info.emplace_back("Date",
+                      QDateTime::currentDateTime().toString("h:m:s dd.MM.yyyy").toLocal8Bit().toStdString());
+    info.emplace_back("Log", VeskCore::Logger::instance().getLogFilePath());
+    return info;
+}
+
+std::string EngineDriverQt::uniqueElementName(const WorkspaceDocument& document, const std::string& prefix)
+{
+    int n = 1;
+    for (; n < 99999; ++n)
+        if (!document.isNameUsed(prefix + std::to_string(n)))
+            break;
+    return prefix + std::to_string(n);
+}

@@ -1,0 +1,198 @@
+#include "InterfaceCore/MiravelDriverQt.h"
+
+#include <algorithm>
+#include <numeric>
+
+#include <QtConcurrent/QtConcurrentMap>
+
+#include "Commands/AddOrientationCommand.h"
+#include "DozuViD/Miravel.h"
+#include "InterfaceSettings/SettingsQt.h"
+#include "VeskCore/ProgressBar.h"
+#include "Workspace/ApplicationContext.h"
+#include "Workspace/SceneLevelling.h"
+
+namespace {
+
+// Application/UpAxis of the context's store: "Y" in any case, else Z.
+bool upAxisIsY(const VeskCore::Settings* app)
+{
+    const std::string axis = app && app->contains("Application", "UpAxis") ? app->getString("Application", "UpAxis") : "Z";
+    return QString::fromStdString(axis).compare("Y", Qt::CaseInsensitive) == 0;
+}
+
+double settingOr(const SettingsQt& settings, const char* key, double fallback)
+{
+    return settings.contains("Miravel", key) ? settings.getDouble("Miravel", key) : fallback;
+}
+
+// The preset category meant for the datasets of one drone model.
+const char* const kSecondAerialCategory = "AerialDrone";
+
+} // namespace
+
+MiravelDriverQt::MiravelDriverQt(WorkspaceDocument* document, const CameraList& cameras, SettingsQt* settings)
+    : EngineDriverQt(document, settings), mCameras(cameras)
+{
+}
+
+MiravelDriverQt::~MiravelDriverQt()
+{
+    stopAndWait();
+    std::lock_guard<std::mutex> lock(engineLock());
+    delete mEngine;
+    mEngine = nullptr;
+}
+
+void MiravelDriverQt::controlEngine(Control control)
+{
+    switch (control) {
+    case Control::Abort: mEngine->abort(); break;
+    case Control::Pause: mEngine->pause(); break;
+    case Control::Resume: mEngine->resume(); break;
+    }
+}
+
+double MiravelDriverQt::workingResolution(const CameraList& cameras, double maxResolution)
+{
+    double sum = 0.0;
+    for (const auto& c : cameras)
+        sum += std::max(c->getWidth(), c->getHeight());
+    const double mean = cameras.empty() ? 0.0 : sum / cameras.size();
+    return maxResolution > 0.0 ? std::min(maxResolution, mean) : mean;
+}
+
+void MiravelDriverQt::takeSnapshot()
+{
+    mUpIsY = upAxisIsY(mDocument ? mDocument->context().settings() : nullptr);
+    mTempPath = mDocument ? mDocument->context().tempPath() : std::string();
+}
+
+void MiravelDriverQt::run()
+{
+    finishRun(runEngine());
+}
+
+VeskCore::RunSummary MiravelDriverQt::runEngine()
+{
+    mTimer.start();
+    VeskCore::ProgressBar* bar = progress();
+    const double E = workingResolution(mCameras, settingOr(*mSettings, "MaxResolution", 4000.0));
+    const double s = E > 0.0 ? 3000.0 / E : 1.0;
+    const double T1 = settingOr(*mSettings, "ReprojectionThreshold", 2.0);
+    const double T2 = settingOr(*mSettings, "FinalMaxReprojectionError", 3.0);
+    mSettings->setValue("Miravel", "ReprojectionThreshold", std::max(1.0, T1 / s));
+    mSettings->setValue("Miravel", "FinalMaxReprojectionError", std::max(1.0, T2 / s));
+
+    DozuViD::Miravel* engine = new DozuViD::Miravel(mCameras, mSettings, bar);
+    {
+        std::lock_guard<std::mutex> lock(engineLock());
+        mEngine = engine;
+        setSucceeded(false);
+    }
+    engine->setPointConstraints(mPointConstraints);
+    engine->setCameraConstraints(mCameraConstraints);
+    mOrientedCameras.clear();
+    mPointCloud = VeskCore::Pointer0<DozuViD::PointCloud>();
+    bar->start("Ovt Miravel", true, true);
+    const bool ok = mFromImportedMatching ? engine->runFromImportedMatching(false) : engine->runPipeline();
+    mSettings->setValue("Miravel", "ReprojectionThreshold", T1);
+    mSettings->setValue("Miravel", "FinalMaxReprojectionError", T2);
+    VeskCore::RunSummary summary = engine->summary();
+
+    CameraList all;
+    if (ok && !engine->isAborted()) {
+        for (const auto& c : mCameras) {
+            all.push_back(c);
+            if (c->isOriented())
+                mOrientedCameras.push_back(c);
+        }
+    }
+    if (mOrientedCameras.size() >= 3) {
+        QElapsedTimer building;
+        building.start();
+        if (mCreateElements)
+            bar->resetTicks(0, "Adding Cameras and Points to workspace");
+        mPointCloud = VeskCore::Pointer0<DozuViD::PointCloud>(engine->getPointCloud());
+        std::sort(mOrientedCameras.begin(), mOrientedCameras.end(),
+                  [](const auto& a, const auto& b) { return a->getId() < b->getId(); });
+        if (mCreateElements) {
+            buildElements(all);
+            summary.addStage("elements", building.elapsed() / 1000.0)
+                .count("cameras", mCameraElements.size())
+                .count("control points", mControlPointElements.size());
+        }
+        // An abort that arrived while the result was taken still counts.
+        setSucceeded(!engine->isAborted() && mPointCloud);
+    } else {
+        if (ok && !engine->isAborted())
+            summary.end(VeskCore::RunSummary::Termination::Failed,
+                        std::to_string(mOrientedCameras.size()) + " of " + std::to_string(mCameras.size()) +
+                            " photographs oriented; at least 3 are needed");
+        mOrientedCameras.clear();
+    }
+    if (engine->isAborted())
+        summary.end(VeskCore::RunSummary::Termination::Aborted, "the orientation was aborted");
+    bar->finish();
+    {
+        std::lock_guard<std::mutex> lock(engineLock());
+        delete mEngine;
+        mEngine = nullptr;
+    }
+    summary.seconds = mTimer.elapsed() / 1000.0;
+    return summary;
+}
+
+void MiravelDriverQt::buildElements(const CameraList& all)
+{
+    const std::string category = mSettings->contains("Miravel", "PresetCategory")
+                                     ? mSettings->getString("Miravel", "PresetCategory")
+                                     : std::string();
+    const bool aerial = category == "Aerial" || category == kSecondAerialCategory;
+    const Eigen::Vector3d up = mUpIsY ? Eigen::Vector3d(0, 1, 0) : Eigen::Vector3d(0, 0, 1);
+    // Applied to the engine objects; the document is not involved.
+    if (mPointConstraints.empty() && mCameraConstraints.empty())
+        autoAlignReconstruction(mOrientedCameras, mPointCloud, up, false, !aerial, nullptr);
+
+    mCameraElements.resize(static_cast<int>(all.size()));
+    std::vector<int> indices(all.size());
+    std::iota(indices.begin(), indices.end(), 0);
+    QtConcurrent::blockingMap(indices, [this, &all](int i) {
+        mCameraElements[i] = WorkspaceCameraPtr(new WorkspaceCamera(all[i], nullptr, 0, 0, mTempPath));
+    });
+
+    const ElementProperties info = generationInfo(*mSettings, "Miravel", mTimer.elapsed());
+    mCloudElement = WorkspacePointCloudPtr(new WorkspacePointCloud(mPointCloud, info));
+
+    mControlPointElements.clear();
+    for (const DozuViD::PointConstraint& record : mPointConstraints) {
+        WorkspaceControlPoint::CameraList cameras;
+        WorkspaceControlPoint::PointList positions;
+        for (const auto& m : record.observations) {
+            if (!m.camera || !m.camera->isOriented())
+                continue;
+            cameras.push_back(m.camera);
+            Eigen::VectorXd p(2);
+            p << m.x, m.y;
+            positions.push_back(p);
+        }
+        if (cameras.size() < 2)
+            continue;
+        WorkspaceControlPointPtr point(new WorkspaceControlPoint);
+        point->setName(record.name);
+        point->setMeasurements(cameras, positions);
+        Eigen::VectorXd known(3);
+        known << record.x, record.y, record.z;
+        point->setKnownCoordinates(known);
+        point->triangulate();
+        mControlPointElements.push_back(point);
+    }
+}
+
+UndoCommand* MiravelDriverQt::makeAddCommand()
+{
+    if (!mCloudElement)
+        return nullptr;
+    return new AddOrientationCommand(mDocument, mCameraElements, mCloudElement, mControlPointElements,
+                                     mProjectionMethod);
+}

@@ -1,0 +1,179 @@
+#include "InterfaceCore/PoissonDriverQt.h"
+
+#include <QObject>
+
+#include "InterfaceCore/BramorDriverQt.h"
+#include "InterfaceCore/ProgressBarQt.h"
+#include "Commands/AddStereoMeshCommand.h"
+#include "InterfaceSettings/SettingsQt.h"
+#include "VeskBramor/BramorEngine.h"
+#include "VeskCore/Assert.h"
+#include "VeskCore/Logger.h"
+#include "VeskCore/ProgressBar.h"
+#include "Workspace/WorkspaceDocument.h"
+
+PoissonDriverQt::PoissonDriverQt(WorkspaceDocument* document, const WorkspacePointCloudPtr& cloud,
+                                 const WorkspaceStereoPointCloudPtr& denseCloud, SettingsQt* settings)
+    : EngineDriverQt(document, settings), mCloud(cloud), mDenseCloud(denseCloud)
+{
+}
+
+PoissonDriverQt::~PoissonDriverQt()
+{
+    stopAndWait();
+    std::lock_guard<std::mutex> lock(engineLock());
+    delete mEngine;
+    mEngine = nullptr;
+}
+
+void PoissonDriverQt::controlEngine(Control control)
+{
+    switch (control) {
+    case Control::Abort:
+        mEngine->abort();
+        mRefineAbort = true;
+        break;
+    case Control::Pause:
+        mEngine->pause();
+        mRefinePause = true;
+        break;
+    case Control::Resume:
+        mEngine->resume();
+        mRefinePause = false;
+        break;
+    }
+}
+
+std::string PoissonDriverQt::generationInfoValue(const std::string& key) const
+{
+    return mDenseCloud ? mDenseCloud->getProperty(key) : std::string();
+}
+
+void PoissonDriverQt::takeSnapshot()
+{
+    std::vector<double> size, position, orientation;
+    if (mDocument && !mHasRegion) {
+        const WorkspaceBox workspace = mDocument->getBoundingBox();
+        size = workspace.size, position = workspace.position, orientation = workspace.orientation;
+    }
+    mBox = mHasRegion ? mRegion : BramorDriverQt::region(size, position, orientation);
+    // The engine data and what the run reads of the two elements.
+    mDenseData = mDenseCloud ? mDenseCloud->getStereoPointCloud() : nullptr;
+    mSparseData = mCloud ? mCloud->getPointCloud() : nullptr;
+    mFromSilhouette = mDenseCloud && mDenseCloud->useShapeFromSilhouette();
+    mUsedSilhouette = generationInfoValue("UseShapeFromSilhouette");
+}
+
+void PoissonDriverQt::run()
+{
+    finishRun(runEngine());
+}
+
+bool PoissonDriverQt::hasInput() const
+{
+    VESK_CHECK(mDenseData && mSparseData, false, "PoissonDriver: no dense point cloud to mesh");
+    return true;
+}
+
+VeskCore::RunSummary PoissonDriverQt::runEngine()
+{
+    using Termination = VeskCore::RunSummary::Termination;
+    mTimer.start();
+    VeskCore::ProgressBar* bar = progress();
+    bar->start("Computing Mesh", false, true);
+    bar->resetTicks(0, "Computing Mesh");
+    setSucceeded(false);
+    VeskCore::RunSummary summary;
+    summary.task = "Mesh";
+
+    if (!hasInput()) {
+        summary.end(Termination::InvalidInput, "no dense point cloud to mesh");
+        bar->finish();
+        return summary;
+    }
+    const VeskCore::Pointer0<VeskBramor::StereoPointCloud>& dense = mDenseData;
+    {
+        std::lock_guard<std::mutex> lock(engineLock());
+        mEngine = new BramorEngine(mSettings, dense->getCameras(), mSparseData, dense, mFromSilhouette);
+    }
+
+    bool photoconsistency =
+        mSettings->contains("Surface", "UsePhotoconsistency") && mSettings->getBool("Surface", "UsePhotoconsistency");
+    if (photoconsistency) {
+        bool seen = false;
+        for (const auto& list : dense->visibility())
+            if (!list.empty()) {
+                seen = true;
+                break;
+            }
+        if (!seen) {
+            VeskCore::logLine("Wrong visibility information, cannot compute photoconsistency optimization");
+            photoconsistency = false;
+        }
+    }
+    const bool sharp = mSettings->contains("Surface", "Sharp") && mSettings->getBool("Surface", "Sharp");
+    bool ok = mEngine->runMeshing(mBox, bar, !sharp, !photoconsistency) && mEngine->getStereoMesh() &&
+              !mEngine->isAborted();
+    summary = mEngine->summary();
+    if (ok)
+        mMesh = mEngine->getStereoMesh();
+    if (ok && photoconsistency) {
+        bar->finish();
+        bar->start("Photoconsistency based optimization", true, true);
+        bar->resetTicks(1, "Initializing...");
+        bar->resetGlobalTicks(0, "Photoconsistency Based Optimization");
+        VeskCore::logLine("Computing Photoconsistency based Optimization");
+        mRefineAbort = false;
+        mRefinePause = false;
+        QMetaObject::Connection connections[3];
+        if (ProgressBarQt* dialog = ProgressBarQt::of(mDocument ? &mDocument->context() : nullptr)) {
+            connections[0] = QObject::connect(dialog, &ProgressBarQt::aborted, dialog, [this] { mRefineAbort = true; },
+                                              Qt::DirectConnection);
+            connections[1] = QObject::connect(dialog, &ProgressBarQt::paused, dialog, [this] { mRefinePause = true; },
+                                              Qt::DirectConnection);
+            connections[2] = QObject::connect(dialog, &ProgressBarQt::resumed, dialog,
+                                              [this] { mRefinePause = false; }, Qt::DirectConnection);
+        }
+        // An abort of the engine before the refinement started still counts.
+        if (mEngine->isAborted())
+            mRefineAbort = true;
+        VeskCore::RunSummary refinement;
+        ok = VeskBramor::StereoMesh::refinePhotoconsistency(*mMesh, mSettings, &mRefineAbort, &mRefinePause, bar,
+                                                            &refinement) &&
+             !mRefineAbort;
+        for (const QMetaObject::Connection& c : connections)
+            QObject::disconnect(c);
+        summary.append(refinement);
+        if (!ok)
+            summary.end(mRefineAbort ? Termination::Aborted : Termination::Failed,
+                        "the photoconsistency refinement ended: " + refinement.message);
+    }
+    if (ok && mMesh->getNumTriangles() == 0) {
+        VeskCore::logLine("PoissonDriver: the mesher produced no triangle");
+        summary.end(Termination::Failed, "the mesher produced no triangle");
+        ok = false;
+    }
+    summary.seconds = mTimer.elapsed() / 1000.0;
+    if (!ok) {
+        if (mEngine->isAborted() || mRefineAbort)
+            summary.end(Termination::Aborted, "the mesh was aborted");
+        mMesh = nullptr;
+        bar->finish();
+        return summary;
+    }
+    bar->resetTicks(0, "Adding mesh to workspace");
+    const ElementProperties info = generationInfo(*mSettings, "Surface", mTimer.elapsed());
+    mMeshElement = WorkspaceStereoMeshPtr(new WorkspaceStereoMesh(mMesh, info));
+    mMeshElement->setProperty("UsedShapeFromSilhouette", mUsedSilhouette);
+    setSucceeded(!mEngine->isAborted() && !mRefineAbort);
+    bar->finish();
+    return summary;
+}
+
+UndoCommand* PoissonDriverQt::makeAddCommand()
+{
+    if (!mMeshElement)
+        return nullptr;
+    mMeshElement->setName(uniqueElementName(*mDocument, "Mesh "));
+    return new AddStereoMeshCommand(mDocument, mMeshElement);
+}

@@ -1,0 +1,473 @@
+// The program's entry as a user meets it: its early exits and their boxes,
+// the command line, a crash with its dump and report, the session restore
+// that follows, and the main window's File > Exit.
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+#include <QAction>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QMenu>
+#include <QMenuBar>
+#include <QProcess>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include "App/Program.h"
+#include "VeskCore/Logger.h"
+#include "VeskCore/Threads/Threads.h"
+#include "Interface/Application.h"
+#include "Interface/MainWindow.h"
+#include "Interface/OpenGLProbe.h"
+#include "InterfaceSettings/SettingsQt.h"
+#include "Workspace/UserPrompts.h"
+#include "Workspace/WorkspaceDocument.h"
+
+namespace {
+
+// Where screenshots go: the test folder as it was before the tests moved
+// TMPDIR into their own folders.
+const QString gShots = QString::fromStdString(::testing::TempDir());
+
+class FakeProbe : public OpenGLProbe {
+public:
+    explicit FakeProbe(bool ok) : mOk(ok) {}
+    bool supports(int, int) override { return mOk; }
+
+private:
+    bool mOk;
+};
+
+// Temporary user folders for the program, with a settings file that makes
+// the run a normal (not first) start.
+struct UserFolders {
+    UserFolders()
+    {
+        QDir().mkpath(data());
+        QDir().mkpath(config() + "/Pelvar s.r.l.");
+        QDir().mkpath(temp());
+        seed({"[Application]", "LastVersion=3.100", "IgnoreCudaWarnings=1"});
+        qputenv("XDG_DATA_HOME", data().toUtf8());
+        qputenv("XDG_CONFIG_HOME", config().toUtf8());
+        qputenv("TMPDIR", temp().toUtf8());
+        qputenv("XDG_RUNTIME_DIR", temp().toUtf8());
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    void seed(const QStringList& lines)
+    {
+        QFile file(config() + "/Pelvar s.r.l./Ovt Corvane.ini");
+        file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+        file.write(lines.join('\n').toUtf8() + "\n");
+    }
+    QString data() const { return dir.path() + "/data"; }
+    QString config() const { return dir.path() + "/config"; }
+    QString temp() const { return dir.path() + "/tmp"; }
+    QString root() const { return temp() + "/Ovt Corvane"; }
+    QTemporaryDir dir;
+};
+
+struct Arguments {
+    explicit Arguments(std::vector<std::string> list) : items(std::move(list))
+    {
+        for (std::string& s : items)
+            pointers.push_back(s.data());
+        pointers.push_back(nullptr);
+    }
+    int argc() const { return static_cast<int>(items.size()); }
+    char** argv() { return pointers.data(); }
+    std::vector<std::string> items;
+    std::vector<char*> pointers;
+};
+
+// Starts vesk under its own Xvfb.
+void startVesk(QProcess& process, const QStringList& arguments, const QString& script = QString())
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "xcb");
+    env.insert("VESK_ENABLE_TEST_OPTIONS", "1");
+    process.setProcessEnvironment(env);
+    QStringList args{"-a", "-s", "-screen 0 1920x1080x24"};
+    if (script.isEmpty())
+        args << VESK_BINARY << arguments;
+    else
+        args << "bash" << "-c" << script << "vesk-test" << VESK_BINARY << arguments;
+    process.start("xvfb-run", args);
+}
+
+// Runs vesk under its own Xvfb; returns the exit code (-1: did not end).
+int runVesk(const QStringList& arguments, QByteArray* out = nullptr, int timeoutMs = 60000,
+            const QString& script = QString())
+{
+    QProcess process;
+    startVesk(process, arguments, script);
+    if (!process.waitForFinished(timeoutMs)) {
+        process.kill();
+        process.waitForFinished();
+        return -1;
+    }
+    if (out)
+        *out = process.readAllStandardOutput();
+    return process.exitCode();
+}
+
+QString findDump(const QString& root)
+{
+    QDirIterator it(root, {"OvtCorvaneCrashDump.dmp"}, QDir::Files, QDirIterator::Subdirectories);
+    return it.hasNext() ? it.next() : QString();
+}
+
+TEST(Program, AFailingOpenGlProbeExitsWithOneAndTheBox)
+{
+    UserFolders folders;
+    FakeProbe probe(false);
+    RecordingPrompts prompts;
+    ProgramSeams seams;
+    seams.crashReport = false;
+    seams.openGL = &probe;
+    seams.prompts = &prompts;
+    Arguments args({"vesk"});
+    EXPECT_EQ(runProgram(args.argc(), args.argv(), seams), 1);
+    EXPECT_EQ(prompts.take(), std::vector<std::string>{"error OpenGL 2.0 is not supported by your system."});
+}
+
+// Proves OpenGL 2.0 before the application exists but not OpenGL 1.4
+// after: the application stays empty and the program ends with the box.
+class ProbeWithoutLegacyLevel : public OpenGLProbe {
+public:
+    bool supports(int major, int) override { return major >= 2; }
+};
+
+TEST(Program, NoOpenGl14ExitsWithOneAndItsBoxFromAnEmptyApplication)
+{
+    UserFolders folders;
+    ProbeWithoutLegacyLevel probe;
+    RecordingPrompts prompts;
+    ProgramSeams seams;
+    seams.crashReport = false;
+    seams.openGL = &probe;
+    seams.prompts = &prompts;
+    Arguments args({"vesk"});
+    EXPECT_EQ(runProgram(args.argc(), args.argv(), seams), 1);
+    EXPECT_EQ(prompts.take(), std::vector<std::string>{"error OpenGL 1.4 is not supported by your system."});
+    EXPECT_FALSE(QDir(folders.root()).exists()); // nothing of the application was made
+}
+
+TEST(Program, AMissingLogFolderExitsWithTwentyAndTheFolderBox)
+{
+    UserFolders folders;
+    // The data folder is a file: no log folder can be made in it.
+    QDir(folders.data()).removeRecursively();
+    QFile(folders.data()).open(QIODevice::WriteOnly);
+    FakeProbe probe(true);
+    RecordingPrompts prompts;
+    ProgramSeams seams;
+    seams.crashReport = false;
+    seams.openGL = &probe;
+    seams.prompts = &prompts;
+    seams.showSplash = false;
+    Arguments args({"vesk"});
+    EXPECT_EQ(runProgram(args.argc(), args.argv(), seams), 20);
+    std::vector<std::string> lines = prompts.take();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].rfind("error Ovt Corvane couldn't write to the filesystem", 0), 0u) << lines[0];
+    EXPECT_NE(lines[0].find("directories.\n\nPlease check"), std::string::npos);
+}
+
+// Runs the program in-process with a hook that inspects it and quits.
+int runAndInspect(Arguments& args, RecordingPrompts& prompts, const std::function<void(Application&)>& inspect)
+{
+    FakeProbe probe(true);
+    ProgramSeams seams;
+    seams.crashReport = false;
+    seams.openGL = &probe;
+    seams.prompts = &prompts;
+    seams.showSplash = false;
+    seams.beforeEventLoop = [&](Application& app) {
+        inspect(app);
+        QTimer::singleShot(0, &app, [] { QCoreApplication::exit(5); });
+    };
+    return runProgram(args.argc(), args.argv(), seams);
+}
+
+TEST(Program, SoftwareWithASecondArgumentIsNotRecognised)
+{
+    UserFolders folders;
+    RecordingPrompts prompts;
+    Arguments args({"vesk", "--software", "-settings"});
+    bool software = true;
+    testing::internal::CaptureStdout();
+    // exit(5) from the event loop still ends with 0.
+    EXPECT_EQ(runAndInspect(args, prompts, [&](Application&) {
+                  software = QCoreApplication::testAttribute(Qt::AA_UseSoftwareOpenGL);
+              }),
+              0);
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_FALSE(software);
+    EXPECT_EQ(out.find("Starting with Software OpenGL"), std::string::npos);
+    EXPECT_TRUE(QCoreApplication::testAttribute(Qt::AA_ShareOpenGLContexts));
+}
+
+TEST(Program, SoftwareAloneSelectsSoftwareOpenGl)
+{
+    UserFolders folders;
+    RecordingPrompts prompts;
+    Arguments args({"vesk", "--software"});
+    bool software = false;
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(runAndInspect(args, prompts,
+                            [&](Application&) { software = QCoreApplication::testAttribute(Qt::AA_UseSoftwareOpenGL); }),
+              0);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Starting with Software OpenGL\n");
+    EXPECT_TRUE(software);
+    EXPECT_EQ(qgetenv("LIBGL_ALWAYS_SOFTWARE"), "1");
+}
+
+TEST(Program, AMissingFirstPathOpensNothingAndRecordsTheVersion)
+{
+    UserFolders folders;
+    folders.seed({"[Application]", "LastVersion=3.100", "IgnoreCudaWarnings=1", "MaxCpuCores=0"});
+    RecordingPrompts prompts;
+    Arguments args({"vesk", folders.temp().toStdString() + "/missing.cvn", "--restore"});
+    QString path = "unset";
+    EXPECT_EQ(runAndInspect(args, prompts, [&](Application& app) {
+                  path = app.workspaceDocument()->filePath();
+                  EXPECT_EQ(app.settings()->getString("Application", "LastVersion"), "3.100");
+              }),
+              0);
+    EXPECT_TRUE(path.isEmpty());
+    EXPECT_TRUE(prompts.take().empty());
+}
+
+TEST(Program, MaxCpuCoresLimitsTheThreadCount)
+{
+    UserFolders folders;
+    folders.seed({"[Application]", "LastVersion=3.100", "IgnoreCudaWarnings=1", "MaxCpuCores=3"});
+    RecordingPrompts prompts;
+    Arguments args({"vesk"});
+    int threads = 0;
+    EXPECT_EQ(runAndInspect(args, prompts, [&](Application&) { threads = VeskCore::Threads::getNumThreads(); }), 0);
+    EXPECT_EQ(threads, 3);
+}
+
+TEST(ProgramBinary, RestoreExitsWithZeroAndPrintsTwoLines)
+{
+    UserFolders folders;
+    QByteArray out;
+    EXPECT_EQ(runVesk({"--restore"}, &out), 0);
+    EXPECT_EQ(out.toStdString(), "Restoring default settings...\nDone! Please restart the application.\n");
+}
+
+TEST(ProgramBinary, AMissingLogFolderShowsTheBoxAndExitsWithTwenty)
+{
+    UserFolders folders;
+    QDir(folders.data()).removeRecursively();
+    QFile(folders.data()).open(QIODevice::WriteOnly);
+    // Waits for the box, keeps a picture of it and answers it.
+    const QString shot = folders.temp() + "/folder-box.png";
+    const QString script = QString(
+        "\"$@\" & pid=$!; for i in $(seq 100); do w=$(xdotool search --name '^Error$' 2>/dev/null | head -1); "
+        "[ -n \"$w\" ] && break; sleep 0.2; done; sleep 0.5; import -window root '%1'; "
+        "xdotool key --window \"$w\" Return; wait $pid").arg(shot);
+    EXPECT_EQ(runVesk({}, nullptr, 60000, script), 20);
+    EXPECT_TRUE(QFile::exists(shot));
+    QFile::remove(gShots + "/vesk-folder-box.png");
+    QFile::copy(shot, gShots + "/vesk-folder-box.png");
+}
+
+TEST(ProgramBinary, ACrashOnAWorkerLeavesADumpAndTheNextStartRestoresTheAutosave)
+{
+    UserFolders folders;
+    QProcess process;
+    startVesk(process, {"--crash-now", "--test-auto-close"});
+    QString dump;
+    for (int i = 0; i < 300 && dump.isEmpty(); ++i) {
+        QTest::qWait(100);
+        dump = findDump(folders.root());
+    }
+    ASSERT_FALSE(dump.isEmpty());
+    // While the report shows, the crashed instance's folder stays held.
+    EXPECT_TRUE(Application::isInstanceFolderInUse(QFileInfo(dump).absolutePath()));
+    ASSERT_TRUE(process.waitForFinished(60000));
+    EXPECT_EQ(process.exitCode(), 1);
+    QFile file(dump);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray text = file.readAll();
+    EXPECT_TRUE(text.contains("signal: 11\n")) << text.toStdString();
+    EXPECT_TRUE(text.contains("version: 3.100\n"));
+    const QString crashed = QFileInfo(dump).absolutePath();
+    ASSERT_TRUE(QFile::exists(crashed + "/autosave.cvn"));
+    // The report's log file names the signal and the dump.
+    bool logged = false;
+    QDirIterator logs(folders.data() + "/Ovt Corvane/Log", {"*.txt"}, QDir::Files);
+    while (logs.hasNext()) {
+        QFile log(logs.next());
+        log.open(QIODevice::ReadOnly);
+        const QByteArray lines = log.readAll();
+        logged = logged || (lines.contains("Unhandled exception. Code: 11") &&
+                            lines.contains("Dump file saved to " + dump.toUtf8()));
+    }
+    EXPECT_TRUE(logged);
+    // The report has ended: the crashed instance no longer holds its folder.
+    EXPECT_FALSE(Application::isInstanceFolderInUse(crashed));
+
+    RecordingPrompts prompts;
+    prompts.answers = {true};
+    Arguments args({"vesk"});
+    QString loaded;
+    EXPECT_EQ(runAndInspect(args, prompts, [&](Application& app) { loaded = app.workspaceDocument()->filePath(); }),
+              0);
+    std::vector<std::string> lines = prompts.take();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines[0], "yesno Session Restore");
+    EXPECT_EQ(QFileInfo(loaded).canonicalFilePath(), QFileInfo(crashed + "/autosave.cvn").canonicalFilePath());
+    EXPECT_FALSE(QDir(crashed).exists()); // cleaned before the event loop
+}
+
+TEST(ProgramBinary, TwoInstancesKeepTheirFoldersAndAKilledOnesIsCleaned)
+{
+    UserFolders folders;
+    QDir root(folders.root());
+    ASSERT_TRUE(QDir().mkpath(root.path()));
+    root.mkdir("1234567890123"); // digits, but not ours
+    const QString pidFile = folders.temp() + "/first.pid";
+    QProcess first;
+    startVesk(first, {}, QString("\"$@\" & echo $! > '%1'; wait").arg(pidFile));
+    QString firstFolder;
+    for (int i = 0; i < 300 && firstFolder.isEmpty(); ++i) {
+        QTest::qWait(100);
+        for (const QString& name : root.entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+            if (Application::isInstanceFolderInUse(root.filePath(name)))
+                firstFolder = root.filePath(name);
+    }
+    ASSERT_FALSE(firstFolder.isEmpty());
+
+    // A second instance with the same folders leaves the first one's alone.
+    RecordingPrompts prompts;
+    Arguments args({"vesk"});
+    QString secondFolder;
+    EXPECT_EQ(runAndInspect(args, prompts,
+                            [&](Application& app) {
+                                secondFolder = root.filePath(app.instanceId());
+                                EXPECT_TRUE(QDir(firstFolder).exists());
+                            }),
+              0);
+    EXPECT_TRUE(QDir(firstFolder).exists());
+    EXPECT_NE(secondFolder, firstFolder);
+
+    // The first instance is killed: the next start cleans its folder.
+    QFile pid(pidFile);
+    ASSERT_TRUE(pid.open(QIODevice::ReadOnly));
+    ASSERT_EQ(::kill(pid.readAll().trimmed().toInt(), SIGKILL), 0);
+    ASSERT_TRUE(first.waitForFinished(30000));
+    EXPECT_FALSE(Application::isInstanceFolderInUse(firstFolder));
+    EXPECT_EQ(runAndInspect(args, prompts, [](Application&) {}), 0);
+    EXPECT_FALSE(QDir(firstFolder).exists());
+    EXPECT_TRUE(root.exists("1234567890123"));
+}
+
+TEST(ProgramBinary, AnExceptionInAnEventHandlerShowsTheReportAndExitsWithOne)
+{
+    UserFolders folders;
+    EXPECT_EQ(runVesk({"--crash-now-in-event", "--test-auto-close"}), 1);
+    const QString dump = findDump(folders.root());
+    ASSERT_FALSE(dump.isEmpty());
+    QFile file(dump);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.readAll().contains("reason: test exception in an event handler"));
+}
+
+// ---- On a screen (Xvfb) ----
+
+TEST(ProgramOnScreen, TheMainWindowShowsAndFileExitEndsWithZero)
+{
+    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+        GTEST_SKIP() << "needs a screen (runs under Xvfb as App.OnScreenUnderXvfb)";
+    UserFolders folders;
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    RecordingPrompts prompts;
+    ProgramSeams seams; // the real OpenGL probe
+    seams.crashReport = false;
+    seams.prompts = &prompts;
+    Arguments args({"vesk"});
+    bool shown = false;
+    QImage picture;
+    seams.beforeEventLoop = [&](Application& app) {
+        QTimer::singleShot(500, &app, [&] {
+            MainWindow* window = app.mainWindow();
+            ASSERT_NE(window, nullptr);
+            shown = window->isVisible();
+            picture = window->screen()->grabWindow(window->winId()).toImage();
+            QMenu* file = window->menu(MainWindow::FileMenuId);
+            ASSERT_NE(file, nullptr);
+            QMenuBar* bar = window->menuBar();
+            QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(file->menuAction()).center());
+            QTest::qWait(200);
+            for (QAction* action : file->actions())
+                if (action->text().remove('&') == "Exit") {
+                    QTest::mouseClick(file, Qt::LeftButton, {}, file->actionGeometry(action).center());
+                    return;
+                }
+            ADD_FAILURE() << "no Exit entry";
+            QCoreApplication::exit(0);
+        });
+    };
+    EXPECT_EQ(runProgram(args.argc(), args.argv(), seams), 0);
+    EXPECT_TRUE(shown);
+    ASSERT_FALSE(picture.isNull());
+    picture.save(gShots + "/vesk-main-window.png");
+    // The dark style: the window's background is dark grey, not black.
+    QColor background = picture.pixelColor(picture.width() / 2, picture.height() - 40);
+    EXPECT_GT(background.lightness(), 20);
+    EXPECT_LT(background.lightness(), 90);
+}
+
+} // namespace
+
+namespace {
+
+// A file argument by its suffix, whatever its case: models are not opened
+// yet (and the log says why), anything else goes to the project loader,
+// which reports an unsuitable file itself.
+std::vector<std::string> openFirstArgument(const QString& name, bool* loggedModel)
+{
+    UserFolders folders;
+    const QString path = folders.temp() + "/" + name;
+    QFile file(path);
+    file.open(QIODevice::WriteOnly);
+    file.write("not a project");
+    file.close();
+    RecordingPrompts prompts;
+    Arguments args({"vesk", path.toStdString()});
+    struct Lines : VeskCore::LogListener {
+        std::string text;
+        void write(const char* t) override { text += t; }
+    } log;
+    VeskCore::Logger::instance().addListener(&log, 0);
+    EXPECT_EQ(runAndInspect(args, prompts, [](Application&) {}), 0);
+    VeskCore::Logger::instance().removeListener(&log);
+    *loggedModel = log.text.find("is a model file, and this build has no model loader.") != std::string::npos;
+    return prompts.take();
+}
+
+TEST(ProgramArguments, AModelFileInUpperCaseIsNotOpenedAndTheLogSaysWhy)
+{
+    bool logged = false;
+    EXPECT_TRUE(openFirstArgument("scan.PLY", &logged).empty());
+    EXPECT_TRUE(logged);
+}
+
+TEST(ProgramArguments, APhotoGoesToTheProjectLoaderWhichReportsIt)
+{
+    bool logged = true;
+    std::vector<std::string> lines = openFirstArgument("photo.jpg", &logged);
+    EXPECT_FALSE(logged);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].rfind("error Unable to load the file.", 0), 0u) << lines[0];
+}
+
+} // namespace

@@ -1,0 +1,244 @@
+// The File menu driven as a user drives it: open, save, save as, clear and
+// exit on a small project, with the save question answered by the recording
+// prompts, checked by the saved project file.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QMenu>
+#include <QMessageBox>
+#include <QTest>
+
+#include "Interface/FileMenu.h"
+#include "Interface/SaveProjectDialog.h"
+#include "InterfaceCore/InterfaceTestSupport.h"
+#include "MainWindowFixture.h"
+
+namespace {
+
+using InterfaceTest::projectSummary;
+
+class FileMenu_ : public ::testing::Test, public InterfaceTest::WindowFixture {
+protected:
+    FileMenu_()
+    {
+        makeWindow();
+        window->resize(1024, 700);
+        window->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        window->activateWindow();
+        QApplication::setActiveWindow(window.get());
+        EXPECT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    }
+
+    // The save dialog answers with the name (and the check box), or is
+    // cancelled when the name is empty.
+    void answerSaveDialog(const QString& name, bool imagesAsPaths = false)
+    {
+        prompts.onExec = [this, name, imagesAsPaths](QDialog& dialog) {
+            auto* save = qobject_cast<SaveProjectDialog*>(&dialog);
+            dialogBoxStates.push_back(save && save->imagesAsPathsBox()->isChecked());
+            if (!save || name.isEmpty())
+                return false;
+            save->selectFile(name);
+            save->imagesAsPathsBox()->setChecked(imagesAsPaths);
+            return true;
+        };
+    }
+    // A saved project with changes since.
+    QString savedAndModified(const QString& name)
+    {
+        addSampleElements();
+        const QString file = path(name);
+        EXPECT_TRUE(document.save(file, true, false));
+        document.setChanged(true);
+        prompts.take();
+        return file;
+    }
+    FileMenu& fileMenu() { return *static_cast<FileMenu*>(window->menu(MainWindow::FileMenuId)); }
+
+    std::vector<bool> dialogBoxStates;
+};
+
+const std::string modified = "question The workspace has been modified.";
+const std::string neverSaved = "question Workspace was never saved.";
+
+} // namespace
+
+TEST_F(FileMenu_, SaveAsAppendsTheExtensionUnlessTheNameEndsInIt)
+{
+    addSampleElements();
+    struct Case {
+        const char* chosen;
+        const char* written;
+    };
+    for (const Case c : {Case{"site", "site.cvn"}, Case{"upper.CVN", "upper.CVN"}, Case{"notes.txt", "notes.txt.cvn"}}) {
+        answerSaveDialog(path(c.chosen));
+        chooseFromMenu("FileMenu", "FileMenu/SaveAs");
+        EXPECT_EQ(projectSummary(path(c.written)), "4/4 1 1 0 0") << c.chosen;
+        EXPECT_EQ(document.filePath(), path(c.written));
+        EXPECT_FALSE(document.isChanged());
+    }
+    EXPECT_EQ(settings.getString("Directories", "SaveProject"), folder.dir().string());
+    EXPECT_EQ(InterfaceTest::shownTitle(*window), "Ovt Corvane 3.100 (notes)");
+}
+
+TEST_F(FileMenu_, SaveIsDisabledAfterASaveUntilTheNextChange)
+{
+    QAction* save = findAction(window.get(), "FileMenu/Save");
+    EXPECT_TRUE(save->isEnabled());
+    addSampleElements();
+    answerSaveDialog(path("first"));
+    // Ctrl+S on a project never saved goes to the save dialog.
+    press(Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(prompts.take(), std::vector<std::string>{"dialog SaveProjectDialog"});
+    EXPECT_EQ(projectSummary(path("first.cvn")), "4/4 1 1 0 0");
+    EXPECT_FALSE(save->isEnabled());
+    document.renamePointCloud(document.pointClouds().front(), "renamed");
+    EXPECT_TRUE(save->isEnabled());
+    // Now Save writes the same file without a dialog.
+    QFile::remove(path("first.cvn"));
+    chooseFromMenu("FileMenu", "FileMenu/Save");
+    EXPECT_TRUE(prompts.take().empty());
+    EXPECT_EQ(projectSummary(path("first.cvn")), "4/4 1 1 0 0");
+}
+
+TEST_F(FileMenu_, ImagesAsPathsBoxStartsFromTheSettingAndIsWrittenBack)
+{
+    addSampleElements();
+    settings.setValue("Application", "SaveImagesAsPaths", false);
+    answerSaveDialog(path("a"), true);
+    ASSERT_TRUE(fileMenu().saveAsTriggered());
+    EXPECT_TRUE(settings.getBool("Application", "SaveImagesAsPaths"));
+    answerSaveDialog(path("b"), false);
+    ASSERT_TRUE(fileMenu().saveAsTriggered());
+    EXPECT_FALSE(settings.getBool("Application", "SaveImagesAsPaths"));
+    EXPECT_EQ(dialogBoxStates, (std::vector<bool>{false, true}));
+}
+
+TEST_F(FileMenu_, OpenLoadsTheChosenProjectAndRemembersItsFolder)
+{
+    const QString file = savedAndModified("site.cvn");
+    document.cleanup();
+    document.setChanged(false);
+    prompts.files.push_back({file});
+    chooseFromMenu("FileMenu", "FileMenu/Open");
+    EXPECT_EQ(prompts.take(), std::vector<std::string>{"file Open Ovt Corvane project file"});
+    EXPECT_EQ(document.filePath(), file);
+    EXPECT_EQ(document.getNumberOfCameras(false), 4);
+    EXPECT_EQ(document.getNumberOfPointClouds(), 1);
+    EXPECT_EQ(document.getNumberOfStereoPointClouds(true), 1);
+    EXPECT_FALSE(document.isChanged());
+    EXPECT_EQ(settings.getString("Directories", "OpenProject"), folder.dir().string());
+    EXPECT_EQ(InterfaceTest::shownTitle(*window), "Ovt Corvane 3.100 (site)");
+}
+
+TEST_F(FileMenu_, CancelledDialogOrQuestionKeepsTheProject)
+{
+    const QString file = savedAndModified("kept.cvn");
+    const std::string openFolder = settings.getString("Directories", "OpenProject");
+    // The dialog cancelled: no question.
+    chooseFromMenu("FileMenu", "FileMenu/Open");
+    EXPECT_EQ(prompts.take(), std::vector<std::string>{"file Open Ovt Corvane project file"});
+    // A file chosen, the question cancelled.
+    prompts.files.push_back({path("other.cvn")});
+    prompts.buttons.push_back(QMessageBox::Cancel);
+    chooseFromMenu("FileMenu", "FileMenu/Open");
+    EXPECT_EQ(prompts.take(), (std::vector<std::string>{"file Open Ovt Corvane project file", modified}));
+    EXPECT_EQ(document.filePath(), file);
+    EXPECT_TRUE(document.isChanged());
+    EXPECT_EQ(document.getNumberOfPointClouds(), 1);
+    EXPECT_EQ(settings.getString("Directories", "OpenProject"), openFolder);
+    // Clear cancelled alike.
+    prompts.buttons.push_back(QMessageBox::Cancel);
+    chooseFromMenu("FileMenu", "FileMenu/Clear");
+    EXPECT_EQ(prompts.take(), std::vector<std::string>{modified});
+    EXPECT_EQ(document.getNumberOfPointClouds(), 1);
+}
+
+TEST_F(FileMenu_, AFailingSaveInTheQuestionAsksAgain)
+{
+    QDir().mkpath(path("gone"));
+    const QString file = savedAndModified("gone/site.cvn");
+    QDir(path("gone")).removeRecursively();
+    // Save fails (its folder is gone), the question comes back; Discard.
+    prompts.buttons = {QMessageBox::Save, QMessageBox::Discard};
+    EXPECT_TRUE(window->askToSaveChanges());
+    const std::vector<std::string> lines = prompts.take();
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0], modified);
+    EXPECT_EQ(lines[1].rfind("error Unable to save the project", 0), 0u) << lines[1];
+    EXPECT_EQ(lines[2], modified);
+    EXPECT_FALSE(QFile::exists(file));
+}
+
+TEST_F(FileMenu_, NeverSavedProjectAsksForANameAndAsksAgainWhenTheDialogIsCancelled)
+{
+    addSampleElements();
+    prompts.take();
+    // Yes, the save dialog cancelled, the question again; Yes, a name.
+    prompts.buttons = {QMessageBox::Yes, QMessageBox::Yes};
+    int dialogs = 0;
+    prompts.onExec = [&](QDialog& dialog) {
+        if (++dialogs == 1)
+            return false;
+        static_cast<SaveProjectDialog&>(dialog).selectFile(path("named"));
+        return true;
+    };
+    EXPECT_TRUE(window->askToSaveChanges());
+    EXPECT_EQ(prompts.take(), (std::vector<std::string>{neverSaved, "dialog SaveProjectDialog", neverSaved,
+                                                        "dialog SaveProjectDialog"}));
+    EXPECT_EQ(projectSummary(path("named.cvn")), "4/4 1 1 0 0");
+    // No: go on without saving; Cancel: stop.
+    document.setChanged(true);
+    prompts.buttons = {QMessageBox::No};
+    EXPECT_TRUE(window->askToSaveChanges());
+    prompts.buttons = {QMessageBox::Cancel};
+    EXPECT_FALSE(window->askToSaveChanges());
+    // Nothing changed: no question.
+    document.setChanged(false);
+    prompts.take();
+    EXPECT_TRUE(window->askToSaveChanges());
+    EXPECT_TRUE(prompts.take().empty());
+}
+
+TEST_F(FileMenu_, ClearEmptiesTheProjectAndDeletesTheAutosave)
+{
+    const QString file = savedAndModified("site.cvn");
+    document.setChanged(false);
+    const QString autosave = path("temp/autosave.cvn");
+    InterfaceTest::touch(autosave);
+    chooseFromMenu("FileMenu", "FileMenu/Clear");
+    EXPECT_TRUE(prompts.take().empty());
+    EXPECT_EQ(document.getNumberOfPointClouds(), 0);
+    EXPECT_TRUE(document.filePath().isEmpty());
+    EXPECT_FALSE(QFile::exists(autosave));
+    EXPECT_EQ(InterfaceTest::shownTitle(*window), "Ovt Corvane 3.100");
+    EXPECT_TRUE(QFile::exists(file));
+}
+
+TEST_F(FileMenu_, ExitAsksToSaveAndCancelKeepsTheWindowAndTheAutosave)
+{
+    savedAndModified("site.cvn");
+    const QString autosave = path("temp/autosave.cvn");
+    InterfaceTest::touch(autosave);
+    prompts.buttons = {QMessageBox::Cancel};
+    chooseFromMenu("FileMenu", "FileMenu/Exit");
+    EXPECT_EQ(prompts.take(), std::vector<std::string>{modified});
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(QFile::exists(autosave));
+    EXPECT_FALSE(settings.contains("Interface", "MainWindowStatePro") &&
+                 !settings.getString("Interface", "MainWindowStatePro").empty());
+
+    // Ctrl+Q, and Save: the project is written, the window closes.
+    QFile::remove(path("site.cvn"));
+    prompts.buttons = {QMessageBox::Save};
+    press(Qt::Key_Q, Qt::ControlModifier);
+    EXPECT_EQ(prompts.take(), std::vector<std::string>{modified});
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(projectSummary(path("site.cvn")), "4/4 1 1 0 0");
+    EXPECT_FALSE(QFile::exists(autosave));
+    EXPECT_FALSE(settings.getString("Interface", "MainWindowStatePro").empty());
+}

@@ -1,0 +1,186 @@
+#include "MainWindowFixture.h"
+
+#include <QAction>
+#include <QImage>
+
+#include <cmath>
+#include <QApplication>
+#include <QDir>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QMenuBar>
+#include <QScreen>
+#include <QTest>
+#include <QWindow>
+
+#include "DozuViD/Camera.h"
+#include "DozuViD/CameraCalibration.h"
+#include "DozuViD/Point.h"
+#include "DozuViD/PointCloud.h"
+#include "InterfaceCore/InterfaceTestSupport.h"
+#include "VeskBramor/StereoPointCloud.h"
+#include "Workspace/WorkspaceCamera.h"
+#include "Workspace/WorkspacePointCloud.h"
+#include "Workspace/WorkspaceStereoPointCloud.h"
+
+namespace InterfaceTest {
+
+WindowFixture::WindowFixture() : folder("mainwindow")
+{
+    ensureApplication();
+    // Closing the window must not post a quit: it would end the next modal
+    // loop of the test program.
+    QApplication::setQuitOnLastWindowClosed(false);
+    QCoreApplication::setApplicationName("Ovt Corvane");
+    QCoreApplication::setApplicationVersion("3.100");
+    QDir().mkpath(path("temp"));
+    settings.setValue("Workspace", "TempPath", (path("temp") + "/").toStdString());
+}
+
+WindowFixture::~WindowFixture()
+{
+    window.reset();
+    document.cleanup();
+}
+
+MainWindow& WindowFixture::makeWindow()
+{
+    window.reset();
+    window = std::make_unique<MainWindow>(nullptr, document);
+    return *window;
+}
+
+QString WindowFixture::path(const QString& name) const
+{
+    return QString::fromStdString(folder.path(name.toStdString()));
+}
+
+void WindowFixture::addSampleElements()
+{
+    // Four oriented cameras on a ring, each with a small photograph on disk,
+    // a sparse cloud whose points each one camera sees, and a dense cloud.
+    VeskCore::Pointer0<DozuViD::CameraCalibration> calibration(new DozuViD::CameraCalibration);
+    Eigen::MatrixXd K(3, 3);
+    K << 80, 0, 32, 0, 80, 24, 0, 0, 1;
+    calibration->setK(K);
+    const int cameras = 4;
+    std::vector<VeskCore::Pointer0<DozuViD::Camera>> engine;
+    QDir().mkpath(path("photos"));
+    for (int i = 0; i < cameras; ++i) {
+        const QString photo = path(QString("photos/photo_%1.png").arg(i));
+        QImage image(64, 48, QImage::Format_RGB32);
+        image.fill(QColor(40 * i, 90, 160));
+        image.save(photo);
+        VeskCore::Pointer0<DozuViD::Camera> camera(new DozuViD::Camera);
+        camera->setName("photo_" + std::to_string(i));
+        camera->loadImage(photo.toStdString());
+        camera->setCalibration(calibration);
+        const double a = 2 * M_PI * i / cameras;
+        const Eigen::Vector3d centre(5 * std::cos(a), 0.5 * i, 5 * std::sin(a));
+        const Eigen::Vector3d z = (-centre).normalized();
+        const Eigen::Vector3d x = Eigen::Vector3d(0, 1, 0).cross(z).normalized();
+        const Eigen::Vector3d y = z.cross(x);
+        Eigen::MatrixXd R(3, 3);
+        R.row(0) = x.transpose();
+        R.row(1) = y.transpose();
+        R.row(2) = z.transpose();
+        camera->setRotation(R);
+        camera->setTranslation(-R * centre);
+        camera->refreshProjection();
+        engine.push_back(camera);
+    }
+    VeskCore::Pointer0<DozuViD::PointCloud> sparse(new DozuViD::PointCloud);
+    for (int j = 0; j < 12; ++j) {
+        auto* point = new DozuViD::Point;
+        point->setPosition(0.1 * (j % 5), 0.1 * (j / 5), 0.05 * j);
+        sparse->addPoint(point);
+        auto& camera = engine[static_cast<std::size_t>(j % cameras)];
+        Eigen::Vector2d uv;
+        camera->projectPoint(Eigen::Vector3d(point->getPosition()(0), point->getPosition()(1),
+                                             point->getPosition()(2)),
+                             uv, false);
+        camera->addPoint(point, uv);
+        point->addObservation(camera.get(), Eigen::MatrixXd(uv));
+        point->addCamera(camera.get());
+    }
+    for (const auto& camera : engine)
+        document.addCamera(
+            WorkspaceCameraPtr(new WorkspaceCamera(camera, nullptr, 0, 0, context.tempPath())));
+    document.addPointCloud(WorkspacePointCloudPtr(new WorkspacePointCloud(sparse, {})));
+    document.addStereoPointCloud(WorkspaceStereoPointCloudPtr(new WorkspaceStereoPointCloud(
+        VeskCore::Pointer0<VeskBramor::StereoPointCloud>(new VeskBramor::StereoPointCloud), {})));
+}
+
+QAction* WindowFixture::findAction(QWidget* root, const QString& objectName)
+{
+    for (QAction* action : root->findChildren<QAction*>())
+        if (action->objectName() == objectName)
+            return action;
+    return nullptr;
+}
+
+void WindowFixture::chooseFromMenu(const QString& menuObjectName, const QString& actionObjectName)
+{
+    auto* menu = window->findChild<QMenu*>(menuObjectName);
+    ASSERT_TRUE(menu) << menuObjectName.toStdString();
+    QAction* action = findAction(menu, actionObjectName);
+    ASSERT_TRUE(action) << actionObjectName.toStdString();
+    chooseFromMenu(menu, action);
+}
+
+void WindowFixture::chooseFromMenu(QMenu* menu, QAction* action)
+{
+    ASSERT_TRUE(action->isVisible() && action->isEnabled()) << action->text().toStdString();
+    QMenuBar* bar = window->menuBar();
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(menu->menuAction()).center());
+    ASSERT_TRUE(QTest::qWaitFor([menu] { return menu->isVisible(); }, 2000)) << "menu did not open";
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
+    QApplication::processEvents();
+}
+
+void WindowFixture::press(Qt::Key key, Qt::KeyboardModifiers modifiers)
+{
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    window->activateWindow();
+    QApplication::setActiveWindow(window.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    QTest::keyClick(window.get(), key, modifiers);
+}
+
+namespace {
+
+void saveShot(const QImage& image, const QString& name)
+{
+    QString dir = qEnvironmentVariable("VESK_SCREENSHOTS");
+    if (dir.isEmpty())
+        dir = QDir::tempPath();
+    image.save(QDir(dir).filePath(name + ".png"));
+}
+
+} // namespace
+
+QString shownTitle(QWidget& window)
+{
+    window.winId();
+    return window.windowHandle()->title();
+}
+
+QImage screenGrab(const QString& name)
+{
+    const QImage image = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+    saveShot(image, name);
+    return image;
+}
+
+QImage screenshot(QWidget& widget, const QString& name)
+{
+    QImage image;
+    if (QGuiApplication::platformName() == "xcb")
+        image = widget.screen()->grabWindow(widget.winId()).toImage();
+    else
+        image = widget.grab().toImage();
+    saveShot(image, name);
+    return image;
+}
+
+} // namespace InterfaceTest

@@ -1,0 +1,125 @@
+// The main window as the screen shows it (under Xvfb): the menu bar, the
+// File tool bar's icons, the docks in their areas and the 3-D view's place.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDockWidget>
+#include <QGuiApplication>
+#include <QDir>
+#include <QMenu>
+#include <QMenuBar>
+#include <QScreen>
+#include <QTest>
+#include <QToolBar>
+#include <QToolButton>
+
+#include "Interface/CentralWidget.h"
+#include "MainWindowFixture.h"
+
+namespace {
+
+using InterfaceTest::WindowFixture;
+
+class MainWindowScreen_ : public ::testing::Test, public WindowFixture {};
+
+bool near(QRgb a, QColor b, int tolerance = 40)
+{
+    return std::abs(qRed(a) - b.red()) <= tolerance && std::abs(qGreen(a) - b.green()) <= tolerance &&
+           std::abs(qBlue(a) - b.blue()) <= tolerance;
+}
+
+// How many pixels of the rectangle are near the colour.
+int count(const QImage& image, const QRect& rect, QColor colour, int tolerance = 40)
+{
+    int n = 0;
+    for (int y = rect.top(); y <= rect.bottom(); ++y)
+        for (int x = rect.left(); x <= rect.right(); ++x)
+            if (image.rect().contains(x, y) && near(image.pixel(x, y), colour, tolerance))
+                ++n;
+    return n;
+}
+
+int distinctColours(const QImage& image, const QRect& rect)
+{
+    QSet<QRgb> colours;
+    for (int y = rect.top(); y <= rect.bottom(); ++y)
+        for (int x = rect.left(); x <= rect.right(); ++x)
+            if (image.rect().contains(x, y))
+                colours.insert(image.pixel(x, y));
+    return colours.size();
+}
+
+} // namespace
+
+TEST_F(MainWindowScreen_, ShowsMenuBarToolBarAndDocksInTheirAreas)
+{
+    if (QGuiApplication::platformName() != "xcb")
+        GTEST_SKIP() << "runs under Xvfb (Interface.MainWindowUnderXvfb)";
+    MainWindow& w = makeWindow();
+    w.resize(1280, 800);
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    QTest::qWait(200);
+    const QImage shot = InterfaceTest::screenshot(w, "main-window");
+    ASSERT_FALSE(shot.isNull());
+    ASSERT_GE(shot.width(), 1280);
+
+    // The menu bar carries text: many shades where the titles are.
+    const QRect menuBar = w.menuBar()->geometry();
+    EXPECT_GT(distinctColours(shot, menuBar), 8);
+
+    // The File tool bar's Open (yellow folder) and Save (blue disk) buttons.
+    QToolBar* files = w.toolBar(MainWindow::FilesToolBarId);
+    const QList<QAction*> actions = files->actions();
+    ASSERT_EQ(actions.size(), 2);
+    const QRect open(files->mapTo(&w, files->widgetForAction(actions[0])->geometry().topLeft()),
+                     files->widgetForAction(actions[0])->size());
+    const QRect save(files->mapTo(&w, files->widgetForAction(actions[1])->geometry().topLeft()),
+                     files->widgetForAction(actions[1])->size());
+    EXPECT_GT(count(shot, open, QColor(230, 180, 40)), 100);
+    EXPECT_GT(count(shot, save, QColor(40, 110, 200)), 100);
+    EXPECT_LT(count(shot, save, QColor(230, 180, 40)), 10);
+
+    // The Project dock on the left, the Log on the bottom, nothing on the
+    // right while its docks wait for their contents; the view in between.
+    QDockWidget* project = w.dockWidget(MainWindow::ProjectDockId);
+    QDockWidget* log = w.dockWidget(MainWindow::LogDockId);
+    EXPECT_TRUE(project->isVisible());
+    EXPECT_TRUE(log->isVisible());
+    EXPECT_LT(project->geometry().right(), w.centralWidget()->geometry().left() + 8);
+    EXPECT_GT(log->geometry().top(), w.centralWidget()->geometry().bottom() - 8);
+    EXPECT_GT(w.centralWidget()->width(), 600);
+    const QRect view = w.centralWidget()->geometry().adjusted(4, 4, -4, -4);
+    EXPECT_GT(count(shot, view, QColor(52, 56, 64), 2), view.width() * view.height() * 9 / 10);
+    EXPECT_GT(distinctColours(shot, project->geometry()), 4);
+}
+
+TEST_F(MainWindowScreen_, FileMenuOpensFromTheMenuBarWithItsLiveEntries)
+{
+    if (QGuiApplication::platformName() != "xcb")
+        GTEST_SKIP() << "runs under Xvfb (Interface.MainWindowUnderXvfb)";
+    MainWindow& w = makeWindow();
+    w.resize(1280, 800);
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    QMenu* file = w.menu(MainWindow::FileMenuId);
+    QMenuBar* bar = w.menuBar();
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(file->menuAction()).center());
+    ASSERT_TRUE(QTest::qWaitFor([file] { return file->isVisible(); }, 2000));
+    QTest::qWait(200);
+    const QImage screen = InterfaceTest::screenGrab("file-menu");
+    const QRect menu = file->geometry();
+    int entries = 0;
+    for (QAction* a : file->actions())
+        if (a->isVisible() && !a->isSeparator())
+            ++entries;
+    EXPECT_EQ(entries, 5); // Open, Clear, Save, Save As, Exit
+    const QRect open = file->actionGeometry(findAction(file, "FileMenu/Open")).translated(menu.topLeft());
+    const QRect exit = file->actionGeometry(findAction(file, "FileMenu/Exit")).translated(menu.topLeft());
+    // The entries' icons: the yellow folder on Open, the red arrow on Exit.
+    EXPECT_GT(count(screen, open, QColor(230, 180, 40)), 20);
+    EXPECT_EQ(count(screen, exit, QColor(230, 180, 40)), 0);
+    EXPECT_GT(count(screen, exit, QColor(200, 50, 50)), 5);
+    EXPECT_EQ(count(screen, open, QColor(200, 50, 50)), 0);
+    file->close();
+}

@@ -1,0 +1,127 @@
+// The Workflow menu's later steps, enabled by what the project holds: the
+// rule on projects of known contents, and the menu itself (whose entries
+// wait for the wizards, so they stay hidden and disabled whatever the rule).
+#include <gtest/gtest.h>
+
+#include <QAction>
+
+#include "DozuViD/Camera.h"
+#include "DozuViD/Point.h"
+#include "DozuViD/PointCloud.h"
+#include "Interface/ProjectsMenu.h"
+#include "MainWindowFixture.h"
+#include "VeskBramor/StereoMesh.h"
+#include "VeskBramor/StereoPointCloud.h"
+#include "Workspace/WorkspaceCamera.h"
+#include "Workspace/WorkspacePointCloud.h"
+#include "Workspace/WorkspaceStereoMesh.h"
+#include "Workspace/WorkspaceStereoPointCloud.h"
+
+namespace {
+
+class Workflow_ : public ::testing::Test, public InterfaceTest::WindowFixture {
+protected:
+    ~Workflow_() override
+    {
+        document.cleanup();
+        for (DozuViD::Point* p : points)
+            delete p;
+    }
+    // Oriented cameras (one point each); bubble views have a sibling.
+    void addCameras(int oriented, int bubbleViews = 0, int unoriented = 0)
+    {
+        const std::vector<unsigned char> pixels(3 * 512 * 2, 128);
+        for (int i = 0; i < oriented + unoriented; ++i) {
+            VeskCore::Pointer0<DozuViD::Camera> camera(new DozuViD::Camera);
+            camera->setName("camera " + std::to_string(cameras.size()));
+            if (i < oriented) {
+                points.push_back(new DozuViD::Point);
+                camera->addPoint(points.back());
+            }
+            if (i < bubbleViews)
+                camera->getBubbleViewSiblings().push_back(camera.get());
+            cameras.push_back(camera);
+            document.addCamera(WorkspaceCameraPtr(new WorkspaceCamera(camera, pixels.data(), 512, 2, path("temp/").toStdString())));
+        }
+    }
+    void addSparse()
+    {
+        VeskCore::Pointer0<DozuViD::PointCloud> cloud(new DozuViD::PointCloud);
+        document.addPointCloud(WorkspacePointCloudPtr(new WorkspacePointCloud(cloud, {})));
+    }
+    void addDense(bool withVisibility)
+    {
+        VeskCore::Pointer0<VeskBramor::StereoPointCloud> cloud(new VeskBramor::StereoPointCloud);
+        if (withVisibility) {
+            cloud->positions() = Eigen::Matrix3Xd::Random(3, 4);
+            cloud->cameras() = {cameras.front()};
+            cloud->visibility().assign(4, {VeskBramor::StereoPointCloud::VisibilityEntry()});
+        }
+        document.addStereoPointCloud(WorkspaceStereoPointCloudPtr(new WorkspaceStereoPointCloud(cloud, {})));
+    }
+    void addMesh(bool withVisibility)
+    {
+        VeskCore::Pointer0<VeskBramor::StereoMesh> mesh(new VeskBramor::StereoMesh);
+        if (withVisibility) {
+            mesh->vertices() = Eigen::Matrix3Xd::Random(3, 3);
+            mesh->triangles() = VeskBramor::StereoMesh::IndexVector::LinSpaced(3, 0, 2);
+            mesh->cameraList() = {cameras.front()};
+            mesh->vertexGroups() = {0, 0, 0};
+            mesh->visibilityGroups() = {{0}};
+        }
+        document.addStereoMesh(WorkspaceStereoMeshPtr(new WorkspaceStereoMesh(mesh)));
+    }
+    std::string steps()
+    {
+        const ProjectsMenu::Steps s = ProjectsMenu::allowedSteps(document);
+        return std::string(s.denseCloud ? "D" : "-") + (s.mesh ? "M" : "-") + (s.texturedMesh ? "T" : "-") +
+               (s.addPhotos ? "A" : "-");
+    }
+
+    std::vector<DozuViD::Point*> points;
+    std::vector<VeskCore::Pointer0<DozuViD::Camera>> cameras;
+};
+
+} // namespace
+
+TEST_F(Workflow_, LaterStepsFollowTheProjectsContents)
+{
+    EXPECT_EQ(steps(), "----") << "empty";
+    addCameras(2, 0, 3);
+    addSparse();
+    EXPECT_EQ(steps(), "----") << "two oriented cameras";
+    addCameras(1);
+    EXPECT_EQ(steps(), "D--A") << "three oriented cameras and a sparse cloud";
+    addDense(false);
+    EXPECT_EQ(steps(), "D--A") << "a dense cloud without visibility";
+    addDense(true);
+    EXPECT_EQ(steps(), "DM-A") << "a dense cloud from the photos";
+    addMesh(false);
+    EXPECT_EQ(steps(), "DM-A") << "a mesh without visibility";
+    addMesh(true);
+    EXPECT_EQ(steps(), "DMTA") << "a mesh from the photos";
+    document.removePointCloud(document.pointClouds().front());
+    EXPECT_EQ(steps(), "----") << "no sparse cloud (an imported model)";
+}
+
+TEST_F(Workflow_, BubbleViewsDoNotCountForTheDenseCloud)
+{
+    addSparse();
+    addCameras(3, 2);
+    EXPECT_EQ(steps(), "----");
+    addCameras(1);
+    EXPECT_EQ(steps(), "D--A");
+}
+
+TEST_F(Workflow_, EntriesWaitingForTheWizardsStayDisabled)
+{
+    MainWindow& w = makeWindow();
+    auto* menu = static_cast<ProjectsMenu*>(w.menu(MainWindow::ProjectsMenuId));
+    addSparse();
+    addCameras(3);
+    for (QAction* a : {menu->denseCloudAction(), menu->addPhotosAction(), menu->newProjectAction()}) {
+        EXPECT_FALSE(a->isEnabled()) << a->text().toStdString();
+        EXPECT_FALSE(a->isVisible()) << a->text().toStdString();
+    }
+    EXPECT_FALSE(menu->menuAction()->isVisible());
+}

@@ -1,0 +1,276 @@
+// The batch runner on the rendered object ring, and the driver's abort.
+#include <algorithm>
+#include <chrono>
+#include <fstream>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include "InterfaceCore/BatchDriverQt.h"
+#include "InterfaceCore/MiravelDriverQt.h"
+#include "InterfaceCore/BatchPhotoImport.h"
+#include "InterfaceCore/ProgressBarQt.h"
+#include "InterfaceSettings/SettingsQt.h"
+#include "InterfaceCore/InterfaceTestSupport.h"
+#include "Workspace/ApplicationContext.h"
+#include "Workspace/WorkspaceAsyncLoader.h"
+#include "Workspace/WorkspaceDocument.h"
+#include "Workspace/WorkspaceSerializer.h"
+#include "support/RenderedScene.h"
+#include "support/Waiting.h"
+
+using InterfaceTest::LogRecorder;
+using InterfaceTest::projectSummary;
+using InterfaceTest::writeBatchXml;
+
+namespace {
+
+QString sceneImages()
+{
+    return QString::fromStdString(VeskTest::sceneFolder("object_ring")) + "/images";
+}
+
+QMap<QString, QVariant> snapshot(const SettingsQt& settings)
+{
+    QMap<QString, QVariant> values;
+    for (const QString& key : settings.categoryKeys(QString()))
+        values[key] = settings.value(key);
+    return values;
+}
+
+} // namespace
+
+TEST(BatchRunnerOnTheObjectRing, AFailingFileStopsAloneAndEveryGoodPhaseIsSaved)
+{
+    InterfaceTest::ensureApplication();
+    QTemporaryDir dir;
+    const QDir root(dir.path());
+    // A Miravel preset that the batch file's copied value overrides.
+    root.mkpath("Presets/Default/Miravel");
+    {
+        std::ofstream preset(root.absoluteFilePath("Presets/Default/Miravel/p_Ring.xml").toStdString());
+        preset << "<?xml version=\"1.0\"?>\n<Settings><Category name=\"Miravel\">"
+                  "<Entry key=\"MaxResolution\" value=\"3000\"/><Entry key=\"PresetProbe\" value=\"preset\"/>"
+                  "</Category></Settings>\n";
+    }
+    const QString missing = root.absoluteFilePath("missing.xml");
+    const QString skipped = root.absoluteFilePath("skipped.xml");
+    const QString ring = root.absoluteFilePath("ring.final.xml");
+    writeBatchXml(missing, {{"InputDirectory", "nowhere"}, {"OutputDirectory", "out"}, {"Phase", "Miravel"}});
+    writeBatchXml(skipped, {{"InputDirectory", "nowhere"}, {"Phase", "Miravel"}});
+    writeBatchXml(ring, {{"InputDirectory", sceneImages().toStdString()},
+                         {"OutputDirectory", "out"},
+                         {"Phase", "MiravelStereoSurfaceTexture"},
+                         {"MiravelPresetCategory", "Default"},
+                         {"MiravelPresetName", "Ring"}});
+    {
+        // The copied preset value of the batch file wins over the preset's.
+        // The depth maps match each view with one neighbour, along whole-pixel
+        // steps, and the fusion's volume has 256 bins a side: the runner is
+        // under test here, the quality of the dense cloud is the sample
+        // job's (tools.BatchRunsTheSampleScene) and the stereo tests'.
+        SettingsQt file(ring);
+        file.setValue("Miravel", "MaxResolution", 2500);
+        file.setValue("Stereo", "NumberOfNearestCameras", 1);
+        file.setValue("Stereo", "EpipolarLineStep", 1.0);
+        file.setValue("Stereo", "NumberOfBins", 256);
+        ASSERT_TRUE(file.writeXml(ring, QStringList(), false, true));
+    }
+
+    SettingsQt application(false, true);
+    application.setValue("Miravel", "ReprojectionThreshold", 2.0);
+    const QMap<QString, QVariant> before = snapshot(application);
+
+    ApplicationContext context(&application);
+    BatchDriverQt runner(context);
+    runner.setPresetRoot(dir.path());
+    for (const QString& f : {missing, skipped, ring})
+        runner.addBatchFile(f);
+    QStringList seen;
+    QObject::connect(&runner, &BatchDriverQt::batchStarted, [&](QString p) { seen << "started " + QFileInfo(p).fileName(); });
+    // When a phase starts, the project on disk is the one of the phase
+    // before it and loads (the slot runs on the runner's thread).
+    std::vector<std::string> onDisk;
+    const QString project = root.absoluteFilePath("out/ring.cvn");
+    QObject::connect(&runner, &BatchDriverQt::batchUpdate, [&](QString p, QString phase) {
+        seen << "update " + QFileInfo(p).fileName() + " " + phase;
+        if (p != ring)
+            return;
+        onDisk.push_back(phase.toStdString() + ": " +
+                         (QFileInfo(project).exists() ? projectSummary(project) : std::string("none")));
+    });
+    QObject::connect(&runner, &BatchDriverQt::batchFinished, [&](QString p) { seen << "finished " + QFileInfo(p).fileName(); });
+    LogRecorder log;
+    runner.start();
+    // Bounded for a loaded machine; an idle one needs about 3 minutes.
+    ASSERT_TRUE(runner.wait(45 * 60 * 1000));
+    std::string lines;
+    for (const std::string& line : log.lines())
+        lines += line + "\n";
+    SCOPED_TRACE(lines);
+
+    EXPECT_EQ(seen.join(" | ").toStdString(),
+              "started missing.xml | finished missing.xml | started skipped.xml | finished skipped.xml | "
+              "started ring.final.xml | update ring.final.xml Miravel | update ring.final.xml Stereo | "
+              "update ring.final.xml Surface | update ring.final.xml Texture | finished ring.final.xml");
+    // Both bad files are refused before anything runs, naming what is wrong.
+    EXPECT_TRUE(log.contains("BatchDriver: Skipping batch `" + skipped.toStdString() +
+                             "`: settings are missing values: Batch/OutputDirectory"));
+    EXPECT_TRUE(log.contains("BatchDriver: Skipping batch `" + missing.toStdString() +
+                             "`: Batch/InputDirectory: the folder " + root.absoluteFilePath("nowhere").toStdString() +
+                             " does not exist"));
+    EXPECT_TRUE(log.contains("BatchDriver: running miravel"));
+    EXPECT_TRUE(log.contains("BatchDriver: running Stereo"));
+    EXPECT_TRUE(log.contains("BatchDriver: running Surface"));
+    EXPECT_TRUE(log.contains("BatchDriver: running Texture"));
+    EXPECT_EQ(runner.failedFiles().join(" | ").toStdString(), QStringList({missing, skipped}).join(" | ").toStdString());
+    EXPECT_FALSE(runner.succeeded());
+    EXPECT_EQ(snapshot(application), before);
+
+    // The log ends with the summary line of every phase that ran; the
+    // refused files ran none.
+    const std::vector<std::string> all = log.lines();
+    ASSERT_GE(all.size(), 4u);
+    const std::vector<std::string> last(all.end() - 4, all.end());
+    const std::string ringSummary = "BatchDriver: summary of batch `" + ring.toStdString() + "`, phase ";
+    const std::vector<std::string> starts = {
+        ringSummary + "`Miravel`: Orientation: success", ringSummary + "`Stereo`: Dense cloud: success",
+        ringSummary + "`Surface`: Mesh: success", ringSummary + "`Texture`: Texture: success"};
+    for (std::size_t i = 0; i < starts.size(); ++i)
+        EXPECT_NE(last[i].find(starts[i]), std::string::npos) << last[i];
+    EXPECT_NE(last[3].find("photographs"), std::string::npos) << last[3];
+    const auto phases = runner.phaseSummaries(ring);
+    ASSERT_EQ(phases.size(), 4);
+    for (const auto& phase : phases) {
+        EXPECT_TRUE(phase.summary.succeeded()) << phase.summary.line();
+        EXPECT_FALSE(phase.summary.stages.empty()) << phase.summary.line();
+        EXPECT_GT(phase.summary.seconds, 0.0) << phase.summary.line();
+    }
+    EXPECT_EQ(runner.phaseSummaries(missing).size(), 0);
+    EXPECT_EQ(runner.phaseSummaries(skipped).size(), 0);
+
+    // The failed orientation wrote no project; the ring's project holds its
+    // orientation, dense cloud, mesh and textured mesh, named after the batch file up to its
+    // first dot.
+    EXPECT_FALSE(QFileInfo(root.absoluteFilePath("out/missing.cvn")).exists());
+    EXPECT_EQ(onDisk, (std::vector<std::string>{"Miravel: none", "Stereo: 20+/24 1 0 0 0", "Surface: 20+/24 1 1 0 0",
+                                                "Texture: 20+/24 1 1 1 0"}));
+    EXPECT_EQ(projectSummary(project), "20+/24 1 1 1 1");
+    EXPECT_EQ(runner.projectPath(ring).toStdString(), project.toStdString());
+    std::ifstream* stream = nullptr;
+    WorkspaceAsyncLoader loader(project, false);
+    ASSERT_TRUE(loader.load(stream));
+    delete stream;
+    ASSERT_NE(loader.serializer(), nullptr);
+    auto& cameras = loader.serializer()->cameras();
+    ASSERT_EQ(cameras.size(), 24);
+    int oriented = 0;
+    for (const auto& c : cameras)
+        oriented += c->getCamera()->isOriented() ? 1 : 0;
+    EXPECT_GE(oriented, 20);
+    ASSERT_EQ(loader.serializer()->pointClouds().size(), 1);
+    const auto& cloud = loader.serializer()->pointClouds()[0];
+    EXPECT_GT(cloud->getPointCloud()->size(), 1000u);
+    EXPECT_EQ(cloud->getProperty("MaxResolution"), "2500");
+    EXPECT_EQ(cloud->getProperty("PresetProbe"), "preset");
+    EXPECT_EQ(cloud->getProperty("Preset"), "Ring");
+    ASSERT_EQ(loader.serializer()->stereoPointClouds().size(), 1);
+    const auto& dense = loader.serializer()->stereoPointClouds()[0];
+    EXPECT_EQ(dense->getName(), "Dense Point Cloud 1");
+    ASSERT_NE(dense->getStereoPointCloud(), nullptr);
+    EXPECT_GT(dense->getStereoPointCloud()->getNumPoints(), 2u * cloud->getPointCloud()->size());
+    EXPECT_FALSE(dense->getProperty("MaxResolution").empty());
+    EXPECT_EQ(dense->getProperty("NumberOfNearestCameras"), "1");
+    ASSERT_EQ(loader.serializer()->stereoMeshes().size(), 1);
+    const auto& mesh = loader.serializer()->stereoMeshes()[0];
+    EXPECT_EQ(mesh->getName(), "Mesh 1");
+    ASSERT_NE(mesh->getStereoMesh(), nullptr);
+    EXPECT_GT(mesh->getStereoMesh()->getNumTriangles(), 1000u);
+    EXPECT_EQ(mesh->getProperty("UsedShapeFromSilhouette"), dense->getProperty("UseShapeFromSilhouette"));
+    ASSERT_EQ(loader.serializer()->stereoTexturedMeshes().size(), 1);
+    const auto& textured = loader.serializer()->stereoTexturedMeshes()[0];
+    EXPECT_EQ(textured->getName(), "Textured Mesh 1");
+    ASSERT_NE(textured->getStereoTexturedMesh(), nullptr);
+    EXPECT_TRUE(textured->getStereoTexturedMesh()->hasTexture());
+    EXPECT_FALSE(textured->getProperty("ElapsedTime").empty());
+}
+
+TEST(MiravelDriverOnTheObjectRing, AbortFromTheProgressDisplayStopsTheRun)
+{
+    InterfaceTest::ensureApplication();
+    ProgressBarQt dialog;
+    ApplicationContext context(nullptr, &dialog);
+    QTemporaryDir temp;
+    SettingsQt settings(false, true);
+    settings.setQString("Workspace", "TempPath", temp.path() + "/");
+    SettingsQt application(false, true);
+    BatchPhotoImport import;
+    const auto cameras = import.import(sceneImages(), application);
+    ASSERT_EQ(cameras.size(), 24u);
+    // The dialog's display records the engine's calls.
+    InterfaceTest::ProgressRecorder progress;
+    dialog.setDisplay(&progress);
+    WorkspaceDocument document(context);
+    {
+        LogRecorder log;
+        MiravelDriverQt driver(&document, cameras, &settings);
+        driver.start();
+        // The display opens once the engine exists (an abort before that
+        // finds no engine and does nothing). Once it is open and the engine
+        // looks at a photograph, pause it, and once its threads have stopped
+        // in the pause, abort as the dialog's button does (resume first); the
+        // queued slots run on this thread.
+        const auto opened = [&progress] {
+            const auto calls = progress.calls();
+            return std::find(calls.begin(), calls.end(), "start:Ovt Miravel") != calls.end();
+        };
+        EXPECT_TRUE(VeskTest::waitUntil([&] { return opened() && log.contains("Detecting Keypoints ("); },
+                                        std::chrono::minutes(2)));
+        ASSERT_TRUE(opened());
+        dialog.pressPause();
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(VeskTest::waitUntilOtherThreadsSleep(std::chrono::minutes(2), [&] { return driver.isFinished(); }));
+        dialog.pressAbort();
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(driver.wait(120000));
+        EXPECT_FALSE(driver.succeeded());
+        EXPECT_TRUE(driver.orientedCameras().empty());
+        driver.addToWorkspace();
+    }
+    EXPECT_EQ(document.getNumberOfCameras(true), 0);
+    EXPECT_EQ(document.getNumberOfPointClouds(), 0);
+}
+
+TEST(BatchRunnerOnTheObjectRing, AbortOfTheProgressDisplayReachesTheRunningPhase)
+{
+    InterfaceTest::ensureApplication();
+    ProgressBarQt dialog;
+    QTemporaryDir dir;
+    const QString file = QDir(dir.path()).absoluteFilePath("ring.xml");
+    writeBatchXml(file, {{"InputDirectory", sceneImages().toStdString()}, {"OutputDirectory", "./"}, {"Phase", "Miravel"}});
+    SettingsQt application(false, true);
+    ApplicationContext context(&application, &dialog);
+    BatchDriverQt runner(context);
+    runner.addBatchFile(file);
+    QStringList phases;
+    QObject::connect(&runner, &BatchDriverQt::batchUpdate, [&](QString, QString phase) { phases << phase; });
+    LogRecorder log;
+    runner.start();
+    // Once the orientation phase's engine looks at a photograph, abort. The
+    // runner's thread waits in its event loop: the abort goes through the
+    // direct connection to the running driver.
+    EXPECT_TRUE(VeskTest::waitUntil([&] { return log.contains("Detecting Keypoints ("); }, std::chrono::minutes(2)));
+    dialog.pressAbort();
+    ASSERT_TRUE(runner.wait(120000));
+    EXPECT_EQ(phases, QStringList({"Miravel"}));
+    EXPECT_EQ(runner.failedFiles(), QStringList({file}));
+    // The failed phase's message is logged.
+    EXPECT_TRUE(log.contains("BatchDriver: phase `Miravel` of batch `" + file.toStdString() +
+                             "` failed: the orientation was aborted"));
+    EXPECT_FALSE(QFileInfo(QDir(dir.path()).absoluteFilePath("ring.cvn")).exists());
+}

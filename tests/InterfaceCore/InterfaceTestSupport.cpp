@@ -1,0 +1,95 @@
+#include "InterfaceCore/InterfaceTestSupport.h"
+
+#include <fstream>
+
+#include <QApplication>
+#include <QDir>
+
+#include "Workspace/WorkspaceAsyncLoader.h"
+#include "Workspace/WorkspaceSerializer.h"
+
+namespace InterfaceTest {
+
+void ensureApplication()
+{
+    if (QCoreApplication::instance())
+        return;
+    // Widgets without a display.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    static int argc = 1;
+    static char name[] = "test_InterfaceCore";
+    static char* argv[] = {name, nullptr};
+    new QApplication(argc, argv);
+}
+
+void touch(const QString& path)
+{
+    std::ofstream(path.toStdString()) << "x";
+}
+
+LogRecorder::LogRecorder()
+{
+    VeskCore::Logger::instance().addListener(this, 0);
+}
+
+LogRecorder::~LogRecorder()
+{
+    VeskCore::Logger::instance().removeListener(this);
+}
+
+void LogRecorder::write(const char* text)
+{
+    std::lock_guard<std::mutex> lock(mMutex);
+    for (const char* p = text; *p; ++p) {
+        if (*p == '\n') {
+            mLines.push_back(mCurrent);
+            mCurrent.clear();
+        } else {
+            mCurrent += *p;
+        }
+    }
+}
+
+std::vector<std::string> LogRecorder::lines() const
+{
+    std::lock_guard<std::mutex> lock(mMutex);
+    return mLines;
+}
+
+bool LogRecorder::contains(const std::string& line) const
+{
+    for (const std::string& l : lines())
+        if (l.find(line) != std::string::npos)
+            return true;
+    return false;
+}
+
+std::string projectSummary(const QString& path)
+{
+    std::ifstream* stream = nullptr;
+    WorkspaceAsyncLoader loader(path, false);
+    const bool loaded = loader.load(stream);
+    delete stream;
+    if (!loaded || !loader.serializer())
+        return "unreadable";
+    WorkspaceSerializer& project = *loader.serializer();
+    int oriented = 0;
+    for (const auto& c : project.cameras())
+        oriented += c->getCamera() && c->getCamera()->isOriented() ? 1 : 0;
+    return std::string(oriented >= 20 ? "20+" : std::to_string(oriented)) + "/" +
+           std::to_string(project.cameras().size()) + " " + std::to_string(project.pointClouds().size()) + " " +
+           std::to_string(project.stereoPointClouds().size()) + " " + std::to_string(project.stereoMeshes().size()) +
+           " " + std::to_string(project.stereoTexturedMeshes().size());
+}
+
+void writeBatchXml(const QString& path, const std::vector<std::pair<std::string, std::string>>& entries)
+{
+    std::ofstream out(path.toStdString());
+    out << "<?xml version=\"1.0\"?>\n<Settings>\n <Category name=\"Batch\">\n";
+    for (const auto& e : entries)
+        out << "  <Entry key=\"" << e.first << "\" value=\"" << e.second << "\"/>\n";
+    out << " </Category>\n</Settings>\n";
+}
+
+} // namespace InterfaceTest

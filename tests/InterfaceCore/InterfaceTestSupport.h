@@ -1,0 +1,70 @@
+#pragma once
+// Shared pieces of the driver and batch tests: the Qt application of the
+// test program, temporary folders, recording of log lines and progress.
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include <QString>
+#include <QStringList>
+
+#include "VeskCore/Logger.h"
+#include "VeskCore/ProgressBar.h"
+
+namespace InterfaceTest {
+
+// Creates the program's QApplication once (offscreen unless a platform is set).
+void ensureApplication();
+
+// Writes a file of one byte at the path.
+void touch(const QString& path);
+
+// Every log line written while it exists.
+class LogRecorder : public VeskCore::LogListener {
+public:
+    LogRecorder();
+    ~LogRecorder() override;
+    void write(const char* text) override;
+    std::vector<std::string> lines() const;
+    bool contains(const std::string& line) const;
+
+private:
+    mutable std::mutex mMutex;
+    std::string mCurrent;
+    std::vector<std::string> mLines;
+};
+
+// Records the progress calls as "start:title", "ticks:text", "global:text",
+// "finish".
+class ProgressRecorder : public VeskCore::ProgressBar {
+public:
+    void start(const char* title, bool, bool) override { add(std::string("start:") + title); }
+    void finish() override { add("finish"); }
+    void resetTicks(unsigned int, const char* text) override { add(std::string("ticks:") + text); }
+    void resetGlobalTicks(unsigned int, const char* text) override { add(std::string("global:") + text); }
+    void update(const char*) override {}
+    void updateGlobal(const char*) override {}
+    std::vector<std::string> calls() const
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        return mCalls;
+    }
+
+private:
+    void add(const std::string& call)
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        mCalls.push_back(call);
+    }
+    mutable std::mutex mMutex;
+    std::vector<std::string> mCalls;
+};
+
+// What a project file holds, as "oriented/cameras sparse dense meshes
+// textured" ("20+" for at least 20 oriented), or "unreadable".
+std::string projectSummary(const QString& path);
+
+// Writes a settings XML file with the entries of the "Batch" category.
+void writeBatchXml(const QString& path, const std::vector<std::pair<std::string, std::string>>& entries);
+
+} // namespace InterfaceTest

@@ -1,0 +1,18 @@
+# The runner and the drivers on the rendered object ring.
+vesk_suite_uses_scenes(InterfaceCore FIXTURES scene_object_ring MATCHING "OnTheObjectRing")
+
+set(hook "${CMAKE_CURRENT_BINARY_DIR}/test_InterfaceCore_ring_project.cmake")
+file(WRITE "${hook}"
+  "foreach(t IN LISTS test_InterfaceCore_TESTS)\n"
+  "  if(t MATCHES [==[^BatchRunnerOnTheObjectRing\\.AFailingFile]==])\n"
+  "    set_tests_properties(\"\${t}\" PROPERTIES TIMEOUT 3000)\n"
+  "  elseif(t MATCHES [==[^DriversOnTheObjectRingProject\\.]==])\n"
+  "    set_tests_properties(\"\${t}\" PROPERTIES TIMEOUT 1500)\n"
+  "  endif()\n"
+  "endforeach()\n")
+set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${hook}")
+
+
+# The test helpers start a QApplication, which the dialogs' suite shares.
+find_package(Qt5 5.15 REQUIRED COMPONENTS Widgets)
+target_link_libraries(test_InterfaceCore PRIVATE Qt5::Widgets)

@@ -1,0 +1,145 @@
+#!/usr/bin/env python3
+"""Draws the main window's own tool-bar icons (32 x 32 RGBA PNG) into
+src/Interface/resources/Icons. Simple flat shapes, written with zlib only."""
+import math
+import os
+import struct
+import sys
+import zlib
+
+SIZE = 32
+
+
+def png(path, pixels):
+    raw = b"".join(b"\x00" + bytes(row) for row in pixels)
+
+    def chunk(tag, data):
+        c = struct.pack(">I", len(data)) + tag + data
+        return c + struct.pack(">I", zlib.crc32(tag + data) & 0xFFFFFFFF)
+
+    with open(path, "wb") as f:
+        f.write(b"\x89PNG\r\n\x1a\n")
+        f.write(chunk(b"IHDR", struct.pack(">IIBBBBB", SIZE, SIZE, 8, 6, 0, 0, 0)))
+        f.write(chunk(b"IDAT", zlib.compress(raw, 9)))
+        f.write(chunk(b"IEND", b""))
+
+
+def canvas():
+    return [[0] * (SIZE * 4) for _ in range(SIZE)]
+
+
+def put(img, x, y, rgb):
+    if 0 <= x < SIZE and 0 <= y < SIZE:
+        img[y][4 * x:4 * x + 4] = [rgb[0], rgb[1], rgb[2], 255]
+
+
+def rect(img, x0, y0, x1, y1, rgb):
+    for y in range(y0, y1):
+        for x in range(x0, x1):
+            put(img, x, y, rgb)
+
+
+def disc(img, cx, cy, r, rgb):
+    for y in range(SIZE):
+        for x in range(SIZE):
+            if (x + 0.5 - cx) ** 2 + (y + 0.5 - cy) ** 2 <= r * r:
+                put(img, x, y, rgb)
+
+
+def line(img, x0, y0, x1, y1, w, rgb):
+    n = int(max(abs(x1 - x0), abs(y1 - y0)) * 2) + 1
+    for i in range(n + 1):
+        t = i / n
+        disc(img, x0 + (x1 - x0) * t, y0 + (y1 - y0) * t, w / 2, rgb)
+
+
+def triangle(img, pts, rgb):
+    (ax, ay), (bx, by), (cx, cy) = pts
+    for y in range(SIZE):
+        for x in range(SIZE):
+            px, py = x + 0.5, y + 0.5
+            d1 = (px - bx) * (ay - by) - (ax - bx) * (py - by)
+            d2 = (px - cx) * (by - cy) - (bx - cx) * (py - cy)
+            d3 = (px - ax) * (cy - ay) - (cx - ax) * (py - ay)
+            if (d1 >= 0 and d2 >= 0 and d3 >= 0) or (d1 <= 0 and d2 <= 0 and d3 <= 0):
+                put(img, x, y, rgb)
+
+
+BLUE, GREEN, RED, GREY, YELLOW, WHITE, ORANGE, PURPLE = (
+    (40, 110, 200), (50, 160, 70), (200, 50, 50), (110, 110, 110), (230, 180, 40), (250, 250, 250),
+    (230, 120, 30), (130, 70, 170))
+
+
+def folder(img):
+    rect(img, 3, 8, 14, 12, YELLOW)
+    rect(img, 3, 11, 29, 26, YELLOW)
+    rect(img, 3, 25, 29, 27, ORANGE)
+
+
+def disk(img, rgb):
+    rect(img, 4, 4, 28, 28, rgb)
+    rect(img, 9, 4, 23, 12, WHITE)
+    rect(img, 9, 18, 23, 28, GREY)
+
+
+def draw(name):
+    img = canvas()
+    if name == "Open":
+        folder(img)
+    elif name == "Clear":
+        line(img, 7, 7, 25, 25, 5, RED)
+        line(img, 25, 7, 7, 25, 5, RED)
+    elif name == "Import":
+        rect(img, 5, 20, 27, 28, GREY)
+        rect(img, 13, 3, 19, 15, BLUE)
+        triangle(img, [(8, 14), (24, 14), (16, 23)], BLUE)
+    elif name == "Save":
+        disk(img, BLUE)
+    elif name == "SaveAs":
+        disk(img, BLUE)
+        line(img, 16, 28, 28, 16, 4, ORANGE)
+    elif name == "Quit":
+        rect(img, 6, 4, 20, 28, GREY)
+        rect(img, 16, 13, 26, 19, RED)
+        triangle(img, [(24, 9), (24, 23), (31, 16)], RED)
+    elif name == "EmptyHistory":
+        disc(img, 16, 16, 12, GREEN)
+        disc(img, 16, 16, 8, WHITE)
+    elif name == "SfMWizard":
+        for cx, cy in ((8, 9), (24, 9), (16, 24)):
+            disc(img, cx, cy, 5, BLUE)
+        line(img, 8, 9, 24, 9, 2, GREY)
+        line(img, 24, 9, 16, 24, 2, GREY)
+        line(img, 16, 24, 8, 9, 2, GREY)
+    elif name == "StereoWizard":
+        for i in range(36):
+            a = i * 2.4
+            r = 2 + 11 * math.sqrt(i / 36)
+            disc(img, 16 + r * math.cos(a), 16 + r * math.sin(a), 1.6, GREEN)
+    elif name == "MeshWizard":
+        triangle(img, [(4, 27), (16, 5), (28, 27)], PURPLE)
+        line(img, 10, 16, 22, 16, 2, WHITE)
+        line(img, 10, 16, 16, 27, 2, WHITE)
+        line(img, 22, 16, 16, 27, 2, WHITE)
+    elif name == "TexturedMeshWizard":
+        triangle(img, [(4, 27), (16, 5), (28, 27)], ORANGE)
+        rect(img, 12, 17, 20, 25, GREEN)
+    elif name == "AddPhotosToWS":
+        rect(img, 3, 7, 25, 25, GREY)
+        rect(img, 5, 9, 23, 23, (120, 180, 230))
+        triangle(img, [(6, 22), (13, 13), (20, 22)], GREEN)
+        rect(img, 22, 18, 30, 22, ORANGE)
+        rect(img, 24, 16, 28, 24, ORANGE)
+    else:
+        sys.exit("unknown icon " + name)
+    return img
+
+
+NAMES = ["Open", "Clear", "Import", "Save", "SaveAs", "Quit", "EmptyHistory", "SfMWizard", "StereoWizard",
+         "MeshWizard", "TexturedMeshWizard", "AddPhotosToWS"]
+
+if __name__ == "__main__":
+    out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(
+        os.path.dirname(__file__), "..", "..", "src", "Interface", "resources", "Icons")
+    for n in NAMES:
+        png(os.path.join(out, n + ".png"), draw(n))
