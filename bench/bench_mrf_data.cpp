@@ -11,7 +11,7 @@
 #include <cmath>
 
 #include "VeskBramor/VeskDorneth/DornethMrfDataCalculator.h"
-#include "VeskBramor/VeskDorneth/TexturedPlaneScene.h"
+#include "VeskBramor/PlaneScene.h"
 
 #ifdef VESK_BENCH_OPENCV
 #include <opencv2/calib3d.hpp>
@@ -21,7 +21,7 @@
 namespace {
 
 struct Scene {
-    VeskTest::TexturedPlaneScene scene;
+    VeskTest::PlaneScene scene;
     std::vector<MobImage<float>> images;
     std::vector<VeskDorneth::DornethMrfDataCalculator::CameraMatrix> matrices;
     std::vector<VeskDorneth::DornethMrfDataCalculator::ImageSize> sizes;
@@ -32,7 +32,7 @@ struct Scene {
         // Focal length and baseline keep the disparities of the 96-pixel test
         // scene in proportion to the width.
         const double focal = 100.0 * w / 96.0;
-        scene = VeskTest::TexturedPlaneScene::make(4, w, h, focal, 0.8);
+        scene = VeskTest::PlaneScene::row(4, w, h, focal, 0.8);
         for (int v = 0; v < 4; ++v) {
             images.push_back(scene.image(v));
             matrices.push_back(scene.P(v));

@@ -19,14 +19,17 @@ option(VESK_UNITY_TESTS "Compile every test suite in batches" OFF)
 
 # vesk_unity_build(TARGET ROOT): batches the target's sources under ROOT once
 # the folder that adds the target has been read.
+# With CHAIN, a batch may go on from the sources without using-directives to
+# sources whose directives include those before them (see below).
 function(vesk_unity_build target root)
+  cmake_parse_arguments(ARG "CHAIN" "" "" ${ARGN})
   if(VESK_UNITY_BUILD AND VESK_UNITY_BATCH_SIZE GREATER 1)
     # A deferred call reads its variables when it runs: pass the values.
-    cmake_language(EVAL CODE "cmake_language(DEFER CALL _vesk_unity_batches [[${target}]] [[${root}]])")
+    cmake_language(EVAL CODE "cmake_language(DEFER CALL _vesk_unity_batches [[${target}]] [[${root}]] [[${ARG_CHAIN}]])")
   endif()
 endfunction()
 
-function(_vesk_unity_batches target root)
+function(_vesk_unity_batches target root chain)
   get_target_property(automoc ${target} AUTOMOC)
   get_target_property(sources ${target} SOURCES)
   # A source that another target of the folder compiles too stays apart: the
@@ -92,8 +95,8 @@ function(_vesk_unity_batches target root)
   foreach(path ${batchable})
     file(STRINGS "${path}" directives REGEX "^[ \t]*using namespace ")
     set(key "")
+    set(names "")
     if(directives)
-      set(names "")
       foreach(directive ${directives})
         string(REGEX REPLACE "[ \t;\\]+" " " directive "${directive}")
         string(STRIP "${directive}" directive)
@@ -105,16 +108,67 @@ function(_vesk_unity_batches target root)
     endif()
     set(group "_group_${key}")
     if(NOT DEFINED ${group})
-      list(APPEND groups ${group})
+      # The number of directives, three digits, so that the groups sort by it.
+      list(LENGTH names count)
+      string(LENGTH "${count}" digits)
+      string(SUBSTRING "000${count}" ${digits} 3 rank)
+      list(APPEND groups "${rank}${group}")
       set(${group} "")
+      set(${group}_names "${names}")
     endif()
     list(APPEND ${group} "${path}")
   endforeach()
+  # CHAIN: a directive reaches only the sources after it, so a source may
+  # follow sources whose directives are all its own. The groups go in the
+  # order of their number of directives, except that a batch with room goes on
+  # into a group that declares every directive of the batch so far.
+  if(chain)
+    list(SORT groups)
+  endif()
+  set(ordered "")
+  foreach(group ${groups})
+    string(SUBSTRING "${group}" 3 -1 group)
+    list(APPEND ordered ${group})
+  endforeach()
   set(folder "${CMAKE_CURRENT_BINARY_DIR}/unity")
   set(index 0)
-  foreach(group ${groups})
-    set(size 0)
-    set(content "")
+  set(size 0)
+  set(content "")
+  set(seen "")
+  while(ordered)
+    list(GET ordered 0 group)
+    if(chain AND size GREATER 0)
+      foreach(candidate ${ordered})
+        set(superset TRUE)
+        foreach(name ${seen})
+          if(NOT name IN_LIST ${candidate}_names)
+            set(superset FALSE)
+          endif()
+        endforeach()
+        if(superset)
+          set(group ${candidate})
+          break()
+        endif()
+      endforeach()
+    endif()
+    list(REMOVE_ITEM ordered ${group})
+    # A group that lacks a directive of the batch so far starts a batch.
+    set(goes_on FALSE)
+    if(chain AND size GREATER 0)
+      set(goes_on TRUE)
+      foreach(name ${seen})
+        if(NOT name IN_LIST ${group}_names)
+          set(goes_on FALSE)
+        endif()
+      endforeach()
+    endif()
+    if(NOT goes_on AND size GREATER 0)
+      _vesk_unity_write(${target} "${folder}/${target}_${index}.cpp" "${content}")
+      math(EXPR index "${index} + 1")
+      set(size 0)
+      set(content "")
+    endif()
+    set(seen ${${group}_names})
     foreach(path ${${group}})
       file(RELATIVE_PATH relative "${folder}" "${path}")
       string(APPEND content "#include \"${relative}\"\n")
@@ -126,11 +180,11 @@ function(_vesk_unity_batches target root)
         set(content "")
       endif()
     endforeach()
-    if(size GREATER 0)
-      _vesk_unity_write(${target} "${folder}/${target}_${index}.cpp" "${content}")
-      math(EXPR index "${index} + 1")
-    endif()
-  endforeach()
+  endwhile()
+  if(size GREATER 0)
+    _vesk_unity_write(${target} "${folder}/${target}_${index}.cpp" "${content}")
+    math(EXPR index "${index} + 1")
+  endif()
   set_source_files_properties(${batchable} PROPERTIES HEADER_FILE_ONLY ON)
 endfunction()
 
@@ -155,12 +209,34 @@ function(vesk_add_library name)
   endif()
 endfunction()
 
+# The test programs' own sources (not the libraries they test, nor the test
+# support library that the benchmarks share) compile at -O1 in optimised
+# builds: their code is assertions and set-up, and at -O3 the optimiser took
+# a third of their compile time (a third of the whole build is tests) while
+# the tests ran no faster, the work being in the libraries. -O1 keeps the
+# floating-point semantics of -O3 (no contraction, no reassociation), so the
+# tests compute what they computed. Empty: the build type's flags.
+set(VESK_TEST_OPTIMIZATION "-O1" CACHE STRING
+    "Optimisation flag of the test programs' own sources in optimised builds (empty: the build type's)")
+function(vesk_test_program_options target)
+  if(VESK_TEST_OPTIMIZATION AND CMAKE_BUILD_TYPE MATCHES "^(Release|RelWithDebInfo|MinSizeRel)$")
+    target_compile_options(${target} PRIVATE ${VESK_TEST_OPTIMIZATION})
+  endif()
+endfunction()
+
 # vesk_add_test_suite(LIBRARY [DEPS ...])
-# One test executable per library: every .cpp under tests/<LIBRARY>, with
-# the tests labelled by the library so `ctest -L LIBRARY` runs them.
+# One test executable per library: every .cpp under tests/<LIBRARY> but the
+# shared ones (the global property VESK_SHARED_TEST_SOURCES), with the tests
+# labelled by the library so `ctest -L LIBRARY` runs them.
 function(vesk_add_test_suite lib)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/${lib}/*.cpp")
+  # Sources that other programs need too are compiled once, into a library
+  # of their own (the suite links it; see tests/CMakeLists.txt).
+  get_property(shared GLOBAL PROPERTY VESK_SHARED_TEST_SOURCES)
+  if(shared AND sources)
+    list(REMOVE_ITEM sources ${shared})
+  endif()
   if(NOT sources)
     return()
   endif()
@@ -168,8 +244,9 @@ function(vesk_add_test_suite lib)
   add_executable(${exe} ${sources})
   target_include_directories(${exe} PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}")
   target_link_libraries(${exe} PRIVATE ${lib} ${ARG_DEPS} VeskTestStartup GTest::gtest GTest::gmock GTest::gtest_main)
+  vesk_test_program_options(${exe})
   if(VESK_UNITY_TESTS OR lib IN_LIST VESK_UNITY_TEST_SUITES)
-    vesk_unity_build(${exe} "${CMAKE_CURRENT_SOURCE_DIR}/${lib}")
+    vesk_unity_build(${exe} "${CMAKE_CURRENT_SOURCE_DIR}/${lib}" CHAIN)
   endif()
   gtest_discover_tests(${exe}
     DISCOVERY_MODE PRE_TEST

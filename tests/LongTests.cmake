@@ -1,5 +1,5 @@
-# Tests that run long, with their seconds on a loaded 8-core machine (two
-# OpenMP threads each). ctest starts the costliest ready test first, so on
+# Tests that run long, with their seconds on a loaded machine (three tests at
+# a time on six cores). ctest starts the costliest ready test first, so on
 # two cores no long test is left to start at the end of the run. Read twice:
 # at configure time for the tests added there, and by ctest after the
 # suites' discovered tests. A name that no longer exists is passed over.
@@ -7,38 +7,43 @@
 # (Testing/Temporary/CTestCostData.txt) take over. Add a test here when it
 # passes about 15 s.
 set(_vesk_long_tests
-  RenderedStereoDepthMaps.ObjectRingFromItsPhotographs 269
-  RenderedMiravel.SelfCalibratesTheAerialGrid 215
-  RenderedMiravel.OrientsTheObjectRingIncrementally 190
-  RenderedMiravel.TriangulatesTheRingFromItsTrueCameras 186
-  RenderedMiravel.OrientsTheObjectRingGlobally 186
-  RenderedMiravelWalk.RepeatedRunsGiveIdenticalCameras 155
-  RenderedStereoFusion.ObjectRingFromTrueDepthMaps 150
-  Linkage.OrientsARingAndAGridOfSixtyViews 131
-  RenderedMiravelWalk.OrientsTheFacadeWalk 127
-  ReconstructorRenderedScene.ObjectRingSurfaceLiesOnTheTruth 125
-  ReconstructorSolids.ClosedSurfacesWithTheirVolumeAndSharpEdges 121
-  photoconsistency.WholeSuiteOnEmulatedDefault 111
-  GlobalReconstruction.MeetsTheIncrementalGoalsOnItsScenes 105
-  BatchRunnerOnTheObjectRing.AFailingFileStopsAloneAndEveryGoodPhaseIsSaved 94
-  tools.BatchRunsTheSampleScene 90
-  ScreenedPoissonDriver.SphereIsAccurateWatertightAndOutward 80
-  PhotoconsistencyRefiner.RefinementApproachesTheTrueSurfaceAndNeverRecedes 57
-  GlobalReconstruction.OrientsTheRingAndHandsBackTheViewsLeftOut 50
-  RenderedStereoFusion.FacadeWalkFromTrueDepthMaps 46
-  StereoMeshPhotoconsistency.RefinementApproachesTheTruthAndRestoresTheScene 43
-  RenderedObjectRing.NearViewsAndVerifiedPairs 39
-  PhotoconsistencyRefiner.NoisyCopyOfTheTrueSurfaceIsDenoised 35
-  StereoMeshExport.FilesOpenInOpen3D 30
-  ScreenedPoissonDriver.TorusAndBoxAreClosedWithTheirGenus 28
+  RenderedStereoDepthMaps.ObjectRingFromItsPhotographs 727
+  tools.BatchRunsTheSampleScene 485
+  BatchRunnerOnTheObjectRing.AFailingFileStopsAloneAndEveryGoodPhaseIsSaved 288
+  RenderedMiravel.SelfCalibratesTheAerialGrid 259
+  RenderedClusterMerger.AddsFourPhotosToAnOrientedHalfRing 189
+  tools.OrientsTheSampleScene 167
+  RenderedMiravel.OrientsTheObjectRingIncrementally 135
+  MiddleburyMiravel.OrientsTheTempleAndDinoRings 118
+  RenderedClusterMerger.JoinsTwoHalvesOfTheObjectRing 95
+  RenderedMiravel.OrientsTheObjectRingGlobally 85
+  photoconsistency.WholeSuiteOnEmulatedDefault 76
+  GlobalReconstruction.MeetsTheIncrementalGoalsOnItsScenes 73
+  RenderedMiravelWalk.OrientsTheFacadeWalk 71
+  RenderedMiravel.TriangulatesTheRingFromItsTrueCameras 69
+  PhotoconsistencyRefiner.RefinementApproachesTheTrueSurfaceAndNeverRecedes 62
+  PhotoconsistencyRefiner.NoisyCopyOfTheTrueSurfaceIsDenoised 57
+  ReconstructorSolids.ClosedSurfacesWithTheirVolumeAndSharpEdges 54
+  RenderedMiravelWalk.RepeatedRunsGiveIdenticalCameras 49
+  VivovDetector.BlobPositionsHoldInEveryOctaveOfOddSizedImages 48
+  RenderedStereoFusion.ObjectRingFromTrueDepthMaps 48
+  ScreenedPoissonDriver.SphereIsAccurateWatertightAndOutward 47
+  Linkage.OrientsARingAndAGridOfSixtyViews 41
+  VivovDescriptors.DescribingDuringDetectionEqualsDescribingTheStacks 33
+  ReconstructorRenderedScene.ObjectRingSurfaceLiesOnTheTruth 33
+  GlobalReconstruction.OrientsTheRingAndHandsBackTheViewsLeftOut 26
+  TextureRenderedScene.HeldOutViewsAtMediumSize 23
   ScreenedPoissonDriver.TrimmingRemovesTheBubbleOfAnOpenSurface 23
   ScreenedPoissonDriver.NoBiasWhenTheTreeIsFinerThanTheSamples 23
-  StereoPointCloudExport.Open3dReadsPlyAndPts 22
   SmoothNormalEstimator.ShapesAgainstAnalyticNormals 22
   MeshFilesExchangeTest.OpenedByMeshlabAndAssimp 21
+  VivovDetector.BlobsAreFoundAtTheirScale 20
+  RenderedObjectRing.NearViewsAndVerifiedPairs 20
+  StereoMeshPhotoconsistency.RefinementApproachesTheTruthAndRestoresTheScene 19
   MiddleburyTemple.AdjacentViewsAreVerified 18
+  ScreenedPoissonDriver.TorusAndBoxAreClosedWithTheirGenus 17
   PointCloudVisibility.SphereShowsItsFrontCapToEachCamera 17
-  RenderedMiravel.AbortFromAnotherThreadEndsTheRunAndPauseHoldsIt 16
+  RenderedStereoFusion.FacadeWalkFromTrueDepthMaps 16
   ScreenedPoissonDriver.SamplesPerNodeReachesTheOctree 15)
 while(_vesk_long_tests)
   list(POP_FRONT _vesk_long_tests _vesk_name _vesk_cost)

@@ -41,9 +41,12 @@ std::unique_ptr<VeskQuillon::Reconstructor> closedSurface(bool usedShapeFromSilh
                                                           const std::vector<StereoMesh::VisibilityGroup>& lists)
 {
     std::unique_ptr<VeskQuillon::Reconstructor> r;
+    // The reconstructor reads its parameters and camera centres through
+    // references while it extracts: they live until the extraction ends.
+    const VeskQuillon::ReconstructorParameters parameters = closedSurfaceParameters(usedShapeFromSilhouette);
+    const Eigen::MatrixXd centres = cameraCentres(cameras);
     try {
-        r.reset(new VeskQuillon::Reconstructor(closedSurfaceParameters(usedShapeFromSilhouette), points,
-                                               cameraCentres(cameras), lists));
+        r.reset(new VeskQuillon::Reconstructor(parameters, points, centres, lists));
         const VeskQuillon::ReconstructionSummary summary = r->extractSurface();
         if (summary.termination != VeskQuillon::ReconstructionSummary::Termination::Success) {
             VeskCore::logLine("*** ERROR *** - ", summary.message.c_str());

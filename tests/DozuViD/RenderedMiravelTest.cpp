@@ -31,6 +31,7 @@
 #include "VeskCore/Utils/PlyFileReader.h"
 #include "support/LogCapture.h"
 #include "support/RenderedScene.h"
+#include "support/Waiting.h"
 
 using namespace DozuViD;
 using VeskCore::Pointer0;
@@ -399,10 +400,19 @@ TEST(RenderedMiravel, AbortFromAnotherThreadEndsTheRunAndPauseHoldsIt)
         EXPECT_FALSE(engine.runPipeline());
         done = true;
     });
-    // Paused from the start: the jobs wait and the progress stands still.
-    std::this_thread::sleep_for(std::chrono::seconds(4));
+    // Paused from the start: the run reaches its first stage, and there its
+    // jobs wait. Every other thread of the program comes to sleep while no
+    // photograph has been looked at, and stays asleep with the progress
+    // standing still; a run that ignored the pause would be seen detecting
+    // keypoints or would end.
+    const auto detecting = [&] { return job.log.contains("Detecting Keypoints ("); };
+    const auto moved = [&] { return done || detecting(); };
+    EXPECT_TRUE(VeskTest::waitUntil([&] { return progress.saw("Extracting Keypoints") || done; },
+                                    std::chrono::minutes(2)));
+    EXPECT_TRUE(VeskTest::waitUntilOtherThreadsSleep(std::chrono::minutes(1), moved));
     const int held = progress.calls;
-    std::this_thread::sleep_for(std::chrono::seconds(3));
+    EXPECT_TRUE(VeskTest::waitUntilOtherThreadsSleep(std::chrono::minutes(1), moved, 25));
+    EXPECT_FALSE(detecting());
     EXPECT_EQ(progress.calls, held);
     EXPECT_FALSE(done);
     const auto start = std::chrono::steady_clock::now();

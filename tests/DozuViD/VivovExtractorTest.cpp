@@ -13,31 +13,50 @@
 #include <cmath>
 #include <filesystem>
 #include <random>
+#include <string>
+#include <vector>
 
 using namespace DozuViD;
 using VeskCore::Pointer0;
 
 namespace {
 
+// A Gaussian spot of the photograph: centre (pixel centres at integer
+// coordinates), standard deviation in pixels, grey-level amplitude.
+struct Spot {
+    float x, y, sigma, amplitude;
+};
+
+// The spots the random photographs show: 80 of every size and sign.
+std::vector<Spot> randomSpots(unsigned int w, unsigned int h)
+{
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<float> px(0, static_cast<float>(w)), py(0, static_cast<float>(h)), sig(2.0f, 8.0f),
+        amp(-90, 90);
+    std::vector<Spot> spots;
+    for (int i = 0; i < 80; ++i) {
+        // One statement per draw: the order of the draws is fixed.
+        const float x = px(rng), y = py(rng), sigma = sig(rng), amplitude = amp(rng);
+        spots.push_back({x, y, sigma, amplitude});
+    }
+    return spots;
+}
+
 struct Photo {
     std::string folder = SceneTest::tempDir() + "/";
     VeskCore::SettingsXml settings;
     Pointer0<Camera> camera{new Camera};
-    Photo(unsigned int w, unsigned int h, bool calibrated)
+    // A photograph of grey 120 with the spots (random ones by default).
+    Photo(unsigned int w, unsigned int h, bool calibrated, const std::vector<Spot>& given = {})
     {
-        std::mt19937 rng(11);
-        std::uniform_real_distribution<float> px(0, static_cast<float>(w)), py(0, static_cast<float>(h)),
-            sig(2.0f, 8.0f), amp(-90, 90);
-        std::vector<std::array<float, 4>> spots;
-        for (int i = 0; i < 80; ++i)
-            spots.push_back({px(rng), py(rng), sig(rng), amp(rng)});
+        const std::vector<Spot> spots = given.empty() ? randomSpots(w, h) : given;
         MobImage<unsigned char> image(w, h, 3, 1, 255);
         for (unsigned int y = 0; y < h; ++y)
             for (unsigned int x = 0; x < w; ++x) {
                 float v = 120;
-                for (const auto& s : spots) {
-                    const float dx = x - s[0], dy = y - s[1];
-                    v += s[3] * std::exp(-(dx * dx + dy * dy) / (2 * s[2] * s[2]));
+                for (const Spot& s : spots) {
+                    const float dx = x - s.x, dy = y - s.y;
+                    v += s.amplitude * std::exp(-(dx * dx + dy * dy) / (2 * s.sigma * s.sigma));
                 }
                 for (int c = 0; c < 3; ++c)
                     image.mData[c * w * h + y * w + x] = static_cast<unsigned char>(std::max(0.0f, std::min(255.0f, v)));
@@ -142,5 +161,56 @@ TEST(VivovExtractor, EmulatedDeviceGivesTheCpuKeypointsExactly)
             EXPECT_EQ(a[i]->getLabel(o), b[i]->getLabel(o));
             EXPECT_EQ(std::memcmp(a[i]->getDescriptor(o), b[i]->getDescriptor(o), 128 * sizeof(float)), 0) << i;
         }
+    }
+}
+
+
+TEST(VivovExtractor, SpotsAreFoundWhereTheyAreAndAsLargeAsTheyAre)
+{
+    // Bright and dark Gaussian spots of four sizes at places off the pixel
+    // grid, on a photograph the detection sees at full size.
+    const std::vector<Spot> spots = {{50.3f, 40.2f, 3.0f, 100.0f},
+                                     {140.6f, 50.3f, 4.5f, -90.0f},
+                                     {70.4f, 115.8f, 6.0f, 80.0f},
+                                     {150.2f, 118.7f, 2.5f, -100.0f}};
+    Photo photo(200, 160, true, spots);
+    photo.settings.setValue("Miravel", "MaxResolution", 400);
+    std::atomic<bool> abort{false}, pause{false};
+    VivovExtractor extractor(photo.camera, &photo.settings, &abort, &pause, nullptr);
+    ASSERT_EQ(extractor.computeKeypoints(), 0u);
+    ASSERT_EQ(extractor.computeDescriptors(), 0u);
+    ASSERT_EQ(extractor.getCoordinateScale(), 1.0f);
+    const std::vector<VivovKeypoint*> keypoints = extractor.getKeypoints();
+    ASSERT_GE(keypoints.size(), spots.size());
+    // The strongest keypoints are the spots, one each, within a tenth of a
+    // pixel of the centre, at the spot's scale (the scale-normalised
+    // Laplacian of a Gaussian spot of deviation s peaks at sigma = s).
+    std::vector<bool> found(spots.size(), false);
+    for (std::size_t i = 0; i < spots.size(); ++i) {
+        const VivovKeypoint* k = keypoints[i];
+        SCOPED_TRACE("keypoint " + std::to_string(i) + " at " + std::to_string(k->getX()) + ", " +
+                     std::to_string(k->getY()) + ", sigma " + std::to_string(k->getSigma()));
+        std::size_t nearest = 0;
+        for (std::size_t j = 1; j < spots.size(); ++j)
+            if (std::hypot(k->getX() - spots[j].x, k->getY() - spots[j].y) <
+                std::hypot(k->getX() - spots[nearest].x, k->getY() - spots[nearest].y))
+                nearest = j;
+        const Spot& s = spots[nearest];
+        EXPECT_FALSE(found[nearest]) << "a second keypoint on spot " << nearest;
+        found[nearest] = true;
+        EXPECT_LT(std::hypot(k->getX() - s.x, k->getY() - s.y), 0.1f) << "spot " << nearest;
+        EXPECT_NEAR(k->getSigma(), s.sigma, 0.15f * s.sigma) << "spot " << nearest;
+    }
+    // In the camera's pixels, where the photograph is seen at full size, the
+    // feature points of the spots stand at the same places and scales.
+    extractor.fillFeaturePoints(-1.0f);
+    for (const Spot& s : spots) {
+        int at = 0;
+        for (const FeaturePointFrame* f : photo.camera->getFeaturePoints())
+            if (std::hypot(f->getX() - s.x, f->getY() - s.y) < 0.1f) {
+                ++at;
+                EXPECT_NEAR(f->getScale(), s.sigma, 0.15f * s.sigma);
+            }
+        EXPECT_GE(at, 1) << "no feature point at " << s.x << ", " << s.y;
     }
 }

@@ -7,3 +7,5 @@ if(TARGET test_DozuViD AND OpenCV_FOUND)
   target_include_directories(test_DozuViD PRIVATE ${OpenCV_INCLUDE_DIRS})
   target_compile_definitions(test_DozuViD PRIVATE VESK_HAVE_OPENCV_FEATURES=1)
 endif()
+# The cluster tests' synthetic problems (tests/support/CMakeLists.txt).
+target_link_libraries(test_DozuViD PRIVATE VeskClusterScene)

@@ -2,7 +2,6 @@
 #include <algorithm>
 #include <chrono>
 #include <fstream>
-#include <thread>
 
 #include <QCoreApplication>
 #include <QDir>
@@ -23,6 +22,7 @@
 #include "Workspace/WorkspaceDocument.h"
 #include "Workspace/WorkspaceSerializer.h"
 #include "support/RenderedScene.h"
+#include "support/Waiting.h"
 
 using InterfaceTest::LogRecorder;
 using InterfaceTest::projectSummary;
@@ -70,8 +70,15 @@ TEST(BatchRunnerOnTheObjectRing, AFailingFileStopsAloneAndEveryGoodPhaseIsSaved)
                          {"MiravelPresetName", "Ring"}});
     {
         // The copied preset value of the batch file wins over the preset's.
+        // The depth maps match each view with one neighbour, along whole-pixel
+        // steps, and the fusion's volume has 256 bins a side: the runner is
+        // under test here, the quality of the dense cloud is the sample
+        // job's (tools.BatchRunsTheSampleScene) and the stereo tests'.
         SettingsQt file(ring);
         file.setValue("Miravel", "MaxResolution", 2500);
+        file.setValue("Stereo", "NumberOfNearestCameras", 1);
+        file.setValue("Stereo", "EpipolarLineStep", 1.0);
+        file.setValue("Stereo", "NumberOfBins", 256);
         ASSERT_TRUE(file.writeXml(ring, QStringList(), false, true));
     }
 
@@ -178,6 +185,7 @@ TEST(BatchRunnerOnTheObjectRing, AFailingFileStopsAloneAndEveryGoodPhaseIsSaved)
     ASSERT_NE(dense->getStereoPointCloud(), nullptr);
     EXPECT_GT(dense->getStereoPointCloud()->getNumPoints(), 2u * cloud->getPointCloud()->size());
     EXPECT_FALSE(dense->getProperty("MaxResolution").empty());
+    EXPECT_EQ(dense->getProperty("NumberOfNearestCameras"), "1");
     ASSERT_EQ(loader.serializer()->stereoMeshes().size(), 1);
     const auto& mesh = loader.serializer()->stereoMeshes()[0];
     EXPECT_EQ(mesh->getName(), "Mesh 1");
@@ -209,23 +217,24 @@ TEST(MiravelDriverOnTheObjectRing, AbortFromTheProgressDisplayStopsTheRun)
     dialog.setDisplay(&progress);
     WorkspaceDocument document(context);
     {
+        LogRecorder log;
         MiravelDriverQt driver(&document, cameras, &settings);
         driver.start();
         // The display opens once the engine exists (an abort before that
-        // finds no engine and does nothing).
+        // finds no engine and does nothing). Once it is open and the engine
+        // looks at a photograph, pause it, and once its threads have stopped
+        // in the pause, abort as the dialog's button does (resume first); the
+        // queued slots run on this thread.
         const auto opened = [&progress] {
             const auto calls = progress.calls();
             return std::find(calls.begin(), calls.end(), "start:Ovt Miravel") != calls.end();
         };
-        for (int i = 0; i < 1200 && !opened(); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        EXPECT_TRUE(VeskTest::waitUntil([&] { return opened() && log.contains("Detecting Keypoints ("); },
+                                        std::chrono::minutes(2)));
         ASSERT_TRUE(opened());
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
-        // Pause, then abort as the dialog's button does (resume first); the
-        // queued slots run on this thread.
         dialog.pressPause();
         QCoreApplication::processEvents();
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        EXPECT_TRUE(VeskTest::waitUntilOtherThreadsSleep(std::chrono::minutes(2), [&] { return driver.isFinished(); }));
         dialog.pressAbort();
         QCoreApplication::processEvents();
         ASSERT_TRUE(driver.wait(120000));
@@ -252,9 +261,10 @@ TEST(BatchRunnerOnTheObjectRing, AbortOfTheProgressDisplayReachesTheRunningPhase
     QObject::connect(&runner, &BatchDriverQt::batchUpdate, [&](QString, QString phase) { phases << phase; });
     LogRecorder log;
     runner.start();
-    std::this_thread::sleep_for(std::chrono::milliseconds(2000));
-    // The runner's thread waits in its event loop: the abort goes through
-    // the direct connection to the running driver.
+    // Once the orientation phase's engine looks at a photograph, abort. The
+    // runner's thread waits in its event loop: the abort goes through the
+    // direct connection to the running driver.
+    EXPECT_TRUE(VeskTest::waitUntil([&] { return log.contains("Detecting Keypoints ("); }, std::chrono::minutes(2)));
     dialog.pressAbort();
     ASSERT_TRUE(runner.wait(120000));
     EXPECT_EQ(phases, QStringList({"Miravel"}));

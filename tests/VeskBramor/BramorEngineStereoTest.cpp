@@ -15,10 +15,12 @@ namespace {
 struct EngineScene {
     VeskTest::TempFolder temp{"engine_stereo"};
     VeskCore::SettingsXml settings;
-    StereoTest::PlaneScene plane{temp.dir().string() + "/", 2.0f, 0.0};
+    VeskTest::PlaneScene::DenseInput plane =
+        VeskTest::PlaneScene::threeViewsAbove().denseInput(temp.dir().string() + "/", 2.0f, 0.0);
 
     EngineScene()
     {
+        EXPECT_TRUE(plane.depthFilesWritten);
         BramorEngine::setDefaultDenseSettings(&settings);
         settings.setValue("Workspace", "TempPath", temp.dir().string() + "/");
         settings.setValue("Stereo", "Resume", true);

@@ -5,7 +5,7 @@
 
 #include "VeskBramor/DepthRangeCalculator.h"
 #include "VeskBramor/StageProfiler.h"
-#include "VeskBramor/VeskDorneth/TexturedPlaneScene.h"
+#include "VeskBramor/PlaneScene.h"
 
 using VeskBramor::DepthRangeCalculator;
 using VeskBramor::DepthRangeParameters;
@@ -19,7 +19,7 @@ struct Size {
 
 class DepthRangeTest : public ::testing::Test {
 protected:
-    VeskTest::TexturedPlaneScene scene = VeskTest::TexturedPlaneScene::make(1, 96, 72, 100.0, 1.0);
+    VeskTest::PlaneScene scene = VeskTest::PlaneScene::row(1, 96, 72, 100.0, 1.0);
 
     DepthRangeParameters noPoints() const
     {

@@ -16,7 +16,7 @@
 #include "VeskCore/Settings/SettingsXml.h"
 #include "support/LogCapture.h"
 #include "support/TempFolder.h"
-#include "VeskDorneth/TexturedPlaneScene.h"
+#include "PlaneScene.h"
 #include "DozuViD/CameraCalibration.h"
 
 using VeskBramor::DepthMapParameters;
@@ -342,7 +342,7 @@ TEST(MultiViewStereoWorker, DepthFileOfATexturedPlaneHoldsTheTrueDepths)
     // level (at this size a coarser level has too few pixels to seed a finer
     // one; the level chain itself is tested above).
     const int w = 128, h = 96, views = 5;
-    const VeskTest::TexturedPlaneScene plane = VeskTest::TexturedPlaneScene::make(views, w, h, 130.0, 0.6);
+    const VeskTest::PlaneScene plane = VeskTest::PlaneScene::row(views, w, h, 130.0, 0.6);
     WorkerScene scene(w, h, views);
     for (int v = 0; v < views; ++v) {
         const MobImage<float> grey = plane.image(v);
@@ -351,16 +351,8 @@ TEST(MultiViewStereoWorker, DepthFileOfATexturedPlaneHoldsTheTrueDepths)
             photo.data()[i] = static_cast<unsigned char>(std::lround(std::clamp(grey.data()[i], 0.0f, 1.0f) * 255.0f));
         const std::string path = scene.temp.path("plane_" + std::to_string(v) + ".png");
         DozuViD::PhotoFile::savePlanar(photo, path);
-        const VeskTest::SyntheticCamera& truth = plane.cameras[static_cast<std::size_t>(v)];
         auto& camera = scene.cameras[static_cast<std::size_t>(v)];
-        VeskCore::Pointer0<DozuViD::CameraCalibration> cal(new DozuViD::CameraCalibration);
-        cal->setK(Eigen::MatrixXd(truth.K));
-        cal->setWidth(w);
-        cal->setHeight(h);
-        camera->setImagePath(path, w, h);
-        camera->setCalibration(cal);
-        camera->setRotation(Eigen::MatrixXd(truth.R));
-        camera->setTranslation(Eigen::VectorXd(truth.t));
+        plane.applyTo(*camera, v, path);
         scene.ppms[static_cast<std::size_t>(v)] = camera->getProjectionMatrix();
     }
     const Eigen::MatrixXd sparse = plane.sparsePoints(16);

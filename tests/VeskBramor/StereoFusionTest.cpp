@@ -224,7 +224,9 @@ TEST(StereoFusionLevels, ARejectedFinerLevelKeepsTheCoarserResultAndTheSettings)
         settings.setValue("Stereo", "VisibilityOutlierRejection", false);
         settings.setValue("Stereo", "RawOutput", true);
         settings.setValue("Stereo", "ManualNCCThreshold", c.sparseHeight > 0 ? 0.0 : 0.5);
-        StereoTest::PlaneScene scene(tmp.path(""), c.scale, c.sparseHeight);
+        const VeskTest::PlaneScene::DenseInput scene =
+            VeskTest::PlaneScene::threeViewsAbove().denseInput(tmp.path(""), c.scale, c.sparseHeight);
+        ASSERT_TRUE(scene.depthFilesWritten) << c.name;
 
         StereoFusion fusion(&settings, nullptr, scene.cameras, scene.cloud, nullptr, nullptr);
         ASSERT_TRUE(fusion.fuseDepthMaps()) << c.name;
@@ -250,7 +252,9 @@ TEST(StereoFusionLevels, AbortEndsTheFusionWithoutPoints)
     VeskCore::SettingsXml settings;
     BramorEngine::setDefaultDenseSettings(&settings);
     settings.setValue("Workspace", "TempPath", tmp.path(""));
-    StereoTest::PlaneScene scene(tmp.path(""), 4.0f, 0.0);
+    const VeskTest::PlaneScene::DenseInput scene =
+        VeskTest::PlaneScene::threeViewsAbove().denseInput(tmp.path(""), 4.0f, 0.0);
+    ASSERT_TRUE(scene.depthFilesWritten);
     const std::atomic<bool> abort{true};
     StereoFusion fusion(&settings, nullptr, scene.cameras, scene.cloud, &abort, nullptr);
     VeskTest::LogCapture log;

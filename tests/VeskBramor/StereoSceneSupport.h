@@ -298,7 +298,7 @@ inline FusionMeasures measure(const std::vector<VeskBramor::VolumePoint>& points
     for (std::size_t i = 0; i < points.size(); ++i) {
         const Eigen::Vector3d p(points[i].x, points[i].y, points[i].z);
         cloud.col(static_cast<Eigen::Index>(i)) = p.cast<float>();
-        within += toTruth(p) <= tolerance;
+        within += toTruth.within(p, tolerance);
     }
     m.accuracy = static_cast<double>(within) / static_cast<double>(points.size());
     VeskCore::NFKdTree<float, 3> tree(cloud, 10);

@@ -1,6 +1,7 @@
 // Texturing from photographs: a plane photographed by four cameras gets the
 // colours of its surface back; the abort flag and missing settings leave an
 // empty textured mesh.
+#include "PlaneScene.h"
 #include "TextureTestSupport.h"
 
 #include "VeskBramor/BramorEngine.h"
@@ -38,43 +39,29 @@ void defaultTextureSettings(VeskCore::SettingsXml& s, const std::string& temp)
     s.setValue("Workspace", "TempPath", temp);
 }
 
-// A 2 x 2 plane as a grid of n x n quads, seen by four cameras whose
-// photographs show planeColour, every vertex visible in every camera.
-struct PlaneScene {
+// The plane z = 0 (its square [-1, 1]^2) as a grid of n x n quads, seen by
+// four cameras whose photographs show planeColour, every vertex visible in
+// every camera.
+struct TexturedPlane {
     VeskTest::TempFolder folder{"texture_plane"};
     MeshArrays mesh;
 
-    explicit PlaneScene(int n = 10)
+    explicit TexturedPlane(int n = 10)
     {
-        const Eigen::Vector3d centres[4] = {{1.5, 0, 3}, {-1.5, 0.3, 3}, {0.2, 1.5, 3.2}, {0, -1.5, 2.8}};
-        for (int k = 0; k < 4; ++k) {
-            Pointer0<DozuViD::Camera> c = lookAt(centres[k], {0, 0, 0}, 500, 640, 480);
-            const Eigen::Matrix3d KR = Eigen::Matrix3d(c->getProjectionMatrix().leftCols(3));
-            const Eigen::Matrix3d inv = KR.inverse();
-            const Eigen::Vector3d C = centres[k];
+        const VeskTest::PlaneScene plane =
+            VeskTest::PlaneScene::above({{1.5, 0, 3}, {-1.5, 0.3, 3}, {0.2, 1.5, 3.2}, {0, -1.5, 2.8}}, 500, 640, 480);
+        for (int k = 0; k < plane.views(); ++k) {
             const std::string path = folder.path("view" + std::to_string(k) + ".ppm");
             EXPECT_TRUE(writePpm(path, 640, 480, [&](int x, int y) {
-                const Eigen::Vector3d d = inv * Eigen::Vector3d(x, y, 1);
-                const double t = -C.z() / d.z();
-                const Eigen::Vector3d X = C + t * d;
-                if (std::abs(X.x()) > 1 || std::abs(X.y()) > 1)
-                    return Colour{0, 0, 0};
-                return planeColour(X.x(), X.y());
+                const Eigen::Vector3d X = plane.point(k, x, y);
+                return plane.onSquare(X) ? planeColour(X.x(), X.y()) : Colour{0, 0, 0};
             }));
-            c->setImagePath(path, 640, 480);
+            Pointer0<DozuViD::Camera> c = plane.engineCamera(k, path);
             c->setName("view" + std::to_string(k));
             mesh.cameras.push_back(c);
         }
-        mesh.vertices.resize(3, (n + 1) * (n + 1));
-        for (int j = 0; j <= n; ++j)
-            for (int i = 0; i <= n; ++i)
-                mesh.vertices.col(j * (n + 1) + i) << -1.0 + 2.0 * i / n, -1.0 + 2.0 * j / n, 0.0;
-        for (int j = 0; j < n; ++j)
-            for (int i = 0; i < n; ++i) {
-                const std::uint32_t a = static_cast<std::uint32_t>(j * (n + 1) + i), b = a + 1,
-                                    c = a + static_cast<std::uint32_t>(n + 1), d = c + 1;
-                mesh.triangles.insert(mesh.triangles.end(), {a, b, d, a, d, c});
-            }
+        mesh.vertices = plane.gridVertices(n);
+        mesh.triangles = VeskTest::PlaneScene::gridTriangles(n);
         mesh.groups.assign(static_cast<std::size_t>(mesh.vertices.cols()), 0);
         mesh.lists = {{0, 1, 2, 3}};
     }
@@ -84,7 +71,7 @@ struct PlaneScene {
 
 TEST(TextureGeneration, PlaneColoursComeBackWithinTwoGreyLevels)
 {
-    PlaneScene scene;
+    TexturedPlane scene;
     VeskCore::SettingsXml settings;
     defaultTextureSettings(settings, scene.folder.path(""));
     std::atomic<bool> abort{false}, pause{false};
@@ -128,7 +115,7 @@ TEST(TextureGeneration, PlaneColoursComeBackWithinTwoGreyLevels)
 
 TEST(TextureGeneration, GivenTextureCoordinatesAreKept)
 {
-    PlaneScene scene;
+    TexturedPlane scene;
     VeskCore::SettingsXml settings;
     defaultTextureSettings(settings, scene.folder.path(""));
     settings.setValue("Texture", "MaxTextureSize", 256);
@@ -156,7 +143,7 @@ TEST(TextureGeneration, GivenTextureCoordinatesAreKept)
 
 TEST(TextureGeneration, AbortAndMissingSettingsLeaveAnEmptyMesh)
 {
-    PlaneScene scene(2);
+    TexturedPlane scene(2);
     VeskCore::SettingsXml settings;
     defaultTextureSettings(settings, scene.folder.path(""));
     std::atomic<bool> abort{true}, pause{false};
@@ -178,7 +165,7 @@ TEST(TextureGeneration, AbortAndMissingSettingsLeaveAnEmptyMesh)
 
 TEST(TextureGeneration, DenseMeshIsTexturedAndExportedTextured)
 {
-    PlaneScene scene(4);
+    TexturedPlane scene(4);
     VeskCore::SettingsXml settings;
     defaultTextureSettings(settings, scene.folder.path(""));
     VeskBramor::StereoMesh::IndexVector triangles(static_cast<Eigen::Index>(scene.mesh.triangles.size()));
@@ -208,7 +195,7 @@ TEST(TextureGeneration, DenseMeshIsTexturedAndExportedTextured)
 
 TEST(TextureGeneration, EngineTexturingStage)
 {
-    PlaneScene scene(4);
+    TexturedPlane scene(4);
     VeskCore::SettingsXml settings;
     defaultTextureSettings(settings, scene.folder.path(""));
     settings.setValue("Texture", "MaxNumberOfVertices", 0);

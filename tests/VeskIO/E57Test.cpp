@@ -19,9 +19,10 @@
 #include <cmath>
 #include <filesystem>
 
+// Inside the layer's namespace, so that its names need no prefix.
+namespace VeskIO::internal::e57 {
 namespace {
 
-using namespace VeskIO::internal::e57;
 using VeskIO::MeshReader;
 using VeskIO::MeshWriter;
 using VeskTest::LogCapture;
@@ -399,3 +400,4 @@ print('pages', len(data) // 1024)
 }
 
 } // namespace
+} // namespace VeskIO::internal::e57

@@ -34,10 +34,21 @@ using VeskTest::RenderedScene;
 using VeskTest::SceneCamera;
 namespace fs = std::filesystem;
 
+// A JPEG or PNG file (the formats of the scenes); only their loaders are
+// compiled in, not every format CImg knows.
 cimg_library::CImg<unsigned char> loadImage(const std::string& path)
 {
     cimg_library::cimg::exception_mode(0);
-    return cimg_library::CImg<unsigned char>(path.c_str());
+    cimg_library::CImg<unsigned char> image;
+    const std::size_t dot = path.rfind('.');
+    const std::string extension = dot == std::string::npos ? std::string() : path.substr(dot);
+    if (extension == ".png")
+        image.load_png(path.c_str());
+    else if (extension == ".jpg" || extension == ".jpeg")
+        image.load_jpeg(path.c_str());
+    else
+        ADD_FAILURE() << "not a scene image: " << path;
+    return image;
 }
 
 struct SceneCase {
@@ -238,6 +249,62 @@ TEST(SceneCache, CachedSceneIsNotRenderedAgain)
     ASSERT_EQ(status, 0) << printed;
     EXPECT_EQ(fs::path(printed.substr(0, printed.find_last_not_of("\n") + 1)), target) << printed;
     EXPECT_EQ(fs::last_write_time(target / "scene.txt"), stamp);
+}
+
+// The cache key of a scene: the same for a checkout in another folder, and
+// another one when a file of the generator's code changes (here a source of
+// the photo tool's lens look-up table); the cache folder follows
+// VESK_SCENE_CACHE.
+TEST(SceneCache, KeyFollowsTheGeneratorsCodeNotTheCheckoutsFolder)
+{
+    const auto keyOf = [](const std::string& script, const std::string& environment) {
+        int status = 0;
+        const std::string printed =
+            VeskTest::runCommand(environment + " '" + std::string(VESK_PYTHON) + "' '" + script +
+                                     "' object_ring --distorted --print-key --photos-tool '" + VESK_SCENE_PHOTOS_TOOL +
+                                     "'",
+                                 status);
+        EXPECT_EQ(status, 0) << printed;
+        return printed;
+    };
+    const auto line = [](const std::string& printed, const std::string& word) {
+        std::istringstream in(printed);
+        std::string l;
+        while (std::getline(in, l))
+            if (l.rfind(word + " ", 0) == 0)
+                return l.substr(word.size() + 1);
+        return std::string();
+    };
+    const std::string here = keyOf(VESK_RENDER_SCENE, "");
+    const std::string key = line(here, "key");
+    ASSERT_EQ(key.size(), 16u) << here;
+
+    // A copy of the generator's files in another folder.
+    const VeskTest::TempFolder temp("vesk_scene_key");
+    const fs::path root = fs::path(VESK_RENDER_SCENE).parent_path().parent_path().parent_path();
+    std::istringstream in(here);
+    std::string l;
+    int files = 0;
+    bool lensTable = false;
+    while (std::getline(in, l)) {
+        if (l.rfind("code ", 0) != 0)
+            continue;
+        const std::string rel = l.substr(5);
+        fs::create_directories((fs::path(temp.path("copy")) / rel).parent_path());
+        fs::copy_file(root / rel, fs::path(temp.path("copy")) / rel);
+        ++files;
+        lensTable = lensTable || rel == "src/VeskCore/Utils/LUTGenerator.cpp";
+    }
+    EXPECT_GE(files, 5);
+    EXPECT_TRUE(lensTable) << "the photo tool's lens table is not part of the key";
+    const std::string script = temp.path("copy") + "/tools/scenes/render-scene";
+    EXPECT_EQ(line(keyOf(script, ""), "key"), key);
+
+    std::ofstream(temp.path("copy") + "/src/VeskCore/Utils/LUTGenerator.cpp", std::ios::app) << "// changed\n";
+    EXPECT_NE(line(keyOf(script, ""), "key"), key);
+
+    EXPECT_EQ(line(keyOf(VESK_RENDER_SCENE, "VESK_SCENE_CACHE='" + temp.path("cache") + "'"), "cache"),
+              temp.path("cache"));
 }
 
 // --- EXIF -----------------------------------------------------------------

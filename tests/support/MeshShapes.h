@@ -270,6 +270,26 @@ public:
         return best;
     }
 
+    // Whether the distance from p to the surface is at most radius: what
+    // (*this)(p) <= radius says, from the cells within radius of p (and one
+    // cell more, against rounding) only, stopping at the first such triangle.
+    bool within(const Eigen::Vector3d& p, double radius) const
+    {
+        const Eigen::Vector3d r = Eigen::Vector3d::Constant(radius);
+        auto a = cellOf(p - r), b = cellOf(p + r);
+        for (int k = 0; k < 3; ++k) {
+            a[k] = std::max(0, a[k] - 1);
+            b[k] = std::min(mDims[k] - 1, b[k] + 1);
+        }
+        for (int x = a[0]; x <= b[0]; ++x)
+            for (int y = a[1]; y <= b[1]; ++y)
+                for (int z = a[2]; z <= b[2]; ++z)
+                    for (std::uint32_t t : mBins[bin(x, y, z)])
+                        if (pointTriangleDistance(p, corner(t, 0), corner(t, 1), corner(t, 2)) <= radius)
+                            return true;
+        return false;
+    }
+
 private:
     Eigen::Vector3d corner(Eigen::Index t, int k) const { return mV.col(mT(k, t)); }
     std::array<int, 3> cellOf(const Eigen::Vector3d& p) const

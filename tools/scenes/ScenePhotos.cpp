@@ -9,8 +9,10 @@
 // through the lens: every output pixel q samples the render at the
 // undistorted position of q (the look-up table of the lens model, shifted by
 // the margin), bilinearly or, with --nearest, at the nearest pixel. --grey
-// keeps the first channel only. OUT is written as JPEG (quality Q) or PNG by
-// its extension.
+// keeps the first channel only. IN is a PNG file; OUT is written as JPEG
+// (quality Q) or PNG by its extension.
+//
+//   vesk-scene-photos --versions   prints the image libraries' versions
 #define cimg_use_jpeg 1
 #define cimg_use_png 1
 #include <CImg.h>
@@ -172,6 +174,12 @@ bool endsWith(const std::string& s, const std::string& tail)
 
 int main(int argc, char** argv)
 {
+    // The libraries whose versions decide the output's bytes, for the render
+    // cache's key.
+    if (argc == 2 && std::string(argv[1]) == "--versions") {
+        std::printf("libjpeg %d, libpng %s, CImg %d\n", JPEG_LIB_VERSION, PNG_LIBPNG_VER_STRING, cimg_version);
+        return 0;
+    }
     const Options o = parse(argc, argv);
     cimg_library::cimg::exception_mode(0);
     const MobImage<float> map = o.distort ? lensMap(o) : MobImage<float>();
@@ -179,7 +187,9 @@ int main(int argc, char** argv)
         const std::string& in = o.files[i];
         const std::string& out = o.files[i + 1];
         try {
-            cimg_library::CImg<unsigned char> render(in.c_str());
+            // PNG only: the generic loader would compile in every format CImg knows.
+            cimg_library::CImg<unsigned char> render;
+            render.load_png(in.c_str());
             if (render.spectrum() == 4)
                 render.channels(0, 2);
             if (o.grey)

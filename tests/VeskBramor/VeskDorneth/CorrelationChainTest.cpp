@@ -9,7 +9,7 @@
 #include "VeskBramor/VeskDorneth/DornethDataCalculatorWorker.h"
 #include "VeskBramor/VeskDorneth/DornethDataFillerWorker.h"
 #include "VeskBramor/VeskDorneth/DornethMrfDataCalculatorWorker.h"
-#include "VeskBramor/VeskDorneth/TexturedPlaneScene.h"
+#include "VeskBramor/PlaneScene.h"
 #include "VeskBramor/VeskDorneth/WindowStatistics.h"
 
 using namespace VeskDorneth;
@@ -19,7 +19,7 @@ namespace {
 // Two views of the textured plane, one region sampled and scored against
 // the neighbour over the true depth +- 1.
 struct ChainFixture : ::testing::Test {
-    VeskTest::TexturedPlaneScene scene = VeskTest::TexturedPlaneScene::make(2, 96, 72, 100.0, 1.0);
+    VeskTest::PlaneScene scene = VeskTest::PlaneScene::row(2, 96, 72, 100.0, 1.0);
     ImageRegion region{16, 12, 64, 48};
     MobImage<float> reference = scene.image(0);
     MobImage<float> neighbour = scene.image(1);

@@ -8,7 +8,7 @@
 #include "Platform/SystemInfo.h"
 #include "VeskBramor/VeskDorneth/DornethMrfDataCalculator.h"
 #include "VeskBramor/VeskDorneth/RegionFactorTable.h"
-#include "VeskBramor/VeskDorneth/TexturedPlaneScene.h"
+#include "VeskBramor/PlaneScene.h"
 #include "VeskCore/ProgressBar.h"
 #include "VeskCore/SystemUtils.h"
 #include "support/LogCapture.h"
@@ -52,7 +52,7 @@ struct MemoryFigures {
 };
 
 struct MrfDataFixture : ::testing::Test {
-    VeskTest::TexturedPlaneScene scene = VeskTest::TexturedPlaneScene::make(3, 96, 72, 100.0, 0.8);
+    VeskTest::PlaneScene scene = VeskTest::PlaneScene::row(3, 96, 72, 100.0, 0.8);
     std::vector<DornethMrfDataCalculator::ImageSize> sizes{3, {96, 72}};
     std::vector<MobImage<float>> images;
     std::vector<DornethMrfDataCalculator::CameraMatrix> matrices;

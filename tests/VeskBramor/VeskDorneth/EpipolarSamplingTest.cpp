@@ -5,7 +5,7 @@
 #include "VeskBramor/DepthRangeCalculator.h"
 #include "VeskBramor/VeskDorneth/DornethMrfDataCalculatorWorker.h"
 #include "VeskBramor/VeskDorneth/EpipolarSamplingGeometry.h"
-#include "VeskBramor/VeskDorneth/TexturedPlaneScene.h"
+#include "VeskBramor/PlaneScene.h"
 
 using namespace VeskDorneth;
 
@@ -15,7 +15,7 @@ double applyMap(const Eigen::Matrix2d& H, double v) { return (H(0, 0) * v + H(0,
 
 class EpipolarSamplingTest : public ::testing::Test {
 protected:
-    VeskTest::TexturedPlaneScene scene = VeskTest::TexturedPlaneScene::make(2, 96, 72, 100.0, 1.0);
+    VeskTest::PlaneScene scene = VeskTest::PlaneScene::row(2, 96, 72, 100.0, 1.0);
 };
 
 } // namespace

@@ -7,10 +7,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <list>
+#include <memory>
 #include <mutex>
 #include <stdexcept>
+#include <string>
 #include <thread>
 #include <type_traits>
 #include <vector>
@@ -30,9 +33,12 @@ struct Journal {
     std::vector<std::thread::id> threads;
 };
 
+// A job that records its runs, its thread and its destruction in the
+// journal, ticks the progress display once per run, and throws when asked.
 class Job : public WorkerThread {
 public:
-    Job(Journal& j, int id, bool autoDelete, bool throws = false) : mJournal(j), mId(id), mThrows(throws)
+    Job(Journal& j, int id, bool autoDelete, bool throws = false, VeskCore::ProgressBar* progress = nullptr)
+        : mJournal(j), mId(id), mThrows(throws), mProgress(progress)
     {
         setAutoDelete(autoDelete);
     }
@@ -49,6 +55,8 @@ public:
             mJournal.threads.push_back(std::this_thread::get_id());
         }
         ++mRunCount;
+        if (mProgress)
+            mProgress->update("");
         if (mThrows)
             throw std::runtime_error("job " + std::to_string(mId) + " broke");
     }
@@ -58,6 +66,7 @@ private:
     Journal& mJournal;
     int mId;
     bool mThrows;
+    VeskCore::ProgressBar* mProgress;
     std::atomic<int> mRunCount{0};
 };
 
@@ -78,46 +87,23 @@ public:
     bool global = false;
 };
 
-// Sums a band of a shared array and reports one tick.
-class BandWorker : public VeskCore::WorkerThread {
-public:
-    BandWorker(const std::vector<int>& data, std::size_t begin, std::size_t end, long* out,
-               VeskCore::ProgressBar* progress, std::atomic<int>* deaths)
-        : mData(data), mBegin(begin), mEnd(end), mOut(out), mProgress(progress), mDeaths(deaths)
-    {
-    }
-    ~BandWorker() override
-    {
-        if (mDeaths)
-            ++*mDeaths;
-    }
-    void run() override
-    {
-        long sum = 0;
-        for (std::size_t i = mBegin; i < mEnd; ++i)
-            sum += mData[i];
-        *mOut = sum;
-        if (mProgress)
-            mProgress->update("");
-    }
-
-private:
-    const std::vector<int>& mData;
-    std::size_t mBegin, mEnd;
-    long* mOut;
-    VeskCore::ProgressBar* mProgress;
-    std::atomic<int>* mDeaths;
-};
-
-class ThrowingWorker : public VeskCore::WorkerThread {
-public:
-    void run() override { throw std::runtime_error("band failed"); }
-};
-
 std::vector<int> sorted(std::vector<int> v)
 {
     std::sort(v.begin(), v.end());
     return v;
+}
+
+std::vector<int> firstIds(int n)
+{
+    std::vector<int> ids(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i)
+        ids[static_cast<std::size_t>(i)] = i;
+    return ids;
+}
+
+const char* poolScheduleName(Schedule mode)
+{
+    return mode == Schedule::Static ? "static" : mode == Schedule::Dynamic ? "dynamic" : "unknown";
 }
 
 } // namespace
@@ -135,17 +121,58 @@ TEST(WorkerThreadPool, EmptyPoolReturnsAtOnce)
     EXPECT_EQ(pool.failedCount(), 0);
 }
 
-TEST(WorkerThreadPool, AutoDeleteJobsRunOnceThenAreDestroyedInListOrder)
+// Each queued job runs once; the auto-delete ones are destroyed in queue
+// order, the caller's stay alive; the queue is empty afterwards and a second
+// run does nothing.
+TEST(WorkerThreadPool, EveryJobRunsOnceAndTheAutoDeleteOnesAreDestroyedInListOrder)
 {
-    for (Schedule mode : {Schedule::Static, Schedule::Dynamic}) {
+    struct Case {
+        const char* what;
+        Schedule mode;
+        int jobs;
+        int callerOwned; // the first this many jobs are the caller's
+        bool asList;     // the jobs after the first are added as one list
+    };
+    const Case cases[] = {
+        {"five auto-delete jobs added one by one", Schedule::Static, 5, 0, false},
+        {"five auto-delete jobs added one by one", Schedule::Dynamic, 5, 0, false},
+        {"one job of the caller, then four auto-delete ones as a list", Schedule::Static, 5, 1, true},
+        {"one job of the caller, then four auto-delete ones as a list", Schedule::Dynamic, 5, 1, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.what) + ", " + poolScheduleName(c.mode));
         Journal j;
-        WorkerThreadPool pool(mode);
-        for (int i = 0; i < 5; ++i)
-            pool.add(new Job(j, i, true));
+        CountingProgress progress;
+        progress.resetTicks(static_cast<unsigned>(c.jobs), "jobs");
+        std::vector<std::unique_ptr<Job>> kept;
+        std::list<WorkerThread*> more;
+        WorkerThreadPool pool(c.mode);
+        for (int i = 0; i < c.jobs; ++i) {
+            const bool autoDelete = i >= c.callerOwned;
+            Job* job = new Job(j, i, autoDelete, false, &progress);
+            if (!autoDelete)
+                kept.emplace_back(job);
+            if (c.asList && i > 0)
+                more.push_back(job);
+            else
+                pool.add(job);
+        }
+        pool.add(more);
         pool.run();
-        EXPECT_EQ(sorted(j.runs), (std::vector<int>{0, 1, 2, 3, 4})) << static_cast<int>(mode);
-        EXPECT_EQ(j.destroyed, (std::vector<int>{0, 1, 2, 3, 4})) << static_cast<int>(mode);
+        EXPECT_EQ(sorted(j.runs), firstIds(c.jobs));
+        EXPECT_EQ(progress.done.load(), static_cast<unsigned>(c.jobs));
+        std::vector<int> autoDeleted;
+        for (int i = c.callerOwned; i < c.jobs; ++i)
+            autoDeleted.push_back(i);
+        EXPECT_EQ(j.destroyed, autoDeleted);
         EXPECT_EQ(pool.size(), 0u);
+        for (const auto& job : kept) {
+            EXPECT_FALSE(job->isAutoDelete());
+            EXPECT_EQ(job->runCount(), 1);
+        }
+        kept.clear(); // still alive and ours
+        pool.run();   // empty: nothing happens
+        EXPECT_EQ(j.runs.size(), static_cast<std::size_t>(c.jobs));
     }
 }
 
@@ -169,16 +196,26 @@ TEST(WorkerThreadPool, CallerOwnedJobsStayAliveAndCanRunAgain)
     EXPECT_TRUE(j.destroyed.empty());
 }
 
+// A pool destroyed with jobs still queued runs them, then destroys the
+// auto-delete ones in queue order.
 TEST(WorkerThreadPool, DestructorRunsQueuedJobs)
 {
-    Journal j;
-    {
-        WorkerThreadPool pool;
-        pool.add(new Job(j, 1, true));
-        pool.add(new Job(j, 2, true));
+    struct Case {
+        const char* what;
+        std::vector<int> ids;
+    };
+    const Case cases[] = {{"one job", {1}}, {"two jobs", {1, 2}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Journal j;
+        {
+            WorkerThreadPool pool;
+            for (int id : c.ids)
+                pool.add(new Job(j, id, true));
+        }
+        EXPECT_EQ(sorted(j.runs), c.ids);
+        EXPECT_EQ(j.destroyed, c.ids);
     }
-    EXPECT_EQ(sorted(j.runs), (std::vector<int>{1, 2}));
-    EXPECT_EQ(j.destroyed, (std::vector<int>{1, 2}));
 }
 
 TEST(WorkerThreadPool, ListAddAppendsInListOrder)
@@ -195,114 +232,55 @@ TEST(WorkerThreadPool, ListAddAppendsInListOrder)
         EXPECT_EQ(id, std::this_thread::get_id());
 }
 
-TEST(WorkerThreadPool, UnknownModeRunsNothingButStillCleansUp)
+// A schedule other than the two runs nothing, yet destroys the auto-delete
+// jobs, leaves the caller's alone and empties the queue.
+TEST(WorkerThreadPool, UnknownModesRunNothingButStillCleanUp)
 {
-    Journal j;
-    Job keep(j, 9, false);
-    WorkerThreadPool pool(static_cast<Schedule>(2));
-    pool.add(new Job(j, 1, true));
-    pool.add(&keep);
-    pool.run();
-    EXPECT_TRUE(j.runs.empty());
-    EXPECT_EQ(j.destroyed, std::vector<int>{1});
-    EXPECT_EQ(pool.size(), 0u);
+    for (const int mode : {2, 7}) {
+        SCOPED_TRACE("schedule " + std::to_string(mode));
+        Journal j;
+        Job keep(j, 9, false);
+        WorkerThreadPool pool(static_cast<Schedule>(mode));
+        pool.add(new Job(j, 1, true));
+        pool.add(&keep);
+        pool.run();
+        EXPECT_TRUE(j.runs.empty());
+        EXPECT_EQ(keep.runCount(), 0);
+        EXPECT_EQ(j.destroyed, std::vector<int>{1});
+        EXPECT_EQ(pool.size(), 0u);
+    }
 }
 
+// An exception leaving a job is caught: every other job still runs, every
+// job is destroyed, and the failures are counted and logged after the loop
+// with their messages.
 TEST(WorkerThreadPool, ExceptionsInWorkersAreCaughtAndReportedAfterTheLoop)
 {
-    for (Schedule mode : {Schedule::Static, Schedule::Dynamic}) {
+    struct Case {
+        const char* what;
+        Schedule mode;
+        int jobs;
+        std::vector<int> throwing;
+    };
+    const Case cases[] = {
+        {"two of eight jobs throw", Schedule::Static, 8, {2, 5}},
+        {"two of eight jobs throw", Schedule::Dynamic, 8, {2, 5}},
+        {"the first of two jobs throws", Schedule::Dynamic, 2, {0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.what) + ", " + poolScheduleName(c.mode));
         VeskTest::LogCapture log;
         Journal j;
-        WorkerThreadPool pool(mode);
-        for (int i = 0; i < 8; ++i)
-            pool.add(new Job(j, i, true, i == 2 || i == 5));
+        WorkerThreadPool pool(c.mode);
+        for (int i = 0; i < c.jobs; ++i)
+            pool.add(new Job(j, i, true,
+                             std::find(c.throwing.begin(), c.throwing.end(), i) != c.throwing.end()));
         EXPECT_NO_THROW(pool.run());
-        // Every job ran and was destroyed, the failures are counted and
-        // logged with their messages.
-        EXPECT_EQ(sorted(j.runs).size(), 8u);
-        EXPECT_EQ(j.destroyed.size(), 8u);
-        EXPECT_EQ(pool.failedCount(), 2);
-        EXPECT_TRUE(log.contains("job 2 broke"));
-        EXPECT_TRUE(log.contains("job 5 broke"));
+        EXPECT_EQ(sorted(j.runs), firstIds(c.jobs));
+        EXPECT_EQ(sorted(j.destroyed), firstIds(c.jobs));
+        EXPECT_EQ(pool.failedCount(), static_cast<int>(c.throwing.size()));
+        for (int i : c.throwing)
+            EXPECT_TRUE(log.contains("job " + std::to_string(i) + " broke")) << i;
         EXPECT_TRUE(log.contains("Warning: "));
     }
-}
-
-TEST(WorkerThreadPool, RunsEveryWorkerOnceAndDeletesTheAutoDeleteOnes)
-{
-    std::vector<int> data(10000);
-    for (std::size_t i = 0; i < data.size(); ++i)
-        data[i] = static_cast<int>(i % 7);
-    for (Schedule mode : {Schedule::Static, Schedule::Dynamic}) {
-        CountingProgress progress;
-        progress.resetTicks(5, "bands");
-        std::atomic<int> deaths{0};
-        std::vector<long> sums(5, -1);
-        WorkerThreadPool pool(mode);
-        BandWorker* kept = new BandWorker(data, 0, 2000, &sums[0], &progress, nullptr);
-        pool.add(kept);
-        std::list<VeskCore::WorkerThread*> more;
-        for (int b = 1; b < 5; ++b) {
-            auto* w = new BandWorker(data, b * 2000u, (b + 1) * 2000u, &sums[b], &progress, &deaths);
-            w->setAutoDelete(true);
-            more.push_back(w);
-        }
-        pool.add(more);
-        pool.run();
-        EXPECT_EQ(pool.size(), 0u);
-        EXPECT_EQ(deaths.load(), 4);
-        EXPECT_EQ(progress.done.load(), 5u);
-        long total = 0;
-        for (long s : sums)
-            total += s;
-        long expected = 0;
-        for (int v : data)
-            expected += v;
-        EXPECT_EQ(total, expected);
-        EXPECT_FALSE(kept->isAutoDelete());
-        delete kept; // still alive and ours
-        pool.run();  // empty: nothing happens
-    }
-}
-
-TEST(WorkerThreadPool, OtherModesRunNothingAndDestructionRunsTheQueue)
-{
-    std::vector<int> data(10, 1);
-    long sum = -1;
-    std::atomic<int> deaths{0};
-    {
-        WorkerThreadPool pool(static_cast<Schedule>(7));
-        auto* w = new BandWorker(data, 0, 10, &sum, nullptr, &deaths);
-        w->setAutoDelete(true);
-        pool.add(w);
-        pool.run();
-        EXPECT_EQ(sum, -1);
-        EXPECT_EQ(deaths.load(), 1);
-    }
-    {
-        VeskCore::WorkerThreadPool pool;
-        auto* w = new BandWorker(data, 0, 10, &sum, nullptr, &deaths);
-        w->setAutoDelete(true);
-        pool.add(w);
-    }
-    EXPECT_EQ(sum, 10);
-    EXPECT_EQ(deaths.load(), 2);
-}
-
-TEST(WorkerThreadPool, AnExceptionInAWorkerIsReportedNotFatal)
-{
-    VeskTest::LogCapture listener;
-    std::vector<int> data(10, 2);
-    long sum = 0;
-    WorkerThreadPool pool(Schedule::Dynamic);
-    auto* bad = new ThrowingWorker;
-    bad->setAutoDelete(true);
-    auto* good = new BandWorker(data, 0, 10, &sum, nullptr, nullptr);
-    good->setAutoDelete(true);
-    pool.add(bad);
-    pool.add(good);
-    pool.run();
-    EXPECT_EQ(pool.failedCount(), 1);
-    EXPECT_EQ(sum, 20);
-    EXPECT_TRUE(listener.contains("band failed"));
 }
