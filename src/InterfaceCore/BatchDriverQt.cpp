@@ -20,6 +20,7 @@
 #include "InterfaceCore/MiravelDriverQt.h"
 #include "InterfaceCore/ProgressBarQt.h"
 #include "InterfaceSettings/SettingsQt.h"
+#include "VeskCore/Assert.h"
 #include "VeskCore/Logger.h"
 #include "VeskCore/ProgressBar.h"
 #include "Workspace/ApplicationContext.h"
@@ -197,7 +198,8 @@ bool BatchDriverQt::runBatchFile(const QString& path)
     if (!mOutputFolder.exists())
         QDir().mkdir(mOutputFolder.absolutePath()); // one level
     if (!mOutputFolder.exists()) {
-        log("BatchDriver: batch `" + path + "`: cannot create the output folder " + mOutputFolder.absolutePath());
+        VESK_FAIL("BatchDriver: batch `%s`: cannot create the output folder %s", qUtf8Printable(path),
+                  qUtf8Printable(mOutputFolder.absolutePath()));
         emit batchFinished(path);
         return false;
     }
@@ -205,8 +207,8 @@ bool BatchDriverQt::runBatchFile(const QString& path)
     // the first phase has run.
     QString unwritable;
     if (!BatchFile::canWriteInto(mOutputFolder.absolutePath(), &unwritable)) {
-        log("BatchDriver: batch `" + path + "`: cannot write into the output folder " +
-            mOutputFolder.absolutePath() + ": " + unwritable);
+        VESK_FAIL("BatchDriver: batch `%s`: cannot write into the output folder %s: %s", qUtf8Printable(path),
+                  qUtf8Printable(mOutputFolder.absolutePath()), qUtf8Printable(unwritable));
         emit batchFinished(path);
         return false;
     }
@@ -271,8 +273,8 @@ bool BatchDriverQt::runBatchFile(const QString& path)
         }
         if (!save(document, project)) {
             const QString reason = QString::fromStdString(WorkspaceAsyncSaver::lastFailure());
-            log("BatchDriver: batch `" + path + "`: cannot save the project " + project +
-                (reason.isEmpty() ? QString() : ": " + reason));
+            VESK_FAIL("BatchDriver: batch `%s`: cannot save the project %s%s", qUtf8Printable(path),
+                      qUtf8Printable(project), qUtf8Printable(reason.isEmpty() ? QString() : ": " + reason));
             ok = false;
             break;
         }
@@ -365,8 +367,8 @@ bool BatchDriverQt::runMiravelPhase(WorkspaceDocument& document, SettingsQt& set
     QStringList& skipped = mSkippedPhotos[mCurrentFile];
     for (const BatchPhotoImport::SkippedPhoto& photo : import.skippedPhotos())
         skipped << photo.file + ": " + photo.reason;
-    if (cameras.empty())
-        log("BatchDriver: no readable photograph in " + mInputFolder.absolutePath());
+    VESK_ASSERT(!cameras.empty(), "BatchDriver: no readable photograph in %s",
+                qUtf8Printable(mInputFolder.absolutePath()));
     applyPreset("Miravel", settings);
     MiravelDriverQt driver(&document, cameras, &settings);
     driver.setCreateWorkspaceElements(true);

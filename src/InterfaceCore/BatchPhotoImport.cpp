@@ -14,9 +14,9 @@
 
 #include "DozuViD/CameraCalibration.h"
 #include "DozuViD/PhotoFile.h"
+#include "VeskCore/Assert.h"
 #include "VeskCore/BitArray2d.h"
 #include "VeskCore/ExifReader.h"
-#include "VeskCore/Logger.h"
 #include "VeskCore/Settings/Settings.h"
 
 namespace {
@@ -142,8 +142,8 @@ BatchPhotoImport::CameraList BatchPhotoImport::import(const QString& folder, con
         if (!camera->loadImage(path.toStdWString())) {
             if (QFileInfo(file).suffix().toLower() != "bim") {
                 mSkipped.push_back({file, skipReason(path)});
-                VeskCore::logLine("BatchPhotoImport: skipping ", file.toStdString(), ": ",
-                                  mSkipped.back().reason.toStdString());
+                VESK_FAIL("BatchPhotoImport: skipping %s: %s", qUtf8Printable(file),
+                          qUtf8Printable(mSkipped.back().reason));
             }
             continue;
         }

@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "VeskBramor/ConfidenceCalculator.h"
-#include "VeskCore/Logger.h"
+#include "VeskCore/Assert.h"
 #include "VeskCore/ProgressBar.h"
 #include "VeskCore/Settings/Settings.h"
 #include "Workspace/ApplicationContext.h"
@@ -33,8 +33,8 @@ void ConfidenceWorker::run()
     const VeskCore::Pointer0<DozuViD::PointCloud> sparse = mSparse;
     if (!mClouds.empty() && (!sparse || !settings)) {
         // The calculator needs the sparse cloud's points to pick neighbours.
-        VeskCore::logLine(sparse ? "ConfidenceWorker: no settings store, no confidence computed"
-                                 : "ConfidenceWorker: the project has no sparse point cloud, no confidence computed");
+        VESK_FAIL("%s", sparse ? "ConfidenceWorker: no settings store, no confidence computed"
+                               : "ConfidenceWorker: the project has no sparse point cloud, no confidence computed");
         bar->finish();
         return;
     }

@@ -1,5 +1,6 @@
 #include "Workspace/WorkspaceAsyncLoader.h"
 
+#include "VeskCore/Assert.h"
 #include "VeskCore/Logger.h"
 #include "VeskCore/ObjectSystems/Stream.h"
 #include "VeskCore/ProgressBar.h"
@@ -59,7 +60,7 @@ bool WorkspaceAsyncLoader::load(std::ifstream*& projectStream)
     std::ifstream file(path, std::ios::binary);
     if (!file) {
         const int error = errno;
-        VeskCore::logLine("WorkspaceAsyncLoader error: cannot open ", path, ": ", std::strerror(error));
+        VESK_FAIL("WorkspaceAsyncLoader: cannot open %s: %s", path.c_str(), std::strerror(error));
         progress->finish();
         return false;
     }
@@ -92,9 +93,8 @@ bool WorkspaceAsyncLoader::takeRoot(VeskCore::InStream& in)
         VeskCore::logLine(kRootError);
         return false;
     }
-    if (objects.size() > 1)
-        VeskCore::logLine("WorkspaceAsyncLoader warning: ", static_cast<std::uint64_t>(objects.size() - 1),
-                          " object(s) beside the project root were ignored.");
+    VESK_ASSERT(objects.size() <= 1, "WorkspaceAsyncLoader: %zu object(s) beside the project root were ignored.",
+                objects.size() - 1);
     return true;
 }
 
@@ -103,7 +103,7 @@ bool WorkspaceAsyncLoader::readFile(std::ifstream& file)
     const std::uint64_t fileSize = streamSize(file);
     mIsLatest = false;
     if (fileSize == 0) {
-        VeskCore::logLine("WorkspaceAsyncLoader error: ", mFilePath.toStdString(), " is empty.");
+        VESK_FAIL("WorkspaceAsyncLoader error: %s is empty.", qUtf8Printable(mFilePath));
         return false;
     }
     ProjectFile::Header header;
@@ -115,8 +115,8 @@ bool WorkspaceAsyncLoader::readFile(std::ifstream& file)
         VeskCore::InStream in(mFilePath.toStdString());
         in.setContext(&mContext);
         if (!in.loadFromFile(ProjectFile::kVersionTag, 1)) {
-            VeskCore::logLine("WorkspaceAsyncLoader error: ", mFilePath.toStdString(),
-                              " is neither a project file nor a readable older project.");
+            VESK_FAIL("WorkspaceAsyncLoader error: %s is neither a project file nor a readable older project.",
+                      qUtf8Printable(mFilePath));
             return false;
         }
         if (!takeRoot(in))

@@ -1,5 +1,6 @@
 #include "Workspace/WorkspaceAsyncSaver.h"
 
+#include "VeskCore/Assert.h"
 #include "VeskCore/Logger.h"
 #include "VeskCore/ObjectSystems/Stream.h"
 #include "VeskCore/ProgressBar.h"
@@ -232,9 +233,8 @@ void WorkspaceAsyncSaver::copyPhotosIntoProjectFolder(bool asPaths) const
         if (fs::weakly_canonical(source, ec) == fs::weakly_canonical(destination, ec))
             continue;
         fs::copy_file(source, destination, fs::copy_options::overwrite_existing, ec);
-        if (ec)
-            VeskCore::logLine("WorkspaceAsyncSaver warning: cannot copy ", source.string(), " to ",
-                              destination.string(), ".");
+        VESK_ASSERT(!ec, "WorkspaceAsyncSaver: cannot copy %s to %s.", source.string().c_str(),
+                    destination.string().c_str());
     }
 }
 
@@ -281,7 +281,7 @@ bool WorkspaceAsyncSaver::save(std::ifstream*& projectStream)
     std::ostream file(&output);
     if (!output.isOpen()) {
         setLastFailure("cannot create " + written + ": " + output.reason());
-        VeskCore::logLine("WorkspaceAsyncSaver: ", lastFailure());
+        VESK_FAIL("WorkspaceAsyncSaver: %s", lastFailure().c_str());
         finish();
         return false;
     }
@@ -293,7 +293,7 @@ bool WorkspaceAsyncSaver::save(std::ifstream*& projectStream)
         if (output.error() != 0)
             text += ": " + output.reason();
         setLastFailure(text);
-        VeskCore::logLine("WorkspaceAsyncSaver: ", text);
+        VESK_FAIL("WorkspaceAsyncSaver: %s", text.c_str());
         output.close();
         std::remove(written.c_str());
         finish();

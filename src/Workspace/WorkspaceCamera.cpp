@@ -161,9 +161,9 @@ void WorkspaceCamera::save(VeskCore::OutStream& stream)
         std::vector<char> bytes(static_cast<std::size_t>(mImageDataSize), 0);
         std::ifstream in(mCamera ? mCamera->getImagePath() : std::string(), std::ios::binary);
         in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        if (in.gcount() != static_cast<std::streamsize>(bytes.size()))
-            VeskCore::logLine("WorkspaceCamera warning: the photograph of ", getName(),
-                              " could not be read whole; its embedded copy is incomplete.");
+        VESK_ASSERT(in.gcount() == static_cast<std::streamsize>(bytes.size()),
+                    "WorkspaceCamera: the photograph of %s could not be read whole; its embedded copy is incomplete.",
+                    getName().c_str());
         stream.write(static_cast<std::int32_t>(bytes.size()), bytes.data());
     }
     const std::int32_t T = static_cast<std::int32_t>(thumbnailBytes(mThumbnail));
@@ -216,8 +216,7 @@ void WorkspaceCamera::load(VeskCore::InStream& stream)
         std::ofstream out(target, std::ios::binary | std::ios::trunc);
         out.write(photo.data(), static_cast<std::streamsize>(photo.size()));
         out.close();
-        if (!out)
-            VeskCore::logLine("WorkspaceCamera warning: cannot write the embedded photograph to ", target, ".");
+        VESK_ASSERT(out, "WorkspaceCamera: cannot write the embedded photograph to %s.", target.c_str());
     }
     std::int64_t storedThumbnail = 0;
     mThumbnail = QImage();

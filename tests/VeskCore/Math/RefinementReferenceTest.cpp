@@ -36,7 +36,7 @@ void expectSameMinimum(double ours, double reference, const char* what, int tria
 
 double sumOf(const Eigen::VectorXd& e) { return e.sum(); }
 
-// Fundamental: the parameters and residuals of Part 3.102's refinement.
+// Fundamental: the parameters and residuals of the fundamental matrix's refinement.
 Eigen::MatrixXd referenceFundamental(const Eigen::MatrixXd& data)
 {
     VeskCore::Fundamental start;
