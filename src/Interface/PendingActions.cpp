@@ -12,7 +12,6 @@ constexpr const char* wizards = "the reconstruction wizards";
 constexpr const char* addPhotos = "the add-photos wizard";
 constexpr const char* imports = "the file-menu imports";
 constexpr const char* modelLoader = "the model loader";
-constexpr const char* recent = "the recent projects list";
 constexpr const char* editMenu = "the edit menu and selection tools";
 constexpr const char* toolsMenu = "the tools menu";
 constexpr const char* sceneMenu = "the scene menu and the 3-D view";
@@ -26,8 +25,6 @@ constexpr const char* animator = "the camera animation";
 
 const std::vector<PendingActions::Row> rows = {
     // File menu
-    {"FileMenu/OpenRecent", recent},
-    {"FileMenu/ClearRecent", recent},
     {"FileMenu/LoadModel", modelLoader},
     {"FileMenu/LoadFromMiravel", imports},
     {"FileMenu/LoadFromQVK", imports},

@@ -50,7 +50,7 @@ constexpr QKeySequence::StandardKey none = QKeySequence::UnknownKey;
 
 const std::vector<Entry> fileMenu = {
     {"FileMenu/Open", "&Open...", ":/Icons/Open.png", QKeySequence::Open, false},
-    {"FileMenu/OpenRecent", "Open Recent", "", none, true},
+    {"FileMenu/OpenRecent", "Open Recent", "", none, false},
     {"FileMenu/Clear", "&Clear...", ":/Icons/Clear.png", none, false},
     {"-", "", "", none, false},
     {"FileMenu/Save", "&Save", ":/Icons/Save.png", QKeySequence::Save, false},
