@@ -88,10 +88,35 @@ const std::vector<Entry> viewMenu = {
     {"", "&File", "", none, false},
     {"", "&Workflow", "", none, true},
     {"", "&Export", "", none, true},
-    {"", "&Edit", "", none, true},
+    {"", "&Edit", "", none, false},
     {"", "&Tools", "", none, true},
     {"", "&Utilities", "", none, true},
     {"", "&Help", "", none, true},
+};
+
+const std::vector<Entry> editMenu = {
+    {"EditMenu/Undo", "&Undo", ":/Icons/Undo.png", QKeySequence::Undo, false},
+    {"EditMenu/Redo", "&Redo", ":/Icons/Redo.png", QKeySequence::Redo, false},
+    {"EditMenu/Select", "Select", "", none, true},
+};
+
+const std::vector<Entry> selectMenu = {
+    {"EditMenu/SelectAll", "Select All", "", none, true},
+    {"EditMenu/InvertSelection", "Invert Selection", ":/Icons/InverseSelection.png", none, true},
+    {"EditMenu/PointSelection", "Enable/Disable Point Selection Mode", ":/Icons/SelectPoints.png", none, true},
+    {"EditMenu/PolySelection", "Enable/Disable Polygon Selection Mode", ":/Icons/SelectPoly.png", none, true},
+    {"EditMenu/DeleteSelection", "Delete Selected Items", ":/Icons/DeleteSelectedPoints.png", none, true},
+    {"EditMenu/SelectByColor", "Select by color", ":/Icons/ColorSelection.png", none, true},
+    {"EditMenu/SelectByPlane", "Select by plane", ":/Icons/SelectByPlane.png", none, true},
+    {"EditMenu/SelectByTriangle", "Select by triangle area", ":/Icons/SelectByTriangle.png", none, true},
+    {"-", "", "", none, false},
+    {"EditMenu/NewViaCopy", "New Object Via Copy", ":/Icons/LayerCopy.png", none, true},
+    {"EditMenu/NewViaCut", "New Object Via Cut", ":/Icons/LayerCut.png", none, true},
+};
+
+const std::vector<Entry> editToolBar = {
+    editMenu[0], editMenu[1], {"-", "", "", none, false}, selectMenu[2], selectMenu[3], selectMenu[5],
+    selectMenu[6], selectMenu[7], selectMenu[4], selectMenu[1], selectMenu[9], selectMenu[10],
 };
 
 const std::vector<Entry> filesToolBar = {
@@ -151,6 +176,9 @@ TEST_F(MainWindow_, MenusAndToolBarsMatchTheirTables)
         {"File menu", w.menu(MainWindow::FileMenuId)->actions(), &fileMenu},
         {"Workflow menu", w.menu(MainWindow::ProjectsMenuId)->actions(), &workflowMenu},
         {"View menu", w.menu(MainWindow::ViewMenuId)->actions(), &viewMenu},
+        {"Edit menu", w.menu(MainWindow::EditMenuId)->actions(), &editMenu},
+        {"Select menu", w.findChild<QMenu*>("EditMenu/SelectMenu")->actions(), &selectMenu},
+        {"EditToolBar", w.toolBar(MainWindow::EditToolBarId)->actions(), &editToolBar},
         {"FilesToolBar", w.toolBar(MainWindow::FilesToolBarId)->actions(), &filesToolBar},
         {"ProjectToolBar", w.toolBar(MainWindow::ProjectToolBarId)->actions(), &projectToolBar},
     };
