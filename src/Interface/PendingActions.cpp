@@ -17,7 +17,7 @@ constexpr const char* newObject = "the new object from the selection";
 constexpr const char* toolsMenu = "the tools menu";
 constexpr const char* sceneMenu = "the scene menu and the 3-D view";
 constexpr const char* utilsMenu = "the utilities menu";
-constexpr const char* helpMenu = "the help menu";
+constexpr const char* updater = "the update wizard";
 constexpr const char* importExport = "the import and export dialogs";
 constexpr const char* panels = "the project panels";
 constexpr const char* controlPoints = "the control points";
@@ -58,8 +58,7 @@ const std::vector<PendingActions::Row> rows = {
     {"SceneToolBar", sceneMenu},
     {"UtilsMenuAction", utilsMenu},
     {"UtilsToolBar", utilsMenu},
-    {"HelpMenuAction", helpMenu},
-    {"HelpToolBar", helpMenu},
+    {"HelpMenu/CheckForUpdates", updater},
     {"ExportMenuAction", importExport},
     {"ExportToolBar", importExport},
     {"ImportMenuAction", importExport},

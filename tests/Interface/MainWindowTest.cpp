@@ -91,7 +91,7 @@ const std::vector<Entry> viewMenu = {
     {"", "&Edit", "", none, false},
     {"", "&Tools", "", none, true},
     {"", "&Utilities", "", none, true},
-    {"", "&Help", "", none, true},
+    {"", "&Help", "", none, false},
 };
 
 const std::vector<Entry> editMenu = {
@@ -118,6 +118,20 @@ const std::vector<Entry> editToolBar = {
     editMenu[0], editMenu[1], {"-", "", "", none, false}, selectMenu[2], selectMenu[3], selectMenu[5],
     selectMenu[6], selectMenu[7], selectMenu[4], selectMenu[1], selectMenu[9], selectMenu[10],
 };
+
+// The web pages are hidden while their addresses are empty (the default).
+const std::vector<Entry> helpMenu = {
+    {"HelpMenu/UserManual", "&User Manual", ":/Icons/Help.png", none, false},
+    {"HelpMenu/Tutorials", "&Tutorials", "", none, true},
+    {"HelpMenu/Forums", "Pelvar &Forums", "", none, true},
+    {"HelpMenu/Newsletter", "Pelvar &Newsletter", "", none, true},
+    {"-", "", "", none, false},
+    {"HelpMenu/CheckForUpdates", "Check for Updates", "", none, true},
+    {"-", "", "", none, false},
+    {"HelpMenu/About", "&About", "", none, false},
+};
+
+const std::vector<Entry> helpToolBar = {helpMenu[0]};
 
 const std::vector<Entry> filesToolBar = {
     {"FileMenu/Open", "&Open...", ":/Icons/Open.png", QKeySequence::Open, false},
@@ -179,6 +193,8 @@ TEST_F(MainWindow_, MenusAndToolBarsMatchTheirTables)
         {"Edit menu", w.menu(MainWindow::EditMenuId)->actions(), &editMenu},
         {"Select menu", w.findChild<QMenu*>("EditMenu/SelectMenu")->actions(), &selectMenu},
         {"EditToolBar", w.toolBar(MainWindow::EditToolBarId)->actions(), &editToolBar},
+        {"Help menu", w.menu(MainWindow::HelpMenuId)->actions(), &helpMenu},
+        {"HelpToolBar", w.toolBar(MainWindow::HelpToolBarId)->actions(), &helpToolBar},
         {"FilesToolBar", w.toolBar(MainWindow::FilesToolBarId)->actions(), &filesToolBar},
         {"ProjectToolBar", w.toolBar(MainWindow::ProjectToolBarId)->actions(), &projectToolBar},
     };
@@ -188,6 +204,8 @@ TEST_F(MainWindow_, MenusAndToolBarsMatchTheirTables)
     EXPECT_EQ(findAction(&w, "FileMenu/Open")->statusTip(), "Open an existing project");
     EXPECT_EQ(findAction(&w, "FileMenu/Exit")->statusTip(), "Exit the application");
     EXPECT_EQ(findAction(&w, "FileMenu/ClearRecent")->statusTip(), "Clear the recently opened projects list");
+    EXPECT_EQ(findAction(&w, "HelpMenu/UserManual")->statusTip(), "User manual");
+    EXPECT_EQ(findAction(&w, "HelpMenu/About")->statusTip(), "About this software");
     EXPECT_EQ(findAction(&w, "ProjectsMenu/Mesh")->toolTip(),
               "Create a Triangulated Mesh starting from a dense point cloud");
 }
@@ -320,12 +338,15 @@ TEST_F(MainWindow_, EveryHiddenEntryIsPendingAndEveryPendingRowExists)
     for (QToolBar* t : w.findChildren<QToolBar*>())
         if (PendingActions::isPending(t->objectName()))
             hiddenToggles << t->toggleViewAction();
+    // The Help menu's web pages, hidden while their addresses are empty.
+    const QStringList webPages = {"HelpMenu/Tutorials", "HelpMenu/Forums", "HelpMenu/Newsletter"};
     std::function<void(QMenu*)> walk = [&](QMenu* menu) {
         for (QAction* a : menu->actions()) {
             if (a->isSeparator())
                 continue;
             if (!a->isVisible()) {
-                EXPECT_TRUE(PendingActions::isPending(a->objectName()) || hiddenToggles.contains(a))
+                EXPECT_TRUE(PendingActions::isPending(a->objectName()) || hiddenToggles.contains(a) ||
+                            webPages.contains(a->objectName()))
                     << menu->objectName().toStdString() << " " << a->text().toStdString();
                 EXPECT_FALSE(a->isEnabled()) << a->text().toStdString();
             }

@@ -4,6 +4,8 @@ target_sources(test_Interface PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}/InterfaceCore
 # The main window's tests drive it with QTest.
 find_package(Qt5 5.15 REQUIRED COMPONENTS Test)
 target_link_libraries(test_Interface PRIVATE Qt5::Test)
+# The Help menu's test records the desktop's URL handler calls in a QObject.
+set_target_properties(test_Interface PROPERTIES AUTOMOC ON)
 # The window's tests name the application object, which the batch dialogs'
 # test fakes under the same name: they compile apart from the batches.
 file(GLOB window_tests CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/Interface/MainWindow*.cpp"

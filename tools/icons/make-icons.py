@@ -182,6 +182,13 @@ def draw(name):
         rect(img, 12, 12, 28, 28, GREEN if name == "LayerCopy" else ORANGE)
         if name == "LayerCut":
             line(img, 14, 26, 26, 14, 2, WHITE)
+    elif name == "Help":
+        disc(img, 16, 16, 13, BLUE)
+        for i in range(30):
+            a = math.pi * (1.1 - 1.5 * i / 29)
+            disc(img, 16 + 5 * math.cos(a), 12 - 5 * math.sin(a), 1.8, WHITE)
+        rect(img, 15, 16, 18, 21, WHITE)
+        disc(img, 16.5, 24.5, 2, WHITE)
     else:
         sys.exit("unknown icon " + name)
     return img
@@ -190,7 +197,7 @@ def draw(name):
 NAMES = ["Open", "Clear", "Import", "Save", "SaveAs", "Quit", "EmptyHistory", "SfMWizard", "StereoWizard",
          "MeshWizard", "TexturedMeshWizard", "AddPhotosToWS", "Undo", "Redo", "SelectPoints", "SelectPoly",
          "DeleteSelectedPoints", "InverseSelection", "ColorSelection", "SelectByPlane", "SelectByTriangle",
-         "LayerCopy", "LayerCut"]
+         "LayerCopy", "LayerCut", "Help"]
 
 if __name__ == "__main__":
     out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(
