@@ -1,6 +1,7 @@
 #include "Interface/EditMenu.h"
 
 #include <QAbstractItemView>
+#include <QItemSelectionModel>
 
 #include "Interface/PendingActions.h"
 #include "Workspace/UndoStack.h"
@@ -67,10 +68,20 @@ void EditMenu::connectUndoStack(UndoStack* stack, QAbstractItemView* historyView
     mObserver = stack->addObserver([this] { updateUndoRedo(); });
     connect(mUndo, &QAction::triggered, this, [this] { step([](UndoStack& s) { s.undo(); }); });
     connect(mRedo, &QAction::triggered, this, [this] { step([](UndoStack& s) { s.redo(); }); });
+    if (historyView) {
+        // Only a click moves the stack, not the current row moving alone
+        // (the keyboard).
+        if (QItemSelectionModel* selection = historyView->selectionModel())
+            disconnect(selection, &QItemSelectionModel::currentRowChanged, nullptr, nullptr);
+        connect(historyView, &QAbstractItemView::clicked, this, [this](const QModelIndex& index) {
+            if (index.isValid() && index.row() != mStack->index())
+                step(nullptr, index.row());
+        });
+    }
     updateUndoRedo();
 }
 
-void EditMenu::step(void (*move)(UndoStack&))
+void EditMenu::step(void (*move)(UndoStack&), int index)
 {
     if (!mStack || mStepping)
         return;
@@ -79,7 +90,10 @@ void EditMenu::step(void (*move)(UndoStack&))
         mHistoryView->setEnabled(false);
     mUndo->setEnabled(false);
     mRedo->setEnabled(false);
-    move(*mStack);
+    if (move)
+        move(*mStack);
+    else
+        mStack->setIndex(index);
     if (mHistoryView)
         mHistoryView->setEnabled(true);
     mStepping = false;

@@ -20,8 +20,9 @@ public:
 
     // Its tool bar, "EditToolBar"; called once by the main window.
     QToolBar* createToolBar();
-    // Binds Undo and Redo to the stack (not owned, outlives the menu); the
-    // history view, when given, is disabled while a step runs. Called once.
+    // Binds Undo and Redo to the stack (not owned, outlives the menu). A
+    // click on a row of the history view, when given, moves the stack to
+    // it; moving its current row alone no longer does. Called once.
     void connectUndoStack(UndoStack* stack, QAbstractItemView* historyView);
 
     QAction* undoAction() const { return mUndo; }
@@ -29,8 +30,9 @@ public:
     QMenu* selectMenu() const { return mSelectMenu; }
 
 private:
-    // Runs one move of the stack with the entries and the view disabled.
-    void step(void (*move)(UndoStack&));
+    // Runs one move of the stack (the function, else to the index) with
+    // the entries and the view disabled.
+    void step(void (*move)(UndoStack&), int index = 0);
     void updateUndoRedo();
 
     QAction* mUndo;

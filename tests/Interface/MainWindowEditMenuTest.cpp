@@ -110,7 +110,7 @@ TEST_F(EditMenu_, UndoAndRedoThroughTheMenuAndTheKeysFollowTheStack)
     EXPECT_EQ(entries(), "--");
 }
 
-TEST_F(EditMenu_, WhileAStepRunsTheEntriesAndTheHistoryAreOff)
+TEST_F(EditMenu_, WhileAStepFromTheMenuTheToolBarOrTheHistoryRunsTheEntriesAndTheHistoryAreOff)
 {
     view = historyView();
     QString name = "a";
@@ -123,8 +123,14 @@ TEST_F(EditMenu_, WhileAStepRunsTheEntriesAndTheHistoryAreOff)
     ASSERT_TRUE(bar->isVisible());
     QTest::mouseClick(bar->widgetForAction(editMenu().redoAction()), Qt::LeftButton);
     EXPECT_EQ(name, "c");
-    EXPECT_EQ(during, (std::vector<std::string>{"-- no view", "-- no view"}));
-    EXPECT_TRUE(view->isEnabled());
     EXPECT_EQ(entries(), "+-");
     InterfaceTest::screenshot(*window, "EditToolBar");
+    // A click on "Begin" in the history: two steps back, the same guard.
+    window->dockWidget(MainWindow::HistoryDockId)->raise();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return view->isVisible(); }, 2000));
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(view->model()->index(0, 0)).center());
+    EXPECT_EQ(name, "a");
+    EXPECT_EQ(during, std::vector<std::string>(4, "-- no view"));
+    EXPECT_TRUE(view->isEnabled());
+    EXPECT_EQ(entries(), "-+");
 }

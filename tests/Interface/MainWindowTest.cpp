@@ -517,7 +517,7 @@ TEST_F(MainWindow_, ProjectDockTurnsToTheShownKindAndHistoryStartsAtBegin)
     EXPECT_EQ(rows->index(0, 0).data().toString(), "Begin");
 }
 
-TEST_F(MainWindow_, HistoryListsTheDocumentsEditsAndAClickReturnsToAState)
+TEST_F(MainWindow_, HistoryListsTheDocumentsEditsAndAClickNotTheKeysReturnsToAState)
 {
     struct Rename : UndoCommand {
         Rename(QString& name, QString to) : UndoCommand("Rename to " + to), name(name), from(name), to(to) {}
@@ -535,9 +535,19 @@ TEST_F(MainWindow_, HistoryListsTheDocumentsEditsAndAClickReturnsToAState)
     ASSERT_EQ(list->model()->rowCount(), 3);
     EXPECT_EQ(list->model()->index(2, 0).data().toString(), "Rename to c");
     EXPECT_EQ(list->currentIndex().row(), 2);
-    list->setCurrentIndex(list->model()->index(0, 0)); // as a click on "Begin" does
+    // Moving the current row alone (the keyboard) leaves the stack.
+    list->setCurrentIndex(list->model()->index(1, 0));
+    EXPECT_EQ(name, "c");
+    EXPECT_EQ(document.undoStack()->index(), 2);
+    // A click on "Begin" returns to it; a click on the current row does nothing.
+    w.dockWidget(MainWindow::HistoryDockId)->show();
+    w.dockWidget(MainWindow::HistoryDockId)->raise();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    for (int twice = 0; twice < 2; ++twice)
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(0, 0)).center());
     EXPECT_EQ(name, "a");
     EXPECT_EQ(document.undoStack()->index(), 0);
+    EXPECT_TRUE(list->isEnabled());
     document.undoStack()->redo();
     EXPECT_EQ(list->currentIndex().row(), 1);
     EXPECT_EQ(name, "b");
