@@ -240,10 +240,11 @@ void FileMenu::updateRecentProjects()
     const QString program = arguments.isEmpty() ? QString() : arguments.first();
     mJumpList->resetTasks();
 
+    // Later: the entry being chosen may be the one that led here.
     for (QAction* entry : mRecentMenu->actions()) {
         mRecentMenu->removeAction(entry);
         if (entry != mClearRecent)
-            delete entry;
+            entry->deleteLater();
     }
 
     QStringList list = recentProjects();
