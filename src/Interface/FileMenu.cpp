@@ -1,19 +1,38 @@
 #include "Interface/FileMenu.h"
 
+#include <algorithm>
+
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QMessageBox>
 
+#include "Interface/JumpList.h"
 #include "Interface/MainWindow.h"
 #include "Interface/SaveProjectDialog.h"
+#include "InterfaceSettings/SettingsQt.h"
 #include "VeskCore/Settings/Settings.h"
 #include "Workspace/ApplicationContext.h"
 #include "Workspace/UserPrompts.h"
 #include "Workspace/WorkspaceDocument.h"
 
-FileMenu::FileMenu(MainWindow* parent) : Menu(parent), mWindow(parent)
+namespace {
+
+constexpr int maxRecentProjects = 10;
+
+// The key by which two spellings of one file compare equal: the canonical
+// path of an existing file, else the cleaned absolute path.
+QString fileKey(const QString& path)
+{
+    const QFileInfo info(path);
+    const QString canonical = info.canonicalFilePath();
+    return canonical.isEmpty() ? QDir::cleanPath(info.absoluteFilePath()) : canonical;
+}
+
+} // namespace
+
+FileMenu::FileMenu(MainWindow* parent) : Menu(parent), mWindow(parent), mJumpList(new JumpList)
 {
     setIdentity(tr("&File"), "FileMenu");
 
@@ -41,10 +60,10 @@ FileMenu::FileMenu(MainWindow* parent) : Menu(parent), mWindow(parent)
     mRecentMenu->menuAction()->setObjectName("FileMenu/OpenRecent");
     mClearRecent = createAction("ClearRecent", tr("Clear list"), QString(), QKeySequence(),
                                 tr("Clear the recently opened projects list"));
-    mRecentMenu->addSeparator();
-    mRecentMenu->addAction(mClearRecent);
 
     WorkspaceDocument& document = parent->workspaceDocument();
+    connect(&document, &WorkspaceDocument::loaded, this, &FileMenu::addFilenameToRecentList);
+    connect(&document, &WorkspaceDocument::saved, this, &FileMenu::addFilenameToRecentList);
     connect(mClearRecent, &QAction::triggered, this, &FileMenu::clearRecentTriggered);
     connect(mExit, &QAction::triggered, parent, &QWidget::close);
     connect(mOpen, &QAction::triggered, this, &FileMenu::openTriggered);
@@ -67,7 +86,11 @@ FileMenu::FileMenu(MainWindow* parent) : Menu(parent), mWindow(parent)
     addAction(mLoadPhotos);
     addSeparator();
     addAction(mExit);
+
+    updateRecentProjects();
 }
+
+FileMenu::~FileMenu() = default;
 
 QToolBar* FileMenu::createToolBar() { return makeToolBar("FilesToolBar", {mOpen, mSave}); }
 
@@ -178,10 +201,88 @@ bool FileMenu::saveAsTriggered()
     return mWindow->workspaceDocument().save(name, true, true);
 }
 
+QStringList FileMenu::recentProjects() const
+{
+    auto* settings = dynamic_cast<const SettingsQt*>(mWindow->context().settings());
+    if (!settings)
+        return {};
+    QStringList list = settings->getStringList("Application", "RecentlyOpenedProjects");
+    list.removeAll(QString());
+    return list;
+}
+
+void FileMenu::storeRecentProjects(const QStringList& list)
+{
+    if (auto* settings = dynamic_cast<SettingsQt*>(mWindow->context().settings()))
+        settings->setStringList("Application", "RecentlyOpenedProjects", list);
+}
+
+void FileMenu::addFilenameToRecentList(const QString& path)
+{
+    if (path.isEmpty() || QFileInfo(path).fileName() == "autosave" + projectExtension())
+        return;
+    const QString key = fileKey(path);
+    QStringList list = recentProjects();
+    list.erase(std::remove_if(list.begin(), list.end(), [&key](const QString& entry) { return fileKey(entry) == key; }),
+               list.end());
+    list.prepend(key);
+    while (list.size() > maxRecentProjects)
+        list.removeLast();
+    storeRecentProjects(list);
+    if (auto* settings = dynamic_cast<SettingsQt*>(mWindow->context().settings()))
+        settings->save();
+    updateRecentProjects();
+}
+
+void FileMenu::updateRecentProjects()
+{
+    const QStringList arguments = QCoreApplication::arguments();
+    const QString program = arguments.isEmpty() ? QString() : arguments.first();
+    mJumpList->resetTasks();
+
+    // Later: the entry being chosen may be the one that led here.
+    for (QAction* entry : mRecentMenu->actions()) {
+        mRecentMenu->removeAction(entry);
+        if (entry != mClearRecent)
+            entry->deleteLater();
+    }
+
+    QStringList list = recentProjects();
+    list.erase(std::remove_if(list.begin(), list.end(), [](const QString& entry) { return !QFileInfo::exists(entry); }),
+               list.end());
+    storeRecentProjects(list);
+
+    for (int i = 0; i < list.size(); ++i) {
+        QString text = list[i];
+        QAction* entry = mRecentMenu->addAction(text.replace('&', "&&"));
+        entry->setObjectName(QString("FileMenu/Recent%1").arg(i));
+        connect(entry, &QAction::triggered, this, [this, i] { openRecentTriggered(i); });
+        mJumpList->addTask(tr("Open project `%1`").arg(QFileInfo(list[i]).baseName()), program, {list[i]});
+    }
+    mRecentMenu->addSeparator();
+    mRecentMenu->addAction(mClearRecent);
+    mClearRecent->setEnabled(!list.isEmpty());
+}
+
+void FileMenu::openRecentTriggered(int index)
+{
+    const QStringList list = recentProjects();
+    if (index < 0 || index >= list.size())
+        return;
+    WorkspaceDocument& document = mWindow->workspaceDocument();
+    if (!askToSaveChanges(&document))
+        return;
+    const QFileInfo info(list[index]);
+    if (!info.exists())
+        return;
+    document.load(list[index], true);
+    setSetting("Directories", "OpenProject", info.absolutePath());
+}
+
 void FileMenu::clearRecentTriggered()
 {
-    setSetting("Application", "RecentlyOpenedProjects", QString());
-    for (QAction* entry : mRecentMenu->actions())
-        if (entry != mClearRecent && !entry->isSeparator())
-            mRecentMenu->removeAction(entry);
+    storeRecentProjects({});
+    mJumpList->clear();
+    mJumpList->resetTasks();
+    updateRecentProjects();
 }

@@ -5,7 +5,15 @@
 // (Application/WorkspaceFileFormatExtension and ...Description); the
 // dialogs remember their folders under Directories/OpenProject and
 // Directories/SaveProject.
+//
+// It keeps the last ten projects opened or saved, newest first, in
+// Application/RecentlyOpenedProjects as canonical absolute paths; "Open
+// Recent" and the jump list are rebuilt from that setting.
+#include <memory>
+
 #include "Interface/Menu.h"
+
+class JumpList;
 
 class MainWindow;
 class QToolBar;
@@ -15,6 +23,7 @@ class FileMenu : public Menu {
     Q_OBJECT
 public:
     explicit FileMenu(MainWindow* parent);
+    ~FileMenu() override;
 
     // "FilesToolBar": Open and Save.
     QToolBar* createToolBar();
@@ -33,6 +42,14 @@ public:
     QAction* saveAction() const { return mSave; }
     QAction* saveAsAction() const { return mSaveAs; }
     QAction* exitAction() const { return mExit; }
+    QMenu* recentMenu() const { return mRecentMenu; }
+    QAction* clearRecentAction() const { return mClearRecent; }
+
+    // The stored list of recent projects, empty entries left out.
+    QStringList recentProjects() const;
+    // Prunes the missing files from the list and rebuilds "Open Recent" and
+    // the jump list's tasks from it.
+    void updateRecentProjects();
 
 public slots:
     void openTriggered();
@@ -41,14 +58,22 @@ public slots:
     bool saveTriggered();
     // Under a name the user chooses; true when written.
     bool saveAsTriggered();
-    // Empties the list of recently opened projects
-    // (Application/RecentlyOpenedProjects) and its entries.
+    // Puts the project at the head of the recent list (the same file
+    // listed under another spelling goes); the autosave file is never
+    // listed. The document's loaded and saved signals come here.
+    void addFilenameToRecentList(const QString& path);
+    // Opens the project at that index of the stored list, after the save
+    // question; a missing file or an index past the end does nothing.
+    void openRecentTriggered(int index);
+    // Empties the list of recently opened projects, its entries and the
+    // jump list.
     void clearRecentTriggered();
 
 private:
     QString setting(const char* category, const char* key, const QString& fallback) const;
     void setSetting(const char* category, const char* key, const QString& value);
     QString startFolder(const char* key) const;
+    void storeRecentProjects(const QStringList& list);
 
     MainWindow* mWindow;
     QAction* mExit;
@@ -63,4 +88,5 @@ private:
     QAction* mSaveAs;
     QMenu* mRecentMenu;
     QAction* mClearRecent;
+    std::unique_ptr<JumpList> mJumpList;
 };

@@ -1,6 +1,7 @@
 #pragma once
 // The undo history: a list of the document's commands, the current state
-// selected; choosing a row undoes or redoes to it.
+// selected; choosing a row undoes or redoes to it (the Edit menu narrows
+// that to a click, EditMenu::connectUndoStack).
 #include <QDockWidget>
 
 class QListView;

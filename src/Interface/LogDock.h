@@ -4,6 +4,7 @@
 // opens the run's log file, saves the shown text and clears the view.
 #include <QDockWidget>
 
+class QMenu;
 class QPoint;
 class QTextEdit;
 class UserPrompts;

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QDockWidget>
 #include <QFileInfo>
+#include <QListView>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QScreen>
@@ -120,6 +121,7 @@ MainWindow::MainWindow(Application* application, WorkspaceDocument& document)
     QToolBar* fileBar = fileMenu->createToolBar();
     QToolBar* projectBar = projectsMenu->createToolBar();
     QToolBar* editBar = editMenu->createToolBar();
+    editMenu->connectUndoStack(mDocument->undoStack(), history->undoView());
     QToolBar* toolsBar = toolsMenu->createToolBar();
     QToolBar* utilsBar = utilsMenu->createToolBar();
     QToolBar* sceneBar = sceneMenu->createToolBar();

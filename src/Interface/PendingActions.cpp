@@ -12,12 +12,12 @@ constexpr const char* wizards = "the reconstruction wizards";
 constexpr const char* addPhotos = "the add-photos wizard";
 constexpr const char* imports = "the file-menu imports";
 constexpr const char* modelLoader = "the model loader";
-constexpr const char* recent = "the recent projects list";
-constexpr const char* editMenu = "the edit menu and selection tools";
+constexpr const char* selectionTools = "the selection tools and their tool windows";
+constexpr const char* newObject = "the new object from the selection";
 constexpr const char* toolsMenu = "the tools menu";
 constexpr const char* sceneMenu = "the scene menu and the 3-D view";
 constexpr const char* utilsMenu = "the utilities menu";
-constexpr const char* helpMenu = "the help menu";
+constexpr const char* updater = "the update wizard";
 constexpr const char* importExport = "the import and export dialogs";
 constexpr const char* panels = "the project panels";
 constexpr const char* controlPoints = "the control points";
@@ -26,8 +26,6 @@ constexpr const char* animator = "the camera animation";
 
 const std::vector<PendingActions::Row> rows = {
     // File menu
-    {"FileMenu/OpenRecent", recent},
-    {"FileMenu/ClearRecent", recent},
     {"FileMenu/LoadModel", modelLoader},
     {"FileMenu/LoadFromMiravel", imports},
     {"FileMenu/LoadFromQVK", imports},
@@ -42,16 +40,25 @@ const std::vector<PendingActions::Row> rows = {
     {"ProjectsMenu/TexturedMesh", wizards},
     {"ProjectsMenu/AddPhotos", addPhotos},
     // Menus and tool bars whose entries come later
-    {"EditMenuAction", editMenu},
-    {"EditToolBar", editMenu},
+    // Edit menu: the selection tools
+    {"EditMenu/Select", selectionTools},
+    {"EditMenu/SelectAll", selectionTools},
+    {"EditMenu/InvertSelection", selectionTools},
+    {"EditMenu/PointSelection", selectionTools},
+    {"EditMenu/PolySelection", selectionTools},
+    {"EditMenu/DeleteSelection", selectionTools},
+    {"EditMenu/SelectByColor", selectionTools},
+    {"EditMenu/SelectByPlane", selectionTools},
+    {"EditMenu/SelectByTriangle", selectionTools},
+    {"EditMenu/NewViaCopy", newObject},
+    {"EditMenu/NewViaCut", newObject},
     {"ToolsMenuAction", toolsMenu},
     {"ToolsToolBar", toolsMenu},
     {"SceneMenuAction", sceneMenu},
     {"SceneToolBar", sceneMenu},
     {"UtilsMenuAction", utilsMenu},
     {"UtilsToolBar", utilsMenu},
-    {"HelpMenuAction", helpMenu},
-    {"HelpToolBar", helpMenu},
+    {"HelpMenu/CheckForUpdates", updater},
     {"ExportMenuAction", importExport},
     {"ExportToolBar", importExport},
     {"ImportMenuAction", importExport},

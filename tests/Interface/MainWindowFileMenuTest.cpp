@@ -7,7 +7,9 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QTest>
 
@@ -241,4 +243,111 @@ TEST_F(FileMenu_, ExitAsksToSaveAndCancelKeepsTheWindowAndTheAutosave)
     EXPECT_EQ(projectSummary(path("site.cvn")), "4/4 1 1 0 0");
     EXPECT_FALSE(QFile::exists(autosave));
     EXPECT_FALSE(settings.getString("Interface", "MainWindowStatePro").empty());
+}
+
+namespace {
+
+QString canonical(const QString& file) { return QFileInfo(file).canonicalFilePath(); }
+
+// The recent entries' texts, then whether "Clear list" is enabled.
+std::vector<std::string> recentEntries(FileMenu& menu)
+{
+    std::vector<std::string> out;
+    for (QAction* entry : menu.recentMenu()->actions())
+        out.push_back(entry->isSeparator() ? "-" : entry->text().toStdString());
+    out.push_back(menu.clearRecentAction()->isEnabled() ? "clear enabled" : "clear disabled");
+    return out;
+}
+
+// File, Open Recent, then the submenu's entry at that row, by mouse.
+void chooseRecent(InterfaceTest::WindowFixture& fixture, int row, const QString& shot)
+{
+    MainWindow& window = *fixture.window;
+    QMenuBar* bar = window.menuBar();
+    QMenu* files = window.menu(MainWindow::FileMenuId);
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(files->menuAction()).center());
+    ASSERT_TRUE(QTest::qWaitFor([files] { return files->isVisible(); }, 2000));
+    QMenu* recent = static_cast<FileMenu*>(files)->recentMenu();
+    QTest::mouseClick(files, Qt::LeftButton, {}, files->actionGeometry(recent->menuAction()).center());
+    ASSERT_TRUE(QTest::qWaitFor([recent] { return recent->isVisible(); }, 2000));
+    if (!shot.isEmpty())
+        InterfaceTest::screenGrab(shot);
+    QAction* entry = recent->actions().value(row);
+    ASSERT_TRUE(entry && entry->isEnabled());
+    QTest::mouseClick(recent, Qt::LeftButton, {}, recent->actionGeometry(entry).center());
+    QApplication::processEvents();
+}
+
+} // namespace
+
+TEST_F(FileMenu_, RecentListFollowsSaveAsOpensFromTheMenuAndClears)
+{
+    const QString first = canonical(savedAndModified("first.cvn"));
+    document.setChanged(false);
+    EXPECT_EQ(recentEntries(fileMenu()),
+              (std::vector<std::string>{first.toStdString(), "-", "Clear list", "clear enabled"}));
+
+    answerSaveDialog(path("second"));
+    chooseFromMenu("FileMenu", "FileMenu/SaveAs");
+    const QString second = canonical(path("second.cvn"));
+    EXPECT_EQ(fileMenu().recentProjects(), (QStringList{second, first}));
+    prompts.take();
+
+    // File, Open Recent, the second entry: the first project, after the
+    // question about the unsaved change.
+    document.renamePointCloud(document.pointClouds().front(), "renamed");
+    prompts.buttons = {QMessageBox::Discard};
+    chooseRecent(*this, 1, "RecentProjectsMenu");
+    EXPECT_EQ(prompts.take(), std::vector<std::string>{modified});
+    EXPECT_EQ(canonical(document.filePath()), first);
+    EXPECT_FALSE(document.isChanged());
+    EXPECT_EQ(fileMenu().recentProjects(), (QStringList{first, second}));
+    EXPECT_EQ(settings.getString("Directories", "OpenProject"), folder.dir().string());
+
+    chooseRecent(*this, 3, QString());
+    EXPECT_TRUE(fileMenu().recentProjects().isEmpty());
+    EXPECT_EQ(recentEntries(fileMenu()), (std::vector<std::string>{"-", "Clear list", "clear disabled"}));
+}
+
+TEST_F(FileMenu_, RecentListKeepsTenFilesNewestFirstOnceEach)
+{
+    std::vector<QString> files;
+    for (int i = 0; i < 12; ++i) {
+        files.push_back(path(QString("p%1.cvn").arg(i)));
+        InterfaceTest::touch(files.back());
+    }
+    FileMenu& menu = fileMenu();
+    for (int i = 0; i < 11; ++i)
+        menu.addFilenameToRecentList(files[size_t(i)]);
+    // The eleventh drops the oldest.
+    QStringList expected;
+    for (int i = 10; i >= 1; --i)
+        expected << canonical(files[size_t(i)]);
+    EXPECT_EQ(menu.recentProjects(), expected);
+
+    // Another spelling of a listed file moves it to the front, nothing dropped.
+    QDir(folder.dir().string().c_str()).mkdir("sub");
+    menu.addFilenameToRecentList(path("sub/../p3.cvn"));
+    expected.removeAll(canonical(files[3]));
+    expected.prepend(canonical(files[3]));
+    EXPECT_EQ(menu.recentProjects(), expected);
+    QFile::link(files[5], path("link.cvn"));
+    menu.addFilenameToRecentList(path("link.cvn"));
+    expected.removeAll(canonical(files[5]));
+    expected.prepend(canonical(files[5]));
+    EXPECT_EQ(menu.recentProjects(), expected);
+
+    // The autosave file never enters; a deleted file goes at the next rebuild,
+    // and choosing its index before that does nothing.
+    menu.addFilenameToRecentList(path("temp/autosave.cvn"));
+    EXPECT_EQ(menu.recentProjects(), expected);
+    QFile::remove(files[5]);
+    menu.openRecentTriggered(0);
+    menu.openRecentTriggered(42);
+    EXPECT_TRUE(document.filePath().isEmpty());
+    EXPECT_TRUE(prompts.take().empty());
+    menu.updateRecentProjects();
+    expected.removeFirst();
+    EXPECT_EQ(menu.recentProjects(), expected);
+    EXPECT_EQ(menu.recentMenu()->actions().size(), 9 + 2);
 }

@@ -50,7 +50,7 @@ constexpr QKeySequence::StandardKey none = QKeySequence::UnknownKey;
 
 const std::vector<Entry> fileMenu = {
     {"FileMenu/Open", "&Open...", ":/Icons/Open.png", QKeySequence::Open, false},
-    {"FileMenu/OpenRecent", "Open Recent", "", none, true},
+    {"FileMenu/OpenRecent", "Open Recent", "", none, false},
     {"FileMenu/Clear", "&Clear...", ":/Icons/Clear.png", none, false},
     {"-", "", "", none, false},
     {"FileMenu/Save", "&Save", ":/Icons/Save.png", QKeySequence::Save, false},
@@ -88,11 +88,50 @@ const std::vector<Entry> viewMenu = {
     {"", "&File", "", none, false},
     {"", "&Workflow", "", none, true},
     {"", "&Export", "", none, true},
-    {"", "&Edit", "", none, true},
+    {"", "&Edit", "", none, false},
     {"", "&Tools", "", none, true},
     {"", "&Utilities", "", none, true},
-    {"", "&Help", "", none, true},
+    {"", "&Help", "", none, false},
 };
+
+const std::vector<Entry> editMenu = {
+    {"EditMenu/Undo", "&Undo", ":/Icons/Undo.png", QKeySequence::Undo, false},
+    {"EditMenu/Redo", "&Redo", ":/Icons/Redo.png", QKeySequence::Redo, false},
+    {"EditMenu/Select", "Select", "", none, true},
+};
+
+const std::vector<Entry> selectMenu = {
+    {"EditMenu/SelectAll", "Select All", "", none, true},
+    {"EditMenu/InvertSelection", "Invert Selection", ":/Icons/InverseSelection.png", none, true},
+    {"EditMenu/PointSelection", "Enable/Disable Point Selection Mode", ":/Icons/SelectPoints.png", none, true},
+    {"EditMenu/PolySelection", "Enable/Disable Polygon Selection Mode", ":/Icons/SelectPoly.png", none, true},
+    {"EditMenu/DeleteSelection", "Delete Selected Items", ":/Icons/DeleteSelectedPoints.png", none, true},
+    {"EditMenu/SelectByColor", "Select by color", ":/Icons/ColorSelection.png", none, true},
+    {"EditMenu/SelectByPlane", "Select by plane", ":/Icons/SelectByPlane.png", none, true},
+    {"EditMenu/SelectByTriangle", "Select by triangle area", ":/Icons/SelectByTriangle.png", none, true},
+    {"-", "", "", none, false},
+    {"EditMenu/NewViaCopy", "New Object Via Copy", ":/Icons/LayerCopy.png", none, true},
+    {"EditMenu/NewViaCut", "New Object Via Cut", ":/Icons/LayerCut.png", none, true},
+};
+
+const std::vector<Entry> editToolBar = {
+    editMenu[0], editMenu[1], {"-", "", "", none, false}, selectMenu[2], selectMenu[3], selectMenu[5],
+    selectMenu[6], selectMenu[7], selectMenu[4], selectMenu[1], selectMenu[9], selectMenu[10],
+};
+
+// The web pages are hidden while their addresses are empty (the default).
+const std::vector<Entry> helpMenu = {
+    {"HelpMenu/UserManual", "&User Manual", ":/Icons/Help.png", none, false},
+    {"HelpMenu/Tutorials", "&Tutorials", "", none, true},
+    {"HelpMenu/Forums", "Pelvar &Forums", "", none, true},
+    {"HelpMenu/Newsletter", "Pelvar &Newsletter", "", none, true},
+    {"-", "", "", none, false},
+    {"HelpMenu/CheckForUpdates", "Check for Updates", "", none, true},
+    {"-", "", "", none, false},
+    {"HelpMenu/About", "&About", "", none, false},
+};
+
+const std::vector<Entry> helpToolBar = {helpMenu[0]};
 
 const std::vector<Entry> filesToolBar = {
     {"FileMenu/Open", "&Open...", ":/Icons/Open.png", QKeySequence::Open, false},
@@ -151,6 +190,11 @@ TEST_F(MainWindow_, MenusAndToolBarsMatchTheirTables)
         {"File menu", w.menu(MainWindow::FileMenuId)->actions(), &fileMenu},
         {"Workflow menu", w.menu(MainWindow::ProjectsMenuId)->actions(), &workflowMenu},
         {"View menu", w.menu(MainWindow::ViewMenuId)->actions(), &viewMenu},
+        {"Edit menu", w.menu(MainWindow::EditMenuId)->actions(), &editMenu},
+        {"Select menu", w.findChild<QMenu*>("EditMenu/SelectMenu")->actions(), &selectMenu},
+        {"EditToolBar", w.toolBar(MainWindow::EditToolBarId)->actions(), &editToolBar},
+        {"Help menu", w.menu(MainWindow::HelpMenuId)->actions(), &helpMenu},
+        {"HelpToolBar", w.toolBar(MainWindow::HelpToolBarId)->actions(), &helpToolBar},
         {"FilesToolBar", w.toolBar(MainWindow::FilesToolBarId)->actions(), &filesToolBar},
         {"ProjectToolBar", w.toolBar(MainWindow::ProjectToolBarId)->actions(), &projectToolBar},
     };
@@ -160,6 +204,8 @@ TEST_F(MainWindow_, MenusAndToolBarsMatchTheirTables)
     EXPECT_EQ(findAction(&w, "FileMenu/Open")->statusTip(), "Open an existing project");
     EXPECT_EQ(findAction(&w, "FileMenu/Exit")->statusTip(), "Exit the application");
     EXPECT_EQ(findAction(&w, "FileMenu/ClearRecent")->statusTip(), "Clear the recently opened projects list");
+    EXPECT_EQ(findAction(&w, "HelpMenu/UserManual")->statusTip(), "User manual");
+    EXPECT_EQ(findAction(&w, "HelpMenu/About")->statusTip(), "About this software");
     EXPECT_EQ(findAction(&w, "ProjectsMenu/Mesh")->toolTip(),
               "Create a Triangulated Mesh starting from a dense point cloud");
 }
@@ -292,12 +338,15 @@ TEST_F(MainWindow_, EveryHiddenEntryIsPendingAndEveryPendingRowExists)
     for (QToolBar* t : w.findChildren<QToolBar*>())
         if (PendingActions::isPending(t->objectName()))
             hiddenToggles << t->toggleViewAction();
+    // The Help menu's web pages, hidden while their addresses are empty.
+    const QStringList webPages = {"HelpMenu/Tutorials", "HelpMenu/Forums", "HelpMenu/Newsletter"};
     std::function<void(QMenu*)> walk = [&](QMenu* menu) {
         for (QAction* a : menu->actions()) {
             if (a->isSeparator())
                 continue;
             if (!a->isVisible()) {
-                EXPECT_TRUE(PendingActions::isPending(a->objectName()) || hiddenToggles.contains(a))
+                EXPECT_TRUE(PendingActions::isPending(a->objectName()) || hiddenToggles.contains(a) ||
+                            webPages.contains(a->objectName()))
                     << menu->objectName().toStdString() << " " << a->text().toStdString();
                 EXPECT_FALSE(a->isEnabled()) << a->text().toStdString();
             }
@@ -468,7 +517,7 @@ TEST_F(MainWindow_, ProjectDockTurnsToTheShownKindAndHistoryStartsAtBegin)
     EXPECT_EQ(rows->index(0, 0).data().toString(), "Begin");
 }
 
-TEST_F(MainWindow_, HistoryListsTheDocumentsEditsAndAClickReturnsToAState)
+TEST_F(MainWindow_, HistoryListsTheDocumentsEditsAndAClickNotTheKeysReturnsToAState)
 {
     struct Rename : UndoCommand {
         Rename(QString& name, QString to) : UndoCommand("Rename to " + to), name(name), from(name), to(to) {}
@@ -486,9 +535,19 @@ TEST_F(MainWindow_, HistoryListsTheDocumentsEditsAndAClickReturnsToAState)
     ASSERT_EQ(list->model()->rowCount(), 3);
     EXPECT_EQ(list->model()->index(2, 0).data().toString(), "Rename to c");
     EXPECT_EQ(list->currentIndex().row(), 2);
-    list->setCurrentIndex(list->model()->index(0, 0)); // as a click on "Begin" does
+    // Moving the current row alone (the keyboard) leaves the stack.
+    list->setCurrentIndex(list->model()->index(1, 0));
+    EXPECT_EQ(name, "c");
+    EXPECT_EQ(document.undoStack()->index(), 2);
+    // A click on "Begin" returns to it; a click on the current row does nothing.
+    w.dockWidget(MainWindow::HistoryDockId)->show();
+    w.dockWidget(MainWindow::HistoryDockId)->raise();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    for (int twice = 0; twice < 2; ++twice)
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(0, 0)).center());
     EXPECT_EQ(name, "a");
     EXPECT_EQ(document.undoStack()->index(), 0);
+    EXPECT_TRUE(list->isEnabled());
     document.undoStack()->redo();
     EXPECT_EQ(list->currentIndex().row(), 1);
     EXPECT_EQ(name, "b");

@@ -4,6 +4,8 @@ target_sources(test_Interface PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}/InterfaceCore
 # The main window's tests drive it with QTest.
 find_package(Qt5 5.15 REQUIRED COMPONENTS Test)
 target_link_libraries(test_Interface PRIVATE Qt5::Test)
+# The Help menu's test records the desktop's URL handler calls in a QObject.
+set_target_properties(test_Interface PROPERTIES AUTOMOC ON)
 # The window's tests name the application object, which the batch dialogs'
 # test fakes under the same name: they compile apart from the batches.
 file(GLOB window_tests CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/Interface/MainWindow*.cpp"
@@ -23,7 +25,7 @@ find_program(XVFB_RUN xvfb-run)
 if(XVFB_RUN)
   add_test(NAME Interface.MainWindowUnderXvfb
     COMMAND ${XVFB_RUN} -a -s "-screen 0 1920x1080x24" $<TARGET_FILE:test_Interface>
-            "--gtest_filter=MainWindow*:FileMenu*:MessageBoxes*:UserDialogs*:LogDock*:Workflow*:TimedConfirm*")
+            "--gtest_filter=MainWindow*:FileMenu*:EditMenu*:HelpMenu*:MessageBoxes*:UserDialogs*:LogDock*:Workflow*:TimedConfirm*")
   set_tests_properties(Interface.MainWindowUnderXvfb PROPERTIES
     ENVIRONMENT "QT_QPA_PLATFORM=xcb" LABELS "Interface;gui" TIMEOUT 600)
 endif()

@@ -130,13 +130,74 @@ def draw(name):
         triangle(img, [(6, 22), (13, 13), (20, 22)], GREEN)
         rect(img, 22, 18, 30, 22, ORANGE)
         rect(img, 24, 16, 28, 24, ORANGE)
+    elif name in ("Undo", "Redo"):
+        # A curved arrow: left for undo, mirrored for redo.
+        for i in range(40):
+            a = math.pi * i / 39
+            disc(img, 16 + 9 * math.cos(a), 20 - 9 * math.sin(a), 2, BLUE)
+        triangle(img, [(1, 18), (13, 18), (7, 27)], BLUE)
+        if name == "Redo":
+            img = [row[:] for row in img]
+            for y in range(SIZE):
+                px = [img[y][4 * x:4 * x + 4] for x in range(SIZE)]
+                img[y] = [v for p in reversed(px) for v in p]
+    elif name == "SelectPoints":
+        for x in range(4, 28, 2):
+            put(img, x, 5, GREY)
+            put(img, x, 26, GREY)
+        for y in range(5, 27, 2):
+            put(img, 4, y, GREY)
+            put(img, 27, y, GREY)
+        for cx, cy in ((10, 11), (20, 14), (13, 20), (22, 21)):
+            disc(img, cx, cy, 2.5, GREEN)
+    elif name == "SelectPoly":
+        pts = [(5, 8), (24, 4), (28, 22), (12, 27)]
+        for a, b in zip(pts, pts[1:] + pts[:1]):
+            line(img, a[0], a[1], b[0], b[1], 1.5, GREY)
+        for cx, cy in ((13, 12), (20, 16), (15, 20)):
+            disc(img, cx, cy, 2.5, GREEN)
+    elif name == "DeleteSelectedPoints":
+        for cx, cy in ((8, 8), (24, 9), (9, 24), (23, 23)):
+            disc(img, cx, cy, 2.5, GREEN)
+        line(img, 10, 10, 22, 22, 4, RED)
+        line(img, 22, 10, 10, 22, 4, RED)
+    elif name == "InverseSelection":
+        rect(img, 4, 4, 16, 28, GREEN)
+        rect(img, 16, 4, 28, 28, GREY)
+        rect(img, 8, 14, 24, 18, WHITE)
+    elif name == "ColorSelection":
+        disc(img, 11, 12, 7, RED)
+        disc(img, 21, 12, 7, GREEN)
+        disc(img, 16, 21, 7, BLUE)
+    elif name == "SelectByPlane":
+        triangle(img, [(2, 24), (12, 12), (30, 24)], (120, 180, 230))
+        triangle(img, [(12, 12), (30, 12), (30, 24)], (120, 180, 230))
+        for cx, cy in ((10, 6), (22, 6), (16, 29)):
+            disc(img, cx, cy, 2, GREEN)
+    elif name == "SelectByTriangle":
+        triangle(img, [(4, 27), (16, 5), (28, 27)], GREY)
+        triangle(img, [(10, 22), (16, 12), (22, 22)], GREEN)
+    elif name in ("LayerCopy", "LayerCut"):
+        rect(img, 4, 4, 20, 20, GREY)
+        rect(img, 12, 12, 28, 28, GREEN if name == "LayerCopy" else ORANGE)
+        if name == "LayerCut":
+            line(img, 14, 26, 26, 14, 2, WHITE)
+    elif name == "Help":
+        disc(img, 16, 16, 13, BLUE)
+        for i in range(30):
+            a = math.pi * (1.1 - 1.5 * i / 29)
+            disc(img, 16 + 5 * math.cos(a), 12 - 5 * math.sin(a), 1.8, WHITE)
+        rect(img, 15, 16, 18, 21, WHITE)
+        disc(img, 16.5, 24.5, 2, WHITE)
     else:
         sys.exit("unknown icon " + name)
     return img
 
 
 NAMES = ["Open", "Clear", "Import", "Save", "SaveAs", "Quit", "EmptyHistory", "SfMWizard", "StereoWizard",
-         "MeshWizard", "TexturedMeshWizard", "AddPhotosToWS"]
+         "MeshWizard", "TexturedMeshWizard", "AddPhotosToWS", "Undo", "Redo", "SelectPoints", "SelectPoly",
+         "DeleteSelectedPoints", "InverseSelection", "ColorSelection", "SelectByPlane", "SelectByTriangle",
+         "LayerCopy", "LayerCut", "Help"]
 
 if __name__ == "__main__":
     out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(

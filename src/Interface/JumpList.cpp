@@ -1,0 +1,3 @@
+#include "Interface/JumpList.h"
+
+JumpList::~JumpList() = default;
