@@ -16,6 +16,10 @@ set(_vesk_long_tests
   RenderedStereoFusion.ObjectRingFromTrueDepthMaps 150
   Linkage.OrientsARingAndAGridOfSixtyViews 131
   RenderedMiravelWalk.OrientsTheFacadeWalk 127
+  StrechaHerzJesus.PhotosAloneRefineTheGuessedFocalLength 120
+  StrechaHerzJesus.ExifFocalLengthFivePercentLongIsRefined 120
+  StrechaHerzJesus.ExifFocalLengthFivePercentShortIsRefined 120
+  StrechaHerzJesus.GivenTrueCalibrationIsHeldFixed 100
   ReconstructorRenderedScene.ObjectRingSurfaceLiesOnTheTruth 125
   ReconstructorSolids.ClosedSurfacesWithTheirVolumeAndSharpEdges 121
   photoconsistency.WholeSuiteOnEmulatedDefault 111
@@ -28,6 +32,9 @@ set(_vesk_long_tests
   RenderedStereoFusion.FacadeWalkFromTrueDepthMaps 46
   StereoMeshPhotoconsistency.RefinementApproachesTheTruthAndRestoresTheScene 43
   RenderedObjectRing.NearViewsAndVerifiedPairs 39
+  RenderedSelfCalibration.AerialGridWithoutExifFocal 40
+  RenderedSelfCalibration.ObjectRingWithoutExifFocal 40
+  RenderedSelfCalibration.FacadeWalkWithoutExifFocal 20
   PhotoconsistencyRefiner.NoisyCopyOfTheTrueSurfaceIsDenoised 35
   StereoMeshExport.FilesOpenInOpen3D 30
   ScreenedPoissonDriver.TorusAndBoxAreClosedWithTheirGenus 28

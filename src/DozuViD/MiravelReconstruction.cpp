@@ -241,8 +241,11 @@ bool Miravel::reconstructHierarchically()
 
     // 11. Global stage.
     std::list<ViewCluster*> clusters;
-    if (MiravelDefaults::getBool(s, "GlobalReconstruction") &&
-        static_cast<int>(mCameras.size()) >= MiravelDefaults::getInt(s, "GlobalReconstructionMinCameras")) {
+    const int globalMinimum = MiravelDefaults::getInt(s, "GlobalReconstructionMinCameras");
+    if (MiravelDefaults::getBool(s, "GlobalReconstruction") && static_cast<int>(mCameras.size()) < globalMinimum)
+        VeskCore::logLine("Global orientation asked for, but it needs at least ", globalMinimum, " cameras and there are ",
+                          mCameras.size(), ": running the incremental orientation.");
+    if (MiravelDefaults::getBool(s, "GlobalReconstruction") && static_cast<int>(mCameras.size()) >= globalMinimum) {
         std::unique_ptr<GlobalReconstruction> global(new GlobalReconstruction(mViewMatches, mCameras, s, this, &mAbort));
         const GlobalReconstruction::ClusterList result = global->reconstruct(mProgress);
         clusters.assign(result.begin(), result.end());

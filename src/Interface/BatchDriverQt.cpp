@@ -4,7 +4,10 @@
 
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QThreadPool>
 
+#include "DozuViD/CalibrationXml.h"
+#include "DozuViD/Camera.h"
 #include "Interface/BatchPhotoImport.h"
 #include "Interface/BramorDriverQt.h"
 #include "Interface/PoissonDriverQt.h"
@@ -14,6 +17,7 @@
 #include "InterfaceSettings/SettingsQt.h"
 #include "VeskCore/Logger.h"
 #include "VeskCore/ProgressBar.h"
+#include "VeskCore/Threads/Threads.h"
 #include "Workspace/ApplicationServices.h"
 #include "Workspace/SafeFileName.h"
 #include "Workspace/WorkspaceCamera.h"
@@ -87,6 +91,17 @@ bool BatchDriverQt::runBatchFile(const QString& path)
         log("BatchDriver: Skipping batch `" + path + "` because settings are missing values.");
         return false;
     }
+
+    // Every stage's threads: Batch/Threads when positive, else the CPUs the
+    // process may use; a file's choice does not outlive it.
+    const int threads = settings->contains("Batch", "Threads") ? settings->getInt("Batch", "Threads") : 0;
+    if (threads > 0)
+        VeskCore::Threads::setNumThreads(threads);
+    else
+        VeskCore::Threads::setMaxNumThreads();
+    // Qt's pool (the drivers' concurrent maps) keeps to it as well.
+    QThreadPool::globalInstance()->setMaxThreadCount(VeskCore::Threads::workerThreads());
+    log("BatchDriver: " + QString::number(VeskCore::Threads::workerThreads()) + " threads");
 
     const QDir base(QFileInfo(path).absolutePath());
     mInputFolder = QDir(base.absoluteFilePath(value(*settings, "Batch", "InputDirectory")));
@@ -210,6 +225,10 @@ bool BatchDriverQt::runDriver(EngineDriverQt& driver)
         std::lock_guard<std::mutex> lock(mDriverLock);
         mRunningDriver = &driver;
     }
+    // The OpenMP thread count is per thread: the driver's thread takes the
+    // job's budget before its run begins.
+    const QMetaObject::Connection budget = QObject::connect(
+        &driver, &QThread::started, &driver, [] { VeskCore::Threads::applyToThisThread(); }, Qt::DirectConnection);
     driver.start(QThread::InheritPriority);
     if (mAborted)
         driver.terminate();
@@ -219,21 +238,49 @@ bool BatchDriverQt::runDriver(EngineDriverQt& driver)
         mRunningDriver = nullptr;
     }
     QObject::disconnect(connection);
+    QObject::disconnect(budget);
     return driver.succeeded() && !mAborted;
 }
 
 bool BatchDriverQt::runMiravelPhase(WorkspaceDocument& document, SettingsQt& settings)
 {
     BatchPhotoImport import;
+    const QString calibrationFile = value(settings, "Batch", "CalibrationFile");
+    if (!calibrationFile.isEmpty()) {
+        const QString path = QFileInfo(mCurrentFile).absoluteDir().absoluteFilePath(calibrationFile);
+        std::vector<VeskCore::Pointer0<DozuViD::CameraCalibration>> given;
+        if (!DozuViD::readFromXml(given, path.toStdString())) {
+            log("BatchDriver: the calibration file " + path + " cannot be read as a calibration list");
+            return false;
+        }
+        import.setGivenCalibrations(given);
+        log("BatchDriver: " + QString::number(given.size()) + " calibrations given in " + path +
+            "; photos of their sizes keep them fixed");
+    }
     const BatchPhotoImport::CameraList cameras = import.import(mInputFolder.absolutePath(), settings);
     if (cameras.empty())
         log("BatchDriver: no readable photograph in " + mInputFolder.absolutePath());
+    for (const QString& warning : import.warnings())
+        emit batchMessage(mCurrentFile, warning);
     applyPreset("Miravel", settings);
     MiravelDriverQt driver(&document, cameras, &settings);
     driver.setCreateWorkspaceElements(true);
     if (!runDriver(driver))
         return false;
     driver.addToWorkspace();
+    // Which photographs the orientation left out.
+    QStringList missing;
+    for (const auto& camera : cameras)
+        if (!camera->isOriented())
+            missing << QString::fromStdString(camera->getName());
+    if (!missing.isEmpty()) {
+        const QString text = QString("WARNING: %1 of %2 photographs were not oriented: %3")
+                                 .arg(missing.size())
+                                 .arg(cameras.size())
+                                 .arg(missing.join(' '));
+        log("BatchDriver: " + text);
+        emit batchMessage(mCurrentFile, text);
+    }
     return true;
 }
 

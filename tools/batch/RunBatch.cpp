@@ -14,6 +14,12 @@
 #include <QFileInfo>
 #include <QStringList>
 
+#include <set>
+
+#include <Eigen/Core>
+
+#include "DozuViD/Camera.h"
+#include "DozuViD/CameraCalibration.h"
 #include "DozuViD/PointCloud.h"
 #include "Interface/BatchDriverQt.h"
 #include "Interface/ProgressBarQt.h"
@@ -21,6 +27,7 @@
 #include "TextProgress.h"
 #include "VeskCore/Logger.h"
 #include "VeskCore/ObjectSystems/InitTerm.h"
+#include "VeskCore/Threads/Threads.h"
 #include "Workspace/ApplicationServices.h"
 #include "Workspace/WorkspaceAsyncLoader.h"
 #include "Workspace/WorkspaceCamera.h"
@@ -45,10 +52,30 @@ void report(const QString& project)
     delete stream;
     WorkspaceSerializer& root = *loader.serializer();
     int oriented = 0;
-    for (const auto& camera : root.cameras())
-        oriented += camera->getCamera() && camera->getCamera()->isOriented() ? 1 : 0;
+    QStringList missing;
+    for (const auto& camera : root.cameras()) {
+        if (camera->getCamera() && camera->getCamera()->isOriented())
+            ++oriented;
+        else if (camera->getCamera())
+            missing << QString::fromStdString(camera->getCamera()->getName());
+    }
     std::printf("  project: %s\n  cameras: %d of %d oriented\n", project.toLocal8Bit().constData(), oriented,
                 static_cast<int>(root.cameras().size()));
+    if (!missing.isEmpty())
+        std::printf("  not oriented: %s\n", missing.join(' ').toLocal8Bit().constData());
+    // The calibrations the orientation ended with, shared ones once.
+    std::set<const void*> shown;
+    for (const auto& camera : root.cameras())
+        if (camera->getCamera() && camera->getCamera()->isOriented() && camera->getCamera()->getCalibration()) {
+            const auto calibration = camera->getCamera()->getCalibration();
+            if (!shown.insert(calibration.get()).second)
+                continue;
+            const Eigen::Vector2d f = calibration->getFocals(), c = calibration->getPrincipalPoint();
+            const Eigen::VectorXd& d = calibration->getDistortion();
+            std::printf("  calibration: focal %.2f %.2f px, principal point %.2f %.2f px, distortion %.4g %.4g %.4g "
+                        "%.4g %.4g\n",
+                        f(0), f(1), c(0), c(1), d(0), d(1), d(2), d(3), d(4));
+        }
     if (!root.pointClouds().isEmpty()) {
         const auto cloud = root.pointClouds().front()->getPointCloud();
         const QFileInfo info(project);
@@ -94,6 +121,9 @@ int main(int argc, char** argv)
     QCoreApplication::setApplicationVersion("1.0");
     std::setlocale(LC_ALL, "C");
     VeskCore::InitTerm::executeInitializers();
+    // Every CPU this process may use, until a batch file's Batch/Threads
+    // says otherwise.
+    VeskCore::Threads::setMaxNumThreads();
 
     QStringList files;
     QString logPath;
@@ -135,6 +165,10 @@ int main(int argc, char** argv)
     });
     QObject::connect(&runner, &BatchDriverQt::batchUpdate, [&](QString, QString phase) {
         std::printf("phase %s at %.1f s\n", phase.toLocal8Bit().constData(), seconds());
+        std::fflush(stdout);
+    });
+    QObject::connect(&runner, &BatchDriverQt::batchMessage, [&](QString, QString text) {
+        std::printf("%s\n", text.toLocal8Bit().constData());
         std::fflush(stdout);
     });
     QObject::connect(&runner, &BatchDriverQt::batchFinished, [&](QString path) {
