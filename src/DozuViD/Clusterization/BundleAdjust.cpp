@@ -43,16 +43,9 @@ struct Problem {
 // refined only when some view's optical axis is this far from the first
 // view's, and the principal point only when some view's rotation is.
 constexpr double kDeterminingSpreadDegrees = 1.0;
-// With optical axes this little apart the focal length is determined, but
-// only weakly: a principal point or lens distortion refined beside it takes
-// up the noise of the observations and pulls the focal length with it (the
-// rendered facade walk, axes at most 4 degrees apart: 0.95 % short with
-// both refined, 0.45 % with both held; the aerial grid at 13 degrees and
-// wider sets keep every parameter). Such views keep their principal point
-// and distortion.
-constexpr double kSecondaryIntrinsicsSpreadDegrees = 10.0;
-
-void holdUndeterminedIntrinsics(Problem& problem)
+// The options' minSecondaryIntrinsicsSpreadDegrees holds the principal
+// point and distortion of views whose axes are all closer than that.
+void holdUndeterminedIntrinsics(Problem& problem, double secondarySpreadDegrees)
 {
     if (!problem.adjustFocal && !problem.adjustPrincipalPoint && !problem.adjustRadial && !problem.adjustK3 &&
         !problem.adjustTangential)
@@ -63,7 +56,7 @@ void holdUndeterminedIntrinsics(Problem& problem)
     if (problem.fixedPointCount > 0 || fixedPoses > 1 || problem.cameras.empty())
         return;
     const double limit = std::cos(kDeterminingSpreadDegrees * M_PI / 180.0);
-    const double secondaryLimit = std::cos(kSecondaryIntrinsicsSpreadDegrees * M_PI / 180.0);
+    const double secondaryLimit = std::cos(secondarySpreadDegrees * M_PI / 180.0);
     const Eigen::Matrix3d& first = problem.cameras.front().R;
     bool axesSpread = false, rotationsSpread = false, axesWide = false;
     for (const VeskSBA::BundleCamera& a : problem.cameras) {
@@ -71,8 +64,12 @@ void holdUndeterminedIntrinsics(Problem& problem)
         // cos of the relative rotation angle: (trace - 1) / 2.
         rotationsSpread = rotationsSpread || ((a.R * first.transpose()).trace() - 1.0) / 2.0 < limit;
         // Any two axes this far apart.
-        for (const VeskSBA::BundleCamera& b : problem.cameras)
-            axesWide = axesWide || a.R.row(2).dot(b.R.row(2)) < secondaryLimit;
+        axesWide = axesWide || secondarySpreadDegrees <= 0.0;
+        for (const VeskSBA::BundleCamera& b : problem.cameras) {
+            if (axesWide)
+                break;
+            axesWide = a.R.row(2).dot(b.R.row(2)) < secondaryLimit;
+        }
         if (axesSpread && rotationsSpread && axesWide)
             break;
     }
@@ -190,7 +187,7 @@ void buildProblem(const BundleAdjustmentOptions& options, const std::vector<Eige
     problem.adjustRadial = options.adjustRadialDistortion;
     problem.adjustK3 = options.adjustK3;
     problem.adjustTangential = options.adjustTangentialDistortion;
-    holdUndeterminedIntrinsics(problem);
+    holdUndeterminedIntrinsics(problem, options.minSecondaryIntrinsicsSpreadDegrees);
 }
 
 int runProblem(const BundleAdjustmentOptions& options, Problem& problem, VeskSBA::LMSummary* summary)

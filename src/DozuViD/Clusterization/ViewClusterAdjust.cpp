@@ -109,6 +109,7 @@ bool ViewCluster::adjustMergeWithIntrinsics(Matrices& K, ObservationLists& obser
         options.adjustRadialDistortion = adjustRadial;
         options.adjustK3 = adjustRadial;
         options.adjustTangentialDistortion = adjustTangential;
+        options.minSecondaryIntrinsicsSpreadDegrees = kOrientationSecondaryIntrinsicsSpreadDegrees;
         total += bundleAdjust(options, K, distortion, P, fixedCameras, fixedIntrinsics, calibrationIndex,
                               observations, X);
         for (int c = 0; c < n; ++c) {

@@ -144,6 +144,7 @@ bool ViewCluster::bundleAdjustCluster(bool intermediate, double preThreshold, do
     options.adjustRadialDistortion = adjustRadial;
     options.adjustK3 = adjustK3;
     options.adjustTangentialDistortion = adjustTangential;
+    options.minSecondaryIntrinsicsSpreadDegrees = kOrientationSecondaryIntrinsicsSpreadDegrees;
     const bool intrinsics = adjustFocal || adjustPrincipalPoint || adjustRadial || adjustK3 || adjustTangential;
     if (!intrinsics) {
         Vectors zero(n, Eigen::VectorXd::Zero(5));
