@@ -80,9 +80,10 @@ bool StereoFusion::fuseDepthMaps()
         mSummary.keptBins = bins / 2;
         mSummary.finerLevelRejected = true;
         if (!rawOutput && !mPoints.empty()) {
+            const unsigned ticks = mVolume ? cleaningTicks(mVolume->getBlockCount(), 1) : 0;
             if (mProgress)
-                mProgress->resetTicks(0, "Cleaning point cloud");
-            removeOutliers(mPoints, true);
+                mProgress->resetTicks(ticks, "Cleaning point cloud");
+            removeOutliers(mPoints, true, ticks);
         }
         if (mProgress)
             mProgress->updateGlobal("Finalizing Point Cloud");
@@ -91,10 +92,15 @@ bool StereoFusion::fuseDepthMaps()
     while (bins <= maxBins) {
         mVolume = new StereoVolume(boxMin, boxMax, static_cast<std::uint64_t>(bins), mCameras, mSettings, mProgress);
         ++mSummary.levelsRun;
+        // Each partition's cleaning moves the percentage through its stages
+        // too (tiles are cut at the finer levels only).
+        const unsigned e = static_cast<unsigned>(bins / initialBins);
+        const unsigned partitionCount = !visibilityRejection ? 0u : useTiles && e > 1 ? e * e * e : 1u;
+        const unsigned tileTicks = partitionCount > 0 ? cleaningTicks(mVolume->getBlockCount(), partitionCount) : 0u;
         if (mProgress) {
-            const unsigned e = static_cast<unsigned>(bins / initialBins);
             const unsigned long long blocks = mVolume->getBlockCount();
-            mProgress->resetTicks(static_cast<unsigned>(e * e * e + 2 + blocks * (mCameras.size() + 4)),
+            mProgress->resetTicks(static_cast<unsigned>(e * e * e + partitionCount * tileTicks + 2 +
+                                                        blocks * (mCameras.size() + 4)),
                                   "Loading Data");
         }
         mPoints = mVolume->computePoints(mSettings, mSparseCloud, tempPath, mAbortFlag, mPauseFlag, previousPoints);
@@ -155,7 +161,10 @@ bool StereoFusion::fuseDepthMaps()
                 const std::size_t own = static_cast<std::size_t>(std::count_if(
                     partition.begin(), partition.end(), [](const VolumePoint& p) { return !p.isHalo(); }));
                 if (own > 10)
-                    removeOutliers(partition, finalPass);
+                    removeOutliers(partition, finalPass, tileTicks);
+                else if (mProgress)
+                    for (unsigned t = 0; t < tileTicks; ++t)
+                        mProgress->update("Cleaning final point cloud");
                 if (mProgress)
                     mProgress->update("Cleaning final point cloud");
             }

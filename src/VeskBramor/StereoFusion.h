@@ -68,8 +68,13 @@ public:
                                                            int tileBins, std::uint32_t& largestTile) const;
     // Graph cut against the cameras, neighbour test on the cell size of the
     // current volume, densification when finalPass; halo copies are always
-    // removed.
-    void removeOutliers(std::vector<VolumePoint>& points, bool finalPass) const;
+    // removed. progressTicks: the progress updates ("Cleaning final point
+    // cloud") the call makes, spread over its stages.
+    void removeOutliers(std::vector<VolumePoint>& points, bool finalPass, unsigned progressTicks = 0) const;
+    // The progress updates a cleaning makes in fuseDepthMaps: as many for
+    // all tiles of a level as the level's volume has (so the cleaning moves
+    // the percentage as often), at least one per stage and camera.
+    unsigned cleaningTicks(unsigned long long blocks, unsigned tiles) const;
 
     // Raw outputs: ASCII PLY coloured by confidence; the binary pair
     // (path without a final ".ply") + ".bin" and + "-ex.bin".

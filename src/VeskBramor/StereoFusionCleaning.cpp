@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <mutex>
 #include <utility>
 
 #include "DozuViD/Camera.h"
@@ -11,6 +12,7 @@
 #include "VeskBramor/SurfaceDensification.h"
 #include "VeskCore/Logger.h"
 #include "VeskCore/NanoFlann/NanoFlannEigen.h"
+#include "VeskCore/ProgressBar.h"
 #include "edge-preserving-meshing/Reconstructor.h"
 
 namespace VeskBramor {
@@ -22,6 +24,56 @@ void removeRejected(std::vector<VolumePoint>& points)
     points.erase(std::remove_if(points.begin(), points.end(),
                                 [](const VolumePoint& p) { return p.confidence == VolumePoint::kRejectedConfidence; }),
                  points.end());
+}
+
+// A cleaning's progress updates spread over the reconstructor's calls (its
+// stages and cameras) and the steps after it; those left are sent at the
+// end.
+class CleaningProgress {
+public:
+    CleaningProgress(VeskCore::ProgressBar* bar, unsigned ticks, unsigned calls)
+        : mBar(ticks > 0 ? bar : nullptr), mTicks(ticks), mExpected(std::max(1u, calls))
+    {
+    }
+    ~CleaningProgress() { finish(); }
+    CleaningProgress(const CleaningProgress&) = delete;
+    CleaningProgress& operator=(const CleaningProgress&) = delete;
+
+    void step()
+    {
+        if (!mBar)
+            return;
+        std::lock_guard<std::mutex> guard(mLock);
+        mCalls = std::min(mCalls + 1, mExpected);
+        sendUpTo(static_cast<unsigned>(static_cast<unsigned long long>(mTicks) * mCalls / mExpected));
+    }
+    void finish()
+    {
+        if (!mBar)
+            return;
+        std::lock_guard<std::mutex> guard(mLock);
+        sendUpTo(mTicks);
+    }
+
+private:
+    void sendUpTo(unsigned target)
+    {
+        for (; mSent < target; ++mSent)
+            mBar->update("Cleaning final point cloud");
+    }
+
+    VeskCore::ProgressBar* mBar;
+    const unsigned mTicks, mExpected;
+    unsigned mCalls = 0, mSent = 0;
+    std::mutex mLock;
+};
+
+// The calls a cleaning makes: the reconstructor's, the neighbour test's
+// two and, on the final pass, the densification's.
+unsigned cleaningCalls(std::size_t cameras, bool finalPass)
+{
+    const std::size_t densification = finalPass ? kDensificationProgressCalls + cameras : 0;
+    return static_cast<unsigned>(VeskQuillon::Reconstructor::kProgressStages + cameras + 2 + densification);
 }
 
 // rank(m) = integer part of m^(2/3) + 0.5, m = 1 .. 27.
@@ -125,8 +177,16 @@ std::vector<std::vector<VolumePoint>>& StereoFusion::partitionPoints(std::vector
     return partitions;
 }
 
-void StereoFusion::removeOutliers(std::vector<VolumePoint>& points, bool finalPass) const
+unsigned StereoFusion::cleaningTicks(unsigned long long blocks, unsigned tiles) const
 {
+    const unsigned long long volumeTicks = blocks * (mCameras.size() + 4);
+    const unsigned long long share = (volumeTicks + std::max(1u, tiles) - 1) / std::max(1u, tiles);
+    return static_cast<unsigned>(std::max<unsigned long long>(share, cleaningCalls(mCameras.size(), true)));
+}
+
+void StereoFusion::removeOutliers(std::vector<VolumePoint>& points, bool finalPass, unsigned progressTicks) const
+{
+    CleaningProgress progress(mProgress, progressTicks, cleaningCalls(mCameras.size(), finalPass));
     VeskCore::Logger& log = VeskCore::Logger::instance();
     const std::size_t n0 = points.size();
     log.beginLine();
@@ -158,6 +218,7 @@ void StereoFusion::removeOutliers(std::vector<VolumePoint>& points, bool finalPa
         if (n0 > 0) {
             const VeskQuillon::ReconstructorParameters parameters = stereoReconstructorParameters();
             VeskQuillon::Reconstructor reconstructor(parameters, positions, centres, std::move(visibility));
+            reconstructor.setProgressCallback([&progress] { progress.step(); });
             reconstructor.extractGoodPoints();
             for (std::int32_t k : reconstructor.getGoodPoints())
                 if (k >= 0 && static_cast<std::size_t>(k) < n0)
@@ -171,6 +232,8 @@ void StereoFusion::removeOutliers(std::vector<VolumePoint>& points, bool finalPa
         log << "ORR - " << static_cast<unsigned long long>(n0 - points.size()) << " rogue points removed.";
         log.endLine(true);
     }
+
+    progress.step();
 
     // Highest confidence first; equal confidences keep their order.
     std::stable_sort(points.begin(), points.end(),
@@ -218,9 +281,10 @@ void StereoFusion::removeOutliers(std::vector<VolumePoint>& points, bool finalPa
         }
     }
     removeRejected(points);
+    progress.step();
 
     if (finalPass && points.size() >= 3)
-        densifyStereoPoints(mCameras, points, c);
+        densifyStereoPoints(mCameras, points, c, [&progress] { progress.step(); });
     stripHaloCopies(points);
     log.beginLine();
     log << "Final points: " << static_cast<unsigned long long>(points.size());

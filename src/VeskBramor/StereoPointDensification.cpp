@@ -22,6 +22,8 @@ VeskQuillon::ReconstructorParameters stereoReconstructorParameters()
     p.verbosity = 1;
     p.keepLargestComponent = false;
     p.joggle = false;
+    // Millions of points: the triangulation on every thread.
+    p.parallelTriangulation = true;
     p.sigmaFactor = 0.0;
     p.visibilityWeight = 1.0;
     p.qualityWeights = Eigen::MatrixXd::Zero(2, 3);
@@ -30,8 +32,11 @@ VeskQuillon::ReconstructorParameters stereoReconstructorParameters()
 }
 
 void densifyStereoPoints(const std::vector<VeskCore::Pointer0<DozuViD::Camera>>& cameras,
-                         std::vector<VolumePoint>& points, float spacing)
+                         std::vector<VolumePoint>& points, float spacing, const std::function<void()>& progress)
 {
+    // The reconstructor's stages, the smoothing's five iterations and two steps after them.
+    static_assert(kDensificationProgressCalls >= VeskQuillon::Reconstructor::kProgressStages + 7,
+                  "the densification's progress calls");
     const Eigen::Index n = static_cast<Eigen::Index>(points.size());
     if (n == 0 || cameras.empty())
         return;
@@ -55,6 +60,7 @@ void densifyStereoPoints(const std::vector<VeskCore::Pointer0<DozuViD::Camera>>&
     }
     const VeskQuillon::ReconstructorParameters parameters = stereoReconstructorParameters();
     VeskQuillon::Reconstructor reconstructor(parameters, positions, centres, std::move(visibility));
+    reconstructor.setProgressCallback(progress);
     reconstructor.extractSurface();
 
     const float accept = 10.0f * spacing;
@@ -70,8 +76,14 @@ void densifyStereoPoints(const std::vector<VeskCore::Pointer0<DozuViD::Camera>>&
     if (triangles.cols() == 0)
         return;
     VeskCore::Mesh mesh(vertices, triangles);
-    VeskCore::MeshLaplacianFilter(mesh).apply(5, 180.0f);
+    {
+        VeskCore::MeshLaplacianFilter smoothing(mesh);
+        smoothing.setIterationCallback(progress);
+        smoothing.apply(5, 180.0f);
+    }
     VeskCore::MeshDensifier(mesh).applyMaxEdgeLength(spacing, cap);
+    if (progress)
+        progress();
     const Eigen::MatrixXf all = VeskCore::meshVertices(mesh);
     if (all.cols() <= kept)
         return;
