@@ -194,14 +194,18 @@ void BatchDriverQt::applyPreset(const QString& phase, SettingsQt& settings)
     settings.setQString(phase.toStdString(), "Preset", name);
 
     const QDir root(mPresetRoot.isEmpty() ? QDir::currentPath() : mPresetRoot);
-    const QDir folder(root.absoluteFilePath(QString("Presets/%1/%2/").arg(category, phase)));
     QString presetFile;
-    if (!name.isEmpty())
-        for (const QString& file : folder.entryList(QDir::Files, QDir::NoSort))
-            if (file.contains(name) && QFileInfo(file).suffix().toLower() == "xml") {
-                presetFile = folder.absoluteFilePath(file);
-                break;
-            }
+    // The preset folder, then the presets the application carries (the
+    // default ones, ":/Presets").
+    for (const QDir& base : {root, QDir(":/")}) {
+        const QDir folder(base.absoluteFilePath(QString("Presets/%1/%2/").arg(category, phase)));
+        if (!name.isEmpty() && presetFile.isEmpty())
+            for (const QString& file : folder.entryList(QDir::Files, QDir::NoSort))
+                if (file.contains(name) && QFileInfo(file).suffix().toLower() == "xml") {
+                    presetFile = folder.absoluteFilePath(file);
+                    break;
+                }
+    }
     if (presetFile.isEmpty() || !QFileInfo(presetFile).isFile()) {
         log("BatchDriver: WARNING: preset file `" + presetFile + "` not found");
         return;

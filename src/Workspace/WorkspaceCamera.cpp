@@ -64,7 +64,8 @@ bool WorkspaceCamera::updateThumbnail(bool smooth, const unsigned char* pixels, 
     if (!pixels || (width != 512 && height != 512)) {
         if (!mCamera)
             return false;
-        made = mCamera->createUndistortedImage(ApplicationServices::settings(), 512, 5, false, smooth ? 2 : 1);
+        // The application's temporary folder (its settings need not name one).
+        made = mCamera->createUndistortedImage(ApplicationServices::tempPath(), 512u, 5, false, smooth ? 2 : 1);
         if (!made || !made->getRgbData())
             return false;
         rgb = made->getRgbData();
