@@ -69,11 +69,12 @@ private:
 };
 
 // The calls a cleaning makes: the reconstructor's, the neighbour test's
-// two and, on the final pass, the densification's.
+// (before, at its quarters and after) and, on the final pass, the
+// densification's.
 unsigned cleaningCalls(std::size_t cameras, bool finalPass)
 {
     const std::size_t densification = finalPass ? kDensificationProgressCalls + cameras : 0;
-    return static_cast<unsigned>(VeskQuillon::Reconstructor::kProgressStages + cameras + 2 + densification);
+    return static_cast<unsigned>(VeskQuillon::Reconstructor::kProgressStages + cameras + 5 + densification);
 }
 
 // rank(m) = integer part of m^(2/3) + 0.5, m = 1 .. 27.
@@ -261,7 +262,10 @@ void StereoFusion::removeOutliers(std::vector<VolumePoint>& points, bool finalPa
     std::vector<std::size_t> nearest(27);
     std::vector<float> values;
     values.reserve(27);
+    const std::size_t quarter = std::max<std::size_t>(1, q.size() / 4);
     for (std::size_t j = 0; j < q.size(); ++j) {
+        if (j > 0 && j % quarter == 0)
+            progress.step();
         VolumePoint& p = points[q[j]];
         const float query[3] = {p.x, p.y, p.z};
         VeskCore::computeKNN(tree, query, d2, nearest, 27, 0.0f, true);

@@ -34,8 +34,9 @@ VeskQuillon::ReconstructorParameters stereoReconstructorParameters()
 void densifyStereoPoints(const std::vector<VeskCore::Pointer0<DozuViD::Camera>>& cameras,
                          std::vector<VolumePoint>& points, float spacing, const std::function<void()>& progress)
 {
-    // The reconstructor's stages, the smoothing's five iterations and two steps after them.
-    static_assert(kDensificationProgressCalls >= VeskQuillon::Reconstructor::kProgressStages + 7,
+    // The reconstructor's stages, the smoothing's five iterations, the
+    // densifier's passes (a few) and the acceptance.
+    static_assert(kDensificationProgressCalls >= VeskQuillon::Reconstructor::kProgressStages + 5 + 8 + 1,
                   "the densification's progress calls");
     const Eigen::Index n = static_cast<Eigen::Index>(points.size());
     if (n == 0 || cameras.empty())
@@ -81,9 +82,11 @@ void densifyStereoPoints(const std::vector<VeskCore::Pointer0<DozuViD::Camera>>&
         smoothing.setIterationCallback(progress);
         smoothing.apply(5, 180.0f);
     }
-    VeskCore::MeshDensifier(mesh).applyMaxEdgeLength(spacing, cap);
-    if (progress)
-        progress();
+    {
+        VeskCore::MeshDensifier densifier(mesh);
+        densifier.setPassCallback(progress);
+        densifier.applyMaxEdgeLength(spacing, cap);
+    }
     const Eigen::MatrixXf all = VeskCore::meshVertices(mesh);
     if (all.cols() <= kept)
         return;
@@ -112,6 +115,8 @@ void densifyStereoPoints(const std::vector<VeskCore::Pointer0<DozuViD::Camera>>&
             }
         }
     }
+    if (progress)
+        progress();
     points.reserve(points.size() + static_cast<std::size_t>(candidates));
     for (Eigen::Index c = 0; c < candidates; ++c)
         if (accepted[static_cast<std::size_t>(c)]) {

@@ -39,7 +39,7 @@ VeskQuillon::ReconstructorParameters stereoReconstructorParameters();
 // is added when the surface has 10 x N vertices or more. progress is called
 // as the work moves on (at most kDensificationProgressCalls + cameras
 // times).
-constexpr int kDensificationProgressCalls = 24;
+constexpr int kDensificationProgressCalls = 30;
 void densifyStereoPoints(const std::vector<VeskCore::Pointer0<DozuViD::Camera>>& cameras,
                          std::vector<VolumePoint>& points, float spacing,
                          const std::function<void()>& progress = {});
