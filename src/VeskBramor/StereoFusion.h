@@ -73,7 +73,8 @@ public:
     void removeOutliers(std::vector<VolumePoint>& points, bool finalPass, unsigned progressTicks = 0) const;
     // The progress updates a cleaning makes in fuseDepthMaps: as many for
     // all tiles of a level as the level's volume has (so the cleaning moves
-    // the percentage as often), at least one per stage and camera.
+    // the percentage as often), at least one per stage and camera; a
+    // quarter of them goes out while a long stage makes no call.
     unsigned cleaningTicks(unsigned long long blocks, unsigned tiles) const;
 
     // Raw outputs: ASCII PLY coloured by confidence; the binary pair

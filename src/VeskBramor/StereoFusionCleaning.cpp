@@ -2,9 +2,12 @@
 #include "VeskBramor/StereoFusion.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <map>
 #include <mutex>
+#include <thread>
 #include <utility>
 
 #include "DozuViD/Camera.h"
@@ -27,13 +30,18 @@ void removeRejected(std::vector<VolumePoint>& points)
 }
 
 // A cleaning's progress updates spread over the reconstructor's calls (its
-// stages and cameras) and the steps after it; those left are sent at the
-// end.
+// stages and cameras) and the steps after it. A quarter of them is held
+// back for the long stretches without a call (a max flow of millions of
+// tetrahedra): one of those goes out whenever nothing moved for
+// kStandstill. Those left are sent at the end.
 class CleaningProgress {
 public:
     CleaningProgress(VeskCore::ProgressBar* bar, unsigned ticks, unsigned calls)
-        : mBar(ticks > 0 ? bar : nullptr), mTicks(ticks), mExpected(std::max(1u, calls))
+        : mBar(ticks > 0 ? bar : nullptr), mReserve(ticks / 4), mPlanned(ticks - ticks / 4),
+          mExpected(std::max(1u, calls)), mLastMove(Clock::now())
     {
+        if (mBar && mReserve > 0)
+            mWatch = std::thread([this] { watch(); });
     }
     ~CleaningProgress() { finish(); }
     CleaningProgress(const CleaningProgress&) = delete;
@@ -45,36 +53,66 @@ public:
             return;
         std::lock_guard<std::mutex> guard(mLock);
         mCalls = std::min(mCalls + 1, mExpected);
-        sendUpTo(static_cast<unsigned>(static_cast<unsigned long long>(mTicks) * mCalls / mExpected));
+        sendUpTo(static_cast<unsigned>(static_cast<unsigned long long>(mPlanned) * mCalls / mExpected));
     }
     void finish()
     {
         if (!mBar)
             return;
+        {
+            std::lock_guard<std::mutex> guard(mLock);
+            mDone = true;
+        }
+        mWake.notify_all();
+        if (mWatch.joinable())
+            mWatch.join();
         std::lock_guard<std::mutex> guard(mLock);
-        sendUpTo(mTicks);
-    }
-
-private:
-    void sendUpTo(unsigned target)
-    {
-        for (; mSent < target; ++mSent)
+        sendUpTo(mPlanned);
+        for (; mReserveSent < mReserve; ++mReserveSent)
             mBar->update("Cleaning final point cloud");
     }
 
+private:
+    using Clock = std::chrono::steady_clock;
+    static constexpr std::chrono::milliseconds kStandstill{2000};
+
+    void sendUpTo(unsigned target)
+    {
+        if (mSent < target)
+            mLastMove = Clock::now();
+        for (; mSent < target; ++mSent)
+            mBar->update("Cleaning final point cloud");
+    }
+    void watch()
+    {
+        std::unique_lock<std::mutex> lock(mLock);
+        while (!mDone && mReserveSent < mReserve) {
+            mWake.wait_for(lock, std::chrono::milliseconds(250));
+            if (!mDone && Clock::now() - mLastMove >= kStandstill) {
+                ++mReserveSent;
+                mLastMove = Clock::now();
+                mBar->update("Cleaning final point cloud");
+            }
+        }
+    }
+
     VeskCore::ProgressBar* mBar;
-    const unsigned mTicks, mExpected;
-    unsigned mCalls = 0, mSent = 0;
+    const unsigned mReserve, mPlanned, mExpected;
+    unsigned mCalls = 0, mSent = 0, mReserveSent = 0;
+    bool mDone = false;
+    Clock::time_point mLastMove;
     std::mutex mLock;
+    std::condition_variable mWake;
+    std::thread mWatch;
 };
 
-// The calls a cleaning makes: the reconstructor's, the neighbour test's
-// (before, at its quarters and after) and, on the final pass, the
+// The calls a cleaning makes: its start, the reconstructor's, the neighbour
+// test's (before, at its quarters and after) and, on the final pass, the
 // densification's.
 unsigned cleaningCalls(std::size_t cameras, bool finalPass)
 {
     const std::size_t densification = finalPass ? kDensificationProgressCalls + cameras : 0;
-    return static_cast<unsigned>(VeskQuillon::Reconstructor::kProgressStages + cameras + 5 + densification);
+    return static_cast<unsigned>(VeskQuillon::Reconstructor::kProgressStages + cameras + 6 + densification);
 }
 
 // rank(m) = integer part of m^(2/3) + 0.5, m = 1 .. 27.
@@ -182,12 +220,15 @@ unsigned StereoFusion::cleaningTicks(unsigned long long blocks, unsigned tiles) 
 {
     const unsigned long long volumeTicks = blocks * (mCameras.size() + 4);
     const unsigned long long share = (volumeTicks + std::max(1u, tiles) - 1) / std::max(1u, tiles);
-    return static_cast<unsigned>(std::max<unsigned long long>(share, cleaningCalls(mCameras.size(), true)));
+    // Each call one update or more, beside the quarter held back.
+    const unsigned long long least = 4ull * cleaningCalls(mCameras.size(), true) / 3 + 1;
+    return static_cast<unsigned>(std::max(share, least));
 }
 
 void StereoFusion::removeOutliers(std::vector<VolumePoint>& points, bool finalPass, unsigned progressTicks) const
 {
     CleaningProgress progress(mProgress, progressTicks, cleaningCalls(mCameras.size(), finalPass));
+    progress.step();
     VeskCore::Logger& log = VeskCore::Logger::instance();
     const std::size_t n0 = points.size();
     log.beginLine();
