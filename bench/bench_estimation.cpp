@@ -203,22 +203,53 @@ void BM_ResectionSample6(benchmark::State& state)
 }
 BENCHMARK(BM_ResectionSample6);
 
-// Refinement on all 200 correspondences, from the linear estimate.
+// The pose correspondences of data() in a world frame turned by a quarter
+// turn about x: the camera's rotation there is far from a half turn, which
+// the DLS estimate cannot give (its Cayley parameters are infinite there).
+const Eigen::MatrixXd& turnedPose()
+{
+    static const Eigen::MatrixXd m = [] {
+        Eigen::MatrixXd out = data().pose;
+        Eigen::Matrix3d turn;
+        turn << 1.0, 0.0, 0.0, 0.0, 0.0, -1.0, 0.0, 1.0, 0.0;
+        out.topRows(3) = turn * out.topRows(3);
+        return out;
+    }();
+    return m;
+}
+
+// Root mean square of the square roots of an estimator's squared errors
+// (Sampson distance, first-order geometric error, reprojection distance).
+double rmsOf(const Eigen::VectorXd& squaredErrors)
+{
+    return std::sqrt(squaredErrors.sum() / static_cast<double>(squaredErrors.size()));
+}
+
+// Refinement on all 200 correspondences, from the linear estimate. The
+// counter rms_px is the estimator's own error after it (see rmsOf).
 void BM_Refine200(benchmark::State& state)
 {
     const Data& d = data();
+    double rms = 0.0;
     for (auto _ : state) {
+        Eigen::VectorXd e;
         switch (state.range(0)) {
         case 0: {
             VeskCore::Fundamental f;
             f.refine(d.twoView);
             benchmark::DoNotOptimize(f.getMatrix().data());
+            state.PauseTiming();
+            f.computeErrors(d.twoView, e);
+            state.ResumeTiming();
             break;
         }
         case 1: {
             VeskCore::Homography2D h;
             h.refine(d.planar);
             benchmark::DoNotOptimize(h.getMatrix().data());
+            state.PauseTiming();
+            h.computeErrors(d.planar, e);
+            state.ResumeTiming();
             break;
         }
         case 2: {
@@ -226,6 +257,19 @@ void BM_Refine200(benchmark::State& state)
             p.compute(d.pose);
             p.refine(d.pose);
             benchmark::DoNotOptimize(p.getProjectionMatrix().data());
+            state.PauseTiming();
+            p.computeErrors(d.pose, e);
+            state.ResumeTiming();
+            break;
+        }
+        case 4: {
+            VeskCore::Pnp p(d.K);
+            p.compute(turnedPose());
+            p.refine(turnedPose());
+            benchmark::DoNotOptimize(p.getProjectionMatrix().data());
+            state.PauseTiming();
+            p.computeErrors(turnedPose(), e);
+            state.ResumeTiming();
             break;
         }
         default: {
@@ -233,14 +277,19 @@ void BM_Refine200(benchmark::State& state)
             r.compute(d.pose);
             r.refine(d.pose);
             benchmark::DoNotOptimize(r.getProjectionMatrix().data());
+            state.PauseTiming();
+            r.computeErrors(d.pose, e);
+            state.ResumeTiming();
             break;
         }
         }
+        rms = rmsOf(e);
     }
-    static const char* names[] = {"fundamental", "homography", "pnp", "resection"};
+    static const char* names[] = {"fundamental", "homography", "pnp", "resection", "pnp, world turned"};
     state.SetLabel(names[state.range(0)]);
+    state.counters["rms_px"] = rms;
 }
-BENCHMARK(BM_Refine200)->DenseRange(0, 3)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Refine200)->DenseRange(0, 4)->Unit(benchmark::kMicrosecond);
 
 #ifdef VESK_BENCH_OPENCV
 
@@ -327,6 +376,67 @@ void BM_OpenCV_SolvePnP(benchmark::State& state)
     state.counters["rms_px"] = rmsPixels(data().K * Rt, set[0]);
     state.SetLabel(method == cv::SOLVEPNP_EPNP ? "epnp" : method == cv::SOLVEPNP_SQPNP ? "sqpnp" : "p3p");
 }
+// The peers of BM_Refine200 on the same 200 correspondences: the
+// eight-point fundamental matrix, findHomography with method 0 (least
+// squares, then its Levenberg-Marquardt refinement), solvePnP ITERATIVE and
+// EPnP; rms_px is our estimator's error of OpenCV's result.
+void BM_OpenCV_Refine200(benchmark::State& state)
+{
+    const Data& d = data();
+    const std::vector<cv::Point2f> a = points2(d.twoView, 0), b = points2(d.twoView, 2);
+    const std::vector<cv::Point2f> pa = points2(d.planar, 0), pb = points2(d.planar, 2);
+    const std::vector<cv::Point3f> obj = points3(d.pose);
+    const std::vector<cv::Point2f> img = points2(d.pose, 3);
+    cv::Mat K(3, 3, CV_64F);
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c)
+            K.at<double>(r, c) = d.K(r, c);
+    cv::Mat M, rvec, tvec;
+    for (auto _ : state) {
+        switch (state.range(0)) {
+        case 0: M = cv::findFundamentalMat(a, b, cv::FM_8POINT); break;
+        case 1: M = cv::findHomography(pa, pb, 0); break;
+        case 2: cv::solvePnP(obj, img, K, cv::noArray(), rvec, tvec, false, cv::SOLVEPNP_ITERATIVE); break;
+        default: cv::solvePnP(obj, img, K, cv::noArray(), rvec, tvec, false, cv::SOLVEPNP_EPNP); break;
+        }
+        benchmark::DoNotOptimize(M.data);
+    }
+    Eigen::VectorXd e;
+    if (state.range(0) < 2) {
+        Eigen::Matrix3d m;
+        for (int r = 0; r < 3; ++r)
+            for (int c = 0; c < 3; ++c)
+                m(r, c) = M.at<double>(r, c);
+        if (state.range(0) == 0) {
+            // The squared Sampson distance, as Fundamental::computeErrors.
+            e.resize(d.twoView.cols());
+            for (Eigen::Index i = 0; i < d.twoView.cols(); ++i) {
+                const Eigen::Vector3d p(d.twoView(0, i), d.twoView(1, i), 1.0), q(d.twoView(2, i), d.twoView(3, i), 1.0);
+                const Eigen::Vector3d Fp = m * p, Ftq = m.transpose() * q;
+                const double r = q.dot(Fp);
+                e(i) = r * r / (Fp(0) * Fp(0) + Fp(1) * Fp(1) + Ftq(0) * Ftq(0) + Ftq(1) * Ftq(1));
+            }
+        } else {
+            VeskCore::Homography2D::computeErrors(m, d.planar, e);
+        }
+    } else {
+        cv::Mat R;
+        cv::Rodrigues(rvec, R);
+        Eigen::MatrixXd Rt(3, 4);
+        for (int r = 0; r < 3; ++r) {
+            for (int c = 0; c < 3; ++c)
+                Rt(r, c) = R.at<double>(r, c);
+            Rt(r, 3) = tvec.at<double>(r);
+        }
+        const double rms = rmsPixels(d.K * Rt, d.pose);
+        e = Eigen::VectorXd::Constant(1, rms * rms);
+    }
+    static const char* names[] = {"fundamental 8-point", "findHomography 0", "solvePnP iterative", "solvePnP epnp"};
+    state.SetLabel(names[state.range(0)]);
+    state.counters["rms_px"] = rmsOf(e);
+}
+BENCHMARK(BM_OpenCV_Refine200)->DenseRange(0, 3)->Unit(benchmark::kMicrosecond);
+
 BENCHMARK(BM_OpenCV_SolvePnP)
     ->Args({4, cv::SOLVEPNP_P3P})
     ->Args({6, cv::SOLVEPNP_EPNP})

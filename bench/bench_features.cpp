@@ -14,13 +14,13 @@
 #include <opencv2/imgproc.hpp>
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <random>
 #include <set>
-#include <thread>
 
 #include "Cuda/HybridPool.h"
 #include "DozuViD/Camera.h"
@@ -32,6 +32,7 @@
 #include "DozuViD/ViewMatch.h"
 #include "MobCuda/MobImageSeparableBlur.h"
 #include "MobCuda/MobImageSymmetricConvolver.h"
+#include "Platform/SystemInfo.h"
 #include "VeskCore/Math/Fundamental.h"
 #include "VeskCore/Math/MobSac.h"
 #include "VeskCore/Settings/SettingsXml.h"
@@ -40,6 +41,12 @@ using namespace DozuViD;
 using VeskCore::Pointer0;
 
 namespace {
+
+// A thread-count argument: 0 is every CPU this process may use.
+int threadsOf(std::int64_t arg)
+{
+    return arg > 0 ? static_cast<int>(arg) : Platform::usableCpuCount();
+}
 
 std::string photoPath()
 {
@@ -116,7 +123,7 @@ std::uint64_t recordDigest(const std::vector<VivovKeypoint*>& records)
 // VESK_BENCH_DIGEST set it prints the digest of the records.
 void BM_ExtractOurs(benchmark::State& state)
 {
-    omp_set_num_threads(static_cast<int>(state.range(0)));
+    omp_set_num_threads(threadsOf(state.range(0)));
     Photo photo;
     std::size_t keypoints = 0;
     std::uint64_t digest = 0;
@@ -136,7 +143,7 @@ void BM_ExtractOurs(benchmark::State& state)
     if (std::getenv("VESK_BENCH_DIGEST"))
         std::printf("digest %016llx of %zu records (%s)\n", static_cast<unsigned long long>(digest), keypoints,
                     photoPath().c_str());
-    omp_set_num_threads(static_cast<int>(std::thread::hardware_concurrency()));
+    omp_set_num_threads(Platform::usableCpuCount());
 }
 
 void BM_ExtractOpenCVSift(benchmark::State& state)
@@ -174,7 +181,7 @@ void BM_ExtractEightParallel(benchmark::State& state)
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     state.counters["peak_MB"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
-    omp_set_num_threads(static_cast<int>(std::thread::hardware_concurrency()));
+    omp_set_num_threads(Platform::usableCpuCount());
 }
 
 // Two keypoint sets of n: B holds noisy copies of A's descriptors, all of
@@ -391,7 +398,7 @@ MobImage<float> greyPlane()
 
 void BM_BlurOurs(benchmark::State& state)
 {
-    omp_set_num_threads(static_cast<int>(state.range(0)));
+    omp_set_num_threads(threadsOf(state.range(0)));
     const auto level = kLevels[state.range(1)];
     const MobImage<float> img = greyPlane();
     MobImage<float> scratch(img.mWidth, img.mHeight, 1, 1, -1.0f), out(img.mWidth, img.mHeight, 1, 1, -1.0f);
@@ -399,12 +406,12 @@ void BM_BlurOurs(benchmark::State& state)
     MobImageSeparableBlur::foldKernel(MobImageSymmetricConvolver::gaussianKernel(level.second, level.first), half);
     for (auto _ : state)
         MobImageSeparableBlur::blur(img, scratch, out, half);
-    omp_set_num_threads(static_cast<int>(std::thread::hardware_concurrency()));
+    omp_set_num_threads(Platform::usableCpuCount());
 }
 
 void BM_BlurOpenCV(benchmark::State& state)
 {
-    cv::setNumThreads(static_cast<int>(state.range(0)));
+    cv::setNumThreads(threadsOf(state.range(0)));
     const auto level = kLevels[state.range(1)];
     MobImage<float> img = greyPlane();
     const cv::Mat in(static_cast<int>(img.mHeight), static_cast<int>(img.mWidth), CV_32F, img.mData);
@@ -416,9 +423,9 @@ void BM_BlurOpenCV(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_BlurOurs)->ArgsProduct({{1, 8}, {0, 1, 2}})->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_BlurOpenCV)->ArgsProduct({{1, 8}, {0, 1, 2}})->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_ExtractOurs)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_BlurOurs)->ArgsProduct({{1, 0}, {0, 1, 2}})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_BlurOpenCV)->ArgsProduct({{1, 0}, {0, 1, 2}})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ExtractOurs)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_ExtractOpenCVSift)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_ExtractEightParallel)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_MatchOurs)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();

@@ -3,12 +3,15 @@
 // transform. Items are pixels, so items per second read as pixels/s.
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
+
 #include <opencv2/imgproc.hpp>
 
 #include "MobCuda/MobImage.h"
 #include "MobCuda/MobImageDistanceTransformBuilder.h"
 #include "MobCuda/MobImagePool.h"
 #include "MobCuda/MobImageSymmetricConvolver.h"
+#include "Platform/SystemInfo.h"
 #include "VeskCore/Random.h"
 #include "VeskCore/Threads/Threads.h"
 #include "photoconsistency/MobImageMeanCalculatorEx.h"
@@ -100,25 +103,31 @@ MobImage<float> sparseFeatures()
     return img;
 }
 
+// A thread-count argument: 0 is every CPU this process may use (pin the
+// process with taskset to measure 2 or 8 cores).
+int threadsOf(std::int64_t arg)
+{
+    return arg > 0 ? static_cast<int>(arg) : Platform::usableCpuCount();
+}
+
 // Distances from a float image: the threshold, the transform and the square
 // roots, on the given number of threads (0: all).
 void BM_DistanceTransformOurs(benchmark::State& state)
 {
     MobImage<float> img = sparseFeatures();
-    if (state.range(0) > 0)
-        VeskCore::Threads::setNumThreads(static_cast<int>(state.range(0)));
+    VeskCore::Threads::setNumThreads(threadsOf(state.range(0)));
     for (auto _ : state)
         benchmark::DoNotOptimize(MobImageDistanceTransformBuilder::build(img, 0.5f).data());
-    VeskCore::Threads::setMaxNumThreads();
+    VeskCore::Threads::setNumThreads(Platform::usableCpuCount());
     perPixel(state);
+    state.counters["threads"] = threadsOf(state.range(0));
 }
 
 void BM_DistanceTransformOpenCV(benchmark::State& state)
 {
     MobImage<float> img = sparseFeatures();
     const int threads = cv::getNumThreads();
-    if (state.range(0) > 0)
-        cv::setNumThreads(static_cast<int>(state.range(0)));
+    cv::setNumThreads(threadsOf(state.range(0)));
     cv::Mat mask, out;
     for (auto _ : state) {
         cv::compare(wrap(img), 0.5, mask, cv::CMP_LT); // features are the zeros
@@ -127,6 +136,7 @@ void BM_DistanceTransformOpenCV(benchmark::State& state)
     }
     cv::setNumThreads(threads);
     perPixel(state);
+    state.counters["threads"] = threadsOf(state.range(0));
 }
 
 } // namespace

@@ -2,18 +2,25 @@
 //
 // 1. A ring of cameras looking out at a wall of points (about 200
 //    observations per camera), the same parameterisation on both sides, a
-//    fixed number of iterations at VESK_BENCH_THREADS threads (default 4);
+//    fixed number of iterations at VESK_BENCH_THREADS threads (default: the
+//    CPUs this process may use);
 //    milliseconds per iteration, set-up included.
 // 2. Bundle Adjustment in the Large problems read at run time from the shared
 //    data folder (see findBalFolder): every camera's pose, focal length and
 //    two radial terms and every point, a trivial loss, each solver to its own
-//    stop rules, at 1 and at 8 threads. Counters: total and per-iteration
+//    stop rules, at 1 thread and at the CPUs this process may use. Counters: total and per-iteration
 //    time, iterations, accepted steps, and the costs (half the sum of squared
 //    residuals).
+// 3. --side-by-side: the BAL problems, ours and Ceres alternating (below).
+// Pin the thread counts with taskset, e.g.
+//   taskset -c 2 bench_sba --side-by-side; taskset -c 2,3 bench_sba --side-by-side
 // Run: VESK_BENCH_THREADS=4 bench_sba [--benchmark_filter=BM_Bal]
 #include <benchmark/benchmark.h>
 
 #include "VeskSBA/BundleOptimizer.h"
+
+#include "VeskCore/Logger.h"
+#include "Platform/SystemInfo.h"
 
 #include <ceres/ceres.h>
 #include <ceres/rotation.h>
@@ -30,6 +37,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <iterator>
 #include <limits>
 #include <map>
@@ -37,6 +45,7 @@
 #include <random>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -46,11 +55,12 @@ using VeskSBA::LensDistortion;
 
 constexpr int kIterations = 10;
 
+// VESK_BENCH_THREADS, else every CPU this process may use.
 int benchThreads()
 {
     const char* v = std::getenv("VESK_BENCH_THREADS");
-    const int n = v ? std::atoi(v) : 4;
-    return n > 0 ? n : 4;
+    const int n = v ? std::atoi(v) : 0;
+    return n > 0 ? n : Platform::usableCpuCount();
 }
 
 struct Scene {
@@ -558,7 +568,10 @@ struct BalRegistration {
             }
             const BalProblem* b = problem.get();
             auto configure = [](benchmark::internal::Benchmark* bm) {
-                bm->Arg(1)->Arg(8)->Iterations(1)->Repetitions(balRepetitions())->ReportAggregatesOnly(true)->Unit(
+                bm->Arg(1);
+                if (Platform::usableCpuCount() > 1)
+                    bm->Arg(Platform::usableCpuCount());
+                bm->Iterations(1)->Repetitions(balRepetitions())->ReportAggregatesOnly(true)->Unit(
                     benchmark::kMillisecond);
                 bm->ComputeStatistics("min", smallest);
             };
@@ -583,3 +596,249 @@ const BalRegistration balRegistration;
 VESK_SBA_SIZES(BM_BundleOptimizerWholeSystem);
 VESK_SBA_SIZES(BM_BundleOptimizerSchur);
 VESK_SBA_SIZES(BM_CeresSparseSchur);
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// Side by side (--side-by-side): on every BAL problem, ours (Schur mode) and
+// Ceres alternate run by run at each thread count, so that a shared, noisy
+// machine loads both alike. Each run builds its problem untimed and times the
+// solve alone (Ceres: its own total time). One table row per solver and
+// thread count: median and minimum wall time, final cost (half the sum of
+// squares), iterations and accepted steps, and our median over Ceres'.
+//   bench_sba --side-by-side [--threads=1,2] [--runs=5] [--verbose]
+// Without --threads, 1 and the CPUs this process may use (pin with taskset).
+
+struct SideResult {
+    double ms = 0.0;
+    double cost = 0.0;
+    int iterations = 0;
+    int accepted = 0;
+    // Wall time of every accepted step and the cost it reached.
+    std::vector<std::pair<double, double>> trace;
+};
+
+// Reads our optimiser's verbose lines: the time and the cost of every
+// accepted trial ("Final MSE = ... (Decreasing Lambda)"), the mean being
+// the sum of squares over the observation count.
+class TraceListener : public VeskCore::LogListener {
+public:
+    void start(int observations, bool echo)
+    {
+        count = observations;
+        print = echo;
+        trace.clear();
+        line.clear();
+        t0 = std::chrono::steady_clock::now();
+    }
+    void write(const char* text) override
+    {
+        line += text;
+        if (line.empty() || line.back() != '\n')
+            return;
+        if (print)
+            std::fputs(line.c_str(), stdout);
+        const std::size_t at = line.find("Final MSE = ");
+        if (at != std::string::npos && line.find("Decreasing") != std::string::npos) {
+            const double mse = std::strtod(line.c_str() + at + 12, nullptr);
+            trace.emplace_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count(),
+                               0.5 * mse * count);
+        }
+        line.clear();
+    }
+    std::vector<std::pair<double, double>> trace;
+
+private:
+    std::string line;
+    int count = 0;
+    bool print = false;
+    std::chrono::steady_clock::time_point t0;
+};
+
+TraceListener& traceListener()
+{
+    static TraceListener listener;
+    static const bool added = [] {
+        VeskCore::Logger::instance().setPrecision(12);
+        VeskCore::Logger::instance().addListener(&listener, 0);
+        return true;
+    }();
+    (void)added;
+    return listener;
+}
+
+// The first time at which the cost was within the factor of the target
+// (the whole run when never).
+double timeTo(const SideResult& r, double target)
+{
+    for (const auto& [ms, cost] : r.trace)
+        if (cost <= target)
+            return ms;
+    return r.ms;
+}
+
+SideResult solveVesk(const BalProblem& problem, int threads, bool schur, bool verbose)
+{
+    omp_set_num_threads(threads);
+    BalScene s = toScene(problem);
+    const std::vector<double> trivial(problem.observations.size(), std::numeric_limits<double>::max());
+    TraceListener& listener = traceListener();
+    listener.start(static_cast<int>(problem.observations.size()), verbose);
+    const auto t0 = std::chrono::steady_clock::now();
+    BundleOptimizer opt(s.distortions, s.cameras, s.points, 0, problem.observations, problem.cameraIndex,
+                        problem.pointIndex, s.groups, static_cast<int>(s.groups.size()));
+    opt.setAdjustFocal(true);
+    opt.setAdjustRadialDistortion(true);
+    opt.setWeights(trivial);
+    opt.setIterations(10, kBalMaxIterations);
+    opt.setMultithreaded(threads > 1);
+    opt.setUseSchurComplement(schur);
+    opt.setVerbose(true);
+    opt.optimize();
+    SideResult r;
+    r.ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    r.iterations = opt.getIterationCount();
+    r.accepted = opt.getSummary().acceptedSteps;
+    r.cost = halfSquaredError(problem, s);
+    r.trace = listener.trace;
+    if (verbose)
+        std::printf("  ours: %s\n", opt.getSummary().brief().c_str());
+    return r;
+}
+
+SideResult solveCeres(const BalProblem& problem, int threads, bool verbose)
+{
+    std::vector<std::array<double, 9>> cams = problem.cameras;
+    std::vector<std::array<double, 3>> pts = problem.points;
+    ceres::Problem p;
+    for (std::size_t i = 0; i < problem.observations.size(); ++i)
+        p.AddResidualBlock(new ceres::AutoDiffCostFunction<BalCost, 2, 9, 3>(new BalCost{problem.observations[i]}),
+                           nullptr, cams[static_cast<std::size_t>(problem.cameraIndex[i])].data(),
+                           pts[static_cast<std::size_t>(problem.pointIndex[i])].data());
+    ceres::Solver::Options options;
+    options.linear_solver_type = ceres::SPARSE_SCHUR;
+    options.max_num_iterations = kBalMaxIterations;
+    options.num_threads = threads;
+    options.minimizer_progress_to_stdout = verbose;
+    ceres::Solver::Summary summary;
+    ceres::Solve(options, &p, &summary);
+    SideResult r;
+    r.ms = summary.total_time_in_seconds * 1000.0;
+    r.iterations = static_cast<int>(summary.iterations.size()) - 1;
+    r.accepted = summary.num_successful_steps - 1;
+    r.cost = summary.final_cost;
+    for (const ceres::IterationSummary& it : summary.iterations)
+        if (it.step_is_successful)
+            r.trace.emplace_back(1000.0 * it.cumulative_time_in_seconds, it.cost);
+    if (verbose)
+        std::printf("  ceres: %s\n", summary.BriefReport().c_str());
+    return r;
+}
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    const std::size_t n = v.size();
+    return n == 0 ? 0.0 : (n % 2 ? v[n / 2] : 0.5 * (v[n / 2 - 1] + v[n / 2]));
+}
+
+int sideBySide(const std::vector<int>& threadCounts, int runs, bool verbose, const std::string& only)
+{
+    if (balRegistration.problems.empty())
+        return 1;
+    std::printf("| problem | threads | solver | wall median ms | wall min ms | final cost | iterations | accepted | "
+                "median / Ceres | cost / Ceres - 1 | to Ceres' cost +0.1 %%, median ms | that / Ceres' wall |\n"
+                "|---|---|---|---|---|---|---|---|---|---|---|---|\n");
+    for (const auto& problem : balRegistration.problems)
+        for (int threads : threadCounts) {
+            std::vector<SideResult> ours, ceres;
+            for (int run = 0; run < runs; ++run) {
+                // Alternate which goes first.
+                if (only == "ours") {
+                    ours.push_back(solveVesk(*problem, threads, true, verbose));
+                    ceres.push_back(ours.back());
+                } else if (only == "ceres") {
+                    ceres.push_back(solveCeres(*problem, threads, verbose));
+                    ours.push_back(ceres.back());
+                } else if (run % 2 == 0) {
+                    ours.push_back(solveVesk(*problem, threads, true, verbose));
+                    ceres.push_back(solveCeres(*problem, threads, verbose));
+                } else {
+                    ceres.push_back(solveCeres(*problem, threads, verbose));
+                    ours.push_back(solveVesk(*problem, threads, true, verbose));
+                }
+            }
+            auto times = [](const std::vector<SideResult>& v) {
+                std::vector<double> t;
+                for (const SideResult& r : v)
+                    t.push_back(r.ms);
+                return t;
+            };
+            const double ceresMedian = median(times(ceres));
+            const double ceresCost = ceres.back().cost;
+            auto reach = [ceresCost](const std::vector<SideResult>& v) {
+                std::vector<double> t;
+                for (const SideResult& r : v)
+                    t.push_back(timeTo(r, 1.001 * ceresCost));
+                return median(t);
+            };
+            for (const auto& [label, results] :
+                 {std::pair<const char*, const std::vector<SideResult>*>{"ours (Schur)", &ours}, {"Ceres", &ceres}}) {
+                const std::vector<double> t = times(*results);
+                const SideResult& last = results->back();
+                std::printf("| %s | %d | %s | %.1f | %.1f | %.6g | %d | %d | %.2f | %+.4f %% | %.1f | %.2f |\n",
+                            problem->name.c_str(), threads, label, median(t), smallest(t), last.cost, last.iterations,
+                            last.accepted, median(t) / ceresMedian, 100.0 * (last.cost / ceresCost - 1.0),
+                            reach(*results), reach(*results) / ceresMedian);
+            }
+            std::fflush(stdout);
+        }
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    bool side = false, verbose = false;
+    std::string only;
+    int runs = 5;
+    std::vector<int> threadCounts;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--side-by-side")
+            side = true;
+        else if (a == "--verbose")
+            verbose = true;
+        else if (a.rfind("--only=", 0) == 0)
+            only = a.substr(7);
+        else if (a.rfind("--runs=", 0) == 0)
+            runs = std::max(1, std::atoi(a.c_str() + 7));
+        else if (a.rfind("--threads=", 0) == 0) {
+            const char* p = a.c_str() + 10;
+            while (*p) {
+                char* next = nullptr;
+                const long n = std::strtol(p, &next, 10);
+                if (next == p)
+                    break;
+                if (n > 0)
+                    threadCounts.push_back(static_cast<int>(n));
+                p = *next == ',' ? next + 1 : next;
+            }
+        }
+    }
+    if (side) {
+        if (threadCounts.empty()) {
+            threadCounts = {1};
+            if (Platform::usableCpuCount() > 1)
+                threadCounts.push_back(Platform::usableCpuCount());
+        }
+        return sideBySide(threadCounts, runs, verbose, only);
+    }
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -12,6 +12,7 @@
 #include "edge-preserving-meshing/Triangulation.h"
 #include "edge-preserving-meshing/TriangulationProcessing.h"
 
+#include "Platform/SystemInfo.h"
 #include "VeskCore/QHull/QHullInterface.h"
 
 #include "edge-preserving-meshing/SampledSolids.h"
@@ -296,8 +297,8 @@ int main(int argc, char** argv)
     std::filesystem::remove(cachePrefix + "graph.dat");
     std::filesystem::remove(cachePrefix + "triangulation.dat");
 
-    std::printf("Edge-preserving mesher: notched box, noise 0.1 %% of the size, 20 cameras, %u hardware threads\n\n",
-                std::thread::hardware_concurrency());
+    std::printf("Edge-preserving mesher: notched box, noise 0.1 %% of the size, 20 cameras, %d usable CPUs\n\n",
+                Platform::usableCpuCount());
     std::printf("| %-44s | %9s | %8s | %s |\n", "run", "seconds", "peak MiB", "figures");
     std::printf("|%s|%s|%s|%s|\n", std::string(46, '-').c_str(), std::string(11, '-').c_str(),
                 std::string(10, '-').c_str(), "---");

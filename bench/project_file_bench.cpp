@@ -14,6 +14,8 @@
 #include "VeskCore/ObjectSystems/InitTerm.h"
 #include "Workspace/WorkspaceAsyncLoader.h"
 #include "Workspace/WorkspaceAsyncSaver.h"
+#include "Workspace/ApplicationContext.h"
+#include "Workspace/WorkspaceBox.h"
 #include "Workspace/WorkspaceDocumentInterface.h"
 #include "Workspace/WorkspaceSerializer.h"
 
@@ -34,12 +36,13 @@ struct BenchDocument : WorkspaceDocumentInterface {
     double renderingReferenceScale() const override { return 1.0; }
     QString unitOfMeasurement() const override { return {}; }
     QString projectionMethod() const override { return {}; }
-    void getBoundingBox(std::vector<double>& s, std::vector<double>& p, std::vector<double>& o) const override
+    WorkspaceBox getBoundingBox() const override
     {
-        s = {1, 1, 1};
-        p = {0, 0, 0};
-        o = {0, 0, 0, 0};
+        WorkspaceBox box;
+        box.orientation = {0, 0, 0, 0};
+        return box;
     }
+    const ApplicationContext& context() const override { return ApplicationContext::quiet(); }
     QVector<CameraKeyPoint> cameraKeyPoints() const override { return {}; }
     void _setFilePath(const QString&) override {}
     QVector<WorkspaceStereoPointCloudPtr> dense;

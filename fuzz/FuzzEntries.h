@@ -31,6 +31,38 @@ bool photo(const std::uint8_t* data, std::size_t size);
 bool visibility(const std::uint8_t* data, std::size_t size);
 bool descriptors(const std::uint8_t* data, std::size_t size);
 bool depthData(const std::uint8_t* data, std::size_t size);
+// Model and point-cloud files (FuzzEntriesFormats.cpp).
+bool textCloud(const std::uint8_t* data, std::size_t size);
+bool las(const std::uint8_t* data, std::size_t size);
+bool ptx(const std::uint8_t* data, std::size_t size);
+bool e57(const std::uint8_t* data, std::size_t size);
+bool collada(const std::uint8_t* data, std::size_t size);
+// Readers added in the second round. Where one entry serves several readers
+// of one kind, the first byte chooses the reader (modulo their number, in
+// the order given) and the rest is the file.
+bool keypoints(const std::uint8_t* data, std::size_t size);
+// The engine's exchange files and the text match imports: binary matching,
+// BTG matching, Bundler, ORIMA, Ostrel.
+bool matchingExchange(const std::uint8_t* data, std::size_t size);
+// Projection (".ppm" parameters), mask (".bim") and camera list files.
+bool cameraFiles(const std::uint8_t* data, std::size_t size);
+bool bitArray3d(const std::uint8_t* data, std::size_t size);
+bool floatMatrix(const std::uint8_t* data, std::size_t size);
+// PLY, OFF and OBJ meshes through the mesh file reader and the photometric
+// mesh's load.
+bool mesh(const std::uint8_t* data, std::size_t size);
+bool gridBlock(const std::uint8_t* data, std::size_t size);
+// The meshing's graph and triangulation caches.
+bool meshingCache(const std::uint8_t* data, std::size_t size);
+// A project file through the document's load (and the descriptors block
+// read on demand).
+bool project(const std::uint8_t* data, std::size_t size);
+// A result container stream through the import, or an orientation result
+// folder's files (cameras list, cloud, visibility).
+bool workspaceImport(const std::uint8_t* data, std::size_t size);
+bool psz(const std::uint8_t* data, std::size_t size);
+bool batchFile(const std::uint8_t* data, std::size_t size);
+bool settingsIni(const std::uint8_t* data, std::size_t size);
 
 // Every target, in a fixed order.
 const std::vector<Target>& targets();

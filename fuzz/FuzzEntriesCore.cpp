@@ -3,7 +3,9 @@
 #include "FuzzInput.h"
 
 #include "VeskCore/BitArray2d.h"
+#include "VeskCore/DataTypes/BitArray3d.h"
 #include "VeskCore/ExifReader.h"
+#include "VeskCore/InputOutput/FloatMatrixStream.h"
 #include "VeskCore/Settings/SettingsXml.h"
 #include "VeskCore/Utils/PlyFileReader.h"
 #include "VeskCore/ZipArchive.h"
@@ -68,6 +70,28 @@ bool exif(const std::uint8_t* data, std::size_t size)
     unsigned int length = 0;
     (void)reader.getThumbnail(thumbnail, length);
     return any;
+}
+
+bool bitArray3d(const std::uint8_t* data, std::size_t size)
+{
+    std::istringstream in(text(data, size));
+    VeskCore::BitArray3d grid;
+    if (!grid.read(in))
+        return false;
+    // The whole stream form, and nothing after it.
+    if (in.peek() != std::char_traits<char>::eof())
+        return false;
+    (void)grid.getStreamingSize();
+    return true;
+}
+
+bool floatMatrix(const std::uint8_t* data, std::size_t size)
+{
+    std::istringstream in(text(data, size));
+    Eigen::MatrixXf matrix;
+    if (!VeskCore::readFloatMatrix(in, matrix))
+        return false;
+    return in.peek() == std::char_traits<char>::eof();
 }
 
 } // namespace VeskFuzz

@@ -69,9 +69,7 @@ bool objectStream(const std::uint8_t* data, std::size_t size)
         return false;
     // The loaded objects are released through counted references, which
     // also release what they own.
-    std::vector<VeskCore::Pointer0<VeskCore::Object>> held;
-    for (int i = 0; i < stream.getNumObjects(); ++i)
-        held.emplace_back(stream.getObjectAt(i));
+    const std::vector<VeskCore::Pointer0<VeskCore::Object>> held = stream.takeObjects();
     return !held.empty();
 }
 

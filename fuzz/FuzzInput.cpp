@@ -1,6 +1,7 @@
 #include "FuzzInput.h"
 
 #include <cstdio>
+#include <filesystem>
 
 #include <unistd.h>
 
@@ -22,6 +23,33 @@ std::string inputFile(const std::uint8_t* data, std::size_t size, const char* ex
 std::string text(const std::uint8_t* data, std::size_t size)
 {
     return std::string(reinterpret_cast<const char*>(data), size);
+}
+
+std::string scratchFolder(const char* name, bool empty)
+{
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("vesk-fuzz-" + std::to_string(::getpid()) + "-" + name);
+    std::error_code ec;
+    if (empty)
+        std::filesystem::remove_all(folder, ec);
+    std::filesystem::create_directories(folder, ec);
+    return folder.string() + "/";
+}
+
+bool writeFile(const std::string& path, const std::uint8_t* data, std::size_t size)
+{
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f)
+        return false;
+    const bool ok = size == 0 || std::fwrite(data, 1, size, f) == size;
+    return std::fclose(f) == 0 && ok;
+}
+
+Choice choose(const std::uint8_t* data, std::size_t size, unsigned count)
+{
+    if (size == 0 || count == 0)
+        return {0, data, 0};
+    return {static_cast<unsigned>(data[0] % count), data + 1, size - 1};
 }
 
 } // namespace VeskFuzz

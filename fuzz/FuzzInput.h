@@ -9,5 +9,17 @@ namespace VeskFuzz {
 // Writes the bytes to one file per process and returns its path.
 std::string inputFile(const std::uint8_t* data, std::size_t size, const char* extension);
 std::string text(const std::uint8_t* data, std::size_t size);
+// A folder of this process for one entry ("/tmp/vesk-fuzz-<pid>-<name>/"),
+// emptied first when empty is set.
+std::string scratchFolder(const char* name, bool empty = true);
+// Writes the bytes to the path; false when that failed.
+bool writeFile(const std::string& path, const std::uint8_t* data, std::size_t size);
+// The first byte chooses one of count readers; the rest is the file.
+struct Choice {
+    unsigned reader;
+    const std::uint8_t* data;
+    std::size_t size;
+};
+Choice choose(const std::uint8_t* data, std::size_t size, unsigned count);
 
 } // namespace VeskFuzz

@@ -4,30 +4,45 @@
 #include "DozuViD/Camera.h"
 #include "DozuViD/CameraCalibration.h"
 #include "DozuViD/FeaturePointFrame.h"
+#include "DozuViD/Miravel.h"
+#include "DozuViD/MultiMatch/DescriptorsLoader.h"
 #include "DozuViD/PhotoFile.h"
 #include "DozuViD/Point.h"
 #include "DozuViD/PointCloud.h"
+#include "DozuViD/ViewMatch.h"
+#include "Interface/BatchFile.h"
+#include "InterfaceSettings/SettingsQt.h"
 #include "VeskBramor/BramorContainer.h"
 #include "VeskBramor/DepthDataFile.h"
+#include "VeskBramor/OutOfCoreGridHandler.h"
 #include "VeskBramor/StereoMesh.h"
 #include "VeskBramor/StereoPointCloud.h"
 #include "VeskCore/BitArray2d.h"
+#include "VeskCore/DataTypes/BitArray3d.h"
+#include "VeskCore/InputOutput/FloatMatrixStream.h"
 #include "VeskCore/ObjectSystems/Stream.h"
 #include "VeskCore/Settings/SettingsXml.h"
 #include "VeskCore/Utils/PLYMeshWriter.h"
 #include "VeskCore/ZipArchive.h"
+#include "edge-preserving-meshing/Graph.h"
+#include "edge-preserving-meshing/Triangulation.h"
 #include "photoconsistency/MobImageBinary.h"
 #include "photoconsistency/PhotometricPly.h"
+#include "support/PszFixture.h"
 
+#include <QDir>
+#include <QFile>
+
+#include <filesystem>
+#include <array>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <sstream>
 
 namespace VeskFuzz {
 
 namespace {
-
-using Seeds = std::vector<std::pair<std::string, std::string>>;
 
 std::string readFile(const std::string& path)
 {
@@ -183,11 +198,218 @@ std::string descriptorBlock()
     return out.str();
 }
 
+// The selector byte of a target that serves several readers, then the file.
+std::string chosen(unsigned reader, const std::string& bytes)
+{
+    return std::string(1, static_cast<char>(reader)) + bytes;
+}
+
+std::string keypointText(int count)
+{
+    VeskCore::Pointer0<DozuViD::Camera> camera(new DozuViD::Camera);
+    for (int i = 0; i < count; ++i) {
+        std::vector<float> d(128, 0.0f);
+        d[static_cast<std::size_t>(i * 11 % 128)] = 0.75f;
+        camera->getFeaturePoints().push_back(
+            new DozuViD::FeaturePointFrame(camera, 10.5f + i, 20.25f, 2.0f, 0.5f * i, d.data(), 1.0f, true, 0));
+    }
+    std::ostringstream out;
+    DozuViD::DescriptorsLoader().writeKeypoints(out, camera);
+    for (DozuViD::FeaturePointFrame* k : camera->getFeaturePoints())
+        delete k;
+    camera->getFeaturePoints().clear();
+    return out.str();
+}
+
+// The engine's two binary exchange files for three photographs named as
+// the entry names them, with tracks over all three and over two.
+std::pair<std::string, std::string> exchangeFiles(const std::string& scratch)
+{
+    const std::string folder = scratch + "/exchange/";
+    std::filesystem::create_directories(folder);
+    VeskCore::SettingsXml settings;
+    settings.setValue("Workspace", "TempPath", folder);
+    MobImage<unsigned char> image(16, 12, 3, 1, 128);
+    DozuViD::PhotoFile::savePlanar(image, folder + "photo.png");
+    VeskCore::Pointer0<DozuViD::CameraCalibration> calibration(new DozuViD::CameraCalibration);
+    std::vector<VeskCore::Pointer0<DozuViD::Camera>> cameras;
+    for (const char* name : {"a.jpg", "b.jpg", "c.jpg"}) {
+        VeskCore::Pointer0<DozuViD::Camera> c(new DozuViD::Camera);
+        c->loadImage(folder + "photo.png");
+        c->setName(name);
+        c->setCalibration(calibration);
+        cameras.push_back(c);
+    }
+    std::pair<std::string, std::string> files;
+    {
+        DozuViD::Miravel engine(cameras, &settings, nullptr);
+        const std::vector<std::vector<int>> views = {{0, 1, 2}, {0, 1}, {1, 2}, {0, 2}};
+        for (std::size_t t = 0; t < views.size(); ++t) {
+            std::vector<DozuViD::FeaturePointFrame*> track;
+            for (int c : views[t]) {
+                auto* k = new DozuViD::FeaturePointFrame(cameras[static_cast<std::size_t>(c)], float(t),
+                                                         float(2 * t + c), 1.0f, 0.0f, nullptr, 1.0f, true, 0);
+                cameras[static_cast<std::size_t>(c)]->getFeaturePoints().push_back(k);
+                for (DozuViD::FeaturePointFrame* other : track) {
+                    k->addConjugate(other);
+                    other->addConjugate(k);
+                }
+                track.push_back(k);
+            }
+        }
+        for (std::size_t a = 0; a < cameras.size(); ++a)
+            for (std::size_t b = a + 1; b < cameras.size(); ++b) {
+                VeskCore::Pointer0<DozuViD::ViewMatch> m(
+                    new DozuViD::ViewMatch(cameras[a].get(), cameras[b].get(), &settings));
+                Eigen::MatrixXd F(3, 3);
+                F << 0, 0, 1, 0, 0, -1, -1, 1, 0;
+                m->setFundamentalMatrix(F);
+                m->setHomographyGric(12.5);
+                m->setFundamentalGric(10.0);
+                m->setMatchCount(3);
+                engine.getViewMatches().push_back(m);
+            }
+        engine.exportMatchingBTG();
+        files.second = readFile(folder + "MiravelMatchingBTG.bin");
+        if (engine.buildTracks())
+            engine.exportMatching();
+        files.first = readFile(folder + "MiravelMatching.bin");
+        std::set<DozuViD::Point*> points;
+        for (const auto& m : engine.getViewMatches())
+            points.insert(m->getPoints().begin(), m->getPoints().end());
+        engine.getViewMatches().clear();
+        for (DozuViD::Point* p : points)
+            delete p;
+    }
+    for (const auto& c : cameras) {
+        for (DozuViD::FeaturePointFrame* k : c->getFeaturePoints())
+            delete k;
+        c->getFeaturePoints().clear();
+        c->setCalibration(nullptr);
+    }
+    return files;
+}
+
+// Ten tracks over the three photographs in each text format.
+std::string bundlerText()
+{
+    std::ostringstream out;
+    out << "10\n";
+    for (int t = 0; t < 10; ++t)
+        out << "3 0 0 " << t << " 1 0 0 0 1 0 " << t << " 2 0 0 0 2 0 " << t << " 3 0 0 0\n";
+    return out.str();
+}
+
+std::string orimaText()
+{
+    std::ostringstream out;
+    for (int t = 0; t < 10; ++t)
+        for (const char* name : {"a.jpg", "b.jpg", "c.jpg"})
+            out << name << " " << t << " 0." << t << " -0.5 0 x\n";
+    return out.str();
+}
+
+std::string ostrelText()
+{
+    std::ostringstream out;
+    for (int t = 0; t < 10; ++t)
+        out << t << " [ " << t << " 1 " << t << " 2 " << t << " 3 ] " << t << "\n";
+    return out.str();
+}
+
+std::string gridBlockFile(const std::string& scratch)
+{
+    const std::string folder = scratch + "/grid/";
+    std::filesystem::create_directories(folder);
+    VeskCore::SettingsXml settings;
+    settings.setValue("Workspace", "TempPath", folder);
+    VeskBramor::OutOfCoreGridHandler grid(2049, 9, 9, &settings);
+    grid.loadBlock(1, false);
+    for (std::uint64_t i = 0; i < 3; ++i) {
+        VeskBramor::GridCell& cell = grid.getCell(2048, i, 2 * i);
+        cell.value = 0.5f * static_cast<float>(i);
+        cell.offset[0] = static_cast<std::uint16_t>(i);
+        for (std::uint16_t c = 0; c <= i; ++c)
+            cell.addCamera(static_cast<std::uint16_t>(3 * c + 1), 0.25f * (c + 1));
+    }
+    grid.loadBlock(0, true);
+    return readFile(grid.blockFileName(1, 0, 0));
+}
+
+std::string graphFile(const std::string& scratch)
+{
+    VeskQuillon::Graph graph(4);
+    graph.init();
+    graph.addCapacity(0, 1, 1.5f);
+    graph.addCapacity(1, 2, 0.5f);
+    graph.addCapacity(2, 3, 2.0f);
+    graph.addCapacity(3, 0, 0.25f);
+    graph.addSourceCapacity(0, 3.0f);
+    graph.addSinkCapacity(3, 1.0f);
+    graph.save(scratch + "/graph", 7);
+    return readFile(scratch + "/graph.dat");
+}
+
+std::string triangulationFile(const std::string& scratch)
+{
+    VeskQuillon::Triangulation triangulation;
+    triangulation.addTetrahedron(VeskQuillon::Tetrahedron(0, 1, 2, 3));
+    triangulation.addTetrahedron(VeskQuillon::Tetrahedron(1, 2, 3, 4));
+    triangulation.addTetrahedron(VeskQuillon::Tetrahedron(4, 5, 6, 7));
+    triangulation.updateConnectivity(true);
+    triangulation.write(scratch + "/triangulation", 7);
+    return readFile(scratch + "/triangulation.dat");
+}
+
+std::string batchFileText(const std::string& scratch, const QString& phases, bool withValues)
+{
+    const QString folder = QString::fromStdString(scratch + "/batch/");
+    QDir().mkpath(folder + "photos");
+    QDir().mkpath(folder + "out");
+    BatchFile::Choices choices;
+    choices.inputDirectory = folder + "photos";
+    choices.outputDirectory = folder + "out";
+    choices.phases = phases;
+    choices.miravelPresetCategory = "Default";
+    choices.miravelPresetFile = "Miravel_Default";
+    const QString path = folder + "job.xml";
+    QFile::remove(path);
+    BatchFile::write(path, choices, folder);
+    std::string text = readFile(path.toStdString());
+    if (withValues) {
+        // Copied engine values, as the dialog copies a preset's.
+        const std::string values = " <Category name=\"Miravel\">\n  <Entry key=\"MaxKeypointsPerImage\" "
+                                   "value=\"8000\"/>\n  <Entry key=\"NumberOfMatchViews\" value=\"4\"/>\n  "
+                                   "<Entry key=\"PInlier\" value=\"0.9\"/>\n </Category>\n";
+        const std::size_t end = text.rfind("</Settings>");
+        if (end != std::string::npos)
+            text.insert(end, values);
+    }
+    return text;
+}
+
+std::string iniFile(const std::string& scratch)
+{
+    const std::string folder = scratch + "/ini/";
+    std::filesystem::remove_all(folder);
+    SettingsQt::setStorageFolder(QString::fromStdString(folder));
+    {
+        SettingsQt settings(true, true);
+        settings.setValue("Miravel", "MaxKeypointsPerImage", 9000);
+        settings.setValue("Miravel", "PInlier", 0.7);
+        settings.setValue("Application", "Language", std::string("it"));
+    }
+    SettingsQt::setStorageFolder(QString());
+    return readFile(folder + "Vesk/Vesk.ini");
+}
+
 } // namespace
 
 Seeds makeSeeds(const std::string& target, const std::string& scratch)
 {
     Seeds seeds;
+    if (makeFormatSeeds(target, scratch, seeds))
+        return seeds;
     if (target == "object_stream") {
         seeds.emplace_back("scene", sceneStream(false));
         seeds.emplace_back("container", sceneStream(true));
@@ -280,6 +502,87 @@ Seeds makeSeeds(const std::string& target, const std::string& scratch)
             VeskBramor::writeDepthData(scratch + "/d.bin", map);
             seeds.emplace_back(std::to_string(size.first) + "x" + std::to_string(size.second), readFile(scratch + "/d.bin"));
         }
+    } else if (target == "keypoints") {
+        seeds.emplace_back("three", keypointText(3));
+        seeds.emplace_back("none", keypointText(0));
+    } else if (target == "matching_exchange") {
+        const auto files = exchangeFiles(scratch);
+        seeds.emplace_back("binary", chosen(0, files.first));
+        seeds.emplace_back("btg", chosen(1, files.second));
+        seeds.emplace_back("bundler", chosen(2, bundlerText()));
+        seeds.emplace_back("orima", chosen(3, orimaText()));
+        seeds.emplace_back("ostrel", chosen(4, ostrelText()));
+    } else if (target == "camera_files") {
+        seeds.emplace_back("projection", chosen(0, "100 0 8 0\n0 100 6 0\n0 0 1 5\n0.01 0 0 0 0\n"));
+        seeds.emplace_back("mask", chosen(1, bimBytes(16, 12, true)));
+        seeds.emplace_back("camera-list", chosen(2, "1\nphoto.png\n100 0 8 0 100 6 0 0 1\n1 0 0 0 1 0 0 0 1\n0 0 5\n"));
+    } else if (target == "bit_array_3d") {
+        for (const auto& size : {std::array<int, 3>{5, 3, 2}, {1, 1, 1}, {0, 0, 0}}) {
+            VeskCore::BitArray3d grid(size[0], size[1], static_cast<std::uint32_t>(size[2]));
+            for (int x = 0; x < size[0]; ++x)
+                for (int y = 0; y < size[1]; ++y)
+                    for (int z = 0; z < size[2]; ++z)
+                        grid.at(x, y, static_cast<std::uint32_t>(z)) = (x + 2 * y + z) % 3 == 0;
+            std::ostringstream out;
+            grid.write(out);
+            seeds.emplace_back(std::to_string(size[0]) + "x" + std::to_string(size[1]) + "x" + std::to_string(size[2]),
+                               out.str());
+        }
+    } else if (target == "float_matrix") {
+        for (const auto& size : {std::pair<int, int>{3, 4}, {1, 1}, {0, 0}}) {
+            Eigen::MatrixXf m = Eigen::MatrixXf::Random(size.first, size.second);
+            std::ostringstream out;
+            VeskCore::writeFloatMatrix(out, m);
+            seeds.emplace_back(std::to_string(size.first) + "x" + std::to_string(size.second), out.str());
+        }
+    } else if (target == "mesh") {
+        VeskCore::PLYMeshWriter writer;
+        Eigen::MatrixXd v(3, 4);
+        v << 0, 1, 0, 1, 0, 0, 1, 1, 0, 0, 0, 0.5;
+        Eigen::MatrixXi f(3, 2);
+        f << 0, 1, 1, 3, 2, 2;
+        writer.setVertices(v);
+        writer.setFaces(f);
+        for (bool binary : {false, true}) {
+            const std::string path = scratch + "/m" + (binary ? "-binary" : "-ascii") + ".ply";
+            writer.write(path, binary);
+            seeds.emplace_back(binary ? "ply-binary" : "ply-ascii", chosen(0, readFile(path)));
+        }
+        seeds.emplace_back("off-square", chosen(1, "OFF\n# a square as one polygon\n4 1 0\n0 0 0\n1 0 0\n1 1 0\n0 1 0\n4 0 1 2 3\n"));
+        seeds.emplace_back("off-triangles", chosen(1, "OFF\n4 2 0\n0 0 0\n1 0 0\n0 1 0\n0 0 1\n3 0 1 2\n3 1 3 2\n"));
+        seeds.emplace_back("obj", chosen(2, "v 0 0 0\nv 1 0 0\nv 0 1 0\nv 1 1 0\nf 1 2 3\nf 2 4 3\n"));
+    } else if (target == "grid_block") {
+        seeds.emplace_back("three-cells", gridBlockFile(scratch));
+    } else if (target == "meshing_cache") {
+        seeds.emplace_back("graph", chosen(0, graphFile(scratch)));
+        seeds.emplace_back("triangulation", chosen(1, triangulationFile(scratch)));
+    } else if (target == "project") {
+        seeds.emplace_back("empty", projectSeed(scratch, false));
+        seeds.emplace_back("scene", projectSeed(scratch, true));
+    } else if (target == "workspace_import") {
+        seeds.emplace_back("container", chosen(0, sceneStream(true)));
+        DozuViD::PointCloud cloud;
+        for (int i = 0; i < 3; ++i) {
+            auto* p = new DozuViD::Point;
+            p->setPosition(0.1 * i, 0.2, 0.3);
+            p->setColor(10, 20, 30);
+            cloud.addPoint(p);
+        }
+        cloud.exportPly(scratch + "/orientation.ply");
+        seeds.emplace_back("orientation-cloud", chosen(1, readFile(scratch + "/orientation.ply")));
+        seeds.emplace_back("orientation-visibility", chosen(2, orientationVisibilitySeed()));
+    } else if (target == "psz") {
+        VeskTest::PszFixture fixture;
+        fixture.write(scratch + "/fixture.psz");
+        seeds.emplace_back("fixture", readFile(scratch + "/fixture.psz"));
+        fixture.withMesh = fixture.withDense = false;
+        fixture.write(scratch + "/sparse.psz");
+        seeds.emplace_back("sparse-only", readFile(scratch + "/sparse.psz"));
+    } else if (target == "batch_file") {
+        seeds.emplace_back("miravel", batchFileText(scratch, "Miravel", false));
+        seeds.emplace_back("all-phases-with-values", batchFileText(scratch, "MiravelStereoSurfaceTexture", true));
+    } else if (target == "settings_ini") {
+        seeds.emplace_back("saved", iniFile(scratch));
     }
     return seeds;
 }
@@ -287,6 +590,8 @@ Seeds makeSeeds(const std::string& target, const std::string& scratch)
 Seeds makeReproducers(const std::string& target, const std::string& scratch)
 {
     Seeds found;
+    if (makeFormatReproducers(target, scratch, found))
+        return found;
     if (target == "object_stream") {
         // A camera of 40 x 30 whose undistorted mask declares 40 x 4,000,000.
         VeskCore::Pointer0<DozuViD::CameraCalibration> calibration(new DozuViD::CameraCalibration);

@@ -14,4 +14,15 @@ std::vector<std::pair<std::string, std::string>> makeSeeds(const std::string& ta
 // with the declared sizes changed.
 std::vector<std::pair<std::string, std::string>> makeReproducers(const std::string& target, const std::string& scratch);
 
+// The same for the model and point-cloud readers (SeedCorpusFormats.cpp);
+// false for another target.
+using Seeds = std::vector<std::pair<std::string, std::string>>;
+bool makeFormatSeeds(const std::string& target, const std::string& scratch, Seeds& seeds);
+bool makeFormatReproducers(const std::string& target, const std::string& scratch, Seeds& found);
+// Seeds made beside their entry points, which share their set-up: a project
+// file saved through the document (empty, or two cameras and a cloud), and
+// the visibility file of the orientation folder the import entry builds.
+std::string projectSeed(const std::string& scratch, bool scene);
+std::string orientationVisibilitySeed();
+
 } // namespace VeskFuzz

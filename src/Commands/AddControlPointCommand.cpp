@@ -2,7 +2,6 @@
 
 #include <QCoreApplication>
 
-#include "Commands/CommandServices.h"
 #include "Workspace/WorkspaceDocument.h"
 
 AddControlPointCommand::AddControlPointCommand(const VeskCore::Pointer0<WorkspaceControlPoint>& point) : mPoint(point)
@@ -14,12 +13,12 @@ AddControlPointCommand::~AddControlPointCommand() = default;
 
 void AddControlPointCommand::redo()
 {
-    if (WorkspaceDocument* d = CommandServices::workspaceDocument())
+    if (WorkspaceDocument* d = document())
         d->addControlPoint(mPoint);
 }
 
 void AddControlPointCommand::undo()
 {
-    if (WorkspaceDocument* d = CommandServices::workspaceDocument())
+    if (WorkspaceDocument* d = document())
         d->removeControlPoint(mPoint);
 }

@@ -2,7 +2,6 @@
 
 #include <QCoreApplication>
 
-#include "Commands/CommandServices.h"
 #include "Workspace/WorkspaceDocument.h"
 
 AddDistanceCommand::AddDistanceCommand(WorkspaceDocument* document, const VeskCore::Pointer0<WorkspaceDistance>& distance)

@@ -2,7 +2,6 @@
 
 #include <QCoreApplication>
 
-#include "Commands/CommandServices.h"
 #include "Workspace/WorkspaceDocument.h"
 
 AddDrawingElementCommand::AddDrawingElementCommand(const VeskCore::Pointer0<WorkspaceDrawingElement>& drawing) : mDrawing(drawing)
@@ -14,12 +13,12 @@ AddDrawingElementCommand::~AddDrawingElementCommand() = default;
 
 void AddDrawingElementCommand::redo()
 {
-    if (WorkspaceDocument* d = CommandServices::workspaceDocument())
+    if (WorkspaceDocument* d = document())
         d->addDrawingElement(mDrawing);
 }
 
 void AddDrawingElementCommand::undo()
 {
-    if (WorkspaceDocument* d = CommandServices::workspaceDocument())
+    if (WorkspaceDocument* d = document())
         d->removeDrawingElement(mDrawing);
 }

@@ -1,8 +1,9 @@
 #include "Commands/AddPointsToPolylineCommand.h"
 
+#include "Commands/CommandSupport.h"
+
 #include <QCoreApplication>
 
-#include "Commands/CommandServices.h"
 
 AddPointsToPolylineCommand::AddPointsToPolylineCommand(const WorkspaceDrawingElementPtr& drawing,
                                                        const WorkspaceDrawingElement::PolylinePtr& polyline,
@@ -18,12 +19,12 @@ void AddPointsToPolylineCommand::redo()
 {
     for (const Drawing::Polyline::PointT& p : mPoints)
         mPolyline->addPoint(p);
-    CommandServices::refreshDrawing(mDrawing);
+    CommandSupport::changed(*this, WorkspaceObject(mDrawing));
 }
 
 void AddPointsToPolylineCommand::undo()
 {
     for (std::size_t i = 0; i < mPoints.size(); ++i)
         mPolyline->removePoint(mPolyline->size() - 1);
-    CommandServices::refreshDrawing(mDrawing);
+    CommandSupport::changed(*this, WorkspaceObject(mDrawing));
 }

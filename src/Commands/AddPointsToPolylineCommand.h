@@ -1,10 +1,10 @@
 #pragma once
 // Appends points to a polyline of a drawing element.
-#include <QUndoCommand>
+#include "Workspace/DocumentCommand.h"
 
 #include "Workspace/WorkspaceDrawingElement.h"
 
-class AddPointsToPolylineCommand : public QUndoCommand {
+class AddPointsToPolylineCommand : public DocumentCommand {
 public:
     AddPointsToPolylineCommand(const WorkspaceDrawingElementPtr& drawing,
                                const WorkspaceDrawingElement::PolylinePtr& polyline,

@@ -1,8 +1,9 @@
 #include "Commands/AddPolylineToDrawingElementCommand.h"
 
+#include "Commands/CommandSupport.h"
+
 #include <QCoreApplication>
 
-#include "Commands/CommandServices.h"
 
 AddPolylineToDrawingElementCommand::AddPolylineToDrawingElementCommand(
     const WorkspaceDrawingElementPtr& drawing, const WorkspaceDrawingElement::PolylinePtr& polyline)
@@ -16,11 +17,11 @@ AddPolylineToDrawingElementCommand::~AddPolylineToDrawingElementCommand() = defa
 void AddPolylineToDrawingElementCommand::redo()
 {
     mDrawing->addPolyline(mPolyline);
-    CommandServices::refreshDrawing(mDrawing);
+    CommandSupport::changed(*this, WorkspaceObject(mDrawing));
 }
 
 void AddPolylineToDrawingElementCommand::undo()
 {
     mDrawing->removePolyline(mPolyline);
-    CommandServices::refreshDrawing(mDrawing);
+    CommandSupport::changed(*this, WorkspaceObject(mDrawing));
 }

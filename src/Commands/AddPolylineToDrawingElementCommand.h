@@ -1,10 +1,10 @@
 #pragma once
 // Appends a polyline to a drawing element.
-#include <QUndoCommand>
+#include "Workspace/DocumentCommand.h"
 
 #include "Workspace/WorkspaceDrawingElement.h"
 
-class AddPolylineToDrawingElementCommand : public QUndoCommand {
+class AddPolylineToDrawingElementCommand : public DocumentCommand {
 public:
     AddPolylineToDrawingElementCommand(const WorkspaceDrawingElementPtr& drawing,
                                        const WorkspaceDrawingElement::PolylinePtr& polyline);

@@ -1,8 +1,9 @@
 #include "Commands/AddStructuredDataCommand.h"
 
+#include "Commands/CommandSupport.h"
+
 #include <QCoreApplication>
 
-#include "Commands/CommandServices.h"
 #include "Workspace/WorkspaceDocument.h"
 
 AddStructuredDataCommand::AddStructuredDataCommand(const QVector<WorkspaceCameraPtr>& cameras,
@@ -16,7 +17,7 @@ AddStructuredDataCommand::~AddStructuredDataCommand() = default;
 
 void AddStructuredDataCommand::redo()
 {
-    WorkspaceDocument* document = CommandServices::workspaceDocument();
+    WorkspaceDocument* document = this->document();
     if (!document)
         return;
     for (const WorkspaceCameraPtr& camera : mCameras)
@@ -33,11 +34,12 @@ void AddStructuredDataCommand::redo()
     for (DozuViD::Point* point : mMovedPoints)
         mTarget->getPointCloud()->addPoint(point);
     source.clearPoints();
+    document->changeElement(WorkspaceObject(mTarget));
 }
 
 void AddStructuredDataCommand::undo()
 {
-    WorkspaceDocument* document = CommandServices::workspaceDocument();
+    WorkspaceDocument* document = this->document();
     if (!document)
         return;
     if (mCloudAdded) {
@@ -48,6 +50,7 @@ void AddStructuredDataCommand::undo()
             mCloud->getPointCloud()->addPoint(point);
         }
         mMovedPoints.clear();
+        document->changeElement(WorkspaceObject(mTarget));
         mTarget = nullptr;
     }
     for (const WorkspaceCameraPtr& camera : mCameras)

@@ -5,14 +5,14 @@
 // never frees points that the project still lists.
 #include <vector>
 
-#include <QUndoCommand>
+#include "Workspace/DocumentCommand.h"
 #include <QVector>
 
 #include "DozuViD/Point.h"
 #include "Workspace/WorkspaceCamera.h"
 #include "Workspace/WorkspacePointCloud.h"
 
-class AddStructuredDataCommand : public QUndoCommand {
+class AddStructuredDataCommand : public DocumentCommand {
 public:
     AddStructuredDataCommand(const QVector<WorkspaceCameraPtr>& cameras, const WorkspacePointCloudPtr& cloud);
     ~AddStructuredDataCommand() override;

@@ -1,5 +1,7 @@
 #include "Commands/AlignWorldCommand.h"
 
+#include "Commands/CommandSupport.h"
+
 #include <cmath>
 
 #include <Eigen/LU>
@@ -12,9 +14,8 @@
 #include "VeskCore/Logger.h"
 #include "VeskCore/Math/Absolute.h"
 #include "VeskCore/ProgressBar.h"
-#include "Workspace/ApplicationServices.h"
 #include "Workspace/WorkspaceDocument.h"
-#include "Workspace/WorkspaceDocumentEnvironment.h"
+#include "Workspace/Viewport.h"
 
 AlignWorldCommand::AlignWorldCommand(WorkspaceDocument* document, const Eigen::Vector3d& upVector,
                                      const Eigen::Vector3d& firstDirection, const Eigen::Vector3d& secondDirection)
@@ -82,7 +83,7 @@ void AlignWorldCommand::redo()
         mSavedReferenceRotation.clear();
         return;
     }
-    VeskCore::ProgressBar* progress = ApplicationServices::progressBar();
+    VeskCore::ProgressBar* progress = &mDocument->context().progress();
     progress->start("Computing...", false, true);
     progress->resetTicks(0, "");
     mSavedReferenceTranslation = mDocument->renderingReferenceTranslationVector();
@@ -102,7 +103,7 @@ void AlignWorldCommand::undo()
     // A redo that found an empty workspace saved nothing to restore.
     if (mSavedReferenceRotation.empty())
         return;
-    VeskCore::ProgressBar* progress = ApplicationServices::progressBar();
+    VeskCore::ProgressBar* progress = &mDocument->context().progress();
     progress->start("Computing...", false, true);
     progress->resetTicks(0, "");
     waitForFuture(QtConcurrent::run([this] {

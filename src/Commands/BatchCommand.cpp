@@ -1,9 +1,11 @@
 #include "Commands/BatchCommand.h"
 
+#include "Commands/CommandSupport.h"
+
 #include <QCoreApplication>
 
+#include "VeskCore/Assert.h"
 #include "VeskCore/ProgressBar.h"
-#include "Workspace/ApplicationServices.h"
 
 namespace {
 
@@ -19,7 +21,22 @@ BatchCommand::~BatchCommand()
         delete child;
 }
 
-void BatchCommand::addCommand(QUndoCommand* command) { mChildren.push_back(command); }
+void BatchCommand::addCommand(QUndoCommand* command)
+{
+    VESK_CHECK(command, , "BatchCommand: no command to add.");
+    mChildren.push_back(command);
+    if (document())
+        if (auto* bound = dynamic_cast<DocumentCommand*>(command))
+            bound->attach(*document());
+}
+
+void BatchCommand::attach(WorkspaceDocument& document)
+{
+    DocumentCommand::attach(document);
+    for (QUndoCommand* child : mChildren)
+        if (auto* bound = dynamic_cast<DocumentCommand*>(child))
+            bound->attach(document);
+}
 
 void BatchCommand::takeSingleChildText()
 {
@@ -31,7 +48,7 @@ void BatchCommand::redo()
 {
     takeSingleChildText();
     const QByteArray working = workingText();
-    VeskCore::ProgressBar* progress = ApplicationServices::progressBar();
+    VeskCore::ProgressBar* progress = &CommandSupport::contextOf(*this).progress();
     if (mShowProgress) {
         progress->start(working.constData(), true, false);
         progress->resetGlobalTicks(static_cast<unsigned>(mChildren.size()), working.constData());
@@ -49,7 +66,7 @@ void BatchCommand::undo()
 {
     takeSingleChildText();
     const QByteArray working = workingText();
-    VeskCore::ProgressBar* progress = ApplicationServices::progressBar();
+    VeskCore::ProgressBar* progress = &CommandSupport::contextOf(*this).progress();
     if (mShowProgress) {
         progress->start(working.constData(), true, false);
         progress->resetGlobalTicks(0, working.constData());

@@ -1,13 +1,14 @@
 #pragma once
 // One history entry for several commands of one user action. Children run
 // first to last on redo and last to first on undo, so that dependent
-// commands are taken back in the opposite order.
+// commands are taken back in the opposite order. The document the batch is
+// pushed on is handed down to its children.
 #include <vector>
 
 #include <QString>
-#include <QUndoCommand>
+#include "Workspace/DocumentCommand.h"
 
-class BatchCommand : public QUndoCommand {
+class BatchCommand : public DocumentCommand {
 public:
     BatchCommand(const QString& text, bool showProgress);
     ~BatchCommand() override;
@@ -18,6 +19,8 @@ public:
 
     void redo() override;
     void undo() override;
+    // Hands the document on to every child.
+    void attach(WorkspaceDocument& document) override;
 
 private:
     void takeSingleChildText();

@@ -1,7 +1,6 @@
 #include "Commands/BoundingBoxTransformCommand.h"
 
-#include "Commands/CommandServices.h"
-#include "Commands/CommandView.h"
+#include "Commands/CommandSupport.h"
 
 namespace {
 
@@ -17,24 +16,13 @@ double squaredNorm(const std::vector<double>& v)
 
 BoundingBoxTransformCommand::BoundingBoxTransformCommand(const QString& text) { setText(text); }
 
-void BoundingBoxTransformCommand::setNewTransform(const std::vector<double>& position,
-                                                  const std::vector<double>& orientation,
-                                                  const std::vector<double>& size)
+void BoundingBoxTransformCommand::setNewTransform(const WorkspaceBox& box)
 {
-    mNewPosition = position;
-    mNewOrientation = orientation;
-    mNewSize = size;
+    mNew = box;
     mNewStateSet = true;
 }
 
-void BoundingBoxTransformCommand::setOldTransform(const std::vector<double>& position,
-                                                  const std::vector<double>& orientation,
-                                                  const std::vector<double>& size)
-{
-    mOldPosition = position;
-    mOldOrientation = orientation;
-    mOldSize = size;
-}
+void BoundingBoxTransformCommand::setOldTransform(const WorkspaceBox& box) { mOld = box; }
 
 void BoundingBoxTransformCommand::redo()
 {
@@ -42,12 +30,12 @@ void BoundingBoxTransformCommand::redo()
     // is skipped.
     if (!mNewStateSet)
         return;
-    CommandServices::view().setBoundingBox(mNewPosition, mNewOrientation, mNewSize);
+    CommandSupport::viewportOf(*this).setBoundingBox(mNew);
 }
 
 void BoundingBoxTransformCommand::undo()
 {
-    if (squaredNorm(mOldSize) < 1e-12)
+    if (squaredNorm(mOld.size) < 1e-12)
         return;
-    CommandServices::view().setBoundingBox(mOldPosition, mOldOrientation, mOldSize);
+    CommandSupport::viewportOf(*this).setBoundingBox(mOld);
 }

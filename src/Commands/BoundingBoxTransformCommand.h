@@ -1,19 +1,18 @@
 #pragma once
-// Moves, scales or turns the workspace box of the 3-D view and puts it back.
-#include <vector>
-
+// Moves, scales or turns the workspace box of the 3-D view and puts it back,
+// through the viewport of the document it was pushed on (the box is view
+// state that the document does not hold).
 #include <QString>
-#include <QUndoCommand>
 
-class BoundingBoxTransformCommand : public QUndoCommand {
+#include "Workspace/DocumentCommand.h"
+#include "Workspace/WorkspaceBox.h"
+
+class BoundingBoxTransformCommand : public DocumentCommand {
 public:
     explicit BoundingBoxTransformCommand(const QString& text);
 
-    // Orientation as w, x, y, z.
-    void setNewTransform(const std::vector<double>& position, const std::vector<double>& orientation,
-                         const std::vector<double>& size);
-    void setOldTransform(const std::vector<double>& position, const std::vector<double>& orientation,
-                         const std::vector<double>& size);
+    void setNewTransform(const WorkspaceBox& box);
+    void setOldTransform(const WorkspaceBox& box);
 
     // Apply the new state once it was set (a box at the origin included),
     // the old one unless its size is zero.
@@ -21,7 +20,7 @@ public:
     void undo() override;
 
 private:
-    std::vector<double> mNewPosition{0, 0, 0}, mNewOrientation{1, 0, 0, 0}, mNewSize{0, 0, 0};
-    std::vector<double> mOldPosition{0, 0, 0}, mOldOrientation{1, 0, 0, 0}, mOldSize{0, 0, 0};
+    WorkspaceBox mNew{{0, 0, 0}, {0, 0, 0}, {1, 0, 0, 0}};
+    WorkspaceBox mOld{{0, 0, 0}, {0, 0, 0}, {1, 0, 0, 0}};
     bool mNewStateSet = false;
 };

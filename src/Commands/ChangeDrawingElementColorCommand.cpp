@@ -1,6 +1,7 @@
 #include "Commands/ChangeDrawingElementColorCommand.h"
 
-#include "Commands/CommandServices.h"
+#include "Commands/CommandSupport.h"
+
 
 ChangeDrawingElementColorCommand::ChangeDrawingElementColorCommand(const WorkspaceDrawingElementPtr& drawingElement,
                                                                    const QColor& color)
@@ -13,5 +14,5 @@ void ChangeDrawingElementColorCommand::swap()
     const QColor next = mStoredColor;
     mStoredColor = mDrawingElement->color();
     mDrawingElement->setColor(next);
-    CommandServices::refreshDrawing(mDrawingElement);
+    CommandSupport::changed(*this, WorkspaceObject(mDrawingElement));
 }

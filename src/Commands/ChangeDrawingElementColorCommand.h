@@ -2,11 +2,11 @@
 // Swaps the colour of one drawing element with the stored one; redo and
 // undo are the same exchange. Used as a child of a batch, without text.
 #include <QColor>
-#include <QUndoCommand>
+#include "Workspace/DocumentCommand.h"
 
 #include "Workspace/WorkspaceDrawingElement.h"
 
-class ChangeDrawingElementColorCommand : public QUndoCommand {
+class ChangeDrawingElementColorCommand : public DocumentCommand {
 public:
     ChangeDrawingElementColorCommand(const WorkspaceDrawingElementPtr& drawingElement, const QColor& color);
 

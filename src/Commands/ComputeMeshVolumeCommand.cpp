@@ -1,12 +1,11 @@
 #include "Commands/ComputeMeshVolumeCommand.h"
 
+#include "Commands/CommandSupport.h"
+
 #include <QCoreApplication>
 #include <QtConcurrent/QtConcurrentRun>
 
-#include "Commands/CommandServices.h"
-#include "Commands/CommandView.h"
 #include "VeskCore/ProgressBar.h"
-#include "Workspace/ApplicationServices.h"
 #include "Workspace/WaitForFuture.h"
 #include "Workspace/WorkspaceDocument.h"
 
@@ -34,7 +33,7 @@ void ComputeMeshVolumeCommand::redo()
     else if (!current)
         text = "Computing Mesh Volume...";
     if (text) {
-        VeskCore::ProgressBar* progress = ApplicationServices::progressBar();
+        VeskCore::ProgressBar* progress = &CommandSupport::contextOf(*this).progress();
         progress->start(text, false, false);
         progress->resetTicks(0, text);
         waitForFuture(QtConcurrent::run([this] {
@@ -45,9 +44,9 @@ void ComputeMeshVolumeCommand::redo()
         }));
         progress->finish();
     }
-    if (WorkspaceDocument* document = CommandServices::workspaceDocument())
-        document->setChanged(true);
-    CommandView& view = CommandServices::view();
+    CommandSupport::changed(*this, WorkspaceObject(mMesh));
+    // Showing the volume is the view's business: the document cannot say it.
+    Viewport& view = CommandSupport::viewportOf(*this);
     view.showOnly(WorkspaceObject(mMesh));
     view.setLightingEnabled(true);
     view.setShowMeshVolume(true);
@@ -65,7 +64,6 @@ void ComputeMeshVolumeCommand::undo()
         if (!mPrevious.sha.empty())
             mMesh->setProperty("VolumeSha", mPrevious.sha);
     }
-    CommandServices::view().setShowMeshVolume(false);
-    if (WorkspaceDocument* document = CommandServices::workspaceDocument())
-        document->setChanged(true);
+    CommandSupport::viewportOf(*this).setShowMeshVolume(false);
+    CommandSupport::changed(*this, WorkspaceObject(mMesh));
 }

@@ -5,11 +5,11 @@
 #include <cstdint>
 #include <vector>
 
-#include <QUndoCommand>
+#include "Workspace/DocumentCommand.h"
 
 #include "Workspace/WorkspaceStereoMesh.h"
 
-class ComputeMeshVolumeCommand : public QUndoCommand {
+class ComputeMeshVolumeCommand : public DocumentCommand {
 public:
     ComputeMeshVolumeCommand(const WorkspaceStereoMeshPtr& mesh,
                              const VeskCore::Pointer0<VeskBramor::StereoMesh>& volumeMesh, double volume,

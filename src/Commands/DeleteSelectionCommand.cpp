@@ -1,9 +1,9 @@
 #include "Commands/DeleteSelectionCommand.h"
 
+#include "Commands/CommandSupport.h"
+
 #include <QCoreApplication>
 
-#include "Commands/CommandServices.h"
-#include "Commands/CommandView.h"
 
 DeleteSelectionCommand::DeleteSelectionCommand(const VeskCore::Pointer0<Selection>& selection) : mSelection(selection)
 {
@@ -13,11 +13,13 @@ DeleteSelectionCommand::DeleteSelectionCommand(const VeskCore::Pointer0<Selectio
 void DeleteSelectionCommand::redo()
 {
     mSelection->deleteItems();
-    CommandServices::view().clearSelection();
+    CommandSupport::changed(*this, mSelection->target());
+    CommandSupport::viewportOf(*this).clearSelection();
 }
 
 void DeleteSelectionCommand::undo()
 {
     mSelection->restoreItems();
-    CommandServices::view().clearSelection();
+    CommandSupport::changed(*this, mSelection->target());
+    CommandSupport::viewportOf(*this).clearSelection();
 }

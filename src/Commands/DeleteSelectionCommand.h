@@ -1,12 +1,12 @@
 #pragma once
 // Deletes the items of a selection from their element and puts them back;
 // afterwards nothing is selected.
-#include <QUndoCommand>
+#include "Workspace/DocumentCommand.h"
 
 #include "Commands/Selection.h"
 #include "VeskCore/memory/Pointer0.h"
 
-class DeleteSelectionCommand : public QUndoCommand {
+class DeleteSelectionCommand : public DocumentCommand {
 public:
     explicit DeleteSelectionCommand(const VeskCore::Pointer0<Selection>& selection);
 

@@ -1,7 +1,7 @@
 #include "Commands/FilterStereoMeshCommand.h"
 
-#include "Commands/CommandServices.h"
-#include "Commands/CommandView.h"
+#include "Commands/CommandSupport.h"
+
 #include "Workspace/WorkspaceDocument.h"
 
 FilterStereoMeshCommand::FilterStereoMeshCommand(const QString& text, const WorkspaceStereoMeshPtr& stereoMesh,
@@ -16,11 +16,9 @@ FilterStereoMeshCommand::FilterStereoMeshCommand(const QString& text, const Work
 void FilterStereoMeshCommand::apply(const VeskCore::Pointer0<VeskBramor::StereoMesh>& mesh)
 {
     mStereoMesh->setStereoMesh(mesh);
-    const WorkspaceObject element(mStereoMesh);
-    CommandView& view = CommandServices::view();
-    if (mRecreateRenderObject)
-        view.recreateRenderObject(element);
-    view.updateRenderObject(element);
-    if (WorkspaceDocument* document = CommandServices::workspaceDocument())
-        document->renameStereoMesh(mStereoMesh, QString::fromStdString(mStereoMesh->getName()));
+    // The document announces the exchange; the view rebuilds or redraws the
+    // mesh from its signal.
+    CommandSupport::changed(*this, WorkspaceObject(mStereoMesh),
+                            mRecreateRenderObject ? WorkspaceDocument::ElementChange::Replaced
+                                                  : WorkspaceDocument::ElementChange::Data);
 }

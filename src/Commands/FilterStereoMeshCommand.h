@@ -2,11 +2,11 @@
 // Exchanges the engine mesh of a mesh element for one its creator has
 // filtered or converted already, and back; both meshes are kept.
 #include <QString>
-#include <QUndoCommand>
+#include "Workspace/DocumentCommand.h"
 
 #include "Workspace/WorkspaceStereoMesh.h"
 
-class FilterStereoMeshCommand : public QUndoCommand {
+class FilterStereoMeshCommand : public DocumentCommand {
 public:
     FilterStereoMeshCommand(const QString& text, const WorkspaceStereoMeshPtr& stereoMesh,
                             const VeskCore::Pointer0<VeskBramor::StereoMesh>& filteredMesh, bool recreateRenderObject);

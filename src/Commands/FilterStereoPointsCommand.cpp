@@ -1,7 +1,7 @@
 #include "Commands/FilterStereoPointsCommand.h"
 
-#include "Commands/CommandServices.h"
-#include "Commands/CommandView.h"
+#include "Commands/CommandSupport.h"
+
 #include "Workspace/WorkspaceDocument.h"
 
 FilterStereoPointsCommand::FilterStereoPointsCommand(const QString& text,
@@ -17,13 +17,9 @@ FilterStereoPointsCommand::FilterStereoPointsCommand(const QString& text,
 void FilterStereoPointsCommand::apply(const VeskCore::Pointer0<VeskBramor::StereoPointCloud>& cloud)
 {
     mStereoPointCloud->setStereoPointCloud(cloud);
-    const WorkspaceObject element(mStereoPointCloud);
-    CommandView& view = CommandServices::view();
-    if (mRecreateRenderObject)
-        view.recreateRenderObject(element);
-    view.updateRenderObject(element);
-    // The same name again: the lists and panels refresh and the project
-    // counts as modified.
-    if (WorkspaceDocument* document = CommandServices::workspaceDocument())
-        document->renameStereoPointCloud(mStereoPointCloud, QString::fromStdString(mStereoPointCloud->getName()));
+    // The document announces the exchange (and marks the project modified);
+    // the view rebuilds or redraws the cloud, the panels refresh.
+    CommandSupport::changed(*this, WorkspaceObject(mStereoPointCloud),
+                            mRecreateRenderObject ? WorkspaceDocument::ElementChange::Replaced
+                                                  : WorkspaceDocument::ElementChange::Data);
 }

@@ -1,13 +1,14 @@
 #pragma once
 // Exchanges the engine cloud of a dense point-cloud element for one its
 // creator has filtered or converted already, and back; both clouds are
-// kept, nothing is recomputed.
+// kept, nothing is recomputed. The document's change signal (Replaced when
+// the render object must be rebuilt) refreshes the view and the panels.
 #include <QString>
-#include <QUndoCommand>
+#include "Workspace/DocumentCommand.h"
 
 #include "Workspace/WorkspaceStereoPointCloud.h"
 
-class FilterStereoPointsCommand : public QUndoCommand {
+class FilterStereoPointsCommand : public DocumentCommand {
 public:
     FilterStereoPointsCommand(const QString& text, const WorkspaceStereoPointCloudPtr& stereoPointCloud,
                               const VeskCore::Pointer0<VeskBramor::StereoPointCloud>& filteredCloud,

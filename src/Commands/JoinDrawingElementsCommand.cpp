@@ -2,7 +2,6 @@
 
 #include <QCoreApplication>
 
-#include "Commands/CommandServices.h"
 #include "VeskCore/Assert.h"
 #include "Workspace/WorkspaceDocument.h"
 
@@ -22,7 +21,7 @@ JoinDrawingElementsCommand::~JoinDrawingElementsCommand() = default;
 
 void JoinDrawingElementsCommand::redo()
 {
-    WorkspaceDocument* document = CommandServices::workspaceDocument();
+    WorkspaceDocument* document = this->document();
     if (!document)
         return;
     for (const WorkspaceDrawingElementPtr& element : mElements)
@@ -32,7 +31,7 @@ void JoinDrawingElementsCommand::redo()
 
 void JoinDrawingElementsCommand::undo()
 {
-    WorkspaceDocument* document = CommandServices::workspaceDocument();
+    WorkspaceDocument* document = this->document();
     if (!document)
         return;
     document->removeDrawingElement(mJoinedElement);

@@ -2,12 +2,12 @@
 // Replaces several drawing elements by one that holds all their polylines
 // (shared, not copied), named "Joined Drawing Element", in the first one's
 // colour.
-#include <QUndoCommand>
+#include "Workspace/DocumentCommand.h"
 #include <QVector>
 
 #include "Workspace/WorkspaceDrawingElement.h"
 
-class JoinDrawingElementsCommand : public QUndoCommand {
+class JoinDrawingElementsCommand : public DocumentCommand {
 public:
     // At least one element.
     explicit JoinDrawingElementsCommand(const QVector<WorkspaceDrawingElementPtr>& elements);

@@ -1,14 +1,13 @@
 #include "Commands/MergeStereoPointCloudsCommand.h"
 
+#include "Commands/CommandSupport.h"
+
 #include <string>
 
 #include <QCoreApplication>
 #include <QtConcurrent/QtConcurrentRun>
 
-#include "Commands/CommandServices.h"
-#include "Commands/CommandView.h"
 #include "VeskCore/ProgressBar.h"
-#include "Workspace/ApplicationServices.h"
 #include "Workspace/WaitForFuture.h"
 #include "Workspace/WorkspaceDocument.h"
 
@@ -22,12 +21,12 @@ MergeStereoPointCloudsCommand::~MergeStereoPointCloudsCommand() = default;
 
 void MergeStereoPointCloudsCommand::redo()
 {
-    WorkspaceDocument* document = CommandServices::workspaceDocument();
+    WorkspaceDocument* document = this->document();
     if (mSources.isEmpty() || !document)
         return;
-    CommandView& view = CommandServices::view();
+    Viewport& view = CommandSupport::viewportOf(*this);
     if (!mMerged) {
-        VeskCore::ProgressBar* progress = ApplicationServices::progressBar();
+        VeskCore::ProgressBar* progress = &CommandSupport::contextOf(*this).progress();
         progress->start("Working...", false, false);
         progress->resetTicks(0, "Working...");
         view.stopRendering();
@@ -57,14 +56,13 @@ void MergeStereoPointCloudsCommand::redo()
         mMerged = WorkspaceStereoPointCloudPtr(new WorkspaceStereoPointCloud(merged));
     }
     document->addStereoPointCloud(mMerged);
-    view.updateRenderObject(WorkspaceObject(mMerged));
     for (const WorkspaceStereoPointCloudPtr& source : mSources)
         document->removeStereoPointCloud(source);
 }
 
 void MergeStereoPointCloudsCommand::undo()
 {
-    WorkspaceDocument* document = CommandServices::workspaceDocument();
+    WorkspaceDocument* document = this->document();
     if (!mMerged || !document)
         return;
     document->removeStereoPointCloud(mMerged);

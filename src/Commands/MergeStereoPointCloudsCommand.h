@@ -1,12 +1,12 @@
 #pragma once
 // Merges dense point clouds into a new one that replaces them in the
 // project; the merged cloud is built once and kept for later redos.
-#include <QUndoCommand>
+#include "Workspace/DocumentCommand.h"
 #include <QVector>
 
 #include "Workspace/WorkspaceStereoPointCloud.h"
 
-class MergeStereoPointCloudsCommand : public QUndoCommand {
+class MergeStereoPointCloudsCommand : public DocumentCommand {
 public:
     explicit MergeStereoPointCloudsCommand(const QVector<WorkspaceStereoPointCloudPtr>& sources);
     ~MergeStereoPointCloudsCommand() override;

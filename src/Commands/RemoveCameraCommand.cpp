@@ -1,5 +1,7 @@
 #include "Commands/RemoveCameraCommand.h"
 
+#include "Commands/CommandSupport.h"
+
 #include <algorithm>
 
 #include <QCoreApplication>
@@ -7,7 +9,6 @@
 
 #include "Workspace/WaitForFuture.h"
 #include "VeskCore/ProgressBar.h"
-#include "Workspace/ApplicationServices.h"
 #include "Workspace/WorkspaceDocument.h"
 
 RemoveCameraCommand::RemoveCameraCommand(WorkspaceDocument* document, const WorkspaceCameraPtr& camera)
@@ -76,7 +77,7 @@ void RemoveCameraCommand::redo()
         return;
     }
     const QByteArray working = QCoreApplication::translate("Application", "Working...").toLocal8Bit();
-    ApplicationServices::progressBar()->resetTicks(0, working.constData());
+    mDocument->context().progress().resetTicks(0, working.constData());
     mDocument->removeCamera(mCamera);
     mRemovedNeighbours.clear();
     mRemovedCloud = nullptr;

@@ -1,6 +1,5 @@
 #include "Commands/RemoveControlPointCameraCommand.h"
 
-#include "Commands/CommandServices.h"
 #include "Workspace/WorkspaceDocument.h"
 
 RemoveControlPointCameraCommand::RemoveControlPointCameraCommand(const WorkspaceControlPointPtr& point,
@@ -17,7 +16,7 @@ void RemoveControlPointCameraCommand::redo()
     mMeasurement = mPoint->measurement(*mCamera);
     mPoint->removeMeasurement(*mCamera);
     if (mPoint->measurementCameras().size() < 2) {
-        if (WorkspaceDocument* document = CommandServices::workspaceDocument())
+        if (WorkspaceDocument* document = this->document())
             document->removeControlPoint(mPoint);
         mPointRemoved = true;
     }
@@ -28,6 +27,6 @@ void RemoveControlPointCameraCommand::undo()
     if (mMeasurement.size() > 0)
         mPoint->addMeasurement(*mCamera, mMeasurement);
     if (mPointRemoved)
-        if (WorkspaceDocument* document = CommandServices::workspaceDocument())
+        if (WorkspaceDocument* document = this->document())
             document->addControlPoint(mPoint);
 }

@@ -2,12 +2,12 @@
 // Removes one camera's measurement from a control point, and the control
 // point itself when fewer than two measurements remain.
 #include <Eigen/Core>
-#include <QUndoCommand>
+#include "Workspace/DocumentCommand.h"
 
 #include "Workspace/WorkspaceCamera.h"
 #include "Workspace/WorkspaceControlPoint.h"
 
-class RemoveControlPointCameraCommand : public QUndoCommand {
+class RemoveControlPointCameraCommand : public DocumentCommand {
 public:
     RemoveControlPointCameraCommand(const WorkspaceControlPointPtr& point, const WorkspaceCameraPtr& camera);
     ~RemoveControlPointCameraCommand() override;

@@ -2,7 +2,6 @@
 
 #include <QCoreApplication>
 
-#include "Commands/CommandServices.h"
 #include "Workspace/WorkspaceDocument.h"
 
 RemoveDrawingElementCommand::RemoveDrawingElementCommand(const VeskCore::Pointer0<WorkspaceDrawingElement>& drawing) : mDrawing(drawing)
@@ -14,12 +13,12 @@ RemoveDrawingElementCommand::~RemoveDrawingElementCommand() = default;
 
 void RemoveDrawingElementCommand::redo()
 {
-    if (WorkspaceDocument* d = CommandServices::workspaceDocument())
+    if (WorkspaceDocument* d = document())
         d->removeDrawingElement(mDrawing);
 }
 
 void RemoveDrawingElementCommand::undo()
 {
-    if (WorkspaceDocument* d = CommandServices::workspaceDocument())
+    if (WorkspaceDocument* d = document())
         d->addDrawingElement(mDrawing);
 }

@@ -1,13 +1,13 @@
 #pragma once
 // Takes a drawing element out of the application's document.
-#include <QUndoCommand>
+#include "Workspace/DocumentCommand.h"
 
 #include "VeskCore/memory/Pointer0.h"
 #include "Workspace/WorkspaceDrawingElement.h"
 
 class WorkspaceDocument;
 
-class RemoveDrawingElementCommand : public QUndoCommand {
+class RemoveDrawingElementCommand : public DocumentCommand {
 public:
     explicit RemoveDrawingElementCommand(const VeskCore::Pointer0<WorkspaceDrawingElement>& drawing);
     ~RemoveDrawingElementCommand() override;

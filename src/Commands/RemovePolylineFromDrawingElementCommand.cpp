@@ -1,9 +1,11 @@
 #include "Commands/RemovePolylineFromDrawingElementCommand.h"
 
+#include "Commands/CommandSupport.h"
+
 #include <QCoreApplication>
 
-#include "Commands/CommandServices.h"
 #include "Commands/RemoveDrawingElementCommand.h"
+#include "Workspace/UserPrompts.h"
 #include "Workspace/WorkspaceDocument.h"
 
 RemovePolylineFromDrawingElementCommand::RemovePolylineFromDrawingElementCommand(
@@ -18,23 +20,21 @@ RemovePolylineFromDrawingElementCommand::~RemovePolylineFromDrawingElementComman
 void RemovePolylineFromDrawingElementCommand::redo()
 {
     mDrawing->removePolyline(mPolyline);
-    CommandServices::refreshDrawing(mDrawing);
-    if (mDrawing->isEmpty() && !mRemovalRequested &&
-        CommandServices::askYesNo(
+    WorkspaceDocument* document = this->document();
+    if (document)
+        document->changeElement(WorkspaceObject(mDrawing));
+    if (document && mDrawing->isEmpty() && !mRemovalRequested &&
+        document->context().prompts().askYesNo(
             QCoreApplication::translate("QCoreApplication", "Action required"),
             QCoreApplication::translate("QCoreApplication",
                                         "This drawing element is empty, would you like to remove it from the workspace?"))) {
-        CommandServices::deferPush(new RemoveDrawingElementCommand(mDrawing));
+        document->pushCommandLater(new RemoveDrawingElementCommand(mDrawing));
         mRemovalRequested = true;
     }
-    if (WorkspaceDocument* document = CommandServices::workspaceDocument())
-        document->setChanged(true);
 }
 
 void RemovePolylineFromDrawingElementCommand::undo()
 {
     mDrawing->addPolyline(mPolyline);
-    CommandServices::refreshDrawing(mDrawing);
-    if (WorkspaceDocument* document = CommandServices::workspaceDocument())
-        document->setChanged(true);
+    CommandSupport::changed(*this, WorkspaceObject(mDrawing));
 }

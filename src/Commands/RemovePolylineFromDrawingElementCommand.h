@@ -2,11 +2,11 @@
 // Removes a polyline from a drawing element; when that empties the element
 // the user is asked whether to remove it too, which becomes its own entry
 // of the history.
-#include <QUndoCommand>
+#include "Workspace/DocumentCommand.h"
 
 #include "Workspace/WorkspaceDrawingElement.h"
 
-class RemovePolylineFromDrawingElementCommand : public QUndoCommand {
+class RemovePolylineFromDrawingElementCommand : public DocumentCommand {
 public:
     RemovePolylineFromDrawingElementCommand(const WorkspaceDrawingElementPtr& drawing,
                                             const WorkspaceDrawingElement::PolylinePtr& polyline);

@@ -2,7 +2,6 @@
 
 #include <QCoreApplication>
 
-#include "Commands/CommandServices.h"
 #include "Workspace/WorkspaceDocument.h"
 
 RenameDrawingElementCommand::RenameDrawingElementCommand(const VeskCore::Pointer0<WorkspaceDrawingElement>& element, const QString& newName)
@@ -15,7 +14,7 @@ RenameDrawingElementCommand::~RenameDrawingElementCommand() = default;
 
 void RenameDrawingElementCommand::rename(const QString& name)
 {
-    if (WorkspaceDocument* d = CommandServices::workspaceDocument())
+    if (WorkspaceDocument* d = document())
         d->renameDrawingElement(mElement, name);
 }
 

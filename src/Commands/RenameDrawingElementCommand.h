@@ -2,14 +2,14 @@
 // Renames an element; consecutive renames of one element merge, and undo
 // goes back to the name before the first of them.
 #include <QString>
-#include <QUndoCommand>
+#include "Workspace/DocumentCommand.h"
 
 #include "VeskCore/memory/Pointer0.h"
 #include "Workspace/WorkspaceDrawingElement.h"
 
 class WorkspaceDocument;
 
-class RenameDrawingElementCommand : public QUndoCommand {
+class RenameDrawingElementCommand : public DocumentCommand {
 public:
     RenameDrawingElementCommand(const VeskCore::Pointer0<WorkspaceDrawingElement>& element, const QString& newName);
     ~RenameDrawingElementCommand() override;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "VeskCore/ObjectSystems/Object.h"
+#include "Workspace/WorkspaceObject.h"
 
 class Selection : public VeskCore::Object {
 public:
@@ -16,6 +17,8 @@ public:
     const std::vector<std::uint8_t>& mask() const { return mMask; }
     void setMask(const std::vector<std::uint8_t>& mask) { mMask = mask; }
 
+    // The element whose items are selected; Null for none.
+    virtual WorkspaceObject target() const { return WorkspaceObject(); }
     // Whether deleting the selected items is allowed.
     virtual bool canDelete() const { return false; }
     // Removes the selected items from the element.

@@ -13,16 +13,15 @@
 #include <vector>
 
 #include <QCoreApplication>
-#include <QUndoCommand>
+#include "Workspace/DocumentCommand.h"
 
-#include "Commands/CommandServices.h"
-#include "Commands/CommandView.h"
+#include "Commands/CommandSupport.h"
 #include "Commands/Selection.h"
 #include "Workspace/WorkspaceDocument.h"
 #include "Workspace/WorkspaceObject.h"
 
 template <class Kind>
-class SelectionNewObjCommand : public QUndoCommand {
+class SelectionNewObjCommand : public DocumentCommand {
 public:
     using ElementPtr = VeskCore::Pointer0<typename Kind::Element>;
 
@@ -37,7 +36,7 @@ public:
 
     void redo() override
     {
-        WorkspaceDocument* document = CommandServices::workspaceDocument();
+        WorkspaceDocument* document = this->document();
         if (!document)
             return;
         if (!mCreated) {
@@ -52,20 +51,24 @@ public:
             mCreated->setName(mSource->getName() + " Selection");
         }
         Kind::add(*document, mCreated);
-        CommandServices::view().showOnly(WorkspaceObject(mCreated));
-        if (mMode == 1 && mSelection->canDelete())
+        CommandSupport::viewportOf(*this).showOnly(WorkspaceObject(mCreated));
+        if (mMode == 1 && mSelection->canDelete()) {
             mSelection->deleteItems();
+            CommandSupport::changed(*this, WorkspaceObject(mSource));
+        }
     }
 
     void undo() override
     {
-        WorkspaceDocument* document = CommandServices::workspaceDocument();
+        WorkspaceDocument* document = this->document();
         if (!document || !mCreated)
             return;
-        CommandServices::view().showOnly(WorkspaceObject(mSource));
+        CommandSupport::viewportOf(*this).showOnly(WorkspaceObject(mSource));
         Kind::remove(*document, mCreated);
-        if (mMode == 1)
+        if (mMode == 1) {
             mSelection->restoreItems();
+            CommandSupport::changed(*this, WorkspaceObject(mSource));
+        }
     }
 
     const ElementPtr& created() const { return mCreated; }

@@ -1,12 +1,12 @@
 #include "Commands/StereoPointCloudNewObjCommand.h"
 
+#include "Commands/CommandSupport.h"
+
 #include <climits>
 #include <string>
 
 #include <QCoreApplication>
 
-#include "Commands/CommandServices.h"
-#include "Commands/CommandView.h"
 #include "Workspace/WorkspaceDocument.h"
 
 StereoPointCloudNewObjCommand::StereoPointCloudNewObjCommand(const WorkspaceStereoPointCloudPtr& source,
@@ -22,7 +22,7 @@ StereoPointCloudNewObjCommand::~StereoPointCloudNewObjCommand() = default;
 
 void StereoPointCloudNewObjCommand::redo()
 {
-    WorkspaceDocument* document = CommandServices::workspaceDocument();
+    WorkspaceDocument* document = this->document();
     if (!document)
         return;
     if (!mCreated) {
@@ -41,18 +41,22 @@ void StereoPointCloudNewObjCommand::redo()
         mCreated->setName(name);
     }
     document->addStereoPointCloud(mCreated);
-    CommandServices::view().showOnly(WorkspaceObject(mCreated));
-    if (mMode == 1 && mSelection->canDelete())
+    CommandSupport::viewportOf(*this).showOnly(WorkspaceObject(mCreated));
+    if (mMode == 1 && mSelection->canDelete()) {
         mSelection->deleteItems();
+        CommandSupport::changed(*this, WorkspaceObject(mSource));
+    }
 }
 
 void StereoPointCloudNewObjCommand::undo()
 {
-    WorkspaceDocument* document = CommandServices::workspaceDocument();
+    WorkspaceDocument* document = this->document();
     if (!document || !mCreated)
         return;
-    CommandServices::view().showOnly(WorkspaceObject(mSource));
+    CommandSupport::viewportOf(*this).showOnly(WorkspaceObject(mSource));
     document->removeStereoPointCloud(mCreated);
-    if (mMode == 1)
+    if (mMode == 1) {
         mSelection->restoreItems();
+        CommandSupport::changed(*this, WorkspaceObject(mSource));
+    }
 }

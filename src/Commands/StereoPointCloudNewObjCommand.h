@@ -2,12 +2,12 @@
 // A new dense point cloud made of the selected points of another one; in
 // cut mode (1) the selection is also deleted from the source and restored
 // on undo. Any other mode copies.
-#include <QUndoCommand>
+#include "Workspace/DocumentCommand.h"
 
 #include "Commands/Selection.h"
 #include "Workspace/WorkspaceStereoPointCloud.h"
 
-class StereoPointCloudNewObjCommand : public QUndoCommand {
+class StereoPointCloudNewObjCommand : public DocumentCommand {
 public:
     StereoPointCloudNewObjCommand(const WorkspaceStereoPointCloudPtr& source,
                                   const VeskCore::Pointer0<Selection>& selection, int mode);

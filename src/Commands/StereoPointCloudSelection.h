@@ -10,6 +10,7 @@ public:
     StereoPointCloudSelection(const WorkspaceStereoPointCloudPtr& element, const std::vector<std::uint8_t>& mask);
 
     const WorkspaceStereoPointCloudPtr& element() const { return mElement; }
+    WorkspaceObject target() const override { return WorkspaceObject(mElement); }
 
     bool canDelete() const override;
     void deleteItems() override;

@@ -10,6 +10,7 @@ public:
     StereoTexturedMeshSelection(const WorkspaceStereoTexturedMeshPtr& element, const std::vector<std::uint8_t>& mask);
 
     const WorkspaceStereoTexturedMeshPtr& element() const { return mElement; }
+    WorkspaceObject target() const override { return WorkspaceObject(mElement); }
 
     // Something is selected and something would stay.
     bool canDelete() const override;

@@ -1,13 +1,12 @@
 #include "Commands/TransformWorkspaceObjectCommand.h"
 
+#include "Commands/CommandSupport.h"
+
 #include <Eigen/LU>
 #include <QCoreApplication>
 #include <QtConcurrent/QtConcurrentRun>
 
-#include "Commands/CommandServices.h"
-#include "Commands/CommandView.h"
 #include "VeskCore/ProgressBar.h"
-#include "Workspace/ApplicationServices.h"
 #include "Workspace/WaitForFuture.h"
 #include "Workspace/WorkspaceControlPoint.h"
 #include "Workspace/WorkspaceDocument.h"
@@ -22,28 +21,39 @@ TransformWorkspaceObjectCommand::TransformWorkspaceObjectCommand(const Workspace
 
 void TransformWorkspaceObjectCommand::apply(const Eigen::Matrix4d& M)
 {
-    VeskCore::ProgressBar* progress = ApplicationServices::progressBar();
+    VeskCore::ProgressBar* progress = &CommandSupport::contextOf(*this).progress();
     const std::string text =
         QCoreApplication::translate("QCoreApplication", "Applying transformation...").toUtf8().toStdString();
     progress->start(text.c_str(), false, false);
     progress->resetTicks(0, text.c_str());
 
+    bool transformed = false;
     if (mObject.isStereoPointCloud()) {
         const VeskCore::Pointer0<VeskBramor::StereoPointCloud> cloud =
             mObject.toStereoPointCloud()->getStereoPointCloud();
         if (cloud) {
             waitForFuture(QtConcurrent::run([&cloud, &M] { cloud->transform(M); }));
-            CommandServices::view().updateRenderObject(mObject);
+            transformed = true;
         }
     }
 
-    WorkspaceDocument* document = CommandServices::workspaceDocument();
+    // The moved control points and the element are announced as changed;
+    // the view redraws them from the document's signals.
+    WorkspaceDocument* document = this->document();
+    QVector<WorkspaceControlPointPtr> moved;
     if (document)
         for (const WorkspaceControlPointPtr& point : document->controlPoints())
-            if (point->toWorkspaceObject().isSameElement(mObject))
+            if (point->toWorkspaceObject().isSameElement(mObject)) {
                 point->transform(M);
-    CommandServices::view().updateControlPoints();
+                moved.append(point);
+            }
     progress->finish();
-    if (document)
+    if (!document)
+        return;
+    if (transformed)
+        document->changeElement(mObject);
+    for (const WorkspaceControlPointPtr& point : moved)
+        document->changeElement(WorkspaceObject(point));
+    if (!transformed && moved.isEmpty())
         document->setChanged(true);
 }

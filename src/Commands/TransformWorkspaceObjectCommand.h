@@ -2,11 +2,11 @@
 // Moves one dense result by a 4 x 4 similarity, with the control points
 // placed on it, and back by the inverse computed once.
 #include <Eigen/Core>
-#include <QUndoCommand>
+#include "Workspace/DocumentCommand.h"
 
 #include "Workspace/WorkspaceObject.h"
 
-class TransformWorkspaceObjectCommand : public QUndoCommand {
+class TransformWorkspaceObjectCommand : public DocumentCommand {
 public:
     TransformWorkspaceObjectCommand(const WorkspaceObject& object, const Eigen::Matrix4d& matrix);
 

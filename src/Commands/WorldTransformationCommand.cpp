@@ -1,14 +1,14 @@
 #include "Commands/WorldTransformationCommand.h"
 
+#include "Commands/CommandSupport.h"
+
 #include <cmath>
 
 #include <Eigen/Geometry>
 
-#include "Commands/CommandServices.h"
 #include "VeskCore/Settings/Settings.h"
-#include "Workspace/ApplicationServices.h"
 #include "Workspace/WorkspaceDocument.h"
-#include "Workspace/WorkspaceDocumentEnvironment.h"
+#include "Workspace/Viewport.h"
 
 namespace {
 
@@ -84,13 +84,13 @@ void WorldTransformationCommand::moveBoxAndKeyPoints(WorkspaceDocument& document
                                                      bool inverse)
 {
     const std::vector<double> s3{scale, scale, scale};
-    WorkspaceDocumentEnvironment& environment = document.environment();
+    Viewport& viewport = document.context().viewport();
     if (inverse) {
-        environment.inverseTransformBoundingBox(translation, eulerAngles, s3);
-        environment.inverseTransformKeyPoints(translation, eulerAngles, s3);
+        viewport.inverseTransformBoundingBox(translation, eulerAngles, s3);
+        viewport.inverseTransformKeyPoints(translation, eulerAngles, s3);
     } else {
-        environment.transformBoundingBox(translation, eulerAngles, s3);
-        environment.transformKeyPoints(translation, eulerAngles, s3);
+        viewport.transformBoundingBox(translation, eulerAngles, s3);
+        viewport.transformKeyPoints(translation, eulerAngles, s3);
     }
 }
 
@@ -104,8 +104,6 @@ std::vector<double> WorldTransformationCommand::appliedTranslation() const
     const double f = mTranslationScaled ? mScale : 1.0;
     return {f * mTranslation[0], f * mTranslation[1], f * mTranslation[2]};
 }
-
-WorkspaceDocument* WorldTransformationCommand::document() const { return CommandServices::workspaceDocument(); }
 
 void WorldTransformationCommand::redo()
 {
@@ -138,7 +136,7 @@ void WorldTransformationCommand::redo()
         moveBoxAndKeyPoints(*d, applied, mEulerAngles, mScale, false);
     }
     if (mReferenceMode == FitUpAxis) {
-        const VeskCore::Settings* settings = ApplicationServices::settings();
+        const VeskCore::Settings* settings = d->context().settings();
         const bool yUp = settings && settings->getString("Application", "UpAxis") == "Y";
         d->alignToUpVector(yUp ? Eigen::Vector3d::UnitY() : Eigen::Vector3d::UnitZ(), Eigen::Vector3d::UnitY(),
                            true);

@@ -10,11 +10,11 @@
 #include <vector>
 
 #include <Eigen/Core>
-#include <QUndoCommand>
+#include "Workspace/DocumentCommand.h"
 
 class WorkspaceDocument;
 
-class WorldTransformationCommand : public QUndoCommand {
+class WorldTransformationCommand : public DocumentCommand {
 public:
     enum ReferenceMode { Keep = 0, FitUpAxis = 1, ReferenceOnly = 2, Compensate = 3 };
 
@@ -46,9 +46,6 @@ public:
     double scale() const { return mScale; }
     // The translation handed to the document's world transformation.
     std::vector<double> appliedTranslation() const;
-
-protected:
-    WorkspaceDocument* document() const;
 
 private:
     std::vector<double> mTranslation{0, 0, 0};

@@ -173,9 +173,11 @@ std::vector<Camera*> resolveCameras(const Miravel::CameraList& cameras, std::int
     return map;
 }
 
-// Keeps the view matches (i < j in the table) with at least ten tracks.
-void buildImportedViewMatches(Miravel& engine, const std::vector<Point*>& points, const std::vector<int>& counters,
-                              bool bundler, std::size_t trackCount)
+// Keeps the view matches (i < j in the table) with at least ten tracks and
+// deletes the tracks that are in none. False (reported) when no view match
+// is kept: the file gives the run nothing to orient.
+bool buildImportedViewMatches(Miravel& engine, const std::vector<Point*>& points, const std::vector<int>& counters,
+                              bool bundler, std::size_t trackCount, const char* file)
 {
     const Miravel::CameraList& cameras = engine.getCameras();
     const std::size_t n = cameras.size();
@@ -211,12 +213,27 @@ void buildImportedViewMatches(Miravel& engine, const std::vector<Point*>& points
         VeskCore::logLine("Erasing View Matches ");
     Miravel::ViewMatchList& list = engine.getViewMatches();
     list.clear();
+    std::set<Point*> listed;
     for (const Pointer0<ViewMatch>& m : table)
-        if (m && static_cast<int>(m->getPoints().size()) >= kMinimumImportedTracks)
+        if (m && static_cast<int>(m->getPoints().size()) >= kMinimumImportedTracks) {
             list.push_back(m);
+            listed.insert(m->getPoints().begin(), m->getPoints().end());
+        }
+    // The run's points are those of its view matches: a track that is in
+    // none (no camera, one camera, or only in pairs that were left out) goes
+    // now.
+    for (Point* point : points)
+        if (!listed.count(point))
+            delete point;
     VeskCore::logLine("View Matches Imported: ", static_cast<std::uint64_t>(list.size()), " - Tracks: ",
                       static_cast<std::uint64_t>(trackCount));
+    if (list.empty()) {
+        VeskCore::logLine("Warning: ", file, " gives no pair of photographs with ", kMinimumImportedTracks,
+                          " shared tracks.");
+        return false;
+    }
     VeskCore::logLine("Importing Done ");
+    return true;
 }
 
 FeaturePointFrame* importedKeypoint(Camera* camera, float x, float y)
@@ -401,6 +418,8 @@ bool Miravel::importBinaryMatching()
     std::int32_t matchCount = 0;
     if (!in.count(matchCount, 16))
         return damaged("view matches");
+    if (matchCount == 0)
+        return damaged("no view match");
     std::vector<Record> records(static_cast<std::size_t>(matchCount));
     for (Record& r : records)
         if (!in.index(r.a, cameraCount) || !in.index(r.b, cameraCount) || r.a == r.b || !in.f32(r.h) || !in.f32(r.f))
@@ -551,6 +570,8 @@ bool Miravel::importMatchingBTG()
     std::int32_t matchCount = 0;
     if (!in.count(matchCount, 164))
         return damaged("view matches");
+    if (matchCount == 0)
+        return damaged("no view match");
     std::vector<Record> records(static_cast<std::size_t>(matchCount));
     for (Record& r : records) {
         if (!in.index(r.a, cameraCount) || !in.index(r.b, cameraCount) || r.a == r.b || !in.f32(r.h) ||
@@ -590,9 +611,14 @@ bool Miravel::importMatchingBTG()
     if (map.empty())
         return false;
 
+    // Room for the keypoints the file holds for each camera; the kept
+    // index from the header is a number, not a size.
+    std::vector<std::size_t> perCamera(map.size(), 0);
+    for (const Key& k : keys)
+        ++perCamera[static_cast<std::size_t>(k.camera)];
     for (std::size_t i = 0; i < map.size(); ++i) {
         map[i]->setIndex(kept[i]);
-        map[i]->getFeaturePoints().reserve(map[i]->getFeaturePoints().size() + static_cast<std::size_t>(std::max(0, kept[i])));
+        map[i]->getFeaturePoints().reserve(map[i]->getFeaturePoints().size() + perCamera[i]);
     }
     std::vector<FeaturePointFrame*> keypoints;
     keypoints.reserve(keys.size());
@@ -698,8 +724,7 @@ bool Miravel::importBundlerMatching()
         else
             delete p;
     }
-    buildImportedViewMatches(*this, kept, counters, true, kept.size());
-    return true;
+    return buildImportedViewMatches(*this, kept, counters, true, kept.size(), kBundlerFile);
 }
 
 bool Miravel::importOstrelMatching()
@@ -730,8 +755,7 @@ bool Miravel::importOstrelMatching()
         }
         points.push_back(point);
     }
-    buildImportedViewMatches(*this, points, counters, false, points.size());
-    return true;
+    return buildImportedViewMatches(*this, points, counters, false, points.size(), kOstrelFile);
 }
 
 bool Miravel::importOrimaMatching()
@@ -790,11 +814,13 @@ bool Miravel::importOrimaMatching()
         ++counters[p];
         VESK_ASSERT(yp > 0 && yp < h, "NEIN");
     }
+    // A number whose every record names a photograph this run does not
+    // have gives a track with no camera: it goes with the others that no
+    // view match keeps.
     std::vector<Point*> points;
     for (auto& entry : byNumber)
         points.push_back(entry.second);
-    buildImportedViewMatches(*this, points, counters, false, points.size());
-    return true;
+    return buildImportedViewMatches(*this, points, counters, false, points.size(), kOrimaFile);
 }
 
 // --- export for numerical analysis -------------------------------------------

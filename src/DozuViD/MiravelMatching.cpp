@@ -322,9 +322,15 @@ bool Miravel::matchViews(Eigen::MatrixXd& scores, bool robustVerification, bool 
     int a = MiravelDefaults::getInt(s, "NumberOfMatchViews");
     if (a < 1)
         a = automaticMatchViews(m);
-    mViewMatches.reserve(mViewMatches.size() + static_cast<std::size_t>(m) * static_cast<std::size_t>(a));
+    // Every pass that builds anything uses up at least one of the m (m - 1)
+    // / 2 pairs: more passes cannot match more, and the lists never hold
+    // more than every pair (a setting may ask for a billion views).
+    const std::size_t pairs = static_cast<std::size_t>(std::max(m, 0)) * static_cast<std::size_t>(std::max(m - 1, 0)) / 2;
+    a = static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(a), std::max<std::size_t>(pairs, 1)));
+    const std::size_t planned = std::min(pairs, static_cast<std::size_t>(m) * static_cast<std::size_t>(a));
+    mViewMatches.reserve(mViewMatches.size() + planned);
     std::vector<ViewMatchWorker*> workers;
-    workers.reserve(mCameras.size() * static_cast<std::size_t>(a));
+    workers.reserve(planned);
     resetTicks(mProgress, static_cast<unsigned>(a), "Building camera network... ");
     const int n = std::min<int>(m, static_cast<int>(mCameras.size()));
     for (int pass = 0; pass < a; ++pass) {

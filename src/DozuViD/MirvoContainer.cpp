@@ -1,5 +1,6 @@
 #include "DozuViD/MirvoContainer.h"
 
+#include <cstdint>
 #include <cstring>
 
 #include "DozuViD/MultiMatch/UndistortImage.h"
@@ -90,8 +91,12 @@ void MirvoContainer::load(VeskCore::InStream& stream)
     for (Thumbnail& t : mThumbnails) {
         if (!stream.readLink(t.camera) || !stream.read(t.width) || !stream.read(t.height))
             return;
-        const std::int64_t bytes = static_cast<std::int64_t>(t.width) * t.height * 3;
-        if (t.width < 0 || t.height < 0 || static_cast<std::uint64_t>(bytes > 0 ? bytes : 0) > stream.remaining()) {
+        // Checked before multiplying: both sides fit 31 bits, so the product
+        // of three fits 64.
+        const std::int64_t bytes = t.width < 0 || t.height < 0
+                                       ? -1
+                                       : static_cast<std::int64_t>(t.width) * static_cast<std::int64_t>(t.height) * 3;
+        if (bytes < 0 || static_cast<std::uint64_t>(bytes) > stream.remaining() || bytes > INT32_MAX) {
             VESK_ASSERT(false, "Invalid thumbnail size in stream: %d x %d.", t.width, t.height);
             t.width = t.height = 0;
             stream.setError();

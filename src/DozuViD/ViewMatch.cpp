@@ -107,8 +107,10 @@ void ViewMatch::load(VeskCore::InStream& stream)
     stream.read(mFundamentalGric);
     stream.read(mHomographyGric);
     stream.read(mMatchCount);
-    stream.readLink(mFirstCamera);
-    stream.readLink(mSecondCamera);
+    // A view match refers to its cameras and points; their owners are
+    // elsewhere (the run, a cloud, the caller).
+    stream.readWeakLink(mFirstCamera);
+    stream.readWeakLink(mSecondCamera);
     std::int32_t n = 0;
     if (!stream.read(n))
         return;
@@ -119,7 +121,7 @@ void ViewMatch::load(VeskCore::InStream& stream)
     }
     for (std::int32_t i = 0; i < n; ++i) {
         mPoints.push_back(nullptr);
-        if (!stream.readLink(mPoints.back()))
+        if (!stream.readWeakLink(mPoints.back()))
             return;
     }
     if (!stream.hasError())
@@ -133,6 +135,8 @@ void ViewMatch::link(VeskCore::InStream& stream)
     stream.resolveLink(mSecondCamera);
     for (Point*& p : mPoints)
         stream.resolveLink(p);
+    // Points that nothing in the stream owned were dropped.
+    mPoints.remove(nullptr);
 }
 
 void ViewMatch::postLink()

@@ -11,7 +11,7 @@
 
 #include "Interface/BatchPresetComboWidget.h"
 #include "Interface/BatchTreePhaseEditWidget.h"
-#include "Interface/UserDialogs.h"
+#include "Workspace/UserPrompts.h"
 
 namespace {
 
@@ -25,7 +25,7 @@ QGroupBox* group(const QString& title, QWidget* content, QWidget* parent)
 
 } // namespace
 
-BatchCreateNewDialog::BatchCreateNewDialog(QWidget* parent) : QDialog(parent)
+BatchCreateNewDialog::BatchCreateNewDialog(UserPrompts& prompts, QWidget* parent) : QDialog(parent), mPrompts(prompts)
 {
     setWindowTitle(tr("Create new batch"));
     auto* layout = new QVBoxLayout(this);
@@ -131,7 +131,7 @@ void BatchCreateNewDialog::updateOkButton()
 
 void BatchCreateNewDialog::browseForInputDirectory()
 {
-    const QString folder = UserDialogs::instance().getExistingDirectory(this, tr("Choose an input directory"), QString());
+    const QString folder = mPrompts.chooseFolder(tr("Choose an input directory"), QString());
     if (!folder.isEmpty())
         mInput->setText(folder);
 }
@@ -139,7 +139,7 @@ void BatchCreateNewDialog::browseForInputDirectory()
 void BatchCreateNewDialog::browseForOutputDirectory()
 {
     const QString folder =
-        UserDialogs::instance().getExistingDirectory(this, tr("Choose an output directory"), QString());
+        mPrompts.chooseFolder(tr("Choose an output directory"), QString());
     if (!folder.isEmpty())
         mOutput->setText(folder);
 }

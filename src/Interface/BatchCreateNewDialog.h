@@ -10,10 +10,14 @@ class QLineEdit;
 class BatchPresetComboWidget;
 class BatchTreePhaseEditWidget;
 
+class UserPrompts;
+
 class BatchCreateNewDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit BatchCreateNewDialog(QWidget* parent = nullptr);
+    // The folder choices go through the prompts (not owned; they outlive
+    // the dialog).
+    explicit BatchCreateNewDialog(UserPrompts& prompts, QWidget* parent = nullptr);
 
     QString inputDirectory() const;
     QString outputDirectory() const;
@@ -49,4 +53,5 @@ private:
     QDialogButtonBox* mButtons;
     QCheckBox* mCopy;
     QCheckBox* mMasks;
+    UserPrompts& mPrompts;
 };

@@ -21,18 +21,13 @@
 #include "Interface/BatchTreePhaseEditWidget.h"
 #include "Interface/BatchTreePresetEditWidget.h"
 #include "Interface/TreeWidgetSettingsItem.h"
-#include "Interface/UserDialogs.h"
+#include "Workspace/UserPrompts.h"
 #include "InterfaceSettings/SettingsQt.h"
 #include "VeskCore/Logger.h"
-#include "Workspace/ApplicationServices.h"
+#include "Workspace/ApplicationContext.h"
 #include "Workspace/WorkspaceDocument.h"
 
 namespace {
-
-SettingsQt* applicationSettings()
-{
-    return dynamic_cast<SettingsQt*>(ApplicationServices::settings());
-}
 
 QString storedPath(const QTreeWidgetItem* top)
 {
@@ -41,7 +36,15 @@ QString storedPath(const QTreeWidgetItem* top)
 
 } // namespace
 
-BatchDialog::BatchDialog(const QStringList& paths, QWidget* parent) : QDialog(parent)
+SettingsQt* BatchDialog::applicationSettings() const
+{
+    return dynamic_cast<SettingsQt*>(mDocument.context().settings());
+}
+
+UserPrompts& BatchDialog::prompts() const { return mDocument.context().prompts(); }
+
+BatchDialog::BatchDialog(WorkspaceDocument& document, const QStringList& paths, QWidget* parent)
+    : QDialog(parent), mDocument(document)
 {
     setWindowTitle(tr("Batch Processing"));
     setObjectName("BatchDialog");
@@ -100,11 +103,10 @@ QStringList BatchDialog::batchPaths() const
 void BatchDialog::addBatchFile(const QString& path)
 {
     if (!checkBatchFile(path)) {
-        UserDialogs::instance().showWarningMessageBox(
+        prompts().showWarning(
             tr("%1 batch file rejected because it's not a valid batch file or it's incomplete.\nCheck the log for more "
                "details")
-                .arg(path),
-            this);
+                .arg(path));
         return;
     }
     if (itemForPath(path)) {
@@ -132,11 +134,10 @@ void BatchDialog::clear()
 
 void BatchDialog::createNew()
 {
-    BatchCreateNewDialog choices(this);
-    if (!UserDialogs::instance().exec(choices))
+    BatchCreateNewDialog choices(prompts(), this);
+    if (!prompts().exec(choices))
         return;
-    const QString path =
-        UserDialogs::instance().getSaveFileName(this, tr("Save the batch file"), QString(), tr("Corvane Batch File (*.xml)"));
+    const QString path = prompts().chooseSaveFile(tr("Save the batch file"), QString(), tr("Corvane Batch File (*.xml)"));
     if (path.isEmpty())
         return;
     BatchFile::Choices c;
@@ -162,7 +163,7 @@ void BatchDialog::browse()
                               ? QString::fromStdString(settings->getString("Directories", "BatchRoot"))
                               : QString("c:\\");
     const QStringList files =
-        UserDialogs::instance().getOpenFileNames(this, tr("Select batch files"), start, tr("Batch files (*.xml)"));
+        prompts().chooseFiles(tr("Select batch files"), start, tr("Batch files (*.xml)"));
     if (files.isEmpty())
         return;
     if (settings)
@@ -184,7 +185,7 @@ void BatchDialog::removeSelected()
 void BatchDialog::go()
 {
     mGo->setEnabled(false);
-    mRunner = new BatchDriverQt;
+    mRunner = new BatchDriverQt(mDocument.context());
     for (const QString& path : batchPaths())
         mRunner->addBatchFile(path);
     connect(mRunner, &QThread::finished, mRunner, &QObject::deleteLater);
@@ -271,7 +272,7 @@ void BatchDialog::showEditorPopup(QWidget* editor, const std::function<void()>& 
     const QPoint cursor = QCursor::pos();
     popup.move(cursor.x() - qRound(centre.x() / 2), cursor.y() - qRound(centre.y() / 2));
     // The editor goes with the popup: its value is read before.
-    if (UserDialogs::instance().exec(popup))
+    if (prompts().exec(popup))
         accepted();
 }
 
@@ -291,8 +292,8 @@ void BatchDialog::treeWidgetItemDoubleClicked(QTreeWidgetItem* item, int column)
                 item->setText(1, editor->phases());
         });
     } else if (key.contains("Directory")) {
-        const QString folder = UserDialogs::instance().getExistingDirectory(
-            this, tr("Choose an existing directory"), batchFolder.absoluteFilePath(value));
+        const QString folder =
+            prompts().chooseFolder(tr("Choose an existing directory"), batchFolder.absoluteFilePath(value));
         if (!folder.isEmpty())
             item->setText(1, BatchFile::relativeDirectory(batchFolder.absolutePath(), folder));
     } else if (key.contains("PresetName")) {
@@ -366,6 +367,5 @@ void BatchDialog::dropEvent(QDropEvent* event)
 void BatchDialog::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
-    if (auto* document = dynamic_cast<WorkspaceDocument*>(ApplicationServices::workspaceDocument()))
-        document->cleanup();
+    mDocument.cleanup();
 }

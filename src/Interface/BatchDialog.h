@@ -13,11 +13,17 @@ class QPushButton;
 class QTreeWidget;
 class QTreeWidgetItem;
 class BatchDriverQt;
+class SettingsQt;
+class UserPrompts;
+class WorkspaceDocument;
 
 class BatchDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit BatchDialog(const QStringList& paths = QStringList(), QWidget* parent = nullptr);
+    // The application's document (emptied when the dialog shows) and,
+    // through it, the context: its settings, prompts and progress display.
+    explicit BatchDialog(WorkspaceDocument& document, const QStringList& paths = QStringList(),
+                         QWidget* parent = nullptr);
 
     // Checks the file and lists it; a rejected file gets a warning box.
     void addBatchFile(const QString& path);
@@ -58,11 +64,15 @@ protected:
 
 private:
     bool checkBatchFile(const QString& path) const;
+    // The context's settings store when it is the application's kind.
+    SettingsQt* applicationSettings() const;
+    UserPrompts& prompts() const;
     // Shows the editor in a modal popup; runs accepted when OK was pressed.
     void showEditorPopup(QWidget* editor, const std::function<void()>& accepted);
     static bool isKeyRow(const QTreeWidgetItem* item);
     static QTreeWidgetItem* topLevelOf(QTreeWidgetItem* item);
 
+    WorkspaceDocument& mDocument;
     QPushButton* mCreateNew;
     QPushButton* mGo;
     QPushButton* mBrowse;

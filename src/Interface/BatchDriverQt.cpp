@@ -2,12 +2,19 @@
 
 #include <memory>
 
+#include <QDirIterator>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QThreadPool>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "DozuViD/CalibrationXml.h"
 #include "DozuViD/Camera.h"
+#include "Interface/BatchFile.h"
 #include "Interface/BatchPhotoImport.h"
 #include "Interface/BramorDriverQt.h"
 #include "Interface/PoissonDriverQt.h"
@@ -18,8 +25,10 @@
 #include "VeskCore/Logger.h"
 #include "VeskCore/ProgressBar.h"
 #include "VeskCore/Threads/Threads.h"
-#include "Workspace/ApplicationServices.h"
+#include "Workspace/ApplicationContext.h"
 #include "Workspace/SafeFileName.h"
+#include "Workspace/WorkspaceAsyncLoader.h"
+#include "Workspace/WorkspaceAsyncSaver.h"
 #include "Workspace/WorkspaceCamera.h"
 #include "Workspace/WorkspacePointCloud.h"
 #include "Workspace/WorkspaceDocument.h"
@@ -37,9 +46,44 @@ QString value(const SettingsQt& settings, const char* category, const QString& k
     return settings.contains(category, k) ? QString::fromStdString(settings.getString(category, k)) : QString();
 }
 
+// The mark of a job's scratch folder: a file the job holds locked for as
+// long as it runs. A folder whose mark nobody holds is a dead job's.
+const char kScratchMark[] = "vesk-batch.lock";
+
+class ScratchMark {
+public:
+    explicit ScratchMark(const QString& folder)
+    {
+        if (folder.isEmpty())
+            return;
+        // Locked under another name first and then renamed: the mark is
+        // never seen unlocked.
+        const QByteArray path = QDir(folder).absoluteFilePath(kScratchMark).toLocal8Bit();
+        const QByteArray made = path + ".new";
+        mFd = ::open(made.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (mFd < 0)
+            return;
+        if (::flock(mFd, LOCK_EX | LOCK_NB) != 0 || ::rename(made.constData(), path.constData()) != 0) {
+            ::close(mFd);
+            ::unlink(made.constData());
+            mFd = -1;
+        }
+    }
+    ~ScratchMark()
+    {
+        if (mFd >= 0)
+            ::close(mFd);
+    }
+    ScratchMark(const ScratchMark&) = delete;
+    ScratchMark& operator=(const ScratchMark&) = delete;
+
+private:
+    int mFd = -1;
+};
+
 } // namespace
 
-BatchDriverQt::BatchDriverQt() : QThread(nullptr) {}
+BatchDriverQt::BatchDriverQt(ApplicationContext& context) : QThread(nullptr), mContext(context) {}
 
 BatchDriverQt::~BatchDriverQt() = default;
 
@@ -62,10 +106,39 @@ void BatchDriverQt::abort()
         mRunningDriver->terminate();
 }
 
+QStringList BatchDriverQt::clearStaleScratchFolders(const QDir& temp)
+{
+    QStringList removed;
+    const QStringList names =
+        temp.entryList(QStringList{"vesk-batch-??????"}, QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks);
+    for (const QString& name : names) {
+        const QString folder = temp.absoluteFilePath(name);
+        // Ours only: a real folder of this user with the mark in it, and
+        // the mark locked by no running job.
+        struct stat info {};
+        const QByteArray folderPath = folder.toLocal8Bit();
+        if (::lstat(folderPath.constData(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::getuid())
+            continue;
+        const QByteArray mark = QDir(folder).absoluteFilePath(kScratchMark).toLocal8Bit();
+        const int fd = ::open(mark.constData(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        const bool unused = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == ::getuid() &&
+                            ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+        if (unused && QDir(folder).removeRecursively())
+            removed << folder;
+        ::close(fd);
+    }
+    return removed;
+}
+
 void BatchDriverQt::run()
 {
     mFailedFiles.clear();
     mProjectPaths.clear();
+    mSkippedPhotos.clear();
+    for (const QString& folder : clearStaleScratchFolders(QDir::temp()))
+        log("BatchDriver: removed the scratch folder " + folder + " of a job that no longer runs.");
     for (const QString& path : mBatchFiles)
         if (!runBatchFile(path))
             mFailedFiles.append(path);
@@ -83,14 +156,18 @@ bool BatchDriverQt::runBatchFile(const QString& path)
     // The job's own store: the application's values, then the file's.
     const SettingsQt* application = mApplicationSettings;
     if (!application)
-        application = dynamic_cast<const SettingsQt*>(ApplicationServices::settings());
+        application = dynamic_cast<const SettingsQt*>(mContext.settings());
     std::unique_ptr<SettingsQt> settings(application ? new SettingsQt(*application) : new SettingsQt(false, true));
-    settings->parseXml(path, false);
-    if (!settings->contains("Batch", "Phase") || !settings->contains("Batch", "InputDirectory") ||
-        !settings->contains("Batch", "OutputDirectory")) {
-        log("BatchDriver: Skipping batch `" + path + "` because settings are missing values.");
+    // The file is checked whole before anything runs: its XML, its keys,
+    // its phases and every value against its range.
+    QStringList problems;
+    if (!BatchFile::validate(path, problems)) {
+        for (const QString& problem : problems)
+            log("BatchDriver: Skipping batch `" + path + "`: " + problem);
+        emit batchFinished(path);
         return false;
     }
+    settings->parseXml(path, false);
 
     // Every stage's threads: Batch/Threads when positive, else the CPUs the
     // process may use; a file's choice does not outlive it.
@@ -114,15 +191,34 @@ bool BatchDriverQt::runBatchFile(const QString& path)
         emit batchFinished(path);
         return false;
     }
+    // A folder the project cannot be written into fails now, not after
+    // the first phase has run.
+    QString unwritable;
+    if (!BatchFile::canWriteInto(mOutputFolder.absolutePath(), &unwritable)) {
+        log("BatchDriver: batch `" + path + "`: cannot write into the output folder " +
+            mOutputFolder.absolutePath() + ": " + unwritable);
+        emit batchFinished(path);
+        return false;
+    }
     const QString project = projectFilePath(mOutputFolder, path);
+    // What a killed save of an earlier run left is found (and a whole
+    // project kept aside) before this run saves over it.
+    QString interrupted;
+    if (WorkspaceAsyncLoader::recoverInterruptedSave(project, &interrupted))
+        log("BatchDriver: batch `" + path + "`: " + interrupted);
 
-    // Scratch files of the engines go to a folder of this job.
+    // Scratch files of the engines go to a folder of this job, marked as
+    // in use for as long as the job runs.
     QTemporaryDir scratch(QDir::temp().absoluteFilePath("vesk-batch-XXXXXX"));
+    const ScratchMark mark(scratch.isValid() ? scratch.path() : QString());
     if (!settings->contains("Workspace", "TempPath") && scratch.isValid())
         settings->setQString("Workspace", "TempPath", scratch.path() + "/");
 
-    WorkspaceDocument document;
-    VeskCore::ProgressBar* bar = ApplicationServices::progressBar();
+    // The job's private document: the application's settings and progress
+    // display, nothing of its view or its questions.
+    ApplicationContext jobContext(mContext.settings(), &mContext.progress());
+    WorkspaceDocument document(jobContext);
+    VeskCore::ProgressBar* bar = &mContext.progress();
     bar->start("Running Miravel", true, false);
     bar->resetGlobalTicks(0, "");
     bar->resetTicks(0, "");
@@ -160,7 +256,9 @@ bool BatchDriverQt::runBatchFile(const QString& path)
             break;
         }
         if (!save(document, project)) {
-            log("BatchDriver: batch `" + path + "`: cannot save the project " + project);
+            const QString reason = QString::fromStdString(WorkspaceAsyncSaver::lastFailure());
+            log("BatchDriver: batch `" + path + "`: cannot save the project " + project +
+                (reason.isEmpty() ? QString() : ": " + reason));
             ok = false;
             break;
         }
@@ -222,7 +320,7 @@ bool BatchDriverQt::runDriver(EngineDriverQt& driver)
     // The runner's thread has no event loop: an abort of the progress dialog
     // reaches the driver through a direct connection.
     QMetaObject::Connection connection;
-    if (ProgressBarQt* dialog = ProgressBarQt::application())
+    if (ProgressBarQt* dialog = ProgressBarQt::of(&mContext))
         connection = QObject::connect(dialog, &ProgressBarQt::aborted, &driver, &EngineDriverQt::terminate,
                                       Qt::DirectConnection);
     {
@@ -262,6 +360,9 @@ bool BatchDriverQt::runMiravelPhase(WorkspaceDocument& document, SettingsQt& set
             "; photos of their sizes keep them fixed");
     }
     const BatchPhotoImport::CameraList cameras = import.import(mInputFolder.absolutePath(), settings);
+    QStringList& skipped = mSkippedPhotos[mCurrentFile];
+    for (const BatchPhotoImport::SkippedPhoto& photo : import.skippedPhotos())
+        skipped << photo.file + ": " + photo.reason;
     if (cameras.empty())
         log("BatchDriver: no readable photograph in " + mInputFolder.absolutePath());
     for (const QString& warning : import.warnings())

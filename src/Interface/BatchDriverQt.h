@@ -7,6 +7,11 @@
 // succeeded. A phase that fails stops its file, leaves the project of the
 // last good phase on disk, and the next file still runs; failedFiles() says
 // which files failed. The application's settings are never written.
+//
+// A batch file is checked whole before it runs (BatchFile::validate) and the
+// output folder is probed for writing before the first phase; the project
+// left by an interrupted save is reported (and a whole one kept aside), and
+// scratch folders of dead jobs are cleared when a run starts.
 #include <atomic>
 #include <mutex>
 
@@ -16,6 +21,7 @@
 #include <QStringList>
 #include <QThread>
 
+class ApplicationContext;
 class EngineDriverQt;
 class SettingsQt;
 class WorkspaceDocument;
@@ -23,7 +29,9 @@ class WorkspaceDocument;
 class BatchDriverQt : public QThread {
     Q_OBJECT
 public:
-    BatchDriverQt();
+    // The application's context (settings copied for every job, progress
+    // display) outlives the runner; each job's document uses it.
+    explicit BatchDriverQt(ApplicationContext& context);
     ~BatchDriverQt() override;
 
     void addBatchFile(const QString& path) { mBatchFiles.append(path); }
@@ -38,6 +46,9 @@ public:
     QStringList failedFiles() const { return mFailedFiles; }
     bool succeeded() const { return mFailedFiles.isEmpty() && !mBatchFiles.isEmpty(); }
     QString projectPath(const QString& batchFile) const;
+    // The files of a batch file's photo folder that were not taken, each as
+    // "name: reason".
+    QStringList skippedPhotos(const QString& batchFile) const { return mSkippedPhotos.value(batchFile); }
 
     // Stops the phase that runs and every later phase and file.
     void abort();
@@ -45,6 +56,12 @@ public:
     // The project file of a batch file: its base name (up to the first dot)
     // reduced to one safe file-name component, with ".cvn", in the folder.
     static QString projectFilePath(const QDir& outputFolder, const QString& batchFile);
+
+    // Removes the scratch folders ("vesk-batch-XXXXXX") of jobs that no
+    // longer run from the folder: only real folders of this user holding
+    // the mark a job keeps locked while it runs, when nobody holds that
+    // lock. Returns the folders removed. run() calls it first.
+    static QStringList clearStaleScratchFolders(const QDir& temp);
 
 signals:
     void batchStarted(QString path);
@@ -79,8 +96,10 @@ private:
     const SettingsQt* mApplicationSettings = nullptr;
     QStringList mFailedFiles;
     QMap<QString, QString> mProjectPaths;
+    QMap<QString, QStringList> mSkippedPhotos;
 
     std::atomic<bool> mAborted{false};
     std::mutex mDriverLock;
     EngineDriverQt* mRunningDriver = nullptr;
+    ApplicationContext& mContext;
 };

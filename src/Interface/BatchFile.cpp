@@ -1,7 +1,19 @@
 #include "Interface/BatchFile.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QLocale>
+#include <QRegularExpression>
+#include <QXmlStreamReader>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+
+#include <unistd.h>
 
 #include "InterfaceSettings/SettingsQt.h"
 #include "VeskCore/Logger.h"
@@ -18,7 +30,230 @@ void logText(const QString& text)
     VeskCore::logLine(text.toStdString());
 }
 
+const char* const kPhases[] = {"Miravel", "Stereo", "Surface", "Texture"};
+
+// A whole number of 32 bits, in the C locale.
+bool isWholeNumber(const QString& text)
+{
+    static const QRegularExpression pattern(QStringLiteral("^[+-]?[0-9]+$"));
+    if (!pattern.match(text.trimmed()).hasMatch())
+        return false;
+    bool ok = false;
+    const qlonglong v = text.trimmed().toLongLong(&ok);
+    return ok && v >= std::numeric_limits<int>::min() && v <= std::numeric_limits<int>::max();
+}
+
+// A finite number in the C locale ("inf" and "nan" are not).
+bool isFiniteNumber(const QString& text, double& value)
+{
+    bool ok = false;
+    value = QLocale::c().toDouble(text.trimmed(), &ok);
+    return ok && std::isfinite(value);
+}
+
+QString rangeText(double v)
+{
+    if (v >= std::numeric_limits<double>::max())
+        return QStringLiteral("inf");
+    if (v <= std::numeric_limits<double>::lowest())
+        return QStringLiteral("-inf");
+    return QString::number(v, 'g', 12);
+}
+
+// One file-name component: no separator, not "." or "..".
+bool isOneComponent(const QString& text)
+{
+    return !text.contains('/') && !text.contains('\\') && text != "." && text != ".." && !text.contains(QChar(0));
+}
+
 } // namespace
+
+bool BatchFile::canWriteInto(const QString& folder, QString* reason)
+{
+    const QByteArray probe = QDir(folder).absoluteFilePath(".vesk-write-probe-XXXXXX").toLocal8Bit();
+    std::string name(probe.constData(), static_cast<std::size_t>(probe.size()));
+    const int fd = ::mkstemp(&name[0]);
+    int error = fd < 0 ? errno : 0;
+    if (fd >= 0) {
+        const char byte = 0;
+        if (::write(fd, &byte, 1) != 1 || ::fsync(fd) != 0)
+            error = errno != 0 ? errno : EIO;
+        if (::close(fd) != 0 && error == 0)
+            error = errno;
+        ::unlink(name.c_str());
+    }
+    if (error != 0 && reason)
+        *reason = QString::fromLocal8Bit(std::strerror(error));
+    return error == 0;
+}
+
+QStringList BatchFile::phaseWords(const QString& value, QStringList* unknown)
+{
+    QStringList found;
+    int i = 0;
+    while (i < value.size()) {
+        if (!value[i].isLetterOrNumber()) {
+            ++i;
+            continue;
+        }
+        bool matched = false;
+        for (const char* word : kPhases) {
+            const QString w = QString::fromLatin1(word);
+            if (value.midRef(i, w.size()) == w) {
+                if (!found.contains(w))
+                    found << w;
+                i += w.size();
+                matched = true;
+                break;
+            }
+        }
+        if (matched)
+            continue;
+        // An unknown word runs to the next separator or known word.
+        int end = i + 1;
+        while (end < value.size() && value[end].isLetterOrNumber()) {
+            bool known = false;
+            for (const char* word : kPhases)
+                known = known || value.midRef(end, static_cast<int>(std::strlen(word))) == QLatin1String(word);
+            if (known)
+                break;
+            ++end;
+        }
+        if (unknown)
+            *unknown << value.mid(i, end - i);
+        i = end;
+    }
+    // The runner's order.
+    QStringList ordered;
+    for (const char* word : kPhases)
+        if (found.contains(QLatin1String(word)))
+            ordered << QLatin1String(word);
+    return ordered;
+}
+
+bool BatchFile::validate(const QString& path, QStringList& problems)
+{
+    problems.clear();
+    const QFileInfo info(path);
+    if (!info.isFile()) {
+        problems << "the batch file " + path + " does not exist";
+        return false;
+    }
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly)) {
+            problems << "the batch file " + path + " cannot be read: " + file.errorString();
+            return false;
+        }
+        // The whole file must be well-formed: a cut file is not run up to
+        // the cut.
+        QXmlStreamReader xml(&file);
+        bool root = false;
+        while (!xml.atEnd()) {
+            if (xml.readNext() == QXmlStreamReader::StartElement && !root) {
+                root = true;
+                if (xml.name() != QLatin1String("Settings")) {
+                    problems << QString("%1, line %2: the root element is <%3>, not <Settings>")
+                                    .arg(info.fileName())
+                                    .arg(xml.lineNumber())
+                                    .arg(xml.name().toString());
+                    return false;
+                }
+            }
+        }
+        if (xml.hasError()) {
+            problems << QString("%1, line %2, column %3: XML error: %4")
+                            .arg(info.fileName())
+                            .arg(xml.lineNumber())
+                            .arg(xml.columnNumber())
+                            .arg(xml.errorString());
+            return false;
+        }
+    }
+    const SettingsQt file(info.absoluteFilePath());
+    const auto text = [&file](const char* category, const QString& key) {
+        const std::string k = key.toStdString();
+        return file.contains(category, k) ? QString::fromStdString(file.getString(category, k)) : QString();
+    };
+
+    QStringList missing;
+    for (const char* key : {"Phase", "InputDirectory", "OutputDirectory"})
+        if (!file.contains("Batch", key))
+            missing << QString("Batch/") + key;
+    if (!missing.isEmpty())
+        problems << "settings are missing values: " + missing.join(", ");
+    for (const char* key : {"Phase", "InputDirectory", "OutputDirectory"})
+        if (file.contains("Batch", key) && text("Batch", key).trimmed().isEmpty())
+            problems << QString("Batch/%1 is empty").arg(key);
+
+    const QString input = text("Batch", "InputDirectory");
+    if (!input.trimmed().isEmpty()) {
+        const QFileInfo folder(info.absoluteDir().absoluteFilePath(input));
+        if (!folder.isDir())
+            problems << "Batch/InputDirectory: the folder " + folder.absoluteFilePath() + " does not exist";
+    }
+
+    if (file.contains("Batch", "Phase")) {
+        QStringList unknown;
+        const QStringList phases = phaseWords(text("Batch", "Phase"), &unknown);
+        for (const QString& word : unknown)
+            problems << "Batch/Phase: unknown phase `" + word + "` (the phases are Miravel, Stereo, Surface and Texture)";
+        if (unknown.isEmpty() && phases.isEmpty() && !text("Batch", "Phase").trimmed().isEmpty())
+            problems << "Batch/Phase names no phase";
+        // Each phase works on the result of the one before it.
+        for (int p = 1; p < 4; ++p)
+            if (phases.contains(QLatin1String(kPhases[p])) && !phases.contains(QLatin1String(kPhases[p - 1])))
+                problems << QString("Batch/Phase: phase `%1` needs phase `%2` before it")
+                                .arg(kPhases[p], kPhases[p - 1]);
+    }
+
+    for (const char* phase : {"Miravel", "Stereo", "Surface"})
+        for (const char* part : {"PresetCategory", "PresetName"}) {
+            const QString key = QString(phase) + part;
+            if (file.contains("Batch", key.toStdString()) && !isOneComponent(text("Batch", key)))
+                problems << QString("Batch/%1: `%2` is not a single folder or file name").arg(key, text("Batch", key));
+        }
+    if (file.contains("Batch", "UseMasks")) {
+        const QString v = text("Batch", "UseMasks").trimmed();
+        if (v != "0" && v != "1")
+            problems << "Batch/UseMasks: `" + v + "` is neither 0 nor 1";
+    }
+
+    // The engine values the file carries, against the defaults' kinds and
+    // ranges.
+    const SettingsQt defaults(false, true);
+    for (const QString& category : file.categories()) {
+        if (category == QLatin1String("Batch"))
+            continue;
+        for (const QString& key : file.categoryKeys(category)) {
+            const std::string c = category.toStdString(), k = key.toStdString();
+            if (!defaults.contains(c, k))
+                continue;
+            const QString value = QString::fromStdString(file.getString(c, k));
+            const QString standard = QString::fromStdString(defaults.getString(c, k));
+            const QString name = category + "/" + key;
+            double lo = 0, hi = 0;
+            const bool ranged = defaults.getRange(category, key, lo, hi);
+            double number = 0;
+            const bool standardNumber = isFiniteNumber(standard, number);
+            if (!ranged && !standardNumber)
+                continue; // a text value
+            if (isWholeNumber(standard)) {
+                if (!isWholeNumber(value)) {
+                    problems << QString("%1 = `%2` is not a whole number").arg(name, value);
+                    continue;
+                }
+            }
+            if (!isFiniteNumber(value, number)) {
+                problems << QString("%1 = `%2` is not a finite number").arg(name, value);
+                continue;
+            }
+            if (ranged && !(lo <= number && number <= hi))
+                problems << QString("%1 = %2 is outside its range %3 .. %4").arg(name, value, rangeText(lo), rangeText(hi));
+        }
+    }
+    return problems.isEmpty();
+}
 
 QString BatchFile::presetName(const QString& presetFileBaseName)
 {

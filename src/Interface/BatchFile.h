@@ -5,6 +5,7 @@
 // preset values under their own categories. The writer and the check that
 // a file must pass before the batch dialog lists it.
 #include <QString>
+#include <QStringList>
 
 class BatchFile {
 public:
@@ -35,4 +36,26 @@ public:
     // The batch dialog's check: every finding is one log line; true when the
     // file may be listed. Warnings never reject.
     static bool check(const QString& path, const QString& presetRoot = QString());
+
+    // The runner's reading of a batch file, before a job starts: a
+    // well-formed settings XML file (an XML error is reported with its
+    // line); the keys Batch/Phase, Batch/InputDirectory and
+    // Batch/OutputDirectory present and not empty, the input folder
+    // existing; every phase word known and after the phase it needs; every
+    // preset category and name one file-name component; every value of
+    // another category a number of its default's kind (a whole number
+    // fitting 32 bits where the default is one, never infinite or NaN) in the
+    // range the default settings give it. Each problem is one line of
+    // problems naming the key; true when there is none.
+    static bool validate(const QString& path, QStringList& problems);
+
+    // The phase words of a Phase value ("MiravelStereo", "Miravel Stereo"),
+    // in the order the runner runs them; words that are none of Miravel,
+    // Stereo, Surface and Texture go to unknown.
+    static QStringList phaseWords(const QString& value, QStringList* unknown = nullptr);
+
+    // Whether a file can be created and written in the folder: a probe file
+    // of one byte is written and removed. False with the system's reason
+    // (read-only file system, permission denied, no space left).
+    static bool canWriteInto(const QString& folder, QString* reason = nullptr);
 };

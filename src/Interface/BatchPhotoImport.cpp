@@ -14,6 +14,7 @@
 
 #include "DozuViD/CameraCalibration.h"
 #include "DozuViD/PhotoCalibration.h"
+#include "DozuViD/PhotoFile.h"
 #include "VeskCore/BitArray2d.h"
 #include "VeskCore/ExifReader.h"
 #include "VeskCore/Logger.h"
@@ -53,6 +54,22 @@ void attachMask(DozuViD::Camera& camera, const QString& path, bool useMasks)
         camera.setMask(mask);
     } catch (const std::exception&) {
     }
+}
+
+// Why a file is no photograph the engines can use: empty, or the decoder's
+// reason (no known format, a cut file, more pixels than the limit).
+QString skipReason(const QString& path)
+{
+    const QFileInfo info(path);
+    if (info.size() == 0)
+        return QStringLiteral("the file is empty");
+    try {
+        std::uint32_t w = 0, h = 0;
+        DozuViD::PhotoFile::decodeSize(path.toStdString(), w, h);
+    } catch (const std::exception& e) {
+        return QString::fromStdString(e.what());
+    }
+    return QStringLiteral("it cannot be read as a photograph");
 }
 
 } // namespace
@@ -107,6 +124,7 @@ BatchPhotoImport::CameraList BatchPhotoImport::import(const QString& folder, con
     CameraList cameras;
     mNames.clear();
     mWarnings.clear();
+    mSkipped.clear();
     QMap<QString, VeskCore::Pointer0<DozuViD::CameraCalibration>> calibrations;
     const bool useMasks = settings.contains("Batch", "UseMasks") && settings.getBool("Batch", "UseMasks");
     const QDir dir(folder);
@@ -114,8 +132,14 @@ BatchPhotoImport::CameraList BatchPhotoImport::import(const QString& folder, con
         VeskCore::Pointer0<DozuViD::Camera> camera(new DozuViD::Camera);
         camera->setName(file.toStdString());
         const QString path = dir.absoluteFilePath(file);
-        if (!camera->loadImage(path.toStdWString()))
+        if (!camera->loadImage(path.toStdWString())) {
+            if (QFileInfo(file).suffix().toLower() != "bim") {
+                mSkipped.push_back({file, skipReason(path)});
+                VeskCore::logLine("BatchPhotoImport: skipping ", file.toStdString(), ": ",
+                                  mSkipped.back().reason.toStdString());
+            }
             continue;
+        }
         if (const VeskCore::Pointer0<DozuViD::CameraCalibration> known = DozuViD::givenCalibrationFor(mGiven, *camera)) {
             camera->setCalibration(known);
             cameras.push_back(camera);

@@ -45,6 +45,14 @@ public:
         mGiven = given;
     }
 
+    // The files of the last import's folder that did not become cameras
+    // (".bim" masks aside), with the reason.
+    struct SkippedPhoto {
+        QString file;
+        QString reason;
+    };
+    const std::vector<SkippedPhoto>& skippedPhotos() const { return mSkipped; }
+
     // Calibration names of the last import by model description.
     const QMap<QString, QString>& calibrationNames() const { return mNames; }
     // One line per camera model whose focal length had to be guessed (also
@@ -55,4 +63,5 @@ private:
     QMap<QString, QString> mNames;
     QStringList mWarnings;
     std::vector<VeskCore::Pointer0<DozuViD::CameraCalibration>> mGiven;
+    std::vector<SkippedPhoto> mSkipped;
 };

@@ -122,8 +122,10 @@ void BramorDriverQt::run()
         mEngine = new BramorEngine(mSettings, mCameras, mSparseCloud);
     }
     std::vector<double> size, position, orientation;
-    if (mDocument && !mHasRegion)
-        mDocument->getBoundingBox(size, position, orientation);
+    if (mDocument && !mHasRegion) {
+        const WorkspaceBox workspace = mDocument->getBoundingBox();
+        size = workspace.size, position = workspace.position, orientation = workspace.orientation;
+    }
     const VeskCore::OrientedBox box = mHasRegion ? mRegion : region(size, position, orientation);
 
     const bool ran = mEngine->runMultiViewStereo(box, bar, true, true);

@@ -6,12 +6,17 @@
 #include "VeskCore/Logger.h"
 #include "VeskCore/ProgressBar.h"
 #include "VeskCore/Settings/Settings.h"
-#include "Workspace/ApplicationServices.h"
+#include "Workspace/ApplicationContext.h"
 #include "Workspace/ElementProperties.h"
 #include "Workspace/WorkspaceDocumentInterface.h"
 #include "Workspace/WorkspacePointCloud.h"
 
-ConfidenceWorker::ConfidenceWorker() : QThread(nullptr) {}
+ConfidenceWorker::ConfidenceWorker(const WorkspaceDocumentInterface& document)
+    : QThread(nullptr), mSettings(document.context().settings()), mProgress(&document.context().progress())
+{
+    if (document.getNumberOfPointClouds() > 0)
+        mSparse = document.pointClouds().front()->getPointCloud();
+}
 
 ConfidenceWorker::~ConfidenceWorker() = default;
 
@@ -22,13 +27,10 @@ void ConfidenceWorker::setStereoPointClouds(std::vector<VeskCore::Pointer0<Works
 
 void ConfidenceWorker::run()
 {
-    VeskCore::ProgressBar* bar = ApplicationServices::progressBar();
+    VeskCore::ProgressBar* bar = mProgress;
     bar->start("Computing confidence", false, false);
-    VeskCore::Settings* settings = ApplicationServices::settings();
-    WorkspaceDocumentInterface* document = ApplicationServices::workspaceDocument();
-    VeskCore::Pointer0<DozuViD::PointCloud> sparse;
-    if (document && document->getNumberOfPointClouds() > 0)
-        sparse = document->pointClouds().front()->getPointCloud();
+    VeskCore::Settings* settings = mSettings;
+    const VeskCore::Pointer0<DozuViD::PointCloud> sparse = mSparse;
     if (!mClouds.empty() && (!sparse || !settings)) {
         // The calculator needs the sparse cloud's points to pick neighbours.
         VeskCore::logLine(sparse ? "ConfidenceWorker: no settings store, no confidence computed"

@@ -10,19 +10,29 @@
 #include <QThread>
 
 #include "VeskCore/memory/Pointer0.h"
+#include "DozuViD/PointCloud.h"
 #include "Workspace/WorkspaceStereoPointCloud.h"
+
+namespace VeskCore {
+class ProgressBar;
+class Settings;
+} // namespace VeskCore
+class WorkspaceDocumentInterface;
 
 class ConfidenceWorker : public QThread {
 public:
-    ConfidenceWorker();
+    // Takes what it needs of the document on the creator's (GUI) thread: the
+    // first sparse cloud and the context's settings and progress display.
+    explicit ConfidenceWorker(const WorkspaceDocumentInterface& document);
     ~ConfidenceWorker() override;
 
     void setStereoPointClouds(std::vector<VeskCore::Pointer0<WorkspaceStereoPointCloud>> clouds);
-    // Uses the application's settings, progress display and document (the
-    // first sparse cloud); without a sparse cloud it logs why and computes
-    // nothing.
+    // Without a sparse cloud or settings it logs why and computes nothing.
     void run() override;
 
 private:
     std::vector<VeskCore::Pointer0<WorkspaceStereoPointCloud>> mClouds;
+    VeskCore::Pointer0<DozuViD::PointCloud> mSparse;
+    VeskCore::Settings* mSettings;
+    VeskCore::ProgressBar* mProgress;
 };

@@ -4,19 +4,15 @@
 #include <QDateTime>
 
 #include "InterfaceSettings/SettingsQt.h"
-#include "Interface/PointTriangulation.h"
 #include "Interface/ProgressBarQt.h"
 #include "VeskCore/Logger.h"
-#include "Workspace/ApplicationServices.h"
+#include "Workspace/ApplicationContext.h"
 #include "Workspace/WorkspaceControlPoint.h"
 #include "Workspace/WorkspaceDocument.h"
 
 EngineDriverQt::EngineDriverQt(WorkspaceDocument* document, SettingsQt* settings)
     : QThread(nullptr), mDocument(document), mSettings(settings)
 {
-    // Control points of the run are triangulated with the cameras held fixed.
-    static std::once_flag installed;
-    std::call_once(installed, [] { WorkspaceControlPoint::setTriangulator(&triangulatePoint); });
     connectProgress(true);
 }
 
@@ -27,7 +23,7 @@ EngineDriverQt::~EngineDriverQt()
 
 void EngineDriverQt::connectProgress(bool connect)
 {
-    ProgressBarQt* dialog = ProgressBarQt::application();
+    ProgressBarQt* dialog = ProgressBarQt::of(mDocument ? &mDocument->context() : nullptr);
     if (!dialog)
         return;
     if (connect) {
@@ -66,7 +62,7 @@ void EngineDriverQt::resume()
 
 VeskCore::ProgressBar* EngineDriverQt::progress() const
 {
-    return ApplicationServices::progressBar();
+    return &(mDocument ? mDocument->context() : ApplicationContext::quiet()).progress();
 }
 
 ElementProperties EngineDriverQt::generationInfo(const SettingsQt& settings, const QString& group,

@@ -9,16 +9,15 @@
 #include "DozuViD/Miravel.h"
 #include "InterfaceSettings/SettingsQt.h"
 #include "VeskCore/ProgressBar.h"
-#include "Workspace/ApplicationServices.h"
+#include "Workspace/ApplicationContext.h"
 #include "Workspace/SceneLevelling.h"
 #include "Workspace/WorkspaceDocument.h"
 
 namespace {
 
 // Application/UpAxis of the application's store: "Y" in any case, else Z.
-bool upAxisIsY()
+bool upAxisIsY(const VeskCore::Settings* app)
 {
-    VeskCore::Settings* app = ApplicationServices::settings();
     const std::string axis = app && app->contains("Application", "UpAxis") ? app->getString("Application", "UpAxis") : "Z";
     return QString::fromStdString(axis).compare("Y", Qt::CaseInsensitive) == 0;
 }
@@ -122,7 +121,7 @@ void MiravelDriverQt::buildElements(const CameraList& all)
                                      ? mSettings->getString("Miravel", "PresetCategory")
                                      : std::string();
     const bool aerial = category == "Aerial" || category == kSecondAerialCategory;
-    const Eigen::Vector3d up = upAxisIsY() ? Eigen::Vector3d(0, 1, 0) : Eigen::Vector3d(0, 0, 1);
+    const Eigen::Vector3d up = upAxisIsY(mDocument ? mDocument->context().settings() : nullptr) ? Eigen::Vector3d(0, 1, 0) : Eigen::Vector3d(0, 0, 1);
     if (mPointConstraints.empty() && mCameraConstraints.empty())
         autoAlignReconstruction(mOrientedCameras, mPointCloud, up, false, !aerial, mDocument);
 
@@ -130,7 +129,9 @@ void MiravelDriverQt::buildElements(const CameraList& all)
     std::vector<int> indices(all.size());
     std::iota(indices.begin(), indices.end(), 0);
     QtConcurrent::blockingMap(indices, [this, &all](int i) {
-        mCameraElements[i] = WorkspaceCameraPtr(new WorkspaceCamera(all[i], nullptr, 0, 0));
+        mCameraElements[i] = WorkspaceCameraPtr(new WorkspaceCamera(all[i], nullptr, 0, 0,
+                                                                     mDocument ? mDocument->context().tempPath()
+                                                                               : std::string()));
     });
 
     const ElementProperties info = generationInfo(*mSettings, "Miravel", mTimer.elapsed());

@@ -62,8 +62,10 @@ void PoissonDriverQt::run()
         return;
     }
     std::vector<double> size, position, orientation;
-    if (mDocument && !mHasRegion)
-        mDocument->getBoundingBox(size, position, orientation);
+    if (mDocument && !mHasRegion) {
+        const WorkspaceBox workspace = mDocument->getBoundingBox();
+        size = workspace.size, position = workspace.position, orientation = workspace.orientation;
+    }
     const VeskCore::OrientedBox box = mHasRegion ? mRegion : BramorDriverQt::region(size, position, orientation);
     const bool fromSilhouette = mDenseCloud->useShapeFromSilhouette();
     {
@@ -99,7 +101,7 @@ void PoissonDriverQt::run()
         mRefineAbort = false;
         mRefinePause = false;
         QMetaObject::Connection connections[3];
-        if (ProgressBarQt* dialog = ProgressBarQt::application()) {
+        if (ProgressBarQt* dialog = ProgressBarQt::of(mDocument ? &mDocument->context() : nullptr)) {
             connections[0] = QObject::connect(dialog, &ProgressBarQt::aborted, dialog, [this] { mRefineAbort = true; },
                                               Qt::DirectConnection);
             connections[1] = QObject::connect(dialog, &ProgressBarQt::paused, dialog, [this] { mRefinePause = true; },

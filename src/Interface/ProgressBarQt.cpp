@@ -1,16 +1,10 @@
 #include "Interface/ProgressBarQt.h"
 
-namespace {
-std::atomic<ProgressBarQt*> gApplicationProgress{nullptr};
-}
+#include "Workspace/ApplicationContext.h"
 
 ProgressBarQt::ProgressBarQt(QObject* parent) : QObject(parent) {}
 
-ProgressBarQt::~ProgressBarQt()
-{
-    ProgressBarQt* self = this;
-    gApplicationProgress.compare_exchange_strong(self, nullptr);
-}
+ProgressBarQt::~ProgressBarQt() = default;
 
 void ProgressBarQt::start(const char* title, bool withGlobal, bool showButtons)
 {
@@ -64,12 +58,7 @@ void ProgressBarQt::pressResume()
     emit resumed();
 }
 
-ProgressBarQt* ProgressBarQt::application()
+ProgressBarQt* ProgressBarQt::of(const ApplicationContext* context)
 {
-    return gApplicationProgress.load();
-}
-
-void ProgressBarQt::setApplication(ProgressBarQt* progress)
-{
-    gApplicationProgress = progress;
+    return context ? dynamic_cast<ProgressBarQt*>(&context->progress()) : nullptr;
 }

@@ -9,6 +9,8 @@
 
 #include "VeskCore/ProgressBar.h"
 
+class ApplicationContext;
+
 class ProgressBarQt : public QObject, public VeskCore::ProgressBar {
     Q_OBJECT
 public:
@@ -30,9 +32,9 @@ public:
     void pressPause();
     void pressResume();
 
-    // The application's instance; null until one is installed.
-    static ProgressBarQt* application();
-    static void setApplication(ProgressBarQt* progress);
+    // The context's progress display when it is one of these (the buttons'
+    // signals), else null; null for no context.
+    static ProgressBarQt* of(const ApplicationContext* context);
 
 signals:
     void aborted();

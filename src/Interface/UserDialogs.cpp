@@ -1,47 +1,65 @@
 #include "Interface/UserDialogs.h"
 
+#include <QApplication>
 #include <QDialog>
 #include <QFileDialog>
 #include <QMessageBox>
 
 namespace {
-UserDialogs* gInstalled = nullptr;
+
+QWidget* activeWindow() { return QApplication::activeWindow(); }
+
+int question(QMessageBox::Icon icon, const QString& text, const QString& informativeText,
+             QMessageBox::StandardButtons buttons, QMessageBox::StandardButton defaultButton)
+{
+    QMessageBox box(icon, QCoreApplication::applicationName(), text, buttons, activeWindow());
+    box.setInformativeText(informativeText);
+    box.setDefaultButton(defaultButton);
+    return box.exec();
 }
 
-void UserDialogs::showWarningMessageBox(const QString& text, QWidget* parent)
+} // namespace
+
+void UserDialogs::showError(const QString& text)
 {
-    QMessageBox::warning(parent, QObject::tr("Warning"), text, QMessageBox::Ok);
+    QMessageBox::critical(activeWindow(), QObject::tr("Error"), text, QMessageBox::Ok);
 }
 
-QStringList UserDialogs::getOpenFileNames(QWidget* parent, const QString& caption, const QString& folder,
-                                          const QString& filter)
+void UserDialogs::showWarning(const QString& text)
 {
-    return QFileDialog::getOpenFileNames(parent, caption, folder, filter);
+    QMessageBox::warning(activeWindow(), QObject::tr("Warning"), text, QMessageBox::Ok);
 }
 
-QString UserDialogs::getSaveFileName(QWidget* parent, const QString& caption, const QString& folder,
-                                     const QString& filter)
+bool UserDialogs::askYesNo(const QString& text, const QString& informativeText)
 {
-    return QFileDialog::getSaveFileName(parent, caption, folder, filter);
+    return question(QMessageBox::Question, text, informativeText, QMessageBox::Yes | QMessageBox::No,
+                    QMessageBox::Yes) == QMessageBox::Yes;
 }
 
-QString UserDialogs::getExistingDirectory(QWidget* parent, const QString& caption, const QString& folder)
+bool UserDialogs::askToSave(const QString& text, const QString& informativeText)
 {
-    return QFileDialog::getExistingDirectory(parent, caption, folder, QFileDialog::ShowDirsOnly);
+    return question(QMessageBox::Question, text, informativeText, QMessageBox::Save | QMessageBox::Cancel,
+                    QMessageBox::Save) == QMessageBox::Save;
 }
 
-bool UserDialogs::exec(QDialog& dialog)
+QString UserDialogs::chooseFile(const QString& caption, const QString& initialSelection, const QString& filter)
 {
-    return dialog.exec() == QDialog::Accepted;
+    return QFileDialog::getOpenFileName(activeWindow(), caption, initialSelection, filter);
 }
 
-UserDialogs& UserDialogs::instance()
+QStringList UserDialogs::chooseFiles(const QString& caption, const QString& folder, const QString& filter)
 {
-    static UserDialogs qtDialogs;
-    return gInstalled ? *gInstalled : qtDialogs;
+    return QFileDialog::getOpenFileNames(activeWindow(), caption, folder, filter);
 }
 
-void UserDialogs::setInstance(UserDialogs* dialogs)
+QString UserDialogs::chooseSaveFile(const QString& caption, const QString& folder, const QString& filter)
 {
-    gInstalled = dialogs;
+    return QFileDialog::getSaveFileName(activeWindow(), caption, folder, filter);
 }
+
+QString UserDialogs::chooseFolder(const QString& caption, const QString& folder)
+{
+    return QFileDialog::getExistingDirectory(activeWindow(), caption, folder, QFileDialog::ShowDirsOnly);
+}
+
+bool UserDialogs::exec(QDialog& dialog) { return dialog.exec() == QDialog::Accepted; }

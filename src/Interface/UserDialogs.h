@@ -1,25 +1,19 @@
 #pragma once
-// The modal questions the batch dialogs ask: the main window's warning box
-// and the file and folder dialogs. The application's instance shows Qt's
-// dialogs; tests install one that records and answers.
-#include <QString>
-#include <QStringList>
+// Qt's form of the one prompt interface (Workspace/UserPrompts.h): the
+// message boxes, the Yes/No and Save/Cancel questions, the file and folder
+// dialogs and modal dialogs, each parented to the active window. The
+// application installs one in its context; tests use RecordingPrompts.
+#include "Workspace/UserPrompts.h"
 
-class QWidget;
-
-class UserDialogs {
+class UserDialogs : public UserPrompts {
 public:
-    virtual ~UserDialogs() = default;
-    virtual void showWarningMessageBox(const QString& text, QWidget* parent);
-    virtual QStringList getOpenFileNames(QWidget* parent, const QString& caption, const QString& folder,
-                                         const QString& filter);
-    virtual QString getSaveFileName(QWidget* parent, const QString& caption, const QString& folder,
-                                    const QString& filter);
-    virtual QString getExistingDirectory(QWidget* parent, const QString& caption, const QString& folder);
-    // Runs a modal dialog; true when it was accepted.
-    virtual bool exec(class QDialog& dialog);
-
-    // Never null: Qt's dialogs when none was installed.
-    static UserDialogs& instance();
-    static void setInstance(UserDialogs* dialogs);
+    void showError(const QString& text) override;
+    void showWarning(const QString& text) override;
+    bool askYesNo(const QString& text, const QString& informativeText) override;
+    bool askToSave(const QString& text, const QString& informativeText) override;
+    QString chooseFile(const QString& caption, const QString& initialSelection, const QString& filter) override;
+    QStringList chooseFiles(const QString& caption, const QString& folder, const QString& filter) override;
+    QString chooseSaveFile(const QString& caption, const QString& folder, const QString& filter) override;
+    QString chooseFolder(const QString& caption, const QString& folder) override;
+    bool exec(QDialog& dialog) override;
 };

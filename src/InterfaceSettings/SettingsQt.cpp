@@ -110,8 +110,18 @@ void SettingsQt::loadFromSystem()
         if (mSecret.contains(key))
             continue;
         QSettings& from = mGlobal.contains(key) ? *shared : *own;
-        if (from.contains(key))
-            mValues[key] = from.value(key);
+        if (!from.contains(key))
+            continue;
+        const QVariant value = from.value(key);
+        // A value outside its key's range (or no number where one is
+        // ranged) is not kept: the default stays.
+        const int slash = key.indexOf(QLatin1Char('/'));
+        if (slash > 0 && !isValueInRange(key.left(slash), key.mid(slash + 1), value.toString())) {
+            VeskCore::logLine("SettingsQt: ignoring `", key.toStdString(), "` = `", value.toString().toStdString(),
+                              "` from ", from.fileName().toStdString(), ": outside its range");
+            continue;
+        }
+        mValues[key] = value;
     }
 }
 

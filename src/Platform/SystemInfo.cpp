@@ -4,12 +4,15 @@
 #include <dlfcn.h>
 #include <execinfo.h>
 #include <pthread.h>
+#include <sched.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <mutex>
 #include <sstream>
+#include <thread>
 
 namespace Platform {
 
@@ -140,6 +143,27 @@ bool hasSse42()
 #else
     return false;
 #endif
+}
+
+int usableCpuCount()
+{
+    // A mask of 1024 CPUs first, larger ones while the kernel's is larger.
+    for (int cpus = 1024; cpus <= 65536; cpus *= 4) {
+        cpu_set_t* set = CPU_ALLOC(static_cast<std::size_t>(cpus));
+        if (!set)
+            break;
+        const std::size_t size = CPU_ALLOC_SIZE(static_cast<std::size_t>(cpus));
+        CPU_ZERO_S(size, set);
+        const int rc = sched_getaffinity(0, size, set);
+        const int count = rc == 0 ? CPU_COUNT_S(size, set) : 0;
+        CPU_FREE(set);
+        if (rc == 0 && count > 0)
+            return count;
+        if (rc != 0 && errno != EINVAL)
+            break;
+    }
+    const unsigned n = std::thread::hardware_concurrency();
+    return n > 0 ? static_cast<int>(n) : 1;
 }
 
 void setCurrentThreadName(const char* name)

@@ -32,6 +32,11 @@ std::string fileVersion(const std::string& path);
 // Whether the processor supports SSE4.2.
 bool hasSse42();
 
+// The CPUs this process may run on (its affinity mask, as taskset or a
+// container's CPU set leaves it), at least 1; the hardware thread count
+// when the mask cannot be read.
+int usableCpuCount();
+
 // Names the calling thread for debuggers (at most 15 bytes are kept).
 void setCurrentThreadName(const char* name);
 std::string currentThreadName();

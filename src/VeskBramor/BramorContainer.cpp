@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "DozuViD/MultiMatch/UndistortImage.h"
+#include "VeskCore/Assert.h"
 #include "VeskCore/Logger.h"
 #include "VeskCore/ObjectSystems/Stream.h"
 #include "VeskCore/Settings/Settings.h"
@@ -15,10 +16,13 @@ namespace {
 
 bool since(const std::string& version, const char* tag) { return version.compare(tag) >= 0; }
 
+// Bytes of a thumbnail's pixels; 0 for a side that is not positive. Both
+// sides fit 31 bits, so the product of three fits 64 bits.
 std::int64_t pixelBytes(const BramorContainer::Thumbnail& t)
 {
-    const std::int64_t n = static_cast<std::int64_t>(t.width) * t.height * 3;
-    return n > 0 ? n : 0;
+    if (t.width <= 0 || t.height <= 0)
+        return 0;
+    return static_cast<std::int64_t>(t.width) * static_cast<std::int64_t>(t.height) * 3;
 }
 
 template <class T>
@@ -159,6 +163,12 @@ void BramorContainer::load(VeskCore::InStream& stream)
     for (Thumbnail& t : mThumbnails) {
         if (!stream.readLink(t.camera) || !stream.read(t.width) || !stream.read(t.height))
             return;
+        if (t.width < 0 || t.height < 0) {
+            VESK_ASSERT(false, "Invalid thumbnail size in stream: %d x %d.", t.width, t.height);
+            t.width = t.height = 0;
+            stream.setError();
+            return;
+        }
         const std::int64_t n = pixelBytes(t);
         // The pixels must be in the stream before they are allocated.
         if (n > static_cast<std::int64_t>(stream.remaining()) || n > INT32_MAX) {

@@ -1,6 +1,7 @@
 #include "VeskBramor/OutOfCoreGridHandler.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <system_error>
@@ -124,7 +125,7 @@ void OutOfCoreGridHandler::switchToBlock(std::uint64_t x, std::uint64_t y, std::
     const std::uint64_t next[3] = {x / mBlockSize[0], y / mBlockSize[1], z / mBlockSize[2]};
     const std::string file = blockFileName(next[0], next[1], next[2]);
     std::error_code ec;
-    if (!std::filesystem::exists(file, ec) || !readBlock(file))
+    if (!std::filesystem::exists(file, ec) || !readBlock(file, next))
         clearBlock();
     mCurrentFile = file;
     for (int a = 0; a < 3; ++a)
@@ -191,13 +192,27 @@ bool OutOfCoreGridHandler::writeBlock(const std::string& path) const
     return static_cast<bool>(out.flush());
 }
 
-bool OutOfCoreGridHandler::readBlock(const std::string& path)
+bool OutOfCoreGridHandler::readBlock(const std::string& path, const std::uint64_t block[3])
 {
     std::ifstream in(path, std::ios::binary);
     std::uint32_t n = 0;
     if (!in || !in.read(reinterpret_cast<char*>(&n), 4))
         return false;
     clearBlock();
+    // Every cell record takes at least 18 bytes: a count the file cannot
+    // hold is refused before the loop, and the loop grows with the data.
+    in.seekg(0, std::ios::end);
+    const std::streamoff size = in.tellg();
+    in.seekg(4);
+    if (size < 4 || static_cast<std::uint64_t>(n) > static_cast<std::uint64_t>(size - 4) / 18) {
+        VeskCore::logLine("Warning: ", path, " is damaged (cell count).");
+        return false;
+    }
+    auto damaged = [&](const char* what) {
+        VeskCore::logLine("Warning: ", path, " is damaged (", what, ").");
+        clearBlock();
+        return false;
+    };
     std::vector<std::uint16_t> cameras;
     std::vector<float> scores;
     for (std::uint32_t i = 0; i < n; ++i) {
@@ -214,17 +229,29 @@ bool OutOfCoreGridHandler::readBlock(const std::string& path)
             in.read(reinterpret_cast<char*>(scores.data()), 4 * count);
         }
         in.read(reinterpret_cast<char*>(g.data()), 6);
-        if (!in) {
-            clearBlock();
-            return false;
-        }
-        c.setCameras(count, cameras.data(), scores.data());
+        if (!in)
+            return damaged("truncated cell");
+        if (!std::isfinite(c.value))
+            return damaged("cell value");
+        // The cameras ascend without repeats, as addCamera keeps them.
+        for (std::uint16_t k = 0; k < count; ++k)
+            if ((k > 0 && cameras[k] <= cameras[k - 1]) || !std::isfinite(scores[k]))
+                return damaged("cell cameras");
+        // The cell lies in the block the file is named after, once.
+        for (int a = 0; a < 3; ++a)
+            if (g[a] >= mGridSize[a] || g[a] / mBlockSize[a] != block[a])
+                return damaged("cell outside its block");
         std::uint32_t& slot = mIndex->at(static_cast<int>(g[0] % mBlockSize[0]), static_cast<int>(g[1] % mBlockSize[1]),
                                          static_cast<int>(g[2] % mBlockSize[2]));
+        if (slot != kNoCell)
+            return damaged("cell listed twice");
+        c.setCameras(count, cameras.data(), scores.data());
         slot = static_cast<std::uint32_t>(mCells.size());
         mCells.push_back(std::move(c));
         mCoordinates.push_back(g);
     }
+    if (in.peek() != std::char_traits<char>::eof())
+        return damaged("bytes after the last cell");
     return true;
 }
 

@@ -67,7 +67,9 @@ private:
     bool inCurrentBlock(std::uint64_t x, std::uint64_t y, std::uint64_t z) const;
     void clearBlock();
     bool writeBlock(const std::string& path) const;
-    bool readBlock(const std::string& path);
+    // Reads the block file of block (bx, by, bz); false (logged, the block
+    // empty) for a file that is not a complete block of that position.
+    bool readBlock(const std::string& path, const std::uint64_t block[3]);
     void removeBlockFiles() const;
 
     std::vector<GridCell> mCells;

@@ -154,7 +154,7 @@ void StereoPointCloud::load(VeskCore::InStream& stream)
             auto& slots = mLoadedEntryCameras[l];
             slots.assign(static_cast<std::size_t>(count), nullptr);
             for (auto& slot : slots)
-                if (!stream.readLink(slot))
+                if (!stream.readWeakLink(slot))
                     return;
             continue;
         }

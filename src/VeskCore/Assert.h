@@ -1,14 +1,14 @@
 #pragma once
-// Error policy of the whole code base. There are two channels, and every
-// check uses one of them:
-//
+// Error policy of the whole code base: two channels, every check uses one.
 // 1. Input and option checks (bad arguments, bad files, bad settings):
 //      VESK_CHECK(condition, failureValue, "format", args...);
 //    writes the one "Warning: Assert failed at <source>(<line>): <message>"
 //    log line and returns failureValue from the enclosing function. Leave
 //    failureValue empty in a void function: VESK_CHECK(ok, , "Invalid input.").
-//    VESK_ASSERT only logs and goes on, for the checks after which the
-//    function is specified to carry on.
+//    VESK_ASSERT(condition, ...) only logs and goes on, for the checks after
+//    which the function is specified to carry on; VESK_FAIL("format", ...)
+//    logs the same line unconditionally and goes on, in the branch that has
+//    already found the input bad and returns or recovers by itself.
 // 2. Programming errors (broken invariants, misuse that no input can cause):
 //      VESK_THROW_CHECK(condition, "format", args...);
 //    throws VeskCore::ProgrammingError with the same text. These are bugs:

@@ -125,8 +125,21 @@ std::int64_t BitArray2d::getStreamingSize() const
                 changes += __builtin_popcount(static_cast<unsigned>(row[b] ^ above[b]));
         }
         changes += get(0, 0);
-        for (std::uint32_t x = 1; x < mWidth; ++x)
-            changes += get(x - 1, mHeight - 1) != get(x, 0) ? 1 : 0;
+        // Bit x of the first row against bit x - 1 of the last, eight
+        // columns at a time (a mask may be hundreds of millions wide).
+        const unsigned char* first = mBits.data();
+        const unsigned char* last = mBits.data() + static_cast<std::size_t>(mHeight - 1) * mBytesPerRow;
+        unsigned carry = 0;
+        for (std::uint32_t b = 0; b < mBytesPerRow; ++b) {
+            unsigned shifted = ((static_cast<unsigned>(last[b]) << 1) | carry) & 0xFFu;
+            carry = static_cast<unsigned>(last[b]) >> 7;
+            unsigned differ = (shifted ^ first[b]) & 0xFFu;
+            if (b == 0)
+                differ &= 0xFEu; // column 0 has no column before it
+            if (b + 1 == mBytesPerRow && mWidth % 8 != 0)
+                differ &= (1u << (mWidth % 8)) - 1u; // padding bits
+            changes += __builtin_popcount(differ);
+        }
     }
     return 12 + 4 * (1 + changes);
 }

@@ -588,8 +588,16 @@ bool PszImporter::loadSparsePointCloud(const std::string& pointsPath, const std:
                 mask[static_cast<std::size_t>(i)] = 1;
                 dropped = true;
             }
-        if (dropped)
-            mPointCloud->removePoints(mask);
+        if (dropped) {
+            // The flagged points leave the cloud, which no longer owns them.
+            std::vector<DozuViD::Point*> flagged;
+            for (std::size_t i = 0; i < mask.size() && i < mPointCloud->size(); ++i)
+                if (mask[i])
+                    flagged.push_back(mPointCloud->getPoints()[i]);
+            if (mPointCloud->removePoints(mask))
+                for (DozuViD::Point* p : flagged)
+                    delete p;
+        }
     }
     if (!mPointCloud)
         return false;

@@ -228,6 +228,18 @@ struct LMOptimizerSparse::Work {
     std::vector<int> sideColumn;
     Eigen::VectorXd rhs, side;
 
+    // Point-major build of the reduced system (see buildReducedSystem): the
+    // free points in chunkCount fixed ranges, each summed into its own copy
+    // of the system's values and of the right-hand side; the row where the
+    // earlier block of every link pair starts in the later block's columns.
+    bool pointMajor = false;
+    int chunkCount = 0;
+    std::size_t sValues = 0;
+    std::vector<int> chunkStart;
+    std::vector<std::size_t> pairBase;
+    std::vector<int> pairRow;
+    std::vector<double> partialS, partialSide;
+
     Solver solver;
     bool analysed = false;
     Eigen::VectorXd permuted;
@@ -639,6 +651,153 @@ bool LMOptimizerSparse::solveWholeSystem(Work& w, double value)
     return w.delta.allFinite();
 }
 
+// Sizes of the point chunks of the reduced system: a fixed count that does
+// not depend on the threads, so that a threaded run sums exactly as a serial
+// one; and at most this many values in all the chunks' copies.
+constexpr int kReducedChunks = 8;
+constexpr int kReducedChunkPoints = 512;
+constexpr std::size_t kPartialValueLimit = std::size_t(1) << 22;
+
+// Chooses the point-major build when the chunks' copies stay small, and lays
+// out the rows of every link pair.
+void LMOptimizerSparse::preparePointMajor(Work& w)
+{
+    const SparseBlockLayout& L = w.L;
+    const int nc = L.sideParams;
+    w.sValues = L.dense ? static_cast<std::size_t>(nc) * nc : L.inner.size();
+    w.chunkCount = std::min(kReducedChunks, std::max(1, L.freePoints / kReducedChunkPoints));
+    w.pointMajor = nc > 0 && L.freePoints > 0 && w.sValues * w.chunkCount <= kPartialValueLimit;
+    if (!w.pointMajor)
+        return;
+    w.chunkStart.resize(static_cast<std::size_t>(w.chunkCount) + 1);
+    for (int k = 0; k <= w.chunkCount; ++k)
+        w.chunkStart[static_cast<std::size_t>(k)] =
+            static_cast<int>(static_cast<long long>(L.freePoints) * k / w.chunkCount);
+    w.pairBase.assign(static_cast<std::size_t>(L.freePoints) + 1, 0);
+    for (int p = 0; p < L.freePoints; ++p) {
+        const std::size_t n = static_cast<std::size_t>(L.linkStart[static_cast<std::size_t>(p) + 1] -
+                                                       L.linkStart[static_cast<std::size_t>(p)]);
+        w.pairBase[static_cast<std::size_t>(p) + 1] = w.pairBase[static_cast<std::size_t>(p)] + n * (n + 1) / 2;
+    }
+    w.pairRow.assign(w.pairBase.back(), 0);
+    std::vector<int> rowOf(static_cast<std::size_t>(L.blockCount), -1);
+    for (int a = 0; a < L.blockCount; ++a) {
+        for (int k = L.sStart[static_cast<std::size_t>(a)]; k < L.sStart[static_cast<std::size_t>(a) + 1]; ++k)
+            rowOf[static_cast<std::size_t>(L.sBlock[static_cast<std::size_t>(k)])] = L.sRow[static_cast<std::size_t>(k)];
+        for (int k = L.blockLinkStart[static_cast<std::size_t>(a)]; k < L.blockLinkStart[static_cast<std::size_t>(a) + 1];
+             ++k) {
+            const int la = L.blockLinks[static_cast<std::size_t>(k)];
+            const int p = L.linkPoint[static_cast<std::size_t>(la)];
+            const int first = L.linkStart[static_cast<std::size_t>(p)];
+            const std::size_t base =
+                w.pairBase[static_cast<std::size_t>(p)] + static_cast<std::size_t>(la - first) * (la - first + 1) / 2;
+            for (int lb = first; lb <= la; ++lb)
+                w.pairRow[base + static_cast<std::size_t>(lb - first)] =
+                    rowOf[static_cast<std::size_t>(L.linkBlock[static_cast<std::size_t>(lb)])];
+        }
+        for (int k = L.sStart[static_cast<std::size_t>(a)]; k < L.sStart[static_cast<std::size_t>(a) + 1]; ++k)
+            rowOf[static_cast<std::size_t>(L.sBlock[static_cast<std::size_t>(k)])] = -1;
+    }
+    w.partialS.assign(w.sValues * static_cast<std::size_t>(w.chunkCount), 0.0);
+    w.partialSide.assign(static_cast<std::size_t>(nc) * w.chunkCount, 0.0);
+}
+
+// The reduced system point by point (the point's blocks are read once, in
+// memory order): every chunk of points subtracts its points' products from
+// zeroed copies of the values and of the right-hand side; then every block
+// column gets its camera-side values and the copies' sums in chunk order.
+// Shared out over the threads of the enclosing parallel region.
+template <int PBS>
+void LMOptimizerSparse::buildReducedSystemByPoints(Work& w, double value)
+{
+    const SparseBlockLayout& L = w.L;
+    const int pbs = PBS > 0 ? PBS : pointBlockSize;
+    const int nc = L.sideParams;
+    const double* links = w.links.data();
+    const int* columnStart = w.sideColumn.data();
+    int largest = 0, mostLinks = 0;
+    for (int size : L.blockSize)
+        largest = std::max(largest, size);
+    for (int p = 0; p < L.freePoints; ++p)
+        mostLinks = std::max(mostLinks, L.linkStart[static_cast<std::size_t>(p) + 1] - L.linkStart[static_cast<std::size_t>(p)]);
+    {
+        // Every link's block times the inverted point block, by rows.
+        std::vector<double> t(static_cast<std::size_t>(largest) * pbs * mostLinks);
+        std::vector<double*> columns(static_cast<std::size_t>(largest));
+#pragma omp for schedule(dynamic, 1)
+        for (int chunk = 0; chunk < w.chunkCount; ++chunk) {
+            double* part = w.partialS.data() + w.sValues * static_cast<std::size_t>(chunk);
+            double* side = w.partialSide.data() + static_cast<std::size_t>(nc) * chunk;
+            std::fill(part, part + w.sValues, 0.0);
+            std::fill(side, side + nc, 0.0);
+            for (int p = w.chunkStart[static_cast<std::size_t>(chunk)]; p < w.chunkStart[static_cast<std::size_t>(chunk) + 1];
+                 ++p) {
+                double* vi = w.Vinv.data() + static_cast<std::size_t>(p) * pbs * pbs;
+                invertDamped<PBS>(vi, w.V.data(p), value, pbs);
+                const double* gp = w.g.data() + nc + p * pbs;
+                const int first = L.linkStart[static_cast<std::size_t>(p)];
+                const int last = L.linkStart[static_cast<std::size_t>(p) + 1];
+                const int* rows = w.pairRow.data() + w.pairBase[static_cast<std::size_t>(p)];
+                for (int la = first; la < last; ++la) {
+                    const int a = L.linkBlock[static_cast<std::size_t>(la)];
+                    const int ra = L.blockSize[static_cast<std::size_t>(a)];
+                    const int posA = L.blockPos[static_cast<std::size_t>(a)];
+                    const int firstA = L.blockFirst[static_cast<std::size_t>(a)];
+                    const double* ba = links + L.linkOffset[static_cast<std::size_t>(la)];
+                    double* ta = t.data() + static_cast<std::size_t>(la - first) * largest * pbs;
+                    for (int i = 0; i < ra; ++i) {
+                        double* ti = ta + static_cast<std::size_t>(i) * pbs;
+                        double sum = 0.0;
+                        for (int m = 0; m < pbs; ++m) {
+                            double tm = 0.0;
+                            for (int q = 0; q < pbs; ++q)
+                                tm += ba[i + q * ra] * vi[q + m * pbs];
+                            ti[m] = tm;
+                            sum += tm * gp[m];
+                        }
+                        side[firstA + i] -= sum;
+                        columns[static_cast<std::size_t>(i)] = part + columnStart[posA + i];
+                    }
+                    const int* pairRows = rows + static_cast<std::size_t>(la - first) * (la - first + 1) / 2;
+                    for (int lb = first; lb <= la; ++lb) {
+                        const int b = L.linkBlock[static_cast<std::size_t>(lb)];
+                        const int rb = L.blockSize[static_cast<std::size_t>(b)];
+                        const double* bb = links + L.linkOffset[static_cast<std::size_t>(lb)];
+                        subtractBlockOf<PBS>(columns.data(), pairRows[lb - first], ta, bb, ra, rb, pbs, lb == la);
+                    }
+                }
+            }
+        }
+        // The camera-side values of every column, then the chunks' sums.
+#pragma omp for schedule(dynamic, 1)
+        for (int a = 0; a < L.blockCount; ++a) {
+            const int ra = L.blockSize[static_cast<std::size_t>(a)];
+            const int posA = L.blockPos[static_cast<std::size_t>(a)];
+            for (int i = 0; i < ra; ++i)
+                writeCameraSide(w, a, i, value, (L.dense ? w.denseS.data() : w.S.valuePtr()) + columnStart[posA + i]);
+        }
+        double* values = L.dense ? w.denseS.data() : w.S.valuePtr();
+        const long long n = static_cast<long long>(w.sValues);
+        const std::size_t stride = w.sValues;
+        const int chunks = w.chunkCount;
+#pragma omp for schedule(static)
+        for (long long e = 0; e < n; ++e) {
+            const double* part = w.partialS.data() + e;
+            double sum = 0.0;
+            for (int k = 0; k < chunks; ++k)
+                sum += part[static_cast<std::size_t>(k) * stride];
+            values[e] += sum;
+        }
+#pragma omp for schedule(static)
+        for (int x = 0; x < nc; ++x) {
+            double sum = 0.0;
+            for (int k = 0; k < chunks; ++k)
+                sum += w.partialSide[static_cast<std::size_t>(k) * nc + x];
+            w.side[x] = w.g[x] + sum;
+        }
+    }
+}
+
 // The reduced camera system S = A - B Vinv Bt and its right-hand side
 // g_c - B Vinv g_p, block column by block column, shared out over the
 // threads of the enclosing parallel region: the columns of every camera-side
@@ -794,10 +953,16 @@ bool LMOptimizerSparse::solveReducedSystem(Work& w, double value)
     bool solved = true;
 #pragma omp parallel if (threaded())
     {
-        if (fixedSize)
+        if (w.pointMajor) {
+            if (fixedSize)
+                buildReducedSystemByPoints<3>(w, value);
+            else
+                buildReducedSystemByPoints<0>(w, value);
+        } else if (fixedSize) {
             buildReducedSystem<3>(w, value);
-        else
+        } else {
             buildReducedSystem<0>(w, value);
+        }
 #pragma omp single
         {
             solved = solveCameraSide(w);
@@ -934,6 +1099,7 @@ void LMOptimizerSparse::beginRun()
         compressed(w.S, nc);
         std::copy(L.outer.begin(), L.outer.end() - 1, w.sideColumn.begin());
     }
+    preparePointMajor(w);
 }
 
 double LMOptimizerSparse::evaluateError()

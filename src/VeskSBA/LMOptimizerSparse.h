@@ -175,6 +175,9 @@ private:
     bool solveWholeSystem(Work& w, double damping);
     template <int PBS>
     void buildReducedSystem(Work& w, double damping);
+    void preparePointMajor(Work& w);
+    template <int PBS>
+    void buildReducedSystemByPoints(Work& w, double damping);
     bool solveCameraSide(Work& w);
     template <int PBS>
     void solvePoints(Work& w);

@@ -2,14 +2,19 @@
 
 #include "VeskCore/Logger.h"
 #include "VeskCore/ProgressBar.h"
-#include "Workspace/ApplicationServices.h"
+#include "Workspace/ApplicationContext.h"
 #include "Workspace/OrientationResultFolder.h"
 
-MiravelImport::MiravelImport(const QString& folder) : mFolder(folder) {}
+MiravelImport::MiravelImport(const QString& folder) : MiravelImport(folder, ApplicationContext::quiet()) {}
+
+MiravelImport::MiravelImport(const QString& folder, const ApplicationContext& context)
+    : mFolder(folder), mContext(context)
+{
+}
 
 void MiravelImport::run()
 {
-    VeskCore::ProgressBar* progress = ApplicationServices::progressBar();
+    VeskCore::ProgressBar* progress = &mContext.progress();
     progress->start("Workspace", false, false);
     progress->resetTicks(0, "Importing From Miravel...");
     mSucceeded = false;
@@ -40,7 +45,7 @@ void MiravelImport::run()
     if (cameras.size() >= 3) {
         mSucceeded = true;
         for (const auto& camera : cameras)
-            mCameras.append(WorkspaceCameraPtr(new WorkspaceCamera(camera, nullptr, 0, 0)));
+            mCameras.append(WorkspaceCameraPtr(new WorkspaceCamera(camera, nullptr, 0, 0, mContext.tempPath())));
         if (cloud) {
             WorkspacePointCloudPtr element(new WorkspacePointCloud(cloud));
             element->setName("Point Cloud (Imported)");

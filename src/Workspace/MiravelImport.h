@@ -9,9 +9,14 @@
 #include "Workspace/WorkspacePointCloud.h"
 #include "Workspace/WorkspaceStereoPointCloud.h"
 
+class ApplicationContext;
+
 class MiravelImport {
 public:
+    // The context's progress display and temporary folder (for the cameras'
+    // thumbnails) are used; it outlives the import.
     explicit MiravelImport(const QString& folder);
+    MiravelImport(const QString& folder, const ApplicationContext& context);
 
     // Fills the lists from folder/Export; succeeded with at least 3 cameras.
     // Without a readable cloud or visibility only the cameras come, with a
@@ -25,6 +30,7 @@ public:
 
 private:
     QString mFolder;
+    const ApplicationContext& mContext;
     bool mSucceeded = false;
     QVector<WorkspaceCameraPtr> mCameras;
     QVector<WorkspacePointCloudPtr> mPointClouds;

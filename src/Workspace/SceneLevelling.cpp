@@ -9,7 +9,8 @@
 #include "DozuViD/Point.h"
 #include "VeskCore/Math/MobSacLmeds.h"
 #include "VeskCore/Settings/Settings.h"
-#include "Workspace/ApplicationServices.h"
+#include "Workspace/ApplicationContext.h"
+#include "VeskCore/Assert.h"
 #include "Workspace/WorkspaceDocument.h"
 
 namespace {
@@ -56,17 +57,12 @@ void setReference(WorkspaceDocument* document, Eigen::Matrix3Xd centres, Eigen::
     const Eigen::Matrix3d R = rotationMatrix(axis, angle);
     centres = R * centres;
     points = R * points;
-    const double s = gridSize() / 1.5 / sceneExtent(centres, points, selection);
+    const double s = gridSize(document->context().settings()) / 1.5 / sceneExtent(centres, points, selection);
     centres *= s;
     points *= s;
     const Eigen::Vector3d t = centringTranslation(centres, points, selection, up, true);
     const Eigen::Vector3d q = angle == 0.0 ? Eigen::Vector3d::Zero() : Eigen::Vector3d(axis * std::sin(angle / 2));
     document->setRenderingReferenceSystem({t(0), t(1), t(2)}, s, {q(0), q(1), q(2), std::cos(angle / 2)});
-}
-
-WorkspaceDocument* applicationDocument()
-{
-    return dynamic_cast<WorkspaceDocument*>(ApplicationServices::workspaceDocument());
 }
 
 EngineCameraList engineCameras(const QVector<WorkspaceCameraPtr>& cameras)
@@ -94,9 +90,8 @@ Eigen::Vector3d unitDirection(const Eigen::Vector3d& p, const Eigen::Vector3d& q
     return d;
 }
 
-double gridSize()
+double gridSize(const VeskCore::Settings* settings)
 {
-    const VeskCore::Settings* settings = ApplicationServices::settings();
     if (!settings || !(settings->contains("Rendering", "GridSize") || settings->hasDefault("Rendering", "GridSize")))
         return 50.0;
     return settings->getDouble("Rendering", "GridSize");
@@ -249,8 +244,8 @@ void autoAlignReconstruction(const EngineCameraList& cameras, const VeskCore::Po
                                                     : upRotationFromCameraPlane(cameras, *cloud, upVector, angle);
     const PointSelection selection = selectReliablePoints(*cloud);
     if (renderingOnly) {
-        setReference(document ? document : applicationDocument(), cameraCentres(cameras), pointPositions(*cloud),
-                     selection, axis, angle, upVector);
+        VESK_CHECK(document, , "autoAlignReconstruction: the rendering-only levelling needs a document.");
+        setReference(document, cameraCentres(cameras), pointPositions(*cloud), selection, axis, angle, upVector);
         return;
     }
     if (angle != 0.0) {
@@ -258,7 +253,8 @@ void autoAlignReconstruction(const EngineCameraList& cameras, const VeskCore::Po
             camera->rotate(axis(0), axis(1), axis(2), angle);
         cloud->rotate(axis(0), axis(1), axis(2), angle, true);
     }
-    const double s = gridSize() / 1.5 / sceneExtent(cameraCentres(cameras), pointPositions(*cloud), selection);
+    const double s = gridSize(document ? document->context().settings() : nullptr) / 1.5 /
+                     sceneExtent(cameraCentres(cameras), pointPositions(*cloud), selection);
     for (const auto& camera : cameras)
         camera->scale(s, s, s);
     cloud->scale(s, s, s);
@@ -279,10 +275,11 @@ void autoAlignCameras(const QVector<WorkspaceCameraPtr>& cameras, const Workspac
                             useCameraUpVectors, document);
 }
 
-void autoAlignWorkspace(const Eigen::Vector3d& upVector, bool renderingOnly, bool useCameraUpVectors)
+void autoAlignWorkspace(WorkspaceDocument& workspace, const Eigen::Vector3d& upVector, bool renderingOnly,
+                        bool useCameraUpVectors)
 {
-    WorkspaceDocument* document = applicationDocument();
-    if (!document || document->getNumberOfCameras(false) == 0 || document->pointClouds().isEmpty())
+    WorkspaceDocument* document = &workspace;
+    if (document->getNumberOfCameras(false) == 0 || document->pointClouds().isEmpty())
         return;
     const EngineCameraList cameras = engineCameras(document->getCameras(false));
     const VeskCore::Pointer0<DozuViD::PointCloud> cloud = document->pointClouds().front()->getPointCloud();
@@ -296,7 +293,8 @@ void autoAlignWorkspace(const Eigen::Vector3d& upVector, bool renderingOnly, boo
     const PointSelection selection = selectReliablePoints(*cloud);
     if (angle != 0.0)
         document->transformWorld({0, 0, 0}, eulerDegrees(axis, angle), 1.0, false);
-    const double s = gridSize() / 1.5 / sceneExtent(cameraCentres(cameras), pointPositions(*cloud), selection);
+    const double s = gridSize(document->context().settings()) / 1.5 /
+                     sceneExtent(cameraCentres(cameras), pointPositions(*cloud), selection);
     document->transformWorld({0, 0, 0}, {0, 0, 0}, s, false);
     const Eigen::Vector3d t =
         centringTranslation(cameraCentres(cameras), pointPositions(*cloud), selection, upVector, true);
@@ -340,7 +338,7 @@ void WorkspaceDocument::alignToUpVector(const Eigen::Vector3d& upVector, const E
         if (!(extent >= kEpsilon) || !(extent < 8.988465674311579e307))
             extent = 1.0;
     }
-    transformWorld({0, 0, 0}, {0, 0, 0}, gridSize() / 1.5 / extent, false);
+    transformWorld({0, 0, 0}, {0, 0, 0}, gridSize(mContext->settings()) / 1.5 / extent, false);
     const Eigen::Vector3d t =
         withCloud ? centringTranslation(cameraCentres(cameras), pointPositions(*cloud), selection, targetUp, true)
                   : boxCentringTranslation(boundingBox(), targetUp, true);

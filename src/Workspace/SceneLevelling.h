@@ -19,18 +19,23 @@
 #include "Workspace/WorkspacePointCloud.h"
 
 class WorkspaceDocument;
+namespace VeskCore {
+class Settings;
+}
 
 using EngineCameraList = std::vector<VeskCore::Pointer0<DozuViD::Camera>>;
 using PointSelection = std::vector<std::int32_t>;
 
-// The application's document, levelled with its oriented cameras and first
-// sparse cloud; nothing without both.
-void autoAlignWorkspace(const Eigen::Vector3d& upVector, bool renderingOnly, bool useCameraUpVectors);
+// The document, levelled with its oriented cameras and first sparse cloud;
+// nothing without both.
+void autoAlignWorkspace(WorkspaceDocument& document, const Eigen::Vector3d& upVector, bool renderingOnly,
+                        bool useCameraUpVectors);
 void autoAlignCameras(const QVector<WorkspaceCameraPtr>& cameras, const WorkspacePointCloudPtr& cloud,
                       const Eigen::Vector3d& upVector, bool renderingOnly, bool useCameraUpVectors,
                       WorkspaceDocument* document = nullptr);
-// Applied mode changes the engine objects in place; rendering-only mode sets
-// the reference system of the document (the application's when null).
+// Applied mode changes the engine objects in place (with the grid size of
+// the document's settings, the default without a document); rendering-only
+// mode sets the reference system of the document, which it then needs.
 void autoAlignReconstruction(const EngineCameraList& cameras, const VeskCore::Pointer0<DozuViD::PointCloud>& cloud,
                              const Eigen::Vector3d& upVector, bool renderingOnly, bool useCameraUpVectors,
                              WorkspaceDocument* document = nullptr);
@@ -60,7 +65,7 @@ void normalizeVector3(Eigen::Vector3d& v);
 Eigen::Vector3d unitDirection(const Eigen::Vector3d& p, const Eigen::Vector3d& q);
 
 // Rendering/GridSize, 50 without a settings store.
-double gridSize();
+double gridSize(const VeskCore::Settings* settings);
 // Euler angles in degrees (R = Rx Ry Rz; first in [0, 180]) of (axis, angle).
 std::vector<double> eulerDegrees(const Eigen::Vector3d& axis, double angle);
 Eigen::Matrix3Xd cameraCentres(const EngineCameraList& cameras);

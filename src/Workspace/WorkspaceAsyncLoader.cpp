@@ -3,14 +3,19 @@
 #include "VeskCore/Logger.h"
 #include "VeskCore/ObjectSystems/Stream.h"
 #include "VeskCore/ProgressBar.h"
-#include "Workspace/ApplicationServices.h"
+#include "Workspace/ApplicationContext.h"
 #include "Workspace/WorkspaceDocumentInterface.h"
 #include "Workspace/WorkspaceSerializer.h"
 #include "Workspace/internal/ProjectFileFormat.h"
 
+#include <QDateTime>
 #include <QFileInfo>
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <exception>
+#include <filesystem>
 #include <memory>
 
 namespace {
@@ -27,29 +32,34 @@ std::uint64_t streamSize(std::istream& in)
     return end < 0 ? 0 : static_cast<std::uint64_t>(end);
 }
 
-void setDocumentPath(const QString& path)
-{
-    if (WorkspaceDocumentInterface* document = ApplicationServices::workspaceDocument())
-        document->_setFilePath(QFileInfo(path).absoluteFilePath());
-}
-
 } // namespace
 
-WorkspaceAsyncLoader::WorkspaceAsyncLoader(const QString& filePath, bool userRequested)
-    : mFilePath(filePath), mUserRequested(userRequested)
+WorkspaceAsyncLoader::WorkspaceAsyncLoader(const QString& filePath, bool userRequested,
+                                           const ApplicationContext& context)
+    : mFilePath(filePath), mUserRequested(userRequested), mContext(context)
 {
 }
 
-WorkspaceAsyncLoader::~WorkspaceAsyncLoader() { delete mRoot; }
+WorkspaceAsyncLoader::WorkspaceAsyncLoader(const QString& filePath, bool userRequested)
+    : WorkspaceAsyncLoader(filePath, userRequested, ApplicationContext::quiet())
+{
+}
+
+WorkspaceAsyncLoader::~WorkspaceAsyncLoader() = default;
 
 bool WorkspaceAsyncLoader::load(std::ifstream*& projectStream)
 {
-    VeskCore::ProgressBar* progress = ApplicationServices::progressBar();
+    VeskCore::ProgressBar* progress = &mContext.progress();
     progress->start("Loading Workspace", false, false);
     progress->resetTicks(0, "Loading Workspace...");
     const std::string path = mFilePath.toStdString();
+    QString interrupted;
+    if (recoverInterruptedSave(mFilePath, &interrupted))
+        VeskCore::logLine("WorkspaceAsyncLoader: ", interrupted.toStdString());
     std::ifstream file(path, std::ios::binary);
     if (!file) {
+        const int error = errno;
+        VeskCore::logLine("WorkspaceAsyncLoader error: cannot open ", path, ": ", std::strerror(error));
         progress->finish();
         return false;
     }
@@ -62,7 +72,6 @@ bool WorkspaceAsyncLoader::load(std::ifstream*& projectStream)
     }
     progress->finish();
     if (!read) {
-        delete mRoot;
         mRoot = nullptr;
         return false;
     }
@@ -73,30 +82,51 @@ bool WorkspaceAsyncLoader::load(std::ifstream*& projectStream)
     return true;
 }
 
+bool WorkspaceAsyncLoader::takeRoot(VeskCore::InStream& in)
+{
+    // Every top-level object is held from here on; those that are not the
+    // root go when this list does.
+    const std::vector<VeskCore::Pointer0<VeskCore::Object>> objects = in.takeObjects();
+    mRoot = objects.empty() ? nullptr : dynamic_cast<WorkspaceSerializer*>(objects.front().get());
+    if (!mRoot) {
+        VeskCore::logLine(kRootError);
+        return false;
+    }
+    if (objects.size() > 1)
+        VeskCore::logLine("WorkspaceAsyncLoader warning: ", static_cast<std::uint64_t>(objects.size() - 1),
+                          " object(s) beside the project root were ignored.");
+    return true;
+}
+
 bool WorkspaceAsyncLoader::readFile(std::ifstream& file)
 {
     const std::uint64_t fileSize = streamSize(file);
+    mIsLatest = false;
+    if (fileSize == 0) {
+        VeskCore::logLine("WorkspaceAsyncLoader error: ", mFilePath.toStdString(), " is empty.");
+        return false;
+    }
     ProjectFile::Header header;
     bool magic = false;
-    ProjectFile::readHeader(file, header, magic);
-    mIsLatest = false;
+    const bool wholeHeader = ProjectFile::readHeader(file, header, magic);
 
     if (!magic) {
         // Older form: the whole file is a bare object stream.
-        auto in = std::make_unique<VeskCore::InStream>(mFilePath.toStdString());
-        if (in->loadFromFile(ProjectFile::kVersionTag, 1)) {
-            if (mUserRequested)
-                setDocumentPath(mFilePath);
-            mRoot = dynamic_cast<WorkspaceSerializer*>(in->getObjectAt(0));
-            mIsLatest = in->getVersion() == ProjectFile::kVersionTag;
+        VeskCore::InStream in(mFilePath.toStdString());
+        in.setContext(&mContext);
+        if (!in.loadFromFile(ProjectFile::kVersionTag, 1)) {
+            VeskCore::logLine("WorkspaceAsyncLoader error: ", mFilePath.toStdString(),
+                              " is neither a project file nor a readable older project.");
+            return false;
         }
+        if (!takeRoot(in))
+            return false;
+        mIsLatest = in.getVersion() == ProjectFile::kVersionTag;
         return true;
     }
 
     // The table and the stream must fit the file before anything is read.
-    const std::uint64_t afterHeader = fileSize - ProjectFile::kHeaderBytes;
-    if (header.blockCount > afterHeader / ProjectFile::kEntryBytes ||
-        header.streamLength > afterHeader - header.blockCount * ProjectFile::kEntryBytes) {
+    if (!wholeHeader || !ProjectFile::frameFits(fileSize, header)) {
         VeskCore::logLine("WorkspaceAsyncLoader error. File can be corrupted.");
         return false;
     }
@@ -109,15 +139,13 @@ bool WorkspaceAsyncLoader::readFile(std::ifstream& file)
     }
 
     VeskCore::InStream in(mFilePath.toStdString());
-    const bool loaded = in.load(file, header.streamLength, ProjectFile::kVersionTag, 1);
-    if (loaded && mUserRequested)
-        setDocumentPath(mFilePath);
-    WorkspaceSerializer* root = loaded ? dynamic_cast<WorkspaceSerializer*>(in.getObjectAt(0)) : nullptr;
-    if (!root) {
+    in.setContext(&mContext);
+    if (!in.load(file, header.streamLength, ProjectFile::kVersionTag, 1)) {
         VeskCore::logLine(kRootError);
         return false;
     }
-    mRoot = root;
+    if (!takeRoot(in))
+        return false;
     mIsLatest = in.getVersion() == ProjectFile::kVersionTag;
 
     for (const ProjectFile::BlockEntry& entry : entries) {
@@ -179,7 +207,7 @@ bool WorkspaceAsyncLoader::loadSparseDescriptors(DozuViD::PointCloud* cloud, std
             return false;
         }
         const std::uint64_t size = streamSize(*stream);
-        if (!magic || header.blockCount == 0 || header.blockCount > size / ProjectFile::kEntryBytes)
+        if (!magic || header.blockCount == 0 || !ProjectFile::frameFits(size, header))
             return false;
         std::vector<ProjectFile::BlockEntry> entries;
         if (!ProjectFile::readEntries(*stream, header.blockCount, entries))
@@ -200,4 +228,47 @@ bool WorkspaceAsyncLoader::loadSparseDescriptors(DozuViD::PointCloud* cloud, std
         return false;
     }
     return cloud->hasFeaturePointsForAllCameras();
+}
+
+bool WorkspaceAsyncLoader::recoverInterruptedSave(const QString& projectPath, QString* report)
+{
+    namespace fs = std::filesystem;
+    const fs::path target(projectPath.toStdString());
+    const fs::path saving(target.string() + ".saving");
+    std::error_code ec;
+    if (!fs::is_regular_file(saving, ec))
+        return false;
+    const QString savingName = QString::fromStdString(saving.string());
+    const QString written = QFileInfo(savingName).lastModified().toString(Qt::ISODate);
+    QString message;
+    if (!ProjectFile::isCompleteFile(saving.string())) {
+        message = "a save of " + projectPath + " was interrupted (" + written + ") and left the incomplete file " +
+                  savingName + "; the project itself is the one saved before it, and the next save replaces that file.";
+    } else {
+        // A complete file the save had no time to put in place: kept
+        // under a name of its own, so that the next save cannot overwrite it.
+        fs::path kept;
+        for (int n = 1; n < 1000; ++n) {
+            const std::string suffix = n == 1 ? ".recovered" : ".recovered-" + std::to_string(n);
+            const fs::path candidate = target.parent_path() / (target.stem().string() + suffix + target.extension().string());
+            if (!fs::exists(candidate, ec)) {
+                kept = candidate;
+                break;
+            }
+        }
+        if (!kept.empty() && std::rename(saving.c_str(), kept.c_str()) == 0) {
+            message = "a save of " + projectPath + " was interrupted (" + written +
+                      ") after it had written the whole project, but before it was put in place; that newer "
+                      "project is kept as " + QString::fromStdString(kept.string()) + ".";
+        } else {
+            const int error = errno;
+            message = "a save of " + projectPath + " was interrupted (" + written +
+                      ") after it had written the whole project to " + savingName +
+                      ", which could not be kept under another name (" + QString::fromLocal8Bit(std::strerror(error)) +
+                      "); copy it before saving this project again.";
+        }
+    }
+    if (report)
+        *report = message;
+    return true;
 }

@@ -9,25 +9,35 @@
 
 #include "DozuViD/Camera.h"
 #include "DozuViD/PointCloud.h"
+#include "VeskCore/memory/Pointer0.h"
 
+namespace VeskCore {
+class InStream;
+}
+
+class ApplicationContext;
 class WorkspaceSerializer;
 
 class WorkspaceAsyncLoader {
 public:
-    // With userRequested a load that read the object stream sets the
-    // document's file path.
+    // userRequested is only recorded: the document that loads records its
+    // file itself. The context's progress display shows the load, and its
+    // temporary folder receives the photographs the file carries; it
+    // outlives the loader.
+    WorkspaceAsyncLoader(const QString& filePath, bool userRequested, const ApplicationContext& context);
     WorkspaceAsyncLoader(const QString& filePath, bool userRequested);
     virtual ~WorkspaceAsyncLoader();
     WorkspaceAsyncLoader(const WorkspaceAsyncLoader&) = delete;
     WorkspaceAsyncLoader& operator=(const WorkspaceAsyncLoader&) = delete;
 
     // On success the root object is held here and projectStream points to a
-    // new read stream on the file, which the caller owns; on failure the
-    // pointer is left unchanged. An older-form file that cannot be read
-    // gives true with no root object.
+    // new read stream on the file, which the caller owns; on failure (with
+    // a message in the log) the pointer is left unchanged and nothing the
+    // load made is kept. A file that is neither a project nor an older-form
+    // object stream with a project root fails.
     bool load(std::ifstream*& projectStream);
 
-    WorkspaceSerializer* serializer() const { return mRoot; }
+    WorkspaceSerializer* serializer() const { return mRoot.get(); }
     const QString& filePath() const { return mFilePath; }
     bool isLatest() const { return mIsLatest; }
     bool isLatestFormat() const { return mIsLatest; }
@@ -39,11 +49,24 @@ public:
     static bool loadSparseDescriptors(DozuViD::PointCloud* cloud, std::vector<DozuViD::Camera*> cameras,
                                       std::istream* stream);
 
+    // A "<project>.saving" file left by a save that was killed: when it is
+    // a whole project (see ProjectFile::isCompleteFile) it is renamed to
+    // "<name>.recovered<ext>" (or ".recovered-2" and so on), so that the
+    // next save cannot overwrite it; an incomplete one is left for the next
+    // save to replace. True, with what was found and done in report, when
+    // there was such a file. load() calls it and logs the report.
+    static bool recoverInterruptedSave(const QString& projectPath, QString* report);
+
 private:
     bool readFile(std::ifstream& file);
 
-    WorkspaceSerializer* mRoot = nullptr;
+    // Takes the root from a loaded stream; every other top-level object
+    // is released. False (with a message) when the first is no root.
+    bool takeRoot(VeskCore::InStream& in);
+
+    VeskCore::Pointer0<WorkspaceSerializer> mRoot;
     QString mFilePath;
     bool mUserRequested;
     bool mIsLatest = false;
+    const ApplicationContext& mContext;
 };

@@ -4,18 +4,22 @@
 #include "VeskCore/ObjectSystems/Stream.h"
 #include "VeskCore/ProgressBar.h"
 #include "VeskCore/Settings/Settings.h"
-#include "Workspace/ApplicationServices.h"
+#include "Workspace/ApplicationContext.h"
 #include "Workspace/SafeFileName.h"
 #include "Workspace/WorkspaceAsyncLoader.h"
 #include "Workspace/WorkspaceDocumentInterface.h"
 #include "Workspace/WorkspaceSerializer.h"
 #include "Workspace/internal/ProjectFileFormat.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <fcntl.h>
 #include <filesystem>
 #include <memory>
+#include <mutex>
+#include <streambuf>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -51,6 +55,104 @@ bool isInside(const fs::path& path, const fs::path& folder)
             return false;
     }
     return pi != p.end();
+}
+
+// The file being written, through its descriptor: the first failing call
+// is kept with its errno, so that the save can say why (a full disk, a
+// quota, an I/O error), and every later write fails too.
+class CheckedFile : public std::streambuf {
+public:
+    explicit CheckedFile(const std::string& path)
+    {
+        mFd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        if (mFd < 0)
+            mError = errno;
+        setp(mBuffer, mBuffer + sizeof mBuffer);
+    }
+    ~CheckedFile() override
+    {
+        if (mFd >= 0)
+            ::close(mFd);
+    }
+    CheckedFile(const CheckedFile&) = delete;
+    CheckedFile& operator=(const CheckedFile&) = delete;
+
+    bool isOpen() const { return mFd >= 0; }
+    // Writes what is buffered, flushes the file to the disk and closes it.
+    bool close()
+    {
+        if (mFd < 0)
+            return false;
+        drain();
+        if (mError == 0 && ::fsync(mFd) != 0)
+            mError = errno;
+        if (::close(mFd) != 0 && mError == 0)
+            mError = errno;
+        mFd = -1;
+        return mError == 0;
+    }
+    int error() const { return mError; }
+    std::string reason() const { return mError != 0 ? std::strerror(mError) : std::string("unknown error"); }
+
+protected:
+    int_type overflow(int_type c) override
+    {
+        if (!drain())
+            return traits_type::eof();
+        if (!traits_type::eq_int_type(c, traits_type::eof())) {
+            *pptr() = traits_type::to_char_type(c);
+            pbump(1);
+        }
+        return traits_type::not_eof(c);
+    }
+    int sync() override { return drain() ? 0 : -1; }
+    pos_type seekoff(off_type off, std::ios_base::seekdir dir, std::ios_base::openmode) override
+    {
+        if (!drain())
+            return pos_type(off_type(-1));
+        const int whence = dir == std::ios_base::beg ? SEEK_SET : dir == std::ios_base::cur ? SEEK_CUR : SEEK_END;
+        const off_t at = ::lseek(mFd, static_cast<off_t>(off), whence);
+        if (at < 0) {
+            mError = errno;
+            return pos_type(off_type(-1));
+        }
+        return pos_type(static_cast<off_type>(at));
+    }
+    pos_type seekpos(pos_type pos, std::ios_base::openmode which) override
+    {
+        return seekoff(off_type(pos), std::ios_base::beg, which);
+    }
+
+private:
+    bool drain()
+    {
+        const char* p = pbase();
+        while (mError == 0 && mFd >= 0 && p < pptr()) {
+            const ssize_t n = ::write(mFd, p, static_cast<std::size_t>(pptr() - p));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0) {
+                mError = n < 0 ? errno : EIO;
+                break;
+            }
+            p += n;
+        }
+        setp(mBuffer, mBuffer + sizeof mBuffer);
+        return mError == 0 && mFd >= 0;
+    }
+
+    int mFd = -1;
+    int mError = 0;
+    char mBuffer[1 << 16];
+};
+
+std::mutex gFailureLock;
+std::string gLastFailure;
+
+void setLastFailure(const std::string& text)
+{
+    std::lock_guard<std::mutex> lock(gFailureLock);
+    gLastFailure = text;
 }
 
 enum class PreviousBlock { None, Copied, Failed };
@@ -97,6 +199,12 @@ PreviousBlock copyPreviousDescriptors(std::istream* previous, std::ostream& out)
 
 } // namespace
 
+std::string WorkspaceAsyncSaver::lastFailure()
+{
+    std::lock_guard<std::mutex> lock(gFailureLock);
+    return gLastFailure;
+}
+
 WorkspaceAsyncSaver::WorkspaceAsyncSaver(WorkspaceDocumentInterface* document, const QString& filePath,
                                          bool userRequested, bool onASeparateThread)
     : mDocument(document), mFilePath(filePath), mUserRequested(userRequested), mOnASeparateThread(onASeparateThread)
@@ -105,7 +213,7 @@ WorkspaceAsyncSaver::WorkspaceAsyncSaver(WorkspaceDocumentInterface* document, c
 
 void WorkspaceAsyncSaver::copyPhotosIntoProjectFolder(bool asPaths) const
 {
-    VeskCore::Settings* settings = ApplicationServices::settings();
+    VeskCore::Settings* settings = mDocument->context().settings();
     if (!asPaths || !settings || !settings->contains("Directories", "Temp"))
         return;
     const std::string temp = settings->getString("Directories", "Temp");
@@ -132,7 +240,7 @@ void WorkspaceAsyncSaver::copyPhotosIntoProjectFolder(bool asPaths) const
 
 bool WorkspaceAsyncSaver::save(std::ifstream*& projectStream)
 {
-    VeskCore::ProgressBar* progress = ApplicationServices::progressBar();
+    VeskCore::ProgressBar* progress = &(mDocument ? mDocument->context() : ApplicationContext::quiet()).progress();
     auto finish = [&] {
         if (mOnASeparateThread)
             progress->finish();
@@ -162,16 +270,31 @@ bool WorkspaceAsyncSaver::save(std::ifstream*& projectStream)
     }
     const bool descriptorsInMemory = cloud && cloud->hasFeaturePointsForAllCameras();
 
-    std::ofstream file(written, std::ios::binary | std::ios::trunc);
-    if (!file) {
-        VeskCore::logLine("WorkspaceAsyncSaver: failed to create file: ", written);
+    setLastFailure(std::string());
+    // A whole project a killed save left is kept before this save
+    // replaces the file it is in.
+    QString interrupted;
+    if (WorkspaceAsyncLoader::recoverInterruptedSave(mFilePath, &interrupted))
+        VeskCore::logLine("WorkspaceAsyncSaver: ", interrupted.toStdString());
+
+    CheckedFile output(written);
+    std::ostream file(&output);
+    if (!output.isOpen()) {
+        setLastFailure("cannot create " + written + ": " + output.reason());
+        VeskCore::logLine("WorkspaceAsyncSaver: ", lastFailure());
         finish();
         return false;
     }
-    auto fail = [&](const char* line) {
-        if (line)
-            VeskCore::logLine(line);
-        file.close();
+    // A failure says what could not be written and, when a write failed,
+    // the system's reason.
+    auto fail = [&](const char* what) {
+        std::string text = std::string("could not ") + what;
+        text += " into " + written;
+        if (output.error() != 0)
+            text += ": " + output.reason();
+        setLastFailure(text);
+        VeskCore::logLine("WorkspaceAsyncSaver: ", text);
+        output.close();
         std::remove(written.c_str());
         finish();
         return false;
@@ -184,7 +307,7 @@ bool WorkspaceAsyncSaver::save(std::ifstream*& projectStream)
     ProjectFile::writeHeader(file, header);
     ProjectFile::writeEntries(file, entries);
 
-    VeskCore::Settings* settings = ApplicationServices::settings();
+    VeskCore::Settings* settings = mDocument->context().settings();
     bool asPaths = true;
     if (mUserRequested)
         asPaths = settings && settings->contains("Application", "SaveImagesAsPaths") &&
@@ -203,9 +326,7 @@ bool WorkspaceAsyncSaver::save(std::ifstream*& projectStream)
     root->setControlPoints(mDocument->controlPoints());
     root->setDistances(mDocument->distances());
     root->setDrawingElements(mDocument->drawingElements());
-    std::vector<double> size, position, orientation;
-    mDocument->getBoundingBox(size, position, orientation);
-    root->setBoundingBox(size, position, orientation);
+    root->setBoundingBox(mDocument->getBoundingBox());
     root->setRenderingReferenceSystem(mDocument->renderingReferenceTranslation(),
                                       mDocument->renderingReferenceScale(), mDocument->renderingReferenceRotation());
     root->setUnitOfMeasurement(mDocument->unitOfMeasurement());
@@ -217,11 +338,11 @@ bool WorkspaceAsyncSaver::save(std::ifstream*& projectStream)
     try {
         VeskCore::OutStream out(written);
         out.insert(root.get());
-        if (!out.save(file, ProjectFile::kVersionTag, 2))
-            return fail("WorkspaceAsyncSave: failed to save object system to file");
+        if (!out.save(file, ProjectFile::kVersionTag, 2) || !file)
+            return fail("write the project's objects");
     } catch (const std::exception& e) {
-        VeskCore::logLine("WorkspaceAsyncSave: ", e.what());
-        return fail(nullptr);
+        VeskCore::logLine("WorkspaceAsyncSaver: ", e.what());
+        return fail("write the project's objects");
     }
     header.streamLength = static_cast<std::uint64_t>(file.tellp()) - p0;
 
@@ -248,8 +369,8 @@ bool WorkspaceAsyncSaver::save(std::ifstream*& projectStream)
             if (ok)
                 cloud->releaseFeaturePoints();
         }
-        if (!ok)
-            return fail("WorkspaceAsyncSaver warning: could not points descriptors");
+        if (!ok || !file)
+            return fail("write the points descriptors");
         entry.length = static_cast<std::uint64_t>(file.tellp()) - entry.offset;
     }
 
@@ -258,10 +379,10 @@ bool WorkspaceAsyncSaver::save(std::ifstream*& projectStream)
         entry.kind = ProjectFile::kDenseDataBlock;
         entry.offset = static_cast<std::uint64_t>(file.tellp());
         if (element->getName().size() > 127)
-            return fail("WorkspaceAsyncSaver warning: object name is too long!");
+            return fail("save a dense cloud whose name is longer than 127 bytes");
         const VeskCore::Pointer0<VeskBramor::StereoPointCloud> cloud = element->getStereoPointCloud();
         if (!ProjectFile::writeRecord(file, {element->getName(), 3}) || !cloud || !cloud->writeDenseData(file, 1, 3))
-            return fail("WorkspaceAsyncSaver warning: could not save dense data");
+            return fail("write the dense data");
         entry.length = static_cast<std::uint64_t>(file.tellp()) - entry.offset;
     }
 
@@ -270,13 +391,8 @@ bool WorkspaceAsyncSaver::save(std::ifstream*& projectStream)
     ProjectFile::writeHeader(file, header);
     ProjectFile::writeEntries(file, entries);
     file.flush();
-    file.close();
-    if (!file || !syncPath(written, false)) {
-        VeskCore::logLine("WorkspaceAsyncSaver: failed to write file: ", written);
-        std::remove(written.c_str());
-        finish();
-        return false;
-    }
+    if (!file || !output.close())
+        return fail("write the file");
 
     if (projectStream) {
         projectStream->close();
@@ -284,11 +400,15 @@ bool WorkspaceAsyncSaver::save(std::ifstream*& projectStream)
         projectStream = nullptr;
     }
     bool inPlace = std::rename(written.c_str(), target.c_str()) == 0;
-    if (!inPlace)
-        VeskCore::logLine("WorkspaceAsyncSaver warning: cannot overwrite file. Please save with a different name or "
-                          "close the other software that is keeping the file opened.");
-    else
+    if (!inPlace) {
+        const int error = errno;
+        setLastFailure("cannot put " + written + " in place of " + target + ": " + std::strerror(error));
+        VeskCore::logLine("WorkspaceAsyncSaver warning: ", lastFailure(),
+                          ". Please save with a different name or close the other software that is keeping the "
+                          "file opened.");
+    } else {
         syncPath(fs::absolute(fs::path(target)).parent_path().string(), true);
+    }
 
     finish();
     if (mUserRequested && inPlace)

@@ -2,8 +2,10 @@
 // Writes the open project to a ".cvn" file: header, block table, the object
 // stream rooted in a project root object, then the sparse descriptors and
 // dense data blocks. The file is written beside the target, flushed to disk
-// and renamed over it, so the previous file survives any failure.
+// and renamed over it, so the previous file survives any failure; a failed
+// save removes what it wrote.
 #include <fstream>
+#include <string>
 
 #include <QString>
 
@@ -20,6 +22,11 @@ public:
     // when the whole file was written, it is in place and the new stream is
     // good.
     bool save(std::ifstream*& projectStream);
+
+    // Why the last save that failed (on any thread) failed: what could not
+    // be written and the system's reason ("No space left on device"); empty
+    // after a save that succeeded.
+    static std::string lastFailure();
 
     bool userRequested() const { return mUserRequested; }
     bool isUserRequested() const { return mUserRequested; }

@@ -5,7 +5,7 @@
 #include "VeskCore/Assert.h"
 #include "VeskCore/Logger.h"
 #include "VeskCore/ObjectSystems/Stream.h"
-#include "Workspace/ApplicationServices.h"
+#include "Workspace/ApplicationContext.h"
 #include "Workspace/SafeFileName.h"
 #include "Workspace/internal/ImageConversion.h"
 #include "Workspace/internal/StreamChecks.h"
@@ -37,11 +37,11 @@ std::int64_t thumbnailBytes(const QImage& image)
 
 } // namespace
 
-WorkspaceCamera::WorkspaceCamera() = default;
+WorkspaceCamera::WorkspaceCamera() : mTempFolder(ApplicationContext::quiet().tempPath()) {}
 
 WorkspaceCamera::WorkspaceCamera(const VeskCore::Pointer0<DozuViD::Camera>& camera, const unsigned char* pixels,
-                                 int width, int height)
-    : mCamera(camera)
+                                 int width, int height, const std::string& tempFolder)
+    : mCamera(camera), mTempFolder(tempFolder.empty() ? ApplicationContext::quiet().tempPath() : tempFolder)
 {
     if (mCamera)
         setName(mCamera->getName());
@@ -52,7 +52,7 @@ WorkspaceCamera::~WorkspaceCamera() = default;
 
 std::string WorkspaceCamera::embeddedImagePath() const
 {
-    return ApplicationServices::tempPath() + safeFileNameComponent(getName());
+    return mTempFolder + safeFileNameComponent(getName());
 }
 
 // ------------------------------------------------------------ images
@@ -64,8 +64,7 @@ bool WorkspaceCamera::updateThumbnail(bool smooth, const unsigned char* pixels, 
     if (!pixels || (width != 512 && height != 512)) {
         if (!mCamera)
             return false;
-        // The application's temporary folder (its settings need not name one).
-        made = mCamera->createUndistortedImage(ApplicationServices::tempPath(), 512u, 5, false, smooth ? 2 : 1);
+        made = mCamera->createUndistortedImage(mTempFolder, 512u, 5, false, smooth ? 2 : 1);
         if (!made || !made->getRgbData())
             return false;
         rgb = made->getRgbData();
@@ -91,7 +90,7 @@ QImage WorkspaceCamera::createImage(bool undistorted) const
 {
     VeskCore::Pointer0<DozuViD::UndistortImage> made;
     if (mCamera)
-        made = mCamera->createUndistortedImage(ApplicationServices::settings(), 0, undistorted ? 2 : 8, false, 2);
+        made = mCamera->createUndistortedImage(mTempFolder, 0u, undistorted ? 2 : 8, false, 2);
     if (!made || !made->getRgbData()) {
         VESK_FAIL("Error creating thumbnail");
         return QImage();
@@ -180,6 +179,7 @@ void WorkspaceCamera::load(VeskCore::InStream& stream)
 {
     const std::uint64_t start = stream.getBytesRead();
     const std::string version = stream.getVersion();
+    mTempFolder = WorkspaceStream::loadingContext(stream).tempPath();
     Object::load(stream);
     stream.readLink(mCamera);
     mImageDataSize = 0;

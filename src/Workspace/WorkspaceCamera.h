@@ -22,8 +22,10 @@ public:
     WorkspaceCamera();
     // Takes the camera's name and makes the thumbnail, from the planar RGB
     // pixels when their width or height is 512, else from the photograph.
+    // tempFolder (ending in "/") is the application's temporary folder
+    // (ApplicationContext::tempPath); empty means the system's.
     WorkspaceCamera(const VeskCore::Pointer0<DozuViD::Camera>& camera, const unsigned char* pixels, int width,
-                    int height);
+                    int height, const std::string& tempFolder = std::string());
     ~WorkspaceCamera() override;
 
     void load(VeskCore::InStream& stream) override;
@@ -64,6 +66,9 @@ public:
     // The file an embedded photograph of this element is written to while
     // the project is open: the temporary folder and a safe form of the name.
     std::string embeddedImagePath() const;
+    // The temporary folder given at construction, or by the context of the
+    // stream the element was loaded from (the system's without either).
+    const std::string& tempFolder() const { return mTempFolder; }
 
 private:
     std::int64_t streamingSize(const std::string& version, std::int64_t pathBytes, std::int64_t thumbnailBytes) const;
@@ -74,6 +79,7 @@ private:
     std::int32_t mThumbnailByteCount = 0;
     bool mSaveImageAsPath = false;
     std::string mImagePath;
+    std::string mTempFolder;
 };
 
 Q_DECLARE_METATYPE(WorkspaceCameraPtr)

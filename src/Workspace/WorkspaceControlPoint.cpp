@@ -3,6 +3,7 @@
 #include "VeskCore/Assert.h"
 #include "VeskCore/Math/CvUtils.h"
 #include "VeskCore/ObjectSystems/Stream.h"
+#include "Workspace/PointTriangulation.h"
 #include "Workspace/WorkspaceCamera.h"
 #include "Workspace/internal/StreamChecks.h"
 
@@ -30,12 +31,6 @@ namespace {
 Eigen::VectorXd nanVector()
 {
     return Eigen::VectorXd::Constant(3, std::numeric_limits<double>::quiet_NaN());
-}
-
-WorkspaceControlPoint::Triangulator& triangulator()
-{
-    static WorkspaceControlPoint::Triangulator t = &WorkspaceControlPoint::linearTriangulation;
-    return t;
 }
 
 bool hasNaN(const Eigen::VectorXd& v) { return v.size() == 0 || v.hasNaN(); }
@@ -102,13 +97,8 @@ void WorkspaceControlPoint::triangulate()
             views[mCameras[i]] = Eigen::Vector2d(mPoints[i](0), mPoints[i](1));
     if (views.size() < 2)
         return;
-    const Eigen::Vector3d X = triangulator()(views, true);
+    const Eigen::Vector3d X = triangulatePoint(views, true);
     mPosition = X;
-}
-
-void WorkspaceControlPoint::setTriangulator(Triangulator t)
-{
-    triangulator() = t ? std::move(t) : Triangulator(&WorkspaceControlPoint::linearTriangulation);
 }
 
 Eigen::Vector3d WorkspaceControlPoint::linearTriangulation(const ViewMap& views, bool undistort)

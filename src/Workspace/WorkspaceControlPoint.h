@@ -29,10 +29,8 @@ public:
     using CameraPtr = VeskCore::Pointer0<DozuViD::Camera>;
     using CameraList = std::vector<CameraPtr>;
     using PointList = std::vector<Eigen::VectorXd>;
-    // The multi-view triangulation: pixel positions per camera (the last
-    // measurement of a camera wins), undistort flag -> 3-D point.
+    // Pixel positions per camera (the last measurement of a camera wins).
     using ViewMap = std::map<CameraPtr, Eigen::Vector2d>;
-    using Triangulator = std::function<Eigen::Vector3d(const ViewMap&, bool undistort)>;
     struct LoadingTag {};
 
     // Position (0, 0, 0), no measurements, known coordinates NaN, Null
@@ -71,8 +69,10 @@ public:
     void removeMeasurement(const CameraPtr& camera);
     // Empty when the camera has no measurement.
     Eigen::VectorXd measurement(const WorkspaceCamera& camera) const;
-    // With two or more measurements the position becomes the triangulated
-    // point; otherwise nothing changes.
+    // With two or more measurements the position becomes the point of
+    // triangulatePoint (PointTriangulation.h: linear, then refined with the
+    // cameras held fixed) of the undistorted positions; otherwise nothing
+    // changes.
     void triangulate();
 
     double knownCoordinatesError() const;
@@ -86,10 +86,7 @@ public:
     void translate(const Eigen::Vector3d& t);
     void transform(const Eigen::Matrix4d& M);
 
-    // The triangulation used by triangulate(); the engine drivers install
-    // theirs (linear, then refined with the cameras held fixed). The default
-    // is the linear triangulation of the undistorted positions.
-    static void setTriangulator(Triangulator triangulator);
+    // The linear triangulation alone (no refinement).
     static Eigen::Vector3d linearTriangulation(const ViewMap& views, bool undistort);
 
 private:

@@ -6,22 +6,19 @@
 #include <Eigen/Geometry>
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QPointer>
 #include <QUndoCommand>
 #include <QUndoStack>
 
 #include "DozuViD/Point.h"
+#include "VeskCore/Assert.h"
 #include "VeskCore/ProgressBar.h"
 #include "VeskCore/Settings/Settings.h"
-#include "Workspace/ApplicationServices.h"
-#include "Workspace/WorkspaceDocumentEnvironment.h"
+#include "Workspace/ApplicationContext.h"
+#include "Workspace/DocumentCommand.h"
+#include "Workspace/Viewport.h"
 
 namespace {
-
-WorkspaceDocumentEnvironment& quietEnvironment()
-{
-    static WorkspaceDocumentEnvironment environment;
-    return environment;
-}
 
 template <class T>
 void removeByIdentity(QVector<VeskCore::Pointer0<T>>& list, const T* element)
@@ -32,6 +29,15 @@ void removeByIdentity(QVector<VeskCore::Pointer0<T>>& list, const T* element)
             return;
         }
     }
+}
+
+template <class T>
+bool holds(const QVector<VeskCore::Pointer0<T>>& list, const T* element)
+{
+    for (const VeskCore::Pointer0<T>& e : list)
+        if (e.get() == element)
+            return true;
+    return false;
 }
 
 void releaseName(std::set<std::string>& names, const std::string& name) { names.erase(name); }
@@ -57,23 +63,28 @@ void axisAngle(const std::vector<double>& degrees, Eigen::Vector3d& axis, double
 
 } // namespace
 
+WorkspaceDocument::WorkspaceDocument(ApplicationContext& context)
+    : QObject(nullptr), mUndoStack(new QUndoStack(this)), mContext(&context)
+{
+    resetRenderingReferenceSystem();
+}
+
 WorkspaceDocument::WorkspaceDocument()
-    : QObject(nullptr), mUndoStack(new QUndoStack(this)), mEnvironment(&quietEnvironment())
+    : QObject(nullptr), mUndoStack(new QUndoStack(this)), mOwnContext(std::make_unique<ApplicationContext>()),
+      mContext(mOwnContext.get())
 {
     resetRenderingReferenceSystem();
 }
 
 WorkspaceDocument::~WorkspaceDocument()
 {
+    // Cleanup runs the event loop: a command pushed for later is deleted,
+    // not pushed on the closing document.
+    mClosing = true;
     cleanup();
     // The commands hold element references; release them while the lists
     // still exist.
     mUndoStack->clear();
-}
-
-void WorkspaceDocument::setEnvironment(WorkspaceDocumentEnvironment* environment)
-{
-    mEnvironment = environment ? environment : &quietEnvironment();
 }
 
 void WorkspaceDocument::markModified()
@@ -111,7 +122,32 @@ void WorkspaceDocument::setProjectFileStream(std::unique_ptr<std::ifstream> stre
     mProjectStream = std::move(stream);
 }
 
-void WorkspaceDocument::pushCommand(QUndoCommand* command) { mUndoStack->push(command); }
+void WorkspaceDocument::pushCommand(QUndoCommand* command)
+{
+    VESK_CHECK(command, , "WorkspaceDocument: no command to push.");
+    if (auto* bound = dynamic_cast<DocumentCommand*>(command))
+        bound->attach(*this);
+    mUndoStack->push(command);
+}
+
+void WorkspaceDocument::pushCommandLater(QUndoCommand* command)
+{
+    VESK_CHECK(command, , "WorkspaceDocument: no command to push.");
+    // A queued call runs from the event loop, after the current push, undo
+    // or redo has returned; the application object outlives the document,
+    // so an unpushed command is deleted there.
+    const QPointer<WorkspaceDocument> document(this);
+    QObject* context = QCoreApplication::instance() ? static_cast<QObject*>(QCoreApplication::instance()) : this;
+    QMetaObject::invokeMethod(
+        context,
+        [document, command] {
+            if (document && !document->mClosing)
+                document->pushCommand(command);
+            else
+                delete command;
+        },
+        Qt::QueuedConnection);
+}
 
 std::string WorkspaceDocument::makeUniqueName(const std::string& name) const
 {
@@ -121,7 +157,7 @@ std::string WorkspaceDocument::makeUniqueName(const std::string& name) const
     return candidate;
 }
 
-// ---- adds, removes and renames
+// ---- adds, removes, renames and changes
 
 namespace {
 
@@ -133,217 +169,318 @@ VeskCore::Object* engineOf(const WorkspaceStereoPointCloud& e) { return e.getSte
 VeskCore::Object* engineOf(const WorkspaceStereoMesh& e) { return e.getStereoMesh().get(); }
 VeskCore::Object* engineOf(const WorkspaceStereoTexturedMesh& e) { return e.getStereoTexturedMesh().get(); }
 VeskCore::Object* engineOf(const WorkspaceControlPoint&) { return nullptr; }
+VeskCore::Object* engineOf(const WorkspaceDistance&) { return nullptr; }
 VeskCore::Object* engineOf(const WorkspaceDrawingElement&) { return nullptr; }
 
 // The dense engines compute with the application's settings.
 template <class T>
-void useApplicationSettings(const T&)
+void useSettings(const T&, const VeskCore::Settings*)
 {
 }
-void useApplicationSettings(const WorkspaceStereoPointCloud& e)
+void useSettings(const WorkspaceStereoPointCloud& e, const VeskCore::Settings* settings)
 {
     if (e.getStereoPointCloud())
-        e.getStereoPointCloud()->setSettings(ApplicationServices::settings());
+        e.getStereoPointCloud()->setSettings(settings);
 }
-void useApplicationSettings(const WorkspaceStereoMesh& e)
+void useSettings(const WorkspaceStereoMesh& e, const VeskCore::Settings* settings)
 {
     if (e.getStereoMesh())
-        e.getStereoMesh()->setSettings(ApplicationServices::settings());
+        e.getStereoMesh()->setSettings(settings);
+}
+
+// Where a kind's steps differ (the order its signals are known by) and its own
+// signals. The generic signal is emitted just before the kind's.
+enum class AddOrder { ModifiedThenSignal, SignalThenModified, NameAfterSignal };
+
+template <class T>
+struct Kind;
+
+template <>
+struct Kind<WorkspaceCamera> {
+    static constexpr bool naming = true, lateRemoval = false;
+    static constexpr AddOrder add = AddOrder::ModifiedThenSignal;
+    static void added(WorkspaceDocument& d, WorkspaceCamera* e) { emit d.cameraAdded(e); }
+    static void aboutToBeRemoved(WorkspaceDocument& d, WorkspaceCamera* e) { emit d.cameraAboutToBeRemoved(e); }
+    static void removed(WorkspaceDocument&, const std::string&) {}
+    static void renamed(WorkspaceDocument& d, WorkspaceCamera* e, const QString& old) { emit d.cameraRenamed(e, old); }
+    static void changed(WorkspaceDocument&) {}
+};
+
+template <>
+struct Kind<WorkspacePointCloud> {
+    static constexpr bool naming = true, lateRemoval = false;
+    static constexpr AddOrder add = AddOrder::SignalThenModified;
+    static void added(WorkspaceDocument& d, WorkspacePointCloud* e) { emit d.pointCloudAdded(e); }
+    static void aboutToBeRemoved(WorkspaceDocument& d, WorkspacePointCloud* e) { emit d.pointCloudAboutToBeRemoved(e); }
+    static void removed(WorkspaceDocument&, const std::string&) {}
+    static void renamed(WorkspaceDocument& d, WorkspacePointCloud* e, const QString& old)
+    {
+        emit d.pointCloudRenamed(e, old);
+    }
+    static void changed(WorkspaceDocument&) {}
+};
+
+template <>
+struct Kind<WorkspaceStereoPointCloud> {
+    static constexpr bool naming = true, lateRemoval = false;
+    static constexpr AddOrder add = AddOrder::ModifiedThenSignal;
+    static void added(WorkspaceDocument& d, WorkspaceStereoPointCloud* e) { emit d.stereoPointCloudAdded(e); }
+    static void aboutToBeRemoved(WorkspaceDocument& d, WorkspaceStereoPointCloud* e)
+    {
+        emit d.stereoPointCloudAboutToBeRemoved(e);
+    }
+    static void removed(WorkspaceDocument&, const std::string&) {}
+    static void renamed(WorkspaceDocument& d, WorkspaceStereoPointCloud* e, const QString& old)
+    {
+        emit d.stereoPointCloudRenamed(e, old);
+    }
+    static void changed(WorkspaceDocument&) {}
+};
+
+template <>
+struct Kind<WorkspaceStereoMesh> {
+    static constexpr bool naming = true, lateRemoval = false;
+    static constexpr AddOrder add = AddOrder::ModifiedThenSignal;
+    static void added(WorkspaceDocument& d, WorkspaceStereoMesh* e) { emit d.stereoMeshAdded(e); }
+    static void aboutToBeRemoved(WorkspaceDocument& d, WorkspaceStereoMesh* e) { emit d.stereoMeshAboutToBeRemoved(e); }
+    static void removed(WorkspaceDocument&, const std::string&) {}
+    static void renamed(WorkspaceDocument& d, WorkspaceStereoMesh* e, const QString& old)
+    {
+        emit d.stereoMeshRenamed(e, old);
+    }
+    static void changed(WorkspaceDocument&) {}
+};
+
+template <>
+struct Kind<WorkspaceStereoTexturedMesh> {
+    static constexpr bool naming = true, lateRemoval = false;
+    static constexpr AddOrder add = AddOrder::ModifiedThenSignal;
+    static void added(WorkspaceDocument& d, WorkspaceStereoTexturedMesh* e) { emit d.stereoTexturedMeshAdded(e); }
+    static void aboutToBeRemoved(WorkspaceDocument& d, WorkspaceStereoTexturedMesh* e)
+    {
+        emit d.stereoTexturedMeshAboutToBeRemoved(e);
+    }
+    static void removed(WorkspaceDocument&, const std::string&) {}
+    static void renamed(WorkspaceDocument& d, WorkspaceStereoTexturedMesh* e, const QString& old)
+    {
+        emit d.stereoTexturedMeshRenamed(e, old);
+    }
+    static void changed(WorkspaceDocument&) {}
+};
+
+template <>
+struct Kind<WorkspaceDrawingElement> {
+    static constexpr bool naming = true, lateRemoval = false;
+    static constexpr AddOrder add = AddOrder::ModifiedThenSignal;
+    static void added(WorkspaceDocument& d, WorkspaceDrawingElement* e) { emit d.drawingElementAdded(e); }
+    static void aboutToBeRemoved(WorkspaceDocument& d, WorkspaceDrawingElement* e)
+    {
+        emit d.drawingElementAboutToBeRemoved(e);
+    }
+    static void removed(WorkspaceDocument&, const std::string&) {}
+    static void renamed(WorkspaceDocument& d, WorkspaceDrawingElement* e, const QString& old)
+    {
+        emit d.drawingElementRenamed(e, old);
+    }
+    static void changed(WorkspaceDocument&) {}
+};
+
+// Control points announce themselves after the modified flag and record
+// their name last; they have no about-to-be-removed signal of their own.
+template <>
+struct Kind<WorkspaceControlPoint> {
+    static constexpr bool naming = true, lateRemoval = true;
+    static constexpr AddOrder add = AddOrder::NameAfterSignal;
+    static void added(WorkspaceDocument& d, WorkspaceControlPoint* e)
+    {
+        emit d.controlPointsChanged();
+        emit d.controlPointAdded(e);
+    }
+    static void aboutToBeRemoved(WorkspaceDocument&, WorkspaceControlPoint*) {}
+    static void removed(WorkspaceDocument& d, const std::string& name)
+    {
+        emit d.controlPointRemoved(name);
+        emit d.controlPointsChanged();
+    }
+    static void renamed(WorkspaceDocument& d, WorkspaceControlPoint* e, const QString& old)
+    {
+        emit d.controlPointRenamed(e->getName(), old.toStdString());
+        emit d.controlPointsChanged();
+    }
+    static void changed(WorkspaceDocument& d) { emit d.controlPointsChanged(); }
+};
+
+// Distances take no part in naming.
+template <>
+struct Kind<WorkspaceDistance> {
+    static constexpr bool naming = false, lateRemoval = true;
+    static constexpr AddOrder add = AddOrder::ModifiedThenSignal;
+    static void added(WorkspaceDocument& d, WorkspaceDistance*) { emit d.controlDistancesChanged(); }
+    static void aboutToBeRemoved(WorkspaceDocument&, WorkspaceDistance*) {}
+    static void removed(WorkspaceDocument& d, const std::string&) { emit d.controlDistancesChanged(); }
+    static void renamed(WorkspaceDocument&, WorkspaceDistance*, const QString&) {}
+    static void changed(WorkspaceDocument& d) { emit d.controlDistancesChanged(); }
+};
+
+template <class T>
+void kindChanged(WorkspaceDocument& document, const VeskCore::Pointer0<T>&)
+{
+    Kind<T>::changed(document);
+}
+
+bool isElementKind(const WorkspaceObject& element)
+{
+    return !element.isNull() && !element.isMeta() && element.getType() >= WorkspaceObject::Camera &&
+           element.getType() <= WorkspaceObject::DrawingElement && element.getObject();
 }
 
 } // namespace
 
-template <class T, class Signal>
-void WorkspaceDocument::addElement(QVector<VeskCore::Pointer0<T>>& list, const VeskCore::Pointer0<T>& element,
-                                   AddOrder order, Signal signal)
+template <class F>
+void WorkspaceDocument::withList(const WorkspaceObject& element, F&& f)
 {
-    element->setName(makeUniqueName(element->getName()));
-    if (VeskCore::Object* engine = engineOf(*element))
-        engine->setName(element->getName());
-    if (order != AddOrder::NameAfterSignal)
-        mUsedNames.insert(element->getName());
-    useApplicationSettings(*element);
-    list.append(element);
-    if (order == AddOrder::SignalThenModified)
-        signal();
-    markModified();
-    if (order != AddOrder::SignalThenModified)
-        signal();
-    if (order == AddOrder::NameAfterSignal)
-        mUsedNames.insert(element->getName());
-}
-
-template <class T, class Signal>
-void WorkspaceDocument::removeElement(QVector<VeskCore::Pointer0<T>>& list, const VeskCore::Pointer0<T>& element,
-                                      Signal aboutToBeRemoved)
-{
-    const VeskCore::Pointer0<T> keep = element;
-    aboutToBeRemoved(keep.get());
-    removeByIdentity(list, keep.get());
-    releaseName(mUsedNames, keep->getName());
-    if (VeskCore::Object* engine = engineOf(*keep))
-        releaseName(mUsedNames, engine->getName());
-    markModified();
+    switch (element.getType()) {
+    case WorkspaceObject::Camera:
+        return f(mCameras, element.toCamera());
+    case WorkspaceObject::PointCloud:
+        return f(mPointClouds, element.toPointCloud());
+    case WorkspaceObject::StereoPointCloud:
+        return f(mStereoPointClouds, element.toStereoPointCloud());
+    case WorkspaceObject::StereoMesh:
+        return f(mStereoMeshes, element.toStereoMesh());
+    case WorkspaceObject::StereoTexturedMesh:
+        return f(mStereoTexturedMeshes, element.toStereoTexturedMesh());
+    case WorkspaceObject::ControlPoint:
+        return f(mControlPoints, element.toControlPoint());
+    case WorkspaceObject::Distance:
+        return f(mDistances, element.toDistance());
+    case WorkspaceObject::DrawingElement:
+        return f(mDrawingElements, element.toDrawingElement());
+    default:
+        return;
+    }
 }
 
 template <class T>
-QString WorkspaceDocument::renameElement(const VeskCore::Pointer0<T>& element, const QString& name)
+void WorkspaceDocument::addTyped(QVector<VeskCore::Pointer0<T>>& list, const VeskCore::Pointer0<T>& element,
+                                 const WorkspaceObject& handle)
 {
-    const QString old = QString::fromStdString(element->getName());
-    VeskCore::Object* engine = engineOf(*element);
-    releaseName(mUsedNames, element->getName());
-    if (engine)
-        releaseName(mUsedNames, engine->getName());
-    const std::string n = makeUniqueName(name.toStdString());
-    element->setName(n);
-    if (engine)
-        engine->setName(n);
-    mUsedNames.insert(n);
+    using K = Kind<T>;
+    if (K::naming) {
+        element->setName(makeUniqueName(element->getName()));
+        if (VeskCore::Object* engine = engineOf(*element))
+            engine->setName(element->getName());
+        if (K::add != AddOrder::NameAfterSignal)
+            mUsedNames.insert(element->getName());
+    }
+    useSettings(*element, mContext->settings());
+    list.append(element);
+    auto announce = [&] {
+        emit elementAdded(handle);
+        K::added(*this, element.get());
+    };
+    if (K::add == AddOrder::SignalThenModified)
+        announce();
     markModified();
-    return old;
+    if (K::add != AddOrder::SignalThenModified)
+        announce();
+    if (K::naming && K::add == AddOrder::NameAfterSignal)
+        mUsedNames.insert(element->getName());
 }
 
-void WorkspaceDocument::addCamera(const WorkspaceCameraPtr& camera)
+template <class T>
+void WorkspaceDocument::removeTyped(QVector<VeskCore::Pointer0<T>>& list, const VeskCore::Pointer0<T>& element,
+                                    const WorkspaceObject& handle)
 {
-    addElement(mCameras, camera, AddOrder::ModifiedThenSignal, [&] { emit cameraAdded(camera.get()); });
-}
-
-void WorkspaceDocument::addPointCloud(const WorkspacePointCloudPtr& cloud)
-{
-    addElement(mPointClouds, cloud, AddOrder::SignalThenModified, [&] { emit pointCloudAdded(cloud.get()); });
-}
-
-void WorkspaceDocument::addStereoPointCloud(const WorkspaceStereoPointCloudPtr& cloud)
-{
-    addElement(mStereoPointClouds, cloud, AddOrder::ModifiedThenSignal,
-               [&] { emit stereoPointCloudAdded(cloud.get()); });
-}
-
-void WorkspaceDocument::addStereoMesh(const WorkspaceStereoMeshPtr& mesh)
-{
-    addElement(mStereoMeshes, mesh, AddOrder::ModifiedThenSignal, [&] { emit stereoMeshAdded(mesh.get()); });
-}
-
-void WorkspaceDocument::addStereoTexturedMesh(const WorkspaceStereoTexturedMeshPtr& mesh)
-{
-    addElement(mStereoTexturedMeshes, mesh, AddOrder::ModifiedThenSignal,
-               [&] { emit stereoTexturedMeshAdded(mesh.get()); });
-}
-
-void WorkspaceDocument::addControlPoint(const WorkspaceControlPointPtr& point)
-{
-    addElement(mControlPoints, point, AddOrder::NameAfterSignal, [&] {
-        emit controlPointsChanged();
-        emit controlPointAdded(point.get());
-    });
-}
-
-void WorkspaceDocument::addDrawingElement(const WorkspaceDrawingElementPtr& drawing)
-{
-    addElement(mDrawingElements, drawing, AddOrder::ModifiedThenSignal,
-               [&] { emit drawingElementAdded(drawing.get()); });
-}
-
-void WorkspaceDocument::addDistance(const WorkspaceDistancePtr& distance)
-{
-    mDistances.append(distance);
-    markModified();
-    emit controlDistancesChanged();
-}
-
-void WorkspaceDocument::removeCamera(const WorkspaceCameraPtr& camera)
-{
-    removeElement(mCameras, camera, [this](WorkspaceCamera* e) { emit cameraAboutToBeRemoved(e); });
-}
-
-void WorkspaceDocument::removePointCloud(const WorkspacePointCloudPtr& cloud)
-{
-    removeElement(mPointClouds, cloud, [this](WorkspacePointCloud* e) { emit pointCloudAboutToBeRemoved(e); });
-}
-
-void WorkspaceDocument::removeStereoPointCloud(const WorkspaceStereoPointCloudPtr& cloud)
-{
-    removeElement(mStereoPointClouds, cloud,
-                  [this](WorkspaceStereoPointCloud* e) { emit stereoPointCloudAboutToBeRemoved(e); });
-}
-
-void WorkspaceDocument::removeStereoMesh(const WorkspaceStereoMeshPtr& mesh)
-{
-    removeElement(mStereoMeshes, mesh, [this](WorkspaceStereoMesh* e) { emit stereoMeshAboutToBeRemoved(e); });
-}
-
-void WorkspaceDocument::removeStereoTexturedMesh(const WorkspaceStereoTexturedMeshPtr& mesh)
-{
-    removeElement(mStereoTexturedMeshes, mesh,
-                  [this](WorkspaceStereoTexturedMesh* e) { emit stereoTexturedMeshAboutToBeRemoved(e); });
-}
-
-void WorkspaceDocument::removeDrawingElement(const WorkspaceDrawingElementPtr& drawing)
-{
-    removeElement(mDrawingElements, drawing,
-                  [this](WorkspaceDrawingElement* e) { emit drawingElementAboutToBeRemoved(e); });
-}
-
-void WorkspaceDocument::removeControlPoint(const WorkspaceControlPointPtr& point)
-{
-    const WorkspaceControlPointPtr keep = point;
+    using K = Kind<T>;
+    const VeskCore::Pointer0<T> keep = element;
+    const WorkspaceObject held = handle;
     const std::string name = keep->getName();
-    removeByIdentity(mControlPoints, keep.get());
-    markModified();
-    emit controlPointRemoved(name);
-    emit controlPointsChanged();
+    emit elementAboutToBeRemoved(held);
+    K::aboutToBeRemoved(*this, keep.get());
+    removeByIdentity(list, keep.get());
+    if (K::lateRemoval) {
+        markModified();
+        K::removed(*this, name);
+        if (K::naming)
+            releaseName(mUsedNames, name);
+        return;
+    }
     releaseName(mUsedNames, name);
-}
-
-void WorkspaceDocument::removeDistance(const WorkspaceDistancePtr& distance)
-{
-    const WorkspaceDistancePtr keep = distance;
-    removeByIdentity(mDistances, keep.get());
+    if (VeskCore::Object* engine = engineOf(*keep))
+        releaseName(mUsedNames, engine->getName());
     markModified();
-    emit controlDistancesChanged();
+    K::removed(*this, name);
 }
 
-void WorkspaceDocument::renameCamera(const WorkspaceCameraPtr& camera, const QString& name)
+template <class T>
+void WorkspaceDocument::renameTyped(const VeskCore::Pointer0<T>& element, const WorkspaceObject& handle,
+                                    const QString& name)
 {
-    emit cameraRenamed(camera.get(), renameElement(camera, name));
+    using K = Kind<T>;
+    const QString old = QString::fromStdString(element->getName());
+    if (!K::naming) {
+        element->setName(name.toStdString());
+    } else {
+        VeskCore::Object* engine = engineOf(*element);
+        releaseName(mUsedNames, element->getName());
+        if (engine)
+            releaseName(mUsedNames, engine->getName());
+        const std::string n = makeUniqueName(name.toStdString());
+        element->setName(n);
+        if (engine)
+            engine->setName(n);
+        mUsedNames.insert(n);
+    }
+    markModified();
+    emit elementRenamed(handle, old);
+    K::renamed(*this, element.get(), old);
 }
 
-void WorkspaceDocument::renamePointCloud(const WorkspacePointCloudPtr& cloud, const QString& name)
+void WorkspaceDocument::addElement(const WorkspaceObject& element)
 {
-    emit pointCloudRenamed(cloud.get(), renameElement(cloud, name));
+    VESK_CHECK(isElementKind(element), , "WorkspaceDocument: cannot add a %s handle without an element.",
+               element.typeName().toUtf8().constData());
+    withList(element, [&](auto& list, const auto& typed) { addTyped(list, typed, element); });
 }
 
-void WorkspaceDocument::renameStereoPointCloud(const WorkspaceStereoPointCloudPtr& cloud, const QString& name)
+void WorkspaceDocument::removeElement(const WorkspaceObject& element)
 {
-    emit stereoPointCloudRenamed(cloud.get(), renameElement(cloud, name));
+    VESK_CHECK(isElementKind(element), , "WorkspaceDocument: cannot remove a %s handle without an element.",
+               element.typeName().toUtf8().constData());
+    bool held = false;
+    withList(element, [&](auto& list, const auto& typed) { held = holds(list, typed.get()); });
+    VESK_CHECK(held, , "WorkspaceDocument: cannot remove %s \"%s\", it is not in the project.",
+               element.typeName().toUtf8().constData(), element.displayName().toUtf8().constData());
+    withList(element, [&](auto& list, const auto& typed) { removeTyped(list, typed, element); });
 }
 
-void WorkspaceDocument::renameStereoMesh(const WorkspaceStereoMeshPtr& mesh, const QString& name)
+void WorkspaceDocument::renameElement(const WorkspaceObject& element, const QString& name)
 {
-    emit stereoMeshRenamed(mesh.get(), renameElement(mesh, name));
+    VESK_CHECK(isElementKind(element), , "WorkspaceDocument: cannot rename a %s handle without an element.",
+               element.typeName().toUtf8().constData());
+    bool held = false;
+    withList(element, [&](auto& list, const auto& typed) { held = holds(list, typed.get()); });
+    VESK_CHECK(held, , "WorkspaceDocument: cannot rename %s \"%s\", it is not in the project.",
+               element.typeName().toUtf8().constData(), element.displayName().toUtf8().constData());
+    withList(element, [&](auto&, const auto& typed) { renameTyped(typed, element, name); });
 }
 
-void WorkspaceDocument::renameStereoTexturedMesh(const WorkspaceStereoTexturedMeshPtr& mesh, const QString& name)
+void WorkspaceDocument::changeElement(const WorkspaceObject& element, ElementChange what)
 {
-    emit stereoTexturedMeshRenamed(mesh.get(), renameElement(mesh, name));
-}
-
-void WorkspaceDocument::renameControlPoint(const WorkspaceControlPointPtr& point, const QString& name)
-{
-    const std::string old = renameElement(point, name).toStdString();
-    emit controlPointRenamed(point->getName(), old);
-    emit controlPointsChanged();
-}
-
-void WorkspaceDocument::renameDrawingElement(const WorkspaceDrawingElementPtr& drawing, const QString& name)
-{
-    emit drawingElementRenamed(drawing.get(), renameElement(drawing, name));
+    VESK_CHECK(isElementKind(element), , "WorkspaceDocument: cannot change a %s handle without an element.",
+               element.typeName().toUtf8().constData());
+    markModified();
+    emit elementChanged(element, what);
+    withList(element, [&](auto&, const auto& typed) { kindChanged(*this, typed); });
 }
 
 void WorkspaceDocument::rotateCamera(const WorkspaceCameraPtr& camera, float delta)
 {
+    VESK_CHECK(camera, , "WorkspaceDocument: cannot rotate a null camera.");
     camera->rotate(delta);
     markModified();
+    emit elementChanged(WorkspaceObject(camera), ElementChange::Rotated);
     emit cameraRotated(camera.get(), delta);
 }
 
@@ -504,13 +641,9 @@ double WorkspaceDocument::getPointCloudSpacing(const WorkspacePointCloudPtr& clo
     return cloud->getPointCloud()->getAverageSpacing();
 }
 
-void WorkspaceDocument::getBoundingBox(std::vector<double>& size, std::vector<double>& position,
-                                       std::vector<double>& orientation) const
-{
-    mEnvironment->getBoundingBox(size, position, orientation);
-}
+WorkspaceBox WorkspaceDocument::getBoundingBox() const { return mContext->viewport().boundingBox(); }
 
-QVector<CameraKeyPoint> WorkspaceDocument::cameraKeyPoints() const { return mEnvironment->cameraKeyPoints(); }
+QVector<CameraKeyPoint> WorkspaceDocument::cameraKeyPoints() const { return mContext->viewport().cameraKeyPoints(); }
 
 // ---- rendering reference system
 
@@ -519,7 +652,7 @@ void WorkspaceDocument::resetRenderingReferenceSystem()
     mReferenceTranslation = {0.0, 0.0, 0.0};
     mReferenceScale = 1.0;
     mReferenceRotation = {0.0, 0.0, 0.0, 1.0};
-    const VeskCore::Settings* settings = ApplicationServices::settings();
+    const VeskCore::Settings* settings = mContext->settings();
     const QString up = settings ? QString::fromStdString(settings->getString("Application", "UpAxis")) : "Z";
     if (up.compare("Y", Qt::CaseInsensitive) != 0) {
         const double h = std::sqrt(2.0) / 2.0;
@@ -672,12 +805,12 @@ void WorkspaceDocument::cleanup()
     mChangedSignalBlocked = true;
     emit aboutToBeCleaned();
     processEvents();
-    VeskCore::ProgressBar* progress = ApplicationServices::progressBar();
+    VeskCore::ProgressBar* progress = &mContext->progress();
     if (!wasEmpty) {
         progress->start("Cleaning Workspace...", false, false);
         progress->resetTicks(0, "Cleaning Workspace...");
     }
-    if (VeskCore::Settings* settings = ApplicationServices::settings())
+    if (VeskCore::Settings* settings = mContext->settings())
         settings->setValue("Application", "SaveImagesAsPaths", true);
     mUsedNames.clear();
     processEvents();
@@ -722,9 +855,9 @@ void WorkspaceDocument::cleanup()
     cleanupFast();
     mUndoStack->clear();
     mFilePath.clear();
-    mEnvironment->clearScene();
+    mContext->viewport().clearScene();
     resetRenderingReferenceSystem();
-    mEnvironment->cleanTemporaryFolder();
+    mContext->cleanTemporaryFolder();
     mModified = false;
     mChangedSignalBlocked = false;
     emit changed(false);
@@ -732,5 +865,5 @@ void WorkspaceDocument::cleanup()
     mPhotosAvailable = true;
     if (!wasEmpty)
         progress->finish();
-    mEnvironment->resetView();
+    mContext->viewport().resetView();
 }

@@ -1,10 +1,12 @@
 #pragma once
 // The open project: the element lists under unique names, the undo stack,
 // the rendering reference system and the world transformation. Every change
-// of the lists goes through the element operations, which emit a fixed
-// sequence of signals. Used on the GUI thread; no lock.
-//
-// The mesh and textured-mesh lists join when their element classes exist.
+// of the lists and of an element's data goes through the one generic
+// element interface (add, remove, rename, change), which emits a fixed
+// sequence of signals; the view and the panels follow them. What the
+// document asks of the rest of the application (settings, progress, the
+// user, the 3-D view) goes through its ApplicationContext. Used on the GUI
+// thread; no lock.
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -19,50 +21,110 @@
 #include "VeskCore/Math/AABB.h"
 #include "Workspace/WorkspaceDocumentInterface.h"
 
+class ApplicationContext;
 class QUndoCommand;
 class QUndoStack;
-class WorkspaceDocumentEnvironment;
 class WorkspaceImporter;
 
 class WorkspaceDocument : public QObject, public WorkspaceDocumentInterface {
     Q_OBJECT
 public:
-    // Reads Application/UpAxis from the application's settings store.
+    // Reads Application/UpAxis from the context's settings store. The
+    // context (not owned) outlives the document; without one the document
+    // has its own with nothing installed.
+    explicit WorkspaceDocument(ApplicationContext& context);
     WorkspaceDocument();
     // Runs cleanup first.
     ~WorkspaceDocument() override;
 
-    // Not owned; null restores the one that does nothing.
-    void setEnvironment(WorkspaceDocumentEnvironment* environment);
-    WorkspaceDocumentEnvironment& environment() const { return *mEnvironment; }
+    // The application's services, for the document's operations and for the
+    // commands pushed on it.
+    ApplicationContext& context() const override { return *mContext; }
 
-    void addCamera(const WorkspaceCameraPtr& camera);
-    void addPointCloud(const WorkspacePointCloudPtr& cloud);
-    void addStereoPointCloud(const WorkspaceStereoPointCloudPtr& cloud);
-    void addStereoMesh(const WorkspaceStereoMeshPtr& mesh);
-    void addStereoTexturedMesh(const WorkspaceStereoTexturedMeshPtr& mesh);
-    void addDistance(const WorkspaceDistancePtr& distance);
-    void addControlPoint(const WorkspaceControlPointPtr& point);
-    void addDrawingElement(const WorkspaceDrawingElementPtr& drawing);
+    // What changed in an element whose data changed in place.
+    enum class ElementChange {
+        Data,     // its data (points, vertices, polylines, colour, volume): redraw it
+        Replaced, // its engine object was exchanged: rebuild its render object
+        Rotated   // a camera's photograph turned (rotateCamera)
+    };
+    Q_ENUM(ElementChange)
 
-    void removeCamera(const WorkspaceCameraPtr& camera);
-    void removePointCloud(const WorkspacePointCloudPtr& cloud);
-    void removeStereoPointCloud(const WorkspaceStereoPointCloudPtr& cloud);
-    void removeStereoMesh(const WorkspaceStereoMeshPtr& mesh);
-    void removeStereoTexturedMesh(const WorkspaceStereoTexturedMeshPtr& mesh);
-    void removeDistance(const WorkspaceDistancePtr& distance);
-    void removeControlPoint(const WorkspaceControlPointPtr& point);
-    void removeDrawingElement(const WorkspaceDrawingElementPtr& drawing);
+    // One implementation for every element kind (a Null or Meta handle, and
+    // removing or renaming an element the project does not hold, are
+    // refused with a check). Each emits changed(true) unless blocked, the
+    // generic signal (elementAdded, elementAboutToBeRemoved, elementRenamed,
+    // elementChanged, whose handle carries the element and its kind) and,
+    // from the same place, the kind's own signals, in the kind's order:
+    // - add: the name made unique (distances take no part in naming), the
+    //   engine object named alike, the name recorded, the dense engines given
+    //   the context's settings, the element appended; changed and the signals
+    //   (sparse clouds: the signals first; control points: changed,
+    //   controlPointsChanged, controlPointAdded, then the name recorded);
+    // - remove: the about-to-be-removed signals, the element taken out (by
+    //   identity), its names released, changed (control points: changed,
+    //   controlPointRemoved, controlPointsChanged, then the name released;
+    //   distances: changed, controlDistancesChanged);
+    // - rename: the old name released, the new one made unique and recorded
+    //   (so renaming to its own name keeps it), changed, the renamed signals
+    //   with the previous name (control points: controlPointRenamed and
+    //   controlPointsChanged);
+    // - change: changed, elementChanged (control points also
+    //   controlPointsChanged, distances controlDistancesChanged).
+    void addElement(const WorkspaceObject& element);
+    void removeElement(const WorkspaceObject& element);
+    void renameElement(const WorkspaceObject& element, const QString& name);
+    void changeElement(const WorkspaceObject& element, ElementChange what = ElementChange::Data);
 
-    void renameCamera(const WorkspaceCameraPtr& camera, const QString& name);
-    void renamePointCloud(const WorkspacePointCloudPtr& cloud, const QString& name);
-    void renameStereoPointCloud(const WorkspaceStereoPointCloudPtr& cloud, const QString& name);
-    void renameStereoMesh(const WorkspaceStereoMeshPtr& mesh, const QString& name);
-    void renameStereoTexturedMesh(const WorkspaceStereoTexturedMeshPtr& mesh, const QString& name);
-    void renameControlPoint(const WorkspaceControlPointPtr& point, const QString& name);
-    void renameDrawingElement(const WorkspaceDrawingElementPtr& drawing, const QString& name);
+    // The per-kind names of the same operations.
+    void addCamera(const WorkspaceCameraPtr& camera) { addElement(WorkspaceObject(camera)); }
+    void addPointCloud(const WorkspacePointCloudPtr& cloud) { addElement(WorkspaceObject(cloud)); }
+    void addStereoPointCloud(const WorkspaceStereoPointCloudPtr& cloud) { addElement(WorkspaceObject(cloud)); }
+    void addStereoMesh(const WorkspaceStereoMeshPtr& mesh) { addElement(WorkspaceObject(mesh)); }
+    void addStereoTexturedMesh(const WorkspaceStereoTexturedMeshPtr& mesh) { addElement(WorkspaceObject(mesh)); }
+    void addDistance(const WorkspaceDistancePtr& distance) { addElement(WorkspaceObject(distance)); }
+    void addControlPoint(const WorkspaceControlPointPtr& point) { addElement(WorkspaceObject(point)); }
+    void addDrawingElement(const WorkspaceDrawingElementPtr& drawing) { addElement(WorkspaceObject(drawing)); }
 
-    // Turns the camera's photograph by delta radians.
+    void removeCamera(const WorkspaceCameraPtr& camera) { removeElement(WorkspaceObject(camera)); }
+    void removePointCloud(const WorkspacePointCloudPtr& cloud) { removeElement(WorkspaceObject(cloud)); }
+    void removeStereoPointCloud(const WorkspaceStereoPointCloudPtr& cloud) { removeElement(WorkspaceObject(cloud)); }
+    void removeStereoMesh(const WorkspaceStereoMeshPtr& mesh) { removeElement(WorkspaceObject(mesh)); }
+    void removeStereoTexturedMesh(const WorkspaceStereoTexturedMeshPtr& mesh) { removeElement(WorkspaceObject(mesh)); }
+    void removeDistance(const WorkspaceDistancePtr& distance) { removeElement(WorkspaceObject(distance)); }
+    void removeControlPoint(const WorkspaceControlPointPtr& point) { removeElement(WorkspaceObject(point)); }
+    void removeDrawingElement(const WorkspaceDrawingElementPtr& drawing) { removeElement(WorkspaceObject(drawing)); }
+
+    void renameCamera(const WorkspaceCameraPtr& camera, const QString& name)
+    {
+        renameElement(WorkspaceObject(camera), name);
+    }
+    void renamePointCloud(const WorkspacePointCloudPtr& cloud, const QString& name)
+    {
+        renameElement(WorkspaceObject(cloud), name);
+    }
+    void renameStereoPointCloud(const WorkspaceStereoPointCloudPtr& cloud, const QString& name)
+    {
+        renameElement(WorkspaceObject(cloud), name);
+    }
+    void renameStereoMesh(const WorkspaceStereoMeshPtr& mesh, const QString& name)
+    {
+        renameElement(WorkspaceObject(mesh), name);
+    }
+    void renameStereoTexturedMesh(const WorkspaceStereoTexturedMeshPtr& mesh, const QString& name)
+    {
+        renameElement(WorkspaceObject(mesh), name);
+    }
+    void renameControlPoint(const WorkspaceControlPointPtr& point, const QString& name)
+    {
+        renameElement(WorkspaceObject(point), name);
+    }
+    void renameDrawingElement(const WorkspaceDrawingElementPtr& drawing, const QString& name)
+    {
+        renameElement(WorkspaceObject(drawing), name);
+    }
+
+    // Turns the camera's photograph by delta radians: changed,
+    // elementChanged (Rotated), cameraRotated.
     void rotateCamera(const WorkspaceCameraPtr& camera, float delta);
 
     bool isChanged() const { return mModified; }
@@ -80,8 +142,13 @@ public:
     // Takes ownership of the stream kept open on the project file.
     void setProjectFileStream(std::unique_ptr<std::ifstream> stream);
     QUndoStack* undoStack() const { return mUndoStack; }
-    // Pushes the command on the undo stack, which runs its first redo.
+    // Pushes the command on the undo stack, which runs its first redo; a
+    // DocumentCommand is handed the document first.
     void pushCommand(QUndoCommand* command);
+    // Pushes the command from the event loop, once the current push, undo or
+    // redo has returned (a follow-up command decided inside a redo); deleted
+    // unpushed when the document is closing or gone by then.
+    void pushCommandLater(QUndoCommand* command);
 
     bool arePhotosAvailable() const;
     void setPhotosAvailable(bool available) { mPhotosAvailable = available; }
@@ -152,8 +219,8 @@ public:
     void alignToThreeVectors(const Eigen::Vector3d& up, const Eigen::Vector3d& direction1,
                              const Eigen::Vector3d& direction2);
 
-    void getBoundingBox(std::vector<double>& size, std::vector<double>& position,
-                        std::vector<double>& orientation) const override;
+    // The viewport's workspace box and camera-animation key points.
+    WorkspaceBox getBoundingBox() const override;
     QVector<CameraKeyPoint> cameraKeyPoints() const override;
 
 public slots:
@@ -178,7 +245,6 @@ public slots:
     // failed" when it holds no cameras or sparse cloud.
     void importFromPSZ(QString dirPath);
 
-    void _setFilePath(const QString& path) override;
     // Empties the project (every element through its remove operation).
     void cleanup();
     // Only closes the kept project-file stream.
@@ -190,6 +256,12 @@ signals:
     void saved(QString filepath);
     void aboutToBeCleaned();
     void cleaned();
+    // The generic signals of every element kind (the handle's type is the
+    // kind); the kinds' own signals follow them from the same place.
+    void elementAdded(const WorkspaceObject& element);
+    void elementAboutToBeRemoved(const WorkspaceObject& element);
+    void elementRenamed(const WorkspaceObject& element, const QString& previousName);
+    void elementChanged(const WorkspaceObject& element, WorkspaceDocument::ElementChange what);
     void cameraAdded(WorkspaceCamera* camera);
     void cameraAboutToBeRemoved(WorkspaceCamera* camera);
     void cameraRenamed(WorkspaceCamera* camera, QString previousName);
@@ -225,6 +297,9 @@ private slots:
     void abortImport();
 
 private:
+    // The loader and the saver record the project's file.
+    void _setFilePath(const QString& path) override;
+
     struct PhotoCheck {
         bool photosByPath = false;
         bool located = false;
@@ -239,18 +314,17 @@ private:
     // added. quiet: no message when the elements cannot be imported.
     void importContainer(const std::function<bool(WorkspaceImporter&)>& read, bool quiet);
     WorkspaceImporter* mImporter = nullptr; // the running import's, GUI thread only
-    // The steps every kind's add, remove and rename share (names made
-    // unique and released, the engine object named alike); each operation
-    // emits its own signals through signal, before or after markModified.
-    enum class AddOrder { ModifiedThenSignal, SignalThenModified, NameAfterSignal };
-    template <class T, class Signal>
-    void addElement(QVector<VeskCore::Pointer0<T>>& list, const VeskCore::Pointer0<T>& element, AddOrder order,
-                    Signal signal);
-    template <class T, class Signal>
-    void removeElement(QVector<VeskCore::Pointer0<T>>& list, const VeskCore::Pointer0<T>& element,
-                       Signal aboutToBeRemoved);
+    // The typed steps of the generic operations (WorkspaceDocument.cpp).
+    template <class F>
+    void withList(const WorkspaceObject& element, F&& f);
     template <class T>
-    QString renameElement(const VeskCore::Pointer0<T>& element, const QString& name);
+    void addTyped(QVector<VeskCore::Pointer0<T>>& list, const VeskCore::Pointer0<T>& element,
+                  const WorkspaceObject& handle);
+    template <class T>
+    void removeTyped(QVector<VeskCore::Pointer0<T>>& list, const VeskCore::Pointer0<T>& element,
+                     const WorkspaceObject& handle);
+    template <class T>
+    void renameTyped(const VeskCore::Pointer0<T>& element, const WorkspaceObject& handle, const QString& name);
     // Every element in the order of the lookups (cameras oriented only),
     // only those named name when it is given; the dense clouds and meshes
     // all, or only those with visibility.
@@ -262,6 +336,7 @@ private:
     QUndoStack* mUndoStack;
     bool mModified = false;
     bool mChangedSignalBlocked = false;
+    bool mClosing = false; // set by the destructor
     bool mPhotosAvailable = true;
     QString mFilePath;
     QVector<WorkspaceCameraPtr> mCameras;
@@ -279,5 +354,6 @@ private:
     double mReferenceScale = 1.0;
     QString mUnit;
     QString mProjection;
-    WorkspaceDocumentEnvironment* mEnvironment;
+    std::unique_ptr<ApplicationContext> mOwnContext; // only without a given context
+    ApplicationContext* mContext;
 };

@@ -13,7 +13,7 @@
 #include "VeskCore/Logger.h"
 #include "VeskCore/ProgressBar.h"
 #include "VeskCore/Settings/Settings.h"
-#include "Workspace/ApplicationServices.h"
+#include "Workspace/ApplicationContext.h"
 #include "DozuViD/MirvoContainer.h"
 #include "VeskBramor/BramorContainer.h"
 #include "VeskBramor/BramorEngine.h"
@@ -27,7 +27,8 @@
 #include "Workspace/WaitForFuture.h"
 #include "Workspace/WorkspaceAsyncLoader.h"
 #include "Workspace/WorkspaceAsyncSaver.h"
-#include "Workspace/WorkspaceDocumentEnvironment.h"
+#include "Workspace/UserPrompts.h"
+#include "Workspace/Viewport.h"
 #include "Workspace/WorkspaceSerializer.h"
 
 namespace {
@@ -77,9 +78,9 @@ WorkspaceDocument::PhotoCheck WorkspaceDocument::checkPhotos(const QVector<Works
         QString first = searchFolder + "/" + photo.fileName();
         const QString second = searchFolder + "/" + photo.completeBaseName() + "." + lastSuffix;
         if (!fileExists(first) && (lastSuffix.isEmpty() || !fileExists(second))) {
-            mEnvironment->showWarningMessage("Failed to load " + QString::fromStdString(element->getName()));
+            mContext->prompts().showWarning("Failed to load " + QString::fromStdString(element->getName()));
             const QString chosen =
-                mEnvironment->locateFile("Locate file " + photo.fileName(), first, "*." + photo.suffix());
+                mContext->prompts().chooseFile("Locate file " + photo.fileName(), first, "*." + photo.suffix());
             first = chosen;
             searchFolder = QFileInfo(chosen).absolutePath();
             lastSuffix = QFileInfo(chosen).suffix();
@@ -95,7 +96,7 @@ WorkspaceDocument::PhotoCheck WorkspaceDocument::checkPhotos(const QVector<Works
             // The project keeps its photographs inside the file: the copy
             // goes into the temporary folder under a name that stays there.
             const QString target =
-                QString::fromStdString(ApplicationServices::tempPath() +
+                QString::fromStdString(mContext->tempPath() +
                                        safeFileNameComponent(QFileInfo(found).fileName().toStdString()));
             if (QFileInfo(target).absoluteFilePath() != QFileInfo(found).absoluteFilePath()) {
                 QFile::remove(target);
@@ -113,12 +114,12 @@ WorkspaceDocument::PhotoCheck WorkspaceDocument::checkPhotos(const QVector<Works
 void WorkspaceDocument::load(QString filePath, bool userRequested)
 {
     cleanup();
-    auto loader = std::make_unique<WorkspaceAsyncLoader>(filePath, userRequested);
+    auto loader = std::make_unique<WorkspaceAsyncLoader>(filePath, userRequested, *mContext);
     bool result = false;
     std::ifstream* stream = nullptr;
     waitForFuture(QtConcurrent::run([&] { result = loader->load(stream); }));
     if (!result) {
-        mEnvironment->showErrorMessage("Unable to load the file. The file is corrupted or it's not valid.Check the "
+        mContext->prompts().showError("Unable to load the file. The file is corrupted or it's not valid.Check the "
                                        "log for more information.");
         return;
     }
@@ -126,7 +127,7 @@ void WorkspaceDocument::load(QString filePath, bool userRequested)
     if (userRequested)
         _setFilePath(filePath);
 
-    VeskCore::ProgressBar* progress = ApplicationServices::progressBar();
+    VeskCore::ProgressBar* progress = &mContext->progress();
     mChangedSignalBlocked = true;
     progress->start("Preparing Workspace...", false, false);
     progress->resetTicks(0, "Preparing Workspace...");
@@ -135,15 +136,15 @@ void WorkspaceDocument::load(QString filePath, bool userRequested)
     WorkspaceSerializer* root = loader->serializer();
     if (!root) {
         progress->finish();
-        mEnvironment->showWarningMessage("Failed to load file. Please check log file for more details.");
+        mContext->prompts().showWarning("Failed to load file. Please check log file for more details.");
         // Nothing was added: the change signal must not stay blocked.
         mChangedSignalBlocked = false;
     } else {
         const PhotoCheck photos = checkPhotos(root->cameras(), loader->filePath());
-        if (VeskCore::Settings* settings = ApplicationServices::settings())
+        if (VeskCore::Settings* settings = mContext->settings())
             settings->setValue("Application", "SaveImagesAsPaths", photos.photosByPath);
         if (!photos.allFound)
-            mEnvironment->showWarningMessage(
+            mContext->prompts().showWarning(
                 "Failed to load some images. The workspace will be opened without the original images. Any "
                 "computation involving the original photos will not be possible.");
         mPhotosAvailable = photos.allFound;
@@ -173,17 +174,16 @@ void WorkspaceDocument::load(QString filePath, bool userRequested)
         addEach(root->drawingElements(), [this](const WorkspaceDrawingElementPtr& e) { addDrawingElement(e); }, false);
         processAll();
 
-        std::vector<double> size, position, orientation;
-        root->getBoundingBox(size, position, orientation);
+        const WorkspaceBox box = root->getBoundingBox();
         double turn = 0.0;
-        for (double v : orientation)
+        for (double v : box.orientation)
             turn += std::abs(v);
-        if (!orientation.empty() && turn > 0.0)
-            mEnvironment->setBoundingBox(position, size, orientation);
+        if (!box.orientation.empty() && turn > 0.0)
+            mContext->viewport().setBoundingBox(box);
 
         setUnitOfMeasurement(root->unitOfMeasurement());
         setProjectionMethod(root->projectionMethod());
-        mEnvironment->addCameraKeyPoints(root->cameraKeyPoints());
+        mContext->viewport().addCameraKeyPoints(root->cameraKeyPoints());
 
         VeskCore::logLine("Workspace loaded succesfully.");
         processAll();
@@ -201,24 +201,24 @@ void WorkspaceDocument::load(QString filePath, bool userRequested)
             const QString text = relocated ? "The images path has changed." : "A new project format is available.";
             const QString info =
                 "It is advisable to save your old workspace. Do you want to save changes to " + mFilePath + "?";
-            if (mEnvironment->askToSave(text, info)) {
-                mEnvironment->raiseProgress();
+            if (mContext->prompts().askToSave(text, info)) {
+                mContext->viewport().raiseProgress();
                 save(mFilePath, true, true);
                 savedByNotice = true;
             }
         }
     }
 
-    mEnvironment->showBestAvailableObjects(false);
+    mContext->viewport().showBestAvailableObjects(false);
     if (!savedByNotice)
         progress->finish();
-    mEnvironment->resetView();
+    mContext->viewport().resetView();
 }
 
 void WorkspaceDocument::importFromMiravel(QString dirPath)
 {
     cleanup();
-    MiravelImport record(dirPath);
+    MiravelImport record(dirPath, *mContext);
     waitForFuture(QtConcurrent::run([&record] { record.run(); }));
     if (record.succeeded()) {
         const WorkspacePointCloudPtr cloud = record.pointClouds().isEmpty() ? nullptr : record.pointClouds().front();
@@ -229,9 +229,9 @@ void WorkspaceDocument::importFromMiravel(QString dirPath)
         for (const WorkspacePointCloudPtr& c : record.pointClouds())
             addPointCloud(c);
         if (cloud)
-            mEnvironment->recomputeAndResetBoundingBox(cloud);
+            mContext->viewport().recomputeAndResetBoundingBox(cloud);
     }
-    mEnvironment->showBestAvailableObjects(false);
+    mContext->viewport().showBestAvailableObjects(false);
     mModified = false;
     if (!mChangedSignalBlocked)
         emit changed(false);
@@ -241,7 +241,7 @@ void WorkspaceDocument::importContainer(const std::function<bool(WorkspaceImport
 {
     cleanup();
     WorkspaceImporter importer(this);
-    VeskCore::ProgressBar* progress = ApplicationServices::progressBar();
+    VeskCore::ProgressBar* progress = &mContext->progress();
     // The application's progress dialog is a QObject with an aborted()
     // signal; connected for the length of this call.
     QMetaObject::Connection abortLink;
@@ -270,18 +270,18 @@ void WorkspaceDocument::importContainer(const std::function<bool(WorkspaceImport
         const bool imported = importer.importIntoWorkspace();
         if (quiet) {
             if (imported)
-                mEnvironment->showBestAvailableObjects(false);
+                mContext->viewport().showBestAvailableObjects(false);
             progress->finish();
             return;
         }
         progress->finish();
-        mEnvironment->showBestAvailableObjects(false);
+        mContext->viewport().showBestAvailableObjects(false);
         if (!imported)
-            mEnvironment->showErrorMessage("Import failed");
+            mContext->prompts().showError("Import failed");
         return;
     }
     progress->finish();
-    mEnvironment->showErrorMessage("Import failed");
+    mContext->prompts().showError("Import failed");
 }
 
 void WorkspaceDocument::abortImport()
@@ -300,7 +300,7 @@ void WorkspaceDocument::importFromPSZ(QString dirPath)
     const std::shared_ptr<VeskCore::SettingsXml> settings = std::make_shared<VeskCore::SettingsXml>();
     BramorEngine::setDefaultDenseSettings(settings.get());
     VeskCore::Pointer0<VeskBramor::BramorContainer> container(new VeskBramor::BramorContainer(nullptr));
-    std::string folder = ApplicationServices::tempPath();
+    std::string folder = mContext->tempPath();
     while (folder.size() > 1 && folder.back() == '/')
         folder.pop_back();
     importContainer(
@@ -329,10 +329,12 @@ void WorkspaceDocument::importFromMirvoQVK(QString dirPath)
     importContainer(
         [&](WorkspaceImporter& importer) {
             VeskCore::InStream in(dirPath.toStdString());
-            if (!in.loadFromFile("Pelvar_0430", 1) || in.getNumObjects() == 0)
+            if (!in.loadFromFile("Pelvar_0430", 1))
                 return false;
-            // Anything but an orientation container is refused.
-            auto* mirvo = dynamic_cast<DozuViD::MirvoContainer*>(in.getObjectAt(0));
+            // Every loaded object is held (and released) here; anything but
+            // an orientation container is refused.
+            const std::vector<VeskCore::Pointer0<VeskCore::Object>> loaded = in.takeObjects();
+            auto* mirvo = loaded.empty() ? nullptr : dynamic_cast<DozuViD::MirvoContainer*>(loaded.front().get());
             if (!mirvo)
                 return false;
             for (const auto& camera : mirvo->getCameras())
@@ -350,16 +352,18 @@ bool WorkspaceDocument::save(QString filePath, bool userRequested, bool onASepar
     bool result = false;
     std::ifstream* stream = mProjectStream.release();
     if (onASeparateThread) {
-        mEnvironment->stopRendering();
+        mContext->viewport().stopRendering();
         waitForFuture(QtConcurrent::run([&] { result = saver.save(stream); }));
     } else {
         result = saver.save(stream);
     }
     mProjectStream.reset(stream);
-    mEnvironment->startRendering();
+    mContext->viewport().startRendering();
     if (!result) {
-        mEnvironment->showErrorMessage("Unable to save the project. Please try to save to a different location.Check "
-                                       "the log for more information.");
+        const std::string reason = WorkspaceAsyncSaver::lastFailure();
+        mContext->prompts().showError(QString::fromStdString(
+            "Unable to save the project" + (reason.empty() ? std::string() : " (" + reason + ")") +
+            ". Please try to save to a different location.Check the log for more information."));
         return false;
     }
     if (userRequested) {

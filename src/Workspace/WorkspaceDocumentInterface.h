@@ -1,7 +1,8 @@
 #pragma once
 // What the project file and the element handle read from the open project:
 // the element lists, the document's values, the render document's bounding
-// box and the camera animation. The workspace document implements it.
+// box, the camera animation and the application's context. The workspace
+// document implements it.
 #include <vector>
 
 #include <Eigen/Core>
@@ -9,6 +10,7 @@
 #include <QVector>
 
 #include "Workspace/CameraKeyPoint.h"
+#include "Workspace/WorkspaceBox.h"
 #include "Workspace/WorkspaceCamera.h"
 #include "Workspace/WorkspaceControlPoint.h"
 #include "Workspace/WorkspaceDistance.h"
@@ -18,6 +20,9 @@
 #include "Workspace/WorkspaceStereoMesh.h"
 #include "Workspace/WorkspaceStereoPointCloud.h"
 #include "Workspace/WorkspaceStereoTexturedMesh.h"
+
+class ApplicationContext;
+class WorkspaceAsyncSaver;
 
 class WorkspaceDocumentInterface {
 public:
@@ -45,12 +50,16 @@ public:
     virtual double renderingReferenceScale() const = 0;
     virtual QString unitOfMeasurement() const = 0;
     virtual QString projectionMethod() const = 0;
-    // The workspace bounding box of the render document: size (3),
-    // position (3), orientation (4).
-    virtual void getBoundingBox(std::vector<double>& size, std::vector<double>& position,
-                                std::vector<double>& orientation) const = 0;
+    // The workspace box of the render document.
+    virtual WorkspaceBox getBoundingBox() const = 0;
     virtual QVector<CameraKeyPoint> cameraKeyPoints() const = 0;
+    // The application's services (settings, progress) for the file's
+    // reader and writer.
+    virtual const ApplicationContext& context() const = 0;
 
+private:
+    // The project-file writer records where it wrote the project.
+    friend class WorkspaceAsyncSaver;
     // Stores the absolute path of the file as the document's file path.
     virtual void _setFilePath(const QString& path) = 0;
 };

@@ -7,10 +7,11 @@
 #include "VeskCore/ObjectSystems/Stream.h"
 #include "VeskCore/ProgressBar.h"
 #include "VeskCore/Settings/Settings.h"
-#include "Workspace/ApplicationServices.h"
+#include "Workspace/ApplicationContext.h"
 #include "Workspace/SceneLevelling.h"
 #include "Workspace/WorkspaceDocument.h"
-#include "Workspace/WorkspaceDocumentEnvironment.h"
+#include "Workspace/UserPrompts.h"
+#include "Workspace/Viewport.h"
 
 namespace {
 
@@ -20,6 +21,11 @@ bool isExistingFile(const QString& path) { return !path.isEmpty() && QFileInfo(p
 
 WorkspaceImporter::WorkspaceImporter(WorkspaceDocument* document) : mDocument(document) {}
 
+const ApplicationContext& WorkspaceImporter::context() const
+{
+    return mDocument ? mDocument->context() : ApplicationContext::quiet();
+}
+
 WorkspaceImporter::~WorkspaceImporter() = default;
 
 bool WorkspaceImporter::open(const QString& path, VeskCore::Object* container)
@@ -28,10 +34,14 @@ bool WorkspaceImporter::open(const QString& path, VeskCore::Object* container)
         return false;
     VeskCore::Object* root = container;
     if (!root) {
-        mStream = std::make_unique<VeskCore::InStream>(path.toStdString());
-        if (!mStream->loadFromFile("Pelvar_0430", 1) || mStream->getNumObjects() == 0)
+        VeskCore::InStream in(path.toStdString());
+        if (!in.loadFromFile("Pelvar_0430", 1))
             return false;
-        root = mStream->getObjectAt(0);
+        // Held until the import ends, whatever their kind.
+        mLoaded = in.takeObjects();
+        if (mLoaded.empty())
+            return false;
+        root = mLoaded.front().get();
     }
     // Only a result container can be imported.
     mContainer = dynamic_cast<VeskBramor::BramorContainer*>(root);
@@ -46,7 +56,7 @@ bool WorkspaceImporter::relocateImages()
     bool ok = true;
     QString suffix;
     QString folder = QFileInfo(mPath).absolutePath();
-    WorkspaceDocumentEnvironment* environment = mDocument ? &mDocument->environment() : nullptr;
+    UserPrompts* prompts = mDocument ? &mDocument->context().prompts() : nullptr;
     if (mContainer) {
         const std::vector<VeskCore::Pointer0<DozuViD::Camera>> cameras = mContainer->getCameras();
         for (const auto& camera : cameras) {
@@ -63,9 +73,9 @@ bool WorkspaceImporter::relocateImages()
             QString a = folder + "/" + photo.fileName();
             const QString b = folder + "/" + photo.completeBaseName() + "." + suffix;
             if (!isExistingFile(a) && (suffix.isEmpty() || !isExistingFile(b))) {
-                if (environment) {
-                    environment->showWarningMessage("Failed to load " + QString::fromStdString(camera->getName()));
-                    a = environment->locateFile("Locate file " + photo.fileName(), a, "*." + photo.suffix());
+                if (prompts) {
+                    prompts->showWarning("Failed to load " + QString::fromStdString(camera->getName()));
+                    a = prompts->chooseFile("Locate file " + photo.fileName(), a, "*." + photo.suffix());
                 } else {
                     a.clear();
                 }
@@ -81,14 +91,14 @@ bool WorkspaceImporter::relocateImages()
             camera->setImagePath(used.toStdString(), camera->getWidth(), camera->getHeight());
         }
     }
-    if (VeskCore::Settings* settings = ApplicationServices::settings())
+    if (VeskCore::Settings* settings = context().settings())
         settings->setValue("Application", "SaveImagesAsPaths", true);
     return ok && mContainer;
 }
 
 bool WorkspaceImporter::importIntoWorkspace()
 {
-    VeskCore::ProgressBar* progress = ApplicationServices::progressBar();
+    VeskCore::ProgressBar* progress = &context().progress();
     progress->resetTicks(1, "");
     progress->update("Importing....");
     if (mAborted || !mContainer || !mDocument)
@@ -100,7 +110,7 @@ bool WorkspaceImporter::importIntoWorkspace()
                          "");
     if (cameras.empty() || mContainer->getSparsePointClouds().empty())
         return false;
-    WorkspaceDocumentEnvironment& environment = mDocument->environment();
+    Viewport& viewport = mDocument->context().viewport();
 
     for (std::size_t i = 0; i < cameras.size(); ++i) {
         const std::string text =
@@ -115,7 +125,7 @@ bool WorkspaceImporter::importIntoWorkspace()
                 height = t.height;
                 break;
             }
-        WorkspaceCameraPtr element(new WorkspaceCamera(cameras[i], pixels, width, height));
+        WorkspaceCameraPtr element(new WorkspaceCamera(cameras[i], pixels, width, height, context().tempPath()));
         if (static_cast<int>(i) < mImagePaths.size())
             element->setName(QFileInfo(mImagePaths[static_cast<int>(i)]).baseName().toStdString());
         mDocument->addCamera(element);
@@ -130,7 +140,7 @@ bool WorkspaceImporter::importIntoWorkspace()
         sparse->setName("Sparse Point Cloud");
         WorkspacePointCloudPtr element(new WorkspacePointCloud(sparse));
         mDocument->addPointCloud(element);
-        environment.recomputeAndResetBoundingBox(element);
+        viewport.recomputeAndResetBoundingBox(element);
     }
 
     int number = 1;
@@ -173,6 +183,6 @@ bool WorkspaceImporter::importIntoWorkspace()
     if (!clouds.isEmpty())
         autoAlignCameras(mDocument->getCameras(false), clouds.front(), Eigen::Vector3d(0, 1, 0), true, true,
                          mDocument);
-    environment.resetView();
+    viewport.resetView();
     return true;
 }

@@ -4,18 +4,19 @@
 // importIntoWorkspace (on the GUI thread).
 #include <atomic>
 #include <memory>
+#include <vector>
 
 #include <QString>
 #include <QStringList>
 
+#include "VeskCore/ObjectSystems/Object.h"
+#include "VeskCore/memory/Pointer0.h"
+
 namespace VeskBramor {
 class BramorContainer;
 }
-namespace VeskCore {
-class InStream;
-class Object;
-} // namespace VeskCore
 
+class ApplicationContext;
 class WorkspaceDocument;
 
 class WorkspaceImporter {
@@ -44,8 +45,13 @@ public:
     const QStringList& imagePaths() const { return mImagePaths; }
 
 private:
+    // The document's, or the quiet one without a document.
+    const ApplicationContext& context() const;
+
     WorkspaceDocument* mDocument;
-    std::unique_ptr<VeskCore::InStream> mStream;
+    // The top-level objects of the file read by open; the container is the
+    // first of them.
+    std::vector<VeskCore::Pointer0<VeskCore::Object>> mLoaded;
     QString mPath;
     VeskBramor::BramorContainer* mContainer = nullptr;
     QStringList mImagePaths;

@@ -1,6 +1,6 @@
 #include "Workspace/WorkspaceObject.h"
 
-#include "Workspace/ApplicationServices.h"
+#include "Workspace/Viewport.h"
 #include "Workspace/WorkspaceCamera.h"
 #include "Workspace/WorkspaceControlPoint.h"
 #include "Workspace/WorkspaceDistance.h"
@@ -15,69 +15,55 @@
 #include <QVector>
 
 
-WorkspaceObject::WorkspaceObject() : QObject(nullptr) {}
+WorkspaceObject::WorkspaceObject() = default;
 
 WorkspaceObject::WorkspaceObject(const VeskCore::Pointer0<WorkspaceCamera>& camera)
-    : QObject(nullptr), mObject(camera), mType(Camera)
+    : mObject(camera), mType(Camera)
 {
 }
 
 WorkspaceObject::WorkspaceObject(const VeskCore::Pointer0<WorkspacePointCloud>& cloud)
-    : QObject(nullptr), mObject(cloud), mType(PointCloud)
+    : mObject(cloud), mType(PointCloud)
 {
 }
 
 WorkspaceObject::WorkspaceObject(const VeskCore::Pointer0<WorkspaceStereoPointCloud>& cloud)
-    : QObject(nullptr), mObject(cloud), mType(StereoPointCloud)
+    : mObject(cloud), mType(StereoPointCloud)
 {
 }
 
 WorkspaceObject::WorkspaceObject(const VeskCore::Pointer0<WorkspaceStereoMesh>& mesh)
-    : QObject(nullptr), mObject(mesh), mType(StereoMesh)
+    : mObject(mesh), mType(StereoMesh)
 {
 }
 
 WorkspaceObject::WorkspaceObject(const VeskCore::Pointer0<WorkspaceStereoTexturedMesh>& mesh)
-    : QObject(nullptr), mObject(mesh), mType(StereoTexturedMesh)
+    : mObject(mesh), mType(StereoTexturedMesh)
 {
 }
 
 WorkspaceObject::WorkspaceObject(const VeskCore::Pointer0<WorkspaceControlPoint>& point)
-    : QObject(nullptr), mObject(point), mType(ControlPoint)
+    : mObject(point), mType(ControlPoint)
 {
 }
 
 WorkspaceObject::WorkspaceObject(const VeskCore::Pointer0<WorkspaceDistance>& distance)
-    : QObject(nullptr), mObject(distance), mType(Distance)
+    : mObject(distance), mType(Distance)
 {
 }
 
 WorkspaceObject::WorkspaceObject(const VeskCore::Pointer0<WorkspaceDrawingElement>& drawing)
-    : QObject(nullptr), mObject(drawing), mType(DrawingElement)
+    : mObject(drawing), mType(DrawingElement)
 {
 }
 
-WorkspaceObject::WorkspaceObject(const QVariant& variant) : QObject(nullptr)
+WorkspaceObject::WorkspaceObject(const QVariant& variant)
 {
     if (variant.userType() == qMetaTypeId<WorkspaceObject>()) {
         const WorkspaceObject held = variant.value<WorkspaceObject>();
         mObject = held.mObject;
         mType = held.mType;
     }
-}
-
-WorkspaceObject::WorkspaceObject(const WorkspaceObject& other)
-    : QObject(nullptr), mObject(other.mObject), mType(other.mType)
-{
-}
-
-WorkspaceObject& WorkspaceObject::operator=(const WorkspaceObject& other)
-{
-    if (this != &other) {
-        mObject = other.mObject;
-        mType = other.mType;
-    }
-    return *this;
 }
 
 WorkspaceObject::~WorkspaceObject() = default;
@@ -166,7 +152,7 @@ QString WorkspaceObject::typeName() const
 
 QVariant WorkspaceObject::toVariant() const { return QVariant::fromValue(*this); }
 
-Eigen::MatrixXd WorkspaceObject::getPoints() const
+Eigen::MatrixXd WorkspaceObject::getPoints(const WorkspaceDocumentInterface* document) const
 {
     if (mType == StereoPointCloud) {
         const auto cloud = toStereoPointCloud()->getStereoPointCloud();
@@ -179,7 +165,6 @@ Eigen::MatrixXd WorkspaceObject::getPoints() const
     if (mType != Meta)
         throw std::runtime_error("invalid object type");
     Eigen::MatrixXd all(0, 0);
-    WorkspaceDocumentInterface* document = ApplicationServices::workspaceDocument();
     if (!document)
         return all;
     for (const WorkspaceObject& o : document->getAllWorkspaceObjects()) {
@@ -217,7 +202,7 @@ bool WorkspaceObject::isStructured() const
     }
 }
 
-AbstractRenderObject* WorkspaceObject::getRenderObject() const
+AbstractRenderObject* WorkspaceObject::getRenderObject(const Viewport& viewport) const
 {
     switch (mType) {
     case Camera:
@@ -226,7 +211,7 @@ AbstractRenderObject* WorkspaceObject::getRenderObject() const
     case StereoMesh:
     case StereoTexturedMesh:
     case DrawingElement:
-        return ApplicationServices::renderObject(*this);
+        return viewport.renderObject(*this);
     default:
         return nullptr;
     }

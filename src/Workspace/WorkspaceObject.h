@@ -1,8 +1,11 @@
 #pragma once
 // A typed handle on one workspace element of any kind, or on "all
-// structured objects" together (Meta). A value: copies share the element.
+// structured objects" together (Meta). A plain value, not a QObject: a copy
+// of the handle refers to the same element (the element has identity and is
+// never copied through its handle), like the shared reference it holds.
 // Checked accessors give the element back as its class; equality and order
-// are by display name.
+// are by display name (names are unique within a project),
+// isSameElement compares identity.
 #include <stdexcept>
 #include <string>
 #include <typeinfo>
@@ -10,7 +13,7 @@
 #include <Eigen/Core>
 #include <QList>
 #include <QMetaType>
-#include <QObject>
+#include <QCoreApplication>
 #include <QString>
 #include <QVariant>
 
@@ -18,7 +21,9 @@
 #include "VeskCore/memory/Pointer0.h"
 
 class AbstractRenderObject;
+class Viewport;
 class WorkspaceCamera;
+class WorkspaceDocumentInterface;
 class WorkspacePointCloud;
 class WorkspaceStereoPointCloud;
 class WorkspaceStereoMesh;
@@ -37,8 +42,9 @@ private:
     const char* mText;
 };
 
-class WorkspaceObject : public QObject {
-    Q_OBJECT
+class WorkspaceObject {
+    // The translation context "WorkspaceObject" (for "Empty").
+    Q_DECLARE_TR_FUNCTIONS(WorkspaceObject)
 public:
     enum Type {
         Null = 0,
@@ -64,9 +70,9 @@ public:
     WorkspaceObject(const VeskCore::Pointer0<WorkspaceDrawingElement>& drawing);
     // A Null handle unless the variant holds a handle.
     explicit WorkspaceObject(const QVariant& variant);
-    WorkspaceObject(const WorkspaceObject& other);
-    WorkspaceObject& operator=(const WorkspaceObject& other);
-    ~WorkspaceObject() override;
+    WorkspaceObject(const WorkspaceObject& other) = default;
+    WorkspaceObject& operator=(const WorkspaceObject& other) = default;
+    ~WorkspaceObject();
 
     static WorkspaceObject meta();
     static WorkspaceObject fromVariant(const QVariant& variant) { return WorkspaceObject(variant); }
@@ -106,16 +112,21 @@ public:
     QString typeName() const;
     QVariant toVariant() const;
 
-    // 3 x N points of a dense cloud or mesh, or of all of them for Meta;
+    // 3 x N points of a dense cloud or mesh, or for Meta of all the dense
+    // clouds and meshes of the document (none without a document);
     // std::runtime_error("invalid object type") for other types.
-    Eigen::MatrixXd getPoints() const;
-    Eigen::MatrixXd getPositions() const { return getPoints(); }
+    Eigen::MatrixXd getPoints(const WorkspaceDocumentInterface* document = nullptr) const;
+    Eigen::MatrixXd getPositions(const WorkspaceDocumentInterface* document = nullptr) const
+    {
+        return getPoints(document);
+    }
     // Whether the element belongs to the project's structure (a dense
     // cloud: whether it has visibility).
     bool isStructured() const;
     bool isValid() const { return isStructured(); }
-    AbstractRenderObject* getRenderObject() const;
-    AbstractRenderObject* renderObject() const { return getRenderObject(); }
+    // The viewport's render object of the element (kinds that are drawn).
+    AbstractRenderObject* getRenderObject(const Viewport& viewport) const;
+    AbstractRenderObject* renderObject(const Viewport& viewport) const { return getRenderObject(viewport); }
 
     // The same kind and the same element, not only the same name.
     bool isSameElement(const WorkspaceObject& o) const { return mType == o.mType && mObject == o.mObject; }

@@ -75,21 +75,21 @@ WorkspaceSerializer::~WorkspaceSerializer()
     mOrphanCameras.clear();
 }
 
-void WorkspaceSerializer::setBoundingBox(const std::vector<double>& size, const std::vector<double>& position,
-                                         const std::vector<double>& orientation)
+void WorkspaceSerializer::setBoundingBox(const WorkspaceBox& box)
 {
-    VESK_CHECK(size.size() == 3 && position.size() == 3 && orientation.size() == 4, , "Invalid bb parameters set");
-    mBoxSize = size;
-    mBoxPosition = position;
-    mBoxOrientation = orientation;
+    VESK_CHECK(box.isWellFormed(), , "Invalid bb parameters set");
+    mBoxSize = box.size;
+    mBoxPosition = box.position;
+    mBoxOrientation = box.orientation;
 }
 
-void WorkspaceSerializer::getBoundingBox(std::vector<double>& size, std::vector<double>& position,
-                                         std::vector<double>& orientation) const
+WorkspaceBox WorkspaceSerializer::getBoundingBox() const
 {
-    size = mBoxSize;
-    position = mBoxPosition;
-    orientation = mBoxOrientation;
+    WorkspaceBox box;
+    box.size = mBoxSize;
+    box.position = mBoxPosition;
+    box.orientation = mBoxOrientation;
+    return box;
 }
 
 void WorkspaceSerializer::setRenderingReferenceSystem(const Eigen::Vector3d& translation, double scale,

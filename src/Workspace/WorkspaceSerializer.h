@@ -14,6 +14,7 @@
 #include "DozuViD/Camera.h"
 #include "VeskCore/ObjectSystems/Object.h"
 #include "VeskCore/memory/Pointer0.h"
+#include "Workspace/WorkspaceBox.h"
 #include "Workspace/CameraKeyPoint.h"
 #include "Workspace/WorkspaceCamera.h"
 #include "Workspace/WorkspaceControlPoint.h"
@@ -59,11 +60,10 @@ public:
     void setCameraKeyPoints(const QVector<CameraKeyPoint>& points) { mKeyPoints = points; }
     const List<DozuViD::Camera>& orphanCameras() const { return mOrphanCameras; }
 
-    // Sizes 3, 3 and 4, else "Invalid bb parameters set" and no change.
-    void setBoundingBox(const std::vector<double>& size, const std::vector<double>& position,
-                        const std::vector<double>& orientation);
-    void getBoundingBox(std::vector<double>& size, std::vector<double>& position,
-                        std::vector<double>& orientation) const;
+    // A well-formed box (sizes 3, 3 and 4), else "Invalid bb parameters
+    // set" and no change.
+    void setBoundingBox(const WorkspaceBox& box);
+    WorkspaceBox getBoundingBox() const;
     void setRenderingReferenceSystem(const Eigen::Vector3d& translation, double scale,
                                      const Eigen::Vector4d& rotation);
     void getRenderingReferenceSystem(Eigen::Vector3d& translation, double& scale, Eigen::Vector4d& rotation) const;

@@ -8,7 +8,6 @@
 
 #include "VeskCore/Logger.h"
 #include "VeskCore/ObjectSystems/Stream.h"
-#include "Workspace/ApplicationServices.h"
 #include "Workspace/internal/StreamChecks.h"
 
 VESK_DEFINE_CLASS_ID(WorkspaceStereoMesh, ".WorkspaceStereoMesh");
@@ -81,7 +80,7 @@ void WorkspaceStereoMesh::computeVolume()
             mVertexMap[i] = origins[i] > static_cast<std::uint32_t>(INT_MAX) ? INT_MAX : static_cast<std::int32_t>(origins[i]);
     }
     VeskCore::Pointer0<VeskBramor::StereoMesh> closed(new VeskBramor::StereoMesh(
-        vertices, triangles, mMesh->cameras(), ApplicationServices::settings(), true, false, false, true));
+        vertices, triangles, mMesh->cameras(), mMesh->getSettings(), true, false, false, true));
     mSecondaryMesh = closed;
     closed->setColors(VeskBramor::StereoMesh::ByteMatrix::Constant(3, closed->getNumVertices(), 255));
     setProperty("VolumeSha", computeMeshSha());

@@ -10,7 +10,6 @@
 #include "Commands/AddPolylineToDrawingElementCommand.h"
 #include "Commands/AddStructuredDataCommand.h"
 #include "Commands/BatchCommand.h"
-#include "Commands/CommandServices.h"
 #include "Commands/RemoveCameraCommand.h"
 #include "Commands/RemoveControlPointCameraCommand.h"
 #include "Commands/RemoveControlPointCommand.h"
@@ -26,8 +25,9 @@
 #include "Workspace/WaitForFuture.h"
 #include "DozuViD/Point.h"
 #include "VeskCore/ProgressBar.h"
-#include "Workspace/ApplicationServices.h"
 #include "Workspace/WorkspaceAsyncSaver.h"
+#include "Workspace/DocumentCommand.h"
+#include "Workspace/UserPrompts.h"
 #include "Workspace/WorkspaceDocument.h"
 
 #include <gtest/gtest.h>
@@ -61,8 +61,8 @@ protected:
     {
         CommandsTest::application();
         settings.store.setValue("Application", "UpAxis", std::string("Y"));
-        ApplicationServices::setWorkspaceDocument(&document);
-        ApplicationServices::setProgressBar(&progress);
+        settings.context.setProgress(&progress);
+        settings.context.setPrompts(&prompts);
         buildProject(scene, dir.dir().string(), 4, 20);
         for (auto& c : scene.cameras)
             document.addCamera(c);
@@ -78,9 +78,6 @@ protected:
     ~Commands_() override
     {
         document.undoStack()->clear();
-        ApplicationServices::setWorkspaceDocument(nullptr);
-        ApplicationServices::setProgressBar(nullptr);
-        CommandServices::setQuestion(nullptr);
     }
 
     // The project as the file would hold it.
@@ -97,8 +94,9 @@ protected:
     TempFolder dir;
     ScopedSettings settings;
     RecordingProgress progress;
-    FakeDocument scene;
-    WorkspaceDocument document;
+    RecordingPrompts prompts;
+    FakeDocument scene{&settings.context};
+    WorkspaceDocument document{settings.context};
 };
 
 TEST_F(Commands_, DoUndoRedoReturnTheProjectToTheSameBytes)
@@ -304,18 +302,15 @@ TEST_F(Commands_, CameraRemovalDetachesAndRestoresObservations)
 
 TEST_F(Commands_, EmptiedDrawingIsRemovedAsItsOwnEntryOnYes)
 {
-    int asked = 0;
-    bool answer = true;
-    CommandServices::setQuestion([&](const QString&, const QString&) {
-        ++asked;
-        return answer;
-    });
+    prompts.answers = {true};
+    auto asked = [&] { return prompts.lines.size(); };
     const WorkspaceDrawingElementPtr drawing = scene.drawings[0];
     ASSERT_EQ(drawing->polylines().size(), 2);
     document.pushCommand(new RemovePolylineFromDrawingElementCommand(drawing, drawing->polylines()[1]));
-    EXPECT_EQ(asked, 0);
+    EXPECT_EQ(asked(), 0u);
     document.pushCommand(new RemovePolylineFromDrawingElementCommand(drawing, drawing->polylines()[0]));
-    EXPECT_EQ(asked, 1);
+    ASSERT_EQ(asked(), 1u);
+    EXPECT_EQ(prompts.lines[0].rfind("yesno ", 0), 0u) << prompts.lines[0];
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCoreApplication::processEvents();
     QUndoStack& stack = *document.undoStack();
@@ -326,7 +321,71 @@ TEST_F(Commands_, EmptiedDrawingIsRemovedAsItsOwnEntryOnYes)
     stack.undo();
     EXPECT_EQ(drawing->polylines().size(), 1);
     stack.redo();
-    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(asked(), 1u);
+}
+
+TEST_F(Commands_, APushedCommandIsHandedItsDocumentAndALaterPushWaitsForTheEventLoop)
+{
+    // Notes the document it acts on at every step; may push a follow-up.
+    struct Probe : DocumentCommand {
+        Probe(std::vector<WorkspaceDocument*>& seen, bool* deleted = nullptr) : seen(seen), deleted(deleted)
+        {
+            setText("probe");
+        }
+        ~Probe() override
+        {
+            if (deleted)
+                *deleted = true;
+        }
+        void redo() override
+        {
+            seen.push_back(document());
+            if (QUndoCommand* next = follow) {
+                follow = nullptr;
+                document()->pushCommandLater(next);
+            }
+        }
+        void undo() override { seen.push_back(document()); }
+        std::vector<WorkspaceDocument*>& seen;
+        bool* deleted;
+        QUndoCommand* follow = nullptr;
+    };
+    using Seen = std::vector<WorkspaceDocument*>;
+    Seen seen;
+    QUndoStack& stack = *document.undoStack();
+    auto* first = new Probe(seen);
+    EXPECT_EQ(first->document(), nullptr);
+    first->follow = new Probe(seen);
+    document.pushCommand(first);
+    EXPECT_EQ(seen, Seen{&document});
+    // The follow-up decided inside the redo waits until the push returned.
+    EXPECT_EQ(stack.count(), 1);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(stack.count(), 2);
+    EXPECT_EQ(seen, (Seen{&document, &document}));
+    stack.undo();
+    stack.undo();
+    EXPECT_EQ(seen.size(), 4u);
+
+    // A batch hands the document on to its children.
+    seen.clear();
+    auto* batch = new BatchCommand("Both", false);
+    batch->addCommand(new Probe(seen));
+    batch->addCommand(new Probe(seen));
+    document.pushCommand(batch);
+    EXPECT_EQ(seen, (Seen{&document, &document}));
+
+    // A later push for a document that closes first (its cleanup runs the
+    // event loop) deletes the command unpushed.
+    seen.clear();
+    bool deleted = false;
+    {
+        WorkspaceDocument gone{settings.context};
+        gone.pushCommandLater(new Probe(seen, &deleted));
+    }
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(deleted);
+    EXPECT_TRUE(seen.empty());
 }
 
 TEST_F(Commands_, WaitForFutureReturnsForFinishedAndRunningWork)

@@ -5,8 +5,7 @@
 #include "support/TempFolder.h"
 #include "Commands/CommandsTestSupport.h"
 
-#include "Commands/CommandServices.h"
-#include "Commands/CommandView.h"
+#include "Workspace/Viewport.h"
 #include "Commands/ComputeMeshVolumeCommand.h"
 #include "Commands/FilterStereoMeshCommand.h"
 #include "Commands/RemoveStereoMeshCommand.h"
@@ -18,7 +17,6 @@
 #include "Commands/StereoTexturedMeshNewObjCommand.h"
 #include "Commands/StereoTexturedMeshSelection.h"
 #include "VeskCore/ProgressBar.h"
-#include "Workspace/ApplicationServices.h"
 #include "Workspace/WorkspaceDocument.h"
 
 #include <gtest/gtest.h>
@@ -41,9 +39,7 @@ struct Progress : VeskCore::ProgressBar {
     std::vector<std::string> starts;
 };
 
-struct View : CommandView {
-    void updateRenderObject(const WorkspaceObject&) override { calls.push_back("update"); }
-    void recreateRenderObject(const WorkspaceObject&) override { calls.push_back("recreate"); }
+struct View : Viewport {
     void showOnly(const WorkspaceObject&) override { calls.push_back("showOnly"); }
     void setLightingEnabled(bool on) override { calls.push_back(on ? "lighting on" : "lighting off"); }
     void setShowMeshVolume(bool on) override { calls.push_back(on ? "volume on" : "volume off"); }
@@ -65,9 +61,8 @@ protected:
     MeshCommands_() : dir("meshcommands"), settings(dir.dir().string())
     {
         CommandsTest::application();
-        ApplicationServices::setWorkspaceDocument(&document);
-        ApplicationServices::setProgressBar(&progress);
-        CommandServices::setView(&view);
+        settings.context.setProgress(&progress);
+        settings.context.setViewport(&view);
         mesh = WorkspaceStereoMeshPtr(new WorkspaceStereoMesh(tetrahedron()));
         mesh->setName("Mesh");
         document.addStereoMesh(mesh);
@@ -75,15 +70,12 @@ protected:
     ~MeshCommands_() override
     {
         document.undoStack()->clear();
-        CommandServices::setView(nullptr);
-        ApplicationServices::setWorkspaceDocument(nullptr);
-        ApplicationServices::setProgressBar(nullptr);
     }
     TempFolder dir;
     ScopedSettings settings;
     Progress progress;
     View view;
-    WorkspaceDocument document;
+    WorkspaceDocument document{settings.context};
     WorkspaceStereoMeshPtr mesh;
 };
 
@@ -91,20 +83,28 @@ TEST_F(MeshCommands_, FilterSwapsTheSameTwoMeshes)
 {
     const auto previous = mesh->getStereoMesh();
     const auto filtered = tetrahedron();
-    int renamed = 0;
+    // Each exchange is one change of the element, announced by the
+    // document (which marks the project modified); nothing is renamed and
+    // the view is not called.
+    std::vector<std::string> seen;
     QObject context;
-    QObject::connect(&document, &WorkspaceDocument::stereoMeshRenamed, &context, [&](WorkspaceStereoMesh* m, QString old) {
-        EXPECT_EQ(QString::fromStdString(m->getName()), old);
-        ++renamed;
-    });
+    QObject::connect(&document, &WorkspaceDocument::elementChanged, &context,
+                     [&](const WorkspaceObject& e, WorkspaceDocument::ElementChange what) {
+                         EXPECT_TRUE(e.isSameElement(WorkspaceObject(mesh)));
+                         seen.push_back(what == WorkspaceDocument::ElementChange::Data ? "changed Data" : "other");
+                     });
+    QObject::connect(&document, &WorkspaceDocument::changed, &context, [&](bool v) { seen.push_back(v ? "modified" : "saved"); });
+    QObject::connect(&document, &WorkspaceDocument::stereoMeshRenamed, &context,
+                     [&](WorkspaceStereoMesh*, QString) { seen.push_back("renamed"); });
     document.pushCommand(new FilterStereoMeshCommand("Smooth", mesh, filtered, false));
     EXPECT_EQ(mesh->getStereoMesh().get(), filtered.get());
     document.undoStack()->undo();
     EXPECT_EQ(mesh->getStereoMesh().get(), previous.get());
     document.undoStack()->redo();
     EXPECT_EQ(mesh->getStereoMesh().get(), filtered.get());
-    EXPECT_EQ(renamed, 3);
-    EXPECT_EQ(view.calls, (std::vector<std::string>{"update", "update", "update"}));
+    EXPECT_EQ(seen, (std::vector<std::string>{"modified", "changed Data", "modified", "changed Data", "modified",
+                                                 "changed Data"}));
+    EXPECT_TRUE(view.calls.empty());
 }
 
 TEST_F(MeshCommands_, VolumeIsSetAndUndoRestoresThePreviousRecord)

@@ -11,8 +11,6 @@
 #include "Commands/BatchCommand.h"
 #include "Commands/BoundingBoxTransformCommand.h"
 #include "Commands/ChangeDrawingElementColorCommand.h"
-#include "Commands/CommandServices.h"
-#include "Commands/CommandView.h"
 #include "Commands/DeleteLowConfidencePointsCommand.h"
 #include "Commands/DeleteSelectionCommand.h"
 #include "Commands/FilterStereoPointsCommand.h"
@@ -24,7 +22,7 @@
 #include "Commands/StereoPointCloudSelection.h"
 #include "Commands/TransformWorkspaceObjectCommand.h"
 #include "VeskCore/ProgressBar.h"
-#include "Workspace/ApplicationServices.h"
+#include "Workspace/Viewport.h"
 #include "Workspace/WorkspaceAsyncSaver.h"
 #include "Workspace/WorkspaceDocument.h"
 
@@ -32,6 +30,7 @@
 
 #include <Eigen/Geometry>
 #include <QCoreApplication>
+#include <QThread>
 #include <QUndoStack>
 
 #include <algorithm>
@@ -56,20 +55,30 @@ struct QuietProgress : VeskCore::ProgressBar {
     std::vector<std::string> calls;
 };
 
-struct RecordingView : CommandView {
-    void updateRenderObject(const WorkspaceObject& e) override { calls.push_back("update " + name(e)); }
-    void recreateRenderObject(const WorkspaceObject& e) override { calls.push_back("recreate " + name(e)); }
+// The view's side of the commands: what they ask of the one view interface
+// and, from the document's change signal, what it would redraw.
+struct RecordingView : Viewport {
     void showOnly(const WorkspaceObject& e) override { calls.push_back("showOnly " + name(e)); }
-    void updateControlPoints() override { calls.push_back("controlPoints"); }
-    void setBoundingBox(const std::vector<double>& p, const std::vector<double>&, const std::vector<double>& s) override
+    void setBoundingBox(const WorkspaceBox& box) override
     {
-        calls.push_back("box " + std::to_string(p[0]) + " " + std::to_string(s[0]));
+        calls.push_back("box " + std::to_string(box.position[0]) + " " + std::to_string(box.size[0]));
     }
     void stopRendering() override { calls.push_back("stop"); }
     void startRendering() override { calls.push_back("start"); }
     void clearSelection() override { calls.push_back("clearSelection"); }
+    void follow(WorkspaceDocument& document)
+    {
+        QObject::connect(&document, &WorkspaceDocument::elementChanged, &receiver,
+                         [this](const WorkspaceObject& e, WorkspaceDocument::ElementChange what) {
+                             const char* verb = what == WorkspaceDocument::ElementChange::Replaced  ? "replaced "
+                                                : what == WorkspaceDocument::ElementChange::Rotated ? "rotated "
+                                                                                                     : "changed ";
+                             calls.push_back(verb + name(e));
+                         });
+    }
     static std::string name(const WorkspaceObject& e) { return e.displayName().toStdString(); }
     std::vector<std::string> calls;
+    QObject receiver;
 };
 
 // Main points as a sorted list of coordinates, to compare clouds whose
@@ -83,6 +92,19 @@ std::vector<std::vector<double>> pointSet(const Cloud& cloud)
     return out;
 }
 
+// Every array of the two clouds is the same, in the same order.
+void expectSameCloud(const Cloud& a, const Cloud& b)
+{
+    EXPECT_TRUE(a.positions() == b.positions());
+    EXPECT_TRUE(a.normals() == b.normals());
+    EXPECT_TRUE(a.colors() == b.colors());
+    EXPECT_EQ(a.visibility().size(), b.visibility().size());
+    EXPECT_EQ(a.getConfidence(), b.getConfidence());
+    EXPECT_TRUE(a.densificationPositions() == b.densificationPositions());
+    EXPECT_TRUE(a.densificationColors() == b.densificationColors());
+    EXPECT_EQ(a.densificationParents(), b.densificationParents());
+}
+
 class ResultCommands_ : public ::testing::Test {
 protected:
     ResultCommands_() : dir("resultcommands"), settings(dir.dir().string())
@@ -90,9 +112,8 @@ protected:
         CommandsTest::application();
         settings.store.setValue("Application", "UpAxis", std::string("Y"));
         settings.store.setValue("Application", "SaveImagesAsPaths", std::string("1"));
-        ApplicationServices::setWorkspaceDocument(&document);
-        ApplicationServices::setProgressBar(&progress);
-        CommandServices::setView(&view);
+        settings.context.setProgress(&progress);
+        settings.context.setViewport(&view);
         buildProject(scene, dir.dir().string(), 4, 12);
         std::vector<VeskCore::Pointer0<DozuViD::Camera>> cameras;
         for (auto& c : scene.cameras) {
@@ -111,14 +132,9 @@ protected:
         model = WorkspaceStereoPointCloudPtr(new WorkspaceStereoPointCloud(makeDenseCloud("Model", 12, 3)));
         document.addStereoPointCloud(dense);
         document.addStereoPointCloud(model);
+        view.follow(document);
     }
-    ~ResultCommands_() override
-    {
-        document.undoStack()->clear();
-        CommandServices::setView(nullptr);
-        ApplicationServices::setWorkspaceDocument(nullptr);
-        ApplicationServices::setProgressBar(nullptr);
-    }
+    ~ResultCommands_() override { document.undoStack()->clear(); }
 
     std::string bytes()
     {
@@ -142,8 +158,8 @@ protected:
     ScopedSettings settings;
     QuietProgress progress;
     RecordingView view;
-    FakeDocument scene;
-    WorkspaceDocument document;
+    FakeDocument scene{&settings.context};
+    WorkspaceDocument document{settings.context};
     WorkspaceStereoPointCloudPtr dense, model;
 };
 
@@ -211,37 +227,80 @@ TEST_F(ResultCommands_, DoUndoRedoReturnTheProjectToTheSameBytes)
 
 TEST_F(ResultCommands_, LowConfidencePointsGoWithTheirOwnDensificationPoints)
 {
-    const auto cloud = dense->getStereoPointCloud();
-    const std::vector<std::vector<double>> all = pointSet(*cloud);
+    const auto original = dense->getStereoPointCloud();
+    const Cloud copy(*original);
+    const std::string before = bytes();
     // Point i has confidence 2 (100 + i) / 255: a threshold equal to point
     // 10's keeps it and deletes 0 to 9.
-    const double threshold = static_cast<double>(cloud->getConfidence()[10]);
+    const double threshold = static_cast<double>(original->getConfidence()[10]);
     auto* command = new DeleteLowConfidencePointsCommand(dense, threshold);
     EXPECT_EQ(command->text(), "Delete Low Confidence Points");
+    // Computed at construction, applied only by the push.
+    EXPECT_EQ(command->result().deletedPoints, 10u);
+    EXPECT_EQ(command->result().deletedDensificationPoints, 10u);
+    EXPECT_EQ(dense->getStereoPointCloud().get(), original.get());
+    document.setChanged(false);
     document.pushCommand(command);
-    EXPECT_EQ(cloud->getNumPoints(), 10u);
+    const auto kept = dense->getStereoPointCloud();
+    EXPECT_NE(kept.get(), original.get());
+    EXPECT_EQ(kept->getNumPoints(), 10u);
     // Densification point j hangs on point j: the ten on deleted points go,
     // the five on kept points stay.
-    EXPECT_EQ(cloud->getNumDensificationPoints(), 5u);
-    for (float c : cloud->getConfidence())
+    EXPECT_EQ(kept->getNumDensificationPoints(), 5u);
+    for (float c : kept->getConfidence())
         EXPECT_GE(static_cast<double>(c), threshold);
-    EXPECT_EQ(std::count(view.calls.begin(), view.calls.end(), "update Dense"), 1);
+    EXPECT_EQ(view.calls, (std::vector<std::string>{"replaced Dense"}));
     EXPECT_TRUE(document.isChanged());
+    // The element's own cloud was only read.
+    expectSameCloud(*original, copy);
 
+    // Undo gives the element its own cloud back, exactly: same points in
+    // the same order, the same densification points and ties.
     document.undoStack()->undo();
-    EXPECT_EQ(cloud->getNumPoints(), 20u);
-    EXPECT_EQ(cloud->getNumDensificationPoints(), 15u);
-    EXPECT_EQ(pointSet(*cloud), all);
-    // The restored points came back at the end, their densification points
-    // tied to their nearest points again; a redo finds them there.
-    EXPECT_NE(cloud->positions().col(19), Eigen::Vector3d(all[19][0], all[19][1], all[19][2]));
-    const std::vector<float> confidence = cloud->getConfidence();
-    std::uint32_t tied = 0;
-    for (std::int32_t parent : cloud->densificationParents())
-        tied += threshold > static_cast<double>(confidence[static_cast<std::size_t>(parent)]) ? 1 : 0;
+    EXPECT_EQ(dense->getStereoPointCloud().get(), original.get());
+    expectSameCloud(*dense->getStereoPointCloud(), copy);
+    EXPECT_TRUE(bytes() == before);
     document.undoStack()->redo();
-    EXPECT_EQ(cloud->getNumPoints(), 10u);
-    EXPECT_EQ(cloud->getNumDensificationPoints(), 15u - tied);
+    EXPECT_EQ(dense->getStereoPointCloud().get(), kept.get());
+    EXPECT_EQ(kept->getNumPoints(), 10u);
+    EXPECT_EQ(kept->getNumDensificationPoints(), 5u);
+    document.undoStack()->undo();
+    EXPECT_TRUE(bytes() == before);
+    EXPECT_EQ(view.calls, (std::vector<std::string>{"replaced Dense", "replaced Dense", "replaced Dense",
+                                                    "replaced Dense"}));
+}
+
+TEST_F(ResultCommands_, LowConfidenceDeletionIsComputedInAJobThenPushed)
+{
+    const auto original = dense->getStereoPointCloud();
+    const Cloud copy(*original);
+    const double threshold = static_cast<double>(original->getConfidence()[10]);
+    const int entries = document.undoStack()->count();
+    progress.calls.clear();
+    QFuture<void> job = DeleteLowConfidencePointsCommand::computeAndPush(document, dense, threshold);
+    ASSERT_TRUE(job.isStarted() || job.isFinished());
+    job.waitForFinished();
+    // The job only computes; the command is pushed from the event loop.
+    EXPECT_EQ(document.undoStack()->count(), entries);
+    EXPECT_EQ(dense->getStereoPointCloud().get(), original.get());
+    for (int i = 0; i < 500 && document.undoStack()->count() == entries; ++i) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(2);
+    }
+    ASSERT_EQ(document.undoStack()->count(), entries + 1);
+    EXPECT_EQ(document.undoStack()->command(entries)->text(), "Delete Low Confidence Points");
+    EXPECT_EQ(dense->getStereoPointCloud()->getNumPoints(), 10u);
+    EXPECT_EQ(dense->getStereoPointCloud()->getNumDensificationPoints(), 5u);
+    EXPECT_EQ(progress.calls, (std::vector<std::string>{"start Working...", "finish"}));
+    document.undoStack()->undo();
+    EXPECT_EQ(dense->getStereoPointCloud().get(), original.get());
+    expectSameCloud(*original, copy);
+
+    // An element without an engine cloud is refused: no job, no entry.
+    WorkspaceStereoPointCloudPtr empty(new WorkspaceStereoPointCloud);
+    EXPECT_TRUE(DeleteLowConfidencePointsCommand::computeAndPush(document, empty, threshold).isCanceled());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(document.undoStack()->count(), entries + 1);
 }
 
 TEST_F(ResultCommands_, MergeNamesTheCloudAndDropsOnlyExactDuplicates)
@@ -297,7 +356,8 @@ TEST_F(ResultCommands_, TransformMovesTheCloudAndItsControlPointsOnly)
     EXPECT_EQ(scene.points[0]->position().size(), 3);
     EXPECT_TRUE(std::isnan(scene.points[0]->knownCoordinates()(0)));
     EXPECT_TRUE(scene.points[1]->position() == p1);
-    EXPECT_EQ(view.calls, (std::vector<std::string>{"update Dense", "controlPoints"}));
+    // The document says what changed; the command asks the view nothing.
+    EXPECT_EQ(view.calls, (std::vector<std::string>{"changed Dense", "changed " + scene.points[0]->getName()}));
 
     document.undoStack()->undo();
     EXPECT_LT((dense->getStereoPointCloud()->positions() - densePositions).cwiseAbs().maxCoeff(), 1e-9);
@@ -333,9 +393,12 @@ TEST_F(ResultCommands_, SelectionCommandsCutCopyAndDelete)
     auto* cut = new StereoPointCloudNewObjCommand(dense, selectFirst(dense, 6), 1);
     document.pushCommand(cut);
     EXPECT_EQ(dense->getStereoPointCloud()->getNumPoints(), 14u);
-    EXPECT_EQ(view.calls.back(), "showOnly Dense Selection 3");
+    // The view is told what to show; the cut source's change comes from
+    // the document.
+    EXPECT_EQ(view.calls, (std::vector<std::string>{"showOnly Dense Selection 3", "changed Dense"}));
+    view.calls.clear();
     document.undoStack()->undo();
-    EXPECT_EQ(view.calls.back(), "showOnly Dense");
+    EXPECT_EQ(view.calls, (std::vector<std::string>{"showOnly Dense", "changed Dense"}));
     EXPECT_EQ(pointSet(*dense->getStereoPointCloud()), all);
     EXPECT_EQ(document.getNumberOfStereoPointClouds(true), 4);
     document.undoStack()->redo();
@@ -349,7 +412,8 @@ TEST_F(ResultCommands_, SelectionCommandsCutCopyAndDelete)
     EXPECT_EQ(model->getStereoPointCloud()->getNumPoints(), before - 2);
     document.undoStack()->undo();
     EXPECT_EQ(model->getStereoPointCloud()->getNumPoints(), before);
-    EXPECT_EQ(view.calls, (std::vector<std::string>{"clearSelection", "clearSelection"}));
+    EXPECT_EQ(view.calls,
+              (std::vector<std::string>{"changed Model", "clearSelection", "changed Model", "clearSelection"}));
 }
 
 TEST_F(ResultCommands_, FilterSwapsTheSameTwoClouds)
@@ -360,35 +424,53 @@ TEST_F(ResultCommands_, FilterSwapsTheSameTwoClouds)
     QObject context;
     QObject::connect(&document, &WorkspaceDocument::stereoPointCloudRenamed, &context,
                      [&](WorkspaceStereoPointCloud* c, QString old) { renamed.push_back(c->getName() + "<-" + old.toStdString()); });
+    document.setChanged(false);
     document.pushCommand(new FilterStereoPointsCommand("Structure Point Cloud", dense, filtered, true));
     EXPECT_EQ(dense->getStereoPointCloud().get(), filtered.get());
+    EXPECT_TRUE(document.isChanged());
     document.undoStack()->undo();
     EXPECT_EQ(dense->getStereoPointCloud().get(), previous.get());
     document.undoStack()->redo();
     EXPECT_EQ(dense->getStereoPointCloud().get(), filtered.get());
-    EXPECT_EQ(renamed, (std::vector<std::string>(3, "Dense<-Dense")));
-    EXPECT_EQ(view.calls, (std::vector<std::string>{"recreate Dense", "update Dense", "recreate Dense", "update Dense",
-                                                    "recreate Dense", "update Dense"}));
+    // The exchange is announced by the change signal, once per step; the
+    // cloud is not renamed to its own name any more.
+    EXPECT_TRUE(renamed.empty());
+    EXPECT_EQ(view.calls, (std::vector<std::string>(3, "replaced Dense")));
+
+    // A filter that keeps the render object says the data changed.
+    view.calls.clear();
+    document.pushCommand(new FilterStereoPointsCommand("Filter", dense, VeskCore::Pointer0<Cloud>(new Cloud(*filtered)), false));
+    document.undoStack()->undo();
+    EXPECT_EQ(view.calls, (std::vector<std::string>(2, "changed Dense")));
 }
 
 TEST_F(ResultCommands_, BoxColourAndJoinCommands)
 {
     // An unset new state does nothing; a box moved exactly to the origin
     // is applied; a zero old size is not restored.
+    // The box reaches the view of the document the command was pushed on.
     BoundingBoxTransformCommand unset("Bounding Box Transform");
+    unset.attach(document);
     unset.redo();
     EXPECT_TRUE(view.calls.empty());
     BoundingBoxTransformCommand toOrigin("Bounding Box Translation");
-    toOrigin.setOldTransform({0, 0, 0}, {1, 0, 0, 0}, {0, 0, 0});
-    toOrigin.setNewTransform({0, 0, 0}, {1, 0, 0, 0}, {2, 2, 2});
+    toOrigin.attach(document);
+    toOrigin.setOldTransform(WorkspaceBox{{0, 0, 0}, {0, 0, 0}, {1, 0, 0, 0}});
+    toOrigin.setNewTransform(WorkspaceBox{{0, 0, 0}, {2, 2, 2}, {1, 0, 0, 0}});
     toOrigin.redo();
     toOrigin.undo();
     EXPECT_EQ(view.calls, (std::vector<std::string>{"box 0.000000 2.000000"}));
-    BoundingBoxTransformCommand moved("Bounding Box Translation");
-    moved.setOldTransform({1, 0, 0}, {1, 0, 0, 0}, {3, 3, 3});
-    moved.setNewTransform({5, 0, 0}, {1, 0, 0, 0}, {3, 3, 3});
-    moved.redo();
-    moved.undo();
+    auto* moved = new BoundingBoxTransformCommand("Bounding Box Translation");
+    moved->setOldTransform(WorkspaceBox{{1, 0, 0}, {3, 3, 3}, {1, 0, 0, 0}});
+    moved->setNewTransform(WorkspaceBox{{5, 0, 0}, {3, 3, 3}, {1, 0, 0, 0}});
+    document.pushCommand(moved);
+    EXPECT_EQ(view.calls.back(), "box 5.000000 3.000000");
+    document.undoStack()->undo();
+    EXPECT_EQ(view.calls.back(), "box 1.000000 3.000000");
+    // Unpushed and unattached, a command reaches the quiet view.
+    BoundingBoxTransformCommand alone("Bounding Box Translation");
+    alone.setNewTransform(WorkspaceBox{{7, 0, 0}, {3, 3, 3}, {1, 0, 0, 0}});
+    alone.redo();
     EXPECT_EQ(view.calls.back(), "box 1.000000 3.000000");
 
     // Three colours in one batch: one undo restores them all.

@@ -6,7 +6,7 @@
 #include "Commands/WorldProjCSTransformationCommand.h"
 #include "Commands/WorldTransformationCommand.h"
 #include "DozuViD/Point.h"
-#include "Workspace/ApplicationServices.h"
+#include "Workspace/ApplicationContext.h"
 #include "Workspace/WorkspaceDocument.h"
 
 #include <gtest/gtest.h>
@@ -24,7 +24,6 @@ protected:
     WorldCommand_() : dir("world"), settings(dir.dir().string())
     {
         settings.store.setValue("Application", "UpAxis", std::string("Z"));
-        ApplicationServices::setWorkspaceDocument(&document);
         buildProject(scene, dir.dir().string(), 8, 40);
         for (auto& c : scene.cameras)
             document.addCamera(c);
@@ -35,7 +34,6 @@ protected:
     ~WorldCommand_() override
     {
         document.undoStack()->clear();
-        ApplicationServices::setWorkspaceDocument(nullptr);
     }
     Eigen::Matrix3Xd points() const
     {
@@ -55,8 +53,8 @@ protected:
 
     TempFolder dir;
     ScopedSettings settings;
-    FakeDocument scene;
-    WorkspaceDocument document;
+    FakeDocument scene{&settings.context};
+    WorkspaceDocument document{settings.context};
 };
 
 TEST_F(WorldCommand_, MatrixFormAppliesTheMatrixAsGivenAndUndoRestores)
@@ -179,7 +177,8 @@ TEST_F(WorldCommand_, AlignWorldUndoRestoresEveryElementForAnyScale)
 
 TEST(AlignWorld, EmptyWorkspaceRedoAndUndoChangeNothing)
 {
-    WorkspaceDocument document;
+    ApplicationContext context;
+    WorkspaceDocument document{context};
     document.setRenderingReferenceSystem({1, 2, 3}, 0.5, {0, 0, 0, 1});
     document.pushCommand(new AlignWorldCommand(&document, Eigen::Vector3d::UnitZ(), Eigen::Vector3d::UnitY()));
     document.undoStack()->undo();

@@ -101,30 +101,35 @@ TEST(ViewMatch, StreamRoundTripToIdenticalBytes)
     m->setRejected();
 
     VeskTest::LogCapture log;
-    const auto bytes = SceneTest::saveObjects({m.get()});
+    // A view match refers to cameras and points it does not own: the stream
+    // carries their owners too (here the caller, through top-level records).
+    const auto bytes = SceneTest::saveObjects({m.get(), a.get(), b.get(), p1, p2});
     auto in = SceneTest::loadObjects(bytes);
     ASSERT_TRUE(in);
     // The loaded objects are held the way a run holds them.
     Pointer0<ViewMatch> loaded;
     std::vector<Pointer0<Camera>> cameras;
     std::vector<std::unique_ptr<Point>> points;
-    ASSERT_EQ(in->getNumObjects(), 1);
+    ASSERT_EQ(in->getNumObjects(), 5);
     loaded = dynamic_cast<ViewMatch*>(in->getObjectAt(0));
     ASSERT_TRUE(loaded);
-    cameras = {loaded->getFirstCamera(), loaded->getSecondCamera()};
-    for (Point* p : loaded->getPoints())
-        points.emplace_back(p);
+    cameras = {Pointer0<Camera>(dynamic_cast<Camera*>(in->getObjectAt(1))),
+               Pointer0<Camera>(dynamic_cast<Camera*>(in->getObjectAt(2)))};
+    for (int i = 3; i < 5; ++i)
+        points.emplace_back(dynamic_cast<Point*>(in->getObjectAt(i)));
     EXPECT_TRUE(loaded->getFundamentalMatrix() == F);
     EXPECT_TRUE(loaded->getHomography() == H);
     EXPECT_EQ(loaded->getFundamentalGric(), 12.5);
     EXPECT_EQ(loaded->getHomographyGric(), -3.25);
     EXPECT_EQ(loaded->getMatchCount(), 77);
     EXPECT_TRUE(loaded->isAccepted());
-    ASSERT_TRUE(cameras[0] && cameras[1]);
-    EXPECT_EQ(cameras[0]->getId(), b->getId()); // the larger run index came first
+    ASSERT_TRUE(cameras[0] && cameras[1] && points[0] && points[1]);
+    EXPECT_EQ(loaded->getFirstCamera()->getId(), b->getId()); // the larger run index came first
     ASSERT_EQ(loaded->getPoints().size(), 2u);
     EXPECT_NE(loaded->getPoints().front(), loaded->getPoints().back());
-    EXPECT_EQ(SceneTest::saveObjects({loaded.get()}), bytes);
+    EXPECT_EQ(SceneTest::saveObjects({loaded.get(), cameras[0].get(), cameras[1].get(), points[0].get(),
+                                      points[1].get()}),
+              bytes);
     EXPECT_FALSE(log.contains("Mismatched"));
     points.clear();
     delete p1;

@@ -30,7 +30,9 @@
 #include "Interface/UserDialogs.h"
 #include "InterfaceSettings/SettingsQt.h"
 #include "InterfaceTestSupport.h"
-#include "Workspace/ApplicationServices.h"
+#include "Workspace/ApplicationContext.h"
+#include "Workspace/UserPrompts.h"
+#include "Workspace/WorkspaceDocument.h"
 
 using InterfaceTest::LogRecorder;
 using InterfaceTest::touch;
@@ -38,25 +40,27 @@ using InterfaceTest::writeBatchXml;
 
 namespace {
 
-// Records every box and answers the file dialogs from queues; a modal
-// dialog is handed to `onExec`, which decides whether it is accepted.
-class FakeDialogs : public UserDialogs {
-public:
-    FakeDialogs() { UserDialogs::setInstance(this); }
-    ~FakeDialogs() override { UserDialogs::setInstance(nullptr); }
-    void showWarningMessageBox(const QString& text, QWidget*) override { warnings << text; }
-    QStringList getOpenFileNames(QWidget*, const QString&, const QString&, const QString&) override { return openFiles; }
-    QString getSaveFileName(QWidget*, const QString&, const QString&, const QString&) override { return saveFile; }
-    QString getExistingDirectory(QWidget*, const QString& caption, const QString&) override
+// The application's side of the dialogs: a context with the recording
+// prompts (boxes recorded, file choices answered from the queue, a modal
+// dialog handed to `onExec`), the application's settings when given, and
+// the document the dialogs work for.
+struct Application {
+    explicit Application(SettingsQt* settings = nullptr) : context(settings, nullptr, &prompts) {}
+    // The texts of the warning boxes, in order.
+    QStringList warnings() const { return withPrefix("warning "); }
+    // The captions of the folder choices, in order.
+    QStringList captions() const { return withPrefix("folder "); }
+    QStringList withPrefix(const std::string& prefix) const
     {
-        captions << caption;
-        return directory;
+        QStringList out;
+        for (const std::string& line : prompts.lines)
+            if (line.rfind(prefix, 0) == 0)
+                out << QString::fromStdString(line.substr(prefix.size()));
+        return out;
     }
-    bool exec(QDialog& dialog) override { return onExec ? onExec(dialog) : false; }
-
-    QStringList warnings, captions, openFiles;
-    QString saveFile, directory;
-    std::function<bool(QDialog&)> onExec;
+    RecordingPrompts prompts;
+    ApplicationContext context;
+    WorkspaceDocument document{context};
 };
 
 // A working folder that is also the current directory (the preset store is
@@ -151,7 +155,8 @@ TEST(BatchPresetChoosers, ListTheStoreAndReportWholeBaseNames)
 TEST(BatchCreateNewDialog, OkNeedsBothFoldersAndPhasesEnableTheirPresets)
 {
     Workspace w;
-    BatchCreateNewDialog dialog;
+    RecordingPrompts prompts;
+    BatchCreateNewDialog dialog(prompts);
     QPushButton* ok = dialog.buttonBox()->button(QDialogButtonBox::Ok);
     EXPECT_EQ(ok->text().toStdString(), "Save and close");
     EXPECT_FALSE(ok->isEnabled());
@@ -175,17 +180,17 @@ TEST(BatchCreateNewDialog, OkNeedsBothFoldersAndPhasesEnableTheirPresets)
 TEST(BatchDialog, AddsChecksRejectsAndRemovesFiles)
 {
     Workspace w;
-    FakeDialogs dialogs;
+    Application app;
     LogRecorder log;
     const QString good = w.batch("good.xml");
     const QString bad = w.path("bad.xml");
     writeBatchXml(bad, {{"InputDirectory", "photos"}});
-    BatchDialog dialog({good, bad, good});
+    BatchDialog dialog(app.document, {good, bad, good});
     ASSERT_EQ(dialog.tree()->topLevelItemCount(), 1);
     EXPECT_EQ(dialog.tree()->topLevelItem(0)->text(0).toStdString(), "good");
     EXPECT_TRUE(log.contains(("Batch: " + good + " skipped because already present").toStdString()));
-    ASSERT_EQ(dialogs.warnings.size(), 1);
-    EXPECT_EQ(dialogs.warnings[0].toStdString(),
+    ASSERT_EQ(app.warnings().size(), 1);
+    EXPECT_EQ(app.warnings()[0].toStdString(),
               (bad + " batch file rejected because it's not a valid batch file or it's incomplete.\nCheck the log for "
                      "more details")
                   .toStdString());
@@ -215,7 +220,7 @@ TEST(BatchDialog, AddsChecksRejectsAndRemovesFiles)
     EXPECT_FALSE(drag({text}));
     EXPECT_TRUE(drag({w.batch("dropped.xml"), text}));
     EXPECT_EQ(dialog.tree()->topLevelItemCount(), 3);
-    EXPECT_EQ(dialogs.warnings.size(), 2);
+    EXPECT_EQ(app.warnings().size(), 2);
 
     // Empty space: "Collapse" collapses every batch item.
     dialog.collapseOrExpandAt(QPoint(-5, -5), false);
@@ -233,9 +238,8 @@ TEST(BatchDialog, AddsChecksRejectsAndRemovesFiles)
 TEST(BatchDialog, EditsAreClampedAndWrittenBackToTheFile)
 {
     Workspace w;
-    FakeDialogs dialogs;
     SettingsQt application(false, true);
-    ApplicationServices::setSettings(&application);
+    Application app(&application);
     const QString file = w.path("job.xml");
     {
         SettingsQt store(false, false);
@@ -245,7 +249,7 @@ TEST(BatchDialog, EditsAreClampedAndWrittenBackToTheFile)
         store.setValue("Miravel", "ANNNumberOfNeighbors", 8);
         ASSERT_TRUE(store.writeXml(file, QStringList(), false, true));
     }
-    BatchDialog dialog({file});
+    BatchDialog dialog(app.document, {file});
     QTreeWidgetItem* top = dialog.tree()->topLevelItem(0);
     ASSERT_NE(top, nullptr);
 
@@ -257,15 +261,15 @@ TEST(BatchDialog, EditsAreClampedAndWrittenBackToTheFile)
     EXPECT_EQ(SettingsQt(file).getString("Miravel", "ANNNumberOfNeighbors"), "1");
 
     // The output folder chosen as the file's own folder is stored as "./".
-    dialogs.directory = w.dir.path();
+    app.prompts.files.push_back({w.dir.path()});
     QTreeWidgetItem* output = keyRow(top, "Batch", "OutputDirectory");
     ASSERT_NE(output, nullptr);
     QMetaObject::invokeMethod(&dialog, "treeWidgetItemDoubleClicked", Q_ARG(QTreeWidgetItem*, output), Q_ARG(int, 1));
-    EXPECT_EQ(dialogs.captions.value(0).toStdString(), "Choose an existing directory");
+    EXPECT_EQ(app.captions().value(0).toStdString(), "Choose an existing directory");
     EXPECT_EQ(SettingsQt(file).getString("Batch", "OutputDirectory"), "./");
 
     // The phase editor's choice becomes the value.
-    dialogs.onExec = [](QDialog& popup) {
+    app.prompts.onExec = [](QDialog& popup) {
         auto* editor = popup.findChild<BatchTreePhaseEditWidget*>();
         editor->checkBox(1)->setChecked(true);
         return true;
@@ -285,16 +289,14 @@ TEST(BatchDialog, EditsAreClampedAndWrittenBackToTheFile)
     EXPECT_FALSE(QFileInfo(file).exists());
     std::ofstream(file.toStdString()) << written;
     EXPECT_TRUE(BatchFile::check(file));
-    ApplicationServices::setSettings(nullptr);
 }
 
 TEST(BatchDialog, CreatesAFileAndRunsTheListUntilItCloses)
 {
     Workspace w;
-    FakeDialogs dialogs;
     SettingsQt application(false, true);
-    ApplicationServices::setSettings(&application);
-    dialogs.onExec = [&](QDialog& d) {
+    Application app(&application);
+    app.prompts.onExec = [&](QDialog& d) {
         auto* choices = qobject_cast<BatchCreateNewDialog*>(&d);
         if (!choices)
             return false;
@@ -302,11 +304,16 @@ TEST(BatchDialog, CreatesAFileAndRunsTheListUntilItCloses)
         choices->outputEdit()->setText(w.path("out"));
         return true;
     };
-    dialogs.saveFile = w.path("created.xml");
-    BatchDialog dialog;
+    const QString saveFile = w.path("created.xml");
+    app.prompts.files.push_back({saveFile});
+    BatchDialog dialog(app.document);
     dialog.createNew();
     ASSERT_EQ(dialog.tree()->topLevelItemCount(), 1);
-    SettingsQt created(dialogs.saveFile);
+    // One way to ask: the choices' dialog, then the file to save.
+    ASSERT_EQ(app.prompts.lines.size(), 2u);
+    EXPECT_EQ(app.prompts.lines[0].rfind("dialog", 0), 0u);
+    EXPECT_EQ(app.prompts.lines[1], "savefile Save the batch file");
+    SettingsQt created(saveFile);
     EXPECT_EQ(created.getString("Batch", "InputDirectory"), "nowhere");
     EXPECT_EQ(created.getString("Batch", "Phase"), "Miravel");
     EXPECT_EQ(created.getString("Batch", "MiravelPresetName"), "Fine");
@@ -324,5 +331,4 @@ TEST(BatchDialog, CreatesAFileAndRunsTheListUntilItCloses)
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
     QCoreApplication::processEvents();
     EXPECT_EQ(dialog.tree()->topLevelItem(0)->text(1).toStdString(), "Finished");
-    ApplicationServices::setSettings(nullptr);
 }

@@ -8,7 +8,16 @@
 
 #include "InterfaceSettings/SettingsQt.h"
 #include "InterfaceTestSupport.h"
+#include "Interface/BatchDriverQt.h"
 #include "Interface/BatchFile.h"
+#include "Workspace/ApplicationContext.h"
+
+#include <QFileInfo>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/mount.h>
+#include <unistd.h>
 
 using InterfaceTest::LogRecorder;
 using InterfaceTest::touch;
@@ -200,4 +209,148 @@ TEST(BatchFileWrite, RelativeFoldersSurviveAMoveOfTheThree)
     EXPECT_TRUE(BatchFile::check(QDir(moved).absoluteFilePath("job.xml"), moved));
     EXPECT_FALSE(log.contains("does not contain 3 or more files"));
     QDir(moved).removeRecursively();
+}
+
+namespace {
+
+// The batch entries then, under Miravel, the given values.
+void writeWithEngineValues(const QString& path, const Entries& batch, const Entries& miravel)
+{
+    std::ofstream out(path.toStdString());
+    out << "<?xml version=\"1.0\"?>\n<Settings>\n <Category name=\"Batch\">\n";
+    for (const auto& e : batch)
+        out << "  <Entry key=\"" << e.first << "\" value=\"" << e.second << "\"/>\n";
+    out << " </Category>\n <Category name=\"Miravel\">\n";
+    for (const auto& e : miravel)
+        out << "  <Entry key=\"" << e.first << "\" value=\"" << e.second << "\"/>\n";
+    out << " </Category>\n</Settings>\n";
+}
+
+std::string joined(const QStringList& problems) { return problems.join(" | ").toStdString(); }
+
+} // namespace
+
+TEST(BatchFileValidate, EveryProblemNamesItsKey)
+{
+    BatchFolder folder;
+    const QString path = folder.path("job.xml");
+    QStringList problems;
+    writeBatchXml(path, kComplete);
+    EXPECT_TRUE(BatchFile::validate(path, problems)) << joined(problems);
+    EXPECT_TRUE(problems.isEmpty());
+
+    struct Case {
+        Entries batch;
+        Entries miravel;
+        std::string problem;
+    };
+    const std::vector<Case> cases = {
+        {without("OutputDirectory"), {}, "settings are missing values: Batch/OutputDirectory"},
+        {without("Phase"), {}, "settings are missing values: Batch/Phase"},
+        {with("InputDirectory", ""), {}, "Batch/InputDirectory is empty"},
+        {with("InputDirectory", "elsewhere"), {}, "Batch/InputDirectory: the folder "},
+        {with("Phase", "MiravelStero"), {}, "Batch/Phase: unknown phase `Stero`"},
+        {with("Phase", "StereoSurface"), {}, "Batch/Phase: phase `Stereo` needs phase `Miravel` before it"},
+        {with("MiravelPresetCategory", "../../../etc"), {}, "Batch/MiravelPresetCategory: `../../../etc` is not"},
+        {with("MiravelPresetName", "a/b"), {}, "Batch/MiravelPresetName: `a/b` is not"},
+        {with("UseMasks", "2"), {}, "Batch/UseMasks: `2` is neither 0 nor 1"},
+        {kComplete, {{"MaxKeypointsPerImage", "-5"}}, "Miravel/MaxKeypointsPerImage = -5 is outside its range 500 .. inf"},
+        {kComplete, {{"MaxResolution", "abc"}}, "Miravel/MaxResolution = `abc` is not a whole number"},
+        {kComplete, {{"MinimumMatches", "-2147483648"}}, "Miravel/MinimumMatches = -2147483648 is outside its range"},
+        {kComplete, {{"MaxKeypointsPerImage", "999999999999"}}, "Miravel/MaxKeypointsPerImage = `999999999999` is not a whole number"},
+        {kComplete, {{"PInlier", "nan"}}, "Miravel/PInlier = `nan` is not a finite number"},
+        {kComplete, {{"PInlier", "1e309"}}, "Miravel/PInlier = `1e309` is not a finite number"},
+    };
+    for (const Case& c : cases) {
+        writeWithEngineValues(path, c.batch, c.miravel);
+        EXPECT_FALSE(BatchFile::validate(path, problems)) << c.problem;
+        EXPECT_NE(joined(problems).find(c.problem), std::string::npos) << c.problem << "\n got: " << joined(problems);
+    }
+    // A large count in range is a value the engine must cope with, not a
+    // fault of the file.
+    writeWithEngineValues(path, kComplete, {{"NumberOfMatchViews", "999999999"}});
+    EXPECT_TRUE(BatchFile::validate(path, problems)) << joined(problems);
+
+    // A cut file fails with the XML error and its line, not what came
+    // before the cut.
+    writeBatchXml(path, kComplete);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    file.resize(file.size() - 30);
+    file.close();
+    EXPECT_FALSE(BatchFile::validate(path, problems));
+    EXPECT_NE(joined(problems).find("job.xml, line "), std::string::npos) << joined(problems);
+    EXPECT_NE(joined(problems).find("XML error"), std::string::npos) << joined(problems);
+    EXPECT_FALSE(BatchFile::validate(folder.path("none.xml"), problems));
+    EXPECT_NE(joined(problems).find("does not exist"), std::string::npos);
+}
+
+TEST(BatchFileValidate, OutputFolderWriteProbeGivesTheSystemsReason)
+{
+    BatchFolder folder;
+    QString reason;
+    EXPECT_TRUE(BatchFile::canWriteInto(folder.dir.path(), &reason));
+    EXPECT_EQ(QDir(folder.dir.path()).entryList(QStringList{".vesk-write-probe-*"}, QDir::Files | QDir::Hidden).size(), 0);
+    EXPECT_FALSE(BatchFile::canWriteInto(folder.path("missing"), &reason));
+    EXPECT_EQ(reason.toStdString(), "No such file or directory");
+}
+
+TEST(BatchRunnerChecks, BadFilesAndUnwritableFoldersFailBeforeAnyPhase)
+{
+    BatchFolder folder;
+    QDir root(folder.dir.path());
+    // A read-only output folder (a read-only tmpfs: root writes through
+    // permission bits).
+    root.mkpath("readonly");
+    const bool mounted = ::geteuid() == 0 && ::mount("tmpfs", folder.path("readonly").toLocal8Bit().constData(),
+                                                     "tmpfs", MS_RDONLY, "size=64k") == 0;
+    const QString readonly = folder.path("readonly.xml");
+    writeBatchXml(readonly, with("OutputDirectory", "readonly"));
+    const QString stereo = folder.path("stereo.xml");
+    writeBatchXml(stereo, with("Phase", "StereoSurface"));
+
+    // Scratch folders: a dead job's (its mark unlocked), a running job's
+    // (locked) and one without the mark, which is not provably ours.
+    const QDir temp = QDir::temp();
+    const QString dead = temp.absoluteFilePath("vesk-batch-tstDd1");
+    const QString running = temp.absoluteFilePath("vesk-batch-tstRn1");
+    const QString foreign = temp.absoluteFilePath("vesk-batch-tstFr1");
+    for (const QString& f : {dead, running, foreign})
+        QDir(f).removeRecursively(), QDir().mkpath(f + "/sub");
+    touch(dead + "/vesk-batch.lock");
+    touch(dead + "/sub/depth.bin");
+    touch(running + "/vesk-batch.lock");
+    const int held = ::open((running + "/vesk-batch.lock").toLocal8Bit().constData(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+
+    SettingsQt application(false, true);
+    ApplicationContext context(&application);
+    BatchDriverQt runner(context);
+    runner.setPresetRoot(folder.dir.path());
+    runner.addBatchFile(stereo);
+    if (mounted)
+        runner.addBatchFile(readonly);
+    LogRecorder log;
+    QStringList phases;
+    QObject::connect(&runner, &BatchDriverQt::batchUpdate, [&](QString, QString phase) { phases << phase; });
+    runner.start();
+    ASSERT_TRUE(runner.wait(5 * 60 * 1000));
+    EXPECT_TRUE(phases.isEmpty()) << phases.join(", ").toStdString();
+    EXPECT_TRUE(runner.failedFiles().contains(stereo));
+    EXPECT_TRUE(log.contains("BatchDriver: Skipping batch `" + stereo.toStdString() +
+                             "`: Batch/Phase: phase `Stereo` needs phase `Miravel` before it"));
+    if (mounted) {
+        EXPECT_TRUE(runner.failedFiles().contains(readonly));
+        EXPECT_TRUE(log.contains("cannot write into the output folder " + folder.path("readonly").toStdString() +
+                                 ": Read-only file system"));
+        ::umount2(folder.path("readonly").toLocal8Bit().constData(), MNT_DETACH);
+    }
+    EXPECT_FALSE(QFileInfo::exists(dead));
+    EXPECT_TRUE(log.contains("BatchDriver: removed the scratch folder " + dead.toStdString()));
+    EXPECT_TRUE(QFileInfo::exists(running + "/sub"));
+    EXPECT_TRUE(QFileInfo::exists(foreign + "/sub"));
+    ::close(held);
+    for (const QString& f : {dead, running, foreign})
+        QDir(f).removeRecursively();
 }

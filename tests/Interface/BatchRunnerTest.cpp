@@ -17,7 +17,7 @@
 #include "Interface/ProgressBarQt.h"
 #include "InterfaceSettings/SettingsQt.h"
 #include "InterfaceTestSupport.h"
-#include "Workspace/ApplicationServices.h"
+#include "Workspace/ApplicationContext.h"
 #include "Workspace/WorkspaceAsyncLoader.h"
 #include "Workspace/WorkspaceDocument.h"
 #include "Workspace/WorkspaceSerializer.h"
@@ -80,8 +80,8 @@ TEST(BatchRunnerOnTheObjectRing, AFailingFileStopsAloneAndEveryGoodPhaseIsSaved)
 
     // No project of an earlier run stays for the drivers' test.
     QFile::remove(InterfaceTest::ringProjectPath());
-    BatchDriverQt runner;
-    runner.setApplicationSettings(&application);
+    ApplicationContext context(&application);
+    BatchDriverQt runner(context);
     runner.setPresetRoot(dir.path());
     for (const QString& f : {missing, skipped, ring})
         runner.addBatchFile(f);
@@ -115,11 +115,15 @@ TEST(BatchRunnerOnTheObjectRing, AFailingFileStopsAloneAndEveryGoodPhaseIsSaved)
     SCOPED_TRACE(lines);
 
     EXPECT_EQ(seen.join(" | ").toStdString(),
-              "started missing.xml | update missing.xml Miravel | finished missing.xml | started skipped.xml | "
+              "started missing.xml | finished missing.xml | started skipped.xml | finished skipped.xml | "
               "started ring.final.xml | update ring.final.xml Miravel | update ring.final.xml Stereo | "
               "update ring.final.xml Surface | update ring.final.xml Texture | finished ring.final.xml");
+    // Both bad files are refused before anything runs, naming what is wrong.
     EXPECT_TRUE(log.contains("BatchDriver: Skipping batch `" + skipped.toStdString() +
-                             "` because settings are missing values."));
+                             "`: settings are missing values: Batch/OutputDirectory"));
+    EXPECT_TRUE(log.contains("BatchDriver: Skipping batch `" + missing.toStdString() +
+                             "`: Batch/InputDirectory: the folder " + root.absoluteFilePath("nowhere").toStdString() +
+                             " does not exist"));
     EXPECT_TRUE(log.contains("BatchDriver: running miravel"));
     EXPECT_TRUE(log.contains("BatchDriver: running Stereo"));
     EXPECT_TRUE(log.contains("BatchDriver: running Surface"));
@@ -207,7 +211,7 @@ TEST(MiravelDriverOnTheObjectRing, AbortFromTheProgressDisplayStopsTheRun)
 {
     InterfaceTest::ensureApplication();
     ProgressBarQt dialog;
-    ProgressBarQt::setApplication(&dialog);
+    ApplicationContext context(nullptr, &dialog);
     QTemporaryDir temp;
     SettingsQt settings(false, true);
     settings.setQString("Workspace", "TempPath", temp.path() + "/");
@@ -215,7 +219,7 @@ TEST(MiravelDriverOnTheObjectRing, AbortFromTheProgressDisplayStopsTheRun)
     BatchPhotoImport import;
     const auto cameras = import.import(sceneImages(), application);
     ASSERT_EQ(cameras.size(), 24u);
-    WorkspaceDocument document;
+    WorkspaceDocument document(context);
     {
         MiravelDriverQt driver(&document, cameras, &settings);
         driver.start();
@@ -234,20 +238,18 @@ TEST(MiravelDriverOnTheObjectRing, AbortFromTheProgressDisplayStopsTheRun)
     }
     EXPECT_EQ(document.getNumberOfCameras(true), 0);
     EXPECT_EQ(document.getNumberOfPointClouds(), 0);
-    ProgressBarQt::setApplication(nullptr);
 }
 
 TEST(BatchRunnerOnTheObjectRing, AbortOfTheProgressDisplayReachesTheRunningPhase)
 {
     InterfaceTest::ensureApplication();
     ProgressBarQt dialog;
-    ProgressBarQt::setApplication(&dialog);
     QTemporaryDir dir;
     const QString file = QDir(dir.path()).absoluteFilePath("ring.xml");
     writeBatchXml(file, {{"InputDirectory", sceneImages().toStdString()}, {"OutputDirectory", "./"}, {"Phase", "Miravel"}});
     SettingsQt application(false, true);
-    BatchDriverQt runner;
-    runner.setApplicationSettings(&application);
+    ApplicationContext context(&application, &dialog);
+    BatchDriverQt runner(context);
     runner.addBatchFile(file);
     QStringList phases;
     QObject::connect(&runner, &BatchDriverQt::batchUpdate, [&](QString, QString phase) { phases << phase; });
@@ -257,7 +259,6 @@ TEST(BatchRunnerOnTheObjectRing, AbortOfTheProgressDisplayReachesTheRunningPhase
     // direct connection to the running driver.
     dialog.pressAbort();
     ASSERT_TRUE(runner.wait(120000));
-    ProgressBarQt::setApplication(nullptr);
     EXPECT_EQ(phases, QStringList({"Miravel"}));
     EXPECT_EQ(runner.failedFiles(), QStringList({file}));
     EXPECT_FALSE(QFileInfo(QDir(dir.path()).absoluteFilePath("ring.cvn")).exists());

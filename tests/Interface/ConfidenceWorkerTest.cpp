@@ -7,7 +7,7 @@
 #include "InterfaceTestSupport.h"
 #include "DozuViD/Point.h"
 #include "VeskBramor/StereoPointCloud.h"
-#include "Workspace/ApplicationServices.h"
+#include "Workspace/ApplicationContext.h"
 #include "Workspace/WorkspaceDocument.h"
 #include "Workspace/WorkspacePointCloud.h"
 
@@ -34,20 +34,11 @@ WorkspaceStereoPointCloudPtr denseElement(const ElementProperties& info)
 
 class ConfidenceWorker_ : public ::testing::Test {
 protected:
-    ConfidenceWorker_() : settings(false, false)
+    ConfidenceWorker_() : settings(false, false), context(&settings, &progress)
     {
         InterfaceTest::ensureApplication();
         progress.settings = &settings;
         settings.setValue("Stereo", "WindowSize", 11);
-        ApplicationServices::setSettings(&settings);
-        ApplicationServices::setProgressBar(&progress);
-        ApplicationServices::setWorkspaceDocument(&document);
-    }
-    ~ConfidenceWorker_() override
-    {
-        ApplicationServices::setWorkspaceDocument(nullptr);
-        ApplicationServices::setProgressBar(nullptr);
-        ApplicationServices::setSettings(nullptr);
     }
     void addSparseCloud()
     {
@@ -57,7 +48,8 @@ protected:
 
     SettingsQt settings;
     SettingsWatch progress;
-    WorkspaceDocument document;
+    ApplicationContext context;
+    WorkspaceDocument document{context};
 };
 
 } // namespace
@@ -65,7 +57,7 @@ protected:
 TEST_F(ConfidenceWorker_, EachCloudRunsWithItsOwnValuesOrTheDefaultsAndTheLastStays)
 {
     addSparseCloud();
-    ConfidenceWorker worker;
+    ConfidenceWorker worker(document);
     worker.setStereoPointClouds({denseElement({{"WindowSize", "9"}, {"MaxResolution", "2000"}, {"WindowSize", "3"}}),
                                  denseElement({{"Log", "no values"}}),
                                  denseElement({{"NumberOfNearestCameras", "5"}, {"WindowSize", "5"}})});
@@ -85,7 +77,7 @@ TEST_F(ConfidenceWorker_, WithoutCloudsOrWithoutASparseCloudOnlyTheDisplayOpensA
     const std::vector<std::string> startAndFinish{"start:Computing confidence", "finish"};
     {
         addSparseCloud();
-        ConfidenceWorker worker;
+        ConfidenceWorker worker(document);
         worker.run();
         EXPECT_EQ(progress.calls(), startAndFinish);
     }
@@ -93,11 +85,12 @@ TEST_F(ConfidenceWorker_, WithoutCloudsOrWithoutASparseCloudOnlyTheDisplayOpensA
     InterfaceTest::LogRecorder log;
     SettingsWatch second;
     second.settings = &settings;
-    ApplicationServices::setProgressBar(&second);
-    ConfidenceWorker worker;
+    context.setProgress(&second);
+    ConfidenceWorker worker(document);
     worker.setStereoPointClouds({denseElement({{"WindowSize", "9"}})});
     worker.run();
     EXPECT_EQ(second.calls(), startAndFinish);
     EXPECT_TRUE(log.contains("ConfidenceWorker: the project has no sparse point cloud"));
     EXPECT_EQ(settings.getString("Stereo", "WindowSize"), "11");
+    context.setProgress(&progress);
 }

@@ -20,7 +20,7 @@
 #include "Interface/TexturedMeshDriverQt.h"
 #include "InterfaceSettings/SettingsQt.h"
 #include "InterfaceTestSupport.h"
-#include "Workspace/ApplicationServices.h"
+#include "Workspace/ApplicationContext.h"
 #include "Workspace/WorkspaceCamera.h"
 #include "Workspace/WorkspaceDocument.h"
 #include "Workspace/WorkspacePointCloud.h"
@@ -167,7 +167,7 @@ TEST(DriversOnTheObjectRingProject, TerminateDuringTheRunStopsItAndTheProjectKee
         const Counts before = counts(document);
         const std::vector<double> scene = sceneCoordinates(document);
         GateProgress progress;
-        ApplicationServices::setProgressBar(&progress);
+        document.context().setProgress(&progress);
         std::function<void()> add;
         std::unique_ptr<EngineDriverQt> driver = c.make(add);
         driver->start();
@@ -181,7 +181,7 @@ TEST(DriversOnTheObjectRingProject, TerminateDuringTheRunStopsItAndTheProjectKee
         ASSERT_TRUE(driver->wait(5 * 60 * 1000));
         const double seconds =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - released).count();
-        ApplicationServices::setProgressBar(nullptr);
+        document.context().setProgress(nullptr);
         // A liveness bound, not a speed goal: the engine looks at its abort
         // flag between steps, not only at its end.
         EXPECT_LT(seconds, 60.0) << "after " << progress.firstUpdate();

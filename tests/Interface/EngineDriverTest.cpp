@@ -10,7 +10,7 @@
 #include "Interface/MiravelDriverQt.h"
 #include "InterfaceSettings/SettingsQt.h"
 #include "InterfaceTestSupport.h"
-#include "Workspace/ApplicationServices.h"
+#include "Workspace/ApplicationContext.h"
 #include "Workspace/WorkspaceDocument.h"
 #include "Workspace/WorkspacePointCloud.h"
 
@@ -83,7 +83,7 @@ TEST(MiravelDriver, AFailedRunRestoresTheThresholdsAndAddsNothing)
         }
     } progress;
     progress.settings = &settings;
-    ApplicationServices::setProgressBar(&progress);
+    document.context().setProgress(&progress);
     // Two photographs that do not exist: the engine fails at once.
     MiravelDriverQt::CameraList cameras;
     for (int i = 0; i < 2; ++i) {
@@ -94,7 +94,7 @@ TEST(MiravelDriver, AFailedRunRestoresTheThresholdsAndAddsNothing)
     MiravelDriverQt driver(&document, cameras, &settings);
     driver.start();
     ASSERT_TRUE(driver.wait(60000));
-    ApplicationServices::setProgressBar(nullptr);
+    document.context().setProgress(nullptr);
     EXPECT_FALSE(driver.succeeded());
     EXPECT_NEAR(progress.during[0], 2.0 / 0.75, 1e-9);
     EXPECT_NEAR(progress.during[1], 4.0, 1e-9);

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <limits>
 #include <map>
 
@@ -17,6 +19,7 @@ namespace {
 
 using VeskTest::LogCapture;
 using VeskTest::TempFolder;
+namespace fs = std::filesystem;
 
 QString q(const std::string& s) { return QString::fromStdString(s); }
 
@@ -62,7 +65,7 @@ TEST(DefaultSettings, TableAsData)
         {"Miravel", "ANNNumberOfNeighbors", "8", 1, inf, false, false},
         {"Miravel", "PInlier", "0.8", 0.00001, 0.99999, false, false},
         {"Miravel", "GlobalReconstructionMinCameras", "15", 0, inf, true, false},
-        {"Miravel", "GricRatio", "1.02", 1, 0, true, false},
+        {"Miravel", "GricRatio", "1.02", 0, inf, true, false},
         {"Stereo", "UseShapeFromSilhouette", "0", 1, 0, true, false},
         {"Surface", "PCMaxNumberOfVertices", "5000000", 100000, 30000000, false, false},
         {"Texture", "UnwrappingFactor", "0.666", 0.0, 1.0, true, false},
@@ -270,6 +273,25 @@ TEST(SettingsQt, PersistentStoreUsesTwoIniFilesAndKeepsSecretsOut)
     // A store without defaults reads nothing back.
     SettingsQt bare(true, false);
     EXPECT_TRUE(bare.categories().isEmpty());
+    SettingsQt::setStorageFolder(QString());
+}
+
+TEST(SettingsQt, IniValuesOutsideTheirRangeKeepTheDefault)
+{
+    TempFolder dir("settings");
+    SettingsQt::setStorageFolder(q(dir.dir().string()));
+    fs::create_directories(dir.path("Vesk"));
+    std::ofstream(dir.path("Vesk/Vesk.ini")) << "[Miravel]\nMaxKeypointsPerImage=-5\nMinimumMatches=-2147483648\n"
+                                                 "MaxResolution=abc\nPInlier=0.5\n";
+    LogCapture log;
+    {
+        SettingsQt s(true, true);
+        EXPECT_EQ(s.getInt("Miravel", "MaxKeypointsPerImage"), 15000);
+        EXPECT_EQ(s.getInt("Miravel", "MinimumMatches"), 10);
+        EXPECT_EQ(s.getInt("Miravel", "MaxResolution"), 4000);
+        EXPECT_DOUBLE_EQ(s.getDouble("Miravel", "PInlier"), 0.5);
+    }
+    EXPECT_TRUE(log.contains("SettingsQt: ignoring `Miravel/MaxKeypointsPerImage` = `-5`"));
     SettingsQt::setStorageFolder(QString());
 }
 

@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <omp.h>
+
+#include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <limits>
 #include <vector>
 
 #include "MobCuda/MobImageBlurrinessDetector.h"
@@ -90,6 +95,168 @@ TEST(MobImageDistanceTransformBuilder, EveryCellHoldsTheExactSquaredDistance)
     EXPECT_EQ(line[31622], float(31622.0 * 31622.0));
     EXPECT_EQ(line[31623], 1e9f);
     EXPECT_EQ(line[32999], 1e9f);
+}
+
+namespace {
+
+// The serial transform as it was before the passes were shared out over
+// threads (envelope by quotients), kept as the reference of the threaded one.
+namespace serial {
+
+constexpr float kFar = 1e9f;
+constexpr float kNoFeature = std::numeric_limits<float>::infinity();
+constexpr double kNone = std::numeric_limits<double>::infinity();
+
+void envelope(const double* f, double* out, int n, int* v, double* z)
+{
+    int k = -1;
+    for (int q = 0; q < n; ++q) {
+        if (f[q] == kNone)
+            continue;
+        const double fq = f[q] + double(q) * q;
+        double s = -kNone;
+        while (k >= 0) {
+            const int p = v[k];
+            s = (fq - (f[p] + double(p) * p)) / (2.0 * (q - p));
+            if (s > z[k])
+                break;
+            --k;
+        }
+        ++k;
+        v[k] = q;
+        z[k] = k == 0 ? -kNone : s;
+    }
+    if (k < 0) {
+        std::fill(out, out + n, kNone);
+        return;
+    }
+    z[k + 1] = kNone;
+    for (int q = 0, j = 0; q < n; ++q) {
+        while (z[j + 1] < q)
+            ++j;
+        const double d = q - v[j];
+        out[q] = d * d + f[v[j]];
+    }
+}
+
+double squared(float a) { return double(a) * a; }
+float clamped(double d2) { return d2 < kFar ? static_cast<float>(d2) : kFar; }
+
+void axisDistance(float* a, std::size_t lines, std::size_t stride)
+{
+    for (std::size_t i = 1; i < lines; ++i)
+        for (std::size_t j = 0; j < stride; ++j)
+            a[i * stride + j] = std::min(a[i * stride + j], a[(i - 1) * stride + j] + 1.0f);
+    for (std::size_t i = lines - 1; i-- > 0;)
+        for (std::size_t j = 0; j < stride; ++j)
+            a[i * stride + j] = std::min(a[i * stride + j], a[(i + 1) * stride + j] + 1.0f);
+}
+
+void transform(float* buffer, std::size_t W, std::size_t H, std::size_t D, float threshold)
+{
+    for (std::size_t i = 0; i < W * H * D; ++i)
+        buffer[i] = buffer[i] < threshold ? kNoFeature : 0.0f;
+    const std::size_t n = std::max(W, std::max(H, D));
+    std::vector<double> f(n), result(n), z(n + 1);
+    std::vector<int> v(n);
+    if (D == 1) {
+        axisDistance(buffer, H, W);
+        for (float* row = buffer; row != buffer + W * H; row += W) {
+            for (std::size_t x = 0; x < W; ++x)
+                f[x] = squared(row[x]);
+            envelope(f.data(), result.data(), int(W), v.data(), z.data());
+            for (std::size_t x = 0; x < W; ++x)
+                row[x] = clamped(result[x]);
+        }
+        return;
+    }
+    std::vector<double> plane(W * H * D);
+    axisDistance(buffer, D, W * H);
+    for (std::size_t zi = 0; zi < D; ++zi)
+        for (std::size_t x = 0; x < W; ++x) {
+            const std::size_t first = zi * W * H + x;
+            for (std::size_t y = 0; y < H; ++y)
+                f[y] = squared(buffer[first + y * W]);
+            envelope(f.data(), result.data(), int(H), v.data(), z.data());
+            for (std::size_t y = 0; y < H; ++y)
+                plane[first + y * W] = result[y];
+        }
+    for (std::size_t row = 0; row < D * H; ++row) {
+        envelope(plane.data() + row * W, result.data(), int(W), v.data(), z.data());
+        for (std::size_t x = 0; x < W; ++x)
+            buffer[row * W + x] = clamped(result[x]);
+    }
+}
+
+} // namespace serial
+
+} // namespace
+
+// On 1, 2, 3 and 8 threads the transform gives, bit for bit, what the serial
+// one gave: sparse and dense features, none, planes above and below the size
+// where threads start, a long line, a volume; NaN cells are features.
+TEST(MobImageDistanceTransformBuilder, ThreadsGiveTheSerialResultBitForBit)
+{
+    struct Case {
+        int w, h, d;
+        double density;
+    };
+    VeskCore::Random rng(23);
+    const int before = omp_get_max_threads();
+    for (const Case c : {Case{1000, 700, 1, 0.002}, Case{613, 509, 1, 0.3}, Case{300, 257, 1, 0.0},
+                         Case{257, 300, 1, 1e-5}, Case{37, 23, 1, 0.05}, Case{70000, 1, 1, 1e-4},
+                         Case{1, 40000, 1, 1e-4}, Case{61, 47, 29, 0.001}, Case{20, 3000, 2, 0.01}}) {
+        const std::size_t n = std::size_t(c.w) * c.h * c.d;
+        std::vector<float> input(n, 0.0f);
+        for (std::size_t i = 0; i < n; ++i) {
+            const double u = (rng.next() % 1000000) / 1e6;
+            if (u < c.density)
+                input[i] = (rng.next() % 50 == 0) ? std::nanf("") : 1.0f + float(rng.next() % 3);
+        }
+        std::vector<float> expected = input;
+        serial::transform(expected.data(), std::size_t(c.w), std::size_t(c.h), std::size_t(c.d), 1.0f);
+        for (int threads : {1, 2, 3, 8}) {
+            omp_set_num_threads(threads);
+            std::vector<float> got = input;
+            MobImageDistanceTransformBuilder::build(got.data(), c.w, c.h, c.d, 1.0f);
+            ASSERT_EQ(std::memcmp(got.data(), expected.data(), n * sizeof(float)), 0)
+                << c.w << "x" << c.h << "x" << c.d << " on " << threads << " threads";
+        }
+    }
+    omp_set_num_threads(before);
+}
+
+// The image form (threshold at 0 and 255, transform, square roots of the
+// values other than the undefined one) equals those steps done serially,
+// also where source pixels and distances equal the undefined value.
+TEST(MobImageDistanceTransformBuilder, ImageFormGivesTheSerialStepsBitForBit)
+{
+    VeskCore::Random rng(29);
+    const int before = omp_get_max_threads();
+    for (const float undefined : {-1.0f, 4.0f, 0.0f})
+        for (const int depth : {1, 3}) {
+            const unsigned w = 503, h = 311;
+            MobImage<float> img(w, h, unsigned(depth), 1, undefined);
+            for (std::uint64_t i = 0; i < img.elementCount(); ++i) {
+                const unsigned r = unsigned(rng.next() % 1000);
+                img.mData[i] = r < 3 ? 1.0f : (r < 6 ? undefined : 0.25f);
+            }
+            std::vector<float> expected(img.mData, img.mData + img.elementCount());
+            for (float& v : expected)
+                v = v == undefined ? undefined : (v >= 0.5f ? 255.0f : 0.0f);
+            serial::transform(expected.data(), w, h, std::size_t(depth), 0.5f);
+            for (float& v : expected)
+                if (v != undefined)
+                    v = std::sqrt(v);
+            for (int threads : {1, 2, 8}) {
+                omp_set_num_threads(threads);
+                MobImage<float> got = MobImageDistanceTransformBuilder::build(img, 0.5f);
+                ASSERT_EQ(got.elementCount(), expected.size());
+                ASSERT_EQ(std::memcmp(got.mData, expected.data(), expected.size() * sizeof(float)), 0)
+                    << "undefined " << undefined << ", depth " << depth << ", " << threads << " threads";
+            }
+        }
+    omp_set_num_threads(before);
 }
 
 #ifdef VESK_HAVE_OPENCV

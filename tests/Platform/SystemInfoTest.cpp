@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sched.h>
+
+#include <algorithm>
 #include <thread>
 
 TEST(SystemInfo, MemoryComesFromMeminfoOrTheProvider)
@@ -57,4 +60,31 @@ TEST(SystemInfo, VersionTextsThreadNamesAndStackTraces)
     for (const Platform::StackFrame& f : frames)
         anyNamed = anyNamed || !f.symbol.empty();
     EXPECT_TRUE(anyNamed) << "symbols of the shared libraries on the way";
+}
+
+// The count follows the affinity mask: a thread pinned to one CPU may use
+// one, and the process no more than the hardware has.
+TEST(SystemInfo, UsableCpusFollowTheAffinityMask)
+{
+    const int all = Platform::usableCpuCount();
+    EXPECT_GE(all, 1);
+    EXPECT_LE(static_cast<unsigned>(all), std::max(1u, std::thread::hardware_concurrency()));
+    cpu_set_t mine;
+    CPU_ZERO(&mine);
+    ASSERT_EQ(sched_getaffinity(0, sizeof(mine), &mine), 0);
+    int first = 0;
+    while (first < CPU_SETSIZE && !CPU_ISSET(first, &mine))
+        ++first;
+    ASSERT_LT(first, CPU_SETSIZE);
+    int pinned = 0;
+    std::thread t([&] {
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        CPU_SET(first, &one);
+        if (sched_setaffinity(0, sizeof(one), &one) == 0)
+            pinned = Platform::usableCpuCount();
+    });
+    t.join();
+    EXPECT_EQ(pinned, 1);
+    EXPECT_EQ(Platform::usableCpuCount(), all);
 }

@@ -9,9 +9,8 @@
 #include "DozuViD/MirvoContainer.h"
 #include "VeskBramor/BramorContainer.h"
 #include "VeskCore/ProgressBar.h"
-#include "Workspace/ApplicationServices.h"
 #include "Workspace/WorkspaceDocument.h"
-#include "Workspace/WorkspaceDocumentEnvironment.h"
+#include "Workspace/UserPrompts.h"
 
 #include <gtest/gtest.h>
 
@@ -56,10 +55,10 @@ bool writeObjectFile(const std::string& path, VeskCore::Object* object, const st
     return out.save(file, tag, 2) && static_cast<bool>(file);
 }
 
-struct Boxes : WorkspaceDocumentEnvironment {
-    void showErrorMessage(const QString& t) override { lines.push_back("error " + t.toStdString()); }
-    void showWarningMessage(const QString& t) override { lines.push_back("warning " + t.toStdString()); }
-    QString locateFile(const QString& caption, const QString&, const QString&) override
+struct Boxes : UserPrompts {
+    void showError(const QString& t) override { lines.push_back("error " + t.toStdString()); }
+    void showWarning(const QString& t) override { lines.push_back("warning " + t.toStdString()); }
+    QString chooseFile(const QString& caption, const QString&, const QString&) override
     {
         lines.push_back("locate " + caption.toStdString());
         if (answers.empty())
@@ -87,11 +86,13 @@ protected:
     {
         fs::create_directories(dir.path("photos"));
         fs::create_directories(dir.path("moved"));
-        ApplicationServices::setProgressBar(&progress);
-        document.setEnvironment(&boxes);
+        settings.context.setProgress(&progress);
+        settings.context.setPrompts(&boxes);
         buildProject(scene, dir.path("photos"), 3, 8);
     }
-    ~ContainerImport_() override { ApplicationServices::setProgressBar(nullptr); }
+    // A test may install a progress display of its own that is gone by the
+    // time the document empties itself.
+    ~ContainerImport_() override { settings.context.setProgress(nullptr); }
 
     // Three cameras, two sparse clouds and a dense cloud in a result file
     // in moved/, the photographs left in photos/ unless moved.
@@ -123,8 +124,8 @@ protected:
     ScopedSettings settings;
     StepProgress progress;
     Boxes boxes;
-    FakeDocument scene;
-    WorkspaceDocument document;
+    FakeDocument scene{&settings.context};
+    WorkspaceDocument document{settings.context};
 };
 
 TEST_F(ContainerImport_, ContainerRecordRoundTripsAndRefusesOversizedThumbnails)
@@ -282,7 +283,7 @@ TEST_F(ContainerImport_, AbortOfTheProgressDialogStopsBetweenCameras)
     movePhotos(3);
     AbortingProgressDialog dialog;
     dialog.at = "Loading camera 1 / 3 ...";
-    ApplicationServices::setProgressBar(&dialog);
+    settings.context.setProgress(&dialog);
     document.importFromQVK(QString::fromStdString(path));
     EXPECT_EQ(boxes.lines, (std::vector<std::string>{"error Import failed"}));
     EXPECT_EQ(document.getNumberOfCameras(true), 2) << "the cameras added before the abort stay";

@@ -5,7 +5,6 @@
 #include "support/LogCapture.h"
 #include "support/TempFolder.h"
 
-#include "Workspace/ApplicationServices.h"
 #include "Workspace/WorkspaceAsyncLoader.h"
 #include "Workspace/WorkspaceAsyncSaver.h"
 #include "Workspace/WorkspaceDocument.h"
@@ -55,8 +54,9 @@ TEST(DenseCloudRecord, PropertiesFromTag0410AndTheSilhouetteFlag)
         delete element;
     }
 
-    // A cloud id that names no object: the element keeps a null cloud; a
-    // record whose count overruns its bytes fails.
+    // A cloud id that names no object fails the stream (an element that
+    // loads anyway keeps a null cloud); a record whose count overruns its
+    // bytes fails.
     {
         LogCapture log;
         Bytes dangling;
@@ -68,7 +68,7 @@ TEST(DenseCloudRecord, PropertiesFromTag0410AndTheSilhouetteFlag)
             EXPECT_FALSE(element->getStereoPointCloud());
             delete element;
         }
-        EXPECT_TRUE(log.contains("Unexpected link failure."));
+        EXPECT_TRUE(log.contains("a reference points to an object missing from the stream."));
     }
     Bytes lying;
     lying.head(".WorkspaceStereoPointCloud", 1, "Dense").i32(0).u32(0x40000000u);
@@ -122,7 +122,7 @@ protected:
 TEST_F(DenseProject_, DenseBlocksRoundTripToTheSameBytes)
 {
     settings.store.setValue("Application", "SaveImagesAsPaths", std::string("1"));
-    FakeDocument document;
+    FakeDocument document{&settings.context};
     build(document);
     for (const auto& c : document.clouds)
         c->getPointCloud()->computeMeanPointRadius();
@@ -139,7 +139,7 @@ TEST_F(DenseProject_, DenseBlocksRoundTripToTheSameBytes)
     EXPECT_EQ(kinds[1], 0);
     EXPECT_EQ(kinds[2], 0);
 
-    WorkspaceAsyncLoader loader(QString::fromStdString(first), false);
+    WorkspaceAsyncLoader loader(QString::fromStdString(first), false, settings.context);
     ASSERT_TRUE(loader.load(stream));
     ASSERT_NE(loader.serializer(), nullptr);
     EXPECT_TRUE(loader.isLatestFormat());
@@ -165,7 +165,7 @@ TEST_F(DenseProject_, DenseBlocksRoundTripToTheSameBytes)
 
     // From the loaded project on, save, load and save give the same bytes.
     auto resave = [&](WorkspaceSerializer& from, const std::string& path) {
-        FakeDocument back;
+        FakeDocument back{&settings.context};
         back.cameras = from.cameras();
         back.clouds = from.pointClouds();
         back.dense = from.stereoPointClouds();
@@ -174,13 +174,13 @@ TEST_F(DenseProject_, DenseBlocksRoundTripToTheSameBytes)
         back.points = from.controlPoints();
         back.distanceList = from.distances();
         back.drawings = from.drawingElements();
-        from.getBoundingBox(back.boxSize, back.boxPosition, back.boxOrientation);
+        back.setBoundingBox(from.getBoundingBox());
         from.getRenderingReferenceSystem(back.translation, back.scale, back.rotation);
         back.keyPoints = from.cameraKeyPoints();
         return save(back, path);
     };
     ASSERT_TRUE(resave(root, second));
-    WorkspaceAsyncLoader again(QString::fromStdString(second), false);
+    WorkspaceAsyncLoader again(QString::fromStdString(second), false, settings.context);
     ASSERT_TRUE(again.load(stream));
     const std::string third = dir.path("third.cvn");
     ASSERT_TRUE(resave(*again.serializer(), third));
@@ -189,7 +189,7 @@ TEST_F(DenseProject_, DenseBlocksRoundTripToTheSameBytes)
 
 TEST_F(DenseProject_, DenseFailuresFailTheLoadOrTheSave)
 {
-    FakeDocument document;
+    FakeDocument document{&settings.context};
     build(document);
     // A name of 127 characters fits a block record; 128 fail the save and
     // leave no file.
@@ -199,7 +199,7 @@ TEST_F(DenseProject_, DenseFailuresFailTheLoadOrTheSave)
     {
         LogCapture log;
         EXPECT_FALSE(save(document, dir.path("longer.cvn")));
-        EXPECT_TRUE(log.contains("object name is too long!"));
+        EXPECT_TRUE(log.contains("could not save a dense cloud whose name is longer than 127 bytes"));
     }
     EXPECT_FALSE(fs::exists(dir.path("longer.cvn")));
 
@@ -214,16 +214,16 @@ TEST_F(DenseProject_, DenseFailuresFailTheLoadOrTheSave)
     std::memcpy(&bytes[offset + 128], &layout, 8);
     std::ofstream(dir.path("bad.cvn"), std::ios::binary) << bytes;
     LogCapture log;
-    WorkspaceAsyncLoader loader(QString::fromStdString(dir.path("bad.cvn")), false);
+    WorkspaceAsyncLoader loader(QString::fromStdString(dir.path("bad.cvn")), false, settings.context);
     EXPECT_FALSE(loader.load(stream));
     EXPECT_TRUE(log.contains("File can be corrupted."));
 }
 
 TEST_F(DenseProject_, DocumentListsNamesAndTransformsDenseClouds)
 {
-    FakeDocument scene;
+    FakeDocument scene{&settings.context};
     build(scene);
-    WorkspaceDocument document;
+    WorkspaceDocument document{settings.context};
     std::vector<std::string> order;
     QObject context;
     QObject::connect(&document, &WorkspaceDocument::stereoPointCloudAdded, &context,
@@ -247,7 +247,7 @@ TEST_F(DenseProject_, DocumentListsNamesAndTransformsDenseClouds)
                                                "changed", "added Model (2)", "changed",
                                                "renamed Dense Point Cloud (2) <- Model (2)"}));
     EXPECT_EQ(twin->getStereoPointCloud()->getName(), "Dense Point Cloud (2)");
-    EXPECT_EQ(scene.dense[0]->getStereoPointCloud()->getSettings(), ApplicationServices::settings());
+    EXPECT_EQ(scene.dense[0]->getStereoPointCloud()->getSettings(), settings.context.settings());
 
     EXPECT_EQ(document.getNumberOfStereoPointClouds(true), 3);
     EXPECT_EQ(document.getNumberOfStereoPointClouds(false), 1);

@@ -3,7 +3,6 @@
 #include "support/LogCapture.h"
 #include "support/TempFolder.h"
 
-#include "Workspace/ApplicationServices.h"
 #include "Workspace/SafeFileName.h"
 #include "Workspace/WorkspaceSerializer.h"
 
@@ -62,7 +61,7 @@ TEST(CameraRecord, EveryVersionTagLoads)
             b.text("/photos/IMG_1.JPG");
         if (c.thumbnailField)
             b.i32(2 * 1 * 4).i32(2).i32(1).u32(0xFF112233).u32(0xFF445566);
-        auto stream = loadRecords(c.tag, b.data);
+        auto stream = loadRecords(c.tag, b.data, &settings.context);
         ASSERT_NE(stream, nullptr);
         auto* camera = dynamic_cast<WorkspaceCamera*>(stream->getObjectAt(0));
         ASSERT_NE(camera, nullptr);
@@ -93,11 +92,11 @@ TEST(CameraRecord, DamageIsRefused)
     // declared size.
     Bytes big;
     big.head(".WorkspaceCamera", 1, "c").i32(0).put(std::int64_t(1) << 40).put(std::uint8_t(0));
-    EXPECT_EQ(loadRecords("Pelvar_0430", big.data), nullptr);
+    EXPECT_EQ(loadRecords("Pelvar_0430", big.data, &settings.context), nullptr);
     Bytes small;
     small.head(".WorkspaceCamera", 1, "c").i32(0).put(std::int64_t(0)).put(std::uint8_t(0));
     small.i32(4).i32(100).i32(100).u32(0);
-    auto stream = loadRecords("Pelvar_0430", small.data);
+    auto stream = loadRecords("Pelvar_0430", small.data, &settings.context);
     ASSERT_NE(stream, nullptr);
     auto* camera = dynamic_cast<WorkspaceCamera*>(stream->getObjectAt(0));
     EXPECT_TRUE(camera->thumbnail().isNull());
@@ -105,7 +104,7 @@ TEST(CameraRecord, DamageIsRefused)
     // A byte-count mismatch (a field missing at the end) fails the load.
     Bytes shortRecord;
     shortRecord.head(".WorkspaceCamera", 1, "c").i32(0).put(std::int64_t(0)).put(std::uint8_t(0)).i32(0).i32(0);
-    EXPECT_EQ(loadRecords("Pelvar_0430", shortRecord.data), nullptr);
+    EXPECT_EQ(loadRecords("Pelvar_0430", shortRecord.data, &settings.context), nullptr);
 }
 
 TEST(CameraRecord, EmbeddedPhotoNamesNeverLeaveTheTemporaryFolder)
@@ -119,7 +118,7 @@ TEST(CameraRecord, EmbeddedPhotoNamesNeverLeaveTheTemporaryFolder)
         b.head(".WorkspaceCamera", 1, name).i32(0).put(std::int64_t(3)).put(std::uint8_t(0));
         b.data += "abc";
         b.i32(0).i32(0).i32(0);
-        auto stream = loadRecords("Pelvar_0430", b.data);
+        auto stream = loadRecords("Pelvar_0430", b.data, &settings.context);
         ASSERT_NE(stream, nullptr);
         auto* camera = dynamic_cast<WorkspaceCamera*>(stream->getObjectAt(0));
         EXPECT_EQ(fs::path(camera->embeddedImagePath()).parent_path(), fs::path(dir.path("tmp")));

@@ -5,7 +5,6 @@
 #include "support/LogCapture.h"
 #include "support/TempFolder.h"
 
-#include "Workspace/ApplicationServices.h"
 #include "Workspace/WorkspaceAsyncLoader.h"
 #include "Workspace/WorkspaceAsyncSaver.h"
 #include "Workspace/WorkspaceDocument.h"
@@ -110,7 +109,7 @@ protected:
 
 TEST_F(MeshProject_, MeshesRoundTripAndJoinTheDocument)
 {
-    FakeDocument scene;
+    FakeDocument scene{&settings.context};
     WorkspaceStereoMeshPtr mesh(new WorkspaceStereoMesh(tetrahedron("Mesh", true), {{"UsedShapeFromSilhouette", "0"}}));
     mesh->setVolume(tetrahedron("Closed", false), 0.1666, {0, 1, 2, 3});
     scene.meshes.append(mesh);
@@ -118,7 +117,7 @@ TEST_F(MeshProject_, MeshesRoundTripAndJoinTheDocument)
     std::ifstream* stream = nullptr;
     const std::string first = dir.path("first.cvn"), second = dir.path("second.cvn");
     ASSERT_TRUE(WorkspaceAsyncSaver(&scene, QString::fromStdString(first), false, false).save(stream));
-    WorkspaceAsyncLoader loader(QString::fromStdString(first), false);
+    WorkspaceAsyncLoader loader(QString::fromStdString(first), false, settings.context);
     ASSERT_TRUE(loader.load(stream));
     WorkspaceSerializer& root = *loader.serializer();
     ASSERT_EQ(root.stereoMeshes().size(), 2);
@@ -129,13 +128,13 @@ TEST_F(MeshProject_, MeshesRoundTripAndJoinTheDocument)
     EXPECT_TRUE(back->getStereoMesh()->hasVisibility());
     // The mesh's camera, held by no camera element, travels as an orphan.
     EXPECT_EQ(root.orphanCameras().size(), 1);
-    FakeDocument again;
+    FakeDocument again{&settings.context};
     again.meshes = root.stereoMeshes();
     ASSERT_TRUE(WorkspaceAsyncSaver(&again, QString::fromStdString(second), false, false).save(stream));
     EXPECT_TRUE(readFile(first) == readFile(second));
     delete stream;
 
-    WorkspaceDocument document;
+    WorkspaceDocument document{settings.context};
     std::vector<std::string> order;
     QObject context;
     QObject::connect(&document, &WorkspaceDocument::stereoMeshAdded, &context,

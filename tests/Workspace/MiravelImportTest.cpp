@@ -5,7 +5,6 @@
 #include "support/LogCapture.h"
 #include "support/TempFolder.h"
 
-#include "Workspace/ApplicationServices.h"
 #include "Workspace/MiravelImport.h"
 #include "Workspace/WorkflowManager.h"
 #include "Workspace/CameraWorkflow.h"
@@ -120,7 +119,7 @@ TEST_F(Miravel_, DocumentImportIsNotModifiedAndAFailureLeavesItEmpty)
 {
     const std::string folder = dir.path("result");
     writeResultFolder(folder, 4, true, true);
-    WorkspaceDocument document;
+    WorkspaceDocument document{settings.context};
     document.importFromMiravel(QString::fromStdString(folder));
     EXPECT_EQ(document.getNumberOfCameras(true), 4);
     EXPECT_EQ(document.getNumberOfPointClouds(), 1);

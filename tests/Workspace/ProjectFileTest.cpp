@@ -5,7 +5,6 @@
 #include "support/TempFolder.h"
 
 #include "VeskCore/Random.h"
-#include "Workspace/ApplicationServices.h"
 #include "Workspace/WorkspaceAsyncLoader.h"
 #include "Workspace/WorkspaceAsyncSaver.h"
 #include "Workspace/WorkspaceSerializer.h"
@@ -15,10 +14,18 @@
 
 #include <omp.h>
 
+#include <chrono>
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
+
+#include <sys/mount.h>
+#include <sys/statvfs.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -41,7 +48,7 @@ void fromRoot(WorkspaceSerializer& root, FakeDocument& document)
     document.points = root.controlPoints();
     document.distanceList = root.distances();
     document.drawings = root.drawingElements();
-    root.getBoundingBox(document.boxSize, document.boxPosition, document.boxOrientation);
+    document.setBoundingBox(root.getBoundingBox());
     root.getRenderingReferenceSystem(document.translation, document.scale, document.rotation);
     document.unit = root.unitOfMeasurement();
     document.projection = root.projectionMethod();
@@ -71,7 +78,6 @@ protected:
     ~ProjectFile_() override
     {
         delete stream;
-        ApplicationServices::setWorkspaceDocument(nullptr);
     }
     TempFolder dir;
     ScopedSettings settings;
@@ -80,7 +86,7 @@ protected:
 
 TEST_F(ProjectFile_, SaveLoadSaveGivesTheSameBytes)
 {
-    FakeDocument document;
+    FakeDocument document{&settings.context};
     buildProject(document, dir.path("work"), 4, 4);
     settings.store.setValue("Application", "SaveImagesAsPaths", std::string("0"));
     const std::string first = dir.path("first.cvn"), second = dir.path("second.cvn");
@@ -103,13 +109,13 @@ TEST_F(ProjectFile_, SaveLoadSaveGivesTheSameBytes)
     EXPECT_EQ(bytes.substr(offset, 31), std::string("Sparse Point Cloud Descriptors\0", 31));
     EXPECT_EQ(u64At(bytes, 70), bytes.size() - offset);
 
-    WorkspaceAsyncLoader loader(QString::fromStdString(first), false);
+    WorkspaceAsyncLoader loader(QString::fromStdString(first), false, settings.context);
     delete stream;
     stream = nullptr;
     ASSERT_TRUE(loader.load(stream));
     ASSERT_NE(loader.serializer(), nullptr);
     EXPECT_TRUE(loader.isLatest());
-    FakeDocument back;
+    FakeDocument back{&settings.context};
     fromRoot(*loader.serializer(), back);
     ASSERT_EQ(back.cameras.size(), 4);
     EXPECT_EQ(back.cameras[1]->getName(), "photo_1");
@@ -127,9 +133,9 @@ TEST_F(ProjectFile_, SaveLoadSaveGivesTheSameBytes)
     // save, load and save give the same bytes.
     ASSERT_TRUE(saveProject(back, second, stream));
     const std::string secondBytes = readFile(second);
-    WorkspaceAsyncLoader reloader(QString::fromStdString(second), false);
+    WorkspaceAsyncLoader reloader(QString::fromStdString(second), false, settings.context);
     ASSERT_TRUE(reloader.load(stream));
-    FakeDocument again;
+    FakeDocument again{&settings.context};
     fromRoot(*reloader.serializer(), again);
     const std::string third = dir.path("third.cvn");
     ASSERT_TRUE(saveProject(again, third, stream));
@@ -140,7 +146,7 @@ TEST_F(ProjectFile_, SaveLoadSaveGivesTheSameBytes)
 
 TEST_F(ProjectFile_, EmptyProjectIsHeaderAndStream)
 {
-    FakeDocument document;
+    FakeDocument document{&settings.context};
     const std::string path = dir.path("empty.cvn");
     ASSERT_TRUE(saveProject(document, path, stream, false));
     const std::string bytes = readFile(path);
@@ -155,7 +161,7 @@ TEST_F(ProjectFile_, BlockTableFixtures)
     // A written file whose table is replaced by three entries: the sparse
     // block and two dense blocks (names of 127 bytes and another) that no
     // element owns.
-    FakeDocument document;
+    FakeDocument document{&settings.context};
     const std::string path = dir.path("three.cvn");
     ASSERT_TRUE(saveProject(document, path, stream, false));
     std::string bytes = readFile(path);
@@ -180,7 +186,7 @@ TEST_F(ProjectFile_, BlockTableFixtures)
     std::ofstream(dir.path("crafted.cvn"), std::ios::binary) << out.str();
 
     LogCapture log;
-    WorkspaceAsyncLoader loader(QString::fromStdString(dir.path("crafted.cvn")), false);
+    WorkspaceAsyncLoader loader(QString::fromStdString(dir.path("crafted.cvn")), false, settings.context);
     ASSERT_TRUE(loader.load(stream));
     ASSERT_NE(loader.serializer(), nullptr);
     EXPECT_TRUE(log.contains("could not bind data for object Sparse Point Cloud Descriptors!"));
@@ -193,40 +199,46 @@ TEST_F(ProjectFile_, BlockTableFixtures)
     const std::uint64_t count = 1ull << 60;
     std::memcpy(&huge[12], &count, 8);
     std::ofstream(dir.path("huge.cvn"), std::ios::binary) << huge;
-    WorkspaceAsyncLoader bad(QString::fromStdString(dir.path("huge.cvn")), false);
+    WorkspaceAsyncLoader bad(QString::fromStdString(dir.path("huge.cvn")), false, settings.context);
     EXPECT_FALSE(bad.load(stream));
     EXPECT_TRUE(log.contains("WorkspaceAsyncLoader error. File can be corrupted."));
 }
 
 TEST_F(ProjectFile_, NewerTagAndOlderFormAndMissingFile)
 {
-    FakeDocument document;
+    FakeDocument document{&settings.context};
     const std::string path = dir.path("p.cvn");
     ASSERT_TRUE(saveProject(document, path, stream, false));
     std::string bytes = readFile(path);
     bytes[60 + 10] = '9'; // Pelvar_0439
     std::ofstream(dir.path("newer.cvn"), std::ios::binary) << bytes;
     LogCapture log;
-    WorkspaceAsyncLoader newer(QString::fromStdString(dir.path("newer.cvn")), true);
+    WorkspaceAsyncLoader newer(QString::fromStdString(dir.path("newer.cvn")), true, settings.context);
     EXPECT_FALSE(newer.load(stream));
     EXPECT_TRUE(log.contains("Problably a newer version!"));
 
     // The bare object stream of an older file; then an unreadable one.
     std::ofstream(dir.path("bare.cvn"), std::ios::binary) << readFile(path).substr(60);
-    WorkspaceAsyncLoader bare(QString::fromStdString(dir.path("bare.cvn")), false);
+    WorkspaceAsyncLoader bare(QString::fromStdString(dir.path("bare.cvn")), false, settings.context);
     ASSERT_TRUE(bare.load(stream));
     EXPECT_NE(bare.serializer(), nullptr);
-    std::ofstream(dir.path("junk.cvn"), std::ios::binary) << "not a project";
-    WorkspaceAsyncLoader junk(QString::fromStdString(dir.path("junk.cvn")), false);
-    EXPECT_TRUE(junk.load(stream));
-    EXPECT_EQ(junk.serializer(), nullptr);
-    WorkspaceAsyncLoader missing(QString::fromStdString(dir.path("none.cvn")), false);
+    // A file that is neither fails with a message and no project, down to
+    // one byte and none.
+    for (const std::string& text : {std::string("not a project"), std::string("C"), std::string()}) {
+        std::ofstream(dir.path("junk.cvn"), std::ios::binary | std::ios::trunc) << text;
+        log.clear();
+        WorkspaceAsyncLoader junk(QString::fromStdString(dir.path("junk.cvn")), false, settings.context);
+        EXPECT_FALSE(junk.load(stream)) << text.size();
+        EXPECT_EQ(junk.serializer(), nullptr);
+        EXPECT_TRUE(log.contains(text.empty() ? "is empty." : "is neither a project file")) << text.size();
+    }
+    WorkspaceAsyncLoader missing(QString::fromStdString(dir.path("none.cvn")), false, settings.context);
     EXPECT_FALSE(missing.load(stream));
 }
 
 TEST_F(ProjectFile_, FailedSaveKeepsThePreviousFile)
 {
-    FakeDocument document;
+    FakeDocument document{&settings.context};
     buildProject(document, dir.path("work"), 3, 8);
     const std::string path = dir.path("kept.cvn");
     ASSERT_TRUE(saveProject(document, path, stream, false));
@@ -240,7 +252,7 @@ TEST_F(ProjectFile_, FailedSaveKeepsThePreviousFile)
     EXPECT_EQ(result, 0);
     EXPECT_EQ(readFile(path), before);
     EXPECT_FALSE(fs::exists(path + ".saving"));
-    WorkspaceAsyncLoader loader(QString::fromStdString(path), false);
+    WorkspaceAsyncLoader loader(QString::fromStdString(path), false, settings.context);
     ASSERT_TRUE(loader.load(stream));
     EXPECT_EQ(loader.serializer()->cameras().size(), 3);
 
@@ -250,21 +262,24 @@ TEST_F(ProjectFile_, FailedSaveKeepsThePreviousFile)
     std::ifstream* s = nullptr;
     EXPECT_FALSE(saveProject(document, dir.path("folder.cvn"), s));
     delete s;
-    EXPECT_TRUE(log.contains("WorkspaceAsyncSaver warning: cannot overwrite file."));
+    EXPECT_TRUE(log.contains("WorkspaceAsyncSaver warning: cannot put " + dir.path("folder.cvn") +
+                             ".saving in place of " + dir.path("folder.cvn") + ": Is a directory"));
+    EXPECT_EQ(WorkspaceAsyncSaver::lastFailure(), "cannot put " + dir.path("folder.cvn") + ".saving in place of " +
+                                                      dir.path("folder.cvn") + ": Is a directory");
     EXPECT_TRUE(fs::is_directory(dir.path("folder.cvn/inside")));
 }
 
 TEST_F(ProjectFile_, UnreadablePreviousDescriptorsFailTheSave)
 {
-    FakeDocument document;
+    FakeDocument document{&settings.context};
     buildProject(document, dir.path("work"), 3, 8);
     const std::string path = dir.path("p.cvn");
     ASSERT_TRUE(saveProject(document, path, stream, false));
-    WorkspaceAsyncLoader loader(QString::fromStdString(path), false);
+    WorkspaceAsyncLoader loader(QString::fromStdString(path), false, settings.context);
     delete stream;
     stream = nullptr;
     ASSERT_TRUE(loader.load(stream));
-    FakeDocument back;
+    FakeDocument back{&settings.context};
     fromRoot(*loader.serializer(), back);
     ASSERT_FALSE(back.clouds[0]->getPointCloud()->hasFeaturePointsForAllCameras());
     // The open file loses the end of its descriptors block.
@@ -273,13 +288,13 @@ TEST_F(ProjectFile_, UnreadablePreviousDescriptorsFailTheSave)
     LogCapture log;
     const std::string next = dir.path("next.cvn");
     EXPECT_FALSE(saveProject(back, next, stream, false));
-    EXPECT_TRUE(log.contains("could not points descriptors"));
+    EXPECT_TRUE(log.contains("WorkspaceAsyncSaver: could not write the points descriptors into " + next + ".saving"));
     EXPECT_FALSE(fs::exists(next));
 }
 
 TEST_F(ProjectFile_, CraftedNamesStayInsideTheirFolders)
 {
-    FakeDocument document;
+    FakeDocument document{&settings.context};
     buildProject(document, dir.path("work"), 2, 4);
     document.cameras[0]->setName("../../escaped");
     // Photos in the folder of temporary images are gathered next to the
@@ -301,7 +316,7 @@ TEST_F(ProjectFile_, CraftedNamesStayInsideTheirFolders)
     settings.store.setValue("Application", "SaveImagesAsPaths", std::string("0"));
     settings.store.setValue("Directories", "Temp", std::string());
     ASSERT_TRUE(saveProject(document, path, stream));
-    WorkspaceAsyncLoader loader(QString::fromStdString(path), false);
+    WorkspaceAsyncLoader loader(QString::fromStdString(path), false, settings.context);
     ASSERT_TRUE(loader.load(stream));
     const std::string written = loader.serializer()->cameras()[0]->getCamera()->getImagePath();
     EXPECT_EQ(fs::path(written).parent_path(), dir.dir());
@@ -318,7 +333,7 @@ TEST_F(ProjectFile_, CraftedNamesStayInsideTheirFolders)
 
 TEST_F(ProjectFile_, DamagedCopiesFailOrLoad)
 {
-    FakeDocument document;
+    FakeDocument document{&settings.context};
     buildProject(document, dir.path("work"), 3, 6);
     std::vector<VeskCore::Pointer0<DozuViD::Camera>> cameras;
     for (const auto& c : document.cameras)
@@ -355,7 +370,7 @@ TEST_F(ProjectFile_, DamagedCopiesFailOrLoad)
             }
         }
         std::ofstream(damaged, std::ios::binary | std::ios::trunc) << bytes;
-        WorkspaceAsyncLoader loader(QString::fromStdString(damaged), false);
+        WorkspaceAsyncLoader loader(QString::fromStdString(damaged), false, settings.context);
         std::ifstream* s = nullptr;
         if (loader.load(s) && loader.serializer()) {
             ++loaded;
@@ -364,12 +379,174 @@ TEST_F(ProjectFile_, DamagedCopiesFailOrLoad)
             if (!root->pointClouds().isEmpty() && root->pointClouds()[0] && root->pointClouds()[0]->getPointCloud())
                 WorkspaceAsyncLoader::loadSparseDescriptors(root->pointClouds()[0]->getPointCloud().get(), {}, s);
         }
+        else
+            EXPECT_FALSE(quiet.text().empty()) << "a damaged copy failed without a message, copy " << i;
         delete s;
         quiet.clear();
     }
     omp_set_num_threads(threads);
     EXPECT_GT(loaded, 0);
     EXPECT_LT(loaded, copies);
+}
+
+// The number of cameras of the project a file holds; -1 when it does not
+// load.
+int camerasIn(const std::string& path)
+{
+    WorkspaceAsyncLoader loader(QString::fromStdString(path), false);
+    std::ifstream* s = nullptr;
+    const bool ok = loader.load(s) && loader.serializer();
+    delete s;
+    return ok ? loader.serializer()->cameras().size() : -1;
+}
+
+TEST_F(ProjectFile_, KilledSaveNeverLeavesAPartialProject)
+{
+    FakeDocument before, after;
+    buildProject(before, dir.path("work"), 3, 8);
+    buildProject(after, dir.path("work"), 6, 60);
+    settings.store.setValue("Application", "SaveImagesAsPaths", std::string("0"));
+    const std::string path = dir.path("killed.cvn");
+    ASSERT_TRUE(saveProject(before, path, stream, false));
+    delete stream;
+    stream = nullptr;
+    // How long one save of the larger project takes, to spread the kills
+    // over it.
+    const auto start = std::chrono::steady_clock::now();
+    {
+        std::ifstream* s = nullptr;
+        ASSERT_TRUE(saveProject(after, dir.path("timing.cvn"), s, false));
+        delete s;
+    }
+    const auto once = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start);
+    LogCapture quiet;
+    VeskCore::Random random(11);
+    for (int round = 0; round < 12; ++round) {
+        std::fflush(nullptr);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            // Saves the larger project over the file until killed.
+            for (;;) {
+                std::ifstream* s = nullptr;
+                saveProject(after, path, s, false);
+                delete s;
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(
+            static_cast<long long>(random.nextUnit() * 2.0 * static_cast<double>(once.count()))));
+        ::kill(child, SIGKILL);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status));
+        // The project's name holds one whole project, the old or the new.
+        EXPECT_TRUE(ProjectFile::isCompleteFile(path)) << "round " << round;
+        const int count = camerasIn(path);
+        EXPECT_TRUE(count == 3 || count == 6) << "round " << round << ": " << count;
+        // Whatever the killed save left is no project file: the open
+        // above kept a complete one aside and left an incomplete one.
+        if (fs::exists(path + ".saving"))
+            EXPECT_FALSE(ProjectFile::isCompleteFile(path + ".saving"));
+        for (const auto& entry : fs::directory_iterator(dir.dir()))
+            if (entry.path().filename().string().find(".recovered") != std::string::npos) {
+                EXPECT_EQ(camerasIn(entry.path().string()), 6);
+                fs::remove(entry.path());
+            }
+    }
+}
+
+TEST_F(ProjectFile_, InterruptedCompleteSaveIsFoundOnOpen)
+{
+    FakeDocument first, second;
+    buildProject(first, dir.path("work"), 3, 8);
+    buildProject(second, dir.path("work"), 5, 8);
+    const std::string path = dir.path("p.cvn");
+    ASSERT_TRUE(saveProject(first, path, stream, false));
+    std::ifstream* s = nullptr;
+    ASSERT_TRUE(saveProject(second, dir.path("q.cvn"), s, false));
+    delete s;
+    s = nullptr;
+    // A save killed after writing the whole file, before the rename.
+    fs::rename(dir.path("q.cvn"), path + ".saving");
+    LogCapture log;
+    EXPECT_EQ(camerasIn(path), 3);
+    EXPECT_TRUE(log.contains("after it had written the whole project, but before it was put in place; that newer "
+                             "project is kept as " + dir.path("p.recovered.cvn")));
+    EXPECT_FALSE(fs::exists(path + ".saving"));
+    EXPECT_EQ(camerasIn(dir.path("p.recovered.cvn")), 5);
+
+    // An incomplete one is reported and left for the next save.
+    const std::string bytes = readFile(dir.path("p.recovered.cvn"));
+    std::ofstream(path + ".saving", std::ios::binary) << bytes.substr(0, bytes.size() / 2);
+    log.clear();
+    EXPECT_EQ(camerasIn(path), 3);
+    EXPECT_TRUE(log.contains("left the incomplete file " + path + ".saving"));
+    EXPECT_TRUE(fs::exists(path + ".saving"));
+    ASSERT_TRUE(saveProject(second, path, s, false));
+    delete s;
+    s = nullptr;
+    EXPECT_FALSE(fs::exists(path + ".saving"));
+    EXPECT_EQ(camerasIn(path), 5);
+
+    // A second complete one gets a name of its own.
+    ASSERT_TRUE(saveProject(first, dir.path("q.cvn"), s, false));
+    delete s;
+    s = nullptr;
+    fs::rename(dir.path("q.cvn"), path + ".saving");
+    EXPECT_EQ(camerasIn(path), 5);
+    EXPECT_EQ(camerasIn(dir.path("p.recovered-2.cvn")), 3);
+}
+
+// A small tmpfs mounted for one test (as root); mounted() false elsewhere.
+class SmallDisk {
+public:
+    SmallDisk(const std::string& folder, const char* options) : mFolder(folder)
+    {
+        fs::create_directories(folder);
+        mMounted = ::geteuid() == 0 && ::mount("tmpfs", folder.c_str(), "tmpfs", 0, options) == 0;
+    }
+    ~SmallDisk()
+    {
+        if (mMounted)
+            ::umount2(mFolder.c_str(), MNT_DETACH);
+    }
+    SmallDisk(const SmallDisk&) = delete;
+    SmallDisk& operator=(const SmallDisk&) = delete;
+    bool mounted() const { return mMounted; }
+
+private:
+    std::string mFolder;
+    bool mMounted = false;
+};
+
+TEST_F(ProjectFile_, FullDiskFailsTheSaveWithTheSystemsReason)
+{
+    const SmallDisk disk(dir.path("disk"), "size=4m");
+    if (!disk.mounted())
+        GTEST_SKIP() << "needs root to mount a tmpfs";
+    FakeDocument small, large;
+    buildProject(small, dir.path("work"), 2, 4);
+    buildProject(large, dir.path("work"), 6, 200);
+    settings.store.setValue("Application", "SaveImagesAsPaths", std::string("0"));
+    const std::string path = dir.path("disk/p.cvn");
+    ASSERT_TRUE(saveProject(small, path, stream, false));
+    const std::string before = readFile(path);
+    // All but a few kilobytes of the disk taken.
+    struct statvfs space {};
+    ASSERT_EQ(::statvfs(dir.path("disk").c_str(), &space), 0);
+    const std::uint64_t free = static_cast<std::uint64_t>(space.f_bavail) * space.f_frsize;
+    ASSERT_GT(free, 8192u);
+    std::ofstream(dir.path("disk/filler"), std::ios::binary) << std::string(free - 8192, 'x');
+    LogCapture log;
+    std::ifstream* s = nullptr;
+    EXPECT_FALSE(saveProject(large, path, s, false));
+    delete s;
+    EXPECT_NE(WorkspaceAsyncSaver::lastFailure().find("No space left on device"), std::string::npos)
+        << WorkspaceAsyncSaver::lastFailure();
+    EXPECT_TRUE(log.contains("No space left on device"));
+    EXPECT_EQ(readFile(path), before);
+    EXPECT_FALSE(fs::exists(path + ".saving"));
+    EXPECT_EQ(camerasIn(path), 2);
 }
 
 } // namespace

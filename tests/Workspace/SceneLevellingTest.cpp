@@ -3,7 +3,6 @@
 #include "support/TempFolder.h"
 
 #include "DozuViD/Point.h"
-#include "Workspace/ApplicationServices.h"
 #include "Workspace/SceneLevelling.h"
 #include "Workspace/WorkspaceDocument.h"
 
@@ -109,7 +108,7 @@ TEST_F(Levelling_, RenderingOnlyAlignmentSetsTheReferenceSystem)
         Eigen::Vector4d q;
     } cases[] = {{Eigen::Vector3d::UnitZ(), {-h, 0, 0, h}}, {Eigen::Vector3d::UnitY(), {0, 0, 0, 1}}};
     for (const Case& c : cases) {
-        WorkspaceDocument document;
+        WorkspaceDocument document{settings.context};
         VeskCore::Pointer0<DozuViD::PointCloud> cloud(new DozuViD::PointCloud);
         auto* p = new DozuViD::Point;
         p->setPosition(1, 2, 3);
@@ -126,8 +125,8 @@ TEST_F(Levelling_, RenderingOnlyAlignmentSetsTheReferenceSystem)
 
 TEST_F(Levelling_, AppliedAlignmentMovesTheDataAsTheReferenceSystemWouldShowThem)
 {
-    WorkspaceDocument document;
-    FakeDocument scene;
+    WorkspaceDocument document{settings.context};
+    FakeDocument scene{&settings.context};
     buildProject(scene, dir.dir().string(), 8, 40);
     for (auto& c : scene.cameras)
         document.addCamera(c);
@@ -163,7 +162,7 @@ TEST_F(Levelling_, AppliedAlignmentMovesTheDataAsTheReferenceSystemWouldShowThem
 
 TEST_F(Levelling_, AppliedToEngineObjectsCentresTheReliablePoints)
 {
-    FakeDocument scene;
+    FakeDocument scene{&settings.context};
     buildProject(scene, dir.dir().string(), 6, 30);
     EngineCameraList cameras;
     for (auto& c : scene.cameras)

@@ -6,9 +6,9 @@
 #include "support/TempFolder.h"
 
 #include "VeskCore/ProgressBar.h"
-#include "Workspace/ApplicationServices.h"
 #include "Workspace/WorkspaceDocument.h"
-#include "Workspace/WorkspaceDocumentEnvironment.h"
+#include "Workspace/UserPrompts.h"
+#include "Workspace/Viewport.h"
 
 #include <gtest/gtest.h>
 
@@ -39,15 +39,15 @@ struct QuietProgress : VeskCore::ProgressBar {
 
 // Message boxes, questions and the locate dialog as recorded lines; the
 // dialog answers from a queue.
-struct BoxEnvironment : WorkspaceDocumentEnvironment {
-    void showErrorMessage(const QString& text) override { boxes.push_back("error " + text.toStdString()); }
-    void showWarningMessage(const QString& text) override { boxes.push_back("warning " + text.toStdString()); }
+struct BoxEnvironment : UserPrompts, Viewport {
+    void showError(const QString& text) override { boxes.push_back("error " + text.toStdString()); }
+    void showWarning(const QString& text) override { boxes.push_back("warning " + text.toStdString()); }
     bool askToSave(const QString& text, const QString&) override
     {
         boxes.push_back("question " + text.toStdString());
         return answerSave;
     }
-    QString locateFile(const QString& caption, const QString&, const QString& filter) override
+    QString chooseFile(const QString& caption, const QString&, const QString& filter) override
     {
         boxes.push_back("locate " + caption.toStdString() + " " + filter.toStdString());
         if (located.empty())
@@ -56,10 +56,7 @@ struct BoxEnvironment : WorkspaceDocumentEnvironment {
         located.erase(located.begin());
         return next;
     }
-    void setBoundingBox(const std::vector<double>&, const std::vector<double>&, const std::vector<double>&) override
-    {
-        ++boxesSet;
-    }
+    void setBoundingBox(const WorkspaceBox&) override { ++boxesSet; }
     void stopRendering() override { ++stops; }
     void startRendering() override { ++starts; }
     std::vector<std::string> boxes;
@@ -76,8 +73,9 @@ protected:
         fs::create_directories(dir.path("photos"));
         fs::create_directories(dir.path("project"));
         settings.store.setValue("Application", "UpAxis", std::string("Y"));
-        ApplicationServices::setProgressBar(&progress);
-        document.setEnvironment(&environment);
+        settings.context.setProgress(&progress);
+        settings.context.setPrompts(&environment);
+        settings.context.setViewport(&environment);
         QObject::connect(&document, &WorkspaceDocument::loaded, &context,
                          [this](QString p) { emitted.push_back("loaded " + p.toStdString()); });
         QObject::connect(&document, &WorkspaceDocument::saved, &context,
@@ -85,13 +83,12 @@ protected:
         QObject::connect(&document, &WorkspaceDocument::changed, &context,
                          [this](bool v) { emitted.push_back(v ? "changed 1" : "changed 0"); });
     }
-    ~DocumentFile_() override { ApplicationServices::setProgressBar(nullptr); }
 
     // Cameras with photographs in photos/, a sparse cloud, control points,
     // a distance and a drawing.
     void addScene(int cameras = 4)
     {
-        FakeDocument scene;
+        FakeDocument scene{&settings.context};
         buildProject(scene, dir.path("photos"), cameras, 12);
         for (auto& c : scene.cameras)
             document.addCamera(c);
@@ -134,7 +131,7 @@ protected:
     ScopedSettings settings;
     QuietProgress progress;
     BoxEnvironment environment;
-    WorkspaceDocument document;
+    WorkspaceDocument document{settings.context};
     QObject context;
     std::vector<std::string> emitted;
 };
@@ -272,13 +269,14 @@ TEST_F(DocumentFile_, FailuresShowTheirBoxAndKeepState)
     EXPECT_EQ(std::count_if(emitted.begin(), emitted.end(), [](const std::string& s) { return s.rfind("loaded", 0) == 0; }), 0);
     EXPECT_TRUE(document.isEmpty());
 
-    // A readable file without a root object: the warning, and the change
-    // signal is no longer blocked afterwards.
+    // A readable file that is no project fails the load as well (the loader
+    // says why in the log), and the change signal is no longer blocked
+    // afterwards.
     environment.boxes.clear();
     std::ofstream(dir.path("project/text.cvn"), std::ios::binary) << "not a project";
     document.load(QString::fromStdString(dir.path("project/text.cvn")), true);
-    EXPECT_EQ(environment.boxes,
-              (std::vector<std::string>{"warning Failed to load file. Please check log file for more details."}));
+    EXPECT_EQ(environment.boxes, (std::vector<std::string>{"error Unable to load the file. The file is corrupted or "
+                                                           "it's not valid.Check the log for more information."}));
     EXPECT_FALSE(document.isChangedSignalBlocked());
 
     // A save that cannot be written keeps the flag and the path.
@@ -287,8 +285,12 @@ TEST_F(DocumentFile_, FailuresShowTheirBoxAndKeepState)
     document.setChanged(true);
     environment.boxes.clear();
     EXPECT_FALSE(document.save(QString::fromStdString(dir.path("no/such/folder/p.cvn")), true, false));
-    EXPECT_EQ(environment.boxes, (std::vector<std::string>{"error Unable to save the project. Please try to save to a "
-                                                           "different location.Check the log for more information."}));
+    // The box gives the saver's reason.
+    ASSERT_EQ(environment.boxes.size(), 1u);
+    EXPECT_EQ(environment.boxes[0], "error Unable to save the project (cannot create " +
+                                        dir.path("no/such/folder/p.cvn") +
+                                        ".saving: No such file or directory). Please try to save to a different "
+                                        "location.Check the log for more information.");
     EXPECT_TRUE(document.isChanged());
     EXPECT_EQ(document.filePath().toStdString(), path);
     EXPECT_EQ(environment.starts, environment.stops + 2); // direct saves restart rendering too

@@ -8,10 +8,10 @@
 #include "DozuViD/Point.h"
 #include "VeskCore/ProgressBar.h"
 #include "VeskCore/Settings/SettingsXml.h"
-#include "Workspace/ApplicationServices.h"
+#include "Workspace/ApplicationContext.h"
 #include "Workspace/WorkspaceCamera.h"
 #include "Workspace/WorkspaceDocument.h"
-#include "Workspace/WorkspaceDocumentEnvironment.h"
+#include "Workspace/Viewport.h"
 
 #include <gtest/gtest.h>
 
@@ -26,10 +26,32 @@ using namespace WorkspaceTest;
 using VeskTest::TempFolder;
 
 // Every signal of the document as one line, in arrival order.
+// With `generic`, the generic element signals too ("elementAdded <kind>
+// <name>" and so on).
 struct SignalLog {
-    explicit SignalLog(WorkspaceDocument& d)
+    explicit SignalLog(WorkspaceDocument& d, bool generic = false)
     {
         auto add = [this](const QString& s) { lines.push_back(s.toStdString()); };
+        if (generic) {
+            auto what = [](const WorkspaceObject& e) { return e.typeName() + " " + e.displayName(); };
+            QObject::connect(&d, &WorkspaceDocument::elementAdded, &context,
+                             [=](const WorkspaceObject& e) { add("elementAdded " + what(e)); });
+            QObject::connect(&d, &WorkspaceDocument::elementAboutToBeRemoved, &context,
+                             [=](const WorkspaceObject& e) { add("elementAboutToBeRemoved " + what(e)); });
+            QObject::connect(&d, &WorkspaceDocument::elementRenamed, &context,
+                             [=](const WorkspaceObject& e, QString old) { add("elementRenamed " + what(e) + " <- " + old); });
+            QObject::connect(&d, &WorkspaceDocument::elementChanged, &context,
+                             [=](const WorkspaceObject& e, WorkspaceDocument::ElementChange c) {
+                                 const char* kind = c == WorkspaceDocument::ElementChange::Data       ? "Data"
+                                                    : c == WorkspaceDocument::ElementChange::Replaced ? "Replaced"
+                                                                                                      : "Rotated";
+                                 add("elementChanged " + what(e) + " " + kind);
+                             });
+            QObject::connect(&d, &WorkspaceDocument::stereoPointCloudAdded, &context,
+                             [=](WorkspaceStereoPointCloud*) { add("stereoPointCloudAdded"); });
+            QObject::connect(&d, &WorkspaceDocument::stereoPointCloudRenamed, &context,
+                             [=](WorkspaceStereoPointCloud*, QString) { add("stereoPointCloudRenamed"); });
+        }
         QObject::connect(&d, &WorkspaceDocument::changed, &context, [=](bool v) { add(QString("changed %1").arg(v)); });
         QObject::connect(&d, &WorkspaceDocument::aboutToBeCleaned, &context, [=] { add("aboutToBeCleaned"); });
         QObject::connect(&d, &WorkspaceDocument::cleaned, &context, [=] { add("cleaned"); });
@@ -89,10 +111,9 @@ struct RecordingProgress : VeskCore::ProgressBar {
     std::vector<std::string> calls;
 };
 
-struct RecordingEnvironment : WorkspaceDocumentEnvironment {
+struct RecordingEnvironment : Viewport {
     void clearScene() override { calls.push_back("clearScene"); }
     void resetView() override { calls.push_back("resetView"); }
-    void cleanTemporaryFolder() override { calls.push_back("cleanTemporaryFolder"); }
     std::vector<std::string> calls;
 };
 
@@ -115,15 +136,15 @@ protected:
     Document_() : dir("document"), settings(dir.dir().string())
     {
         settings.store.setValue("Application", "UpAxis", std::string("Y"));
-        ApplicationServices::setProgressBar(&progress);
-        document.setEnvironment(&environment);
+        settings.context.setProgress(&progress);
+        settings.context.setViewport(&environment);
+        settings.context.setTemporaryFolderCleaner([this] { environment.calls.push_back("cleanTemporaryFolder"); });
     }
-    ~Document_() override { ApplicationServices::setProgressBar(nullptr); }
 
     // The scene of the project-file tests, added through the document.
     void addScene(int cameras = 6, int points = 30)
     {
-        FakeDocument scene;
+        FakeDocument scene{&settings.context};
         buildProject(scene, dir.dir().string(), cameras, points);
         for (auto& c : scene.cameras)
             document.addCamera(c);
@@ -141,7 +162,7 @@ protected:
     ScopedSettings settings;
     RecordingProgress progress;
     RecordingEnvironment environment;
-    WorkspaceDocument document;
+    WorkspaceDocument document{settings.context};
 };
 
 TEST_F(Document_, UniqueNamesAppendTheCountToTheGivenName)
@@ -157,7 +178,7 @@ TEST_F(Document_, UniqueNamesAppendTheCountToTheGivenName)
         {{"Mesh"}, "mesh", "mesh"},
     };
     for (const Case& c : cases) {
-        WorkspaceDocument d;
+        WorkspaceDocument d{settings.context};
         for (const std::string& n : c.present)
             d.addDrawingElement(drawing(n));
         auto added = drawing(c.given);
@@ -198,7 +219,7 @@ TEST_F(Document_, NamesAreSharedAcrossKindsButNotByDistances)
 TEST_F(Document_, ElementOperationsEmitTheirSignalsInOrder)
 {
     SignalLog log(document);
-    FakeDocument scene;
+    FakeDocument scene{&settings.context};
     buildProject(scene, dir.dir().string(), 2, 4);
 
     document.addCamera(scene.cameras[0]);
@@ -236,6 +257,99 @@ TEST_F(Document_, ElementOperationsEmitTheirSignalsInOrder)
     EXPECT_EQ(log.take(), (std::vector<std::string>{"drawingElementAdded", "unitOfMeasurementChanged m"}));
 }
 
+TEST_F(Document_, TheGenericOperationsCarryTheElementAndItsKindBeforeTheKindsSignals)
+{
+    SignalLog log(document, true);
+    FakeDocument scene{&settings.context};
+    buildProject(scene, dir.dir().string(), 2, 4);
+
+    // The generic and the per-kind names are the same operation.
+    document.addElement(WorkspaceObject(scene.cameras[0]));
+    EXPECT_EQ(log.take(), (std::vector<std::string>{"changed 1", "elementAdded Camera photo_0", "cameraAdded"}));
+    document.addCamera(scene.cameras[1]);
+    EXPECT_EQ(log.take(), (std::vector<std::string>{"changed 1", "elementAdded Camera photo_1", "cameraAdded"}));
+    document.addElement(WorkspaceObject(scene.clouds[0]));
+    EXPECT_EQ(log.take(),
+              (std::vector<std::string>{"elementAdded Point Cloud " + scene.clouds[0]->getName(), "pointCloudAdded",
+                                        "changed 1"}));
+    document.addElement(WorkspaceObject(scene.points[0]));
+    EXPECT_EQ(log.take(), (std::vector<std::string>{"changed 1", "elementAdded Control Point Point A",
+                                                    "controlPointsChanged", "controlPointAdded used=0"}));
+    WorkspaceStereoPointCloudPtr dense(new WorkspaceStereoPointCloud(makeDenseCloud("Dense", 4, 0)));
+    document.addElement(WorkspaceObject(dense));
+    EXPECT_EQ(log.take(), (std::vector<std::string>{"changed 1", "elementAdded Stereo Point Cloud Dense",
+                                                    "stereoPointCloudAdded"}));
+    EXPECT_EQ(dense->getStereoPointCloud()->getSettings(), &settings.store);
+
+    document.renameElement(WorkspaceObject(dense), "photo_0");
+    EXPECT_EQ(log.take(), (std::vector<std::string>{"changed 1", "elementRenamed Stereo Point Cloud photo_0 (2) <- Dense",
+                                                    "stereoPointCloudRenamed"}));
+    EXPECT_EQ(dense->getStereoPointCloud()->getName(), "photo_0 (2)");
+
+    // A change in place: the element, what changed, then the kind's own.
+    document.setChanged(false);
+    log.take();
+    document.changeElement(WorkspaceObject(dense), WorkspaceDocument::ElementChange::Replaced);
+    EXPECT_EQ(log.take(), (std::vector<std::string>{"changed 1", "elementChanged Stereo Point Cloud photo_0 (2) Replaced"}));
+    EXPECT_TRUE(document.isChanged());
+    document.changeElement(WorkspaceObject(scene.points[0]));
+    EXPECT_EQ(log.take(), (std::vector<std::string>{"changed 1", "elementChanged Control Point Point A Data",
+                                                    "controlPointsChanged"}));
+    document.addDistance(scene.distanceList[0]);
+    log.take();
+    document.changeElement(WorkspaceObject(scene.distanceList[0]));
+    EXPECT_EQ(log.take(), (std::vector<std::string>{"changed 1", "elementChanged Distance " +
+                                                                     scene.distanceList[0]->getName() + " Data",
+                                                    "controlDistancesChanged"}));
+    document.rotateCamera(scene.cameras[0], 0.5f);
+    EXPECT_EQ(log.take(), (std::vector<std::string>{"changed 1", "elementChanged Camera photo_0 Rotated", "cameraRotated"}));
+
+    document.removeElement(WorkspaceObject(dense));
+    EXPECT_EQ(log.take(), (std::vector<std::string>{"elementAboutToBeRemoved Stereo Point Cloud photo_0 (2)", "changed 1"}));
+    EXPECT_FALSE(document.isNameUsed("photo_0 (2)"));
+    document.removeElement(WorkspaceObject(scene.points[0]));
+    EXPECT_EQ(log.take(), (std::vector<std::string>{"elementAboutToBeRemoved Control Point Point A", "changed 1",
+                                                    "controlPointRemoved Point A", "controlPointsChanged"}));
+
+    // Identity, not names: a copy of a handle names the same element; an
+    // element of the same name that is not in the document is not removed.
+    WorkspaceDrawingElementPtr sketch = drawing("Sketch"), other = drawing("Sketch");
+    document.addDrawingElement(sketch);
+    log.take();
+    {
+        VeskTest::LogCapture capture;
+        document.removeElement(WorkspaceObject(other));
+        document.renameElement(WorkspaceObject(other), "Other");
+        EXPECT_TRUE(capture.contains("WorkspaceDocument: cannot remove Drawing Element \"Sketch\", it is not in the project."));
+        EXPECT_EQ(capture.count("it is not in the project."), 2);
+    }
+    EXPECT_TRUE(log.take().empty());
+    EXPECT_EQ(document.getNumberOfDrawingElements(), 1);
+    EXPECT_TRUE(document.isNameUsed("Sketch"));
+    EXPECT_EQ(other->getName(), "Sketch");
+    const WorkspaceObject handle(sketch), copy = handle;
+    EXPECT_TRUE(copy.isSameElement(handle));
+    EXPECT_FALSE(WorkspaceObject(other).isSameElement(handle));
+    document.removeElement(copy);
+    EXPECT_EQ(document.getNumberOfDrawingElements(), 0);
+}
+
+TEST_F(Document_, NullAndMetaHandlesAreRefusedWithACheck)
+{
+    SignalLog log(document, true);
+    VeskTest::LogCapture capture;
+    document.addElement(WorkspaceObject());
+    document.removeElement(WorkspaceObject::meta());
+    document.renameElement(WorkspaceObject(), "x");
+    document.changeElement(WorkspaceObject::meta());
+    document.rotateCamera(WorkspaceCameraPtr(), 1.0f);
+    EXPECT_TRUE(log.take().empty());
+    EXPECT_FALSE(document.isChanged());
+    EXPECT_EQ(capture.count("Warning: Assert failed at src/Workspace/WorkspaceDocument("), 5);
+    EXPECT_TRUE(capture.contains("WorkspaceDocument: cannot add a Null handle without an element."));
+    EXPECT_TRUE(capture.contains("WorkspaceDocument: cannot change a Meta handle without an element."));
+}
+
 TEST_F(Document_, QueriesFilterUnorientedCameras)
 {
     addScene(3, 6);
@@ -252,7 +366,7 @@ TEST_F(Document_, QueriesFilterUnorientedCameras)
     EXPECT_FALSE(document.isEmpty());
     EXPECT_TRUE(document.arePhotosAvailable());
 
-    WorkspaceDocument empty;
+    WorkspaceDocument empty{settings.context};
     EXPECT_TRUE(empty.isEmpty());
     EXPECT_EQ(empty.boundingBox().getDiagonal(), 0.0);
     EXPECT_GT(document.boundingBox().getDiagonal(), 0.0);
@@ -377,7 +491,7 @@ TEST_F(Document_, WorldTransformAppliesRxRyRzAfterTheScale)
     };
     const WorkspaceCameraPtr anchor(new WorkspaceCamera);
     for (const Case& c : cases) {
-        WorkspaceDocument d;
+        WorkspaceDocument d{settings.context};
         auto p = controlPoint("p");
         p->position() = c.from;
         p->setRelatedObject(WorkspaceObject(anchor));
@@ -393,7 +507,7 @@ TEST(WorkspaceCameraThumbnail, MadeWhenTheSettingsNameNoTemporaryFolder)
 {
     TempFolder dir("thumbnail");
     VeskCore::SettingsXml store;
-    ApplicationServices::setSettings(&store);
+    const ApplicationContext context(&store);
     const std::string photo = dir.path("photo.png");
     QImage image(64, 48, QImage::Format_RGB32);
     image.fill(QColor(40, 90, 160));
@@ -407,8 +521,7 @@ TEST(WorkspaceCameraThumbnail, MadeWhenTheSettingsNameNoTemporaryFolder)
     ASSERT_TRUE(camera->loadImage(photo));
     camera->setCalibration(calibration);
     VeskTest::LogCapture log;
-    const WorkspaceCamera element(camera, nullptr, 0, 0);
-    ApplicationServices::setSettings(nullptr);
+    const WorkspaceCamera element(camera, nullptr, 0, 0, context.tempPath());
     EXPECT_FALSE(element.thumbnail().isNull());
     EXPECT_EQ(log.text().find("Assert failed"), std::string::npos) << log.text();
 }

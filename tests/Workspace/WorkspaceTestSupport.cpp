@@ -2,7 +2,6 @@
 
 #include "DozuViD/CameraCalibration.h"
 #include "DozuViD/Point.h"
-#include "Workspace/ApplicationServices.h"
 
 #include <QImage>
 
@@ -76,10 +75,10 @@ VeskCore::Pointer0<VeskBramor::StereoPointCloud> makeDenseCloud(
 ScopedSettings::ScopedSettings(const std::string& tempFolder)
 {
     store.setValue("Workspace", "TempPath", tempFolder + "/");
-    ApplicationServices::setSettings(&store);
+    context.setSettings(&store);
 }
 
-ScopedSettings::~ScopedSettings() { ApplicationServices::setSettings(nullptr); }
+ScopedSettings::~ScopedSettings() = default;
 
 void buildProject(FakeDocument& document, const std::string& folder, int cameraCount, int pointCount)
 {
@@ -110,7 +109,8 @@ void buildProject(FakeDocument& document, const std::string& folder, int cameraC
         camera->setTranslation(-R * centre);
         camera->refreshProjection();
         engine.push_back(camera);
-        document.cameras.append(WorkspaceCameraPtr(new WorkspaceCamera(camera, nullptr, 0, 0)));
+        document.cameras.append(
+            WorkspaceCameraPtr(new WorkspaceCamera(camera, nullptr, 0, 0, document.context().tempPath())));
     }
     VeskCore::Pointer0<DozuViD::PointCloud> cloud(new DozuViD::PointCloud);
     cloud->setName("Sparse Point Cloud");
@@ -186,11 +186,13 @@ Bytes& Bytes::head(const std::string& classId, std::uint32_t id, const std::stri
     return text(name);
 }
 
-std::unique_ptr<VeskCore::InStream> loadRecords(const std::string& tag, const std::string& records)
+std::unique_ptr<VeskCore::InStream> loadRecords(const std::string& tag, const std::string& records,
+                                                const ApplicationContext* context)
 {
     const std::string all = tag + records;
     std::istringstream in(all);
     auto stream = std::make_unique<VeskCore::InStream>();
+    stream->setContext(context);
     if (!stream->load(in, all.size(), "Pelvar_0430", 1))
         return nullptr;
     return stream;

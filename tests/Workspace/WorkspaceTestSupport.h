@@ -9,12 +9,15 @@
 
 #include "VeskCore/ObjectSystems/Stream.h"
 #include "VeskCore/Settings/SettingsXml.h"
+#include "Workspace/ApplicationContext.h"
 #include "Workspace/WorkspaceDocumentInterface.h"
 
 namespace WorkspaceTest {
 
 class FakeDocument : public WorkspaceDocumentInterface {
 public:
+    explicit FakeDocument(const ApplicationContext* context = nullptr) : services(context) {}
+
     QVector<WorkspaceCameraPtr> getCameras(bool all) const override;
     QVector<WorkspacePointCloudPtr> pointClouds() const override { return clouds; }
     QVector<WorkspaceStereoPointCloudPtr> stereoPointClouds() const override { return dense; }
@@ -29,13 +32,22 @@ public:
     double renderingReferenceScale() const override { return scale; }
     QString unitOfMeasurement() const override { return unit; }
     QString projectionMethod() const override { return projection; }
-    void getBoundingBox(std::vector<double>& s, std::vector<double>& p, std::vector<double>& o) const override
+    WorkspaceBox getBoundingBox() const override
     {
-        s = boxSize;
-        p = boxPosition;
-        o = boxOrientation;
+        WorkspaceBox box;
+        box.size = boxSize;
+        box.position = boxPosition;
+        box.orientation = boxOrientation;
+        return box;
+    }
+    void setBoundingBox(const WorkspaceBox& box)
+    {
+        boxSize = box.size;
+        boxPosition = box.position;
+        boxOrientation = box.orientation;
     }
     QVector<CameraKeyPoint> cameraKeyPoints() const override { return keyPoints; }
+    const ApplicationContext& context() const override { return services ? *services : ownServices; }
     void _setFilePath(const QString& path) override { filePath = path; }
 
     QVector<WorkspaceCameraPtr> cameras;
@@ -53,21 +65,27 @@ public:
     std::vector<double> boxSize{1, 1, 1}, boxPosition{0, 0, 0}, boxOrientation{0, 0, 0, 0};
     QVector<CameraKeyPoint> keyPoints;
     QString filePath;
+    // The context the reader and writer use: the given one, else its own
+    // with nothing installed.
+    const ApplicationContext* services = nullptr;
+    ApplicationContext ownServices;
 };
 
-// Settings with Workspace/TempPath at the folder, installed as the
-// application's while the object lives.
+// Settings with Workspace/TempPath at the folder and the application
+// context that holds them (created by the tests as the application will).
 class ScopedSettings {
 public:
     explicit ScopedSettings(const std::string& tempFolder);
     ~ScopedSettings();
     VeskCore::SettingsXml store;
+    ApplicationContext context;
 };
 
 // A project of `cameras` oriented cameras on a ring around the origin, each
 // with a small photograph written into the folder, a sparse cloud of
 // `points` points, each seen by one camera, two control points, a distance
 // between them and a drawing.
+// The cameras make their thumbnails in the document's temporary folder.
 void buildProject(FakeDocument& document, const std::string& folder, int cameras, int points);
 
 // A dense cloud of `points` main points on a tilted grid, with normals,
@@ -97,8 +115,10 @@ public:
     std::string data;
 };
 
-// Loads tag + records as one stream; null when the load fails.
-std::unique_ptr<VeskCore::InStream> loadRecords(const std::string& tag, const std::string& records);
+// Loads tag + records as one stream (with the context, as the project-file
+// reader gives it); null when the load fails.
+std::unique_ptr<VeskCore::InStream> loadRecords(const std::string& tag, const std::string& records,
+                                                const ApplicationContext* context = nullptr);
 
 std::string readFile(const std::string& path);
 

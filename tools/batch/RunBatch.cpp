@@ -1,6 +1,7 @@
 // Runs batch files with the batch runner, without a window: progress on the
 // terminal, the engines' log in a file, and per batch file the project it
-// wrote with its element counts and the exported clouds and textured mesh.
+// wrote with its element counts and the exported clouds and textured mesh,
+// and the photos that were skipped with the reason.
 //   vesk-batch [--log FILE] BATCH_FILE...
 // Exit status 0 only when every phase of every file succeeded.
 #include <clocale>
@@ -22,13 +23,14 @@
 #include "DozuViD/CameraCalibration.h"
 #include "DozuViD/PointCloud.h"
 #include "Interface/BatchDriverQt.h"
+#include "Interface/BatchFile.h"
 #include "Interface/ProgressBarQt.h"
 #include "InterfaceSettings/SettingsQt.h"
 #include "TextProgress.h"
 #include "VeskCore/Logger.h"
 #include "VeskCore/ObjectSystems/InitTerm.h"
 #include "VeskCore/Threads/Threads.h"
-#include "Workspace/ApplicationServices.h"
+#include "Workspace/ApplicationContext.h"
 #include "Workspace/WorkspaceAsyncLoader.h"
 #include "Workspace/WorkspaceCamera.h"
 #include "Workspace/WorkspacePointCloud.h"
@@ -41,10 +43,10 @@ namespace {
 
 // Reads the project back and reports what it holds; the clouds are exported
 // as PLY, the textured mesh as OBJ + MTL + PNG, beside it.
-void report(const QString& project)
+void report(const QString& project, const ApplicationContext& context)
 {
     std::ifstream* stream = nullptr;
-    WorkspaceAsyncLoader loader(project, false);
+    WorkspaceAsyncLoader loader(project, false, context);
     if (!loader.load(stream) || !loader.serializer()) {
         std::printf("  project %s: cannot be read back\n", project.toLocal8Bit().constData());
         return;
@@ -144,15 +146,15 @@ int main(int argc, char** argv)
     VeskCore::LogListenerOStream log(&logFile);
     VeskCore::Logger::instance().addListener(&log, 100);
 
+    // The host's application context: its settings and its progress display
+    // on the terminal; no view and no one to ask.
     SettingsQt settings(false, true);
-    ApplicationServices::setSettings(&settings);
     TextProgress terminal;
     ProgressBarQt progress;
     progress.setDisplay(&terminal);
-    ProgressBarQt::setApplication(&progress);
-    ApplicationServices::setProgressBar(&progress);
+    ApplicationContext context(&settings, &progress);
 
-    BatchDriverQt runner;
+    BatchDriverQt runner(context);
     for (const QString& file : files)
         runner.addBatchFile(file);
     // Seconds since the start at every phase and at the end of each file.
@@ -182,12 +184,16 @@ int main(int argc, char** argv)
     for (const QString& file : files) {
         const bool failed = runner.failedFiles().contains(file);
         std::printf("%s: %s\n", file.toLocal8Bit().constData(), failed ? "FAILED (the log says why)" : "done");
+        // A file that could not run at all says why here too.
+        QStringList problems;
+        if (failed && !BatchFile::validate(file, problems))
+            for (const QString& problem : problems)
+                std::printf("  %s\n", problem.toLocal8Bit().constData());
+        for (const QString& photo : runner.skippedPhotos(file))
+            std::printf("  skipped photo %s\n", photo.toLocal8Bit().constData());
         if (!runner.projectPath(file).isEmpty())
-            report(runner.projectPath(file));
+            report(runner.projectPath(file), context);
     }
-    ApplicationServices::setProgressBar(nullptr);
-    ProgressBarQt::setApplication(nullptr);
-    ApplicationServices::setSettings(nullptr);
     VeskCore::Logger::instance().removeListener(&log);
     return runner.succeeded() ? 0 : 1;
 }

@@ -161,8 +161,9 @@ void ConstrainedBa::load(VeskCore::InStream& stream)
     if (!readCount(stream, n, 4))
         return;
     mPoints->resize(static_cast<std::size_t>(n), nullptr);
+    // The points belong to their cloud, not to the adjustment.
     for (Point*& p : *mPoints)
-        if (!stream.readLink(p))
+        if (!stream.readWeakLink(p))
             return;
     if (!stream.hasError())
         stream.checkLoadedSize(start, getClassId(), ConstrainedBa::getStreamingSize(stream.getVersion()));
@@ -175,6 +176,8 @@ void ConstrainedBa::link(VeskCore::InStream& stream)
         stream.resolveLink(c);
     for (Point*& p : *mPoints)
         stream.resolveLink(p);
+    // Points that nothing in the stream owned were dropped.
+    mPoints->erase(std::remove(mPoints->begin(), mPoints->end(), nullptr), mPoints->end());
 }
 
 void ConstrainedBa::postLink() {}

@@ -1,6 +1,7 @@
 #include "DozuViD/MultiMatch/CamerasLoader.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cctype>
 #include <filesystem>
 #include <fstream>
@@ -8,12 +9,24 @@
 #include "DozuViD/Camera.h"
 #include "DozuViD/CameraCalibration.h"
 #include "VeskCore/BitArray2d.h"
+#include "VeskCore/Logger.h"
 
 namespace DozuViD {
 
 namespace fs = std::filesystem;
 
 namespace {
+
+// A projection a camera can take: finite, with an invertible left 3 x 3
+// block (its decomposition needs one).
+bool isUsableProjection(const Eigen::MatrixXd& P)
+{
+    if (P.rows() != 3 || P.cols() != 4 || !P.allFinite())
+        return false;
+    const Eigen::Matrix3d M = P.leftCols(3);
+    const double scale = M.cwiseAbs().maxCoeff();
+    return scale > 0 && std::abs((M / scale).determinant()) > 1e-12;
+}
 
 bool readMask(const std::string& path, VeskCore::BitArray2d& mask)
 {
@@ -131,17 +144,27 @@ std::int32_t CamerasLoader::loadProjections(const std::string& folder, Cameras& 
             continue;
         }
         in.imbue(std::locale::classic());
+        // Twelve finite numbers whose left 3 x 3 block is invertible, then
+        // up to five finite distortion terms; any other file is skipped.
         Eigen::MatrixXd P(3, 4);
-        for (int r = 0; r < 3; ++r)
-            for (int c = 0; c < 4; ++c)
-                if (!(in >> P(r, c)))
-                    P(r, c) = 0.0;
+        bool valid = true;
+        for (int r = 0; r < 3 && valid; ++r)
+            for (int c = 0; c < 4 && valid; ++c)
+                valid = static_cast<bool>(in >> P(r, c)) && std::isfinite(P(r, c));
+        valid = valid && isUsableProjection(P);
         double d[5] = {0, 0, 0, 0, 0};
         for (double& v : d)
-            if (!(in >> v)) {
+            if (valid && !(in >> v)) {
                 v = 0.0;
                 break;
+            } else if (!std::isfinite(v)) {
+                valid = false;
             }
+        if (!valid) {
+            VeskCore::logLine("CamerasLoader: skipping ", (*it)->getName(), ": its .ppm file holds no valid projection");
+            it = cameras.erase(it);
+            continue;
+        }
         Camera& camera = **it;
         if (!camera.getCalibration())
             camera.setCalibration(VeskCore::Pointer0<CameraCalibration>(new CameraCalibration));
@@ -206,10 +229,16 @@ std::int32_t CamerasLoader::loadCameraFile(const std::string& folder, Cameras& c
         in >> t(0) >> t(1) >> t(2);
         if (!in)
             break;
+        P << R, t;
+        P = K * P;
+        if (!isUsableProjection(P)) {
+            VeskCore::logLine("CamerasLoader: skipping ", camera->getName(), ": ", fileName,
+                              " gives it no valid projection");
+            continue;
+        }
         if (!camera->getCalibration())
             camera->setCalibration(VeskCore::Pointer0<CameraCalibration>(new CameraCalibration));
-        P << R, t;
-        camera->setProjectionMatrix(K * P);
+        camera->setProjectionMatrix(P);
         ++count;
     }
     return count;

@@ -27,8 +27,9 @@ public:
     {
         loadImages(folder, cameras, readAllHeaders);
     }
-    // Cameras without a parameter file leave the list; returns how many
-    // received their parameters.
+    // Cameras without a valid parameter file (twelve finite numbers with an
+    // invertible left 3 x 3 block, then up to five finite distortion terms)
+    // leave the list; returns how many received their parameters.
     std::int32_t loadProjections(const std::string& folder, Cameras& cameras);
     std::int32_t loadCameras(const std::string& folder, Cameras& cameras) { return loadProjections(folder, cameras); }
     std::int32_t loadMasks(const std::string& folder, Cameras& cameras);

@@ -36,9 +36,13 @@ bool DescriptorsLoader::readKeypoints(std::istream& stream, const VeskCore::Poin
 
     long long n = 0, length = 0;
     const bool read = static_cast<bool>(stream >> n >> length);
-    VESK_CHECK(read && n >= 0 && length >= 0 &&
+    // The length is bounded whatever the count (a descriptor longer than
+    // any extractor's is no keypoint file), the count by the bytes left.
+    VESK_CHECK(read && n >= 0 && length >= 0 && length <= kMaxDescriptorLength &&
                    (n == 0 || (length <= remaining / 2 && n <= remaining / (2 * (4 + length)))),
                false, "Invalid keypoint file header.");
+    if (n == 0)
+        return true;
     // A descriptor shorter than 128 values is padded with zeros; values
     // beyond 128 are read and dropped.
     std::vector<float> descriptor(static_cast<std::size_t>(std::max<long long>(length, FeaturePointFrame::kDescriptorSize)), 0.0f);

@@ -3,7 +3,8 @@
 // descriptor matcher.
 //
 // Keypoint text file: "N L" then N records "y x scale orientation" followed
-// by L descriptor values, separated by blanks.
+// by L descriptor values, separated by blanks. L is at most
+// kMaxDescriptorLength.
 #include <iosfwd>
 #include <string>
 #include <utility>
@@ -31,6 +32,8 @@ public:
     bool writeKeypoints(std::ostream& stream, const VeskCore::Pointer0<Camera>& camera);
 
     static bool isSupportedDescriptorSize(int size) { return size == 64 || size == 128 || size == 256; }
+    // Longest descriptor a keypoint file may declare.
+    static constexpr long long kMaxDescriptorLength = 4096;
 
     // Device matching within labels, on the calling thread's device: every
     // candidate of A finds the two most similar of B; the score is the

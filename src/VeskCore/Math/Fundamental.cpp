@@ -6,6 +6,7 @@
 #include "VeskCore/Math/PointPairs.h"
 
 #include "VeskCore/Math/DenseDecompositions.h"
+#include "VeskCore/Math/internal/SmallLevenbergMarquardt.h"
 
 #include <cmath>
 #include <limits>
@@ -39,6 +40,109 @@ double sampson(const Eigen::Matrix3d& F, const Eigen::Vector3d& p, const Eigen::
     const Eigen::Vector3d Ftq = F.transpose() * q;
     const double r = q.dot(Fp);
     return r * r / (Fp(0) * Fp(0) + Fp(1) * Fp(1) + Ftq(0) * Ftq(0) + Ftq(1) * Ftq(1));
+}
+
+// The refinement's cost: the squared Sampson distances in input coordinates
+// of F = T2^T M(x) T1, where M(x) is the matrix of the eight parameters
+// (rows 0 and 1, and row 2 = x6 row 0 + x7 row 1) in the normalised frame of
+// the eight-point estimate, with the signed distance as the residual and its
+// exact Jacobian. In that frame the parameters are of one size and the
+// steps converge in few iterations; the set of rank-2 matrices is the same.
+// With p' = T1 p and q' = T2 q: q^T F p = q'^T M p', and the first two
+// entries of F p and F^T q are sa (M p') and sb (M^T q'), sa and sb the
+// scales of T2 and T1.
+struct SampsonProblem {
+    using Vector = Eigen::Matrix<double, 8, 1>;
+    using Matrix = Eigen::Matrix<double, 8, 8>;
+    using State = Vector;
+    Eigen::Matrix<double, 3, Eigen::Dynamic> p, q;
+    double sa = 1.0, sb = 1.0;
+
+    static Eigen::Matrix3d matrix(const State& x)
+    {
+        Eigen::Matrix3d M;
+        M << x[0], x[1], x[2], x[3], x[4], x[5], x[6] * x[0] + x[7] * x[3], x[6] * x[1] + x[7] * x[4],
+            x[6] * x[2] + x[7] * x[5];
+        return M;
+    }
+    double linearize(const State& x, Matrix& A, Vector& g) const
+    {
+        const Eigen::Matrix3d M = matrix(x);
+        // The lower triangle of J^T J, by columns, and J^T r.
+        double lower[36] = {};
+        double grad[8] = {};
+        const double sa2 = sa * sa, sb2 = sb * sb;
+        double sum = 0.0;
+        for (Eigen::Index i = 0; i < p.cols(); ++i) {
+            const Eigen::Vector3d pi = p.col(i), qi = q.col(i);
+            const Eigen::Vector3d a = M * pi;
+            const Eigen::Vector3d b = M.transpose() * qi;
+            const double e = qi.dot(a);
+            const double D = sa2 * (a[0] * a[0] + a[1] * a[1]) + sb2 * (b[0] * b[0] + b[1] * b[1]);
+            const double s = 1.0 / std::sqrt(D);
+            const double r = e * s;
+            sum += r * r;
+            // dr/dM(j, k) = s q_j p_k - e s^3 (sa^2 a_j p_k [j < 2] + sb^2 b_k q_j [k < 2]).
+            const double s3 = e * s * s * s;
+            Eigen::Matrix3d G = s * qi * pi.transpose();
+            G.row(0) -= (s3 * sa2 * a[0]) * pi.transpose();
+            G.row(1) -= (s3 * sa2 * a[1]) * pi.transpose();
+            G.col(0) -= (s3 * sb2 * b[0]) * qi;
+            G.col(1) -= (s3 * sb2 * b[1]) * qi;
+            const double J[8] = {G(0, 0) + x[6] * G(2, 0),
+                                 G(0, 1) + x[6] * G(2, 1),
+                                 G(0, 2) + x[6] * G(2, 2),
+                                 G(1, 0) + x[7] * G(2, 0),
+                                 G(1, 1) + x[7] * G(2, 1),
+                                 G(1, 2) + x[7] * G(2, 2),
+                                 G(2, 0) * x[0] + G(2, 1) * x[1] + G(2, 2) * x[2],
+                                 G(2, 0) * x[3] + G(2, 1) * x[4] + G(2, 2) * x[5]};
+            int k = 0;
+            for (int c = 0; c < 8; ++c) {
+                grad[c] += r * J[c];
+                for (int rr = c; rr < 8; ++rr)
+                    lower[k++] += J[rr] * J[c];
+            }
+        }
+        int k = 0;
+        for (int c = 0; c < 8; ++c) {
+            g[c] = grad[c];
+            for (int rr = c; rr < 8; ++rr, ++k)
+                A(rr, c) = A(c, rr) = lower[k];
+        }
+        return sum;
+    }
+    // The cost does not change when the first six parameters are scaled
+    // together: they are brought back to a unit upper-left 2 x 2 block (as
+    // the start is), so that the steps do not drift along that direction.
+    State plus(const State& x, const Vector& step) const
+    {
+        State y = x + step;
+        const double n = std::sqrt(y[0] * y[0] + y[1] * y[1] + y[3] * y[3] + y[4] * y[4]);
+        if (n > 0.0 && std::isfinite(n))
+            y.head<6>() /= n;
+        return y;
+    }
+    double norm(const State& x) const { return x.norm(); }
+};
+
+// Parameters of a matrix as steps 3 to 6 of the refinement take them: the
+// nearest rank-2 matrix, scaled to a unit upper-left 2 x 2 block, its first
+// two rows and the combination of them that gives the third.
+Eigen::Matrix<double, 8, 1> parametersOf(const Eigen::Matrix3d& F)
+{
+    Eigen::JacobiSVD<Eigen::Matrix3d> svd(F, Eigen::ComputeFullU | Eigen::ComputeFullV);
+    Eigen::Vector3d sigma = svd.singularValues();
+    sigma(2) = 0.0;
+    Eigen::Matrix3d G = svd.matrixU() * sigma.asDiagonal() * svd.matrixV().transpose();
+    G /= std::sqrt(G(0, 0) * G(0, 0) + G(0, 1) * G(0, 1) + G(1, 0) * G(1, 0) + G(1, 1) * G(1, 1));
+    Eigen::Matrix<double, 3, 2> B;
+    B.col(0) = G.row(0).transpose();
+    B.col(1) = G.row(1).transpose();
+    const Eigen::Vector2d ab = B.colPivHouseholderQr().solve(Eigen::Vector3d(G.row(2).transpose()));
+    Eigen::Matrix<double, 8, 1> x;
+    x << G(0, 0), G(0, 1), G(0, 2), G(1, 0), G(1, 1), G(1, 2), ab(0), ab(1);
+    return x;
 }
 
 } // namespace
@@ -111,25 +215,25 @@ void Fundamental::refine(const Eigen::MatrixXd& data)
     VESK_ASSERT(Math::validPairRows(data), "Invalid input.");
     if (!Math::validPairRows(data) || data.cols() < 8)
         return;
-    compute(data);
-
-    Eigen::JacobiSVD<Eigen::Matrix3d> svd(Eigen::Matrix3d(F), Eigen::ComputeFullU | Eigen::ComputeFullV);
-    Eigen::Vector3d sigma = svd.singularValues();
-    sigma(2) = 0.0;
-    Eigen::Matrix3d G = svd.matrixU() * sigma.asDiagonal() * svd.matrixV().transpose();
-    G /= std::sqrt(G(0, 0) * G(0, 0) + G(0, 1) * G(0, 1) + G(1, 0) * G(1, 0) + G(1, 1) * G(1, 1));
-
-    Eigen::Matrix<double, 3, 2> B;
-    B.col(0) = G.row(0).transpose();
-    B.col(1) = G.row(1).transpose();
-    const Eigen::Vector2d ab = B.colPivHouseholderQr().solve(Eigen::Vector3d(G.row(2).transpose()));
-
-    double x[8] = {G(0, 0), G(0, 1), G(0, 2), G(1, 0), G(1, 1), G(1, 2), ab(0), ab(1)};
-    RefineCost cost{&F, data};
-    LevenbergMarquardt lm;
-    lm.minimize(&Fundamental::refineResiduals, &cost, static_cast<int>(data.cols()), 8, x,
-                LevenbergMarquardt::defaultTolerance());
-    F = matrixOf(x);
+    Eigen::MatrixXd T1, T2;
+    compute(data, F, T1, T2);
+    if (T1.rows() != 3 || T2.rows() != 3)
+        return; // no estimate: F as it was
+    const Eigen::Matrix3d t1 = T1, t2 = T2;
+    // The estimate in the normalised frame: T2^-T F T1^-1.
+    const Eigen::Matrix3d normalised = t2.transpose().inverse() * Eigen::Matrix3d(F) * t1.inverse();
+    SampsonProblem problem;
+    Eigen::MatrixXd P, Q;
+    Math::splitPairs(data, P, Q);
+    problem.p = t1 * P;
+    problem.q = t2 * Q;
+    problem.sa = t2(0, 0);
+    problem.sb = t1(0, 0);
+    const SampsonProblem::State x = Math::minimizeSmall<8>(problem, parametersOf(normalised));
+    Eigen::Matrix3d result = t2.transpose() * SampsonProblem::matrix(x) * t1;
+    result /= result.norm();
+    if (result.allFinite())
+        F = result;
 }
 
 int Fundamental::refineResiduals(void* userData, int m, int, const double* x, double* fvec, double*, int)

@@ -6,9 +6,11 @@
 #include "VeskCore/Math/PointPairs.h"
 
 #include "VeskCore/Math/DenseDecompositions.h"
+#include "VeskCore/Math/internal/SmallLevenbergMarquardt.h"
 
 #include <cmath>
 #include <limits>
+#include <vector>
 
 namespace VeskCore {
 
@@ -63,6 +65,96 @@ Eigen::MatrixXd denormalise(const Eigen::VectorXd& h, const Eigen::Matrix3d& T1,
     H /= h22;
     return H;
 }
+
+// The refinement's cost: the first-order geometric error of computeErrors
+// for H = T2^-1 X T1, over the normalised matrix X. Each error is a positive
+// quadratic form in e1 and e2 and is split into two squares, u^2 + v^2 with
+// u = (e1 - c e2) / (1 - c^2)^(1/4) and v = (1 - c^2)^(1/4) e2, whose
+// derivatives by the seven linear quantities of H (w, r1, r2, a1, b1, a2,
+// b2) come by forward differentiation, those by H from the quantities'
+// coefficients and those by X through the two similarities.
+struct GeometricProblem {
+    using Vector = Eigen::Matrix<double, 9, 1>;
+    using Matrix = Eigen::Matrix<double, 9, 9>;
+    using State = Eigen::Matrix3d;
+    using D7 = Math::Dual<7>;
+    std::vector<double> x, y, xp, yp;
+    Eigen::Matrix3d T1, T2inv;
+    // vec(H) = map vec(X) (column-major vectors).
+    Matrix map;
+
+    template <class T>
+    static void residuals(const T& w, const T& r1, const T& r2, const T& a1, const T& b1, const T& a2, const T& b2,
+                          T& u, T& v)
+    {
+        using std::sqrt;
+        const T g1 = sqrt(a1 * a1 + b1 * b1 + w * w);
+        const T g2 = sqrt(a2 * a2 + b2 * b2 + w * w);
+        const T c = (a1 * a2 + b1 * b2) / (g1 * g2);
+        const T e1 = r1 / g1, e2 = r2 / g2;
+        const T q = sqrt(sqrt(T(1.0) - c * c));
+        u = (e1 - c * e2) / q;
+        v = q * e2;
+    }
+    double cost(const State& X) const
+    {
+        const Eigen::Matrix3d H = T2inv * X * T1;
+        double sum = 0.0;
+        for (std::size_t i = 0; i < x.size(); ++i) {
+            const double w = H(2, 0) * x[i] + H(2, 1) * y[i] + H(2, 2);
+            const double r1 = H(0, 0) * x[i] + H(0, 1) * y[i] + H(0, 2) - xp[i] * w;
+            const double r2 = H(1, 0) * x[i] + H(1, 1) * y[i] + H(1, 2) - yp[i] * w;
+            const double a1 = H(0, 0) - xp[i] * H(2, 0), b1 = H(0, 1) - xp[i] * H(2, 1);
+            const double a2 = H(1, 0) - yp[i] * H(2, 0), b2 = H(1, 1) - yp[i] * H(2, 1);
+            const double g1 = std::sqrt(a1 * a1 + b1 * b1 + w * w);
+            const double g2 = std::sqrt(a2 * a2 + b2 * b2 + w * w);
+            const double c = (a1 * a2 + b1 * b2) / (g1 * g2);
+            const double e1 = r1 / g1, e2 = r2 / g2;
+            sum += (e1 * e1 + e2 * e2 - 2.0 * c * e1 * e2) / std::sqrt(1.0 - c * c);
+        }
+        return sum;
+    }
+    double linearize(const State& X, Matrix& A, Vector& g) const
+    {
+        const Eigen::Matrix3d H = T2inv * X * T1;
+        Matrix AH = Matrix::Zero();
+        Vector gH = Vector::Zero();
+        double sum = 0.0;
+        for (std::size_t i = 0; i < x.size(); ++i) {
+            const double w = H(2, 0) * x[i] + H(2, 1) * y[i] + H(2, 2);
+            const double r1 = H(0, 0) * x[i] + H(0, 1) * y[i] + H(0, 2) - xp[i] * w;
+            const double r2 = H(1, 0) * x[i] + H(1, 1) * y[i] + H(1, 2) - yp[i] * w;
+            const double a1 = H(0, 0) - xp[i] * H(2, 0), b1 = H(0, 1) - xp[i] * H(2, 1);
+            const double a2 = H(1, 0) - yp[i] * H(2, 0), b2 = H(1, 1) - yp[i] * H(2, 1);
+            D7 u, v;
+            residuals(D7::input(w, 0), D7::input(r1, 1), D7::input(r2, 2), D7::input(a1, 3), D7::input(b1, 4),
+                      D7::input(a2, 5), D7::input(b2, 6), u, v);
+            sum += u.v * u.v + v.v * v.v;
+            Eigen::Matrix<double, 9, 2> J;
+            for (int k = 0; k < 2; ++k) {
+                const Eigen::Matrix<double, 7, 1>& G = k == 0 ? u.d : v.d;
+                const double gw = G[0] - xp[i] * G[1] - yp[i] * G[2];
+                // Column-major entries of dr / dH.
+                J(0, k) = G[1] * x[i] + G[3];
+                J(1, k) = G[2] * x[i] + G[5];
+                J(2, k) = gw * x[i] - xp[i] * G[3] - yp[i] * G[5];
+                J(3, k) = G[1] * y[i] + G[4];
+                J(4, k) = G[2] * y[i] + G[6];
+                J(5, k) = gw * y[i] - xp[i] * G[4] - yp[i] * G[6];
+                J(6, k) = G[1];
+                J(7, k) = G[2];
+                J(8, k) = gw;
+            }
+            AH.noalias() += J * J.transpose();
+            gH.noalias() += J * Eigen::Vector2d(u.v, v.v);
+        }
+        A.noalias() = map.transpose() * AH * map;
+        g.noalias() = map.transpose() * gH;
+        return sum;
+    }
+    State plus(const State& X, const Vector& step) const { return X + Eigen::Map<const Eigen::Matrix3d>(step.data()); }
+    double norm(const State& X) const { return X.norm(); }
+};
 
 struct RefineData {
     Eigen::MatrixXd* H;
@@ -130,15 +222,43 @@ void Homography2D::refine(const Eigen::MatrixXd& data)
     Eigen::MatrixXd T1, T2;
     compute(data, T1, T2);
 
-    RefineData rd{&mH, data, T1, T2};
-    const Eigen::Matrix3d start = T2 * mH * T1.partialPivLu().inverse();
-    double x[9];
-    Eigen::Map<Eigen::Matrix3d>{x} = start;
-    LevenbergMarquardt lm;
-    lm.minimize(&Homography2D::refineResiduals, &rd, static_cast<int>(data.cols()), 9, x,
-                LevenbergMarquardt::defaultTolerance());
-    const Eigen::Matrix3d X = Eigen::Map<const Eigen::Matrix3d>(x);
-    mH = T2.partialPivLu().inverse() * X * T1;
+    const Eigen::Matrix3d t1 = T1, t2 = T2;
+    const Eigen::Matrix3d start = t2 * mH * t1.partialPivLu().inverse();
+    GeometricProblem problem;
+    problem.T1 = t1;
+    problem.T2inv = t2.partialPivLu().inverse();
+    // vec(T2^-1 X T1) = (T1^T kron T2^-1) vec(X).
+    for (int l = 0; l < 3; ++l)
+        for (int m = 0; m < 3; ++m)
+            for (int j = 0; j < 3; ++j)
+                for (int k = 0; k < 3; ++k)
+                    problem.map(j + 3 * k, l + 3 * m) = problem.T2inv(j, l) * t1(m, k);
+    const Eigen::Index n = data.cols();
+    const bool homogeneous = data.rows() == 6;
+    problem.x.resize(static_cast<std::size_t>(n));
+    problem.y.resize(static_cast<std::size_t>(n));
+    problem.xp.resize(static_cast<std::size_t>(n));
+    problem.yp.resize(static_cast<std::size_t>(n));
+    for (Eigen::Index i = 0; i < n; ++i) {
+        const std::size_t k = static_cast<std::size_t>(i);
+        if (homogeneous) {
+            problem.x[k] = data(0, i) / data(2, i);
+            problem.y[k] = data(1, i) / data(2, i);
+            problem.xp[k] = data(3, i) / data(5, i);
+            problem.yp[k] = data(4, i) / data(5, i);
+        } else {
+            problem.x[k] = data(0, i);
+            problem.y[k] = data(1, i);
+            problem.xp[k] = data(2, i);
+            problem.yp[k] = data(3, i);
+        }
+    }
+    Eigen::Matrix3d X = Math::minimizeSmall<9>(problem, start);
+    // The cost does not depend on the scale of X: keep the start's.
+    const double scale = X.norm();
+    if (scale > 0.0 && std::isfinite(scale))
+        X *= start.norm() / scale;
+    mH = problem.T2inv * X * t1;
 }
 
 int Homography2D::refineResiduals(void* userData, int m, int, const double* x, double* fvec, double*, int)

@@ -58,8 +58,20 @@ Object* InStream::getObjectAt(int index) const
     return mObjects[static_cast<std::size_t>(index)];
 }
 
+std::vector<Pointer0<Object>> InStream::takeObjects()
+{
+    std::vector<Pointer0<Object>> taken;
+    taken.reserve(mObjects.size());
+    for (Object* o : mObjects)
+        taken.emplace_back(o);
+    mObjects.clear();
+    return taken;
+}
+
 void InStream::readUniqueId(Object* object)
 {
+    if (!mCurrentObject)
+        mCurrentObject = object;
     std::uint32_t id = 0;
     if (!read(id))
         return;
@@ -159,7 +171,7 @@ bool InStream::readStringsCounted(std::int32_t& count, std::string*& newArray)
     return readStringsNew(count, newArray);
 }
 
-bool InStream::readLinkId(const void* member, bool owning, std::uint32_t* idRead)
+bool InStream::readLinkId(const void* member, LinkKind kind, TypeCheck accepts, std::uint32_t* idRead)
 {
     std::uint32_t id = 0;
     if (idRead)
@@ -168,9 +180,7 @@ bool InStream::readLinkId(const void* member, bool owning, std::uint32_t* idRead
         return false;
     if (idRead)
         *idRead = id;
-    mPendingLinks[member] = id;
-    if (id != 0 && owning)
-        mReferences.emplace_back(mCurrentRecord, id);
+    mPendingLinks[member] = PendingLink{id, mCurrentRecord, kind, accepts};
     return true;
 }
 
@@ -179,7 +189,7 @@ Object* InStream::takeLink(const void* member)
     auto it = mPendingLinks.find(member);
     if (it == mPendingLinks.end())
         return nullptr;
-    const std::uint32_t id = it->second;
+    const std::uint32_t id = it->second.id;
     mPendingLinks.erase(it);
     if (id == 0)
         return nullptr;
@@ -227,8 +237,8 @@ void InStream::discardLoad()
 void InStream::clearRecordGraph()
 {
     mCurrentRecord = 0;
+    mCurrentObject = nullptr;
     mRecordOfId.clear();
-    mReferences.clear();
     mTopRecords.clear();
 }
 
@@ -236,10 +246,13 @@ std::vector<char> InStream::ownedRecords() const
 {
     const std::size_t n = mCreated.size();
     std::vector<std::vector<std::size_t>> referenced(n);
-    for (const auto& ref : mReferences) {
-        auto target = mRecordOfId.find(ref.second);
-        if (ref.first < n && target != mRecordOfId.end() && target->second < n)
-            referenced[ref.first].push_back(target->second);
+    for (const auto& entry : mPendingLinks) {
+        const PendingLink& ref = entry.second;
+        if (ref.id == 0 || ref.kind == LinkKind::Weak)
+            continue;
+        auto target = mRecordOfId.find(ref.id);
+        if (ref.record < n && target != mRecordOfId.end() && target->second < n)
+            referenced[ref.record].push_back(target->second);
     }
     std::vector<char> reached(n, 0);
     std::vector<std::size_t> open;
@@ -270,18 +283,113 @@ void InStream::dropUnownedRecords()
     if (dropped.empty())
         return;
     logLine("InStream::load: ", dropped.size(), " record(s) that no top-level object owns were dropped.");
-    // References to a dropped object read as null.
+    // References to a dropped object read as null; the references the
+    // dropped records read go with them.
     for (auto& entry : mLinkMap)
         if (dropped.count(entry.second))
             entry.second = nullptr;
+    for (auto it = mPendingLinks.begin(); it != mPendingLinks.end();) {
+        if (it->second.record < owned.size() && !owned[it->second.record])
+            it = mPendingLinks.erase(it);
+        else
+            ++it;
+    }
     mLoadedObjects.erase(std::remove_if(mLoadedObjects.begin(), mLoadedObjects.end(),
                                         [&](Object* o) { return dropped.count(o) != 0; }),
                          mLoadedObjects.end());
-    mCreated.erase(std::remove_if(mCreated.begin(), mCreated.end(), [&](Object* o) { return dropped.count(o) != 0; }),
-                   mCreated.end());
+    // Record numbers change: the kept records are renumbered in order.
+    std::vector<std::size_t> renumber(mCreated.size(), 0);
+    std::size_t next = 0;
+    for (std::size_t i = 0; i < mCreated.size(); ++i)
+        if (owned[i])
+            renumber[i] = next++;
+    for (auto& entry : mPendingLinks)
+        entry.second.record = renumber[entry.second.record];
+    for (auto it = mRecordOfId.begin(); it != mRecordOfId.end();) {
+        if (it->second < owned.size() && !owned[it->second]) {
+            it = mRecordOfId.erase(it);
+        } else {
+            it->second = renumber[it->second];
+            ++it;
+        }
+    }
+    for (std::size_t& top : mTopRecords)
+        top = renumber[top];
+    std::vector<Object*> kept;
+    for (std::size_t i = 0; i < mCreated.size(); ++i)
+        if (owned[i])
+            kept.push_back(mCreated[i]);
+    mCreated.swap(kept);
     // Nothing is linked yet, so each goes on its own.
     for (Object* o : dropped)
         delete o;
+}
+
+bool InStream::checkReferences() const
+{
+    const std::size_t n = mCreated.size();
+    std::vector<int> exclusive(n, 0), shared(n, 0);
+    for (std::size_t top : mTopRecords)
+        if (top < n)
+            ++shared[top];
+    std::vector<std::vector<std::size_t>> owning(n);
+    for (const auto& entry : mPendingLinks) {
+        const PendingLink& ref = entry.second;
+        if (ref.id == 0)
+            continue;
+        const auto object = mLinkMap.find(ref.id);
+        // A weak reference to a dropped record reads as null.
+        if (object == mLinkMap.end() || !object->second) {
+            if (ref.kind == LinkKind::Weak)
+                continue;
+            logLine("InStream::load error: a reference points to an object missing from the stream.");
+            return false;
+        }
+        if (ref.accepts && !ref.accepts(object->second)) {
+            logLine("InStream::load error: a reference points to an object of another class.");
+            return false;
+        }
+        if (ref.kind == LinkKind::Weak)
+            continue;
+        const auto target = mRecordOfId.find(ref.id);
+        if (target == mRecordOfId.end() || target->second >= n || ref.record >= n)
+            continue;
+        (ref.kind == LinkKind::Exclusive ? exclusive : shared)[target->second] += 1;
+        owning[ref.record].push_back(target->second);
+    }
+    for (std::size_t i = 0; i < n; ++i)
+        if (exclusive[i] > 0 && exclusive[i] + shared[i] > 1) {
+            logLine("InStream::load error: an object is held by more than one owner (", exclusive[i] + shared[i],
+                    " references, ", exclusive[i], " of them sole owners).");
+            return false;
+        }
+    // Owning references must not close a cycle: nothing would release it.
+    std::vector<char> state(n, 0); // 0 new, 1 on the path, 2 done
+    std::vector<std::pair<std::size_t, std::size_t>> path;
+    for (std::size_t root = 0; root < n; ++root) {
+        if (state[root] != 0)
+            continue;
+        state[root] = 1;
+        path.emplace_back(root, 0);
+        while (!path.empty()) {
+            auto& [record, edge] = path.back();
+            if (edge < owning[record].size()) {
+                const std::size_t next = owning[record][edge++];
+                if (state[next] == 1) {
+                    logLine("InStream::load error: owning references form a cycle.");
+                    return false;
+                }
+                if (state[next] == 0) {
+                    state[next] = 1;
+                    path.emplace_back(next, 0);
+                }
+            } else {
+                state[record] = 2;
+                path.pop_back();
+            }
+        }
+    }
+    return true;
 }
 
 bool InStream::loadFromBuffer(std::uint64_t size, char* bytes, std::int32_t mode)
@@ -312,7 +420,9 @@ bool InStream::loadFromBuffer(std::uint64_t size, char* bytes, std::int32_t mode
                 return false;
             }
             mCurrentRecord = mCreated.size();
+            mCurrentObject = nullptr;
             Object* object = factory(*this);
+            mCurrentObject = nullptr;
             if (object)
                 mCreated.push_back(object);
             if (mError) {
@@ -333,8 +443,7 @@ bool InStream::loadFromBuffer(std::uint64_t size, char* bytes, std::int32_t mode
         // A reference to an id that no record carried means the stream is
         // incomplete: fail before anything is linked.
         for (const auto& pending : mPendingLinks) {
-            if (pending.second != 0 && !mLinkMap.count(pending.second)) {
-                reportLinkFailure();
+            if (pending.second.id != 0 && !mLinkMap.count(pending.second.id)) {
                 logLine("InStream::load error: a reference points to an object missing from the stream.");
                 discardLoad();
                 return false;
@@ -345,16 +454,47 @@ bool InStream::loadFromBuffer(std::uint64_t size, char* bytes, std::int32_t mode
             discardLoad();
             return false;
         }
+        if (mCreated.empty()) {
+            logLine("InStream::load error: the stream holds no object.");
+            discardLoad();
+            return false;
+        }
         dropUnownedRecords();
+        if (!checkReferences()) {
+            discardLoad();
+            return false;
+        }
+    } catch (const std::exception& e) {
+        // A record whose load threw is not in the list yet.
+        if (mCurrentObject && std::find(mCreated.begin(), mCreated.end(), mCurrentObject) == mCreated.end())
+            mCreated.push_back(mCurrentObject);
+        mCurrentObject = nullptr;
+        logLine("InStream::load error: ", e.what());
+        discardLoad();
+        return false;
+    }
+    // From here on every object has its one holder: the checks above leave
+    // nothing that can fail but memory.
+    try {
         for (Object* o : mLoadedObjects)
             o->link(*this);
         for (Object* o : mLoadedObjects)
             o->postLink();
     } catch (const std::exception& e) {
-        logLine("InStream::load error: ", e.what());
-        discardLoad();
+        // Partly linked: the top-level objects go through their owners.
+        logLine("InStream::load error while linking: ", e.what());
+        std::vector<Pointer0<Object>> release = takeObjects();
+        mPendingLinks.clear();
+        mLinkMap.clear();
+        mLoadedObjects.clear();
+        mCreated.clear();
+        clearRecordGraph();
+        mBuffer.reset();
         return false;
     }
+    for (const auto& pending : mPendingLinks)
+        VESK_ASSERT(pending.second.id == 0 || pending.second.kind == LinkKind::Weak,
+                    "InStream::load: a record read an owning reference it never resolved.\n");
     mPendingLinks.clear();
     mLinkMap.clear();
     mLoadedObjects.clear();
@@ -374,7 +514,8 @@ bool InStream::load(std::istream& input, std::uint64_t byteCount, const std::str
     input.seekg(0, std::ios::end);
     const std::streampos end = input.tellg();
     input.seekg(here);
-    if (here < 0 || end < 0 || !input || static_cast<std::uint64_t>(end - here) < byteCount) {
+    // A position beyond the end (a seek past a short file) leaves nothing.
+    if (here < 0 || end < 0 || !input || end < here || static_cast<std::uint64_t>(end - here) < byteCount) {
         input.clear();
         input.seekg(here);
         logLine("InStream::load error: not enough bytes available in the stream or invalid size.");
@@ -406,8 +547,10 @@ bool InStream::loadFromFile(const std::string& newestTag, std::int32_t mode)
     if (!FileIO::readWholeFile(mFileName, true, size, block))
         return false;
     std::unique_ptr<char[]> owner(block);
-    if (size < newestTag.size() || !tagAccepted(block, size, newestTag))
+    if (size < newestTag.size() || !tagAccepted(block, size, newestTag)) {
+        logLine("InStream::load error: ", mFileName, " does not begin with an accepted version string.");
         return false;
+    }
     mVersion.assign(block, newestTag.size());
     return loadFromBuffer(size - newestTag.size(), block + newestTag.size(), mode);
 }

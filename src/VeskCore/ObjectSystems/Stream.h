@@ -7,10 +7,27 @@
 // A load that meets a truncated record, a byte-count mismatch or an unknown
 // class fails as a whole: every object it created is deleted and nothing is
 // handed to the caller, as does a stream of records without a top-level one.
-// A record that neither is top level nor can be reached through owning
-// references (all but the weak ones) from a top-level object would be owned
-// by nothing: it is deleted before linking, with a message, and references
-// to it read as null.
+//
+// Ownership. Every object a load creates has exactly one holder until the
+// load succeeds or fails: the stream while records are read and checked,
+// then the reference (or the caller, for a top-level object) that owns it.
+// References come in three kinds, by how the member that receives them
+// holds its object:
+//   counted   - a Pointer0 member (readLink of a Pointer0): shares the object;
+//   exclusive - a raw member whose holder deletes the object (readLink of a
+//               raw pointer): must be the object's only owning reference;
+//   weak      - a raw member that does not own (readWeakLink): an
+//               observation, a neighbour, a back reference.
+// Before anything is linked the load checks the references as a whole and
+// fails (deleting everything it made) when a reference names an object of
+// another class, when an object held by an exclusive reference is also
+// held by another reference or is top level (it would be deleted twice),
+// or when owning references form a cycle (nothing would delete it). A
+// record that neither is top level nor can be reached through owning
+// references from a top-level object would be owned by nothing: it is
+// deleted before linking, with a message, and weak references to it read as
+// null. After a successful load the caller owns the top-level objects:
+// takeObjects hands them over as counted pointers.
 #include <cstdint>
 #include <iosfwd>
 #include <map>
@@ -45,7 +62,15 @@ public:
 
     int getNumObjects() const { return static_cast<int>(mObjects.size()); }
     Object* getObjectAt(int index) const;
+    // Hands every top-level object of the last successful load to the
+    // caller as counted pointers, in stream order, and forgets them: objects
+    // the caller does not keep are released with the returned list.
+    std::vector<Pointer0<Object>> takeObjects();
     std::string getVersion() const { return mVersion; }
+    // What the objects' loaders of one application need while they load
+    // (the workspace's application context); not owned, null by default.
+    void setContext(const void* context) { mContext = context; }
+    const void* context() const { return mContext; }
     std::uint64_t getBytesRead() const { return mBuffer.getPosition(); }
     // Bytes left in the records part; readers bound their counts by it.
     std::uint64_t remaining() const { return mBuffer.remaining(); }
@@ -76,23 +101,26 @@ public:
         return check(mBuffer.readN(sizeof(T), count, array));
     }
 
-    // Reads a reference id; the member stays null until resolveLink.
+    // Reads a reference id; the member stays null until resolveLink. A
+    // counted member shares its object.
     template <class T>
     bool readLink(Pointer0<T>& reference)
     {
-        return readLinkId(&reference);
+        return readLinkId(&reference, LinkKind::Counted, &isA<T>);
     }
     // The same, handing the id read to the caller as well.
     template <class T>
     bool readLink(Pointer0<T>& reference, std::uint32_t& id)
     {
-        return readLinkId(&reference, true, &id);
+        return readLinkId(&reference, LinkKind::Counted, &isA<T>, &id);
     }
+    // A raw member whose holder deletes the object: the object's only
+    // owner.
     template <class T>
     bool readLink(T*& reference)
     {
         reference = nullptr;
-        return readLinkId(&reference);
+        return readLinkId(&reference, LinkKind::Exclusive, &isA<T>);
     }
     // A reference that does not own its object (an observation, a
     // neighbour): it does not make the object owned.
@@ -100,7 +128,7 @@ public:
     bool readWeakLink(T*& reference)
     {
         reference = nullptr;
-        return readLinkId(&reference, false);
+        return readLinkId(&reference, LinkKind::Weak, &isA<T>);
     }
 
     template <class T>
@@ -125,13 +153,29 @@ public:
     bool hasError() const { return mError; }
 
 private:
+    enum class LinkKind : std::uint8_t { Weak, Counted, Exclusive };
+    using TypeCheck = bool (*)(Object*);
+    // A reference read and not yet resolved: the id, the record it was read
+    // in, its kind and the class its member takes.
+    struct PendingLink {
+        std::uint32_t id;
+        std::size_t record;
+        LinkKind kind;
+        TypeCheck accepts;
+    };
+
+    template <class T>
+    static bool isA(Object* o)
+    {
+        return dynamic_cast<T*>(o) != nullptr;
+    }
     bool check(bool ok)
     {
         if (!ok)
             mError = true;
         return ok;
     }
-    bool readLinkId(const void* member, bool owning = true, std::uint32_t* idRead = nullptr);
+    bool readLinkId(const void* member, LinkKind kind, TypeCheck accepts, std::uint32_t* idRead = nullptr);
     Object* takeLink(const void* member);
     template <class T>
     T* castLink(Object* o)
@@ -148,24 +192,29 @@ private:
     // from a top-level object.
     std::vector<char> ownedRecords() const;
     // Deletes the created objects that nothing owns, before anything is
-    // linked; references to them read as null.
+    // linked; weak references to them read as null.
     void dropUnownedRecords();
+    // The ownership and class rules of the header, on the records that
+    // remain; false (with a message) when they are broken.
+    bool checkReferences() const;
     void clearRecordGraph();
 
     std::vector<Object*> mObjects;
     std::unordered_map<std::uint32_t, Object*> mLinkMap;
     std::vector<Object*> mLoadedObjects;
     std::vector<Object*> mCreated;
-    std::unordered_map<const void*, std::uint32_t> mPendingLinks;
-    // Index in mCreated of the record being read; the record each id was
-    // read in; the (record, referenced id) pairs read so far.
+    std::unordered_map<const void*, PendingLink> mPendingLinks;
+    // Index in mCreated of the record being read and the object that record
+    // announced (its first readUniqueId), so that a record whose load throws
+    // is still deleted; the record each id was read in.
     std::size_t mCurrentRecord = 0;
+    Object* mCurrentObject = nullptr;
     std::unordered_map<std::uint32_t, std::size_t> mRecordOfId;
-    std::vector<std::pair<std::size_t, std::uint32_t>> mReferences;
     std::vector<std::size_t> mTopRecords;
     BufferIO mBuffer;
     std::string mFileName;
     std::string mVersion;
+    const void* mContext = nullptr;
     bool mError = false;
 };
 

@@ -1,7 +1,9 @@
 #include "Workspace/internal/ProjectFileFormat.h"
 
 
+#include <algorithm>
 #include <cstring>
+#include <fstream>
 
 namespace ProjectFile {
 
@@ -37,6 +39,16 @@ bool readHeader(std::istream& in, Header& header, bool& magic)
     return whole;
 }
 
+bool frameFits(std::uint64_t fileSize, const Header& header)
+{
+    if (fileSize < kHeaderBytes)
+        return false;
+    const std::uint64_t afterHeader = fileSize - kHeaderBytes;
+    if (header.blockCount > afterHeader / kEntryBytes)
+        return false;
+    return header.streamLength <= afterHeader - header.blockCount * kEntryBytes;
+}
+
 void writeHeader(std::ostream& out, const Header& header)
 {
     unsigned char bytes[kHeaderBytes] = {0};
@@ -50,7 +62,9 @@ void writeHeader(std::ostream& out, const Header& header)
 bool readEntries(std::istream& in, std::uint64_t count, std::vector<BlockEntry>& entries)
 {
     entries.clear();
-    entries.reserve(static_cast<std::size_t>(count));
+    // Reserved only as far as the table can be in a stream this size: the
+    // caller checked the count against the file (frameFits).
+    entries.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(count, 1u << 16)));
     for (std::uint64_t i = 0; i < count; ++i) {
         unsigned char bytes[kEntryBytes];
         in.read(reinterpret_cast<char*>(bytes), kEntryBytes);
@@ -92,6 +106,34 @@ bool writeRecord(std::ostream& out, const BlockRecord& record)
     put(bytes + 128, record.payloadVersion);
     out.write(reinterpret_cast<const char*>(bytes), kRecordBytes);
     return true;
+}
+
+bool isCompleteFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return false;
+    in.seekg(0, std::ios::end);
+    const std::streamoff end = in.tellg();
+    in.seekg(0);
+    if (end < 0)
+        return false;
+    const std::uint64_t size = static_cast<std::uint64_t>(end);
+    Header header;
+    bool magic = false;
+    if (!readHeader(in, header, magic) || !magic || header.streamLength == 0 || !frameFits(size, header))
+        return false;
+    std::vector<BlockEntry> entries;
+    if (!readEntries(in, header.blockCount, entries))
+        return false;
+    const std::uint64_t frameEnd = kHeaderBytes + header.blockCount * kEntryBytes + header.streamLength;
+    std::uint64_t last = frameEnd;
+    for (const BlockEntry& e : entries) {
+        if (e.offset < frameEnd || e.offset > size || e.length < kRecordBytes || e.length > size - e.offset)
+            return false;
+        last = std::max(last, e.offset + e.length);
+    }
+    return last == size;
 }
 
 } // namespace ProjectFile

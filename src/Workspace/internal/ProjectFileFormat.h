@@ -38,11 +38,18 @@ struct BlockRecord {
 // Header: false when fewer than 60 bytes could be read; magic tells whether
 // the first three bytes were "CVN".
 bool readHeader(std::istream& in, Header& header, bool& magic);
+// Whether a file of fileSize bytes holds the header, the table of
+// header.blockCount entries and the stream of header.streamLength bytes.
+bool frameFits(std::uint64_t fileSize, const Header& header);
 void writeHeader(std::ostream& out, const Header& header);
 bool readEntries(std::istream& in, std::uint64_t count, std::vector<BlockEntry>& entries);
 void writeEntries(std::ostream& out, const std::vector<BlockEntry>& entries);
 bool readRecord(std::istream& in, BlockRecord& record);
 // False for a name longer than 127 bytes.
 bool writeRecord(std::ostream& out, const BlockRecord& record);
+// Whether the file is a whole project as the saver writes it: the header
+// (rewritten last) with a stream, the frame and every block inside the
+// file, and the file ending where the last of them ends.
+bool isCompleteFile(const std::string& path);
 
 } // namespace ProjectFile

@@ -4,8 +4,17 @@
 #include <string>
 
 #include "VeskCore/ObjectSystems/Stream.h"
+#include "Workspace/ApplicationContext.h"
 
 namespace WorkspaceStream {
+
+// The application context the project-file reader gave the stream, or the
+// quiet one (nothing installed) for a stream read without one.
+inline const ApplicationContext& loadingContext(const VeskCore::InStream& stream)
+{
+    const void* context = stream.context();
+    return context ? *static_cast<const ApplicationContext*>(context) : ApplicationContext::quiet();
+}
 
 // The data's tag is the given tag or later (whole byte strings, a proper
 // prefix ordering first).

@@ -237,19 +237,25 @@ TEST(ConstrainedBa, RecordRoundTripsToIdenticalBytes)
 {
     Ground g(0.0, 3);
     g.points.resize(20);
-    // The record alone: its cameras and points travel with it.
+    // Its cameras travel with the record; its points belong to their owner,
+    // which the stream carries too (here the caller, through top-level
+    // records).
     for (auto& c : g.scene.cameras)
         c->clearPoints();
     ConstrainedBa ba(g.scene.cameras, &g.points, g.constraints, nullptr);
     VeskTest::LogCapture log;
-    const std::vector<char> first = SceneTest::saveObjects({&ba});
+    std::vector<VeskCore::Object*> saved{&ba};
+    saved.insert(saved.end(), g.points.begin(), g.points.end());
+    const std::vector<char> first = SceneTest::saveObjects(saved);
     auto in = SceneTest::loadObjects(first);
     ASSERT_TRUE(in);
-    ASSERT_EQ(in->getNumObjects(), 1);
+    ASSERT_EQ(in->getNumObjects(), 21);
     Pointer0<VeskCore::Object> loaded(in->getObjectAt(0));
     auto* copy = dynamic_cast<ConstrainedBa*>(loaded.get());
     ASSERT_TRUE(copy);
-    EXPECT_EQ(SceneTest::saveObjects({copy}), first);
+    std::vector<VeskCore::Object*> again{copy};
+    again.insert(again.end(), copy->getPoints().begin(), copy->getPoints().end());
+    EXPECT_EQ(SceneTest::saveObjects(again), first);
     EXPECT_FALSE(log.contains("Mismatched"));
     ASSERT_EQ(copy->getConstraints().size(), 3u);
     EXPECT_EQ(copy->getConstraints()[1].x, g.constraints[1].x);

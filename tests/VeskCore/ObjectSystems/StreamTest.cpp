@@ -58,7 +58,8 @@ public:
 };
 VESK_DEFINE_CLASS_ID(TestPolyline, "Drawing.Polyline");
 
-// A node with a counted and a plain reference, for graphs and cycles.
+// A node with a counted and a weak (non-owning) reference, for graphs and
+// cycles.
 class TestNode : public Object {
     VESK_DECLARE_PERSISTENT(TestNode)
 public:
@@ -103,7 +104,7 @@ public:
         const auto start = s.getBytesRead();
         Object::load(s);
         s.readLink(next);
-        s.readLink(peer);
+        s.readWeakLink(peer);
         s.read(value);
         if (s.getVersion() >= "Pelvar_0410")
             s.readBool(flag);

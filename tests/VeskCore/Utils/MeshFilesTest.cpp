@@ -2,6 +2,7 @@
 // full disks, damaged input, and files exchanged with meshlab and Open3D.
 #include <gtest/gtest.h>
 
+#include "VeskCore/Utils/MeshFileReader.h"
 #include "VeskCore/Utils/ObjFileReader.h"
 #include "VeskCore/Utils/ObjMtlMeshWriter.h"
 #include "VeskCore/Utils/STLMeshWriter.h"
@@ -491,3 +492,46 @@ TEST(MeshFilesExchangeTest, OpenedByMeshlabAndAssimp)
         EXPECT_NE(log.find("vn " + triangles + " fn"), std::string::npos) << name << "\n" << log;
     }
 }
+
+TEST(MeshFileReaderTest, OffCountsAreCheckedBeforeAnythingIsMade)
+{
+    TempFolder dir("mesh-reader");
+    struct Case {
+        const char* text;
+        int vertices, triangles; // -1: refused
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"OFF\n4 1 0\n0 0 0\n1 0 0\n1 1 0\n0 1 0\n4 0 1 2 3\n", 4, 2, ""},
+        {"# made by hand\nOFF\n3 1 3\n0 0 0\n1 0 0 # corner\n0 1 0\n3 0 1 2\n", 3, 1, ""},
+        {"OFF  \n ", -1, -1, "ends before its counts"},
+        {"OFF\n2000000000 2000000000 0\n0 0 0\n", -1, -1, "The OFF counts"},
+        {"OFF\n3 1 0\n0 0 0\n1 0 0\n0 1 0\n3 0 1 7\n", -1, -1, "out of range"},
+        {"OFF\n3 1 0\n0 0 0\n1 0 0\n", -1, -1, "do not fit the file"},
+        {"OFF\n2 0\n0 0 0 0 0 0\n", -1, -1, "ends after 1 of 2 vertices"},
+        {"OFF\n3 1 0\n0 0 0\n1 0 nan\n0 1 0\n3 0 1 2\n", -1, -1, "unreadable position"},
+        {"COFF\n", -1, -1, "ends before its counts"},
+        {"ply\n", -1, -1, "the first word is not OFF"},
+    };
+    for (const Case& c : cases) {
+        const std::string path = dir.write("m.off", c.text);
+        Eigen::MatrixXf v;
+        VeskCore::Mesh::IndexMatrix t;
+        std::string error;
+        const bool ok = VeskCore::readOffFile(path, v, t, &error);
+        EXPECT_EQ(ok, c.vertices >= 0) << c.text << ": " << error;
+        if (ok) {
+            EXPECT_EQ(v.cols(), c.vertices) << c.text;
+            EXPECT_EQ(t.cols(), c.triangles) << c.text;
+        } else {
+            EXPECT_NE(error.find(c.reason), std::string::npos) << c.text << ": " << error;
+        }
+    }
+    // The mesh reader picks by extension and refuses other formats.
+    VeskCore::Mesh mesh;
+    std::string error;
+    EXPECT_TRUE(VeskCore::readMeshFile(dir.write("a.OFF", cases[0].text), mesh, &error)) << error;
+    EXPECT_FALSE(VeskCore::readMeshFile(dir.write("a.stl", "solid x\n"), mesh, &error));
+    EXPECT_FALSE(VeskCore::readMeshFile(dir.path("missing.ply"), mesh, &error));
+}
+

@@ -2,7 +2,8 @@
 // Exact Euclidean distance transform in linear time (Felzenszwalb and
 // Huttenlocher): the distance to the nearest feature along one axis, then
 // the lower envelope of parabolas along each further axis. Depth 1 is a
-// plane, a deeper image a volume.
+// plane, a deeper image a volume. The passes share the lines out over the
+// OpenMP threads; the result does not depend on their number.
 #include "MobCuda/MobImage.h"
 
 class MobImageDistanceTransformBuilder {
@@ -31,13 +32,16 @@ public:
 
 private:
     void freeGrid();
+    void writeRow(float* row, const double* squares) const;
 
     // Squared distances over the first two axes of a volume.
     double* mPlaneDistance = nullptr;
-    // One line's values and its result, and the envelope's parabolas and
-    // the bounds of their ranges.
-    double* mLine = nullptr;
-    int* mParabolas = nullptr;
-    double* mBounds = nullptr;
+    // build: the first pass takes the features from mSource (its threshold
+    // and undefined value), the last the square roots of the values other
+    // than mUndefined.
+    const float* mSource = nullptr;
+    float mThreshold = 0.0f;
+    float mUndefined = 0.0f;
+    bool mRoots = false;
     int mWidth = 0, mHeight = 0, mDepth = 0;
 };

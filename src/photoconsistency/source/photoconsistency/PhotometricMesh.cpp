@@ -7,7 +7,6 @@
 #include <fstream>
 #include <sstream>
 
-#include <OpenMesh/Core/IO/MeshIO.hh>
 
 #include "DozuViD/MultiMatch/UndistortImage.h"
 #include "MobCuda/MobCuda.h"
@@ -15,6 +14,7 @@
 #include "MobCuda/MobImagePool.h"
 #include "VeskCore/Logger.h"
 #include "VeskCore/Math/CvUtils.h"
+#include "VeskCore/Utils/MeshFileReader.h"
 #include "photoconsistency/VisibilityCalculator.h"
 
 namespace {
@@ -90,10 +90,17 @@ bool PhotometricMesh::loadMesh(const std::string& path)
 {
     VeskCore::logLine("Loading mesh...");
     clearStorage(2);
-    if (OpenMesh::IO::read_mesh(*this, path))
-        return true;
-    VeskCore::logLine("Error: Cannot read mesh from " + path);
-    return false;
+    // Our own readers, which check the file before they allocate: OpenMesh's
+    // readers never see a file from outside.
+    VeskCore::Mesh read;
+    std::string reason;
+    if (!VeskCore::readMeshFile(path, read, &reason)) {
+        VeskCore::logLine("Error: Cannot read mesh from " + path + ": " + reason);
+        return false;
+    }
+    static_cast<VeskCore::Mesh&>(*this) = read;
+    garbage_collection(true, true, true);
+    return true;
 }
 
 void PhotometricMesh::setCudaDevices(const std::string& text)

@@ -39,6 +39,8 @@ public:
     // cameras!"); the cached images are dropped in either case.
     void addCameras(const CameraList& cameras);
     void setCameras(const CameraList& cameras) { addCameras(cameras); }
+    // Replaces the mesh by the one in the file (PLY, OBJ or OFF, read by the
+    // core's own readers); false, with the reason in the log, otherwise.
     bool loadMesh(const std::string& path);
     // Blank-separated device numbers; words that are no numbers are skipped.
     void setCudaDevices(const std::string& text);

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "DozuViD/CameraCalibration.h"
-#include "Interface/PointTriangulation.h"
+#include "Workspace/PointTriangulation.h"
 #include "VeskCore/Math/CvUtils.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "Interface/PointTriangulation.h"
+#include "Workspace/PointTriangulation.h"
 
 #include <limits>
 #include <vector>

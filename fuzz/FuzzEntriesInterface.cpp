@@ -1,0 +1,70 @@
+// Batch files and the settings store's ini files.
+#include "FuzzEntries.h"
+#include "FuzzInput.h"
+
+#include "Interface/BatchFile.h"
+#include "InterfaceSettings/SettingsQt.h"
+
+#include <QDir>
+#include <QSettings>
+#include <QStringList>
+
+#include <filesystem>
+
+namespace VeskFuzz {
+
+bool batchFile(const std::uint8_t* data, std::size_t size)
+{
+    // The batch file beside a folder of three files and an output folder,
+    // as a job finds them.
+    static const std::string folder = [] {
+        const std::string f = scratchFolder("batch");
+        std::filesystem::create_directories(f + "photos");
+        std::filesystem::create_directories(f + "out");
+        for (const char* name : {"a.jpg", "b.jpg", "c.jpg"})
+            writeFile(f + "photos/" + name, reinterpret_cast<const std::uint8_t*>("x"), 1);
+        return f;
+    }();
+    const std::string path = folder + "job.xml";
+    writeFile(path, data, size);
+    QStringList problems;
+    const bool valid = BatchFile::validate(QString::fromStdString(path), problems);
+    // A refused file says why; an accepted one has nothing to say.
+    if (valid != problems.isEmpty())
+        __builtin_trap();
+    return valid;
+}
+
+bool settingsIni(const std::uint8_t* data, std::size_t size)
+{
+    // The store's own ini file in a folder of this process.
+    static const std::string folder = scratchFolder("ini");
+    SettingsQt::setStorageFolder(QString::fromStdString(folder));
+    const std::string path = folder + "Vesk/Vesk.ini";
+    std::filesystem::create_directories(folder + "Vesk");
+    writeFile(path, data, size);
+    bool known = false;
+    {
+        QSettings raw(QString::fromStdString(path), QSettings::IniFormat);
+        if (raw.status() != QSettings::NoError)
+            return false;
+        SettingsQt defaults(false, true);
+        for (const QString& key : raw.allKeys())
+            known = known || defaults.value(key).isValid();
+    }
+    {
+        // Read as the application reads it: defaults, then the file. The
+        // store is persistent, so it writes the file back when it goes.
+        SettingsQt settings(true, true);
+        for (const QString& key : settings.categoryKeys(QString())) {
+            const int slash = key.indexOf('/');
+            const QString category = key.left(slash), name = key.mid(slash + 1);
+            if (!settings.isValueInRange(category, name, settings.value(key).toString()))
+                __builtin_trap(); // an out-of-range value from the file is never kept
+        }
+    }
+    SettingsQt::setStorageFolder(QString());
+    return known;
+}
+
+} // namespace VeskFuzz

@@ -1,0 +1,111 @@
+// Seeds and reproducers of the model and point-cloud readers, made by our
+// own writers (src/VeskIO).
+#include "SeedCorpus.h"
+
+#include "VeskIO/MeshWriter.h"
+
+#include <fstream>
+#include <iterator>
+
+namespace VeskFuzz {
+
+namespace {
+
+std::string fileBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+VeskIO::MeshWriter smallCloud(bool colors, bool intensities)
+{
+    VeskIO::MeshWriter w(true);
+    Eigen::MatrixXd v(3, 5);
+    v << 1, 2, 3, 4, 5, 10.5, 20.25, 30, 40, 50, -1, 0.125, 7, 8, 9;
+    w.setVertices(v);
+    if (colors) {
+        VeskIO::MeshWriter::ByteMatrix c(3, 5);
+        c << 0, 50, 100, 150, 255, 1, 2, 3, 4, 5, 255, 0, 255, 0, 255;
+        w.setColors(c);
+    }
+    if (intensities)
+        w.setIntensities((Eigen::VectorXf(5) << 0, 0.25f, 0.5f, 0.75f, 1).finished());
+    return w;
+}
+
+} // namespace
+
+bool makeFormatSeeds(const std::string& target, const std::string& scratch, Seeds& seeds)
+{
+    const std::string file = scratch + "/seed";
+    if (target == "text_cloud") {
+        smallCloud(true, true).writeToText(file);
+        seeds.emplace_back("pts", fileBytes(file));
+        smallCloud(false, false).writeToXyz(file);
+        seeds.emplace_back("xyz", fileBytes(file));
+        smallCloud(true, false).writeAlignedPointCloudText(file, true);
+        seeds.emplace_back("aligned", fileBytes(file));
+    } else if (target == "las") {
+        smallCloud(true, true).writeToLas(file, Eigen::Vector3d::Zero(), Eigen::Vector3d::Constant(0.001));
+        seeds.emplace_back("format2", fileBytes(file));
+    } else if (target == "ptx") {
+        smallCloud(true, true).writeToPtx(file);
+        const std::string colored = fileBytes(file);
+        seeds.emplace_back("colored", colored);
+        smallCloud(false, true).writeToPtx(file);
+        seeds.emplace_back("two-scans", colored + fileBytes(file));
+    } else if (target == "e57") {
+        VeskIO::MeshWriter colored = smallCloud(true, true);
+        colored.writeToE57(file, "seed");
+        seeds.emplace_back("colored", fileBytes(file));
+        VeskIO::MeshWriter plain = smallCloud(false, false);
+        plain.writeToE57(file, "plain");
+        seeds.emplace_back("plain", fileBytes(file));
+    } else if (target == "collada") {
+        VeskIO::MeshWriter w(true);
+        Eigen::MatrixXd v(3, 4);
+        v << 0, 1, 0, 1, 0, 0, 1, 1, 0, 0, 0, 0.5;
+        w.setVertices(v);
+        w.setFaces((VeskIO::MeshWriter::IndexMatrix(6, 1) << 0, 1, 2, 1, 3, 2).finished());
+        w.setNormals(Eigen::MatrixXf::Constant(3, 4, 0.5f));
+        w.setTexCoords(v.topRows(2).cast<float>());
+        w.setTextureFile("atlas.png");
+        w.writeWithAssimp(file + ".dae");
+        seeds.emplace_back("textured", fileBytes(file + ".dae"));
+    } else {
+        return false;
+    }
+    return true;
+}
+
+bool makeFormatReproducers(const std::string& target, const std::string& scratch, Seeds& found)
+{
+    const std::string file = scratch + "/repro";
+    if (target == "las") {
+        smallCloud(true, true).writeToLas(file, Eigen::Vector3d::Zero(), Eigen::Vector3d::Constant(0.001));
+        const std::string good = fileBytes(file);
+        found.emplace_back("truncated", good.substr(0, good.size() - 1));
+        std::string count = good;
+        count[107 + 3] = '\x7f'; // about 2^31 points
+        found.emplace_back("count-beyond-the-file", count);
+    } else if (target == "e57") {
+        VeskIO::MeshWriter w = smallCloud(true, true);
+        w.writeToE57(file, "repro");
+        std::string bad = fileBytes(file);
+        bad[100] ^= 0x10;
+        found.emplace_back("bad-checksum", bad);
+        found.emplace_back("truncated", bad.substr(0, 1024));
+    } else if (target == "ptx") {
+        smallCloud(true, true).writeToPtx(file);
+        const std::string good = fileBytes(file);
+        found.emplace_back("truncated", good.substr(0, good.size() - 20));
+        found.emplace_back("malformed", "1\n1\n0 0 0\n1 0 0\n0 1 0\n0 0 1\n1 0 0 0\n0 1 0 0\n0 0 1 0\n0 0 0 1\n1 e 3\n");
+    } else if (target == "text_cloud") {
+        found.emplace_back("malformed", "1 2 3\n4 five 6\n");
+    } else {
+        return false;
+    }
+    return true;
+}
+
+} // namespace VeskFuzz

@@ -1,0 +1,150 @@
+// The reader container, the dispatch by extension and the PLY and OBJ
+// readers, which wrap the core library's readers.
+#include "VeskIO/MeshReader.h"
+
+#include "VeskCore/Logger.h"
+#include "VeskCore/Utils/ObjFileReader.h"
+#include "VeskCore/Utils/PlyFileReader.h"
+
+#include <CImg.h>
+
+#include <exception>
+
+namespace VeskIO {
+
+MeshReader::MeshReader(const std::string& tempPath, VeskCore::ProgressBar* progressBar)
+    : progressBar(progressBar), tempPath(tempPath), textureImage(new Image)
+{
+}
+
+MeshReader::MeshReader(VeskCore::ProgressBar* progressBar) : MeshReader(std::string(), progressBar) {}
+
+MeshReader::~MeshReader() = default;
+
+std::string MeshReader::extensionOf(const std::string& path)
+{
+    const std::size_t slash = path.find_last_of("/\\");
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    if (name == "." || name == "..")
+        return {};
+    const std::size_t dot = name.rfind('.');
+    if (dot == std::string::npos)
+        return {};
+    std::string extension = name.substr(dot);
+    for (char& c : extension)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return extension;
+}
+
+bool MeshReader::read(const std::string& path, int scanIndex)
+{
+    const std::string e = extensionOf(path);
+    // Every reader catches its own errors; this is the last guard, so that
+    // an unexpected one (an allocation that fails) is a failed read too.
+    try {
+        if (e == ".ply")
+            return readPly(path);
+        if (e == ".las")
+            return readLas(path);
+        if (e == ".ptx")
+            return readPtx(path, scanIndex);
+        if (e == ".obj")
+            return readObj(path);
+        if (e == ".e57")
+            return readE57(path, scanIndex);
+        if (e == ".collada" || e == ".dae" || e == ".xml")
+            return readWithAssimp(path);
+        if (e == ".txt" || e == ".pts" || e == ".xyz")
+            return readText(path);
+        if (e == ".fls")
+            return readFaroFls(path);
+        if (e == ".fws")
+            return readFaroFws(path, scanIndex);
+        if (e == ".zfs")
+            return readZFPluginScan(path, scanIndex);
+        if (e == ".rdbx" || e == ".rdb")
+            return readRieglPluginScan(path, scanIndex);
+        if (e == ".dp")
+            return readDotProductPluginScan(path, scanIndex);
+    } catch (const std::exception& error) {
+        VeskCore::logLine("[MeshReader] ", path, ": ", error.what());
+        return false;
+    }
+    return false;
+}
+
+int MeshReader::scanCount(const std::string& path)
+{
+    const std::string e = extensionOf(path);
+    try {
+        if (e == ".las")
+            return scanCountLas(path);
+        if (e == ".ptx")
+            return scanCountPtx(path);
+        if (e == ".e57")
+            return scanCountE57(path);
+        if (e == ".fws")
+            return scanCountFaroFws(path);
+        if (e == ".zfs")
+            return readZFPluginScanCount(path);
+        if (e == ".rdbx" || e == ".rdb")
+            return readRieglPluginScanCount(path);
+        if (e == ".dp")
+            return readDotProductPluginScanCount(path);
+    } catch (const std::exception& error) {
+        VeskCore::logLine("[MeshReader] ", path, ": ", error.what());
+        return 0;
+    }
+    return 1;
+}
+
+std::vector<std::string> MeshReader::supportedExtensions()
+{
+    return {"ply", "las", "ptx", "txt", "obj", "e57", "collada", "xml", "dae",
+            "pts", "xyz", "fls", "fws", "zfs", "rdb", "rdbx", "dp"};
+}
+
+bool MeshReader::readPly(const std::string& path)
+{
+    PlyFileReader reader;
+    if (!reader.read(path))
+        return false;
+    vertices = reader.getVertices();
+    normals = reader.getNormals();
+    colors = reader.getColors();
+    intensities = reader.getScalars();
+    textureFile = reader.getTextureFile();
+    const Eigen::MatrixXi& f = reader.getFaces();
+    if (f.cols() == 0)
+        faces.resize(0, 0);
+    else
+        faces = Eigen::Map<const Eigen::VectorXi>(f.data(), f.size()).cast<std::uint32_t>();
+    // Per-corner coordinates of the faces' texcoord lists go to their corner
+    // vertices, so that the container always holds them per vertex.
+    const Eigen::MatrixXf& t = reader.getTexCoords();
+    if (reader.hasPerCornerTexCoords() && f.rows() == 3 && t.cols() == f.size()) {
+        texCoords = Eigen::MatrixXf::Zero(2, vertices.cols());
+        for (Eigen::Index i = 0; i < f.size(); ++i)
+            texCoords.col(f.data()[i]) = t.col(i);
+    } else {
+        texCoords = t;
+    }
+    return true;
+}
+
+bool MeshReader::readObj(const std::string& path)
+{
+    VeskCore::ObjMeshReader reader(path);
+    vertices = reader.getVertices();
+    normals = reader.getNormals();
+    texCoords = reader.getTexCoords().cast<float>();
+    const Eigen::MatrixXi indexes = reader.getIndexes();
+    faces = Eigen::Map<const Eigen::VectorXi>(indexes.data(), indexes.size()).cast<std::uint32_t>();
+    if (faces.size() == 0)
+        faces.resize(0, 0);
+    textureFile = reader.getTextureFile();
+    return vertices.cols() > 3;
+}
+
+} // namespace VeskIO

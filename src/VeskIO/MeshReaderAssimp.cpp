@@ -1,0 +1,76 @@
+// COLLADA (".collada", ".dae", ".xml") through Assimp: the first mesh of
+// the scene, without post-processing.
+#include "VeskIO/MeshReader.h"
+
+#include <assimp/Importer.hpp>
+#include <assimp/material.h>
+#include <assimp/scene.h>
+
+#include <cmath>
+
+namespace VeskIO {
+
+bool MeshReader::readWithAssimp(const std::string& path)
+{
+    Assimp::Importer importer;
+    const aiScene* scene = importer.ReadFile(path, 0);
+    if (!scene || !scene->mMeshes || scene->mNumMeshes == 0 || !scene->mMeshes[0])
+        return false;
+    const aiMesh* mesh = scene->mMeshes[0];
+    const bool hasPositions = mesh->mVertices && mesh->mNumVertices > 0;
+    if (!hasPositions && mesh->mPrimitiveTypes != aiPrimitiveType_POINT &&
+        mesh->mPrimitiveTypes != aiPrimitiveType_TRIANGLE)
+        return false;
+    const Eigen::Index n = hasPositions ? mesh->mNumVertices : 0;
+    vertices.resize(3, n);
+    for (Eigen::Index i = 0; i < n; ++i)
+        vertices.col(i) << mesh->mVertices[i].x, mesh->mVertices[i].y, mesh->mVertices[i].z;
+    if (mesh->mColors[0] && n > 0) {
+        colors.resize(3, n);
+        for (Eigen::Index i = 0; i < n; ++i) {
+            const aiColor4D& c = mesh->mColors[0][i];
+            const float rgb[3] = {c.r, c.g, c.b};
+            for (int k = 0; k < 3; ++k) {
+                // Clamped to 0..255 (a value outside 0..1 would wrap).
+                const float v = rgb[k] * 255.0f;
+                colors(k, i) = static_cast<std::uint8_t>(std::isfinite(v) ? (v < 0 ? 0 : v > 255 ? 255 : int(v)) : 0);
+            }
+        }
+    }
+    if (mesh->mNormals && n > 0) {
+        normals.resize(3, n);
+        for (Eigen::Index i = 0; i < n; ++i)
+            normals.col(i) << mesh->mNormals[i].x, mesh->mNormals[i].y, mesh->mNormals[i].z;
+    }
+    if (mesh->mTextureCoords[0] && n > 0) {
+        texCoords.resize(2, n);
+        for (Eigen::Index i = 0; i < n; ++i)
+            texCoords.col(i) << mesh->mTextureCoords[0][i].x, mesh->mTextureCoords[0][i].y;
+        if (scene->mMaterials && mesh->mMaterialIndex < scene->mNumMaterials) {
+            const aiMaterial* material = scene->mMaterials[mesh->mMaterialIndex];
+            if (material && aiGetMaterialTextureCount(material, aiTextureType_DIFFUSE) > 0) {
+                aiString file;
+                if (aiGetMaterialTexture(material, aiTextureType_DIFFUSE, 0, &file) == aiReturn_SUCCESS)
+                    textureFile = std::string(file.C_Str());
+            }
+        }
+    }
+    if (mesh->mPrimitiveTypes == aiPrimitiveType_TRIANGLE && mesh->mNumFaces > 0 && mesh->mFaces) {
+        faces.resize(3 * static_cast<Eigen::Index>(mesh->mNumFaces), 1);
+        for (unsigned f = 0; f < mesh->mNumFaces; ++f) {
+            const aiFace& face = mesh->mFaces[f];
+            if (face.mNumIndices != 3 || !face.mIndices)
+                return false;
+            for (int k = 0; k < 3; ++k) {
+                // Assimp checks indices against the vertex count; a face
+                // beyond it fails the read all the same.
+                if (face.mIndices[k] >= static_cast<unsigned>(n))
+                    return false;
+                faces(3 * static_cast<Eigen::Index>(f) + k, 0) = face.mIndices[k];
+            }
+        }
+    }
+    return true;
+}
+
+} // namespace VeskIO

@@ -1,0 +1,84 @@
+// COLLADA output through Assimp: one root node, one mesh, one material.
+#include "VeskIO/MeshWriter.h"
+
+#include "VeskCore/Logger.h"
+
+#include <assimp/Exporter.hpp>
+#include <assimp/material.h>
+#include <assimp/scene.h>
+
+namespace VeskIO {
+
+bool MeshWriter::writeWithAssimp(const std::string& path) const
+{
+    const Eigen::Index n = count();
+    const bool textured = hasTexCoords() && !textureFile.empty();
+    const bool triangles = faces.rows() > 0;
+    const Eigen::Index t = triangles ? faces.rows() / 3 : 0;
+    if (triangles)
+        for (Eigen::Index i = 0; i < 3 * t; ++i)
+            if (faces(i, 0) >= static_cast<std::uint64_t>(n)) {
+                VeskCore::logLine("[MeshWriter] ", path, ": a triangle refers to a vertex beyond ", n, ".");
+                return false;
+            }
+
+    // The scene owns everything below it and frees it with itself.
+    aiScene scene;
+    scene.mRootNode = new aiNode();
+    scene.mRootNode->mNumMeshes = 1;
+    scene.mRootNode->mMeshes = new unsigned int[1]{0};
+    scene.mNumMaterials = 1;
+    scene.mMaterials = new aiMaterial*[1]{new aiMaterial()};
+    if (textured) {
+        const aiString file(textureFile.substr(0, 1023));
+        scene.mMaterials[0]->AddProperty(&file, AI_MATKEY_TEXTURE_DIFFUSE(0));
+    }
+    scene.mNumMeshes = 1;
+    scene.mMeshes = new aiMesh*[1]{new aiMesh()};
+    aiMesh& mesh = *scene.mMeshes[0];
+    mesh.mMaterialIndex = 0;
+    mesh.mPrimitiveTypes = triangles ? aiPrimitiveType_TRIANGLE : aiPrimitiveType_POINT;
+    mesh.mNumVertices = static_cast<unsigned int>(n);
+    mesh.mVertices = new aiVector3D[n];
+    for (Eigen::Index i = 0; i < n; ++i)
+        mesh.mVertices[i] = aiVector3D(static_cast<float>(vertices(0, i)), static_cast<float>(vertices(1, i)),
+                                       static_cast<float>(vertices(2, i)));
+    if (normals.cols() == n && normals.rows() >= 3) {
+        mesh.mNormals = new aiVector3D[n];
+        for (Eigen::Index i = 0; i < n; ++i)
+            mesh.mNormals[i] = aiVector3D(normals(0, i), normals(1, i), normals(2, i));
+    }
+    if (colors.cols() == n && colors.rows() >= 3) {
+        mesh.mColors[0] = new aiColor4D[n];
+        for (Eigen::Index i = 0; i < n; ++i)
+            mesh.mColors[0][i] = aiColor4D(colors(0, i) / 255.0f, colors(1, i) / 255.0f, colors(2, i) / 255.0f, 1.0f);
+    }
+    if (texCoords.cols() == n && texCoords.rows() >= 2) {
+        mesh.mTextureCoords[0] = new aiVector3D[n];
+        mesh.mNumUVComponents[0] = 2;
+        for (Eigen::Index i = 0; i < n; ++i)
+            mesh.mTextureCoords[0][i] = aiVector3D(texCoords(0, i), texCoords(1, i), 0.0f);
+    }
+    const Eigen::Index faceCount = triangles ? t : n;
+    mesh.mNumFaces = static_cast<unsigned int>(faceCount);
+    mesh.mFaces = new aiFace[faceCount];
+    for (Eigen::Index f = 0; f < faceCount; ++f) {
+        aiFace& face = mesh.mFaces[f];
+        if (triangles) {
+            face.mNumIndices = 3;
+            face.mIndices = new unsigned int[3]{faces(3 * f, 0), faces(3 * f + 1, 0), faces(3 * f + 2, 0)};
+        } else {
+            face.mNumIndices = 1;
+            face.mIndices = new unsigned int[1]{static_cast<unsigned int>(f)};
+        }
+    }
+
+    Assimp::Exporter exporter;
+    if (exporter.Export(&scene, "collada", path, 0) != aiReturn_SUCCESS) {
+        VeskCore::logLine("[MeshWriter] COLLADA export of ", path, " failed: ", exporter.GetErrorString());
+        return false;
+    }
+    return true;
+}
+
+} // namespace VeskIO

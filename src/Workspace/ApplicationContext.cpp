@@ -1,0 +1,74 @@
+#include "Workspace/ApplicationContext.h"
+
+#include "VeskCore/ProgressBar.h"
+#include "VeskCore/Settings/Settings.h"
+#include "VeskCore/Utils/FilePathHelpers.h"
+#include "Workspace/UserPrompts.h"
+#include "Workspace/Viewport.h"
+
+namespace {
+
+class QuietProgressBar : public VeskCore::ProgressBar {
+public:
+    void start(const char*, bool, bool) override {}
+    void finish() override {}
+    void resetTicks(unsigned int, const char*) override {}
+    void resetGlobalTicks(unsigned int, const char*) override {}
+    void update(const char*) override {}
+    void updateGlobal(const char*) override {}
+};
+
+// Stateless: shared by every context that has none installed.
+QuietProgressBar& silentProgress()
+{
+    static QuietProgressBar progress;
+    return progress;
+}
+
+UserPrompts& quietPrompts()
+{
+    static UserPrompts prompts;
+    return prompts;
+}
+
+Viewport& quietViewport()
+{
+    static Viewport viewport;
+    return viewport;
+}
+
+} // namespace
+
+ApplicationContext::ApplicationContext() = default;
+
+ApplicationContext::ApplicationContext(VeskCore::Settings* settings, VeskCore::ProgressBar* progress,
+                                       UserPrompts* prompts, Viewport* viewport)
+    : mSettings(settings), mProgress(progress), mPrompts(prompts), mViewport(viewport)
+{
+}
+
+ApplicationContext::~ApplicationContext() = default;
+
+VeskCore::ProgressBar& ApplicationContext::progress() const { return mProgress ? *mProgress : silentProgress(); }
+
+UserPrompts& ApplicationContext::prompts() const { return mPrompts ? *mPrompts : quietPrompts(); }
+
+Viewport& ApplicationContext::viewport() const { return mViewport ? *mViewport : quietViewport(); }
+
+std::string ApplicationContext::tempPath() const
+{
+    std::string path;
+    if (mSettings && mSettings->contains("Workspace", "TempPath"))
+        path = mSettings->getString("Workspace", "TempPath");
+    if (path.empty())
+        path = VeskCore::getTempFolder();
+    if (!path.empty() && path.back() != '/')
+        path += '/';
+    return path;
+}
+
+const ApplicationContext& ApplicationContext::quiet()
+{
+    static const ApplicationContext context;
+    return context;
+}

@@ -1,0 +1,72 @@
+#pragma once
+// The application's services as one object, created by the application and
+// handed down (the document keeps a reference, the commands reach it through
+// the document they were pushed on, the drivers and dialogs are given it):
+// the settings store, the progress display, the one prompt interface and the
+// one viewport interface. The application object will own it; until it
+// exists, tests and vesk-batch create one.
+//
+// A new context has nothing installed: no settings, progress that shows
+// nothing, the quiet prompts (log, answer No) and a viewport that does
+// nothing. The services are not owned and must outlive the context. Install
+// them on the GUI thread before any worker uses the context; workers only
+// read it.
+#include <functional>
+#include <string>
+
+namespace VeskCore {
+class ProgressBar;
+class Settings;
+} // namespace VeskCore
+
+class UserPrompts;
+class Viewport;
+
+class ApplicationContext {
+public:
+    ApplicationContext();
+    explicit ApplicationContext(VeskCore::Settings* settings, VeskCore::ProgressBar* progress = nullptr,
+                                UserPrompts* prompts = nullptr, Viewport* viewport = nullptr);
+    ~ApplicationContext();
+    ApplicationContext(const ApplicationContext&) = delete;
+    ApplicationContext& operator=(const ApplicationContext&) = delete;
+
+    // May be null: no settings store.
+    VeskCore::Settings* settings() const { return mSettings; }
+    void setSettings(VeskCore::Settings* settings) { mSettings = settings; }
+
+    // Never null: null restores the display that shows nothing.
+    VeskCore::ProgressBar& progress() const;
+    void setProgress(VeskCore::ProgressBar* progress) { mProgress = progress; }
+
+    UserPrompts& prompts() const;
+    void setPrompts(UserPrompts* prompts) { mPrompts = prompts; }
+
+    Viewport& viewport() const;
+    void setViewport(Viewport* viewport) { mViewport = viewport; }
+
+    // The text of Workspace/TempPath, the application's temporary folder,
+    // ending in "/"; the system's temporary folder when it is not set.
+    std::string tempPath() const;
+
+    // A context with nothing installed, for code given none (one per
+    // process, never changed).
+    static const ApplicationContext& quiet();
+
+    // Deletes the files of the temporary workspace folder, the autosave
+    // included (closing a project does it); nothing unless the application
+    // installed its cleaner.
+    void cleanTemporaryFolder() const
+    {
+        if (mCleanTemporaryFolder)
+            mCleanTemporaryFolder();
+    }
+    void setTemporaryFolderCleaner(std::function<void()> clean) { mCleanTemporaryFolder = std::move(clean); }
+
+private:
+    VeskCore::Settings* mSettings = nullptr;
+    VeskCore::ProgressBar* mProgress = nullptr;
+    UserPrompts* mPrompts = nullptr;
+    Viewport* mViewport = nullptr;
+    std::function<void()> mCleanTemporaryFolder;
+};

@@ -1,0 +1,3 @@
+#include "Workspace/Viewport.h"
+
+Viewport::~Viewport() = default;

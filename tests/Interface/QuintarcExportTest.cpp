@@ -1,0 +1,565 @@
+// The laser-scanning project export of a small oriented project: the
+// folder tree, the project and item XML, the data files read back, the
+// camera matrices against the cameras' own rotation and translation, and
+// the failure cases.
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QXmlStreamReader>
+
+#include "DozuViD/CameraCalibration.h"
+#include "DozuViD/Point.h"
+#include "DozuViD/PointCloud.h"
+#include "Interface/QuintarcProjectExporter.h"
+#include "InterfaceTestSupport.h"
+#include "VeskBramor/StereoMesh.h"
+#include "VeskBramor/StereoPointCloud.h"
+#include "VeskCore/Settings/SettingsXml.h"
+#include "Workspace/ApplicationContext.h"
+#include "Workspace/WorkspaceBox.h"
+#include "Workspace/WorkspaceDocumentInterface.h"
+
+namespace QuintarcExportTest {
+
+class Document : public WorkspaceDocumentInterface {
+public:
+    QVector<WorkspaceCameraPtr> getCameras(bool all) const override
+    {
+        QVector<WorkspaceCameraPtr> out;
+        for (const WorkspaceCameraPtr& c : cameras)
+            if (all || (c->getCamera() && c->getCamera()->isOriented()))
+                out.append(c);
+        return out;
+    }
+    QVector<WorkspacePointCloudPtr> pointClouds() const override { return clouds; }
+    QVector<WorkspaceStereoPointCloudPtr> stereoPointClouds() const override { return dense; }
+    QVector<WorkspaceStereoMeshPtr> stereoMeshes() const override { return meshes; }
+    QVector<WorkspaceControlPointPtr> controlPoints() const override { return {}; }
+    QVector<WorkspaceDistancePtr> distances() const override { return {}; }
+    QVector<WorkspaceDrawingElementPtr> drawingElements() const override { return {}; }
+    QVector<WorkspaceObject> getAllWorkspaceObjects() const override { return {}; }
+    Eigen::Vector3d renderingReferenceTranslation() const override { return Eigen::Vector3d::Zero(); }
+    Eigen::Vector4d renderingReferenceRotation() const override { return {0, 0, 0, 1}; }
+    double renderingReferenceScale() const override { return 1.0; }
+    QString unitOfMeasurement() const override { return {}; }
+    QString projectionMethod() const override { return {}; }
+    WorkspaceBox getBoundingBox() const override { return {}; }
+    const ApplicationContext& context() const override { return ApplicationContext::quiet(); }
+    QVector<CameraKeyPoint> cameraKeyPoints() const override { return {}; }
+    void _setFilePath(const QString&) override {}
+
+    QVector<WorkspaceCameraPtr> cameras;
+    QVector<WorkspacePointCloudPtr> clouds;
+    QVector<WorkspaceStereoPointCloudPtr> dense;
+    QVector<WorkspaceStereoMeshPtr> meshes;
+};
+
+std::string readAll(const QString& path)
+{
+    std::ifstream in(QFile::encodeName(path).toStdString(), std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+template <class T>
+std::vector<T> readArray(const QString& path)
+{
+    const std::string bytes = readAll(path);
+    std::vector<T> out(bytes.size() / sizeof(T));
+    if (!out.empty())
+        std::memcpy(out.data(), bytes.data(), out.size() * sizeof(T));
+    return out;
+}
+
+// The attributes of the n-th element of that name, or empty.
+QXmlStreamAttributes elementAttributes(const QString& path, const QString& name, int n = 0)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QXmlStreamReader xml(&file);
+    int seen = 0;
+    while (!xml.atEnd()) {
+        if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == name && seen++ == n)
+            return xml.attributes();
+    }
+    return {};
+}
+
+// Element names in document order, as "depth:name".
+QStringList elementTree(const QString& path)
+{
+    QFile file(path);
+    QStringList out;
+    if (!file.open(QIODevice::ReadOnly))
+        return out;
+    QXmlStreamReader xml(&file);
+    int depth = 0;
+    while (!xml.atEnd()) {
+        const auto token = xml.readNext();
+        if (token == QXmlStreamReader::StartElement)
+            out << QString::number(depth++) + QLatin1Char(':') + xml.name().toString();
+        else if (token == QXmlStreamReader::EndElement)
+            --depth;
+    }
+    EXPECT_FALSE(xml.hasError()) << path.toStdString() << ": " << xml.errorString().toStdString();
+    return out;
+}
+
+std::vector<double> numbers(const QString& text)
+{
+    std::vector<double> out;
+    for (const QString& part : text.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+        out.push_back(part.toDouble());
+    return out;
+}
+
+class QuintarcExport : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        InterfaceTest::ensureApplication();
+        ASSERT_TRUE(mTemp.isValid());
+        // The photographs' undistorted copies go to the temporary folder.
+        QDir().mkpath(mTemp.path() + "/cache");
+        mSettings.setValue("Workspace", "TempPath", mTemp.path().toStdString() + "/cache/");
+        mPhotos = mTemp.path() + "/photos";
+        QDir().mkpath(mPhotos);
+        mOut = mTemp.path() + "/out";
+        QDir().mkpath(mOut);
+    }
+
+
+    // A camera on a ring looking at the origin, its photograph 64 x 48 on
+    // disk; oriented when it observes the points of the sparse cloud.
+    VeskCore::Pointer0<DozuViD::Camera> addCamera(const std::string& name, int i, bool oriented)
+    {
+        if (!mCalibration) {
+            mCalibration = VeskCore::Pointer0<DozuViD::CameraCalibration>(new DozuViD::CameraCalibration);
+            Eigen::MatrixXd K(3, 3);
+            K << 80, 0, 32, 0, 70, 24, 0, 0, 1;
+            mCalibration->setK(K);
+        }
+        const QString photo = mPhotos + QStringLiteral("/p%1.png").arg(i);
+        QImage image(64, 48, QImage::Format_RGB32);
+        image.fill(QColor(30 * i % 255, 90, 160));
+        EXPECT_TRUE(image.save(photo));
+        VeskCore::Pointer0<DozuViD::Camera> camera(new DozuViD::Camera);
+        camera->setName(name);
+        EXPECT_TRUE(camera->loadImage(photo.toStdString()));
+        camera->setCalibration(mCalibration);
+        const double a = 0.7 * i + 0.3;
+        const Eigen::Vector3d centre(5 * std::cos(a), 0.5 * i - 1, 5 * std::sin(a));
+        const Eigen::Vector3d z = (-centre).normalized();
+        const Eigen::Vector3d x = Eigen::Vector3d(0, 1, 0).cross(z).normalized();
+        const Eigen::Vector3d y = z.cross(x);
+        Eigen::MatrixXd R(3, 3);
+        R.row(0) = x.transpose();
+        R.row(1) = y.transpose();
+        R.row(2) = z.transpose();
+        camera->setRotation(R);
+        camera->setTranslation(-R * centre);
+        camera->refreshProjection();
+        if (oriented)
+            mToOrient.push_back(camera);
+        mDocument.cameras.append(WorkspaceCameraPtr(new WorkspaceCamera(camera, nullptr, 0, 0)));
+        return camera;
+    }
+
+    // The sparse cloud: five points, its stored box smaller than the points.
+    void addSparseCloud(const std::string& name)
+    {
+        VeskCore::Pointer0<DozuViD::PointCloud> cloud(new DozuViD::PointCloud);
+        cloud->setName(name);
+        for (int j = 0; j < 5; ++j) {
+            auto* point = new DozuViD::Point;
+            point->setPosition(0.5 * j, -0.25 * j, 1.0 + j);
+            point->setColor(10 * j, 255 - j, 7);
+            cloud->addPoint(point);
+            for (const auto& camera : mToOrient) {
+                camera->addPoint(point, Eigen::Vector2d(10, 10));
+                point->addCamera(camera.get());
+            }
+        }
+        Eigen::VectorXd lo(3), hi(3);
+        lo << 0, -0.5, 1;
+        hi << 1, 0, 3;
+        cloud->getBoundingBox() = VeskCore::AABB(lo, hi);
+        mDocument.clouds.append(WorkspacePointCloudPtr(new WorkspacePointCloud(cloud)));
+    }
+
+    void addDenseCloud(const std::string& name, int points, int densification)
+    {
+        VeskCore::Pointer0<VeskBramor::StereoPointCloud> cloud(new VeskBramor::StereoPointCloud);
+        cloud->setName(name);
+        cloud->positions().resize(3, points);
+        cloud->normals().resize(3, points);
+        cloud->colors().resize(3, points);
+        for (int i = 0; i < points; ++i) {
+            cloud->positions().col(i) << 1234567.25 + 0.1 * i, 123456.75 - 0.2 * i, 0.03 * i;
+            cloud->normals().col(i) << 0.f, 0.f, 1.f;
+            cloud->colors().col(i) << std::uint8_t(i), std::uint8_t(2 * i), std::uint8_t(3 * i);
+        }
+        cloud->densificationPositions().resize(3, densification);
+        cloud->densificationColors().resize(3, densification);
+        cloud->densificationParents().resize(static_cast<std::size_t>(densification));
+        for (int j = 0; j < densification; ++j) {
+            cloud->densificationPositions().col(j) << 1234567.3 + 0.1 * j, 123456.7, 0.5;
+            cloud->densificationColors().col(j) << 9, 8, 7;
+            cloud->densificationParents()[static_cast<std::size_t>(j)] = j % points;
+        }
+        mDocument.dense.append(WorkspaceStereoPointCloudPtr(new WorkspaceStereoPointCloud(cloud)));
+    }
+
+    // Four vertices with a normal each and (when asked) a colour each;
+    // `indices` triangle indices (not always a multiple of 3).
+    void addMesh(const std::string& name, bool colours, int indices = 6)
+    {
+        VeskCore::Pointer0<VeskBramor::StereoMesh> mesh(new VeskBramor::StereoMesh);
+        mesh->setName(name);
+        mesh->vertices().resize(3, 4);
+        mesh->vertices() << 10, 11, 11, 10, -2, -2, 2, 2, 0.5, 0.5, 0.5, 1.5;
+        mesh->triangles().resize(indices);
+        for (int k = 0; k < indices; ++k)
+            mesh->triangles()(k) = static_cast<std::uint32_t>((k * 3 + k / 3) % 4);
+        mesh->normals().resize(3, 4);
+        for (int v = 0; v < 4; ++v)
+            mesh->normals().col(v) << 0.f, 0.25f * v, 1.f;
+        if (colours) {
+            mesh->colors().resize(3, 4);
+            for (int v = 0; v < 4; ++v)
+                mesh->colors().col(v) << std::uint8_t(50 * v), 100, std::uint8_t(255 - v);
+        }
+        mDocument.meshes.append(WorkspaceStereoMeshPtr(new WorkspaceStereoMesh(mesh)));
+    }
+
+    void buildProject()
+    {
+        addCamera("IMG_0001.JPG", 0, true);
+        addCamera("site.a.jpg", 1, true);
+        addCamera("../x", 2, true);
+        addCamera("loose.png", 3, false);
+        addSparseCloud("Sparse & Cloud");
+        addDenseCloud("Dense", 6, 3);
+        addMesh("Wall.north", true);
+        addMesh("Roof & \"Eaves\"", false, 7);
+    }
+
+    QTemporaryDir mTemp;
+    VeskCore::SettingsXml mSettings;
+    QString mPhotos, mOut;
+    Document mDocument;
+    VeskCore::Pointer0<DozuViD::CameraCalibration> mCalibration;
+    std::vector<VeskCore::Pointer0<DozuViD::Camera>> mToOrient;
+};
+
+TEST(QuintarcNumbers, GeneralFormatWithSixDigitsInTheCLocale)
+{
+    // A user locale with a decimal comma changes nothing.
+    const std::string previous = std::setlocale(LC_ALL, nullptr);
+    std::setlocale(LC_ALL, "de_DE.UTF-8");
+    EXPECT_EQ(QuintarcProjectExporter::numberText(0.5), "0.5");
+    EXPECT_EQ(QuintarcProjectExporter::numberText(2), "2");
+    EXPECT_EQ(QuintarcProjectExporter::numberText(1e6), "1e+06");
+    EXPECT_EQ(QuintarcProjectExporter::numberText(123456.7), "123457");
+    EXPECT_EQ(QuintarcProjectExporter::numberText(1234567.5), "1.23457e+06");
+    EXPECT_EQ(QuintarcProjectExporter::numberText(0.0001), "0.0001");
+    EXPECT_EQ(QuintarcProjectExporter::numberText(0.00001), "1e-05");
+    EXPECT_EQ(QuintarcProjectExporter::numberText(-1.0 / 3.0), "-0.333333");
+    EXPECT_EQ(QuintarcProjectExporter::matrixToText(Eigen::Vector3d(1, 0.5, -2)), "1 0.5 -2 ");
+    Eigen::Matrix2d m;
+    m << 1, 2, 3, 4;
+    EXPECT_EQ(QuintarcProjectExporter::matrixToText(m), "1 3 2 4 ");
+    std::setlocale(LC_ALL, previous.c_str());
+}
+
+TEST(QuintarcNumbers, NamesBecomeOneSafeComponent)
+{
+    EXPECT_EQ(QuintarcProjectExporter::cameraFileNameOf("site.a.jpg"), "site");
+    EXPECT_EQ(QuintarcProjectExporter::cameraFileNameOf("IMG_0001.JPG"), "IMG_0001");
+    EXPECT_EQ(QuintarcProjectExporter::cameraFileNameOf("../x"), "x");
+    EXPECT_EQ(QuintarcProjectExporter::cameraFileNameOf("C:\\photos\\y.tif"), "y");
+    const QString dots = QuintarcProjectExporter::cameraFileNameOf("..");
+    EXPECT_FALSE(dots.isEmpty());
+    EXPECT_FALSE(dots.contains(QLatin1Char('/')));
+    EXPECT_NE(dots, "..");
+    EXPECT_FALSE(QuintarcProjectExporter::fileNameOf("../../etc/passwd").contains(QLatin1Char('/')));
+    EXPECT_EQ(QuintarcProjectExporter::fileNameOf("Wall.north"), "Wall.north");
+}
+
+TEST_F(QuintarcExport, WritesTheFolderTreeTheProjectFileAndTheItems)
+{
+    buildProject();
+    const QString project = mOut + "/job.qtcprj";
+    QuintarcProjectExporter exporter(mDocument);
+    ASSERT_TRUE(exporter.exportProject(project.toStdString()));
+
+    // Folder tree; the unoriented camera has no photograph; "../x" stays in.
+    const QStringList images = QDir(mOut + "/Images").entryList(QDir::Files, QDir::Name);
+    EXPECT_EQ(images, QStringList({"IMG_0001.jpg", "site.jpg", "x.jpg"}));
+    EXPECT_FALSE(QFileInfo::exists(mTemp.path() + "/x.jpg"));
+    EXPECT_FALSE(QFileInfo::exists(mTemp.path() + "/Images"));
+    EXPECT_EQ(QDir(mOut + "/Meshes").entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name),
+              QStringList({"Roof & \"Eaves\".qtm", "Roof & \"Eaves\"_qtm", "Wall.north.qtm", "Wall_qtm"}));
+    EXPECT_EQ(QDir(mOut + "/Meshes/Wall_qtm/GridMesh").entryList(QDir::Files, QDir::Name),
+              QStringList({"triangles.3i", "vcolors.3b", "vertexes.3f", "vnormals.3f"}));
+    EXPECT_EQ(QDir(mOut + "/Meshes/Roof & \"Eaves\"_qtm/GridMesh").entryList(QDir::Files, QDir::Name),
+              QStringList({"triangles.3i", "vertexes.3f", "vnormals.3f"}));
+    EXPECT_EQ(QDir(mOut + "/Unstructs").entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name),
+              QStringList({"Dense", "Dense.qup", "Sparse & Cloud", "Sparse & Cloud.qup"}));
+    EXPECT_EQ(QDir(mOut + "/Unstructs/Dense").entryList(QDir::Files, QDir::Name),
+              QStringList({"colorsRGB.3b", "points.3f", "status.1i"}));
+
+    // The project tree.
+    const QStringList cameraItem = {"2:PerspectiveCameraItem", "3:Camera", "4:PerspectiveProjection", "4:Pose",
+                                    "5:Matrix4x4", "5:Offset", "4:Image"};
+    QStringList expected = {"0:QuintarcProject", "1:ViewCamera", "2:Camera", "3:PerspectiveProjection", "3:Pose",
+                            "4:Matrix4x4", "4:Offset", "3:Image", "1:Offset", "1:TM_GroupItem", "2:TMItem",
+                            "2:TMItem", "1:UPC_GroupItem", "2:UPCItem", "2:UPCItem", "1:Cameras_GroupItem"};
+    expected << cameraItem << cameraItem << cameraItem;
+    expected << "1:GPC_GroupItem" << "1:Polylines_GroupItem" << "1:Annotations_GroupItem" << "1:Flythroughs_GroupItem"
+             << "1:Groups_GroupItem" << "1:Planes_GroupItem" << "1:CrossSections_GroupItem" << "1:UCS_GroupItem";
+    EXPECT_EQ(elementTree(project), expected);
+    const std::string text = readAll(project);
+    EXPECT_EQ(text.rfind("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<QuintarcProject Version=\"2.9.1.0\">\n    "
+                         "<ViewCamera>\n        <Camera NearPlane=\"1\"",
+                         0),
+              0u)
+        << text.substr(0, 200);
+    EXPECT_NE(text.find("RowOrder=\"-0.99928524973288824 0.037801979660844663 0 -0.70264805736543123 "
+                        "-0.015517311896745427 -0.41019600118942273 0.91186537034789639 -1.9301480585239013 "
+                        "0.034470316183319763 0.91121361433087023 0.41048939859671629 -11.432996394786297 "
+                        "0 0 0 1 \""),
+              std::string::npos);
+    // The ampersand and quote are escaped by the writer, in Name and
+    // Filename alike; the comments too.
+    EXPECT_NE(text.find("Filename=\"Meshes/Roof &amp; &quot;Eaves&quot;.qtm\""), std::string::npos) << text;
+    EXPECT_NE(text.find("Name=\"Roof &amp; &quot;Eaves&quot;\""), std::string::npos);
+    EXPECT_NE(text.find("Filename=\"Unstructs/Sparse &amp; Cloud.qup\""), std::string::npos);
+    EXPECT_NE(text.find("Comment=\"&lt;comment&gt;\""), std::string::npos);
+    EXPECT_NE(text.find("Comment=\"&lt;commento&gt;\""), std::string::npos);
+
+    const QXmlStreamAttributes mesh0 = elementAttributes(project, "TMItem", 0);
+    EXPECT_EQ(mesh0.value("Name"), QString("Wall.north"));
+    EXPECT_EQ(mesh0.value("Filename"), QString("Meshes/Wall.north.qtm"));
+    EXPECT_EQ(mesh0.value("ColorID"), QString("0 255 64"));
+    EXPECT_EQ(mesh0.value("Comment"), QString("<comment>"));
+    const QXmlStreamAttributes cloud0 = elementAttributes(project, "UPCItem", 0);
+    EXPECT_EQ(cloud0.value("Name"), QString("Sparse & Cloud"));
+    EXPECT_EQ(cloud0.value("CurrentColor"), QString("colorsRGB"));
+    EXPECT_TRUE(cloud0.hasAttribute("MinConfidence"));
+    EXPECT_EQ(elementAttributes(project, "UPCItem", 1).value("Filename"), QString("Unstructs/Dense.qup"));
+
+    // Cameras: photograph size, field of view from the calibrated camera,
+    // RowOrder the rows of M = diag(1,-1,-1,1) [R t].
+    const QStringList names = {"IMG_0001.jpg", "site.jpg", "x.jpg"};
+    for (int k = 0; k < 3; ++k) {
+        const QXmlStreamAttributes item = elementAttributes(project, "PerspectiveCameraItem", k);
+        EXPECT_EQ(item.value("Name"), names[k]);
+        EXPECT_EQ(item.value("ColorID"), QString("255 140 0"));
+        const QXmlStreamAttributes camera = elementAttributes(project, "Camera", k + 1);
+        EXPECT_EQ(camera.value("Name"), names[k]);
+        EXPECT_EQ(camera.value("ImageWidth"), QString("64"));
+        EXPECT_EQ(camera.value("ImageHeight"), QString("48"));
+        EXPECT_EQ(camera.value("NearPlane"), QString("0.1"));
+        const double fov = elementAttributes(project, "PerspectiveProjection", k + 1).value("FOVY").toDouble();
+        EXPECT_NEAR(fov, 2 * std::atan(24.0 / 70.0) * 180 / M_PI, 1e-4);
+        const std::vector<double> row =
+            numbers(elementAttributes(project, "Matrix4x4", k + 1).value("RowOrder").toString());
+        ASSERT_EQ(row.size(), 16u);
+        const auto& engine = mToOrient[static_cast<std::size_t>(k)];
+        const Eigen::MatrixXd& R = engine->getRotation();
+        const Eigen::VectorXd& t = engine->getTranslation();
+        for (int r = 0; r < 3; ++r) {
+            const double s = r == 0 ? 1 : -1;
+            for (int c = 0; c < 3; ++c)
+                EXPECT_NEAR(row[static_cast<std::size_t>(4 * r + c)], s * R(r, c), 1e-5);
+            EXPECT_NEAR(row[static_cast<std::size_t>(4 * r + 3)], s * t(r), 1e-4 * std::max(1.0, std::abs(t(r))));
+        }
+        EXPECT_EQ(std::vector<double>(row.begin() + 12, row.end()), std::vector<double>({0, 0, 0, 1}));
+        EXPECT_EQ(elementAttributes(project, "Image", k + 1).value("Filename"), "Images/" + names[k]);
+        EXPECT_EQ(QImage(mOut + "/Images/" + names[k]).size(), QSize(64, 48));
+    }
+
+    // The mesh item and its data read back.
+    const QString wall = mOut + "/Meshes/Wall.north.qtm";
+    EXPECT_EQ(elementTree(wall), QStringList({"0:TMModel", "1:Pose", "2:Matrix4x4", "2:Offset", "1:BoundingBox",
+                                              "1:IndexedMesh", "2:Matrix4x4"}));
+    const QXmlStreamAttributes model = elementAttributes(wall, "TMModel");
+    EXPECT_EQ(model.value("NumTriangles"), QString("2"));
+    EXPECT_EQ(model.value("DataPath"), QString("Wall_qtm"));
+    EXPECT_EQ(model.value("NumVertexes"), QString("4"));
+    const QXmlStreamAttributes offset = elementAttributes(wall, "Offset");
+    EXPECT_EQ(offset.value("X"), QString("10.5"));
+    EXPECT_EQ(offset.value("Y"), QString("0"));
+    EXPECT_EQ(offset.value("Z"), QString("1"));
+    EXPECT_EQ(elementAttributes(wall, "BoundingBox").value("MaxPoint"), QString("0.5 2 0.5 "));
+    EXPECT_EQ(elementAttributes(wall, "BoundingBox").value("MinPoint"), QString("-0.5 -2 -0.5 "));
+    EXPECT_EQ(elementAttributes(wall, "Matrix4x4").value("RowOrder"), QString("1 0 0 0 0 1 0 0 0 0 1 0 0 0 0 1 "));
+    const QXmlStreamAttributes indexed = elementAttributes(wall, "IndexedMesh");
+    EXPECT_EQ(indexed.value("HasColorPerVertex"), QString("1"));
+    EXPECT_EQ(indexed.value("IsTextured"), QString("0"));
+    EXPECT_EQ(indexed.value("TextureURL"), QString(""));
+    EXPECT_EQ(indexed.value("DiffuseColor"), QString("0.5 0.5 0.5 1"));
+    const QString data = mOut + "/Meshes/Wall_qtm/GridMesh/";
+    const std::vector<float> v = readArray<float>(data + "vertexes.3f");
+    ASSERT_EQ(v.size(), 12u);
+    EXPECT_FLOAT_EQ(v[0], -0.5f);
+    EXPECT_FLOAT_EQ(v[1], -2.f);
+    EXPECT_FLOAT_EQ(v[2], -0.5f);
+    EXPECT_FLOAT_EQ(v[11], 0.5f);
+    EXPECT_EQ(readArray<std::int32_t>(data + "triangles.3i"), std::vector<std::int32_t>({0, 3, 2, 2, 1, 0}));
+    const std::vector<float> n = readArray<float>(data + "vnormals.3f");
+    ASSERT_EQ(n.size(), 12u);
+    EXPECT_FLOAT_EQ(n[10], 0.75f);
+    const std::string rgb = readAll(data + "vcolors.3b");
+    ASSERT_EQ(rgb.size(), 12u);
+    EXPECT_EQ(static_cast<unsigned char>(rgb[9]), 150);
+    EXPECT_EQ(static_cast<unsigned char>(rgb[11]), 252);
+
+    // Without colours: no colour file, flag 0; seven indices written whole.
+    const QString roof = mOut + "/Meshes/Roof & \"Eaves\".qtm";
+    EXPECT_EQ(elementAttributes(roof, "IndexedMesh").value("HasColorPerVertex"), QString("0"));
+    EXPECT_EQ(elementAttributes(roof, "IndexedMesh").value("NumberTriangles"), QString("2"));
+    EXPECT_EQ(readAll(mOut + "/Meshes/Roof & \"Eaves\"_qtm/GridMesh/triangles.3i").size(), 28u);
+
+    // The sparse cloud: every point relative to the stored box's centre.
+    const QString sparse = mOut + "/Unstructs/Sparse & Cloud.qup";
+    EXPECT_EQ(elementTree(sparse), QStringList({"0:UPCModel", "1:Pose", "2:Matrix4x4", "2:Offset", "1:BoundingBox",
+                                                "1:ColorType", "1:RegistrationInfo"}));
+    EXPECT_EQ(elementAttributes(sparse, "UPCModel").value("NumPoints"), QString("5"));
+    EXPECT_EQ(elementAttributes(sparse, "UPCModel").value("DataPath"), QString("Sparse & Cloud"));
+    EXPECT_EQ(elementAttributes(sparse, "Offset").value("Y"), QString("-0.25"));
+    EXPECT_EQ(elementAttributes(sparse, "BoundingBox").value("MaxPoint"), QString("0.5 0.25 1 "));
+    EXPECT_EQ(elementAttributes(sparse, "ColorType").value("Path"), QString("Sparse & Cloud"));
+    const std::vector<float> sp = readArray<float>(mOut + "/Unstructs/Sparse & Cloud/points.3f");
+    ASSERT_EQ(sp.size(), 15u);
+    EXPECT_FLOAT_EQ(sp[12], 2.0f - 0.5f);
+    EXPECT_FLOAT_EQ(sp[13], -1.0f + 0.25f);
+    EXPECT_FLOAT_EQ(sp[14], 5.0f - 2.0f);
+    const std::string sc = readAll(mOut + "/Unstructs/Sparse & Cloud/colorsRGB.3b");
+    ASSERT_EQ(sc.size(), 15u);
+    EXPECT_EQ(static_cast<unsigned char>(sc[12]), 40);
+    EXPECT_EQ(static_cast<unsigned char>(sc[13]), 251);
+    EXPECT_EQ(readArray<std::int32_t>(mOut + "/Unstructs/Sparse & Cloud/status.1i"),
+              std::vector<std::int32_t>(5, 0));
+
+    // The dense cloud: densification points after the ordinary ones, large
+    // coordinates in the offset at six digits, floats relative to the exact
+    // centre.
+    const QString dense = mOut + "/Unstructs/Dense.qup";
+    EXPECT_EQ(elementAttributes(dense, "UPCModel").value("NumPoints"), QString("9"));
+    const QXmlStreamAttributes denseOffset = elementAttributes(dense, "Offset");
+    EXPECT_EQ(denseOffset.value("X"), QString("1.23457e+06"));
+    EXPECT_EQ(denseOffset.value("Y"), QString("123456"));
+    const double cx = (1234567.25 + (1234567.25 + 0.5)) / 2, cy = (123456.75 + (123456.75 - 1.0)) / 2;
+    const std::vector<float> dp = readArray<float>(mOut + "/Unstructs/Dense/points.3f");
+    ASSERT_EQ(dp.size(), 27u);
+    EXPECT_NEAR(dp[0], 1234567.25 - cx, 1e-4);
+    EXPECT_NEAR(dp[1], 123456.75 - cy, 1e-4);
+    EXPECT_NEAR(dp[18], 1234567.3 - cx, 1e-4);
+    EXPECT_NEAR(dp[20], 0.5 - 0.25, 1e-5);
+    const std::string dc = readAll(mOut + "/Unstructs/Dense/colorsRGB.3b");
+    ASSERT_EQ(dc.size(), 27u);
+    EXPECT_EQ(static_cast<unsigned char>(dc[17]), 15);
+    EXPECT_EQ(static_cast<unsigned char>(dc[18]), 9);
+    EXPECT_EQ(readAll(mOut + "/Unstructs/Dense/status.1i").size(), 36u);
+
+    // A second export into the same folder fails at "Images" and writes no
+    // project file.
+    QuintarcProjectExporter again(mDocument);
+    EXPECT_FALSE(again.exportProject((mOut + "/again.qtcprj").toStdString()));
+    EXPECT_FALSE(QFileInfo::exists(mOut + "/again.qtcprj"));
+}
+
+TEST_F(QuintarcExport, AnEmptyProjectGetsEmptyFoldersAndGroups)
+{
+    const QString project = mOut + "/empty.qtcprj";
+    QuintarcProjectWriter writer(mDocument);
+    ASSERT_TRUE(writer.write(project.toStdString()));
+    for (const char* folder : {"Images", "Meshes", "Unstructs"}) {
+        EXPECT_TRUE(QFileInfo(mOut + "/" + folder).isDir()) << folder;
+        EXPECT_TRUE(QDir(mOut + "/" + folder).isEmpty()) << folder;
+    }
+    const QStringList tree = elementTree(project);
+    EXPECT_EQ(tree.filter(QRegularExpression("^2:(TMItem|UPCItem|PerspectiveCameraItem)$")).size(), 0);
+    EXPECT_TRUE(tree.contains("1:Cameras_GroupItem"));
+}
+
+TEST_F(QuintarcExport, AMissingFolderGivesFalseAndCreatesNothing)
+{
+    addMesh("m", true);
+    QuintarcProjectExporter exporter(mDocument);
+    EXPECT_FALSE(exporter.exportProject((mOut + "/missing/p.qtcprj").toStdString()));
+    EXPECT_FALSE(QFileInfo::exists(mOut + "/missing"));
+    EXPECT_TRUE(QDir(mOut).isEmpty());
+}
+
+TEST_F(QuintarcExport, MeshesSharingADataFolderStopTheExport)
+{
+    addMesh("Wall.north", true);
+    addMesh("Wall.south", true);
+    QuintarcProjectExporter exporter(mDocument);
+    EXPECT_FALSE(exporter.exportProject((mOut + "/p.qtcprj").toStdString()));
+    EXPECT_TRUE(QFileInfo::exists(mOut + "/Meshes/Wall.north.qtm"));
+    EXPECT_FALSE(QFileInfo::exists(mOut + "/Meshes/Wall.south.qtm"));
+    EXPECT_FALSE(QFileInfo::exists(mOut + "/Unstructs"));
+    EXPECT_FALSE(QFileInfo::exists(mOut + "/p.qtcprj"));
+    EXPECT_EQ(exporter.meshes().size(), 1u);
+}
+
+TEST_F(QuintarcExport, ASparseAndADenseCloudOfOneNameFail)
+{
+    addSparseCloud("Cloud");
+    addDenseCloud("Cloud", 3, 0);
+    QuintarcProjectExporter exporter(mDocument);
+    EXPECT_FALSE(exporter.exportProject((mOut + "/p.qtcprj").toStdString()));
+    EXPECT_TRUE(QFileInfo::exists(mOut + "/Unstructs/Cloud.qup"));
+    EXPECT_FALSE(QFileInfo::exists(mOut + "/p.qtcprj"));
+}
+
+TEST_F(QuintarcExport, CamerasSharingAPhotographNameFail)
+{
+    addCamera("IMG_0001.JPG", 0, true);
+    addCamera("IMG_0001.tif", 1, true);
+    addSparseCloud("Sparse");
+    QuintarcProjectExporter exporter(mDocument);
+    EXPECT_FALSE(exporter.exportProject((mOut + "/p.qtcprj").toStdString()));
+    EXPECT_EQ(QDir(mOut + "/Images").entryList(QDir::Files), QStringList({"IMG_0001.jpg"}));
+    EXPECT_FALSE(QFileInfo::exists(mOut + "/Meshes"));
+}
+
+TEST_F(QuintarcExport, EveryPathStaysInsideTheProjectFolder)
+{
+    addCamera("..", 0, true);
+    addCamera("/tmp/evil.jpg", 1, true);
+    addSparseCloud("../../escape");
+    addMesh("..\\up/../../mesh", true);
+    QuintarcProjectExporter exporter(mDocument);
+    ASSERT_TRUE(exporter.exportProject((mOut + "/p.qtcprj").toStdString()));
+    EXPECT_EQ(QDir(mTemp.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name),
+              QStringList({"cache", "out", "photos"}));
+    EXPECT_FALSE(QFileInfo::exists("/tmp/evil.jpg"));
+    EXPECT_EQ(QDir(mOut + "/Images").entryList(QDir::Files).size(), 2);
+    // Names that start with a point stay names of entries in the folder.
+    const auto entries = QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot;
+    EXPECT_EQ(QDir(mOut + "/Unstructs").entryList(entries).size(), 2);
+    EXPECT_EQ(QDir(mOut + "/Meshes").entryList(entries).size(), 2);
+    // The names themselves are kept in the project file.
+    EXPECT_EQ(elementAttributes(mOut + "/p.qtcprj", "UPCItem").value("Name"), QString("../../escape"));
+}
+
+} // namespace QuintarcExportTest

@@ -1,0 +1,197 @@
+// LAS: our writer's pinned version and point format, round
+// trips within the format's precision, the header's counts checked against
+// the file, 8-bit colours in 16-bit fields, LAZ refused, and the file read
+// by @loaders.gl/las (installed into the build folder by
+// tests/VeskIO/loadersgl-las.sh; skipped when npm cannot install it).
+#include "VeskIO/MeshReader.h"
+#include "VeskIO/MeshWriter.h"
+#include "VeskIO/ScannerPlugin.h"
+#include "VeskIO/internal/Binary.h"
+
+#include "FormatFixtures.h"
+#include "support/ExternalTools.h"
+#include "support/LogCapture.h"
+#include "support/TempFolder.h"
+#include "support/TestPaths.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace {
+
+using VeskIO::MeshReader;
+using VeskIO::MeshWriter;
+using VeskIO::internal::getLE;
+using VeskIO::internal::putLE;
+using VeskTest::LogCapture;
+using VeskTest::TempFolder;
+
+const Eigen::Vector3d kOffset(500000, 4000000, 0);
+const Eigen::Vector3d kScale(0.001, 0.001, 0.001);
+
+std::string writeLas(const TempFolder& dir, const VeskIOTest::Cloud& c, const std::string& name = "a.las")
+{
+    MeshWriter w = VeskIOTest::writerOf(c);
+    EXPECT_TRUE(w.writeToLas(dir.path(name), kOffset, kScale));
+    return dir.path(name);
+}
+
+TEST(LasTest, WritesVersion12PointFormat2WithItsBounds)
+{
+    TempFolder dir("las");
+    const VeskIOTest::Cloud c = VeskIOTest::cloud(100);
+    const std::string bytes = TempFolder::read(writeLas(dir, c));
+    const auto* h = reinterpret_cast<const unsigned char*>(bytes.data());
+    ASSERT_EQ(bytes.size(), 227u + 26u * 100u);
+    EXPECT_EQ(bytes.substr(0, 4), "LASF");
+    EXPECT_EQ(h[24], 1);
+    EXPECT_EQ(h[25], 2);
+    EXPECT_EQ(h[104], 2);
+    EXPECT_EQ(getLE<std::uint16_t>(h + 105), 26);
+    EXPECT_EQ(getLE<std::uint32_t>(h + 107), 100u);
+    EXPECT_NEAR(getLE<double>(h + 179), c.vertices.row(0).maxCoeff(), 0.0005);
+    EXPECT_NEAR(getLE<double>(h + 187), c.vertices.row(0).minCoeff(), 0.0005);
+}
+
+TEST(LasTest, RoundTripWithinThePrecisionOfTheFormat)
+{
+    TempFolder dir("las");
+    const VeskIOTest::Cloud c = VeskIOTest::cloud(70000); // two blocks of records
+    MeshReader reader;
+    ASSERT_TRUE(reader.read(writeLas(dir, c), 0));
+    ASSERT_EQ(reader.getVertices().cols(), c.vertices.cols());
+    EXPECT_LE((reader.getVertices() - c.vertices).cwiseAbs().maxCoeff(), 0.0005 + 1e-9);
+    EXPECT_EQ(reader.getColors(), c.colors);
+    // Intensity 0..1 is stored as 0..65535 and read back as value / 65535.
+    EXPECT_LE((reader.getIntensities() - c.intensities).cwiseAbs().maxCoeff(), 1.0f / 65535 + 1e-6f);
+    // LAS to LAS keeps the intensities (no saturation).
+    MeshWriter again(true);
+    again.setVertices(reader.getVertices());
+    again.setIntensities(reader.getIntensities());
+    again.setColors(reader.getColors());
+    ASSERT_TRUE(again.writeToLas(dir.path("b.las"), kOffset, kScale));
+    MeshReader second;
+    ASSERT_TRUE(second.read(dir.path("b.las"), 0));
+    EXPECT_LE((second.getIntensities() - c.intensities).cwiseAbs().maxCoeff(), 2.0f / 65535 + 1e-6f);
+}
+
+TEST(LasTest, IntensityAndColourConversions)
+{
+    TempFolder dir("las");
+    MeshWriter w(true);
+    w.setVertices(Eigen::MatrixXd::Zero(3, 4));
+    w.setIntensities((Eigen::VectorXf(4) << 1.7f, -0.2f, 0.5f, 1.0f).finished());
+    w.setColors((MeshWriter::ByteMatrix(3, 4) << 255, 0, 0, 0, 128, 0, 0, 0, 0, 0, 0, 0).finished());
+    ASSERT_TRUE(w.writeToLas(dir.path("c.las"), Eigen::Vector3d::Zero(), Eigen::Vector3d::Ones()));
+    const std::string bytes = TempFolder::read(dir.path("c.las"));
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data()) + 227;
+    EXPECT_EQ(getLE<std::uint16_t>(p + 12), 65535);
+    EXPECT_EQ(getLE<std::uint16_t>(p + 26 + 12), 0);
+    EXPECT_EQ(getLE<std::uint16_t>(p + 52 + 12), 32767);
+    EXPECT_EQ(getLE<std::uint16_t>(p + 20), 65535);
+    EXPECT_EQ(getLE<std::uint16_t>(p + 22), 32896);
+    EXPECT_EQ(getLE<std::uint16_t>(p + 24), 0);
+}
+
+// A file whose 16-bit colour fields hold 8-bit values: taken as 8-bit.
+TEST(LasTest, EightBitColoursInSixteenBitFields)
+{
+    TempFolder dir("las");
+    std::string bytes = TempFolder::read(writeLas(dir, VeskIOTest::cloud(10)));
+    for (int i = 0; i < 10; ++i)
+        for (int k = 0; k < 3; ++k)
+            putLE<std::uint16_t>(reinterpret_cast<unsigned char*>(bytes.data()) + 227 + 26 * i + 20 + 2 * k,
+                                 static_cast<std::uint16_t>(i * 20 + k));
+    MeshReader reader;
+    ASSERT_TRUE(reader.read(dir.write("eight.las", bytes), 0));
+    EXPECT_EQ(reader.getColors()(1, 3), 61);
+    // A channel above 255 makes them 16-bit: (65535, 32768, 0) gives (255, 127, 0).
+    putLE<std::uint16_t>(reinterpret_cast<unsigned char*>(bytes.data()) + 227 + 20, 65535);
+    putLE<std::uint16_t>(reinterpret_cast<unsigned char*>(bytes.data()) + 227 + 22, 32768);
+    putLE<std::uint16_t>(reinterpret_cast<unsigned char*>(bytes.data()) + 227 + 24, 0);
+    ASSERT_TRUE(reader.read(dir.write("sixteen.las", bytes), 0));
+    EXPECT_EQ(reader.getColors().col(0).cast<int>(), Eigen::Vector3i(255, 127, 0));
+}
+
+TEST(LasTest, BadFilesFailWithALogLine)
+{
+    TempFolder dir("las");
+    const std::string good = TempFolder::read(writeLas(dir, VeskIOTest::cloud(1000)));
+    auto patched = [&](std::size_t at, std::uint32_t value, int size) {
+        std::string b = good;
+        for (int i = 0; i < size; ++i)
+            b[at + i] = static_cast<char>((value >> (8 * i)) & 0xFF);
+        return b;
+    };
+    const std::pair<const char*, std::string> table[] = {
+        {"truncated (990 of 1000 records)", good.substr(0, 227 + 26 * 990)},
+        {"count beyond the file", patched(107, 4000000000u, 4)},
+        {"LAZ", patched(104, 0x82, 1)},
+        {"point format 7", patched(104, 7, 1)},
+        {"short records", patched(105, 12, 2)},
+        {"header cut", good.substr(0, 100)},
+        {"no signature", "LASX" + good.substr(4)},
+        {"zero scale", patched(131, 0, 4).replace(135, 4, std::string(4, '\0'))},
+        {"text", "1 2 3\n"},
+    };
+    for (const auto& row : table) {
+        const std::string path = dir.write("bad.las", row.second);
+        LogCapture log;
+        MeshReader reader;
+        EXPECT_EQ(reader.scanCount(path), 1) << row.first;
+        EXPECT_FALSE(reader.read(path, 0)) << row.first;
+        EXPECT_TRUE(log.contains("[MeshReaderLas]")) << row.first;
+        EXPECT_EQ(reader.getVertices().size(), 0) << row.first;
+    }
+}
+
+TEST(LasTest, CoordinatesThatDoNotFitFailTheWrite)
+{
+    TempFolder dir("las");
+    MeshWriter w(true);
+    w.setVertices((Eigen::MatrixXd(3, 1) << 1e12, 0, 0).finished());
+    LogCapture log;
+    EXPECT_FALSE(w.writeToLas(dir.path("x.las"), Eigen::Vector3d::Zero(), kScale));
+    EXPECT_FALSE(std::filesystem::exists(dir.path("x.las")));
+    EXPECT_TRUE(log.contains("does not fit"));
+}
+
+// @loaders.gl/las reads our file with the same positions, intensities and
+// colours.
+TEST(LasTest, OpensInLoadersGl)
+{
+    const std::string script = std::string(VeskTest::testSourceDir()) + "/VeskIO/loadersgl-las.sh";
+    TempFolder dir("las");
+    const VeskIOTest::Cloud c = VeskIOTest::cloud(1000);
+    const std::string path = writeLas(dir, c);
+    int status = 0;
+    const std::string out =
+        VeskTest::runCommand("bash '" + script + "' '" + path + "' '" + VeskIO::programFolder() + "node-las'", status);
+    if (out.find("SKIP:") != std::string::npos)
+        GTEST_SKIP() << out;
+    ASSERT_EQ(status, 0) << out;
+    const std::size_t at = out.find("RESULT");
+    ASSERT_NE(at, std::string::npos) << out;
+    long n = 0;
+    double x, y, z, intensity, r, g, b;
+    ASSERT_EQ(std::sscanf(out.c_str() + at, "RESULT %ld %lf %lf %lf %lf %lf %lf %lf", &n, &x, &y, &z, &intensity, &r,
+                          &g, &b),
+              8)
+        << out;
+    EXPECT_EQ(n, 1000);
+    const Eigen::Vector3d sum = c.vertices.rowwise().sum();
+    EXPECT_NEAR(x, sum.x(), 0.5);
+    EXPECT_NEAR(y, sum.y(), 0.5);
+    EXPECT_NEAR(z, sum.z(), 0.5);
+    double expectedIntensity = 0;
+    for (Eigen::Index i = 0; i < c.intensities.size(); ++i)
+        expectedIntensity += static_cast<std::uint16_t>(c.intensities[i] * 65535.0f);
+    EXPECT_NEAR(intensity, expectedIntensity, 0.5);
+    // loaders.gl gives 8-bit colours (the 16-bit value / 256 or the value).
+    const Eigen::Vector3d colorSum = c.colors.cast<double>().rowwise().sum();
+    for (int k = 0; k < 3; ++k)
+        EXPECT_NEAR((k == 0 ? r : k == 1 ? g : b), colorSum[k], 1000.0 + 1e-9) << out;
+}
+
+} // namespace

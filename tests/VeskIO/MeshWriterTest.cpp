@@ -1,0 +1,254 @@
+// The writer object's repairs and the PLY, STL, OBJ + MTL and COLLADA
+// outputs, read back by our readers and opened in the
+// readers users open them in: meshlabserver, Open3D and assimp.
+#include "VeskIO/MeshReader.h"
+#include "VeskIO/MeshWriter.h"
+
+#include "FormatFixtures.h"
+#include "support/ExternalTools.h"
+#include "support/LogCapture.h"
+#include "support/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <cfloat>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <limits>
+
+namespace {
+
+using VeskIO::MeshReader;
+using VeskIO::MeshWriter;
+using VeskTest::LogCapture;
+using VeskTest::runCommand;
+using VeskTest::TempFolder;
+
+TEST(MeshWriterTest, InvalidVerticesBecomeTheOriginWithOneWarning)
+{
+    Eigen::MatrixXd v(3, 4);
+    const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+    v << 1, 5, 0, 7, nan, 6, 0, inf, 3, 7, 0, 1;
+    LogCapture log;
+    MeshWriter w(true);
+    w.setVertices(v);
+    EXPECT_EQ(w.getVertices().col(0), Eigen::Vector3d::Zero());
+    EXPECT_EQ(w.getVertices().col(1), Eigen::Vector3d(5, 6, 7));
+    EXPECT_EQ(w.getVertices().col(3), Eigen::Vector3d::Zero());
+    EXPECT_EQ(log.count("Warning: some vertices are invalid "), 1);
+    log.clear();
+    w.setVertices(Eigen::MatrixXd::Zero(3, 2));
+    EXPECT_FALSE(log.contains("invalid"));
+}
+
+TEST(MeshWriterTest, InvalidTexCoordsAndNormals)
+{
+    LogCapture log;
+    MeshWriter w(true);
+    Eigen::MatrixXf t(2, 2);
+    t << std::numeric_limits<float>::infinity(), 0.25f, 0.5f, 0.75f;
+    w.setTexCoords(t);
+    EXPECT_EQ(w.getTexCoords().col(0), Eigen::Vector2f::Zero());
+    EXPECT_EQ(w.getTexCoords().col(1), Eigen::Vector2f(0.25f, 0.75f));
+    EXPECT_EQ(log.count("Warning: some texcoords are invalid "), 1);
+    Eigen::MatrixXf n(3, 3);
+    n << 0, 0, 0, 0, 0, 0, 0, 1e-39f, 2;
+    w.setNormals(n);
+    EXPECT_NEAR(w.getNormals()(0, 0), 0.57735027f, 1e-7f);
+    EXPECT_NEAR(w.getNormals()(2, 1), 0.57735027f, 1e-7f);
+    EXPECT_EQ(w.getNormals().col(2), Eigen::Vector3f(0, 0, 2));
+}
+
+TEST(MeshWriterTest, PlyPrecisionAndVertexOnlyFiles)
+{
+    TempFolder dir("meshwriter");
+    MeshWriter w(true);
+    w.setVertices((Eigen::MatrixXd(3, 1) << 1.0 / 3, 2, 3).finished());
+    ASSERT_TRUE(w.writeToPly(dir.path("p.ply"), false));
+    const std::string text = TempFolder::read(dir.path("p.ply"));
+    EXPECT_NE(text.find("0.333333333333333"), std::string::npos) << text;
+    EXPECT_EQ(text.find("element face"), std::string::npos);
+    EXPECT_EQ(text.find("comment TextureFile"), std::string::npos);
+}
+
+TEST(MeshWriterTest, StlNeedsNormalsForEveryVertex)
+{
+    TempFolder dir("meshwriter");
+    const VeskIOTest::Mesh m = VeskIOTest::sphereMesh(1);
+    MeshWriter w = VeskIOTest::writerOf(m, false);
+    w.setNormals(m.normals.leftCols(3));
+    EXPECT_FALSE(w.writeToStl(dir.path("a.stl"), true));
+    MeshWriter ok = VeskIOTest::writerOf(m);
+    EXPECT_TRUE(ok.writeToStl(dir.path("a.stl"), true));
+    EXPECT_EQ(std::filesystem::file_size(dir.path("a.stl")), 84u + 50u * (m.faces.rows() / 3));
+}
+
+TEST(MeshWriterTest, ObjMtlFilesNameEachOther)
+{
+    TempFolder dir("meshwriter");
+    std::filesystem::create_directories(dir.path("out"));
+    MeshWriter w = VeskIOTest::writerOf(VeskIOTest::sphereMesh(0));
+    w.setTextureFile("model.png");
+    ASSERT_TRUE(w.writeToObjMtl("model", dir.path("out")));
+    const std::string obj = TempFolder::read(dir.path("out/model.obj"));
+    EXPECT_NE(obj.find("mtllib model.mtl"), std::string::npos);
+    EXPECT_NE(TempFolder::read(dir.path("out/model.mtl")).find("map_Kd model.png"), std::string::npos);
+}
+
+// The COLLADA scene as Assimp reads it back: counts, the texture and the
+// colours; without texture coordinates for every vertex no texture.
+TEST(MeshWriterTest, ColladaTextureOnlyWithCoordinatesForEveryVertex)
+{
+    TempFolder dir("meshwriter");
+    const VeskIOTest::Mesh m = VeskIOTest::sphereMesh(1);
+    MeshWriter w = VeskIOTest::writerOf(m, true, true, false);
+    w.setTexCoords(m.texCoords.leftCols(5));
+    w.setTextureFile("atlas.png");
+    ASSERT_TRUE(w.writeWithAssimp(dir.path("a.dae")));
+    EXPECT_EQ(TempFolder::read(dir.path("a.dae")).find("atlas.png"), std::string::npos);
+    MeshWriter long_(true);
+    long_.setVertices(m.vertices);
+    long_.setFaces(m.faces);
+    long_.setTexCoords(m.texCoords);
+    long_.setTextureFile(std::string(1500, 'a') + ".png");
+    ASSERT_TRUE(long_.writeWithAssimp(dir.path("b.dae")));
+    const std::string text = TempFolder::read(dir.path("b.dae"));
+    EXPECT_NE(text.find(std::string(1023, 'a')), std::string::npos);
+    EXPECT_EQ(text.find(std::string(1024, 'a')), std::string::npos);
+}
+
+// A point set is handed to Assimp as point primitives with one index per
+// face; Assimp's COLLADA exporter writes their positions and colours (and no
+// primitive element: COLLADA has none for points).
+TEST(MeshWriterTest, ColladaPointSetKeepsItsPositions)
+{
+    TempFolder dir("meshwriter");
+    const VeskIOTest::Cloud c = VeskIOTest::cloud(20);
+    MeshWriter w = VeskIOTest::writerOf(c);
+    ASSERT_TRUE(w.writeWithAssimp(dir.path("p.dae")));
+    const std::string text = TempFolder::read(dir.path("p.dae"));
+    EXPECT_NE(text.find("positions-array\" count=\"60\""), std::string::npos) << text;
+    EXPECT_NE(text.find("color0-array\" count=\"60\""), std::string::npos) << text;
+}
+
+TEST(MeshWriterTest, ColladaRefusesFacesBeyondTheVertices)
+{
+    TempFolder dir("meshwriter");
+    MeshWriter w(true);
+    w.setVertices(Eigen::MatrixXd::Zero(3, 3));
+    w.setFaces((MeshWriter::IndexMatrix(3, 1) << 0, 1, 3).finished());
+    LogCapture log;
+    EXPECT_FALSE(w.writeWithAssimp(dir.path("x.dae")));
+    EXPECT_TRUE(log.contains("beyond"));
+}
+
+// assimp info on our COLLADA file: the same vertex and face counts, the
+// texture named.
+TEST(MeshWriterTest, ColladaOpensInAssimpInfo)
+{
+    int status = 0;
+    runCommand("command -v assimp", status);
+    if (status != 0)
+        GTEST_SKIP() << "assimp (assimp-utils) is not installed";
+    TempFolder dir("meshwriter");
+    const VeskIOTest::Mesh m = VeskIOTest::sphereMesh(2);
+    MeshWriter w = VeskIOTest::writerOf(m);
+    w.setTextureFile("atlas.png");
+    ASSERT_TRUE(w.writeWithAssimp(dir.path("m.dae")));
+    const std::string info = runCommand("assimp info '" + dir.path("m.dae") + "'", status);
+    ASSERT_EQ(status, 0) << info;
+    const auto number = [&](const std::string& label) {
+        const std::size_t at = info.find(label);
+        return at == std::string::npos ? -1L : std::stol(info.substr(at + label.size()));
+    };
+    EXPECT_EQ(number("Faces:"), m.faces.rows() / 3) << info;
+    // Assimp's reader splits vertices per corner unless it joins them.
+    EXPECT_GE(number("Vertices:"), m.vertices.cols()) << info;
+    EXPECT_NE(info.find("atlas.png"), std::string::npos) << info;
+    const std::string joined = runCommand("assimp info '" + dir.path("m.dae") + "' -jiv", status);
+    const std::size_t at = joined.find("Vertices:");
+    ASSERT_NE(at, std::string::npos) << joined;
+    EXPECT_EQ(std::stol(joined.substr(at + 9)), m.vertices.cols()) << joined;
+}
+
+// Open3D reads our PLY (binary and ASCII), OBJ and STL files with the same
+// counts and positions.
+TEST(MeshWriterTest, MeshFilesOpenInOpen3D)
+{
+    const std::string python = VeskTest::open3dPython();
+    if (python.empty())
+        GTEST_SKIP() << "Open3D's Python module is not installed";
+    TempFolder dir("meshwriter");
+    const VeskIOTest::Mesh m = VeskIOTest::sphereMesh(2);
+    MeshWriter w = VeskIOTest::writerOf(m);
+    ASSERT_TRUE(w.writeToPly(dir.path("b.ply"), true));
+    ASSERT_TRUE(w.writeToPly(dir.path("a.ply"), false));
+    ASSERT_TRUE(w.writeToStl(dir.path("s.stl"), true));
+    ASSERT_TRUE(w.writeToObjMtl("o", dir.dir().string()));
+    const std::string script = dir.write("check.py", R"(
+import sys, open3d as o3d, numpy as np
+for name in sys.argv[1:]:
+    m = o3d.io.read_triangle_mesh(name)
+    v = np.asarray(m.vertices)
+    print(name.split('/')[-1], len(v), len(m.triangles), '%.6f %.6f %.6f' % tuple(v.mean(axis=0)), '%.6f' % v[:,0].min())
+)");
+    int status = 0;
+    const std::string out = runCommand(python + " '" + script + "' " + dir.path("b.ply") + " " + dir.path("a.ply") +
+                                           " " + dir.path("s.stl") + " " + dir.path("o.obj"),
+                                       status);
+    ASSERT_EQ(status, 0) << out;
+    const Eigen::Vector3d mean = m.vertices.rowwise().mean();
+    char line[64];
+    const long triangles = m.faces.rows() / 3;
+    // STL: per-corner vertices (Open3D's STL reader keeps them); the
+    // triangle count and the extent agree for all.
+    for (const char* name : {"b.ply", "a.ply", "s.stl", "o.obj"}) {
+        std::snprintf(line, sizeof line, "%s ", name);
+        const std::size_t at = out.find(line);
+        ASSERT_NE(at, std::string::npos) << out;
+        long vertices = 0, faces = 0;
+        double x, y, z, minX;
+        std::sscanf(out.c_str() + at + std::strlen(line), "%ld %ld %lf %lf %lf %lf", &vertices, &faces, &x, &y, &z,
+                    &minX);
+        EXPECT_EQ(faces, triangles) << name;
+        EXPECT_NEAR(minX, m.vertices.row(0).minCoeff(), 1e-5) << name;
+        EXPECT_NEAR(x, mean.x(), 1e-5) << name;
+        if (std::string(name) != "s.stl")
+            EXPECT_EQ(vertices, m.vertices.cols()) << name;
+    }
+}
+
+TEST(MeshWriterTest, MeshFilesOpenInMeshlab)
+{
+    if (!VeskTest::haveMeshlab())
+        GTEST_SKIP() << "meshlabserver or xvfb-run is not installed";
+    TempFolder dir("meshwriter");
+    const VeskIOTest::Mesh m = VeskIOTest::sphereMesh(2);
+    MeshWriter w = VeskIOTest::writerOf(m);
+    ASSERT_TRUE(w.writeToPly(dir.path("b.ply"), true));
+    ASSERT_TRUE(w.writeToStl(dir.path("s.stl"), false));
+    ASSERT_TRUE(w.writeToObjMtl("o", dir.dir().string()));
+    // Debian 12's meshlabserver aborts in its OBJ importer on every OBJ file
+    // (see MeshFilesExchangeTest); OBJ is then left to Open3D and assimp.
+    int status = 0;
+    bool headless = true;
+    const std::string probe = dir.write("probe.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n");
+    const bool objImportWorks =
+        VeskTest::runMeshlab(probe, dir.path("probe.ply"), status, headless).find("Assertion") == std::string::npos;
+    for (const char* name : {"b.ply", "s.stl", "o.obj"}) {
+        if (!objImportWorks && std::string(name) == "o.obj")
+            continue;
+        const std::string out = dir.path(std::string("out-") + name + ".ply");
+        const std::string log = VeskTest::runMeshlab(dir.path(name), out, status, headless);
+        if (!headless)
+            GTEST_SKIP() << "meshlabserver cannot run without a display here";
+        ASSERT_EQ(status, 0) << name << ": " << log;
+        MeshReader reader;
+        ASSERT_TRUE(reader.read(out, 0)) << name;
+        EXPECT_EQ(reader.getFaces().rows(), m.faces.rows()) << name;
+        EXPECT_NEAR(reader.getVertices().row(0).minCoeff(), m.vertices.row(0).minCoeff(), 1e-5) << name;
+    }
+}
+
+} // namespace
