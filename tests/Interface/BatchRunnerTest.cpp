@@ -195,8 +195,8 @@ TEST(BatchRunner, TheDefaultPresetsComeWithTheApplication)
     SettingsQt application(false, true);
     for (const QString& file : {named, bare}) {
         SCOPED_TRACE(file.toStdString());
-        BatchDriverQt runner;
-        runner.setApplicationSettings(&application);
+        ApplicationContext context(&application);
+        BatchDriverQt runner(context);
         runner.setPresetRoot(dir.path());
         runner.addBatchFile(file);
         LogRecorder log;
