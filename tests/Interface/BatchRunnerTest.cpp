@@ -186,12 +186,14 @@ TEST(BatchRunner, TheDefaultPresetsComeWithTheApplication)
     QTemporaryDir dir;
     const QDir root(dir.path());
     const QString named = root.absoluteFilePath("named.xml"), bare = root.absoluteFilePath("bare.xml");
-    writeBatchXml(named, {{"InputDirectory", "nowhere"},
+    // An empty photo folder: the files are valid, the phase finds nothing.
+    ASSERT_TRUE(root.mkdir("photos"));
+    writeBatchXml(named, {{"InputDirectory", "photos"},
                           {"OutputDirectory", "out"},
                           {"Phase", "Miravel"},
                           {"MiravelPresetCategory", "Close Range"},
                           {"MiravelPresetName", "Default"}});
-    writeBatchXml(bare, {{"InputDirectory", "nowhere"}, {"OutputDirectory", "out"}, {"Phase", "Miravel"}});
+    writeBatchXml(bare, {{"InputDirectory", "photos"}, {"OutputDirectory", "out"}, {"Phase", "Miravel"}});
     SettingsQt application(false, true);
     for (const QString& file : {named, bare}) {
         SCOPED_TRACE(file.toStdString());
