@@ -42,14 +42,16 @@
 namespace {
 
 // Reads the project back and reports what it holds; the clouds are exported
-// as PLY, the textured mesh as OBJ + MTL + PNG, beside it.
-void report(const QString& project, const ApplicationContext& context)
+// as PLY, the textured mesh as OBJ + MTL + PNG, beside it. Returns the
+// number of its cameras that are not oriented (-1: the project does not
+// read back).
+int report(const QString& project, const ApplicationContext& context)
 {
     std::ifstream* stream = nullptr;
     WorkspaceAsyncLoader loader(project, false, context);
     if (!loader.load(stream) || !loader.serializer()) {
         std::printf("  project %s: cannot be read back\n", project.toLocal8Bit().constData());
-        return;
+        return -1;
     }
     delete stream;
     WorkspaceSerializer& root = *loader.serializer();
@@ -112,6 +114,7 @@ void report(const QString& project, const ApplicationContext& context)
                     mesh ? mesh->getNumTriangles() : 0u, written ? ": " : " (not exported)",
                     written ? obj.toLocal8Bit().constData() : "");
     }
+    return missing.size();
 }
 
 } // namespace
@@ -181,6 +184,7 @@ int main(int argc, char** argv)
     runner.wait();
 
     std::printf("log: %s\n", logPath.toLocal8Bit().constData());
+    bool partial = false, unreadable = false;
     for (const QString& file : files) {
         const bool failed = runner.failedFiles().contains(file);
         std::printf("%s: %s\n", file.toLocal8Bit().constData(), failed ? "FAILED (the log says why)" : "done");
@@ -191,9 +195,19 @@ int main(int argc, char** argv)
                 std::printf("  %s\n", problem.toLocal8Bit().constData());
         for (const QString& photo : runner.skippedPhotos(file))
             std::printf("  skipped photo %s\n", photo.toLocal8Bit().constData());
-        if (!runner.projectPath(file).isEmpty())
-            report(runner.projectPath(file), context);
+        if (!runner.projectPath(file).isEmpty()) {
+            const int missing = report(runner.projectPath(file), context);
+            partial = partial || missing > 0;
+            unreadable = unreadable || missing < 0;
+        }
     }
     VeskCore::Logger::instance().removeListener(&log);
-    return runner.succeeded() ? 0 : 1;
+    if (!runner.succeeded() || unreadable)
+        return 1;
+    // Every phase ran, but some photographs have no camera.
+    if (partial) {
+        std::printf("done, but some photographs were not oriented (listed above)\n");
+        return 3;
+    }
+    return 0;
 }

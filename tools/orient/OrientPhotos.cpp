@@ -237,5 +237,6 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "vesk-orient: the orientation failed; see %s\n", (output / "orientation.log").string().c_str());
         return 1;
     }
-    return 0;
+    // Written, but not every photograph has its camera.
+    return missing.empty() ? 0 : 3;
 }
