@@ -4,6 +4,7 @@
 
 #include "Interface/BramorDriverQt.h"
 #include "Interface/ProgressBarQt.h"
+#include "Interface/SmallPhotoSettings.h"
 #include "Commands/AddStereoMeshCommand.h"
 #include "InterfaceSettings/SettingsQt.h"
 #include "VeskBramor/BramorEngine.h"
@@ -67,6 +68,7 @@ void PoissonDriverQt::run()
         size = workspace.size, position = workspace.position, orientation = workspace.orientation;
     }
     const VeskCore::OrientedBox box = mHasRegion ? mRegion : BramorDriverQt::region(size, position, orientation);
+    SmallPhotoSettings::adaptSurface(*mSettings, SmallPhotoSettings::largestSide(dense->getCameras()));
     const bool fromSilhouette = mDenseCloud->useShapeFromSilhouette();
     {
         std::lock_guard<std::mutex> lock(engineLock());

@@ -1,6 +1,7 @@
 #include "Interface/TexturedMeshDriverQt.h"
 
 #include "Commands/AddStereoTexturedMeshCommand.h"
+#include "Interface/SmallPhotoSettings.h"
 #include "InterfaceSettings/SettingsQt.h"
 #include "VeskBramor/BramorEngine.h"
 #include "VeskCore/Logger.h"
@@ -53,6 +54,7 @@ void TexturedMeshDriverQt::run()
         bar->finish();
         return;
     }
+    SmallPhotoSettings::adaptTexture(*mSettings, SmallPhotoSettings::largestSide(mCameras));
     {
         std::lock_guard<std::mutex> lock(engineLock());
         mEngine = new BramorEngine(mSettings, mCameras, mMesh, source->usedShapeFromSilhouette());

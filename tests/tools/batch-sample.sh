@@ -10,9 +10,10 @@ root="$1" build="$2" scene="$3" phases="$4"
 # Floors under the figures the textured model reaches (vesk-sample-figures):
 # per cent of the mesh's area and of the object's seen area within 0.25 % of
 # the object's size of the other, and the worst view's PSNR in dB. Measured
-# with the application's settings: 29.9 %, 25.1 %, 19.1 dB; the goals are
+# with the settings the application derives for these 640 x 480 photographs
+# (Interface/SmallPhotoSettings): 69.2 %, 69.0 %, 23.6 dB; the goals are
 # 95 %, 90 % and 25 dB.
-ACCURACY=25 COVERAGE=20 PSNR=18
+ACCURACY=60 COVERAGE=60 PSNR=22
 out="$(mktemp -d)"
 trap 'rm -rf "$out"' EXIT
 SKIP_DEPS=1 SKIP_BUILD=1 BUILD_DIR="$build" SAMPLE_SCENE="$scene" SAMPLE_OUTPUT="$out/run" SAMPLE_PHASES="$phases" \
