@@ -7,6 +7,8 @@
 # (Testing/Temporary/CTestCostData.txt) take over. Add a test here when it
 # passes about 15 s.
 set(_vesk_long_tests
+  BatchRunnerOnTheObjectRing.AFailingFileStopsAloneAndEveryGoodPhaseIsSaved 332
+  tools.BatchRunsTheSampleScene 312
   RenderedStereoDepthMaps.ObjectRingFromItsPhotographs 269
   RenderedMiravel.SelfCalibratesTheAerialGrid 215
   RenderedMiravel.OrientsTheObjectRingIncrementally 190
@@ -24,8 +26,6 @@ set(_vesk_long_tests
   ReconstructorSolids.ClosedSurfacesWithTheirVolumeAndSharpEdges 121
   photoconsistency.WholeSuiteOnEmulatedDefault 111
   GlobalReconstruction.MeetsTheIncrementalGoalsOnItsScenes 105
-  BatchRunnerOnTheObjectRing.AFailingFileStopsAloneAndEveryGoodPhaseIsSaved 94
-  tools.BatchRunsTheSampleScene 90
   ScreenedPoissonDriver.SphereIsAccurateWatertightAndOutward 80
   PhotoconsistencyRefiner.RefinementApproachesTheTrueSurfaceAndNeverRecedes 57
   GlobalReconstruction.OrientsTheRingAndHandsBackTheViewsLeftOut 50
