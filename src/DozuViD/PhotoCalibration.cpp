@@ -14,7 +14,7 @@ namespace DozuViD {
 
 namespace {
 
-// EXIF tags (Part 2.132).
+// EXIF tags.
 constexpr unsigned short kMake = 0x010F;
 constexpr unsigned short kModel = 0x0110;
 constexpr unsigned short kFocalLength = 0x920A;
