@@ -7,6 +7,8 @@
 # (Testing/Temporary/CTestCostData.txt) take over. Add a test here when it
 # passes about 15 s.
 set(_vesk_long_tests
+  BatchRunnerOnTheObjectRing.AFailingFileStopsAloneAndEveryGoodPhaseIsSaved 332
+  tools.BatchRunsTheSampleScene 312
   RenderedStereoDepthMaps.ObjectRingFromItsPhotographs 269
   RenderedMiravel.SelfCalibratesTheAerialGrid 215
   RenderedMiravel.OrientsTheObjectRingIncrementally 190
@@ -16,18 +18,23 @@ set(_vesk_long_tests
   RenderedStereoFusion.ObjectRingFromTrueDepthMaps 150
   Linkage.OrientsARingAndAGridOfSixtyViews 131
   RenderedMiravelWalk.OrientsTheFacadeWalk 127
+  StrechaHerzJesus.PhotosAloneRefineTheGuessedFocalLength 120
+  StrechaHerzJesus.ExifFocalLengthFivePercentLongIsRefined 120
+  StrechaHerzJesus.ExifFocalLengthFivePercentShortIsRefined 120
+  StrechaHerzJesus.GivenTrueCalibrationIsHeldFixed 100
   ReconstructorRenderedScene.ObjectRingSurfaceLiesOnTheTruth 125
   ReconstructorSolids.ClosedSurfacesWithTheirVolumeAndSharpEdges 121
   photoconsistency.WholeSuiteOnEmulatedDefault 111
   GlobalReconstruction.MeetsTheIncrementalGoalsOnItsScenes 105
-  BatchRunnerOnTheObjectRing.AFailingFileStopsAloneAndEveryGoodPhaseIsSaved 94
-  tools.BatchRunsTheSampleScene 90
   ScreenedPoissonDriver.SphereIsAccurateWatertightAndOutward 80
   PhotoconsistencyRefiner.RefinementApproachesTheTrueSurfaceAndNeverRecedes 57
   GlobalReconstruction.OrientsTheRingAndHandsBackTheViewsLeftOut 50
   RenderedStereoFusion.FacadeWalkFromTrueDepthMaps 46
   StereoMeshPhotoconsistency.RefinementApproachesTheTruthAndRestoresTheScene 43
   RenderedObjectRing.NearViewsAndVerifiedPairs 39
+  RenderedSelfCalibration.AerialGridWithoutExifFocal 40
+  RenderedSelfCalibration.ObjectRingWithoutExifFocal 40
+  RenderedSelfCalibration.FacadeWalkWithoutExifFocal 20
   PhotoconsistencyRefiner.NoisyCopyOfTheTrueSurfaceIsDenoised 35
   StereoMeshExport.FilesOpenInOpen3D 30
   ScreenedPoissonDriver.TorusAndBoxAreClosedWithTheirGenus 28
