@@ -5,8 +5,9 @@
 // whole mesher on 500,000 samples seen by 20 cameras. Every measurement
 // runs in its own child process, which gives its peak RSS.
 //
-//   epm_bench [work folder] [points for the tetrahedralization] [points for the mesher]
+//   epm_bench [work folder] [points for the tetrahedralization] [points for the mesher] [threads]
 #include "edge-preserving-meshing/Graph.h"
+#include "edge-preserving-meshing/ParallelDelaunay.h"
 #include "edge-preserving-meshing/Reconstructor.h"
 #include "edge-preserving-meshing/Triangulation.h"
 #include "edge-preserving-meshing/TriangulationProcessing.h"
@@ -132,6 +133,30 @@ Measure oursTetrahedralization(int n)
     return m;
 }
 
+// The parallel tetrahedralization, with the same connectivity and
+// orientation as ours.
+Measure parallelTetrahedralization(int n, int threads)
+{
+    const EpmTest::SampledScene s = scene(n);
+    const Clock::time_point start = Clock::now();
+    const std::vector<std::int32_t> simplices = VeskQuillon::parallelDelaunay(s.points, threads);
+    const double delaunaySeconds = since(start);
+    std::vector<VeskQuillon::Tetrahedron> tets(simplices.size() / 4);
+    for (std::size_t k = 0; k < tets.size(); ++k)
+        tets[k] = VeskQuillon::Tetrahedron(simplices[4 * k], simplices[4 * k + 1], simplices[4 * k + 2], simplices[4 * k + 3]);
+    VeskQuillon::Triangulation t;
+    t.setTetrahedra(std::move(tets));
+    t.updateConnectivity(false);
+    VeskQuillon::TriangulationProcessing::orientTetrahedra(t, s.points, true);
+    Measure m;
+    m.seconds = since(start);
+    m.ok = !simplices.empty();
+    m.values[0] = double(simplices.size() / 4);
+    m.values[1] = delaunaySeconds;
+    m.values[2] = double(t.getFacesCount());
+    return m;
+}
+
 Measure cgalTetrahedralization(int n)
 {
     using Kernel = CGAL::Exact_predicates_inexact_constructions_kernel;
@@ -155,11 +180,12 @@ Measure cgalTetrahedralization(int n)
 
 // The mesher on n samples; with a cache prefix it leaves the capacity graph
 // there.
-Measure mesher(int n, const std::string& cachePrefix)
+Measure mesher(int n, const std::string& cachePrefix, bool parallel = false)
 {
     const EpmTest::SampledScene s = scene(n);
     VeskQuillon::ReconstructorParameters p = sharpParameters();
     p.cachePrefix = cachePrefix;
+    p.parallelTriangulation = parallel;
     const Clock::time_point start = Clock::now();
     VeskQuillon::Reconstructor r(p, s.points, s.cameras, s.visibility);
     const VeskQuillon::ReconstructionSummary summary = r.extractSurface();
@@ -265,6 +291,7 @@ int main(int argc, char** argv)
     const std::string work = argc > 1 ? argv[1] : "/tmp/epm-bench";
     const int tetraPoints = argc > 2 ? std::atoi(argv[2]) : 1000000;
     const int mesherPoints = argc > 3 ? std::atoi(argv[3]) : 500000;
+    const int threadsArgument = argc > 4 ? std::atoi(argv[4]) : 8;
     std::filesystem::create_directories(work);
     const std::string cachePrefix = (std::filesystem::path(work) / "bench-").string();
     std::filesystem::remove(cachePrefix + "graph.dat");
@@ -283,6 +310,14 @@ int main(int argc, char** argv)
                ours.measure.values[1]));
     row(format("tetrahedralization, CGAL, %.0f points", tetraPoints).c_str(), cgal,
         format("%.0f tetrahedra, %.0f faces", cgal.measure.values[0], cgal.measure.values[2]));
+    const int threads = threadsArgument;
+    Outcome parallel;
+    if (VeskQuillon::parallelDelaunayAvailable()) {
+        parallel = inChild([&] { return parallelTetrahedralization(tetraPoints, threads); });
+        row(format("tetrahedralization, parallel, %.0f points, %.0f threads", tetraPoints, threads).c_str(), parallel,
+            format("%.0f tetrahedra, %.0f faces, triangulation alone %.2f s", parallel.measure.values[0],
+                   parallel.measure.values[2], parallel.measure.values[1]));
+    }
 
     const Outcome graphRun = inChild([&] { return mesher(tetraPoints, cachePrefix); });
     row(format("mesher with graph cache, %.0f points", tetraPoints).c_str(), graphRun,
@@ -301,6 +336,14 @@ int main(int argc, char** argv)
         format("%.1f us/point, %.0f triangles; Delaunay %.2f s", 1e6 * whole.measure.seconds / mesherPoints,
                whole.measure.values[0], whole.measure.values[1]) +
             format(", visibility %.2f s, cut %.2f s", whole.measure.values[2], whole.measure.values[3]));
+    if (VeskQuillon::parallelDelaunayAvailable()) {
+        const Outcome wholeParallel = inChild([&] { return mesher(mesherPoints, std::string(), true); });
+        row(format("whole mesher, %.0f points, parallel triangulation", mesherPoints).c_str(), wholeParallel,
+            format("%.1f us/point, %.0f triangles; Delaunay %.2f s", 1e6 * wholeParallel.measure.seconds / mesherPoints,
+                   wholeParallel.measure.values[0], wholeParallel.measure.values[1]) +
+                format(", visibility %.2f s, cut %.2f s", wholeParallel.measure.values[2],
+                       wholeParallel.measure.values[3]));
+    }
 
     std::printf("\nRatios (ours / peer): tetrahedralization %.2f, max flow %.2f; mesher %.1f us/point against the "
                 "goal of 27 (published peer 54)\n",

@@ -45,10 +45,70 @@
 #include "VeskBramor/MultiViewStereoWorker.h"
 #include "VeskBramor/StereoFusion.h"
 #include "VeskCore/Logger.h"
+#include "VeskCore/ProgressBar.h"
 #include "VeskCore/Settings/SettingsXml.h"
 #include "VeskCore/Threads/Threads.h"
 
 namespace {
+
+// The longest a stage's whole percentage stood still (a new step counts as
+// a move), and the step that moved at its end.
+class ProgressGaps : public VeskCore::ProgressBar {
+public:
+    void start(const char*, bool, bool) override { move("start"); }
+    void finish() override { move("finish"); }
+    void resetTicks(unsigned int ticks, const char* text) override
+    {
+        std::lock_guard<std::mutex> guard(mLock);
+        mTicks = ticks;
+        mDone = 0;
+        mPercent = -1;
+        mStep = text ? text : "";
+        moveLocked();
+    }
+    void resetGlobalTicks(unsigned int, const char*) override {}
+    void update(const char*) override
+    {
+        std::lock_guard<std::mutex> guard(mLock);
+        ++mDone;
+        const int percent = mTicks == 0 ? 0 : static_cast<int>(100ull * std::min(mDone, mTicks) / mTicks);
+        if (percent != mPercent) {
+            mPercent = percent;
+            moveLocked();
+        }
+    }
+    void updateGlobal(const char*) override { move(""); }
+    double largest() const { return mLargest; }
+    const std::string& where() const { return mWhere; }
+
+private:
+    void move(const char*)
+    {
+        std::lock_guard<std::mutex> guard(mLock);
+        moveLocked();
+    }
+    void moveLocked()
+    {
+        const auto now = std::chrono::steady_clock::now();
+        if (mStarted) {
+            const double gap = std::chrono::duration<double>(now - mLast).count();
+            if (gap > mLargest) {
+                mLargest = gap;
+                mWhere = mStep + " at " + std::to_string(mPercent) + " %";
+            }
+        }
+        mStarted = true;
+        mLast = now;
+    }
+
+    std::mutex mLock;
+    unsigned int mTicks = 0, mDone = 0;
+    int mPercent = -1;
+    std::string mStep, mWhere;
+    bool mStarted = false;
+    std::chrono::steady_clock::time_point mLast;
+    double mLargest = 0.0;
+};
 
 double peakRssMiB()
 {
@@ -351,6 +411,7 @@ int main(int argc, char** argv)
     }
     const double rssBefore = peakRssMiB();
 
+    ProgressGaps depthProgress, fusionProgress;
     const auto start = std::chrono::steady_clock::now();
     double depthSeconds = 0.0;
     bool depthOk = true;
@@ -358,11 +419,11 @@ int main(int argc, char** argv)
         std::vector<std::uint64_t> indices;
         for (std::size_t i = 0; i < cameras.size(); ++i)
             indices.push_back(i);
-        VeskBramor::MultiViewStereo depth(&settings, nullptr, cameras, cloud, false);
+        VeskBramor::MultiViewStereo depth(&settings, &depthProgress, cameras, cloud, false);
         depthOk = depth.computeDepthMaps(indices);
         depthSeconds = seconds(start);
     }
-    VeskBramor::StereoFusion fusion(&settings, nullptr, cameras, cloud, nullptr, nullptr);
+    VeskBramor::StereoFusion fusion(&settings, &fusionProgress, cameras, cloud, nullptr, nullptr);
     const bool ok = depthOk && fusion.fuseDepthMaps();
     const double elapsed = seconds(start);
     const StereoTest::FusionMeasures m = StereoTest::measure(fusion.points(), all, surface, 0.005 * size);
@@ -372,6 +433,11 @@ int main(int argc, char** argv)
     std::printf("%s %s: %.1f s (%.3f s per megapixel-view; depth maps %.1f s), peak RSS %.0f MiB (%.0f MiB before)\n",
                 mode.c_str(), ok ? "ok" : "failed", elapsed, elapsed / megapixelViews, depthSeconds, peakRssMiB(),
                 rssBefore);
+    if (mode == "stage")
+        std::printf("progress: depth maps stood still at most %.1f s (%s)\n", depthProgress.largest(),
+                    depthProgress.where().c_str());
+    std::printf("progress: fusion stood still at most %.1f s (%s)\n", fusionProgress.largest(),
+                fusionProgress.where().c_str());
     std::printf("points %zu, levels %d, kept %d bins, accuracy %.2f %%, completeness %.2f %%, nearest pair %.3g\n",
                 m.points, fusion.summary().levelsRun, fusion.summary().keptBins, 100.0 * m.accuracy,
                 100.0 * m.completeness, m.nearestPair);

@@ -33,6 +33,13 @@ set(_vesk_long_tests
   ReconstructorRenderedScene.ObjectRingSurfaceLiesOnTheTruth 33
   GlobalReconstruction.OrientsTheRingAndHandsBackTheViewsLeftOut 26
   TextureRenderedScene.HeldOutViewsAtMediumSize 23
+  StrechaHerzJesus.PhotosAloneRefineTheGuessedFocalLength 120
+  StrechaHerzJesus.ExifFocalLengthFivePercentLongIsRefined 120
+  StrechaHerzJesus.ExifFocalLengthFivePercentShortIsRefined 120
+  StrechaHerzJesus.GivenTrueCalibrationIsHeldFixed 100
+  RenderedSelfCalibration.AerialGridWithoutExifFocal 40
+  RenderedSelfCalibration.ObjectRingWithoutExifFocal 40
+  RenderedSelfCalibration.FacadeWalkWithoutExifFocal 20
   ScreenedPoissonDriver.TrimmingRemovesTheBubbleOfAnOpenSurface 23
   ScreenedPoissonDriver.NoBiasWhenTheTreeIsFinerThanTheSamples 23
   SmoothNormalEstimator.ShapesAgainstAnalyticNormals 22

@@ -7,10 +7,13 @@
 #include <cstdlib>
 #include <sstream>
 
+#include <omp.h>
+
 #include "Cuda/GPUWorker.h"
 #include "Cuda/HybridWorker.h"
 #include "VeskCore/Assert.h"
 #include "VeskCore/Logger.h"
+#include "VeskCore/Threads/Threads.h"
 
 namespace Dev = Platform::Device;
 
@@ -211,9 +214,13 @@ void HybridPool::run()
 {
     std::lock_guard<std::mutex> pool(mPoolLock);
     std::unique_lock<std::mutex> lock(mScheduleLock);
-    for (const auto& device : mDevices)
+    int cpus = 0;
+    for (const auto& device : mDevices) {
         if (device.first != mReservedDevice)
             mJobs.allowDeviceForAll(device.first);
+        cpus += device.first < 0 && device.first != mReservedDevice;
+    }
+    mCpuJobThreads.store(std::max(1, VeskCore::Threads::workerThreads() / std::max(1, cpus)));
     mReservedBusy = false;
     dispatchJobs(true, false);
     mRunOver.wait(lock, [this] { return !mJobs.hasRunningJobs(); });
@@ -256,6 +263,8 @@ void HybridPool::dispatchJobs(bool ordinary, bool reserved)
 int HybridPool::executeJob(Job* job, int device)
 {
     traceJob(device, "begin function", job);
+    if (device < 0)
+        omp_set_num_threads(mCpuJobThreads.load());
     unsigned result = 0;
     {
         const Job::Task task = job->task();

@@ -90,6 +90,11 @@ private:
     std::map<int, Device> mDevices;
     int mReservedDevice = -1;
     int mMaxActiveTasks = 0;
+    // OpenMP threads of a job on a CPU device: the process's thread budget
+    // shared by the CPU devices that take jobs (set when a run starts), so
+    // that jobs running side by side do not start a team each of the size of
+    // the budget.
+    std::atomic<int> mCpuJobThreads{1};
     // The scheduling state (job queue, busy marks) changes only under the
     // schedule lock: run takes it to start dispatching, then waits on
     // mRunOver; each device thread takes it when its job has finished to

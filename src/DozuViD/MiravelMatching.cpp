@@ -29,6 +29,7 @@
 #include "VeskCore/Logger.h"
 #include "VeskCore/ProgressBar.h"
 #include "VeskCore/Settings/Settings.h"
+#include "VeskCore/Threads/Threads.h"
 
 namespace DozuViD {
 
@@ -360,7 +361,9 @@ bool Miravel::matchViews(Eigen::MatrixXd& scores, bool robustVerification, bool 
         pool.setMode(1);
         pool.addGpuDevices(deviceList(s), "2.0");
         const unsigned gpus = pool.getGpuCount();
-        const unsigned threads = std::max(1u, std::thread::hardware_concurrency());
+        // One matching device per thread of the budget (the CPUs the process
+        // may use unless set otherwise).
+        const unsigned threads = static_cast<unsigned>(std::max(1, VeskCore::Threads::workerThreads()));
         for (unsigned i = gpus; i < threads; ++i)
             pool.addCpuDevice();
         resetTicks(mProgress, static_cast<unsigned>(workers.size()), "Matching views... ");

@@ -253,8 +253,11 @@ std::list<ViewCluster*> orientViews(Miravel& engine, const Miravel::CameraList& 
 {
     VeskCore::Settings* s = engine.settings();
     std::list<ViewCluster*> clusters;
-    if (MiravelDefaults::getBool(s, "GlobalReconstruction") &&
-        static_cast<int>(cameras.size()) >= MiravelDefaults::getInt(s, "GlobalReconstructionMinCameras")) {
+    const int globalMinimum = MiravelDefaults::getInt(s, "GlobalReconstructionMinCameras");
+    if (MiravelDefaults::getBool(s, "GlobalReconstruction") && static_cast<int>(cameras.size()) < globalMinimum)
+        VeskCore::logLine("Global orientation asked for, but it needs at least ", globalMinimum, " cameras and there are ",
+                          cameras.size(), ": running the incremental orientation.");
+    if (MiravelDefaults::getBool(s, "GlobalReconstruction") && static_cast<int>(cameras.size()) >= globalMinimum) {
         std::unique_ptr<GlobalReconstruction> global(
             new GlobalReconstruction(engine.getViewMatches(), cameras, s, &engine, engine.abortFlag()));
         const GlobalReconstruction::ClusterList result = global->reconstruct(engine.progress());

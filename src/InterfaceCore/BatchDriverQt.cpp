@@ -6,12 +6,15 @@
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QThreadPool>
 
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "DozuViD/CalibrationXml.h"
+#include "DozuViD/Camera.h"
 #include "InterfaceCore/BatchFile.h"
 #include "InterfaceCore/BatchPhotoImport.h"
 #include "InterfaceCore/BramorDriverQt.h"
@@ -23,6 +26,7 @@
 #include "VeskCore/Assert.h"
 #include "VeskCore/Logger.h"
 #include "VeskCore/ProgressBar.h"
+#include "VeskCore/Threads/Threads.h"
 #include "Workspace/ApplicationContext.h"
 #include "Workspace/SafeFileName.h"
 #include "Workspace/WorkspaceAsyncLoader.h"
@@ -191,6 +195,17 @@ bool BatchDriverQt::runBatchFile(const QString& path)
     }
     settings->parseXml(path, false);
 
+    // Every stage's threads: Batch/Threads when positive, else the CPUs the
+    // process may use; a file's choice does not outlive it.
+    const int threads = settings->contains("Batch", "Threads") ? settings->getInt("Batch", "Threads") : 0;
+    if (threads > 0)
+        VeskCore::Threads::setNumThreads(threads);
+    else
+        VeskCore::Threads::setMaxNumThreads();
+    // Qt's pool (the drivers' concurrent maps) keeps to it as well.
+    QThreadPool::globalInstance()->setMaxThreadCount(VeskCore::Threads::workerThreads());
+    log("BatchDriver: " + QString::number(VeskCore::Threads::workerThreads()) + " threads");
+
     const QDir base(QFileInfo(path).absolutePath());
     mInputFolder = QDir(base.absoluteFilePath(value(*settings, "Batch", "InputDirectory")));
     mOutputFolder = QDir(base.absoluteFilePath(value(*settings, "Batch", "OutputDirectory")));
@@ -308,14 +323,18 @@ void BatchDriverQt::applyPreset(const QString& phase, SettingsQt& settings)
     settings.setQString(phase.toStdString(), "Preset", name);
 
     const QDir root(mPresetRoot.isEmpty() ? QDir::currentPath() : mPresetRoot);
-    const QDir folder(root.absoluteFilePath(QString("Presets/%1/%2/").arg(category, phase)));
     QString presetFile;
-    if (!name.isEmpty())
-        for (const QString& file : folder.entryList(QDir::Files, QDir::NoSort))
-            if (file.contains(name) && QFileInfo(file).suffix().toLower() == "xml") {
-                presetFile = folder.absoluteFilePath(file);
-                break;
-            }
+    // The preset folder, then the presets the application carries (the
+    // default ones, ":/Presets").
+    for (const QDir& base : {root, QDir(":/")}) {
+        const QDir folder(base.absoluteFilePath(QString("Presets/%1/%2/").arg(category, phase)));
+        if (!name.isEmpty() && presetFile.isEmpty())
+            for (const QString& file : folder.entryList(QDir::Files, QDir::NoSort))
+                if (file.contains(name) && QFileInfo(file).suffix().toLower() == "xml") {
+                    presetFile = folder.absoluteFilePath(file);
+                    break;
+                }
+    }
     if (presetFile.isEmpty() || !QFileInfo(presetFile).isFile()) {
         log("BatchDriver: WARNING: preset file `" + presetFile + "` not found");
         return;
@@ -343,6 +362,11 @@ bool BatchDriverQt::runDriver(EngineDriverQt& driver, const QString& phase)
     // its queued finished() ends the loop.
     QEventLoop loop;
     QObject::connect(&driver, &EngineDriverQt::finished, &loop, &QEventLoop::quit, Qt::QueuedConnection);
+    // The OpenMP thread count is per thread: the driver's thread takes the
+    // job's budget before its run begins.
+    const QMetaObject::Connection budget =
+        QObject::connect(&driver, &EngineDriverQt::started, &driver, [] { VeskCore::Threads::applyToThisThread(); },
+                         Qt::DirectConnection);
     driver.start(QThread::InheritPriority);
     if (mAborted)
         driver.terminate();
@@ -353,6 +377,7 @@ bool BatchDriverQt::runDriver(EngineDriverQt& driver, const QString& phase)
         mRunningDriver = nullptr;
     }
     QObject::disconnect(connection);
+    QObject::disconnect(budget);
     VeskCore::RunSummary summary = driver.summary();
     if (mAborted && summary.termination == VeskCore::RunSummary::Termination::Success)
         summary.end(VeskCore::RunSummary::Termination::Aborted, "the batch job was aborted");
@@ -363,16 +388,45 @@ bool BatchDriverQt::runDriver(EngineDriverQt& driver, const QString& phase)
 bool BatchDriverQt::runMiravelPhase(WorkspaceDocument& document, SettingsQt& settings)
 {
     BatchPhotoImport import;
+    const QString calibrationFile = value(settings, "Batch", "CalibrationFile");
+    if (!calibrationFile.isEmpty()) {
+        const QString path = QFileInfo(mCurrentFile).absoluteDir().absoluteFilePath(calibrationFile);
+        std::vector<VeskCore::Pointer0<DozuViD::CameraCalibration>> given;
+        if (!DozuViD::readFromXml(given, path.toStdString())) {
+            log("BatchDriver: the calibration file " + path + " cannot be read as a calibration list");
+            return false;
+        }
+        import.setGivenCalibrations(given);
+        log("BatchDriver: " + QString::number(given.size()) + " calibrations given in " + path +
+            "; photos of their sizes keep them fixed");
+    }
     const BatchPhotoImport::CameraList cameras = import.import(mInputFolder.absolutePath(), settings);
     QStringList& skipped = mSkippedPhotos[mCurrentFile];
     for (const BatchPhotoImport::SkippedPhoto& photo : import.skippedPhotos())
         skipped << photo.file + ": " + photo.reason;
     VESK_ASSERT(!cameras.empty(), "BatchDriver: no readable photograph in %s",
                 qUtf8Printable(mInputFolder.absolutePath()));
+    for (const QString& warning : import.warnings())
+        emit batchMessage(mCurrentFile, warning);
     applyPreset("Miravel", settings);
     MiravelDriverQt driver(&document, cameras, &settings);
     driver.setCreateWorkspaceElements(true);
-    return runDriver(driver, "Miravel");
+    if (!runDriver(driver, "Miravel"))
+        return false;
+    // Which photographs the orientation left out.
+    QStringList missing;
+    for (const auto& camera : cameras)
+        if (!camera->isOriented())
+            missing << QString::fromStdString(camera->getName());
+    if (!missing.isEmpty()) {
+        const QString text = QString("WARNING: %1 of %2 photographs were not oriented: %3")
+                                 .arg(missing.size())
+                                 .arg(cameras.size())
+                                 .arg(missing.join(' '));
+        log("BatchDriver: " + text);
+        emit batchMessage(mCurrentFile, text);
+    }
+    return true;
 }
 
 bool BatchDriverQt::runStereoPhase(WorkspaceDocument& document, SettingsQt& settings)

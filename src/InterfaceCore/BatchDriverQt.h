@@ -78,6 +78,9 @@ signals:
     void batchStarted(QString path);
     void batchUpdate(QString path, QString phase);
     void batchFinished(QString path);
+    // A line for the user beside the log: a guessed focal length, the
+    // photographs an orientation left out.
+    void batchMessage(QString path, QString text);
 
 protected:
     void run() override;

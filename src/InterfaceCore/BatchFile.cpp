@@ -338,11 +338,15 @@ bool BatchFile::check(const QString& path, const QString& presetRoot)
     const QString category = QString::fromStdString(hasCategory ? store.getString("Batch", "MiravelPresetCategory") : "");
     const QString name = QString::fromStdString(hasName ? store.getString("Batch", "MiravelPresetName") : "");
     if (!category.isEmpty() && !name.isEmpty()) {
-        const QDir presets(presetsRoot(presetRoot).absoluteFilePath(QString("Presets/%1/Miravel").arg(category)));
+        // The preset folder's, else the presets the application carries.
         int matches = 0;
-        for (const QString& file : presets.entryList(QDir::Files))
-            if (QFileInfo(file).baseName().contains(name))
-                ++matches;
+        for (const QDir& base : {presetsRoot(presetRoot), QDir(":/")}) {
+            const QDir presets(base.absoluteFilePath(QString("Presets/%1/Miravel").arg(category)));
+            if (matches == 0)
+                for (const QString& file : presets.entryList(QDir::Files))
+                    if (QFileInfo(file).baseName().contains(name))
+                        ++matches;
+        }
         if (matches == 0)
             logText("BatchDialog - warning: the specified Miravel preset file does not exist");
         else if (matches > 1)

@@ -13,6 +13,7 @@
 #include <Eigen/Core>
 
 #include "DozuViD/CameraCalibration.h"
+#include "DozuViD/PhotoCalibration.h"
 #include "DozuViD/PhotoFile.h"
 #include "VeskCore/Assert.h"
 #include "VeskCore/BitArray2d.h"
@@ -26,26 +27,6 @@ double leadingNumber(const std::string& text)
     return text.empty() ? 0.0 : std::strtod(text.c_str(), nullptr);
 }
 
-// Focal length in pixels: the 35 mm equivalent, else the focal length with
-// the focal-plane resolution; 0 when neither is given.
-double focalPixels(const VeskCore::ExifReader& exif, unsigned int width)
-{
-    const double f35 = leadingNumber(exif.getTagValue(0xA405));
-    if (f35 > 0.0)
-        return f35 * width / 36.0;
-    const double f = leadingNumber(exif.getTagValue(0x920A));
-    const double resolution = leadingNumber(exif.getTagValue(0xA20E));
-    const std::string unit = exif.getTagValue(0xA210);
-    double perMm = 0.0;
-    if (unit.find("mm") != std::string::npos || unit == "4")
-        perMm = resolution;
-    else if (unit.find("cm") != std::string::npos || unit == "3")
-        perMm = resolution / 10.0;
-    else if (unit.find("nch") != std::string::npos || unit == "2")
-        perMm = resolution / 25.4;
-    return f > 0.0 && perMm > 0.0 ? f * perMm : 0.0;
-}
-
 QString uniqueName(const QMap<QString, QString>& names, const QString& name)
 {
     const QList<QString> used = names.values();
@@ -54,6 +35,25 @@ QString uniqueName(const QMap<QString, QString>& names, const QString& name)
     for (int n = 2;; ++n)
         if (!used.contains(name + " " + QString::number(n)))
             return name + " " + QString::number(n);
+}
+
+void attachMask(DozuViD::Camera& camera, const QString& path, bool useMasks)
+{
+    if (!useMasks)
+        return;
+    const QString maskPath = BatchPhotoImport::findImageMask(path);
+    if (maskPath.isEmpty())
+        return;
+    std::ifstream in(maskPath.toStdString(), std::ios::binary);
+    if (!in)
+        return;
+    // A mask that does not read is ignored.
+    VeskCore::BitArray2d mask;
+    try {
+        mask.load(in);
+        camera.setMask(mask);
+    } catch (const std::exception&) {
+    }
 }
 
 // Why a file is no photograph the engines can use: empty, or the decoder's
@@ -87,7 +87,7 @@ BatchPhotoImport::CameraModel BatchPhotoImport::describeCameraModel(const DozuVi
         if (!joined.isEmpty())
             name = joined;
         focalMm = leadingNumber(exif.getTagValue(0x920A));
-        model.focalPixels = focalPixels(exif, camera.getWidth());
+        model.focalPixels = DozuViD::exifFocalLength(exif, camera.getWidth(), camera.getHeight()).pixels;
     }
     model.description = QString("%1, %2 mm, %3 x %4")
                             .arg(name)
@@ -100,15 +100,7 @@ BatchPhotoImport::CameraModel BatchPhotoImport::describeCameraModel(const DozuVi
 VeskCore::Pointer0<DozuViD::CameraCalibration> BatchPhotoImport::makeCameraCalibration(const DozuViD::Camera& camera,
                                                                                       const CameraModel& model)
 {
-    const unsigned int w = camera.getWidth(), h = camera.getHeight();
-    const double f = model.focalPixels > 0.0 ? model.focalPixels : 1.2 * std::max(w, h);
-    VeskCore::Pointer0<DozuViD::CameraCalibration> calibration(new DozuViD::CameraCalibration);
-    Eigen::MatrixXd K = Eigen::MatrixXd::Identity(3, 3);
-    K(0, 0) = K(1, 1) = f;
-    K(0, 2) = (w - 1) / 2.0;
-    K(1, 2) = (h - 1) / 2.0;
-    calibration->setK(K);
-    return calibration;
+    return DozuViD::makePhotoCalibration(camera.getWidth(), camera.getHeight(), model.focalPixels);
 }
 
 QString BatchPhotoImport::findImageMask(const QString& imagePath)
@@ -131,6 +123,7 @@ BatchPhotoImport::CameraList BatchPhotoImport::import(const QString& folder, con
 {
     CameraList cameras;
     mNames.clear();
+    mWarnings.clear();
     mSkipped.clear();
     QMap<QString, VeskCore::Pointer0<DozuViD::CameraCalibration>> calibrations;
     const bool useMasks = settings.contains("Batch", "UseMasks") && settings.getBool("Batch", "UseMasks");
@@ -147,6 +140,12 @@ BatchPhotoImport::CameraList BatchPhotoImport::import(const QString& folder, con
             }
             continue;
         }
+        if (const VeskCore::Pointer0<DozuViD::CameraCalibration> known = DozuViD::givenCalibrationFor(mGiven, *camera)) {
+            camera->setCalibration(known);
+            cameras.push_back(camera);
+            attachMask(*camera, path, useMasks);
+            continue;
+        }
         const CameraModel model = describeCameraModel(*camera);
         if (!mNames.contains(model.description)) {
             const QString word = model.focalPixels > 0.0 ? QCoreApplication::translate("BatchDriverQt", "Adjusted")
@@ -154,24 +153,16 @@ BatchPhotoImport::CameraList BatchPhotoImport::import(const QString& folder, con
             const QString name = uniqueName(mNames, word + " (" + model.description + ")");
             calibrations[name] = makeCameraCalibration(*camera, model);
             mNames[model.description] = name;
+            if (!(model.focalPixels > 0.0)) {
+                const std::string warning = DozuViD::guessedFocalWarning(model.description.toStdString(),
+                                                                         camera->getWidth(), camera->getHeight());
+                VeskCore::logLine(warning);
+                mWarnings << QString::fromStdString(warning);
+            }
         }
         camera->setCalibration(calibrations[mNames[model.description]]);
         cameras.push_back(camera);
-        if (!useMasks)
-            continue;
-        const QString maskPath = findImageMask(path);
-        if (maskPath.isEmpty())
-            continue;
-        std::ifstream in(maskPath.toStdString(), std::ios::binary);
-        if (!in)
-            continue;
-        // A mask that does not read is ignored.
-        VeskCore::BitArray2d mask;
-        try {
-            mask.load(in);
-            camera->setMask(mask);
-        } catch (const std::exception&) {
-        }
+        attachMask(*camera, path, useMasks);
     }
     return cameras;
 }

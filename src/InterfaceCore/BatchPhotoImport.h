@@ -6,9 +6,11 @@
 // photograph gets its ".bim" mask when one lies beside it.
 #include <QMap>
 #include <QString>
+#include <QStringList>
 #include <vector>
 
 #include "DozuViD/Camera.h"
+#include "DozuViD/CameraCalibration.h"
 #include "VeskCore/memory/Pointer0.h"
 
 namespace VeskCore {
@@ -26,7 +28,8 @@ public:
     };
     static CameraModel describeCameraModel(const DozuViD::Camera& camera);
     // Focal length from the model (1.2 x the long side without one) and the
-    // principal point at the image centre.
+    // principal point at the image centre, marked for the orientation to
+    // refine (DozuViD::makePhotoCalibration).
     static VeskCore::Pointer0<DozuViD::CameraCalibration> makeCameraCalibration(const DozuViD::Camera& camera,
                                                                                 const CameraModel& model);
     // The mask file of a photograph: its base name with "_masked" or "_mask"
@@ -34,6 +37,13 @@ public:
     static QString findImageMask(const QString& imagePath);
 
     CameraList import(const QString& folder, const VeskCore::Settings& settings);
+
+    // Calibrations the user gave (Batch/CalibrationFile): a photo that one
+    // fits (DozuViD::givenCalibrationFor) takes it as it is, held fixed.
+    void setGivenCalibrations(const std::vector<VeskCore::Pointer0<DozuViD::CameraCalibration>>& given)
+    {
+        mGiven = given;
+    }
 
     // The files of the last import's folder that did not become cameras
     // (".bim" masks aside), with the reason.
@@ -45,8 +55,13 @@ public:
 
     // Calibration names of the last import by model description.
     const QMap<QString, QString>& calibrationNames() const { return mNames; }
+    // One line per camera model whose focal length had to be guessed (also
+    // logged).
+    const QStringList& warnings() const { return mWarnings; }
 
 private:
     QMap<QString, QString> mNames;
+    QStringList mWarnings;
+    std::vector<VeskCore::Pointer0<DozuViD::CameraCalibration>> mGiven;
     std::vector<SkippedPhoto> mSkipped;
 };

@@ -4,6 +4,7 @@
 
 #include "InterfaceCore/BramorDriverQt.h"
 #include "InterfaceCore/ProgressBarQt.h"
+#include "InterfaceCore/SmallPhotoSettings.h"
 #include "Commands/AddStereoMeshCommand.h"
 #include "InterfaceSettings/SettingsQt.h"
 #include "VeskBramor/BramorEngine.h"
@@ -92,6 +93,7 @@ VeskCore::RunSummary PoissonDriverQt::runEngine()
         return summary;
     }
     const VeskCore::Pointer0<VeskBramor::StereoPointCloud>& dense = mDenseData;
+    SmallPhotoSettings::adaptSurface(*mSettings, SmallPhotoSettings::largestSide(dense->getCameras()));
     {
         std::lock_guard<std::mutex> lock(engineLock());
         mEngine = new BramorEngine(mSettings, dense->getCameras(), mSparseData, dense, mFromSilhouette);

@@ -1,6 +1,7 @@
 #include "InterfaceCore/TexturedMeshDriverQt.h"
 
 #include "Commands/AddStereoTexturedMeshCommand.h"
+#include "InterfaceCore/SmallPhotoSettings.h"
 #include "InterfaceSettings/SettingsQt.h"
 #include "VeskBramor/BramorEngine.h"
 #include "VeskCore/Assert.h"
@@ -73,6 +74,7 @@ VeskCore::RunSummary TexturedMeshDriverQt::runEngine()
         bar->finish();
         return summary;
     }
+    SmallPhotoSettings::adaptTexture(*mSettings, SmallPhotoSettings::largestSide(mCameras));
     {
         std::lock_guard<std::mutex> lock(engineLock());
         mEngine = new BramorEngine(mSettings, mCameras, mMesh, mFromSilhouette);

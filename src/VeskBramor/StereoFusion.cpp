@@ -51,6 +51,15 @@ FusionSettings fusionSettings(const VeskCore::Settings& s)
     return f;
 }
 
+// The partitions a level's cleaning cuts: none without the visibility
+// rejection, one tile per coarsest-level cell at the finer levels with
+// tiles, else the whole cloud.
+unsigned cleaningPartitions(const FusionSettings& f, int bins)
+{
+    const unsigned e = static_cast<unsigned>(bins / f.initialBins);
+    return !f.visibilityRejection ? 0u : f.useTiles && e > 1 ? e * e * e : 1u;
+}
+
 void logInliersRatio(double ratio)
 {
     VeskCore::Logger& log = VeskCore::Logger::instance();
@@ -98,7 +107,8 @@ bool StereoFusion::fuseDepthMaps()
     int bins = f.initialBins;
     int level = 0;
     while (bins <= f.maxBins) {
-        computeLevel(bins, f.initialBins, f.tempPath, previousPoints);
+        const unsigned tileTicks =
+            computeLevel(bins, f.initialBins, f.tempPath, previousPoints, cleaningPartitions(f, bins));
         if (aborted())
             break;
         if (mPoints.empty()) {
@@ -126,7 +136,7 @@ bool StereoFusion::fuseDepthMaps()
         if (f.verbose && !mPoints.empty())
             savePoints(prefix + "PointsBeforeOutliersRemoval");
         if (f.visibilityRejection && !mPoints.empty() &&
-            !cleanTiles(bins, f.useTiles ? f.initialBins : bins, !f.rawOutput && level == f.levels - 1))
+            !cleanTiles(bins, f.useTiles ? f.initialBins : bins, !f.rawOutput && level == f.levels - 1, tileTicks))
             return endAborted();
         if (f.verbose && !mPoints.empty())
             savePoints(prefix + "PointsAfterOutliersRemoval");
@@ -153,23 +163,28 @@ bool StereoFusion::fuseDepthMaps()
     return !mPoints.empty();
 }
 
-void StereoFusion::computeLevel(int bins, int initialBins, const std::string& tempPath,
-                                const std::vector<VolumePoint>& previousPoints)
+unsigned StereoFusion::computeLevel(int bins, int initialBins, const std::string& tempPath,
+                                    const std::vector<VolumePoint>& previousPoints, unsigned partitionCount)
 {
     const VeskCore::AABB& box = mSparseCloud->getBoundingBox();
     const Eigen::Vector3d boxMin = box.min.col(0).head<3>(), boxMax = box.max.col(0).head<3>();
     mVolume = new StereoVolume(boxMin, boxMax, static_cast<std::uint64_t>(bins), mCameras, mSettings, mProgress);
     ++mSummary.levelsRun;
+    // Each partition's cleaning moves the percentage through its stages too.
+    const unsigned tileTicks = partitionCount > 0 ? cleaningTicks(mVolume->getBlockCount(), partitionCount) : 0u;
     if (mProgress) {
         const unsigned e = static_cast<unsigned>(bins / initialBins);
         const unsigned long long blocks = mVolume->getBlockCount();
-        mProgress->resetTicks(static_cast<unsigned>(e * e * e + 2 + blocks * (mCameras.size() + 4)), "Loading Data");
+        mProgress->resetTicks(
+            static_cast<unsigned>(e * e * e + partitionCount * tileTicks + 2 + blocks * (mCameras.size() + 4)),
+            "Loading Data");
     }
     mPoints = mVolume->computePoints(mSettings, mSparseCloud, tempPath, mAbortFlag, mPauseFlag, previousPoints);
     mSummary.pointsPerLevel.push_back(mPoints.size());
+    return tileTicks;
 }
 
-bool StereoFusion::cleanTiles(int bins, int tileBins, bool finalPass)
+bool StereoFusion::cleanTiles(int bins, int tileBins, bool finalPass, unsigned tileTicks)
 {
     VeskCore::logLine("Partitioning points...");
     std::vector<std::vector<VolumePoint>> partitions;
@@ -192,7 +207,10 @@ bool StereoFusion::cleanTiles(int bins, int tileBins, bool finalPass)
         const std::size_t own = static_cast<std::size_t>(
             std::count_if(partition.begin(), partition.end(), [](const VolumePoint& p) { return !p.isHalo(); }));
         if (own > 10)
-            removeOutliers(partition, finalPass);
+            removeOutliers(partition, finalPass, tileTicks);
+        else if (mProgress)
+            for (unsigned t = 0; t < tileTicks; ++t)
+                mProgress->update("Cleaning final point cloud");
         if (mProgress)
             mProgress->update("Cleaning final point cloud");
     }
@@ -220,9 +238,10 @@ void StereoFusion::keepCoarser(const std::vector<VolumePoint>& previousPoints,
     mSummary.keptBins = bins / 2;
     mSummary.finerLevelRejected = true;
     if (!rawOutput && !mPoints.empty()) {
+        const unsigned ticks = mVolume ? cleaningTicks(mVolume->getBlockCount(), 1) : 0;
         if (mProgress)
-            mProgress->resetTicks(0, "Cleaning point cloud");
-        removeOutliers(mPoints, true);
+            mProgress->resetTicks(ticks, "Cleaning point cloud");
+        removeOutliers(mPoints, true, ticks);
     }
     if (mProgress)
         mProgress->updateGlobal("Finalizing Point Cloud");

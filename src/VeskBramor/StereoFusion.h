@@ -68,8 +68,14 @@ public:
                                                            int tileBins, std::uint32_t& largestTile) const;
     // Graph cut against the cameras, neighbour test on the cell size of the
     // current volume, densification when finalPass; halo copies are always
-    // removed.
-    void removeOutliers(std::vector<VolumePoint>& points, bool finalPass) const;
+    // removed. progressTicks: the progress updates ("Cleaning final point
+    // cloud") the call makes, spread over its stages.
+    void removeOutliers(std::vector<VolumePoint>& points, bool finalPass, unsigned progressTicks = 0) const;
+    // The progress updates a cleaning makes in fuseDepthMaps: as many for
+    // all tiles of a level as the level's volume has (so the cleaning moves
+    // the percentage as often), at least one per stage and camera; a
+    // quarter of them goes out while a long stage makes no call.
+    unsigned cleaningTicks(unsigned long long blocks, unsigned tiles) const;
 
     // Raw outputs: ASCII PLY coloured by confidence; the binary pair
     // (path without a final ".ply") + ".bin" and + "-ex.bin".
@@ -80,13 +86,14 @@ private:
     void waitWhilePaused() const;
     bool aborted() const { return mAbortFlag && mAbortFlag->load(); }
     // The steps of the fusion loop (StereoFusion.cpp): the volume and points
-    // of one level of bins; the visibility rejection over its tiles (false
-    // when aborted); the coarser level standing for a rejected finer one;
-    // the raw points saved as stem.ply and stem.bin; the end of an aborted
-    // run (false).
-    void computeLevel(int bins, int initialBins, const std::string& tempPath,
-                      const std::vector<VolumePoint>& previousPoints);
-    bool cleanTiles(int bins, int tileBins, bool finalPass);
+    // of one level of bins, returning the progress updates each of its
+    // partitionCount cleanings makes; the visibility rejection over its tiles
+    // with those updates (false when aborted); the coarser level standing
+    // for a rejected finer one; the raw points saved as stem.ply and
+    // stem.bin; the end of an aborted run (false).
+    unsigned computeLevel(int bins, int initialBins, const std::string& tempPath,
+                          const std::vector<VolumePoint>& previousPoints, unsigned partitionCount);
+    bool cleanTiles(int bins, int tileBins, bool finalPass, unsigned tileTicks);
     void keepCoarser(const std::vector<VolumePoint>& previousPoints,
                      const VeskCore::Pointer0<StereoVolume>& previousVolume, int bins, bool rawOutput);
     void savePoints(const std::string& stem) const;

@@ -2,8 +2,12 @@
 #include "VeskBramor/StereoFusion.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <map>
+#include <mutex>
+#include <thread>
 #include <utility>
 
 #include "DozuViD/Camera.h"
@@ -11,6 +15,7 @@
 #include "VeskBramor/SurfaceDensification.h"
 #include "VeskCore/Logger.h"
 #include "VeskCore/NanoFlann/NanoFlannEigen.h"
+#include "VeskCore/ProgressBar.h"
 #include "edge-preserving-meshing/Reconstructor.h"
 
 namespace VeskBramor {
@@ -22,6 +27,92 @@ void removeRejected(std::vector<VolumePoint>& points)
     points.erase(std::remove_if(points.begin(), points.end(),
                                 [](const VolumePoint& p) { return p.confidence == VolumePoint::kRejectedConfidence; }),
                  points.end());
+}
+
+// A cleaning's progress updates spread over the reconstructor's calls (its
+// stages and cameras) and the steps after it. A quarter of them is held
+// back for the long stretches without a call (a max flow of millions of
+// tetrahedra): one of those goes out whenever nothing moved for
+// kStandstill. Those left are sent at the end.
+class CleaningProgress {
+public:
+    CleaningProgress(VeskCore::ProgressBar* bar, unsigned ticks, unsigned calls)
+        : mBar(ticks > 0 ? bar : nullptr), mReserve(ticks / 4), mPlanned(ticks - ticks / 4),
+          mExpected(std::max(1u, calls)), mLastMove(Clock::now())
+    {
+        if (mBar && mReserve > 0)
+            mWatch = std::thread([this] { watch(); });
+    }
+    ~CleaningProgress() { finish(); }
+    CleaningProgress(const CleaningProgress&) = delete;
+    CleaningProgress& operator=(const CleaningProgress&) = delete;
+
+    void step()
+    {
+        if (!mBar)
+            return;
+        std::lock_guard<std::mutex> guard(mLock);
+        mCalls = std::min(mCalls + 1, mExpected);
+        sendUpTo(static_cast<unsigned>(static_cast<unsigned long long>(mPlanned) * mCalls / mExpected));
+    }
+    void finish()
+    {
+        if (!mBar)
+            return;
+        {
+            std::lock_guard<std::mutex> guard(mLock);
+            mDone = true;
+        }
+        mWake.notify_all();
+        if (mWatch.joinable())
+            mWatch.join();
+        std::lock_guard<std::mutex> guard(mLock);
+        sendUpTo(mPlanned);
+        for (; mReserveSent < mReserve; ++mReserveSent)
+            mBar->update("Cleaning final point cloud");
+    }
+
+private:
+    using Clock = std::chrono::steady_clock;
+    static constexpr std::chrono::milliseconds kStandstill{2000};
+
+    void sendUpTo(unsigned target)
+    {
+        if (mSent < target)
+            mLastMove = Clock::now();
+        for (; mSent < target; ++mSent)
+            mBar->update("Cleaning final point cloud");
+    }
+    void watch()
+    {
+        std::unique_lock<std::mutex> lock(mLock);
+        while (!mDone && mReserveSent < mReserve) {
+            mWake.wait_for(lock, std::chrono::milliseconds(250));
+            if (!mDone && Clock::now() - mLastMove >= kStandstill) {
+                ++mReserveSent;
+                mLastMove = Clock::now();
+                mBar->update("Cleaning final point cloud");
+            }
+        }
+    }
+
+    VeskCore::ProgressBar* mBar;
+    const unsigned mReserve, mPlanned, mExpected;
+    unsigned mCalls = 0, mSent = 0, mReserveSent = 0;
+    bool mDone = false;
+    Clock::time_point mLastMove;
+    std::mutex mLock;
+    std::condition_variable mWake;
+    std::thread mWatch;
+};
+
+// The calls a cleaning makes: its start, the reconstructor's, the neighbour
+// test's (before, at its quarters and after) and, on the final pass, the
+// densification's.
+unsigned cleaningCalls(std::size_t cameras, bool finalPass)
+{
+    const std::size_t densification = finalPass ? kDensificationProgressCalls + cameras : 0;
+    return static_cast<unsigned>(VeskQuillon::Reconstructor::kProgressStages + cameras + 6 + densification);
 }
 
 // rank(m) = integer part of m^(2/3) + 0.5, m = 1 .. 27.
@@ -125,8 +216,19 @@ std::vector<std::vector<VolumePoint>>& StereoFusion::partitionPoints(std::vector
     return partitions;
 }
 
-void StereoFusion::removeOutliers(std::vector<VolumePoint>& points, bool finalPass) const
+unsigned StereoFusion::cleaningTicks(unsigned long long blocks, unsigned tiles) const
 {
+    const unsigned long long volumeTicks = blocks * (mCameras.size() + 4);
+    const unsigned long long share = (volumeTicks + std::max(1u, tiles) - 1) / std::max(1u, tiles);
+    // Each call one update or more, beside the quarter held back.
+    const unsigned long long least = 4ull * cleaningCalls(mCameras.size(), true) / 3 + 1;
+    return static_cast<unsigned>(std::max(share, least));
+}
+
+void StereoFusion::removeOutliers(std::vector<VolumePoint>& points, bool finalPass, unsigned progressTicks) const
+{
+    CleaningProgress progress(mProgress, progressTicks, cleaningCalls(mCameras.size(), finalPass));
+    progress.step();
     VeskCore::Logger& log = VeskCore::Logger::instance();
     const std::size_t n0 = points.size();
     log.beginLine();
@@ -158,6 +260,7 @@ void StereoFusion::removeOutliers(std::vector<VolumePoint>& points, bool finalPa
         if (n0 > 0) {
             const VeskQuillon::ReconstructorParameters parameters = stereoReconstructorParameters();
             VeskQuillon::Reconstructor reconstructor(parameters, positions, centres, std::move(visibility));
+            reconstructor.setProgressCallback([&progress] { progress.step(); });
             reconstructor.extractGoodPoints();
             for (std::int32_t k : reconstructor.getGoodPoints())
                 if (k >= 0 && static_cast<std::size_t>(k) < n0)
@@ -171,6 +274,8 @@ void StereoFusion::removeOutliers(std::vector<VolumePoint>& points, bool finalPa
         log << "ORR - " << static_cast<unsigned long long>(n0 - points.size()) << " rogue points removed.";
         log.endLine(true);
     }
+
+    progress.step();
 
     // Highest confidence first; equal confidences keep their order.
     std::stable_sort(points.begin(), points.end(),
@@ -198,7 +303,10 @@ void StereoFusion::removeOutliers(std::vector<VolumePoint>& points, bool finalPa
     std::vector<std::size_t> nearest(27);
     std::vector<float> values;
     values.reserve(27);
+    const std::size_t quarter = std::max<std::size_t>(1, q.size() / 4);
     for (std::size_t j = 0; j < q.size(); ++j) {
+        if (j > 0 && j % quarter == 0)
+            progress.step();
         VolumePoint& p = points[q[j]];
         const float query[3] = {p.x, p.y, p.z};
         VeskCore::computeKNN(tree, query, d2, nearest, 27, 0.0f, true);
@@ -218,9 +326,10 @@ void StereoFusion::removeOutliers(std::vector<VolumePoint>& points, bool finalPa
         }
     }
     removeRejected(points);
+    progress.step();
 
     if (finalPass && points.size() >= 3)
-        densifyStereoPoints(mCameras, points, c);
+        densifyStereoPoints(mCameras, points, c, [&progress] { progress.step(); });
     stripHaloCopies(points);
     log.beginLine();
     log << "Final points: " << static_cast<unsigned long long>(points.size());

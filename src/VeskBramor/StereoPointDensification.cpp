@@ -22,6 +22,8 @@ VeskQuillon::ReconstructorParameters stereoReconstructorParameters()
     p.verbosity = 1;
     p.keepLargestComponent = false;
     p.joggle = false;
+    // Millions of points: the triangulation on every thread.
+    p.parallelTriangulation = true;
     p.sigmaFactor = 0.0;
     p.visibilityWeight = 1.0;
     p.qualityWeights = Eigen::MatrixXd::Zero(2, 3);
@@ -30,8 +32,12 @@ VeskQuillon::ReconstructorParameters stereoReconstructorParameters()
 }
 
 void densifyStereoPoints(const std::vector<VeskCore::Pointer0<DozuViD::Camera>>& cameras,
-                         std::vector<VolumePoint>& points, float spacing)
+                         std::vector<VolumePoint>& points, float spacing, const std::function<void()>& progress)
 {
+    // The reconstructor's stages, the smoothing's five iterations, the
+    // densifier's passes (a few) and the acceptance.
+    static_assert(kDensificationProgressCalls >= VeskQuillon::Reconstructor::kProgressStages + 5 + 8 + 1,
+                  "the densification's progress calls");
     const Eigen::Index n = static_cast<Eigen::Index>(points.size());
     if (n == 0 || cameras.empty())
         return;
@@ -55,6 +61,7 @@ void densifyStereoPoints(const std::vector<VeskCore::Pointer0<DozuViD::Camera>>&
     }
     const VeskQuillon::ReconstructorParameters parameters = stereoReconstructorParameters();
     VeskQuillon::Reconstructor reconstructor(parameters, positions, centres, std::move(visibility));
+    reconstructor.setProgressCallback(progress);
     reconstructor.extractSurface();
 
     const float accept = 10.0f * spacing;
@@ -70,8 +77,16 @@ void densifyStereoPoints(const std::vector<VeskCore::Pointer0<DozuViD::Camera>>&
     if (triangles.cols() == 0)
         return;
     VeskCore::Mesh mesh(vertices, triangles);
-    VeskCore::MeshLaplacianFilter(mesh).apply(5, 180.0f);
-    VeskCore::MeshDensifier(mesh).applyMaxEdgeLength(spacing, cap);
+    {
+        VeskCore::MeshLaplacianFilter smoothing(mesh);
+        smoothing.setIterationCallback(progress);
+        smoothing.apply(5, 180.0f);
+    }
+    {
+        VeskCore::MeshDensifier densifier(mesh);
+        densifier.setPassCallback(progress);
+        densifier.applyMaxEdgeLength(spacing, cap);
+    }
     const Eigen::MatrixXf all = VeskCore::meshVertices(mesh);
     if (all.cols() <= kept)
         return;
@@ -100,6 +115,8 @@ void densifyStereoPoints(const std::vector<VeskCore::Pointer0<DozuViD::Camera>>&
             }
         }
     }
+    if (progress)
+        progress();
     points.reserve(points.size() + static_cast<std::size_t>(candidates));
     for (Eigen::Index c = 0; c < candidates; ++c)
         if (accepted[static_cast<std::size_t>(c)]) {

@@ -2,6 +2,7 @@
 // New points sampled on a surface reconstructed from a point set: the
 // surface is cleaned of long triangles and densified by splitting edges;
 // the vertices the densifier creates are the new points.
+#include <functional>
 #include <vector>
 
 #include <Eigen/Core>
@@ -35,8 +36,12 @@ VeskQuillon::ReconstructorParameters stereoReconstructorParameters();
 // appends, in the surface's vertex order, every new vertex within
 // 10 x spacing of its nearest point (not a halo copy) that one of that
 // point's cameras sees; new points have confidence 0 and no cameras. Nothing
-// is added when the surface has 10 x N vertices or more.
+// is added when the surface has 10 x N vertices or more. progress is called
+// as the work moves on (at most kDensificationProgressCalls + cameras
+// times).
+constexpr int kDensificationProgressCalls = 30;
 void densifyStereoPoints(const std::vector<VeskCore::Pointer0<DozuViD::Camera>>& cameras,
-                         std::vector<VolumePoint>& points, float spacing);
+                         std::vector<VolumePoint>& points, float spacing,
+                         const std::function<void()>& progress = {});
 
 } // namespace VeskBramor

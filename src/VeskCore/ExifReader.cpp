@@ -5,8 +5,10 @@
 #include <vector>
 
 #include <libexif/exif-data.h>
+#include <libexif/exif-format.h>
 #include <libexif/exif-loader.h>
 #include <libexif/exif-mnote-data.h>
+#include <libexif/exif-utils.h>
 
 namespace VeskCore {
 
@@ -97,6 +99,42 @@ std::string ExifReader::getTagValue(unsigned short tag) const
     exif_entry_get_value(entry, value, sizeof value);
     value[kValueSize - 1] = '\0';
     return std::string(value);
+}
+
+bool ExifReader::getTagNumber(unsigned short tag, double& value) const
+{
+    if (!mData)
+        return false;
+    ExifEntry* entry = exif_data_get_entry(mData, static_cast<ExifTag>(tag));
+    if (!entry || !entry->data || entry->components == 0)
+        return false;
+    const ExifByteOrder order = exif_data_get_byte_order(mData);
+    const unsigned int size = exif_format_get_size(entry->format);
+    if (size == 0 || entry->size < size)
+        return false;
+    switch (entry->format) {
+    case EXIF_FORMAT_BYTE: value = entry->data[0]; return true;
+    case EXIF_FORMAT_SBYTE: value = static_cast<signed char>(entry->data[0]); return true;
+    case EXIF_FORMAT_SHORT: value = exif_get_short(entry->data, order); return true;
+    case EXIF_FORMAT_SSHORT: value = exif_get_sshort(entry->data, order); return true;
+    case EXIF_FORMAT_LONG: value = exif_get_long(entry->data, order); return true;
+    case EXIF_FORMAT_SLONG: value = exif_get_slong(entry->data, order); return true;
+    case EXIF_FORMAT_RATIONAL: {
+        const ExifRational r = exif_get_rational(entry->data, order);
+        if (r.denominator == 0)
+            return false;
+        value = static_cast<double>(r.numerator) / r.denominator;
+        return true;
+    }
+    case EXIF_FORMAT_SRATIONAL: {
+        const ExifSRational r = exif_get_srational(entry->data, order);
+        if (r.denominator == 0)
+            return false;
+        value = static_cast<double>(r.numerator) / r.denominator;
+        return true;
+    }
+    default: return false;
+    }
 }
 
 int ExifReader::findMakerNote(const std::string& name) const

@@ -24,6 +24,11 @@ public:
     bool hasTag(unsigned short tag) const;
     // At most 1023 characters; empty when the tag is absent.
     std::string getTagValue(unsigned short tag) const;
+    // The first component of a numeric entry (byte, short, long or rational,
+    // signed or not) as stored, whatever libexif's text for it; false, and
+    // value untouched, when the tag is absent, not numeric or has a zero
+    // denominator.
+    bool getTagNumber(unsigned short tag, double& value) const;
 
     // Maker-note entries by exact (case-sensitive) name.
     bool hasMakerNoteTag(const std::string& name) const;

@@ -202,6 +202,8 @@ ReconstructionSummary Reconstructor::extract(Operation operation)
 
 void Reconstructor::logStageStart(const char* title)
 {
+    if (mProgressCallback)
+        mProgressCallback();
     VeskCore::Timer::startGlobal();
     if (mParameters->verbosity >= 1)
         VeskCore::logLine(title);
@@ -227,6 +229,11 @@ std::int32_t Reconstructor::triangulationKey()
         ContentHash h;
         h.addValue(std::int64_t(v.rows())).addValue(std::int64_t(v.cols()));
         h.add(v.data(), std::size_t(v.size()) * sizeof(double));
+        // The parallel triangulation's files apart from qhull's (whose keys
+        // stay as they were).
+        if (mParameters->parallelTriangulation && !mParameters->joggle &&
+            v.cols() >= mParameters->parallelTriangulationMinPoints)
+            h.addValue(std::int64_t(1));
         mTriangulationKey = h.key();
         mHaveTriangulationKey = true;
     }

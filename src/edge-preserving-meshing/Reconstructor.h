@@ -27,6 +27,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -63,6 +64,11 @@ public:
     // Polled between the stages, between the camera workers and inside
     // them; a set flag ends the extraction with empty results.
     void setAbortFlag(const std::atomic<bool>* abortFlag) { mAbort = abortFlag; }
+    // Called as the work moves on: at the start of every stage and after
+    // each camera's rays (at most kProgressStages + cameras times), from
+    // the worker threads too.
+    static constexpr int kProgressStages = 16;
+    void setProgressCallback(std::function<void()> callback) { mProgressCallback = std::move(callback); }
 
     // 3 x V, in the coordinates of the input points.
     const Eigen::MatrixXd& getVertices() const { return mOutputVertices; }
@@ -134,6 +140,7 @@ private:
     std::vector<std::int32_t> mDebugLabels;
 
     const std::atomic<bool>* mAbort = nullptr;
+    std::function<void()> mProgressCallback;
     ReconstructionSummary mSummary;
     bool mHaveTriangulationKey = false;
     std::int32_t mTriangulationKey = 0;

@@ -2,6 +2,7 @@
 #include "edge-preserving-meshing/Reconstructor.h"
 
 #include "edge-preserving-meshing/MeshingConstants.h"
+#include "edge-preserving-meshing/ParallelDelaunay.h"
 #include "edge-preserving-meshing/TriangulationProcessing.h"
 
 #include "VeskCore/Assert.h"
@@ -97,7 +98,17 @@ void Reconstructor::computeDelaunayTriangulation(double joggleAmount, double rid
         logStageStart("Computing delaunay triangulation...");
         std::vector<std::int32_t> simplices;
         Eigen::MatrixXd used;
-        {
+        if (p.parallelTriangulation && !p.joggle && mVertices.cols() >= p.parallelTriangulationMinPoints &&
+            parallelDelaunayAvailable()) {
+            simplices = parallelDelaunay(mVertices);
+            if (!simplices.empty()) {
+                used = mVertices;
+                mSummary.parallelTriangulation = true;
+                if (p.verbosity >= 1)
+                    VeskCore::logLine("Parallel triangulation: ", simplices.size() / 4, " tetrahedra");
+            }
+        }
+        if (simplices.empty()) {
             VeskCore::QHullInterface qhull{Eigen::MatrixXd(mVertices)};
             if (p.joggle) {
                 if (p.verbosity >= 1)

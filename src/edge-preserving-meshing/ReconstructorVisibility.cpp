@@ -17,10 +17,12 @@ namespace VeskQuillon {
 
 namespace {
 
-// Counts the rays of a worker before the pool deletes it.
+// Counts the rays of a worker before the pool deletes it, and reports the
+// camera done.
 class CountingWorker : public VeskCore::WorkerThread {
 public:
-    CountingWorker(TriangulationWorker* worker, std::atomic<long>& rays) : mWorker(worker), mRays(rays)
+    CountingWorker(TriangulationWorker* worker, std::atomic<long>& rays, const std::function<void()>& progress)
+        : mWorker(worker), mRays(rays), mProgress(progress)
     {
         setAutoDelete(true);
     }
@@ -29,11 +31,14 @@ public:
     {
         mWorker->run();
         mRays += mWorker->getRayCount();
+        if (mProgress)
+            mProgress();
     }
 
 private:
     TriangulationWorker* mWorker;
     std::atomic<long>& mRays;
+    const std::function<void()>& mProgress;
 };
 
 } // namespace
@@ -54,7 +59,7 @@ void Reconstructor::computeGraphVisibility(Graph& graph, const TriangulationHelp
                                                    int(i), p.visibilityWeight, p.visibilityWeight, sigma, 0.001);
             worker->setVerbosity(p.verbosity);
             worker->setAbortFlag(mAbort);
-            workers.push_back(new CountingWorker(worker, rays));
+            workers.push_back(new CountingWorker(worker, rays, mProgressCallback));
         }
         // Cameras see different numbers of points: one camera at a time per thread.
         VeskCore::WorkerThreadPool pool(VeskCore::WorkerThreadPool::Schedule::Dynamic);

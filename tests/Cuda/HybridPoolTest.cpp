@@ -12,6 +12,9 @@
 #include "Cuda/HybridWorker.h"
 #include "Platform/Device/EmulatedBackend.h"
 #include "support/LogCapture.h"
+#include "VeskCore/Threads/Threads.h"
+
+#include <omp.h>
 
 namespace Dev = Platform::Device;
 using Cuda::HybridPool;
@@ -479,4 +482,30 @@ TEST(HybridPoolWithoutDevices, RunsEverythingOnCpuDevices)
     EXPECT_TRUE(pool.allJobsDone());
     for (const auto& w : workers)
         EXPECT_EQ(w->devices, std::vector<int>{-1});
+}
+
+// Jobs on CPU devices side by side share the thread budget: each runs its
+// OpenMP regions with the budget over the number of CPU devices that take
+// jobs (at least one thread), so that the devices together keep to it.
+TEST(HybridPool, CpuJobsShareTheThreadBudget)
+{
+    VeskCore::Threads::setNumThreads(8);
+    for (const int devices : {1, 2, 4, 16}) {
+        SCOPED_TRACE(devices);
+        HybridPool pool;
+        for (int i = 0; i < devices; ++i)
+            pool.addCpuDevice();
+        std::vector<std::unique_ptr<ProbeWorker>> workers;
+        std::atomic<int> threads{0};
+        for (int k = 0; k < 6; ++k) {
+            workers.emplace_back(new ProbeWorker([&threads](int, int) {
+                threads = omp_get_max_threads();
+                return 0u;
+            }));
+            pool.pushTask(workers.back().get());
+        }
+        pool.run();
+        EXPECT_EQ(threads.load(), std::max(1, 8 / devices));
+    }
+    VeskCore::Threads::setMaxNumThreads();
 }

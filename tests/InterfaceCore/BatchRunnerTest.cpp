@@ -200,6 +200,38 @@ TEST(BatchRunnerOnTheObjectRing, AFailingFileStopsAloneAndEveryGoodPhaseIsSaved)
     EXPECT_FALSE(textured->getProperty("ElapsedTime").empty());
 }
 
+// The default presets come with the application: a job that names them
+// finds them without a preset folder and warns of nothing; a job that names
+// none still gets the warnings.
+TEST(BatchRunner, TheDefaultPresetsComeWithTheApplication)
+{
+    InterfaceTest::ensureApplication();
+    QTemporaryDir dir;
+    const QDir root(dir.path());
+    const QString named = root.absoluteFilePath("named.xml"), bare = root.absoluteFilePath("bare.xml");
+    // An empty photo folder: the files are valid, the phase finds nothing.
+    ASSERT_TRUE(root.mkdir("photos"));
+    writeBatchXml(named, {{"InputDirectory", "photos"},
+                          {"OutputDirectory", "out"},
+                          {"Phase", "Miravel"},
+                          {"MiravelPresetCategory", "Close Range"},
+                          {"MiravelPresetName", "Default"}});
+    writeBatchXml(bare, {{"InputDirectory", "photos"}, {"OutputDirectory", "out"}, {"Phase", "Miravel"}});
+    SettingsQt application(false, true);
+    for (const QString& file : {named, bare}) {
+        SCOPED_TRACE(file.toStdString());
+        ApplicationContext context(&application);
+        BatchDriverQt runner(context);
+        runner.setPresetRoot(dir.path());
+        runner.addBatchFile(file);
+        LogRecorder log;
+        runner.start();
+        ASSERT_TRUE(runner.wait(5 * 60 * 1000));
+        EXPECT_EQ(log.contains("BatchDriver: WARNING"), file == bare);
+        EXPECT_EQ(log.contains("bad things will likely happen"), file == bare);
+    }
+}
+
 TEST(MiravelDriverOnTheObjectRing, AbortFromTheProgressDisplayStopsTheRun)
 {
     InterfaceTest::ensureApplication();

@@ -12,6 +12,7 @@
 #include "InterfaceCore/BramorDriverQt.h"
 #include "InterfaceCore/EngineDriverQt.h"
 #include "InterfaceCore/MiravelDriverQt.h"
+#include "InterfaceCore/SmallPhotoSettings.h"
 #include "InterfaceSettings/SettingsQt.h"
 #include "InterfaceCore/InterfaceTestSupport.h"
 #include "Workspace/ApplicationContext.h"
@@ -247,6 +248,33 @@ TEST(BramorDriver, SettingsFollowTheMasksAndTheLargestPhotograph)
         EXPECT_EQ(settings.getBool("Stereo", "UseShapeFromSilhouette"), c.silhouette);
         EXPECT_EQ(settings.getBool("Stereo", "UseShapeFromSilhouetteForInitialization"), c.silhouette);
     }
+}
+
+// Photographs of at most 1024 pixels on their long side get the
+// photoconsistent refinement and the texture at their full resolution; larger ones, or
+// none, keep the settings.
+TEST(SmallPhotoSettings, RefinementAndTextureFollowTheLargestPhotograph)
+{
+    struct Case {
+        unsigned int largest;
+        bool adapted;
+    };
+    const Case cases[] = {{640, true}, {1024, true}, {1025, false}, {3072, false}, {0, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.largest);
+        SettingsQt settings(false, false);
+        settings.setValue("Surface", "UsePhotoconsistency", false);
+        settings.setValue("Surface", "PCMaxResolutionPercent", 50);
+        settings.setValue("Texture", "ImageResolutionPercent", 0.5);
+        EXPECT_EQ(SmallPhotoSettings::adaptSurface(settings, c.largest), c.adapted);
+        EXPECT_EQ(SmallPhotoSettings::adaptTexture(settings, c.largest), c.adapted);
+        EXPECT_EQ(settings.getBool("Surface", "UsePhotoconsistency"), c.adapted);
+        EXPECT_EQ(settings.getInt("Surface", "PCMaxResolutionPercent"), c.adapted ? 100 : 50);
+        EXPECT_EQ(settings.getDouble("Texture", "ImageResolutionPercent"), c.adapted ? 1.0 : 0.5);
+    }
+    VeskCore::Pointer0<DozuViD::Camera> portrait(new DozuViD::Camera);
+    portrait->setImagePath("upright.jpg", 480, 640);
+    EXPECT_EQ(SmallPhotoSettings::largestSide({portrait, VeskCore::Pointer0<DozuViD::Camera>()}), 640u);
 }
 
 TEST(BramorDriver, RegionTurnsTheBoxQuaternionIntoAxisAndAngle)

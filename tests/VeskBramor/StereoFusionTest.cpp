@@ -2,7 +2,10 @@
 
 #include <cstring>
 #include <filesystem>
+#include <mutex>
 #include <set>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -12,6 +15,7 @@
 #include "DozuViD/PointCloud.h"
 #include "VeskBramor/BramorEngine.h"
 #include "VeskBramor/DepthDataFile.h"
+#include "VeskCore/ProgressBar.h"
 #include "VeskCore/Settings/SettingsXml.h"
 #include "support/LogCapture.h"
 #include "support/TempFolder.h"
@@ -261,6 +265,68 @@ TEST(StereoFusionLevels, AbortEndsTheFusionWithoutPoints)
     EXPECT_FALSE(fusion.fuseDepthMaps());
     EXPECT_EQ(fusion.summary().termination, VeskBramor::StereoFusionSummary::Termination::Aborted);
     EXPECT_NE(log.text().find("Ovt Dorneth aborted!"), std::string::npos);
+}
+
+} // namespace
+
+namespace {
+
+// Each step's ticks and the updates made in it, by text.
+class StepRecorder : public VeskCore::ProgressBar {
+public:
+    struct Step {
+        std::string text;
+        unsigned ticks = 0, updates = 0, cleaning = 0;
+    };
+    void start(const char*, bool, bool) override {}
+    void finish() override {}
+    void resetTicks(unsigned int ticks, const char* text) override
+    {
+        std::lock_guard<std::mutex> guard(mLock);
+        steps.push_back({text, ticks, 0, 0});
+    }
+    void resetGlobalTicks(unsigned int, const char*) override {}
+    void update(const char* text) override
+    {
+        std::lock_guard<std::mutex> guard(mLock);
+        if (steps.empty())
+            steps.push_back({});
+        ++steps.back().updates;
+        if (std::string(text) == "Cleaning final point cloud")
+            ++steps.back().cleaning;
+    }
+    void updateGlobal(const char*) override {}
+    std::vector<Step> steps;
+
+private:
+    std::mutex mLock;
+};
+
+// The cleaning of a level moves the percentage through its stages and
+// cameras, within the ticks its step announced, and the step reaches its
+// end.
+TEST(StereoFusionLevels, TheCleaningMovesTheProgressWithinTheAnnouncedTicks)
+{
+    VeskTest::TempFolder tmp("progress");
+    VeskCore::SettingsXml settings;
+    BramorEngine::setDefaultDenseSettings(&settings);
+    settings.setValue("Workspace", "TempPath", tmp.path(""));
+    settings.setValue("Stereo", "NumberOfBinsMin", 128);
+    settings.setValue("Stereo", "NumberOfBins", 128);
+    settings.setValue("Stereo", "VisibilityOutlierRejection", true);
+    settings.setValue("Stereo", "RawOutput", false);
+    StereoTest::PlaneScene scene(tmp.path(""), 8.0f, 0.0);
+    StepRecorder progress;
+    StereoFusion fusion(&settings, &progress, scene.cameras, scene.cloud, nullptr, nullptr);
+    ASSERT_TRUE(fusion.fuseDepthMaps());
+    ASSERT_FALSE(progress.steps.empty());
+    const StepRecorder::Step& level = progress.steps.front();
+    EXPECT_EQ(level.text, "Loading Data");
+    EXPECT_EQ(level.updates, level.ticks);
+    // A share of the level's ticks as large as the volume's, one or more per
+    // stage and camera.
+    EXPECT_GE(level.cleaning, level.ticks / 2);
+    EXPECT_GE(level.cleaning, scene.cameras.size() + 3);
 }
 
 } // namespace

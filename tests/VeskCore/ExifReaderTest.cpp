@@ -116,3 +116,30 @@ TEST(ExifReader, MissingFileOrNoExifReleasesThePreviousBlock)
     EXPECT_FALSE(exif.open(fixture("no-such-file.jpg")));
     EXPECT_FALSE(exif.hasTag(271));
 }
+
+// Numbers as stored, whatever libexif's text: a rational, a short unit (the
+// centimetre and millimetre units that the text form names in words), and
+// absent or textual tags.
+TEST(ExifReader, NumericValuesAsStored)
+{
+    ExifReader exif;
+    double value = -1.0;
+    ASSERT_TRUE(exif.open(fixture("camera.jpg")));
+    ASSERT_TRUE(exif.getTagNumber(37386, value));
+    EXPECT_DOUBLE_EQ(value, 35.0);
+    ASSERT_TRUE(exif.getTagNumber(41487, value));
+    EXPECT_DOUBLE_EQ(value, 4000.5);
+    ASSERT_TRUE(exif.getTagNumber(41488, value));
+    EXPECT_EQ(value, 2.0);
+    ASSERT_TRUE(exif.getTagNumber(41989, value));
+    EXPECT_EQ(value, 52.0);
+    value = -1.0;
+    EXPECT_FALSE(exif.getTagNumber(0x9003, value));
+    EXPECT_FALSE(exif.getTagNumber(271, value)); // Make is text
+    EXPECT_EQ(value, -1.0);
+    for (const auto& unit : {std::make_pair("focal_cm.jpg", 3.0), std::make_pair("focal_mm.jpg", 4.0)}) {
+        ASSERT_TRUE(exif.open(fixture(unit.first))) << unit.first;
+        ASSERT_TRUE(exif.getTagNumber(41488, value)) << unit.first;
+        EXPECT_EQ(value, unit.second) << unit.first << " is shown as " << exif.getTagValue(41488);
+    }
+}

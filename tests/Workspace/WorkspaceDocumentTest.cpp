@@ -3,8 +3,13 @@
 #include "support/LogCapture.h"
 #include "support/TempFolder.h"
 
+#include "DozuViD/Camera.h"
+#include "DozuViD/CameraCalibration.h"
 #include "DozuViD/Point.h"
 #include "VeskCore/ProgressBar.h"
+#include "VeskCore/Settings/SettingsXml.h"
+#include "Workspace/ApplicationContext.h"
+#include "Workspace/WorkspaceCamera.h"
 #include "Workspace/WorkspaceDocument.h"
 #include "Workspace/Viewport.h"
 
@@ -494,6 +499,31 @@ TEST_F(Document_, WorldTransformAppliesRxRyRzAfterTheScale)
         d.transformWorld(c.t, c.angles, c.scale, false);
         EXPECT_LT((Eigen::Vector3d(p->position()) - c.to).norm(), 1e-15) << c.to.transpose();
     }
+}
+
+// The application's settings need not name a temporary folder (the batch
+// host's do not): a camera's thumbnail is made without an assertion.
+TEST(WorkspaceCameraThumbnail, MadeWhenTheSettingsNameNoTemporaryFolder)
+{
+    TempFolder dir("thumbnail");
+    VeskCore::SettingsXml store;
+    const ApplicationContext context(&store);
+    const std::string photo = dir.path("photo.png");
+    QImage image(64, 48, QImage::Format_RGB32);
+    image.fill(QColor(40, 90, 160));
+    ASSERT_TRUE(image.save(QString::fromStdString(photo)));
+    VeskCore::Pointer0<DozuViD::CameraCalibration> calibration(new DozuViD::CameraCalibration);
+    Eigen::MatrixXd K(3, 3);
+    K << 80, 0, 32, 0, 80, 24, 0, 0, 1;
+    calibration->setK(K);
+    VeskCore::Pointer0<DozuViD::Camera> camera(new DozuViD::Camera);
+    camera->setName("photo");
+    ASSERT_TRUE(camera->loadImage(photo));
+    camera->setCalibration(calibration);
+    VeskTest::LogCapture log;
+    const WorkspaceCamera element(camera, nullptr, 0, 0, context.tempPath());
+    EXPECT_FALSE(element.thumbnail().isNull());
+    EXPECT_EQ(log.text().find("Assert failed"), std::string::npos) << log.text();
 }
 
 } // namespace

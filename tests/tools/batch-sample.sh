@@ -2,18 +2,29 @@
 # The batch host on the rendered object ring, through the sample job's
 # script: it succeeds, the project holds the ring's 24 cameras, most of them
 # oriented, and the exported clouds and textured mesh (with every phase) read
-# in Open3D with the counts the host printed; meshlab reads the clouds
+# in Open3D with the counts the host printed, the textured model is measured
+# against the scene's true surfaces and photographs; meshlab reads the clouds
 # (Debian's meshlabserver aborts on every OBJ file, so not the mesh).
 set -euo pipefail
 root="$1" build="$2" scene="$3" phases="$4"
+# Floors under the figures the textured model reaches (vesk-sample-figures):
+# per cent of the mesh's area and of the object's seen area within 0.25 % of
+# the object's size of the other, and the worst view's PSNR in dB. Measured
+# with the settings the application derives for these 640 x 480 photographs
+# (InterfaceCore/SmallPhotoSettings): 69.2 %, 69.0 %, 23.6 dB; the goals are
+# 95 %, 90 % and 25 dB.
+ACCURACY=60 COVERAGE=60 PSNR=22
 out="$(mktemp -d)"
 trap 'rm -rf "$out"' EXIT
 SKIP_DEPS=1 SKIP_BUILD=1 BUILD_DIR="$build" SAMPLE_SCENE="$scene" SAMPLE_OUTPUT="$out/run" SAMPLE_PHASES="$phases" \
-  bash "$root/scripts/run-batch-sample" > "$out/stdout"
+  bash "$root/scripts/run-batch-sample" > "$out/stdout" || status=$?
 grep -v '^\[' "$out/stdout"
 cameras=$(sed -n 's/^  cameras: \([0-9]*\) of \([0-9]*\) oriented/\1 \2/p' "$out/stdout")
 read -r oriented total <<< "$cameras"
+echo "exit status ${status:-0}"
 [ "$total" -eq 24 ] && [ "$oriented" -ge 20 ]
+# 0 when every photograph has its camera, 3 when some were left out.
+if [ "$oriented" -eq "$total" ]; then [ "${status:-0}" -eq 0 ]; else [ "${status:-0}" -eq 3 ]; fi
 points=$(sed -n 's/^  sparse cloud: \([0-9]*\) points.*/\1/p' "$out/stdout")
 [ "${points:-0}" -gt 1000 ]
 [ -f "$out/run/sample.cvn" ]
@@ -39,6 +50,8 @@ print(len(m.triangles), int(m.has_triangle_uvs() and len(m.textures) > 0))" "$ou
   echo "Open3D reads the textured mesh: $read_back (triangles, textured)"
   [ "$read_back" = "$triangles 1" ]
 fi
+# The model against the scene's true surfaces and photographs.
+"$build/tests/vesk-sample-figures" "$out/run/sample.cvn" "$scene" "$ACCURACY" "$COVERAGE" "$PSNR"
 if command -v meshlabserver > /dev/null && command -v xvfb-run > /dev/null; then
   for f in sample-sparse.ply:$points sample-dense.ply:$dense; do
     file="${f%%:*}" count="${f##*:}"

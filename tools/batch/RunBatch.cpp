@@ -16,6 +16,12 @@
 #include <QFileInfo>
 #include <QStringList>
 
+#include <set>
+
+#include <Eigen/Core>
+
+#include "DozuViD/Camera.h"
+#include "DozuViD/CameraCalibration.h"
 #include "DozuViD/PointCloud.h"
 #include "InterfaceCore/BatchDriverQt.h"
 #include "InterfaceCore/BatchFile.h"
@@ -24,6 +30,7 @@
 #include "TextProgress.h"
 #include "VeskCore/Logger.h"
 #include "VeskCore/ObjectSystems/InitTerm.h"
+#include "VeskCore/Threads/Threads.h"
 #include "Workspace/ApplicationContext.h"
 #include "Workspace/WorkspaceAsyncLoader.h"
 #include "Workspace/WorkspaceCamera.h"
@@ -36,22 +43,44 @@
 namespace {
 
 // Reads the project back and reports what it holds; the clouds are exported
-// as PLY, the textured mesh as OBJ + MTL + PNG, beside it.
-void report(const QString& project, const ApplicationContext& context)
+// as PLY, the textured mesh as OBJ + MTL + PNG, beside it. Returns the
+// number of its cameras that are not oriented (-1: the project does not
+// read back).
+int report(const QString& project, const ApplicationContext& context)
 {
     std::ifstream* stream = nullptr;
     WorkspaceAsyncLoader loader(project, false, context);
     if (!loader.load(stream) || !loader.serializer()) {
         std::printf("  project %s: cannot be read back\n", project.toLocal8Bit().constData());
-        return;
+        return -1;
     }
     delete stream;
     WorkspaceSerializer& root = *loader.serializer();
     int oriented = 0;
-    for (const auto& camera : root.cameras())
-        oriented += camera->getCamera() && camera->getCamera()->isOriented() ? 1 : 0;
+    QStringList missing;
+    for (const auto& camera : root.cameras()) {
+        if (camera->getCamera() && camera->getCamera()->isOriented())
+            ++oriented;
+        else if (camera->getCamera())
+            missing << QString::fromStdString(camera->getCamera()->getName());
+    }
     std::printf("  project: %s\n  cameras: %d of %d oriented\n", project.toLocal8Bit().constData(), oriented,
                 static_cast<int>(root.cameras().size()));
+    if (!missing.isEmpty())
+        std::printf("  not oriented: %s\n", missing.join(' ').toLocal8Bit().constData());
+    // The calibrations the orientation ended with, shared ones once.
+    std::set<const void*> shown;
+    for (const auto& camera : root.cameras())
+        if (camera->getCamera() && camera->getCamera()->isOriented() && camera->getCamera()->getCalibration()) {
+            const auto calibration = camera->getCamera()->getCalibration();
+            if (!shown.insert(calibration.get()).second)
+                continue;
+            const Eigen::Vector2d f = calibration->getFocals(), c = calibration->getPrincipalPoint();
+            const Eigen::VectorXd& d = calibration->getDistortion();
+            std::printf("  calibration: focal %.2f %.2f px, principal point %.2f %.2f px, distortion %.4g %.4g %.4g "
+                        "%.4g %.4g\n",
+                        f(0), f(1), c(0), c(1), d(0), d(1), d(2), d(3), d(4));
+        }
     if (!root.pointClouds().isEmpty()) {
         const auto cloud = root.pointClouds().front()->getPointCloud();
         const QFileInfo info(project);
@@ -86,6 +115,7 @@ void report(const QString& project, const ApplicationContext& context)
                     mesh ? mesh->getNumTriangles() : 0u, written ? ": " : " (not exported)",
                     written ? obj.toLocal8Bit().constData() : "");
     }
+    return missing.size();
 }
 
 } // namespace
@@ -97,6 +127,9 @@ int main(int argc, char** argv)
     QCoreApplication::setApplicationVersion("1.0");
     std::setlocale(LC_ALL, "C");
     VeskCore::InitTerm::executeInitializers();
+    // Every CPU this process may use, until a batch file's Batch/Threads
+    // says otherwise.
+    VeskCore::Threads::setMaxNumThreads();
 
     QStringList files;
     QString logPath;
@@ -140,6 +173,10 @@ int main(int argc, char** argv)
         std::printf("phase %s at %.1f s\n", phase.toLocal8Bit().constData(), seconds());
         std::fflush(stdout);
     });
+    QObject::connect(&runner, &BatchDriverQt::batchMessage, [&](QString, QString text) {
+        std::printf("%s\n", text.toLocal8Bit().constData());
+        std::fflush(stdout);
+    });
     QObject::connect(&runner, &BatchDriverQt::batchFinished, [&](QString path) {
         std::printf("batch end %s at %.1f s\n", path.toLocal8Bit().constData(), seconds());
         std::fflush(stdout);
@@ -148,6 +185,7 @@ int main(int argc, char** argv)
     runner.wait();
 
     std::printf("log: %s\n", logPath.toLocal8Bit().constData());
+    bool partial = false, unreadable = false;
     for (const QString& file : files) {
         const bool failed = runner.failedFiles().contains(file);
         std::printf("%s: %s\n", file.toLocal8Bit().constData(), failed ? "FAILED (the log says why)" : "done");
@@ -165,9 +203,19 @@ int main(int argc, char** argv)
                         phases.back().summary.message.c_str());
         for (const BatchDriverQt::PhaseSummary& phase : phases)
             std::printf("  phase %s: %s\n", phase.phase.toLocal8Bit().constData(), phase.summary.line().c_str());
-        if (!runner.projectPath(file).isEmpty())
-            report(runner.projectPath(file), context);
+        if (!runner.projectPath(file).isEmpty()) {
+            const int missing = report(runner.projectPath(file), context);
+            partial = partial || missing > 0;
+            unreadable = unreadable || missing < 0;
+        }
     }
     VeskCore::Logger::instance().removeListener(&log);
-    return runner.succeeded() ? 0 : 1;
+    if (!runner.succeeded() || unreadable)
+        return 1;
+    // Every phase ran, but some photographs have no camera.
+    if (partial) {
+        std::printf("done, but some photographs were not oriented (listed above)\n");
+        return 3;
+    }
+    return 0;
 }

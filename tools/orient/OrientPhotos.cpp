@@ -1,7 +1,8 @@
 // Orients a folder of photographs: keypoints, matching, orientation and the
 // sparse cloud, with progress on the terminal. Writes the sparse cloud as
-// PLY and the oriented cameras as text into the output folder.
-//   vesk-orient PHOTO_FOLDER OUTPUT_FOLDER [--global]
+// PLY, the oriented cameras with their calibrations as text and the refined
+// calibrations as a calibration XML list into the output folder.
+//   vesk-orient PHOTO_FOLDER OUTPUT_FOLDER [--global] [--calibration FILE] [--threads N]
 #include <algorithm>
 #include <clocale>
 #include <cstdio>
@@ -15,48 +16,86 @@
 
 #include <Eigen/Dense>
 
+#include "DozuViD/CalibrationXml.h"
 #include "DozuViD/Camera.h"
 #include "DozuViD/CameraCalibration.h"
 #include "DozuViD/Miravel.h"
+#include "DozuViD/MiravelDefaults.h"
 #include "DozuViD/MultiMatch/CamerasLoader.h"
+#include "DozuViD/PhotoCalibration.h"
 #include "DozuViD/PointCloud.h"
 #include "TextProgress.h"
-#include "VeskCore/ExifReader.h"
 #include "VeskCore/Logger.h"
 #include "VeskCore/Settings/SettingsXml.h"
+#include "VeskCore/Threads/Threads.h"
 
 namespace fs = std::filesystem;
 using DozuViD::Camera;
+using DozuViD::CameraCalibration;
 using VeskCore::Pointer0;
 
 namespace {
 
-double leadingNumber(const std::string& text)
+const char* const kUsage =
+    "usage: vesk-orient PHOTO_FOLDER OUTPUT_FOLDER [--global] [--calibration FILE] [--threads N]\n"
+    "  --global           global orientation (rotation averaging) when there are enough photographs\n"
+    "  --calibration FILE calibration XML list: photos of a listed size use that calibration, held fixed\n"
+    "  --threads N        worker threads of every stage (default: the CPUs this process may use)\n"
+    "  --set KEY=VALUE    an orientation setting (group Miravel), e.g. --set MaxResolution=2000\n";
+
+struct Options {
+    fs::path photos;
+    fs::path output;
+    bool global = false;
+    fs::path calibration;
+    int threads = 0;
+    std::vector<std::pair<std::string, std::string>> settings;
+};
+
+bool parse(int argc, char** argv, Options& o)
 {
-    return text.empty() ? 0.0 : std::strtod(text.c_str(), nullptr);
+    std::vector<std::string> positional;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--global") {
+            o.global = true;
+        } else if (a == "--calibration" && i + 1 < argc) {
+            o.calibration = argv[++i];
+        } else if (a == "--threads" && i + 1 < argc) {
+            char* end = nullptr;
+            const long n = std::strtol(argv[++i], &end, 10);
+            if (!end || *end || n < 1 || n > 4096) {
+                std::fprintf(stderr, "vesk-orient: --threads takes a count from 1 to 4096\n");
+                return false;
+            }
+            o.threads = static_cast<int>(n);
+        } else if (a == "--set" && i + 1 < argc) {
+            const std::string kv = argv[++i];
+            const std::size_t eq = kv.find('=');
+            if (eq == std::string::npos || eq == 0) {
+                std::fprintf(stderr, "vesk-orient: --set takes KEY=VALUE\n");
+                return false;
+            }
+            o.settings.emplace_back(kv.substr(0, eq), kv.substr(eq + 1));
+        } else if (!a.empty() && a[0] == '-') {
+            std::fprintf(stderr, "vesk-orient: unknown option '%s'\n", a.c_str());
+            return false;
+        } else {
+            positional.push_back(a);
+        }
+    }
+    if (positional.size() != 2)
+        return false;
+    o.photos = positional[0];
+    o.output = positional[1];
+    return true;
 }
 
-// Focal length in pixels from the photo's EXIF block: the 35 mm equivalent,
-// else the focal length with the focal-plane resolution; 0 when neither.
-double exifFocalPixels(const std::string& path, unsigned int width)
+void say(const std::string& line)
 {
-    VeskCore::ExifReader exif;
-    if (!exif.open(path))
-        return 0.0;
-    const double f35 = leadingNumber(exif.getTagValue(0xA405));
-    if (f35 > 0.0)
-        return f35 * width / 36.0;
-    const double f = leadingNumber(exif.getTagValue(0x920A));
-    const double resolution = leadingNumber(exif.getTagValue(0xA20E));
-    const std::string unit = exif.getTagValue(0xA210);
-    double perMm = 0.0;
-    if (unit.find("mm") != std::string::npos || unit == "4")
-        perMm = resolution;
-    else if (unit.find("cm") != std::string::npos || unit == "3")
-        perMm = resolution / 10.0;
-    else if (unit.find("nch") != std::string::npos || unit == "2")
-        perMm = resolution / 25.4;
-    return f > 0.0 && perMm > 0.0 ? f * perMm : 0.0;
+    std::printf("%s\n", line.c_str());
+    std::fflush(stdout);
+    VeskCore::logLine(line);
 }
 
 } // namespace
@@ -64,18 +103,27 @@ double exifFocalPixels(const std::string& path, unsigned int width)
 int main(int argc, char** argv)
 {
     std::setlocale(LC_ALL, "C");
-    if (argc < 3) {
-        std::fprintf(stderr, "usage: vesk-orient PHOTO_FOLDER OUTPUT_FOLDER [--global]\n");
+    Options options;
+    if (!parse(argc, argv, options)) {
+        std::fprintf(stderr, "%s", kUsage);
         return 2;
     }
-    const fs::path photos(argv[1]);
-    const fs::path output(argv[2]);
-    const bool global = argc > 3 && std::string(argv[3]) == "--global";
+    const fs::path& photos = options.photos;
+    const fs::path& output = options.output;
     std::error_code error;
     if (!fs::is_directory(photos, error)) {
         std::fprintf(stderr, "vesk-orient: '%s' is not a folder\n", photos.string().c_str());
         return 2;
     }
+    std::vector<Pointer0<CameraCalibration>> given;
+    if (!options.calibration.empty() && !DozuViD::readFromXml(given, options.calibration.string())) {
+        std::fprintf(stderr, "vesk-orient: '%s' is not a calibration list\n", options.calibration.string().c_str());
+        return 2;
+    }
+    // Every stage's threads: the option, else the CPUs this process may use.
+    const int threads = options.threads > 0 ? options.threads : VeskCore::Threads::availableCpus();
+    VeskCore::Threads::setNumThreads(threads);
+
     // Sorted by name: the folder's listing order is unspecified.
     std::vector<Pointer0<Camera>> cameras;
     DozuViD::CamerasLoader().loadImages(photos.string(), cameras, false);
@@ -97,29 +145,29 @@ int main(int argc, char** argv)
     VeskCore::LogListenerOStream log(&logFile);
     VeskCore::Logger::instance().addListener(&log, 100);
 
-    const unsigned int width = cameras.front()->getWidth();
-    const unsigned int height = cameras.front()->getHeight();
-    double focal = exifFocalPixels(cameras.front()->getImagePath(), width);
-    if (focal <= 0.0) {
-        focal = 1.2 * std::max(width, height);
-        std::printf("no focal length in the photos' EXIF data: starting from %.1f px\n", focal);
-    }
-    Pointer0<DozuViD::CameraCalibration> calibration(new DozuViD::CameraCalibration);
-    Eigen::MatrixXd K = Eigen::MatrixXd::Identity(3, 3);
-    K(0, 0) = K(1, 1) = focal;
-    K(0, 2) = (width - 1) / 2.0;
-    K(1, 2) = (height - 1) / 2.0;
-    calibration->setK(K);
-    for (Pointer0<Camera>& c : cameras)
-        c->setCalibration(calibration);
+    // One calibration per camera model: a given one held fixed, else one
+    // from the EXIF focal length (or a guess) that the orientation refines.
+    std::vector<Pointer0<CameraCalibration>> used;
+    for (const std::string& line : DozuViD::assignPhotoCalibrations(cameras, given, used))
+        say(line);
 
     VeskCore::SettingsXml settings;
     settings.setValue("Workspace", "TempPath", (output / "tmp").string() + "/");
-    if (global)
-        settings.setValue("Miravel", "GlobalReconstruction", true);
+    settings.setValue("Miravel", "GlobalReconstruction", options.global);
+    for (const auto& kv : options.settings)
+        settings.setValue("Miravel", kv.first, kv.second);
+    const int globalMinimum = DozuViD::MiravelDefaults::getInt(&settings, "GlobalReconstructionMinCameras");
+    std::string method = "incremental";
+    if (options.global) {
+        if (static_cast<int>(cameras.size()) >= globalMinimum)
+            method = "global";
+        else
+            method = "incremental: the global orientation needs at least " + std::to_string(globalMinimum) +
+                     " photographs";
+    }
     TextProgress progress;
-    std::printf("orienting %zu photographs of %u x %u pixels (%s)\n", cameras.size(), width, height,
-                global ? "global" : "incremental");
+    std::printf("orienting %zu photographs of %u x %u pixels on %d threads (%s)\n", cameras.size(),
+                cameras.front()->getWidth(), cameras.front()->getHeight(), threads, method.c_str());
     bool ok = false;
     Pointer0<DozuViD::PointCloud> cloud;
     {
@@ -130,8 +178,11 @@ int main(int argc, char** argv)
     fs::remove_all(output / "tmp", error);
 
     std::size_t oriented = 0;
+    std::vector<std::string> missing;
     std::ofstream list(output / "cameras.txt");
-    list << "# name oriented r11 r12 r13 r21 r22 r23 r31 r32 r33 cx cy cz\n" << std::setprecision(12);
+    list << "# name oriented r11 r12 r13 r21 r22 r23 r31 r32 r33 cx cy cz fx fy px py k1 k2 p1 p2 k3\n"
+         << "# R world to camera, c the centre; fx fy px py in pixels, k1 k2 p1 p2 k3 the distortion\n"
+         << std::setprecision(12);
     for (const Pointer0<Camera>& c : cameras) {
         const bool o = ok && c->isOriented();
         list << c->getName() << ' ' << (o ? 1 : 0);
@@ -143,20 +194,49 @@ int main(int argc, char** argv)
                 for (int j = 0; j < 3; ++j)
                     list << ' ' << R(i, j);
             list << ' ' << x(0) << ' ' << x(1) << ' ' << x(2);
+            const Pointer0<CameraCalibration> k = c->getCalibration();
+            const Eigen::MatrixXd& K = k->getK();
+            list << ' ' << K(0, 0) << ' ' << K(1, 1) << ' ' << K(0, 2) << ' ' << K(1, 2);
+            const Eigen::VectorXd& d = k->getDistortion();
+            for (int i = 0; i < 5; ++i)
+                list << ' ' << (i < d.size() ? d(i) : 0.0);
+        } else {
+            missing.push_back(c->getName());
         }
         list << '\n';
     }
     list.close();
+    const fs::path calibrations = output / "calibrations.xml";
+    const bool calibrationsWritten = DozuViD::writeToXml(used, calibrations.string());
     const fs::path ply = output / "sparse.ply";
     const bool written = ok && cloud && cloud->exportPly(ply.string());
-    VeskCore::Logger::instance().removeListener(&log);
 
-    std::printf("oriented %zu of %zu cameras: %s\n", oriented, cameras.size(), (output / "cameras.txt").string().c_str());
+    std::printf("oriented %zu of %zu photographs: %s\n", oriented, cameras.size(), (output / "cameras.txt").string().c_str());
+    if (!missing.empty()) {
+        std::string names;
+        for (const std::string& n : missing)
+            names += " " + n;
+        say("WARNING: " + std::to_string(missing.size()) + " of " + std::to_string(cameras.size()) +
+            " photographs were not oriented:" + names);
+    }
+    for (const Pointer0<CameraCalibration>& k : used)
+        if (!k->getAttachedCameras().empty()) {
+            const Eigen::VectorXd& d = k->getDistortion();
+            std::printf("calibration %s: focal %.2f %.2f px, principal point %.2f %.2f px, distortion %.4g %.4g %.4g "
+                        "%.4g %.4g\n",
+                        k->getCameraModel().empty() ? "(given)" : k->getCameraModel().c_str(), k->getFocals()(0),
+                        k->getFocals()(1), k->getPrincipalPoint()(0), k->getPrincipalPoint()(1), d(0), d(1), d(2),
+                        d(3), d(4));
+        }
+    if (calibrationsWritten)
+        std::printf("calibrations: %s\n", calibrations.string().c_str());
     if (written)
         std::printf("sparse cloud: %zu points: %s\n", cloud->size(), ply.string().c_str());
+    VeskCore::Logger::instance().removeListener(&log);
     if (!ok || !list || !written || oriented < 2) {
         std::fprintf(stderr, "vesk-orient: the orientation failed; see %s\n", (output / "orientation.log").string().c_str());
         return 1;
     }
-    return 0;
+    // Written, but not every photograph has its camera.
+    return missing.empty() ? 0 : 3;
 }

@@ -6,6 +6,7 @@ void TextProgress::print(const std::string& line)
 {
     std::printf("%s\n", line.c_str());
     std::fflush(stdout);
+    mLastLine = std::chrono::steady_clock::now();
 }
 
 void TextProgress::start(const char* title, bool, bool)
@@ -28,6 +29,7 @@ void TextProgress::resetTicks(unsigned int ticks, const char* text)
     mTicks = ticks;
     mDone = 0;
     mLastTenth = -1;
+    mLastPercent = -1;
     mStep = text ? text : "";
     print("[" + mPhase + "] " + mStep);
 }
@@ -47,9 +49,12 @@ void TextProgress::update(const char*)
         return;
     const unsigned int done = mDone > mTicks ? mTicks : mDone;
     const int tenth = static_cast<int>(10ull * done / mTicks);
-    if (tenth != mLastTenth) {
+    const int percent = static_cast<int>(100ull * done / mTicks);
+    const bool quiet = std::chrono::steady_clock::now() - mLastLine >= std::chrono::seconds(5);
+    if (tenth != mLastTenth || (quiet && percent != mLastPercent)) {
         mLastTenth = tenth;
-        print("[" + mPhase + "] " + mStep + " " + std::to_string(100ull * done / mTicks) + "%");
+        mLastPercent = percent;
+        print("[" + mPhase + "] " + mStep + " " + std::to_string(percent) + "%");
     }
 }
 

@@ -1,7 +1,9 @@
 #pragma once
 // Progress on a terminal: one line per stage and a percentage every tenth
-// of its steps.
+// of its steps, and whenever the percentage has moved after 5 s without a
+// line.
 #include <atomic>
+#include <chrono>
 #include <mutex>
 #include <string>
 
@@ -25,4 +27,6 @@ private:
     unsigned int mTicks = 0;
     unsigned int mDone = 0;
     int mLastTenth = -1;
+    int mLastPercent = -1;
+    std::chrono::steady_clock::time_point mLastLine = std::chrono::steady_clock::now();
 };

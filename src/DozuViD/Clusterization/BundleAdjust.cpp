@@ -31,6 +31,9 @@ struct Problem {
     int fixedPointCount = 0;
     bool adjustFocal = false;
     bool adjustPrincipalPoint = false;
+    bool adjustRadial = false;
+    bool adjustK3 = false;
+    bool adjustTangential = false;
 };
 
 // Views that share one attitude and are only translated cannot tell their
@@ -40,10 +43,12 @@ struct Problem {
 // refined only when some view's optical axis is this far from the first
 // view's, and the principal point only when some view's rotation is.
 constexpr double kDeterminingSpreadDegrees = 1.0;
-
-void holdUndeterminedIntrinsics(Problem& problem)
+// The options' minSecondaryIntrinsicsSpreadDegrees holds the principal
+// point and distortion of views whose axes are all closer than that.
+void holdUndeterminedIntrinsics(Problem& problem, double secondarySpreadDegrees)
 {
-    if (!problem.adjustFocal && !problem.adjustPrincipalPoint)
+    if (!problem.adjustFocal && !problem.adjustPrincipalPoint && !problem.adjustRadial && !problem.adjustK3 &&
+        !problem.adjustTangential)
         return;
     int fixedPoses = 0;
     for (const VeskSBA::BundleCamera& c : problem.cameras)
@@ -51,15 +56,28 @@ void holdUndeterminedIntrinsics(Problem& problem)
     if (problem.fixedPointCount > 0 || fixedPoses > 1 || problem.cameras.empty())
         return;
     const double limit = std::cos(kDeterminingSpreadDegrees * M_PI / 180.0);
+    const double secondaryLimit = std::cos(secondarySpreadDegrees * M_PI / 180.0);
     const Eigen::Matrix3d& first = problem.cameras.front().R;
-    bool axesSpread = false, rotationsSpread = false;
-    for (const VeskSBA::BundleCamera& c : problem.cameras) {
-        axesSpread = axesSpread || c.R.row(2).dot(first.row(2)) < limit;
+    bool axesSpread = false, rotationsSpread = false, axesWide = false;
+    for (const VeskSBA::BundleCamera& a : problem.cameras) {
+        axesSpread = axesSpread || a.R.row(2).dot(first.row(2)) < limit;
         // cos of the relative rotation angle: (trace - 1) / 2.
-        rotationsSpread = rotationsSpread || ((c.R * first.transpose()).trace() - 1.0) / 2.0 < limit;
+        rotationsSpread = rotationsSpread || ((a.R * first.transpose()).trace() - 1.0) / 2.0 < limit;
+        // Any two axes this far apart.
+        axesWide = axesWide || secondarySpreadDegrees <= 0.0;
+        for (const VeskSBA::BundleCamera& b : problem.cameras) {
+            if (axesWide)
+                break;
+            axesWide = a.R.row(2).dot(b.R.row(2)) < secondaryLimit;
+        }
+        if (axesSpread && rotationsSpread && axesWide)
+            break;
     }
     problem.adjustFocal = problem.adjustFocal && axesSpread;
-    problem.adjustPrincipalPoint = problem.adjustPrincipalPoint && rotationsSpread;
+    problem.adjustPrincipalPoint = problem.adjustPrincipalPoint && rotationsSpread && axesWide;
+    problem.adjustRadial = problem.adjustRadial && axesWide;
+    problem.adjustK3 = problem.adjustK3 && axesWide;
+    problem.adjustTangential = problem.adjustTangential && axesWide;
 }
 
 // Calibration groups of the optimiser: one per (calibration index, fixed
@@ -166,7 +184,10 @@ void buildProblem(const BundleAdjustmentOptions& options, const std::vector<Eige
         problem.fixedPointCount = static_cast<int>(problem.points.size());
     problem.adjustFocal = options.adjustFocal;
     problem.adjustPrincipalPoint = options.adjustPrincipalPoint;
-    holdUndeterminedIntrinsics(problem);
+    problem.adjustRadial = options.adjustRadialDistortion;
+    problem.adjustK3 = options.adjustK3;
+    problem.adjustTangential = options.adjustTangentialDistortion;
+    holdUndeterminedIntrinsics(problem, options.minSecondaryIntrinsicsSpreadDegrees);
 }
 
 int runProblem(const BundleAdjustmentOptions& options, Problem& problem, VeskSBA::LMSummary* summary)
@@ -178,9 +199,9 @@ int runProblem(const BundleAdjustmentOptions& options, Problem& problem, VeskSBA
     optimizer.setAdjustPositions(options.adjustPositions);
     optimizer.setAdjustFocal(problem.adjustFocal);
     optimizer.setAdjustPrincipalPoint(problem.adjustPrincipalPoint);
-    optimizer.setAdjustRadialDistortion(options.adjustRadialDistortion);
-    optimizer.setAdjustK3(options.adjustK3);
-    optimizer.setAdjustTangentialDistortion(options.adjustTangentialDistortion);
+    optimizer.setAdjustRadialDistortion(problem.adjustRadial);
+    optimizer.setAdjustK3(problem.adjustK3);
+    optimizer.setAdjustTangentialDistortion(problem.adjustTangential);
     // The intrinsics of the fixed-intrinsics groups (the leading ones) stay.
     int fixedCameras = 0, fixedPoints = 0, fixedIntrinsics = 0;
     optimizer.getFixedCounts(fixedCameras, fixedPoints, fixedIntrinsics);

@@ -23,6 +23,19 @@ struct BundleAdjustmentOptions {
     bool adjustRadialDistortion = false;
     bool adjustK3 = false;
     bool adjustTangentialDistortion = false;
+    // When no point and at most one pose is held, the principal point and
+    // the lens distortion are refined only if some two optical axes are at
+    // least this many degrees apart (0: whenever the views determine them).
+    // Axes a few degrees apart determine the focal length only weakly; a
+    // principal point or distortion refined beside it takes up the noise of
+    // the observations and pulls the focal length with it.
+    double minSecondaryIntrinsicsSpreadDegrees = 0.0;
 };
+
+// The spread the orientation's own adjustments ask for: the rendered facade
+// walk, axes at most 4 degrees apart, ends 0.95 % short in focal length
+// with principal point and distortion refined and 0.45 % with both held;
+// the aerial grid at 13 degrees and every wider set keep all parameters.
+constexpr double kOrientationSecondaryIntrinsicsSpreadDegrees = 10.0;
 
 } // namespace DozuViD

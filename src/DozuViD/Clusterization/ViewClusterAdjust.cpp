@@ -67,6 +67,7 @@ bool adjustInLoop(ViewCluster::Matrices& K, ObservationLists& observations, View
             options.adjustRadialDistortion = o.adjustRadial;
             options.adjustK3 = o.adjustRadial;
             options.adjustTangentialDistortion = o.adjustTangential;
+            options.minSecondaryIntrinsicsSpreadDegrees = kOrientationSecondaryIntrinsicsSpreadDegrees;
         }
         total += bundleAdjust(options, K, distortion, P, fixedCameras, fixedIntrinsics, calibrationIndex,
                               observations, X);

@@ -317,7 +317,8 @@ bool GlobalReconstruction::solveTranslations()
         return false;
     }
     TranslationSolverNonLinear::Options options;
-    options.maxQpIterations = 200;
+    // Enough for the reweighted steps to converge (see the option).
+    options.maxQpIterations = 1000;
     options.maxIrlsIterations = 50;
     TranslationSolverNonLinear solver(options, mRelativePoses, mRotations);
     if (!solver.solve(mPositions)) {

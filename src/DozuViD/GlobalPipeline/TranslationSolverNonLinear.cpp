@@ -170,6 +170,11 @@ bool TranslationSolverNonLinear::solve(Positions& positions)
             }
             qp->solve(mX);
             const VeskCore::QpSolver::Status status = qp->getStatus();
+            ++mSummary.qpSolves;
+            // The shorter caps of the first steps stop them early on purpose.
+            if (status == VeskCore::QpSolver::Status::IterationLimit &&
+                settings.maxIterations >= mOptions.maxQpIterations)
+                ++mSummary.qpIterationLimits;
             if (status != VeskCore::QpSolver::Status::Converged &&
                 status != VeskCore::QpSolver::Status::IterationLimit) {
                 mX = previous;
@@ -196,6 +201,11 @@ bool TranslationSolverNonLinear::solve(Positions& positions)
     const Eigen::VectorXd r = mA * mX;
     mSummary.cost = (r.array().square() + 1e-12).sqrt().sum();
     mSummary.succeeded = true;
+    // A step at the full cap means the cap is too low for this problem.
+    if (mSummary.qpIterationLimits > 0)
+        VeskCore::logLine(mSummary.qpIterationLimits, " of ", mSummary.qpSolves,
+                          " quadratic programs stopped at the iteration cap of ",
+                          mOptions.maxQpIterations, ".");
     VeskCore::logLine("Done.");
     return true;
 }

@@ -22,7 +22,11 @@ public:
     typedef Eigen::SparseMatrix<double, Eigen::ColMajor, int> SparseMatrix;
 
     struct Options {
-        std::int32_t maxQpIterations = 200;  // cap of the QP iteration limit, which doubles from 10
+        // Cap of the QP iteration limit, which doubles from 10 (20, 40, 80,
+        // ...). With the unit penalty of the QP solver the reweighted steps
+        // need 150 to 350 iterations once the weights spread to 1e6 (40 views,
+        // 2 % direction noise), so 200 stopped most of them short.
+        std::int32_t maxQpIterations = 1000;
         std::int32_t maxIrlsIterations = 50; // reweighting iterations
     };
 
@@ -32,6 +36,8 @@ public:
         std::int32_t iterations = 0;
         std::int32_t variables = 0;
         double cost = 0.0; // sum of sqrt(r^2 + 1e-12) at the result
+        std::int32_t qpSolves = 0;          // quadratic programs solved
+        std::int32_t qpIterationLimits = 0; // of them, stopped at the full cap maxQpIterations
     };
 
     // Reads the pairs' views and translations and the rotations now; keeps

@@ -7,6 +7,7 @@
 #include "VeskBramor/VeskDorneth/DornethDataCalculatorWorker.h"
 #include "VeskBramor/VeskDorneth/DornethDataFillerWorker.h"
 #include "VeskBramor/VeskDorneth/DornethKernels.h"
+#include "VeskCore/Threads/Threads.h"
 #include "VeskCore/Threads/WorkerThreadPool.h"
 
 namespace VeskDorneth {
@@ -85,7 +86,7 @@ void DataCalculator::calculateOnHost(const MobImage<float>& viewImage, const Mob
                                      const MobImage<float>& neighbourImage, const ImageRegion& region,
                                      int windowSize, const MobImage<float>& samples, std::int64_t count)
 {
-    const std::int64_t T = std::max<std::int64_t>(1, static_cast<std::int64_t>(std::thread::hardware_concurrency()));
+    const std::int64_t T = std::max<std::int64_t>(1, VeskCore::Threads::workerThreads());
     const std::int64_t chunk = (count + T + 1) / T;
     VeskCore::WorkerThreadPool pool(VeskCore::WorkerThreadPool::Schedule::Static);
     for (std::int64_t start = 0; start < count; start += chunk) {

@@ -152,6 +152,8 @@ void MeshDensifier::applyMaxEdgeLength(float maxEdgeLength, std::uint32_t maxVer
             if (mesh.n_vertices() == maxVertexCount)
                 break;
         }
+        if (mPassCallback)
+            mPassCallback();
     } while (longestEdge(mesh) > maxEdgeLength);
 }
 

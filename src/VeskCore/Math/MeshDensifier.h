@@ -5,6 +5,7 @@
 // vertices are appended in split order and take the "visibility_label" of
 // one end of their edge when the mesh has that vertex property.
 #include <cstdint>
+#include <functional>
 
 namespace VeskCore {
 
@@ -23,9 +24,12 @@ public:
     // Splits until no edge is longer than `maxEdgeLength`, the vertex count
     // reaches `maxVertexCount` or no candidate edge remains.
     void applyMaxEdgeLength(float maxEdgeLength, std::uint32_t maxVertexCount);
+    // Called after every pass of applyMaxEdgeLength.
+    void setPassCallback(std::function<void()> callback) { mPassCallback = std::move(callback); }
 
 private:
     Mesh* mMesh;
+    std::function<void()> mPassCallback;
 };
 
 } // namespace VeskCore

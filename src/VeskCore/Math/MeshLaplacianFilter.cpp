@@ -68,6 +68,8 @@ void MeshLaplacianFilter::apply(std::int32_t iterations, float featureAngle)
         }
         for (auto v : mesh.vertices())
             mesh.set_point(v, mesh.property(position, v));
+        if (mIterationCallback)
+            mIterationCallback();
     }
 
     mesh.remove_property(position);

@@ -4,6 +4,7 @@
 // on creases sharper than the angle limit and vertices next to abnormally
 // large faces (perimeter above 100 times the mean) stay put.
 #include <cstdint>
+#include <functional>
 
 namespace VeskCore {
 
@@ -17,10 +18,13 @@ public:
     // iteration. The mesh is garbage collected first and keeps face and
     // vertex normals (as refreshed at the start of the last iteration).
     void apply(std::int32_t iterations, float featureAngle);
+    // Called after every iteration.
+    void setIterationCallback(std::function<void()> callback) { mIterationCallback = std::move(callback); }
 
 private:
     Mesh* mMesh;
     float mMeanPerimeter;
+    std::function<void()> mIterationCallback;
 };
 
 } // namespace VeskCore

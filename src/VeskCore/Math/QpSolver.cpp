@@ -120,10 +120,11 @@ bool QpSolver::solve(Eigen::VectorXd& x)
         }
     }
 
+    // Not a failure to report here: callers that cap the iterations on
+    // purpose (the first steps of an iteratively reweighted solve) read the
+    // status, and those that need convergence say so themselves.
     x = x.cwiseMax(mLower).cwiseMin(mUpper);
     mStatus = Status::IterationLimit;
-    logLine("QpSolver: no convergence within ", mSettings.maxIterations, " iterations (primal residual ", rPrim,
-            ", dual residual ", rDual, ").");
     return false;
 }
 

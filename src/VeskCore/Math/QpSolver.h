@@ -54,7 +54,8 @@ public:
 
     // True only when the stop test held; x (resized to n) then holds the
     // solution clipped into the bounds. At the iteration limit x holds the
-    // clipped last iterate and the result is false. For the failures of
+    // clipped last iterate and the result is false, without a log line (the
+    // status says IterationLimit). For the failures of
     // Status, x is left as given (only a failed factorisation resizes it).
     bool solve(Eigen::VectorXd& x);
 

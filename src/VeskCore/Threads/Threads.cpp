@@ -1,6 +1,7 @@
 #include "VeskCore/Threads/Threads.h"
 
 #include <omp.h>
+#include <sched.h>
 
 #include <atomic>
 #include <chrono>
@@ -14,7 +15,9 @@ namespace Threads {
 
 namespace {
 std::atomic<int> gNumThreads{1};
-}
+// Set once a setter has been called: workerThreads then follows the record.
+std::atomic<bool> gSet{false};
+} // namespace
 
 int getNumThreads() { return gNumThreads.load(); }
 
@@ -23,16 +26,37 @@ void setNumThreads(int n)
     if (n > 0)
         omp_set_num_threads(n);
     gNumThreads.store(n);
+    gSet.store(n > 0);
 }
 
 void setMaxNumThreads()
 {
-    int n = static_cast<int>(std::thread::hardware_concurrency());
-    if (n <= 0)
-        n = 1;
+    const int n = availableCpus();
     omp_set_num_threads(n);
     gNumThreads.store(n);
+    gSet.store(true);
 }
+
+int availableCpus()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0) {
+        const int n = CPU_COUNT(&set);
+        if (n > 0)
+            return n;
+    }
+    const int n = static_cast<int>(std::thread::hardware_concurrency());
+    return n > 0 ? n : 1;
+}
+
+int workerThreads()
+{
+    const int n = gNumThreads.load();
+    return gSet.load() && n > 0 ? n : availableCpus();
+}
+
+void applyToThisThread() { omp_set_num_threads(workerThreads()); }
 
 void sleep(unsigned int ms)
 {

@@ -10,8 +10,20 @@ int getNumThreads();
 // Sets the OpenMP thread count for later parallel regions and records n.
 void setNumThreads(int n);
 inline void setThreadCount(int n) { setNumThreads(n); }
-// Uses every hardware thread.
+// Uses every CPU the process may run on (availableCpus).
 void setMaxNumThreads();
+// The CPUs of the process's affinity mask (sched_getaffinity), at least 1;
+// the hardware concurrency when the mask cannot be read.
+int availableCpus();
+// The thread budget every stage keeps to, OpenMP regions and thread pools
+// alike: the count last set with setNumThreads (or setMaxNumThreads), else
+// availableCpus.
+int workerThreads();
+// Makes the calling thread's later OpenMP regions use workerThreads(): the
+// OpenMP thread count is per thread, so every thread that opens parallel
+// regions (an engine's worker thread, a scheduler's device thread) calls
+// this when it starts.
+void applyToThisThread();
 // Other names of the thread-count operations.
 inline int maxThreads() { return getNumThreads(); }
 inline void setMaxThreads(int n) { setNumThreads(n); }

@@ -282,6 +282,27 @@ TEST(BundleAdjust, RefinesOnlyTheIntrinsicsThatTheViewsDetermine)
     }
 }
 
+// Axes 5 degrees apart at most: with a 10 degree spread asked for, the
+// focal length is refined and the principal point and distortion held.
+TEST(BundleAdjust, NarrowAxesKeepThePrincipalPointWhenASpreadIsAskedFor)
+{
+    Block b(5.0, 0.0);
+    const std::size_t n = b.P.size();
+    BundleAdjustmentOptions options;
+    options.adjustFocal = true;
+    options.adjustPrincipalPoint = true;
+    options.adjustRadialDistortion = true;
+    options.maxIterations = 200;
+    options.minSecondaryIntrinsicsSpreadDegrees = 10.0;
+    bundleAdjust(options, b.K, b.D, b.P, std::vector<char>(n, 0), std::vector<char>(n, 0), std::vector<int>(n, 0),
+                 b.lists, b.X);
+    EXPECT_NE(b.K.front()(0, 0), 515.0);
+    EXPECT_EQ(b.K.front()(0, 2), 326.0);
+    EXPECT_EQ(b.K.front()(1, 2), 240.0);
+    EXPECT_EQ(b.D.front()(0), 0.0);
+    EXPECT_EQ(b.D.front()(1), 0.0);
+}
+
 TEST(BundleAdjust, NoCamerasIsNoWork)
 {
     std::vector<Eigen::MatrixXd> K, P;

@@ -179,3 +179,41 @@ TEST(RelativeTranslationFilter, FeedbackArcSetOrdersAnAcyclicGraph)
     EXPECT_LT(order.at(0), order.at(1));
     EXPECT_LT(order.at(1), order.at(3));
 }
+
+// Noisy directions (2 % per axis) over 40 views: once the reweighting has
+// spread the weights to 1e6 the quadratic programs need 150 to 350
+// iterations of the QP solver. With the default cap every one of them
+// converges (only the first three, capped at 20, 40 and 80 on purpose, stop
+// short) and nothing is logged about it; a cap of 200 stops most of them,
+// which the solver reports in one line.
+TEST(TranslationSolverNonLinear, EveryReweightedStepConvergesWithinTheDefaultCap)
+{
+    GlobalTest::PoseGraphOptions o;
+    o.views = 40;
+    GlobalTest::PoseGraph g = GlobalTest::makePoseGraph(o);
+    std::srand(3);
+    for (DozuViD::RelativePose& p : g.pairs)
+        p.translation = (p.translation.normalized() + 0.02 * Eigen::Vector3d::Random()).normalized();
+    for (const int cap : {TranslationSolverNonLinear::Options().maxQpIterations, 200}) {
+        SCOPED_TRACE(cap);
+        TranslationSolverNonLinear::Options options;
+        options.maxQpIterations = cap;
+        options.maxIrlsIterations = 50;
+        DozuViD::Positions positions(40, Eigen::Vector3d::Zero());
+        VeskTest::LogCapture log;
+        TranslationSolverNonLinear solver(options, g.pairs, g.rotations);
+        ASSERT_TRUE(solver.solve(positions));
+        const TranslationSolverNonLinear::Summary& s = solver.getSummary();
+        EXPECT_EQ(s.qpSolves, 50);
+        EXPECT_FALSE(log.contains("QpSolver"));
+        const GlobalTest::CentreErrors e = GlobalTest::centreErrors(positions, g.centres);
+        EXPECT_LT(e.median, 0.01);
+        if (cap == 200) {
+            EXPECT_GT(s.qpIterationLimits, 30);
+            EXPECT_TRUE(log.contains("quadratic programs stopped at the iteration cap of 200.")) << log.text();
+        } else {
+            EXPECT_EQ(s.qpIterationLimits, 0);
+            EXPECT_FALSE(log.contains("iteration cap")) << log.text();
+        }
+    }
+}

@@ -218,7 +218,8 @@ TEST(QpSolver, ReportsFailuresInsteadOfSucceeding)
         EXPECT_EQ(solver.getStatus(), QpSolver::Status::InvalidSettings);
         EXPECT_EQ(x.size(), 2);
     }
-    // The iteration limit is reported; the iterate still respects the bounds.
+    // The iteration limit is reported by the status alone (callers cap the
+    // iterations on purpose); the iterate still respects the bounds.
     {
         VeskTest::LogCapture log;
         QpSolver::Settings s{2, 1.0, 1.0, {1e-12}, {1e-12}};
@@ -229,7 +230,7 @@ TEST(QpSolver, ReportsFailuresInsteadOfSucceeding)
         EXPECT_FALSE(solver.solve(x));
         EXPECT_EQ(solver.getStatus(), QpSolver::Status::IterationLimit);
         EXPECT_EQ(solver.getIterations(), 2);
-        EXPECT_TRUE(log.contains("no convergence within 2 iterations"));
+        EXPECT_FALSE(log.contains("QpSolver")) << log.text();
         EXPECT_TRUE((x.array() >= 0.0).all() && (x.array() <= 1.0).all());
     }
     // Bound vectors of the wrong size and a problem without variables.

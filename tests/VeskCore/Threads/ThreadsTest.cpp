@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <omp.h>
+#include <sched.h>
 
 #include <atomic>
 #include <chrono>
@@ -34,8 +35,46 @@ TEST(Threads, SettersRecordAndReachOpenMP)
     Threads::setMaxThreads(2);
     EXPECT_EQ(Threads::maxThreads(), 2);
     Threads::setMaxNumThreads();
-    EXPECT_EQ(Threads::getNumThreads(), static_cast<int>(std::max(1u, std::thread::hardware_concurrency())));
+    EXPECT_EQ(Threads::getNumThreads(), Threads::availableCpus());
     EXPECT_EQ(omp_get_max_threads(), Threads::getNumThreads());
+}
+
+// The CPUs the process may use are those of its affinity mask, not every
+// hardware thread; the budget follows a setter, else that count.
+TEST(Threads, BudgetFollowsTheAffinityMaskAndTheSetters)
+{
+    cpu_set_t mask;
+    ASSERT_EQ(sched_getaffinity(0, sizeof mask, &mask), 0);
+    EXPECT_EQ(Threads::availableCpus(), CPU_COUNT(&mask));
+    if (CPU_COUNT(&mask) >= 2) {
+        // One CPU of the mask only, on a thread of its own.
+        int first = 0;
+        while (!CPU_ISSET(first, &mask))
+            ++first;
+        int seen = 0;
+        std::thread([&] {
+            cpu_set_t one;
+            CPU_ZERO(&one);
+            CPU_SET(first, &one);
+            if (sched_setaffinity(0, sizeof one, &one) == 0)
+                seen = Threads::availableCpus();
+        }).join();
+        EXPECT_EQ(seen, 1);
+    }
+    Threads::setNumThreads(3);
+    EXPECT_EQ(Threads::workerThreads(), 3);
+    // A thread that did not set its OpenMP count takes the budget with
+    // applyToThisThread.
+    int before = 0, after = 0;
+    std::thread([&] {
+        before = omp_get_max_threads();
+        Threads::applyToThisThread();
+        after = omp_get_max_threads();
+    }).join();
+    EXPECT_EQ(after, 3);
+    (void)before;
+    Threads::setMaxNumThreads();
+    EXPECT_EQ(Threads::workerThreads(), Threads::availableCpus());
 }
 
 TEST(Threads, WaitWhileReturnsAtOnceForAClearFlag)

@@ -12,7 +12,9 @@ cat > "$tmp/mk.c" <<'C'
 #include <jpeglib.h>
 int main(int argc, char** argv)
 {
-    const int w = argc > 2 ? 4 : 16, h = argc > 2 ? 2 : 8;
+    /* "small": the 4 x 2 thumbnail; "portrait": the photo turned upright. */
+    const int small = argc > 2 && argv[2][0] == 's', portrait = argc > 2 && argv[2][0] == 'p';
+    const int w = small ? 4 : portrait ? 8 : 16, h = small ? 2 : portrait ? 16 : 8;
     FILE* f = fopen(argv[1], "wb");
     struct jpeg_compress_struct c;
     struct jpeg_error_mgr e;
@@ -42,6 +44,7 @@ C
 cc "$tmp/mk.c" -ljpeg -o "$tmp/mk"
 "$tmp/mk" plain.jpg
 "$tmp/mk" "$tmp/thumb.jpg" small
+"$tmp/mk" "$tmp/portrait.jpg" portrait
 
 et() { exiftool -q -overwrite_original "$@"; }
 description=$(python3 -c "print('D' * 1500)")
@@ -78,3 +81,20 @@ jpeg = open('camera.jpg', 'rb').read()
 head = b'FUJIFILMCCD-RAW 0201FF383501'.ljust(84, b'\0') + struct.pack('>II', 100, len(jpeg))
 open('fujiraw.raf', 'wb').write(head.ljust(100, b'\0') + jpeg)
 PY
+
+# Focal lengths (DozuViD::exifFocalLength): 35 mm at 4000 pixels per inch,
+# the same resolution per centimetre and per millimetre, a photo stored at
+# half the size its EXIF data give, a unit that is none of the three, and
+# the 35 mm equivalent on a landscape and an upright photo.
+for case in "focal_inch.jpg 4000 2" "focal_cm.jpg 1574.8 3" "focal_mm.jpg 157.48 4" "focal_nounit.jpg 4000 1"; do
+  set -- $case
+  cp plain.jpg "$1"
+  et -FocalLength=35 -FocalPlaneXResolution="$2" -FocalPlaneYResolution="$2" -FocalPlaneResolutionUnit#="$3" "$1"
+done
+cp plain.jpg focal_resized.jpg
+et -FocalLength=35 -FocalPlaneXResolution=4000 -FocalPlaneYResolution=4000 -FocalPlaneResolutionUnit#=2 \
+   -ExifImageWidth=32 -ExifImageHeight=16 focal_resized.jpg
+cp plain.jpg f35_landscape.jpg
+et -FocalLength=50 -FocalLengthIn35mmFormat=72 f35_landscape.jpg
+cp "$tmp/portrait.jpg" f35_portrait.jpg
+et -FocalLength=50 -FocalLengthIn35mmFormat=72 f35_portrait.jpg

@@ -1,0 +1,28 @@
+#pragma once
+// Settings the application derives from the photographs' size for the
+// meshing and texturing phases. Photographs of at most kLargestSide pixels
+// on their long side carry little detail per pixel and cost little to
+// process: the mesh is refined photoconsistently at their full resolution
+// and textured from their full resolution. Larger photographs keep the
+// settings as they are.
+#include <vector>
+
+#include "VeskCore/memory/Pointer0.h"
+
+class SettingsQt;
+
+namespace DozuViD {
+class Camera;
+}
+
+class SmallPhotoSettings {
+public:
+    static constexpr unsigned int kLargestSide = 1024;
+
+    // The longest image side of the cameras (0 without any).
+    static unsigned int largestSide(const std::vector<VeskCore::Pointer0<DozuViD::Camera>>& cameras);
+    // The Surface group's refinement; returns whether anything changed.
+    static bool adaptSurface(SettingsQt& settings, unsigned int largestSide);
+    // The Texture group's photo resolution; returns whether anything changed.
+    static bool adaptTexture(SettingsQt& settings, unsigned int largestSide);
+};

@@ -1,0 +1,83 @@
+// The batch job's photo import: one calibration per camera model, marked
+// for the orientation to refine, a warning for a model whose focal length
+// had to be guessed, and the calibrations a batch file gives held as given.
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include "DozuViD/CameraCalibration.h"
+#include "InterfaceCore/BatchPhotoImport.h"
+#include "InterfaceSettings/SettingsQt.h"
+#include "InterfaceTestSupport.h"
+#include "support/TestPaths.h"
+
+namespace {
+
+void copyFixture(const char* name, const QDir& to, const char* as)
+{
+    const QString from = QString::fromStdString(std::string(VESK_TEST_DATA_DIR) + "/exif/" + name);
+    ASSERT_TRUE(QFile::copy(from, to.absoluteFilePath(as))) << name;
+}
+
+} // namespace
+
+TEST(BatchPhotoImport, CalibrationsAreRefinedAndAGuessIsAnnounced)
+{
+    InterfaceTest::ensureApplication();
+    QTemporaryDir dir;
+    const QDir folder(dir.path());
+    copyFixture("plain.jpg", folder, "a.jpg");
+    copyFixture("plain.jpg", folder, "b.jpg");
+    copyFixture("focal_cm.jpg", folder, "c.jpg");
+    copyFixture("f35_portrait.jpg", folder, "d.jpg");
+    SettingsQt settings(false, true);
+    InterfaceTest::LogRecorder log;
+    BatchPhotoImport import;
+    const BatchPhotoImport::CameraList cameras = import.import(dir.path(), settings);
+    ASSERT_EQ(cameras.size(), 4u);
+    // a and b: no EXIF focal length, one calibration, guessed and flagged.
+    EXPECT_EQ(cameras[0]->getCalibration(), cameras[1]->getCalibration());
+    const auto guessed = cameras[0]->getCalibration();
+    EXPECT_EQ(guessed->getFocals()(0), 1.2 * 16);
+    EXPECT_TRUE(guessed->isAutocalibrated());
+    EXPECT_TRUE(guessed->getAdjustInternalParameters());
+    EXPECT_TRUE(guessed->getUsePrecalibration());
+    // c: 35 mm at 1574.8 pixels per centimetre; adjusted, not autocalibrated.
+    const auto fromCm = cameras[2]->getCalibration();
+    EXPECT_NEAR(fromCm->getFocals()(0), 35.0 * 157.48, 0.01);
+    EXPECT_TRUE(fromCm->getAdjustInternalParameters());
+    EXPECT_FALSE(fromCm->isAutocalibrated());
+    // d: upright, 72 mm equivalent over its 16 pixel long side.
+    EXPECT_DOUBLE_EQ(cameras[3]->getCalibration()->getFocals()(0), 72.0 * 16.0 / 36.0);
+    // One warning, for the one model without a focal length, logged too.
+    ASSERT_EQ(import.warnings().size(), 1);
+    const std::string warning = import.warnings().front().toStdString();
+    EXPECT_EQ(warning.rfind("WARNING: Unknown camera, 0.0 mm, 16 x 8: ", 0), 0u) << warning;
+    EXPECT_TRUE(log.contains(warning));
+    EXPECT_TRUE(import.calibrationNames().value("Unknown camera, 0.0 mm, 16 x 8").startsWith("Autocalibrated ("));
+}
+
+TEST(BatchPhotoImport, GivenCalibrationsAreUsedAsTheyAre)
+{
+    InterfaceTest::ensureApplication();
+    QTemporaryDir dir;
+    const QDir folder(dir.path());
+    copyFixture("plain.jpg", folder, "a.jpg");
+    copyFixture("f35_portrait.jpg", folder, "b.jpg");
+    VeskCore::Pointer0<DozuViD::CameraCalibration> given(new DozuViD::CameraCalibration);
+    given->setWidth(16);
+    given->setHeight(8);
+    given->setFocals(21.0, 21.5);
+    SettingsQt settings(false, true);
+    BatchPhotoImport import;
+    import.setGivenCalibrations({given});
+    const BatchPhotoImport::CameraList cameras = import.import(dir.path(), settings);
+    ASSERT_EQ(cameras.size(), 2u);
+    EXPECT_EQ(cameras[0]->getCalibration(), given);
+    EXPECT_FALSE(given->getAdjustInternalParameters());
+    // The upright photo is not of the given size.
+    EXPECT_NE(cameras[1]->getCalibration(), given);
+    EXPECT_TRUE(import.warnings().isEmpty());
+}

@@ -1,0 +1,239 @@
+// The sample job's model against its scene's truth: reads the project the
+// batch host wrote and the rendered scene, aligns the project's cameras on
+// the true ones (a similarity on the centres), and prints
+//   accuracy: the share of the textured mesh's area within the tolerance of
+//             the true surfaces (mesh.ply);
+//   coverage: the share of the true object's area (object.ply) that two
+//             photographs see and that lies within the tolerance of the mesh;
+//   PSNR:     every sixth view rendered from the textured mesh through the
+//             project's camera against its photo, on the object.
+// The tolerance is 0.25 % of the object's size (its bounding box's longest
+// side). Exit status 0 when the figures reach the goals given
+//   vesk-sample-figures PROJECT SCENE_FOLDER [ACCURACY COVERAGE PSNR]
+// (shares in per cent, PSNR in dB), 1 when not, 2 when a file does not read.
+#include <QCoreApplication>
+#include <QString>
+
+#include <algorithm>
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <Eigen/Core>
+#include <Eigen/Geometry>
+
+#include "DozuViD/Camera.h"
+#include "VeskBramor/StereoTexturedMesh.h"
+#include "VeskCore/ObjectSystems/InitTerm.h"
+#include "VeskCore/Utils/PlyFileReader.h"
+#include "Workspace/ApplicationContext.h"
+#include "Workspace/WorkspaceAsyncLoader.h"
+#include "Workspace/WorkspaceCamera.h"
+#include "Workspace/WorkspaceSerializer.h"
+#include "Workspace/WorkspaceStereoTexturedMesh.h"
+#include "TextureSceneRender.h"
+#include "support/MeshShapes.h"
+#include "support/RenderedScene.h"
+#include "support/SceneRender.h"
+#include "support/SyntheticDataset.h"
+
+namespace {
+
+Eigen::Vector3d corner(const Eigen::MatrixXd& v, const std::vector<std::uint32_t>& t, std::size_t f, int k)
+{
+    return v.col(t[3 * f + std::size_t(k)]);
+}
+
+// `count` points uniform over the area of the triangles, with their
+// triangles' unit normals.
+void sampleSurface(const Eigen::MatrixXd& v, const std::vector<std::uint32_t>& t, int count,
+                   VeskTest::SyntheticRandom& random, std::vector<Eigen::Vector3d>& points,
+                   std::vector<Eigen::Vector3d>& normals)
+{
+    const std::size_t faces = t.size() / 3;
+    std::vector<double> cumulative(faces);
+    double total = 0.0;
+    for (std::size_t f = 0; f < faces; ++f) {
+        total += 0.5 * (corner(v, t, f, 1) - corner(v, t, f, 0)).cross(corner(v, t, f, 2) - corner(v, t, f, 0)).norm();
+        cumulative[f] = total;
+    }
+    for (int i = 0; i < count && faces; ++i) {
+        const std::size_t f = std::min<std::size_t>(
+            std::lower_bound(cumulative.begin(), cumulative.end(), random.uniform() * total) - cumulative.begin(),
+            faces - 1);
+        double a = random.uniform(), b = random.uniform();
+        if (a + b > 1.0) {
+            a = 1.0 - a;
+            b = 1.0 - b;
+        }
+        const Eigen::Vector3d A = corner(v, t, f, 0), B = corner(v, t, f, 1), C = corner(v, t, f, 2);
+        points.push_back(A + a * (B - A) + b * (C - A));
+        normals.push_back((B - A).cross(C - A).normalized());
+    }
+}
+
+std::vector<std::uint32_t> cornersOf(const Eigen::MatrixXi& faces)
+{
+    std::vector<std::uint32_t> out;
+    for (Eigen::Index f = 0; f < faces.cols(); ++f)
+        for (int k = 0; k < 3; ++k)
+            out.push_back(static_cast<std::uint32_t>(faces(k, f)));
+    return out;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication application(argc, argv);
+    std::setlocale(LC_ALL, "C");
+    VeskCore::InitTerm::executeInitializers();
+    if (argc != 3 && argc != 6) {
+        std::fprintf(stderr, "usage: vesk-sample-figures PROJECT SCENE_FOLDER [ACCURACY COVERAGE PSNR]\n");
+        return 2;
+    }
+    VeskTest::RenderedScene scene;
+    std::string error;
+    if (!VeskTest::readRenderedScene(argv[2], scene, error)) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return 2;
+    }
+    PlyFileReader all, object;
+    if (!all.read(scene.meshPath) || !object.read(scene.objectMeshPath)) {
+        std::fprintf(stderr, "the scene's meshes do not read\n");
+        return 2;
+    }
+
+    const ApplicationContext context;
+    std::ifstream* stream = nullptr;
+    WorkspaceAsyncLoader loader(QString::fromLocal8Bit(argv[1]), false, context);
+    if (!loader.load(stream) || !loader.serializer()) {
+        std::fprintf(stderr, "the project %s does not read\n", argv[1]);
+        return 2;
+    }
+    delete stream;
+    WorkspaceSerializer& root = *loader.serializer();
+    if (root.stereoTexturedMeshes().isEmpty() || !root.stereoTexturedMeshes().front()->getStereoTexturedMesh()) {
+        std::fprintf(stderr, "the project holds no textured mesh\n");
+        return 2;
+    }
+    VeskBramor::StereoTexturedMesh& textured = *root.stereoTexturedMeshes().front()->getStereoTexturedMesh();
+
+    // The similarity from the project's frame to the scene's, on the centres
+    // of the oriented cameras.
+    std::map<std::string, Eigen::Vector3d> truth;
+    for (const VeskTest::SceneCamera& c : scene.cameras)
+        truth[c.name] = c.centre();
+    std::vector<std::pair<Eigen::Vector3d, Eigen::Vector3d>> pairs;
+    for (const auto& element : root.cameras()) {
+        const auto camera = element->getCamera();
+        if (camera && camera->isOriented() && truth.count(camera->getName()))
+            pairs.emplace_back(Eigen::Vector3d(camera->getCenter().head<3>()), truth[camera->getName()]);
+    }
+    if (pairs.size() < 3) {
+        std::fprintf(stderr, "%zu oriented cameras: too few to align\n", pairs.size());
+        return 1;
+    }
+    Eigen::Matrix3Xd from(3, Eigen::Index(pairs.size())), to(3, Eigen::Index(pairs.size()));
+    for (std::size_t k = 0; k < pairs.size(); ++k) {
+        from.col(Eigen::Index(k)) = pairs[k].first;
+        to.col(Eigen::Index(k)) = pairs[k].second;
+    }
+    const Eigen::Matrix4d T = Eigen::umeyama(from, to, true);
+    const Eigen::MatrixXd ownVertices = textured.mVertices;
+    double residual = 0.0;
+    for (Eigen::Index k = 0; k < from.cols(); ++k)
+        residual = std::max(residual, (T.topLeftCorner<3, 3>() * from.col(k) + T.block<3, 1>(0, 3) - to.col(k)).norm());
+    for (Eigen::Index v = 0; v < textured.mVertices.cols(); ++v)
+        textured.mVertices.col(v) = T.topLeftCorner<3, 3>() * textured.mVertices.col(v).head<3>() + T.block<3, 1>(0, 3);
+
+    const Eigen::MatrixXd& objectVertices = object.getVertices();
+    const double size = (objectVertices.rowwise().maxCoeff() - objectVertices.rowwise().minCoeff()).maxCoeff();
+    const double tolerance = 0.0025 * size;
+    const std::vector<std::uint32_t> meshCorners(textured.mTriangles.data(),
+                                                 textured.mTriangles.data() + textured.mTriangles.rows());
+    VeskTest::SyntheticRandom random(23);
+
+    // Accuracy: the mesh's area near the true surfaces.
+    const VeskTest::SurfaceDistance toTruth(all.getVertices().cast<float>(), all.getFaces().cast<std::uint32_t>());
+    std::vector<Eigen::Vector3d> onMesh, unused;
+    sampleSurface(textured.mVertices, meshCorners, 100000, random, onMesh, unused);
+    std::vector<double> distances;
+    for (const Eigen::Vector3d& x : onMesh)
+        distances.push_back(toTruth(x));
+    std::sort(distances.begin(), distances.end());
+    const double accuracy =
+        100.0 * double(std::upper_bound(distances.begin(), distances.end(), tolerance) - distances.begin()) /
+        double(std::max<std::size_t>(distances.size(), 1));
+
+    // Coverage: the object's area that two photographs see, near the mesh.
+    std::vector<VeskTest::SceneRender> depths;
+    for (const VeskTest::SceneCamera& c : scene.cameras)
+        depths.emplace_back(c, scene.width, scene.height, all.getVertices(), all.getFaces());
+    const VeskTest::Triangles meshFaces = Eigen::Map<const VeskTest::Triangles>(
+        meshCorners.data(), 3, Eigen::Index(meshCorners.size() / 3));
+    const VeskTest::SurfaceDistance toMesh(textured.mVertices.cast<float>(), meshFaces);
+    std::vector<Eigen::Vector3d> onObject, normals;
+    sampleSurface(objectVertices, cornersOf(object.getFaces()), 100000, random, onObject, normals);
+    long seen = 0, covered = 0;
+    for (std::size_t i = 0; i < onObject.size(); ++i) {
+        int views = 0;
+        for (std::size_t c = 0; c < scene.cameras.size() && views < 2; ++c) {
+            const VeskTest::SceneCamera& camera = scene.cameras[c];
+            if ((camera.centre() - onObject[i]).normalized().dot(normals[i]) < 0.2)
+                continue;
+            const double depth = camera.depth(onObject[i]);
+            const double nearest = depths[c].at(camera.project(onObject[i], false));
+            views += depth > 0 && nearest > 0 && depth <= nearest + 0.004 * depth;
+        }
+        if (views < 2)
+            continue;
+        ++seen;
+        covered += toMesh(onObject[i]) <= tolerance;
+    }
+    const double coverage = 100.0 * double(covered) / double(std::max<long>(seen, 1));
+
+    // The views re-rendered from the textured mesh through the project's own
+    // cameras (their refined calibrations, in the project's frame), so that
+    // what the alignment leaves does not count.
+    std::map<std::string, VeskCore::Pointer0<DozuViD::Camera>> own;
+    for (const auto& element : root.cameras())
+        if (element->getCamera() && element->getCamera()->isOriented())
+            own[element->getCamera()->getName()] = element->getCamera();
+    textured.mVertices = ownVertices;
+    VeskTest::RenderedScene projected = scene;
+    for (VeskTest::SceneCamera& c : projected.cameras)
+        if (own.count(c.name)) {
+            const DozuViD::Camera& camera = *own[c.name];
+            c.K = Eigen::Matrix3d(camera.getCalibration()->getK());
+            c.R = Eigen::Matrix3d(camera.getRotation());
+            c.t = -c.R * Eigen::Vector3d(camera.getCenter().head<3>());
+        }
+    std::vector<double> psnr;
+    for (std::size_t view = 3; view < scene.cameras.size(); view += 6) {
+        if (!own.count(scene.cameras[view].name))
+            continue;
+        const TextureTest::ViewComparison c = TextureTest::compareWithPhoto(projected, int(view), textured);
+        std::printf("  %s: PSNR %.2f dB over %ld pixels\n", scene.cameras[view].name.c_str(), c.psnr, c.pixels);
+        psnr.push_back(c.pixels > 1000 ? c.psnr : 0.0);
+    }
+    const double worstPsnr = psnr.empty() ? 0.0 : *std::min_element(psnr.begin(), psnr.end());
+
+    std::printf("mesh: %u triangles, %zu cameras aligned (largest centre error %.2f mm); tolerance %.2f mm (0.25 %% "
+                "of %.3f m)\n",
+                textured.getNumTriangles(), pairs.size(), 1000.0 * residual, 1000.0 * tolerance, size);
+    std::printf("accuracy: %.1f %% of the mesh's area within the tolerance (distance median %.2f mm, 90th "
+                "percentile %.2f mm)\n",
+                accuracy, 1000.0 * distances[distances.size() / 2], 1000.0 * distances[distances.size() * 90 / 100]);
+    std::printf("coverage: %.1f %% of the object's seen area within the tolerance of the mesh\n", coverage);
+    std::printf("PSNR: worst view %.2f dB\n", worstPsnr);
+    if (argc == 6)
+        return accuracy >= std::atof(argv[3]) && coverage >= std::atof(argv[4]) && worstPsnr >= std::atof(argv[5])
+                   ? 0
+                   : 1;
+    return 0;
+}
