@@ -315,7 +315,8 @@ TEST(StereoFusionLevels, TheCleaningMovesTheProgressWithinTheAnnouncedTicks)
     settings.setValue("Stereo", "NumberOfBins", 128);
     settings.setValue("Stereo", "VisibilityOutlierRejection", true);
     settings.setValue("Stereo", "RawOutput", false);
-    StereoTest::PlaneScene scene(tmp.path(""), 8.0f, 0.0);
+    const VeskTest::PlaneScene::DenseInput scene =
+        VeskTest::PlaneScene::threeViewsAbove().denseInput(tmp.path(""), 8.0f, 0.0);
     StepRecorder progress;
     StereoFusion fusion(&settings, &progress, scene.cameras, scene.cloud, nullptr, nullptr);
     ASSERT_TRUE(fusion.fuseDepthMaps());
