@@ -3,9 +3,11 @@
 #include <omp.h>
 #include <sched.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <thread>
 
@@ -31,7 +33,7 @@ void setNumThreads(int n)
 
 void setMaxNumThreads()
 {
-    const int n = availableCpus();
+    const int n = defaultThreads();
     omp_set_num_threads(n);
     gNumThreads.store(n);
     gSet.store(true);
@@ -50,10 +52,24 @@ int availableCpus()
     return n > 0 ? n : 1;
 }
 
+int defaultThreads()
+{
+    const int cpus = availableCpus();
+    const char* limit = std::getenv("OMP_NUM_THREADS");
+    if (!limit || !*limit)
+        return cpus;
+    char* end = nullptr;
+    const long n = std::strtol(limit, &end, 10);
+    // "4" or the first level of a list such as "4,2"; anything else is ignored.
+    if (end == limit || (*end != '\0' && *end != ',') || n < 1)
+        return cpus;
+    return static_cast<int>(std::min<long>(n, cpus));
+}
+
 int workerThreads()
 {
     const int n = gNumThreads.load();
-    return gSet.load() && n > 0 ? n : availableCpus();
+    return gSet.load() && n > 0 ? n : defaultThreads();
 }
 
 void applyToThisThread() { omp_set_num_threads(workerThreads()); }

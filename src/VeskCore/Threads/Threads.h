@@ -10,14 +10,17 @@ int getNumThreads();
 // Sets the OpenMP thread count for later parallel regions and records n.
 void setNumThreads(int n);
 inline void setThreadCount(int n) { setNumThreads(n); }
-// Uses every CPU the process may run on (availableCpus).
+// Uses every CPU the process may run on (defaultThreads).
 void setMaxNumThreads();
 // The CPUs of the process's affinity mask (sched_getaffinity), at least 1;
 // the hardware concurrency when the mask cannot be read.
 int availableCpus();
+// availableCpus, at most OMP_NUM_THREADS when the environment sets it: a
+// user's OpenMP limit bounds the default budget too.
+int defaultThreads();
 // The thread budget every stage keeps to, OpenMP regions and thread pools
 // alike: the count last set with setNumThreads (or setMaxNumThreads), else
-// availableCpus.
+// defaultThreads.
 int workerThreads();
 // Makes the calling thread's later OpenMP regions use workerThreads(): the
 // OpenMP thread count is per thread, so every thread that opens parallel

@@ -35,7 +35,7 @@ TEST(Threads, SettersRecordAndReachOpenMP)
     Threads::setMaxThreads(2);
     EXPECT_EQ(Threads::maxThreads(), 2);
     Threads::setMaxNumThreads();
-    EXPECT_EQ(Threads::getNumThreads(), Threads::availableCpus());
+    EXPECT_EQ(Threads::getNumThreads(), Threads::defaultThreads());
     EXPECT_EQ(omp_get_max_threads(), Threads::getNumThreads());
 }
 
@@ -74,7 +74,29 @@ TEST(Threads, BudgetFollowsTheAffinityMaskAndTheSetters)
     EXPECT_EQ(after, 3);
     (void)before;
     Threads::setMaxNumThreads();
-    EXPECT_EQ(Threads::workerThreads(), Threads::availableCpus());
+    EXPECT_EQ(Threads::workerThreads(), Threads::defaultThreads());
+}
+
+// A user's OMP_NUM_THREADS bounds the default budget; a value that is not a
+// positive count leaves it at the CPUs of the mask.
+TEST(Threads, TheDefaultBudgetKeepsToOmpNumThreads)
+{
+    const char* saved = std::getenv("OMP_NUM_THREADS");
+    const std::string old = saved ? saved : "";
+    const int cpus = Threads::availableCpus();
+    struct Case {
+        const char* value;
+        int expected;
+    };
+    for (const Case c : {Case{"1", 1}, Case{"1,1", 1}, Case{"100000", cpus}, Case{"0", cpus}, Case{"x", cpus},
+                         Case{"2x", cpus}, Case{"", cpus}}) {
+        setenv("OMP_NUM_THREADS", c.value, 1);
+        EXPECT_EQ(Threads::defaultThreads(), c.expected) << c.value;
+    }
+    if (saved)
+        setenv("OMP_NUM_THREADS", old.c_str(), 1);
+    else
+        unsetenv("OMP_NUM_THREADS");
 }
 
 TEST(Threads, WaitWhileReturnsAtOnceForAClearFlag)
