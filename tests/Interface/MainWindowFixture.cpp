@@ -22,6 +22,7 @@
 #include "Workspace/WorkspaceCamera.h"
 #include "Workspace/WorkspacePointCloud.h"
 #include "Workspace/WorkspaceStereoPointCloud.h"
+#include "support/SyntheticDataset.h"
 
 namespace InterfaceTest {
 
@@ -77,13 +78,8 @@ void WindowFixture::addSampleElements()
         camera->setCalibration(calibration);
         const double a = 2 * M_PI * i / cameras;
         const Eigen::Vector3d centre(5 * std::cos(a), 0.5 * i, 5 * std::sin(a));
-        const Eigen::Vector3d z = (-centre).normalized();
-        const Eigen::Vector3d x = Eigen::Vector3d(0, 1, 0).cross(z).normalized();
-        const Eigen::Vector3d y = z.cross(x);
-        Eigen::MatrixXd R(3, 3);
-        R.row(0) = x.transpose();
-        R.row(1) = y.transpose();
-        R.row(2) = z.transpose();
+        // Looking at the origin, image y along -y of the world.
+        const Eigen::MatrixXd R = VeskTest::lookAtRotation(centre, Eigen::Vector3d::Zero(), Eigen::Vector3d(0, -1, 0));
         camera->setRotation(R);
         camera->setTranslation(-R * centre);
         camera->refreshProjection();
