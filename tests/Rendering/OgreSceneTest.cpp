@@ -64,6 +64,7 @@ TEST(OgreScene, StartsWithoutConfigurationFilesAndLoadsTheViewsResources)
         EXPECT_EQ(line->getTechnique(0)->getNumPasses(), 2);
         EXPECT_TRUE(line->getTechnique(0)->getPass(0)->hasVertexProgram());
         EXPECT_TRUE(line->isLoaded());
+        EXPECT_EQ(line->getNumSupportedTechniques(), 1u);
         Ogre::FontPtr font = Ogre::FontManager::getSingleton().getByName("DefaultRenderingFont", "OvtRenderer");
         ASSERT_TRUE(font);
         EXPECT_TRUE(font->isLoaded());
@@ -72,7 +73,9 @@ TEST(OgreScene, StartsWithoutConfigurationFilesAndLoadsTheViewsResources)
     }
     // OGRE's own lines reach the program's log; it wrote no file of its own.
     EXPECT_TRUE(log.contains("OpenGL Rendering Subsystem"));
-    EXPECT_FALSE(log.contains("rror compiling")) << log.text();
+    // The line shaders compiled.
+    EXPECT_FALSE(log.contains("is not supported")) << log.text();
+    EXPECT_FALSE(log.contains("Error: ScriptCompiler")) << log.text();
     EXPECT_TRUE(std::filesystem::is_empty(cwd.dir()));
     std::filesystem::current_path(previous);
 }
