@@ -64,7 +64,7 @@ TEST(OgreScene, StartsWithoutConfigurationFilesAndLoadsTheViewsResources)
         EXPECT_EQ(line->getTechnique(0)->getNumPasses(), 2);
         EXPECT_TRUE(line->getTechnique(0)->getPass(0)->hasVertexProgram());
         EXPECT_TRUE(line->isLoaded());
-        EXPECT_EQ(line->getNumSupportedTechniques(), 1u);
+        EXPECT_EQ(line->getSupportedTechniques().size(), 1u);
         Ogre::FontPtr font = Ogre::FontManager::getSingleton().getByName("DefaultRenderingFont", "OvtRenderer");
         ASSERT_TRUE(font);
         EXPECT_TRUE(font->isLoaded());
