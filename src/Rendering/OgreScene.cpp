@@ -27,9 +27,9 @@ const char* const kRenderSystem = "OpenGL Rendering Subsystem";
 
 // Loads a plug-in of OGRE's plug-in folder; false (and a log line) when it
 // cannot be loaded.
-bool loadPlugin(Ogre::Root& root, const char* name)
+bool loadPlugin(Ogre::Root& root, const std::string& folder, const char* name)
 {
-    const std::string path = (std::filesystem::path(VESK_OGRE_PLUGIN_DIR) / name).string();
+    const std::string path = (std::filesystem::path(folder) / name).string();
     try {
         root.loadPlugin(path);
         return true;
@@ -97,9 +97,12 @@ OgreScene::~OgreScene()
 
 void OgreScene::setLogSink(std::function<void(const std::string&)> sink) { mLogListener->setSink(std::move(sink)); }
 
-bool OgreScene::initialise()
+std::string OgreScene::defaultPluginFolder() { return VESK_OGRE_PLUGIN_DIR; }
+
+bool OgreScene::initialise(const std::string& pluginFolder)
 {
     VESK_THROW_CHECK(!mRoot, "The 3-D scene is initialised once.");
+    VESK_THROW_CHECK(!Ogre::Root::getSingletonPtr(), "One 3-D scene at a time.");
     // The log first, so that the root writes into it: no file, no debugger.
     mLogManager = new Ogre::LogManager();
     Ogre::Log* log = mLogManager->createLog("", true, false, true);
@@ -109,9 +112,9 @@ bool OgreScene::initialise()
 
     // No plug-in, configuration or log file is read or written.
     mRoot = new Ogre::Root("", "", "");
-    loadPlugin(*mRoot, "RenderSystem_GL");
+    loadPlugin(*mRoot, pluginFolder, "RenderSystem_GL");
     // PNG and JPEG textures.
-    loadPlugin(*mRoot, "Codec_STBI");
+    loadPlugin(*mRoot, pluginFolder, "Codec_STBI");
     Ogre::RenderSystem* renderSystem = mRoot->getRenderSystemByName(kRenderSystem);
     if (!renderSystem)
         return false;

@@ -52,8 +52,11 @@ public:
     void setLogSink(std::function<void(const std::string&)> sink);
 
     // False when the OpenGL render system is missing: then there is no
-    // scene manager and no further operation is meaningful.
-    bool initialise();
+    // scene manager and no further operation is meaningful. The plug-ins
+    // are loaded from the folder by absolute path. One scene at a time.
+    bool initialise(const std::string& pluginFolder = defaultPluginFolder());
+    // OGRE's plug-in folder found when the program was configured.
+    static std::string defaultPluginFolder();
     // The groups "OvtMaterials" (assetFolder/Materials) and "OvtRenderer"
     // (assetFolder), the font "DefaultRenderingFont" and the check of the
     // material "Line". A missing font is reported and quits the

@@ -5,6 +5,8 @@
 #include "Rendering/OgreScene.h"
 #include "VeskCore/Settings/SettingsXml.h"
 #include "Workspace/ApplicationContext.h"
+#include "support/LogCapture.h"
+#include "support/TempFolder.h"
 
 namespace {
 
@@ -76,4 +78,21 @@ TEST(OgreSceneAxes, ObjectsTransformComponentsInvertTheTransform)
     EXPECT_LT((scene.objectsTransform().topLeftCorner<3, 3>() - r).norm(), 1e-12);
     scene.resetObjectsTransform();
     EXPECT_TRUE(scene.objectsTransform().isIdentity());
+}
+
+// Without the GL plug-in OGRE does not start: false, a log line, no scene
+// manager; the scene still shuts down cleanly. Needs no display.
+TEST(OgreSceneStart, AMissingRenderSystemFailsTheStart)
+{
+    const VeskTest::TempFolder plugins("no-plugins");
+    VeskTest::LogCapture log;
+    {
+        OgreScene scene(ApplicationContext::quiet());
+        EXPECT_FALSE(scene.initialise(plugins.dir().string()));
+        EXPECT_EQ(scene.sceneManager(), nullptr);
+        EXPECT_TRUE(log.contains("Unable to load the 3-D plug-in " + plugins.path("RenderSystem_GL")));
+    }
+    // The next scene starts afresh.
+    OgreScene again(ApplicationContext::quiet());
+    EXPECT_FALSE(again.initialise(plugins.dir().string()));
 }
