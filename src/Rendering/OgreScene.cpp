@@ -223,6 +223,7 @@ void OgreScene::addRenderObject(AbstractRenderObject* object, bool underRootNode
         mOwnNodes[object] = parent;
     }
     Ogre::SceneNode* node = object->addToScene(mSceneManager, parent);
+    VESK_CHECK(node, , "The render object %s could not be added to the scene.", object->name().c_str());
     object->update(true);
     mNodeOwners[node] = object;
 }
