@@ -17,12 +17,12 @@ using RenderingTest::TestShapes;
 
 namespace {
 
-constexpr unsigned kWidth = 320;
-constexpr unsigned kHeight = 240;
-constexpr double kFovY = 60.0;
+constexpr unsigned kCaptureWidth = 320;
+constexpr unsigned kCaptureHeight = 240;
+constexpr double kCaptureFovY = 60.0;
 
 // Camera looking from eye at target: columns x, y, z with the view along -z.
-Eigen::Quaterniond lookAt(const Eigen::Vector3d& eye, const Eigen::Vector3d& target, const Eigen::Vector3d& up)
+Eigen::Quaterniond captureLookAt(const Eigen::Vector3d& eye, const Eigen::Vector3d& target, const Eigen::Vector3d& up)
 {
     const Eigen::Vector3d z = (eye - target).normalized();
     const Eigen::Vector3d x = up.cross(z).normalized();
@@ -31,7 +31,7 @@ Eigen::Quaterniond lookAt(const Eigen::Vector3d& eye, const Eigen::Vector3d& tar
     return Eigen::Quaterniond(r);
 }
 
-struct ViewCamera {
+struct CaptureCamera {
     Eigen::Vector3d eye;
     Eigen::Quaterniond orientation;
 
@@ -39,29 +39,29 @@ struct ViewCamera {
     Eigen::Vector2d project(const Eigen::Vector3d& world) const
     {
         const Eigen::Vector3d c = orientation.conjugate() * (world - eye);
-        const double f = 1.0 / std::tan(kFovY * M_PI / 360.0);
-        const double aspect = double(kWidth) / double(kHeight);
+        const double f = 1.0 / std::tan(kCaptureFovY * M_PI / 360.0);
+        const double aspect = double(kCaptureWidth) / double(kCaptureHeight);
         const double x = f / aspect * c.x() / -c.z();
         const double y = f * c.y() / -c.z();
-        return Eigen::Vector2d((x + 1.0) / 2.0 * kWidth, (1.0 - y) / 2.0 * kHeight);
+        return Eigen::Vector2d((x + 1.0) / 2.0 * kCaptureWidth, (1.0 - y) / 2.0 * kCaptureHeight);
     }
 };
 
-Ogre::Camera* sceneCamera(StartedScene& started, const ViewCamera& view)
+Ogre::Camera* placeCaptureCamera(StartedScene& started, const CaptureCamera& view)
 {
     Ogre::Camera* camera = started.scene.sceneManager()->getCamera("Camera_Hidden");
     camera->setNearClipDistance(0.1f);
     camera->setFarClipDistance(1000.0f);
-    camera->setFOVy(Ogre::Degree(Ogre::Real(kFovY)));
+    camera->setFOVy(Ogre::Degree(Ogre::Real(kCaptureFovY)));
     started.scene.followCamera(view.eye);
     started.scene.placeCamera(camera, view.eye, view.orientation);
     return camera;
 }
 
-QImage capture(StartedScene& started, Ogre::Camera* camera, bool keepAlpha = false)
+QImage captureFrame(StartedScene& started, Ogre::Camera* camera, bool keepAlpha = false)
 {
     OffscreenCapture capture;
-    EXPECT_TRUE(capture.start(camera, kWidth, kHeight, Ogre::ColourValue::Black));
+    EXPECT_TRUE(capture.start(camera, kCaptureWidth, kCaptureHeight, Ogre::ColourValue::Black));
     started.scene.fireFrameStarted();
     capture.renderFrame();
     started.scene.fireFrameEnded();
@@ -71,7 +71,7 @@ QImage capture(StartedScene& started, Ogre::Camera* camera, bool keepAlpha = fal
 }
 
 // Centroids of the 4-connected blobs of bright pixels.
-std::vector<Eigen::Vector2d> brightBlobs(const QImage& image)
+std::vector<Eigen::Vector2d> brightBlobCentres(const QImage& image)
 {
     std::vector<Eigen::Vector2d> centres;
     std::vector<char> seen(std::size_t(image.width() * image.height()), 0);
@@ -137,18 +137,19 @@ TEST(OffscreenCapture, PointsLandWithinAPixelOfTheirProjection)
         std::vector<Eigen::Vector3d> points;
         for (int i = 0; i < 5; ++i)
             for (int j = 0; j < 4; ++j)
-                points.push_back(c.offset + Eigen::Vector3d(-2.0 + i * 1.0 + 0.013 * j, -1.5 + j * 1.0, 0.1 * i - 0.2 * j));
+                points.push_back(c.offset +
+                                 Eigen::Vector3d(-2.0 + i * 1.0 + 0.013 * j, -1.5 + j * 1.0, 0.1 * i - 0.2 * j));
         for (const Eigen::Vector3d& p : points)
             shapes.items.push_back({p, 0.0, Eigen::Vector3f(1, 1, 1)});
         scene.addRenderObject(&shapes);
 
         const Eigen::Vector3d centre = scene.renderFrame().worldFromProject(c.offset);
         const Eigen::Vector3d eye = centre + turn * Eigen::Vector3d(0.3, -4.0 * c.scale, 6.0 * c.scale);
-        const ViewCamera view{eye, lookAt(eye, centre, turn * Eigen::Vector3d::UnitZ())};
-        const QImage image = capture(started, sceneCamera(started, view));
-        ASSERT_EQ(image.size(), QSize(int(kWidth), int(kHeight)));
+        const CaptureCamera view{eye, captureLookAt(eye, centre, turn * Eigen::Vector3d::UnitZ())};
+        const QImage image = captureFrame(started, placeCaptureCamera(started, view));
+        ASSERT_EQ(image.size(), QSize(int(kCaptureWidth), int(kCaptureHeight)));
 
-        const std::vector<Eigen::Vector2d> blobs = brightBlobs(image);
+        const std::vector<Eigen::Vector2d> blobs = brightBlobCentres(image);
         EXPECT_EQ(blobs.size(), points.size());
         for (const Eigen::Vector3d& p : points) {
             const Eigen::Vector2d expected = view.project(scene.renderFrame().worldFromProject(p));
@@ -172,8 +173,8 @@ TEST(OffscreenCapture, ANearCubeHidesAFarOne)
     shapes.items.push_back({Eigen::Vector3d(0, 0, -6), 2.0, Eigen::Vector3f(0, 1, 0)});
     started.scene.addRenderObject(&shapes);
     const Eigen::Vector3d eye(0, 0, 4);
-    const ViewCamera view{eye, lookAt(eye, Eigen::Vector3d::Zero(), Eigen::Vector3d::UnitY())};
-    Ogre::Camera* camera = sceneCamera(started, view);
+    const CaptureCamera view{eye, captureLookAt(eye, Eigen::Vector3d::Zero(), Eigen::Vector3d::UnitY())};
+    Ogre::Camera* camera = placeCaptureCamera(started, view);
 
     auto check = [&](const QImage& image) {
         const Eigen::Vector2d centre = view.project(Eigen::Vector3d(0, 0, 0.5));
@@ -184,7 +185,7 @@ TEST(OffscreenCapture, ANearCubeHidesAFarOne)
         EXPECT_EQ(qRed(image.pixel(2, 2)) + qGreen(image.pixel(2, 2)), 0);
     };
     SCOPED_TRACE("off-screen capture");
-    check(capture(started, camera));
+    check(captureFrame(started, camera));
     {
         SCOPED_TRACE("the window read back");
         started.window->getViewport(0)->setBackgroundColour(Ogre::ColourValue::Black);
@@ -207,14 +208,15 @@ TEST(OffscreenCapture, KeepsAlphaOnlyWhenAsked)
     shapes.items.push_back({Eigen::Vector3d(0, 0, 0), 0.5, Eigen::Vector3f(0, 0, 1)});
     started.scene.addRenderObject(&shapes);
     const Eigen::Vector3d eye(0, 0, 4);
-    Ogre::Camera* camera = sceneCamera(started, {eye, lookAt(eye, Eigen::Vector3d::Zero(), Eigen::Vector3d::UnitY())});
+    const CaptureCamera view{eye, captureLookAt(eye, Eigen::Vector3d::Zero(), Eigen::Vector3d::UnitY())};
+    Ogre::Camera* camera = placeCaptureCamera(started, view);
     const float aspect = camera->getAspectRatio();
 
-    const QImage transparent = capture(started, camera, true);
+    const QImage transparent = captureFrame(started, camera, true);
     EXPECT_EQ(transparent.format(), QImage::Format_ARGB32);
     EXPECT_EQ(qAlpha(transparent.pixel(2, 2)), 0);
-    EXPECT_EQ(transparent.pixel(int(kWidth / 2), int(kHeight / 2)), qRgba(0, 0, 255, 255));
-    EXPECT_EQ(qAlpha(capture(started, camera, false).pixel(2, 2)), 255);
+    EXPECT_EQ(transparent.pixel(int(kCaptureWidth / 2), int(kCaptureHeight / 2)), qRgba(0, 0, 255, 255));
+    EXPECT_EQ(qAlpha(captureFrame(started, camera, false).pixel(2, 2)), 255);
     EXPECT_FLOAT_EQ(camera->getAspectRatio(), aspect);
 
     VeskTest::LogCapture log;
@@ -235,7 +237,10 @@ TEST(OffscreenCapture, TheLineMaterialDrawsABandOfConstantWidth)
     Ogre::ManualObject* line = manager->createManualObject("line");
     line->begin("Line", Ogre::RenderOperation::OT_TRIANGLE_LIST, "OvtMaterials");
     const Ogre::Vector3 p(-1, 0, 0), q(1, 0, 0), d = q - p;
-    for (const auto& [position, tangent] : {std::pair{p, p + d}, {p, p - d}, {q, q + d}, {q, q + d}, {q, q - d}, {p, p - d}}) {
+    // Two triangles of one quad: each end once ahead, once behind.
+    const std::pair<Ogre::Vector3, Ogre::Vector3> quad[] = {{p, p + d}, {p, p - d}, {q, q + d},
+                                                           {q, q + d}, {q, q - d}, {p, p - d}};
+    for (const auto& [position, tangent] : quad) {
         line->position(position);
         line->tangent(tangent);
         line->colour(1, 1, 0, 1);
@@ -243,11 +248,11 @@ TEST(OffscreenCapture, TheLineMaterialDrawsABandOfConstantWidth)
     line->end();
     manager->getRootSceneNode()->attachObject(line);
     const Eigen::Vector3d eye(0, 0, 4);
-    const QImage image =
-        capture(started, sceneCamera(started, {eye, lookAt(eye, Eigen::Vector3d::Zero(), Eigen::Vector3d::UnitY())}));
+    const CaptureCamera view{eye, captureLookAt(eye, Eigen::Vector3d::Zero(), Eigen::Vector3d::UnitY())};
+    const QImage image = captureFrame(started, placeCaptureCamera(started, view));
     int lit = 0;
     for (int y = 0; y < image.height(); ++y)
-        lit += qRed(image.pixel(int(kWidth / 2), y)) > 128;
+        lit += qRed(image.pixel(int(kCaptureWidth / 2), y)) > 128;
     EXPECT_GE(lit, 2);
     EXPECT_LE(lit, 4);
     EXPECT_FALSE(log.contains("is not supported")) << log.text();

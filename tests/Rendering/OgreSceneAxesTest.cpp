@@ -10,7 +10,7 @@
 
 namespace {
 
-Eigen::Vector3d eigen(const Ogre::Vector3& v) { return RenderFrame::direction(v); }
+Eigen::Vector3d axisVector(const Ogre::Vector3& v) { return RenderFrame::direction(v); }
 
 } // namespace
 
@@ -30,22 +30,22 @@ TEST(OgreSceneAxes, FollowTheUpAxisSettingAndTheWorkspaceOrientation)
         settings.setValue("Application", "UpAxis", std::string(c.upAxis));
         const ApplicationContext context(&settings);
         OgreScene scene(context);
-        EXPECT_LT((eigen(scene.upVector()) - c.up).norm(), 1e-6);
-        EXPECT_LT((eigen(scene.backVector()) - c.back).norm(), 1e-6);
-        EXPECT_LT((eigen(scene.leftVector()) - c.left).norm(), 1e-6);
+        EXPECT_LT((axisVector(scene.upVector()) - c.up).norm(), 1e-6);
+        EXPECT_LT((axisVector(scene.backVector()) - c.back).norm(), 1e-6);
+        EXPECT_LT((axisVector(scene.leftVector()) - c.left).norm(), 1e-6);
         // (left, back, up) is right-handed.
         EXPECT_LT((c.left.cross(c.back) - c.up).norm(), 1e-12);
 
         const Eigen::Quaterniond turn(Eigen::AngleAxisd(M_PI / 2, z));
         scene.setWorldTransform(Eigen::Vector3d(1, 2, 3), 2.0, turn);
-        EXPECT_LT((eigen(scene.upVector()) - turn * c.up).norm(), 1e-6);
-        EXPECT_LT((eigen(scene.leftVector()) - turn * c.left).norm(), 1e-6);
+        EXPECT_LT((axisVector(scene.upVector()) - turn * c.up).norm(), 1e-6);
+        EXPECT_LT((axisVector(scene.leftVector()) - turn * c.left).norm(), 1e-6);
         EXPECT_EQ(scene.worldScale(), Eigen::Vector3d(2, 2, 2));
         EXPECT_EQ(scene.worldPosition(), Eigen::Vector3d(1, 2, 3));
     }
     // No settings store: Z up.
     OgreScene scene(ApplicationContext::quiet());
-    EXPECT_LT((eigen(scene.upVector()) - z).norm(), 1e-6);
+    EXPECT_LT((axisVector(scene.upVector()) - z).norm(), 1e-6);
 }
 
 // The objects transform is R = Rx Ry Rz of the angles; its components come

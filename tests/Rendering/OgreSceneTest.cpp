@@ -14,10 +14,10 @@ using RenderingTest::StartedScene;
 
 namespace {
 
-bool hasMaterial(const char* name) { return bool(Ogre::MaterialManager::getSingleton().getByName(name)); }
+bool ogreMaterialExists(const char* name) { return bool(Ogre::MaterialManager::getSingleton().getByName(name)); }
 
 // An asset folder with only some of the program's files.
-std::string partialAssets(const VeskTest::TempFolder& folder, bool withFont, bool withMaterials)
+std::string partialAssetFolder(const VeskTest::TempFolder& folder, bool withFont, bool withMaterials)
 {
     namespace fs = std::filesystem;
     const fs::path from = RenderingTest::programFolder();
@@ -85,15 +85,16 @@ TEST(OgreScene, AMissingFontIsReportedAndLoadingGoesOn)
     VESK_SKIP_WITHOUT_DISPLAY();
     const VeskTest::TempFolder assets("ogre-assets");
     VeskTest::LogCapture log;
-    StartedScene started(partialAssets(assets, false, true));
+    StartedScene started(partialAssetFolder(assets, false, true));
     ASSERT_TRUE(started.initialised);
     EXPECT_TRUE(log.contains("Unable to load the default rendering font\n"));
     ASSERT_EQ(started.prompts.lines.size(), 1u);
     EXPECT_EQ(started.prompts.lines[0], "error Unable to find the default rendering font. Try to reinstall the "
                                         "application or contact the Ovt support.");
     // The line material was still checked and found.
-    EXPECT_TRUE(hasMaterial("Line"));
-    EXPECT_TRUE(Ogre::MaterialManager::getSingleton().getByName("Line")->getTechnique(0)->getPass(0)->hasVertexProgram());
+    EXPECT_TRUE(ogreMaterialExists("Line"));
+    Ogre::MaterialPtr line = Ogre::MaterialManager::getSingleton().getByName("Line");
+    EXPECT_TRUE(line->getTechnique(0)->getPass(0)->hasVertexProgram());
 }
 
 TEST(OgreScene, AMissingLineMaterialIsReportedAndReplacedByAnEmptyOne)
@@ -101,7 +102,7 @@ TEST(OgreScene, AMissingLineMaterialIsReportedAndReplacedByAnEmptyOne)
     VESK_SKIP_WITHOUT_DISPLAY();
     const VeskTest::TempFolder assets("ogre-assets");
     VeskTest::LogCapture log;
-    StartedScene started(partialAssets(assets, true, false));
+    StartedScene started(partialAssetFolder(assets, true, false));
     ASSERT_TRUE(started.initialised);
     EXPECT_TRUE(log.contains("Line shader was not found in " + assets.dir().string() + "/Materials folder"))
         << log.text();
@@ -119,4 +120,18 @@ TEST(OgreScene, AMissingLineMaterialIsReportedAndReplacedByAnEmptyOne)
     started.window->update(true);
     EXPECT_TRUE(started.scene.fireFrameEnded());
     started.scene.removeRenderObject(&shapes);
+}
+
+// A program folder without the view's files (a broken installation): both
+// reports, no crash.
+TEST(OgreScene, AFolderWithoutTheViewsFilesGivesBothReports)
+{
+    VESK_SKIP_WITHOUT_DISPLAY();
+    const VeskTest::TempFolder assets("ogre-assets");
+    StartedScene started((assets.dir() / "missing").string());
+    ASSERT_TRUE(started.initialised);
+    ASSERT_EQ(started.prompts.lines.size(), 2u);
+    EXPECT_NE(started.prompts.lines[0].find("default rendering font"), std::string::npos);
+    EXPECT_NE(started.prompts.lines[1].find("Unable to find a shader"), std::string::npos);
+    EXPECT_TRUE(ogreMaterialExists("Line"));
 }

@@ -15,7 +15,7 @@
 
 namespace {
 
-QGuiApplication& guiApplication()
+QGuiApplication& xcbGuiApplication()
 {
     static int argc = 1;
     static char name[] = "test_Rendering";
@@ -34,7 +34,7 @@ QGuiApplication& guiApplication()
 TEST(OgreScene, DrawsIntoANativeWindowWithDepth)
 {
     VESK_SKIP_WITHOUT_DISPLAY();
-    guiApplication();
+    xcbGuiApplication();
     QWindow host;
     host.resize(320, 240);
     host.show();

@@ -22,7 +22,7 @@ TEST(RenderFrame, PositionsNearAFarOriginRoundTripToTheMillimetre)
 
 namespace {
 
-const Eigen::Quaterniond kTurn(Eigen::AngleAxisd(0.7, Eigen::Vector3d(1, 2, 3).normalized()));
+const Eigen::Quaterniond kWorkspaceTurn(Eigen::AngleAxisd(0.7, Eigen::Vector3d(1, 2, 3).normalized()));
 
 } // namespace
 
@@ -32,11 +32,12 @@ const Eigen::Quaterniond kTurn(Eigen::AngleAxisd(0.7, Eigen::Vector3d(1, 2, 3).n
 TEST(RenderFrame, TheWorkspaceNodeCarriesTheTransformWithSmallFloats)
 {
     RenderFrame frame(Eigen::Vector3d(5e6 + 3.0, 5e6 - 2.0, 301.0));
-    frame.setWorkspaceTransform(Eigen::Vector3d(-5e6, -5e6, -300), 2.5, kTurn);
+    frame.setWorkspaceTransform(Eigen::Vector3d(-5e6, -5e6, -300), 2.5, kWorkspaceTurn);
     frame.setShift(frame.worldFromProject(Eigen::Vector3d(5e6, 5e6, 300)));
     const Eigen::Vector3d p(5e6 + 1.234, 5e6 - 0.5, 300.75);
     EXPECT_LT((frame.projectFromWorld(frame.worldFromProject(p)) - p).norm(), 1e-8);
-    EXPECT_LT((frame.worldFromProject(p) - (kTurn * (2.5 * p) + Eigen::Vector3d(-5e6, -5e6, -300))).norm(), 1e-6);
+    const Eigen::Vector3d expected = kWorkspaceTurn * (2.5 * p) + Eigen::Vector3d(-5e6, -5e6, -300);
+    EXPECT_LT((frame.worldFromProject(p) - expected).norm(), 1e-6);
 
     const Ogre::Vector3 node = frame.workspaceNodePosition();
     EXPECT_LT(node.length(), 100.0f);
@@ -71,7 +72,7 @@ TEST(RenderFrame, TheShiftFollowsACameraGoneFar)
 TEST(RenderFrame, TransformedNodesKeepTheOriginOutOfTheirPosition)
 {
     const RenderFrame frame(Eigen::Vector3d(5e6, 5e6, 300));
-    const Eigen::Matrix3d rotation = kTurn.toRotationMatrix();
+    const Eigen::Matrix3d rotation = kWorkspaceTurn.toRotationMatrix();
     const Eigen::Vector3d scale(1.5, 0.5, 2.0);
     const Eigen::Vector3d translation =
         frame.origin() - rotation * scale.cwiseProduct(frame.origin()) + Eigen::Vector3d(0.25, -1.0, 3.0);

@@ -11,9 +11,9 @@ using RenderingTest::StartedScene;
 namespace {
 
 // Records what the scene calls.
-class RecordingObject : public SingleManualObject {
+class RecordingRenderObject : public SingleManualObject {
 public:
-    explicit RecordingObject(const std::string& name) : SingleManualObject(RenderObjectType::Grid, name) {}
+    explicit RecordingRenderObject(const std::string& name) : SingleManualObject(RenderObjectType::Grid, name) {}
     void update(bool redraw) override { updates.push_back(redraw); }
     void removeFromScene(Ogre::SceneManager* manager) override
     {
@@ -24,7 +24,7 @@ public:
     int removals = 0;
 };
 
-bool materialExists(const std::string& name)
+bool rendererMaterialExists(const std::string& name)
 {
     return Ogre::MaterialManager::getSingleton().resourceExists(name, SingleManualObject::kMaterialGroup);
 }
@@ -39,7 +39,7 @@ TEST(OgreSceneObjects, SingleManualObjectsNumberTheirOgreNames)
     StartedScene started;
     ASSERT_TRUE(started.initialised);
     OgreScene& scene = started.scene;
-    RecordingObject first("Grid"), second("Grid");
+    RecordingRenderObject first("Grid"), second("Grid");
     scene.addRenderObject(&first);
     scene.addRenderObject(&second);
     EXPECT_EQ(first.sceneNode()->getName(), "SceneNode_Grid0");
@@ -57,12 +57,12 @@ TEST(OgreSceneObjects, SingleManualObjectsNumberTheirOgreNames)
     EXPECT_EQ(first.sceneNode(), nullptr);
     EXPECT_FALSE(first.isVisible());
     // The material left the manager; the object still holds it.
-    EXPECT_FALSE(materialExists("ManualObjectMaterial_Grid0"));
+    EXPECT_FALSE(rendererMaterialExists("ManualObjectMaterial_Grid0"));
     ASSERT_TRUE(first.material());
     EXPECT_FALSE(scene.sceneManager()->hasManualObject("ManualObject_Grid0"));
     scene.addRenderObject(&first);
     EXPECT_EQ(first.sceneNode()->getName(), "SceneNode_Grid0");
-    EXPECT_TRUE(materialExists("ManualObjectMaterial_Grid0"));
+    EXPECT_TRUE(rendererMaterialExists("ManualObjectMaterial_Grid0"));
     scene.removeRenderObject(&first);
     scene.removeRenderObject(&second);
 }
@@ -72,7 +72,7 @@ TEST(OgreSceneObjects, SetVisibleSignalsEveryCall)
     VESK_SKIP_WITHOUT_DISPLAY();
     StartedScene started;
     ASSERT_TRUE(started.initialised);
-    RecordingObject object("Visible");
+    RecordingRenderObject object("Visible");
     std::vector<bool> signalled;
     QObject::connect(&object, &AbstractRenderObject::visibilityChanged,
                      [&](bool visible) { signalled.push_back(visible); });
@@ -95,7 +95,7 @@ TEST(OgreSceneObjects, TheSceneRecordsWhichObjectOwnsWhichNode)
     ASSERT_TRUE(started.initialised);
     OgreScene& scene = started.scene;
     Ogre::SceneNode* root = scene.sceneManager()->getRootSceneNode();
-    RecordingObject atRoot("AtRoot"), own("Own"), both("Both"), never("Never");
+    RecordingRenderObject atRoot("AtRoot"), own("Own"), both("Both"), never("Never");
 
     scene.addRenderObject(&atRoot, true, false);
     scene.addRenderObject(&own, false, true);
