@@ -33,6 +33,8 @@ TEST(OgreSceneAxes, FollowTheUpAxisSettingAndTheWorkspaceOrientation)
         EXPECT_LT((axisVector(scene.upVector()) - c.up).norm(), 1e-6);
         EXPECT_LT((axisVector(scene.backVector()) - c.back).norm(), 1e-6);
         EXPECT_LT((axisVector(scene.leftVector()) - c.left).norm(), 1e-6);
+        EXPECT_LT((axisVector(scene.groundAxisU()) - c.left).norm(), 1e-6);
+        EXPECT_LT((axisVector(scene.groundAxisV()) - c.back).norm(), 1e-6);
         // (left, back, up) is right-handed.
         EXPECT_LT((c.left.cross(c.back) - c.up).norm(), 1e-12);
 
