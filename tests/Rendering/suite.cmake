@@ -2,7 +2,6 @@
 # program, as the program does beside itself.
 include(VeskRenderingAssets)
 vesk_rendering_assets(test_Rendering)
-set_target_properties(test_Rendering PROPERTIES AUTOMOC ON)
 
 # The tests that draw, on a real X server (Xvfb) with Mesa's software
 # OpenGL; run in-process without a display they skip.
