@@ -194,9 +194,10 @@ Ogre::RenderWindow* OgreScene::createWindow(const std::string& id, unsigned widt
                                             const std::map<std::string, std::string>& parameters)
 {
     VESK_THROW_CHECK(mSceneManager, "Render windows are made after the 3-D scene started.");
+    Ogre::RenderWindow* window = nullptr;
     try {
         Ogre::NameValuePairList list(parameters.begin(), parameters.end());
-        Ogre::RenderWindow* window = mRoot->createRenderWindow("RenderWindow_" + id, width, height, false, &list);
+        window = mRoot->createRenderWindow("RenderWindow_" + id, width, height, false, &list);
         Ogre::Camera* camera = mSceneManager->createCamera("Camera_" + id);
         mSceneManager->getRootSceneNode()
             ->createChildSceneNode(Ogre::Vector3::ZERO, Ogre::Quaternion::IDENTITY)
@@ -208,6 +209,9 @@ Ogre::RenderWindow* OgreScene::createWindow(const std::string& id, unsigned widt
         return window;
     } catch (const Ogre::Exception& e) {
         VeskCore::logLine(e.what());
+        // No half-made window stays behind (its camera's name was taken).
+        if (window)
+            mRoot->destroyRenderTarget(window);
         return nullptr;
     }
 }

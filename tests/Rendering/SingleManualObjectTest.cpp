@@ -146,4 +146,7 @@ TEST(OgreSceneObjects, ARefusedRenderWindowIsNull)
     ASSERT_TRUE(started.initialised);
     EXPECT_EQ(started.scene.createRenderWindow(1234, 200, 100), nullptr);
     EXPECT_FALSE(started.scene.sceneManager()->hasCamera("Camera_1234"));
+    // A second hidden window of the same name is refused; the first stays.
+    EXPECT_EQ(started.scene.createHiddenRenderWindow(200, 100), nullptr);
+    EXPECT_EQ(started.scene.root()->getRenderTarget("RenderWindow_Hidden"), started.window);
 }
