@@ -39,8 +39,13 @@ TEST(OgreScene, StartsWithoutConfigurationFilesAndLoadsTheViewsResources)
 {
     VESK_SKIP_WITHOUT_DISPLAY();
     const VeskTest::TempFolder cwd("ogre-cwd");
-    const auto previous = std::filesystem::current_path();
-    std::filesystem::current_path(cwd.dir());
+    // Back to the previous folder however the test ends.
+    struct WorkingFolder {
+        explicit WorkingFolder(const std::filesystem::path& folder) { std::filesystem::current_path(folder); }
+        ~WorkingFolder() { std::filesystem::current_path(previous); }
+        const std::filesystem::path previous = std::filesystem::current_path();
+    };
+    const WorkingFolder inside(cwd.dir());
     VeskTest::LogCapture log;
     {
         StartedScene started;
@@ -77,7 +82,6 @@ TEST(OgreScene, StartsWithoutConfigurationFilesAndLoadsTheViewsResources)
     EXPECT_FALSE(log.contains("is not supported")) << log.text();
     EXPECT_FALSE(log.contains("Error: ScriptCompiler")) << log.text();
     EXPECT_TRUE(std::filesystem::is_empty(cwd.dir()));
-    std::filesystem::current_path(previous);
 }
 
 TEST(OgreScene, AMissingFontIsReportedAndLoadingGoesOn)
