@@ -1,5 +1,7 @@
 #include "Rendering/CameraKeyMapper.h"
 
+#include "moc_CameraKeyMapper.cpp"
+
 #include <QStringList>
 
 #include "VeskCore/Settings/Settings.h"

@@ -205,8 +205,8 @@ void OrbitCameraController::followDistanceInOrtho(double minimum, double maximum
 {
     if (mInteractionMode != OrthographicMode || !(mDistance > 0.0))
         return;
+    // The height follows from the aspect ratio.
     mCamera->setOrthoWindowWidth(std::clamp(mDistance, minimum, maximum));
-    mCamera->setOrthoWindowHeight(mCamera->aspectRatio() * mCamera->orthoWindowWidth());
 }
 
 void OrbitCameraController::updateCamera()

@@ -63,8 +63,8 @@ protected:
     Eigen::Quaterniond rotation() const;
     // Yaw and pitch (degrees) of an orientation; its roll is dropped.
     void setAnglesFrom(const Eigen::Quaterniond& orientation);
-    // The orthographic window width from the distance, clamped to the
-    // bounds; the height is the aspect ratio times that width.
+    // In orthographic mode the window is as wide as the distance, within
+    // the bounds.
     void followDistanceInOrtho(double minimum, double maximum);
     // Exactly the left or exactly the middle button.
     static bool exactlyOneDragButton(Qt::MouseButtons buttons);
