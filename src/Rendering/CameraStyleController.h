@@ -2,8 +2,9 @@
 // The common interface of the camera styles: each receives the 3-D view's
 // keyboard, mouse and wheel events and moves one camera when asked once per
 // rendered frame. The base ignores every event and never moves.
-#include <OgrePrerequisites.h>
-
+namespace Ogre {
+struct FrameEvent;
+}
 class CameraStyleEnvironment;
 class QKeyEvent;
 class QMouseEvent;

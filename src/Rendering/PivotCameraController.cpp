@@ -32,10 +32,6 @@ void PivotCameraController::setMarker(std::unique_ptr<PivotMarker> marker)
     mMarker->setVisible(false);
 }
 
-void PivotCameraController::keyPressed(QKeyEvent* event) { OrbitCameraController::keyPressed(event); }
-
-void PivotCameraController::keyReleased(QKeyEvent* event) { OrbitCameraController::keyReleased(event); }
-
 void PivotCameraController::computeOffset()
 {
     mOffset = mCamera->orientation().conjugate() * (mCamera->position() - mTarget);

@@ -24,8 +24,6 @@ public:
     void setMarkerSize(float size) { mMarkerSize = size; }
     const Eigen::Vector3d& offset() const { return mOffset; }
 
-    void keyPressed(QKeyEvent* event) override;
-    void keyReleased(QKeyEvent* event) override;
     void mouseMoved(QMouseEvent* event) override;
     void mousePressed(QMouseEvent* event) override;
     void mouseReleased(QMouseEvent* event) override;
