@@ -8,7 +8,7 @@ namespace {
 
 using Points = GizmoShapes::Points;
 
-Eigen::Vector3d triangleNormal(const Points& p, std::size_t i)
+Eigen::Vector3d gizmoTriangleNormal(const Points& p, std::size_t i)
 {
     return (p[i + 1] - p[i]).cross(p[i + 2] - p[i]);
 }
@@ -54,7 +54,7 @@ TEST(GizmoShapes, BoxFacesAreWoundOutwards)
         ASSERT_EQ(t.size(), 6u);
         const Eigen::Vector3d normal = GizmoShapes::boxFaceNormal(face);
         for (std::size_t i = 0; i < 6; i += 3) {
-            EXPECT_NEAR(triangleNormal(t, i).normalized().dot(normal), 1.0, 1e-12) << face;
+            EXPECT_NEAR(gizmoTriangleNormal(t, i).normalized().dot(normal), 1.0, 1e-12) << face;
             for (std::size_t k = i; k < i + 3; ++k)
                 EXPECT_NEAR(t[k].dot(normal), 1.0, 1e-12) << "on the face";
         }
@@ -82,7 +82,7 @@ TEST(GizmoShapes, PyramidsPointFromBaseToTip)
     for (std::size_t i = 6; i < 18; i += 3) {
         const Eigen::Vector3d centre = (t[i] + t[i + 1] + t[i + 2]) / 3.0;
         const Eigen::Vector3d outward = centre - Eigen::Vector3d(1, 2, centre.z());
-        EXPECT_NE(triangleNormal(t, i).dot(outward), 0.0);
+        EXPECT_NE(gizmoTriangleNormal(t, i).dot(outward), 0.0);
     }
 
     // With no margin the outline runs along the triangles' corners and apex.
@@ -114,7 +114,7 @@ TEST(GizmoShapes, SphereIsAClosedUnitSphereWoundOutwards)
     for (std::size_t i = 0; i < s.size(); i += 3) {
         for (std::size_t k = i; k < i + 3; ++k)
             EXPECT_NEAR(s[k].norm(), 1.0, 1e-6);
-        const Eigen::Vector3d n = triangleNormal(s, i);
+        const Eigen::Vector3d n = gizmoTriangleNormal(s, i);
         if (n.norm() > 1e-6) // the pole triangles are degenerate
             EXPECT_GT(n.dot(s[i] + s[i + 1] + s[i + 2]), 0.0) << "triangle " << i / 3;
         area += n.norm() / 2;
@@ -143,7 +143,7 @@ TEST(GizmoShapes, TorusTubeSurroundsItsCentreCircle)
     for (std::size_t i = 0; i < t.size(); i += 3) {
         const Eigen::Vector3d c = (t[i] + t[i + 1] + t[i + 2]) / 3.0;
         const Eigen::Vector3d axis = Eigen::Vector3d(c.x(), 0, c.z()).normalized() * (inner + tube);
-        EXPECT_GT(triangleNormal(t, i).dot(c - axis), 0.0) << i / 3;
+        EXPECT_GT(gizmoTriangleNormal(t, i).dot(c - axis), 0.0) << i / 3;
     }
 }
 

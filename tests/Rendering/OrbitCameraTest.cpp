@@ -12,7 +12,7 @@ namespace {
 using namespace CameraInput;
 
 // Near and far as the camera controller sets them (grid size 50).
-void setControllerClips(ViewCamera& camera)
+void setOrbitTestClips(ViewCamera& camera)
 {
     camera.setNearClipDistance(double(0.01f));
     camera.setFarClipDistance(500.0);
@@ -27,7 +27,7 @@ class OrbitCamera : public ::testing::Test {
 protected:
     OrbitCamera() : style(&camera, &environment)
     {
-        setControllerClips(camera);
+        setOrbitTestClips(camera);
         style.activate();
     }
     void expectOrbit(const Eigen::Vector3d& target, double yaw, double pitch, double distance)
@@ -174,7 +174,7 @@ class OrbitTargetEstimate : public ::testing::Test {
 protected:
     OrbitTargetEstimate() : style(&camera, &environment)
     {
-        setControllerClips(camera);
+        setOrbitTestClips(camera);
         environment.workspace = &document;
     }
     void addCloud(const std::vector<Eigen::Vector3d>& positions)
