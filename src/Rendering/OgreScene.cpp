@@ -422,3 +422,13 @@ void OgreScene::shutdown()
     if (mRoot)
         mRoot->shutdown();
 }
+
+Ogre::Vector3 OgreScene::groundAxisU() const
+{
+    return leftVector();
+}
+
+Ogre::Vector3 OgreScene::groundAxisV() const
+{
+    return backVector();
+}

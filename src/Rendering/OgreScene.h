@@ -127,8 +127,8 @@ public:
     Ogre::Vector3 leftVector() const;
     // The two unit vectors of the ground plane, turned likewise: U is -X
     // (Y up) or +X, V is +Z (Y up) or +Y.
-    Ogre::Vector3 groundAxisU() const { return leftVector(); }
-    Ogre::Vector3 groundAxisV() const { return backVector(); }
+    Ogre::Vector3 groundAxisU() const;
+    Ogre::Vector3 groundAxisV() const;
 
     Ogre::Root* root() const { return mRoot; }
     Ogre::SceneManager* sceneManager() const { return mSceneManager; }

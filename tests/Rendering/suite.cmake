@@ -13,3 +13,6 @@ if(XVFB_RUN)
   set_tests_properties(Rendering.SceneUnderXvfb PROPERTIES
     ENVIRONMENT "QT_QPA_PLATFORM=xcb" LABELS "Rendering;gl" TIMEOUT 600)
 endif()
+
+# The camera key tests read the embedded default settings and their ranges.
+target_link_libraries(test_Rendering PRIVATE InterfaceSettings)

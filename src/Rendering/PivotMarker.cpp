@@ -1,0 +1,3 @@
+#include "Rendering/PivotMarker.h"
+
+PivotMarker::~PivotMarker() = default;
