@@ -18,6 +18,7 @@
 
 #include "Interface/Application.h"
 #include "Interface/CentralWidget.h"
+#include "Interface/DropHandler.h"
 #include "Interface/EditMenu.h"
 #include "Interface/ExportMenu.h"
 #include "Interface/FileMenu.h"
@@ -146,6 +147,7 @@ MainWindow::MainWindow(Application* application, WorkspaceDocument& document)
     updateWindowTitle();
     connect(mDocument, &WorkspaceDocument::changed, this, &MainWindow::updateWindowTitle);
     setMinimumSize(640, 480);
+    mDropHandler = std::make_unique<DropHandler>(*this);
     setAcceptDrops(true);
     // Until a saved geometry is restored: maximised on the screen.
     if (QScreen* screen = QGuiApplication::primaryScreen())

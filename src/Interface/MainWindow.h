@@ -6,6 +6,9 @@
 // them by number. It also hosts the message boxes (thread-safe entries for
 // workers) and the save question asked before a project is discarded.
 // GUI thread only, except the four thread-safe message-box entries.
+#include <memory>
+
+#include <QList>
 #include <QMainWindow>
 #include <QMap>
 #include <QString>
@@ -13,9 +16,11 @@
 class Application;
 class ApplicationContext;
 class CentralWidget;
+class DropHandler;
 class QDockWidget;
 class QMenu;
 class QToolBar;
+class QUrl;
 class WorkspaceDocument;
 
 class MainWindow : public QMainWindow {
@@ -74,6 +79,11 @@ public:
     // The one open editing tool window, null while none is open.
     QWidget* currentToolWindow() const { return mCurrentToolWindow; }
     bool hasToolWindow() const { return mCurrentToolWindow != nullptr; }
+    // What drops of files on the window do.
+    DropHandler& dropHandler() const { return *mDropHandler; }
+    // The handling of a drop, from the event loop once the drag ended.
+    static void processDroppedFiles(MainWindow* window, const QList<QUrl>& urls);
+
     // Moves w over the lower right corner of the 3-D view.
     void placeAtBottomRight(QWidget* w) const;
 
@@ -132,6 +142,8 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     void postOrCall(const char* slot, const QString& text, QWidget* parent);
@@ -143,5 +155,6 @@ private:
     QMap<int, QToolBar*> mToolBars;
     QMap<int, QDockWidget*> mDocks;
     QWidget* mCurrentToolWindow = nullptr;
+    std::unique_ptr<DropHandler> mDropHandler;
     bool mRenderingWasStopped = false;
 };

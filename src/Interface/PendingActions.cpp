@@ -10,7 +10,6 @@ namespace {
 
 constexpr const char* wizards = "the reconstruction wizards";
 constexpr const char* addPhotos = "the add-photos wizard";
-constexpr const char* imports = "the file-menu imports";
 constexpr const char* modelLoader = "the model loader";
 constexpr const char* selectionTools = "the selection tools and their tool windows";
 constexpr const char* newObject = "the new object from the selection";
@@ -27,10 +26,7 @@ constexpr const char* animator = "the camera animation";
 const std::vector<PendingActions::Row> rows = {
     // File menu
     {"FileMenu/LoadModel", modelLoader},
-    {"FileMenu/LoadFromMiravel", imports},
-    {"FileMenu/LoadFromQVK", imports},
-    {"FileMenu/LoadFromPSZ", imports},
-    {"FileMenu/LoadPhotos", imports},
+    {"FileMenu/LoadPhotos", wizards},
     // Workflow menu: every entry starts a wizard
     {"ProjectsMenuAction", wizards},
     {"ProjectToolBar", wizards},

@@ -1,5 +1,6 @@
 #include "Interface/UserDialogs.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
 #include <QFileDialog>
@@ -66,6 +67,21 @@ int UserDialogs::askQuestion(const QString& text, const QString& informativeText
     box.setStandardButtons(QMessageBox::StandardButtons(buttons));
     if (buttons & QMessageBox::Save)
         box.setDefaultButton(QMessageBox::Save);
+    return box.exec();
+}
+
+int UserDialogs::askLabelledQuestion(const QString& text, const QString& informativeText, int buttons,
+                                     const std::vector<std::pair<int, QString>>& labels, QWidget* parent)
+{
+    QMessageBox box(parent ? parent : activeWindow());
+    box.setObjectName("QuestionBox");
+    box.setIcon(QMessageBox::Question);
+    box.setText(text);
+    box.setInformativeText(informativeText);
+    box.setStandardButtons(QMessageBox::StandardButtons(buttons));
+    for (const auto& label : labels)
+        if (QAbstractButton* button = box.button(QMessageBox::StandardButton(label.first)))
+            button->setText(label.second);
     return box.exec();
 }
 

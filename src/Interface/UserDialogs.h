@@ -13,6 +13,8 @@ public:
     void showBox(Box kind, const QString& text, QWidget* parent) override;
     int askQuestion(const QString& text, const QString& informativeText, int buttons, Box icon,
                     QWidget* parent) override;
+    int askLabelledQuestion(const QString& text, const QString& informativeText, int buttons,
+                            const std::vector<std::pair<int, QString>>& labels, QWidget* parent) override;
     bool askYesNo(const QString& text, const QString& informativeText) override;
     bool askToSave(const QString& text, const QString& informativeText) override;
     QString chooseFile(const QString& caption, const QString& initialSelection, const QString& filter) override;

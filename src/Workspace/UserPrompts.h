@@ -11,6 +11,7 @@
 #include <deque>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <QString>
@@ -37,6 +38,13 @@ public:
     // pressed. The quiet base answers Cancel when offered, else No, else 0.
     virtual int askQuestion(const QString& text, const QString& informativeText, int buttons,
                             Box icon = Box::Question, QWidget* parent = nullptr);
+    // As askQuestion, with some buttons' texts replaced (button value,
+    // text); the quiet base and the fake ignore the texts.
+    virtual int askLabelledQuestion(const QString& text, const QString& informativeText, int buttons,
+                                    const std::vector<std::pair<int, QString>>& /*labels*/, QWidget* parent = nullptr)
+    {
+        return askQuestion(text, informativeText, buttons, Box::Question, parent);
+    }
     // A question with Yes and No; true for Yes.
     virtual bool askYesNo(const QString& /*text*/, const QString& /*informativeText*/) { return false; }
     // A question with Save (the default) and Cancel; true for Save.
