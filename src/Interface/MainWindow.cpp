@@ -37,6 +37,7 @@
 #include "Interface/ToolsMenu.h"
 #include "Interface/UtilsMenu.h"
 #include "Interface/ViewMenu.h"
+#include "Commands/SelectionManager.h"
 #include "VeskCore/Settings/Settings.h"
 #include "Workspace/ApplicationContext.h"
 #include "Workspace/UserPrompts.h"
@@ -49,7 +50,8 @@ MainWindow::MainWindow(Application* application) : MainWindow(application, *appl
 static void initInterfaceIcons() { Q_INIT_RESOURCE(Icons); }
 
 MainWindow::MainWindow(Application* application, WorkspaceDocument& document)
-    : QMainWindow(nullptr), mApplication(application), mDocument(&document)
+    : QMainWindow(nullptr), mApplication(application), mDocument(&document),
+      mSelectionManager(std::make_unique<SelectionManager>())
 {
     initInterfaceIcons();
     qRegisterMetaType<QWidget*>("QWidget*");
@@ -123,6 +125,7 @@ MainWindow::MainWindow(Application* application, WorkspaceDocument& document)
     QToolBar* projectBar = projectsMenu->createToolBar();
     QToolBar* editBar = editMenu->createToolBar();
     editMenu->connectUndoStack(mDocument->undoStack(), history->undoView());
+    editMenu->connectSelection(mSelectionManager.get(), mDocument);
     QToolBar* toolsBar = toolsMenu->createToolBar();
     QToolBar* utilsBar = utilsMenu->createToolBar();
     QToolBar* sceneBar = sceneMenu->createToolBar();
@@ -156,7 +159,12 @@ MainWindow::MainWindow(Application* application, WorkspaceDocument& document)
     PendingActions::apply(this);
 }
 
-MainWindow::~MainWindow() = default;
+MainWindow::~MainWindow()
+{
+    // The Edit menu observes the selection manager, a member that dies
+    // before the window's children.
+    delete mMenus.take(EditMenuId);
+}
 
 ApplicationContext& MainWindow::context() const { return mDocument->context(); }
 

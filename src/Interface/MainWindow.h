@@ -21,6 +21,7 @@ class QDockWidget;
 class QMenu;
 class QToolBar;
 class QUrl;
+class SelectionManager;
 class WorkspaceDocument;
 
 class MainWindow : public QMainWindow {
@@ -79,6 +80,8 @@ public:
     // The one open editing tool window, null while none is open.
     QWidget* currentToolWindow() const { return mCurrentToolWindow; }
     bool hasToolWindow() const { return mCurrentToolWindow != nullptr; }
+    // The current selection of the 3-D view.
+    SelectionManager& selectionManager() const { return *mSelectionManager; }
     // What drops of files on the window do.
     DropHandler& dropHandler() const { return *mDropHandler; }
     // The handling of a drop, from the event loop once the drag ended.
@@ -155,6 +158,7 @@ private:
     QMap<int, QToolBar*> mToolBars;
     QMap<int, QDockWidget*> mDocks;
     QWidget* mCurrentToolWindow = nullptr;
+    std::unique_ptr<SelectionManager> mSelectionManager;
     std::unique_ptr<DropHandler> mDropHandler;
     bool mRenderingWasStopped = false;
 };

@@ -12,7 +12,6 @@ constexpr const char* wizards = "the reconstruction wizards";
 constexpr const char* addPhotos = "the add-photos wizard";
 constexpr const char* modelLoader = "the model loader";
 constexpr const char* selectionTools = "the selection tools and their tool windows";
-constexpr const char* newObject = "the new object from the selection";
 constexpr const char* toolsMenu = "the tools menu";
 constexpr const char* sceneMenu = "the scene menu and the 3-D view";
 constexpr const char* utilsMenu = "the utilities menu";
@@ -46,8 +45,6 @@ const std::vector<PendingActions::Row> rows = {
     {"EditMenu/SelectByColor", selectionTools},
     {"EditMenu/SelectByPlane", selectionTools},
     {"EditMenu/SelectByTriangle", selectionTools},
-    {"EditMenu/NewViaCopy", newObject},
-    {"EditMenu/NewViaCut", newObject},
     {"ToolsMenuAction", toolsMenu},
     {"ToolsToolBar", toolsMenu},
     {"SceneMenuAction", sceneMenu},

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QFileDialog>
+#include <QInputDialog>
 #include <QMessageBox>
 #include <QPixmap>
 
@@ -118,3 +119,10 @@ QString UserDialogs::chooseFolder(const QString& caption, const QString& folder)
 }
 
 bool UserDialogs::exec(QDialog& dialog) { return dialog.exec() == QDialog::Accepted; }
+
+QString UserDialogs::chooseItem(const QString& title, const QString& label, const QStringList& items, QWidget* parent)
+{
+    bool ok = false;
+    const QString chosen = QInputDialog::getItem(parent ? parent : activeWindow(), title, label, items, 0, false, &ok);
+    return ok ? chosen : QString();
+}

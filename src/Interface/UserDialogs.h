@@ -22,4 +22,6 @@ public:
     QString chooseSaveFile(const QString& caption, const QString& folder, const QString& filter) override;
     QString chooseFolder(const QString& caption, const QString& folder) override;
     bool exec(QDialog& dialog) override;
+    QString chooseItem(const QString& title, const QString& label, const QStringList& items,
+                       QWidget* parent) override;
 };

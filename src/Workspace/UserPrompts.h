@@ -66,12 +66,20 @@ public:
     virtual QString chooseFolder(const QString& /*caption*/, const QString& /*folder*/) { return {}; }
     // Runs the dialog modally; true when it was accepted.
     virtual bool exec(QDialog& /*dialog*/) { return false; }
+    // One of the items (the first current, not editable); empty when
+    // cancelled.
+    virtual QString chooseItem(const QString& /*title*/, const QString& /*label*/, const QStringList& /*items*/,
+                               QWidget* /*parent*/ = nullptr)
+    {
+        return {};
+    }
 };
 
 // Records every prompt as one line ("error <text>", "warning <text>",
 // "info <text>", "fatal <text>", "yesno <text>", "save <text>",
 // "question <text>", "file <caption>", "files <caption>",
-// "savefile <caption>", "folder <caption>", "dialog <objectName>") and
+// "savefile <caption>", "folder <caption>", "dialog <objectName>",
+// "item <label> <items joined by |>") and
 // answers from the scripted queues, first in first out; an empty queue
 // answers as the quiet base does.
 class RecordingPrompts : public UserPrompts {
@@ -88,6 +96,8 @@ public:
     QString chooseSaveFile(const QString& caption, const QString& folder, const QString& filter) override;
     QString chooseFolder(const QString& caption, const QString& folder) override;
     bool exec(QDialog& dialog) override;
+    QString chooseItem(const QString& title, const QString& label, const QStringList& items,
+                       QWidget* parent) override;
 
     std::vector<std::string> take();
 
@@ -95,6 +105,7 @@ public:
     std::deque<bool> answers;        // askYesNo and askToSave
     std::deque<int> buttons;         // askQuestion: the button pressed
     std::deque<QStringList> files;   // every file and folder choice: the first entry, or the list
+    std::deque<QString> items;       // chooseItem
     // Acts on a dialog (fills it in) and says whether it was accepted.
     std::function<bool(QDialog&)> onExec;
 };
