@@ -90,7 +90,7 @@ const std::vector<Entry> viewMenu = {
     {"", "&Export", "", none, true},
     {"", "&Edit", "", none, false},
     {"", "&Tools", "", none, true},
-    {"", "&Utilities", "", none, true},
+    {"", "&Utilities", "", none, false},
     {"", "&Help", "", none, false},
 };
 
@@ -338,8 +338,10 @@ TEST_F(MainWindow_, EveryHiddenEntryIsPendingAndEveryPendingRowExists)
     for (QToolBar* t : w.findChildren<QToolBar*>())
         if (PendingActions::isPending(t->objectName()))
             hiddenToggles << t->toggleViewAction();
-    // The Help menu's web pages, hidden while their addresses are empty.
-    const QStringList webPages = {"HelpMenu/Tutorials", "HelpMenu/Forums", "HelpMenu/Newsletter"};
+    // The Help menu's web pages, hidden while their addresses are empty, and
+    // the masking program, hidden while none is installed.
+    const QStringList webPages = {"HelpMenu/Tutorials", "HelpMenu/Forums", "HelpMenu/Newsletter",
+                                  "UtilsMenu/Tivora"};
     std::function<void(QMenu*)> walk = [&](QMenu* menu) {
         for (QAction* a : menu->actions()) {
             if (a->isSeparator())
