@@ -39,6 +39,13 @@ UtilsMenu::UtilsMenu(MainWindow* parent)
         addAction(entry);
 
     connect(mTivora, &QAction::triggered, this, &UtilsMenu::openTivora);
+    connect(mImageQuality, &QAction::triggered, this, &UtilsMenu::openImageQIUtility);
+    connect(mMpoFiles, &QAction::triggered, this, &UtilsMenu::openMPOFilesUtility);
+    connect(mPanoramas, &QAction::triggered, this, &UtilsMenu::openEquirectangularPanoramasUtility);
+    connect(mAubrel, &QAction::triggered, this, &UtilsMenu::openAubrel);
+    connect(mCalibration, &QAction::triggered, this, &UtilsMenu::openRuvek);
+    connect(mDemViewer, &QAction::triggered, this, &UtilsMenu::openDemViewerUtility);
+    connect(mMatchesViewer, &QAction::triggered, this, &UtilsMenu::openMatchesViewer);
     connect(mDslr, &QAction::triggered, this, &UtilsMenu::openDslrManager);
     connect(mBatch, &QAction::triggered, this, &UtilsMenu::launchBatchDriver);
     updateTivora();

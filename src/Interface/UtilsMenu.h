@@ -43,7 +43,17 @@ public:
 
 public slots:
     void openTivora();
+    // The utilities whose dialogs are not built yet: they do nothing, and
+    // their entries stay hidden.
+    void openImageQIUtility() {}
+    void openMPOFilesUtility() {}
+    void openEquirectangularPanoramasUtility() {}
+    void openDemViewerUtility() {}
+    void openAubrel() {}
+    void openRuvek() {}
+    void openMatchesViewer() {}
     void openDslrManager();
+    void openSteamWorkshopUploader() {}
 
 private slots:
     void workspaceChanged(bool wsChangedFromLastSave);
