@@ -16,6 +16,7 @@
 #include <QThread>
 #include <QToolBar>
 
+#include "Commands/SelectionManager.h"
 #include "Interface/Application.h"
 #include "Interface/CentralWidget.h"
 #include "Interface/DropHandler.h"
@@ -37,7 +38,6 @@
 #include "Interface/ToolsMenu.h"
 #include "Interface/UtilsMenu.h"
 #include "Interface/ViewMenu.h"
-#include "Commands/SelectionManager.h"
 #include "VeskCore/Settings/Settings.h"
 #include "Workspace/ApplicationContext.h"
 #include "Workspace/UserPrompts.h"
@@ -50,8 +50,7 @@ MainWindow::MainWindow(Application* application) : MainWindow(application, *appl
 static void initInterfaceIcons() { Q_INIT_RESOURCE(Icons); }
 
 MainWindow::MainWindow(Application* application, WorkspaceDocument& document)
-    : QMainWindow(nullptr), mApplication(application), mDocument(&document),
-      mSelectionManager(std::make_unique<SelectionManager>())
+    : QMainWindow(nullptr), mApplication(application), mDocument(&document)
 {
     initInterfaceIcons();
     qRegisterMetaType<QWidget*>("QWidget*");
@@ -125,7 +124,8 @@ MainWindow::MainWindow(Application* application, WorkspaceDocument& document)
     QToolBar* projectBar = projectsMenu->createToolBar();
     QToolBar* editBar = editMenu->createToolBar();
     editMenu->connectUndoStack(mDocument->undoStack(), history->undoView());
-    editMenu->connectSelection(mSelectionManager.get(), mDocument);
+    mSelectionManager = new SelectionManager;
+    editMenu->connectSelection(mSelectionManager, mDocument);
     QToolBar* toolsBar = toolsMenu->createToolBar();
     QToolBar* utilsBar = utilsMenu->createToolBar();
     QToolBar* sceneBar = sceneMenu->createToolBar();
@@ -150,7 +150,7 @@ MainWindow::MainWindow(Application* application, WorkspaceDocument& document)
     updateWindowTitle();
     connect(mDocument, &WorkspaceDocument::changed, this, &MainWindow::updateWindowTitle);
     setMinimumSize(640, 480);
-    mDropHandler = std::make_unique<DropHandler>(*this);
+    mDropHandler = new DropHandler(*this);
     setAcceptDrops(true);
     // Until a saved geometry is restored: maximised on the screen.
     if (QScreen* screen = QGuiApplication::primaryScreen())
@@ -161,9 +161,10 @@ MainWindow::MainWindow(Application* application, WorkspaceDocument& document)
 
 MainWindow::~MainWindow()
 {
-    // The Edit menu observes the selection manager, a member that dies
-    // before the window's children.
+    // The Edit menu observes the selection manager.
     delete mMenus.take(EditMenuId);
+    delete mSelectionManager;
+    delete mDropHandler;
 }
 
 ApplicationContext& MainWindow::context() const { return mDocument->context(); }

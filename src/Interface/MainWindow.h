@@ -6,9 +6,6 @@
 // them by number. It also hosts the message boxes (thread-safe entries for
 // workers) and the save question asked before a project is discarded.
 // GUI thread only, except the four thread-safe message-box entries.
-#include <memory>
-
-#include <QList>
 #include <QMainWindow>
 #include <QMap>
 #include <QString>
@@ -16,10 +13,10 @@
 class Application;
 class ApplicationContext;
 class CentralWidget;
-class DropHandler;
 class QDockWidget;
 class QMenu;
 class QToolBar;
+class DropHandler;
 class QUrl;
 class SelectionManager;
 class WorkspaceDocument;
@@ -80,13 +77,6 @@ public:
     // The one open editing tool window, null while none is open.
     QWidget* currentToolWindow() const { return mCurrentToolWindow; }
     bool hasToolWindow() const { return mCurrentToolWindow != nullptr; }
-    // The current selection of the 3-D view.
-    SelectionManager& selectionManager() const { return *mSelectionManager; }
-    // What drops of files on the window do.
-    DropHandler& dropHandler() const { return *mDropHandler; }
-    // The handling of a drop, from the event loop once the drag ended.
-    static void processDroppedFiles(MainWindow* window, const QList<QUrl>& urls);
-
     // Moves w over the lower right corner of the 3-D view.
     void placeAtBottomRight(QWidget* w) const;
 
@@ -102,6 +92,13 @@ public:
 
     // Deletes the autosave file of the temporary folder.
     void removeAutosaveFile();
+
+    // The current selection of the 3-D view.
+    SelectionManager& selectionManager() const { return *mSelectionManager; }
+    // What drops of files on the window do.
+    DropHandler& dropHandler() const { return *mDropHandler; }
+    // The handling of a drop, from the event loop once the drag ended.
+    static void processDroppedFiles(MainWindow* window, const QList<QUrl>& urls);
 
     // True when the caller may discard the open project (nothing to save,
     // saved, or changes discarded); false when the user cancelled.
@@ -158,7 +155,8 @@ private:
     QMap<int, QToolBar*> mToolBars;
     QMap<int, QDockWidget*> mDocks;
     QWidget* mCurrentToolWindow = nullptr;
-    std::unique_ptr<SelectionManager> mSelectionManager;
-    std::unique_ptr<DropHandler> mDropHandler;
     bool mRenderingWasStopped = false;
+    // Owned; deleted with the window, after the menus that use them.
+    SelectionManager* mSelectionManager = nullptr;
+    DropHandler* mDropHandler = nullptr;
 };
