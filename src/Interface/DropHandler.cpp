@@ -3,6 +3,7 @@
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QUrl>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include "DozuViD/Camera.h"
 #include "DozuViD/PointCloud.h"
@@ -12,9 +13,11 @@
 #include "Interface/MainWindow.h"
 #include "Interface/ModelLoading.h"
 #include "VeskCore/Logger.h"
+#include "VeskCore/ProgressBar.h"
 #include "VeskIO/MeshReader.h"
 #include "Workspace/ApplicationContext.h"
 #include "Workspace/UserPrompts.h"
+#include "Workspace/WaitForFuture.h"
 #include "Workspace/WorkspaceAsyncLoader.h"
 #include "Workspace/WorkspaceCamera.h"
 #include "Workspace/WorkspaceDocument.h"
@@ -147,8 +150,16 @@ void DropHandler::addPhotos(const QStringList& paths, bool workspaceEmpty)
         if (camera->getCamera() && camera->getCamera()->isOriented())
             cameras.push_back(camera->getCamera().get());
     DozuViD::PointCloud* cloud = document.pointClouds().front()->getPointCloud().get();
-    if (document.projectFileStream())
-        WorkspaceAsyncLoader::loadSparseDescriptors(cloud, cameras, document.projectFileStream());
+    // The descriptors of a large project take a while to read: on the pool,
+    // with user input held back meanwhile.
+    if (std::istream* stream = document.projectFileStream()) {
+        VeskCore::ProgressBar& progress = mWindow.context().progress();
+        progress.start("Loading features...", false, false);
+        progress.resetTicks(0, "Reading the project file...");
+        waitForFuture(QtConcurrent::run(
+            [cloud, cameras, stream] { WorkspaceAsyncLoader::loadSparseDescriptors(cloud, cameras, stream); }));
+        progress.finish();
+    }
     if (cloud && cloud->hasFeaturePointsForAllCameras() && mTargets.addPhotos) {
         mTargets.addPhotos(paths);
         return;

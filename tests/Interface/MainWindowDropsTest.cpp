@@ -230,6 +230,19 @@ TEST_F(Drops_, PhotosOnAnOpenProjectNeedItsSparseCloudWithFeaturePoints)
     EXPECT_TRUE(calls.empty());
 }
 
+TEST_F(Drops_, PhotosOnAProjectOpenedFromItsFileReadItsDescriptorsFirst)
+{
+    installTargets();
+    const QString file = savedProject("opened.cvn");
+    document.load(file, true);
+    ASSERT_TRUE(document.projectFileStream());
+    prompts.take();
+    drop({"b.jpg"});
+    EXPECT_TRUE(calls.empty());
+    EXPECT_EQ(prompts.take(), Lines{"error This workspace has been created with an old version and images cannot "
+                                    "be added. Please start a new project with a newer version."});
+}
+
 TEST_F(Drops_, ModelsLoadOrMergeAndAFailureWarnsOnce)
 {
     installTargets();
