@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QDesktopServices>
 #include <QFile>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QTest>
 #include <QToolBar>
@@ -111,6 +112,16 @@ TEST_F(Utils_, EntriesInTheirOrderWithTheWaitingOnesHidden)
     EXPECT_EQ(menu().title(), "&Utilities");
     EXPECT_EQ(window->toolBar(MainWindow::UtilsToolBarId)->actions(), QList<QAction*>{menu().tivoraAction()});
     EXPECT_FALSE(menu().tivoraAction()->icon().isNull());
+
+    // As the user sees it: the menu bar's entry opens the two live entries.
+    QMenuBar* bar = window->menuBar();
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(menu().menuAction()).center());
+    ASSERT_TRUE(QTest::qWaitFor([this] { return menu().isVisible(); }, 2000));
+    QTest::qWait(100);
+    InterfaceTest::screenGrab("utilities-menu");
+    EXPECT_EQ(menu().actionAt(menu().actionGeometry(menu().dslrAction()).center()), menu().dslrAction());
+    EXPECT_LT(menu().actionGeometry(menu().dslrAction()).top(), menu().actionGeometry(menu().batchAction()).top());
+    menu().close();
 }
 
 TEST_F(Utils_, TheMaskingProgramStartsWithItsArgumentListAndNoShell)
