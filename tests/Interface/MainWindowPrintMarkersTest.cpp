@@ -162,6 +162,7 @@ TEST_F(PrintMarkers_, CancelledPrintingStoresNothingAndTheLogoFollowsItsBox)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
     QTest::mouseClick(dialog.printLogoBox(), Qt::LeftButton, {}, QPoint(5, dialog.printLogoBox()->height() / 2));
     EXPECT_TRUE(dialog.selectLogoButtonWidget()->isEnabled());
+    InterfaceTest::screenshot(dialog, "print-markers-dialog");
     QImage logo(40, 20, QImage::Format_RGB32);
     logo.fill(Qt::red);
     ASSERT_TRUE(logo.save(path("logo.png")));
