@@ -1,37 +1,37 @@
 #include "Commands/MultipleSelection.h"
 
-void MultipleSelection::add(const Part& part)
+void MultipleSelection::add(const Member& member)
 {
-    if (part)
-        mParts.push_back(part);
+    if (member)
+        mMembers.push_back(member);
 }
 
 std::size_t MultipleSelection::count() const
 {
     std::size_t total = 0;
-    for (const Part& part : mParts)
-        total += part->count();
+    for (const Member& member : mMembers)
+        total += member->count();
     return total;
 }
 
 bool MultipleSelection::canDelete() const
 {
-    if (mParts.empty())
+    if (mMembers.empty())
         return false;
-    for (const Part& part : mParts)
-        if (!part->canDelete())
+    for (const Member& member : mMembers)
+        if (!member->canDelete())
             return false;
     return true;
 }
 
 void MultipleSelection::deleteItems()
 {
-    for (const Part& part : mParts)
-        part->deleteItems();
+    for (const Member& member : mMembers)
+        member->deleteItems();
 }
 
 void MultipleSelection::restoreItems()
 {
-    for (auto part = mParts.rbegin(); part != mParts.rend(); ++part)
-        (*part)->restoreItems();
+    for (auto member = mMembers.rbegin(); member != mMembers.rend(); ++member)
+        (*member)->restoreItems();
 }

@@ -1,17 +1,17 @@
 #pragma once
-// A selection over several elements: one part per element, each a selection
-// on that element. Deleting deletes every part's items; it is allowed when
-// every part allows it.
+// A selection over several elements: one member per element, each a selection
+// on that element. Deleting deletes every member's items; it is allowed
+// when every member allows it.
 #include <vector>
 
 #include "Commands/Selection.h"
 
 class MultipleSelection : public Selection {
 public:
-    using Part = VeskCore::Pointer0<Selection>;
+    using Member = VeskCore::Pointer0<Selection>;
 
-    void add(const Part& part);
-    const std::vector<Part>& parts() const { return mParts; }
+    void add(const Member& member);
+    const std::vector<Member>& members() const { return mMembers; }
 
     std::size_t count() const override;
     bool canDelete() const override;
@@ -19,5 +19,5 @@ public:
     void restoreItems() override;
 
 private:
-    std::vector<Part> mParts;
+    std::vector<Member> mMembers;
 };

@@ -4,7 +4,7 @@
 // opens the batch dialog, a project opens (or merges into the open one),
 // photos and masks start a project or are added to the open one, model
 // files are loaded or merged, and a core object file ("mqvk") is imported.
-// Targets that other parts of the program provide are installed in
+// Targets that the rest of the program provides are installed in
 // targets(); a kind of file whose target is missing is not accepted.
 // GUI thread only.
 #include <functional>

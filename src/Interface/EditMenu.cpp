@@ -98,16 +98,16 @@ void EditMenu::newObjectFromSelection(bool copy)
         return;
     }
     if (auto* multiple = dynamic_cast<MultipleSelection*>(selection.get())) {
-        const auto& parts = multiple->parts();
-        if (parts.size() == 1) {
-            selection = parts.front();
+        const auto& members = multiple->members();
+        if (members.size() == 1) {
+            selection = members.front();
         } else {
-            // The dense clouds and meshes among the parts, by element name.
+            // The dense clouds and meshes among the members, by element name.
             QMap<QString, VeskCore::Pointer0<Selection>> byName;
-            for (const auto& part : parts) {
-                const WorkspaceObject target = part->target();
+            for (const auto& member : members) {
+                const WorkspaceObject target = member->target();
                 if (target.isStereoPointCloud() || target.isStereoMesh() || target.isStereoTexturedMesh())
-                    byName.insert(target.displayName(), part);
+                    byName.insert(target.displayName(), member);
             }
             const QString name = prompts.chooseItem(QString(), tr("Item:"), byName.keys(), this);
             if (name.isEmpty() || !byName.contains(name))

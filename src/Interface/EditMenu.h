@@ -33,7 +33,7 @@ public:
     void connectSelection(SelectionManager* selection, WorkspaceDocument* document);
     // A new element from the current selection's items, pushed as one
     // command; a cut also removes them from their element. A multiple
-    // selection asks which element's part to use.
+    // selection asks which element's selection to use.
     void newObjectFromSelection(bool copy);
 
     QAction* undoAction() const { return mUndo; }

@@ -26,7 +26,7 @@ public:
     QPushButton* selectLogoButtonWidget() const { return selectLogoButton; }
     const QImage& logoImage() const { return logo; }
 
-    // The page's parts, in device pixels, for a paper of width x height.
+    // The page's areas, in device pixels, for a paper of width x height.
     struct PageLayout {
         QRect marker, number, logoBand;
     };

@@ -120,7 +120,7 @@ void UtilsMenu::openDslrManager()
         tr("This feature is still considered as experimental - make sure to backup your existing data on every "
            "memory card.") +
             "\n\nThe DSLR remote shooting manager should support all Canon DSLR cameras, also several camera models "
-            "at the same time. Please report any issue to our support or on our forums.",
+            "at the same time. Please report any problem to our support or on our forums.",
         QMessageBox::Ok | QMessageBox::Cancel, UserPrompts::Box::Warning, this);
     if (answer != QMessageBox::Ok)
         return;

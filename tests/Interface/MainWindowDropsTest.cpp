@@ -145,7 +145,7 @@ TEST_F(Drops_, TheFirstFileDecidesTheHandler)
         Lines prompts;
     } cases[] = {
         {{"a.bim", "b.jpg"}, {"new project a.bim b.jpg"}, {}},
-        {{"scan.ply", "part.obj"}, {"open scan.ply", "load part.obj", "render options"}, {}},
+        {{"scan.ply", "hull.obj"}, {"open scan.ply", "load hull.obj", "render options"}, {}},
         // The URL's local file, decoded: spaces, "#" and "%" stay in the name.
         {{"my scan #1 100%.ply"}, {"open my scan #1 100%.ply", "render options"}, {}},
         // The batch dialog checks the file itself.

@@ -129,7 +129,7 @@ TEST_F(NewObject_, AMultipleSelectionAsksForTheElementByName)
     ASSERT_EQ(denseNames(), (QStringList{"B", "A", "B Selection"}));
     EXPECT_EQ(points(document.getStereoPointClouds(true)[2]), 4);
 
-    // One part: used without asking.
+    // One member: used without asking.
     auto* one = new MultipleSelection;
     one->add(selectFirst(a, 3));
     select(VeskCore::Pointer0<Selection>(one));
