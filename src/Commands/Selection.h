@@ -17,6 +17,8 @@ public:
     const std::vector<std::uint8_t>& mask() const { return mMask; }
     void setMask(const std::vector<std::uint8_t>& mask) { mMask = mask; }
 
+    // The number of selected items.
+    virtual std::size_t count() const;
     // The element whose items are selected; Null for none.
     virtual WorkspaceObject target() const { return WorkspaceObject(); }
     // Whether deleting the selected items is allowed.

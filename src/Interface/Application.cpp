@@ -329,6 +329,11 @@ void Application::_onUnhandledException()
 
 // ---- Names and filters ----
 
+SelectionManager* Application::selectionManager() const
+{
+    return mMainWindow ? &mMainWindow->selectionManager() : nullptr;
+}
+
 QStringList Application::supportedImageFormats()
 {
     return {"jpg",  "tiff", "png",   "gif",   "bmp",   "jpeg",  "tif",   "arw",   "cin",   "cr2", "crw",

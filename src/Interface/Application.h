@@ -80,7 +80,8 @@ public:
     LogListenerQt* logListener() const { return mLogListener; }
     RenderDocument* renderDocument() const { return nullptr; }
     Splash* splash() const { return mSplash; }
-    SelectionManager* selectionManager() const { return nullptr; }
+    // The main window's; null without one.
+    SelectionManager* selectionManager() const;
     ToolManager* toolManager() const { return nullptr; }
     UpdateManager* updateManager() const { return nullptr; }
     WorkflowManager* workflowManager() const { return mWorkflowManager; }

@@ -3,8 +3,22 @@
 #include <QAbstractItemView>
 #include <QItemSelectionModel>
 
+#include <QMap>
+#include <QMessageBox>
+
+#include "Commands/MultipleSelection.h"
+#include "Commands/SelectionManager.h"
+#include "Commands/StereoMeshNewObjCommand.h"
+#include "Commands/StereoMeshSelection.h"
+#include "Commands/StereoPointCloudNewObjCommand.h"
+#include "Commands/StereoPointCloudSelection.h"
+#include "Commands/StereoTexturedMeshNewObjCommand.h"
+#include "Commands/StereoTexturedMeshSelection.h"
 #include "Interface/PendingActions.h"
+#include "Workspace/ApplicationContext.h"
 #include "Workspace/UndoStack.h"
+#include "Workspace/UserPrompts.h"
+#include "Workspace/WorkspaceDocument.h"
 
 EditMenu::EditMenu(QWidget* parent) : Menu(parent)
 {
@@ -51,6 +65,66 @@ EditMenu::~EditMenu()
 {
     if (mStack)
         mStack->removeObserver(mObserver);
+    if (mSelection)
+        mSelection->removeObserver(mSelectionObserver);
+}
+
+void EditMenu::connectSelection(SelectionManager* selection, WorkspaceDocument* document)
+{
+    mSelection = selection;
+    mDocument = document;
+    mSelectionObserver = selection->addObserver([this] { selectionChanged(); });
+    connect(mNewViaCopy, &QAction::triggered, this, &EditMenu::newViaCopyActionTriggered);
+    connect(mNewViaCut, &QAction::triggered, this, &EditMenu::newViaCutActionTriggered);
+    selectionChanged();
+}
+
+void EditMenu::selectionChanged()
+{
+    const bool any = mSelection && mSelection->selection()->count() > 0;
+    PendingActions::setEnabled(mNewViaCopy, any);
+    PendingActions::setEnabled(mNewViaCut, any);
+}
+
+void EditMenu::newObjectFromSelection(bool copy)
+{
+    if (!mSelection || !mDocument)
+        return;
+    UserPrompts& prompts = mDocument->context().prompts();
+    VeskCore::Pointer0<Selection> selection = mSelection->selection();
+    if (!selection->canDelete()) {
+        prompts.askQuestion(tr("Error"), tr("You are trying to Cut or Copy too many points"), QMessageBox::Ok,
+                            UserPrompts::Box::Error, nullptr);
+        return;
+    }
+    if (auto* multiple = dynamic_cast<MultipleSelection*>(selection.get())) {
+        const auto& members = multiple->members();
+        if (members.size() == 1) {
+            selection = members.front();
+        } else {
+            // The dense clouds and meshes among the members, by element name.
+            QMap<QString, VeskCore::Pointer0<Selection>> byName;
+            for (const auto& member : members) {
+                const WorkspaceObject target = member->target();
+                if (target.isStereoPointCloud() || target.isStereoMesh() || target.isStereoTexturedMesh())
+                    byName.insert(target.displayName(), member);
+            }
+            const QString name = prompts.chooseItem(QString(), tr("Item:"), byName.keys(), this);
+            if (name.isEmpty() || !byName.contains(name))
+                return;
+            selection = byName.value(name);
+        }
+    }
+    const int mode = copy ? 0 : 1;
+    UndoCommand* command = nullptr;
+    if (auto* cloud = dynamic_cast<StereoPointCloudSelection*>(selection.get()))
+        command = new StereoPointCloudNewObjCommand(cloud->element(), selection, mode);
+    else if (auto* mesh = dynamic_cast<StereoMeshSelection*>(selection.get()))
+        command = new StereoMeshNewObjCommand(mesh->element(), selection, mode);
+    else if (auto* textured = dynamic_cast<StereoTexturedMeshSelection*>(selection.get()))
+        command = new StereoTexturedMeshNewObjCommand(textured->element(), selection, mode);
+    if (command)
+        mDocument->pushCommand(command);
 }
 
 QToolBar* EditMenu::createToolBar()

@@ -10,7 +10,9 @@
 
 class QAbstractItemView;
 class QToolBar;
+class SelectionManager;
 class UndoStack;
+class WorkspaceDocument;
 
 class EditMenu : public Menu {
     Q_OBJECT
@@ -25,9 +27,25 @@ public:
     // it; moving its current row alone no longer does. Called once.
     void connectUndoStack(UndoStack* stack, QAbstractItemView* historyView);
 
+    // The selection that New Object Via Copy and Via Cut use, and the
+    // document they push their commands on (neither owned, both outlive
+    // the menu). Called once.
+    void connectSelection(SelectionManager* selection, WorkspaceDocument* document);
+    // A new element from the current selection's items, pushed as one
+    // command; a cut also removes them from their element. A multiple
+    // selection asks which element's selection to use.
+    void newObjectFromSelection(bool copy);
+
     QAction* undoAction() const { return mUndo; }
+    QAction* newViaCopyAction() const { return mNewViaCopy; }
+    QAction* newViaCutAction() const { return mNewViaCut; }
     QAction* redoAction() const { return mRedo; }
     QMenu* selectMenu() const { return mSelectMenu; }
+
+private slots:
+    void newViaCopyActionTriggered() { newObjectFromSelection(true); }
+    void newViaCutActionTriggered() { newObjectFromSelection(false); }
+    void selectionChanged();
 
 private:
     // Runs one move of the stack (the function, else to the index) with
@@ -49,6 +67,9 @@ private:
     QAction* mNewViaCopy;
     QAction* mNewViaCut;
     UndoStack* mStack = nullptr;
+    SelectionManager* mSelection = nullptr;
+    WorkspaceDocument* mDocument = nullptr;
+    int mSelectionObserver = -1;
     QPointer<QAbstractItemView> mHistoryView;
     int mObserver = -1;
     bool mStepping = false;

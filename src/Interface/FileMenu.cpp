@@ -71,6 +71,7 @@ FileMenu::FileMenu(MainWindow* parent) : Menu(parent), mWindow(parent), mJumpLis
     connect(mSave, &QAction::triggered, this, &FileMenu::saveTriggered);
     connect(&document, &WorkspaceDocument::changed, mSave, &QAction::setEnabled);
     connect(mSaveAs, &QAction::triggered, this, &FileMenu::saveAsTriggered);
+    connectImports();
 
     addAction(mOpen);
     addMenu(mRecentMenu);

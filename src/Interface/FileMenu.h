@@ -69,7 +69,18 @@ public slots:
     // jump list.
     void clearRecentTriggered();
 
+    // The imports: each chooses its source, asks to save, empties the
+    // project, remembers the folder under Directories and hands the source
+    // to the document's import, which reports its own failure.
+    // The structure-from-motion result folder; true once an import started.
+    bool importFromOvtMiravelTriggered();
+    void importFromQVKTriggered();
+    void importFromPSZTriggered();
+
 private:
+    void connectImports();
+    void importFile(const char* key, const QString& title, const QString& filter,
+                    void (WorkspaceDocument::*import)(QString));
     QString setting(const char* category, const char* key, const QString& fallback) const;
     void setSetting(const char* category, const char* key, const QString& value);
     QString startFolder(const char* key) const;

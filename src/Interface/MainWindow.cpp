@@ -16,8 +16,10 @@
 #include <QThread>
 #include <QToolBar>
 
+#include "Commands/SelectionManager.h"
 #include "Interface/Application.h"
 #include "Interface/CentralWidget.h"
+#include "Interface/DropHandler.h"
 #include "Interface/EditMenu.h"
 #include "Interface/ExportMenu.h"
 #include "Interface/FileMenu.h"
@@ -122,6 +124,8 @@ MainWindow::MainWindow(Application* application, WorkspaceDocument& document)
     QToolBar* projectBar = projectsMenu->createToolBar();
     QToolBar* editBar = editMenu->createToolBar();
     editMenu->connectUndoStack(mDocument->undoStack(), history->undoView());
+    mSelectionManager = new SelectionManager;
+    editMenu->connectSelection(mSelectionManager, mDocument);
     QToolBar* toolsBar = toolsMenu->createToolBar();
     QToolBar* utilsBar = utilsMenu->createToolBar();
     QToolBar* sceneBar = sceneMenu->createToolBar();
@@ -146,6 +150,7 @@ MainWindow::MainWindow(Application* application, WorkspaceDocument& document)
     updateWindowTitle();
     connect(mDocument, &WorkspaceDocument::changed, this, &MainWindow::updateWindowTitle);
     setMinimumSize(640, 480);
+    mDropHandler = new DropHandler(*this);
     setAcceptDrops(true);
     // Until a saved geometry is restored: maximised on the screen.
     if (QScreen* screen = QGuiApplication::primaryScreen())
@@ -154,7 +159,13 @@ MainWindow::MainWindow(Application* application, WorkspaceDocument& document)
     PendingActions::apply(this);
 }
 
-MainWindow::~MainWindow() = default;
+MainWindow::~MainWindow()
+{
+    // The Edit menu observes the selection manager.
+    delete mMenus.take(EditMenuId);
+    delete mSelectionManager;
+    delete mDropHandler;
+}
 
 ApplicationContext& MainWindow::context() const { return mDocument->context(); }
 

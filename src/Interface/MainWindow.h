@@ -16,6 +16,9 @@ class CentralWidget;
 class QDockWidget;
 class QMenu;
 class QToolBar;
+class DropHandler;
+class QUrl;
+class SelectionManager;
 class WorkspaceDocument;
 
 class MainWindow : public QMainWindow {
@@ -90,6 +93,13 @@ public:
     // Deletes the autosave file of the temporary folder.
     void removeAutosaveFile();
 
+    // The current selection of the 3-D view.
+    SelectionManager& selectionManager() const { return *mSelectionManager; }
+    // What drops of files on the window do.
+    DropHandler& dropHandler() const { return *mDropHandler; }
+    // The handling of a drop, from the event loop once the drag ended.
+    static void processDroppedFiles(MainWindow* window, const QList<QUrl>& urls);
+
     // True when the caller may discard the open project (nothing to save,
     // saved, or changes discarded); false when the user cancelled.
     bool askToSaveChanges();
@@ -132,6 +142,8 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     void postOrCall(const char* slot, const QString& text, QWidget* parent);
@@ -144,4 +156,7 @@ private:
     QMap<int, QDockWidget*> mDocks;
     QWidget* mCurrentToolWindow = nullptr;
     bool mRenderingWasStopped = false;
+    // Owned; deleted with the window, after the menus that use them.
+    SelectionManager* mSelectionManager = nullptr;
+    DropHandler* mDropHandler = nullptr;
 };

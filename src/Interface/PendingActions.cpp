@@ -10,27 +10,25 @@ namespace {
 
 constexpr const char* wizards = "the reconstruction wizards";
 constexpr const char* addPhotos = "the add-photos wizard";
-constexpr const char* imports = "the file-menu imports";
 constexpr const char* modelLoader = "the model loader";
 constexpr const char* selectionTools = "the selection tools and their tool windows";
-constexpr const char* newObject = "the new object from the selection";
 constexpr const char* toolsMenu = "the tools menu";
 constexpr const char* sceneMenu = "the scene menu and the 3-D view";
-constexpr const char* utilsMenu = "the utilities menu";
 constexpr const char* updater = "the update wizard";
 constexpr const char* importExport = "the import and export dialogs";
 constexpr const char* panels = "the project panels";
 constexpr const char* controlPoints = "the control points";
 constexpr const char* measurements = "the measurement tools";
 constexpr const char* animator = "the camera animation";
+// The stand-alone utilities' dialogs
+constexpr const char* imageTools = "the inspection views";
+constexpr const char* calibration = "the calibration wizard";
+constexpr const char* cloudService = "the cloud computing service";
 
 const std::vector<PendingActions::Row> rows = {
     // File menu
     {"FileMenu/LoadModel", modelLoader},
-    {"FileMenu/LoadFromMiravel", imports},
-    {"FileMenu/LoadFromQVK", imports},
-    {"FileMenu/LoadFromPSZ", imports},
-    {"FileMenu/LoadPhotos", imports},
+    {"FileMenu/LoadPhotos", wizards},
     // Workflow menu: every entry starts a wizard
     {"ProjectsMenuAction", wizards},
     {"ProjectToolBar", wizards},
@@ -50,14 +48,18 @@ const std::vector<PendingActions::Row> rows = {
     {"EditMenu/SelectByColor", selectionTools},
     {"EditMenu/SelectByPlane", selectionTools},
     {"EditMenu/SelectByTriangle", selectionTools},
-    {"EditMenu/NewViaCopy", newObject},
-    {"EditMenu/NewViaCut", newObject},
     {"ToolsMenuAction", toolsMenu},
     {"ToolsToolBar", toolsMenu},
     {"SceneMenuAction", sceneMenu},
     {"SceneToolBar", sceneMenu},
-    {"UtilsMenuAction", utilsMenu},
-    {"UtilsToolBar", utilsMenu},
+    // Utilities menu: the dialogs of the utilities
+    {"UtilsMenu/ImageQuality", imageTools},
+    {"UtilsMenu/ExtractMPO", modelLoader},
+    {"UtilsMenu/Panoramas", modelLoader},
+    {"UtilsMenu/Aubrel", cloudService},
+    {"UtilsMenu/CameraCalibration", calibration},
+    {"UtilsMenu/DemViewer", imageTools},
+    {"UtilsMenu/MatchesViewer", imageTools},
     {"HelpMenu/CheckForUpdates", updater},
     {"ExportMenuAction", importExport},
     {"ExportToolBar", importExport},

@@ -1,8 +1,10 @@
 #include "Interface/UserDialogs.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
 #include <QFileDialog>
+#include <QInputDialog>
 #include <QMessageBox>
 #include <QPixmap>
 
@@ -69,6 +71,21 @@ int UserDialogs::askQuestion(const QString& text, const QString& informativeText
     return box.exec();
 }
 
+int UserDialogs::askLabelledQuestion(const QString& text, const QString& informativeText, int buttons,
+                                     const std::vector<std::pair<int, QString>>& labels, QWidget* parent)
+{
+    QMessageBox box(parent ? parent : activeWindow());
+    box.setObjectName("QuestionBox");
+    box.setIcon(QMessageBox::Question);
+    box.setText(text);
+    box.setInformativeText(informativeText);
+    box.setStandardButtons(QMessageBox::StandardButtons(buttons));
+    for (const auto& label : labels)
+        if (QAbstractButton* button = box.button(QMessageBox::StandardButton(label.first)))
+            button->setText(label.second);
+    return box.exec();
+}
+
 bool UserDialogs::askYesNo(const QString& text, const QString& informativeText)
 {
     return question(QMessageBox::Question, text, informativeText, QMessageBox::Yes | QMessageBox::No,
@@ -102,3 +119,10 @@ QString UserDialogs::chooseFolder(const QString& caption, const QString& folder)
 }
 
 bool UserDialogs::exec(QDialog& dialog) { return dialog.exec() == QDialog::Accepted; }
+
+QString UserDialogs::chooseItem(const QString& title, const QString& label, const QStringList& items, QWidget* parent)
+{
+    bool ok = false;
+    const QString chosen = QInputDialog::getItem(parent ? parent : activeWindow(), title, label, items, 0, false, &ok);
+    return ok ? chosen : QString();
+}

@@ -13,6 +13,8 @@ public:
     void showBox(Box kind, const QString& text, QWidget* parent) override;
     int askQuestion(const QString& text, const QString& informativeText, int buttons, Box icon,
                     QWidget* parent) override;
+    int askLabelledQuestion(const QString& text, const QString& informativeText, int buttons,
+                            const std::vector<std::pair<int, QString>>& labels, QWidget* parent) override;
     bool askYesNo(const QString& text, const QString& informativeText) override;
     bool askToSave(const QString& text, const QString& informativeText) override;
     QString chooseFile(const QString& caption, const QString& initialSelection, const QString& filter) override;
@@ -20,4 +22,6 @@ public:
     QString chooseSaveFile(const QString& caption, const QString& folder, const QString& filter) override;
     QString chooseFolder(const QString& caption, const QString& folder) override;
     bool exec(QDialog& dialog) override;
+    QString chooseItem(const QString& title, const QString& label, const QStringList& items,
+                       QWidget* parent) override;
 };

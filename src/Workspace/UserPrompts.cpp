@@ -133,3 +133,13 @@ std::vector<std::string> RecordingPrompts::take()
     out.swap(lines);
     return out;
 }
+
+QString RecordingPrompts::chooseItem(const QString&, const QString& label, const QStringList& offered, QWidget*)
+{
+    lines.push_back("item " + label.toStdString() + " " + offered.join('|').toStdString());
+    if (items.empty())
+        return {};
+    const QString chosen = items.front();
+    items.pop_front();
+    return chosen;
+}

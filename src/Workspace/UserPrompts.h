@@ -11,6 +11,7 @@
 #include <deque>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <QString>
@@ -37,6 +38,13 @@ public:
     // pressed. The quiet base answers Cancel when offered, else No, else 0.
     virtual int askQuestion(const QString& text, const QString& informativeText, int buttons,
                             Box icon = Box::Question, QWidget* parent = nullptr);
+    // As askQuestion, with some buttons' texts replaced (button value,
+    // text); the quiet base and the fake ignore the texts.
+    virtual int askLabelledQuestion(const QString& text, const QString& informativeText, int buttons,
+                                    const std::vector<std::pair<int, QString>>& /*labels*/, QWidget* parent = nullptr)
+    {
+        return askQuestion(text, informativeText, buttons, Box::Question, parent);
+    }
     // A question with Yes and No; true for Yes.
     virtual bool askYesNo(const QString& /*text*/, const QString& /*informativeText*/) { return false; }
     // A question with Save (the default) and Cancel; true for Save.
@@ -58,12 +66,20 @@ public:
     virtual QString chooseFolder(const QString& /*caption*/, const QString& /*folder*/) { return {}; }
     // Runs the dialog modally; true when it was accepted.
     virtual bool exec(QDialog& /*dialog*/) { return false; }
+    // One of the items (the first current, not editable); empty when
+    // cancelled.
+    virtual QString chooseItem(const QString& /*title*/, const QString& /*label*/, const QStringList& /*items*/,
+                               QWidget* /*parent*/ = nullptr)
+    {
+        return {};
+    }
 };
 
 // Records every prompt as one line ("error <text>", "warning <text>",
 // "info <text>", "fatal <text>", "yesno <text>", "save <text>",
 // "question <text>", "file <caption>", "files <caption>",
-// "savefile <caption>", "folder <caption>", "dialog <objectName>") and
+// "savefile <caption>", "folder <caption>", "dialog <objectName>",
+// "item <label> <items joined by |>") and
 // answers from the scripted queues, first in first out; an empty queue
 // answers as the quiet base does.
 class RecordingPrompts : public UserPrompts {
@@ -80,6 +96,8 @@ public:
     QString chooseSaveFile(const QString& caption, const QString& folder, const QString& filter) override;
     QString chooseFolder(const QString& caption, const QString& folder) override;
     bool exec(QDialog& dialog) override;
+    QString chooseItem(const QString& title, const QString& label, const QStringList& items,
+                       QWidget* parent) override;
 
     std::vector<std::string> take();
 
@@ -87,6 +105,7 @@ public:
     std::deque<bool> answers;        // askYesNo and askToSave
     std::deque<int> buttons;         // askQuestion: the button pressed
     std::deque<QStringList> files;   // every file and folder choice: the first entry, or the list
+    std::deque<QString> items;       // chooseItem
     // Acts on a dialog (fills it in) and says whether it was accepted.
     std::function<bool(QDialog&)> onExec;
 };

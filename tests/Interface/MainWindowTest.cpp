@@ -57,9 +57,9 @@ const std::vector<Entry> fileMenu = {
     {"FileMenu/SaveAs", "&Save As...", ":/Icons/SaveAs.png", QKeySequence::SaveAs, false, QKeySequence("Ctrl+Shift+S")},
     {"-", "", "", none, false},
     {"FileMenu/LoadModel", "Load model...", ":/Icons/Import.png", none, true},
-    {"FileMenu/LoadFromMiravel", "Load from Ovt Miravel...", ":/Icons/Import.png", none, true},
-    {"FileMenu/LoadFromQVK", "Load from QVK file (SDK)...", ":/Icons/Import.png", none, true},
-    {"FileMenu/LoadFromPSZ", "Load from PSZ file...", ":/Icons/Import.png", none, true},
+    {"FileMenu/LoadFromMiravel", "Load from Ovt Miravel...", ":/Icons/Import.png", none, false},
+    {"FileMenu/LoadFromQVK", "Load from QVK file (SDK)...", ":/Icons/Import.png", none, false},
+    {"FileMenu/LoadFromPSZ", "Load from PSZ file...", ":/Icons/Import.png", none, false},
     {"FileMenu/LoadPhotos", "Load Photos with known parameters...", ":/Icons/Import.png", none, true},
     {"-", "", "", none, false},
     {"FileMenu/Exit", "&Exit", ":/Icons/Quit.png", QKeySequence::Quit, false, QKeySequence("Ctrl+Q")},
@@ -90,7 +90,7 @@ const std::vector<Entry> viewMenu = {
     {"", "&Export", "", none, true},
     {"", "&Edit", "", none, false},
     {"", "&Tools", "", none, true},
-    {"", "&Utilities", "", none, true},
+    {"", "&Utilities", "", none, false},
     {"", "&Help", "", none, false},
 };
 
@@ -110,8 +110,8 @@ const std::vector<Entry> selectMenu = {
     {"EditMenu/SelectByPlane", "Select by plane", ":/Icons/SelectByPlane.png", none, true},
     {"EditMenu/SelectByTriangle", "Select by triangle area", ":/Icons/SelectByTriangle.png", none, true},
     {"-", "", "", none, false},
-    {"EditMenu/NewViaCopy", "New Object Via Copy", ":/Icons/LayerCopy.png", none, true},
-    {"EditMenu/NewViaCut", "New Object Via Cut", ":/Icons/LayerCut.png", none, true},
+    {"EditMenu/NewViaCopy", "New Object Via Copy", ":/Icons/LayerCopy.png", none, false},
+    {"EditMenu/NewViaCut", "New Object Via Cut", ":/Icons/LayerCut.png", none, false},
 };
 
 const std::vector<Entry> editToolBar = {
@@ -338,8 +338,10 @@ TEST_F(MainWindow_, EveryHiddenEntryIsPendingAndEveryPendingRowExists)
     for (QToolBar* t : w.findChildren<QToolBar*>())
         if (PendingActions::isPending(t->objectName()))
             hiddenToggles << t->toggleViewAction();
-    // The Help menu's web pages, hidden while their addresses are empty.
-    const QStringList webPages = {"HelpMenu/Tutorials", "HelpMenu/Forums", "HelpMenu/Newsletter"};
+    // The Help menu's web pages, hidden while their addresses are empty, and
+    // the masking program, hidden while none is installed.
+    const QStringList webPages = {"HelpMenu/Tutorials", "HelpMenu/Forums", "HelpMenu/Newsletter",
+                                  "UtilsMenu/Tivora"};
     std::function<void(QMenu*)> walk = [&](QMenu* menu) {
         for (QAction* a : menu->actions()) {
             if (a->isSeparator())

@@ -93,6 +93,11 @@ def draw(name):
         rect(img, 5, 20, 27, 28, GREY)
         rect(img, 13, 3, 19, 15, BLUE)
         triangle(img, [(8, 14), (24, 14), (16, 23)], BLUE)
+    elif name == "TivoraFromCorvane":
+        # A photo with the masked object cut out.
+        rect(img, 3, 6, 29, 26, GREY)
+        disc(img, 16, 16, 8, PURPLE)
+        rect(img, 3, 22, 29, 26, WHITE)
     elif name == "Save":
         disk(img, BLUE)
     elif name == "SaveAs":
@@ -194,7 +199,7 @@ def draw(name):
     return img
 
 
-NAMES = ["Open", "Clear", "Import", "Save", "SaveAs", "Quit", "EmptyHistory", "SfMWizard", "StereoWizard",
+NAMES = ["Open", "Clear", "Import", "TivoraFromCorvane", "Save", "SaveAs", "Quit", "EmptyHistory", "SfMWizard", "StereoWizard",
          "MeshWizard", "TexturedMeshWizard", "AddPhotosToWS", "Undo", "Redo", "SelectPoints", "SelectPoly",
          "DeleteSelectedPoints", "InverseSelection", "ColorSelection", "SelectByPlane", "SelectByTriangle",
          "LayerCopy", "LayerCut", "Help"]

@@ -1,0 +1,3 @@
+#include "Interface/TetheredCamera.h"
+
+TetheredCamera::~TetheredCamera() = default;
