@@ -6,6 +6,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QGuiApplication>
 #include <QDialog>
 #include <QInputDialog>
 #include <QMenu>
@@ -17,6 +18,7 @@
 #include "DozuViD/Camera.h"
 #include "DozuViD/Point.h"
 #include "DozuViD/PointCloud.h"
+#include "Interface/CentralWidget.h"
 #include "Interface/ConfidenceDisplay.h"
 #include "Interface/PendingActions.h"
 #include "Interface/ToolsMenu.h"
@@ -66,7 +68,14 @@ protected:
         QTest::mouseMove(top, onSub);
         QTest::mouseClick(top, Qt::LeftButton, {}, onSub);
         ASSERT_TRUE(QTest::qWaitFor([sub] { return sub->isVisible(); }, 2000)) << "sub-menu did not open";
-        InterfaceTest::screenGrab("ToolsMenu_" + key);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(sub));
+        QTest::qWait(100);
+        // The sub-menu is drawn over the dark 3-D view: its entry is light.
+        const QImage shot = InterfaceTest::screenGrab("ToolsMenu_" + key);
+        const QPoint at = sub->mapToGlobal(sub->actionGeometry(entry).center());
+        if (QGuiApplication::platformName() == "xcb") {
+            EXPECT_GT(qGray(shot.pixel(at)), 150) << "the sub-menu is not on the screen";
+        }
         QTest::mouseClick(sub, Qt::LeftButton, {}, sub->actionGeometry(entry).center());
         QApplication::processEvents();
     }
@@ -406,6 +415,20 @@ TEST_F(ToolsMenu_, OneToolWindowAtATime)
     EXPECT_TRUE(window->hasToolWindow());
     EXPECT_TRUE(first->testAttribute(Qt::WA_DeleteOnClose));
     ASSERT_TRUE(QTest::qWaitForWindowExposed(first));
+    // Placed over the lower right corner of the 3-D view.
+    QWidget* view = window->getCentralWidget();
+    const QPoint corner = view->mapToGlobal(QPoint(view->width(), view->height()));
+    const QRect placed = first->frameGeometry();
+    EXPECT_LE(placed.right(), corner.x());
+    EXPECT_GE(placed.right(), corner.x() - 40);
+    EXPECT_LE(placed.bottom(), corner.y());
+    EXPECT_GE(placed.bottom(), corner.y() - 60);
+    if (QGuiApplication::platformName() == "xcb") {
+        QTest::qWait(100);
+        const QImage shot = InterfaceTest::screenGrab("ToolsToolWindowPlaced");
+        EXPECT_GT(qGray(shot.pixel(first->mapToGlobal(first->rect().center()))), 150) << "the window is not shown";
+        EXPECT_LT(qGray(shot.pixel(view->mapToGlobal(QPoint(20, 20)))), 100) << "the 3-D view's area";
+    }
     first->move(first->pos() + QPoint(30, 20));
     const QPoint moved = first->pos();
     // The same class again: brought to the front, not made, not moved.
