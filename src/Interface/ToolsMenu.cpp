@@ -424,7 +424,24 @@ void ToolsMenu::showGPSCoordinatesDialogActionTriggered() { run(kGpsCoordinates)
 void ToolsMenu::showSectionsDialog() { run(kSections, true); }
 void ToolsMenu::showSingleSectionDialog() { run(kSingleSection, true); }
 void ToolsMenu::showLevelCurvesDialog() { run(kLevelCurves, true); }
-void ToolsMenu::openDevConsole() { run(kConsole); }
+QDialog* ToolsMenu::console() const { return mConsole.data(); }
+
+void ToolsMenu::openDevConsole()
+{
+    if (!mConsole) {
+        if (!mConsoleFactory)
+            return;
+        QDialog* console = mConsoleFactory(mWindow);
+        if (!console)
+            return;
+        console->setAttribute(Qt::WA_DeleteOnClose);
+        mConsole = console;
+        const auto forget = [this] { mConsole = nullptr; };
+        connect(console, &QDialog::accepted, this, forget);
+        connect(console, &QDialog::rejected, this, forget);
+    }
+    mConsole->show();
+}
 void ToolsMenu::pointCloudDecimationTriggered() { run(kCloudDecimation, false); }
 void ToolsMenu::pointCloudDensificationTriggered() { run(kCloudDensification, false); }
 void ToolsMenu::decimationTriggered() { run(kMeshDecimation, true); }

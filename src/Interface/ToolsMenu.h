@@ -15,6 +15,7 @@
 
 #include <Eigen/Core>
 #include <QMap>
+#include <QPointer>
 
 #include "Interface/Menu.h"
 
@@ -39,6 +40,11 @@ public:
     // the next change of the project. Null: the entry does nothing.
     using Target = std::function<void(bool closeOnWorkspaceChange)>;
     void setTarget(const QString& key, Target target);
+    // Makes the scripting console (parent: the main window); at most one
+    // exists, shown again while open and made anew after it closed.
+    using WindowFactory = std::function<QDialog*(QWidget* parent)>;
+    void setConsoleFactory(WindowFactory factory) { mConsoleFactory = std::move(factory); }
+    QDialog* console() const;
     // The 3-D view's confidence colouring and the statistics window; null
     // (the default) until they exist.
     void setConfidenceDisplay(std::unique_ptr<ConfidenceDisplay> display);
@@ -131,6 +137,8 @@ private:
     QMap<QString, QAction*> mActions;
     QMap<QString, Target> mTargets;
     std::unique_ptr<ConfidenceDisplay> mConfidenceDisplay;
+    WindowFactory mConsoleFactory;
+    QPointer<QDialog> mConsole;
     QAction* mConfidence = nullptr;
     QMenu* mWorkspaceMenu = nullptr;
     QMenu* mCloudFiltersMenu = nullptr;

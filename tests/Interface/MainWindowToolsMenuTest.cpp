@@ -499,6 +499,55 @@ TEST_F(ToolsMenu_, ToolWindowsOfTheMeshFiltersCloseOnChangeUnlessTheProjectHasOn
     EXPECT_EQ(closes, (std::vector<bool>{true, false, false, true}));
 }
 
+TEST_F(ToolsMenu_, OneScriptingConsoleAtATime)
+{
+    int made = 0;
+    tools().setConsoleFactory([&made](QWidget* parent) {
+        ++made;
+        return new QDialog(parent);
+    });
+    tools().openDevConsole();
+    QDialog* console = tools().console();
+    ASSERT_TRUE(console);
+    EXPECT_TRUE(console->isVisible());
+    EXPECT_EQ(console->parentWidget(), window.get());
+    console->hide();
+    tools().openDevConsole();
+    EXPECT_EQ(made, 1);
+    EXPECT_EQ(tools().console(), console);
+    EXPECT_TRUE(console->isVisible());
+    console->close();
+    EXPECT_EQ(tools().console(), nullptr);
+    tools().openDevConsole();
+    EXPECT_EQ(made, 2);
+    EXPECT_NE(tools().console(), nullptr);
+    tools().console()->close();
+}
+
+TEST_F(ToolsMenu_, PhotoBasedToolsStopWhenThePhotosAreMissing)
+{
+    addCameras(2);
+    addSparse();
+    addMesh(true);
+    std::vector<std::string> opened;
+    for (const char* key : {"Photoconsistency", "FillHolesWaterTight", "OrthoPhoto", "OrthoMosaic", "Retopology"})
+        tools().setTarget(key, [&opened, key](bool) { opened.push_back(key); });
+    const auto runAll = [&] {
+        opened.clear();
+        tools().photoconsistencyTriggered();
+        tools().fillHolesWaterTightTriggered();
+        tools().generateOrthoPhoto();
+        tools().generateOrthoMosaic();
+        tools().retopologyTriggered();
+        return prompts.take().size();
+    };
+    EXPECT_EQ(runAll(), 0u);
+    EXPECT_EQ(opened.size(), 5u);
+    document.setPhotosAvailable(false);
+    EXPECT_EQ(runAll(), 4u) << "the missing-photos notice, once per photo-based tool";
+    EXPECT_EQ(opened, std::vector<std::string>{"Retopology"});
+}
+
 TEST_F(ToolsMenu_, RegistrationNeedsEnoughObjects)
 {
     const std::string icpWarning = "warning You need at least two objects in the workspace to run the ICP algorithms.";
