@@ -18,6 +18,7 @@
 #include "Interface/PendingActions.h"
 #include "Interface/WorkspaceImagesChange.h"
 #include "InterfaceCore/ConfidenceWorker.h"
+#include "InterfaceSettings/SettingsQt.h"
 #include "VeskBramor/ConfidenceCalculator.h"
 #include "VeskBramor/StereoPointCloud.h"
 #include "VeskCore/ProgressBar.h"
@@ -603,8 +604,10 @@ void ToolsMenu::mobTriggered()
         return;
     }
     const VeskCore::Pointer0<DozuViD::PointCloud> sparse = mDocument.pointClouds().front()->getPointCloud();
-    // The current settings as they are, only read.
-    const VeskCore::Settings* settings = mWindow->context().settings();
+    // The current settings as they are, copied here on the GUI thread.
+    std::shared_ptr<const VeskCore::Settings> settings;
+    if (const auto* application = dynamic_cast<const SettingsQt*>(mWindow->context().settings()))
+        settings = std::make_shared<SettingsQt>(*application);
     VeskCore::ProgressBar* progress = &mWindow->context().progress();
     auto* watcher = new QFutureWatcher<void>();
     connect(watcher, &QFutureWatcher<void>::finished, this, [this, watcher, shown, progress] {
@@ -619,7 +622,8 @@ void ToolsMenu::mobTriggered()
     watcher->setFuture(QtConcurrent::run([shown, sparse, settings, progress] {
         progress->start("Computing confidence", false, true);
         for (const WorkspaceStereoPointCloudPtr& cloud : shown) {
-            VeskBramor::ConfidenceCalculator calculator(settings, progress, sparse, cloud->getStereoPointCloud());
+            VeskBramor::ConfidenceCalculator calculator(settings.get(), progress, sparse,
+                                                        cloud->getStereoPointCloud());
             calculator.compute();
         }
     }));

@@ -704,4 +704,23 @@ TEST_F(ToolsMenu_, ConfidenceSwitchesTheDisplayAndComputesOnlyAfterYes)
     EXPECT_FALSE(window->hasToolWindow());
 }
 
+TEST_F(ToolsMenu_, RecomputingTheShownCloudsNeedsCloudsAndTheSparseCloud)
+{
+    auto* display = new FakeDisplay;
+    tools().setConfidenceDisplay(std::unique_ptr<ConfidenceDisplay>(display));
+    tools().mobTriggered();
+    EXPECT_TRUE(prompts.take().empty()) << "no dense cloud: nothing starts";
+    addCameras(2);
+    addDense(true);
+    addDense(false);
+    tools().mobTriggered();
+    EXPECT_EQ(prompts.take(), std::vector<std::string>{"warning The confidence needs the sparse point cloud of the project."});
+    addSparse();
+    document.setChanged(false);
+    tools().mobTriggered();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return display->calls.size() == 2; }, 20000));
+    EXPECT_EQ(display->calls, (std::vector<std::string>{"refresh", "refresh"}));
+    EXPECT_FALSE(document.isChanged());
+}
+
 #include "MainWindowToolsMenuTest.moc"
