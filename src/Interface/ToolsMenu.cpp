@@ -1,5 +1,7 @@
 #include "Interface/ToolsMenu.h"
 
+#include <cmath>
+
 #include <QDialog>
 #include <QFutureWatcher>
 #include <QInputDialog>
@@ -523,8 +525,7 @@ void ToolsMenu::confidenceOnOffTriggered(WorkspaceStereoPointCloud* selectedWs)
         return;
     }
     // Closing the window unchecks the entry, which switches the display off.
-    connect(window, &QDialog::finished, mConfidence, [this] { mConfidence->setChecked(false); },
-            Qt::UniqueConnection);
+    connect(window, &QDialog::finished, mConfidence, [this] { mConfidence->setChecked(false); });
 
     std::vector<VeskCore::Pointer0<WorkspaceStereoPointCloud>> clouds;
     for (const WorkspaceStereoPointCloudPtr& cloud : mDocument.getStereoPointClouds(false))

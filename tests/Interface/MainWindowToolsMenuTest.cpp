@@ -714,7 +714,8 @@ TEST_F(ToolsMenu_, RecomputingTheShownCloudsNeedsCloudsAndTheSparseCloud)
     addDense(true);
     addDense(false);
     tools().mobTriggered();
-    EXPECT_EQ(prompts.take(), std::vector<std::string>{"warning The confidence needs the sparse point cloud of the project."});
+    EXPECT_EQ(prompts.take(),
+              std::vector<std::string>{"warning The confidence needs the sparse point cloud of the project."});
     addSparse();
     document.setChanged(false);
     tools().mobTriggered();
