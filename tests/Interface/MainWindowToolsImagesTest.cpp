@@ -15,6 +15,7 @@
 #include <QTest>
 
 #include "DozuViD/Camera.h"
+#include "Interface/PhotoRelocation.h"
 #include "Interface/ToolsMenu.h"
 #include "MainWindowFixture.h"
 #include "VeskCore/BitArray2d.h"
@@ -160,6 +161,33 @@ TEST_F(ToolsImages_, CancellingAtTheThirdPhotoChangesNothing)
     EXPECT_EQ(document.undoStack()->count(), 0);
     EXPECT_EQ(photoPaths(), before);
     EXPECT_FALSE(document.isChanged());
+}
+
+TEST(ToolsImagesRule, TheRenamingRuleComesFromTheLocatedFile)
+{
+    struct Case {
+        const char* newName;
+        const char* oldName;
+        const char* oldPrefix;
+        const char* newPrefix;
+    };
+    for (const Case& c : std::vector<Case>{{"DSC_0001", "IMG_0001", "IMG", "DSC"},
+                                           {"shot_0", "photo_0", "photo_", "shot_"},
+                                           {"IMG_0001", "IMG_0001", "IMG", "IMG"},
+                                           {"abc", "xyz", "", ""}}) {
+        QString oldPrefix, newPrefix;
+        PhotoRelocation::inferPrefixes(c.newName, c.oldName, oldPrefix, newPrefix);
+        EXPECT_EQ(oldPrefix.toStdString(), c.oldPrefix) << c.newName;
+        EXPECT_EQ(newPrefix.toStdString(), c.newPrefix) << c.newName;
+    }
+    PhotoRelocation rule;
+    EXPECT_TRUE(rule.candidate("IMG_0002").isEmpty()) << "no folder yet: the user is asked";
+    rule.learn("/data/new/DSC_0001.JPG", "IMG_0001");
+    EXPECT_EQ(rule.candidate("IMG_0002"), "/data/new/DSC_0002.JPG");
+    // A name without the old prefix is looked for as it is.
+    EXPECT_EQ(rule.candidate("other_7"), "/data/new/other_7.JPG");
+    rule.forgetFolder();
+    EXPECT_TRUE(rule.candidate("IMG_0003").isEmpty());
 }
 
 namespace {
