@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QMenu>
 #include <QMenuBar>
@@ -161,6 +162,20 @@ TEST_F(ToolsImages_, CancellingAtTheThirdPhotoChangesNothing)
     EXPECT_EQ(document.undoStack()->count(), 0);
     EXPECT_EQ(photoPaths(), before);
     EXPECT_FALSE(document.isChanged());
+}
+
+TEST_F(ToolsImages_, AFileWhoseSizeCannotBeReadIsAskedForAgain)
+{
+    writePhotos("moved", "photo_", "png", 1);
+    QFile bad(path("moved/notes.txt"));
+    ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+    bad.write("not an image");
+    bad.close();
+    prompts.files = {{path("moved/notes.txt")}, {path("moved/photo_0.png")}};
+    choose("ChangeImages");
+    EXPECT_EQ(prompts.take(), (std::vector<std::string>{"file Locate file photo_0", "file Locate file photo_0"}));
+    ASSERT_TRUE(waitForSteps(1));
+    EXPECT_EQ(photoPaths(), expected("moved", "photo_", "png"));
 }
 
 TEST(ToolsImagesRule, TheRenamingRuleComesFromTheLocatedFile)
