@@ -150,6 +150,8 @@ std::vector<ChangeCameraImagesCommand::Image> WorkspaceImagesChange::build(const
         if (d.size() >= 5)
             calibration->setDistortion(d(0), d(1), d(2), d(3), d(4));
         VeskCore::Pointer0<DozuViD::Camera> scratch(new DozuViD::Camera);
+        // Its name keys its working files in the temporary folder.
+        scratch->setName("change_" + image.name.toStdString());
         scratch->setImagePath(image.path, image.width, image.height);
         scratch->setCalibration(calibration);
         scratch->setImageRotation(camera.rotation);
