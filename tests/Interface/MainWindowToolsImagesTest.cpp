@@ -16,6 +16,7 @@
 #include <QTest>
 
 #include "DozuViD/Camera.h"
+#include "InterfaceCore/InterfaceTestSupport.h"
 #include "Interface/PhotoRelocation.h"
 #include "Interface/ToolsMenu.h"
 #include "MainWindowFixture.h"
@@ -38,7 +39,9 @@ protected:
         QApplication::setActiveWindow(window.get());
         // The menu follows the first change; the sample is made before it.
         document.setChanged(false);
+        context.setProgress(&progress);
     }
+    ~ToolsImages_() override { context.setProgress(nullptr); }
     ToolsMenu& tools() { return *static_cast<ToolsMenu*>(window->menu(MainWindow::ToolsMenuId)); }
     void choose(const QString& key)
     {
@@ -93,6 +96,8 @@ protected:
     {
         return QTest::qWaitFor([&] { return document.undoStack()->count() == count; }, 20000);
     }
+
+    InterfaceTest::ProgressRecorder progress;
 };
 
 } // namespace
@@ -111,6 +116,8 @@ TEST_F(ToolsImages_, PhotosInAnotherFolderWithAnotherExtensionAreFoundAfterTheFi
     EXPECT_EQ(document.getCameras(false).front()->getCamera()->getK()(0, 0), 80.0);
     EXPECT_TRUE(document.isChanged());
     EXPECT_EQ(document.undoStack()->undoText(), "Change Workspace Images");
+    EXPECT_EQ(progress.calls(), (std::vector<std::string>{"start:Updating workspace images...",
+                                                          "ticks:Updating workspace images...", "finish"}));
 
     // One step back gives every camera its photo and name again.
     document.undoStack()->undo();
@@ -252,6 +259,7 @@ TEST_F(ToolsImages_, MasksAreFoundByNameAndSizeAndMarkTheProjectModified)
     EXPECT_EQ(prompts.take(), std::vector<std::string>{"info 2 masks out of 4 imported."});
     EXPECT_TRUE(document.isChanged());
     EXPECT_EQ(document.undoStack()->undoText(), "Change Masks");
+    EXPECT_EQ(progress.calls(), (std::vector<std::string>{"start:Updating masks", "ticks:Updating masks", "finish"}));
 
     const auto cameras = document.getCameras(false);
     const VeskCore::BitArray2d& m0 = cameras[0]->getCamera()->getMask();
