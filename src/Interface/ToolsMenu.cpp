@@ -30,7 +30,6 @@
 #include "Workspace/WorkspaceCamera.h"
 #include "Workspace/WorkspaceDocument.h"
 #include "Workspace/WorkspacePointCloud.h"
-#include "Workspace/WorkspaceStereoMesh.h"
 #include "Workspace/WorkspaceStereoPointCloud.h"
 
 namespace {
