@@ -1,18 +1,16 @@
 #!/usr/bin/env python3
 """Draws the Tools menu's own tool-bar icons (32 x 32 RGBA PNG) into
 src/Interface/resources/Icons, with the drawing helpers of make-icons.py."""
-import importlib.util
 import math
 import os
+import runpy
 import sys
 
-_spec = importlib.util.spec_from_file_location("icons", os.path.join(os.path.dirname(__file__), "make-icons.py"))
-icons = importlib.util.module_from_spec(_spec)
-_spec.loader.exec_module(icons)
-canvas, put, rect, disc, line, triangle, png = (icons.canvas, icons.put, icons.rect, icons.disc, icons.line,
-                                                icons.triangle, icons.png)
-BLUE, GREEN, RED, GREY, YELLOW, WHITE, ORANGE = (icons.BLUE, icons.GREEN, icons.RED, icons.GREY, icons.YELLOW,
-                                                 icons.WHITE, icons.ORANGE)
+icons = runpy.run_path(os.path.join(os.path.dirname(__file__), "make-icons.py"))
+canvas, put, rect, disc, line, triangle, png = (icons[n] for n in ("canvas", "put", "rect", "disc", "line",
+                                                                   "triangle", "png"))
+BLUE, GREEN, RED, GREY, YELLOW, WHITE, ORANGE = (icons[n] for n in ("BLUE", "GREEN", "RED", "GREY", "YELLOW",
+                                                                    "WHITE", "ORANGE"))
 
 
 def arrow_up(img, x, y0, y1, rgb):
