@@ -1,4 +1,5 @@
 #include "Commands/WorldTransformationCommand.h"
+#include "Workspace/UpAxis.h"
 
 #include "Commands/CommandSupport.h"
 
@@ -136,10 +137,7 @@ void WorldTransformationCommand::redo()
         moveBoxAndKeyPoints(*d, applied, mEulerAngles, mScale, false);
     }
     if (mReferenceMode == FitUpAxis) {
-        const VeskCore::Settings* settings = d->context().settings();
-        const bool yUp = settings && settings->getString("Application", "UpAxis") == "Y";
-        d->alignToUpVector(yUp ? Eigen::Vector3d::UnitY() : Eigen::Vector3d::UnitZ(), Eigen::Vector3d::UnitY(),
-                           true);
+        d->alignToUpVector(upAxis(d->context().settings()), Eigen::Vector3d::UnitY(), true);
     }
 }
 

@@ -6,13 +6,17 @@
 // them by number. It also hosts the message boxes (thread-safe entries for
 // workers) and the save question asked before a project is discarded.
 // GUI thread only, except the four thread-safe message-box entries.
+#include <functional>
+
 #include <QMainWindow>
 #include <QMap>
+#include <QPointer>
 #include <QString>
 
 class Application;
 class ApplicationContext;
 class CentralWidget;
+class QDialog;
 class QDockWidget;
 class QMenu;
 class QToolBar;
@@ -79,6 +83,23 @@ public:
     bool hasToolWindow() const { return mCurrentToolWindow != nullptr; }
     // Moves w over the lower right corner of the 3-D view.
     void placeAtBottomRight(QWidget* w) const;
+
+    // Opens the editing tool window of the class (a QDialog with its own
+    // meta-object, made with this window as parent and the arguments), one
+    // at a time: a request for the class already open brings it to the
+    // front; for another class it is refused with a message (null). Modal
+    // windows run through the prompts' exec (null after they close);
+    // others are shown, and with closeOnWorkspaceChange rejected on the
+    // event-loop turn after the next change of the project.
+    template <class Dialog, class... Args>
+    Dialog* openToolWindow(bool placeAtBottomRight, bool modal, bool closeOnWorkspaceChange, Args... args)
+    {
+        return static_cast<Dialog*>(openToolWindow(
+            Dialog::staticMetaObject, [&]() -> QDialog* { return new Dialog(this, args...); }, placeAtBottomRight,
+            modal, closeOnWorkspaceChange));
+    }
+    QDialog* openToolWindow(const QMetaObject& type, const std::function<QDialog*()>& create,
+                            bool placeAtBottomRight, bool modal, bool closeOnWorkspaceChange);
 
     // 16..128 sets every registered tool bar's icons to size x size; any
     // other value changes nothing.
@@ -154,7 +175,7 @@ private:
     QMap<int, QMenu*> mMenus;
     QMap<int, QToolBar*> mToolBars;
     QMap<int, QDockWidget*> mDocks;
-    QWidget* mCurrentToolWindow = nullptr;
+    QPointer<QWidget> mCurrentToolWindow;
     bool mRenderingWasStopped = false;
     // Owned; deleted with the window, after the menus that use them.
     SelectionManager* mSelectionManager = nullptr;

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "DozuViD/MiravelSettingsOverlay.h"
+#include "InterfaceSettings/SettingsQt.h"
 #include "VeskBramor/ConfidenceCalculator.h"
 #include "VeskCore/Assert.h"
 #include "VeskCore/ProgressBar.h"
@@ -11,8 +13,24 @@
 #include "Workspace/WorkspaceDocumentInterface.h"
 #include "Workspace/WorkspacePointCloud.h"
 
+namespace {
+
+// The application's store copied (values and marks; the calculator reads
+// what it uses through contains); another kind of store is read through an
+// overlay that keeps every write to itself.
+std::unique_ptr<VeskCore::Settings> copyOf(const VeskCore::Settings* settings)
+{
+    if (!settings)
+        return nullptr;
+    if (const auto* application = dynamic_cast<const SettingsQt*>(settings))
+        return std::make_unique<SettingsQt>(*application);
+    return std::make_unique<DozuViD::MiravelSettingsOverlay>(settings);
+}
+
+} // namespace
+
 ConfidenceWorker::ConfidenceWorker(const WorkspaceDocumentInterface& document)
-    : QThread(nullptr), mSettings(document.context().settings()), mProgress(&document.context().progress())
+    : QThread(nullptr), mSettings(copyOf(document.context().settings())), mProgress(&document.context().progress())
 {
     if (document.getNumberOfPointClouds() > 0)
         mSparse = document.pointClouds().front()->getPointCloud();
@@ -29,7 +47,7 @@ void ConfidenceWorker::run()
 {
     VeskCore::ProgressBar* bar = mProgress;
     bar->start("Computing confidence", false, false);
-    VeskCore::Settings* settings = mSettings;
+    VeskCore::Settings* settings = mSettings.get();
     const VeskCore::Pointer0<DozuViD::PointCloud> sparse = mSparse;
     if (!mClouds.empty() && (!sparse || !settings)) {
         // The calculator needs the sparse cloud's points to pick neighbours.

@@ -1,10 +1,12 @@
 #pragma once
 // Computes the per-point confidence of dense clouds with the dense engine's
 // calculator. A QThread like the drivers, but its creator calls run()
-// directly on a pool thread; it adds no element and has no controls. Before
+// directly on a pool thread; it adds no element and has no controls. It
+// works on its own copy of the settings, taken when it is created: before
 // each cloud it writes the cloud's window size, working resolution and
-// neighbour count (or their defaults) into the application's "Stereo"
-// settings, which keep the last cloud's values.
+// neighbour count (or their defaults) into the copy's "Stereo" category;
+// the application's settings are never written.
+#include <memory>
 #include <vector>
 
 #include <QThread>
@@ -22,7 +24,8 @@ class WorkspaceDocumentInterface;
 class ConfidenceWorker : public QThread {
 public:
     // Takes what it needs of the document on the creator's (GUI) thread: the
-    // first sparse cloud and the context's settings and progress display.
+    // first sparse cloud, a copy of the context's settings and its progress
+    // display.
     explicit ConfidenceWorker(const WorkspaceDocumentInterface& document);
     ~ConfidenceWorker() override;
 
@@ -30,9 +33,12 @@ public:
     // Without a sparse cloud or settings it logs why and computes nothing.
     void run() override;
 
+    // The worker's own settings (null without a store in the context).
+    const VeskCore::Settings* settings() const { return mSettings.get(); }
+
 private:
     std::vector<VeskCore::Pointer0<WorkspaceStereoPointCloud>> mClouds;
     VeskCore::Pointer0<DozuViD::PointCloud> mSparse;
-    VeskCore::Settings* mSettings;
+    std::unique_ptr<VeskCore::Settings> mSettings;
     VeskCore::ProgressBar* mProgress;
 };

@@ -11,15 +11,9 @@
 #include "VeskCore/ProgressBar.h"
 #include "Workspace/ApplicationContext.h"
 #include "Workspace/SceneLevelling.h"
+#include "Workspace/UpAxis.h"
 
 namespace {
-
-// Application/UpAxis of the context's store: "Y" in any case, else Z.
-bool upAxisIsY(const VeskCore::Settings* app)
-{
-    const std::string axis = app && app->contains("Application", "UpAxis") ? app->getString("Application", "UpAxis") : "Z";
-    return QString::fromStdString(axis).compare("Y", Qt::CaseInsensitive) == 0;
-}
 
 double settingOr(const SettingsQt& settings, const char* key, double fallback)
 {
@@ -64,7 +58,7 @@ double MiravelDriverQt::workingResolution(const CameraList& cameras, double maxR
 
 void MiravelDriverQt::takeSnapshot()
 {
-    mUpIsY = upAxisIsY(mDocument ? mDocument->context().settings() : nullptr);
+    mUpIsY = isUpAxisY(mDocument ? mDocument->context().settings() : nullptr);
     mTempPath = mDocument ? mDocument->context().tempPath() : std::string();
 }
 

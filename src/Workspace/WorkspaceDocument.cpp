@@ -1,4 +1,5 @@
 #include "Workspace/WorkspaceDocument.h"
+#include "Workspace/UpAxis.h"
 
 #include <algorithm>
 #include <cmath>
@@ -653,9 +654,7 @@ void WorkspaceDocument::resetRenderingReferenceSystem()
     mReferenceTranslation = {0.0, 0.0, 0.0};
     mReferenceScale = 1.0;
     mReferenceRotation = {0.0, 0.0, 0.0, 1.0};
-    const VeskCore::Settings* settings = mContext->settings();
-    const QString up = settings ? QString::fromStdString(settings->getString("Application", "UpAxis")) : "Z";
-    if (up.compare("Y", Qt::CaseInsensitive) != 0) {
+    if (!isUpAxisY(mContext->settings())) {
         const double h = std::sqrt(2.0) / 2.0;
         mReferenceRotation = {-h, 0.0, 0.0, h};
     }

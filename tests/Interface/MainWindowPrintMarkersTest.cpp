@@ -5,6 +5,7 @@
 
 #include <mutex>
 
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialogButtonBox>
@@ -209,3 +210,17 @@ TEST(Markers, TheRenderedMarkerHasItsCellsInsideABlackBorder)
 }
 
 } // namespace
+
+TEST_F(PrintMarkers_, TheToolsMenuEntryOpensTheDialog)
+{
+    QString shown;
+    prompts.onExec = [&](QDialog& dialog) {
+        shown = dialog.metaObject()->className();
+        return false;
+    };
+    auto* entry = window->findChild<QAction*>("ToolsMenu/PrintMarkers");
+    ASSERT_NE(entry, nullptr);
+    EXPECT_TRUE(entry->isVisible());
+    entry->trigger();
+    EXPECT_EQ(shown, "PrintMarkersDialog");
+}

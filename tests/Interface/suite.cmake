@@ -25,7 +25,7 @@ find_program(XVFB_RUN xvfb-run)
 if(XVFB_RUN)
   add_test(NAME Interface.MainWindowUnderXvfb
     COMMAND ${XVFB_RUN} -a -s "-screen 0 1920x1080x24" $<TARGET_FILE:test_Interface>
-            "--gtest_filter=MainWindow*:FileMenu*:EditMenu*:HelpMenu*:MessageBoxes*:UserDialogs*:LogDock*:Workflow*:TimedConfirm*:PrintMarkers*:NewObject*:Utils_*:Drops*:Imports*:DragAndDrop*")
+            "--gtest_filter=MainWindow*:FileMenu*:EditMenu*:HelpMenu*:MessageBoxes*:UserDialogs*:LogDock*:Workflow*:TimedConfirm*:PrintMarkers*:NewObject*:Utils_*:Drops*:Imports*:DragAndDrop*:ToolsMenu*:ToolsImages*")
   set_tests_properties(Interface.MainWindowUnderXvfb PROPERTIES
     ENVIRONMENT "QT_QPA_PLATFORM=xcb" LABELS "Interface;gui" TIMEOUT 600)
 endif()
