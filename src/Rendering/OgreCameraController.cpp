@@ -47,7 +47,7 @@ OgreCameraController::OgreCameraController(Ogre::Camera* camera, const RenderFra
         node = mOwnCameraNode;
     }
 
-    mView.setPosition(frame.fromOgre(node->_getDerivedPosition()));
+    mView.setPosition(viewFromOgre(node->_getDerivedPosition()));
     mView.setOrientation(controllerFromOgre(node->_getDerivedOrientation()));
     mView.setNearClipDistance(camera->getNearClipDistance());
     mView.setFarClipDistance(camera->getFarClipDistance());
@@ -429,6 +429,16 @@ void OgreCameraController::restoreState(const CameraControllerState& state)
 
 // ---- The OGRE side ----
 
+Ogre::Vector3 OgreCameraController::ogreFromView(const Eigen::Vector3d& position) const
+{
+    return mFrame.toOgre(position);
+}
+
+Eigen::Vector3d OgreCameraController::viewFromOgre(const Ogre::Vector3& position) const
+{
+    return mFrame.fromOgre(position);
+}
+
 void OgreCameraController::takeAspectRatio()
 {
     const Ogre::Real aspect = mCamera->getAspectRatio();
@@ -439,7 +449,7 @@ void OgreCameraController::takeAspectRatio()
 void OgreCameraController::updateOgreCamera()
 {
     Ogre::SceneNode* node = mCamera->getParentSceneNode();
-    node->setPosition(mFrame.toOgre(mView.position()));
+    node->setPosition(ogreFromView(mView.position()));
     node->setOrientation(controllerToOgre(mView.orientation()));
     mCamera->setNearClipDistance(Ogre::Real(mView.nearClipDistance()));
     mCamera->setFarClipDistance(Ogre::Real(mView.farClipDistance()));
@@ -448,7 +458,7 @@ void OgreCameraController::updateOgreCamera()
     mCamera->setOrthoWindowHeight(Ogre::Real(mView.orthoWindowHeight()));
     mCamera->setProjectionType(mView.projection() == ViewCamera::Projection::Orthographic ? Ogre::PT_ORTHOGRAPHIC
                                                                                          : Ogre::PT_PERSPECTIVE);
-    mLightNode->setPosition(mFrame.toOgre(mView.position()));
+    mLightNode->setPosition(ogreFromView(mView.position()));
 }
 
 bool OgreCameraController::frameRenderingQueued(const Ogre::FrameEvent& event)

@@ -147,6 +147,10 @@ protected:
     virtual void projectionChanged() {}
 
 private:
+    // The one place where the camera's and the head light's positions
+    // cross between the view camera and OGRE.
+    Ogre::Vector3 ogreFromView(const Eigen::Vector3d& position) const;
+    Eigen::Vector3d viewFromOgre(const Ogre::Vector3& position) const;
     void startKeyPoints(bool recording, bool externallyStepped);
     // The OGRE camera's aspect ratio into the view camera.
     void takeAspectRatio();
