@@ -57,7 +57,7 @@ TEST(CameraKeyPointConversions, TimesBecomeSecondsAndRoundTrip)
             << t.toString("HH:mm:ss.zzz").toStdString();
 }
 
-Eigen::Quaterniond fromOgre(const Ogre::Quaternion& q) { return Eigen::Quaterniond(q.w, q.x, q.y, q.z); }
+Eigen::Quaterniond keyPointFromOgre(const Ogre::Quaternion& q) { return Eigen::Quaterniond(q.w, q.x, q.y, q.z); }
 
 TEST(CameraKeyPointConversions, EulerDegreesFollowOgresXyzConvention)
 {
@@ -74,7 +74,7 @@ TEST(CameraKeyPointConversions, EulerDegreesFollowOgresXyzConvention)
         Ogre::Quaternion ogre;
         ogre.FromRotationMatrix(m);
         const Eigen::Quaterniond q = Conversions::eulerDegreesToQuaternion(degrees);
-        EXPECT_LT((q.coeffs() - fromOgre(ogre).coeffs()).norm(), 1e-6) << degrees.transpose();
+        EXPECT_LT((q.coeffs() - keyPointFromOgre(ogre).coeffs()).norm(), 1e-6) << degrees.transpose();
 
         Ogre::Radian x, y, z;
         ogre.ToRotationMatrix(m);

@@ -19,8 +19,6 @@ namespace {
 
 using CameraInput::expectPose;
 
-Eigen::Vector3d controllerTestFromOgre(const Ogre::Vector3& v) { return Eigen::Vector3d(v.x, v.y, v.z); }
-
 // OGRE without a render system, a camera in the scene tree and a
 // controller over a settings store with the embedded defaults.
 class ControllerScene : public ::testing::Test {
@@ -455,8 +453,9 @@ TEST(CameraAnimation, TheLongWayBlendMatchesOgresSlerp)
             EXPECT_TRUE(std::isfinite(ours.norm()));
             EXPECT_NEAR(ours.norm(), 1.0, 1e-12);
             const Ogre::Quaternion theirs = Ogre::Quaternion::Slerp(float(t), op, oq, false);
-            if (std::isfinite(theirs.w) && std::abs(p.dot(q)) < 0.999)
+            if (std::isfinite(theirs.w) && std::abs(p.dot(q)) < 0.999) {
                 EXPECT_LT((ours.coeffs() - Eigen::Vector4d(theirs.x, theirs.y, theirs.z, theirs.w)).norm(), 1e-5) << t;
+            }
         }
     }
 }

@@ -28,7 +28,7 @@ private:
     std::mt19937_64 mEngine;
 };
 
-std::vector<double> flatten(const std::vector<Eigen::Vector3d>& points)
+std::vector<double> rayPickerFlatten(const std::vector<Eigen::Vector3d>& points)
 {
     std::vector<double> flat;
     for (const Eigen::Vector3d& p : points)
@@ -79,7 +79,7 @@ RandomMesh randomMesh(RayPickerRandom& random, int vertexCount, int triangleCoun
     std::vector<Eigen::Vector3d> points;
     for (int i = 0; i < vertexCount; ++i)
         points.push_back(random.point(10.0));
-    mesh.vertices = flatten(points);
+    mesh.vertices = rayPickerFlatten(points);
     for (int i = 0; i < 3 * triangleCount; ++i)
         mesh.triangles.push_back(std::uint32_t(random.uniform(0, vertexCount)));
     return mesh;
@@ -94,7 +94,7 @@ TEST(RayPicker, NearestPointMatchesBruteForceOnRandomClouds)
         const int n = 1 + int(random.uniform(0, 400));
         for (int i = 0; i < n; ++i)
             cloud.push_back(random.point(50.0));
-        const std::vector<double> flat = flatten(cloud);
+        const std::vector<double> flat = rayPickerFlatten(cloud);
         const Eigen::Vector3d origin = random.point(100.0), target = random.point(100.0);
 
         double best = std::numeric_limits<double>::infinity();
