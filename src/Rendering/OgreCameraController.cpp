@@ -387,8 +387,10 @@ void OgreCameraController::setOrthographic(double width, double height)
     if (std::isfinite(aspect) && aspect > 0.0) {
         const double windowWidth = aspect > 1.0 ? size : size * aspect;
         const double windowHeight = aspect > 1.0 ? size / aspect : size;
+        // As OGRE's orthographic window does, this sets the aspect ratio.
         mView.setAspectRatio(windowWidth / windowHeight);
         mView.setOrthoWindowHeight(windowHeight);
+        mCamera->setAspectRatio(Ogre::Real(mView.aspectRatio()));
     } else {
         VESK_FAIL("The orthographic window needs a view size, not %g x %g.", width, height);
     }
@@ -454,7 +456,6 @@ void OgreCameraController::updateOgreCamera()
     mCamera->setNearClipDistance(Ogre::Real(mView.nearClipDistance()));
     mCamera->setFarClipDistance(Ogre::Real(mView.farClipDistance()));
     mCamera->setFOVy(Ogre::Radian(Ogre::Real(mView.fieldOfViewY())));
-    mCamera->setAspectRatio(Ogre::Real(mView.aspectRatio()));
     mCamera->setOrthoWindowHeight(Ogre::Real(mView.orthoWindowHeight()));
     mCamera->setProjectionType(mView.projection() == ViewCamera::Projection::Orthographic ? Ogre::PT_ORTHOGRAPHIC
                                                                                          : Ogre::PT_PERSPECTIVE);

@@ -7,8 +7,9 @@
 //
 // The styles steer a ViewCamera in world coordinates and doubles; after
 // every change the controller copies it into the OGRE camera (the camera's
-// scene node, through the render frame) and takes the OGRE camera's aspect
-// ratio, which the viewport sets, before the styles compute with it.
+// scene node, which hangs at the root, through the render frame). The
+// aspect ratio goes the other way: the viewport sets it on the OGRE camera
+// and the controller takes it before the styles compute with it.
 // GUI thread only.
 #include <memory>
 

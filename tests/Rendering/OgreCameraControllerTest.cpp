@@ -312,6 +312,13 @@ TEST_F(ControllerScene, OrthographicWindowFollowsTheViewAndTheGrid)
     EXPECT_NEAR(controller->orthoWindowWidth(), 60, 1e-9);
     controller->setOrthoWindowWidth(30);
     EXPECT_NEAR(controller->orthoWindowHeight(), 15, 1e-9);
+    // Nothing the controller does undoes the viewport's aspect ratio.
+    controller->animateTo(Eigen::Vector3d(1, 2, 3), Eigen::Quaterniond::Identity(), 1.0f);
+    camera->setAspectRatio(1.5f);
+    frameAfter(0.1f);
+    controller->stopMotion();
+    EXPECT_EQ(camera->getAspectRatio(), 1.5f);
+    EXPECT_NEAR(controller->orthoWindowWidth(), 22.5, 1e-6);
 }
 
 TEST_F(ControllerScene, StateRoundTrips)
