@@ -6,6 +6,7 @@
 #include "CameraInput.h"
 #include "InterfaceSettings/SettingsQt.h"
 #include "Rendering/CameraAnimation.h"
+#include "Rendering/CameraKeyMapper.h"
 #include "Rendering/CameraKeyPointAnimator.h"
 #include "Rendering/EulerAngles.h"
 #include "Rendering/FreeLookCameraController.h"
@@ -187,6 +188,31 @@ TEST_F(ControllerScene, SettingsReachTheirStyles)
           static_cast<CameraStyleController*>(controller->pivotStyle())})
         EXPECT_EQ(style->interactionMode(), 1);
     EXPECT_TRUE(controller->isOrthographic());
+}
+
+TEST_F(ControllerScene, TheFrameLoopFliesTheActiveStyleWithTheKeyTable)
+{
+    CameraKeyMapper keys(settings);
+    controller->environment().setKeyMapper(&keys);
+    controller->setTopSpeed(40);
+    controller->setAcceleration(3);
+    controller->setCameraPose(Eigen::Vector3d(5e6, 5e6, 300), Eigen::Quaterniond::Identity());
+    keyPress(Qt::Key_W);
+    EXPECT_TRUE(controller->isMoving());
+    frameAfter(0.125f);
+    // 3 * 40 * 0.125 = 15 units/s forward (-z) for 0.125 s.
+    expectPose(controller->viewCamera(), Eigen::Vector3d(5e6, 5e6, 300 - 1.875), Eigen::Quaterniond::Identity());
+    EXPECT_EQ(camera->getParentSceneNode()->getPosition(), Ogre::Vector3(0, 0, -1.875f));
+
+    // Switched off, a key reaches nothing.
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_W, Qt::NoModifier);
+    controller->keyReleased(&release);
+    controller->stopMotion();
+    controller->setInputEnabled(false);
+    keyPress(Qt::Key_W);
+    frameAfter(0.125f);
+    EXPECT_FALSE(controller->isMoving());
+    expectPose(controller->viewCamera(), Eigen::Vector3d(5e6, 5e6, 300 - 1.875), Eigen::Quaterniond::Identity());
 }
 
 TEST_F(ControllerScene, DuringAFlightTheWheelIsIgnoredButAPressReachesTheStyle)
