@@ -1,0 +1,3 @@
+#include "Rendering/CameraKeyPointAnimator.h"
+
+CameraKeyPointAnimator::~CameraKeyPointAnimator() = default;
