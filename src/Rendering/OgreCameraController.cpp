@@ -433,12 +433,12 @@ void OgreCameraController::restoreState(const CameraControllerState& state)
 
 Ogre::Vector3 OgreCameraController::ogreFromView(const Eigen::Vector3d& position) const
 {
-    return mFrame.toOgre(position);
+    return mFrame.ogreFromWorld(position);
 }
 
 Eigen::Vector3d OgreCameraController::viewFromOgre(const Ogre::Vector3& position) const
 {
-    return mFrame.fromOgre(position);
+    return mFrame.worldFromOgre(position);
 }
 
 void OgreCameraController::takeAspectRatio()

@@ -74,7 +74,7 @@ void OgrePivotMarker::buildGeometry(bool rebuild)
 
 void OgrePivotMarker::setPosition(const Eigen::Vector3d& worldPosition)
 {
-    mNode->setPosition(mFrame.toOgre(worldPosition));
+    mNode->setPosition(mFrame.ogreFromWorld(worldPosition));
 }
 
 void OgrePivotMarker::setScale(double scale)

@@ -24,8 +24,9 @@ using CameraInput::expectPose;
 // controller over a settings store with the embedded defaults.
 class ControllerScene : public ::testing::Test {
 protected:
-    ControllerScene() : settings(false, true), frame(Eigen::Vector3d(5e6, 5e6, 300))
+    ControllerScene() : settings(false, true)
     {
+        frame.setShift(Eigen::Vector3d(5e6, 5e6, 300));
         logs = new Ogre::LogManager;
         logs->createLog("", true, false, true);
         root = std::make_unique<Ogre::Root>("", "", "");
@@ -79,7 +80,7 @@ protected:
         controller->keyPressed(&event);
     }
     // The OGRE camera's pose back in world coordinates.
-    Eigen::Vector3d ogrePosition() const { return frame.fromOgre(camera->getParentSceneNode()->getPosition()); }
+    Eigen::Vector3d ogrePosition() const { return frame.worldFromOgre(camera->getParentSceneNode()->getPosition()); }
     Eigen::Quaterniond ogreOrientation() const
     {
         const Ogre::Quaternion q = camera->getParentSceneNode()->getOrientation();

@@ -39,7 +39,8 @@ protected:
 
 TEST_F(PivotMarkerScene, ThePivotBallIsAHiddenGreenSphereUnderTheRootNode)
 {
-    const RenderFrame frame(Eigen::Vector3d(5e6, 5e6, 300));
+    RenderFrame frame;
+    frame.setShift(Eigen::Vector3d(5e6, 5e6, 300));
     {
         OgrePivotMarker marker(*scene, frame);
         EXPECT_EQ(marker.node()->getName(), "PivotCameraPivotPoint");
@@ -76,7 +77,8 @@ TEST_F(PivotMarkerScene, ThePivotBallIsAHiddenGreenSphereUnderTheRootNode)
 
 TEST_F(PivotMarkerScene, ThePivotStyleShowsTheBallWhileDragging)
 {
-    const RenderFrame frame(Eigen::Vector3d(100, 0, 0));
+    RenderFrame frame;
+    frame.setShift(Eigen::Vector3d(100, 0, 0));
     Environment environment;
     environment.surface = Eigen::Vector3d(101, 2, -30);
     ViewCamera camera;
