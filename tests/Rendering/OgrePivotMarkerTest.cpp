@@ -91,7 +91,7 @@ TEST_F(PivotMarkerScene, ThePivotStyleShowsTheBallWhileDragging)
 
     mousePress(style, 200, 100, Qt::LeftButton);
     EXPECT_TRUE(ball->object()->getVisible());
-    EXPECT_LT((frame.fromOgre(ball->node()->getPosition()) - Eigen::Vector3d(101, 2, -30)).norm(), 1e-5);
+    EXPECT_LT((frame.worldFromOgre(ball->node()->getPosition()) - Eigen::Vector3d(101, 2, -30)).norm(), 1e-5);
     EXPECT_NEAR(ball->node()->getScale().x, style.markerScale(), 1e-6);
     mouseRelease(style, 200, 100, Qt::LeftButton);
     EXPECT_FALSE(ball->object()->getVisible());
