@@ -15,7 +15,7 @@
 
 namespace {
 
-const Ogre::ColourValue kOffSurface(0.8f, 0.1f, 0.1f, 1.0f);
+const Ogre::ColourValue kVolumeOffSurfaceColour(0.8f, 0.1f, 0.1f, 1.0f);
 
 Ogre::ColourValue meshVertexColour(const VeskBramor::StereoMesh& mesh, Eigen::Index i)
 {
@@ -177,7 +177,7 @@ void StereoMeshRenderObject::buildVolume()
         Ogre::Vector3 p[3];
         for (int k = 0; k < 3; ++k)
             p[k] = mLocal.vertex(vertices.col(corner[k]));
-        Ogre::ColourValue colour[3] = {kOffSurface, kOffSurface, kOffSurface};
+        Ogre::ColourValue colour[3] = {kVolumeOffSurfaceColour, kVolumeOffSurfaceColour, kVolumeOffSurfaceColour};
         bool onSurface = meshPtr && smallestAngle(p[0], p[1], p[2]) > kSliverDegrees;
         std::uint32_t surface[3] = {0, 0, 0};
         for (int k = 0; k < 3 && onSurface; ++k) {

@@ -19,8 +19,8 @@
 
 namespace {
 
-constexpr float kLargestFloat = std::numeric_limits<float>::max();
-constexpr long long kDefaultBudget = 30000000;
+constexpr float kDenseLargestFloat = std::numeric_limits<float>::max();
+constexpr long long kDefaultDensePointBudget = 30000000;
 
 Eigen::Vector3d densePosition(const VeskBramor::StereoPointCloud& cloud, std::uint32_t i)
 {
@@ -36,7 +36,7 @@ StereoPointCloudRenderObject::StereoPointCloudRenderObject(const WorkspaceStereo
                                                            const VeskCore::Settings* settings)
     : SingleManualObject(RenderObjectType::StereoPointCloud,
                          "Dense Point Cloud " + (element ? element->getName() : std::string())),
-      mElement(element), mFrame(frame), mSettings(settings), mRangeLow(-kLargestFloat), mRangeHigh(kLargestFloat)
+      mElement(element), mFrame(frame), mSettings(settings), mRangeLow(-kDenseLargestFloat), mRangeHigh(kDenseLargestFloat)
 {
 }
 
@@ -60,7 +60,7 @@ std::pair<std::uint64_t, std::uint64_t> StereoPointCloudRenderObject::chunkRange
 
 std::uint64_t StereoPointCloudRenderObject::budget() const
 {
-    long long setting = kDefaultBudget;
+    long long setting = kDefaultDensePointBudget;
     if (mSettings && (mSettings->contains("Rendering", "MaxNumberOfPoints") ||
                       mSettings->hasDefault("Rendering", "MaxNumberOfPoints")))
         setting = static_cast<long long>(mSettings->getDouble("Rendering", "MaxNumberOfPoints"));
@@ -89,8 +89,8 @@ void StereoPointCloudRenderObject::setSelectionMask(const std::vector<char>& mas
 void StereoPointCloudRenderObject::setColorMode(bool confidenceColouring)
 {
     mConfidenceColouring = confidenceColouring;
-    mRangeLow = -kLargestFloat;
-    mRangeHigh = kLargestFloat;
+    mRangeLow = -kDenseLargestFloat;
+    mRangeHigh = kDenseLargestFloat;
     update(true);
 }
 
@@ -202,8 +202,8 @@ void StereoPointCloudRenderObject::update(bool redrawManualObject)
     object->begin(material()->getName(), Ogre::RenderOperation::OT_POINT_LIST, kMaterialGroup);
     object->colour(Ogre::ColourValue(1, 1, 1, 1));
 
-    float lo = kLargestFloat;
-    float hi = -kLargestFloat;
+    float lo = kDenseLargestFloat;
+    float hi = -kDenseLargestFloat;
     if (mConfidenceColouring) {
         for (std::uint64_t i = 0; i < std::min<std::uint64_t>(N, R); ++i) {
             const float c = cloud.getPointConfidence(std::uint32_t(i));
@@ -216,7 +216,8 @@ void StereoPointCloudRenderObject::update(bool redrawManualObject)
     const auto& normals = cloud.normals();
     const bool withNormals = std::uint64_t(normals.cols()) >= R;
     for (std::uint64_t i = 0; i < R; ++i) {
-        const float confidence = std::fabs(cloud.getPointConfidence(std::uint32_t(i)));
+        const float confidence =
+            mConfidenceColouring ? std::fabs(cloud.getPointConfidence(std::uint32_t(i))) : 0.0f;
         if (mConfidenceColouring && (mRangeLow > confidence || confidence > mRangeHigh))
             continue;
         Ogre::ColourValue colour = baseColour(cloud, std::uint32_t(i));

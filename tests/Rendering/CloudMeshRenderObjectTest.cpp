@@ -17,10 +17,10 @@ using RenderingTest::StartedScene;
 
 namespace {
 
-const Eigen::Vector3d kGeoreferenced(5e6, 5e6, 300);
+const Eigen::Vector3d kGeoreferencedOrigin(5e6, 5e6, 300);
 
 // A 4 x 3 grid of points 1 apart in x and y around centre, with a slope in z.
-std::vector<Eigen::Vector3d> gridPoints(const Eigen::Vector3d& centre)
+std::vector<Eigen::Vector3d> cloudTestGrid(const Eigen::Vector3d& centre)
 {
     std::vector<Eigen::Vector3d> points;
     for (int i = 0; i < 4; ++i)
@@ -67,7 +67,7 @@ WorkspaceStereoPointCloudPtr denseCloudAt(const std::vector<Eigen::Vector3d>& re
     return element;
 }
 
-WorkspaceStereoMeshPtr meshOf(const Eigen::MatrixXd& vertices, const std::vector<std::uint32_t>& triangles,
+WorkspaceStereoMeshPtr meshTestElement(const Eigen::MatrixXd& vertices, const std::vector<std::uint32_t>& triangles,
                               std::uint8_t r, std::uint8_t g, std::uint8_t b)
 {
     VeskBramor::StereoMesh::IndexVector indices(Eigen::Index(triangles.size()));
@@ -85,14 +85,14 @@ WorkspaceStereoMeshPtr meshOf(const Eigen::MatrixXd& vertices, const std::vector
     return element;
 }
 
-GrabCamera cameraAbove(const Eigen::Vector3d& centre)
+GrabCamera cameraAboveScene(const Eigen::Vector3d& centre)
 {
     const Eigen::Vector3d eye = centre + Eigen::Vector3d(0.4, -3.0, 6.0);
     return GrabCamera{eye, RenderingTest::grabLookAt(eye, centre, Eigen::Vector3d::UnitZ())};
 }
 
 // Every expected pixel has a blob within a pixel, and there are no others.
-void expectBlobsAt(const std::vector<Eigen::Vector2d>& blobs, const std::vector<Eigen::Vector2d>& expected)
+void expectBlobsNear(const std::vector<Eigen::Vector2d>& blobs, const std::vector<Eigen::Vector2d>& expected)
 {
     ASSERT_EQ(blobs.size(), expected.size());
     for (const Eigen::Vector2d& e : expected) {
@@ -103,7 +103,7 @@ void expectBlobsAt(const std::vector<Eigen::Vector2d>& blobs, const std::vector<
     }
 }
 
-std::size_t sectionVertices(const Ogre::ManualObject* object)
+std::size_t drawnVertexCount(const Ogre::ManualObject* object)
 {
     std::size_t count = 0;
     for (Ogre::ManualObject::ManualObjectSection* section : object->getSections())
@@ -118,23 +118,23 @@ std::size_t sectionVertices(const Ogre::ManualObject* object)
 TEST(CloudRenderObjects, SparseCloudPointsLandAtTheirProjections)
 {
     VESK_SKIP_WITHOUT_DISPLAY();
-    for (const Eigen::Vector3d& offset : {Eigen::Vector3d::Zero().eval(), kGeoreferenced}) {
+    for (const Eigen::Vector3d& offset : {Eigen::Vector3d::Zero().eval(), kGeoreferencedOrigin}) {
         SCOPED_TRACE(offset.transpose());
         StartedScene started;
         ASSERT_TRUE(started.initialised);
         started.scene.setRenderOrigin(offset + Eigen::Vector3d(0.3, -0.2, 0.1));
-        const std::vector<Eigen::Vector3d> points = gridPoints(offset);
+        const std::vector<Eigen::Vector3d> points = cloudTestGrid(offset);
         PointCloudRenderObject cloud(sparseCloudAt(points, 255, 64, 0), started.scene.renderFrame());
         EXPECT_EQ(cloud.name(), "Point Cloud Sparse");
         cloud.setPointSize(3.0);
         started.scene.addRenderObject(&cloud);
 
-        const GrabCamera view = cameraAbove(started.scene.renderFrame().worldFromProject(offset));
+        const GrabCamera view = cameraAboveScene(started.scene.renderFrame().worldFromProject(offset));
         const QImage image = RenderingTest::grabFrame(started.scene, view);
         std::vector<Eigen::Vector2d> expected;
         for (const Eigen::Vector3d& p : points)
             expected.push_back(view.project(started.scene.renderFrame().worldFromProject(p)));
-        expectBlobsAt(RenderingTest::litBlobCentres(image), expected);
+        expectBlobsNear(RenderingTest::litBlobCentres(image), expected);
         const QRgb centre = image.pixel(int(expected[0].x()), int(expected[0].y()));
         EXPECT_GT(qRed(centre), 240);
         EXPECT_NEAR(qGreen(centre), 64, 3);
@@ -151,20 +151,20 @@ TEST(CloudRenderObjects, SparseCloudSelectionMask)
     VESK_SKIP_WITHOUT_DISPLAY();
     StartedScene started;
     ASSERT_TRUE(started.initialised);
-    const std::vector<Eigen::Vector3d> points = gridPoints(Eigen::Vector3d::Zero());
+    const std::vector<Eigen::Vector3d> points = cloudTestGrid(Eigen::Vector3d::Zero());
     PointCloudRenderObject cloud(sparseCloudAt(points, 0, 0, 255), started.scene.renderFrame());
     cloud.setPointSize(3.0);
     started.scene.addRenderObject(&cloud);
-    EXPECT_EQ(sectionVertices(cloud.manualObject()), points.size());
+    EXPECT_EQ(drawnVertexCount(cloud.manualObject()), points.size());
 
     cloud.setSelectionMask(std::vector<char>(points.size() - 1, 1));
-    EXPECT_EQ(sectionVertices(cloud.manualObject()), 0u);
+    EXPECT_EQ(drawnVertexCount(cloud.manualObject()), 0u);
 
     std::vector<char> mask(points.size(), 0);
     mask[0] = 1;
     mask[1] = -1;
     cloud.setSelectionMask(mask);
-    const GrabCamera view = cameraAbove(Eigen::Vector3d::Zero());
+    const GrabCamera view = cameraAboveScene(Eigen::Vector3d::Zero());
     const QImage image = RenderingTest::grabFrame(started.scene, view);
     const Eigen::Vector2d marked = view.project(points[0]);
     const Eigen::Vector2d unmarked = view.project(points[1]);
@@ -193,7 +193,7 @@ TEST(CloudRenderObjects, SparseCloudDegenerateFrames)
         EXPECT_FLOAT_EQ(cloud.sceneNode()->getScale().x, float(NormalisedFrame::kMinimumHalfExtent));
         const Eigen::Vector3d at = points.empty() ? Eigen::Vector3d::Zero() : points[0];
         EXPECT_TRUE(cloud.sceneNode()->getPosition().positionEquals(started.scene.renderFrame().toOgre(at)));
-        EXPECT_EQ(sectionVertices(cloud.manualObject()), points.size());
+        EXPECT_EQ(drawnVertexCount(cloud.manualObject()), points.size());
         started.scene.removeRenderObject(&cloud);
     }
 }
@@ -234,17 +234,17 @@ TEST(CloudRenderObjects, DenseCloudShowsItsChunksWhileTheCameraRests)
     VESK_SKIP_WITHOUT_DISPLAY();
     StartedScene started;
     ASSERT_TRUE(started.initialised);
-    started.scene.setRenderOrigin(kGeoreferenced);
-    const std::vector<Eigen::Vector3d> regular = gridPoints(kGeoreferenced);
+    started.scene.setRenderOrigin(kGeoreferencedOrigin);
+    const std::vector<Eigen::Vector3d> regular = cloudTestGrid(kGeoreferencedOrigin);
     std::vector<Eigen::Vector3d> densification;
     for (int k = 0; k < 20; ++k)
-        densification.push_back(kGeoreferenced + Eigen::Vector3d(-1.9 + 0.2 * k, 1.6, 0.0));
+        densification.push_back(kGeoreferencedOrigin + Eigen::Vector3d(-1.9 + 0.2 * k, 1.6, 0.0));
     StereoPointCloudRenderObject cloud(denseCloudAt(regular, densification), started.scene.renderFrame(), nullptr);
     EXPECT_EQ(cloud.name(), "Dense Point Cloud Dense");
     cloud.setPointSize(3.0);
     started.scene.addRenderObject(&cloud);
     ASSERT_EQ(cloud.chunks().size(), 10u);
-    EXPECT_EQ(sectionVertices(cloud.manualObject()), regular.size());
+    EXPECT_EQ(drawnVertexCount(cloud.manualObject()), regular.size());
 
     auto shown = [&] {
         int n = 0;
@@ -255,11 +255,11 @@ TEST(CloudRenderObjects, DenseCloudShowsItsChunksWhileTheCameraRests)
     cloud.updateDensification(true, true, 1);
     EXPECT_EQ(shown(), 0) << "nothing before the first setVisible";
 
-    const GrabCamera view = cameraAbove(started.scene.renderFrame().worldFromProject(kGeoreferenced));
+    const GrabCamera view = cameraAboveScene(started.scene.renderFrame().worldFromProject(kGeoreferencedOrigin));
     std::vector<Eigen::Vector2d> expected;
     for (const Eigen::Vector3d& p : regular)
         expected.push_back(view.project(started.scene.renderFrame().worldFromProject(p)));
-    expectBlobsAt(RenderingTest::litBlobCentres(RenderingTest::grabFrame(started.scene, view)), expected);
+    expectBlobsNear(RenderingTest::litBlobCentres(RenderingTest::grabFrame(started.scene, view)), expected);
 
     cloud.setVisible(true);
     cloud.updateDensification(true, false, 1);
@@ -298,7 +298,7 @@ TEST(CloudRenderObjects, DenseCloudColourModes)
     VESK_SKIP_WITHOUT_DISPLAY();
     StartedScene started;
     ASSERT_TRUE(started.initialised);
-    const std::vector<Eigen::Vector3d> regular = gridPoints(Eigen::Vector3d::Zero());
+    const std::vector<Eigen::Vector3d> regular = cloudTestGrid(Eigen::Vector3d::Zero());
     WorkspaceStereoPointCloudPtr element = denseCloudAt(regular, {Eigen::Vector3d(0, 1.6, 0)});
     auto& visibility = element->getStereoPointCloud()->visibility();
     visibility.resize(regular.size());
@@ -307,7 +307,7 @@ TEST(CloudRenderObjects, DenseCloudColourModes)
     StereoPointCloudRenderObject cloud(element, started.scene.renderFrame(), nullptr);
     cloud.setPointSize(3.0);
     started.scene.addRenderObject(&cloud);
-    const GrabCamera view = cameraAbove(Eigen::Vector3d::Zero());
+    const GrabCamera view = cameraAboveScene(Eigen::Vector3d::Zero());
     auto colourAt = [&](const Eigen::Vector3d& p) {
         const QImage image = RenderingTest::grabFrame(started.scene, view);
         const Eigen::Vector2d at = view.project(p);
@@ -323,11 +323,11 @@ TEST(CloudRenderObjects, DenseCloudColourModes)
     // Confidence ramp: the lowest blue, the highest red.
     cloud.setColorRange(true, 0.0f, 0.5f);
     EXPECT_EQ(cloud.rangeHigh(), 0.5f);
-    EXPECT_EQ(sectionVertices(cloud.manualObject()), 6u) << "confidences 20/255 ... 120/255";
+    EXPECT_EQ(drawnVertexCount(cloud.manualObject()), 6u) << "confidences 20/255 ... 120/255";
     cloud.setColorMode(true);
     EXPECT_EQ(cloud.rangeLow(), -3.4028235e38f);
     EXPECT_EQ(cloud.rangeHigh(), 3.4028235e38f);
-    EXPECT_EQ(sectionVertices(cloud.manualObject()), regular.size());
+    EXPECT_EQ(drawnVertexCount(cloud.manualObject()), regular.size());
     const QRgb lowest = colourAt(regular[0]);
     const QRgb highest = colourAt(regular.back());
     EXPECT_LT(qRed(lowest), 10);
@@ -338,10 +338,10 @@ TEST(CloudRenderObjects, DenseCloudColourModes)
     cloud.setVisible(true);
     cloud.setColorRange(true, 0.01f, 100.0f);
     cloud.updateDensification(true, true, 1);
-    EXPECT_EQ(sectionVertices(cloud.chunks()[0]), 0u);
+    EXPECT_EQ(drawnVertexCount(cloud.chunks()[0]), 0u);
     cloud.setColorMode(false);
     cloud.updateDensification(true, true, 1);
-    EXPECT_EQ(sectionVertices(cloud.chunks()[0]), 1u);
+    EXPECT_EQ(drawnVertexCount(cloud.chunks()[0]), 1u);
     started.scene.removeRenderObject(&cloud);
 }
 
@@ -350,7 +350,7 @@ TEST(CloudRenderObjects, DenseCloudColourModes)
 TEST(MeshRenderObjects, MeshCoversItsProjection)
 {
     VESK_SKIP_WITHOUT_DISPLAY();
-    for (const Eigen::Vector3d& offset : {Eigen::Vector3d::Zero().eval(), kGeoreferenced}) {
+    for (const Eigen::Vector3d& offset : {Eigen::Vector3d::Zero().eval(), kGeoreferencedOrigin}) {
         SCOPED_TRACE(offset.transpose());
         StartedScene started;
         ASSERT_TRUE(started.initialised);
@@ -358,11 +358,11 @@ TEST(MeshRenderObjects, MeshCoversItsProjection)
         Eigen::MatrixXd corners(3, 4);
         corners << -1, 1, 1, -1, -0.5, -0.5, 0.75, 0.75, 0, 0, 0, 0;
         corners.colwise() += offset;
-        StereoMeshRenderObject mesh(meshOf(corners, {0, 1, 2, 0, 2, 3}, 200, 100, 50), started.scene.renderFrame());
+        StereoMeshRenderObject mesh(meshTestElement(corners, {0, 1, 2, 0, 2, 3}, 200, 100, 50), started.scene.renderFrame());
         EXPECT_EQ(mesh.name(), "StereoMeshMesh");
         started.scene.addRenderObject(&mesh);
 
-        const GrabCamera view = cameraAbove(started.scene.renderFrame().worldFromProject(offset));
+        const GrabCamera view = cameraAboveScene(started.scene.renderFrame().worldFromProject(offset));
         const QImage image = RenderingTest::grabFrame(started.scene, view);
         Eigen::AlignedBox2d expected;
         for (int k = 0; k < 4; ++k)
@@ -400,16 +400,16 @@ TEST(MeshRenderObjects, MeshEdgeCases)
     ASSERT_TRUE(started.initialised);
     Eigen::MatrixXd corners(3, 4);
     corners << -1, 1, 1, -1, -0.5, -0.5, 0.75, 0.75, 0, 0, 0, 0;
-    StereoMeshRenderObject points(meshOf(corners, {}, 10, 20, 30), started.scene.renderFrame());
+    StereoMeshRenderObject points(meshTestElement(corners, {}, 10, 20, 30), started.scene.renderFrame());
     started.scene.addRenderObject(&points);
     ASSERT_EQ(points.manualObject()->getSections().size(), 1u);
     EXPECT_EQ(points.manualObject()->getSections()[0]->getRenderOperation()->operationType,
               Ogre::RenderOperation::OT_POINT_LIST);
     started.scene.removeRenderObject(&points);
 
-    StereoMeshRenderObject mesh(meshOf(corners, {0, 1, 2, 0, 2, 3}, 128, 128, 128), started.scene.renderFrame());
+    StereoMeshRenderObject mesh(meshTestElement(corners, {0, 1, 2, 0, 2, 3}, 128, 128, 128), started.scene.renderFrame());
     started.scene.addRenderObject(&mesh);
-    const GrabCamera view = cameraAbove(Eigen::Vector3d::Zero());
+    const GrabCamera view = cameraAboveScene(Eigen::Vector3d::Zero());
     const Eigen::Vector2d nearCorner = view.project(Eigen::Vector3d(0.95, -0.45, 0.0));
     auto colourNearCorner = [&] {
         const QImage image = RenderingTest::grabFrame(started.scene, view);
@@ -423,9 +423,9 @@ TEST(MeshRenderObjects, MeshEdgeCases)
     EXPECT_NEAR(qRed(tinted), 205, 2);
     EXPECT_NEAR(qGreen(tinted), 52, 2);
 
-    const std::size_t before = sectionVertices(mesh.manualObject());
+    const std::size_t before = drawnVertexCount(mesh.manualObject());
     mesh.setVolumeVisible(true);
-    EXPECT_EQ(sectionVertices(mesh.manualObject()), before);
+    EXPECT_EQ(drawnVertexCount(mesh.manualObject()), before);
     started.scene.removeRenderObject(&mesh);
 }
 
@@ -455,16 +455,16 @@ TEST(MeshRenderObjects, VolumeDisplayColoursBySurface)
             const std::uint32_t a = j * 4 + i, b = a + 1, c = a + 5, d = a + 4;
             cells.insert(cells.end(), {a, b, c, a, c, d});
         }
-    WorkspaceStereoMeshPtr element = meshOf(grid, cells, 0, 200, 0);
+    WorkspaceStereoMeshPtr element = meshTestElement(grid, cells, 0, 200, 0);
     Eigen::MatrixXd volumeVertices(3, 17);
     volumeVertices << grid, Eigen::Vector3d(0.0, -1.2, 0.0);
-    element->setSecondaryMesh(meshOf(volumeVertices, {5, 6, 10, 5, 10, 9, 0, 1, 5, 16, 6, 5}, 0, 0, 0)->getStereoMesh());
+    element->setSecondaryMesh(meshTestElement(volumeVertices, {5, 6, 10, 5, 10, 9, 0, 1, 5, 16, 6, 5}, 0, 0, 0)->getStereoMesh());
     element->getVolumeVertexMap() = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, -1};
     StereoMeshRenderObject mesh(element, started.scene.renderFrame());
     started.scene.addRenderObject(&mesh);
     mesh.setVolumeVisible(true);
-    EXPECT_EQ(sectionVertices(mesh.manualObject()), 12u);
-    const GrabCamera view = cameraAbove(Eigen::Vector3d::Zero());
+    EXPECT_EQ(drawnVertexCount(mesh.manualObject()), 12u);
+    const GrabCamera view = cameraAboveScene(Eigen::Vector3d::Zero());
     const QImage image = RenderingTest::grabFrame(started.scene, view);
     auto colourAt = [&](double x, double y) {
         const Eigen::Vector2d at = view.project(Eigen::Vector3d(x, y, 0.0));

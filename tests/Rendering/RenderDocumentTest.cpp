@@ -23,7 +23,7 @@
 namespace {
 
 // What the document asked of its view, in order.
-struct RecordingView : ActiveView {
+struct RecordingActiveView : ActiveView {
     void setCameraTarget(const Eigen::Vector3d& p) override { targets.push_back(p); }
     void clearCurrentCamera() override
     {
@@ -40,7 +40,7 @@ struct RecordingView : ActiveView {
     std::function<void()> onClear;
 };
 
-struct RecordingBox : BoundingBoxSlot {
+struct RecordingBoxSlot : BoundingBoxSlot {
     void fitToCloud(const WorkspacePointCloudPtr& cloud) override { fitted.push_back(cloud.get()); }
     void resetPose() override { ++resets; }
     void clear() override { ++clears; }
@@ -57,10 +57,10 @@ std::map<std::string, int>& documentTestDeletions()
     return deletions;
 }
 
-class CountedObject : public SingleManualObject {
+class DeletionCountedObject : public SingleManualObject {
 public:
-    CountedObject(int kind, const std::string& name) : SingleManualObject(kind, name) {}
-    ~CountedObject() override { ++documentTestDeletions()[name()]; }
+    DeletionCountedObject(int kind, const std::string& name) : SingleManualObject(kind, name) {}
+    ~DeletionCountedObject() override { ++documentTestDeletions()[name()]; }
     void update(bool) override {}
 };
 
@@ -82,8 +82,8 @@ struct DocumentScene {
     VeskCore::SettingsXml settings;
     ApplicationContext context{&settings, nullptr, &prompts};
     WorkspaceDocument document{context};
-    RecordingView view;
-    RecordingBox box;
+    RecordingActiveView view;
+    RecordingBoxSlot box;
     RenderDocument render{document};
     int initialized = 0;
     bool available = false;
@@ -116,7 +116,7 @@ WorkspaceStereoMeshPtr documentMesh(const std::string& name)
     return element;
 }
 
-std::uint32_t rgbOf(const Ogre::ColourValue& c)
+std::uint32_t rgbBytesOf(const Ogre::ColourValue& c)
 {
     auto byte = [](float v) { return std::uint32_t(std::lround(v * 255.0f)); };
     return byte(c.r) << 16 | byte(c.g) << 8 | byte(c.b);
@@ -148,6 +148,9 @@ TEST(RenderDocument, DrawsTheDocumentsElements)
     EXPECT_EQ(s.render.renderObject(WorkspaceObject(cloud)), object);
     object->setPointSize(3.0);
     object->update(false);
+    s.document.setUnitOfMeasurement("m");
+    ASSERT_FALSE(s.view.units.empty());
+    EXPECT_EQ(s.view.units.back(), "m");
 
     const Eigen::Vector3d eye(0.2, -2.0, 5.0);
     const RenderingTest::GrabCamera view{eye, RenderingTest::grabLookAt(eye, Eigen::Vector3d::Zero(),
@@ -160,6 +163,23 @@ TEST(RenderDocument, DrawsTheDocumentsElements)
             nearest = std::min(nearest, (b - view.project(p)).norm());
         EXPECT_LT(nearest, 1.0);
     }
+}
+
+// Before OGRE starts there is no scene and elements get no render object.
+TEST(RenderDocument, NothingIsDrawnBeforeOgreStarts)
+{
+    RecordingPrompts prompts;
+    ApplicationContext context(nullptr, nullptr, &prompts);
+    WorkspaceDocument document(context);
+    RenderDocument render(document);
+    EXPECT_EQ(render.scene(), nullptr);
+    EXPECT_FALSE(render.isSceneAvailable());
+    EXPECT_EQ(render.createRenderWindow(0, 32, 32), nullptr);
+    const WorkspacePointCloudPtr cloud = documentSparseCloud("Cloud", {Eigen::Vector3d::Zero()});
+    document.addPointCloud(cloud);
+    EXPECT_EQ(render.pointCloudRenderObject(cloud.get()), nullptr);
+    EXPECT_TRUE(render.renderObjects().isEmpty());
+    EXPECT_TRUE(prompts.lines.empty());
 }
 
 // OGRE that cannot start: the critical line, one notice however often it
@@ -209,12 +229,16 @@ TEST(RenderDocument, MeshColoursCycleThroughThePalette)
                           Case{20, 0xFFB300}}) {
         StereoMeshRenderObject* mesh = s.render.stereoMeshRenderObject(meshes[std::size_t(c.position)].get());
         ASSERT_NE(mesh, nullptr);
-        EXPECT_EQ(rgbOf(mesh->uniformColour()), c.rgb) << "position " << c.position;
+        EXPECT_EQ(rgbBytesOf(mesh->uniformColour()), c.rgb) << "position " << c.position;
         EXPECT_FALSE(mesh->isUniformColorEnabled());
         EXPECT_TRUE(mesh->isMeshColorEnabled());
         EXPECT_FALSE(mesh->isWireframeEnabled());
     }
     EXPECT_EQ(s.render.stereoMeshRenderObjects(false).size(), 21);
+    s.render.stereoMeshRenderObject(meshes[3].get())->setVisible(false);
+    EXPECT_EQ(s.render.stereoMeshRenderObjects(true).size(), 20);
+    EXPECT_FALSE(s.render.isRenderObjectVisible(s.render.stereoMeshRenderObject(meshes[3].get())));
+    EXPECT_FALSE(s.render.isRenderObjectVisible(nullptr));
 }
 
 // The first sparse cloud fits the box and moves the camera target to it;
@@ -259,7 +283,7 @@ TEST(RenderDocument, RemovedCameraIsForgottenBeforeItsObjectGoes)
         const WorkspaceCameraPtr camera = element.toCamera();
         if (!drawn.count(camera.get()))
             return static_cast<AbstractRenderObject*>(nullptr);
-        return static_cast<AbstractRenderObject*>(new CountedObject(RenderObjectType::Camera, camera->getName()));
+        return static_cast<AbstractRenderObject*>(new DeletionCountedObject(RenderObjectType::Camera, camera->getName()));
     });
     const WorkspaceCameraPtr current(
         new WorkspaceCamera(VeskCore::Pointer0<DozuViD::Camera>(new DozuViD::Camera), nullptr, 0, 0));
@@ -297,7 +321,7 @@ TEST(RenderDocument, ClearSceneDeletesEachObjectOnce)
     ASSERT_TRUE(s.available);
     documentTestDeletions().clear();
     s.render.setRenderObjectCreator(WorkspaceObject::Camera, [](const WorkspaceObject& element) {
-        return new CountedObject(RenderObjectType::Camera, element.displayName().toStdString());
+        return new DeletionCountedObject(RenderObjectType::Camera, element.displayName().toStdString());
     });
     const WorkspacePointCloudPtr cloud = documentSparseCloud("Cloud", {Eigen::Vector3d::Zero()});
     const WorkspaceStereoMeshPtr mesh = documentMesh("Mesh");
@@ -307,9 +331,9 @@ TEST(RenderDocument, ClearSceneDeletesEachObjectOnce)
     s.document.addPointCloud(cloud);
     s.document.addStereoMesh(mesh);
     s.document.addCamera(camera);
-    auto* ghostA = new CountedObject(RenderObjectType::Ghost, "Ghost A");
-    auto* ghostB = new CountedObject(RenderObjectType::Ghost, "Ghost B");
-    auto* handedIn = new CountedObject(RenderObjectType::PointCloudAlign, "Handed in");
+    auto* ghostA = new DeletionCountedObject(RenderObjectType::Ghost, "Ghost A");
+    auto* ghostB = new DeletionCountedObject(RenderObjectType::Ghost, "Ghost B");
+    auto* handedIn = new DeletionCountedObject(RenderObjectType::PointCloudAlign, "Handed in");
     s.render.addGhost(ghostA);
     s.render.addGhost(ghostB);
     s.render.addRenderObject(handedIn);
@@ -333,7 +357,7 @@ TEST(RenderDocument, ClearSceneDeletesEachObjectOnce)
         EXPECT_EQ(documentTestDeletions()[name], 1) << name;
 
     // Removing a ghost the document does not list still deletes it.
-    auto* stray = new CountedObject(RenderObjectType::Ghost, "Stray");
+    auto* stray = new DeletionCountedObject(RenderObjectType::Ghost, "Stray");
     s.render.removeGhost(stray);
     EXPECT_EQ(documentTestDeletions()["Stray"], 1);
     s.render.removeGhost(nullptr);
@@ -368,6 +392,11 @@ TEST(RenderDocument, RenameToAnotherObjectsNameKeepsBoth)
     s.document.removePointCloud(b);
     EXPECT_EQ(s.render.renderObject("Point Cloud B"), objectA);
     EXPECT_EQ(s.render.renderObjects().size(), 1);
+
+    // Two objects handed in under one name are both listed.
+    s.render.addRenderObject(new DeletionCountedObject(RenderObjectType::PointCloudAlign, "Twin"));
+    s.render.addRenderObject(new DeletionCountedObject(RenderObjectType::PointCloudAlign, "Twin"));
+    EXPECT_EQ(s.render.renderObjects().size(), 3);
 }
 
 // A changed element redraws its object; a replaced engine object rebuilds

@@ -31,14 +31,14 @@
 
 namespace {
 
-const char* const kRendering = "Rendering";
+const char* const kDocumentSettingsGroup = "Rendering";
 
 // The uniform colours of new meshes and dense clouds, by list position.
-constexpr std::uint32_t kPalette[20] = {0xFFB300, 0x803E75, 0xFF6800, 0xA6BDD7, 0xC10020, 0xCEA262, 0x817066,
+constexpr std::uint32_t kNewElementPalette[20] = {0xFFB300, 0x803E75, 0xFF6800, 0xA6BDD7, 0xC10020, 0xCEA262, 0x817066,
                                         0x007D34, 0xF6768E, 0x00538A, 0xFF7A5C, 0x53377A, 0xFF8E00, 0xB32851,
                                         0xF4C800, 0x7F180D, 0x93AA00, 0x593315, 0xF13A13, 0x232C16};
 
-bool isFixedKind(int kind)
+bool isFixedRenderObjectKind(int kind)
 {
     return kind == RenderObjectType::Grid || kind == RenderObjectType::BoundingBox ||
            kind == RenderObjectType::KeyPointsTracker || kind == RenderObjectType::ControlPoints ||
@@ -145,22 +145,22 @@ void RenderDocument::setRenderObjectCreator(int elementKind, Creator creator, bo
 double RenderDocument::renderingDouble(const char* key, double fallback) const
 {
     const VeskCore::Settings* settings = mContext.settings();
-    if (settings && (settings->contains(kRendering, key) || settings->hasDefault(kRendering, key)))
-        return settings->getDouble(kRendering, key);
+    if (settings && (settings->contains(kDocumentSettingsGroup, key) || settings->hasDefault(kDocumentSettingsGroup, key)))
+        return settings->getDouble(kDocumentSettingsGroup, key);
     return fallback;
 }
 
 std::string RenderDocument::renderingString(const char* key, const char* fallback) const
 {
     const VeskCore::Settings* settings = mContext.settings();
-    if (settings && (settings->contains(kRendering, key) || settings->hasDefault(kRendering, key)))
-        return settings->getString(kRendering, key);
+    if (settings && (settings->contains(kDocumentSettingsGroup, key) || settings->hasDefault(kDocumentSettingsGroup, key)))
+        return settings->getString(kDocumentSettingsGroup, key);
     return fallback;
 }
 
 Ogre::ColourValue RenderDocument::paletteColour(int position)
 {
-    const std::uint32_t rgb = kPalette[((position % 20) + 20) % 20];
+    const std::uint32_t rgb = kNewElementPalette[((position % 20) + 20) % 20];
     return Ogre::ColourValue(float(((rgb >> 16) & 0xFF) / 255.0), float(((rgb >> 8) & 0xFF) / 255.0),
                              float((rgb & 0xFF) / 255.0), 1.0f);
 }
@@ -450,7 +450,7 @@ void RenderDocument::clearScene()
     for (const auto& [key, entry] : mElements)
         doomed.insert(entry.object);
     for (AbstractRenderObject* object : mIndex.all())
-        if (!isFixedKind(object->type()))
+        if (!isFixedRenderObjectKind(object->type()))
             doomed.insert(object);
     for (SingleManualObject* ghost : mGhosts)
         doomed.erase(ghost);
