@@ -339,6 +339,11 @@ TEST(RenderDocument, ClearSceneDeletesEachObjectOnce)
     s.render.addRenderObject(handedIn);
     EXPECT_EQ(s.render.renderObjects().size(), 6);
     EXPECT_EQ(s.render.ghosts().size(), 2);
+    // A ghost removed as any render object leaves the ghost list too.
+    s.render.removeRenderObject(ghostB);
+    EXPECT_EQ(documentTestDeletions()["Ghost B"], 1);
+    EXPECT_EQ(s.render.ghosts().size(), 1);
+    EXPECT_EQ(s.render.renderObjects().size(), 5);
 
     s.render.clearScene();
     for (const char* name : {"Camera", "Ghost A", "Ghost B", "Handed in"})

@@ -192,7 +192,7 @@ AbstractRenderObject* RenderDocument::objectOf(int kind, const VeskCore::Object*
     return it == mElements.end() ? nullptr : it->second.object;
 }
 
-bool RenderDocument::addElementObject(const WorkspaceObject& element)
+bool RenderDocument::addElementObject(const WorkspaceObject& element, bool rebuilt)
 {
     const int kind = element.getType();
     AbstractRenderObject* object = nullptr;
@@ -244,7 +244,7 @@ bool RenderDocument::addElementObject(const WorkspaceObject& element)
     mScene->addRenderObject(object, false, ownNode);
     mIndex.insert(object);
     const Key key(kind, element.getObject().get());
-    if (kind == WorkspaceObject::PointCloud && elementRenderObjects(kind, false).isEmpty() && mBoundingBox) {
+    if (!rebuilt && kind == WorkspaceObject::PointCloud && elementRenderObjects(kind, false).isEmpty() && mBoundingBox) {
         mBoundingBox->fitToCloud(element.toPointCloud());
         moveCameraTarget(mBoundingBox->worldPosition());
     }
@@ -305,7 +305,7 @@ void RenderDocument::elementChanged(const WorkspaceObject& element, WorkspaceDoc
         AbstractRenderObject* object = it->second.object;
         mElements.erase(it);
         destroyObject(object);
-        addElementObject(element);
+        addElementObject(element, true);
         return;
     }
     if (it->second.object)
@@ -422,7 +422,12 @@ void RenderDocument::removeRenderObject(AbstractRenderObject* object)
             break;
         }
     }
-    mGhosts.removeOne(static_cast<SingleManualObject*>(object));
+    for (int i = 0; i < mGhosts.size(); ++i) {
+        if (static_cast<AbstractRenderObject*>(mGhosts[i]) == object) {
+            mGhosts.removeAt(i);
+            break;
+        }
+    }
     destroyObject(object);
 }
 

@@ -141,8 +141,9 @@ private:
     void elementAdded(const WorkspaceObject& element);
     void elementAboutToBeRemoved(const WorkspaceObject& element);
     void elementChanged(const WorkspaceObject& element, WorkspaceDocument::ElementChange what);
-    // Attaches the new object of the element; false when none was made.
-    bool addElementObject(const WorkspaceObject& element);
+    // Attaches the new object of the element; false when none was made. A
+    // rebuilt object leaves the workspace box alone.
+    bool addElementObject(const WorkspaceObject& element, bool rebuilt = false);
     // Detaches, unindexes and deletes.
     void destroyObject(AbstractRenderObject* object);
     AbstractRenderObject* objectOf(int kind, const VeskCore::Object* element) const;
