@@ -190,6 +190,7 @@ TEST(RenderDocument, FailedOgreStartLeavesTheViewUnavailable)
     DocumentScene s("/nonexistent/ogre/plug-ins");
     EXPECT_FALSE(s.available);
     EXPECT_FALSE(s.render.isSceneAvailable());
+    EXPECT_EQ(s.render.scene(), nullptr);
     EXPECT_EQ(s.initialized, 1);
     EXPECT_EQ(s.window, nullptr);
     EXPECT_FALSE(s.render.initializeOgre("/nonexistent/ogre/plug-ins"));

@@ -77,7 +77,8 @@ public:
     using Creator = std::function<AbstractRenderObject*(const WorkspaceObject& element)>;
     void setRenderObjectCreator(int elementKind, Creator creator, bool ownNode = false);
 
-    OgreScene* scene() const { return mScene.get(); }
+    // Null until OGRE has started, and when it could not.
+    OgreScene* scene() const { return mSceneAvailable ? mScene.get() : nullptr; }
     // Every render object in name order.
     QList<AbstractRenderObject*> renderObjects() const;
     // The first render object of that name, or null.
