@@ -206,26 +206,26 @@ bool RenderDocument::addElementObject(const WorkspaceObject& element, bool rebui
         break;
     }
     case WorkspaceObject::StereoPointCloud: {
-        const WorkspaceStereoPointCloudPtr element_ = element.toStereoPointCloud();
-        auto* cloud = new StereoPointCloudRenderObject(element_, frame, mContext.settings());
+        const WorkspaceStereoPointCloudPtr typed = element.toStereoPointCloud();
+        auto* cloud = new StereoPointCloudRenderObject(typed, frame, mContext.settings());
         cloud->setPointSize(renderingDouble("StereoPointCloudPointSize", 1.0));
         cloud->setColorEnabled(mMeshColorEnabled);
         cloud->setUniformColor(mUniformColorEnabled, paletteColour(palettePosition(element)));
         cloud->setLightingEnabled(mLightingEnabled);
         cloud->setColorMode(mConfidenceVisualizationEnabled);
-        const auto engine = element_->getStereoPointCloud();
+        const auto engine = typed->getStereoPointCloud();
         ownNode = !engine || !engine->hasVisibility();
         object = cloud;
         break;
     }
     case WorkspaceObject::StereoMesh: {
-        const WorkspaceStereoMeshPtr element_ = element.toStereoMesh();
-        auto* mesh = new StereoMeshRenderObject(element_, frame);
+        const WorkspaceStereoMeshPtr typed = element.toStereoMesh();
+        auto* mesh = new StereoMeshRenderObject(typed, frame);
         mesh->setWireframeEnabled(mWireframeEnabled);
         mesh->setMeshColorEnabled(mMeshColorEnabled);
         mesh->setUniformColor(mUniformColorEnabled, paletteColour(palettePosition(element)));
         mesh->setLightingEnabled(mLightingEnabled);
-        const auto engine = element_->getStereoMesh();
+        const auto engine = typed->getStereoMesh();
         ownNode = !engine || !engine->hasVisibility();
         object = mesh;
         break;
