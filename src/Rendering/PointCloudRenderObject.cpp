@@ -53,7 +53,6 @@ void PointCloudRenderObject::update(bool redrawManualObject)
     object->clear();
     object->setDynamic(false);
     object->begin(material()->getName(), Ogre::RenderOperation::OT_POINT_LIST, kMaterialGroup);
-    object->colour(Ogre::ColourValue(1, 1, 1, 1));
     const bool masked = !mSelectionMask.empty();
     if (!masked || mSelectionMask.size() == points.size()) {
         for (std::size_t i = 0; i < points.size(); ++i) {

@@ -200,7 +200,6 @@ void StereoPointCloudRenderObject::update(bool redrawManualObject)
     object->setDynamic(false);
     object->estimateVertexCount(R);
     object->begin(material()->getName(), Ogre::RenderOperation::OT_POINT_LIST, kMaterialGroup);
-    object->colour(Ogre::ColourValue(1, 1, 1, 1));
 
     float lo = kDenseLargestFloat;
     float hi = -kDenseLargestFloat;
@@ -259,7 +258,6 @@ void StereoPointCloudRenderObject::buildDensificationChunk(unsigned a)
     chunk->setDynamic(true);
     chunk->estimateVertexCount(P + 1);
     chunk->begin(material()->getName(), Ogre::RenderOperation::OT_POINT_LIST, kMaterialGroup);
-    chunk->colour(Ogre::ColourValue(1, 1, 1, 1));
     const auto& normals = cloud.normals();
     const auto& lenders = cloud.densificationParents();
     // Every vertex of a section has the same parts: a point whose lender is

@@ -156,6 +156,10 @@ TEST(CloudRenderObjects, SparseCloudSelectionMask)
     cloud.setPointSize(3.0);
     started.scene.addRenderObject(&cloud);
     EXPECT_EQ(drawnVertexCount(cloud.manualObject()), points.size());
+    // Position and colour, each once.
+    EXPECT_EQ(cloud.manualObject()->getSections()[0]->getRenderOperation()->vertexData->vertexDeclaration
+                  ->getElementCount(),
+              2u);
 
     cloud.setSelectionMask(std::vector<char>(points.size() - 1, 1));
     EXPECT_EQ(drawnVertexCount(cloud.manualObject()), 0u);
@@ -275,6 +279,10 @@ TEST(CloudRenderObjects, DenseCloudShowsItsChunksWhileTheCameraRests)
     EXPECT_EQ(shown(), 0);
     cloud.updateDensification(true, true, 1);
     EXPECT_EQ(shown(), 10);
+    for (const Ogre::ManualObject* object : {cloud.manualObject(), cloud.chunks()[0]})
+        EXPECT_EQ(object->getSections()[0]->getRenderOperation()->vertexData->vertexDeclaration->getElementCount(),
+                  3u)
+            << "position, colour and normal, each once";
     // Chunk 0 holds densification points 0 and 1, in blue.
     const QImage dense = RenderingTest::grabFrame(started.scene, view);
     for (int k : {0, 1, 19}) {
