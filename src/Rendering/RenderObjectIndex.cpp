@@ -61,3 +61,12 @@ bool RenderObjectIndex::rename(AbstractRenderObject* object, const std::string& 
     mByName.emplace(name, object);
     return true;
 }
+
+std::vector<AbstractRenderObject*> RenderObjectIndex::all() const
+{
+    std::vector<AbstractRenderObject*> objects;
+    objects.reserve(mByName.size());
+    for (const auto& entry : mByName)
+        objects.push_back(entry.second);
+    return objects;
+}

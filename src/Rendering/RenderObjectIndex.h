@@ -23,6 +23,9 @@ public:
     // old or the new name keep theirs. False for an object not entered.
     bool rename(AbstractRenderObject* object, const std::string& name);
 
+    // Every entered object in name order.
+    std::vector<AbstractRenderObject*> all() const;
+
     std::size_t size() const { return mByName.size(); }
     void clear() { mByName.clear(); }
 

@@ -1,0 +1,484 @@
+#include "Rendering/RenderDocument/RenderDocument.h"
+
+#include <algorithm>
+#include <limits>
+#include <set>
+
+#include <OgreColourValue.h>
+#include <OgreRenderWindow.h>
+#include <OgreSceneManager.h>
+#include <OgreViewport.h>
+
+#include <QColor>
+#include <QtGlobal>
+
+#include "Rendering/AbstractRenderObject.h"
+#include "Rendering/OgreScene.h"
+#include "Rendering/PointCloudRenderObject.h"
+#include "Rendering/RenameHelper.h"
+#include "Rendering/RenderDocument/ActiveView.h"
+#include "Rendering/RenderDocument/BoundingBoxSlot.h"
+#include "Rendering/RenderObjectType.h"
+#include "Rendering/SingleManualObject.h"
+#include "Rendering/StereoMeshRenderObject.h"
+#include "Rendering/StereoPointCloudRenderObject.h"
+#include "VeskCore/Logger.h"
+#include "VeskCore/Settings/Settings.h"
+#include "Workspace/ApplicationContext.h"
+#include "Workspace/UserPrompts.h"
+#include "Workspace/WorkspaceStereoMesh.h"
+#include "Workspace/WorkspaceStereoPointCloud.h"
+
+namespace {
+
+const char* const kDocumentSettingsGroup = "Rendering";
+
+// The uniform colours of new meshes and dense clouds, by list position.
+constexpr std::uint32_t kNewElementPalette[20] = {0xFFB300, 0x803E75, 0xFF6800, 0xA6BDD7, 0xC10020, 0xCEA262, 0x817066,
+                                        0x007D34, 0xF6768E, 0x00538A, 0xFF7A5C, 0x53377A, 0xFF8E00, 0xB32851,
+                                        0xF4C800, 0x7F180D, 0x93AA00, 0x593315, 0xF13A13, 0x232C16};
+
+bool isFixedRenderObjectKind(int kind)
+{
+    return kind == RenderObjectType::Grid || kind == RenderObjectType::BoundingBox ||
+           kind == RenderObjectType::KeyPointsTracker || kind == RenderObjectType::ControlPoints ||
+           kind == RenderObjectType::Distances;
+}
+
+} // namespace
+
+RenderDocument::RenderDocument(WorkspaceDocument& document, QObject* parent)
+    : QObject(parent), mDocument(&document), mContext(document.context())
+{
+    connect(&document, &WorkspaceDocument::elementAdded, this, &RenderDocument::elementAdded);
+    connect(&document, &WorkspaceDocument::elementAboutToBeRemoved, this, &RenderDocument::elementAboutToBeRemoved);
+    connect(&document, &WorkspaceDocument::elementChanged, this, &RenderDocument::elementChanged);
+    connect(&document, &WorkspaceDocument::changed, this, [this](bool) {
+        if (mActiveView && mDocument)
+            mActiveView->setUnit(mDocument->unitOfMeasurement().toStdString());
+    });
+    connect(&document, &WorkspaceDocument::unitOfMeasurementChanged, this, [this](const QString& unit) {
+        if (mActiveView)
+            mActiveView->setUnit(unit.toStdString());
+    });
+    connect(&document, &WorkspaceDocument::objectsTransformed, this, [this] { updateAllObjects(true); });
+    mRenameHelper = new RenameHelper(
+        &mIndex,
+        [this](const WorkspaceObject& element) { return objectOf(element.getType(), element.getObject().get()); },
+        this);
+    mRenameHelper->follow(document);
+}
+
+RenderDocument::~RenderDocument()
+{
+    if (mDocument && &mDocument->context().viewport() == this)
+        mDocument->context().setViewport(nullptr);
+    std::set<AbstractRenderObject*> owned;
+    for (const auto& [key, entry] : mElements)
+        owned.insert(entry.object);
+    for (AbstractRenderObject* object : mIndex.all())
+        owned.insert(object);
+    for (SingleManualObject* ghost : mGhosts)
+        owned.insert(ghost);
+    owned.erase(nullptr);
+    for (AbstractRenderObject* object : owned) {
+        if (mSceneAvailable)
+            mScene->removeRenderObject(object);
+        delete object;
+    }
+    if (mScene)
+        mScene->shutdown();
+}
+
+bool RenderDocument::initializeOgre(const std::string& pluginFolder)
+{
+    if (!mScene) {
+        mScene = std::make_unique<OgreScene>(mContext);
+        mSceneAvailable = mScene->initialise(pluginFolder);
+    }
+    if (!mSceneAvailable) {
+        qCritical("OGRE initialisation failed.");
+        if (!mNoticeShown) {
+            mNoticeShown = true;
+            mContext.prompts().showWarning(
+                tr("The 3-D view is unavailable: OpenGL rendering could not be started. "
+                   "Everything else works as usual."));
+        }
+    }
+    emit initialized();
+    return mSceneAvailable;
+}
+
+bool RenderDocument::isSceneAvailable() const { return mSceneAvailable; }
+
+Ogre::RenderWindow* RenderDocument::createRenderWindow(std::uint64_t handle, unsigned width, unsigned height)
+{
+    if (!mSceneAvailable)
+        return nullptr;
+    const QColor background(QString::fromStdString(renderingString("ViewportBackgroundColor", "#111111")));
+    const Ogre::ColourValue colour(float(background.redF()), float(background.greenF()), float(background.blueF()),
+                                   1.0f);
+    const double gridSize = renderingDouble("GridSize", 50.0);
+    mScene->sceneManager()->setFog(Ogre::FOG_LINEAR, colour, 0.0f, Ogre::Real(5.0 * gridSize),
+                                   Ogre::Real(7.5 * gridSize));
+    Ogre::RenderWindow* window =
+        handle ? mScene->createRenderWindow(handle, width, height) : mScene->createHiddenRenderWindow(width, height);
+    if (window && window->getNumViewports() > 0)
+        window->getViewport(0)->setBackgroundColour(colour);
+    return window;
+}
+
+void RenderDocument::initializeScene(const std::string& assetFolder)
+{
+    if (!mSceneAvailable)
+        return;
+    mScene->loadResources(assetFolder);
+    if (mActiveView)
+        mActiveView->createOverlays();
+}
+
+void RenderDocument::setRenderObjectCreator(int elementKind, Creator creator, bool ownNode)
+{
+    mCreators[elementKind] = CreatorEntry{std::move(creator), ownNode};
+}
+
+double RenderDocument::renderingDouble(const char* key, double fallback) const
+{
+    const VeskCore::Settings* settings = mContext.settings();
+    if (settings && (settings->contains(kDocumentSettingsGroup, key) || settings->hasDefault(kDocumentSettingsGroup, key)))
+        return settings->getDouble(kDocumentSettingsGroup, key);
+    return fallback;
+}
+
+std::string RenderDocument::renderingString(const char* key, const char* fallback) const
+{
+    const VeskCore::Settings* settings = mContext.settings();
+    if (settings && (settings->contains(kDocumentSettingsGroup, key) || settings->hasDefault(kDocumentSettingsGroup, key)))
+        return settings->getString(kDocumentSettingsGroup, key);
+    return fallback;
+}
+
+Ogre::ColourValue RenderDocument::paletteColour(int position)
+{
+    const std::uint32_t rgb = kNewElementPalette[((position % 20) + 20) % 20];
+    return Ogre::ColourValue(float(((rgb >> 16) & 0xFF) / 255.0), float(((rgb >> 8) & 0xFF) / 255.0),
+                             float((rgb & 0xFF) / 255.0), 1.0f);
+}
+
+int RenderDocument::palettePosition(const WorkspaceObject& element) const
+{
+    if (!mDocument)
+        return 0;
+    auto positionIn = [&](const auto& list) {
+        for (int i = 0; i < list.size(); ++i)
+            if (list[i].get() == element.getObject().get())
+                return i % 20;
+        return list.size() % 20;
+    };
+    if (element.isStereoMesh())
+        return positionIn(mDocument->getStereoMeshes(true));
+    return positionIn(mDocument->getStereoPointClouds(true));
+}
+
+void RenderDocument::moveCameraTarget(const Eigen::Vector3d& target)
+{
+    if (mActiveView)
+        mActiveView->setCameraTarget(target);
+}
+
+AbstractRenderObject* RenderDocument::objectOf(int kind, const VeskCore::Object* element) const
+{
+    auto it = mElements.find(Key(kind, element));
+    return it == mElements.end() ? nullptr : it->second.object;
+}
+
+bool RenderDocument::addElementObject(const WorkspaceObject& element, bool rebuilt)
+{
+    const int kind = element.getType();
+    AbstractRenderObject* object = nullptr;
+    bool ownNode = false;
+    const RenderFrame& frame = mScene->renderFrame();
+    switch (kind) {
+    case WorkspaceObject::PointCloud: {
+        auto* cloud = new PointCloudRenderObject(element.toPointCloud(), frame);
+        cloud->setPointSize(renderingDouble("PointCloudPointSize", 1.0));
+        object = cloud;
+        break;
+    }
+    case WorkspaceObject::StereoPointCloud: {
+        const WorkspaceStereoPointCloudPtr typed = element.toStereoPointCloud();
+        auto* cloud = new StereoPointCloudRenderObject(typed, frame, mContext.settings());
+        cloud->setPointSize(renderingDouble("StereoPointCloudPointSize", 1.0));
+        cloud->setColorEnabled(mMeshColorEnabled);
+        cloud->setUniformColor(mUniformColorEnabled, paletteColour(palettePosition(element)));
+        cloud->setLightingEnabled(mLightingEnabled);
+        cloud->setColorMode(mConfidenceVisualizationEnabled);
+        const auto engine = typed->getStereoPointCloud();
+        ownNode = !engine || !engine->hasVisibility();
+        object = cloud;
+        break;
+    }
+    case WorkspaceObject::StereoMesh: {
+        const WorkspaceStereoMeshPtr typed = element.toStereoMesh();
+        auto* mesh = new StereoMeshRenderObject(typed, frame);
+        mesh->setWireframeEnabled(mWireframeEnabled);
+        mesh->setMeshColorEnabled(mMeshColorEnabled);
+        mesh->setUniformColor(mUniformColorEnabled, paletteColour(palettePosition(element)));
+        mesh->setLightingEnabled(mLightingEnabled);
+        const auto engine = typed->getStereoMesh();
+        ownNode = !engine || !engine->hasVisibility();
+        object = mesh;
+        break;
+    }
+    default: {
+        auto creator = mCreators.find(kind);
+        if (creator == mCreators.end() || !creator->second.create)
+            return false;
+        object = creator->second.create(element);
+        ownNode = creator->second.ownNode;
+        break;
+    }
+    }
+    if (!object)
+        return false;
+    mScene->addRenderObject(object, false, ownNode);
+    mIndex.insert(object);
+    const Key key(kind, element.getObject().get());
+    if (!rebuilt && kind == WorkspaceObject::PointCloud && elementRenderObjects(kind, false).isEmpty() && mBoundingBox) {
+        mBoundingBox->fitToCloud(element.toPointCloud());
+        moveCameraTarget(mBoundingBox->worldPosition());
+    }
+    // An element seen twice keeps one render object: the older one goes.
+    auto it = mElements.find(key);
+    if (it != mElements.end() && it->second.object)
+        destroyObject(it->second.object);
+    mElements[key] = Entry{element.getObject(), object};
+    return true;
+}
+
+void RenderDocument::elementAdded(const WorkspaceObject& element)
+{
+    if (!mSceneAvailable)
+        return;
+    addElementObject(element);
+}
+
+void RenderDocument::destroyObject(AbstractRenderObject* object)
+{
+    if (!object)
+        return;
+    if (mSceneAvailable)
+        mScene->removeRenderObject(object);
+    mIndex.remove(object);
+    delete object;
+}
+
+void RenderDocument::elementAboutToBeRemoved(const WorkspaceObject& element)
+{
+    const int kind = element.getType();
+    // The current camera is forgotten while its render object still exists.
+    if (kind == WorkspaceObject::Camera && mActiveView)
+        mActiveView->clearCurrentCamera();
+    auto it = mElements.find(Key(kind, element.getObject().get()));
+    if (it != mElements.end()) {
+        AbstractRenderObject* object = it->second.object;
+        mElements.erase(it);
+        destroyObject(object);
+        if (kind == WorkspaceObject::PointCloud && elementRenderObjects(kind, false).isEmpty()) {
+            if (mBoundingBox)
+                mBoundingBox->resetPose();
+            moveCameraTarget(Eigen::Vector3d::Zero());
+        }
+    }
+    // The last sparse cloud of the project goes.
+    if (kind == WorkspaceObject::PointCloud && mDocument && mDocument->getNumberOfPointClouds() == 1 && mBoundingBox)
+        mBoundingBox->resetPose();
+}
+
+void RenderDocument::elementChanged(const WorkspaceObject& element, WorkspaceDocument::ElementChange what)
+{
+    const Key key(element.getType(), element.getObject().get());
+    auto it = mElements.find(key);
+    if (it == mElements.end() || !mSceneAvailable)
+        return;
+    if (what == WorkspaceDocument::ElementChange::Replaced) {
+        AbstractRenderObject* object = it->second.object;
+        mElements.erase(it);
+        destroyObject(object);
+        addElementObject(element, true);
+        return;
+    }
+    if (it->second.object)
+        it->second.object->update(true);
+}
+
+QList<AbstractRenderObject*> RenderDocument::renderObjects() const
+{
+    QList<AbstractRenderObject*> objects;
+    for (AbstractRenderObject* object : mIndex.all())
+        objects.append(object);
+    return objects;
+}
+
+AbstractRenderObject* RenderDocument::renderObject(const std::string& name) const { return mIndex.find(name); }
+
+AbstractRenderObject* RenderDocument::renderObject(const WorkspaceObject& element) const
+{
+    return objectOf(element.getType(), element.getObject().get());
+}
+
+PointCloudRenderObject* RenderDocument::pointCloudRenderObject(const WorkspacePointCloud* element) const
+{
+    return static_cast<PointCloudRenderObject*>(objectOf(WorkspaceObject::PointCloud, element));
+}
+
+StereoPointCloudRenderObject*
+RenderDocument::stereoPointCloudRenderObject(const WorkspaceStereoPointCloud* element) const
+{
+    return static_cast<StereoPointCloudRenderObject*>(objectOf(WorkspaceObject::StereoPointCloud, element));
+}
+
+StereoMeshRenderObject* RenderDocument::stereoMeshRenderObject(const WorkspaceStereoMesh* element) const
+{
+    return static_cast<StereoMeshRenderObject*>(objectOf(WorkspaceObject::StereoMesh, element));
+}
+
+QList<AbstractRenderObject*> RenderDocument::elementRenderObjects(int elementKind, bool onlyVisible) const
+{
+    QList<AbstractRenderObject*> objects;
+    for (auto it = mElements.lower_bound(Key(elementKind, nullptr));
+         it != mElements.end() && it->first.first == elementKind; ++it)
+        if (it->second.object && (!onlyVisible || it->second.object->isVisible()))
+            objects.append(it->second.object);
+    return objects;
+}
+
+template <class T>
+QList<T*> RenderDocument::typedObjects(int kind, bool onlyVisible) const
+{
+    QList<T*> objects;
+    for (AbstractRenderObject* object : elementRenderObjects(kind, onlyVisible))
+        objects.append(static_cast<T*>(object));
+    return objects;
+}
+
+QList<PointCloudRenderObject*> RenderDocument::pointCloudRenderObjects(bool onlyVisible) const
+{
+    return typedObjects<PointCloudRenderObject>(WorkspaceObject::PointCloud, onlyVisible);
+}
+
+QList<StereoPointCloudRenderObject*> RenderDocument::stereoPointCloudRenderObjects(bool onlyVisible) const
+{
+    return typedObjects<StereoPointCloudRenderObject>(WorkspaceObject::StereoPointCloud, onlyVisible);
+}
+
+QList<StereoMeshRenderObject*> RenderDocument::stereoMeshRenderObjects(bool onlyVisible) const
+{
+    return typedObjects<StereoMeshRenderObject>(WorkspaceObject::StereoMesh, onlyVisible);
+}
+
+bool RenderDocument::isRenderObjectVisible(const AbstractRenderObject* object) const
+{
+    return object && object->isVisible();
+}
+
+void RenderDocument::addRenderObject(AbstractRenderObject* object, bool underRootNode, bool ownNode)
+{
+    if (!object)
+        return;
+    if (mSceneAvailable)
+        mScene->addRenderObject(object, underRootNode, ownNode);
+    mIndex.insert(object);
+}
+
+void RenderDocument::addGhost(SingleManualObject* ghost)
+{
+    if (!ghost)
+        return;
+    addRenderObject(ghost, false, false);
+    if (!mGhosts.contains(ghost))
+        mGhosts.append(ghost);
+}
+
+void RenderDocument::removeGhost(SingleManualObject* ghost)
+{
+    if (!ghost)
+        return;
+    const bool listed = mGhosts.removeOne(ghost);
+    destroyObject(ghost);
+    if (!listed)
+        VeskCore::logLine("RenderDocument warning: ghost index not found");
+}
+
+void RenderDocument::removeRenderObject(AbstractRenderObject* object)
+{
+    if (!object)
+        return;
+    // An element's object leaves its entry too, so that nothing points at it.
+    for (auto it = mElements.begin(); it != mElements.end(); ++it) {
+        if (it->second.object == object) {
+            it->second.object = nullptr;
+            mElements.erase(it);
+            break;
+        }
+    }
+    for (int i = 0; i < mGhosts.size(); ++i) {
+        if (static_cast<AbstractRenderObject*>(mGhosts[i]) == object) {
+            mGhosts.removeAt(i);
+            break;
+        }
+    }
+    destroyObject(object);
+}
+
+void RenderDocument::removeAllGhosts()
+{
+    const QList<SingleManualObject*> ghosts = mGhosts;
+    mGhosts.clear();
+    for (SingleManualObject* ghost : ghosts)
+        destroyObject(ghost);
+}
+
+void RenderDocument::updateAllObjects(bool redrawManualObject)
+{
+    if (!mSceneAvailable)
+        return;
+    for (AbstractRenderObject* object : mIndex.all())
+        object->update(redrawManualObject);
+}
+
+void RenderDocument::clearScene()
+{
+    mConfidenceVisualizationEnabled = false;
+    // Each object once, whether reached by its element, its name or both.
+    std::set<AbstractRenderObject*> doomed;
+    for (const auto& [key, entry] : mElements)
+        doomed.insert(entry.object);
+    for (AbstractRenderObject* object : mIndex.all())
+        if (!isFixedRenderObjectKind(object->type()))
+            doomed.insert(object);
+    for (SingleManualObject* ghost : mGhosts)
+        doomed.erase(ghost);
+    doomed.erase(nullptr);
+    mElements.clear();
+    for (AbstractRenderObject* object : doomed)
+        destroyObject(object);
+    mIndex.clear();
+    if (mSceneAvailable)
+        mScene->unloadResources();
+    if (mBoundingBox)
+        mBoundingBox->clear();
+    removeAllGhosts();
+}
+
+void RenderDocument::resetView()
+{
+    if (mActiveView)
+        mActiveView->resetView();
+}
+
+void RenderDocument::recomputeAndResetBoundingBox(const WorkspacePointCloudPtr& cloud)
+{
+    if (mBoundingBox && cloud)
+        mBoundingBox->fitToCloud(cloud);
+}

@@ -1,0 +1,177 @@
+#pragma once
+// The 3-D scene of the open project: owns the OGRE scene and one render
+// object per drawable element, created, renamed, refreshed and deleted as
+// the workspace document announces its elements; objects handed in by
+// tools (ghosts and others) are owned too. It is the render side of the
+// model's Viewport seam (install it in the application context).
+//
+// Render objects are keyed by their element; the name index beside it is
+// secondary and never evicts, so every object stays reachable and is
+// deleted once. Element kinds whose render objects are built elsewhere come
+// in through setRenderObjectCreator; without a creator they are skipped.
+//
+// Start-up: construct, initializeOgre, createRenderWindow, initializeScene.
+// When OGRE cannot start, a notice is shown once, the scene is never set up
+// and the document goes on without drawing anything. GUI thread only.
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+
+#include "Rendering/RenderObjectIndex.h"
+#include "Workspace/Viewport.h"
+#include "Workspace/WorkspaceDocument.h"
+#include "Workspace/WorkspaceObject.h"
+
+namespace Ogre {
+class ColourValue;
+class RenderWindow;
+} // namespace Ogre
+
+class AbstractRenderObject;
+class ActiveView;
+class BoundingBoxSlot;
+class OgreScene;
+class PointCloudRenderObject;
+class RenameHelper;
+class SingleManualObject;
+class StereoMeshRenderObject;
+class StereoPointCloudRenderObject;
+
+class RenderDocument : public QObject, public Viewport {
+    Q_OBJECT
+public:
+    // The document (its context gives the settings and the prompts) should
+    // outlive the render document.
+    explicit RenderDocument(WorkspaceDocument& document, QObject* parent = nullptr);
+    ~RenderDocument() override;
+
+    // Starts OGRE; false (with the log line and one notice) when it cannot.
+    // Emits initialized either way.
+    bool initializeOgre(const std::string& pluginFolder);
+    // Whether OGRE started: otherwise the 3-D view is unavailable.
+    bool isSceneAvailable() const;
+    // The render window for a native window (0: a hidden one) with the
+    // background colour and fog from the Rendering settings; null without
+    // OGRE or when OGRE refuses.
+    Ogre::RenderWindow* createRenderWindow(std::uint64_t handle, unsigned width, unsigned height);
+    // Loads the resources from the folder and makes the view's overlays;
+    // nothing without OGRE.
+    void initializeScene(const std::string& assetFolder);
+
+    // The active view and the workspace box (not owned, may be null).
+    void setActiveView(ActiveView* view) { mActiveView = view; }
+    ActiveView* activeView() const { return mActiveView; }
+    void setBoundingBoxSlot(BoundingBoxSlot* box) { mBoundingBox = box; }
+
+    // Makes the render object of an element of that kind (a
+    // WorkspaceObject::Type), or null for none; the document owns it and
+    // attaches it with its own node when ownNode.
+    using Creator = std::function<AbstractRenderObject*(const WorkspaceObject& element)>;
+    void setRenderObjectCreator(int elementKind, Creator creator, bool ownNode = false);
+
+    // Null until OGRE has started, and when it could not.
+    OgreScene* scene() const { return mSceneAvailable ? mScene.get() : nullptr; }
+    // Every render object in name order.
+    QList<AbstractRenderObject*> renderObjects() const;
+    // The first render object of that name, or null.
+    AbstractRenderObject* renderObject(const std::string& name) const;
+    AbstractRenderObject* renderObject(const WorkspaceObject& element) const override;
+    PointCloudRenderObject* pointCloudRenderObject(const WorkspacePointCloud* element) const;
+    StereoPointCloudRenderObject* stereoPointCloudRenderObject(const WorkspaceStereoPointCloud* element) const;
+    StereoMeshRenderObject* stereoMeshRenderObject(const WorkspaceStereoMesh* element) const;
+    // The objects of one element kind in element-address order, only the
+    // visible ones with onlyVisible.
+    QList<AbstractRenderObject*> elementRenderObjects(int elementKind, bool onlyVisible) const;
+    QList<PointCloudRenderObject*> pointCloudRenderObjects(bool onlyVisible) const;
+    QList<StereoPointCloudRenderObject*> stereoPointCloudRenderObjects(bool onlyVisible) const;
+    QList<StereoMeshRenderObject*> stereoMeshRenderObjects(bool onlyVisible) const;
+    bool isRenderObjectVisible(const AbstractRenderObject* object) const;
+    const QList<SingleManualObject*>& ghosts() const { return mGhosts; }
+
+    // Takes ownership and attaches the object (update(true) included).
+    void addRenderObject(AbstractRenderObject* object, bool underRootNode = false, bool ownNode = false);
+    void addGhost(SingleManualObject* ghost);
+    // Detach and delete; null does nothing.
+    void removeGhost(SingleManualObject* ghost);
+    void removeRenderObject(AbstractRenderObject* object);
+    void removeAllGhosts();
+
+    // The display flags applied to new meshes and dense clouds.
+    bool isWireframeEnabled() const { return mWireframeEnabled; }
+    bool isMeshColorEnabled() const { return mMeshColorEnabled; }
+    bool isUniformColorEnabled() const { return mUniformColorEnabled; }
+    bool isLightingEnabled() const { return mLightingEnabled; }
+    bool isConfidenceVisualizationEnabled() const { return mConfidenceVisualizationEnabled; }
+    bool areCamerasVisible() const { return mCamerasVisible; }
+    bool isShowMeshVolumeEnabled() const { return mShowMeshVolumeEnabled; }
+
+    // The uniform colour of the element at that position of its kind's list.
+    static Ogre::ColourValue paletteColour(int position);
+
+    // Viewport.
+    void clearScene() override;
+    void resetView() override;
+    void recomputeAndResetBoundingBox(const WorkspacePointCloudPtr& cloud) override;
+
+public slots:
+    // update(redraw) on every render object, in name order.
+    void updateAllObjects(bool redrawManualObject = true);
+
+signals:
+    void initialized();
+
+private:
+    struct Entry {
+        VeskCore::Pointer0<VeskCore::Object> element; // keeps the element alive
+        AbstractRenderObject* object = nullptr;
+    };
+    using Key = std::pair<int, const VeskCore::Object*>;
+    struct CreatorEntry {
+        Creator create;
+        bool ownNode = false;
+    };
+
+    void elementAdded(const WorkspaceObject& element);
+    void elementAboutToBeRemoved(const WorkspaceObject& element);
+    void elementChanged(const WorkspaceObject& element, WorkspaceDocument::ElementChange what);
+    // Attaches the new object of the element; false when none was made. A
+    // rebuilt object leaves the workspace box alone.
+    bool addElementObject(const WorkspaceObject& element, bool rebuilt = false);
+    // Detaches, unindexes and deletes.
+    void destroyObject(AbstractRenderObject* object);
+    AbstractRenderObject* objectOf(int kind, const VeskCore::Object* element) const;
+    template <class T>
+    QList<T*> typedObjects(int kind, bool onlyVisible) const;
+    int palettePosition(const WorkspaceObject& element) const;
+    double renderingDouble(const char* key, double fallback) const;
+    std::string renderingString(const char* key, const char* fallback) const;
+    void moveCameraTarget(const Eigen::Vector3d& target);
+
+    QPointer<WorkspaceDocument> mDocument;
+    ApplicationContext& mContext;
+    std::unique_ptr<OgreScene> mScene;
+    bool mSceneAvailable = false;
+    bool mNoticeShown = false;
+    RenderObjectIndex mIndex;
+    std::map<Key, Entry> mElements;
+    std::map<int, CreatorEntry> mCreators;
+    QList<SingleManualObject*> mGhosts;
+    ActiveView* mActiveView = nullptr;
+    BoundingBoxSlot* mBoundingBox = nullptr;
+    RenameHelper* mRenameHelper = nullptr;
+    bool mWireframeEnabled = false;
+    bool mMeshColorEnabled = true;
+    bool mUniformColorEnabled = false;
+    bool mLightingEnabled = false;
+    bool mConfidenceVisualizationEnabled = false;
+    bool mCamerasVisible = true;
+    bool mShowMeshVolumeEnabled = false;
+};

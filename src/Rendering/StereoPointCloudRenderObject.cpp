@@ -1,0 +1,324 @@
+#include "Rendering/StereoPointCloudRenderObject.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include <OgreException.h>
+#include <OgreManualObject.h>
+#include <OgreMaterial.h>
+#include <OgrePass.h>
+#include <OgreSceneManager.h>
+#include <OgreSceneNode.h>
+#include <OgreTechnique.h>
+
+#include "Rendering/RenderObjectType.h"
+#include "Rendering/VertexColour.h"
+#include "VeskCore/Logger.h"
+#include "VeskCore/Settings/Settings.h"
+
+namespace {
+
+constexpr float kDenseLargestFloat = std::numeric_limits<float>::max();
+constexpr long long kDefaultDensePointBudget = 30000000;
+
+Eigen::Vector3d densePosition(const VeskBramor::StereoPointCloud& cloud, std::uint32_t i)
+{
+    double p[3] = {0, 0, 0};
+    cloud.getPosition(i, p);
+    return Eigen::Vector3d(p[0], p[1], p[2]);
+}
+
+} // namespace
+
+StereoPointCloudRenderObject::StereoPointCloudRenderObject(const WorkspaceStereoPointCloudPtr& element,
+                                                           const RenderFrame& frame,
+                                                           const VeskCore::Settings* settings)
+    : SingleManualObject(RenderObjectType::StereoPointCloud,
+                         "Dense Point Cloud " + (element ? element->getName() : std::string())),
+      mElement(element), mFrame(frame), mSettings(settings), mRangeLow(-kDenseLargestFloat), mRangeHigh(kDenseLargestFloat)
+{
+}
+
+StereoPointCloudRenderObject::~StereoPointCloudRenderObject() = default;
+
+std::uint64_t StereoPointCloudRenderObject::pointBudget(long long setting)
+{
+    return std::uint64_t(std::clamp<long long>(setting, 5000000LL, 1000000000LL));
+}
+
+std::pair<std::uint64_t, std::uint64_t> StereoPointCloudRenderObject::chunkRange(unsigned a, std::uint64_t R,
+                                                                                 std::uint64_t D, std::uint64_t B)
+{
+    const std::uint64_t N = std::min(R + D, B);
+    const std::uint64_t S = std::min(R, B);
+    const std::uint64_t P = (N - S) / kChunks;
+    const std::uint64_t first = S + a * (P + 1);
+    const std::uint64_t last = std::min(N, S + (a + 1) * (P + 1));
+    return {std::min(first, last), last};
+}
+
+std::uint64_t StereoPointCloudRenderObject::budget() const
+{
+    long long setting = kDefaultDensePointBudget;
+    if (mSettings && (mSettings->contains("Rendering", "MaxNumberOfPoints") ||
+                      mSettings->hasDefault("Rendering", "MaxNumberOfPoints")))
+        setting = static_cast<long long>(mSettings->getDouble("Rendering", "MaxNumberOfPoints"));
+    return pointBudget(setting);
+}
+
+void StereoPointCloudRenderObject::setColorEnabled(bool enabled)
+{
+    mPointColours = enabled;
+    update(true);
+}
+
+void StereoPointCloudRenderObject::setUniformColor(bool enabled, const Ogre::ColourValue& colour)
+{
+    mUniformColourOn = enabled;
+    mUniformColour = colour;
+    update(true);
+}
+
+void StereoPointCloudRenderObject::setSelectionMask(const std::vector<char>& mask)
+{
+    mSelectionMask = mask;
+    update(true);
+}
+
+void StereoPointCloudRenderObject::setColorMode(bool confidenceColouring)
+{
+    mConfidenceColouring = confidenceColouring;
+    mRangeLow = -kDenseLargestFloat;
+    mRangeHigh = kDenseLargestFloat;
+    update(true);
+}
+
+void StereoPointCloudRenderObject::setColorRange(bool confidenceColouring, float low, float high)
+{
+    mConfidenceColouring = confidenceColouring;
+    mRangeLow = low;
+    mRangeHigh = high;
+    update(true);
+}
+
+Ogre::SceneNode* StereoPointCloudRenderObject::addToScene(Ogre::SceneManager* sceneManager, Ogre::SceneNode* parent)
+{
+    Ogre::SceneNode* node = SingleManualObject::addToScene(sceneManager, parent);
+    if (!node)
+        return node;
+    mSceneManager = sceneManager;
+    mChunkDirty.assign(kChunks, true);
+    mChunks.clear();
+    try {
+        for (unsigned i = 0; i < kChunks; ++i) {
+            Ogre::ManualObject* chunk =
+                sceneManager->createManualObject(manualObject()->getName() + "_Densification" + std::to_string(i));
+            node->attachObject(chunk);
+            mChunks.push_back(chunk);
+        }
+    } catch (const Ogre::Exception& e) {
+        VeskCore::logLine("Warning: ", e.what());
+    }
+    return node;
+}
+
+void StereoPointCloudRenderObject::removeFromScene(Ogre::SceneManager* sceneManager)
+{
+    if (sceneManager) {
+        for (Ogre::ManualObject* chunk : mChunks) {
+            chunk->clear();
+            sceneManager->destroyManualObject(chunk);
+        }
+    }
+    mChunks.clear();
+    mChunkDirty.clear();
+    mSceneManager = nullptr;
+    SingleManualObject::removeFromScene(sceneManager);
+}
+
+void StereoPointCloudRenderObject::setVisible(bool visible)
+{
+    SingleManualObject::setVisible(visible);
+    for (Ogre::ManualObject* chunk : mChunks)
+        chunk->setVisible(false);
+    mDensificationAllowed = true;
+}
+
+bool StereoPointCloudRenderObject::selected(std::uint64_t i, std::uint64_t atLeast) const
+{
+    return mSelectionMask.size() >= atLeast && i < mSelectionMask.size() && mSelectionMask[i] > 0;
+}
+
+Ogre::ColourValue StereoPointCloudRenderObject::baseColour(const VeskBramor::StereoPointCloud& cloud,
+                                                           std::uint32_t i) const
+{
+    Ogre::ColourValue colour = VertexColour::grey();
+    if (!mConfidenceColouring && mPointColours) {
+        std::uint8_t c[3] = {0, 0, 0};
+        cloud.getColor(i, c);
+        colour = VertexColour::fromBytes(c[0], c[1], c[2]);
+    }
+    if (mUniformColourOn)
+        colour = Ogre::ColourValue(mUniformColour.r, mUniformColour.g, mUniformColour.b, 1.0f);
+    return colour;
+}
+
+void StereoPointCloudRenderObject::update(bool redrawManualObject)
+{
+    if (!manualObject() || !material())
+        return;
+    const std::uint64_t B = budget();
+    Ogre::Pass* pass = material()->getTechnique(0)->getPass(0);
+    pass->setLightingEnabled(mLighting);
+    pass->setDepthCheckEnabled(true);
+    pass->setDepthWriteEnabled(true);
+    pass->setPointSize(Ogre::Real(mPointSize));
+    pass->setPointSpritesEnabled(true);
+    const bool anySelected = redrawManualObject && std::any_of(mSelectionMask.begin(), mSelectionMask.end(),
+                                                               [](char m) { return m > 0; });
+    const bool tracking = mUniformColourOn || mPointColours || anySelected || mConfidenceColouring;
+    pass->setVertexColourTracking(tracking ? Ogre::TVC_AMBIENT | Ogre::TVC_DIFFUSE : Ogre::TVC_NONE);
+    if (!redrawManualObject)
+        return;
+    std::fill(mChunkDirty.begin(), mChunkDirty.end(), true);
+    for (Ogre::ManualObject* chunk : mChunks)
+        chunk->setVisible(false);
+
+    const auto cloudPtr = mElement ? mElement->getStereoPointCloud() : VeskCore::Pointer0<VeskBramor::StereoPointCloud>();
+    static const VeskBramor::StereoPointCloud kEmpty;
+    const VeskBramor::StereoPointCloud& cloud = cloudPtr ? *cloudPtr : kEmpty;
+    const std::uint64_t R = cloud.getNumPoints();
+    const std::uint64_t D = cloud.getNumDensificationPoints();
+    const std::uint64_t N = std::min(R + D, B);
+
+    mLocal = NormalisedFrame(cloud.positions());
+    mLocal.place(*sceneNode(), mFrame);
+
+    Ogre::ManualObject* object = manualObject();
+    object->clear();
+    object->setDynamic(false);
+    object->estimateVertexCount(R);
+    object->begin(material()->getName(), Ogre::RenderOperation::OT_POINT_LIST, kMaterialGroup);
+
+    float lo = kDenseLargestFloat;
+    float hi = -kDenseLargestFloat;
+    if (mConfidenceColouring) {
+        for (std::uint64_t i = 0; i < std::min<std::uint64_t>(N, R); ++i) {
+            const float c = cloud.getPointConfidence(std::uint32_t(i));
+            if (c > 0.0f) {
+                lo = std::min(lo, c);
+                hi = std::max(hi, c);
+            }
+        }
+    }
+    const auto& normals = cloud.normals();
+    const bool withNormals = std::uint64_t(normals.cols()) >= R;
+    for (std::uint64_t i = 0; i < R; ++i) {
+        const float confidence =
+            mConfidenceColouring ? std::fabs(cloud.getPointConfidence(std::uint32_t(i))) : 0.0f;
+        if (mConfidenceColouring && (mRangeLow > confidence || confidence > mRangeHigh))
+            continue;
+        Ogre::ColourValue colour = baseColour(cloud, std::uint32_t(i));
+        if (selected(i, N))
+            colour = VertexColour::selected(colour);
+        if (mConfidenceColouring && lo < hi) {
+            const float t = std::clamp((confidence - lo) / (hi - lo), 0.0f, 1.0f);
+            colour = Ogre::ColourValue(t, 0.1f, 1.0f - t, 1.0f);
+            if (mSelectionMask.size() == N && selected(i, N))
+                colour = Ogre::ColourValue(1.0f - t, 0.4f, t, 1.0f);
+        }
+        object->position(mLocal.vertex(densePosition(cloud, std::uint32_t(i))));
+        object->colour(colour);
+        if (withNormals)
+            object->normal(normals(0, Eigen::Index(i)), normals(1, Eigen::Index(i)), normals(2, Eigen::Index(i)));
+    }
+    object->end();
+}
+
+void StereoPointCloudRenderObject::buildDensificationChunk(unsigned a)
+{
+    if (a >= mChunks.size() || a >= mChunkDirty.size() || !mChunkDirty[a] || !material())
+        return;
+    const auto cloudPtr = mElement ? mElement->getStereoPointCloud() : VeskCore::Pointer0<VeskBramor::StereoPointCloud>();
+    if (!cloudPtr)
+        return;
+    const VeskBramor::StereoPointCloud& cloud = *cloudPtr;
+    const std::uint64_t B = budget();
+    const std::uint64_t R = cloud.getNumPoints();
+    const std::uint64_t D = cloud.getNumDensificationPoints();
+    const std::uint64_t N = std::min(R + D, B);
+    const std::uint64_t S = std::min(R, B);
+    mChunkDirty[a] = false;
+    const auto [first, last] = chunkRange(a, R, D, B);
+    const std::uint64_t P = (N - S) / kChunks;
+
+    Ogre::ManualObject* chunk = mChunks[a];
+    chunk->clear();
+    chunk->setDynamic(true);
+    chunk->estimateVertexCount(P + 1);
+    chunk->begin(material()->getName(), Ogre::RenderOperation::OT_POINT_LIST, kMaterialGroup);
+    const auto& normals = cloud.normals();
+    const auto& lenders = cloud.densificationParents();
+    // Every vertex of a section has the same parts: a point whose lender is
+    // missing gets a zero normal.
+    const bool withNormals = normals.cols() > 0;
+    for (std::uint64_t i = first; i < last; ++i) {
+        if (mConfidenceColouring && mRangeLow > 0.0f)
+            continue;
+        Ogre::ColourValue colour = baseColour(cloud, std::uint32_t(i));
+        if (selected(i, N))
+            colour = VertexColour::selected(colour);
+        if (mConfidenceColouring)
+            colour = mSelectionMask.size() == N && selected(i, N) ? Ogre::ColourValue(1.0f, 0.4f, 0.0f, 1.0f)
+                                                                    : Ogre::ColourValue(0.0f, 0.1f, 1.0f, 1.0f);
+        chunk->position(mLocal.vertex(densePosition(cloud, std::uint32_t(i))));
+        chunk->colour(colour);
+        if (withNormals) {
+            const std::uint64_t j = i - S;
+            const std::int64_t v = j < lenders.size() ? lenders[j] : -1;
+            if (v >= 0 && v < normals.cols())
+                chunk->normal(normals(0, v), normals(1, v), normals(2, v));
+            else
+                chunk->normal(0.0f, 0.0f, 0.0f);
+        }
+    }
+    chunk->end();
+}
+
+void StereoPointCloudRenderObject::updateDensification(bool show, bool all, unsigned divisor)
+{
+    const unsigned K = mDensificationAllowed ? kChunks / std::max(divisor, 1u) : 0u;
+    const unsigned count = unsigned(mChunks.size());
+    for (unsigned i = K; i < count; ++i)
+        mChunks[i]->setVisible(false);
+    if (!(show && manualObject() && manualObject()->isVisible())) {
+        for (Ogre::ManualObject* chunk : mChunks)
+            chunk->setVisible(false);
+        return;
+    }
+    const unsigned limit = std::min(K, count);
+    if (all) {
+        for (unsigned i = 0; i < limit; ++i) {
+            buildDensificationChunk(i);
+            mChunks[i]->setVisible(true);
+        }
+        return;
+    }
+    for (unsigned i = 0; i < limit; ++i) {
+        if (mChunks[i]->getVisible())
+            continue;
+        buildDensificationChunk(i);
+        mChunks[i]->setVisible(true);
+        if (i != 0)
+            return;
+        for (unsigned j = i + 1; j < limit; ++j) {
+            if (mChunks[j]->getVisible())
+                continue;
+            buildDensificationChunk(j);
+            mChunks[j]->setVisible(true);
+            return;
+        }
+        return;
+    }
+}

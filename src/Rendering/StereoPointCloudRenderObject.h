@@ -1,0 +1,106 @@
+#pragma once
+// One dense point cloud: the regular points in one static point list at
+// every rebuild, the densification points in ten chunks built lazily and
+// shown a chunk or two per call of updateDensification while the camera
+// rests, all hidden while it moves. The densification points drawn are
+// capped by the point budget (Rendering/MaxNumberOfPoints, clamped to
+// 5e6 ... 1e9); regular points are never thinned.
+//
+// Colours: the points' own, the grey default, one uniform colour, or a
+// blue-to-red confidence ramp (points outside the confidence range are left
+// out); selected points are tinted. Positions are written in the normalised
+// frame of the regular points, the node placed through the render frame.
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+#include <OgreColourValue.h>
+
+#include "Rendering/NormalisedFrame.h"
+#include "Rendering/SingleManualObject.h"
+#include "Workspace/WorkspaceStereoPointCloud.h"
+
+namespace VeskCore {
+class Settings;
+}
+
+class RenderFrame;
+
+class StereoPointCloudRenderObject : public SingleManualObject {
+    Q_OBJECT
+public:
+    // The frame (the scene's) and the settings (may be null: the defaults)
+    // must outlive the object.
+    StereoPointCloudRenderObject(const WorkspaceStereoPointCloudPtr& element, const RenderFrame& frame,
+                                 const VeskCore::Settings* settings);
+    ~StereoPointCloudRenderObject() override;
+
+    // These store only; the caller follows with update.
+    void setPointSize(double size) { mPointSize = size; }
+    double pointSize() const { return mPointSize; }
+    void setLightingEnabled(bool enabled) { mLighting = enabled; }
+    bool isLightingEnabled() const { return mLighting; }
+
+    // These store and redraw.
+    void setColorEnabled(bool enabled);
+    bool isColorEnabled() const { return mPointColours; }
+    void setUniformColor(bool enabled, const Ogre::ColourValue& colour);
+    bool isUniformColorEnabled() const { return mUniformColourOn; }
+    const Ogre::ColourValue& uniformColour() const { return mUniformColour; }
+    void setSelectionMask(const std::vector<char>& mask);
+    // Switches the confidence ramp and restores the full range.
+    void setColorMode(bool confidenceColouring);
+    void setColorRange(bool confidenceColouring, float low, float high);
+    bool colorMode() const { return mConfidenceColouring; }
+    float rangeLow() const { return mRangeLow; }
+    float rangeHigh() const { return mRangeHigh; }
+
+    WorkspaceStereoPointCloudPtr stereoPointCloud() const { return mElement; }
+
+    // Hides chunks from 10 / divisor on; with show (and the cloud visible)
+    // builds and shows the first hidden chunk (and the next one when that
+    // was chunk 0), or with all every chunk below 10 / divisor; without
+    // show hides them all. Nothing is shown before the first setVisible.
+    void updateDensification(bool show, bool all, unsigned divisor);
+
+    void update(bool redrawManualObject) override;
+    Ogre::SceneNode* addToScene(Ogre::SceneManager* sceneManager, Ogre::SceneNode* parent) override;
+    void removeFromScene(Ogre::SceneManager* sceneManager) override;
+    void setVisible(bool visible) override;
+    // Rebuilds chunk a when it exists and is dirty; its visibility stays.
+    virtual void buildDensificationChunk(unsigned a);
+
+    const std::vector<Ogre::ManualObject*>& chunks() const { return mChunks; }
+    bool isChunkDirty(unsigned a) const { return a < mChunkDirty.size() && mChunkDirty[a]; }
+
+    static constexpr unsigned kChunks = 10;
+    // The setting clamped to [5e6, 1e9].
+    static std::uint64_t pointBudget(long long setting);
+    // Indices [first, last) of chunk a for R regular and D densification
+    // points under budget B.
+    static std::pair<std::uint64_t, std::uint64_t> chunkRange(unsigned a, std::uint64_t R, std::uint64_t D,
+                                                              std::uint64_t B);
+
+private:
+    std::uint64_t budget() const;
+    Ogre::ColourValue baseColour(const VeskBramor::StereoPointCloud& cloud, std::uint32_t i) const;
+    bool selected(std::uint64_t i, std::uint64_t atLeast) const;
+
+    WorkspaceStereoPointCloudPtr mElement;
+    const RenderFrame& mFrame;
+    const VeskCore::Settings* mSettings;
+    double mPointSize = 1.0;
+    bool mPointColours = true;
+    bool mUniformColourOn = false;
+    bool mLighting = false;
+    bool mDensificationAllowed = false;
+    std::vector<char> mSelectionMask;
+    float mRangeLow;
+    float mRangeHigh;
+    bool mConfidenceColouring = false;
+    std::vector<Ogre::ManualObject*> mChunks;
+    std::vector<bool> mChunkDirty;
+    NormalisedFrame mLocal; // of the last rebuild, the chunks' too
+    Ogre::ColourValue mUniformColour = Ogre::ColourValue(1, 1, 1, 1);
+    Ogre::SceneManager* mSceneManager = nullptr;
+};
