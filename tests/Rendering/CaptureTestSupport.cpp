@@ -33,7 +33,7 @@ Eigen::Vector2d GrabCamera::project(const Eigen::Vector3d& world) const
     return Eigen::Vector2d((x + 1.0) / 2.0 * kGrabWidth, (1.0 - y) / 2.0 * kGrabHeight);
 }
 
-QImage grabFrame(OgreScene& scene, const GrabCamera& view)
+Ogre::Camera* placeGrabCamera(OgreScene& scene, const GrabCamera& view)
 {
     Ogre::Camera* camera = scene.sceneManager()->getCamera("Camera_Hidden");
     camera->setNearClipDistance(0.1f);
@@ -41,12 +41,22 @@ QImage grabFrame(OgreScene& scene, const GrabCamera& view)
     camera->setFOVy(Ogre::Degree(Ogre::Real(kGrabFovY)));
     scene.followCamera(view.eye);
     scene.placeCamera(camera, view.eye, view.orientation);
+    return camera;
+}
+
+QImage grabFrame(OgreScene& scene, const GrabCamera& view)
+{
+    return grabFrame(scene, placeGrabCamera(scene, view));
+}
+
+QImage grabFrame(OgreScene& scene, Ogre::Camera* camera, bool keepAlpha)
+{
     OffscreenCapture capture;
     EXPECT_TRUE(capture.start(camera, kGrabWidth, kGrabHeight, Ogre::ColourValue::Black));
     scene.fireFrameStarted();
     capture.renderFrame();
     scene.fireFrameEnded();
-    QImage image = capture.grabImage(false);
+    QImage image = capture.grabImage(keepAlpha);
     capture.stop();
     // Kept for looking at when the tests are asked to.
     if (const char* folder = std::getenv("VESK_SCREENSHOTS")) {

@@ -31,7 +31,11 @@ struct GrabCamera {
     Eigen::Vector2d project(const Eigen::Vector3d& world) const;
 };
 
-// Places the scene's hidden camera and renders one frame off screen.
+// Places the scene's hidden camera at the view.
+Ogre::Camera* placeGrabCamera(OgreScene& scene, const GrabCamera& view);
+// Renders one frame of the camera off screen, with alpha when asked.
+QImage grabFrame(OgreScene& scene, Ogre::Camera* camera, bool keepAlpha = false);
+// Both: places the hidden camera and renders one frame.
 QImage grabFrame(OgreScene& scene, const GrabCamera& view);
 
 // Centroids of the 4-connected blobs of pixels whose brightest channel

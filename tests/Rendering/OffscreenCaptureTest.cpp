@@ -8,6 +8,7 @@
 
 #include <QImage>
 
+#include "Rendering/CaptureTestSupport.h"
 #include "Rendering/OffscreenCapture.h"
 #include "Rendering/SceneTestSupport.h"
 #include "support/LogCapture.h"
@@ -15,98 +16,13 @@
 using RenderingTest::StartedScene;
 using RenderingTest::TestShapes;
 
-namespace {
-
-constexpr unsigned kCaptureWidth = 320;
-constexpr unsigned kCaptureHeight = 240;
-constexpr double kCaptureFovY = 60.0;
-
-// Camera looking from eye at target: columns x, y, z with the view along -z.
-Eigen::Quaterniond captureLookAt(const Eigen::Vector3d& eye, const Eigen::Vector3d& target, const Eigen::Vector3d& up)
-{
-    const Eigen::Vector3d z = (eye - target).normalized();
-    const Eigen::Vector3d x = up.cross(z).normalized();
-    Eigen::Matrix3d r;
-    r << x, z.cross(x), z;
-    return Eigen::Quaterniond(r);
-}
-
-struct CaptureCamera {
-    Eigen::Vector3d eye;
-    Eigen::Quaterniond orientation;
-
-    // The pixel (continuous, x right, y down) of a world point.
-    Eigen::Vector2d project(const Eigen::Vector3d& world) const
-    {
-        const Eigen::Vector3d c = orientation.conjugate() * (world - eye);
-        const double f = 1.0 / std::tan(kCaptureFovY * M_PI / 360.0);
-        const double aspect = double(kCaptureWidth) / double(kCaptureHeight);
-        const double x = f / aspect * c.x() / -c.z();
-        const double y = f * c.y() / -c.z();
-        return Eigen::Vector2d((x + 1.0) / 2.0 * kCaptureWidth, (1.0 - y) / 2.0 * kCaptureHeight);
-    }
-};
-
-Ogre::Camera* placeCaptureCamera(StartedScene& started, const CaptureCamera& view)
-{
-    Ogre::Camera* camera = started.scene.sceneManager()->getCamera("Camera_Hidden");
-    camera->setNearClipDistance(0.1f);
-    camera->setFarClipDistance(1000.0f);
-    camera->setFOVy(Ogre::Degree(Ogre::Real(kCaptureFovY)));
-    started.scene.followCamera(view.eye);
-    started.scene.placeCamera(camera, view.eye, view.orientation);
-    return camera;
-}
-
-QImage captureFrame(StartedScene& started, Ogre::Camera* camera, bool keepAlpha = false)
-{
-    OffscreenCapture capture;
-    EXPECT_TRUE(capture.start(camera, kCaptureWidth, kCaptureHeight, Ogre::ColourValue::Black));
-    started.scene.fireFrameStarted();
-    capture.renderFrame();
-    started.scene.fireFrameEnded();
-    QImage image = capture.grabImage(keepAlpha);
-    capture.stop();
-    return image;
-}
-
-// Centroids of the 4-connected blobs of bright pixels.
-std::vector<Eigen::Vector2d> brightBlobCentres(const QImage& image)
-{
-    std::vector<Eigen::Vector2d> centres;
-    std::vector<char> seen(std::size_t(image.width() * image.height()), 0);
-    auto bright = [&](int x, int y) { return qRed(image.pixel(x, y)) > 128; };
-    for (int y = 0; y < image.height(); ++y) {
-        for (int x = 0; x < image.width(); ++x) {
-            if (seen[std::size_t(y * image.width() + x)] || !bright(x, y))
-                continue;
-            Eigen::Vector2d sum = Eigen::Vector2d::Zero();
-            int count = 0;
-            std::vector<std::pair<int, int>> stack{{x, y}};
-            seen[std::size_t(y * image.width() + x)] = 1;
-            while (!stack.empty()) {
-                const auto [px, py] = stack.back();
-                stack.pop_back();
-                sum += Eigen::Vector2d(px + 0.5, py + 0.5);
-                ++count;
-                for (const auto& [dx, dy] : {std::pair{1, 0}, {-1, 0}, {0, 1}, {0, -1}}) {
-                    const int nx = px + dx, ny = py + dy;
-                    if (nx < 0 || ny < 0 || nx >= image.width() || ny >= image.height())
-                        continue;
-                    char& s = seen[std::size_t(ny * image.width() + nx)];
-                    if (!s && bright(nx, ny)) {
-                        s = 1;
-                        stack.emplace_back(nx, ny);
-                    }
-                }
-            }
-            centres.push_back(sum / count);
-        }
-    }
-    return centres;
-}
-
-} // namespace
+using RenderingTest::GrabCamera;
+using RenderingTest::grabFrame;
+using RenderingTest::grabLookAt;
+using RenderingTest::kGrabHeight;
+using RenderingTest::kGrabWidth;
+using RenderingTest::litBlobCentres;
+using RenderingTest::placeGrabCamera;
 
 // Known points land within a pixel of their projection in doubles, near
 // the origin and at georeferenced coordinates, where a float is 0.5 m
@@ -145,11 +61,11 @@ TEST(OffscreenCapture, PointsLandWithinAPixelOfTheirProjection)
 
         const Eigen::Vector3d centre = scene.renderFrame().worldFromProject(c.offset);
         const Eigen::Vector3d eye = centre + turn * Eigen::Vector3d(0.3, -4.0 * c.scale, 6.0 * c.scale);
-        const CaptureCamera view{eye, captureLookAt(eye, centre, turn * Eigen::Vector3d::UnitZ())};
-        const QImage image = captureFrame(started, placeCaptureCamera(started, view));
-        ASSERT_EQ(image.size(), QSize(int(kCaptureWidth), int(kCaptureHeight)));
+        const GrabCamera view{eye, grabLookAt(eye, centre, turn * Eigen::Vector3d::UnitZ())};
+        const QImage image = grabFrame(started.scene, view);
+        ASSERT_EQ(image.size(), QSize(int(kGrabWidth), int(kGrabHeight)));
 
-        const std::vector<Eigen::Vector2d> blobs = brightBlobCentres(image);
+        const std::vector<Eigen::Vector2d> blobs = litBlobCentres(image);
         EXPECT_EQ(blobs.size(), points.size());
         for (const Eigen::Vector3d& p : points) {
             const Eigen::Vector2d expected = view.project(scene.renderFrame().worldFromProject(p));
@@ -173,8 +89,8 @@ TEST(OffscreenCapture, ANearCubeHidesAFarOne)
     shapes.items.push_back({Eigen::Vector3d(0, 0, -6), 2.0, Eigen::Vector3f(0, 1, 0)});
     started.scene.addRenderObject(&shapes);
     const Eigen::Vector3d eye(0, 0, 4);
-    const CaptureCamera view{eye, captureLookAt(eye, Eigen::Vector3d::Zero(), Eigen::Vector3d::UnitY())};
-    Ogre::Camera* camera = placeCaptureCamera(started, view);
+    const GrabCamera view{eye, grabLookAt(eye, Eigen::Vector3d::Zero(), Eigen::Vector3d::UnitY())};
+    Ogre::Camera* camera = placeGrabCamera(started.scene, view);
 
     auto check = [&](const QImage& image) {
         const Eigen::Vector2d centre = view.project(Eigen::Vector3d(0, 0, 0.5));
@@ -185,7 +101,7 @@ TEST(OffscreenCapture, ANearCubeHidesAFarOne)
         EXPECT_EQ(qRed(image.pixel(2, 2)) + qGreen(image.pixel(2, 2)), 0);
     };
     SCOPED_TRACE("off-screen capture");
-    check(captureFrame(started, camera));
+    check(grabFrame(started.scene, camera));
     {
         SCOPED_TRACE("the window read back");
         started.window->getViewport(0)->setBackgroundColour(Ogre::ColourValue::Black);
@@ -208,15 +124,15 @@ TEST(OffscreenCapture, KeepsAlphaOnlyWhenAsked)
     shapes.items.push_back({Eigen::Vector3d(0, 0, 0), 0.5, Eigen::Vector3f(0, 0, 1)});
     started.scene.addRenderObject(&shapes);
     const Eigen::Vector3d eye(0, 0, 4);
-    const CaptureCamera view{eye, captureLookAt(eye, Eigen::Vector3d::Zero(), Eigen::Vector3d::UnitY())};
-    Ogre::Camera* camera = placeCaptureCamera(started, view);
+    const GrabCamera view{eye, grabLookAt(eye, Eigen::Vector3d::Zero(), Eigen::Vector3d::UnitY())};
+    Ogre::Camera* camera = placeGrabCamera(started.scene, view);
     const float aspect = camera->getAspectRatio();
 
-    const QImage transparent = captureFrame(started, camera, true);
+    const QImage transparent = grabFrame(started.scene, camera, true);
     EXPECT_EQ(transparent.format(), QImage::Format_ARGB32);
     EXPECT_EQ(qAlpha(transparent.pixel(2, 2)), 0);
-    EXPECT_EQ(transparent.pixel(int(kCaptureWidth / 2), int(kCaptureHeight / 2)), qRgba(0, 0, 255, 255));
-    EXPECT_EQ(qAlpha(captureFrame(started, camera, false).pixel(2, 2)), 255);
+    EXPECT_EQ(transparent.pixel(int(kGrabWidth / 2), int(kGrabHeight / 2)), qRgba(0, 0, 255, 255));
+    EXPECT_EQ(qAlpha(grabFrame(started.scene, camera, false).pixel(2, 2)), 255);
     EXPECT_FLOAT_EQ(camera->getAspectRatio(), aspect);
 
     VeskTest::LogCapture log;
@@ -248,11 +164,11 @@ TEST(OffscreenCapture, TheLineMaterialDrawsABandOfConstantWidth)
     line->end();
     manager->getRootSceneNode()->attachObject(line);
     const Eigen::Vector3d eye(0, 0, 4);
-    const CaptureCamera view{eye, captureLookAt(eye, Eigen::Vector3d::Zero(), Eigen::Vector3d::UnitY())};
-    const QImage image = captureFrame(started, placeCaptureCamera(started, view));
+    const GrabCamera view{eye, grabLookAt(eye, Eigen::Vector3d::Zero(), Eigen::Vector3d::UnitY())};
+    const QImage image = grabFrame(started.scene, view);
     int lit = 0;
     for (int y = 0; y < image.height(); ++y)
-        lit += qRed(image.pixel(int(kCaptureWidth / 2), y)) > 128;
+        lit += qRed(image.pixel(int(kGrabWidth / 2), y)) > 128;
     EXPECT_GE(lit, 2);
     EXPECT_LE(lit, 4);
     EXPECT_FALSE(log.contains("is not supported")) << log.text();
