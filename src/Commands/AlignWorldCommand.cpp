@@ -15,7 +15,7 @@
 #include "VeskCore/Math/Absolute.h"
 #include "VeskCore/ProgressBar.h"
 #include "Workspace/WorkspaceDocument.h"
-#include "Workspace/Viewport.h"
+#include "Workspace/WorkspaceView.h"
 
 AlignWorldCommand::AlignWorldCommand(WorkspaceDocument* document, const Eigen::Vector3d& upVector,
                                      const Eigen::Vector3d& firstDirection, const Eigen::Vector3d& secondDirection)

@@ -4,7 +4,7 @@
 // one before), and the announcement of an element's change in place.
 #include "Workspace/ApplicationContext.h"
 #include "Workspace/DocumentCommand.h"
-#include "Workspace/Viewport.h"
+#include "Workspace/WorkspaceView.h"
 #include "Workspace/WorkspaceDocument.h"
 
 namespace CommandSupport {
@@ -16,7 +16,7 @@ inline const ApplicationContext& contextOf(const DocumentCommand& command)
 
 // The one view interface, for what the document cannot say (which elements
 // are shown, the selection, the workspace box, the render timers).
-inline Viewport& viewportOf(const DocumentCommand& command) { return contextOf(command).viewport(); }
+inline WorkspaceView& viewportOf(const DocumentCommand& command) { return contextOf(command).viewport(); }
 
 // The element's data changed in place: the document marks the project
 // modified and signals the change, which the view and the panels follow.

@@ -46,7 +46,7 @@ void ComputeMeshVolumeCommand::redo()
     }
     CommandSupport::changed(*this, WorkspaceObject(mMesh));
     // Showing the volume is the view's business: the document cannot say it.
-    Viewport& view = CommandSupport::viewportOf(*this);
+    WorkspaceView& view = CommandSupport::viewportOf(*this);
     view.showOnly(WorkspaceObject(mMesh));
     view.setLightingEnabled(true);
     view.setShowMeshVolume(true);

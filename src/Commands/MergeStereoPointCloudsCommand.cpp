@@ -24,7 +24,7 @@ void MergeStereoPointCloudsCommand::redo()
     WorkspaceDocument* document = this->document();
     if (mSources.isEmpty() || !document)
         return;
-    Viewport& view = CommandSupport::viewportOf(*this);
+    WorkspaceView& view = CommandSupport::viewportOf(*this);
     if (!mMerged) {
         VeskCore::ProgressBar* progress = &CommandSupport::contextOf(*this).progress();
         progress->start("Working...", false, false);

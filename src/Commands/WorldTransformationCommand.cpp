@@ -9,7 +9,7 @@
 
 #include "VeskCore/Settings/Settings.h"
 #include "Workspace/WorkspaceDocument.h"
-#include "Workspace/Viewport.h"
+#include "Workspace/WorkspaceView.h"
 
 namespace {
 
@@ -85,7 +85,7 @@ void WorldTransformationCommand::moveBoxAndKeyPoints(WorkspaceDocument& document
                                                      bool inverse)
 {
     const std::vector<double> s3{scale, scale, scale};
-    Viewport& viewport = document.context().viewport();
+    WorkspaceView& viewport = document.context().viewport();
     if (inverse) {
         viewport.inverseTransformBoundingBox(translation, eulerAngles, s3);
         viewport.inverseTransformKeyPoints(translation, eulerAngles, s3);

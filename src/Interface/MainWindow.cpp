@@ -41,7 +41,7 @@
 #include "VeskCore/Settings/Settings.h"
 #include "Workspace/ApplicationContext.h"
 #include "Workspace/UserPrompts.h"
-#include "Workspace/Viewport.h"
+#include "Workspace/WorkspaceView.h"
 #include "Workspace/WorkspaceDocument.h"
 
 MainWindow::MainWindow(Application* application) : MainWindow(application, *application->workspaceDocument()) {}

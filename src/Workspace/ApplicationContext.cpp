@@ -4,7 +4,7 @@
 #include "VeskCore/Settings/Settings.h"
 #include "VeskCore/Utils/FilePathHelpers.h"
 #include "Workspace/UserPrompts.h"
-#include "Workspace/Viewport.h"
+#include "Workspace/WorkspaceView.h"
 
 namespace {
 
@@ -31,9 +31,9 @@ UserPrompts& quietPrompts()
     return prompts;
 }
 
-Viewport& quietViewport()
+WorkspaceView& quietViewport()
 {
-    static Viewport viewport;
+    static WorkspaceView viewport;
     return viewport;
 }
 
@@ -42,7 +42,7 @@ Viewport& quietViewport()
 ApplicationContext::ApplicationContext() = default;
 
 ApplicationContext::ApplicationContext(VeskCore::Settings* settings, VeskCore::ProgressBar* progress,
-                                       UserPrompts* prompts, Viewport* viewport)
+                                       UserPrompts* prompts, WorkspaceView* viewport)
     : mSettings(settings), mProgress(progress), mPrompts(prompts), mViewport(viewport)
 {
 }
@@ -53,7 +53,7 @@ VeskCore::ProgressBar& ApplicationContext::progress() const { return mProgress ?
 
 UserPrompts& ApplicationContext::prompts() const { return mPrompts ? *mPrompts : quietPrompts(); }
 
-Viewport& ApplicationContext::viewport() const { return mViewport ? *mViewport : quietViewport(); }
+WorkspaceView& ApplicationContext::viewport() const { return mViewport ? *mViewport : quietViewport(); }
 
 std::string ApplicationContext::tempPath() const
 {

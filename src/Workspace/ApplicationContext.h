@@ -20,13 +20,13 @@ class Settings;
 } // namespace VeskCore
 
 class UserPrompts;
-class Viewport;
+class WorkspaceView;
 
 class ApplicationContext {
 public:
     ApplicationContext();
     explicit ApplicationContext(VeskCore::Settings* settings, VeskCore::ProgressBar* progress = nullptr,
-                                UserPrompts* prompts = nullptr, Viewport* viewport = nullptr);
+                                UserPrompts* prompts = nullptr, WorkspaceView* viewport = nullptr);
     ~ApplicationContext();
     ApplicationContext(const ApplicationContext&) = delete;
     ApplicationContext& operator=(const ApplicationContext&) = delete;
@@ -42,8 +42,8 @@ public:
     UserPrompts& prompts() const;
     void setPrompts(UserPrompts* prompts) { mPrompts = prompts; }
 
-    Viewport& viewport() const;
-    void setViewport(Viewport* viewport) { mViewport = viewport; }
+    WorkspaceView& viewport() const;
+    void setViewport(WorkspaceView* viewport) { mViewport = viewport; }
 
     // The text of Workspace/TempPath, the application's temporary folder,
     // ending in "/"; the system's temporary folder when it is not set.
@@ -67,6 +67,6 @@ private:
     VeskCore::Settings* mSettings = nullptr;
     VeskCore::ProgressBar* mProgress = nullptr;
     UserPrompts* mPrompts = nullptr;
-    Viewport* mViewport = nullptr;
+    WorkspaceView* mViewport = nullptr;
     std::function<void()> mCleanTemporaryFolder;
 };

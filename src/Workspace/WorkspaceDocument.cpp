@@ -15,7 +15,7 @@
 #include "VeskCore/Settings/Settings.h"
 #include "Workspace/ApplicationContext.h"
 #include "Workspace/DocumentCommand.h"
-#include "Workspace/Viewport.h"
+#include "Workspace/WorkspaceView.h"
 #include "Workspace/UndoCommand.h"
 #include "Workspace/UndoStack.h"
 

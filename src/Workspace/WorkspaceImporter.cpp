@@ -11,7 +11,7 @@
 #include "Workspace/SceneLevelling.h"
 #include "Workspace/WorkspaceDocument.h"
 #include "Workspace/UserPrompts.h"
-#include "Workspace/Viewport.h"
+#include "Workspace/WorkspaceView.h"
 
 namespace {
 
@@ -110,7 +110,7 @@ bool WorkspaceImporter::importIntoWorkspace()
                          "");
     if (cameras.empty() || mContainer->getSparsePointClouds().empty())
         return false;
-    Viewport& viewport = mDocument->context().viewport();
+    WorkspaceView& viewport = mDocument->context().viewport();
 
     for (std::size_t i = 0; i < cameras.size(); ++i) {
         const std::string text =

@@ -1,6 +1,6 @@
 #include "Workspace/WorkspaceObject.h"
 
-#include "Workspace/Viewport.h"
+#include "Workspace/WorkspaceView.h"
 #include "Workspace/WorkspaceCamera.h"
 #include "Workspace/WorkspaceControlPoint.h"
 #include "Workspace/WorkspaceDistance.h"
@@ -202,7 +202,7 @@ bool WorkspaceObject::isStructured() const
     }
 }
 
-AbstractRenderObject* WorkspaceObject::getRenderObject(const Viewport& viewport) const
+AbstractRenderObject* WorkspaceObject::getRenderObject(const WorkspaceView& viewport) const
 {
     switch (mType) {
     case Camera:

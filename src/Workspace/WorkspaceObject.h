@@ -21,7 +21,7 @@
 #include "VeskCore/memory/Pointer0.h"
 
 class AbstractRenderObject;
-class Viewport;
+class WorkspaceView;
 class WorkspaceCamera;
 class WorkspaceDocumentInterface;
 class WorkspacePointCloud;
@@ -125,8 +125,8 @@ public:
     bool isStructured() const;
     bool isValid() const { return isStructured(); }
     // The viewport's render object of the element (kinds that are drawn).
-    AbstractRenderObject* getRenderObject(const Viewport& viewport) const;
-    AbstractRenderObject* renderObject(const Viewport& viewport) const { return getRenderObject(viewport); }
+    AbstractRenderObject* getRenderObject(const WorkspaceView& viewport) const;
+    AbstractRenderObject* renderObject(const WorkspaceView& viewport) const { return getRenderObject(viewport); }
 
     // The same kind and the same element, not only the same name.
     bool isSameElement(const WorkspaceObject& o) const { return mType == o.mType && mObject == o.mObject; }

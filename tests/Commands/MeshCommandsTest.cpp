@@ -5,7 +5,7 @@
 #include "support/TempFolder.h"
 #include "Commands/CommandsTestSupport.h"
 
-#include "Workspace/Viewport.h"
+#include "Workspace/WorkspaceView.h"
 #include "Commands/ComputeMeshVolumeCommand.h"
 #include "Commands/FilterStereoMeshCommand.h"
 #include "Commands/RemoveStereoMeshCommand.h"
@@ -39,7 +39,7 @@ struct Progress : VeskCore::ProgressBar {
     std::vector<std::string> starts;
 };
 
-struct View : Viewport {
+struct View : WorkspaceView {
     void showOnly(const WorkspaceObject&) override { calls.push_back("showOnly"); }
     void setLightingEnabled(bool on) override { calls.push_back(on ? "lighting on" : "lighting off"); }
     void setShowMeshVolume(bool on) override { calls.push_back(on ? "volume on" : "volume off"); }

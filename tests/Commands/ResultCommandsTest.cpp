@@ -22,7 +22,7 @@
 #include "Commands/StereoPointCloudSelection.h"
 #include "Commands/TransformWorkspaceObjectCommand.h"
 #include "VeskCore/ProgressBar.h"
-#include "Workspace/Viewport.h"
+#include "Workspace/WorkspaceView.h"
 #include "Workspace/WorkspaceAsyncSaver.h"
 #include "Workspace/WorkspaceDocument.h"
 
@@ -57,7 +57,7 @@ struct QuietProgress : VeskCore::ProgressBar {
 
 // The view's side of the commands: what they ask of the one view interface
 // and, from the document's change signal, what it would redraw.
-struct RecordingView : Viewport {
+struct RecordingView : WorkspaceView {
     void showOnly(const WorkspaceObject& e) override { calls.push_back("showOnly " + name(e)); }
     void setBoundingBox(const WorkspaceBox& box) override
     {

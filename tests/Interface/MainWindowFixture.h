@@ -11,7 +11,7 @@
 #include "InterfaceSettings/SettingsQt.h"
 #include "Workspace/ApplicationContext.h"
 #include "Workspace/UserPrompts.h"
-#include "Workspace/Viewport.h"
+#include "Workspace/WorkspaceView.h"
 #include "Workspace/WorkspaceDocument.h"
 #include "support/TempFolder.h"
 
@@ -20,7 +20,7 @@ class QMenu;
 
 namespace InterfaceTest {
 
-struct CountingViewport : Viewport {
+struct CountingViewport : WorkspaceView {
     void stopRendering() override
     {
         stopped = true;

@@ -2,7 +2,7 @@
 #include "VeskCore/Settings/SettingsXml.h"
 #include "Workspace/ApplicationContext.h"
 #include "Workspace/UserPrompts.h"
-#include "Workspace/Viewport.h"
+#include "Workspace/WorkspaceView.h"
 #include "Workspace/WorkspaceObject.h"
 
 #include <gtest/gtest.h>

@@ -8,7 +8,7 @@
 #include "VeskCore/ProgressBar.h"
 #include "Workspace/WorkspaceDocument.h"
 #include "Workspace/UserPrompts.h"
-#include "Workspace/Viewport.h"
+#include "Workspace/WorkspaceView.h"
 
 #include <gtest/gtest.h>
 
@@ -39,7 +39,7 @@ struct QuietProgress : VeskCore::ProgressBar {
 
 // Message boxes, questions and the locate dialog as recorded lines; the
 // dialog answers from a queue.
-struct BoxEnvironment : UserPrompts, Viewport {
+struct BoxEnvironment : UserPrompts, WorkspaceView {
     void showError(const QString& text) override { boxes.push_back("error " + text.toStdString()); }
     void showWarning(const QString& text) override { boxes.push_back("warning " + text.toStdString()); }
     bool askToSave(const QString& text, const QString&) override

@@ -11,7 +11,7 @@
 #include "Workspace/ApplicationContext.h"
 #include "Workspace/WorkspaceCamera.h"
 #include "Workspace/WorkspaceDocument.h"
-#include "Workspace/Viewport.h"
+#include "Workspace/WorkspaceView.h"
 
 #include <gtest/gtest.h>
 
@@ -111,7 +111,7 @@ struct RecordingProgress : VeskCore::ProgressBar {
     std::vector<std::string> calls;
 };
 
-struct RecordingEnvironment : Viewport {
+struct RecordingEnvironment : WorkspaceView {
     void clearScene() override { calls.push_back("clearScene"); }
     void resetView() override { calls.push_back("resetView"); }
     std::vector<std::string> calls;

@@ -3,7 +3,7 @@
 // object per drawable element, created, renamed, refreshed and deleted as
 // the workspace document announces its elements; objects handed in by
 // tools (ghosts and others) are owned too. It is the render side of the
-// model's Viewport seam (install it in the application context).
+// model's WorkspaceView seam (install it in the application context).
 //
 // Render objects are keyed by their element; the name index beside it is
 // secondary and never evicts, so every object stays reachable and is
@@ -26,7 +26,7 @@
 #include <QPointer>
 
 #include "Rendering/RenderObjectIndex.h"
-#include "Workspace/Viewport.h"
+#include "Workspace/WorkspaceView.h"
 #include "Workspace/WorkspaceDocument.h"
 #include "Workspace/WorkspaceObject.h"
 
@@ -45,7 +45,7 @@ class SingleManualObject;
 class StereoMeshRenderObject;
 class StereoPointCloudRenderObject;
 
-class RenderDocument : public QObject, public Viewport {
+class RenderDocument : public QObject, public WorkspaceView {
     Q_OBJECT
 public:
     // The document (its context gives the settings and the prompts) should
@@ -116,7 +116,7 @@ public:
     // The uniform colour of the element at that position of its kind's list.
     static Ogre::ColourValue paletteColour(int position);
 
-    // Viewport.
+    // WorkspaceView.
     void clearScene() override;
     void resetView() override;
     void recomputeAndResetBoundingBox(const WorkspacePointCloudPtr& cloud) override;

@@ -18,9 +18,9 @@
 class AbstractRenderObject;
 class WorkspaceObject;
 
-class Viewport {
+class WorkspaceView {
 public:
-    virtual ~Viewport();
+    virtual ~WorkspaceView();
 
     // Drops the render objects of the workspace elements.
     virtual void clearScene() {}

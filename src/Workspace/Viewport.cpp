@@ -1,3 +1,0 @@
-#include "Workspace/Viewport.h"
-
-Viewport::~Viewport() = default;

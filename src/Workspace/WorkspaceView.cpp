@@ -1,0 +1,3 @@
+#include "Workspace/WorkspaceView.h"
+
+WorkspaceView::~WorkspaceView() = default;
