@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include "Commands/BoundingBoxTransformCommand.h"
 #include "Rendering/BoundingBoxDrag.h"
+#include "Workspace/ApplicationContext.h"
+#include "Workspace/UndoStack.h"
+#include "Workspace/Viewport.h"
+#include "Workspace/WorkspaceDocument.h"
 
 namespace {
 
@@ -258,4 +263,60 @@ TEST(BoundingBoxDrag, OnlyHandlesFacingTheCameraShow)
     drag.faceCamera(Eigen::Vector3d(10, 10, 10));
     for (int k = 0; k < 6; ++k)
         EXPECT_FALSE(drag.isHandleVisible(k));
+}
+
+// A drag from press to release is one step on the document's undo stack,
+// through the box command and a view holding the box in the dragged state.
+namespace {
+
+struct DraggedBoxViewport : Viewport {
+    BoundingBoxDrag* drag = nullptr;
+    WorkspaceBox boundingBox() const override
+    {
+        const Eigen::Vector3d p = drag->position(), s = 2.0 * drag->size();
+        const Eigen::Quaterniond q = drag->orientation();
+        return WorkspaceBox{{p.x(), p.y(), p.z()}, {s.x(), s.y(), s.z()}, {q.w(), q.x(), q.y(), q.z()}};
+    }
+    void setBoundingBox(const WorkspaceBox& box) override
+    {
+        drag->setPosition(Eigen::Vector3d(box.position[0], box.position[1], box.position[2]));
+        drag->setSize(0.5 * Eigen::Vector3d(box.size[0], box.size[1], box.size[2]));
+        drag->setOrientation(
+            Eigen::Quaterniond(box.orientation[0], box.orientation[1], box.orientation[2], box.orientation[3]));
+    }
+};
+
+} // namespace
+
+TEST(BoundingBoxDrag, OneDragIsOneUndoStep)
+{
+    const DragScene s = dragScenes()[1];
+    BoundingBoxDrag drag = makeDrag(s, BoundingBoxDrag::Translation);
+    DraggedBoxViewport view;
+    view.drag = &drag;
+    ApplicationContext context(nullptr);
+    context.setViewport(&view);
+    WorkspaceDocument document(context);
+
+    const WorkspaceBox before = view.boundingBox();
+    const Eigen::Affine3d box = drag.boxToWorld();
+    const Eigen::Vector3d eye(5, 0, 5);
+    ASSERT_TRUE(drag.beginDrag(worldRay(box, eye, Eigen::Vector3d(1, 0, 0.2)), BoundingBoxDrag::Box));
+    for (double x : {1.5, 2.0, 3.0})
+        drag.dragTo(worldRay(box, eye, Eigen::Vector3d(x, 0, 0.2)));
+    drag.endDrag();
+    const WorkspaceBox after = view.boundingBox();
+    ASSERT_NE(after, before);
+
+    auto* command = new BoundingBoxTransformCommand("Bounding Box Translation");
+    command->setOldTransform(before);
+    command->setNewTransform(after);
+    document.pushCommand(command);
+    EXPECT_EQ(document.undoStack()->count(), 1);
+    document.undoStack()->undo();
+    EXPECT_LE((drag.position() - s.position).norm(), 1e-9);
+    EXPECT_LE((drag.size() - s.size).norm(), 1e-12);
+    document.undoStack()->redo();
+    EXPECT_EQ(view.boundingBox(), after);
+    document.undoStack()->clear();
 }
