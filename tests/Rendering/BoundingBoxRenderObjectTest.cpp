@@ -107,6 +107,22 @@ TEST(RenderObjects, BoundingBoxDrawsItsEdgesHandlesAndRings)
         EXPECT_GT(countPixels(rings, [](QRgb p) { return qRed(p) > 200 && qGreen(p) < 60 && qBlue(p) < 60; }), 50);
         EXPECT_GT(countPixels(rings, [](QRgb p) { return qGreen(p) > 200 && qRed(p) < 60 && qBlue(p) < 60; }), 50);
 
+        // Picking by name through the scene's world, which the workspace
+        // transform and the render origin do not shift.
+        const Eigen::Vector3d towards = (centre - view.eye).normalized();
+        box.setEditMode(BoundingBoxDrag::None);
+        EXPECT_EQ(box.pick(view.eye, towards), "");
+        box.setEditMode(BoundingBoxDrag::Scale);
+        EXPECT_EQ(box.pick(view.eye, towards), "ManualObject_BoundingBox");
+        EXPECT_EQ(box.pick(view.eye, Eigen::Vector3d(-towards)), "");
+        box.beginDrag(view.eye, towards, "ManualObject_BoundingBox");
+        EXPECT_NE(box.drag().selectedFace(), BoundingBoxDrag::NoFace);
+        box.endDrag();
+        EXPECT_EQ(box.drag().selectedFace(), BoundingBoxDrag::NoFace);
+
+        box.reset();
+        EXPECT_EQ(box.size(), Eigen::Vector3d::Ones());
+        EXPECT_EQ(box.editMode(), BoundingBoxDrag::None);
         box.setCamera(nullptr);
         scene.removeRenderObject(&box);
         EXPECT_EQ(box.sceneNode(), nullptr);

@@ -6,6 +6,7 @@
 #include "Rendering/ControlPointsRenderObject.h"
 #include "Rendering/MovableText.h"
 #include "Rendering/RenderObjectCapture.h"
+#include "VeskCore/Settings/SettingsXml.h"
 #include "Workspace/WorkspaceCamera.h"
 
 using RenderingTest::StartedScene;
@@ -136,4 +137,20 @@ TEST(RenderObjects, ControlPointMarkersAndLabels)
         EXPECT_EQ(object.sceneNode()->numChildren(), 0u);
         scene.removeRenderObject(&object);
     }
+}
+
+// The colours and sizes come from the Rendering settings that exist.
+TEST(RenderObjects, ControlPointsReadTheirSettings)
+{
+    VESK_SKIP_WITHOUT_DISPLAY();
+    StartedScene started;
+    ASSERT_TRUE(started.initialised);
+    VeskCore::SettingsXml settings;
+    settings.setValue("Rendering", "ControlPointsColor", std::string("#0000FF"));
+    settings.setValue("Rendering", "ControlPointsTextSize", 3.5);
+    ControlPointsRenderObject object("ControlPointsRenderer", &settings);
+    EXPECT_EQ(object.color(), Ogre::ColourValue(0, 0, 1, 1));
+    EXPECT_EQ(object.unstructuredColor(), Ogre::ColourValue(0.2f, 0.8f, 0.1f, 1.0f));
+    EXPECT_FLOAT_EQ(object.textSize(), 3.5f);
+    EXPECT_FLOAT_EQ(object.size(), 0.5f);
 }
