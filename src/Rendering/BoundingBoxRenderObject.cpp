@@ -164,7 +164,7 @@ void BoundingBoxRenderObject::removeFromScene(Ogre::SceneManager* sceneManager)
     mSceneManager = nullptr;
 }
 
-void BoundingBoxRenderObject::syncWorkspace()
+void BoundingBoxRenderObject::syncWorkspace() const
 {
     mDrag.setWorkspaceTransform(mFrame ? Eigen::Affine3d(mFrame->workspaceTransform()) : Eigen::Affine3d::Identity());
 }
@@ -344,25 +344,25 @@ void BoundingBoxRenderObject::setSize(const Eigen::Vector3d& size)
 
 Eigen::Vector3d BoundingBoxRenderObject::derivedPosition() const
 {
-    const_cast<BoundingBoxRenderObject*>(this)->syncWorkspace();
+    syncWorkspace();
     return mDrag.derivedPosition();
 }
 
 Eigen::Quaterniond BoundingBoxRenderObject::derivedOrientation() const
 {
-    const_cast<BoundingBoxRenderObject*>(this)->syncWorkspace();
+    syncWorkspace();
     return mDrag.derivedOrientation();
 }
 
 Eigen::Vector3d BoundingBoxRenderObject::derivedScale() const
 {
-    const_cast<BoundingBoxRenderObject*>(this)->syncWorkspace();
+    syncWorkspace();
     return mDrag.derivedScale();
 }
 
 Eigen::Matrix4d BoundingBoxRenderObject::fullTransform() const
 {
-    const_cast<BoundingBoxRenderObject*>(this)->syncWorkspace();
+    syncWorkspace();
     return mDrag.boxNodeToWorld().matrix();
 }
 

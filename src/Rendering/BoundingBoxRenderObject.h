@@ -99,7 +99,7 @@ public:
 
 private:
     class CameraListener;
-    void syncWorkspace();
+    void syncWorkspace() const;
     void placeNodes();
     void applyRingAndHandleVisibility(bool boxVisible);
     void drawBorder(bool redraw);
@@ -108,7 +108,8 @@ private:
     void drawHandles(bool redraw);
 
     const RenderFrame* mFrame;
-    BoundingBoxDrag mDrag;
+    // Mutable: the world queries first copy the current workspace transform.
+    mutable BoundingBoxDrag mDrag;
     Ogre::MaterialPtr mFaceMaterial, mBorderMaterial, mRingMaterial, mHandleMaterial;
     Ogre::SceneManager* mSceneManager = nullptr;
     Ogre::SceneNode* mBoxNode = nullptr;

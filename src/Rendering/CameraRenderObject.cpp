@@ -19,6 +19,7 @@
 #include "Rendering/RenderFrame.h"
 #include "Rendering/RenderObjectType.h"
 #include "Rendering/SingleManualObject.h"
+#include "VeskCore/Assert.h"
 #include "Workspace/WorkspaceCamera.h"
 
 namespace {
@@ -109,10 +110,10 @@ void CameraRenderObject::updateCameraTransform()
     // past the matrices.
     const Eigen::MatrixXd& r = camera.getRotation();
     const Eigen::VectorXd& t = camera.getTranslation();
-    if (r.rows() == 3 && r.cols() == 3 && t.size() == 3) {
-        mPose.topLeftCorner<3, 3>() = r;
-        mPose.topRightCorner<3, 1>() = t;
-    }
+    VESK_CHECK(r.rows() == 3 && r.cols() == 3 && t.size() == 3, , "Camera %s has no 3-D pose.",
+               mKey.c_str());
+    mPose.topLeftCorner<3, 3>() = r;
+    mPose.topRightCorner<3, 1>() = t;
 }
 
 void CameraRenderObject::loadPhotoTexture()

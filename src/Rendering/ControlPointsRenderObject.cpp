@@ -17,6 +17,7 @@
 #include "Rendering/RenderFrame.h"
 #include "Rendering/RenderObjectType.h"
 #include "Rendering/SingleManualObject.h"
+#include "VeskCore/Assert.h"
 #include "VeskCore/Settings/Settings.h"
 
 namespace {
@@ -122,8 +123,10 @@ void ControlPointsRenderObject::updatePoints(const PointList& points)
         if (!mRelatedObject.isNull() && !(mRelatedObject == point->toWorkspaceObject()))
             continue;
         // A position that is not a 3-vector has no place in the view.
-        if (point->position().size() != 3)
+        if (point->position().size() != 3) {
+            VESK_FAIL("Control point %s has no 3-D position.", point->getName().c_str());
             continue;
+        }
         addPoint(point, Eigen::Vector3d(point->position()));
     }
 }

@@ -21,11 +21,11 @@ const char* const MovableText::kMovableType = "MovableText";
 
 namespace {
 
-constexpr unsigned short kPositionBinding = 0;
-constexpr unsigned short kColourBinding = 1;
-constexpr std::size_t kVerticesPerGlyph = 6;
+constexpr unsigned short kTextPositionBinding = 0;
+constexpr unsigned short kTextColourBinding = 1;
+constexpr std::size_t kTextVerticesPerGlyph = 6;
 
-double singleStep(double step) { return double(float(step)); }
+double textSingleStep(double step) { return double(float(step)); }
 
 } // namespace
 
@@ -138,14 +138,14 @@ MovableText::Layout MovableText::layout(const std::string& text, double charHeig
                                         const GlyphSource& glyphs)
 {
     Layout result;
-    result.vertices.reserve(kVerticesPerGlyph * text.size());
+    result.vertices.reserve(kTextVerticesPerGlyph * text.size());
     const double h = charHeight;
     const double space = double(glyphs.aspect('A')) * h * 2.0;
     const double offset = vertical == Above ? h : vertical == Middle ? h * 0.5 : 0.0;
     double top = 1.0 + offset;
     for (char c : text)
         if (c == '\n')
-            top += singleStep(2.0 * offset);
+            top += textSingleStep(2.0 * offset);
     double x = -1.0;
     double lineWidth = 0.0;
     bool lineStart = true;
@@ -174,15 +174,15 @@ MovableText::Layout MovableText::layout(const std::string& text, double charHeig
         }
         if (c == '\n') {
             x = -1.0;
-            top -= singleStep(2.0 * h);
+            top -= textSingleStep(2.0 * h);
             lineStart = true;
             continue;
         }
         if (c == ' ') {
-            x += singleStep(space);
+            x += textSingleStep(space);
             continue;
         }
-        const double advance = singleStep(double(glyphs.aspect(c)) * h * 2.0);
+        const double advance = textSingleStep(double(glyphs.aspect(c)) * h * 2.0);
         const Ogre::FloatRect uv = glyphs.rectangle(c);
         const double x0 = horizontal != Left ? x - lineWidth * 0.5 : x;
         const double bottom = top - 2.0 * h;
@@ -200,7 +200,7 @@ MovableText::Layout MovableText::layout(const std::string& text, double charHeig
 
 void MovableText::rebuildGeometry()
 {
-    const std::size_t capacity = kVerticesPerGlyph * mText.size();
+    const std::size_t capacity = kTextVerticesPerGlyph * mText.size();
     if (mRenderOp.vertexData) {
         delete mRenderOp.vertexData;
         mRenderOp.vertexData = nullptr;
@@ -226,20 +226,20 @@ void MovableText::rebuildGeometry()
     if (capacity > 0) {
         Ogre::VertexDeclaration* declaration = mRenderOp.vertexData->vertexDeclaration;
         if (!declaration->findElementBySemantic(Ogre::VES_POSITION)) {
-            declaration->addElement(kPositionBinding, 0, Ogre::VET_FLOAT3, Ogre::VES_POSITION);
-            declaration->addElement(kPositionBinding, 12, Ogre::VET_FLOAT2, Ogre::VES_TEXTURE_COORDINATES, 0);
+            declaration->addElement(kTextPositionBinding, 0, Ogre::VET_FLOAT3, Ogre::VES_POSITION);
+            declaration->addElement(kTextPositionBinding, 12, Ogre::VET_FLOAT2, Ogre::VES_TEXTURE_COORDINATES, 0);
         }
         if (!declaration->findElementBySemantic(Ogre::VES_DIFFUSE))
-            declaration->addElement(kColourBinding, 0, Ogre::VET_COLOUR, Ogre::VES_DIFFUSE);
+            declaration->addElement(kTextColourBinding, 0, Ogre::VET_COLOUR, Ogre::VES_DIFFUSE);
         Ogre::HardwareBufferManager& buffers = Ogre::HardwareBufferManager::getSingleton();
         Ogre::HardwareVertexBufferSharedPtr positions = buffers.createVertexBuffer(
-            declaration->getVertexSize(kPositionBinding), capacity, Ogre::HardwareBuffer::HBU_DYNAMIC_WRITE_ONLY,
+            declaration->getVertexSize(kTextPositionBinding), capacity, Ogre::HardwareBuffer::HBU_DYNAMIC_WRITE_ONLY,
             false);
         Ogre::HardwareVertexBufferSharedPtr colours =
-            buffers.createVertexBuffer(declaration->getVertexSize(kColourBinding), capacity,
+            buffers.createVertexBuffer(declaration->getVertexSize(kTextColourBinding), capacity,
                                        Ogre::HardwareBuffer::HBU_DYNAMIC_WRITE_ONLY, false);
-        mRenderOp.vertexData->vertexBufferBinding->setBinding(kPositionBinding, positions);
-        mRenderOp.vertexData->vertexBufferBinding->setBinding(kColourBinding, colours);
+        mRenderOp.vertexData->vertexBufferBinding->setBinding(kTextPositionBinding, positions);
+        mRenderOp.vertexData->vertexBufferBinding->setBinding(kTextColourBinding, colours);
         float* out = static_cast<float*>(positions->lock(Ogre::HardwareBuffer::HBL_DISCARD));
         for (const Vertex& v : quads.vertices) {
             *out++ = v.x;
@@ -262,11 +262,11 @@ void MovableText::rebuildGeometry()
 void MovableText::refreshVertexColours()
 {
     const std::size_t count = mRenderOp.vertexData ? mRenderOp.vertexData->vertexCount : 0;
-    if (count > 0 && mRenderOp.vertexData->vertexBufferBinding->isBufferBound(kColourBinding)) {
+    if (count > 0 && mRenderOp.vertexData->vertexBufferBinding->isBufferBound(kTextColourBinding)) {
         Ogre::RGBA packed = 0;
         Ogre::Root::getSingleton().convertColourValue(mColour, &packed);
         Ogre::HardwareVertexBufferSharedPtr colours =
-            mRenderOp.vertexData->vertexBufferBinding->getBuffer(kColourBinding);
+            mRenderOp.vertexData->vertexBufferBinding->getBuffer(kTextColourBinding);
         Ogre::RGBA* out = static_cast<Ogre::RGBA*>(colours->lock(Ogre::HardwareBuffer::HBL_DISCARD));
         std::fill(out, out + count, packed);
         colours->unlock();
