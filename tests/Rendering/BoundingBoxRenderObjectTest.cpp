@@ -113,6 +113,10 @@ TEST(RenderObjects, BoundingBoxDrawsItsEdgesHandlesAndRings)
         box.setEditMode(BoundingBoxDrag::None);
         EXPECT_EQ(box.pick(view.eye, towards), "");
         box.setEditMode(BoundingBoxDrag::Scale);
+        for (int j = 0; j < 3; ++j)
+            EXPECT_FALSE(box.isRingVisible(j));
+        for (int k = 0; k < 6; ++k)
+            EXPECT_FALSE(box.isHandleVisible(k));
         EXPECT_EQ(box.pick(view.eye, towards), "ManualObject_BoundingBox");
         EXPECT_EQ(box.pick(view.eye, Eigen::Vector3d(-towards)), "");
         box.beginDrag(view.eye, towards, "ManualObject_BoundingBox");
