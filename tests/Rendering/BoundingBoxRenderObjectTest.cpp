@@ -119,10 +119,18 @@ TEST(RenderObjects, BoundingBoxDrawsItsEdgesHandlesAndRings)
             EXPECT_FALSE(box.isHandleVisible(k));
         EXPECT_EQ(box.pick(view.eye, towards), "ManualObject_BoundingBox");
         EXPECT_EQ(box.pick(view.eye, Eigen::Vector3d(-towards)), "");
-        box.beginDrag(view.eye, towards, "ManualObject_BoundingBox");
-        EXPECT_NE(box.drag().selectedFace(), BoundingBoxDrag::NoFace);
+        // Pressing on the +Z face highlights it until the release.
+        const Eigen::Vector3d faceCentre = toWorld * Eigen::Vector3d(0, 0, 1);
+        box.beginDrag(view.eye, (faceCentre - view.eye).normalized(), "ManualObject_BoundingBox");
+        EXPECT_EQ(box.drag().selectedFace(), BoundingBoxDrag::PosZ);
+        const Eigen::Vector2d facePixel = view.project(toWorld * Eigen::Vector3d(0.3, 0.3, 1));
+        const QRgb highlighted = grabFrame(started, camera).pixel(int(facePixel.x()), int(facePixel.y()));
+        // The highlight (alpha 0.3) over the far face's blue.
+        EXPECT_GT(qRed(highlighted), 60) << std::hex << highlighted;
         box.endDrag();
         EXPECT_EQ(box.drag().selectedFace(), BoundingBoxDrag::NoFace);
+        const QRgb released = grabFrame(started, camera).pixel(int(facePixel.x()), int(facePixel.y()));
+        EXPECT_LT(qRed(released), 20) << std::hex << released;
 
         box.reset();
         EXPECT_EQ(box.size(), Eigen::Vector3d::Ones());
