@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include <Eigen/Geometry>
+
 namespace {
 
 const float kTwoPi = float(2.0 * M_PI);
