@@ -5,5 +5,5 @@ target_link_libraries(test_App PRIVATE Qt5::Test)
 add_dependencies(test_App vesk)
 target_compile_definitions(test_App PRIVATE VESK_BINARY="$<TARGET_FILE:vesk>")
 add_test(NAME App.OnScreenUnderXvfb
-  COMMAND xvfb-run -a -s "-screen 0 1920x1080x24" $<TARGET_FILE:test_App> --gtest_filter=ProgramOnScreen.*)
+  COMMAND ${VESK_XVFB_RUN} $<TARGET_FILE:test_App> --gtest_filter=ProgramOnScreen.*)
 set_tests_properties(App.OnScreenUnderXvfb PROPERTIES LABELS "App;gl" ENVIRONMENT "QT_QPA_PLATFORM=xcb" TIMEOUT 300)

@@ -21,10 +21,9 @@ set_source_files_properties(${shell_tests} PROPERTIES SKIP_UNITY_BUILD_INCLUSION
 
 # The window's tests once more as a person sees it: a real X server (Xvfb),
 # the xcb platform, screenshots checked by their pixels.
-find_program(XVFB_RUN xvfb-run)
-if(XVFB_RUN)
+if(VESK_XVFB_RUN)
   add_test(NAME Interface.MainWindowUnderXvfb
-    COMMAND ${XVFB_RUN} -a -s "-screen 0 1920x1080x24" $<TARGET_FILE:test_Interface>
+    COMMAND ${VESK_XVFB_RUN} $<TARGET_FILE:test_Interface>
             "--gtest_filter=MainWindow*:FileMenu*:EditMenu*:HelpMenu*:MessageBoxes*:UserDialogs*:LogDock*:Workflow*:TimedConfirm*:PrintMarkers*:NewObject*:Utils_*:Drops*:Imports*:DragAndDrop*:ToolsMenu*:ToolsImages*")
   set_tests_properties(Interface.MainWindowUnderXvfb PROPERTIES
     ENVIRONMENT "QT_QPA_PLATFORM=xcb" LABELS "Interface;gui" TIMEOUT 600)

@@ -5,10 +5,9 @@ vesk_rendering_assets(test_Rendering)
 
 # The tests that draw, on a real X server (Xvfb) with Mesa's software
 # OpenGL; run in-process without a display they skip.
-find_program(XVFB_RUN xvfb-run)
-if(XVFB_RUN)
+if(VESK_XVFB_RUN)
   add_test(NAME Rendering.SceneUnderXvfb
-    COMMAND ${XVFB_RUN} -a -s "-screen 0 1920x1080x24" $<TARGET_FILE:test_Rendering>
+    COMMAND ${VESK_XVFB_RUN} $<TARGET_FILE:test_Rendering>
             "--gtest_filter=OgreScene.*:OgreSceneObjects.*:OffscreenCapture.*:CloudRenderObjects.*:MeshRenderObjects.*:RenderDocument.*:RenderObjects.*")
   set_tests_properties(Rendering.SceneUnderXvfb PROPERTIES
     ENVIRONMENT "QT_QPA_PLATFORM=xcb" LABELS "Rendering;gl" TIMEOUT 600)
