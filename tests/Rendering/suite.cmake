@@ -3,12 +3,11 @@
 include(VeskRenderingAssets)
 vesk_rendering_assets(test_Rendering)
 
-# The tests that draw, on a real X server (Xvfb) with Mesa's software
-# OpenGL; run in-process without a display they skip.
+# The whole suite once more on a real X server (Xvfb) with Mesa's software
+# OpenGL: the tests that draw skip in-process without a display and run here.
 if(VESK_XVFB_RUN)
   add_test(NAME Rendering.SceneUnderXvfb
-    COMMAND ${VESK_XVFB_RUN} $<TARGET_FILE:test_Rendering>
-            "--gtest_filter=OgreScene.*:OgreSceneObjects.*:OffscreenCapture.*:CloudRenderObjects.*:MeshRenderObjects.*:RenderDocument.*:RenderObjects.*")
+    COMMAND ${VESK_XVFB_RUN} $<TARGET_FILE:test_Rendering>)
   set_tests_properties(Rendering.SceneUnderXvfb PROPERTIES
     ENVIRONMENT "QT_QPA_PLATFORM=xcb" LABELS "Rendering;gl" TIMEOUT 600)
 endif()

@@ -13,6 +13,7 @@
 #include <QtGlobal>
 
 #include "Rendering/AbstractRenderObject.h"
+#include "Rendering/DrawingElementRenderObject.h"
 #include "Rendering/OgreScene.h"
 #include "Rendering/PointCloudRenderObject.h"
 #include "Rendering/RenameHelper.h"
@@ -22,10 +23,12 @@
 #include "Rendering/SingleManualObject.h"
 #include "Rendering/StereoMeshRenderObject.h"
 #include "Rendering/StereoPointCloudRenderObject.h"
+#include "Rendering/StereoTexturedMeshRenderObject.h"
 #include "VeskCore/Logger.h"
 #include "VeskCore/Settings/Settings.h"
 #include "Workspace/ApplicationContext.h"
 #include "Workspace/UserPrompts.h"
+#include "Workspace/WorkspaceDrawingElement.h"
 #include "Workspace/WorkspaceStereoMesh.h"
 #include "Workspace/WorkspaceStereoPointCloud.h"
 
@@ -67,6 +70,21 @@ RenderDocument::RenderDocument(WorkspaceDocument& document, QObject* parent)
         [this](const WorkspaceObject& element) { return objectOf(element.getType(), element.getObject().get()); },
         this);
     mRenameHelper->follow(document);
+
+    setRenderObjectCreator(WorkspaceObject::DrawingElement, [this](const WorkspaceObject& element) {
+        auto* drawing = new DrawingElementRenderObject(element.toDrawingElement().get(), "", mScene->renderFrame());
+        drawing->setLineWidth(renderingDouble("LineWidth", 0.1));
+        return drawing;
+    });
+    setRenderObjectCreator(WorkspaceObject::StereoTexturedMesh, [this](const WorkspaceObject& element) {
+        auto* mesh = new StereoTexturedMeshRenderObject(element.toStereoTexturedMesh(), mScene->renderFrame(),
+                                                        &mContext.prompts(),
+                                                        StereoTexturedMeshRenderObject::adapterTextureSizeLimit());
+        mesh->setWireframeEnabled(mWireframeEnabled);
+        mesh->setColorEnabled(mMeshColorEnabled);
+        mesh->setLightingEnabled(mLightingEnabled);
+        return mesh;
+    });
 }
 
 RenderDocument::~RenderDocument()

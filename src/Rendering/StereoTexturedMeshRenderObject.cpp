@@ -1,0 +1,176 @@
+#include "Rendering/StereoTexturedMeshRenderObject.h"
+
+#include <dlfcn.h>
+
+#include <QCoreApplication>
+
+#include <OgreImage.h>
+#include <OgreManualObject.h>
+#include <OgreMaterial.h>
+#include <OgrePass.h>
+#include <OgreSceneNode.h>
+#include <OgreTechnique.h>
+#include <OgreTextureManager.h>
+#include <OgreTextureUnitState.h>
+
+#include "Rendering/RenderObjectType.h"
+#include "VeskCore/Logger.h"
+#include "Workspace/UserPrompts.h"
+
+namespace {
+
+constexpr float kSelectedTint = 0.7f;
+
+} // namespace
+
+StereoTexturedMeshRenderObject::StereoTexturedMeshRenderObject(const WorkspaceStereoTexturedMeshPtr& element,
+                                                               const RenderFrame& frame, UserPrompts* prompts,
+                                                               unsigned textureSizeLimit)
+    : SingleManualObject(RenderObjectType::StereoTexturedMesh,
+                         "StereoTexturedMesh" + (element ? element->getName() : std::string())),
+      mElement(element), mFrame(frame)
+{
+    loadTexture(prompts, textureSizeLimit);
+}
+
+StereoTexturedMeshRenderObject::~StereoTexturedMeshRenderObject() = default;
+
+unsigned StereoTexturedMeshRenderObject::adapterTextureSizeLimit()
+{
+    // The GL render system has the library loaded and its context current.
+    using GetIntegerv = void (*)(unsigned, int*);
+    auto* getIntegerv = reinterpret_cast<GetIntegerv>(dlsym(RTLD_DEFAULT, "glGetIntegerv"));
+    if (!getIntegerv)
+        return 0;
+    constexpr unsigned kMaxTextureSize = 0x0D33;
+    int size = 0;
+    getIntegerv(kMaxTextureSize, &size);
+    return size > 0 ? unsigned(size) : 0;
+}
+
+void StereoTexturedMeshRenderObject::loadTexture(UserPrompts* prompts, unsigned textureSizeLimit)
+{
+    Ogre::TextureManager* manager = Ogre::TextureManager::getSingletonPtr();
+    const auto mesh = mElement ? mElement->getStereoTexturedMesh() : VeskCore::Pointer0<VeskBramor::StereoTexturedMesh>();
+    if (!manager || !mesh)
+        return;
+    // Two meshes of one name each get a texture of their own.
+    for (int n = 0; n < 100 && !mTexture; ++n) {
+        const std::string candidate = n == 0 ? name() : name() + "_" + std::to_string(n);
+        if (!manager->resourceExists(candidate, kMaterialGroup))
+            mTexture = manager->create(candidate, kMaterialGroup);
+    }
+    if (!mTexture || !mesh->hasTexture())
+        return;
+    const std::uint32_t width = mesh->mTextureWidth, height = mesh->mTextureHeight;
+    if (mesh->mTexture.size() < std::size_t(width) * height)
+        return;
+    try {
+        if (textureSizeLimit > 0 && (width > textureSizeLimit || height > textureSizeLimit))
+            OGRE_EXCEPT(Ogre::Exception::ERR_INVALIDPARAMS, "texture larger than the adapter takes",
+                        "StereoTexturedMeshRenderObject");
+        Ogre::Image image;
+        image.loadDynamicImage(reinterpret_cast<Ogre::uchar*>(const_cast<std::uint32_t*>(mesh->mTexture.data())),
+                               width, height, 1, Ogre::PF_X8R8G8B8, false, 1, 0);
+        mTexture->setNumMipmaps(0);
+        mTexture->loadImage(image);
+        mTextureLoaded = true;
+    } catch (const Ogre::Exception&) {
+        VeskCore::logLine("Warning: Texture too big for the current video adapter. The texture will be not loaded.");
+        if (prompts)
+            prompts->showBox(UserPrompts::Box::Warning,
+                             QCoreApplication::translate("StereoTexturedMeshRenderObject",
+                                                         "The video renderer was not able to create a texture this "
+                                                         "big, lower the settings and try again."),
+                             nullptr);
+    }
+}
+
+Ogre::SceneNode* StereoTexturedMeshRenderObject::addToScene(Ogre::SceneManager* sceneManager, Ogre::SceneNode* parent)
+{
+    Ogre::SceneNode* node = SingleManualObject::addToScene(sceneManager, parent);
+    if (node)
+        attachTexture();
+    return node;
+}
+
+void StereoTexturedMeshRenderObject::removeFromScene(Ogre::SceneManager* sceneManager)
+{
+    SingleManualObject::removeFromScene(sceneManager);
+    if (mTexture) {
+        if (Ogre::TextureManager* manager = Ogre::TextureManager::getSingletonPtr())
+            manager->remove(mTexture->getName(), mTexture->getGroup());
+        mTexture.reset();
+        mTextureLoaded = false;
+    }
+}
+
+void StereoTexturedMeshRenderObject::attachTexture()
+{
+    if (!mTextureLoaded || !material())
+        return;
+    Ogre::Pass* pass = material()->getTechnique(0)->getPass(0);
+    if (pass->getNumTextureUnitStates() == 0)
+        pass->createTextureUnitState(mTexture->getName(), 0);
+}
+
+void StereoTexturedMeshRenderObject::setSelectionMask(const std::vector<char>& mask)
+{
+    mSelectionMask = mask;
+    update(true);
+}
+
+void StereoTexturedMeshRenderObject::update(bool redrawManualObject)
+{
+    if (!manualObject() || !material())
+        return;
+    Ogre::Pass* pass = material()->getTechnique(0)->getPass(0);
+    pass->setLightingEnabled(mLighting);
+    pass->setDepthCheckEnabled(true);
+    pass->setDepthWriteEnabled(true);
+    pass->setCullingMode(mCulling ? Ogre::CULL_CLOCKWISE : Ogre::CULL_NONE);
+    pass->setPolygonMode(mWireframe ? Ogre::PM_WIREFRAME : Ogre::PM_SOLID);
+    pass->setVertexColourTracking(Ogre::TVC_AMBIENT | Ogre::TVC_DIFFUSE);
+    if (mColour)
+        attachTexture();
+    else if (pass->getNumTextureUnitStates() > 0)
+        pass->removeAllTextureUnitStates();
+    if (redrawManualObject)
+        buildGeometry();
+}
+
+void StereoTexturedMeshRenderObject::buildGeometry()
+{
+    static const VeskBramor::StereoTexturedMesh kEmpty;
+    const auto meshPtr = mElement ? mElement->getStereoTexturedMesh() : VeskCore::Pointer0<VeskBramor::StereoTexturedMesh>();
+    const VeskBramor::StereoTexturedMesh& mesh = meshPtr ? *meshPtr : kEmpty;
+    const Eigen::MatrixXd& vertices = mesh.mVertices;
+    const Eigen::Index V = vertices.rows() == 3 ? vertices.cols() : 0;
+    mLocal = NormalisedFrame(Eigen::Matrix3Xd(vertices.topRows(V > 0 ? 3 : 0)));
+    mLocal.place(*sceneNode(), mFrame);
+
+    Ogre::ManualObject* object = manualObject();
+    object->clear();
+    object->setDynamic(false);
+    object->begin(material()->getName(), Ogre::RenderOperation::OT_TRIANGLE_LIST, kMaterialGroup);
+    const bool withNormals = mesh.mNormals.rows() == 3 && mesh.mNormals.cols() >= V;
+    const bool withCoords = mesh.mTexCoords.rows() == 2 && mesh.mTexCoords.cols() >= V;
+    const bool masked = mSelectionMask.size() == std::size_t(V);
+    for (Eigen::Index j = 0; j < V; ++j) {
+        object->position(mLocal.vertex(vertices.col(j)));
+        if (withNormals)
+            object->normal(mesh.mNormals(0, j), mesh.mNormals(1, j), mesh.mNormals(2, j));
+        if (withCoords)
+            object->textureCoord(mesh.mTexCoords(0, j), mesh.mTexCoords(1, j));
+        const float t = masked && mSelectionMask[std::size_t(j)] > 0 ? kSelectedTint : 1.0f;
+        object->colour(1.0f, t, t, 1.0f);
+    }
+    // A triangle naming a vertex the mesh does not have is left out.
+    const Eigen::Index T = mesh.mTriangles.size() / 3;
+    for (Eigen::Index t = 0; t < T; ++t) {
+        const std::uint32_t a = mesh.mTriangles(3 * t), b = mesh.mTriangles(3 * t + 1), c = mesh.mTriangles(3 * t + 2);
+        if (a < std::uint64_t(V) && b < std::uint64_t(V) && c < std::uint64_t(V))
+            object->triangle(a, b, c);
+    }
+    object->end();
+}
