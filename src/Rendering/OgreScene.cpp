@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include <Ogre.h>
+#include <OgreWorkQueue.h>
 #include <Overlay/OgreFont.h>
 #include <Overlay/OgreFontManager.h>
 #include <Overlay/OgreOverlaySystem.h>
@@ -119,6 +120,10 @@ bool OgreScene::initialise(const std::string& pluginFolder)
     if (!renderSystem)
         return false;
     mRoot->setRenderSystem(renderSystem);
+    // No background loading: OGRE's worker threads would only write to the
+    // log, whose listener list is not locked, while the scene shuts down.
+    if (auto* queue = dynamic_cast<Ogre::DefaultWorkQueueBase*>(mRoot->getWorkQueue()))
+        queue->setWorkerThreadCount(0);
     mRoot->initialise(false, "OGRE Render Window", "");
     // Before any resource group is initialised; it brings the font manager.
     mOverlaySystem = new Ogre::OverlaySystem();
