@@ -650,6 +650,24 @@ TEST(GridRenderObject, LinesAndLogoSquare)
     s.scene.removeRenderObject(&grid);
 }
 
+// The document's grid: logo style while the workspace is empty.
+TEST(GridRenderObject, LogoWhileTheWorkspaceIsEmpty)
+{
+    VESK_SKIP_WITHOUT_DISPLAY();
+    DisplayScene s;
+    ASSERT_TRUE(s.available);
+    GridRenderObject* grid = s.render.gridRenderObject();
+    ASSERT_NE(grid, nullptr);
+    EXPECT_EQ(grid->name(), "Grid");
+    EXPECT_EQ(grid->style(), GridRenderObject::Logo);
+    EXPECT_TRUE(grid->isVisible());
+    const WorkspacePointCloudPtr cloud = displaySparseCloud("Tie points", Eigen::Vector3d::Zero());
+    s.document.addPointCloud(cloud);
+    EXPECT_EQ(grid->style(), GridRenderObject::Plain);
+    s.document.removePointCloud(cloud);
+    EXPECT_EQ(grid->style(), GridRenderObject::Logo);
+}
+
 // Drawn on its plane where the Eigen projection puts its lines, in the
 // other ground plane after the up axis changed, and with the logo square
 // open (the dots there in the logo's colours, not the grid's).

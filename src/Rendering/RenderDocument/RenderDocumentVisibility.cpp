@@ -58,17 +58,21 @@ void RenderDocument::setUpDisplayAids()
         mGrid->setColour(RenderingSettingsListener::colourOf(
             QString::fromStdString(renderingString("GridColor", "#666666"))));
         mGrid->setSize(renderingDouble("GridSize", 50.0));
-        mGrid->setStyle(mElements.empty() ? GridRenderObject::Logo : GridRenderObject::Plain);
         setDisplayAid(RenderObjectType::Grid, mGrid);
         const VeskCore::Settings* settings = mContext.settings();
         const bool show = !settings || !(settings->contains("Rendering", "ShowGrid") ||
                                          settings->hasDefault("Rendering", "ShowGrid")) ||
                           settings->getBool("Rendering", "ShowGrid");
         mGrid->setVisible(show);
-        connect(mDocument, &WorkspaceDocument::changed, this, [this](bool) {
-            if (mGrid)
-                mGrid->setStyle(mElements.empty() ? GridRenderObject::Logo : GridRenderObject::Plain);
-        });
+        // The logo style while the workspace holds no results.
+        auto followContent = [this] {
+            if (mGrid && mDocument)
+                mGrid->setStyle(mDocument->isEmpty() ? GridRenderObject::Logo : GridRenderObject::Plain);
+        };
+        followContent();
+        connect(mDocument, &WorkspaceDocument::changed, this, followContent);
+        connect(mDocument, &WorkspaceDocument::elementAdded, this, followContent);
+        connect(mDocument, &WorkspaceDocument::cleaned, this, followContent);
     }
     if (!mSettingsListener && mSubscribeSetting)
         mSettingsListener = new RenderingSettingsListener(this, mSubscribeSetting, this);
