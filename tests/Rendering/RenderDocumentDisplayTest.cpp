@@ -453,6 +453,21 @@ TEST(RenderDocumentDisplay, DisplayModesReachEveryObject)
     }
 }
 
+// The rendering reference system reaches the workspace node.
+TEST(RenderDocumentDisplay, RenderingReferenceSystem)
+{
+    VESK_SKIP_WITHOUT_DISPLAY();
+    DisplayScene s;
+    ASSERT_TRUE(s.available);
+    const double h = std::sqrt(0.5);
+    s.document.setRenderingReferenceSystem({10.0, -20.0, 5.0}, 2.0, {0.0, 0.0, h, h});
+    s.render.updateRenderingReferenceSystem();
+    OgreScene& scene = *s.render.scene();
+    EXPECT_TRUE(scene.worldPosition().isApprox(Eigen::Vector3d(10.0, -20.0, 5.0)));
+    EXPECT_DOUBLE_EQ(scene.worldScale().x(), 2.0);
+    EXPECT_TRUE(scene.worldOrientation().isApprox(Eigen::Quaterniond(h, 0.0, 0.0, h)));
+}
+
 // Lighting and volume announce themselves.
 TEST(RenderDocumentDisplay, LightingAndVolumeSignals)
 {
@@ -586,6 +601,11 @@ TEST(RenderingSettings, ChangedSettingTakesEffect)
     EXPECT_FALSE(grid->isVisible());
     EXPECT_EQ(s.groupSignals, std::vector<VisibilityGroups>{0});
 
+    // The fog follows the grid size read at that moment.
+    s.settings.setValue("Rendering", "GridSize", 20.0);
+    s.settings.setValue("Rendering", "ViewportBackgroundColor", std::string("#FF0000"));
+    EXPECT_EQ(s.render.scene()->sceneManager()->getFogStart(), 100.0f);
+    EXPECT_EQ(s.render.scene()->sceneManager()->getFogEnd(), 150.0f);
     s.settings.setValue("Rendering", "GridSize", 50.0);
     s.settings.setValue("Rendering", "ViewportBackgroundColor", std::string("#FFFFFF"));
     Ogre::SceneManager* manager = s.render.scene()->sceneManager();
