@@ -25,6 +25,7 @@ const FollowedKey kFollowedKeys[] = {
     {"Rendering/StereoPointCloudPointSize", SLOT(stereoPointCloudPointSizeChanged(QVariant))},
     {"Rendering/ShowRefSystemOverlay", SLOT(changeRefSysOverlayVisible(QVariant))},
     {"Rendering/RefSystemOverlayPosition", SLOT(changeRefSysPosition(QVariant))},
+    {"Rendering/MaxNumberOfPoints", SLOT(maxNumberOfPointsChanged(QVariant))},
 };
 
 } // namespace
@@ -98,3 +99,5 @@ void RenderingSettingsListener::changeRefSysPosition(QVariant value)
 {
     mDocument->setReferenceSystemOverlayPosition(value.toInt());
 }
+
+void RenderingSettingsListener::maxNumberOfPointsChanged(QVariant) { mDocument->redrawStereoPointClouds(); }

@@ -36,6 +36,7 @@ protected slots:
     void stereoPointCloudPointSizeChanged(QVariant value);
     void changeRefSysOverlayVisible(QVariant value);
     void changeRefSysPosition(QVariant value);
+    void maxNumberOfPointsChanged(QVariant value);
 
 private:
     RenderDocument* mDocument;

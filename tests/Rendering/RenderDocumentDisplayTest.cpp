@@ -121,6 +121,11 @@ WorkspaceStereoPointCloudPtr displayDenseCloud(const std::string& name)
     cloud->positions() << 0, 1, 0, 0, 0, 0;
     cloud->colors().setConstant(200);
     cloud->normals() << 0, 0, 0, 0, 1, 1;
+    cloud->densificationPositions().resize(3, 2);
+    cloud->densificationColors().resize(3, 2);
+    cloud->densificationPositions() << 0.5, 0.5, 0.1, 0.2, 0, 0;
+    cloud->densificationColors().setConstant(100);
+    cloud->densificationParents() = {0, 1};
     WorkspaceStereoPointCloudPtr element(new WorkspaceStereoPointCloud(cloud));
     element->setName(name);
     return element;
@@ -588,6 +593,14 @@ TEST(RenderingSettings, ChangedSettingTakesEffect)
     EXPECT_EQ(sparse->pointSize(), 4.0);
     s.settings.setValue("Rendering", "StereoPointCloudPointSize", 3.0);
     EXPECT_EQ(s.render.stereoPointCloudRenderObjects(false).front()->pointSize(), 3.0);
+
+    // A new point budget rebuilds the densification chunks.
+    StereoPointCloudRenderObject* dense = s.render.stereoPointCloudRenderObjects(false).front();
+    dense->setVisible(true);
+    dense->updateDensification(true, true, 1);
+    ASSERT_FALSE(dense->isChunkDirty(0));
+    s.settings.setValue("Rendering", "MaxNumberOfPoints", 6e6);
+    EXPECT_TRUE(dense->isChunkDirty(0));
 
     GridRenderObject* grid = s.render.gridRenderObject();
     ASSERT_NE(grid, nullptr);

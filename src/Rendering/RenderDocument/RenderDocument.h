@@ -170,6 +170,9 @@ public:
     void setGridColor(const Ogre::ColourValue& colour);
     void setPointCloudPointSize(double size);
     void setStereoPointCloudPointSize(double size);
+    // Rebuilds every dense cloud, its densification chunks under the point
+    // budget of the moment included.
+    void redrawStereoPointClouds();
     void resetObjectsTransform();
     void setObjectsTransform(const Eigen::Vector3d& position, const Eigen::Vector3d& rotationDegrees,
                              const Eigen::Vector3d& scale);

@@ -422,6 +422,12 @@ void RenderDocument::setStereoPointCloudPointSize(double size)
     }
 }
 
+void RenderDocument::redrawStereoPointClouds()
+{
+    for (StereoPointCloudRenderObject* cloud : stereoPointCloudRenderObjects(false))
+        cloud->update(true);
+}
+
 void RenderDocument::showRefenceSystemOverlay(bool show)
 {
     if (mActiveView)
