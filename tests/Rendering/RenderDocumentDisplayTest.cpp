@@ -166,7 +166,7 @@ RenderingTest::GrabCamera displayCameraAbove(const Eigen::Vector3d& target, doub
 
 // Whether a pixel within a pixel of p is of the colour (by its dominant
 // channel), in a 3 x 3 neighbourhood.
-bool colourNear(const QImage& image, const Eigen::Vector2d& p, const std::function<bool(QRgb)>& is)
+bool displayColourNear(const QImage& image, const Eigen::Vector2d& p, const std::function<bool(QRgb)>& is)
 {
     for (int dy = -1; dy <= 1; ++dy)
         for (int dx = -1; dx <= 1; ++dx) {
@@ -177,7 +177,7 @@ bool colourNear(const QImage& image, const Eigen::Vector2d& p, const std::functi
     return false;
 }
 
-bool isGreen(QRgb c) { return qGreen(c) > 120 && qRed(c) < 60 && qBlue(c) < 60; }
+bool displayIsGreen(QRgb c) { return qGreen(c) > 120 && qRed(c) < 60 && qBlue(c) < 60; }
 
 } // namespace
 
@@ -560,7 +560,7 @@ TEST(RenderDocumentDisplay, DisplayModesInPixels)
         const QImage image = RenderingTest::grabFrame(*s.render.scene(), view);
         return image.pixel(int(inside.x()), int(inside.y()));
     };
-    EXPECT_TRUE(isGreen(pixel())) << std::hex << pixel();
+    EXPECT_TRUE(displayIsGreen(pixel())) << std::hex << pixel();
     s.render.enableUniformColour();
     const QRgb uniform = pixel();
     const Ogre::ColourValue first = RenderDocument::paletteColour(0);
@@ -571,7 +571,7 @@ TEST(RenderDocumentDisplay, DisplayModesInPixels)
     s.render.enableMeshWireframe();
     EXPECT_LT(qGreen(pixel()), 60) << "inside a wireframe triangle is the background";
     s.render.disableMeshWireframe();
-    EXPECT_TRUE(isGreen(pixel()));
+    EXPECT_TRUE(displayIsGreen(pixel()));
 }
 
 // A changed Rendering setting takes effect at once: point sizes (hidden
@@ -699,6 +699,19 @@ TEST(GridRenderObject, LogoWhileTheWorkspaceIsEmpty)
     EXPECT_EQ(grid->style(), GridRenderObject::Plain);
     s.document.removePointCloud(cloud);
     EXPECT_EQ(grid->style(), GridRenderObject::Logo);
+
+    // Still drawn after the scene was cleared, in the size of the moment.
+    s.settings.setValue("Rendering", "GridSize", 2.0);
+    s.render.setGridColor(Ogre::ColourValue(0, 1, 0, 1));
+    s.render.clearScene();
+    EXPECT_EQ(grid->size(), 2.0);
+    grid->update(true);
+    const QImage image = RenderingTest::grabFrame(*s.render.scene(), displayCameraAbove(Eigen::Vector3d::Zero(), 30.0));
+    int green = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            green += displayIsGreen(image.pixel(x, y)) ? 1 : 0;
+    EXPECT_GT(green, 100);
 }
 
 // Drawn on its plane where the Eigen projection puts its lines, in the
@@ -737,14 +750,14 @@ TEST(GridRenderObject, DrawnOnItsPlane)
         const QImage image = RenderingTest::grabFrame(s.scene, view);
         for (double a : {-8.0, -4.0, 0.0, 4.0, 8.0})
             for (double t : {-6.0, -2.5, 1.5, 5.0}) {
-                EXPECT_TRUE(colourNear(image, view.project(plane.u * a + plane.v * t), isGreen))
+                EXPECT_TRUE(displayColourNear(image, view.project(plane.u * a + plane.v * t), displayIsGreen))
                     << plane.upAxis << " line along v at " << a << ", " << t;
-                EXPECT_TRUE(colourNear(image, view.project(plane.u * t + plane.v * a), isGreen))
+                EXPECT_TRUE(displayColourNear(image, view.project(plane.u * t + plane.v * a), displayIsGreen))
                     << plane.upAxis << " line along u at " << a << ", " << t;
             }
         // Between the lines: the background.
         const Eigen::Vector2d between = view.project(plane.u * 2.0 + plane.v * 2.0);
-        EXPECT_FALSE(colourNear(image, between, isGreen)) << plane.upAxis;
+        EXPECT_FALSE(displayColourNear(image, between, displayIsGreen)) << plane.upAxis;
     }
 
     // The logo square (side 2.4 x 50 = 120 at the default size) is open.
@@ -757,9 +770,9 @@ TEST(GridRenderObject, DrawnOnItsPlane)
     const QImage image = RenderingTest::grabFrame(s.scene, view);
     // The grid line x = 0 inside the square is dotted in the logo's
     // colours, outside in the grid's; the square's border is red.
-    EXPECT_FALSE(colourNear(image, view.project(Eigen::Vector3d(0.0, 20.0, 0.0)), isGreen));
-    EXPECT_TRUE(colourNear(image, view.project(Eigen::Vector3d(0.0, 80.0, 0.0)), isGreen));
-    EXPECT_TRUE(colourNear(image, view.project(Eigen::Vector3d(0.0, 60.0, 0.0)),
+    EXPECT_FALSE(displayColourNear(image, view.project(Eigen::Vector3d(0.0, 20.0, 0.0)), displayIsGreen));
+    EXPECT_TRUE(displayColourNear(image, view.project(Eigen::Vector3d(0.0, 80.0, 0.0)), displayIsGreen));
+    EXPECT_TRUE(displayColourNear(image, view.project(Eigen::Vector3d(0.0, 60.0, 0.0)),
                            [](QRgb c) { return qRed(c) > 200 && qGreen(c) < 60; }))
         << "the square's border";
     s.scene.removeRenderObject(&grid);
