@@ -68,7 +68,10 @@ void RenderingSettingsListener::showGridChanged(QVariant value)
 
 void RenderingSettingsListener::gridColorChanged(QVariant value) { mDocument->setGridColor(colourOf(value)); }
 
-void RenderingSettingsListener::cameraTopSpeedChanged(QVariant value) { mDocument->setCameraTopSpeed(value.toDouble()); }
+void RenderingSettingsListener::cameraTopSpeedChanged(QVariant value)
+{
+    mDocument->setCameraTopSpeed(value.toDouble());
+}
 
 void RenderingSettingsListener::cameraZoomSpeedChanged(QVariant value)
 {

@@ -243,7 +243,8 @@ TEST(RenderDocumentDisplay, ShowOnlyKeepsCamerasAndGhosts)
     const WorkspaceStereoPointCloudPtr dense = displayDenseCloud("Dense");
     s.document.addStereoPointCloud(dense);
     s.render.setRenderObjectCreator(WorkspaceObject::Camera, [](const WorkspaceObject& element) {
-        return static_cast<AbstractRenderObject*>(new DisplayTestObject(RenderObjectType::Camera, element.toCamera()->getName()));
+        return static_cast<AbstractRenderObject*>(
+            new DisplayTestObject(RenderObjectType::Camera, element.toCamera()->getName()));
     });
     const WorkspaceCameraPtr camera(
         new WorkspaceCamera(VeskCore::Pointer0<DozuViD::Camera>(new DozuViD::Camera), nullptr, 0, 0));
