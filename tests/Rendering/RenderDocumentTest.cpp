@@ -148,6 +148,7 @@ TEST(RenderDocument, DrawsTheDocumentsElements)
     EXPECT_EQ(s.render.renderObject(WorkspaceObject(cloud)), object);
     object->setPointSize(3.0);
     object->update(false);
+    s.render.showGrid(false);
     s.document.setUnitOfMeasurement("m");
     ASSERT_FALSE(s.view.units.empty());
     EXPECT_EQ(s.view.units.back(), "m");
@@ -338,13 +339,14 @@ TEST(RenderDocument, ClearSceneDeletesEachObjectOnce)
     s.render.addGhost(ghostA);
     s.render.addGhost(ghostB);
     s.render.addRenderObject(handedIn);
-    EXPECT_EQ(s.render.renderObjects().size(), 6);
+    // And the grid, a fixed aid.
+    EXPECT_EQ(s.render.renderObjects().size(), 7);
     EXPECT_EQ(s.render.ghosts().size(), 2);
     // A ghost removed as any render object leaves the ghost list too.
     s.render.removeRenderObject(ghostB);
     EXPECT_EQ(documentTestDeletions()["Ghost B"], 1);
     EXPECT_EQ(s.render.ghosts().size(), 1);
-    EXPECT_EQ(s.render.renderObjects().size(), 5);
+    EXPECT_EQ(s.render.renderObjects().size(), 6);
 
     s.render.clearScene();
     for (const char* name : {"Camera", "Ghost A", "Ghost B", "Handed in"})
@@ -352,7 +354,9 @@ TEST(RenderDocument, ClearSceneDeletesEachObjectOnce)
     EXPECT_EQ(s.render.pointCloudRenderObject(cloud.get()), nullptr);
     EXPECT_EQ(s.render.stereoMeshRenderObject(mesh.get()), nullptr);
     EXPECT_EQ(s.render.renderObject(WorkspaceObject(camera)), nullptr);
-    EXPECT_TRUE(s.render.renderObjects().isEmpty());
+    // Only the grid stays.
+    ASSERT_EQ(s.render.renderObjects().size(), 1);
+    EXPECT_EQ(s.render.renderObjects().front()->type(), RenderObjectType::Grid);
     EXPECT_TRUE(s.render.ghosts().isEmpty());
     EXPECT_TRUE(s.render.pointCloudRenderObjects(false).isEmpty());
     EXPECT_TRUE(s.render.stereoMeshRenderObjects(false).isEmpty());
@@ -392,17 +396,17 @@ TEST(RenderDocument, RenameToAnotherObjectsNameKeepsBoth)
     EXPECT_EQ(objectB->name(), "Point Cloud B");
     EXPECT_EQ(s.render.pointCloudRenderObject(a.get()), objectA);
     EXPECT_EQ(s.render.pointCloudRenderObject(b.get()), objectB);
-    EXPECT_EQ(s.render.renderObjects().size(), 2);
+    EXPECT_EQ(s.render.renderObjects().size(), 3) << "both clouds and the grid";
     EXPECT_EQ(s.render.renderObject("Point Cloud A"), nullptr);
 
     s.document.removePointCloud(b);
     EXPECT_EQ(s.render.renderObject("Point Cloud B"), objectA);
-    EXPECT_EQ(s.render.renderObjects().size(), 1);
+    EXPECT_EQ(s.render.renderObjects().size(), 2);
 
     // Two objects handed in under one name are both listed.
     s.render.addRenderObject(new DeletionCountedObject(RenderObjectType::PointCloudAlign, "Twin"));
     s.render.addRenderObject(new DeletionCountedObject(RenderObjectType::PointCloudAlign, "Twin"));
-    EXPECT_EQ(s.render.renderObjects().size(), 3);
+    EXPECT_EQ(s.render.renderObjects().size(), 4);
 }
 
 // A changed element redraws its object; a replaced engine object rebuilds
@@ -442,5 +446,5 @@ TEST(RenderDocument, ChangedElementsRedraw)
     ASSERT_NE(denseObject, nullptr);
     EXPECT_EQ(vertices(denseObject->manualObject()), 7u);
     EXPECT_EQ(s.render.stereoPointCloudRenderObjects(false).size(), 1);
-    EXPECT_EQ(s.render.renderObjects().size(), 2);
+    EXPECT_EQ(s.render.renderObjects().size(), 3) << "both clouds and the grid";
 }

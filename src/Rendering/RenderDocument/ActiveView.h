@@ -7,6 +7,11 @@
 
 #include <Eigen/Core>
 
+namespace Ogre {
+class Viewport;
+}
+class OgreCameraController;
+
 class ActiveView {
 public:
     virtual ~ActiveView() = default;
@@ -18,4 +23,13 @@ public:
     virtual void resetView() = 0;
     virtual void createOverlays() = 0;
     virtual void setUnit(const std::string& unit) = 0;
+
+    // The view's camera controller and OGRE viewport, null while it has
+    // none; the display modes and the Rendering settings reach them here.
+    virtual OgreCameraController* cameraController() const { return nullptr; }
+    virtual Ogre::Viewport* ogreViewport() const { return nullptr; }
+    // The reference-system overlay; nothing while the view has none.
+    // Corners: 0 top left, 1 top right, 2 bottom left, 3 bottom right.
+    virtual void setReferenceSystemOverlayVisible(bool /*visible*/) {}
+    virtual void setReferenceSystemOverlayCorner(int /*corner*/) {}
 };

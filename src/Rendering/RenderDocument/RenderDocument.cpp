@@ -151,6 +151,7 @@ void RenderDocument::initializeScene(const std::string& assetFolder)
     if (!mSceneAvailable)
         return;
     mScene->loadResources(assetFolder);
+    setUpDisplayAids();
     if (mActiveView)
         mActiveView->createOverlays();
 }
@@ -230,7 +231,7 @@ bool RenderDocument::addElementObject(const WorkspaceObject& element, bool rebui
         cloud->setColorEnabled(mMeshColorEnabled);
         cloud->setUniformColor(mUniformColorEnabled, paletteColour(palettePosition(element)));
         cloud->setLightingEnabled(mLightingEnabled);
-        cloud->setColorMode(mConfidenceVisualizationEnabled);
+        cloud->setColorRange(mConfidenceVisualizationEnabled, mConfidenceMinimum, mConfidenceMaximum);
         const auto engine = typed->getStereoPointCloud();
         ownNode = !engine || !engine->hasVisibility();
         object = cloud;
@@ -467,7 +468,7 @@ void RenderDocument::updateAllObjects(bool redrawManualObject)
 
 void RenderDocument::clearScene()
 {
-    mConfidenceVisualizationEnabled = false;
+    setConfidenceVisualization(false);
     // Each object once, whether reached by its element, its name or both.
     std::set<AbstractRenderObject*> doomed;
     for (const auto& [key, entry] : mElements)
@@ -482,6 +483,7 @@ void RenderDocument::clearScene()
     for (AbstractRenderObject* object : doomed)
         destroyObject(object);
     mIndex.clear();
+    reindexDisplayAids();
     if (mSceneAvailable)
         mScene->unloadResources();
     if (mBoundingBox)

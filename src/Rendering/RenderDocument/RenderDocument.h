@@ -25,6 +25,8 @@
 #include <QObject>
 #include <QPointer>
 
+#include "Rendering/RenderDocument/RenderDocumentShowState.h"
+#include "Rendering/RenderDocument/VisibilityGroups.h"
 #include "Rendering/RenderObjectIndex.h"
 #include "Workspace/WorkspaceView.h"
 #include "Workspace/WorkspaceDocument.h"
@@ -38,6 +40,9 @@ class RenderWindow;
 class AbstractRenderObject;
 class ActiveView;
 class BoundingBoxSlot;
+class GridRenderObject;
+class QVariant;
+class RenderingSettingsListener;
 class OgreScene;
 class PointCloudRenderObject;
 class RenameHelper;
@@ -121,12 +126,97 @@ public:
     void resetView() override;
     void recomputeAndResetBoundingBox(const WorkspacePointCloudPtr& cloud) override;
 
+    // ---- Visibility and display modes (RenderDocumentVisibility.cpp) ----
+
+    // Connects a full settings key ("Rendering/GridColor") to a slot of
+    // the receiver taking the key's new QVariant; the Rendering settings
+    // listener is made with it when the scene is set up.
+    using SettingsSubscriber = std::function<void(const QString& fullKey, const QObject* receiver, const char* slot)>;
+    void setSettingsSubscriber(SettingsSubscriber subscriber) { mSubscribeSetting = std::move(subscriber); }
+    RenderingSettingsListener* settingsListener() const { return mSettingsListener; }
+
+    // A fixed display aid of that kind (control points, distances, key
+    // points, bounding box) made elsewhere; the document owns and attaches
+    // it. The label switch (names of the control points, texts of the
+    // distances) is optional.
+    struct LabelSwitch {
+        std::function<void(bool)> set;
+        std::function<bool()> get;
+    };
+    void setDisplayAid(int renderObjectKind, AbstractRenderObject* object, LabelSwitch labels = LabelSwitch());
+    AbstractRenderObject* displayAid(int renderObjectKind) const;
+    // Null until the scene is set up.
+    GridRenderObject* gridRenderObject() const { return mGrid; }
+
+    // Null does nothing; the per-object signal only on a change, the group
+    // signal always.
+    void setRenderObjectVisible(AbstractRenderObject* object, bool visible);
+    void setBoundingBoxVisible(bool visible);
+    RenderDocumentShowState currentShowState() const;
+    // Hides every render object, then shows the one.
+    void showSingleRenderObject(AbstractRenderObject* object);
+    bool isMeshWireframeEnabled() const { return mWireframeEnabled; }
+    void setLightingEnabled(bool enabled);
+    // Without a range: the whole float range.
+    void setConfidenceVisualization(bool enabled);
+    void setConfidenceVisualization(bool enabled, float minimum, float maximum);
+    // Rendering/GridSize to the grid; shows at its next redraw.
+    void resetGridSize();
+    void setCameraTopSpeed(double speed);
+    void setCameraZoomSpeed(double speed);
+    // The view's background and the fog that fades distant geometry into
+    // it, from 5 to 7.5 times Rendering/GridSize.
+    void setBackgroundColour(const Ogre::ColourValue& colour);
+    void setGridColor(const Ogre::ColourValue& colour);
+    void setPointCloudPointSize(double size);
+    void setStereoPointCloudPointSize(double size);
+    // Rebuilds every dense cloud, its densification chunks under the point
+    // budget of the moment included.
+    void redrawStereoPointClouds();
+    void resetObjectsTransform();
+    void setObjectsTransform(const Eigen::Vector3d& position, const Eigen::Vector3d& rotationDegrees,
+                             const Eigen::Vector3d& scale);
+
 public slots:
     // update(redraw) on every render object, in name order.
     void updateAllObjects(bool redrawManualObject = true);
 
+    void showGrid(bool show);
+    void showCameraKeyPoints(bool show);
+    void showControlPoints(bool show);
+    void showControlPointsName(bool show);
+    void showControlDistances(bool show);
+    void showControlDistancesText(bool show);
+    void showCameras(bool show);
+    void applyShowState(const RenderDocumentShowState& state);
+    // Cameras, ghosts and the object (all others hidden, the fixed aids
+    // too); null shows only cameras and ghosts.
+    void showOnly(AbstractRenderObject* object);
+    void showOnlyPointClouds();
+    void showOnlyStereoPointClouds();
+    void showOnlyStereoMeshes();
+    void showOnlyStereoTexturedMeshes();
+    void showOnlyDrawingElements();
+    // The most processed kind present: all of it, or its last object alone.
+    void showBestAvailableObjects(bool all);
+    void enableMeshColour();
+    void disableMeshColour();
+    void enableUniformColour();
+    void disableUniformColour();
+    void enableMeshWireframe();
+    void disableMeshWireframe();
+    void setShowMeshVolume(bool enabled);
+    void showRefenceSystemOverlay(bool show);
+    void setReferenceSystemOverlayPosition(int position);
+    void updateRenderingReferenceSystem();
+
 signals:
     void initialized();
+    void visibilityChanged(AbstractRenderObject* renderObject, bool isVisible);
+    void visibilityChanged(VisibilityGroups groups);
+    void confidenceVisualizationChanged(bool enabled);
+    void showMeshVolumeEnabledChanged(bool enabled);
+    void lightingEnabledChanged(bool enabled);
 
 private:
     struct Entry {
@@ -154,6 +244,15 @@ private:
     double renderingDouble(const char* key, double fallback) const;
     std::string renderingString(const char* key, const char* fallback) const;
     void moveCameraTarget(const Eigen::Vector3d& target);
+    void setMeshColour(bool enabled);
+    void setMeshWireframe(bool enabled);
+    void showOnlyKind(int renderObjectKind, bool throughVisibility);
+    void setUpDisplayAids();
+    void reindexDisplayAids();
+    void setAidVisible(int renderObjectKind, bool visible);
+    bool isAidVisible(int renderObjectKind) const;
+    void setAidLabels(int renderObjectKind, bool visible);
+    bool aidLabels(int renderObjectKind) const;
 
     QPointer<WorkspaceDocument> mDocument;
     ApplicationContext& mContext;
@@ -174,4 +273,14 @@ private:
     bool mConfidenceVisualizationEnabled = false;
     bool mCamerasVisible = true;
     bool mShowMeshVolumeEnabled = false;
+    struct DisplayAid {
+        AbstractRenderObject* object = nullptr;
+        LabelSwitch labels;
+    };
+    std::map<int, DisplayAid> mAids;
+    float mConfidenceMinimum = -3.4028235e38f;
+    float mConfidenceMaximum = 3.4028235e38f;
+    GridRenderObject* mGrid = nullptr;
+    SettingsSubscriber mSubscribeSetting;
+    RenderingSettingsListener* mSettingsListener = nullptr;
 };
