@@ -19,13 +19,7 @@ class EditMenu_ : public ::testing::Test, public InterfaceTest::WindowFixture {
 public:
     EditMenu_()
     {
-        makeWindow();
-        window->resize(1024, 700);
-        window->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-        window->activateWindow();
-        QApplication::setActiveWindow(window.get());
-        EXPECT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        showWindow();
     }
     EditMenu& editMenu() { return *static_cast<EditMenu*>(window->menu(MainWindow::EditMenuId)); }
     QListView* historyView()

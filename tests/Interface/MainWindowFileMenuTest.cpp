@@ -26,13 +26,7 @@ class FileMenu_ : public ::testing::Test, public InterfaceTest::WindowFixture {
 protected:
     FileMenu_()
     {
-        makeWindow();
-        window->resize(1024, 700);
-        window->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-        window->activateWindow();
-        QApplication::setActiveWindow(window.get());
-        EXPECT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        showWindow();
     }
 
     // The save dialog answers with the name (and the check box), or is

@@ -51,6 +51,17 @@ MainWindow& WindowFixture::makeWindow()
     return *window;
 }
 
+void WindowFixture::showWindow()
+{
+    makeWindow();
+    window->resize(1024, 700);
+    window->show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    window->activateWindow();
+    QApplication::setActiveWindow(window.get());
+    EXPECT_TRUE(QTest::qWaitForWindowActive(window.get()));
+}
+
 QString WindowFixture::path(const QString& name) const
 {
     return QString::fromStdString(folder.path(name.toStdString()));

@@ -43,6 +43,8 @@ public:
 
     // A new window (the old one deleted first).
     MainWindow& makeWindow();
+    // Makes the window, shows it at 1024 x 700 and makes it the active one.
+    void showWindow();
     QString path(const QString& name) const;
 
     // A small project: four oriented cameras with photographs on disk, a

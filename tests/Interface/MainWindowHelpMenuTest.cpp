@@ -36,16 +36,6 @@ protected:
         for (const char* scheme : {"file", "http", "https"})
             QDesktopServices::unsetUrlHandler(scheme);
     }
-    void showWindow()
-    {
-        makeWindow();
-        window->resize(1024, 700);
-        window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-        window->activateWindow();
-        QApplication::setActiveWindow(window.get());
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
-    }
     UrlRecorder recorder;
 };
 

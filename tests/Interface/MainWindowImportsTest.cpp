@@ -59,13 +59,7 @@ class Imports_ : public ::testing::Test, public InterfaceTest::WindowFixture {
 protected:
     Imports_()
     {
-        makeWindow();
-        window->resize(1024, 700);
-        window->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-        window->activateWindow();
-        QApplication::setActiveWindow(window.get());
-        EXPECT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        showWindow();
     }
     QString directory(const char* key) const
     {

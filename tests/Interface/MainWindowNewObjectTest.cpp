@@ -52,10 +52,7 @@ class NewObject_ : public ::testing::Test, public InterfaceTest::WindowFixture {
 protected:
     NewObject_()
     {
-        makeWindow();
-        window->resize(1024, 700);
-        window->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        showWindow();
     }
     EditMenu& editMenu() { return *static_cast<EditMenu*>(window->menu(MainWindow::EditMenuId)); }
     // The tool bar button, clicked as a user clicks it.

@@ -65,10 +65,7 @@ protected:
     PrintMarkers_()
     {
         context.setProgress(&progress);
-        makeWindow();
-        window->resize(1024, 700);
-        window->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        showWindow();
     }
     ~PrintMarkers_() override { context.setProgress(nullptr); }
 

@@ -31,12 +31,7 @@ protected:
     ToolsImages_()
     {
         addSampleElements();
-        makeWindow();
-        window->resize(1024, 700);
-        window->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-        window->activateWindow();
-        QApplication::setActiveWindow(window.get());
+        showWindow();
         // The menu follows the first change; the sample is made before it.
         document.setChanged(false);
         context.setProgress(&progress);

@@ -38,12 +38,7 @@ class ToolsMenu_ : public ::testing::Test, public InterfaceTest::WindowFixture {
 protected:
     ToolsMenu_()
     {
-        makeWindow();
-        window->resize(1024, 700);
-        window->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-        window->activateWindow();
-        QApplication::setActiveWindow(window.get());
+        showWindow();
     }
     ~ToolsMenu_() override
     {

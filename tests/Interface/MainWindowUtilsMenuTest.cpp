@@ -56,13 +56,7 @@ protected:
     {
         for (const char* scheme : {"http", "https"})
             QDesktopServices::setUrlHandler(scheme, &recorder, "open");
-        makeWindow();
-        window->resize(1024, 700);
-        window->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-        window->activateWindow();
-        QApplication::setActiveWindow(window.get());
-        EXPECT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        showWindow();
     }
     ~Utils_() override
     {
