@@ -9,7 +9,7 @@ find_program(XVFB_RUN xvfb-run)
 if(XVFB_RUN)
   add_test(NAME Rendering.SceneUnderXvfb
     COMMAND ${XVFB_RUN} -a -s "-screen 0 1920x1080x24" $<TARGET_FILE:test_Rendering>
-            "--gtest_filter=OgreScene.*:OgreSceneObjects.*:OffscreenCapture.*:CloudRenderObjects.*:MeshRenderObjects.*:RenderDocument.*")
+            "--gtest_filter=OgreScene.*:OgreSceneObjects.*:OffscreenCapture.*:CloudRenderObjects.*:MeshRenderObjects.*:RenderDocument.*:Viewport.*:RenderLoop.*")
   set_tests_properties(Rendering.SceneUnderXvfb PROPERTIES
     ENVIRONMENT "QT_QPA_PLATFORM=xcb" LABELS "Rendering;gl" TIMEOUT 600)
 endif()

@@ -13,12 +13,14 @@
 #include <QtGlobal>
 
 #include "Rendering/AbstractRenderObject.h"
+#include "Rendering/OgreCameraController.h"
 #include "Rendering/OgreScene.h"
 #include "Rendering/PointCloudRenderObject.h"
 #include "Rendering/RenameHelper.h"
 #include "Rendering/RenderDocument/ActiveView.h"
 #include "Rendering/RenderDocument/BoundingBoxSlot.h"
 #include "Rendering/RenderObjectType.h"
+#include "Rendering/Viewport/Viewport.h"
 #include "Rendering/SingleManualObject.h"
 #include "Rendering/StereoMeshRenderObject.h"
 #include "Rendering/StereoPointCloudRenderObject.h"
@@ -73,6 +75,8 @@ RenderDocument::~RenderDocument()
 {
     if (mDocument && &mDocument->context().viewport() == this)
         mDocument->context().setViewport(nullptr);
+    stopRendering();
+    destroyViewport();
     std::set<AbstractRenderObject*> owned;
     for (const auto& [key, entry] : mElements)
         owned.insert(entry.object);
@@ -94,6 +98,8 @@ bool RenderDocument::initializeOgre(const std::string& pluginFolder)
 {
     if (!mScene) {
         mScene = std::make_unique<OgreScene>(mContext);
+        if (mLogSink)
+            mScene->setLogSink(mLogSink);
         mSceneAvailable = mScene->initialise(pluginFolder);
     }
     if (!mSceneAvailable) {
@@ -133,8 +139,11 @@ void RenderDocument::initializeScene(const std::string& assetFolder)
     if (!mSceneAvailable)
         return;
     mScene->loadResources(assetFolder);
+    mResourcesLoaded = true;
+    createViewportMarkers();
     if (mActiveView)
         mActiveView->createOverlays();
+    startRendering();
 }
 
 void RenderDocument::setRenderObjectCreator(int elementKind, Creator creator, bool ownNode)
