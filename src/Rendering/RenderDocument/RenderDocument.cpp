@@ -131,6 +131,15 @@ Ogre::RenderWindow* RenderDocument::createRenderWindow(std::uint64_t handle, uns
         handle ? mScene->createRenderWindow(handle, width, height) : mScene->createHiddenRenderWindow(width, height);
     if (window && window->getNumViewports() > 0)
         window->getViewport(0)->setBackgroundColour(colour);
+    if (window && !mHasWindow) {
+        mHasWindow = true;
+        // The scene set-up waited for the render system's first window.
+        if (mPendingAssetFolder) {
+            const std::string folder = *mPendingAssetFolder;
+            mPendingAssetFolder.reset();
+            initializeScene(folder);
+        }
+    }
     return window;
 }
 
@@ -138,6 +147,12 @@ void RenderDocument::initializeScene(const std::string& assetFolder)
 {
     if (!mSceneAvailable)
         return;
+    // Materials and shaders need the render system, which starts with the
+    // first window.
+    if (!mHasWindow) {
+        mPendingAssetFolder = assetFolder;
+        return;
+    }
     mScene->loadResources(assetFolder);
     mResourcesLoaded = true;
     createViewportMarkers();

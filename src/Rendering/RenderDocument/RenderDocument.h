@@ -17,6 +17,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -80,8 +81,9 @@ public:
     // background colour and fog from the Rendering settings; null without
     // OGRE or when OGRE refuses.
     Ogre::RenderWindow* createRenderWindow(std::uint64_t handle, unsigned width, unsigned height);
-    // Loads the resources from the folder and makes the view's overlays;
-    // nothing without OGRE.
+    // Loads the resources from the folder, makes the view's overlays and
+    // starts the render loop; nothing without OGRE. Before the first render
+    // window it waits for that window.
     void initializeScene(const std::string& assetFolder);
 
     // The active view and the workspace box (not owned, may be null).
@@ -233,6 +235,8 @@ private:
     const CameraKeyMapper* mKeyMapper = nullptr;
     std::unique_ptr<OgreCameraController> mController;
     std::unique_ptr<Viewport> mViewport;
+    bool mHasWindow = false;
+    std::optional<std::string> mPendingAssetFolder;
     bool mResourcesLoaded = false;
     bool mMarkersCreated = false;
     int mRenderTimerId = -1;

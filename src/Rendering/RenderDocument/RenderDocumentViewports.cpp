@@ -55,6 +55,8 @@ Viewport* RenderDocument::createViewport(std::uint64_t handle, unsigned width, u
     mActiveView = mViewport.get();
     if (mDocument)
         mViewport->setUnit(mDocument->unitOfMeasurement().toStdString());
+    if (mResourcesLoaded)
+        mViewport->createOverlays();
     mViewport->resetView();
     return mViewport.get();
 }

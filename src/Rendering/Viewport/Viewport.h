@@ -83,6 +83,10 @@ public:
     // here yet: nothing to create.
     void createOverlays() override {}
     void setUnit(const std::string& unit) override { mUnit = unit; }
+    // A short message for the view (a speed change); kept as the
+    // reference-system overlay's text.
+    void showMessage(const std::string& text) { mMessage = text; }
+    const std::string& message() const { return mMessage; }
     const std::string& unit() const { return mUnit; }
 
     // The view direction index resetView picks from the camera directions
@@ -107,4 +111,5 @@ private:
     std::unique_ptr<OffscreenCapture> mCapture;
     float mVideoFrameTime = 0.0f;
     std::string mUnit;
+    std::string mMessage;
 };
