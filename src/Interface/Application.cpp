@@ -308,7 +308,11 @@ void Application::initializeRendering()
     mOgreLogListener = std::make_unique<LogListenerOgre>();
     LogListenerOgre* ogreLog = mOgreLogListener.get();
     mRenderDocument->setLogSink([ogreLog](const std::string& message) { ogreLog->messageLogged(message); });
-    const bool started = mRenderDocument->initializeOgre(OgreScene::defaultPluginFolder());
+    // OGRE draws into an X window, which only the xcb platform gives.
+    const bool xcb = platformName() == QLatin1String("xcb");
+    if (!xcb)
+        VeskCore::logLine("The 3-D view needs the xcb platform; it stays off under ", platformName().toStdString(), ".");
+    const bool started = xcb && mRenderDocument->initializeOgre(OgreScene::defaultPluginFolder());
     // Without OGRE the window shows a flat notice and everything else goes on.
     if (mMainWindow && mMainWindow->getCentralWidget())
         mMainWindow->getCentralWidget()->setRenderDocument(mRenderDocument);

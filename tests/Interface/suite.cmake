@@ -29,3 +29,14 @@ if(XVFB_RUN)
   set_tests_properties(Interface.MainWindowUnderXvfb PROPERTIES
     ENVIRONMENT "QT_QPA_PLATFORM=xcb" LABELS "Interface;gui" TIMEOUT 600)
 endif()
+
+# The 3-D view in the window: its materials and font beside the test
+# program, on a real X server with Mesa's software OpenGL.
+include(VeskRenderingAssets)
+vesk_rendering_assets(test_Interface)
+if(XVFB_RUN)
+  add_test(NAME Interface.ViewUnderXvfb
+    COMMAND ${XVFB_RUN} -a -s "-screen 0 1920x1080x24" $<TARGET_FILE:test_Interface> "--gtest_filter=View3D*")
+  set_tests_properties(Interface.ViewUnderXvfb PROPERTIES
+    ENVIRONMENT "QT_QPA_PLATFORM=xcb" LABELS "Interface;gl" TIMEOUT 600)
+endif()
