@@ -36,7 +36,9 @@ include(VeskRenderingAssets)
 vesk_rendering_assets(test_Interface)
 if(XVFB_RUN)
   add_test(NAME Interface.ViewUnderXvfb
-    COMMAND ${XVFB_RUN} -a -s "-screen 0 1920x1080x24" $<TARGET_FILE:test_Interface> "--gtest_filter=View3D*")
+    COMMAND ${XVFB_RUN} -a -s "-screen 0 1920x1080x24" $<TARGET_FILE:test_Interface> "--gtest_filter=View3D*:ProgramView*")
   set_tests_properties(Interface.ViewUnderXvfb PROPERTIES
     ENVIRONMENT "QT_QPA_PLATFORM=xcb" LABELS "Interface;gl" TIMEOUT 600)
 endif()
+# The program test starts the built program on a project it saves.
+target_compile_definitions(test_Interface PRIVATE VESK_PROGRAM="$<TARGET_FILE:vesk>")
