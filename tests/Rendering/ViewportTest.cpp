@@ -373,3 +373,29 @@ TEST(RenderLoop, GrabImageHasTheSizeAndAlphaAsked)
     EXPECT_TRUE(shapes->isVisible());
     EXPECT_TRUE(other->isVisible());
 }
+
+// A project loaded before the view's window exists (the program opens its
+// argument while the window is being shown) is drawn once the scene is set
+// up on that window.
+TEST(RenderLoop, ElementsAddedBeforeTheWindowAreDrawn)
+{
+    VESK_SKIP_WITHOUT_DISPLAY();
+    ensureViewTestApplication();
+    RecordingPrompts prompts;
+    VeskCore::SettingsXml settings;
+    ApplicationContext context{&settings, nullptr, &prompts};
+    WorkspaceDocument document{context};
+    RenderDocument render{document};
+    ASSERT_TRUE(render.initializeOgre(OgreScene::defaultPluginFolder()));
+    render.initializeScene(RenderingTest::programFolder());
+    const WorkspaceStereoPointCloudPtr early = denseCloud(10, 0);
+    document.addStereoPointCloud(early);
+    EXPECT_EQ(render.stereoPointCloudRenderObject(early.get()), nullptr) << "nothing before the window";
+    EXPECT_TRUE(render.isRenderingStopped());
+
+    ASSERT_NE(render.createViewport(0, 320, 240), nullptr);
+    EXPECT_NE(render.stereoPointCloudRenderObject(early.get()), nullptr);
+    EXPECT_FALSE(render.isRenderingStopped()) << "the scene's set-up ran on the first window";
+    EXPECT_FALSE(render.grabImage(160, 120, false).isNull());
+    EXPECT_TRUE(prompts.lines.empty());
+}

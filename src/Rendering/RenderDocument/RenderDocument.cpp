@@ -155,6 +155,7 @@ void RenderDocument::initializeScene(const std::string& assetFolder)
     }
     mScene->loadResources(assetFolder);
     mResourcesLoaded = true;
+    addWaitingElements();
     createViewportMarkers();
     if (mActiveView)
         mActiveView->createOverlays();
@@ -282,7 +283,9 @@ bool RenderDocument::addElementObject(const WorkspaceObject& element, bool rebui
 
 void RenderDocument::elementAdded(const WorkspaceObject& element)
 {
-    if (!mSceneAvailable)
+    // Elements that come before the scene's resources are drawn when they
+    // are loaded.
+    if (!mSceneAvailable || !mResourcesLoaded)
         return;
     addElementObject(element);
 }

@@ -209,6 +209,8 @@ private:
     // One frame of the active view between the frame events.
     void renderActiveView();
     void destroyViewport();
+    // The render objects of the elements added before the resources.
+    void addWaitingElements();
     // The camera controller's markers, once the resources are loaded.
     void createViewportMarkers();
 

@@ -19,6 +19,8 @@
 #include "Rendering/Viewport/Viewport.h"
 #include "VeskCore/Settings/Settings.h"
 #include "Workspace/ApplicationContext.h"
+#include "Workspace/WorkspaceCamera.h"
+#include "Workspace/WorkspaceStereoMesh.h"
 #include "Workspace/WorkspaceStereoPointCloud.h"
 
 namespace {
@@ -59,6 +61,23 @@ Viewport* RenderDocument::createViewport(std::uint64_t handle, unsigned width, u
         mViewport->createOverlays();
     mViewport->resetView();
     return mViewport.get();
+}
+
+void RenderDocument::addWaitingElements()
+{
+    if (!mDocument)
+        return;
+    QVector<WorkspaceObject> elements = mDocument->getAllWorkspaceObjects();
+    // Every camera, dense cloud and mesh, not only the ones listed by default.
+    for (const WorkspaceCameraPtr& camera : mDocument->getCameras(true))
+        elements.append(WorkspaceObject(camera));
+    for (const WorkspaceStereoPointCloudPtr& cloud : mDocument->getStereoPointClouds(true))
+        elements.append(WorkspaceObject(cloud));
+    for (const WorkspaceStereoMeshPtr& mesh : mDocument->getStereoMeshes(true))
+        elements.append(WorkspaceObject(mesh));
+    for (const WorkspaceObject& element : elements)
+        if (element.getObject() && !objectOf(element.getType(), element.getObject().get()))
+            addElementObject(element);
 }
 
 void RenderDocument::createViewportMarkers()
