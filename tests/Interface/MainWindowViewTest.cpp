@@ -6,7 +6,11 @@
 #include <cmath>
 #include <filesystem>
 
+#include <OgreVector.h>
+
+#include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QMouseEvent>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QScreen>
@@ -93,6 +97,32 @@ protected:
         return image;
     }
 
+    // A 3 x 3 grid of white points in the z = 0 plane, added to the project.
+    std::vector<Eigen::Vector3d> addPointGrid()
+    {
+        VeskCore::Pointer0<DozuViD::PointCloud> cloud(new DozuViD::PointCloud);
+        std::vector<Eigen::Vector3d> points;
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j)
+                points.emplace_back(-2.0 + 2.0 * i, -1.5 + 1.5 * j, 0.0);
+        for (const Eigen::Vector3d& p : points) {
+            auto* point = new DozuViD::Point;
+            point->setPosition(p.x(), p.y(), p.z());
+            point->setColor(255, 255, 255);
+            cloud->addPoint(point);
+        }
+        WorkspacePointCloudPtr element(new WorkspacePointCloud(cloud));
+        element->setName("Tie points");
+        document.addPointCloud(element);
+        return points;
+    }
+
+    void sendMouse(QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons buttons)
+    {
+        QMouseEvent event(type, at, widget->mapToGlobal(at), button, buttons, Qt::NoModifier);
+        QCoreApplication::sendEvent(widget, &event);
+    }
+
     std::unique_ptr<RenderDocument> render;
     OgreRenderWidget* widget = nullptr;
 };
@@ -115,20 +145,7 @@ int brightestNear(const QImage& image, QPointF at, int radius)
 // pixel, and the view between them is the dark background.
 TEST_F(View3D, ShowsTheProjectsPointsWhereTheyProject)
 {
-    VeskCore::Pointer0<DozuViD::PointCloud> cloud(new DozuViD::PointCloud);
-    std::vector<Eigen::Vector3d> points;
-    for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j)
-            points.emplace_back(-2.0 + 2.0 * i, -1.5 + 1.5 * j, 0.0);
-    for (const Eigen::Vector3d& p : points) {
-        auto* point = new DozuViD::Point;
-        point->setPosition(p.x(), p.y(), p.z());
-        point->setColor(255, 255, 255);
-        cloud->addPoint(point);
-    }
-    WorkspacePointCloudPtr element(new WorkspacePointCloud(cloud));
-    element->setName("Tie points");
-    document.addPointCloud(element);
+    const std::vector<Eigen::Vector3d> points = addPointGrid();
     render->activeViewport()->lookAt(Eigen::Vector3d(0.3, 0.2, 10.0), Eigen::Vector3d::Zero(),
                                      Eigen::Vector3d::UnitY());
     waitFor(400);
@@ -142,6 +159,52 @@ TEST_F(View3D, ShowsTheProjectsPointsWhereTheyProject)
     // Between the points: the background.
     const QPointF between = (project(points[0]) + project(points[4])) / 2.0;
     EXPECT_LT(brightestNear(image, between, 3), 60);
+}
+
+// A left-button drag in the orbit style turns the view around its target at
+// the same distance, and the points are drawn where the turned camera
+// projects them.
+TEST_F(View3D, OrbitDragTurnsTheViewAroundItsTarget)
+{
+    const std::vector<Eigen::Vector3d> points = addPointGrid();
+    render->activeViewport()->lookAt(Eigen::Vector3d(0.0, 0.0, 10.0), Eigen::Vector3d::Zero(),
+                                     Eigen::Vector3d::UnitY());
+    controller().setTarget(Eigen::Vector3d::Zero());
+    controller().setCameraStyle(1);
+    waitFor(100);
+    const Eigen::Vector3d before = controller().cameraPosition();
+    sendMouse(QEvent::MouseButtonPress, QPoint(300, 200), Qt::LeftButton, Qt::LeftButton);
+    for (int step = 1; step <= 6; ++step) {
+        sendMouse(QEvent::MouseMove, QPoint(300 + 10 * step, 200 + 4 * step), Qt::NoButton, Qt::LeftButton);
+        waitFor(30);
+    }
+    sendMouse(QEvent::MouseButtonRelease, QPoint(360, 224), Qt::LeftButton, Qt::NoButton);
+    waitFor(300);
+    const Eigen::Vector3d after = controller().cameraPosition();
+    EXPECT_GT((after - before).norm(), 0.5) << "the drag turned the camera";
+    EXPECT_NEAR(after.norm(), before.norm(), 1e-6) << "around the target at the same distance";
+    EXPECT_FALSE(controller().isMoving());
+    const QImage image = grabView("view3d-orbited");
+    for (const Eigen::Vector3d& p : points)
+        EXPECT_GT(brightestNear(image, project(p), 2), 200) << "point " << p.transpose();
+}
+
+// The keypad's 8 is the up view in any style; during a flight no key acts.
+TEST_F(View3D, KeypadViewsAndNoKeysDuringAFlight)
+{
+    QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, QPoint(20, 20));
+    QTest::keyClick(widget, Qt::Key_8, Qt::KeypadModifier);
+    const Eigen::Vector3d up = RenderFrame::direction(render->scene()->upVector());
+    EXPECT_LT((controller().cameraPosition() - 25.0 * up).norm(), 1e-6) << controller().cameraPosition().transpose();
+
+    controller().animateTo(Eigen::Vector3d(100, 100, 100), Eigen::Quaterniond::Identity(), 30.0f);
+    ASSERT_TRUE(controller().isAnimating());
+    QTest::keyClick(widget, Qt::Key_PageUp);
+    QTest::keyClick(widget, Qt::Key_2, Qt::KeypadModifier);
+    EXPECT_DOUBLE_EQ(settings.getDouble("Rendering", "CameraTopSpeed"), 40.0);
+    EXPECT_TRUE(render->activeViewport()->message().empty());
+    EXPECT_TRUE(controller().isAnimating());
+    controller().stopMotion();
 }
 
 // Typed digits within 200 ms form one camera number and the view flies to
