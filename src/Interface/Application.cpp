@@ -21,6 +21,8 @@
 #include "Interface/ApplicationInfo.h"
 #include "Interface/CrashReportDialog.h"
 #include "Interface/IgnorableWarningDialog.h"
+#include "Interface/CentralWidget.h"
+#include "Interface/LogListenerOgre.h"
 #include "Interface/LogListenerQt.h"
 #include "Interface/OpenGLProbe.h"
 #include "InterfaceCore/ProgressBarQt.h"
@@ -29,6 +31,9 @@
 #include "Interface/UserDialogs.h"
 #include "InterfaceSettings/SettingsQt.h"
 #include "Platform/CrashSignals.h"
+#include "Rendering/CameraKeyMapper.h"
+#include "Rendering/OgreScene.h"
+#include "Rendering/RenderDocument/RenderDocument.h"
 #include "Platform/Device/DeviceRuntime.h"
 #include "Platform/InstanceLock.h"
 #include "Platform/SystemInfo.h"
@@ -221,6 +226,7 @@ void Application::build(int& argc, char** argv)
 
     showSplashMessage(tr("Initializing rendering..."));
     VeskCore::logLine("Initialize Rendering");
+    initializeRendering();
 
     mWorkspaceDocument->cleanup();
 
@@ -265,6 +271,11 @@ Application::~Application()
         mLogListener = nullptr;
     }
     VeskCore::Logger::instance().removeListener(&crashLogRing());
+    // OGRE goes while the view's native window still exists.
+    delete mRenderDocument;
+    mRenderDocument = nullptr;
+    delete mCameraKeyMapper;
+    mCameraKeyMapper = nullptr;
     delete mProgressDialog;
     mProgressDialog = nullptr;
     mContext.setProgress(nullptr);
@@ -283,6 +294,30 @@ Application::~Application()
     Platform::CrashSignals::setDumpPath("");
     Platform::CrashSignals::setInheritedDescriptor(-1);
     mInstanceLock.reset();
+}
+
+void Application::initializeRendering()
+{
+    mCameraKeyMapper = new CameraKeyMapper(*mSettings, [this](const QString& fullKey, const QObject* receiver,
+                                                              const char* slot) {
+        mSettings->connectValueChanged(fullKey, receiver, slot);
+    });
+    mRenderDocument = new RenderDocument(*mWorkspaceDocument);
+    mRenderDocument->setCameraKeyMapper(mCameraKeyMapper);
+    mContext.setViewport(mRenderDocument);
+    mOgreLogListener = std::make_unique<LogListenerOgre>();
+    LogListenerOgre* ogreLog = mOgreLogListener.get();
+    mRenderDocument->setLogSink([ogreLog](const std::string& message) { ogreLog->messageLogged(message); });
+    // OGRE draws into an X window, which only the xcb platform gives.
+    const bool xcb = platformName() == QLatin1String("xcb");
+    if (!xcb)
+        VeskCore::logLine("The 3-D view needs the xcb platform; it stays off under ", platformName().toStdString(), ".");
+    const bool started = xcb && mRenderDocument->initializeOgre(OgreScene::defaultPluginFolder());
+    // Without OGRE the window shows a flat notice and everything else goes on.
+    if (mMainWindow && mMainWindow->getCentralWidget())
+        mMainWindow->getCentralWidget()->setRenderDocument(mRenderDocument);
+    if (started)
+        mRenderDocument->initializeScene(applicationDirPath().toStdString());
 }
 
 bool Application::notify(QObject* receiver, QEvent* event)

@@ -22,6 +22,7 @@
 class CameraKeyMapper;
 class CameraKeyPointsTracker;
 class COCmanager;
+class LogListenerOgre;
 class LogListenerQt;
 class MainWindow;
 class OgreLogBridge;
@@ -78,7 +79,7 @@ public:
     ProgressDialog* progressDialog() const { return mProgressDialog; }
     SettingsQt* settings() const { return mSettings; }
     LogListenerQt* logListener() const { return mLogListener; }
-    RenderDocument* renderDocument() const { return nullptr; }
+    RenderDocument* renderDocument() const { return mRenderDocument; }
     Splash* splash() const { return mSplash; }
     // The main window's; null without one.
     SelectionManager* selectionManager() const;
@@ -87,7 +88,7 @@ public:
     WorkflowManager* workflowManager() const { return mWorkflowManager; }
     TaskManager* taskManager() const { return nullptr; }
     COCmanager* cocManager() const { return nullptr; }
-    CameraKeyMapper* cameraKeyMapper() const { return nullptr; }
+    CameraKeyMapper* cameraKeyMapper() const { return mCameraKeyMapper; }
     CameraKeyPointsTracker* cameraKeyPointsTracker() const { return nullptr; }
     std::string logFolder() const { return mLogFolder; }
     // The log folder for the application and organisation names in use:
@@ -169,6 +170,8 @@ private:
     void applyFontSize();
     void showWarning(const QString& message, const std::string& key, bool startSelected);
     void markInstanceFolder(const QString& folder);
+    // The 3-D view: OGRE, its log, the camera keys and the main window's view.
+    void initializeRendering();
     void requestCrashReport();
 
     Options mOptions;
@@ -184,6 +187,9 @@ private:
     Splash* mSplash = nullptr;
     WorkflowManager* mWorkflowManager = nullptr;
     OgreLogBridge* mOgreLogBridge = nullptr;
+    RenderDocument* mRenderDocument = nullptr;
+    CameraKeyMapper* mCameraKeyMapper = nullptr;
+    std::unique_ptr<LogListenerOgre> mOgreLogListener;
     std::unique_ptr<Platform::InstanceLock> mInstanceLock;
     std::string mLogFolder;
     QString mInstanceId;

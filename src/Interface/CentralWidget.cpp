@@ -1,28 +1,83 @@
 #include "Interface/CentralWidget.h"
 
 #include <QFrame>
+#include <QGuiApplication>
+#include <QLabel>
 #include <QPalette>
+#include <QResizeEvent>
 #include <QVBoxLayout>
+
+#include "Interface/OgreRenderWidget.h"
+#include "Rendering/RenderDocument/RenderDocument.h"
+
+namespace {
+
+QWidget* flatPanel(QWidget* parent)
+{
+    auto* panel = new QLabel(parent);
+    panel->setAutoFillBackground(true);
+    QPalette palette = panel->palette();
+    palette.setColor(QPalette::Window, QColor(52, 56, 64));
+    palette.setColor(QPalette::WindowText, QColor(200, 200, 200));
+    panel->setPalette(palette);
+    panel->setAlignment(Qt::AlignCenter);
+    return panel;
+}
+
+} // namespace
 
 CentralWidget::CentralWidget(QWidget* parent) : QWidget(parent)
 {
     setObjectName("Interface/CentralWidget");
-    mRenderWidget = new QWidget(this);
-    mRenderWidget->setObjectName("RenderWidget");
     // Until the 3-D view draws here: the view's dark background.
-    mRenderWidget->setAutoFillBackground(true);
-    QPalette palette = mRenderWidget->palette();
-    palette.setColor(QPalette::Window, QColor(52, 56, 64));
-    mRenderWidget->setPalette(palette);
+    mRenderWidget = flatPanel(this);
+    mRenderWidget->setObjectName("RenderWidget");
 
     auto* frame = new QFrame(this);
     frame->setLineWidth(0);
     frame->setFrameStyle(QFrame::Box | QFrame::Plain);
-    auto* frameLayout = new QVBoxLayout(frame);
-    frameLayout->setContentsMargins(0, 0, 0, 0);
-    frameLayout->addWidget(mRenderWidget);
+    mFrameLayout = new QVBoxLayout(frame);
+    mFrameLayout->setContentsMargins(0, 0, 0, 0);
+    mFrameLayout->addWidget(mRenderWidget);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(frame);
+}
+
+void CentralWidget::replaceRenderWidget(QWidget* widget)
+{
+    mFrameLayout->replaceWidget(mRenderWidget, widget);
+    delete mRenderWidget;
+    mRenderWidget = widget;
+    mRenderWidget->show();
+}
+
+void CentralWidget::setRenderDocument(RenderDocument* document)
+{
+    // OGRE draws into an X window: under other platforms there is no view.
+    if (document && document->isSceneAvailable() && QGuiApplication::platformName() == QLatin1String("xcb")) {
+        if (!mOgreWidget) {
+            mOgreWidget = new OgreRenderWidget(this);
+            connect(mOgreWidget, &OgreRenderWidget::cameraAnimationStarted, this,
+                    &CentralWidget::cameraAnimationStarted);
+            connect(mOgreWidget, &OgreRenderWidget::cameraAnimationStopped, this,
+                    &CentralWidget::cameraAnimationStopped);
+            replaceRenderWidget(mOgreWidget);
+        }
+        mOgreWidget->setRenderDocument(document);
+        return;
+    }
+    auto* notice = static_cast<QLabel*>(flatPanel(this));
+    notice->setObjectName("RenderWidgetUnavailable");
+    notice->setText(tr("3-D view unavailable"));
+    mOgreWidget = nullptr;
+    replaceRenderWidget(notice);
+}
+
+void CentralWidget::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    if (mOgreWidget)
+        mOgreWidget->updateRenderWindowSize();
 }

@@ -1,20 +1,36 @@
 #pragma once
-// The frame around the 3-D view. Until the view exists it holds a plain
-// placeholder widget where the render widget will go.
+// The frame around the 3-D view. Until a render document is set it holds a
+// plain placeholder; with a document whose OGRE started it holds the render
+// widget, otherwise a flat notice that the 3-D view is unavailable.
 #include <QWidget>
+
+class OgreRenderWidget;
+class RenderDocument;
 
 class CentralWidget : public QWidget {
     Q_OBJECT
 public:
     explicit CentralWidget(QWidget* parent = nullptr);
 
-    // The widget the 3-D view draws into.
+    // The document whose view to show (not owned; null: the notice).
+    void setRenderDocument(RenderDocument* document);
+    // The widget the 3-D view draws into (the placeholder or the notice
+    // while there is no view).
     QWidget* renderWidget() const { return mRenderWidget; }
+    // Null while the 3-D view is not shown.
+    OgreRenderWidget* ogreRenderWidget() const { return mOgreWidget; }
 
 signals:
     void cameraAnimationStarted();
     void cameraAnimationStopped();
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
+    void replaceRenderWidget(QWidget* widget);
+
     QWidget* mRenderWidget = nullptr;
+    OgreRenderWidget* mOgreWidget = nullptr;
+    class QVBoxLayout* mFrameLayout = nullptr;
 };

@@ -3,6 +3,8 @@
 // new version, the hardware notices and the style sheet.
 #include <gtest/gtest.h>
 
+#include "Rendering/RenderDocument/RenderDocument.h"
+
 #include <csignal>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -92,7 +94,10 @@ TEST(ApplicationStartup, StagesArriveInOrderWithTheirSplashMessages)
     VeskCore::logLine("after start-up");
     QObject::disconnect(hearing);
     EXPECT_NE(heard.find("after start-up\n"), std::string::npos);
-    EXPECT_EQ(app.renderDocument(), nullptr);
+    // The 3-D view's document is the model's view; the camera keys are read.
+    ASSERT_NE(app.renderDocument(), nullptr);
+    EXPECT_EQ(&app.context().viewport(), static_cast<WorkspaceView*>(app.renderDocument()));
+    EXPECT_NE(app.cameraKeyMapper(), nullptr);
     EXPECT_NE(app.workflowManager(), nullptr);
     EXPECT_TRUE(Application::isSupportedImageFormat("JPG"));
     EXPECT_TRUE(Application::isSupportedImageFormat("png48"));

@@ -28,3 +28,16 @@ if(VESK_XVFB_RUN)
   set_tests_properties(Interface.MainWindowUnderXvfb PROPERTIES
     ENVIRONMENT "QT_QPA_PLATFORM=xcb" LABELS "Interface;gui" TIMEOUT 600)
 endif()
+
+# The 3-D view in the window: its materials and font beside the test
+# program, on a real X server with Mesa's software OpenGL.
+include(VeskRenderingAssets)
+vesk_rendering_assets(test_Interface)
+if(VESK_XVFB_RUN)
+  add_test(NAME Interface.ViewUnderXvfb
+    COMMAND ${VESK_XVFB_RUN} $<TARGET_FILE:test_Interface> "--gtest_filter=View3D*:ProgramView*")
+  set_tests_properties(Interface.ViewUnderXvfb PROPERTIES
+    ENVIRONMENT "QT_QPA_PLATFORM=xcb" LABELS "Interface;gl" TIMEOUT 600)
+endif()
+# The program test starts the built program on a project it saves.
+target_compile_definitions(test_Interface PRIVATE VESK_PROGRAM="$<TARGET_FILE:vesk>")

@@ -14,12 +14,14 @@
 
 #include "Rendering/AbstractRenderObject.h"
 #include "Rendering/DrawingElementRenderObject.h"
+#include "Rendering/OgreCameraController.h"
 #include "Rendering/OgreScene.h"
 #include "Rendering/PointCloudRenderObject.h"
 #include "Rendering/RenameHelper.h"
 #include "Rendering/RenderDocument/ActiveView.h"
 #include "Rendering/RenderDocument/BoundingBoxSlot.h"
 #include "Rendering/RenderObjectType.h"
+#include "Rendering/Viewport/Viewport.h"
 #include "Rendering/SingleManualObject.h"
 #include "Rendering/StereoMeshRenderObject.h"
 #include "Rendering/StereoPointCloudRenderObject.h"
@@ -91,6 +93,8 @@ RenderDocument::~RenderDocument()
 {
     if (mDocument && &mDocument->context().viewport() == this)
         mDocument->context().setViewport(nullptr);
+    stopRendering();
+    destroyViewport();
     std::set<AbstractRenderObject*> owned;
     for (const auto& [key, entry] : mElements)
         owned.insert(entry.object);
@@ -112,6 +116,8 @@ bool RenderDocument::initializeOgre(const std::string& pluginFolder)
 {
     if (!mScene) {
         mScene = std::make_unique<OgreScene>(mContext);
+        if (mLogSink)
+            mScene->setLogSink(mLogSink);
         mSceneAvailable = mScene->initialise(pluginFolder);
     }
     if (!mSceneAvailable) {
@@ -143,6 +149,15 @@ Ogre::RenderWindow* RenderDocument::createRenderWindow(std::uint64_t handle, uns
         handle ? mScene->createRenderWindow(handle, width, height) : mScene->createHiddenRenderWindow(width, height);
     if (window && window->getNumViewports() > 0)
         window->getViewport(0)->setBackgroundColour(colour);
+    if (window && !mHasWindow) {
+        mHasWindow = true;
+        // The scene set-up waited for the render system's first window.
+        if (mPendingAssetFolder) {
+            const std::string folder = *mPendingAssetFolder;
+            mPendingAssetFolder.reset();
+            initializeScene(folder);
+        }
+    }
     return window;
 }
 
@@ -150,10 +165,20 @@ void RenderDocument::initializeScene(const std::string& assetFolder)
 {
     if (!mSceneAvailable)
         return;
+    // Materials and shaders need the render system, which starts with the
+    // first window.
+    if (!mHasWindow) {
+        mPendingAssetFolder = assetFolder;
+        return;
+    }
     mScene->loadResources(assetFolder);
+    mResourcesLoaded = true;
     setUpDisplayAids();
+    addWaitingElements();
+    createViewportMarkers();
     if (mActiveView)
         mActiveView->createOverlays();
+    startRendering();
 }
 
 void RenderDocument::setRenderObjectCreator(int elementKind, Creator creator, bool ownNode)
@@ -277,7 +302,9 @@ bool RenderDocument::addElementObject(const WorkspaceObject& element, bool rebui
 
 void RenderDocument::elementAdded(const WorkspaceObject& element)
 {
-    if (!mSceneAvailable)
+    // Elements that come before the scene's resources are drawn when they
+    // are loaded.
+    if (!mSceneAvailable || !mResourcesLoaded)
         return;
     addElementObject(element);
 }

@@ -17,6 +17,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -43,12 +44,30 @@ class BoundingBoxSlot;
 class GridRenderObject;
 class QVariant;
 class RenderingSettingsListener;
+class CameraKeyMapper;
+class OgreCameraController;
+class QImage;
+class QTimerEvent;
 class OgreScene;
 class PointCloudRenderObject;
 class RenameHelper;
 class SingleManualObject;
 class StereoMeshRenderObject;
 class StereoPointCloudRenderObject;
+class Viewport;
+
+namespace VeskCore {
+class Settings;
+}
+
+// What grabObjectImage renders: one render object alone (by name; empty:
+// none singled out), a dense cloud's colour mode for the capture (0: as it
+// is) and whether the image keeps the rendered alpha.
+struct ImageCaptureSpec {
+    std::string name;
+    std::uint8_t colourMode = 0;
+    bool keepAlpha = false;
+};
 
 class RenderDocument : public QObject, public WorkspaceView {
     Q_OBJECT
@@ -67,14 +86,39 @@ public:
     // background colour and fog from the Rendering settings; null without
     // OGRE or when OGRE refuses.
     Ogre::RenderWindow* createRenderWindow(std::uint64_t handle, unsigned width, unsigned height);
-    // Loads the resources from the folder and makes the view's overlays;
-    // nothing without OGRE.
+    // Loads the resources from the folder, makes the view's overlays and
+    // starts the render loop; nothing without OGRE. Before the first render
+    // window it waits for that window.
     void initializeScene(const std::string& assetFolder);
 
     // The active view and the workspace box (not owned, may be null).
     void setActiveView(ActiveView* view) { mActiveView = view; }
     ActiveView* activeView() const { return mActiveView; }
     void setBoundingBoxSlot(BoundingBoxSlot* box) { mBoundingBox = box; }
+
+    // Where OGRE's log lines go (before initializeOgre); empty: the log.
+    void setLogSink(std::function<void(const std::string&)> sink) { mLogSink = std::move(sink); }
+    // The key table the camera controllers read (not owned, may be null).
+    void setCameraKeyMapper(const CameraKeyMapper* keyMapper) { mKeyMapper = keyMapper; }
+    // The view of a native window (0: a hidden one of OGRE's own): its
+    // render window, camera controller and viewport, which becomes the
+    // active view. Null without OGRE or when the window cannot be made.
+    Viewport* createViewport(std::uint64_t handle, unsigned width, unsigned height);
+    Viewport* activeViewport() const { return mViewport.get(); }
+    OgreCameraController* activeCameraController() const { return mController.get(); }
+
+    // The render loop: a frame every 10 ms, the dense clouds' refinement
+    // every 100 ms while the camera rests. Restarting stops camera motion.
+    void startRendering() override;
+    void stopRendering() override;
+    bool isRenderingStopped() const override;
+    // The active view rendered off screen at that size; null without one.
+    QImage grabImage(unsigned width, unsigned height, bool keepAlpha);
+    // The same with the spec's object alone; the view is restored after.
+    QImage grabObjectImage(unsigned width, unsigned height, const ImageCaptureSpec& spec);
+
+    WorkspaceDocument* document() const { return mDocument; }
+    VeskCore::Settings* settings() const;
 
     // Makes the render object of an element of that kind (a
     // WorkspaceObject::Type), or null for none; the document owns it and
@@ -218,6 +262,12 @@ signals:
     void showMeshVolumeEnabledChanged(bool enabled);
     void lightingEnabledChanged(bool enabled);
 
+protected:
+    void timerEvent(QTimerEvent* event) override;
+    // One render tick and one camera tick.
+    void update();
+    void updateCameraTimer();
+
 private:
     struct Entry {
         VeskCore::Pointer0<VeskCore::Object> element; // keeps the element alive
@@ -253,6 +303,15 @@ private:
     bool isAidVisible(int renderObjectKind) const;
     void setAidLabels(int renderObjectKind, bool visible);
     bool aidLabels(int renderObjectKind) const;
+    bool incrementalRenderingEnabled() const;
+    bool isCameraMoving() const;
+    // One frame of the active view between the frame events.
+    void renderActiveView();
+    void destroyViewport();
+    // The render objects of the elements added before the resources.
+    void addWaitingElements();
+    // The camera controller's markers, once the resources are loaded.
+    void createViewportMarkers();
 
     QPointer<WorkspaceDocument> mDocument;
     ApplicationContext& mContext;
@@ -283,4 +342,14 @@ private:
     GridRenderObject* mGrid = nullptr;
     SettingsSubscriber mSubscribeSetting;
     RenderingSettingsListener* mSettingsListener = nullptr;
+    std::function<void(const std::string&)> mLogSink;
+    const CameraKeyMapper* mKeyMapper = nullptr;
+    std::unique_ptr<OgreCameraController> mController;
+    std::unique_ptr<Viewport> mViewport;
+    bool mHasWindow = false;
+    std::optional<std::string> mPendingAssetFolder;
+    bool mResourcesLoaded = false;
+    bool mMarkersCreated = false;
+    int mRenderTimerId = -1;
+    int mCameraTimerId = -1;
 };

@@ -1,0 +1,305 @@
+#include "Interface/OgreRenderWidget.h"
+
+#include <OgreCamera.h>
+#include <OgreRenderWindow.h>
+#include <OgreViewport.h>
+
+#include <QCursor>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QTimer>
+#include <QWheelEvent>
+
+#include "InterfaceSettings/SettingsQt.h"
+#include "Rendering/CameraSpeedKeys.h"
+#include "Rendering/OgreCameraController.h"
+#include "Rendering/OgreScene.h"
+#include "Rendering/RenderDocument/RenderDocument.h"
+#include "Rendering/Viewport/Viewport.h"
+#include "Workspace/WorkspaceCamera.h"
+#include "Workspace/WorkspaceDocument.h"
+
+namespace {
+
+constexpr int kTypedNumberDelay = 200; // ms after the last digit
+
+CameraSpeedKeys::Range settingRange(const VeskCore::Settings* settings, const char* key, double minimum,
+                                    double maximum)
+{
+    CameraSpeedKeys::Range range{minimum, maximum};
+    if (const auto* store = dynamic_cast<const SettingsQt*>(settings)) {
+        double low = 0.0, high = 0.0;
+        if (store->getRange("Rendering", key, low, high))
+            range = {low, high};
+    }
+    return range;
+}
+
+} // namespace
+
+OgreRenderWidget::OgreRenderWidget(QWidget* parent) : QWidget(parent)
+{
+    setObjectName("Interface/OgreRenderWidget");
+    setAttribute(Qt::WA_NativeWindow);
+    setAttribute(Qt::WA_PaintOnScreen);
+    setAttribute(Qt::WA_NoSystemBackground);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setAttribute(Qt::WA_NoChildEventsForParent);
+    setAttribute(Qt::WA_MouseTracking);
+    setAutoFillBackground(false);
+    setFocusPolicy(Qt::ClickFocus);
+    mKeyTimer = new QTimer(this);
+    mKeyTimer->setSingleShot(true);
+    mKeyTimer->setInterval(kTypedNumberDelay);
+    connect(mKeyTimer, &QTimer::timeout, this, &OgreRenderWidget::keyTimerTimeout);
+}
+
+OgreRenderWidget::~OgreRenderWidget() = default;
+
+void OgreRenderWidget::setRenderDocument(RenderDocument* document)
+{
+    mDocument = document;
+    mViewportRequested = false;
+    if (isVisible())
+        ensureViewport();
+}
+
+RenderDocument* OgreRenderWidget::renderDocument() const { return mDocument; }
+
+void OgreRenderWidget::setCameraController(OgreCameraController* controller)
+{
+    if (mCameraController) {
+        disconnect(mCameraController, &OgreCameraController::animationStarted, this,
+                   &OgreRenderWidget::cameraAnimationStarted);
+        disconnect(mCameraController, &OgreCameraController::animationStopped, this,
+                   &OgreRenderWidget::cameraAnimationStopped);
+    }
+    mCameraController = controller;
+    if (controller) {
+        connect(controller, &OgreCameraController::animationStarted, this, &OgreRenderWidget::cameraAnimationStarted);
+        connect(controller, &OgreCameraController::animationStopped, this, &OgreRenderWidget::cameraAnimationStopped);
+    }
+}
+
+bool OgreRenderWidget::ensureViewport()
+{
+    if (mRenderWindow)
+        return true;
+    // OGRE needs an X window: only the xcb platform gives one.
+    if (!mDocument || !mDocument->isSceneAvailable() || mViewportRequested || !isVisible() ||
+        QGuiApplication::platformName() != QLatin1String("xcb"))
+        return false;
+    mViewportRequested = true;
+    const qreal ratio = devicePixelRatioF();
+    Viewport* view = mDocument->createViewport(static_cast<std::uint64_t>(winId()), unsigned(width() * ratio),
+                                               unsigned(height() * ratio));
+    if (!view)
+        return false;
+    setRenderWindow(view->renderWindow());
+    setCameraController(view->cameraController());
+    updateRenderWindowSize();
+    return true;
+}
+
+Viewport* OgreRenderWidget::viewport() const
+{
+    return mDocument && mRenderWindow ? mDocument->activeViewport() : nullptr;
+}
+
+OgreCameraController* OgreRenderWidget::controller() const { return viewport() ? mCameraController.data() : nullptr; }
+
+void OgreRenderWidget::updateRenderWindowSize()
+{
+    if (!mRenderWindow || !viewport())
+        return;
+    const qreal ratio = devicePixelRatioF();
+    mRenderWindow->resize(unsigned(width() * ratio), unsigned(height() * ratio));
+    mRenderWindow->windowMovedOrResized();
+    if (mRenderWindow->getNumViewports() > 0) {
+        Ogre::Viewport* port = mRenderWindow->getViewport(0);
+        if (port->getActualHeight() > 0 && port->getCamera())
+            port->getCamera()->setAspectRatio(Ogre::Real(port->getActualWidth()) /
+                                              Ogre::Real(port->getActualHeight()));
+    }
+    mRenderWindow->update(true);
+}
+
+ViewCamera::Ray OgreRenderWidget::cameraRay(double x, double y) const
+{
+    OgreCameraController* camera = controller();
+    if (!camera)
+        return ViewCamera::Ray{Eigen::Vector3d::Zero(), -Eigen::Vector3d::UnitZ()};
+    return camera->cameraToViewportRay(x, y);
+}
+
+ViewCamera::Ray OgreRenderWidget::pickingRay(double x, double y, bool workspaceCoordinates) const
+{
+    const double w = std::max(1, width()), h = std::max(1, height());
+    ViewCamera::Ray ray = cameraRay(float(x) / float(w), float(y) / float(h));
+    const OgreScene* scene = mDocument ? mDocument->scene() : nullptr;
+    if (!workspaceCoordinates || !scene)
+        return ray;
+    const Eigen::Matrix4d inverse = scene->worldTransform().inverse();
+    auto map = [&](const Eigen::Vector3d& p) {
+        const Eigen::Vector4d q = inverse * p.homogeneous();
+        return Eigen::Vector3d(q.head<3>() / q.w());
+    };
+    const Eigen::Vector3d origin = map(ray.origin);
+    return ViewCamera::Ray{origin, map(ray.origin + ray.direction) - origin};
+}
+
+void OgreRenderWidget::paintEvent(QPaintEvent* /*event*/)
+{
+    // Exposed: the native window exists now.
+    ensureViewport();
+}
+
+void OgreRenderWidget::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    QTimer::singleShot(0, this, [this] { ensureViewport(); });
+}
+
+void OgreRenderWidget::emitFreeLookStyle()
+{
+    if (OgreCameraController* camera = controller())
+        if (camera->cameraStyle() == 0)
+            emit styleChanged(0);
+}
+
+void OgreRenderWidget::keyPressEvent(QKeyEvent* event)
+{
+    OgreCameraController* camera = controller();
+    Viewport* view = viewport();
+    if (!camera || !view || camera->isAnimating())
+        return;
+    camera->keyPressed(event);
+    if (view->currentCamera())
+        view->setCurrentCamera(nullptr);
+    if (event->modifiers() & Qt::KeypadModifier) {
+        switch (event->key()) {
+        case Qt::Key_Plus:
+        case Qt::Key_Minus: {
+            const int delta = event->key() == Qt::Key_Plus ? 120 : -120;
+            const QPointF cursor = QCursor::pos();
+            QWheelEvent wheel(cursor, cursor, QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
+                              Qt::NoScrollPhase, false);
+            camera->wheelMoved(&wheel);
+            break;
+        }
+        case Qt::Key_2: view->setDownView(); break;
+        case Qt::Key_4: view->setLeftView(); break;
+        case Qt::Key_6: view->setRightView(); break;
+        case Qt::Key_8: view->setUpView(); break;
+        default: break;
+        }
+        return;
+    }
+    if (event->key() >= Qt::Key_0 && event->key() <= Qt::Key_9) {
+        mTypedDigits.append(event->key());
+        mKeyTimer->stop();
+        mKeyTimer->start();
+    }
+    emitFreeLookStyle();
+    applySpeedKey(*event);
+}
+
+void OgreRenderWidget::applySpeedKey(const QKeyEvent& event)
+{
+    VeskCore::Settings* settings = mDocument ? mDocument->settings() : nullptr;
+    OgreCameraController* camera = controller();
+    if (!settings || !camera)
+        return;
+    const CameraSpeedKeys keys(settingRange(settings, "CameraZoomSpeed", 0.1, 5.0),
+                               settingRange(settings, "CameraTopSpeed", 5.0, 500.0));
+    const CameraSpeedKeys::Change change =
+        keys.apply(*settings, event.key(), event.modifiers() & Qt::ShiftModifier, camera->cameraStyle());
+    if (change.isNull())
+        return;
+    if (Viewport* view = viewport())
+        view->showMessage(change.message.toStdString());
+}
+
+void OgreRenderWidget::keyReleaseEvent(QKeyEvent* event)
+{
+    if (OgreCameraController* camera = controller())
+        camera->keyReleased(event);
+}
+
+void OgreRenderWidget::keyTimerTimeout()
+{
+    // The digits in typing order; a number beyond any camera index is
+    // dropped.
+    long long number = mTypedDigits.isEmpty() ? -1 : 0;
+    for (int key : mTypedDigits) {
+        number = number * 10 + (key - Qt::Key_0);
+        if (number > 1000000000LL)
+            break;
+    }
+    mTypedDigits.clear();
+    Viewport* view = viewport();
+    WorkspaceDocument* document = mDocument ? mDocument->document() : nullptr;
+    if (!view || !document || number < 0)
+        return;
+    const QVector<WorkspaceCameraPtr> cameras = document->getCameras(false);
+    if (number < cameras.size())
+        view->setCurrentCamera(cameras[int(number)].get());
+}
+
+void OgreRenderWidget::mousePressEvent(QMouseEvent* event)
+{
+    OgreCameraController* camera = controller();
+    if (!camera)
+        return;
+    mCameraDragging = true;
+    camera->mousePressed(event);
+    if (Viewport* view = viewport())
+        if (view->currentCamera())
+            view->setCurrentCamera(nullptr);
+}
+
+void OgreRenderWidget::mouseMoveEvent(QMouseEvent* event)
+{
+    OgreCameraController* camera = controller();
+    if (!camera)
+        return;
+    if (event->buttons() != Qt::NoButton)
+        camera->mouseMoved(event);
+    emitFreeLookStyle();
+}
+
+void OgreRenderWidget::mouseReleaseEvent(QMouseEvent* event)
+{
+    setCursor(Qt::ArrowCursor);
+    OgreCameraController* camera = controller();
+    if (!camera)
+        return;
+    if (mCameraDragging) {
+        mCameraDragging = false;
+        camera->mouseReleased(event);
+    }
+}
+
+void OgreRenderWidget::wheelEvent(QWheelEvent* event)
+{
+    if (OgreCameraController* camera = controller())
+        camera->wheelMoved(event);
+}
+
+void OgreRenderWidget::focusOutEvent(QFocusEvent* event)
+{
+    QWidget::focusOutEvent(event);
+    mCameraDragging = false;
+    if (OgreCameraController* camera = controller())
+        camera->stopMotion();
+    clearFocus();
+}
+
+void OgreRenderWidget::resizeEvent(QResizeEvent* event)
+{
+    if (Viewport* view = viewport())
+        view->resize(width(), height());
+    updateRenderWindowSize();
+    event->accept();
+}

@@ -1,0 +1,86 @@
+#pragma once
+// The widget the 3-D view draws into: OGRE renders straight into a child of
+// its native window (Qt paints nothing there), and its keyboard, mouse and
+// wheel input steers the render document's active view: camera navigation,
+// the keypad's standard views, flying to a camera by typing its number, and
+// the speed keys with their message in the view.
+//
+// Once shown under xcb it asks the render document for a viewport on its
+// window. Before that, and without a render document, input does nothing.
+// GUI thread only.
+#include <QList>
+#include <QPointer>
+#include <QWidget>
+
+#include "Rendering/ViewCamera.h"
+
+namespace Ogre {
+class RenderWindow;
+}
+
+class OgreCameraController;
+class QTimer;
+class RenderDocument;
+class Viewport;
+
+class OgreRenderWidget : public QWidget {
+    Q_OBJECT
+public:
+    explicit OgreRenderWidget(QWidget* parent = nullptr);
+    ~OgreRenderWidget() override;
+
+    // The document whose view this widget shows (not owned).
+    void setRenderDocument(RenderDocument* document);
+    RenderDocument* renderDocument() const;
+    void setCameraController(OgreCameraController* controller);
+    void setRenderWindow(Ogre::RenderWindow* window) { mRenderWindow = window; }
+    Ogre::RenderWindow* renderWindow() const { return mRenderWindow; }
+    // Makes the viewport on this widget's native window when it is shown,
+    // the platform is xcb and there is none yet; true when one exists.
+    bool ensureViewport();
+
+    // OGRE follows the widget's size; the camera its aspect; one frame.
+    void updateRenderWindowSize();
+    // The ray through the widget pixel in world coordinates, or in project
+    // (workspace) coordinates with a direction carrying the workspace scale.
+    ViewCamera::Ray pickingRay(double x, double y, bool workspaceCoordinates) const;
+    // The ray through the view fractions (0..1, y from the top), in world
+    // coordinates.
+    ViewCamera::Ray cameraRay(double x, double y) const;
+
+    QPaintEngine* paintEngine() const override { return nullptr; }
+
+signals:
+    void styleChanged(int style);
+    void cameraAnimationStarted();
+    void cameraAnimationStopped();
+
+protected slots:
+    void keyTimerTimeout();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    Viewport* viewport() const;
+    OgreCameraController* controller() const;
+    void emitFreeLookStyle();
+    void applySpeedKey(const QKeyEvent& event);
+
+    QPointer<RenderDocument> mDocument;
+    Ogre::RenderWindow* mRenderWindow = nullptr;
+    QPointer<OgreCameraController> mCameraController;
+    QList<int> mTypedDigits;
+    QTimer* mKeyTimer = nullptr;
+    bool mCameraDragging = false;
+    bool mViewportRequested = false;
+};

@@ -1,0 +1,225 @@
+// The render document's view: its viewport and camera controller, the
+// render loop and the off-screen captures.
+#include "Rendering/RenderDocument/RenderDocument.h"
+
+#include <map>
+
+#include <OgreRenderWindow.h>
+#include <OgreRoot.h>
+#include <OgreViewport.h>
+
+#include <QImage>
+#include <QTimerEvent>
+
+#include "Rendering/AbstractRenderObject.h"
+#include "Rendering/OgreCameraController.h"
+#include "Rendering/OgreScene.h"
+#include "Rendering/RenderObjectType.h"
+#include "Rendering/StereoPointCloudRenderObject.h"
+#include "Rendering/Viewport/Viewport.h"
+#include "VeskCore/Settings/Settings.h"
+#include "Workspace/ApplicationContext.h"
+#include "Workspace/WorkspaceCamera.h"
+#include "Workspace/WorkspaceStereoMesh.h"
+#include "Workspace/WorkspaceStereoPointCloud.h"
+
+namespace {
+
+constexpr int kRenderInterval = 10;  // ms
+constexpr int kCameraInterval = 100; // ms
+
+} // namespace
+
+VeskCore::Settings* RenderDocument::settings() const { return mContext.settings(); }
+
+Viewport* RenderDocument::createViewport(std::uint64_t handle, unsigned width, unsigned height)
+{
+    if (!mSceneAvailable)
+        return nullptr;
+    Ogre::RenderWindow* window = createRenderWindow(handle, width, height);
+    if (!window || window->getNumViewports() == 0)
+        return nullptr;
+    destroyViewport();
+    mController = std::make_unique<OgreCameraController>(window->getViewport(0)->getCamera(), mScene->renderFrame());
+    CameraControllerEnvironment& environment = mController->environment();
+    environment.setSettings(mContext.settings());
+    environment.setKeyMapper(mKeyMapper);
+    environment.setDocument(mDocument);
+    Eigen::Affine3d world(mScene->worldTransform());
+    environment.setWorldTransform(world);
+    // The controller's clip distances and projection, not OGRE's defaults.
+    mController->setPerspective();
+    mMarkersCreated = false;
+    createViewportMarkers();
+    mController->loadKeyBindings();
+    mScene->root()->addFrameListener(mController.get());
+    mViewport = std::make_unique<Viewport>(window, mController.get(), this);
+    mActiveView = mViewport.get();
+    if (mDocument)
+        mViewport->setUnit(mDocument->unitOfMeasurement().toStdString());
+    if (mResourcesLoaded)
+        mViewport->createOverlays();
+    mViewport->resetView();
+    return mViewport.get();
+}
+
+void RenderDocument::addWaitingElements()
+{
+    if (!mDocument)
+        return;
+    QVector<WorkspaceObject> elements = mDocument->getAllWorkspaceObjects();
+    // Every camera, dense cloud and mesh, not only the ones listed by default.
+    for (const WorkspaceCameraPtr& camera : mDocument->getCameras(true))
+        elements.append(WorkspaceObject(camera));
+    for (const WorkspaceStereoPointCloudPtr& cloud : mDocument->getStereoPointClouds(true))
+        elements.append(WorkspaceObject(cloud));
+    for (const WorkspaceStereoMeshPtr& mesh : mDocument->getStereoMeshes(true))
+        elements.append(WorkspaceObject(mesh));
+    for (const WorkspaceObject& element : elements)
+        if (element.getObject() && !objectOf(element.getType(), element.getObject().get()))
+            addElementObject(element);
+}
+
+void RenderDocument::createViewportMarkers()
+{
+    if (!mController || !mResourcesLoaded || mMarkersCreated)
+        return;
+    mController->createPivotMarker();
+    mMarkersCreated = true;
+}
+
+void RenderDocument::destroyViewport()
+{
+    if (mViewport && mActiveView == mViewport.get())
+        mActiveView = nullptr;
+    mViewport.reset();
+    if (mController && mSceneAvailable && mScene->root())
+        mScene->root()->removeFrameListener(mController.get());
+    mController.reset();
+}
+
+void RenderDocument::startRendering()
+{
+    if (mRenderTimerId >= 0)
+        killTimer(mRenderTimerId);
+    if (mCameraTimerId >= 0)
+        killTimer(mCameraTimerId);
+    mRenderTimerId = startTimer(kRenderInterval, Qt::CoarseTimer);
+    mCameraTimerId = startTimer(kCameraInterval, Qt::CoarseTimer);
+    if (mController)
+        mController->stopMotion();
+}
+
+void RenderDocument::stopRendering()
+{
+    if (mController)
+        mController->stopMotion();
+    if (mRenderTimerId >= 0)
+        killTimer(mRenderTimerId);
+    if (mCameraTimerId >= 0)
+        killTimer(mCameraTimerId);
+    mRenderTimerId = -1;
+    mCameraTimerId = -1;
+}
+
+bool RenderDocument::isRenderingStopped() const { return mRenderTimerId < 0 && mCameraTimerId < 0; }
+
+void RenderDocument::timerEvent(QTimerEvent* event)
+{
+    if (event->timerId() == mRenderTimerId)
+        update();
+    else
+        updateCameraTimer();
+}
+
+bool RenderDocument::incrementalRenderingEnabled() const
+{
+    const VeskCore::Settings* store = mContext.settings();
+    if (store && (store->contains("Rendering", "IncrementalRenderingEnabled") ||
+                  store->hasDefault("Rendering", "IncrementalRenderingEnabled")))
+        return store->getBool("Rendering", "IncrementalRenderingEnabled");
+    return true;
+}
+
+bool RenderDocument::isCameraMoving() const { return mController && mController->isMoving(); }
+
+void RenderDocument::renderActiveView()
+{
+    if (!mSceneAvailable || !mViewport)
+        return;
+    // A camera gone far from the render origin moves OGRE's world with it.
+    if (mController && mScene->followCamera(mController->cameraPosition()))
+        mController->updateOgreCamera();
+    mScene->fireFrameStarted();
+    mViewport->renderFrame();
+    mScene->fireFrameEnded();
+}
+
+void RenderDocument::update()
+{
+    renderActiveView();
+    if (!mSceneAvailable || !mDocument || !incrementalRenderingEnabled() || !isCameraMoving())
+        return;
+    const unsigned shown = unsigned(stereoPointCloudRenderObjects(true).size());
+    for (const WorkspaceStereoPointCloudPtr& cloud : mDocument->getStereoPointClouds(true))
+        if (StereoPointCloudRenderObject* object = stereoPointCloudRenderObject(cloud.get()))
+            object->updateDensification(false, true, shown);
+}
+
+void RenderDocument::updateCameraTimer()
+{
+    if (!mSceneAvailable || !mDocument || !incrementalRenderingEnabled() || isCameraMoving())
+        return;
+    const unsigned shown = unsigned(stereoPointCloudRenderObjects(true).size());
+    for (const WorkspaceStereoPointCloudPtr& cloud : mDocument->getStereoPointClouds(true))
+        if (StereoPointCloudRenderObject* object = stereoPointCloudRenderObject(cloud.get()))
+            object->updateDensification(true, false, shown);
+}
+
+QImage RenderDocument::grabImage(unsigned width, unsigned height, bool keepAlpha)
+{
+    if (!mSceneAvailable || !mViewport)
+        return QImage();
+    mViewport->startRenderToTexture(width, height);
+    renderActiveView();
+    QImage image = mViewport->isRenderingToTexture() ? mViewport->grabImage(keepAlpha) : QImage();
+    mViewport->stopRenderToTexture();
+    return image;
+}
+
+QImage RenderDocument::grabObjectImage(unsigned width, unsigned height, const ImageCaptureSpec& spec)
+{
+    if (!mSceneAvailable || !mViewport)
+        return QImage();
+    mViewport->startRenderToTexture(width, height);
+    // The named object alone, in the spec's colour mode.
+    std::map<AbstractRenderObject*, bool> visibility;
+    StereoPointCloudRenderObject* recoloured = nullptr;
+    bool previousMode = false;
+    if (!spec.name.empty() && renderObject(spec.name)) {
+        for (AbstractRenderObject* object : renderObjects()) {
+            visibility.emplace(object, object->isVisible());
+            const bool named = object->name() == spec.name;
+            object->setVisible(named);
+            if (named && spec.colourMode != 0 && object->type() == RenderObjectType::StereoPointCloud && !recoloured) {
+                if (auto* cloud = dynamic_cast<StereoPointCloudRenderObject*>(object)) {
+                    recoloured = cloud;
+                    previousMode = cloud->colorMode();
+                    cloud->setColorMode(spec.colourMode != 0);
+                }
+            }
+        }
+    }
+    renderActiveView();
+    // Only the objects that still exist get their visibility back.
+    for (AbstractRenderObject* object : renderObjects()) {
+        auto it = visibility.find(object);
+        if (it != visibility.end())
+            object->setVisible(it->second);
+    }
+    if (recoloured && renderObjects().contains(recoloured))
+        recoloured->setColorMode(previousMode);
+    QImage image = mViewport->isRenderingToTexture() ? mViewport->grabImage(spec.keepAlpha) : QImage();
+    mViewport->stopRenderToTexture();
+    return image;
+}

@@ -1,0 +1,115 @@
+#pragma once
+// One 3-D view as the rest of the program sees it: the render window drawn
+// into the render widget's native window, the camera controller of its
+// camera, and, while a screenshot or a video is taken, an off-screen target
+// that is rendered instead of the window. On top of these: the standard
+// views, the automatic reset of the view, looking through a workspace
+// camera, key-point playback and video recording.
+//
+// Positions are world positions in doubles; the camera crosses into OGRE
+// through the controller. The render document (not owned, may be null)
+// gives the scene, the settings, the workspace box and the cameras.
+// GUI thread only.
+#include <map>
+#include <memory>
+
+#include <Eigen/Core>
+#include <OgrePrerequisites.h>
+#include <QImage>
+
+#include "Rendering/RenderDocument/ActiveView.h"
+
+class AbstractRenderObject;
+class OffscreenCapture;
+class OgreCameraController;
+class RenderDocument;
+class WorkspaceCamera;
+
+class Viewport : public ActiveView {
+public:
+    // A null window or controller is reported; the viewport still exists.
+    Viewport(Ogre::RenderWindow* window, OgreCameraController* controller, RenderDocument* document = nullptr);
+    ~Viewport() override;
+    Viewport(const Viewport&) = delete;
+    Viewport& operator=(const Viewport&) = delete;
+
+    Ogre::RenderWindow* renderWindow() const { return mWindow; }
+    Ogre::Viewport* ogreViewport() const;
+    OgreCameraController* cameraController() const { return mController; }
+    WorkspaceCamera* currentCamera() const { return mCurrentCamera; }
+    // The off-screen texture while a capture runs, else empty.
+    const Ogre::TexturePtr& renderTexture() const;
+
+    // The widget's new size for the overlays.
+    void resize(int width, int height);
+
+    void setPerspectiveProjection();
+    void setOrthographicProjection();
+
+    // The standard views of the workspace box from its six sides.
+    void setBackView();
+    void setFrontView();
+    void setLeftView();
+    void setRightView();
+    void setUpView();
+    void setDownView();
+    // Places the camera at position looking at target (-z of the camera)
+    // with up; it jumps there and an orbit or pivot style takes over.
+    void lookAt(const Eigen::Vector3d& position, const Eigen::Vector3d& target, const Eigen::Vector3d& up);
+    // Looks through a workspace camera (flies there), or through none.
+    void setCurrentCamera(WorkspaceCamera* camera);
+
+    void playKeyPoints();
+    void startVideoRecording(float frameTime);
+    void renderVideoFrame();
+    bool isRecordingVideo() const;
+    void stopCameraAnimation();
+
+    // The off-screen target replacing the window until stopRenderToTexture.
+    void startRenderToTexture(unsigned width, unsigned height);
+    void stopRenderToTexture();
+    bool isRenderingToTexture() const;
+    // The off-screen target as ARGB32; null (and a log line) without one.
+    QImage grabImage(bool keepAlpha) const;
+    // One frame of this view into the capture or the window; nothing for a
+    // window of 100 pixels or less in either direction.
+    void renderFrame();
+
+    // ActiveView.
+    void setCameraTarget(const Eigen::Vector3d& worldPosition) override;
+    void clearCurrentCamera() override;
+    void resetView() override;
+    // The reference-system, display and confidence overlays are not made
+    // here yet: nothing to create.
+    void createOverlays() override {}
+    void setUnit(const std::string& unit) override { mUnit = unit; }
+    // A short message for the view (a speed change); kept as the
+    // reference-system overlay's text.
+    void showMessage(const std::string& text) { mMessage = text; }
+    const std::string& message() const { return mMessage; }
+    const std::string& unit() const { return mUnit; }
+
+    // The view direction index resetView picks from the camera directions
+    // (towards the cameras, in world coordinates) among +U, -U, +B, -B, +L,
+    // -L (0 to 5); ties go to the lower index.
+    static int dominantDirection(const std::vector<Eigen::Vector3d>& towardsCameras, const Eigen::Vector3d& up,
+                                 const Eigen::Vector3d& back, const Eigen::Vector3d& left);
+
+private:
+    // Centre and distance of the standard views.
+    void standardView(const Eigen::Vector3d& direction, const Eigen::Vector3d& up);
+    double gridSize() const;
+    void axes(Eigen::Vector3d& up, Eigen::Vector3d& back, Eigen::Vector3d& left) const;
+    void hideOtherCameras();
+    void restoreCameraVisibility();
+
+    Ogre::RenderWindow* mWindow;
+    OgreCameraController* mController;
+    RenderDocument* mDocument;
+    WorkspaceCamera* mCurrentCamera = nullptr;
+    std::map<AbstractRenderObject*, bool> mSavedCameraVisibility;
+    std::unique_ptr<OffscreenCapture> mCapture;
+    float mVideoFrameTime = 0.0f;
+    std::string mUnit;
+    std::string mMessage;
+};

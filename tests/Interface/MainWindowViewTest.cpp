@@ -1,0 +1,267 @@
+// The 3-D view in the main window as a person sees it (under Xvfb): the
+// project's points on the screen where the camera projects them, typed
+// camera numbers, the speed keys, and the flat notice without OGRE.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+
+#include <OgreVector.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QMouseEvent>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QScreen>
+#include <QTest>
+
+#include "DozuViD/Camera.h"
+#include "DozuViD/Point.h"
+#include "DozuViD/PointCloud.h"
+#include "Interface/CentralWidget.h"
+#include "Interface/OgreRenderWidget.h"
+#include "MainWindowFixture.h"
+#include "Rendering/OgreCameraController.h"
+#include "Rendering/OgreScene.h"
+#include "Rendering/RenderDocument/RenderDocument.h"
+#include "Rendering/Viewport/Viewport.h"
+#include "Workspace/WorkspaceCamera.h"
+#include "Workspace/WorkspacePointCloud.h"
+
+namespace {
+
+using InterfaceTest::WindowFixture;
+
+std::string testProgramFolder()
+{
+    return std::filesystem::read_symlink("/proc/self/exe").parent_path().string();
+}
+
+void waitFor(int milliseconds, const std::function<bool()>& done = {})
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < milliseconds && !(done && done()))
+        QTest::qWait(10);
+}
+
+// The main window over the fixture's document with a render document of
+// its own, shown with its 3-D view ready.
+class View3D : public ::testing::Test, public WindowFixture {
+protected:
+    void SetUp() override
+    {
+        if (QGuiApplication::platformName() != "xcb")
+            GTEST_SKIP() << "The 3-D view needs an X display: run under xvfb-run (the CTest entry labelled gl)";
+        settings.setValue("Rendering", "PointCloudPointSize", 5.0);
+        render = std::make_unique<RenderDocument>(document);
+        context.setViewport(render.get());
+        ASSERT_TRUE(render->initializeOgre(OgreScene::defaultPluginFolder()));
+        MainWindow& main = makeWindow();
+        main.getCentralWidget()->setRenderDocument(render.get());
+        render->initializeScene(testProgramFolder());
+        main.resize(1280, 800);
+        main.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+        widget = main.getCentralWidget()->ogreRenderWidget();
+        ASSERT_NE(widget, nullptr);
+        waitFor(3000, [this] { return widget->renderWindow() != nullptr; });
+        ASSERT_NE(widget->renderWindow(), nullptr);
+        ASSERT_NE(render->activeViewport(), nullptr);
+    }
+
+    void TearDown() override
+    {
+        window.reset();
+        context.setViewport(&viewport);
+        render.reset();
+    }
+
+    OgreCameraController& controller() { return *render->activeCameraController(); }
+
+    // The pixel of a world point in the widget through the view's camera.
+    QPointF project(const Eigen::Vector3d& world)
+    {
+        const Eigen::Vector3d c = controller().cameraOrientation().conjugate() * (world - controller().cameraPosition());
+        const double t = std::tan(controller().fieldOfView() / 2.0);
+        const double aspect = double(widget->width()) / double(widget->height());
+        const double x = (c.x() / -c.z()) / (t * aspect), y = (c.y() / -c.z()) / t;
+        return QPointF((x + 1.0) / 2.0 * widget->width(), (1.0 - y) / 2.0 * widget->height());
+    }
+
+    QImage grabView(const QString& name)
+    {
+        const QImage image = widget->screen()->grabWindow(widget->winId()).toImage();
+        image.save(QDir(qEnvironmentVariable("VESK_SCREENSHOTS", QDir::tempPath())).filePath(name + ".png"));
+        return image;
+    }
+
+    // A 3 x 3 grid of white points in the z = 0 plane, added to the project.
+    std::vector<Eigen::Vector3d> addPointGrid()
+    {
+        VeskCore::Pointer0<DozuViD::PointCloud> cloud(new DozuViD::PointCloud);
+        std::vector<Eigen::Vector3d> points;
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j)
+                points.emplace_back(-2.0 + 2.0 * i, -1.5 + 1.5 * j, 0.0);
+        for (const Eigen::Vector3d& p : points) {
+            auto* point = new DozuViD::Point;
+            point->setPosition(p.x(), p.y(), p.z());
+            point->setColor(255, 255, 255);
+            cloud->addPoint(point);
+        }
+        WorkspacePointCloudPtr element(new WorkspacePointCloud(cloud));
+        element->setName("Tie points");
+        document.addPointCloud(element);
+        return points;
+    }
+
+    void sendMouse(QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons buttons)
+    {
+        QMouseEvent event(type, at, widget->mapToGlobal(at), button, buttons, Qt::NoModifier);
+        QCoreApplication::sendEvent(widget, &event);
+    }
+
+    std::unique_ptr<RenderDocument> render;
+    OgreRenderWidget* widget = nullptr;
+};
+
+int brightestNear(const QImage& image, QPointF at, int radius)
+{
+    int best = 0;
+    for (int dy = -radius; dy <= radius; ++dy)
+        for (int dx = -radius; dx <= radius; ++dx) {
+            const QPoint p(int(std::lround(at.x())) + dx, int(std::lround(at.y())) + dy);
+            if (image.rect().contains(p))
+                best = std::max(best, qGray(image.pixel(p)));
+        }
+    return best;
+}
+
+} // namespace
+
+// A sparse cloud of known white points: each is drawn at its projected
+// pixel, and the view between them is the dark background.
+TEST_F(View3D, ShowsTheProjectsPointsWhereTheyProject)
+{
+    const std::vector<Eigen::Vector3d> points = addPointGrid();
+    render->activeViewport()->lookAt(Eigen::Vector3d(0.3, 0.2, 10.0), Eigen::Vector3d::Zero(),
+                                     Eigen::Vector3d::UnitY());
+    waitFor(400);
+    const QImage image = grabView("view3d-points");
+    ASSERT_EQ(image.size(), widget->size() * widget->devicePixelRatioF());
+    for (const Eigen::Vector3d& p : points) {
+        const QPointF pixel = project(p);
+        EXPECT_GT(brightestNear(image, pixel, 2), 200) << "point " << p.transpose() << " at " << pixel.x() << ", "
+                                                       << pixel.y();
+    }
+    // Between the points: the background.
+    const QPointF between = (project(points[0]) + project(points[4])) / 2.0;
+    EXPECT_LT(brightestNear(image, between, 3), 60);
+}
+
+// A left-button drag in the orbit style turns the view around its target at
+// the same distance, and the points are drawn where the turned camera
+// projects them.
+TEST_F(View3D, OrbitDragTurnsTheViewAroundItsTarget)
+{
+    const std::vector<Eigen::Vector3d> points = addPointGrid();
+    render->activeViewport()->lookAt(Eigen::Vector3d(0.0, 0.0, 10.0), Eigen::Vector3d::Zero(),
+                                     Eigen::Vector3d::UnitY());
+    controller().setTarget(Eigen::Vector3d::Zero());
+    controller().setCameraStyle(1);
+    waitFor(100);
+    const Eigen::Vector3d before = controller().cameraPosition();
+    sendMouse(QEvent::MouseButtonPress, QPoint(300, 200), Qt::LeftButton, Qt::LeftButton);
+    for (int step = 1; step <= 6; ++step) {
+        sendMouse(QEvent::MouseMove, QPoint(300 + 10 * step, 200 + 4 * step), Qt::NoButton, Qt::LeftButton);
+        waitFor(30);
+    }
+    sendMouse(QEvent::MouseButtonRelease, QPoint(360, 224), Qt::LeftButton, Qt::NoButton);
+    waitFor(300);
+    const Eigen::Vector3d after = controller().cameraPosition();
+    EXPECT_GT((after - before).norm(), 0.5) << "the drag turned the camera";
+    EXPECT_NEAR(after.norm(), before.norm(), 1e-6) << "around the target at the same distance";
+    EXPECT_FALSE(controller().isMoving());
+    const QImage image = grabView("view3d-orbited");
+    for (const Eigen::Vector3d& p : points)
+        EXPECT_GT(brightestNear(image, project(p), 2), 200) << "point " << p.transpose();
+}
+
+// The keypad's 8 is the up view in any style; during a flight no key acts.
+TEST_F(View3D, KeypadViewsAndNoKeysDuringAFlight)
+{
+    QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, QPoint(20, 20));
+    QTest::keyClick(widget, Qt::Key_8, Qt::KeypadModifier);
+    const Eigen::Vector3d up = RenderFrame::direction(render->scene()->upVector());
+    EXPECT_LT((controller().cameraPosition() - 25.0 * up).norm(), 1e-6) << controller().cameraPosition().transpose();
+
+    controller().animateTo(Eigen::Vector3d(100, 100, 100), Eigen::Quaterniond::Identity(), 30.0f);
+    ASSERT_TRUE(controller().isAnimating());
+    QTest::keyClick(widget, Qt::Key_PageUp);
+    QTest::keyClick(widget, Qt::Key_2, Qt::KeypadModifier);
+    EXPECT_DOUBLE_EQ(settings.getDouble("Rendering", "CameraTopSpeed"), 40.0);
+    EXPECT_TRUE(render->activeViewport()->message().empty());
+    EXPECT_TRUE(controller().isAnimating());
+    controller().stopMotion();
+}
+
+// Typed digits within 200 ms form one camera number and the view flies to
+// that camera; a number beyond the cameras does nothing.
+TEST_F(View3D, TypedCameraNumberFliesToThatCamera)
+{
+    addSampleElements();
+    const QVector<WorkspaceCameraPtr> cameras = document.getCameras(false);
+    ASSERT_EQ(cameras.size(), 4);
+    QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, QPoint(20, 20));
+    waitFor(100);
+    const Eigen::Vector3d before = controller().cameraPosition();
+    QTest::keyClick(widget, Qt::Key_7);
+    waitFor(600);
+    EXPECT_LT((controller().cameraPosition() - before).norm(), 1e-9) << "no camera 7";
+    EXPECT_EQ(render->activeViewport()->currentCamera(), nullptr);
+
+    QTest::keyClick(widget, Qt::Key_2);
+    waitFor(300);
+    EXPECT_EQ(render->activeViewport()->currentCamera(), cameras[2].get());
+    waitFor(4000, [this] { return !controller().isAnimating(); });
+    const Eigen::Vector3d centre = cameras[2]->getCamera()->getCenter().head<3>();
+    EXPECT_LT((controller().cameraPosition() - centre).norm(), 1e-6) << controller().cameraPosition().transpose();
+    grabView("view3d-camera-2");
+
+    // A key press looks through no camera again.
+    QTest::keyClick(widget, Qt::Key_Left);
+    EXPECT_EQ(render->activeViewport()->currentCamera(), nullptr);
+}
+
+// Page Up in free look steps the movement speed by 10 and shows it; at the
+// top of its range it stops at 500.
+TEST_F(View3D, SpeedKeysStepAndShowTheSpeed)
+{
+    QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, QPoint(20, 20));
+    ASSERT_EQ(controller().cameraStyle(), 0);
+    QTest::keyClick(widget, Qt::Key_PageUp);
+    EXPECT_DOUBLE_EQ(settings.getDouble("Rendering", "CameraTopSpeed"), 50.0);
+    EXPECT_EQ(render->activeViewport()->message(), "Movement speed: 50");
+    settings.setValue("Rendering", "CameraTopSpeed", 495.0);
+    QTest::keyClick(widget, Qt::Key_PageUp);
+    EXPECT_DOUBLE_EQ(settings.getDouble("Rendering", "CameraTopSpeed"), 500.0);
+    EXPECT_EQ(render->activeViewport()->message(), "Movement speed: 500");
+}
+
+// OGRE that cannot start leaves a flat notice where the view would be.
+TEST(View3DUnavailable, FailedOgreStartShowsAFlatNotice)
+{
+    WindowFixture f;
+    RenderDocument render(f.document);
+    EXPECT_FALSE(render.initializeOgre("/nonexistent/ogre/plug-ins"));
+    MainWindow& main = f.makeWindow();
+    main.getCentralWidget()->setRenderDocument(&render);
+    EXPECT_EQ(main.getCentralWidget()->ogreRenderWidget(), nullptr);
+    auto* notice = main.getCentralWidget()->findChild<QLabel*>("RenderWidgetUnavailable");
+    ASSERT_NE(notice, nullptr);
+    EXPECT_EQ(notice->text(), "3-D view unavailable");
+    EXPECT_EQ(main.getCentralWidget()->renderWidget(), notice);
+    EXPECT_EQ(f.prompts.lines.size(), 1u) << "one notice";
+}

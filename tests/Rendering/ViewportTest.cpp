@@ -1,0 +1,401 @@
+// The viewport's standard views and reset, the render loop's timers and
+// refinement, and the off-screen grabs of the view.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <tuple>
+
+#include <OgreFrameListener.h>
+#include <OgreManualObject.h>
+#include <OgreRenderTargetListener.h>
+#include <OgreRenderWindow.h>
+#include <OgreRoot.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QImage>
+
+#include "CaptureTestSupport.h"
+#include "SceneTestSupport.h"
+#include "DozuViD/Camera.h"
+#include "DozuViD/Point.h"
+#include "DozuViD/PointCloud.h"
+#include "Rendering/OgreCameraController.h"
+#include "Rendering/OgreScene.h"
+#include "Rendering/RenderDocument/RenderDocument.h"
+#include "Rendering/StereoPointCloudRenderObject.h"
+#include "Rendering/Viewport/Viewport.h"
+#include "VeskBramor/StereoPointCloud.h"
+#include "VeskCore/Settings/SettingsXml.h"
+#include "Workspace/WorkspaceCamera.h"
+#include "Workspace/WorkspaceDocument.h"
+#include "Workspace/WorkspaceStereoPointCloud.h"
+
+namespace {
+
+// A document with OGRE up, a hidden viewport and the Y-up axes.
+// The render loop's timers need an application object.
+void ensureViewTestApplication()
+{
+    static int argc = 1;
+    static char name[] = "test_Rendering";
+    static char* argv[] = {name, nullptr};
+    static std::unique_ptr<QCoreApplication> app(QCoreApplication::instance() ? nullptr
+                                                                               : new QCoreApplication(argc, argv));
+}
+
+struct ViewScene {
+    explicit ViewScene(double gridSize = 50.0, unsigned width = 320, unsigned height = 240)
+    {
+        ensureViewTestApplication();
+        settings.setValue("Application", "UpAxis", std::string("Y"));
+        settings.setValue("Rendering", "GridSize", gridSize);
+        context.setViewport(&render);
+        available = render.initializeOgre(OgreScene::defaultPluginFolder());
+        viewport = render.createViewport(0, width, height);
+        render.initializeScene(RenderingTest::programFolder());
+    }
+
+    Eigen::Vector3d position() const { return render.activeCameraController()->cameraPosition(); }
+    Eigen::Vector3d viewDirection() const
+    {
+        return render.activeCameraController()->cameraOrientation() * -Eigen::Vector3d::UnitZ();
+    }
+    Eigen::Vector3d up() const { return render.activeCameraController()->cameraOrientation() * Eigen::Vector3d::UnitY(); }
+
+    RecordingPrompts prompts;
+    VeskCore::SettingsXml settings;
+    ApplicationContext context{&settings, nullptr, &prompts};
+    WorkspaceDocument document{context};
+    RenderDocument render{document};
+    bool available = false;
+    Viewport* viewport = nullptr;
+};
+
+struct FrameCounter : Ogre::FrameListener {
+    bool frameStarted(const Ogre::FrameEvent&) override
+    {
+        ++frames;
+        return true;
+    }
+    int frames = 0;
+};
+
+struct WindowUpdates : Ogre::RenderTargetListener {
+    void preRenderTargetUpdate(const Ogre::RenderTargetEvent&) override { ++count; }
+    int count = 0;
+};
+
+void runEvents(int milliseconds)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < milliseconds)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+// Oriented cameras see a point; the points live as long as the test program.
+DozuViD::Point* seenPoint()
+{
+    static DozuViD::PointCloud points;
+    auto* point = new DozuViD::Point;
+    points.addPoint(point);
+    return point;
+}
+
+WorkspaceCameraPtr cameraLookingAlong(const Eigen::Vector3d& centre, const Eigen::Vector3d& lookDirection)
+{
+    VeskCore::Pointer0<DozuViD::Camera> camera(new DozuViD::Camera);
+    Eigen::Vector3d z = lookDirection.normalized();
+    Eigen::Vector3d helper = std::abs(z.y()) < 0.9 ? Eigen::Vector3d::UnitY() : Eigen::Vector3d::UnitX();
+    Eigen::Vector3d x = helper.cross(z).normalized();
+    Eigen::Vector3d y = z.cross(x);
+    Eigen::MatrixXd R(3, 3);
+    R.row(0) = x.transpose();
+    R.row(1) = y.transpose();
+    R.row(2) = z.transpose();
+    camera->setRotation(R);
+    camera->setTranslation(-R * centre);
+    camera->refreshProjection();
+    camera->addPoint(seenPoint(), Eigen::Vector2d::Zero());
+    return WorkspaceCameraPtr(new WorkspaceCamera(camera, nullptr, 0, 0));
+}
+
+WorkspaceStereoPointCloudPtr denseCloud(int regular, int densification)
+{
+    VeskCore::Pointer0<VeskBramor::StereoPointCloud> cloud(new VeskBramor::StereoPointCloud);
+    cloud->positions().resize(3, regular);
+    cloud->colors().resize(3, regular);
+    cloud->normals().resize(3, regular);
+    for (int i = 0; i < regular; ++i) {
+        cloud->positions().col(i) << 0.1 * i, 0.0, 0.0;
+        cloud->colors().col(i) << 0, 255, 0;
+        cloud->normals().col(i) << 0.0f, 0.0f, 1.0f;
+    }
+    cloud->densificationPositions().resize(3, densification);
+    cloud->densificationColors().resize(3, densification);
+    for (int i = 0; i < densification; ++i) {
+        cloud->densificationPositions().col(i) << 0.1 * i, 0.1, 0.0;
+        cloud->densificationColors().col(i) << 0, 0, 255;
+        cloud->densificationParents().push_back(0);
+    }
+    WorkspaceStereoPointCloudPtr element(new WorkspaceStereoPointCloud(cloud));
+    element->setName("Dense");
+    return element;
+}
+
+int visibleChunks(const StereoPointCloudRenderObject& cloud)
+{
+    int n = 0;
+    for (const Ogre::ManualObject* chunk : cloud.chunks())
+        n += chunk && chunk->isVisible() ? 1 : 0;
+    return n;
+}
+
+} // namespace
+
+// Counting camera directions: the most common side wins, ties go to the
+// lower index (+U, -U, +B, -B, +L, -L).
+TEST(Viewport, ResetViewPicksTheSideOfMostPhotographs)
+{
+    const Eigen::Vector3d u = Eigen::Vector3d::UnitY(), b = Eigen::Vector3d::UnitZ(), l = -Eigen::Vector3d::UnitX();
+    struct Case {
+        int towardsUp, towardsFront, towardsLeft;
+        int expected;
+    };
+    for (const Case& c : {Case{3, 2, 0, 0}, Case{2, 2, 0, 0}, Case{1, 2, 0, 3}, Case{0, 1, 1, 3}, Case{0, 0, 1, 4},
+                          Case{0, 0, 0, 0}}) {
+        std::vector<Eigen::Vector3d> directions;
+        for (int i = 0; i < c.towardsUp; ++i)
+            directions.push_back((u + 0.1 * b).normalized());
+        for (int i = 0; i < c.towardsFront; ++i)
+            directions.push_back(-b);
+        for (int i = 0; i < c.towardsLeft; ++i)
+            directions.push_back(l);
+        EXPECT_EQ(Viewport::dominantDirection(directions, u, b, l), c.expected)
+            << c.towardsUp << " " << c.towardsFront << " " << c.towardsLeft;
+    }
+}
+
+// The six standard views of the unit box with Y up: d is the larger of the
+// half extent and half the grid size.
+TEST(Viewport, StandardViewsLookAtTheBoxFromItsSides)
+{
+    VESK_SKIP_WITHOUT_DISPLAY();
+    for (double grid : {50.0, 0.4}) {
+        ViewScene s(grid);
+        ASSERT_TRUE(s.available);
+        ASSERT_NE(s.viewport, nullptr);
+        const double d = std::max(0.5, grid * 0.5);
+        struct Case {
+            void (Viewport::*view)();
+            Eigen::Vector3d position, direction, up;
+        };
+        const Case cases[] = {
+            {&Viewport::setBackView, {0, 0, d}, {0, 0, -1}, {0, 1, 0}},
+            {&Viewport::setFrontView, {0, 0, -d}, {0, 0, 1}, {0, 1, 0}},
+            {&Viewport::setLeftView, {-d, 0, 0}, {1, 0, 0}, {0, 1, 0}},
+            {&Viewport::setRightView, {d, 0, 0}, {-1, 0, 0}, {0, 1, 0}},
+            {&Viewport::setUpView, {0, d, 0}, {0, -1, 0}, {0, 0, 1}},
+            {&Viewport::setDownView, {0, -d, 0}, {0, 1, 0}, {0, 0, -1}},
+        };
+        for (const Case& c : cases) {
+            (s.viewport->*c.view)();
+            EXPECT_LT((s.position() - c.position).norm(), 1e-9) << s.position().transpose();
+            EXPECT_LT((s.viewDirection() - c.direction).norm(), 1e-9) << s.viewDirection().transpose();
+            EXPECT_LT((s.up() - c.up).norm(), 1e-9) << s.up().transpose();
+        }
+    }
+}
+
+// Without oriented cameras the view stands a grid size up and two in front
+// of the origin; with cameras it takes the side most of them shot from.
+TEST(Viewport, ResetViewFromTheCameras)
+{
+    VESK_SKIP_WITHOUT_DISPLAY();
+    ViewScene s(50.0);
+    ASSERT_NE(s.viewport, nullptr);
+    s.viewport->resetView();
+    EXPECT_LT((s.position() - Eigen::Vector3d(0, 50, -100)).norm(), 1e-9) << s.position().transpose();
+    EXPECT_LT((s.viewDirection() - Eigen::Vector3d(0, -50, 100).normalized()).norm(), 1e-9);
+
+    // Three photographs taken from above (looking down), two from the left.
+    for (int i = 0; i < 3; ++i)
+        s.document.addCamera(cameraLookingAlong(Eigen::Vector3d(0.1 * i, 10, 0), -Eigen::Vector3d::UnitY()));
+    for (int i = 0; i < 2; ++i)
+        s.document.addCamera(cameraLookingAlong(Eigen::Vector3d(-10, 0.1 * i, 0), Eigen::Vector3d::UnitX()));
+    ASSERT_EQ(s.document.getNumberOfCameras(false), 5);
+    s.viewport->resetView();
+    EXPECT_LT((s.position() - Eigen::Vector3d(0, 25, 0)).norm(), 1e-9) << s.position().transpose();
+    EXPECT_LT((s.viewDirection() - Eigen::Vector3d(0, -1, 0)).norm(), 1e-9);
+}
+
+// Looking through a workspace camera flies the view to the photograph's
+// pose; none leaves the view where it is.
+TEST(Viewport, LooksThroughAWorkspaceCamera)
+{
+    VESK_SKIP_WITHOUT_DISPLAY();
+    ViewScene s;
+    ASSERT_NE(s.viewport, nullptr);
+    const WorkspaceCameraPtr camera = cameraLookingAlong(Eigen::Vector3d(3, 4, 5), Eigen::Vector3d(0, 0, -1));
+    s.document.addCamera(camera);
+    s.viewport->setCurrentCamera(camera.get());
+    EXPECT_EQ(s.viewport->currentCamera(), camera.get());
+    OgreCameraController& controller = *s.render.activeCameraController();
+    ASSERT_TRUE(controller.isAnimating());
+    for (int i = 0; i < 200 && controller.isAnimating(); ++i)
+        controller.stepAnimation(0.05f);
+    EXPECT_LT((s.position() - Eigen::Vector3d(3, 4, 5)).norm(), 1e-6) << s.position().transpose();
+    EXPECT_LT((s.viewDirection() - Eigen::Vector3d(0, 0, -1)).norm(), 1e-6) << s.viewDirection().transpose();
+    s.viewport->setCurrentCamera(nullptr);
+    EXPECT_EQ(s.viewport->currentCamera(), nullptr);
+}
+
+// The render timer draws frames through the event loop; stopped, nothing
+// is drawn until it starts again.
+TEST(RenderLoop, RenderTimerDrawsUntilStopped)
+{
+    VESK_SKIP_WITHOUT_DISPLAY();
+    ViewScene s;
+    ASSERT_NE(s.viewport, nullptr);
+    EXPECT_FALSE(s.render.isRenderingStopped()) << "the scene's set-up starts the loop";
+    FrameCounter counter;
+    s.render.scene()->root()->addFrameListener(&counter);
+    runEvents(300);
+    EXPECT_GE(counter.frames, 3);
+
+    s.render.stopRendering();
+    EXPECT_TRUE(s.render.isRenderingStopped());
+    counter.frames = 0;
+    runEvents(150);
+    EXPECT_EQ(counter.frames, 0);
+
+    s.render.startRendering();
+    s.render.startRendering();
+    EXPECT_FALSE(s.render.isRenderingStopped());
+    runEvents(300);
+    EXPECT_GE(counter.frames, 3);
+    s.render.scene()->root()->removeFrameListener(&counter);
+}
+
+// A window of 100 pixels or less in either direction is not drawn.
+TEST(RenderLoop, SmallWindowsAreNotDrawn)
+{
+    VESK_SKIP_WITHOUT_DISPLAY();
+    for (auto [width, height, drawn] : {std::tuple{101u, 101u, 1}, std::tuple{100u, 400u, 0}}) {
+        ViewScene s(50.0, width, height);
+        ASSERT_NE(s.viewport, nullptr);
+        s.render.stopRendering();
+        WindowUpdates updates;
+        s.viewport->renderWindow()->addListener(&updates);
+        s.viewport->renderFrame();
+        s.viewport->renderWindow()->removeListener(&updates);
+        EXPECT_EQ(updates.count, drawn) << width << " x " << height;
+    }
+}
+
+// Refinement: while the camera moves the dense cloud shows no detail
+// chunk; once it rests, every camera tick adds detail.
+TEST(RenderLoop, RefinesDenseCloudsOnlyWhileTheCameraRests)
+{
+    VESK_SKIP_WITHOUT_DISPLAY();
+    ViewScene s;
+    ASSERT_NE(s.viewport, nullptr);
+    s.render.stopRendering();
+    const WorkspaceStereoPointCloudPtr element = denseCloud(20, 400);
+    s.document.addStereoPointCloud(element);
+    StereoPointCloudRenderObject* cloud = s.render.stereoPointCloudRenderObject(element.get());
+    ASSERT_NE(cloud, nullptr);
+    cloud->setVisible(true);
+
+    OgreCameraController& controller = *s.render.activeCameraController();
+    s.render.startRendering();
+    runEvents(450);
+    const int rested = visibleChunks(*cloud);
+    EXPECT_GE(rested, 2) << "camera ticks add chunks while the camera rests";
+
+    controller.animateTo(Eigen::Vector3d(0, 500, 500), Eigen::Quaterniond::Identity(), 30.0f);
+    ASSERT_TRUE(controller.isMoving());
+    runEvents(250);
+    ASSERT_TRUE(controller.isMoving());
+    EXPECT_EQ(visibleChunks(*cloud), 0) << "render ticks strip the cloud while the camera moves";
+
+    controller.stopMotion();
+    ASSERT_FALSE(controller.isMoving());
+    runEvents(450);
+    EXPECT_GE(visibleChunks(*cloud), 2);
+
+    s.settings.setValue("Rendering", "IncrementalRenderingEnabled", false);
+    controller.animateTo(Eigen::Vector3d(0, -500, 500), Eigen::Quaterniond::Identity(), 30.0f);
+    const int before = visibleChunks(*cloud);
+    runEvents(250);
+    EXPECT_EQ(visibleChunks(*cloud), before) << "without incremental rendering the ticks leave the cloud alone";
+    s.render.stopRendering();
+}
+
+// grabImage renders the view off screen at the asked size: opaque, or with
+// the background's alpha 0 when asked; the drawn points keep alpha 255.
+TEST(RenderLoop, GrabImageHasTheSizeAndAlphaAsked)
+{
+    VESK_SKIP_WITHOUT_DISPLAY();
+    ViewScene s;
+    ASSERT_NE(s.viewport, nullptr);
+    s.render.stopRendering();
+    EXPECT_TRUE(s.viewport->grabImage(false).isNull()) << "no capture running";
+
+    auto* shapes = new RenderingTest::TestShapes(*s.render.scene(), "Shapes");
+    shapes->items.push_back({Eigen::Vector3d::Zero(), 0.5, Eigen::Vector3f(1, 0, 0)});
+    s.render.addRenderObject(shapes);
+    s.viewport->lookAt(Eigen::Vector3d(0, 0, 5), Eigen::Vector3d::Zero(), Eigen::Vector3d::UnitY());
+
+    const QImage opaque = s.render.grabImage(200, 150, false);
+    ASSERT_EQ(opaque.size(), QSize(200, 150));
+    EXPECT_EQ(qAlpha(opaque.pixel(2, 2)), 255);
+    EXPECT_EQ(qAlpha(opaque.pixel(100, 75)), 255);
+    EXPECT_GT(qRed(opaque.pixel(100, 75)), 200) << "the cube at the centre";
+
+    const QImage clear = s.render.grabImage(240, 120, true);
+    ASSERT_EQ(clear.size(), QSize(240, 120));
+    EXPECT_EQ(qAlpha(clear.pixel(2, 2)), 0);
+    EXPECT_EQ(qAlpha(clear.pixel(120, 60)), 255);
+    EXPECT_FALSE(s.viewport->isRenderingToTexture());
+
+    // One object alone: the other is hidden in the image and shown again.
+    auto* other = new RenderingTest::TestShapes(*s.render.scene(), "Other");
+    other->items.push_back({Eigen::Vector3d(1.5, 0, 0), 0.3, Eigen::Vector3f(0, 1, 0)});
+    s.render.addRenderObject(other);
+    ImageCaptureSpec spec;
+    spec.name = "Other";
+    spec.keepAlpha = true;
+    const QImage alone = s.render.grabObjectImage(200, 150, spec);
+    ASSERT_EQ(alone.size(), QSize(200, 150));
+    EXPECT_EQ(qAlpha(alone.pixel(100, 75)), 0) << "the named object alone";
+    EXPECT_TRUE(shapes->isVisible());
+    EXPECT_TRUE(other->isVisible());
+}
+
+// A project loaded before the view's window exists (the program opens its
+// argument while the window is being shown) is drawn once the scene is set
+// up on that window.
+TEST(RenderLoop, ElementsAddedBeforeTheWindowAreDrawn)
+{
+    VESK_SKIP_WITHOUT_DISPLAY();
+    ensureViewTestApplication();
+    RecordingPrompts prompts;
+    VeskCore::SettingsXml settings;
+    ApplicationContext context{&settings, nullptr, &prompts};
+    WorkspaceDocument document{context};
+    RenderDocument render{document};
+    ASSERT_TRUE(render.initializeOgre(OgreScene::defaultPluginFolder()));
+    render.initializeScene(RenderingTest::programFolder());
+    const WorkspaceStereoPointCloudPtr early = denseCloud(10, 0);
+    document.addStereoPointCloud(early);
+    EXPECT_EQ(render.stereoPointCloudRenderObject(early.get()), nullptr) << "nothing before the window";
+    EXPECT_TRUE(render.isRenderingStopped());
+
+    ASSERT_NE(render.createViewport(0, 320, 240), nullptr);
+    EXPECT_NE(render.stereoPointCloudRenderObject(early.get()), nullptr);
+    EXPECT_FALSE(render.isRenderingStopped()) << "the scene's set-up ran on the first window";
+    EXPECT_FALSE(render.grabImage(160, 120, false).isNull());
+    EXPECT_TRUE(prompts.lines.empty());
+}
