@@ -341,6 +341,7 @@ TEST(RenderLoop, GrabImageHasTheSizeAndAlphaAsked)
     ViewScene s;
     ASSERT_NE(s.viewport, nullptr);
     s.render.stopRendering();
+    s.render.showGrid(false); // its axes cross at the centre
     EXPECT_TRUE(s.viewport->grabImage(false).isNull()) << "no capture running";
 
     auto* shapes = new RenderingTest::TestShapes(*s.render.scene(), "Shapes");
