@@ -89,14 +89,36 @@ TEST(RenderObjects, TransformsGizmoDrawsItsHandlesWhereTheModelPutsThem)
         EXPECT_EQ(countPixels(image, [](QRgb p) { return gizmoAxisPixel(p, 1) || gizmoAxisPixel(p, 2); }), 0);
         tool.endDrag();
         EXPECT_EQ(finished, 1);
+        const Eigen::Vector4d dragged = tool.gizmo().targetMatrix() *
+            Eigen::Vector4d(content->getPosition().x, content->getPosition().y, content->getPosition().z, 1.0);
+        const Eigen::Vector3d before = RenderFrame::direction(contentBefore);
+        EXPECT_LE((dragged.head<3>() - before - g.linear() * Eigen::Vector3d(0.8, 0, 0)).norm(), 1e-6);
 
+        // The key-point gizmo: hidden, and not picked, closer than its size.
+        tool.setSize(Eigen::Vector3d::Constant(2.0));
+        tool.setHideNearCamera(true);
+        const Eigen::Vector3d centre = tool.gizmo().targetWorldPosition();
+        for (double away : {1.5, 3.0}) {
+            const View near = viewFrom(centre + Eigen::Vector3d(0, 0, away), centre);
+            tool.cameraPreRenderScene(placeCamera(started, near));
+            EXPECT_EQ(tool.gizmo().isInteractive(), away > 2.0);
+            const auto probe = across(0.6);
+            EXPECT_EQ(tool.pickHandle(probe.first, probe.second).empty(), away < 2.0);
+        }
+        tool.setHideNearCamera(false);
+
+        // Turned and scaled about the pivot, then torn down: the contents
+        // stay where the target's pose put them.
+        tool.setTargetOrientation(Eigen::AngleAxisd(0.6, Eigen::Vector3d(1, -2, 0.5).normalized()).toRotationMatrix());
+        tool.setTargetScale(Eigen::Vector3d(1.0, 2.0, 0.5));
+        const Ogre::Vector3 c = content->getPosition();
+        const Eigen::Vector4d expectedContent =
+            tool.gizmo().targetMatrix() * Eigen::Vector4d(c.x, c.y, c.z, 1.0);
         tool.removeFromScene();
+        EXPECT_LE((RenderFrame::direction(inWorkspace()) - expectedContent.head<3>()).norm(), 1e-4);
         EXPECT_FALSE(scene.sceneManager()->hasSceneNode("DatGizmo_Pre"));
         EXPECT_EQ(content->getParentSceneNode(), target);
         EXPECT_EQ(target->getParentSceneNode(), scene.workspaceNode());
-        const Ogre::Vector3 shift = inWorkspace() - contentBefore;
-        const Eigen::Vector3d expectedShift = g.linear() * Eigen::Vector3d(0.8, 0, 0);
-        EXPECT_LE((RenderFrame::direction(shift) - expectedShift).norm(), 1e-4);
         scene.sceneManager()->destroySceneNode(content);
         scene.sceneManager()->destroySceneNode(target);
     }
