@@ -329,8 +329,8 @@ void DistancesRenderObject::updateLabel(Record& record, Ogre::Camera* camera)
     // The end points through the workspace node's transform, in doubles
     // from the render frame.
     const auto toNdc = [&](const Eigen::Vector3d& projectPoint) {
-        const Ogre::Vector3 world =
-            mFrame ? mFrame->ogreFromWorld(mFrame->worldFromProject(projectPoint)) : RenderFrame::direction(projectPoint);
+        const Ogre::Vector3 world = mFrame ? mFrame->ogreFromWorld(mFrame->worldFromProject(projectPoint))
+                                           : RenderFrame::direction(projectPoint);
         const Ogre::Vector3 n = camera->getProjectionMatrix() * (camera->getViewMatrix() * world);
         return Eigen::Vector2d(n.x, n.y);
     };
@@ -339,7 +339,8 @@ void DistancesRenderObject::updateLabel(Record& record, Ogre::Camera* camera)
         width = viewport->getActualWidth();
         height = viewport->getActualHeight();
     }
-    record.label->setScreenRoll(Ogre::Radian(Ogre::Real(screenRoll(toNdc(record.first), toNdc(record.second), width, height))));
+    const double roll = screenRoll(toNdc(record.first), toNdc(record.second), width, height);
+    record.label->setScreenRoll(Ogre::Radian(Ogre::Real(roll)));
     Ogre::ColourValue colour = record.label->textColour();
     colour.a = labelOpacity(double((p - eye).length()));
     record.label->setTextColour(colour);
