@@ -378,7 +378,11 @@ bool TransformsGizmo::drag(const Ray& ray)
     if (mDragMode == Translation) {
         const Ray local = localRay(gizmoToWorld(), ray);
         const Eigen::Vector3d p = local.origin + closestPoints(local, axisLine(mDragHandle))[0] * local.direction;
-        const double delta = (p[k] - mGrabPoint[k]) * (mGizmoScale[k] / parentScaleOf(mParent)[k]);
+        // A flattened parent has no length to move along.
+        const double parentScale = parentScaleOf(mParent)[k];
+        if (!(parentScale > 0.0))
+            return false;
+        const double delta = (p[k] - mGrabPoint[k]) * (mGizmoScale[k] / parentScale);
         mPosition += delta * (mOrientation * Eigen::Vector3d::Unit(k));
         return true;
     }

@@ -215,6 +215,12 @@ TEST(TransformsGizmo, NoTransformsHidesEverythingAndEndsTheDrag)
     for (int i = 0; i < 6; ++i)
         EXPECT_FALSE(gizmo.isArrowVisible(i) || gizmo.isCubeVisible(i) || gizmo.isRailVisible(i / 2));
     EXPECT_FALSE(gizmo.drag(downZ(gizmo.gizmoToWorld(), 2.0, 0.0)));
+    // Below a parent flattened along the axis a move changes nothing.
+    TransformsGizmo flat = makeGizmo(gizmoScenes()[0]);
+    flat.setParentTransform(Eigen::Affine3d(Eigen::Scaling(Eigen::Vector3d(0.0, 1.0, 1.0))));
+    ASSERT_TRUE(flat.beginDrag(downZ(flat.gizmoToWorld(), 0.6, 0.0), flat.arrowName(0)));
+    EXPECT_FALSE(flat.drag(downZ(flat.gizmoToWorld(), 2.0, 0.0)));
+    EXPECT_TRUE(flat.targetPosition().allFinite());
     // A press on a handle that is not there starts nothing.
     gizmo.setEnabledTransforms(0xffff);
     EXPECT_FALSE(gizmo.beginDrag(downZ(gizmo.gizmoToWorld(), 0.6, 0.0), gizmo.cubeName(0)));
