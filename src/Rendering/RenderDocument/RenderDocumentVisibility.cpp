@@ -20,6 +20,8 @@
 #include "Rendering/SingleManualObject.h"
 #include "Rendering/StereoMeshRenderObject.h"
 #include "Rendering/StereoPointCloudRenderObject.h"
+#include "VeskCore/Settings/Settings.h"
+#include "Workspace/ApplicationContext.h"
 
 unsigned VisibilityGroup::ofKind(int renderObjectKind)
 {
