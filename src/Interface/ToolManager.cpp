@@ -35,6 +35,8 @@ void ToolManager::setTool(Tool* tool)
         endActiveTool();
     if (!tool)
         return;
+    // An Escape pressed while no tool ran must not end the new one.
+    mFinishRequested = false;
     mActiveTool = tool;
     tool->setControl(this);
     tool->setEnabled(true);
