@@ -1,5 +1,13 @@
 #include "Commands/MultipleSelection.h"
 
+#include <set>
+
+MultipleSelection::MultipleSelection(const std::vector<Member>& members)
+{
+    for (const Member& member : members)
+        add(member);
+}
+
 void MultipleSelection::add(const Member& member)
 {
     if (member)
@@ -34,4 +42,33 @@ void MultipleSelection::restoreItems()
 {
     for (auto member = mMembers.rbegin(); member != mMembers.rend(); ++member)
         (*member)->restoreItems();
+}
+
+void MultipleSelection::clear()
+{
+    for (const Member& member : mMembers)
+        member->clear();
+}
+
+void MultipleSelection::invert()
+{
+    for (const Member& member : mMembers)
+        member->invert();
+}
+
+std::vector<DozuViD::Camera*> MultipleSelection::visibleCameras() const
+{
+    std::set<DozuViD::Camera*> cameras;
+    for (const Member& member : mMembers)
+        for (DozuViD::Camera* camera : member->visibleCameras())
+            cameras.insert(camera);
+    return {cameras.begin(), cameras.end()};
+}
+
+bool MultipleSelection::merge(const Selection* other, bool add)
+{
+    bool merged = false;
+    for (const Member& member : mMembers)
+        merged = member->merge(other, add) || merged;
+    return merged;
 }

@@ -1,6 +1,7 @@
 #include "Commands/Selection.h"
 
 #include <algorithm>
+#include <typeinfo>
 
 Selection::~Selection() = default;
 
@@ -16,4 +17,27 @@ bool Selection::selectsSomeOf(std::size_t count) const
     const auto selected =
         static_cast<std::size_t>(std::count_if(mMask.begin(), mMask.end(), [](std::uint8_t b) { return b != 0; }));
     return selected > 0 && selected < count;
+}
+
+void Selection::invert()
+{
+    for (std::uint8_t& b : mMask)
+        b = b ? 0 : 1;
+}
+
+bool Selection::merge(const Selection*, bool) { return false; }
+
+bool Selection::mergeMask(const Selection* other, bool add)
+{
+    if (!other || typeid(*other) != typeid(*this))
+        return false;
+    const WorkspaceObject mine = target();
+    if (mine.isNull() || !(other->target() == mine))
+        return false;
+    if (other->mMask.size() != mMask.size())
+        return false;
+    for (std::size_t i = 0; i < mMask.size(); ++i)
+        if (other->mMask[i] > 0)
+            mMask[i] = add ? other->mMask[i] : 0;
+    return true;
 }

@@ -9,9 +9,18 @@
 #include "VeskCore/ObjectSystems/Object.h"
 #include "Workspace/WorkspaceObject.h"
 
+namespace DozuViD {
+class Camera;
+}
+
 class Selection : public VeskCore::Object {
 public:
+    // The kind of selection, for callers that tell them apart.
+    enum Kind { Empty = 1, Multiple = 2, SparsePointCloud = 3, DensePointCloud = 4, Mesh = 5, TexturedMesh = 6 };
+
     ~Selection() override;
+
+    virtual Kind kind() const = 0;
 
     // One byte per item of the element, non-zero for a selected one.
     const std::vector<std::uint8_t>& mask() const { return mMask; }
@@ -27,13 +36,30 @@ public:
     virtual void deleteItems() {}
     // Puts the removed items back and selects them again.
     virtual void restoreItems() {}
+    // Removes the highlight from the view; the selected items stay.
+    virtual void clear() {}
+    // Selects exactly the items that were not selected.
+    virtual void invert();
+    // The photo cameras that see a selected item, each once.
+    virtual std::vector<DozuViD::Camera*> visibleCameras() const { return {}; }
+    // Adds (add) or removes the items other selects, when other is of the
+    // same kind on the same element with as many items; answers whether
+    // it did.
+    virtual bool merge(const Selection* other, bool add);
 
 protected:
     // The mask has one byte for each of count items, selects some and
     // leaves some.
     bool selectsSomeOf(std::size_t count) const;
+    // merge for the selections of one element: the classes, the targets
+    // and the mask lengths must agree.
+    bool mergeMask(const Selection* other, bool add);
 
     std::vector<std::uint8_t> mMask;
 };
 
-class EmptySelection : public Selection {};
+class EmptySelection : public Selection {
+public:
+    Kind kind() const override { return Empty; }
+    void invert() override {}
+};

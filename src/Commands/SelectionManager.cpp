@@ -1,10 +1,23 @@
 #include "Commands/SelectionManager.h"
 
+#include <QCoreApplication>
+
+#include "Commands/DeleteSelectionCommand.h"
+#include "Commands/MultipleSelection.h"
+#include "Workspace/ApplicationContext.h"
+#include "Workspace/UserPrompts.h"
+#include "Workspace/WorkspaceDocument.h"
+
 SelectionManager::SelectionManager() : mSelection(new EmptySelection) {}
 
 void SelectionManager::setSelection(const VeskCore::Pointer0<Selection>& selection)
 {
     mSelection = selection ? selection : VeskCore::Pointer0<Selection>(new EmptySelection);
+    notify();
+}
+
+void SelectionManager::notify()
+{
     // A copy: an observer may remove itself.
     const auto observers = mObservers;
     for (const auto& observer : observers)
@@ -18,3 +31,49 @@ int SelectionManager::addObserver(std::function<void()> observer)
 }
 
 void SelectionManager::removeObserver(int id) { mObservers.erase(id); }
+
+void SelectionManager::clearSelection()
+{
+    mSelection->clear();
+    setSelection(VeskCore::Pointer0<Selection>(new EmptySelection));
+}
+
+void SelectionManager::invertSelection()
+{
+    mSelection->invert();
+    notify();
+}
+
+namespace {
+// QMessageBox::Ok, without the widget library.
+constexpr int okButton = 0x00000400;
+}
+
+void SelectionManager::deleteCurrentSelection(WorkspaceDocument& document)
+{
+    if (!mSelection->canDelete()) {
+        document.context().prompts().askQuestion(
+            QCoreApplication::translate("SelectionManager", "Error"),
+            QCoreApplication::translate("SelectionManager", "You are trying to remove too many points"),
+            okButton, UserPrompts::Box::Error, nullptr);
+        return;
+    }
+    // Keeps the selection alive through the command's redo.
+    const VeskCore::Pointer0<Selection> selection = mSelection;
+    document.pushCommand(new DeleteSelectionCommand(selection));
+    clearSelection();
+}
+
+void SelectionManager::combine(const VeskCore::Pointer0<MultipleSelection>& gesture, Mode mode)
+{
+    if (!gesture)
+        return;
+    if (mode != Mode::Replace) {
+        bool merged = false;
+        for (const auto& member : gesture->members())
+            merged = mSelection->merge(member.get(), mode == Mode::Add) || merged;
+        if (merged)
+            return;
+    }
+    setSelection(VeskCore::Pointer0<Selection>(gesture));
+}

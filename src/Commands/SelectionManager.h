@@ -8,6 +8,9 @@
 
 #include "Commands/Selection.h"
 
+class MultipleSelection;
+class WorkspaceDocument;
+
 class SelectionManager {
 public:
     SelectionManager();
@@ -15,6 +18,22 @@ public:
     const VeskCore::Pointer0<Selection>& selection() const { return mSelection; }
     // Null clears the selection.
     void setSelection(const VeskCore::Pointer0<Selection>& selection);
+    // Removes the highlight of the current selection and selects nothing.
+    void clearSelection();
+    // Inverts the current selection in place; observers are called even
+    // when nothing changed.
+    void invertSelection();
+    // Deletes the selected items as one undo step, then clears the
+    // selection; when deleting is not allowed, says so and changes nothing.
+    void deleteCurrentSelection(WorkspaceDocument& document);
+
+    // How a selection tool's new selection meets the current one.
+    enum class Mode { Replace, Add, Subtract };
+    // Replace sets the gesture's selection. Add and Subtract merge each of
+    // its members into the current selection; when none merged (other
+    // elements, or nothing selected) the gesture's selection replaces it.
+    // An in-place merge calls no observer.
+    void combine(const VeskCore::Pointer0<MultipleSelection>& gesture, Mode mode);
 
     // Returns an id for removeObserver.
     int addObserver(std::function<void()> observer);
@@ -24,4 +43,6 @@ private:
     VeskCore::Pointer0<Selection> mSelection;
     std::map<int, std::function<void()>> mObservers;
     int mNextObserver = 0;
+
+    void notify();
 };

@@ -12,7 +12,9 @@ public:
     const WorkspaceStereoPointCloudPtr& element() const { return mElement; }
     WorkspaceObject target() const override { return WorkspaceObject(mElement); }
 
+    Kind kind() const override { return DensePointCloud; }
     bool canDelete() const override;
+    bool merge(const Selection* other, bool add) override { return mergeMask(other, add); }
     void deleteItems() override;
     // Appends the removed points again; the mask then selects them at their
     // new places.

@@ -13,7 +13,9 @@ public:
     WorkspaceObject target() const override { return WorkspaceObject(mElement); }
 
     // Something is selected and something would stay.
+    Kind kind() const override { return TexturedMesh; }
     bool canDelete() const override;
+    bool merge(const Selection* other, bool add) override { return mergeMask(other, add); }
     void deleteItems() override;
     void restoreItems() override;
 

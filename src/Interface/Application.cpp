@@ -27,6 +27,8 @@
 #include "Interface/OpenGLProbe.h"
 #include "InterfaceCore/ProgressBarQt.h"
 #include "Interface/ProgressDialog.h"
+#include "Interface/TaskManager.h"
+#include "Interface/ToolManager.h"
 #include "Interface/Splash.h"
 #include "Interface/UserDialogs.h"
 #include "InterfaceSettings/SettingsQt.h"
@@ -205,6 +207,8 @@ void Application::build(int& argc, char** argv)
     installTranslations();
 
     mWorkflowManager = new WorkflowManager(this);
+    mToolManager = new ToolManager(this);
+    mTaskManager = new TaskManager(this);
 
     VeskCore::logLine("Preparing UI");
     showSplashMessage(tr("Preparing User Interface..."));

@@ -83,10 +83,10 @@ public:
     Splash* splash() const { return mSplash; }
     // The main window's; null without one.
     SelectionManager* selectionManager() const;
-    ToolManager* toolManager() const { return nullptr; }
+    ToolManager* toolManager() const { return mToolManager; }
     UpdateManager* updateManager() const { return nullptr; }
     WorkflowManager* workflowManager() const { return mWorkflowManager; }
-    TaskManager* taskManager() const { return nullptr; }
+    TaskManager* taskManager() const { return mTaskManager; }
     COCmanager* cocManager() const { return nullptr; }
     CameraKeyMapper* cameraKeyMapper() const { return mCameraKeyMapper; }
     CameraKeyPointsTracker* cameraKeyPointsTracker() const { return nullptr; }
@@ -186,6 +186,8 @@ private:
     LogListenerQt* mLogListener = nullptr;
     Splash* mSplash = nullptr;
     WorkflowManager* mWorkflowManager = nullptr;
+    ToolManager* mToolManager = nullptr;
+    TaskManager* mTaskManager = nullptr;
     OgreLogBridge* mOgreLogBridge = nullptr;
     RenderDocument* mRenderDocument = nullptr;
     CameraKeyMapper* mCameraKeyMapper = nullptr;
