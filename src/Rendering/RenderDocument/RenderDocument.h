@@ -114,7 +114,7 @@ public:
     bool isRenderingStopped() const override;
     // The active view rendered off screen at that size; null without one.
     QImage grabImage(unsigned width, unsigned height, bool keepAlpha);
-    // The same with the spec's object alone; the view is restored after.
+    // The same with the capture's object alone; the view is restored after.
     QImage grabObjectImage(unsigned width, unsigned height, const ImageCaptureSpec& spec);
 
     WorkspaceDocument* document() const { return mDocument; }

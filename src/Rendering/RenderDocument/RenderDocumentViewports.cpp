@@ -192,7 +192,7 @@ QImage RenderDocument::grabObjectImage(unsigned width, unsigned height, const Im
     if (!mSceneAvailable || !mViewport)
         return QImage();
     mViewport->startRenderToTexture(width, height);
-    // The named object alone, in the spec's colour mode.
+    // The named object alone, in the capture's colour mode.
     std::map<AbstractRenderObject*, bool> visibility;
     StereoPointCloudRenderObject* recoloured = nullptr;
     bool previousMode = false;
