@@ -14,6 +14,7 @@
 
 #include "Rendering/GizmoShapes.h"
 #include "Rendering/MovableText.h"
+#include "Rendering/OgreScene.h"
 #include "Rendering/RenderFrame.h"
 #include "Rendering/RenderObjectType.h"
 #include "Rendering/SingleManualObject.h"
@@ -39,18 +40,6 @@ void readSettingSize(const VeskCore::Settings* settings, const char* key, float&
 {
     if (settings && settings->contains(kControlPointsGroup, key))
         size = float(settings->getDouble(kControlPointsGroup, key));
-}
-
-void destroyNodeTree(Ogre::SceneNode*& node)
-{
-    if (!node)
-        return;
-    node->removeAndDestroyAllChildren();
-    if (Ogre::SceneNode* parent = node->getParentSceneNode())
-        parent->removeAndDestroyChild(node);
-    else
-        node->getCreator()->destroySceneNode(node);
-    node = nullptr;
 }
 
 } // namespace
@@ -97,7 +86,7 @@ void ControlPointsRenderObject::removeFromScene(Ogre::SceneManager* sceneManager
     if (!sceneManager)
         return;
     clear();
-    destroyNodeTree(mRootNode);
+    OgreScene::destroyNodeTree(mRootNode);
     mSceneManager = nullptr;
 }
 
@@ -218,8 +207,8 @@ void ControlPointsRenderObject::destroyPointEntry(PointEntry& entry)
         mSceneManager->destroyManualObject(entry.marker);
     entry.marker = nullptr;
     entry.label.reset();
-    destroyNodeTree(entry.markerNode);
-    destroyNodeTree(entry.labelNode);
+    OgreScene::destroyNodeTree(entry.markerNode);
+    OgreScene::destroyNodeTree(entry.labelNode);
 }
 
 void ControlPointsRenderObject::clear()

@@ -18,6 +18,7 @@
 #include <QString>
 
 #include "Rendering/MovableText.h"
+#include "Rendering/OgreScene.h"
 #include "Rendering/RenderFrame.h"
 #include "Rendering/RenderObjectType.h"
 #include "Rendering/SingleManualObject.h"
@@ -37,18 +38,6 @@ void readDistanceColour(const VeskCore::Settings* settings, const char* key, Ogr
     const QColor c(QString::fromStdString(settings->getString(kDistancesGroup, key)));
     if (c.isValid())
         colour = Ogre::ColourValue(float(c.redF()), float(c.greenF()), float(c.blueF()), 1.0f);
-}
-
-void destroyDistanceNode(Ogre::SceneNode*& node)
-{
-    if (!node)
-        return;
-    node->removeAndDestroyAllChildren();
-    if (Ogre::SceneNode* parent = node->getParentSceneNode())
-        parent->removeAndDestroyChild(node);
-    else
-        node->getCreator()->destroySceneNode(node);
-    node = nullptr;
 }
 
 Eigen::Vector3d endPoint(const Eigen::VectorXd& p)
@@ -79,7 +68,7 @@ DistancesRenderObject::DistancesRenderObject(const std::string& name, const Vesk
 DistancesRenderObject::~DistancesRenderObject()
 {
     clearDistances();
-    destroyDistanceNode(mRootNode);
+    OgreScene::destroyNodeTree(mRootNode);
     if (mMaterial)
         Ogre::MaterialManager::getSingleton().remove(mMaterial);
 }
@@ -103,7 +92,7 @@ Ogre::SceneNode* DistancesRenderObject::addToScene(Ogre::SceneManager* sceneMana
 void DistancesRenderObject::removeFromScene(Ogre::SceneManager* /*sceneManager*/)
 {
     clearDistances();
-    destroyDistanceNode(mRootNode);
+    OgreScene::destroyNodeTree(mRootNode);
 }
 
 void DistancesRenderObject::setVisible(bool visible)
@@ -250,8 +239,8 @@ void DistancesRenderObject::releaseRecord(Record& record)
     if (record.label && record.labelNode)
         record.labelNode->detachObject(record.label.get());
     record.label.reset();
-    destroyDistanceNode(record.lineNode);
-    destroyDistanceNode(record.labelNode);
+    OgreScene::destroyNodeTree(record.lineNode);
+    OgreScene::destroyNodeTree(record.labelNode);
 }
 
 void DistancesRenderObject::setLineColour(const Ogre::ColourValue& colour)

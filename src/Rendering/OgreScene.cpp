@@ -437,3 +437,15 @@ Ogre::Vector3 OgreScene::groundAxisV() const
 {
     return backVector();
 }
+
+void OgreScene::destroyNodeTree(Ogre::SceneNode*& node)
+{
+    if (!node)
+        return;
+    node->removeAndDestroyAllChildren();
+    if (Ogre::SceneNode* parent = node->getParentSceneNode())
+        parent->removeAndDestroyChild(node);
+    else
+        node->getCreator()->destroySceneNode(node);
+    node = nullptr;
+}

@@ -130,6 +130,10 @@ public:
     Ogre::Vector3 groundAxisU() const;
     Ogre::Vector3 groundAxisV() const;
 
+    // Destroys the node with its child nodes (detached from its parent, if
+    // any) and clears the pointer; null does nothing.
+    static void destroyNodeTree(Ogre::SceneNode*& node);
+
     Ogre::Root* root() const { return mRoot; }
     Ogre::SceneManager* sceneManager() const { return mSceneManager; }
     Ogre::FontManager* fontManager() const { return mFontManager; }
