@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QTest>
 
 #include "DozuViD/Camera.h"
 #include "DozuViD/CameraCalibration.h"
@@ -138,6 +139,8 @@ TEST_F(CameraProperties, ShowsTheCalibrationPositionAndStatisticsOfAnOrientedCam
     EXPECT_EQ(shown.height(), 240);
 
     dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    QTest::qWait(50);
     const QImage shot = InterfaceTest::screenshot(dialog, "camera-properties");
     // The photo's red half is on the dialog, at its top.
     const QPoint photoAt = dialog.findChild<QLabel*>("Photo")->geometry().center() - QPoint(80, 0);
