@@ -15,6 +15,7 @@
 #include "DozuViD/CameraCalibration.h"
 #include "Interface/TupleDisplayWidget.h"
 #include "VeskCore/BitArray2d.h"
+#include "Workspace/WorkspaceCamera.h"
 #include "Workspace/WorkspaceDocument.h"
 
 namespace {

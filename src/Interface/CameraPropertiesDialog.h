@@ -3,14 +3,18 @@
 // position, image size, calibration and two orientation statistics. It
 // refreshes on every setCamera and toggle of "Show masked", and hides (and
 // forgets the camera) when the document is about to remove it.
-#include <QDialog>
+#include <cstddef>
 
-#include "Workspace/WorkspaceCamera.h"
+#include <QDialog>
+#include <QImage>
+
+#include "VeskCore/memory/Pointer0.h"
 
 class QCheckBox;
 class QLabel;
 class QLineEdit;
 class TupleDisplayWidget;
+class WorkspaceCamera;
 class WorkspaceDocument;
 
 class CameraPropertiesDialog : public QDialog {
@@ -19,7 +23,7 @@ public:
     explicit CameraPropertiesDialog(WorkspaceDocument& document, QWidget* parent = nullptr);
 
     WorkspaceCamera* camera() const { return mCamera; }
-    void setCamera(const WorkspaceCameraPtr& camera) { setCamera(camera.get()); }
+    void setCamera(const VeskCore::Pointer0<WorkspaceCamera>& camera) { setCamera(camera.get()); }
     void setCamera(std::nullptr_t) { setCamera(static_cast<WorkspaceCamera*>(nullptr)); }
 
     // The thumbnail, 320 pixels wide, with the pixels outside the mask black
