@@ -41,3 +41,13 @@ if(VESK_XVFB_RUN)
 endif()
 # The program test starts the built program on a project it saves.
 target_compile_definitions(test_Interface PRIVATE VESK_PROGRAM="$<TARGET_FILE:vesk>")
+
+# The dialogs and the new-project wizard under a real X server, as the
+# window's tests are.
+if(VESK_XVFB_RUN)
+  add_test(NAME Interface.DialogsUnderXvfb
+    COMMAND ${VESK_XVFB_RUN} $<TARGET_FILE:test_Interface>
+            "--gtest_filter=ProjectWizardFixture*:CameraProperties*:ImageView*:PropertiesDialogs*:ListScale*:ValueEditors*")
+  set_tests_properties(Interface.DialogsUnderXvfb PROPERTIES
+    ENVIRONMENT "QT_QPA_PLATFORM=xcb" LABELS "Interface;gui" TIMEOUT 600)
+endif()
