@@ -41,3 +41,7 @@ if(VESK_XVFB_RUN)
 endif()
 # The program test starts the built program on a project it saves.
 target_compile_definitions(test_Interface PRIVATE VESK_PROGRAM="$<TARGET_FILE:vesk>")
+
+# The photo views' tests read the photos of the rendered scenes.
+vesk_suite_uses_scenes(Interface FIXTURES scene_object_ring scene_markers scene_markers_distorted
+                       MATCHING "Photo|CamerasPoint|CamerasPolyline")
