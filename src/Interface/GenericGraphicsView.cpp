@@ -4,6 +4,7 @@
 
 #include <QAction>
 #include <QContextMenuEvent>
+#include <QCoreApplication>
 #include <QGraphicsSceneContextMenuEvent>
 #include <QIcon>
 #include <QMenu>
