@@ -6,6 +6,8 @@
 #include <QWheelEvent>
 #include <QWidget>
 
+#include <vector>
+
 #include "DozuViD/Camera.h"
 #include "DozuViD/CameraCalibration.h"
 
@@ -27,6 +29,24 @@ WorkspaceCameraPtr makeSceneCamera(const VeskTest::SceneCamera& view, const std:
     camera->setTranslation(Eigen::VectorXd(view.t));
     camera->refreshProjection();
     return WorkspaceCameraPtr(new WorkspaceCamera(camera, nullptr, 0, 0, tempFolder));
+}
+
+WorkspaceCameraPtr makeSyntheticCamera(const std::string& name, const Eigen::Matrix3d& K, const Eigen::Matrix3d& R,
+                                       const Eigen::Vector3d& t, int width, int height)
+{
+    VeskCore::Pointer0<DozuViD::CameraCalibration> calibration(new DozuViD::CameraCalibration);
+    calibration->setK(Eigen::MatrixXd(K));
+    calibration->setDistortion(0, 0, 0, 0, 0);
+    VeskCore::Pointer0<DozuViD::Camera> camera(new DozuViD::Camera);
+    camera->setName(name);
+    camera->setImagePath(name, static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height));
+    camera->setCalibration(calibration);
+    camera->setRotation(Eigen::MatrixXd(R));
+    camera->setTranslation(Eigen::VectorXd(t));
+    camera->refreshProjection();
+    // A grey strip as the thumbnail: there is no photo to make it from.
+    static const std::vector<unsigned char> strip(512 * 2 * 3, 128);
+    return WorkspaceCameraPtr(new WorkspaceCamera(camera, strip.data(), 512, 2, std::string()));
 }
 
 ScenePhotos loadScenePhotos(const std::string& sceneName, int count, const std::string& tempFolder, bool distorted)

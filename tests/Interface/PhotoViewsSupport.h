@@ -24,6 +24,9 @@ struct ScenePhotos {
 // One workspace camera per view, named after its photo; tempFolder ends in
 // "/".
 WorkspaceCameraPtr makeSceneCamera(const VeskTest::SceneCamera& view, const std::string& tempFolder);
+// A camera without photo: pinhole K, pose x = K [R | t] X, the given size.
+WorkspaceCameraPtr makeSyntheticCamera(const std::string& name, const Eigen::Matrix3d& K, const Eigen::Matrix3d& R,
+                                       const Eigen::Vector3d& t, int width = 640, int height = 480);
 ScenePhotos loadScenePhotos(const std::string& sceneName, int count, const std::string& tempFolder,
                             bool distorted = false);
 

@@ -44,4 +44,4 @@ target_compile_definitions(test_Interface PRIVATE VESK_PROGRAM="$<TARGET_FILE:ve
 
 # The photo views' tests read the photos of the rendered scenes.
 vesk_suite_uses_scenes(Interface FIXTURES scene_object_ring scene_markers scene_markers_distorted
-                       MATCHING "Photo|CamerasPoint|CamerasPolyline")
+                       MATCHING "Photo|CamerasPointScene")
