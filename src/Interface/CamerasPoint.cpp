@@ -89,6 +89,9 @@ GraphicsCameraPointItem* CamerasPoint::addObservation(const WorkspaceCameraPtr& 
     updateCloseCameras();
     connect(item, &GraphicsCameraPointItem::positionChanged, this, &CamerasPoint::onPointPositionChanged);
     connect(item, &GraphicsCameraPointItem::mouseReleased, this, &CamerasPoint::onPointMouseReleased);
+    // A scene that goes first takes its markers with it: the point forgets
+    // them instead of keeping dangling items.
+    connect(item, &QObject::destroyed, this, [this](QObject* gone) { forgetDestroyedItem(gone); });
     return item;
 }
 
@@ -127,6 +130,18 @@ void CamerasPoint::removeObservation(const WorkspaceCameraPtr& camera)
     delete mItems.take(removed);
     afterRemoval(removed);
     updateCloseCameras();
+}
+
+void CamerasPoint::forgetDestroyedItem(QObject* gone)
+{
+    for (auto it = mItems.begin(); it != mItems.end(); ++it)
+        if (static_cast<QObject*>(it.value()) == gone) {
+            const WorkspaceCameraPtr camera = it.key();
+            mItems.erase(it);
+            afterRemoval(camera);
+            updateCloseCameras();
+            return;
+        }
 }
 
 void CamerasPoint::clearObservations()

@@ -91,6 +91,7 @@ protected slots:
 
 private:
     void afterRemoval(const WorkspaceCameraPtr& camera);
+    void forgetDestroyedItem(QObject* gone);
     void updateValid();
     void updatePosition();
     Eigen::Vector3d triangulate() const;

@@ -91,6 +91,7 @@ void GenericGraphicsView::updateZoomActions()
 
 void GenericGraphicsView::resizeEvent(QResizeEvent* event)
 {
+    QGraphicsView::resizeEvent(event);
     fitInView();
     event->accept();
 }

@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include <QApplication>
+#include <QGraphicsScene>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -246,6 +247,17 @@ TEST(CamerasPoint, ObservationsReferenceAndRemoval)
     EXPECT_EQ(point.closeCameras(), rail);
     EXPECT_EQ(closeChanged.count(), 6);
     EXPECT_TRUE(std::isnan(point.observation(first).x()));
+
+    // Markers that go with their scene are forgotten.
+    {
+        QGraphicsScene scene;
+        for (const WorkspaceCameraPtr& camera : rail)
+            scene.addItem(point.addObservation(camera, projectWith(camera, X)));
+        ASSERT_TRUE(point.isValid());
+    }
+    EXPECT_TRUE(point.observedCameras().isEmpty());
+    EXPECT_FALSE(point.isValid());
+    EXPECT_FALSE(point.hasReferenceCamera());
 }
 
 TEST(CamerasPoint, CloseCamerasShareTiePointsWithTheObservingOnes)
