@@ -12,13 +12,13 @@
 #include "Interface/GraphicsSimpleTextBoxItem.h"
 
 namespace {
-constexpr double notANumber = std::numeric_limits<double>::quiet_NaN();
+constexpr double markerNaN = std::numeric_limits<double>::quiet_NaN();
 }
 
 GraphicsCameraPointItem::GraphicsCameraPointItem(const WorkspaceCameraPtr& camera, const QPointF& position,
                                                  const QString& text, double radius, const QColor& color,
                                                  QGraphicsItem* parent)
-    : QGraphicsEllipseItem(parent), mCamera(camera), mPosition(position), mText(text), mResidual(notANumber)
+    : QGraphicsEllipseItem(parent), mCamera(camera), mPosition(position), mText(text), mResidual(markerNaN)
 {
     setUpAppearance();
     placeAtPosition();
@@ -35,7 +35,7 @@ GraphicsCameraPointItem::GraphicsCameraPointItem(const WorkspaceCameraPtr& camer
 }
 
 GraphicsCameraPointItem::GraphicsCameraPointItem(const WorkspaceCameraPtr& camera, QGraphicsItem* parent)
-    : QGraphicsEllipseItem(parent), mCamera(camera), mPosition(notANumber, notANumber), mResidual(notANumber)
+    : QGraphicsEllipseItem(parent), mCamera(camera), mPosition(markerNaN, markerNaN), mResidual(markerNaN)
 {
     setUpAppearance();
 }
