@@ -179,6 +179,15 @@ TEST_F(PhotoScenes, InteractiveSceneReportsAcceptedButtonsInsideThePhoto)
     EXPECT_EQ(released.count(), 1);
     EXPECT_EQ(item->presses, 2);
 
+    // Moves are reported while an accepted button is held.
+    QSignalSpy moved(scene, &InteractiveCameraGraphicsScene::mouseMoved);
+    const QPoint elsewhere = view.mapFromScene(100, 100);
+    sendMouse(viewport, QEvent::MouseMove, elsewhere, Qt::NoButton, Qt::NoButton);
+    sendMouse(viewport, QEvent::MouseMove, elsewhere, Qt::NoButton, Qt::RightButton);
+    EXPECT_EQ(moved.count(), 0);
+    sendMouse(viewport, QEvent::MouseMove, elsewhere, Qt::NoButton, Qt::LeftButton);
+    EXPECT_EQ(moved.count(), 1);
+
     // A press on the margin beside the photo.
     const QPointF outside = view.mapToScene(QPoint(1, 1));
     ASSERT_FALSE(scene->sceneRect().contains(outside));
