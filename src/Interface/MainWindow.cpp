@@ -19,6 +19,7 @@
 #include "Commands/SelectionManager.h"
 #include "Interface/Application.h"
 #include "Interface/CentralWidget.h"
+#include "Interface/DockWidgetTitleBar.h"
 #include "Interface/DropHandler.h"
 #include "Interface/EditMenu.h"
 #include "Interface/ExportMenu.h"
@@ -64,6 +65,10 @@ MainWindow::MainWindow(Application* application, WorkspaceDocument& document)
     auto place = [this](int id, QDockWidget* dock, Qt::DockWidgetAreas allowed, Qt::DockWidgetArea area,
                         Qt::Orientation split) {
         dock->setAllowedAreas(allowed);
+        // Our own title bar, drawn by Qt, following the dock's title.
+        auto* titleBar = new DockWidgetTitleBar(dock->windowTitle(), dock);
+        connect(dock, &QDockWidget::windowTitleChanged, titleBar, &DockWidgetTitleBar::setTitle);
+        dock->setTitleBarWidget(titleBar);
         addDockWidget(area, dock, split);
         mDocks.insert(id, dock);
     };

@@ -7,6 +7,7 @@
 #include <functional>
 
 #include <QAbstractButton>
+#include <QPushButton>
 #include <QAction>
 #include <QApplication>
 #include <QDockWidget>
@@ -19,6 +20,7 @@
 #include <QListView>
 
 #include "Interface/CentralWidget.h"
+#include "Interface/DockWidgetTitleBar.h"
 #include "Interface/HistoryDock.h"
 #include "Interface/PendingActions.h"
 #include "Interface/ProjectDock.h"
@@ -377,9 +379,14 @@ TEST_F(MainWindow_, ViewMenuShowsAndHidesDocksAndSwitchesFullScreen)
     QDockWidget* log = w.dockWidget(MainWindow::LogDockId);
     QAction* logEntry = log->toggleViewAction();
     EXPECT_TRUE(logEntry->isChecked());
-    // The dock's own close button unchecks the entry; the entry shows it again.
-    auto* close = log->findChild<QAbstractButton*>("qt_dockwidget_closebutton");
-    ASSERT_TRUE(close);
+    // Every dock has our title bar with its title. Its close button
+    // unchecks the entry; the entry shows the dock again.
+    for (QDockWidget* dock : w.findChildren<QDockWidget*>()) {
+        auto* bar = qobject_cast<DockWidgetTitleBar*>(dock->titleBarWidget());
+        ASSERT_TRUE(bar) << dock->objectName().toStdString();
+        EXPECT_EQ(bar->title(), dock->windowTitle());
+    }
+    QAbstractButton* close = static_cast<DockWidgetTitleBar*>(log->titleBarWidget())->closeButton();
     QTest::mouseClick(close, Qt::LeftButton);
     EXPECT_FALSE(logEntry->isChecked());
     chooseFromMenu(view, logEntry);

@@ -51,3 +51,7 @@ if(VESK_XVFB_RUN)
   set_tests_properties(Interface.DialogsUnderXvfb PROPERTIES
     ENVIRONMENT "QT_QPA_PLATFORM=xcb" LABELS "Interface;gui" TIMEOUT 600)
 endif()
+
+# The photo views' tests read the photos of the rendered scenes.
+vesk_suite_uses_scenes(Interface FIXTURES scene_object_ring scene_markers scene_markers_distorted
+                       MATCHING "Photo|CamerasPointScene")

@@ -68,6 +68,7 @@ def triangle(img, pts, rgb):
 BLUE, GREEN, RED, GREY, YELLOW, WHITE, ORANGE, PURPLE = (
     (40, 110, 200), (50, 160, 70), (200, 50, 50), (110, 110, 110), (230, 180, 40), (250, 250, 250),
     (230, 120, 30), (130, 70, 170))
+DARK = (70, 70, 70)
 
 
 def folder(img):
@@ -194,6 +195,20 @@ def draw(name):
             disc(img, 16 + 5 * math.cos(a), 12 - 5 * math.sin(a), 1.8, WHITE)
         rect(img, 15, 16, 18, 21, WHITE)
         disc(img, 16.5, 24.5, 2, WHITE)
+    elif name in ("ZoomInGrayscale", "ZoomOutGrayscale"):
+        # A magnifier with a plus or a minus.
+        disc(img, 13, 13, 10, DARK)
+        disc(img, 13, 13, 7.5, WHITE)
+        line(img, 20, 20, 28, 28, 4, DARK)
+        rect(img, 9, 12, 18, 15, DARK)
+        if name == "ZoomInGrayscale":
+            rect(img, 12, 9, 15, 18, DARK)
+    elif name == "FitInViewGrayscale":
+        # Four corners around a frame.
+        rect(img, 10, 10, 22, 22, GREY)
+        for x0, y0, sx, sy in ((3, 3, 1, 1), (28, 3, -1, 1), (3, 28, 1, -1), (28, 28, -1, -1)):
+            line(img, x0, y0, x0 + 6 * sx, y0, 2.5, DARK)
+            line(img, x0, y0, x0, y0 + 6 * sy, 2.5, DARK)
     else:
         sys.exit("unknown icon " + name)
     return img
@@ -202,7 +217,7 @@ def draw(name):
 NAMES = ["Open", "Clear", "Import", "TivoraFromCorvane", "Save", "SaveAs", "Quit", "EmptyHistory", "SfMWizard", "StereoWizard",
          "MeshWizard", "TexturedMeshWizard", "AddPhotosToWS", "Undo", "Redo", "SelectPoints", "SelectPoly",
          "DeleteSelectedPoints", "InverseSelection", "ColorSelection", "SelectByPlane", "SelectByTriangle",
-         "LayerCopy", "LayerCut", "Help"]
+         "LayerCopy", "LayerCut", "Help", "FitInViewGrayscale", "ZoomInGrayscale", "ZoomOutGrayscale"]
 
 if __name__ == "__main__":
     out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(
