@@ -24,6 +24,8 @@ constexpr const char* animator = "the camera animation";
 constexpr const char* imageTools = "the inspection views";
 constexpr const char* calibration = "the calibration wizard";
 constexpr const char* cloudService = "the cloud computing service";
+// The project panel's entries
+constexpr const char* propertiesDialogs = "the element properties dialogs";
 
 const std::vector<PendingActions::Row> rows = {
     // File menu
@@ -98,6 +100,11 @@ const std::vector<PendingActions::Row> rows = {
     {"ExportMenuAction", importExport},
     {"ExportToolBar", importExport},
     {"ImportMenuAction", importExport},
+    // The project panel's context menus
+    {"PointCloudListDelegate/ExportCamerasAndPoints", importExport},
+    {"PointCloudListDelegate/Properties", propertiesDialogs},
+    {"StereoTexturedMeshListDelegate/Export", importExport},
+    {"StereoTexturedMeshListDelegate/Properties", propertiesDialogs},
     // Docks whose contents come later
     {"CameraNavigatorDock", panels},
     {"Interface/WorkspaceNavigatorDock", panels},

@@ -219,4 +219,68 @@ std::string Project::bytes()
     return all.str();
 }
 
+std::string entries(const QMenu& menu)
+{
+    std::string text;
+    for (const QAction* action : menu.actions()) {
+        if (action->isSeparator() || !action->isVisible())
+            continue;
+        if (!text.empty())
+            text += " ";
+        text += action->objectName().section('/', 1).toStdString();
+        if (!action->isEnabled())
+            text += "-";
+        if (action->isCheckable())
+            text += action->isChecked() ? "[x]" : "[ ]";
+    }
+    return text;
+}
+
+QAction* entry(const QMenu& menu, const QString& key)
+{
+    for (QAction* action : menu.actions())
+        if (action->objectName().section('/', 1) == key)
+            return action;
+    return nullptr;
+}
+
+std::vector<std::string> elementNames(const WorkspaceDocument& document)
+{
+    std::vector<std::string> names;
+    for (const WorkspaceObject& element : document.getAllWorkspaceObjects())
+        names.push_back(element.typeName().toStdString() + " " + element.getObject()->getName());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+void expectOneUndoStep(Project& project, const std::function<void()>& action, const std::string& text,
+                       UndoCheck check)
+{
+    UndoStack& stack = *project.document.undoStack();
+    const int steps = stack.count();
+    const std::string before = project.bytes();
+    const std::vector<std::string> namesBefore = elementNames(project.document);
+    action();
+    ASSERT_EQ(stack.count(), steps + 1) << "one undo step";
+    EXPECT_EQ(stack.command(steps)->text().toStdString(), text);
+    const std::string done = project.bytes();
+    EXPECT_TRUE(done != before) << "the step changes the project";
+    stack.undo();
+    if (check == UndoCheck::Bytes)
+        EXPECT_TRUE(project.bytes() == before) << "undo";
+    else
+        EXPECT_EQ(elementNames(project.document), namesBefore) << "undo";
+    stack.redo();
+    EXPECT_TRUE(project.bytes() == done) << "redo";
+}
+
+std::vector<std::string> history(WorkspaceDocument& document)
+{
+    std::vector<std::string> texts;
+    UndoStack& stack = *document.undoStack();
+    for (int i = 0; i < stack.count(); ++i)
+        texts.push_back(stack.command(i)->text().toStdString());
+    return texts;
+}
+
 } // namespace PanelTest

@@ -3,11 +3,14 @@
 // built in memory, a recording form of the panel's visibility, a viewport
 // that records what the model layer asks of the 3-D view, and the project
 // as its file holds it.
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include <QListView>
+#include <QMenu>
 #include <QString>
 #include <QStringList>
 
@@ -100,5 +103,55 @@ private:
     // The tie points the oriented cameras observe.
     std::vector<VeskCore::Pointer0<DozuViD::PointCloud>> mObservedClouds;
 };
+
+// One page of the panel: a list view (shown, 300 x 200) over the model with
+// the delegate.
+template <class Model, class Delegate>
+struct Page {
+    explicit Page(Project& p) : model(&p.document, &p.visibility)
+    {
+        view.setModel(&model);
+        view.setSelectionMode(QAbstractItemView::ExtendedSelection);
+        delegate = std::make_unique<Delegate>(&p.document, &view, &p.visibility, nullptr);
+        view.setItemDelegate(delegate.get());
+        view.resize(300, 200);
+        view.show();
+    }
+    QPoint pointOf(int row) const { return view.visualRect(model.index(row)).center(); }
+    std::unique_ptr<QMenu> menuAt(int row) { return delegate->createContextMenu(pointOf(row)); }
+    // Selects the rows; the first becomes the current one.
+    void select(std::initializer_list<int> rows)
+    {
+        view.selectionModel()->clear();
+        bool first = true;
+        for (int row : rows) {
+            const QModelIndex index = model.index(row);
+            if (first)
+                view.selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
+            first = false;
+            view.selectionModel()->select(index, QItemSelectionModel::Select);
+        }
+    }
+
+    Model model;
+    QListView view;
+    std::unique_ptr<Delegate> delegate;
+};
+
+// The menu's visible entries by key, "-" after a disabled one, "[x]" or
+// "[ ]" after a checkable one, joined by spaces.
+std::string entries(const QMenu& menu);
+// The entry of that key, null without one.
+QAction* entry(const QMenu& menu, const QString& key);
+// The action pushes one undo step of that text; undo gives back the
+// project's bytes before it (or, for removals from inside a list, which
+// undo puts back at the end, the same elements) and redo those after it.
+enum class UndoCheck { Bytes, Elements };
+void expectOneUndoStep(Project& project, const std::function<void()>& action, const std::string& text,
+                       UndoCheck check = UndoCheck::Bytes);
+// The kind and name of every element, sorted.
+std::vector<std::string> elementNames(const WorkspaceDocument& document);
+// The undo step texts of the document, oldest first.
+std::vector<std::string> history(WorkspaceDocument& document);
 
 } // namespace PanelTest
