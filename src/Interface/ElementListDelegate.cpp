@@ -1,11 +1,13 @@
 #include "Interface/ElementListDelegate.h"
 
 #include <QAbstractItemView>
+#include <QCoreApplication>
 #include <QCursor>
 #include <QLineEdit>
 #include <QMenu>
 #include <QSignalBlocker>
 
+#include "Commands/BoundingBoxTransformCommand.h"
 #include "Interface/ElementListModel.h"
 #include "Interface/ElementVisibility.h"
 #include "Interface/MainWindow.h"
@@ -13,6 +15,8 @@
 #include "Workspace/ApplicationContext.h"
 #include "Workspace/UserPrompts.h"
 #include "Workspace/WorkspaceDocument.h"
+#include "Workspace/WorkspacePointCloud.h"
+#include "Workspace/WorkspaceView.h"
 
 ElementListDelegate::ElementListDelegate(WorkspaceDocument* document, QAbstractItemView* view,
                                          ElementVisibility* visibility, QObject* parent)
@@ -153,6 +157,18 @@ void ElementListDelegate::onDoubleClicked(const QModelIndex&)
 }
 
 void ElementListDelegate::pushCommand(UndoCommand* command) { mDocument->pushCommand(command); }
+
+void ElementListDelegate::resetBoundingBox(const WorkspacePointCloudPtr& cloud)
+{
+    if (!cloud)
+        return;
+    WorkspaceView& view = mDocument->context().viewport();
+    auto* command = new BoundingBoxTransformCommand(QCoreApplication::translate("RenderDocument", "Reset BB"));
+    command->setOldTransform(view.boundingBox());
+    view.recomputeAndResetBoundingBox(cloud);
+    command->setNewTransform(view.boundingBox());
+    pushCommand(command);
+}
 
 UserPrompts& ElementListDelegate::prompts() const { return mDocument->context().prompts(); }
 

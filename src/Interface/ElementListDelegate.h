@@ -26,6 +26,7 @@ class QMenu;
 class UndoCommand;
 class UserPrompts;
 class WorkspaceDocument;
+class WorkspacePointCloud;
 
 class ElementListDelegate : public QItemDelegate {
     Q_OBJECT
@@ -93,6 +94,9 @@ protected:
     bool runTarget(const QString& key, const WorkspaceObjectList& elements);
 
     void pushCommand(UndoCommand* command);
+    // Fits the workspace box to the sparse cloud as one undo step, "Reset
+    // BB" (the box before and after the fit).
+    void resetBoundingBox(const VeskCore::Pointer0<WorkspacePointCloud>& cloud);
     UserPrompts& prompts() const;
     // The window of the view when it is the main window, else null.
     MainWindow* mainWindow() const;

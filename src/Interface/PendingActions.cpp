@@ -26,6 +26,8 @@ constexpr const char* calibration = "the calibration wizard";
 constexpr const char* cloudService = "the cloud computing service";
 // The project panel's entries
 constexpr const char* propertiesDialogs = "the element properties dialogs";
+constexpr const char* editingTools = "the editing, selection and measurement tools";
+constexpr const char* filterDialogs = "the filter dialogs";
 
 const std::vector<PendingActions::Row> rows = {
     // File menu
@@ -105,6 +107,16 @@ const std::vector<PendingActions::Row> rows = {
     {"PointCloudListDelegate/Properties", propertiesDialogs},
     {"StereoTexturedMeshListDelegate/Export", importExport},
     {"StereoTexturedMeshListDelegate/Properties", propertiesDialogs},
+    {"StereoMeshListDelegate/Export", importExport},
+    {"StereoMeshListDelegate/MakeStructured", editingTools},
+    {"StereoMeshListDelegate/Transform", editingTools},
+    {"StereoMeshListDelegate/Properties", propertiesDialogs},
+    {"StereoPointCloudListDelegate/Transform", editingTools},
+    {"StereoPointCloudListDelegate/Export", importExport},
+    {"StereoPointCloudListDelegate/MakeStructured", editingTools},
+    {"StereoPointCloudListDelegate/Decimate", filterDialogs},
+    {"StereoPointCloudListDelegate/Densify", filterDialogs},
+    {"StereoPointCloudListDelegate/Properties", propertiesDialogs},
     // Docks whose contents come later
     {"CameraNavigatorDock", panels},
     {"Interface/WorkspaceNavigatorDock", panels},

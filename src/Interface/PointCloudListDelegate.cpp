@@ -2,14 +2,11 @@
 
 #include <QMenu>
 
-#include "Commands/BoundingBoxTransformCommand.h"
 #include "Commands/RenamePointCloudCommand.h"
 #include "Interface/ElementVisibility.h"
 #include "Interface/MainWindow.h"
-#include "Workspace/ApplicationContext.h"
 #include "Workspace/WorkspaceDocument.h"
 #include "Workspace/WorkspacePointCloud.h"
-#include "Workspace/WorkspaceView.h"
 
 PointCloudListDelegate::PointCloudListDelegate(WorkspaceDocument* document, QAbstractItemView* view,
                                                ElementVisibility* visibility, QObject* parent)
@@ -62,13 +59,7 @@ void PointCloudListDelegate::adaptBoundingBox()
         if (QMenu* scene = window->menu(MainWindow::SceneMenuId))
             if (scene->metaObject()->indexOfMethod("showBBox(bool)") >= 0)
                 QMetaObject::invokeMethod(scene, "showBBox", Qt::DirectConnection, Q_ARG(bool, true));
-    // The fit as one undo step: the box before and after it.
-    WorkspaceView& view = document()->context().viewport();
-    auto* command = new BoundingBoxTransformCommand(tr("Reset BB"));
-    command->setOldTransform(view.boundingBox());
-    view.recomputeAndResetBoundingBox(element.toPointCloud());
-    command->setNewTransform(view.boundingBox());
-    pushCommand(command);
+    resetBoundingBox(element.toPointCloud());
 }
 
 void PointCloudListDelegate::exportPointsAndCameras()

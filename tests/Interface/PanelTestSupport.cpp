@@ -257,10 +257,11 @@ void expectOneUndoStep(Project& project, const std::function<void()>& action, co
                        UndoCheck check)
 {
     UndoStack& stack = *project.document.undoStack();
-    const int steps = stack.count();
+    const int steps = stack.index();
     const std::string before = project.bytes();
     const std::vector<std::string> namesBefore = elementNames(project.document);
     action();
+    ASSERT_EQ(stack.index(), steps + 1) << "one undo step";
     ASSERT_EQ(stack.count(), steps + 1) << "one undo step";
     EXPECT_EQ(stack.command(steps)->text().toStdString(), text);
     const std::string done = project.bytes();
