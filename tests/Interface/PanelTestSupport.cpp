@@ -137,11 +137,13 @@ WorkspaceStereoPointCloudPtr Project::addDenseCloud(const std::string& name, boo
     VeskCore::Pointer0<VeskBramor::StereoPointCloud> cloud(new VeskBramor::StereoPointCloud);
     cloud->setName(name);
     const int n = 5;
+    // Each cloud of the project apart from the others.
+    const double row = document.getNumberOfStereoPointClouds(true);
     cloud->positions().resize(3, n);
     cloud->normals().resize(3, n);
     cloud->colors().resize(3, n);
     for (int i = 0; i < n; ++i) {
-        cloud->positions().col(i) = Eigen::Vector3d(i, 1, 0.1 * i);
+        cloud->positions().col(i) = Eigen::Vector3d(i, 1 + row, 0.1 * i);
         cloud->normals().col(i) = Eigen::Vector3f(0, 0, 1);
         cloud->colors().col(i) << 10, 200, 30;
     }
