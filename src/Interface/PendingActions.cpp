@@ -28,6 +28,8 @@ constexpr const char* cloudService = "the cloud computing service";
 constexpr const char* propertiesDialogs = "the element properties dialogs";
 constexpr const char* editingTools = "the editing, selection and measurement tools";
 constexpr const char* filterDialogs = "the filter dialogs";
+constexpr const char* imageView = "the image view dialog";
+constexpr const char* cameraProperties = "the camera properties dialog";
 
 const std::vector<PendingActions::Row> rows = {
     // File menu
@@ -103,6 +105,11 @@ const std::vector<PendingActions::Row> rows = {
     {"ExportToolBar", importExport},
     {"ImportMenuAction", importExport},
     // The project panel's context menus
+    {"CameraListDelegate/View", imageView},
+    {"CameraListDelegate/ExportCamerasAndPoints", importExport},
+    {"CameraListDelegate/OrientSelected", addPhotos},
+    {"CameraListDelegate/NewProject", wizards},
+    {"CameraListDelegate/Properties", cameraProperties},
     {"PointCloudListDelegate/ExportCamerasAndPoints", importExport},
     {"PointCloudListDelegate/Properties", propertiesDialogs},
     {"StereoTexturedMeshListDelegate/Export", importExport},
