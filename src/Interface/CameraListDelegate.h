@@ -10,6 +10,9 @@
 
 class CameraWorkflow;
 class WorkspaceCamera;
+namespace VeskCore {
+class Settings;
+}
 
 class CameraListDelegate : public ElementListDelegate {
     Q_OBJECT
