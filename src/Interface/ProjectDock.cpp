@@ -26,7 +26,10 @@ void ProjectDock::setRenderDocument(RenderDocument* document)
                 [this](VisibilityGroups groups) { onVisibilityChanged(int(groups)); });
 }
 
-void ProjectDock::setCameraWorkflow(CameraWorkflow* workflow) { mTabWidget->cameraDelegate()->setCameraWorkflow(workflow); }
+void ProjectDock::setCameraWorkflow(CameraWorkflow* workflow)
+{
+    mTabWidget->cameraDelegate()->setCameraWorkflow(workflow);
+}
 
 void ProjectDock::onVisibilityChanged(int groups)
 {

@@ -208,3 +208,10 @@ void StereoPointCloudListDelegate::densifyTriggered()
     if (!selected.isEmpty())
         runTarget("Densify", {selected.first()});
 }
+
+void StereoPointCloudListDelegate::confidenceInfoTriggered()
+{
+    const WorkspaceObjectList selected = selectedElements();
+    if (!selected.isEmpty())
+        runTarget("ConfidenceInfo", {selected.first()});
+}

@@ -24,6 +24,9 @@ protected slots:
     void makeUnstructuredActionTriggered();
     void decimateTriggered();
     void densifyTriggered();
+    // Not in the menu: the confidence display of the first selected cloud
+    // (the "ConfidenceInfo" target).
+    void confidenceInfoTriggered();
 
 protected:
     void rename(const WorkspaceObject& element, const QString& name) override;

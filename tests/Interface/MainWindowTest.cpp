@@ -347,7 +347,8 @@ TEST_F(MainWindow_, EveryHiddenEntryIsPendingAndEveryPendingRowExists)
         QListView* view = panel->view(ProjectTabWidget::Page(page));
         view->selectionModel()->select(view->model()->index(0, 0), QItemSelectionModel::Select);
         auto* delegate = static_cast<ElementListDelegate*>(view->itemDelegate());
-        const std::unique_ptr<QMenu> menu = delegate->createContextMenu(view->visualRect(view->model()->index(0, 0)).center());
+        const std::unique_ptr<QMenu> menu =
+            delegate->createContextMenu(view->visualRect(view->model()->index(0, 0)).center());
         ASSERT_TRUE(menu) << page;
         for (QAction* a : menu->actions())
             names << a->objectName();
