@@ -29,8 +29,8 @@ using PanelTest::UndoCheck;
 using CameraPage = PanelTest::Page<CameraListModel, CameraListDelegate>;
 
 // Five cameras, the middle one not oriented.
-struct Cameras {
-    Cameras()
+struct CameraProject {
+    CameraProject()
     {
         for (int i = 0; i < 5; ++i)
             cameras.push_back(p.addCamera("photo_" + std::to_string(i), i != 2));
@@ -47,7 +47,7 @@ struct Cameras {
 
 TEST(CameraDelegate, MenuForOrientedAndUnorientedCameras)
 {
-    Cameras s;
+    CameraProject s;
     CameraPage& page = *s.page;
     page.select({2, 3});
     auto loose = page.menuAt(2);
@@ -68,7 +68,7 @@ TEST(CameraDelegate, MenuForOrientedAndUnorientedCameras)
 
 TEST(CameraDelegate, TurnsVisibilityAndSelections)
 {
-    Cameras s;
+    CameraProject s;
     CameraPage& page = *s.page;
     Project& p = s.p;
 
@@ -110,7 +110,7 @@ TEST(CameraDelegate, TurnsVisibilityAndSelections)
 
 TEST(CameraDelegate, RemovalAndRenameSteps)
 {
-    Cameras s;
+    CameraProject s;
     CameraPage& page = *s.page;
     Project& p = s.p;
     page.select({4});
@@ -137,7 +137,7 @@ TEST(CameraDelegate, RemovalAndRenameSteps)
 // camera takes the file's name; the resolution warning is shown. One step.
 TEST(CameraDelegate, ChangeCameraImageRescalesTheIntrinsics)
 {
-    Cameras s;
+    CameraProject s;
     CameraPage& page = *s.page;
     Project& p = s.p;
     const QString half = p.path("half.png");
@@ -173,7 +173,7 @@ TEST(CameraDelegate, ChangeCameraImageRescalesTheIntrinsics)
 
 TEST(CameraDelegate, ChangeCameraMaskTakesMasksOfThePhotosSizeOnly)
 {
-    Cameras s;
+    CameraProject s;
     CameraPage& page = *s.page;
     Project& p = s.p;
     page.select({0});
@@ -197,7 +197,7 @@ TEST(CameraDelegate, ChangeCameraMaskTakesMasksOfThePhotosSizeOnly)
 
 TEST(CameraDelegate, UndistortedExportAndTheChecksBeforeTheWizards)
 {
-    Cameras s;
+    CameraProject s;
     CameraPage& page = *s.page;
     Project& p = s.p;
     const QString out = p.path("out");

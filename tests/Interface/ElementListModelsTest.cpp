@@ -26,14 +26,14 @@ namespace {
 
 using PanelTest::Project;
 
-struct KindCase {
+struct ModelKindCase {
     const char* what;
     int kind;
     std::function<WorkspaceObject(Project&, const std::string&)> add;
     std::function<ElementListModel*(Project&)> model;
 };
 
-std::vector<KindCase> kindCases()
+std::vector<ModelKindCase> modelKindCases()
 {
     return {
         {"cameras", WorkspaceObject::Camera,
@@ -54,7 +54,7 @@ std::vector<KindCase> kindCases()
     };
 }
 
-QStringList names(const ElementListModel& model)
+QStringList rowNames(const ElementListModel& model)
 {
     QStringList list;
     for (int row = 0; row < model.rowCount(); ++row)
@@ -70,13 +70,13 @@ QStringList names(const ElementListModel& model)
 // present when the model is made are listed.
 TEST(ElementListModels, RowsFollowTheDocumentByElement)
 {
-    for (const KindCase& c : kindCases()) {
+    for (const ModelKindCase& c : modelKindCases()) {
         SCOPED_TRACE(c.what);
         Project p;
         const WorkspaceObject first = c.add(p, "first");
         std::unique_ptr<ElementListModel> model(c.model(p));
         QAbstractItemModelTester tester(model.get(), QAbstractItemModelTester::FailureReportingMode::Fatal);
-        EXPECT_EQ(names(*model), QStringList({"first"}));
+        EXPECT_EQ(rowNames(*model), QStringList({"first"}));
 
         QSignalSpy inserted(model.get(), &QAbstractItemModel::rowsInserted);
         const WorkspaceObject second = c.add(p, "second");
@@ -102,7 +102,7 @@ TEST(ElementListModels, RowsFollowTheDocumentByElement)
         p.document.removeElement(second);
         ASSERT_EQ(removed.count(), 1);
         EXPECT_EQ(removed[0][1].toInt(), 1);
-        EXPECT_EQ(names(*model), QStringList({"first", "renamed"}));
+        EXPECT_EQ(rowNames(*model), QStringList({"first", "renamed"}));
         EXPECT_FALSE(model->indexOf(second.getObject().get()).isValid());
         EXPECT_EQ(model->indexOf(third.getObject().get()).row(), 1);
 

@@ -21,7 +21,7 @@ using PanelTest::UndoCheck;
 using MeshPage = PanelTest::Page<StereoMeshListModel, StereoMeshListDelegate>;
 using DensePage = PanelTest::Page<StereoPointCloudListModel, StereoPointCloudListDelegate>;
 
-std::vector<std::string> denseNames(const WorkspaceDocument& document)
+std::vector<std::string> denseCloudNames(const WorkspaceDocument& document)
 {
     std::vector<std::string> names;
     for (const auto& cloud : document.stereoPointClouds())
@@ -115,7 +115,7 @@ TEST(MeshDelegate, ExtractedCloudsAreOneStepPushedOnTheGuiThread)
     page.select({0, 1});
     expectOneUndoStep(p, [&] { entry(*page.menuAt(0), "ExtractPointCloud")->trigger(); },
                       "Extract stereo point clouds");
-    EXPECT_EQ(denseNames(p.document), (std::vector<std::string>{"Hull point cloud", "Roof point cloud"}));
+    EXPECT_EQ(denseCloudNames(p.document), (std::vector<std::string>{"Hull point cloud", "Roof point cloud"}));
     EXPECT_TRUE(p.document.stereoPointClouds()[0]->getStereoPointCloud()->hasVisibility());
     EXPECT_EQ(p.document.stereoPointClouds()[1]->getStereoPointCloud()->getNumPoints(), 4u);
     EXPECT_EQ(onGuiThread, (std::vector<bool>{true, true, true, true}));
@@ -170,7 +170,7 @@ TEST(DenseCloudDelegate, EachActionIsOneUndoStep)
     // "A Copy" is taken: the copy is "A Copy (2)"; each copy is a step.
     page.select({0});
     expectOneUndoStep(p, [&] { entry(*page.menuAt(0), "MakeCopy")->trigger(); }, "New Dense Point Cloud");
-    EXPECT_EQ(denseNames(p.document), (std::vector<std::string>{"A", "A Copy", "A Copy (2)"}));
+    EXPECT_EQ(denseCloudNames(p.document), (std::vector<std::string>{"A", "A Copy", "A Copy (2)"}));
     EXPECT_EQ(p.document.stereoPointClouds()[2]->getProperties(), p.document.stereoPointClouds()[0]->getProperties());
     page.select({0, 1, 2});
     const int steps = p.document.undoStack()->index();
@@ -203,6 +203,6 @@ TEST(DenseCloudDelegate, EachActionIsOneUndoStep)
     page.select({0, 1});
     expectOneUndoStep(p, [&] { entry(*page.menuAt(0), "Merge")->trigger(); }, "Merge Dense Point Clouds",
                       UndoCheck::Elements);
-    EXPECT_EQ(denseNames(p.document), std::vector<std::string>{"Merged Dense Point Cloud 1"});
+    EXPECT_EQ(denseCloudNames(p.document), std::vector<std::string>{"Merged Dense Point Cloud 1"});
     EXPECT_EQ(p.document.stereoPointClouds()[0]->getStereoPointCloud()->getNumPoints(), 10u);
 }

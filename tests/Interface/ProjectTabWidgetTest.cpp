@@ -13,7 +13,7 @@ namespace {
 
 using PanelTest::Project;
 
-QStringList titles(const ProjectTabWidget& panel)
+QStringList pageTitles(const ProjectTabWidget& panel)
 {
     QStringList list;
     for (int i = 0; i < panel.count(); ++i)
@@ -28,7 +28,7 @@ TEST(ProjectTabWidget, TitlesCountTheElementsAndEmptyPagesAreDisabled)
     Project p;
     ProjectTabWidget panel(p.document, p.visibility);
     EXPECT_EQ(panel.objectName(), "ProjectTabWidget");
-    EXPECT_EQ(titles(panel), QStringList({"Cameras (0 out of 0) -", "Sparse Point Cloud (0) -",
+    EXPECT_EQ(pageTitles(panel), QStringList({"Cameras (0 out of 0) -", "Sparse Point Cloud (0) -",
                                           "Dense Point Clouds (0) -", "Meshes (0) -", "Textured Meshes (0) -"}));
     for (int i = 0; i < 7; ++i)
         p.addCamera("photo_" + std::to_string(i), i < 5);
@@ -36,7 +36,7 @@ TEST(ProjectTabWidget, TitlesCountTheElementsAndEmptyPagesAreDisabled)
     p.addDenseCloud("Dense", true);
     const WorkspaceStereoMeshPtr mesh = p.addMesh("Mesh", true);
     p.addTexturedMesh("Textured");
-    EXPECT_EQ(titles(panel), QStringList({"Cameras (5 out of 7)", "Sparse Point Cloud (1)", "Dense Point Clouds (1)",
+    EXPECT_EQ(pageTitles(panel), QStringList({"Cameras (5 out of 7)", "Sparse Point Cloud (1)", "Dense Point Clouds (1)",
                                           "Meshes (1)", "Textured Meshes (1)"}));
     EXPECT_EQ(panel.view(ProjectTabWidget::CamerasPage)->model()->rowCount(), 7);
 
