@@ -253,6 +253,8 @@ void Application::build(int& argc, char** argv)
 
     showSplashMessage(tr("Initializing tools..."));
     mWorkflowManager->init();
+    if (mMainWindow)
+        mMainWindow->setCameraWorkflow(mWorkflowManager->cameraWorkflow());
 
     const std::string last = mSettings->getString("Application", "LastVersion");
     if (last != ApplicationInfo::kVersion)
@@ -318,8 +320,8 @@ void Application::initializeRendering()
         VeskCore::logLine("The 3-D view needs the xcb platform; it stays off under ", platformName().toStdString(), ".");
     const bool started = xcb && mRenderDocument->initializeOgre(OgreScene::defaultPluginFolder());
     // Without OGRE the window shows a flat notice and everything else goes on.
-    if (mMainWindow && mMainWindow->getCentralWidget())
-        mMainWindow->getCentralWidget()->setRenderDocument(mRenderDocument);
+    if (mMainWindow)
+        mMainWindow->setRenderDocument(mRenderDocument);
     if (started)
         mRenderDocument->initializeScene(applicationDirPath().toStdString());
 }

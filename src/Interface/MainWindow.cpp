@@ -72,7 +72,7 @@ MainWindow::MainWindow(Application* application, WorkspaceDocument& document)
         addDockWidget(area, dock, split);
         mDocks.insert(id, dock);
     };
-    auto* project = new ProjectDock(this);
+    auto* project = new ProjectDock(*mDocument, this);
     place(ProjectDockId, project, sides, Qt::LeftDockWidgetArea, Qt::Vertical);
     auto* cameraNavigator = new PlaceholderDock(tr("Camera Navigator"), "CameraNavigatorDock", this);
     place(CameraNavigatorDockId, cameraNavigator, Qt::BottomDockWidgetArea, Qt::BottomDockWidgetArea, Qt::Vertical);
@@ -173,6 +173,17 @@ MainWindow::~MainWindow()
 }
 
 ApplicationContext& MainWindow::context() const { return mDocument->context(); }
+
+void MainWindow::setRenderDocument(RenderDocument* document)
+{
+    mCentralWidget->setRenderDocument(document);
+    static_cast<ProjectDock*>(mDocks.value(ProjectDockId))->setRenderDocument(document);
+}
+
+void MainWindow::setCameraWorkflow(CameraWorkflow* workflow)
+{
+    static_cast<ProjectDock*>(mDocks.value(ProjectDockId))->setCameraWorkflow(workflow);
+}
 
 void MainWindow::placeAtBottomRight(QWidget* w) const
 {

@@ -15,6 +15,7 @@
 
 class Application;
 class ApplicationContext;
+class CameraWorkflow;
 class CentralWidget;
 class QDialog;
 class QDockWidget;
@@ -22,6 +23,7 @@ class QMenu;
 class QToolBar;
 class DropHandler;
 class QUrl;
+class RenderDocument;
 class SelectionManager;
 class WorkspaceDocument;
 
@@ -73,6 +75,13 @@ public:
     ApplicationContext& context() const;
 
     CentralWidget* getCentralWidget() const { return mCentralWidget; }
+    // The 3-D view's document, made after the window (not owned): the
+    // central widget draws it, the project panel shows and hides its
+    // objects.
+    void setRenderDocument(RenderDocument* document);
+    // The camera workflow, made after the window (not owned): the camera
+    // page's "Move Here".
+    void setCameraWorkflow(CameraWorkflow* workflow);
     // Null for an id that is not registered.
     QDockWidget* dockWidget(int id) const { return mDocks.value(id, nullptr); }
     QMenu* menu(int id) const { return mMenus.value(id, nullptr); }

@@ -24,8 +24,16 @@ QString tr(const char* text) { return QCoreApplication::translate("ToolsMenu", t
 
 const char* const kProgressText = "Updating masks";
 
-// The mask in the file when it fits the photo.
-bool readMask(const QString& file, bool ownName, const MasksChange::Photo& photo, VeskCore::BitArray2d& mask)
+} // namespace
+
+const QStringList& MasksChange::suffixes()
+{
+    static const QStringList list{".bim",        "_mask.png",  "_masked.png",  "_mask.jpg",   "_masked.jpg",
+                                  "_mask.tif",   "_masked.tif", "_mask.tiff",  "_masked.tiff", ""};
+    return list;
+}
+
+bool MasksChange::readMask(const QString& file, bool ownName, const Photo& photo, VeskCore::BitArray2d& mask)
 {
     if (QFileInfo(file).suffix().contains("bim", Qt::CaseInsensitive)) {
         std::ifstream input(file.toStdString(), std::ios::binary);
@@ -53,13 +61,32 @@ bool readMask(const QString& file, bool ownName, const MasksChange::Photo& photo
     return true;
 }
 
-} // namespace
-
-const QStringList& MasksChange::suffixes()
+MasksChange::Photo MasksChange::photoOf(const WorkspaceCamera& camera)
 {
-    static const QStringList list{".bim",        "_mask.png",  "_masked.png",  "_mask.jpg",   "_masked.jpg",
-                                  "_mask.tif",   "_masked.tif", "_mask.tiff",  "_masked.tiff", ""};
-    return list;
+    Photo photo;
+    if (const VeskCore::Pointer0<DozuViD::Camera> engine = camera.getCamera()) {
+        photo.path = QString::fromStdString(engine->getImagePath());
+        photo.width = engine->getWidth();
+        photo.height = engine->getHeight();
+        if (const auto calibration = engine->getCalibration()) {
+            photo.K = calibration->getK();
+            photo.distortion = calibration->getDistortion();
+        }
+    }
+    return photo;
+}
+
+ChangeMasksCommand::Masks MasksChange::masksOf(const VeskCore::BitArray2d& mask, const Photo& photo)
+{
+    ChangeMasksCommand::Masks masks;
+    masks.mask = mask;
+    if (photo.K.rows() == 3 && photo.K.cols() == 3) {
+        Eigen::VectorXd distortion = Eigen::VectorXd::Zero(5);
+        for (int j = 0; j < std::min<int>(5, static_cast<int>(photo.distortion.size())); ++j)
+            distortion(j) = photo.distortion(j);
+        masks.undistorted = mask.undistort(photo.K, distortion);
+    }
+    return masks;
 }
 
 VeskCore::BitArray2d MasksChange::maskFromImage(const QImage& image)
@@ -108,16 +135,8 @@ MasksChange::Result MasksChange::load(const QString& folder, const std::vector<P
             }
         }
         if (found) {
-            ChangeMasksCommand::Masks masks;
-            masks.mask = mask;
-            if (photo.K.rows() == 3 && photo.K.cols() == 3) {
-                Eigen::VectorXd distortion = Eigen::VectorXd::Zero(5);
-                for (int j = 0; j < std::min<int>(5, static_cast<int>(photo.distortion.size())); ++j)
-                    distortion(j) = photo.distortion(j);
-                masks.undistorted = mask.undistort(photo.K, distortion);
-            }
             result.found.push_back(static_cast<int>(i));
-            result.masks.push_back(std::move(masks));
+            result.masks.push_back(masksOf(mask, photo));
         }
         progress.update(kProgressText);
     }
@@ -134,19 +153,8 @@ void MasksChange::run(MainWindow& window)
     WorkspaceDocument& document = window.workspaceDocument();
     const QVector<WorkspaceCameraPtr> cameras = document.getCameras(false);
     std::vector<Photo> photos;
-    for (const WorkspaceCameraPtr& camera : cameras) {
-        Photo photo;
-        if (const VeskCore::Pointer0<DozuViD::Camera> engine = camera->getCamera()) {
-            photo.path = QString::fromStdString(engine->getImagePath());
-            photo.width = engine->getWidth();
-            photo.height = engine->getHeight();
-            if (const auto calibration = engine->getCalibration()) {
-                photo.K = calibration->getK();
-                photo.distortion = calibration->getDistortion();
-            }
-        }
-        photos.push_back(photo);
-    }
+    for (const WorkspaceCameraPtr& camera : cameras)
+        photos.push_back(photoOf(*camera));
 
     auto* watcher = new QFutureWatcher<Result>();
     MainWindow* host = &window;

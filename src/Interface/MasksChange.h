@@ -36,6 +36,13 @@ public:
     };
 
     static const QStringList& suffixes();
+    static Photo photoOf(const WorkspaceCamera& camera);
+    // The mask in the file (".bim" by its suffix, else an image) when it
+    // has the photo's size; the photo's own file (ownName) only when it has
+    // no alpha channel.
+    static bool readMask(const QString& file, bool ownName, const Photo& photo, VeskCore::BitArray2d& mask);
+    // The mask with its undistorted form (none without the photo's K).
+    static ChangeMasksCommand::Masks masksOf(const VeskCore::BitArray2d& mask, const Photo& photo);
     // A mask read from an image: a bit wherever the last channel (alpha,
     // else blue, else grey) is above 128.
     static VeskCore::BitArray2d maskFromImage(const QImage& image);

@@ -1,17 +1,34 @@
 #include "Interface/ProjectDock.h"
 
-#include <QToolBox>
+#include "Interface/CameraListDelegate.h"
+#include "Interface/ProjectTabWidget.h"
+#include "Interface/RenderElementVisibility.h"
+#include "Rendering/RenderDocument/RenderDocument.h"
 
-ProjectDock::ProjectDock(QWidget* parent) : QDockWidget(parent)
+ProjectDock::ProjectDock(WorkspaceDocument& document, QWidget* parent) : QDockWidget(parent)
 {
-    mTabWidget = new QToolBox(this);
-    mTabWidget->setObjectName("ProjectTabWidget");
-    for (const QString& page : {tr("Cameras"), tr("Sparse Point Clouds"), tr("Dense Point Clouds"), tr("Meshes"),
-                                tr("Textured Meshes")})
-        mTabWidget->addItem(new QWidget(mTabWidget), page);
+    mVisibility = new RenderElementVisibility(this);
+    mTabWidget = new ProjectTabWidget(document, *mVisibility, this);
     setObjectName("ProjectDock");
     setWindowTitle(tr("Project"));
     setWidget(mTabWidget);
+}
+
+ProjectDock::~ProjectDock() = default;
+
+void ProjectDock::setRenderDocument(RenderDocument* document)
+{
+    if (RenderDocument* previous = mVisibility->renderDocument())
+        disconnect(previous, nullptr, this, nullptr);
+    mVisibility->setRenderDocument(document);
+    if (document)
+        connect(document, qOverload<VisibilityGroups>(&RenderDocument::visibilityChanged), this,
+                [this](VisibilityGroups groups) { onVisibilityChanged(int(groups)); });
+}
+
+void ProjectDock::setCameraWorkflow(CameraWorkflow* workflow)
+{
+    mTabWidget->cameraDelegate()->setCameraWorkflow(workflow);
 }
 
 void ProjectDock::onVisibilityChanged(int groups)

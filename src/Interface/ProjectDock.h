@@ -1,11 +1,15 @@
 #pragma once
-// The "Project" dock: the project panel, a tool box with the pages Cameras,
-// Sparse Point Clouds, Dense Point Clouds, Meshes and Textured Meshes. It
-// turns to the page of the kind of element the 3-D view has just shown.
-// Until the panels' lists exist, the pages are empty.
+// The "Project" dock: the project panel (ProjectTabWidget), whose check
+// boxes show and hide the elements in the 3-D view through the render
+// document. It turns to the page of the kind of element the 3-D view has
+// just shown.
 #include <QDockWidget>
 
-class QToolBox;
+class CameraWorkflow;
+class ProjectTabWidget;
+class RenderDocument;
+class RenderElementVisibility;
+class WorkspaceDocument;
 
 class ProjectDock : public QDockWidget {
     Q_OBJECT
@@ -19,9 +23,16 @@ public:
         TexturedMeshGroup = 16
     };
 
-    explicit ProjectDock(QWidget* parent = nullptr);
+    // The document (not owned) outlives the dock.
+    explicit ProjectDock(WorkspaceDocument& document, QWidget* parent = nullptr);
+    ~ProjectDock() override;
 
-    QToolBox* tabWidget() const { return mTabWidget; }
+    ProjectTabWidget* tabWidget() const { return mTabWidget; }
+    // The 3-D view's document, which comes after the window (not owned;
+    // null: nothing is drawn). The dock follows its visibility groups.
+    void setRenderDocument(RenderDocument* document);
+    // Where the camera page's "Move Here" flies the view (not owned).
+    void setCameraWorkflow(CameraWorkflow* workflow);
 
 public slots:
     // Page 0, then the page of the first kind set among sparse clouds,
@@ -29,5 +40,6 @@ public slots:
     void onVisibilityChanged(int groups);
 
 private:
-    QToolBox* mTabWidget;
+    RenderElementVisibility* mVisibility;
+    ProjectTabWidget* mTabWidget;
 };

@@ -12,6 +12,7 @@
 
 #include <QTransform>
 
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -102,8 +103,15 @@ QImage WorkspaceCamera::createImage(bool undistorted) const
 void WorkspaceCamera::rotateImage(float angle)
 {
     if (!mThumbnail.isNull()) {
+        // Quarter turns exactly: a turn off by a rounding error resamples the
+        // picture and grows it by a transparent pixel on every side.
         QTransform turn;
-        turn.rotateRadians(angle, Qt::ZAxis);
+        const double degrees = double(angle) * 180.0 / 3.14159265358979323846;
+        const double quarters = std::round(degrees / 90.0);
+        if (std::abs(degrees - 90.0 * quarters) < 1e-3)
+            turn.rotate(90.0 * double(((static_cast<long long>(quarters) % 4) + 4) % 4), Qt::ZAxis);
+        else
+            turn.rotateRadians(angle, Qt::ZAxis);
         mThumbnail = mThumbnail.transformed(turn, Qt::FastTransformation).convertToFormat(QImage::Format_ARGB32);
         mThumbnailByteCount = static_cast<std::int32_t>(thumbnailBytes(mThumbnail));
     }

@@ -23,7 +23,13 @@
 #include "Interface/DockWidgetTitleBar.h"
 #include "Interface/HistoryDock.h"
 #include "Interface/PendingActions.h"
+#include "Interface/ElementListDelegate.h"
 #include "Interface/ProjectDock.h"
+#include "Interface/ProjectTabWidget.h"
+#include "VeskBramor/StereoMesh.h"
+#include "VeskBramor/StereoTexturedMesh.h"
+#include "Workspace/WorkspaceStereoMesh.h"
+#include "Workspace/WorkspaceStereoTexturedMesh.h"
 #include <QToolBox>
 #include "Interface/ViewMenu.h"
 #include "Workspace/UndoStack.h"
@@ -328,6 +334,27 @@ TEST_F(MainWindow_, EveryHiddenEntryIsPendingAndEveryPendingRowExists)
         names << a->objectName();
     for (QWidget* o : w.findChildren<QWidget*>())
         names << o->objectName();
+    // The project panel's entries live in the menus its pages make on
+    // request: one of each, on a project with an element of every kind.
+    addSampleElements();
+    Eigen::MatrixXd v = Eigen::MatrixXd::Identity(3, 3);
+    VeskBramor::StereoMesh::IndexVector t(3);
+    t << 0, 1, 2;
+    document.addStereoMesh(WorkspaceStereoMeshPtr(new WorkspaceStereoMesh(VeskCore::Pointer0<VeskBramor::StereoMesh>(
+        new VeskBramor::StereoMesh(v, t, Eigen::MatrixXf(), VeskBramor::StereoMesh::ByteMatrix())))));
+    document.addStereoTexturedMesh(WorkspaceStereoTexturedMeshPtr(new WorkspaceStereoTexturedMesh(
+        VeskCore::Pointer0<VeskBramor::StereoTexturedMesh>(new VeskBramor::StereoTexturedMesh))));
+    ProjectTabWidget* panel = static_cast<ProjectDock*>(w.dockWidget(MainWindow::ProjectDockId))->tabWidget();
+    for (int page = 0; page < panel->count(); ++page) {
+        QListView* view = panel->view(ProjectTabWidget::Page(page));
+        view->selectionModel()->select(view->model()->index(0, 0), QItemSelectionModel::Select);
+        auto* delegate = static_cast<ElementListDelegate*>(view->itemDelegate());
+        const std::unique_ptr<QMenu> menu =
+            delegate->createContextMenu(view->visualRect(view->model()->index(0, 0)).center());
+        ASSERT_TRUE(menu) << page;
+        for (QAction* a : menu->actions())
+            names << a->objectName();
+    }
     for (const PendingActions::Row& row : PendingActions::table())
         EXPECT_TRUE(names.contains(row.objectName)) << row.objectName;
 

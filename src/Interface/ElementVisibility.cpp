@@ -1,0 +1,3 @@
+#include "Interface/ElementVisibility.h"
+
+ElementVisibility::~ElementVisibility() = default;
