@@ -4,10 +4,15 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPalette>
+#include <QContextMenuEvent>
 #include <QResizeEvent>
 #include <QVBoxLayout>
 
+#include "Interface/Application.h"
+#include "Interface/MainWindow.h"
 #include "Interface/OgreRenderWidget.h"
+#include "Interface/SceneMenu.h"
+#include "Interface/ToolManager.h"
 #include "Rendering/RenderDocument/RenderDocument.h"
 
 namespace {
@@ -66,6 +71,7 @@ void CentralWidget::setRenderDocument(RenderDocument* document)
             replaceRenderWidget(mOgreWidget);
         }
         mOgreWidget->setRenderDocument(document);
+        emit renderDocumentSet(document);
         return;
     }
     auto* notice = static_cast<QLabel*>(flatPanel(this));
@@ -73,6 +79,19 @@ void CentralWidget::setRenderDocument(RenderDocument* document)
     notice->setText(tr("3-D view unavailable"));
     mOgreWidget = nullptr;
     replaceRenderWidget(notice);
+    emit renderDocumentSet(document);
+}
+
+void CentralWidget::contextMenuEvent(QContextMenuEvent* event)
+{
+    auto* window = qobject_cast<MainWindow*>(parentWidget());
+    auto* scene = window ? qobject_cast<SceneMenu*>(window->menu(MainWindow::SceneMenuId)) : nullptr;
+    if (!scene || !scene->isEnabled())
+        return;
+    if (Application* application = window->application())
+        if (ToolManager* tools = application->toolManager())
+            tools->setTool(nullptr);
+    scene->createContextMenu()->exec(event->globalPos());
 }
 
 void CentralWidget::resizeEvent(QResizeEvent* event)

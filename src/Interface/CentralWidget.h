@@ -1,7 +1,8 @@
 #pragma once
 // The frame around the 3-D view. Until a render document is set it holds a
 // plain placeholder; with a document whose OGRE started it holds the render
-// widget, otherwise a flat notice that the 3-D view is unavailable.
+// widget, otherwise a flat notice that the 3-D view is unavailable. A right
+// click opens the Scene menu's context menu, unless that menu is disabled.
 #include <QWidget>
 
 class OgreRenderWidget;
@@ -23,9 +24,12 @@ public:
 signals:
     void cameraAnimationStarted();
     void cameraAnimationStopped();
+    // The document given to setRenderDocument.
+    void renderDocumentSet(RenderDocument* document);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
     void replaceRenderWidget(QWidget* widget);

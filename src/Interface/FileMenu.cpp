@@ -109,11 +109,13 @@ void FileMenu::setSetting(const char* category, const char* key, const QString& 
         settings->setValue(category, key, value.toStdString());
 }
 
-QString FileMenu::startFolder(const char* key) const
+QString FileMenu::startFolder(const char* key) const { return startFolder(mWindow->context().settings(), key); }
+
+QString FileMenu::startFolder(const VeskCore::Settings* settings, const char* key)
 {
-    // The stored folder when it exists (the shipped default names a
-    // Windows drive), else the home folder.
-    const QString folder = setting("Directories", key, QString());
+    const QString folder = settings && settings->contains("Directories", key)
+                               ? QString::fromStdString(settings->getString("Directories", key))
+                               : QString();
     return !folder.isEmpty() && QDir(folder).exists() ? folder : QDir::homePath();
 }
 

@@ -14,6 +14,9 @@
 #include "Interface/Menu.h"
 
 class JumpList;
+namespace VeskCore {
+class Settings;
+}
 
 class MainWindow;
 class QToolBar;
@@ -76,6 +79,11 @@ public slots:
     bool importFromOvtMiravelTriggered();
     void importFromQVKTriggered();
     void importFromPSZTriggered();
+
+    // Where a file dialog starts: the folder remembered under the key of
+    // Directories when it exists (the shipped defaults name a Windows
+    // drive), else the home folder.
+    static QString startFolder(const VeskCore::Settings* settings, const char* key);
 
 private:
     void connectImports();

@@ -13,7 +13,7 @@ constexpr const char* addPhotos = "the add-photos wizard";
 constexpr const char* modelLoader = "the model loader";
 constexpr const char* selectionTools = "the selection tools and their tool windows";
 constexpr const char* toolsMenu = "the tools menu";
-constexpr const char* sceneMenu = "the scene menu and the 3-D view";
+constexpr const char* workspaceBox = "the workspace box of the 3-D view and its tools";
 constexpr const char* updater = "the update wizard";
 constexpr const char* importExport = "the import and export dialogs";
 constexpr const char* panels = "the project panels";
@@ -90,8 +90,14 @@ const std::vector<PendingActions::Row> rows = {
     {"ToolsMenu/ScriptingConsole", "the scripting console"},
     {"ToolsMenu/Options", "the options dialog"},
     {"ToolsToolBar", toolsMenu},
-    {"SceneMenuAction", sceneMenu},
-    {"SceneToolBar", sceneMenu},
+    // Scene menu: the workspace box
+    {"SceneMenu/BoundingBox", workspaceBox},
+    {"SceneMenu/BBoxShow", workspaceBox},
+    {"SceneMenu/BBoxTranslate", workspaceBox},
+    {"SceneMenu/BBoxRotate", workspaceBox},
+    {"SceneMenu/BBoxScale", workspaceBox},
+    {"SceneMenu/BBoxReset", workspaceBox},
+    {"SceneToolBar/BoundingBoxSeparator", workspaceBox},
     // Utilities menu: the dialogs of the utilities
     {"UtilsMenu/ImageQuality", imageTools},
     {"UtilsMenu/ExtractMPO", modelLoader},

@@ -113,6 +113,13 @@ QString UserDialogs::chooseSaveFile(const QString& caption, const QString& folde
     return QFileDialog::getSaveFileName(activeWindow(), caption, folder, filter);
 }
 
+QString UserDialogs::chooseSaveFileOfType(const QString& caption, const QString& folder, const QString& filter,
+                                          QString* selectedFilter)
+{
+    return QFileDialog::getSaveFileName(activeWindow(), caption, folder, filter, selectedFilter,
+                                        QFileDialog::DontUseNativeDialog);
+}
+
 QString UserDialogs::chooseFolder(const QString& caption, const QString& folder)
 {
     return QFileDialog::getExistingDirectory(activeWindow(), caption, folder, QFileDialog::ShowDirsOnly);

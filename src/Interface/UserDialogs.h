@@ -20,6 +20,9 @@ public:
     QString chooseFile(const QString& caption, const QString& initialSelection, const QString& filter) override;
     QStringList chooseFiles(const QString& caption, const QString& folder, const QString& filter) override;
     QString chooseSaveFile(const QString& caption, const QString& folder, const QString& filter) override;
+    // Qt's own (not the platform's) dialog.
+    QString chooseSaveFileOfType(const QString& caption, const QString& folder, const QString& filter,
+                                 QString* selectedFilter) override;
     QString chooseFolder(const QString& caption, const QString& folder) override;
     bool exec(QDialog& dialog) override;
     QString chooseItem(const QString& title, const QString& label, const QStringList& items,

@@ -8,6 +8,7 @@
 #include <OgreTextureManager.h>
 #include <OgreViewport.h>
 
+#include "Rendering/AdapterLimits.h"
 #include "VeskCore/Assert.h"
 #include "VeskCore/Logger.h"
 
@@ -21,6 +22,10 @@ bool OffscreenCapture::start(Ogre::Camera* camera, unsigned width, unsigned heig
                              const Ogre::ColourValue& background)
 {
     VESK_CHECK(camera && width > 0 && height > 0, false, "Invalid off-screen capture of %ux%u pixels", width, height);
+    const unsigned limit = AdapterLimits::renderTargetSize();
+    VESK_CHECK(limit == 0 || (width <= limit && height <= limit), false,
+               "Off-screen capture of %ux%u pixels refused: the graphics adapter renders at most %ux%u", width, height,
+               limit, limit);
     stop();
     Ogre::TextureManager& textures = Ogre::TextureManager::getSingleton();
     if (textures.resourceExists(kTextureName, Ogre::RGN_DEFAULT))

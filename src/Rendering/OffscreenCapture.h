@@ -21,7 +21,8 @@ public:
 
     // A target of width x height drawing the camera, cleared to the
     // background colour with alpha 0 every frame, without OGRE overlays.
-    // False (and a log line) when OGRE refuses or a size is 0; a running
+    // False (and a log line) when OGRE refuses, a size is 0 or a size is
+    // above the adapter's render-target limit (AdapterLimits); a running
     // capture is stopped first.
     bool start(Ogre::Camera* camera, unsigned width, unsigned height, const Ogre::ColourValue& background);
     void stop();

@@ -1,7 +1,5 @@
 #include "Rendering/StereoTexturedMeshRenderObject.h"
 
-#include <dlfcn.h>
-
 #include <QCoreApplication>
 
 #include <OgreImage.h>
@@ -13,6 +11,7 @@
 #include <OgreTextureManager.h>
 #include <OgreTextureUnitState.h>
 
+#include "Rendering/AdapterLimits.h"
 #include "Rendering/RenderObjectType.h"
 #include "VeskCore/Logger.h"
 #include "Workspace/UserPrompts.h"
@@ -35,18 +34,7 @@ StereoTexturedMeshRenderObject::StereoTexturedMeshRenderObject(const WorkspaceSt
 
 StereoTexturedMeshRenderObject::~StereoTexturedMeshRenderObject() = default;
 
-unsigned StereoTexturedMeshRenderObject::adapterTextureSizeLimit()
-{
-    // The GL render system has the library loaded and its context current.
-    using GetIntegerv = void (*)(unsigned, int*);
-    auto* getIntegerv = reinterpret_cast<GetIntegerv>(dlsym(RTLD_DEFAULT, "glGetIntegerv"));
-    if (!getIntegerv)
-        return 0;
-    constexpr unsigned kMaxTextureSize = 0x0D33;
-    int size = 0;
-    getIntegerv(kMaxTextureSize, &size);
-    return size > 0 ? unsigned(size) : 0;
-}
+unsigned StereoTexturedMeshRenderObject::adapterTextureSizeLimit() { return AdapterLimits::textureSize(); }
 
 void StereoTexturedMeshRenderObject::loadTexture(UserPrompts* prompts, unsigned textureSizeLimit)
 {

@@ -113,6 +113,20 @@ QString RecordingPrompts::chooseSaveFile(const QString& caption, const QString&,
     return chosen.isEmpty() ? QString() : chosen.front();
 }
 
+QString RecordingPrompts::chooseSaveFileOfType(const QString& caption, const QString&, const QString& filter,
+                                               QString* selectedFilter)
+{
+    lines.push_back("savefile " + caption.toStdString());
+    const QStringList chosen = nextFiles(files);
+    if (selectedFilter) {
+        if (chosen.size() > 1)
+            *selectedFilter = chosen[1];
+        else if (selectedFilter->isEmpty())
+            *selectedFilter = filter.split(";;").front();
+    }
+    return chosen.isEmpty() ? QString() : chosen.front();
+}
+
 QString RecordingPrompts::chooseFolder(const QString& caption, const QString&)
 {
     lines.push_back("folder " + caption.toStdString());

@@ -63,6 +63,14 @@ public:
     {
         return {};
     }
+    // As chooseSaveFile, with the file type: selectedFilter (may be null)
+    // names the filter to preselect (empty: the first) and returns the one
+    // chosen.
+    virtual QString chooseSaveFileOfType(const QString& caption, const QString& folder, const QString& filter,
+                                         QString* /*selectedFilter*/)
+    {
+        return chooseSaveFile(caption, folder, filter);
+    }
     virtual QString chooseFolder(const QString& /*caption*/, const QString& /*folder*/) { return {}; }
     // Runs the dialog modally; true when it was accepted.
     virtual bool exec(QDialog& /*dialog*/) { return false; }
@@ -81,7 +89,8 @@ public:
 // "savefile <caption>", "folder <caption>", "dialog <objectName>",
 // "item <label> <items joined by |>") and
 // answers from the scripted queues, first in first out; an empty queue
-// answers as the quiet base does.
+// answers as the quiet base does. A save file's type is the answer's second
+// entry, else the one preselected, else the filter's first.
 class RecordingPrompts : public UserPrompts {
 public:
     void showError(const QString& text) override;
@@ -94,6 +103,8 @@ public:
     QString chooseFile(const QString& caption, const QString& initialSelection, const QString& filter) override;
     QStringList chooseFiles(const QString& caption, const QString& folder, const QString& filter) override;
     QString chooseSaveFile(const QString& caption, const QString& folder, const QString& filter) override;
+    QString chooseSaveFileOfType(const QString& caption, const QString& folder, const QString& filter,
+                                 QString* selectedFilter) override;
     QString chooseFolder(const QString& caption, const QString& folder) override;
     bool exec(QDialog& dialog) override;
     QString chooseItem(const QString& title, const QString& label, const QStringList& items,

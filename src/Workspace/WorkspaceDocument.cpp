@@ -10,6 +10,7 @@
 #include <QPointer>
 
 #include "DozuViD/Point.h"
+#include "VeskBramor/StereoTexturedMesh.h"
 #include "VeskCore/Assert.h"
 #include "VeskCore/ProgressBar.h"
 #include "VeskCore/Settings/Settings.h"
@@ -630,6 +631,13 @@ VeskCore::AABB WorkspaceDocument::boundingBox() const
             const auto mesh = element->getStereoMesh();
             if (mesh)
                 points = mesh->vertices();
+            return static_cast<bool>(mesh);
+        });
+    if (!mStereoTexturedMeshes.isEmpty())
+        return boxOfAll(mStereoTexturedMeshes, [](const WorkspaceStereoTexturedMeshPtr& element, Eigen::MatrixXd& points) {
+            const auto mesh = element->getStereoTexturedMesh();
+            if (mesh)
+                points = mesh->mVertices;
             return static_cast<bool>(mesh);
         });
     VeskCore::AABB empty;

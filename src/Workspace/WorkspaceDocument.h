@@ -184,7 +184,8 @@ public:
     // Dense clouds (and meshes) without visibility.
     QVector<WorkspaceObject> getStructuredWorkspaceObjects() const;
     // The trimmed box of the first sparse cloud, else the box of all dense
-    // clouds; an empty box without either.
+    // clouds, else of all meshes, else of all textured meshes; an empty box
+    // without any.
     VeskCore::AABB boundingBox() const;
     double getPointCloudSpacing(const WorkspacePointCloudPtr& cloud) const;
     double getStereoPointCloudSpacing(const WorkspaceStereoPointCloudPtr& cloud) const;

@@ -8,6 +8,7 @@
 
 #include <QImage>
 
+#include "Rendering/AdapterLimits.h"
 #include "Rendering/CaptureTestSupport.h"
 #include "Rendering/OffscreenCapture.h"
 #include "Rendering/SceneTestSupport.h"
@@ -140,6 +141,36 @@ TEST(OffscreenCapture, KeepsAlphaOnlyWhenAsked)
     EXPECT_TRUE(idle.grabImage(true).isNull());
     EXPECT_TRUE(log.contains("Render to texture not started"));
     started.scene.removeRenderObject(&shapes);
+}
+
+// The adapter's render-target limit is known once OGRE runs; a target one
+// pixel wider or taller is refused with its log line and leaves nothing
+// behind, and a smaller one still works.
+TEST(OffscreenCapture, RefusesATargetAboveTheAdapterLimit)
+{
+    VESK_SKIP_WITHOUT_DISPLAY();
+    StartedScene started;
+    ASSERT_TRUE(started.initialised);
+    const unsigned limit = AdapterLimits::renderTargetSize();
+    ASSERT_GE(limit, 2048u);
+    EXPECT_LE(limit, AdapterLimits::textureSize());
+    const GrabCamera view{Eigen::Vector3d(0, 0, 4),
+                          grabLookAt(Eigen::Vector3d(0, 0, 4), Eigen::Vector3d::Zero(), Eigen::Vector3d::UnitY())};
+    Ogre::Camera* camera = placeGrabCamera(started.scene, view);
+    const float aspect = camera->getAspectRatio();
+    for (const auto& [width, height] : {std::pair<unsigned, unsigned>{limit + 1, 16}, {16, limit + 1}}) {
+        VeskTest::LogCapture log;
+        OffscreenCapture capture;
+        EXPECT_FALSE(capture.start(camera, width, height, Ogre::ColourValue::Black)) << width << "x" << height;
+        EXPECT_FALSE(capture.isRunning());
+        EXPECT_TRUE(log.contains("refused: the graphics adapter renders at most"));
+        EXPECT_FALSE(Ogre::TextureManager::getSingleton().resourceExists(OffscreenCapture::kTextureName,
+                                                                         Ogre::RGN_DEFAULT));
+        EXPECT_FLOAT_EQ(camera->getAspectRatio(), aspect);
+    }
+    OffscreenCapture capture;
+    EXPECT_TRUE(capture.start(camera, 64, 32, Ogre::ColourValue::Black));
+    capture.stop();
 }
 
 // The line material widens a segment into a band a few pixels wide.

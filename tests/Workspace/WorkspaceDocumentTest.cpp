@@ -9,7 +9,11 @@
 #include "VeskCore/ProgressBar.h"
 #include "VeskCore/Settings/SettingsXml.h"
 #include "Workspace/ApplicationContext.h"
+#include "VeskBramor/StereoMesh.h"
+#include "VeskBramor/StereoTexturedMesh.h"
 #include "Workspace/WorkspaceCamera.h"
+#include "Workspace/WorkspaceStereoMesh.h"
+#include "Workspace/WorkspaceStereoTexturedMesh.h"
 #include "Workspace/WorkspaceDocument.h"
 #include "Workspace/WorkspaceView.h"
 
@@ -370,6 +374,30 @@ TEST_F(Document_, QueriesFilterUnorientedCameras)
     EXPECT_TRUE(empty.isEmpty());
     EXPECT_EQ(empty.boundingBox().getDiagonal(), 0.0);
     EXPECT_GT(document.boundingBox().getDiagonal(), 0.0);
+}
+
+// Without a sparse cloud the box is that of the most raw kind present:
+// dense clouds, else meshes, else textured meshes.
+TEST_F(Document_, TheBoxFallsBackFromDenseCloudsToMeshesToTexturedMeshes)
+{
+    auto corners = [](double lo, double hi) {
+        Eigen::Matrix3Xd v(3, 3);
+        v.col(0) = Eigen::Vector3d::Constant(lo);
+        v.col(1) = Eigen::Vector3d::Constant(hi);
+        v.col(2) = Eigen::Vector3d::Constant((lo + hi) / 2.0);
+        return v;
+    };
+    VeskCore::Pointer0<VeskBramor::StereoTexturedMesh> textured(new VeskBramor::StereoTexturedMesh);
+    textured->mVertices = corners(5.0, 6.0);
+    document.addStereoTexturedMesh(WorkspaceStereoTexturedMeshPtr(new WorkspaceStereoTexturedMesh(textured)));
+    EXPECT_EQ(Eigen::Vector3d(document.boundingBox().min), Eigen::Vector3d::Constant(5.0));
+    EXPECT_EQ(Eigen::Vector3d(document.boundingBox().max), Eigen::Vector3d::Constant(6.0));
+
+    VeskCore::Pointer0<VeskBramor::StereoMesh> mesh(new VeskBramor::StereoMesh);
+    mesh->vertices() = corners(-1.0, 2.0);
+    document.addStereoMesh(WorkspaceStereoMeshPtr(new WorkspaceStereoMesh(mesh)));
+    EXPECT_EQ(Eigen::Vector3d(document.boundingBox().min), Eigen::Vector3d::Constant(-1.0));
+    EXPECT_EQ(Eigen::Vector3d(document.boundingBox().max), Eigen::Vector3d::Constant(2.0));
 }
 
 TEST_F(Document_, ResetReferenceSystemFollowsTheUpAxis)

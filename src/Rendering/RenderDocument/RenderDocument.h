@@ -112,8 +112,12 @@ public:
     void startRendering() override;
     void stopRendering() override;
     bool isRenderingStopped() const override;
-    // The active view rendered off screen at that size; null without one.
+    // The active view rendered off screen at that size; null without one,
+    // and for a size above maxImageSize.
     QImage grabImage(unsigned width, unsigned height, bool keepAlpha);
+    // The largest width and height the adapter renders off screen; 0 when
+    // unknown (no scene, or OpenGL cannot be asked).
+    unsigned maxImageSize() const;
     // The same with the capture's object alone; the view is restored after.
     QImage grabObjectImage(unsigned width, unsigned height, const ImageCaptureSpec& spec);
 

@@ -12,6 +12,7 @@
 #include <QTimerEvent>
 
 #include "Rendering/AbstractRenderObject.h"
+#include "Rendering/AdapterLimits.h"
 #include "Rendering/OgreCameraController.h"
 #include "Rendering/OgreScene.h"
 #include "Rendering/RenderObjectType.h"
@@ -175,6 +176,8 @@ void RenderDocument::updateCameraTimer()
         if (StereoPointCloudRenderObject* object = stereoPointCloudRenderObject(cloud.get()))
             object->updateDensification(true, false, shown);
 }
+
+unsigned RenderDocument::maxImageSize() const { return mSceneAvailable ? AdapterLimits::renderTargetSize() : 0; }
 
 QImage RenderDocument::grabImage(unsigned width, unsigned height, bool keepAlpha)
 {
