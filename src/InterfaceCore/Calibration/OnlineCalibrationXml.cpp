@@ -99,9 +99,10 @@ QString OnlineCalibrationXml::element(const DozuViD::CameraCalibration& calibrat
     xml.writeAttribute("p2", xmlNumber(k(3)));
     xml.writeAttribute("skew", xmlNumber(calibration.getSkew()));
     xml.writeAttribute("reliable", reliable ? "1" : "0");
-    // The empty element closes with the next token or the end.
+    // The empty element closes with the end of the document, which adds a
+    // line break.
     xml.writeEndDocument();
-    return text;
+    return text.trimmed();
 }
 
 bool OnlineCalibrationXml::matches(const Camera& camera, const DozuViD::CameraCalibration& calibration)
