@@ -8,6 +8,7 @@
 #include <QTcpSocket>
 
 #include "Workspace/WorkspaceAsyncLoader.h"
+#include "support/TestPaths.h"
 #include "Workspace/WorkspaceSerializer.h"
 
 namespace InterfaceTest {
@@ -63,6 +64,11 @@ QByteArray httpOk(const QByteArray& body)
 {
     return "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: " + QByteArray::number(body.size()) +
            "\r\nConnection: close\r\n\r\n" + body;
+}
+
+QString shippedPresets()
+{
+    return QDir(QString::fromUtf8(VESK_TEST_SOURCE_DIR)).absoluteFilePath("../presets");
 }
 
 void touch(const QString& path)

@@ -19,6 +19,9 @@ namespace InterfaceTest {
 // Creates the program's QApplication once (offscreen unless a platform is set).
 void ensureApplication();
 
+// The presets folder the program ships (presets/ of the source tree).
+QString shippedPresets();
+
 // Writes a file of one byte at the path.
 void touch(const QString& path);
 
