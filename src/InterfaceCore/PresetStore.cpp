@@ -2,9 +2,12 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QXmlStreamReader>
 
 #include "InterfaceCore/InstallRegistry.h"
+#include "InterfaceSettings/SettingsQt.h"
 
 PresetStore::PresetStore() : mRoots(applicationRoots(InstallRegistry())) {}
 
@@ -100,4 +103,34 @@ bool PresetStore::isSafeComponent(const QString& name)
 {
     return !name.isEmpty() && name != "." && name != ".." && !name.contains('/') && !name.contains('\\') &&
            !name.contains(QChar(0));
+}
+
+QStringList PresetStore::applyPresetFile(const QString& path, const QString& phase, SettingsQt& store)
+{
+    QStringList set;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return set;
+    const QStringList expected = store.categoryKeys(phase);
+    QXmlStreamReader xml(&file);
+    bool inPhase = false;
+    while (!xml.atEnd() && !xml.hasError()) {
+        const QXmlStreamReader::TokenType token = xml.readNext();
+        if (token == QXmlStreamReader::EndElement && xml.name() == QLatin1String("Category"))
+            inPhase = false;
+        if (token != QXmlStreamReader::StartElement)
+            continue;
+        if (xml.name() == QLatin1String("Category")) {
+            inPhase = xml.attributes().value("name") == phase;
+            continue;
+        }
+        if (!inPhase || xml.name() != QLatin1String("Entry") || xml.attributes().hasAttribute("hidden"))
+            continue;
+        const QString key = xml.attributes().value("key").toString();
+        if (key.isEmpty() || set.contains(key) || !expected.contains(key) || store.isHidden(phase, key))
+            continue;
+        store.setQString(phase.toStdString(), key.toStdString(), xml.attributes().value("value").toString());
+        set << key;
+    }
+    return set;
 }

@@ -20,6 +20,7 @@
 #include <QVector>
 
 class InstallRegistry;
+class SettingsQt;
 
 class PresetStore {
 public:
@@ -52,6 +53,14 @@ public:
     // contains the name.
     QString findPresetFile(const QString& category, const QString& phase, const QString& name,
                            int* matches = nullptr) const;
+
+    // Overlays one preset file on the store, as the presets page takes it:
+    // the entries of the Category named like the phase, in file order, that
+    // carry no "hidden" attribute and name a key the store holds for the
+    // phase and the defaults do not hide; a key given twice takes its first
+    // value. Reading stops at the first XML error, keeping what was read.
+    // Returns the keys set.
+    static QStringList applyPresetFile(const QString& path, const QString& phase, SettingsQt& store);
 
     static QString pagePresetName(const QString& fileName);
     static QString batchPresetName(const QString& baseName);

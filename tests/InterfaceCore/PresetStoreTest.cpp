@@ -172,3 +172,34 @@ TEST(ShippedPresets, ResolveByTheirNamesAndDefaultIsTheDefaultSettings)
         }
     }
 }
+
+// Applying a preset file changes only the phase's known, shown keys.
+TEST(PresetStore, APresetFileSetsOnlyThePhasesShownKeysOnce)
+{
+    InterfaceTest::ensureApplication();
+    QTemporaryDir dir;
+    const QString path = QDir(dir.path()).absoluteFilePath("1_Fast.xml");
+    std::ofstream(path.toStdString())
+        << "<?xml version=\"1.0\"?>\n<Settings>\n"
+           " <Category name=\"Stereo\">\n"
+           "  <Entry key=\"WindowSize\" value=\"9\"/>\n"
+           "  <Entry key=\"WindowSize\" value=\"11\"/>\n"        // the first value wins
+           "  <Entry key=\"NCCThreshold\" value=\"0.7\" hidden=\"false\"/>\n" // marked: skipped
+           "  <Entry key=\"Resume\" value=\"1\"/>\n"             // hidden in the defaults
+           "  <Entry key=\"NoSuchKey\" value=\"1\"/>\n"          // unknown
+           " </Category>\n"
+           " <Category name=\"Miravel\"><Entry key=\"MaxResolution\" value=\"999\"/></Category>\n"
+           " <Category name=\"Stereo\"><Entry key=\"MRFIterations\" value=\"12\"/>\n"
+           "  <Entry key=\"EpipolarLineStep\" value=\"2\"/><broken\n";
+    SettingsQt store(false, true);
+    const SettingsQt defaults(false, true);
+    const QStringList set = PresetStore::applyPresetFile(path, "Stereo", store);
+    EXPECT_EQ(set, QStringList({"WindowSize", "MRFIterations", "EpipolarLineStep"}));
+    EXPECT_EQ(store.getString("Stereo", "WindowSize"), "9");
+    EXPECT_EQ(store.getString("Stereo", "MRFIterations"), "12");
+    for (const char* key : {"NCCThreshold", "Resume"})
+        EXPECT_EQ(store.getString("Stereo", key), defaults.getString("Stereo", key)) << key;
+    EXPECT_FALSE(store.contains("Stereo", "NoSuchKey"));
+    EXPECT_EQ(store.getString("Miravel", "MaxResolution"), defaults.getString("Miravel", "MaxResolution"));
+    EXPECT_TRUE(PresetStore::applyPresetFile(QDir(dir.path()).absoluteFilePath("absent.xml"), "Stereo", store).isEmpty());
+}
