@@ -194,6 +194,16 @@ def draw(name):
             disc(img, 16 + 5 * math.cos(a), 12 - 5 * math.sin(a), 1.8, WHITE)
         rect(img, 15, 16, 18, 21, WHITE)
         disc(img, 16.5, 24.5, 2, WHITE)
+    elif name in ("Locked", "Unlocked"):
+        # A padlock: the body, and the shackle closed or swung open.
+        rect(img, 7, 15, 25, 28, GREY)
+        rect(img, 15, 19, 17, 24, WHITE)
+        shift = 0 if name == "Locked" else 8
+        for i in range(40):
+            a = math.pi * i / 39
+            disc(img, 16 + shift + 6 * math.cos(a), 11 - 6 * math.sin(a), 1.4, GREY)
+        rect(img, 9 + shift, 11, 12 + shift, 15 if name == "Locked" else 13, GREY)
+        rect(img, 21 + shift, 11, 24 + shift, 15, GREY)
     else:
         sys.exit("unknown icon " + name)
     return img
@@ -202,7 +212,7 @@ def draw(name):
 NAMES = ["Open", "Clear", "Import", "TivoraFromCorvane", "Save", "SaveAs", "Quit", "EmptyHistory", "SfMWizard", "StereoWizard",
          "MeshWizard", "TexturedMeshWizard", "AddPhotosToWS", "Undo", "Redo", "SelectPoints", "SelectPoly",
          "DeleteSelectedPoints", "InverseSelection", "ColorSelection", "SelectByPlane", "SelectByTriangle",
-         "LayerCopy", "LayerCut", "Help"]
+         "LayerCopy", "LayerCut", "Help", "Locked", "Unlocked"]
 
 if __name__ == "__main__":
     out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(
