@@ -26,8 +26,11 @@ void CalibrationsComboBox::calibrationAdded(QString name)
 {
     if (findText(name, Qt::MatchExactly | Qt::MatchCaseSensitive) >= 0)
         return;
-    addItem(QIcon(), name);
-    model()->sort(0, Qt::AscendingOrder);
+    // In the manager's (ascending) order.
+    int at = 0;
+    while (at < count() && itemText(at) < name)
+        ++at;
+    insertItem(at, QIcon(), name);
 }
 
 void CalibrationsComboBox::calibrationRemoved(QString name)
