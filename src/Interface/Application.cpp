@@ -27,6 +27,7 @@
 #include "Interface/OpenGLProbe.h"
 #include "InterfaceCore/ProgressBarQt.h"
 #include "Interface/ProgressDialog.h"
+#include "Interface/Calibration/COCmanager.h"
 #include "Interface/TaskManager.h"
 #include "Interface/ToolManager.h"
 #include "Interface/Splash.h"
@@ -209,6 +210,7 @@ void Application::build(int& argc, char** argv)
     mWorkflowManager = new WorkflowManager(this);
     mToolManager = new ToolManager(this);
     mTaskManager = new TaskManager(this);
+    mCocManager = new COCmanager(this);
 
     VeskCore::logLine("Preparing UI");
     showSplashMessage(tr("Preparing User Interface..."));

@@ -87,7 +87,7 @@ public:
     UpdateManager* updateManager() const { return nullptr; }
     WorkflowManager* workflowManager() const { return mWorkflowManager; }
     TaskManager* taskManager() const { return mTaskManager; }
-    COCmanager* cocManager() const { return nullptr; }
+    COCmanager* cocManager() const { return mCocManager; }
     CameraKeyMapper* cameraKeyMapper() const { return mCameraKeyMapper; }
     CameraKeyPointsTracker* cameraKeyPointsTracker() const { return nullptr; }
     std::string logFolder() const { return mLogFolder; }
@@ -188,6 +188,7 @@ private:
     WorkflowManager* mWorkflowManager = nullptr;
     ToolManager* mToolManager = nullptr;
     TaskManager* mTaskManager = nullptr;
+    COCmanager* mCocManager = nullptr;
     OgreLogBridge* mOgreLogBridge = nullptr;
     RenderDocument* mRenderDocument = nullptr;
     CameraKeyMapper* mCameraKeyMapper = nullptr;

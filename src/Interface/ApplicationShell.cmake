@@ -1,9 +1,8 @@
-# The application shell's needs: the network messages, the platform services,
+# The application shell's needs: the platform services,
 # and the embedded resources: pictures, style sheets, the splash font (a copy
 # of DejaVu Sans) and the translations, with Qt's own catalogues from
 # qttranslations5-l10n.
-find_package(Qt5 5.15 REQUIRED COMPONENTS Network)
-target_link_libraries(Interface PUBLIC Qt5::Network Platform)
+target_link_libraries(Interface PUBLIC Platform)
 set(RES "${CMAKE_CURRENT_SOURCE_DIR}/resources")
 find_file(VESK_SPLASH_FONT DejaVuSans-ExtraLight.ttf PATHS /usr/share/fonts/truetype/dejavu REQUIRED)
 set(FONT "${VESK_SPLASH_FONT}")

@@ -26,7 +26,8 @@ QGroupBox* group(const QString& title, QWidget* content, QWidget* parent)
 
 } // namespace
 
-BatchCreateNewDialog::BatchCreateNewDialog(UserPrompts& prompts, QWidget* parent) : QDialog(parent), mPrompts(prompts)
+BatchCreateNewDialog::BatchCreateNewDialog(UserPrompts& prompts, QWidget* parent, const PresetStore& presets)
+    : QDialog(parent), mPrompts(prompts)
 {
     setWindowTitle(tr("Create new batch"));
     auto* layout = new QVBoxLayout(this);
@@ -48,9 +49,9 @@ BatchCreateNewDialog::BatchCreateNewDialog(UserPrompts& prompts, QWidget* parent
     layout->addLayout(outputRow);
 
     mPhases = new BatchTreePhaseEditWidget(QString(), this);
-    mMiravel = new BatchPresetComboWidget("Miravel", this);
-    mStereo = new BatchPresetComboWidget("Stereo", this);
-    mSurface = new BatchPresetComboWidget("Surface", this);
+    mMiravel = new BatchPresetComboWidget("Miravel", this, presets);
+    mStereo = new BatchPresetComboWidget("Stereo", this, presets);
+    mSurface = new BatchPresetComboWidget("Surface", this, presets);
     layout->addWidget(group("Phase", mPhases, this));
     layout->addWidget(group("Miravel", mMiravel, this));
     layout->addWidget(group("Stereo", mStereo, this));

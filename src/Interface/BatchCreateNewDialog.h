@@ -4,6 +4,8 @@
 #include <QDialog>
 #include <QString>
 
+#include "InterfaceCore/PresetStore.h"
+
 class QCheckBox;
 class QDialogButtonBox;
 class QLineEdit;
@@ -17,7 +19,9 @@ class BatchCreateNewDialog : public QDialog {
 public:
     // The folder choices go through the prompts (not owned; they outlive
     // the dialog).
-    explicit BatchCreateNewDialog(UserPrompts& prompts, QWidget* parent = nullptr);
+    // The preset choosers list the store.
+    explicit BatchCreateNewDialog(UserPrompts& prompts, QWidget* parent = nullptr,
+                                  const PresetStore& presets = PresetStore());
 
     QString inputDirectory() const;
     QString outputDirectory() const;

@@ -82,7 +82,7 @@ BatchDialog::BatchDialog(WorkspaceDocument& document, const QStringList& paths, 
 
 bool BatchDialog::checkBatchFile(const QString& path) const
 {
-    return BatchFile::check(path);
+    return BatchFile::check(path, mPresets);
 }
 
 QTreeWidgetItem* BatchDialog::itemForPath(const QString& path) const
@@ -135,7 +135,7 @@ void BatchDialog::clear()
 
 void BatchDialog::createNew()
 {
-    BatchCreateNewDialog choices(prompts(), this);
+    BatchCreateNewDialog choices(prompts(), this, mPresets);
     if (!prompts().exec(choices))
         return;
     const QString path = prompts().chooseSaveFile(tr("Save the batch file"), QString(), tr("Corvane Batch File (*.xml)"));
@@ -153,7 +153,7 @@ void BatchDialog::createNew()
     c.surfacePresetFile = choices.presetName("Surface");
     c.copyPresetValues = choices.copyPresetValues();
     c.useMasks = choices.useMasks();
-    BatchFile::write(path, c);
+    BatchFile::write(path, c, mPresets);
     addBatchFile(path);
 }
 
@@ -187,6 +187,7 @@ void BatchDialog::go()
 {
     mGo->setEnabled(false);
     mRunner = new BatchDriverQt(mDocument.context());
+    mRunner->setPresetStore(mPresets);
     for (const QString& path : batchPaths())
         mRunner->addBatchFile(path);
     connect(mRunner, &QThread::finished, mRunner, &QObject::deleteLater);
@@ -306,19 +307,19 @@ void BatchDialog::treeWidgetItemDoubleClicked(QTreeWidgetItem* item, int column)
         const QString category = top->settings()->contains("Batch", categoryKey)
                                      ? QString::fromStdString(top->settings()->getString("Batch", categoryKey))
                                      : QString();
-        auto* editor = new BatchTreePresetEditWidget(BatchTreePresetEditWidget::PresetMode, phase, this);
+        auto* editor = new BatchTreePresetEditWidget(BatchTreePresetEditWidget::PresetMode, phase, this, mPresets);
         editor->setCurrentCategory(category);
         editor->setCurrentName(value);
         showEditorPopup(editor, [&] {
             const QString base = editor->currentValue();
             if (!base.isEmpty())
-                item->setText(1, base.contains('_') ? BatchFile::presetName(base) : base);
+                item->setText(1, PresetStore::chooserPresetName(base));
         });
     } else if (key.contains("PresetCategory")) {
         const QString phase = key.left(key.indexOf("PresetCategory"));
         if (phase.isEmpty())
             return;
-        auto* editor = new BatchTreePresetEditWidget(BatchTreePresetEditWidget::CategoryMode, phase, this);
+        auto* editor = new BatchTreePresetEditWidget(BatchTreePresetEditWidget::CategoryMode, phase, this, mPresets);
         editor->setCurrentCategory(value);
         showEditorPopup(editor, [&] {
             if (!editor->currentValue().isEmpty())

@@ -9,6 +9,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "InterfaceCore/PresetStore.h"
+
 class QPushButton;
 class QTreeWidget;
 class QTreeWidgetItem;
@@ -30,6 +32,10 @@ public:
     // The top-level item whose stored path is exactly the path, or null.
     QTreeWidgetItem* itemForPath(const QString& path) const;
     QStringList batchPaths() const;
+
+    // The presets the new files, the editors and the runner use; the
+    // application's store unless set.
+    void setPresetStore(const PresetStore& presets) { mPresets = presets; }
 
     QSize sizeHint() const override { return QSize(400, 500); }
 
@@ -79,4 +85,5 @@ private:
     QPushButton* mRemove;
     QTreeWidget* mTree;
     BatchDriverQt* mRunner = nullptr;
+    PresetStore mPresets;
 };

@@ -4,11 +4,12 @@
 
 #include "Interface/BatchTreePresetEditWidget.h"
 
-BatchPresetComboWidget::BatchPresetComboWidget(const QString& phase, QWidget* parent) : QWidget(parent)
+BatchPresetComboWidget::BatchPresetComboWidget(const QString& phase, QWidget* parent, const PresetStore& presets)
+    : QWidget(parent)
 {
     auto* layout = new QHBoxLayout(this);
-    mCategory = new BatchTreePresetEditWidget(BatchTreePresetEditWidget::CategoryMode, phase, this);
-    mPreset = new BatchTreePresetEditWidget(BatchTreePresetEditWidget::PresetMode, phase, this);
+    mCategory = new BatchTreePresetEditWidget(BatchTreePresetEditWidget::CategoryMode, phase, this, presets);
+    mPreset = new BatchTreePresetEditWidget(BatchTreePresetEditWidget::PresetMode, phase, this, presets);
     layout->addWidget(mCategory);
     layout->addWidget(mPreset);
     connect(mCategory, &BatchTreePresetEditWidget::presetChanged, this, &BatchPresetComboWidget::presetCategoryChanged);

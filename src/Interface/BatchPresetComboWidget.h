@@ -4,12 +4,15 @@
 #include <QString>
 #include <QWidget>
 
+#include "InterfaceCore/PresetStore.h"
+
 class BatchTreePresetEditWidget;
 
 class BatchPresetComboWidget : public QWidget {
     Q_OBJECT
 public:
-    explicit BatchPresetComboWidget(const QString& phase, QWidget* parent = nullptr);
+    explicit BatchPresetComboWidget(const QString& phase, QWidget* parent = nullptr,
+                                    const PresetStore& presets = PresetStore());
 
     BatchTreePresetEditWidget* categoryChooser() const { return mCategory; }
     BatchTreePresetEditWidget* presetChooser() const { return mPreset; }

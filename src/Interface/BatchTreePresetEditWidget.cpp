@@ -6,10 +6,10 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-#include "InterfaceCore/BatchFile.h"
 
-BatchTreePresetEditWidget::BatchTreePresetEditWidget(int mode, const QString& phase, QWidget* parent)
-    : QWidget(parent), mMode(mode), mPhase(phase)
+BatchTreePresetEditWidget::BatchTreePresetEditWidget(int mode, const QString& phase, QWidget* parent,
+                                                     const PresetStore& presets)
+    : QWidget(parent), mMode(mode), mPhase(phase), mPresets(presets)
 {
     auto* layout = new QVBoxLayout(this);
     mLabel = new QLabel(this);
@@ -33,20 +33,17 @@ void BatchTreePresetEditWidget::comboBoxCurrentIndexChanged(int)
 void BatchTreePresetEditWidget::setCurrentCategory(const QString& category)
 {
     mCombo->clear();
-    const QDir presets(QDir::current().absoluteFilePath("Presets"));
     if (mMode == PresetMode) {
         mLabel->setText(tr("Preset Name"));
-        const QDir folder(presets.absoluteFilePath(category + "/" + mPhase));
-        for (const QString& file : folder.entryList(QDir::Files, QDir::NoSort)) {
+        for (const QString& file : mPresets.presetFiles(category, mPhase)) {
             const QString base = QFileInfo(file).baseName();
-            const QString name = BatchFile::presetName(base);
-            mCombo->addItem(base.contains('_') ? name : base, base);
+            mCombo->addItem(PresetStore::chooserPresetName(base), base);
         }
         if (mCombo->count() > 0)
             mCombo->setCurrentIndex(0);
     } else {
         mLabel->setText(tr("Preset Category"));
-        for (const QString& folder : presets.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::NoSort))
+        for (const QString& folder : mPresets.categoryNames())
             mCombo->addItem(folder, folder);
         const int index = mCombo->findText(category);
         if (index >= 0)

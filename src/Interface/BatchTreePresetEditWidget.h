@@ -1,10 +1,11 @@
 #pragma once
-// A labelled combo box over the preset store ("Presets" under the current
-// directory): in mode 1 the preset categories, in mode 0 the presets of one
-// category for the widget's phase, shown by their names and carrying their
-// whole file base names.
+// A labelled combo box over a preset store: in mode 1 the preset
+// categories, in mode 0 the presets of one category for the widget's phase,
+// shown by their names and carrying their whole file base names.
 #include <QString>
 #include <QWidget>
+
+#include "InterfaceCore/PresetStore.h"
 
 class QComboBox;
 class QLabel;
@@ -14,7 +15,8 @@ class BatchTreePresetEditWidget : public QWidget {
 public:
     enum Mode { PresetMode = 0, CategoryMode = 1 };
 
-    BatchTreePresetEditWidget(int mode, const QString& phase, QWidget* parent = nullptr);
+    BatchTreePresetEditWidget(int mode, const QString& phase, QWidget* parent = nullptr,
+                              const PresetStore& presets = PresetStore());
 
     // The current item's data: the preset's file base name (mode 0) or the
     // category (mode 1); "" when the combo is empty.
@@ -35,6 +37,7 @@ private slots:
 private:
     int mMode;
     QString mPhase;
+    PresetStore mPresets;
     QLabel* mLabel;
     QComboBox* mCombo;
 };

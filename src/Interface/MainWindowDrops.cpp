@@ -1,4 +1,5 @@
 // The main window's drag-and-drop events.
+#include <QCoreApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QMimeData>

@@ -8,7 +8,7 @@
 
 #include "Interface/BatchDialog.h"
 #include "Interface/ExternalMaskingTool.h"
-#include "Interface/InstallRegistry.h"
+#include "InterfaceCore/InstallRegistry.h"
 #include "Interface/MainWindow.h"
 #include "Interface/PendingActions.h"
 #include "Interface/TetheredCamera.h"

@@ -322,20 +322,10 @@ void BatchDriverQt::applyPreset(const QString& phase, SettingsQt& settings)
     settings.setQString(phase.toStdString(), "PresetCategory", category);
     settings.setQString(phase.toStdString(), "Preset", name);
 
-    const QDir root(mPresetRoot.isEmpty() ? QDir::currentPath() : mPresetRoot);
-    QString presetFile;
-    // The preset folder, then the presets the application carries (the
-    // default ones, ":/Presets").
-    for (const QDir& base : {root, QDir(":/")}) {
-        const QDir folder(base.absoluteFilePath(QString("Presets/%1/%2/").arg(category, phase)));
-        if (!name.isEmpty() && presetFile.isEmpty())
-            for (const QString& file : folder.entryList(QDir::Files, QDir::NoSort))
-                if (file.contains(name) && QFileInfo(file).suffix().toLower() == "xml") {
-                    presetFile = folder.absoluteFilePath(file);
-                    break;
-                }
-    }
-    if (presetFile.isEmpty() || !QFileInfo(presetFile).isFile()) {
+    // Category and name come from the batch file: the store takes them only
+    // as single folder and file names.
+    const QString presetFile = mPresets.findPresetFile(category, phase, name);
+    if (presetFile.isEmpty()) {
         log("BatchDriver: WARNING: preset file `" + presetFile + "` not found");
         return;
     }

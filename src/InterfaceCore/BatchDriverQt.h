@@ -23,6 +23,7 @@
 #include <QThread>
 #include <QVector>
 
+#include "InterfaceCore/PresetStore.h"
 #include "VeskCore/RunSummary.h"
 
 class ApplicationContext;
@@ -42,8 +43,11 @@ public:
     const QStringList& batchFiles() const { return mBatchFiles; }
     // The store copied for every job; the application's when not set.
     void setApplicationSettings(const SettingsQt* settings) { mApplicationSettings = settings; }
-    // Where "Presets" is looked for; the current directory when empty.
-    void setPresetRoot(const QString& folder) { mPresetRoot = folder; }
+    // The presets the phases take; the application's store unless set.
+    void setPresetStore(const PresetStore& store) { mPresets = store; }
+    // The store of the one root "Presets" under the folder.
+    void setPresetRoot(const QString& folder) { mPresets = PresetStore::under(folder); }
+    const PresetStore& presetStore() const { return mPresets; }
 
     // After the run: the files that were skipped or had a failing phase, and
     // the project file each finished file wrote (empty when none).
@@ -104,7 +108,7 @@ private:
     QDir mOutputFolder;
     QString mLastPresetCategory;
     QString mLastPresetName;
-    QString mPresetRoot;
+    PresetStore mPresets;
     const SettingsQt* mApplicationSettings = nullptr;
     QStringList mFailedFiles;
     QMap<QString, QString> mProjectPaths;

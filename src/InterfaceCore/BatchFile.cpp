@@ -20,11 +20,6 @@
 
 namespace {
 
-QDir presetsRoot(const QString& root)
-{
-    return QDir(root.isEmpty() ? QDir::currentPath() : root);
-}
-
 void logText(const QString& text)
 {
     VeskCore::logLine(text.toStdString());
@@ -61,11 +56,6 @@ QString rangeText(double v)
 }
 
 // One file-name component: no separator, not "." or "..".
-bool isOneComponent(const QString& text)
-{
-    return !text.contains('/') && !text.contains('\\') && text != "." && text != ".." && !text.contains(QChar(0));
-}
-
 } // namespace
 
 bool BatchFile::canWriteInto(const QString& folder, QString* reason)
@@ -210,7 +200,7 @@ bool BatchFile::validate(const QString& path, QStringList& problems)
     for (const char* phase : {"Miravel", "Stereo", "Surface"})
         for (const char* part : {"PresetCategory", "PresetName"}) {
             const QString key = QString(phase) + part;
-            if (file.contains("Batch", key.toStdString()) && !isOneComponent(text("Batch", key)))
+            if (file.contains("Batch", key.toStdString()) && !PresetStore::isSafeComponent(text("Batch", key)))
                 problems << QString("Batch/%1: `%2` is not a single folder or file name").arg(key, text("Batch", key));
         }
     if (file.contains("Batch", "UseMasks")) {
@@ -257,8 +247,7 @@ bool BatchFile::validate(const QString& path, QStringList& problems)
 
 QString BatchFile::presetName(const QString& presetFileBaseName)
 {
-    const int underscore = presetFileBaseName.indexOf('_');
-    return underscore < 0 ? QString() : presetFileBaseName.mid(underscore + 1);
+    return PresetStore::batchPresetName(presetFileBaseName);
 }
 
 QString BatchFile::relativeDirectory(const QString& batchFolder, const QString& directory)
@@ -267,7 +256,7 @@ QString BatchFile::relativeDirectory(const QString& batchFolder, const QString& 
     return relative.isEmpty() || relative == "." ? QString("./") : relative;
 }
 
-bool BatchFile::write(const QString& path, const Choices& choices, const QString& presetRoot)
+bool BatchFile::write(const QString& path, const Choices& choices, const PresetStore& presets)
 {
     if (path.isEmpty())
         return false;
@@ -280,27 +269,28 @@ bool BatchFile::write(const QString& path, const Choices& choices, const QString
         const char* phase;
         const QString& category;
         const QString& file;
-    } presets[] = {{"Miravel", choices.miravelPresetCategory, choices.miravelPresetFile},
+    } chosen[] = {{"Miravel", choices.miravelPresetCategory, choices.miravelPresetFile},
                    {"Stereo", choices.stereoPresetCategory, choices.stereoPresetFile},
                    {"Surface", choices.surfacePresetCategory, choices.surfacePresetFile}};
-    for (const auto& p : presets) {
+    for (const auto& p : chosen) {
         // Empty values are never written: the keys stay absent.
         store.setQString("Batch", std::string(p.phase) + "PresetCategory", p.category);
         store.setQString("Batch", std::string(p.phase) + "PresetName", presetName(p.file));
     }
-    if (choices.copyPresetValues) {
-        const QDir root = presetsRoot(presetRoot);
-        for (const auto& p : presets)
+    if (choices.copyPresetValues)
+        for (const auto& p : chosen)
             if (choices.phases.contains(p.phase) && !p.category.isEmpty() && !p.file.isEmpty())
-                store.parseXml(root.absoluteFilePath(QString("Presets/%1/%2/%3.xml").arg(p.category, p.phase, p.file)),
-                               false);
-    }
+                for (const QString& file : presets.presetFiles(p.category, p.phase))
+                    if (QFileInfo(file).fileName() == p.file + ".xml") {
+                        store.parseXml(file, false);
+                        break;
+                    }
     if (choices.useMasks)
         store.setValue("Batch", "UseMasks", true);
     return store.writeXml(path, QStringList(), false, true);
 }
 
-bool BatchFile::check(const QString& path, const QString& presetRoot)
+bool BatchFile::check(const QString& path, const PresetStore& presets)
 {
     const QFileInfo info(path);
     if (!info.exists() || !info.isFile()) {
@@ -338,15 +328,8 @@ bool BatchFile::check(const QString& path, const QString& presetRoot)
     const QString category = QString::fromStdString(hasCategory ? store.getString("Batch", "MiravelPresetCategory") : "");
     const QString name = QString::fromStdString(hasName ? store.getString("Batch", "MiravelPresetName") : "");
     if (!category.isEmpty() && !name.isEmpty()) {
-        // The preset folder's, else the presets the application carries.
         int matches = 0;
-        for (const QDir& base : {presetsRoot(presetRoot), QDir(":/")}) {
-            const QDir presets(base.absoluteFilePath(QString("Presets/%1/Miravel").arg(category)));
-            if (matches == 0)
-                for (const QString& file : presets.entryList(QDir::Files))
-                    if (QFileInfo(file).baseName().contains(name))
-                        ++matches;
-        }
+        presets.findPresetFile(category, "Miravel", name, &matches);
         if (matches == 0)
             logText("BatchDialog - warning: the specified Miravel preset file does not exist");
         else if (matches > 1)

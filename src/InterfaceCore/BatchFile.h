@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "InterfaceCore/PresetStore.h"
+
 class BatchFile {
 public:
     // What the batch-file creation dialog chose.
@@ -22,20 +24,19 @@ public:
     };
 
     // The preset name of a preset file's base name: the part after its first
-    // "_", empty without one.
+    // "_", empty without one (PresetStore::batchPresetName).
     static QString presetName(const QString& presetFileBaseName);
     // A folder as stored: relative to the batch file's folder when it can
     // be, "./" for that folder itself.
     static QString relativeDirectory(const QString& batchFolder, const QString& directory);
 
-    // Writes a new batch file; presets are read from "Presets" under
-    // presetRoot (the current directory when empty). False when the file
-    // could not be written.
-    static bool write(const QString& path, const Choices& choices, const QString& presetRoot = QString());
+    // Writes a new batch file; copied preset values are read from the store.
+    // False when the file could not be written.
+    static bool write(const QString& path, const Choices& choices, const PresetStore& presets = PresetStore());
 
     // The batch dialog's check: every finding is one log line; true when the
     // file may be listed. Warnings never reject.
-    static bool check(const QString& path, const QString& presetRoot = QString());
+    static bool check(const QString& path, const PresetStore& presets = PresetStore());
 
     // The runner's reading of a batch file, before a job starts: a
     // well-formed settings XML file (an XML error is reported with its

@@ -15,6 +15,7 @@
 #include "DozuViD/CameraCalibration.h"
 #include "DozuViD/PhotoCalibration.h"
 #include "DozuViD/PhotoFile.h"
+#include "InterfaceCore/Calibration/CalibrationsManager.h"
 #include "VeskCore/Assert.h"
 #include "VeskCore/BitArray2d.h"
 #include "VeskCore/ExifReader.h"
@@ -25,16 +26,6 @@ namespace {
 double leadingNumber(const std::string& text)
 {
     return text.empty() ? 0.0 : std::strtod(text.c_str(), nullptr);
-}
-
-QString uniqueName(const QMap<QString, QString>& names, const QString& name)
-{
-    const QList<QString> used = names.values();
-    if (!used.contains(name))
-        return name;
-    for (int n = 2;; ++n)
-        if (!used.contains(name + " " + QString::number(n)))
-            return name + " " + QString::number(n);
 }
 
 void attachMask(DozuViD::Camera& camera, const QString& path, bool useMasks)
@@ -125,7 +116,9 @@ BatchPhotoImport::CameraList BatchPhotoImport::import(const QString& folder, con
     mNames.clear();
     mWarnings.clear();
     mSkipped.clear();
-    QMap<QString, VeskCore::Pointer0<DozuViD::CameraCalibration>> calibrations;
+    // The job's calibrations, one per camera model, released with the import.
+    CalibrationsManager calibrations;
+    calibrations.setExchange(CalibrationsManager::Exchange::fromSettings(settings));
     const bool useMasks = settings.contains("Batch", "UseMasks") && settings.getBool("Batch", "UseMasks");
     const QDir dir(folder);
     for (const QString& file : dir.entryList(QDir::Files | QDir::NoDotAndDotDot, QDir::Name)) {
@@ -150,8 +143,8 @@ BatchPhotoImport::CameraList BatchPhotoImport::import(const QString& folder, con
         if (!mNames.contains(model.description)) {
             const QString word = model.focalPixels > 0.0 ? QCoreApplication::translate("BatchDriverQt", "Adjusted")
                                                          : QCoreApplication::translate("BatchDriverQt", "Autocalibrated");
-            const QString name = uniqueName(mNames, word + " (" + model.description + ")");
-            calibrations[name] = makeCameraCalibration(*camera, model);
+            const QString name = calibrations.uniqueCalibrationName(word + " (" + model.description + ")");
+            calibrations.addCalibration(name, makeCameraCalibration(*camera, model));
             mNames[model.description] = name;
             if (!(model.focalPixels > 0.0)) {
                 const std::string warning = DozuViD::guessedFocalWarning(model.description.toStdString(),
@@ -160,9 +153,12 @@ BatchPhotoImport::CameraList BatchPhotoImport::import(const QString& folder, con
                 mWarnings << QString::fromStdString(warning);
             }
         }
-        camera->setCalibration(calibrations[mNames[model.description]]);
+        camera->setCalibration(calibrations.calibration(mNames[model.description]));
         cameras.push_back(camera);
         attachMask(*camera, path, useMasks);
     }
+    // What the calibration exchange knows of them (nothing is sent without
+    // its endpoint and key).
+    calibrations.lookupOnline();
     return cameras;
 }

@@ -2,8 +2,9 @@
 // A batch job's photograph folder as calibrated cameras, without asking:
 // every readable file becomes a camera (in name order), photographs of one
 // camera model (from EXIF: camera name, focal length, image size) share one
-// calibration named after the model, and with Batch/UseMasks each
-// photograph gets its ".bim" mask when one lies beside it.
+// calibration named after the model (then looked up on the calibration
+// exchange of the settings' Network group, when one is configured), and with
+// Batch/UseMasks each photograph gets its ".bim" mask when one lies beside it.
 #include <QMap>
 #include <QString>
 #include <QStringList>

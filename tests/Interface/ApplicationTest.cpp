@@ -14,6 +14,7 @@
 #include <QRadioButton>
 
 #include "ApplicationFixture.h"
+#include "Interface/Calibration/COCmanager.h"
 #include "Interface/IgnorableWarningDialog.h"
 #include "Interface/LogListenerQt.h"
 #include "InterfaceSettings/SettingsQt.h"
@@ -99,6 +100,9 @@ TEST(ApplicationStartup, StagesArriveInOrderWithTheirSplashMessages)
     EXPECT_EQ(&app.context().viewport(), static_cast<WorkspaceView*>(app.renderDocument()));
     EXPECT_NE(app.cameraKeyMapper(), nullptr);
     EXPECT_NE(app.workflowManager(), nullptr);
+    // The calibration-sharing manager is the application's child.
+    ASSERT_NE(app.cocManager(), nullptr);
+    EXPECT_EQ(app.cocManager()->parent(), &app);
     EXPECT_TRUE(Application::isSupportedImageFormat("JPG"));
     EXPECT_TRUE(Application::isSupportedImageFormat("png48"));
     EXPECT_FALSE(Application::isSupportedImageFormat("txt"));

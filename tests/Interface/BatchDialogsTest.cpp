@@ -63,8 +63,8 @@ struct Application {
     WorkspaceDocument document{context};
 };
 
-// A working folder that is also the current directory (the preset store is
-// read from there): photos/ with three files and two presets.
+// A working folder that is also the current directory: photos/ with three
+// files, and a preset store ("Presets") with two categories and a preset.
 struct Workspace {
     Workspace()
     {
@@ -81,6 +81,7 @@ struct Workspace {
     }
     ~Workspace() { QDir::setCurrent(previous); }
     QString path(const QString& name) const { return QDir(dir.path()).absoluteFilePath(name); }
+    PresetStore store() const { return PresetStore::under(dir.path()); }
     QString batch(const QString& name, const std::string& phase = "Miravel") const
     {
         const QString file = path(name);
@@ -137,7 +138,7 @@ TEST(BatchTreePhaseEditWidget, TheChainKeepsEarlierPhasesChecked)
 TEST(BatchPresetChoosers, ListTheStoreAndReportWholeBaseNames)
 {
     Workspace w;
-    BatchPresetComboWidget miravel("Miravel");
+    BatchPresetComboWidget miravel("Miravel", nullptr, w.store());
     EXPECT_EQ(miravel.presetCategory().toStdString(), "Close Range");
     EXPECT_EQ(miravel.presetChooser()->comboBox()->currentText().toStdString(), "Fine");
     EXPECT_EQ(miravel.presetName().toStdString(), "1_Fine");
@@ -147,7 +148,7 @@ TEST(BatchPresetChoosers, ListTheStoreAndReportWholeBaseNames)
     EXPECT_EQ(miravel.presetName().toStdString(), "");
 
     QDir(w.path("Presets")).removeRecursively();
-    BatchPresetComboWidget none("Miravel");
+    BatchPresetComboWidget none("Miravel", nullptr, w.store());
     EXPECT_EQ(none.presetCategory().toStdString(), "");
     EXPECT_EQ(none.presetName().toStdString(), "");
 }
@@ -156,7 +157,7 @@ TEST(BatchCreateNewDialog, OkNeedsBothFoldersAndPhasesEnableTheirPresets)
 {
     Workspace w;
     RecordingPrompts prompts;
-    BatchCreateNewDialog dialog(prompts);
+    BatchCreateNewDialog dialog(prompts, nullptr, w.store());
     QPushButton* ok = dialog.buttonBox()->button(QDialogButtonBox::Ok);
     EXPECT_EQ(ok->text().toStdString(), "Save and close");
     EXPECT_FALSE(ok->isEnabled());
@@ -307,6 +308,7 @@ TEST(BatchDialog, CreatesAFileAndRunsTheListUntilItCloses)
     const QString saveFile = w.path("created.xml");
     app.prompts.files.push_back({saveFile});
     BatchDialog dialog(app.document);
+    dialog.setPresetStore(w.store());
     dialog.createNew();
     ASSERT_EQ(dialog.tree()->topLevelItemCount(), 1);
     // One way to ask: the choices' dialog, then the file to save.

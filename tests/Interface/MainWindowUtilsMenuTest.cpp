@@ -15,7 +15,7 @@
 #include <QUrl>
 
 #include "Interface/ExternalMaskingTool.h"
-#include "Interface/InstallRegistry.h"
+#include "InterfaceCore/InstallRegistry.h"
 #include "Interface/TetheredCamera.h"
 #include "Interface/UtilsMenu.h"
 #include "MainWindowFixture.h"

@@ -103,7 +103,7 @@ TEST(BatchFileCheck, EachFindingIsOneLogLineAndOnlyErrorsReject)
         const QString file = folder.path("job.xml");
         writeBatchXml(file, c.entries);
         LogRecorder log;
-        EXPECT_EQ(BatchFile::check(file, folder.dir.path()), c.accepted);
+        EXPECT_EQ(BatchFile::check(file, PresetStore::under(folder.dir.path())), c.accepted);
         std::vector<std::string> findings;
         for (const std::string& line : log.lines())
             if (line.find("BatchDialog") != std::string::npos)
@@ -121,10 +121,10 @@ TEST(BatchFileCheck, MissingAndNonXmlFilesAreRejected)
 {
     BatchFolder folder;
     LogRecorder log;
-    EXPECT_FALSE(BatchFile::check(folder.path("absent.xml"), folder.dir.path()));
+    EXPECT_FALSE(BatchFile::check(folder.path("absent.xml"), PresetStore::under(folder.dir.path())));
     EXPECT_TRUE(log.contains("BatchDialog - invalid batch file: file does not exist"));
     touch(folder.path("garbage.xml"));
-    EXPECT_FALSE(BatchFile::check(folder.path("garbage.xml"), folder.dir.path()));
+    EXPECT_FALSE(BatchFile::check(folder.path("garbage.xml"), PresetStore::under(folder.dir.path())));
     EXPECT_TRUE(log.contains("BatchDialog - invalid batch file: `InputDirectory` not found"));
 }
 
@@ -168,7 +168,7 @@ TEST(BatchFileWrite, RoundTripsThroughTheSettingsWriter)
         choices.copyPresetValues = c.copy;
         choices.useMasks = c.masks;
         const QString file = folder.path("job.xml");
-        ASSERT_TRUE(BatchFile::write(file, choices, folder.dir.path()));
+        ASSERT_TRUE(BatchFile::write(file, choices, PresetStore::under(folder.dir.path())));
 
         SettingsQt read(file);
         EXPECT_EQ(read.getString("Batch", "InputDirectory"), "photos");
@@ -190,7 +190,7 @@ TEST(BatchFileWrite, RoundTripsThroughTheSettingsWriter)
         EXPECT_EQ(reread.categoryKeys(QString()), read.categoryKeys(QString()));
         for (const QString& key : read.categoryKeys(QString()))
             EXPECT_EQ(reread.value(key), read.value(key)) << key.toStdString();
-        EXPECT_TRUE(BatchFile::check(file, folder.dir.path()));
+        EXPECT_TRUE(BatchFile::check(file, PresetStore::under(folder.dir.path())));
     }
 }
 
@@ -201,12 +201,12 @@ TEST(BatchFileWrite, RelativeFoldersSurviveAMoveOfTheThree)
     choices.inputDirectory = folder.path("photos");
     choices.outputDirectory = folder.path("out");
     choices.phases = "Miravel";
-    ASSERT_TRUE(BatchFile::write(folder.path("job.xml"), choices, folder.dir.path()));
+    ASSERT_TRUE(BatchFile::write(folder.path("job.xml"), choices, PresetStore::under(folder.dir.path())));
     QTemporaryDir elsewhere;
     const QString moved = QDir(elsewhere.path()).absoluteFilePath("moved");
     ASSERT_TRUE(QDir().rename(folder.dir.path(), moved));
     LogRecorder log;
-    EXPECT_TRUE(BatchFile::check(QDir(moved).absoluteFilePath("job.xml"), moved));
+    EXPECT_TRUE(BatchFile::check(QDir(moved).absoluteFilePath("job.xml"), PresetStore::under(moved)));
     EXPECT_FALSE(log.contains("does not contain 3 or more files"));
     QDir(moved).removeRecursively();
 }

@@ -200,10 +200,9 @@ TEST(BatchRunnerOnTheObjectRing, AFailingFileStopsAloneAndEveryGoodPhaseIsSaved)
     EXPECT_FALSE(textured->getProperty("ElapsedTime").empty());
 }
 
-// The default presets come with the application: a job that names them
-// finds them without a preset folder and warns of nothing; a job that names
-// none still gets the warnings.
-TEST(BatchRunner, TheDefaultPresetsComeWithTheApplication)
+// The shipped presets: a job that names them finds them and warns of
+// nothing; a job that names none still gets the warnings.
+TEST(BatchRunner, TheShippedPresetsAreFoundByName)
 {
     InterfaceTest::ensureApplication();
     QTemporaryDir dir;
@@ -222,7 +221,7 @@ TEST(BatchRunner, TheDefaultPresetsComeWithTheApplication)
         SCOPED_TRACE(file.toStdString());
         ApplicationContext context(&application);
         BatchDriverQt runner(context);
-        runner.setPresetRoot(dir.path());
+        runner.setPresetStore(PresetStore({InterfaceTest::shippedPresets()}));
         runner.addBatchFile(file);
         LogRecorder log;
         runner.start();

@@ -1,11 +1,14 @@
 #include "InterfaceCore/InterfaceTestSupport.h"
 
 #include <fstream>
+#include <memory>
 
 #include <QApplication>
 #include <QDir>
+#include <QTcpSocket>
 
 #include "Workspace/WorkspaceAsyncLoader.h"
+#include "support/TestPaths.h"
 #include "Workspace/WorkspaceSerializer.h"
 
 namespace InterfaceTest {
@@ -21,6 +24,51 @@ void ensureApplication()
     static char name[] = "test_InterfaceCore";
     static char* argv[] = {name, nullptr};
     new QApplication(argc, argv);
+}
+
+HttpStub::HttpStub(QByteArray response) : mResponse(std::move(response))
+{
+    mServer.listen(QHostAddress::LocalHost, 0);
+    connect(&mServer, &QTcpServer::newConnection, this, [this] {
+        QTcpSocket* socket = mServer.nextPendingConnection();
+        auto request = std::make_shared<QByteArray>();
+        connect(socket, &QTcpSocket::readyRead, this, [this, socket, request] {
+            *request += socket->readAll();
+            const int end = request->indexOf("\r\n\r\n");
+            if (end < 0)
+                return;
+            int length = 0;
+            for (const QByteArray& line : request->left(end).split('\n'))
+                if (line.toLower().startsWith("content-length:"))
+                    length = line.mid(15).trimmed().toInt();
+            if (request->size() < end + 4 + length)
+                return;
+            mBody = request->mid(end + 4, length);
+            mHeaders = request->left(end);
+            ++mRequests;
+            request->clear();
+            if (!mResponse.isEmpty()) {
+                socket->write(mResponse);
+                socket->disconnectFromHost();
+            }
+        });
+    });
+}
+
+std::string HttpStub::url() const
+{
+    return "http://127.0.0.1:" + std::to_string(mServer.serverPort()) + "/net/message.php";
+}
+
+QByteArray httpOk(const QByteArray& body)
+{
+    return "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: " + QByteArray::number(body.size()) +
+           "\r\nConnection: close\r\n\r\n" + body;
+}
+
+QString shippedPresets()
+{
+    return QDir(QString::fromUtf8(VESK_TEST_SOURCE_DIR)).absoluteFilePath("../presets");
 }
 
 void touch(const QString& path)

@@ -5,8 +5,11 @@
 #include <string>
 #include <vector>
 
+#include <QByteArray>
+#include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QTcpServer>
 
 #include "VeskCore/Logger.h"
 #include "VeskCore/ProgressBar.h"
@@ -15,6 +18,9 @@ namespace InterfaceTest {
 
 // Creates the program's QApplication once (offscreen unless a platform is set).
 void ensureApplication();
+
+// The presets folder the program ships (presets/ of the source tree).
+QString shippedPresets();
 
 // Writes a file of one byte at the path.
 void touch(const QString& path);
@@ -63,6 +69,29 @@ private:
 // What a project file holds, as "oriented/cameras sparse dense meshes
 // textured" ("20+" for at least 20 oriented), or "unreadable".
 std::string projectSummary(const QString& path);
+
+// A local HTTP server on 127.0.0.1 that answers every request with the
+// canned response (none: it reads the request and stays silent). It keeps
+// the last request's body and headers and counts the requests.
+class HttpStub : public QObject {
+public:
+    explicit HttpStub(QByteArray response);
+    std::string url() const;
+    void setResponse(const QByteArray& response) { mResponse = response; }
+    QByteArray body() const { return mBody; }
+    QByteArray headers() const { return mHeaders; }
+    int requests() const { return mRequests; }
+
+private:
+    QTcpServer mServer;
+    QByteArray mResponse;
+    QByteArray mBody;
+    QByteArray mHeaders;
+    int mRequests = 0;
+};
+
+// An HTTP 200 response with the body.
+QByteArray httpOk(const QByteArray& body);
 
 // Writes a settings XML file with the entries of the "Batch" category.
 void writeBatchXml(const QString& path, const std::vector<std::pair<std::string, std::string>>& entries);

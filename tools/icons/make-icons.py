@@ -209,6 +209,16 @@ def draw(name):
         for x0, y0, sx, sy in ((3, 3, 1, 1), (28, 3, -1, 1), (3, 28, 1, -1), (28, 28, -1, -1)):
             line(img, x0, y0, x0 + 6 * sx, y0, 2.5, DARK)
             line(img, x0, y0, x0, y0 + 6 * sy, 2.5, DARK)
+    elif name in ("Locked", "Unlocked"):
+        # A padlock: the body, and the shackle closed or swung open.
+        rect(img, 7, 15, 25, 28, GREY)
+        rect(img, 15, 19, 17, 24, WHITE)
+        shift = 0 if name == "Locked" else 8
+        for i in range(40):
+            a = math.pi * i / 39
+            disc(img, 16 + shift + 6 * math.cos(a), 11 - 6 * math.sin(a), 1.4, GREY)
+        rect(img, 9 + shift, 11, 12 + shift, 15 if name == "Locked" else 13, GREY)
+        rect(img, 21 + shift, 11, 24 + shift, 15, GREY)
     else:
         sys.exit("unknown icon " + name)
     return img
@@ -217,7 +227,7 @@ def draw(name):
 NAMES = ["Open", "Clear", "Import", "TivoraFromCorvane", "Save", "SaveAs", "Quit", "EmptyHistory", "SfMWizard", "StereoWizard",
          "MeshWizard", "TexturedMeshWizard", "AddPhotosToWS", "Undo", "Redo", "SelectPoints", "SelectPoly",
          "DeleteSelectedPoints", "InverseSelection", "ColorSelection", "SelectByPlane", "SelectByTriangle",
-         "LayerCopy", "LayerCut", "Help", "FitInViewGrayscale", "ZoomInGrayscale", "ZoomOutGrayscale"]
+         "LayerCopy", "LayerCut", "Help", "FitInViewGrayscale", "ZoomInGrayscale", "ZoomOutGrayscale", "Locked", "Unlocked"]
 
 if __name__ == "__main__":
     out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(

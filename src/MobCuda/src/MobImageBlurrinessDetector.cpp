@@ -16,14 +16,22 @@ unsigned int MobImageBlurrinessDetector::kernelSize(double sigma) const
     return static_cast<unsigned int>(2 * half + 1);
 }
 
-void MobImageBlurrinessDetector::blurBase(MobImage<float> image, MobImage<float>& blurred, int power)
+MobImage<float> MobImageBlurrinessDetector::gaussianBlur(MobImage<float> image, double sigma, unsigned int size)
 {
-    (void)power;
-    const double sigma0 = std::sqrt(1.6 * 1.6 - static_cast<double>(mInitialBlur) * mInitialBlur);
-    blurred = MobImageSymmetricConvolver::gaussianBlur(image, sigma0, kernelSize(sigma0));
+    return MobImageSymmetricConvolver::gaussianBlur(image, sigma, size);
 }
 
-MobImage<float> MobImageBlurrinessDetector::scaleNormalizedLaplacian(MobImage<float> blurred, int power)
+void MobImageBlurrinessDetector::blurLevel(MobImage<float> image, MobImage<float>& blurred, int power)
+{
+    const double b = std::pow(2.0, static_cast<double>(mScaleExponent));
+    const double a = b * 1.6;
+    const double sigma = power == -1
+                             ? std::sqrt((a / b) * (a / b) - static_cast<double>(mInitialBlur) * mInitialBlur)
+                             : std::sqrt(1.0 - 1.0 / (b * b)) * a * std::pow(b, static_cast<double>(power));
+    blurred = gaussianBlur(image, sigma, kernelSize(sigma));
+}
+
+MobImage<float> MobImageBlurrinessDetector::laplacian(MobImage<float> blurred, int power)
 {
     MobImage<float> kernel(3, 3, 1, 1, -1.0f);
     std::fill(kernel.mData, kernel.mData + 9, 1.0f);
@@ -42,14 +50,14 @@ void MobImageBlurrinessDetector::buildPyramid(MobImage<float> image, MobImage<fl
     if (levels <= 0)
         return;
     const double k = std::pow(2.0, static_cast<double>(mScaleExponent));
-    blurBase(image, blurred[0], -1);
-    laplacians[0] = scaleNormalizedLaplacian(blurred[0], -1);
+    blurLevel(image, blurred[0], -1);
+    laplacians[0] = laplacian(blurred[0], -1);
     for (int l = 1; l < levels; ++l) {
         MobImage<float> down =
             MobImageWarperLUT::resize(blurred[l - 1], blurred[l - 1].mWidth / 2, blurred[l - 1].mHeight / 2, true);
         const double sigma = std::sqrt(1.0 - 1.0 / (k * k)) * k * 1.6;
-        blurred[l] = MobImageSymmetricConvolver::gaussianBlur(down, sigma, kernelSize(sigma));
-        laplacians[l] = scaleNormalizedLaplacian(blurred[l], 0);
+        blurred[l] = gaussianBlur(down, sigma, kernelSize(sigma));
+        laplacians[l] = laplacian(blurred[l], 0);
     }
 }
 
@@ -77,8 +85,22 @@ bool MobImageBlurrinessDetector::isExtremum(const MobImage<float>& lap, unsigned
     return kind != None;
 }
 
-float MobImageBlurrinessDetector::compute(MobImage<float> image, float distanceThreshold,
-                                          MobImage<float>& distanceImage)
+float MobImageBlurrinessDetector::detect(MobImage<float> image)
+{
+    return score(image, nullptr);
+}
+
+float MobImageBlurrinessDetector::detect(MobImage<float> image, float distanceThreshold,
+                                         MobImage<float>& distanceImage)
+{
+    MobImage<float> accumulator(image.mWidth, image.mHeight, 1, 1, -1.0f);
+    std::fill(accumulator.mData, accumulator.mData + accumulator.elementCount(), 0.0f);
+    const float measure = score(image, &accumulator);
+    distanceImage = MobImageDistanceTransformBuilder::build(accumulator, distanceThreshold);
+    return measure;
+}
+
+float MobImageBlurrinessDetector::score(MobImage<float> image, MobImage<float>* accumulator)
 {
     VESK_ASSERT(image.mChannels == 1, "image must have only one channel");
     VESK_ASSERT(image.mDepth == 1, "image must have only one slice");
@@ -87,8 +109,6 @@ float MobImageBlurrinessDetector::compute(MobImage<float> image, float distanceT
     std::uint64_t n = 0;
     for (const auto& l : laplacians)
         n += static_cast<std::uint64_t>(l.mWidth) * l.mHeight;
-    MobImage<float> accumulator(image.mWidth, image.mHeight, 1, 1, -1.0f);
-    std::fill(accumulator.mData, accumulator.mData + accumulator.elementCount(), 0.0f);
     float measure = 0.0f;
     for (int i = 0; i < 3; ++i) {
         const MobImage<float>& lap = laplacians[i];
@@ -99,11 +119,10 @@ float MobImageBlurrinessDetector::compute(MobImage<float> image, float distanceT
                     continue;
                 const float g = std::fabs(lap.mData[lap.index(x, y, 0, 0)]);
                 const unsigned int ax = x << i, ay = y << i;
-                if (ax < accumulator.mWidth && ay < accumulator.mHeight)
-                    accumulator.mData[accumulator.index(ax, ay, 0, 0)] += g;
+                if (accumulator && ax < accumulator->mWidth && ay < accumulator->mHeight)
+                    accumulator->mData[accumulator->index(ax, ay, 0, 0)] += g;
                 measure += g / static_cast<float>(n);
             }
     }
-    distanceImage = MobImageDistanceTransformBuilder::build(accumulator, distanceThreshold);
     return measure;
 }

@@ -13,3 +13,8 @@ MobImage<float> MobImageGrayscaler::grayscale(MobImage<float> source, const std:
     });
     return destination;
 }
+
+MobImage<float> MobImageGrayscaler::convert(MobImage<float> source)
+{
+    return grayscale(source, {0.2989360f, 0.5870430f, 0.1140209f});
+}

@@ -13,18 +13,34 @@ public:
     {
     }
 
-    float compute(MobImage<float> image, float distanceThreshold, MobImage<float>& distanceImage);
+    // The score of a one-channel, one-slice image: the sum over the three
+    // levels' extrema (borders excluded) of |response| / the levels' pixel
+    // count. With the distance image: the distance from every pixel to the
+    // nearest one whose accumulated response reaches the threshold.
+    float detect(MobImage<float> image);
+    float detect(MobImage<float> image, float distanceThreshold, MobImage<float>& distanceImage);
+    float compute(MobImage<float> image, float distanceThreshold, MobImage<float>& distanceImage)
+    {
+        return detect(image, distanceThreshold, distanceImage);
+    }
 
     enum Extremum { None = 0, Maximum = 1, Minimum = 2 };
 
     void buildPyramid(MobImage<float> image, MobImage<float> laplacians[], MobImage<float> blurred[],
                       int levels = 3);
-    void blurBase(MobImage<float> image, MobImage<float>& blurred, int power);
-    MobImage<float> scaleNormalizedLaplacian(MobImage<float> blurred, int power);
+    // The blur of a level: for power -1 from the input blur up to 1.6, else
+    // the step from 1.6 b^power to the next scale (b = 2^scaleExponent).
+    void blurLevel(MobImage<float> image, MobImage<float>& blurred, int power);
+    void blurBase(MobImage<float> image, MobImage<float>& blurred, int power) { blurLevel(image, blurred, power); }
+    MobImage<float> laplacian(MobImage<float> blurred, int power);
+    MobImage<float> scaleNormalizedLaplacian(MobImage<float> blurred, int power) { return laplacian(blurred, power); }
     bool isExtremum(const MobImage<float>& laplacian, unsigned int x, unsigned int y, Extremum& kind) const;
+    static MobImage<float> gaussianBlur(MobImage<float> image, double sigma, unsigned int size);
+    // 2 x ceil(sigma x kernelExtent) + 1, at least 3.
+    unsigned int kernelSize(double sigma) const;
 
 private:
-    unsigned int kernelSize(double sigma) const;
+    float score(MobImage<float> image, MobImage<float>* accumulator);
 
     float mInitialBlur;
     float mKernelExtent;

@@ -30,4 +30,11 @@ public:
     // undefined value everywhere and receives the convolution.
     static void convolve(MobImage<float> source, MobImage<float> kernel, MobImage<float>& destination,
                          bool skipUndefined);
+    // Into a new image of the source's sizes.
+    static MobImage<float> convolve(MobImage<float> source, MobImage<float> kernel, bool skipUndefined)
+    {
+        MobImage<float> destination;
+        convolve(source, kernel, destination, skipUndefined);
+        return destination;
+    }
 };

@@ -20,6 +20,7 @@ public:
     // The distance image of a one-channel image, in pixels.
     static void build(MobImage<float>& destination, MobImage<float> source, float threshold);
     static MobImage<float> build(MobImage<float> source, float threshold);
+    static MobImage<float> distanceImage(MobImage<float> source, float threshold) { return build(source, threshold); }
     // In place on a buffer: squared distances, as compute.
     static void build(float* buffer, int width, int height, int depth, float threshold);
 

@@ -42,6 +42,12 @@ private:
 class MobImageGrayscaler {
 public:
     // One weight per channel; another count is reported and gives an empty
-    // image.
+    // image (no row is read with too few weights).
     static MobImage<float> grayscale(MobImage<float> source, const std::vector<float>& weights);
+    static MobImage<float> convert(MobImage<float> source, const std::vector<float>& weights)
+    {
+        return grayscale(source, weights);
+    }
+    // Red, green and blue weighted 0.2989360, 0.5870430 and 0.1140209.
+    static MobImage<float> convert(MobImage<float> source);
 };

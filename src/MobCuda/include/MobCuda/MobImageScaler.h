@@ -31,4 +31,5 @@ class MobImageScaler {
 public:
     static void shiftAndScale(MobImage<float> image, float offset, float factor);
     static void scale(MobImage<float> image, float factor) { shiftAndScale(image, 0.0f, factor); }
+    static void scale(MobImage<float> image, float offset, float factor) { shiftAndScale(image, offset, factor); }
 };

@@ -5,61 +5,16 @@
 
 #include <QCoreApplication>
 #include <QNetworkReply>
-#include <QTcpServer>
-#include <QTcpSocket>
 
-#include "Interface/NetworkMessageManager.h"
+#include "InterfaceCore/NetworkMessageManager.h"
 #include "InterfaceCore/InterfaceTestSupport.h"
 
 namespace {
 
+using InterfaceTest::HttpStub;
+using InterfaceTest::httpOk;
+
 const std::string kKey = "k3y0123456789abcdefghijklm";
-
-// Answers every request with the canned response (none: stays silent).
-class HttpStub : public QObject {
-public:
-    explicit HttpStub(QByteArray response) : mResponse(std::move(response))
-    {
-        mServer.listen(QHostAddress::LocalHost, 0);
-        connect(&mServer, &QTcpServer::newConnection, this, [this] {
-            QTcpSocket* socket = mServer.nextPendingConnection();
-            connect(socket, &QTcpSocket::readyRead, this, [this, socket] {
-                mRequest += socket->readAll();
-                int end = mRequest.indexOf("\r\n\r\n");
-                if (end < 0)
-                    return;
-                int length = 0;
-                for (const QByteArray& line : mRequest.left(end).split('\n'))
-                    if (line.toLower().startsWith("content-length:"))
-                        length = line.mid(15).trimmed().toInt();
-                if (mRequest.size() < end + 4 + length)
-                    return;
-                mBody = mRequest.mid(end + 4, length);
-                mHeaders = mRequest.left(end);
-                if (!mResponse.isEmpty()) {
-                    socket->write(mResponse);
-                    socket->disconnectFromHost();
-                }
-            });
-        });
-    }
-    std::string url() const { return "http://127.0.0.1:" + std::to_string(mServer.serverPort()) + "/net/message.php"; }
-    QByteArray body() const { return mBody; }
-    QByteArray headers() const { return mHeaders; }
-
-private:
-    QTcpServer mServer;
-    QByteArray mResponse;
-    QByteArray mRequest;
-    QByteArray mBody;
-    QByteArray mHeaders;
-};
-
-QByteArray httpOk(const QByteArray& body)
-{
-    return "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: " + QByteArray::number(body.size()) +
-           "\r\nConnection: close\r\n\r\n" + body;
-}
 
 struct NetworkFixture : ::testing::Test {
     void SetUp() override

@@ -1,4 +1,4 @@
-#include "Interface/NetworkMessageManager.h"
+#include "InterfaceCore/NetworkMessageManager.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>

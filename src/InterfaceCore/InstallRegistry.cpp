@@ -1,4 +1,4 @@
-#include "Interface/InstallRegistry.h"
+#include "InterfaceCore/InstallRegistry.h"
 
 #include <QCoreApplication>
 #include <QDir>
