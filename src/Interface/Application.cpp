@@ -20,6 +20,7 @@
 
 #include "Interface/ApplicationInfo.h"
 #include "Interface/CrashReportDialog.h"
+#include "Interface/QtSoundPlayer.h"
 #include "Interface/IgnorableWarningDialog.h"
 #include "Interface/CentralWidget.h"
 #include "Interface/LogListenerOgre.h"
@@ -177,6 +178,8 @@ void Application::build(int& argc, char** argv)
 
     mSettings = new SettingsQt(true, true);
     mContext.setSettings(mSettings);
+    mSound = std::make_unique<QtSoundPlayer>();
+    mContext.setSound(mSound.get());
     mContext.setTemporaryFolderCleaner([this] { cleanTemporaryFolder(true); });
 
     // Style sheet (read as UTF-8).
@@ -291,6 +294,8 @@ Application::~Application()
     delete mWorkspaceDocument;
     mWorkspaceDocument = nullptr;
     mContext.setSettings(nullptr);
+    mContext.setSound(nullptr);
+    mSound.reset();
     delete mSettings;
     mSettings = nullptr;
     delete mSplash;

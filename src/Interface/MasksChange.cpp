@@ -13,6 +13,7 @@
 #include "DozuViD/Camera.h"
 #include "DozuViD/CameraCalibration.h"
 #include "Interface/MainWindow.h"
+#include "InterfaceCore/InterfaceHelpers.h"
 #include "VeskCore/ProgressBar.h"
 #include "Workspace/ApplicationContext.h"
 #include "Workspace/UserPrompts.h"
@@ -57,8 +58,8 @@ bool readMask(const QString& file, bool ownName, const MasksChange::Photo& photo
 
 const QStringList& MasksChange::suffixes()
 {
-    static const QStringList list{".bim",        "_mask.png",  "_masked.png",  "_mask.jpg",   "_masked.jpg",
-                                  "_mask.tif",   "_masked.tif", "_mask.tiff",  "_masked.tiff", ""};
+    // The photo-import suffixes, then the photo's own name.
+    static const QStringList list = imageMaskSuffixes() + QStringList{QString()};
     return list;
 }
 
@@ -87,24 +88,20 @@ MasksChange::Result MasksChange::load(const QString& folder, const std::vector<P
     Result result;
     progress.start(kProgressText, false, false);
     progress.resetTicks(static_cast<unsigned>(photos.size()), kProgressText);
-    const QDir dir(folder);
     for (std::size_t i = 0; i < photos.size(); ++i) {
         const Photo& photo = photos[i];
-        const QFileInfo info(photo.path);
-        const QString fileName = info.fileName();
-        const QString baseName = info.completeBaseName();
         VeskCore::BitArray2d mask;
         bool found = false;
-        for (const QString& suffix : suffixes()) {
-            // The photo's file name with the suffix, else its base name.
-            for (const QString& name : {fileName, baseName}) {
-                const QString candidate = dir.filePath(name + suffix);
-                if (!QFileInfo(candidate).isFile())
-                    continue;
-                if (readMask(candidate, suffix.isEmpty(), photo, mask)) {
-                    found = true;
-                    break;
-                }
+        // The photo's file name with each suffix, else its base name; the
+        // last suffix that reads as a mask of the photo's size wins.
+        QString matched;
+        for (const ImageMaskCandidate& candidate :
+             imageMaskCandidates(folder, QFileInfo(photo.path).fileName(), suffixes())) {
+            if ((found && candidate.suffix == matched) || !QFileInfo(candidate.path).isFile())
+                continue;
+            if (readMask(candidate.path, candidate.suffix.isEmpty(), photo, mask)) {
+                found = true;
+                matched = candidate.suffix;
             }
         }
         if (found) {

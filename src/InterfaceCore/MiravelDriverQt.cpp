@@ -12,6 +12,7 @@
 #include "Workspace/ApplicationContext.h"
 #include "Workspace/SceneLevelling.h"
 #include "Workspace/UpAxis.h"
+#include "Workspace/WorkspaceDocument.h"
 
 namespace {
 

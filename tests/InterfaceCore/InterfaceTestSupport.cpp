@@ -4,8 +4,11 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
+#include <QProcess>
 
 #include "Workspace/WorkspaceAsyncLoader.h"
+#include "support/TestPaths.h"
 #include "Workspace/WorkspaceSerializer.h"
 
 namespace InterfaceTest {
@@ -26,6 +29,20 @@ void ensureApplication()
 void touch(const QString& path)
 {
     std::ofstream(path.toStdString()) << "x";
+}
+
+bool taggedPhoto(const char* fixture, const QString& path, const QStringList& tags)
+{
+    const QString from = QString::fromStdString(std::string(VESK_TEST_DATA_DIR) + "/exif/" + fixture);
+    QFile::remove(path);
+    if (!QFile::copy(from, path))
+        return false;
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+    if (tags.isEmpty())
+        return true;
+    QProcess exiftool;
+    exiftool.start("exiftool", QStringList{"-q", "-overwrite_original"} + tags + QStringList{path});
+    return exiftool.waitForFinished(30000) && exiftool.exitStatus() == QProcess::NormalExit && exiftool.exitCode() == 0;
 }
 
 LogRecorder::LogRecorder()
