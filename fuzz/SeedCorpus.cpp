@@ -30,8 +30,10 @@
 #include "photoconsistency/PhotometricPly.h"
 #include "support/PszFixture.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 
 #include <filesystem>
 #include <array>
@@ -583,6 +585,24 @@ Seeds makeSeeds(const std::string& target, const std::string& scratch)
         seeds.emplace_back("all-phases-with-values", batchFileText(scratch, "MiravelStereoSurfaceTexture", true));
     } else if (target == "settings_ini") {
         seeds.emplace_back("saved", iniFile(scratch));
+    } else if (target == "calibration_files") {
+        seeds.emplace_back("report", chosen(0, "# Calibration results generated with Ovt Ruvek v. 1.2\n#\n#\n#\n"
+                                               "Camera: Tester\n\n\n\nfx: 3000 fy: 3001\ncx: 1500 cy: 1000\n\n"
+                                               "k1: 0.1 k2: 0.01 k3: 0\np1: 0 p2: 0\nskew: 0\n"));
+        seeds.emplace_back("xml", chosen(1, "<?xml version=\"1.0\"?>\n<Calibrations><CameraCalibration>"
+                                            "<InternalOpenCV fx=\"2000\" fy=\"2000\" cx=\"800\" cy=\"600\" k1=\"0.1\"/>"
+                                            "</CameraCalibration></Calibrations>\n"));
+        std::string frames;
+        for (int width : {8, 4}) {
+            QImage image(width, 4, QImage::Format_RGB32);
+            image.fill(Qt::gray);
+            QByteArray bytes;
+            QBuffer buffer(&bytes);
+            buffer.open(QIODevice::WriteOnly);
+            image.save(&buffer, "JPG");
+            frames += bytes.toStdString();
+        }
+        seeds.emplace_back("two-jpegs", chosen(2, frames));
     } else if (target == "wkt") {
         const std::string geogcs = "GEOGCS[\"GCS_WGS_1984\",DATUM[\"D_WGS_1984\",SPHEROID[\"WGS_1984\",6378137.0,"
                                    "298.257223563]],PRIMEM[\"Greenwich\",0.0],UNIT[\"Degree\",0.0174532925199433]]";
