@@ -20,7 +20,13 @@ void waitForFuture(QFuture<void> future)
         watcher->deleteLater();
         future.waitForFinished();
     });
-    if (watcher->future() != future)
-        watcher->setFuture(future);
+    // A finished future still reports finished() through the loop.
+    watcher->setFuture(future);
     loop.exec(QEventLoop::ExcludeUserInputEvents);
+}
+
+bool waitForFutureWithEventLoop(QFuture<bool> future)
+{
+    waitForFuture(QFuture<void>(future));
+    return future.resultCount() > 0 ? future.resultAt(0) : false;
 }
