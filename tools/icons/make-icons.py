@@ -194,6 +194,14 @@ def draw(name):
             disc(img, 16 + 5 * math.cos(a), 12 - 5 * math.sin(a), 1.8, WHITE)
         rect(img, 15, 16, 18, 21, WHITE)
         disc(img, 16.5, 24.5, 2, WHITE)
+    elif name in ("LeftArrow", "RightArrow"):
+        # The find bar's previous and next buttons.
+        if name == "RightArrow":
+            rect(img, 5, 13, 18, 19, GREY)
+            triangle(img, [(17, 6), (17, 26), (28, 16)], GREY)
+        else:
+            rect(img, 14, 13, 27, 19, GREY)
+            triangle(img, [(15, 6), (15, 26), (4, 16)], GREY)
     else:
         sys.exit("unknown icon " + name)
     return img
@@ -202,7 +210,7 @@ def draw(name):
 NAMES = ["Open", "Clear", "Import", "TivoraFromCorvane", "Save", "SaveAs", "Quit", "EmptyHistory", "SfMWizard", "StereoWizard",
          "MeshWizard", "TexturedMeshWizard", "AddPhotosToWS", "Undo", "Redo", "SelectPoints", "SelectPoly",
          "DeleteSelectedPoints", "InverseSelection", "ColorSelection", "SelectByPlane", "SelectByTriangle",
-         "LayerCopy", "LayerCut", "Help"]
+         "LayerCopy", "LayerCut", "Help", "LeftArrow", "RightArrow"]
 
 if __name__ == "__main__":
     out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(
