@@ -180,6 +180,16 @@ void Application::build(int& argc, char** argv)
     mContext.setSettings(mSettings);
     mSound = std::make_unique<QtSoundPlayer>();
     mContext.setSound(mSound.get());
+    // The crash report of a signal runs in a fresh image: it is told the
+    // report service's address.
+    const std::string reportServer = mSettings->getString("Network", "CrashReportServer");
+    if (!reportServer.empty()) {
+        std::vector<std::string> reportArguments{"--crash-report", "%DUMP%", "--crash-report-server", reportServer};
+        if (arguments().contains("--test-auto-close"))
+            reportArguments.push_back("--test-auto-close");
+        Platform::CrashSignals::install(Platform::CrashSignals::dumpPath(), ApplicationInfo::kVersion,
+                                        mOptions.reportProgram, reportArguments);
+    }
     mContext.setTemporaryFolderCleaner([this] { cleanTemporaryFolder(true); });
 
     // Style sheet (read as UTF-8).
@@ -364,8 +374,14 @@ void Application::_onUnhandledException()
 {
     if (mProgressBar)
         mProgressBar->finish();
-    CrashReportDialog dialog(qtext(Platform::CrashSignals::dumpPath()),
-                             arguments().contains("--test-auto-close") ? 500 : 0);
+    CrashReportDialog::Setup setup;
+    setup.dumpPath = qtext(Platform::CrashSignals::dumpPath());
+    setup.logFolder = qtext(mLogFolder);
+    setup.server = mSettings ? qtext(mSettings->getString("Network", "CrashReportServer")) : QString();
+    setup.prompts = &prompts();
+    setup.progress = mProgressBar;
+    setup.autoCloseMs = arguments().contains("--test-auto-close") ? 500 : 0;
+    CrashReportDialog dialog(setup);
     prompts().exec(dialog);
     std::fflush(nullptr);
     ::_exit(1);
