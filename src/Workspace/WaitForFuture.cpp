@@ -24,9 +24,3 @@ void waitForFuture(QFuture<void> future)
     watcher->setFuture(future);
     loop.exec(QEventLoop::ExcludeUserInputEvents);
 }
-
-bool waitForFutureWithEventLoop(QFuture<bool> future)
-{
-    waitForFuture(QFuture<void>(future));
-    return future.resultCount() > 0 ? future.resultAt(0) : false;
-}

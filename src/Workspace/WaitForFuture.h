@@ -8,6 +8,12 @@
 #include <QFuture>
 
 void waitForFuture(QFuture<void> future);
-// The same wait; the future's first result, false when it has none (it
-// was cancelled before producing one).
-bool waitForFutureWithEventLoop(QFuture<bool> future);
+
+// The same wait; the future's first result, a default value (false, 0,
+// null) when it has none (it was cancelled before producing one).
+template <class T>
+T waitForFutureWithEventLoop(QFuture<T> future)
+{
+    waitForFuture(QFuture<void>(future));
+    return future.resultCount() > 0 ? future.resultAt(0) : T();
+}

@@ -183,6 +183,7 @@ TEST(WaitForFuture, PaintsAndRunsQueuedCallsWhileWaiting)
     done.waitForFinished();
     EXPECT_TRUE(waitForFutureWithEventLoop(done));
     EXPECT_FALSE(waitForFutureWithEventLoop(QFuture<bool>()));
+    EXPECT_EQ(waitForFutureWithEventLoop(QtConcurrent::run([] { return 2.5; })), 2.5);
     waitForFuture(QFuture<void>());
 
     CountingWidget widget;
