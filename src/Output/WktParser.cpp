@@ -130,15 +130,15 @@ double wktNumberField(const std::vector<std::string>& fields, std::size_t index,
     return index < fields.size() ? wktNumber(fields[index]) : fallback;
 }
 
-bool contains(const std::string& text, const char* part) { return text.find(part) != std::string::npos; }
+bool wktContains(const std::string& text, const char* part) { return text.find(part) != std::string::npos; }
 
 enum class WktProjectionKind { TransverseMercator, Lambert, Other };
 
 WktProjectionKind wktProjectionKind(const std::string& projection)
 {
-    if (contains(projection, "Transverse_Mercator") || contains(projection, "Gauss_Kruger"))
+    if (wktContains(projection, "Transverse_Mercator") || wktContains(projection, "Gauss_Kruger"))
         return WktProjectionKind::TransverseMercator;
-    if (contains(projection, "Lambert_Conformal_Conic"))
+    if (wktContains(projection, "Lambert_Conformal_Conic"))
         return WktProjectionKind::Lambert;
     return WktProjectionKind::Other;
 }
