@@ -37,6 +37,8 @@ const std::vector<Target>& targets()
         {"psz", psz},
         {"batch_file", batchFile},
         {"settings_ini", settingsIni},
+        {"calibration_files", calibrationFiles},
+        {"wkt", wkt},
     };
     return all;
 }

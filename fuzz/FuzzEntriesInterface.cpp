@@ -1,11 +1,14 @@
-// Batch files and the settings store's ini files.
+// Batch files, the settings store's ini files, and the calibration reports,
+// XML calibration internals and concatenated images of the shared helpers.
 #include "FuzzEntries.h"
 #include "FuzzInput.h"
 
 #include "InterfaceCore/BatchFile.h"
+#include "InterfaceCore/InterfaceHelpers.h"
 #include "InterfaceSettings/SettingsQt.h"
 
 #include <QDir>
+#include <QImage>
 #include <QSettings>
 #include <QStringList>
 
@@ -65,6 +68,27 @@ bool settingsIni(const std::uint8_t* data, std::size_t size)
     }
     SettingsQt::setStorageFolder(QString());
     return known;
+}
+
+bool calibrationFiles(const std::uint8_t* data, std::size_t size)
+{
+    if (size == 0)
+        return false;
+    static const std::string folder = scratchFolder("calibration");
+    const std::string path = folder + "input";
+    writeFile(path, data + 1, size - 1);
+    CalibrationInternals internals;
+    switch (data[0] % 3) {
+    case 0: return readCalibrationReport(path, &internals);
+    case 1: return readCalibrationInternalsXml(path, &internals);
+    default: {
+        const QList<QImage> images = readConcatenatedImages(QString::fromStdString(path));
+        for (const QImage& image : images)
+            if (image.isNull())
+                __builtin_trap(); // only images that were read are listed
+        return !images.isEmpty();
+    }
+    }
 }
 
 } // namespace VeskFuzz

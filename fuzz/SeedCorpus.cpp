@@ -30,8 +30,10 @@
 #include "photoconsistency/PhotometricPly.h"
 #include "support/PszFixture.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 
 #include <filesystem>
 #include <array>
@@ -583,6 +585,39 @@ Seeds makeSeeds(const std::string& target, const std::string& scratch)
         seeds.emplace_back("all-phases-with-values", batchFileText(scratch, "MiravelStereoSurfaceTexture", true));
     } else if (target == "settings_ini") {
         seeds.emplace_back("saved", iniFile(scratch));
+    } else if (target == "calibration_files") {
+        seeds.emplace_back("report", chosen(0, "# Calibration results generated with Ovt Ruvek v. 1.2\n#\n#\n#\n"
+                                               "Camera: Tester\n\n\n\nfx: 3000 fy: 3001\ncx: 1500 cy: 1000\n\n"
+                                               "k1: 0.1 k2: 0.01 k3: 0\np1: 0 p2: 0\nskew: 0\n"));
+        seeds.emplace_back("xml", chosen(1, "<?xml version=\"1.0\"?>\n<Calibrations><CameraCalibration>"
+                                            "<InternalOpenCV fx=\"2000\" fy=\"2000\" cx=\"800\" cy=\"600\" k1=\"0.1\"/>"
+                                            "</CameraCalibration></Calibrations>\n"));
+        std::string frames;
+        for (int width : {8, 4}) {
+            QImage image(width, 4, QImage::Format_RGB32);
+            image.fill(Qt::gray);
+            QByteArray bytes;
+            QBuffer buffer(&bytes);
+            buffer.open(QIODevice::WriteOnly);
+            image.save(&buffer, "JPG");
+            frames += bytes.toStdString();
+        }
+        seeds.emplace_back("two-jpegs", chosen(2, frames));
+    } else if (target == "wkt") {
+        const std::string geogcs = "GEOGCS[\"GCS_WGS_1984\",DATUM[\"D_WGS_1984\",SPHEROID[\"WGS_1984\",6378137.0,"
+                                   "298.257223563]],PRIMEM[\"Greenwich\",0.0],UNIT[\"Degree\",0.0174532925199433]]";
+        seeds.emplace_back("utm", "PROJCS[\"WGS_1984_UTM_Zone_33N\"," + geogcs +
+                                      ",PROJECTION[\"Transverse_Mercator\"],PARAMETER[\"False_Easting\",500000.0],"
+                                      "PARAMETER[\"False_Northing\",0.0],PARAMETER[\"Central_Meridian\",15.0],"
+                                      "PARAMETER[\"Scale_Factor\",0.9996],PARAMETER[\"Latitude_Of_Origin\",0.0],"
+                                      "UNIT[\"Meter\",1.0]]");
+        seeds.emplace_back("lambert-feet",
+                           "PROJCS[\"Lambert_Feet\"," + geogcs +
+                               ",PROJECTION[\"Lambert_Conformal_Conic\"],PARAMETER[\"False_Easting\",6561666.6667],"
+                               "PARAMETER[\"False_Northing\",1640416.6667],PARAMETER[\"Central_Meridian\",-120.5],"
+                               "PARAMETER[\"Standard_Parallel_1\",37.0667],PARAMETER[\"Standard_Parallel_2\",38.4333],"
+                               "PARAMETER[\"Scale_Factor\",1.0],PARAMETER[\"Latitude_Of_Origin\",36.5],"
+                               "UNIT[\"Foot_US\",0.3048006096012192]]");
     }
     return seeds;
 }

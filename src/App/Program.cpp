@@ -134,7 +134,16 @@ int runCrashReport(int argc, char** argv, bool autoClose)
     }
     std::cerr << "Unhandled exception. Code: " << code.toStdString() << "\n"
               << "Dump file saved to " << dump.toStdString() << std::endl;
-    CrashReportDialog dialog(dump, autoClose ? 1500 : 0);
+    CrashReportDialog::Setup setup;
+    setup.dumpPath = dump;
+    setup.logFolder = logs.absolutePath();
+    for (int i = 3; i + 1 < argc; ++i)
+        if (std::string(argv[i]) == "--crash-report-server")
+            setup.server = QString::fromUtf8(argv[i + 1]);
+    UserDialogs prompts;
+    setup.prompts = &prompts;
+    setup.autoCloseMs = autoClose ? 1500 : 0;
+    CrashReportDialog dialog(setup);
     dialog.exec();
     return 1;
 }

@@ -20,6 +20,7 @@
 
 #include "Interface/ApplicationInfo.h"
 #include "Interface/CrashReportDialog.h"
+#include "Interface/QtSoundPlayer.h"
 #include "Interface/IgnorableWarningDialog.h"
 #include "Interface/CentralWidget.h"
 #include "Interface/LogListenerOgre.h"
@@ -178,6 +179,18 @@ void Application::build(int& argc, char** argv)
 
     mSettings = new SettingsQt(true, true);
     mContext.setSettings(mSettings);
+    mSound = std::make_unique<QtSoundPlayer>();
+    mContext.setSound(mSound.get());
+    // The crash report of a signal runs in a fresh image: it is told the
+    // report service's address.
+    const std::string reportServer = mSettings->getString("Network", "CrashReportServer");
+    if (!reportServer.empty()) {
+        std::vector<std::string> reportArguments{"--crash-report", "%DUMP%", "--crash-report-server", reportServer};
+        if (arguments().contains("--test-auto-close"))
+            reportArguments.push_back("--test-auto-close");
+        Platform::CrashSignals::install(Platform::CrashSignals::dumpPath(), ApplicationInfo::kVersion,
+                                        mOptions.reportProgram, reportArguments);
+    }
     mContext.setTemporaryFolderCleaner([this] { cleanTemporaryFolder(true); });
 
     // Style sheet (read as UTF-8).
@@ -295,6 +308,8 @@ Application::~Application()
     delete mWorkspaceDocument;
     mWorkspaceDocument = nullptr;
     mContext.setSettings(nullptr);
+    mContext.setSound(nullptr);
+    mSound.reset();
     delete mSettings;
     mSettings = nullptr;
     delete mSplash;
@@ -363,8 +378,14 @@ void Application::_onUnhandledException()
 {
     if (mProgressBar)
         mProgressBar->finish();
-    CrashReportDialog dialog(qtext(Platform::CrashSignals::dumpPath()),
-                             arguments().contains("--test-auto-close") ? 500 : 0);
+    CrashReportDialog::Setup setup;
+    setup.dumpPath = qtext(Platform::CrashSignals::dumpPath());
+    setup.logFolder = qtext(mLogFolder);
+    setup.server = mSettings ? qtext(mSettings->getString("Network", "CrashReportServer")) : QString();
+    setup.prompts = &prompts();
+    setup.progress = mProgressBar;
+    setup.autoCloseMs = arguments().contains("--test-auto-close") ? 500 : 0;
+    CrashReportDialog dialog(setup);
     prompts().exec(dialog);
     std::fflush(nullptr);
     ::_exit(1);

@@ -33,6 +33,7 @@ class QTranslator;
 class RenderDocument;
 class SelectionManager;
 class SettingsQt;
+class SoundPlayer;
 class Splash;
 class TaskManager;
 class ToolManager;
@@ -177,6 +178,7 @@ private:
     Options mOptions;
     std::unique_ptr<OpenGLProbe> mOwnProbe;
     std::unique_ptr<UserPrompts> mOwnPrompts;
+    std::unique_ptr<SoundPlayer> mSound;
     ApplicationContext mContext;
     MainWindow* mMainWindow = nullptr;
     WorkspaceDocument* mWorkspaceDocument = nullptr;

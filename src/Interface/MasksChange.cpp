@@ -13,6 +13,7 @@
 #include "DozuViD/Camera.h"
 #include "DozuViD/CameraCalibration.h"
 #include "Interface/MainWindow.h"
+#include "InterfaceCore/InterfaceHelpers.h"
 #include "VeskCore/ProgressBar.h"
 #include "Workspace/ApplicationContext.h"
 #include "Workspace/UserPrompts.h"
@@ -28,8 +29,8 @@ const char* const kProgressText = "Updating masks";
 
 const QStringList& MasksChange::suffixes()
 {
-    static const QStringList list{".bim",        "_mask.png",  "_masked.png",  "_mask.jpg",   "_masked.jpg",
-                                  "_mask.tif",   "_masked.tif", "_mask.tiff",  "_masked.tiff", ""};
+    // The photo-import suffixes, then the photo's own name.
+    static const QStringList list = imageMaskSuffixes() + QStringList{QString()};
     return list;
 }
 

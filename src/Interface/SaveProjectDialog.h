@@ -1,20 +1,15 @@
 #pragma once
-// The save dialog of a project: Qt's own (non-native) file dialog in save
-// mode with the check box "Save Images as Paths" below the file list. It
-// confirms before replacing an existing file.
-#include <QFileDialog>
+// The save dialog of a project: the application's file dialog in save mode,
+// with its "Save Images as Paths" box. It confirms before replacing an
+// existing file.
+#include "Interface/FileDialog.h"
 
-class QCheckBox;
-
-class SaveProjectDialog : public QFileDialog {
+class SaveProjectDialog : public FileDialog {
     Q_OBJECT
 public:
     SaveProjectDialog(QWidget* parent, const QString& folder, const QString& filter);
 
-    QCheckBox* imagesAsPathsBox() const { return mImagesAsPaths; }
+    QCheckBox* imagesAsPathsBox() const { return saveImagesAsPathsBox(); }
     // The first selected file, empty without one.
     QString chosenFile() const;
-
-private:
-    QCheckBox* mImagesAsPaths;
 };

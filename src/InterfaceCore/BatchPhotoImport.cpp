@@ -1,6 +1,7 @@
 #include "InterfaceCore/BatchPhotoImport.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <stdexcept>
@@ -16,6 +17,8 @@
 #include "DozuViD/PhotoCalibration.h"
 #include "DozuViD/PhotoFile.h"
 #include "InterfaceCore/Calibration/CalibrationsManager.h"
+#include "InterfaceCore/CameraModelHelpers.h"
+#include "InterfaceCore/InterfaceHelpers.h"
 #include "VeskCore/Assert.h"
 #include "VeskCore/BitArray2d.h"
 #include "VeskCore/ExifReader.h"
@@ -23,16 +26,11 @@
 
 namespace {
 
-double leadingNumber(const std::string& text)
-{
-    return text.empty() ? 0.0 : std::strtod(text.c_str(), nullptr);
-}
-
 void attachMask(DozuViD::Camera& camera, const QString& path, bool useMasks)
 {
     if (!useMasks)
         return;
-    const QString maskPath = BatchPhotoImport::findImageMask(path);
+    const QString maskPath = findImageMask(path, QString::fromStdString(camera.getName()));
     if (maskPath.isEmpty())
         return;
     std::ifstream in(maskPath.toStdString(), std::ios::binary);
@@ -45,6 +43,17 @@ void attachMask(DozuViD::Camera& camera, const QString& path, bool useMasks)
         camera.setMask(mask);
     } catch (const std::exception&) {
     }
+}
+
+// The warning of a camera model whose calibration starts from a guess.
+std::string guessedFocalLine(const QString& model, const DozuViD::CameraCalibration& calibration)
+{
+    char text[512];
+    std::snprintf(text, sizeof text,
+                  "WARNING: %s: no focal length in the EXIF data or a calibration; the focal length was set to %.1f px "
+                  "and is being refined by the orientation",
+                  model.toUtf8().constData(), calibration.getFocals()(0));
+    return text;
 }
 
 // Why a file is no photograph the engines can use: empty, or the decoder's
@@ -64,51 +73,6 @@ QString skipReason(const QString& path)
 }
 
 } // namespace
-
-BatchPhotoImport::CameraModel BatchPhotoImport::describeCameraModel(const DozuViD::Camera& camera)
-{
-    CameraModel model;
-    VeskCore::ExifReader exif;
-    QString name = "Unknown camera";
-    double focalMm = 0.0;
-    if (exif.open(camera.getImagePath())) {
-        const QString make = QString::fromStdString(exif.getTagValue(0x010F)).trimmed();
-        const QString type = QString::fromStdString(exif.getTagValue(0x0110)).trimmed();
-        const QString joined = (make + " " + type).trimmed();
-        if (!joined.isEmpty())
-            name = joined;
-        focalMm = leadingNumber(exif.getTagValue(0x920A));
-        model.focalPixels = DozuViD::exifFocalLength(exif, camera.getWidth(), camera.getHeight()).pixels;
-    }
-    model.description = QString("%1, %2 mm, %3 x %4")
-                            .arg(name)
-                            .arg(focalMm, 0, 'f', 1)
-                            .arg(camera.getWidth())
-                            .arg(camera.getHeight());
-    return model;
-}
-
-VeskCore::Pointer0<DozuViD::CameraCalibration> BatchPhotoImport::makeCameraCalibration(const DozuViD::Camera& camera,
-                                                                                      const CameraModel& model)
-{
-    return DozuViD::makePhotoCalibration(camera.getWidth(), camera.getHeight(), model.focalPixels);
-}
-
-QString BatchPhotoImport::findImageMask(const QString& imagePath)
-{
-    const QFileInfo info(imagePath);
-    const QDir folder = info.absoluteDir();
-    const QString base = info.completeBaseName();
-    const QStringList suffixes{"png", "PNG", "jpg", "JPG", "jpeg", "tif", "tiff", "bmp", "bim"};
-    for (const QString& tag : {QString("_masked"), QString("_mask")})
-        for (const QString& suffix : suffixes) {
-            const QString candidate = folder.absoluteFilePath(base + tag + "." + suffix);
-            if (QFileInfo(candidate).isFile())
-                return candidate;
-        }
-    const QString bim = folder.absoluteFilePath(base + ".bim");
-    return QFileInfo(bim).isFile() ? bim : QString();
-}
 
 BatchPhotoImport::CameraList BatchPhotoImport::import(const QString& folder, const VeskCore::Settings& settings)
 {
@@ -139,21 +103,27 @@ BatchPhotoImport::CameraList BatchPhotoImport::import(const QString& folder, con
             attachMask(*camera, path, useMasks);
             continue;
         }
-        const CameraModel model = describeCameraModel(*camera);
-        if (!mNames.contains(model.description)) {
-            const QString word = model.focalPixels > 0.0 ? QCoreApplication::translate("BatchDriverQt", "Adjusted")
-                                                         : QCoreApplication::translate("BatchDriverQt", "Autocalibrated");
-            const QString name = calibrations.uniqueCalibrationName(word + " (" + model.description + ")");
-            calibrations.addCalibration(name, makeCameraCalibration(*camera, model));
-            mNames[model.description] = name;
-            if (!(model.focalPixels > 0.0)) {
-                const std::string warning = DozuViD::guessedFocalWarning(model.description.toStdString(),
-                                                                         camera->getWidth(), camera->getHeight());
+        QString maker, model, lens;
+        float focalPixels = 0.0f, pixelsPerMillimetre = 0.0f;
+        unsigned width = 0, height = 0, exifWidth = 0, exifHeight = 0, exifMaxDimension = 0;
+        const QString description = describeCameraModel(camera.get(), &maker, &model, &lens, &focalPixels,
+                                                        &pixelsPerMillimetre, &width, &height, &exifWidth,
+                                                        &exifHeight, &exifMaxDimension);
+        if (!mNames.contains(description)) {
+            const QString word = focalPixels > 0.0f ? QCoreApplication::translate("BatchDriverQt", "Adjusted")
+                                                    : QCoreApplication::translate("BatchDriverQt", "Autocalibrated");
+            const QString name = calibrations.uniqueCalibrationName(word + " (" + description + ")");
+            calibrations.addCalibration(name, makeCameraCalibration(camera.get(), maker, model, lens, &focalPixels,
+                                                                    &pixelsPerMillimetre, &width, &height, &exifWidth,
+                                                                    &exifHeight, &exifMaxDimension));
+            mNames[description] = name;
+            if (!(focalPixels > 0.0f)) {
+                const std::string warning = guessedFocalLine(description, *calibrations.calibration(name));
                 VeskCore::logLine(warning);
                 mWarnings << QString::fromStdString(warning);
             }
         }
-        camera->setCalibration(calibrations.calibration(mNames[model.description]));
+        camera->setCalibration(calibrations.calibration(mNames[description]));
         cameras.push_back(camera);
         attachMask(*camera, path, useMasks);
     }

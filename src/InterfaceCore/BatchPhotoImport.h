@@ -1,10 +1,11 @@
 #pragma once
 // A batch job's photograph folder as calibrated cameras, without asking:
 // every readable file becomes a camera (in name order), photographs of one
-// camera model (from EXIF: camera name, focal length, image size) share one
-// calibration named after the model (then looked up on the calibration
+// camera model (describeCameraModel's text) share one calibration named
+// after the model (makeCameraCalibration; then looked up on the calibration
 // exchange of the settings' Network group, when one is configured), and with
-// Batch/UseMasks each photograph gets its ".bim" mask when one lies beside it.
+// Batch/UseMasks each photograph gets its ".bim" mask when findImageMask
+// finds one beside it.
 #include <QMap>
 #include <QString>
 #include <QStringList>
@@ -21,21 +22,6 @@ class Settings;
 class BatchPhotoImport {
 public:
     using CameraList = std::vector<VeskCore::Pointer0<DozuViD::Camera>>;
-
-    // What the EXIF data say of one photograph's camera model.
-    struct CameraModel {
-        QString description; // "name, f mm, W x H"
-        double focalPixels = 0.0; // not positive when the EXIF data give none
-    };
-    static CameraModel describeCameraModel(const DozuViD::Camera& camera);
-    // Focal length from the model (1.2 x the long side without one) and the
-    // principal point at the image centre, marked for the orientation to
-    // refine (DozuViD::makePhotoCalibration).
-    static VeskCore::Pointer0<DozuViD::CameraCalibration> makeCameraCalibration(const DozuViD::Camera& camera,
-                                                                                const CameraModel& model);
-    // The mask file of a photograph: its base name with "_masked" or "_mask"
-    // and an image suffix, or with ".bim"; empty when none exists.
-    static QString findImageMask(const QString& imagePath);
 
     CameraList import(const QString& folder, const VeskCore::Settings& settings);
 

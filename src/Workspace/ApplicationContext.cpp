@@ -3,6 +3,7 @@
 #include "VeskCore/ProgressBar.h"
 #include "VeskCore/Settings/Settings.h"
 #include "VeskCore/Utils/FilePathHelpers.h"
+#include "Workspace/SoundPlayer.h"
 #include "Workspace/UserPrompts.h"
 #include "Workspace/WorkspaceView.h"
 
@@ -37,6 +38,12 @@ WorkspaceView& quietViewport()
     return viewport;
 }
 
+SoundPlayer& nullSound()
+{
+    static SoundPlayer sound;
+    return sound;
+}
+
 } // namespace
 
 ApplicationContext::ApplicationContext() = default;
@@ -54,6 +61,8 @@ VeskCore::ProgressBar& ApplicationContext::progress() const { return mProgress ?
 UserPrompts& ApplicationContext::prompts() const { return mPrompts ? *mPrompts : quietPrompts(); }
 
 WorkspaceView& ApplicationContext::viewport() const { return mViewport ? *mViewport : quietViewport(); }
+
+SoundPlayer& ApplicationContext::sound() const { return mSound ? *mSound : nullSound(); }
 
 std::string ApplicationContext::tempPath() const
 {

@@ -2,13 +2,13 @@
 // The application's services as one object, created by the application and
 // handed down (the document keeps a reference, the commands reach it through
 // the document they were pushed on, the drivers and dialogs are given it):
-// the settings store, the progress display, the one prompt interface and the
-// one viewport interface. The application object will own it; until it
+// the settings store, the progress display, the one prompt interface, the
+// one viewport interface and the sound. The application object will own it; until it
 // exists, tests and vesk-batch create one.
 //
 // A new context has nothing installed: no settings, progress that shows
 // nothing, the quiet prompts (log, answer No) and a viewport that does
-// nothing. The services are not owned and must outlive the context. Install
+// nothing, and the null sound. The services are not owned and must outlive the context. Install
 // them on the GUI thread before any worker uses the context; workers only
 // read it.
 #include <functional>
@@ -19,6 +19,7 @@ class ProgressBar;
 class Settings;
 } // namespace VeskCore
 
+class SoundPlayer;
 class UserPrompts;
 class WorkspaceView;
 
@@ -45,6 +46,10 @@ public:
     WorkspaceView& viewport() const;
     void setViewport(WorkspaceView* viewport) { mViewport = viewport; }
 
+    // Never null: null restores the null sound.
+    SoundPlayer& sound() const;
+    void setSound(SoundPlayer* sound) { mSound = sound; }
+
     // The text of Workspace/TempPath, the application's temporary folder,
     // ending in "/"; the system's temporary folder when it is not set.
     std::string tempPath() const;
@@ -68,5 +73,6 @@ private:
     VeskCore::ProgressBar* mProgress = nullptr;
     UserPrompts* mPrompts = nullptr;
     WorkspaceView* mViewport = nullptr;
+    SoundPlayer* mSound = nullptr;
     std::function<void()> mCleanTemporaryFolder;
 };

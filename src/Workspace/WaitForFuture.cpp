@@ -20,7 +20,7 @@ void waitForFuture(QFuture<void> future)
         watcher->deleteLater();
         future.waitForFinished();
     });
-    if (watcher->future() != future)
-        watcher->setFuture(future);
+    // A finished future still reports finished() through the loop.
+    watcher->setFuture(future);
     loop.exec(QEventLoop::ExcludeUserInputEvents);
 }

@@ -2,7 +2,18 @@
 // Waits for background work on the GUI thread: a local event loop runs
 // until the future has finished, so timers, repaints and queued signals are
 // delivered meanwhile. User input waits until the work is done, so that no
-// other edit starts in the middle of a command.
+// other edit (or a click that closes the waiting dialog) starts in the
+// middle of it. One wait with two entry points; without an application
+// object it blocks. A future that finished before the call returns at once.
 #include <QFuture>
 
 void waitForFuture(QFuture<void> future);
+
+// The same wait; the future's first result, a default value (false, 0,
+// null) when it has none (it was cancelled before producing one).
+template <class T>
+T waitForFutureWithEventLoop(QFuture<T> future)
+{
+    waitForFuture(QFuture<void>(future));
+    return future.resultCount() > 0 ? future.resultAt(0) : T();
+}

@@ -29,6 +29,15 @@ if(VESK_XVFB_RUN)
     ENVIRONMENT "QT_QPA_PLATFORM=xcb" LABELS "Interface;gui" TIMEOUT 600)
 endif()
 
+# The wait on a future keeps user input back: keys typed on a real X
+# server (xdotool) during the wait.
+if(VESK_XVFB_RUN)
+  add_test(NAME Interface.WaitUnderXvfb
+    COMMAND ${VESK_XVFB_RUN} $<TARGET_FILE:test_Interface> "--gtest_filter=WaitForFuture*")
+  set_tests_properties(Interface.WaitUnderXvfb PROPERTIES
+    ENVIRONMENT "QT_QPA_PLATFORM=xcb" LABELS "Interface;gui" TIMEOUT 120)
+endif()
+
 # The 3-D view in the window: its materials and font beside the test
 # program, on a real X server with Mesa's software OpenGL.
 include(VeskRenderingAssets)

@@ -30,8 +30,9 @@ TEST(BatchPhotoImport, CalibrationsAreRefinedAndAGuessIsAnnounced)
     const QDir folder(dir.path());
     copyFixture("plain.jpg", folder, "a.jpg");
     copyFixture("plain.jpg", folder, "b.jpg");
-    copyFixture("focal_cm.jpg", folder, "c.jpg");
-    copyFixture("f35_portrait.jpg", folder, "d.jpg");
+    const QStringList camera{"-Make=Vesk", "-Model=Tester"};
+    ASSERT_TRUE(InterfaceTest::taggedPhoto("focal_cm.jpg", folder.absoluteFilePath("c.jpg"), camera));
+    ASSERT_TRUE(InterfaceTest::taggedPhoto("f35_portrait.jpg", folder.absoluteFilePath("d.jpg"), camera));
     SettingsQt settings(false, true);
     InterfaceTest::LogRecorder log;
     BatchPhotoImport import;
@@ -40,7 +41,7 @@ TEST(BatchPhotoImport, CalibrationsAreRefinedAndAGuessIsAnnounced)
     // a and b: no EXIF focal length, one calibration, guessed and flagged.
     EXPECT_EQ(cameras[0]->getCalibration(), cameras[1]->getCalibration());
     const auto guessed = cameras[0]->getCalibration();
-    EXPECT_EQ(guessed->getFocals()(0), 1.2 * 16);
+    EXPECT_EQ(guessed->getFocals()(0), 2000.0);
     EXPECT_TRUE(guessed->isAutocalibrated());
     EXPECT_TRUE(guessed->getAdjustInternalParameters());
     EXPECT_TRUE(guessed->getUsePrecalibration());
@@ -49,14 +50,16 @@ TEST(BatchPhotoImport, CalibrationsAreRefinedAndAGuessIsAnnounced)
     EXPECT_NEAR(fromCm->getFocals()(0), 35.0 * 157.48, 0.01);
     EXPECT_TRUE(fromCm->getAdjustInternalParameters());
     EXPECT_FALSE(fromCm->isAutocalibrated());
-    // d: upright, 72 mm equivalent over its 16 pixel long side.
-    EXPECT_DOUBLE_EQ(cameras[3]->getCalibration()->getFocals()(0), 72.0 * 16.0 / 36.0);
+    // d: upright, 72 mm equivalent: (8 / 36 + 16 / 24) * 72 / 2.
+    EXPECT_NEAR(cameras[3]->getCalibration()->getFocals()(0), 32.0, 1e-4);
     // One warning, for the one model without a focal length, logged too.
     ASSERT_EQ(import.warnings().size(), 1);
     const std::string warning = import.warnings().front().toStdString();
-    EXPECT_EQ(warning.rfind("WARNING: Unknown camera, 0.0 mm, 16 x 8: ", 0), 0u) << warning;
+    EXPECT_EQ(warning.rfind("WARNING: Unknown 16 x 8 px  / 0 x 0 px: ", 0), 0u) << warning;
+    EXPECT_NE(warning.find("2000.0 px"), std::string::npos) << warning;
     EXPECT_TRUE(log.contains(warning));
-    EXPECT_TRUE(import.calibrationNames().value("Unknown camera, 0.0 mm, 16 x 8").startsWith("Autocalibrated ("));
+    EXPECT_TRUE(import.calibrationNames().value("Unknown 16 x 8 px  / 0 x 0 px").startsWith("Autocalibrated ("));
+    EXPECT_TRUE(import.calibrationNames().value("Tester - 35 mm 16 x 8 px ").startsWith("Adjusted ("));
 }
 
 TEST(BatchPhotoImport, GivenCalibrationsAreUsedAsTheyAre)
@@ -65,7 +68,8 @@ TEST(BatchPhotoImport, GivenCalibrationsAreUsedAsTheyAre)
     QTemporaryDir dir;
     const QDir folder(dir.path());
     copyFixture("plain.jpg", folder, "a.jpg");
-    copyFixture("f35_portrait.jpg", folder, "b.jpg");
+    ASSERT_TRUE(InterfaceTest::taggedPhoto("f35_portrait.jpg", folder.absoluteFilePath("b.jpg"),
+                                           {"-Make=Vesk", "-Model=Tester"}));
     VeskCore::Pointer0<DozuViD::CameraCalibration> given(new DozuViD::CameraCalibration);
     given->setWidth(16);
     given->setHeight(8);

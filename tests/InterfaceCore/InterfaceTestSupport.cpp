@@ -6,6 +6,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QTcpSocket>
+#include <QFile>
+#include <QProcess>
 
 #include "Workspace/WorkspaceAsyncLoader.h"
 #include "support/TestPaths.h"
@@ -74,6 +76,20 @@ QString shippedPresets()
 void touch(const QString& path)
 {
     std::ofstream(path.toStdString()) << "x";
+}
+
+bool taggedPhoto(const char* fixture, const QString& path, const QStringList& tags)
+{
+    const QString from = QString::fromStdString(std::string(VESK_TEST_DATA_DIR) + "/exif/" + fixture);
+    QFile::remove(path);
+    if (!QFile::copy(from, path))
+        return false;
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+    if (tags.isEmpty())
+        return true;
+    QProcess exiftool;
+    exiftool.start("exiftool", QStringList{"-q", "-overwrite_original"} + tags + QStringList{path});
+    return exiftool.waitForFinished(30000) && exiftool.exitStatus() == QProcess::NormalExit && exiftool.exitCode() == 0;
 }
 
 LogRecorder::LogRecorder()

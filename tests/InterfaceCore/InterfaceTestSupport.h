@@ -25,6 +25,11 @@ QString shippedPresets();
 // Writes a file of one byte at the path.
 void touch(const QString& path);
 
+// Copies a photo of tests/data/exif to the path and tags it with exiftool
+// (arguments such as "-Make=Vesk", "-FocalPlaneResolutionUnit#=4"); false
+// when the copy or exiftool fails.
+bool taggedPhoto(const char* fixture, const QString& path, const QStringList& tags = {});
+
 // Every log line written while it exists.
 class LogRecorder : public VeskCore::LogListener {
 public:

@@ -219,6 +219,14 @@ def draw(name):
             disc(img, 16 + shift + 6 * math.cos(a), 11 - 6 * math.sin(a), 1.4, GREY)
         rect(img, 9 + shift, 11, 12 + shift, 15 if name == "Locked" else 13, GREY)
         rect(img, 21 + shift, 11, 24 + shift, 15, GREY)
+    elif name in ("LeftArrow", "RightArrow"):
+        # The find bar's previous and next buttons.
+        if name == "RightArrow":
+            rect(img, 5, 13, 18, 19, GREY)
+            triangle(img, [(17, 6), (17, 26), (28, 16)], GREY)
+        else:
+            rect(img, 14, 13, 27, 19, GREY)
+            triangle(img, [(15, 6), (15, 26), (4, 16)], GREY)
     else:
         sys.exit("unknown icon " + name)
     return img
@@ -227,7 +235,8 @@ def draw(name):
 NAMES = ["Open", "Clear", "Import", "TivoraFromCorvane", "Save", "SaveAs", "Quit", "EmptyHistory", "SfMWizard", "StereoWizard",
          "MeshWizard", "TexturedMeshWizard", "AddPhotosToWS", "Undo", "Redo", "SelectPoints", "SelectPoly",
          "DeleteSelectedPoints", "InverseSelection", "ColorSelection", "SelectByPlane", "SelectByTriangle",
-         "LayerCopy", "LayerCut", "Help", "FitInViewGrayscale", "ZoomInGrayscale", "ZoomOutGrayscale", "Locked", "Unlocked"]
+         "LayerCopy", "LayerCut", "Help", "FitInViewGrayscale", "ZoomInGrayscale", "ZoomOutGrayscale", "Locked", "Unlocked",
+         "LeftArrow", "RightArrow"]
 
 if __name__ == "__main__":
     out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(

@@ -1,0 +1,26 @@
+// Coordinate systems from well-known text.
+#include "FuzzEntries.h"
+
+#include "Output/WktParser.h"
+
+#include <cmath>
+#include <string>
+
+namespace VeskFuzz {
+
+bool wkt(const std::uint8_t* data, std::size_t size)
+{
+    const WktParser parser(std::string(reinterpret_cast<const char*>(data), size));
+    const WktParser copy = parser;
+    (void)copy.displayName();
+    if (!parser.isSupportedProjection())
+        return false;
+    // A supported system converts a point near its origin and back.
+    double first = parser.parameter("Latitude_Of_Origin") + 0.5;
+    double second = parser.parameter("Central_Meridian") + 0.5;
+    parser.geographicToProjected(first, second);
+    parser.projectedToGeographic(first, second);
+    return true;
+}
+
+} // namespace VeskFuzz

@@ -1,0 +1,67 @@
+#pragma once
+// What a photograph's file says about its camera: the camera-model text
+// under which photos share one calibration, the initial calibration made
+// from the same EXIF values, the image size read without decoding where
+// possible, the GPS position, the WGS 84 UTM zone of a position and the
+// scale factor that adapts pixel thresholds to the photos' resolution.
+//
+// Reentrant, no state between calls: the GUI thread and the drivers' worker
+// threads call them. Missing metadata leaves the defaults ("Unknown", zero
+// focal length, zero EXIF sizes); nothing here reports an error.
+#include <vector>
+
+#include <QSize>
+#include <QString>
+
+#include <Eigen/Core>
+
+#include "Output/WktParser.h"
+#include "VeskCore/memory/Pointer0.h"
+
+namespace DozuViD {
+class Camera;
+class CameraCalibration;
+} // namespace DozuViD
+
+// The camera-model text of the camera's photo: "Unknown", or the EXIF model
+// with " - <f> mm" and " / <lens type>", then " W x H px " and, when the EXIF
+// pixel size differs from the loaded one, " / W x H px". Fills the outputs
+// (maker, model, lens as the EXIF texts; the focal length in pixels and the
+// pixels per millimetre of the focal plane, 0 when unknown; the loaded and
+// the EXIF sizes and the larger EXIF side, 0 when not given). Callers pass
+// empty maker, model and lens.
+QString describeCameraModel(DozuViD::Camera* camera, QString* maker, QString* model, QString* lens,
+                            float* focalLengthPixels, float* pixelsPerMillimetre, unsigned* width, unsigned* height,
+                            unsigned* exifWidth, unsigned* exifHeight, unsigned* exifMaxDimension);
+
+// A new calibration from what describeCameraModel gave for the same photo:
+// without a focal length 2000 px, autocalibrated; else the EXIF focal length
+// rescaled to the loaded image. Principal point at the image centre, both
+// marked for the orientation to refine.
+VeskCore::Pointer0<DozuViD::CameraCalibration>
+makeCameraCalibration(DozuViD::Camera* camera, QString maker, QString model, QString lens, float* focalLengthPixels,
+                      float* pixelsPerMillimetre, unsigned* width, unsigned* height, unsigned* exifWidth,
+                      unsigned* exifHeight, unsigned* exifMaxDimension);
+
+// The pixel size of an image file: Qt's header read first, then the whole
+// photo decoded; invalid when neither reads it.
+QSize readImageSize(const QString& path);
+
+// Whether the photo's EXIF block has GPSLatitude, GPSLongitude and
+// GPSAltitude.
+bool hasGpsPosition(DozuViD::Camera* camera);
+// Latitude and longitude in decimal degrees (negative south and west) and
+// the altitude in metres (negative below sea level). Test hasGpsPosition
+// first: without an EXIF block the result is zero.
+Eigen::Vector3d readGpsPosition(DozuViD::Camera* camera);
+
+// The WGS 84 UTM zone of the embedded list (":/PCSlist.zip") whose central
+// meridian is nearest to the longitude, in the position's hemisphere (both
+// at latitude 0; the first of equally near zones). An empty parser when the
+// list cannot be read.
+WktParser findUtmProjection(double latitude, double longitude);
+
+// 0.0251 / d / 8.366666666666667e-6, d the mean longer image side of the
+// cameras bounded by maxResolution when that is positive (1 at 3000). An
+// empty list gives 1 (and a log line).
+double resolutionScaleFactor(const std::vector<VeskCore::Pointer0<DozuViD::Camera>>& cameras, double maxResolution);

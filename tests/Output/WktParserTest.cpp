@@ -1,0 +1,318 @@
+// Coordinate systems from ESRI well-known text: what the parser reads from
+// valid and broken texts, and the conversions against PROJ's cs2cs.
+#include <cmath>
+#include <cstdio>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "Output/WktParser.h"
+#include "support/ExternalTools.h"
+#include "support/LogCapture.h"
+
+namespace {
+
+struct EsriSystem {
+    std::string name;
+    std::string spheroid;
+    double a;
+    double rf;
+    std::string projection;
+    std::vector<std::pair<std::string, double>> parameters;
+    std::string unit = "Meter";
+    double metres = 1.0;
+
+    std::string text() const
+    {
+        std::ostringstream out;
+        out.precision(17);
+        out << "PROJCS[\"" << name << "\",GEOGCS[\"GCS_" << spheroid << "\",DATUM[\"D_" << spheroid
+            << "\",SPHEROID[\"" << spheroid << "\"," << a << "," << rf
+            << "]],PRIMEM[\"Greenwich\",0.0],UNIT[\"Degree\",0.0174532925199433]],PROJECTION[\"" << projection
+            << "\"]";
+        for (const auto& p : parameters)
+            out << ",PARAMETER[\"" << p.first << "\"," << p.second << "]";
+        out << ",UNIT[\"" << unit << "\"," << metres << "]]";
+        return out.str();
+    }
+};
+
+EsriSystem utm33n()
+{
+    return {"WGS_1984_UTM_Zone_33N",
+            "WGS_1984",
+            6378137.0,
+            298.257223563,
+            "Transverse_Mercator",
+            {{"False_Easting", 500000.0},
+             {"False_Northing", 0.0},
+             {"Central_Meridian", 15.0},
+             {"Scale_Factor", 0.9996},
+             {"Latitude_Of_Origin", 0.0}}};
+}
+
+struct ParseCase {
+    const char* what;
+    std::string text;
+    std::string name;
+    std::string projection;
+    bool supported;
+};
+
+} // namespace
+
+TEST(WktParser, ReadsTheAcceptedFormAndRefusesBrokenText)
+{
+    EsriSystem noScale = utm33n();
+    noScale.parameters.erase(noScale.parameters.begin() + 3);
+    EsriSystem mercator = utm33n();
+    mercator.projection = "Mercator";
+    EsriSystem south = utm33n();
+    south.projection = "Transverse_Mercator_South_Orientated";
+    EsriSystem lambert = utm33n();
+    lambert.projection = "Lambert_Conformal_Conic_2SP";
+    EsriSystem hotine = utm33n();
+    hotine.projection = "Hotine_Oblique_Mercator_Azimuth_Natural_Origin";
+    const std::string geographic =
+        "GEOGCS[\"GCS_WGS_1984\",DATUM[\"D_WGS_1984\",SPHEROID[\"WGS_1984\",6378137.0,298.257223563]],"
+        "PRIMEM[\"Greenwich\",0.0],UNIT[\"Degree\",0.0174532925199433]]";
+    const std::vector<ParseCase> cases = {
+        {"empty", "", "ERROR", "ERROR", false},
+        {"one bracket open", utm33n().text() + "[", "ERROR", "ERROR", false},
+        {"geographic only", geographic, "", "", false},
+        {"UTM", utm33n().text(), "WGS_1984_UTM_Zone_33N", "Transverse_Mercator", true},
+        {"no scale factor", noScale.text(), "WGS_1984_UTM_Zone_33N", "Transverse_Mercator", true},
+        {"Mercator", mercator.text(), "WGS_1984_UTM_Zone_33N", "Mercator", false},
+        {"by substring", south.text(), "WGS_1984_UTM_Zone_33N", "Transverse_Mercator_South_Orientated", true},
+        {"Lambert 2SP", lambert.text(), "WGS_1984_UTM_Zone_33N", "Lambert_Conformal_Conic_2SP", true},
+        {"oblique Mercator", hotine.text(), "WGS_1984_UTM_Zone_33N", hotine.projection, false},
+        // Outside the accepted form: read, never past the end; without a
+        // spheroid (the default's flattening is 1) nothing converts.
+        {"brackets out of order", "]PROJCS[\"A\",PROJECTION[\"Transverse_Mercator\"]][", "A", "Transverse_Mercator",
+         false},
+        {"keyword without bracket", "PROJCS\"A\"[]", "", "", false},
+        {"no geographic system", "PROJCS[\"A\",PROJECTION[\"Transverse_Mercator\"],UNIT[\"Meter\",1.0]]", "A",
+         "Transverse_Mercator", false},
+        {"short fields", "PROJCS[\"A\",PROJECTION[],PARAMETER[\"X\"],UNIT[],GEOGCS[DATUM[SPHEROID[\"S\"]]]]", "A", "",
+         false},
+        {"never closes", "PROJCS[\"A\",UNIT[\"x\",1]", "ERROR", "ERROR", false},
+    };
+    for (const ParseCase& c : cases) {
+        const WktParser parser(c.text);
+        EXPECT_EQ(parser.name(), c.name) << c.what;
+        EXPECT_EQ(parser.projection(), c.projection) << c.what;
+        EXPECT_EQ(parser.isSupportedProjection(), c.supported) << c.what;
+    }
+
+    const WktParser utm(utm33n().text());
+    EXPECT_EQ(utm.displayName(), "WGS 1984 UTM Zone 33N");
+    ASSERT_EQ(utm.units().size(), 1u);
+    EXPECT_EQ(utm.units().begin()->first, "Meter");
+    EXPECT_EQ(utm.units().begin()->second, 1.0);
+    EXPECT_EQ(utm.parameters().size(), 5u);
+    EXPECT_EQ(utm.parameter("Scale_Factor"), 0.9996);
+    EXPECT_EQ(utm.parameter("Nothing"), 0.0);
+    EXPECT_EQ(utm.geographicSystem().name(), "GCS_WGS_1984");
+    EXPECT_EQ(utm.geographicSystem().primeMeridianName(), "Greenwich");
+    EXPECT_EQ(utm.geographicSystem().datum().name(), "D_WGS_1984");
+    EXPECT_EQ(utm.geographicSystem().datum().spheroid().name(), "WGS_1984");
+    EXPECT_EQ(utm.geographicSystem().datum().spheroid().semiMajorAxis(), 6378137.0);
+    EXPECT_EQ(utm.geographicSystem().datum().spheroid().inverseFlattening(), 298.257223563);
+    EXPECT_EQ(utm.wkt(), utm33n().text());
+
+    const WktParser geographicOnly(geographic);
+    EXPECT_EQ(geographicOnly.geographicSystem().name(), "Error");
+    EXPECT_TRUE(geographicOnly.wkt().empty());
+    EXPECT_EQ(WktParser(noScale.text()).parameter("Scale_Factor"), 0.996);
+    EXPECT_EQ(WktParser().name(), "ERROR");
+
+    // Numbers in the C locale; a later duplicate wins; no conversion is 0.
+    const WktParser odd("PROJCS[\"B\",PARAMETER[\"P\", 1.5e3x],PARAMETER[\"P\",2.25],PARAMETER[\"Q\",abc],"
+                        "PARAMETER[\"R\",1e999]]");
+    EXPECT_EQ(odd.parameter("P"), 2.25);
+    EXPECT_EQ(odd.parameter("Q"), 0.0);
+    EXPECT_EQ(odd.parameter("R"), 0.0);
+    EXPECT_EQ(WktParser("PROJCS[\"C\",PARAMETER[\"P\", 1.5e3x]]").parameter("P"), 1500.0);
+}
+
+TEST(WktParser, UtmOriginAndTheFallbackOfAnotherProjection)
+{
+    const WktParser utm(utm33n().text());
+    double first = 0.0, second = 15.0;
+    utm.geographicToProjected(first, second);
+    EXPECT_NEAR(first, 500000.0, 1e-6);
+    EXPECT_NEAR(second, 0.0, 1e-6);
+    utm.projectedToGeographic(first, second);
+    EXPECT_NEAR(first, 0.0, 1e-12);
+    EXPECT_NEAR(second, 15.0, 1e-12);
+
+    // Another projection is computed as transverse Mercator, with one log
+    // line per call in both directions.
+    EsriSystem mercator = utm33n();
+    mercator.projection = "Mercator";
+    VeskTest::LogCapture log;
+    double lat = 45.0, lon = 16.0, lat2 = 45.0, lon2 = 16.0;
+    WktParser(mercator.text()).geographicToProjected(lat, lon);
+    utm.geographicToProjected(lat2, lon2);
+    EXPECT_EQ(lat, lat2);
+    EXPECT_EQ(lon, lon2);
+    WktParser(mercator.text()).projectedToGeographic(lat, lon);
+    EXPECT_EQ(log.count("Projection not supported. Assuming Transverse Mercator. "), 2);
+
+    // Parameters GeographicLib refuses give NaN, not an end of the program.
+    EsriSystem flat = utm33n();
+    flat.rf = 0.5;
+    double x = 45.0, y = 15.0;
+    WktParser(flat.text()).geographicToProjected(x, y);
+    EXPECT_TRUE(std::isnan(x) && std::isnan(y));
+}
+
+namespace {
+
+struct GridPoint {
+    double lat, lon;
+};
+
+// cs2cs over the points (longitude first), "%.10f"; the first two numbers
+// of each output line.
+std::vector<std::pair<double, double>> cs2cs(const std::string& from, const std::string& to,
+                                            const std::vector<std::pair<double, double>>& input)
+{
+    std::ostringstream lines;
+    lines.precision(15);
+    for (const auto& p : input)
+        lines << p.first << " " << p.second << "\\n";
+    int status = 0;
+    const std::string output =
+        VeskTest::runCommand("printf -- '" + lines.str() + "' | cs2cs -f %.10f " + from + " +to " + to, status);
+    std::vector<std::pair<double, double>> result;
+    std::istringstream in(output);
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream fields(line);
+        double a = 0.0, b = 0.0;
+        if (fields >> a >> b)
+            result.emplace_back(a, b);
+    }
+    return result;
+}
+
+bool haveCs2cs()
+{
+    int status = 0;
+    VeskTest::runCommand("command -v cs2cs", status);
+    return status == 0;
+}
+
+struct ProjCase {
+    const char* what;
+    EsriSystem system;
+    std::string proj; // the same system as a PROJ string, without its ellipsoid
+    double footToMetre;
+    std::vector<GridPoint> points;
+};
+
+} // namespace
+
+TEST(WktParser, ConversionsAgreeWithCs2csWithinAMillimetre)
+{
+    if (!haveCs2cs())
+        GTEST_SKIP() << "cs2cs (proj-bin) is not installed";
+    const double usFoot = 1200.0 / 3937.0;
+    std::vector<ProjCase> cases;
+    cases.push_back({"UTM 33N", utm33n(), "+proj=utm +zone=33", 1.0,
+                     {{0.0, 15.0}, {46.5, 13.2}, {60.1, 17.9}, {-0.5, 14.0}}});
+    cases.push_back({"transverse Mercator, origin 49 N",
+                     {"OSGB_1936_British_National_Grid",
+                      "Airy_1830",
+                      6377563.396,
+                      299.3249646,
+                      "Transverse_Mercator",
+                      {{"False_Easting", 400000.0},
+                       {"False_Northing", -100000.0},
+                       {"Central_Meridian", -2.0},
+                       {"Scale_Factor", 0.9996012717},
+                       {"Latitude_Of_Origin", 49.0}}},
+                     "+proj=tmerc +lat_0=49 +lon_0=-2 +k_0=0.9996012717 +x_0=400000 +y_0=-100000",
+                     1.0,
+                     {{49.0, -2.0}, {51.5, -0.12}, {55.95, -3.19}, {50.1, -5.5}}});
+    cases.push_back({"Lambert 2SP",
+                     {"RGF_1993_Lambert_93",
+                      "GRS_1980",
+                      6378137.0,
+                      298.257222101,
+                      "Lambert_Conformal_Conic",
+                      {{"False_Easting", 700000.0},
+                       {"False_Northing", 6600000.0},
+                       {"Central_Meridian", 3.0},
+                       {"Standard_Parallel_1", 44.0},
+                       {"Standard_Parallel_2", 49.0},
+                       {"Scale_Factor", 1.0},
+                       {"Latitude_Of_Origin", 46.5}}},
+                     "+proj=lcc +lat_0=46.5 +lon_0=3 +lat_1=44 +lat_2=49 +x_0=700000 +y_0=6600000",
+                     1.0,
+                     {{46.5, 3.0}, {48.85, 2.35}, {43.3, 5.37}, {50.6, -1.6}}});
+    cases.push_back({"Lambert 1SP",
+                     {"NTF_Lambert_Zone_II",
+                      "Clarke_1880_IGN",
+                      6378249.2,
+                      293.4660212936269,
+                      "Lambert_Conformal_Conic",
+                      {{"False_Easting", 600000.0},
+                       {"False_Northing", 2200000.0},
+                       {"Central_Meridian", 2.337229166666667},
+                       {"Standard_Parallel_1", 46.8},
+                       {"Scale_Factor", 0.99987742},
+                       {"Latitude_Of_Origin", 46.8}}},
+                     "+proj=lcc +lat_0=46.8 +lat_1=46.8 +lon_0=2.337229166666667 +k_0=0.99987742 +x_0=600000 "
+                     "+y_0=2200000",
+                     1.0,
+                     {{46.8, 2.337229166666667}, {48.85, 2.35}, {45.0, 0.5}}});
+    cases.push_back({"US survey feet",
+                     {"NAD_1983_StatePlane_California_III_FIPS_0403_Feet",
+                      "GRS_1980",
+                      6378137.0,
+                      298.257222101,
+                      "Lambert_Conformal_Conic",
+                      {{"False_Easting", 6561666.666666666},
+                       {"False_Northing", 1640416.666666667},
+                       {"Central_Meridian", -120.5},
+                       {"Standard_Parallel_1", 37.06666666666667},
+                       {"Standard_Parallel_2", 38.43333333333333},
+                       {"Scale_Factor", 1.0},
+                       {"Latitude_Of_Origin", 36.5}},
+                      "Foot_US",
+                      usFoot},
+                     "+proj=lcc +lat_0=36.5 +lon_0=-120.5 +lat_1=37.06666666666667 +lat_2=38.43333333333333 "
+                     "+x_0=2000000.0001016 +y_0=500000.0001016002 +units=us-ft",
+                     usFoot,
+                     {{37.77, -122.42}, {36.5, -120.5}, {38.58, -121.49}}});
+    for (const ProjCase& c : cases) {
+        const WktParser parser(c.system.text());
+        ASSERT_TRUE(parser.isSupportedProjection()) << c.what;
+        std::vector<std::pair<double, double>> lonLat;
+        for (const GridPoint& p : c.points)
+            lonLat.emplace_back(p.lon, p.lat);
+        char ellipsoid[128];
+        std::snprintf(ellipsoid, sizeof ellipsoid, " +a=%.17g +rf=%.17g", c.system.a, c.system.rf);
+        const auto projected = cs2cs("+proj=longlat" + std::string(ellipsoid), c.proj + ellipsoid, lonLat);
+        ASSERT_EQ(projected.size(), c.points.size()) << c.what;
+        for (std::size_t i = 0; i < c.points.size(); ++i) {
+            double first = c.points[i].lat, second = c.points[i].lon;
+            parser.geographicToProjected(first, second);
+            EXPECT_NEAR(first, projected[i].first, 1e-3 / c.footToMetre) << c.what << " point " << i;
+            EXPECT_NEAR(second, projected[i].second, 1e-3 / c.footToMetre) << c.what << " point " << i;
+        }
+        // The inverse of cs2cs's grid coordinates lands within a millimetre.
+        for (std::size_t i = 0; i < c.points.size(); ++i) {
+            double first = projected[i].first, second = projected[i].second;
+            parser.projectedToGeographic(first, second);
+            const double metresPerDegree = 111320.0;
+            EXPECT_NEAR(first, c.points[i].lat, 1e-3 / metresPerDegree) << c.what << " point " << i;
+            EXPECT_NEAR(second, c.points[i].lon, 1e-3 / metresPerDegree / std::cos(c.points[i].lat * M_PI / 180.0))
+                << c.what << " point " << i;
+        }
+    }
+}
