@@ -11,6 +11,7 @@
 #include "DozuViD/PointCloud.h"
 #include "DozuViD/ViewMatch.h"
 #include "InterfaceCore/BatchFile.h"
+#include "InterfaceCore/PresetStore.h"
 #include "InterfaceSettings/SettingsQt.h"
 #include "VeskBramor/BramorContainer.h"
 #include "VeskBramor/DepthDataFile.h"
@@ -376,7 +377,7 @@ std::string batchFileText(const std::string& scratch, const QString& phases, boo
     choices.miravelPresetFile = "Miravel_Default";
     const QString path = folder + "job.xml";
     QFile::remove(path);
-    BatchFile::write(path, choices, folder);
+    BatchFile::write(path, choices, PresetStore::under(folder));
     std::string text = readFile(path.toStdString());
     if (withValues) {
         // Copied engine values, as the dialog copies a preset's.
