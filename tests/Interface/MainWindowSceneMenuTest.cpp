@@ -336,9 +336,8 @@ TEST_F(SceneMenu_, ContextMenuBorrowsTheActionsAndListsEveryElement)
     EXPECT_TRUE(a("Light")->isChecked());
 
     // The entries keep their element alive until the menu goes.
-    const int uses = second.useCount();
     document.removeStereoMesh(second);
-    EXPECT_EQ(second.useCount(), uses - 1);
+    EXPECT_GT(second.useCount(), 1) << "the menu's entry still holds the removed mesh";
     QPointer<QMenu> guard(menu);
     menu->close();
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
