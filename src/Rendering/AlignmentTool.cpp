@@ -21,6 +21,8 @@ AlignmentTool::~AlignmentTool()
         mRenderDocument.removeGhost(mGhost.data());
 }
 
+GhostRenderObject* AlignmentTool::ghost() const { return mGhost.data(); }
+
 bool AlignmentTool::samePoint(const Eigen::Vector3d& a, const Eigen::Vector3d& b)
 {
     return ((a - b).cwiseAbs().array() <= kSamePointTolerance).all();

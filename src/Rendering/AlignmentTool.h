@@ -38,7 +38,7 @@ public:
     bool isRunning() const { return mPicker != nullptr; }
     // The preview of the running round; null between rounds and without a
     // 3-D scene.
-    GhostRenderObject* ghost() const { return mGhost.data(); }
+    GhostRenderObject* ghost() const;
 
     // Two picks count as the same point when no coordinate differs by more
     // than this.
