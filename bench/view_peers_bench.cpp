@@ -2,16 +2,17 @@
 // on the benchmark scene under the X server of DISPLAY (Xvfb with Mesa's
 // llvmpipe), its main window set to 1280 x 800, and measured the same way:
 // - open to first frame: from the start of the process to the first frame
-//   the Gallium HUD dumps (GALLIUM_HUD=fps, one line per frame) after which
+//   the Gallium HUD dumps (GALLIUM_HUD_PERIOD=0: one line per frame) after which
 //   the screen shows the scene's colours (a peer's import dialog is accepted
 //   at once, and the time it stood open is left out);
 // - frame time while orbiting: left-button drags of fixed length from the
 //   centre of the drawn scene, sent with xdotool; the first frame of each
 //   drag (whose interval holds the pause before it) is left out;
 // - peak RSS (VmHWM of the process and its children) at the end;
-// - the time from the end of the last drag until the frame time has grown
-//   to 95 % of its final value: for a program that refines while the
-//   camera rests, the time until everything is shown.
+// - for a program that refines while the camera rests, the time from the
+//   end of the last drag to the first frame that draws as many primitives
+//   (points) as any frame after it (GALLIUM_HUD's primitives-generated):
+//   the time until everything is shown.
 // Prints one line per run and a table of medians with the ratios against
 // the better peer.
 //
@@ -130,25 +131,34 @@ double peakRssMb(qint64 root)
     return kb / 1024.0;
 }
 
-// The HUD's frame log: one fps value per frame, with the time each line
-// was first seen.
+// The HUD's frame log: one fps value and one count of primitives drawn
+// per frame, with the time each frame's line was first seen.
 struct HudLog {
-    QString path;
+    QString folder;
     std::vector<double> fps;
+    std::vector<double> primitives;
     std::vector<double> seenAt;
 
-    void poll(double now)
+    // The whole lines of a dump file (the last one may still be written).
+    static QStringList lines(const QString& path)
     {
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly))
-            return;
-        // The last line may still be being written: whole lines only.
+            return {};
         const QString text = QString::fromLocal8Bit(file.readAll());
-        const QStringList lines = text.left(text.lastIndexOf('\n')).split('\n', Qt::SkipEmptyParts);
-        for (int i = int(fps.size()); i < lines.size(); ++i) {
-            fps.push_back(lines[i].toDouble());
+        return text.left(text.lastIndexOf('\n')).split('\n', Qt::SkipEmptyParts);
+    }
+
+    void poll(double now)
+    {
+        const QStringList rates = lines(folder + "/fps");
+        const QStringList counts = lines(folder + "/primitives_generated");
+        for (int i = int(fps.size()); i < rates.size(); ++i) {
+            fps.push_back(rates[i].toDouble());
             seenAt.push_back(now);
         }
+        for (int i = int(primitives.size()); i < counts.size(); ++i)
+            primitives.push_back(counts[i].toDouble());
     }
 };
 
@@ -251,7 +261,7 @@ Run Bench::run(const Program& program, bool orbit)
     environment.insert("HOME", home);
     environment.insert("XDG_CONFIG_HOME", home + "/config");
     environment.insert("XDG_DATA_HOME", home + "/data");
-    environment.insert("GALLIUM_HUD", "fps");
+    environment.insert("GALLIUM_HUD", "fps,primitives-generated");
     environment.insert("GALLIUM_HUD_PERIOD", "0");
     environment.insert("GALLIUM_HUD_DUMP_DIR", hudFolder);
     environment.insert("LP_NUM_THREADS", QString::number(mThreads));
@@ -259,7 +269,7 @@ Run Bench::run(const Program& program, bool orbit)
     environment.insert("GALLIUM_DRIVER", "llvmpipe");
 
     HudLog hud;
-    hud.path = hudFolder + "/fps";
+    hud.folder = hudFolder;
     QProcess process;
     process.setProcessEnvironment(environment);
     process.setWorkingDirectory(home);
@@ -367,15 +377,16 @@ Run Bench::run(const Program& program, bool orbit)
                         result.orbitMs.push_back(1000.0 / hud.fps[i]);
         }
         const double stop = drags.back().second;
-        sleep(program.refines ? 30.0 : 2.0, hud);
+        sleep(program.refines ? 20.0 : 2.0, hud);
         if (program.refines) {
-            std::vector<double> tail;
-            for (std::size_t i = 0; i < hud.fps.size(); ++i)
-                if (hud.seenAt[i] > now() - 8.0 && hud.fps[i] > 0)
-                    tail.push_back(1000.0 / hud.fps[i]);
-            const double full = median(tail);
-            for (std::size_t i = 0; i < hud.fps.size(); ++i)
-                if (hud.seenAt[i] > stop && hud.fps[i] > 0 && 1000.0 / hud.fps[i] >= 0.95 * full) {
+            // The first frame after the stop that draws as much as any.
+            const std::size_t n = std::min(hud.fps.size(), hud.primitives.size());
+            double full = 0;
+            for (std::size_t i = 0; i < n; ++i)
+                if (hud.seenAt[i] > stop)
+                    full = std::max(full, hud.primitives[i]);
+            for (std::size_t i = 0; i < n; ++i)
+                if (hud.seenAt[i] > stop && hud.primitives[i] >= full) {
                     result.restToFull = hud.seenAt[i] - stop;
                     break;
                 }
