@@ -56,9 +56,9 @@ const std::vector<PendingActions::Row> rows = {
     {"EditMenu/SelectByTriangle", selectionTools},
     // Tools menu: the windows and tools of later work
     {"ToolsMenu/WorldTransform", "the transform tool window"},
-    {"ToolsMenu/UpVectorFrom2Points", "the axis-definition tools of the 3-D view"},
-    {"ToolsMenu/UpVectorFromTriangle", "the axis-definition tools of the 3-D view"},
-    {"ToolsMenu/PlaneFrom3Points", "the axis-definition tools of the 3-D view"},
+    {"ToolsMenu/UpVectorFrom2Points", "the picking of the 3-D view (createAlignmentTools)"},
+    {"ToolsMenu/UpVectorFromTriangle", "the picking of the 3-D view (createAlignmentTools)"},
+    {"ToolsMenu/PlaneFrom3Points", "the picking of the 3-D view (createAlignmentTools)"},
     {"ToolsMenu/CameraStats", "the calibration dialogs"},
     {"ToolsMenu/Confidence", "the confidence display and its statistics window"},
     {"ToolsMenu/BundleAdjustment", "the calibration dialogs"},

@@ -7,7 +7,7 @@
 
 #include "Rendering/Tool.h"
 
-ToolManager::ToolManager(QObject* parent) : QObject(parent) {}
+ToolManager::ToolManager(QObject* parent) : ToolControl(parent) {}
 
 ToolManager::~ToolManager()
 {

@@ -4,14 +4,12 @@
 // ends it on Escape or on request and announces its end. The ended tool is
 // deleted once control returns to the event loop, so a tool may end itself
 // from inside its own handlers. GUI thread only.
-#include <QObject>
-
 #include "Rendering/ToolControl.h"
 
 class QWidget;
 class Tool;
 
-class ToolManager : public QObject, public ToolControl {
+class ToolManager : public ToolControl {
     Q_OBJECT
 public:
     explicit ToolManager(QObject* parent = nullptr);
@@ -27,14 +25,10 @@ public:
     void setTool(Tool* tool) override;
     // The active tool ends after the next routed event other than a key
     // press; the mouse entering the view cancels the request.
-    void requestToolFinish() { mFinishRequested = true; }
+    void requestToolFinish() override { mFinishRequested = true; }
     bool finishRequested() const { return mFinishRequested; }
 
     bool eventFilter(QObject* watched, QEvent* event) override;
-
-signals:
-    // tool is deleted soon after: receivers must not keep it.
-    void toolDisabled(Tool* tool);
 
 private:
     void endActiveTool();

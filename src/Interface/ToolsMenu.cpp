@@ -20,6 +20,9 @@
 #include "Interface/PendingActions.h"
 #include "Interface/PrintMarkersDialog.h"
 #include "Interface/WorkspaceImagesChange.h"
+#include "Rendering/AlignWithAxisTool.h"
+#include "Rendering/AlignWithThreePointsTool.h"
+#include "Rendering/AlignWithTriangleTool.h"
 #include "InterfaceCore/ConfidenceWorker.h"
 #include "InterfaceSettings/SettingsQt.h"
 #include "VeskBramor/ConfidenceCalculator.h"
@@ -339,6 +342,33 @@ void ToolsMenu::axisToolCancelled(const QString& key)
 {
     if (QAction* entry = action(key))
         PendingActions::setEnabled(entry, true);
+}
+
+void ToolsMenu::createAlignmentTools(RenderDocument& renderDocument, ToolControl& tools, const PickingView& view)
+{
+    delete mTriangleTool;
+    delete mAxisTool;
+    delete mThreePointsTool;
+    mTriangleTool = new AlignWithTriangleTool(renderDocument, tools, view, this);
+    mAxisTool = new AlignWithAxisTool(renderDocument, tools, view, this);
+    mThreePointsTool = new AlignWithThreePointsTool(renderDocument, tools, view, this);
+
+    connect(mTriangleTool, &AlignmentTool::started, this, [this] { axisToolStarted(kUpFromTriangle); });
+    connect(mTriangleTool, &AlignmentTool::cancelled, this, [this] { axisToolCancelled(kUpFromTriangle); });
+    connect(mTriangleTool, &AlignWithTriangleTool::finished, this,
+            [this](const Eigen::Vector3d& axis) { alignWithAxis(kUpFromTriangle, axis); });
+    connect(mAxisTool, &AlignmentTool::started, this, [this] { axisToolStarted(kUpFrom2Points); });
+    connect(mAxisTool, &AlignmentTool::cancelled, this, [this] { axisToolCancelled(kUpFrom2Points); });
+    connect(mAxisTool, &AlignWithAxisTool::finished, this,
+            [this](const Eigen::Vector3d& axis) { alignWithAxis(kUpFrom2Points, axis); });
+    connect(mThreePointsTool, &AlignmentTool::started, this, [this] { axisToolStarted(kPlaneFrom3Points); });
+    connect(mThreePointsTool, &AlignmentTool::cancelled, this, [this] { axisToolCancelled(kPlaneFrom3Points); });
+    connect(mThreePointsTool, &AlignWithThreePointsTool::finished, this,
+            [this](const Eigen::Vector3d& x, const Eigen::Vector3d& y) { alignWithPlane(x, y); });
+
+    setTarget(kUpFromTriangle, [this](bool) { mTriangleTool->start(); });
+    setTarget(kUpFrom2Points, [this](bool) { mAxisTool->start(); });
+    setTarget(kPlaneFrom3Points, [this](bool) { mThreePointsTool->start(); });
 }
 
 void ToolsMenu::alignWithAxis(const QString& key, const Eigen::Vector3d& axis)

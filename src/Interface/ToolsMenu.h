@@ -19,10 +19,16 @@
 
 #include "Interface/Menu.h"
 
+class AlignWithAxisTool;
+class AlignWithThreePointsTool;
+class AlignWithTriangleTool;
 class ConfidenceDisplay;
 class MainWindow;
+class PickingView;
 class QDialog;
 class QToolBar;
+class RenderDocument;
+class ToolControl;
 class WorkspaceDocument;
 class WorkspaceStereoPointCloud;
 
@@ -51,6 +57,15 @@ public:
 
     QAction* action(const QString& key) const;
     QAction* confidenceAction() const { return mConfidence; }
+
+    // Makes the three axis-definition tools (children of the menu) on the
+    // 3-D view's render document, tool manager and picking, and plugs them
+    // in as the targets of their entries; tools made before are replaced.
+    // All three must outlive the menu's tools.
+    void createAlignmentTools(RenderDocument& renderDocument, ToolControl& tools, const PickingView& view);
+    AlignWithAxisTool* axisTool() const { return mAxisTool; }
+    AlignWithTriangleTool* triangleTool() const { return mTriangleTool; }
+    AlignWithThreePointsTool* threePointsTool() const { return mThreePointsTool; }
 
     // The finish handlers of the three axis-definition tools: one "Align
     // UCS" step on the document from the up axis of the settings, then the
@@ -140,6 +155,9 @@ private:
     WindowFactory mConsoleFactory;
     QPointer<QDialog> mConsole;
     QAction* mConfidence = nullptr;
+    AlignWithTriangleTool* mTriangleTool = nullptr;
+    AlignWithAxisTool* mAxisTool = nullptr;
+    AlignWithThreePointsTool* mThreePointsTool = nullptr;
     QMenu* mWorkspaceMenu = nullptr;
     QMenu* mCloudFiltersMenu = nullptr;
     QMenu* mMeshFiltersMenu = nullptr;

@@ -21,8 +21,12 @@
 #include "Interface/CentralWidget.h"
 #include "Interface/ConfidenceDisplay.h"
 #include "Interface/PendingActions.h"
+#include "Interface/ToolManager.h"
 #include "Interface/ToolsMenu.h"
 #include "MainWindowFixture.h"
+#include "Rendering/AlignWithAxisTool.h"
+#include "Rendering/PickingView.h"
+#include "Rendering/RenderDocument/RenderDocument.h"
 #include "VeskBramor/StereoMesh.h"
 #include "VeskBramor/StereoPointCloud.h"
 #include "Workspace/UndoStack.h"
@@ -638,6 +642,81 @@ TEST_F(ToolsMenu_, AnAxisToolsResultIsOneAlignStepOnTheProject)
     stack.undo();
     for (std::size_t i = 0; i < before.size(); ++i)
         EXPECT_LT((positions()[i] - before[i]).norm(), 1e-9);
+}
+
+// The model under the 3-D view's pixels: a click at (x, y) hits (x, y, 0)
+// inside 0..400, nothing outside.
+class ToolsMenuModelView : public PickingView {
+public:
+    PickingRay pickingRay(double x, double y) const override
+    {
+        PickingRay ray;
+        ray.origin = Eigen::Vector3d(x, y, 10);
+        ray.direction = Eigen::Vector3d(0, 0, -1);
+        return ray;
+    }
+    bool pickPoint(const PickingRay& ray, Eigen::Vector3d& point) const override
+    {
+        if (ray.origin.x() < 0 || ray.origin.y() < 0 || ray.origin.x() > 400 || ray.origin.y() > 400)
+            return false;
+        point = Eigen::Vector3d(ray.origin.x(), ray.origin.y(), 0);
+        return true;
+    }
+};
+
+// Each entry starts its tool on the 3-D view; clicks on the view place the
+// points; a completed round is one "Align UCS" step, Escape after two
+// triangle points leaves the project alone, and each tool's end gives the
+// view back to the camera.
+TEST_F(ToolsMenu_, TheAxisToolsRunOnTheViewAndEachResultIsOneStep)
+{
+    addSampleElements();
+    RenderDocument render(document);
+    ToolManager manager;
+    QWidget* view = window->getCentralWidget()->renderWidget();
+    ASSERT_TRUE(view);
+    manager.setView(view);
+    ToolsMenuModelView picking;
+    tools().createAlignmentTools(render, manager, picking);
+    UndoStack& stack = *document.undoStack();
+    const int steps = stack.count();
+    auto click = [view](int x, int y) {
+        QTest::mouseClick(view, Qt::LeftButton, {}, QPoint(x, y));
+        QCoreApplication::processEvents();
+    };
+
+    struct Case {
+        const char* name;
+        void (ToolsMenu::*slot)();
+        std::vector<QPoint> clicks;
+        bool escape;
+        int newSteps;
+    };
+    const std::vector<Case> cases = {
+        {"two points", &ToolsMenu::defineUpVectorFrom2Points, {{20, 20}, {20, 80}}, false, 1},
+        {"triangle, Escape after two", &ToolsMenu::defineUpVectorFromTriangle, {{20, 20}, {80, 20}}, true, 0},
+        {"triangle", &ToolsMenu::defineUpVectorFromTriangle, {{20, 20}, {80, 20}, {20, 90}}, false, 1},
+        {"plane from three points", &ToolsMenu::definePlaneFrom3Points, {{20, 20}, {90, 20}, {20, 70}}, false, 1},
+    };
+    int expected = steps;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        (tools().*c.slot)();
+        ASSERT_TRUE(manager.activeTool()) << "the entry started its tool";
+        for (const QPoint& at : c.clicks)
+            click(at.x(), at.y());
+        if (c.escape) {
+            EXPECT_TRUE(manager.activeTool());
+            QTest::keyClick(view, Qt::Key_Escape);
+            QCoreApplication::processEvents();
+        }
+        EXPECT_EQ(manager.activeTool(), nullptr);
+        expected += c.newSteps;
+        EXPECT_EQ(stack.count(), expected);
+        if (c.newSteps)
+            EXPECT_EQ(stack.undoText(), "Align UCS");
+    }
+    EXPECT_FALSE(tools().axisTool()->isRunning());
 }
 
 TEST_F(ToolsMenu_, ConfidenceSwitchesTheDisplayAndComputesOnlyAfterYes)

@@ -47,6 +47,7 @@ public:
 class PickerFakeControl : public ToolControl {
 public:
     void setTool(Tool* tool) override { calls.push_back(tool ? "set tool" : "end tool"); }
+    void requestToolFinish() override { calls.push_back("finish"); }
     std::vector<std::string> calls;
 };
 

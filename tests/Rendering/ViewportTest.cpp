@@ -295,7 +295,8 @@ TEST(RenderLoop, SmallWindowsAreNotDrawn)
 }
 
 // Refinement: while the camera moves the dense cloud shows no detail
-// chunk; once it rests, every camera tick adds detail.
+// chunk, from the first frame of the motion on; once it rests, every camera
+// tick adds detail.
 TEST(RenderLoop, RefinesDenseCloudsOnlyWhileTheCameraRests)
 {
     VESK_SKIP_WITHOUT_DISPLAY();
@@ -314,11 +315,26 @@ TEST(RenderLoop, RefinesDenseCloudsOnlyWhileTheCameraRests)
     const int rested = visibleChunks(*cloud);
     EXPECT_GE(rested, 2) << "camera ticks add chunks while the camera rests";
 
+    // The chunks each frame draws, from the first frame of the motion on.
+    struct ChunksPerFrame : Ogre::FrameListener {
+        const StereoPointCloudRenderObject* cloud = nullptr;
+        std::vector<int> drawn;
+        bool frameStarted(const Ogre::FrameEvent&) override
+        {
+            drawn.push_back(visibleChunks(*cloud));
+            return true;
+        }
+    } perFrame;
+    perFrame.cloud = cloud;
+    s.render.scene()->root()->addFrameListener(&perFrame);
     controller.animateTo(Eigen::Vector3d(0, 500, 500), Eigen::Quaterniond::Identity(), 30.0f);
     ASSERT_TRUE(controller.isMoving());
     runEvents(250);
     ASSERT_TRUE(controller.isMoving());
+    s.render.scene()->root()->removeFrameListener(&perFrame);
     EXPECT_EQ(visibleChunks(*cloud), 0) << "render ticks strip the cloud while the camera moves";
+    ASSERT_FALSE(perFrame.drawn.empty());
+    EXPECT_EQ(perFrame.drawn.front(), 0) << "the first moving frame is drawn without the detail";
 
     controller.stopMotion();
     ASSERT_FALSE(controller.isMoving());

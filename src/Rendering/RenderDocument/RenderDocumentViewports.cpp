@@ -158,13 +158,16 @@ void RenderDocument::renderActiveView()
 
 void RenderDocument::update()
 {
+    // The detail goes before the frame is drawn, so that the first frame of
+    // a motion is as quick as the others: drawn with it, that frame cost as
+    // much as the whole cloud and held the view for as long.
+    if (mSceneAvailable && mDocument && incrementalRenderingEnabled() && isCameraMoving()) {
+        const unsigned shown = unsigned(stereoPointCloudRenderObjects(true).size());
+        for (const WorkspaceStereoPointCloudPtr& cloud : mDocument->getStereoPointClouds(true))
+            if (StereoPointCloudRenderObject* object = stereoPointCloudRenderObject(cloud.get()))
+                object->updateDensification(false, true, shown);
+    }
     renderActiveView();
-    if (!mSceneAvailable || !mDocument || !incrementalRenderingEnabled() || !isCameraMoving())
-        return;
-    const unsigned shown = unsigned(stereoPointCloudRenderObjects(true).size());
-    for (const WorkspaceStereoPointCloudPtr& cloud : mDocument->getStereoPointClouds(true))
-        if (StereoPointCloudRenderObject* object = stereoPointCloudRenderObject(cloud.get()))
-            object->updateDensification(false, true, shown);
 }
 
 void RenderDocument::updateCameraTimer()

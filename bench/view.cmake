@@ -1,0 +1,19 @@
+# The 3-D view beside two peers on Mesa's software OpenGL: frame time while
+# orbiting a dense cloud of 10 M points, start to first complete frame, peak
+# memory, and the time until every densification chunk is shown after the
+# camera stops. The scene comes from view_bench_scene; view_peers_bench
+# runs the programs one after another and prints the table:
+#   build/bench/view_bench_scene /tmp/vesk-view-bench
+#   DISPLAY=:N build/bench/view_peers_bench /tmp/vesk-view-bench build/src/App/vesk [runs] [threads] [cloud|scene]
+# with DISPLAY an Xvfb of 1920 x 1080 x 24 and no window manager, meshlab,
+# CloudCompare and xdotool installed. Hold /tmp/vesk-xvfb.lock (flock) while
+# it runs, so that no test draws with llvmpipe at the same time.
+if(TARGET Workspace AND TARGET VeskIO AND TARGET InterfaceSettings)
+  add_executable(view_bench_scene view_bench_scene.cpp)
+  target_link_libraries(view_bench_scene PRIVATE Workspace VeskIO InterfaceSettings)
+endif()
+find_package(Qt5 5.15 QUIET COMPONENTS Gui)
+if(Qt5Gui_FOUND)
+  add_executable(view_peers_bench view_peers_bench.cpp)
+  target_link_libraries(view_peers_bench PRIVATE Qt5::Gui)
+endif()

@@ -1,0 +1,498 @@
+// The 3-D view beside two peers (bench/view.cmake): each program is started
+// on the benchmark scene under the X server of DISPLAY (Xvfb with Mesa's
+// llvmpipe), its main window set to 1280 x 800, and measured the same way:
+// - open to first frame: from the start of the process to the first frame
+//   the Gallium HUD dumps (GALLIUM_HUD_PERIOD=0: one line per frame) after which
+//   the screen shows the scene's colours (a peer's import dialog is accepted
+//   at once, and the time it stood open is left out);
+// - frame time while orbiting: left-button drags of fixed length from the
+//   centre of the drawn scene, sent with xdotool; the first frame of each
+//   drag (whose interval holds the pause before it) is left out;
+// - peak RSS (VmHWM of the process and its children) at the end;
+// - for a program that refines while the camera rests, the time from the
+//   end of the last drag to the first frame that draws as many primitives
+//   (points) as any frame after it (GALLIUM_HUD's primitives-generated):
+//   the time until everything is shown.
+// Prints one line per run and a table of medians with the ratios against
+// the better peer.
+//
+// Usage: view_peers_bench SCENE_FOLDER VESK [runs] [LP_NUM_THREADS] [cloud|scene]
+// (without the last argument both scenes are run, one after the other).
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <vector>
+
+#include <signal.h>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QGuiApplication>
+#include <QColor>
+#include <QImage>
+#include <QPixmap>
+#include <QProcess>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTextStream>
+#include <QThread>
+
+namespace {
+
+constexpr int kWidth = 1280;
+constexpr int kHeight = 800;
+
+struct Program {
+    QString name;
+    QString executable;
+    QStringList arguments;
+    QString dialogTitle; // accepted with Return when it shows
+    bool refines = false;
+};
+
+struct Run {
+    double firstFrame = -1;        // s
+    std::vector<double> orbitMs;   // frame times while orbiting
+    double restToFull = -1;        // s
+    double peakRssMb = 0;
+    QString note;
+};
+
+QString xdotool(const QStringList& arguments)
+{
+    QProcess process;
+    process.start("xdotool", arguments);
+    process.waitForFinished(10000);
+    return QString::fromLocal8Bit(process.readAllStandardOutput()).trimmed();
+}
+
+struct Geometry {
+    int x = 0, y = 0, width = 0, height = 0;
+};
+
+Geometry geometryOf(const QString& window)
+{
+    Geometry g;
+    for (const QString& line : xdotool({"getwindowgeometry", "--shell", window}).split('\n')) {
+        const QStringList kv = line.split('=');
+        if (kv.size() != 2)
+            continue;
+        const int v = kv[1].toInt();
+        if (kv[0] == "X")
+            g.x = v;
+        else if (kv[0] == "Y")
+            g.y = v;
+        else if (kv[0] == "WIDTH")
+            g.width = v;
+        else if (kv[0] == "HEIGHT")
+            g.height = v;
+    }
+    return g;
+}
+
+// The process and its descendants.
+std::vector<qint64> processTree(qint64 root)
+{
+    std::map<qint64, qint64> parents;
+    for (const QString& entry : QDir("/proc").entryList(QDir::Dirs)) {
+        bool number = false;
+        const qint64 pid = entry.toLongLong(&number);
+        if (!number)
+            continue;
+        QFile stat("/proc/" + entry + "/stat");
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        const QString text = QString::fromLocal8Bit(stat.readAll());
+        const QStringList fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 1)
+            parents[pid] = fields[1].toLongLong();
+    }
+    std::vector<qint64> tree{root};
+    for (std::size_t i = 0; i < tree.size(); ++i)
+        for (const auto& [pid, parent] : parents)
+            if (parent == tree[i])
+                tree.push_back(pid);
+    return tree;
+}
+
+double peakRssMb(qint64 root)
+{
+    double kb = 0;
+    for (qint64 pid : processTree(root)) {
+        QFile status(QString("/proc/%1/status").arg(pid));
+        if (!status.open(QIODevice::ReadOnly))
+            continue;
+        for (const QString& line : QString::fromLocal8Bit(status.readAll()).split('\n'))
+            if (line.startsWith("VmHWM:"))
+                kb += line.mid(6).trimmed().split(' ').first().toDouble();
+    }
+    return kb / 1024.0;
+}
+
+// The HUD's frame log: one fps value and one count of primitives drawn
+// per frame, with the time each frame's line was first seen.
+struct HudLog {
+    QString folder;
+    std::vector<double> fps;
+    std::vector<double> primitives;
+    std::vector<double> seenAt;
+
+    // The whole lines of a dump file (the last one may still be written).
+    static QStringList lines(const QString& path)
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        const QString text = QString::fromLocal8Bit(file.readAll());
+        return text.left(text.lastIndexOf('\n')).split('\n', Qt::SkipEmptyParts);
+    }
+
+    void poll(double now)
+    {
+        const QStringList rates = lines(folder + "/fps");
+        const QStringList counts = lines(folder + "/primitives_generated");
+        for (int i = int(fps.size()); i < rates.size(); ++i) {
+            fps.push_back(rates[i].toDouble());
+            seenAt.push_back(now);
+        }
+        for (int i = int(primitives.size()); i < counts.size(); ++i)
+            primitives.push_back(counts[i].toDouble());
+    }
+};
+
+// The scene's colours run through every hue: the saturated pixels of the
+// program's window (every second pixel) by hue sextant, and the centre of
+// them all. Backgrounds, panels and icons fill two or three sextants at
+// most.
+struct SceneCoverage {
+    int sextant[6] = {0, 0, 0, 0, 0, 0};
+    int pixels = 0;
+    double cx = 0, cy = 0;
+};
+
+SceneCoverage sceneCoverage()
+{
+    SceneCoverage c;
+    const QImage image = QGuiApplication::primaryScreen()->grabWindow(0, 0, 0, kWidth, kHeight).toImage();
+    for (int y = 0; y < image.height(); y += 2)
+        for (int x = 0; x < image.width(); x += 2) {
+            const QColor p(image.pixel(x, y));
+            const int hi = std::max({p.red(), p.green(), p.blue()}), lo = std::min({p.red(), p.green(), p.blue()});
+            if (hi - lo <= 60 || hi <= 60)
+                continue;
+            ++c.sextant[std::clamp(p.hsvHue() / 60, 0, 5)];
+            ++c.pixels;
+            c.cx += x;
+            c.cy += y;
+        }
+    if (c.pixels) {
+        c.cx /= c.pixels;
+        c.cy /= c.pixels;
+    }
+    return c;
+}
+
+// Whether five sextants or more gained at least 0.3 % of the window.
+bool showsScene(const SceneCoverage& now, const SceneCoverage& before)
+{
+    const double least = 0.003 * double(kWidth) * kHeight / 4.0;
+    int gained = 0;
+    for (int k = 0; k < 6; ++k)
+        gained += now.sextant[k] - before.sextant[k] >= least ? 1 : 0;
+    return gained >= 5;
+}
+
+double median(std::vector<double> v)
+{
+    if (v.empty())
+        return NAN;
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+double percentile(std::vector<double> v, double q)
+{
+    if (v.empty())
+        return NAN;
+    std::sort(v.begin(), v.end());
+    return v[std::min(v.size() - 1, std::size_t(std::ceil(q * double(v.size()))) - 1)];
+}
+
+class Bench {
+public:
+    Bench(QString scratch, int threads) : mScratch(std::move(scratch)), mThreads(threads) {}
+
+    Run run(const Program& program, bool orbit);
+
+private:
+    double now() const { return double(mClock.nsecsElapsed()) * 1e-9; }
+    void sleep(double seconds, HudLog& hud)
+    {
+        const double until = now() + seconds;
+        while (now() < until) {
+            QThread::msleep(20);
+            hud.poll(now());
+        }
+    }
+
+    QString mScratch;
+    int mThreads;
+    QElapsedTimer mClock;
+};
+
+Run Bench::run(const Program& program, bool orbit)
+{
+    Run result;
+    const QString hudFolder = mScratch + "/hud-" + program.name;
+    QDir(hudFolder).removeRecursively();
+    QDir().mkpath(hudFolder);
+    const QString home = mScratch + "/home";
+    QDir().mkpath(home + "/config/Pelvar s.r.l.");
+    {
+        // Our program's start-up notices, seen once.
+        QFile ini(home + "/config/Pelvar s.r.l./Ovt Corvane.ini");
+        ini.open(QIODevice::WriteOnly);
+        ini.write("[Application]\nLastVersion=3.100\nIgnoreCudaWarnings=1\n");
+    }
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("QT_QPA_PLATFORM", "xcb");
+    environment.insert("HOME", home);
+    environment.insert("XDG_CONFIG_HOME", home + "/config");
+    environment.insert("XDG_DATA_HOME", home + "/data");
+    environment.insert("GALLIUM_HUD", "fps,primitives-generated");
+    environment.insert("GALLIUM_HUD_PERIOD", "0");
+    environment.insert("GALLIUM_HUD_DUMP_DIR", hudFolder);
+    environment.insert("LP_NUM_THREADS", QString::number(mThreads));
+    environment.insert("LIBGL_ALWAYS_SOFTWARE", "1");
+    environment.insert("GALLIUM_DRIVER", "llvmpipe");
+
+    HudLog hud;
+    hud.folder = hudFolder;
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.setWorkingDirectory(home);
+    process.setStandardOutputFile(mScratch + "/" + program.name + ".log");
+    process.setStandardErrorFile(mScratch + "/" + program.name + ".log", QIODevice::Append);
+    mClock.start();
+    process.start(program.executable, program.arguments);
+    if (!process.waitForStarted(10000)) {
+        result.note = "did not start";
+        return result;
+    }
+    const QString pid = QString::number(process.processId());
+
+    // Until the scene is on the screen.
+    QString window;
+    double dialogOpen = 0;
+    double lastEmptyGrab = 0;
+    bool haveBaseline = false;
+    SceneCoverage baseline, coverage;
+    while (now() < 90 && process.state() == QProcess::Running) {
+        QThread::msleep(50);
+        hud.poll(now());
+        if (window.isEmpty()) {
+            for (const QString& w : xdotool({"search", "--onlyvisible", "--pid", pid}).split('\n')) {
+                if (w.isEmpty())
+                    continue;
+                const Geometry g = geometryOf(w);
+                if (g.width >= 600 && g.height >= 400) {
+                    window = w;
+                    xdotool({"windowmove", w, "0", "0"});
+                    xdotool({"windowsize", w, QString::number(kWidth), QString::number(kHeight)});
+                    break;
+                }
+            }
+        }
+        if (!program.dialogTitle.isEmpty()) {
+            const QString dialog = xdotool({"search", "--onlyvisible", "--name", program.dialogTitle});
+            if (!dialog.isEmpty()) {
+                const double shown = now();
+                xdotool({"key", "--window", dialog.split('\n').first(), "Return"});
+                for (int i = 0; i < 100 && !xdotool({"search", "--onlyvisible", "--name", program.dialogTitle}).isEmpty();
+                     ++i)
+                    QThread::msleep(20);
+                dialogOpen += now() - shown;
+            }
+        }
+        if (window.isEmpty())
+            continue;
+        const double grabbedAt = now();
+        coverage = sceneCoverage();
+        hud.poll(now());
+        if (!haveBaseline) {
+            baseline = coverage;
+            haveBaseline = true;
+            lastEmptyGrab = grabbedAt;
+            continue;
+        }
+        if (!showsScene(coverage, baseline)) {
+            lastEmptyGrab = grabbedAt;
+            continue;
+        }
+        // The first frame seen after the last grab without the scene.
+        double first = grabbedAt;
+        for (std::size_t i = 0; i < hud.seenAt.size(); ++i)
+            if (hud.seenAt[i] >= lastEmptyGrab) {
+                first = hud.seenAt[i];
+                break;
+            }
+        result.firstFrame = first - dialogOpen;
+        break;
+    }
+    if (result.firstFrame < 0) {
+        result.note = "the scene never showed";
+    } else if (orbit) {
+        sleep(3.0, hud);
+        coverage = sceneCoverage();
+        const QString cx = QString::number(int(coverage.cx)), cy = QString::number(int(coverage.cy));
+        constexpr int kDrags = 5, kSteps = 40, kStep = 5;
+        std::vector<std::pair<double, double>> drags;
+        for (int d = 0; d < kDrags; ++d) {
+            // Right then back left: 2 x 200 px in 80 moves of 5 px, 50 ms apart.
+            QStringList path{"mousemove", cx, cy, "mousedown", "1"};
+            for (int s = 0; s < 2 * kSteps; ++s)
+                path << "sleep" << "0.05" << "mousemove_relative" << "--" << QString::number(s < kSteps ? kStep : -kStep)
+                     << "0";
+            path << "mouseup" << "1";
+            const double begin = now();
+            QProcess drag;
+            drag.start("xdotool", path);
+            while (!drag.waitForFinished(20))
+                hud.poll(now());
+            const double end = now();
+            hud.poll(end);
+            drags.emplace_back(begin, end);
+            if (d + 1 < kDrags)
+                sleep(0.5, hud);
+        }
+        // Every frame of a drag but its first, whose interval holds the
+        // pause before it.
+        for (const auto& [begin, end] : drags) {
+            int inDrag = 0;
+            for (std::size_t i = 0; i < hud.fps.size(); ++i)
+                if (hud.seenAt[i] > begin && hud.seenAt[i] <= end + 0.05 && hud.fps[i] > 0)
+                    if (++inDrag > 1)
+                        result.orbitMs.push_back(1000.0 / hud.fps[i]);
+        }
+        const double stop = drags.back().second;
+        sleep(program.refines ? 20.0 : 2.0, hud);
+        if (program.refines) {
+            // The first frame after the stop that draws as much as any.
+            const std::size_t n = std::min(hud.fps.size(), hud.primitives.size());
+            double full = 0;
+            for (std::size_t i = 0; i < n; ++i)
+                if (hud.seenAt[i] > stop)
+                    full = std::max(full, hud.primitives[i]);
+            for (std::size_t i = 0; i < n; ++i)
+                if (hud.seenAt[i] > stop && hud.primitives[i] >= full) {
+                    result.restToFull = hud.seenAt[i] - stop;
+                    break;
+                }
+        }
+    } else {
+        // Long enough for a program that refines at rest to show everything.
+        sleep(12.0, hud);
+    }
+    result.peakRssMb = peakRssMb(process.processId());
+    for (qint64 child : processTree(process.processId()))
+        if (child != process.processId())
+            ::kill(pid_t(child), SIGTERM);
+    process.terminate();
+    if (!process.waitForFinished(10000)) {
+        process.kill();
+        process.waitForFinished(5000);
+    }
+    return result;
+}
+
+void printRow(const char* label, const std::vector<double>& ours, const std::vector<double>& a,
+              const std::vector<double>& b, const char* unit)
+{
+    const double o = median(ours), pa = median(a), pb = median(b);
+    const double better = std::min(pa, pb);
+    std::printf("%-34s %10.3f %10.3f %10.3f %s   ratio %.2f\n", label, o, pa, pb, unit, o / better);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QGuiApplication application(argc, argv);
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: %s SCENE_FOLDER VESK [runs] [LP_NUM_THREADS] [cloud|scene]\n", argv[0]);
+        return 2;
+    }
+    const QString scene = QString::fromLocal8Bit(argv[1]);
+    const QString vesk = QString::fromLocal8Bit(argv[2]);
+    const int runs = argc > 3 ? std::max(1, std::atoi(argv[3])) : 3;
+    const int threads = argc > 4 ? std::max(1, std::atoi(argv[4])) : 4;
+    const QString only = argc > 5 ? QString::fromLocal8Bit(argv[5]) : QString();
+    QTemporaryDir scratch;
+    Bench bench(scratch.path(), threads);
+
+    // The peers read the textured mesh as PLY: meshlab's OBJ reader of this
+    // release stops on an assertion with large files.
+    const QString cloudPly = scene + "/cloud.ply", meshPly = scene + "/mesh.ply";
+    struct Case {
+        const char* key;
+        const char* label;
+        Program ours, meshlab, cloudCompare;
+        bool orbit;
+    };
+    const std::vector<Case> cases = {
+        {"cloud", "10 M points",
+         {"vesk", vesk, {scene + "/cloud.cvn"}, QString(), true},
+         {"meshlab", "meshlab", {cloudPly}, QString(), false},
+         {"CloudCompare", "CloudCompare", {cloudPly}, "Ply File Open", false},
+         true},
+        {"scene", "10 M points + 1 M textured triangles",
+         {"vesk", vesk, {scene + "/scene.cvn"}, QString(), true},
+         {"meshlab", "meshlab", {cloudPly, meshPly}, QString(), false},
+         {"CloudCompare", "CloudCompare", {cloudPly, meshPly}, "Ply File Open", false},
+         false},
+    };
+    for (const Case& c : cases) {
+        if (!only.isEmpty() && only != QLatin1String(c.key))
+            continue;
+        std::map<QString, std::vector<Run>> all;
+        for (int r = 0; r < runs; ++r)
+            for (const Program* p : {&c.ours, &c.meshlab, &c.cloudCompare}) {
+                // Orbit once per program; the other runs time the opening.
+                const Run run = bench.run(*p, c.orbit && r == 0);
+                all[p->name].push_back(run);
+                std::printf("%s | %s run %d: first frame %.2f s, peak RSS %.0f MB, %zu orbit frames (median %.1f ms, "
+                            "p95 %.1f ms), rest to full %.2f s %s\n",
+                            c.label, qPrintable(p->name), r + 1, run.firstFrame, run.peakRssMb, run.orbitMs.size(),
+                            median(run.orbitMs), percentile(run.orbitMs, 0.95), run.restToFull, qPrintable(run.note));
+                std::fflush(stdout);
+            }
+        auto column = [&](const QString& name, auto get) {
+            std::vector<double> v;
+            for (const Run& run : all[name]) {
+                const double x = get(run);
+                if (std::isfinite(x) && x >= 0)
+                    v.push_back(x);
+            }
+            return v;
+        };
+        std::printf("\n%s (median of %d runs; columns: vesk, meshlab, CloudCompare)\n", c.label, runs);
+        auto first = [](const Run& r) { return r.firstFrame; };
+        auto rss = [](const Run& r) { return r.peakRssMb; };
+        printRow("open to first frame", column("vesk", first), column("meshlab", first),
+                 column("CloudCompare", first), "s");
+        printRow("peak RSS", column("vesk", rss), column("meshlab", rss), column("CloudCompare", rss), "MB");
+        if (c.orbit) {
+            const std::vector<double> o = all["vesk"][0].orbitMs, m = all["meshlab"][0].orbitMs,
+                                      cc = all["CloudCompare"][0].orbitMs;
+            printRow("orbit frame time, median", {median(o)}, {median(m)}, {median(cc)}, "ms");
+            printRow("orbit frame time, 95th percentile", {percentile(o, 0.95)}, {percentile(m, 0.95)},
+                     {percentile(cc, 0.95)}, "ms");
+            std::printf("%-34s %10.3f s\n", "vesk: camera stop to all chunks", all["vesk"][0].restToFull);
+        }
+        std::printf("\n");
+        std::fflush(stdout);
+    }
+    return 0;
+}
