@@ -177,16 +177,19 @@ TEST(Viewport, ResetViewPicksTheSideOfMostPhotographs)
     }
 }
 
-// The six standard views of the unit box with Y up: d is the larger of the
-// half extent and half the grid size.
+// The six standard views of a box with half extents (3, 4, 5) at M with Y
+// up: d is the larger of the largest half extent and half the grid size
+// (25 for grid 50, 5 for grid 8).
 TEST(Viewport, StandardViewsLookAtTheBoxFromItsSides)
 {
     VESK_SKIP_WITHOUT_DISPLAY();
-    for (double grid : {50.0, 0.4}) {
+    const Eigen::Vector3d m(1, 2, 3);
+    for (double grid : {50.0, 8.0}) {
         ViewScene s(grid);
         ASSERT_TRUE(s.available);
         ASSERT_NE(s.viewport, nullptr);
-        const double d = std::max(0.5, grid * 0.5);
+        s.render.setBoundingBox({3, 4, 5}, {m.x(), m.y(), m.z()}, {1, 0, 0, 0});
+        const double d = grid == 50.0 ? 25.0 : 5.0;
         struct Case {
             void (Viewport::*view)();
             Eigen::Vector3d position, direction, up;
@@ -201,7 +204,7 @@ TEST(Viewport, StandardViewsLookAtTheBoxFromItsSides)
         };
         for (const Case& c : cases) {
             (s.viewport->*c.view)();
-            EXPECT_LT((s.position() - c.position).norm(), 1e-9) << s.position().transpose();
+            EXPECT_LT((s.position() - (m + c.position)).norm(), 1e-9) << s.position().transpose();
             EXPECT_LT((s.viewDirection() - c.direction).norm(), 1e-9) << s.viewDirection().transpose();
             EXPECT_LT((s.up() - c.up).norm(), 1e-9) << s.up().transpose();
         }
