@@ -235,15 +235,32 @@ TEST_F(View3D, TypedCameraNumberFliesToThatCamera)
     EXPECT_EQ(render->activeViewport()->currentCamera(), nullptr);
 }
 
-// Page Up in free look steps the movement speed by 10 and shows it; at the
-// top of its range it stops at 500.
+// Page Up in free look steps the movement speed by 10 and shows it in the
+// view's reference-system corner for 1.5 s; at the top of its range it
+// stops at 500.
 TEST_F(View3D, SpeedKeysStepAndShowTheSpeed)
 {
     QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, QPoint(20, 20));
     ASSERT_EQ(controller().cameraStyle(), 0);
+    // The message's light blue, beside the bottom-left corner of the view.
+    auto messagePixels = [this](const QImage& image) {
+        int count = 0;
+        for (int y = image.height() - 100; y < image.height(); ++y)
+            for (int x = 0; x < 520; ++x) {
+                const QRgb c = image.pixel(x, y);
+                count += qBlue(c) > 120 && qBlue(c) > qRed(c) + 40 && qGreen(c) > qRed(c) + 15 ? 1 : 0;
+            }
+        return count;
+    };
+    waitFor(100);
+    EXPECT_EQ(messagePixels(grabView("view3d-no-message")), 0);
     QTest::keyClick(widget, Qt::Key_PageUp);
     EXPECT_DOUBLE_EQ(settings.getDouble("Rendering", "CameraTopSpeed"), 50.0);
     EXPECT_EQ(render->activeViewport()->message(), "Movement speed: 50");
+    waitFor(200);
+    EXPECT_GT(messagePixels(grabView("view3d-speed-message")), 20) << "the speed text in the view";
+    waitFor(1600);
+    EXPECT_EQ(messagePixels(grabView("view3d-speed-message-gone")), 0) << "hidden after 1.5 s";
     settings.setValue("Rendering", "CameraTopSpeed", 495.0);
     QTest::keyClick(widget, Qt::Key_PageUp);
     EXPECT_DOUBLE_EQ(settings.getDouble("Rendering", "CameraTopSpeed"), 500.0);

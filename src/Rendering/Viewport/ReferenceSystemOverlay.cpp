@@ -36,6 +36,8 @@ ReferenceSystemOverlay::~ReferenceSystemOverlay()
     mMessageText.reset();
     for (auto& label : mLabels)
         label.reset();
+    if (mTarget && mMessageViewport)
+        mTarget->removeViewport(mMessageViewport->getZOrder());
     if (mTarget && mViewport)
         mTarget->removeViewport(mViewport->getZOrder());
     OverlayScene::destroySceneManager(mSceneManager);
@@ -108,11 +110,31 @@ bool ReferenceSystemOverlay::createViewport(Ogre::RenderTarget* target, int zOrd
     mUnitText = std::move(unit);
     mUnitNode->attachObject(mUnitText.get());
 
-    mMessageNode = root->createChildSceneNode(Ogre::Vector3(-2.0f, -1.1f, 0.0f));
+    // The message, far from the triad, seen by its own camera: an
+    // orthographic window of one unit per strip height, the text's left edge
+    // at the strip's.
+    const Ogre::Vector3 messageAnchor(0.0f, -100.0f, 0.0f);
+    mMessageNode = root->createChildSceneNode(messageAnchor);
     mMessageNode->setScale(0.55f, 0.55f, 1.0f);
     mMessageText = std::move(message);
     mMessageNode->attachObject(mMessageText.get());
     mMessageNode->setVisible(false);
+    const float stripWidth = float(kMessageWidth) / float(kMessageHeight);
+    mMessageCamera = mSceneManager->createCamera(mName + "_MessageCamera");
+    Ogre::SceneNode* messageCameraNode =
+        root->createChildSceneNode(messageAnchor + Ogre::Vector3(0.5f * stripWidth - 0.4f, 0.0f, 4.0f));
+    messageCameraNode->attachObject(mMessageCamera);
+    mMessageCamera->setProjectionType(Ogre::PT_ORTHOGRAPHIC);
+    mMessageCamera->setNearClipDistance(0.01f);
+    mMessageCamera->setFarClipDistance(100.0f);
+    mMessageCamera->setAspectRatio(stripWidth);
+    mMessageCamera->setOrthoWindow(stripWidth, 1.0f);
+    mMessageViewport = target->addViewport(mMessageCamera, kMessageZOrder, 0.0f, 0.0f, 1.0f, 1.0f);
+    mMessageViewport->setBackgroundColour(Ogre::ColourValue(1, 1, 1, 1));
+    mMessageViewport->setShadowsEnabled(false);
+    mMessageViewport->setClearEveryFrame(true, Ogre::FBT_DEPTH);
+    mMessageViewport->setOverlaysEnabled(false);
+    resize(target->getWidth(), target->getHeight());
     update();
     return true;
 }
@@ -154,6 +176,15 @@ void ReferenceSystemOverlay::resize(unsigned windowWidth, unsigned windowHeight)
     const bool bottom = mCorner == BottomLeft || mCorner == BottomRight;
     mViewport->setDimensions(right ? 1.0f - w : 0.0f, bottom ? 1.0f - h : 0.0f, w, h);
     mCamera->setAspectRatio(Ogre::Real(mWidth) / Ogre::Real(mHeight));
+    // The message strip beside the square, along its bottom (top corners:
+    // its top), towards the middle of the window.
+    if (mMessageViewport) {
+        const float mw = float(kMessageWidth) / float(windowWidth);
+        const float mh = float(kMessageHeight) / float(windowHeight);
+        const float left = right ? 1.0f - w - mw : w;
+        const float top = bottom ? 1.0f - mh : 0.0f;
+        mMessageViewport->setDimensions(left, top, mw, mh);
+    }
 }
 
 std::string ReferenceSystemOverlay::unitCaption(const std::string& unit)

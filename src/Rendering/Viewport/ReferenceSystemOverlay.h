@@ -3,7 +3,9 @@
 // turned as the main camera sees the project's axes, the unit of the
 // project's coordinates and a message line that shows for 1.5 s after each
 // showMessage. It has its own scene manager, camera and viewport on the
-// view's render window, above the 3-D view (it clears only depth).
+// view's render window, above the 3-D view (it clears only depth). The
+// message has a strip of its own beside the corner square (an orthographic
+// camera on the message), so that a whole line of text fits.
 // GUI thread only; needs OGRE started and the font "DefaultRenderingFont"
 // loaded before createViewport.
 #include <array>
@@ -25,6 +27,10 @@ public:
     // Corners: 0 top left, 1 top right, 2 bottom left, 3 bottom right.
     enum Corner { TopLeft = 0, TopRight = 1, BottomLeft = 2, BottomRight = 3 };
     static constexpr int kMessageMilliseconds = 1500;
+    // The message strip in pixels, and its Z-order (above the overlays).
+    static constexpr unsigned kMessageWidth = 400;
+    static constexpr unsigned kMessageHeight = 30;
+    static constexpr int kMessageZOrder = 4;
 
     // Makes the scene manager and the material ("<name>_AxeMaterial").
     explicit ReferenceSystemOverlay(const std::string& name);
@@ -59,6 +65,7 @@ public:
 
     const std::string& name() const { return mName; }
     Ogre::Viewport* viewport() const { return mViewport; }
+    Ogre::Viewport* messageViewport() const { return mMessageViewport; }
     Ogre::Camera* camera() const { return mCamera; }
     Ogre::SceneManager* sceneManager() const { return mSceneManager; }
     Ogre::SceneNode* axesNode() const { return mAxesNode; }
@@ -77,6 +84,8 @@ private:
     void messageTimeout();
 
     Ogre::Viewport* mViewport = nullptr;
+    Ogre::Viewport* mMessageViewport = nullptr;
+    Ogre::Camera* mMessageCamera = nullptr;
     Ogre::RenderTarget* mTarget = nullptr;
     Ogre::MaterialPtr mMaterial;
     std::array<Ogre::ManualObject*, 3> mAxes{};
