@@ -21,6 +21,7 @@
 #include "Interface/ApplicationInfo.h"
 #include "Interface/CrashReportDialog.h"
 #include "Interface/IgnorableWarningDialog.h"
+#include "Interface/CameraWorkflowHooks.h"
 #include "Interface/CentralWidget.h"
 #include "Interface/LogListenerOgre.h"
 #include "Interface/LogListenerQt.h"
@@ -28,6 +29,7 @@
 #include "InterfaceCore/ProgressBarQt.h"
 #include "Interface/ProgressDialog.h"
 #include "Interface/TaskManager.h"
+#include "Interface/OgreRenderWidget.h"
 #include "Interface/ToolManager.h"
 #include "Interface/Splash.h"
 #include "Interface/UserDialogs.h"
@@ -253,6 +255,7 @@ void Application::build(int& argc, char** argv)
 
     showSplashMessage(tr("Initializing tools..."));
     mWorkflowManager->init();
+    connectView();
 
     const std::string last = mSettings->getString("Application", "LastVersion");
     if (last != ApplicationInfo::kVersion)
@@ -308,6 +311,9 @@ void Application::initializeRendering()
     });
     mRenderDocument = new RenderDocument(*mWorkspaceDocument);
     mRenderDocument->setCameraKeyMapper(mCameraKeyMapper);
+    mRenderDocument->setSettingsSubscriber([this](const QString& fullKey, const QObject* receiver, const char* slot) {
+        mSettings->connectValueChanged(fullKey, receiver, slot);
+    });
     mContext.setViewport(mRenderDocument);
     mOgreLogListener = std::make_unique<LogListenerOgre>();
     LogListenerOgre* ogreLog = mOgreLogListener.get();
@@ -322,6 +328,17 @@ void Application::initializeRendering()
         mMainWindow->getCentralWidget()->setRenderDocument(mRenderDocument);
     if (started)
         mRenderDocument->initializeScene(applicationDirPath().toStdString());
+}
+
+void Application::connectView()
+{
+    OgreRenderWidget* widget =
+        mMainWindow && mMainWindow->getCentralWidget() ? mMainWindow->getCentralWidget()->ogreRenderWidget() : nullptr;
+    if (mToolManager)
+        mToolManager->setView(widget);
+    CameraWorkflow* workflow = mWorkflowManager ? mWorkflowManager->cameraWorkflow() : nullptr;
+    if (workflow && mRenderDocument)
+        CameraWorkflowHooks::install(*workflow, *mRenderDocument, widget, selectionManager());
 }
 
 bool Application::notify(QObject* receiver, QEvent* event)
