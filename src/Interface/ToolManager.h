@@ -5,10 +5,11 @@
 // deleted once control returns to the event loop, so a tool may end itself
 // from inside its own handlers. GUI thread only.
 #include <QObject>
+#include <QPointer>
+#include <QWidget>
 
 #include "Rendering/ToolControl.h"
 
-class QWidget;
 class Tool;
 
 class ToolManager : public QObject, public ToolControl {
@@ -17,7 +18,7 @@ public:
     explicit ToolManager(QObject* parent = nullptr);
     ~ToolManager() override;
 
-    // The watched view; null stops watching.
+    // The watched view; null stops watching. The view may go first.
     void setView(QWidget* view);
     QWidget* view() const { return mView; }
     Tool* activeTool() const { return mActiveTool; }
@@ -39,7 +40,7 @@ signals:
 private:
     void endActiveTool();
 
-    QWidget* mView = nullptr;
+    QPointer<QWidget> mView;
     Tool* mActiveTool = nullptr;
     bool mFinishRequested = false;
 };
