@@ -20,14 +20,19 @@
 #include "DozuViD/Camera.h"
 #include "DozuViD/Point.h"
 #include "DozuViD/PointCloud.h"
+#include "Rendering/ControlPointsRenderObject.h"
+#include "Rendering/DistancesRenderObject.h"
 #include "Rendering/OgreCameraController.h"
 #include "Rendering/OgreScene.h"
+#include "Rendering/TransformsRenderTool.h"
 #include "Rendering/RenderDocument/RenderDocument.h"
 #include "Rendering/StereoPointCloudRenderObject.h"
 #include "Rendering/Viewport/Viewport.h"
 #include "VeskBramor/StereoPointCloud.h"
 #include "VeskCore/Settings/SettingsXml.h"
 #include "Workspace/WorkspaceCamera.h"
+#include "Workspace/WorkspaceControlPoint.h"
+#include "Workspace/WorkspaceDistance.h"
 #include "Workspace/WorkspaceDocument.h"
 #include "Workspace/WorkspaceStereoPointCloud.h"
 
@@ -402,4 +407,46 @@ TEST(RenderLoop, ElementsAddedBeforeTheWindowAreDrawn)
     EXPECT_FALSE(render.isRenderingStopped()) << "the scene's set-up ran on the first window";
     EXPECT_FALSE(render.grabImage(160, 120, false).isNull());
     EXPECT_TRUE(prompts.lines.empty());
+}
+
+// Each frame keeps the control-point markers, the distance labels and the
+// gizmo at their size on screen: twice as far, twice as large.
+TEST(Viewport, FramesKeepMarkersLabelsAndTheGizmoAtScreenSize)
+{
+    VESK_SKIP_WITHOUT_DISPLAY();
+    ViewScene s;
+    ASSERT_NE(s.viewport, nullptr);
+    WorkspaceControlPointPtr point(new WorkspaceControlPoint);
+    point->setName("GCP");
+    point->setPosition(Eigen::VectorXd(Eigen::Vector3d(-1, 0, 0)));
+    s.document.addControlPoint(point);
+    WorkspaceControlPointPtr other(new WorkspaceControlPoint);
+    other->setName("GCP 2");
+    other->setPosition(Eigen::VectorXd(Eigen::Vector3d(1, 0, 0)));
+    s.document.addControlPoint(other);
+    WorkspaceDistancePtr distance(new WorkspaceDistance);
+    distance->setFirstControlPoint(point);
+    distance->setSecondControlPoint(other);
+    s.document.addDistance(distance);
+    ControlPointsRenderObject* points = s.render.controlPointsRenderObject();
+    DistancesRenderObject* distances = s.render.distancesRenderObject();
+    ASSERT_EQ(points->entries().size(), 2u);
+    ASSERT_NE(distances->labelNode(distance), nullptr);
+    Ogre::SceneNode* target = s.render.scene()->objectsNode()->createChildSceneNode();
+    TransformsRenderTool gizmo(target, "FrameGizmo", Eigen::Vector3d::Ones(), Eigen::Vector3d::Zero(),
+                               &s.render.scene()->renderFrame());
+    ASSERT_TRUE(s.render.acquireTransformsTool(&gizmo));
+
+    auto scalesFrom = [&](double distanceToScene) {
+        s.viewport->lookAt(Eigen::Vector3d(0, 0, distanceToScene), Eigen::Vector3d::Zero(), Eigen::Vector3d::UnitY());
+        s.render.grabImage(320, 240, false);
+        return Eigen::Vector3d(points->entries().at(point.get()).markerNode->getScale().x,
+                               distances->labelNode(distance)->getScale().x, gizmo.gizmoNode()->getScale().x);
+    };
+    const Eigen::Vector3d near = scalesFrom(10.0), far = scalesFrom(20.0);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_GT(near[i], 0.0) << i;
+        EXPECT_NEAR(far[i] / near[i], 2.0, 0.05) << i;
+    }
+    s.render.releaseTransformsTool(&gizmo);
 }
