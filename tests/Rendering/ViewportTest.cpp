@@ -20,6 +20,7 @@
 #include "DozuViD/Camera.h"
 #include "DozuViD/Point.h"
 #include "DozuViD/PointCloud.h"
+#include "Rendering/PointCloudRenderObject.h"
 #include "Rendering/ControlPointsRenderObject.h"
 #include "Rendering/DistancesRenderObject.h"
 #include "Rendering/OgreCameraController.h"
@@ -34,6 +35,7 @@
 #include "Workspace/WorkspaceControlPoint.h"
 #include "Workspace/WorkspaceDistance.h"
 #include "Workspace/WorkspaceDocument.h"
+#include "Workspace/WorkspacePointCloud.h"
 #include "Workspace/WorkspaceStereoPointCloud.h"
 
 namespace {
@@ -449,4 +451,52 @@ TEST(Viewport, FramesKeepMarkersLabelsAndTheGizmoAtScreenSize)
         EXPECT_NEAR(far[i] / near[i], 2.0, 0.05) << i;
     }
     s.render.releaseTransformsTool(&gizmo);
+}
+
+// A grab with options shows the named element's object alone and the aids
+// the options ask for; afterwards every object is as it was.
+TEST(RenderLoop, GrabWithOptionsShowsTheNamedElementAndTheAidsAsked)
+{
+    VESK_SKIP_WITHOUT_DISPLAY();
+    ViewScene s;
+    ASSERT_NE(s.viewport, nullptr);
+    s.render.stopRendering();
+    s.settings.setValue("Rendering", "PointCloudPointSize", 9.0);
+    auto cloudAt = [&](const char* name, const Eigen::Vector3d& at, int r, int g) {
+        VeskCore::Pointer0<DozuViD::PointCloud> cloud(new DozuViD::PointCloud);
+        auto* point = new DozuViD::Point;
+        point->setPosition(at.x(), at.y(), at.z());
+        point->setColor(r, g, 0);
+        cloud->addPoint(point);
+        WorkspacePointCloudPtr element(new WorkspacePointCloud(cloud));
+        element->setName(name);
+        s.document.addPointCloud(element);
+        return s.render.pointCloudRenderObject(element.get());
+    };
+    PointCloudRenderObject* red = cloudAt("Red", Eigen::Vector3d(-1, 0, 0), 255, 0);
+    PointCloudRenderObject* green = cloudAt("Green", Eigen::Vector3d(1, 0, 0), 0, 255);
+    ASSERT_TRUE(red && green);
+    s.viewport->lookAt(Eigen::Vector3d(0, 0, 5), Eigen::Vector3d::Zero(), Eigen::Vector3d::UnitY());
+    ScreenshotOptions options;
+    options.name = green->name();
+    options.show.grid = false;
+    options.show.boundingBox = false;
+    options.keepAlpha = true;
+    const QImage image = s.render.grabImageWithOptions(200, 150, options);
+    ASSERT_EQ(image.size(), QSize(200, 150));
+
+    int reds = 0, greens = 0, lit = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb c = image.pixel(x, y);
+            reds += qRed(c) > 200 && qGreen(c) < 60 ? 1 : 0;
+            greens += qGreen(c) > 200 && qRed(c) < 60 ? 1 : 0;
+            lit += qAlpha(c) > 0 ? 1 : 0;
+        }
+    EXPECT_EQ(reds, 0) << "the other cloud is hidden";
+    EXPECT_GT(greens, 4);
+    EXPECT_EQ(lit, greens) << "no grid: only the green point is drawn";
+    EXPECT_TRUE(red->isVisible());
+    EXPECT_TRUE(green->isVisible());
+    EXPECT_TRUE(s.render.isGridVisible());
 }

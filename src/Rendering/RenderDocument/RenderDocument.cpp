@@ -344,6 +344,18 @@ void RenderDocument::elementAdded(const WorkspaceObject& element)
     addElementObject(element);
 }
 
+void RenderDocument::stereoMeshAddedToWorkspace(WorkspaceStereoMesh* stereoMesh)
+{
+    if (stereoMesh && mSceneAvailable && mResourcesLoaded)
+        addElementObject(WorkspaceObject(WorkspaceStereoMeshPtr(stereoMesh)), true);
+}
+
+void RenderDocument::stereoPointCloudAddedToWorkspace(WorkspaceStereoPointCloud* stereoPointCloud)
+{
+    if (stereoPointCloud && mSceneAvailable && mResourcesLoaded)
+        addElementObject(WorkspaceObject(WorkspaceStereoPointCloudPtr(stereoPointCloud)), true);
+}
+
 void RenderDocument::destroyObject(AbstractRenderObject* object)
 {
     if (!object)

@@ -84,6 +84,18 @@ struct ImageCaptureSpec {
     bool keepAlpha = false;
 };
 
+// What grabImageWithOptions renders: the object of that name alone among
+// the elements' objects (empty: all as they are, unless drawingElementsOnly),
+// the eight display aids as shown, the named dense cloud in confidence
+// colours, the rendered alpha kept, or only the drawing elements.
+struct ScreenshotOptions {
+    std::string name;
+    RenderDocumentShowState show;
+    bool confidenceColours = false;
+    bool keepAlpha = false;
+    bool drawingElementsOnly = false;
+};
+
 // The mouse under a press or a move: its widget pixel and the world ray
 // through it (not in workspace coordinates).
 struct ViewPick {
@@ -141,6 +153,9 @@ public:
     QImage grabImage(unsigned width, unsigned height, bool keepAlpha);
     // The same with the capture's object alone; the view is restored after.
     QImage grabObjectImage(unsigned width, unsigned height, const ImageCaptureSpec& spec);
+    // The view with the options' objects and aids for the grab; every
+    // visibility and colouring is restored after.
+    QImage grabImageWithOptions(unsigned width, unsigned height, const ScreenshotOptions& options);
 
     WorkspaceDocument* document() const { return mDocument; }
     VeskCore::Settings* settings() const;
@@ -353,6 +368,10 @@ public slots:
     // Fits the box to the sparse cloud (robust, 5 % margin) axis-aligned in
     // the view; with spawnCommand as the undo step "Reset BB".
     void recomputeAndResetBB(WorkspacePointCloud* pointCloud, bool spawnCommand);
+    // A new render object for the element from its current engine object
+    // (the filter commands call them after removeRenderObject).
+    void stereoMeshAddedToWorkspace(WorkspaceStereoMesh* stereoMesh);
+    void stereoPointCloudAddedToWorkspace(WorkspaceStereoPointCloud* stereoPointCloud);
     // Identity orientation, the origin, size (1, 1, 1); no command.
     void resetBBox();
 

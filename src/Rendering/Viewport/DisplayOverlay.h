@@ -53,3 +53,6 @@ private:
     unsigned mWidth = 1;
     unsigned mHeight = 1;
 };
+
+// The name the selection tools use for it.
+using ScreenOverlay = DisplayOverlay;

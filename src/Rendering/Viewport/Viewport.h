@@ -52,6 +52,7 @@ public:
     // The overlays; null until createOverlays.
     ReferenceSystemOverlay* referenceSystemOverlay() const { return mReferenceSystemOverlay.get(); }
     DisplayOverlay* displayOverlay() const { return mDisplayOverlay.get(); }
+    DisplayOverlay* screenOverlay() const { return displayOverlay(); }
     ConfidenceOverlay* confidenceOverlay() const { return mConfidenceOverlay.get(); }
     void setConfidenceLegend(bool visible, const QList<StereoPointCloudRenderObject*>& clouds);
 
@@ -76,6 +77,14 @@ public:
     void renderVideoFrame();
     bool isRecordingVideo() const;
     void stopCameraAnimation();
+    // The names the animation and video code use for the same.
+    void startCameraAnimation() { playKeyPoints(); }
+    void startVideoAnimation(float frameTime) { startVideoRecording(frameTime); }
+    bool isVideoAnimationRunning() const { return isRecordingVideo(); }
+    void renderNextVideoFrame() { renderVideoFrame(); }
+    void createVideoTexture(unsigned width, unsigned height) { startRenderToTexture(width, height); }
+    void destroyVideoTexture() { stopRenderToTexture(); }
+    const Ogre::TexturePtr& videoTexture() const { return renderTexture(); }
 
     // The off-screen target replacing the window until stopRenderToTexture.
     void startRenderToTexture(unsigned width, unsigned height);
