@@ -310,12 +310,30 @@ TEST_F(View3D, SpeedKeysStepAndShowTheSpeed)
 // drags it nor reaches the camera.
 TEST_F(View3D, BoxDragThroughTheViewIsOneUndoStep)
 {
-    render->setBoundingBoxVisible(true);
     render->setBoundingBoxTranslationTool();
     render->activeViewport()->lookAt(Eigen::Vector3d(6, 4, 8), Eigen::Vector3d::Zero(), Eigen::Vector3d::UnitY());
     waitFor(100);
-    const Eigen::Vector3d eye = controller().cameraPosition();
     const QPoint face = pixelOf(Eigen::Vector3d(1.0, 0.0, 0.0));
+    // A hidden box cannot be grabbed: the drag goes to the camera.
+    controller().setTarget(Eigen::Vector3d::Zero());
+    controller().setCameraStyle(1);
+    waitFor(100);
+    const Eigen::Vector3d start = controller().cameraPosition();
+    sendMouse(QEvent::MouseButtonPress, face, Qt::LeftButton, Qt::LeftButton);
+    for (int step = 1; step <= 4; ++step) {
+        sendMouse(QEvent::MouseMove, face + QPoint(10 * step, 0), Qt::NoButton, Qt::LeftButton);
+        waitFor(30);
+    }
+    sendMouse(QEvent::MouseButtonRelease, face + QPoint(40, 0), Qt::LeftButton, Qt::NoButton);
+    EXPECT_EQ(document.undoStack()->count(), 0);
+    EXPECT_LT(render->boundingBox()->position().norm(), 1e-12);
+    waitFor(300, [this] { return !controller().isMoving(); });
+    EXPECT_GT((controller().cameraPosition() - start).norm(), 1e-3) << "the camera orbited";
+
+    render->setBoundingBoxVisible(true);
+    render->activeViewport()->lookAt(Eigen::Vector3d(6, 4, 8), Eigen::Vector3d::Zero(), Eigen::Vector3d::UnitY());
+    waitFor(100);
+    const Eigen::Vector3d eye = controller().cameraPosition();
 
     sendMouse(QEvent::MouseButtonPress, face, Qt::RightButton, Qt::RightButton);
     sendMouse(QEvent::MouseMove, face + QPoint(40, 0), Qt::NoButton, Qt::RightButton);
