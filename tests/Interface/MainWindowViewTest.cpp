@@ -142,8 +142,9 @@ protected:
     {
         workflow = std::make_unique<CameraWorkflow>(nullptr);
         CameraWorkflowHooks::install(*workflow, *render, widget, &window->selectionManager());
-        workflow->setNavigator([this](WorkspaceCamera* camera) { navigatorSelected.push_back(camera); },
-                               [this](const QVector<WorkspaceCamera*>& cameras) { navigatorFiltered.push_back(cameras); });
+        workflow->setNavigator(
+            [this](WorkspaceCamera* camera) { navigatorSelected.push_back(camera); },
+            [this](const QVector<WorkspaceCamera*>& cameras) { navigatorFiltered.push_back(cameras); });
         return *workflow;
     }
 

@@ -308,8 +308,8 @@ public:
     // (in that order of kinds, each in element-address order) that the ray
     // (workspace coordinates) meets: the point hit, the engine cameras that
     // see it and the element. On a miss nothing is written.
-    bool pickPoint(const PickingRay& ray, Eigen::VectorXd& coordinates, std::vector<DozuViD::Camera*>* cameras = nullptr,
-                   WorkspaceObject* object = nullptr) const;
+    bool pickPoint(const PickingRay& ray, Eigen::VectorXd& coordinates,
+                   std::vector<DozuViD::Camera*>* cameras = nullptr, WorkspaceObject* object = nullptr) const;
     // The render objects whose bounding boxes the ray through the active
     // view's pixel crosses, nearest first.
     QVector<AbstractRenderObject*> renderObjectsAt(double x, double y) const;

@@ -64,7 +64,10 @@ void RenderDocument::setBoundingBox(const std::vector<double>& size, const std::
         Eigen::Quaterniond(orientation[0], orientation[1], orientation[2], orientation[3]));
 }
 
-void RenderDocument::setBoundingBox(const WorkspaceBox& box) { setBoundingBox(box.size, box.position, box.orientation); }
+void RenderDocument::setBoundingBox(const WorkspaceBox& box)
+{
+    setBoundingBox(box.size, box.position, box.orientation);
+}
 
 void RenderDocument::transformBoundingBox(const std::vector<double>& translation, const std::vector<double>& degrees,
                                           const std::vector<double>& scale)
@@ -111,7 +114,8 @@ void RenderDocument::recomputeAndResetBB(WorkspacePointCloud* pointCloud, bool s
     const Eigen::Quaterniond inverse = norm > 0.0 ? Eigen::Quaterniond(q.conjugate().coeffs() / norm)
                                                   : Eigen::Quaterniond(0.0, 0.0, 0.0, 0.0);
     const Eigen::Vector3d position = inverse.toRotationMatrix() * centre;
-    const WorkspaceBox after{boxValues(position), boxValues(half), {inverse.w(), inverse.x(), inverse.y(), inverse.z()}};
+    const WorkspaceBox after{boxValues(position), boxValues(half),
+                             {inverse.w(), inverse.x(), inverse.y(), inverse.z()}};
 
     if (spawnCommand) {
         auto* command = new BoundingBoxTransformCommand(tr("Reset BB"));

@@ -71,7 +71,8 @@ void DisplayOverlay::drawPolyline(const std::vector<Eigen::Vector2d>& points, co
 {
     if (!mCanvas || points.size() < 2)
         return;
-    mCanvas->begin(mMaterial->getName(), strip ? Ogre::RenderOperation::OT_LINE_STRIP : Ogre::RenderOperation::OT_LINE_LIST,
+    mCanvas->begin(mMaterial->getName(),
+                   strip ? Ogre::RenderOperation::OT_LINE_STRIP : Ogre::RenderOperation::OT_LINE_LIST,
                    Ogre::ResourceGroupManager::DEFAULT_RESOURCE_GROUP_NAME);
     const std::size_t count = strip ? points.size() : points.size() - points.size() % 2;
     for (std::size_t i = 0; i < count; ++i) {

@@ -51,14 +51,15 @@ bool ReferenceSystemOverlay::createViewport(Ogre::RenderTarget* target, int zOrd
     Ogre::SceneNode* root = mSceneManager->getRootSceneNode();
     std::unique_ptr<Rendering::MovableText> labels[3], unit, message;
     const char* const letters[3] = {"X", "Z", "Y"};
+    const std::string textName = "ReferenceOverlay_ReferenceSystemText";
+    const Ogre::ColourValue hidden(1, 1, 1, 0);
     try {
         for (int i = 0; i < 3; ++i)
-            labels[i] = std::make_unique<Rendering::MovableText>("ReferenceOverlay_ReferenceSystemText", letters[i],
-                                                                 OverlayScene::kFontName, 1.0, Ogre::ColourValue::White);
-        unit = std::make_unique<Rendering::MovableText>("ReferenceOverlay_ReferenceSystemText", "unit", OverlayScene::kFontName,
-                                                        1.0, Ogre::ColourValue(1, 1, 1, 0));
-        message = std::make_unique<Rendering::MovableText>("ReferenceOverlay_PopupText", "message", OverlayScene::kFontName, 1.0,
-                                                           Ogre::ColourValue(1, 1, 1, 0));
+            labels[i] = std::make_unique<Rendering::MovableText>(textName, letters[i], OverlayScene::kFontName, 1.0,
+                                                                 Ogre::ColourValue::White);
+        unit = std::make_unique<Rendering::MovableText>(textName, "unit", OverlayScene::kFontName, 1.0, hidden);
+        message = std::make_unique<Rendering::MovableText>("ReferenceOverlay_PopupText", "message",
+                                                           OverlayScene::kFontName, 1.0, hidden);
     } catch (const Ogre::Exception& e) {
         VeskCore::logLine("Warning: the reference-system overlay has no font: ", e.getDescription());
         return false;

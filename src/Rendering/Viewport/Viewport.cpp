@@ -91,9 +91,10 @@ void Viewport::createOverlays()
     if (created && has("ShowRefSystemOverlay"))
         mReferenceSystemOverlay->setVisible(settings->getBool("Rendering", "ShowRefSystemOverlay"));
     mReferenceSystemOverlay->setSize(100, 100);
-    mReferenceSystemOverlay->setCorner(created && has("RefSystemOverlayPosition")
-                                           ? unsigned(std::max(0, settings->getInt("Rendering", "RefSystemOverlayPosition")))
-                                           : unsigned(ReferenceSystemOverlay::BottomLeft));
+    const int corner = created && has("RefSystemOverlayPosition")
+                           ? settings->getInt("Rendering", "RefSystemOverlayPosition")
+                           : int(ReferenceSystemOverlay::BottomLeft);
+    mReferenceSystemOverlay->setCorner(unsigned(std::max(0, corner)));
     if (!mUnit.empty())
         mReferenceSystemOverlay->setUnit(mUnit);
 
