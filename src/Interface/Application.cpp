@@ -22,6 +22,7 @@
 #include "Interface/CrashReportDialog.h"
 #include "Interface/QtSoundPlayer.h"
 #include "Interface/IgnorableWarningDialog.h"
+#include "Interface/CameraWorkflowHooks.h"
 #include "Interface/CentralWidget.h"
 #include "Interface/LogListenerOgre.h"
 #include "Interface/LogListenerQt.h"
@@ -30,6 +31,7 @@
 #include "Interface/ProgressDialog.h"
 #include "Interface/Calibration/COCmanager.h"
 #include "Interface/TaskManager.h"
+#include "Interface/OgreRenderWidget.h"
 #include "Interface/ToolManager.h"
 #include "Interface/Splash.h"
 #include "Interface/UserDialogs.h"
@@ -270,6 +272,7 @@ void Application::build(int& argc, char** argv)
     mWorkflowManager->init();
     if (mMainWindow)
         mMainWindow->setCameraWorkflow(mWorkflowManager->cameraWorkflow());
+    connectView();
 
     const std::string last = mSettings->getString("Application", "LastVersion");
     if (last != ApplicationInfo::kVersion)
@@ -327,6 +330,9 @@ void Application::initializeRendering()
     });
     mRenderDocument = new RenderDocument(*mWorkspaceDocument);
     mRenderDocument->setCameraKeyMapper(mCameraKeyMapper);
+    mRenderDocument->setSettingsSubscriber([this](const QString& fullKey, const QObject* receiver, const char* slot) {
+        mSettings->connectValueChanged(fullKey, receiver, slot);
+    });
     mContext.setViewport(mRenderDocument);
     mOgreLogListener = std::make_unique<LogListenerOgre>();
     LogListenerOgre* ogreLog = mOgreLogListener.get();
@@ -341,6 +347,17 @@ void Application::initializeRendering()
         mMainWindow->setRenderDocument(mRenderDocument);
     if (started)
         mRenderDocument->initializeScene(applicationDirPath().toStdString());
+}
+
+void Application::connectView()
+{
+    OgreRenderWidget* widget =
+        mMainWindow && mMainWindow->getCentralWidget() ? mMainWindow->getCentralWidget()->ogreRenderWidget() : nullptr;
+    if (mToolManager)
+        mToolManager->setView(widget);
+    CameraWorkflow* workflow = mWorkflowManager ? mWorkflowManager->cameraWorkflow() : nullptr;
+    if (workflow && mRenderDocument)
+        CameraWorkflowHooks::install(*workflow, *mRenderDocument, widget, selectionManager());
 }
 
 bool Application::notify(QObject* receiver, QEvent* event)

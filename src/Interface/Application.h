@@ -173,6 +173,9 @@ private:
     void markInstanceFolder(const QString& folder);
     // The 3-D view: OGRE, its log, the camera keys and the main window's view.
     void initializeRendering();
+    // The 3-D view's hooks of the camera workflow, and the tool manager on
+    // the render widget.
+    void connectView();
     void requestCrashReport();
 
     Options mOptions;

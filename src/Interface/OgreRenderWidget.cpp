@@ -11,12 +11,17 @@
 #include <QTimer>
 #include <QWheelEvent>
 
+#include "Commands/BoundingBoxTransformCommand.h"
 #include "InterfaceSettings/SettingsQt.h"
+#include "Rendering/BoundingBoxRenderObject.h"
+#include "Rendering/CameraRenderObject.h"
 #include "Rendering/CameraSpeedKeys.h"
 #include "Rendering/OgreCameraController.h"
 #include "Rendering/OgreScene.h"
 #include "Rendering/RenderDocument/RenderDocument.h"
 #include "Rendering/Viewport/Viewport.h"
+#include "Rendering/RenderObjectType.h"
+#include "Workspace/CameraWorkflow.h"
 #include "Workspace/WorkspaceCamera.h"
 #include "Workspace/WorkspaceDocument.h"
 
@@ -55,7 +60,7 @@ OgreRenderWidget::OgreRenderWidget(QWidget* parent) : QWidget(parent)
     connect(mKeyTimer, &QTimer::timeout, this, &OgreRenderWidget::keyTimerTimeout);
 }
 
-OgreRenderWidget::~OgreRenderWidget() = default;
+OgreRenderWidget::~OgreRenderWidget() { delete mPendingBoxCommand; }
 
 void OgreRenderWidget::setRenderDocument(RenderDocument* document)
 {
@@ -66,6 +71,8 @@ void OgreRenderWidget::setRenderDocument(RenderDocument* document)
 }
 
 RenderDocument* OgreRenderWidget::renderDocument() const { return mDocument; }
+
+void OgreRenderWidget::setCameraWorkflow(CameraWorkflow* workflow) { mCameraWorkflow = workflow; }
 
 void OgreRenderWidget::setCameraController(OgreCameraController* controller)
 {
@@ -147,6 +154,32 @@ ViewCamera::Ray OgreRenderWidget::pickingRay(double x, double y, bool workspaceC
     };
     const Eigen::Vector3d origin = map(ray.origin);
     return ViewCamera::Ray{origin, map(ray.origin + ray.direction) - origin};
+}
+
+PickingRay OgreRenderWidget::pickingRay(double x, double y) const
+{
+    const ViewCamera::Ray ray = pickingRay(x, y, true);
+    return PickingRay{ray.origin, ray.direction};
+}
+
+bool OgreRenderWidget::pickPoint(const PickingRay& ray, Eigen::Vector3d& point) const
+{
+    Eigen::VectorXd hit;
+    if (!mDocument || !mDocument->pickPoint(ray, hit) || hit.size() != 3)
+        return false;
+    point = hit;
+    return true;
+}
+
+ViewPick OgreRenderWidget::pickAt(const QPointF& position) const
+{
+    const ViewCamera::Ray ray = pickingRay(position.x(), position.y(), false);
+    ViewPick pick;
+    pick.x = position.x();
+    pick.y = position.y();
+    pick.origin = ray.origin;
+    pick.direction = ray.direction;
+    return pick;
 }
 
 void OgreRenderWidget::paintEvent(QPaintEvent* /*event*/)
@@ -252,8 +285,32 @@ void OgreRenderWidget::mousePressEvent(QMouseEvent* event)
     OgreCameraController* camera = controller();
     if (!camera)
         return;
-    mCameraDragging = true;
-    camera->mousePressed(event);
+    const ViewPick pick = pickAt(event->localPos());
+    // A hidden box cannot be grabbed.
+    BoundingBoxRenderObject* box = mDocument->boundingBox();
+    const std::string boxHit =
+        box && box->isVisible() ? box->pick(pick.origin, pick.direction, 1.0f) : std::string();
+    const std::string gizmoHit = mDocument->transformsToolHandleAt(pick);
+    mBoxDragging = !boxHit.empty();
+    mGizmoDragging = !gizmoHit.empty();
+    if (!mBoxDragging && !mGizmoDragging) {
+        mCameraDragging = true;
+        camera->mousePressed(event);
+    } else if (mBoxDragging && (event->buttons() & Qt::LeftButton)) {
+        mDocument->beginBoundingBoxDrag(pick.origin, pick.direction, boxHit);
+        QString text;
+        switch (box->editMode()) {
+        case BoundingBoxDrag::Translation: text = tr("Bounding Box Translation"); break;
+        case BoundingBoxDrag::Scale: text = tr("Bounding Box Scale"); break;
+        case BoundingBoxDrag::Rotation: text = tr("Bounding Box Rotation"); break;
+        default: text = tr("Bounding Box Transform"); break;
+        }
+        delete mPendingBoxCommand;
+        mPendingBoxCommand = new BoundingBoxTransformCommand(text);
+        mPendingBoxCommand->setOldTransform(mDocument->workspaceBox());
+    } else if (mGizmoDragging && (event->buttons() & Qt::LeftButton)) {
+        mDocument->beginTransformsToolDrag(pick, gizmoHit);
+    }
     if (Viewport* view = viewport())
         if (view->currentCamera())
             view->setCurrentCamera(nullptr);
@@ -264,9 +321,48 @@ void OgreRenderWidget::mouseMoveEvent(QMouseEvent* event)
     OgreCameraController* camera = controller();
     if (!camera)
         return;
-    if (event->buttons() != Qt::NoButton)
-        camera->mouseMoved(event);
+    if (event->buttons() != Qt::NoButton) {
+        if (!mBoxDragging && !mGizmoDragging) {
+            camera->mouseMoved(event);
+        } else if (mBoxDragging) {
+            if (mPendingBoxCommand) {
+                const ViewPick pick = pickAt(event->localPos());
+                mDocument->dragBoundingBox(pick.origin, pick.direction);
+            }
+        } else {
+            mDocument->dragTransformsTool(pickAt(event->localPos()));
+        }
+    } else {
+        // Hover: the last camera under the mouse is marked, and the gizmo's
+        // handle there lights up.
+        mDocument->setSelectedRenderObject(nullptr);
+        Viewport* view = viewport();
+        if (!view || !view->currentCamera()) {
+            const qreal ratio = devicePixelRatioF();
+            for (AbstractRenderObject* object :
+                 mDocument->renderObjectsAt(event->localPos().x() * ratio, event->localPos().y() * ratio))
+                if (object->type() == RenderObjectType::Camera)
+                    mDocument->setSelectedRenderObject(object);
+            mDocument->transformsToolHandleAt(pickAt(event->localPos()));
+        }
+    }
     emitFreeLookStyle();
+}
+
+void OgreRenderWidget::finishBoxDrag()
+{
+    mDocument->endBoundingBoxDrag();
+    if (!mPendingBoxCommand)
+        return;
+    BoundingBoxTransformCommand* command = mPendingBoxCommand;
+    mPendingBoxCommand = nullptr;
+    command->setNewTransform(mDocument->workspaceBox());
+    if (WorkspaceDocument* document = mDocument->document()) {
+        document->pushCommand(command);
+        document->setChanged(true);
+    } else {
+        delete command;
+    }
 }
 
 void OgreRenderWidget::mouseReleaseEvent(QMouseEvent* event)
@@ -275,10 +371,30 @@ void OgreRenderWidget::mouseReleaseEvent(QMouseEvent* event)
     OgreCameraController* camera = controller();
     if (!camera)
         return;
-    if (mCameraDragging) {
-        mCameraDragging = false;
-        camera->mouseReleased(event);
+    if (!mBoxDragging && !mGizmoDragging) {
+        if (mCameraDragging) {
+            mCameraDragging = false;
+            camera->mouseReleased(event);
+        }
+    } else if (mBoxDragging) {
+        finishBoxDrag();
+    } else {
+        mDocument->finishTransformsToolDrag();
     }
+    mBoxDragging = false;
+    mGizmoDragging = false;
+}
+
+void OgreRenderWidget::mouseDoubleClickEvent(QMouseEvent* /*event*/)
+{
+    Viewport* view = viewport();
+    auto* object = view ? dynamic_cast<CameraRenderObject*>(mDocument->selectedRenderObject()) : nullptr;
+    if (!object || !object->workspaceCamera())
+        return;
+    WorkspaceCamera* workspaceCamera = object->workspaceCamera();
+    if (mCameraWorkflow)
+        mCameraWorkflow->moveActiveViewportToCamera(workspaceCamera);
+    view->setCurrentCamera(workspaceCamera);
 }
 
 void OgreRenderWidget::wheelEvent(QWheelEvent* event)

@@ -2,8 +2,10 @@
 // The widget the 3-D view draws into: OGRE renders straight into a child of
 // its native window (Qt paints nothing there), and its keyboard, mouse and
 // wheel input steers the render document's active view: camera navigation,
-// the keypad's standard views, flying to a camera by typing its number, and
-// the speed keys with their message in the view.
+// dragging the workspace box (one undo step per drag) or the gizmo, the
+// keypad's standard views, flying to a camera by typing its number or by a
+// double click on it, the speed keys with their message in the view, and
+// marking the camera under the mouse. Tools pick through it (PickingView).
 //
 // Once shown under xcb it asks the render document for a viewport on its
 // window. Before that, and without a render document, input does nothing.
@@ -12,18 +14,22 @@
 #include <QPointer>
 #include <QWidget>
 
+#include "Rendering/PickingView.h"
 #include "Rendering/ViewCamera.h"
 
 namespace Ogre {
 class RenderWindow;
 }
 
+class BoundingBoxTransformCommand;
+class CameraWorkflow;
 class OgreCameraController;
 class QTimer;
+struct ViewPick;
 class RenderDocument;
 class Viewport;
 
-class OgreRenderWidget : public QWidget {
+class OgreRenderWidget : public QWidget, public PickingView {
     Q_OBJECT
 public:
     explicit OgreRenderWidget(QWidget* parent = nullptr);
@@ -33,6 +39,8 @@ public:
     void setRenderDocument(RenderDocument* document);
     RenderDocument* renderDocument() const;
     void setCameraController(OgreCameraController* controller);
+    // Where a double click on a camera goes first (not owned, may be null).
+    void setCameraWorkflow(CameraWorkflow* workflow);
     void setRenderWindow(Ogre::RenderWindow* window) { mRenderWindow = window; }
     Ogre::RenderWindow* renderWindow() const { return mRenderWindow; }
     // Makes the viewport on this widget's native window when it is shown,
@@ -47,6 +55,11 @@ public:
     // The ray through the view fractions (0..1, y from the top), in world
     // coordinates.
     ViewCamera::Ray cameraRay(double x, double y) const;
+
+    // PickingView: the ray through a widget pixel in workspace coordinates
+    // and the model point it hits.
+    PickingRay pickingRay(double x, double y) const override;
+    bool pickPoint(const PickingRay& ray, Eigen::Vector3d& point) const override;
 
     QPaintEngine* paintEngine() const override { return nullptr; }
 
@@ -64,6 +77,7 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
@@ -75,12 +89,19 @@ private:
     OgreCameraController* controller() const;
     void emitFreeLookStyle();
     void applySpeedKey(const QKeyEvent& event);
+    // The widget pixel with the world ray through it.
+    ViewPick pickAt(const QPointF& position) const;
+    void finishBoxDrag();
 
     QPointer<RenderDocument> mDocument;
     Ogre::RenderWindow* mRenderWindow = nullptr;
     QPointer<OgreCameraController> mCameraController;
+    QPointer<CameraWorkflow> mCameraWorkflow;
+    BoundingBoxTransformCommand* mPendingBoxCommand = nullptr;
     QList<int> mTypedDigits;
     QTimer* mKeyTimer = nullptr;
+    bool mBoxDragging = false;
+    bool mGizmoDragging = false;
     bool mCameraDragging = false;
     bool mViewportRequested = false;
 };

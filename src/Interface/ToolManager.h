@@ -4,9 +4,12 @@
 // ends it on Escape or on request and announces its end. The ended tool is
 // deleted once control returns to the event loop, so a tool may end itself
 // from inside its own handlers. GUI thread only.
+#include <QObject>
+#include <QPointer>
+#include <QWidget>
+
 #include "Rendering/ToolControl.h"
 
-class QWidget;
 class Tool;
 
 class ToolManager : public ToolControl {
@@ -15,7 +18,7 @@ public:
     explicit ToolManager(QObject* parent = nullptr);
     ~ToolManager() override;
 
-    // The watched view; null stops watching.
+    // The watched view; null stops watching. The view may go first.
     void setView(QWidget* view);
     QWidget* view() const { return mView; }
     Tool* activeTool() const { return mActiveTool; }
@@ -33,7 +36,7 @@ public:
 private:
     void endActiveTool();
 
-    QWidget* mView = nullptr;
+    QPointer<QWidget> mView;
     Tool* mActiveTool = nullptr;
     bool mFinishRequested = false;
 };

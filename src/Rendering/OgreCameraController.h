@@ -88,6 +88,7 @@ public:
     void setTarget(const Eigen::Vector3d& target);
     void setRotationCenter(const Eigen::Vector3d& target) { setTarget(target); }
     void loadKeyBindings();
+    void reloadKeyBindings() { loadKeyBindings(); }
     void setAnimationDuration(float seconds) { mDefaultAnimationDuration = seconds; }
     void setInputEnabled(bool enabled) { mInputEnabled = enabled; }
     void setLightEnabled(bool enabled);

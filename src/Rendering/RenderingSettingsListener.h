@@ -34,8 +34,23 @@ protected slots:
     void viewportBackgroundColorChanged(QVariant value);
     void pointCloudPointSizeChanged(QVariant value);
     void stereoPointCloudPointSizeChanged(QVariant value);
+    void cameraPyramidColorChanged(QVariant value);
+    void cameraPyramidAlphaChanged(QVariant value);
+    void cameraPyramidScaleChanged(QVariant value);
+    void bbColorChanged(QVariant value);
+    void bbBorderChanged(QVariant value);
+    void controlPointsColorChanged(QVariant value);
+    void unstructuredControlPointsColorChanged(QVariant value);
+    void controlPointsSizeChanged(QVariant value);
+    void controlPointsTextColorChanged(QVariant value);
+    void controlPointsTextSizeChanged(QVariant value);
+    void controlDistancesColorChanged(QVariant value);
+    void controlDistancesTextColorChanged(QVariant value);
+    void controlDistancesTextSizeChanged(QVariant value);
     void changeRefSysOverlayVisible(QVariant value);
     void changeRefSysPosition(QVariant value);
+    void lineWidthChanged(QVariant value);
+    void ghostsAlphaChanged(QVariant value);
     void maxNumberOfPointsChanged(QVariant value);
 
 private:

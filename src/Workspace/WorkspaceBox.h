@@ -1,7 +1,8 @@
 #pragma once
 // The workspace box of the 3-D view (the region the dense stages work in):
-// its centre, its edge lengths and its orientation, a unit quaternion in the
-// order w, x, y, z. One value in one order wherever the box travels: the
+// its centre, its half-extents along its own axes (the box spans -size to
+// +size, as the drivers' regions do) and its orientation, a unit quaternion
+// in the order w, x, y, z. One value in one order wherever the box travels: the
 // project file, the viewport, the bounding-box command and the drivers.
 #include <vector>
 

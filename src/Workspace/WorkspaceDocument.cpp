@@ -651,7 +651,7 @@ double WorkspaceDocument::getPointCloudSpacing(const WorkspacePointCloudPtr& clo
     return cloud->getPointCloud()->getAverageSpacing();
 }
 
-WorkspaceBox WorkspaceDocument::getBoundingBox() const { return mContext->viewport().boundingBox(); }
+WorkspaceBox WorkspaceDocument::getBoundingBox() const { return mContext->viewport().workspaceBox(); }
 
 QVector<CameraKeyPoint> WorkspaceDocument::cameraKeyPoints() const { return mContext->viewport().cameraKeyPoints(); }
 

@@ -27,7 +27,7 @@ public:
     // Returns the active viewport to its default view.
     virtual void resetView() {}
 
-    virtual WorkspaceBox boundingBox() const { return WorkspaceBox(); }
+    virtual WorkspaceBox workspaceBox() const { return WorkspaceBox(); }
     virtual void setBoundingBox(const WorkspaceBox& /*box*/) {}
     // Recomputes the workspace box from the cloud, without an undo step.
     virtual void recomputeAndResetBoundingBox(const WorkspacePointCloudPtr& /*cloud*/) {}

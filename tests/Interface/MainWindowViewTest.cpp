@@ -19,13 +19,22 @@
 #include "DozuViD/Camera.h"
 #include "DozuViD/Point.h"
 #include "DozuViD/PointCloud.h"
+#include "Commands/Selection.h"
+#include "Commands/SelectionManager.h"
+#include "Interface/CameraWorkflowHooks.h"
 #include "Interface/CentralWidget.h"
 #include "Interface/OgreRenderWidget.h"
+#include "Interface/ToolManager.h"
 #include "MainWindowFixture.h"
+#include "Rendering/BoundingBoxRenderObject.h"
+#include "Rendering/CameraRenderObject.h"
 #include "Rendering/OgreCameraController.h"
 #include "Rendering/OgreScene.h"
+#include "Rendering/PickerTool.h"
 #include "Rendering/RenderDocument/RenderDocument.h"
 #include "Rendering/Viewport/Viewport.h"
+#include "Workspace/CameraWorkflow.h"
+#include "Workspace/UndoStack.h"
 #include "Workspace/WorkspaceCamera.h"
 #include "Workspace/WorkspacePointCloud.h"
 
@@ -73,6 +82,7 @@ protected:
 
     void TearDown() override
     {
+        workflow.reset();
         window.reset();
         context.setViewport(&viewport);
         render.reset();
@@ -97,14 +107,15 @@ protected:
         return image;
     }
 
-    // A 3 x 3 grid of white points in the z = 0 plane, added to the project.
-    std::vector<Eigen::Vector3d> addPointGrid()
+    // A 3 x 3 grid of white points in the z = 0 plane around the offset,
+    // added to the project.
+    std::vector<Eigen::Vector3d> addPointGrid(const Eigen::Vector3d& offset = Eigen::Vector3d::Zero())
     {
         VeskCore::Pointer0<DozuViD::PointCloud> cloud(new DozuViD::PointCloud);
         std::vector<Eigen::Vector3d> points;
         for (int i = 0; i < 3; ++i)
             for (int j = 0; j < 3; ++j)
-                points.emplace_back(-2.0 + 2.0 * i, -1.5 + 1.5 * j, 0.0);
+                points.push_back(offset + Eigen::Vector3d(-2.0 + 2.0 * i, -1.5 + 1.5 * j, 0.0));
         for (const Eigen::Vector3d& p : points) {
             auto* point = new DozuViD::Point;
             point->setPosition(p.x(), p.y(), p.z());
@@ -123,8 +134,36 @@ protected:
         QCoreApplication::sendEvent(widget, &event);
     }
 
+    QPoint pixelOf(const Eigen::Vector3d& world) { return project(world).toPoint(); }
+
+    // The camera workflow installed on this view, with a recording
+    // navigator.
+    CameraWorkflow& installWorkflow()
+    {
+        workflow = std::make_unique<CameraWorkflow>(nullptr);
+        CameraWorkflowHooks::install(*workflow, *render, widget, &window->selectionManager());
+        workflow->setNavigator(
+            [this](WorkspaceCamera* camera) { navigatorSelected.push_back(camera); },
+            [this](const QVector<WorkspaceCamera*>& cameras) { navigatorFiltered.push_back(cameras); });
+        return *workflow;
+    }
+
     std::unique_ptr<RenderDocument> render;
     OgreRenderWidget* widget = nullptr;
+    std::unique_ptr<CameraWorkflow> workflow;
+    std::vector<WorkspaceCamera*> navigatorSelected;
+    std::vector<QVector<WorkspaceCamera*>> navigatorFiltered;
+};
+
+// A selection whose items the given engine cameras see.
+class CamerasSeenSelection : public Selection {
+public:
+    explicit CamerasSeenSelection(std::vector<DozuViD::Camera*> cameras) : mCameras(std::move(cameras)) {}
+    Kind kind() const override { return Multiple; }
+    std::vector<DozuViD::Camera*> visibleCameras() const override { return mCameras; }
+
+private:
+    std::vector<DozuViD::Camera*> mCameras;
 };
 
 int brightestNear(const QImage& image, QPointF at, int radius)
@@ -235,19 +274,200 @@ TEST_F(View3D, TypedCameraNumberFliesToThatCamera)
     EXPECT_EQ(render->activeViewport()->currentCamera(), nullptr);
 }
 
-// Page Up in free look steps the movement speed by 10 and shows it; at the
-// top of its range it stops at 500.
+// Page Up in free look steps the movement speed by 10 and shows it in the
+// view's reference-system corner for 1.5 s; at the top of its range it
+// stops at 500.
 TEST_F(View3D, SpeedKeysStepAndShowTheSpeed)
 {
     QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, QPoint(20, 20));
     ASSERT_EQ(controller().cameraStyle(), 0);
+    // The message's light blue, beside the bottom-left corner of the view.
+    auto messagePixels = [this](const QImage& image) {
+        int count = 0;
+        for (int y = image.height() - 100; y < image.height(); ++y)
+            for (int x = 0; x < 520; ++x) {
+                const QRgb c = image.pixel(x, y);
+                count += qBlue(c) > 120 && qBlue(c) > qRed(c) + 40 && qGreen(c) > qRed(c) + 15 ? 1 : 0;
+            }
+        return count;
+    };
+    waitFor(100);
+    EXPECT_EQ(messagePixels(grabView("view3d-no-message")), 0);
     QTest::keyClick(widget, Qt::Key_PageUp);
     EXPECT_DOUBLE_EQ(settings.getDouble("Rendering", "CameraTopSpeed"), 50.0);
     EXPECT_EQ(render->activeViewport()->message(), "Movement speed: 50");
+    waitFor(200);
+    EXPECT_GT(messagePixels(grabView("view3d-speed-message")), 20) << "the speed text in the view";
+    waitFor(1600);
+    EXPECT_EQ(messagePixels(grabView("view3d-speed-message-gone")), 0) << "hidden after 1.5 s";
     settings.setValue("Rendering", "CameraTopSpeed", 495.0);
     QTest::keyClick(widget, Qt::Key_PageUp);
     EXPECT_DOUBLE_EQ(settings.getDouble("Rendering", "CameraTopSpeed"), 500.0);
     EXPECT_EQ(render->activeViewport()->message(), "Movement speed: 500");
+}
+
+// A left-button drag that starts on the shown box moves it and is one undo
+// step titled after the edit mode; a right-button press on the box neither
+// drags it nor reaches the camera.
+TEST_F(View3D, BoxDragThroughTheViewIsOneUndoStep)
+{
+    render->setBoundingBoxTranslationTool();
+    render->activeViewport()->lookAt(Eigen::Vector3d(6, 4, 8), Eigen::Vector3d::Zero(), Eigen::Vector3d::UnitY());
+    waitFor(100);
+    const QPoint face = pixelOf(Eigen::Vector3d(1.0, 0.0, 0.0));
+    // A hidden box cannot be grabbed: the drag goes to the camera.
+    controller().setTarget(Eigen::Vector3d::Zero());
+    controller().setCameraStyle(1);
+    waitFor(100);
+    const Eigen::Vector3d start = controller().cameraPosition();
+    sendMouse(QEvent::MouseButtonPress, face, Qt::LeftButton, Qt::LeftButton);
+    for (int step = 1; step <= 4; ++step) {
+        sendMouse(QEvent::MouseMove, face + QPoint(10 * step, 0), Qt::NoButton, Qt::LeftButton);
+        waitFor(30);
+    }
+    sendMouse(QEvent::MouseButtonRelease, face + QPoint(40, 0), Qt::LeftButton, Qt::NoButton);
+    EXPECT_EQ(document.undoStack()->count(), 0);
+    EXPECT_LT(render->boundingBox()->position().norm(), 1e-12);
+    waitFor(300, [this] { return !controller().isMoving(); });
+    EXPECT_GT((controller().cameraPosition() - start).norm(), 1e-3) << "the camera orbited";
+
+    render->setBoundingBoxVisible(true);
+    render->activeViewport()->lookAt(Eigen::Vector3d(6, 4, 8), Eigen::Vector3d::Zero(), Eigen::Vector3d::UnitY());
+    waitFor(100);
+    const Eigen::Vector3d eye = controller().cameraPosition();
+
+    sendMouse(QEvent::MouseButtonPress, face, Qt::RightButton, Qt::RightButton);
+    sendMouse(QEvent::MouseMove, face + QPoint(40, 0), Qt::NoButton, Qt::RightButton);
+    sendMouse(QEvent::MouseButtonRelease, face + QPoint(40, 0), Qt::RightButton, Qt::NoButton);
+    EXPECT_EQ(document.undoStack()->count(), 0);
+    EXPECT_LT(render->boundingBox()->position().norm(), 1e-12);
+    EXPECT_LT((controller().cameraPosition() - eye).norm(), 1e-12) << "the press did not reach the camera";
+
+    sendMouse(QEvent::MouseButtonPress, face, Qt::LeftButton, Qt::LeftButton);
+    for (int step = 1; step <= 4; ++step) {
+        const Eigen::Vector3d along(1.0 + 0.25 * step, 0.0, 0.0);
+        sendMouse(QEvent::MouseMove, pixelOf(along), Qt::NoButton, Qt::LeftButton);
+    }
+    sendMouse(QEvent::MouseButtonRelease, pixelOf(Eigen::Vector3d(2, 0, 0)), Qt::LeftButton, Qt::NoButton);
+    const Eigen::Vector3d moved = render->boundingBox()->position();
+    EXPECT_NEAR(moved.x(), 1.0, 0.1) << moved.transpose();
+    EXPECT_NEAR(moved.y(), 0.0, 1e-9);
+    EXPECT_NEAR(moved.z(), 0.0, 1e-9);
+    ASSERT_EQ(document.undoStack()->count(), 1);
+    EXPECT_EQ(document.undoStack()->undoText(), "Bounding Box Translation");
+    EXPECT_TRUE(document.isChanged());
+    EXPECT_LT((controller().cameraPosition() - eye).norm(), 1e-12);
+    grabView("view3d-box-dragged");
+    document.undoStack()->undo();
+    EXPECT_LT(render->boundingBox()->position().norm(), 1e-12);
+    document.undoStack()->redo();
+    EXPECT_LT((render->boundingBox()->position() - moved).norm(), 1e-12);
+    document.undoStack()->clear();
+}
+
+// The mouse over a camera marks it; a double click then looks through it
+// and tells the navigator; a click elsewhere looks through none again.
+TEST_F(View3D, HoveredCameraAndDoubleClickLookThroughIt)
+{
+    addSampleElements();
+    installWorkflow();
+    const WorkspaceCameraPtr camera = document.getCameras(false).front();
+    CameraRenderObject* object = render->cameraRenderObject(camera.get());
+    ASSERT_NE(object, nullptr);
+    const Eigen::Vector3d centre = object->derivedPosition();
+    render->activeViewport()->lookAt(centre + Eigen::Vector3d(0, 0, 3), centre, Eigen::Vector3d::UnitY());
+    waitFor(200);
+    sendMouse(QEvent::MouseMove, pixelOf(centre), Qt::NoButton, Qt::NoButton);
+    EXPECT_EQ(render->selectedRenderObject(), object);
+    sendMouse(QEvent::MouseMove, QPoint(5, 5), Qt::NoButton, Qt::NoButton);
+    EXPECT_EQ(render->selectedRenderObject(), nullptr);
+    sendMouse(QEvent::MouseMove, pixelOf(centre), Qt::NoButton, Qt::NoButton);
+    sendMouse(QEvent::MouseButtonDblClick, pixelOf(centre), Qt::LeftButton, Qt::LeftButton);
+    EXPECT_EQ(render->activeViewport()->currentCamera(), camera.get());
+    EXPECT_EQ(navigatorSelected, std::vector<WorkspaceCamera*>{camera.get()});
+    EXPECT_FALSE(object->isFrustumVisible()) << "looking through it, its frustum is off";
+    waitFor(4000, [this] { return !controller().isAnimating(); });
+    EXPECT_LT((controller().cameraPosition() - centre).norm(), 1e-6);
+    grabView("view3d-through-camera");
+    sendMouse(QEvent::MouseButtonPress, QPoint(20, 20), Qt::LeftButton, Qt::LeftButton);
+    sendMouse(QEvent::MouseButtonRelease, QPoint(20, 20), Qt::LeftButton, Qt::NoButton);
+    EXPECT_EQ(render->activeViewport()->currentCamera(), nullptr);
+    EXPECT_TRUE(object->isFrustumVisible());
+}
+
+// The navigator's choice flies the view to the camera and focuses it; a
+// turn of that camera flies there again, of another changes nothing; the
+// camera looked through leaving moves the view to the first other oriented
+// one; the selection narrows the navigator to the cameras that see it.
+TEST_F(View3D, CameraWorkflowFollowsTheNavigatorTheCamerasAndTheSelection)
+{
+    addSampleElements();
+    CameraWorkflow& flow = installWorkflow();
+    const QVector<WorkspaceCameraPtr> cameras = document.getCameras(false);
+    ASSERT_EQ(cameras.size(), 4);
+    widget->clearFocus();
+    flow.moveActiveViewportToCamera(cameras[1].get());
+    EXPECT_EQ(render->activeViewport()->currentCamera(), cameras[1].get());
+    EXPECT_TRUE(controller().isAnimating());
+    EXPECT_EQ(navigatorSelected, std::vector<WorkspaceCamera*>{cameras[1].get()});
+    EXPECT_EQ(widget->window()->focusWidget(), widget) << "the view takes the keyboard focus";
+    waitFor(4000, [this] { return !controller().isAnimating(); });
+
+    emit document.cameraRotated(cameras[2].get(), 0.5f);
+    EXPECT_FALSE(controller().isAnimating()) << "another camera turned";
+    emit document.cameraRotated(cameras[1].get(), 0.5f);
+    EXPECT_TRUE(controller().isAnimating()) << "the camera looked through turned";
+    EXPECT_EQ(render->activeViewport()->currentCamera(), cameras[1].get());
+    controller().stopMotion();
+
+    document.removeCamera(cameras[1]);
+    EXPECT_EQ(render->activeViewport()->currentCamera(), cameras[0].get()) << "the first other oriented camera";
+    EXPECT_TRUE(controller().isAnimating());
+    controller().stopMotion();
+    document.removeCamera(cameras[3]);
+    EXPECT_EQ(render->activeViewport()->currentCamera(), nullptr) << "another camera left: the view forgets its own";
+    EXPECT_FALSE(controller().isAnimating()) << "and does not move";
+
+    // Cameras seen by the selection, looked up by name; an engine camera of
+    // no element is skipped.
+    VeskCore::Pointer0<DozuViD::Camera> stranger(new DozuViD::Camera);
+    stranger->setName("nobody");
+    window->selectionManager().setSelection(VeskCore::Pointer0<Selection>(new CamerasSeenSelection(
+        {cameras[2]->getCamera().get(), stranger.get(), cameras[0]->getCamera().get()})));
+    ASSERT_FALSE(navigatorFiltered.empty());
+    EXPECT_EQ(navigatorFiltered.back(), (QVector<WorkspaceCamera*>{cameras[2].get(), cameras[0].get()}));
+    window->selectionManager().clearSelection();
+    EXPECT_TRUE(navigatorFiltered.back().isEmpty());
+
+    // The last camera looked through leaving: the view looks through none.
+    flow.moveActiveViewportToCamera(cameras[2].get());
+    document.removeCamera(cameras[0]);
+    document.removeCamera(cameras[2]);
+    EXPECT_EQ(render->activeViewport()->currentCamera(), nullptr);
+    controller().stopMotion();
+}
+
+// A picker tool run by the tool manager on the view picks the model point
+// under a click, exactly, at georeferenced coordinates.
+TEST_F(View3D, ToolManagerRunsThePickerOnTheView)
+{
+    const Eigen::Vector3d offset(5e6, 5e6, 300);
+    render->scene()->setRenderOrigin(offset);
+    const std::vector<Eigen::Vector3d> points = addPointGrid(offset);
+    render->activeViewport()->lookAt(offset + Eigen::Vector3d(0.3, 0.2, 10.0), offset, Eigen::Vector3d::UnitY());
+    waitFor(200);
+    ToolManager tools;
+    tools.setView(widget);
+    auto* picker = new PickerTool(widget, true, false, true);
+    std::vector<Eigen::Vector3d> picked;
+    QObject::connect(picker, &PickerTool::pointPicked, [&picked](const Eigen::Vector3d& p) { picked.push_back(p); });
+    tools.setTool(picker);
+    const Eigen::Vector3d eye = controller().cameraPosition();
+    QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, pixelOf(points[5]));
+    ASSERT_EQ(picked.size(), 1u);
+    EXPECT_LT((picked.front() - points[5]).norm(), 1e-6) << picked.front().transpose() - points[5].transpose();
+    EXPECT_LT((controller().cameraPosition() - eye).norm(), 1e-9) << "the tool took the click";
+    tools.setView(nullptr);
 }
 
 // OGRE that cannot start leaves a flat notice where the view would be.

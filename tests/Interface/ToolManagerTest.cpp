@@ -287,6 +287,23 @@ TEST(ToolManagerLifetime_, DestroyingTheManagerDeletesTheToolWithoutDisablingIt)
     EXPECT_EQ(view.received, std::vector<QEvent::Type>{QEvent::KeyPress});
 }
 
+// The application's manager outlives the main window and its view: it
+// forgets the view when the view goes (it crashed at exit before).
+TEST(ToolManagerLifetime_, AViewDeletedFirstIsForgotten)
+{
+    InterfaceTest::ensureApplication();
+    std::vector<std::string> log;
+    ToolManager manager;
+    {
+        ToolsTestView view;
+        manager.setView(&view);
+        manager.setTool(new ToolsTestTool(log));
+    }
+    EXPECT_EQ(manager.view(), nullptr);
+    manager.setTool(nullptr);
+    manager.setView(nullptr);
+}
+
 TEST(TaskManager_, RunsTheFrontTaskInPlaceAndFinishesAfterReleasingTheQueue)
 {
     InterfaceTest::ensureApplication();

@@ -271,7 +271,7 @@ namespace {
 
 struct DraggedBoxViewport : WorkspaceView {
     BoundingBoxDrag* drag = nullptr;
-    WorkspaceBox boundingBox() const override
+    WorkspaceBox workspaceBox() const override
     {
         const Eigen::Vector3d p = drag->position(), s = 2.0 * drag->size();
         const Eigen::Quaterniond q = drag->orientation();
@@ -298,14 +298,14 @@ TEST(BoundingBoxDrag, OneDragIsOneUndoStep)
     context.setViewport(&view);
     WorkspaceDocument document(context);
 
-    const WorkspaceBox before = view.boundingBox();
+    const WorkspaceBox before = view.workspaceBox();
     const Eigen::Affine3d box = drag.boxToWorld();
     const Eigen::Vector3d eye(5, 0, 5);
     ASSERT_TRUE(drag.beginDrag(worldRay(box, eye, Eigen::Vector3d(1, 0, 0.2)), BoundingBoxDrag::Box));
     for (double x : {1.5, 2.0, 3.0})
         drag.dragTo(worldRay(box, eye, Eigen::Vector3d(x, 0, 0.2)));
     drag.endDrag();
-    const WorkspaceBox after = view.boundingBox();
+    const WorkspaceBox after = view.workspaceBox();
     ASSERT_NE(after, before);
 
     auto* command = new BoundingBoxTransformCommand("Bounding Box Translation");
@@ -317,6 +317,6 @@ TEST(BoundingBoxDrag, OneDragIsOneUndoStep)
     EXPECT_LE((drag.position() - s.position).norm(), 1e-9);
     EXPECT_LE((drag.size() - s.size).norm(), 1e-12);
     document.undoStack()->redo();
-    EXPECT_EQ(view.boundingBox(), after);
+    EXPECT_EQ(view.workspaceBox(), after);
     document.undoStack()->clear();
 }

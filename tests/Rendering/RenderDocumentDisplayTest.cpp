@@ -16,7 +16,13 @@
 #include "DozuViD/Camera.h"
 #include "DozuViD/Point.h"
 #include "InterfaceSettings/SettingsQt.h"
+#include "DozuViD/CameraCalibration.h"
+#include "Rendering/AxisAlignRenderObject.h"
+#include "Rendering/BoundingBoxRenderObject.h"
+#include "Rendering/CameraRenderObject.h"
 #include "Rendering/CaptureTestSupport.h"
+#include "Rendering/ControlPointsRenderObject.h"
+#include "Rendering/DistancesRenderObject.h"
 #include "Rendering/GridRenderObject.h"
 #include "Rendering/PointCloudRenderObject.h"
 #include "Rendering/RenderDocument/ActiveView.h"
@@ -634,6 +640,70 @@ TEST(RenderingSettings, ChangedSettingTakesEffect)
     s.settings.setValue("Rendering", "RefSystemOverlayPosition", 7);
     EXPECT_EQ(s.view.overlayVisible, std::vector<bool>{false});
     EXPECT_EQ(s.view.overlayCorners, (std::vector<int>{1, 2}));
+}
+
+// The keys of the box, the cameras, the control points, the distances and
+// the ghosts reach those objects at once, colours given as text.
+TEST(RenderingSettings, ObjectKeysReachTheirObjects)
+{
+    VESK_SKIP_WITHOUT_DISPLAY();
+    DisplayScene s;
+    ASSERT_TRUE(s.available);
+    // An oriented camera, drawn by the document.
+    VeskCore::Pointer0<DozuViD::CameraCalibration> calibration(new DozuViD::CameraCalibration);
+    Eigen::MatrixXd k(3, 3);
+    k << 100, 0, 50, 0, 100, 40, 0, 0, 1;
+    calibration->setK(k);
+    VeskCore::Pointer0<DozuViD::Camera> engine(new DozuViD::Camera);
+    engine->setImagePath("settings.jpg", 100, 80);
+    engine->setCalibration(calibration);
+    static DozuViD::PointCloud seen;
+    auto* point = new DozuViD::Point;
+    seen.addPoint(point);
+    engine->addPoint(point, Eigen::Vector2d::Zero());
+    const WorkspaceCameraPtr camera(new WorkspaceCamera(engine, nullptr, 0, 0));
+    s.document.addCamera(camera);
+    CameraRenderObject* pyramid = s.render.cameraRenderObject(camera.get());
+    ASSERT_NE(pyramid, nullptr);
+    EXPECT_NEAR(pyramid->pyramidScale(), 0.2, 1e-6) << "the default on creation";
+    auto* ghost = new AxisAlignRenderObject("Axis ghost", s.render.scene()->renderFrame(), &s.settings);
+    s.render.addGhost(ghost);
+    BoundingBoxRenderObject* box = s.render.boundingBox();
+    ControlPointsRenderObject* points = s.render.controlPointsRenderObject();
+    DistancesRenderObject* distances = s.render.distancesRenderObject();
+    ASSERT_TRUE(box && points && distances);
+
+    const Ogre::ColourValue cyan(0, 1, 1, 1);
+    struct Case {
+        const char* key;
+        std::string text;
+        double number;
+        std::function<bool()> reached;
+    };
+    const Case cases[] = {
+        {"CameraPyramidColor", "#00FFFF", 0, [&] { return pyramid->pyramidColor() == cyan; }},
+        {"CameraPyramidApha", "", 0.25, [&] { return pyramid->pyramidAlpha() == 0.25; }},
+        {"CameraPyramidScale", "", 0.75, [&] { return pyramid->pyramidScale() == 0.75; }},
+        {"BBColor", "#00FFFF", 0, [&] { return box->faceColour() == Ogre::ColourValue(0, 1, 1, 0.3f); }},
+        {"BBBorderColor", "#00FFFF", 0, [&] { return box->borderColour() == cyan; }},
+        {"ControlPointsColor", "#00FFFF", 0, [&] { return points->color() == cyan; }},
+        {"UnstructuredControlPointsColor", "#00FFFF", 0, [&] { return points->unstructuredColor() == cyan; }},
+        {"ControlPointsSize", "", 2.5, [&] { return points->size() == 2.5f; }},
+        {"ControlPointsTextColor", "#00FFFF", 0, [&] { return points->textColor() == cyan; }},
+        {"ControlPointsTextSize", "", 3.5, [&] { return points->textSize() == 3.5f; }},
+        {"ControlDistancesColor", "#00FFFF", 0, [&] { return distances->lineColour() == cyan; }},
+        {"ControlDistancesTextColor", "#00FFFF", 0, [&] { return distances->textColour() == cyan; }},
+        {"ControlDistancesTextSize", "", 4.5, [&] { return distances->textSize() == 4.5f; }},
+        {"GhostsAlpha", "", 0.4, [&] { return ghost->alpha() == 0.4; }},
+    };
+    for (const Case& c : cases) {
+        EXPECT_FALSE(c.reached()) << c.key << " before";
+        if (c.text.empty())
+            s.settings.setValue("Rendering", c.key, c.number);
+        else
+            s.settings.setValue("Rendering", c.key, c.text);
+        EXPECT_TRUE(c.reached()) << c.key;
+    }
 }
 
 // Plain style with the defaults: 201 lines each way; the logo style opens

@@ -339,14 +339,14 @@ TEST(RenderDocument, ClearSceneDeletesEachObjectOnce)
     s.render.addGhost(ghostA);
     s.render.addGhost(ghostB);
     s.render.addRenderObject(handedIn);
-    // And the grid, a fixed aid.
-    EXPECT_EQ(s.render.renderObjects().size(), 7);
+    // And the four fixed aids: grid, box, control points, distances.
+    EXPECT_EQ(s.render.renderObjects().size(), 10);
     EXPECT_EQ(s.render.ghosts().size(), 2);
     // A ghost removed as any render object leaves the ghost list too.
     s.render.removeRenderObject(ghostB);
     EXPECT_EQ(documentTestDeletions()["Ghost B"], 1);
     EXPECT_EQ(s.render.ghosts().size(), 1);
-    EXPECT_EQ(s.render.renderObjects().size(), 6);
+    EXPECT_EQ(s.render.renderObjects().size(), 9);
 
     s.render.clearScene();
     for (const char* name : {"Camera", "Ghost A", "Ghost B", "Handed in"})
@@ -354,9 +354,13 @@ TEST(RenderDocument, ClearSceneDeletesEachObjectOnce)
     EXPECT_EQ(s.render.pointCloudRenderObject(cloud.get()), nullptr);
     EXPECT_EQ(s.render.stereoMeshRenderObject(mesh.get()), nullptr);
     EXPECT_EQ(s.render.renderObject(WorkspaceObject(camera)), nullptr);
-    // Only the grid stays.
-    ASSERT_EQ(s.render.renderObjects().size(), 1);
-    EXPECT_EQ(s.render.renderObjects().front()->type(), RenderObjectType::Grid);
+    // Only the fixed aids stay.
+    ASSERT_EQ(s.render.renderObjects().size(), 4);
+    for (AbstractRenderObject* object : s.render.renderObjects())
+        EXPECT_TRUE(object->type() == RenderObjectType::Grid || object->type() == RenderObjectType::BoundingBox ||
+                    object->type() == RenderObjectType::ControlPoints ||
+                    object->type() == RenderObjectType::Distances)
+            << object->name();
     EXPECT_TRUE(s.render.ghosts().isEmpty());
     EXPECT_TRUE(s.render.pointCloudRenderObjects(false).isEmpty());
     EXPECT_TRUE(s.render.stereoMeshRenderObjects(false).isEmpty());
@@ -396,17 +400,17 @@ TEST(RenderDocument, RenameToAnotherObjectsNameKeepsBoth)
     EXPECT_EQ(objectB->name(), "Point Cloud B");
     EXPECT_EQ(s.render.pointCloudRenderObject(a.get()), objectA);
     EXPECT_EQ(s.render.pointCloudRenderObject(b.get()), objectB);
-    EXPECT_EQ(s.render.renderObjects().size(), 3) << "both clouds and the grid";
+    EXPECT_EQ(s.render.renderObjects().size(), 6) << "both clouds and the four fixed aids";
     EXPECT_EQ(s.render.renderObject("Point Cloud A"), nullptr);
 
     s.document.removePointCloud(b);
     EXPECT_EQ(s.render.renderObject("Point Cloud B"), objectA);
-    EXPECT_EQ(s.render.renderObjects().size(), 2);
+    EXPECT_EQ(s.render.renderObjects().size(), 5);
 
     // Two objects handed in under one name are both listed.
     s.render.addRenderObject(new DeletionCountedObject(RenderObjectType::PointCloudAlign, "Twin"));
     s.render.addRenderObject(new DeletionCountedObject(RenderObjectType::PointCloudAlign, "Twin"));
-    EXPECT_EQ(s.render.renderObjects().size(), 4);
+    EXPECT_EQ(s.render.renderObjects().size(), 7);
 }
 
 // A changed element redraws its object; a replaced engine object rebuilds
@@ -446,5 +450,5 @@ TEST(RenderDocument, ChangedElementsRedraw)
     ASSERT_NE(denseObject, nullptr);
     EXPECT_EQ(vertices(denseObject->manualObject()), 7u);
     EXPECT_EQ(s.render.stereoPointCloudRenderObjects(false).size(), 1);
-    EXPECT_EQ(s.render.renderObjects().size(), 3) << "both clouds and the grid";
+    EXPECT_EQ(s.render.renderObjects().size(), 6) << "both clouds and the four fixed aids";
 }

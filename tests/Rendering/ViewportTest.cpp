@@ -20,15 +20,22 @@
 #include "DozuViD/Camera.h"
 #include "DozuViD/Point.h"
 #include "DozuViD/PointCloud.h"
+#include "Rendering/PointCloudRenderObject.h"
+#include "Rendering/ControlPointsRenderObject.h"
+#include "Rendering/DistancesRenderObject.h"
 #include "Rendering/OgreCameraController.h"
 #include "Rendering/OgreScene.h"
+#include "Rendering/TransformsRenderTool.h"
 #include "Rendering/RenderDocument/RenderDocument.h"
 #include "Rendering/StereoPointCloudRenderObject.h"
 #include "Rendering/Viewport/Viewport.h"
 #include "VeskBramor/StereoPointCloud.h"
 #include "VeskCore/Settings/SettingsXml.h"
 #include "Workspace/WorkspaceCamera.h"
+#include "Workspace/WorkspaceControlPoint.h"
+#include "Workspace/WorkspaceDistance.h"
 #include "Workspace/WorkspaceDocument.h"
+#include "Workspace/WorkspacePointCloud.h"
 #include "Workspace/WorkspaceStereoPointCloud.h"
 
 namespace {
@@ -177,16 +184,19 @@ TEST(Viewport, ResetViewPicksTheSideOfMostPhotographs)
     }
 }
 
-// The six standard views of the unit box with Y up: d is the larger of the
-// half extent and half the grid size.
+// The six standard views of a box with half extents (3, 4, 5) at M with Y
+// up: d is the larger of the largest half extent and half the grid size
+// (25 for grid 50, 5 for grid 8).
 TEST(Viewport, StandardViewsLookAtTheBoxFromItsSides)
 {
     VESK_SKIP_WITHOUT_DISPLAY();
-    for (double grid : {50.0, 0.4}) {
+    const Eigen::Vector3d m(1, 2, 3);
+    for (double grid : {50.0, 8.0}) {
         ViewScene s(grid);
         ASSERT_TRUE(s.available);
         ASSERT_NE(s.viewport, nullptr);
-        const double d = std::max(0.5, grid * 0.5);
+        s.render.setBoundingBox({3, 4, 5}, {m.x(), m.y(), m.z()}, {1, 0, 0, 0});
+        const double d = grid == 50.0 ? 25.0 : 5.0;
         struct Case {
             void (Viewport::*view)();
             Eigen::Vector3d position, direction, up;
@@ -201,7 +211,7 @@ TEST(Viewport, StandardViewsLookAtTheBoxFromItsSides)
         };
         for (const Case& c : cases) {
             (s.viewport->*c.view)();
-            EXPECT_LT((s.position() - c.position).norm(), 1e-9) << s.position().transpose();
+            EXPECT_LT((s.position() - (m + c.position)).norm(), 1e-9) << s.position().transpose();
             EXPECT_LT((s.viewDirection() - c.direction).norm(), 1e-9) << s.viewDirection().transpose();
             EXPECT_LT((s.up() - c.up).norm(), 1e-9) << s.up().transpose();
         }
@@ -415,4 +425,94 @@ TEST(RenderLoop, ElementsAddedBeforeTheWindowAreDrawn)
     EXPECT_FALSE(render.isRenderingStopped()) << "the scene's set-up ran on the first window";
     EXPECT_FALSE(render.grabImage(160, 120, false).isNull());
     EXPECT_TRUE(prompts.lines.empty());
+}
+
+// Each frame keeps the control-point markers, the distance labels and the
+// gizmo at their size on screen: twice as far, twice as large.
+TEST(Viewport, FramesKeepMarkersLabelsAndTheGizmoAtScreenSize)
+{
+    VESK_SKIP_WITHOUT_DISPLAY();
+    ViewScene s;
+    ASSERT_NE(s.viewport, nullptr);
+    WorkspaceControlPointPtr point(new WorkspaceControlPoint);
+    point->setName("GCP");
+    point->setPosition(Eigen::VectorXd(Eigen::Vector3d(-1, 0, 0)));
+    s.document.addControlPoint(point);
+    WorkspaceControlPointPtr other(new WorkspaceControlPoint);
+    other->setName("GCP 2");
+    other->setPosition(Eigen::VectorXd(Eigen::Vector3d(1, 0, 0)));
+    s.document.addControlPoint(other);
+    WorkspaceDistancePtr distance(new WorkspaceDistance);
+    distance->setFirstControlPoint(point);
+    distance->setSecondControlPoint(other);
+    s.document.addDistance(distance);
+    ControlPointsRenderObject* points = s.render.controlPointsRenderObject();
+    DistancesRenderObject* distances = s.render.distancesRenderObject();
+    ASSERT_EQ(points->entries().size(), 2u);
+    ASSERT_NE(distances->labelNode(distance), nullptr);
+    Ogre::SceneNode* target = s.render.scene()->objectsNode()->createChildSceneNode();
+    TransformsRenderTool gizmo(target, "FrameGizmo", Eigen::Vector3d::Ones(), Eigen::Vector3d::Zero(),
+                               &s.render.scene()->renderFrame());
+    ASSERT_TRUE(s.render.acquireTransformsTool(&gizmo));
+
+    auto scalesFrom = [&](double distanceToScene) {
+        s.viewport->lookAt(Eigen::Vector3d(0, 0, distanceToScene), Eigen::Vector3d::Zero(), Eigen::Vector3d::UnitY());
+        s.render.grabImage(320, 240, false);
+        return Eigen::Vector3d(points->entries().at(point.get()).markerNode->getScale().x,
+                               distances->labelNode(distance)->getScale().x, gizmo.gizmoNode()->getScale().x);
+    };
+    const Eigen::Vector3d near = scalesFrom(10.0), far = scalesFrom(20.0);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_GT(near[i], 0.0) << i;
+        EXPECT_NEAR(far[i] / near[i], 2.0, 0.05) << i;
+    }
+    s.render.releaseTransformsTool(&gizmo);
+}
+
+// A grab with options shows the named element's object alone and the aids
+// the options ask for; afterwards every object is as it was.
+TEST(RenderLoop, GrabWithOptionsShowsTheNamedElementAndTheAidsAsked)
+{
+    VESK_SKIP_WITHOUT_DISPLAY();
+    ViewScene s;
+    ASSERT_NE(s.viewport, nullptr);
+    s.render.stopRendering();
+    s.settings.setValue("Rendering", "PointCloudPointSize", 9.0);
+    auto cloudAt = [&](const char* name, const Eigen::Vector3d& at, int r, int g) {
+        VeskCore::Pointer0<DozuViD::PointCloud> cloud(new DozuViD::PointCloud);
+        auto* point = new DozuViD::Point;
+        point->setPosition(at.x(), at.y(), at.z());
+        point->setColor(r, g, 0);
+        cloud->addPoint(point);
+        WorkspacePointCloudPtr element(new WorkspacePointCloud(cloud));
+        element->setName(name);
+        s.document.addPointCloud(element);
+        return s.render.pointCloudRenderObject(element.get());
+    };
+    PointCloudRenderObject* red = cloudAt("Red", Eigen::Vector3d(-1, 0, 0), 255, 0);
+    PointCloudRenderObject* green = cloudAt("Green", Eigen::Vector3d(1, 0, 0), 0, 255);
+    ASSERT_TRUE(red && green);
+    s.viewport->lookAt(Eigen::Vector3d(0, 0, 5), Eigen::Vector3d::Zero(), Eigen::Vector3d::UnitY());
+    ScreenshotOptions options;
+    options.name = green->name();
+    options.show.grid = false;
+    options.show.boundingBox = false;
+    options.keepAlpha = true;
+    const QImage image = s.render.grabImageWithOptions(200, 150, options);
+    ASSERT_EQ(image.size(), QSize(200, 150));
+
+    int reds = 0, greens = 0, lit = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb c = image.pixel(x, y);
+            reds += qRed(c) > 200 && qGreen(c) < 60 ? 1 : 0;
+            greens += qGreen(c) > 200 && qRed(c) < 60 ? 1 : 0;
+            lit += qAlpha(c) > 0 ? 1 : 0;
+        }
+    EXPECT_EQ(reds, 0) << "the other cloud is hidden";
+    EXPECT_GT(greens, 4);
+    EXPECT_EQ(lit, greens) << "no grid: only the green point is drawn";
+    EXPECT_TRUE(red->isVisible());
+    EXPECT_TRUE(green->isVisible());
+    EXPECT_TRUE(s.render.isGridVisible());
 }

@@ -11,12 +11,15 @@ namespace Ogre {
 class Viewport;
 }
 class OgreCameraController;
+class WorkspaceCamera;
 
 class ActiveView {
 public:
     virtual ~ActiveView() = default;
 
     virtual void setCameraTarget(const Eigen::Vector3d& worldPosition) = 0;
+    // The workspace camera the view looks through, or null.
+    virtual WorkspaceCamera* currentCamera() const { return nullptr; }
     // Gives the current camera its pyramid back and forgets it; called
     // while the removed camera's render object still exists.
     virtual void clearCurrentCamera() = 0;

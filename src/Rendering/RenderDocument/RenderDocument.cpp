@@ -12,7 +12,11 @@
 #include <QColor>
 #include <QtGlobal>
 
+#include "DozuViD/Camera.h"
 #include "Rendering/AbstractRenderObject.h"
+#include "Rendering/CameraRenderObject.h"
+#include "Rendering/ControlPointsRenderObject.h"
+#include "Rendering/DistancesRenderObject.h"
 #include "Rendering/DrawingElementRenderObject.h"
 #include "Rendering/OgreCameraController.h"
 #include "Rendering/OgreScene.h"
@@ -21,6 +25,7 @@
 #include "Rendering/RenderDocument/ActiveView.h"
 #include "Rendering/RenderDocument/BoundingBoxSlot.h"
 #include "Rendering/RenderObjectType.h"
+#include "Rendering/RenderingSettingsListener.h"
 #include "Rendering/Viewport/Viewport.h"
 #include "Rendering/SingleManualObject.h"
 #include "Rendering/StereoMeshRenderObject.h"
@@ -30,6 +35,7 @@
 #include "VeskCore/Settings/Settings.h"
 #include "Workspace/ApplicationContext.h"
 #include "Workspace/UserPrompts.h"
+#include "Workspace/WorkspaceCamera.h"
 #include "Workspace/WorkspaceDrawingElement.h"
 #include "Workspace/WorkspaceStereoMesh.h"
 #include "Workspace/WorkspaceStereoPointCloud.h"
@@ -73,6 +79,35 @@ RenderDocument::RenderDocument(WorkspaceDocument& document, QObject* parent)
         this);
     mRenameHelper->follow(document);
 
+    // Only oriented cameras are drawn.
+    setRenderObjectCreator(WorkspaceObject::Camera, [this](const WorkspaceObject& element) -> AbstractRenderObject* {
+        const WorkspaceCameraPtr camera = element.toCamera();
+        const auto engine = camera ? camera->getCamera() : VeskCore::Pointer0<DozuViD::Camera>();
+        if (!engine || !engine->isOriented())
+            return nullptr;
+        auto* object = new CameraRenderObject(camera.get(), &mScene->renderFrame());
+        object->setPyramidColor(RenderingSettingsListener::colourOf(
+            QString::fromStdString(renderingString("CameraPyramidColor", "#0022FF"))));
+        object->setPyramidScale(renderingDouble("CameraPyramidScale", 0.2));
+        object->setPyramidAlpha(float(renderingDouble("CameraPyramidApha", 0.5)));
+        return object;
+    });
+    connect(&document, &WorkspaceDocument::cameraRotated, this, [this](WorkspaceCamera* camera, float) {
+        if (CameraRenderObject* object = cameraRenderObject(camera)) {
+            object->updateCameraTransform();
+            object->loadPhotoTexture();
+        }
+    });
+    connect(&document, &WorkspaceDocument::controlPointsChanged, this, [this] {
+        if (mControlPoints)
+            mControlPoints->update(true);
+        if (mDistances)
+            mDistances->update(true);
+    });
+    connect(&document, &WorkspaceDocument::controlDistancesChanged, this, [this] {
+        if (mDistances)
+            mDistances->update(true);
+    });
     setRenderObjectCreator(WorkspaceObject::DrawingElement, [this](const WorkspaceObject& element) {
         auto* drawing = new DrawingElementRenderObject(element.toDrawingElement().get(), "", mScene->renderFrame());
         drawing->setLineWidth(renderingDouble("LineWidth", 0.1));
@@ -309,10 +344,24 @@ void RenderDocument::elementAdded(const WorkspaceObject& element)
     addElementObject(element);
 }
 
+void RenderDocument::stereoMeshAddedToWorkspace(WorkspaceStereoMesh* stereoMesh)
+{
+    if (stereoMesh && mSceneAvailable && mResourcesLoaded)
+        addElementObject(WorkspaceObject(WorkspaceStereoMeshPtr(stereoMesh)), true);
+}
+
+void RenderDocument::stereoPointCloudAddedToWorkspace(WorkspaceStereoPointCloud* stereoPointCloud)
+{
+    if (stereoPointCloud && mSceneAvailable && mResourcesLoaded)
+        addElementObject(WorkspaceObject(WorkspaceStereoPointCloudPtr(stereoPointCloud)), true);
+}
+
 void RenderDocument::destroyObject(AbstractRenderObject* object)
 {
     if (!object)
         return;
+    if (object == mSelectedObject)
+        mSelectedObject = nullptr;
     if (mSceneAvailable)
         mScene->removeRenderObject(object);
     mIndex.remove(object);
@@ -322,9 +371,17 @@ void RenderDocument::destroyObject(AbstractRenderObject* object)
 void RenderDocument::elementAboutToBeRemoved(const WorkspaceObject& element)
 {
     const int kind = element.getType();
-    // The current camera is forgotten while its render object still exists.
-    if (kind == WorkspaceObject::Camera && mActiveView)
-        mActiveView->clearCurrentCamera();
+    // The view forgets its current camera while that camera's render object
+    // still exists; when the removed camera is the current one, receivers
+    // of currentCameraAboutToBeRemoved may first move the view to another.
+    if (kind == WorkspaceObject::Camera && mActiveView) {
+        WorkspaceCamera* removed = element.toCamera().get();
+        WorkspaceCamera* current = mActiveView->currentCamera();
+        if (current && current == removed)
+            emit currentCameraAboutToBeRemoved(removed);
+        if (mActiveView && mActiveView->currentCamera() == current)
+            mActiveView->clearCurrentCamera();
+    }
     auto it = mElements.find(Key(kind, element.getObject().get()));
     if (it != mElements.end()) {
         AbstractRenderObject* object = it->second.object;
@@ -389,6 +446,23 @@ StereoMeshRenderObject* RenderDocument::stereoMeshRenderObject(const WorkspaceSt
     return static_cast<StereoMeshRenderObject*>(objectOf(WorkspaceObject::StereoMesh, element));
 }
 
+// The creators may make any object for these kinds: the casts check.
+StereoTexturedMeshRenderObject*
+RenderDocument::stereoTexturedMeshRenderObject(const WorkspaceStereoTexturedMesh* element) const
+{
+    return dynamic_cast<StereoTexturedMeshRenderObject*>(objectOf(WorkspaceObject::StereoTexturedMesh, element));
+}
+
+CameraRenderObject* RenderDocument::cameraRenderObject(const WorkspaceCamera* element) const
+{
+    return dynamic_cast<CameraRenderObject*>(objectOf(WorkspaceObject::Camera, element));
+}
+
+DrawingElementRenderObject* RenderDocument::drawingElementRenderObject(const WorkspaceDrawingElement* element) const
+{
+    return dynamic_cast<DrawingElementRenderObject*>(objectOf(WorkspaceObject::DrawingElement, element));
+}
+
 QList<AbstractRenderObject*> RenderDocument::elementRenderObjects(int elementKind, bool onlyVisible) const
 {
     QList<AbstractRenderObject*> objects;
@@ -421,6 +495,24 @@ QList<StereoPointCloudRenderObject*> RenderDocument::stereoPointCloudRenderObjec
 QList<StereoMeshRenderObject*> RenderDocument::stereoMeshRenderObjects(bool onlyVisible) const
 {
     return typedObjects<StereoMeshRenderObject>(WorkspaceObject::StereoMesh, onlyVisible);
+}
+
+QList<StereoTexturedMeshRenderObject*> RenderDocument::stereoTexturedMeshRenderObjects(bool onlyVisible) const
+{
+    QList<StereoTexturedMeshRenderObject*> objects;
+    for (AbstractRenderObject* object : elementRenderObjects(WorkspaceObject::StereoTexturedMesh, onlyVisible))
+        if (auto* mesh = dynamic_cast<StereoTexturedMeshRenderObject*>(object))
+            objects.append(mesh);
+    return objects;
+}
+
+QList<CameraRenderObject*> RenderDocument::cameraRenderObjects(bool onlyVisible) const
+{
+    QList<CameraRenderObject*> objects;
+    for (AbstractRenderObject* object : elementRenderObjects(WorkspaceObject::Camera, onlyVisible))
+        if (auto* camera = dynamic_cast<CameraRenderObject*>(object))
+            objects.append(camera);
+    return objects;
 }
 
 bool RenderDocument::isRenderObjectVisible(const AbstractRenderObject* object) const
@@ -493,6 +585,21 @@ void RenderDocument::updateAllObjects(bool redrawManualObject)
         object->update(redrawManualObject);
 }
 
+void RenderDocument::updateAllRenderObjects()
+{
+    setShowMeshVolume(false);
+    if (!mSceneAvailable)
+        return;
+    for (AbstractRenderObject* object : mIndex.all())
+        object->update(true);
+    if (mControlPoints)
+        mControlPoints->update(true);
+    if (mDistances)
+        mDistances->update(true);
+    for (AbstractRenderObject* object : elementRenderObjects(WorkspaceObject::DrawingElement, false))
+        object->update(true);
+}
+
 void RenderDocument::clearScene()
 {
     setConfidenceVisualization(false);
@@ -515,6 +622,10 @@ void RenderDocument::clearScene()
         mScene->unloadResources();
     if (mBoundingBox)
         mBoundingBox->clear();
+    if (mControlPoints)
+        mControlPoints->clear();
+    if (mDistances)
+        mDistances->clearDistances();
     removeAllGhosts();
 }
 
@@ -522,10 +633,4 @@ void RenderDocument::resetView()
 {
     if (mActiveView)
         mActiveView->resetView();
-}
-
-void RenderDocument::recomputeAndResetBoundingBox(const WorkspacePointCloudPtr& cloud)
-{
-    if (mBoundingBox && cloud)
-        mBoundingBox->fitToCloud(cloud);
 }

@@ -23,9 +23,13 @@
 #include <vector>
 
 #include <QList>
+#include <QVector>
 #include <QObject>
 #include <QPointer>
 
+#include <Eigen/Core>
+
+#include "Rendering/RenderDocument/BoundingBoxSlot.h"
 #include "Rendering/RenderDocument/RenderDocumentShowState.h"
 #include "Rendering/RenderDocument/VisibilityGroups.h"
 #include "Rendering/RenderObjectIndex.h"
@@ -40,8 +44,16 @@ class RenderWindow;
 
 class AbstractRenderObject;
 class ActiveView;
-class BoundingBoxSlot;
+class BoundingBoxRenderObject;
+class CameraRenderObject;
+class ControlPointsRenderObject;
+class DistancesRenderObject;
+class DrawingElementRenderObject;
 class GridRenderObject;
+class StereoTexturedMeshRenderObject;
+class TransformsRenderTool;
+class WorkspaceCamera;
+struct PickingRay;
 class QVariant;
 class RenderingSettingsListener;
 class CameraKeyMapper;
@@ -56,6 +68,9 @@ class StereoMeshRenderObject;
 class StereoPointCloudRenderObject;
 class Viewport;
 
+namespace DozuViD {
+class Camera;
+}
 namespace VeskCore {
 class Settings;
 }
@@ -69,7 +84,28 @@ struct ImageCaptureSpec {
     bool keepAlpha = false;
 };
 
-class RenderDocument : public QObject, public WorkspaceView {
+// What grabImageWithOptions renders: the object of that name alone among
+// the elements' objects (empty: all as they are, unless drawingElementsOnly),
+// the eight display aids as shown, the named dense cloud in confidence
+// colours, the rendered alpha kept, or only the drawing elements.
+struct ScreenshotOptions {
+    std::string name;
+    RenderDocumentShowState show;
+    bool confidenceColours = false;
+    bool keepAlpha = false;
+    bool drawingElementsOnly = false;
+};
+
+// The mouse under a press or a move: its widget pixel and the world ray
+// through it (not in workspace coordinates).
+struct ViewPick {
+    double x = 0.0;
+    double y = 0.0;
+    Eigen::Vector3d origin = Eigen::Vector3d::Zero();
+    Eigen::Vector3d direction = -Eigen::Vector3d::UnitZ();
+};
+
+class RenderDocument : public QObject, public WorkspaceView, private BoundingBoxSlot {
     Q_OBJECT
 public:
     // The document (its context gives the settings and the prompts) should
@@ -91,10 +127,11 @@ public:
     // window it waits for that window.
     void initializeScene(const std::string& assetFolder);
 
-    // The active view and the workspace box (not owned, may be null).
+    // The active view (not owned, may be null) and what the document asks
+    // of the workspace box (its own box by default; null restores it).
     void setActiveView(ActiveView* view) { mActiveView = view; }
     ActiveView* activeView() const { return mActiveView; }
-    void setBoundingBoxSlot(BoundingBoxSlot* box) { mBoundingBox = box; }
+    void setBoundingBoxSlot(BoundingBoxSlot* box) { mBoundingBox = box ? box : this; }
 
     // Where OGRE's log lines go (before initializeOgre); empty: the log.
     void setLogSink(std::function<void(const std::string&)> sink) { mLogSink = std::move(sink); }
@@ -120,6 +157,9 @@ public:
     unsigned maxImageSize() const;
     // The same with the capture's object alone; the view is restored after.
     QImage grabObjectImage(unsigned width, unsigned height, const ImageCaptureSpec& spec);
+    // The view with the options' objects and aids for the grab; every
+    // visibility and colouring is restored after.
+    QImage grabImageWithOptions(unsigned width, unsigned height, const ScreenshotOptions& options);
 
     WorkspaceDocument* document() const { return mDocument; }
     VeskCore::Settings* settings() const;
@@ -140,12 +180,17 @@ public:
     PointCloudRenderObject* pointCloudRenderObject(const WorkspacePointCloud* element) const;
     StereoPointCloudRenderObject* stereoPointCloudRenderObject(const WorkspaceStereoPointCloud* element) const;
     StereoMeshRenderObject* stereoMeshRenderObject(const WorkspaceStereoMesh* element) const;
+    StereoTexturedMeshRenderObject* stereoTexturedMeshRenderObject(const WorkspaceStereoTexturedMesh* element) const;
+    CameraRenderObject* cameraRenderObject(const WorkspaceCamera* element) const;
+    DrawingElementRenderObject* drawingElementRenderObject(const WorkspaceDrawingElement* element) const;
     // The objects of one element kind in element-address order, only the
     // visible ones with onlyVisible.
     QList<AbstractRenderObject*> elementRenderObjects(int elementKind, bool onlyVisible) const;
     QList<PointCloudRenderObject*> pointCloudRenderObjects(bool onlyVisible) const;
     QList<StereoPointCloudRenderObject*> stereoPointCloudRenderObjects(bool onlyVisible) const;
     QList<StereoMeshRenderObject*> stereoMeshRenderObjects(bool onlyVisible) const;
+    QList<StereoTexturedMeshRenderObject*> stereoTexturedMeshRenderObjects(bool onlyVisible) const;
+    QList<CameraRenderObject*> cameraRenderObjects(bool onlyVisible) const;
     bool isRenderObjectVisible(const AbstractRenderObject* object) const;
     const QList<SingleManualObject*>& ghosts() const { return mGhosts; }
 
@@ -195,6 +240,86 @@ public:
     AbstractRenderObject* displayAid(int renderObjectKind) const;
     // Null until the scene is set up.
     GridRenderObject* gridRenderObject() const { return mGrid; }
+    GridRenderObject* grid() const { return mGrid; }
+    // The workspace box, the control points and the control distances,
+    // made when the scene is set up (null before).
+    BoundingBoxRenderObject* boundingBox() const { return mBoundingBoxObject; }
+    ControlPointsRenderObject* controlPointsRenderObject() const { return mControlPoints; }
+    DistancesRenderObject* distancesRenderObject() const { return mDistances; }
+    bool isBoundingBoxVisible() const;
+    bool isGridVisible() const;
+    bool isCameraKeyPointsVisible() const;
+    bool isControlPointsVisible() const;
+    bool controlPointsVisible() const { return isControlPointsVisible(); }
+    bool isControlDistancesVisible() const;
+    bool isControlPointsNameVisible() const;
+    bool isControlDistancesTextVisible() const;
+
+    // ---- The workspace box and the gizmo slot (RenderDocumentBoundingBox.cpp) ----
+
+    // Half-extents (3), position (3) and orientation (w, x, y, z) of the box;
+    // getBoundingBox is the same.
+    void boundingBoxParameters(std::vector<double>& size, std::vector<double>& position,
+                               std::vector<double>& orientation) const;
+    void getBoundingBox(std::vector<double>& size, std::vector<double>& position,
+                        std::vector<double>& orientation) const
+    {
+        boundingBoxParameters(size, position, orientation);
+    }
+    // Sets size, position and orientation in this order, without a command;
+    // other lengths than 3, 3 and 4 are refused ("Invalid bb parameters set").
+    void setBoundingBox(const std::vector<double>& size, const std::vector<double>& position,
+                        const std::vector<double>& orientation);
+    // WorkspaceView: the box as the project file and the commands keep it.
+    WorkspaceBox workspaceBox() const override;
+    void setBoundingBox(const WorkspaceBox& box) override;
+    void transformBoundingBox(const std::vector<double>& translation, const std::vector<double>& degrees,
+                              const std::vector<double>& scale) override;
+    void inverseTransformBoundingBox(const std::vector<double>& translation, const std::vector<double>& degrees,
+                                     const std::vector<double>& scale) override;
+
+    // The box's edit modes: translation, scale, rotation, none.
+    void setBoundingBoxTranslationTool();
+    void setBoundingBoxScaleTool();
+    void setBoundingBoxRotationTool();
+    void clearBoundingBoxTool();
+    void enableBBoxTranslation() { setBoundingBoxTranslationTool(); }
+    void enableBBoxScaling() { setBoundingBoxScaleTool(); }
+    void enableBBoxRotation() { setBoundingBoxRotationTool(); }
+    void disableBBoxTools() { clearBoundingBoxTool(); }
+    // A drag of the box along world rays; the part's name from
+    // BoundingBoxRenderObject::pick.
+    void beginBoundingBoxDrag(const Eigen::Vector3d& origin, const Eigen::Vector3d& direction,
+                              const std::string& part);
+    void dragBoundingBox(const Eigen::Vector3d& origin, const Eigen::Vector3d& direction);
+    void endBoundingBoxDrag();
+
+    // The one move, rotate and scale gizmo (not owned): installing fails
+    // while another is in or for null; releasing fails for another one
+    // than the installed (null only empties the slot).
+    bool acquireTransformsTool(TransformsRenderTool* tool);
+    bool releaseTransformsTool(TransformsRenderTool* tool);
+    TransformsRenderTool* transformsTool() const { return mTransformsTool; }
+    // The handle under the pick, highlighted; empty without a gizmo.
+    std::string transformsToolHandleAt(const ViewPick& pick);
+    void beginTransformsToolDrag(const ViewPick& pick, const std::string& handle);
+    void dragTransformsTool(const ViewPick& pick);
+    void finishTransformsToolDrag();
+
+    // ---- Picking (RenderDocumentPicking.cpp) ----
+
+    // The first visible textured mesh, mesh, dense cloud or sparse cloud
+    // (in that order of kinds, each in element-address order) that the ray
+    // (workspace coordinates) meets: the point hit, the engine cameras that
+    // see it and the element. On a miss nothing is written.
+    bool pickPoint(const PickingRay& ray, Eigen::VectorXd& coordinates,
+                   std::vector<DozuViD::Camera*>* cameras = nullptr, WorkspaceObject* object = nullptr) const;
+    // The render objects whose bounding boxes the ray through the active
+    // view's pixel crosses, nearest first.
+    QVector<AbstractRenderObject*> renderObjectsAt(double x, double y) const;
+    // The object marked under the mouse (hovered); null clears.
+    void setSelectedRenderObject(AbstractRenderObject* object);
+    AbstractRenderObject* selectedRenderObject() const { return mSelectedObject; }
 
     // Null does nothing; the per-object signal only on a change, the group
     // signal always.
@@ -224,10 +349,35 @@ public:
     void resetObjectsTransform();
     void setObjectsTransform(const Eigen::Vector3d& position, const Eigen::Vector3d& rotationDegrees,
                              const Eigen::Vector3d& scale);
+    // Every camera object takes the value and is redrawn.
+    void setCameraPyramidColor(const Ogre::ColourValue& colour);
+    void setCameraPyramidAlpha(float alpha);
+    void setCameraPyramidScale(float scale);
+    // The control-point markers and labels, the distances' lines and texts.
+    void setControlPointsColor(const Ogre::ColourValue& colour);
+    void setUnstructuredControlPointsColor(const Ogre::ColourValue& colour);
+    void setControlPointsSize(float size);
+    void setControlPointsTextColor(const Ogre::ColourValue& colour);
+    void setControlPointsTextSize(float size);
+    void setControlDistancesColor(const Ogre::ColourValue& colour);
+    void setControlDistancesTextColor(const Ogre::ColourValue& colour);
+    void setControlDistancesTextSize(float size);
 
 public slots:
     // update(redraw) on every render object, in name order.
     void updateAllObjects(bool redrawManualObject = true);
+    // Mesh volumes off, then every object, the control points, the
+    // distances and the drawing elements redrawn.
+    void updateAllRenderObjects();
+    // Fits the box to the sparse cloud (robust, 5 % margin) axis-aligned in
+    // the view; with spawnCommand as the undo step "Reset BB".
+    void recomputeAndResetBB(WorkspacePointCloud* pointCloud, bool spawnCommand);
+    // A new render object for the element from its current engine object
+    // (the filter commands call them after removeRenderObject).
+    void stereoMeshAddedToWorkspace(WorkspaceStereoMesh* stereoMesh);
+    void stereoPointCloudAddedToWorkspace(WorkspaceStereoPointCloud* stereoPointCloud);
+    // Identity orientation, the origin, size (1, 1, 1); no command.
+    void resetBBox();
 
     void showGrid(bool show);
     void showCameraKeyPoints(bool show);
@@ -260,6 +410,10 @@ public slots:
 
 signals:
     void initialized();
+    // The camera the active view looks through is about to leave the
+    // workspace; receivers may move the view to another camera before the
+    // view forgets it.
+    void currentCameraAboutToBeRemoved(WorkspaceCamera* camera);
     void visibilityChanged(AbstractRenderObject* renderObject, bool isVisible);
     void visibilityChanged(VisibilityGroups groups);
     void confidenceVisualizationChanged(bool enabled);
@@ -316,6 +470,29 @@ private:
     void addWaitingElements();
     // The camera controller's markers, once the resources are loaded.
     void createViewportMarkers();
+    // The box, the control points and the distances, once.
+    void setUpFixedObjects();
+    void followCameraOfView();
+
+    // BoundingBoxSlot, over the document's own box.
+    void fitToCloud(const WorkspacePointCloudPtr& cloud) override;
+    void resetPose() override;
+    void clear() override;
+    Eigen::Vector3d worldPosition() const override;
+
+    // The per-kind tests of pickPoint: O and T are the ray's origin and
+    // origin + direction.
+    using CameraList = std::vector<DozuViD::Camera*>;
+    bool pickSparsePointCloud(const PointCloudRenderObject& object, const Eigen::Vector3d& o, const Eigen::Vector3d& t,
+                              Eigen::VectorXd& coordinates, CameraList* cameras, WorkspaceObject* element) const;
+    bool pickStereoPointCloud(const StereoPointCloudRenderObject& object, const Eigen::Vector3d& o,
+                              const Eigen::Vector3d& t, Eigen::VectorXd& coordinates, CameraList* cameras,
+                              WorkspaceObject* element) const;
+    bool pickStereoMesh(const StereoMeshRenderObject& object, const Eigen::Vector3d& o, const Eigen::Vector3d& t,
+                        Eigen::VectorXd& coordinates, CameraList* cameras, WorkspaceObject* element) const;
+    bool pickStereoTexturedMesh(const StereoTexturedMeshRenderObject& object, const Eigen::Vector3d& o,
+                                const Eigen::Vector3d& t, Eigen::VectorXd& coordinates, CameraList* cameras,
+                                WorkspaceObject* element) const;
 
     QPointer<WorkspaceDocument> mDocument;
     ApplicationContext& mContext;
@@ -327,7 +504,12 @@ private:
     std::map<int, CreatorEntry> mCreators;
     QList<SingleManualObject*> mGhosts;
     ActiveView* mActiveView = nullptr;
-    BoundingBoxSlot* mBoundingBox = nullptr;
+    BoundingBoxSlot* mBoundingBox = this;
+    BoundingBoxRenderObject* mBoundingBoxObject = nullptr;
+    ControlPointsRenderObject* mControlPoints = nullptr;
+    DistancesRenderObject* mDistances = nullptr;
+    AbstractRenderObject* mSelectedObject = nullptr;
+    TransformsRenderTool* mTransformsTool = nullptr;
     RenameHelper* mRenameHelper = nullptr;
     bool mWireframeEnabled = false;
     bool mMeshColorEnabled = true;

@@ -229,3 +229,49 @@ QImage RenderDocument::grabObjectImage(unsigned width, unsigned height, const Im
     mViewport->stopRenderToTexture();
     return image;
 }
+
+QImage RenderDocument::grabImageWithOptions(unsigned width, unsigned height, const ScreenshotOptions& options)
+{
+    if (!mSceneAvailable || !mViewport)
+        return QImage();
+    const RenderDocumentShowState shown = currentShowState();
+    std::map<AbstractRenderObject*, bool> visibility;
+    for (AbstractRenderObject* object : renderObjects())
+        visibility.emplace(object, object->isVisible());
+    StereoPointCloudRenderObject* recoloured = nullptr;
+    bool previousMode = false;
+    const bool single = !options.name.empty() && renderObject(options.name);
+    if (single || options.drawingElementsOnly) {
+        for (const auto& [key, entry] : mElements) {
+            AbstractRenderObject* object = entry.object;
+            if (!object)
+                continue;
+            const bool named = single && object->name() == options.name;
+            const bool drawing = options.drawingElementsOnly && key.first == WorkspaceObject::DrawingElement;
+            object->setVisible(named || drawing);
+            if (named && !recoloured && object->type() == RenderObjectType::StereoPointCloud)
+                if (auto* cloud = dynamic_cast<StereoPointCloudRenderObject*>(object)) {
+                    recoloured = cloud;
+                    previousMode = cloud->colorMode();
+                    cloud->setColorMode(options.confidenceColours);
+                }
+        }
+    }
+    applyShowState(options.show);
+    mViewport->startRenderToTexture(width, height);
+    renderActiveView();
+    QImage image = mViewport->isRenderingToTexture() ? mViewport->grabImage(options.keepAlpha) : QImage();
+    mViewport->stopRenderToTexture();
+    // The labels and the camera switch, then every object that still
+    // exists as it was.
+    applyShowState(shown);
+    const QList<AbstractRenderObject*> objects = renderObjects();
+    for (AbstractRenderObject* object : objects) {
+        auto it = visibility.find(object);
+        if (it != visibility.end())
+            object->setVisible(it->second);
+    }
+    if (recoloured && objects.contains(recoloured))
+        recoloured->setColorMode(previousMode);
+    return image;
+}

@@ -9,6 +9,10 @@
 #include <OgreViewport.h>
 
 #include "Rendering/AbstractRenderObject.h"
+#include "Rendering/BoundingBoxRenderObject.h"
+#include "Rendering/CameraRenderObject.h"
+#include "Rendering/ControlPointsRenderObject.h"
+#include "Rendering/DistancesRenderObject.h"
 #include "Rendering/GridRenderObject.h"
 #include "Rendering/OgreCameraController.h"
 #include "Rendering/OgreScene.h"
@@ -76,9 +80,69 @@ void RenderDocument::setUpDisplayAids()
         connect(mDocument, &WorkspaceDocument::elementAdded, this, followContent);
         connect(mDocument, &WorkspaceDocument::cleaned, this, followContent);
     }
+    setUpFixedObjects();
     if (!mSettingsListener && mSubscribeSetting)
         mSettingsListener = new RenderingSettingsListener(this, mSubscribeSetting, this);
 }
+
+void RenderDocument::setUpFixedObjects()
+{
+    const VeskCore::Settings* settings = mContext.settings();
+    auto stored = [settings](const char* key) { return settings && settings->contains("Rendering", key); };
+    const RenderFrame* frame = &mScene->renderFrame();
+    if (!mBoundingBoxObject) {
+        auto* box = new BoundingBoxRenderObject(frame);
+        box->setName("BoundingBox");
+        mBoundingBoxObject = box;
+        setDisplayAid(RenderObjectType::BoundingBox, box);
+        box->update(true);
+        box->setVisible(false);
+        if (stored("BBBorderColor") && stored("BBColor")) {
+            box->setBorderColour(RenderingSettingsListener::colourOf(
+                QString::fromStdString(settings->getString("Rendering", "BBBorderColor"))));
+            box->setBoxColour(RenderingSettingsListener::colourOf(
+                QString::fromStdString(settings->getString("Rendering", "BBColor"))));
+        }
+        if (stored("GridSize"))
+            box->setMaximumSize(float(2.0 * settings->getDouble("Rendering", "GridSize")));
+    }
+    if (!mControlPoints) {
+        auto* points = new ControlPointsRenderObject("ControlPointsRenderer", settings, frame);
+        points->setControlPointSource([this] {
+            return mDocument ? mDocument->controlPoints() : ControlPointsRenderObject::PointList();
+        });
+        mControlPoints = points;
+        setDisplayAid(RenderObjectType::ControlPoints, points,
+                      LabelSwitch{[points](bool show) { points->setNamesVisible(show); },
+                                  [points] { return points->areNamesVisible(); }});
+    }
+    if (!mDistances) {
+        auto* distances = new DistancesRenderObject("DistancesRenderObject", settings, frame);
+        distances->setDistanceSource([this] {
+            return mDocument ? mDocument->distances() : DistancesRenderObject::DistanceList();
+        });
+        mDistances = distances;
+        setDisplayAid(RenderObjectType::Distances, distances,
+                      LabelSwitch{[distances](bool show) { distances->setTextVisible(show); },
+                                  [distances] { return distances->isTextVisible(); }});
+    }
+    followCameraOfView();
+}
+
+void RenderDocument::followCameraOfView()
+{
+    OgreCameraController* controller = mActiveView ? mActiveView->cameraController() : nullptr;
+    if (mBoundingBoxObject && controller)
+        mBoundingBoxObject->setCamera(controller->camera());
+}
+
+bool RenderDocument::isBoundingBoxVisible() const { return isAidVisible(RenderObjectType::BoundingBox); }
+bool RenderDocument::isGridVisible() const { return isAidVisible(RenderObjectType::Grid); }
+bool RenderDocument::isCameraKeyPointsVisible() const { return isAidVisible(RenderObjectType::KeyPointsTracker); }
+bool RenderDocument::isControlPointsVisible() const { return isAidVisible(RenderObjectType::ControlPoints); }
+bool RenderDocument::isControlDistancesVisible() const { return isAidVisible(RenderObjectType::Distances); }
+bool RenderDocument::isControlPointsNameVisible() const { return aidLabels(RenderObjectType::ControlPoints); }
+bool RenderDocument::isControlDistancesTextVisible() const { return aidLabels(RenderObjectType::Distances); }
 
 void RenderDocument::setDisplayAid(int renderObjectKind, AbstractRenderObject* object, LabelSwitch labels)
 {
@@ -86,6 +150,12 @@ void RenderDocument::setDisplayAid(int renderObjectKind, AbstractRenderObject* o
     if (aid.object && aid.object != object) {
         if (aid.object == mGrid)
             mGrid = nullptr;
+        if (aid.object == mBoundingBoxObject)
+            mBoundingBoxObject = nullptr;
+        if (aid.object == mControlPoints)
+            mControlPoints = nullptr;
+        if (aid.object == mDistances)
+            mDistances = nullptr;
         destroyObject(aid.object);
     }
     aid.object = object;
@@ -453,4 +523,76 @@ void RenderDocument::setObjectsTransform(const Eigen::Vector3d& position, const 
 {
     if (mSceneAvailable)
         mScene->setObjectsTransform(position, rotationDegrees, scale);
+}
+
+void RenderDocument::setCameraPyramidColor(const Ogre::ColourValue& colour)
+{
+    for (CameraRenderObject* camera : cameraRenderObjects(false)) {
+        camera->setPyramidColor(colour);
+        camera->update(true);
+    }
+}
+
+void RenderDocument::setCameraPyramidAlpha(float alpha)
+{
+    for (CameraRenderObject* camera : cameraRenderObjects(false)) {
+        camera->setPyramidAlpha(alpha);
+        camera->update(true);
+    }
+}
+
+void RenderDocument::setCameraPyramidScale(float scale)
+{
+    for (CameraRenderObject* camera : cameraRenderObjects(false)) {
+        camera->setPyramidScale(scale);
+        camera->update(true);
+    }
+}
+
+void RenderDocument::setControlPointsColor(const Ogre::ColourValue& colour)
+{
+    if (mControlPoints)
+        mControlPoints->setColor(colour);
+}
+
+void RenderDocument::setUnstructuredControlPointsColor(const Ogre::ColourValue& colour)
+{
+    if (mControlPoints)
+        mControlPoints->setUnstructuredColor(colour);
+}
+
+void RenderDocument::setControlPointsSize(float size)
+{
+    if (mControlPoints)
+        mControlPoints->setSize(size);
+}
+
+void RenderDocument::setControlPointsTextColor(const Ogre::ColourValue& colour)
+{
+    if (mControlPoints)
+        mControlPoints->setTextColor(colour);
+}
+
+void RenderDocument::setControlPointsTextSize(float size)
+{
+    if (mControlPoints)
+        mControlPoints->setTextSize(size);
+}
+
+void RenderDocument::setControlDistancesColor(const Ogre::ColourValue& colour)
+{
+    if (mDistances)
+        mDistances->setLineColour(colour);
+}
+
+void RenderDocument::setControlDistancesTextColor(const Ogre::ColourValue& colour)
+{
+    if (mDistances)
+        mDistances->setTextColour(colour);
+}
+
+void RenderDocument::setControlDistancesTextSize(float size)
+{
+    if (mDistances)
+        mDistances->setTextSize(size);
 }

@@ -3,15 +3,24 @@
 #include <OgreCamera.h>
 #include <OgreColourValue.h>
 #include <OgreRenderWindow.h>
+#include <OgreRoot.h>
 #include <OgreViewport.h>
 
 #include "DozuViD/Camera.h"
 #include "Rendering/AbstractRenderObject.h"
+#include "Rendering/BoundingBoxRenderObject.h"
+#include "Rendering/CameraRenderObject.h"
+#include "Rendering/ControlPointsRenderObject.h"
+#include "Rendering/DistancesRenderObject.h"
 #include "Rendering/OffscreenCapture.h"
 #include "Rendering/OgreCameraController.h"
 #include "Rendering/OgreScene.h"
 #include "Rendering/RenderDocument/RenderDocument.h"
 #include "Rendering/RenderObjectType.h"
+#include "Rendering/TransformsRenderTool.h"
+#include "Rendering/Viewport/ConfidenceOverlay.h"
+#include "Rendering/Viewport/DisplayOverlay.h"
+#include "Rendering/Viewport/ReferenceSystemOverlay.h"
 #include "VeskCore/Assert.h"
 #include "VeskCore/Settings/Settings.h"
 #include "Workspace/WorkspaceCamera.h"
@@ -30,7 +39,13 @@ Viewport::Viewport(Ogre::RenderWindow* window, OgreCameraController* controller,
     VESK_ASSERT(controller, "invalid camera controller");
 }
 
-Viewport::~Viewport() = default;
+Viewport::~Viewport()
+{
+    // The overlays leave the window before the capture goes.
+    mConfidenceOverlay.reset();
+    mDisplayOverlay.reset();
+    mReferenceSystemOverlay.reset();
+}
 
 Ogre::Viewport* Viewport::ogreViewport() const
 {
@@ -39,9 +54,89 @@ Ogre::Viewport* Viewport::ogreViewport() const
 
 const Ogre::TexturePtr& Viewport::renderTexture() const { return mCapture->renderTexture(); }
 
-void Viewport::resize(int /*width*/, int /*height*/)
+void Viewport::resize(int width, int height)
 {
-    // The overlays follow the widget's size once they exist.
+    const unsigned w = unsigned(std::max(0, width)), h = unsigned(std::max(0, height));
+    if (mReferenceSystemOverlay)
+        mReferenceSystemOverlay->resize(w, h);
+    if (mDisplayOverlay)
+        mDisplayOverlay->resize(w, h);
+    if (mConfidenceOverlay)
+        mConfidenceOverlay->resize(w, h);
+}
+
+void Viewport::createOverlays()
+{
+    if (!mWindow || !mController || !Ogre::Root::getSingletonPtr())
+        return;
+    // Made again: the old ones leave the window first.
+    mConfidenceOverlay.reset();
+    mDisplayOverlay.reset();
+    mReferenceSystemOverlay.reset();
+    const VeskCore::Settings* settings = mDocument ? mDocument->settings() : nullptr;
+    auto has = [settings](const char* key) {
+        return settings && (settings->contains("Rendering", key) || settings->hasDefault("Rendering", key));
+    };
+
+    mReferenceSystemOverlay = std::make_unique<ReferenceSystemOverlay>("ReferenceSysOverlay");
+    OgreCameraController* controller = mController;
+    RenderDocument* document = mDocument;
+    mReferenceSystemOverlay->setOrientationSource(
+        [controller, document](Eigen::Quaterniond& camera, Eigen::Quaterniond& workspace) {
+            camera = controller->cameraOrientation();
+            const OgreScene* scene = document ? document->scene() : nullptr;
+            workspace = scene ? scene->worldOrientation() : Eigen::Quaterniond::Identity();
+        });
+    const bool created = mReferenceSystemOverlay->createViewport(mWindow, 1);
+    if (created && has("ShowRefSystemOverlay"))
+        mReferenceSystemOverlay->setVisible(settings->getBool("Rendering", "ShowRefSystemOverlay"));
+    mReferenceSystemOverlay->setSize(100, 100);
+    const int corner = created && has("RefSystemOverlayPosition")
+                           ? settings->getInt("Rendering", "RefSystemOverlayPosition")
+                           : int(ReferenceSystemOverlay::BottomLeft);
+    mReferenceSystemOverlay->setCorner(unsigned(std::max(0, corner)));
+    if (!mUnit.empty())
+        mReferenceSystemOverlay->setUnit(mUnit);
+
+    mDisplayOverlay = std::make_unique<DisplayOverlay>("DisplayOverlay", mWindow);
+
+    mConfidenceOverlay = std::make_unique<ConfidenceOverlay>("ConfidenceOverlay");
+    mConfidenceOverlay->createViewport(mWindow, 2);
+    mConfidenceOverlay->setSize(100, 200);
+    mConfidenceOverlay->setVisible(false, {});
+    resize(int(mWindow->getWidth()), int(mWindow->getHeight()));
+}
+
+void Viewport::setConfidenceLegend(bool visible, const QList<StereoPointCloudRenderObject*>& clouds)
+{
+    if (mConfidenceOverlay)
+        mConfidenceOverlay->setVisible(visible, clouds);
+}
+
+void Viewport::setUnit(const std::string& unit)
+{
+    mUnit = unit;
+    if (mReferenceSystemOverlay)
+        mReferenceSystemOverlay->setUnit(unit);
+}
+
+void Viewport::showMessage(const std::string& text)
+{
+    mMessage = text;
+    if (mReferenceSystemOverlay)
+        mReferenceSystemOverlay->showMessage(text);
+}
+
+void Viewport::setReferenceSystemOverlayVisible(bool visible)
+{
+    if (mReferenceSystemOverlay)
+        mReferenceSystemOverlay->setVisible(visible);
+}
+
+void Viewport::setReferenceSystemOverlayCorner(int corner)
+{
+    if (mReferenceSystemOverlay)
+        mReferenceSystemOverlay->setCorner(unsigned(std::max(0, corner)));
 }
 
 void Viewport::setPerspectiveProjection()
@@ -80,17 +175,13 @@ void Viewport::axes(Eigen::Vector3d& up, Eigen::Vector3d& back, Eigen::Vector3d&
 
 void Viewport::standardView(const Eigen::Vector3d& direction, const Eigen::Vector3d& up)
 {
-    // The workspace box in world coordinates: its centre and half extents.
-    const WorkspaceBox box = mDocument ? mDocument->boundingBox() : WorkspaceBox();
+    // The workspace box's world position and half extents (the unit box
+    // at the origin before the scene is set up).
     Eigen::Vector3d centre = Eigen::Vector3d::Zero();
-    Eigen::Vector3d half = Eigen::Vector3d::Constant(0.5);
-    if (box.isWellFormed()) {
-        centre = Eigen::Vector3d(box.position[0], box.position[1], box.position[2]);
-        half = 0.5 * Eigen::Vector3d(box.size[0], box.size[1], box.size[2]).cwiseAbs();
-    }
-    if (const OgreScene* scene = mDocument ? mDocument->scene() : nullptr) {
-        centre = scene->renderFrame().worldFromProject(centre);
-        half *= std::abs(scene->renderFrame().workspaceScale());
+    Eigen::Vector3d half = Eigen::Vector3d::Ones();
+    if (const BoundingBoxRenderObject* box = mDocument ? mDocument->boundingBox() : nullptr) {
+        centre = box->derivedPosition();
+        half = box->derivedScale().cwiseAbs();
     }
     const double d = std::max(half.maxCoeff(), gridSize() * 0.5);
     lookAt(centre + direction * d, centre, up);
@@ -219,27 +310,29 @@ void Viewport::setCameraTarget(const Eigen::Vector3d& worldPosition)
 
 void Viewport::clearCurrentCamera() { setCurrentCamera(nullptr); }
 
+void Viewport::setFrustumOf(WorkspaceCamera* camera, bool visible)
+{
+    CameraRenderObject* object = camera && mDocument ? mDocument->cameraRenderObject(camera) : nullptr;
+    if (!object)
+        return;
+    object->setFrustumVisible(visible);
+    object->update(true);
+}
+
 void Viewport::setCurrentCamera(WorkspaceCamera* camera)
 {
+    if (mCurrentCamera)
+        setFrustumOf(mCurrentCamera, true);
     mCurrentCamera = camera;
     if (!camera || !mController)
         return;
-    // The photograph's pose: its centre, looking along +z of the camera
-    // with y down (R maps world to camera).
-    const auto engine = camera->getCamera();
-    if (!engine || engine->getRotation().rows() != 3 || engine->getRotation().cols() != 3 ||
-        engine->getCenter().size() < 3)
+    // The photograph's pose as its render object draws it; a camera
+    // without one is only recorded.
+    CameraRenderObject* object = mDocument ? mDocument->cameraRenderObject(camera) : nullptr;
+    if (!object)
         return;
-    const Eigen::Matrix3d R = engine->getRotation();
-    const Eigen::Vector3d centre = engine->getCenter().head<3>();
-    Eigen::Vector3d position = centre;
-    Eigen::Quaterniond orientation(R.transpose());
-    if (const OgreScene* scene = mDocument ? mDocument->scene() : nullptr) {
-        position = scene->renderFrame().worldFromProject(centre);
-        orientation = scene->worldOrientation() * orientation;
-    }
-    orientation.normalize();
-    mController->animateTo(position, orientation, 0.0f, true);
+    setFrustumOf(camera, false);
+    mController->animateTo(object->derivedPosition(), object->derivedOrientation().normalized(), 0.0f, true);
 }
 
 void Viewport::playKeyPoints()
@@ -312,14 +405,10 @@ void Viewport::hideOtherCameras()
         mSavedCameraVisibility[object] = object->isVisible();
         object->setVisible(false);
     }
-    WorkspaceDocument* document = mDocument->document();
-    if (!document)
-        return;
-    for (const WorkspaceCameraPtr& camera : document->getCameras(true)) {
-        if (camera.get() != mCurrentCamera)
-            continue;
-        if (AbstractRenderObject* object = mDocument->renderObject(WorkspaceObject(camera)))
-            object->setVisible(true);
+    if (CameraRenderObject* object = mDocument->cameraRenderObject(mCurrentCamera)) {
+        object->setVisible(true);
+        object->setFrustumVisible(false);
+        object->update(true);
     }
 }
 
@@ -334,14 +423,31 @@ void Viewport::restoreCameraVisibility()
             object->setVisible(it->second);
     }
     mSavedCameraVisibility.clear();
+    setFrustumOf(mCurrentCamera, true);
+}
+
+void Viewport::adaptObjectsToCamera()
+{
+    if (!mDocument || !mController)
+        return;
+    Ogre::Camera* camera = mController->camera();
+    if (TransformsRenderTool* gizmo = mDocument->transformsTool())
+        gizmo->scaleToCamera(camera);
+    if (ControlPointsRenderObject* points = mDocument->controlPointsRenderObject())
+        points->scaleAllToScreen(camera);
+    if (DistancesRenderObject* distances = mDocument->distancesRenderObject())
+        distances->updateLabelsForCamera(camera);
 }
 
 void Viewport::renderFrame()
 {
     if (!mWindow || mWindow->getWidth() <= 100 || mWindow->getHeight() <= 100)
         return;
+    adaptObjectsToCamera();
     if (mCurrentCamera)
         hideOtherCameras();
+    if (mReferenceSystemOverlay)
+        mReferenceSystemOverlay->update();
     if (mCapture->isRunning())
         mCapture->renderFrame();
     else

@@ -12,15 +12,22 @@
 // GUI thread only.
 #include <map>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include <Eigen/Core>
 #include <OgrePrerequisites.h>
 #include <QImage>
+#include <QList>
 
 #include "Rendering/RenderDocument/ActiveView.h"
 
 class AbstractRenderObject;
+class ConfidenceOverlay;
+class DisplayOverlay;
 class OffscreenCapture;
+class ReferenceSystemOverlay;
+class StereoPointCloudRenderObject;
 class OgreCameraController;
 class RenderDocument;
 class WorkspaceCamera;
@@ -36,12 +43,18 @@ public:
     Ogre::RenderWindow* renderWindow() const { return mWindow; }
     Ogre::Viewport* ogreViewport() const;
     OgreCameraController* cameraController() const { return mController; }
-    WorkspaceCamera* currentCamera() const { return mCurrentCamera; }
+    WorkspaceCamera* currentCamera() const override { return mCurrentCamera; }
     // The off-screen texture while a capture runs, else empty.
     const Ogre::TexturePtr& renderTexture() const;
 
     // The widget's new size for the overlays.
     void resize(int width, int height);
+    // The overlays; null until createOverlays.
+    ReferenceSystemOverlay* referenceSystemOverlay() const { return mReferenceSystemOverlay.get(); }
+    DisplayOverlay* displayOverlay() const { return mDisplayOverlay.get(); }
+    DisplayOverlay* screenOverlay() const { return displayOverlay(); }
+    ConfidenceOverlay* confidenceOverlay() const { return mConfidenceOverlay.get(); }
+    void setConfidenceLegend(bool visible, const QList<StereoPointCloudRenderObject*>& clouds);
 
     void setPerspectiveProjection();
     void setOrthographicProjection();
@@ -64,6 +77,14 @@ public:
     void renderVideoFrame();
     bool isRecordingVideo() const;
     void stopCameraAnimation();
+    // The names the animation and video code use for the same.
+    void startCameraAnimation() { playKeyPoints(); }
+    void startVideoAnimation(float frameTime) { startVideoRecording(frameTime); }
+    bool isVideoAnimationRunning() const { return isRecordingVideo(); }
+    void renderNextVideoFrame() { renderVideoFrame(); }
+    void createVideoTexture(unsigned width, unsigned height) { startRenderToTexture(width, height); }
+    void destroyVideoTexture() { stopRenderToTexture(); }
+    const Ogre::TexturePtr& videoTexture() const { return renderTexture(); }
 
     // The off-screen target replacing the window until stopRenderToTexture.
     void startRenderToTexture(unsigned width, unsigned height);
@@ -79,13 +100,16 @@ public:
     void setCameraTarget(const Eigen::Vector3d& worldPosition) override;
     void clearCurrentCamera() override;
     void resetView() override;
-    // The reference-system, display and confidence overlays are not made
-    // here yet: nothing to create.
-    void createOverlays() override {}
-    void setUnit(const std::string& unit) override { mUnit = unit; }
-    // A short message for the view (a speed change); kept as the
-    // reference-system overlay's text.
-    void showMessage(const std::string& text) { mMessage = text; }
+    // The reference-system, display and confidence overlays on the render
+    // window (made again when called again), placed from the Rendering
+    // settings; nothing without a window or OGRE.
+    void createOverlays() override;
+    void setUnit(const std::string& unit) override;
+    void setReferenceSystemOverlayVisible(bool visible) override;
+    void setReferenceSystemOverlayCorner(int corner) override;
+    // A short message in the reference-system overlay (a speed change).
+    void showMessage(const std::string& text);
+    // The last message and unit given.
     const std::string& message() const { return mMessage; }
     const std::string& unit() const { return mUnit; }
 
@@ -102,6 +126,10 @@ private:
     void axes(Eigen::Vector3d& up, Eigen::Vector3d& back, Eigen::Vector3d& left) const;
     void hideOtherCameras();
     void restoreCameraVisibility();
+    void setFrustumOf(WorkspaceCamera* camera, bool visible);
+    // Per frame: the gizmo, the control points and the distances follow
+    // the camera.
+    void adaptObjectsToCamera();
 
     Ogre::RenderWindow* mWindow;
     OgreCameraController* mController;
@@ -112,4 +140,7 @@ private:
     float mVideoFrameTime = 0.0f;
     std::string mUnit;
     std::string mMessage;
+    std::unique_ptr<ReferenceSystemOverlay> mReferenceSystemOverlay;
+    std::unique_ptr<DisplayOverlay> mDisplayOverlay;
+    std::unique_ptr<ConfidenceOverlay> mConfidenceOverlay;
 };
