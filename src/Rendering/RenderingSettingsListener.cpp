@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include "Rendering/GridRenderObject.h"
+#include "Rendering/KeyPointsTrackerRenderObject.h"
 
 namespace {
 
@@ -26,6 +27,8 @@ const FollowedKey kFollowedKeys[] = {
     {"Rendering/ShowRefSystemOverlay", SLOT(changeRefSysOverlayVisible(QVariant))},
     {"Rendering/RefSystemOverlayPosition", SLOT(changeRefSysPosition(QVariant))},
     {"Rendering/MaxNumberOfPoints", SLOT(maxNumberOfPointsChanged(QVariant))},
+    {"Rendering/KeyPointsColor", SLOT(keyPointsColorChanged(QVariant))},
+    {"Rendering/KeyPointsSize", SLOT(keyPointsSizeChanged(QVariant))},
 };
 
 } // namespace
@@ -104,3 +107,15 @@ void RenderingSettingsListener::changeRefSysPosition(QVariant value)
 }
 
 void RenderingSettingsListener::maxNumberOfPointsChanged(QVariant) { mDocument->redrawStereoPointClouds(); }
+
+void RenderingSettingsListener::keyPointsColorChanged(QVariant value)
+{
+    if (KeyPointsTrackerRenderObject* keyPoints = mDocument->keyPointsRenderObject())
+        keyPoints->setColour(colourOf(value));
+}
+
+void RenderingSettingsListener::keyPointsSizeChanged(QVariant value)
+{
+    if (KeyPointsTrackerRenderObject* keyPoints = mDocument->keyPointsRenderObject())
+        keyPoints->setMarkerSize(value.toFloat());
+}

@@ -37,6 +37,8 @@ protected slots:
     void changeRefSysOverlayVisible(QVariant value);
     void changeRefSysPosition(QVariant value);
     void maxNumberOfPointsChanged(QVariant value);
+    void keyPointsColorChanged(QVariant value);
+    void keyPointsSizeChanged(QVariant value);
 
 private:
     RenderDocument* mDocument;

@@ -26,6 +26,7 @@
 #include <QObject>
 #include <QPointer>
 
+#include "Rendering/CameraKeyPointAnimator.h"
 #include "Rendering/RenderDocument/RenderDocumentShowState.h"
 #include "Rendering/RenderDocument/VisibilityGroups.h"
 #include "Rendering/RenderObjectIndex.h"
@@ -41,7 +42,9 @@ class RenderWindow;
 class AbstractRenderObject;
 class ActiveView;
 class BoundingBoxSlot;
+class CameraKeyPointsTracker;
 class GridRenderObject;
+class KeyPointsTrackerRenderObject;
 class QVariant;
 class RenderingSettingsListener;
 class CameraKeyMapper;
@@ -69,7 +72,7 @@ struct ImageCaptureSpec {
     bool keepAlpha = false;
 };
 
-class RenderDocument : public QObject, public WorkspaceView {
+class RenderDocument : public QObject, public WorkspaceView, private CameraKeyPointAnimator {
     Q_OBJECT
 public:
     // The document (its context gives the settings and the prompts) should
@@ -100,6 +103,14 @@ public:
     void setLogSink(std::function<void(const std::string&)> sink) { mLogSink = std::move(sink); }
     // The key table the camera controllers read (not owned, may be null).
     void setCameraKeyMapper(const CameraKeyMapper* keyMapper) { mKeyMapper = keyMapper; }
+    // The camera animation's key points (not owned, outlives the document,
+    // may be null; set before the scene is set up): the project's key
+    // points, drawn in the scene and played by the camera controllers
+    // (RenderDocumentKeyPoints.cpp).
+    void setCameraKeyPointsTracker(CameraKeyPointsTracker* tracker);
+    CameraKeyPointsTracker* cameraKeyPointsTracker() const { return mKeyPointsTracker; }
+    // Null until the scene is set up with a tracker.
+    KeyPointsTrackerRenderObject* keyPointsRenderObject() const;
     // The view of a native window (0: a hidden one of OGRE's own): its
     // render window, camera controller and viewport, which becomes the
     // active view. Null without OGRE or when the window cannot be made.
@@ -169,6 +180,14 @@ public:
     void clearScene() override;
     void resetView() override;
     void recomputeAndResetBoundingBox(const WorkspacePointCloudPtr& cloud) override;
+    // The tracker's key points; nothing without one.
+    QVector<CameraKeyPoint> cameraKeyPoints() const override;
+    void addCameraKeyPoints(const QVector<CameraKeyPoint>& points) override;
+    // Vectors of other lengths than 3 are ignored.
+    void transformKeyPoints(const std::vector<double>& translation, const std::vector<double>& degrees,
+                            const std::vector<double>& scale) override;
+    void inverseTransformKeyPoints(const std::vector<double>& translation, const std::vector<double>& degrees,
+                                   const std::vector<double>& scale) override;
 
     // ---- Visibility and display modes (RenderDocumentVisibility.cpp) ----
 
@@ -312,6 +331,12 @@ private:
     void addWaitingElements();
     // The camera controller's markers, once the resources are loaded.
     void createViewportMarkers();
+    // The key points' render object, once, with its settings.
+    void setUpKeyPoints();
+
+    // CameraKeyPointAnimator: the tracker's flight in the scene's world.
+    float duration() const override;
+    std::unique_ptr<CameraAnimation> buildAnimation(bool recording) override;
 
     QPointer<WorkspaceDocument> mDocument;
     ApplicationContext& mContext;
@@ -344,6 +369,7 @@ private:
     RenderingSettingsListener* mSettingsListener = nullptr;
     std::function<void(const std::string&)> mLogSink;
     const CameraKeyMapper* mKeyMapper = nullptr;
+    CameraKeyPointsTracker* mKeyPointsTracker = nullptr;
     std::unique_ptr<OgreCameraController> mController;
     std::unique_ptr<Viewport> mViewport;
     bool mHasWindow = false;
