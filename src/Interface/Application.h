@@ -89,7 +89,7 @@ public:
     TaskManager* taskManager() const { return mTaskManager; }
     COCmanager* cocManager() const { return nullptr; }
     CameraKeyMapper* cameraKeyMapper() const { return mCameraKeyMapper; }
-    CameraKeyPointsTracker* cameraKeyPointsTracker() const { return nullptr; }
+    CameraKeyPointsTracker* cameraKeyPointsTracker() const { return mKeyPointsTracker; }
     std::string logFolder() const { return mLogFolder; }
     // The log folder for the application and organisation names in use:
     // two levels above the application's data folder, then the application
@@ -191,6 +191,7 @@ private:
     OgreLogBridge* mOgreLogBridge = nullptr;
     RenderDocument* mRenderDocument = nullptr;
     CameraKeyMapper* mCameraKeyMapper = nullptr;
+    CameraKeyPointsTracker* mKeyPointsTracker = nullptr;
     std::unique_ptr<LogListenerOgre> mOgreLogListener;
     std::unique_ptr<Platform::InstanceLock> mInstanceLock;
     std::string mLogFolder;

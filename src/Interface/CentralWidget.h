@@ -2,6 +2,7 @@
 // The frame around the 3-D view. Until a render document is set it holds a
 // plain placeholder; with a document whose OGRE started it holds the render
 // widget, otherwise a flat notice that the 3-D view is unavailable.
+#include <QPointer>
 #include <QWidget>
 
 class OgreRenderWidget;
@@ -14,6 +15,8 @@ public:
 
     // The document whose view to show (not owned; null: the notice).
     void setRenderDocument(RenderDocument* document);
+    // The document last set, null before (and once it is gone).
+    RenderDocument* renderDocument() const;
     // The widget the 3-D view draws into (the placeholder or the notice
     // while there is no view).
     QWidget* renderWidget() const { return mRenderWidget; }
@@ -32,5 +35,6 @@ private:
 
     QWidget* mRenderWidget = nullptr;
     OgreRenderWidget* mOgreWidget = nullptr;
+    QPointer<QObject> mDocument;
     class QVBoxLayout* mFrameLayout = nullptr;
 };

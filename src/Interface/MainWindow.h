@@ -7,6 +7,7 @@
 // workers) and the save question asked before a project is discarded.
 // GUI thread only, except the four thread-safe message-box entries.
 #include <functional>
+#include <memory>
 
 #include <QMainWindow>
 #include <QMap>
@@ -15,6 +16,7 @@
 
 class Application;
 class ApplicationContext;
+class CameraKeyPointsTracker;
 class CentralWidget;
 class QDialog;
 class QDockWidget;
@@ -73,6 +75,9 @@ public:
     ApplicationContext& context() const;
 
     CentralWidget* getCentralWidget() const { return mCentralWidget; }
+    // The application's camera animation key points; a window without an
+    // application keeps its own.
+    CameraKeyPointsTracker* cameraKeyPointsTracker() const { return mKeyPointsTracker; }
     // Null for an id that is not registered.
     QDockWidget* dockWidget(int id) const { return mDocks.value(id, nullptr); }
     QMenu* menu(int id) const { return mMenus.value(id, nullptr); }
@@ -180,4 +185,6 @@ private:
     // Owned; deleted with the window, after the menus that use them.
     SelectionManager* mSelectionManager = nullptr;
     DropHandler* mDropHandler = nullptr;
+    CameraKeyPointsTracker* mKeyPointsTracker = nullptr;
+    std::unique_ptr<CameraKeyPointsTracker> mOwnKeyPointsTracker;
 };

@@ -209,6 +209,23 @@ def draw(name):
         for x0, y0, sx, sy in ((3, 3, 1, 1), (28, 3, -1, 1), (3, 28, 1, -1), (28, 28, -1, -1)):
             line(img, x0, y0, x0 + 6 * sx, y0, 2.5, DARK)
             line(img, x0, y0, x0, y0 + 6 * sy, 2.5, DARK)
+    elif name == "PlayAnimation":
+        triangle(img, [(9, 5), (9, 27), (27, 16)], GREEN)
+    elif name == "StopAnimation":
+        rect(img, 7, 7, 25, 25, RED)
+    elif name == "RecordAnimation":
+        disc(img, 16, 16, 10, RED)
+    elif name == "LoopAnimation":
+        # A circle of dots with an arrow head at its end.
+        for i in range(48):
+            a = 2 * math.pi * (0.1 + 0.8 * i / 47)
+            disc(img, 16 + 10 * math.cos(a), 16 - 10 * math.sin(a), 1.8, BLUE)
+        triangle(img, [(22, 2), (27, 12), (17, 11)], BLUE)
+    elif name == "ShowKeypoints":
+        # Two camera frustums on a path.
+        line(img, 4, 24, 28, 8, 1.5, GREY)
+        for cx, cy in ((8, 21), (22, 12)):
+            triangle(img, [(cx - 5, cy - 5), (cx + 5, cy - 5), (cx, cy + 3)], YELLOW)
     else:
         sys.exit("unknown icon " + name)
     return img
@@ -217,7 +234,8 @@ def draw(name):
 NAMES = ["Open", "Clear", "Import", "TivoraFromCorvane", "Save", "SaveAs", "Quit", "EmptyHistory", "SfMWizard", "StereoWizard",
          "MeshWizard", "TexturedMeshWizard", "AddPhotosToWS", "Undo", "Redo", "SelectPoints", "SelectPoly",
          "DeleteSelectedPoints", "InverseSelection", "ColorSelection", "SelectByPlane", "SelectByTriangle",
-         "LayerCopy", "LayerCut", "Help", "FitInViewGrayscale", "ZoomInGrayscale", "ZoomOutGrayscale"]
+         "LayerCopy", "LayerCut", "Help", "FitInViewGrayscale", "ZoomInGrayscale", "ZoomOutGrayscale",
+         "PlayAnimation", "StopAnimation", "RecordAnimation", "LoopAnimation", "ShowKeypoints"]
 
 if __name__ == "__main__":
     out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(
