@@ -23,7 +23,7 @@
 
 namespace {
 
-using Conversions = CameraKeyPointConversions;
+using PanelConversions = CameraKeyPointConversions;
 
 QPushButton* keypointsPanelButton(const char* icon, const QString& toolTip, bool checkable, QWidget* parent)
 {
@@ -145,7 +145,7 @@ QVector<float> CameraKeypointsWidget::timesForDuration(const QVector<CameraKeyPo
 void CameraKeypointsWidget::showDuration()
 {
     const QSignalBlocker block(mDurationEdit);
-    mDurationEdit->setTime(Conversions::secondsToTime(mTracker ? mTracker->duration() : 0.0f));
+    mDurationEdit->setTime(PanelConversions::secondsToTime(mTracker ? mTracker->duration() : 0.0f));
     mDurationEdited = false;
 }
 
@@ -215,7 +215,7 @@ void CameraKeypointsWidget::updateKeypointsTable()
     mTable->setRowCount(n);
     for (int i = 0; i < n; ++i) {
         auto* name = new QTableWidgetItem(tr("Point %1").arg(i));
-        auto* time = new QTableWidgetItem(Conversions::secondsToTime(mTracker->keyPoint(i).time).toString("mm:ss"));
+        auto* time = new QTableWidgetItem(PanelConversions::secondsToTime(mTracker->keyPoint(i).time).toString("mm:ss"));
         for (QTableWidgetItem* item : {name, time}) {
             item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
         }
@@ -311,7 +311,7 @@ void CameraKeypointsWidget::setAnimationDuration()
     const bool asked = mDurationEdited || mDurationEdit->hasFocus();
     if (keyPointCount() < 2 || !asked)
         return;
-    const float duration = Conversions::timeToSeconds(mDurationEdit->time());
+    const float duration = PanelConversions::timeToSeconds(mDurationEdit->time());
     // A zero duration would put every key point at 0: refused, the old one
     // stays.
     if (!(duration > 0.0f)) {

@@ -46,9 +46,10 @@ struct TrackerSignals {
     std::vector<std::string> lines;
 };
 
-using Lines = std::vector<std::string>;
+using TrackerLines = std::vector<std::string>;
 
-// Five key points along x, one second... apart as the tracker spaces them.
+// Five key points along x, 3 s apart as the tracker spaces them, turning
+// about y.
 void addFiveKeyPoints(CameraKeyPointsTracker& tracker)
 {
     for (int i = 0; i < 5; ++i)
@@ -70,7 +71,7 @@ TEST(CameraKeyPointsTracker, AddsRemovesAndEditsByIndex)
     const Eigen::Quaterniond q = trackerTestTurn(30, Eigen::Vector3d(1, 1, 1));
     tracker.addKeyPoint(Eigen::Vector3d(1, 2, 3), q);
     tracker.addKeyPoint(Eigen::Vector3d(1, 2, 3), q);
-    EXPECT_EQ(heard.take(), (Lines{"added"}));
+    EXPECT_EQ(heard.take(), (TrackerLines{"added"}));
     // A change in one number is a new key point.
     tracker.addKeyPoint(Eigen::Vector3d(1, 2, 3), Eigen::Quaterniond(q.w(), q.x(), q.y(), -q.z()));
     tracker.addKeyPoint(Eigen::Vector3d(4, 2, 3), q);
@@ -80,7 +81,7 @@ TEST(CameraKeyPointsTracker, AddsRemovesAndEditsByIndex)
     EXPECT_EQ(tracker.keyPoint(2).time, 6.0f);
     EXPECT_EQ(tracker.duration(), 6.0f);
     EXPECT_EQ(tracker.keyPoint(2).position, Eigen::Vector3d(4, 2, 3));
-    EXPECT_EQ(heard.take(), (Lines{"added", "added"}));
+    EXPECT_EQ(heard.take(), (TrackerLines{"added", "added"}));
 
     for (int index : {-1, 3}) {
         tracker.removeKeyPoint(index);
@@ -104,7 +105,7 @@ TEST(CameraKeyPointsTracker, AddsRemovesAndEditsByIndex)
     edited.position = Eigen::Vector3d(-1, -1, -1);
     tracker.setKeyPoint(1, edited);
     EXPECT_EQ(tracker.keyPoint(1).position, Eigen::Vector3d(-1, -1, -1));
-    EXPECT_EQ(heard.take(), (Lines{"updated", "updated", "updated"}));
+    EXPECT_EQ(heard.take(), (TrackerLines{"updated", "updated", "updated"}));
 
     // Removing key point 2 of 5: the later ones move down.
     CameraKeyPointsTracker five;
@@ -112,20 +113,20 @@ TEST(CameraKeyPointsTracker, AddsRemovesAndEditsByIndex)
     addFiveKeyPoints(five);
     fiveSignals.take();
     five.removeKeyPoint(2);
-    EXPECT_EQ(fiveSignals.take(), (Lines{"removed 2"}));
+    EXPECT_EQ(fiveSignals.take(), (TrackerLines{"removed 2"}));
     ASSERT_EQ(five.size(), 4);
     EXPECT_EQ(five.keyPoint(2).position.x(), 3.0);
     EXPECT_EQ(five.keyPoint(2).time, 9.0f);
 
     five.showKeyPointGizmo(3);
     five.hideKeyPointGizmo();
-    EXPECT_EQ(fiveSignals.take(), (Lines{"gizmo 3", "no gizmo -1"}));
+    EXPECT_EQ(fiveSignals.take(), (TrackerLines{"gizmo 3", "no gizmo -1"}));
 
     // A loaded list: added after each, updated once.
     CameraKeyPointsTracker loaded;
     TrackerSignals loadedSignals(loaded);
     loaded.appendKeyPoints(five.keyPoints());
-    EXPECT_EQ(loadedSignals.take(), (Lines{"added", "added", "added", "added", "updated"}));
+    EXPECT_EQ(loadedSignals.take(), (TrackerLines{"added", "added", "added", "added", "updated"}));
     EXPECT_EQ(loaded.keyPoints().size(), 4);
     EXPECT_EQ(loaded.keyPoint(3).time, 12.0f);
 }
@@ -141,7 +142,7 @@ TEST(CameraKeyPointsTracker, TransformsFollowTheWorldTransformation)
     const QVector<CameraKeyPoint> before = tracker.keyPoints();
 
     tracker.transformKeyPoints(Eigen::Vector3d(1, 2, 3), Eigen::Vector3d(90, 0, 0), Eigen::Vector3d(2, 2, 2));
-    EXPECT_EQ(heard.take(), (Lines{"updated"}));
+    EXPECT_EQ(heard.take(), (TrackerLines{"updated"}));
     // (0, 1, 0) scaled to (0, 2, 0), turned about x to (0, 0, 2), moved.
     EXPECT_LT((tracker.keyPoint(0).position - Eigen::Vector3d(1, 2, 5)).norm(), 1e-12);
     EXPECT_LT(tracker.keyPoint(0).orientation.angularDistance(trackerTestTurn(90, Eigen::Vector3d::UnitX())), 1e-12);
@@ -153,7 +154,7 @@ TEST(CameraKeyPointsTracker, TransformsFollowTheWorldTransformation)
     EXPECT_LT((tracker.keyPoint(0).position - (r * Eigen::Vector3d(0.5, 6, 10) + t)).norm(), 1e-12);
     tracker.inverseTransformKeyPoints(t, degrees, s);
     tracker.inverseTransformKeyPoints(Eigen::Vector3d(1, 2, 3), Eigen::Vector3d(90, 0, 0), Eigen::Vector3d(2, 2, 2));
-    EXPECT_EQ(heard.take(), (Lines{"updated", "updated", "updated"}));
+    EXPECT_EQ(heard.take(), (TrackerLines{"updated", "updated", "updated"}));
     for (int i = 0; i < 2; ++i) {
         EXPECT_LT((tracker.keyPoint(i).position - before[i].position).norm(), 1e-12) << i;
         EXPECT_LT(tracker.keyPoint(i).orientation.angularDistance(before[i].orientation), 1e-12) << i;
