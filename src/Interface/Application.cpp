@@ -38,6 +38,7 @@
 #include "InterfaceSettings/SettingsQt.h"
 #include "Platform/CrashSignals.h"
 #include "Rendering/CameraKeyMapper.h"
+#include "Rendering/CameraKeyPointsTracker.h"
 #include "Rendering/OgreScene.h"
 #include "Rendering/RenderDocument/RenderDocument.h"
 #include "Platform/Device/DeviceRuntime.h"
@@ -222,6 +223,7 @@ void Application::build(int& argc, char** argv)
     VeskCore::logLine("Loading Localization");
     installTranslations();
 
+    mKeyPointsTracker = new CameraKeyPointsTracker;
     mWorkflowManager = new WorkflowManager(this);
     mToolManager = new ToolManager(this);
     mTaskManager = new TaskManager(this);
@@ -308,6 +310,8 @@ Application::~Application()
     // Before the settings, which it may still write.
     delete mMainWindow;
     mMainWindow = nullptr;
+    delete mKeyPointsTracker;
+    mKeyPointsTracker = nullptr;
     delete mWorkspaceDocument;
     mWorkspaceDocument = nullptr;
     mContext.setSettings(nullptr);
@@ -333,6 +337,7 @@ void Application::initializeRendering()
     mRenderDocument->setSettingsSubscriber([this](const QString& fullKey, const QObject* receiver, const char* slot) {
         mSettings->connectValueChanged(fullKey, receiver, slot);
     });
+    mRenderDocument->setCameraKeyPointsTracker(mKeyPointsTracker);
     mContext.setViewport(mRenderDocument);
     mOgreLogListener = std::make_unique<LogListenerOgre>();
     LogListenerOgre* ogreLog = mOgreLogListener.get();

@@ -90,7 +90,7 @@ public:
     TaskManager* taskManager() const { return mTaskManager; }
     COCmanager* cocManager() const { return mCocManager; }
     CameraKeyMapper* cameraKeyMapper() const { return mCameraKeyMapper; }
-    CameraKeyPointsTracker* cameraKeyPointsTracker() const { return nullptr; }
+    CameraKeyPointsTracker* cameraKeyPointsTracker() const { return mKeyPointsTracker; }
     std::string logFolder() const { return mLogFolder; }
     // The log folder for the application and organisation names in use:
     // two levels above the application's data folder, then the application
@@ -197,6 +197,7 @@ private:
     OgreLogBridge* mOgreLogBridge = nullptr;
     RenderDocument* mRenderDocument = nullptr;
     CameraKeyMapper* mCameraKeyMapper = nullptr;
+    CameraKeyPointsTracker* mKeyPointsTracker = nullptr;
     std::unique_ptr<LogListenerOgre> mOgreLogListener;
     std::unique_ptr<Platform::InstanceLock> mInstanceLock;
     std::string mLogFolder;

@@ -58,8 +58,11 @@ void CentralWidget::replaceRenderWidget(QWidget* widget)
     mRenderWidget->show();
 }
 
+RenderDocument* CentralWidget::renderDocument() const { return static_cast<RenderDocument*>(mDocument.data()); }
+
 void CentralWidget::setRenderDocument(RenderDocument* document)
 {
+    mDocument = document;
     // OGRE draws into an X window: under other platforms there is no view.
     if (document && document->isSceneAvailable() && QGuiApplication::platformName() == QLatin1String("xcb")) {
         if (!mOgreWidget) {

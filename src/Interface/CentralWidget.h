@@ -3,6 +3,7 @@
 // plain placeholder; with a document whose OGRE started it holds the render
 // widget, otherwise a flat notice that the 3-D view is unavailable. A right
 // click opens the Scene menu's context menu, unless that menu is disabled.
+#include <QPointer>
 #include <QWidget>
 
 class OgreRenderWidget;
@@ -15,6 +16,8 @@ public:
 
     // The document whose view to show (not owned; null: the notice).
     void setRenderDocument(RenderDocument* document);
+    // The document last set, null before (and once it is gone).
+    RenderDocument* renderDocument() const;
     // The widget the 3-D view draws into (the placeholder or the notice
     // while there is no view).
     QWidget* renderWidget() const { return mRenderWidget; }
@@ -36,5 +39,6 @@ private:
 
     QWidget* mRenderWidget = nullptr;
     OgreRenderWidget* mOgreWidget = nullptr;
+    QPointer<QObject> mDocument;
     class QVBoxLayout* mFrameLayout = nullptr;
 };

@@ -18,6 +18,7 @@
 
 #include "Commands/SelectionManager.h"
 #include "Interface/Application.h"
+#include "Interface/CameraKeypointsDock.h"
 #include "Interface/CentralWidget.h"
 #include "Interface/DockWidgetTitleBar.h"
 #include "Interface/DropHandler.h"
@@ -38,6 +39,7 @@
 #include "Interface/Splash.h"
 #include "Interface/ToolsMenu.h"
 #include "Interface/UtilsMenu.h"
+#include "Rendering/CameraKeyPointsTracker.h"
 #include "Interface/ViewMenu.h"
 #include "VeskCore/Settings/Settings.h"
 #include "Workspace/ApplicationContext.h"
@@ -55,6 +57,11 @@ MainWindow::MainWindow(Application* application, WorkspaceDocument& document)
 {
     initInterfaceIcons();
     qRegisterMetaType<QWidget*>("QWidget*");
+    mKeyPointsTracker = mApplication ? mApplication->cameraKeyPointsTracker() : nullptr;
+    if (!mKeyPointsTracker) {
+        mOwnKeyPointsTracker = std::make_unique<CameraKeyPointsTracker>();
+        mKeyPointsTracker = mOwnKeyPointsTracker.get();
+    }
 
     mCentralWidget = new CentralWidget(this);
     setCentralWidget(mCentralWidget);
@@ -65,10 +72,13 @@ MainWindow::MainWindow(Application* application, WorkspaceDocument& document)
     auto place = [this](int id, QDockWidget* dock, Qt::DockWidgetAreas allowed, Qt::DockWidgetArea area,
                         Qt::Orientation split) {
         dock->setAllowedAreas(allowed);
-        // Our own title bar, drawn by Qt, following the dock's title.
-        auto* titleBar = new DockWidgetTitleBar(dock->windowTitle(), dock);
-        connect(dock, &QDockWidget::windowTitleChanged, titleBar, &DockWidgetTitleBar::setTitle);
-        dock->setTitleBarWidget(titleBar);
+        // Our own title bar, drawn by Qt, following the dock's title (unless
+        // the dock has its own).
+        if (!dock->titleBarWidget()) {
+            auto* titleBar = new DockWidgetTitleBar(dock->windowTitle(), dock);
+            connect(dock, &QDockWidget::windowTitleChanged, titleBar, &DockWidgetTitleBar::setTitle);
+            dock->setTitleBarWidget(titleBar);
+        }
         addDockWidget(area, dock, split);
         mDocks.insert(id, dock);
     };
@@ -88,7 +98,7 @@ MainWindow::MainWindow(Application* application, WorkspaceDocument& document)
     place(MeasurementsDockId, measurements, sides, Qt::RightDockWidgetArea, Qt::Vertical);
     auto* navigator = new PlaceholderDock(tr("Navigator"), "Interface/WorkspaceNavigatorDock", this);
     place(WorkspaceNavigatorDockId, navigator, sides, Qt::LeftDockWidgetArea, Qt::Vertical);
-    auto* animator = new PlaceholderDock(tr("Animator"), "Interface/CameraKeypointsDock", this);
+    auto* animator = new CameraKeypointsDock(mCentralWidget, this);
     place(CameraKeypointsDockId, animator, sides, Qt::LeftDockWidgetArea, Qt::Vertical);
     setTabPosition(Qt::AllDockWidgetAreas, QTabWidget::North);
     // The default layout, until a saved one is restored: one tab group per
@@ -170,6 +180,8 @@ MainWindow::~MainWindow()
     delete mMenus.take(EditMenuId);
     delete mSelectionManager;
     delete mDropHandler;
+    // The key-point panel before a tracker of the window's own.
+    delete mDocks.take(CameraKeypointsDockId);
 }
 
 ApplicationContext& MainWindow::context() const { return mDocument->context(); }

@@ -7,6 +7,7 @@
 // workers) and the save question asked before a project is discarded.
 // GUI thread only, except the four thread-safe message-box entries.
 #include <functional>
+#include <memory>
 
 #include <QMainWindow>
 #include <QMap>
@@ -16,6 +17,7 @@
 class Application;
 class ApplicationContext;
 class CameraWorkflow;
+class CameraKeyPointsTracker;
 class CentralWidget;
 class QDialog;
 class QDockWidget;
@@ -82,6 +84,9 @@ public:
     // The camera workflow, made after the window (not owned): the camera
     // page's "Move Here".
     void setCameraWorkflow(CameraWorkflow* workflow);
+    // The application's camera animation key points; a window without an
+    // application keeps its own.
+    CameraKeyPointsTracker* cameraKeyPointsTracker() const { return mKeyPointsTracker; }
     // Null for an id that is not registered.
     QDockWidget* dockWidget(int id) const { return mDocks.value(id, nullptr); }
     QMenu* menu(int id) const { return mMenus.value(id, nullptr); }
@@ -189,4 +194,6 @@ private:
     // Owned; deleted with the window, after the menus that use them.
     SelectionManager* mSelectionManager = nullptr;
     DropHandler* mDropHandler = nullptr;
+    CameraKeyPointsTracker* mKeyPointsTracker = nullptr;
+    std::unique_ptr<CameraKeyPointsTracker> mOwnKeyPointsTracker;
 };

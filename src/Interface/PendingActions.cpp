@@ -19,7 +19,7 @@ constexpr const char* importExport = "the import and export dialogs";
 constexpr const char* panels = "the project panels";
 constexpr const char* controlPoints = "the control points";
 constexpr const char* measurements = "the measurement tools";
-constexpr const char* animator = "the camera animation";
+constexpr const char* videoRecording = "the video recording dialog";
 // The stand-alone utilities' dialogs
 constexpr const char* imageTools = "the inspection views";
 constexpr const char* calibration = "the calibration wizard";
@@ -133,9 +133,10 @@ const std::vector<PendingActions::Row> rows = {
     // Docks whose contents come later
     {"CameraNavigatorDock", panels},
     {"Interface/WorkspaceNavigatorDock", panels},
-    {"Interface/CameraKeypointsDock", animator},
     {"ControlPointsDock", controlPoints},
     {"MeasurementsDock", measurements},
+    // Buttons of live panels
+    {"CameraKeypointsWidget/Record", videoRecording},
 };
 
 void hideAction(QAction* action)

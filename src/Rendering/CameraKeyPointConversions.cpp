@@ -42,3 +42,27 @@ Eigen::Vector3d CameraKeyPointConversions::quaternionToEulerDegrees(const Eigen:
     EulerAngles::toXYZ(orientation.normalized().toRotationMatrix(), angles);
     return angles * (180.0 / M_PI);
 }
+
+Eigen::Vector3d CameraKeyPointConversions::renderPosition(const Eigen::Matrix4d& worldTransform,
+                                                          const Eigen::Vector3d& position)
+{
+    return (worldTransform * position.homogeneous()).head<3>();
+}
+
+Eigen::Quaterniond CameraKeyPointConversions::renderOrientation(const Eigen::Quaterniond& worldOrientation,
+                                                                const Eigen::Quaterniond& orientation)
+{
+    return worldOrientation.normalized() * orientation;
+}
+
+Eigen::Vector3d CameraKeyPointConversions::workspacePosition(const Eigen::Matrix4d& worldTransform,
+                                                             const Eigen::Vector3d& renderPosition)
+{
+    return (worldTransform.inverse() * renderPosition.homogeneous()).head<3>();
+}
+
+Eigen::Quaterniond CameraKeyPointConversions::workspaceOrientation(const Eigen::Quaterniond& worldOrientation,
+                                                                   const Eigen::Quaterniond& renderOrientation)
+{
+    return worldOrientation.inverse().normalized() * renderOrientation.normalized();
+}

@@ -10,6 +10,7 @@
 #include "Rendering/DrawingElementRenderObject.h"
 #include "Rendering/GhostRenderObject.h"
 #include "Rendering/GridRenderObject.h"
+#include "Rendering/KeyPointsTrackerRenderObject.h"
 #include "Rendering/RenderObjectType.h"
 #include "Workspace/WorkspaceDrawingElement.h"
 
@@ -47,6 +48,8 @@ const FollowedKey kFollowedKeys[] = {
     {"Rendering/LineWidth", SLOT(lineWidthChanged(QVariant))},
     {"Rendering/GhostsAlpha", SLOT(ghostsAlphaChanged(QVariant))},
     {"Rendering/MaxNumberOfPoints", SLOT(maxNumberOfPointsChanged(QVariant))},
+    {"Rendering/KeyPointsColor", SLOT(keyPointsColorChanged(QVariant))},
+    {"Rendering/KeyPointsSize", SLOT(keyPointsSizeChanged(QVariant))},
 };
 
 } // namespace
@@ -213,3 +216,15 @@ void RenderingSettingsListener::changeRefSysPosition(QVariant value)
 }
 
 void RenderingSettingsListener::maxNumberOfPointsChanged(QVariant) { mDocument->redrawStereoPointClouds(); }
+
+void RenderingSettingsListener::keyPointsColorChanged(QVariant value)
+{
+    if (KeyPointsTrackerRenderObject* keyPoints = mDocument->keyPointsRenderObject())
+        keyPoints->setColour(colourOf(value));
+}
+
+void RenderingSettingsListener::keyPointsSizeChanged(QVariant value)
+{
+    if (KeyPointsTrackerRenderObject* keyPoints = mDocument->keyPointsRenderObject())
+        keyPoints->setMarkerSize(value.toFloat());
+}

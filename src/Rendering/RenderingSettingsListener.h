@@ -52,6 +52,8 @@ protected slots:
     void lineWidthChanged(QVariant value);
     void ghostsAlphaChanged(QVariant value);
     void maxNumberOfPointsChanged(QVariant value);
+    void keyPointsColorChanged(QVariant value);
+    void keyPointsSizeChanged(QVariant value);
 
 private:
     RenderDocument* mDocument;

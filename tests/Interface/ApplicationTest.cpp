@@ -99,6 +99,9 @@ TEST(ApplicationStartup, StagesArriveInOrderWithTheirSplashMessages)
     ASSERT_NE(app.renderDocument(), nullptr);
     EXPECT_EQ(&app.context().viewport(), static_cast<WorkspaceView*>(app.renderDocument()));
     EXPECT_NE(app.cameraKeyMapper(), nullptr);
+    // One key-point list, the render document's.
+    ASSERT_NE(app.cameraKeyPointsTracker(), nullptr);
+    EXPECT_EQ(app.renderDocument()->cameraKeyPointsTracker(), app.cameraKeyPointsTracker());
     EXPECT_NE(app.workflowManager(), nullptr);
     // The calibration-sharing manager is the application's child.
     ASSERT_NE(app.cocManager(), nullptr);

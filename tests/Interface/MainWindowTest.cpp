@@ -89,7 +89,7 @@ const std::vector<Entry> viewMenu = {
     {"", "Camera Navigator", "", none, true},
     {"", "History", "", none, false},
     {"", "Log", "", none, false},
-    {"", "Animator", "", none, true},
+    {"", "Animator", "", none, false},
     {"", "Control Points", "", none, true},
     {"", "Measurements", "", none, true},
     {"-", "", "", none, false},
@@ -406,12 +406,14 @@ TEST_F(MainWindow_, ViewMenuShowsAndHidesDocksAndSwitchesFullScreen)
     QDockWidget* log = w.dockWidget(MainWindow::LogDockId);
     QAction* logEntry = log->toggleViewAction();
     EXPECT_TRUE(logEntry->isChecked());
-    // Every dock has our title bar with its title. Its close button
-    // unchecks the entry; the entry shows the dock again.
+    // Every dock has our title bar with its title (the animator's its own
+    // longer one). Its close button unchecks the entry; the entry shows the
+    // dock again.
     for (QDockWidget* dock : w.findChildren<QDockWidget*>()) {
         auto* bar = qobject_cast<DockWidgetTitleBar*>(dock->titleBarWidget());
         ASSERT_TRUE(bar) << dock->objectName().toStdString();
-        EXPECT_EQ(bar->title(), dock->windowTitle());
+        const bool animator = dock == w.dockWidget(MainWindow::CameraKeypointsDockId);
+        EXPECT_EQ(bar->title(), animator ? QString("Keypoints animator") : dock->windowTitle());
     }
     QAbstractButton* close = static_cast<DockWidgetTitleBar*>(log->titleBarWidget())->closeButton();
     QTest::mouseClick(close, Qt::LeftButton);

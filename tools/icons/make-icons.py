@@ -227,6 +227,23 @@ def draw(name):
         else:
             rect(img, 14, 13, 27, 19, GREY)
             triangle(img, [(15, 6), (15, 26), (4, 16)], GREY)
+    elif name == "PlayAnimation":
+        triangle(img, [(9, 5), (9, 27), (27, 16)], GREEN)
+    elif name == "StopAnimation":
+        rect(img, 7, 7, 25, 25, RED)
+    elif name == "RecordAnimation":
+        disc(img, 16, 16, 10, RED)
+    elif name == "LoopAnimation":
+        # A circle of dots with an arrow head at its end.
+        for i in range(48):
+            a = 2 * math.pi * (0.1 + 0.8 * i / 47)
+            disc(img, 16 + 10 * math.cos(a), 16 - 10 * math.sin(a), 1.8, BLUE)
+        triangle(img, [(22, 2), (27, 12), (17, 11)], BLUE)
+    elif name == "ShowKeypoints":
+        # Two camera frustums on a path.
+        line(img, 4, 24, 28, 8, 1.5, GREY)
+        for cx, cy in ((8, 21), (22, 12)):
+            triangle(img, [(cx - 5, cy - 5), (cx + 5, cy - 5), (cx, cy + 3)], YELLOW)
     else:
         sys.exit("unknown icon " + name)
     return img
@@ -236,7 +253,7 @@ NAMES = ["Open", "Clear", "Import", "TivoraFromCorvane", "Save", "SaveAs", "Quit
          "MeshWizard", "TexturedMeshWizard", "AddPhotosToWS", "Undo", "Redo", "SelectPoints", "SelectPoly",
          "DeleteSelectedPoints", "InverseSelection", "ColorSelection", "SelectByPlane", "SelectByTriangle",
          "LayerCopy", "LayerCut", "Help", "FitInViewGrayscale", "ZoomInGrayscale", "ZoomOutGrayscale", "Locked", "Unlocked",
-         "LeftArrow", "RightArrow"]
+         "LeftArrow", "RightArrow", "PlayAnimation", "StopAnimation", "RecordAnimation", "LoopAnimation", "ShowKeypoints"]
 
 if __name__ == "__main__":
     out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(

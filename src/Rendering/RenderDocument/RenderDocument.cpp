@@ -209,6 +209,7 @@ void RenderDocument::initializeScene(const std::string& assetFolder)
     mScene->loadResources(assetFolder);
     mResourcesLoaded = true;
     setUpDisplayAids();
+    setUpKeyPoints();
     addWaitingElements();
     createViewportMarkers();
     if (mActiveView)

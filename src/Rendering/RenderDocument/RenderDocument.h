@@ -30,6 +30,7 @@
 #include <Eigen/Core>
 
 #include "Rendering/RenderDocument/BoundingBoxSlot.h"
+#include "Rendering/CameraKeyPointAnimator.h"
 #include "Rendering/RenderDocument/RenderDocumentShowState.h"
 #include "Rendering/RenderDocument/VisibilityGroups.h"
 #include "Rendering/RenderObjectIndex.h"
@@ -45,15 +46,17 @@ class RenderWindow;
 class AbstractRenderObject;
 class ActiveView;
 class BoundingBoxRenderObject;
+class CameraKeyPointsTracker;
 class CameraRenderObject;
 class ControlPointsRenderObject;
 class DistancesRenderObject;
 class DrawingElementRenderObject;
 class GridRenderObject;
+class KeyPointsTrackerRenderObject;
+struct PickingRay;
 class StereoTexturedMeshRenderObject;
 class TransformsRenderTool;
 class WorkspaceCamera;
-struct PickingRay;
 class QVariant;
 class RenderingSettingsListener;
 class CameraKeyMapper;
@@ -105,7 +108,7 @@ struct ViewPick {
     Eigen::Vector3d direction = -Eigen::Vector3d::UnitZ();
 };
 
-class RenderDocument : public QObject, public WorkspaceView, private BoundingBoxSlot {
+class RenderDocument : public QObject, public WorkspaceView, private BoundingBoxSlot, private CameraKeyPointAnimator {
     Q_OBJECT
 public:
     // The document (its context gives the settings and the prompts) should
@@ -137,6 +140,14 @@ public:
     void setLogSink(std::function<void(const std::string&)> sink) { mLogSink = std::move(sink); }
     // The key table the camera controllers read (not owned, may be null).
     void setCameraKeyMapper(const CameraKeyMapper* keyMapper) { mKeyMapper = keyMapper; }
+    // The camera animation's key points (not owned, outlives the document,
+    // may be null; set before the scene is set up): the project's key
+    // points, drawn in the scene and played by the camera controllers
+    // (RenderDocumentKeyPoints.cpp).
+    void setCameraKeyPointsTracker(CameraKeyPointsTracker* tracker);
+    CameraKeyPointsTracker* cameraKeyPointsTracker() const { return mKeyPointsTracker; }
+    // Null until the scene is set up with a tracker.
+    KeyPointsTrackerRenderObject* keyPointsRenderObject() const;
     // The view of a native window (0: a hidden one of OGRE's own): its
     // render window, camera controller and viewport, which becomes the
     // active view. Null without OGRE or when the window cannot be made.
@@ -218,6 +229,14 @@ public:
     void clearScene() override;
     void resetView() override;
     void recomputeAndResetBoundingBox(const WorkspacePointCloudPtr& cloud) override;
+    // The tracker's key points; nothing without one.
+    QVector<CameraKeyPoint> cameraKeyPoints() const override;
+    void addCameraKeyPoints(const QVector<CameraKeyPoint>& points) override;
+    // Vectors of other lengths than 3 are ignored.
+    void transformKeyPoints(const std::vector<double>& translation, const std::vector<double>& degrees,
+                            const std::vector<double>& scale) override;
+    void inverseTransformKeyPoints(const std::vector<double>& translation, const std::vector<double>& degrees,
+                                   const std::vector<double>& scale) override;
 
     // ---- Visibility and display modes (RenderDocumentVisibility.cpp) ----
 
@@ -494,6 +513,13 @@ private:
                                 const Eigen::Vector3d& t, Eigen::VectorXd& coordinates, CameraList* cameras,
                                 WorkspaceObject* element) const;
 
+    // The key points' render object, once, with its settings.
+    void setUpKeyPoints();
+
+    // CameraKeyPointAnimator: the tracker's flight in the scene's world.
+    float duration() const override;
+    std::unique_ptr<CameraAnimation> buildAnimation(bool recording) override;
+
     QPointer<WorkspaceDocument> mDocument;
     ApplicationContext& mContext;
     std::unique_ptr<OgreScene> mScene;
@@ -530,6 +556,7 @@ private:
     RenderingSettingsListener* mSettingsListener = nullptr;
     std::function<void(const std::string&)> mLogSink;
     const CameraKeyMapper* mKeyMapper = nullptr;
+    CameraKeyPointsTracker* mKeyPointsTracker = nullptr;
     std::unique_ptr<OgreCameraController> mController;
     std::unique_ptr<Viewport> mViewport;
     bool mHasWindow = false;

@@ -46,6 +46,8 @@ Viewport* RenderDocument::createViewport(std::uint64_t handle, unsigned width, u
     environment.setSettings(mContext.settings());
     environment.setKeyMapper(mKeyMapper);
     environment.setDocument(mDocument);
+    if (mKeyPointsTracker)
+        mController->setKeyPointAnimator(this);
     Eigen::Affine3d world(mScene->worldTransform());
     environment.setWorldTransform(world);
     // The controller's clip distances and projection, not OGRE's defaults.
