@@ -164,9 +164,9 @@ void ElementListDelegate::resetBoundingBox(const WorkspacePointCloudPtr& cloud)
         return;
     WorkspaceView& view = mDocument->context().viewport();
     auto* command = new BoundingBoxTransformCommand(QCoreApplication::translate("RenderDocument", "Reset BB"));
-    command->setOldTransform(view.boundingBox());
+    command->setOldTransform(view.workspaceBox());
     view.recomputeAndResetBoundingBox(cloud);
-    command->setNewTransform(view.boundingBox());
+    command->setNewTransform(view.workspaceBox());
     pushCommand(command);
 }
 
