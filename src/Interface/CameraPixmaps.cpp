@@ -1,5 +1,6 @@
 #include "Interface/CameraPixmaps.h"
 
+#include <QDateTime>
 #include <QFileInfo>
 #include <QImage>
 #include <QPixmapCache>
