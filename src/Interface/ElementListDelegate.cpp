@@ -156,6 +156,15 @@ void ElementListDelegate::onDoubleClicked(const QModelIndex&)
         propertiesTriggered();
 }
 
+void ElementListDelegate::showModeless(QDialog* dialog)
+{
+    if (!dialog)
+        return;
+    dialog->show();
+    dialog->raise();
+    dialog->activateWindow();
+}
+
 void ElementListDelegate::pushCommand(UndoCommand* command) { mDocument->pushCommand(command); }
 
 void ElementListDelegate::resetBoundingBox(const WorkspacePointCloudPtr& cloud)
