@@ -80,7 +80,7 @@ public:
     // objects.
     void setRenderDocument(RenderDocument* document);
     // The camera workflow, made after the window (not owned): the camera
-    // page's "Move Here".
+    // page's "Move Here" and the camera navigator.
     void setCameraWorkflow(CameraWorkflow* workflow);
     // Null for an id that is not registered.
     QDockWidget* dockWidget(int id) const { return mDocks.value(id, nullptr); }

@@ -115,8 +115,10 @@ const std::vector<PendingActions::Row> rows = {
     {"StereoPointCloudListDelegate/MakeStructured", editingTools},
     {"StereoPointCloudListDelegate/Decimate", filterDialogs},
     {"StereoPointCloudListDelegate/Densify", filterDialogs},
+    // The camera navigator's menu
+    {"CameraNavigator/PickControlPoint", controlPoints},
+    {"CameraNavigator/ExportCamerasAndPoints", importExport},
     // Docks whose contents come later
-    {"CameraNavigatorDock", panels},
     {"Interface/WorkspaceNavigatorDock", panels},
     {"Interface/CameraKeypointsDock", animator},
     {"ControlPointsDock", controlPoints},
