@@ -137,7 +137,8 @@ void CameraNavigator::buildPixmaps(QLabel* label)
     const WorkspaceCamera* camera = cameraOf(label);
     if (!camera)
         return;
-    const QPixmap plain = QPixmap::fromImage(camera->thumbnail()).scaledToHeight(thumbnailHeight(), Qt::FastTransformation);
+    const QPixmap plain =
+        QPixmap::fromImage(camera->thumbnail()).scaledToHeight(thumbnailHeight(), Qt::FastTransformation);
     mPlain.insert(label, plain);
     mCaptioned.insert(label, captionPixmap(plain, QString::fromStdString(camera->getName()), fontSize()));
     label->setPixmap(plain);

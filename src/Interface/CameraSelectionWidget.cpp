@@ -37,7 +37,10 @@ QString CameraSelectionWidget::summaryText(const QVector<WorkspaceCameraPtr>& se
     if (n == 0)
         return tr("No cameras selected");
     if (n == 1)
-        return tr("%1 selected").arg(selected.first() ? QString::fromStdString(selected.first()->getName()) : QString());
+    {
+        const WorkspaceCameraPtr& camera = selected.first();
+        return tr("%1 selected").arg(camera ? QString::fromStdString(camera->getName()) : QString());
+    }
     if (n == orientedCameras)
         return tr("All cameras selected");
     return tr("%1 cameras selected").arg(n);

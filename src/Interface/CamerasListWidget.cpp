@@ -143,7 +143,10 @@ void CamerasListWidget::addCamera(const WorkspaceCameraPtr& camera)
         createCameraItem(camera, this);
 }
 
-void CamerasListWidget::addCameras(const QList<WorkspaceCameraPtr>& cameras) { addCameras(listedCameraVector(cameras)); }
+void CamerasListWidget::addCameras(const QList<WorkspaceCameraPtr>& cameras)
+{
+    addCameras(listedCameraVector(cameras));
+}
 
 void CamerasListWidget::addCameras(const QVector<WorkspaceCameraPtr>& cameras)
 {
@@ -168,7 +171,10 @@ void CamerasListWidget::insertCameras(int row, const QVector<WorkspaceCameraPtr>
         insertCamera(row, *it);
 }
 
-void CamerasListWidget::setCameras(const QList<WorkspaceCameraPtr>& cameras) { setCameras(listedCameraVector(cameras)); }
+void CamerasListWidget::setCameras(const QList<WorkspaceCameraPtr>& cameras)
+{
+    setCameras(listedCameraVector(cameras));
+}
 
 void CamerasListWidget::setCameras(const QVector<WorkspaceCameraPtr>& cameras)
 {

@@ -26,7 +26,8 @@ namespace CameraNavigatorTest {
 // The navigator in a host widget (standing for its dock), shown at the
 // size.
 struct Strip {
-    explicit Strip(PanelTest::Project& p, QSize size = QSize(600, 90)) : navigator(new CameraNavigator(p.document, &host))
+    explicit Strip(PanelTest::Project& p, QSize size = QSize(600, 90))
+        : navigator(new CameraNavigator(p.document, &host))
     {
         auto* layout = new QVBoxLayout(&host);
         layout->setContentsMargins(0, 0, 0, 0);
@@ -281,8 +282,10 @@ TEST(CameraNavigator, MenuActsOnItsCamera)
     PanelTest::entry(*menu, "Visible")->trigger();
     EXPECT_EQ(p.visibility.calls.back(), "hide A");
 
-    PanelTest::expectOneUndoStep(p, [&] { PanelTest::entry(*n.createContextMenu(onA), "RotateLeft")->trigger(); },
-                                 "Rotate Camera");
+    auto choose = [&](QLabel* label, const char* key) {
+        PanelTest::entry(*n.createContextMenu(label), key)->trigger();
+    };
+    PanelTest::expectOneUndoStep(p, [&] { choose(onA, "RotateLeft"); }, "Rotate Camera");
     const auto* turn = dynamic_cast<const RotateCameraCommand*>(p.document.undoStack()->command(0));
     ASSERT_NE(turn, nullptr);
     EXPECT_FLOAT_EQ(turn->angle(), -1.5707964f);
@@ -297,12 +300,12 @@ TEST(CameraNavigator, MenuActsOnItsCamera)
         return true;
     };
     const int steps = p.document.undoStack()->count();
-    PanelTest::entry(*n.createContextMenu(n.labelOf(b.get())), "Rename")->trigger();
+    choose(n.labelOf(b.get()), "Rename");
     EXPECT_EQ(offered, "Rename Camera|Name|B");
     EXPECT_EQ(p.document.undoStack()->count(), steps + 1);
     EXPECT_EQ(p.document.undoStack()->undoText(), "Rename Camera");
     p.prompts.onExec = [](QDialog&) { return false; };
-    PanelTest::entry(*n.createContextMenu(n.labelOf(b.get())), "Rename")->trigger();
+    choose(n.labelOf(b.get()), "Rename");
     EXPECT_EQ(p.document.undoStack()->count(), steps + 1);
 
     // "View" shows the photo modally under the camera's name; "Properties"
@@ -313,10 +316,10 @@ TEST(CameraNavigator, MenuActsOnItsCamera)
         title = dialog.windowTitle();
         return false;
     };
-    PanelTest::entry(*n.createContextMenu(onA), "View")->trigger();
+    choose(onA, "View");
     EXPECT_EQ(p.prompts.take(), std::vector<std::string>{"dialog ViewImageDialog"});
     EXPECT_EQ(title, "A");
-    PanelTest::entry(*n.createContextMenu(onA), "Properties")->trigger();
+    choose(onA, "Properties");
     auto* properties = strip.host.findChild<CameraPropertiesDialog*>();
     ASSERT_NE(properties, nullptr);
     EXPECT_TRUE(properties->isVisible());
@@ -326,8 +329,7 @@ TEST(CameraNavigator, MenuActsOnItsCamera)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(strip.host.findChild<CameraPropertiesDialog*>(), nullptr);
 
-    PanelTest::expectOneUndoStep(p, [&] { PanelTest::entry(*n.createContextMenu(onA), "Remove")->trigger(); },
-                                 "Remove Camera", PanelTest::UndoCheck::Elements);
+    PanelTest::expectOneUndoStep(p, [&] { choose(onA, "Remove"); }, "Remove Camera", PanelTest::UndoCheck::Elements);
     EXPECT_EQ(n.labelOf(a.get()), nullptr);
 
     // Without photos "View" is off; a loose camera never has a label.

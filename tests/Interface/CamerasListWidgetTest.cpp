@@ -249,7 +249,9 @@ TEST(CamerasList, ThumbnailsAreCaptionedAndHighlightsReplaceEachOther)
     // equally wide, so both texts stand in the same place.
     const QImage xs = CamerasListTest::decoration(list.item(1)), ms = CamerasListTest::decoration(list.item(2));
     const QRect caption(12, 100, 156, 135 - 14 - 100);
-    auto columns = [&](const QImage& image, int from, int to) { return image.copy(from, caption.y(), to - from, caption.height()); };
+    auto columns = [&](const QImage& image, int from, int to) {
+        return image.copy(from, caption.y(), to - from, caption.height());
+    };
     EXPECT_NE(columns(xs, 12, 168), columns(ms, 12, 168));
     EXPECT_EQ(columns(xs, 12, 30), columns(ms, 12, 30));
     EXPECT_EQ(columns(xs, 140, 168), columns(ms, 140, 168));
