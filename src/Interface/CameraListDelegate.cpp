@@ -19,8 +19,10 @@
 #include "DozuViD/PointCloud.h"
 #include "Interface/Application.h"
 #include "Interface/CameraListModel.h"
+#include "Interface/CameraPropertiesDialog.h"
 #include "Interface/ElementVisibility.h"
 #include "Interface/MasksChange.h"
+#include "Interface/ViewImageDialog.h"
 #include "Interface/WorkspaceImagesChange.h"
 #include "VeskCore/Logger.h"
 #include "VeskCore/ProgressBar.h"
@@ -47,6 +49,14 @@ CameraListDelegate::CameraListDelegate(WorkspaceDocument* document, QAbstractIte
                                        ElementVisibility* visibility, QObject* parent)
     : ElementListDelegate(document, view, visibility, parent)
 {
+    // One dialog serves every camera.
+    QPointer<CameraPropertiesDialog> properties = new CameraPropertiesDialog(*document, view);
+    setTarget("Properties", [properties](const WorkspaceObjectList& elements) {
+        if (!properties || elements.isEmpty())
+            return;
+        properties->setCamera(elements.first().toCamera());
+        showModeless(properties);
+    });
 }
 
 std::unique_ptr<QMenu> CameraListDelegate::createContextMenu(const QPoint& point)
@@ -124,9 +134,13 @@ void CameraListDelegate::gotoTriggered()
 
 void CameraListDelegate::viewTriggered()
 {
-    const WorkspaceObject element = currentElement();
-    if (!element.isNull())
-        runTarget("View", {element});
+    const WorkspaceCameraPtr camera = currentElement().toCamera();
+    if (!camera)
+        return;
+    ViewImageDialog dialog(camera->createThumbnail(false), parentWidget());
+    dialog.setObjectName("ViewImageDialog");
+    dialog.setWindowTitle(QString::fromStdString(camera->getName()));
+    prompts().exec(dialog);
 }
 
 void CameraListDelegate::rotate(float angle)

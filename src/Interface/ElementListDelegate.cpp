@@ -3,6 +3,7 @@
 #include <QAbstractItemView>
 #include <QCoreApplication>
 #include <QCursor>
+#include <QDialog>
 #include <QLineEdit>
 #include <QMenu>
 #include <QSignalBlocker>
@@ -154,6 +155,15 @@ void ElementListDelegate::onDoubleClicked(const QModelIndex&)
 {
     if (mView && opensPropertiesAt(mView->mapFromGlobal(QCursor::pos()).x()))
         propertiesTriggered();
+}
+
+void ElementListDelegate::showModeless(QDialog* dialog)
+{
+    if (!dialog)
+        return;
+    dialog->show();
+    dialog->raise();
+    dialog->activateWindow();
 }
 
 void ElementListDelegate::pushCommand(UndoCommand* command) { mDocument->pushCommand(command); }

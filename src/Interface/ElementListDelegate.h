@@ -22,6 +22,7 @@ class ElementVisibility;
 class MainWindow;
 class QAbstractItemView;
 class QAction;
+class QDialog;
 class QMenu;
 class UndoCommand;
 class UserPrompts;
@@ -92,6 +93,9 @@ protected:
     static void hidePending(QMenu& menu);
     // Runs the key's target; false when none is plugged in.
     bool runTarget(const QString& key, const WorkspaceObjectList& elements);
+
+    // Shows the modeless dialog and brings it to the front.
+    static void showModeless(QDialog* dialog);
 
     void pushCommand(UndoCommand* command);
     // Fits the workspace box to the sparse cloud as one undo step, "Reset

@@ -19,6 +19,7 @@
 #include "Commands/SelectionManager.h"
 #include "Interface/Application.h"
 #include "Interface/CameraKeypointsDock.h"
+#include "Interface/CameraNavigatorDock.h"
 #include "Interface/CentralWidget.h"
 #include "Interface/DockWidgetTitleBar.h"
 #include "Interface/DropHandler.h"
@@ -84,7 +85,7 @@ MainWindow::MainWindow(Application* application, WorkspaceDocument& document)
     };
     auto* project = new ProjectDock(*mDocument, this);
     place(ProjectDockId, project, sides, Qt::LeftDockWidgetArea, Qt::Vertical);
-    auto* cameraNavigator = new PlaceholderDock(tr("Camera Navigator"), "CameraNavigatorDock", this);
+    auto* cameraNavigator = new CameraNavigatorDock(*mDocument, this);
     place(CameraNavigatorDockId, cameraNavigator, Qt::BottomDockWidgetArea, Qt::BottomDockWidgetArea, Qt::Vertical);
     auto* history = new HistoryDock(mDocument->undoStack(), this);
     place(HistoryDockId, history, sides, Qt::LeftDockWidgetArea, Qt::Vertical);
@@ -190,11 +191,13 @@ void MainWindow::setRenderDocument(RenderDocument* document)
 {
     mCentralWidget->setRenderDocument(document);
     static_cast<ProjectDock*>(mDocks.value(ProjectDockId))->setRenderDocument(document);
+    static_cast<CameraNavigatorDock*>(mDocks.value(CameraNavigatorDockId))->setRenderDocument(document);
 }
 
 void MainWindow::setCameraWorkflow(CameraWorkflow* workflow)
 {
     static_cast<ProjectDock*>(mDocks.value(ProjectDockId))->setCameraWorkflow(workflow);
+    static_cast<CameraNavigatorDock*>(mDocks.value(CameraNavigatorDockId))->setCameraWorkflow(workflow);
 }
 
 void MainWindow::placeAtBottomRight(QWidget* w) const

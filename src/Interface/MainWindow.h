@@ -82,7 +82,7 @@ public:
     // objects.
     void setRenderDocument(RenderDocument* document);
     // The camera workflow, made after the window (not owned): the camera
-    // page's "Move Here".
+    // page's "Move Here" and the camera navigator.
     void setCameraWorkflow(CameraWorkflow* workflow);
     // The application's camera animation key points; a window without an
     // application keeps its own.

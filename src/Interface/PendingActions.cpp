@@ -25,11 +25,8 @@ constexpr const char* imageTools = "the inspection views";
 constexpr const char* calibration = "the calibration wizard";
 constexpr const char* cloudService = "the cloud computing service";
 // The project panel's entries
-constexpr const char* propertiesDialogs = "the element properties dialogs";
 constexpr const char* editingTools = "the editing, selection and measurement tools";
 constexpr const char* filterDialogs = "the filter dialogs";
-constexpr const char* imageView = "the image view dialog";
-constexpr const char* cameraProperties = "the camera properties dialog";
 
 const std::vector<PendingActions::Row> rows = {
     // File menu
@@ -111,27 +108,23 @@ const std::vector<PendingActions::Row> rows = {
     {"ExportToolBar", importExport},
     {"ImportMenuAction", importExport},
     // The project panel's context menus
-    {"CameraListDelegate/View", imageView},
     {"CameraListDelegate/ExportCamerasAndPoints", importExport},
     {"CameraListDelegate/OrientSelected", addPhotos},
     {"CameraListDelegate/NewProject", wizards},
-    {"CameraListDelegate/Properties", cameraProperties},
     {"PointCloudListDelegate/ExportCamerasAndPoints", importExport},
-    {"PointCloudListDelegate/Properties", propertiesDialogs},
     {"StereoTexturedMeshListDelegate/Export", importExport},
-    {"StereoTexturedMeshListDelegate/Properties", propertiesDialogs},
     {"StereoMeshListDelegate/Export", importExport},
     {"StereoMeshListDelegate/MakeStructured", editingTools},
     {"StereoMeshListDelegate/Transform", editingTools},
-    {"StereoMeshListDelegate/Properties", propertiesDialogs},
     {"StereoPointCloudListDelegate/Transform", editingTools},
     {"StereoPointCloudListDelegate/Export", importExport},
     {"StereoPointCloudListDelegate/MakeStructured", editingTools},
     {"StereoPointCloudListDelegate/Decimate", filterDialogs},
     {"StereoPointCloudListDelegate/Densify", filterDialogs},
-    {"StereoPointCloudListDelegate/Properties", propertiesDialogs},
+    // The camera navigator's menu
+    {"CameraNavigator/PickControlPoint", controlPoints},
+    {"CameraNavigator/ExportCamerasAndPoints", importExport},
     // Docks whose contents come later
-    {"CameraNavigatorDock", panels},
     {"Interface/WorkspaceNavigatorDock", panels},
     {"ControlPointsDock", controlPoints},
     {"MeasurementsDock", measurements},

@@ -1,10 +1,12 @@
 #include "Interface/PointCloudListDelegate.h"
 
+#include <QAbstractItemView>
 #include <QMenu>
 
 #include "Commands/RenamePointCloudCommand.h"
 #include "Interface/ElementVisibility.h"
 #include "Interface/MainWindow.h"
+#include "Interface/PointCloudPropertiesDialog.h"
 #include "Workspace/WorkspaceDocument.h"
 #include "Workspace/WorkspacePointCloud.h"
 
@@ -12,6 +14,13 @@ PointCloudListDelegate::PointCloudListDelegate(WorkspaceDocument* document, QAbs
                                                ElementVisibility* visibility, QObject* parent)
     : ElementListDelegate(document, view, visibility, parent)
 {
+    QPointer<PointCloudPropertiesDialog> properties = new PointCloudPropertiesDialog(*document, view);
+    setTarget("Properties", [properties](const WorkspaceObjectList& elements) {
+        if (!properties || elements.isEmpty())
+            return;
+        properties->setPointCloud(elements.first().toPointCloud().get());
+        showModeless(properties);
+    });
 }
 
 std::unique_ptr<QMenu> PointCloudListDelegate::createContextMenu(const QPoint& point)

@@ -1,5 +1,6 @@
 #include "Interface/StereoMeshListDelegate.h"
 
+#include <QAbstractItemView>
 #include <QMenu>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -12,6 +13,7 @@
 #include "Commands/RenameStereoMeshCommand.h"
 #include "Interface/ElementListModel.h"
 #include "Interface/ElementVisibility.h"
+#include "Interface/StereoMeshPropertiesDialog.h"
 #include "VeskCore/ProgressBar.h"
 #include "Workspace/ApplicationContext.h"
 #include "Workspace/WaitForFuture.h"
@@ -24,6 +26,13 @@ StereoMeshListDelegate::StereoMeshListDelegate(WorkspaceDocument* document, QAbs
                                                ElementVisibility* visibility, QObject* parent)
     : ElementListDelegate(document, view, visibility, parent)
 {
+    QPointer<StereoMeshPropertiesDialog> properties = new StereoMeshPropertiesDialog(*document, view);
+    setTarget("Properties", [properties](const WorkspaceObjectList& elements) {
+        if (!properties || elements.isEmpty())
+            return;
+        properties->setStereoMesh(elements.first().toStereoMesh());
+        showModeless(properties);
+    });
 }
 
 std::unique_ptr<QMenu> StereoMeshListDelegate::createContextMenu(const QPoint& point)

@@ -12,6 +12,7 @@
 #include "DozuViD/Camera.h"
 #include "Interface/ElementListModel.h"
 #include "Interface/ElementVisibility.h"
+#include "Interface/StereoPointCloudPropertiesDialog.h"
 #include "Workspace/ApplicationContext.h"
 #include "Workspace/WorkspaceDocument.h"
 #include "Workspace/WorkspacePointCloud.h"
@@ -43,6 +44,13 @@ StereoPointCloudListDelegate::StereoPointCloudListDelegate(WorkspaceDocument* do
                                                            ElementVisibility* visibility, QObject* parent)
     : ElementListDelegate(document, view, visibility, parent)
 {
+    QPointer<StereoPointCloudPropertiesDialog> properties = new StereoPointCloudPropertiesDialog(*document, view);
+    setTarget("Properties", [properties](const WorkspaceObjectList& elements) {
+        if (!properties || elements.isEmpty())
+            return;
+        properties->setStereoPointCloud(elements.first().toStereoPointCloud());
+        showModeless(properties);
+    });
 }
 
 std::unique_ptr<QMenu> StereoPointCloudListDelegate::createContextMenu(const QPoint& point)

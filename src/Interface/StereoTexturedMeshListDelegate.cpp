@@ -1,5 +1,6 @@
 #include "Interface/StereoTexturedMeshListDelegate.h"
 
+#include <QAbstractItemView>
 #include <QMenu>
 
 #include "Commands/AddStereoTexturedMeshCommand.h"
@@ -7,6 +8,7 @@
 #include "Commands/RemoveStereoTexturedMeshCommand.h"
 #include "Commands/RenameStereoTexturedMeshCommand.h"
 #include "Interface/ElementVisibility.h"
+#include "Interface/StereoTexturedMeshPropertiesDialog.h"
 #include "Workspace/WorkspaceDocument.h"
 #include "Workspace/WorkspaceStereoTexturedMesh.h"
 
@@ -14,6 +16,14 @@ StereoTexturedMeshListDelegate::StereoTexturedMeshListDelegate(WorkspaceDocument
                                                                ElementVisibility* visibility, QObject* parent)
     : ElementListDelegate(document, view, visibility, parent)
 {
+    QPointer<StereoTexturedMeshPropertiesDialog> properties =
+        new StereoTexturedMeshPropertiesDialog(*document, view);
+    setTarget("Properties", [properties](const WorkspaceObjectList& elements) {
+        if (!properties || elements.isEmpty())
+            return;
+        properties->setStereoTexturedMesh(elements.first().toStereoTexturedMesh().get());
+        showModeless(properties);
+    });
 }
 
 std::unique_ptr<QMenu> StereoTexturedMeshListDelegate::createContextMenu(const QPoint& point)

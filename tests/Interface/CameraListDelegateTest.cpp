@@ -52,17 +52,18 @@ TEST(CameraDelegate, MenuForOrientedAndUnorientedCameras)
     page.select({2, 3});
     auto loose = page.menuAt(2);
     ASSERT_NE(loose, nullptr);
-    EXPECT_EQ(entries(*loose), "MoveHere- Rename RotateLeft- RotateRight- Visible-[ ] ShowAll HideAll "
-                               "ChangeImage- ChangeMask- ExportUndistorted SelectAll SelectNotOriented Remove");
+    EXPECT_EQ(entries(*loose), "MoveHere- View Rename RotateLeft- RotateRight- Visible-[ ] ShowAll HideAll "
+                               "ChangeImage- ChangeMask- ExportUndistorted SelectAll SelectNotOriented Remove "
+                               "Properties");
     // The entries whose dialogs and wizards come later are hidden.
-    for (const char* pending : {"View", "ExportCamerasAndPoints", "OrientSelected", "NewProject", "Properties"})
+    for (const char* pending : {"ExportCamerasAndPoints", "OrientSelected", "NewProject"})
         EXPECT_FALSE(entry(*loose, pending)->isVisible()) << pending;
 
     page.select({0, 1});
     s.p.document.setPhotosAvailable(false);
     auto placed = page.menuAt(0);
-    EXPECT_EQ(entries(*placed), "MoveHere Rename RotateLeft RotateRight Visible[x] ShowAll HideAll ChangeImage "
-                                "ChangeMask ExportUndistorted SelectAll SelectNotOriented Remove");
+    EXPECT_EQ(entries(*placed), "MoveHere View- Rename RotateLeft RotateRight Visible[x] ShowAll HideAll ChangeImage "
+                                "ChangeMask ExportUndistorted SelectAll SelectNotOriented Remove Properties");
     EXPECT_EQ(page.delegate->createContextMenu(QPoint(5, 400)), nullptr);
 }
 

@@ -53,15 +53,13 @@ TEST(SparseCloudDelegate, MenuOnARowOnlyWithItsPendingEntriesHidden)
     EXPECT_EQ(page.delegate->createContextMenu(QPoint(5, 190)), nullptr) << "below the last row";
     auto menu = page.menuAt(0);
     ASSERT_NE(menu, nullptr);
-    EXPECT_EQ(entries(*menu), "Rename Visible[x] AdaptBoundingBox");
-    for (const char* pending : {"ExportCamerasAndPoints", "Properties"}) {
-        ASSERT_NE(entry(*menu, pending), nullptr) << pending;
-        EXPECT_FALSE(entry(*menu, pending)->isVisible()) << pending;
-    }
+    EXPECT_EQ(entries(*menu), "Rename Visible[x] AdaptBoundingBox Properties");
+    ASSERT_NE(entry(*menu, "ExportCamerasAndPoints"), nullptr);
+    EXPECT_FALSE(entry(*menu, "ExportCamerasAndPoints")->isVisible());
     // The check mark follows the 3-D view while the menu is open, without
     // acting itself.
     p.visibility.setVisible(WorkspaceObject(p.document.pointClouds()[0]), false);
-    EXPECT_EQ(entries(*menu), "Rename Visible[ ] AdaptBoundingBox");
+    EXPECT_EQ(entries(*menu), "Rename Visible[ ] AdaptBoundingBox Properties");
     EXPECT_EQ(p.visibility.calls.size(), 1u);
     page.select({0});
     entry(*menu, "Visible")->trigger();
@@ -129,9 +127,8 @@ TEST(TexturedMeshDelegate, MenuHasItsSixEntries)
     EXPECT_EQ(page.delegate->createContextMenu(QPoint(5, 190)), nullptr);
     page.select({0});
     auto menu = page.menuAt(0);
-    EXPECT_EQ(entries(*menu), "Rename Visible[x] MakeCopy Remove");
+    EXPECT_EQ(entries(*menu), "Rename Visible[x] MakeCopy Remove Properties");
     EXPECT_FALSE(entry(*menu, "Export")->isVisible());
-    EXPECT_FALSE(entry(*menu, "Properties")->isVisible());
 }
 
 // Copies are named " Copy", then " Copy 2", " Copy 3" after the source,

@@ -20,6 +20,8 @@
 #include <QListView>
 
 #include "Interface/CentralWidget.h"
+#include "Interface/CameraNavigator.h"
+#include "Interface/CameraNavigatorDock.h"
 #include "Interface/DockWidgetTitleBar.h"
 #include "Interface/HistoryDock.h"
 #include "Interface/PendingActions.h"
@@ -86,7 +88,7 @@ const std::vector<Entry> viewMenu = {
     {"ViewMenu/Fullscreen", "Fullscreen", "", none, false},
     {"-", "", "", none, false},
     {"", "Project", "", none, false},
-    {"", "Camera Navigator", "", none, true},
+    {"", "Camera Navigator", "", none, false},
     {"", "History", "", none, false},
     {"", "Log", "", none, false},
     {"", "Animator", "", none, false},
@@ -355,6 +357,13 @@ TEST_F(MainWindow_, EveryHiddenEntryIsPendingAndEveryPendingRowExists)
         for (QAction* a : menu->actions())
             names << a->objectName();
     }
+    // The camera navigator's menu, likewise.
+    auto* navigator =
+        static_cast<CameraNavigatorDock*>(w.dockWidget(MainWindow::CameraNavigatorDockId))->cameraNavigator();
+    ASSERT_FALSE(navigator->labels().isEmpty());
+    const std::unique_ptr<QMenu> navigatorMenu = navigator->createContextMenu(navigator->labels().first());
+    for (QAction* a : navigatorMenu->actions())
+        names << a->objectName();
     for (const PendingActions::Row& row : PendingActions::table())
         EXPECT_TRUE(names.contains(row.objectName)) << row.objectName;
 
