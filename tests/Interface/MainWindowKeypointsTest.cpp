@@ -664,6 +664,8 @@ TEST_F(View3DKeypoints, AddShowEditAndPlayInTheView)
     ASSERT_NE(dialog, nullptr);
     ASSERT_NE(object->gizmo(), nullptr);
     EXPECT_EQ(object->gizmoIndex(), 1);
+    // The screen grab would show the dialog over the view: put it beside.
+    dialog->move(widget->mapToGlobal(QPoint(widget->width() + 10, 0)));
     keypointsWaitFor(300);
     image = grabView("view3d-keypoints-gizmo");
     const auto gizmoGreen = [](QRgb p) { return qGreen(p) > 150 && qRed(p) < 80 && qBlue(p) < 80; };

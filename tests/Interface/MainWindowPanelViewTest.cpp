@@ -62,6 +62,8 @@ protected:
             GTEST_SKIP() << "The 3-D view needs an X display: run under xvfb-run (the CTest entry labelled gl)";
         settings.setValue("Rendering", "PointCloudPointSize", 6.0);
         settings.setValue("Rendering", "StereoPointCloudPointSize", 6.0);
+        // The axes' triad is red and green too.
+        settings.setValue("Rendering", "ShowRefSystemOverlay", false);
         render = std::make_unique<RenderDocument>(document);
         context.setViewport(render.get());
         ASSERT_TRUE(render->initializeOgre(OgreScene::defaultPluginFolder()));

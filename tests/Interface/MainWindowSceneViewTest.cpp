@@ -111,6 +111,8 @@ protected:
             GTEST_SKIP() << "The 3-D view needs an X display: run under xvfb-run (the CTest entry labelled gl)";
         settings.setValue("Rendering", "PointCloudPointSize", 7.0);
         settings.setValue("Rendering", "StereoPointCloudPointSize", 7.0);
+        // The axes' triad and its letters would count as blobs.
+        settings.setValue("Rendering", "ShowRefSystemOverlay", false);
         render = std::make_unique<RenderDocument>(document);
         context.setViewport(render.get());
         ASSERT_TRUE(render->initializeOgre(OgreScene::defaultPluginFolder()));
