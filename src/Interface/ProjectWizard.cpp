@@ -4,6 +4,7 @@
 
 #include "Interface/MainWindow.h"
 #include "Interface/ProjectWizardCustomSettingsPage.h"
+#include "Interface/ProjectWizardMaskPage.h"
 #include "Interface/ProjectWizardSettingsPage.h"
 #include "Interface/ProjectWizardWelcomePage.h"
 #include "InterfaceSettings/SettingsQt.h"
@@ -23,6 +24,7 @@ ProjectWizard::ProjectWizard(MainWindow* parent, bool knownCameraParameters, con
     // parameters, the phases' settings, run, results and error).
     if (!knownCameraParameters)
         mIds.welcome = addPage(new ProjectWizardWelcomePage(this));
+    mIds.masks = addPage(new ProjectWizardMaskPage(this));
     mIds.orientationSettings = addPage(new ProjectWizardSettingsPage(this));
     mIds.orientationCustomSettings = addPage(new ProjectWizardCustomSettingsPage("Miravel", false, this));
     mIds.denseCustomSettings = addPage(new ProjectWizardCustomSettingsPage("Stereo", false, this));

@@ -227,6 +227,14 @@ def draw(name):
         else:
             rect(img, 14, 13, 27, 19, GREY)
             triangle(img, [(15, 6), (15, 26), (4, 16)], GREY)
+    elif name == "TivoraRefresh":
+        # Two arrows chasing each other round a circle.
+        for i in range(60):
+            a = 2 * math.pi * i / 59
+            if (i % 30) < 24:
+                disc(img, 16 + 10 * math.cos(a), 16 - 10 * math.sin(a), 1.8, GREEN)
+        triangle(img, [(21, 2), (21, 14), (30, 8)], GREEN)
+        triangle(img, [(11, 18), (11, 30), (2, 24)], GREEN)
     else:
         sys.exit("unknown icon " + name)
     return img
@@ -236,7 +244,7 @@ NAMES = ["Open", "Clear", "Import", "TivoraFromCorvane", "Save", "SaveAs", "Quit
          "MeshWizard", "TexturedMeshWizard", "AddPhotosToWS", "Undo", "Redo", "SelectPoints", "SelectPoly",
          "DeleteSelectedPoints", "InverseSelection", "ColorSelection", "SelectByPlane", "SelectByTriangle",
          "LayerCopy", "LayerCut", "Help", "FitInViewGrayscale", "ZoomInGrayscale", "ZoomOutGrayscale", "Locked", "Unlocked",
-         "LeftArrow", "RightArrow"]
+         "LeftArrow", "RightArrow", "TivoraRefresh"]
 
 if __name__ == "__main__":
     out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(
