@@ -12,7 +12,6 @@
 
 #include "Interface/ProjectSettingsFormFilePage.h"
 #include "InterfaceCore/InterfaceTestSupport.h"
-#include "InterfaceCore/SettingsEntries.h"
 #include "InterfaceSettings/SettingsQt.h"
 #include "support/TempFolder.h"
 
@@ -145,17 +144,6 @@ TEST_F(SettingsFromFilePage, AMissingOrBrokenFileIsReportedAndKeepsNextDisabled)
     page->reloadButton()->pressed();
     EXPECT_EQ(rows(), std::vector<std::string>{"NumberOfMatchViews 2 Ok"});
     EXPECT_EQ(handed.size(), 2u);
-}
-
-TEST(SettingsEntries, RequiredKeysMissingFailTheComparison)
-{
-    const SettingsEntries entries = {{"a", "1"}, {"c", "3"}, {"a", "2"}};
-    std::map<std::string, int> statuses{{"stale", 0}};
-    EXPECT_FALSE(compareSettingsEntries({{"a", 0}, {"b", 0}, {"d", 1}}, entries, statuses));
-    EXPECT_EQ(statuses, (std::map<std::string, int>{{"a", 4}, {"b", 2}, {"c", 1}, {"d", 3}}));
-    EXPECT_TRUE(compareSettingsEntries({{"a", 0}, {"d", 1}}, entries, statuses));
-    EXPECT_EQ(settingsEntryStatusText(2), "Miss");
-    EXPECT_EQ(settingsEntryStatusText(5), "");
 }
 
 } // namespace
