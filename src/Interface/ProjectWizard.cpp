@@ -3,6 +3,9 @@
 #include <QFile>
 
 #include "Interface/MainWindow.h"
+#include "Interface/ProjectWizardCustomSettingsPage.h"
+#include "Interface/ProjectWizardMaskPage.h"
+#include "Interface/ProjectWizardSettingsPage.h"
 #include "Interface/ProjectWizardWelcomePage.h"
 #include "InterfaceSettings/SettingsQt.h"
 #include "VeskCore/Logger.h"
@@ -21,6 +24,12 @@ ProjectWizard::ProjectWizard(MainWindow* parent, bool knownCameraParameters, con
     // parameters, the phases' settings, run, results and error).
     if (!knownCameraParameters)
         mIds.welcome = addPage(new ProjectWizardWelcomePage(this));
+    mIds.masks = addPage(new ProjectWizardMaskPage(this));
+    mIds.orientationSettings = addPage(new ProjectWizardSettingsPage(this));
+    mIds.orientationCustomSettings = addPage(new ProjectWizardCustomSettingsPage("Miravel", false, this));
+    mIds.denseCustomSettings = addPage(new ProjectWizardCustomSettingsPage("Stereo", false, this));
+    mIds.meshCustomSettings = addPage(new ProjectWizardCustomSettingsPage("Surface", false, this));
+    mIds.textureCustomSettings = addPage(new ProjectWizardCustomSettingsPage("Texture", true, this));
 
     setWizardStyle(QWizard::ClassicStyle);
     setOption(QWizard::NoBackButtonOnLastPage, true);

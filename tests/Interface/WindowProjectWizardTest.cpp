@@ -42,7 +42,7 @@ TEST_F(ProjectWizardFixture, TheWelcomePageComesFirstUnlessTheParametersAreKnown
     EXPECT_EQ(welcome->styledTitle(), "New Project Wizard");
     EXPECT_EQ(welcome->title(), "<center><font color=#EA9101>New Project Wizard</font></center>");
     EXPECT_EQ(welcome->styledSubTitle(), "Automatic Structure and Motion Extraction");
-    // The pages of later work are not there yet: the welcome page is the last.
+    // The photo list page is not there yet: nothing follows the welcome page.
     EXPECT_EQ(wizard.pageIds().photos, -1);
     wizard.restart();
     EXPECT_EQ(wizard.nextId(), -1);

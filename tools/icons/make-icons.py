@@ -244,6 +244,14 @@ def draw(name):
         line(img, 4, 24, 28, 8, 1.5, GREY)
         for cx, cy in ((8, 21), (22, 12)):
             triangle(img, [(cx - 5, cy - 5), (cx + 5, cy - 5), (cx, cy + 3)], YELLOW)
+    elif name == "TivoraRefresh":
+        # Two arrows chasing each other round a circle.
+        for i in range(60):
+            a = 2 * math.pi * i / 59
+            if (i % 30) < 24:
+                disc(img, 16 + 10 * math.cos(a), 16 - 10 * math.sin(a), 1.8, GREEN)
+        triangle(img, [(21, 2), (21, 14), (30, 8)], GREEN)
+        triangle(img, [(11, 18), (11, 30), (2, 24)], GREEN)
     else:
         sys.exit("unknown icon " + name)
     return img
@@ -253,7 +261,8 @@ NAMES = ["Open", "Clear", "Import", "TivoraFromCorvane", "Save", "SaveAs", "Quit
          "MeshWizard", "TexturedMeshWizard", "AddPhotosToWS", "Undo", "Redo", "SelectPoints", "SelectPoly",
          "DeleteSelectedPoints", "InverseSelection", "ColorSelection", "SelectByPlane", "SelectByTriangle",
          "LayerCopy", "LayerCut", "Help", "FitInViewGrayscale", "ZoomInGrayscale", "ZoomOutGrayscale", "Locked", "Unlocked",
-         "LeftArrow", "RightArrow", "PlayAnimation", "StopAnimation", "RecordAnimation", "LoopAnimation", "ShowKeypoints"]
+         "LeftArrow", "RightArrow", "PlayAnimation", "StopAnimation", "RecordAnimation", "LoopAnimation", "ShowKeypoints",
+         "TivoraRefresh"]
 
 if __name__ == "__main__":
     out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(
