@@ -130,6 +130,8 @@ const std::vector<PendingActions::Row> rows = {
     {"StereoPointCloudListDelegate/Decimate", filterDialogs},
     {"StereoPointCloudListDelegate/Densify", filterDialogs},
     {"StereoPointCloudListDelegate/Properties", propertiesDialogs},
+    // The new-project wizard's photo page: frames from a video
+    {"ProjectWizardAddPhotosPage/ImportPicturesFromVideo", "the video frame grabber"},
     // Docks whose contents come later
     {"CameraNavigatorDock", panels},
     {"Interface/WorkspaceNavigatorDock", panels},

@@ -3,6 +3,9 @@
 #include <QFile>
 
 #include "Interface/MainWindow.h"
+#include "Interface/ProjectWizardAddPhotosPage.h"
+#include "Interface/ProjectWizardCalibrationPageLite.h"
+#include "Interface/ProjectWizardPresetsPage.h"
 #include "Interface/ProjectWizardWelcomePage.h"
 #include "InterfaceSettings/SettingsQt.h"
 #include "VeskCore/Logger.h"
@@ -21,6 +24,11 @@ ProjectWizard::ProjectWizard(MainWindow* parent, bool knownCameraParameters, con
     // parameters, the phases' settings, run, results and error).
     if (!knownCameraParameters)
         mIds.welcome = addPage(new ProjectWizardWelcomePage(this));
+    mIds.photos = addPage(new ProjectWizardAddPhotosPage(photos, this));
+    mIds.calibration = addPage(new ProjectWizardCalibrationPageLite(this));
+    mIds.orientationPresets = addPage(new ProjectWizardPresetsPage(tr("Camera orientation"), "Miravel", this, *parent));
+    mIds.densePresets = addPage(new ProjectWizardPresetsPage(tr("Dense Point Cloud creation"), "Stereo", this, *parent));
+    mIds.meshPresets = addPage(new ProjectWizardPresetsPage(tr("Surface reconstruction"), "Surface", this, *parent));
 
     setWizardStyle(QWizard::ClassicStyle);
     setOption(QWizard::NoBackButtonOnLastPage, true);

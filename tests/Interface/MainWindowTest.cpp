@@ -25,6 +25,7 @@
 #include "Interface/PendingActions.h"
 #include "Interface/ElementListDelegate.h"
 #include "Interface/ProjectDock.h"
+#include "Interface/ProjectWizard.h"
 #include "Interface/ProjectTabWidget.h"
 #include "VeskBramor/StereoMesh.h"
 #include "VeskBramor/StereoTexturedMesh.h"
@@ -354,6 +355,15 @@ TEST_F(MainWindow_, EveryHiddenEntryIsPendingAndEveryPendingRowExists)
         ASSERT_TRUE(menu) << page;
         for (QAction* a : menu->actions())
             names << a->objectName();
+    }
+    // The new-project wizard's pages.
+    {
+        ProjectWizard wizard(&w, false);
+        for (QWidget* o : wizard.findChildren<QWidget*>())
+            if (PendingActions::isPending(o->objectName())) {
+                names << o->objectName();
+                EXPECT_TRUE(o->isHidden() && !o->isEnabled()) << o->objectName().toStdString();
+            }
     }
     for (const PendingActions::Row& row : PendingActions::table())
         EXPECT_TRUE(names.contains(row.objectName)) << row.objectName;
