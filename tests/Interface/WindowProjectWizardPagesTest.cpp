@@ -698,6 +698,37 @@ TEST_F(PresetsPage_, AnotherModeIsWrittenAndTheWizardShowsItsPage)
     EXPECT_TRUE(hasOrangeTitle(InterfaceTest::screenshot(wizard, "project-wizard-presets")));
 }
 
+TEST_F(PresetsPage_, ThePhasesPresetsPagesFollowOneAnotherAsTheOptionsSay)
+{
+    ProjectWizard wizard(window.get(), false, scenePhotos(3));
+    wizard.setCheckOnlineCalibration(false);
+    const ProjectWizardPageIds& ids = wizard.pageIds();
+    for (int id : {ids.orientationPresets, ids.densePresets, ids.meshPresets})
+        presetsPage(wizard, id);
+    toPhotos(wizard);
+    // Masks and constraints off: the calibration page comes next.
+    EXPECT_EQ(wizard.nextId(), ids.calibration);
+    loadPhotos(wizard);
+    EXPECT_EQ(wizard.nextId(), ids.orientationPresets);
+    wizard.next();
+    // Orientation only: the run is next (not built yet).
+    EXPECT_EQ(wizard.nextId(), ids.run);
+    wizard.setComputeDense(true);
+    wizard.setComputeMesh(true);
+    wizard.next();
+    EXPECT_EQ(wizard.currentId(), ids.densePresets);
+    wizard.next();
+    EXPECT_EQ(wizard.currentId(), ids.meshPresets);
+    EXPECT_EQ(settings.getString("Surface", "Preset"), "Default");
+    // The texture phase has no presets page: its settings page, not built.
+    wizard.setComputeTexture(true);
+    EXPECT_EQ(wizard.nextId(), ids.textureSettings);
+    // Another mode: the settings pages of the phases.
+    settings.setValue("Presets", "SettingsMode", 1);
+    wizard.back();
+    EXPECT_EQ(wizard.nextId(), ids.meshSettings);
+}
+
 TEST_F(PresetsPage_, NoPresetsFoundIsAnErrorAndKeepsThePage)
 {
     ProjectWizard wizard(window.get(), false);
