@@ -25,7 +25,11 @@ ProjectWizardCalibrationPageLite::ProjectWizardCalibrationPageLite(ProjectWizard
         tr("Internal camera parameters will be automatically extracted (or downloaded if told to do so)."));
 }
 
-ProjectWizardCalibrationPageLite::~ProjectWizardCalibrationPageLite() = default;
+ProjectWizardCalibrationPageLite::~ProjectWizardCalibrationPageLite()
+{
+    if (mLookupPending)
+        mainWindow().context().progress().finish();
+}
 
 void ProjectWizardCalibrationPageLite::setInstallRegistry(std::unique_ptr<InstallRegistry> registry)
 {
@@ -99,7 +103,10 @@ void ProjectWizardCalibrationPageLite::lookupOnline()
         calibrationsManager().setExchange(CalibrationsManager::Exchange::fromSettings(*settings));
     else
         calibrationsManager().setExchange(CalibrationsManager::Exchange());
-    calibrationsManager().lookupOnlineAsync([&context](CalibrationsManager::LookupResult result) {
+    // A new lookup drops the one still waiting; the display stays open for
+    // the new one.
+    mLookupPending = calibrationsManager().lookupOnlineAsync([this, &context](CalibrationsManager::LookupResult result) {
+        mLookupPending = false;
         context.progress().finish();
         if (result == CalibrationsManager::LookupResult::Error)
             context.prompts().showBox(UserPrompts::Box::Error, CalibrationsManager::lookupErrorMessage(), nullptr);

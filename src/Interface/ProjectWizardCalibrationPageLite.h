@@ -17,6 +17,7 @@ class ProjectWizardCalibrationPageLite : public CalibrationPage {
     Q_OBJECT
 public:
     explicit ProjectWizardCalibrationPageLite(ProjectWizard* wizard);
+    // A lookup still waiting is dropped and its progress display closed.
     ~ProjectWizardCalibrationPageLite() override;
 
     // Rebuilds the table from the wizard's photos; starts the lookup when
@@ -40,4 +41,6 @@ private:
     ProjectWizard* projectWizard() const;
 
     std::unique_ptr<InstallRegistry> mRegistry;
+    // A lookup is waiting for its reply (the progress display is open).
+    bool mLookupPending = false;
 };
