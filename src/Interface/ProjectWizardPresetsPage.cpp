@@ -50,7 +50,7 @@ struct PresetPageText {
     const char* text;
 };
 
-const PresetPageText categoryTexts[] = {
+const PresetPageText presetPageCategoryTexts[] = {
     {"Aerial", QT_TRANSLATE_NOOP("ProjectWizardPresetsPage",
                                  "Use this preset category when you are reconstructing a top-down view scenario, "
                                  "typically a UAV/drone acquired dataset.")},
@@ -72,7 +72,7 @@ const PresetPageText categoryTexts[] = {
                                  "Use this preset category when using a havrex dataset.")},
 };
 
-const PresetPageText orientationTexts[] = {
+const PresetPageText presetPageOrientationTexts[] = {
     {"Fast", QT_TRANSLATE_NOOP("ProjectWizardPresetsPage",
                                "Reduced resolution, bundle adjustment iterations and keypoints: slightly faster than "
                                "default. Using this preset will skip the internal parameters adjustment on the final "
@@ -88,7 +88,7 @@ const PresetPageText orientationTexts[] = {
                                      "mode.")},
 };
 
-const PresetPageText denseTexts[] = {
+const PresetPageText presetPageDenseTexts[] = {
     {"Fast", QT_TRANSLATE_NOOP("ProjectWizardPresetsPage",
                                "Low resolution and discretization level. Slightly faster than default.")},
     {"Default", QT_TRANSLATE_NOOP("ProjectWizardPresetsPage", "Default settings suitable for most use cases.")},
@@ -113,7 +113,7 @@ const PresetPageText denseTexts[] = {
                                              "\nBetter preserves sharp edges.")},
 };
 
-const PresetPageText surfaceTexts[] = {
+const PresetPageText presetPageSurfaceTexts[] = {
     {"Fast", QT_TRANSLATE_NOOP("ProjectWizardPresetsPage",
                                "Lowered discretization level and decreased minimum number of vertices.")},
     {"Default", QT_TRANSLATE_NOOP("ProjectWizardPresetsPage", "Default settings suitable for most use cases.")},
@@ -328,7 +328,7 @@ void ProjectWizardPresetsPage::onCategoryIndexChanged(int index)
     onPresetsIndexChanged(mPresets->currentIndex());
 
     mCategoryDescription->clear();
-    mCategoryDescription->setText(presetPageTextFor(categoryTexts, mCategories->currentText()));
+    mCategoryDescription->setText(presetPageTextFor(presetPageCategoryTexts, mCategories->currentText()));
 }
 
 void ProjectWizardPresetsPage::onPresetsIndexChanged(int)
@@ -336,11 +336,11 @@ void ProjectWizardPresetsPage::onPresetsIndexChanged(int)
     mPresetDescription->clear();
     const QString shown = mPresets->currentText();
     if (mTitle == tr("Camera orientation"))
-        mPresetDescription->setText(presetPageTextFor(orientationTexts, shown));
+        mPresetDescription->setText(presetPageTextFor(presetPageOrientationTexts, shown));
     else if (mTitle == tr("Dense Point Cloud creation"))
-        mPresetDescription->setText(presetPageTextFor(denseTexts, shown));
+        mPresetDescription->setText(presetPageTextFor(presetPageDenseTexts, shown));
     else if (mTitle == tr("Surface reconstruction"))
-        mPresetDescription->setText(presetPageTextFor(surfaceTexts, shown));
+        mPresetDescription->setText(presetPageTextFor(presetPageSurfaceTexts, shown));
     emit completeChanged();
 }
 
