@@ -124,6 +124,8 @@ const std::vector<PendingActions::Row> rows = {
     // The camera navigator's menu
     {"CameraNavigator/PickControlPoint", controlPoints},
     {"CameraNavigator/ExportCamerasAndPoints", importExport},
+    // The new-project wizard's photo page: frames from a video
+    {"ProjectWizardAddPhotosPage/ImportPicturesFromVideo", "the video frame grabber"},
     // Docks whose contents come later
     {"Interface/WorkspaceNavigatorDock", panels},
     {"ControlPointsDock", controlPoints},

@@ -3,8 +3,11 @@
 #include <QFile>
 
 #include "Interface/MainWindow.h"
+#include "Interface/ProjectWizardAddPhotosPage.h"
+#include "Interface/ProjectWizardCalibrationPageLite.h"
 #include "Interface/ProjectWizardCustomSettingsPage.h"
 #include "Interface/ProjectWizardMaskPage.h"
+#include "Interface/ProjectWizardPresetsPage.h"
 #include "Interface/ProjectWizardSettingsPage.h"
 #include "Interface/ProjectWizardWelcomePage.h"
 #include "InterfaceSettings/SettingsQt.h"
@@ -24,10 +27,15 @@ ProjectWizard::ProjectWizard(MainWindow* parent, bool knownCameraParameters, con
     // parameters, the phases' settings, run, results and error).
     if (!knownCameraParameters)
         mIds.welcome = addPage(new ProjectWizardWelcomePage(this));
+    mIds.photos = addPage(new ProjectWizardAddPhotosPage(photos, this));
+    mIds.calibration = addPage(new ProjectWizardCalibrationPageLite(this));
     mIds.masks = addPage(new ProjectWizardMaskPage(this));
+    mIds.orientationPresets = addPage(new ProjectWizardPresetsPage(tr("Camera orientation"), "Miravel", this, *parent));
     mIds.orientationSettings = addPage(new ProjectWizardSettingsPage(this));
     mIds.orientationCustomSettings = addPage(new ProjectWizardCustomSettingsPage("Miravel", false, this));
+    mIds.densePresets = addPage(new ProjectWizardPresetsPage(tr("Dense Point Cloud creation"), "Stereo", this, *parent));
     mIds.denseCustomSettings = addPage(new ProjectWizardCustomSettingsPage("Stereo", false, this));
+    mIds.meshPresets = addPage(new ProjectWizardPresetsPage(tr("Surface reconstruction"), "Surface", this, *parent));
     mIds.meshCustomSettings = addPage(new ProjectWizardCustomSettingsPage("Surface", false, this));
     mIds.textureCustomSettings = addPage(new ProjectWizardCustomSettingsPage("Texture", true, this));
 

@@ -77,6 +77,10 @@ public:
     void copyValuesFrom(const SettingsQt& source, const QString& category) { restoreCategory(source, category); }
     // Writes every value to the ini files when persistent.
     void save();
+    // Reads the values of the known keys persisted in the ini files, as a
+    // persistent store starts; the store itself stays as it is (a store
+    // that is not persistent never writes them back).
+    void readPersistedValues() { loadFromSystem(); }
     const QString& fileName() const { return mFileName; }
     bool isPersistent() const { return mPersistent; }
 

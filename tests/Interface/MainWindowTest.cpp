@@ -27,6 +27,7 @@
 #include "Interface/PendingActions.h"
 #include "Interface/ElementListDelegate.h"
 #include "Interface/ProjectDock.h"
+#include "Interface/ProjectWizard.h"
 #include "Interface/ProjectTabWidget.h"
 #include "VeskBramor/StereoMesh.h"
 #include "VeskBramor/StereoTexturedMesh.h"
@@ -364,6 +365,15 @@ TEST_F(MainWindow_, EveryHiddenEntryIsPendingAndEveryPendingRowExists)
     const std::unique_ptr<QMenu> navigatorMenu = navigator->createContextMenu(navigator->labels().first());
     for (QAction* a : navigatorMenu->actions())
         names << a->objectName();
+    // The new-project wizard's pages.
+    {
+        ProjectWizard wizard(&w, false);
+        for (QWidget* o : wizard.findChildren<QWidget*>())
+            if (PendingActions::isPending(o->objectName())) {
+                names << o->objectName();
+                EXPECT_TRUE(o->isHidden() && !o->isEnabled()) << o->objectName().toStdString();
+            }
+    }
     for (const PendingActions::Row& row : PendingActions::table())
         EXPECT_TRUE(names.contains(row.objectName)) << row.objectName;
 

@@ -42,14 +42,14 @@ TEST_F(ProjectWizardFixture, TheWelcomePageComesFirstUnlessTheParametersAreKnown
     EXPECT_EQ(welcome->styledTitle(), "New Project Wizard");
     EXPECT_EQ(welcome->title(), "<center><font color=#EA9101>New Project Wizard</font></center>");
     EXPECT_EQ(welcome->styledSubTitle(), "Automatic Structure and Motion Extraction");
-    // The photo list page is not there yet: nothing follows the welcome page.
-    EXPECT_EQ(wizard.pageIds().photos, -1);
+    // The photos follow; pages of later work are not there yet (-1).
+    EXPECT_EQ(wizard.pageIds().photos, 1);
     wizard.restart();
-    EXPECT_EQ(wizard.nextId(), -1);
+    EXPECT_EQ(wizard.nextId(), wizard.pageIds().photos);
 
     ProjectWizard known(window.get(), true);
     EXPECT_EQ(known.pageIds().welcome, -1);
-    EXPECT_TRUE(known.pageIds().photos == -1 && known.knownCameraParameters());
+    EXPECT_TRUE(known.pageIds().photos == 0 && known.knownCameraParameters());
 
     // The defaults the pages start from.
     EXPECT_TRUE(wizard.checkOnlineCalibration());

@@ -56,11 +56,13 @@ target_compile_definitions(test_Interface PRIVATE VESK_PROGRAM="$<TARGET_FILE:ve
 if(VESK_XVFB_RUN)
   add_test(NAME Interface.DialogsUnderXvfb
     COMMAND ${VESK_XVFB_RUN} $<TARGET_FILE:test_Interface>
-            "--gtest_filter=ProjectWizardFixture*:ProjectWizardSettingsPages*:ProjectWizardMaskPage*:CameraProperties*:ImageView*:PropertiesDialogs*:ListScale*:ValueEditors*")
+            "--gtest_filter=ProjectWizardFixture*:ProjectWizardSettingsPages*:ProjectWizardMaskPage*:PhotoListPage_*:CalibrationPage_*:PresetsPage_*:CameraProperties*:ImageView*:PropertiesDialogs*:ListScale*:ValueEditors*")
   set_tests_properties(Interface.DialogsUnderXvfb PROPERTIES
-    ENVIRONMENT "QT_QPA_PLATFORM=xcb" LABELS "Interface;gui" TIMEOUT 600)
+    ENVIRONMENT "QT_QPA_PLATFORM=xcb" LABELS "Interface;gui" TIMEOUT 600 FIXTURES_REQUIRED scene_object_ring)
 endif()
 
 # The photo views' tests read the photos of the rendered scenes.
 vesk_suite_uses_scenes(Interface FIXTURES scene_object_ring scene_markers scene_markers_distorted
                        MATCHING "Photo|CamerasPointScene")
+# The new-project wizard's input pages read the object ring's photos.
+vesk_suite_uses_scenes(Interface FIXTURES scene_object_ring MATCHING "PhotoListPage_|CalibrationPage_|PresetsPage_")

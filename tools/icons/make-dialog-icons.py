@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Draws the icons of the image view and the list scale buttons (RGBA PNG)
+"""Draws the icons of the image view, the list scale buttons and the photo
+list's add and remove buttons (RGBA PNG)
 into src/Interface/resources/Icons, with the drawing helpers of
 make-icons.py. The rotation buttons show 64 x 64 icons: those are drawn at
 32 and doubled."""
@@ -12,7 +13,7 @@ import zlib
 
 icons = runpy.run_path(os.path.join(os.path.dirname(__file__), "make-icons.py"))
 canvas, rect, disc, line, triangle, png = (icons[n] for n in ("canvas", "rect", "disc", "line", "triangle", "png"))
-BLUE, GREY, ORANGE = (icons[n] for n in ("BLUE", "GREY", "ORANGE"))
+BLUE, GREY, ORANGE, GREEN, RED, WHITE = (icons[n] for n in ("BLUE", "GREY", "ORANGE", "GREEN", "RED", "WHITE"))
 
 
 def png_doubled(path, pixels):
@@ -66,6 +67,20 @@ def list_icon(kind):
     return img
 
 
+def photo_icon(add):
+    img = canvas()
+    # A photo (sky, hill and sun) with a plus or a minus badge.
+    rect(img, 2, 5, 24, 23, GREY)
+    rect(img, 4, 7, 22, 21, BLUE)
+    triangle(img, [(4, 21), (12, 12), (20, 21)], GREEN)
+    disc(img, 18, 11, 2.5, ORANGE)
+    disc(img, 23, 23, 8, GREEN if add else RED)
+    rect(img, 18, 22, 29, 25, WHITE)
+    if add:
+        rect(img, 22, 18, 25, 29, WHITE)
+    return img
+
+
 if __name__ == "__main__":
     out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(
         os.path.dirname(__file__), "..", "..", "src", "Interface", "resources", "Icons")
@@ -73,3 +88,5 @@ if __name__ == "__main__":
     png_doubled(os.path.join(out, "RotateImageCCW.png"), rotation(False))
     for kind in ("Small", "Medium", "Large"):
         png(os.path.join(out, "List" + kind + ".png"), list_icon(kind))
+    png(os.path.join(out, "AddImage.png"), photo_icon(True))
+    png(os.path.join(out, "RemoveImage.png"), photo_icon(False))

@@ -12,3 +12,9 @@ class CameraCalibration;
 
 using CalibrationFileReader =
     std::function<bool(const QString& path, DozuViD::CameraCalibration& calibration, QString& error)>;
+
+// The program's reader: an ".xml" file as XML internals
+// (readCalibrationInternalsXml), any other as a calibration report
+// (readCalibrationReport); the focal lengths, principal point, distortion
+// and skew they give replace the calibration's.
+CalibrationFileReader calibrationFileReader();

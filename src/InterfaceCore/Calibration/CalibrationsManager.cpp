@@ -340,6 +340,8 @@ bool CalibrationsManager::apply(const QString& xml, const std::map<QString, Snap
 {
     QXmlStreamReader reader(xml);
     std::set<QString> skipped;
+    // Calibrations this reply has set: a later element of it still applies.
+    std::set<QString> applied;
     if (reader.readNextStartElement() && reader.name() == QLatin1String("calibrations")) {
         while (reader.readNextStartElement()) {
             if (reader.name() != QLatin1String("camera")) {
@@ -357,7 +359,7 @@ bool CalibrationsManager::apply(const QString& xml, const std::map<QString, Snap
                 DozuViD::CameraCalibration& c = *entry.second;
                 if (!OnlineCalibrationXml::matches(camera, c))
                     continue;
-                if (unchangedSince) {
+                if (unchangedSince && !applied.count(entry.first)) {
                     const auto was = unchangedSince->find(entry.first);
                     if (was == unchangedSince->end() || !(was->second == Snapshot::of(entry.second))) {
                         if (skipped.insert(entry.first).second)
@@ -370,6 +372,7 @@ bool CalibrationsManager::apply(const QString& xml, const std::map<QString, Snap
                                    " " + QString::fromStdString(c.getLens()) + " (" + QString::number(c.getWidth()) +
                                    "x" + QString::number(c.getHeight()) + ")");
                 OnlineCalibrationXml::apply(camera, c);
+                applied.insert(entry.first);
             }
         }
     }

@@ -343,8 +343,10 @@ TEST_F(CalibrationsManagerTest, ALateReplyLeavesCalibrationsEditedSinceTheReques
     manager.addCalibration("a", edited);
     manager.addCalibration("b", kept);
     manager.addCalibration("c", replaced);
+    // B twice: the later element wins here too.
     const QString xml = calibrationsXml({cameraElement("A", "", 10, 10, 11), cameraElement("B", "", 10, 10, 12),
-                                         cameraElement("C", "", 10, 10, 13), cameraElement("D", "", 10, 10, 14)});
+                                         cameraElement("C", "", 10, 10, 13), cameraElement("D", "", 10, 10, 14),
+                                         cameraElement("B", "", 10, 10, 15)});
     HttpStub stub(keyedReply("OK@x@" + sha1(xml) + "@" + xml));
     manager.setExchange(exchangeAt(stub));
     std::vector<Result> results;
@@ -361,7 +363,7 @@ TEST_F(CalibrationsManagerTest, ALateReplyLeavesCalibrationsEditedSinceTheReques
     }, std::chrono::seconds(20)));
     EXPECT_EQ(results, std::vector<Result>{Result::Applied});
     EXPECT_DOUBLE_EQ(edited->getFocals()(0), 2000);
-    EXPECT_DOUBLE_EQ(kept->getFocals()(0), 12);
+    EXPECT_DOUBLE_EQ(kept->getFocals()(0), 15);
     EXPECT_DOUBLE_EQ(replacement->getFocals()(0), 1000);
     EXPECT_DOUBLE_EQ(added->getFocals()(0), 1000);
 }
