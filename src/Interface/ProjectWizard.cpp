@@ -3,6 +3,9 @@
 #include <QFile>
 
 #include "Interface/MainWindow.h"
+#include "Interface/ProjectWizardErrorPage.h"
+#include "Interface/ProjectWizardResultsPage.h"
+#include "Interface/ProjectWizardRunPage.h"
 #include "Interface/ProjectWizardWelcomePage.h"
 #include "InterfaceSettings/SettingsQt.h"
 #include "VeskCore/Logger.h"
@@ -18,9 +21,14 @@ ProjectWizard::ProjectWizard(MainWindow* parent, bool knownCameraParameters, con
 
     // The pages in their order; the ones of later work join here as they
     // are built (photos, constraints, masks, calibration, camera
-    // parameters, the phases' settings, run, results and error).
+    // parameters, the phases' settings).
     if (!knownCameraParameters)
         mIds.welcome = addPage(new ProjectWizardWelcomePage(this));
+
+    // The run and its two ends.
+    mIds.run = addPage(new ProjectWizardRunPage(this));
+    mIds.results = addPage(new ProjectWizardResultsPage(this));
+    mIds.error = addPage(new ProjectWizardErrorPage(this));
 
     setWizardStyle(QWizard::ClassicStyle);
     setOption(QWizard::NoBackButtonOnLastPage, true);
