@@ -17,6 +17,7 @@ ProjectWizard::ProjectWizard(MainWindow* parent, bool knownCameraParameters, con
       mStereoSettings(std::make_unique<SettingsQt>(false, false)),
       mMeshSettings(std::make_unique<SettingsQt>(false, false)), mKnownCameraParameters(knownCameraParameters)
 {
+    setObjectName("ProjectWizard");
     setWindowTitle(tr("Project Wizard"));
 
     // The pages in their order; the ones of later work join here as they

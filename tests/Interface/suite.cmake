@@ -64,3 +64,15 @@ endif()
 # The photo views' tests read the photos of the rendered scenes.
 vesk_suite_uses_scenes(Interface FIXTURES scene_object_ring scene_markers scene_markers_distorted
                        MATCHING "Photo|CamerasPointScene")
+
+# The new-project wizard's run with the real drivers on the rendered object
+# ring (listed in LongTests.cmake).
+vesk_suite_uses_scenes(Interface FIXTURES scene_object_ring MATCHING "OnTheObjectRing")
+set(hook "${CMAKE_CURRENT_BINARY_DIR}/test_Interface_ring_run.cmake")
+file(WRITE "${hook}"
+  "foreach(t IN LISTS test_Interface_TESTS)\n"
+  "  if(t MATCHES [==[^WizardRunOnTheObjectRing\\.]==])\n"
+  "    set_tests_properties(\"\${t}\" PROPERTIES TIMEOUT 3000)\n"
+  "  endif()\n"
+  "endforeach()\n")
+set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${hook}")
