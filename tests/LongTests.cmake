@@ -10,7 +10,7 @@ set(_vesk_long_tests
   RenderedStereoDepthMaps.ObjectRingFromItsPhotographs 727
   tools.BatchRunsTheSampleScene 485
   BatchRunnerOnTheObjectRing.AFailingFileStopsAloneAndEveryGoodPhaseIsSaved 288
-  WizardRunOnTheObjectRing.EveryPhaseAddsItsElementAndTheResultsPageTellsWhat 300
+  WizardRunOnTheObjectRing.EveryPhaseAddsItsElementAndTheResultsPageTellsWhat 345
   RenderedMiravel.SelfCalibratesTheAerialGrid 259
   RenderedClusterMerger.AddsFourPhotosToAnOrientedHalfRing 189
   tools.OrientsTheSampleScene 167

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 
 #include <QCoreApplication>
 #include <QDir>
@@ -24,6 +25,7 @@
 #include "InterfaceCore/BramorDriverQt.h"
 #include "InterfaceCore/InterfaceTestSupport.h"
 #include "InterfaceCore/PresetStore.h"
+#include "InterfaceCore/ProgressBarQt.h"
 #include "MainWindowFixture.h"
 #include "VeskCore/Threads/Threads.h"
 #include "Workspace/UndoCommand.h"
@@ -85,53 +87,72 @@ struct WizardRunOnTheObjectRing : ::testing::Test, InterfaceTest::WindowFixture 
         settings.setQString(phase, "Preset", PresetStore::pagePresetName(QFileInfo(path).fileName()));
     }
 
+    // The shipped "Default" presets of the three phases, with the dense
+    // phase made quick: the depth maps match each view with one neighbour
+    // along whole-pixel steps, in a volume of 256 bins a side (the wizard
+    // is under test here, the dense cloud's quality is the stereo tests'
+    // and the sample job's).
+    void chooseSettings()
+    {
+        for (const char* phase : {"Miravel", "Stereo", "Surface"})
+            choosePreset(phase, "Default");
+        settings.setValue("Presets", "SettingsMode", 0);
+        settings.setValue("Stereo", "NumberOfNearestCameras", 1);
+        settings.setValue("Stereo", "EpipolarLineStep", 1.0);
+        settings.setValue("Stereo", "NumberOfBins", 256);
+        settings.setValue("Application", "SendCalibrationData", false);
+    }
+    // The ring's photographs as the calibration page leaves them.
+    static BatchPhotoImport::CameraList ringCameras(const SettingsQt& settings)
+    {
+        const QString photos = QString::fromStdString(VeskTest::sceneFolder("object_ring")) + "/images";
+        BatchPhotoImport import;
+        return import.import(photos, settings);
+    }
+    // The wizard on its run page with every phase chosen.
+    void openOnRunPage(ProjectWizard& wizard, const BatchPhotoImport::CameraList& cameras)
+    {
+        for (const auto& camera : cameras)
+            wizard.cameras().push_back(camera);
+        wizard.setComputeDense(true);
+        wizard.setComputeMesh(true);
+        wizard.setComputeTexture(true);
+        wizard.setStartId(wizard.pageIds().run);
+        wizard.restart();
+        wizard.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&wizard));
+    }
+    static bool waitForTheChain(ProjectWizardRunPage& page)
+    {
+        return VeskTest::waitUntil(
+            [&] {
+                QCoreApplication::processEvents();
+                return !page.isRunning();
+            },
+            std::chrono::minutes(40));
+    }
+
     RingViewport ringView;
     InterfaceTest::ProgressRecorder progress;
 };
 
 TEST_F(WizardRunOnTheObjectRing, EveryPhaseAddsItsElementAndTheResultsPageTellsWhat)
 {
-    for (const char* phase : {"Miravel", "Stereo", "Surface"})
-        choosePreset(phase, "Default");
+    chooseSettings();
     ASSERT_FALSE(HasFatalFailure());
-    settings.setValue("Presets", "SettingsMode", 0);
-    // The depth maps match each view with one neighbour along whole-pixel
-    // steps, in a volume of 256 bins a side: the wizard is under test here,
-    // the dense cloud's quality is the stereo tests' and the sample job's.
-    settings.setValue("Stereo", "NumberOfNearestCameras", 1);
-    settings.setValue("Stereo", "EpipolarLineStep", 1.0);
-    settings.setValue("Stereo", "NumberOfBins", 256);
-    settings.setValue("Application", "SendCalibrationData", false);
-
-    const QString photos = QString::fromStdString(VeskTest::sceneFolder("object_ring")) + "/images";
-    BatchPhotoImport import;
-    const BatchPhotoImport::CameraList cameras = import.import(photos, settings);
+    const BatchPhotoImport::CameraList cameras = ringCameras(settings);
     ASSERT_EQ(cameras.size(), 24u);
-
     ProjectWizard wizard(window.get(), false);
-    for (const auto& camera : cameras)
-        wizard.cameras().push_back(camera);
-    wizard.setComputeDense(true);
-    wizard.setComputeMesh(true);
-    wizard.setComputeTexture(true);
-    wizard.setStartId(wizard.pageIds().run);
-    wizard.restart();
+    openOnRunPage(wizard, cameras);
     auto& page = *qobject_cast<ProjectWizardRunPage*>(wizard.currentPage());
     std::vector<bool> saves;
     page.setAutosave([&](bool separate) { saves.push_back(separate); });
-    wizard.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&wizard));
     const QString summary = page.summaryView()->toPlainText();
     EXPECT_TRUE(summary.contains("\tNumber of cameras: 24\n\tPreset type: Close Range\n\tPreset name: Default\n"));
     EXPECT_TRUE(summary.contains("Textured Mesh Generation\n\n"));
 
     QTest::mouseClick(page.runButton(), Qt::LeftButton);
-    ASSERT_TRUE(VeskTest::waitUntil(
-        [&] {
-            QCoreApplication::processEvents();
-            return !page.isRunning();
-        },
-        std::chrono::minutes(40)));
+    ASSERT_TRUE(waitForTheChain(page));
 
     // Every phase succeeded, each result is the project's, and the wizard
     // is on its results page.
@@ -210,6 +231,78 @@ TEST_F(WizardRunOnTheObjectRing, EveryPhaseAddsItsElementAndTheResultsPageTellsW
         yes += table->item(row, 1)->text() == "YES" ? 1 : 0;
     EXPECT_EQ(yes, static_cast<int>(oriented));
     InterfaceTest::screenshot(wizard, "project-wizard-ring-results");
+}
+
+// The progress display of the run as the progress dialog is: a press of its
+// Abort button at the dense engine's first step.
+class AbortAtTheDenseCloud : public InterfaceTest::ProgressRecorder {
+public:
+    explicit AbortAtTheDenseCloud(ProgressBarQt& dialog) : mDialog(dialog) {}
+    void start(const char* title, bool global, bool buttons) override
+    {
+        ProgressRecorder::start(title, global, buttons);
+        mInDense = std::string(title) == "Multi-View Stereo";
+    }
+    void update(const char*) override { pressOnce(); }
+    void updateGlobal(const char*) override { pressOnce(); }
+
+private:
+    void pressOnce()
+    {
+        // From the driver's thread, as the dialog's own signals reach the
+        // driver: queued.
+        if (mInDense && !mPressed.exchange(true))
+            mDialog.pressAbort();
+    }
+    ProgressBarQt& mDialog;
+    std::atomic<bool> mInDense{false};
+    std::atomic<bool> mPressed{false};
+};
+
+TEST_F(WizardRunOnTheObjectRing, AnAbortedDenseCloudEndsTheChainOnTheResultsPage)
+{
+    chooseSettings();
+    ASSERT_FALSE(HasFatalFailure());
+    // Eight neighbouring views orient quickly.
+    BatchPhotoImport::CameraList cameras = ringCameras(settings);
+    ASSERT_EQ(cameras.size(), 24u);
+    cameras.resize(8);
+    ProgressBarQt dialog;
+    AbortAtTheDenseCloud display(dialog);
+    dialog.setDisplay(&display);
+    context.setProgress(&dialog);
+    ProjectWizard wizard(window.get(), false);
+    openOnRunPage(wizard, cameras);
+    auto& page = *qobject_cast<ProjectWizardRunPage*>(wizard.currentPage());
+    std::vector<bool> saves;
+    page.setAutosave([&](bool separate) { saves.push_back(separate); });
+
+    InterfaceTest::LogRecorder log;
+    QTest::mouseClick(page.runButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitForTheChain(page));
+    context.setProgress(nullptr);
+    EXPECT_TRUE(log.contains("Ovt Dorneth aborted!"));
+
+    // The orientation's result stays and the wizard reports it; the mesh
+    // and the texture never started; saved once, after the orientation.
+    ASSERT_TRUE(wizard.orientationSucceeded());
+    EXPECT_FALSE(wizard.denseSucceeded() || wizard.meshSucceeded() || wizard.texturingSucceeded());
+    EXPECT_EQ(wizard.currentId(), wizard.pageIds().results);
+    const auto calls = display.calls();
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "start:Multi-View Stereo"), 1);
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "start:Computing Mesh"), 0);
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "start:Calculating Stereo Textured Mesh"), 0);
+    EXPECT_EQ(saves, std::vector<bool>{false});
+    EXPECT_EQ(document.getNumberOfPointClouds(), 1);
+    EXPECT_EQ(document.getNumberOfStereoPointClouds(true), 0);
+    EXPECT_EQ(document.undoStack()->count(), 1);
+    EXPECT_EQ(ringView.stops, 2);
+    EXPECT_EQ(ringView.starts, 2);
+    auto& results = *qobject_cast<ProjectWizardResultsPage*>(wizard.currentPage());
+    EXPECT_EQ(results.outcomeLabel()->text(),
+              QString("%1 photos out of 8 have been oriented.\nYou can now review the obtained results and start "
+                      "the stereo processing to obtain a dense reconstruction.")
+                  .arg(wizard.orientedCameras().size()));
 }
 
 } // namespace
