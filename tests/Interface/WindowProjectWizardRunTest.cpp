@@ -305,6 +305,22 @@ TEST_F(ProjectWizardFailingRun, RunStaysOffUntilTheChainEndsAndAFailedOrientatio
     InterfaceTest::screenshot(*wizard, "project-wizard-error");
 }
 
+TEST_F(ProjectWizardFailingRun, ClosingTheWizardDuringARunStopsItAndTheViewDrawsAgain)
+{
+    std::vector<bool> saves;
+    auto wizard = wizardOnRunPage(cameras);
+    runPage(*wizard).setAutosave([&](bool separate) { saves.push_back(separate); });
+    runPage(*wizard).runButton()->click();
+    ASSERT_TRUE(runPage(*wizard).isRunning());
+    EXPECT_TRUE(viewport.stopped);
+    wizard.reset();
+    // The run's end, still queued, reaches nobody.
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(viewport.stopped);
+    EXPECT_EQ(document.getNumberOfCameras(true), 0);
+    EXPECT_TRUE(saves.empty());
+}
+
 TEST_F(ProjectWizardFailingRun, ThreeControlPointsWithTheAdjustmentPanelWriteTheConstrainedKeys)
 {
     BAParametersWidget adjustment(true, true, false);
