@@ -10,6 +10,7 @@ set(_vesk_long_tests
   RenderedStereoDepthMaps.ObjectRingFromItsPhotographs 727
   tools.BatchRunsTheSampleScene 485
   BatchRunnerOnTheObjectRing.AFailingFileStopsAloneAndEveryGoodPhaseIsSaved 288
+  WizardRunOnTheObjectRing.EveryPhaseAddsItsElementAndTheResultsPageTellsWhat 507
   RenderedMiravel.SelfCalibratesTheAerialGrid 259
   RenderedClusterMerger.AddsFourPhotosToAnOrientedHalfRing 189
   tools.OrientsTheSampleScene 167
@@ -33,6 +34,10 @@ set(_vesk_long_tests
   ReconstructorRenderedScene.ObjectRingSurfaceLiesOnTheTruth 33
   GlobalReconstruction.OrientsTheRingAndHandsBackTheViewsLeftOut 26
   TextureRenderedScene.HeldOutViewsAtMediumSize 23
+  ProjectWizardFailingRun.ThreeControlPointsWithTheAdjustmentPanelWriteTheConstrainedKeys 39
+  WizardRunOnTheObjectRing.AnAbortedDenseCloudEndsTheChainOnTheResultsPage 36
+  ProjectWizardFailingRun.ClosingTheWizardDuringARunStopsItAndTheViewDrawsAgain 23
+  ProjectWizardFailingRun.RunStaysOffUntilTheChainEndsAndAFailedOrientationEndsOnTheErrorPage 22
   StrechaHerzJesus.PhotosAloneRefineTheGuessedFocalLength 120
   StrechaHerzJesus.ExifFocalLengthFivePercentLongIsRefined 120
   StrechaHerzJesus.ExifFocalLengthFivePercentShortIsRefined 120

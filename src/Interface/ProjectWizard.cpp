@@ -6,8 +6,11 @@
 #include "Interface/ProjectWizardAddPhotosPage.h"
 #include "Interface/ProjectWizardCalibrationPageLite.h"
 #include "Interface/ProjectWizardCustomSettingsPage.h"
+#include "Interface/ProjectWizardErrorPage.h"
 #include "Interface/ProjectWizardMaskPage.h"
 #include "Interface/ProjectWizardPresetsPage.h"
+#include "Interface/ProjectWizardResultsPage.h"
+#include "Interface/ProjectWizardRunPage.h"
 #include "Interface/ProjectWizardSettingsPage.h"
 #include "Interface/ProjectWizardWelcomePage.h"
 #include "InterfaceSettings/SettingsQt.h"
@@ -20,11 +23,12 @@ ProjectWizard::ProjectWizard(MainWindow* parent, bool knownCameraParameters, con
       mStereoSettings(std::make_unique<SettingsQt>(false, false)),
       mMeshSettings(std::make_unique<SettingsQt>(false, false)), mKnownCameraParameters(knownCameraParameters)
 {
+    setObjectName("ProjectWizard");
     setWindowTitle(tr("Project Wizard"));
 
     // The pages in their order; the ones of later work join here as they
     // are built (photos, constraints, masks, calibration, camera
-    // parameters, the phases' settings, run, results and error).
+    // parameters, the phases' settings).
     if (!knownCameraParameters)
         mIds.welcome = addPage(new ProjectWizardWelcomePage(this));
     mIds.photos = addPage(new ProjectWizardAddPhotosPage(photos, this));
@@ -38,6 +42,11 @@ ProjectWizard::ProjectWizard(MainWindow* parent, bool knownCameraParameters, con
     mIds.meshPresets = addPage(new ProjectWizardPresetsPage(tr("Surface reconstruction"), "Surface", this, *parent));
     mIds.meshCustomSettings = addPage(new ProjectWizardCustomSettingsPage("Surface", false, this));
     mIds.textureCustomSettings = addPage(new ProjectWizardCustomSettingsPage("Texture", true, this));
+
+    // The run and its two ends.
+    mIds.run = addPage(new ProjectWizardRunPage(this));
+    mIds.results = addPage(new ProjectWizardResultsPage(this));
+    mIds.error = addPage(new ProjectWizardErrorPage(this));
 
     setWizardStyle(QWizard::ClassicStyle);
     setOption(QWizard::NoBackButtonOnLastPage, true);

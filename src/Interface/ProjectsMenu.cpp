@@ -3,6 +3,9 @@
 #include "DozuViD/Camera.h"
 #include "Interface/MainWindow.h"
 #include "Interface/PendingActions.h"
+#include "Interface/ProjectWizard.h"
+#include "Workspace/ApplicationContext.h"
+#include "Workspace/UserPrompts.h"
 #include "Workspace/WorkspaceCamera.h"
 #include "Workspace/WorkspaceDocument.h"
 
@@ -45,7 +48,15 @@ ProjectsMenu::ProjectsMenu(MainWindow* parent) : Menu(parent), mWindow(parent)
     addSeparator();
     addAction(mAddPhotos);
 
+    connect(mNewProject, &QAction::triggered, this, &ProjectsMenu::newProject);
     connect(&parent->workspaceDocument(), &WorkspaceDocument::changed, this, &ProjectsMenu::onWorkspaceChanged);
+}
+
+void ProjectsMenu::newProject()
+{
+    ProjectWizard wizard(mWindow, false);
+    wizard.restart();
+    mWindow->context().prompts().exec(wizard);
 }
 
 QToolBar* ProjectsMenu::createToolBar()

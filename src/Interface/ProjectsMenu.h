@@ -36,6 +36,9 @@ public:
     QAction* addPhotosAction() const { return mAddPhotos; }
 
 public slots:
+    // The new-project wizard over the main window, run modally (through
+    // the prompts) with no photographs.
+    void newProject();
     void onWorkspaceChanged(bool needToSave);
 
 private:

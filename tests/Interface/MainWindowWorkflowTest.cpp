@@ -8,6 +8,7 @@
 #include "DozuViD/Camera.h"
 #include "DozuViD/Point.h"
 #include "DozuViD/PointCloud.h"
+#include "Interface/ProjectWizard.h"
 #include "Interface/ProjectsMenu.h"
 #include "MainWindowFixture.h"
 #include "VeskBramor/StereoMesh.h"
@@ -124,4 +125,26 @@ TEST_F(Workflow_, EntriesWaitingForTheWizardsStayDisabled)
         EXPECT_FALSE(a->isVisible()) << a->text().toStdString();
     }
     EXPECT_FALSE(menu->menuAction()->isVisible());
+}
+
+TEST_F(Workflow_, NewProjectRunsTheWizardOverTheWindowFromItsWelcomePage)
+{
+    MainWindow& w = makeWindow();
+    auto* menu = static_cast<ProjectsMenu*>(w.menu(MainWindow::ProjectsMenuId));
+    int runs = 0;
+    prompts.onExec = [&](QDialog& dialog) {
+        auto* wizard = qobject_cast<ProjectWizard*>(&dialog);
+        EXPECT_NE(wizard, nullptr);
+        if (wizard) {
+            ++runs;
+            EXPECT_EQ(wizard->parentWidget(), &w);
+            EXPECT_FALSE(wizard->knownCameraParameters());
+            EXPECT_TRUE(wizard->photos().isEmpty());
+            EXPECT_EQ(wizard->currentId(), wizard->pageIds().welcome);
+        }
+        return false;
+    };
+    menu->newProject();
+    EXPECT_EQ(runs, 1);
+    EXPECT_EQ(prompts.take(), std::vector<std::string>{"dialog ProjectWizard"});
 }

@@ -19,6 +19,7 @@
 #include "InterfaceCore/BramorDriverQt.h"
 #include "VeskBramor/StereoSceneSupport.h"
 #include "InterfaceCore/PoissonDriverQt.h"
+#include "InterfaceCore/ProgressBarQt.h"
 #include "InterfaceCore/TexturedMeshDriverQt.h"
 #include "InterfaceSettings/SettingsQt.h"
 #include "InterfaceCore/InterfaceTestSupport.h"
@@ -28,6 +29,8 @@
 #include "Workspace/WorkspacePointCloud.h"
 #include "Workspace/WorkspaceStereoMesh.h"
 #include "Workspace/WorkspaceStereoPointCloud.h"
+#include "Workspace/WorkspaceStereoTexturedMesh.h"
+#include "Workspace/UndoCommand.h"
 
 namespace {
 
@@ -239,4 +242,102 @@ TEST(DriversOnTheObjectRingProject, TerminateDuringTheRunStopsItAndTheProjectKee
     EXPECT_EQ(InterfaceTest::projectSummary(copy), "20+/24 1 1 1 0");
     // No driver pushed a command, so none of them is undone.
     EXPECT_EQ(document.undoStack()->count(), 0);
+}
+
+TEST(DriversOnTheObjectRingProject, TexturingFromTheProgressDialogAndItsUndoableResult)
+{
+    InterfaceTest::ensureApplication();
+    QTemporaryDir temp;
+    SettingsQt settings(false, true);
+    settings.setQString("Workspace", "TempPath", temp.path() + "/");
+    // The mesh itself, not a resampled copy.
+    settings.setValue("Texture", "MaxNumberOfVertices", 0);
+    WorkspaceDocument document;
+    buildRingProject(document, settings);
+    ASSERT_FALSE(HasFatalFailure());
+    // A textured mesh of the project already takes the second name.
+    WorkspaceStereoTexturedMeshPtr second(
+        new WorkspaceStereoTexturedMesh(VeskCore::Pointer0<VeskBramor::StereoTexturedMesh>(new VeskBramor::StereoTexturedMesh)));
+    second->setName("Textured Mesh 2");
+    document.addStereoTexturedMesh(second);
+    std::vector<VeskCore::Pointer0<DozuViD::Camera>> cameras;
+    for (const WorkspaceCameraPtr& camera : document.getCameras(false))
+        cameras.push_back(camera->getCamera());
+    const auto mesh = document.getStereoMeshes(true).front()->getStereoMesh();
+    const auto waitForEnd = [](EngineDriverQt& driver) {
+        // The driver's results and end come back through this thread's
+        // event loop.
+        bool ended = false;
+        QObject::connect(&driver, &EngineDriverQt::finished, &driver, [&] { ended = true; }, Qt::QueuedConnection);
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(10);
+        while (!ended && std::chrono::steady_clock::now() < limit)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        return ended;
+    };
+
+    // Pause and abort are the progress dialog's buttons: their signals
+    // reach the running engine, which stops; nothing is added.
+    {
+        GateProgress gate;
+        ProgressBarQt dialog;
+        dialog.setDisplay(&gate);
+        document.context().setProgress(&dialog);
+        TexturedMeshDriverQt driver(&document, cameras, mesh, &settings);
+        driver.start();
+        ASSERT_TRUE(gate.waitUntilReached(std::chrono::seconds(120)));
+        dialog.pressPause();
+        dialog.pressAbort();
+        // The queued signals reach the driver's slots on this thread.
+        QCoreApplication::processEvents();
+        gate.release();
+        EXPECT_TRUE(waitForEnd(driver));
+        EXPECT_FALSE(driver.succeeded());
+        EXPECT_FALSE(driver.texturedMesh());
+        EXPECT_TRUE(driver.texturedMeshName().empty());
+        document.context().setProgress(nullptr);
+        EXPECT_EQ(document.getNumberOfStereoTexturedMeshes(), 1);
+        EXPECT_EQ(document.undoStack()->count(), 0);
+    }
+
+    // An abort before the engine exists does nothing to the run; the result
+    // is one undo step under the first free name, described by the Texture
+    // settings.
+    InterfaceTest::ProgressRecorder progress;
+    InterfaceTest::LogRecorder log;
+    document.context().setProgress(&progress);
+    TexturedMeshDriverQt driver(&document, cameras, mesh, &settings);
+    driver.terminate();
+    driver.start();
+    ASSERT_TRUE(waitForEnd(driver));
+    document.context().setProgress(nullptr);
+    ASSERT_TRUE(driver.succeeded());
+    EXPECT_EQ(driver.texturedMeshName(), "Textured Mesh 1");
+    EXPECT_FALSE(log.contains("Mesh updating..."));
+    ASSERT_EQ(document.getNumberOfStereoTexturedMeshes(), 2);
+    const WorkspaceStereoTexturedMeshPtr made = document.stereoTexturedMeshes().back();
+    EXPECT_EQ(made->getName(), "Textured Mesh 1");
+    EXPECT_EQ(made->getStereoTexturedMesh().get(), driver.texturedMesh().get());
+    EXPECT_TRUE(made->getStereoTexturedMesh()->hasTexture());
+    std::vector<std::string> keys;
+    for (const ElementProperty& p : made->getProperties())
+        keys.push_back(p.first);
+    std::vector<std::string> expected;
+    for (const QString& key : settings.categoryKeys("Texture"))
+        expected.push_back(key.toStdString());
+    for (const char* key : {"ElapsedTime", "AppId", "Date", "Log"})
+        expected.push_back(key);
+    EXPECT_EQ(keys, expected);
+    // The driver's own steps around the engine's.
+    const auto calls = progress.calls();
+    ASSERT_GE(calls.size(), 4u);
+    EXPECT_EQ(std::vector<std::string>(calls.begin(), calls.begin() + 2),
+              (std::vector<std::string>{"start:Calculating Stereo Textured Mesh", "ticks:Texture Generation"}));
+    EXPECT_EQ(std::vector<std::string>(calls.end() - 2, calls.end()),
+              (std::vector<std::string>{"ticks:Adding textured mesh to workspace", "finish"}));
+    ASSERT_EQ(document.undoStack()->count(), 1);
+    EXPECT_EQ(document.undoStack()->command(0)->text(), "New Stereo Textured Mesh");
+    document.undoStack()->undo();
+    EXPECT_EQ(document.getNumberOfStereoTexturedMeshes(), 1);
+    document.undoStack()->redo();
+    EXPECT_EQ(document.getNumberOfStereoTexturedMeshes(), 2);
 }
