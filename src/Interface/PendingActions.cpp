@@ -33,9 +33,6 @@ const std::vector<PendingActions::Row> rows = {
     {"FileMenu/LoadModel", modelLoader},
     {"FileMenu/LoadPhotos", wizards},
     // Workflow menu: every entry starts a wizard
-    {"ProjectsMenuAction", wizards},
-    {"ProjectToolBar", wizards},
-    {"ProjectsMenu/NewProject", wizards},
     {"ProjectsMenu/DenseCloud", wizards},
     {"ProjectsMenu/Mesh", wizards},
     {"ProjectsMenu/TexturedMesh", wizards},

@@ -120,11 +120,14 @@ TEST_F(Workflow_, EntriesWaitingForTheWizardsStayDisabled)
     auto* menu = static_cast<ProjectsMenu*>(w.menu(MainWindow::ProjectsMenuId));
     addSparse();
     addCameras(3);
-    for (QAction* a : {menu->denseCloudAction(), menu->addPhotosAction(), menu->newProjectAction()}) {
+    for (QAction* a : {menu->denseCloudAction(), menu->addPhotosAction()}) {
         EXPECT_FALSE(a->isEnabled()) << a->text().toStdString();
         EXPECT_FALSE(a->isVisible()) << a->text().toStdString();
     }
-    EXPECT_FALSE(menu->menuAction()->isVisible());
+    // The new-project wizard runs: its entry and the menu are live.
+    EXPECT_TRUE(menu->newProjectAction()->isEnabled());
+    EXPECT_TRUE(menu->newProjectAction()->isVisible());
+    EXPECT_TRUE(menu->menuAction()->isVisible());
 }
 
 TEST_F(Workflow_, NewProjectRunsTheWizardOverTheWindowFromItsWelcomePage)
@@ -144,7 +147,7 @@ TEST_F(Workflow_, NewProjectRunsTheWizardOverTheWindowFromItsWelcomePage)
         }
         return false;
     };
-    menu->newProject();
+    menu->newProjectAction()->trigger();
     EXPECT_EQ(runs, 1);
     EXPECT_EQ(prompts.take(), std::vector<std::string>{"dialog ProjectWizard"});
 }

@@ -44,7 +44,7 @@ namespace {
 // first sparse cloud, as the view's box does when the cloud arrives (the
 // region the batch runner gives its drivers).
 struct RingViewport : InterfaceTest::CountingViewport {
-    WorkspaceBox boundingBox() const override
+    WorkspaceBox workspaceBox() const override
     {
         WorkspaceBox box;
         VeskCore::OrientedBox region;
