@@ -3,7 +3,10 @@
 #include <QFile>
 
 #include "Interface/MainWindow.h"
+#include "Interface/MeshWizardSettingsPage.h"
 #include "Interface/ProjectWizardWelcomePage.h"
+#include "Interface/StereoWizardSettingsPage.h"
+#include "Interface/TexturedMeshWizardSettingsPage.h"
 #include "InterfaceSettings/SettingsQt.h"
 #include "VeskCore/Logger.h"
 #include "Workspace/ApplicationContext.h"
@@ -21,6 +24,11 @@ ProjectWizard::ProjectWizard(MainWindow* parent, bool knownCameraParameters, con
     // parameters, the phases' settings, run, results and error).
     if (!knownCameraParameters)
         mIds.welcome = addPage(new ProjectWizardWelcomePage(this));
+    // The phases' advanced settings pages, each after its phase's presets
+    // page and before its custom settings page.
+    mIds.denseSettings = addPage(new StereoWizardSettingsPage(this, *parent));
+    mIds.meshSettings = addPage(new MeshWizardSettingsPage(this, *parent));
+    mIds.textureSettings = addPage(new TexturedMeshWizardSettingsPage(this, *parent));
 
     setWizardStyle(QWizard::ClassicStyle);
     setOption(QWizard::NoBackButtonOnLastPage, true);
