@@ -35,13 +35,8 @@ const std::vector<PendingActions::Row> rows = {
     // File menu
     {"FileMenu/LoadModel", modelLoader},
     {"FileMenu/LoadPhotos", wizards},
-    // Workflow menu: every entry starts a wizard
-    {"ProjectsMenuAction", wizards},
-    {"ProjectToolBar", wizards},
+    // Workflow menu
     {"ProjectsMenu/NewProject", wizards},
-    {"ProjectsMenu/DenseCloud", wizards},
-    {"ProjectsMenu/Mesh", wizards},
-    {"ProjectsMenu/TexturedMesh", wizards},
     {"ProjectsMenu/AddPhotos", addPhotos},
     // Menus and tool bars whose entries come later
     // Edit menu: the selection tools

@@ -37,8 +37,17 @@ public:
 
 public slots:
     void onWorkspaceChanged(bool needToSave);
+    // The wizards of the later steps, run modally over the window; nothing
+    // opens while the project's photos are missing.
+    void runStereoWizard();
+    void runMeshWizard();
+    void runTexturedMeshWizard();
 
 private:
+    template <class Wizard>
+    void runWizard();
+    bool photosMissing() const;
+
     MainWindow* mWindow;
     QAction* mNewProject;
     QAction* mDenseCloud;

@@ -75,9 +75,9 @@ const std::vector<Entry> fileMenu = {
 
 const std::vector<Entry> workflowMenu = {
     {"ProjectsMenu/NewProject", "&New Project", ":/Icons/SfMWizard.png", none, true},
-    {"ProjectsMenu/DenseCloud", "Dense Point Cloud Generation", ":/Icons/StereoWizard.png", none, true},
-    {"ProjectsMenu/Mesh", "Mesh Extraction", ":/Icons/MeshWizard.png", none, true},
-    {"ProjectsMenu/TexturedMesh", "Textured Mesh Generation", ":/Icons/TexturedMeshWizard.png", none, true},
+    {"ProjectsMenu/DenseCloud", "Dense Point Cloud Generation", ":/Icons/StereoWizard.png", none, false},
+    {"ProjectsMenu/Mesh", "Mesh Extraction", ":/Icons/MeshWizard.png", none, false},
+    {"ProjectsMenu/TexturedMesh", "Textured Mesh Generation", ":/Icons/TexturedMeshWizard.png", none, false},
     {"-", "", "", none, false},
     {"ProjectsMenu/AddPhotos", "Add Photos", ":/Icons/AddPhotosToWS.png", none, true},
 };
@@ -94,7 +94,7 @@ const std::vector<Entry> viewMenu = {
     {"", "Measurements", "", none, true},
     {"-", "", "", none, false},
     {"", "&File", "", none, false},
-    {"", "&Workflow", "", none, true},
+    {"", "&Workflow", "", none, false},
     {"", "&Export", "", none, true},
     {"", "&Edit", "", none, false},
     {"", "&Tools", "", none, true},
