@@ -36,8 +36,14 @@ PhaseRunPage::PhaseRunPage(QWizard* wizard, MainWindow& window) : StyledWizardPa
 }
 
 // A driver still held (prepared, or running when the wizard goes away) is
-// deleted with the page; a running one is aborted and waited for.
-PhaseRunPage::~PhaseRunPage() = default;
+// deleted with the page, a running one aborted and waited for; the view
+// renders again.
+PhaseRunPage::~PhaseRunPage()
+{
+    mDriver.reset();
+    if (mRunning)
+        mWindow.context().viewport().startRendering();
+}
 
 SettingsQt* PhaseRunPage::applicationSettings() const
 {

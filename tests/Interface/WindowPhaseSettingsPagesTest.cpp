@@ -12,7 +12,11 @@
 #include <QMessageBox>
 #include <QSlider>
 #include <QSpinBox>
+#include <QTest>
 #include <QTextEdit>
+
+#include <functional>
+#include <memory>
 
 #include "Interface/MeshWizard.h"
 #include "Interface/MeshWizardSettingsPage.h"
@@ -467,6 +471,42 @@ TEST_F(PhasePages, TheNewProjectWizardHoldsThePhasesSettingsPages)
     EXPECT_FALSE(texture->validatePage());
     EXPECT_EQ(prompts.take(),
               std::vector<std::string>{"question Generating textures for a high density mesh could take a very long time."});
+}
+
+TEST_F(PhasePages, EachSettingsPageShowsItsFormUnderTheOrangeTitle)
+{
+    project.addCameras(3);
+    project.addMesh(true);
+    const struct {
+        const char* name;
+        std::function<QWizard*()> make;
+    } cases[] = {
+        {"stereo-wizard-settings", [this] { return new StereoWizard(window.get()); }},
+        {"mesh-wizard-settings", [this] { return new MeshWizard(window.get()); }},
+        {"textured-mesh-wizard-settings", [this] { return new TexturedMeshWizard(window.get()); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<QWizard> wizard(c.make());
+        wizard->restart();
+        wizard->next();
+        wizard->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(wizard.get()));
+        QTest::qWait(50);
+        const QImage shot = InterfaceTest::screenshot(*wizard, c.name);
+        bool orange = false;
+        for (int y = 0; y < 60 && !orange; ++y)
+            for (int x = 0; x < shot.width() && !orange; ++x) {
+                const QColor col = shot.pixelColor(x, y);
+                orange = col.red() > 200 && col.green() > 110 && col.green() < 180 && col.blue() < 80;
+            }
+        EXPECT_TRUE(orange);
+        // Every control of the form lies inside the window.
+        for (QWidget* w : wizard->currentPage()->findChildren<QWidget*>())
+            if (w->isVisible())
+                EXPECT_TRUE(wizard->rect().contains(QRect(w->mapTo(wizard.get(), QPoint(0, 0)), w->size())))
+                    << w->metaObject()->className() << " " << w->objectName().toStdString();
+    }
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QImage>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -211,7 +212,7 @@ TEST_F(WorkflowWizards, RunIsOffFromThePressUntilTheDriverHasFinished)
     EXPECT_EQ(view.stops, stops + 1);
     // The dense engine finds nothing to match on this project: the error
     // page, rendering back on, the driver gone.
-    QTRY_VERIFY_WITH_TIMEOUT(wizard.currentId() == wizard.pageIds().error, 120000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return wizard.currentId() == wizard.pageIds().error; }, 120000));
     EXPECT_FALSE(wizard.succeeded());
     EXPECT_EQ(run->driver(), nullptr);
     EXPECT_FALSE(view.stopped);
@@ -281,7 +282,7 @@ TEST_F(WorkflowWizards, MeshInputIsAListedDenseCloudAndTheFirstSparseCloud)
     EXPECT_EQ(run->meshDriver()->denseCloud().get(), first.get());
     EXPECT_EQ(run->meshDriver()->settings(), &run->runSettings());
     // Four random points make no surface: the error page.
-    QTRY_VERIFY_WITH_TIMEOUT(wizard.currentId() == wizard.pageIds().error, 120000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return wizard.currentId() == wizard.pageIds().error; }, 120000));
     EXPECT_EQ(dynamic_cast<StyledWizardPage*>(wizard.currentPage())->styledTitle(), "Mesh creation failed");
     EXPECT_EQ(document.getNumberOfStereoMeshes(true), 0);
     EXPECT_EQ(view.stops, 1);
@@ -352,7 +353,7 @@ TEST_F(WorkflowWizards, TextureSummaryAndCameraChoice)
     ASSERT_NE(run->driver(), nullptr);
     EXPECT_FALSE(run->runButton()->isEnabled());
     EXPECT_TRUE(view.stopped);
-    QTRY_VERIFY_WITH_TIMEOUT(wizard.currentId() == int(TexturedMeshWizard::ResultPage), 120000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return wizard.currentId() == int(TexturedMeshWizard::ResultPage); }, 120000));
     auto* result = qobject_cast<TexturedMeshWizardResultPage*>(wizard.currentPage());
     ASSERT_NE(result, nullptr);
     EXPECT_TRUE(wizard.succeeded());
@@ -366,6 +367,39 @@ TEST_F(WorkflowWizards, TextureSummaryAndCameraChoice)
     EXPECT_FALSE(view.stopped);
     EXPECT_EQ(run->driver(), nullptr);
     EXPECT_TRUE(result->isFinalPage());
+}
+
+TEST_F(WorkflowWizards, TheRunPageShowsTheMemoryWarningAboveRunAndTheSummary)
+{
+    showWindow();
+    project.addCameras(3);
+    project.addSparseCloud();
+    Platform::setTotalMemoryProvider([] { return std::uint64_t(1) << 30; });
+    StereoWizard wizard(window.get());
+    wizard.resize(800, 700);
+    wizard.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&wizard));
+    auto* run = runPage<StereoWizardRunPage>(wizard);
+    ASSERT_NE(run, nullptr);
+    QTest::qWait(50);
+    const QImage shot = InterfaceTest::screenshot(wizard, "stereo-wizard-run");
+    InsufficientResourcesWidget* warning = run->memoryWarning();
+    ASSERT_TRUE(warning->isVisible());
+    const QPoint top = warning->mapTo(&wizard, QPoint(0, 0));
+    EXPECT_LT(top.y(), run->runButton()->mapTo(&wizard, QPoint(0, 0)).y());
+    EXPECT_LT(run->runButton()->mapTo(&wizard, QPoint(0, 0)).y(), run->summary()->mapTo(&wizard, QPoint(0, 0)).y());
+    // The warning's dark red text and the orange title are drawn.
+    const double ratio = shot.width() / double(wizard.width());
+    bool red = false, orange = false;
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x) {
+            const QColor c = shot.pixelColor(x, y);
+            const bool inWarning = QRect(top * ratio, warning->size() * ratio).contains(x, y);
+            red = red || (inWarning && c.red() > 110 && c.green() < 70 && c.blue() < 80);
+            orange = orange || (y < 80 && c.red() > 200 && c.green() > 110 && c.green() < 180 && c.blue() < 80);
+        }
+    EXPECT_TRUE(red);
+    EXPECT_TRUE(orange);
 }
 
 } // namespace

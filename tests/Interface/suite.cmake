@@ -56,11 +56,21 @@ target_compile_definitions(test_Interface PRIVATE VESK_PROGRAM="$<TARGET_FILE:ve
 if(VESK_XVFB_RUN)
   add_test(NAME Interface.DialogsUnderXvfb
     COMMAND ${VESK_XVFB_RUN} $<TARGET_FILE:test_Interface>
-            "--gtest_filter=ProjectWizardFixture*:CameraProperties*:ImageView*:PropertiesDialogs*:ListScale*:ValueEditors*")
+            "--gtest_filter=ProjectWizardFixture*:PhasePages*:CameraProperties*:ImageView*:PropertiesDialogs*:ListScale*:ValueEditors*")
   set_tests_properties(Interface.DialogsUnderXvfb PROPERTIES
     ENVIRONMENT "QT_QPA_PLATFORM=xcb" LABELS "Interface;gui" TIMEOUT 600)
 endif()
 
 # The photo views' tests read the photos of the rendered scenes.
 vesk_suite_uses_scenes(Interface FIXTURES scene_object_ring scene_markers scene_markers_distorted
-                       MATCHING "Photo|CamerasPointScene")
+                       MATCHING "Photo|CamerasPointScene|OnTheObjectRing")
+
+# The wizards' runs on the rendered object ring take minutes.
+set(hook "${CMAKE_CURRENT_BINARY_DIR}/test_Interface_ring_wizards.cmake")
+file(WRITE "${hook}"
+  "foreach(t IN LISTS test_Interface_TESTS)\n"
+  "  if(t MATCHES [==[^PhaseWizardsOnTheObjectRing\\.]==])\n"
+  "    set_tests_properties(\"\${t}\" PROPERTIES TIMEOUT 3000)\n"
+  "  endif()\n"
+  "endforeach()\n")
+set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${hook}")
