@@ -11,6 +11,7 @@ set(_vesk_long_tests
   tools.BatchRunsTheSampleScene 485
   BatchRunnerOnTheObjectRing.AFailingFileStopsAloneAndEveryGoodPhaseIsSaved 288
   WizardRunOnTheObjectRing.EveryPhaseAddsItsElementAndTheResultsPageTellsWhat 507
+  PhaseWizardsOnTheObjectRing.EachWizardAddsItsElementAsOneUndoStepNearTheTrueSurface 285
   RenderedMiravel.SelfCalibratesTheAerialGrid 259
   RenderedClusterMerger.AddsFourPhotosToAnOrientedHalfRing 189
   tools.OrientsTheSampleScene 167

@@ -32,10 +32,6 @@ const std::vector<PendingActions::Row> rows = {
     // File menu
     {"FileMenu/LoadModel", modelLoader},
     {"FileMenu/LoadPhotos", wizards},
-    // Workflow menu: every entry starts a wizard
-    {"ProjectsMenu/DenseCloud", wizards},
-    {"ProjectsMenu/Mesh", wizards},
-    {"ProjectsMenu/TexturedMesh", wizards},
     {"ProjectsMenu/AddPhotos", addPhotos},
     // Menus and tool bars whose entries come later
     // Edit menu: the selection tools

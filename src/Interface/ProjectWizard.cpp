@@ -13,6 +13,8 @@
 #include "Interface/ProjectWizardRunPage.h"
 #include "Interface/ProjectWizardSettingsPage.h"
 #include "Interface/ProjectWizardWelcomePage.h"
+#include "Interface/StereoWizardSettingsPage.h"
+#include "Interface/TexturedMeshWizardSettingsPage.h"
 #include "InterfaceSettings/SettingsQt.h"
 #include "VeskCore/Logger.h"
 #include "Workspace/ApplicationContext.h"
@@ -42,6 +44,11 @@ ProjectWizard::ProjectWizard(MainWindow* parent, bool knownCameraParameters, con
     mIds.meshPresets = addPage(new ProjectWizardPresetsPage(tr("Surface reconstruction"), "Surface", this, *parent));
     mIds.meshCustomSettings = addPage(new ProjectWizardCustomSettingsPage("Surface", false, this));
     mIds.textureCustomSettings = addPage(new ProjectWizardCustomSettingsPage("Texture", true, this));
+    // The phases' advanced settings pages, each after its phase's presets
+    // page and before its custom settings page.
+    mIds.denseSettings = addPage(new StereoWizardSettingsPage(this, *parent));
+    mIds.meshSettings = addPage(new MeshWizardSettingsPage(this, *parent));
+    mIds.textureSettings = addPage(new TexturedMeshWizardSettingsPage(this, *parent));
 
     // The run and its two ends.
     mIds.run = addPage(new ProjectWizardRunPage(this));

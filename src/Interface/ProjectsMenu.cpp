@@ -1,9 +1,13 @@
 #include "Interface/ProjectsMenu.h"
 
 #include "DozuViD/Camera.h"
+#include "Interface/Application.h"
 #include "Interface/MainWindow.h"
+#include "Interface/MeshWizard.h"
 #include "Interface/PendingActions.h"
 #include "Interface/ProjectWizard.h"
+#include "Interface/StereoWizard.h"
+#include "Interface/TexturedMeshWizard.h"
 #include "Workspace/ApplicationContext.h"
 #include "Workspace/UserPrompts.h"
 #include "Workspace/WorkspaceCamera.h"
@@ -49,6 +53,9 @@ ProjectsMenu::ProjectsMenu(MainWindow* parent) : Menu(parent), mWindow(parent)
     addAction(mAddPhotos);
 
     connect(mNewProject, &QAction::triggered, this, &ProjectsMenu::newProject);
+    connect(mDenseCloud, &QAction::triggered, this, &ProjectsMenu::runStereoWizard);
+    connect(mMesh, &QAction::triggered, this, &ProjectsMenu::runMeshWizard);
+    connect(mTexturedMesh, &QAction::triggered, this, &ProjectsMenu::runTexturedMeshWizard);
     connect(&parent->workspaceDocument(), &WorkspaceDocument::changed, this, &ProjectsMenu::onWorkspaceChanged);
 }
 
@@ -72,3 +79,26 @@ void ProjectsMenu::onWorkspaceChanged(bool)
     PendingActions::setEnabled(mTexturedMesh, steps.texturedMesh);
     PendingActions::setEnabled(mAddPhotos, steps.addPhotos);
 }
+
+bool ProjectsMenu::photosMissing() const
+{
+    if (Application* application = mWindow->application())
+        return application->warnIfPhotosMissing(true);
+    return !mWindow->workspaceDocument().arePhotosAvailable();
+}
+
+template <class Wizard>
+void ProjectsMenu::runWizard()
+{
+    if (photosMissing())
+        return;
+    Wizard wizard(mWindow);
+    wizard.restart();
+    mWindow->context().prompts().exec(wizard);
+}
+
+void ProjectsMenu::runStereoWizard() { runWizard<StereoWizard>(); }
+
+void ProjectsMenu::runMeshWizard() { runWizard<MeshWizard>(); }
+
+void ProjectsMenu::runTexturedMeshWizard() { runWizard<TexturedMeshWizard>(); }

@@ -40,8 +40,17 @@ public slots:
     // the prompts) with no photographs.
     void newProject();
     void onWorkspaceChanged(bool needToSave);
+    // The wizards of the later steps, run modally over the window; nothing
+    // opens while the project's photos are missing.
+    void runStereoWizard();
+    void runMeshWizard();
+    void runTexturedMeshWizard();
 
 private:
+    template <class Wizard>
+    void runWizard();
+    bool photosMissing() const;
+
     MainWindow* mWindow;
     QAction* mNewProject;
     QAction* mDenseCloud;

@@ -26,6 +26,10 @@ public:
                    const VeskCore::Pointer0<DozuViD::PointCloud>& sparseCloud, SettingsQt* settings);
     ~BramorDriverQt() override;
 
+    // The inputs it was made with.
+    const CameraList& cameras() const { return mCameras; }
+    VeskCore::Pointer0<DozuViD::PointCloud> sparseCloud() const { return mSparseCloud; }
+
     VeskCore::Pointer0<VeskBramor::StereoPointCloud> stereoPointCloud() const { return mDenseCloud; }
     // The element made by a successful run (with the Stereo group's
     // generation info); named "Dense Point Cloud n" when it is added to the

@@ -24,6 +24,10 @@ public:
                     const WorkspaceStereoPointCloudPtr& denseCloud, SettingsQt* settings);
     ~PoissonDriverQt() override;
 
+    // The inputs it was made with.
+    WorkspacePointCloudPtr sparseCloud() const { return mCloud; }
+    WorkspaceStereoPointCloudPtr denseCloud() const { return mDenseCloud; }
+
     VeskCore::Pointer0<VeskBramor::StereoMesh> mesh() const { return mMesh; }
     // The element with the Surface group's generation info, after a
     // successful run; named "Mesh n" when it is added to the document.

@@ -78,9 +78,9 @@ const std::vector<Entry> fileMenu = {
 
 const std::vector<Entry> workflowMenu = {
     {"ProjectsMenu/NewProject", "&New Project", ":/Icons/SfMWizard.png", none, false},
-    {"ProjectsMenu/DenseCloud", "Dense Point Cloud Generation", ":/Icons/StereoWizard.png", none, true},
-    {"ProjectsMenu/Mesh", "Mesh Extraction", ":/Icons/MeshWizard.png", none, true},
-    {"ProjectsMenu/TexturedMesh", "Textured Mesh Generation", ":/Icons/TexturedMeshWizard.png", none, true},
+    {"ProjectsMenu/DenseCloud", "Dense Point Cloud Generation", ":/Icons/StereoWizard.png", none, false},
+    {"ProjectsMenu/Mesh", "Mesh Extraction", ":/Icons/MeshWizard.png", none, false},
+    {"ProjectsMenu/TexturedMesh", "Textured Mesh Generation", ":/Icons/TexturedMeshWizard.png", none, false},
     {"-", "", "", none, false},
     {"ProjectsMenu/AddPhotos", "Add Photos", ":/Icons/AddPhotosToWS.png", none, true},
 };

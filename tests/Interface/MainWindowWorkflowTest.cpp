@@ -1,6 +1,6 @@
 // The Workflow menu's later steps, enabled by what the project holds: the
 // rule on projects of known contents, and the menu itself (whose entries
-// wait for the wizards, so they stay hidden and disabled whatever the rule).
+// that wait for their wizards stay hidden and disabled whatever the rule).
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -114,20 +114,21 @@ TEST_F(Workflow_, BubbleViewsDoNotCountForTheDenseCloud)
     EXPECT_EQ(steps(), "D--A");
 }
 
-TEST_F(Workflow_, EntriesWaitingForTheWizardsStayDisabled)
+TEST_F(Workflow_, EntriesWaitingForTheirWizardsStayDisabled)
 {
     MainWindow& w = makeWindow();
     auto* menu = static_cast<ProjectsMenu*>(w.menu(MainWindow::ProjectsMenuId));
     addSparse();
     addCameras(3);
-    for (QAction* a : {menu->denseCloudAction(), menu->addPhotosAction()}) {
-        EXPECT_FALSE(a->isEnabled()) << a->text().toStdString();
-        EXPECT_FALSE(a->isVisible()) << a->text().toStdString();
-    }
-    // The new-project wizard runs: its entry and the menu are live.
+    EXPECT_FALSE(menu->addPhotosAction()->isEnabled());
+    EXPECT_FALSE(menu->addPhotosAction()->isVisible());
+    // The wizards run: their entries and the menu are live, and the later
+    // steps follow the rule.
     EXPECT_TRUE(menu->newProjectAction()->isEnabled());
     EXPECT_TRUE(menu->newProjectAction()->isVisible());
     EXPECT_TRUE(menu->menuAction()->isVisible());
+    EXPECT_TRUE(menu->denseCloudAction()->isEnabled());
+    EXPECT_FALSE(menu->meshAction()->isEnabled());
 }
 
 TEST_F(Workflow_, NewProjectRunsTheWizardOverTheWindowFromItsWelcomePage)

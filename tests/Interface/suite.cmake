@@ -56,7 +56,7 @@ target_compile_definitions(test_Interface PRIVATE VESK_PROGRAM="$<TARGET_FILE:ve
 if(VESK_XVFB_RUN)
   add_test(NAME Interface.DialogsUnderXvfb
     COMMAND ${VESK_XVFB_RUN} $<TARGET_FILE:test_Interface>
-            "--gtest_filter=ProjectWizard*:CameraProperties*:ImageView*:PropertiesDialogs*:ListScale*:ValueEditors*")
+            "--gtest_filter=ProjectWizard*:PhasePages*:CameraProperties*:ImageView*:PropertiesDialogs*:ListScale*:ValueEditors*")
   set_tests_properties(Interface.DialogsUnderXvfb PROPERTIES
     ENVIRONMENT "QT_QPA_PLATFORM=xcb" LABELS "Interface;gui" TIMEOUT 600 FIXTURES_REQUIRED scene_object_ring)
 endif()
@@ -73,7 +73,7 @@ vesk_suite_uses_scenes(Interface FIXTURES scene_object_ring MATCHING "OnTheObjec
 set(hook "${CMAKE_CURRENT_BINARY_DIR}/test_Interface_ring_run.cmake")
 file(WRITE "${hook}"
   "foreach(t IN LISTS test_Interface_TESTS)\n"
-  "  if(t MATCHES [==[^WizardRunOnTheObjectRing\\.]==])\n"
+  "  if(t MATCHES [==[^(WizardRunOnTheObjectRing|PhaseWizardsOnTheObjectRing)\\.]==])\n"
   "    set_tests_properties(\"\${t}\" PROPERTIES TIMEOUT 3000)\n"
   "  endif()\n"
   "endforeach()\n")

@@ -5,10 +5,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <condition_variable>
 #include <functional>
 #include <memory>
-#include <mutex>
 
 #include <QTemporaryDir>
 #include "Workspace/UndoStack.h"
@@ -17,7 +15,6 @@
 
 #include "DozuViD/Point.h"
 #include "InterfaceCore/BramorDriverQt.h"
-#include "VeskBramor/StereoSceneSupport.h"
 #include "InterfaceCore/PoissonDriverQt.h"
 #include "InterfaceCore/ProgressBarQt.h"
 #include "InterfaceCore/TexturedMeshDriverQt.h"
@@ -33,82 +30,6 @@
 #include "Workspace/UndoCommand.h"
 
 namespace {
-
-// The ring's project from its truth, into the document.
-void buildRingProject(WorkspaceDocument& document, const SettingsQt& settings)
-{
-    const VeskTest::RenderedScene scene = VeskTest::loadScene("object_ring");
-    const StereoTest::SceneMesh all = StereoTest::readMesh(scene.meshPath);
-    const StereoTest::SceneMesh object = StereoTest::readMesh(scene.objectMeshPath);
-    ASSERT_GT(object.triangles.cols(), 0);
-    const std::vector<VeskCore::Pointer0<DozuViD::Camera>> cameras = StereoTest::makeCameras(scene);
-    // Quarter-size true depth maps tell which cameras see a sparse point.
-    const float scale = 0.25f;
-    const std::vector<Eigen::MatrixXf> depths = StereoTest::renderTruthDepths(scene, scale, all);
-    StereoTest::SparseSeedOptions options;
-    options.surfaceSamples = 20000;
-    options.maxPoints = 2000;
-    VeskTest::SyntheticRandom random(37);
-    const StereoTest::SparseSeed seed = StereoTest::makeSparseSeed(
-        scene, cameras, all, depths, scale, StereoTest::sceneBox(object, 0.1), options, random);
-    Eigen::VectorXi triangles(3 * object.triangles.cols());
-    for (Eigen::Index k = 0; k < object.triangles.cols(); ++k)
-        triangles.segment<3>(3 * k) = object.triangles.col(k);
-    const VeskCore::Pointer0<VeskBramor::StereoMesh> mesh(new VeskBramor::StereoMesh(
-        object.vertices, VeskBramor::StereoMesh::toIndices(triangles), cameras, &settings, true, true, false, true));
-    const VeskCore::Pointer0<VeskBramor::StereoPointCloud> dense(
-        new VeskBramor::StereoPointCloud(*mesh, &settings, true));
-
-    for (const auto& camera : cameras)
-        document.addCamera(WorkspaceCameraPtr(new WorkspaceCamera(camera, nullptr, 0, 0)));
-    document.addPointCloud(WorkspacePointCloudPtr(new WorkspacePointCloud(seed.cloud)));
-    document.addStereoPointCloud(WorkspaceStereoPointCloudPtr(new WorkspaceStereoPointCloud(dense)));
-    document.addStereoMesh(WorkspaceStereoMeshPtr(new WorkspaceStereoMesh(mesh)));
-}
-
-// Records the calls like ProgressRecorder and holds the worker at the first
-// progress update of the engine until the test lets it go.
-class GateProgress : public InterfaceTest::ProgressRecorder {
-public:
-    void update(const char* text) override { gate(std::string("update:") + text); }
-    void updateGlobal(const char* text) override { gate(std::string("updateGlobal:") + text); }
-
-    // False when the engine reported no update in time.
-    bool waitUntilReached(std::chrono::seconds limit)
-    {
-        std::unique_lock<std::mutex> lock(mGateMutex);
-        return mCondition.wait_for(lock, limit, [this] { return mReached; });
-    }
-    void release()
-    {
-        std::lock_guard<std::mutex> lock(mGateMutex);
-        mReleased = true;
-        mCondition.notify_all();
-    }
-    std::string firstUpdate() const
-    {
-        std::lock_guard<std::mutex> lock(mGateMutex);
-        return mFirst;
-    }
-
-private:
-    void gate(const std::string& call)
-    {
-        std::unique_lock<std::mutex> lock(mGateMutex);
-        if (!mReached) {
-            mReached = true;
-            mFirst = call;
-            mCondition.notify_all();
-        }
-        mCondition.wait(lock, [this] { return mReleased; });
-    }
-
-    mutable std::mutex mGateMutex;
-    std::condition_variable mCondition;
-    bool mReached = false;
-    bool mReleased = false;
-    std::string mFirst;
-};
 
 // The oriented camera centres and the sparse points, to see that an aborted
 // stage leaves the scene where it was.
@@ -149,7 +70,7 @@ TEST(DriversOnTheObjectRingProject, TerminateDuringTheRunStopsItAndTheProjectKee
     SettingsQt settings(false, true);
     settings.setQString("Workspace", "TempPath", temp.path() + "/");
     WorkspaceDocument document;
-    buildRingProject(document, settings);
+    InterfaceTest::buildRingProject(document, settings, true);
     ASSERT_FALSE(HasFatalFailure());
     ASSERT_EQ(document.getNumberOfCameras(false), 24);
     ASSERT_EQ(document.getNumberOfPointClouds(), 1);
@@ -203,7 +124,7 @@ TEST(DriversOnTheObjectRingProject, TerminateDuringTheRunStopsItAndTheProjectKee
         SCOPED_TRACE(c.name);
         const Counts before = counts(document);
         const std::vector<double> scene = sceneCoordinates(document);
-        GateProgress progress;
+        InterfaceTest::GateProgress progress;
         document.context().setProgress(&progress);
         std::function<void()> add;
         std::unique_ptr<EngineDriverQt> driver = c.make(add);

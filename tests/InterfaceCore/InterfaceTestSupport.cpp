@@ -9,9 +9,18 @@
 #include <QFile>
 #include <QProcess>
 
+#include "InterfaceSettings/SettingsQt.h"
+#include "VeskBramor/StereoSceneSupport.h"
 #include "Workspace/WorkspaceAsyncLoader.h"
-#include "support/TestPaths.h"
+#include "Workspace/WorkspaceCamera.h"
+#include "Workspace/WorkspaceDocument.h"
+#include "Workspace/WorkspacePointCloud.h"
 #include "Workspace/WorkspaceSerializer.h"
+#include "Workspace/WorkspaceStereoMesh.h"
+#include "Workspace/WorkspaceStereoPointCloud.h"
+#include "support/TestPaths.h"
+
+#include <gtest/gtest.h>
 
 namespace InterfaceTest {
 
@@ -26,6 +35,74 @@ void ensureApplication()
     static char name[] = "test_InterfaceCore";
     static char* argv[] = {name, nullptr};
     new QApplication(argc, argv);
+}
+
+bool GateProgress::waitUntilReached(std::chrono::seconds limit)
+{
+    std::unique_lock<std::mutex> lock(mGateMutex);
+    return mCondition.wait_for(lock, limit, [this] { return mReached; });
+}
+
+bool GateProgress::reached() const
+{
+    std::lock_guard<std::mutex> lock(mGateMutex);
+    return mReached;
+}
+
+void GateProgress::release()
+{
+    std::lock_guard<std::mutex> lock(mGateMutex);
+    mReleased = true;
+    mCondition.notify_all();
+}
+
+std::string GateProgress::firstUpdate() const
+{
+    std::lock_guard<std::mutex> lock(mGateMutex);
+    return mFirst;
+}
+
+void GateProgress::gate(const std::string& call)
+{
+    std::unique_lock<std::mutex> lock(mGateMutex);
+    if (!mReached) {
+        mReached = true;
+        mFirst = call;
+        mCondition.notify_all();
+    }
+    mCondition.wait(lock, [this] { return mReleased; });
+}
+
+void buildRingProject(WorkspaceDocument& document, const SettingsQt& settings, bool truthElements)
+{
+    const VeskTest::RenderedScene scene = VeskTest::loadScene("object_ring");
+    const StereoTest::SceneMesh all = StereoTest::readMesh(scene.meshPath);
+    const StereoTest::SceneMesh object = StereoTest::readMesh(scene.objectMeshPath);
+    ASSERT_GT(object.triangles.cols(), 0);
+    const std::vector<VeskCore::Pointer0<DozuViD::Camera>> cameras = StereoTest::makeCameras(scene);
+    // Quarter-size true depth maps tell which cameras see a sparse point.
+    const float scale = 0.25f;
+    const std::vector<Eigen::MatrixXf> depths = StereoTest::renderTruthDepths(scene, scale, all);
+    StereoTest::SparseSeedOptions options;
+    options.surfaceSamples = 20000;
+    options.maxPoints = 2000;
+    VeskTest::SyntheticRandom random(37);
+    const StereoTest::SparseSeed seed = StereoTest::makeSparseSeed(
+        scene, cameras, all, depths, scale, StereoTest::sceneBox(object, 0.1), options, random);
+    for (const auto& camera : cameras)
+        document.addCamera(WorkspaceCameraPtr(new WorkspaceCamera(camera, nullptr, 0, 0)));
+    document.addPointCloud(WorkspacePointCloudPtr(new WorkspacePointCloud(seed.cloud)));
+    if (!truthElements)
+        return;
+    Eigen::VectorXi triangles(3 * object.triangles.cols());
+    for (Eigen::Index k = 0; k < object.triangles.cols(); ++k)
+        triangles.segment<3>(3 * k) = object.triangles.col(k);
+    const VeskCore::Pointer0<VeskBramor::StereoMesh> mesh(new VeskBramor::StereoMesh(
+        object.vertices, VeskBramor::StereoMesh::toIndices(triangles), cameras, &settings, true, true, false, true));
+    const VeskCore::Pointer0<VeskBramor::StereoPointCloud> dense(
+        new VeskBramor::StereoPointCloud(*mesh, &settings, true));
+    document.addStereoPointCloud(WorkspaceStereoPointCloudPtr(new WorkspaceStereoPointCloud(dense)));
+    document.addStereoMesh(WorkspaceStereoMeshPtr(new WorkspaceStereoMesh(mesh)));
 }
 
 HttpStub::HttpStub(QByteArray response) : mResponse(std::move(response))

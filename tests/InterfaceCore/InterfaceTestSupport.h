@@ -1,6 +1,8 @@
 #pragma once
 // Shared pieces of the driver and batch tests: the Qt application of the
 // test program, temporary folders, recording of log lines and progress.
+#include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -13,6 +15,9 @@
 
 #include "VeskCore/Logger.h"
 #include "VeskCore/ProgressBar.h"
+
+class SettingsQt;
+class WorkspaceDocument;
 
 namespace InterfaceTest {
 
@@ -70,6 +75,37 @@ private:
     mutable std::mutex mMutex;
     std::vector<std::string> mCalls;
 };
+
+// Records the calls like ProgressRecorder and holds the worker at the first
+// progress update of the engine until the test lets it go.
+class GateProgress : public ProgressRecorder {
+public:
+    void update(const char* text) override { gate(std::string("update:") + text); }
+    void updateGlobal(const char* text) override { gate(std::string("updateGlobal:") + text); }
+
+    // False when the engine reported no update in time.
+    bool waitUntilReached(std::chrono::seconds limit);
+    // Whether the worker waits at the gate (or went through it).
+    bool reached() const;
+    void release();
+    std::string firstUpdate() const;
+
+private:
+    void gate(const std::string& call);
+
+    mutable std::mutex mGateMutex;
+    std::condition_variable mCondition;
+    bool mReached = false;
+    bool mReleased = false;
+    std::string mFirst;
+};
+
+// The rendered object ring's project from the scene's truth, into the
+// document: its 24 true cameras and a sparse cloud of surface points that
+// three of them see (the cloud's box is the object's, widened by a tenth);
+// with truthElements also a mesh of the object's true surface and a dense
+// cloud of its vertices, both with camera visibility.
+void buildRingProject(WorkspaceDocument& document, const SettingsQt& settings, bool truthElements);
 
 // What a project file holds, as "oriented/cameras sparse dense meshes
 // textured" ("20+" for at least 20 oriented), or "unreadable".

@@ -1,0 +1,64 @@
+#include "Interface/MeshWizard.h"
+
+#include "Interface/MainWindow.h"
+#include "Interface/MeshWizardErrorPage.h"
+#include "Interface/MeshWizardResultPage.h"
+#include "Interface/MeshWizardRunPage.h"
+#include "Interface/MeshWizardSettingsPage.h"
+#include "Interface/MeshWizardWelcomePage.h"
+#include "Interface/ProjectWizardRoute.h"
+#include "InterfaceSettings/SettingsQt.h"
+#include "Workspace/ApplicationContext.h"
+#include "Workspace/WorkspaceDocument.h"
+
+WorkspaceStereoPointCloudPtr findWorkspaceStereoPointCloud(WorkspaceDocument* document,
+                                                           const VeskCore::Pointer0<VeskBramor::StereoPointCloud>& cloud)
+{
+    if (!document || !cloud)
+        return {};
+    for (const WorkspaceStereoPointCloudPtr& element : document->getStereoPointClouds(true))
+        if (element->getStereoPointCloud().get() == cloud.get())
+            return element;
+    return {};
+}
+
+MeshWizard::MeshWizard(MainWindow* parent) : QWizard(parent), mWindow(parent)
+{
+    setObjectName("MeshWizard");
+    setWindowTitle(tr("Mesh Wizard"));
+    setWizardStyle(QWizard::ClassicStyle);
+    setOption(QWizard::NoBackButtonOnLastPage, true);
+    setOption(QWizard::NoCancelButtonOnLastPage, true);
+    createPages();
+    setMinimumSize(800, 700);
+    const QVector<WorkspaceStereoPointCloudPtr> clouds = mWindow->workspaceDocument().getStereoPointClouds(false);
+    if (!clouds.isEmpty())
+        mStereoPointCloud = clouds.front()->getStereoPointCloud();
+}
+
+void MeshWizard::createPages()
+{
+    mIds.welcome = addPage(new MeshWizardWelcomePage(this, *mWindow));
+    // The presets page ("Surface reconstruction", phase Surface) joins here
+    // as mIds.presets.
+    mIds.advanced = addPage(new MeshWizardSettingsPage(this, *mWindow));
+    // The custom settings page (category Surface, presets shown) joins here
+    // as mIds.custom.
+    mIds.run = addPage(new MeshWizardRunPage(this, *mWindow));
+    mIds.result = addPage(new MeshWizardResultPage(this, *mWindow));
+    mIds.error = addPage(new MeshWizardErrorPage(this));
+}
+
+int MeshWizard::pageForSettingsMode(int presetsId, int advancedId, int customId) const
+{
+    return ProjectWizardRoute::pageForSettingsMode(PhaseWizardRules::settingsMode(mWindow->context().settings()),
+                                                   presetsId, advancedId, customId);
+}
+
+int MeshWizard::nextId() const
+{
+    return PhaseWizardRules::next(mIds, currentId(), PhaseWizardRules::settingsMode(mWindow->context().settings()),
+                                  QWizard::nextId());
+}
+
+SettingsQt MeshWizard::settings() const { return PhaseWizardRules::snapshot(mWindow->context().settings()); }

@@ -1,0 +1,49 @@
+#include "Interface/StereoWizard.h"
+
+#include "Interface/MainWindow.h"
+#include "Interface/ProjectWizardRoute.h"
+#include "Interface/StereoWizardErrorPage.h"
+#include "Interface/StereoWizardResultPage.h"
+#include "Interface/StereoWizardRunPage.h"
+#include "Interface/StereoWizardSettingsPage.h"
+#include "Interface/StereoWizardWelcomePage.h"
+#include "InterfaceSettings/SettingsQt.h"
+#include "Workspace/ApplicationContext.h"
+
+StereoWizard::StereoWizard(MainWindow* parent) : QWizard(parent), mWindow(parent)
+{
+    setObjectName("StereoWizard");
+    setWindowTitle(tr("Stereo Wizard"));
+    setWizardStyle(QWizard::ClassicStyle);
+    setOption(QWizard::NoBackButtonOnLastPage, true);
+    setOption(QWizard::NoCancelButtonOnLastPage, true);
+    createPages();
+    setMinimumSize(800, 700);
+}
+
+void StereoWizard::createPages()
+{
+    mIds.welcome = addPage(new StereoWizardWelcomePage(this));
+    // The presets page ("Dense Point Cloud creation", phase Stereo) joins
+    // here as mIds.presets.
+    mIds.advanced = addPage(new StereoWizardSettingsPage(this, *mWindow));
+    // The custom settings page (category Stereo, presets shown) joins here
+    // as mIds.custom.
+    mIds.run = addPage(new StereoWizardRunPage(this, *mWindow));
+    mIds.result = addPage(new StereoWizardResultPage(this, *mWindow));
+    mIds.error = addPage(new StereoWizardErrorPage(this));
+}
+
+int StereoWizard::pageForSettingsMode(int presetsId, int advancedId, int customId) const
+{
+    return ProjectWizardRoute::pageForSettingsMode(PhaseWizardRules::settingsMode(mWindow->context().settings()),
+                                                   presetsId, advancedId, customId);
+}
+
+int StereoWizard::nextId() const
+{
+    return PhaseWizardRules::next(mIds, currentId(), PhaseWizardRules::settingsMode(mWindow->context().settings()),
+                                  QWizard::nextId());
+}
+
+SettingsQt StereoWizard::settings() const { return PhaseWizardRules::snapshot(mWindow->context().settings()); }

@@ -1,0 +1,36 @@
+#pragma once
+// The textured mesh wizard: one mesh of the open project (among those with
+// camera visibility), textured from the photographs of the chosen oriented
+// cameras, into a new textured mesh. Welcome page (mesh and cameras), the
+// settings page (modes 0 and 1: the texture phase has no presets) or the
+// custom settings page (mode 2), the run page and the result page. Every
+// page edits the application's Texture group, and the driver reads that
+// store itself.
+//
+// The custom settings page is not built yet: its id stays -1, so mode 2
+// ends the route at the welcome page until it joins under id 2.
+#include <QWizard>
+
+#include "Interface/PhaseWizardRules.h"
+
+class MainWindow;
+
+class TexturedMeshWizard : public QWizard {
+    Q_OBJECT
+public:
+    enum PageId { WelcomePage = 0, SettingsPage = 1, CustomSettingsPage = 2, RunPage = 3, ResultPage = 4 };
+
+    explicit TexturedMeshWizard(MainWindow* parent);
+
+    int nextId() const override;
+
+    bool succeeded() const { return mSucceeded; }
+    void setSucceeded(bool value) { mSucceeded = value; }
+    const PhaseWizardRules::PageIds& pageIds() const { return mIds; }
+    MainWindow& mainWindow() const { return *mWindow; }
+
+private:
+    MainWindow* mWindow;
+    PhaseWizardRules::PageIds mIds;
+    bool mSucceeded = false;
+};

@@ -1,0 +1,405 @@
+// The dense, mesh and textured-mesh wizards over the main window, opened
+// from the Workflow menu: which inputs their run pages hand the drivers,
+// what Run does without them, the memory warning with the memory stand-in,
+// and a run from the press of Run to the last page (the drivers fail on
+// these small projects, so the runs end on the error pages).
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QImage>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <QTextEdit>
+
+#include "Interface/InsufficientResourcesWidget.h"
+#include "Interface/MeshWizard.h"
+#include "Interface/MeshWizardRunPage.h"
+#include "Interface/MeshWizardWelcomePage.h"
+#include "Interface/ProjectsMenu.h"
+#include "Interface/StereoWizard.h"
+#include "Interface/StereoWizardRunPage.h"
+#include "Interface/TexturedMeshWizard.h"
+#include "Interface/TexturedMeshWizardResultPage.h"
+#include "Interface/TexturedMeshWizardRunPage.h"
+#include "Interface/TexturedMeshWizardWelcomePage.h"
+#include "InterfaceCore/BramorDriverQt.h"
+#include "InterfaceCore/InterfaceTestSupport.h"
+#include "InterfaceCore/PoissonDriverQt.h"
+#include "MainWindowFixture.h"
+#include "PhaseWizardsSupport.h"
+#include "Platform/SystemInfo.h"
+#include "Workspace/WorkspaceCamera.h"
+#include "Workspace/UndoStack.h"
+#include "Workspace/WorkspaceDocument.h"
+#include "Workspace/WorkspaceObject.h"
+#include "Workspace/WorkspaceStereoTexturedMesh.h"
+
+namespace {
+
+// Counts the render timers and records what the view was asked to show
+// alone.
+struct PhaseViewport : InterfaceTest::CountingViewport {
+    void showOnly(const WorkspaceObject& element) override { shownAlone.push_back(element.getObject().get()); }
+    std::vector<const void*> shownAlone;
+};
+
+struct WorkflowWizards : ::testing::Test, InterfaceTest::WindowFixture {
+    WorkflowWizards()
+    {
+        settings.setValue("Presets", "SettingsMode", 1);
+        context.setViewport(&view);
+    }
+    ~WorkflowWizards() override { Platform::setTotalMemoryProvider({}); }
+
+    // The wizard on its run page (mode 1: welcome, advanced, run).
+    template <class RunPage>
+    RunPage* runPage(QWizard& wizard)
+    {
+        wizard.restart();
+        wizard.next();
+        wizard.next();
+        auto* page = qobject_cast<RunPage*>(wizard.currentPage());
+        EXPECT_NE(page, nullptr);
+        return page;
+    }
+
+    PhaseViewport view;
+    PhaseWizardsTest::Project project{document, path("photos")};
+};
+
+TEST_F(WorkflowWizards, TheWorkflowEntriesOpenTheirWizardsUnlessPhotosAreMissing)
+{
+    showWindow();
+    project.addCameras(3);
+    project.addSparseCloud();
+    project.addDenseCloud(true);
+    project.addMesh(true);
+    auto* menu = static_cast<ProjectsMenu*>(window->menu(MainWindow::ProjectsMenuId));
+    ASSERT_TRUE(menu->menuAction()->isVisible());
+    for (QAction* a : {menu->denseCloudAction(), menu->meshAction(), menu->texturedMeshAction()})
+        EXPECT_TRUE(a->isVisible() && a->isEnabled()) << a->text().toStdString();
+    // New Project and Add Photos wait for their wizards.
+    for (QAction* a : {menu->newProjectAction(), menu->addPhotosAction()})
+        EXPECT_FALSE(a->isVisible() || a->isEnabled()) << a->text().toStdString();
+
+    QStringList opened;
+    prompts.onExec = [&](QDialog& dialog) {
+        auto* wizard = qobject_cast<QWizard*>(&dialog);
+        EXPECT_TRUE(wizard && wizard->parent() == window.get());
+        if (wizard)
+            opened << dialog.objectName() + ":" + wizard->currentPage()->objectName();
+        return false;
+    };
+    for (const char* entry : {"ProjectsMenu/DenseCloud", "ProjectsMenu/Mesh", "ProjectsMenu/TexturedMesh"})
+        chooseFromMenu("ProjectsMenu", entry);
+    EXPECT_EQ(opened, QStringList({"StereoWizard:StereoWizardWelcomePage", "MeshWizard:MeshWizardWelcomePage",
+                                   "TexturedMeshWizard:TexturedMeshWizardWelcomePage"}));
+    prompts.take();
+
+    // A project loaded without its photos opens none of them.
+    opened.clear();
+    document.setPhotosAvailable(false);
+    for (QAction* a : {menu->denseCloudAction(), menu->meshAction(), menu->texturedMeshAction()})
+        a->trigger();
+    EXPECT_TRUE(opened.isEmpty());
+}
+
+TEST_F(WorkflowWizards, DenseRunUsesTheOrientedCamerasAndTheFirstSparseCloud)
+{
+    makeWindow();
+    // No sparse cloud: nothing is prepared and Run says so.
+    project.addCameras(3, 2);
+    {
+        InterfaceTest::LogRecorder log;
+        StereoWizard wizard(window.get());
+        auto* run = runPage<StereoWizardRunPage>(wizard);
+        ASSERT_NE(run, nullptr);
+        EXPECT_EQ(run->driver(), nullptr);
+        EXPECT_TRUE(log.contains("Dense point cloud wizard: the project has no sparse point cloud, so the dense "
+                                 "driver cannot start."));
+        run->runButton()->click();
+        EXPECT_EQ(prompts.take(),
+                  std::vector<std::string>{"error Computation failed to start. Check the log for more info."});
+        EXPECT_EQ(wizard.currentPage(), run);
+        EXPECT_TRUE(run->runButton()->isEnabled());
+        EXPECT_EQ(view.stops, 0);
+    }
+
+    const WorkspacePointCloudPtr first = project.addSparseCloud();
+    project.addSparseCloud();
+    project.addCameras(1);
+    StereoWizard wizard(window.get());
+    auto* run = runPage<StereoWizardRunPage>(wizard);
+    ASSERT_NE(run, nullptr);
+    ASSERT_NE(run->stereoDriver(), nullptr);
+    EXPECT_EQ(run->stereoDriver()->sparseCloud().get(), first->getPointCloud().get());
+    // The oriented cameras in the document's order, the unoriented left out.
+    std::vector<DozuViD::Camera*> handed, oriented;
+    for (const auto& camera : run->stereoDriver()->cameras())
+        handed.push_back(camera.get());
+    for (const WorkspaceCameraPtr& camera : document.getCameras(false))
+        oriented.push_back(camera->getCamera().get());
+    EXPECT_EQ(handed.size(), 4u);
+    EXPECT_EQ(handed, oriented);
+    // The driver reads the page's snapshot, not the application's store.
+    EXPECT_NE(run->stereoDriver()->settings(), &settings);
+    EXPECT_EQ(run->stereoDriver()->settings(), &run->runSettings());
+    EXPECT_TRUE(run->summary()->toPlainText().startsWith("Dense Reconstruction\n\n\tPreset type: "));
+
+    // Back to the advanced page, a change, and again: a new driver with it.
+    const BramorDriverQt* before = run->stereoDriver();
+    wizard.back();
+    settings.setValue("Stereo", "NoiseFiltering", 0.4);
+    wizard.next();
+    EXPECT_NE(run->stereoDriver(), before);
+    EXPECT_DOUBLE_EQ(run->runSettings().getDouble("Stereo", "NoiseFiltering"), 0.4);
+    settings.setValue("Stereo", "NoiseFiltering", 0.1);
+    EXPECT_DOUBLE_EQ(run->runSettings().getDouble("Stereo", "NoiseFiltering"), 0.4) << "a snapshot";
+}
+
+TEST_F(WorkflowWizards, TheMemoryWarningFollowsTheBinsAndThePhysicalMemory)
+{
+    makeWindow();
+    project.addCameras(3);
+    project.addSparseCloud();
+    Platform::setTotalMemoryProvider([] { return std::uint64_t(3) << 30; });
+    StereoWizard wizard(window.get());
+    // 1024 bins need 4 GiB, 512 need 2, 4096 need 16.
+    const struct {
+        int bins;
+        bool warned;
+    } cases[] = {{1024, true}, {512, false}, {4096, true}};
+    for (const auto& c : cases) {
+        settings.setValue("Stereo", "NumberOfBins", c.bins);
+        auto* run = runPage<StereoWizardRunPage>(wizard);
+        ASSERT_NE(run, nullptr);
+        EXPECT_EQ(run->memoryWarning()->isVisibleTo(run), c.warned) << c.bins;
+        EXPECT_EQ(run->memoryWarning()->text(),
+                  "Warning: this machine does not have enough resources to run the computation with the selected "
+                  "settings and might not be able to complete the task");
+    }
+    // Memory that cannot be read never warns.
+    Platform::setTotalMemoryProvider([] { return std::uint64_t(0); });
+    wizard.back();
+    wizard.next();
+    auto* run = qobject_cast<StereoWizardRunPage*>(wizard.currentPage());
+    ASSERT_NE(run, nullptr);
+    EXPECT_FALSE(run->memoryWarning()->isVisibleTo(run));
+}
+
+TEST_F(WorkflowWizards, RunIsOffFromThePressUntilTheDriverHasFinished)
+{
+    showWindow();
+    project.addCameras(3);
+    project.addSparseCloud();
+    StereoWizard wizard(window.get());
+    wizard.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&wizard));
+    auto* run = runPage<StereoWizardRunPage>(wizard);
+    ASSERT_NE(run, nullptr);
+    const int starts = view.starts, stops = view.stops;
+    QPushButton* button = run->runButton();
+    QTest::mouseClick(button, Qt::LeftButton);
+    const EngineDriverQt* driver = run->driver();
+    ASSERT_NE(driver, nullptr);
+    EXPECT_FALSE(button->isEnabled());
+    EXPECT_TRUE(view.stopped);
+    // A second press and the keyboard start nothing more.
+    button->click();
+    QTest::keyClick(button, Qt::Key_Space);
+    EXPECT_EQ(run->driver(), driver);
+    EXPECT_EQ(view.stops, stops + 1);
+    // The dense engine finds nothing to match on this project: the error
+    // page, rendering back on, the driver gone.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return wizard.currentId() == wizard.pageIds().error; }, 120000));
+    EXPECT_FALSE(wizard.succeeded());
+    EXPECT_EQ(run->driver(), nullptr);
+    EXPECT_FALSE(view.stopped);
+    EXPECT_EQ(view.starts, starts + 1);
+    EXPECT_TRUE(view.shownAlone.empty());
+    EXPECT_EQ(dynamic_cast<StyledWizardPage*>(wizard.currentPage())->styledTitle(), "Densification process Failed");
+    EXPECT_EQ(document.getNumberOfStereoPointClouds(true), 0);
+    // The last page: no way back, Finish only.
+    EXPECT_TRUE(wizard.currentPage()->isFinalPage());
+    EXPECT_FALSE(wizard.button(QWizard::BackButton)->isVisible());
+    EXPECT_FALSE(wizard.button(QWizard::CancelButton)->isVisible());
+    EXPECT_TRUE(wizard.button(QWizard::FinishButton)->isVisible());
+}
+
+TEST_F(WorkflowWizards, MeshInputIsAListedDenseCloudAndTheFirstSparseCloud)
+{
+    makeWindow();
+    project.addCameras(3);
+    const WorkspaceStereoPointCloudPtr first = project.addDenseCloud(true);
+    project.addDenseCloud(false);
+    const WorkspaceStereoPointCloudPtr second = project.addDenseCloud(true);
+    {
+        // No sparse cloud: Run refuses.
+        MeshWizard wizard(window.get());
+        auto* run = runPage<MeshWizardRunPage>(wizard);
+        ASSERT_NE(run, nullptr);
+        run->runButton()->click();
+        EXPECT_EQ(prompts.take(), std::vector<std::string>{"error No Dense Points Cloud detected"});
+        EXPECT_EQ(run->driver(), nullptr);
+        EXPECT_EQ(wizard.currentPage(), run);
+    }
+
+    const WorkspacePointCloudPtr sparse = project.addSparseCloud();
+    project.addSparseCloud();
+    MeshWizard wizard(window.get());
+    // At first the first listed cloud, then the welcome page's last.
+    EXPECT_EQ(wizard.stereoPointCloud().get(), first->getStereoPointCloud().get());
+    wizard.restart();
+    auto* welcome = qobject_cast<MeshWizardWelcomePage*>(wizard.currentPage());
+    ASSERT_NE(welcome, nullptr);
+    QComboBox* clouds = welcome->cloudsBox();
+    ASSERT_EQ(clouds->count(), 2) << "the cloud without visibility is not listed";
+    EXPECT_EQ(clouds->itemText(0), QString::fromStdString(first->getName()));
+    EXPECT_EQ(clouds->itemText(1), QString::fromStdString(second->getName()));
+    EXPECT_EQ(clouds->currentIndex(), 1);
+    EXPECT_EQ(wizard.stereoPointCloud().get(), second->getStereoPointCloud().get());
+    wizard.next();
+    wizard.next();
+    auto* run = qobject_cast<MeshWizardRunPage*>(wizard.currentPage());
+    ASSERT_NE(run, nullptr);
+    EXPECT_TRUE(run->summary()->toPlainText().contains(
+        "\tSelected dense point cloud: " + QString::fromStdString(second->getName()) + "\n"));
+    EXPECT_EQ(run->driver(), nullptr) << "the driver is made when Run is pressed";
+
+    wizard.back();
+    wizard.back();
+    clouds->setCurrentIndex(0);
+    EXPECT_EQ(wizard.stereoPointCloud().get(), first->getStereoPointCloud().get());
+    wizard.next();
+    wizard.next();
+    EXPECT_TRUE(run->summary()->toPlainText().contains(
+        "\tSelected dense point cloud: " + QString::fromStdString(first->getName()) + "\n"));
+    run->runButton()->click();
+    ASSERT_NE(run->meshDriver(), nullptr);
+    EXPECT_FALSE(run->runButton()->isEnabled());
+    EXPECT_EQ(run->meshDriver()->sparseCloud().get(), sparse.get());
+    EXPECT_EQ(run->meshDriver()->denseCloud().get(), first.get());
+    EXPECT_EQ(run->meshDriver()->settings(), &run->runSettings());
+    // Four random points make no surface: the error page.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return wizard.currentId() == wizard.pageIds().error; }, 120000));
+    EXPECT_EQ(dynamic_cast<StyledWizardPage*>(wizard.currentPage())->styledTitle(), "Mesh creation failed");
+    EXPECT_EQ(document.getNumberOfStereoMeshes(true), 0);
+    EXPECT_EQ(view.stops, 1);
+    EXPECT_EQ(view.starts, 1);
+}
+
+TEST_F(WorkflowWizards, TextureSummaryAndCameraChoice)
+{
+    makeWindow();
+    project.addCameras(19, 1);
+    project.addSparseCloud();
+    const WorkspaceStereoMeshPtr mesh = project.addMesh(true);
+    TexturedMeshWizard wizard(window.get());
+    wizard.restart();
+    auto* welcome = qobject_cast<TexturedMeshWizardWelcomePage*>(wizard.currentPage());
+    ASSERT_NE(welcome, nullptr);
+    EXPECT_EQ(welcome->selectionLabel()->text(), "All cameras Selected");
+    EXPECT_EQ(welcome->selectedCameras().size(), 19u);
+    EXPECT_TRUE(welcome->isComplete());
+    // Without the camera choice installed its button stays hidden.
+    EXPECT_TRUE(welcome->selectCamerasButton()->isHidden());
+
+    const TexturedMeshWizardWelcomePage::CameraList all = welcome->selectedCameras();
+    TexturedMeshWizardWelcomePage::CameraList answer;
+    welcome->setCameraChooser([&](const TexturedMeshWizardWelcomePage::CameraList& current,
+                                  TexturedMeshWizardWelcomePage::CameraList& chosen) {
+        EXPECT_EQ(current.size(), welcome->selectedCameras().size());
+        chosen = answer;
+        return true;
+    });
+    EXPECT_FALSE(welcome->selectCamerasButton()->isHidden());
+    const struct {
+        int count;
+        const char* label;
+    } choices[] = {{2, "2 cameras selected"}, {1, "1 camera selected"}, {19, "All cameras Selected"}};
+    for (const auto& c : choices) {
+        answer.assign(all.begin(), all.begin() + c.count);
+        welcome->selectCamerasButton()->click();
+        EXPECT_EQ(welcome->selectionLabel()->text(), c.label);
+    }
+
+    // 19 cameras are listed by name, 20 only counted.
+    wizard.next();
+    wizard.next();
+    auto* run = qobject_cast<TexturedMeshWizardRunPage*>(wizard.currentPage());
+    ASSERT_NE(run, nullptr);
+    const QString summary = run->summary()->toPlainText();
+    EXPECT_TRUE(summary.startsWith("Textured Mesh Generation\n\n\tSelected mesh: " +
+                                   QString::fromStdString(mesh->getName()) + "\n"));
+    EXPECT_TRUE(summary.contains("\tSelected cameras:\n\t\tcamera 0\n")) << summary.toStdString();
+    EXPECT_TRUE(summary.contains("\t\tcamera 18\n"));
+    EXPECT_TRUE(summary.contains("\tUse multiband method: yes\n\tMaximum cameras per triangle: 1\n"));
+    wizard.back();
+    wizard.back();
+    project.addCameras(1);
+    answer = welcome->selectedCameras();
+    answer.push_back(project.cameras().back());
+    welcome->selectCamerasButton()->click();
+    wizard.next();
+    wizard.next();
+    EXPECT_TRUE(run->summary()->toPlainText().contains("\tNumber of selected cameras: 20\n"));
+    EXPECT_FALSE(run->summary()->toPlainText().contains("camera 0"));
+
+    // The three-vertex mesh is textured from its one camera: the new element
+    // as one undo step, shown alone, and the result page says so.
+    const int steps = document.undoStack()->count();
+    run->runButton()->click();
+    ASSERT_NE(run->driver(), nullptr);
+    EXPECT_FALSE(run->runButton()->isEnabled());
+    EXPECT_TRUE(view.stopped);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return wizard.currentId() == int(TexturedMeshWizard::ResultPage); }, 120000));
+    auto* result = qobject_cast<TexturedMeshWizardResultPage*>(wizard.currentPage());
+    ASSERT_NE(result, nullptr);
+    EXPECT_TRUE(wizard.succeeded());
+    EXPECT_EQ(result->outcomeLabel()->text(),
+              "Textured mesh computation successful!\nA new textured mesh object has been added to the workspace.");
+    ASSERT_EQ(document.getNumberOfStereoTexturedMeshes(), 1);
+    EXPECT_EQ(document.stereoTexturedMeshes().front()->getName(), "Textured Mesh 1");
+    EXPECT_EQ(document.undoStack()->count(), steps + 1);
+    EXPECT_EQ(view.shownAlone, std::vector<const void*>{document.stereoTexturedMeshes().front().get()});
+    EXPECT_EQ(view.starts, 1);
+    EXPECT_FALSE(view.stopped);
+    EXPECT_EQ(run->driver(), nullptr);
+    EXPECT_TRUE(result->isFinalPage());
+}
+
+TEST_F(WorkflowWizards, TheRunPageShowsTheMemoryWarningAboveRunAndTheSummary)
+{
+    showWindow();
+    project.addCameras(3);
+    project.addSparseCloud();
+    Platform::setTotalMemoryProvider([] { return std::uint64_t(1) << 30; });
+    StereoWizard wizard(window.get());
+    wizard.resize(800, 700);
+    wizard.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&wizard));
+    auto* run = runPage<StereoWizardRunPage>(wizard);
+    ASSERT_NE(run, nullptr);
+    QTest::qWait(50);
+    const QImage shot = InterfaceTest::screenshot(wizard, "stereo-wizard-run");
+    InsufficientResourcesWidget* warning = run->memoryWarning();
+    ASSERT_TRUE(warning->isVisible());
+    const QPoint top = warning->mapTo(&wizard, QPoint(0, 0));
+    EXPECT_LT(top.y(), run->runButton()->mapTo(&wizard, QPoint(0, 0)).y());
+    EXPECT_LT(run->runButton()->mapTo(&wizard, QPoint(0, 0)).y(), run->summary()->mapTo(&wizard, QPoint(0, 0)).y());
+    // The warning's dark red text and the orange title are drawn.
+    const double ratio = shot.width() / double(wizard.width());
+    bool red = false, orange = false;
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x) {
+            const QColor c = shot.pixelColor(x, y);
+            const bool inWarning = QRect(top * ratio, warning->size() * ratio).contains(x, y);
+            red = red || (inWarning && c.red() > 110 && c.green() < 70 && c.blue() < 80);
+            orange = orange || (y < 80 && c.red() > 200 && c.green() > 110 && c.green() < 180 && c.blue() < 80);
+        }
+    EXPECT_TRUE(red);
+    EXPECT_TRUE(orange);
+}
+
+} // namespace
