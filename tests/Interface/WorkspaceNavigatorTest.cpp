@@ -324,7 +324,7 @@ TEST(WorkspaceNavigator, AFileThatCannotBeReadLeavesItsRowAsItWas)
     EXPECT_EQ(p.document.filePath(), p.path("a.cvn"));
 }
 
-TEST(WorkspaceNavigator, UpdateLeavesTheOpenProjectsPhotographsAlone)
+TEST(WorkspaceNavigator, UpdateKeepsTheOpenProjectsEmbeddedImages)
 {
     // Both projects carry their photographs inside the file, under the
     // camera's name; opening one puts its photo into the temporary folder.
