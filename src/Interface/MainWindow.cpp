@@ -42,6 +42,7 @@
 #include "Interface/UtilsMenu.h"
 #include "Rendering/CameraKeyPointsTracker.h"
 #include "Interface/ViewMenu.h"
+#include "Interface/WorkspaceNavigatorDock.h"
 #include "VeskCore/Settings/Settings.h"
 #include "Workspace/ApplicationContext.h"
 #include "Workspace/UserPrompts.h"
@@ -97,7 +98,7 @@ MainWindow::MainWindow(Application* application, WorkspaceDocument& document)
     place(ControlPointsDockId, controlPoints, sides, Qt::RightDockWidgetArea, Qt::Vertical);
     auto* measurements = new PlaceholderDock(tr("Measurements"), "MeasurementsDock", this);
     place(MeasurementsDockId, measurements, sides, Qt::RightDockWidgetArea, Qt::Vertical);
-    auto* navigator = new PlaceholderDock(tr("Navigator"), "Interface/WorkspaceNavigatorDock", this);
+    auto* navigator = new WorkspaceNavigatorDock(*mDocument, this);
     place(WorkspaceNavigatorDockId, navigator, sides, Qt::LeftDockWidgetArea, Qt::Vertical);
     auto* animator = new CameraKeypointsDock(mCentralWidget, this);
     place(CameraKeypointsDockId, animator, sides, Qt::LeftDockWidgetArea, Qt::Vertical);

@@ -16,7 +16,6 @@ constexpr const char* toolsMenu = "the tools menu";
 constexpr const char* workspaceBox = "the workspace box of the 3-D view and its tools";
 constexpr const char* updater = "the update wizard";
 constexpr const char* importExport = "the import and export dialogs";
-constexpr const char* panels = "the project panels";
 constexpr const char* controlPoints = "the control points";
 constexpr const char* measurements = "the measurement tools";
 constexpr const char* videoRecording = "the video recording dialog";
@@ -120,7 +119,6 @@ const std::vector<PendingActions::Row> rows = {
     // The new-project wizard's photo page: frames from a video
     {"ProjectWizardAddPhotosPage/ImportPicturesFromVideo", "the video frame grabber"},
     // Docks whose contents come later
-    {"Interface/WorkspaceNavigatorDock", panels},
     {"ControlPointsDock", controlPoints},
     {"MeasurementsDock", measurements},
     // Buttons of live panels

@@ -8,7 +8,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QLabel>
-#include <QTabBar>
 #include <QTest>
 
 #include "Interface/CameraNavigator.h"
@@ -31,19 +30,6 @@ protected:
         dock = static_cast<CameraNavigatorDock*>(window->dockWidget(MainWindow::CameraNavigatorDockId));
         navigator = dock->cameraNavigator();
         addSampleElements();
-    }
-
-    // Clicks the dock's tab, as a user brings it forward.
-    void clickTab(const QString& text)
-    {
-        for (QTabBar* bar : window->findChildren<QTabBar*>())
-            for (int i = 0; i < bar->count(); ++i)
-                if (bar->tabText(i) == text && bar->isVisible()) {
-                    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(i).center());
-                    QApplication::processEvents();
-                    return;
-                }
-        ADD_FAILURE() << "no tab " << text.toStdString();
     }
 
     CameraWorkflow workflow{nullptr};

@@ -10,6 +10,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
+#include <QTabBar>
 #include <QTest>
 #include <QWindow>
 
@@ -143,6 +144,18 @@ void WindowFixture::chooseFromMenu(QMenu* menu, QAction* action)
     ASSERT_TRUE(QTest::qWaitFor([menu] { return menu->isVisible(); }, 2000)) << "menu did not open";
     QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
     QApplication::processEvents();
+}
+
+void WindowFixture::clickTab(const QString& text)
+{
+    for (QTabBar* bar : window->findChildren<QTabBar*>())
+        for (int i = 0; i < bar->count(); ++i)
+            if (bar->tabText(i) == text && bar->isVisible()) {
+                QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(i).center());
+                QApplication::processEvents();
+                return;
+            }
+    ADD_FAILURE() << "no tab " << text.toStdString();
 }
 
 void WindowFixture::press(Qt::Key key, Qt::KeyboardModifiers modifiers)

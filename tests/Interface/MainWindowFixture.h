@@ -56,6 +56,9 @@ public:
     // menu bar with its mnemonic, then chooses the entry with the keyboard.
     void chooseFromMenu(const QString& menuObjectName, const QString& actionObjectName);
     void chooseFromMenu(QMenu* menu, QAction* action);
+    // Clicks the visible dock tab of that text, as a user brings the dock
+    // forward.
+    void clickTab(const QString& text);
     // A key press on the active main window (a shortcut).
     void press(Qt::Key key, Qt::KeyboardModifiers modifiers);
 

@@ -11,6 +11,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDockWidget>
+#include <QMap>
 #include <QMenuBar>
 #include <QPointer>
 #include <QStatusBar>
@@ -425,14 +426,16 @@ TEST_F(MainWindow_, ViewMenuShowsAndHidesDocksAndSwitchesFullScreen)
     QDockWidget* log = w.dockWidget(MainWindow::LogDockId);
     QAction* logEntry = log->toggleViewAction();
     EXPECT_TRUE(logEntry->isChecked());
-    // Every dock has our title bar with its title (the animator's its own
-    // longer one). Its close button unchecks the entry; the entry shows the
-    // dock again.
+    // Every dock has our title bar with its title (the animator's and the
+    // workspace navigator's their own longer ones). Its close button
+    // unchecks the entry; the entry shows the dock again.
+    const QMap<QDockWidget*, QString> ownTitles = {
+        {w.dockWidget(MainWindow::CameraKeypointsDockId), "Keypoints animator"},
+        {w.dockWidget(MainWindow::WorkspaceNavigatorDockId), "Workspace navigator"}};
     for (QDockWidget* dock : w.findChildren<QDockWidget*>()) {
         auto* bar = qobject_cast<DockWidgetTitleBar*>(dock->titleBarWidget());
         ASSERT_TRUE(bar) << dock->objectName().toStdString();
-        const bool animator = dock == w.dockWidget(MainWindow::CameraKeypointsDockId);
-        EXPECT_EQ(bar->title(), animator ? QString("Keypoints animator") : dock->windowTitle());
+        EXPECT_EQ(bar->title(), ownTitles.value(dock, dock->windowTitle()));
     }
     QAbstractButton* close = static_cast<DockWidgetTitleBar*>(log->titleBarWidget())->closeButton();
     QTest::mouseClick(close, Qt::LeftButton);

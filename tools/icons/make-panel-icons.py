@@ -50,6 +50,12 @@ def draw(name):
         mesh(img, GREY)
     elif name == "TexturedMeshesList":
         mesh(img, ORANGE)
+    elif name == "DrawingElementList":
+        pts = [(4, 24), (11, 10), (18, 20), (27, 6)]
+        for (x0, y0), (x1, y1) in zip(pts, pts[1:]):
+            line(img, x0, y0, x1, y1, 3, PURPLE)
+        for x, y in pts:
+            disc(img, x, y, 2.5, ORANGE)
     elif name == "ExportZuZ":
         camera(img, GREY)
         export_arrow(img)
@@ -75,7 +81,7 @@ def draw(name):
 
 
 NAMES = ["CameraList", "PointCloudList", "DensePointCloudList", "MeshesList", "TexturedMeshesList",
-         "ExportZuZ", "ExportStereoPoints", "ExportMesh", "ExportTexturedMesh",
+         "DrawingElementList", "ExportZuZ", "ExportStereoPoints", "ExportMesh", "ExportTexturedMesh",
          "Remove", "Properties"]
 
 if __name__ == "__main__":
