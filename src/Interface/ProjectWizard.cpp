@@ -3,6 +3,7 @@
 #include <QFile>
 
 #include "Interface/MainWindow.h"
+#include "Interface/MeshWizardSettingsPage.h"
 #include "Interface/ProjectWizardAddPhotosPage.h"
 #include "Interface/ProjectWizardCalibrationPageLite.h"
 #include "Interface/ProjectWizardCustomSettingsPage.h"

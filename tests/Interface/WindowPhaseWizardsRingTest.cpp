@@ -38,7 +38,7 @@ namespace {
 // The workspace box of the sparse cloud (centre, half extents, no turn), as
 // the 3-D view fits it; records what it was asked to show alone.
 struct RingViewport : InterfaceTest::CountingViewport {
-    WorkspaceBox boundingBox() const override { return box; }
+    WorkspaceBox workspaceBox() const override { return box; }
     void showOnly(const WorkspaceObject& element) override { shownAlone.push_back(element.getObject().get()); }
     WorkspaceBox box;
     std::vector<const void*> shownAlone;

@@ -174,7 +174,7 @@ TEST(DriversOnTheObjectRingProject, TexturingFromTheProgressDialogAndItsUndoable
     // The mesh itself, not a resampled copy.
     settings.setValue("Texture", "MaxNumberOfVertices", 0);
     WorkspaceDocument document;
-    buildRingProject(document, settings);
+    InterfaceTest::buildRingProject(document, settings, true);
     ASSERT_FALSE(HasFatalFailure());
     // A textured mesh of the project already takes the second name.
     WorkspaceStereoTexturedMeshPtr second(
@@ -199,7 +199,7 @@ TEST(DriversOnTheObjectRingProject, TexturingFromTheProgressDialogAndItsUndoable
     // Pause and abort are the progress dialog's buttons: their signals
     // reach the running engine, which stops; nothing is added.
     {
-        GateProgress gate;
+        InterfaceTest::GateProgress gate;
         ProgressBarQt dialog;
         dialog.setDisplay(&gate);
         document.context().setProgress(&dialog);
