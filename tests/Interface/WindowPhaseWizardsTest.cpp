@@ -79,9 +79,9 @@ TEST_F(WorkflowWizards, TheWorkflowEntriesOpenTheirWizardsUnlessPhotosAreMissing
     ASSERT_TRUE(menu->menuAction()->isVisible());
     for (QAction* a : {menu->denseCloudAction(), menu->meshAction(), menu->texturedMeshAction()})
         EXPECT_TRUE(a->isVisible() && a->isEnabled()) << a->text().toStdString();
-    // New Project and Add Photos wait for their wizards.
-    for (QAction* a : {menu->newProjectAction(), menu->addPhotosAction()})
-        EXPECT_FALSE(a->isVisible() || a->isEnabled()) << a->text().toStdString();
+    EXPECT_TRUE(menu->newProjectAction()->isVisible() && menu->newProjectAction()->isEnabled());
+    // Add Photos waits for its wizard.
+    EXPECT_FALSE(menu->addPhotosAction()->isVisible() || menu->addPhotosAction()->isEnabled());
 
     QStringList opened;
     prompts.onExec = [&](QDialog& dialog) {
