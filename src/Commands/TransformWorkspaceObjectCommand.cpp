@@ -10,6 +10,7 @@
 #include "Workspace/WaitForFuture.h"
 #include "Workspace/WorkspaceControlPoint.h"
 #include "Workspace/WorkspaceDocument.h"
+#include "Workspace/WorkspaceStereoMesh.h"
 #include "Workspace/WorkspaceStereoPointCloud.h"
 
 TransformWorkspaceObjectCommand::TransformWorkspaceObjectCommand(const WorkspaceObject& object,
@@ -33,6 +34,12 @@ void TransformWorkspaceObjectCommand::apply(const Eigen::Matrix4d& M)
             mObject.toStereoPointCloud()->getStereoPointCloud();
         if (cloud) {
             waitForFuture(QtConcurrent::run([&cloud, &M] { cloud->transform(M); }));
+            transformed = true;
+        }
+    } else if (mObject.isStereoMesh()) {
+        const VeskCore::Pointer0<VeskBramor::StereoMesh> mesh = mObject.toStereoMesh()->getStereoMesh();
+        if (mesh) {
+            waitForFuture(QtConcurrent::run([&mesh, &M] { mesh->transform(M); }));
             transformed = true;
         }
     }

@@ -1,5 +1,5 @@
 #pragma once
-// Moves one dense result by a 4 x 4 similarity, with the control points
+// Moves one dense cloud or mesh by a 4 x 4 similarity, with the control points
 // placed on it, and back by the inverse computed once.
 #include <Eigen/Core>
 #include "Workspace/DocumentCommand.h"

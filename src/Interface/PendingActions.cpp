@@ -67,8 +67,6 @@ const std::vector<PendingActions::Row> rows = {
     {"ToolsMenu/ScaleWithDistances", controlPoints},
     {"ToolsMenu/AlignmentInfo", "the calibration dialogs"},
     {"ToolsMenu/DetectMarkers", controlPoints},
-    {"ToolsMenu/Registration", "the registration wizards and dialogs"},
-    {"ToolsMenu/ICP", "the registration wizards and dialogs"},
     {"ToolsMenu/MultiICP", "the registration wizards and dialogs"},
     {"ToolsMenu/CloudCompare", "the inspection views"},
     {"ToolsMenu/MatchObjectsCenter", "the registration wizards and dialogs"},

@@ -19,6 +19,7 @@
 #include "Interface/MasksChange.h"
 #include "Interface/PendingActions.h"
 #include "Interface/PrintMarkersDialog.h"
+#include "Interface/ReraRoraICPWizard.h"
 #include "Interface/WorkspaceImagesChange.h"
 #include "Rendering/AlignWithAxisTool.h"
 #include "Rendering/AlignWithThreePointsTool.h"
@@ -163,6 +164,10 @@ ToolsMenu::ToolsMenu(MainWindow* parent) : Menu(parent), mWindow(parent), mDocum
     mRegistrationMenu = addSubMenu("Registration", tr("Registration"));
     add(mRegistrationMenu, kICP, tr("Point clouds registration (ICP)"), QString(),
         &ToolsMenu::reraRoraICPActionTriggered, true);
+    setTarget(kICP, [this](bool) {
+        ReraRoraICPWizard wizard(mDocument, mWindow);
+        mWindow->context().prompts().exec(wizard);
+    });
     add(mRegistrationMenu, kMultiICP, tr("Multi-View point clouds bundle adjustment (Multi-ICP)"), QString(),
         &ToolsMenu::ICPActionTriggered, true);
     add(mRegistrationMenu, kCloudCompare, tr("Point cloud comparison"), QString(),

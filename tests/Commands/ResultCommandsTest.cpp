@@ -363,6 +363,19 @@ TEST_F(ResultCommands_, TransformMovesTheCloudAndItsControlPointsOnly)
     EXPECT_LT((dense->getStereoPointCloud()->positions() - densePositions).cwiseAbs().maxCoeff(), 1e-9);
     EXPECT_LT((scene.points[0]->position() - p0).cwiseAbs().maxCoeff(), 1e-9);
 
+    // A mesh moves as a cloud does, and back.
+    VeskCore::Pointer0<VeskBramor::StereoMesh> engineMesh(new VeskBramor::StereoMesh);
+    engineMesh->vertices() = Eigen::Matrix3Xd::Random(3, 3);
+    engineMesh->triangles() = VeskBramor::StereoMesh::IndexVector::LinSpaced(3, 0, 2);
+    const Eigen::Matrix3Xd vertices = engineMesh->vertices();
+    WorkspaceStereoMeshPtr mesh(new WorkspaceStereoMesh(engineMesh));
+    document.addStereoMesh(mesh);
+    document.pushCommand(new TransformWorkspaceObjectCommand(WorkspaceObject(mesh), M));
+    const Eigen::Matrix3Xd movedVertices = (M.topLeftCorner<3, 3>() * vertices).colwise() + M.topRightCorner<3, 1>();
+    EXPECT_LT((engineMesh->vertices() - movedVertices).cwiseAbs().maxCoeff(), 1e-12);
+    document.undoStack()->undo();
+    EXPECT_LT((engineMesh->vertices() - vertices).cwiseAbs().maxCoeff(), 1e-9);
+
     // On a sparse cloud no element moves, its control points do.
     scene.points[1]->setRelatedObject(WorkspaceObject(scene.clouds[0]));
     const Eigen::Matrix3Xd seen = dense->getStereoPointCloud()->positions();

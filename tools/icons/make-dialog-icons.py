@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
-"""Draws the icons of the image view, the list scale buttons and the photo
-list's add and remove buttons (RGBA PNG)
+"""Draws the icons of the image view, the list scale buttons, the photo
+list's add and remove buttons and the ICP wizard's swap button (RGBA PNG)
 into src/Interface/resources/Icons, with the drawing helpers of
 make-icons.py. The rotation buttons show 64 x 64 icons: those are drawn at
 32 and doubled."""
@@ -81,6 +81,16 @@ def photo_icon(add):
     return img
 
 
+def horizontal_swap():
+    img = canvas()
+    # Two opposite arrows, one above the other.
+    line(img, 8, 11, 27, 11, 2.5, BLUE)
+    triangle(img, [(1, 11), (10, 4), (10, 18)], BLUE)
+    line(img, 5, 21, 24, 21, 2.5, ORANGE)
+    triangle(img, [(31, 21), (22, 14), (22, 28)], ORANGE)
+    return img
+
+
 if __name__ == "__main__":
     out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(
         os.path.dirname(__file__), "..", "..", "src", "Interface", "resources", "Icons")
@@ -90,3 +100,4 @@ if __name__ == "__main__":
         png(os.path.join(out, "List" + kind + ".png"), list_icon(kind))
     png(os.path.join(out, "AddImage.png"), photo_icon(True))
     png(os.path.join(out, "RemoveImage.png"), photo_icon(False))
+    png(os.path.join(out, "HorizontalSwap.png"), horizontal_swap())
