@@ -3,6 +3,10 @@
 #include <QFile>
 
 #include "Interface/MainWindow.h"
+#include "Interface/ProjectCameraParametersPage.h"
+#include "Interface/ProjectWizardCameraParametersChoice.h"
+#include "Interface/ProjectWizardImportConstraintsPage.h"
+#include "Interface/ProjectWizardImportExternals.h"
 #include "Interface/ProjectWizardWelcomePage.h"
 #include "InterfaceSettings/SettingsQt.h"
 #include "VeskCore/Logger.h"
@@ -21,6 +25,10 @@ ProjectWizard::ProjectWizard(MainWindow* parent, bool knownCameraParameters, con
     // parameters, the phases' settings, run, results and error).
     if (!knownCameraParameters)
         mIds.welcome = addPage(new ProjectWizardWelcomePage(this));
+    mIds.constraints = addPage(new ProjectWizardImportConstraintsPage(this));
+    mIds.cameraParametersChoice = addPage(new ProjectWizardCameraParametersChoice(this));
+    mIds.cameraParameters = addPage(new ProjectCameraParametersPage(this));
+    mIds.externalParameters = addPage(new ProjectWizardImportExternals(this));
 
     setWizardStyle(QWizard::ClassicStyle);
     setOption(QWizard::NoBackButtonOnLastPage, true);
