@@ -352,7 +352,8 @@ TEST_F(CameraPagesFixture, TypedParametersGoIntoEachCameraInTurn)
     EXPECT_EQ(page->currentIndex(), 1);
     EXPECT_EQ(camera(wizard, 1)->getCalibration(), lensA);
     EXPECT_EQ(page->positionField(0)->text(), "0");
-    page->calibrationsManager().addCalibration("Lens B", CalibrationsManager::CalibrationPtr(new DozuViD::CameraCalibration));
+    page->calibrationsManager().addCalibration("Lens B",
+                                               CalibrationsManager::CalibrationPtr(new DozuViD::CameraCalibration));
     page->calibrationBox()->setCurrentIndex(page->calibrationBox()->findText("Lens B"));
     EXPECT_EQ(camera(wizard, 1)->getCalibration(), page->calibrationsManager().calibration("Lens B"));
 
@@ -483,9 +484,11 @@ TEST_F(ConstraintsFixture, ControlPointsFromTheTwoFiles)
     // A header line in the 3-D file fails the import and changes nothing.
     prompts.files = {{points2d}, {file("bad3d.txt", "Point X Y Z\ng1 1 2 3\n")}};
     page->browseButton()->click();
-    EXPECT_EQ(prompts.take(), std::vector<std::string>(
-                                  {"file Select the file with 2D coordinates", "file Select the file with 3D coordinates",
-                                   "error Failed to import constraints:\nOne or more files have an invalid format."}));
+    EXPECT_EQ(prompts.take(),
+              std::vector<std::string>({"file Select the file with 2D coordinates",
+                                        "file Select the file with 3D coordinates",
+                                        "error Failed to import constraints:\n"
+                                        "One or more files have an invalid format."}));
     EXPECT_TRUE(page->pointConstraints().empty());
 
     prompts.files = {{points2d}, {points3d}};
