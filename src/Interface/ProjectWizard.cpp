@@ -4,10 +4,14 @@
 
 #include "Interface/MainWindow.h"
 #include "Interface/MeshWizardSettingsPage.h"
+#include "Interface/ProjectCameraParametersPage.h"
 #include "Interface/ProjectWizardAddPhotosPage.h"
 #include "Interface/ProjectWizardCalibrationPageLite.h"
+#include "Interface/ProjectWizardCameraParametersChoice.h"
 #include "Interface/ProjectWizardCustomSettingsPage.h"
 #include "Interface/ProjectWizardErrorPage.h"
+#include "Interface/ProjectWizardImportConstraintsPage.h"
+#include "Interface/ProjectWizardImportExternals.h"
 #include "Interface/ProjectWizardMaskPage.h"
 #include "Interface/ProjectWizardPresetsPage.h"
 #include "Interface/ProjectWizardResultsPage.h"
@@ -37,6 +41,10 @@ ProjectWizard::ProjectWizard(MainWindow* parent, bool knownCameraParameters, con
     mIds.photos = addPage(new ProjectWizardAddPhotosPage(photos, this));
     mIds.calibration = addPage(new ProjectWizardCalibrationPageLite(this));
     mIds.masks = addPage(new ProjectWizardMaskPage(this));
+    mIds.constraints = addPage(new ProjectWizardImportConstraintsPage(this));
+    mIds.cameraParametersChoice = addPage(new ProjectWizardCameraParametersChoice(this));
+    mIds.cameraParameters = addPage(new ProjectCameraParametersPage(this));
+    mIds.externalParameters = addPage(new ProjectWizardImportExternals(this));
     mIds.orientationPresets = addPage(new ProjectWizardPresetsPage(tr("Camera orientation"), "Miravel", this, *parent));
     mIds.orientationSettings = addPage(new ProjectWizardSettingsPage(this));
     mIds.orientationCustomSettings = addPage(new ProjectWizardCustomSettingsPage("Miravel", false, this));

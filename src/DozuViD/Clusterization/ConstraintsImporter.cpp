@@ -5,7 +5,8 @@
 #include <cstdlib>
 #include <fstream>
 #include <limits>
-#include <regex>
+
+#include "VeskCore/Utils/TextFields.h"
 
 namespace DozuViD {
 
@@ -79,34 +80,27 @@ const char* ConstraintsImporter::errorText(std::int32_t code)
     }
 }
 
-std::vector<std::string> ConstraintsImporter::splitFields(const std::string& line)
+int ConstraintsImporter::findCamera(const std::string& name, bool byContainedName) const
 {
-    static const std::regex separator("\\ +|\\,+|\\;+|\\t+", std::regex::ECMAScript);
-    std::vector<std::string> fields;
-    std::size_t from = 0;
-    for (auto it = std::sregex_iterator(line.begin(), line.end(), separator); it != std::sregex_iterator(); ++it) {
-        const std::size_t at = static_cast<std::size_t>(it->position(0));
-        fields.push_back(line.substr(from, at - from));
-        from = at + static_cast<std::size_t>(it->length(0));
-    }
-    if (from < line.size())
-        fields.push_back(line.substr(from));
-    return fields;
-}
-
-int ConstraintsImporter::findCamera(const std::string& name) const
-{
-    int found = -1;
-    for (std::size_t i = 0; i < mCameras.size(); ++i) {
-        if (!mCameras[i])
-            continue;
-        const std::string& cameraName = mCameras[i]->getName();
-        const std::string file = fileNameOf(cameraName);
-        if (name != cameraName && name != file && name != withoutExtension(file))
-            continue;
-        if (found >= 0)
-            return -2;
-        found = static_cast<int>(i);
+    // The rules in turn; the first that finds any camera decides.
+    const auto find = [&](auto matches) {
+        int found = -1;
+        for (std::size_t i = 0; i < mCameras.size(); ++i) {
+            if (!mCameras[i] || !matches(mCameras[i]->getName()))
+                continue;
+            if (found >= 0)
+                return -2;
+            found = static_cast<int>(i);
+        }
+        return found;
+    };
+    int found = find([&](const std::string& camera) { return name == camera || name == fileNameOf(camera); });
+    if (found == -1)
+        found = find([&](const std::string& camera) { return name == withoutExtension(fileNameOf(camera)); });
+    if (found == -1 && byContainedName && !name.empty()) {
+        found = find([&](const std::string& camera) { return camera.find(name) != std::string::npos; });
+        if (found == -2)
+            found = -1;
     }
     return found;
 }
@@ -137,19 +131,21 @@ bool ConstraintsImporter::importCameraPositions(const std::string& path)
         for (char& ch : line)
             if (ch == '\t')
                 ch = ' ';
-        const std::vector<std::string> f = splitFields(line);
+        const std::vector<std::string> f = VeskCore::splitTextFields(line);
         if (f.size() < 4)
             continue;
         double x = 0, y = 0, z = 0;
         if (!parseNumber(f[1], x) || !parseNumber(f[2], y) || !parseNumber(f[3], z))
             continue;
-        const int index = findCamera(f[0]);
+        const int index = findCamera(f[0], true);
         if (index == -2) {
             mErrorCode = AmbiguousName;
             return false;
         }
-        if (index < 0)
+        if (index < 0) {
+            mUnmatchedNames.push_back(f[0]);
             continue;
+        }
         const VeskCore::Pointer0<Camera>& camera = mCameras[static_cast<std::size_t>(index)];
         bool seen = false;
         for (const CameraPosition& p : mCameraPositions)
@@ -179,14 +175,14 @@ bool ConstraintsImporter::importControlPoints(const std::string& measurementsPat
         while (readLine(in, line)) {
             if (line.empty())
                 continue;
-            const std::vector<std::string> f = splitFields(line);
+            const std::vector<std::string> f = VeskCore::splitTextFields(line);
             if (f.size() != 4)
                 continue;
             double x = 0, y = 0;
             if (!parseNumber(f[2], x) || !parseNumber(f[3], y))
                 continue;
             PointConstraint& point = findOrAddConstraint(f[0]);
-            const int index = findCamera(f[1]);
+            const int index = findCamera(f[1], false);
             if (index == -2) {
                 mErrorCode = AmbiguousName;
                 return false;
@@ -214,7 +210,7 @@ bool ConstraintsImporter::importControlPoints(const std::string& measurementsPat
     while (readLine(in, line)) {
         if (line.empty())
             continue;
-        const std::vector<std::string> f = splitFields(line);
+        const std::vector<std::string> f = VeskCore::splitTextFields(line);
         double x = 0, y = 0, z = 0;
         if (f.size() != 4 || !parseNumber(f[1], x) || !parseNumber(f[2], y) || !parseNumber(f[3], z)) {
             mErrorCode = InvalidFormat;

@@ -2,12 +2,16 @@
 // Reads constraints from text files against a project's camera list: camera
 // positions (name X Y Z per line) and control points from a measurements file
 // (point, photograph, x, y) and a coordinates file (point, X, Y, Z). Fields
-// are separated by runs of blanks, commas, semicolons or tabs.
+// are separated by runs of blanks, commas, semicolons or tabs in any mix
+// (VeskCore::splitTextFields).
 //
-// A photograph name matches a camera whose name is that name, or whose file
-// name (the part after the last folder separator) is that name with or
-// without its extension; a name that matches several cameras is an error.
-// Failures leave an error code (see ErrorCode) for the caller's message.
+// A photograph name finds the camera whose name, or whose file name (the
+// part after the last folder separator), is that name; else the one whose
+// file name without its extension is it; and for camera positions only, else
+// the one camera whose name contains it. The first of these rules that finds
+// a camera decides: two cameras found by the first two rules are an error,
+// two found by the third leave the line unused. Failures leave an error code
+// (see ErrorCode) for the caller's message.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -34,7 +38,8 @@ public:
     explicit ConstraintsImporter(const std::vector<VeskCore::Pointer0<Camera>>& cameras);
 
     // One position per camera; true when at least one was read (code 4 when
-    // a camera repeats or some camera got none).
+    // a camera repeats or some camera got none). The names of lines that
+    // found no camera are kept (unmatchedNames).
     bool importCameraPositions(const std::string& path);
     // Measurements first (points without one are dropped), then coordinates.
     bool importControlPoints(const std::string& measurementsPath, const std::string& coordinatesPath);
@@ -42,6 +47,9 @@ public:
     const std::vector<CameraPosition>& getCameraPositions() const { return mCameraPositions; }
     const std::vector<PointConstraint>& getPointConstraints() const { return mPointConstraints; }
     std::int32_t getErrorCode() const { return mErrorCode; }
+    // Names of camera-position lines that found no camera, or several by
+    // their contained name, in file order.
+    const std::vector<std::string>& unmatchedNames() const { return mUnmatchedNames; }
     // The names the project wizard calls.
     bool importPointConstraints(const std::string& measurementsPath, const std::string& coordinatesPath)
     {
@@ -54,20 +62,17 @@ public:
     // The text shown for a code inside "Failed to import constraints:\n%1".
     static const char* errorText(std::int32_t code);
 
-    // The pieces of a line between separator runs; a leading separator gives
-    // an empty first field, a trailing one no extra field, two different
-    // separators in a row an empty field between them.
-    static std::vector<std::string> splitFields(const std::string& line);
-
 private:
-    // Index of the one camera the name denotes; -1 for none, -2 when several
-    // cameras match.
-    int findCamera(const std::string& name) const;
+    // Index of the camera the name denotes by the rules above; -1 for none
+    // (or several by a contained name), -2 when several match by one of the
+    // first two rules.
+    int findCamera(const std::string& name, bool byContainedName) const;
     PointConstraint& findOrAddConstraint(const std::string& name);
 
     std::vector<VeskCore::Pointer0<Camera>> mCameras;
     std::vector<PointConstraint> mPointConstraints;
     std::vector<CameraPosition> mCameraPositions;
+    std::vector<std::string> mUnmatchedNames;
     std::int32_t mErrorCode = NoError;
 };
 

@@ -33,19 +33,6 @@ struct Project {
 
 } // namespace
 
-TEST(ConstraintsImporter, SplitsOnRunsOfSeparators)
-{
-    using F = std::vector<std::string>;
-    struct Case {
-        const char* line;
-        F fields;
-    };
-    for (const Case& c : {Case{"a b  c", F{"a", "b", "c"}}, Case{" a", F{"", "a"}}, Case{"a;", F{"a"}},
-                          Case{"a, 1, 2, 3", F{"a", "", "1", "", "2", "", "3"}}, Case{"a\t\t1,,2;;3", F{"a", "1", "2", "3"}},
-                          Case{"", F{}}})
-        EXPECT_EQ(ConstraintsImporter::splitFields(c.line), c.fields) << c.line;
-}
-
 TEST(ConstraintsImporter, CameraPositionsMatchWholeFileNames)
 {
     Project p({"/photos/IMG_1.JPG", "/photos/IMG_10.JPG", "/photos/IMG_2.JPG"});
@@ -55,23 +42,58 @@ TEST(ConstraintsImporter, CameraPositionsMatchWholeFileNames)
                                     "\n"
                                     "IMG_1 4\t5 6 extra\n"
                                     "IMG_1.JPG 7 8 9\n"       // repeats IMG_1: code 4, first stays
-                                    "IMG_2.JPG, 1, 2, 3\n"    // seven fields, field 1 empty: skipped
                                     "IMG_3.JPG 1 2 3\n"       // no such camera
-                                    "IMG_2.JPG x 2 3\n");     // no number
+                                    "IMG_2.JPG x 2 3\n"       // no number
+                                    "IMG_2.JPG, 1, 2, 3\n");  // a comma and a blank are one separator
     EXPECT_TRUE(importer.importCameraPositions(path));
     EXPECT_EQ(importer.getErrorCode(), ConstraintsImporter::ConstraintsNotMatched);
     const std::vector<CameraPosition>& positions = importer.getCameraPositions();
-    ASSERT_EQ(positions.size(), 2u);
+    ASSERT_EQ(positions.size(), 3u);
     EXPECT_EQ(positions[0].camera, p.cameras[1]);
     EXPECT_EQ(positions[0].z, 3.0);
     EXPECT_EQ(positions[1].camera, p.cameras[0]);
     EXPECT_EQ(positions[1].x, 4.0);
     EXPECT_EQ(positions[1].z, 6.0);
+    EXPECT_EQ(positions[2].camera, p.cameras[2]);
+    EXPECT_EQ(positions[2].y, 2.0);
+    EXPECT_EQ(importer.unmatchedNames(), std::vector<std::string>({"IMG_3.JPG"}));
 
     // Every camera once: no error.
     ConstraintsImporter all(p.cameras);
     EXPECT_TRUE(all.importCameraPositions(p.file("all.txt", "IMG_1 0 0 0\nIMG_10 0 0 1\n/photos/IMG_2.JPG 0 0 2\n")));
     EXPECT_EQ(all.getErrorCode(), ConstraintsImporter::NoError);
+}
+
+TEST(ConstraintsImporter, CameraPositionsPreferTheWholeNameThenTheStemThenAUniquePart)
+{
+    // IMG_10 before IMG_1, as a folder lists them: a contained name alone
+    // would give the first.
+    Project p({"IMG_10.jpg", "IMG_1.jpg", "DSC_0042.jpg", "IMG_1", "scan_7.png"});
+    ConstraintsImporter importer(p.cameras);
+    EXPECT_TRUE(importer.importCameraPositions(p.file("positions.txt",
+                                                      "IMG_1 1 0 0\n"      // the whole name of the fourth
+                                                      "IMG_1.jpg 2 0 0\n"
+                                                      "IMG_10 3 0 0\n"     // the stem
+                                                      "0042 4 0 0\n"       // the one name containing it
+                                                      "IMG 5 0 0\n"        // in four names: unused
+                                                      "photo 6 0 0\n")));  // in none
+    const std::vector<CameraPosition>& positions = importer.getCameraPositions();
+    ASSERT_EQ(positions.size(), 4u);
+    const int expected[] = {3, 1, 0, 2};
+    for (std::size_t i = 0; i < positions.size(); ++i) {
+        EXPECT_EQ(positions[i].camera, p.cameras[static_cast<std::size_t>(expected[i])]) << i;
+        EXPECT_EQ(positions[i].x, static_cast<double>(i + 1)) << i;
+    }
+    EXPECT_EQ(importer.unmatchedNames(), std::vector<std::string>({"IMG", "photo"}));
+    EXPECT_EQ(importer.getErrorCode(), ConstraintsImporter::ConstraintsNotMatched); // scan_7 has none
+
+    // Measurements name their photographs by the first two rules only.
+    ConstraintsImporter points(p.cameras);
+    ASSERT_TRUE(points.importControlPoints(p.file("m.txt", "g1 0042 1 2\ng1 IMG_10 3 4\n"),
+                                           p.file("xyz.txt", "g1 0 0 0\n")));
+    ASSERT_EQ(points.getPointConstraints().size(), 1u);
+    ASSERT_EQ(points.getPointConstraints()[0].observations.size(), 1u);
+    EXPECT_EQ(points.getPointConstraints()[0].observations[0].camera, p.cameras[0]);
 }
 
 TEST(ConstraintsImporter, OneCasePerErrorCode)
@@ -133,7 +155,9 @@ TEST(ConstraintsImporter, ControlPointsFromTwoFiles)
                                  "g1 IMG_10.JPG 11 21\n"
                                  "g2 img_1.jpg 1 1\n"        // case differs: g2 gets nothing and goes
                                  "g3 IMG_10.JPG 5 6 7\n"     // five fields: skipped
-                                 "g4;IMG_10.JPG;30;40\n");
+                                 "g4;IMG_10.JPG;30;40\n"
+                                 "g4 ,IMG_1.JPG,\t31 ; 41\n");  // mixed separators
+
     const std::string xyz = p.file("xyz.txt", "g1 1.5 2.5 3.5\ng5,7,8,9\n");
     ASSERT_TRUE(importer.importControlPoints(m, xyz));
     const std::vector<PointConstraint>& points = importer.getPointConstraints();
@@ -146,6 +170,9 @@ TEST(ConstraintsImporter, ControlPointsFromTwoFiles)
     EXPECT_EQ(points[0].z, 3.5);
     EXPECT_DOUBLE_EQ(points[0].threshold, 1.0);
     EXPECT_EQ(points[1].name, "g4");
+    ASSERT_EQ(points[1].observations.size(), 2u);
+    EXPECT_EQ(points[1].observations[1].camera, p.cameras[0]);
+    EXPECT_EQ(points[1].observations[1].y, 41.0);
     EXPECT_TRUE(std::isnan(points[1].x));
     EXPECT_EQ(points[2].name, "g5");
     EXPECT_TRUE(points[2].observations.empty());

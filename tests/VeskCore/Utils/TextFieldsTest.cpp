@@ -1,0 +1,17 @@
+#include <gtest/gtest.h>
+
+#include "VeskCore/Utils/TextFields.h"
+
+TEST(TextFields, ARunOfAnySeparatorsIsOne)
+{
+    using F = std::vector<std::string>;
+    struct Case {
+        const char* line;
+        F fields;
+    };
+    for (const Case& c : {Case{"a b  c", F{"a", "b", "c"}}, Case{" a", F{"", "a"}}, Case{", a", F{"", "a"}},
+                          Case{"a;", F{"a"}}, Case{"a, \t", F{"a"}}, Case{"a, 1, 2, 3", F{"a", "1", "2", "3"}},
+                          Case{"a\t\t1,,2;;3", F{"a", "1", "2", "3"}}, Case{"a ;1\t, 2", F{"a", "1", "2"}},
+                          Case{"\"x y\" 1", F{"\"x", "y\"", "1"}}, Case{"", F{}}})
+        EXPECT_EQ(VeskCore::splitTextFields(c.line), c.fields) << c.line;
+}
