@@ -101,6 +101,18 @@ void runEvents(int milliseconds)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
 }
 
+// Runs the event loop until the condition holds or ten seconds pass: frames
+// come slowly with software OpenGL on a loaded machine.
+template <typename Condition>
+bool runEventsUntil(Condition condition)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!condition() && clock.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    return condition();
+}
+
 // Oriented cameras see a point; the points live as long as the test program.
 DozuViD::Point* seenPoint()
 {
@@ -271,8 +283,7 @@ TEST(RenderLoop, RenderTimerDrawsUntilStopped)
     EXPECT_FALSE(s.render.isRenderingStopped()) << "the scene's set-up starts the loop";
     FrameCounter counter;
     s.render.scene()->root()->addFrameListener(&counter);
-    runEvents(300);
-    EXPECT_GE(counter.frames, 3);
+    EXPECT_TRUE(runEventsUntil([&] { return counter.frames >= 3; })) << counter.frames;
 
     s.render.stopRendering();
     EXPECT_TRUE(s.render.isRenderingStopped());
@@ -283,8 +294,7 @@ TEST(RenderLoop, RenderTimerDrawsUntilStopped)
     s.render.startRendering();
     s.render.startRendering();
     EXPECT_FALSE(s.render.isRenderingStopped());
-    runEvents(300);
-    EXPECT_GE(counter.frames, 3);
+    EXPECT_TRUE(runEventsUntil([&] { return counter.frames >= 3; })) << counter.frames;
     s.render.scene()->root()->removeFrameListener(&counter);
 }
 
@@ -321,9 +331,8 @@ TEST(RenderLoop, RefinesDenseCloudsOnlyWhileTheCameraRests)
 
     OgreCameraController& controller = *s.render.activeCameraController();
     s.render.startRendering();
-    runEvents(450);
-    const int rested = visibleChunks(*cloud);
-    EXPECT_GE(rested, 2) << "camera ticks add chunks while the camera rests";
+    EXPECT_TRUE(runEventsUntil([&] { return visibleChunks(*cloud) >= 2; }))
+        << "camera ticks add chunks while the camera rests";
 
     // The chunks each frame draws, from the first frame of the motion on.
     struct ChunksPerFrame : Ogre::FrameListener {
@@ -340,6 +349,7 @@ TEST(RenderLoop, RefinesDenseCloudsOnlyWhileTheCameraRests)
     controller.animateTo(Eigen::Vector3d(0, 500, 500), Eigen::Quaterniond::Identity(), 30.0f);
     ASSERT_TRUE(controller.isMoving());
     runEvents(250);
+    runEventsUntil([&] { return perFrame.drawn.size() >= 2; });
     ASSERT_TRUE(controller.isMoving());
     s.render.scene()->root()->removeFrameListener(&perFrame);
     EXPECT_EQ(visibleChunks(*cloud), 0) << "render ticks strip the cloud while the camera moves";
@@ -348,8 +358,7 @@ TEST(RenderLoop, RefinesDenseCloudsOnlyWhileTheCameraRests)
 
     controller.stopMotion();
     ASSERT_FALSE(controller.isMoving());
-    runEvents(450);
-    EXPECT_GE(visibleChunks(*cloud), 2);
+    EXPECT_TRUE(runEventsUntil([&] { return visibleChunks(*cloud) >= 2; }));
 
     s.settings.setValue("Rendering", "IncrementalRenderingEnabled", false);
     controller.animateTo(Eigen::Vector3d(0, -500, 500), Eigen::Quaterniond::Identity(), 30.0f);

@@ -55,7 +55,7 @@ fi
 if command -v meshlabserver > /dev/null && command -v xvfb-run > /dev/null; then
   for f in sample-sparse.ply:$points sample-dense.ply:$dense; do
     file="${f%%:*}" count="${f##*:}"
-    log=$(flock /tmp/vesk-xvfb.lock timeout 120 xvfb-run -a meshlabserver -i "$out/run/$file" -o "$out/run/$file.off" 2>&1) || { echo "$log"; exit 1; }
+    log=$(flock -o /tmp/vesk-xvfb.lock timeout 120 xvfb-run -a meshlabserver -i "$out/run/$file" -o "$out/run/$file.off" 2>&1) || { echo "$log"; exit 1; }
     read -r vertices _ < <(sed -n 2p "$out/run/$file.off")
     echo "meshlab reads $vertices points of $file"
     [ "$vertices" -eq "$count" ]
