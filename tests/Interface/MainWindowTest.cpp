@@ -83,7 +83,7 @@ const std::vector<Entry> workflowMenu = {
     {"ProjectsMenu/Mesh", "Mesh Extraction", ":/Icons/MeshWizard.png", none, false},
     {"ProjectsMenu/TexturedMesh", "Textured Mesh Generation", ":/Icons/TexturedMeshWizard.png", none, false},
     {"-", "", "", none, false},
-    {"ProjectsMenu/AddPhotos", "Add Photos", ":/Icons/AddPhotosToWS.png", none, true},
+    {"ProjectsMenu/AddPhotos", "Add Photos", ":/Icons/AddPhotosToWS.png", none, false},
 };
 
 const std::vector<Entry> viewMenu = {
