@@ -3,10 +3,7 @@
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QUrl>
-#include <QtConcurrent/QtConcurrentRun>
 
-#include "DozuViD/Camera.h"
-#include "DozuViD/PointCloud.h"
 #include "Interface/AddNewImagesWizard.h"
 #include "Interface/Application.h"
 #include "Interface/BatchDialog.h"
@@ -14,15 +11,10 @@
 #include "Interface/MainWindow.h"
 #include "Interface/ModelLoading.h"
 #include "VeskCore/Logger.h"
-#include "VeskCore/ProgressBar.h"
 #include "VeskIO/MeshReader.h"
 #include "Workspace/ApplicationContext.h"
 #include "Workspace/UserPrompts.h"
-#include "Workspace/WaitForFuture.h"
-#include "Workspace/WorkspaceAsyncLoader.h"
-#include "Workspace/WorkspaceCamera.h"
 #include "Workspace/WorkspaceDocument.h"
-#include "Workspace/WorkspacePointCloud.h"
 
 DropHandler::DropHandler(MainWindow& window) : mWindow(window) {}
 
