@@ -71,8 +71,8 @@ struct AddPhotosViewport : InterfaceTest::CountingViewport {
     std::vector<const void*> resets;
 };
 
-struct AddPhotos_ : ::testing::Test, InterfaceTest::WindowFixture {
-    AddPhotos_()
+struct AddNewImages_ : ::testing::Test, InterfaceTest::WindowFixture {
+    AddNewImages_()
     {
         display.bar = &progress;
         progress.setDisplay(&display);
@@ -82,7 +82,7 @@ struct AddPhotos_ : ::testing::Test, InterfaceTest::WindowFixture {
         project.addCameras(3);
         project.addSparseCloud();
     }
-    ~AddPhotos_() override
+    ~AddNewImages_() override
     {
         window.reset();
         context.setProgress(nullptr);
@@ -158,7 +158,7 @@ struct FakeMerge {
     bool renderingStopped = false;
     double threshold = 0.0;
 
-    AddPhotosMerge::MergeFunction function(AddPhotos_& test)
+    AddPhotosMerge::MergeFunction function(AddNewImages_& test)
     {
         return [this, &test](const VeskCore::Settings& settings, VeskCore::ProgressBar*,
                              AddPhotosMerge::CameraList& reference, const AddPhotosMerge::CameraList& newCameras,
@@ -183,7 +183,7 @@ struct FakeMerge {
 
 } // namespace
 
-TEST_F(AddPhotos_, ThePhotoPageRefusesNamesInUseAndNeedsOnePhoto)
+TEST_F(AddNewImages_, TheFirstPageRefusesNamesInUseAndNeedsOneImage)
 {
     // The project's cameras are named "camera 0" to "camera 2".
     AddNewImagesWizard wizard({"C:\\in\\CAMERA 1", path("new/b.jpg")}, window.get());
@@ -215,7 +215,7 @@ TEST_F(AddPhotos_, ThePhotoPageRefusesNamesInUseAndNeedsOnePhoto)
     EXPECT_EQ(page->styledSubTitle(), "Add photos to be processed.");
 }
 
-TEST_F(AddPhotos_, PhotosThatDidNotLoadAreCutFromTheListAndTheWizardStays)
+TEST_F(AddNewImages_, ImagesThatDidNotLoadAreCutFromTheListAndTheWizardStays)
 {
     const QString good = photo("a.png"), accented = photo("façade ü.png");
     const QString broken = path("new/broken.png");
@@ -248,7 +248,7 @@ TEST_F(AddPhotos_, PhotosThatDidNotLoadAreCutFromTheListAndTheWizardStays)
     EXPECT_EQ(names(wizard.cameras()), QStringList{"a.png"});
 }
 
-TEST_F(AddPhotos_, TheProjectsCalibrationsAreHandedOnAndEveryCalibrationIsHeldFixed)
+TEST_F(AddNewImages_, TheProjectsCalibrationsAreHandedOnAndEveryCalibrationIsHeldFixed)
 {
     const QString same = photo("same.png"), other = photo("other.png", 80, 60);
     const auto describe = [](const QString& file) {
@@ -318,7 +318,7 @@ TEST_F(AddPhotos_, TheProjectsCalibrationsAreHandedOnAndEveryCalibrationIsHeldFi
     EXPECT_EQ(again.calibrationPage()->calibrationsManager().names(), QStringList{projectDescription});
 }
 
-TEST_F(AddPhotos_, RunOrientationNeedsANearbyCameraAndThePageOffersNoOtherWayOn)
+TEST_F(AddNewImages_, RunOrientationNeedsANearbyCameraAndThePageOffersNoOtherWayOn)
 {
     const QString added = photo("n0.png");
     AddNewImagesWizard wizard({added}, window.get());
@@ -388,7 +388,7 @@ TEST_F(AddPhotos_, RunOrientationNeedsANearbyCameraAndThePageOffersNoOtherWayOn)
     EXPECT_TRUE(preview.isNull());
 }
 
-TEST_F(AddPhotos_, APlacingMergeAddsThePlacedPhotosAndClearsTheHistory)
+TEST_F(AddNewImages_, APlacingMergeAddsThePlacedImagesAndClearsTheHistory)
 {
     QStringList photos;
     for (int i = 0; i < 5; ++i)
@@ -437,7 +437,7 @@ TEST_F(AddPhotos_, APlacingMergeAddsThePlacedPhotosAndClearsTheHistory)
     EXPECT_EQ(view.resets, std::vector<const void*>{cloud.get()});
 }
 
-TEST_F(AddPhotos_, AMergeThatPlacesNothingChangesNothing)
+TEST_F(AddNewImages_, AMergeThatPlacesNothingChangesNothing)
 {
     AddNewImagesWizard wizard({photo("n0.png"), photo("n1.png")}, window.get());
     FakeMerge merge;
@@ -456,7 +456,7 @@ TEST_F(AddPhotos_, AMergeThatPlacesNothingChangesNothing)
     EXPECT_TRUE(view.resets.empty());
 }
 
-TEST(AddPhotosMerge, TheCloudsRecordedMiravelValuesWinOverTheApplications)
+TEST(AddNewImagesMerge, TheCloudsRecordedMiravelValuesWinOverTheApplications)
 {
     SettingsQt application(false, true);
     application.setValue("Miravel", "ReprojectionThreshold", 2.5);
