@@ -56,7 +56,7 @@ target_compile_definitions(test_Interface PRIVATE VESK_PROGRAM="$<TARGET_FILE:ve
 if(VESK_XVFB_RUN)
   add_test(NAME Interface.DialogsUnderXvfb
     COMMAND ${VESK_XVFB_RUN} $<TARGET_FILE:test_Interface>
-            "--gtest_filter=ProjectWizard*:PhasePages*:CameraPagesFixture*:CameraProperties*:ImageView*:PropertiesDialogs*:ListScale*:ValueEditors*")
+            "--gtest_filter=ProjectWizard*:PhasePages*:CameraPagesFixture*:CameraProperties*:ImageView*:PropertiesDialogs*:ListScale*:ValueEditors*:AddNewImages_*")
   set_tests_properties(Interface.DialogsUnderXvfb PROPERTIES
     ENVIRONMENT "QT_QPA_PLATFORM=xcb" LABELS "Interface;gui" TIMEOUT 600 FIXTURES_REQUIRED scene_object_ring)
 endif()
