@@ -18,6 +18,7 @@ set(_vesk_long_tests
   RenderedMiravel.OrientsTheObjectRingIncrementally 135
   MiddleburyMiravel.OrientsTheTempleAndDinoRings 118
   RenderedClusterMerger.JoinsTwoHalvesOfTheObjectRing 95
+  AddNewImagesOnTheObjectRing.FourNewImagesMergeNextToTheChosenNearbyCameras 60
   RenderedMiravel.OrientsTheObjectRingGlobally 85
   photoconsistency.WholeSuiteOnEmulatedDefault 76
   GlobalReconstruction.MeetsTheIncrementalGoalsOnItsScenes 73

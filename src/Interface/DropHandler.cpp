@@ -3,25 +3,18 @@
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QUrl>
-#include <QtConcurrent/QtConcurrentRun>
 
-#include "DozuViD/Camera.h"
-#include "DozuViD/PointCloud.h"
+#include "Interface/AddNewImagesWizard.h"
 #include "Interface/Application.h"
 #include "Interface/BatchDialog.h"
 #include "Interface/FileMenu.h"
 #include "Interface/MainWindow.h"
 #include "Interface/ModelLoading.h"
 #include "VeskCore/Logger.h"
-#include "VeskCore/ProgressBar.h"
 #include "VeskIO/MeshReader.h"
 #include "Workspace/ApplicationContext.h"
 #include "Workspace/UserPrompts.h"
-#include "Workspace/WaitForFuture.h"
-#include "Workspace/WorkspaceAsyncLoader.h"
-#include "Workspace/WorkspaceCamera.h"
 #include "Workspace/WorkspaceDocument.h"
-#include "Workspace/WorkspacePointCloud.h"
 
 DropHandler::DropHandler(MainWindow& window) : mWindow(window) {}
 
@@ -136,36 +129,8 @@ void DropHandler::addPhotos(const QStringList& paths, bool workspaceEmpty)
             mTargets.newProject(paths);
         return;
     }
-    WorkspaceDocument& document = mWindow.workspaceDocument();
-    const bool missing = mWindow.application() ? mWindow.application()->warnIfPhotosMissing(true)
-                                               : !document.arePhotosAvailable();
-    if (missing)
-        return;
-    if (document.pointClouds().isEmpty()) {
-        mWindow.showErrorMessageBox(QObject::tr("This workspace is unstructured and images cannot be added."));
-        return;
-    }
-    std::vector<DozuViD::Camera*> cameras;
-    for (const WorkspaceCameraPtr& camera : document.getCameras(false))
-        if (camera->getCamera() && camera->getCamera()->isOriented())
-            cameras.push_back(camera->getCamera().get());
-    DozuViD::PointCloud* cloud = document.pointClouds().front()->getPointCloud().get();
-    // The descriptors of a large project take a while to read: on the pool,
-    // with user input held back meanwhile.
-    if (std::istream* stream = document.projectFileStream()) {
-        VeskCore::ProgressBar& progress = mWindow.context().progress();
-        progress.start("Loading features...", false, false);
-        progress.resetTicks(0, "Reading the project file...");
-        waitForFuture(QtConcurrent::run(
-            [cloud, cameras, stream] { WorkspaceAsyncLoader::loadSparseDescriptors(cloud, cameras, stream); }));
-        progress.finish();
-    }
-    if (cloud && cloud->hasFeaturePointsForAllCameras() && mTargets.addPhotos) {
+    if (AddNewImagesWizard::projectTakesNewPhotos(mWindow) && mTargets.addPhotos)
         mTargets.addPhotos(paths);
-        return;
-    }
-    mWindow.showErrorMessageBox(QObject::tr("This workspace has been created with an old version and images cannot "
-                                            "be added. Please start a new project with a newer version."));
 }
 
 void DropHandler::loadModels(const QStringList& paths, bool workspaceEmpty)

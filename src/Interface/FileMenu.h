@@ -79,6 +79,9 @@ public slots:
     bool importFromOvtMiravelTriggered();
     void importFromQVKTriggered();
     void importFromPSZTriggered();
+    // After the save question, the workspace cleared: the new-project
+    // wizard for photos of known camera parameters, run modally.
+    void loadPhotosWithKnownParameters();
 
     // Where a file dialog starts: the folder remembered under the key of
     // Directories when it exists (the shipped defaults name a Windows

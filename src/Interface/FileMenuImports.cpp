@@ -5,6 +5,7 @@
 
 #include "Interface/FileMenu.h"
 #include "Interface/MainWindow.h"
+#include "Interface/ProjectWizard.h"
 #include "Workspace/ApplicationContext.h"
 #include "Workspace/UserPrompts.h"
 #include "Workspace/WorkspaceDocument.h"
@@ -14,6 +15,18 @@ void FileMenu::connectImports()
     connect(mLoadFromMiravel, &QAction::triggered, this, &FileMenu::importFromOvtMiravelTriggered);
     connect(mLoadFromQVK, &QAction::triggered, this, &FileMenu::importFromQVKTriggered);
     connect(mLoadFromPSZ, &QAction::triggered, this, &FileMenu::importFromPSZTriggered);
+    connect(mLoadPhotos, &QAction::triggered, this, &FileMenu::loadPhotosWithKnownParameters);
+}
+
+void FileMenu::loadPhotosWithKnownParameters()
+{
+    WorkspaceDocument& document = mWindow->workspaceDocument();
+    if (!askToSaveChanges(&document))
+        return;
+    document.cleanup();
+    ProjectWizard wizard(mWindow, true);
+    wizard.restart();
+    mWindow->context().prompts().exec(wizard);
 }
 
 bool FileMenu::importFromOvtMiravelTriggered()

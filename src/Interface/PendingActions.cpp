@@ -30,8 +30,6 @@ constexpr const char* filterDialogs = "the filter dialogs";
 const std::vector<PendingActions::Row> rows = {
     // File menu
     {"FileMenu/LoadModel", modelLoader},
-    {"FileMenu/LoadPhotos", wizards},
-    {"ProjectsMenu/AddPhotos", addPhotos},
     // Menus and tool bars whose entries come later
     // Edit menu: the selection tools
     {"EditMenu/Select", selectionTools},

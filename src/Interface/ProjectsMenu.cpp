@@ -1,6 +1,7 @@
 #include "Interface/ProjectsMenu.h"
 
 #include "DozuViD/Camera.h"
+#include "Interface/AddNewImagesWizard.h"
 #include "Interface/Application.h"
 #include "Interface/MainWindow.h"
 #include "Interface/MeshWizard.h"
@@ -56,6 +57,7 @@ ProjectsMenu::ProjectsMenu(MainWindow* parent) : Menu(parent), mWindow(parent)
     connect(mDenseCloud, &QAction::triggered, this, &ProjectsMenu::runStereoWizard);
     connect(mMesh, &QAction::triggered, this, &ProjectsMenu::runMeshWizard);
     connect(mTexturedMesh, &QAction::triggered, this, &ProjectsMenu::runTexturedMeshWizard);
+    connect(mAddPhotos, &QAction::triggered, this, &ProjectsMenu::addNewPhotos);
     connect(&parent->workspaceDocument(), &WorkspaceDocument::changed, this, &ProjectsMenu::onWorkspaceChanged);
 }
 
@@ -102,3 +104,12 @@ void ProjectsMenu::runStereoWizard() { runWizard<StereoWizard>(); }
 void ProjectsMenu::runMeshWizard() { runWizard<MeshWizard>(); }
 
 void ProjectsMenu::runTexturedMeshWizard() { runWizard<TexturedMeshWizard>(); }
+
+void ProjectsMenu::addNewPhotos()
+{
+    if (!AddNewImagesWizard::projectTakesNewPhotos(*mWindow))
+        return;
+    AddNewImagesWizard wizard(mWindow);
+    wizard.restart();
+    mWindow->context().prompts().exec(wizard);
+}

@@ -45,6 +45,9 @@ public slots:
     void runStereoWizard();
     void runMeshWizard();
     void runTexturedMeshWizard();
+    // The add-photos wizard, run modally over the window when the project
+    // takes new photos (AddNewImagesWizard::projectTakesNewPhotos).
+    void addNewPhotos();
 
 private:
     template <class Wizard>

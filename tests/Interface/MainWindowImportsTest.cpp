@@ -1,6 +1,7 @@
 // The File menu's imports chosen from the menu: the dialog first, the save
 // question second, the settings and the import last; checked by the
-// document and the remembered folders.
+// document and the remembered folders. Photos of known parameters go to the
+// new-project wizard after the save question.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -13,6 +14,7 @@
 #include <QMessageBox>
 #include <QTest>
 
+#include "Interface/ProjectWizard.h"
 #include "MainWindowFixture.h"
 
 namespace {
@@ -127,6 +129,36 @@ TEST_F(Imports_, ContainerFilesRememberTheirFolderAndReportTheirOwnFailure)
         chooseFromMenu("FileMenu", c.action);
         EXPECT_EQ(prompts.take(), (Lines{std::string("file ") + c.caption}));
     }
+}
+
+TEST_F(Imports_, PhotosOfKnownParametersOpenTheWizardOnAClearedProjectAfterTheSaveQuestion)
+{
+    addSampleElements();
+    document.setChanged(true);
+    std::vector<std::string> seen;
+    prompts.onExec = [&](QDialog& dialog) {
+        auto* wizard = qobject_cast<ProjectWizard*>(&dialog);
+        EXPECT_NE(wizard, nullptr);
+        if (wizard) {
+            EXPECT_EQ(wizard->parentWidget(), window.get());
+            EXPECT_TRUE(wizard->knownCameraParameters());
+            EXPECT_TRUE(wizard->photos().isEmpty());
+            EXPECT_EQ(wizard->currentId(), wizard->pageIds().photos);
+            EXPECT_TRUE(document.isEmpty());
+        }
+        return false;
+    };
+    // Cancelled: the project stays and nothing opens.
+    prompts.buttons = {QMessageBox::Cancel};
+    chooseFromMenu("FileMenu", "FileMenu/LoadPhotos");
+    EXPECT_EQ(prompts.take(), Lines{"question Workspace was never saved."});
+    EXPECT_EQ(document.getNumberOfCameras(true), 4);
+
+    prompts.buttons = {QMessageBox::No};
+    chooseFromMenu("FileMenu", "FileMenu/LoadPhotos");
+    EXPECT_EQ(prompts.take(), (Lines{"question Workspace was never saved.", "dialog ProjectWizard"}));
+    EXPECT_TRUE(document.isEmpty());
+    prompts.onExec = nullptr;
 }
 
 } // namespace

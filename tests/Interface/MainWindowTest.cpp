@@ -72,7 +72,7 @@ const std::vector<Entry> fileMenu = {
     {"FileMenu/LoadFromMiravel", "Load from Ovt Miravel...", ":/Icons/Import.png", none, false},
     {"FileMenu/LoadFromQVK", "Load from QVK file (SDK)...", ":/Icons/Import.png", none, false},
     {"FileMenu/LoadFromPSZ", "Load from PSZ file...", ":/Icons/Import.png", none, false},
-    {"FileMenu/LoadPhotos", "Load Photos with known parameters...", ":/Icons/Import.png", none, true},
+    {"FileMenu/LoadPhotos", "Load Photos with known parameters...", ":/Icons/Import.png", none, false},
     {"-", "", "", none, false},
     {"FileMenu/Exit", "&Exit", ":/Icons/Quit.png", QKeySequence::Quit, false, QKeySequence("Ctrl+Q")},
 };
@@ -83,7 +83,7 @@ const std::vector<Entry> workflowMenu = {
     {"ProjectsMenu/Mesh", "Mesh Extraction", ":/Icons/MeshWizard.png", none, false},
     {"ProjectsMenu/TexturedMesh", "Textured Mesh Generation", ":/Icons/TexturedMeshWizard.png", none, false},
     {"-", "", "", none, false},
-    {"ProjectsMenu/AddPhotos", "Add Photos", ":/Icons/AddPhotosToWS.png", none, true},
+    {"ProjectsMenu/AddPhotos", "Add Photos", ":/Icons/AddPhotosToWS.png", none, false},
 };
 
 const std::vector<Entry> viewMenu = {

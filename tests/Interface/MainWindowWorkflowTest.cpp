@@ -1,6 +1,6 @@
 // The Workflow menu's later steps, enabled by what the project holds: the
-// rule on projects of known contents, and the menu itself (whose entries
-// that wait for their wizards stay hidden and disabled whatever the rule).
+// rule on projects of known contents, and the menu itself; Add Photos opens
+// its wizard only on a project that takes new photos.
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -8,6 +8,7 @@
 #include "DozuViD/Camera.h"
 #include "DozuViD/Point.h"
 #include "DozuViD/PointCloud.h"
+#include "Interface/AddNewImagesWizard.h"
 #include "Interface/ProjectWizard.h"
 #include "Interface/ProjectsMenu.h"
 #include "MainWindowFixture.h"
@@ -19,6 +20,8 @@
 #include "Workspace/WorkspaceStereoPointCloud.h"
 
 namespace {
+
+using Lines = std::vector<std::string>;
 
 class Workflow_ : public ::testing::Test, public InterfaceTest::WindowFixture {
 protected:
@@ -114,16 +117,15 @@ TEST_F(Workflow_, BubbleViewsDoNotCountForTheDenseCloud)
     EXPECT_EQ(steps(), "D--A");
 }
 
-TEST_F(Workflow_, EntriesWaitingForTheirWizardsStayDisabled)
+TEST_F(Workflow_, TheEntriesFollowTheRule)
 {
     MainWindow& w = makeWindow();
     auto* menu = static_cast<ProjectsMenu*>(w.menu(MainWindow::ProjectsMenuId));
+    EXPECT_FALSE(menu->addPhotosAction()->isEnabled());
     addSparse();
     addCameras(3);
-    EXPECT_FALSE(menu->addPhotosAction()->isEnabled());
-    EXPECT_FALSE(menu->addPhotosAction()->isVisible());
-    // The wizards run: their entries and the menu are live, and the later
-    // steps follow the rule.
+    EXPECT_TRUE(menu->addPhotosAction()->isEnabled());
+    EXPECT_TRUE(menu->addPhotosAction()->isVisible());
     EXPECT_TRUE(menu->newProjectAction()->isEnabled());
     EXPECT_TRUE(menu->newProjectAction()->isVisible());
     EXPECT_TRUE(menu->menuAction()->isVisible());
@@ -151,4 +153,48 @@ TEST_F(Workflow_, NewProjectRunsTheWizardOverTheWindowFromItsWelcomePage)
     menu->newProjectAction()->trigger();
     EXPECT_EQ(runs, 1);
     EXPECT_EQ(prompts.take(), std::vector<std::string>{"dialog ProjectWizard"});
+}
+
+TEST_F(Workflow_, AddPhotosOpensItsWizardOnlyOnAProjectThatTakesNewPhotos)
+{
+    showWindow();
+    auto* menu = static_cast<ProjectsMenu*>(window->menu(MainWindow::ProjectsMenuId));
+    std::vector<QWidget*> parents;
+    prompts.onExec = [&](QDialog& dialog) {
+        auto* wizard = qobject_cast<AddNewImagesWizard*>(&dialog);
+        EXPECT_NE(wizard, nullptr);
+        if (wizard) {
+            parents.push_back(wizard->parentWidget());
+            EXPECT_EQ(wizard->currentId(), 0);
+        }
+        return false;
+    };
+    // Without a sparse cloud the entry is off; its slot says why.
+    addCameras(3);
+    menu->addNewPhotos();
+    EXPECT_EQ(prompts.take(), Lines{"error This workspace is unstructured and images cannot be added."});
+
+    // A cloud whose point has an observation without its feature point:
+    // the project was saved without the descriptors the merge needs.
+    addSparse();
+    auto* seen = new DozuViD::Point;
+    seen->addCamera(cameras.front().get());
+    document.pointClouds().front()->getPointCloud()->addPoint(seen);
+    chooseFromMenu("ProjectsMenu", "ProjectsMenu/AddPhotos");
+    EXPECT_EQ(prompts.take(), Lines{"error This workspace has been created with an old version and images cannot be "
+                                    "added. Please start a new project with a newer version."});
+    EXPECT_TRUE(parents.empty());
+
+    document.removePointCloud(document.pointClouds().front());
+    addSparse();
+    chooseFromMenu("ProjectsMenu", "ProjectsMenu/AddPhotos");
+    EXPECT_EQ(prompts.take(), Lines{"dialog AddNewImagesWizard"});
+    EXPECT_EQ(parents, std::vector<QWidget*>{window.get()});
+
+    // The project's photos are missing: nothing opens.
+    document.setPhotosAvailable(false);
+    chooseFromMenu("ProjectsMenu", "ProjectsMenu/AddPhotos");
+    EXPECT_EQ(prompts.take(), Lines{});
+    EXPECT_EQ(parents.size(), 1u);
+    prompts.onExec = nullptr;
 }

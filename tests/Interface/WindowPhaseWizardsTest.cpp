@@ -80,8 +80,7 @@ TEST_F(WorkflowWizards, TheWorkflowEntriesOpenTheirWizardsUnlessPhotosAreMissing
     for (QAction* a : {menu->denseCloudAction(), menu->meshAction(), menu->texturedMeshAction()})
         EXPECT_TRUE(a->isVisible() && a->isEnabled()) << a->text().toStdString();
     EXPECT_TRUE(menu->newProjectAction()->isVisible() && menu->newProjectAction()->isEnabled());
-    // Add Photos waits for its wizard.
-    EXPECT_FALSE(menu->addPhotosAction()->isVisible() || menu->addPhotosAction()->isEnabled());
+    EXPECT_TRUE(menu->addPhotosAction()->isVisible() && menu->addPhotosAction()->isEnabled());
 
     QStringList opened;
     prompts.onExec = [&](QDialog& dialog) {

@@ -56,7 +56,7 @@ target_compile_definitions(test_Interface PRIVATE VESK_PROGRAM="$<TARGET_FILE:ve
 if(VESK_XVFB_RUN)
   add_test(NAME Interface.DialogsUnderXvfb
     COMMAND ${VESK_XVFB_RUN} $<TARGET_FILE:test_Interface>
-            "--gtest_filter=ProjectWizard*:PhasePages*:CameraPagesFixture*:CameraProperties*:ImageView*:PropertiesDialogs*:ListScale*:ValueEditors*")
+            "--gtest_filter=ProjectWizard*:PhasePages*:CameraPagesFixture*:CameraProperties*:ImageView*:PropertiesDialogs*:ListScale*:ValueEditors*:AddNewImages_*")
   set_tests_properties(Interface.DialogsUnderXvfb PROPERTIES
     ENVIRONMENT "QT_QPA_PLATFORM=xcb" LABELS "Interface;gui" TIMEOUT 600 FIXTURES_REQUIRED scene_object_ring)
 endif()
@@ -67,14 +67,17 @@ vesk_suite_uses_scenes(Interface FIXTURES scene_object_ring scene_markers scene_
 # The new-project wizard's input pages read the object ring's photos.
 vesk_suite_uses_scenes(Interface FIXTURES scene_object_ring MATCHING "PhotoListPage_|CalibrationPage_|PresetsPage_")
 
-# The new-project wizard's run with the real drivers on the rendered object
-# ring (listed in LongTests.cmake).
+# The new-project wizard's run and the add-photos merge with the real
+# drivers on the rendered object ring (listed in LongTests.cmake).
 vesk_suite_uses_scenes(Interface FIXTURES scene_object_ring MATCHING "OnTheObjectRing")
 set(hook "${CMAKE_CURRENT_BINARY_DIR}/test_Interface_ring_run.cmake")
 file(WRITE "${hook}"
   "foreach(t IN LISTS test_Interface_TESTS)\n"
-  "  if(t MATCHES [==[^(WizardRunOnTheObjectRing|PhaseWizardsOnTheObjectRing)\\.]==])\n"
+  "  if(t MATCHES [==[^(WizardRunOnTheObjectRing|PhaseWizardsOnTheObjectRing|AddNewImagesOnTheObjectRing)\\.]==])\n"
   "    set_tests_properties(\"\${t}\" PROPERTIES TIMEOUT 3000)\n"
+  "  endif()\n"
+  "  if(t MATCHES [==[^AddNewImagesOnTheObjectRing\\.]==])\n"
+  "    set_tests_properties(\"\${t}\" PROPERTIES LABELS \"Interface;long\")\n"
   "  endif()\n"
   "endforeach()\n")
 set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${hook}")
