@@ -10,7 +10,6 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QRadioButton>
 #include <QSlider>
 #include <QSpinBox>
 #include <QVBoxLayout>
@@ -18,6 +17,7 @@
 
 #include "Interface/MainWindow.h"
 #include "Interface/PhaseWizardRules.h"
+#include "Interface/RadioButtonRow.h"
 #include "Interface/SettingsModeWidget.h"
 #include "InterfaceSettings/SettingsQt.h"
 #include "Workspace/ApplicationContext.h"
@@ -25,23 +25,6 @@
 namespace {
 
 const char* const surfaceGroup = "Surface";
-
-// Radio buttons of an exclusive group in a row, a stretch before each and
-// after the last.
-QHBoxLayout* meshButtonRow(const QStringList& texts, QButtonGroup* group, QWidget* parent)
-{
-    auto* row = new QHBoxLayout;
-    for (int id = 0; id < texts.size(); ++id) {
-        auto* button = new QRadioButton(texts[id], parent);
-        group->addButton(button, id);
-        row->addStretch();
-        row->addWidget(button);
-    }
-    row->addStretch();
-    return row;
-}
-
-QString meshPercentText(int value) { return QStringLiteral("%1 %").arg(value); }
 
 } // namespace
 
@@ -57,7 +40,7 @@ MeshWizardSettingsPage::MeshWizardSettingsPage(QWizard* wizard, MainWindow& wind
     mPhotoconsistency = new QButtonGroup(this);
 
     auto* polygons = new QGroupBox(tr("Polygon Count"), this);
-    polygons->setLayout(meshButtonRow({tr("Low"), tr("Medium"), tr("High"), tr("Very High"), tr("Huge")},
+    polygons->setLayout(radioButtonRow({tr("Low"), tr("Medium"), tr("High"), tr("Very High"), tr("Huge")},
                                       mPolygonCount, polygons));
 
     mSmoothness = new QSlider(Qt::Horizontal, this);
@@ -70,7 +53,7 @@ MeshWizardSettingsPage::MeshWizardSettingsPage(QWizard* wizard, MainWindow& wind
     smoothnessRow->addWidget(mSmoothnessLabel);
 
     auto* reconstruction = new QGroupBox(tr("Reconstruction Type"), this);
-    reconstruction->setLayout(meshButtonRow({tr("Smooth"), tr("Sharp")}, mReconstructionType, reconstruction));
+    reconstruction->setLayout(radioButtonRow({tr("Smooth"), tr("Sharp")}, mReconstructionType, reconstruction));
 
     auto* refinement = new QGroupBox(tr("Photoconsistency Based Optimization"), this);
     mResolution = new QSlider(Qt::Horizontal, refinement);
@@ -100,7 +83,7 @@ MeshWizardSettingsPage::MeshWizardSettingsPage(QWizard* wizard, MainWindow& wind
     mSubdivisionsRowLabel = new QLabel(tr("Hierarchical Subdivisions: "), refinement);
 
     auto* refinementLayout = new QVBoxLayout(refinement);
-    refinementLayout->addLayout(meshButtonRow({tr("Off"), tr("On")}, mPhotoconsistency, refinement));
+    refinementLayout->addLayout(radioButtonRow({tr("Off"), tr("On")}, mPhotoconsistency, refinement));
     auto* grid = new QGridLayout;
     grid->addWidget(mNeighborsRowLabel, 0, 0);
     grid->addWidget(mNeighbors, 0, 1);
@@ -163,7 +146,7 @@ void MeshWizardSettingsPage::initializePage()
     const int smoothness = PhaseWizardRules::sliderOfSmoothness(sharp, s.getDouble(surfaceGroup, "SmoothingIterations"),
                                                                 s.getDouble(surfaceGroup, "KNNormal"));
     mSmoothness->setValue(smoothness);
-    mSmoothnessLabel->setText(meshPercentText(mSmoothness->value()));
+    mSmoothnessLabel->setText(percentText(mSmoothness->value()));
     // 0: the Laplacian smoothing filter.
     s.setValue(surfaceGroup, "SmoothingFilter", 0);
 
@@ -174,7 +157,7 @@ void MeshWizardSettingsPage::initializePage()
         widget->setEnabled(refine);
     const float resolution = static_cast<float>(s.getDouble(surfaceGroup, "PCMaxResolutionPercent"));
     mResolution->setValue(static_cast<int>(std::clamp(resolution, 1.0f, 100.0f)));
-    mResolutionLabel->setText(meshPercentText(mResolution->value()));
+    mResolutionLabel->setText(percentText(mResolution->value()));
     mNeighbors->setCurrentIndex(std::clamp(s.getInt(surfaceGroup, "PCNumberOfNeighbors"), 1, 10) - 1);
     mPhotoconsistency->button(refine ? 1 : 0)->click();
 
@@ -217,7 +200,7 @@ void MeshWizardSettingsPage::onSmoothnessLevelChanged(int index)
         else
             mSettings->setValue(surfaceGroup, "PointWeight", 0);
     }
-    mSmoothnessLabel->setText(meshPercentText(index));
+    mSmoothnessLabel->setText(percentText(index));
 }
 
 void MeshWizardSettingsPage::onReconstructionTypeChanged(int id)
@@ -254,7 +237,7 @@ void MeshWizardSettingsPage::onPCImageResolutionChanged(int value)
 {
     if (mSettings)
         mSettings->setValue(surfaceGroup, "PCMaxResolutionPercent", static_cast<double>(value));
-    mResolutionLabel->setText(meshPercentText(value));
+    mResolutionLabel->setText(percentText(value));
 }
 
 void MeshWizardSettingsPage::onPCNumberOfNearestCamChanged(int index)

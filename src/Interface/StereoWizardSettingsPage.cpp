@@ -8,7 +8,6 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QRadioButton>
 #include <QSlider>
 #include <QVBoxLayout>
 #include <QWizard>
@@ -16,6 +15,7 @@
 #include "DozuViD/Camera.h"
 #include "Interface/MainWindow.h"
 #include "Interface/PhaseWizardRules.h"
+#include "Interface/RadioButtonRow.h"
 #include "Interface/SettingsModeWidget.h"
 #include "InterfaceSettings/SettingsQt.h"
 #include "Workspace/ApplicationContext.h"
@@ -26,34 +26,17 @@ namespace {
 
 const char* const stereoGroup = "Stereo";
 
-// A row of radio buttons of an exclusive group, their ids in order: a
-// stretch before each and one after the last.
-QHBoxLayout* stereoButtonRow(const QStringList& texts, QButtonGroup* group, QWidget* parent)
-{
-    auto* row = new QHBoxLayout;
-    for (int id = 0; id < texts.size(); ++id) {
-        auto* button = new QRadioButton(texts[id], parent);
-        group->addButton(button, id);
-        row->addStretch();
-        row->addWidget(button);
-    }
-    row->addStretch();
-    return row;
-}
-
 QGroupBox* stereoButtonBox(const QString& title, const QStringList& texts, QButtonGroup* group, QWidget* parent)
 {
     auto* box = new QGroupBox(title, parent);
-    box->setLayout(stereoButtonRow(texts, group, box));
+    box->setLayout(radioButtonRow(texts, group, box));
     return box;
 }
-
-QString stereoPercentText(int value) { return QStringLiteral("%1 %").arg(value); }
 
 void setStereoSlider(QSlider* slider, QLabel* label, int value)
 {
     slider->setValue(value);
-    label->setText(stereoPercentText(slider->value()));
+    label->setText(percentText(slider->value()));
 }
 
 } // namespace
@@ -95,7 +78,7 @@ StereoWizardSettingsPage::StereoWizardSettingsPage(QWizard* wizard, MainWindow& 
     QGroupBox* voting = stereoButtonBox(tr("Voting type"), {tr("Direct"), tr("Hierarchical")}, mVotingType, this);
     auto* silhouette = new QGroupBox(tr("Shape From Silhouette"), this);
     auto* silhouetteRows = new QVBoxLayout(silhouette);
-    silhouetteRows->addLayout(stereoButtonRow({tr("Off"), tr("On"), tr("Use for Stereo Initialization")},
+    silhouetteRows->addLayout(radioButtonRow({tr("Off"), tr("On"), tr("Use for Stereo Initialization")},
                                               mShapeFromSilhouette, silhouette));
     auto* looseness = new QHBoxLayout;
     looseness->addWidget(new QLabel(tr("Looseness: "), silhouette));
@@ -206,21 +189,21 @@ void StereoWizardSettingsPage::onImageResolutionChanged(int value)
 {
     if (mSettings)
         mSettings->setValue(stereoGroup, "MaxResolutionPercent", value);
-    mResolutionLabel->setText(stereoPercentText(value));
+    mResolutionLabel->setText(percentText(value));
 }
 
 void StereoWizardSettingsPage::onNoiseFilteringChanged(int value)
 {
     if (mSettings)
         mSettings->setValue(stereoGroup, "NoiseFiltering", value / 100.0);
-    mNoiseLabel->setText(stereoPercentText(value));
+    mNoiseLabel->setText(percentText(value));
 }
 
 void StereoWizardSettingsPage::onShapeFromSilhouetteLoosenessChanged(int value)
 {
     if (mSettings)
         mSettings->setValue(stereoGroup, "ShapeFromSilhouetteLooseness", PhaseWizardRules::loosenessOfPercent(value));
-    mLoosenessLabel->setText(stereoPercentText(value));
+    mLoosenessLabel->setText(percentText(value));
 }
 
 void StereoWizardSettingsPage::onNumberOfNearestCamChanged(int index)
