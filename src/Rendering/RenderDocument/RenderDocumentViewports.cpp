@@ -62,6 +62,10 @@ Viewport* RenderDocument::createViewport(std::uint64_t handle, unsigned width, u
         mViewport->setUnit(mDocument->unitOfMeasurement().toStdString());
     if (mResourcesLoaded)
         mViewport->createOverlays();
+    // The camera style chosen last; the controller starts in free look.
+    if (const VeskCore::Settings* settings = mContext.settings())
+        if (settings->contains("Rendering", "CameraStyle"))
+            mController->setCameraStyle(settings->getInt("Rendering", "CameraStyle"));
     mViewport->resetView();
     return mViewport.get();
 }
