@@ -102,7 +102,7 @@ int countBlobs(const QImage& image)
 }
 
 // The main window with its 3-D view over the fixture's document, the grid
-// hidden so that only the project's elements are drawn.
+// and the axes triad hidden so that only the project's elements are drawn.
 class View3DScene : public ::testing::Test, public WindowFixture {
 protected:
     void SetUp() override
@@ -127,6 +127,8 @@ protected:
         waitFor(3000, [this] { return widget->renderWindow() != nullptr; });
         ASSERT_NE(render->activeViewport(), nullptr);
         render->showGrid(false);
+        // The axes triad in the corner would count among the bright spots.
+        render->showRefenceSystemOverlay(false);
     }
 
     void TearDown() override
@@ -387,7 +389,7 @@ TEST_F(View3DScene, ShowOnlyFromTheMenuAndTheContextMenu)
         for (QAction* action : menu->actions())
             if (action->isVisible())
                 titles << action->text();
-        structure = titles == QStringList{"Camera", "Rendering"};
+        structure = titles == QStringList{"Camera", "Rendering", "Bounding Box"};
         QMenu* rendering = openSubMenu(menu, "Rendering");
         QMenu* only = rendering ? openSubMenu(rendering, "Show only") : nullptr;
         InterfaceTest::screenGrab("scene-context-menu");
@@ -402,7 +404,7 @@ TEST_F(View3DScene, ShowOnlyFromTheMenuAndTheContextMenu)
         QTest::mouseMove(only, only->actionGeometry(entry).center());
         QTest::mouseClick(only, Qt::LeftButton, {}, only->actionGeometry(entry).center());
     });
-    EXPECT_TRUE(structure) << "Camera and Rendering, the box waiting";
+    EXPECT_TRUE(structure) << "Camera, Rendering and Bounding Box";
     shown = grabView("scene-show-only-second");
     EXPECT_LT(brightest(shown, project(first), 3, qGreen), 60) << "the first dense cloud is hidden";
     EXPECT_GT(brightest(shown, project(second), 3, qGreen), 200);
