@@ -90,7 +90,8 @@ protected:
     // The widget pixel of a world point through the view's camera.
     QPointF project(const Eigen::Vector3d& world)
     {
-        const Eigen::Vector3d c = controller().cameraOrientation().conjugate() * (world - controller().cameraPosition());
+        const Eigen::Vector3d c =
+            controller().cameraOrientation().conjugate() * (world - controller().cameraPosition());
         const double t = std::tan(controller().fieldOfView() / 2.0);
         const double aspect = double(widget->width()) / double(widget->height());
         const double x = (c.x() / -c.z()) / (t * aspect), y = (c.y() / -c.z()) / t;
@@ -386,7 +387,8 @@ class AppView3DPivot : public AppView3D {
 protected:
     void SetUp() override
     {
-        seed = QStringList{"[Application]", "LastVersion=3.100", "IgnoreCudaWarnings=1", "[Rendering]", "CameraStyle=2"};
+        seed = QStringList{"[Application]", "LastVersion=3.100", "IgnoreCudaWarnings=1", "[Rendering]",
+                           "CameraStyle=2"};
         AppView3D::SetUp();
     }
 };

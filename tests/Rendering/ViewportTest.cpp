@@ -20,6 +20,7 @@
 #include "DozuViD/Camera.h"
 #include "DozuViD/Point.h"
 #include "DozuViD/PointCloud.h"
+#include "Rendering/BoundingBoxRenderObject.h"
 #include "Rendering/PointCloudRenderObject.h"
 #include "Rendering/ControlPointsRenderObject.h"
 #include "Rendering/DistancesRenderObject.h"
@@ -446,6 +447,18 @@ TEST(RenderLoop, ElementsAddedBeforeTheWindowAreDrawn)
     render.initializeScene(RenderingTest::programFolder());
     const WorkspaceStereoPointCloudPtr early = denseCloud(10, 0);
     document.addStereoPointCloud(early);
+    // A sparse cloud away from the origin, as a project opened before the
+    // window shows.
+    const Eigen::Vector3d centre(200, 10, 40);
+    VeskCore::Pointer0<DozuViD::PointCloud> cloud(new DozuViD::PointCloud);
+    for (int i = 0; i < 8; ++i) {
+        auto* point = new DozuViD::Point;
+        const Eigen::Vector3d corner(i & 1, (i >> 1) & 1, (i >> 2) & 1);
+        const Eigen::Vector3d p = centre + corner - Eigen::Vector3d::Constant(0.5);
+        point->setPosition(p.x(), p.y(), p.z());
+        cloud->addPoint(point);
+    }
+    document.addPointCloud(WorkspacePointCloudPtr(new WorkspacePointCloud(cloud)));
     EXPECT_EQ(render.stereoPointCloudRenderObject(early.get()), nullptr) << "nothing before the window";
     EXPECT_TRUE(render.isRenderingStopped());
 
@@ -454,6 +467,13 @@ TEST(RenderLoop, ElementsAddedBeforeTheWindowAreDrawn)
     EXPECT_FALSE(render.isRenderingStopped()) << "the scene's set-up ran on the first window";
     EXPECT_FALSE(render.grabImage(160, 120, false).isNull());
     EXPECT_TRUE(prompts.lines.empty());
+    // The view was reset onto the elements drawn late: it looks at the box
+    // fitted to the sparse cloud.
+    const OgreCameraController& camera = *render.activeCameraController();
+    const Eigen::Vector3d box = render.boundingBox()->derivedPosition();
+    EXPECT_LT((box - centre).norm(), 0.5) << box.transpose();
+    const Eigen::Vector3d look = camera.cameraOrientation() * -Eigen::Vector3d::UnitZ();
+    EXPECT_GT((box - camera.cameraPosition()).normalized().dot(look), 0.9999);
 }
 
 // Each frame keeps the control-point markers, the distance labels and the

@@ -282,10 +282,15 @@ void RenderDocument::initializeScene(const std::string& assetFolder)
     mResourcesLoaded = true;
     setUpDisplayAids();
     setUpKeyPoints();
-    addWaitingElements();
+    // A project opened before the view existed was reset onto nothing: the
+    // view is reset onto its elements once they are drawn.
+    const bool drawnLate = addWaitingElements();
     createViewportMarkers();
-    if (mActiveView)
+    if (mActiveView) {
         mActiveView->createOverlays();
+        if (drawnLate)
+            mActiveView->resetView();
+    }
     startRendering();
 }
 

@@ -489,8 +489,9 @@ private:
     // One frame of the active view between the frame events.
     void renderActiveView();
     void destroyViewport();
-    // The render objects of the elements added before the resources.
-    void addWaitingElements();
+    // The render objects of the elements added before the resources; true
+    // when there were any.
+    bool addWaitingElements();
     // The camera controller's markers, once the resources are loaded.
     void createViewportMarkers();
     // The box, the control points and the distances, once.

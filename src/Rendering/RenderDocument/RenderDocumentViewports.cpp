@@ -70,10 +70,10 @@ Viewport* RenderDocument::createViewport(std::uint64_t handle, unsigned width, u
     return mViewport.get();
 }
 
-void RenderDocument::addWaitingElements()
+bool RenderDocument::addWaitingElements()
 {
     if (!mDocument)
-        return;
+        return false;
     QVector<WorkspaceObject> elements = mDocument->getAllWorkspaceObjects();
     // Every camera, dense cloud and mesh, not only the ones listed by default.
     for (const WorkspaceCameraPtr& camera : mDocument->getCameras(true))
@@ -82,9 +82,11 @@ void RenderDocument::addWaitingElements()
         elements.append(WorkspaceObject(cloud));
     for (const WorkspaceStereoMeshPtr& mesh : mDocument->getStereoMeshes(true))
         elements.append(WorkspaceObject(mesh));
+    bool added = false;
     for (const WorkspaceObject& element : elements)
         if (element.getObject() && !objectOf(element.getType(), element.getObject().get()))
-            addElementObject(element);
+            added = addElementObject(element) || added;
+    return added;
 }
 
 void RenderDocument::createViewportMarkers()
