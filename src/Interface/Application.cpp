@@ -33,6 +33,7 @@
 #include "Interface/TaskManager.h"
 #include "Interface/OgreRenderWidget.h"
 #include "Interface/ToolManager.h"
+#include "Interface/ToolsMenu.h"
 #include "Interface/Splash.h"
 #include "Interface/UserDialogs.h"
 #include "InterfaceSettings/SettingsQt.h"
@@ -363,6 +364,10 @@ void Application::connectView()
     CameraWorkflow* workflow = mWorkflowManager ? mWorkflowManager->cameraWorkflow() : nullptr;
     if (workflow && mRenderDocument)
         CameraWorkflowHooks::install(*workflow, *mRenderDocument, widget, selectionManager());
+    // The axis-definition tools pick on the view through the tool manager.
+    if (widget && mRenderDocument && mToolManager)
+        if (auto* tools = qobject_cast<ToolsMenu*>(mMainWindow->menu(MainWindow::ToolsMenuId)))
+            tools->createAlignmentTools(*mRenderDocument, *mToolManager, *widget);
 }
 
 bool Application::notify(QObject* receiver, QEvent* event)

@@ -13,7 +13,6 @@ constexpr const char* addPhotos = "the add-photos wizard";
 constexpr const char* modelLoader = "the model loader";
 constexpr const char* selectionTools = "the selection tools and their tool windows";
 constexpr const char* toolsMenu = "the tools menu";
-constexpr const char* workspaceBox = "the workspace box of the 3-D view and its tools";
 constexpr const char* updater = "the update wizard";
 constexpr const char* importExport = "the import and export dialogs";
 constexpr const char* controlPoints = "the control points";
@@ -43,9 +42,6 @@ const std::vector<PendingActions::Row> rows = {
     {"EditMenu/SelectByTriangle", selectionTools},
     // Tools menu: the windows and tools of later work
     {"ToolsMenu/WorldTransform", "the transform tool window"},
-    {"ToolsMenu/UpVectorFrom2Points", "the picking of the 3-D view (createAlignmentTools)"},
-    {"ToolsMenu/UpVectorFromTriangle", "the picking of the 3-D view (createAlignmentTools)"},
-    {"ToolsMenu/PlaneFrom3Points", "the picking of the 3-D view (createAlignmentTools)"},
     {"ToolsMenu/CameraStats", "the calibration dialogs"},
     {"ToolsMenu/Confidence", "the confidence display and its statistics window"},
     {"ToolsMenu/BundleAdjustment", "the calibration dialogs"},
@@ -75,14 +71,6 @@ const std::vector<PendingActions::Row> rows = {
     {"ToolsMenu/ScriptingConsole", "the scripting console"},
     {"ToolsMenu/Options", "the options dialog"},
     {"ToolsToolBar", toolsMenu},
-    // Scene menu: the workspace box
-    {"SceneMenu/BoundingBox", workspaceBox},
-    {"SceneMenu/BBoxShow", workspaceBox},
-    {"SceneMenu/BBoxTranslate", workspaceBox},
-    {"SceneMenu/BBoxRotate", workspaceBox},
-    {"SceneMenu/BBoxScale", workspaceBox},
-    {"SceneMenu/BBoxReset", workspaceBox},
-    {"SceneToolBar/BoundingBoxSeparator", workspaceBox},
     // Utilities menu: the dialogs of the utilities
     {"UtilsMenu/ImageQuality", imageTools},
     {"UtilsMenu/ExtractMPO", modelLoader},

@@ -1,9 +1,9 @@
 #pragma once
 // What the Scene menu asks of the workspace box in the 3-D view beyond
 // showing it: the edit tool on it, fitting it to a sparse cloud as one undo
-// step, setting it from values without one, and where it is. The view
-// installs its implementation on the menu (SceneMenu::setBoundingBox);
-// without one the box entries change only their check marks.
+// step, setting it from values without one, and where it is. The menu
+// acts on the box of the render document it is given (ViewBoundingBox)
+// unless another one is installed (SceneMenu::setBoundingBox).
 #include <Eigen/Core>
 #include <Eigen/Geometry>
 

@@ -13,6 +13,7 @@
 #include "Interface/PendingActions.h"
 #include "Interface/SceneBoundingBox.h"
 #include "Interface/ToolManager.h"
+#include "Interface/ViewBoundingBox.h"
 #include "Rendering/OgreCameraController.h"
 #include "Rendering/RenderDocument/RenderDocument.h"
 #include "Rendering/StereoMeshRenderObject.h"
@@ -243,6 +244,11 @@ void SceneMenu::setRenderDocument(RenderDocument* document)
         disconnect(connection);
     mDocumentConnections.clear();
     mRenderDocument = document;
+    // The view's own box, unless another one is installed.
+    const bool ownBox = !mBoundingBox || mBoundingBox == mViewBox.get();
+    mViewBox.reset(document ? new ViewBoundingBox(document) : nullptr);
+    if (ownBox)
+        mBoundingBox = mViewBox.get();
     if (!document)
         return;
     // Mirrors: the display's state as check marks, without effects.

@@ -9,13 +9,15 @@
 //
 // The actions act on the render document the central widget shows
 // (setRenderDocument) and on its active viewport; without them they change
-// only their check marks. The box's tools and reset go through the
-// SceneBoundingBox installed with setBoundingBox. A small state machine
+// only their check marks. The box's tools and reset go through a
+// SceneBoundingBox: the render document's own box, or the one installed
+// with setBoundingBox. A small state machine
 // keeps Light, Mesh colouring and Uniform colouring consistent: a mesh
 // drawn unlit is coloured by its vertices, and the two colourings exclude
 // each other. The document's contents enable the entries, re-evaluated on
 // every change. GUI thread only.
 #include <deque>
+#include <memory>
 
 #include <QMap>
 #include <QPointer>
@@ -27,6 +29,7 @@ class QActionGroup;
 class QToolBar;
 class RenderDocument;
 class SceneBoundingBox;
+class ViewBoundingBox;
 class WorkspaceDocument;
 
 class SceneMenu : public Menu {
@@ -47,8 +50,10 @@ public:
     // its display flags become the check marks.
     void setRenderDocument(RenderDocument* document);
     RenderDocument* renderDocument() const;
-    // The box's tools and reset (not owned, may be null).
+    // The box's tools and reset (not owned, may be null). Until one is
+    // installed, the menu uses the box of the render document it acts on.
     void setBoundingBox(SceneBoundingBox* box) { mBoundingBox = box; }
+    SceneBoundingBox* boundingBox() const { return mBoundingBox; }
 
     // Triggers the action when its check mark differs from on, with every
     // effect of a click.
@@ -107,6 +112,7 @@ private:
     WorkspaceDocument& mDocument;
     QPointer<RenderDocument> mRenderDocument;
     SceneBoundingBox* mBoundingBox = nullptr;
+    std::unique_ptr<ViewBoundingBox> mViewBox;
     QMap<QString, QAction*> mActions;
     QMenu* mCameraMenu = nullptr;
     QMenu* mRenderingMenu = nullptr;

@@ -1,8 +1,10 @@
 // The program's entry as a user meets it: its early exits and their boxes,
 // the command line, a crash with its dump and report, the session restore
-// that follows, and the main window's File > Exit.
+// that follows, the main window's File > Exit, and a georeferenced
+// project drawn at its projected pixels.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <csignal>
 
 #include <QAction>
@@ -16,7 +18,18 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QElapsedTimer>
+#include <QFileInfo>
 
+#include "DozuViD/Point.h"
+#include "DozuViD/PointCloud.h"
+#include "Interface/CentralWidget.h"
+#include "Interface/OgreRenderWidget.h"
+#include "Rendering/OgreCameraController.h"
+#include "Rendering/RenderDocument/RenderDocument.h"
+#include "Rendering/Viewport/Viewport.h"
+#include "Workspace/WorkspacePointCloud.h"
+#include "Workspace/WorkspaceView.h"
 #include "App/Program.h"
 #include "VeskCore/Logger.h"
 #include "VeskCore/Threads/Threads.h"
@@ -24,6 +37,7 @@
 #include "Interface/MainWindow.h"
 #include "Interface/OpenGLProbe.h"
 #include "InterfaceSettings/SettingsQt.h"
+#include "Workspace/ApplicationContext.h"
 #include "Workspace/UserPrompts.h"
 #include "Workspace/WorkspaceDocument.h"
 
@@ -176,6 +190,47 @@ TEST(Program, AMissingLogFolderExitsWithTwentyAndTheFolderBox)
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0].rfind("error Ovt Corvane couldn't write to the filesystem", 0), 0u) << lines[0];
     EXPECT_NE(lines[0].find("directories.\n\nPlease check"), std::string::npos);
+}
+
+// The centres of the pure green spots of the picture (4-connected).
+std::vector<QPointF> greenSpotCentres(const QImage& image)
+{
+    auto green = [&](int x, int y) {
+        const QRgb c = image.pixel(x, y);
+        return qGreen(c) > 200 && qRed(c) < 60 && qBlue(c) < 60;
+    };
+    std::vector<char> seen(std::size_t(image.width()) * std::size_t(image.height()), 0);
+    std::vector<QPointF> centres;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const std::size_t i = std::size_t(y) * std::size_t(image.width()) + std::size_t(x);
+            if (seen[i] || !green(x, y))
+                continue;
+            seen[i] = 1;
+            std::vector<QPoint> stack{QPoint(x, y)};
+            double sx = 0.0, sy = 0.0;
+            int n = 0;
+            while (!stack.empty()) {
+                const QPoint p = stack.back();
+                stack.pop_back();
+                sx += p.x();
+                sy += p.y();
+                ++n;
+                for (const QPoint& d : {QPoint(1, 0), QPoint(-1, 0), QPoint(0, 1), QPoint(0, -1)}) {
+                    const QPoint q = p + d;
+                    if (!image.rect().contains(q))
+                        continue;
+                    const std::size_t j = std::size_t(q.y()) * std::size_t(image.width()) + std::size_t(q.x());
+                    if (!seen[j] && green(q.x(), q.y())) {
+                        seen[j] = 1;
+                        stack.push_back(q);
+                    }
+                }
+            }
+            // A pixel's centre is half a pixel in.
+            centres.emplace_back(sx / n + 0.5, sy / n + 0.5);
+        }
+    return centres;
 }
 
 // Runs the program in-process with a hook that inspects it and quits.
@@ -424,6 +479,112 @@ TEST(ProgramOnScreen, TheMainWindowShowsAndFileExitEndsWithZero)
     QColor background = picture.pixelColor(picture.width() / 2, picture.height() - 40);
     EXPECT_GT(background.lightness(), 20);
     EXPECT_LT(background.lightness(), 90);
+}
+
+// A georeferenced project, near (5e6, 5e6, 300), opened from the command
+// line: the first geometry sets the render origin near the data, the reset
+// view looks at it, and every point lands at its projected pixel, also seen
+// from close by.
+TEST(ProgramOnScreen, AGeoreferencedProjectIsDrawnAtItsProjectedPixels)
+{
+    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+        GTEST_SKIP() << "needs a screen (runs under Xvfb as App.OnScreenUnderXvfb)";
+    UserFolders folders;
+    folders.seed({"[Application]", "LastVersion=3.100", "IgnoreCudaWarnings=1", "[Rendering]",
+                  "PointCloudPointSize=5"});
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    const Eigen::Vector3d geo(5e6 + 0.37, 5e6 - 0.21, 300.13);
+    std::vector<Eigen::Vector3d> points;
+    for (int i = -1; i <= 1; ++i)
+        for (int j = -1; j <= 1; ++j)
+            points.push_back(geo + Eigen::Vector3d(4.0 * i, 4.0 * j, 0.1 * (i + j)));
+    const QString project = folders.temp() + "/georeferenced.cvn";
+    RecordingPrompts prompts;
+    {
+        // The project file, written before the program starts.
+        int argc = 1;
+        char name[] = "vesk-project";
+        char* argv[] = {name, nullptr};
+        QCoreApplication core(argc, argv);
+        SettingsQt settings(false, true);
+        // The box saved with it lies around the points, as the program
+        // fits it.
+        struct SavedBox : WorkspaceView {
+            WorkspaceBox box;
+            WorkspaceBox workspaceBox() const override { return box; }
+        } view;
+        view.box.position = {geo.x() + 0.3, geo.y() + 0.17, geo.z()};
+        view.box.size = {4.2, 4.2, 0.3};
+        ApplicationContext context(&settings, nullptr, &prompts, &view);
+        WorkspaceDocument document(context);
+        VeskCore::Pointer0<DozuViD::PointCloud> cloud(new DozuViD::PointCloud);
+        for (const Eigen::Vector3d& p : points) {
+            auto* point = new DozuViD::Point;
+            point->setPosition(p.x(), p.y(), p.z());
+            point->setColor(0, 255, 0);
+            cloud->addPoint(point);
+        }
+        WorkspacePointCloudPtr element(new WorkspacePointCloud(cloud));
+        element->setName("Survey");
+        document.addPointCloud(element);
+        ASSERT_TRUE(document.save(project, true, false));
+    }
+
+    FakeProbe probe(true);
+    ProgramSeams seams;
+    seams.openGL = &probe;
+    seams.crashReport = false;
+    seams.prompts = &prompts;
+    seams.showSplash = false;
+    Arguments args({"vesk", project.toStdString()});
+    Eigen::Vector3d origin = Eigen::Vector3d::Zero();
+    std::vector<std::pair<std::string, double>> misses; // view name and pixel distance
+    int seen = 0;
+    seams.beforeEventLoop = [&](Application& app) {
+        QTimer::singleShot(0, &app, [&] {
+            RenderDocument* render = app.renderDocument();
+            OgreRenderWidget* widget = app.mainWindow()->getCentralWidget()->ogreRenderWidget();
+            ASSERT_TRUE(render && widget);
+            app.mainWindow()->resize(1280, 800);
+            QElapsedTimer clock;
+            clock.start();
+            while ((!widget->renderWindow() || !render->activeViewport()) && clock.elapsed() < 5000)
+                QTest::qWait(20);
+            render->showGrid(false);
+            render->showRefenceSystemOverlay(false);
+            origin = render->renderOrigin();
+            OgreCameraController& camera = *render->activeCameraController();
+            // Every point's pixel has a green spot within one pixel.
+            auto check = [&](const std::string& name) {
+                QTest::qWait(400);
+                const QImage image = widget->screen()->grabWindow(widget->winId()).toImage();
+                image.save(gShots + "/vesk-georeferenced-" + QString::fromStdString(name) + ".png");
+                const std::vector<QPointF> spots = greenSpotCentres(image);
+                seen = int(spots.size());
+                for (const Eigen::Vector3d& p : points) {
+                    const Eigen::Vector3d c = camera.cameraOrientation().conjugate() * (p - camera.cameraPosition());
+                    const double t = std::tan(camera.fieldOfView() / 2.0);
+                    const double aspect = double(widget->width()) / double(widget->height());
+                    const QPointF pixel(((c.x() / -c.z()) / (t * aspect) + 1.0) / 2.0 * widget->width(),
+                                        (1.0 - (c.y() / -c.z()) / t) / 2.0 * widget->height());
+                    double nearest = 1e9;
+                    for (const QPointF& spot : spots)
+                        nearest = std::min(nearest, std::hypot(spot.x() - pixel.x(), spot.y() - pixel.y()));
+                    if (nearest > 1.0)
+                        misses.emplace_back(name, nearest);
+                }
+            };
+            check("reset");
+            render->activeViewport()->lookAt(geo + Eigen::Vector3d(0.23, -1.07, 12.0), geo, Eigen::Vector3d::UnitY());
+            check("close");
+            QCoreApplication::exit(0);
+        });
+    };
+    EXPECT_EQ(runProgram(args.argc(), args.argv(), seams), 0);
+    EXPECT_LT((origin - geo).norm(), 10.0) << origin.transpose();
+    EXPECT_EQ(seen, int(points.size()));
+    for (const auto& [view, distance] : misses)
+        ADD_FAILURE() << "a point " << distance << " px from its pixel in the " << view << " view";
 }
 
 } // namespace

@@ -255,11 +255,10 @@ TEST_F(SceneMenu_, EveryEntryStandsInItsPlaceWithItsTextIconAndKind)
         if (*e.icon) {
             EXPECT_FALSE(QIcon(e.icon).pixmap(32).isNull()) << e.icon;
         }
-        const bool pending = std::string(e.menu) == "BoundingBox";
-        EXPECT_EQ(PendingActions::isPending(action->objectName()), pending);
-        EXPECT_EQ(action->isVisible(), !pending);
+        EXPECT_FALSE(PendingActions::isPending(action->objectName()));
+        EXPECT_TRUE(action->isVisible());
     }
-    EXPECT_FALSE(menu.boundingBoxMenu()->menuAction()->isVisible());
+    EXPECT_TRUE(menu.boundingBoxMenu()->menuAction()->isVisible());
 
     EXPECT_EQ(names(menu.cameraMenu()->actions()),
               scoped({"OrbitStyle", "PivotStyle", "FreeLookStyle", "|", "Orthographic", "UpView", "DownView",
@@ -279,8 +278,8 @@ TEST_F(SceneMenu_, EveryEntryStandsInItsPlaceWithItsTextIconAndKind)
               scoped({"OrbitStyle", "PivotStyle", "FreeLookStyle", "|", "Light", "MeshColor", "UniformColor",
                       "Wireframe", "Volume", "|", "ShowSparse", "ShowDense", "ShowMeshes", "ShowTexturedMeshes",
                       "|", "BBoxShow", "BBoxTranslate", "BBoxRotate", "BBoxScale", "BBoxReset"}));
-    // The separator before the waiting box buttons waits with them.
-    EXPECT_FALSE(bar->actions()[14]->isVisible());
+    EXPECT_EQ(bar->actions()[14]->objectName(), "SceneToolBar/BoundingBoxSeparator");
+    EXPECT_TRUE(bar->actions()[14]->isVisible());
     EXPECT_TRUE(bar->actions()[3]->isVisible());
 
     // The box tools are one exclusive group, Reset in it.
@@ -329,7 +328,7 @@ TEST_F(SceneMenu_, ContextMenuBorrowsTheActionsAndListsEveryElement)
     EXPECT_EQ(texts(only->actions()), (std::vector<std::string>{"Tie points", "|", "Dense B", "Dense A", "|",
                                                                 "Imported mesh", "Città", "|", "Textured"}));
     EXPECT_EQ(top[2]->menu()->actions(), scene().boundingBoxMenu()->actions());
-    EXPECT_FALSE(top[2]->isVisible()) << "waits with the Scene menu's box entries";
+    EXPECT_TRUE(top[2]->isVisible());
 
     // Shared: a state changed here is the menu's and the tool bar's.
     rendering->actions()[0]->activate(QAction::Trigger);
@@ -377,8 +376,10 @@ TEST_F(SceneMenu_, TheProjectsContentsEnableTheEntries)
         document.setChanged(true);
         for (const std::string& key : ruled)
             EXPECT_EQ(a(key.c_str())->isEnabled(), c.enabled.count(key) == 1) << key;
-        // The waiting box entries stay off whatever the project holds.
-        for (const char* key : {"BBoxShow", "BBoxTranslate", "BBoxRotate", "BBoxScale", "BBoxReset"})
+        // The box entries: Show/Hide with any content; its tools only
+        // while the box is shown.
+        EXPECT_EQ(a("BBoxShow")->isEnabled(), !c.enabled.empty());
+        for (const char* key : {"BBoxTranslate", "BBoxRotate", "BBoxScale", "BBoxReset"})
             EXPECT_FALSE(a(key)->isEnabled()) << key;
     }
 }
@@ -533,6 +534,7 @@ TEST_F(SceneMenu_, VolumeAsksBeforeComputingAndFollowsTheDisplay)
     EXPECT_TRUE(render->isShowMeshVolumeEnabled());
 }
 
+// The menu acts on the render document's box unless another is installed.
 // Show/Hide drives the box and its tools; the tools go to the box's edit
 // mode by the first checked of Translate, Scale and Rotate; an open editing
 // tool window keeps the box hidden; Reset fits the box to the first sparse
@@ -541,14 +543,13 @@ TEST_F(SceneMenu_, VolumeAsksBeforeComputingAndFollowsTheDisplay)
 TEST_F(SceneMenu_, TheBoxToolsAndReset)
 {
     open();
+    EXPECT_NE(scene().boundingBox(), nullptr) << "the render document's own box";
     RecordingBox box;
     scene().setBoundingBox(&box);
+    window->getCentralWidget()->setRenderDocument(render.get());
+    EXPECT_EQ(scene().boundingBox(), &box) << "an installed box stays";
     addDense("Low", 0.0);
     addDense("High", 10.0);
-    // The entries wait for the box; their logic is the menu's already.
-    for (const char* key : {"BBoxShow", "BBoxTranslate", "BBoxRotate", "BBoxScale", "BBoxReset"})
-        a(key)->setEnabled(true);
-
     scene().showBBox(true);
     EXPECT_TRUE(a("BBoxShow")->isChecked());
     EXPECT_TRUE(a("BBoxTranslate")->actionGroup()->isEnabled());

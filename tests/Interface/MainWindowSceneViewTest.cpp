@@ -44,9 +44,11 @@
 #include "Rendering/Viewport/Viewport.h"
 #include "VeskBramor/StereoMesh.h"
 #include "VeskBramor/StereoPointCloud.h"
+#include "VeskBramor/StereoTexturedMesh.h"
 #include "Workspace/WorkspacePointCloud.h"
 #include "Workspace/WorkspaceStereoMesh.h"
 #include "Workspace/WorkspaceStereoPointCloud.h"
+#include "Workspace/WorkspaceStereoTexturedMesh.h"
 
 namespace {
 
@@ -102,7 +104,7 @@ int countBlobs(const QImage& image)
 }
 
 // The main window with its 3-D view over the fixture's document, the grid
-// hidden so that only the project's elements are drawn.
+// and the axes triad hidden so that only the project's elements are drawn.
 class View3DScene : public ::testing::Test, public WindowFixture {
 protected:
     void SetUp() override
@@ -129,6 +131,8 @@ protected:
         waitFor(3000, [this] { return widget->renderWindow() != nullptr; });
         ASSERT_NE(render->activeViewport(), nullptr);
         render->showGrid(false);
+        // The axes triad in the corner would count among the bright spots.
+        render->showRefenceSystemOverlay(false);
     }
 
     void TearDown() override
@@ -262,6 +266,29 @@ protected:
         return element;
     }
 
+    // A square of side 2 around the centre in the z = 0 plane, facing up,
+    // textured with one blue texel.
+    WorkspaceStereoTexturedMeshPtr addTexturedSquare(const Eigen::Vector2d& centre, const std::string& name)
+    {
+        VeskCore::Pointer0<VeskBramor::StereoTexturedMesh> mesh(new VeskBramor::StereoTexturedMesh);
+        mesh->mVertices.resize(3, 4);
+        mesh->mVertices << -1, 1, 1, -1, -1, -1, 1, 1, 0, 0, 0, 0;
+        mesh->mVertices.row(0).array() += centre.x();
+        mesh->mVertices.row(1).array() += centre.y();
+        mesh->mTriangles.resize(6);
+        mesh->mTriangles << 0, 1, 2, 0, 2, 3;
+        mesh->mNormals = Eigen::MatrixXf::Zero(3, 4);
+        mesh->mNormals.row(2).setOnes();
+        mesh->mTexCoords = Eigen::MatrixXf::Constant(2, 4, 0.5f);
+        mesh->mTexture = {0xFF2040E0u};
+        mesh->mTextureWidth = 1;
+        mesh->mTextureHeight = 1;
+        WorkspaceStereoTexturedMeshPtr element(new WorkspaceStereoTexturedMesh(mesh));
+        element->setName(name);
+        document.addStereoTexturedMesh(element);
+        return element;
+    }
+
     std::unique_ptr<RenderDocument> render;
     OgreRenderWidget* widget = nullptr;
 };
@@ -389,7 +416,7 @@ TEST_F(View3DScene, ShowOnlyFromTheMenuAndTheContextMenu)
         for (QAction* action : menu->actions())
             if (action->isVisible())
                 titles << action->text();
-        structure = titles == QStringList{"Camera", "Rendering"};
+        structure = titles == QStringList{"Camera", "Rendering", "Bounding Box"};
         QMenu* rendering = openSubMenu(menu, "Rendering");
         QMenu* only = rendering ? openSubMenu(rendering, "Show only") : nullptr;
         InterfaceTest::screenGrab("scene-context-menu");
@@ -404,7 +431,7 @@ TEST_F(View3DScene, ShowOnlyFromTheMenuAndTheContextMenu)
         QTest::mouseMove(only, only->actionGeometry(entry).center());
         QTest::mouseClick(only, Qt::LeftButton, {}, only->actionGeometry(entry).center());
     });
-    EXPECT_TRUE(structure) << "Camera and Rendering, the box waiting";
+    EXPECT_TRUE(structure) << "Camera, Rendering and Bounding Box";
     shown = grabView("scene-show-only-second");
     EXPECT_LT(brightest(shown, project(first), 3, qGreen), 60) << "the first dense cloud is hidden";
     EXPECT_GT(brightest(shown, project(second), 3, qGreen), 200);
@@ -422,18 +449,22 @@ TEST_F(View3DScene, ShowOnlyFromTheMenuAndTheContextMenu)
 // Wireframe, uniform colouring and face culling from the menu reach every
 // mesh: the square's middle turns to the background, to its palette colour,
 // and the square seen from its back disappears only while culling is on.
+// Wireframe and colouring reach the textured mesh too: its middle opens,
+// and without colouring it loses its texture.
 TEST_F(View3DScene, MeshDisplayModesFromTheMenu)
 {
-    const Eigen::Vector2d front(-1.5, 0), back(1.5, 0);
+    const Eigen::Vector2d front(-1.5, 0), back(1.5, 0), textured(0, -2.5);
     addSparse({{0, 3, 0}}, "Tie points");
     addSquare(front, false, "Front");
     addSquare(back, true, "Back");
+    addTexturedSquare(textured, "Textured");
     lookFromAbove();
     auto middle = [this](const Eigen::Vector2d& c) { return project(Eigen::Vector3d(c.x(), c.y(), 0.0)); };
     auto colourAt = [](const QImage& image, QPointF p) { return image.pixel(p.toPoint()) & 0xFFFFFF; };
     const QImage plain = grabView("scene-meshes");
     EXPECT_EQ(colourAt(plain, middle(front)), 0xDC1E1Eu);
     EXPECT_EQ(colourAt(plain, middle(back)), 0xDC1E1Eu);
+    EXPECT_EQ(colourAt(plain, middle(textured)), 0x2040E0u) << "its texture";
 
     choose("Rendering", "Culling");
     QImage image = grabView("scene-culling");
@@ -448,11 +479,21 @@ TEST_F(View3DScene, MeshDisplayModesFromTheMenu)
     EXPECT_LT(qGray(image.pixel(middle(front).toPoint())), 60) << "a wireframe square is open in the middle";
     const QPointF edge = project(Eigen::Vector3d(front.x(), front.y() - 1.0, 0.0));
     EXPECT_GT(brightest(image, edge, 2, qRed), 150) << "its edge is drawn";
+    EXPECT_LT(qGray(image.pixel(middle(textured).toPoint())), 60) << "the textured square too";
+    EXPECT_GT(brightest(image, project(Eigen::Vector3d(textured.x(), textured.y() - 1.0, 0.0)), 2, qBlue), 150);
     choose("Rendering", "Wireframe");
 
     // Uniform colouring needs the light first (the buttons' states).
     choose("Rendering", "Light");
     EXPECT_TRUE(render->isLightingEnabled());
+    // Colouring off: the textured mesh without its texture.
+    choose("Rendering", "MeshColor");
+    EXPECT_FALSE(render->isMeshColorEnabled());
+    image = grabView("scene-no-colouring");
+    EXPECT_NE(colourAt(image, middle(textured)), 0x2040E0u);
+    EXPECT_LT(std::abs(qBlue(image.pixel(middle(textured).toPoint())) - qRed(image.pixel(middle(textured).toPoint()))),
+              40)
+        << "grey, not blue";
     choose("Rendering", "UniformColor");
     image = grabView("scene-uniform");
     // Each mesh in its own palette colour.

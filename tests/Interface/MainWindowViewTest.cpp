@@ -280,6 +280,8 @@ TEST_F(View3D, TypedCameraNumberFliesToThatCamera)
 TEST_F(View3D, SpeedKeysStepAndShowTheSpeed)
 {
     QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, QPoint(20, 20));
+    // The view starts in the stored style; the speed keys are free look's.
+    controller().setCameraStyle(0);
     ASSERT_EQ(controller().cameraStyle(), 0);
     // The message's light blue, beside the bottom-left corner of the view.
     auto messagePixels = [this](const QImage& image) {

@@ -48,6 +48,14 @@ if(VESK_XVFB_RUN)
   set_tests_properties(Interface.ViewUnderXvfb PROPERTIES
     ENVIRONMENT "QT_QPA_PLATFORM=xcb" LABELS "Interface;gl" TIMEOUT 600)
 endif()
+# The application object with its main window and 3-D view, as the program
+# builds them; one application per process, so apart from the window tests.
+if(VESK_XVFB_RUN)
+  add_test(NAME Interface.AppViewUnderXvfb
+    COMMAND ${VESK_XVFB_RUN} $<TARGET_FILE:test_Interface> "--gtest_filter=AppView3D*")
+  set_tests_properties(Interface.AppViewUnderXvfb PROPERTIES
+    ENVIRONMENT "QT_QPA_PLATFORM=xcb" LABELS "Interface;gl" TIMEOUT 600)
+endif()
 # The program test starts the built program on a project it saves.
 target_compile_definitions(test_Interface PRIVATE VESK_PROGRAM="$<TARGET_FILE:vesk>")
 

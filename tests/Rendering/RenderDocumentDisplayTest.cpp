@@ -31,7 +31,10 @@
 #include "Rendering/SceneTestSupport.h"
 #include "Rendering/StereoMeshRenderObject.h"
 #include "Rendering/StereoPointCloudRenderObject.h"
+#include "Rendering/StereoTexturedMeshRenderObject.h"
 #include "Workspace/WorkspaceCamera.h"
+#include "Workspace/WorkspaceStereoTexturedMesh.h"
+#include "VeskBramor/StereoTexturedMesh.h"
 
 namespace {
 
@@ -153,6 +156,23 @@ WorkspaceStereoMeshPtr displayMesh(const std::string& name, std::uint8_t r = 0, 
     normals.row(2).setOnes();
     WorkspaceStereoMeshPtr element(new WorkspaceStereoMesh(VeskCore::Pointer0<VeskBramor::StereoMesh>(
         new VeskBramor::StereoMesh(corners, triangle, normals, colours))));
+    element->setName(name);
+    return element;
+}
+
+// A textured square of side 2 at the origin, one grey texel.
+WorkspaceStereoTexturedMeshPtr displayTexturedMesh(const std::string& name)
+{
+    VeskCore::Pointer0<VeskBramor::StereoTexturedMesh> mesh(new VeskBramor::StereoTexturedMesh);
+    mesh->mVertices.resize(3, 4);
+    mesh->mVertices << -1, 1, 1, -1, 1, 1, -1, -1, 0, 0, 0, 0;
+    mesh->mTriangles.resize(6);
+    mesh->mTriangles << 0, 1, 2, 0, 2, 3;
+    mesh->mTexCoords = Eigen::MatrixXf::Zero(2, 4);
+    mesh->mTexture = {0xFF808080u};
+    mesh->mTextureWidth = 1;
+    mesh->mTextureHeight = 1;
+    WorkspaceStereoTexturedMeshPtr element(new WorkspaceStereoTexturedMesh(mesh));
     element->setName(name);
     return element;
 }
@@ -397,7 +417,8 @@ TEST(RenderDocumentDisplay, ShowStateRoundTrips)
     EXPECT_NE(s.render.renderObject("Key Points"), nullptr);
 }
 
-// Each display mode reaches every mesh and dense cloud, new ones start in
+// Each display mode reaches every mesh, dense cloud and textured mesh (the
+// uniform colours and the volume only meshes and clouds), new ones start in
 // it, and the uniform palette numbers the objects by map order.
 TEST(RenderDocumentDisplay, DisplayModesReachEveryObject)
 {
@@ -408,10 +429,12 @@ TEST(RenderDocumentDisplay, DisplayModesReachEveryObject)
         s.document.addStereoMesh(displayMesh("Mesh " + std::to_string(i)));
     s.document.addStereoPointCloud(displayDenseCloud("Dense 0"));
     s.document.addStereoPointCloud(displayDenseCloud("Dense 1"));
+    s.document.addStereoTexturedMesh(displayTexturedMesh("Textured 0"));
     const auto meshes = s.render.stereoMeshRenderObjects(false);
     const auto clouds = s.render.stereoPointCloudRenderObjects(false);
     ASSERT_EQ(meshes.size(), 21);
     ASSERT_EQ(clouds.size(), 2);
+    ASSERT_EQ(s.render.stereoTexturedMeshRenderObjects(false).size(), 1);
 
     s.render.enableUniformColour();
     EXPECT_TRUE(s.render.isUniformColorEnabled());
@@ -434,17 +457,21 @@ TEST(RenderDocumentDisplay, DisplayModesReachEveryObject)
         std::function<bool()> flag;
         std::function<bool(StereoMeshRenderObject*)> mesh;
         std::function<bool(StereoPointCloudRenderObject*)> cloud; // null: clouds untouched
+        // Null: textured meshes untouched.
+        std::function<bool(StereoTexturedMeshRenderObject*)> textured;
     };
     const std::vector<Mode> modes = {
         {"colour", [&](bool v) { v ? s.render.enableMeshColour() : s.render.disableMeshColour(); },
          [&] { return s.render.isMeshColorEnabled(); }, [](auto* m) { return m->isMeshColorEnabled(); },
-         [](auto* c) { return c->isColorEnabled(); }},
+         [](auto* c) { return c->isColorEnabled(); }, [](auto* t) { return t->isColorEnabled(); }},
         {"wireframe", [&](bool v) { v ? s.render.enableMeshWireframe() : s.render.disableMeshWireframe(); },
-         [&] { return s.render.isMeshWireframeEnabled(); }, [](auto* m) { return m->isWireframeEnabled(); }, nullptr},
+         [&] { return s.render.isMeshWireframeEnabled(); }, [](auto* m) { return m->isWireframeEnabled(); }, nullptr,
+         [](auto* t) { return t->isWireframeEnabled(); }},
         {"lighting", [&](bool v) { s.render.setLightingEnabled(v); }, [&] { return s.render.isLightingEnabled(); },
-         [](auto* m) { return m->isLightingEnabled(); }, [](auto* c) { return c->isLightingEnabled(); }},
+         [](auto* m) { return m->isLightingEnabled(); }, [](auto* c) { return c->isLightingEnabled(); },
+         [](auto* t) { return t->isLightingEnabled(); }},
         {"volume", [&](bool v) { s.render.setShowMeshVolume(v); }, [&] { return s.render.isShowMeshVolumeEnabled(); },
-         [](auto* m) { return m->isVolumeVisible(); }, nullptr},
+         [](auto* m) { return m->isVolumeVisible(); }, nullptr, nullptr},
     };
     for (const Mode& mode : modes) {
         for (bool v : {true, false, true}) {
@@ -455,6 +482,9 @@ TEST(RenderDocumentDisplay, DisplayModesReachEveryObject)
             if (mode.cloud)
                 for (auto* c : s.render.stereoPointCloudRenderObjects(false))
                     EXPECT_EQ(mode.cloud(c), v) << mode.name << " on " << c->name();
+            if (mode.textured)
+                for (auto* t : s.render.stereoTexturedMeshRenderObjects(false))
+                    EXPECT_EQ(mode.textured(t), v) << mode.name << " on " << t->name();
         }
         // A mesh added now starts in the mode (the volume is not kept).
         if (std::string(mode.name) != "volume") {

@@ -271,6 +271,42 @@ TEST(RenderDocument, FirstSparseCloudFitsTheBox)
     EXPECT_TRUE(s.render.pointCloudRenderObjects(false).isEmpty());
 }
 
+// The project's first geometry sets the render origin near its data, so
+// that a cloud at georeferenced coordinates is drawn at its projected
+// pixels; later elements leave it, and after the scene is cleared the next
+// project's first geometry sets it again.
+TEST(RenderDocument, FirstGeometrySetsTheRenderOriginNearTheData)
+{
+    VESK_SKIP_WITHOUT_DISPLAY();
+    DocumentScene s;
+    ASSERT_TRUE(s.available);
+    s.render.showGrid(false);
+    const Eigen::Vector3d geo(5e6 + 0.37, 5e6 - 0.21, 300.13);
+    std::vector<Eigen::Vector3d> points;
+    for (int i = 0; i < 5; ++i)
+        points.push_back(geo + Eigen::Vector3d(-1.0 + 0.5 * i, 0.3 * i - 0.6, 0.05 * i));
+    s.document.addPointCloud(documentSparseCloud("Georeferenced", points));
+    const Eigen::Vector3d origin = s.render.renderOrigin();
+    EXPECT_LT((origin - geo).norm(), 2.0) << origin.transpose();
+
+    const Eigen::Vector3d eye = geo + Eigen::Vector3d(0.2, -2.0, 5.0);
+    const RenderingTest::GrabCamera view{eye, RenderingTest::grabLookAt(eye, geo, Eigen::Vector3d::UnitZ())};
+    const auto blobs = RenderingTest::litBlobCentres(RenderingTest::grabFrame(*s.render.scene(), view));
+    ASSERT_EQ(blobs.size(), points.size());
+    for (const Eigen::Vector3d& p : points) {
+        double nearest = 1e9;
+        for (const Eigen::Vector2d& b : blobs)
+            nearest = std::min(nearest, (b - view.project(p)).norm());
+        EXPECT_LT(nearest, 1.0) << p.transpose();
+    }
+
+    s.document.addStereoMesh(documentMesh("Near the origin"));
+    EXPECT_EQ(s.render.renderOrigin(), origin) << "a later element keeps the origin";
+    s.render.clearScene();
+    s.document.addStereoMesh(documentMesh("Next project"));
+    EXPECT_LT(s.render.renderOrigin().norm(), 2.0) << s.render.renderOrigin().transpose();
+}
+
 // Removing a camera forgets the view's current camera while the camera's
 // render object still exists, then deletes the object; a camera without
 // one still clears it.

@@ -20,6 +20,7 @@
 #include "DozuViD/Camera.h"
 #include "DozuViD/Point.h"
 #include "DozuViD/PointCloud.h"
+#include "Rendering/BoundingBoxRenderObject.h"
 #include "Rendering/PointCloudRenderObject.h"
 #include "Rendering/ControlPointsRenderObject.h"
 #include "Rendering/DistancesRenderObject.h"
@@ -52,11 +53,14 @@ void ensureViewTestApplication()
 }
 
 struct ViewScene {
-    explicit ViewScene(double gridSize = 50.0, unsigned width = 320, unsigned height = 240)
+    // A negative camera style leaves Rendering/CameraStyle unset.
+    explicit ViewScene(double gridSize = 50.0, unsigned width = 320, unsigned height = 240, int cameraStyle = -1)
     {
         ensureViewTestApplication();
         settings.setValue("Application", "UpAxis", std::string("Y"));
         settings.setValue("Rendering", "GridSize", gridSize);
+        if (cameraStyle >= 0)
+            settings.setValue("Rendering", "CameraStyle", cameraStyle);
         context.setViewport(&render);
         available = render.initializeOgre(OgreScene::defaultPluginFolder());
         viewport = render.createViewport(0, width, height);
@@ -231,7 +235,9 @@ TEST(Viewport, StandardViewsLookAtTheBoxFromItsSides)
 }
 
 // Without oriented cameras the view stands a grid size up and two in front
-// of the origin; with cameras it takes the side most of them shot from.
+// of the workspace box (the unit box: of the origin), farther for a box
+// larger than the grid, and looks at it; with cameras it takes the side
+// most of them shot from.
 TEST(Viewport, ResetViewFromTheCameras)
 {
     VESK_SKIP_WITHOUT_DISPLAY();
@@ -240,6 +246,18 @@ TEST(Viewport, ResetViewFromTheCameras)
     s.viewport->resetView();
     EXPECT_LT((s.position() - Eigen::Vector3d(0, 50, -100)).norm(), 1e-9) << s.position().transpose();
     EXPECT_LT((s.viewDirection() - Eigen::Vector3d(0, -50, 100).normalized()).norm(), 1e-9);
+    struct BoxCase {
+        Eigen::Vector3d centre, half, offset;
+    };
+    for (const BoxCase& c : {BoxCase{{200, 10, -300}, {3, 4, 5}, {0, 50, -100}},
+                             BoxCase{{-40, 5, 60}, {10, 40, 20}, {0, 80, -160}}}) {
+        s.render.setBoundingBox({c.half.x(), c.half.y(), c.half.z()}, {c.centre.x(), c.centre.y(), c.centre.z()},
+                                {1, 0, 0, 0});
+        s.viewport->resetView();
+        EXPECT_LT((s.position() - (c.centre + c.offset)).norm(), 1e-9) << s.position().transpose();
+        EXPECT_LT((s.viewDirection() + c.offset.normalized()).norm(), 1e-9) << s.viewDirection().transpose();
+    }
+    s.render.resetBBox();
 
     // Three photographs taken from above (looking down), two from the left.
     for (int i = 0; i < 3; ++i)
@@ -250,6 +268,18 @@ TEST(Viewport, ResetViewFromTheCameras)
     s.viewport->resetView();
     EXPECT_LT((s.position() - Eigen::Vector3d(0, 25, 0)).norm(), 1e-9) << s.position().transpose();
     EXPECT_LT((s.viewDirection() - Eigen::Vector3d(0, -1, 0)).norm(), 1e-9);
+}
+
+// The view starts in the camera style of the settings; without one the
+// controller keeps free look.
+TEST(Viewport, StartsInTheCameraStyleOfTheSettings)
+{
+    VESK_SKIP_WITHOUT_DISPLAY();
+    for (const auto& [stored, expected] : {std::pair{-1, 0}, std::pair{1, 1}, std::pair{2, 2}, std::pair{0, 0}}) {
+        ViewScene s(50.0, 320, 240, stored);
+        ASSERT_NE(s.viewport, nullptr);
+        EXPECT_EQ(s.render.activeCameraController()->cameraStyle(), expected) << "stored " << stored;
+    }
 }
 
 // Looking through a workspace camera flies the view to the photograph's
@@ -426,6 +456,18 @@ TEST(RenderLoop, ElementsAddedBeforeTheWindowAreDrawn)
     render.initializeScene(RenderingTest::programFolder());
     const WorkspaceStereoPointCloudPtr early = denseCloud(10, 0);
     document.addStereoPointCloud(early);
+    // A sparse cloud away from the origin, as a project opened before the
+    // window shows.
+    const Eigen::Vector3d centre(200, 10, 40);
+    VeskCore::Pointer0<DozuViD::PointCloud> cloud(new DozuViD::PointCloud);
+    for (int i = 0; i < 8; ++i) {
+        auto* point = new DozuViD::Point;
+        const Eigen::Vector3d corner(i & 1, (i >> 1) & 1, (i >> 2) & 1);
+        const Eigen::Vector3d p = centre + corner - Eigen::Vector3d::Constant(0.5);
+        point->setPosition(p.x(), p.y(), p.z());
+        cloud->addPoint(point);
+    }
+    document.addPointCloud(WorkspacePointCloudPtr(new WorkspacePointCloud(cloud)));
     EXPECT_EQ(render.stereoPointCloudRenderObject(early.get()), nullptr) << "nothing before the window";
     EXPECT_TRUE(render.isRenderingStopped());
 
@@ -434,6 +476,13 @@ TEST(RenderLoop, ElementsAddedBeforeTheWindowAreDrawn)
     EXPECT_FALSE(render.isRenderingStopped()) << "the scene's set-up ran on the first window";
     EXPECT_FALSE(render.grabImage(160, 120, false).isNull());
     EXPECT_TRUE(prompts.lines.empty());
+    // The view was reset onto the elements drawn late: it looks at the box
+    // fitted to the sparse cloud.
+    const OgreCameraController& camera = *render.activeCameraController();
+    const Eigen::Vector3d box = render.boundingBox()->derivedPosition();
+    EXPECT_LT((box - centre).norm(), 0.5) << box.transpose();
+    const Eigen::Vector3d look = camera.cameraOrientation() * -Eigen::Vector3d::UnitZ();
+    EXPECT_GT((box - camera.cameraPosition()).normalized().dot(look), 0.9999);
 }
 
 // Each frame keeps the control-point markers, the distance labels and the

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <optional>
 #include <set>
 
 #include <OgreColourValue.h>
@@ -13,6 +14,8 @@
 #include <QtGlobal>
 
 #include "DozuViD/Camera.h"
+#include "DozuViD/Point.h"
+#include "DozuViD/PointCloud.h"
 #include "Rendering/AbstractRenderObject.h"
 #include "Rendering/CameraRenderObject.h"
 #include "Rendering/ControlPointsRenderObject.h"
@@ -31,14 +34,19 @@
 #include "Rendering/StereoMeshRenderObject.h"
 #include "Rendering/StereoPointCloudRenderObject.h"
 #include "Rendering/StereoTexturedMeshRenderObject.h"
+#include "VeskBramor/StereoMesh.h"
+#include "VeskBramor/StereoPointCloud.h"
+#include "VeskBramor/StereoTexturedMesh.h"
 #include "VeskCore/Logger.h"
 #include "VeskCore/Settings/Settings.h"
 #include "Workspace/ApplicationContext.h"
 #include "Workspace/UserPrompts.h"
 #include "Workspace/WorkspaceCamera.h"
 #include "Workspace/WorkspaceDrawingElement.h"
+#include "Workspace/WorkspacePointCloud.h"
 #include "Workspace/WorkspaceStereoMesh.h"
 #include "Workspace/WorkspaceStereoPointCloud.h"
+#include "Workspace/WorkspaceStereoTexturedMesh.h"
 
 namespace {
 
@@ -54,6 +62,70 @@ bool isFixedRenderObjectKind(int kind)
     return kind == RenderObjectType::Grid || kind == RenderObjectType::BoundingBox ||
            kind == RenderObjectType::KeyPointsTracker || kind == RenderObjectType::ControlPoints ||
            kind == RenderObjectType::Distances;
+}
+
+// The middle of the columns' range; none for no finite column.
+std::optional<Eigen::Vector3d> middleOfColumns(const Eigen::MatrixXd& columns)
+{
+    if (columns.rows() < 3 || columns.cols() == 0)
+        return std::nullopt;
+    Eigen::Vector3d low = Eigen::Vector3d::Constant(std::numeric_limits<double>::infinity());
+    Eigen::Vector3d high = -low;
+    for (Eigen::Index j = 0; j < columns.cols(); ++j) {
+        const Eigen::Vector3d p = columns.col(j).head<3>();
+        if (!p.allFinite())
+            continue;
+        low = low.cwiseMin(p);
+        high = high.cwiseMax(p);
+    }
+    if (!(low.array() <= high.array()).all())
+        return std::nullopt;
+    return Eigen::Vector3d(0.5 * (low + high));
+}
+
+// Where an element's geometry lies, in project coordinates.
+std::optional<Eigen::Vector3d> geometryCentre(const WorkspaceObject& element)
+{
+    switch (element.getType()) {
+    case WorkspaceObject::Camera: {
+        const WorkspaceCameraPtr camera = element.toCamera();
+        const auto engine = camera ? camera->getCamera() : VeskCore::Pointer0<DozuViD::Camera>();
+        if (!engine || engine->getCenter().size() < 3)
+            return std::nullopt;
+        const Eigen::Vector3d centre = engine->getCenter().head<3>();
+        return centre.allFinite() ? std::optional<Eigen::Vector3d>(centre) : std::nullopt;
+    }
+    case WorkspaceObject::PointCloud: {
+        const WorkspacePointCloudPtr cloud = element.toPointCloud();
+        const auto engine = cloud ? cloud->getPointCloud() : VeskCore::Pointer0<DozuViD::PointCloud>();
+        if (!engine)
+            return std::nullopt;
+        const auto& points = engine->getPoints();
+        Eigen::MatrixXd positions(3, Eigen::Index(points.size()));
+        Eigen::Index n = 0;
+        for (const DozuViD::Point* point : points)
+            if (point && point->getPosition().rows() >= 3)
+                positions.col(n++) = point->getPosition().col(0).head<3>();
+        return middleOfColumns(positions.leftCols(n));
+    }
+    case WorkspaceObject::StereoPointCloud: {
+        const WorkspaceStereoPointCloudPtr cloud = element.toStereoPointCloud();
+        const auto engine = cloud ? cloud->getStereoPointCloud() : VeskCore::Pointer0<VeskBramor::StereoPointCloud>();
+        return engine ? middleOfColumns(engine->positions()) : std::nullopt;
+    }
+    case WorkspaceObject::StereoMesh: {
+        const WorkspaceStereoMeshPtr mesh = element.toStereoMesh();
+        const auto engine = mesh ? mesh->getStereoMesh() : VeskCore::Pointer0<VeskBramor::StereoMesh>();
+        return engine ? middleOfColumns(engine->vertices()) : std::nullopt;
+    }
+    case WorkspaceObject::StereoTexturedMesh: {
+        const WorkspaceStereoTexturedMeshPtr mesh = element.toStereoTexturedMesh();
+        const auto engine = mesh ? mesh->getStereoTexturedMesh() : VeskCore::Pointer0<VeskBramor::StereoTexturedMesh>();
+        return engine ? middleOfColumns(engine->mVertices) : std::nullopt;
+    }
+    default:
+        return std::nullopt;
+    }
 }
 
 } // namespace
@@ -210,10 +282,15 @@ void RenderDocument::initializeScene(const std::string& assetFolder)
     mResourcesLoaded = true;
     setUpDisplayAids();
     setUpKeyPoints();
-    addWaitingElements();
+    // A project opened before the view existed was reset onto nothing: the
+    // view is reset onto its elements once they are drawn.
+    const bool drawnLate = addWaitingElements();
     createViewportMarkers();
-    if (mActiveView)
+    if (mActiveView) {
         mActiveView->createOverlays();
+        if (drawnLate)
+            mActiveView->resetView();
+    }
     startRendering();
 }
 
@@ -277,6 +354,11 @@ bool RenderDocument::addElementObject(const WorkspaceObject& element, bool rebui
     const int kind = element.getType();
     AbstractRenderObject* object = nullptr;
     bool ownNode = false;
+    // The first geometry of a project sets the render origin near the data,
+    // so that georeferenced coordinates keep their precision in OGRE.
+    if (!rebuilt && !mRenderOriginFromData)
+        if (const std::optional<Eigen::Vector3d> centre = geometryCentre(element))
+            setRenderOrigin(*centre);
     const RenderFrame& frame = mScene->renderFrame();
     switch (kind) {
     case WorkspaceObject::PointCloud: {
@@ -521,6 +603,22 @@ bool RenderDocument::isRenderObjectVisible(const AbstractRenderObject* object) c
     return object && object->isVisible();
 }
 
+void RenderDocument::setRenderOrigin(const Eigen::Vector3d& origin)
+{
+    if (!mSceneAvailable)
+        return;
+    mRenderOriginFromData = true;
+    mScene->setRenderOrigin(origin);
+    // Every object below the workspace node places itself again.
+    for (AbstractRenderObject* object : mIndex.all())
+        object->update(true);
+}
+
+Eigen::Vector3d RenderDocument::renderOrigin() const
+{
+    return mSceneAvailable ? mScene->renderFrame().origin() : Eigen::Vector3d::Zero();
+}
+
 void RenderDocument::addRenderObject(AbstractRenderObject* object, bool underRootNode, bool ownNode)
 {
     if (!object)
@@ -615,6 +713,8 @@ void RenderDocument::clearScene()
         doomed.erase(ghost);
     doomed.erase(nullptr);
     mElements.clear();
+    // The next project's first geometry sets the render origin again.
+    mRenderOriginFromData = false;
     for (AbstractRenderObject* object : doomed)
         destroyObject(object);
     mIndex.clear();

@@ -183,6 +183,10 @@ public:
 
     // Null until OGRE has started, and when it could not.
     OgreScene* scene() const { return mSceneAvailable ? mScene.get() : nullptr; }
+    // The render origin (project coordinates near the data), which the
+    // first geometry of a project sets; every object is placed again.
+    void setRenderOrigin(const Eigen::Vector3d& origin);
+    Eigen::Vector3d renderOrigin() const;
     // Every render object in name order.
     QList<AbstractRenderObject*> renderObjects() const;
     // The first render object of that name, or null.
@@ -485,8 +489,9 @@ private:
     // One frame of the active view between the frame events.
     void renderActiveView();
     void destroyViewport();
-    // The render objects of the elements added before the resources.
-    void addWaitingElements();
+    // The render objects of the elements added before the resources; true
+    // when there were any.
+    bool addWaitingElements();
     // The camera controller's markers, once the resources are loaded.
     void createViewportMarkers();
     // The box, the control points and the distances, once.
@@ -544,6 +549,7 @@ private:
     bool mConfidenceVisualizationEnabled = false;
     bool mCamerasVisible = true;
     bool mShowMeshVolumeEnabled = false;
+    bool mRenderOriginFromData = false;
     struct DisplayAid {
         AbstractRenderObject* object = nullptr;
         LabelSwitch labels;

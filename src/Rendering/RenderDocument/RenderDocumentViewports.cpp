@@ -62,14 +62,18 @@ Viewport* RenderDocument::createViewport(std::uint64_t handle, unsigned width, u
         mViewport->setUnit(mDocument->unitOfMeasurement().toStdString());
     if (mResourcesLoaded)
         mViewport->createOverlays();
+    // The camera style chosen last; the controller starts in free look.
+    if (const VeskCore::Settings* settings = mContext.settings())
+        if (settings->contains("Rendering", "CameraStyle"))
+            mController->setCameraStyle(settings->getInt("Rendering", "CameraStyle"));
     mViewport->resetView();
     return mViewport.get();
 }
 
-void RenderDocument::addWaitingElements()
+bool RenderDocument::addWaitingElements()
 {
     if (!mDocument)
-        return;
+        return false;
     QVector<WorkspaceObject> elements = mDocument->getAllWorkspaceObjects();
     // Every camera, dense cloud and mesh, not only the ones listed by default.
     for (const WorkspaceCameraPtr& camera : mDocument->getCameras(true))
@@ -78,9 +82,11 @@ void RenderDocument::addWaitingElements()
         elements.append(WorkspaceObject(cloud));
     for (const WorkspaceStereoMeshPtr& mesh : mDocument->getStereoMeshes(true))
         elements.append(WorkspaceObject(mesh));
+    bool added = false;
     for (const WorkspaceObject& element : elements)
         if (element.getObject() && !objectOf(element.getType(), element.getObject().get()))
-            addElementObject(element);
+            added = addElementObject(element) || added;
+    return added;
 }
 
 void RenderDocument::createViewportMarkers()

@@ -24,6 +24,7 @@
 #include "Rendering/SingleManualObject.h"
 #include "Rendering/StereoMeshRenderObject.h"
 #include "Rendering/StereoPointCloudRenderObject.h"
+#include "Rendering/StereoTexturedMeshRenderObject.h"
 #include "VeskCore/Settings/Settings.h"
 #include "Workspace/ApplicationContext.h"
 
@@ -337,6 +338,11 @@ void RenderDocument::setMeshColour(bool enabled)
         cloud->setColorEnabled(enabled);
         cloud->update(false);
     }
+    // A textured mesh's colour is its texture.
+    for (StereoTexturedMeshRenderObject* mesh : stereoTexturedMeshRenderObjects(false)) {
+        mesh->setColorEnabled(enabled);
+        mesh->update(false);
+    }
     mMeshColorEnabled = enabled;
 }
 
@@ -380,6 +386,10 @@ void RenderDocument::setMeshWireframe(bool enabled)
         mesh->setWireframeEnabled(enabled);
         mesh->update(false);
     }
+    for (StereoTexturedMeshRenderObject* mesh : stereoTexturedMeshRenderObjects(false)) {
+        mesh->setWireframeEnabled(enabled);
+        mesh->update(false);
+    }
     mWireframeEnabled = enabled;
 }
 
@@ -398,6 +408,10 @@ void RenderDocument::setLightingEnabled(bool enabled)
     for (StereoPointCloudRenderObject* cloud : stereoPointCloudRenderObjects(false)) {
         cloud->setLightingEnabled(enabled);
         cloud->update(false);
+    }
+    for (StereoTexturedMeshRenderObject* mesh : stereoTexturedMeshRenderObjects(false)) {
+        mesh->setLightingEnabled(enabled);
+        mesh->update(false);
     }
     emit lightingEnabledChanged(enabled);
 }

@@ -279,7 +279,16 @@ void Viewport::resetView()
     const double g = gridSize();
     const WorkspaceDocument* document = mDocument ? mDocument->document() : nullptr;
     if (!document || document->getNumberOfCameras(false) < 1) {
-        lookAt(u * g - b * (2.0 * g), Eigen::Vector3d::Zero(), u);
+        // Above and in front of the workspace box (fitted to the first
+        // sparse cloud), far enough to see all of it: the unit box at the
+        // origin gives one grid size up and two in front of the origin.
+        Eigen::Vector3d centre = Eigen::Vector3d::Zero();
+        double e = g;
+        if (const BoundingBoxRenderObject* box = mDocument ? mDocument->boundingBox() : nullptr) {
+            centre = box->derivedPosition();
+            e = std::max(g, 2.0 * box->derivedScale().cwiseAbs().maxCoeff());
+        }
+        lookAt(centre + u * e - b * (2.0 * e), centre, u);
         return;
     }
     const OgreScene* scene = mDocument->scene();
