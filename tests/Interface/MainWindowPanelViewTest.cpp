@@ -80,8 +80,6 @@ protected:
         while (!widget->renderWindow() && clock.elapsed() < 3000)
             QTest::qWait(10);
         ASSERT_NE(render->activeViewport(), nullptr);
-        // The axes triad's red and green would count among the points.
-        render->showRefenceSystemOverlay(false);
         panel = static_cast<ProjectDock*>(main.dockWidget(MainWindow::ProjectDockId))->tabWidget();
     }
 

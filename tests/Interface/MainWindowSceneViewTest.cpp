@@ -131,8 +131,6 @@ protected:
         waitFor(3000, [this] { return widget->renderWindow() != nullptr; });
         ASSERT_NE(render->activeViewport(), nullptr);
         render->showGrid(false);
-        // The axes triad in the corner would count among the bright spots.
-        render->showRefenceSystemOverlay(false);
     }
 
     void TearDown() override
