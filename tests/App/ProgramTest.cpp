@@ -456,7 +456,18 @@ TEST(ProgramOnScreen, TheMainWindowShowsAndFileExitEndsWithZero)
             MainWindow* window = app.mainWindow();
             ASSERT_NE(window, nullptr);
             shown = window->isVisible();
-            picture = window->screen()->grabWindow(window->winId()).toImage();
+            // A loaded machine paints late: grab until the window has
+            // painted its background (a black picture) or ten seconds pass.
+            QTest::qWaitForWindowExposed(window->windowHandle(), 10000);
+            QElapsedTimer clock;
+            clock.start();
+            do {
+                picture = window->screen()->grabWindow(window->winId()).toImage();
+                if (!picture.isNull() &&
+                    picture.pixelColor(picture.width() / 2, picture.height() - 40).lightness() > 0)
+                    break;
+                QTest::qWait(100);
+            } while (clock.elapsed() < 10000);
             QMenu* file = window->menu(MainWindow::FileMenuId);
             ASSERT_NE(file, nullptr);
             QMenuBar* bar = window->menuBar();
