@@ -646,7 +646,8 @@ TEST(QuintarcExportOnTheObjectRing, TheRingWithItsTrueCamerasThenASecondWallFail
     const double extent = (mesh.vertices().rowwise().maxCoeff() - mesh.vertices().rowwise().minCoeff()).norm();
     double worstVertex = 0;
     for (Eigen::Index j = 0; j < mesh.vertices().cols(); ++j) {
-        const Eigen::Vector3d back = Eigen::Vector3d(vertices[3 * j], vertices[3 * j + 1], vertices[3 * j + 2]) + offset;
+        const Eigen::Vector3d back =
+            Eigen::Vector3d(vertices[3 * j], vertices[3 * j + 1], vertices[3 * j + 2]) + offset;
         worstVertex = std::max(worstVertex, (back - mesh.vertices().col(j)).norm());
     }
     EXPECT_LT(worstVertex, 1e-5 * extent);

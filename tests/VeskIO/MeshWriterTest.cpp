@@ -94,7 +94,7 @@ TEST(MeshWriterTest, PlyBytesStayAsTheyWere)
         {"ASCII, every attribute", false, true, true, true, true, false, 5911, 0x02795a0dfd6faa78ull},
         {"binary, colours only", true, false, true, false, true, false, 2408, 0x12f1a8ab7d2a0605ull},
         {"ASCII, vertices only", false, false, false, false, false, false, 2431, 0x744d24aa2b33e774ull},
-        {"binary, normals of another count left out", true, true, false, false, true, true, 2222, 0xd5a2a51f5771f496ull},
+        {"binary, short normals left out", true, true, false, false, true, true, 2222, 0xd5a2a51f5771f496ull},
     };
     TempFolder dir("meshwriter");
     for (const Case& c : cases) {

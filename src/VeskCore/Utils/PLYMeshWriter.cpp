@@ -31,7 +31,8 @@ bool PLYMeshWriter::write(const std::string& path, bool binary) const
 
 bool PLYMeshWriter::writeMesh(const std::string& path, bool binary, const Eigen::Ref<const Eigen::MatrixXd>& vertices,
                               const Eigen::Ref<const Eigen::MatrixXi>& faces,
-                              const Eigen::Ref<const Eigen::MatrixXf>& normals, const Eigen::Ref<const ByteMatrix>& colors,
+                              const Eigen::Ref<const Eigen::MatrixXf>& normals,
+                              const Eigen::Ref<const ByteMatrix>& colors,
                               const Eigen::Ref<const Eigen::MatrixXf>& texCoords, const std::string& textureFile,
                               bool highPrecision)
 {
