@@ -75,15 +75,12 @@ void MeshWriter::setTextureFile(const std::string& file) { textureFile = file; }
 
 bool MeshWriter::writeToPly(const std::string& path, bool binary) const
 {
-    VeskCore::PLYMeshWriter writer;
-    writer.mHighPrecision = highPrecision;
-    writer.setVertices(vertices);
-    writer.setNormals(normals);
-    writer.setColors(colors);
-    writer.setTexCoords(texCoords);
-    writer.setFaces(signedFaces(faces));
-    writer.setTextureFile(textureFile);
-    return writer.write(path, binary);
+    // Written from the matrices held here: the indices are read in place as
+    // the signed words the file stores.
+    const Eigen::Map<const Eigen::MatrixXi> signedIndices(reinterpret_cast<const int*>(faces.data()), faces.rows(),
+                                                          faces.cols());
+    return VeskCore::PLYMeshWriter::writeMesh(path, binary, vertices, signedIndices, normals, colors, texCoords,
+                                              textureFile, highPrecision);
 }
 
 bool MeshWriter::writeToStl(const std::string& path, bool binary) const

@@ -1,7 +1,8 @@
 // The laser-scanning project export of a small oriented project: the
 // folder tree, the project and item XML, the data files read back, the
 // camera matrices against the cameras' own rotation and translation, and
-// the failure cases.
+// the failure cases; then of the rendered object ring's project, its camera
+// matrices against the scene's true cameras.
 #include <gtest/gtest.h>
 
 #include <clocale>
@@ -19,17 +20,22 @@
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
 
+#include "DozuViD/Camera.h"
 #include "DozuViD/CameraCalibration.h"
 #include "DozuViD/Point.h"
 #include "DozuViD/PointCloud.h"
 #include "InterfaceCore/QuintarcProjectExporter.h"
 #include "InterfaceCore/InterfaceTestSupport.h"
+#include "InterfaceSettings/SettingsQt.h"
 #include "VeskBramor/StereoMesh.h"
 #include "VeskBramor/StereoPointCloud.h"
+#include "VeskCore/Math/Absolute.h"
 #include "VeskCore/Settings/SettingsXml.h"
 #include "Workspace/ApplicationContext.h"
 #include "Workspace/WorkspaceBox.h"
+#include "Workspace/WorkspaceDocument.h"
 #include "Workspace/WorkspaceDocumentInterface.h"
+#include "support/RenderedScene.h"
 #include "support/SyntheticDataset.h"
 
 namespace QuintarcExportTest {
@@ -556,6 +562,215 @@ TEST_F(QuintarcExport, EveryPathStaysInsideTheProjectFolder)
     EXPECT_EQ(QDir(mOut + "/Meshes").entryList(entries).size(), 2);
     // The names themselves are kept in the project file.
     EXPECT_EQ(elementAttributes(mOut + "/p.qtcprj", "UPCItem").value("Name"), QString("../../escape"));
+}
+
+// The export of the rendered object ring's project: its 24 true cameras,
+// the sparse cloud, the object's true mesh and the dense cloud of its
+// vertices. The sparse cloud is renamed with an ampersand, the mesh
+// "Wall.north" and one camera "../x"; then a second mesh "Wall.south".
+TEST(QuintarcExportOnTheObjectRing, TheRingWithItsTrueCamerasThenASecondWallFails)
+{
+    InterfaceTest::ensureApplication();
+    QTemporaryDir temp;
+    ASSERT_TRUE(temp.isValid());
+    QDir().mkpath(temp.path() + "/cache");
+    QDir().mkpath(temp.path() + "/out");
+    const QString out = temp.path() + "/out";
+    SettingsQt settings(false, true);
+    settings.setQString("Workspace", "TempPath", temp.path() + "/cache/");
+    WorkspaceDocument document;
+    InterfaceTest::buildRingProject(document, settings, true);
+    ASSERT_FALSE(HasFatalFailure());
+    const VeskTest::RenderedScene scene = VeskTest::loadScene("object_ring");
+    const QVector<WorkspaceCameraPtr> cameras = document.getCameras(false);
+    ASSERT_EQ(cameras.size(), 24);
+    ASSERT_EQ(scene.cameras.size(), 24u);
+    ASSERT_EQ(document.pointClouds().size(), 1);
+    ASSERT_EQ(document.stereoPointClouds().size(), 1);
+    ASSERT_EQ(document.stereoMeshes().size(), 1);
+    const int renamed = 5;
+    cameras[renamed]->setName("../x");
+    const WorkspacePointCloudPtr sparse = document.pointClouds().front();
+    sparse->setName("Sparse & Cloud");
+    const WorkspaceStereoMeshPtr wall = document.stereoMeshes().front();
+    wall->setName("Wall.north");
+    const WorkspaceStereoPointCloudPtr dense = document.stereoPointClouds().front();
+    const QString denseFile = QuintarcProjectExporter::fileNameOf(dense->getName());
+
+    const QString project = out + "/ring.qtcprj";
+    QuintarcProjectExporter exporter(document);
+    ASSERT_TRUE(exporter.exportProject(project.toStdString()));
+
+    // The folder tree; "../x" became x.jpg inside Images, nothing outside.
+    QStringList photos;
+    for (int k = 0; k < 24; ++k)
+        photos << (k == renamed ? QString("x.jpg")
+                                : QuintarcProjectExporter::cameraFileNameOf(scene.cameras[k].name) + ".jpg");
+    QStringList sortedPhotos = photos;
+    sortedPhotos.sort();
+    EXPECT_EQ(QDir(out + "/Images").entryList(QDir::Files, QDir::Name), sortedPhotos);
+    EXPECT_EQ(QDir(temp.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name),
+              QStringList({"cache", "out"}));
+    EXPECT_EQ(QDir(out).entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name),
+              QStringList({"Images", "Meshes", "Unstructs", "ring.qtcprj"}));
+    EXPECT_EQ(QDir(out + "/Meshes").entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name),
+              QStringList({"Wall.north.qtm", "Wall_qtm"}));
+    QStringList clouds = {"Sparse & Cloud", "Sparse & Cloud.qup", denseFile, denseFile + ".qup"};
+    clouds.sort();
+    EXPECT_EQ(QDir(out + "/Unstructs").entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name), clouds);
+
+    // The project file: well formed, the ampersand escaped in the text and
+    // the name read back whole.
+    const QStringList tree = elementTree(project);
+    EXPECT_EQ(tree.filter(QRegularExpression("^2:PerspectiveCameraItem$")).size(), 24);
+    EXPECT_EQ(tree.filter(QRegularExpression("^2:TMItem$")).size(), 1);
+    EXPECT_EQ(tree.filter(QRegularExpression("^2:UPCItem$")).size(), 2);
+    const std::string text = readAll(project);
+    EXPECT_NE(text.find("Name=\"Sparse &amp; Cloud\""), std::string::npos);
+    EXPECT_NE(text.find("Filename=\"Unstructs/Sparse &amp; Cloud.qup\""), std::string::npos);
+    EXPECT_EQ(elementAttributes(project, "UPCItem", 0).value("Name"), QString("Sparse & Cloud"));
+    EXPECT_EQ(elementAttributes(project, "TMItem", 0).value("Filename"), QString("Meshes/Wall.north.qtm"));
+
+    // The mesh's data read back: vertices within float precision of the
+    // true surface after the item's offset, the triangles as they are.
+    const VeskBramor::StereoMesh& mesh = *wall->getStereoMesh();
+    const QString item = out + "/Meshes/Wall.north.qtm";
+    EXPECT_EQ(elementAttributes(item, "TMModel").value("NumVertexes").toLongLong(), mesh.vertices().cols());
+    EXPECT_EQ(elementAttributes(item, "TMModel").value("NumTriangles").toLongLong(), mesh.triangles().size() / 3);
+    const QXmlStreamAttributes meshOffset = elementAttributes(item, "Offset");
+    const Eigen::Vector3d offset(meshOffset.value("X").toDouble(), meshOffset.value("Y").toDouble(),
+                                 meshOffset.value("Z").toDouble());
+    const std::vector<float> vertices = readArray<float>(out + "/Meshes/Wall_qtm/GridMesh/vertexes.3f");
+    ASSERT_EQ(vertices.size(), static_cast<std::size_t>(3 * mesh.vertices().cols()));
+    // The offset is the exact centre written at six digits.
+    const double extent = (mesh.vertices().rowwise().maxCoeff() - mesh.vertices().rowwise().minCoeff()).norm();
+    double worstVertex = 0;
+    for (Eigen::Index j = 0; j < mesh.vertices().cols(); ++j) {
+        const Eigen::Vector3d back =
+            Eigen::Vector3d(vertices[3 * j], vertices[3 * j + 1], vertices[3 * j + 2]) + offset;
+        worstVertex = std::max(worstVertex, (back - mesh.vertices().col(j)).norm());
+    }
+    EXPECT_LT(worstVertex, 1e-5 * extent);
+    const std::vector<std::int32_t> triangles = readArray<std::int32_t>(out + "/Meshes/Wall_qtm/GridMesh/triangles.3i");
+    ASSERT_EQ(triangles.size(), static_cast<std::size_t>(mesh.triangles().size()));
+    EXPECT_TRUE(std::equal(triangles.begin(), triangles.end(), mesh.triangles().data(),
+                           [](std::int32_t a, std::uint32_t b) { return a == static_cast<std::int32_t>(b); }));
+
+    // The clouds' data: every point back after the offset, the colours.
+    const auto cloudBack = [&](const QString& name, const Eigen::Matrix<double, 3, Eigen::Dynamic>& positions,
+                               const Eigen::Matrix<unsigned char, 3, Eigen::Dynamic>& colours) {
+        SCOPED_TRACE(name.toStdString());
+        const QString cloudItem = out + "/Unstructs/" + name + ".qup";
+        EXPECT_EQ(elementAttributes(cloudItem, "UPCModel").value("NumPoints").toLongLong(), positions.cols());
+        const QXmlStreamAttributes o = elementAttributes(cloudItem, "Offset");
+        const Eigen::Vector3d c(o.value("X").toDouble(), o.value("Y").toDouble(), o.value("Z").toDouble());
+        const std::vector<float> p = readArray<float>(out + "/Unstructs/" + name + "/points.3f");
+        const std::string rgb = readAll(out + "/Unstructs/" + name + "/colorsRGB.3b");
+        ASSERT_EQ(p.size(), static_cast<std::size_t>(3 * positions.cols()));
+        ASSERT_EQ(rgb.size(), p.size());
+        double worst = 0;
+        bool sameColours = true;
+        for (Eigen::Index j = 0; j < positions.cols(); ++j) {
+            const Eigen::Vector3d back = Eigen::Vector3d(p[3 * j], p[3 * j + 1], p[3 * j + 2]) + c;
+            worst = std::max(worst, (back - positions.col(j)).norm());
+            for (int k = 0; k < 3; ++k)
+                sameColours = sameColours && static_cast<unsigned char>(rgb[3 * j + k]) == colours(k, j);
+        }
+        EXPECT_LT(worst, 1e-5 * extent);
+        EXPECT_TRUE(sameColours);
+        EXPECT_EQ(readAll(out + "/Unstructs/" + name + "/status.1i").size(), 4u * positions.cols());
+    };
+    {
+        const auto& points = sparse->getPointCloud()->getPoints();
+        Eigen::Matrix<double, 3, Eigen::Dynamic> positions(3, static_cast<Eigen::Index>(points.size()));
+        Eigen::Matrix<unsigned char, 3, Eigen::Dynamic> colours(3, static_cast<Eigen::Index>(points.size()));
+        for (std::size_t j = 0; j < points.size(); ++j) {
+            const Eigen::MatrixXd& X = points[j]->getPosition();
+            positions.col(static_cast<Eigen::Index>(j)) << X(0), X(1), X(2);
+            const unsigned char* rgb = points[j]->getColor();
+            colours.col(static_cast<Eigen::Index>(j)) << rgb[0], rgb[1], rgb[2];
+        }
+        ASSERT_GT(positions.cols(), 100);
+        cloudBack("Sparse & Cloud", positions, colours);
+    }
+    ASSERT_GT(dense->getStereoPointCloud()->getAllPositions().cols(), 100);
+    cloudBack(denseFile, dense->getStereoPointCloud()->getAllPositions(), dense->getStereoPointCloud()->getAllColors());
+
+    // The cameras against the truth. From RowOrder (the rows of
+    // diag(1,-1,-1,1) [R t]) back to R and t; one similarity for all
+    // centres, as an orientation leaves it: the identity here, since the
+    // project holds the true cameras.
+    std::vector<Eigen::Matrix3d> rotations(24);
+    Eigen::MatrixXd correspondences(6, 24);
+    double diameter = 0;
+    for (const auto& a : scene.cameras)
+        for (const auto& b : scene.cameras)
+            diameter = std::max(diameter, (a.centre() - b.centre()).norm());
+    for (int k = 0; k < 24; ++k) {
+        SCOPED_TRACE(k);
+        const VeskTest::SceneCamera& truth = scene.cameras[static_cast<std::size_t>(k)];
+        const QXmlStreamAttributes cameraItem = elementAttributes(project, "PerspectiveCameraItem", k);
+        EXPECT_EQ(cameraItem.value("Name"), photos[k]);
+        const QXmlStreamAttributes camera = elementAttributes(project, "Camera", k + 1);
+        EXPECT_EQ(camera.value("ImageWidth").toInt(), scene.width);
+        EXPECT_EQ(camera.value("ImageHeight").toInt(), scene.height);
+        EXPECT_EQ(QImage(out + "/Images/" + photos[k]).size(), QSize(scene.width, scene.height));
+        EXPECT_EQ(elementAttributes(project, "Image", k + 1).value("Filename"), "Images/" + photos[k]);
+        const double fov = elementAttributes(project, "PerspectiveProjection", k + 1).value("FOVY").toDouble();
+        EXPECT_NEAR(fov, 2 * std::atan(0.5 * scene.height / truth.K(1, 1)) * 180 / M_PI, 1e-4);
+        const std::vector<double> row =
+            numbers(elementAttributes(project, "Matrix4x4", k + 1).value("RowOrder").toString());
+        ASSERT_EQ(row.size(), 16u);
+        Eigen::Matrix4d M;
+        for (int r = 0; r < 4; ++r)
+            for (int c = 0; c < 4; ++c)
+                M(r, c) = row[static_cast<std::size_t>(4 * r + c)];
+        EXPECT_EQ(M.row(3), Eigen::RowVector4d(0, 0, 0, 1));
+        const Eigen::Matrix3d flip = Eigen::Vector3d(1, -1, -1).asDiagonal();
+        rotations[static_cast<std::size_t>(k)] = flip * M.topLeftCorner<3, 3>();
+        const Eigen::Vector3d t = flip * M.topRightCorner<3, 1>();
+        correspondences.col(k) << truth.centre(), -rotations[static_cast<std::size_t>(k)].transpose() * t;
+    }
+    VeskCore::Absolute absolute(true);
+    ASSERT_TRUE(absolute.compute(correspondences));
+    const Eigen::Matrix4d T = absolute.getMatrix();
+    const double s = std::cbrt(T.topLeftCorner<3, 3>().determinant());
+    const Eigen::Matrix3d Rs = T.topLeftCorner<3, 3>() / s;
+    EXPECT_NEAR(s, 1.0, 1e-5);
+    EXPECT_LT((Rs - Eigen::Matrix3d::Identity()).norm(), 1e-5);
+    const Eigen::Vector3d Ts = T.block<3, 1>(0, 3);
+    EXPECT_LT(Ts.norm(), 1e-5 * diameter);
+    for (int k = 0; k < 24; ++k) {
+        SCOPED_TRACE(k);
+        const VeskTest::SceneCamera& truth = scene.cameras[static_cast<std::size_t>(k)];
+        const Eigen::Vector3d centre =
+            T.topLeftCorner<3, 3>() * correspondences.col(k).tail<3>() + Ts;
+        EXPECT_LT((centre - truth.centre()).norm(), 1e-5 * diameter);
+        // The exported rotation maps the aligned world: R' = R Rs^T.
+        const Eigen::Matrix3d R = rotations[static_cast<std::size_t>(k)] * Rs;
+        const double angle = Eigen::AngleAxisd(R * truth.R.transpose()).angle();
+        EXPECT_LT(angle, 1e-5);
+    }
+
+    // A second mesh whose name shares the part before the first point
+    // shares the data folder: Wall.north is written, Wall.south stops the
+    // export, and nothing after the meshes is written.
+    Document walls;
+    walls.cameras = cameras;
+    walls.clouds = document.pointClouds();
+    walls.dense = document.stereoPointClouds();
+    walls.meshes = {wall, WorkspaceStereoMeshPtr(new WorkspaceStereoMesh(wall->getStereoMesh()))};
+    walls.meshes.back()->setName("Wall.south");
+    const QString second = temp.path() + "/second";
+    QDir().mkpath(second);
+    QuintarcProjectExporter failing(walls);
+    EXPECT_FALSE(failing.exportProject((second + "/ring.qtcprj").toStdString()));
+    EXPECT_EQ(QDir(second + "/Meshes").entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name),
+              QStringList({"Wall.north.qtm", "Wall_qtm"}));
+    EXPECT_EQ(failing.meshes(), std::vector<QString>({"Wall.north"}));
+    EXPECT_EQ(QDir(second + "/Images").entryList(QDir::Files).size(), 24);
+    EXPECT_FALSE(QFileInfo::exists(second + "/Unstructs"));
+    EXPECT_FALSE(QFileInfo::exists(second + "/ring.qtcprj"));
 }
 
 } // namespace QuintarcExportTest

@@ -72,6 +72,47 @@ TEST(MeshWriterTest, PlyPrecisionAndVertexOnlyFiles)
     EXPECT_EQ(text.find("comment TextureFile"), std::string::npos);
 }
 
+// The PLY bytes of a table of meshes, pinned by their FNV-1a digests as the
+// writer wrote them when it still copied its inputs: writing from the
+// caller's matrices changes no byte.
+TEST(MeshWriterTest, PlyBytesStayAsTheyWere)
+{
+    const auto digest = [](const std::string& bytes) {
+        std::uint64_t h = 1469598103934665603ull;
+        for (const unsigned char b : bytes)
+            h = (h ^ b) * 1099511628211ull;
+        return h;
+    };
+    const VeskIOTest::Mesh m = VeskIOTest::sphereMesh(1);
+    struct Case {
+        const char* name;
+        bool binary, normals, colours, texCoords, faces, shortNormals;
+        std::size_t size;
+        std::uint64_t digest;
+    } cases[] = {
+        {"binary, every attribute", true, true, true, true, true, false, 3382, 0xedec52ee2ee7d0b0ull},
+        {"ASCII, every attribute", false, true, true, true, true, false, 5911, 0x02795a0dfd6faa78ull},
+        {"binary, colours only", true, false, true, false, true, false, 2408, 0x12f1a8ab7d2a0605ull},
+        {"ASCII, vertices only", false, false, false, false, false, false, 2431, 0x744d24aa2b33e774ull},
+        {"binary, short normals left out", true, true, false, false, true, true, 2222, 0xd5a2a51f5771f496ull},
+    };
+    TempFolder dir("meshwriter");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MeshWriter w = VeskIOTest::writerOf(m, c.normals, c.colours, c.texCoords);
+        if (c.shortNormals)
+            w.setNormals(m.normals.leftCols(5));
+        if (!c.faces)
+            w.setFaces({});
+        if (c.texCoords)
+            w.setTextureFile("atlas.png");
+        ASSERT_TRUE(w.writeToPly(dir.path("p.ply"), c.binary));
+        const std::string bytes = TempFolder::read(dir.path("p.ply"));
+        EXPECT_EQ(bytes.size(), c.size);
+        EXPECT_EQ(digest(bytes), c.digest);
+    }
+}
+
 TEST(MeshWriterTest, StlNeedsNormalsForEveryVertex)
 {
     TempFolder dir("meshwriter");

@@ -29,6 +29,16 @@ bool PLYMeshWriter::write(const std::string& path, bool binary) const
     return writeFile(path, binary, {mVertices, mFaces, mNormals, mColors, mTexCoords, mTextureFile, mHighPrecision});
 }
 
+bool PLYMeshWriter::writeMesh(const std::string& path, bool binary, const Eigen::Ref<const Eigen::MatrixXd>& vertices,
+                              const Eigen::Ref<const Eigen::MatrixXi>& faces,
+                              const Eigen::Ref<const Eigen::MatrixXf>& normals,
+                              const Eigen::Ref<const ByteMatrix>& colors,
+                              const Eigen::Ref<const Eigen::MatrixXf>& texCoords, const std::string& textureFile,
+                              bool highPrecision)
+{
+    return writeFile(path, binary, {vertices, faces, normals, colors, texCoords, textureFile, highPrecision});
+}
+
 bool PLYMeshWriter::writePoints(const std::string& path, bool binary, const Eigen::Ref<const Eigen::MatrixXd>& vertices,
                                 const Eigen::Ref<const ByteMatrix>& colors,
                                 const Eigen::Ref<const Eigen::MatrixXf>& normals)

@@ -37,6 +37,13 @@ public:
     // empty colours or normals are left out.
     static bool writePoints(const std::string& path, bool binary, const Eigen::Ref<const Eigen::MatrixXd>& vertices,
                             const Eigen::Ref<const ByteMatrix>& colors, const Eigen::Ref<const Eigen::MatrixXf>& normals);
+    // The file write makes, straight from the caller's matrices without
+    // copies; an attribute whose shape does not fit is left out as there.
+    static bool writeMesh(const std::string& path, bool binary, const Eigen::Ref<const Eigen::MatrixXd>& vertices,
+                          const Eigen::Ref<const Eigen::MatrixXi>& faces,
+                          const Eigen::Ref<const Eigen::MatrixXf>& normals, const Eigen::Ref<const ByteMatrix>& colors,
+                          const Eigen::Ref<const Eigen::MatrixXf>& texCoords, const std::string& textureFile,
+                          bool highPrecision);
 
     // ASCII positions with 15 decimals instead of 6.
     bool mHighPrecision;
