@@ -7,11 +7,14 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QAbstractButton>
 #include <QContextMenuEvent>
 #include <QFile>
 #include <QItemSelectionModel>
 #include <QListView>
 #include <QMenu>
+#include <QMessageBox>
+#include <QPointer>
 #include <QTest>
 #include <QTimer>
 
@@ -27,6 +30,7 @@
 #include "Interface/ProjectDock.h"
 #include "Interface/ProjectTabWidget.h"
 #include "Interface/ProjectWizard.h"
+#include "Interface/ProjectWizardAddPhotosPage.h"
 #include "MainWindowFixture.h"
 #include "Workspace/WorkspaceCamera.h"
 #include "Workspace/WorkspaceControlPoint.h"
@@ -181,6 +185,21 @@ TEST_F(CameraListWizards, EachEntryOpensItsWizardOverTheSelectedPhotos)
     EXPECT_EQ(shownProjectWizard(), nullptr);
     EXPECT_TRUE(log.contains(photo(3).toStdString() + " not found or not readable."));
     EXPECT_EQ(prompts.take().back().rfind("error One or more images could not be found.", 0), 0u);
+
+    // Next on the welcome page (the project is let go) lists the photos.
+    ASSERT_TRUE(chooseOnSelection({2, 0, 4}, "NewProject"));
+    wizard = shownProjectWizard();
+    ASSERT_NE(wizard, nullptr);
+    const QStringList selected = {photo(2), photo(0), photo(4)};
+    prompts.buttons = {QMessageBox::No};
+    wizard->button(QWizard::NextButton)->click();
+    EXPECT_EQ(document.getNumberOfCameras(true), 0);
+    ASSERT_EQ(wizard->currentId(), wizard->pageIds().photos);
+    auto* page = qobject_cast<ProjectWizardAddPhotosPage*>(wizard->currentPage());
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->photoPaths(), selected);
+    const QImage shot = InterfaceTest::screenshot(*wizard, "camera-list-new-project");
+    EXPECT_FALSE(shot.isNull());
 }
 
 TEST_F(CameraListWizards, ControlPointsReachTheNewProjectInTemporaryFilesThatGoWithTheWizard)
