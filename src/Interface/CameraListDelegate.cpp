@@ -4,9 +4,12 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QMenu>
+#include <QTemporaryFile>
+#include <QTextStream>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <fstream>
+#include <map>
 
 #include "Commands/BatchCommand.h"
 #include "Commands/ChangeCameraImagesCommand.h"
@@ -16,12 +19,14 @@
 #include "Commands/RotateCameraCommand.h"
 #include "DozuViD/Camera.h"
 #include "DozuViD/MultiMatch/UndistortImage.h"
-#include "DozuViD/PointCloud.h"
+#include "Interface/AddNewImagesWizard.h"
 #include "Interface/Application.h"
 #include "Interface/CameraListModel.h"
 #include "Interface/CameraPropertiesDialog.h"
 #include "Interface/ElementVisibility.h"
+#include "Interface/MainWindow.h"
 #include "Interface/MasksChange.h"
+#include "Interface/ProjectWizard.h"
 #include "Interface/ViewImageDialog.h"
 #include "Interface/WorkspaceImagesChange.h"
 #include "VeskCore/Logger.h"
@@ -31,16 +36,96 @@
 #include "Workspace/SafeFileName.h"
 #include "Workspace/UserPrompts.h"
 #include "Workspace/WaitForFuture.h"
-#include "Workspace/WorkspaceAsyncLoader.h"
 #include "Workspace/WorkspaceCamera.h"
+#include "Workspace/WorkspaceControlPoint.h"
 #include "Workspace/WorkspaceDocument.h"
-#include "Workspace/WorkspacePointCloud.h"
 
 namespace {
 
 bool isOrientedCamera(const WorkspaceObject& element)
 {
     return element.isCamera() && CameraListModel::isOriented(*element.toCamera());
+}
+
+QString photoPathOf(const WorkspaceObject& element)
+{
+    const WorkspaceCameraPtr camera = element.toCamera();
+    if (!camera || !camera->getCamera())
+        return {};
+    return QString::fromStdString(camera->getCamera()->getImagePath());
+}
+
+// One record per line, tab separated, reals in scientific notation with 8
+// digits, names in double quotes, UTF-8.
+struct ConstraintLineWriter {
+    explicit ConstraintLineWriter(QIODevice& device) : stream(&device)
+    {
+        stream.setCodec("UTF-8");
+        stream.setRealNumberNotation(QTextStream::ScientificNotation);
+        stream.setRealNumberPrecision(8);
+    }
+    ConstraintLineWriter& name(const std::string& text)
+    {
+        separate();
+        stream << '"' << QString::fromStdString(text) << '"';
+        return *this;
+    }
+    ConstraintLineWriter& number(double value)
+    {
+        separate();
+        stream << value;
+        return *this;
+    }
+    void endLine()
+    {
+        stream << '\n';
+        first = true;
+    }
+    void separate()
+    {
+        if (!first)
+            stream << '\t';
+        first = false;
+    }
+    QTextStream stream;
+    bool first = true;
+};
+
+// The 2-D file: per control point and photograph that measures it, the
+// point's name, the camera's name, x and y. The 3-D file: per point its
+// name and its known coordinates when every point has all three, else its
+// computed position.
+void writeConstraintLines(const WorkspaceDocument& document, QIODevice& points2d, QIODevice& points3d)
+{
+    std::map<const DozuViD::Camera*, std::string> cameraNames;
+    for (const WorkspaceCameraPtr& camera : document.getCameras(true))
+        if (camera->getCamera())
+            cameraNames[camera->getCamera().get()] = camera->getName();
+    const QVector<WorkspaceControlPointPtr> points = document.controlPoints();
+    ConstraintLineWriter measurements(points2d);
+    bool allKnown = true;
+    for (const WorkspaceControlPointPtr& point : points) {
+        allKnown = allKnown && point->hasKnownCoordinates();
+        const auto& cameras = point->measurementCameras();
+        const auto& positions = point->measurementPoints();
+        for (std::size_t i = 0; i < cameras.size() && i < positions.size(); ++i) {
+            if (!cameras[i] || positions[i].size() < 2)
+                continue;
+            const auto known = cameraNames.find(cameras[i].get());
+            measurements.name(point->getName())
+                .name(known != cameraNames.end() ? known->second : cameras[i]->getName())
+                .number(positions[i](0))
+                .number(positions[i](1))
+                .endLine();
+        }
+    }
+    ConstraintLineWriter coordinates(points3d);
+    for (const WorkspaceControlPointPtr& point : points) {
+        const Eigen::VectorXd& xyz = allKnown ? point->knownCoordinates() : point->position();
+        if (xyz.size() != 3)
+            continue;
+        coordinates.name(point->getName()).number(xyz(0)).number(xyz(1)).number(xyz(2)).endLine();
+    }
 }
 
 } // namespace
@@ -280,34 +365,29 @@ void CameraListDelegate::orientSelectedTriggered()
     for (const WorkspaceObject& element : selectedElements())
         if (!isOrientedCamera(element))
             loose.append(element);
-    if (loose.isEmpty())
+    MainWindow* window = mainWindow();
+    // The sparse cloud with the features of every camera, read from the
+    // project file when needed; the error box tells why not.
+    if (loose.isEmpty() || !window || !AddNewImagesWizard::projectTakesNewPhotos(*window))
         return;
-    const QVector<WorkspacePointCloudPtr> sparse = document()->pointClouds();
-    if (sparse.isEmpty()) {
-        prompts().showError(tr("This workspace is unstructured and images cannot be added."));
-        return;
-    }
-    std::vector<DozuViD::Camera*> oriented;
-    for (const WorkspaceCameraPtr& camera : document()->getCameras(false))
-        oriented.push_back(camera->getCamera().get());
-    const auto cloud = sparse.first()->getPointCloud();
-    if (!cloud ||
-        !WorkspaceAsyncLoader::loadSparseDescriptors(cloud.get(), oriented, document()->projectFileStream())) {
-        prompts().showError(tr("This workspace has been created with an old version and images cannot be added. "
-                               "Please start a new project with a newer version."));
-        return;
-    }
-    runTarget("OrientSelected", loose);
+    QStringList photos;
+    for (const WorkspaceObject& element : loose)
+        photos << photoPathOf(element);
+    AddNewImagesWizard wizard(photos, window);
+    wizard.restart();
+    prompts().exec(wizard);
 }
 
 void CameraListDelegate::newProjectFromSelectedTriggered()
 {
-    const WorkspaceObjectList selected = selectedElements();
+    QStringList photos;
     bool missing = false;
-    for (const WorkspaceObject& element : selected) {
-        const std::string path = element.toCamera()->getCamera()->getImagePath();
-        if (!QFileInfo(QString::fromStdString(path)).isReadable()) {
-            VeskCore::logLine(path, " not found or not readable.");
+    for (const WorkspaceObject& element : selectedElements()) {
+        const QString path = photoPathOf(element);
+        if (QFileInfo(path).isReadable()) {
+            photos << path;
+        } else {
+            VeskCore::logLine(path.toStdString(), " not found or not readable.");
             missing = true;
         }
     }
@@ -316,7 +396,43 @@ void CameraListDelegate::newProjectFromSelectedTriggered()
                                "all your pictures are in the correct path, and try again."));
         return;
     }
-    runTarget("NewProject", selected);
+    MainWindow* window = mainWindow();
+    if (!window)
+        return;
+    QString points2d, points3d;
+    if (document()->getNumberOfControlPoints() > 0 && !writeTemporaryConstraints(points2d, points3d))
+        VeskCore::logLine("Could not write temporary constraints data from existing project. Starting a new project "
+                          "withouth constraints.");
+    auto* wizard = new ProjectWizard(window, false, photos);
+    if (!points2d.isEmpty()) {
+        wizard->setFromExistingProject();
+        wizard->setTemporaryConstraintFiles(points2d, points3d);
+    }
+    wizard->setAttribute(Qt::WA_DeleteOnClose);
+    wizard->setModal(true);
+    wizard->show();
+}
+
+bool CameraListDelegate::writeTemporaryConstraints(QString& points2d, QString& points3d) const
+{
+    // Unique files of the application's temporary folder, removed by the
+    // wizard when it ends.
+    const QString folder = QString::fromStdString(document()->context().tempPath());
+    QDir().mkpath(folder);
+    QTemporaryFile file2d(QDir(folder).filePath("constraints_2d_XXXXXX.txt"));
+    QTemporaryFile file3d(QDir(folder).filePath("constraints_3d_XXXXXX.txt"));
+    if (!file2d.open() || !file3d.open())
+        return false;
+    writeConstraintLines(*document(), file2d, file3d);
+    file2d.close();
+    file3d.close();
+    if (file2d.error() != QFileDevice::NoError || file3d.error() != QFileDevice::NoError)
+        return false;
+    file2d.setAutoRemove(false);
+    file3d.setAutoRemove(false);
+    points2d = file2d.fileName();
+    points3d = file3d.fileName();
+    return true;
 }
 
 void CameraListDelegate::selectAllActionTriggered()

@@ -56,6 +56,9 @@ protected:
 private:
     void rotate(float angle);
     void showAll(bool visible);
+    // The control points' measurements and coordinates in two new temporary
+    // files; false (and no file left) when either cannot be written.
+    bool writeTemporaryConstraints(QString& points2d, QString& points3d) const;
 
     CameraWorkflow* mWorkflow = nullptr;
 };

@@ -184,7 +184,12 @@ UserPrompts& ElementListDelegate::prompts() const { return mDocument->context().
 
 MainWindow* ElementListDelegate::mainWindow() const
 {
-    return mView ? qobject_cast<MainWindow*>(mView->window()) : nullptr;
+    // A floating dock is a window of its own, still a child of the main
+    // window.
+    for (QWidget* widget = mView; widget; widget = widget->parentWidget())
+        if (auto* window = qobject_cast<MainWindow*>(widget))
+            return window;
+    return nullptr;
 }
 
 QWidget* ElementListDelegate::parentWidget() const

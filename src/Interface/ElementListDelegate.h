@@ -102,7 +102,7 @@ protected:
     // BB" (the box before and after the fit).
     void resetBoundingBox(const VeskCore::Pointer0<WorkspacePointCloud>& cloud);
     UserPrompts& prompts() const;
-    // The window of the view when it is the main window, else null.
+    // The main window the view is in (also from a floating dock), else null.
     MainWindow* mainWindow() const;
     QWidget* parentWidget() const;
 

@@ -17,6 +17,7 @@
 #include <QToolBar>
 
 #include "Commands/SelectionManager.h"
+#include "Interface/AddNewImagesWizard.h"
 #include "Interface/Application.h"
 #include "Interface/CameraKeypointsDock.h"
 #include "Interface/CameraNavigatorDock.h"
@@ -35,6 +36,7 @@
 #include "Interface/PlaceholderDock.h"
 #include "Interface/ProgressDialog.h"
 #include "Interface/ProjectDock.h"
+#include "Interface/ProjectWizard.h"
 #include "Interface/ProjectsMenu.h"
 #include "Interface/SceneMenu.h"
 #include "Interface/Splash.h"
@@ -168,6 +170,20 @@ MainWindow::MainWindow(Application* application, WorkspaceDocument& document)
     connect(mDocument, &WorkspaceDocument::changed, this, &MainWindow::updateWindowTitle);
     setMinimumSize(640, 480);
     mDropHandler = new DropHandler(*this);
+    // Dropped photos: the wizards run without blocking the drop's handling;
+    // modal, so the project stays as the wizard found it.
+    mDropHandler->targets().newProject = [this](const QStringList& photos) {
+        auto* wizard = new ProjectWizard(this, false, photos);
+        wizard->setAttribute(Qt::WA_DeleteOnClose);
+        wizard->setModal(true);
+        wizard->show();
+    };
+    mDropHandler->targets().addPhotos = [this](const QStringList& photos) {
+        auto* wizard = new AddNewImagesWizard(photos, this);
+        wizard->setAttribute(Qt::WA_DeleteOnClose);
+        wizard->setModal(true);
+        wizard->show();
+    };
     setAcceptDrops(true);
     // Until a saved geometry is restored: maximised on the screen.
     if (QScreen* screen = QGuiApplication::primaryScreen())

@@ -8,8 +8,6 @@
 
 namespace {
 
-constexpr const char* wizards = "the reconstruction wizards";
-constexpr const char* addPhotos = "the add-photos wizard";
 constexpr const char* modelLoader = "the model loader";
 constexpr const char* selectionTools = "the selection tools and their tool windows";
 constexpr const char* toolsMenu = "the tools menu";
@@ -85,8 +83,6 @@ const std::vector<PendingActions::Row> rows = {
     {"ImportMenuAction", importExport},
     // The project panel's context menus
     {"CameraListDelegate/ExportCamerasAndPoints", importExport},
-    {"CameraListDelegate/OrientSelected", addPhotos},
-    {"CameraListDelegate/NewProject", wizards},
     {"PointCloudListDelegate/ExportCamerasAndPoints", importExport},
     {"StereoTexturedMeshListDelegate/Export", importExport},
     {"StereoMeshListDelegate/Export", importExport},

@@ -53,17 +53,17 @@ TEST(CameraDelegate, MenuForOrientedAndUnorientedCameras)
     auto loose = page.menuAt(2);
     ASSERT_NE(loose, nullptr);
     EXPECT_EQ(entries(*loose), "MoveHere- View Rename RotateLeft- RotateRight- Visible-[ ] ShowAll HideAll "
-                               "ChangeImage- ChangeMask- ExportUndistorted SelectAll SelectNotOriented Remove "
-                               "Properties");
-    // The entries whose dialogs and wizards come later are hidden.
-    for (const char* pending : {"ExportCamerasAndPoints", "OrientSelected", "NewProject"})
-        EXPECT_FALSE(entry(*loose, pending)->isVisible()) << pending;
+                               "ChangeImage- ChangeMask- ExportUndistorted OrientSelected NewProject SelectAll "
+                               "SelectNotOriented Remove Properties");
+    // The entry whose dialog comes later is hidden.
+    EXPECT_FALSE(entry(*loose, "ExportCamerasAndPoints")->isVisible());
 
     page.select({0, 1});
     s.p.document.setPhotosAvailable(false);
     auto placed = page.menuAt(0);
     EXPECT_EQ(entries(*placed), "MoveHere View- Rename RotateLeft RotateRight Visible[x] ShowAll HideAll ChangeImage "
-                                "ChangeMask ExportUndistorted SelectAll SelectNotOriented Remove Properties");
+                                "ChangeMask ExportUndistorted OrientSelected- NewProject SelectAll SelectNotOriented "
+                                "Remove Properties");
     EXPECT_EQ(page.delegate->createContextMenu(QPoint(5, 400)), nullptr);
 }
 
@@ -196,7 +196,7 @@ TEST(CameraDelegate, ChangeCameraMaskTakesMasksOfThePhotosSizeOnly)
     EXPECT_TRUE(s.cameras[0]->getCamera()->getMask().get(3, 3));
 }
 
-TEST(CameraDelegate, UndistortedExportAndTheChecksBeforeTheWizards)
+TEST(CameraDelegate, UndistortedExportAndTheCheckBeforeTheNewProject)
 {
     CameraProject s;
     CameraPage& page = *s.page;
@@ -208,21 +208,9 @@ TEST(CameraDelegate, UndistortedExportAndTheChecksBeforeTheWizards)
     entry(*page.menuAt(0), "ExportUndistorted")->trigger();
     EXPECT_EQ(QDir(out).entryList(QDir::Files), QStringList({"photo_0", "photo_1"}));
 
-    // The wizards get the cameras once the checks pass.
-    std::vector<int> started;
-    page.delegate->setTarget("NewProject", [&](const WorkspaceObjectList& e) { started.push_back(e.size()); });
-    page.delegate->setTarget("OrientSelected", [&](const WorkspaceObjectList& e) { started.push_back(-e.size()); });
-    entry(*page.menuAt(0), "NewProject")->trigger();
-    EXPECT_EQ(started, std::vector<int>{2});
+    // The check before the wizard (which the main window's tests open).
     QFile::remove(QString::fromStdString(s.cameras[1]->getCamera()->getImagePath()));
     p.prompts.lines.clear();
     entry(*page.menuAt(0), "NewProject")->trigger();
-    EXPECT_EQ(started.size(), 1u) << "an unreadable photo opens no wizard";
     EXPECT_EQ(p.prompts.lines.back().rfind("error One or more images could not be found.", 0), 0u);
-
-    p.document.removePointCloud(p.document.pointClouds()[0]);
-    page.select({2});
-    entry(*page.menuAt(2), "OrientSelected")->trigger();
-    EXPECT_EQ(started.size(), 1u);
-    EXPECT_EQ(p.prompts.lines.back(), "error This workspace is unstructured and images cannot be added.");
 }

@@ -9,13 +9,19 @@
 #include <QDir>
 #include <QFile>
 #include <QMessageBox>
+#include <QImage>
 #include <QMimeData>
+#include <QPointer>
 #include <QTest>
 #include <QUrl>
 
+#include "Interface/AddNewImagesWizard.h"
+#include "Interface/AddNewImagesWizardAddPhotosPage.h"
 #include "Interface/DragAndDropWatcher.h"
 #include "Interface/DropHandler.h"
 #include "Interface/ModelLoading.h"
+#include "Interface/ProjectWizard.h"
+#include "DozuViD/Point.h"
 #include "DozuViD/PointCloud.h"
 #include "MainWindowFixture.h"
 #include "Workspace/WorkspacePointCloud.h"
@@ -113,7 +119,6 @@ using Lines = std::vector<std::string>;
 
 TEST_F(Drops_, DragsAreTakenBySuffix)
 {
-    EXPECT_FALSE(dragEnter({"photo.jpg"})) << "no photo target installed";
     EXPECT_TRUE(dragEnter({"site.cvn"}));
     installTargets();
     struct Case {
@@ -241,6 +246,52 @@ TEST_F(Drops_, PhotosOnAProjectOpenedFromItsFileReadItsDescriptorsFirst)
     EXPECT_TRUE(calls.empty());
     EXPECT_EQ(prompts.take(), Lines{"error This workspace has been created with an old version and images cannot "
                                     "be added. Please start a new project with a newer version."});
+}
+
+// The window's own targets: photos on an empty workspace start a new
+// project over them, photos on a project that takes new ones the add-photos
+// wizard; both modal, shown without blocking and gone when closed.
+TEST_F(Drops_, PhotosOpenTheNewProjectWizardOrTheAddPhotosWizard)
+{
+    auto photo = [this](const QString& name) {
+        QImage(64, 48, QImage::Format_RGB32).save(path(name));
+        return path(name);
+    };
+    auto shown = [](const char* className) -> QWizard* {
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (widget->inherits(className) && widget->isVisible())
+                return qobject_cast<QWizard*>(widget);
+        return nullptr;
+    };
+    auto closeAndCheckGone = [](QWizard* wizard) {
+        EXPECT_TRUE(wizard->isModal());
+        QPointer<QWizard> watched(wizard);
+        wizard->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(watched.isNull());
+    };
+    const QStringList photos = {photo("a.png"), photo("b.png"), photo("c.png")};
+    drop({"a.png", "b.png", "c.png"});
+    auto* project = static_cast<ProjectWizard*>(shown("ProjectWizard"));
+    ASSERT_NE(project, nullptr);
+    EXPECT_EQ(project->photos(), photos);
+    EXPECT_EQ(project->currentId(), project->pageIds().welcome);
+    closeAndCheckGone(project);
+
+    // A project whose sparse cloud lacks no feature points: its points
+    // list no camera.
+    addSampleElements();
+    for (DozuViD::Point* point : document.pointClouds().front()->getPointCloud()->getPoints())
+        point->getCameras().clear();
+    prompts.take();
+    const QString added = photo("n.png");
+    drop({"n.png"});
+    auto* addPhotos = static_cast<AddNewImagesWizard*>(shown("AddNewImagesWizard"));
+    ASSERT_NE(addPhotos, nullptr);
+    EXPECT_EQ(addPhotos->photosPage()->photoPaths(), QStringList{added});
+    EXPECT_EQ(shown("ProjectWizard"), nullptr);
+    EXPECT_EQ(prompts.take(), Lines{});
+    closeAndCheckGone(addPhotos);
 }
 
 TEST_F(Drops_, ModelsLoadOrMergeAndAFailureWarnsOnce)

@@ -131,7 +131,7 @@ bool ConstraintsImporter::importCameraPositions(const std::string& path)
         for (char& ch : line)
             if (ch == '\t')
                 ch = ' ';
-        const std::vector<std::string> f = VeskCore::splitTextFields(line);
+        const std::vector<std::string> f = VeskCore::splitQuotedTextFields(line);
         if (f.size() < 4)
             continue;
         double x = 0, y = 0, z = 0;
@@ -175,7 +175,7 @@ bool ConstraintsImporter::importControlPoints(const std::string& measurementsPat
         while (readLine(in, line)) {
             if (line.empty())
                 continue;
-            const std::vector<std::string> f = VeskCore::splitTextFields(line);
+            const std::vector<std::string> f = VeskCore::splitQuotedTextFields(line);
             if (f.size() != 4)
                 continue;
             double x = 0, y = 0;
@@ -210,7 +210,7 @@ bool ConstraintsImporter::importControlPoints(const std::string& measurementsPat
     while (readLine(in, line)) {
         if (line.empty())
             continue;
-        const std::vector<std::string> f = VeskCore::splitTextFields(line);
+        const std::vector<std::string> f = VeskCore::splitQuotedTextFields(line);
         double x = 0, y = 0, z = 0;
         if (f.size() != 4 || !parseNumber(f[1], x) || !parseNumber(f[2], y) || !parseNumber(f[3], z)) {
             mErrorCode = InvalidFormat;

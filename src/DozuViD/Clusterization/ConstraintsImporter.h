@@ -3,7 +3,8 @@
 // positions (name X Y Z per line) and control points from a measurements file
 // (point, photograph, x, y) and a coordinates file (point, X, Y, Z). Fields
 // are separated by runs of blanks, commas, semicolons or tabs in any mix
-// (VeskCore::splitTextFields).
+// (VeskCore::splitTextFields); a name may be written in double quotes,
+// blanks included (VeskCore::splitQuotedTextFields).
 //
 // A photograph name finds the camera whose name, or whose file name (the
 // part after the last folder separator), is that name; else the one whose

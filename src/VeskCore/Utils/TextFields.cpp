@@ -24,4 +24,34 @@ std::vector<std::string> splitTextFields(const std::string& line)
     return fields;
 }
 
+std::vector<std::string> splitQuotedTextFields(const std::string& line)
+{
+    const std::vector<std::string> pieces = splitTextFields(line);
+    std::vector<std::string> fields;
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+        const std::string& piece = pieces[i];
+        if (piece.empty() || piece.front() != '"') {
+            fields.push_back(piece);
+            continue;
+        }
+        std::size_t closing = i;
+        auto closes = [&](std::size_t k) {
+            const std::string& p = pieces[k];
+            return p.back() == '"' && (k > i || p.size() > 1);
+        };
+        while (closing < pieces.size() && !closes(closing))
+            ++closing;
+        if (closing == pieces.size()) {
+            fields.push_back(piece);
+            continue;
+        }
+        std::string joined;
+        for (std::size_t k = i; k <= closing; ++k)
+            joined += (k > i ? " " : "") + pieces[k];
+        fields.push_back(joined.substr(1, joined.size() - 2));
+        i = closing;
+    }
+    return fields;
+}
+
 } // namespace VeskCore

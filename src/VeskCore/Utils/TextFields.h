@@ -11,5 +11,10 @@ namespace VeskCore {
 
 bool isTextFieldSeparator(char c);
 std::vector<std::string> splitTextFields(const std::string& line);
+// As splitTextFields, where a name in double quotes is one field without its
+// quotes: the pieces from a field that opens a quote to the first field that
+// closes it, joined by one blank ("\"IMG 1.jpg\"\t2" gives IMG 1.jpg, 2). A
+// quote never closed is kept as written.
+std::vector<std::string> splitQuotedTextFields(const std::string& line);
 
 } // namespace VeskCore

@@ -178,3 +178,21 @@ TEST(ConstraintsImporter, ControlPointsFromTwoFiles)
     EXPECT_TRUE(points[2].observations.empty());
     EXPECT_EQ(points[2].y, 8.0);
 }
+
+TEST(ConstraintsImporter, QuotedNamesMayHoldBlanks)
+{
+    Project p({"IMG 1.JPG", "IMG_2.JPG"});
+    ConstraintsImporter importer(p.cameras);
+    const std::string m = p.file("m.txt",
+                                 "\"gcp 1\"\t\"IMG 1.JPG\"\t1.00000000e+01\t2.00000000e+01\n"
+                                 "\"gcp 1\"\t\"IMG_2.JPG\"\t3.0\t4.0\n");
+    const std::string xyz = p.file("xyz.txt", "\"gcp 1\"\t1.5\t2.5\t3.5\n");
+    ASSERT_TRUE(importer.importControlPoints(m, xyz));
+    const std::vector<PointConstraint>& points = importer.getPointConstraints();
+    ASSERT_EQ(points.size(), 1u);
+    EXPECT_EQ(points[0].name, "gcp 1");
+    ASSERT_EQ(points[0].observations.size(), 2u);
+    EXPECT_EQ(points[0].observations[0].camera, p.cameras[0]);
+    EXPECT_EQ(points[0].observations[0].x, 10.0);
+    EXPECT_EQ(points[0].z, 3.5);
+}
