@@ -46,11 +46,16 @@ double sampson(const Eigen::Matrix3d& F, const Eigen::Vector3d& p, const Eigen::
 }
 
 // The right singular vector of the smallest singular value of A (N x 9),
-// as Eigen's two-sided Jacobi SVD of A gives it. With more rows than
-// columns that SVD decomposes the R of A's column-pivoting Householder QR
-// (V is the permutation times R's V): done here on fixed-size matrices.
+// as Eigen's two-sided Jacobi SVD of A gives it. With at least as many rows
+// as columns that SVD decomposes the R of A's column-pivoting Householder
+// QR (V is the permutation times R's V): done here on fixed-size matrices.
+// A sample of eight rows goes to the SVD itself.
 Eigen::Matrix<double, 9, 1> nullVector(const Eigen::Matrix<double, Eigen::Dynamic, 9>& A)
 {
+    if (A.rows() < 9) {
+        const Eigen::JacobiSVD<Eigen::MatrixXd> svd(Eigen::MatrixXd(A), Eigen::ComputeFullV);
+        return svd.matrixV().col(8);
+    }
     using Square = Eigen::Matrix<double, 9, 9>;
     const Eigen::ColPivHouseholderQR<Eigen::Matrix<double, Eigen::Dynamic, 9>> qr(A);
     const Square R = qr.matrixQR().topRows<9>().triangularView<Eigen::Upper>();

@@ -118,9 +118,10 @@ int rootsByFullDecomposition(const Eigen::Matrix<double, 9, 9>& D, const double*
     const Eigen::MatrixXd solved = M.block(27, 27, 93, 93).partialPivLu().solve(M.block(27, 0, 93, 27));
     const Eigen::MatrixXd S = M.block(0, 0, 27, 27) - M.block(0, 27, 27, 93) * solved;
     const Eigen::EigenSolver<Eigen::MatrixXd> eig(S, true);
+    const Eigen::MatrixXcd V = eig.eigenvectors();
     int count = 0;
     for (int k = 0; k < 27; ++k) {
-        const auto v = eig.eigenvectors().col(k);
+        const auto v = V.col(k);
         const std::complex<double> s1 = v(9) / v(0), s2 = v(3) / v(0), s3 = v(1) / v(0);
         if (std::abs(s1.imag()) < 1e-6 && std::abs(s2.imag()) < 1e-6 && std::abs(s3.imag()) < 1e-6)
             roots[count++] = Eigen::Vector3d(s1.real(), s2.real(), s3.real());
