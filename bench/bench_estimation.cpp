@@ -291,6 +291,26 @@ void BM_Refine200(benchmark::State& state)
 }
 BENCHMARK(BM_Refine200)->DenseRange(0, 4)->Unit(benchmark::kMicrosecond);
 
+// The linear estimates alone on the same 200 correspondences, the share of
+// BM_Refine200 (0 and 4) that is not the refinement.
+void BM_Compute200(benchmark::State& state)
+{
+    const Data& d = data();
+    for (auto _ : state) {
+        if (state.range(0) == 0) {
+            VeskCore::Fundamental f;
+            f.compute(d.twoView);
+            benchmark::DoNotOptimize(f.getMatrix().data());
+        } else {
+            VeskCore::Pnp p(d.K);
+            p.compute(turnedPose());
+            benchmark::DoNotOptimize(p.getProjectionMatrix().data());
+        }
+    }
+    state.SetLabel(state.range(0) == 0 ? "fundamental" : "pnp, world turned");
+}
+BENCHMARK(BM_Compute200)->DenseRange(0, 1)->Unit(benchmark::kMicrosecond);
+
 #ifdef VESK_BENCH_OPENCV
 
 std::vector<cv::Point2f> points2(const Eigen::MatrixXd& m, int row)
@@ -446,3 +466,4 @@ BENCHMARK(BM_OpenCV_SolvePnP)
 #endif
 
 } // namespace
+

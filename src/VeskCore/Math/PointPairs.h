@@ -8,8 +8,10 @@ namespace Math {
 
 inline bool validPairRows(const Eigen::MatrixXd& data) { return data.rows() == 4 || data.rows() == 6; }
 
-// The first and second points of every pair as homogeneous 3xN matrices.
-inline void splitPairs(const Eigen::MatrixXd& data, Eigen::MatrixXd& P, Eigen::MatrixXd& Q)
+// The first and second points of every pair as homogeneous 3xN matrices
+// (dynamic, or with 3 fixed rows).
+template <class Points>
+inline void splitPairs(const Eigen::MatrixXd& data, Points& P, Points& Q)
 {
     const Eigen::Index n = data.cols();
     P.resize(3, n);

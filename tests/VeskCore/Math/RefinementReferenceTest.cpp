@@ -11,12 +11,14 @@
 #include "VeskCore/Math/LevenbergMarquardt.h"
 #include "VeskCore/Math/Pnp.h"
 #include "VeskCore/Math/PoseParameters.h"
+#include "VeskCore/Math/internal/SampsonProblem.h"
 
 #include "EstimationScenes.h"
 
 #include <Eigen/Dense>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <iomanip>
 
@@ -198,4 +200,60 @@ TEST(Refinement, PoseReachesTheGenericMinimisersCost)
             VeskCore::Math::squaredPixelErrors(referencePose(s.K, start, s.data), s.data, reference);
             expectSameMinimum(sumOf(ours), sumOf(reference), "pose", trial++);
         }
+}
+
+// The fundamental matrix's residuals and their analytic Jacobian against
+// central differences, at states where every term counts (row 2 of M mixes
+// rows 0 and 1, both frame scales differ from 1), and the normal equations
+// that linearize() builds from them.
+TEST(Refinement, SampsonJacobianMatchesCentralDifferences)
+{
+    VeskTest::SyntheticRandom draw(74);
+    using Problem = VeskCore::Math::SampsonProblem;
+    for (int trial = 0; trial < 5; ++trial) {
+        const int n = 7 + 13 * trial; // odd and even counts
+        Problem problem;
+        problem.p.resize(n, 3);
+        problem.q.resize(n, 3);
+        for (int i = 0; i < n; ++i) {
+            problem.p.row(i) << draw.uniform(-1.5, 1.5), draw.uniform(-1.5, 1.5), 1.0;
+            problem.q.row(i) << draw.uniform(-1.5, 1.5), draw.uniform(-1.5, 1.5), 1.0;
+        }
+        problem.sa = draw.uniform(0.002, 0.02);
+        problem.sb = draw.uniform(0.002, 0.02);
+        Problem::State x;
+        for (int k = 0; k < 8; ++k)
+            x[k] = draw.uniform(-1.0, 1.0);
+
+        Eigen::ArrayXd r;
+        Eigen::Matrix<double, Eigen::Dynamic, 8> J;
+        problem.residuals(x, r, J);
+        ASSERT_EQ(r.size(), n);
+        ASSERT_EQ(J.rows(), n);
+        const Eigen::Matrix<double, Eigen::Dynamic, 8> analytic = J;
+        const Eigen::ArrayXd r0 = r;
+        for (int k = 0; k < 8; ++k) {
+            const double h = 1e-6;
+            Problem::State up = x, down = x;
+            up[k] += h;
+            down[k] -= h;
+            Eigen::ArrayXd rUp, rDown;
+            problem.residuals(up, rUp, J);
+            problem.residuals(down, rDown, J);
+            const Eigen::VectorXd numeric = ((rUp - rDown) / (2.0 * h)).matrix();
+            const double scale = std::max(1.0, analytic.col(k).cwiseAbs().maxCoeff());
+            EXPECT_LE((numeric - analytic.col(k)).cwiseAbs().maxCoeff(), 1e-6 * scale)
+                << "trial " << trial << ", parameter " << k;
+        }
+
+        // linearize: the cost, J^T J and J^T r of the same residuals.
+        Problem::Matrix A;
+        Problem::Vector g;
+        const double cost = problem.linearize(x, A, g);
+        EXPECT_NEAR(cost, r0.matrix().squaredNorm(), 1e-12 * cost);
+        const Problem::Matrix AExpected = analytic.transpose() * analytic;
+        const Problem::Vector gExpected = analytic.transpose() * r0.matrix();
+        EXPECT_LE((A - AExpected).cwiseAbs().maxCoeff(), 1e-12 * AExpected.cwiseAbs().maxCoeff());
+        EXPECT_LE((g - gExpected).cwiseAbs().maxCoeff(), 1e-12 * gExpected.cwiseAbs().maxCoeff() + 1e-300);
+    }
 }

@@ -14,19 +14,26 @@
 //   State plus(const State&, const Vector<N>& step)
 //                              the state moved by a step;
 //   double norm(const State&)  the size of the state against which a step
-//                              is small (the Euclidean norm of the parameters).
-// The step solves (J^T J + lambda diag(J^T J)) step = -J^T r (Marquardt's
-// scaling, with the largest diagonal seen so far); a step is kept when it
-// lowers the cost, and lambda follows the ratio of the actual to the
-// predicted reduction (Nielsen's rule). The run stops as cminpack's lmdif
-// does with ftol = xtol = tol: when the actual and the predicted relative
-// reductions are both at most tol, or when the step is at most tol times the
-// size of the state.
+//                              is small (the Euclidean norm of the parameters);
+// and, where the cost is flat along a direction n of the parameters (a scale
+// that plus() takes out), optionally
+//   bool nullDirection(const State&, Vector<N>& n).
+// The step solves (J^T J + lambda D) step = -J^T r, D = diag(J^T J)
+// (Marquardt's scaling, with the largest diagonal seen so far); along a null
+// direction n that solution is D-orthogonal to n, which a stiffness along
+// D n keeps while the system stays well posed under a light damping. A step
+// is kept when it lowers the cost, and lambda follows the ratio of the
+// actual to the predicted reduction (Nielsen's rule). The run stops as
+// cminpack's lmdif does with ftol = xtol = tol: when the actual and the
+// predicted relative reductions are both at most tol, or when the step is at
+// most tol times the size of the state.
 #include <Eigen/Cholesky>
 #include <Eigen/Core>
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
+#include <utility>
 
 namespace VeskCore {
 namespace Math {
@@ -35,6 +42,7 @@ struct SmallLmOptions {
     double tolerance = 1.4901161193880158e-08; // sqrt of the relative machine precision
     int maxIterations = 200;
     int maxRejections = 40; // in a row
+    double initialDamping = 1e-4; // lambda of the first step
 };
 
 struct SmallLmReport {
@@ -43,6 +51,16 @@ struct SmallLmReport {
     double initialCost = 0.0;
     double finalCost = 0.0;
 };
+
+namespace detail {
+template <class P, class S, class V, class = void>
+struct HasNullDirection : std::false_type {};
+template <class P, class S, class V>
+struct HasNullDirection<P, S, V,
+                        std::void_t<decltype(std::declval<const P&>().nullDirection(std::declval<const S&>(),
+                                                                                    std::declval<V&>()))>>
+    : std::true_type {};
+} // namespace detail
 
 template <int N, class Problem, class State>
 State minimizeSmall(Problem& problem, State x, const SmallLmOptions& options = SmallLmOptions(),
@@ -57,7 +75,7 @@ State minimizeSmall(Problem& problem, State x, const SmallLmOptions& options = S
     r.initialCost = cost;
     r.evaluations = 1;
     Vector scale = A.diagonal().cwiseMax(0.0);
-    double lambda = 1e-4;
+    double lambda = options.initialDamping;
     double nu = 2.0;
     int rejections = 0;
     const double tol = options.tolerance;
@@ -70,6 +88,17 @@ State minimizeSmall(Problem& problem, State x, const SmallLmOptions& options = S
                 d[k] = 1.0;
         Matrix damped = A;
         damped.diagonal() += lambda * d;
+        if constexpr (detail::HasNullDirection<Problem, State, Vector>::value) {
+            // (A + lambda D) s = -g with g and A n = 0 gives n^T D s = 0; a
+            // stiffness along D n keeps that and the matrix well posed.
+            Vector n;
+            if (problem.nullDirection(x, n)) {
+                const Vector Dn = d.cwiseProduct(n);
+                const double dn = Dn.squaredNorm();
+                if (dn > 0.0 && std::isfinite(dn))
+                    damped.noalias() += (d.maxCoeff() / dn) * (Dn * Dn.transpose());
+            }
+        }
         const Eigen::LLT<Matrix> llt(damped);
         Vector step = Vector::Zero();
         bool solved = llt.info() == Eigen::Success;

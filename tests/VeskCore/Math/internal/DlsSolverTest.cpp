@@ -1,8 +1,10 @@
 #include "VeskCore/Math/internal/DlsSolver.h"
 
 #include "VeskCore/Math/DenseDecompositions.h"
+#include <Eigen/Eigenvalues>
 #include <gtest/gtest.h>
 
+#include <complex>
 #include <random>
 #include <vector>
 
@@ -99,5 +101,63 @@ TEST(DlsSolver, RecoversTheRotationOfAZeroCostMinimum)
         for (int i = 0; i < n; ++i)
             best = std::min(best, (roots[i] - truth).norm());
         EXPECT_LT(best, 1e-6) << "trial " << trial << " roots " << n;
+    }
+}
+
+namespace {
+
+// The roots as the full complex eigen-decomposition of the multiplication
+// matrix gives them: every eigenvector, in its order, kept when the
+// imaginary parts of its ratios are below 1e-6.
+int rootsByFullDecomposition(const Eigen::Matrix<double, 9, 9>& D, const double* u, Eigen::Vector3d* roots)
+{
+    double f[3][20];
+    VeskCore::Math::dlsJacobianCoefficients(D.data(), f[0], f[1], f[2]);
+    Eigen::MatrixXd M(120, 120);
+    VeskCore::Math::dlsMacaulayMatrix(M.data(), f[0], f[1], f[2], u);
+    const Eigen::MatrixXd solved = M.block(27, 27, 93, 93).partialPivLu().solve(M.block(27, 0, 93, 27));
+    const Eigen::MatrixXd S = M.block(0, 0, 27, 27) - M.block(0, 27, 27, 93) * solved;
+    const Eigen::EigenSolver<Eigen::MatrixXd> eig(S, true);
+    const Eigen::MatrixXcd V = eig.eigenvectors();
+    int count = 0;
+    for (int k = 0; k < 27; ++k) {
+        const auto v = V.col(k);
+        const std::complex<double> s1 = v(9) / v(0), s2 = v(3) / v(0), s3 = v(1) / v(0);
+        if (std::abs(s1.imag()) < 1e-6 && std::abs(s2.imag()) < 1e-6 && std::abs(s3.imag()) < 1e-6)
+            roots[count++] = Eigen::Vector3d(s1.real(), s2.real(), s3.real());
+    }
+    return count;
+}
+
+} // namespace
+
+// The solver takes the eigenvectors of the real eigenvalues only (complex
+// pairs give no real root): the same roots in the same order as the full
+// decomposition, for cost matrices with an exact, a nearly exact and no
+// zero-cost rotation.
+TEST(DlsSolver, RootsAreThoseOfTheFullDecomposition)
+{
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<double> uni(-1, 1);
+    const double u[4] = {0.0, 0.1, 0.2, 0.3};
+    for (int trial = 0; trial < 12; ++trial) {
+        Eigen::Matrix<double, 9, 9> B;
+        for (int i = 0; i < 81; ++i)
+            B.data()[i] = uni(rng);
+        if (trial % 3 != 2) {
+            const auto r = rVector(Eigen::Vector3d(uni(rng), uni(rng), uni(rng))).normalized();
+            B = B * (Eigen::Matrix<double, 9, 9>::Identity() - r * r.transpose());
+            if (trial % 3 == 1)
+                for (int i = 0; i < 81; ++i)
+                    B.data()[i] += 1e-3 * uni(rng);
+        }
+        const Eigen::Matrix<double, 9, 9> D = B.transpose() * B;
+        Eigen::Vector3d ours[27], reference[27];
+        const int n = VeskCore::Math::dlsRealRoots(D.data(), u, ours);
+        const int expected = rootsByFullDecomposition(D, u, reference);
+        ASSERT_EQ(n, expected) << "trial " << trial;
+        for (int k = 0; k < n; ++k)
+            EXPECT_LT((ours[k] - reference[k]).norm(), 1e-7 * (1.0 + reference[k].norm()))
+                << "trial " << trial << " root " << k;
     }
 }
