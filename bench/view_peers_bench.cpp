@@ -16,8 +16,10 @@
 // Prints one line per run and a table of medians with the ratios against
 // the better peer.
 //
-// Usage: view_peers_bench SCENE_FOLDER VESK [runs] [LP_NUM_THREADS] [cloud|scene]
-// (without the last argument both scenes are run, one after the other).
+// Usage: view_peers_bench SCENE_FOLDER VESK [runs] [LP_NUM_THREADS] [cloud|scene|sample]
+// (without the last argument both scenes are run, one after the other;
+// "sample" opens the sample job's project in SCENE_FOLDER, sample-batch/,
+// beside its dense cloud and textured mesh exports).
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -50,6 +52,10 @@ struct Program {
     QStringList arguments;
     QString dialogTitle; // accepted with Return when it shows
     bool refines = false;
+    // What counts as the scene on the screen: this many hue sextants, each
+    // gaining this fraction of the window's pixels.
+    int sextants = 5;
+    double least = 0.003;
 };
 
 struct Run {
@@ -194,14 +200,15 @@ SceneCoverage sceneCoverage()
     return c;
 }
 
-// Whether five sextants or more gained at least 0.3 % of the window.
-bool showsScene(const SceneCoverage& now, const SceneCoverage& before)
+// Whether enough sextants gained enough of the window (the benchmark
+// scene: five or more, 0.3 % each).
+bool showsScene(const SceneCoverage& now, const SceneCoverage& before, const Program& program)
 {
-    const double least = 0.003 * double(kWidth) * kHeight / 4.0;
+    const double least = program.least * double(kWidth) * kHeight / 4.0;
     int gained = 0;
     for (int k = 0; k < 6; ++k)
         gained += now.sextant[k] - before.sextant[k] >= least ? 1 : 0;
-    return gained >= 5;
+    return gained >= program.sextants;
 }
 
 double median(std::vector<double> v)
@@ -327,7 +334,7 @@ Run Bench::run(const Program& program, bool orbit)
             lastEmptyGrab = grabbedAt;
             continue;
         }
-        if (!showsScene(coverage, baseline)) {
+        if (!showsScene(coverage, baseline, program)) {
             lastEmptyGrab = grabbedAt;
             continue;
         }
@@ -421,7 +428,8 @@ int main(int argc, char** argv)
 {
     QGuiApplication application(argc, argv);
     if (argc < 3) {
-        std::fprintf(stderr, "usage: %s SCENE_FOLDER VESK [runs] [LP_NUM_THREADS] [cloud|scene]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s SCENE_FOLDER VESK [runs] [LP_NUM_THREADS] [cloud|scene|sample]\n",
+                     argv[0]);
         return 2;
     }
     const QString scene = QString::fromLocal8Bit(argv[1]);
@@ -453,15 +461,28 @@ int main(int argc, char** argv)
          {"CloudCompare", "CloudCompare", {cloudPly, meshPly}, "Ply File Open", false},
          false},
     };
-    for (const Case& c : cases) {
+    // The sample job's project (SCENE_FOLDER: its output folder) beside its
+    // exports; only when asked for. Its muted greens and browns fill two
+    // sextants.
+    std::vector<Case> all = cases;
+    if (only == QLatin1String("sample")) {
+        const QString dense = scene + "/sample-dense.ply", textured = scene + "/sample-textured.obj";
+        Case sample{"sample", "the sample job's project",
+                    {"vesk", vesk, {scene + "/sample.cvn"}, QString(), false, 2, 0.01},
+                    {"meshlab", "meshlab", {dense, textured}, QString(), false, 2, 0.01},
+                    {"CloudCompare", "CloudCompare", {dense, textured}, "Ply File Open", false, 2, 0.01},
+                    false};
+        all = {sample};
+    }
+    for (const Case& c : all) {
         if (!only.isEmpty() && only != QLatin1String(c.key))
             continue;
-        std::map<QString, std::vector<Run>> all;
+        std::map<QString, std::vector<Run>> runsOf;
         for (int r = 0; r < runs; ++r)
             for (const Program* p : {&c.ours, &c.meshlab, &c.cloudCompare}) {
                 // Orbit once per program; the other runs time the opening.
                 const Run run = bench.run(*p, c.orbit && r == 0);
-                all[p->name].push_back(run);
+                runsOf[p->name].push_back(run);
                 std::printf("%s | %s run %d: first frame %.2f s, peak RSS %.0f MB, %zu orbit frames (median %.1f ms, "
                             "p95 %.1f ms), rest to full %.2f s %s\n",
                             c.label, qPrintable(p->name), r + 1, run.firstFrame, run.peakRssMb, run.orbitMs.size(),
@@ -470,7 +491,7 @@ int main(int argc, char** argv)
             }
         auto column = [&](const QString& name, auto get) {
             std::vector<double> v;
-            for (const Run& run : all[name]) {
+            for (const Run& run : runsOf[name]) {
                 const double x = get(run);
                 if (std::isfinite(x) && x >= 0)
                     v.push_back(x);
@@ -484,12 +505,12 @@ int main(int argc, char** argv)
                  column("CloudCompare", first), "s");
         printRow("peak RSS", column("vesk", rss), column("meshlab", rss), column("CloudCompare", rss), "MB");
         if (c.orbit) {
-            const std::vector<double> o = all["vesk"][0].orbitMs, m = all["meshlab"][0].orbitMs,
-                                      cc = all["CloudCompare"][0].orbitMs;
+            const std::vector<double> o = runsOf["vesk"][0].orbitMs, m = runsOf["meshlab"][0].orbitMs,
+                                      cc = runsOf["CloudCompare"][0].orbitMs;
             printRow("orbit frame time, median", {median(o)}, {median(m)}, {median(cc)}, "ms");
             printRow("orbit frame time, 95th percentile", {percentile(o, 0.95)}, {percentile(m, 0.95)},
                      {percentile(cc, 0.95)}, "ms");
-            std::printf("%-34s %10.3f s\n", "vesk: camera stop to all chunks", all["vesk"][0].restToFull);
+            std::printf("%-34s %10.3f s\n", "vesk: camera stop to all chunks", runsOf["vesk"][0].restToFull);
         }
         std::printf("\n");
         std::fflush(stdout);

@@ -23,6 +23,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QLabel>
@@ -50,10 +51,12 @@
 #include "VeskBramor/StereoMesh.h"
 #include "VeskBramor/StereoPointCloud.h"
 #include "VeskBramor/StereoTexturedMesh.h"
+#include "VeskCore/Logger.h"
 #include "Workspace/UserPrompts.h"
 #include "Workspace/WorkspaceAsyncLoader.h"
 #include "Workspace/WorkspaceCamera.h"
 #include "Workspace/WorkspaceDocument.h"
+#include "Workspace/WorkspaceObject.h"
 #include "Workspace/WorkspacePointCloud.h"
 #include "Workspace/WorkspaceSerializer.h"
 #include "Workspace/WorkspaceStereoMesh.h"
@@ -76,15 +79,23 @@ struct ProjectCounts {
     double meshTriangles = 0;
     double texturedTriangles = 0;
     bool textured = false;
+    std::string log; // the loader's lines
 };
 
 ProjectCounts readProject(const QString& path)
 {
     ProjectCounts counts;
+    struct Lines : VeskCore::LogListener {
+        std::string text;
+        void write(const char* t) override { text += t; }
+    } log;
+    VeskCore::Logger::instance().addListener(&log, 0);
     std::ifstream* stream = nullptr;
     WorkspaceAsyncLoader loader(path, false);
     counts.read = loader.load(stream) && loader.serializer();
     delete stream;
+    VeskCore::Logger::instance().removeListener(&log);
+    counts.log = log.text;
     if (!counts.read)
         return counts;
     WorkspaceSerializer& project = *loader.serializer();
@@ -120,6 +131,18 @@ bool isBackground(const QImage& image, int x, int y)
     const QColor c = image.pixelColor(x, y);
     return std::abs(c.red() - edge.red()) + std::abs(c.green() - edge.green()) + std::abs(c.blue() - edge.blue()) <
            24;
+}
+
+// The process's peak resident memory (VmHWM), in kB.
+long peakRssKb()
+{
+    QFile status("/proc/self/status");
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').front().toLong();
+    return -1;
 }
 
 struct Arguments {
@@ -211,12 +234,25 @@ public:
         ASSERT_EQ(wizard.currentId(), ids.run);
         auto* run = qobject_cast<ProjectWizardRunPage*>(wizard.currentPage());
         ASSERT_NE(run, nullptr);
+        // The end of each phase: its element's arrival in the project.
         QElapsedTimer clock;
+        WorkspaceDocument* document = Application::instance()->workspaceDocument();
+        const QMetaObject::Connection arrivals =
+            QObject::connect(document, &WorkspaceDocument::elementAdded, [&](const WorkspaceObject&) {
+                const double at = clock.elapsed() / 1000.0;
+                const int counts[] = {document->getNumberOfPointClouds(), document->getNumberOfStereoPointClouds(true),
+                                      document->getNumberOfStereoMeshes(true),
+                                      document->getNumberOfStereoTexturedMeshes()};
+                for (int k = 0; k < 4; ++k)
+                    if (counts[k] > 0 && phaseEnds[k] < 0)
+                        phaseEnds[k] = at;
+            });
         clock.start();
         QTest::mouseClick(run->runButton(), Qt::LeftButton);
         ASSERT_TRUE(QTest::qWaitFor([&] { return wizard.currentId() == ids.results; }, 60 * 60 * 1000))
             << "the run did not end on the results page";
         runSeconds = clock.elapsed() / 1000.0;
+        QObject::disconnect(arrivals);
         auto* results = qobject_cast<ProjectWizardResultsPage*>(wizard.currentPage());
         ASSERT_NE(results, nullptr);
         outcome = results->outcomeLabel()->text();
@@ -234,6 +270,9 @@ public:
     QString outcome;
     int oriented = 0;
     double runSeconds = 0;
+    // When the sparse cloud, the dense cloud, the mesh and the textured mesh
+    // arrived, in seconds from the press of Run; -1 for none.
+    double phaseEnds[4] = {-1, -1, -1, -1};
     QImage wizardPicture;
     bool finished = false;
 
@@ -249,8 +288,6 @@ TEST(WizardRoad, NewProjectRunsEveryPhaseAndTheSavedProjectMatchesTheBatchJob)
     const QString artifacts = qEnvironmentVariable("VESK_ROAD_ARTIFACTS");
     if (qEnvironmentVariableIsEmpty("DISPLAY") || scene.isEmpty() || batchProject.isEmpty())
         GTEST_SKIP() << "runs under Xvfb as App.WizardRoadUnderXvfb, which names the scene and the batch project";
-    const ProjectCounts batch = readProject(batchProject);
-    ASSERT_TRUE(batch.read) << "the batch job's project " << batchProject.toStdString();
 
     QStringList photos;
     for (const QFileInfo& file : QDir(scene + "/images").entryInfoList({"*.jpg", "*.JPG", "*.png"}, QDir::Files,
@@ -281,6 +318,7 @@ TEST(WizardRoad, NewProjectRunsEveryPhaseAndTheSavedProjectMatchesTheBatchJob)
     seams.prompts = &prompts;
     seams.showSplash = false;
     Arguments args({"vesk"});
+    ProjectCounts road, batch;
     QImage view;
     bool reachedExit = false;
     seams.beforeEventLoop = [&](Application& app) {
@@ -305,6 +343,9 @@ TEST(WizardRoad, NewProjectRunsEveryPhaseAndTheSavedProjectMatchesTheBatchJob)
             ASSERT_NE(saveAs, nullptr);
             saveAs->trigger();
             EXPECT_TRUE(QFileInfo::exists(saved));
+            // Read back while the application runs, as a fresh document would.
+            road = readProject(saved);
+            batch = readProject(batchProject);
 
             // The view as the model is shown after the run.
             QTest::qWait(1000);
@@ -332,11 +373,12 @@ TEST(WizardRoad, NewProjectRunsEveryPhaseAndTheSavedProjectMatchesTheBatchJob)
     if (!artifacts.isEmpty()) {
         QDir().mkpath(artifacts);
         driver.wizardPicture.save(artifacts + "/wizard-road-results.png");
+        view.save(artifacts + "/wizard-road.png");
     }
 
     // The saved project read back beside the batch job's.
-    const ProjectCounts road = readProject(saved);
-    ASSERT_TRUE(road.read);
+    ASSERT_TRUE(road.read) << road.log;
+    ASSERT_TRUE(batch.read) << "the batch job's project " << batchProject.toStdString() << ": " << batch.log;
     EXPECT_EQ(road.cameras, 24);
     EXPECT_EQ(road.oriented, 24);
     EXPECT_EQ(road.sparseClouds, 1);
@@ -363,13 +405,15 @@ TEST(WizardRoad, NewProjectRunsEveryPhaseAndTheSavedProjectMatchesTheBatchJob)
     const QString times = qEnvironmentVariable("VESK_ROAD_TIMES");
     if (!times.isEmpty()) {
         std::ofstream out(times.toStdString(), std::ios::app);
-        out << "wizard-run " << driver.runSeconds << "\n";
+        const char* phases[] = {"Miravel", "Stereo", "Surface", "Texture"};
+        for (int k = 0; k < 4; ++k)
+            out << "end " << phases[k] << " " << driver.phaseEnds[k] << "\n";
+        out << "run " << driver.runSeconds << "\n";
+        out << "peak-rss-kb " << peakRssKb() << "\n";
     }
 
     // The picture of the model: not mostly background, and textured.
     ASSERT_EQ(view.size(), QSize(1280, 720));
-    if (!artifacts.isEmpty())
-        view.save(artifacts + "/wizard-road.png");
     long background = 0, model = 0;
     double sum = 0, squares = 0;
     for (int y = 0; y < view.height(); ++y)

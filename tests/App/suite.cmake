@@ -16,9 +16,12 @@ include(VeskRenderingAssets)
 vesk_rendering_assets(test_App)
 include(VeskPresets)
 vesk_presets(test_App)
-if(VESK_XVFB_RUN)
+# It runs for minutes: on a screen of its own, without the shared lock.
+find_program(XVFB_SERVER Xvfb)
+if(XVFB_SERVER)
   add_test(NAME App.WizardRoadUnderXvfb
-    COMMAND ${VESK_XVFB_RUN} $<TARGET_FILE:test_App> --gtest_filter=WizardRoad.*)
+    COMMAND bash "${CMAKE_CURRENT_SOURCE_DIR}/../support/run-on-own-xvfb.sh" $<TARGET_FILE:test_App>
+            --gtest_filter=WizardRoad.*)
   set_tests_properties(App.WizardRoadUnderXvfb PROPERTIES LABELS "App;gl" TIMEOUT 3600
     FIXTURES_REQUIRED "scene_object_ring;sample_batch_project"
     ENVIRONMENT "QT_QPA_PLATFORM=xcb;VESK_ROAD_SCENE=${VESK_SCENES_DIR}/object_ring-test;VESK_ROAD_BATCH_PROJECT=${CMAKE_BINARY_DIR}/test-artifacts/sample-batch/sample.cvn;VESK_ROAD_ARTIFACTS=${CMAKE_BINARY_DIR}/test-artifacts")
