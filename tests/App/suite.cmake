@@ -20,7 +20,7 @@ vesk_presets(test_App)
 find_program(XVFB_SERVER Xvfb)
 if(XVFB_SERVER)
   add_test(NAME App.WizardRoadUnderXvfb
-    COMMAND bash "${CMAKE_CURRENT_SOURCE_DIR}/../support/run-on-own-xvfb.sh" $<TARGET_FILE:test_App>
+    COMMAND bash "${PROJECT_SOURCE_DIR}/tests/support/run-on-own-xvfb.sh" $<TARGET_FILE:test_App>
             --gtest_filter=WizardRoad.*)
   set_tests_properties(App.WizardRoadUnderXvfb PROPERTIES LABELS "App;gl" TIMEOUT 3600
     FIXTURES_REQUIRED "scene_object_ring;sample_batch_project"
