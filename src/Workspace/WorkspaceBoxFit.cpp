@@ -22,6 +22,10 @@ bool fitToCloud(DozuViD::PointCloud& cloud, const Eigen::Quaterniond& frame, Wor
         (bounds.max.array() < bounds.min.array()).any())
         return false;
     const Eigen::Vector3d minimum = bounds.min.topRows<3>().col(0), maximum = bounds.max.topRows<3>().col(0);
+    // The cloud keeps its box in its own coordinates, which its readers
+    // (the mesher crops to it) take it in.
+    if (!frame.toRotationMatrix().isIdentity(1e-12))
+        cloud.computeBoundingBox(Eigen::MatrixXd::Identity(3, 3), 1, 0.05f);
     const Eigen::Vector3d centre = 0.5 * (maximum + minimum);
     const Eigen::Vector3d half = 0.5 * (maximum - minimum);
     const double norm = frame.squaredNorm();

@@ -19,8 +19,9 @@ namespace WorkspaceBoxFit {
 // workspace in).
 Eigen::Quaterniond documentFrame(const WorkspaceDocument& document);
 
-// Recomputes the cloud's robust bounding box in the frame and gives the box;
-// false (box untouched) for a cloud without points or without a finite box.
+// Fits the box to the cloud's robust bounding box in the frame; the cloud's
+// own box is left as its robust box in its coordinates. False (box
+// untouched) for a cloud without points or without a finite box.
 bool fitToCloud(DozuViD::PointCloud& cloud, const Eigen::Quaterniond& frame, WorkspaceBox& box);
 
 } // namespace WorkspaceBoxFit
