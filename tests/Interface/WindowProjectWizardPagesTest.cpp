@@ -674,16 +674,18 @@ TEST_F(PresetsPage_, AnotherModeIsWrittenAndTheWizardShowsItsPage)
     wizard.next();
     ASSERT_EQ(wizard.currentId(), wizard.pageIds().orientationPresets);
     EXPECT_EQ(orientation->modeSwitch()->mode(), 0);
-    // Orientation only: the presets page is the last page built so far.
-    EXPECT_EQ(wizard.nextId(), -1);
+    // Orientation only: the run follows.
+    EXPECT_EQ(wizard.nextId(), wizard.pageIds().run);
     orientation->presetComboBox()->setCurrentIndex(0);
 
     // Custom: written, the preset shown still applied, and the wizard goes
-    // to the custom page (not built yet: the calibration page stays).
+    // to the custom page.
     orientation->modeSwitch()->setMode(SettingsModeWidget::CustomMode);
     EXPECT_EQ(settings.getInt("Presets", "SettingsMode"), 2);
     EXPECT_FALSE(settings.getBool("Presets", "WasPresetsChoosen"));
     EXPECT_EQ(settings.getString("Miravel", "Preset"), "Fast");
+    EXPECT_EQ(wizard.currentId(), wizard.pageIds().orientationCustomSettings);
+    wizard.back();
     EXPECT_EQ(wizard.currentId(), wizard.pageIds().calibration);
     settings.setValue("Presets", "SettingsMode", 0);
     wizard.next();
