@@ -56,6 +56,8 @@ struct Program {
     // gaining this fraction of the window's pixels.
     int sextants = 5;
     double least = 0.003;
+    // The least chroma (max - min of the channels) of a scene pixel.
+    int chroma = 60;
 };
 
 struct Run {
@@ -178,7 +180,7 @@ struct SceneCoverage {
     double cx = 0, cy = 0;
 };
 
-SceneCoverage sceneCoverage()
+SceneCoverage sceneCoverage(int chroma = 60)
 {
     SceneCoverage c;
     const QImage image = QGuiApplication::primaryScreen()->grabWindow(0, 0, 0, kWidth, kHeight).toImage();
@@ -186,7 +188,7 @@ SceneCoverage sceneCoverage()
         for (int x = 0; x < image.width(); x += 2) {
             const QColor p(image.pixel(x, y));
             const int hi = std::max({p.red(), p.green(), p.blue()}), lo = std::min({p.red(), p.green(), p.blue()});
-            if (hi - lo <= 60 || hi <= 60)
+            if (hi - lo <= chroma || hi <= 60)
                 continue;
             ++c.sextant[std::clamp(p.hsvHue() / 60, 0, 5)];
             ++c.pixels;
@@ -326,7 +328,7 @@ Run Bench::run(const Program& program, bool orbit)
         if (window.isEmpty())
             continue;
         const double grabbedAt = now();
-        coverage = sceneCoverage();
+        coverage = sceneCoverage(program.chroma);
         hud.poll(now());
         if (!haveBaseline) {
             baseline = coverage;
@@ -462,15 +464,15 @@ int main(int argc, char** argv)
          false},
     };
     // The sample job's project (SCENE_FOLDER: its output folder) beside its
-    // exports; only when asked for. Its muted greens and browns fill two
-    // sextants.
+    // exports; only when asked for. Its muted greens and browns (chroma
+    // from about 25) fill two sextants.
     std::vector<Case> all = cases;
     if (only == QLatin1String("sample")) {
         const QString dense = scene + "/sample-dense.ply", textured = scene + "/sample-textured.obj";
         Case sample{"sample", "the sample job's project",
-                    {"vesk", vesk, {scene + "/sample.cvn"}, QString(), false, 2, 0.01},
-                    {"meshlab", "meshlab", {dense, textured}, QString(), false, 2, 0.01},
-                    {"CloudCompare", "CloudCompare", {dense, textured}, "Ply File Open", false, 2, 0.01},
+                    {"vesk", vesk, {scene + "/sample.cvn"}, QString(), false, 2, 0.01, 20},
+                    {"meshlab", "meshlab", {dense, textured}, QString(), false, 2, 0.01, 20},
+                    {"CloudCompare", "CloudCompare", {dense, textured}, "Ply File Open", false, 2, 0.01, 20},
                     false};
         all = {sample};
     }
