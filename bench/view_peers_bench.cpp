@@ -16,8 +16,10 @@
 // Prints one line per run and a table of medians with the ratios against
 // the better peer.
 //
-// Usage: view_peers_bench SCENE_FOLDER VESK [runs] [LP_NUM_THREADS] [cloud|scene]
-// (without the last argument both scenes are run, one after the other).
+// Usage: view_peers_bench SCENE_FOLDER VESK [runs] [LP_NUM_THREADS] [cloud|scene|sample]
+// (without the last argument both scenes are run, one after the other;
+// "sample" opens the sample job's project in SCENE_FOLDER, sample-batch/,
+// beside its dense cloud and textured mesh exports).
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -50,6 +52,12 @@ struct Program {
     QStringList arguments;
     QString dialogTitle; // accepted with Return when it shows
     bool refines = false;
+    // What counts as the scene on the screen: this many hue sextants, each
+    // gaining this fraction of the window's pixels.
+    int sextants = 5;
+    double least = 0.003;
+    // The least chroma (max - min of the channels) of a scene pixel.
+    int chroma = 60;
 };
 
 struct Run {
@@ -172,7 +180,7 @@ struct SceneCoverage {
     double cx = 0, cy = 0;
 };
 
-SceneCoverage sceneCoverage()
+SceneCoverage sceneCoverage(int chroma = 60)
 {
     SceneCoverage c;
     const QImage image = QGuiApplication::primaryScreen()->grabWindow(0, 0, 0, kWidth, kHeight).toImage();
@@ -180,7 +188,7 @@ SceneCoverage sceneCoverage()
         for (int x = 0; x < image.width(); x += 2) {
             const QColor p(image.pixel(x, y));
             const int hi = std::max({p.red(), p.green(), p.blue()}), lo = std::min({p.red(), p.green(), p.blue()});
-            if (hi - lo <= 60 || hi <= 60)
+            if (hi - lo <= chroma || hi <= 60)
                 continue;
             ++c.sextant[std::clamp(p.hsvHue() / 60, 0, 5)];
             ++c.pixels;
@@ -194,14 +202,15 @@ SceneCoverage sceneCoverage()
     return c;
 }
 
-// Whether five sextants or more gained at least 0.3 % of the window.
-bool showsScene(const SceneCoverage& now, const SceneCoverage& before)
+// Whether enough sextants gained enough of the window (the benchmark
+// scene: five or more, 0.3 % each).
+bool showsScene(const SceneCoverage& now, const SceneCoverage& before, const Program& program)
 {
-    const double least = 0.003 * double(kWidth) * kHeight / 4.0;
+    const double least = program.least * double(kWidth) * kHeight / 4.0;
     int gained = 0;
     for (int k = 0; k < 6; ++k)
         gained += now.sextant[k] - before.sextant[k] >= least ? 1 : 0;
-    return gained >= 5;
+    return gained >= program.sextants;
 }
 
 double median(std::vector<double> v)
@@ -319,7 +328,7 @@ Run Bench::run(const Program& program, bool orbit)
         if (window.isEmpty())
             continue;
         const double grabbedAt = now();
-        coverage = sceneCoverage();
+        coverage = sceneCoverage(program.chroma);
         hud.poll(now());
         if (!haveBaseline) {
             baseline = coverage;
@@ -327,7 +336,7 @@ Run Bench::run(const Program& program, bool orbit)
             lastEmptyGrab = grabbedAt;
             continue;
         }
-        if (!showsScene(coverage, baseline)) {
+        if (!showsScene(coverage, baseline, program)) {
             lastEmptyGrab = grabbedAt;
             continue;
         }
@@ -421,7 +430,8 @@ int main(int argc, char** argv)
 {
     QGuiApplication application(argc, argv);
     if (argc < 3) {
-        std::fprintf(stderr, "usage: %s SCENE_FOLDER VESK [runs] [LP_NUM_THREADS] [cloud|scene]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s SCENE_FOLDER VESK [runs] [LP_NUM_THREADS] [cloud|scene|sample]\n",
+                     argv[0]);
         return 2;
     }
     const QString scene = QString::fromLocal8Bit(argv[1]);
@@ -453,15 +463,28 @@ int main(int argc, char** argv)
          {"CloudCompare", "CloudCompare", {cloudPly, meshPly}, "Ply File Open", false},
          false},
     };
-    for (const Case& c : cases) {
+    // The sample job's project (SCENE_FOLDER: its output folder) beside its
+    // exports; only when asked for. Its muted greens and browns (chroma
+    // from about 25) fill two sextants.
+    std::vector<Case> all = cases;
+    if (only == QLatin1String("sample")) {
+        const QString dense = scene + "/sample-dense.ply", textured = scene + "/sample-textured.obj";
+        Case sample{"sample", "the sample job's project",
+                    {"vesk", vesk, {scene + "/sample.cvn"}, QString(), false, 2, 0.01, 20},
+                    {"meshlab", "meshlab", {dense, textured}, QString(), false, 2, 0.01, 20},
+                    {"CloudCompare", "CloudCompare", {dense, textured}, "Ply File Open", false, 2, 0.01, 20},
+                    false};
+        all = {sample};
+    }
+    for (const Case& c : all) {
         if (!only.isEmpty() && only != QLatin1String(c.key))
             continue;
-        std::map<QString, std::vector<Run>> all;
+        std::map<QString, std::vector<Run>> runsOf;
         for (int r = 0; r < runs; ++r)
             for (const Program* p : {&c.ours, &c.meshlab, &c.cloudCompare}) {
                 // Orbit once per program; the other runs time the opening.
                 const Run run = bench.run(*p, c.orbit && r == 0);
-                all[p->name].push_back(run);
+                runsOf[p->name].push_back(run);
                 std::printf("%s | %s run %d: first frame %.2f s, peak RSS %.0f MB, %zu orbit frames (median %.1f ms, "
                             "p95 %.1f ms), rest to full %.2f s %s\n",
                             c.label, qPrintable(p->name), r + 1, run.firstFrame, run.peakRssMb, run.orbitMs.size(),
@@ -470,7 +493,7 @@ int main(int argc, char** argv)
             }
         auto column = [&](const QString& name, auto get) {
             std::vector<double> v;
-            for (const Run& run : all[name]) {
+            for (const Run& run : runsOf[name]) {
                 const double x = get(run);
                 if (std::isfinite(x) && x >= 0)
                     v.push_back(x);
@@ -484,12 +507,12 @@ int main(int argc, char** argv)
                  column("CloudCompare", first), "s");
         printRow("peak RSS", column("vesk", rss), column("meshlab", rss), column("CloudCompare", rss), "MB");
         if (c.orbit) {
-            const std::vector<double> o = all["vesk"][0].orbitMs, m = all["meshlab"][0].orbitMs,
-                                      cc = all["CloudCompare"][0].orbitMs;
+            const std::vector<double> o = runsOf["vesk"][0].orbitMs, m = runsOf["meshlab"][0].orbitMs,
+                                      cc = runsOf["CloudCompare"][0].orbitMs;
             printRow("orbit frame time, median", {median(o)}, {median(m)}, {median(cc)}, "ms");
             printRow("orbit frame time, 95th percentile", {percentile(o, 0.95)}, {percentile(m, 0.95)},
                      {percentile(cc, 0.95)}, "ms");
-            std::printf("%-34s %10.3f s\n", "vesk: camera stop to all chunks", all["vesk"][0].restToFull);
+            std::printf("%-34s %10.3f s\n", "vesk: camera stop to all chunks", runsOf["vesk"][0].restToFull);
         }
         std::printf("\n");
         std::fflush(stdout);

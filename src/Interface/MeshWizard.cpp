@@ -6,6 +6,8 @@
 #include "Interface/MeshWizardRunPage.h"
 #include "Interface/MeshWizardSettingsPage.h"
 #include "Interface/MeshWizardWelcomePage.h"
+#include "Interface/ProjectWizardCustomSettingsPage.h"
+#include "Interface/ProjectWizardPresetsPage.h"
 #include "Interface/ProjectWizardRoute.h"
 #include "InterfaceSettings/SettingsQt.h"
 #include "Workspace/ApplicationContext.h"
@@ -39,11 +41,11 @@ MeshWizard::MeshWizard(MainWindow* parent) : QWizard(parent), mWindow(parent)
 void MeshWizard::createPages()
 {
     mIds.welcome = addPage(new MeshWizardWelcomePage(this, *mWindow));
-    // The presets page ("Surface reconstruction", phase Surface) joins here
-    // as mIds.presets.
+    mIds.presets = addPage(new ProjectWizardPresetsPage(tr("Surface reconstruction"), "Surface", this, *mWindow));
     mIds.advanced = addPage(new MeshWizardSettingsPage(this, *mWindow));
-    // The custom settings page (category Surface, presets shown) joins here
-    // as mIds.custom.
+    auto* custom = new ProjectWizardCustomSettingsPage("Surface", false);
+    custom->setSettings(dynamic_cast<SettingsQt*>(mWindow->context().settings()));
+    mIds.custom = addPage(custom);
     mIds.run = addPage(new MeshWizardRunPage(this, *mWindow));
     mIds.result = addPage(new MeshWizardResultPage(this, *mWindow));
     mIds.error = addPage(new MeshWizardErrorPage(this));

@@ -5,10 +5,6 @@
 // custom), the run page, then the result or the error page. The settings
 // pages edit the application's Surface group directly; the run hands the
 // driver a snapshot of it taken when Run is pressed.
-//
-// The presets and custom settings pages are not built yet: their ids stay
-// -1, so modes 0 and 2 end the route at the welcome page until they join
-// createPages.
 #include <QWizard>
 
 #include "Interface/PhaseWizardRules.h"

@@ -1,6 +1,8 @@
 #include "Interface/StereoWizard.h"
 
 #include "Interface/MainWindow.h"
+#include "Interface/ProjectWizardCustomSettingsPage.h"
+#include "Interface/ProjectWizardPresetsPage.h"
 #include "Interface/ProjectWizardRoute.h"
 #include "Interface/StereoWizardErrorPage.h"
 #include "Interface/StereoWizardResultPage.h"
@@ -24,11 +26,11 @@ StereoWizard::StereoWizard(MainWindow* parent) : QWizard(parent), mWindow(parent
 void StereoWizard::createPages()
 {
     mIds.welcome = addPage(new StereoWizardWelcomePage(this));
-    // The presets page ("Dense Point Cloud creation", phase Stereo) joins
-    // here as mIds.presets.
+    mIds.presets = addPage(new ProjectWizardPresetsPage(tr("Dense Point Cloud creation"), "Stereo", this, *mWindow));
     mIds.advanced = addPage(new StereoWizardSettingsPage(this, *mWindow));
-    // The custom settings page (category Stereo, presets shown) joins here
-    // as mIds.custom.
+    auto* custom = new ProjectWizardCustomSettingsPage("Stereo", false);
+    custom->setSettings(dynamic_cast<SettingsQt*>(mWindow->context().settings()));
+    mIds.custom = addPage(custom);
     mIds.run = addPage(new StereoWizardRunPage(this, *mWindow));
     mIds.result = addPage(new StereoWizardResultPage(this, *mWindow));
     mIds.error = addPage(new StereoWizardErrorPage(this));

@@ -1,11 +1,16 @@
 #include "Interface/TexturedMeshWizard.h"
 
+#include "Interface/CameraSelectionDialog.h"
 #include "Interface/MainWindow.h"
+#include "Interface/ProjectWizardCustomSettingsPage.h"
 #include "Interface/TexturedMeshWizardResultPage.h"
 #include "Interface/TexturedMeshWizardRunPage.h"
 #include "Interface/TexturedMeshWizardSettingsPage.h"
 #include "Interface/TexturedMeshWizardWelcomePage.h"
+#include "InterfaceSettings/SettingsQt.h"
 #include "Workspace/ApplicationContext.h"
+#include "Workspace/UserPrompts.h"
+#include "Workspace/WorkspaceDocument.h"
 
 TexturedMeshWizard::TexturedMeshWizard(MainWindow* parent) : QWizard(parent), mWindow(parent)
 {
@@ -16,12 +21,26 @@ TexturedMeshWizard::TexturedMeshWizard(MainWindow* parent) : QWizard(parent), mW
     setOption(QWizard::NoCancelButtonOnLastPage, true);
     setMinimumSize(600, 400);
 
-    setPage(WelcomePage, new TexturedMeshWizardWelcomePage(this, *mWindow));
+    auto* welcome = new TexturedMeshWizardWelcomePage(this, *mWindow);
+    welcome->setCameraChooser([this](const TexturedMeshWizardWelcomePage::CameraList& current,
+                                     TexturedMeshWizardWelcomePage::CameraList& chosen) {
+        WorkspaceDocument& document = mWindow->workspaceDocument();
+        CameraSelectionDialog dialog(document, current, this);
+        if (!document.context().prompts().exec(dialog))
+            return false;
+        chosen.clear();
+        for (const WorkspaceCameraPtr& camera : dialog.selectedCameras())
+            chosen.push_back(camera->getCamera());
+        return true;
+    });
+    setPage(WelcomePage, welcome);
     mIds.welcome = WelcomePage;
     setPage(SettingsPage, new TexturedMeshWizardSettingsPage(this, *mWindow));
     mIds.advanced = SettingsPage;
-    // The custom settings page (category Texture, presets hidden) joins here
-    // under CustomSettingsPage as mIds.custom.
+    auto* custom = new ProjectWizardCustomSettingsPage("Texture", true);
+    custom->setSettings(dynamic_cast<SettingsQt*>(mWindow->context().settings()));
+    setPage(CustomSettingsPage, custom);
+    mIds.custom = CustomSettingsPage;
     setPage(RunPage, new TexturedMeshWizardRunPage(this, *mWindow));
     mIds.run = RunPage;
     setPage(ResultPage, new TexturedMeshWizardResultPage(this, *mWindow));

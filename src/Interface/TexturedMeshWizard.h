@@ -6,9 +6,6 @@
 // custom settings page (mode 2), the run page and the result page. Every
 // page edits the application's Texture group, and the driver reads that
 // store itself.
-//
-// The custom settings page is not built yet: its id stays -1, so mode 2
-// ends the route at the welcome page until it joins under id 2.
 #include <QWizard>
 
 #include "Interface/PhaseWizardRules.h"

@@ -28,6 +28,7 @@
 #include "VeskCore/ProgressBar.h"
 #include "VeskCore/Threads/Threads.h"
 #include "Workspace/ApplicationContext.h"
+#include "Workspace/WorkspaceBoxFit.h"
 #include "Workspace/SafeFileName.h"
 #include "Workspace/WorkspaceAsyncLoader.h"
 #include "Workspace/WorkspaceAsyncSaver.h"
@@ -92,13 +93,15 @@ BramorDriverQt::CameraList documentCameras(const WorkspaceDocument& document)
     return cameras;
 }
 
-// No 3-D view holds a region box here: the sparse cloud's box is the region.
+// No 3-D view holds a region box here: the region is the box the view fits
+// to the sparse cloud when it arrives, in the view's frame, so that the job
+// computes what the desktop program computes with the same settings.
 template <class Driver>
-void setCloudRegion(Driver& driver, const WorkspacePointCloudPtr& cloud)
+void setCloudRegion(Driver& driver, const WorkspaceDocument& document, const WorkspacePointCloudPtr& cloud)
 {
-    VeskCore::OrientedBox region;
-    if (BramorDriverQt::cloudRegion(*cloud->getPointCloud(), region))
-        driver.setRegion(region);
+    WorkspaceBox box;
+    if (WorkspaceBoxFit::fitToCloud(*cloud->getPointCloud(), WorkspaceBoxFit::documentFrame(document), box))
+        driver.setRegion(BramorDriverQt::region(box.size, box.position, box.orientation));
 }
 
 } // namespace
@@ -427,7 +430,7 @@ bool BatchDriverQt::runStereoPhase(WorkspaceDocument& document, SettingsQt& sett
     if (clouds.isEmpty())
         return false;
     BramorDriverQt driver(&document, cameras, clouds.front()->getPointCloud(), &settings);
-    setCloudRegion(driver, clouds.front());
+    setCloudRegion(driver, document, clouds.front());
     return runDriver(driver, "Stereo");
 }
 
@@ -439,7 +442,7 @@ bool BatchDriverQt::runSurfacePhase(WorkspaceDocument& document, SettingsQt& set
     if (clouds.isEmpty() || dense.isEmpty())
         return false;
     PoissonDriverQt driver(&document, clouds.front(), dense.front(), &settings);
-    setCloudRegion(driver, clouds.front());
+    setCloudRegion(driver, document, clouds.front());
     return runDriver(driver, "Surface");
 }
 

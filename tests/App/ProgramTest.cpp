@@ -31,6 +31,7 @@
 #include "Workspace/WorkspacePointCloud.h"
 #include "Workspace/WorkspaceView.h"
 #include "App/Program.h"
+#include "UserFolders.h"
 #include "VeskCore/Logger.h"
 #include "VeskCore/Threads/Threads.h"
 #include "Interface/Application.h"
@@ -56,34 +57,7 @@ private:
     bool mOk;
 };
 
-// Temporary user folders for the program, with a settings file that makes
-// the run a normal (not first) start.
-struct UserFolders {
-    UserFolders()
-    {
-        QDir().mkpath(data());
-        QDir().mkpath(config() + "/Pelvar s.r.l.");
-        QDir().mkpath(temp());
-        seed({"[Application]", "LastVersion=3.100", "IgnoreCudaWarnings=1"});
-        qputenv("XDG_DATA_HOME", data().toUtf8());
-        qputenv("XDG_CONFIG_HOME", config().toUtf8());
-        qputenv("TMPDIR", temp().toUtf8());
-        qputenv("XDG_RUNTIME_DIR", temp().toUtf8());
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
-    void seed(const QStringList& lines)
-    {
-        QFile file(config() + "/Pelvar s.r.l./Ovt Corvane.ini");
-        file.open(QIODevice::WriteOnly | QIODevice::Truncate);
-        file.write(lines.join('\n').toUtf8() + "\n");
-    }
-    QString data() const { return dir.path() + "/data"; }
-    QString config() const { return dir.path() + "/config"; }
-    QString temp() const { return dir.path() + "/tmp"; }
-    QString root() const { return temp() + "/Ovt Corvane"; }
-    QTemporaryDir dir;
-};
+using AppTest::UserFolders;
 
 struct Arguments {
     explicit Arguments(std::vector<std::string> list) : items(std::move(list))

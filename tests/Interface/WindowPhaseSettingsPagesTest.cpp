@@ -218,43 +218,48 @@ TEST_F(PhasePages, TheModeSwitchRoutesAgainThroughTheWelcomePage)
         const char* name;
         std::function<QWizard*()> make;
         std::function<SettingsModeWidget*(QWizard*)> modeSwitch;
+        std::function<PhaseWizardRules::PageIds(QWizard*)> ids;
     };
     project.addCameras(3);
     project.addMesh(true);
     const Case cases[] = {
         {"dense", [this] { return new StereoWizard(window.get()); },
-         [](QWizard* w) { return qobject_cast<StereoWizardSettingsPage*>(w->currentPage())->modeSwitch(); }},
+         [](QWizard* w) { return qobject_cast<StereoWizardSettingsPage*>(w->currentPage())->modeSwitch(); },
+         [](QWizard* w) { return static_cast<StereoWizard*>(w)->pageIds(); }},
         {"mesh", [this] { return new MeshWizard(window.get()); },
-         [](QWizard* w) { return qobject_cast<MeshWizardSettingsPage*>(w->currentPage())->modeSwitch(); }},
+         [](QWizard* w) { return qobject_cast<MeshWizardSettingsPage*>(w->currentPage())->modeSwitch(); },
+         [](QWizard* w) { return static_cast<MeshWizard*>(w)->pageIds(); }},
         {"texture", [this] { return new TexturedMeshWizard(window.get()); },
-         [](QWizard* w) { return qobject_cast<TexturedMeshWizardSettingsPage*>(w->currentPage())->modeSwitch(); }},
+         [](QWizard* w) { return qobject_cast<TexturedMeshWizardSettingsPage*>(w->currentPage())->modeSwitch(); },
+         [](QWizard* w) { return static_cast<TexturedMeshWizard*>(w)->pageIds(); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         settings.setValue("Presets", "SettingsMode", 1);
         std::unique_ptr<QWizard> wizard(c.make());
+        const PhaseWizardRules::PageIds ids = c.ids(wizard.get());
         wizard->restart();
-        const int welcome = wizard->currentId();
+        ASSERT_EQ(wizard->currentId(), ids.welcome);
         wizard->next();
-        ASSERT_NE(wizard->currentId(), welcome);
-        const int advanced = wizard->currentId();
-        // Custom: back through the welcome page, whose route has no custom
-        // page yet, so the wizard stays there.
+        ASSERT_EQ(wizard->currentId(), ids.advanced);
+        // Custom: back through the welcome page to the custom page.
         chooseMode(c.modeSwitch(wizard.get()), 2);
         EXPECT_EQ(integer("Presets", "SettingsMode"), 2);
         EXPECT_FALSE(settings.getBool("Presets", "WasPresetsChoosen"));
-        EXPECT_EQ(wizard->currentId(), welcome);
+        ASSERT_EQ(wizard->currentId(), ids.custom);
         // Advanced again from the welcome page.
+        wizard->back();
+        ASSERT_EQ(wizard->currentId(), ids.welcome);
         settings.setValue("Presets", "SettingsMode", 1);
         wizard->next();
-        EXPECT_EQ(wizard->currentId(), advanced);
-        // Mode 0: the presets page for the dense and mesh phases (not built
-        // yet, so the welcome page), the settings page itself for the texture.
+        ASSERT_EQ(wizard->currentId(), ids.advanced);
+        // Mode 0: the presets page for the dense and mesh phases (the
+        // texture's switch has no presets).
         if (std::string(c.name) != "texture") {
             chooseMode(c.modeSwitch(wizard.get()), 0);
             EXPECT_EQ(integer("Presets", "SettingsMode"), 0);
             EXPECT_TRUE(settings.getBool("Presets", "WasPresetsChoosen"));
-            EXPECT_EQ(wizard->currentId(), welcome);
+            EXPECT_EQ(wizard->currentId(), ids.presets);
         }
     }
     // Mode 0 leads the texture phase to its settings page.

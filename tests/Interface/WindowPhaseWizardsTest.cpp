@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QDir>
 #include <QImage>
 #include <QLabel>
 #include <QPushButton>
@@ -16,6 +17,9 @@
 #include "Interface/MeshWizard.h"
 #include "Interface/MeshWizardRunPage.h"
 #include "Interface/MeshWizardWelcomePage.h"
+#include "Interface/ProjectWizardCustomSettingsPage.h"
+#include "Interface/ProjectWizardPresetsPage.h"
+#include "Interface/SettingsModeWidget.h"
 #include "Interface/ProjectsMenu.h"
 #include "Interface/StereoWizard.h"
 #include "Interface/StereoWizardRunPage.h"
@@ -23,9 +27,13 @@
 #include "Interface/TexturedMeshWizardResultPage.h"
 #include "Interface/TexturedMeshWizardRunPage.h"
 #include "Interface/TexturedMeshWizardWelcomePage.h"
+#include "Interface/CameraSelectionDialog.h"
+#include "Interface/CamerasListWidget.h"
 #include "InterfaceCore/BramorDriverQt.h"
 #include "InterfaceCore/InterfaceTestSupport.h"
 #include "InterfaceCore/PoissonDriverQt.h"
+#include "InterfaceCore/PresetStore.h"
+#include "InterfaceSettings/SettingsQt.h"
 #include "MainWindowFixture.h"
 #include "PhaseWizardsSupport.h"
 #include "Platform/SystemInfo.h"
@@ -102,6 +110,77 @@ TEST_F(WorkflowWizards, TheWorkflowEntriesOpenTheirWizardsUnlessPhotosAreMissing
     for (QAction* a : {menu->denseCloudAction(), menu->meshAction(), menu->texturedMeshAction()})
         a->trigger();
     EXPECT_TRUE(opened.isEmpty());
+}
+
+// The page after the welcome page follows Presets/SettingsMode, and every
+// settings page leads to the run page.
+TEST_F(WorkflowWizards, TheSettingsModeChoosesThePresetsAdvancedOrCustomPage)
+{
+    makeWindow();
+    QDir().mkpath(path("config"));
+    SettingsQt::setStorageFolder(path("config"));
+    project.addCameras(3);
+    project.addSparseCloud();
+    project.addDenseCloud(true);
+    project.addMesh(true);
+    StereoWizard stereo(window.get());
+    MeshWizard mesh(window.get());
+    TexturedMeshWizard texture(window.get());
+    const struct {
+        QWizard* wizard;
+        PhaseWizardRules::PageIds ids;
+        const char* category;
+        const char* presetsTitle; // none: modes 0 and 1 share the advanced page
+    } wizards[] = {{&stereo, stereo.pageIds(), "Stereo", "Dense Point Cloud creation"},
+                   {&mesh, mesh.pageIds(), "Surface", "Surface reconstruction"},
+                   {&texture, texture.pageIds(), "Texture", nullptr}};
+    for (const auto& w : wizards) {
+        SCOPED_TRACE(w.category);
+        auto* presets = qobject_cast<ProjectWizardPresetsPage*>(w.wizard->page(w.ids.presets));
+        auto* custom = qobject_cast<ProjectWizardCustomSettingsPage*>(w.wizard->page(w.ids.custom));
+        ASSERT_NE(custom, nullptr);
+        EXPECT_EQ(custom->category(), w.category);
+        // The texture phase has no presets: its switch offers only two modes.
+        EXPECT_EQ(custom->modeWidget()->comboBox()->count(), w.presetsTitle ? 3 : 2);
+        if (w.presetsTitle) {
+            ASSERT_NE(presets, nullptr);
+            EXPECT_EQ(presets->phase(), w.category);
+            EXPECT_EQ(presets->styledTitle(), w.presetsTitle);
+            presets->setPresetStore(PresetStore(QStringList{InterfaceTest::shippedPresets()}));
+        } else {
+            EXPECT_EQ(presets, nullptr);
+        }
+        const int settingsPage[] = {w.presetsTitle ? w.ids.presets : w.ids.advanced, w.ids.advanced, w.ids.custom};
+        for (int mode = 0; mode <= 3; ++mode) {
+            SCOPED_TRACE(mode);
+            settings.setValue("Presets", "SettingsMode", mode);
+            w.wizard->restart();
+            w.wizard->next();
+            if (mode == 3) {
+                EXPECT_EQ(w.wizard->currentId(), w.ids.welcome) << "no page for another mode";
+                continue;
+            }
+            ASSERT_EQ(w.wizard->currentId(), settingsPage[mode]);
+            w.wizard->next();
+            EXPECT_EQ(w.wizard->currentId(), w.ids.run);
+            // Leaving a presets page applies the preset; the custom page
+            // marks the phase's settings as custom.
+            if (mode != 1 && w.presetsTitle)
+                EXPECT_EQ(settings.getString(w.category, "PresetCategory"),
+                          mode == 0 ? "Close Range" : "Custom settings used");
+        }
+    }
+
+    // The switch on the presets page re-routes through the welcome page.
+    settings.setValue("Presets", "SettingsMode", 0);
+    stereo.restart();
+    stereo.next();
+    auto* presets = qobject_cast<ProjectWizardPresetsPage*>(stereo.currentPage());
+    ASSERT_NE(presets, nullptr);
+    presets->modeSwitch()->setMode(SettingsModeWidget::CustomMode);
+    EXPECT_EQ(stereo.currentId(), stereo.pageIds().custom);
+    EXPECT_EQ(settings.getInt("Presets", "SettingsMode"), 2);
+    SettingsQt::setStorageFolder(QString());
 }
 
 TEST_F(WorkflowWizards, DenseRunUsesTheOrientedCamerasAndTheFirstSparseCloud)
@@ -301,10 +380,38 @@ TEST_F(WorkflowWizards, TextureSummaryAndCameraChoice)
     EXPECT_EQ(welcome->selectionLabel()->text(), "All cameras Selected");
     EXPECT_EQ(welcome->selectedCameras().size(), 19u);
     EXPECT_TRUE(welcome->isComplete());
-    // Without the camera choice installed its button stays hidden.
-    EXPECT_TRUE(welcome->selectCamerasButton()->isHidden());
-
     const TexturedMeshWizardWelcomePage::CameraList all = welcome->selectedCameras();
+    // The wizard's chooser: the selection dialog on the current choice.
+    ASSERT_FALSE(welcome->selectCamerasButton()->isHidden());
+    bool accept = true;
+    int opened = 0;
+    prompts.onExec = [&](QDialog& dialog) {
+        auto* selection = qobject_cast<CameraSelectionDialog*>(&dialog);
+        EXPECT_NE(selection, nullptr);
+        if (!selection)
+            return false;
+        ++opened;
+        CamerasListWidget* list = selection->camerasList();
+        EXPECT_EQ(list->count(), 19) << "the unoriented camera is not offered";
+        EXPECT_EQ(int(selection->selectedCameras().size()), int(welcome->selectedCameras().size()));
+        list->clearSelection();
+        list->item(4)->setSelected(true);
+        list->item(1)->setSelected(true);
+        return accept;
+    };
+    welcome->selectCamerasButton()->click();
+    EXPECT_EQ(opened, 1);
+    EXPECT_EQ(welcome->selectionLabel()->text(), "2 cameras selected");
+    ASSERT_EQ(welcome->selectedCameras().size(), 2u);
+    EXPECT_EQ(welcome->selectedCameras()[0].get(), project.cameras()[1].get());
+    EXPECT_EQ(welcome->selectedCameras()[1].get(), project.cameras()[4].get());
+    // Cancelled, it keeps the choice (the dialog starts from those two).
+    accept = false;
+    welcome->selectCamerasButton()->click();
+    EXPECT_EQ(opened, 2);
+    EXPECT_EQ(welcome->selectedCameras().size(), 2u);
+    prompts.onExec = nullptr;
+
     TexturedMeshWizardWelcomePage::CameraList answer;
     welcome->setCameraChooser([&](const TexturedMeshWizardWelcomePage::CameraList& current,
                                   TexturedMeshWizardWelcomePage::CameraList& chosen) {
@@ -312,7 +419,6 @@ TEST_F(WorkflowWizards, TextureSummaryAndCameraChoice)
         chosen = answer;
         return true;
     });
-    EXPECT_FALSE(welcome->selectCamerasButton()->isHidden());
     const struct {
         int count;
         const char* label;

@@ -5,8 +5,10 @@
 # in Open3D with the counts the host printed, the textured model is measured
 # against the scene's true surfaces and photographs; meshlab reads the clouds
 # (Debian's meshlabserver aborts on every OBJ file, so not the mesh).
+# A fifth argument names a folder that keeps the job's output (the project
+# and its exports) for the tests that compare with it.
 set -euo pipefail
-root="$1" build="$2" scene="$3" phases="$4"
+root="$1" build="$2" scene="$3" phases="$4" keep="${5:-}"
 # Floors under the figures the textured model reaches (vesk-sample-figures):
 # per cent of the mesh's area and of the object's seen area within 0.25 % of
 # the object's size of the other, and the worst view's PSNR in dB. Measured
@@ -16,6 +18,11 @@ root="$1" build="$2" scene="$3" phases="$4"
 ACCURACY=60 COVERAGE=60 PSNR=22
 out="$(mktemp -d)"
 trap 'rm -rf "$out"' EXIT
+if [ -n "$keep" ]; then
+  # The output is copied there only when every check below has passed.
+  rm -rf "$keep"
+  trap 'status_=$?; [ "$status_" -eq 0 ] && mkdir -p "$(dirname "$keep")" && cp -r "$out/run" "$keep"; rm -rf "$out"; exit "$status_"' EXIT
+fi
 SKIP_DEPS=1 SKIP_BUILD=1 BUILD_DIR="$build" SAMPLE_SCENE="$scene" SAMPLE_OUTPUT="$out/run" SAMPLE_PHASES="$phases" \
   bash "$root/scripts/run-batch-sample" > "$out/stdout" || status=$?
 grep -v '^\[' "$out/stdout"

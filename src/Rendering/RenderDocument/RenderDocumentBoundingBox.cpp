@@ -15,6 +15,7 @@
 #include "Rendering/TransformsRenderTool.h"
 #include "VeskCore/Assert.h"
 #include "VeskCore/Logger.h"
+#include "Workspace/WorkspaceBoxFit.h"
 #include "Workspace/WorkspacePointCloud.h"
 
 namespace {
@@ -99,23 +100,11 @@ void RenderDocument::recomputeAndResetBB(WorkspacePointCloud* pointCloud, bool s
     // The cloud's robust box in the frame of the workspace node's turn, so
     // that the box comes out axis-aligned in the view.
     const Eigen::Quaterniond q = mSceneAvailable ? mScene->worldOrientation() : Eigen::Quaterniond::Identity();
-    const Eigen::MatrixXd rotation = q.toRotationMatrix();
-    cloud->computeBoundingBox(rotation, 1, 0.05f);
-    const VeskCore::AABB& bounds = cloud->getBoundingBox();
-    if (bounds.min.size() != 3 || bounds.max.size() != 3 || !bounds.min.allFinite() || !bounds.max.allFinite() ||
-        (bounds.max.array() < bounds.min.array()).any()) {
+    WorkspaceBox after;
+    if (!WorkspaceBoxFit::fitToCloud(*cloud, q, after)) {
         VeskCore::logLine("Warning: the point cloud ", pointCloud->getName(), " has no bounding box.");
         return;
     }
-    const Eigen::Vector3d minimum = bounds.min.topRows<3>().col(0), maximum = bounds.max.topRows<3>().col(0);
-    const Eigen::Vector3d centre = 0.5 * (maximum + minimum);
-    const Eigen::Vector3d half = 0.5 * (maximum - minimum);
-    const double norm = q.squaredNorm();
-    const Eigen::Quaterniond inverse = norm > 0.0 ? Eigen::Quaterniond(q.conjugate().coeffs() / norm)
-                                                  : Eigen::Quaterniond(0.0, 0.0, 0.0, 0.0);
-    const Eigen::Vector3d position = inverse.toRotationMatrix() * centre;
-    const WorkspaceBox after{boxValues(position), boxValues(half),
-                             {inverse.w(), inverse.x(), inverse.y(), inverse.z()}};
 
     if (spawnCommand) {
         auto* command = new BoundingBoxTransformCommand(tr("Reset BB"));

@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Runs the command on an Xvfb screen of its own (1920 x 1080 x 24), whose
+# display number the server chooses itself (-displayfd): no other run can
+# take the same number, so a long run holds no shared lock. Exits with the
+# command's status.
+set -euo pipefail
+dir="$(mktemp -d)"
+Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3> "$dir/display" 2> "$dir/xvfb.log" &
+server=$!
+trap 'kill "$server" 2> /dev/null || true; wait "$server" 2> /dev/null || true; rm -rf "$dir"' EXIT
+for _ in $(seq 100); do
+  [ -s "$dir/display" ] && break
+  kill -0 "$server" 2> /dev/null || { cat "$dir/xvfb.log" >&2; exit 1; }
+  sleep 0.1
+done
+[ -s "$dir/display" ] || { echo "run-on-own-xvfb: the server did not start" >&2; exit 1; }
+export DISPLAY=":$(head -n 1 "$dir/display")"
+status=0
+"$@" || status=$?
+exit "$status"
