@@ -36,6 +36,8 @@ bool loadPlugin(Ogre::Root& root, const std::string& folder, const char* name)
         return true;
     } catch (const Ogre::Exception& e) {
         VeskCore::logLine("Unable to load the 3-D plug-in ", path, ": ", e.what());
+        // Also on the terminal: the log may have no listener yet.
+        qWarning("Unable to load the 3-D plug-in %s: %s", path.c_str(), e.what());
         return false;
     }
 }
