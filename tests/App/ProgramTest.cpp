@@ -79,12 +79,14 @@ void startVesk(QProcess& process, const QStringList& arguments, const QString& s
     env.insert("QT_QPA_PLATFORM", "xcb");
     env.insert("VESK_ENABLE_TEST_OPTIONS", "1");
     process.setProcessEnvironment(env);
-    QStringList args{"-a", "-s", "-screen 0 1920x1080x24"};
+    // What the program says on its error stream shows in the test's output.
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    QStringList args{VESK_OWN_XVFB};
     if (script.isEmpty())
         args << VESK_BINARY << arguments;
     else
         args << "bash" << "-c" << script << "vesk-test" << VESK_BINARY << arguments;
-    process.start("xvfb-run", args);
+    process.start("bash", args);
 }
 
 // Runs vesk under its own Xvfb; returns the exit code (-1: did not end).
@@ -432,7 +434,7 @@ TEST(ProgramOnScreen, TheMainWindowShowsAndFileExitEndsWithZero)
             shown = window->isVisible();
             // A loaded machine paints late: grab until the window has
             // painted its background (a black picture) or ten seconds pass.
-            QTest::qWaitForWindowExposed(window->windowHandle(), 10000);
+            (void)QTest::qWaitForWindowExposed(window->windowHandle(), 10000);
             QElapsedTimer clock;
             clock.start();
             do {

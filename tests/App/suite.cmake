@@ -3,7 +3,10 @@
 find_package(Qt5 5.15 REQUIRED COMPONENTS Test)
 target_link_libraries(test_App PRIVATE Qt5::Test)
 add_dependencies(test_App vesk)
-target_compile_definitions(test_App PRIVATE VESK_BINARY="$<TARGET_FILE:vesk>")
+# The tests that start vesk give it a screen of its own, whose display
+# number the server picks itself (no race between parallel tests).
+target_compile_definitions(test_App PRIVATE VESK_BINARY="$<TARGET_FILE:vesk>"
+  VESK_OWN_XVFB="${PROJECT_SOURCE_DIR}/tests/support/run-on-own-xvfb.sh")
 # The program run in-process draws its 3-D view from the assets beside it.
 include(VeskRenderingAssets)
 vesk_rendering_assets(test_App)
@@ -15,8 +18,6 @@ set_tests_properties(App.OnScreenUnderXvfb PROPERTIES LABELS "App;gl" ENVIRONMEN
 # with the 3-D view's materials and the shipped presets beside the test
 # program, the new-project wizard on the sample scene, compared with the
 # batch job's project (kept by tools.BatchRunsTheSampleScene).
-include(VeskRenderingAssets)
-vesk_rendering_assets(test_App)
 include(VeskPresets)
 vesk_presets(test_App)
 # It runs for minutes: on a screen of its own, without the shared lock.
