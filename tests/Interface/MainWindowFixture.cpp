@@ -195,8 +195,15 @@ QImage screenGrab(const QString& name)
 QImage screenshot(QWidget& widget, const QString& name)
 {
     QImage image;
-    if (QGuiApplication::platformName() == "xcb")
+    if (QGuiApplication::platformName() == "xcb") {
+        // A window grabbed before the server has shown and painted it is
+        // black.
+        if (widget.isVisible() && widget.window()->windowHandle()) {
+            (void)QTest::qWaitForWindowExposed(widget.window()->windowHandle(), 5000);
+            QTest::qWait(50);
+        }
         image = widget.screen()->grabWindow(widget.winId()).toImage();
+    }
     else
         image = widget.grab().toImage();
     saveShot(image, name);
