@@ -140,6 +140,43 @@ TEST(VivovFinder, StrictExtremaAwayFromTheBorder)
     EXPECT_EQ(Vivov::findLocalMaxima(ring, mask, 1, 1, t, 1).mData[12], 0);
 }
 
+// The row scan marks exactly the pixels the 27-value test accepts, on
+// planes of few values (many ties), NaNs, undefined samples and a mask, for
+// every middle plane and a threshold of either sign.
+TEST(VivovFinder, ScanAgreesWithThePixelTest)
+{
+    std::mt19937 random(5);
+    std::uniform_int_distribution<int> value(-3, 3), odd(0, 40);
+    const unsigned int w = 37, h = 23;
+    MobImage<float> ring(w, h, 3, 1, -1.0f);
+    MobImage<unsigned char> mask(w / 2, h / 2, 1, 1, 0);
+    for (float t : {0.5f, -0.5f, 0.0001f})
+        for (int middle = 0; middle < 3; ++middle) {
+            for (std::size_t i = 0; i < ring.elementCount(); ++i) {
+                const int special = odd(random);
+                ring.mData[i] = special == 0 ? std::nanf("") : special == 1 ? -1.0f : 0.5f * value(random);
+            }
+            for (std::size_t i = 0; i < mask.elementCount(); ++i)
+                mask.mData[i] = odd(random) > 4 ? 1 : 0;
+            const MobImage<unsigned char>* masks[] = {&mask, nullptr};
+            for (const MobImage<unsigned char>* m : masks) {
+                const MobImage<unsigned char> none;
+                const MobImage<unsigned char>& used = m ? *m : none;
+                const float sx = m ? float(mask.mWidth) / w : 1.0f, sy = m ? float(mask.mHeight) / h : 1.0f;
+                const MobImage<unsigned char> marks = Vivov::findLocalMaxima(ring, used, sx, sy, t, middle);
+                int found = 0;
+                for (unsigned int y = 0; y < h; ++y)
+                    for (unsigned int x = 0; x < w; ++x) {
+                        const bool expected = x > 0 && y > 0 && x + 1 < w && y + 1 < h &&
+                                              LocalMaximaFinderWorker::isExtremum(ring, used, sx, sy, t, middle, x, y);
+                        ASSERT_EQ(marks.mData[y * w + x] != 0, expected) << t << " " << middle << " " << x << "," << y;
+                        found += expected;
+                    }
+                EXPECT_GT(found, 0) << t << " " << middle;
+            }
+        }
+}
+
 TEST(VivovRefiner, QuadraticPeakAndSingularHessian)
 {
     // A sampled paraboloid peak at (10.3, 9.8) in the middle plane, lower

@@ -63,13 +63,52 @@ bool LocalMaximaFinderWorker::isExtremum(const MobImage<float>& ring, const MobI
     return isExtremum27(windows[0], windows[1], windows[2], threshold);
 }
 
+namespace {
+
+// isExtremum27 on the planes in place: the same comparisons, in an order that
+// rejects most pixels at their row neighbours.
+template <typename Beyond>
+inline bool beyondAll(float v, const float* const rows[3][3], unsigned int x, Beyond beyond)
+{
+    const float* m = rows[1][1];
+    if (!beyond(v, m[x - 1]) || !beyond(v, m[x + 1]))
+        return false;
+    for (int r = 0; r < 3; r += 2)
+        if (!beyond(v, rows[1][r][x - 1]) || !beyond(v, rows[1][r][x]) || !beyond(v, rows[1][r][x + 1]))
+            return false;
+    for (int p = 0; p < 3; p += 2)
+        for (int r = 0; r < 3; ++r)
+            if (!beyond(v, rows[p][r][x - 1]) || !beyond(v, rows[p][r][x]) || !beyond(v, rows[p][r][x + 1]))
+                return false;
+    return true;
+}
+
+} // namespace
+
 void LocalMaximaFinderWorker::run()
 {
     const unsigned int w = mRing.mWidth;
-    for (unsigned int y = mFirstRow; y < mLastRow; ++y)
-        for (unsigned int x = 1; x + 1 < w; ++x)
-            if (isExtremum(mRing, mMask, mSx, mSy, mThreshold, mMiddle, x, y))
+    const std::size_t plane = static_cast<std::size_t>(w) * mRing.mHeight;
+    const float* planes[3] = {mRing.mData + plane * static_cast<std::size_t>((mMiddle + 2) % 3),
+                              mRing.mData + plane * static_cast<std::size_t>(mMiddle),
+                              mRing.mData + plane * static_cast<std::size_t>((mMiddle + 1) % 3)};
+    const float high = 0.8f * mThreshold, low = -0.8f * mThreshold;
+    const auto above = [](float v, float n) { return v > n; };
+    const auto below = [](float v, float n) { return v < n; };
+    for (unsigned int y = mFirstRow; y < mLastRow; ++y) {
+        const float* rows[3][3];
+        for (int p = 0; p < 3; ++p)
+            for (int r = 0; r < 3; ++r)
+                rows[p][r] = planes[p] + static_cast<std::size_t>(y + r - 1) * w;
+        const float* centre = rows[1][1];
+        for (unsigned int x = 1; x + 1 < w; ++x) {
+            const float v = centre[x];
+            const bool extremum =
+                v >= high ? beyondAll(v, rows, x, above) : v <= low && beyondAll(v, rows, x, below);
+            if (extremum && maskAllows(mMask.mData, mMask.mWidth, mMask.mHeight, mMask.mWidth, mSx, mSy, x, y))
                 mMarks.mData[static_cast<std::size_t>(y) * w + x] = 1;
+        }
+    }
 }
 
 } // namespace DozuViD

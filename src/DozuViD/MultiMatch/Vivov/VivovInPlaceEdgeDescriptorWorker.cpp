@@ -13,6 +13,22 @@ namespace {
 constexpr double kPi = 3.141592653589793;
 constexpr double kTwoPi = 6.283185307179586;
 
+// The cosines and sines of the eight gradient directions k pi / 4, turned by
+// pi when the response is negative, as floats.
+struct DirectionTable {
+    float cosine[4][2], sine[4][2];
+    DirectionTable()
+    {
+        for (int k = 0; k < 4; ++k)
+            for (int turned = 0; turned < 2; ++turned) {
+                const double a = k * kPi / 4 + (turned ? kPi : 0.0);
+                cosine[k][turned] = static_cast<float>(std::cos(a));
+                sine[k][turned] = static_cast<float>(std::sin(a));
+            }
+    }
+};
+const DirectionTable directions;
+
 int kernelIndex(double angle)
 {
     if (angle > kTwoPi)
@@ -73,11 +89,11 @@ int VivovInPlaceEdgeDescriptorWorker::computeOrientations(float x, float y, floa
             float K = 0, Cs = 0, Sn = 0;
             for (int k = 0; k < 4; ++k) {
                 const float v = correlate(plane, w, kernels[k], c, r);
-                const double a = k * kPi / 4 + (v < 0 ? kPi : 0.0);
+                const int turned = v < 0 ? 1 : 0;
                 const float m = std::fabs(v);
                 K += m;
-                Cs += static_cast<float>(std::cos(a)) * m;
-                Sn += static_cast<float>(std::sin(a)) * m;
+                Cs += directions.cosine[k][turned] * m;
+                Sn += directions.sine[k][turned] * m;
             }
             if (K == 0)
                 continue;
