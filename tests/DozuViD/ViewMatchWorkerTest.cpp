@@ -192,12 +192,16 @@ TEST(ViewMatchWorker, ExhaustiveScoresAreThePlainDotProducts)
     std::mt19937 rng(11);
     std::vector<std::vector<float>> queries;
     for (int i = 0; i < 71; ++i) {
-        queries.push_back(unitVector(rng));
+        // The last query repeats one: a tie among the queries of a candidate.
+        queries.push_back(i == 70 ? queries[3] : unitVector(rng));
         a->getFeaturePoints().push_back(new FeaturePointFrame(a, 0, 0, 1, 0, queries.back().data(), 1, true, 0));
     }
     for (int i = 0; i < 301; ++i) {
-        const std::vector<float> d = i < 71 ? unitVector(rng, &queries[static_cast<std::size_t>(70 - i)], 0.05f)
-                                            : unitVector(rng);
+        std::vector<float> d = i < 71 ? unitVector(rng, &queries[static_cast<std::size_t>(70 - i)], 0.05f)
+                                      : unitVector(rng);
+        // A tie across the two blocks: the first of equal candidates stays best.
+        if (i == 290)
+            d.assign(b->getFeaturePoints()[5]->getDescriptor(), b->getFeaturePoints()[5]->getDescriptor() + 128);
         b->getFeaturePoints().push_back(new FeaturePointFrame(b, 0, 0, 1, 0, d.data(), 1, true, 0));
     }
     const std::vector<FeaturePointFrame*>& A = a->getFeaturePoints();
@@ -232,7 +236,9 @@ TEST(ViewMatchWorker, ExhaustiveScoresAreThePlainDotProducts)
     w.matchSymmetricCpu(m, s, 0);
     EXPECT_EQ(m, mutual);
     EXPECT_EQ(s, mutualScores);
-    EXPECT_EQ(m.size(), 71u);
+    EXPECT_EQ(m.size(), 70u);
+    EXPECT_EQ(ra[65].getBestIndex(), 5);
+    EXPECT_EQ(ra[65].getRatio(), 1.0f);
 }
 
 TEST(ViewMatchWorker, SignaturePreselectionKeepsTheMatches)

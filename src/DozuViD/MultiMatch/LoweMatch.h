@@ -26,6 +26,15 @@ public:
         }
     }
 
+    // The state a run of addCandidate calls left, kept elsewhere meanwhile.
+    void assign(int query, int best, float bestSimilarity, float secondSimilarity)
+    {
+        mQueryIndex = query;
+        mBestIndex = best;
+        mBestSimilarity = bestSimilarity;
+        mSecondSimilarity = secondSimilarity;
+    }
+
     int getQueryIndex() const { return mQueryIndex; }
     int getBestIndex() const { return mBestIndex; }
     float getBestSimilarity() const { return mBestSimilarity; }

@@ -127,6 +127,41 @@ descriptorDotProducts4Wide(const float* const* __restrict a, const float* __rest
 }
 #endif
 
+// The candidates of one query against a block: LoweMatch::addCandidate for
+// each in order, on a copy kept in registers.
+inline void addQueryCandidates(LoweMatch& record, int query, const int* candidates, const float* similarity, int n)
+{
+    int queryIndex = record.getQueryIndex(), bestIndex = record.getBestIndex();
+    float best = record.getBestSimilarity(), second = record.getSecondSimilarity();
+    for (int k = 0; k < n; ++k) {
+        const float s = std::min(similarity[k], 1.0f);
+        if (s > best) {
+            second = best;
+            best = s;
+            queryIndex = query;
+            bestIndex = candidates[k];
+        } else if (s > second) {
+            second = s;
+        }
+    }
+    record.assign(queryIndex, bestIndex, best, second);
+}
+
+// The block's candidates each receive query a: addCandidate on records held
+// by component (best, second, best index), lane by lane.
+VESK_MATCH_CLONES void addToCandidates(float* __restrict best, float* __restrict second, int* __restrict bestIndex,
+                                       const float* __restrict similarity, int a, int n)
+{
+    for (int k = 0; k < n; ++k) {
+        const float s = std::min(similarity[k], 1.0f);
+        const bool better = s > best[k];
+        const bool second_ = s > second[k];
+        second[k] = better ? best[k] : (second_ ? s : second[k]);
+        best[k] = better ? s : best[k];
+        bestIndex[k] = better ? a : bestIndex[k];
+    }
+}
+
 // Appends the one-way or mutual results of the records.
 void collect(const std::vector<FeaturePointFrame*>& A, const std::vector<FeaturePointFrame*>& B,
              const std::vector<LoweMatch>& ra, const std::vector<LoweMatch>* rb, ViewMatchWorker::Matches& matches,
@@ -196,13 +231,23 @@ void ViewMatchWorker::matchBuckets(Matches& matches, std::vector<float>& scores,
             const int nb = static_cast<int>(lb.size());
             std::vector<float> interleaved(static_cast<std::size_t>(kDescriptorComponents) * kBlock);
             std::vector<float> similarity(4 * kBlock);
+            // B's records of the block by component while its queries pass.
+            std::vector<float> blockBest(kBlock), blockSecond(kBlock);
+            std::vector<int> blockIndex(kBlock);
             const std::size_t queries = la.size();
             for (int first = 0; first < nb; first += kBlock) {
                 const int count = std::min(kBlock, nb - first);
+                const int* candidates = lb.data() + first;
                 for (int k = 0; k < count; ++k) {
-                    const float* d = B[static_cast<std::size_t>(lb[static_cast<std::size_t>(first + k)])]->getDescriptor();
+                    const float* d = B[static_cast<std::size_t>(candidates[k])]->getDescriptor();
                     for (int i = 0; i < kDescriptorComponents; ++i)
                         interleaved[static_cast<std::size_t>(i) * count + static_cast<std::size_t>(k)] = d[i];
+                    if (symmetric) {
+                        const LoweMatch& r = rb[static_cast<std::size_t>(candidates[k])];
+                        blockBest[static_cast<std::size_t>(k)] = r.getBestSimilarity();
+                        blockSecond[static_cast<std::size_t>(k)] = r.getSecondSimilarity();
+                        blockIndex[static_cast<std::size_t>(k)] = r.getBestIndex();
+                    }
                 }
                 // Queries four at a time; the records take the candidates in
                 // the order of one query after another.
@@ -226,15 +271,18 @@ void ViewMatchWorker::matchBuckets(Matches& matches, std::vector<float>& scores,
                     for (std::size_t j = 0; j < tile; ++j) {
                         const int a = la[q + j];
                         const float* sj = similarity.data() + j * count;
-                        for (int k = 0; k < count; ++k) {
-                            const int b = lb[static_cast<std::size_t>(first + k)];
-                            const float sk = std::min(sj[k], 1.0f);
-                            ra[static_cast<std::size_t>(a)].addCandidate(a, b, sk);
-                            if (symmetric)
-                                rb[static_cast<std::size_t>(b)].addCandidate(b, a, sk);
-                        }
+                        addQueryCandidates(ra[static_cast<std::size_t>(a)], a, candidates, sj, count);
+                        if (symmetric)
+                            addToCandidates(blockBest.data(), blockSecond.data(), blockIndex.data(), sj, a, count);
                     }
                 }
+                if (symmetric)
+                    for (int k = 0; k < count; ++k) {
+                        const int b = candidates[k];
+                        const int best = blockIndex[static_cast<std::size_t>(k)];
+                        rb[static_cast<std::size_t>(b)].assign(best >= 0 ? b : -1, best, blockBest[static_cast<std::size_t>(k)],
+                                                               blockSecond[static_cast<std::size_t>(k)]);
+                    }
             }
             continue;
         }
