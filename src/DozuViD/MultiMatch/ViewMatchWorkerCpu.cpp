@@ -63,37 +63,47 @@ VESK_MATCH_CLONES void descriptorDotProducts(const float* __restrict a, const fl
     }
 }
 
+// Candidates from first on in tiles of kVectors vectors: the 4 x kVectors
+// sums stay in registers over all components, so each component row is read
+// once for four queries. Returns where the tiles end.
+template <int kLanes, int kVectors>
+inline __attribute__((always_inline)) int dotProductTiles(const float* const* __restrict a,
+                                                          const float* __restrict interleaved, int n, int first,
+                                                          float* __restrict out)
+{
+    typedef float Lanes __attribute__((vector_size(kLanes * sizeof(float))));
+    constexpr int kTile = kVectors * kLanes;
+    for (; first + kTile <= n; first += kTile) {
+        Lanes s[4][kVectors] = {};
+        const float* __restrict column = interleaved + first;
+        for (int i = 0; i < kDescriptorComponents; ++i) {
+            Lanes r[kVectors];
+            for (int v = 0; v < kVectors; ++v)
+                __builtin_memcpy(&r[v], column + static_cast<std::size_t>(i) * static_cast<std::size_t>(n) + v * kLanes,
+                                 sizeof r[v]);
+            for (int j = 0; j < 4; ++j) {
+                const float aj = a[j][i];
+                for (int v = 0; v < kVectors; ++v)
+                    s[j][v] += aj * r[v];
+            }
+        }
+        for (int j = 0; j < 4; ++j)
+            for (int v = 0; v < kVectors; ++v)
+                __builtin_memcpy(out + static_cast<std::size_t>(j) * n + first + v * kLanes, &s[j][v], sizeof s[j][v]);
+    }
+    return first;
+}
+
 // Four rows of the query tile at once against n interleaved candidates:
-// out[j n + k] for query j. Tiles of two vectors of candidates keep their
-// 4 x 2 sums in registers over all components, so each component row is read
-// once for four queries; every sum still adds in component order from 0, bit
+// out[j n + k] for query j. Every sum adds in component order from 0, bit
 // for bit as descriptorDotProducts (the callers allow no fused multiply-add).
-template <int kLanes>
+template <int kLanes, int kVectors>
 inline __attribute__((always_inline)) void dotProductsOfFour(const float* const* __restrict a,
                                                              const float* __restrict interleaved, int n,
                                                              float* __restrict out)
 {
-    typedef float Lanes __attribute__((vector_size(kLanes * sizeof(float))));
-    constexpr int kTile = 2 * kLanes;
-    const int tiled = n - n % kTile;
-    for (int first = 0; first < tiled; first += kTile) {
-        Lanes s[4][2] = {};
-        const float* __restrict column = interleaved + first;
-        for (int i = 0; i < kDescriptorComponents; ++i) {
-            Lanes r0, r1;
-            __builtin_memcpy(&r0, column + static_cast<std::size_t>(i) * static_cast<std::size_t>(n), sizeof r0);
-            __builtin_memcpy(&r1, column + static_cast<std::size_t>(i) * static_cast<std::size_t>(n) + kLanes, sizeof r1);
-            for (int j = 0; j < 4; ++j) {
-                const float aj = a[j][i];
-                s[j][0] += aj * r0;
-                s[j][1] += aj * r1;
-            }
-        }
-        for (int j = 0; j < 4; ++j) {
-            __builtin_memcpy(out + static_cast<std::size_t>(j) * n + first, &s[j][0], sizeof s[j][0]);
-            __builtin_memcpy(out + static_cast<std::size_t>(j) * n + first + kLanes, &s[j][1], sizeof s[j][1]);
-        }
-    }
+    int tiled = dotProductTiles<kLanes, kVectors>(a, interleaved, n, 0, out);
+    tiled = dotProductTiles<kLanes, 1>(a, interleaved, n, tiled, out);
     if (tiled == n)
         return;
     for (int j = 0; j < 4; ++j) {
@@ -112,18 +122,18 @@ inline __attribute__((always_inline)) void dotProductsOfFour(const float* const*
 VESK_MATCH_CLONES void descriptorDotProducts4(const float* const* __restrict a, const float* __restrict interleaved,
                                               int n, float* __restrict out)
 {
-    dotProductsOfFour<8>(a, interleaved, n, out);
+    dotProductsOfFour<8, 2>(a, interleaved, n, out);
 }
 
 #if defined(__GNUC__) && defined(__x86_64__) && !defined(__SANITIZE_ADDRESS__)
 #define VESK_MATCH_WIDE 1
-// 16-lane vectors where the processor has them; their multiply-adds would
-// otherwise be fused.
+// 16-lane vectors, four to a tile (32 registers), where the processor has
+// them; their multiply-adds would otherwise be fused.
 __attribute__((target("avx512f"), optimize("fp-contract=off"))) void
 descriptorDotProducts4Wide(const float* const* __restrict a, const float* __restrict interleaved, int n,
                            float* __restrict out)
 {
-    dotProductsOfFour<16>(a, interleaved, n, out);
+    dotProductsOfFour<16, 4>(a, interleaved, n, out);
 }
 #endif
 
