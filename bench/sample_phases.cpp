@@ -12,7 +12,9 @@
 // orientation's errors.
 #include <clocale>
 #include <cstdio>
+#include <map>
 #include <string>
+#include <vector>
 
 #include <QCoreApplication>
 #include <QDir>
