@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "Commands/AddStereoPointCloudCommand.h"
+#include "InterfaceCore/SmallPhotoSettings.h"
 #include "InterfaceSettings/SettingsQt.h"
 #include "Platform/SystemInfo.h"
 #include "VeskBramor/BramorEngine.h"
@@ -131,6 +132,7 @@ VeskCore::RunSummary BramorDriverQt::runEngine()
     bar->resetGlobalTicks(0, "About to start...");
     bar->resetTicks(0, "About to start...");
     mTimer.start();
+    SmallPhotoSettings::adaptStereo(*mSettings, mLargestSide);
     adaptSettings(*mSettings, mLargestSide, mMasked);
 
     {

@@ -24,14 +24,32 @@ unsigned int SmallPhotoSettings::largestSide(const std::vector<VeskCore::Pointer
     return largest;
 }
 
+bool SmallPhotoSettings::adaptStereo(SettingsQt& settings, unsigned int largestSide)
+{
+    if (!isSmall(largestSide))
+        return false;
+    settings.setValue("Stereo", "MaxResolutionPercent", 100);
+    VeskCore::logLine("The photographs' long side is ", largestSide,
+                      " pixels: the depth maps are computed at their full resolution");
+    return true;
+}
+
 bool SmallPhotoSettings::adaptSurface(SettingsQt& settings, unsigned int largestSide)
 {
     if (!isSmall(largestSide))
         return false;
     settings.setValue("Surface", "UsePhotoconsistency", true);
     settings.setValue("Surface", "PCMaxResolutionPercent", 100);
+    // Their dense cloud thins out away from the object, where the surface is
+    // mostly extrapolated: it is trimmed where the samples support less than
+    // the octree's last level but one.
+    const int depth = settings.contains("Surface", "OctreeDepth") ? settings.getInt("Surface", "OctreeDepth") : 8;
+    const double trim = std::max(0, depth - 1);
+    if (!settings.contains("Surface", "DepthTrim") || settings.getDouble("Surface", "DepthTrim") < trim)
+        settings.setValue("Surface", "DepthTrim", trim);
     VeskCore::logLine("The photographs' long side is ", largestSide,
-                      " pixels: the mesh is refined photoconsistently at their full resolution");
+                      " pixels: the mesh is refined photoconsistently at their full resolution and trimmed at depth ",
+                      settings.getDouble("Surface", "DepthTrim"));
     return true;
 }
 

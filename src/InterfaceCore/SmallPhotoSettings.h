@@ -1,10 +1,11 @@
 #pragma once
 // Settings the application derives from the photographs' size for the
-// meshing and texturing phases. Photographs of at most kLargestSide pixels
-// on their long side carry little detail per pixel and cost little to
-// process: the mesh is refined photoconsistently at their full resolution
-// and textured from their full resolution. Larger photographs keep the
-// settings as they are.
+// dense, meshing and texturing phases. Photographs of at most kLargestSide
+// pixels on their long side carry little detail per pixel and cost little
+// to process: the depth maps are computed at their full resolution, the
+// mesh is trimmed at least at the octree's last level but one, refined
+// photoconsistently at their full resolution and textured from their full
+// resolution. Larger photographs keep the settings as they are.
 #include <vector>
 
 #include "VeskCore/memory/Pointer0.h"
@@ -21,6 +22,8 @@ public:
 
     // The longest image side of the cameras (0 without any).
     static unsigned int largestSide(const std::vector<VeskCore::Pointer0<DozuViD::Camera>>& cameras);
+    // The Stereo group's working resolution; returns whether anything changed.
+    static bool adaptStereo(SettingsQt& settings, unsigned int largestSide);
     // The Surface group's refinement; returns whether anything changed.
     static bool adaptSurface(SettingsQt& settings, unsigned int largestSide);
     // The Texture group's photo resolution; returns whether anything changed.

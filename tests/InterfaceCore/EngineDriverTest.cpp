@@ -250,27 +250,38 @@ TEST(BramorDriver, SettingsFollowTheMasksAndTheLargestPhotograph)
     }
 }
 
-// Photographs of at most 1024 pixels on their long side get the
-// photoconsistent refinement and the texture at their full resolution; larger ones, or
-// none, keep the settings.
-TEST(SmallPhotoSettings, RefinementAndTextureFollowTheLargestPhotograph)
+// Photographs of at most 1024 pixels on their long side get the depth maps,
+// the photoconsistent refinement and the texture at their full resolution;
+// larger ones, or none, keep the settings.
+TEST(SmallPhotoSettings, DepthMapsRefinementAndTextureFollowTheLargestPhotograph)
 {
     struct Case {
         unsigned int largest;
+        int octreeDepth;
+        double trim;
         bool adapted;
+        double trimAfter;
     };
-    const Case cases[] = {{640, true}, {1024, true}, {1025, false}, {3072, false}, {0, false}};
+    // The trim rises to the octree's depth less one; a stricter one stays.
+    const Case cases[] = {{640, 8, 4, true, 7},     {1024, 10, 4, true, 9}, {640, 8, 8, true, 8},
+                          {1025, 8, 4, false, 4},   {3072, 8, 4, false, 4}, {0, 8, 4, false, 4}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.largest);
         SettingsQt settings(false, false);
         settings.setValue("Surface", "UsePhotoconsistency", false);
         settings.setValue("Surface", "PCMaxResolutionPercent", 50);
+        settings.setValue("Surface", "OctreeDepth", c.octreeDepth);
+        settings.setValue("Surface", "DepthTrim", c.trim);
         settings.setValue("Texture", "ImageResolutionPercent", 0.5);
+        settings.setValue("Stereo", "MaxResolutionPercent", 25);
+        EXPECT_EQ(SmallPhotoSettings::adaptStereo(settings, c.largest), c.adapted);
         EXPECT_EQ(SmallPhotoSettings::adaptSurface(settings, c.largest), c.adapted);
         EXPECT_EQ(SmallPhotoSettings::adaptTexture(settings, c.largest), c.adapted);
         EXPECT_EQ(settings.getBool("Surface", "UsePhotoconsistency"), c.adapted);
         EXPECT_EQ(settings.getInt("Surface", "PCMaxResolutionPercent"), c.adapted ? 100 : 50);
+        EXPECT_EQ(settings.getDouble("Surface", "DepthTrim"), c.trimAfter);
         EXPECT_EQ(settings.getDouble("Texture", "ImageResolutionPercent"), c.adapted ? 1.0 : 0.5);
+        EXPECT_EQ(settings.getInt("Stereo", "MaxResolutionPercent"), c.adapted ? 100 : 25);
     }
     VeskCore::Pointer0<DozuViD::Camera> portrait(new DozuViD::Camera);
     portrait->setImagePath("upright.jpg", 480, 640);

@@ -5,20 +5,26 @@
 //             the true surfaces (mesh.ply);
 //   coverage: the share of the true object's area (object.ply) that two
 //             photographs see and that lies within the tolerance of the mesh;
-//   PSNR:     every sixth view rendered from the textured mesh through the
-//             project's camera against its photo, on the object.
+//   PSNR:     every sixth view held out: the mesh textured again without
+//             that photo, rendered through the project's camera and
+//             compared with the photo, on the object.
+// It also prints those distances in rings around the scene's vertical axis,
+// for the mesh, the dense cloud and the object's seen area.
 // The tolerance is 0.25 % of the object's size (its bounding box's longest
 // side). Exit status 0 when the figures reach the goals given
 //   vesk-sample-figures PROJECT SCENE_FOLDER [ACCURACY COVERAGE PSNR]
 // (shares in per cent, PSNR in dB), 1 when not, 2 when a file does not read.
 #include <QCoreApplication>
 #include <QString>
+#include <QTemporaryDir>
 
 #include <algorithm>
+#include <atomic>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -27,13 +33,17 @@
 #include <Eigen/Geometry>
 
 #include "DozuViD/Camera.h"
+#include "VeskBramor/StereoPointCloud.h"
 #include "VeskBramor/StereoTexturedMesh.h"
 #include "VeskCore/ObjectSystems/InitTerm.h"
+#include "VeskCore/Settings/SettingsXml.h"
 #include "VeskCore/Utils/PlyFileReader.h"
 #include "Workspace/ApplicationContext.h"
 #include "Workspace/WorkspaceAsyncLoader.h"
 #include "Workspace/WorkspaceCamera.h"
 #include "Workspace/WorkspaceSerializer.h"
+#include "Workspace/WorkspaceStereoMesh.h"
+#include "Workspace/WorkspaceStereoPointCloud.h"
 #include "Workspace/WorkspaceStereoTexturedMesh.h"
 #include "TextureSceneRender.h"
 #include "support/MeshShapes.h"
@@ -74,6 +84,32 @@ void sampleSurface(const Eigen::MatrixXd& v, const std::vector<std::uint32_t>& t
         points.push_back(A + a * (B - A) + b * (C - A));
         normals.push_back((B - A).cross(C - A).normalized());
     }
+}
+
+// Distances to the true surfaces in rings of the distance from the scene's
+// vertical axis: the share within the tolerance and the median, per ring,
+// to show where a figure is lost.
+void printRings(const char* what, const std::vector<Eigen::Vector3d>& points, const std::vector<double>& distances,
+                double tolerance)
+{
+    static const double edges[] = {0.0, 0.7, 1.1, 1.6, 2.4, 1e9};
+    std::printf("  %s by distance from the axis:", what);
+    for (int ring = 0; ring + 1 < int(std::size(edges)); ++ring) {
+        std::vector<double> in;
+        for (std::size_t i = 0; i < points.size(); ++i) {
+            const double r = points[i].head<2>().norm();
+            if (r >= edges[ring] && r < edges[ring + 1])
+                in.push_back(distances[i]);
+        }
+        if (in.empty())
+            continue;
+        std::sort(in.begin(), in.end());
+        const double within = double(std::upper_bound(in.begin(), in.end(), tolerance) - in.begin());
+        std::printf(" [%.1f, %.1f) m: %.1f %% of it, %.1f %% within, median %.2f mm;", edges[ring],
+                    std::min(edges[ring + 1], 99.0), 100.0 * double(in.size()) / double(points.size()),
+                    100.0 * within / double(in.size()), 1000.0 * in[in.size() / 2]);
+    }
+    std::printf("\n");
 }
 
 std::vector<std::uint32_t> cornersOf(const Eigen::MatrixXi& faces)
@@ -117,11 +153,25 @@ int main(int argc, char** argv)
     }
     delete stream;
     WorkspaceSerializer& root = *loader.serializer();
-    if (root.stereoTexturedMeshes().isEmpty() || !root.stereoTexturedMeshes().front()->getStereoTexturedMesh()) {
-        std::fprintf(stderr, "the project holds no textured mesh\n");
+    // The geometry the project delivers: its textured mesh's, else its mesh's.
+    const bool hasTextured =
+        !root.stereoTexturedMeshes().isEmpty() && root.stereoTexturedMeshes().front()->getStereoTexturedMesh();
+    const bool hasMesh = !root.stereoMeshes().isEmpty() && root.stereoMeshes().front()->getStereoMesh();
+    if (!hasTextured && !hasMesh) {
+        std::fprintf(stderr, "the project holds no mesh\n");
         return 2;
     }
-    VeskBramor::StereoTexturedMesh& textured = *root.stereoTexturedMeshes().front()->getStereoTexturedMesh();
+    Eigen::MatrixXd meshVertices;
+    std::vector<std::uint32_t> meshCorners;
+    if (hasTextured) {
+        const VeskBramor::StereoTexturedMesh& textured = *root.stereoTexturedMeshes().front()->getStereoTexturedMesh();
+        meshVertices = textured.mVertices.topRows(3);
+        meshCorners.assign(textured.mTriangles.data(), textured.mTriangles.data() + textured.mTriangles.rows());
+    } else {
+        const VeskBramor::StereoMesh& mesh = *root.stereoMeshes().front()->getStereoMesh();
+        meshVertices = mesh.vertices();
+        meshCorners.assign(mesh.triangles().data(), mesh.triangles().data() + mesh.triangles().rows());
+    }
 
     // The similarity from the project's frame to the scene's, on the centres
     // of the oriented cameras.
@@ -144,31 +194,41 @@ int main(int argc, char** argv)
         to.col(Eigen::Index(k)) = pairs[k].second;
     }
     const Eigen::Matrix4d T = Eigen::umeyama(from, to, true);
-    const Eigen::MatrixXd ownVertices = textured.mVertices;
     double residual = 0.0;
     for (Eigen::Index k = 0; k < from.cols(); ++k)
         residual = std::max(residual, (T.topLeftCorner<3, 3>() * from.col(k) + T.block<3, 1>(0, 3) - to.col(k)).norm());
-    for (Eigen::Index v = 0; v < textured.mVertices.cols(); ++v)
-        textured.mVertices.col(v) = T.topLeftCorner<3, 3>() * textured.mVertices.col(v).head<3>() + T.block<3, 1>(0, 3);
+    for (Eigen::Index v = 0; v < meshVertices.cols(); ++v)
+        meshVertices.col(v) = T.topLeftCorner<3, 3>() * meshVertices.col(v) + T.block<3, 1>(0, 3);
 
     const Eigen::MatrixXd& objectVertices = object.getVertices();
     const double size = (objectVertices.rowwise().maxCoeff() - objectVertices.rowwise().minCoeff()).maxCoeff();
     const double tolerance = 0.0025 * size;
-    const std::vector<std::uint32_t> meshCorners(textured.mTriangles.data(),
-                                                 textured.mTriangles.data() + textured.mTriangles.rows());
     VeskTest::SyntheticRandom random(23);
 
     // Accuracy: the mesh's area near the true surfaces.
     const VeskTest::SurfaceDistance toTruth(all.getVertices().cast<float>(), all.getFaces().cast<std::uint32_t>());
     std::vector<Eigen::Vector3d> onMesh, unused;
-    sampleSurface(textured.mVertices, meshCorners, 100000, random, onMesh, unused);
+    sampleSurface(meshVertices, meshCorners, 100000, random, onMesh, unused);
     std::vector<double> distances;
     for (const Eigen::Vector3d& x : onMesh)
         distances.push_back(toTruth(x));
-    std::sort(distances.begin(), distances.end());
+    std::vector<double> sorted = distances;
+    std::sort(sorted.begin(), sorted.end());
     const double accuracy =
-        100.0 * double(std::upper_bound(distances.begin(), distances.end(), tolerance) - distances.begin()) /
-        double(std::max<std::size_t>(distances.size(), 1));
+        100.0 * double(std::upper_bound(sorted.begin(), sorted.end(), tolerance) - sorted.begin()) /
+        double(std::max<std::size_t>(sorted.size(), 1));
+    printRings("mesh's area", onMesh, distances, tolerance);
+    // The dense cloud's main points, in the scene's frame.
+    if (!root.stereoPointClouds().isEmpty() && root.stereoPointClouds().front()->getStereoPointCloud()) {
+        const VeskBramor::StereoPointCloud& dense = *root.stereoPointClouds().front()->getStereoPointCloud();
+        std::vector<Eigen::Vector3d> points;
+        std::vector<double> toSurface;
+        for (Eigen::Index i = 0; i < dense.positions().cols(); ++i) {
+            points.push_back(T.topLeftCorner<3, 3>() * dense.positions().col(i) + T.block<3, 1>(0, 3));
+            toSurface.push_back(toTruth(points.back()));
+        }
+        printRings("dense points", points, toSurface, tolerance);
+    }
 
     // Coverage: the object's area that two photographs see, near the mesh.
     std::vector<VeskTest::SceneRender> depths;
@@ -176,10 +236,12 @@ int main(int argc, char** argv)
         depths.emplace_back(c, scene.width, scene.height, all.getVertices(), all.getFaces());
     const VeskTest::Triangles meshFaces = Eigen::Map<const VeskTest::Triangles>(
         meshCorners.data(), 3, Eigen::Index(meshCorners.size() / 3));
-    const VeskTest::SurfaceDistance toMesh(textured.mVertices.cast<float>(), meshFaces);
+    const VeskTest::SurfaceDistance toMesh(meshVertices.cast<float>(), meshFaces);
     std::vector<Eigen::Vector3d> onObject, normals;
     sampleSurface(objectVertices, cornersOf(object.getFaces()), 100000, random, onObject, normals);
     long seen = 0, covered = 0;
+    std::vector<Eigen::Vector3d> seenPoints;
+    std::vector<double> toOwnMesh;
     for (std::size_t i = 0; i < onObject.size(); ++i) {
         int views = 0;
         for (std::size_t c = 0; c < scene.cameras.size() && views < 2; ++c) {
@@ -193,42 +255,63 @@ int main(int argc, char** argv)
         if (views < 2)
             continue;
         ++seen;
-        covered += toMesh(onObject[i]) <= tolerance;
+        seenPoints.push_back(onObject[i]);
+        toOwnMesh.push_back(toMesh(onObject[i]));
+        covered += toOwnMesh.back() <= tolerance;
     }
     const double coverage = 100.0 * double(covered) / double(std::max<long>(seen, 1));
+    printRings("object's seen area", seenPoints, toOwnMesh, tolerance);
 
-    // The views re-rendered from the textured mesh through the project's own
-    // cameras (their refined calibrations, in the project's frame), so that
-    // what the alignment leaves does not count.
-    std::map<std::string, VeskCore::Pointer0<DozuViD::Camera>> own;
-    for (const auto& element : root.cameras())
-        if (element->getCamera() && element->getCamera()->isOriented())
-            own[element->getCamera()->getName()] = element->getCamera();
-    textured.mVertices = ownVertices;
-    VeskTest::RenderedScene projected = scene;
-    for (VeskTest::SceneCamera& c : projected.cameras)
-        if (own.count(c.name)) {
-            const DozuViD::Camera& camera = *own[c.name];
-            c.K = Eigen::Matrix3d(camera.getCalibration()->getK());
-            c.R = Eigen::Matrix3d(camera.getRotation());
-            c.t = -c.R * Eigen::Vector3d(camera.getCenter().head<3>());
-        }
+    // Held-out views: the project's mesh textured again as the project's
+    // texture was made (its recorded Texture settings) from every oriented
+    // camera but one, then rendered through that camera (its refined
+    // calibration, in the project's frame, so that what the alignment leaves
+    // does not count) and compared with its photograph.
     std::vector<double> psnr;
-    for (std::size_t view = 3; view < scene.cameras.size(); view += 6) {
-        if (!own.count(scene.cameras[view].name))
-            continue;
-        const TextureTest::ViewComparison c = TextureTest::compareWithPhoto(projected, int(view), textured);
-        std::printf("  %s: PSNR %.2f dB over %ld pixels\n", scene.cameras[view].name.c_str(), c.psnr, c.pixels);
-        psnr.push_back(c.pixels > 1000 ? c.psnr : 0.0);
+    if (hasTextured && hasMesh) {
+        const VeskBramor::StereoMesh& mesh = *root.stereoMeshes().front()->getStereoMesh();
+        VeskCore::SettingsXml settings;
+        for (const ElementProperty& property : root.stereoTexturedMeshes().front()->getProperties())
+            if (property.first != "ElapsedTime" && property.first != "AppId" && property.first != "Date" &&
+                property.first != "Log")
+                settings.setValue("Texture", property.first, property.second);
+        const QTemporaryDir temp;
+        settings.setValue("Workspace", "TempPath", (temp.path() + "/").toStdString());
+        std::map<std::string, VeskCore::Pointer0<DozuViD::Camera>> own;
+        for (const auto& element : root.cameras())
+            if (element->getCamera() && element->getCamera()->isOriented())
+                own[element->getCamera()->getName()] = element->getCamera();
+        VeskTest::RenderedScene projected = scene;
+        for (VeskTest::SceneCamera& c : projected.cameras)
+            if (own.count(c.name)) {
+                const DozuViD::Camera& camera = *own[c.name];
+                c.K = Eigen::Matrix3d(camera.getCalibration()->getK());
+                c.R = Eigen::Matrix3d(camera.getRotation());
+                c.t = -c.R * Eigen::Vector3d(camera.getCenter().head<3>());
+            }
+        for (std::size_t view = 3; view < scene.cameras.size(); view += 6) {
+            const std::string& name = scene.cameras[view].name;
+            if (!own.count(name))
+                continue;
+            VeskBramor::StereoTexturedMesh::CameraList others;
+            for (const auto& [otherName, camera] : own)
+                if (otherName != name)
+                    others.push_back(camera);
+            std::atomic<bool> abort{false}, pause{false};
+            const VeskBramor::StereoTexturedMesh textured(mesh, others, &settings, &abort, &pause, nullptr);
+            const TextureTest::ViewComparison c = TextureTest::compareWithPhoto(projected, int(view), textured);
+            std::printf("  %s held out: PSNR %.2f dB over %ld pixels\n", name.c_str(), c.psnr, c.pixels);
+            psnr.push_back(c.pixels > 1000 ? c.psnr : 0.0);
+        }
     }
     const double worstPsnr = psnr.empty() ? 0.0 : *std::min_element(psnr.begin(), psnr.end());
 
     std::printf("mesh: %u triangles, %zu cameras aligned (largest centre error %.2f mm); tolerance %.2f mm (0.25 %% "
                 "of %.3f m)\n",
-                textured.getNumTriangles(), pairs.size(), 1000.0 * residual, 1000.0 * tolerance, size);
+                unsigned(meshCorners.size() / 3), pairs.size(), 1000.0 * residual, 1000.0 * tolerance, size);
     std::printf("accuracy: %.1f %% of the mesh's area within the tolerance (distance median %.2f mm, 90th "
                 "percentile %.2f mm)\n",
-                accuracy, 1000.0 * distances[distances.size() / 2], 1000.0 * distances[distances.size() * 90 / 100]);
+                accuracy, 1000.0 * sorted[sorted.size() / 2], 1000.0 * sorted[sorted.size() * 90 / 100]);
     std::printf("coverage: %.1f %% of the object's seen area within the tolerance of the mesh\n", coverage);
     std::printf("PSNR: worst view %.2f dB\n", worstPsnr);
     if (argc == 6)

@@ -11,11 +11,12 @@ set -euo pipefail
 root="$1" build="$2" scene="$3" phases="$4" keep="${5:-}"
 # Floors under the figures the textured model reaches (vesk-sample-figures):
 # per cent of the mesh's area and of the object's seen area within 0.25 % of
-# the object's size of the other, and the worst view's PSNR in dB. Measured
-# with the settings the application derives for these 640 x 480 photographs
-# (InterfaceCore/SmallPhotoSettings): 69.2 %, 69.0 %, 23.6 dB; the goals are
-# 95 %, 90 % and 25 dB.
-ACCURACY=60 COVERAGE=60 PSNR=22
+# the object's size of the other, and the worst held-out view's PSNR in dB.
+# Measured with the settings the application derives for these 640 x 480
+# photographs (InterfaceCore/SmallPhotoSettings): 84.8 %, 69.9 %, 21.95 dB
+# (runs vary by about a point and 0.3 dB); the goals are 95 %, 90 % and
+# 25 dB.
+ACCURACY=82 COVERAGE=67 PSNR=21.5
 out="$(mktemp -d)"
 trap 'rm -rf "$out"' EXIT
 if [ -n "$keep" ]; then
