@@ -4,7 +4,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include <QCoreApplication>
 #include <QDir>
@@ -23,6 +27,9 @@
 #include "VeskCore/BitArray2d.h"
 #include "VeskCore/ExifReader.h"
 #include "VeskCore/Settings/Settings.h"
+#include "VeskCore/Threads/Threads.h"
+#include "VeskCore/Threads/WorkerThread.h"
+#include "VeskCore/Threads/WorkerThreadPool.h"
 
 namespace {
 
@@ -72,6 +79,19 @@ QString skipReason(const QString& path)
     return QStringLiteral("it cannot be read as a photograph");
 }
 
+// Opens one photograph (its size is decoded from the whole file).
+class PhotoOpener : public VeskCore::WorkerThread {
+public:
+    PhotoOpener(DozuViD::Camera* camera, std::wstring path) : mCamera(camera), mPath(std::move(path)) {}
+    void run() override { mOpened = mCamera->loadImage(mPath); }
+    bool opened() const { return mOpened; }
+
+private:
+    DozuViD::Camera* mCamera;
+    std::wstring mPath;
+    bool mOpened = false;
+};
+
 } // namespace
 
 BatchPhotoImport::CameraList BatchPhotoImport::import(const QString& folder, const VeskCore::Settings& settings)
@@ -85,11 +105,26 @@ BatchPhotoImport::CameraList BatchPhotoImport::import(const QString& folder, con
     calibrations.setExchange(CalibrationsManager::Exchange::fromSettings(settings));
     const bool useMasks = settings.contains("Batch", "UseMasks") && settings.getBool("Batch", "UseMasks");
     const QDir dir(folder);
-    for (const QString& file : dir.entryList(QDir::Files | QDir::NoDotAndDotDot, QDir::Name)) {
-        VeskCore::Pointer0<DozuViD::Camera> camera(new DozuViD::Camera);
-        camera->setName(file.toStdString());
+    const QStringList files = dir.entryList(QDir::Files | QDir::NoDotAndDotDot, QDir::Name);
+    // The photographs are opened side by side; everything after, in name order.
+    std::vector<VeskCore::Pointer0<DozuViD::Camera>> opened;
+    std::vector<std::unique_ptr<PhotoOpener>> openers;
+    {
+        VeskCore::Threads::applyToThisThread();
+        VeskCore::WorkerThreadPool pool(VeskCore::WorkerThreadPool::Schedule::Dynamic);
+        for (const QString& file : files) {
+            opened.emplace_back(new DozuViD::Camera);
+            opened.back()->setName(file.toStdString());
+            openers.emplace_back(new PhotoOpener(opened.back().get(), dir.absoluteFilePath(file).toStdWString()));
+            pool.add(openers.back().get());
+        }
+        pool.run();
+    }
+    for (int i = 0; i < files.size(); ++i) {
+        const QString& file = files[i];
+        const VeskCore::Pointer0<DozuViD::Camera>& camera = opened[static_cast<std::size_t>(i)];
         const QString path = dir.absoluteFilePath(file);
-        if (!camera->loadImage(path.toStdWString())) {
+        if (!openers[static_cast<std::size_t>(i)]->opened()) {
             if (QFileInfo(file).suffix().toLower() != "bim") {
                 mSkipped.push_back({file, skipReason(path)});
                 VESK_FAIL("BatchPhotoImport: skipping %s: %s", qUtf8Printable(file),

@@ -226,6 +226,7 @@ void BundleOptimizer::computeWeights(const VectorBlockArray& residuals, Eigen::V
 {
     const int n = observationCount;
     multipliers.resize(n);
+#pragma omp parallel for schedule(static) if (threaded())
     for (int i = 0; i < n; ++i) {
         const double* r = residuals.data(i);
         const double length = std::sqrt(r[0] * r[0] + r[1] * r[1]);

@@ -365,6 +365,8 @@ void LMOptimizerSparse::evaluateResiduals(Work& w, VectorBlockArray& residuals, 
     const int chunks = (nObs + kChunk - 1) / kChunk;
     std::vector<double> partial(static_cast<std::size_t>(chunks), 0.0);
     const Eigen::VectorXd& m = w.multipliers;
+    // One sum per chunk, added in chunk order: threads do not change it.
+#pragma omp parallel for schedule(static) if (chunks > 1 && threaded())
     for (int ch = 0; ch < chunks; ++ch) {
         double sum = 0.0;
         const int end = std::min(nObs, (ch + 1) * kChunk);

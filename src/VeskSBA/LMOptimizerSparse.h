@@ -124,7 +124,7 @@ protected:
     void setIntrinsicCount(int count) { intrinsicCount = count; }
     // Threads only pay off above a few thousand observations.
     bool threaded() const { return multithreaded && observationCount >= kParallelMinimum; }
-    static constexpr int kParallelMinimum = 32768;
+    static constexpr int kParallelMinimum = 4096;
 
     int observationCount;
     int observationDim;

@@ -202,6 +202,9 @@ TEST(ViewMatchWorker, ExhaustiveScoresAreThePlainDotProducts)
         // A tie across the two blocks: the first of equal candidates stays best.
         if (i == 290)
             d.assign(b->getFeaturePoints()[5]->getDescriptor(), b->getFeaturePoints()[5]->getDescriptor() + 128);
+        // And within one block, the later one in a lower lane of sixteen.
+        if (i == 100)
+            d.assign(b->getFeaturePoints()[37]->getDescriptor(), b->getFeaturePoints()[37]->getDescriptor() + 128);
         b->getFeaturePoints().push_back(new FeaturePointFrame(b, 0, 0, 1, 0, d.data(), 1, true, 0));
     }
     const std::vector<FeaturePointFrame*>& A = a->getFeaturePoints();
@@ -239,6 +242,8 @@ TEST(ViewMatchWorker, ExhaustiveScoresAreThePlainDotProducts)
     EXPECT_EQ(m.size(), 70u);
     EXPECT_EQ(ra[65].getBestIndex(), 5);
     EXPECT_EQ(ra[65].getRatio(), 1.0f);
+    EXPECT_EQ(ra[33].getBestIndex(), 37);
+    EXPECT_EQ(ra[33].getRatio(), 1.0f);
 }
 
 TEST(ViewMatchWorker, SignaturePreselectionKeepsTheMatches)

@@ -4,6 +4,7 @@
 
 #include "DozuViD/MultiMatch/Vivov/LocalMaximaFinderWorker.h"
 #include "DozuViD/MultiMatch/Vivov/Vivov.h"
+#include "MobCuda/MobImageConvolver.h"
 #include "VeskCore/Settings/SettingsXml.h"
 
 #include <cmath>
@@ -175,6 +176,52 @@ TEST(VivovFinder, ScanAgreesWithThePixelTest)
                 EXPECT_GT(found, 0) << t << " " << middle;
             }
         }
+}
+
+// The response pass equals the general convolver with the 3 x 3 Laplacian
+// and the squared-sigma scaling after it, bit for bit: borders clamped,
+// thin images, NaNs, and sums of exactly -1 left undefined and unscaled.
+TEST(VivovResponse, EqualsTheConvolvedLaplacianScaled)
+{
+    Vivov detector(parameters(5, 3));
+    MobImage<float> laplacian(3, 3, 1, 1, -1.0f);
+    for (int i = 0; i < 9; ++i)
+        laplacian.mData[i] = i == 4 ? -8.0f : 1.0f;
+    std::mt19937 random(9);
+    std::uniform_real_distribution<float> value(0.0f, 1.0f);
+    std::uniform_int_distribution<int> odd(0, 30);
+    const unsigned int sizes[][2] = {{1, 1}, {1, 6}, {7, 1}, {2, 2}, {3, 3}, {41, 17}};
+    for (const auto& size : sizes) {
+        const unsigned int w = size[0], h = size[1];
+        MobImage<float> level(w, h, 1, 1, -1.0f);
+        for (std::size_t i = 0; i < level.elementCount(); ++i) {
+            const int special = odd(random);
+            level.mData[i] = special == 0 ? std::nanf("") : special == 1 ? 0.0f : value(random);
+        }
+        // A lone 0.125 among zeros sums to exactly -8 * 0.125 = -1.
+        if (w >= 5 && h >= 5) {
+            for (unsigned int y = 1; y < 4; ++y)
+                for (unsigned int x = 1; x < 4; ++x)
+                    level.mData[y * w + x] = 0.0f;
+            level.mData[2 * w + 2] = 0.125f;
+        }
+        for (int octave = 0; octave < 2; ++octave) {
+            MobImage<float> expected(w, h, 1, 1, -1.0f);
+            MobImageConvolver::convolve(level, laplacian, expected, false);
+            const double sigma = detector.levelSigma(octave, 1).second;
+            const float factor = static_cast<float>(sigma * sigma);
+            for (std::size_t i = 0; i < expected.elementCount(); ++i)
+                if (expected.mData[i] != -1.0f)
+                    expected.mData[i] *= factor;
+            MobImage<float> response(w, h, 1, 1, -1.0f);
+            detector.computeResponse(level, response, octave, 1);
+            ASSERT_EQ(std::memcmp(response.mData, expected.mData, expected.elementCount() * sizeof(float)), 0)
+                << w << " x " << h << ", octave " << octave;
+            if (w >= 5 && h >= 5) {
+                EXPECT_EQ(response.mData[2 * w + 2], -1.0f);
+            }
+        }
+    }
 }
 
 TEST(VivovRefiner, QuadraticPeakAndSingularHessian)

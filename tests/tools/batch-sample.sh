@@ -60,10 +60,10 @@ print(len(m.triangles), int(m.has_triangle_uvs() and len(m.textures) > 0))" "$ou
 fi
 # The model against the scene's true surfaces and photographs.
 "$build/tests/vesk-sample-figures" "$out/run/sample.cvn" "$scene" "$ACCURACY" "$COVERAGE" "$PSNR"
-if command -v meshlabserver > /dev/null && command -v xvfb-run > /dev/null; then
+if command -v meshlabserver > /dev/null && command -v Xvfb > /dev/null; then
   for f in sample-sparse.ply:$points sample-dense.ply:$dense; do
     file="${f%%:*}" count="${f##*:}"
-    log=$(flock -o /tmp/vesk-xvfb.lock timeout 120 xvfb-run -a meshlabserver -i "$out/run/$file" -o "$out/run/$file.off" 2>&1) || { echo "$log"; exit 1; }
+    log=$(timeout 120 bash "$root/tests/support/run-on-own-xvfb.sh" meshlabserver -i "$out/run/$file" -o "$out/run/$file.off" 2>&1) || { echo "$log"; exit 1; }
     read -r vertices _ < <(sed -n 2p "$out/run/$file.off")
     echo "meshlab reads $vertices points of $file"
     [ "$vertices" -eq "$count" ]

@@ -71,12 +71,14 @@ bool adjustInLoop(ViewCluster::Matrices& K, ObservationLists& observations, View
         }
         total += bundleAdjust(options, K, distortion, P, fixedCameras, fixedIntrinsics, calibrationIndex,
                               observations, X);
-        if (lensLists)
+        if (lensLists) {
+#pragma omp parallel for schedule(dynamic)
             for (int c = 0; c < n; ++c) {
                 const Eigen::MatrixXd Kinv = K[c].inverse();
                 VeskCore::CvUtils::undistortObservations(observations[c], K[c], Kinv, distortion[c]);
                 VeskCore::CvUtils::undistortObservations((*lensLists)[c], K[c], Kinv, distortion[c]);
             }
+        }
         const std::size_t adjusted = points.size();
         ViewCluster::restorePoints(P, fullObservations, fullPoints, X);
         observations = fullObservations;

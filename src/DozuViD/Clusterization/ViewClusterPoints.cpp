@@ -121,7 +121,10 @@ void ViewCluster::keepPoints(std::vector<std::uint32_t>& keep, ObservationLists&
                 X.col(static_cast<Eigen::Index>(i)) = X.col(static_cast<Eigen::Index>(keep[i]));
         X.conservativeResize(X.rows(), static_cast<Eigen::Index>(k));
     }
-    for (CameraObservationList& list : observations) {
+    // The cameras' lists are independent.
+#pragma omp parallel for schedule(dynamic, 1) if (observations.size() > 1 && k > 2000)
+    for (std::size_t c = 0; c < observations.size(); ++c) {
+        CameraObservationList& list = observations[c];
         std::size_t next = 0;
         for (auto it = list.begin(); it != list.end();) {
             while (next < k && keep[next] < it->index)

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
+#include <vector>
 
 #include "DozuViD/Camera.h"
 #include "DozuViD/CameraCalibration.h"
@@ -73,16 +75,22 @@ int calibratedRelativePose(const Eigen::MatrixXd& data, const std::vector<std::i
     VeskCore::TwoViewPose::Support best;
     int bestSource = -1;
     const double threshold = std::sqrt(s.squaredThreshold);
+    // Every candidate scored side by side; the first of the lowest cost wins.
+    std::vector<std::pair<int, const Candidate*>> all;
     for (int source = 0; source < 3; ++source)
-        for (const Candidate& c : candidates[source]) {
-            VeskCore::TwoViewPose::Support support =
-                VeskCore::TwoViewPose::support(c, K0, K1, scored, threshold, kMinimumRayAngleDegrees);
-            if (bestSource < 0 || support.cost < best.cost) {
-                best = std::move(support);
-                bestSource = source;
-                R = c.R;
-                t = c.t;
-            }
+        for (const Candidate& c : candidates[source])
+            all.emplace_back(source, &c);
+    std::vector<VeskCore::TwoViewPose::Support> supports(all.size());
+#pragma omp parallel for schedule(dynamic, 1) if (all.size() > 1 && scored.cols() > 200)
+    for (int k = 0; k < static_cast<int>(all.size()); ++k)
+        supports[static_cast<std::size_t>(k)] = VeskCore::TwoViewPose::support(
+            *all[static_cast<std::size_t>(k)].second, K0, K1, scored, threshold, kMinimumRayAngleDegrees);
+    for (std::size_t k = 0; k < all.size(); ++k)
+        if (bestSource < 0 || supports[k].cost < best.cost) {
+            best = std::move(supports[k]);
+            bestSource = all[k].first;
+            R = all[k].second->R;
+            t = all[k].second->t;
         }
     if (bestSource >= 0)
         logLine("Relative pose from the ", names[bestSource], " matrix: ", static_cast<long>(best.columns.size()),

@@ -2,6 +2,7 @@
 // signature preselection) and epipolar-guided matching, one-way or mutual.
 #include <algorithm>
 #include <array>
+#include <limits>
 
 #include <Eigen/Core>
 
@@ -137,24 +138,101 @@ descriptorDotProducts4Wide(const float* const* __restrict a, const float* __rest
 }
 #endif
 
-// The candidates of one query against a block: LoweMatch::addCandidate for
-// each in order, on a copy kept in registers.
-inline void addQueryCandidates(LoweMatch& record, int query, const int* candidates, const float* similarity, int n)
+// The candidates of one query against a block: the state LoweMatch::addCandidate
+// for each in order leaves. That state is the largest and second largest of
+// the record's two values and the similarities, the best index the first
+// position of the largest when it beats the record's best. Sixteen lanes
+// each keep their top two (and the largest's first position), merged after;
+// the comparisons are the sequential ones, so ties and NaNs (never taken)
+// end the same.
+constexpr int kScanLanes = 16;
+
+// Eight lanes of the scan; two of them make the sixteen, for two chains of
+// comparisons in flight.
+struct ScanLanes {
+    typedef float Floats __attribute__((vector_size(8 * sizeof(float))));
+    typedef int Ints __attribute__((vector_size(8 * sizeof(int))));
+    Floats best, second;
+    Ints position;
+
+    void reset()
+    {
+        best = second = Floats{} + std::numeric_limits<float>::lowest();
+        position = Ints{} - 1;
+    }
+    // Selections are bit masks: the lanes of a comparison are all ones or
+    // all zeros.
+    __attribute__((always_inline)) void add(const float* values, const Ints& index)
+    {
+        Floats s;
+        __builtin_memcpy(&s, values, sizeof s);
+        const Floats one = Floats{} + 1.0f;
+        const Ints above = one < s;
+        s = (Floats)((above & (Ints)one) | (~above & (Ints)s)); // std::min(s, 1.0f), NaN kept
+        const Ints better = s > best;
+        const Ints up = s > second;
+        const Ints kept = (up & (Ints)s) | (~up & (Ints)second);
+        second = (Floats)((better & (Ints)best) | (~better & kept));
+        best = (Floats)((better & (Ints)s) | (~better & (Ints)best));
+        position = (better & index) | (~better & position);
+    }
+};
+
+VESK_MATCH_CLONES void laneTopTwo(const float* __restrict similarity, int n, float* __restrict bestOut,
+                                  float* __restrict secondOut, int* __restrict positionOut)
 {
-    int queryIndex = record.getQueryIndex(), bestIndex = record.getBestIndex();
-    float best = record.getBestSimilarity(), second = record.getSecondSimilarity();
-    for (int k = 0; k < n; ++k) {
-        const float s = std::min(similarity[k], 1.0f);
-        if (s > best) {
-            second = best;
-            best = s;
-            queryIndex = query;
-            bestIndex = candidates[k];
-        } else if (s > second) {
-            second = s;
+    ScanLanes low, high;
+    low.reset();
+    high.reset();
+    ScanLanes::Ints index = {0, 1, 2, 3, 4, 5, 6, 7};
+    int k0 = 0;
+    for (; k0 + kScanLanes <= n; k0 += kScanLanes) {
+        const ScanLanes::Ints next = index + 8;
+        low.add(similarity + k0, index);
+        high.add(similarity + k0 + 8, next);
+        index += kScanLanes;
+    }
+    __builtin_memcpy(bestOut, &low.best, sizeof low.best);
+    __builtin_memcpy(bestOut + 8, &high.best, sizeof high.best);
+    __builtin_memcpy(secondOut, &low.second, sizeof low.second);
+    __builtin_memcpy(secondOut + 8, &high.second, sizeof high.second);
+    __builtin_memcpy(positionOut, &low.position, sizeof low.position);
+    __builtin_memcpy(positionOut + 8, &high.position, sizeof high.position);
+    for (int l = 0; k0 + l < n; ++l) {
+        const float s = std::min(similarity[k0 + l], 1.0f);
+        if (s > bestOut[l]) {
+            secondOut[l] = bestOut[l];
+            bestOut[l] = s;
+            positionOut[l] = k0 + l;
+        } else if (s > secondOut[l]) {
+            secondOut[l] = s;
         }
     }
-    record.assign(queryIndex, bestIndex, best, second);
+}
+
+inline void addQueryCandidates(LoweMatch& record, int query, const int* candidates, const float* similarity, int n)
+{
+    alignas(64) float best[kScanLanes], second[kScanLanes];
+    alignas(64) int position[kScanLanes];
+    laneTopTwo(similarity, n, best, second, position);
+    // The block's largest at its first position, and its second largest.
+    int top = -1;
+    for (int l = 0; l < kScanLanes; ++l)
+        if (position[l] >= 0 && (top < 0 || best[l] > best[top] || (best[l] == best[top] && position[l] < position[top])))
+            top = l;
+    if (top < 0)
+        return; // nothing beat the lowest value: addCandidate changes nothing
+    float blockSecond = second[top];
+    for (int l = 0; l < kScanLanes; ++l)
+        if (l != top && best[l] > blockSecond)
+            blockSecond = best[l];
+    const float recordBest = record.getBestSimilarity(), recordSecond = record.getSecondSimilarity();
+    if (best[top] > recordBest)
+        record.assign(query, candidates[position[top]], best[top],
+                      recordBest > blockSecond ? recordBest : blockSecond);
+    else
+        record.assign(record.getQueryIndex(), record.getBestIndex(), recordBest,
+                      recordSecond > best[top] ? recordSecond : best[top]);
 }
 
 // The block's candidates each receive query a: addCandidate on records held

@@ -213,24 +213,29 @@ void triangulateIterativeImpl(const std::vector<Eigen::MatrixXd>& cameras,
     }
 
     points = Eigen::MatrixXd::Zero(3, m);
-    std::vector<std::size_t> cams;
-    std::vector<Eigen::Vector2d> obs;
-    cams.reserve(n);
-    obs.reserve(n);
-    for (Eigen::Index j = 0; j < m; ++j) {
-        cams.clear();
-        obs.clear();
-        for (std::size_t c = 0; c < n; ++c) {
-            if (withMissing && std::isnan(observations[c](0, j)))
+    // The points are independent.
+#pragma omp parallel if (m > 1000)
+    {
+        std::vector<std::size_t> cams;
+        std::vector<Eigen::Vector2d> obs;
+        cams.reserve(n);
+        obs.reserve(n);
+#pragma omp for schedule(static, 100)
+        for (Eigen::Index j = 0; j < m; ++j) {
+            cams.clear();
+            obs.clear();
+            for (std::size_t c = 0; c < n; ++c) {
+                if (withMissing && std::isnan(observations[c](0, j)))
+                    continue;
+                cams.push_back(c);
+                obs.emplace_back(normObs[c](0, j), normObs[c](1, j));
+            }
+            if (cams.size() < 2) {
+                points.col(j).setConstant(kNaN);
                 continue;
-            cams.push_back(c);
-            obs.emplace_back(normObs[c](0, j), normObs[c](1, j));
+            }
+            points.col(j) = iterativePoint(normCams, cams, obs, maxIterations).head<3>();
         }
-        if (cams.size() < 2) {
-            points.col(j).setConstant(kNaN);
-            continue;
-        }
-        points.col(j) = iterativePoint(normCams, cams, obs, maxIterations).head<3>();
     }
 }
 
@@ -359,14 +364,32 @@ double listErrors(const std::vector<Eigen::MatrixXd>& cameras, const std::vector
     double total = 0.0;
     std::int64_t count = 0;
     bool badIndex = false;
+    // The projections side by side, camera by camera; the sums in camera and
+    // list order.
+    const long cameraCount = static_cast<long>(cameras.size());
+    std::size_t observationCount = 0;
+    for (std::size_t c = 0; c < cameras.size(); ++c)
+        observationCount += observations[c].size();
+    std::vector<std::vector<double>> projected(cameras.size());
+#pragma omp parallel for schedule(dynamic) if (cameraCount > 1 && observationCount > 4000)
+    for (long c = 0; c < cameraCount; ++c) {
+        std::vector<double>& out = projected[static_cast<std::size_t>(c)];
+        out.reserve(observations[static_cast<std::size_t>(c)].size());
+        for (const Observation& o : observations[static_cast<std::size_t>(c)])
+            out.push_back(static_cast<Eigen::Index>(o.index) < m
+                              ? squaredError(cameras[static_cast<std::size_t>(c)], points,
+                                             static_cast<Eigen::Index>(o.index), o.x, o.y)
+                              : 0.0);
+    }
     for (std::size_t c = 0; c < cameras.size(); ++c) {
+        const double* next = projected[c].data();
         for (const Observation& o : observations[c]) {
+            const double e = *next++;
             if (static_cast<Eigen::Index>(o.index) >= m) {
                 badIndex = true;
                 continue;
             }
             const Eigen::Index j = static_cast<Eigen::Index>(o.index);
-            const double e = squaredError(cameras[c], points, j, o.x, o.y);
             total += e;
             ++count;
             sums(j) += e;

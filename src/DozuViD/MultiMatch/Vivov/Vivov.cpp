@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <omp.h>
 
 #include "DozuViD/MultiMatch/Vivov/LocalMaximaFinderWorker.h"
 #include "DozuViD/MultiMatch/Vivov/LocalMaximaRefinerWorker.h"
-#include "MobCuda/MobImageConvolver.h"
 #include "MobCuda/MobImageSeparableBlur.h"
 #include "MobCuda/MobImageSymmetricConvolver.h"
 #include "MobCuda/MobImageWarperLUT.h"
@@ -59,18 +59,69 @@ void Vivov::blurLevel(const MobImage<float>& source, MobImage<float>& scratch, M
 
 void Vivov::computeResponse(const MobImage<float>& level, MobImage<float>& response, int octave, int levelIndex) const
 {
-    MobImage<float> laplacian(3, 3, 1, 1, -1.0f);
-    for (int i = 0; i < 9; ++i)
-        laplacian.mData[i] = i == 4 ? -8.0f : 1.0f;
-    MobImageConvolver::convolve(level, laplacian, response, false);
+    // The 3 x 3 Laplacian (1 around, -8 in the middle) with clamped borders,
+    // times the squared sigma: one pass per row. Each sum takes its nine
+    // samples row by row, as the general convolver does, and a response of
+    // exactly -1 stays undefined, unscaled.
+    const unsigned int w = level.mWidth, h = level.mHeight;
+    if (response.mWidth != w || response.mHeight != h || response.mDepth != level.mDepth ||
+        response.mChannels != level.mChannels || !response.mData)
+        response = MobImage<float>(w, h, level.mDepth, level.mChannels, -1.0f);
+    response.mUndefinedValue = level.mUndefinedValue;
+    if (!level.mData || w == 0 || h == 0)
+        return;
     const double s = levelSigma(octave, levelIndex).second;
     const float factor = static_cast<float>(s * s);
-    float* p = response.mData;
-    const std::size_t n = static_cast<std::size_t>(response.elementCount());
+    const unsigned int nc = level.mChannels;
+    const std::size_t rowSize = static_cast<std::size_t>(w) * nc;
+    const std::size_t planeSize = rowSize * h;
+    const long rows = static_cast<long>(h) * static_cast<long>(level.mDepth);
 #pragma omp parallel for schedule(static)
-    for (long i = 0; i < static_cast<long>(n); ++i)
-        if (p[i] != -1.0f)
-            p[i] *= factor;
+    for (long zy = 0; zy < rows; ++zy) {
+        const unsigned int z = static_cast<unsigned int>(zy / h), y = static_cast<unsigned int>(zy % h);
+        const float* plane = level.mData + z * planeSize;
+        const float* up = plane + static_cast<std::size_t>(y == 0 ? 0 : y - 1) * rowSize;
+        const float* row = plane + static_cast<std::size_t>(y) * rowSize;
+        const float* down = plane + static_cast<std::size_t>(y + 1 >= h ? h - 1 : y + 1) * rowSize;
+        float* out = response.mData + z * planeSize + static_cast<std::size_t>(y) * rowSize;
+        auto at = [&](unsigned int x, unsigned int c) {
+            const std::size_t left = static_cast<std::size_t>(x == 0 ? 0 : x - 1) * nc + c;
+            const std::size_t middle = static_cast<std::size_t>(x) * nc + c;
+            const std::size_t right = static_cast<std::size_t>(x + 1 >= w ? w - 1 : x + 1) * nc + c;
+            float a = 0.0f;
+            a += up[left];
+            a += up[middle];
+            a += up[right];
+            a += row[left];
+            a += -8.0f * row[middle];
+            a += row[right];
+            a += down[left];
+            a += down[middle];
+            a += down[right];
+            return a != -1.0f ? a * factor : a;
+        };
+        if (w < 3 || nc != 1) {
+            for (unsigned int x = 0; x < w; ++x)
+                for (unsigned int c = 0; c < nc; ++c)
+                    out[static_cast<std::size_t>(x) * nc + c] = at(x, c);
+            continue;
+        }
+        out[0] = at(0, 0);
+        for (unsigned int x = 1; x + 1 < w; ++x) {
+            float a = 0.0f;
+            a += up[x - 1];
+            a += up[x];
+            a += up[x + 1];
+            a += row[x - 1];
+            a += -8.0f * row[x];
+            a += row[x + 1];
+            a += down[x - 1];
+            a += down[x];
+            a += down[x + 1];
+            out[x] = a != -1.0f ? a * factor : a;
+        }
+        out[w - 1] = at(w - 1, 0);
+    }
 }
 
 MobImage<unsigned char> Vivov::findLocalMaxima(const MobImage<float>& ring, const MobImage<unsigned char>& mask,
