@@ -250,7 +250,9 @@ void UndistortImage::buildGray()
         return;
     const std::size_t plane = static_cast<std::size_t>(photo.mWidth) * photo.mHeight;
     MobImage<float> grey(photo.mWidth, photo.mHeight, 1, 1, -1.0f);
-    for (std::size_t i = 0; i < plane; ++i) {
+#pragma omp parallel for schedule(static)
+    for (long j = 0; j < static_cast<long>(plane); ++j) {
+        const std::size_t i = static_cast<std::size_t>(j);
         const unsigned char* p = photo.mData + i;
         grey.mData[i] = channels == 1 ? static_cast<float>(p[0]) / 255.0f
                                       : (static_cast<float>(p[0]) + static_cast<float>(p[plane]) +
@@ -259,11 +261,12 @@ void UndistortImage::buildGray()
     }
     if (photo.mWidth != mWidth || photo.mHeight != mHeight)
         grey = PhotoFile::resize(grey, mWidth, mHeight, mInterpolation);
-    mGray.assign(n, 0.0f);
-    if (mSkipUndistortion || mLut.empty())
-        std::copy(grey.mData, grey.mData + n, mGray.begin());
-    else
+    if (mSkipUndistortion || mLut.empty()) {
+        mGray.assign(grey.mData, grey.mData + n);
+    } else {
+        mGray.assign(n, 0.0f);
         undistortPlane(grey.mData, mWidth, mHeight, mGray.data(), mLut.data());
+    }
     if (mUseCache) {
         std::lock_guard<std::mutex> lock(cacheMutex());
         writeCache(mGrayCachePath, mGray.data(), n * sizeof(float));
