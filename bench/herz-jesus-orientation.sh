@@ -5,7 +5,9 @@
 # (default 8): wall time, peak RSS and the accuracy after a similarity
 # alignment on the centres (score_cameras). Our job runs twice: from the
 # photos alone, and with the true calibration given (Batch/CalibrationFile).
-# Installs COLMAP from Debian when it is missing.
+# RUNS (default 1) repeats the three runs in turn and ends with the median
+# ratio of the wall times from the photos alone: on a shared machine single
+# runs vary. Installs COLMAP from Debian when it is missing.
 #   bench/herz-jesus-orientation.sh [DATA_FOLDER] [BUILD_FOLDER]
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -13,6 +15,7 @@ root="$(cd "$here/.." && pwd)"
 data="${1:-$root/../shared/data/strecha/Herz-Jesus-P8}"
 build="${2:-$root/build}"
 threads="${THREADS:-8}"
+runs="${RUNS:-1}"
 [ -d "$data/images" ] || { echo "no Herz-Jesus photographs in $data: nothing to measure"; exit 0; }
 command -v colmap >/dev/null || { DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends colmap; }
 cmake --build "$build" --target vesk-batch project_cameras score_cameras >/dev/null
@@ -47,6 +50,7 @@ score() {
 
 ours() { # NAME [CALIBRATION_FILE]
   local out="$work/$1"
+  rm -rf "$out"
   mkdir -p "$out"
   {
     echo '<?xml version="1.0"?>'
@@ -67,12 +71,16 @@ ours() { # NAME [CALIBRATION_FILE]
   /usr/bin/time -v -o "$out/time" "$build/tools/batch/vesk-batch" "$out/hj.xml" > "$out/stdout" || true
   end=$(date +%s.%N)
   "$build/bench/project_cameras" "$out/hj.cvn" "$out/cameras.txt" > /dev/null || true
-  printf "| %-28s | %7.1f | %8.0f | %s |\n" "ours, $1" "$(echo "$end - $start" | bc -l)" "$(peak_mib "$out/time")" \
+  local wall
+  wall=$(echo "$end - $start" | bc -l)
+  [ $# -gt 1 ] || echo "$wall" >> "$work/ours.walls"
+  printf "| %-28s | %7.1f | %8.0f | %s |\n" "ours, $1" "$wall" "$(peak_mib "$out/time")" \
     "$(score "$out/cameras.txt")"
 }
 
 colmap_run() {
   local out="$work/colmap" start end
+  rm -rf "$out"
   mkdir -p "$out/sparse" "$out/text"
   start=$(date +%s.%N)
   /usr/bin/time -v -o "$out/t1" colmap feature_extractor --database_path "$out/db" --image_path "$work/photos" \
@@ -84,6 +92,7 @@ colmap_run() {
   end=$(date +%s.%N)
   colmap model_converter --input_path "$(ls -d "$out"/sparse/* | head -1)" --output_path "$out/text" \
     --output_type TXT >> "$out/log" 2>&1
+  echo "$end - $start" | bc -l >> "$work/colmap.walls"
   printf "| %-28s | %7.1f | %8.0f | %s |\n" "COLMAP, photos alone" "$(echo "$end - $start" | bc -l)" \
     "$(peak_mib "$out/t1" "$out/t2" "$out/t3")" "$(score "$out/text")"
 }
@@ -92,6 +101,12 @@ echo "Herz-Jesus-P8, $(nproc) CPUs, $threads threads each"
 echo
 echo "| run                          |  wall s | peak MiB | oriented | centre median | largest (of the span) | rotation median | focal error |"
 echo "|------------------------------|---------|----------|----------|---------------|-----------------------|-----------------|-------------|"
-ours "photos alone"
-ours "true calibration given" "$work/true.xml"
-colmap_run
+for _ in $(seq "$runs"); do
+  ours "photos alone"
+  ours "true calibration given" "$work/true.xml"
+  colmap_run
+done
+echo
+ratios=$(paste "$work/ours.walls" "$work/colmap.walls" | awk '{printf "%.2f\n", $1 / $2}')
+median=$(echo "$ratios" | sort -n | awk '{r[NR] = $1} END {print NR % 2 ? r[(NR + 1) / 2] : (r[NR / 2] + r[NR / 2 + 1]) / 2}')
+echo "wall time ratios (ours / COLMAP, photos alone): $(echo $ratios); median $median"
