@@ -79,15 +79,20 @@ QString skipReason(const QString& path)
     return QStringLiteral("it cannot be read as a photograph");
 }
 
-// Opens one photograph (its size is decoded from the whole file).
+// A camera for one photograph, opened on a pool thread (its size is decoded
+// from the whole file).
 class PhotoOpener : public VeskCore::WorkerThread {
 public:
-    PhotoOpener(DozuViD::Camera* camera, std::wstring path) : mCamera(camera), mPath(std::move(path)) {}
+    PhotoOpener(const QString& name, std::wstring path) : mCamera(new DozuViD::Camera), mPath(std::move(path))
+    {
+        mCamera->setName(name.toStdString());
+    }
     void run() override { mOpened = mCamera->loadImage(mPath); }
     bool opened() const { return mOpened; }
+    const VeskCore::Pointer0<DozuViD::Camera>& camera() const { return mCamera; }
 
 private:
-    DozuViD::Camera* mCamera;
+    VeskCore::Pointer0<DozuViD::Camera> mCamera;
     std::wstring mPath;
     bool mOpened = false;
 };
@@ -107,22 +112,19 @@ BatchPhotoImport::CameraList BatchPhotoImport::import(const QString& folder, con
     const QDir dir(folder);
     const QStringList files = dir.entryList(QDir::Files | QDir::NoDotAndDotDot, QDir::Name);
     // The photographs are opened side by side; everything after, in name order.
-    std::vector<VeskCore::Pointer0<DozuViD::Camera>> opened;
     std::vector<std::unique_ptr<PhotoOpener>> openers;
     {
         VeskCore::Threads::applyToThisThread();
         VeskCore::WorkerThreadPool pool(VeskCore::WorkerThreadPool::Schedule::Dynamic);
         for (const QString& file : files) {
-            opened.emplace_back(new DozuViD::Camera);
-            opened.back()->setName(file.toStdString());
-            openers.emplace_back(new PhotoOpener(opened.back().get(), dir.absoluteFilePath(file).toStdWString()));
+            openers.emplace_back(new PhotoOpener(file, dir.absoluteFilePath(file).toStdWString()));
             pool.add(openers.back().get());
         }
         pool.run();
     }
     for (int i = 0; i < files.size(); ++i) {
         const QString& file = files[i];
-        const VeskCore::Pointer0<DozuViD::Camera>& camera = opened[static_cast<std::size_t>(i)];
+        const VeskCore::Pointer0<DozuViD::Camera>& camera = openers[static_cast<std::size_t>(i)]->camera();
         const QString path = dir.absoluteFilePath(file);
         if (!openers[static_cast<std::size_t>(i)]->opened()) {
             if (QFileInfo(file).suffix().toLower() != "bim") {

@@ -20,12 +20,9 @@ set_tests_properties(App.OnScreenUnderXvfb PROPERTIES LABELS "App;gl" ENVIRONMEN
 # batch job's project (kept by tools.BatchRunsTheSampleScene).
 include(VeskPresets)
 vesk_presets(test_App)
-# It runs for minutes: on a screen of its own, without the shared lock.
-find_program(XVFB_SERVER Xvfb)
-if(XVFB_SERVER)
+if(VESK_XVFB_RUN)
   add_test(NAME App.WizardRoadUnderXvfb
-    COMMAND bash "${PROJECT_SOURCE_DIR}/tests/support/run-on-own-xvfb.sh" $<TARGET_FILE:test_App>
-            --gtest_filter=WizardRoad.*)
+    COMMAND ${VESK_XVFB_RUN} $<TARGET_FILE:test_App> --gtest_filter=WizardRoad.*)
   set_tests_properties(App.WizardRoadUnderXvfb PROPERTIES LABELS "App;gl" TIMEOUT 3600
     FIXTURES_REQUIRED "scene_object_ring;sample_batch_project"
     ENVIRONMENT "QT_QPA_PLATFORM=xcb;VESK_ROAD_SCENE=${VESK_SCENES_DIR}/object_ring-test;VESK_ROAD_BATCH_PROJECT=${CMAKE_BINARY_DIR}/test-artifacts/sample-batch/sample.cvn;VESK_ROAD_ARTIFACTS=${CMAKE_BINARY_DIR}/test-artifacts")

@@ -84,10 +84,8 @@ void Vivov::computeResponse(const MobImage<float>& level, MobImage<float>& respo
         const float* row = plane + static_cast<std::size_t>(y) * rowSize;
         const float* down = plane + static_cast<std::size_t>(y + 1 >= h ? h - 1 : y + 1) * rowSize;
         float* out = response.mData + z * planeSize + static_cast<std::size_t>(y) * rowSize;
-        auto at = [&](unsigned int x, unsigned int c) {
-            const std::size_t left = static_cast<std::size_t>(x == 0 ? 0 : x - 1) * nc + c;
-            const std::size_t middle = static_cast<std::size_t>(x) * nc + c;
-            const std::size_t right = static_cast<std::size_t>(x + 1 >= w ? w - 1 : x + 1) * nc + c;
+        // The sum over the columns left, middle and right of the three rows.
+        auto sum = [&](std::size_t left, std::size_t middle, std::size_t right) {
             float a = 0.0f;
             a += up[left];
             a += up[middle];
@@ -100,27 +98,20 @@ void Vivov::computeResponse(const MobImage<float>& level, MobImage<float>& respo
             a += down[right];
             return a != -1.0f ? a * factor : a;
         };
+        auto clamped = [&](unsigned int x, unsigned int c) {
+            return sum(static_cast<std::size_t>(x == 0 ? 0 : x - 1) * nc + c, static_cast<std::size_t>(x) * nc + c,
+                       static_cast<std::size_t>(x + 1 >= w ? w - 1 : x + 1) * nc + c);
+        };
         if (w < 3 || nc != 1) {
             for (unsigned int x = 0; x < w; ++x)
                 for (unsigned int c = 0; c < nc; ++c)
-                    out[static_cast<std::size_t>(x) * nc + c] = at(x, c);
+                    out[static_cast<std::size_t>(x) * nc + c] = clamped(x, c);
             continue;
         }
-        out[0] = at(0, 0);
-        for (unsigned int x = 1; x + 1 < w; ++x) {
-            float a = 0.0f;
-            a += up[x - 1];
-            a += up[x];
-            a += up[x + 1];
-            a += row[x - 1];
-            a += -8.0f * row[x];
-            a += row[x + 1];
-            a += down[x - 1];
-            a += down[x];
-            a += down[x + 1];
-            out[x] = a != -1.0f ? a * factor : a;
-        }
-        out[w - 1] = at(w - 1, 0);
+        out[0] = clamped(0, 0);
+        for (std::size_t x = 1; x + 1 < w; ++x)
+            out[x] = sum(x - 1, x, x + 1);
+        out[w - 1] = clamped(w - 1, 0);
     }
 }
 
