@@ -8,7 +8,7 @@
 # passes about 15 s.
 set(_vesk_long_tests
   RenderedStereoDepthMaps.ObjectRingFromItsPhotographs 727
-  tools.BatchRunsTheSampleScene 485
+  tools.BatchRunsTheSampleScene 900
   App.WizardRoadUnderXvfb 600
   BatchRunnerOnTheObjectRing.AFailingFileStopsAloneAndEveryGoodPhaseIsSaved 288
   WizardRunOnTheObjectRing.EveryPhaseAddsItsElementAndTheResultsPageTellsWhat 507

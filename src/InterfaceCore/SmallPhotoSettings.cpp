@@ -29,8 +29,14 @@ bool SmallPhotoSettings::adaptStereo(SettingsQt& settings, unsigned int largestS
     if (!isSmall(largestSide))
         return false;
     settings.setValue("Stereo", "MaxResolutionPercent", 100);
+    // Their depth maps are cheap: each compares with more neighbours, whose
+    // added votes settle more of the depths.
+    if (!settings.contains("Stereo", "NumberOfNearestCameras") ||
+        settings.getInt("Stereo", "NumberOfNearestCameras") < kNeighbourCameras)
+        settings.setValue("Stereo", "NumberOfNearestCameras", kNeighbourCameras);
     VeskCore::logLine("The photographs' long side is ", largestSide,
-                      " pixels: the depth maps are computed at their full resolution");
+                      " pixels: the depth maps are computed at their full resolution from ",
+                      settings.getInt("Stereo", "NumberOfNearestCameras"), " neighbour photographs each");
     return true;
 }
 
@@ -40,6 +46,10 @@ bool SmallPhotoSettings::adaptSurface(SettingsQt& settings, unsigned int largest
         return false;
     settings.setValue("Surface", "UsePhotoconsistency", true);
     settings.setValue("Surface", "PCMaxResolutionPercent", 100);
+    // Few pixels make each refinement iteration cheap: it runs longer.
+    if (!settings.contains("Surface", "PCMaxIterations") ||
+        settings.getInt("Surface", "PCMaxIterations") < kRefinementIterations)
+        settings.setValue("Surface", "PCMaxIterations", kRefinementIterations);
     // Their dense cloud thins out away from the object, where the surface is
     // mostly extrapolated: it is trimmed where the samples support less than
     // the octree's last level but one.
@@ -48,7 +58,8 @@ bool SmallPhotoSettings::adaptSurface(SettingsQt& settings, unsigned int largest
     if (!settings.contains("Surface", "DepthTrim") || settings.getDouble("Surface", "DepthTrim") < trim)
         settings.setValue("Surface", "DepthTrim", trim);
     VeskCore::logLine("The photographs' long side is ", largestSide,
-                      " pixels: the mesh is refined photoconsistently at their full resolution and trimmed at depth ",
+                      " pixels: the mesh is refined photoconsistently at their full resolution over ",
+                      settings.getInt("Surface", "PCMaxIterations"), " iterations and trimmed at depth ",
                       settings.getDouble("Surface", "DepthTrim"));
     return true;
 }

@@ -2,9 +2,11 @@
 // Settings the application derives from the photographs' size for the
 // dense, meshing and texturing phases. Photographs of at most kLargestSide
 // pixels on their long side carry little detail per pixel and cost little
-// to process: the depth maps are computed at their full resolution, the
+// to process: the depth maps are computed at their full resolution from at
+// least kNeighbourCameras neighbours each, the
 // mesh is trimmed at least at the octree's last level but one, refined
-// photoconsistently at their full resolution and textured from their full
+// photoconsistently at their full resolution over at least
+// kRefinementIterations iterations and textured from their full
 // resolution. Larger photographs keep the settings as they are.
 #include <vector>
 
@@ -19,6 +21,8 @@ class Camera;
 class SmallPhotoSettings {
 public:
     static constexpr unsigned int kLargestSide = 1024;
+    static constexpr int kRefinementIterations = 80;
+    static constexpr int kNeighbourCameras = 5;
 
     // The longest image side of the cameras (0 without any).
     static unsigned int largestSide(const std::vector<VeskCore::Pointer0<DozuViD::Camera>>& cameras);

@@ -251,8 +251,9 @@ TEST(BramorDriver, SettingsFollowTheMasksAndTheLargestPhotograph)
 }
 
 // Photographs of at most 1024 pixels on their long side get the depth maps,
-// the photoconsistent refinement and the texture at their full resolution;
-// larger ones, or none, keep the settings.
+// the photoconsistent refinement and the texture at their full resolution,
+// at least five neighbours per depth map and at least 80 refinement
+// iterations; larger ones, or none, keep the settings.
 TEST(SmallPhotoSettings, DepthMapsRefinementAndTextureFollowTheLargestPhotograph)
 {
     struct Case {
@@ -272,17 +273,29 @@ TEST(SmallPhotoSettings, DepthMapsRefinementAndTextureFollowTheLargestPhotograph
         settings.setValue("Surface", "PCMaxResolutionPercent", 50);
         settings.setValue("Surface", "OctreeDepth", c.octreeDepth);
         settings.setValue("Surface", "DepthTrim", c.trim);
+        settings.setValue("Surface", "PCMaxIterations", 40);
         settings.setValue("Texture", "ImageResolutionPercent", 0.5);
         settings.setValue("Stereo", "MaxResolutionPercent", 25);
+        settings.setValue("Stereo", "NumberOfNearestCameras", 3);
         EXPECT_EQ(SmallPhotoSettings::adaptStereo(settings, c.largest), c.adapted);
         EXPECT_EQ(SmallPhotoSettings::adaptSurface(settings, c.largest), c.adapted);
         EXPECT_EQ(SmallPhotoSettings::adaptTexture(settings, c.largest), c.adapted);
         EXPECT_EQ(settings.getBool("Surface", "UsePhotoconsistency"), c.adapted);
         EXPECT_EQ(settings.getInt("Surface", "PCMaxResolutionPercent"), c.adapted ? 100 : 50);
         EXPECT_EQ(settings.getDouble("Surface", "DepthTrim"), c.trimAfter);
+        EXPECT_EQ(settings.getInt("Surface", "PCMaxIterations"), c.adapted ? 80 : 40);
         EXPECT_EQ(settings.getDouble("Texture", "ImageResolutionPercent"), c.adapted ? 1.0 : 0.5);
         EXPECT_EQ(settings.getInt("Stereo", "MaxResolutionPercent"), c.adapted ? 100 : 25);
+        EXPECT_EQ(settings.getInt("Stereo", "NumberOfNearestCameras"), c.adapted ? 5 : 3);
     }
+    // More neighbours or iterations that a user set stay.
+    SettingsQt settings(false, false);
+    settings.setValue("Stereo", "NumberOfNearestCameras", 8);
+    settings.setValue("Surface", "PCMaxIterations", 120);
+    SmallPhotoSettings::adaptStereo(settings, 640);
+    SmallPhotoSettings::adaptSurface(settings, 640);
+    EXPECT_EQ(settings.getInt("Stereo", "NumberOfNearestCameras"), 8);
+    EXPECT_EQ(settings.getInt("Surface", "PCMaxIterations"), 120);
     VeskCore::Pointer0<DozuViD::Camera> portrait(new DozuViD::Camera);
     portrait->setImagePath("upright.jpg", 480, 640);
     EXPECT_EQ(SmallPhotoSettings::largestSide({portrait, VeskCore::Pointer0<DozuViD::Camera>()}), 640u);

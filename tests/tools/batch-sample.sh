@@ -13,10 +13,10 @@ root="$1" build="$2" scene="$3" phases="$4" keep="${5:-}"
 # per cent of the mesh's area and of the object's seen area within 0.25 % of
 # the object's size of the other, and the worst held-out view's PSNR in dB.
 # Measured with the settings the application derives for these 640 x 480
-# photographs (InterfaceCore/SmallPhotoSettings): 84.8 %, 69.9 %, 21.95 dB
+# photographs (InterfaceCore/SmallPhotoSettings): 89.9 %, 74.3 %, 22.01 dB
 # (runs vary by about a point and 0.3 dB); the goals are 95 %, 90 % and
 # 25 dB.
-ACCURACY=82 COVERAGE=67 PSNR=21.5
+ACCURACY=88 COVERAGE=72 PSNR=21.7
 out="$(mktemp -d)"
 trap 'rm -rf "$out"' EXIT
 if [ -n "$keep" ]; then
