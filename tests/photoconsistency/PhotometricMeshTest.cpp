@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <vector>
 
 #include "BumpySphereScene.h"
 #include "support/TempFolder.h"
@@ -158,6 +161,61 @@ TEST(PhotometricMesh, ZBufferOrientationOcclusionAndCoverage)
     std::copy(values, values + 4, cover.mData);
     EXPECT_DOUBLE_EQ(ZBufferData::computeCoverage(cover), 0.5);
     EXPECT_DOUBLE_EQ(ZBufferData::computeCoverage(MobImage<int>()), 0.0);
+}
+
+// Enough triangles for the buffer's loops to run on the threads: many of
+// them overlap at a few shared depths, so a pixel's triangle is settled by
+// its index as often as by its depth; the buffer must be the one a plain
+// loop over the triangles in order gives.
+TEST(PhotometricMesh, ZBufferOfManyOverlappingTrianglesIsTheSerialOne)
+{
+    const unsigned int nf = 20000, nv = 3 * nf, W = 64, H = 48;
+    MobImage<float> vertices(nv, 3, 1, 1, -1.0f);
+    MobImage<int> triangles(nf, 3, 1, 1, -1);
+    std::uint32_t state = 12345;
+    auto uniform = [&state] {
+        state = state * 1664525u + 1013904223u;
+        return static_cast<float>(state >> 8) / 16777216.0f;
+    };
+    for (unsigned int f = 0; f < nf; ++f) {
+        const float x = 2.0f * uniform() - 1.0f, y = 2.0f * uniform() - 1.0f;
+        const float z = 4.0f + 0.5f * static_cast<float>(f % 3);
+        const float corner[3][2] = {{0, 0}, {0.3f * uniform(), 0.3f}, {0.3f, 0.3f * uniform()}};
+        for (int k = 0; k < 3; ++k) {
+            const unsigned int j = 3 * f + static_cast<unsigned int>(k);
+            vertices.mData[j] = x + corner[k][0];
+            vertices.mData[nv + j] = y + corner[k][1];
+            vertices.mData[2 * nv + j] = z;
+            triangles.mData[k * nf + f] = static_cast<int>(j);
+        }
+    }
+    const MobImage<double> camera = record(100, W, H);
+    const ZBufferData::Output out = ZBufferData::computeZBuffer({triangles, vertices, camera});
+    ASSERT_FALSE(out.index.empty());
+
+    const auto rec = [&camera](unsigned int row, unsigned int col) { return camera.mData[row * camera.mWidth + col]; };
+    std::vector<float> projected(4 * std::size_t(nv));
+    for (unsigned int j = 0; j < nv; ++j)
+        ZBufferData::projectVertex(rec, vertices.mData[j], vertices.mData[nv + j], vertices.mData[2 * nv + j],
+                                   &projected[4 * j]);
+    std::vector<std::uint64_t> pixels(std::size_t(W) * H, ZBufferData::emptyPixel());
+    for (unsigned int f = 0; f < nf; ++f)
+        ZBufferData::rasterizeTriangle(&projected[4 * triangles.mData[f]], &projected[4 * triangles.mData[nf + f]],
+                                       &projected[4 * triangles.mData[2 * nf + f]], int(f), int(W), int(H),
+                                       [&](int x, int y, std::uint64_t packed) {
+                                           std::uint64_t& p = pixels[std::size_t(y) * W + x];
+                                           p = std::min(p, packed);
+                                       });
+    std::size_t seen = 0, mismatches = 0;
+    for (std::size_t i = 0; i < pixels.size(); ++i) {
+        float depth;
+        int index;
+        ZBufferData::unpack(pixels[i], depth, index);
+        seen += index >= 0;
+        mismatches += index != out.index.mData[i] || depth != out.depth.mData[i];
+    }
+    EXPECT_GT(seen, pixels.size() / 2);
+    EXPECT_EQ(mismatches, 0u);
 }
 
 class PhotometricMeshOnDevice : public EmulatedDevice {};

@@ -1,5 +1,7 @@
 #include "photoconsistency/ZBufferData.h"
 
+#include <cstddef>
+
 #include "photoconsistency/internal/PhotoconsistencyImages.h"
 
 using namespace PhotoconsistencyInternal;
@@ -17,6 +19,10 @@ struct DeviceRecord {
     const MobDeviceImage<double>& r;
     double operator()(unsigned int row, unsigned int col) const { return r.row(row)[col]; }
 };
+
+// Vertices, triangles or pixels from which the host buffer's loops run on
+// the threads.
+constexpr std::ptrdiff_t kZBufferThreadsFrom = 4096;
 
 void atomicMin64(std::uint64_t* address, std::uint64_t value)
 {
@@ -43,6 +49,10 @@ Output computeZBuffer(Input input)
     // Column j holds u, v, w, d of vertex j; kept row-major as the record says,
     // gathered per vertex for the rasteriser.
     std::vector<float> projected(static_cast<std::size_t>(nv) * 4);
+    // The loops below run on the threads for meshes of some size: each
+    // vertex and pixel is written once, and a pixel keeps the least packed
+    // depth whatever the triangles' order, so the buffer is the serial one.
+#pragma omp parallel for schedule(static) if (static_cast<std::ptrdiff_t>(nv) > kZBufferThreadsFrom)
     for (unsigned int j = 0; j < nv; ++j) {
         const float* v = input.vertices.mData;
         projectVertex(rec, v[j], v[nv + j], v[2 * nv + j], &projected[4 * j]);
@@ -54,11 +64,10 @@ Output computeZBuffer(Input input)
     std::fill(depthMap.mData, depthMap.mData + static_cast<std::size_t>(W) * H, emptyPixel());
     std::uint64_t* pixels = depthMap.mData;
     auto put = [pixels, W](int x, int y, std::uint64_t packed) {
-        std::uint64_t& p = pixels[static_cast<std::size_t>(y) * W + x];
-        if (packed < p)
-            p = packed;
+        atomicMin64(pixels + static_cast<std::size_t>(y) * W + x, packed);
     };
     const int* t = input.triangles.mData;
+#pragma omp parallel for schedule(dynamic, 256) if (static_cast<std::ptrdiff_t>(nf) > kZBufferThreadsFrom)
     for (unsigned int f = 0; f < nf; ++f) {
         const unsigned int a = t[f], b = t[nf + f], c = t[2 * nf + f];
         if (a >= nv || b >= nv || c >= nv)
@@ -67,9 +76,12 @@ Output computeZBuffer(Input input)
     }
     out.depth = MobImagePool::acquireHostImage(MobImageRequest<float>(W, H, 1, 1, -1.0f, true, false), "");
     out.index = MobImagePool::acquireHostImage(MobImageRequest<int>(W, H, 1, 1, -1, true, false), "");
-    const std::size_t n = static_cast<std::size_t>(W) * H;
-    for (std::size_t i = 0; i < n; ++i)
-        unpack(pixels[i], out.depth.mData[i], out.index.mData[i]);
+    const std::ptrdiff_t n = static_cast<std::ptrdiff_t>(W) * H;
+    float* depth = out.depth.mData;
+    int* index = out.index.mData;
+#pragma omp parallel for schedule(static) if (n > kZBufferThreadsFrom)
+    for (std::ptrdiff_t i = 0; i < n; ++i)
+        unpack(pixels[i], depth[i], index[i]);
     return out;
 }
 
