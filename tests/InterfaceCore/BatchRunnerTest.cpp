@@ -70,10 +70,11 @@ TEST(BatchRunnerOnTheObjectRing, AFailingFileStopsAloneAndEveryGoodPhaseIsSaved)
                          {"MiravelPresetName", "Ring"}});
     {
         // The copied preset value of the batch file wins over the preset's.
-        // The depth maps match each view with one neighbour, along whole-pixel
-        // steps, and the fusion's volume has 256 bins a side: the runner is
-        // under test here, the quality of the dense cloud is the sample
-        // job's (tools.BatchRunsTheSampleScene) and the stereo tests'.
+        // The depth maps go along whole-pixel steps and the fusion's volume
+        // has 256 bins a side: the runner is under test here, the quality of
+        // the dense cloud is the sample job's (tools.BatchRunsTheSampleScene)
+        // and the stereo tests'. The one neighbour asked for is raised to the
+        // five that photographs this small get.
         SettingsQt file(ring);
         file.setValue("Miravel", "MaxResolution", 2500);
         file.setValue("Stereo", "NumberOfNearestCameras", 1);
@@ -185,7 +186,8 @@ TEST(BatchRunnerOnTheObjectRing, AFailingFileStopsAloneAndEveryGoodPhaseIsSaved)
     ASSERT_NE(dense->getStereoPointCloud(), nullptr);
     EXPECT_GT(dense->getStereoPointCloud()->getNumPoints(), 2u * cloud->getPointCloud()->size());
     EXPECT_FALSE(dense->getProperty("MaxResolution").empty());
-    EXPECT_EQ(dense->getProperty("NumberOfNearestCameras"), "1");
+    EXPECT_EQ(dense->getProperty("NumberOfBins"), "256");
+    EXPECT_EQ(dense->getProperty("NumberOfNearestCameras"), "5");
     ASSERT_EQ(loader.serializer()->stereoMeshes().size(), 1);
     const auto& mesh = loader.serializer()->stereoMeshes()[0];
     EXPECT_EQ(mesh->getName(), "Mesh 1");
