@@ -3,11 +3,11 @@
 // dense, meshing and texturing phases. Photographs of at most kLargestSide
 // pixels on their long side carry little detail per pixel and cost little
 // to process: the depth maps are computed at their full resolution from at
-// least kNeighbourCameras neighbours each, the
-// mesh is trimmed at least at the octree's last level but one, refined
-// photoconsistently at their full resolution over at least
-// kRefinementIterations iterations and textured from their full
-// resolution. Larger photographs keep the settings as they are.
+// least kNeighbourCameras neighbours each, the mesh is trimmed at least at
+// the octree's last level but one, refined photoconsistently at their full
+// resolution over at least kRefinementIterations iterations and textured
+// from their full resolution. Larger photographs keep the settings as they
+// are.
 #include <vector>
 
 #include "VeskCore/memory/Pointer0.h"
