@@ -79,7 +79,7 @@ ours() { # NAME [CALIBRATION_FILE]
 }
 
 colmap_run() {
-  local out="$work/colmap" start end
+  local out="$work/colmap" start end wall
   rm -rf "$out"
   mkdir -p "$out/sparse" "$out/text"
   start=$(date +%s.%N)
@@ -92,8 +92,9 @@ colmap_run() {
   end=$(date +%s.%N)
   colmap model_converter --input_path "$(ls -d "$out"/sparse/* | head -1)" --output_path "$out/text" \
     --output_type TXT >> "$out/log" 2>&1
-  echo "$end - $start" | bc -l >> "$work/colmap.walls"
-  printf "| %-28s | %7.1f | %8.0f | %s |\n" "COLMAP, photos alone" "$(echo "$end - $start" | bc -l)" \
+  wall=$(echo "$end - $start" | bc -l)
+  echo "$wall" >> "$work/colmap.walls"
+  printf "| %-28s | %7.1f | %8.0f | %s |\n" "COLMAP, photos alone" "$wall" \
     "$(peak_mib "$out/t1" "$out/t2" "$out/t3")" "$(score "$out/text")"
 }
 

@@ -1,6 +1,7 @@
 #include "InterfaceCore/SmallPhotoSettings.h"
 
 #include <algorithm>
+#include <string>
 
 #include "DozuViD/Camera.h"
 #include "InterfaceSettings/SettingsQt.h"
@@ -11,6 +12,19 @@ namespace {
 bool isSmall(unsigned int largestSide)
 {
     return largestSide > 0 && largestSide <= SmallPhotoSettings::kLargestSide;
+}
+
+// Raises category/key to at least minimum (unset counts as lower); a higher
+// value stays.
+void raiseTo(SettingsQt& settings, const std::string& category, const std::string& key, int minimum)
+{
+    if (!settings.contains(category, key) || settings.getInt(category, key) < minimum)
+        settings.setValue(category, key, minimum);
+}
+void raiseTo(SettingsQt& settings, const std::string& category, const std::string& key, double minimum)
+{
+    if (!settings.contains(category, key) || settings.getDouble(category, key) < minimum)
+        settings.setValue(category, key, minimum);
 }
 
 } // namespace
@@ -31,9 +45,7 @@ bool SmallPhotoSettings::adaptStereo(SettingsQt& settings, unsigned int largestS
     settings.setValue("Stereo", "MaxResolutionPercent", 100);
     // Their depth maps are cheap: each compares with more neighbours, whose
     // added votes settle more of the depths.
-    if (!settings.contains("Stereo", "NumberOfNearestCameras") ||
-        settings.getInt("Stereo", "NumberOfNearestCameras") < kNeighbourCameras)
-        settings.setValue("Stereo", "NumberOfNearestCameras", kNeighbourCameras);
+    raiseTo(settings, "Stereo", "NumberOfNearestCameras", kNeighbourCameras);
     VeskCore::logLine("The photographs' long side is ", largestSide,
                       " pixels: the depth maps are computed at their full resolution from ",
                       settings.getInt("Stereo", "NumberOfNearestCameras"), " neighbour photographs each");
@@ -47,16 +59,13 @@ bool SmallPhotoSettings::adaptSurface(SettingsQt& settings, unsigned int largest
     settings.setValue("Surface", "UsePhotoconsistency", true);
     settings.setValue("Surface", "PCMaxResolutionPercent", 100);
     // Few pixels make each refinement iteration cheap: it runs longer.
-    if (!settings.contains("Surface", "PCMaxIterations") ||
-        settings.getInt("Surface", "PCMaxIterations") < kRefinementIterations)
-        settings.setValue("Surface", "PCMaxIterations", kRefinementIterations);
+    raiseTo(settings, "Surface", "PCMaxIterations", kRefinementIterations);
     // Their dense cloud thins out away from the object, where the surface is
     // mostly extrapolated: it is trimmed where the samples support less than
     // the octree's last level but one.
     const int depth = settings.contains("Surface", "OctreeDepth") ? settings.getInt("Surface", "OctreeDepth") : 8;
     const double trim = std::max(0, depth - 1);
-    if (!settings.contains("Surface", "DepthTrim") || settings.getDouble("Surface", "DepthTrim") < trim)
-        settings.setValue("Surface", "DepthTrim", trim);
+    raiseTo(settings, "Surface", "DepthTrim", trim);
     VeskCore::logLine("The photographs' long side is ", largestSide,
                       " pixels: the mesh is refined photoconsistently at their full resolution over ",
                       settings.getInt("Surface", "PCMaxIterations"), " iterations and trimmed at depth ",
