@@ -104,6 +104,30 @@ TEST(PhotoconsistencyRefiner, NoisyCopyOfTheTrueSurfaceIsDenoised)
     EXPECT_LT(s.scene.meanDistance(s.mesh), 0.6 * before);
 }
 
+TEST(PhotoconsistencyRefiner, PairsSideBySideMoveTheMeshAsOneThreadDoes)
+{
+    // Symmetric pairs give every pass twice the pairs, and the teams of
+    // four run them side by side: the moved vertices are those of one
+    // thread, bit for bit.
+    SphereRun one, four;
+    PhotoconsistencyOptions o = sphereOptions(one.folder.dir().string(), 3);
+    o.symmetricPairs = true;
+    omp_set_num_threads(1);
+    ASSERT_EQ(one.refine(o), 0);
+    o.tempPath = four.folder.dir().string();
+    omp_set_num_threads(4);
+    ASSERT_EQ(four.refine(o), 0);
+    const auto a = positions(one.mesh), b = positions(four.mesh);
+    ASSERT_EQ(a.size(), b.size());
+    std::size_t moved = 0, differ = 0;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        moved += std::abs(a[i].norm() - 1.0f) > 1e-4f;
+        differ += a[i] != b[i];
+    }
+    EXPECT_GT(moved, a.size() / 2);
+    EXPECT_EQ(differ, 0u);
+}
+
 class RefinerOnDevice : public EmulatedDevice {};
 
 TEST_F(RefinerOnDevice, HostAndDevicePathsAgree)

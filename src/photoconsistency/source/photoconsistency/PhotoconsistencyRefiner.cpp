@@ -1,18 +1,24 @@
 #include "photoconsistency/PhotoconsistencyRefiner.h"
 
-#include <chrono>
+#include <omp.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
+#include <exception>
 #include <iomanip>
 #include <set>
 #include <sstream>
 #include <stdexcept>
+#include <type_traits>
+#include <utility>
+#include <vector>
 
 #include "MobCuda/MobCuda.h"
 #include "MobCuda/MobImageContainer.h"
 #include "MobCuda/MobImagePool.h"
 #include "MobCuda/MobImageStorage.h"
+#include "Platform/SystemInfo.h"
 #include "VeskCore/Logger.h"
 #include "VeskCore/ProgressBar.h"
 #include "VeskCore/Threads/Threads.h"
@@ -186,6 +192,45 @@ void clearAccumulator(MobDeviceImage<double>& a)
     MobCuda::checkError(Platform::Device::memset2D(a.mData, a.mPitch, 0,
                                                    static_cast<std::size_t>(a.mWidth) * a.mChannels * 8,
                                                    static_cast<std::size_t>(a.mHeight) * a.mSlices));
+}
+
+// One pair's working images in float layers of the working resolution, and
+// its per-vertex and per-face tables, for the number of pairs run at once.
+constexpr std::uint64_t kPairImageLayers = 48;
+constexpr std::uint64_t kPairVertexBytes = 64;
+constexpr std::uint64_t kPairFaceBytes = 32;
+
+PhotometricPairStep::Options stepOptions(const PhotoconsistencyOptions& options)
+{
+    PhotometricPairStep::Options o;
+    o.varianceThreshold = options.varianceThreshold;
+    o.maxSimilarityError = options.maxSimilarityError;
+    o.minPairAngle = options.minPairAngle;
+    o.maxPairAngle = options.maxPairAngle;
+    o.maxViewAngle = options.maxViewAngle;
+    o.gradientWindowSize = options.gradientWindowSize;
+    o.meanWindowSize = options.meanWindowSize;
+    o.blurWindowSize = options.blurWindowSize;
+    o.computeScore = options.computeScore;
+    o.debugFolder = options.pairDebugOutput ? options.debugFolder : std::string();
+    return o;
+}
+
+// Adds one pair's accumulator into the pass's as the step adds into it:
+// the sums of the vertices the pair saw and one to their pair counts.
+void addPairGradient(const MobImage<double>& part, MobImage<double>& total)
+{
+    const std::size_t n = std::min(part.mHeight, total.mHeight);
+    for (std::size_t v = 0; v < n; ++v) {
+        const double* s = part.mData + 4 * v;
+        if (!(s[3] > 0.0))
+            continue;
+        double* a = total.mData + 4 * v;
+        a[0] += s[0];
+        a[1] += s[1];
+        a[2] += s[2];
+        a[3] += 1.0;
+    }
 }
 
 MobImage<double> hostCopy(const MobImage<double>& p) { return p; }
@@ -704,17 +749,95 @@ double PhotoconsistencyRefiner::pairPass(Accumulator P)
         updateClusterCache(cluster);
         logStatus(gpu ? "Computing photometric gradient (GPU)..." : "Computing photometric gradient (CPU)...", true,
                   false, mOptions.verboseLevel == 0);
+        std::vector<std::pair<int, int>> ordered;
         for (const auto& p : cluster) {
             if (!(p.first < p.second)) {
                 VeskCore::logLine("Invalid camera pairs!");
                 continue;
             }
             if (mOptions.symmetricPairs || mIteration % 2 == 0)
-                sum += pair(P, p.first, p.second);
+                ordered.emplace_back(p.first, p.second);
             if (mOptions.symmetricPairs || mIteration % 2 == 1)
-                sum += pair(P, p.second, p.first);
+                ordered.emplace_back(p.second, p.first);
         }
+        if constexpr (std::is_same<Accumulator, MobImage<double>>::value)
+            sum += hostPairs(P, ordered);
+        else
+            for (const auto& q : ordered)
+                sum += pair(P, q.first, q.second);
         ++mClusterIndex;
+    }
+    return sum;
+}
+
+int PhotoconsistencyRefiner::pairsSideBySide() const
+{
+    if (mOptions.pairDebugOutput && !mOptions.debugFolder.empty())
+        return 1; // the pairs' diagnostics share the cameras' file names
+    const Sizes s = reservationSizes(*mMesh);
+    const std::uint64_t perPair = std::uint64_t(s.W) * s.H * sizeof(float) * kPairImageLayers +
+                                  std::uint64_t(s.V) * kPairVertexBytes + std::uint64_t(s.F) * kPairFaceBytes;
+    const std::uint64_t byMemory = perPair > 0 ? Platform::availablePhysicalMemory() / 2 / perPair : 1;
+    const std::uint64_t threads = static_cast<std::uint64_t>(std::max(1, omp_get_max_threads()));
+    return static_cast<int>(std::max<std::uint64_t>(1, std::min(threads, byMemory)));
+}
+
+double PhotoconsistencyRefiner::hostPairs(MobImage<double> P, const std::vector<std::pair<int, int>>& pairs)
+{
+    const int width = static_cast<int>(std::min<std::size_t>(pairsSideBySide(), pairs.size()));
+    double sum = 0.0;
+    if (width <= 1 || P.empty()) {
+        for (const auto& q : pairs)
+            sum += pair(P, q.first, q.second);
+        return sum;
+    }
+    // The steps only read the mesh's tables and the cameras once they are
+    // stored; each pair adds into its own accumulator, and the accumulators
+    // are added in pair order, so the sums are those of one thread.
+    mMesh->prepareVertices(false);
+    mMesh->prepareTriangles(false);
+    mMesh->prepareNormals(false);
+    for (const auto& q : pairs) {
+        mMesh->prepareCamera(q.first, false);
+        mMesh->prepareCamera(q.second, false);
+    }
+    const PhotometricPairStep::Options o = stepOptions(mOptions);
+    std::vector<MobImage<double>> parts;
+    for (int i = 0; i < width; ++i)
+        parts.push_back(acquireAccumulator<MobImage<double>>(P.mHeight));
+    std::vector<double> scores(width, 0.0);
+    std::vector<std::exception_ptr> errors(width);
+    for (std::size_t start = 0; start < pairs.size(); start += width) {
+        checkCancelled();
+        const int n = static_cast<int>(std::min<std::size_t>(width, pairs.size() - start));
+        const int first = mPairIndex;
+        for (int i = 0; i < n; ++i, ++mPairIndex)
+            logStatus("Pair:", true, true, false, pairs[start + i].first, pairs[start + i].second,
+                      std::numeric_limits<double>::max(), mOptions.verboseLevel > 0);
+        mPairIndex = first;
+#pragma omp parallel for schedule(dynamic, 1) num_threads(n)
+        for (int i = 0; i < n; ++i) {
+            errors[i] = nullptr;
+            scores[i] = 0.0;
+            try {
+                clearAccumulator(parts[i]);
+                PhotometricPairStep step(mMesh);
+                step.setVerboseLevel(mOptions.verboseLevel - 1);
+                step.compute(pairs[start + i].first, pairs[start + i].second, o, parts[i]);
+                scores[i] = step.getScore();
+            } catch (...) {
+                errors[i] = std::current_exception();
+            }
+        }
+        for (int i = 0; i < n; ++i)
+            if (errors[i])
+                std::rethrow_exception(errors[i]);
+        for (int i = 0; i < n; ++i) {
+            addPairGradient(parts[i], P);
+            sum += scores[i];
+            pairProgress();
+            ++mPairIndex;
+        }
     }
     return sum;
 }
@@ -732,26 +855,20 @@ template <class Accumulator>
 double PhotoconsistencyRefiner::pair(Accumulator P, int a, int b)
 {
     logStatus("Pair:", true, true, false, a, b, std::numeric_limits<double>::max(), mOptions.verboseLevel > 0);
-    if (mProgress) {
-        const std::string text = "Computing photometric gradient... (" + std::to_string(mPairIndex + 1) + "/" +
-                                 std::to_string(mPairCount) + ")";
-        mProgress->update(text.c_str());
-    }
+    pairProgress();
     checkCancelled();
     PhotometricPairStep step(mMesh);
-    PhotometricPairStep::Options o;
-    o.varianceThreshold = mOptions.varianceThreshold;
-    o.maxSimilarityError = mOptions.maxSimilarityError;
-    o.minPairAngle = mOptions.minPairAngle;
-    o.maxPairAngle = mOptions.maxPairAngle;
-    o.maxViewAngle = mOptions.maxViewAngle;
-    o.gradientWindowSize = mOptions.gradientWindowSize;
-    o.meanWindowSize = mOptions.meanWindowSize;
-    o.blurWindowSize = mOptions.blurWindowSize;
-    o.computeScore = mOptions.computeScore;
-    o.debugFolder = mOptions.pairDebugOutput ? mOptions.debugFolder : std::string();
     step.setVerboseLevel(mOptions.verboseLevel - 1);
-    step.compute(a, b, o, P);
+    step.compute(a, b, stepOptions(mOptions), P);
     ++mPairIndex;
     return step.getScore();
+}
+
+void PhotoconsistencyRefiner::pairProgress() const
+{
+    if (!mProgress)
+        return;
+    const std::string text = "Computing photometric gradient... (" + std::to_string(mPairIndex + 1) + "/" +
+                             std::to_string(mPairCount) + ")";
+    mProgress->update(text.c_str());
 }

@@ -3,12 +3,15 @@
 // one working resolution: reserves the memory of a run, pairs and clusters
 // the cameras, prepares the images and runs a fixed number of passes, each
 // moving the vertices along a weighted photometric and smoothing gradient.
-// Runs on the caller's thread; the caller's abort and pause flags are
-// polled between images, cameras and pairs.
+// Runs on the caller's thread, which on the host runs a cluster's pairs on
+// its OpenMP threads; the caller's abort and pause flags are polled between
+// images, cameras and pairs (on the host, between the pairs run at once).
 #include <atomic>
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "MobCuda/MobDeviceImage.h"
 #include "MobCuda/MobImage.h"
@@ -89,6 +92,13 @@ private:
     double pairPass(Accumulator accumulator);
     template <class Accumulator>
     double pair(Accumulator accumulator, int reference, int neighbour);
+    // The host pass of one cluster's ordered pairs, as many at once as
+    // pairsSideBySide allows; the same sums as one pair after the other.
+    double hostPairs(MobImage<double> accumulator, const std::vector<std::pair<int, int>>& pairs);
+    // The caller's OpenMP threads, fewer when half the available memory
+    // does not hold that many pairs' images.
+    int pairsSideBySide() const;
+    void pairProgress() const;
     void progressUpdate(const char* text) const;
     void endSummary(std::int32_t code);
 
