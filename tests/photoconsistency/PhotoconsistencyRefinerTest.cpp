@@ -107,8 +107,8 @@ TEST(PhotoconsistencyRefiner, NoisyCopyOfTheTrueSurfaceIsDenoised)
 TEST(PhotoconsistencyRefiner, PairsSideBySideMoveTheMeshAsOneThreadDoes)
 {
     // Symmetric pairs give every pass twice the pairs, and the teams of
-    // four run them side by side: the moved vertices are those of one
-    // thread, bit for bit.
+    // four run them side by side on the pass's shared z-buffers: the moved
+    // vertices are those of one thread, bit for bit.
     SphereRun one, four;
     PhotoconsistencyOptions o = sphereOptions(one.folder.dir().string(), 3);
     o.symmetricPairs = true;

@@ -26,6 +26,7 @@
 #include "photoconsistency/PhotometricPairStep.h"
 #include "photoconsistency/PhotometricPlyShapes.h"
 #include "photoconsistency/UmbrellaOperator.h"
+#include "photoconsistency/ZBufferData.h"
 
 namespace {
 
@@ -782,6 +783,36 @@ int PhotoconsistencyRefiner::pairsSideBySide() const
     return static_cast<int>(std::max<std::uint64_t>(1, std::min(threads, byMemory)));
 }
 
+std::vector<ZBufferData::Output> PhotoconsistencyRefiner::passDepths(const std::vector<int>& cameras, int width) const
+{
+    const Sizes s = reservationSizes(*mMesh);
+    const std::uint64_t bytes = std::uint64_t(s.W) * s.H * (sizeof(float) + sizeof(int)) * cameras.size();
+    if (bytes > Platform::availablePhysicalMemory() / 4)
+        return {};
+    ZBufferData::Input input;
+    input.vertices = mMesh->getStoredImage<MobImage<float>>("vertices", 0, 0);
+    input.triangles = mMesh->getStoredImage<MobImage<int>>("triangles", 0, 0);
+    if (input.vertices.empty() || input.triangles.empty())
+        return {};
+    std::vector<ZBufferData::Output> depths(cameras.size());
+    std::vector<std::exception_ptr> errors(cameras.size());
+    const int n = static_cast<int>(cameras.size());
+#pragma omp parallel for schedule(dynamic, 1) num_threads(width)
+    for (int i = 0; i < n; ++i) {
+        try {
+            ZBufferData::Input in = input;
+            in.camera = mMesh->getStoredImage<MobImage<double>>("camera", cameras[i], 0);
+            depths[i] = ZBufferData::computeZBuffer(in);
+        } catch (...) {
+            errors[i] = std::current_exception();
+        }
+    }
+    for (const std::exception_ptr& e : errors)
+        if (e)
+            std::rethrow_exception(e);
+    return depths;
+}
+
 double PhotoconsistencyRefiner::hostPairs(MobImage<double> P, const std::vector<std::pair<int, int>>& pairs)
 {
     const int width = static_cast<int>(std::min<std::size_t>(pairsSideBySide(), pairs.size()));
@@ -801,6 +832,17 @@ double PhotoconsistencyRefiner::hostPairs(MobImage<double> P, const std::vector<
         mMesh->prepareCamera(q.first, false);
         mMesh->prepareCamera(q.second, false);
     }
+    // The mesh does not move within a pass: each camera's z-buffer serves
+    // all its pairs.
+    std::vector<int> cameras;
+    for (const auto& q : pairs)
+        cameras.insert(cameras.end(), {q.first, q.second});
+    std::sort(cameras.begin(), cameras.end());
+    cameras.erase(std::unique(cameras.begin(), cameras.end()), cameras.end());
+    const std::vector<ZBufferData::Output> depths = passDepths(cameras, width);
+    auto depthsOf = [&](int camera) -> const ZBufferData::Output& {
+        return depths[std::lower_bound(cameras.begin(), cameras.end(), camera) - cameras.begin()];
+    };
     const PhotometricPairStep::Options o = stepOptions(mOptions);
     std::vector<MobImage<double>> parts;
     for (int i = 0; i < width; ++i)
@@ -823,6 +865,8 @@ double PhotoconsistencyRefiner::hostPairs(MobImage<double> P, const std::vector<
                 clearAccumulator(parts[i]);
                 PhotometricPairStep step(mMesh);
                 step.setVerboseLevel(mOptions.verboseLevel - 1);
+                if (!depths.empty())
+                    step.useDepths(depthsOf(pairs[start + i].first), depthsOf(pairs[start + i].second));
                 step.compute(pairs[start + i].first, pairs[start + i].second, o, parts[i]);
                 scores[i] = step.getScore();
             } catch (...) {

@@ -17,6 +17,7 @@
 #include "MobCuda/MobImage.h"
 #include "photoconsistency/CameraClustering.h"
 #include "photoconsistency/PhotoconsistencyOptions.h"
+#include "photoconsistency/ZBufferData.h"
 #include "VeskCore/RunSummary.h"
 
 namespace VeskCore {
@@ -98,6 +99,10 @@ private:
     // The caller's OpenMP threads, fewer when half the available memory
     // does not hold that many pairs' images.
     int pairsSideBySide() const;
+    // The host z-buffers of the mesh for the given cameras, computed width
+    // at a time; none when a quarter of the available memory does not hold
+    // them.
+    std::vector<ZBufferData::Output> passDepths(const std::vector<int>& cameras, int width) const;
     void pairProgress() const;
     void progressUpdate(const char* text) const;
     void endSummary(std::int32_t code);

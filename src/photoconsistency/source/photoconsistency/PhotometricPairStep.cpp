@@ -138,14 +138,20 @@ void PhotometricPairStep::run(int r, int n, const Options& o, Image<double> accu
     const Image<int> triangles = mesh.getStoredImage<Image<int>>("triangles", 0, 0);
     if (vertices.empty() || triangles.empty())
         return;
-    ZBufferData::InputT<Image> zin;
-    zin.triangles = triangles;
-    zin.vertices = vertices;
-    zin.camera = camR;
-    ZBufferData::OutputT<Image> zR = P::zbuffer(zin);
-    zin.camera = camN;
-    ZBufferData::OutputT<Image> zN = P::zbuffer(zin);
-    zin = ZBufferData::InputT<Image>();
+    ZBufferData::OutputT<Image> zR, zN;
+    if constexpr (!P::device) {
+        zR = mDepthsR;
+        zN = mDepthsN;
+    }
+    if (zR.depth.empty() || zN.depth.empty()) {
+        ZBufferData::InputT<Image> zin;
+        zin.triangles = triangles;
+        zin.vertices = vertices;
+        zin.camera = camR;
+        zR = P::zbuffer(zin);
+        zin.camera = camN;
+        zN = P::zbuffer(zin);
+    }
     if (zR.depth.empty() || zN.depth.empty())
         return;
     endStage("depths");

@@ -10,6 +10,7 @@
 #include "MobCuda/MobDeviceImage.h"
 #include "MobCuda/MobImage.h"
 #include "VeskCore/Utils/Timer.h"
+#include "photoconsistency/ZBufferData.h"
 
 class PhotometricMesh;
 
@@ -31,6 +32,14 @@ public:
     explicit PhotometricPairStep(PhotometricMesh* mesh);
 
     void setVerboseLevel(int level) { mVerboseLevel = level; }
+    // The host path takes these depth and triangle maps of the reference and
+    // the neighbour instead of rendering the mesh into both views; they must
+    // be the host z-buffers of the mesh's stored tables.
+    void useDepths(const ZBufferData::Output& reference, const ZBufferData::Output& neighbour)
+    {
+        mDepthsR = reference;
+        mDepthsN = neighbour;
+    }
     void compute(int reference, int neighbour, const Options& options, MobDeviceImage<double> accumulator);
     void compute(int reference, int neighbour, const Options& options, MobImage<double> accumulator);
     double getScore() const { return mScore; }
@@ -47,6 +56,7 @@ private:
     void endStage(const char* name);
 
     PhotometricMesh* mMesh;
+    ZBufferData::Output mDepthsR, mDepthsN;
     VeskCore::Timer mStageTimer;
     double mScore = 0.0;
     int mVerboseLevel = 0;
