@@ -62,9 +62,11 @@ bool SmallPhotoSettings::adaptSurface(SettingsQt& settings, unsigned int largest
     raiseTo(settings, "Surface", "PCMaxIterations", kRefinementIterations);
     // Their dense cloud thins out away from the object, where the surface is
     // mostly extrapolated: it is trimmed where the samples support less than
-    // the octree's last level but one.
+    // the octree's last level but one. Their samples support no finer level
+    // than kTrimDepth, whatever the octree's depth: a deeper trim would
+    // remove the surface itself.
     const int depth = settings.contains("Surface", "OctreeDepth") ? settings.getInt("Surface", "OctreeDepth") : 8;
-    const double trim = std::max(0, depth - 1);
+    const double trim = std::max(0, std::min(depth - 1, kTrimDepth));
     raiseTo(settings, "Surface", "DepthTrim", trim);
     VeskCore::logLine("The photographs' long side is ", largestSide,
                       " pixels: the mesh is refined photoconsistently at their full resolution over ",

@@ -4,7 +4,8 @@
 // pixels on their long side carry little detail per pixel and cost little
 // to process: the depth maps are computed at their full resolution from at
 // least kNeighbourCameras neighbours each, the mesh is trimmed at least at
-// the octree's last level but one, refined photoconsistently at their full
+// the octree's last level but one (at most at kTrimDepth, the finest level
+// their samples support), refined photoconsistently at their full
 // resolution over at least kRefinementIterations iterations and textured
 // from their full resolution. Larger photographs keep the settings as they
 // are.
@@ -23,6 +24,7 @@ public:
     static constexpr unsigned int kLargestSide = 1024;
     static constexpr int kRefinementIterations = 80;
     static constexpr int kNeighbourCameras = 5;
+    static constexpr int kTrimDepth = 7;
 
     // The longest image side of the cameras (0 without any).
     static unsigned int largestSide(const std::vector<VeskCore::Pointer0<DozuViD::Camera>>& cameras);

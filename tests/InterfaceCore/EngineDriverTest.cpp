@@ -263,9 +263,12 @@ TEST(SmallPhotoSettings, DepthMapsRefinementAndTextureFollowTheLargestPhotograph
         bool adapted;
         double trimAfter;
     };
-    // The trim rises to the octree's depth less one; a stricter one stays.
-    const Case cases[] = {{640, 8, 4, true, 7},     {1024, 10, 4, true, 9}, {640, 8, 8, true, 8},
-                          {1025, 8, 4, false, 4},   {3072, 8, 4, false, 4}, {0, 8, 4, false, 4}};
+    // The trim rises to the octree's depth less one, but not past level 7
+    // (a deeper octree, as the High Details preset's 10, would otherwise be
+    // trimmed to nothing); a stricter one stays.
+    const Case cases[] = {{640, 8, 4, true, 7},   {1024, 10, 4, true, 7},  {640, 7, 4, true, 6},
+                          {640, 8, 8, true, 8},   {1025, 8, 4, false, 4},  {3072, 8, 4, false, 4},
+                          {0, 8, 4, false, 4}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.largest);
         SettingsQt settings(false, false);
