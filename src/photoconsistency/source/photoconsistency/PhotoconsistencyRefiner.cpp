@@ -822,23 +822,21 @@ double PhotoconsistencyRefiner::hostPairs(MobImage<double> P, const std::vector<
             sum += pair(P, q.first, q.second);
         return sum;
     }
+    std::vector<int> cameras;
+    for (const auto& q : pairs)
+        cameras.insert(cameras.end(), {q.first, q.second});
+    std::sort(cameras.begin(), cameras.end());
+    cameras.erase(std::unique(cameras.begin(), cameras.end()), cameras.end());
     // The steps only read the mesh's tables and the cameras once they are
     // stored; each pair adds into its own accumulator, and the accumulators
     // are added in pair order, so the sums are those of one thread.
     mMesh->prepareVertices(false);
     mMesh->prepareTriangles(false);
     mMesh->prepareNormals(false);
-    for (const auto& q : pairs) {
-        mMesh->prepareCamera(q.first, false);
-        mMesh->prepareCamera(q.second, false);
-    }
+    for (int c : cameras)
+        mMesh->prepareCamera(c, false);
     // The mesh does not move within a pass: each camera's z-buffer serves
     // all its pairs.
-    std::vector<int> cameras;
-    for (const auto& q : pairs)
-        cameras.insert(cameras.end(), {q.first, q.second});
-    std::sort(cameras.begin(), cameras.end());
-    cameras.erase(std::unique(cameras.begin(), cameras.end()), cameras.end());
     const std::vector<ZBufferData::Output> depths = passDepths(cameras, width);
     auto depthsOf = [&](int camera) -> const ZBufferData::Output& {
         return depths[std::lower_bound(cameras.begin(), cameras.end(), camera) - cameras.begin()];
