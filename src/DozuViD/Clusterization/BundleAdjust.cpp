@@ -221,6 +221,85 @@ int runProblem(const BundleAdjustmentOptions& options, Problem& problem, VeskSBA
     return optimizer.getIterations();
 }
 
+// The lens parameters a problem refines, over all its free calibration
+// groups.
+int lensParameterCount(const Problem& problem)
+{
+    const int terms = (problem.adjustRadial ? 2 : 0) + (problem.adjustK3 ? 1 : 0) + (problem.adjustTangential ? 2 : 0);
+    return terms * std::max(problem.groupCount - problem.fixedGroupCount, 1);
+}
+
+// Whether the larger model's cost is low enough for its added parameters:
+// n ln(smallCost / largeCost) > (added parameters) ln n over n residuals.
+bool worthItsParameters(double smallCost, double largeCost, int addedParameters, std::size_t residuals)
+{
+    if (addedParameters <= 0)
+        return largeCost < smallCost;
+    const double n = static_cast<double>(std::max<std::size_t>(residuals, 2));
+    const double tiny = 1e-300;
+    return n * std::log(std::max(smallCost, tiny) / std::max(largeCost, tiny)) > addedParameters * std::log(n);
+}
+
+// The terms asked for held at zero on the free calibration groups (terms
+// not asked for keep their values), then k1 and k2 (with the tangential
+// terms when they are asked for) from the incoming state, then k3 when it
+// is asked for from the better of the two; the problem ends as the kept
+// model left it. The iterations of every run.
+int runSelectingLens(const BundleAdjustmentOptions& options, Problem& problem, VeskSBA::LMSummary* summary)
+{
+    const bool k3 = problem.adjustK3;
+    const std::size_t residuals = 2 * problem.observations.size();
+    auto isFree = [&](std::size_t camera) { return problem.groups[camera] >= problem.fixedGroupCount; };
+
+    // Distortion records are k1, k2, k3, p1, p2.
+    Problem best = problem;
+    best.adjustRadial = best.adjustK3 = best.adjustTangential = false;
+    for (std::size_t i = 0; i < best.distortions.size(); ++i) {
+        if (!isFree(i))
+            continue;
+        VeskSBA::LensDistortion& d = best.distortions[i];
+        d(0) = d(1) = 0.0;
+        if (k3)
+            d(2) = 0.0;
+        if (problem.adjustTangential)
+            d(3) = d(4) = 0.0;
+    }
+    VeskSBA::LMSummary bestSummary;
+    int iterations = runProblem(options, best, &bestSummary);
+    const double initialCost = bestSummary.initialCost;
+
+    Problem radial = problem;
+    radial.adjustK3 = false;
+    for (std::size_t i = 0; k3 && i < radial.distortions.size(); ++i)
+        if (isFree(i))
+            radial.distortions[i](2) = 0.0;
+    VeskSBA::LMSummary radialSummary;
+    iterations += runProblem(options, radial, &radialSummary);
+    if (worthItsParameters(bestSummary.finalCost, radialSummary.finalCost,
+                           lensParameterCount(radial) - lensParameterCount(best), residuals)) {
+        best = std::move(radial);
+        bestSummary = radialSummary;
+    }
+    if (k3) {
+        Problem full = best.adjustRadial ? best : problem;
+        full.adjustRadial = full.adjustK3 = true;
+        full.adjustTangential = problem.adjustTangential;
+        VeskSBA::LMSummary fullSummary;
+        iterations += runProblem(options, full, &fullSummary);
+        if (worthItsParameters(bestSummary.finalCost, fullSummary.finalCost,
+                               lensParameterCount(full) - lensParameterCount(best), residuals)) {
+            best = std::move(full);
+            bestSummary = fullSummary;
+        }
+    }
+    problem = std::move(best);
+    if (summary) {
+        *summary = bestSummary;
+        summary->initialCost = initialCost;
+    }
+    return iterations;
+}
+
 void writeBack(Problem& problem, std::vector<Eigen::MatrixXd>& K, std::vector<Eigen::VectorXd>& distortion,
                std::vector<Eigen::MatrixXd>& P, Eigen::MatrixXd& points)
 {
@@ -257,7 +336,9 @@ int bundleAdjust(const BundleAdjustmentOptions& options, std::vector<Eigen::Matr
     Problem problem;
     buildProblem(options, K, distortion, P, fixedCameras, fixedIntrinsics, calibrationIndex, observations, points,
                  constraints, problem);
-    const int iterations = runProblem(options, problem, summary);
+    const int iterations = options.selectLensModel && problem.adjustRadial
+                               ? runSelectingLens(options, problem, summary)
+                               : runProblem(options, problem, summary);
     writeBack(problem, K, distortion, P, points);
     return iterations;
 }

@@ -30,6 +30,12 @@ struct BundleAdjustmentOptions {
     // principal point or distortion refined beside it takes up the noise of
     // the observations and pulls the focal length with it.
     double minSecondaryIntrinsicsSpreadDegrees = 0.0;
+    // With radial distortion to refine: the lens held, then k1 and k2, then
+    // k3 are refined in turn, and a larger lens model is kept only when its
+    // lower cost outweighs its added parameters (the Schwarz criterion).
+    // Distortion the observations do not determine is then not fitted to
+    // their noise.
+    bool selectLensModel = false;
 };
 
 // The spread the orientation's own adjustments ask for: the rendered facade

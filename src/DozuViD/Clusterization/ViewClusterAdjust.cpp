@@ -68,6 +68,7 @@ bool adjustInLoop(ViewCluster::Matrices& K, ObservationLists& observations, View
             options.adjustK3 = o.adjustRadial;
             options.adjustTangentialDistortion = o.adjustTangential;
             options.minSecondaryIntrinsicsSpreadDegrees = kOrientationSecondaryIntrinsicsSpreadDegrees;
+            options.selectLensModel = true;
         }
         total += bundleAdjust(options, K, distortion, P, fixedCameras, fixedIntrinsics, calibrationIndex,
                               observations, X);

@@ -160,6 +160,7 @@ int adjustWorkingSet(ClusterWorkingSet& w, const ViewCluster::ClusterAdjustmentO
     options.adjustK3 = o.adjustK3;
     options.adjustTangentialDistortion = o.adjustTangential;
     options.minSecondaryIntrinsicsSpreadDegrees = kOrientationSecondaryIntrinsicsSpreadDegrees;
+    options.selectLensModel = true;
     if (!(o.adjustFocal || o.adjustPrincipalPoint || refinesLens(o))) {
         ViewCluster::Vectors zero(n, Eigen::VectorXd::Zero(5));
         return bundleAdjust(options, w.K, zero, w.P, Flags(n, 0), Flags(n, 1), std::vector<int>(n, 0), w.lists,

@@ -191,18 +191,21 @@ namespace {
 
 // A 3 x 3 block of views 10 m above points with 4 m of relief, each view
 // tilted by up to tilt degrees about the horizontal axes and turned by up
-// to yaw degrees about the vertical; exact observations. The lists start
-// with the focal length 3 % long and the principal point 6 px off.
+// to yaw degrees about the vertical; observations through a lens of radial
+// distortion k1, exact unless a pixel noise is given. The lists start with
+// the focal length 3 % long, the principal point 6 px off and no
+// distortion.
 struct Block {
     std::vector<Eigen::MatrixXd> K, P;
     std::vector<Eigen::VectorXd> D;
     ObservationLists lists;
     Eigen::MatrixXd X;
 
-    Block(double tilt, double yaw)
+    Block(double tilt, double yaw, double k1 = 0.0, double noise = 0.0)
     {
         std::mt19937 random(7);
         std::uniform_real_distribution<double> unit(-1.0, 1.0);
+        std::normal_distribution<double> pixelNoise(0.0, 1.0);
         Eigen::Matrix3d Ktrue;
         Ktrue << 500, 0, 320, 0, 500, 240, 0, 0, 1;
         Eigen::Matrix3d Kstart = Ktrue;
@@ -231,7 +234,11 @@ struct Block {
             X.col(c) << 8.0 * unit(random), 8.0 * unit(random), 2.0 * unit(random);
             for (std::size_t v = 0; v < truth.size(); ++v) {
                 const Eigen::Vector3d x = truth[v] * X.col(c).homogeneous();
-                const Eigen::Vector2d uv = x.head<2>() / x(2);
+                const Eigen::Vector2d centre(Ktrue(0, 2), Ktrue(1, 2));
+                const Eigen::Vector2d normalised = (x.head<2>() / x(2) - centre) / Ktrue(0, 0);
+                Eigen::Vector2d uv = centre + Ktrue(0, 0) * (1.0 + k1 * normalised.squaredNorm()) * normalised;
+                if (noise > 0.0)
+                    uv += noise * Eigen::Vector2d(pixelNoise(random), pixelNoise(random));
                 if (uv(0) >= 0 && uv(0) < 640 && uv(1) >= 0 && uv(1) < 480)
                     lists[v].push_back({uv(0), uv(1), static_cast<std::uint32_t>(c)});
             }
@@ -301,6 +308,48 @@ TEST(BundleAdjust, NarrowAxesKeepThePrincipalPointWhenASpreadIsAskedFor)
     EXPECT_EQ(b.K.front()(1, 2), 240.0);
     EXPECT_EQ(b.D.front()(0), 0.0);
     EXPECT_EQ(b.D.front()(1), 0.0);
+}
+
+// With the lens model chosen, noise alone leaves the lens undistorted,
+// and a real distortion is still found.
+TEST(BundleAdjust, SelectedLensModelFitsDistortionAndNotNoise)
+{
+    for (const double k1 : {0.0, -0.05}) {
+        SCOPED_TRACE(k1);
+        Block b(5.0, 0.0, k1, 0.3);
+        const std::size_t n = b.P.size();
+        BundleAdjustmentOptions options;
+        options.adjustFocal = true;
+        options.adjustPrincipalPoint = true;
+        options.adjustRadialDistortion = true;
+        options.adjustK3 = true;
+        options.maxIterations = 200;
+        options.selectLensModel = true;
+        bundleAdjust(options, b.K, b.D, b.P, std::vector<char>(n, 0), std::vector<char>(n, 0),
+                     std::vector<int>(n, 0), b.lists, b.X);
+        // Tilts of 5 degrees determine the focal length only loosely.
+        EXPECT_NEAR(b.K.front()(0, 0), 500.0, 5.0);
+        if (k1 == 0.0) {
+            EXPECT_TRUE(b.D.front().isZero(0.0)) << b.D.front().transpose();
+        } else {
+            EXPECT_NEAR(b.D.front()(0), k1, 0.005);
+            EXPECT_EQ(b.D.front()(4), 0.0) << "k3 is not worth its parameter";
+        }
+    }
+    // Terms that are not refined keep the values they came with.
+    Block b(5.0, 0.0, -0.05, 0.3);
+    const std::size_t n = b.P.size();
+    for (Eigen::VectorXd& d : b.D)
+        d << 0.0, 0.0, 1e-4, -1e-4, 0.002;
+    BundleAdjustmentOptions options;
+    options.adjustFocal = true;
+    options.adjustRadialDistortion = true;
+    options.maxIterations = 200;
+    options.selectLensModel = true;
+    bundleAdjust(options, b.K, b.D, b.P, std::vector<char>(n, 0), std::vector<char>(n, 0), std::vector<int>(n, 0),
+                 b.lists, b.X);
+    EXPECT_NEAR(b.D.front()(0), -0.05, 0.005);
+    EXPECT_EQ(b.D.front().tail<3>(), Eigen::Vector3d(1e-4, -1e-4, 0.002));
 }
 
 TEST(BundleAdjust, NoCamerasIsNoWork)
