@@ -280,6 +280,7 @@ TEST(SmallPhotoSettings, DepthMapsRefinementAndTextureFollowTheLargestPhotograph
         settings.setValue("Texture", "ImageResolutionPercent", 0.5);
         settings.setValue("Stereo", "MaxResolutionPercent", 25);
         settings.setValue("Stereo", "NumberOfNearestCameras", 3);
+        settings.setValue("Stereo", "UseSteerableNCC", false);
         EXPECT_EQ(SmallPhotoSettings::adaptStereo(settings, c.largest), c.adapted);
         EXPECT_EQ(SmallPhotoSettings::adaptSurface(settings, c.largest), c.adapted);
         EXPECT_EQ(SmallPhotoSettings::adaptTexture(settings, c.largest), c.adapted);
@@ -290,6 +291,7 @@ TEST(SmallPhotoSettings, DepthMapsRefinementAndTextureFollowTheLargestPhotograph
         EXPECT_EQ(settings.getDouble("Texture", "ImageResolutionPercent"), c.adapted ? 1.0 : 0.5);
         EXPECT_EQ(settings.getInt("Stereo", "MaxResolutionPercent"), c.adapted ? 100 : 25);
         EXPECT_EQ(settings.getInt("Stereo", "NumberOfNearestCameras"), c.adapted ? 5 : 3);
+        EXPECT_EQ(settings.getBool("Stereo", "UseSteerableNCC"), c.adapted);
     }
     // More neighbours or iterations that a user set stay.
     SettingsQt settings(false, false);
