@@ -273,24 +273,22 @@ int runSelectingLens(const BundleAdjustmentOptions& options, Problem& problem, V
     for (std::size_t i = 0; k3 && i < radial.distortions.size(); ++i)
         if (isFree(i))
             radial.distortions[i](2) = 0.0;
-    VeskSBA::LMSummary radialSummary;
-    iterations += runProblem(options, radial, &radialSummary);
-    if (worthItsParameters(bestSummary.finalCost, radialSummary.finalCost,
-                           lensParameterCount(radial) - lensParameterCount(best), residuals)) {
-        best = std::move(radial);
-        bestSummary = radialSummary;
-    }
+    // Runs a larger model and keeps it when it is worth its added terms.
+    auto tryModel = [&](Problem candidate) {
+        VeskSBA::LMSummary candidateSummary;
+        iterations += runProblem(options, candidate, &candidateSummary);
+        if (worthItsParameters(bestSummary.finalCost, candidateSummary.finalCost,
+                               lensParameterCount(candidate) - lensParameterCount(best), residuals)) {
+            best = std::move(candidate);
+            bestSummary = candidateSummary;
+        }
+    };
+    tryModel(std::move(radial));
     if (k3) {
         Problem full = best.adjustRadial ? best : problem;
         full.adjustRadial = full.adjustK3 = true;
         full.adjustTangential = problem.adjustTangential;
-        VeskSBA::LMSummary fullSummary;
-        iterations += runProblem(options, full, &fullSummary);
-        if (worthItsParameters(bestSummary.finalCost, fullSummary.finalCost,
-                               lensParameterCount(full) - lensParameterCount(best), residuals)) {
-            best = std::move(full);
-            bestSummary = fullSummary;
-        }
+        tryModel(std::move(full));
     }
     problem = std::move(best);
     if (summary) {
