@@ -310,7 +310,16 @@ TEST(BatchRunnerChecks, BadFilesAndUnwritableFoldersFailBeforeAnyPhase)
     writeBatchXml(stereo, with("Phase", "StereoSurface"));
 
     // Scratch folders: a dead job's (its mark unlocked), a running job's
-    // (locked) and one without the mark, which is not provably ours.
+    // (locked) and one without the mark, which is not provably ours. They
+    // lie in a temporary folder of the test's own: the batch jobs of tests
+    // running beside it sweep the system's.
+    root.mkpath("tmp");
+    const QByteArray systemTemp = qgetenv("TMPDIR");
+    qputenv("TMPDIR", folder.path("tmp").toLocal8Bit());
+    struct RestoreTemp {
+        QByteArray value;
+        ~RestoreTemp() { value.isNull() ? qunsetenv("TMPDIR") : qputenv("TMPDIR", value); }
+    } restoreTemp{systemTemp};
     const QDir temp = QDir::temp();
     const QString dead = temp.absoluteFilePath("vesk-batch-tstDd1");
     const QString running = temp.absoluteFilePath("vesk-batch-tstRn1");
