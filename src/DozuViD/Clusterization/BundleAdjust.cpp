@@ -226,7 +226,24 @@ int runProblem(const BundleAdjustmentOptions& options, Problem& problem, VeskSBA
 int lensParameterCount(const Problem& problem)
 {
     const int terms = (problem.adjustRadial ? 2 : 0) + (problem.adjustK3 ? 1 : 0) + (problem.adjustTangential ? 2 : 0);
-    return terms * std::max(problem.groupCount - problem.fixedGroupCount, 1);
+    return terms * (problem.groupCount - problem.fixedGroupCount);
+}
+
+// Sets the chosen terms of the free calibration groups' distortion records
+// (k1, k2, k3, p1, p2) to zero.
+void clearFreeTerms(Problem& problem, bool k1k2, bool k3, bool tangential)
+{
+    for (std::size_t i = 0; i < problem.distortions.size(); ++i) {
+        if (problem.groups[i] < problem.fixedGroupCount)
+            continue;
+        VeskSBA::LensDistortion& d = problem.distortions[i];
+        if (k1k2)
+            d(0) = d(1) = 0.0;
+        if (k3)
+            d(2) = 0.0;
+        if (tangential)
+            d(3) = d(4) = 0.0;
+    }
 }
 
 // Whether the larger model's cost is low enough for its added parameters:
@@ -249,30 +266,17 @@ int runSelectingLens(const BundleAdjustmentOptions& options, Problem& problem, V
 {
     const bool k3 = problem.adjustK3;
     const std::size_t residuals = 2 * problem.observations.size();
-    auto isFree = [&](std::size_t camera) { return problem.groups[camera] >= problem.fixedGroupCount; };
 
-    // Distortion records are k1, k2, k3, p1, p2.
     Problem best = problem;
     best.adjustRadial = best.adjustK3 = best.adjustTangential = false;
-    for (std::size_t i = 0; i < best.distortions.size(); ++i) {
-        if (!isFree(i))
-            continue;
-        VeskSBA::LensDistortion& d = best.distortions[i];
-        d(0) = d(1) = 0.0;
-        if (k3)
-            d(2) = 0.0;
-        if (problem.adjustTangential)
-            d(3) = d(4) = 0.0;
-    }
+    clearFreeTerms(best, true, k3, problem.adjustTangential);
     VeskSBA::LMSummary bestSummary;
     int iterations = runProblem(options, best, &bestSummary);
     const double initialCost = bestSummary.initialCost;
 
     Problem radial = problem;
     radial.adjustK3 = false;
-    for (std::size_t i = 0; k3 && i < radial.distortions.size(); ++i)
-        if (isFree(i))
-            radial.distortions[i](2) = 0.0;
+    clearFreeTerms(radial, false, k3, false);
     // Runs a larger model and keeps it when it is worth its added terms.
     auto tryModel = [&](Problem candidate) {
         VeskSBA::LMSummary candidateSummary;
@@ -296,6 +300,15 @@ int runSelectingLens(const BundleAdjustmentOptions& options, Problem& problem, V
         summary->initialCost = initialCost;
     }
     return iterations;
+}
+
+// The problem's adjustment, choosing the lens model when the options ask
+// for it; only free calibration groups have one to choose.
+int adjust(const BundleAdjustmentOptions& options, Problem& problem, VeskSBA::LMSummary* summary)
+{
+    if (options.selectLensModel && problem.adjustRadial && problem.groupCount > problem.fixedGroupCount)
+        return runSelectingLens(options, problem, summary);
+    return runProblem(options, problem, summary);
 }
 
 void writeBack(Problem& problem, std::vector<Eigen::MatrixXd>& K, std::vector<Eigen::VectorXd>& distortion,
@@ -334,9 +347,7 @@ int bundleAdjust(const BundleAdjustmentOptions& options, std::vector<Eigen::Matr
     Problem problem;
     buildProblem(options, K, distortion, P, fixedCameras, fixedIntrinsics, calibrationIndex, observations, points,
                  constraints, problem);
-    const int iterations = options.selectLensModel && problem.adjustRadial
-                               ? runSelectingLens(options, problem, summary)
-                               : runProblem(options, problem, summary);
+    const int iterations = adjust(options, problem, summary);
     writeBack(problem, K, distortion, P, points);
     return iterations;
 }
@@ -354,7 +365,7 @@ int bundleAdjust(const BundleAdjustmentOptions& options, std::vector<Eigen::Matr
     Problem problem;
     buildProblem(options, K, distortion, P, fixedCameras, fixedIntrinsics, calibrationIndex, observations, points,
                  {}, problem);
-    const int iterations = runProblem(options, problem, nullptr);
+    const int iterations = adjust(options, problem, nullptr);
     residuals.resize(static_cast<Eigen::Index>(problem.observations.size()));
     for (std::size_t k = 0; k < problem.observations.size(); ++k) {
         const std::size_t c = static_cast<std::size_t>(problem.cameraIndex[k]);
