@@ -163,6 +163,62 @@ TEST(PhotometricMesh, ZBufferOrientationOcclusionAndCoverage)
     EXPECT_DOUBLE_EQ(ZBufferData::computeCoverage(MobImage<int>()), 0.0);
 }
 
+// A triangle's pixels lie around its projection: over triangles of four
+// orientations at every subpixel offset their centre is the projected
+// centroid's on average (a buffer that truncates the corners shifts them
+// half a pixel up and left, and the refinement then moves every surface by
+// as much).
+TEST(PhotometricMesh, ZBufferPixelsAreCentredOnTheProjection)
+{
+    const unsigned int W = 40, H = 40;
+    const MobImage<double> camera = record(20, W, H);
+    const float shape[3][2] = {{-1, -0.5f}, {1, -0.5f}, {-0.3f, 1.1f}};
+    double dx = 0, dy = 0;
+    int n = 0;
+    for (int turn = 0; turn < 4; ++turn)
+        for (int i = 0; i < 5; ++i)
+            for (int j = 0; j < 5; ++j) {
+                // At depth 5 a world unit is 4 pixels: offsets of 0 to 0.8 px.
+                const float ox = 0.2f * i / 4, oy = 0.2f * j / 4;
+                float p[3][3];
+                for (int k = 0; k < 3; ++k) {
+                    float x = shape[k][0], y = shape[k][1];
+                    for (int t = 0; t < turn; ++t)
+                        std::swap(x, y), x = -x;
+                    p[k][0] = x + ox;
+                    p[k][1] = y + oy;
+                    p[k][2] = 5;
+                }
+                MobImage<float> vertices(3, 3, 1, 1, -1.0f);
+                for (int k = 0; k < 3; ++k)
+                    for (int r = 0; r < 3; ++r)
+                        vertices.mData[r * 3 + k] = p[k][r];
+                MobImage<int> triangles(1, 3, 1, 1, -1);
+                const int corners[3] = {0, 2, 1};
+                std::copy(corners, corners + 3, triangles.mData);
+                const ZBufferData::Output out = ZBufferData::computeZBuffer({triangles, vertices, camera});
+                double sx = 0, sy = 0, count = 0;
+                for (unsigned int y = 0; y < H; ++y)
+                    for (unsigned int x = 0; x < W; ++x)
+                        if (out.index.mData[y * W + x] == 0) {
+                            sx += x;
+                            sy += y;
+                            ++count;
+                        }
+                ASSERT_GT(count, 10) << turn << " " << i << " " << j;
+                double cx = 0, cy = 0;
+                for (const auto& q : p) {
+                    cx += (20 * q[0] / q[2] + W / 2.0) / 3;
+                    cy += (20 * q[1] / q[2] + H / 2.0) / 3;
+                }
+                dx += sx / count - cx;
+                dy += sy / count - cy;
+                ++n;
+            }
+    EXPECT_NEAR(dx / n, 0.0, 0.1);
+    EXPECT_NEAR(dy / n, 0.0, 0.1);
+}
+
 // Enough triangles for the buffer's loops to run on the threads: many of
 // them overlap at a few shared depths, so a pixel's triangle is settled by
 // its index as often as by its depth; the buffer must be the one a plain

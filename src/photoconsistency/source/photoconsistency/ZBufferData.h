@@ -6,6 +6,7 @@
 // A packed pixel holds the depth's float bits in its upper 32 bits and the
 // triangle number in its lower 32 bits, so that the smaller unsigned value
 // is the nearer surface (equal depths: the lower triangle, -1 last).
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -69,68 +70,42 @@ inline void projectVertex(const Rec& rec, double X, double Y, double Z, float ou
     out[3] = static_cast<float>(d);
 }
 
-struct Edge {
-    double depthUpper, depthLower;
-    int xUpper, yUpper, xLower, yLower;
-    int height() const { return yLower - yUpper; }
-};
-
-inline Edge makeEdge(const float* p, const float* q)
-{
-    // p -> q; upper end: smaller y, the second vertex on equal rows.
-    const int xp = static_cast<int>(p[0]), yp = static_cast<int>(p[1]);
-    const int xq = static_cast<int>(q[0]), yq = static_cast<int>(q[1]);
-    if (yp < yq)
-        return Edge{p[3], q[3], xp, yp, xq, yq};
-    return Edge{q[3], p[3], xq, yq, xp, yp};
-}
-
-// Draws the rows of the short edge between it and the long edge; put(x, y,
-// packed) keeps the smaller value.
-template <class Put>
-inline void fillSpan(const Edge& L, const Edge& S, int t, Put&& put)
-{
-    if (L.height() == 0 || S.height() == 0)
-        return;
-    const double stepL = 1.0 / L.height(), stepS = 1.0 / S.height();
-    double p = (S.yUpper - L.yUpper) * stepL, q = 0.0;
-    for (int y = S.yUpper; y <= S.yLower; ++y, p += stepL, q += stepS) {
-        const int xL = L.xUpper + static_cast<int>(p * (L.xLower - L.xUpper));
-        const double zL = L.depthUpper + p * (L.depthLower - L.depthUpper);
-        const int xS = S.xUpper + static_cast<int>(q * (S.xLower - S.xUpper));
-        const double zS = S.depthUpper + q * (S.depthLower - S.depthUpper);
-        if (xL == xS)
-            continue;
-        const int left = xL < xS ? xL : xS, right = xL < xS ? xS : xL;
-        const double zLeft = xL < xS ? zL : zS, zRight = xL < xS ? zS : zL;
-        const double n = right - left;
-        for (int x = left; x <= right; ++x) {
-            const float z = static_cast<float>(zLeft + (x - left) / n * (zRight - zLeft));
-            put(x, y, pack(z, t));
-        }
-    }
-}
-
-// One face: corners a, b, c read as projected points (u, v, w, d).
+// One face: corners a, b, c read as projected points (u, v, w, d). The face
+// covers the pixels whose centres (integer positions) lie inside or on its
+// projection, at the depth interpolated there; a face turned away covers
+// them with -1.
 template <class Put>
 inline void rasterizeTriangle(const float* a, const float* b, const float* c, int f, int W, int H, Put&& put)
 {
     if (a[2] <= 0 || b[2] <= 0 || c[2] <= 0)
         return;
     for (const float* p : {a, b, c}) {
-        // Truncated toward zero, the position must fall inside the image.
-        if (!(p[0] > -1.0f && p[0] < static_cast<float>(W) && p[1] > -1.0f && p[1] < static_cast<float>(H)))
+        // The nearest pixel must lie inside the image.
+        if (!(p[0] >= -0.5f && p[0] < static_cast<float>(W) - 0.5f && p[1] >= -0.5f &&
+              p[1] < static_cast<float>(H) - 0.5f))
             return;
     }
-    const Edge e[3] = {makeEdge(a, b), makeEdge(b, c), makeEdge(c, a)};
-    int longest = 0;
-    for (int i = 1; i < 3; ++i)
-        if (e[i].height() > e[longest].height())
-            longest = i;
-    const double s = (double(c[1]) - a[1]) * (double(b[0]) - a[0]) - (double(b[1]) - a[1]) * (double(c[0]) - a[0]);
+    const double ax = a[0], ay = a[1], bx = b[0], by = b[1], cx = c[0], cy = c[1];
+    const double s = (cy - ay) * (bx - ax) - (by - ay) * (cx - ax);
+    if (s == 0)
+        return;
     const int t = s > 0 ? -1 : f;
-    fillSpan(e[longest], e[(longest + 1) % 3], t, put);
-    fillSpan(e[longest], e[(longest + 2) % 3], t, put);
+    const int x0 = std::max(0, static_cast<int>(std::ceil(std::min({ax, bx, cx}))));
+    const int x1 = std::min(W - 1, static_cast<int>(std::floor(std::max({ax, bx, cx}))));
+    const int y0 = std::max(0, static_cast<int>(std::ceil(std::min({ay, by, cy}))));
+    const int y1 = std::min(H - 1, static_cast<int>(std::floor(std::max({ay, by, cy}))));
+    // Edge functions of the pixel centre, each of the sign of s inside.
+    auto edge = [](double px, double py, double qx, double qy, double x, double y) {
+        return (y - py) * (qx - px) - (qy - py) * (x - px);
+    };
+    for (int y = y0; y <= y1; ++y)
+        for (int x = x0; x <= x1; ++x) {
+            const double wa = edge(bx, by, cx, cy, x, y) / s, wb = edge(cx, cy, ax, ay, x, y) / s,
+                         wc = edge(ax, ay, bx, by, x, y) / s;
+            if (wa < 0 || wb < 0 || wc < 0)
+                continue;
+            put(x, y, pack(static_cast<float>(wa * a[3] + wb * b[3] + wc * c[3]), t));
+        }
 }
 
 // Host z-buffer.
