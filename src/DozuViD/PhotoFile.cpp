@@ -5,12 +5,14 @@
 #include <CImg.h>
 
 #include <algorithm>
+#include <cmath>
 #include <atomic>
 #include <cctype>
 #include <csetjmp>
 #include <cstdio>
 #include <memory>
 #include <stdexcept>
+#include <type_traits>
 #include <vector>
 
 #include <jpeglib.h>
@@ -485,7 +487,89 @@ MobImage<T> resizePlanes(const MobImage<T>& image, unsigned int width, unsigned 
     return out;
 }
 
+// The source pixels under each output pixel of one axis and their shares.
+struct AxisWeights {
+    std::vector<unsigned int> first;
+    std::vector<std::vector<float>> shares;
+};
+
+AxisWeights axisWeights(unsigned int from, unsigned int to, double scale)
+{
+    AxisWeights a;
+    a.first.resize(to);
+    a.shares.resize(to);
+    const double end = static_cast<double>(from) - 0.5;
+    for (unsigned int x = 0; x < to; ++x) {
+        double lo = std::max(-0.5, (x - 0.5) * scale), hi = std::min(end, (x + 0.5) * scale);
+        if (hi <= lo) { // beyond the source: its nearest edge pixel
+            lo = std::min(std::max(lo, -0.5), end - 1.0);
+            hi = lo + 1.0;
+        }
+        const auto k0 = static_cast<unsigned int>(std::floor(lo + 0.5));
+        const auto k1 = std::min(from - 1, static_cast<unsigned int>(std::max(0.0, std::ceil(hi + 0.5) - 1.0)));
+        a.first[x] = k0;
+        double total = 0.0;
+        for (unsigned int k = k0; k <= k1; ++k) {
+            const double share = std::min(hi, k + 0.5) - std::max(lo, k - 0.5);
+            a.shares[x].push_back(static_cast<float>(std::max(0.0, share)));
+            total += std::max(0.0, share);
+        }
+        for (float& share : a.shares[x])
+            share = total > 0 ? static_cast<float>(share / total) : 0.0f;
+    }
+    return a;
+}
+
+template <class T>
+MobImage<T> resizeAveragedPlanes(const MobImage<T>& image, unsigned int width, unsigned int height, double scale)
+{
+    MobImage<T> out(width, height, image.mDepth, 1, image.mUndefinedValue);
+    if (image.mWidth == 0 || image.mHeight == 0 || width == 0 || height == 0 || !(scale > 0))
+        return out;
+    const AxisWeights wx = axisWeights(image.mWidth, width, scale), wy = axisWeights(image.mHeight, height, scale);
+    const std::size_t inPlane = static_cast<std::size_t>(image.mWidth) * image.mHeight;
+    const std::size_t outPlane = static_cast<std::size_t>(width) * height;
+    const long planes = static_cast<long>(image.mDepth);
+#pragma omp parallel for schedule(static)
+    for (long p = 0; p < planes; ++p) {
+        std::vector<float> rows(static_cast<std::size_t>(width) * image.mHeight);
+        const T* in = image.mData + static_cast<std::size_t>(p) * inPlane;
+        for (unsigned int y = 0; y < image.mHeight; ++y)
+            for (unsigned int x = 0; x < width; ++x) {
+                const T* row = in + static_cast<std::size_t>(y) * image.mWidth + wx.first[x];
+                float sum = 0.0f;
+                for (std::size_t k = 0; k < wx.shares[x].size(); ++k)
+                    sum += wx.shares[x][k] * static_cast<float>(row[k]);
+                rows[static_cast<std::size_t>(y) * width + x] = sum;
+            }
+        T* o = out.mData + static_cast<std::size_t>(p) * outPlane;
+        for (unsigned int y = 0; y < height; ++y)
+            for (unsigned int x = 0; x < width; ++x) {
+                float sum = 0.0f;
+                for (std::size_t k = 0; k < wy.shares[y].size(); ++k)
+                    sum += wy.shares[y][k] * rows[static_cast<std::size_t>(wy.first[y] + k) * width + x];
+                if constexpr (std::is_integral<T>::value)
+                    o[static_cast<std::size_t>(y) * width + x] =
+                        static_cast<T>(std::min(255.0f, std::max(0.0f, std::round(sum))));
+                else
+                    o[static_cast<std::size_t>(y) * width + x] = static_cast<T>(sum);
+            }
+    }
+    return out;
+}
+
 } // namespace
+
+MobImage<unsigned char> resizeAveraged(const MobImage<unsigned char>& image, unsigned int width, unsigned int height,
+                                       double scale)
+{
+    return resizeAveragedPlanes(image, width, height, scale);
+}
+
+MobImage<float> resizeAveraged(const MobImage<float>& image, unsigned int width, unsigned int height, double scale)
+{
+    return resizeAveragedPlanes(image, width, height, scale);
+}
 
 MobImage<unsigned char> resize(const MobImage<unsigned char>& image, unsigned int width, unsigned int height,
                                int interpolation)

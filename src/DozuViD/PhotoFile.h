@@ -32,6 +32,15 @@ MobImage<unsigned char> decodePlanar(const std::string& path);
 MobImage<unsigned char> resize(const MobImage<unsigned char>& image, unsigned int width, unsigned int height,
                                int interpolation);
 MobImage<float> resize(const MobImage<float>& image, unsigned int width, unsigned int height, int interpolation);
+// Planes averaged onto a width x height grid whose pixel x covers the
+// source interval [(x - 1/2) scale, (x + 1/2) scale] (pixel centres at
+// integer coordinates): working pixel x is centred on source position
+// x * scale, as the cameras scaled by 1 / scale project. (Type 2 above
+// centres it on (x + 1/2) scale - 1/2, half a source pixel off at half
+// size.)
+MobImage<unsigned char> resizeAveraged(const MobImage<unsigned char>& image, unsigned int width, unsigned int height,
+                                       double scale);
+MobImage<float> resizeAveraged(const MobImage<float>& image, unsigned int width, unsigned int height, double scale);
 // Writes one or three 8-bit planes in the format of the path's extension;
 // false when the file could not be written.
 bool savePlanar(const MobImage<unsigned char>& image, const std::string& path);

@@ -64,6 +64,52 @@ Pointer0<Camera> camera(const std::string& photo, const std::string& name, bool 
     return c;
 }
 
+// Gaussian blobs at known undistorted positions of a 320 x 240 photo, drawn
+// through the lens d of K = (300, 160, 120); its camera has that lens.
+const std::vector<Eigen::Vector2d> kBlobCentres = {{40, 30}, {160, 120}, {290, 215}, {60, 200}, {250, 50}};
+
+Pointer0<Camera> blobCamera(const std::string& path, const Eigen::VectorXd& d)
+{
+    const unsigned int w = 320, h = 240;
+    Eigen::MatrixXd K(3, 3);
+    K << 300, 0, 160, 0, 300, 120, 0, 0, 1;
+    MobImage<unsigned char> image(w, h, 3, 1, 255);
+    const Eigen::MatrixXd Kinv = K.inverse();
+    for (unsigned int y = 0; y < h; ++y)
+        for (unsigned int x = 0; x < w; ++x) {
+            double u = x, v = y;
+            VeskCore::CvUtils::undistortPoint(u, v, K, Kinv, d);
+            double value = 20;
+            for (const auto& c : kBlobCentres)
+                value += 200 * std::exp(-((u - c(0)) * (u - c(0)) + (v - c(1)) * (v - c(1))) / (2 * 4.0 * 4.0));
+            for (int p = 0; p < 3; ++p)
+                image.mData[p * w * h + y * w + x] = static_cast<unsigned char>(std::min(255.0, value));
+        }
+    EXPECT_TRUE(PhotoFile::savePlanar(image, path));
+    Pointer0<Camera> cam = camera(path, "blobs", true);
+    cam->getCalibration()->setK(K);
+    cam->getCalibration()->setDistortion(d(0), d(1), d(2), d(3), d(4));
+    return cam;
+}
+
+// The brightness-weighted centre of the working image around a position.
+Eigen::Vector2d centroid(const UndistortImage& image, const Eigen::Vector2d& near)
+{
+    const int w = static_cast<int>(image.getWidth()), h = static_cast<int>(image.getHeight());
+    const int r = static_cast<int>(std::ceil(12.0 * w / 320.0));
+    double sx = 0, sy = 0, sw = 0;
+    for (int y = static_cast<int>(near(1)) - r; y <= static_cast<int>(near(1)) + r; ++y)
+        for (int x = static_cast<int>(near(0)) - r; x <= static_cast<int>(near(0)) + r; ++x) {
+            if (x < 0 || y < 0 || x >= w || y >= h)
+                continue;
+            const double v = std::max(0.0, image.getGrayData()[y * w + x] - 30 / 255.0);
+            sx += v * x;
+            sy += v * y;
+            sw += v;
+        }
+    return {sx / sw, sy / sw};
+}
+
 } // namespace
 
 TEST(UndistortImage, FitToMaxResolution)
@@ -200,44 +246,38 @@ TEST(UndistortImage, LensDistortionIsRemoved)
 {
     // Blobs at known undistorted positions, drawn into the distorted photo.
     Folder folder;
-    const unsigned int w = 320, h = 240;
-    Eigen::MatrixXd K(3, 3);
-    K << 300, 0, 160, 0, 300, 120, 0, 0, 1;
     Eigen::VectorXd d(5);
     d << -0.2, 0.05, 0, 0, 0;
-    const std::vector<Eigen::Vector2d> centres = {{40, 30}, {160, 120}, {290, 215}, {60, 200}, {250, 50}};
-    MobImage<unsigned char> image(w, h, 3, 1, 255);
-    const Eigen::MatrixXd Kinv = K.inverse();
-    for (unsigned int y = 0; y < h; ++y)
-        for (unsigned int x = 0; x < w; ++x) {
-            double u = x, v = y;
-            VeskCore::CvUtils::undistortPoint(u, v, K, Kinv, d);
-            double value = 20;
-            for (const auto& c : centres)
-                value += 200 * std::exp(-((u - c(0)) * (u - c(0)) + (v - c(1)) * (v - c(1))) / (2 * 4.0 * 4.0));
-            for (int p = 0; p < 3; ++p)
-                image.mData[p * w * h + y * w + x] = static_cast<unsigned char>(std::min(255.0, value));
-        }
-    ASSERT_TRUE(PhotoFile::savePlanar(image, folder.path + "lens.png"));
-    Pointer0<Camera> cam = camera(folder.path + "lens.png", "lens", true);
-    Pointer0<CameraCalibration> cal = cam->getCalibration();
-    cal->setK(K);
-    cal->setDistortion(-0.2, 0.05, 0, 0, 0);
+    const Pointer0<Camera> cam = blobCamera(folder.path + "lens.png", d);
     const UndistortImage out(cam, folder.path, 0u, 3, false, 2);
     ASSERT_TRUE(out.getGrayData());
-    for (const auto& c : centres) {
-        double sx = 0, sy = 0, sw = 0;
-        for (int y = static_cast<int>(c(1)) - 10; y <= static_cast<int>(c(1)) + 10; ++y)
-            for (int x = static_cast<int>(c(0)) - 10; x <= static_cast<int>(c(0)) + 10; ++x) {
-                if (x < 0 || y < 0 || x >= static_cast<int>(w) || y >= static_cast<int>(h))
-                    continue;
-                const double v = std::max(0.0, out.getGrayData()[y * w + x] - 30 / 255.0);
-                sx += v * x;
-                sy += v * y;
-                sw += v;
+    for (const auto& c : kBlobCentres) {
+        const Eigen::Vector2d at = centroid(out, c);
+        EXPECT_NEAR(at(0), c(0), 0.1) << c.transpose();
+        EXPECT_NEAR(at(1), c(1), 0.1) << c.transpose();
+    }
+}
+
+TEST(UndistortImage, WorkingPixelsLieWhereTheScaledCameraProjects)
+{
+    // At a working size the cameras project with K scaled by 1 / scale:
+    // a point at photo position c falls on working pixel c / scale.
+    Folder folder;
+    for (const double k1 : {0.0, -0.2}) {
+        Eigen::VectorXd d = Eigen::VectorXd::Zero(5);
+        d(0) = k1;
+        const Pointer0<Camera> cam = blobCamera(folder.path + (k1 == 0 ? "plain.png" : "lens.png"), d);
+        for (const unsigned int size : {160u, 107u}) {
+            const UndistortImage out(cam, folder.path, size, 3, false, 2);
+            ASSERT_TRUE(out.getGrayData());
+            ASSERT_EQ(out.getWidth(), size);
+            const double scale = out.getScale();
+            for (const auto& c : kBlobCentres) {
+                const Eigen::Vector2d at = centroid(out, c / scale);
+                EXPECT_NEAR(at(0), c(0) / scale, 0.04) << "k1 " << k1 << ", size " << size << ", " << c.transpose();
+                EXPECT_NEAR(at(1), c(1) / scale, 0.04) << "k1 " << k1 << ", size " << size << ", " << c.transpose();
             }
-        EXPECT_NEAR(sx / sw, c(0), 0.1) << c.transpose();
-        EXPECT_NEAR(sy / sw, c(1), 0.1) << c.transpose();
+        }
     }
 }
 

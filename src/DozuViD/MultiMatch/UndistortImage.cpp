@@ -142,7 +142,8 @@ void UndistortImage::construct(int mode)
     std::ostringstream key;
     key.imbue(std::locale::classic());
     key << mWidth << ' ' << mHeight << ' ' << mCamera->getWidth() << ' ' << mCamera->getHeight() << ' '
-        << (mSkipUndistortion ? 1 : 0) << ' ' << mFillMasked << ' ' << mInterpolation << ' ';
+        << (mSkipUndistortion ? 1 : 0) << ' ' << mFillMasked << ' ' << mInterpolation
+        << (mInterpolation == kAveraged ? " centred " : " ");
     if (calibration)
         key << lensText(*calibration);
     std::error_code ec;
@@ -231,6 +232,16 @@ void UndistortImage::buildLut()
     writeCache(mLutCachePath, mLut.data(), n * sizeof(double));
 }
 
+template <class T>
+MobImage<T> UndistortImage::resized(const MobImage<T>& photo) const
+{
+    // Averaged so that working pixel x shows the photo at x * mScale, where
+    // the look-up table and the cameras scaled by 1 / mScale expect it.
+    if (mInterpolation == kAveraged)
+        return PhotoFile::resizeAveraged(photo, mWidth, mHeight, mScale);
+    return PhotoFile::resize(photo, mWidth, mHeight, mInterpolation);
+}
+
 void UndistortImage::buildGray()
 {
     const std::size_t n = static_cast<std::size_t>(mWidth) * mHeight;
@@ -260,7 +271,7 @@ void UndistortImage::buildGray()
                                             765.0f;
     }
     if (photo.mWidth != mWidth || photo.mHeight != mHeight)
-        grey = PhotoFile::resize(grey, mWidth, mHeight, mInterpolation);
+        grey = resized(grey);
     if (mSkipUndistortion || mLut.empty()) {
         mGray.assign(grey.mData, grey.mData + n);
     } else {
@@ -303,7 +314,7 @@ void UndistortImage::buildRgb()
         fillMaskedPixels(rgb.mData, photo.mWidth, photo.mHeight, usable);
     }
     if (photo.mWidth != mWidth || photo.mHeight != mHeight)
-        rgb = PhotoFile::resize(rgb, mWidth, mHeight, mInterpolation);
+        rgb = resized(rgb);
     mRgb.assign(3 * n, 0);
     for (unsigned int c = 0; c < 3; ++c) {
         if (mSkipUndistortion || mLut.empty())

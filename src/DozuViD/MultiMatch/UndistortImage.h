@@ -17,6 +17,9 @@
 #include "VeskCore/ObjectSystems/Object.h"
 #include "VeskCore/memory/Pointer0.h"
 
+template <class T>
+class MobImage;
+
 namespace DozuViD {
 
 class Camera;
@@ -67,7 +70,13 @@ public:
                                  const std::vector<bool>& usable);
 
 private:
+    // CImg's moving average: the interpolation the callers ask for to scale
+    // down, resampled on the cameras' pixel grid.
+    static constexpr int kAveraged = 2;
+
     void construct(int mode);
+    template <class T>
+    MobImage<T> resized(const MobImage<T>& photo) const;
     void buildLut();
     void buildGray();
     void buildRgb();
