@@ -27,6 +27,14 @@ void raiseTo(SettingsQt& settings, const std::string& category, const std::strin
         settings.setValue(category, key, minimum);
 }
 
+// Lowers category/key to at most maximum (unset counts as higher); a lower
+// value stays.
+void lowerTo(SettingsQt& settings, const std::string& category, const std::string& key, double maximum)
+{
+    if (!settings.contains(category, key) || settings.getDouble(category, key) > maximum)
+        settings.setValue(category, key, maximum);
+}
+
 } // namespace
 
 unsigned int SmallPhotoSettings::largestSide(const std::vector<VeskCore::Pointer0<DozuViD::Camera>>& cameras)
@@ -65,6 +73,9 @@ bool SmallPhotoSettings::adaptSurface(SettingsQt& settings, unsigned int largest
     settings.setValue("Surface", "PCMaxResolutionPercent", 100);
     // Few pixels make each refinement iteration cheap: it runs longer.
     raiseTo(settings, "Surface", "PCMaxIterations", kRefinementIterations);
+    // Their objects span few pixels: smaller triangles keep their edges (on
+    // the sample, 14 pixels against 20 cover 2 points more of the object).
+    lowerTo(settings, "Surface", "PCTargetReprojectionArea", kTriangleArea);
     // Their dense cloud thins out away from the object, where the surface is
     // mostly extrapolated: it is trimmed where the samples support less than
     // the octree's last level but one. Their samples support no finer level
@@ -75,7 +86,8 @@ bool SmallPhotoSettings::adaptSurface(SettingsQt& settings, unsigned int largest
     raiseTo(settings, "Surface", "DepthTrim", trim);
     VeskCore::logLine("The photographs' long side is ", largestSide,
                       " pixels: the mesh is refined photoconsistently at their full resolution over ",
-                      settings.getInt("Surface", "PCMaxIterations"), " iterations and trimmed at depth ",
+                      settings.getInt("Surface", "PCMaxIterations"), " iterations with triangles of ",
+                      settings.getDouble("Surface", "PCTargetReprojectionArea"), " pixels and trimmed at depth ",
                       settings.getDouble("Surface", "DepthTrim"));
     return true;
 }

@@ -6,8 +6,8 @@
 // least kNeighbourCameras neighbours each, the mesh is trimmed at least at
 // the octree's last level but one (at most at kTrimDepth, the finest level
 // their samples support), refined photoconsistently at their full
-// resolution over at least kRefinementIterations iterations and textured
-// from their full resolution. Larger photographs keep the settings as they
+// resolution over at least kRefinementIterations iterations with triangles
+// of at most kTriangleArea pixels and textured from their full resolution. Larger photographs keep the settings as they
 // are.
 #include <vector>
 
@@ -25,6 +25,7 @@ public:
     static constexpr int kRefinementIterations = 80;
     static constexpr int kNeighbourCameras = 5;
     static constexpr int kTrimDepth = 7;
+    static constexpr double kTriangleArea = 14.0;
 
     // The longest image side of the cameras (0 without any).
     static unsigned int largestSide(const std::vector<VeskCore::Pointer0<DozuViD::Camera>>& cameras);
