@@ -7,8 +7,8 @@
 // the octree's last level but one (at most at kTrimDepth, the finest level
 // their samples support), refined photoconsistently at their full
 // resolution over at least kRefinementIterations iterations with triangles
-// of at most kTriangleArea pixels and textured from their full resolution. Larger photographs keep the settings as they
-// are.
+// of at most kTriangleArea pixels and textured from their full resolution.
+// Larger photographs keep the settings as they are.
 #include <vector>
 
 #include "VeskCore/memory/Pointer0.h"

@@ -90,18 +90,20 @@ inline void rasterizeTriangle(const float* a, const float* b, const float* c, in
     if (s == 0)
         return;
     const int t = s > 0 ? -1 : f;
+    const double inverse = 1.0 / s;
     const int x0 = std::max(0, static_cast<int>(std::ceil(std::min({ax, bx, cx}))));
     const int x1 = std::min(W - 1, static_cast<int>(std::floor(std::max({ax, bx, cx}))));
     const int y0 = std::max(0, static_cast<int>(std::ceil(std::min({ay, by, cy}))));
     const int y1 = std::min(H - 1, static_cast<int>(std::floor(std::max({ay, by, cy}))));
-    // Edge functions of the pixel centre, each of the sign of s inside.
-    auto edge = [](double px, double py, double qx, double qy, double x, double y) {
-        return (y - py) * (qx - px) - (qy - py) * (x - px);
+    // Edge functions of the pixel centre over s: its barycentric weights,
+    // none negative inside.
+    auto edge = [inverse](double px, double py, double qx, double qy, double x, double y) {
+        return ((y - py) * (qx - px) - (qy - py) * (x - px)) * inverse;
     };
     for (int y = y0; y <= y1; ++y)
         for (int x = x0; x <= x1; ++x) {
-            const double wa = edge(bx, by, cx, cy, x, y) / s, wb = edge(cx, cy, ax, ay, x, y) / s,
-                         wc = edge(ax, ay, bx, by, x, y) / s;
+            const double wa = edge(bx, by, cx, cy, x, y), wb = edge(cx, cy, ax, ay, x, y),
+                         wc = edge(ax, ay, bx, by, x, y);
             if (wa < 0 || wb < 0 || wc < 0)
                 continue;
             put(x, y, pack(static_cast<float>(wa * a[3] + wb * b[3] + wc * c[3]), t));
