@@ -525,7 +525,9 @@ bool Application::setupTemporaryFolders()
 
     QString previous =
         mSettings->contains("Workspace", "TempPath") ? qtext(mSettings->getString("Workspace", "TempPath")) : QString();
-    if (!previous.isEmpty()) {
+    // Only a folder of ours gives up its files: a temporary path set to a
+    // shared folder (the system's own) holds other programs' files.
+    if (!previous.isEmpty() && QDir(previous).exists(ApplicationInfo::kMarkerFileName)) {
         QDir from(previous);
         for (const QString& name : from.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
             if (isInstanceBookkeeping(name))

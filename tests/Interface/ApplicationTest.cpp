@@ -180,6 +180,22 @@ TEST(ApplicationFolders, OnlyFoldersOfEndedInstancesAreCleanedAndOffered)
     EXPECT_FALSE(Application::isInstanceFolderInUse(own));
     EXPECT_TRUE(Application::isInstanceFolderInUse(moved));
 
+    // A temporary path that is not one of ours (the system's own folder,
+    // say) keeps its files.
+    const QString shared = fixture.tempHome() + "/shared/";
+    ASSERT_TRUE(QDir().mkpath(shared));
+    writeFile(shared + ".X0-lock", "1");
+    writeFile(shared + "notes.txt", "theirs");
+    app.settings()->setQString("Workspace", "TempPath", shared);
+    ASSERT_TRUE(QDir().mkpath(fixture.tempHome() + "/third"));
+    app.settings()->setQString("Directories", "Temp", fixture.tempHome() + "/third/");
+    EXPECT_TRUE(app.setupTemporaryFolders());
+    EXPECT_TRUE(QFile::exists(shared + ".X0-lock"));
+    EXPECT_TRUE(QFile::exists(shared + "notes.txt"));
+    const QString fresh = QString::fromStdString(app.settings()->getString("Workspace", "TempPath"));
+    EXPECT_FALSE(QFile::exists(fresh + "notes.txt"));
+    app.settings()->setQString("Workspace", "TempPath", moved);
+
     // Cleaning keeps the autosave when asked to.
     writeFile(moved + "engine.tmp", "x");
     app.cleanTemporaryFolder(false);
