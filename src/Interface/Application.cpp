@@ -627,8 +627,11 @@ void Application::cleanTemporaryFolder(bool removeAutosave)
     if (!mSettings || !mSettings->contains("Workspace", "TempPath"))
         return;
     QString path = qtext(mSettings->getString("Workspace", "TempPath"));
-    VeskCore::logLine("Cleaning up temporary folder: ", utf8(path));
     QDir folder(path);
+    // Only a folder of ours is emptied (see setupTemporaryFolders).
+    if (!folder.exists(ApplicationInfo::kMarkerFileName))
+        return;
+    VeskCore::logLine("Cleaning up temporary folder: ", utf8(path));
     const QString autosave = autosaveFileName();
     for (const QString& name : folder.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
         if (isInstanceBookkeeping(name) || (!removeAutosave && name == autosave))

@@ -181,7 +181,7 @@ TEST(ApplicationFolders, OnlyFoldersOfEndedInstancesAreCleanedAndOffered)
     EXPECT_TRUE(Application::isInstanceFolderInUse(moved));
 
     // A temporary path that is not one of ours (the system's own folder,
-    // say) keeps its files.
+    // say) keeps its files at a set-up.
     const QString shared = fixture.tempHome() + "/shared/";
     ASSERT_TRUE(QDir().mkpath(shared));
     writeFile(shared + ".X0-lock", "1");
@@ -194,6 +194,11 @@ TEST(ApplicationFolders, OnlyFoldersOfEndedInstancesAreCleanedAndOffered)
     EXPECT_TRUE(QFile::exists(shared + "notes.txt"));
     const QString fresh = QString::fromStdString(app.settings()->getString("Workspace", "TempPath"));
     EXPECT_FALSE(QFile::exists(fresh + "notes.txt"));
+    // Nor does cleaning empty it.
+    app.settings()->setQString("Workspace", "TempPath", shared);
+    app.cleanTemporaryFolder(true);
+    EXPECT_TRUE(QFile::exists(shared + ".X0-lock"));
+    EXPECT_TRUE(QFile::exists(shared + "notes.txt"));
     app.settings()->setQString("Workspace", "TempPath", moved);
 
     // Cleaning keeps the autosave when asked to.
