@@ -104,24 +104,6 @@ float fastExp(float p)
     return fromBits(8388608.0f * (c + 121.2740575f + 27.7280233f / (4.84252568f - z) - 1.49012907f * z));
 }
 
-float fastAtan2(float yf, float xf)
-{
-    const double x = xf, y = yf;
-    const double x2 = x * x, y2 = y * y;
-    if (x2 >= y2) {
-        const double r = x * y * (y2 * 0.43157974 + x2) / ((y2 * 0.05831938 + x2 * 0.76443945) * y2 + x2 * x2 + kEps);
-        if (x < 0)
-            return static_cast<float>(r + pi());
-        if (y < 0)
-            return static_cast<float>(r + twoPi());
-        return static_cast<float>(r);
-    }
-    const double r = x * y * (x2 * 0.43157974 + y2) / ((x2 * 0.05831938 + y2 * 0.76443945) * x2 + y2 * y2 + kEps);
-    if (y >= 0)
-        return static_cast<float>(halfPi() - r);
-    return static_cast<float>(4.71238898038469 - r);
-}
-
 double wrapAngle(double angle)
 {
     if (!std::isfinite(angle))

@@ -42,8 +42,24 @@ constexpr double degreesToRadians(double degrees) { return degrees * pi() / 180.
 float fasterPow2(float p);
 float fasterExp(float p);
 float fastExp(float p);
-// Angle of (x, y) in [0, 2 pi).
-float fastAtan2(float y, float x);
+// Angle of (x, y) in [0, 2 pi), within 1e-5 of atan2, 0 at the origin;
+// inline, for loops over pixels.
+inline float fastAtan2(float yf, float xf)
+{
+    // A rational fit on the octant. The denominator is at least a^2, which
+    // float arguments cannot take below double's range: it is zero only at
+    // the origin, whose angle is 0.
+    const double x = xf, y = yf;
+    const double x2 = x * x, y2 = y * y;
+    const bool xMajor = x2 >= y2;
+    const double a = xMajor ? x2 : y2, b = xMajor ? y2 : x2;
+    const double denominator = (b * 0.05831938 + a * 0.76443945) * b + a * a;
+    const double r = denominator > 0 ? x * y * (b * 0.43157974 + a) / denominator : 0.0;
+    const double xTurn = x < 0 ? pi() : y < 0 ? twoPi() : 0.0;
+    const double yTurn = y >= 0 ? halfPi() : 4.71238898038469;
+    return static_cast<float>(xMajor ? xTurn + r : yTurn - r);
+}
+
 // Brings an angle into [0, 2 pi] by whole turns.
 double wrapAngle(double angle);
 

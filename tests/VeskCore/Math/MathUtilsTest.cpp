@@ -105,9 +105,17 @@ TEST(MathUtils, FastExponentialsAndAtan2)
 
     for (double a = 0.05; a < Math::twoPi(); a += 0.1) {
         const float got = Math::fastAtan2(static_cast<float>(std::sin(a)), static_cast<float>(std::cos(a)));
-        EXPECT_NEAR(got, a, 0.01) << a;
+        EXPECT_NEAR(got, a, 1e-5) << a;
         EXPECT_GE(got, 0.0f);
     }
+    // The seams of the octants: the axes and the diagonals, at any length.
+    for (int eighth = 0; eighth < 8; ++eighth)
+        for (const double length : {1e-20, 1e-3, 1.0, 300.0}) {
+            const double a = eighth * Math::pi() / 4;
+            const double x = std::round(std::cos(a)) * length, y = std::round(std::sin(a)) * length;
+            EXPECT_NEAR(Math::fastAtan2(static_cast<float>(y), static_cast<float>(x)), a, 1e-5) << eighth << " " << length;
+        }
+    EXPECT_EQ(Math::fastAtan2(0.0f, 0.0f), 0.0f);
 }
 
 TEST(MathUtils, Angles)

@@ -12,6 +12,7 @@ namespace {
 
 constexpr double kPi = 3.141592653589793;
 constexpr double kTwoPi = 6.283185307179586;
+constexpr float kQuartersPerRadian = static_cast<float>(2.0 / kPi);
 
 // The cosines and sines of the eight gradient directions k pi / 4, turned by
 // pi when the response is negative, as floats.
@@ -47,17 +48,6 @@ VivovInPlaceEdgeDescriptorWorker::VivovInPlaceEdgeDescriptorWorker(const MobImag
     setAutoDelete(true);
 }
 
-float VivovInPlaceEdgeDescriptorWorker::correlate(const float* plane, unsigned int w, int kernel, int c, int r) const
-{
-    const float* k = mKernels.mData + static_cast<std::size_t>(kernel) * 9;
-    float sum = 0.0f;
-    for (int i = -1; i <= 1; ++i) {
-        const float* row = plane + static_cast<std::size_t>(r + i) * w + static_cast<std::size_t>(c);
-        sum += k[(i + 1) * 3 + 0] * row[-1] + k[(i + 1) * 3 + 1] * row[0] + k[(i + 1) * 3 + 2] * row[1];
-    }
-    return sum;
-}
-
 int VivovInPlaceEdgeDescriptorWorker::computeOrientations(float x, float y, float sigma, int level, float* angles,
                                                           int maxCount) const
 {
@@ -75,12 +65,15 @@ int VivovInPlaceEdgeDescriptorWorker::computeOrientations(float x, float y, floa
         return 0;
     const int c0 = std::max(xi - R, 1), c1 = std::min(xi + R, static_cast<int>(w) - 2);
     const int r0 = std::max(yi - R, 1), r1 = std::min(yi + R, static_cast<int>(h) - 2);
-    int kernels[4];
+    float kernels[4][9];
     for (int k = 0; k < 4; ++k)
-        kernels[k] = static_cast<int>(360.0 * (k * kPi / 4) / kTwoPi + 0.5);
+        std::copy_n(mKernels.mData + static_cast<std::size_t>(360.0 * (k * kPi / 4) / kTwoPi + 0.5) * 9, 9, kernels[k]);
     float hist[36] = {0};
     const float radius2 = static_cast<float>(R * R) + 0.6f;
-    for (int r = r0; r <= r1; ++r)
+    for (int r = r0; r <= r1; ++r) {
+        const float* above = plane + static_cast<std::size_t>(r - 1) * w;
+        const float* middle = above + w;
+        const float* below = middle + w;
         for (int c = c0; c <= c1; ++c) {
             const float dxf = static_cast<float>(c) - x, dyf = static_cast<float>(r) - y;
             const float d2 = dxf * dxf + dyf * dyf;
@@ -88,7 +81,10 @@ int VivovInPlaceEdgeDescriptorWorker::computeOrientations(float x, float y, floa
                 continue;
             float K = 0, Cs = 0, Sn = 0;
             for (int k = 0; k < 4; ++k) {
-                const float v = correlate(plane, w, kernels[k], c, r);
+                const float* q = kernels[k];
+                float v = q[0] * above[c - 1] + q[1] * above[c] + q[2] * above[c + 1];
+                v += q[3] * middle[c - 1] + q[4] * middle[c] + q[5] * middle[c + 1];
+                v += q[6] * below[c - 1] + q[7] * below[c] + q[8] * below[c + 1];
                 const int turned = v < 0 ? 1 : 0;
                 const float m = std::fabs(v);
                 K += m;
@@ -97,7 +93,8 @@ int VivovInPlaceEdgeDescriptorWorker::computeOrientations(float x, float y, floa
             }
             if (K == 0)
                 continue;
-            const float dir = static_cast<float>(kPi + std::atan2(Sn / K, Cs / K));
+            // pi + atan2(Sn, Cs), the angle of the opposite direction.
+            const float dir = VeskCore::Math::fastAtan2(-Sn, -Cs);
             const float g = VeskCore::Math::fasterExp(d2 / (-2.0f * s * s));
             const float b = dir * 36.0f / static_cast<float>(kTwoPi);
             const float u = std::floor(b - 0.5f);
@@ -106,6 +103,7 @@ int VivovInPlaceEdgeDescriptorWorker::computeOrientations(float x, float y, floa
             hist[((ui % 36) + 36) % 36] += (1 - f) * K * g;
             hist[(((ui + 1) % 36) + 36) % 36] += f * K * g;
         }
+    }
     for (int pass = 0; pass < 6; ++pass) {
         float previous[36];
         std::copy(hist, hist + 36, previous);
@@ -158,33 +156,46 @@ void VivovInPlaceEdgeDescriptorWorker::computeDescriptor(float* descriptor, unsi
     const int xi = static_cast<int>(x + 0.5f), yi = static_cast<int>(y + 0.5f);
     const int c0 = std::max(xi - m, 1), c1 = std::min(xi + m, static_cast<int>(w) - 2);
     const int r0 = std::max(yi - m, 1), r1 = std::min(yi + m, static_cast<int>(h) - 2);
-    const double st = std::sin(t), ct = std::cos(t);
-    for (int r = r0; r <= r1; ++r)
+    const float st = static_cast<float>(std::sin(t)), ct = static_cast<float>(std::cos(t));
+    const float inverseA = static_cast<float>(1.0 / A);
+    float k[4][9];
+    for (int j = 0; j < 4; ++j)
+        std::copy_n(mKernels.mData + static_cast<std::size_t>(kernels[j]) * 9, 9, k[j]);
+    for (int r = r0; r <= r1; ++r) {
+        const float* above = plane + static_cast<std::size_t>(r - 1) * w;
+        const float* middle = above + w;
+        const float* below = middle + w;
+        const float dy = static_cast<float>(r) - y;
         for (int c = c0; c <= c1; ++c) {
-            const float dx = static_cast<float>(c) - x, dy = static_cast<float>(r) - y;
-            const double rho = std::sqrt(static_cast<double>(dx * dx + dy * dy)) / A;
-            if (rho > 4.5)
+            const float dx = static_cast<float>(c) - x;
+            const float rho = std::sqrt(dx * dx + dy * dy) * inverseA;
+            if (rho > 4.5f)
                 continue;
-            // Angle of the offset in the keypoint's frame (turned by -t), so
-            // that the sectors turn with the image.
-            const double phi = std::atan2(dy * ct - dx * st, dx * ct + dy * st);
-            const double q = (phi + kPi) / (kPi / 2);
-            const double P = std::floor(q), fq = q - P;
-            const double ring0 = std::floor(rho - 0.5), dr = rho - (ring0 + 0.5);
-            const int s0 = ((static_cast<int>(P) % 4) + 4) % 4, s1 = (s0 + 1) % 4;
-            for (int k = 0; k < 4; ++k) {
-                const float U = correlate(plane, w, kernels[k], c, r);
-                const int channel = U > 0 ? k : k + 4;
+            // The offset's angle in the keypoint's frame (turned by -t), so
+            // that the sectors turn with the image, in quarter turns from -pi.
+            const float q = VeskCore::Math::fastAtan2(dy * ct - dx * st, dx * ct + dy * st) * kQuartersPerRadian + 2.0f;
+            const float P = std::floor(q), fq = q - P;
+            const float ring0 = std::floor(rho - 0.5f), dr = rho - (ring0 + 0.5f);
+            const int s0 = static_cast<int>(P) & 3, s1 = (s0 + 1) & 3;
+            const int first = static_cast<int>(ring0);
+            for (int j = 0; j < 4; ++j) {
+                const float* q9 = k[j];
+                float u = q9[0] * above[c - 1] + q9[1] * above[c] + q9[2] * above[c + 1];
+                u += q9[3] * middle[c - 1] + q9[4] * middle[c] + q9[5] * middle[c + 1];
+                u += q9[6] * below[c - 1] + q9[7] * below[c] + q9[8] * below[c + 1];
+                float* channel = descriptor + (u > 0 ? j : j + 4) * 16;
+                const float magnitude = std::fabs(u);
                 for (int ring = 0; ring < 2; ++ring) {
-                    const int n = static_cast<int>(ring0) + ring;
-                    if (n < 0 || n > 3)
+                    const int at = first + ring;
+                    if (at < 0 || at > 3)
                         continue;
-                    const double rw = ring == 0 ? 1 - dr : dr;
-                    descriptor[channel * 16 + n * 4 + s0] += static_cast<float>(std::fabs(rw * U * (1 - fq)));
-                    descriptor[channel * 16 + n * 4 + s1] += static_cast<float>(std::fabs(rw * U * fq));
+                    const float rw = ring == 0 ? 1 - dr : dr;
+                    channel[at * 4 + s0] += rw * (1 - fq) * magnitude;
+                    channel[at * 4 + s1] += rw * fq * magnitude;
                 }
             }
         }
+    }
     for (int n = 0; n < 4; ++n) {
         const double area = ((n + 1) * (n + 1) * A * A - n * n * A * A) * (kPi / 2) * 0.5;
         for (int channel = 0; channel < 8; ++channel)

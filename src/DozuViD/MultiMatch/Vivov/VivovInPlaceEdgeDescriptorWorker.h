@@ -22,8 +22,6 @@ public:
                            int level) const;
 
 private:
-    float correlate(const float* plane, unsigned int w, int kernel, int c, int r) const;
-
     MobImage<float> mStack;
     MobImage<float> mKernels;
     VivovKeypoint* mRecord;
