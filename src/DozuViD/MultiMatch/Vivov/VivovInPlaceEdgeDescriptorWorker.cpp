@@ -37,6 +37,22 @@ int kernelIndex(double angle)
     return (360 + static_cast<int>(angle * 360.0 / kTwoPi + 0.5)) % 360;
 }
 
+// Kernel `index` of the table, held by the caller for one keypoint.
+void copyKernel(const MobImage<float>& table, int index, float* kernel)
+{
+    std::copy_n(table.mData + static_cast<std::size_t>(index) * 9, 9, kernel);
+}
+
+// A 3 x 3 kernel correlated with the neighbourhood of column c in the rows
+// above, at and below the pixel, row by row.
+inline float rampResponse(const float* k, const float* above, const float* middle, const float* below, int c)
+{
+    float sum = k[0] * above[c - 1] + k[1] * above[c] + k[2] * above[c + 1];
+    sum += k[3] * middle[c - 1] + k[4] * middle[c] + k[5] * middle[c + 1];
+    sum += k[6] * below[c - 1] + k[7] * below[c] + k[8] * below[c + 1];
+    return sum;
+}
+
 } // namespace
 
 VivovInPlaceEdgeDescriptorWorker::VivovInPlaceEdgeDescriptorWorker(const MobImage<float>& stack,
@@ -67,7 +83,7 @@ int VivovInPlaceEdgeDescriptorWorker::computeOrientations(float x, float y, floa
     const int r0 = std::max(yi - R, 1), r1 = std::min(yi + R, static_cast<int>(h) - 2);
     float kernels[4][9];
     for (int k = 0; k < 4; ++k)
-        std::copy_n(mKernels.mData + static_cast<std::size_t>(360.0 * (k * kPi / 4) / kTwoPi + 0.5) * 9, 9, kernels[k]);
+        copyKernel(mKernels, static_cast<int>(360.0 * (k * kPi / 4) / kTwoPi + 0.5), kernels[k]);
     float hist[36] = {0};
     const float radius2 = static_cast<float>(R * R) + 0.6f;
     for (int r = r0; r <= r1; ++r) {
@@ -81,10 +97,7 @@ int VivovInPlaceEdgeDescriptorWorker::computeOrientations(float x, float y, floa
                 continue;
             float K = 0, Cs = 0, Sn = 0;
             for (int k = 0; k < 4; ++k) {
-                const float* q = kernels[k];
-                float v = q[0] * above[c - 1] + q[1] * above[c] + q[2] * above[c + 1];
-                v += q[3] * middle[c - 1] + q[4] * middle[c] + q[5] * middle[c + 1];
-                v += q[6] * below[c - 1] + q[7] * below[c] + q[8] * below[c + 1];
+                const float v = rampResponse(kernels[k], above, middle, below, c);
                 const int turned = v < 0 ? 1 : 0;
                 const float m = std::fabs(v);
                 K += m;
@@ -160,7 +173,7 @@ void VivovInPlaceEdgeDescriptorWorker::computeDescriptor(float* descriptor, unsi
     const float inverseA = static_cast<float>(1.0 / A);
     float k[4][9];
     for (int j = 0; j < 4; ++j)
-        std::copy_n(mKernels.mData + static_cast<std::size_t>(kernels[j]) * 9, 9, k[j]);
+        copyKernel(mKernels, kernels[j], k[j]);
     for (int r = r0; r <= r1; ++r) {
         const float* above = plane + static_cast<std::size_t>(r - 1) * w;
         const float* middle = above + w;
@@ -179,10 +192,7 @@ void VivovInPlaceEdgeDescriptorWorker::computeDescriptor(float* descriptor, unsi
             const int s0 = static_cast<int>(P) & 3, s1 = (s0 + 1) & 3;
             const int first = static_cast<int>(ring0);
             for (int j = 0; j < 4; ++j) {
-                const float* q9 = k[j];
-                float u = q9[0] * above[c - 1] + q9[1] * above[c] + q9[2] * above[c + 1];
-                u += q9[3] * middle[c - 1] + q9[4] * middle[c] + q9[5] * middle[c + 1];
-                u += q9[6] * below[c - 1] + q9[7] * below[c] + q9[8] * below[c + 1];
+                const float u = rampResponse(k[j], above, middle, below, c);
                 float* channel = descriptor + (u > 0 ? j : j + 4) * 16;
                 const float magnitude = std::fabs(u);
                 for (int ring = 0; ring < 2; ++ring) {
