@@ -2,10 +2,12 @@
 # Runs the command on an Xvfb screen of its own (1920 x 1080 x 24), whose
 # display number the server chooses itself (-displayfd): no other run can
 # take the same number, so a long run holds no shared lock. Exits with the
-# command's status.
+# command's status. The server does not reset when its last client leaves:
+# a client that connects during a reset is dropped ("could not connect to
+# display"), and a test suite opens and closes its connections many times.
 set -euo pipefail
 dir="$(mktemp -d)"
-Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3> "$dir/display" 2> "$dir/xvfb.log" &
+Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp -noreset 3> "$dir/display" 2> "$dir/xvfb.log" &
 server=$!
 trap 'kill "$server" 2> /dev/null || true; wait "$server" 2> /dev/null || true; rm -rf "$dir"' EXIT
 for _ in $(seq 100); do
