@@ -6,6 +6,7 @@
 #include <vector>
 
 #include <QString>
+#include <QStringList>
 
 #include "DozuViD/Camera.h"
 #include "DozuViD/PointCloud.h"
@@ -44,6 +45,22 @@ public:
     bool userRequested() const { return mUserRequested; }
     bool isUserRequested() const { return mUserRequested; }
 
+    // What the checksums of the last load found damaged, one line per part
+    // ("the dense point cloud 'Dense 1' is damaged"), and whether the rest
+    // of the project can be opened without those parts.
+    struct Damage {
+        QStringList lines;
+        bool restCanOpen = false;
+    };
+    const Damage& damage() const { return mDamage; }
+    // A load that finds damaged parts that can be left out opens the rest
+    // instead of failing (off by default); leftOut() then names them.
+    void setLeaveOutDamaged(bool leaveOut) { mLeaveOutDamaged = leaveOut; }
+    const QStringList& leftOut() const { return mLeftOut; }
+    // Whether the file of the last load carried checksums (files saved
+    // before them do not).
+    bool hadChecksums() const { return mHadChecksums; }
+
     // Reads the descriptors blocks of an open project file into the cloud;
     // true when the cloud then holds the descriptors of all its cameras.
     static bool loadSparseDescriptors(DozuViD::PointCloud* cloud, std::vector<DozuViD::Camera*> cameras,
@@ -68,5 +85,9 @@ private:
     QString mFilePath;
     bool mUserRequested;
     bool mIsLatest = false;
+    bool mLeaveOutDamaged = false;
+    bool mHadChecksums = false;
+    Damage mDamage;
+    QStringList mLeftOut;
     const ApplicationContext& mContext;
 };
