@@ -113,6 +113,44 @@ bool WorkspaceAsyncLoader::takeRoot(VeskCore::InStream& in)
     return true;
 }
 
+bool WorkspaceAsyncLoader::leaveOutDamaged(std::istream& file, const ProjectChecksums& sums,
+                                           std::set<std::uint64_t>& skippedBlocks,
+                                           std::vector<std::pair<std::uint64_t, std::uint64_t>>& cutRecords,
+                                           std::vector<std::pair<std::uint32_t, std::uint32_t>>& absentIds)
+{
+    const std::string path = mFilePath.toStdString();
+    std::vector<std::uint32_t> damaged;
+    if (!sums.damagedOwners(file, damaged)) {
+        VeskCore::logLine("WorkspaceAsyncLoader error: ", path, " cannot be read whole.");
+        return false;
+    }
+    if (damaged.empty())
+        return true;
+    mDamage.restCanOpen = true;
+    for (std::uint32_t owner : damaged) {
+        const ProjectChecksums::Owner& o = sums.owners[owner];
+        mDamage.lines << QString::fromStdString(ProjectChecksums::damagedLine(o));
+        mDamage.restCanOpen = mDamage.restCanOpen && o.canBeLeftOut;
+        VeskCore::logLine("WorkspaceAsyncLoader error: ", path, ": ", ProjectChecksums::damagedLine(o), ".");
+    }
+    if (!mLeaveOutDamaged || !mDamage.restCanOpen)
+        return false;
+    const std::set<std::uint32_t> out(damaged.begin(), damaged.end());
+    for (const ProjectChecksums::Range& range : sums.ranges) {
+        if (!out.count(range.owner))
+            continue;
+        if (range.firstId == 0) {
+            skippedBlocks.insert(range.offset);
+        } else {
+            cutRecords.emplace_back(range.offset, range.length);
+            absentIds.emplace_back(range.firstId, range.lastId);
+        }
+    }
+    mLeftOut = mDamage.lines;
+    VeskCore::logLine("WorkspaceAsyncLoader: ", path, " is opened without what is damaged in it.");
+    return true;
+}
+
 bool WorkspaceAsyncLoader::readFile(std::ifstream& file)
 {
     const std::uint64_t fileSize = streamSize(file);
@@ -173,40 +211,18 @@ bool WorkspaceAsyncLoader::readFile(std::ifstream& file)
         mHadChecksums = true;
         ProjectChecksums sums;
         std::string why = "the header announces them, but the block table has none";
-        if (sumsEntry == entries.rend() || !sums.read(file, *sumsEntry, fileSize, why)) {
+        const bool read = sumsEntry != entries.rend() && sums.read(file, *sumsEntry, fileSize, why);
+        if (!read && sums.unknownVersion()) {
+            // A later writer's checksums: this reader cannot check them.
+            mHadChecksums = false;
+            VeskCore::logLine("WorkspaceAsyncLoader: the checksums of ", path, " are not checked: ", why, ".");
+        } else if (!read) {
             mDamage.lines << "the project file's checksums are damaged";
             VeskCore::logLine("WorkspaceAsyncLoader error: ", path, ": the project file's checksums are damaged (",
                               why, ").");
             return false;
-        }
-        std::vector<std::uint32_t> damaged;
-        if (!sums.damagedOwners(file, damaged)) {
-            VeskCore::logLine("WorkspaceAsyncLoader error: ", path, " cannot be read whole.");
+        } else if (!leaveOutDamaged(file, sums, skippedBlocks, cutRecords, absentIds)) {
             return false;
-        }
-        if (!damaged.empty()) {
-            mDamage.restCanOpen = true;
-            for (std::uint32_t owner : damaged) {
-                const ProjectChecksums::Owner& o = sums.owners[owner];
-                mDamage.lines << QString::fromStdString(ProjectChecksums::damagedLine(o));
-                mDamage.restCanOpen = mDamage.restCanOpen && o.canBeLeftOut;
-                VeskCore::logLine("WorkspaceAsyncLoader error: ", path, ": ", ProjectChecksums::damagedLine(o), ".");
-            }
-            if (!mLeaveOutDamaged || !mDamage.restCanOpen)
-                return false;
-            const std::set<std::uint32_t> out(damaged.begin(), damaged.end());
-            for (const ProjectChecksums::Range& range : sums.ranges) {
-                if (!out.count(range.owner))
-                    continue;
-                if (range.firstId == 0) {
-                    skippedBlocks.insert(range.offset);
-                } else {
-                    cutRecords.emplace_back(range.offset, range.length);
-                    absentIds.emplace_back(range.firstId, range.lastId);
-                }
-            }
-            mLeftOut = mDamage.lines;
-            VeskCore::logLine("WorkspaceAsyncLoader: ", path, " is opened without what is damaged in it.");
         }
     }
 

@@ -3,6 +3,8 @@
 // project root object, binds its data blocks, and later reads the sparse
 // descriptors block on demand from the open file.
 #include <fstream>
+#include <set>
+#include <utility>
 #include <vector>
 
 #include <QString>
@@ -17,6 +19,7 @@ class InStream;
 }
 
 class ApplicationContext;
+class ProjectChecksums;
 class WorkspaceSerializer;
 
 class WorkspaceAsyncLoader {
@@ -76,6 +79,12 @@ public:
 
 private:
     bool readFile(std::ifstream& file);
+    // Checks the file against its checksums: true when nothing is damaged,
+    // or when what is can be and is to be left out (its blocks' offsets,
+    // its records' file ranges and ids are then added to the lists).
+    bool leaveOutDamaged(std::istream& file, const ProjectChecksums& sums, std::set<std::uint64_t>& skippedBlocks,
+                         std::vector<std::pair<std::uint64_t, std::uint64_t>>& cutRecords,
+                         std::vector<std::pair<std::uint32_t, std::uint32_t>>& absentIds);
 
     // Takes the root from a loaded stream; every other top-level object
     // is released. False (with a message) when the first is no root.

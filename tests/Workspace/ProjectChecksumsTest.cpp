@@ -6,6 +6,7 @@
 #include "support/LogCapture.h"
 #include "support/TempFolder.h"
 
+#include "VeskCore/Utils/Crc32c.h"
 #include "Workspace/UserPrompts.h"
 #include "Workspace/WorkspaceAsyncLoader.h"
 #include "Workspace/WorkspaceAsyncSaver.h"
@@ -16,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -310,6 +312,23 @@ TEST_F(Checksums_, AFileWithoutChecksumsLoadsAsBeforeAndSaysSo)
     EXPECT_FALSE(stripped.load(s));
     delete s;
     EXPECT_EQ(stripped.damage().lines, QStringList{"the project file's checksums are damaged"});
+
+    // Whole checksums of a later version cannot be checked here: the file
+    // loads, and the log says so.
+    std::string later = good;
+    std::uint64_t sumsAt = 0;
+    std::memcpy(&sumsAt, &later[60 + 18 * count + 2], 8);
+    later[sumsAt + 128] = 2;
+    const std::uint32_t crc = VeskCore::crc32c(later.data() + sumsAt, later.size() - 4 - sumsAt);
+    std::memcpy(&later[later.size() - 4], &crc, 4);
+    writeBytes(dir.path("later.cvn"), later);
+    log.clear();
+    WorkspaceAsyncLoader newer(QString::fromStdString(dir.path("later.cvn")), false, settings.context);
+    s = nullptr;
+    EXPECT_TRUE(newer.load(s));
+    delete s;
+    EXPECT_FALSE(newer.hadChecksums());
+    EXPECT_TRUE(log.contains("are not checked: they are of a later version (2).")) << log.text();
 }
 
 TEST_F(Checksums_, TheDocumentAsksBeforeOpeningTheRest)

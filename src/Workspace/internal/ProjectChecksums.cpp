@@ -104,6 +104,7 @@ bool ProjectChecksums::read(std::istream& in, const ProjectFile::BlockEntry& ent
 {
     owners.clear();
     ranges.clear();
+    mUnknownVersion = false;
     if (entry.offset > fileSize || entry.length < ProjectFile::kRecordBytes + 12 ||
         entry.length > fileSize - entry.offset) {
         why = "its place in the block table lies outside the file";
@@ -131,7 +132,8 @@ bool ProjectChecksums::read(std::istream& in, const ProjectFile::BlockEntry& ent
     ProjectFile::BlockRecord record;
     ProjectFile::readRecord(headStream, record);
     if (record.payloadVersion != kVersion) {
-        why = "it is of another version (" + std::to_string(record.payloadVersion) + ")";
+        mUnknownVersion = true;
+        why = "they are of a later version (" + std::to_string(record.payloadVersion) + ")";
         return false;
     }
     Reader r(bytes);
@@ -266,6 +268,8 @@ bool ProjectChecksums::blockIntact(std::istream& in, std::uint64_t fileSize, con
     ProjectChecksums sums;
     std::string why;
     if (found == entries.rend() || !sums.read(in, *found, fileSize, why)) {
+        if (sums.unknownVersion())
+            return true;
         damage = "the project file's checksums are damaged";
         return false;
     }

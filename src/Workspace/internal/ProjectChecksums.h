@@ -61,6 +61,9 @@ public:
     // not of a known version, refers outside a file of fileSize bytes or
     // its own checksum does not match.
     bool read(std::istream& in, const ProjectFile::BlockEntry& entry, std::uint64_t fileSize, std::string& why);
+    // After a read that failed: the block is whole and intact, of a version
+    // this reader does not know (a later one), so the file cannot be checked.
+    bool unknownVersion() const { return mUnknownVersion; }
 
     // The damaged owners: every owner with a range whose bytes in the file
     // do not match its checksum, in owner order. False when the file
@@ -83,4 +86,7 @@ public:
     // CRC-32C of length bytes of in from offset; false when they cannot all
     // be read.
     static bool checksumOf(std::istream& in, std::uint64_t offset, std::uint64_t length, std::uint32_t& crc);
+
+private:
+    bool mUnknownVersion = false;
 };
