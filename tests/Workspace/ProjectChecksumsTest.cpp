@@ -137,7 +137,8 @@ TEST_F(Checksums_, AFlipInAnyPartFailsTheLoadWithItsName)
         const std::string line = ProjectChecksums::damagedLine(owner);
         SCOPED_TRACE(line + " at " + std::to_string(range.offset));
         EXPECT_EQ(owner.canBeLeftOut, leftOut.at(owner.kind) && owner.name != "Point A");
-        for (const std::uint64_t at : {range.offset, range.offset + range.length / 2, range.offset + range.length - 1}) {
+        const std::uint64_t last = range.offset + range.length - 1;
+        for (const std::uint64_t at : {range.offset, range.offset + range.length / 2, last}) {
             if (at < 3)
                 continue; // the magic: below
             std::string bytes = good;

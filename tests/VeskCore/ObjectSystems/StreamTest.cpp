@@ -400,7 +400,9 @@ TEST(ObjectStream, RecordGroupsCoverTheRecordsAndLeftOutRecordsReadAsNull)
     c->peer = b.get();
     c->setName("c");
     VeskCore::RecordGroups groups;
-    groups.owner = [&](const Object* o) -> std::int64_t { return o == r ? 0 : o == a.get() ? 1 : o == c.get() ? 2 : -1; };
+    groups.owner = [&](const Object* o) -> std::int64_t {
+        return o == r ? 0 : o == a.get() ? 1 : o == c.get() ? 2 : -1;
+    };
     OutStream out;
     out.insert(r);
     out.setRecordGroups(&groups);
