@@ -177,6 +177,8 @@ bool WorkspaceAsyncLoader::readFile(std::ifstream& file)
         }
         if (!takeRoot(in))
             return false;
+        VeskCore::logLine("WorkspaceAsyncLoader: ", mFilePath.toStdString(),
+                          " is of the older form without checksums: damage in it cannot be found.");
         mIsLatest = in.getVersion() == ProjectFile::kVersionTag;
         return true;
     }
