@@ -646,8 +646,10 @@ bool OutStream::writeLinkObject(const Object* object)
         mError = true;
         return false;
     }
+    // insert, not emplace: no node is made for a pair already there (a
+    // cloud's records refer to the same few groups millions of times).
     if (mGroups && it->second < mGroupOfId.size() && mGroupOfId[it->second] != mCurrentGroup)
-        mGroups->references.emplace(mCurrentGroup, mGroupOfId[it->second]);
+        mGroups->references.insert({mCurrentGroup, mGroupOfId[it->second]});
     return write(it->second);
 }
 
