@@ -120,8 +120,8 @@ void WorkspaceDocument::load(QString filePath, bool userRequested)
     waitForFuture(QtConcurrent::run([&] { result = loader->load(stream); }));
     const WorkspaceAsyncLoader::Damage damage = loader->damage();
     const QString damaged = "The project file is damaged: " + damage.lines.join("; ") + ".";
-    if (!result && damage.restCanOpen &&
-        mContext->prompts().askYesNo(damaged, "Open the rest of the project without it? The file is left as it is.")) {
+    const QString offer = "Open the rest of the project without what is damaged? The file is left as it is.";
+    if (!result && damage.restCanOpen && mContext->prompts().askYesNo(damaged, offer)) {
         loader = std::make_unique<WorkspaceAsyncLoader>(filePath, userRequested, *mContext);
         loader->setLeaveOutDamaged(true);
         waitForFuture(QtConcurrent::run([&] { result = loader->load(stream); }));
