@@ -118,6 +118,18 @@ void WorkspaceDocument::load(QString filePath, bool userRequested)
     bool result = false;
     std::ifstream* stream = nullptr;
     waitForFuture(QtConcurrent::run([&] { result = loader->load(stream); }));
+    const WorkspaceAsyncLoader::Damage damage = loader->damage();
+    const QString damaged = "The project file is damaged: " + damage.lines.join("; ") + ".";
+    const QString offer = "Open the rest of the project without what is damaged? The file is left as it is.";
+    if (!result && damage.restCanOpen && mContext->prompts().askYesNo(damaged, offer)) {
+        loader = std::make_unique<WorkspaceAsyncLoader>(filePath, userRequested, *mContext);
+        loader->setLeaveOutDamaged(true);
+        waitForFuture(QtConcurrent::run([&] { result = loader->load(stream); }));
+    }
+    if (!result && !damage.lines.isEmpty()) {
+        mContext->prompts().showError(damaged);
+        return;
+    }
     if (!result) {
         mContext->prompts().showError("Unable to load the file. The file is corrupted or it's not valid.Check the "
                                        "log for more information.");
@@ -190,7 +202,8 @@ void WorkspaceDocument::load(QString filePath, bool userRequested)
         emit loaded(mFilePath);
 
         mChangedSignalBlocked = false;
-        setChanged(!userRequested || photos.pathChanged);
+        // A project opened without its damaged parts differs from its file.
+        setChanged(!userRequested || photos.pathChanged || !loader->leftOut().isEmpty());
         const bool latest = loader->isLatestFormat();
         if (!latest)
             setChanged(true);
