@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -38,6 +39,7 @@
 #include "Rendering/OgreCameraController.h"
 #include "Rendering/OgreScene.h"
 #include "Rendering/RenderDocument/RenderDocument.h"
+#include "Rendering/Viewport/Viewport.h"
 #include "VeskIO/MeshReader.h"
 #include "Workspace/WorkspaceCamera.h"
 #include "Workspace/WorkspaceDocument.h"
@@ -317,5 +319,76 @@ TEST_F(AppViewRing, FlyingToACameraShowsTheSceneAsItsPhotograph)
             std::printf("[%s %s] correlation %.3f (turned %.3f) over %d of %d object pixels\n", style.name,
                         name.c_str(), upright.r, turned.r, upright.samples, upright.objectPixels);
         }
+    }
+}
+
+// With nothing happening the view draws no frame while its camera timer
+// ticks five times (fifty render ticks); a document change, a camera move
+// and a resize each draw a new frame, after which the view rests again.
+TEST_F(AppViewRing, AnIdleViewDrawsNothingAndEachChangeDrawsAFrame)
+{
+    const auto idleFrames = [&] {
+        const std::uint64_t frames = render->framesRendered(), ticks = render->cameraTicks();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return render->cameraTicks() >= ticks + 5; }, 5000));
+        return render->framesRendered() - frames;
+    };
+    EXPECT_EQ(idleFrames(), 0u) << "frames drawn while idle";
+    // Through the first camera, near the scene.
+    render->activeViewport()->setCurrentCamera(document->getCameras(false).front().get());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !controller().isAnimating(); }, 10000));
+    ASSERT_TRUE(waitForNextFrame());
+    EXPECT_EQ(idleFrames(), 0u) << "frames drawn while idle after the flight";
+
+    const auto changedPixels = [](const QImage& a, const QImage& b) {
+        int n = 0;
+        for (int y = 0; y < std::min(a.height(), b.height()); ++y)
+            for (int x = 0; x < std::min(a.width(), b.width()); ++x)
+                n += std::abs(qGray(a.pixel(x, y)) - qGray(b.pixel(x, y))) > 8 ? 1 : 0;
+        return n;
+    };
+    struct Change {
+        const char* what;
+        std::function<void()> make;
+    };
+    const Change changes[] = {
+        {"a document change",
+         [&] {
+             // A red square of points on the plinth.
+             VeskCore::Pointer0<DozuViD::PointCloud> square(new DozuViD::PointCloud);
+             for (int i = 0; i < 40; ++i)
+                 for (int j = 0; j < 40; ++j) {
+                     auto* point = new DozuViD::Point;
+                     point->setPosition(-0.2 + 0.01 * i, -0.2 + 0.01 * j, 0.6);
+                     point->setColor(255, 0, 0);
+                     square->addPoint(point);
+                 }
+             WorkspacePointCloudPtr element(new WorkspacePointCloud(square));
+             element->setName("Red square");
+             document->addPointCloud(element);
+         }},
+        {"a camera move",
+         [&] {
+             controller().setCameraPose(controller().cameraPosition() * 1.2, controller().cameraOrientation());
+         }},
+        {"a resize", [&] { window->resize(1100, 720); }},
+    };
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.what);
+        const QImage before = shownFrame(*widget);
+        ASSERT_GT(greySpread(before), 12.0) << "a uniform picture";
+        const std::uint64_t frames = render->framesRendered();
+        change.make();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return render->framesRendered() > frames; }, 5000)) << "no new frame";
+        // The frame after the change (its own request waits for the one
+        // the change drew).
+        ASSERT_TRUE(waitForNextFrame());
+        const QImage after = shownFrame(*widget);
+        save(after, QString("ring-rest-") + QString(change.what).replace(' ', '-'));
+        EXPECT_GT(greySpread(after), 12.0);
+        if (before.size() == after.size())
+            EXPECT_GT(changedPixels(before, after), 500);
+        else
+            EXPECT_EQ(after.size(), widget->size() * widget->devicePixelRatioF());
+        EXPECT_EQ(idleFrames(), 0u) << "frames drawn while idle after the change";
     }
 }
