@@ -19,9 +19,9 @@
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 root="$(cd "$here/.." && pwd)"
-sample="${1:-$root/sample-batch}"
-herz="${2:-$root/herz-batch}"
-build="${3:-$root/build}"
+sample="$(realpath -m "${1:-$root/sample-batch}")"
+herz="$(realpath -m "${2:-$root/herz-batch}")"
+build="$(realpath -m "${3:-$root/build}")"
 runs="${RUNS:-1}"
 photos="$root/../shared/data/strecha/Herz-Jesus-P8/images"
 

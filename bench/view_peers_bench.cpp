@@ -444,6 +444,12 @@ Run Bench::run(const Program& program, bool orbit)
             sleep(mIdleSeconds, hud);
             result.idleCpu = (cpuSeconds(process.processId()) - cpu) / (now() - begin);
             result.idleFrames = double(hud.fps.size() - frames);
+            // A program that ended meanwhile (a peer stopping on a file) has
+            // no idle figure.
+            if (process.state() != QProcess::Running) {
+                result.idleCpu = result.idleFrames = -1;
+                result.note = "exited before the end of the idle time";
+            }
         }
     }
     result.peakRssMb = peakRssMb(process.processId());
@@ -524,11 +530,12 @@ int main(int argc, char** argv)
         QStringList exports{base + "-dense.ply"};
         if (QFile::exists(base + "-textured.obj"))
             exports << base + "-textured.obj";
+        // Stone and plaster: one hue sextant of weakly coloured pixels.
         static const std::string label = ("the project " + only).toStdString();
         Case project{"project", label.c_str(),
-                     {"vesk", vesk, {scene + "/" + only}, QString(), false, 2, 0.01, 20},
-                     {"meshlab", "meshlab", exports, QString(), false, 2, 0.01, 20},
-                     {"CloudCompare", "CloudCompare", exports, "Ply File Open", false, 2, 0.01, 20},
+                     {"vesk", vesk, {scene + "/" + only}, QString(), false, 1, 0.003, 12},
+                     {"meshlab", "meshlab", exports, QString(), false, 1, 0.003, 12},
+                     {"CloudCompare", "CloudCompare", exports, "Ply File Open", false, 1, 0.003, 12},
                      false};
         all = {project};
     }
