@@ -166,6 +166,18 @@ double cpuSeconds(qint64 root)
     return seconds;
 }
 
+// Whether the process runs: not ended, not a zombie (the loops here do not
+// run Qt's event loop, so QProcess learns of an end late).
+bool running(qint64 pid)
+{
+    QFile stat(QString("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return false;
+    const QString text = QString::fromLocal8Bit(stat.readAll());
+    const QString state = text.mid(text.lastIndexOf(')') + 2, 1);
+    return state != "Z" && state != "X";
+}
+
 // The HUD's frame log: one fps value and one count of primitives drawn
 // per frame, with the time each frame's line was first seen.
 struct HudLog {
@@ -446,7 +458,7 @@ Run Bench::run(const Program& program, bool orbit)
             result.idleFrames = double(hud.fps.size() - frames);
             // A program that ended meanwhile (a peer stopping on a file) has
             // no idle figure.
-            if (process.state() != QProcess::Running) {
+            if (!running(process.processId())) {
                 result.idleCpu = result.idleFrames = -1;
                 result.note = "exited before the end of the idle time";
             }
