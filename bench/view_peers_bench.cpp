@@ -490,7 +490,8 @@ int main(int argc, char** argv)
 {
     QGuiApplication application(argc, argv);
     if (argc < 3) {
-        std::fprintf(stderr, "usage: %s SCENE_FOLDER VESK [runs] [LP_NUM_THREADS] [cloud|scene|sample|NAME.cvn] [idle]\n",
+        std::fprintf(stderr,
+                     "usage: %s SCENE_FOLDER VESK [runs] [LP_NUM_THREADS] [cloud|scene|sample|NAME.cvn] [idle]\n",
                      argv[0]);
         return 2;
     }
@@ -552,7 +553,8 @@ int main(int argc, char** argv)
         all = {project};
     }
     for (const Case& c : all) {
-        if (!only.isEmpty() && only != QLatin1String(c.key) && !(only.endsWith(QLatin1String(".cvn")) && QLatin1String(c.key) == QLatin1String("project")))
+        const bool project = only.endsWith(QLatin1String(".cvn")) && QLatin1String(c.key) == QLatin1String("project");
+        if (!only.isEmpty() && only != QLatin1String(c.key) && !project)
             continue;
         std::map<QString, std::vector<Run>> runsOf;
         for (int r = 0; r < runs; ++r)

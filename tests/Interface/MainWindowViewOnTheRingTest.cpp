@@ -290,7 +290,8 @@ TEST_F(AppViewRing, FlyingToACameraShowsTheSceneAsItsPhotograph)
             ASSERT_TRUE(label->isVisible());
             QTest::mouseClick(label, Qt::LeftButton, {}, label->rect().center());
             ASSERT_TRUE(controller().isAnimating()) << "the click did not start a flight";
-            ASSERT_TRUE(QTest::qWaitFor([&] { return !controller().isAnimating(); }, 10000)) << "the flight did not land";
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !controller().isAnimating(); }, 10000))
+                << "the flight did not land";
             ASSERT_TRUE(waitForNextFrame());
             const QImage view = shownFrame(*widget);
             save(view, QString("ring-view-%1-%2").arg(style.number).arg(QString::fromStdString(name)));
@@ -313,7 +314,8 @@ TEST_F(AppViewRing, FlyingToACameraShowsTheSceneAsItsPhotograph)
 
             // The view's up is the photo's (minus its image rows), within 5
             // degrees; the ring's cameras hold no roll.
-            const Eigen::Vector3d up = world.conjugate() * (controller().cameraOrientation() * Eigen::Vector3d::UnitY());
+            const Eigen::Vector3d up =
+                world.conjugate() * (controller().cameraOrientation() * Eigen::Vector3d::UnitY());
             const Eigen::Vector3d photoUp = -truth->R.row(1).transpose();
             EXPECT_GT(up.normalized().dot(photoUp.normalized()), std::cos(5.0 * M_PI / 180.0));
             std::printf("[%s %s] correlation %.3f (turned %.3f) over %d of %d object pixels\n", style.name,
