@@ -416,7 +416,7 @@ bool BatchDriverQt::runMiravelPhase(WorkspaceDocument& document, SettingsQt& set
     const BatchPhotoImport::CameraList cameras = import.import(mInputFolder.absolutePath(), settings);
     QStringList& skipped = mSkippedPhotos[mCurrentFile];
     for (const BatchPhotoImport::SkippedPhoto& photo : import.skippedPhotos())
-        skipped << photo.file + ": " + photo.reason;
+        skipped << photo.line;
     VESK_ASSERT(!cameras.empty(), "BatchDriver: no readable photograph in %s",
                 qUtf8Printable(mInputFolder.absolutePath()));
     for (const QString& warning : import.warnings())

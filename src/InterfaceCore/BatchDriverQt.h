@@ -61,7 +61,7 @@ public:
     bool succeeded() const { return mFailedFiles.isEmpty() && !mBatchFiles.isEmpty(); }
     QString projectPath(const QString& batchFile) const;
     // The files of a batch file's photo folder that were not taken, each as
-    // "name: reason".
+    // its line ("not a photograph: K.txt").
     QStringList skippedPhotos(const QString& batchFile) const { return mSkippedPhotos.value(batchFile); }
     // The phases of a batch file that ran an engine, in their order, with
     // how each ended.

@@ -7,6 +7,8 @@
 #                temporary folder as it found it
 #   unwritable   an output folder that cannot be written fails the file with
 #                the system's reason on the terminal
+#   not-a-photo  a text file among the photographs is skipped with one plain
+#                line on the terminal and in the log
 #   batch-host.sh VESK_BATCH CASE [SCENE]
 set -euo pipefail
 batch="$1" case="$2" scene="${3:-}"
@@ -77,6 +79,18 @@ unwritable)
   [ "$status" -eq 1 ]
   grep -Eq "job\.xml: FAILED: cannot write into the output folder $work/out: (Read-only file system|Permission denied)$" \
     "$work/stdout"
+  ;;
+not-a-photo)
+  photos
+  echo "fx 711" > "$work/photos/K.txt"
+  job ''
+  run
+  grep -qx "  not a photograph: K.txt" "$work/stdout"
+  # One plain line in the log, no failed check.
+  lines="$(grep "K.txt" "$work/batch.log")"
+  echo "log: $lines"
+  [ "$(printf '%s\n' "$lines" | wc -l)" -eq 1 ]
+  printf '%s\n' "$lines" | grep -Eq "^\[[0-9:]+\] not a photograph: K.txt$"
   ;;
 *)
   echo "unknown case $case"

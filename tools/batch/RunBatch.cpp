@@ -197,7 +197,7 @@ int main(int argc, char** argv)
         for (const QString& line : why)
             std::printf("  %s\n", line.toLocal8Bit().constData());
         for (const QString& photo : runner.skippedPhotos(file))
-            std::printf("  skipped photo %s\n", photo.toLocal8Bit().constData());
+            std::printf("  %s\n", photo.toLocal8Bit().constData());
         // How each phase ended; a failed phase's message first.
         const QVector<BatchDriverQt::PhaseSummary> phases = runner.phaseSummaries(file);
         if (failed && !phases.isEmpty() && !phases.back().summary.succeeded())
