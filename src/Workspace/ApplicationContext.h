@@ -51,8 +51,11 @@ public:
     void setSound(SoundPlayer* sound) { mSound = sound; }
 
     // The text of Workspace/TempPath, the application's temporary folder,
-    // ending in "/"; the system's temporary folder when it is not set.
+    // ending in "/"; the system's temporary folder when it is not set. A
+    // folder given with setTempPath (a batch job's scratch folder) comes
+    // first; an empty one gives the choice back to the settings.
     std::string tempPath() const;
+    void setTempPath(std::string folder) { mTempPath = std::move(folder); }
 
     // A context with nothing installed, for code given none (one per
     // process, never changed).
@@ -74,5 +77,6 @@ private:
     UserPrompts* mPrompts = nullptr;
     WorkspaceView* mViewport = nullptr;
     SoundPlayer* mSound = nullptr;
+    std::string mTempPath;
     std::function<void()> mCleanTemporaryFolder;
 };
