@@ -73,14 +73,15 @@ struct Arguments {
 };
 
 // Starts vesk under its own Xvfb.
-void startVesk(QProcess& process, const QStringList& arguments, const QString& script = QString())
+void startVesk(QProcess& process, const QStringList& arguments, const QString& script = QString(),
+               QProcess::ProcessChannelMode channels = QProcess::ForwardedErrorChannel)
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("QT_QPA_PLATFORM", "xcb");
     env.insert("VESK_ENABLE_TEST_OPTIONS", "1");
     process.setProcessEnvironment(env);
     // What the program says on its error stream shows in the test's output.
-    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process.setProcessChannelMode(channels);
     QStringList args{VESK_OWN_XVFB};
     if (script.isEmpty())
         args << VESK_BINARY << arguments;
@@ -401,12 +402,35 @@ TEST(ProgramBinary, TwoInstancesKeepTheirFoldersAndAKilledOnesIsCleaned)
     EXPECT_TRUE(root.exists("1234567890123"));
 }
 
+// The text of the program's log files.
+QByteArray logText(const UserFolders& folders)
+{
+    QByteArray text;
+    QDirIterator logs(folders.data() + "/Ovt Corvane/Log", {"*.txt"}, QDir::Files);
+    while (logs.hasNext()) {
+        QFile log(logs.next());
+        if (log.open(QIODevice::ReadOnly))
+            text += log.readAll();
+    }
+    return text;
+}
+
 TEST(ProgramBinary, AnExceptionInAnEventHandlerShowsTheReportAndExitsWithOne)
 {
     UserFolders folders;
-    EXPECT_EQ(runVesk({"--crash-now-in-event", "--test-auto-close"}), 1);
+    QProcess vesk;
+    startVesk(vesk, {"--crash-now-in-event", "--test-auto-close"}, QString(), QProcess::MergedChannels);
+    ASSERT_TRUE(vesk.waitForFinished(60000));
+    const QByteArray output = vesk.readAll();
+    // The handler exists once the application is set up: a program that
+    // ended before that (Qt aborts when it cannot connect to the screen)
+    // had no handler to write a report with.
+    ASSERT_TRUE(logText(folders).contains(" Ready."))
+        << "vesk ended (exit " << vesk.exitCode() << ") before its application was set up:\n"
+        << output.toStdString();
+    EXPECT_EQ(vesk.exitCode(), 1) << output.toStdString();
     const QString dump = findDump(folders.root());
-    ASSERT_FALSE(dump.isEmpty());
+    ASSERT_FALSE(dump.isEmpty()) << "no crash dump:\n" << output.toStdString();
     QFile file(dump);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_TRUE(file.readAll().contains("reason: test exception in an event handler"));
