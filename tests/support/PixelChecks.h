@@ -20,7 +20,7 @@
 //
 //   const long frames = view.framesDrawn();
 //   view.moveCamera();
-//   ASSERT_TRUE(VeskTest::processEventsUntil([&] { return view.framesDrawn() >= frames + 2; }));
+//   ASSERT_TRUE(VeskTest::processEventsUntil([&] { return view.framesDrawn() > frames; }));
 //   const VeskTest::Picture view = VeskTest::Picture::drawnSince(grab(), frames, view.framesDrawn());
 //
 // ASSERT_TRUE(shot.usable()) stops a test at a bad picture before the
@@ -41,8 +41,8 @@ public:
     // the action (a null `before` proves nothing: stale).
     static Picture changedFrom(QImage image, const QImage& before);
     // Fresh when the counter read at the grab is past the one read at the
-    // action. For a count of finished frames, wait for two more than at
-    // the action before grabbing: the first may have begun before it.
+    // action (frames finished on the thread that acts: a frame cannot have
+    // begun before an action it did not run beside).
     static Picture drawnSince(QImage image, long countAtAction, long countAtGrab);
     // No proof of freshness: for pictures made by the action itself (an
     // off-screen render, a saved file, a widget's own grab()), which cannot
