@@ -9,7 +9,6 @@
 #include <functional>
 
 #include <OgreCamera.h>
-#include <OgreRenderTargetListener.h>
 #include <OgreRenderWindow.h>
 #include <OgreViewport.h>
 
@@ -40,6 +39,7 @@
 #include "Interface/ScreenShotDialog.h"
 #include "Interface/ScreenShotRules.h"
 #include "MainWindowFixture.h"
+#include "ViewFrames.h"
 #include "support/ConditionWait.h"
 #include "support/PixelChecks.h"
 #include "Rendering/OgreCameraController.h"
@@ -62,13 +62,6 @@ using VeskTest::brightest;
 using VeskTest::colourAt;
 using VeskTest::countBlobs;
 using VeskTest::Picture;
-
-// Counts the frames the view's window has finished (each is on the screen
-// once the event loop runs again: its buffers are swapped in the same call).
-struct FramesFinished : Ogre::RenderTargetListener {
-    void postRenderTargetUpdate(const Ogre::RenderTargetEvent&) override { ++count; }
-    long count = 0;
-};
 
 // The main window with its 3-D view over the fixture's document, the grid
 // and the axes triad hidden so that only the project's elements are drawn.
@@ -97,7 +90,7 @@ protected:
         ASSERT_NE(widget, nullptr);
         ASSERT_TRUE(VeskTest::processEventsUntil([this] { return widget->renderWindow() != nullptr; }));
         ASSERT_NE(render->activeViewport(), nullptr);
-        widget->renderWindow()->addListener(&frames);
+        frames = std::make_unique<InterfaceTest::ViewFrames>(*widget);
         render->showGrid(false);
     }
 
@@ -105,8 +98,7 @@ protected:
     {
         // The view goes before the project is emptied (the fixture's end),
         // as in the application.
-        if (widget && widget->renderWindow())
-            widget->renderWindow()->removeListener(&frames);
+        frames.reset();
         window.reset();
         context.setViewport(&viewport);
         render.reset();
@@ -148,17 +140,7 @@ protected:
             << "the menu stays open";
     }
 
-    // The view as the screen shows it, once a frame has been drawn since
-    // the call (after the action that comes before it).
-    Picture grabView(const QString& name)
-    {
-        const long atAction = frames.count;
-        EXPECT_TRUE(VeskTest::processEventsUntil([&] { return frames.count > atAction; })) << "no frame drawn";
-        Picture picture =
-            Picture::drawnSince(widget->screen()->grabWindow(widget->winId()).toImage(), atAction, frames.count);
-        picture.save(name);
-        return picture;
-    }
+    Picture grabView(const QString& name) { return frames->grab(name); }
 
     // The pixel of a world point in the widget through the view's
     // perspective camera.
@@ -261,7 +243,7 @@ protected:
 
     std::unique_ptr<RenderDocument> render;
     OgreRenderWidget* widget = nullptr;
-    FramesFinished frames;
+    std::unique_ptr<InterfaceTest::ViewFrames> frames;
 };
 
 // Sees the right button's release reach the widget: a click the widget
