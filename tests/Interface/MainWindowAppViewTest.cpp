@@ -39,7 +39,7 @@
 #include "Workspace/UndoStack.h"
 #include "Workspace/WorkspaceDocument.h"
 #include "Workspace/WorkspacePointCloud.h"
-#include "ViewFrames.h"
+#include "support/ScreenGrabs.h"
 
 namespace {
 
@@ -74,7 +74,7 @@ protected:
         ASSERT_NE(widget, nullptr);
         ASSERT_TRUE(VeskTest::processEventsUntil([this] { return widget->renderWindow() != nullptr; }));
         ASSERT_NE(render->activeViewport(), nullptr);
-        frames = std::make_unique<InterfaceTest::ViewFrames>(*widget);
+        frames = std::make_unique<VeskTest::ViewFrames>(*widget);
         render->showGrid(false);
         render->showRefenceSystemOverlay(false);
     }
@@ -171,7 +171,7 @@ protected:
     RenderDocument* render = nullptr;
     WorkspaceDocument* document = nullptr;
     OgreRenderWidget* widget = nullptr;
-    std::unique_ptr<InterfaceTest::ViewFrames> frames;
+    std::unique_ptr<VeskTest::ViewFrames> frames;
 };
 
 std::vector<Eigen::Vector3d> sparsePositions(const WorkspacePointCloudPtr& cloud)

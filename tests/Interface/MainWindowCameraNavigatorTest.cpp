@@ -69,7 +69,6 @@ TEST_F(MainWindowCameraNavigator, StripShowsThePhotosAndAClickFliesTheView)
     workflow.moveActiveViewportToCamera(navigator->cameraOf(labels[0]));
     EXPECT_EQ(navigator->selectedLabel(), labels[0]);
     EXPECT_TRUE(labels[2]->styleSheet().isEmpty());
-    QTest::qWait(100);
     const QImage framed = InterfaceTest::screenshot(*window, "camera-navigator-framed");
     auto at = [&](QLabel* label, QPoint offset) {
         return QColor(framed.pixel(label->mapTo(window.get(), offset) * framed.devicePixelRatio()));

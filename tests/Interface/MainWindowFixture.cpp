@@ -3,7 +3,10 @@
 #include <QAction>
 #include <QImage>
 
+#include <algorithm>
 #include <cmath>
+#include <memory>
+#include <vector>
 #include <QApplication>
 #include <QDir>
 #include <QGuiApplication>
@@ -23,6 +26,7 @@
 #include "Workspace/WorkspaceCamera.h"
 #include "Workspace/WorkspacePointCloud.h"
 #include "Workspace/WorkspaceStereoPointCloud.h"
+#include "support/ScreenGrabs.h"
 #include "support/SyntheticDataset.h"
 
 namespace InterfaceTest {
@@ -187,27 +191,37 @@ QString shownTitle(QWidget& window)
 
 QImage screenGrab(const QString& name)
 {
-    const QImage image = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
-    saveShot(image, name);
-    return image;
+    // The offscreen platform has no screen to grab.
+    if (QGuiApplication::platformName() != "xcb")
+        return QImage();
+    SCOPED_TRACE("screen grab " + name.toStdString());
+    // Every exposed window (the menus and boxes the action opened among
+    // them) has painted since the call.
+    std::vector<std::unique_ptr<VeskTest::WindowPaints>> paints;
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (window->isVisible() && window->windowHandle() && window->windowHandle()->isExposed()) {
+            paints.push_back(std::make_unique<VeskTest::WindowPaints>(window));
+            window->update();
+        }
+    long fewest = 0;
+    EXPECT_TRUE(VeskTest::processEventsUntil([&] {
+        fewest = paints.empty() ? 1 : paints.front()->count;
+        for (const auto& p : paints)
+            fewest = std::min(fewest, p->count);
+        return fewest > 0;
+    })) << "a window did not paint";
+    const VeskTest::Picture picture =
+        VeskTest::Picture::drawnSince(QGuiApplication::primaryScreen()->grabWindow(0).toImage(), 0, fewest);
+    saveShot(picture.image(), name);
+    return picture.image();
 }
 
 QImage screenshot(QWidget& widget, const QString& name)
 {
-    QImage image;
-    if (QGuiApplication::platformName() == "xcb") {
-        // A window grabbed before the server has shown and painted it is
-        // black.
-        if (widget.isVisible() && widget.window()->windowHandle()) {
-            (void)QTest::qWaitForWindowExposed(widget.window()->windowHandle(), 5000);
-            QTest::qWait(50);
-        }
-        image = widget.screen()->grabWindow(widget.winId()).toImage();
-    }
-    else
-        image = widget.grab().toImage();
-    saveShot(image, name);
-    return image;
+    SCOPED_TRACE("screenshot " + name.toStdString());
+    const VeskTest::Picture picture = VeskTest::grabWindow(widget);
+    saveShot(picture.image(), name);
+    return picture.image();
 }
 
 } // namespace InterfaceTest

@@ -309,7 +309,6 @@ TEST_F(IcpWizard_, ARegistrationThatCannotRunSaysWhyAndMovesNothing)
                   "No object was moved.\n");
         EXPECT_TRUE(page->plot()->itemList(QwtPlotItem::Rtti_PlotHistogram).isEmpty());
         EXPECT_FALSE(page->plot()->isVisible());
-        QTest::qWait(200);
         InterfaceTest::screenshot(wizard, "IcpWizard_Failed");
         click(wizard.button(QWizard::FinishButton));
     });

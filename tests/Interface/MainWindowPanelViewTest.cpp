@@ -20,7 +20,7 @@
 #include "Interface/ProjectDock.h"
 #include "Interface/ProjectTabWidget.h"
 #include "MainWindowFixture.h"
-#include "ViewFrames.h"
+#include "support/ScreenGrabs.h"
 #include "Rendering/OgreScene.h"
 #include "Rendering/RenderDocument/RenderDocument.h"
 #include "Rendering/Viewport/Viewport.h"
@@ -65,7 +65,7 @@ protected:
         ASSERT_NE(widget, nullptr);
         ASSERT_TRUE(VeskTest::processEventsUntil([this] { return widget->renderWindow() != nullptr; }));
         ASSERT_NE(render->activeViewport(), nullptr);
-        frames = std::make_unique<InterfaceTest::ViewFrames>(*widget);
+        frames = std::make_unique<VeskTest::ViewFrames>(*widget);
         panel = static_cast<ProjectDock*>(main.dockWidget(MainWindow::ProjectDockId))->tabWidget();
     }
 
@@ -126,7 +126,7 @@ protected:
 
     std::unique_ptr<RenderDocument> render;
     OgreRenderWidget* widget = nullptr;
-    std::unique_ptr<InterfaceTest::ViewFrames> frames;
+    std::unique_ptr<VeskTest::ViewFrames> frames;
     ProjectTabWidget* panel = nullptr;
 };
 

@@ -39,7 +39,7 @@
 #include "Interface/ScreenShotDialog.h"
 #include "Interface/ScreenShotRules.h"
 #include "MainWindowFixture.h"
-#include "ViewFrames.h"
+#include "support/ScreenGrabs.h"
 #include "support/ConditionWait.h"
 #include "support/PixelChecks.h"
 #include "Rendering/OgreCameraController.h"
@@ -90,7 +90,7 @@ protected:
         ASSERT_NE(widget, nullptr);
         ASSERT_TRUE(VeskTest::processEventsUntil([this] { return widget->renderWindow() != nullptr; }));
         ASSERT_NE(render->activeViewport(), nullptr);
-        frames = std::make_unique<InterfaceTest::ViewFrames>(*widget);
+        frames = std::make_unique<VeskTest::ViewFrames>(*widget);
         render->showGrid(false);
     }
 
@@ -243,7 +243,7 @@ protected:
 
     std::unique_ptr<RenderDocument> render;
     OgreRenderWidget* widget = nullptr;
-    std::unique_ptr<InterfaceTest::ViewFrames> frames;
+    std::unique_ptr<VeskTest::ViewFrames> frames;
 };
 
 // Sees the right button's release reach the widget: a click the widget

@@ -423,7 +423,6 @@ TEST_F(ToolsMenu_, OneToolWindowAtATime)
     EXPECT_LE(placed.bottom(), corner.y());
     EXPECT_GE(placed.bottom(), corner.y() - 60);
     if (QGuiApplication::platformName() == "xcb") {
-        QTest::qWait(100);
         const QImage shot = InterfaceTest::screenGrab("ToolsToolWindowPlaced");
         EXPECT_GT(qGray(shot.pixel(first->mapToGlobal(first->rect().center()))), 150) << "the window is not shown";
         EXPECT_LT(qGray(shot.pixel(view->mapToGlobal(QPoint(20, 20)))), 100) << "the 3-D view's area";

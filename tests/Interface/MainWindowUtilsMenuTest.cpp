@@ -111,7 +111,6 @@ TEST_F(Utils_, EntriesInTheirOrderWithTheWaitingOnesHidden)
     QMenuBar* bar = window->menuBar();
     QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(menu().menuAction()).center());
     ASSERT_TRUE(QTest::qWaitFor([this] { return menu().isVisible(); }, 2000));
-    QTest::qWait(100);
     InterfaceTest::screenGrab("utilities-menu");
     EXPECT_EQ(menu().actionAt(menu().actionGeometry(menu().dslrAction()).center()), menu().dslrAction());
     EXPECT_LT(menu().actionGeometry(menu().dslrAction()).top(), menu().actionGeometry(menu().batchAction()).top());

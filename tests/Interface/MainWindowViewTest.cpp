@@ -26,7 +26,7 @@
 #include "Interface/OgreRenderWidget.h"
 #include "Interface/ToolManager.h"
 #include "MainWindowFixture.h"
-#include "ViewFrames.h"
+#include "support/ScreenGrabs.h"
 #include "Rendering/BoundingBoxRenderObject.h"
 #include "Rendering/CameraRenderObject.h"
 #include "Rendering/OgreCameraController.h"
@@ -83,7 +83,7 @@ protected:
         ASSERT_NE(widget, nullptr);
         ASSERT_TRUE(VeskTest::processEventsUntil([this] { return widget->renderWindow() != nullptr; }));
         ASSERT_NE(render->activeViewport(), nullptr);
-        frames = std::make_unique<InterfaceTest::ViewFrames>(*widget);
+        frames = std::make_unique<VeskTest::ViewFrames>(*widget);
     }
 
     void TearDown() override
@@ -155,7 +155,7 @@ protected:
 
     std::unique_ptr<RenderDocument> render;
     OgreRenderWidget* widget = nullptr;
-    std::unique_ptr<InterfaceTest::ViewFrames> frames;
+    std::unique_ptr<VeskTest::ViewFrames> frames;
     std::unique_ptr<CameraWorkflow> workflow;
     std::vector<WorkspaceCamera*> navigatorSelected;
     std::vector<QVector<WorkspaceCamera*>> navigatorFiltered;

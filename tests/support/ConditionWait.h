@@ -10,10 +10,11 @@
 //   view.setSomething();
 //   ASSERT_TRUE(VeskTest::processEventsUntil([&] { return frames > before; })) << "no frame drawn";
 //
-// Needs a QCoreApplication on the calling thread. A test that must wait for
-// time itself (a countdown) gives the code a fake clock instead; the
-// threads-only form without an event loop is Waiting.h's waitUntil.
+// Without an application object (a test that only starts programs) it
+// looks every 5 ms. A test that must wait for time itself (a countdown)
+// gives the code a fake clock instead.
 #include <chrono>
+#include <thread>
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -29,13 +30,22 @@ constexpr std::chrono::milliseconds kConditionDeadline{60000};
 // Runs the event loop (deferred deletes too) until the condition holds:
 // true; false only once the deadline has passed and a last look still
 // finds it false. The loop sleeps in between events and looks again at
-// least every 5 ms, for conditions that other threads make true.
+// least every 5 ms, for conditions that other threads or processes make
+// true.
 template <class Condition>
 [[nodiscard]] bool processEventsUntil(Condition condition, std::chrono::milliseconds deadline = kConditionDeadline)
 {
     if (condition())
         return true;
     const QDeadlineTimer end(qint64(deadline.count()));
+    if (!QCoreApplication::instance()) {
+        while (!end.hasExpired()) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            if (condition())
+                return true;
+        }
+        return condition();
+    }
     QTimer wake;
     wake.start(5);
     while (!end.hasExpired()) {
