@@ -47,6 +47,20 @@ using InterfaceTest::ApplicationFixture;
 
 using VeskTest::Picture;
 
+// The last mouse move the widget received, at its point.
+struct MovesSeen : QObject {
+    explicit MovesSeen(QWidget* widget) : widget(widget) { widget->installEventFilter(this); }
+    ~MovesSeen() override { widget->removeEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::MouseMove)
+            last = static_cast<QMouseEvent*>(event)->pos();
+        return false;
+    }
+    QWidget* widget;
+    QPoint last{-1, -1};
+};
+
 // The application as the program builds it, its main window shown at
 // 1280 x 800 with the view ready.
 class AppView3D : public ::testing::Test {
@@ -238,8 +252,11 @@ TEST_F(AppView3D, AxisToolsFromTheToolsMenuPickOnTheViewAndAlignInOneStep)
             if (i == 0) {
                 // The preview from the first pick to the mouse.
                 const QPoint next = pixelOf(points[std::size_t(c.picks[1])]);
+                MovesSeen moves(widget);
                 QTest::mouseMove(widget, next);
-                QCoreApplication::processEvents();
+                // The pointer moves through the X server: its event comes back later.
+                EXPECT_TRUE(VeskTest::processEventsUntil([&] { return moves.last == next; }))
+                    << "the move did not reach the view";
                 EXPECT_GT(VeskTest::changedPixels(grabView(QString("appview-%1-preview").arg(c.key)), before.image()), 20);
             }
         }

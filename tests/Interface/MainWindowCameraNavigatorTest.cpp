@@ -15,6 +15,7 @@
 #include "Interface/DockWidgetTitleBar.h"
 #include "MainWindowFixture.h"
 #include "Workspace/CameraWorkflow.h"
+#include "support/ConditionWait.h"
 
 namespace {
 
@@ -46,7 +47,7 @@ TEST_F(MainWindowCameraNavigator, StripShowsThePhotosAndAClickFliesTheView)
     EXPECT_EQ(window->dockWidgetArea(dock), Qt::BottomDockWidgetArea);
     EXPECT_TRUE(dock->toggleViewAction()->isVisible());
     clickTab("Camera Navigator");
-    ASSERT_TRUE(QTest::qWaitFor([this] { return navigator->isVisible(); }, 2000));
+    ASSERT_TRUE(VeskTest::processEventsUntil([this] { return navigator->isVisible(); }));
     const QList<QLabel*> labels = navigator->labels();
     ASSERT_EQ(labels.size(), 4);
     QApplication::processEvents();

@@ -28,6 +28,7 @@
 #include "Workspace/WorkspaceStereoPointCloud.h"
 #include "support/ScreenGrabs.h"
 #include "support/SyntheticDataset.h"
+#include "support/ConditionWait.h"
 
 namespace InterfaceTest {
 
@@ -145,7 +146,7 @@ void WindowFixture::chooseFromMenu(QMenu* menu, QAction* action)
     ASSERT_TRUE(action->isVisible() && action->isEnabled()) << action->text().toStdString();
     QMenuBar* bar = window->menuBar();
     QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(menu->menuAction()).center());
-    ASSERT_TRUE(QTest::qWaitFor([menu] { return menu->isVisible(); }, 2000)) << "menu did not open";
+    ASSERT_TRUE(VeskTest::processEventsUntil([menu] { return menu->isVisible(); })) << "menu did not open";
     QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
     QApplication::processEvents();
 }
