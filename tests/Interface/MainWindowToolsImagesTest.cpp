@@ -250,7 +250,7 @@ TEST_F(ToolsImages_, MasksAreFoundByNameAndSizeAndMarkTheProjectModified)
     choose("ChangeMasks");
     EXPECT_EQ(prompts.take(), std::vector<std::string>{"folder Locate Masks Directory"});
     ASSERT_TRUE(waitForSteps(1));
-    QTest::qWait(20);
+    ASSERT_TRUE(VeskTest::processEventsUntil([&] { return !prompts.lines.empty(); })) << "no message";
     EXPECT_EQ(prompts.take(), std::vector<std::string>{"info 2 masks out of 4 imported."});
     EXPECT_TRUE(document.isChanged());
     EXPECT_EQ(document.undoStack()->undoText(), "Change Masks");
