@@ -32,9 +32,13 @@ ProjCSTableModel::ProjCSTableModel(const ApplicationContext& context, QObject* p
     reload();
 }
 
-int ProjCSTableModel::rowCount(const QModelIndex&) const { return static_cast<int>(mRecords.size()); }
+// A table: the cells have no rows or columns of their own.
+int ProjCSTableModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : static_cast<int>(mRecords.size());
+}
 
-int ProjCSTableModel::columnCount(const QModelIndex&) const { return 2; }
+int ProjCSTableModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : 2; }
 
 QVariant ProjCSTableModel::data(const QModelIndex& index, int role) const
 {

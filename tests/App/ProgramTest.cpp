@@ -18,7 +18,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
-#include <QElapsedTimer>
 #include <QFileInfo>
 
 #include "DozuViD/Point.h"
@@ -41,6 +40,8 @@
 #include "Workspace/ApplicationContext.h"
 #include "Workspace/UserPrompts.h"
 #include "Workspace/WorkspaceDocument.h"
+#include "support/ConditionWait.h"
+#include "support/ScreenGrabs.h"
 
 namespace {
 
@@ -73,14 +74,15 @@ struct Arguments {
 };
 
 // Starts vesk under its own Xvfb.
-void startVesk(QProcess& process, const QStringList& arguments, const QString& script = QString())
+void startVesk(QProcess& process, const QStringList& arguments, const QString& script = QString(),
+               QProcess::ProcessChannelMode channels = QProcess::ForwardedErrorChannel)
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("QT_QPA_PLATFORM", "xcb");
     env.insert("VESK_ENABLE_TEST_OPTIONS", "1");
     process.setProcessEnvironment(env);
     // What the program says on its error stream shows in the test's output.
-    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process.setProcessChannelMode(channels);
     QStringList args{VESK_OWN_XVFB};
     if (script.isEmpty())
         args << VESK_BINARY << arguments;
@@ -316,11 +318,10 @@ TEST(ProgramBinary, ACrashOnAWorkerLeavesADumpAndTheNextStartRestoresTheAutosave
     QProcess process;
     startVesk(process, {"--crash-now", "--test-auto-close"});
     QString dump;
-    for (int i = 0; i < 300 && dump.isEmpty(); ++i) {
-        QTest::qWait(100);
+    ASSERT_TRUE(VeskTest::processEventsUntil([&] {
         dump = findDump(folders.root());
-    }
-    ASSERT_FALSE(dump.isEmpty());
+        return !dump.isEmpty();
+    })) << "no crash dump written";
     // While the report shows, the crashed instance's folder stays held.
     EXPECT_TRUE(Application::isInstanceFolderInUse(QFileInfo(dump).absolutePath()));
     ASSERT_TRUE(process.waitForFinished(60000));
@@ -369,13 +370,12 @@ TEST(ProgramBinary, TwoInstancesKeepTheirFoldersAndAKilledOnesIsCleaned)
     QProcess first;
     startVesk(first, {}, QString("\"$@\" & echo $! > '%1'; wait").arg(pidFile));
     QString firstFolder;
-    for (int i = 0; i < 300 && firstFolder.isEmpty(); ++i) {
-        QTest::qWait(100);
+    ASSERT_TRUE(VeskTest::processEventsUntil([&] {
         for (const QString& name : root.entryList(QDir::Dirs | QDir::NoDotAndDotDot))
             if (Application::isInstanceFolderInUse(root.filePath(name)))
                 firstFolder = root.filePath(name);
-    }
-    ASSERT_FALSE(firstFolder.isEmpty());
+        return !firstFolder.isEmpty();
+    })) << "the first instance holds no folder";
 
     // A second instance with the same folders leaves the first one's alone.
     RecordingPrompts prompts;
@@ -401,12 +401,35 @@ TEST(ProgramBinary, TwoInstancesKeepTheirFoldersAndAKilledOnesIsCleaned)
     EXPECT_TRUE(root.exists("1234567890123"));
 }
 
+// The text of the program's log files.
+QByteArray logText(const UserFolders& folders)
+{
+    QByteArray text;
+    QDirIterator logs(folders.data() + "/Ovt Corvane/Log", {"*.txt"}, QDir::Files);
+    while (logs.hasNext()) {
+        QFile log(logs.next());
+        if (log.open(QIODevice::ReadOnly))
+            text += log.readAll();
+    }
+    return text;
+}
+
 TEST(ProgramBinary, AnExceptionInAnEventHandlerShowsTheReportAndExitsWithOne)
 {
     UserFolders folders;
-    EXPECT_EQ(runVesk({"--crash-now-in-event", "--test-auto-close"}), 1);
+    QProcess vesk;
+    startVesk(vesk, {"--crash-now-in-event", "--test-auto-close"}, QString(), QProcess::MergedChannels);
+    ASSERT_TRUE(vesk.waitForFinished(60000));
+    const QByteArray output = vesk.readAll();
+    // The handler exists once the application is set up: a program that
+    // ended before that (Qt aborts when it cannot connect to the screen)
+    // had no handler to write a report with.
+    ASSERT_TRUE(logText(folders).contains(" Ready."))
+        << "vesk ended (exit " << vesk.exitCode() << ") before its application was set up:\n"
+        << output.toStdString();
+    EXPECT_EQ(vesk.exitCode(), 1) << output.toStdString();
     const QString dump = findDump(folders.root());
-    ASSERT_FALSE(dump.isEmpty());
+    ASSERT_FALSE(dump.isEmpty()) << "no crash dump:\n" << output.toStdString();
     QFile file(dump);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_TRUE(file.readAll().contains("reason: test exception in an event handler"));
@@ -428,27 +451,19 @@ TEST(ProgramOnScreen, TheMainWindowShowsAndFileExitEndsWithZero)
     bool shown = false;
     QImage picture;
     seams.beforeEventLoop = [&](Application& app) {
-        QTimer::singleShot(500, &app, [&] {
+        QTimer::singleShot(0, &app, [&] {
             MainWindow* window = app.mainWindow();
             ASSERT_NE(window, nullptr);
             shown = window->isVisible();
-            // A loaded machine paints late: grab until the window has
-            // painted its background (a black picture) or ten seconds pass.
-            (void)QTest::qWaitForWindowExposed(window->windowHandle(), 10000);
-            QElapsedTimer clock;
-            clock.start();
-            do {
-                picture = window->screen()->grabWindow(window->winId()).toImage();
-                if (!picture.isNull() &&
-                    picture.pixelColor(picture.width() / 2, picture.height() - 40).lightness() > 0)
-                    break;
-                QTest::qWait(100);
-            } while (clock.elapsed() < 10000);
+            // The window as the screen shows it once it has painted.
+            const VeskTest::Picture grab = VeskTest::grabWindow(*window);
+            EXPECT_TRUE(grab.usable());
+            picture = grab.image();
             QMenu* file = window->menu(MainWindow::FileMenuId);
             ASSERT_NE(file, nullptr);
             QMenuBar* bar = window->menuBar();
             QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(file->menuAction()).center());
-            QTest::qWait(200);
+            EXPECT_TRUE(VeskTest::processEventsUntil([file] { return file->isVisible(); })) << "File did not open";
             for (QAction* action : file->actions())
                 if (action->text().remove('&') == "Exit") {
                     QTest::mouseClick(file, Qt::LeftButton, {}, file->actionGeometry(action).center());
@@ -533,18 +548,17 @@ TEST(ProgramOnScreen, AGeoreferencedProjectIsDrawnAtItsProjectedPixels)
             OgreRenderWidget* widget = app.mainWindow()->getCentralWidget()->ogreRenderWidget();
             ASSERT_TRUE(render && widget);
             app.mainWindow()->resize(1280, 800);
-            QElapsedTimer clock;
-            clock.start();
-            while ((!widget->renderWindow() || !render->activeViewport()) && clock.elapsed() < 5000)
-                QTest::qWait(20);
+            ASSERT_TRUE(VeskTest::processEventsUntil(
+                [&] { return widget->renderWindow() && render->activeViewport(); }));
+            VeskTest::ViewFrames frames(*widget);
             render->showGrid(false);
             render->showRefenceSystemOverlay(false);
             origin = render->renderOrigin();
             OgreCameraController& camera = *render->activeCameraController();
             // Every point's pixel has a green spot within one pixel.
             auto check = [&](const std::string& name) {
-                QTest::qWait(400);
-                const QImage image = widget->screen()->grabWindow(widget->winId()).toImage();
+                const VeskTest::Picture grab = frames.grab(QString::fromStdString("vesk-georeferenced-" + name));
+                const QImage& image = grab.image();
                 image.save(gShots + "/vesk-georeferenced-" + QString::fromStdString(name) + ".png");
                 const std::vector<QPointF> spots = greenSpotCentres(image);
                 seen = int(spots.size());

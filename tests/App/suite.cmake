@@ -1,7 +1,7 @@
 # The program's tests start the vesk executable; those that need a screen
 # run again under Xvfb (label gl) and skip without one.
 find_package(Qt5 5.15 REQUIRED COMPONENTS Test)
-target_link_libraries(test_App PRIVATE Qt5::Test)
+target_link_libraries(test_App PRIVATE Qt5::Test VeskPixelChecks)
 add_dependencies(test_App vesk)
 # The tests that start vesk give it a screen of its own, whose display
 # number the server picks itself (no race between parallel tests).

@@ -32,6 +32,7 @@
 #include <QCoreApplication>
 #include <QThread>
 #include "Workspace/UndoStack.h"
+#include "support/ConditionWait.h"
 
 #include <algorithm>
 #include <functional>
@@ -283,10 +284,7 @@ TEST_F(ResultCommands_, LowConfidenceDeletionIsComputedInAJobThenPushed)
     // The job only computes; the command is pushed from the event loop.
     EXPECT_EQ(document.undoStack()->count(), entries);
     EXPECT_EQ(dense->getStereoPointCloud().get(), original.get());
-    for (int i = 0; i < 500 && document.undoStack()->count() == entries; ++i) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(2);
-    }
+    ASSERT_TRUE(VeskTest::processEventsUntil([&] { return document.undoStack()->count() != entries; }));
     ASSERT_EQ(document.undoStack()->count(), entries + 1);
     EXPECT_EQ(document.undoStack()->command(entries)->text(), "Delete Low Confidence Points");
     EXPECT_EQ(dense->getStereoPointCloud()->getNumPoints(), 10u);

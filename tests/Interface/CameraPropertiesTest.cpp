@@ -140,7 +140,6 @@ TEST_F(CameraProperties, ShowsTheCalibrationPositionAndStatisticsOfAnOrientedCam
 
     dialog.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
-    QTest::qWait(50);
     const QImage shot = InterfaceTest::screenshot(dialog, "camera-properties");
     // The photo's red half is on the dialog, at its top.
     const QPoint photoAt = dialog.findChild<QLabel*>("Photo")->geometry().center() - QPoint(80, 0);

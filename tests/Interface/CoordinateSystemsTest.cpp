@@ -6,6 +6,7 @@
 #include <cmath>
 #include <sstream>
 
+#include <QAbstractItemModelTester>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -148,6 +149,7 @@ TEST_F(CoordinateSystems, TheEmbeddedListIsSortedAndEndsWithTheUsersOwnSystem)
     // The user's own system comes last whatever its name.
     settings.setValue("Application", "CustomPCS", lambertGrid("AAA_Grid"));
     ProjCSTableModel model(context);
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
     ASSERT_EQ(model.rowCount(), 121);
     EXPECT_EQ(names(model).back(), "AAA_Grid");
     // An unsupported one is not shown.
@@ -174,6 +176,7 @@ TEST_F(CoordinateSystems, TheListKeepsTheSystemsTheConversionsHandle)
     });
     settings.setValue("Application", "CustomPCS", transverseMercator("AAA_Grid", 21.0));
     ProjCSTableModel model(context, nullptr, archive);
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
     EXPECT_EQ(names(model), (std::vector<std::string>{"BBB_Grid", "Conic_Grid", "No_Scale_Grid", "Twice_Grid",
                                                       "Twice_Grid", "AAA_Grid"}));
     // Repeated names keep their file order.
@@ -193,6 +196,7 @@ TEST_F(CoordinateSystems, TheListKeepsTheSystemsTheConversionsHandle)
 TEST_F(CoordinateSystems, TheSelectionDialogSearchesByDisplayNameAndShowsTheDetails)
 {
     ProjCSSelectionDialog dialog(context);
+    QAbstractItemModelTester tester(dialog.proxy(), QAbstractItemModelTester::FailureReportingMode::Fatal);
     EXPECT_EQ(dialog.searchEdit()->placeholderText(), "Search...");
     EXPECT_EQ(dialog.sizeHint(), QSize(400, 600));
     QPushButton* ok = dialog.buttons()->button(QDialogButtonBox::Ok);

@@ -21,6 +21,7 @@
 #include "Interface/CrashReportDialog.h"
 #include "InterfaceCore/InterfaceTestSupport.h"
 #include "Workspace/UserPrompts.h"
+#include "support/ConditionWait.h"
 
 namespace {
 
@@ -123,7 +124,7 @@ TEST(CrashReportDialog, SendsTheFormByteForByteAndTheAnswersDecide)
     send->click();
     EXPECT_FALSE(dialog.isEnabled());
     EXPECT_EQ(send->text(), "Sending...");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.isEnabled(); }, 10000));
+    ASSERT_TRUE(VeskTest::processEventsUntil([&] { return dialog.isEnabled(); }));
     ASSERT_EQ(stub.bodies.size(), 1);
     const QByteArray expected = "potato=%2B%2B%2B%2B%2F%2F%2F%2FYWI%3D&email=&notes=Q3Jhc2hlZCB3aGlsZSBzYXZpbmc6ICsvIMOp"
                                 "&log=bG9nIGxpbmUK&version=T3Z0IENvcnZhbmUgMy4xMDA%3D&doge=VmVza0R1bXA%3D";
@@ -145,7 +146,7 @@ TEST(CrashReportDialog, SendsTheFormByteForByteAndTheAnswersDecide)
     // the error in the log.
     stub.answer = QByteArray();
     send->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.isEnabled(); }, 10000));
+    ASSERT_TRUE(VeskTest::processEventsUntil([&] { return dialog.isEnabled(); }));
     EXPECT_EQ(prompts.take(), std::vector<std::string>{"question Failed to send dump"});
     bool logged = false;
     for (const std::string& line : log.lines())
@@ -156,7 +157,7 @@ TEST(CrashReportDialog, SendsTheFormByteForByteAndTheAnswersDecide)
     stub.answer = "OK";
     dialog.findChild<QLineEdit*>("emailEdit")->setText("user@example.org");
     send->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.result() == QDialog::Accepted; }, 10000));
+    ASSERT_TRUE(VeskTest::processEventsUntil([&] { return dialog.result() == QDialog::Accepted; }));
     EXPECT_TRUE(stub.bodies.back().contains("&email=dXNlckBleGFtcGxlLm9yZw%3D%3D&"));
     EXPECT_FALSE(QFile::exists(folders.dump));
 }

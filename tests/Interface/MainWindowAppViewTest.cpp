@@ -39,18 +39,27 @@
 #include "Workspace/UndoStack.h"
 #include "Workspace/WorkspaceDocument.h"
 #include "Workspace/WorkspacePointCloud.h"
+#include "support/ScreenGrabs.h"
 
 namespace {
 
 using InterfaceTest::ApplicationFixture;
 
-void appViewWait(int milliseconds, const std::function<bool()>& done = {})
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < milliseconds && !(done && done()))
-        QTest::qWait(10);
-}
+using VeskTest::Picture;
+
+// The last mouse move the widget received, at its point.
+struct MovesSeen : QObject {
+    explicit MovesSeen(QWidget* widget) : widget(widget) { widget->installEventFilter(this); }
+    ~MovesSeen() override { widget->removeEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::MouseMove)
+            last = static_cast<QMouseEvent*>(event)->pos();
+        return false;
+    }
+    QWidget* widget;
+    QPoint last{-1, -1};
+};
 
 // The application as the program builds it, its main window shown at
 // 1280 x 800 with the view ready.
@@ -77,13 +86,18 @@ protected:
         QApplication::setActiveWindow(window);
         widget = window->getCentralWidget()->ogreRenderWidget();
         ASSERT_NE(widget, nullptr);
-        appViewWait(3000, [this] { return widget->renderWindow() != nullptr; });
+        ASSERT_TRUE(VeskTest::processEventsUntil([this] { return widget->renderWindow() != nullptr; }));
         ASSERT_NE(render->activeViewport(), nullptr);
+        frames = std::make_unique<VeskTest::ViewFrames>(*widget);
         render->showGrid(false);
         render->showRefenceSystemOverlay(false);
     }
 
-    void TearDown() override { fixture.reset(); }
+    void TearDown() override
+    {
+        frames.reset();
+        fixture.reset();
+    }
 
     OgreCameraController& controller() { return *render->activeCameraController(); }
 
@@ -99,13 +113,10 @@ protected:
     }
     QPoint pixelOf(const Eigen::Vector3d& world) { return project(world).toPoint(); }
 
-    QImage grabView(const QString& name)
-    {
-        appViewWait(150);
-        const QImage image = widget->screen()->grabWindow(widget->winId()).toImage();
-        image.save(QDir(qEnvironmentVariable("VESK_SCREENSHOTS", QDir::tempPath())).filePath(name + ".png"));
-        return image;
-    }
+    Picture grabView(const QString& name) { return frames->grab(name); }
+    // Runs the event loop until the view has drawn a frame since the call
+    // (one that shows the camera moved before it, for picking).
+    void drawFrame() { ASSERT_TRUE(frames->waitForFrame()) << "the view drew no frame"; }
 
     WorkspacePointCloudPtr addSparse(const std::vector<Eigen::Vector3d>& points)
     {
@@ -134,7 +145,7 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowActive(window));
         QMenuBar* bar = window->menuBar();
         QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(top->menuAction()).center());
-        ASSERT_TRUE(QTest::qWaitFor([top] { return top->isVisible(); }, 2000)) << "menu did not open";
+        ASSERT_TRUE(VeskTest::processEventsUntil([top] { return top->isVisible(); })) << "menu did not open";
         const QPoint onSub = top->actionGeometry(sub->menuAction()).center();
         QTest::mouseMove(top, onSub);
         // The pointer resting on the entry opens it after a delay, a click
@@ -142,14 +153,14 @@ protected:
         bool opened = QTest::qWaitFor([sub] { return sub->isVisible(); }, 1000);
         if (!opened) {
             QTest::mouseClick(top, Qt::LeftButton, {}, onSub);
-            opened = QTest::qWaitFor([sub] { return sub->isVisible(); }, 2000);
+            opened = VeskTest::processEventsUntil([sub] { return sub->isVisible(); });
         }
         ASSERT_TRUE(opened) << "sub-menu did not open";
         ASSERT_TRUE(QTest::qWaitForWindowExposed(sub));
         QTest::mouseMove(sub, sub->actionGeometry(entry).center());
         QTest::mouseClick(sub, Qt::LeftButton, {}, sub->actionGeometry(entry).center());
-        QApplication::processEvents();
-        appViewWait(100);
+        ASSERT_TRUE(VeskTest::processEventsUntil([sub, top] { return !sub->isVisible() && !top->isVisible(); }))
+            << "the menu stays open";
     }
 
     void sendMouse(QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons buttons)
@@ -174,6 +185,7 @@ protected:
     RenderDocument* render = nullptr;
     WorkspaceDocument* document = nullptr;
     OgreRenderWidget* widget = nullptr;
+    std::unique_ptr<VeskTest::ViewFrames> frames;
 };
 
 std::vector<Eigen::Vector3d> sparsePositions(const WorkspacePointCloudPtr& cloud)
@@ -184,15 +196,6 @@ std::vector<Eigen::Vector3d> sparsePositions(const WorkspacePointCloudPtr& cloud
     return out;
 }
 
-// The pixels that differ from the other picture by more than a grey level.
-int changedPixels(const QImage& a, const QImage& b)
-{
-    int n = 0;
-    for (int y = 0; y < std::min(a.height(), b.height()); ++y)
-        for (int x = 0; x < std::min(a.width(), b.width()); ++x)
-            n += std::abs(qGray(a.pixel(x, y)) - qGray(b.pixel(x, y))) > 8 ? 1 : 0;
-    return n;
-}
 
 } // namespace
 
@@ -208,7 +211,7 @@ TEST_F(AppView3D, AxisToolsFromTheToolsMenuPickOnTheViewAndAlignInOneStep)
     const WorkspacePointCloudPtr cloud = addSparse(points);
     render->activeViewport()->lookAt(Eigen::Vector3d(0.4, 0.3, 12.0), Eigen::Vector3d(0.4, 0.3, 0.0),
                                      Eigen::Vector3d::UnitY());
-    appViewWait(200);
+    drawFrame();
     auto* tools = static_cast<ToolsMenu*>(window->menu(MainWindow::ToolsMenuId));
     auto* workspace = window->findChild<QMenu*>("ToolsMenu/WorkspaceMenu");
     UndoStack& stack = *document->undoStack();
@@ -241,7 +244,7 @@ TEST_F(AppView3D, AxisToolsFromTheToolsMenuPickOnTheViewAndAlignInOneStep)
         ToolManager* manager = app->toolManager();
         ASSERT_TRUE(manager->activeTool()) << "the entry started its tool on the view";
         EXPECT_FALSE(entry->isEnabled()) << "off while its tool runs";
-        const QImage before = grabView(QString("appview-%1-before").arg(c.key));
+        const Picture before = grabView(QString("appview-%1-before").arg(c.key));
         for (std::size_t i = 0; i < c.picks.size(); ++i) {
             const QPoint at = pixelOf(points[std::size_t(c.picks[i])]);
             QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, at);
@@ -249,12 +252,15 @@ TEST_F(AppView3D, AxisToolsFromTheToolsMenuPickOnTheViewAndAlignInOneStep)
             if (i == 0) {
                 // The preview from the first pick to the mouse.
                 const QPoint next = pixelOf(points[std::size_t(c.picks[1])]);
+                MovesSeen moves(widget);
                 QTest::mouseMove(widget, next);
-                QCoreApplication::processEvents();
-                EXPECT_GT(changedPixels(before, grabView(QString("appview-%1-preview").arg(c.key))), 20);
+                // The pointer moves through the X server: its event comes back later.
+                EXPECT_TRUE(VeskTest::processEventsUntil([&] { return moves.last == next; }))
+                    << "the move did not reach the view";
+                EXPECT_GT(VeskTest::changedPixels(grabView(QString("appview-%1-preview").arg(c.key)), before.image()), 20);
             }
         }
-        appViewWait(2000, [&] { return stack.count() > steps; });
+        EXPECT_TRUE(VeskTest::processEventsUntil([&] { return stack.count() > steps; }));
         EXPECT_EQ(manager->activeTool(), nullptr) << "the tool ended with its last pick";
         ASSERT_EQ(stack.count(), steps + 1);
         EXPECT_EQ(stack.undoText(), "Align UCS");
@@ -267,7 +273,7 @@ TEST_F(AppView3D, AxisToolsFromTheToolsMenuPickOnTheViewAndAlignInOneStep)
         stack.clear();
         render->activeViewport()->lookAt(Eigen::Vector3d(0.4, 0.3, 12.0), Eigen::Vector3d(0.4, 0.3, 0.0),
                                          Eigen::Vector3d::UnitY());
-        appViewWait(100);
+        drawFrame();
     }
 }
 
@@ -300,18 +306,18 @@ TEST_F(AppView3D, WorkspaceBoxFromTheSceneMenuAndItsToolBar)
 
     const Eigen::Vector3d eye = c + Eigen::Vector3d(6, 4, 8);
     render->activeViewport()->lookAt(eye, c, Eigen::Vector3d::UnitZ());
-    const QImage hidden = grabView("appview-box-hidden");
+    const Picture hidden = grabView("appview-box-hidden");
     choose(&scene, boxMenu, scene.action("BBoxShow"));
     EXPECT_TRUE(render->isBoundingBoxVisible());
     EXPECT_TRUE(scene.action("BBoxShow")->isChecked());
-    EXPECT_GT(changedPixels(hidden, grabView("appview-box-shown")), 500) << "the box is drawn";
+    EXPECT_GT(VeskTest::changedPixels(grabView("appview-box-shown"), hidden.image()), 500) << "the box is drawn";
 
     // Translate from the tool bar: the +x face dragged one unit along x.
     ASSERT_TRUE(button("BBoxTranslate") && button("BBoxTranslate")->isVisible());
     QTest::mouseClick(button("BBoxTranslate"), Qt::LeftButton);
     EXPECT_EQ(box->editMode(), BoundingBoxDrag::Translation);
     render->activeViewport()->lookAt(eye, c, Eigen::Vector3d::UnitZ());
-    appViewWait(100);
+    drawFrame();
     const Eigen::Vector3d face = fitted + Eigen::Vector3d(half.x(), 0, 0);
     std::vector<QPoint> path;
     for (int step = 0; step <= 4; ++step)
@@ -330,7 +336,7 @@ TEST_F(AppView3D, WorkspaceBoxFromTheSceneMenuAndItsToolBar)
     choose(&scene, boxMenu, scene.action("BBoxRotate"));
     EXPECT_EQ(box->editMode(), BoundingBoxDrag::Rotation);
     choose(&scene, scene.cameraMenu(), scene.action("UpView"));
-    appViewWait(100);
+    drawFrame();
     const double r = 1.1 * half.norm();
     path.clear();
     for (int degrees = 45; degrees <= 75; degrees += 5) {
@@ -351,7 +357,7 @@ TEST_F(AppView3D, WorkspaceBoxFromTheSceneMenuAndItsToolBar)
     QTest::mouseClick(button("BBoxScale"), Qt::LeftButton);
     EXPECT_EQ(box->editMode(), BoundingBoxDrag::Scale);
     render->activeViewport()->lookAt(eye, c, Eigen::Vector3d::UnitZ());
-    appViewWait(100);
+    drawFrame();
     path.clear();
     path.push_back(pixelOf(face + Eigen::Vector3d(0, 0, 0.2 * half.z())));
     for (int step = 1; step <= 4; ++step)

@@ -15,6 +15,7 @@
 #include "Interface/DockWidgetTitleBar.h"
 #include "MainWindowFixture.h"
 #include "Workspace/CameraWorkflow.h"
+#include "support/ConditionWait.h"
 
 namespace {
 
@@ -46,7 +47,7 @@ TEST_F(MainWindowCameraNavigator, StripShowsThePhotosAndAClickFliesTheView)
     EXPECT_EQ(window->dockWidgetArea(dock), Qt::BottomDockWidgetArea);
     EXPECT_TRUE(dock->toggleViewAction()->isVisible());
     clickTab("Camera Navigator");
-    ASSERT_TRUE(QTest::qWaitFor([this] { return navigator->isVisible(); }, 2000));
+    ASSERT_TRUE(VeskTest::processEventsUntil([this] { return navigator->isVisible(); }));
     const QList<QLabel*> labels = navigator->labels();
     ASSERT_EQ(labels.size(), 4);
     QApplication::processEvents();
@@ -69,7 +70,6 @@ TEST_F(MainWindowCameraNavigator, StripShowsThePhotosAndAClickFliesTheView)
     workflow.moveActiveViewportToCamera(navigator->cameraOf(labels[0]));
     EXPECT_EQ(navigator->selectedLabel(), labels[0]);
     EXPECT_TRUE(labels[2]->styleSheet().isEmpty());
-    QTest::qWait(100);
     const QImage framed = InterfaceTest::screenshot(*window, "camera-navigator-framed");
     auto at = [&](QLabel* label, QPoint offset) {
         return QColor(framed.pixel(label->mapTo(window.get(), offset) * framed.devicePixelRatio()));

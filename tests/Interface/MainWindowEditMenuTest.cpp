@@ -12,6 +12,7 @@
 #include "MainWindowFixture.h"
 #include "Workspace/UndoCommand.h"
 #include "Workspace/UndoStack.h"
+#include "support/ConditionWait.h"
 
 namespace {
 
@@ -121,7 +122,7 @@ TEST_F(EditMenu_, WhileAStepFromTheMenuTheToolBarOrTheHistoryRunsTheEntriesAndTh
     InterfaceTest::screenshot(*window, "EditToolBar");
     // A click on "Begin" in the history: two steps back, the same guard.
     window->dockWidget(MainWindow::HistoryDockId)->raise();
-    ASSERT_TRUE(QTest::qWaitFor([this] { return view->isVisible(); }, 2000));
+    ASSERT_TRUE(VeskTest::processEventsUntil([this] { return view->isVisible(); }));
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(view->model()->index(0, 0)).center());
     EXPECT_EQ(name, "a");
     EXPECT_EQ(during, std::vector<std::string>(4, "-- no view"));

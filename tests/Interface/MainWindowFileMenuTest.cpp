@@ -17,6 +17,7 @@
 #include "Interface/SaveProjectDialog.h"
 #include "InterfaceCore/InterfaceTestSupport.h"
 #include "MainWindowFixture.h"
+#include "support/ConditionWait.h"
 
 namespace {
 
@@ -260,10 +261,10 @@ void chooseRecent(InterfaceTest::WindowFixture& fixture, int row, const QString&
     QMenuBar* bar = window.menuBar();
     QMenu* files = window.menu(MainWindow::FileMenuId);
     QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(files->menuAction()).center());
-    ASSERT_TRUE(QTest::qWaitFor([files] { return files->isVisible(); }, 2000));
+    ASSERT_TRUE(VeskTest::processEventsUntil([files] { return files->isVisible(); }));
     QMenu* recent = static_cast<FileMenu*>(files)->recentMenu();
     QTest::mouseClick(files, Qt::LeftButton, {}, files->actionGeometry(recent->menuAction()).center());
-    ASSERT_TRUE(QTest::qWaitFor([recent] { return recent->isVisible(); }, 2000));
+    ASSERT_TRUE(VeskTest::processEventsUntil([recent] { return recent->isVisible(); }));
     if (!shot.isEmpty())
         InterfaceTest::screenGrab(shot);
     QAction* entry = recent->actions().value(row);

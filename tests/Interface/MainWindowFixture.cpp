@@ -3,7 +3,10 @@
 #include <QAction>
 #include <QImage>
 
+#include <algorithm>
 #include <cmath>
+#include <memory>
+#include <vector>
 #include <QApplication>
 #include <QDir>
 #include <QGuiApplication>
@@ -23,7 +26,9 @@
 #include "Workspace/WorkspaceCamera.h"
 #include "Workspace/WorkspacePointCloud.h"
 #include "Workspace/WorkspaceStereoPointCloud.h"
+#include "support/ScreenGrabs.h"
 #include "support/SyntheticDataset.h"
+#include "support/ConditionWait.h"
 
 namespace InterfaceTest {
 
@@ -141,7 +146,7 @@ void WindowFixture::chooseFromMenu(QMenu* menu, QAction* action)
     ASSERT_TRUE(action->isVisible() && action->isEnabled()) << action->text().toStdString();
     QMenuBar* bar = window->menuBar();
     QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(menu->menuAction()).center());
-    ASSERT_TRUE(QTest::qWaitFor([menu] { return menu->isVisible(); }, 2000)) << "menu did not open";
+    ASSERT_TRUE(VeskTest::processEventsUntil([menu] { return menu->isVisible(); })) << "menu did not open";
     QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
     QApplication::processEvents();
 }
@@ -187,27 +192,37 @@ QString shownTitle(QWidget& window)
 
 QImage screenGrab(const QString& name)
 {
-    const QImage image = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
-    saveShot(image, name);
-    return image;
+    // The offscreen platform has no screen to grab.
+    if (QGuiApplication::platformName() != "xcb")
+        return QImage();
+    SCOPED_TRACE("screen grab " + name.toStdString());
+    // Every exposed window (the menus and boxes the action opened among
+    // them) has painted since the call.
+    std::vector<std::unique_ptr<VeskTest::WindowPaints>> paints;
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (window->isVisible() && window->windowHandle() && window->windowHandle()->isExposed()) {
+            paints.push_back(std::make_unique<VeskTest::WindowPaints>(window));
+            window->update();
+        }
+    long fewest = 0;
+    EXPECT_TRUE(VeskTest::processEventsUntil([&] {
+        fewest = paints.empty() ? 1 : paints.front()->count;
+        for (const auto& p : paints)
+            fewest = std::min(fewest, p->count);
+        return fewest > 0;
+    })) << "a window did not paint";
+    const VeskTest::Picture picture =
+        VeskTest::Picture::drawnSince(QGuiApplication::primaryScreen()->grabWindow(0).toImage(), 0, fewest);
+    saveShot(picture.image(), name);
+    return picture.image();
 }
 
 QImage screenshot(QWidget& widget, const QString& name)
 {
-    QImage image;
-    if (QGuiApplication::platformName() == "xcb") {
-        // A window grabbed before the server has shown and painted it is
-        // black.
-        if (widget.isVisible() && widget.window()->windowHandle()) {
-            (void)QTest::qWaitForWindowExposed(widget.window()->windowHandle(), 5000);
-            QTest::qWait(50);
-        }
-        image = widget.screen()->grabWindow(widget.winId()).toImage();
-    }
-    else
-        image = widget.grab().toImage();
-    saveShot(image, name);
-    return image;
+    SCOPED_TRACE("screenshot " + name.toStdString());
+    const VeskTest::Picture picture = VeskTest::grabWindow(widget);
+    saveShot(picture.image(), name);
+    return picture.image();
 }
 
 } // namespace InterfaceTest

@@ -74,10 +74,16 @@ public:
 // The title the window system shows (the modified mark resolved).
 QString shownTitle(QWidget& window);
 
-// The window as the screen shows it; saved as PNG under the name in the
-// tests' output folder (VESK_SCREENSHOTS, else the temporary folder).
+// The window as the screen shows it, once the window has painted since the
+// call (so after the action before it); saved as PNG under the name in the
+// tests' output folder (VESK_SCREENSHOTS, else the temporary folder). A
+// null, uniform (black, empty) or unpainted picture fails the test
+// (support/PixelChecks.h). A widget not on the screen is grabbed as it
+// paints itself.
 QImage screenshot(QWidget& widget, const QString& name);
-// The whole screen (menus and boxes over the window included), saved alike.
+// The whole screen (menus and boxes over the window included), once every
+// exposed window has painted since the call; saved and checked alike. Null
+// without a screen (the offscreen platform).
 QImage screenGrab(const QString& name);
 
 } // namespace InterfaceTest

@@ -36,6 +36,7 @@
 #include "VeskBramor/StereoPointCloud.h"
 #include "VeskCore/ProgressBar.h"
 #include "Workspace/UndoStack.h"
+#include "support/ConditionWait.h"
 
 namespace {
 
@@ -92,11 +93,11 @@ protected:
         ASSERT_TRUE(entry->isVisible() && entry->isEnabled());
         QMenuBar* bar = window->menuBar();
         QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(tools->menuAction()).center());
-        ASSERT_TRUE(QTest::qWaitFor([tools] { return tools->isVisible(); }, 2000));
+        ASSERT_TRUE(VeskTest::processEventsUntil([tools] { return tools->isVisible(); }));
         const QPoint onSub = tools->actionGeometry(registration->menuAction()).center();
         QTest::mouseMove(tools, onSub);
         QTest::mouseClick(tools, Qt::LeftButton, {}, onSub);
-        ASSERT_TRUE(QTest::qWaitFor([registration] { return registration->isVisible(); }, 2000));
+        ASSERT_TRUE(VeskTest::processEventsUntil([registration] { return registration->isVisible(); }));
         QTest::mouseClick(registration, Qt::LeftButton, {}, registration->actionGeometry(entry).center());
         QApplication::processEvents();
     }
@@ -230,7 +231,6 @@ TEST_F(IcpWizard_, ACopyMovedByAKnownMotionIsRegisteredBackInOneUndoStep)
         const double median = report.section("error (m): ", 1).section(" - ", 0, 0).toDouble();
         EXPECT_GT(median, 0.001 * spacing) << report.toStdString();
         EXPECT_LT(median, 0.05 * spacing) << report.toStdString();
-        QTest::qWait(200);
         // The columns are drawn: blue ones for the small residuals, red ones
         // for the largest.
         const QImage shot = InterfaceTest::screenshot(wizard, "IcpWizard_Results");
@@ -309,7 +309,6 @@ TEST_F(IcpWizard_, ARegistrationThatCannotRunSaysWhyAndMovesNothing)
                   "No object was moved.\n");
         EXPECT_TRUE(page->plot()->itemList(QwtPlotItem::Rtti_PlotHistogram).isEmpty());
         EXPECT_FALSE(page->plot()->isVisible());
-        QTest::qWait(200);
         InterfaceTest::screenshot(wizard, "IcpWizard_Failed");
         click(wizard.button(QWizard::FinishButton));
     });

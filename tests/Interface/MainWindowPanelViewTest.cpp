@@ -20,6 +20,7 @@
 #include "Interface/ProjectDock.h"
 #include "Interface/ProjectTabWidget.h"
 #include "MainWindowFixture.h"
+#include "support/ScreenGrabs.h"
 #include "Rendering/OgreScene.h"
 #include "Rendering/RenderDocument/RenderDocument.h"
 #include "Rendering/Viewport/Viewport.h"
@@ -31,27 +32,14 @@ namespace {
 
 using InterfaceTest::WindowFixture;
 
-void settle(int milliseconds)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < milliseconds)
-        QTest::qWait(10);
-}
+using VeskTest::countPure;
+using VeskTest::Picture;
 
 // Pixels of one pure colour: the project's points and nothing else.
-int pixelsOf(const QImage& image, bool red)
+int pixelsOf(const Picture& picture, bool red)
 {
-    int count = 0;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x) {
-            const QRgb c = image.pixel(x, y);
-            const int mine = red ? qRed(c) : qGreen(c);
-            const int others = red ? std::max(qGreen(c), qBlue(c)) : std::max(qRed(c), qBlue(c));
-            if (mine > 200 && others < 60)
-                ++count;
-        }
-    return count;
+    using Channel = int (*)(QRgb);
+    return countPure(picture, red ? Channel(qRed) : Channel(qGreen));
 }
 
 class View3DProjectPanel : public ::testing::Test, public WindowFixture {
@@ -75,16 +63,15 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
         widget = main.getCentralWidget()->ogreRenderWidget();
         ASSERT_NE(widget, nullptr);
-        QElapsedTimer clock;
-        clock.start();
-        while (!widget->renderWindow() && clock.elapsed() < 3000)
-            QTest::qWait(10);
+        ASSERT_TRUE(VeskTest::processEventsUntil([this] { return widget->renderWindow() != nullptr; }));
         ASSERT_NE(render->activeViewport(), nullptr);
+        frames = std::make_unique<VeskTest::ViewFrames>(*widget);
         panel = static_cast<ProjectDock*>(main.dockWidget(MainWindow::ProjectDockId))->tabWidget();
     }
 
     void TearDown() override
     {
+        frames.reset();
         window.reset();
         context.setViewport(&viewport);
         render.reset();
@@ -124,13 +111,7 @@ protected:
         document.addStereoPointCloud(WorkspaceStereoPointCloudPtr(new WorkspaceStereoPointCloud(dense, {})));
     }
 
-    QImage grabView(const QString& name)
-    {
-        settle(400);
-        const QImage image = widget->screen()->grabWindow(widget->winId()).toImage();
-        image.save(QDir(qEnvironmentVariable("VESK_SCREENSHOTS", QDir::tempPath())).filePath(name + ".png"));
-        return image;
-    }
+    Picture grabView(const QString& name) { return frames->grab(name); }
 
     // A click on the row's check box, as a person makes it.
     void clickCheckBox(QListView* view, int row)
@@ -145,6 +126,7 @@ protected:
 
     std::unique_ptr<RenderDocument> render;
     OgreRenderWidget* widget = nullptr;
+    std::unique_ptr<VeskTest::ViewFrames> frames;
     ProjectTabWidget* panel = nullptr;
 };
 
@@ -168,7 +150,7 @@ TEST_F(View3DProjectPanel, ListsTheElementsAndTheirBoxesHideAndShowThemInTheView
     EXPECT_EQ(panel->view(ProjectTabWidget::SparsePage)->model()->index(1, 0).data().toString(), "Green points");
 
     panel->setCurrentIndex(ProjectTabWidget::DensePage);
-    QImage image = grabView("panel-both-clouds");
+    Picture image = grabView("panel-both-clouds");
     const int red = pixelsOf(image, true), green = pixelsOf(image, false);
     EXPECT_GT(red, 9 * 9) << "nine red points of 6 pixels";
     EXPECT_GT(green, 9 * 9) << "nine green points of 6 pixels";

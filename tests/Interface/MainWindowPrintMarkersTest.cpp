@@ -26,6 +26,7 @@
 #include "MobCuda/MobImage.h"
 #include "VeskCore/ProgressBar.h"
 #include "photoconsistency/MobImageBinary.h"
+#include "support/ConditionWait.h"
 
 namespace {
 
@@ -90,7 +91,7 @@ protected:
         QTest::keyClicks(dialog.countBox(), QString::number(n));
         auto* buttons = dialog.findChild<QDialogButtonBox*>();
         QTest::mouseClick(buttons->button(QDialogButtonBox::Ok), Qt::LeftButton);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog.isVisible(); }, 30000));
+        ASSERT_TRUE(VeskTest::processEventsUntil([&] { return !dialog.isVisible(); }));
     }
 
     RecordingProgress progress;

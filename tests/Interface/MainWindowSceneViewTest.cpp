@@ -21,6 +21,7 @@
 #include <QImageReader>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMouseEvent>
 #include <QProcess>
 #include <QPushButton>
 #include <QScreen>
@@ -38,6 +39,9 @@
 #include "Interface/ScreenShotDialog.h"
 #include "Interface/ScreenShotRules.h"
 #include "MainWindowFixture.h"
+#include "support/ScreenGrabs.h"
+#include "support/ConditionWait.h"
+#include "support/PixelChecks.h"
 #include "Rendering/OgreCameraController.h"
 #include "Rendering/OgreScene.h"
 #include "Rendering/RenderDocument/RenderDocument.h"
@@ -54,54 +58,10 @@ namespace {
 
 using InterfaceTest::WindowFixture;
 
-void waitFor(int milliseconds, const std::function<bool()>& done = {})
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < milliseconds && !(done && done()))
-        QTest::qWait(10);
-}
-
-int brightest(const QImage& image, QPointF at, int radius, int (*channel)(QRgb) = qGray)
-{
-    int best = 0;
-    for (int dy = -radius; dy <= radius; ++dy)
-        for (int dx = -radius; dx <= radius; ++dx) {
-            const QPoint p(int(std::lround(at.x())) + dx, int(std::lround(at.y())) + dy);
-            if (image.rect().contains(p))
-                best = std::max(best, channel(image.pixel(p)));
-        }
-    return best;
-}
-
-// The bright spots of the picture (8-connected).
-int countBlobs(const QImage& image)
-{
-    std::vector<char> seen(std::size_t(image.width() * image.height()), 0);
-    int blobs = 0;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x) {
-            if (seen[std::size_t(y * image.width() + x)] || qGray(image.pixel(x, y)) <= 200)
-                continue;
-            ++blobs;
-            std::vector<QPoint> stack{QPoint(x, y)};
-            seen[std::size_t(y * image.width() + x)] = 1;
-            while (!stack.empty()) {
-                const QPoint p = stack.back();
-                stack.pop_back();
-                for (int dy = -1; dy <= 1; ++dy)
-                    for (int dx = -1; dx <= 1; ++dx) {
-                        const QPoint q(p.x() + dx, p.y() + dy);
-                        if (!image.rect().contains(q) || seen[std::size_t(q.y() * image.width() + q.x())] ||
-                            qGray(image.pixel(q)) <= 200)
-                            continue;
-                        seen[std::size_t(q.y() * image.width() + q.x())] = 1;
-                        stack.push_back(q);
-                    }
-            }
-        }
-    return blobs;
-}
+using VeskTest::brightest;
+using VeskTest::colourAt;
+using VeskTest::countBlobs;
+using VeskTest::Picture;
 
 // The main window with its 3-D view over the fixture's document, the grid
 // and the axes triad hidden so that only the project's elements are drawn.
@@ -128,8 +88,9 @@ protected:
         QApplication::setActiveWindow(&main);
         widget = main.getCentralWidget()->ogreRenderWidget();
         ASSERT_NE(widget, nullptr);
-        waitFor(3000, [this] { return widget->renderWindow() != nullptr; });
+        ASSERT_TRUE(VeskTest::processEventsUntil([this] { return widget->renderWindow() != nullptr; }));
         ASSERT_NE(render->activeViewport(), nullptr);
+        frames = std::make_unique<VeskTest::ViewFrames>(*widget);
         render->showGrid(false);
     }
 
@@ -137,6 +98,7 @@ protected:
     {
         // The view goes before the project is emptied (the fixture's end),
         // as in the application.
+        frames.reset();
         window.reset();
         context.setViewport(&viewport);
         render.reset();
@@ -156,37 +118,29 @@ protected:
         ASSERT_TRUE(entry->isVisible() && entry->isEnabled()) << key;
         QMenuBar* bar = window->menuBar();
         QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(top->menuAction()).center());
-        ASSERT_TRUE(QTest::qWaitFor([top] { return top->isVisible(); }, 2000));
+        ASSERT_TRUE(VeskTest::processEventsUntil([top] { return top->isVisible(); }));
         const QPoint onSub = top->actionGeometry(sub->menuAction()).center();
         QTest::mouseMove(top, onSub);
         QTest::mouseClick(top, Qt::LeftButton, {}, onSub);
-        ASSERT_TRUE(QTest::qWaitFor([sub] { return sub->isVisible(); }, 2000)) << "sub-menu did not open";
+        ASSERT_TRUE(VeskTest::processEventsUntil([sub] { return sub->isVisible(); })) << "sub-menu did not open";
         ASSERT_TRUE(QTest::qWaitForWindowExposed(sub));
         // The entry's right end, past its text, in the menu's light colour
         // (over the dark view), once the menu is drawn.
         const QRect rect = sub->actionGeometry(entry);
         const QPoint end = sub->mapToGlobal(QPoint(rect.right() - 3, rect.center().y()));
         QImage shot;
-        QTest::qWaitFor(
-            [&] {
-                shot = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
-                return qGray(shot.pixel(end)) > 150;
-            },
-            1000);
+        (void)VeskTest::processEventsUntil([&] {
+            shot = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+            return qGray(shot.pixel(end)) > 150;
+        });
         InterfaceTest::screenGrab(QString("SceneMenu_") + key);
         EXPECT_GT(qGray(shot.pixel(end)), 150) << "the sub-menu is not on the screen";
         QTest::mouseClick(sub, Qt::LeftButton, {}, sub->actionGeometry(entry).center());
-        QApplication::processEvents();
-        waitFor(150);
+        ASSERT_TRUE(VeskTest::processEventsUntil([sub, top] { return !sub->isVisible() && !top->isVisible(); }))
+            << "the menu stays open";
     }
 
-    QImage grabView(const QString& name)
-    {
-        waitFor(150);
-        const QImage image = widget->screen()->grabWindow(widget->winId()).toImage();
-        image.save(QDir(qEnvironmentVariable("VESK_SCREENSHOTS", QDir::tempPath())).filePath(name + ".png"));
-        return image;
-    }
+    Picture grabView(const QString& name) { return frames->grab(name); }
 
     // The pixel of a world point in the widget through the view's
     // perspective camera.
@@ -289,12 +243,30 @@ protected:
 
     std::unique_ptr<RenderDocument> render;
     OgreRenderWidget* widget = nullptr;
+    std::unique_ptr<VeskTest::ViewFrames> frames;
+};
+
+// Sees the right button's release reach the widget: a click the widget
+// answered with nothing.
+struct RightReleases : QObject {
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::MouseButtonRelease &&
+            static_cast<QMouseEvent*>(event)->button() == Qt::RightButton)
+            ++count;
+        return false;
+    }
+    int count = 0;
 };
 
 // A right click at the widget point through the X server, as a mouse does;
-// while the menu it opens runs, drive is called on it.
+// while the menu it opens runs, drive is called on it. Returns once the
+// menu was driven and closed, or the click reached the widget and opened
+// nothing.
 void rightClickAndDrive(QWidget* widget, QPoint at, const std::function<void(QMenu*)>& drive)
 {
+    RightReleases releases;
+    widget->installEventFilter(&releases);
     bool driven = false;
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, [&] {
@@ -308,8 +280,11 @@ void rightClickAndDrive(QWidget* widget, QPoint at, const std::function<void(QMe
     const QPoint global = widget->mapToGlobal(at);
     QProcess::execute("xdotool", {"mousemove", QString::number(global.x()), QString::number(global.y()), "click",
                                   "3"});
-    waitFor(3000, [&] { return driven && !QApplication::activePopupWidget(); });
+    EXPECT_TRUE(VeskTest::processEventsUntil(
+        [&] { return (driven || releases.count > 0) && !QApplication::activePopupWidget(); }))
+        << "the click reached neither a menu nor the view";
     poll.stop();
+    widget->removeEventFilter(&releases);
 }
 
 // Opens the sub-menu entry of the popup with the mouse.
@@ -320,8 +295,8 @@ QMenu* openSubMenu(QMenu* menu, const QString& title)
             const QPoint at = menu->actionGeometry(action).center();
             QTest::mouseMove(menu, at);
             QTest::mouseClick(menu, Qt::LeftButton, {}, at);
-            QTest::qWaitFor([action] { return action->menu()->isVisible(); }, 2000);
-            QTest::qWaitForWindowExposed(action->menu());
+            EXPECT_TRUE(VeskTest::processEventsUntil([action] { return action->menu()->isVisible(); }));
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(action->menu(), 60000));
             return action->menu();
         }
     return nullptr;
@@ -350,7 +325,7 @@ TEST_F(View3DScene, StandardViewsAndProjectionFromTheMenu)
         EXPECT_GT(direction.dot(view.from), 0.999) << direction.transpose();
     }
     choose("Camera", "UpView");
-    const QImage above = grabView("scene-up-view");
+    const Picture above = grabView("scene-up-view");
     for (const Eigen::Vector3d& p : points)
         EXPECT_GT(brightest(above, project(p), 2), 200) << p.transpose();
 
@@ -397,12 +372,12 @@ TEST_F(View3DScene, ShowOnlyFromTheMenuAndTheContextMenu)
     addDense({first, first + Eigen::Vector3d(0.01, 0, 0)}, "First dense");
     addDense({second, second + Eigen::Vector3d(0.01, 0, 0)}, "Second dense");
     lookFromAbove();
-    const QImage all = grabView("scene-all");
+    const Picture all = grabView("scene-all");
     EXPECT_GT(brightest(all, project(sparse), 3), 200);
     EXPECT_GT(brightest(all, project(first), 3, qGreen), 200);
 
     choose("Rendering", "ShowDense");
-    QImage shown = grabView("scene-show-dense");
+    Picture shown = grabView("scene-show-dense");
     EXPECT_LT(brightest(shown, project(sparse), 3), 60) << "the sparse cloud is hidden";
     EXPECT_GT(brightest(shown, project(first), 3, qGreen), 200);
     EXPECT_GT(brightest(shown, project(second), 3, qGreen), 200);
@@ -458,26 +433,26 @@ TEST_F(View3DScene, MeshDisplayModesFromTheMenu)
     addTexturedSquare(textured, "Textured");
     lookFromAbove();
     auto middle = [this](const Eigen::Vector2d& c) { return project(Eigen::Vector3d(c.x(), c.y(), 0.0)); };
-    auto colourAt = [](const QImage& image, QPointF p) { return image.pixel(p.toPoint()) & 0xFFFFFF; };
-    const QImage plain = grabView("scene-meshes");
+    auto grey = [](const Picture& picture, QPointF p) { return qGray(colourAt(picture, p)); };
+    const Picture plain = grabView("scene-meshes");
     EXPECT_EQ(colourAt(plain, middle(front)), 0xDC1E1Eu);
     EXPECT_EQ(colourAt(plain, middle(back)), 0xDC1E1Eu);
     EXPECT_EQ(colourAt(plain, middle(textured)), 0x2040E0u) << "its texture";
 
     choose("Rendering", "Culling");
-    QImage image = grabView("scene-culling");
+    Picture image = grabView("scene-culling");
     EXPECT_EQ(colourAt(image, middle(front)), 0xDC1E1Eu);
-    EXPECT_LT(qGray(image.pixel(middle(back).toPoint())), 60) << "seen from its back: culled";
+    EXPECT_LT(grey(image, middle(back)), 60) << "seen from its back: culled";
     choose("Rendering", "Culling");
     image = grabView("scene-no-culling");
     EXPECT_EQ(colourAt(image, middle(back)), 0xDC1E1Eu);
 
     choose("Rendering", "Wireframe");
     image = grabView("scene-wireframe");
-    EXPECT_LT(qGray(image.pixel(middle(front).toPoint())), 60) << "a wireframe square is open in the middle";
+    EXPECT_LT(grey(image, middle(front)), 60) << "a wireframe square is open in the middle";
     const QPointF edge = project(Eigen::Vector3d(front.x(), front.y() - 1.0, 0.0));
     EXPECT_GT(brightest(image, edge, 2, qRed), 150) << "its edge is drawn";
-    EXPECT_LT(qGray(image.pixel(middle(textured).toPoint())), 60) << "the textured square too";
+    EXPECT_LT(grey(image, middle(textured)), 60) << "the textured square too";
     EXPECT_GT(brightest(image, project(Eigen::Vector3d(textured.x(), textured.y() - 1.0, 0.0)), 2, qBlue), 150);
     choose("Rendering", "Wireframe");
 
@@ -489,7 +464,7 @@ TEST_F(View3DScene, MeshDisplayModesFromTheMenu)
     EXPECT_FALSE(render->isMeshColorEnabled());
     image = grabView("scene-no-colouring");
     EXPECT_NE(colourAt(image, middle(textured)), 0x2040E0u);
-    EXPECT_LT(std::abs(qBlue(image.pixel(middle(textured).toPoint())) - qRed(image.pixel(middle(textured).toPoint()))),
+    EXPECT_LT(std::abs(qBlue(colourAt(image, middle(textured))) - qRed(colourAt(image, middle(textured)))),
               40)
         << "grey, not blue";
     choose("Rendering", "UniformColor");
@@ -511,7 +486,6 @@ TEST_F(View3DScene, ScreenshotDialogWritesTheViewAtItsSize)
     addSquare(Eigen::Vector2d(0, 0), false, "Square");
     addSparse({{0, 3, 0}}, "Tie points");
     lookFromAbove();
-    waitFor(200);
     const QString folder = path("shots");
     QDir().mkpath(folder);
 
@@ -545,7 +519,7 @@ TEST_F(View3DScene, ScreenshotDialogWritesTheViewAtItsSize)
     EXPECT_EQ(prompts.take(), std::vector<std::string>{"savefile Save Image"});
     EXPECT_FALSE(dialog.isVisible());
     QImage saved(folder + "/view.png");
-    ASSERT_FALSE(saved.isNull());
+    ASSERT_TRUE(Picture::madeByTheAction(saved).usable());
     saved.save(QDir(qEnvironmentVariable("VESK_SCREENSHOTS", QDir::tempPath())).filePath("screenshot-written.png"));
     EXPECT_EQ(saved.size(), QSize(640, int(640 / ratio)));
     EXPECT_TRUE(saved.hasAlphaChannel());
@@ -581,7 +555,7 @@ TEST_F(View3DScene, ScreenshotDialogWritesTheViewAtItsSize)
         prompts.files.push_back({name});
         ok();
         const QImage jpeg(name);
-        ASSERT_FALSE(jpeg.isNull()) << quality;
+        ASSERT_TRUE(Picture::madeByTheAction(jpeg).usable()) << quality;
         EXPECT_EQ(jpeg.size(), QSize(300, 200));
         EXPECT_FALSE(jpeg.hasAlphaChannel());
         errors[quality] = error(jpeg);

@@ -15,6 +15,8 @@
 
 #include "Interface/CentralWidget.h"
 #include "MainWindowFixture.h"
+#include "support/ConditionWait.h"
+#include "support/PixelChecks.h"
 
 namespace {
 
@@ -22,32 +24,9 @@ using InterfaceTest::WindowFixture;
 
 class MainWindowScreen_ : public ::testing::Test, public WindowFixture {};
 
-bool near(QRgb a, QColor b, int tolerance = 40)
-{
-    return std::abs(qRed(a) - b.red()) <= tolerance && std::abs(qGreen(a) - b.green()) <= tolerance &&
-           std::abs(qBlue(a) - b.blue()) <= tolerance;
-}
-
-// How many pixels of the rectangle are near the colour.
-int count(const QImage& image, const QRect& rect, QColor colour, int tolerance = 40)
-{
-    int n = 0;
-    for (int y = rect.top(); y <= rect.bottom(); ++y)
-        for (int x = rect.left(); x <= rect.right(); ++x)
-            if (image.rect().contains(x, y) && near(image.pixel(x, y), colour, tolerance))
-                ++n;
-    return n;
-}
-
-int distinctColours(const QImage& image, const QRect& rect)
-{
-    QSet<QRgb> colours;
-    for (int y = rect.top(); y <= rect.bottom(); ++y)
-        for (int x = rect.left(); x <= rect.right(); ++x)
-            if (image.rect().contains(x, y))
-                colours.insert(image.pixel(x, y));
-    return colours.size();
-}
+using VeskTest::countNear;
+using VeskTest::distinctColours;
+using VeskTest::Picture;
 
 } // namespace
 
@@ -59,10 +38,10 @@ TEST_F(MainWindowScreen_, ShowsMenuBarToolBarAndDocksInTheirAreas)
     w.resize(1280, 800);
     w.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
-    QTest::qWait(200);
-    const QImage shot = InterfaceTest::screenshot(w, "main-window");
-    ASSERT_FALSE(shot.isNull());
-    ASSERT_GE(shot.width(), 1280);
+    // The window painted after it was shown.
+    const Picture shot = Picture::madeByTheAction(InterfaceTest::screenshot(w, "main-window"));
+    ASSERT_TRUE(shot.usable());
+    ASSERT_GE(shot.image().width(), 1280);
 
     // The menu bar carries text: many shades where the titles are.
     const QRect menuBar = w.menuBar()->geometry();
@@ -76,9 +55,9 @@ TEST_F(MainWindowScreen_, ShowsMenuBarToolBarAndDocksInTheirAreas)
                      files->widgetForAction(actions[0])->size());
     const QRect save(files->mapTo(&w, files->widgetForAction(actions[1])->geometry().topLeft()),
                      files->widgetForAction(actions[1])->size());
-    EXPECT_GT(count(shot, open, QColor(230, 180, 40)), 100);
-    EXPECT_GT(count(shot, save, QColor(40, 110, 200)), 100);
-    EXPECT_LT(count(shot, save, QColor(230, 180, 40)), 10);
+    EXPECT_GT(countNear(shot, open, QColor(230, 180, 40)), 100);
+    EXPECT_GT(countNear(shot, save, QColor(40, 110, 200)), 100);
+    EXPECT_LT(countNear(shot, save, QColor(230, 180, 40)), 10);
 
     // The Project dock on the left, the Log on the bottom, nothing on the
     // right while its docks wait for their contents; the view in between.
@@ -90,7 +69,7 @@ TEST_F(MainWindowScreen_, ShowsMenuBarToolBarAndDocksInTheirAreas)
     EXPECT_GT(log->geometry().top(), w.centralWidget()->geometry().bottom() - 8);
     EXPECT_GT(w.centralWidget()->width(), 600);
     const QRect view = w.centralWidget()->geometry().adjusted(4, 4, -4, -4);
-    EXPECT_GT(count(shot, view, QColor(52, 56, 64), 2), view.width() * view.height() * 9 / 10);
+    EXPECT_GT(countNear(shot, view, QColor(52, 56, 64), 2), view.width() * view.height() * 9 / 10);
     EXPECT_GT(distinctColours(shot, project->geometry()), 4);
 }
 
@@ -104,22 +83,29 @@ TEST_F(MainWindowScreen_, FileMenuOpensFromTheMenuBarWithItsLiveEntries)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
     QMenu* file = w.menu(MainWindow::FileMenuId);
     QMenuBar* bar = w.menuBar();
+    const QImage closed = InterfaceTest::screenGrab("file-menu-closed");
     QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(file->menuAction()).center());
-    ASSERT_TRUE(QTest::qWaitFor([file] { return file->isVisible(); }, 2000));
-    QTest::qWait(200);
-    const QImage screen = InterfaceTest::screenGrab("file-menu");
-    const QRect menu = file->geometry();
+    ASSERT_TRUE(VeskTest::processEventsUntil([file] { return file->isVisible(); }));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(file, int(VeskTest::kConditionDeadline.count())));
+    // The menu on the screen: its place changed from the closed window's.
+    QImage grab;
+    ASSERT_TRUE(VeskTest::processEventsUntil([&] {
+        grab = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+        return grab.copy(file->geometry()) != closed.copy(file->geometry());
+    })) << "the File menu is not on the screen";
+    const Picture screen = Picture::changedFrom(grab.copy(file->geometry()), closed.copy(file->geometry()));
+    screen.save("file-menu");
     int entries = 0;
     for (QAction* a : file->actions())
         if (a->isVisible() && !a->isSeparator())
             ++entries;
     EXPECT_EQ(entries, 10); // Open, Open Recent, Clear, Save, Save As, three imports, Load Photos, Exit
-    const QRect open = file->actionGeometry(findAction(file, "FileMenu/Open")).translated(menu.topLeft());
-    const QRect exit = file->actionGeometry(findAction(file, "FileMenu/Exit")).translated(menu.topLeft());
+    const QRect open = file->actionGeometry(findAction(file, "FileMenu/Open"));
+    const QRect exit = file->actionGeometry(findAction(file, "FileMenu/Exit"));
     // The entries' icons: the yellow folder on Open, the red arrow on Exit.
-    EXPECT_GT(count(screen, open, QColor(230, 180, 40)), 20);
-    EXPECT_EQ(count(screen, exit, QColor(230, 180, 40)), 0);
-    EXPECT_GT(count(screen, exit, QColor(200, 50, 50)), 5);
-    EXPECT_EQ(count(screen, open, QColor(200, 50, 50)), 0);
+    EXPECT_GT(countNear(screen, open, QColor(230, 180, 40)), 20);
+    EXPECT_EQ(countNear(screen, exit, QColor(230, 180, 40)), 0);
+    EXPECT_GT(countNear(screen, exit, QColor(200, 50, 50)), 5);
+    EXPECT_EQ(countNear(screen, open, QColor(200, 50, 50)), 0);
     file->close();
 }

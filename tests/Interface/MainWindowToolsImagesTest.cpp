@@ -20,6 +20,7 @@
 #include "Interface/PhotoRelocation.h"
 #include "Interface/ToolsMenu.h"
 #include "MainWindowFixture.h"
+#include "support/ConditionWait.h"
 #include "VeskCore/BitArray2d.h"
 #include "Workspace/UndoStack.h"
 #include "Workspace/WorkspaceCamera.h"
@@ -46,13 +47,12 @@ protected:
         ASSERT_TRUE(entry->isVisible() && entry->isEnabled()) << key.toStdString();
         QMenuBar* bar = window->menuBar();
         QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(top->menuAction()).center());
-        ASSERT_TRUE(QTest::qWaitFor([top] { return top->isVisible(); }, 2000));
+        ASSERT_TRUE(VeskTest::processEventsUntil([top] { return top->isVisible(); }));
         const QPoint onSub = top->actionGeometry(sub->menuAction()).center();
         QTest::mouseMove(top, onSub);
         QTest::mouseClick(top, Qt::LeftButton, {}, onSub);
-        ASSERT_TRUE(QTest::qWaitFor([sub] { return sub->isVisible(); }, 2000));
+        ASSERT_TRUE(VeskTest::processEventsUntil([sub] { return sub->isVisible(); }));
         ASSERT_TRUE(QTest::qWaitForWindowExposed(sub));
-        QTest::qWait(100);
         // The sub-menu is drawn over the dark 3-D view: its entry is light.
         const QImage shot = InterfaceTest::screenGrab("ToolsWorkspaceMenu_" + key);
         const QPoint at = sub->mapToGlobal(sub->actionGeometry(entry).center());
@@ -89,7 +89,7 @@ protected:
     }
     bool waitForSteps(int count)
     {
-        return QTest::qWaitFor([&] { return document.undoStack()->count() == count; }, 20000);
+        return VeskTest::processEventsUntil([&] { return document.undoStack()->count() == count; });
     }
 
     InterfaceTest::ProgressRecorder progress;
@@ -250,7 +250,7 @@ TEST_F(ToolsImages_, MasksAreFoundByNameAndSizeAndMarkTheProjectModified)
     choose("ChangeMasks");
     EXPECT_EQ(prompts.take(), std::vector<std::string>{"folder Locate Masks Directory"});
     ASSERT_TRUE(waitForSteps(1));
-    QTest::qWait(20);
+    ASSERT_TRUE(VeskTest::processEventsUntil([&] { return !prompts.lines.empty(); })) << "no message";
     EXPECT_EQ(prompts.take(), std::vector<std::string>{"info 2 masks out of 4 imported."});
     EXPECT_TRUE(document.isChanged());
     EXPECT_EQ(document.undoStack()->undoText(), "Change Masks");
@@ -274,7 +274,7 @@ TEST_F(ToolsImages_, MasksAreFoundByNameAndSizeAndMarkTheProjectModified)
     QDir().mkpath(path("empty"));
     prompts.files = {{path("empty")}};
     choose("ChangeMasks");
-    EXPECT_TRUE(QTest::qWaitFor([&] { return prompts.lines.size() >= 2; }, 20000));
+    EXPECT_TRUE(VeskTest::processEventsUntil([&] { return prompts.lines.size() >= 2; }));
     EXPECT_EQ(prompts.take(),
               (std::vector<std::string>{"folder Locate Masks Directory",
                                         "error Could not find any mask in the specified folder. Please check that "

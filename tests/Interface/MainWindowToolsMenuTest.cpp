@@ -24,6 +24,7 @@
 #include "Interface/ToolManager.h"
 #include "Interface/ToolsMenu.h"
 #include "MainWindowFixture.h"
+#include "support/ConditionWait.h"
 #include "Rendering/AlignWithAxisTool.h"
 #include "Rendering/PickingView.h"
 #include "Rendering/RenderDocument/RenderDocument.h"
@@ -62,13 +63,12 @@ protected:
         ASSERT_TRUE(entry->isVisible() && entry->isEnabled()) << key.toStdString();
         QMenuBar* bar = window->menuBar();
         QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(top->menuAction()).center());
-        ASSERT_TRUE(QTest::qWaitFor([top] { return top->isVisible(); }, 2000));
+        ASSERT_TRUE(VeskTest::processEventsUntil([top] { return top->isVisible(); }));
         const QPoint onSub = top->actionGeometry(sub->menuAction()).center();
         QTest::mouseMove(top, onSub);
         QTest::mouseClick(top, Qt::LeftButton, {}, onSub);
-        ASSERT_TRUE(QTest::qWaitFor([sub] { return sub->isVisible(); }, 2000)) << "sub-menu did not open";
+        ASSERT_TRUE(VeskTest::processEventsUntil([sub] { return sub->isVisible(); })) << "sub-menu did not open";
         ASSERT_TRUE(QTest::qWaitForWindowExposed(sub));
-        QTest::qWait(100);
         // The sub-menu is drawn over the dark 3-D view: its entry is light.
         const QImage shot = InterfaceTest::screenGrab("ToolsMenu_" + key);
         const QPoint at = sub->mapToGlobal(sub->actionGeometry(entry).center());
@@ -423,7 +423,6 @@ TEST_F(ToolsMenu_, OneToolWindowAtATime)
     EXPECT_LE(placed.bottom(), corner.y());
     EXPECT_GE(placed.bottom(), corner.y() - 60);
     if (QGuiApplication::platformName() == "xcb") {
-        QTest::qWait(100);
         const QImage shot = InterfaceTest::screenGrab("ToolsToolWindowPlaced");
         EXPECT_GT(qGray(shot.pixel(first->mapToGlobal(first->rect().center()))), 150) << "the window is not shown";
         EXPECT_LT(qGray(shot.pixel(view->mapToGlobal(QPoint(20, 20)))), 100) << "the 3-D view's area";
@@ -448,7 +447,7 @@ TEST_F(ToolsMenu_, OneToolWindowAtATime)
     const QPointer<ProbeWindow> gone(first);
     first->close();
     EXPECT_FALSE(window->hasToolWindow());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return gone.isNull(); }, 2000));
+    ASSERT_TRUE(VeskTest::processEventsUntil([&] { return gone.isNull(); }));
     tools().defineUpVectorFrom2Points();
     EXPECT_EQ(started, 1);
 
@@ -461,7 +460,7 @@ TEST_F(ToolsMenu_, OneToolWindowAtATime)
     document.setUnitOfMeasurement("cm");
     EXPECT_TRUE(openDuringChange);
     EXPECT_TRUE(window->hasToolWindow());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !window->hasToolWindow(); }, 2000));
+    ASSERT_TRUE(VeskTest::processEventsUntil([&] { return !window->hasToolWindow(); }));
     QObject::disconnect(probe);
     (void)closing;
     kept = window->openToolWindow<ProbeWindow>(false, false, false);
@@ -757,7 +756,7 @@ TEST_F(ToolsMenu_, ConfidenceSwitchesTheDisplayAndComputesOnlyAfterYes)
     document.setChanged(false);
     prompts.buttons = {QMessageBox::Yes};
     confidence->setChecked(true);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return display->shown; }, 20000));
+    ASSERT_TRUE(VeskTest::processEventsUntil([&] { return display->shown; }));
     EXPECT_TRUE(document.isChanged());
     EXPECT_EQ(settings.getString("Stereo", "WindowSize"), "13") << "the application's settings are not written";
     EXPECT_EQ(display->calls, (std::vector<std::string>{"open", "on", "fill first"}));
@@ -766,7 +765,7 @@ TEST_F(ToolsMenu_, ConfidenceSwitchesTheDisplayAndComputesOnlyAfterYes)
     EXPECT_TRUE(window->hasToolWindow());
     EXPECT_TRUE(confidence->isChecked());
     document.setUnitOfMeasurement("mm");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !window->hasToolWindow(); }, 2000));
+    ASSERT_TRUE(VeskTest::processEventsUntil([&] { return !window->hasToolWindow(); }));
     EXPECT_FALSE(confidence->isChecked());
     EXPECT_FALSE(display->shown);
     (void)computed;
@@ -793,7 +792,7 @@ TEST_F(ToolsMenu_, RecomputingTheShownCloudsNeedsCloudsAndTheSparseCloud)
     addSparse();
     document.setChanged(false);
     tools().mobTriggered();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return display->calls.size() == 2; }, 20000));
+    ASSERT_TRUE(VeskTest::processEventsUntil([&] { return display->calls.size() == 2; }));
     EXPECT_EQ(display->calls, (std::vector<std::string>{"refresh", "refresh"}));
     EXPECT_FALSE(document.isChanged());
 }

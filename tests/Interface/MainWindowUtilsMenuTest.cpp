@@ -14,6 +14,7 @@
 #include <QToolBar>
 #include <QUrl>
 
+#include "support/ConditionWait.h"
 #include "Interface/ExternalMaskingTool.h"
 #include "InterfaceCore/InstallRegistry.h"
 #include "Interface/TetheredCamera.h"
@@ -110,8 +111,7 @@ TEST_F(Utils_, EntriesInTheirOrderWithTheWaitingOnesHidden)
     // As the user sees it: the menu bar's entry opens the two live entries.
     QMenuBar* bar = window->menuBar();
     QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(menu().menuAction()).center());
-    ASSERT_TRUE(QTest::qWaitFor([this] { return menu().isVisible(); }, 2000));
-    QTest::qWait(100);
+    ASSERT_TRUE(VeskTest::processEventsUntil([this] { return menu().isVisible(); }));
     InterfaceTest::screenGrab("utilities-menu");
     EXPECT_EQ(menu().actionAt(menu().actionGeometry(menu().dslrAction()).center()), menu().dslrAction());
     EXPECT_LT(menu().actionGeometry(menu().dslrAction()).top(), menu().actionGeometry(menu().batchAction()).top());
@@ -133,7 +133,7 @@ TEST_F(Utils_, TheMaskingProgramStartsWithItsArgumentListAndNoShell)
     installTivora(program);
     EXPECT_TRUE(menu().tivoraAction()->isVisible());
     chooseFromMenu("UtilsMenu", "UtilsMenu/Tivora");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile(record).size() > 0; }, 5000));
+    ASSERT_TRUE(VeskTest::processEventsUntil([&] { return QFile(record).size() > 0; }));
     QFile out(record);
     ASSERT_TRUE(out.open(QIODevice::ReadOnly));
     EXPECT_EQ(out.readAll(), "0\n");

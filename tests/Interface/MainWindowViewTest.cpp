@@ -26,6 +26,7 @@
 #include "Interface/OgreRenderWidget.h"
 #include "Interface/ToolManager.h"
 #include "MainWindowFixture.h"
+#include "support/ScreenGrabs.h"
 #include "Rendering/BoundingBoxRenderObject.h"
 #include "Rendering/CameraRenderObject.h"
 #include "Rendering/OgreCameraController.h"
@@ -47,6 +48,11 @@ std::string testProgramFolder()
     return std::filesystem::read_symlink("/proc/self/exe").parent_path().string();
 }
 
+using VeskTest::brightest;
+using VeskTest::Picture;
+
+// Runs the event loop for a span of time: only where the behaviour itself
+// is timed (typed digits within 200 ms, a message shown for 1.5 s).
 void waitFor(int milliseconds, const std::function<bool()>& done = {})
 {
     QElapsedTimer clock;
@@ -75,13 +81,14 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
         widget = main.getCentralWidget()->ogreRenderWidget();
         ASSERT_NE(widget, nullptr);
-        waitFor(3000, [this] { return widget->renderWindow() != nullptr; });
-        ASSERT_NE(widget->renderWindow(), nullptr);
+        ASSERT_TRUE(VeskTest::processEventsUntil([this] { return widget->renderWindow() != nullptr; }));
         ASSERT_NE(render->activeViewport(), nullptr);
+        frames = std::make_unique<VeskTest::ViewFrames>(*widget);
     }
 
     void TearDown() override
     {
+        frames.reset();
         workflow.reset();
         window.reset();
         context.setViewport(&viewport);
@@ -100,12 +107,10 @@ protected:
         return QPointF((x + 1.0) / 2.0 * widget->width(), (1.0 - y) / 2.0 * widget->height());
     }
 
-    QImage grabView(const QString& name)
-    {
-        const QImage image = widget->screen()->grabWindow(widget->winId()).toImage();
-        image.save(QDir(qEnvironmentVariable("VESK_SCREENSHOTS", QDir::tempPath())).filePath(name + ".png"));
-        return image;
-    }
+    Picture grabView(const QString& name) { return frames->grab(name); }
+    // Runs the event loop until the view has drawn a frame since the call
+    // (one that shows the camera moved before it, for picking).
+    void drawFrame() { ASSERT_TRUE(frames->waitForFrame()) << "the view drew no frame"; }
 
     // A 3 x 3 grid of white points in the z = 0 plane around the offset,
     // added to the project.
@@ -150,6 +155,7 @@ protected:
 
     std::unique_ptr<RenderDocument> render;
     OgreRenderWidget* widget = nullptr;
+    std::unique_ptr<VeskTest::ViewFrames> frames;
     std::unique_ptr<CameraWorkflow> workflow;
     std::vector<WorkspaceCamera*> navigatorSelected;
     std::vector<QVector<WorkspaceCamera*>> navigatorFiltered;
@@ -166,17 +172,6 @@ private:
     std::vector<DozuViD::Camera*> mCameras;
 };
 
-int brightestNear(const QImage& image, QPointF at, int radius)
-{
-    int best = 0;
-    for (int dy = -radius; dy <= radius; ++dy)
-        for (int dx = -radius; dx <= radius; ++dx) {
-            const QPoint p(int(std::lround(at.x())) + dx, int(std::lround(at.y())) + dy);
-            if (image.rect().contains(p))
-                best = std::max(best, qGray(image.pixel(p)));
-        }
-    return best;
-}
 
 } // namespace
 
@@ -187,17 +182,16 @@ TEST_F(View3D, ShowsTheProjectsPointsWhereTheyProject)
     const std::vector<Eigen::Vector3d> points = addPointGrid();
     render->activeViewport()->lookAt(Eigen::Vector3d(0.3, 0.2, 10.0), Eigen::Vector3d::Zero(),
                                      Eigen::Vector3d::UnitY());
-    waitFor(400);
-    const QImage image = grabView("view3d-points");
-    ASSERT_EQ(image.size(), widget->size() * widget->devicePixelRatioF());
+    const Picture image = grabView("view3d-points");
+    ASSERT_EQ(image.image().size(), widget->size() * widget->devicePixelRatioF());
     for (const Eigen::Vector3d& p : points) {
         const QPointF pixel = project(p);
-        EXPECT_GT(brightestNear(image, pixel, 2), 200) << "point " << p.transpose() << " at " << pixel.x() << ", "
+        EXPECT_GT(brightest(image, pixel, 2), 200) << "point " << p.transpose() << " at " << pixel.x() << ", "
                                                        << pixel.y();
     }
     // Between the points: the background.
     const QPointF between = (project(points[0]) + project(points[4])) / 2.0;
-    EXPECT_LT(brightestNear(image, between, 3), 60);
+    EXPECT_LT(brightest(image, between, 3), 60);
 }
 
 // A left-button drag in the orbit style turns the view around its target at
@@ -210,7 +204,7 @@ TEST_F(View3D, OrbitDragTurnsTheViewAroundItsTarget)
                                      Eigen::Vector3d::UnitY());
     controller().setTarget(Eigen::Vector3d::Zero());
     controller().setCameraStyle(1);
-    waitFor(100);
+    drawFrame();
     const Eigen::Vector3d before = controller().cameraPosition();
     sendMouse(QEvent::MouseButtonPress, QPoint(300, 200), Qt::LeftButton, Qt::LeftButton);
     for (int step = 1; step <= 6; ++step) {
@@ -218,14 +212,14 @@ TEST_F(View3D, OrbitDragTurnsTheViewAroundItsTarget)
         waitFor(30);
     }
     sendMouse(QEvent::MouseButtonRelease, QPoint(360, 224), Qt::LeftButton, Qt::NoButton);
-    waitFor(300);
+    EXPECT_TRUE(VeskTest::processEventsUntil([this] { return !controller().isMoving(); }));
     const Eigen::Vector3d after = controller().cameraPosition();
     EXPECT_GT((after - before).norm(), 0.5) << "the drag turned the camera";
     EXPECT_NEAR(after.norm(), before.norm(), 1e-6) << "around the target at the same distance";
     EXPECT_FALSE(controller().isMoving());
-    const QImage image = grabView("view3d-orbited");
+    const Picture image = grabView("view3d-orbited");
     for (const Eigen::Vector3d& p : points)
-        EXPECT_GT(brightestNear(image, project(p), 2), 200) << "point " << p.transpose();
+        EXPECT_GT(brightest(image, project(p), 2), 200) << "point " << p.transpose();
 }
 
 // The keypad's 8 is the up view in any style; during a flight no key acts.
@@ -262,9 +256,9 @@ TEST_F(View3D, TypedCameraNumberFliesToThatCamera)
     EXPECT_EQ(render->activeViewport()->currentCamera(), nullptr);
 
     QTest::keyClick(widget, Qt::Key_2);
-    waitFor(300);
-    EXPECT_EQ(render->activeViewport()->currentCamera(), cameras[2].get());
-    waitFor(4000, [this] { return !controller().isAnimating(); });
+    EXPECT_TRUE(VeskTest::processEventsUntil(
+        [&] { return render->activeViewport()->currentCamera() == cameras[2].get(); }));
+    EXPECT_TRUE(VeskTest::processEventsUntil([this] { return !controller().isAnimating(); }));
     const Eigen::Vector3d centre = cameras[2]->getCamera()->getCenter().head<3>();
     EXPECT_LT((controller().cameraPosition() - centre).norm(), 1e-6) << controller().cameraPosition().transpose();
     grabView("view3d-camera-2");
@@ -284,7 +278,8 @@ TEST_F(View3D, SpeedKeysStepAndShowTheSpeed)
     controller().setCameraStyle(0);
     ASSERT_EQ(controller().cameraStyle(), 0);
     // The message's light blue, beside the bottom-left corner of the view.
-    auto messagePixels = [this](const QImage& image) {
+    auto messagePixels = [this](const Picture& picture) {
+        const QImage& image = picture.image();
         int count = 0;
         for (int y = image.height() - 100; y < image.height(); ++y)
             for (int x = 0; x < 520; ++x) {
@@ -293,12 +288,10 @@ TEST_F(View3D, SpeedKeysStepAndShowTheSpeed)
             }
         return count;
     };
-    waitFor(100);
     EXPECT_EQ(messagePixels(grabView("view3d-no-message")), 0);
     QTest::keyClick(widget, Qt::Key_PageUp);
     EXPECT_DOUBLE_EQ(settings.getDouble("Rendering", "CameraTopSpeed"), 50.0);
     EXPECT_EQ(render->activeViewport()->message(), "Movement speed: 50");
-    waitFor(200);
     EXPECT_GT(messagePixels(grabView("view3d-speed-message")), 20) << "the speed text in the view";
     waitFor(1600);
     EXPECT_EQ(messagePixels(grabView("view3d-speed-message-gone")), 0) << "hidden after 1.5 s";
@@ -315,12 +308,12 @@ TEST_F(View3D, BoxDragThroughTheViewIsOneUndoStep)
 {
     render->setBoundingBoxTranslationTool();
     render->activeViewport()->lookAt(Eigen::Vector3d(6, 4, 8), Eigen::Vector3d::Zero(), Eigen::Vector3d::UnitY());
-    waitFor(100);
+    drawFrame();
     const QPoint face = pixelOf(Eigen::Vector3d(1.0, 0.0, 0.0));
     // A hidden box cannot be grabbed: the drag goes to the camera.
     controller().setTarget(Eigen::Vector3d::Zero());
     controller().setCameraStyle(1);
-    waitFor(100);
+    drawFrame();
     const Eigen::Vector3d start = controller().cameraPosition();
     sendMouse(QEvent::MouseButtonPress, face, Qt::LeftButton, Qt::LeftButton);
     for (int step = 1; step <= 4; ++step) {
@@ -330,12 +323,12 @@ TEST_F(View3D, BoxDragThroughTheViewIsOneUndoStep)
     sendMouse(QEvent::MouseButtonRelease, face + QPoint(40, 0), Qt::LeftButton, Qt::NoButton);
     EXPECT_EQ(document.undoStack()->count(), 0);
     EXPECT_LT(render->boundingBox()->position().norm(), 1e-12);
-    waitFor(300, [this] { return !controller().isMoving(); });
+    EXPECT_TRUE(VeskTest::processEventsUntil([this] { return !controller().isMoving(); }));
     EXPECT_GT((controller().cameraPosition() - start).norm(), 1e-3) << "the camera orbited";
 
     render->setBoundingBoxVisible(true);
     render->activeViewport()->lookAt(Eigen::Vector3d(6, 4, 8), Eigen::Vector3d::Zero(), Eigen::Vector3d::UnitY());
-    waitFor(100);
+    drawFrame();
     const Eigen::Vector3d eye = controller().cameraPosition();
 
     sendMouse(QEvent::MouseButtonPress, face, Qt::RightButton, Qt::RightButton);
@@ -378,7 +371,7 @@ TEST_F(View3D, HoveredCameraAndDoubleClickLookThroughIt)
     ASSERT_NE(object, nullptr);
     const Eigen::Vector3d centre = object->derivedPosition();
     render->activeViewport()->lookAt(centre + Eigen::Vector3d(0, 0, 3), centre, Eigen::Vector3d::UnitY());
-    waitFor(200);
+    drawFrame();
     sendMouse(QEvent::MouseMove, pixelOf(centre), Qt::NoButton, Qt::NoButton);
     EXPECT_EQ(render->selectedRenderObject(), object);
     sendMouse(QEvent::MouseMove, QPoint(5, 5), Qt::NoButton, Qt::NoButton);
@@ -388,7 +381,7 @@ TEST_F(View3D, HoveredCameraAndDoubleClickLookThroughIt)
     EXPECT_EQ(render->activeViewport()->currentCamera(), camera.get());
     EXPECT_EQ(navigatorSelected, std::vector<WorkspaceCamera*>{camera.get()});
     EXPECT_FALSE(object->isFrustumVisible()) << "looking through it, its frustum is off";
-    waitFor(4000, [this] { return !controller().isAnimating(); });
+    EXPECT_TRUE(VeskTest::processEventsUntil([this] { return !controller().isAnimating(); }));
     EXPECT_LT((controller().cameraPosition() - centre).norm(), 1e-6);
     grabView("view3d-through-camera");
     sendMouse(QEvent::MouseButtonPress, QPoint(20, 20), Qt::LeftButton, Qt::LeftButton);
@@ -413,7 +406,7 @@ TEST_F(View3D, CameraWorkflowFollowsTheNavigatorTheCamerasAndTheSelection)
     EXPECT_TRUE(controller().isAnimating());
     EXPECT_EQ(navigatorSelected, std::vector<WorkspaceCamera*>{cameras[1].get()});
     EXPECT_EQ(widget->window()->focusWidget(), widget) << "the view takes the keyboard focus";
-    waitFor(4000, [this] { return !controller().isAnimating(); });
+    EXPECT_TRUE(VeskTest::processEventsUntil([this] { return !controller().isAnimating(); }));
 
     emit document.cameraRotated(cameras[2].get(), 0.5f);
     EXPECT_FALSE(controller().isAnimating()) << "another camera turned";
@@ -457,7 +450,7 @@ TEST_F(View3D, ToolManagerRunsThePickerOnTheView)
     render->scene()->setRenderOrigin(offset);
     const std::vector<Eigen::Vector3d> points = addPointGrid(offset);
     render->activeViewport()->lookAt(offset + Eigen::Vector3d(0.3, 0.2, 10.0), offset, Eigen::Vector3d::UnitY());
-    waitFor(200);
+    drawFrame();
     ToolManager tools;
     tools.setView(widget);
     auto* picker = new PickerTool(widget, true, false, true);

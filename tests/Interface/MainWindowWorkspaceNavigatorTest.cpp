@@ -19,6 +19,7 @@
 #include "Interface/WorkspaceNavigatorDock.h"
 #include "Interface/WorkspaceNavigatorWidget.h"
 #include "MainWindowFixture.h"
+#include "support/ConditionWait.h"
 
 namespace {
 
@@ -35,7 +36,7 @@ protected:
         ASSERT_TRUE(document.save(path("site.cvn"), true, false));
         ASSERT_TRUE(QFile::copy(path("site.cvn"), path("older.cvn")));
         // The copy comes in through the watcher.
-        ASSERT_TRUE(QTest::qWaitFor([this] { return projectRow("older").isValid(); }, 5000));
+        ASSERT_TRUE(VeskTest::processEventsUntil([this] { return projectRow("older").isValid(); }));
         prompts.take();
     }
 
@@ -91,7 +92,7 @@ TEST_F(MainWindowWorkspaceNavigator, ItsTabShowsTheFolderAndLoadAsksToSaveFirst)
     EXPECT_EQ(bar->title(), "Workspace navigator");
     ASSERT_NE(tree, nullptr);
     clickTab("Navigator");
-    ASSERT_TRUE(QTest::qWaitFor([this] { return tree->isVisible(); }, 2000));
+    ASSERT_TRUE(VeskTest::processEventsUntil([this] { return tree->isVisible(); }));
 
     const QModelIndex site = projectRow("site");
     ASSERT_TRUE(site.isValid());

@@ -18,6 +18,7 @@
 #include "Workspace/UserPrompts.h"
 #include "Workspace/WorkspaceDocument.h"
 #include "Workspace/WorkspacePointCloud.h"
+#include "support/ConditionWait.h"
 #include "support/TempFolder.h"
 
 namespace {
@@ -111,17 +112,20 @@ TEST(ProgramView, OpensAProjectAndShowsItsPoints)
     ASSERT_TRUE(vesk.waitForStarted(10000));
 
     // The points appear once the program has started and drawn.
+    // The screen is looked at every 200 ms at most: a grab of it is costly.
     QImage screen;
     int blobs = 0;
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < 30000 && vesk.state() == QProcess::Running) {
-        QTest::qWait(500);
+    QElapsedTimer sinceGrab;
+    (void)VeskTest::processEventsUntil([&] {
+        if (vesk.state() != QProcess::Running)
+            return true;
+        if (sinceGrab.isValid() && sinceGrab.elapsed() < 200)
+            return false;
+        sinceGrab.start();
         screen = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
         blobs = greenBlobs(screen);
-        if (blobs == 9)
-            break;
-    }
+        return blobs == 9;
+    });
     const QString shots = qEnvironmentVariable("VESK_SCREENSHOTS", QDir::tempPath());
     screen.save(QDir(shots).filePath("program-grid-project.png"));
     const bool running = vesk.state() == QProcess::Running;

@@ -40,6 +40,7 @@
 #include "Workspace/WorkspaceStereoPointCloud.h"
 #include "Workspace/WorkspaceStereoTexturedMesh.h"
 #include "support/TempFolder.h"
+#include "support/ConditionWait.h"
 
 namespace InterfaceTest {
 // MainWindowFixture.cpp: the widget as shown, saved under VESK_SCREENSHOTS.
@@ -53,7 +54,7 @@ const std::string notFound = "warning The log file was not found on this compute
 // Waits until every count of the dialog has run to its end.
 void settle(QDialog& dialog)
 {
-    EXPECT_TRUE(QTest::qWaitFor([&] { return dialog.findChildren<QVariantAnimation*>().isEmpty(); }, 5000));
+    EXPECT_TRUE(VeskTest::processEventsUntil([&] { return dialog.findChildren<QVariantAnimation*>().isEmpty(); }));
 }
 
 QString text(QDialog& dialog, const char* name)

@@ -31,6 +31,7 @@
 #include "Workspace/WorkspaceCamera.h"
 #include "Workspace/WorkspacePointCloud.h"
 #include "support/RenderedScene.h"
+#include "support/ConditionWait.h"
 
 namespace {
 
@@ -121,7 +122,7 @@ TEST_F(AddNewImagesOnTheObjectRing, FourNewImagesMergeNextToTheChosenNearbyCamer
         QTest::mouseClick(wizard->photosPage()->addButton(), Qt::LeftButton);
         EXPECT_EQ(wizard->photosPage()->photoPaths(), added);
         wizard->next();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return wizard->currentId() == 1; }, 60000));
+        EXPECT_TRUE(VeskTest::processEventsUntil([&] { return wizard->currentId() == 1; }));
         wizard->next();
         EXPECT_EQ(wizard->currentId(), 2);
         CamerasListWidget* list = wizard->pickPhotosPage()->alignedList();

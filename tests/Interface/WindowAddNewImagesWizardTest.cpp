@@ -331,7 +331,6 @@ TEST_F(AddNewImages_, RunOrientationNeedsANearbyCameraAndThePageOffersNoOtherWay
     EXPECT_EQ(document.getNumberOfCameras(true), 3) << "the thumbnails stay out of the project";
     // The new photo's thumbnail (its orange) is drawn in the right-hand
     // list only; the project's photos are blue.
-    QTest::qWait(50);
     const QImage shot = InterfaceTest::screenshot(wizard, "add-photos-nearby-cameras");
     const QRect left = page->alignedList()->rect().translated(page->alignedList()->mapTo(&wizard, QPoint())),
                 right = page->newList()->rect().translated(page->newList()->mapTo(&wizard, QPoint()));

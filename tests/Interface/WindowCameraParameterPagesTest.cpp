@@ -416,7 +416,6 @@ TEST_F(CameraPagesFixture, OnePhotographCompletesAtOnceAndIsShown)
 
     wizard.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&wizard));
-    QTest::qWait(50);
     EXPECT_TRUE(wizard.button(QWizard::NextButton)->isEnabled() || wizard.button(QWizard::FinishButton)->isVisible());
     const QImage shot = InterfaceTest::screenshot(wizard, "camera-parameters-page");
     // The photograph (dark green) fills the view, scaled to fit.

@@ -497,7 +497,6 @@ TEST_F(PhasePages, EachSettingsPageShowsItsFormUnderTheOrangeTitle)
         wizard->next();
         wizard->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(wizard.get()));
-        QTest::qWait(50);
         const QImage shot = InterfaceTest::screenshot(*wizard, c.name);
         bool orange = false;
         for (int y = 0; y < 60 && !orange; ++y)

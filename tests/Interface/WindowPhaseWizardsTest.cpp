@@ -486,7 +486,6 @@ TEST_F(WorkflowWizards, TheRunPageShowsTheMemoryWarningAboveRunAndTheSummary)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&wizard));
     auto* run = runPage<StereoWizardRunPage>(wizard);
     ASSERT_NE(run, nullptr);
-    QTest::qWait(50);
     const QImage shot = InterfaceTest::screenshot(wizard, "stereo-wizard-run");
     InsufficientResourcesWidget* warning = run->memoryWarning();
     ASSERT_TRUE(warning->isVisible());

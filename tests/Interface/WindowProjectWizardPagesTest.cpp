@@ -235,7 +235,6 @@ TEST_F(PhotoListPage_, NextNeedsThreePhotosAndTheSubtitleCountsThem)
 
     wizard.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&wizard));
-    QTest::qWait(50);
     EXPECT_TRUE(hasOrangeTitle(InterfaceTest::screenshot(wizard, "project-wizard-photos")));
 }
 
@@ -487,7 +486,6 @@ TEST_F(CalibrationPage_, ChoicesAddModifyAndCloneReachThePhotos)
     EXPECT_DOUBLE_EQ(cameras[3]->getCalibration()->getFocals()(0), exif->getFocals()(0));
     EXPECT_EQ(pagesText(page->comboBox(3)->currentText()), pagesText(cloneName));
     EXPECT_TRUE(page->validatePage());
-    QTest::qWait(50);
     EXPECT_TRUE(hasOrangeTitle(InterfaceTest::screenshot(wizard, "project-wizard-calibration")));
 
     // Going back and forth builds the page afresh from the photos.
@@ -696,7 +694,6 @@ TEST_F(PresetsPage_, AnotherModeIsWrittenAndTheWizardShowsItsPage)
 
     wizard.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&wizard));
-    QTest::qWait(50);
     EXPECT_TRUE(hasOrangeTitle(InterfaceTest::screenshot(wizard, "project-wizard-presets")));
 }
 

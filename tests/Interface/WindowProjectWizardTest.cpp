@@ -112,7 +112,6 @@ TEST_F(ProjectWizardFixture, WelcomeOptionsEnableTheLaterPhasesInTurn)
     wizard.restart();
     wizard.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&wizard));
-    QTest::qWait(50);
     const QImage shot = InterfaceTest::screenshot(wizard, "project-wizard-welcome");
     // The orange title is drawn at the top.
     bool orange = false;

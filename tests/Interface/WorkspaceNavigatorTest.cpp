@@ -25,6 +25,7 @@
 #include "Workspace/WorkspaceControlPoint.h"
 #include "Workspace/WorkspaceDistance.h"
 #include "Workspace/WorkspaceDrawingElement.h"
+#include "support/ConditionWait.h"
 
 namespace {
 
@@ -121,7 +122,7 @@ QString copyTo(PanelTest::Project& p, const QString& from, const QString& name)
 }
 
 // Waits for the watcher's signals (delivered through the event loop).
-bool settles(const std::function<bool()>& condition) { return QTest::qWaitFor(condition, 5000); }
+bool settles(const std::function<bool()>& condition) { return VeskTest::processEventsUntil(condition); }
 
 // A camera oriented through a point of the project's sparse cloud, so
 // that it is oriented again once the file is loaded.

@@ -97,3 +97,6 @@ file(WRITE "${hook}"
   "  endif()\n"
   "endforeach()\n")
 set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${hook}")
+
+# The screen tests check their grabs with the pixel checks of the test support.
+target_link_libraries(test_Interface PRIVATE VeskPixelChecks)

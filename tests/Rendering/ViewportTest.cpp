@@ -2,6 +2,7 @@
 // refinement, and the off-screen grabs of the view.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <tuple>
 
@@ -12,11 +13,11 @@
 #include <OgreRoot.h>
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QImage>
 
 #include "CaptureTestSupport.h"
 #include "SceneTestSupport.h"
+#include "support/ConditionWait.h"
 #include "DozuViD/Camera.h"
 #include "DozuViD/Point.h"
 #include "DozuViD/PointCloud.h"
@@ -97,24 +98,15 @@ struct WindowUpdates : Ogre::RenderTargetListener {
     int count = 0;
 };
 
-void runEvents(int milliseconds)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < milliseconds)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-}
+// The render loop's timers' intervals (RenderDocumentViewports.cpp).
+constexpr std::chrono::milliseconds kRenderTick{10}, kCameraTick{100};
 
-// Runs the event loop until the condition holds or ten seconds pass: frames
-// come slowly with software OpenGL on a loaded machine.
+// Runs the event loop until the condition holds: frames come slowly with
+// software OpenGL on a loaded machine.
 template <typename Condition>
 bool runEventsUntil(Condition condition)
 {
-    QElapsedTimer clock;
-    clock.start();
-    while (!condition() && clock.elapsed() < 10000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    return condition();
+    return VeskTest::processEventsUntil(condition);
 }
 
 // Oriented cameras see a point; the points live as long as the test program.
@@ -331,7 +323,9 @@ TEST(RenderLoop, RenderTimerDrawsOnDemandUntilStopped)
     EXPECT_TRUE(s.render.isRenderingStopped());
     s.render.requestFrame();
     counter.frames = 0;
-    runEvents(150);
+    // As many render ticks as drew three frames and more: a timer still
+    // running would have fired with them.
+    ASSERT_TRUE(VeskTest::processEventsForTicks(kRenderTick, 20));
     EXPECT_EQ(counter.frames, 0);
 
     s.render.startRendering();
@@ -391,8 +385,7 @@ TEST(RenderLoop, RefinesDenseCloudsOnlyWhileTheCameraRests)
     s.render.scene()->root()->addFrameListener(&perFrame);
     controller.animateTo(Eigen::Vector3d(0, 500, 500), Eigen::Quaterniond::Identity(), 30.0f);
     ASSERT_TRUE(controller.isMoving());
-    runEvents(250);
-    runEventsUntil([&] { return perFrame.drawn.size() >= 2; });
+    EXPECT_TRUE(runEventsUntil([&] { return perFrame.drawn.size() >= 2; }));
     ASSERT_TRUE(controller.isMoving());
     s.render.scene()->root()->removeFrameListener(&perFrame);
     EXPECT_EQ(visibleChunks(*cloud), 0) << "render ticks strip the cloud while the camera moves";
@@ -406,7 +399,7 @@ TEST(RenderLoop, RefinesDenseCloudsOnlyWhileTheCameraRests)
     s.settings.setValue("Rendering", "IncrementalRenderingEnabled", false);
     controller.animateTo(Eigen::Vector3d(0, -500, 500), Eigen::Quaterniond::Identity(), 30.0f);
     const int before = visibleChunks(*cloud);
-    runEvents(250);
+    ASSERT_TRUE(VeskTest::processEventsForTicks(kCameraTick, 3));
     EXPECT_EQ(visibleChunks(*cloud), before) << "without incremental rendering the ticks leave the cloud alone";
     s.render.stopRendering();
 }

@@ -6,6 +6,7 @@
 #include "VeskCore/DataTypes/Mesh.h"
 #include "VeskCore/ProgressBar.h"
 #include "VeskCore/Settings/SettingsXml.h"
+#include "support/Waiting.h"
 
 #include <gtest/gtest.h>
 
@@ -243,10 +244,11 @@ TEST(ScreenedPoissonDriver, AbortAndPauseAtCheckpoints)
         ok = runScreenedPoisson(ctx, v, t, &abortFlag, &pauseFlag, &paused, nullptr);
         done = true;
     });
-    while (paused.updates == 0)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-    EXPECT_FALSE(done) << "the run waits at its first checkpoint while paused";
+    // Paused: every other thread asleep, the run not done.
+    ASSERT_TRUE(VeskTest::waitUntil([&] { return paused.updates > 0 || done; }, std::chrono::minutes(1)));
+    EXPECT_TRUE(VeskTest::waitUntilOtherThreadsSleep(std::chrono::minutes(1), [&] { return done.load(); }))
+        << "the run waits at its first checkpoint while paused";
+    EXPECT_FALSE(done);
     EXPECT_EQ(paused.updates, 1);
     pauseFlag = false;
     worker.join();

@@ -5,12 +5,13 @@
 # command's status. The server does not reset when its last client leaves:
 # a client that connects during a reset is dropped ("could not connect to
 # display"), and a test suite opens and closes its connections many times.
+# A loaded machine may take its time to start the server: it has a minute.
 set -euo pipefail
 dir="$(mktemp -d)"
 Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp -noreset 3> "$dir/display" 2> "$dir/xvfb.log" &
 server=$!
 trap 'kill "$server" 2> /dev/null || true; wait "$server" 2> /dev/null || true; rm -rf "$dir"' EXIT
-for _ in $(seq 100); do
+for _ in $(seq 600); do
   [ -s "$dir/display" ] && break
   kill -0 "$server" 2> /dev/null || { cat "$dir/xvfb.log" >&2; exit 1; }
   sleep 0.1
