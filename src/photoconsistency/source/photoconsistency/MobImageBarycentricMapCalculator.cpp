@@ -14,11 +14,12 @@ template <class I, class F, class D>
 void MobImageBarycentricMapCalculatorWorker<I, F, D>::run()
 {
     const F u = mOutput.mUndefinedValue;
-    const HostRecord<D> rec{&mCamera};
+    const HostRecordCopy rec(mCamera);
     auto vertex = [this](int v, unsigned int r) {
         return static_cast<double>(mVertices.mData[mVertices.index(static_cast<unsigned int>(v), r, 0, 0)]);
     };
-    for (unsigned int x = 0; x < mOutput.mWidth; ++x) {
+    const unsigned int end = mX1 < mOutput.mWidth ? mX1 : mOutput.mWidth;
+    for (unsigned int x = mX0; x < end; ++x) {
         float out[3] = {u, u, u};
         const I f = mFaceMap.mData[mFaceMap.index(x, mRow, 0, 0)];
         if (f >= 0 && static_cast<unsigned int>(f) < mTriangles.mWidth && mTriangles.mHeight >= 3 &&
@@ -42,15 +43,23 @@ template class MobImageBarycentricMapCalculatorWorker<int, float, double>;
 MobImage<float> MobImageBarycentricMapCalculator::compute(MobImage<int> faceMap, MobImage<int> triangles,
                                                           MobImage<float> vertices, MobImage<double> camera)
 {
+    return compute(faceMap, triangles, vertices, camera, PixelRegion::whole(faceMap.mWidth, faceMap.mHeight));
+}
+
+MobImage<float> MobImageBarycentricMapCalculator::compute(MobImage<int> faceMap, MobImage<int> triangles,
+                                                          MobImage<float> vertices, MobImage<double> camera,
+                                                          const PixelRegion& region)
+{
     VESK_ASSERT(vertices.mWidth != 0 && vertices.mHeight == 3 && triangles.mWidth != 0 && triangles.mHeight == 3,
                 "invalid input!");
     if (!faceMap.mData || faceMap.mWidth == 0 || faceMap.mHeight == 0)
         return MobImage<float>();
     MobImagePool::initialize();
     MobImage<float> output = pooledHost<float>(faceMap.mWidth, faceMap.mHeight, 3, 1, -1.0f);
-    MobImageJobs::perRow(faceMap.mHeight, [&](unsigned int y) {
+    const PixelRegion r = region.within(faceMap.mWidth, faceMap.mHeight);
+    MobImageJobs::perRow(r.height(), [&](unsigned int y) {
         return new MobImageBarycentricMapCalculatorWorker<int, float, double>(faceMap, triangles, vertices, camera,
-                                                                              output, y);
+                                                                              output, r.y0 + y, r.x0, r.x1);
     });
     return output;
 }

@@ -3,6 +3,7 @@
 // planes, undefined -1).
 #include "MobCuda/MobImage.h"
 #include "MobCuda/MobImageJobs.h"
+#include "photoconsistency/PixelRegion.h"
 
 template <class T>
 class MobDeviceImage;
@@ -12,8 +13,10 @@ class MobImageBarycentricMapCalculatorWorker : public VeskCore::WorkerThread {
 public:
     MobImageBarycentricMapCalculatorWorker(const MobImage<I>& faceMap, const MobImage<I>& triangles,
                                            const MobImage<F>& vertices, const MobImage<D>& camera,
-                                           const MobImage<F>& output, unsigned int row)
-        : mFaceMap(faceMap), mTriangles(triangles), mVertices(vertices), mCamera(camera), mOutput(output), mRow(row)
+                                           const MobImage<F>& output, unsigned int row, unsigned int x0 = 0,
+                                           unsigned int x1 = ~0u)
+        : mFaceMap(faceMap), mTriangles(triangles), mVertices(vertices), mCamera(camera), mOutput(output), mRow(row),
+          mX0(x0), mX1(x1)
     {
     }
     void run() override;
@@ -24,13 +27,16 @@ private:
     MobImage<F> mVertices;
     MobImage<D> mCamera;
     MobImage<F> mOutput;
-    unsigned int mRow;
+    unsigned int mRow, mX0, mX1; // columns x0 to x1 of the row
 };
 
 class MobImageBarycentricMapCalculator {
 public:
     static MobImage<float> compute(MobImage<int> faceMap, MobImage<int> triangles, MobImage<float> vertices,
                                    MobImage<double> camera);
+    // The same within the region of the face map only.
+    static MobImage<float> compute(MobImage<int> faceMap, MobImage<int> triangles, MobImage<float> vertices,
+                                   MobImage<double> camera, const PixelRegion& region);
     static MobDeviceImage<float> compute(MobDeviceImage<int> faceMap, MobDeviceImage<int> triangles,
                                          MobDeviceImage<float> vertices, MobDeviceImage<double> camera);
 };

@@ -79,9 +79,31 @@ Output computeZBuffer(Input input)
     const std::ptrdiff_t n = static_cast<std::ptrdiff_t>(W) * H;
     float* depth = out.depth.mData;
     int* index = out.index.mData;
-#pragma omp parallel for schedule(static) if (n > kZBufferThreadsFrom)
-    for (std::ptrdiff_t i = 0; i < n; ++i)
-        unpack(pixels[i], depth[i], index[i]);
+    // The covered box: least and greatest row and column of a seen pixel.
+    int rowMin = H, rowMax = -1, colMin = W, colMax = -1;
+#pragma omp parallel for schedule(static) if (H > 64 && n > kZBufferThreadsFrom) \
+    reduction(min : rowMin, colMin) reduction(max : rowMax, colMax)
+    for (int y = 0; y < H; ++y) {
+        int first = W, last = -1;
+        for (int x = 0; x < W; ++x) {
+            const std::ptrdiff_t i = static_cast<std::ptrdiff_t>(y) * W + x;
+            unpack(pixels[i], depth[i], index[i]);
+            if (index[i] >= 0) {
+                first = std::min(first, x);
+                last = x;
+            }
+        }
+        if (last >= 0) {
+            rowMin = std::min(rowMin, y);
+            rowMax = std::max(rowMax, y);
+            colMin = std::min(colMin, first);
+            colMax = std::max(colMax, last);
+        }
+    }
+    out.covered = PixelRegion();
+    if (rowMax >= 0)
+        out.covered = {static_cast<unsigned int>(colMin), static_cast<unsigned int>(rowMin),
+                       static_cast<unsigned int>(colMax) + 1, static_cast<unsigned int>(rowMax) + 1};
     return out;
 }
 
@@ -162,6 +184,7 @@ DeviceOutput computeDeviceZBuffer(DeviceInput input)
                                               unpack(depthMap.row(y)[x], depth.row(y)[x], index.row(y)[x]);
                                       });
                                   });
+    out.covered = PixelRegion::whole(static_cast<unsigned int>(W), static_cast<unsigned int>(H));
     return out;
 }
 
