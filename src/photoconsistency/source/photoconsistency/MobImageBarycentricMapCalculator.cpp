@@ -1,5 +1,7 @@
 #include "photoconsistency/MobImageBarycentricMapCalculator.h"
 
+#include <vector>
+
 #include "photoconsistency/MobImageGeometry.h"
 #include "MobCuda/TextureBinding.h"
 #include "photoconsistency/internal/PhotoconsistencyImages.h"
@@ -30,8 +32,17 @@ void MobImageBarycentricMapCalculatorWorker<I, F, D>::run()
                 corners[j] = mTriangles.mData[mTriangles.index(static_cast<unsigned int>(f), j, 0, 0)];
                 valid = valid && corners[j] >= 0 && static_cast<unsigned int>(corners[j]) < mVertices.mWidth;
             }
-            if (valid && !barycentricPixel(rec, vertex, corners, mOutput.mWidth, mOutput.mHeight, x, mRow, out))
+            if (valid && mProjected) {
+                const ProjectedVertex* p[3] = {mProjected + corners[0], mProjected + corners[1],
+                                               mProjected + corners[2]};
+                if (p[0]->inside && p[1]->inside && p[2]->inside) {
+                    const double a[3][2] = {{p[0]->u, p[0]->v}, {p[1]->u, p[1]->v}, {p[2]->u, p[2]->v}};
+                    barycentricWeights(a, x, mRow, out);
+                }
+            } else if (valid &&
+                       !barycentricPixel(rec, vertex, corners, mOutput.mWidth, mOutput.mHeight, x, mRow, out)) {
                 out[0] = out[1] = out[2] = u;
+            }
         }
         for (unsigned int k = 0; k < 3; ++k)
             mOutput.mData[mOutput.index(x, mRow, k, 0)] = out[k];
@@ -57,9 +68,23 @@ MobImage<float> MobImageBarycentricMapCalculator::compute(MobImage<int> faceMap,
     MobImagePool::initialize();
     MobImage<float> output = pooledHost<float>(faceMap.mWidth, faceMap.mHeight, 3, 1, -1.0f);
     const PixelRegion r = region.within(faceMap.mWidth, faceMap.mHeight);
+    // Each vertex is projected once, not once per pixel of its faces.
+    std::vector<ProjectedVertex> projected;
+    if (!r.empty() && !camera.empty()) {
+        const HostRecordCopy rec(camera);
+        projected.resize(vertices.mWidth);
+        for (unsigned int v = 0; v < vertices.mWidth; ++v) {
+            double X[3];
+            for (unsigned int k = 0; k < 3; ++k)
+                X[k] = static_cast<double>(vertices.mData[vertices.index(v, k, 0, 0)]);
+            ProjectedVertex& p = projected[v];
+            p.inside = projectWithCameraRecord(rec, X, nullptr, output.mWidth, output.mHeight, p.u, p.v);
+        }
+    }
     MobImageJobs::perRow(r.height(), [&](unsigned int y) {
-        return new MobImageBarycentricMapCalculatorWorker<int, float, double>(faceMap, triangles, vertices, camera,
-                                                                              output, r.y0 + y, r.x0, r.x1);
+        return new MobImageBarycentricMapCalculatorWorker<int, float, double>(
+            faceMap, triangles, vertices, camera, output, r.y0 + y, r.x0, r.x1,
+            projected.empty() ? nullptr : projected.data());
     });
     return output;
 }

@@ -8,15 +8,21 @@
 template <class T>
 class MobDeviceImage;
 
+// A vertex projected into the view, and whether it projects inside it.
+struct ProjectedVertex {
+    double u = 0, v = 0;
+    bool inside = false;
+};
+
 template <class I, class F, class D>
 class MobImageBarycentricMapCalculatorWorker : public VeskCore::WorkerThread {
 public:
     MobImageBarycentricMapCalculatorWorker(const MobImage<I>& faceMap, const MobImage<I>& triangles,
                                            const MobImage<F>& vertices, const MobImage<D>& camera,
                                            const MobImage<F>& output, unsigned int row, unsigned int x0 = 0,
-                                           unsigned int x1 = ~0u)
+                                           unsigned int x1 = ~0u, const ProjectedVertex* projected = nullptr)
         : mFaceMap(faceMap), mTriangles(triangles), mVertices(vertices), mCamera(camera), mOutput(output), mRow(row),
-          mX0(x0), mX1(x1)
+          mX0(x0), mX1(x1), mProjected(projected)
     {
     }
     void run() override;
@@ -28,6 +34,8 @@ private:
     MobImage<D> mCamera;
     MobImage<F> mOutput;
     unsigned int mRow, mX0, mX1; // columns x0 to x1 of the row
+    // The vertices projected once for all pixels, or null: per pixel.
+    const ProjectedVertex* mProjected;
 };
 
 class MobImageBarycentricMapCalculator {

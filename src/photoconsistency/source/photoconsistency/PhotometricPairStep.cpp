@@ -390,23 +390,32 @@ void PhotometricPairStep::accumulateGradient(const MobImage<int>& triangles, con
     MobImage<float> scratch = MobImagePool::acquireHostImage(MobImageRequest<float>(4, nv, 1, 1, -1.0f, false, false), "");
     std::fill(scratch.mData, scratch.mData + static_cast<std::size_t>(4) * nv, 0.0f);
     const PixelRegion r = region.within(faceMap.mWidth, faceMap.mHeight);
+    // The maps are read in place: they are of the face map's size.
+    auto holds = [&faceMap](const MobImage<float>& i, unsigned int slices) {
+        return i.mData && i.mWidth == faceMap.mWidth && i.mHeight == faceMap.mHeight && i.mDepth >= slices &&
+               i.mChannels == 1;
+    };
+    if (!holds(zncc, 2) || !holds(warp, 4) || !holds(normalMap, 3) || faceMap.mChannels != 1)
+        return;
+    const std::size_t plane = static_cast<std::size_t>(faceMap.mWidth) * faceMap.mHeight;
     for (unsigned int y = r.y0; y < r.y1; ++y)
         for (unsigned int x = r.x0; x < r.x1; ++x) {
-            const int t = faceMap.mData[faceMap.index(x, y, 0, 0)];
+            const std::size_t i = static_cast<std::size_t>(y) * faceMap.mWidth + x;
+            const int t = faceMap.mData[i];
             if (t < 0 || static_cast<unsigned int>(t) >= nf)
                 continue;
-            const float e = zncc(x, y, 1);
+            const float e = zncc.mData[plane + i];
             if (!(e <= 1e10f))
                 continue;
             float w[3];
             bool ok = true;
             for (unsigned int k = 0; k < 3 && ok; ++k) {
-                w[k] = warp(x, y, k + 1);
+                w[k] = warp.mData[(k + 1) * plane + i];
                 ok = w[k] <= 1e10f;
             }
             if (!ok)
                 continue;
-            const float nx = normalMap(x, y, 0), ny = normalMap(x, y, 1), nz = normalMap(x, y, 2);
+            const float nx = normalMap.mData[i], ny = normalMap.mData[plane + i], nz = normalMap.mData[2 * plane + i];
             for (unsigned int k = 0; k < 3; ++k) {
                 const int v = triangles.mData[k * nf + static_cast<unsigned int>(t)];
                 if (v < 0 || static_cast<unsigned int>(v) >= nv)
