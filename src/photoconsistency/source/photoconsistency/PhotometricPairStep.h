@@ -4,7 +4,9 @@
 // mesh, compares the two by windowed ZNCC and adds to a per-vertex
 // accumulator (columns 0-2: gradient sum, column 3: pairs that contributed)
 // the gradient of the photometric error. Host path on MobImage, device
-// path on MobDeviceImage, with the same stages and arithmetic.
+// path on MobDeviceImage, with the same stages and arithmetic; the host
+// stages work only where the mesh covers the views (and the windows around
+// those pixels), with the same result.
 #include <string>
 
 #include "MobCuda/MobDeviceImage.h"
