@@ -9,10 +9,12 @@
 // --true-cameras=SCENE_FOLDER the cameras take the scene's true calibration
 // and poses first, and the sparse cloud follows them into the scene's frame
 // (a similarity on the camera centres): the phases then run without the
-// orientation's errors.
+// orientation's errors. With --log=FILE the engines' log goes to FILE.
 #include <clocale>
 #include <cstdio>
+#include <fstream>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -45,6 +47,29 @@
 #include "support/RenderedScene.h"
 
 namespace {
+
+// The engines' log into a file while it lives.
+class LogToFile {
+public:
+    bool open(const std::string& path)
+    {
+        mFile.open(path);
+        if (!mFile)
+            return false;
+        mListener = std::make_unique<VeskCore::LogListenerOStream>(&mFile);
+        VeskCore::Logger::instance().addListener(mListener.get(), 0);
+        return true;
+    }
+    ~LogToFile()
+    {
+        if (mListener)
+            VeskCore::Logger::instance().removeListener(mListener.get());
+    }
+
+private:
+    std::ofstream mFile;
+    std::unique_ptr<VeskCore::LogListenerOStream> mListener;
+};
 
 bool runToEnd(EngineDriverQt& driver)
 {
@@ -141,8 +166,16 @@ int main(int argc, char** argv)
     job.setQString("Workspace", "TempPath", temp + "/");
     for (const char* phase : {"Stereo", "Surface"})
         job.parseXml(presets + "/" + phase + "/2_Default.xml", false);
+    LogToFile logFile;
     for (int i = 4; i < argc; ++i) {
         const QString given = argv[i];
+        if (given.startsWith("--log=")) {
+            if (!logFile.open(given.mid(6).toLocal8Bit().toStdString())) {
+                std::fprintf(stderr, "cannot write %s\n", qUtf8Printable(given.mid(6)));
+                return 2;
+            }
+            continue;
+        }
         if (given.startsWith("--threads=")) {
             VeskCore::Threads::setNumThreads(given.mid(10).toInt());
             continue;

@@ -71,7 +71,9 @@ bool SmallPhotoSettings::adaptSurface(SettingsQt& settings, unsigned int largest
         return false;
     settings.setValue("Surface", "UsePhotoconsistency", true);
     settings.setValue("Surface", "PCMaxResolutionPercent", 100);
-    // Few pixels make each refinement iteration cheap: it runs longer.
+    // Each level refines until its energy settles: the most iterations are
+    // only a bound, and few pixels make each iteration cheap.
+    raiseTo(settings, "Surface", "PCConvergenceThreshold", kConvergenceThreshold);
     raiseTo(settings, "Surface", "PCMaxIterations", kRefinementIterations);
     // Their objects span few pixels: smaller triangles keep their edges (on
     // the sample, 14 pixels against 20 cover 2 points more of the object).
@@ -85,10 +87,12 @@ bool SmallPhotoSettings::adaptSurface(SettingsQt& settings, unsigned int largest
     const double trim = std::max(0, std::min(depth - 1, kTrimDepth));
     raiseTo(settings, "Surface", "DepthTrim", trim);
     VeskCore::logLine("The photographs' long side is ", largestSide,
-                      " pixels: the mesh is refined photoconsistently at their full resolution over ",
-                      settings.getInt("Surface", "PCMaxIterations"), " iterations with triangles of ",
-                      settings.getDouble("Surface", "PCTargetReprojectionArea"), " pixels and trimmed at depth ",
-                      settings.getDouble("Surface", "DepthTrim"));
+                      " pixels: the mesh is refined photoconsistently at their full resolution until its energy "
+                      "falls by less than ",
+                      100.0 * settings.getDouble("Surface", "PCConvergenceThreshold"), " % over ",
+                      "a few iterations (at most ", settings.getInt("Surface", "PCMaxIterations"),
+                      ") with triangles of ", settings.getDouble("Surface", "PCTargetReprojectionArea"),
+                      " pixels and trimmed at depth ", settings.getDouble("Surface", "DepthTrim"));
     return true;
 }
 

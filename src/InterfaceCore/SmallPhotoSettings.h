@@ -6,8 +6,10 @@
 // least kNeighbourCameras neighbours each, the mesh is trimmed at least at
 // the octree's last level but one (at most at kTrimDepth, the finest level
 // their samples support), refined photoconsistently at their full
-// resolution over at least kRefinementIterations iterations with triangles
-// of at most kTriangleArea pixels and textured from their full resolution.
+// resolution with triangles of at most kTriangleArea pixels, each level
+// until its photometric energy falls by less than kConvergenceThreshold
+// over a few iterations (at most kRefinementIterations at the first level,
+// half as many at the next), and textured from their full resolution.
 // Larger photographs keep the settings as they are.
 #include <vector>
 
@@ -22,7 +24,8 @@ class Camera;
 class SmallPhotoSettings {
 public:
     static constexpr unsigned int kLargestSide = 1024;
-    static constexpr int kRefinementIterations = 80;
+    static constexpr int kRefinementIterations = 200;
+    static constexpr double kConvergenceThreshold = 0.01;
     static constexpr int kNeighbourCameras = 5;
     static constexpr int kTrimDepth = 7;
     static constexpr double kTriangleArea = 14.0;

@@ -65,6 +65,7 @@ void BramorEngine::setDefaultDenseSettings(VeskCore::Settings* s)
     s->setDefault(surface, "PCMeanWindowSize", 7);
     s->setDefault(surface, "PCBlurWindowSize", 0);
     s->setDefault(surface, "PCMaxIterations", 45);
+    s->setDefault(surface, "PCConvergenceThreshold", 0.0);
     s->setDefault(surface, "PCMaxSimilarityError", 0.2);
     s->setDefault(surface, "PCMaxViewAngle", 80.0);
     s->setDefault(surface, "PCVerboseLevel", 0);

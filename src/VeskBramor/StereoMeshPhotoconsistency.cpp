@@ -155,6 +155,8 @@ bool StereoMesh::refinePhotoconsistency(StereoMesh& mesh, const VeskCore::Settin
             p.blurWindowSize = settings->getInt("Surface", "PCBlurWindowSize");
             const int iterations = settings->getInt("Surface", "PCMaxIterations") / (1 << level);
             p.maxIterations = iterations < 2 ? 1 : iterations;
+            p.convergenceThreshold =
+                static_cast<float>(std::max(0.0, settings->getDouble("Surface", "PCConvergenceThreshold")));
             p.verboseLevel = settings->getInt("Surface", "PCVerboseLevel");
             p.computeScore = settings->getBool("Surface", "PCComputeScore");
             p.deviceList = settings->getString("Cuda", "DeviceList");
@@ -183,7 +185,13 @@ bool StereoMesh::refinePhotoconsistency(StereoMesh& mesh, const VeskCore::Settin
             PhotoconsistencyRefiner refiner(&photometric, p, abortFlag, pauseFlag, progress);
             result = refiner.run(false) == 0;
             const VeskCore::RunSummary& levelSummary = refiner.summary();
-            VeskCore::StageSummary& stage = run.addStage("level " + std::to_string(level), levelSummary.seconds);
+            // The level's stage says why it ended: the energy settled or
+            // the most iterations ran.
+            const std::string why = p.convergenceThreshold <= 0.0f ? ""
+                                    : refiner.converged()          ? ", energy settled"
+                                                                   : ", most iterations";
+            VeskCore::StageSummary& stage =
+                run.addStage("level " + std::to_string(level) + why, levelSummary.seconds);
             for (const VeskCore::StageSummary& step : levelSummary.stages)
                 for (const auto& count : step.counts)
                     if (count.first == "iterations" || count.first == "vertices" || count.first == "clusters")

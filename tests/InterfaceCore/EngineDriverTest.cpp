@@ -277,6 +277,7 @@ TEST(SmallPhotoSettings, DepthMapsRefinementAndTextureFollowTheLargestPhotograph
         settings.setValue("Surface", "OctreeDepth", c.octreeDepth);
         settings.setValue("Surface", "DepthTrim", c.trim);
         settings.setValue("Surface", "PCMaxIterations", 40);
+        settings.setValue("Surface", "PCConvergenceThreshold", 0.0);
         settings.setValue("Surface", "PCTargetReprojectionArea", 20.0);
         settings.setValue("Texture", "ImageResolutionPercent", 0.5);
         settings.setValue("Stereo", "MaxResolutionPercent", 25);
@@ -288,7 +289,8 @@ TEST(SmallPhotoSettings, DepthMapsRefinementAndTextureFollowTheLargestPhotograph
         EXPECT_EQ(settings.getBool("Surface", "UsePhotoconsistency"), c.adapted);
         EXPECT_EQ(settings.getInt("Surface", "PCMaxResolutionPercent"), c.adapted ? 100 : 50);
         EXPECT_EQ(settings.getDouble("Surface", "DepthTrim"), c.trimAfter);
-        EXPECT_EQ(settings.getInt("Surface", "PCMaxIterations"), c.adapted ? 80 : 40);
+        EXPECT_EQ(settings.getInt("Surface", "PCMaxIterations"), c.adapted ? 200 : 40);
+        EXPECT_EQ(settings.getDouble("Surface", "PCConvergenceThreshold"), c.adapted ? 0.01 : 0.0);
         EXPECT_EQ(settings.getDouble("Surface", "PCTargetReprojectionArea"), c.adapted ? 14.0 : 20.0);
         EXPECT_EQ(settings.getDouble("Texture", "ImageResolutionPercent"), c.adapted ? 1.0 : 0.5);
         EXPECT_EQ(settings.getInt("Stereo", "MaxResolutionPercent"), c.adapted ? 100 : 25);
@@ -298,12 +300,14 @@ TEST(SmallPhotoSettings, DepthMapsRefinementAndTextureFollowTheLargestPhotograph
     // More neighbours or iterations, or smaller triangles, that a user set stay.
     SettingsQt settings(false, false);
     settings.setValue("Stereo", "NumberOfNearestCameras", 8);
-    settings.setValue("Surface", "PCMaxIterations", 120);
+    settings.setValue("Surface", "PCMaxIterations", 300);
+    settings.setValue("Surface", "PCConvergenceThreshold", 0.02);
     settings.setValue("Surface", "PCTargetReprojectionArea", 8.0);
     SmallPhotoSettings::adaptStereo(settings, 640);
     SmallPhotoSettings::adaptSurface(settings, 640);
     EXPECT_EQ(settings.getInt("Stereo", "NumberOfNearestCameras"), 8);
-    EXPECT_EQ(settings.getInt("Surface", "PCMaxIterations"), 120);
+    EXPECT_EQ(settings.getInt("Surface", "PCMaxIterations"), 300);
+    EXPECT_EQ(settings.getDouble("Surface", "PCConvergenceThreshold"), 0.02);
     EXPECT_EQ(settings.getDouble("Surface", "PCTargetReprojectionArea"), 8.0);
     VeskCore::Pointer0<DozuViD::Camera> portrait(new DozuViD::Camera);
     portrait->setImagePath("upright.jpg", 480, 640);

@@ -35,7 +35,7 @@ TEST(DefaultSettings, TableAsData)
     const std::map<QString, int> counts = {
         {"Application", 27}, {"ApplicationUI", 1}, {"Rendering", 37}, {"CameraCalibration", 3},
         {"Miravel", 64},     {"MovieFrameGrabber", 5}, {"Stereo", 36}, {"Texture", 9},
-        {"Surface", 33},     {"Temp", 7},          {"Cuda", 1},     {"Presets", 10},
+        {"Surface", 34},     {"Temp", 7},          {"Cuda", 1},     {"Presets", 10},
         {"KeyBinding", 13},  {"Directories", 13},  {"Sketchfab", 1},   {"Network", 6}};
     QStringList expected;
     for (const auto& c : counts)

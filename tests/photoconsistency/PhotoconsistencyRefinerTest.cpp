@@ -91,6 +91,51 @@ TEST(PhotoconsistencyRefiner, RefinementApproachesTheTrueSurfaceAndNeverRecedes)
     EXPECT_LT(s.scene.meanDistance(s.mesh), 0.6 * start) << start << " -> " << s.scene.meanDistance(s.mesh);
 }
 
+TEST(PhotoconsistencyRefiner, ALevelEndsOnceItsEnergyStopsFalling)
+{
+    // The two passes' energy against that of the two passes four before:
+    // none before six passes, a rise is a negative decrease.
+    struct Case {
+        std::vector<double> energies;
+        bool known;
+        double decrease;
+    };
+    const Case cases[] = {{{5, 4, 3, 2, 1}, false, 0},
+                          {{10, 10, 9, 9, 8, 8}, true, 0.2},
+                          {{10, 30, 10, 30, 10, 30, 11, 29}, true, 0.0},
+                          {{4, 4, 4, 4, 5, 5}, true, -0.25},
+                          {{0, 0, 0, 0, 0, 0}, true, 0.0}};
+    for (const Case& c : cases) {
+        double d = -1;
+        EXPECT_EQ(PhotoconsistencyRefiner::energyDecrease(c.energies, 4, d), c.known);
+        if (c.known)
+            EXPECT_NEAR(d, c.decrease, 1e-12);
+    }
+
+    // From the smoothed sphere: the energy rises under the first, long
+    // steps, then falls, and the run ends where it falls by less than 2 %
+    // over four passes, well before the most passes, nearer the surface.
+    SphereRun s;
+    const double start = s.scene.meanDistance(s.mesh);
+    PhotoconsistencyOptions o = sphereOptions(s.folder.dir().string(), 80);
+    o.convergenceThreshold = 0.02f;
+    PhotoconsistencyRefiner refiner(&s.mesh, o, &s.abort, &s.pause, nullptr);
+    ASSERT_EQ(refiner.run(false), 0);
+    const std::vector<double>& e = refiner.energies();
+    EXPECT_TRUE(refiner.converged());
+    EXPECT_LT(e.size(), 80u);
+    EXPECT_GT(e.size(), 6u);
+    double last = 0;
+    ASSERT_TRUE(PhotoconsistencyRefiner::energyDecrease(e, 4, last));
+    EXPECT_LT(last, 0.02);
+    EXPECT_LT(e.back() + e[e.size() - 2], e[0] + e[1]);
+    EXPECT_LT(s.scene.meanDistance(s.mesh), 0.6 * start) << start << " -> " << s.scene.meanDistance(s.mesh);
+    const std::string& message = refiner.summary().message;
+    EXPECT_NE(message.find("refined in " + std::to_string(e.size()) + " iterations (the energy settled: "),
+              std::string::npos)
+        << message;
+}
+
 TEST(PhotoconsistencyRefiner, NoisyCopyOfTheTrueSurfaceIsDenoised)
 {
     SphereRun s;

@@ -78,3 +78,59 @@ TEST_F(PairStep, CountsPairsScoresAndAgreesWithTheDevice)
         for (unsigned int c : {0u, 1u})
             EXPECT_TRUE(std::filesystem::exists(folder.path(kind + mesh.debugFileKey(c) + ".mib"))) << kind << c;
 }
+
+TEST(PairStepRegion, TheCoveredPixelsAloneGiveTheWholeViewsGradient)
+{
+    // The host stages read only the box of the pixels the mesh covers (and
+    // the windows around it): the accumulated gradient is that of the whole
+    // view bit for bit, here for a sphere that fills part of each view.
+    omp_set_num_threads(1);
+    VeskTest::TempFolder folder("pairregion");
+    BumpySphere::Scene scene(pairScene(), folder.dir().string());
+    PhotometricMesh mesh(scene.startMesh());
+    mesh.addCameras(scene.cameras());
+    mesh.setStorageFolder(folder.dir().string());
+    mesh.configureStorage(4, 4);
+    ASSERT_TRUE(mesh.prepareVertices(false) && mesh.prepareTriangles(false) && mesh.prepareNormals(false));
+    ZBufferData::Input in;
+    in.vertices = mesh.getStoredImage<MobImage<float>>("vertices", 0, 0);
+    in.triangles = mesh.getStoredImage<MobImage<int>>("triangles", 0, 0);
+    const unsigned int n = static_cast<unsigned int>(mesh.n_vertices());
+    PhotometricPairStep::Options o;
+    o.maxSimilarityError = 1.0f;
+    o.computeScore = true;
+    for (const auto& pair : {std::make_pair(0, 1), std::make_pair(3, 2)}) {
+        ZBufferData::Output z[2];
+        for (int k : {0, 1}) {
+            const int camera = k == 0 ? pair.first : pair.second;
+            ASSERT_TRUE(mesh.prepareCamera(camera, false));
+            in.camera = mesh.getStoredImage<MobImage<double>>("camera", camera, 0);
+            z[k] = ZBufferData::computeZBuffer(in);
+            const PixelRegion& box = z[k].covered;
+            EXPECT_LT(box.width() * box.height(), z[k].index.mWidth * z[k].index.mHeight) << camera;
+            EXPECT_GT(ZBufferData::computeCoverage(z[k].index), 0.1) << camera;
+        }
+        MobImage<double> boxed(4, n, 1, 1, -1.0), whole(4, n, 1, 1, -1.0);
+        std::fill(boxed.mData, boxed.mData + 4 * n, 0.0);
+        std::fill(whole.mData, whole.mData + 4 * n, 0.0);
+        PhotometricPairStep step(&mesh);
+        step.useDepths(z[0], z[1]);
+        step.compute(pair.first, pair.second, o, boxed);
+        const double boxedScore = step.getScore();
+        for (ZBufferData::Output& e : z)
+            e.covered = PixelRegion::everything();
+        step.useDepths(z[0], z[1]);
+        step.compute(pair.first, pair.second, o, whole);
+        unsigned int seen = 0, differ = 0;
+        for (unsigned int i = 0; i < 4 * n; ++i) {
+            differ += boxed.mData[i] != whole.mData[i];
+            seen += i % 4 == 3 && whole.mData[i] > 0;
+        }
+        EXPECT_GT(seen, n / 8);
+        EXPECT_EQ(differ, 0u) << pair.first << " -> " << pair.second;
+        // The score leaves out the pixels whose windows miss the box: there
+        // the photograph is compared with itself, at no cost.
+        EXPECT_GT(boxedScore, 0.0);
+        EXPECT_DOUBLE_EQ(boxedScore, step.getScore());
+    }
+}

@@ -88,6 +88,25 @@ struct HostRecord {
     }
 };
 
+// A camera record's first 12 rows and 4 columns copied into place, read
+// as HostRecord reads them (0 outside): the per-pixel loops read it without
+// the image's indexing.
+struct HostRecordCopy {
+    double values[12][4] = {};
+    template <class T>
+    explicit HostRecordCopy(const MobImage<T>& image)
+    {
+        const HostRecord<T> r{&image};
+        for (unsigned int row = 0; row < 12; ++row)
+            for (unsigned int column = 0; column < 4; ++column)
+                values[row][column] = r(row, column);
+    }
+    double operator()(unsigned int row, unsigned int column) const
+    {
+        return row < 12 && column < 4 ? values[row][column] : 0.0;
+    }
+};
+
 template <class T>
 struct DeviceRecord {
     const MobDeviceImage<T>* image;

@@ -1,5 +1,7 @@
 #include "photoconsistency/MobImageBarycentricMapCalculator.h"
 
+#include <vector>
+
 #include "photoconsistency/MobImageGeometry.h"
 #include "MobCuda/TextureBinding.h"
 #include "photoconsistency/internal/PhotoconsistencyImages.h"
@@ -14,11 +16,12 @@ template <class I, class F, class D>
 void MobImageBarycentricMapCalculatorWorker<I, F, D>::run()
 {
     const F u = mOutput.mUndefinedValue;
-    const HostRecord<D> rec{&mCamera};
+    const HostRecordCopy rec(mCamera);
     auto vertex = [this](int v, unsigned int r) {
         return static_cast<double>(mVertices.mData[mVertices.index(static_cast<unsigned int>(v), r, 0, 0)]);
     };
-    for (unsigned int x = 0; x < mOutput.mWidth; ++x) {
+    const unsigned int end = mX1 < mOutput.mWidth ? mX1 : mOutput.mWidth;
+    for (unsigned int x = mX0; x < end; ++x) {
         float out[3] = {u, u, u};
         const I f = mFaceMap.mData[mFaceMap.index(x, mRow, 0, 0)];
         if (f >= 0 && static_cast<unsigned int>(f) < mTriangles.mWidth && mTriangles.mHeight >= 3 &&
@@ -29,8 +32,17 @@ void MobImageBarycentricMapCalculatorWorker<I, F, D>::run()
                 corners[j] = mTriangles.mData[mTriangles.index(static_cast<unsigned int>(f), j, 0, 0)];
                 valid = valid && corners[j] >= 0 && static_cast<unsigned int>(corners[j]) < mVertices.mWidth;
             }
-            if (valid && !barycentricPixel(rec, vertex, corners, mOutput.mWidth, mOutput.mHeight, x, mRow, out))
+            if (valid && mProjected) {
+                const ProjectedVertex* p[3] = {mProjected + corners[0], mProjected + corners[1],
+                                               mProjected + corners[2]};
+                if (p[0]->inside && p[1]->inside && p[2]->inside) {
+                    const double a[3][2] = {{p[0]->u, p[0]->v}, {p[1]->u, p[1]->v}, {p[2]->u, p[2]->v}};
+                    barycentricWeights(a, x, mRow, out);
+                }
+            } else if (valid &&
+                       !barycentricPixel(rec, vertex, corners, mOutput.mWidth, mOutput.mHeight, x, mRow, out)) {
                 out[0] = out[1] = out[2] = u;
+            }
         }
         for (unsigned int k = 0; k < 3; ++k)
             mOutput.mData[mOutput.index(x, mRow, k, 0)] = out[k];
@@ -42,15 +54,37 @@ template class MobImageBarycentricMapCalculatorWorker<int, float, double>;
 MobImage<float> MobImageBarycentricMapCalculator::compute(MobImage<int> faceMap, MobImage<int> triangles,
                                                           MobImage<float> vertices, MobImage<double> camera)
 {
+    return compute(faceMap, triangles, vertices, camera, PixelRegion::whole(faceMap.mWidth, faceMap.mHeight));
+}
+
+MobImage<float> MobImageBarycentricMapCalculator::compute(MobImage<int> faceMap, MobImage<int> triangles,
+                                                          MobImage<float> vertices, MobImage<double> camera,
+                                                          const PixelRegion& region)
+{
     VESK_ASSERT(vertices.mWidth != 0 && vertices.mHeight == 3 && triangles.mWidth != 0 && triangles.mHeight == 3,
                 "invalid input!");
     if (!faceMap.mData || faceMap.mWidth == 0 || faceMap.mHeight == 0)
         return MobImage<float>();
     MobImagePool::initialize();
     MobImage<float> output = pooledHost<float>(faceMap.mWidth, faceMap.mHeight, 3, 1, -1.0f);
-    MobImageJobs::perRow(faceMap.mHeight, [&](unsigned int y) {
-        return new MobImageBarycentricMapCalculatorWorker<int, float, double>(faceMap, triangles, vertices, camera,
-                                                                              output, y);
+    const PixelRegion r = region.within(faceMap.mWidth, faceMap.mHeight);
+    // Each vertex is projected once, not once per pixel of its faces.
+    std::vector<ProjectedVertex> projected;
+    if (!r.empty() && !camera.empty()) {
+        const HostRecordCopy rec(camera);
+        projected.resize(vertices.mWidth);
+        for (unsigned int v = 0; v < vertices.mWidth; ++v) {
+            double X[3];
+            for (unsigned int k = 0; k < 3; ++k)
+                X[k] = static_cast<double>(vertices.mData[vertices.index(v, k, 0, 0)]);
+            ProjectedVertex& p = projected[v];
+            p.inside = projectWithCameraRecord(rec, X, nullptr, output.mWidth, output.mHeight, p.u, p.v);
+        }
+    }
+    MobImageJobs::perRow(r.height(), [&](unsigned int y) {
+        return new MobImageBarycentricMapCalculatorWorker<int, float, double>(
+            faceMap, triangles, vertices, camera, output, r.y0 + y, r.x0, r.x1,
+            projected.empty() ? nullptr : projected.data());
     });
     return output;
 }

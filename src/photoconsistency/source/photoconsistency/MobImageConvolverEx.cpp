@@ -10,7 +10,8 @@ void MobImageConvolverWorkerEx<T>::run()
 {
     const int w = static_cast<int>(mInput.mWidth), h = static_cast<int>(mInput.mHeight);
     const unsigned int kw = mKernel.mWidth, kh = mKernel.mHeight, nc = mInput.mChannels;
-    for (int x = 0; x < w; ++x)
+    const int end = mX1 < static_cast<unsigned int>(w) ? static_cast<int>(mX1) : w;
+    for (int x = static_cast<int>(mX0); x < end; ++x)
         for (unsigned int c = 0; c < nc; ++c) {
             T sum = T(0);
             for (unsigned int e = 0; e < kh; ++e) {
@@ -30,6 +31,11 @@ template class MobImageConvolverWorkerEx<float>;
 
 MobImage<float> MobImageConvolverEx::convolve(MobImage<float> image, MobImage<float> kernel)
 {
+    return convolve(image, kernel, PixelRegion::whole(image.mWidth, image.mHeight));
+}
+
+MobImage<float> MobImageConvolverEx::convolve(MobImage<float> image, MobImage<float> kernel, const PixelRegion& region)
+{
     if (!image.mData || image.elementCount() == 0)
         return MobImage<float>();
     MobImagePool::initialize();
@@ -37,10 +43,12 @@ MobImage<float> MobImageConvolverEx::convolve(MobImage<float> image, MobImage<fl
         pooledHost<float>(image.mWidth, image.mHeight, image.mDepth, image.mChannels, image.mUndefinedValue);
     if (!kernel.mData)
         return output;
+    const PixelRegion r = region.within(image.mWidth, image.mHeight);
     for (unsigned int z = 0; z < image.mDepth; ++z) {
         MobImage<float> in = image.slice(z), out = output.slice(z);
-        MobImageJobs::perRow(image.mHeight,
-                             [&](unsigned int y) { return new MobImageConvolverWorkerEx<float>(in, out, kernel, y); });
+        MobImageJobs::perRow(r.height(), [&](unsigned int y) {
+            return new MobImageConvolverWorkerEx<float>(in, out, kernel, r.y0 + y, r.x0, r.x1);
+        });
     }
     return output;
 }

@@ -107,20 +107,9 @@ float sampleBilinear(const Get& get, unsigned int width, unsigned int height, fl
     return ((t + m - r - o) * fy + (o - m)) * fx + m + (r - m) * fy;
 }
 
-// Barycentric weights at pixel (x, y) of a face with the given corners;
-// false when a corner does not project.
-template <class Rec, class Vertex>
-bool barycentricPixel(const Rec& rec, const Vertex& vertex, const int corners[3], unsigned int width,
-                      unsigned int height, unsigned int x, unsigned int y, float out[3])
+// Barycentric weights at pixel (x, y) of a face whose corners project to a.
+inline void barycentricWeights(const double a[3][2], unsigned int x, unsigned int y, float out[3])
 {
-    double a[3][2];
-    for (int j = 0; j < 3; ++j) {
-        double X[3];
-        for (int r = 0; r < 3; ++r)
-            X[r] = vertex(corners[j], r);
-        if (!projectWithCameraRecord(rec, X, nullptr, width, height, a[j][0], a[j][1]))
-            return false;
-    }
     const double p[2] = {static_cast<double>(x), static_cast<double>(y)};
     double l1, l2;
     computeBarycentricCoordinates(a[0], a[1], a[2], p, l1, l2);
@@ -144,6 +133,23 @@ bool barycentricPixel(const Rec& rec, const Vertex& vertex, const int corners[3]
     out[0] = static_cast<float>(g);
     out[1] = static_cast<float>(l);
     out[2] = static_cast<float>(m);
+}
+
+// Barycentric weights at pixel (x, y) of a face with the given corners;
+// false when a corner does not project.
+template <class Rec, class Vertex>
+bool barycentricPixel(const Rec& rec, const Vertex& vertex, const int corners[3], unsigned int width,
+                      unsigned int height, unsigned int x, unsigned int y, float out[3])
+{
+    double a[3][2];
+    for (int j = 0; j < 3; ++j) {
+        double X[3];
+        for (int r = 0; r < 3; ++r)
+            X[r] = vertex(corners[j], r);
+        if (!projectWithCameraRecord(rec, X, nullptr, width, height, a[j][0], a[j][1]))
+            return false;
+    }
+    barycentricWeights(a, x, y, out);
     return true;
 }
 

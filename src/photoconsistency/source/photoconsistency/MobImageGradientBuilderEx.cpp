@@ -80,6 +80,20 @@ MobImage<float> MobImageGradientBuilderEx::gradientY(MobImage<float> image, MobI
     return MobImageConvolverEx::convolve(image, kernel);
 }
 
+MobImage<float> MobImageGradientBuilderEx::gradientX(MobImage<float> image, MobImage<float> kernel,
+                                                     const PixelRegion& region)
+{
+    VESK_ASSERT(isGrey(image.mChannels, image.mDepth), "input image should be a grayscale image!");
+    return MobImageConvolverEx::convolve(image, kernel, region);
+}
+
+MobImage<float> MobImageGradientBuilderEx::gradientY(MobImage<float> image, MobImage<float> kernel,
+                                                     const PixelRegion& region)
+{
+    VESK_ASSERT(isGrey(image.mChannels, image.mDepth), "input image should be a grayscale image!");
+    return MobImageConvolverEx::convolve(image, kernel, region);
+}
+
 MobDeviceImage<float> MobImageGradientBuilderEx::gradientX(MobDeviceImage<float> image, MobDeviceImage<float> kernel)
 {
     VESK_ASSERT(isGrey(image.mChannels, image.mSlices), "input image should be a grayscale image!");

@@ -5,6 +5,7 @@
 // with a kernel or its transpose, on the host and on the device.
 #include "MobCuda/MobDeviceImage.h"
 #include "MobCuda/MobImage.h"
+#include "photoconsistency/PixelRegion.h"
 
 class MobImageGradientBuilderEx {
 public:
@@ -13,6 +14,10 @@ public:
     static MobDeviceImage<float> deviceKernel(int windowSize);
     static MobImage<float> gradientX(MobImage<float> image, MobImage<float> kernel);
     static MobImage<float> gradientY(MobImage<float> image, MobImage<float> transposedKernel);
+    // The same within the region only.
+    static MobImage<float> gradientX(MobImage<float> image, MobImage<float> kernel, const PixelRegion& region);
+    static MobImage<float> gradientY(MobImage<float> image, MobImage<float> transposedKernel,
+                                     const PixelRegion& region);
     static MobDeviceImage<float> gradientX(MobDeviceImage<float> image, MobDeviceImage<float> kernel);
     static MobDeviceImage<float> gradientY(MobDeviceImage<float> image, MobDeviceImage<float> transposedKernel);
 };

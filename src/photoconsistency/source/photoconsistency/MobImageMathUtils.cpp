@@ -77,6 +77,34 @@ float MobImageMathUtils::mean(MobImage<float> image)
     return step2.mData[0];
 }
 
+float MobImageMathUtils::mean(MobImage<float> image, const PixelRegion& region)
+{
+    VESK_ASSERT(image.mDepth == 1, "image must have only one slice!");
+    if (!image.mData || image.mChannels != 1 || image.mDepth != 1)
+        return 0.0f;
+    const PixelRegion r = region.within(image.mWidth, image.mHeight);
+    const float u = image.mUndefinedValue;
+    float sum = 0.0f, total = 0.0f;
+    for (unsigned int y = r.y0; y < r.y1; ++y) {
+        const float* row = image.mData + image.index(0, y, 0, 0);
+        float rowSum = 0.0f;
+        unsigned int count = 0;
+        for (unsigned int x = r.x0; x < r.x1; ++x) {
+            if (row[x] == u)
+                continue;
+            rowSum += row[x];
+            ++count;
+        }
+        // The row sums of mean(): a sum equal to the undefined value is
+        // left out there too.
+        if (rowSum == u)
+            continue;
+        sum += rowSum;
+        total += static_cast<float>(count);
+    }
+    return total > 0.0f ? sum / total : sum;
+}
+
 float MobImageMathUtils::sum(MobImage<float> image)
 {
     VESK_ASSERT(image.mDepth == 1, "image must have only one slice!");

@@ -2,6 +2,7 @@
 // Mean and sum of the defined values of channel 0 of a one-slice image.
 #include "MobCuda/MobImage.h"
 #include "MobCuda/MobImageJobs.h"
+#include "photoconsistency/PixelRegion.h"
 
 template <class T>
 class MobDeviceImage;
@@ -51,6 +52,9 @@ private:
 class MobImageMathUtils {
 public:
     static float mean(MobImage<float> image);
+    // The mean of the defined values within the region, summed as mean()
+    // sums them: equal to it when no value outside the region is defined.
+    static float mean(MobImage<float> image, const PixelRegion& region);
     static float sum(MobImage<float> image);
     static float mean(MobDeviceImage<float> image);
     static float sum(MobDeviceImage<float> image);

@@ -14,7 +14,7 @@ void MeanCalculatorRowsWorkerEx<T>::run()
     T* partial = mImages.mPointers[1] + static_cast<std::size_t>(w) * mRow;
     int* count = mCounts.mPointers[0] + static_cast<std::size_t>(w) * mRow;
     const T u = mImages.mUndefined[0];
-    for (unsigned int x = 0; x < w; ++x) {
+    for (unsigned int x = this->mX0, e = this->end(); x < e; ++x) {
         float s;
         int n;
         bool inside;
@@ -31,7 +31,7 @@ void VarianceCalculatorRowsWorkerEx<T>::run()
     const T* in = this->mImages.mPointers[0] + static_cast<std::size_t>(w) * this->mRow;
     T* partial = this->mImages.mPointers[1] + static_cast<std::size_t>(w) * this->mRow;
     const T u = this->mImages.mUndefined[0];
-    for (unsigned int x = 0; x < w; ++x) {
+    for (unsigned int x = this->mX0, e = this->end(); x < e; ++x) {
         float s;
         int n;
         bool inside;
@@ -46,7 +46,7 @@ void MeanCalculatorColsWorkerEx<T>::run()
     const auto& c = this->mImages;
     const unsigned int w = c.mWidth, hgt = c.mHeight, h = this->mWindow / 2, y = this->mRow;
     T* mean = c.mPointers[2] + static_cast<std::size_t>(w) * y;
-    for (unsigned int x = 0; x < w; ++x) {
+    for (unsigned int x = this->mX0, e = this->end(); x < e; ++x) {
         if (x < h || y < h || x + h >= w || y + h >= hgt) {
             mean[x] = c.mUndefined[2];
             continue;
@@ -68,7 +68,7 @@ void VarianceCalculatorColsWorkerEx<T>::run()
     const unsigned int w = c.mWidth, hgt = c.mHeight, h = this->mWindow / 2, y = this->mRow;
     const T* mean = c.mPointers[2] + static_cast<std::size_t>(w) * y;
     T* variance = c.mPointers[3] + static_cast<std::size_t>(w) * y;
-    for (unsigned int x = 0; x < w; ++x) {
+    for (unsigned int x = this->mX0, e = this->end(); x < e; ++x) {
         if (x < h || y < h || x + h >= w || y + h >= hgt) {
             variance[x] = c.mUndefined[3];
             continue;
@@ -91,6 +91,12 @@ template class VarianceCalculatorColsWorkerEx<float>;
 
 MobImage<float> MobImageMeanCalculatorEx::compute(MobImage<float> image, unsigned int window, bool withVariance)
 {
+    return compute(image, window, withVariance, PixelRegion::whole(image.mWidth, image.mHeight));
+}
+
+MobImage<float> MobImageMeanCalculatorEx::compute(MobImage<float> image, unsigned int window, bool withVariance,
+                                                  const PixelRegion& region)
+{
     const unsigned int w = image.mWidth, h = image.mHeight;
     VESK_ASSERT(w != 0 && h != 0 && image.mChannels == 1 && image.mDepth == 1,
                 "input image should be a grayscale image!");
@@ -105,11 +111,23 @@ MobImage<float> MobImageMeanCalculatorEx::compute(MobImage<float> image, unsigne
     MobImageContainer<int> e = pooledHostContainer<int>(w, h, 1);
     s.set(image.slice(0), partial, output.slice(0), withVariance ? output.slice(1) : output.slice(0));
     e.set(counts);
-    MobImageJobs::perRow(h, [&](unsigned int y) { return new MeanCalculatorRowsWorkerEx<float>(s, e, a, y); });
-    MobImageJobs::perRow(h, [&](unsigned int y) { return new MeanCalculatorColsWorkerEx<float>(s, e, a, y); });
+    // The column pass reads the row pass's sums half a window above and
+    // below its rows.
+    const PixelRegion c = region.within(w, h);
+    const PixelRegion r = c.grownRows(a / 2, w, h);
+    MobImageJobs::perRow(r.height(), [&](unsigned int y) {
+        return new MeanCalculatorRowsWorkerEx<float>(s, e, a, r.y0 + y, r.x0, r.x1);
+    });
+    MobImageJobs::perRow(c.height(), [&](unsigned int y) {
+        return new MeanCalculatorColsWorkerEx<float>(s, e, a, c.y0 + y, c.x0, c.x1);
+    });
     if (withVariance) {
-        MobImageJobs::perRow(h, [&](unsigned int y) { return new VarianceCalculatorRowsWorkerEx<float>(s, e, a, y); });
-        MobImageJobs::perRow(h, [&](unsigned int y) { return new VarianceCalculatorColsWorkerEx<float>(s, e, a, y); });
+        MobImageJobs::perRow(r.height(), [&](unsigned int y) {
+            return new VarianceCalculatorRowsWorkerEx<float>(s, e, a, r.y0 + y, r.x0, r.x1);
+        });
+        MobImageJobs::perRow(c.height(), [&](unsigned int y) {
+            return new VarianceCalculatorColsWorkerEx<float>(s, e, a, c.y0 + y, c.x0, c.x1);
+        });
     }
     return output;
 }

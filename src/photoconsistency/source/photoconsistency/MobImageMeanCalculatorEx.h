@@ -6,6 +6,7 @@
 #include "MobCuda/MobImage.h"
 #include "MobCuda/MobImageContainer.h"
 #include "MobCuda/MobImageJobs.h"
+#include "photoconsistency/PixelRegion.h"
 
 template <class T>
 class MobDeviceImage;
@@ -17,8 +18,8 @@ template <class T>
 class MeanCalculatorRowsWorkerEx : public VeskCore::WorkerThread {
 public:
     MeanCalculatorRowsWorkerEx(const MobImageContainer<T>& images, const MobImageContainer<int>& counts,
-                               unsigned int window, unsigned int row)
-        : mImages(images), mCounts(counts), mWindow(window), mRow(row)
+                               unsigned int window, unsigned int row, unsigned int x0 = 0, unsigned int x1 = ~0u)
+        : mImages(images), mCounts(counts), mWindow(window), mRow(row), mX0(x0), mX1(x1)
     {
     }
     void run() override;
@@ -28,6 +29,8 @@ protected:
     MobImageContainer<int> mCounts;
     unsigned int mWindow;
     unsigned int mRow;
+    unsigned int mX0, mX1; // columns x0 to x1 of the row
+    unsigned int end() const { return mX1 < mImages.mWidth ? mX1 : mImages.mWidth; }
 };
 
 template <class T>
@@ -55,6 +58,10 @@ class MobImageMeanCalculatorEx {
 public:
     // W x H, 2 slices (mean, variance) or 1 (mean), from the image pool.
     static MobImage<float> compute(MobImage<float> image, unsigned int window, bool withVariance);
+    // The same within the region only; the image is read within the region
+    // grown by half the window.
+    static MobImage<float> compute(MobImage<float> image, unsigned int window, bool withVariance,
+                                   const PixelRegion& region);
     static MobDeviceImage<float> compute(MobDeviceImage<float> image, unsigned int window, bool withVariance);
     // The window actually used: at least 3, odd.
     static unsigned int effectiveWindow(unsigned int window)

@@ -14,12 +14,12 @@ namespace {
 
 struct HostWarpReaders {
     const MobImageMeshWarperInput* in;
-    HostRecord<double> recA, recB;
+    HostRecordCopy recA, recB;
     HostPlane<float> depthB;
     unsigned int depthBWidth, depthBHeight;
 
     explicit HostWarpReaders(const MobImageMeshWarperInput& i)
-        : in(&i), recA{&i.cameraA}, recB{&i.cameraB}, depthB{&i.depthMapB, 0}, depthBWidth(i.depthMapB.mWidth),
+        : in(&i), recA(i.cameraA), recB(i.cameraB), depthB{&i.depthMapB, 0}, depthBWidth(i.depthMapB.mWidth),
           depthBHeight(i.depthMapB.mHeight)
     {
     }
@@ -83,7 +83,8 @@ void MobImageMeshWarperWorker<F, D>::run()
     p.cosMaxViewAngle = mParameters.cosMaxViewAngle;
     const unsigned int widthA = static_cast<unsigned int>(std::max(0, static_cast<int>(r.recA(11, 0))));
     const F u = mOutput.mUndefinedValue;
-    for (unsigned int x = 0; x < mOutput.mWidth; ++x) {
+    const unsigned int end = mX1 < mOutput.mWidth ? mX1 : mOutput.mWidth;
+    for (unsigned int x = mX0; x < end; ++x) {
         float out[4];
         if (x < widthA) {
             meshWarpPixel(r, p, x, mRow, u, out);
@@ -101,13 +102,20 @@ template class MobImageMeshWarperWorker<float, double>;
 MobImage<float> MobImageMeshWarper::warp(MobImageMeshWarperInput input,
                                          const MeshWarper::Parameters<double>& parameters)
 {
+    return warp(input, parameters, PixelRegion::whole(input.imageA.mWidth, input.imageA.mHeight));
+}
+
+MobImage<float> MobImageMeshWarper::warp(MobImageMeshWarperInput input,
+                                         const MeshWarper::Parameters<double>& parameters, const PixelRegion& region)
+{
     if (!inputsComplete(input))
         return MobImage<float>();
     MobImagePool::initialize();
     MobImage<float> output =
         pooledHost<float>(input.imageA.mWidth, input.imageA.mHeight, 4, 1, input.imageA.mUndefinedValue);
-    MobImageJobs::perRow(input.imageA.mHeight, [&](unsigned int y) {
-        return new MobImageMeshWarperWorker<float, double>(input, parameters, output, y);
+    const PixelRegion r = region.within(input.imageA.mWidth, input.imageA.mHeight);
+    MobImageJobs::perRow(r.height(), [&](unsigned int y) {
+        return new MobImageMeshWarperWorker<float, double>(input, parameters, output, r.y0 + y, r.x0, r.x1);
     });
     input.reset();
     return output;

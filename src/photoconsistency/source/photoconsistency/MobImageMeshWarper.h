@@ -7,6 +7,7 @@
 #include "MobCuda/MobImage.h"
 #include "MobCuda/MobImageJobs.h"
 #include "photoconsistency/MobImageGeometry.h"
+#include "photoconsistency/PixelRegion.h"
 
 // The ten inputs of a warp, in order: the two photographs, the first
 // camera's normal and barycentric maps, the second photograph's gradients,
@@ -33,8 +34,9 @@ template <class F, class D>
 class MobImageMeshWarperWorker : public VeskCore::WorkerThread {
 public:
     MobImageMeshWarperWorker(const MobImageMeshWarperInput& input, const MeshWarper::Parameters<D>& parameters,
-                             const MobImage<F>& output, unsigned int row)
-        : mInput(input), mParameters(parameters), mOutput(output), mRow(row)
+                             const MobImage<F>& output, unsigned int row, unsigned int x0 = 0,
+                             unsigned int x1 = ~0u)
+        : mInput(input), mParameters(parameters), mOutput(output), mRow(row), mX0(x0), mX1(x1)
     {
     }
     void run() override;
@@ -43,12 +45,15 @@ private:
     MobImageMeshWarperInput mInput;
     MeshWarper::Parameters<D> mParameters;
     MobImage<F> mOutput;
-    unsigned int mRow;
+    unsigned int mRow, mX0, mX1; // columns x0 to x1 of the row
 };
 
 class MobImageMeshWarper {
 public:
     static MobImage<float> warp(MobImageMeshWarperInput input, const MeshWarper::Parameters<double>& parameters);
+    // The same within the region of the first photograph only.
+    static MobImage<float> warp(MobImageMeshWarperInput input, const MeshWarper::Parameters<double>& parameters,
+                                const PixelRegion& region);
     static MobDeviceImage<float> warp(MobImageMeshWarperDeviceInput input,
                                       const MeshWarper::Parameters<double>& parameters);
 };

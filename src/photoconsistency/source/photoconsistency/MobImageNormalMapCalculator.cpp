@@ -12,7 +12,8 @@ template <class I, class F>
 void MobImageNormalMapCalculatorWorker<I, F>::run()
 {
     const F u = mOutput.mUndefinedValue;
-    for (unsigned int x = 0; x < mOutput.mWidth; ++x) {
+    const unsigned int end = mX1 < mOutput.mWidth ? mX1 : mOutput.mWidth;
+    for (unsigned int x = mX0; x < end; ++x) {
         const I f = mFaceMap.mData[mFaceMap.index(x, mRow, 0, 0)];
         const bool ok = f >= 0 && static_cast<unsigned int>(f) < mNormals.mWidth && mNormals.mHeight >= 3;
         for (unsigned int k = 0; k < 3; ++k)
@@ -25,13 +26,20 @@ template class MobImageNormalMapCalculatorWorker<int, float>;
 
 MobImage<float> MobImageNormalMapCalculator::compute(MobImage<int> faceMap, MobImage<float> normals)
 {
+    return compute(faceMap, normals, PixelRegion::whole(faceMap.mWidth, faceMap.mHeight));
+}
+
+MobImage<float> MobImageNormalMapCalculator::compute(MobImage<int> faceMap, MobImage<float> normals,
+                                                     const PixelRegion& region)
+{
     VESK_ASSERT(normals.mWidth != 0 && normals.mHeight == 3, "invalid input!");
     if (!faceMap.mData || faceMap.mWidth == 0 || faceMap.mHeight == 0)
         return MobImage<float>();
     MobImagePool::initialize();
     MobImage<float> output = pooledHost<float>(faceMap.mWidth, faceMap.mHeight, 3, 1, -1.0f);
-    MobImageJobs::perRow(faceMap.mHeight, [&](unsigned int y) {
-        return new MobImageNormalMapCalculatorWorker<int, float>(faceMap, normals, output, y);
+    const PixelRegion r = region.within(faceMap.mWidth, faceMap.mHeight);
+    MobImageJobs::perRow(r.height(), [&](unsigned int y) {
+        return new MobImageNormalMapCalculatorWorker<int, float>(faceMap, normals, output, r.y0 + y, r.x0, r.x1);
     });
     return output;
 }

@@ -12,7 +12,8 @@ void MobImageZNCCBuilderWorker<T>::run()
 {
     const unsigned int w = mX.mWidth;
     const std::size_t base = static_cast<std::size_t>(w) * mRow;
-    for (unsigned int x = 0; x < w; ++x) {
+    const unsigned int end = mX1 < w ? mX1 : w;
+    for (unsigned int x = mX0; x < end; ++x) {
         const std::size_t i = base + x;
         float rho, gradient, cost;
         if (ZNCCRules::pixel(mX.mPointers[0][i], mX.mPointers[1][i], mX.mPointers[2][i], mY.mPointers[0][i],
@@ -35,6 +36,15 @@ MobImage<float> MobImageZNCCBuilder::build(MobImage<float> x, MobImage<float> me
                                            MobImage<float> y, MobImage<float> meanY, MobImage<float> varianceY,
                                            MobImage<float> meanXY, float minimumVariance, float maximumCost)
 {
+    return build(x, meanX, varianceX, y, meanY, varianceY, meanXY, minimumVariance, maximumCost,
+                 PixelRegion::whole(x.mWidth, x.mHeight));
+}
+
+MobImage<float> MobImageZNCCBuilder::build(MobImage<float> x, MobImage<float> meanX, MobImage<float> varianceX,
+                                           MobImage<float> y, MobImage<float> meanY, MobImage<float> varianceY,
+                                           MobImage<float> meanXY, float minimumVariance, float maximumCost,
+                                           const PixelRegion& region)
+{
     const MobImage<float>* all[7] = {&x, &meanX, &varianceX, &y, &meanY, &varianceY, &meanXY};
     for (const MobImage<float>* i : all)
         VESK_ASSERT(i->mWidth == x.mWidth && i->mHeight == x.mHeight && i->mDepth == 1 && i->mChannels == 1,
@@ -51,10 +61,29 @@ MobImage<float> MobImageZNCCBuilder::build(MobImage<float> x, MobImage<float> me
     cx.set(x, meanX, varianceX);
     cy.set(y, meanY, varianceY);
     co.set(meanXY, output.slice(0), output.slice(1), output.slice(2));
-    MobImageJobs::perRow(h, [&](unsigned int row) {
-        return new MobImageZNCCBuilderWorker<float>(cx, cy, co, minimumVariance, maximumCost, row);
+    const PixelRegion r = region.within(w, h);
+    MobImageJobs::perRow(r.height(), [&](unsigned int row) {
+        return new MobImageZNCCBuilderWorker<float>(cx, cy, co, minimumVariance, maximumCost, r.y0 + row, r.x0, r.x1);
     });
     return output;
+}
+
+float MobImageZNCCBuilder::totalCost(MobImage<float> image, const PixelRegion& region)
+{
+    if (image.mDepth != 3 || image.mChannels != 1)
+        return 0.0f;
+    const PixelRegion r = region.within(image.mWidth, image.mHeight);
+    const float u = image.mUndefinedValue;
+    float total = 0.0f;
+    for (unsigned int y = r.y0; y < r.y1; ++y) {
+        const float* row = image.mData + image.index(0, y, 2, 0);
+        float sum = 0.0f;
+        for (unsigned int x = r.x0; x < r.x1; ++x)
+            if (row[x] != u)
+                sum += row[x];
+        total += sum;
+    }
+    return total;
 }
 
 float MobImageZNCCBuilder::totalCost(MobImage<float> image)

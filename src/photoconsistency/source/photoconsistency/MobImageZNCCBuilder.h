@@ -7,6 +7,7 @@
 #include "MobCuda/MobImage.h"
 #include "MobCuda/MobImageContainer.h"
 #include "MobCuda/MobImageJobs.h"
+#include "photoconsistency/PixelRegion.h"
 
 template <class T>
 class MobDeviceImage;
@@ -15,8 +16,10 @@ template <class T>
 class MobImageZNCCBuilderWorker : public VeskCore::WorkerThread {
 public:
     MobImageZNCCBuilderWorker(const MobImageContainer<T>& x, const MobImageContainer<T>& y,
-                              const MobImageContainer<T>& output, T minimumVariance, T maximumCost, unsigned int row)
-        : mX(x), mY(y), mOutput(output), mMinimumVariance(minimumVariance), mMaximumCost(maximumCost), mRow(row)
+                              const MobImageContainer<T>& output, T minimumVariance, T maximumCost, unsigned int row,
+                              unsigned int x0 = 0, unsigned int x1 = ~0u)
+        : mX(x), mY(y), mOutput(output), mMinimumVariance(minimumVariance), mMaximumCost(maximumCost), mRow(row),
+          mX0(x0), mX1(x1)
     {
     }
     void run() override;
@@ -24,7 +27,7 @@ public:
 private:
     MobImageContainer<T> mX, mY, mOutput;
     T mMinimumVariance, mMaximumCost;
-    unsigned int mRow;
+    unsigned int mRow, mX0, mX1; // columns x0 to x1 of the row
 };
 
 class MobImageZNCCBuilder {
@@ -32,11 +35,18 @@ public:
     static MobImage<float> build(MobImage<float> x, MobImage<float> meanX, MobImage<float> varianceX,
                                  MobImage<float> y, MobImage<float> meanY, MobImage<float> varianceY,
                                  MobImage<float> meanXY, float minimumVariance, float maximumCost);
+    // The same within the region only.
+    static MobImage<float> build(MobImage<float> x, MobImage<float> meanX, MobImage<float> varianceX,
+                                 MobImage<float> y, MobImage<float> meanY, MobImage<float> varianceY,
+                                 MobImage<float> meanXY, float minimumVariance, float maximumCost,
+                                 const PixelRegion& region);
     static MobDeviceImage<float> build(MobDeviceImage<float> x, MobDeviceImage<float> meanX,
                                        MobDeviceImage<float> varianceX, MobDeviceImage<float> y,
                                        MobDeviceImage<float> meanY, MobDeviceImage<float> varianceY,
                                        MobDeviceImage<float> meanXY, float minimumVariance, float maximumCost);
     static float totalCost(MobImage<float> image);
+    // The sum of the defined costs within the region, row by row.
+    static float totalCost(MobImage<float> image, const PixelRegion& region);
 };
 
 namespace ZNCCRules {

@@ -21,6 +21,11 @@ struct PhotoconsistencyOptions {
     std::int32_t blurWindowSize = 0;
     std::int32_t maxResolution = 0;
     std::int32_t maxIterations = 45;
+    // A run ends before maxIterations once the photometric energy of the
+    // last two passes fell by less than this share over the last
+    // convergenceWindow passes; 0 runs every pass.
+    float convergenceThreshold = 0.0f;
+    std::int32_t convergenceWindow = 4;
     std::int32_t verboseLevel = 0;
     bool symmetricPairs = true;
     bool computeScore = false;

@@ -212,7 +212,7 @@ PhotometricPairStep::Options stepOptions(const PhotoconsistencyOptions& options)
     o.gradientWindowSize = options.gradientWindowSize;
     o.meanWindowSize = options.meanWindowSize;
     o.blurWindowSize = options.blurWindowSize;
-    o.computeScore = options.computeScore;
+    o.computeScore = options.computeScore || options.convergenceThreshold > 0.0f;
     o.debugFolder = options.pairDebugOutput ? options.debugFolder : std::string();
     return o;
 }
@@ -319,6 +319,9 @@ std::int32_t PhotoconsistencyRefiner::run(bool throwOnError)
 {
     mSummary = VeskCore::RunSummary();
     mSummary.task = "Refinement";
+    mEnergies.clear();
+    mConverged = false;
+    mImageTerms.clear();
     const int n = static_cast<int>(mMesh->getCameraCount());
     if (n < 2) {
         mSummary.end(VeskCore::RunSummary::Termination::InvalidInput,
@@ -374,6 +377,7 @@ std::int32_t PhotoconsistencyRefiner::run(bool throwOnError)
             code = resultCodeFromText(e.what());
         }
     }
+    mImageTerms.clear();
     if (mProgress) {
         mProgress->resetGlobalTicks(0, "Finalizing...");
         mProgress->resetTicks(1, "Finalizing...");
@@ -402,9 +406,19 @@ const char* PhotoconsistencyRefiner::resultText(std::int32_t code)
 void PhotoconsistencyRefiner::endSummary(std::int32_t code)
 {
     using T = VeskCore::RunSummary::Termination;
-    if (code == Success)
-        mSummary.end(T::Success, std::string("refined in ") + std::to_string(mIteration) + " iterations, " +
-                                     std::to_string(mMesh->n_vertices()) + " vertices");
+    if (code == Success) {
+        std::string how;
+        double decrease = 0.0;
+        const int window = std::max(1, mOptions.convergenceWindow);
+        if (energyDecrease(mEnergies, window, decrease)) {
+            std::ostringstream s;
+            s << std::fixed << std::setprecision(2) << 100.0 * decrease << " % over the last " << window;
+            how = (mConverged ? " (the energy settled: " : " (the most iterations; the energy fell by ") + s.str() +
+                  ")";
+        }
+        mSummary.end(T::Success, std::string("refined in ") + std::to_string(mIteration) + " iterations" + how +
+                                     ", " + std::to_string(mMesh->n_vertices()) + " vertices");
+    }
     else
         mSummary.end(code == Cancelled ? T::Aborted : T::Failed, resultText(code));
 }
@@ -469,9 +483,25 @@ void PhotoconsistencyRefiner::prepareClusters()
         throw std::runtime_error("not enough clusters");
 }
 
+bool PhotoconsistencyRefiner::energyDecrease(const std::vector<double>& energies, int window, double& decrease)
+{
+    // Two passes together see every pair in both directions, also when
+    // the passes alternate them.
+    const int n = static_cast<int>(energies.size());
+    if (window < 1 || n < window + 2)
+        return false;
+    const double now = energies[n - 1] + energies[n - 2];
+    const double before = energies[n - 1 - window] + energies[n - 2 - window];
+    decrease = before > 0.0 ? (before - now) / before : 0.0;
+    return true;
+}
+
 void PhotoconsistencyRefiner::runPasses()
 {
     double step = 10.0 * static_cast<double>(mOptions.gradientStep);
+    const bool scored = mOptions.computeScore || mOptions.convergenceThreshold > 0.0f;
+    const int window = std::max(1, mOptions.convergenceWindow);
+    bool falling = false;
     while (mIteration < mIterationCount) {
         mPreviousScore = mCurrentScore;
         mCurrentScore = mMesh->getCudaDevices().empty() ? runIteration(step) : runDeviceIteration(step);
@@ -479,6 +509,22 @@ void PhotoconsistencyRefiner::runPasses()
             logStatus("Score:", true, false, false, -1, -1, (mPreviousScore + mCurrentScore) / 2);
         ++mIteration;
         step *= 0.98;
+        if (!scored)
+            continue;
+        mEnergies.push_back(mPassEnergy);
+        double decrease = 0.0;
+        if (mOptions.convergenceThreshold > 0.0f && energyDecrease(mEnergies, window, decrease)) {
+            // The first, longest steps may raise the energy before it falls:
+            // the run stops once it has been falling and falls no more.
+            if (decrease >= static_cast<double>(mOptions.convergenceThreshold)) {
+                falling = true;
+            } else if (falling) {
+                mConverged = true;
+                VeskCore::logLine("The photometric energy fell by ", 100.0 * decrease, " % over the last ", window,
+                                  " iterations: the refinement ends after ", mIteration, " iterations.");
+                break;
+            }
+        }
     }
 }
 
@@ -703,6 +749,8 @@ double PhotoconsistencyRefiner::iterate(double step)
         }
     Accumulator P = acquireAccumulator<Accumulator>(N);
     const double Sp = pairPass(P);
+    mPassEnergy = Sp;
+    logStatus("Energy:", true, false, false, -1, -1, Sp, mOptions.computeScore || mOptions.convergenceThreshold > 0.0f);
     const MobImage<double> R = hostCopy(P);
     MobImage<double> F = MobImagePool::acquireHostImage(MobImageRequest<double>(3, N, 1, 1, -1.0, false, false), "");
     if (N > 0)
@@ -813,11 +861,43 @@ std::vector<ZBufferData::Output> PhotoconsistencyRefiner::passDepths(const std::
     return depths;
 }
 
+bool PhotoconsistencyRefiner::prepareImageTerms(const std::vector<int>& cameras, int width)
+{
+    const Sizes s = reservationSizes(*mMesh);
+    const std::uint64_t count = mMesh->getCameraCount();
+    const std::uint64_t bytes = std::uint64_t(s.W) * s.H * sizeof(float) * 4 * count;
+    if (bytes > Platform::availablePhysicalMemory() / 4 + (mImageTerms.empty() ? 0 : bytes)) {
+        mImageTerms.clear();
+        return false;
+    }
+    mImageTerms.resize(static_cast<std::size_t>(count));
+    std::vector<int> missing;
+    for (int c : cameras)
+        if (mImageTerms[static_cast<std::size_t>(c)].statistics.empty())
+            missing.push_back(c);
+    const PhotometricPairStep::Options o = stepOptions(mOptions);
+    std::vector<std::exception_ptr> errors(missing.size());
+    const int n = static_cast<int>(missing.size());
+#pragma omp parallel for schedule(dynamic, 1) num_threads(width)
+    for (int i = 0; i < n; ++i) {
+        try {
+            const MobImage<float> image = mMesh->getStoredImage<MobImage<float>>("image", missing[i], 0);
+            mImageTerms[static_cast<std::size_t>(missing[i])] = PhotometricPairStep::imageTerms(image, o);
+        } catch (...) {
+            errors[i] = std::current_exception();
+        }
+    }
+    for (const std::exception_ptr& e : errors)
+        if (e)
+            std::rethrow_exception(e);
+    return true;
+}
+
 double PhotoconsistencyRefiner::hostPairs(MobImage<double> P, const std::vector<std::pair<int, int>>& pairs)
 {
     const int width = static_cast<int>(std::min<std::size_t>(pairsSideBySide(), pairs.size()));
     double sum = 0.0;
-    if (width <= 1 || P.empty()) {
+    if (width < 1 || P.empty()) {
         for (const auto& q : pairs)
             sum += pair(P, q.first, q.second);
         return sum;
@@ -838,6 +918,11 @@ double PhotoconsistencyRefiner::hostPairs(MobImage<double> P, const std::vector<
     // The mesh does not move within a pass: each camera's z-buffer serves
     // all its pairs.
     const std::vector<ZBufferData::Output> depths = passDepths(cameras, width);
+    // The photographs do not change: their gradients and local statistics
+    // serve every pair and pass of the run.
+    for (int c : cameras)
+        mMesh->prepareImage(c, false);
+    const bool terms = prepareImageTerms(cameras, width);
     auto depthsOf = [&](int camera) -> const ZBufferData::Output& {
         return depths[std::lower_bound(cameras.begin(), cameras.end(), camera) - cameras.begin()];
     };
@@ -845,42 +930,51 @@ double PhotoconsistencyRefiner::hostPairs(MobImage<double> P, const std::vector<
     std::vector<MobImage<double>> parts;
     for (int i = 0; i < width; ++i)
         parts.push_back(acquireAccumulator<MobImage<double>>(P.mHeight));
-    std::vector<double> scores(width, 0.0);
-    std::vector<std::exception_ptr> errors(width);
-    for (std::size_t start = 0; start < pairs.size(); start += width) {
-        checkCancelled();
-        const int n = static_cast<int>(std::min<std::size_t>(width, pairs.size() - start));
-        const int first = mPairIndex;
-        for (int i = 0; i < n; ++i, ++mPairIndex)
-            logStatus("Pair:", true, true, false, pairs[start + i].first, pairs[start + i].second,
-                      std::numeric_limits<double>::max(), mOptions.verboseLevel > 0);
-        mPairIndex = first;
-#pragma omp parallel for schedule(dynamic, 1) num_threads(n)
-        for (int i = 0; i < n; ++i) {
-            errors[i] = nullptr;
-            scores[i] = 0.0;
+    // Each thread computes its pairs into its own accumulator and adds it
+    // to the pass's in pair order, while the others go on with theirs.
+    const int n = static_cast<int>(pairs.size());
+    std::exception_ptr error;
+    std::atomic<bool> failed{false};
+#pragma omp parallel for schedule(dynamic, 1) ordered num_threads(width)
+    for (int i = 0; i < n; ++i) {
+        MobImage<double>& part = parts[static_cast<std::size_t>(omp_get_thread_num())];
+        double score = 0.0;
+        std::exception_ptr caught;
+        if (!failed.load()) {
             try {
-                clearAccumulator(parts[i]);
+                checkCancelled();
+                clearAccumulator(part);
                 PhotometricPairStep step(mMesh);
                 step.setVerboseLevel(mOptions.verboseLevel - 1);
                 if (!depths.empty())
-                    step.useDepths(depthsOf(pairs[start + i].first), depthsOf(pairs[start + i].second));
-                step.compute(pairs[start + i].first, pairs[start + i].second, o, parts[i]);
-                scores[i] = step.getScore();
+                    step.useDepths(depthsOf(pairs[i].first), depthsOf(pairs[i].second));
+                if (terms)
+                    step.useImageTerms(mImageTerms[static_cast<std::size_t>(pairs[i].first)],
+                                       mImageTerms[static_cast<std::size_t>(pairs[i].second)]);
+                step.compute(pairs[i].first, pairs[i].second, o, part);
+                score = step.getScore();
             } catch (...) {
-                errors[i] = std::current_exception();
+                caught = std::current_exception();
+                failed = true;
             }
         }
-        for (int i = 0; i < n; ++i)
-            if (errors[i])
-                std::rethrow_exception(errors[i]);
-        for (int i = 0; i < n; ++i) {
-            addPairGradient(parts[i], P);
-            sum += scores[i];
-            pairProgress();
-            ++mPairIndex;
+#pragma omp ordered
+        {
+            if (caught && !error)
+                error = caught;
+            if (!error) {
+                logStatus("Pair:", true, true, false, pairs[i].first, pairs[i].second,
+                          std::numeric_limits<double>::max(), mOptions.verboseLevel > 0);
+                addPairGradient(part, P);
+                sum += score;
+                if (omp_get_thread_num() == 0)
+                    pairProgress();
+                ++mPairIndex;
+            }
         }
     }
+    if (error)
+        std::rethrow_exception(error);
     return sum;
 }
 

@@ -1,8 +1,10 @@
 #pragma once
 // Drives one refinement of a photometric mesh against its photographs at
 // one working resolution: reserves the memory of a run, pairs and clusters
-// the cameras, prepares the images and runs a fixed number of passes, each
-// moving the vertices along a weighted photometric and smoothing gradient.
+// the cameras, prepares the images and runs passes, each moving the
+// vertices along a weighted photometric and smoothing gradient, until the
+// photometric energy stops falling (with a convergence threshold) or the
+// most passes have run.
 // Runs on the caller's thread, which on the host runs a cluster's pairs on
 // its OpenMP threads; the caller's abort and pause flags are polled between
 // images, cameras and pairs (on the host, between the pairs run at once).
@@ -17,6 +19,7 @@
 #include "MobCuda/MobImage.h"
 #include "photoconsistency/CameraClustering.h"
 #include "photoconsistency/PhotoconsistencyOptions.h"
+#include "photoconsistency/PhotometricPairStep.h"
 #include "photoconsistency/ZBufferData.h"
 #include "VeskCore/RunSummary.h"
 
@@ -47,12 +50,23 @@ public:
     std::int32_t run(bool throwOnError);
 
     static std::int32_t resultCodeFromText(const std::string& text);
+    // The share by which the energy of the last two passes is below that of
+    // the two passes window passes before them (negative when it rose);
+    // false while there are fewer than window + 2 passes.
+    static bool energyDecrease(const std::vector<double>& energies, int window, double& decrease);
     // "cancelled", "not enough clusters", ... for a result code.
     static const char* resultText(std::int32_t code);
 
     // The last run: the termination of its code with the code's text, and
     // the neighbours, images, clusters and passes stages with their counts.
     const VeskCore::RunSummary& summary() const { return mSummary; }
+
+    // The photometric energy of every pass of the last run (the pairs'
+    // dissimilarity over the surface they see, before the pass's move),
+    // when it was computed (computeScore or a convergence threshold).
+    const std::vector<double>& energies() const { return mEnergies; }
+    // Whether the last run ended because the energy stopped falling.
+    bool converged() const { return mConverged; }
 
     const PhotoconsistencyOptions& getOptions() const { return mOptions; }
     const CameraClustering& getClustering() const { return mClustering; }
@@ -103,6 +117,11 @@ private:
     // at a time; none when a quarter of the available memory does not hold
     // them.
     std::vector<ZBufferData::Output> passDepths(const std::vector<int>& cameras, int width) const;
+    // The image terms of the given cameras for the rest of the run,
+    // computed width at a time where missing; false (and none kept) when
+    // a quarter of the available memory does not hold those of every
+    // camera.
+    bool prepareImageTerms(const std::vector<int>& cameras, int width);
     void pairProgress() const;
     void progressUpdate(const char* text) const;
     void endSummary(std::int32_t code);
@@ -120,5 +139,11 @@ private:
     double mPhotometricScoreWeight = 0.1;
     double mPreviousScore = 0.0;
     double mCurrentScore = 0.0;
+    double mPassEnergy = 0.0;
+    std::vector<double> mEnergies;
+    // The photographs do not change during a run: their image terms are
+    // computed once (by camera index).
+    std::vector<PhotometricPairStep::ImageTerms> mImageTerms;
+    bool mConverged = false;
     VeskCore::RunSummary mSummary;
 };

@@ -1,5 +1,6 @@
 #include "photoconsistency/PhotometricPairStep.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <sstream>
@@ -29,19 +30,71 @@ struct Path<MobImage> {
     static constexpr bool device = false;
     static MobImage<float> kernel(int w) { return MobImageGradientBuilderEx::hostKernel(w); }
     static ZBufferData::Output zbuffer(const ZBufferData::Input& in) { return ZBufferData::computeZBuffer(in); }
-    static MobImage<float> product(const MobImage<float>& a, const MobImage<float>& b)
+    // Each host stage works within a region of the view: the pixels the
+    // mesh covers, grown by the margins its windows and samples read.
+    static PixelRegion covered(const ZBufferData::Output& z) { return z.covered; }
+    static MobImage<float> gradientX(const MobImage<float>& image, const MobImage<float>& k, const PixelRegion& r)
+    {
+        return MobImageGradientBuilderEx::gradientX(image, k, r);
+    }
+    static MobImage<float> gradientY(const MobImage<float>& image, const MobImage<float>& k, const PixelRegion& r)
+    {
+        return MobImageGradientBuilderEx::gradientY(image, k, r);
+    }
+    static float meanDepth(const MobImage<float>& depth, const PixelRegion& r)
+    {
+        return MobImageMathUtils::mean(depth, r);
+    }
+    static MobImage<float> normalMap(const MobImage<int>& face, const MobImage<float>& normals, const PixelRegion& r)
+    {
+        return MobImageNormalMapCalculator::compute(face, normals, r);
+    }
+    static MobImage<float> barycentricMap(const MobImage<int>& face, const MobImage<int>& triangles,
+                                          const MobImage<float>& vertices, const MobImage<double>& camera,
+                                          const PixelRegion& r)
+    {
+        return MobImageBarycentricMapCalculator::compute(face, triangles, vertices, camera, r);
+    }
+    static MobImage<float> warp(const MobImageMeshWarperInput& in, const MeshWarper::Parameters<double>& p,
+                                const PixelRegion& r)
+    {
+        return MobImageMeshWarper::warp(in, p, r);
+    }
+    static MobImage<float> product(const MobImage<float>& a, const MobImage<float>& b, const PixelRegion& region)
     {
         MobImage<float> p = MobImagePool::acquireHostImage(
             MobImageRequest<float>(a.mWidth, a.mHeight, 1, 1, a.mUndefinedValue, true, false), "");
-        std::memcpy(p.mData, a.mData, static_cast<std::size_t>(a.mWidth) * a.mHeight * sizeof(float));
-        p.multiply(b);
+        const PixelRegion r = region.within(std::min(a.mWidth, b.mWidth), std::min(a.mHeight, b.mHeight));
+        const float ua = a.mUndefinedValue, ub = b.mUndefinedValue;
+        for (unsigned int y = r.y0; y < r.y1; ++y) {
+            const float* ra = a.mData + a.index(0, y, 0, 0);
+            const float* rb = b.mData + b.index(0, y, 0, 0);
+            float* rp = p.mData + p.index(0, y, 0, 0);
+            for (unsigned int x = r.x0; x < r.x1; ++x)
+                rp[x] = ra[x] != ua && rb[x] != ub ? ra[x] * rb[x] : ra[x];
+        }
         return p;
     }
-    static double costSum(const MobImage<float>& zncc) { return MobImageZNCCBuilder::totalCost(zncc); }
-    static void gradient(const MobImage<int>& triangles, const MobImage<int>& face, const MobImage<float>& normal,
-                         const MobImage<float>& warp, const MobImage<float>& zncc, const MobImage<double>& acc)
+    static MobImage<float> stats(const MobImage<float>& image, int window, bool withVariance, const PixelRegion& r)
     {
-        PhotometricPairStep::accumulateGradient(triangles, face, normal, warp, zncc, acc);
+        return MobImageMeanCalculatorEx::compute(image, static_cast<unsigned int>(window), withVariance, r);
+    }
+    static MobImage<float> zncc(const MobImage<float>& x, const MobImage<float>& sx, const MobImage<float>& y,
+                                const MobImage<float>& sy, const MobImage<float>& meanXY, float minimumVariance,
+                                float maximumCost, const PixelRegion& r)
+    {
+        return MobImageZNCCBuilder::build(x, sx.slice(0), sx.slice(1), y, sy.slice(0), sy.slice(1), meanXY,
+                                          minimumVariance, maximumCost, r);
+    }
+    static double costSum(const MobImage<float>& zncc, const PixelRegion& r)
+    {
+        return MobImageZNCCBuilder::totalCost(zncc, r);
+    }
+    static void gradient(const MobImage<int>& triangles, const MobImage<int>& face, const MobImage<float>& normal,
+                         const MobImage<float>& warp, const MobImage<float>& zncc, const MobImage<double>& acc,
+                         const PixelRegion& r)
+    {
+        PhotometricPairStep::accumulateGradient(triangles, face, normal, warp, zncc, acc, r);
     }
     static MobImage<float> host(const MobImage<float>& i) { return i; }
     static MobImage<int> host(const MobImage<int>& i) { return i; }
@@ -55,7 +108,41 @@ struct Path<MobDeviceImage> {
     {
         return ZBufferData::computeDeviceZBuffer(in);
     }
-    static MobDeviceImage<float> product(const MobDeviceImage<float>& a, const MobDeviceImage<float>& b)
+    // The device stages run over the whole view; the regions are the
+    // whole images.
+    static PixelRegion covered(const ZBufferData::DeviceOutput& z) { return z.covered; }
+    static MobDeviceImage<float> gradientX(const MobDeviceImage<float>& image, const MobDeviceImage<float>& k,
+                                           const PixelRegion&)
+    {
+        return MobImageGradientBuilderEx::gradientX(image, k);
+    }
+    static MobDeviceImage<float> gradientY(const MobDeviceImage<float>& image, const MobDeviceImage<float>& k,
+                                           const PixelRegion&)
+    {
+        return MobImageGradientBuilderEx::gradientY(image, k);
+    }
+    static float meanDepth(const MobDeviceImage<float>& depth, const PixelRegion&)
+    {
+        return MobImageMathUtils::mean(depth);
+    }
+    static MobDeviceImage<float> normalMap(const MobDeviceImage<int>& face, const MobDeviceImage<float>& normals,
+                                           const PixelRegion&)
+    {
+        return MobImageNormalMapCalculator::compute(face, normals);
+    }
+    static MobDeviceImage<float> barycentricMap(const MobDeviceImage<int>& face, const MobDeviceImage<int>& triangles,
+                                                const MobDeviceImage<float>& vertices,
+                                                const MobDeviceImage<double>& camera, const PixelRegion&)
+    {
+        return MobImageBarycentricMapCalculator::compute(face, triangles, vertices, camera);
+    }
+    static MobDeviceImage<float> warp(const MobImageMeshWarperDeviceInput& in, const MeshWarper::Parameters<double>& p,
+                                      const PixelRegion&)
+    {
+        return MobImageMeshWarper::warp(in, p);
+    }
+    static MobDeviceImage<float> product(const MobDeviceImage<float>& a, const MobDeviceImage<float>& b,
+                                         const PixelRegion&)
     {
         MobDeviceImage<float> p = MobImagePool::acquireDeviceImage(
             MobImageRequest<float>(a.mWidth, a.mHeight, 1, 1, a.mUndefinedValue, true, false), "");
@@ -63,7 +150,20 @@ struct Path<MobDeviceImage> {
         p.multiply(b);
         return p;
     }
-    static double costSum(const MobDeviceImage<float>& zncc)
+    static MobDeviceImage<float> stats(const MobDeviceImage<float>& image, int window, bool withVariance,
+                                       const PixelRegion&)
+    {
+        return MobImageMeanCalculatorEx::compute(image, static_cast<unsigned int>(window), withVariance);
+    }
+    static MobDeviceImage<float> zncc(const MobDeviceImage<float>& x, const MobDeviceImage<float>& sx,
+                                      const MobDeviceImage<float>& y, const MobDeviceImage<float>& sy,
+                                      const MobDeviceImage<float>& meanXY, float minimumVariance, float maximumCost,
+                                      const PixelRegion&)
+    {
+        return MobImageZNCCBuilder::build(x, sx.slice(0), sx.slice(1), y, sy.slice(0), sy.slice(1), meanXY,
+                                          minimumVariance, maximumCost);
+    }
+    static double costSum(const MobDeviceImage<float>& zncc, const PixelRegion&)
     {
         if (zncc.mSlices != 3)
             return 0.0;
@@ -72,7 +172,7 @@ struct Path<MobDeviceImage> {
     }
     static void gradient(const MobDeviceImage<int>& triangles, const MobDeviceImage<int>& face,
                          const MobDeviceImage<float>& normal, const MobDeviceImage<float>& warp,
-                         const MobDeviceImage<float>& zncc, const MobDeviceImage<double>& acc)
+                         const MobDeviceImage<float>& zncc, const MobDeviceImage<double>& acc, const PixelRegion&)
     {
         MobCuda::computePhotometricGradient(triangles, face, normal, warp, zncc, acc);
     }
@@ -80,16 +180,23 @@ struct Path<MobDeviceImage> {
     static MobImage<int> host(const MobDeviceImage<int>& i) { return MobImage<int>(i); }
 };
 
-template <class I>
-float meanDepth(const I& depth)
-{
-    const float m = MobImageMathUtils::mean(depth);
-    return m > 0.0f && m < 1e10f ? m : 0.0f;
-}
+float meanDepth(float m) { return m > 0.0f && m < 1e10f ? m : 0.0f; }
 
 } // namespace
 
 PhotometricPairStep::PhotometricPairStep(PhotometricMesh* mesh) : mMesh(mesh), mStageTimer(false) {}
+
+PhotometricPairStep::ImageTerms PhotometricPairStep::imageTerms(const MobImage<float>& image, const Options& o)
+{
+    ImageTerms t;
+    if (image.empty())
+        return t;
+    const MobImage<float> K = MobImageGradientBuilderEx::hostKernel(o.gradientWindowSize);
+    t.gradientX = MobImageGradientBuilderEx::gradientX(image, K);
+    t.gradientY = MobImageGradientBuilderEx::gradientY(image, K.transposed());
+    t.statistics = MobImageMeanCalculatorEx::compute(image, static_cast<unsigned int>(o.meanWindowSize), true);
+    return t;
+}
 
 void PhotometricPairStep::endStage(const char* name)
 {
@@ -154,9 +261,24 @@ void PhotometricPairStep::run(int r, int n, const Options& o, Image<double> accu
     }
     if (zR.depth.empty() || zN.depth.empty())
         return;
+    // The stages below work on the reference view where the mesh covers it
+    // and where the windows of the ZNCC see a covered pixel (its score
+    // elsewhere compares the photograph with itself), and on the
+    // neighbour's gradients where its visible samples fall: within two
+    // pixels of its covered ones (the visibility test's radius and the
+    // bilinear sample's second pixel).
+    const unsigned int widthR = zR.depth.mWidth, heightR = zR.depth.mHeight;
+    const PixelRegion regionR = P::covered(zR).within(widthR, heightR);
+    const PixelRegion regionN = P::covered(zN).within(zN.depth.mWidth, zN.depth.mHeight);
+    if (regionR.empty() || regionN.empty())
+        return;
+    const unsigned int halfWindow = MobImageMeanCalculatorEx::effectiveWindow(o.meanWindowSize) / 2;
+    const PixelRegion scoredR = regionR.grown(halfWindow, widthR, heightR);
+    const PixelRegion readR = scoredR.grown(halfWindow, widthR, heightR);
+    const PixelRegion sampledN = regionN.grown(2, zN.depth.mWidth, zN.depth.mHeight);
     endStage("depths");
 
-    const double dR = meanDepth(zR.depth), dN = meanDepth(zN.depth);
+    const double dR = meanDepth(P::meanDepth(zR.depth, regionR)), dN = meanDepth(P::meanDepth(zN.depth, regionN));
     endStage("mean depths");
 
     mesh.prepareImage(r, P::device);
@@ -167,17 +289,24 @@ void PhotometricPairStep::run(int r, int n, const Options& o, Image<double> accu
         return;
     endStage("images");
 
-    const Image<float> K = P::kernel(o.gradientWindowSize);
-    Image<float> gx = MobImageGradientBuilderEx::gradientX(imageN, K);
-    Image<float> gy = MobImageGradientBuilderEx::gradientY(imageN, K.transposed());
+    Image<float> gx, gy;
+    if constexpr (!P::device) {
+        gx = mTermsN.gradientX;
+        gy = mTermsN.gradientY;
+    }
+    if (gx.empty() || gy.empty()) {
+        const Image<float> K = P::kernel(o.gradientWindowSize);
+        gx = P::gradientX(imageN, K, sampledN);
+        gy = P::gradientY(imageN, K.transposed(), sampledN);
+    }
     endStage("image gradient");
 
     mesh.prepareNormals(P::device);
     const Image<float> normals = mesh.getStoredImage<Image<float>>("normals", 0, 0);
-    const Image<float> normalMap = MobImageNormalMapCalculator::compute(zR.index, normals);
+    const Image<float> normalMap = P::normalMap(zR.index, normals, regionR);
     endStage("normal map");
 
-    const Image<float> barycentricMap = MobImageBarycentricMapCalculator::compute(zR.index, triangles, vertices, camR);
+    const Image<float> barycentricMap = P::barycentricMap(zR.index, triangles, vertices, camR, regionR);
     endStage("barycentric map");
 
     const double toRadians = 0.017453292519943295;
@@ -198,7 +327,7 @@ void PhotometricPairStep::run(int r, int n, const Options& o, Image<double> accu
     win.depthMapB = zN.depth;
     win.cameraA = camR;
     win.cameraB = camN;
-    const Image<float> warp = MobImageMeshWarper::warp(win, params);
+    const Image<float> warp = P::warp(win, params, readR);
     win = MobImageMeshWarperInputOf<Image>();
     gx = Image<float>();
     gy = Image<float>();
@@ -207,24 +336,27 @@ void PhotometricPairStep::run(int r, int n, const Options& o, Image<double> accu
     const Image<float> warped = warp.slice(0);
     endStage("warp data");
 
-    const Image<float> product = P::product(imageR, warped);
+    const Image<float> product = P::product(imageR, warped, readR);
     endStage("multiplication");
 
-    const Image<float> statsR = MobImageMeanCalculatorEx::compute(imageR, o.meanWindowSize, true);
-    const Image<float> statsW = MobImageMeanCalculatorEx::compute(warped, o.meanWindowSize, true);
+    Image<float> statsR;
+    if constexpr (!P::device)
+        statsR = mTermsR.statistics;
+    if (statsR.empty())
+        statsR = P::stats(imageR, o.meanWindowSize, true, scoredR);
+    const Image<float> statsW = P::stats(warped, o.meanWindowSize, true, scoredR);
     endStage("variance images");
-    const Image<float> meanP = MobImageMeanCalculatorEx::compute(product, o.meanWindowSize, false);
+    const Image<float> meanP = P::stats(product, o.meanWindowSize, false, scoredR);
     endStage("mean image");
 
-    const Image<float> zncc =
-        MobImageZNCCBuilder::build(imageR, statsR.slice(0), statsR.slice(1), warped, statsW.slice(0), statsW.slice(1),
-                                   meanP, o.varianceThreshold, o.maxSimilarityError);
+    const Image<float> zncc = P::zncc(imageR, statsR, warped, statsW, meanP, o.varianceThreshold,
+                                      o.maxSimilarityError, scoredR);
     if (zncc.empty())
         return;
-    mScore = o.computeScore ? P::costSum(zncc) * params.scale : 0.0;
+    mScore = o.computeScore ? P::costSum(zncc, scoredR) * params.scale : 0.0;
     endStage("ZNCC");
 
-    P::gradient(triangles, zR.index, normalMap, warp, zncc, accumulator);
+    P::gradient(triangles, zR.index, normalMap, warp, zncc, accumulator, regionR);
     endStage("photometric gradient");
 
     if (mVerboseLevel > 0) {
@@ -242,29 +374,48 @@ void PhotometricPairStep::accumulateGradient(const MobImage<int>& triangles, con
                                              const MobImage<float>& normalMap, const MobImage<float>& warp,
                                              const MobImage<float>& zncc, MobImage<double> accumulator)
 {
+    accumulateGradient(triangles, faceMap, normalMap, warp, zncc, accumulator,
+                       PixelRegion::whole(faceMap.mWidth, faceMap.mHeight));
+}
+
+void PhotometricPairStep::accumulateGradient(const MobImage<int>& triangles, const MobImage<int>& faceMap,
+                                             const MobImage<float>& normalMap, const MobImage<float>& warp,
+                                             const MobImage<float>& zncc, MobImage<double> accumulator,
+                                             const PixelRegion& region)
+{
     if (accumulator.empty() || accumulator.mWidth < 4 || faceMap.empty() || triangles.empty())
         return;
     const unsigned int nv = accumulator.mHeight, nf = triangles.mWidth;
     MobImagePool::initialize();
     MobImage<float> scratch = MobImagePool::acquireHostImage(MobImageRequest<float>(4, nv, 1, 1, -1.0f, false, false), "");
     std::fill(scratch.mData, scratch.mData + static_cast<std::size_t>(4) * nv, 0.0f);
-    for (unsigned int y = 0; y < faceMap.mHeight; ++y)
-        for (unsigned int x = 0; x < faceMap.mWidth; ++x) {
-            const int t = faceMap.mData[faceMap.index(x, y, 0, 0)];
+    const PixelRegion r = region.within(faceMap.mWidth, faceMap.mHeight);
+    // The maps are read in place: they are of the face map's size.
+    auto holds = [&faceMap](const MobImage<float>& i, unsigned int slices) {
+        return i.mData && i.mWidth == faceMap.mWidth && i.mHeight == faceMap.mHeight && i.mDepth >= slices &&
+               i.mChannels == 1;
+    };
+    if (!holds(zncc, 2) || !holds(warp, 4) || !holds(normalMap, 3) || faceMap.mChannels != 1)
+        return;
+    const std::size_t plane = static_cast<std::size_t>(faceMap.mWidth) * faceMap.mHeight;
+    for (unsigned int y = r.y0; y < r.y1; ++y)
+        for (unsigned int x = r.x0; x < r.x1; ++x) {
+            const std::size_t i = static_cast<std::size_t>(y) * faceMap.mWidth + x;
+            const int t = faceMap.mData[i];
             if (t < 0 || static_cast<unsigned int>(t) >= nf)
                 continue;
-            const float e = zncc(x, y, 1);
+            const float e = zncc.mData[plane + i];
             if (!(e <= 1e10f))
                 continue;
             float w[3];
             bool ok = true;
             for (unsigned int k = 0; k < 3 && ok; ++k) {
-                w[k] = warp(x, y, k + 1);
+                w[k] = warp.mData[(k + 1) * plane + i];
                 ok = w[k] <= 1e10f;
             }
             if (!ok)
                 continue;
-            const float nx = normalMap(x, y, 0), ny = normalMap(x, y, 1), nz = normalMap(x, y, 2);
+            const float nx = normalMap.mData[i], ny = normalMap.mData[plane + i], nz = normalMap.mData[2 * plane + i];
             for (unsigned int k = 0; k < 3; ++k) {
                 const int v = triangles.mData[k * nf + static_cast<unsigned int>(t)];
                 if (v < 0 || static_cast<unsigned int>(v) >= nv)

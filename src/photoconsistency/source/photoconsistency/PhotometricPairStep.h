@@ -4,7 +4,9 @@
 // mesh, compares the two by windowed ZNCC and adds to a per-vertex
 // accumulator (columns 0-2: gradient sum, column 3: pairs that contributed)
 // the gradient of the photometric error. Host path on MobImage, device
-// path on MobDeviceImage, with the same stages and arithmetic.
+// path on MobDeviceImage, with the same stages and arithmetic; the host
+// stages work only where the mesh covers the views (and the windows around
+// those pixels), with the same result.
 #include <string>
 
 #include "MobCuda/MobDeviceImage.h"
@@ -29,6 +31,14 @@ public:
         std::string debugFolder;
     };
 
+    // What one photograph gives all its pairs, over its whole image: its
+    // gradients, read where it is the neighbour, and its local means and
+    // variances, read where it is the reference.
+    struct ImageTerms {
+        MobImage<float> gradientX, gradientY, statistics;
+    };
+    static ImageTerms imageTerms(const MobImage<float>& image, const Options& options);
+
     explicit PhotometricPairStep(PhotometricMesh* mesh);
 
     void setVerboseLevel(int level) { mVerboseLevel = level; }
@@ -40,6 +50,13 @@ public:
         mDepthsR = reference;
         mDepthsN = neighbour;
     }
+    // The host path takes these terms of the reference and the neighbour
+    // photographs instead of computing them (empty images: computed).
+    void useImageTerms(const ImageTerms& reference, const ImageTerms& neighbour)
+    {
+        mTermsR = reference;
+        mTermsN = neighbour;
+    }
     void compute(int reference, int neighbour, const Options& options, MobDeviceImage<double> accumulator);
     void compute(int reference, int neighbour, const Options& options, MobImage<double> accumulator);
     double getScore() const { return mScore; }
@@ -49,6 +66,11 @@ public:
     static void accumulateGradient(const MobImage<int>& triangles, const MobImage<int>& faceMap,
                                    const MobImage<float>& normalMap, const MobImage<float>& warp,
                                    const MobImage<float>& zncc, MobImage<double> accumulator);
+    // The same from the pixels of the region only.
+    static void accumulateGradient(const MobImage<int>& triangles, const MobImage<int>& faceMap,
+                                   const MobImage<float>& normalMap, const MobImage<float>& warp,
+                                   const MobImage<float>& zncc, MobImage<double> accumulator,
+                                   const PixelRegion& region);
 
 private:
     template <template <class> class Image>
@@ -57,6 +79,7 @@ private:
 
     PhotometricMesh* mMesh;
     ZBufferData::Output mDepthsR, mDepthsN;
+    ImageTerms mTermsR, mTermsN;
     VeskCore::Timer mStageTimer;
     double mScore = 0.0;
     int mVerboseLevel = 0;

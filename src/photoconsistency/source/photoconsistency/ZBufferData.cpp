@@ -59,16 +59,38 @@ Output computeZBuffer(Input input)
         for (unsigned int r = 0; r < 4; ++r)
             points.mData[r * points.mWidth + j] = projected[4 * j + r];
     }
+    // The faces reach no pixel outside the box of the vertices that the
+    // rasteriser takes (in front of the camera, nearest pixel inside): only
+    // that box is cleared, rasterised and unpacked.
+    float minU = static_cast<float>(W), maxU = -1.0f, minV = static_cast<float>(H), maxV = -1.0f;
+    for (unsigned int j = 0; j < nv; ++j) {
+        const float* p = &projected[4 * j];
+        if (!(p[2] > 0 && p[0] >= -0.5f && p[0] < static_cast<float>(W) - 0.5f && p[1] >= -0.5f &&
+              p[1] < static_cast<float>(H) - 0.5f))
+            continue;
+        minU = std::min(minU, p[0]);
+        maxU = std::max(maxU, p[0]);
+        minV = std::min(minV, p[1]);
+        maxV = std::max(maxV, p[1]);
+    }
+    const int bx0 = std::max(0, static_cast<int>(std::ceil(static_cast<double>(minU))));
+    const int bx1 = std::min(W - 1, static_cast<int>(std::floor(static_cast<double>(maxU))));
+    const int by0 = std::max(0, static_cast<int>(std::ceil(static_cast<double>(minV))));
+    const int by1 = std::min(H - 1, static_cast<int>(std::floor(static_cast<double>(maxV))));
+    const bool reached = bx0 <= bx1 && by0 <= by1;
     MobImage<std::uint64_t> depthMap =
         MobImagePool::acquireHostImage(MobImageRequest<std::uint64_t>(W, H, 1, 1, 0, true, false), "");
-    std::fill(depthMap.mData, depthMap.mData + static_cast<std::size_t>(W) * H, emptyPixel());
     std::uint64_t* pixels = depthMap.mData;
+    if (reached)
+        for (int y = by0; y <= by1; ++y)
+            std::fill(pixels + static_cast<std::size_t>(y) * W + bx0, pixels + static_cast<std::size_t>(y) * W + bx1 + 1,
+                      emptyPixel());
     auto put = [pixels, W](int x, int y, std::uint64_t packed) {
         atomicMin64(pixels + static_cast<std::size_t>(y) * W + x, packed);
     };
     const int* t = input.triangles.mData;
-#pragma omp parallel for schedule(dynamic, 256) if (static_cast<std::ptrdiff_t>(nf) > kZBufferThreadsFrom)
-    for (unsigned int f = 0; f < nf; ++f) {
+#pragma omp parallel for schedule(dynamic, 256) if (reached && static_cast<std::ptrdiff_t>(nf) > kZBufferThreadsFrom)
+    for (unsigned int f = 0; f < (reached ? nf : 0u); ++f) {
         const unsigned int a = t[f], b = t[nf + f], c = t[2 * nf + f];
         if (a >= nv || b >= nv || c >= nv)
             continue;
@@ -79,9 +101,34 @@ Output computeZBuffer(Input input)
     const std::ptrdiff_t n = static_cast<std::ptrdiff_t>(W) * H;
     float* depth = out.depth.mData;
     int* index = out.index.mData;
-#pragma omp parallel for schedule(static) if (n > kZBufferThreadsFrom)
-    for (std::ptrdiff_t i = 0; i < n; ++i)
-        unpack(pixels[i], depth[i], index[i]);
+    std::fill(depth, depth + n, -1.0f);
+    std::fill(index, index + n, -1);
+    // The covered box: least and greatest row and column of a seen pixel.
+    int rowMin = H, rowMax = -1, colMin = W, colMax = -1;
+    const int rows0 = reached ? by0 : 0, rows1 = reached ? by1 + 1 : 0;
+#pragma omp parallel for schedule(static) if (H > 64 && n > kZBufferThreadsFrom) \
+    reduction(min : rowMin, colMin) reduction(max : rowMax, colMax)
+    for (int y = rows0; y < rows1; ++y) {
+        int first = W, last = -1;
+        for (int x = bx0; x <= bx1; ++x) {
+            const std::ptrdiff_t i = static_cast<std::ptrdiff_t>(y) * W + x;
+            unpack(pixels[i], depth[i], index[i]);
+            if (index[i] >= 0) {
+                first = std::min(first, x);
+                last = x;
+            }
+        }
+        if (last >= 0) {
+            rowMin = std::min(rowMin, y);
+            rowMax = std::max(rowMax, y);
+            colMin = std::min(colMin, first);
+            colMax = std::max(colMax, last);
+        }
+    }
+    out.covered = PixelRegion();
+    if (rowMax >= 0)
+        out.covered = {static_cast<unsigned int>(colMin), static_cast<unsigned int>(rowMin),
+                       static_cast<unsigned int>(colMax) + 1, static_cast<unsigned int>(rowMax) + 1};
     return out;
 }
 
@@ -162,6 +209,7 @@ DeviceOutput computeDeviceZBuffer(DeviceInput input)
                                               unpack(depthMap.row(y)[x], depth.row(y)[x], index.row(y)[x]);
                                       });
                                   });
+    out.covered = PixelRegion::whole(static_cast<unsigned int>(W), static_cast<unsigned int>(H));
     return out;
 }
 

@@ -13,6 +13,7 @@
 
 #include "MobCuda/MobDeviceImage.h"
 #include "MobCuda/MobImage.h"
+#include "photoconsistency/PixelRegion.h"
 
 namespace ZBufferData {
 
@@ -27,6 +28,10 @@ template <template <class> class Image>
 struct OutputT {
     Image<float> depth; // W x H, -1 where no front-facing triangle is seen
     Image<int> index;   // W x H, -1 likewise
+    // The bounding box of the pixels whose index is 0 or more (host form;
+    // the device form gives the whole image, and so does a record made
+    // without it).
+    PixelRegion covered = PixelRegion::everything();
 };
 
 using Input = InputT<MobImage>;
