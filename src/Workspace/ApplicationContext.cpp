@@ -66,8 +66,8 @@ SoundPlayer& ApplicationContext::sound() const { return mSound ? *mSound : nullS
 
 std::string ApplicationContext::tempPath() const
 {
-    std::string path;
-    if (mSettings && mSettings->contains("Workspace", "TempPath"))
+    std::string path = mTempPath;
+    if (path.empty() && mSettings && mSettings->contains("Workspace", "TempPath"))
         path = mSettings->getString("Workspace", "TempPath");
     if (path.empty())
         path = VeskCore::getTempFolder();

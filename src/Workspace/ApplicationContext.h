@@ -51,8 +51,12 @@ public:
     void setSound(SoundPlayer* sound) { mSound = sound; }
 
     // The text of Workspace/TempPath, the application's temporary folder,
-    // ending in "/"; the system's temporary folder when it is not set.
+    // ending in "/"; the system's temporary folder when it is not set. A
+    // folder set with setTempPath comes first.
     std::string tempPath() const;
+    // A temporary folder of this context's own (a project being read puts
+    // its photographs there until it replaces the open one); empty: none.
+    void setTempPath(const std::string& folder) { mTempPath = folder; }
 
     // A context with nothing installed, for code given none (one per
     // process, never changed).
@@ -74,5 +78,6 @@ private:
     UserPrompts* mPrompts = nullptr;
     WorkspaceView* mViewport = nullptr;
     SoundPlayer* mSound = nullptr;
+    std::string mTempPath;
     std::function<void()> mCleanTemporaryFolder;
 };

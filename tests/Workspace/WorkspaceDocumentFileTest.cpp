@@ -262,10 +262,11 @@ TEST_F(DocumentFile_, FailuresShowTheirBoxAndKeepState)
 {
     // A file that is no project: one error box, nothing loaded.
     std::ofstream(dir.path("project/junk.cvn"), std::ios::binary) << "CVN";
-    document.load(QString::fromStdString(dir.path("project/missing.cvn")), true);
-    EXPECT_EQ(environment.boxes, (std::vector<std::string>{"error Unable to load the file. The file is corrupted or "
-                                                           "it's not valid.Check the log for more information."}));
-    EXPECT_EQ(std::count(emitted.begin(), emitted.end(), "changed 0"), 1); // the cleanup's
+    EXPECT_FALSE(document.load(QString::fromStdString(dir.path("project/missing.cvn")), true));
+    EXPECT_EQ(environment.boxes, (std::vector<std::string>{"error Unable to load the file missing.cvn: it cannot be "
+                                                           "opened (No such file or directory)."}));
+    // The open (empty) project is not closed: no cleanup.
+    EXPECT_EQ(std::count(emitted.begin(), emitted.end(), "changed 0"), 0);
     EXPECT_EQ(std::count_if(emitted.begin(), emitted.end(), [](const std::string& s) { return s.rfind("loaded", 0) == 0; }), 0);
     EXPECT_TRUE(document.isEmpty());
 
@@ -274,9 +275,9 @@ TEST_F(DocumentFile_, FailuresShowTheirBoxAndKeepState)
     // afterwards.
     environment.boxes.clear();
     std::ofstream(dir.path("project/text.cvn"), std::ios::binary) << "not a project";
-    document.load(QString::fromStdString(dir.path("project/text.cvn")), true);
-    EXPECT_EQ(environment.boxes, (std::vector<std::string>{"error Unable to load the file. The file is corrupted or "
-                                                           "it's not valid.Check the log for more information."}));
+    EXPECT_FALSE(document.load(QString::fromStdString(dir.path("project/text.cvn")), true));
+    EXPECT_EQ(environment.boxes,
+              (std::vector<std::string>{"error Unable to load the file text.cvn: it is not a project file."}));
     EXPECT_FALSE(document.isChangedSignalBlocked());
 
     // A save that cannot be written keeps the flag and the path.
