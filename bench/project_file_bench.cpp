@@ -1,7 +1,9 @@
 // Saves and loads a project holding one large dense cloud (main points with
 // visibility plus densification points) through the project file's writer
 // and reader, and copies the written file with cp, each timed three times;
-// prints the best MB/s of each and the ratios to cp.
+// prints the best MB/s of each and the ratios to cp. "--no-checksums" writes
+// the file without its checksums block (as saves before it did), so the
+// cost of writing and checking the checksums shows.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -58,6 +60,11 @@ double seconds(const std::chrono::steady_clock::time_point& t0)
 int main(int argc, char** argv)
 {
     VeskCore::InitTerm::executeInitializers();
+    bool checksums = true;
+    if (argc > 1 && std::string(argv[argc - 1]) == "--no-checksums") {
+        checksums = false;
+        --argc;
+    }
     const long total = argc > 1 ? std::atol(argv[1]) : 10000000L;
     const long main = total / 5, densification = total - main;
     const fs::path folder = fs::temp_directory_path() / ("vesk_project_bench_" + std::to_string(::getpid()));
@@ -97,6 +104,7 @@ int main(int argc, char** argv)
     for (int run = 0; run < 3; ++run) {
         auto t0 = std::chrono::steady_clock::now();
         WorkspaceAsyncSaver saver(&document, QString::fromStdString(path), false, false);
+        saver.setWritesChecksums(checksums);
         if (!saver.save(stream)) {
             std::fprintf(stderr, "save failed\n");
             return 1;
@@ -124,7 +132,8 @@ int main(int argc, char** argv)
     }
     delete stream;
     const double mb = static_cast<double>(fs::file_size(path)) / 1e6;
-    std::printf("points %ld (main %ld, densification %ld), file %.1f MB\n", total, main, densification, mb);
+    std::printf("points %ld (main %ld, densification %ld), file %.1f MB, %s checksums\n", total, main, densification,
+                mb, checksums ? "with" : "without");
     std::printf("%-6s %10s %10s %8s\n", "", "MB/s", "seconds", "vs cp");
     std::printf("%-6s %10.1f %10.3f %8.2f\n", "save", mb / save, save, copy / save);
     std::printf("%-6s %10.1f %10.3f %8.2f\n", "load", mb / load, load, copy / load);

@@ -12,14 +12,20 @@
 // - for a program that refines while the camera rests, the time from the
 //   end of the last drag to the first frame that draws as many primitives
 //   (points) as any frame after it (GALLIUM_HUD's primitives-generated):
-//   the time until everything is shown.
+//   the time until everything is shown;
+// - with "idle" (bench/idle-cpu.sh): once the scene has shown and settled
+//   (12 s, the pointer off the window), the CPU seconds of the process and
+//   its children over the next 30 s of nothing happening, per second, and
+//   the frames drawn meanwhile.
 // Prints one line per run and a table of medians with the ratios against
 // the better peer.
 //
-// Usage: view_peers_bench SCENE_FOLDER VESK [runs] [LP_NUM_THREADS] [cloud|scene|sample]
-// (without the last argument both scenes are run, one after the other;
+// Usage: view_peers_bench SCENE_FOLDER VESK [runs] [LP_NUM_THREADS] [cloud|scene|sample|NAME.cvn] [idle]
+// (without the fifth argument both scenes are run, one after the other;
 // "sample" opens the sample job's project in SCENE_FOLDER, sample-batch/,
-// beside its dense cloud and textured mesh exports).
+// beside its dense cloud and textured mesh exports; NAME.cvn a batch job's
+// project in SCENE_FOLDER beside NAME-dense.ply and, when there is one,
+// NAME-textured.obj).
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -27,6 +33,7 @@
 #include <vector>
 
 #include <signal.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -65,6 +72,8 @@ struct Run {
     std::vector<double> orbitMs;   // frame times while orbiting
     double restToFull = -1;        // s
     double peakRssMb = 0;
+    double idleCpu = -1; // CPU seconds per second while idle
+    double idleFrames = -1;
     QString note;
 };
 
@@ -137,6 +146,36 @@ double peakRssMb(qint64 root)
                 kb += line.mid(6).trimmed().split(' ').first().toDouble();
     }
     return kb / 1024.0;
+}
+
+// User and system CPU seconds of the process and its descendants.
+double cpuSeconds(qint64 root)
+{
+    const double tick = double(sysconf(_SC_CLK_TCK));
+    double seconds = 0;
+    for (qint64 pid : processTree(root)) {
+        QFile stat(QString("/proc/%1/stat").arg(pid));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        const QString text = QString::fromLocal8Bit(stat.readAll());
+        // Fields from the state on: utime and stime are the 12th and 13th.
+        const QStringList fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 12)
+            seconds += (fields[11].toDouble() + fields[12].toDouble()) / tick;
+    }
+    return seconds;
+}
+
+// Whether the process runs: not ended, not a zombie (the loops here do not
+// run Qt's event loop, so QProcess learns of an end late).
+bool running(qint64 pid)
+{
+    QFile stat(QString("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return false;
+    const QString text = QString::fromLocal8Bit(stat.readAll());
+    const QString state = text.mid(text.lastIndexOf(')') + 2, 1);
+    return state != "Z" && state != "X";
 }
 
 // The HUD's frame log: one fps value and one count of primitives drawn
@@ -231,7 +270,10 @@ double percentile(std::vector<double> v, double q)
 
 class Bench {
 public:
-    Bench(QString scratch, int threads) : mScratch(std::move(scratch)), mThreads(threads) {}
+    Bench(QString scratch, int threads, double idleSeconds = 0)
+        : mScratch(std::move(scratch)), mThreads(threads), mIdleSeconds(idleSeconds)
+    {
+    }
 
     Run run(const Program& program, bool orbit);
 
@@ -248,6 +290,7 @@ private:
 
     QString mScratch;
     int mThreads;
+    double mIdleSeconds;
     QElapsedTimer mClock;
 };
 
@@ -401,8 +444,25 @@ Run Bench::run(const Program& program, bool orbit)
                 }
         }
     } else {
+        // Nothing moves over the window while it settles and rests.
+        if (mIdleSeconds > 0)
+            xdotool({"mousemove", QString::number(kWidth + 200), QString::number(kHeight + 100)});
         // Long enough for a program that refines at rest to show everything.
         sleep(12.0, hud);
+        if (mIdleSeconds > 0) {
+            const double cpu = cpuSeconds(process.processId()), begin = now();
+            hud.poll(begin);
+            const std::size_t frames = hud.fps.size();
+            sleep(mIdleSeconds, hud);
+            result.idleCpu = (cpuSeconds(process.processId()) - cpu) / (now() - begin);
+            result.idleFrames = double(hud.fps.size() - frames);
+            // A program that ended meanwhile (a peer stopping on a file) has
+            // no idle figure.
+            if (!running(process.processId())) {
+                result.idleCpu = result.idleFrames = -1;
+                result.note = "exited before the end of the idle time";
+            }
+        }
     }
     result.peakRssMb = peakRssMb(process.processId());
     for (qint64 child : processTree(process.processId()))
@@ -430,7 +490,8 @@ int main(int argc, char** argv)
 {
     QGuiApplication application(argc, argv);
     if (argc < 3) {
-        std::fprintf(stderr, "usage: %s SCENE_FOLDER VESK [runs] [LP_NUM_THREADS] [cloud|scene|sample]\n",
+        std::fprintf(stderr,
+                     "usage: %s SCENE_FOLDER VESK [runs] [LP_NUM_THREADS] [cloud|scene|sample|NAME.cvn] [idle]\n",
                      argv[0]);
         return 2;
     }
@@ -439,8 +500,9 @@ int main(int argc, char** argv)
     const int runs = argc > 3 ? std::max(1, std::atoi(argv[3])) : 3;
     const int threads = argc > 4 ? std::max(1, std::atoi(argv[4])) : 4;
     const QString only = argc > 5 ? QString::fromLocal8Bit(argv[5]) : QString();
+    const bool idle = argc > 6 && QLatin1String(argv[6]) == QLatin1String("idle");
     QTemporaryDir scratch;
-    Bench bench(scratch.path(), threads);
+    Bench bench(scratch.path(), threads, idle ? 30.0 : 0.0);
 
     // The peers read the textured mesh as PLY: meshlab's OBJ reader of this
     // release stops on an assertion with large files.
@@ -475,9 +537,24 @@ int main(int argc, char** argv)
                     {"CloudCompare", "CloudCompare", {dense, textured}, "Ply File Open", false, 2, 0.01, 20},
                     false};
         all = {sample};
+    } else if (only.endsWith(QLatin1String(".cvn"))) {
+        // A batch job's project beside its exports.
+        const QString base = scene + "/" + only.left(only.size() - 4);
+        QStringList exports{base + "-dense.ply"};
+        if (QFile::exists(base + "-textured.obj"))
+            exports << base + "-textured.obj";
+        // Stone and plaster: one hue sextant of weakly coloured pixels.
+        static const std::string label = ("the project " + only).toStdString();
+        Case project{"project", label.c_str(),
+                     {"vesk", vesk, {scene + "/" + only}, QString(), false, 1, 0.003, 12},
+                     {"meshlab", "meshlab", exports, QString(), false, 1, 0.003, 12},
+                     {"CloudCompare", "CloudCompare", exports, "Ply File Open", false, 1, 0.003, 12},
+                     false};
+        all = {project};
     }
     for (const Case& c : all) {
-        if (!only.isEmpty() && only != QLatin1String(c.key))
+        const bool project = only.endsWith(QLatin1String(".cvn")) && QLatin1String(c.key) == QLatin1String("project");
+        if (!only.isEmpty() && only != QLatin1String(c.key) && !project)
             continue;
         std::map<QString, std::vector<Run>> runsOf;
         for (int r = 0; r < runs; ++r)
@@ -486,9 +563,10 @@ int main(int argc, char** argv)
                 const Run run = bench.run(*p, c.orbit && r == 0);
                 runsOf[p->name].push_back(run);
                 std::printf("%s | %s run %d: first frame %.2f s, peak RSS %.0f MB, %zu orbit frames (median %.1f ms, "
-                            "p95 %.1f ms), rest to full %.2f s %s\n",
+                            "p95 %.1f ms), rest to full %.2f s, idle CPU %.4f s/s, idle frames %.0f %s\n",
                             c.label, qPrintable(p->name), r + 1, run.firstFrame, run.peakRssMb, run.orbitMs.size(),
-                            median(run.orbitMs), percentile(run.orbitMs, 0.95), run.restToFull, qPrintable(run.note));
+                            median(run.orbitMs), percentile(run.orbitMs, 0.95), run.restToFull, run.idleCpu,
+                            run.idleFrames, qPrintable(run.note));
                 std::fflush(stdout);
             }
         auto column = [&](const QString& name, auto get) {
@@ -506,6 +584,14 @@ int main(int argc, char** argv)
         printRow("open to first frame", column("vesk", first), column("meshlab", first),
                  column("CloudCompare", first), "s");
         printRow("peak RSS", column("vesk", rss), column("meshlab", rss), column("CloudCompare", rss), "MB");
+        if (idle) {
+            auto cpu = [](const Run& r) { return r.idleCpu; };
+            auto frames = [](const Run& r) { return r.idleFrames; };
+            printRow("idle CPU over 30 s (goal 0.02)", column("vesk", cpu), column("meshlab", cpu),
+                     column("CloudCompare", cpu), "CPU-s/s");
+            printRow("frames drawn while idle", column("vesk", frames), column("meshlab", frames),
+                     column("CloudCompare", frames), "");
+        }
         if (c.orbit) {
             const std::vector<double> o = runsOf["vesk"][0].orbitMs, m = runsOf["meshlab"][0].orbitMs,
                                       cc = runsOf["CloudCompare"][0].orbitMs;

@@ -38,6 +38,7 @@ const std::vector<Target>& targets()
         {"batch_file", batchFile},
         {"settings_ini", settingsIni},
         {"calibration_files", calibrationFiles},
+        {"concatenated_images", concatenatedImages},
         {"wkt", wkt},
     };
     return all;

@@ -63,8 +63,10 @@ bool workspaceImport(const std::uint8_t* data, std::size_t size);
 bool psz(const std::uint8_t* data, std::size_t size);
 bool batchFile(const std::uint8_t* data, std::size_t size);
 bool settingsIni(const std::uint8_t* data, std::size_t size);
-// A calibration report, XML calibration internals or concatenated images.
+// A calibration report or XML calibration internals.
 bool calibrationFiles(const std::uint8_t* data, std::size_t size);
+// A file of images one after another (readConcatenatedImages).
+bool concatenatedImages(const std::uint8_t* data, std::size_t size);
 // A projected coordinate system's well-known text.
 bool wkt(const std::uint8_t* data, std::size_t size);
 

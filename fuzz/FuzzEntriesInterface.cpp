@@ -78,17 +78,19 @@ bool calibrationFiles(const std::uint8_t* data, std::size_t size)
     const std::string path = folder + "input";
     writeFile(path, data + 1, size - 1);
     CalibrationInternals internals;
-    switch (data[0] % 3) {
-    case 0: return readCalibrationReport(path, &internals);
-    case 1: return readCalibrationInternalsXml(path, &internals);
-    default: {
-        const QList<QImage> images = readConcatenatedImages(QString::fromStdString(path));
-        for (const QImage& image : images)
-            if (image.isNull())
-                __builtin_trap(); // only images that were read are listed
-        return !images.isEmpty();
-    }
-    }
+    return data[0] % 2 == 0 ? readCalibrationReport(path, &internals) : readCalibrationInternalsXml(path, &internals);
+}
+
+bool concatenatedImages(const std::uint8_t* data, std::size_t size)
+{
+    static const std::string folder = scratchFolder("images");
+    const std::string path = folder + "input";
+    writeFile(path, data, size);
+    const QList<QImage> images = readConcatenatedImages(QString::fromStdString(path));
+    for (const QImage& image : images)
+        if (image.isNull())
+            __builtin_trap(); // only images that were read are listed
+    return !images.isEmpty();
 }
 
 } // namespace VeskFuzz

@@ -14,6 +14,7 @@
 #include "Workspace/ApplicationContext.h"
 #include "Workspace/MiravelImport.h"
 #include "Workspace/WorkspaceAsyncLoader.h"
+#include "Workspace/WorkspaceAsyncSaver.h"
 #include "Workspace/WorkspaceCamera.h"
 #include "Workspace/WorkspaceDocument.h"
 #include "Workspace/WorkspaceImporter.h"
@@ -153,7 +154,7 @@ bool psz(const std::uint8_t* data, std::size_t size)
 
 std::string orientationVisibilitySeed() { return kOrientationVisibility; }
 
-std::string projectSeed(const std::string& scratch, bool scene)
+std::string projectSeed(const std::string& scratch, bool scene, bool checksums)
 {
     registerAllClasses();
     const std::string folder = scratch + "/project-seed/";
@@ -195,7 +196,15 @@ std::string projectSeed(const std::string& scratch, bool scene)
             }
             document.addPointCloud(WorkspacePointCloudPtr(new WorkspacePointCloud(cloud)));
         }
-        document.save(QString::fromStdString(path), false, false);
+        if (checksums) {
+            document.save(QString::fromStdString(path), false, false);
+        } else {
+            WorkspaceAsyncSaver saver(&document, QString::fromStdString(path), false, false);
+            saver.setWritesChecksums(false);
+            std::ifstream* stream = nullptr;
+            saver.save(stream);
+            delete stream;
+        }
     }
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());

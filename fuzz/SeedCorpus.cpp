@@ -562,6 +562,7 @@ Seeds makeSeeds(const std::string& target, const std::string& scratch)
     } else if (target == "project") {
         seeds.emplace_back("empty", projectSeed(scratch, false));
         seeds.emplace_back("scene", projectSeed(scratch, true));
+        seeds.emplace_back("scene-without-checksums", projectSeed(scratch, true, false));
     } else if (target == "workspace_import") {
         seeds.emplace_back("container", chosen(0, sceneStream(true)));
         DozuViD::PointCloud cloud;
@@ -593,6 +594,7 @@ Seeds makeSeeds(const std::string& target, const std::string& scratch)
         seeds.emplace_back("xml", chosen(1, "<?xml version=\"1.0\"?>\n<Calibrations><CameraCalibration>"
                                             "<InternalOpenCV fx=\"2000\" fy=\"2000\" cx=\"800\" cy=\"600\" k1=\"0.1\"/>"
                                             "</CameraCalibration></Calibrations>\n"));
+    } else if (target == "concatenated_images") {
         std::string frames;
         for (int width : {8, 4}) {
             QImage image(width, 4, QImage::Format_RGB32);
@@ -603,7 +605,7 @@ Seeds makeSeeds(const std::string& target, const std::string& scratch)
             image.save(&buffer, "JPG");
             frames += bytes.toStdString();
         }
-        seeds.emplace_back("two-jpegs", chosen(2, frames));
+        seeds.emplace_back("two-jpegs", frames);
     } else if (target == "wkt") {
         const std::string geogcs = "GEOGCS[\"GCS_WGS_1984\",DATUM[\"D_WGS_1984\",SPHEROID[\"WGS_1984\",6378137.0,"
                                    "298.257223563]],PRIMEM[\"Greenwich\",0.0],UNIT[\"Degree\",0.0174532925199433]]";

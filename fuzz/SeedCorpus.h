@@ -20,9 +20,11 @@ using Seeds = std::vector<std::pair<std::string, std::string>>;
 bool makeFormatSeeds(const std::string& target, const std::string& scratch, Seeds& seeds);
 bool makeFormatReproducers(const std::string& target, const std::string& scratch, Seeds& found);
 // Seeds made beside their entry points, which share their set-up: a project
-// file saved through the document (empty, or two cameras and a cloud), and
-// the visibility file of the orientation folder the import entry builds.
-std::string projectSeed(const std::string& scratch, bool scene);
+// file saved through the document (empty, or two cameras and a cloud; without
+// checksums as saves before them wrote it, so that mutations reach the
+// readers behind them), and the visibility file of the orientation folder
+// the import entry builds.
+std::string projectSeed(const std::string& scratch, bool scene, bool checksums = true);
 std::string orientationVisibilitySeed();
 
 } // namespace VeskFuzz

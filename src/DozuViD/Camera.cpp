@@ -164,7 +164,7 @@ void Camera::readExifOrientation()
         mImageRotation = -pi / 2;
 }
 
-bool Camera::loadImage(const std::string& path)
+bool Camera::loadImage(const std::string& path, std::string* problem)
 {
     mImagePath = path;
     std::uint32_t w = 0, h = 0;
@@ -173,9 +173,12 @@ bool Camera::loadImage(const std::string& path)
         mWidth = w;
         mHeight = h;
         mImageValid = true;
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
         mImageValid = false;
-        VeskCore::logLine("Failed to load image ", path);
+        if (problem)
+            *problem = e.what();
+        else
+            VeskCore::logLine("Failed to load image ", path);
     }
     if (mImageValid) {
         openImageFile();
@@ -190,7 +193,7 @@ bool Camera::loadImage(const std::wstring& path)
     if (loadImage(utf8))
         return true;
     const std::string shortPath = VeskCore::toShortPathString(path);
-    if (!shortPath.empty() && loadImage(shortPath))
+    if (!shortPath.empty() && shortPath != utf8 && loadImage(shortPath))
         return true;
     mImagePath = utf8;
     return false;

@@ -71,8 +71,10 @@ public:
     Eigen::MatrixXd getK() const;
 
     // Image. The photo is decoded in-process (JPEG, PNG, BMP, PNM); while the
-    // image is valid the camera keeps a read handle on the file.
-    bool loadImage(const std::string& path);
+    // image is valid the camera keeps a read handle on the file. A photo
+    // that does not decode logs the decoder's reason, or puts it into
+    // problem when given one (for callers with a line of their own).
+    bool loadImage(const std::string& path, std::string* problem = nullptr);
     bool loadImage(const std::wstring& path);
     bool setImagePath(const std::string& path, std::uint32_t width, std::uint32_t height);
     bool setImagePath(const std::wstring& path, std::uint32_t width, std::uint32_t height);

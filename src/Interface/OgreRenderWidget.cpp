@@ -4,6 +4,7 @@
 #include <OgreRenderWindow.h>
 #include <OgreViewport.h>
 
+#include <QCoreApplication>
 #include <QCursor>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -58,9 +59,59 @@ OgreRenderWidget::OgreRenderWidget(QWidget* parent) : QWidget(parent)
     mKeyTimer->setSingleShot(true);
     mKeyTimer->setInterval(kTypedNumberDelay);
     connect(mKeyTimer, &QTimer::timeout, this, &OgreRenderWidget::keyTimerTimeout);
+    if (QCoreApplication* application = QCoreApplication::instance())
+        application->installEventFilter(this);
 }
 
-OgreRenderWidget::~OgreRenderWidget() { delete mPendingBoxCommand; }
+OgreRenderWidget::~OgreRenderWidget()
+{
+    if (QCoreApplication* application = QCoreApplication::instance())
+        application->removeEventFilter(this);
+    delete mPendingBoxCommand;
+}
+
+bool OgreRenderWidget::event(QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::Paint:
+    case QEvent::Resize:
+    case QEvent::Show:
+    case QEvent::FocusOut:
+        if (mDocument)
+            mDocument->requestFrame();
+        break;
+    default:
+        break;
+    }
+    return QWidget::event(event);
+}
+
+bool OgreRenderWidget::eventFilter(QObject* watched, QEvent* event)
+{
+    // Seen before the view's own filters (the tools'): the frame is drawn
+    // at the next render tick, after the input took effect.
+    bool due = false;
+    switch (event->type()) {
+    case QEvent::MouseButtonRelease:
+    case QEvent::KeyRelease:
+    case QEvent::Wheel:
+        due = true;
+        break;
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::KeyPress:
+    case QEvent::Enter:
+    case QEvent::Leave:
+        due = watched == this;
+        break;
+    default:
+        break;
+    }
+    if (due && mDocument)
+        mDocument->requestFrame();
+    return QWidget::eventFilter(watched, event);
+}
 
 void OgreRenderWidget::setRenderDocument(RenderDocument* document)
 {
@@ -130,6 +181,8 @@ void OgreRenderWidget::updateRenderWindowSize()
                                               Ogre::Real(port->getActualHeight()));
     }
     mRenderWindow->update(true);
+    if (mDocument)
+        mDocument->requestFrame();
 }
 
 ViewCamera::Ray OgreRenderWidget::cameraRay(double x, double y) const

@@ -9,6 +9,9 @@
 //
 // Once shown under xcb it asks the render document for a viewport on its
 // window. Before that, and without a render document, input does nothing.
+// The view draws on demand: input to it, a paint or a resize, and any
+// click, key or wheel in the application (a menu or a dock may change what
+// the view shows) ask the render document for the next frame.
 // GUI thread only.
 #include <QList>
 #include <QPointer>
@@ -72,6 +75,8 @@ protected slots:
     void keyTimerTimeout();
 
 protected:
+    bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;

@@ -158,6 +158,7 @@ QStringList BatchDriverQt::clearStaleScratchFolders(const QDir& temp)
 void BatchDriverQt::run()
 {
     mFailedFiles.clear();
+    mFailures.clear();
     mProjectPaths.clear();
     mSkippedPhotos.clear();
     for (const QString& folder : clearStaleScratchFolders(QDir::temp()))
@@ -173,12 +174,21 @@ void BatchDriverQt::run()
                 "`: " + QString::fromStdString(phase.summary.line()));
 }
 
+bool BatchDriverQt::fail(const QString& path, const QString& reason)
+{
+    VESK_FAIL("BatchDriver: batch `%s`: %s", qUtf8Printable(path), qUtf8Printable(reason));
+    mFailures[path] = reason;
+    emit batchFinished(path);
+    return false;
+}
+
 bool BatchDriverQt::runBatchFile(const QString& path)
 {
     mCurrentFile = path;
     emit batchStarted(path);
     if (mAborted) {
         log("BatchDriver: batch `" + path + "` not run: the job was aborted.");
+        mFailures[path] = "not run: the job was aborted";
         return false;
     }
 
@@ -193,6 +203,7 @@ bool BatchDriverQt::runBatchFile(const QString& path)
     if (!BatchFile::validate(path, problems)) {
         for (const QString& problem : problems)
             log("BatchDriver: Skipping batch `" + path + "`: " + problem);
+        mFailures[path] = problems.join('\n');
         emit batchFinished(path);
         return false;
     }
@@ -215,21 +226,13 @@ bool BatchDriverQt::runBatchFile(const QString& path)
     const QString phases = value(*settings, "Batch", "Phase");
     if (!mOutputFolder.exists())
         QDir().mkdir(mOutputFolder.absolutePath()); // one level
-    if (!mOutputFolder.exists()) {
-        VESK_FAIL("BatchDriver: batch `%s`: cannot create the output folder %s", qUtf8Printable(path),
-                  qUtf8Printable(mOutputFolder.absolutePath()));
-        emit batchFinished(path);
-        return false;
-    }
+    if (!mOutputFolder.exists())
+        return fail(path, "cannot create the output folder " + mOutputFolder.absolutePath());
     // A folder the project cannot be written into fails now, not after
     // the first phase has run.
     QString unwritable;
-    if (!BatchFile::canWriteInto(mOutputFolder.absolutePath(), &unwritable)) {
-        VESK_FAIL("BatchDriver: batch `%s`: cannot write into the output folder %s: %s", qUtf8Printable(path),
-                  qUtf8Printable(mOutputFolder.absolutePath()), qUtf8Printable(unwritable));
-        emit batchFinished(path);
-        return false;
-    }
+    if (!BatchFile::canWriteInto(mOutputFolder.absolutePath(), &unwritable))
+        return fail(path, "cannot write into the output folder " + mOutputFolder.absolutePath() + ": " + unwritable);
     const QString project = projectFilePath(mOutputFolder, path);
     // What a killed save of an earlier run left is found (and a whole
     // project kept aside) before this run saves over it.
@@ -237,16 +240,22 @@ bool BatchDriverQt::runBatchFile(const QString& path)
     if (WorkspaceAsyncLoader::recoverInterruptedSave(project, &interrupted))
         log("BatchDriver: batch `" + path + "`: " + interrupted);
 
-    // Scratch files of the engines go to a folder of this job, marked as
-    // in use for as long as the job runs.
+    // Every file the job writes besides its project goes to a folder of
+    // its own, marked as in use for as long as the job runs and removed
+    // with it: the engines' scratch files and the document's (thumbnails,
+    // undistortion tables).
     QTemporaryDir scratch(QDir::temp().absoluteFilePath("vesk-batch-XXXXXX"));
-    const ScratchMark mark(scratch.isValid() ? scratch.path() : QString());
-    if (!settings->contains("Workspace", "TempPath") && scratch.isValid())
-        settings->setQString("Workspace", "TempPath", scratch.path() + "/");
+    if (!scratch.isValid())
+        return fail(path, "cannot create a scratch folder in " + QDir::tempPath() + ": " + scratch.errorString());
+    const ScratchMark mark(scratch.path());
+    const QString temp = scratch.path() + "/";
+    settings->setQString("Workspace", "TempPath", temp);
 
     // The job's private document: the application's settings and progress
-    // display, nothing of its view or its questions.
+    // display, nothing of its view or its questions, the job's scratch
+    // folder.
     ApplicationContext jobContext(mContext.settings(), &mContext.progress());
+    jobContext.setTempPath(temp.toStdString());
     WorkspaceDocument document(jobContext);
     VeskCore::ProgressBar* bar = &mContext.progress();
     bar->start("Running Miravel", true, false);
@@ -283,9 +292,17 @@ bool BatchDriverQt::runBatchFile(const QString& path)
             // The project of the last good phase stays as it is on disk.
             log("BatchDriver: phase `" + word + "` of batch `" + path + "` failed; its later phases are not run.");
             const QVector<PhaseSummary> ran = mSummaries.value(path);
-            if (!ran.isEmpty() && ran.back().phase == word)
+            QString failure = "phase " + word + " failed";
+            if (!ran.isEmpty() && ran.back().phase == word) {
                 log("BatchDriver: phase `" + word + "` of batch `" + path +
                     "` failed: " + QString::fromStdString(ran.back().summary.message));
+                if (!ran.back().summary.message.empty())
+                    failure += ": " + QString::fromStdString(ran.back().summary.message);
+            } else if (mAborted) {
+                failure += ": the batch job was aborted";
+            }
+            if (!mFailures.contains(path))
+                mFailures[path] = failure;
             ok = false;
             break;
         }
@@ -293,6 +310,7 @@ bool BatchDriverQt::runBatchFile(const QString& path)
             const QString reason = QString::fromStdString(WorkspaceAsyncSaver::lastFailure());
             VESK_FAIL("BatchDriver: batch `%s`: cannot save the project %s%s", qUtf8Printable(path),
                       qUtf8Printable(project), qUtf8Printable(reason.isEmpty() ? QString() : ": " + reason));
+            mFailures[path] = "cannot save the project " + project + (reason.isEmpty() ? QString() : ": " + reason);
             ok = false;
             break;
         }
@@ -386,7 +404,9 @@ bool BatchDriverQt::runMiravelPhase(WorkspaceDocument& document, SettingsQt& set
         const QString path = QFileInfo(mCurrentFile).absoluteDir().absoluteFilePath(calibrationFile);
         std::vector<VeskCore::Pointer0<DozuViD::CameraCalibration>> given;
         if (!DozuViD::readFromXml(given, path.toStdString())) {
-            log("BatchDriver: the calibration file " + path + " cannot be read as a calibration list");
+            const QString reason = "the calibration file " + path + " cannot be read as a calibration list";
+            log("BatchDriver: " + reason);
+            mFailures[mCurrentFile] = "phase Miravel failed: " + reason;
             return false;
         }
         import.setGivenCalibrations(given);
@@ -396,7 +416,7 @@ bool BatchDriverQt::runMiravelPhase(WorkspaceDocument& document, SettingsQt& set
     const BatchPhotoImport::CameraList cameras = import.import(mInputFolder.absolutePath(), settings);
     QStringList& skipped = mSkippedPhotos[mCurrentFile];
     for (const BatchPhotoImport::SkippedPhoto& photo : import.skippedPhotos())
-        skipped << photo.file + ": " + photo.reason;
+        skipped << photo.line;
     VESK_ASSERT(!cameras.empty(), "BatchDriver: no readable photograph in %s",
                 qUtf8Printable(mInputFolder.absolutePath()));
     for (const QString& warning : import.warnings())

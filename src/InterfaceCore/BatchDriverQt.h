@@ -10,7 +10,9 @@
 // A batch file is checked whole before it runs (BatchFile::validate) and the
 // output folder is probed for writing before the first phase; the project
 // left by an interrupted save is reported (and a whole one kept aside), and
-// scratch folders of dead jobs are cleared when a run starts.
+// scratch folders of dead jobs are cleared when a run starts. Every file a
+// job writes besides its project goes into its own scratch folder, the
+// document's as well as the engines', and goes with it.
 // A failing phase's message is logged; the log ends with the summary line of
 // every phase that ran.
 #include <atomic>
@@ -52,10 +54,14 @@ public:
     // After the run: the files that were skipped or had a failing phase, and
     // the project file each finished file wrote (empty when none).
     QStringList failedFiles() const { return mFailedFiles; }
+    // Why a failed file failed, its first line the main reason ("cannot
+    // save the project ...: No space left on device"; a refused file's
+    // problems one a line); empty for a file that did not fail.
+    QString failure(const QString& batchFile) const { return mFailures.value(batchFile); }
     bool succeeded() const { return mFailedFiles.isEmpty() && !mBatchFiles.isEmpty(); }
     QString projectPath(const QString& batchFile) const;
     // The files of a batch file's photo folder that were not taken, each as
-    // "name: reason".
+    // its line ("not a photograph: K.txt").
     QStringList skippedPhotos(const QString& batchFile) const { return mSkippedPhotos.value(batchFile); }
     // The phases of a batch file that ran an engine, in their order, with
     // how each ended.
@@ -91,6 +97,8 @@ protected:
 
 private:
     bool runBatchFile(const QString& path);
+    // Logs the reason as a failed check and keeps it as the file's failure.
+    bool fail(const QString& path, const QString& reason);
     void applyPreset(const QString& phase, SettingsQt& settings);
     bool runMiravelPhase(WorkspaceDocument& document, SettingsQt& settings);
     bool runStereoPhase(WorkspaceDocument& document, SettingsQt& settings);
@@ -112,6 +120,7 @@ private:
     const SettingsQt* mApplicationSettings = nullptr;
     QStringList mFailedFiles;
     QMap<QString, QString> mProjectPaths;
+    QMap<QString, QString> mFailures;
     QMap<QString, QStringList> mSkippedPhotos;
     QMap<QString, QVector<PhaseSummary>> mSummaries;
 

@@ -19,13 +19,12 @@
 
 #include "DozuViD/CameraCalibration.h"
 #include "DozuViD/PhotoCalibration.h"
-#include "DozuViD/PhotoFile.h"
 #include "InterfaceCore/Calibration/CalibrationsManager.h"
 #include "InterfaceCore/CameraModelHelpers.h"
 #include "InterfaceCore/InterfaceHelpers.h"
-#include "VeskCore/Assert.h"
 #include "VeskCore/BitArray2d.h"
 #include "VeskCore/ExifReader.h"
+#include "VeskCore/Logger.h"
 #include "VeskCore/Settings/Settings.h"
 #include "VeskCore/Threads/Threads.h"
 #include "VeskCore/Threads/WorkerThread.h"
@@ -63,37 +62,23 @@ std::string guessedFocalLine(const QString& model, const DozuViD::CameraCalibrat
     return text;
 }
 
-// Why a file is no photograph the engines can use: empty, or the decoder's
-// reason (no known format, a cut file, more pixels than the limit).
-QString skipReason(const QString& path)
-{
-    const QFileInfo info(path);
-    if (info.size() == 0)
-        return QStringLiteral("the file is empty");
-    try {
-        std::uint32_t w = 0, h = 0;
-        DozuViD::PhotoFile::decodeSize(path.toStdString(), w, h);
-    } catch (const std::exception& e) {
-        return QString::fromStdString(e.what());
-    }
-    return QStringLiteral("it cannot be read as a photograph");
-}
-
 // A camera for one photograph, opened on a pool thread (its size is decoded
-// from the whole file).
+// from the whole file); the decoder's reason when it does not open.
 class PhotoOpener : public VeskCore::WorkerThread {
 public:
-    PhotoOpener(const QString& name, std::wstring path) : mCamera(new DozuViD::Camera), mPath(std::move(path))
+    PhotoOpener(const QString& name, std::string path) : mCamera(new DozuViD::Camera), mPath(std::move(path))
     {
         mCamera->setName(name.toStdString());
     }
-    void run() override { mOpened = mCamera->loadImage(mPath); }
+    void run() override { mOpened = mCamera->loadImage(mPath, &mProblem); }
     bool opened() const { return mOpened; }
+    const std::string& problem() const { return mProblem; }
     const VeskCore::Pointer0<DozuViD::Camera>& camera() const { return mCamera; }
 
 private:
     VeskCore::Pointer0<DozuViD::Camera> mCamera;
-    std::wstring mPath;
+    std::string mPath;
+    std::string mProblem;
     bool mOpened = false;
 };
 
@@ -117,7 +102,7 @@ BatchPhotoImport::CameraList BatchPhotoImport::import(const QString& folder, con
         VeskCore::Threads::applyToThisThread();
         VeskCore::WorkerThreadPool pool(VeskCore::WorkerThreadPool::Schedule::Dynamic);
         for (const QString& file : files) {
-            openers.emplace_back(new PhotoOpener(file, dir.absoluteFilePath(file).toStdWString()));
+            openers.emplace_back(new PhotoOpener(file, dir.absoluteFilePath(file).toStdString()));
             pool.add(openers.back().get());
         }
         pool.run();
@@ -128,9 +113,8 @@ BatchPhotoImport::CameraList BatchPhotoImport::import(const QString& folder, con
         const QString path = dir.absoluteFilePath(file);
         if (!openers[static_cast<std::size_t>(i)]->opened()) {
             if (QFileInfo(file).suffix().toLower() != "bim") {
-                mSkipped.push_back({file, skipReason(path)});
-                VESK_FAIL("BatchPhotoImport: skipping %s: %s", qUtf8Printable(file),
-                          qUtf8Printable(mSkipped.back().reason));
+                mSkipped.push_back({file, notPhotographLine(path, openers[static_cast<std::size_t>(i)]->problem())});
+                VeskCore::logLine(mSkipped.back().line.toStdString());
             }
             continue;
         }

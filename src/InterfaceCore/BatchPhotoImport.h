@@ -1,6 +1,7 @@
 #pragma once
 // A batch job's photograph folder as calibrated cameras, without asking:
-// every readable file becomes a camera (in name order), photographs of one
+// every readable file becomes a camera (in name order), any other file is
+// skipped with one plain log line, photographs of one
 // camera model (describeCameraModel's text) share one calibration named
 // after the model (makeCameraCalibration; then looked up on the calibration
 // exchange of the settings' Network group, when one is configured), and with
@@ -33,10 +34,11 @@ public:
     }
 
     // The files of the last import's folder that did not become cameras
-    // (".bim" masks aside), with the reason.
+    // (".bim" masks aside), each with its line (notPhotographLine: "not a
+    // photograph: K.txt"), which is also logged.
     struct SkippedPhoto {
         QString file;
-        QString reason;
+        QString line;
     };
     const std::vector<SkippedPhoto>& skippedPhotos() const { return mSkipped; }
 

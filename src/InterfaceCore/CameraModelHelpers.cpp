@@ -9,6 +9,7 @@
 
 #include <QByteArray>
 #include <QFile>
+#include <QFileInfo>
 #include <QImageReader>
 #include <QLocale>
 #include <QStringList>
@@ -230,9 +231,28 @@ QSize readImageSize(const QString& path)
         std::uint32_t w = 0, h = 0;
         DozuViD::PhotoFile::decodeSize(path.toStdString(), w, h);
         size = QSize(static_cast<int>(w), static_cast<int>(h));
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        if (!size.isValid() || size.isEmpty())
+            VeskCore::logLine(notPhotographLine(path, e.what()).toStdString());
     }
     return size;
+}
+
+QString notPhotographLine(const QString& path, const std::string& problem)
+{
+    const QFileInfo info(path);
+    QString line = "not a photograph: " + info.fileName();
+    QString reason;
+    if (info.isFile() && info.size() == 0) {
+        reason = "the file is empty";
+    } else if (!info.isFile() || !QImageReader(path).format().isEmpty()) {
+        // The decoder's message without the path it names.
+        reason = QString::fromStdString(problem);
+        reason.remove(": " + path).remove(" " + path);
+    }
+    if (!reason.isEmpty())
+        line += " (" + reason + ")";
+    return line;
 }
 
 bool hasGpsPosition(DozuViD::Camera* camera)

@@ -7,7 +7,9 @@
 //
 // Reentrant, no state between calls: the GUI thread and the drivers' worker
 // threads call them. Missing metadata leaves the defaults ("Unknown", zero
-// focal length, zero EXIF sizes); nothing here reports an error.
+// focal length, zero EXIF sizes); only a file that is no photograph is
+// reported, with one plain log line.
+#include <string>
 #include <vector>
 
 #include <QSize>
@@ -44,8 +46,15 @@ makeCameraCalibration(DozuViD::Camera* camera, QString maker, QString model, QSt
                       unsigned* exifHeight, unsigned* exifMaxDimension);
 
 // The pixel size of an image file: Qt's header read first, then the whole
-// photo decoded; invalid when neither reads it.
+// photo decoded; invalid when neither reads it, and then logs its
+// notPhotographLine.
 QSize readImageSize(const QString& path);
+
+// The one line that says a file is skipped: "not a photograph: K.txt" for a
+// file in no image format; with the reason in brackets for one that is empty
+// or of an image format but does not decode ("not a photograph: a.jpg
+// (cannot decode: ...)"). problem is the photo decoder's message.
+QString notPhotographLine(const QString& path, const std::string& problem);
 
 // Whether the photo's EXIF block has GPSLatitude, GPSLongitude and
 // GPSAltitude.

@@ -1,5 +1,7 @@
 #include "InterfaceCore/InterfaceHelpers.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <fstream>
 #include <limits>
 #include <locale>
@@ -12,7 +14,9 @@
 #include <QXmlStreamReader>
 
 #include "DozuViD/CameraCalibration.h"
+#include "DozuViD/PhotoFile.h"
 #include "InterfaceCore/InterfaceCoreResources.h"
+#include "VeskCore/Assert.h"
 #include "VeskCore/Logger.h"
 #include "VeskCore/Settings/Settings.h"
 #include "Workspace/ApplicationContext.h"
@@ -22,6 +26,37 @@ namespace {
 
 const char kReportHeader[] = "# Calibration results generated with Ovt Ruvek v. ";
 constexpr std::streamsize kReportLine = 1024; // 1023 characters and the end
+
+// The most pixels an image may claim per byte left in the file. A
+// Huffman-coded JPEG spends at least one bit on every block of every
+// component; with the widest sampling (4 x 1 beside 1 x 4) that is one bit
+// per 128 pixels. The lossless formats stay within deflate's largest ratio,
+// 1032:1, at one bit per pixel.
+constexpr std::uint64_t kJpegPixelsPerByte = 1024;
+constexpr std::uint64_t kLosslessPixelsPerByte = 1032 * 8;
+
+// Whether the image the reader's header announces fits the bytes left and
+// the photo decoders' pixel limit; a header without a size does not.
+bool plausibleImageSize(QImageReader& reader, qint64 bytesLeft, const QString& path)
+{
+    const QSize size = reader.size();
+    if (size.width() <= 0 || size.height() <= 0) {
+        VESK_FAIL("readConcatenatedImages: %s: an image without a size in its header at byte %lld",
+                  qUtf8Printable(path), static_cast<long long>(reader.device()->pos()));
+        return false;
+    }
+    const std::uint64_t pixels = std::uint64_t(size.width()) * std::uint64_t(size.height());
+    const std::uint64_t perByte = reader.format() == "jpeg" ? kJpegPixelsPerByte : kLosslessPixelsPerByte;
+    const std::uint64_t bytes = bytesLeft > 0 ? static_cast<std::uint64_t>(bytesLeft) : 0;
+    const std::uint64_t limit = std::min(DozuViD::PhotoFile::getMaxPixels(), bytes * perByte);
+    if (pixels > limit) {
+        VESK_FAIL("readConcatenatedImages: %s: an image of %d x %d pixels in %llu bytes (at most %llu pixels)",
+                  qUtf8Printable(path), size.width(), size.height(), static_cast<unsigned long long>(bytes),
+                  static_cast<unsigned long long>(limit));
+        return false;
+    }
+    return true;
+}
 
 bool applicationFlag(const VeskCore::Settings& settings, const char* key)
 {
@@ -219,6 +254,9 @@ QList<QImage> readConcatenatedImages(const QString& path)
     while (file.pos() < file.size()) {
         const qint64 start = file.pos();
         QImageReader reader(&file);
+        // The size is checked before anything is allocated for the pixels.
+        if (!plausibleImageSize(reader, file.size() - start, path))
+            break;
         QImage image;
         if (!reader.read(&image))
             break;

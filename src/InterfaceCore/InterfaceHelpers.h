@@ -59,5 +59,8 @@ void fillCalibrationInternals(const VeskCore::Pointer0<DozuViD::CameraCalibratio
 
 // Every image of the file in file order: the first in any format Qt reads,
 // each later one where a JPEG start marker follows. Empty when the file does
-// not open.
+// not open. Reading stops (with a log line) at an image whose header does
+// not give its size or claims more pixels than the bytes left can hold (at
+// most 1024 per byte for a JPEG, 8256 for other formats) or than the photo
+// decoders' limit (DozuViD::PhotoFile::getMaxPixels).
 QList<QImage> readConcatenatedImages(const QString& path);

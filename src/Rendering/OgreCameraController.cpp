@@ -290,16 +290,23 @@ void OgreCameraController::animateTo(const Eigen::Vector3d& position, const Eige
         duration = 0.0f;
 
     // A photograph's camera looks along +z with y down: turned by 180
-    // degrees about x.
+    // degrees about x. Its flight lands on the photo's pose, tilt included,
+    // in every style: the view then shows the scene as the photo does.
+    // Levelling it about the view's y axis, as the orbit and pivot styles
+    // do with other targets, turned it upside down wherever the scene's up
+    // is not that axis (a reconstruction in the first photo's frame, y
+    // down), and on its side in a z-up workspace.
     const Eigen::Matrix3d flip =
         photoCamera ? Eigen::Vector3d(1, -1, -1).asDiagonal().toDenseMatrix() : Eigen::Matrix3d::Identity();
     Eigen::Matrix3d rotation = orientation.normalized().toRotationMatrix();
-    if (mActiveStyle == mOrbit.get() || mActiveStyle == mPivot.get()) {
+    const bool levelled = mActiveStyle == mOrbit.get() || mActiveStyle == mPivot.get();
+    if (levelled && !photoCamera) {
         double yaw, pitch, roll;
         EulerAngles::toYXZ(rotation, yaw, pitch, roll);
-        rotation = EulerAngles::fromYXZ(yaw, pitch, photoCamera ? M_PI : 0.0);
+        rotation = EulerAngles::fromYXZ(yaw, pitch, 0.0);
     }
     const Eigen::Quaterniond end(rotation * flip);
+    mFlightKeepsRoll = photoCamera;
 
     const Eigen::Vector3d start = mView.position();
     const Eigen::Quaterniond startOrientation = mView.orientation();
@@ -329,6 +336,14 @@ void OgreCameraController::stepAnimation(float seconds)
         mAnimating = false;
         mActiveStyle->stop();
         syncOrbitOrPivot();
+        // The orbit and pivot styles keep a photo's tilt until the next
+        // sync.
+        if (mFlightKeepsRoll && (mActiveStyle == mOrbit.get() || mActiveStyle == mPivot.get())) {
+            double yaw, pitch, roll;
+            EulerAngles::toYXZ(mAnimation->orientation().normalized().toRotationMatrix(), yaw, pitch, roll);
+            static_cast<OrbitCameraController*>(mActiveStyle)->setRoll(roll * 180.0 / M_PI);
+        }
+        mFlightKeepsRoll = false;
         emit animationStopped();
     }
     updateOgreCamera();

@@ -115,7 +115,9 @@ public:
     // A smooth flight to the pose: half the remaining way in each of 29
     // equal steps, then onto it. Duration 0: the default duration. A
     // photograph's orientation (looking along +z, y down) is turned to the
-    // camera's. The orbit and pivot styles arrive without roll.
+    // camera's and arrives as it is in every style (the orbit and pivot
+    // styles keep its roll); other targets arrive without roll in those
+    // two styles.
     void animateTo(const Eigen::Vector3d& position, const Eigen::Quaterniond& orientation, float duration = 0.0f,
                    bool photoCamera = false);
     // Advances the running animation and moves the camera with it; at its
@@ -176,6 +178,8 @@ private:
     CameraKeyPointAnimator* mAnimator = nullptr;
     float mDefaultAnimationDuration = 1.0f;
     bool mAnimating = false;
+    // The flight under way goes to a photo camera: its tilt is kept.
+    bool mFlightKeepsRoll = false;
     bool mExternallyStepped = false;
     bool mInputEnabled = true;
 };

@@ -71,6 +71,7 @@ void OrbitCameraController::setState(const OrbitState& state)
     mTarget = state.target;
     mYaw = state.yaw;
     mPitch = state.pitch;
+    mRoll = 0.0;
     mDistance = state.distance;
 }
 
@@ -181,7 +182,8 @@ void OrbitCameraController::clampParameters()
 Eigen::Quaterniond OrbitCameraController::rotation() const
 {
     return Eigen::Quaterniond(Eigen::AngleAxisd(orbitRadians(mYaw), Eigen::Vector3d::UnitY()) *
-                              Eigen::AngleAxisd(orbitRadians(mPitch), Eigen::Vector3d::UnitX()))
+                              Eigen::AngleAxisd(orbitRadians(mPitch), Eigen::Vector3d::UnitX()) *
+                              Eigen::AngleAxisd(orbitRadians(mRoll), Eigen::Vector3d::UnitZ()))
         .normalized();
 }
 
@@ -199,6 +201,7 @@ void OrbitCameraController::setAnglesFrom(const Eigen::Quaterniond& orientation)
         yaw = -std::atan2(-m(0, 1), m(0, 0));
     mYaw = orbitDegrees(yaw);
     mPitch = orbitDegrees(pitch);
+    mRoll = 0.0;
 }
 
 void OrbitCameraController::followDistanceInOrtho(double minimum, double maximum)

@@ -24,6 +24,11 @@ public:
     const Eigen::Vector3d& target() const { return mTarget; }
     double yaw() const { return mYaw; }
     double pitch() const { return mPitch; }
+    // The turn of the view about its axis (degrees, 0 by default): a photo
+    // camera's tilt kept after a flight to it. Every sync with the camera
+    // and every new state levels the view again.
+    double roll() const { return mRoll; }
+    void setRoll(double degrees) { mRoll = degrees; }
     double distance() const { return mDistance; }
     void setZoomSpeed(double speed) { mZoomSpeed = speed; }
     double zoomSpeed() const { return mZoomSpeed; }
@@ -59,9 +64,10 @@ protected:
     // Keeps the distance between 1.2 x near and far / 1.2, the angles in
     // [0, 360).
     void clampParameters();
-    // The rotation of yaw and pitch, without roll.
+    // The rotation of yaw, pitch and roll: Ry Rx Rz.
     Eigen::Quaterniond rotation() const;
-    // Yaw and pitch (degrees) of an orientation; its roll is dropped.
+    // Yaw and pitch (degrees) of an orientation; its roll is dropped (the
+    // style's roll is 0 after).
     void setAnglesFrom(const Eigen::Quaterniond& orientation);
     // In orthographic mode the window is as wide as the distance, within
     // the bounds.
@@ -73,6 +79,7 @@ protected:
     Eigen::Vector3d mTarget = Eigen::Vector3d::Zero();
     double mYaw = 0.0;
     double mPitch = 15.0;
+    double mRoll = 0.0;
     double mDistance = 50.0;
     bool mZoomKeyDown = false;
     bool mPanKeyDown = false;

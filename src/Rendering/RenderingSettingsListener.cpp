@@ -63,6 +63,10 @@ RenderingSettingsListener::RenderingSettingsListener(RenderDocument* document,
         return;
     for (const FollowedKey& followed : kFollowedKeys)
         subscribe(QString::fromLatin1(followed.key), this, followed.slot);
+    // After the value took effect, the view shows it.
+    if (document)
+        for (const FollowedKey& followed : kFollowedKeys)
+            subscribe(QString::fromLatin1(followed.key), document, SLOT(requestFrame()));
 }
 
 QStringList RenderingSettingsListener::keys()

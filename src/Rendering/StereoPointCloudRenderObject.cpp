@@ -286,24 +286,29 @@ void StereoPointCloudRenderObject::buildDensificationChunk(unsigned a)
     chunk->end();
 }
 
-void StereoPointCloudRenderObject::updateDensification(bool show, bool all, unsigned divisor)
+bool StereoPointCloudRenderObject::updateDensification(bool show, bool all, unsigned divisor)
 {
     const unsigned K = mDensificationAllowed ? kChunks / std::max(divisor, 1u) : 0u;
     const unsigned count = unsigned(mChunks.size());
+    bool changed = false;
+    auto setChunkVisible = [&](Ogre::ManualObject* chunk, bool visible) {
+        changed = changed || chunk->getVisible() != visible;
+        chunk->setVisible(visible);
+    };
     for (unsigned i = K; i < count; ++i)
-        mChunks[i]->setVisible(false);
+        setChunkVisible(mChunks[i], false);
     if (!(show && manualObject() && manualObject()->isVisible())) {
         for (Ogre::ManualObject* chunk : mChunks)
-            chunk->setVisible(false);
-        return;
+            setChunkVisible(chunk, false);
+        return changed;
     }
     const unsigned limit = std::min(K, count);
     if (all) {
         for (unsigned i = 0; i < limit; ++i) {
             buildDensificationChunk(i);
-            mChunks[i]->setVisible(true);
+            setChunkVisible(mChunks[i], true);
         }
-        return;
+        return true;
     }
     for (unsigned i = 0; i < limit; ++i) {
         if (mChunks[i]->getVisible())
@@ -311,14 +316,15 @@ void StereoPointCloudRenderObject::updateDensification(bool show, bool all, unsi
         buildDensificationChunk(i);
         mChunks[i]->setVisible(true);
         if (i != 0)
-            return;
+            return true;
         for (unsigned j = i + 1; j < limit; ++j) {
             if (mChunks[j]->getVisible())
                 continue;
             buildDensificationChunk(j);
             mChunks[j]->setVisible(true);
-            return;
+            return true;
         }
-        return;
+        return true;
     }
+    return changed;
 }

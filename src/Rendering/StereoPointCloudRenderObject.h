@@ -61,7 +61,8 @@ public:
     // builds and shows the first hidden chunk (and the next one when that
     // was chunk 0), or with all every chunk below 10 / divisor; without
     // show hides them all. Nothing is shown before the first setVisible.
-    void updateDensification(bool show, bool all, unsigned divisor);
+    // True when a chunk was shown or hidden (the view needs a frame).
+    bool updateDensification(bool show, bool all, unsigned divisor);
 
     void update(bool redrawManualObject) override;
     Ogre::SceneNode* addToScene(Ogre::SceneManager* sceneManager, Ogre::SceneNode* parent) override;

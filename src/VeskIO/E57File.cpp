@@ -1,6 +1,7 @@
 #include "VeskIO/internal/E57File.h"
 #include "VeskIO/internal/Binary.h"
 #include "VeskIO/internal/TextIO.h"
+#include "VeskCore/Utils/Crc32c.h"
 
 #include <algorithm>
 #include <charconv>
@@ -18,37 +19,6 @@ namespace {
 constexpr std::uint64_t kHeaderSize = 48;
 constexpr std::size_t kMaxPacket = 65536;
 
-const std::uint32_t* crcTable()
-{
-    static const auto table = [] {
-        static std::uint32_t t[256];
-        for (std::uint32_t i = 0; i < 256; ++i) {
-            std::uint32_t c = i;
-            for (int k = 0; k < 8; ++k)
-                c = c & 1 ? (c >> 1) ^ 0x82F63B78u : c >> 1;
-            t[i] = c;
-        }
-        return t;
-    }();
-    return table;
-}
-
-#if defined(__x86_64__)
-__attribute__((target("sse4.2"))) std::uint32_t crc32cHardware(const unsigned char* p, std::size_t n)
-{
-    std::uint64_t c = 0xFFFFFFFFu;
-    for (; n >= 8; n -= 8, p += 8) {
-        std::uint64_t v;
-        std::memcpy(&v, p, 8);
-        c = __builtin_ia32_crc32di(c, v);
-    }
-    std::uint32_t c32 = static_cast<std::uint32_t>(c);
-    for (; n > 0; --n, ++p)
-        c32 = __builtin_ia32_crc32qi(c32, *p);
-    return ~c32;
-}
-#endif
-
 std::uint64_t attributeU64(const Platform::XmlElement& e, const char* name, bool& ok)
 {
     const char* text = e.attribute(name);
@@ -59,19 +29,7 @@ std::uint64_t attributeU64(const Platform::XmlElement& e, const char* name, bool
 
 } // namespace
 
-std::uint32_t crc32c(const unsigned char* data, std::size_t size)
-{
-#if defined(__x86_64__)
-    static const bool hardware = __builtin_cpu_supports("sse4.2");
-    if (hardware)
-        return crc32cHardware(data, size);
-#endif
-    const std::uint32_t* t = crcTable();
-    std::uint32_t c = 0xFFFFFFFFu;
-    for (std::size_t i = 0; i < size; ++i)
-        c = t[(c ^ data[i]) & 0xFF] ^ (c >> 8);
-    return ~c;
-}
+std::uint32_t crc32c(const unsigned char* data, std::size_t size) { return VeskCore::crc32c(data, size); }
 
 std::uint64_t logicalToPhysical(std::uint64_t logical)
 {

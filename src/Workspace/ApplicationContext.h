@@ -52,11 +52,10 @@ public:
 
     // The text of Workspace/TempPath, the application's temporary folder,
     // ending in "/"; the system's temporary folder when it is not set. A
-    // folder set with setTempPath comes first.
+    // folder given with setTempPath (a batch job's scratch folder) comes
+    // first; an empty one gives the choice back to the settings.
     std::string tempPath() const;
-    // A temporary folder of this context's own (a project being read puts
-    // its photographs there until it replaces the open one); empty: none.
-    void setTempPath(const std::string& folder) { mTempPath = folder; }
+    void setTempPath(std::string folder) { mTempPath = std::move(folder); }
 
     // A context with nothing installed, for code given none (one per
     // process, never changed).

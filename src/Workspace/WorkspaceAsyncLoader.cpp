@@ -7,17 +7,21 @@
 #include "Workspace/ApplicationContext.h"
 #include "Workspace/WorkspaceDocumentInterface.h"
 #include "Workspace/WorkspaceSerializer.h"
+#include "Workspace/internal/ProjectChecksums.h"
 #include "Workspace/internal/ProjectFileFormat.h"
 
 #include <QDateTime>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <exception>
 #include <filesystem>
 #include <memory>
+#include <set>
+#include <sstream>
 
 namespace {
 
@@ -31,6 +35,17 @@ std::uint64_t streamSize(std::istream& in)
     const std::streampos end = in.tellg();
     in.seekg(here);
     return end < 0 ? 0 : static_cast<std::uint64_t>(end);
+}
+
+// The list without its null entries (elements left out of a load).
+template <class T>
+QVector<VeskCore::Pointer0<T>> withoutNulls(const QVector<VeskCore::Pointer0<T>>& list)
+{
+    QVector<VeskCore::Pointer0<T>> kept;
+    for (const VeskCore::Pointer0<T>& e : list)
+        if (e)
+            kept.append(e);
+    return kept;
 }
 
 } // namespace
@@ -107,10 +122,51 @@ bool WorkspaceAsyncLoader::takeRoot(VeskCore::InStream& in)
     return true;
 }
 
+bool WorkspaceAsyncLoader::leaveOutDamaged(std::istream& file, const ProjectChecksums& sums,
+                                           std::set<std::uint64_t>& skippedBlocks,
+                                           std::vector<std::pair<std::uint64_t, std::uint64_t>>& cutRecords,
+                                           std::vector<std::pair<std::uint32_t, std::uint32_t>>& absentIds)
+{
+    const std::string path = mFilePath.toStdString();
+    std::vector<std::uint32_t> damaged;
+    if (!sums.damagedOwners(file, damaged)) {
+        VeskCore::logLine("WorkspaceAsyncLoader error: ", path, " cannot be read whole.");
+        return false;
+    }
+    if (damaged.empty())
+        return true;
+    mDamage.restCanOpen = true;
+    for (std::uint32_t owner : damaged) {
+        const ProjectChecksums::Owner& o = sums.owners[owner];
+        mDamage.lines << QString::fromStdString(ProjectChecksums::damagedLine(o));
+        mDamage.restCanOpen = mDamage.restCanOpen && o.canBeLeftOut;
+        VeskCore::logLine("WorkspaceAsyncLoader error: ", path, ": ", ProjectChecksums::damagedLine(o), ".");
+    }
+    if (!mLeaveOutDamaged || !mDamage.restCanOpen)
+        return false;
+    const std::set<std::uint32_t> out(damaged.begin(), damaged.end());
+    for (const ProjectChecksums::Range& range : sums.ranges) {
+        if (!out.count(range.owner))
+            continue;
+        if (range.firstId == 0) {
+            skippedBlocks.insert(range.offset);
+        } else {
+            cutRecords.emplace_back(range.offset, range.length);
+            absentIds.emplace_back(range.firstId, range.lastId);
+        }
+    }
+    mLeftOut = mDamage.lines;
+    VeskCore::logLine("WorkspaceAsyncLoader: ", path, " is opened without what is damaged in it.");
+    return true;
+}
+
 bool WorkspaceAsyncLoader::readFile(std::ifstream& file)
 {
     const std::uint64_t fileSize = streamSize(file);
     mIsLatest = false;
+    mHadChecksums = false;
+    mDamage = Damage();
+    mLeftOut.clear();
     if (fileSize == 0) {
         VESK_FAIL("WorkspaceAsyncLoader error: %s is empty.", qUtf8Printable(mFilePath));
         mError = "the file is empty";
@@ -132,6 +188,8 @@ bool WorkspaceAsyncLoader::readFile(std::ifstream& file)
         }
         if (!takeRoot(in))
             return false;
+        VeskCore::logLine("WorkspaceAsyncLoader: ", mFilePath.toStdString(),
+                          " is of the older form without checksums: damage in it cannot be found.");
         mIsLatest = in.getVersion() == ProjectFile::kVersionTag;
         return true;
     }
@@ -151,9 +209,69 @@ bool WorkspaceAsyncLoader::readFile(std::ifstream& file)
         return false;
     }
 
+    // The checksums, when the file has them, are checked before anything
+    // is read: a damaged part fails the load with its name, or is left out
+    // when the caller asked for that and the rest does not depend on it.
+    std::set<std::uint64_t> skippedBlocks;
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> cutRecords; // file offset, length
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> absentIds;
+    const auto sumsEntry = std::find_if(entries.rbegin(), entries.rend(), [](const ProjectFile::BlockEntry& e) {
+        return e.kind == ProjectFile::kChecksumsBlock;
+    });
+    const std::string path = mFilePath.toStdString();
+    if (sumsEntry == entries.rend() && header.checksums == 0) {
+        VeskCore::logLine("WorkspaceAsyncLoader: ", path,
+                          " has no checksums (it was saved before they were written): damage in it cannot be found.");
+    } else {
+        mHadChecksums = true;
+        ProjectChecksums sums;
+        std::string why = "the header announces them, but the block table has none";
+        const bool read = sumsEntry != entries.rend() && sums.read(file, *sumsEntry, fileSize, why);
+        if (!read && sums.unknownVersion()) {
+            // A later writer's checksums: this reader cannot check them.
+            mHadChecksums = false;
+            VeskCore::logLine("WorkspaceAsyncLoader: the checksums of ", path, " are not checked: ", why, ".");
+        } else if (!read) {
+            mDamage.lines << "the project file's checksums are damaged";
+            VeskCore::logLine("WorkspaceAsyncLoader error: ", path, ": the project file's checksums are damaged (",
+                              why, ").");
+            return false;
+        } else if (!leaveOutDamaged(file, sums, skippedBlocks, cutRecords, absentIds)) {
+            return false;
+        }
+    }
+
     VeskCore::InStream in(mFilePath.toStdString());
     in.setContext(&mContext);
-    if (!in.load(file, header.streamLength, ProjectFile::kVersionTag, 1)) {
+    bool streamRead;
+    const std::uint64_t streamStart = ProjectFile::kHeaderBytes + header.blockCount * ProjectFile::kEntryBytes;
+    file.clear();
+    file.seekg(static_cast<std::streamoff>(streamStart));
+    if (cutRecords.empty()) {
+        streamRead = in.load(file, header.streamLength, ProjectFile::kVersionTag, 1);
+    } else {
+        // The stream without the records of the parts left out; references
+        // to them read as null.
+        std::string bytes(static_cast<std::size_t>(header.streamLength), '\0');
+        file.read(&bytes[0], static_cast<std::streamsize>(bytes.size()));
+        if (!file)
+            return false;
+        std::sort(cutRecords.begin(), cutRecords.end());
+        std::string kept;
+        std::uint64_t at = 0;
+        for (const auto& cut : cutRecords) {
+            if (cut.first < streamStart + at || cut.first + cut.second > streamStart + bytes.size())
+                return false;
+            kept.append(bytes, static_cast<std::size_t>(at), static_cast<std::size_t>(cut.first - streamStart - at));
+            at = cut.first + cut.second - streamStart;
+        }
+        kept.append(bytes, static_cast<std::size_t>(at), std::string::npos);
+        bytes.clear();
+        std::istringstream rest(kept);
+        in.setAbsentIds(absentIds);
+        streamRead = in.load(rest, kept.size(), ProjectFile::kVersionTag, 1);
+    }
+    if (!streamRead) {
         VeskCore::logLine(kRootError);
         mError = "its project data cannot be read (damaged, or written by a newer version)";
         return false;
@@ -161,9 +279,21 @@ bool WorkspaceAsyncLoader::readFile(std::ifstream& file)
     if (!takeRoot(in))
         return false;
     mIsLatest = in.getVersion() == ProjectFile::kVersionTag;
+    if (!mLeftOut.isEmpty()) {
+        mRoot->setCameras(withoutNulls(mRoot->cameras()));
+        mRoot->setPointClouds(withoutNulls(mRoot->pointClouds()));
+        mRoot->setStereoPointClouds(withoutNulls(mRoot->stereoPointClouds()));
+        mRoot->setStereoMeshes(withoutNulls(mRoot->stereoMeshes()));
+        mRoot->setStereoTexturedMeshes(withoutNulls(mRoot->stereoTexturedMeshes()));
+        mRoot->setControlPoints(withoutNulls(mRoot->controlPoints()));
+        mRoot->setDistances(withoutNulls(mRoot->distances()));
+        mRoot->setDrawingElements(withoutNulls(mRoot->drawingElements()));
+    }
 
     for (const ProjectFile::BlockEntry& entry : entries) {
         if (entry.kind != ProjectFile::kSparseDescriptorsBlock && entry.kind != ProjectFile::kDenseDataBlock)
+            continue;
+        if (skippedBlocks.count(entry.offset))
             continue;
         ProjectFile::BlockRecord record;
         file.clear();
@@ -231,6 +361,11 @@ bool WorkspaceAsyncLoader::loadSparseDescriptors(DozuViD::PointCloud* cloud, std
         for (const ProjectFile::BlockEntry& entry : entries) {
             if (entry.kind != ProjectFile::kSparseDescriptorsBlock)
                 continue;
+            std::string damage;
+            if (!ProjectChecksums::blockIntact(*stream, size, header, entries, entry, damage)) {
+                VeskCore::logLine("WorkspaceAsyncLoader error: ", damage, ".");
+                return false;
+            }
             ProjectFile::BlockRecord record;
             stream->clear();
             if (entry.offset > size || !stream->seekg(static_cast<std::streamoff>(entry.offset)) ||

@@ -3,9 +3,12 @@
 // project root object, binds its data blocks, and later reads the sparse
 // descriptors block on demand from the open file.
 #include <fstream>
+#include <set>
+#include <utility>
 #include <vector>
 
 #include <QString>
+#include <QStringList>
 
 #include "DozuViD/Camera.h"
 #include "DozuViD/PointCloud.h"
@@ -16,6 +19,7 @@ class InStream;
 }
 
 class ApplicationContext;
+class ProjectChecksums;
 class WorkspaceSerializer;
 
 class WorkspaceAsyncLoader {
@@ -47,6 +51,22 @@ public:
     bool userRequested() const { return mUserRequested; }
     bool isUserRequested() const { return mUserRequested; }
 
+    // What the checksums of the last load found damaged, one line per part
+    // ("the dense point cloud 'Dense 1' is damaged"), and whether the rest
+    // of the project can be opened without those parts.
+    struct Damage {
+        QStringList lines;
+        bool restCanOpen = false;
+    };
+    const Damage& damage() const { return mDamage; }
+    // A load that finds damaged parts that can be left out opens the rest
+    // instead of failing (off by default); leftOut() then names them.
+    void setLeaveOutDamaged(bool leaveOut) { mLeaveOutDamaged = leaveOut; }
+    const QStringList& leftOut() const { return mLeftOut; }
+    // Whether the file of the last load carried checksums (files saved
+    // before them do not).
+    bool hadChecksums() const { return mHadChecksums; }
+
     // Reads the descriptors blocks of an open project file into the cloud;
     // true when the cloud then holds the descriptors of all its cameras.
     static bool loadSparseDescriptors(DozuViD::PointCloud* cloud, std::vector<DozuViD::Camera*> cameras,
@@ -62,6 +82,12 @@ public:
 
 private:
     bool readFile(std::ifstream& file);
+    // Checks the file against its checksums: true when nothing is damaged,
+    // or when what is can be and is to be left out (its blocks' offsets,
+    // its records' file ranges and ids are then added to the lists).
+    bool leaveOutDamaged(std::istream& file, const ProjectChecksums& sums, std::set<std::uint64_t>& skippedBlocks,
+                         std::vector<std::pair<std::uint64_t, std::uint64_t>>& cutRecords,
+                         std::vector<std::pair<std::uint32_t, std::uint32_t>>& absentIds);
 
     // Takes the root from a loaded stream; every other top-level object
     // is released. False (with a message) when the first is no root.
@@ -72,5 +98,9 @@ private:
     bool mUserRequested;
     bool mIsLatest = false;
     QString mError;
+    bool mLeaveOutDamaged = false;
+    bool mHadChecksums = false;
+    Damage mDamage;
+    QStringList mLeftOut;
     const ApplicationContext& mContext;
 };

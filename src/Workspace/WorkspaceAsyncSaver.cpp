@@ -1,5 +1,6 @@
 #include "Workspace/WorkspaceAsyncSaver.h"
 
+#include "DozuViD/Point.h"
 #include "VeskCore/Assert.h"
 #include "VeskCore/Logger.h"
 #include "VeskCore/ObjectSystems/Stream.h"
@@ -10,7 +11,9 @@
 #include "Workspace/WorkspaceAsyncLoader.h"
 #include "Workspace/WorkspaceDocumentInterface.h"
 #include "Workspace/WorkspaceSerializer.h"
+#include "Workspace/internal/ProjectChecksums.h"
 #include "Workspace/internal/ProjectFileFormat.h"
+#include "VeskCore/Utils/Crc32c.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -20,6 +23,8 @@
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <sstream>
+#include <unordered_map>
 #include <streambuf>
 #include <unistd.h>
 
@@ -93,6 +98,19 @@ public:
         return mError == 0;
     }
     int error() const { return mError; }
+    // The CRC-32C of the bytes written from startChecksum to stopChecksum.
+    void startChecksum()
+    {
+        drain();
+        mSumming = true;
+        mSum = 0;
+    }
+    std::uint32_t stopChecksum()
+    {
+        drain();
+        mSumming = false;
+        return mSum;
+    }
     std::string reason() const { return mError != 0 ? std::strerror(mError) : std::string("unknown error"); }
 
 protected:
@@ -128,6 +146,8 @@ private:
     bool drain()
     {
         const char* p = pbase();
+        if (mSumming)
+            mSum = VeskCore::crc32cUpdate(mSum, p, static_cast<std::size_t>(pptr() - p));
         while (mError == 0 && mFd >= 0 && p < pptr()) {
             const ssize_t n = ::write(mFd, p, static_cast<std::size_t>(pptr() - p));
             if (n < 0 && errno == EINTR)
@@ -144,6 +164,8 @@ private:
 
     int mFd = -1;
     int mError = 0;
+    bool mSumming = false;
+    std::uint32_t mSum = 0;
     char mBuffer[1 << 16];
 };
 
@@ -182,6 +204,13 @@ PreviousBlock copyPreviousDescriptors(std::istream* previous, std::ostream& out)
         if (e.length < ProjectFile::kRecordBytes || e.offset > static_cast<std::uint64_t>(size) ||
             e.length > static_cast<std::uint64_t>(size) - e.offset)
             return PreviousBlock::Failed;
+        // Damaged descriptors are not carried into the new file under new
+        // checksums: the ones in memory are written instead.
+        std::string damage;
+        if (!ProjectChecksums::blockIntact(*previous, static_cast<std::uint64_t>(size), header, entries, e, damage)) {
+            VeskCore::logLine("WorkspaceAsyncSaver: ", damage, " in the previous file and are not saved again.");
+            return PreviousBlock::None;
+        }
         previous->seekg(static_cast<std::streamoff>(e.offset + ProjectFile::kRecordBytes));
         std::uint64_t left = e.length - ProjectFile::kRecordBytes;
         std::vector<char> buffer(1 << 20);
@@ -197,6 +226,80 @@ PreviousBlock copyPreviousDescriptors(std::istream* previous, std::ostream& out)
     }
     return PreviousBlock::None;
 }
+
+// The owners of the records of one save, for its checksums: owner 0 is the
+// frame, 1 the project root; every element owns its record and the engine
+// objects it holds. The records of other objects belong to the record
+// before them (they are registered under the object that refers to them).
+class ChecksumOwners {
+public:
+    ChecksumOwners()
+    {
+        add(ProjectChecksums::Kind::Frame, std::string(), {});
+        add(ProjectChecksums::Kind::Root, std::string(), {});
+    }
+    std::int64_t add(ProjectChecksums::Kind kind, const std::string& name,
+                     std::initializer_list<const VeskCore::Object*> objects)
+    {
+        const std::int64_t index = static_cast<std::int64_t>(sums.owners.size());
+        ProjectChecksums::Owner owner;
+        owner.kind = kind;
+        owner.name = name;
+        owner.canBeLeftOut = kind != ProjectChecksums::Kind::Frame && kind != ProjectChecksums::Kind::Root;
+        sums.owners.push_back(owner);
+        for (const VeskCore::Object* o : objects)
+            own(o, index);
+        return index;
+    }
+    // The first owner of an object keeps it.
+    void own(const VeskCore::Object* object, std::int64_t index)
+    {
+        if (object)
+            mOwnerOf.emplace(object, index);
+    }
+    std::int64_t ownerOf(const VeskCore::Object* object) const
+    {
+        const auto it = mOwnerOf.find(object);
+        return it == mOwnerOf.end() ? -1 : it->second;
+    }
+
+    // The owners and their ranges in the object stream, whose records part
+    // begins at recordsStart in the file. An owner that records of another
+    // owner (the root aside) refer to cannot be left out.
+    void addStream(const VeskCore::RecordGroups& groups, std::uint64_t recordsStart)
+    {
+        for (const VeskCore::RecordGroups::Group& g : groups.groups) {
+            ProjectChecksums::Range range;
+            range.owner = static_cast<std::uint32_t>(g.owner);
+            range.firstId = g.firstId;
+            range.lastId = g.lastId;
+            range.crc = g.crc;
+            range.offset = recordsStart + g.begin;
+            range.length = g.end - g.begin;
+            sums.ranges.push_back(range);
+        }
+        for (const auto& reference : groups.references) {
+            const std::int64_t from = groups.groups[reference.first].owner;
+            const std::int64_t to = groups.groups[reference.second].owner;
+            if (from != to && from != 1)
+                sums.owners[static_cast<std::size_t>(to)].canBeLeftOut = false;
+        }
+    }
+    void addBlock(std::int64_t owner, std::uint64_t offset, std::uint64_t length, std::uint32_t crc)
+    {
+        ProjectChecksums::Range range;
+        range.owner = static_cast<std::uint32_t>(owner);
+        range.crc = crc;
+        range.offset = offset;
+        range.length = length;
+        sums.ranges.push_back(range);
+    }
+
+    ProjectChecksums sums;
+
+private:
+    std::unordered_map<const VeskCore::Object*, std::int64_t> mOwnerOf;
+};
 
 } // namespace
 
@@ -302,7 +405,9 @@ bool WorkspaceAsyncSaver::save(std::ifstream*& projectStream)
 
     ProjectFile::Header header;
     const QVector<WorkspaceStereoPointCloudPtr> dense = mDocument->stereoPointClouds();
-    header.blockCount = (mDocument->getNumberOfPointClouds() > 0 ? 1 : 0) + static_cast<std::uint64_t>(dense.size());
+    header.blockCount = (mDocument->getNumberOfPointClouds() > 0 ? 1 : 0) + static_cast<std::uint64_t>(dense.size()) +
+                        (mWritesChecksums ? 1 : 0);
+    header.checksums = mWritesChecksums ? ProjectChecksums::kVersion : 0;
     std::vector<ProjectFile::BlockEntry> entries(static_cast<std::size_t>(header.blockCount));
     ProjectFile::writeHeader(file, header);
     ProjectFile::writeEntries(file, entries);
@@ -334,10 +439,53 @@ bool WorkspaceAsyncSaver::save(std::ifstream*& projectStream)
     root->setCameraKeyPoints(mDocument->cameraKeyPoints());
     root->collectOrphanCameras();
 
+    ChecksumOwners owners;
+    owners.own(root.get(), 1);
+    using Kind = ProjectChecksums::Kind;
+    for (const WorkspaceCameraPtr& c : mDocument->getCameras(true)) {
+        if (!c)
+            continue;
+        const VeskCore::Pointer0<DozuViD::Camera> camera = c->getCamera();
+        owners.add(Kind::Camera, c->getName(),
+                   {c.get(), camera.get(), camera ? camera->getCalibration().get() : nullptr});
+    }
+    for (const WorkspacePointCloudPtr& c : sparse) {
+        if (!c)
+            continue;
+        const VeskCore::Pointer0<DozuViD::PointCloud> engine = c->getPointCloud();
+        const std::int64_t index = owners.add(Kind::SparseCloud, c->getName(), {c.get(), engine.get()});
+        if (engine)
+            for (const DozuViD::Point* p : engine->getPoints())
+                owners.own(p, index);
+    }
+    std::vector<std::int64_t> denseOwners;
+    for (const WorkspaceStereoPointCloudPtr& c : dense)
+        denseOwners.push_back(c ? owners.add(Kind::DenseCloud, c->getName(), {c.get(), c->getStereoPointCloud().get()})
+                                : 1);
+    for (const WorkspaceStereoMeshPtr& m : mDocument->stereoMeshes())
+        if (m)
+            owners.add(Kind::Mesh, m->getName(), {m.get(), m->getStereoMesh().get(), m->getSecondaryMesh().get()});
+    for (const WorkspaceStereoTexturedMeshPtr& m : mDocument->stereoTexturedMeshes())
+        if (m)
+            owners.add(Kind::TexturedMesh, m->getName(), {m.get(), m->getStereoTexturedMesh().get()});
+    for (const WorkspaceControlPointPtr& p : mDocument->controlPoints())
+        if (p)
+            owners.add(Kind::ControlPoint, p->getName(), {p.get()});
+    for (const WorkspaceDistancePtr& d : mDocument->distances())
+        if (d)
+            owners.add(Kind::Distance, d->getName(), {d.get()});
+    for (const WorkspaceDrawingElementPtr& d : mDocument->drawingElements())
+        if (d)
+            owners.add(Kind::Drawing, d->getName(), {d.get()});
+    VeskCore::RecordGroups groups;
+    groups.owner = [&owners](const VeskCore::Object* o) { return owners.ownerOf(o); };
+
     const std::uint64_t p0 = static_cast<std::uint64_t>(file.tellp());
     try {
         VeskCore::OutStream out(written);
         out.insert(root.get());
+        if (mWritesChecksums)
+            out.setRecordGroups(&groups);
         if (!out.save(file, ProjectFile::kVersionTag, 2) || !file)
             return fail("write the project's objects");
     } catch (const std::exception& e) {
@@ -345,12 +493,14 @@ bool WorkspaceAsyncSaver::save(std::ifstream*& projectStream)
         return fail("write the project's objects");
     }
     header.streamLength = static_cast<std::uint64_t>(file.tellp()) - p0;
+    owners.addStream(groups, p0 + std::strlen(ProjectFile::kVersionTag));
 
     std::size_t next = 0;
     if (cloud) {
         ProjectFile::BlockEntry& entry = entries[next++];
         entry.kind = ProjectFile::kSparseDescriptorsBlock;
         entry.offset = static_cast<std::uint64_t>(file.tellp());
+        output.startChecksum();
         ProjectFile::writeRecord(file, {ProjectFile::kDescriptorsBlockName, 1});
         bool ok;
         const PreviousBlock previous =
@@ -371,19 +521,53 @@ bool WorkspaceAsyncSaver::save(std::ifstream*& projectStream)
         }
         if (!ok || !file)
             return fail("write the points descriptors");
+        file.flush();
+        const std::uint32_t crc = output.stopChecksum();
         entry.length = static_cast<std::uint64_t>(file.tellp()) - entry.offset;
+        owners.addBlock(owners.add(Kind::Descriptors, sparse[0]->getName(), {}), entry.offset, entry.length, crc);
     }
 
-    for (const WorkspaceStereoPointCloudPtr& element : dense) {
+    for (int d = 0; d < dense.size(); ++d) {
+        const WorkspaceStereoPointCloudPtr& element = dense[d];
         ProjectFile::BlockEntry& entry = entries[next++];
         entry.kind = ProjectFile::kDenseDataBlock;
         entry.offset = static_cast<std::uint64_t>(file.tellp());
+        file.flush();
+        output.startChecksum();
         if (element->getName().size() > 127)
             return fail("save a dense cloud whose name is longer than 127 bytes");
         const VeskCore::Pointer0<VeskBramor::StereoPointCloud> cloud = element->getStereoPointCloud();
         if (!ProjectFile::writeRecord(file, {element->getName(), 3}) || !cloud || !cloud->writeDenseData(file, 1, 3))
             return fail("write the dense data");
+        file.flush();
+        const std::uint32_t crc = output.stopChecksum();
         entry.length = static_cast<std::uint64_t>(file.tellp()) - entry.offset;
+        owners.addBlock(denseOwners[static_cast<std::size_t>(d)], entry.offset, entry.length, crc);
+    }
+
+    if (mWritesChecksums) {
+        // The last block: its place is known before its content, so the
+        // frame's checksum can cover the final header and table.
+        ProjectFile::BlockEntry& entry = entries[next++];
+        entry.kind = ProjectFile::kChecksumsBlock;
+        entry.offset = static_cast<std::uint64_t>(file.tellp());
+        owners.addBlock(0, 0, 0, 0);
+        ProjectChecksums& sums = owners.sums;
+        entry.length = ProjectFile::kRecordBytes + sums.payloadSize();
+        std::ostringstream frame;
+        ProjectFile::writeHeader(frame, header);
+        ProjectFile::writeEntries(frame, entries);
+        frame << ProjectFile::kVersionTag;
+        const std::string frameBytes = frame.str();
+        ProjectChecksums::Range& frameRange = sums.ranges.back();
+        frameRange.length = frameBytes.size();
+        frameRange.crc = VeskCore::crc32c(frameBytes.data(), frameBytes.size());
+        const ProjectFile::BlockRecord record{ProjectChecksums::kBlockName, ProjectChecksums::kVersion};
+        ProjectFile::writeRecord(file, record);
+        const std::string payload = sums.payload(record);
+        file.write(payload.data(), static_cast<std::streamsize>(payload.size()));
+        if (!file)
+            return fail("write the checksums");
     }
 
     file.clear();

@@ -1,9 +1,9 @@
 #pragma once
 // Writes the open project to a ".cvn" file: header, block table, the object
 // stream rooted in a project root object, then the sparse descriptors and
-// dense data blocks. The file is written beside the target, flushed to disk
-// and renamed over it, so the previous file survives any failure; a failed
-// save removes what it wrote.
+// dense data blocks, and last the checksums block. The file is written
+// beside the target, flushed to disk and renamed over it, so the previous
+// file survives any failure; a failed save removes what it wrote.
 #include <fstream>
 #include <string>
 
@@ -28,6 +28,10 @@ public:
     // after a save that succeeded.
     static std::string lastFailure();
 
+    // Whether the file gets its checksums block (the default); a file
+    // without one is what a save before checksums wrote.
+    void setWritesChecksums(bool writes) { mWritesChecksums = writes; }
+
     bool userRequested() const { return mUserRequested; }
     bool isUserRequested() const { return mUserRequested; }
 
@@ -38,4 +42,5 @@ private:
     QString mFilePath;
     bool mUserRequested;
     bool mOnASeparateThread;
+    bool mWritesChecksums = true;
 };

@@ -126,6 +126,18 @@ bool WorkspaceDocument::load(QString filePath, bool userRequested)
     bool result = false;
     std::ifstream* stream = nullptr;
     waitForFuture(QtConcurrent::run([&] { result = loader->load(stream); }));
+    const WorkspaceAsyncLoader::Damage damage = loader->damage();
+    const QString damaged = "The project file is damaged: " + damage.lines.join("; ") + ".";
+    const QString offer = "Open the rest of the project without what is damaged? The file is left as it is.";
+    if (!result && damage.restCanOpen && mContext->prompts().askYesNo(damaged, offer)) {
+        loader = std::make_unique<WorkspaceAsyncLoader>(filePath, userRequested, reading);
+        loader->setLeaveOutDamaged(true);
+        waitForFuture(QtConcurrent::run([&] { result = loader->load(stream); }));
+    }
+    if (!result && !damage.lines.isEmpty()) {
+        mContext->prompts().showError(damaged);
+        return false;
+    }
     if (!result) {
         const QString reason = loader->errorMessage().isEmpty() ? QString("the file is not valid")
                                                                 : loader->errorMessage();
@@ -208,7 +220,8 @@ bool WorkspaceDocument::load(QString filePath, bool userRequested)
         emit loaded(mFilePath);
 
         mChangedSignalBlocked = false;
-        setChanged(!userRequested || photos.pathChanged);
+        // A project opened without its damaged parts differs from its file.
+        setChanged(!userRequested || photos.pathChanged || !loader->leftOut().isEmpty());
         const bool latest = loader->isLatestFormat();
         if (!latest)
             setChanged(true);

@@ -56,6 +56,14 @@ if(VESK_XVFB_RUN)
   set_tests_properties(Interface.AppViewUnderXvfb PROPERTIES
     ENVIRONMENT "QT_QPA_PLATFORM=xcb" LABELS "Interface;gl" TIMEOUT 600)
 endif()
+# The 3-D view on the rendered object ring: flying to its cameras, and the
+# view resting while nothing changes.
+if(VESK_XVFB_RUN)
+  add_test(NAME Interface.ViewOnTheRingUnderXvfb
+    COMMAND ${VESK_XVFB_RUN} $<TARGET_FILE:test_Interface> "--gtest_filter=AppViewRing*")
+  set_tests_properties(Interface.ViewOnTheRingUnderXvfb PROPERTIES
+    ENVIRONMENT "QT_QPA_PLATFORM=xcb" LABELS "Interface;gl" TIMEOUT 600 FIXTURES_REQUIRED scene_object_ring)
+endif()
 # The program test starts the built program on a project it saves.
 target_compile_definitions(test_Interface PRIVATE VESK_PROGRAM="$<TARGET_FILE:vesk>")
 

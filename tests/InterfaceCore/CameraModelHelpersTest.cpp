@@ -2,6 +2,7 @@
 // initial calibration, image sizes, GPS positions, the UTM zone of a
 // position (checked against cs2cs) and the resolution factor.
 #include <cmath>
+#include <fstream>
 #include <sstream>
 
 #include <QDir>
@@ -15,6 +16,7 @@
 #include "InterfaceCore/CameraModelHelpers.h"
 #include "InterfaceTestSupport.h"
 #include "support/ExternalTools.h"
+#include "support/LogCapture.h"
 
 namespace {
 
@@ -146,10 +148,27 @@ TEST(CameraModelHelpers, ImageSizesAndGpsPositions)
     png.fill(Qt::gray);
     ASSERT_TRUE(png.save(folder.absoluteFilePath("photo.png")));
     InterfaceTest::touch(folder.absoluteFilePath("nothing.jpg"));
+    {
+        std::ofstream text(folder.absoluteFilePath("K.txt").toStdString());
+        text << "fx 711\n";
+        std::ofstream empty(folder.absoluteFilePath("empty.jpg").toStdString());
+    }
+    VeskTest::LogCapture log;
     EXPECT_EQ(readImageSize(folder.absoluteFilePath("photo.png")), QSize(40, 30));
     EXPECT_EQ(readImageSize(QString::fromStdString(std::string(VESK_TEST_DATA_DIR) + "/exif/plain.jpg")), QSize(16, 8));
     EXPECT_FALSE(readImageSize(folder.absoluteFilePath("nothing.jpg")).isValid());
     EXPECT_FALSE(readImageSize(folder.absoluteFilePath("missing.jpg")).isValid());
+    EXPECT_FALSE(readImageSize(folder.absoluteFilePath("K.txt")).isValid());
+    EXPECT_FALSE(readImageSize(folder.absoluteFilePath("empty.jpg")).isValid());
+    // A file that is no photograph says so in one plain line, the batch
+    // runner's.
+    const std::string lines = log.text();
+    EXPECT_NE(lines.find("not a photograph: K.txt\n"), std::string::npos) << lines;
+    EXPECT_NE(lines.find("not a photograph: nothing.jpg\n"), std::string::npos) << lines;
+    EXPECT_NE(lines.find("not a photograph: empty.jpg (the file is empty)\n"), std::string::npos) << lines;
+    EXPECT_NE(lines.find("not a photograph: missing.jpg (cannot open)\n"), std::string::npos) << lines;
+    EXPECT_EQ(lines.find("Assert failed"), std::string::npos) << lines;
+    EXPECT_EQ(lines.find("photo.png"), std::string::npos) << lines;
 
     // camera.jpg: 46.5 N, 11.25 E, 1200 m; a copy south of the equator and
     // below sea level.

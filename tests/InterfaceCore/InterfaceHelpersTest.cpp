@@ -265,4 +265,23 @@ TEST(InterfaceHelpers, ConcatenatedImagesSplitIntoImages)
     ASSERT_EQ(one.size(), 1);
     EXPECT_EQ(one[0].size(), QSize(5, 7));
     EXPECT_TRUE(readConcatenatedImages(QDir(dir.path()).absoluteFilePath("missing.jpg")).isEmpty());
+
+    // A JPEG whose header claims 4000 x 4000 pixels in a few hundred bytes
+    // is not decoded (the decoder would pad the missing data); the image
+    // before it is kept.
+    QByteArray claiming = encoded(16, 16, "JPG", Qt::gray);
+    const int frame = claiming.indexOf(QByteArray("\xFF\xC0", 2));
+    ASSERT_GT(frame, 0);
+    for (int at : {frame + 5, frame + 7}) {
+        claiming[at] = static_cast<char>(4000 >> 8);
+        claiming[at + 1] = static_cast<char>(4000 & 0xFF);
+    }
+    const QString bomb = QDir(dir.path()).absoluteFilePath("claiming.jpg");
+    QFile claimed(bomb);
+    ASSERT_TRUE(claimed.open(QIODevice::WriteOnly));
+    claimed.write(encoded(8, 8, "JPG", Qt::red) + claiming);
+    claimed.close();
+    const QList<QImage> first = readConcatenatedImages(bomb);
+    ASSERT_EQ(first.size(), 1);
+    EXPECT_EQ(first[0].size(), QSize(8, 8));
 }

@@ -299,6 +299,26 @@ TEST_F(ControllerScene, FlightOrientations)
     // The style's angles wrap in single precision.
     EXPECT_NEAR(controller->orbitStyle()->pitch(), 360 - 0.3 * 180 / M_PI, 1e-4) << "the style synced at the end";
 
+    // A photograph's pose arrives as it is in orbit and pivot, tilt
+    // included, and the style keeps it while it
+    // steers the camera; the next sync levels the view again.
+    for (int style : {1, 2}) {
+        SCOPED_TRACE(style);
+        controller->setCameraStyle(style);
+        const Eigen::Quaterniond photo(EulerAngles::fromYXZ(0.5, -0.3, 0.2));
+        const Eigen::Matrix3d expected =
+            photo.toRotationMatrix() * Eigen::Vector3d(1, -1, -1).asDiagonal().toDenseMatrix();
+        controller->animateTo(Eigen::Vector3d(0, 0, 30), photo, 2.0f, true);
+        controller->stepAnimation(2.5f);
+        EXPECT_LT((controller->cameraOrientation().toRotationMatrix() - expected).norm(), 1e-9);
+        controller->frameRenderingQueued(Ogre::FrameEvent{0.0f, 0.01f});
+        EXPECT_LT((controller->cameraOrientation().toRotationMatrix() - expected).norm(), 1e-6) << "kept";
+        controller->setCameraPose(controller->cameraPosition(), controller->cameraOrientation());
+        controller->frameRenderingQueued(Ogre::FrameEvent{0.0f, 0.01f});
+        EulerAngles::toYXZ(controller->cameraOrientation().toRotationMatrix(), yaw, pitch, roll);
+        EXPECT_NEAR(roll, 0.0, 1e-9) << "levelled by the next sync";
+    }
+
     // A second flight starts wherever the camera is.
     controller->setCameraStyle(0);
     controller->setCameraPose(Eigen::Vector3d::Zero(), Eigen::Quaterniond::Identity());

@@ -303,9 +303,10 @@ TEST(Viewport, LooksThroughAWorkspaceCamera)
     EXPECT_EQ(s.viewport->currentCamera(), nullptr);
 }
 
-// The render timer draws frames through the event loop; stopped, nothing
-// is drawn until it starts again.
-TEST(RenderLoop, RenderTimerDrawsUntilStopped)
+// The render timer draws a frame when one is due (at the start, after a
+// request) and none while nothing changes; stopped, nothing is drawn until
+// it starts again.
+TEST(RenderLoop, RenderTimerDrawsOnDemandUntilStopped)
 {
     VESK_SKIP_WITHOUT_DISPLAY();
     ViewScene s;
@@ -313,10 +314,22 @@ TEST(RenderLoop, RenderTimerDrawsUntilStopped)
     EXPECT_FALSE(s.render.isRenderingStopped()) << "the scene's set-up starts the loop";
     FrameCounter counter;
     s.render.scene()->root()->addFrameListener(&counter);
-    EXPECT_TRUE(runEventsUntil([&] { return counter.frames >= 3; })) << counter.frames;
+    EXPECT_TRUE(runEventsUntil([&] { return counter.frames >= 1; })) << "the first frame";
+    // Idle: no frame while the camera ticks five times (fifty render ticks).
+    const auto idle = [&] {
+        counter.frames = 0;
+        const std::uint64_t ticks = s.render.cameraTicks();
+        EXPECT_TRUE(runEventsUntil([&] { return s.render.cameraTicks() >= ticks + 5; }));
+        return counter.frames;
+    };
+    EXPECT_EQ(idle(), 0);
+    s.render.requestFrame();
+    EXPECT_TRUE(runEventsUntil([&] { return counter.frames >= 1; })) << "a requested frame";
+    EXPECT_EQ(idle(), 0);
 
     s.render.stopRendering();
     EXPECT_TRUE(s.render.isRenderingStopped());
+    s.render.requestFrame();
     counter.frames = 0;
     runEvents(150);
     EXPECT_EQ(counter.frames, 0);
@@ -324,7 +337,7 @@ TEST(RenderLoop, RenderTimerDrawsUntilStopped)
     s.render.startRendering();
     s.render.startRendering();
     EXPECT_FALSE(s.render.isRenderingStopped());
-    EXPECT_TRUE(runEventsUntil([&] { return counter.frames >= 3; })) << counter.frames;
+    EXPECT_TRUE(runEventsUntil([&] { return counter.frames >= 1; })) << "restarting draws";
     s.render.scene()->root()->removeFrameListener(&counter);
 }
 

@@ -108,9 +108,10 @@ protected:
         textured->mVertices = v;
         document.textured.append(WorkspaceStereoTexturedMeshPtr(new WorkspaceStereoTexturedMesh(textured)));
     }
-    bool save(FakeDocument& document, const std::string& path)
+    bool save(FakeDocument& document, const std::string& path, bool checksums = true)
     {
         WorkspaceAsyncSaver saver(&document, QString::fromStdString(path), false, false);
+        saver.setWritesChecksums(checksums);
         return saver.save(stream);
     }
 
@@ -131,13 +132,14 @@ TEST_F(DenseProject_, DenseBlocksRoundTripToTheSameBytes)
     const std::string bytes = readFile(first);
     std::uint64_t count = 0;
     std::memcpy(&count, bytes.data() + 12, 8);
-    ASSERT_EQ(count, 3u); // descriptors, then one block per dense cloud
-    std::uint16_t kinds[3];
-    for (int i = 0; i < 3; ++i)
+    ASSERT_EQ(count, 4u); // descriptors, then one block per dense cloud, then the checksums
+    std::uint16_t kinds[4];
+    for (int i = 0; i < 4; ++i)
         std::memcpy(&kinds[i], bytes.data() + 60 + 18 * i, 2);
     EXPECT_EQ(kinds[0], 1);
     EXPECT_EQ(kinds[1], 0);
     EXPECT_EQ(kinds[2], 0);
+    EXPECT_EQ(kinds[3], 2);
 
     WorkspaceAsyncLoader loader(QString::fromStdString(first), false, settings.context);
     ASSERT_TRUE(loader.load(stream));
@@ -203,20 +205,24 @@ TEST_F(DenseProject_, DenseFailuresFailTheLoadOrTheSave)
     }
     EXPECT_FALSE(fs::exists(dir.path("longer.cvn")));
 
-    // Damaged dense data fails the load instead of dropping the points.
+    // Damaged dense data fails the load instead of dropping the points: by
+    // the checksums, naming the cloud, and without them by the reader.
     document.dense[1]->setName("Model");
-    const std::string path = dir.path("p.cvn");
-    ASSERT_TRUE(save(document, path));
-    std::string bytes = readFile(path);
-    std::uint64_t offset = 0;
-    std::memcpy(&offset, bytes.data() + 60 + 18 * 2 + 2, 8);
-    std::uint64_t layout = 77;
-    std::memcpy(&bytes[offset + 128], &layout, 8);
-    std::ofstream(dir.path("bad.cvn"), std::ios::binary) << bytes;
-    LogCapture log;
-    WorkspaceAsyncLoader loader(QString::fromStdString(dir.path("bad.cvn")), false, settings.context);
-    EXPECT_FALSE(loader.load(stream));
-    EXPECT_TRUE(log.contains("File can be corrupted."));
+    for (const bool checksums : {false, true}) {
+        const std::string path = dir.path("p.cvn");
+        ASSERT_TRUE(save(document, path, checksums));
+        std::string bytes = readFile(path);
+        std::uint64_t offset = 0;
+        std::memcpy(&offset, bytes.data() + 60 + 18 * 2 + 2, 8);
+        std::uint64_t layout = 77;
+        std::memcpy(&bytes[offset + 128], &layout, 8);
+        std::ofstream(dir.path("bad.cvn"), std::ios::binary | std::ios::trunc) << bytes;
+        LogCapture log;
+        WorkspaceAsyncLoader loader(QString::fromStdString(dir.path("bad.cvn")), false, settings.context);
+        EXPECT_FALSE(loader.load(stream));
+        EXPECT_TRUE(log.contains(checksums ? "the dense point cloud 'Model' is damaged." : "File can be corrupted."))
+            << log.text();
+    }
 }
 
 TEST_F(DenseProject_, DocumentListsNamesAndTransformsDenseClouds)

@@ -34,9 +34,12 @@ using VeskTest::LogCapture;
 using VeskTest::TempFolder;
 namespace fs = std::filesystem;
 
-bool saveProject(FakeDocument& document, const std::string& path, std::ifstream*& stream, bool userRequested = true)
+// checksums false writes the file as saves before checksums did.
+bool saveProject(FakeDocument& document, const std::string& path, std::ifstream*& stream, bool userRequested = true,
+                 bool checksums = true)
 {
     WorkspaceAsyncSaver saver(&document, QString::fromStdString(path), userRequested, false);
+    saver.setWritesChecksums(checksums);
     return saver.save(stream);
 }
 
@@ -95,19 +98,26 @@ TEST_F(ProjectFile_, SaveLoadSaveGivesTheSameBytes)
     EXPECT_FALSE(fs::exists(first + ".saving"));
 
     const std::string bytes = readFile(first);
-    ASSERT_GT(bytes.size(), ProjectFile::kHeaderBytes + ProjectFile::kEntryBytes);
+    ASSERT_GT(bytes.size(), ProjectFile::kHeaderBytes + 2 * ProjectFile::kEntryBytes);
     EXPECT_EQ(bytes.substr(0, 4), std::string("CVN\0", 4));
     EXPECT_EQ(u64At(bytes, 4), 1u);
-    EXPECT_EQ(u64At(bytes, 12), 1u); // one sparse cloud, no dense clouds
+    EXPECT_EQ(u64At(bytes, 12), 2u); // one sparse cloud, no dense clouds, the checksums
+    EXPECT_EQ(u64At(bytes, 28), 1u); // checksums of version 1
     const std::uint64_t length = u64At(bytes, 20);
-    EXPECT_EQ(bytes.substr(78, 11), "Pelvar_0430");
+    EXPECT_EQ(bytes.substr(96, 11), "Pelvar_0430");
     std::uint16_t kind = 9;
     std::memcpy(&kind, bytes.data() + 60, 2);
     EXPECT_EQ(kind, 1);
     const std::uint64_t offset = u64At(bytes, 62);
-    EXPECT_EQ(offset, 78 + length);
+    EXPECT_EQ(offset, 96 + length);
     EXPECT_EQ(bytes.substr(offset, 31), std::string("Sparse Point Cloud Descriptors\0", 31));
-    EXPECT_EQ(u64At(bytes, 70), bytes.size() - offset);
+    // The checksums block comes last and ends the file.
+    std::memcpy(&kind, bytes.data() + 78, 2);
+    EXPECT_EQ(kind, 2);
+    const std::uint64_t sums = u64At(bytes, 80);
+    EXPECT_EQ(u64At(bytes, 70), sums - offset);
+    EXPECT_EQ(bytes.substr(sums, 10), std::string("Checksums\0", 10));
+    EXPECT_EQ(u64At(bytes, 88), bytes.size() - sums);
 
     WorkspaceAsyncLoader loader(QString::fromStdString(first), false, settings.context);
     delete stream;
@@ -148,12 +158,19 @@ TEST_F(ProjectFile_, EmptyProjectIsHeaderAndStream)
 {
     FakeDocument document{&settings.context};
     const std::string path = dir.path("empty.cvn");
-    ASSERT_TRUE(saveProject(document, path, stream, false));
+    ASSERT_TRUE(saveProject(document, path, stream, false, false));
     const std::string bytes = readFile(path);
     EXPECT_EQ(u64At(bytes, 12), 0u);
     EXPECT_EQ(u64At(bytes, 20), bytes.size() - 60);
     EXPECT_EQ(bytes.substr(60, 11), "Pelvar_0430");
     EXPECT_TRUE(document.filePath.isEmpty()); // not user-requested
+    // With checksums the one block is theirs, after the stream.
+    ASSERT_TRUE(saveProject(document, path, stream, false));
+    const std::string checked = readFile(path);
+    EXPECT_EQ(u64At(checked, 12), 1u);
+    EXPECT_EQ(checked.substr(78, 11), "Pelvar_0430");
+    EXPECT_EQ(u64At(checked, 62), 78 + u64At(checked, 20));
+    EXPECT_EQ(u64At(checked, 62) + u64At(checked, 70), checked.size());
 }
 
 TEST_F(ProjectFile_, BlockTableFixtures)
@@ -163,7 +180,7 @@ TEST_F(ProjectFile_, BlockTableFixtures)
     // element owns.
     FakeDocument document{&settings.context};
     const std::string path = dir.path("three.cvn");
-    ASSERT_TRUE(saveProject(document, path, stream, false));
+    ASSERT_TRUE(saveProject(document, path, stream, false, false));
     std::string bytes = readFile(path);
     const std::string streamPart = bytes.substr(60);
     std::ostringstream out;
@@ -208,7 +225,7 @@ TEST_F(ProjectFile_, NewerTagAndOlderFormAndMissingFile)
 {
     FakeDocument document{&settings.context};
     const std::string path = dir.path("p.cvn");
-    ASSERT_TRUE(saveProject(document, path, stream, false));
+    ASSERT_TRUE(saveProject(document, path, stream, false, false));
     std::string bytes = readFile(path);
     bytes[60 + 10] = '9'; // Pelvar_0439
     std::ofstream(dir.path("newer.cvn"), std::ios::binary) << bytes;
@@ -274,7 +291,8 @@ TEST_F(ProjectFile_, UnreadablePreviousDescriptorsFailTheSave)
     FakeDocument document{&settings.context};
     buildProject(document, dir.path("work"), 3, 8);
     const std::string path = dir.path("p.cvn");
-    ASSERT_TRUE(saveProject(document, path, stream, false));
+    // A file without checksums, whose descriptors block ends the file.
+    ASSERT_TRUE(saveProject(document, path, stream, false, false));
     WorkspaceAsyncLoader loader(QString::fromStdString(path), false, settings.context);
     delete stream;
     stream = nullptr;
@@ -342,51 +360,60 @@ TEST_F(ProjectFile_, DamagedCopiesFailOrLoad)
     document.dense.append(
         WorkspaceStereoPointCloudPtr(new WorkspaceStereoPointCloud(makeDenseCloud("Dense", 12, 5, cameras))));
     settings.store.setValue("Application", "SaveImagesAsPaths", std::string("1"));
-    const std::string path = dir.path("good.cvn");
-    ASSERT_TRUE(saveProject(document, path, stream));
-    const std::string good = readFile(path);
 #if defined(__SANITIZE_ADDRESS__)
     const int copies = 10000;
 #else
     const int copies = 400;
 #endif
-    VeskCore::Random random(7);
-    const std::string damaged = dir.path("damaged.cvn");
     // The dense cloud's parallel loops on a dozen points would only wait for
     // threads; one thread keeps the many loads quick.
     const int threads = omp_get_max_threads();
     omp_set_num_threads(1);
-    LogCapture quiet;
-    int loaded = 0;
-    for (int i = 0; i < copies; ++i) {
-        std::string bytes = good;
-        if (i % 2 == 0) {
-            bytes.resize(static_cast<std::size_t>(random.nextUnit() * (good.size() - 1)));
-        } else {
-            const int flips = 1 + random.next() % 4;
-            for (int f = 0; f < flips; ++f) {
-                const std::size_t at = static_cast<std::size_t>(random.nextUnit() * (good.size() - 1));
-                bytes[at] = static_cast<char>(bytes[at] ^ (1 << (random.next() % 8)));
+    // A file with checksums refuses every damaged copy; one without (as
+    // saves before them wrote) loads some, and none crashes.
+    for (const bool checksums : {true, false}) {
+        SCOPED_TRACE(checksums ? "with checksums" : "without checksums");
+        const std::string path = dir.path("good.cvn");
+        ASSERT_TRUE(saveProject(document, path, stream, true, checksums));
+        const std::string good = readFile(path);
+        VeskCore::Random random(7);
+        const std::string damaged = dir.path("damaged.cvn");
+        LogCapture quiet;
+        int loaded = 0;
+        for (int i = 0; i < copies; ++i) {
+            std::string bytes = good;
+            if (i % 2 == 0) {
+                bytes.resize(static_cast<std::size_t>(random.nextUnit() * (good.size() - 1)));
+            } else {
+                const int flips = 1 + random.next() % 4;
+                for (int f = 0; f < flips; ++f) {
+                    const std::size_t at = static_cast<std::size_t>(random.nextUnit() * (good.size() - 1));
+                    bytes[at] = static_cast<char>(bytes[at] ^ (1 << (random.next() % 8)));
+                }
             }
+            std::ofstream(damaged, std::ios::binary | std::ios::trunc) << bytes;
+            WorkspaceAsyncLoader loader(QString::fromStdString(damaged), false, settings.context);
+            std::ifstream* s = nullptr;
+            if (loader.load(s) && loader.serializer()) {
+                ++loaded;
+                // A loaded project is usable: its descriptors can be asked for.
+                WorkspaceSerializer* root = loader.serializer();
+                if (!root->pointClouds().isEmpty() && root->pointClouds()[0] && root->pointClouds()[0]->getPointCloud())
+                    WorkspaceAsyncLoader::loadSparseDescriptors(root->pointClouds()[0]->getPointCloud().get(), {}, s);
+            } else {
+                EXPECT_FALSE(quiet.text().empty()) << "a damaged copy failed without a message, copy " << i;
+            }
+            delete s;
+            quiet.clear();
         }
-        std::ofstream(damaged, std::ios::binary | std::ios::trunc) << bytes;
-        WorkspaceAsyncLoader loader(QString::fromStdString(damaged), false, settings.context);
-        std::ifstream* s = nullptr;
-        if (loader.load(s) && loader.serializer()) {
-            ++loaded;
-            // A loaded project is usable: its descriptors can be asked for.
-            WorkspaceSerializer* root = loader.serializer();
-            if (!root->pointClouds().isEmpty() && root->pointClouds()[0] && root->pointClouds()[0]->getPointCloud())
-                WorkspaceAsyncLoader::loadSparseDescriptors(root->pointClouds()[0]->getPointCloud().get(), {}, s);
+        if (checksums) {
+            EXPECT_EQ(loaded, 0);
+        } else {
+            EXPECT_GT(loaded, 0);
+            EXPECT_LT(loaded, copies);
         }
-        else
-            EXPECT_FALSE(quiet.text().empty()) << "a damaged copy failed without a message, copy " << i;
-        delete s;
-        quiet.clear();
     }
     omp_set_num_threads(threads);
-    EXPECT_GT(loaded, 0);
-    EXPECT_LT(loaded, copies);
 }
 
 // The number of cameras of the project a file holds; -1 when it does not

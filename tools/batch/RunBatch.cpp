@@ -1,8 +1,8 @@
 // Runs batch files with the batch runner, without a window: progress on the
-// terminal, the engines' log in a file, and per batch file the project it
-// wrote with its element counts and the exported clouds and textured mesh,
-// after the summary line of each phase (a failed phase's message first),
-// and the photos that were skipped with the reason.
+// terminal, the engines' log in a file, and per batch file whether it failed
+// and why, the project it wrote with its element counts and the exported
+// clouds and textured mesh, after the summary line of each phase (a failed
+// phase's message first), and the files that were skipped with the reason.
 //   vesk-batch [--log FILE] BATCH_FILE...
 //   vesk-batch --version
 // Exit status 0 only when every phase of every file succeeded.
@@ -26,7 +26,6 @@
 #include "DozuViD/PointCloud.h"
 #include "InterfaceCore/ApplicationInfo.h"
 #include "InterfaceCore/BatchDriverQt.h"
-#include "InterfaceCore/BatchFile.h"
 #include "InterfaceCore/ProgressBarQt.h"
 #include "InterfaceSettings/SettingsQt.h"
 #include "TextProgress.h"
@@ -195,14 +194,17 @@ int main(int argc, char** argv)
     bool partial = false, unreadable = false;
     for (const QString& file : files) {
         const bool failed = runner.failedFiles().contains(file);
-        std::printf("%s: %s\n", file.toLocal8Bit().constData(), failed ? "FAILED (the log says why)" : "done");
-        // A file that could not run at all says why here too.
-        QStringList problems;
-        if (failed && !BatchFile::validate(file, problems))
-            for (const QString& problem : problems)
-                std::printf("  %s\n", problem.toLocal8Bit().constData());
+        // Why it failed: the first line beside the file, the others (a
+        // refused file's further problems) below it.
+        QStringList why = runner.failure(file).split('\n', Qt::SkipEmptyParts);
+        if (failed && why.isEmpty())
+            why << "see the log";
+        std::printf("%s: %s%s\n", file.toLocal8Bit().constData(), failed ? "FAILED: " : "done",
+                    failed ? why.takeFirst().toLocal8Bit().constData() : "");
+        for (const QString& line : why)
+            std::printf("  %s\n", line.toLocal8Bit().constData());
         for (const QString& photo : runner.skippedPhotos(file))
-            std::printf("  skipped photo %s\n", photo.toLocal8Bit().constData());
+            std::printf("  %s\n", photo.toLocal8Bit().constData());
         // How each phase ended; a failed phase's message first.
         const QVector<BatchDriverQt::PhaseSummary> phases = runner.phaseSummaries(file);
         if (failed && !phases.isEmpty() && !phases.back().summary.succeeded())

@@ -145,6 +145,10 @@ RenderDocument::RenderDocument(WorkspaceDocument& document, QObject* parent)
             mActiveView->setUnit(unit.toStdString());
     });
     connect(&document, &WorkspaceDocument::objectsTransformed, this, [this] { updateAllObjects(true); });
+    // The view draws on demand: whatever the document or this object's own
+    // display switches announce shows in the next frame.
+    requestFrameOnSignalsOf(&document);
+    requestFrameOnSignalsOf(this);
     mRenameHelper = new RenameHelper(
         &mIndex,
         [this](const WorkspaceObject& element) { return objectOf(element.getType(), element.getObject().get()); },

@@ -13,6 +13,7 @@
 // Start-up: construct, initializeOgre, createRenderWindow, initializeScene.
 // When OGRE cannot start, a notice is shown once, the scene is never set up
 // and the document goes on without drawing anything. GUI thread only.
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -155,11 +156,20 @@ public:
     Viewport* activeViewport() const { return mViewport.get(); }
     OgreCameraController* activeCameraController() const { return mController.get(); }
 
-    // The render loop: a frame every 10 ms, the dense clouds' refinement
-    // every 100 ms while the camera rests. Restarting stops camera motion.
+    // The render loop: the render tick (every 10 ms) draws a frame only when
+    // one is due: while the camera moves or animates, when its pose or
+    // projection or the window size differs from the last frame's, or after
+    // requestFrame (every document signal, the document's own display
+    // changes, the Rendering settings, a refinement step). The camera tick
+    // (every 100 ms) refines the dense clouds while the camera rests.
+    // Restarting stops camera motion.
     void startRendering() override;
     void stopRendering() override;
     bool isRenderingStopped() const override;
+    // Frames the render tick drew in the active view's window.
+    std::uint64_t framesRendered() const { return mFramesRendered; }
+    // The camera ticks so far (whether or not they refined anything).
+    std::uint64_t cameraTicks() const { return mCameraTicks; }
     // The active view rendered off screen at that size; null without one,
     // and for a size above maxImageSize.
     QImage grabImage(unsigned width, unsigned height, bool keepAlpha);
@@ -387,6 +397,8 @@ public:
     void setControlDistancesTextSize(float size);
 
 public slots:
+    // The render tick draws the next frame: something drawn has changed.
+    void requestFrame() { mFrameRequested = true; }
     // update(redraw) on every render object, in name order.
     void updateAllObjects(bool redrawManualObject = true);
     // Mesh volumes off, then every object, the control points, the
@@ -448,6 +460,12 @@ protected:
     // One render tick and one camera tick.
     void update();
     void updateCameraTimer();
+    // The camera's pose and projection and the window's size as drawn.
+    using ViewSignature = std::array<double, 16>;
+    ViewSignature viewSignature() const;
+    // Every signal of the object (those it inherits from QObject aside)
+    // asks for a frame.
+    void requestFrameOnSignalsOf(QObject* source);
 
 private:
     struct Entry {
@@ -571,4 +589,8 @@ private:
     bool mMarkersCreated = false;
     int mRenderTimerId = -1;
     int mCameraTimerId = -1;
+    bool mFrameRequested = true;
+    ViewSignature mDrawnView{};
+    std::uint64_t mFramesRendered = 0;
+    std::uint64_t mCameraTicks = 0;
 };

@@ -4,11 +4,13 @@
 
 #include <map>
 
+#include <OgreCamera.h>
 #include <OgreRenderWindow.h>
 #include <OgreRoot.h>
 #include <OgreViewport.h>
 
 #include <QImage>
+#include <QMetaMethod>
 #include <QTimerEvent>
 
 #include "Rendering/AbstractRenderObject.h"
@@ -117,6 +119,7 @@ void RenderDocument::startRendering()
     mCameraTimerId = startTimer(kCameraInterval, Qt::CoarseTimer);
     if (mController)
         mController->stopMotion();
+    requestFrame();
 }
 
 void RenderDocument::stopRendering()
@@ -166,26 +169,75 @@ void RenderDocument::renderActiveView()
 
 void RenderDocument::update()
 {
+    // An idle view draws nothing: a frame costs as much as the scene.
+    const bool moving = isCameraMoving();
+    if (!mSceneAvailable || !mViewport || (!moving && !mFrameRequested && viewSignature() == mDrawnView))
+        return;
     // The detail goes before the frame is drawn, so that the first frame of
     // a motion is as quick as the others: drawn with it, that frame cost as
     // much as the whole cloud and held the view for as long.
-    if (mSceneAvailable && mDocument && incrementalRenderingEnabled() && isCameraMoving()) {
+    if (mDocument && incrementalRenderingEnabled() && moving) {
         const unsigned shown = unsigned(stereoPointCloudRenderObjects(true).size());
         for (const WorkspaceStereoPointCloudPtr& cloud : mDocument->getStereoPointClouds(true))
             if (StereoPointCloudRenderObject* object = stereoPointCloudRenderObject(cloud.get()))
                 object->updateDensification(false, true, shown);
     }
+    mFrameRequested = false;
     renderActiveView();
+    ++mFramesRendered;
+    // Taken after the frame: the camera steps inside it.
+    mDrawnView = viewSignature();
 }
 
 void RenderDocument::updateCameraTimer()
 {
+    ++mCameraTicks;
     if (!mSceneAvailable || !mDocument || !incrementalRenderingEnabled() || isCameraMoving())
         return;
     const unsigned shown = unsigned(stereoPointCloudRenderObjects(true).size());
     for (const WorkspaceStereoPointCloudPtr& cloud : mDocument->getStereoPointClouds(true))
         if (StereoPointCloudRenderObject* object = stereoPointCloudRenderObject(cloud.get()))
-            object->updateDensification(true, false, shown);
+            if (object->updateDensification(true, false, shown))
+                requestFrame();
+}
+
+RenderDocument::ViewSignature RenderDocument::viewSignature() const
+{
+    ViewSignature view{};
+    const Ogre::Camera* camera = mController ? mController->camera() : nullptr;
+    if (!camera || !mViewport || !mViewport->renderWindow())
+        return view;
+    const Ogre::Vector3 p = camera->getDerivedPosition();
+    const Ogre::Quaternion q = camera->getDerivedOrientation();
+    const Ogre::RenderWindow* window = mViewport->renderWindow();
+    view = {double(p.x),
+            double(p.y),
+            double(p.z),
+            double(q.w),
+            double(q.x),
+            double(q.y),
+            double(q.z),
+            double(camera->getFOVy().valueRadians()),
+            double(camera->getAspectRatio()),
+            double(camera->getProjectionType()),
+            double(camera->getOrthoWindowHeight()),
+            double(camera->getNearClipDistance()),
+            double(camera->getFarClipDistance()),
+            double(window->getWidth()),
+            double(window->getHeight()),
+            1.0};
+    return view;
+}
+
+void RenderDocument::requestFrameOnSignalsOf(QObject* source)
+{
+    const QMetaObject* meta = source->metaObject();
+    const QMetaMethod slot = staticMetaObject.method(staticMetaObject.indexOfSlot("requestFrame()"));
+    for (int i = QObject::staticMetaObject.methodCount(); i < meta->methodCount(); ++i) {
+        const QMetaMethod method = meta->method(i);
+        if (method.methodType() == QMetaMethod::Signal)
+            connect(source, method, this, slot);
+    }
 }
 
 unsigned RenderDocument::maxImageSize() const { return mSceneAvailable ? AdapterLimits::renderTargetSize() : 0; }

@@ -224,6 +224,8 @@ void ReferenceSystemOverlay::messageTimeout()
 {
     if (mMessageNode)
         mMessageNode->setVisible(false);
+    if (mMessageGone)
+        mMessageGone();
 }
 
 void ReferenceSystemOverlay::update()

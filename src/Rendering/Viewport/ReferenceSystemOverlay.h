@@ -60,6 +60,8 @@ public:
     void update();
     using OrientationSource = std::function<void(Eigen::Quaterniond& camera, Eigen::Quaterniond& workspace)>;
     void setOrientationSource(OrientationSource source) { mOrientationSource = std::move(source); }
+    // Called when the message leaves on its own: the view needs a frame.
+    void setMessageGone(std::function<void()> gone) { mMessageGone = std::move(gone); }
 
     static std::string unitCaption(const std::string& unit);
 
@@ -82,6 +84,7 @@ public:
 
 private:
     void messageTimeout();
+    std::function<void()> mMessageGone;
 
     Ogre::Viewport* mViewport = nullptr;
     Ogre::Viewport* mMessageViewport = nullptr;

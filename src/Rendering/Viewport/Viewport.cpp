@@ -63,6 +63,8 @@ void Viewport::resize(int width, int height)
         mDisplayOverlay->resize(w, h);
     if (mConfidenceOverlay)
         mConfidenceOverlay->resize(w, h);
+    if (mDocument)
+        mDocument->requestFrame();
 }
 
 void Viewport::createOverlays()
@@ -87,6 +89,10 @@ void Viewport::createOverlays()
             const OgreScene* scene = document ? document->scene() : nullptr;
             workspace = scene ? scene->worldOrientation() : Eigen::Quaterniond::Identity();
         });
+    mReferenceSystemOverlay->setMessageGone([document] {
+        if (document)
+            document->requestFrame();
+    });
     const bool created = mReferenceSystemOverlay->createViewport(mWindow, 1);
     if (created && has("ShowRefSystemOverlay"))
         mReferenceSystemOverlay->setVisible(settings->getBool("Rendering", "ShowRefSystemOverlay"));

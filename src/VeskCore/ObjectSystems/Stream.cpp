@@ -1,4 +1,5 @@
 #include "VeskCore/ObjectSystems/Stream.h"
+#include "VeskCore/Utils/Crc32c.h"
 
 #include "VeskCore/Assert.h"
 #include "VeskCore/InputOutput/FileIO.h"
@@ -178,6 +179,11 @@ bool InStream::readLinkId(const void* member, LinkKind kind, TypeCheck accepts, 
         *idRead = 0;
     if (!read(id))
         return false;
+    for (const auto& absent : mAbsentIds)
+        if (id >= absent.first && id <= absent.second) {
+            id = 0;
+            break;
+        }
     if (idRead)
         *idRead = id;
     mPendingLinks[member] = PendingLink{id, mCurrentRecord, kind, accepts};
@@ -640,6 +646,10 @@ bool OutStream::writeLinkObject(const Object* object)
         mError = true;
         return false;
     }
+    // insert, not emplace: no node is made for a pair already there (a
+    // cloud's records refer to the same few groups millions of times).
+    if (mGroups && it->second < mGroupOfId.size() && mGroupOfId[it->second] != mCurrentGroup)
+        mGroups->references.insert({mCurrentGroup, mGroupOfId[it->second]});
     return write(it->second);
 }
 
@@ -671,17 +681,50 @@ bool OutStream::saveToBuffer(std::uint64_t& size, char*& bytes, std::int32_t mod
         total += mSaveOrder[i]->getStreamingSize(mVersion);
     total += static_cast<std::int64_t>(mObjects.size()) * getStreamingSize(kTopLevel);
 
+    mGroupOfId.clear();
+    if (mGroups) {
+        mGroups->groups.clear();
+        mGroups->references.clear();
+        mGroupOfId.assign(mSaveOrder.size(), 0);
+        std::int64_t owner = 0;
+        for (std::size_t i = 1; i < mSaveOrder.size(); ++i) {
+            const std::int64_t own = mGroups->owner ? mGroups->owner(mSaveOrder[i]) : 0;
+            if (i == 1 || (own >= 0 && own != owner)) {
+                owner = own >= 0 ? own : 0;
+                RecordGroups::Group group;
+                group.owner = owner;
+                group.firstId = static_cast<std::uint32_t>(i);
+                mGroups->groups.push_back(group);
+            }
+            mGroupOfId[i] = mGroups->groups.size() - 1;
+            mGroups->groups.back().lastId = static_cast<std::uint32_t>(i);
+        }
+    }
+
     bool ok = true;
     char* block = total > 0 ? new char[static_cast<std::size_t>(total)]() : nullptr;
     if (mBuffer.open(static_cast<std::uint64_t>(total), block, mode)) {
         for (std::size_t i = 1; i < mSaveOrder.size(); ++i) {
             Object* o = mSaveOrder[i];
+            if (mGroups) {
+                mCurrentGroup = mGroupOfId[i];
+                RecordGroups::Group& group = mGroups->groups[mCurrentGroup];
+                if (group.firstId == i)
+                    group.begin = mBuffer.getPosition();
+            }
             if (isTopLevel(o))
                 writeString(kTopLevel);
             o->save(*this);
+            if (mGroups)
+                mGroups->groups[mCurrentGroup].end = mBuffer.getPosition();
         }
         ok = !mError && mBuffer.getPosition() == mBuffer.getSize();
+        if (mGroups)
+            for (RecordGroups::Group& group : mGroups->groups)
+                if (group.end >= group.begin && group.end <= static_cast<std::uint64_t>(total))
+                    group.crc = crc32c(block + group.begin, static_cast<std::size_t>(group.end - group.begin));
     }
+    mGroupOfId.clear();
     mIdMap.clear();
     mSaveOrder.clear();
     mBuffer.reset();

@@ -29,8 +29,10 @@
 // null. After a successful load the caller owns the top-level objects:
 // takeObjects hands them over as counted pointers.
 #include <cstdint>
+#include <functional>
 #include <iosfwd>
 #include <map>
+#include <set>
 #include <string>
 #include <type_traits>
 #include <unordered_map>
@@ -71,6 +73,10 @@ public:
     // (the workspace's application context); not owned, null by default.
     void setContext(const void* context) { mContext = context; }
     const void* context() const { return mContext; }
+    // Ids of records left out of the stream on purpose (first, last, both
+    // included): references to them read as null instead of failing the
+    // load. Set before loading.
+    void setAbsentIds(std::vector<std::pair<std::uint32_t, std::uint32_t>> ranges) { mAbsentIds = std::move(ranges); }
     std::uint64_t getBytesRead() const { return mBuffer.getPosition(); }
     // Bytes left in the records part; readers bound their counts by it.
     std::uint64_t remaining() const { return mBuffer.remaining(); }
@@ -215,7 +221,29 @@ private:
     std::string mFileName;
     std::string mVersion;
     const void* mContext = nullptr;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> mAbsentIds;
     bool mError = false;
+};
+
+// Where the records of one save lie, in runs of consecutive records of one
+// owner, for checksums over parts of a stream. owner gives the owner of a
+// record's object, or a negative value for "the owner of the record
+// before" (the first record's owner is then 0).
+struct RecordGroups {
+    std::function<std::int64_t(const Object*)> owner;
+
+    struct Group {
+        std::int64_t owner = 0;
+        std::uint32_t firstId = 0, lastId = 0; // the records' ids
+        // Byte range in the records part (after the version tag), the
+        // top-level markers included, and the CRC-32C of those bytes.
+        std::uint64_t begin = 0, end = 0;
+        std::uint32_t crc = 0;
+    };
+    std::vector<Group> groups;
+    // (group, group): a record of the first refers to a record of the
+    // second.
+    std::set<std::pair<std::size_t, std::size_t>> references;
 };
 
 class OutStream : public Stream {
@@ -240,6 +268,8 @@ public:
     std::uint64_t getBytesWritten() const { return mBuffer.getPosition(); }
     // Id of a registered object, 0 for null or unregistered.
     std::uint32_t getId(const Object* object) const;
+    // Filled by every following save; not owned, null for none.
+    void setRecordGroups(RecordGroups* groups) { mGroups = groups; }
 
     bool writeUniqueId(const Object* object);
     bool writeBool(bool value);
@@ -295,6 +325,11 @@ private:
     BufferIO mBuffer;
     std::string mVersion;
     std::string mFileName;
+    RecordGroups* mGroups = nullptr;
+    // During a save with groups: the group of every id, and the group of
+    // the record being written.
+    std::vector<std::size_t> mGroupOfId;
+    std::size_t mCurrentGroup = 0;
     bool mError = false;
 };
 

@@ -54,4 +54,60 @@ std::vector<std::string> splitQuotedTextFields(const std::string& line)
     return fields;
 }
 
+std::vector<std::string> splitTextFieldsPerRun(const std::string& line)
+{
+    std::vector<std::string> fields;
+    if (line.empty())
+        return fields;
+    std::size_t start = 0;
+    std::size_t at = 0;
+    const std::size_t size = line.size();
+    while (at < size) {
+        if (!isTextFieldSeparator(line[at])) {
+            ++at;
+            continue;
+        }
+        fields.push_back(line.substr(start, at - start));
+        const char separator = line[at];
+        while (at < size && line[at] == separator)
+            ++at;
+        start = at;
+    }
+    fields.push_back(line.substr(start));
+    return fields;
+}
+
+void joinQuotedFields(std::vector<std::string>& fields, std::size_t expectedCount)
+{
+    auto opens = [](const std::string& f) { return !f.empty() && f.front() == '"'; };
+    auto closes = [](const std::string& f) { return !f.empty() && f.back() == '"'; };
+    if (fields.size() != expectedCount) {
+        for (std::size_t i = 0; i < fields.size(); ++i) {
+            if (!opens(fields[i]))
+                continue;
+            std::size_t closing = i;
+            while (closing < fields.size() && !closes(fields[closing]))
+                ++closing;
+            if (closing == fields.size() || closing == i)
+                continue; // never closed, or closed in its own field
+            std::string joined;
+            for (std::size_t k = i; k < closing; ++k)
+                joined += fields[k] + " ";
+            joined += fields[closing];
+            std::string unquoted;
+            for (char c : joined)
+                if (c != '"')
+                    unquoted += c;
+            fields.erase(fields.begin() + static_cast<std::ptrdiff_t>(i),
+                         fields.begin() + static_cast<std::ptrdiff_t>(closing));
+            fields[i] = unquoted;
+        }
+    }
+    if (!fields.empty() && fields.back().empty())
+        fields.pop_back();
+    for (std::string& f : fields)
+        if (opens(f))
+            f = f.size() >= 2 ? f.substr(1, f.size() - 2) : std::string();
+}
+
 } // namespace VeskCore

@@ -36,6 +36,7 @@ bool readHeader(std::istream& in, Header& header, bool& magic)
     header.version = get<std::uint64_t>(bytes + 4);
     header.blockCount = get<std::uint64_t>(bytes + 12);
     header.streamLength = get<std::uint64_t>(bytes + 20);
+    header.checksums = get<std::uint64_t>(bytes + 28);
     return whole;
 }
 
@@ -56,6 +57,7 @@ void writeHeader(std::ostream& out, const Header& header)
     put(bytes + 4, header.version);
     put(bytes + 12, header.blockCount);
     put(bytes + 20, header.streamLength);
+    put(bytes + 28, header.checksums);
     out.write(reinterpret_cast<const char*>(bytes), kHeaderBytes);
 }
 

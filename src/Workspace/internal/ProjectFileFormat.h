@@ -1,7 +1,9 @@
 #pragma once
 // The ".cvn" frame: a 60-byte header, a table of 18-byte block entries, the
 // object stream, then the blocks (a 136-byte record and the payload each).
-// All integers little-endian.
+// All integers little-endian. A file with checksums has a checksums block
+// (kind 2, see ProjectChecksums) and says so in the header; readers that
+// know only kinds 0 and 1 skip the block.
 #include <cstdint>
 #include <istream>
 #include <ostream>
@@ -15,6 +17,7 @@ constexpr std::uint64_t kEntryBytes = 18;
 constexpr std::uint64_t kRecordBytes = 136;
 constexpr std::uint16_t kDenseDataBlock = 0;
 constexpr std::uint16_t kSparseDescriptorsBlock = 1;
+constexpr std::uint16_t kChecksumsBlock = 2;
 constexpr const char* kVersionTag = "Pelvar_0430";
 constexpr const char* kDescriptorsBlockName = "Sparse Point Cloud Descriptors";
 
@@ -22,6 +25,9 @@ struct Header {
     std::uint64_t version = 1;
     std::uint64_t blockCount = 0;
     std::uint64_t streamLength = 0;
+    // At offset 28 (reserved, zero, in files without checksums): the
+    // version of the checksums block the file carries.
+    std::uint64_t checksums = 0;
 };
 
 struct BlockEntry {

@@ -2,9 +2,11 @@
 
 #include "VeskCore/ObjectSystems/Stream.h"
 #include "VeskCore/Random.h"
+#include "VeskCore/Utils/Crc32c.h"
 
 #include <cstring>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <streambuf>
 
@@ -383,6 +385,65 @@ TEST(ObjectStream, SharedReferencesAndCyclesAreWrittenOnce)
         b->next = nullptr;
     }
     EXPECT_EQ(gAlive, alive);
+}
+
+TEST(ObjectStream, RecordGroupsCoverTheRecordsAndLeftOutRecordsReadAsNull)
+{
+    // r -> a -> b, r.peer = c, c.peer = b: r is owner 0, a and b owner 1
+    // (b as the record after a), c owner 2.
+    auto* r = new TestNode;
+    Pointer0<TestNode> hold(r);
+    Pointer0<TestNode> a(new TestNode), b(new TestNode), c(new TestNode);
+    r->next = a;
+    a->next = b;
+    r->peer = c.get();
+    c->peer = b.get();
+    c->setName("c");
+    VeskCore::RecordGroups groups;
+    groups.owner = [&](const Object* o) -> std::int64_t {
+        return o == r ? 0 : o == a.get() ? 1 : o == c.get() ? 2 : -1;
+    };
+    OutStream out;
+    out.insert(r);
+    out.setRecordGroups(&groups);
+    const std::string bytes = saveStream(out);
+    const std::string records = bytes.substr(kTag.size());
+    ASSERT_EQ(groups.groups.size(), 3u);
+    std::uint64_t at = 0;
+    const std::uint32_t ids[3][2] = {{1, 1}, {2, 3}, {4, 4}};
+    for (std::size_t g = 0; g < 3; ++g) {
+        const VeskCore::RecordGroups::Group& group = groups.groups[g];
+        EXPECT_EQ(group.owner, static_cast<std::int64_t>(g));
+        EXPECT_EQ(group.firstId, ids[g][0]);
+        EXPECT_EQ(group.lastId, ids[g][1]);
+        EXPECT_EQ(group.begin, at);
+        EXPECT_EQ(group.crc, VeskCore::crc32c(records.data() + group.begin, group.end - group.begin));
+        at = group.end;
+    }
+    EXPECT_EQ(at, records.size());
+    EXPECT_EQ(groups.references, (std::set<std::pair<std::size_t, std::size_t>>{{0, 1}, {0, 2}, {2, 1}}));
+
+    // The stream without c's record loads when its id is declared absent;
+    // the reference to it reads as null.
+    const VeskCore::RecordGroups::Group& cut = groups.groups[2];
+    const std::string without = kTag + records.substr(0, cut.begin) + records.substr(cut.end);
+    InStream strict;
+    EXPECT_FALSE(loadStream(strict, without));
+    InStream in;
+    in.setAbsentIds({{cut.firstId, cut.lastId}});
+    ASSERT_TRUE(loadStream(in, without));
+    auto* back = dynamic_cast<TestNode*>(in.getObjectAt(0));
+    ASSERT_NE(back, nullptr);
+    Pointer0<TestNode> held(back);
+    EXPECT_EQ(back->peer, nullptr);
+    ASSERT_TRUE(back->next && back->next->next);
+    EXPECT_EQ(back->next->next->peer, nullptr);
+    back->next->next = nullptr;
+    back->next = nullptr;
+    r->next = nullptr;
+    a->next = nullptr;
+    r->peer = nullptr;
+    c->peer = nullptr;
 }
 
 TEST(ObjectStream, EveryTruncationFailsAndReleasesWhatItCreated)

@@ -1,0 +1,99 @@
+#!/usr/bin/env bash
+# The batch host on small jobs, one behaviour per case, each with a
+# temporary folder of its own (TMPDIR) so that jobs running beside it do not
+# meet:
+#   scratch      a job whose lens has distortion (three photographs of the
+#                distorted ring, their calibration given) leaves the
+#                temporary folder as it found it
+#   unwritable   an output folder that cannot be written fails the file with
+#                the system's reason on the terminal
+#   not-a-photo  a text file among the photographs is skipped with one plain
+#                line on the terminal and in the log
+#   batch-host.sh VESK_BATCH CASE [SCENE]
+set -euo pipefail
+batch="$1" case="$2" scene="${3:-}"
+work="$(mktemp -d)"
+cleanup() {
+  if mountpoint -q "$work/out" 2>/dev/null; then umount "$work/out"; fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
+mkdir -p "$work/tmp" "$work/photos" "$work/out"
+export TMPDIR="$work/tmp"
+
+# A batch file of the orientation phase with the shipped presets.
+job() {
+  cat > "$work/job.xml" <<XML
+<?xml version="1.0"?>
+<Settings>
+ <Category name="Batch">
+  <Entry key="InputDirectory" value="photos"/>
+  <Entry key="OutputDirectory" value="out"/>
+  <Entry key="Phase" value="Miravel"/>
+  <Entry key="Threads" value="2"/>
+  <Entry key="MiravelPresetCategory" value="Close Range"/>
+  <Entry key="MiravelPresetName" value="Default"/>
+  $1
+ </Category>
+</Settings>
+XML
+}
+photos() {
+  for i in 02 03 04; do cp "$scene/images/view_$i.jpg" "$work/photos/"; done
+}
+run() {
+  status=0
+  "$batch" "$work/job.xml" > "$work/stdout" 2>&1 || status=$?
+  grep -v '^\[' "$work/stdout" || true
+  echo "exit status $status"
+}
+
+case "$case" in
+scratch)
+  photos
+  # The scene's own lens (tools/scenes/scenedefs.py), held fixed.
+  cat > "$work/calibration.xml" <<XML
+<?xml version="1.0"?>
+<calibrations><camera w="640" h="480" fx="711.111111111" fy="711.111111111" cx="319.5" cy="239.5" k1="-0.12" k2="0.05" p1="0" p2="0" k3="0" skew="0"/></calibrations>
+XML
+  job '<Entry key="CalibrationFile" value="calibration.xml"/>'
+  touch "$TMPDIR/someone-elses.txt"
+  before="$(ls -A "$TMPDIR")"
+  run
+  [ "$status" -ne 1 ]
+  grep -q "1 calibrations given" "$work/batch.log"
+  after="$(ls -A "$TMPDIR")"
+  echo "temporary folder before: $before"
+  echo "temporary folder after: $after"
+  [ "$before" = "$after" ]
+  ;;
+unwritable)
+  job ''
+  # Root writes through permission bits: a read-only file system then.
+  if [ "$(id -u)" -eq 0 ]; then
+    mount -t tmpfs -o ro,size=64k tmpfs "$work/out" || { echo "cannot mount a read-only folder"; exit 77; }
+  else
+    chmod 555 "$work/out"
+  fi
+  run
+  [ "$status" -eq 1 ]
+  grep -Eq "job\.xml: FAILED: cannot write into the output folder $work/out: (Read-only file system|Permission denied)$" \
+    "$work/stdout"
+  ;;
+not-a-photo)
+  photos
+  echo "fx 711" > "$work/photos/K.txt"
+  job ''
+  run
+  grep -qx "  not a photograph: K.txt" "$work/stdout"
+  # One plain line in the log, no failed check.
+  lines="$(grep "K.txt" "$work/batch.log")"
+  echo "log: $lines"
+  [ "$(printf '%s\n' "$lines" | wc -l)" -eq 1 ]
+  printf '%s\n' "$lines" | grep -Eq "^\[[0-9:]+\] not a photograph: K.txt$"
+  ;;
+*)
+  echo "unknown case $case"
+  exit 2
+  ;;
+esac
