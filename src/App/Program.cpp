@@ -18,9 +18,10 @@
 #include <CImg.h>
 
 #include "Interface/Application.h"
-#include "Interface/ApplicationInfo.h"
+#include "InterfaceCore/ApplicationInfo.h"
 #include "Interface/CrashReportDialog.h"
 #include "Interface/OpenGLProbe.h"
+#include "Interface/RuntimeLibraries.h"
 #include "Interface/Splash.h"
 #include "Interface/UserDialogs.h"
 #include "Workspace/UserPrompts.h"
@@ -100,9 +101,7 @@ bool askSessionRestore(UserPrompts& prompts)
 int runCrashReport(int argc, char** argv, bool autoClose)
 {
     QApplication app(argc, argv);
-    QApplication::setApplicationName(ApplicationInfo::kName);
-    QApplication::setOrganizationName(ApplicationInfo::kOrganisation);
-    QApplication::setApplicationVersion(ApplicationInfo::kVersion);
+    ApplicationInfo::identify();
     const QString dump = argc > 2 ? QString::fromUtf8(argv[2]) : QString();
     const QString text = CrashReportDialog::readDump(dump);
     QString code;
@@ -150,6 +149,12 @@ int runCrashReport(int argc, char** argv, bool autoClose)
 
 int runProgram(int argc, char** argv, const ProgramSeams& seams)
 {
+    // Needs no display.
+    if (argc == 2 && std::string(argv[1]) == "--version") {
+        std::cout << ApplicationInfo::nameAndVersion().toStdString() << "\n"
+                  << runtimeLibraries().toStdString() << std::endl;
+        return 0;
+    }
     if (argc >= 2 && std::string(argv[1]) == "--crash-report") {
         bool autoClose = false;
         for (int i = 3; i < argc; ++i)

@@ -18,7 +18,7 @@
 #include <cstdio>
 #include <unistd.h>
 
-#include "Interface/ApplicationInfo.h"
+#include "InterfaceCore/ApplicationInfo.h"
 #include "Interface/CrashReportDialog.h"
 #include "Interface/QtSoundPlayer.h"
 #include "Interface/IgnorableWarningDialog.h"
@@ -159,10 +159,7 @@ void Application::build(int& argc, char** argv)
         reportArguments.push_back("--test-auto-close");
     Platform::CrashSignals::install("", ApplicationInfo::kVersion, mOptions.reportProgram, reportArguments);
 
-    setApplicationName(ApplicationInfo::kName);
-    setOrganizationName(ApplicationInfo::kOrganisation);
-    setOrganizationDomain(ApplicationInfo::kDomain);
-    setApplicationVersion(ApplicationInfo::kVersion);
+    ApplicationInfo::identify();
     setQuitOnLastWindowClosed(true);
     setWindowIcon(QIcon(":/Icons/appicon.ico"));
 

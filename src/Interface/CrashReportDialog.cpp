@@ -18,7 +18,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
-#include "Interface/ApplicationInfo.h"
+#include "InterfaceCore/ApplicationInfo.h"
 #include "InterfaceCore/NetworkMessageManager.h"
 #include "VeskCore/Logger.h"
 #include "VeskCore/ProgressBar.h"

@@ -3,9 +3,11 @@
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
+#include <QLabel>
 #include <QUrl>
 
 #include "Interface/MainWindow.h"
+#include "Interface/RuntimeLibraries.h"
 #include "Interface/Splash.h"
 #include "VeskCore/Settings/Settings.h"
 #include "Workspace/ApplicationContext.h"
@@ -92,5 +94,15 @@ void HelpMenu::showAboutDialog()
     about.setCloseOnClick(true);
     about.setTextColorAndPosition(QColor("white"), QPointF(338, 52));
     about.showMessage(" v. " + QCoreApplication::applicationVersion());
+    // The name, the version and the libraries as text, not only painted on
+    // the picture; clicks go through it to the box, which closes.
+    auto* text = new QLabel(QCoreApplication::applicationName() + " " + QCoreApplication::applicationVersion() + "\n" +
+                                tr("Runs on %1").arg(runtimeLibraries()),
+                            &about);
+    text->setObjectName("Interface/AboutBox/Text");
+    text->setAttribute(Qt::WA_TransparentForMouseEvents);
+    text->setStyleSheet("QLabel { color: white; background: rgba(0, 0, 0, 140); padding: 6px; }");
+    text->adjustSize();
+    text->move(12, about.height() - text->height() - 12);
     mWindow->context().prompts().exec(about);
 }

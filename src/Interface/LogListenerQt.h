@@ -17,6 +17,10 @@ public:
     ~LogListenerQt() override;
 
     void write(const char* text) override;
+    // The log dock is the user's log: the lines for developers stay in the
+    // log file unless they are asked for.
+    bool receivesDeveloperLines() const override { return mDeveloperLines; }
+    void setDeveloperLines(bool shown) { mDeveloperLines = shown; }
     // Off: nothing is forwarded (the crash path switches it off).
     void setEnabled(bool enabled) { mForwarding = enabled; }
     bool isEnabled() const { return mForwarding; }
@@ -30,4 +34,5 @@ signals:
 
 private:
     std::atomic<bool> mForwarding{true};
+    std::atomic<bool> mDeveloperLines{false};
 };

@@ -21,6 +21,7 @@
 #include "Interface/DialogIcons.h"
 #include "Interface/DragAndDropWatcher.h"
 #include "Interface/MainWindow.h"
+#include "Interface/PhotoListRules.h"
 #include "InterfaceCore/CameraModelHelpers.h"
 #include "InterfaceCore/ProgressBarQt.h"
 #include "VeskCore/ProgressBar.h"
@@ -54,10 +55,16 @@ PhotoListPage::PhotoListPage(MainWindow& window, int minimumPhotos, bool uniqueN
     buttons->addWidget(mAddButton);
     buttons->addWidget(mRemoveButton);
     buttons->addStretch();
+    mNextBlocked = new QLabel(this);
+    mNextBlocked->setObjectName("PhotoListPage/NextBlocked");
+    mNextBlocked->setWordWrap(true);
+
     mLayout = new QVBoxLayout(this);
     mLayout->addWidget(mExplanation);
     mLayout->addWidget(mPhotoList);
+    mLayout->addWidget(mNextBlocked);
     mLayout->addLayout(buttons);
+    updateNextBlocked();
 
     connect(mAddButton, &QPushButton::clicked, this, &PhotoListPage::browseForPhotos);
     connect(mRemoveButton, &QPushButton::clicked, this, &PhotoListPage::removeSelectedPhotosFromList);
@@ -105,10 +112,18 @@ QString PhotoListPage::subTitleFor(int photos)
 
 void PhotoListPage::updateSubTitle() { setStyledSubTitle(subTitleFor(mPhotoList->count())); }
 
+void PhotoListPage::updateNextBlocked()
+{
+    const QString text = PhotoListRules::nextBlockedText(mPhotoList->count(), mMinimumPhotos);
+    mNextBlocked->setText(text);
+    mNextBlocked->setVisible(!text.isEmpty());
+}
+
 void PhotoListPage::listChanged()
 {
     emit completeChanged();
     updateSubTitle();
+    updateNextBlocked();
 }
 
 void PhotoListPage::addPhotos(const QStringList& paths)
@@ -116,7 +131,15 @@ void PhotoListPage::addPhotos(const QStringList& paths)
     QStringList normalised;
     for (QString path : paths)
         normalised << path.replace('\\', '/');
-    mPhotoList->addItems(acceptedPaths(normalised));
+    PhotoListRules::Sorted sorted;
+    if (mRefuseNonPhotographs)
+        sorted = PhotoListRules::sortOut(normalised);
+    else
+        sorted.photographs = normalised;
+    mPhotoList->addItems(acceptedPaths(sorted.photographs));
+    updateNextBlocked();
+    if (!sorted.refused.isEmpty())
+        mWindow.context().prompts().showWarning(PhotoListRules::refusalText(sorted.refused));
 }
 
 void PhotoListPage::browseForPhotos()

@@ -11,7 +11,8 @@
 // The new-project and add-photos wizards' pages derive from it: they decide
 // which paths are listed, how many are needed, the texts, whether camera
 // names are made unique within a run, and what the end of a run does.
-// Cameras are named after their file names in UTF-8.
+// Cameras are named after their file names in UTF-8. A line under the
+// list says why Next is disabled.
 #include <atomic>
 #include <vector>
 
@@ -62,6 +63,9 @@ public:
     QListWidget* photoList() const { return mPhotoList; }
     QPushButton* addButton() const { return mAddButton; }
     QPushButton* removeButton() const { return mRemoveButton; }
+    // Why Next is disabled (PhotoListRules::nextBlockedText), under the
+    // list; hidden while enough photos are listed.
+    QLabel* nextBlockedLabel() const { return mNextBlocked; }
     // The listed paths in list order.
     QStringList photoPaths() const;
     bool isLoading() const { return mLoadingWatcher != nullptr; }
@@ -92,14 +96,18 @@ protected:
     QVBoxLayout* pageLayout() const { return mLayout; }
 
     // Appends the paths (backslashes made forward slashes) that
-    // acceptedPaths lets through.
+    // acceptedPaths lets through; after refuseNonPhotographs the files that
+    // are not photographs are left out and named in one warning.
     void addPhotos(const QStringList& paths);
     // After a change of the list by the user: completeChanged and the
     // subtitle.
     void listChanged();
     void updateSubTitle();
+    void updateNextBlocked();
     // Replaces the list by the paths.
     void setPhotoPaths(const QStringList& paths);
+    // From now on addPhotos refuses the files that are not photographs.
+    void refuseNonPhotographs() { mRefuseNonPhotographs = true; }
 
     // The normalised paths of one addition that are listed.
     virtual QStringList acceptedPaths(const QStringList& paths) { return paths; }
@@ -122,11 +130,13 @@ private:
     MainWindow& mWindow;
     int mMinimumPhotos;
     bool mUniqueNames;
+    bool mRefuseNonPhotographs = false;
     QVBoxLayout* mLayout;
     QLabel* mExplanation;
     QListWidget* mPhotoList;
     QPushButton* mAddButton;
     QPushButton* mRemoveButton;
+    QLabel* mNextBlocked;
     QFutureWatcher<LoadingResult>* mLoadingWatcher = nullptr;
     std::atomic<bool> mAbortRequested{false};
 };

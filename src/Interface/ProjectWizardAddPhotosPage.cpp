@@ -5,7 +5,11 @@
 #include <QVBoxLayout>
 
 #include "Interface/PendingActions.h"
+#include "Interface/MainWindow.h"
+#include "Interface/PhotoListRules.h"
 #include "Interface/ProjectWizard.h"
+#include "Workspace/ApplicationContext.h"
+#include "Workspace/UserPrompts.h"
 #include "VeskCore/Assert.h"
 
 ProjectWizardAddPhotosPage::ProjectWizardAddPhotosPage(const QStringList& photos, ProjectWizard* wizard)
@@ -24,6 +28,7 @@ ProjectWizardAddPhotosPage::ProjectWizardAddPhotosPage(const QStringList& photos
     mVideoButton->setVisible(!pending);
     mVideoButton->setEnabled(!pending);
     pageLayout()->addWidget(mVideoButton);
+    refuseNonPhotographs();
     addPhotos(photos);
 }
 
@@ -47,6 +52,13 @@ bool ProjectWizardAddPhotosPage::beginLoading()
 
 void ProjectWizardAddPhotosPage::takeCameras(const LoadingResult& result)
 {
+    // A file that stopped reading after it was listed is named, not lost
+    // without a word.
+    if (!result.aborted) {
+        const QString text = PhotoListRules::leftOutText(PhotoListRules::leftOut(photoPaths(), result.paths));
+        if (!text.isEmpty())
+            mainWindow().context().prompts().showWarning(text);
+    }
     if (ProjectWizard* owner = projectWizard())
         owner->cameras().assign(result.cameras.begin(), result.cameras.end());
 }

@@ -1,8 +1,9 @@
 #pragma once
 // The new-project wizard's photo page: at least 3 photographs, duplicates
-// listed as they come; the run fills the wizard's cameras, naming them
-// after their files, unique within the run ("p.jpg", "p.jpg (0)"), and
-// leaves out files that do not read without a word. Frames from a video
+// listed as they come, files that are not photographs refused when added;
+// the run fills the wizard's cameras, naming them after their files,
+// unique within the run ("p.jpg", "p.jpg (0)"), and leaves out a file
+// that no longer reads. Frames from a video
 // and the acquisition app's pictures come later (their entries are
 // pending).
 #include "Interface/PhotoListPage.h"

@@ -13,7 +13,7 @@
 
 #include <iterator>
 
-#include "Interface/ApplicationInfo.h"
+#include "InterfaceCore/ApplicationInfo.h"
 #include "Interface/MainWindow.h"
 #include "Interface/SettingsModeWidget.h"
 #include "InterfaceSettings/SettingsQt.h"

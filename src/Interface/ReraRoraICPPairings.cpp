@@ -17,7 +17,7 @@ bool ReraRoraICPPairings::hasStructuredObjects() const
 QStringList ReraRoraICPPairings::unstructuredObjects() const
 {
     QStringList names;
-    for (const WorkspaceObject& object : mDocument.getStructuredWorkspaceObjects())
+    for (const WorkspaceObject& object : mDocument.getUnstructuredWorkspaceObjects())
         names.append(object.displayName());
     return names;
 }

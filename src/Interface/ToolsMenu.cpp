@@ -396,18 +396,35 @@ ToolsMenu::RegistrationCounts ToolsMenu::registrationCounts(const WorkspaceDocum
     const int cloudsWithVisibility = document.getNumberOfStereoPointClouds(false);
     const int meshesWithVisibility = document.getNumberOfStereoMeshes(false);
     const int clouds = document.getNumberOfStereoPointClouds(true);
-    const int meshes = document.getNumberOfStereoMeshes(true);
+    // Cameras, sparse clouds, textured meshes and the rest are never
+    // registered: only dense clouds and meshes, those from the photos
+    // together as one.
     counts.structured = cloudsWithVisibility + meshesWithVisibility;
-    counts.unstructured = (clouds - cloudsWithVisibility) + (meshes - meshesWithVisibility);
+    counts.unstructured = document.getUnstructuredWorkspaceObjects().size();
     counts.registrable = (counts.structured > 0 ? 1 : 0) + counts.unstructured;
     counts.denseClouds = clouds;
     return counts;
 }
 
+QString ToolsMenu::icpRefusal(const RegistrationCounts& counts)
+{
+    const auto kinds = [](int n) {
+        if (n == 0)
+            return tr("no dense point cloud or mesh");
+        return n == 1 ? tr("1 dense point cloud or mesh") : tr("%1 dense point clouds and meshes").arg(n);
+    };
+    return tr("You need at least two objects in the workspace to run the ICP algorithms.") + "\n\n" +
+           tr("ICP registers dense point clouds and meshes: those computed from the photos count as one object "
+              "together, each imported point cloud or mesh as one more. This project has %1 computed from the "
+              "photos and %2 imported.")
+               .arg(kinds(counts.structured), kinds(counts.unstructured));
+}
+
 void ToolsMenu::ICPActionTriggered()
 {
-    if (registrationCounts(mDocument).registrable < 2) {
-        mWindow->showWarningMessageBox(tr("You need at least two objects in the workspace to run the ICP algorithms."));
+    const RegistrationCounts counts = registrationCounts(mDocument);
+    if (counts.registrable < 2) {
+        mWindow->showWarningMessageBox(icpRefusal(counts));
         return;
     }
     run(kMultiICP);
@@ -415,8 +432,9 @@ void ToolsMenu::ICPActionTriggered()
 
 void ToolsMenu::reraRoraICPActionTriggered()
 {
-    if (registrationCounts(mDocument).registrable < 2) {
-        mWindow->showWarningMessageBox(tr("You need at least two objects in the workspace to run the ICP algorithms."));
+    const RegistrationCounts counts = registrationCounts(mDocument);
+    if (counts.registrable < 2) {
+        mWindow->showWarningMessageBox(icpRefusal(counts));
         return;
     }
     run(kICP);

@@ -89,6 +89,9 @@ public:
         int denseClouds = 0;   // every dense cloud
     };
     static RegistrationCounts registrationCounts(const WorkspaceDocument& document);
+    // The ICP wizards' refusal: what they register, how the objects count
+    // and what the project holds.
+    static QString icpRefusal(const RegistrationCounts& counts);
 
 public slots:
     void showOptionsDialog();

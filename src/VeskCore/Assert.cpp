@@ -46,8 +46,10 @@ Assert::Assert(bool condition, const char* file, int line, const char* format, .
     }
     message[limit] = '\0';
 
+    // With its source and line the text is written for developers: the
+    // log file keeps it, the user's log in the window does not show it.
     Logger& log = Logger::instance();
-    log.beginLine();
+    log.beginDeveloperLine();
     log << "Warning: " << message << "";
     log.endLine(true);
 }

@@ -3,7 +3,10 @@
 // 1. Input and option checks (bad arguments, bad files, bad settings):
 //      VESK_CHECK(condition, failureValue, "format", args...);
 //    writes the one "Warning: Assert failed at <source>(<line>): <message>"
-//    log line and returns failureValue from the enclosing function. Leave
+//    log line, a developer line (Logger::beginDeveloperLine: the log file
+//    has it, the user's log in the window does not), and returns
+//    failureValue from the enclosing function. What the user must know is
+//    said apart, in the caller's own words. Leave
 //    failureValue empty in a void function: VESK_CHECK(ok, , "Invalid input.").
 //    VESK_ASSERT(condition, ...) only logs and goes on, for the checks after
 //    which the function is specified to carry on; VESK_FAIL("format", ...)

@@ -44,10 +44,17 @@ void Logger::beginLine()
     mMutex.lock();
     mLineStart = true;
     mMuted = false;
+    mDeveloperLine = false;
     std::time_t now = std::time(nullptr);
     std::tm local{};
     localtime_r(&now, &local);
     std::strftime(mTimeStamp, sizeof mTimeStamp, "[%H:%M:%S]", &local);
+}
+
+void Logger::beginDeveloperLine()
+{
+    beginLine();
+    mDeveloperLine = true;
 }
 
 void Logger::beginMutedLine()
@@ -55,6 +62,7 @@ void Logger::beginMutedLine()
     mMutex.lock();
     mLineStart = true;
     mMuted = true;
+    mDeveloperLine = false;
 }
 
 void Logger::endLine(bool newline)
@@ -66,6 +74,7 @@ void Logger::endLine(bool newline)
     }
     mLineStart = false;
     deliver(newline ? "\n" : "");
+    mDeveloperLine = false;
     ++mLineNumber;
     mFile->flush();
     mMutex.unlock();
@@ -75,7 +84,8 @@ void Logger::deliver(const char* piece)
 {
     // Index loop: a listener may be removed from inside write on this thread.
     for (std::size_t i = 0; i < mListeners.size(); ++i)
-        mListeners[i]->write(piece);
+        if (!mDeveloperLine || mListeners[i]->receivesDeveloperLines())
+            mListeners[i]->write(piece);
 }
 
 Logger& Logger::insert(Formatter format, const void* value)

@@ -20,6 +20,10 @@ public:
     virtual ~LogListener() = default;
     // One piece of text, valid only during the call.
     virtual void write(const char* text) = 0;
+    // Whether the lines written for developers (beginDeveloperLine: the
+    // assertion lines with their source and line) reach this listener. The
+    // user's log in the window leaves them to the log file.
+    virtual bool receivesDeveloperLines() const { return true; }
 };
 
 // Writes pieces to a stream it does not own (standard output when null).
@@ -44,6 +48,9 @@ public:
     static Logger& instance();
 
     void beginLine();
+    // A line for developers: only the listeners that receive developer
+    // lines get its pieces.
+    void beginDeveloperLine();
     void beginMutedLine();
     void endLine(bool newline);
 
@@ -116,6 +123,7 @@ private:
     unsigned int mLineNumber;
     Mutex mMutex;
     bool mMuted;
+    bool mDeveloperLine = false;
     bool mShowLineNumbers;
     bool mShowTime;
     char mTimeStamp[256];

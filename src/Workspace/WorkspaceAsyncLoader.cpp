@@ -69,6 +69,7 @@ bool WorkspaceAsyncLoader::load(std::ifstream*& projectStream)
     progress->start("Loading Workspace", false, false);
     progress->resetTicks(0, "Loading Workspace...");
     const std::string path = mFilePath.toStdString();
+    mError.clear();
     QString interrupted;
     if (recoverInterruptedSave(mFilePath, &interrupted))
         VeskCore::logLine("WorkspaceAsyncLoader: ", interrupted.toStdString());
@@ -76,6 +77,7 @@ bool WorkspaceAsyncLoader::load(std::ifstream*& projectStream)
     if (!file) {
         const int error = errno;
         VESK_FAIL("WorkspaceAsyncLoader: cannot open %s: %s", path.c_str(), std::strerror(error));
+        mError = "it cannot be opened (" + QString::fromLocal8Bit(std::strerror(error)) + ")";
         progress->finish();
         return false;
     }
@@ -84,16 +86,22 @@ bool WorkspaceAsyncLoader::load(std::ifstream*& projectStream)
         read = readFile(file);
     } catch (const std::exception&) {
         VeskCore::logLine("WorkspaceAsyncLoader error. File can be corrupted.");
+        mError.clear();
         read = false;
     }
     progress->finish();
     if (!read) {
+        if (mError.isEmpty())
+            mError = "the file is damaged";
         mRoot = nullptr;
         return false;
     }
     auto stream = std::make_unique<std::ifstream>(path, std::ios::binary);
-    if (!stream->good())
+    if (!stream->good()) {
+        mError = "it cannot be opened again for reading";
+        mRoot = nullptr;
         return false;
+    }
     projectStream = stream.release();
     return true;
 }
@@ -106,6 +114,7 @@ bool WorkspaceAsyncLoader::takeRoot(VeskCore::InStream& in)
     mRoot = objects.empty() ? nullptr : dynamic_cast<WorkspaceSerializer*>(objects.front().get());
     if (!mRoot) {
         VeskCore::logLine(kRootError);
+        mError = "it holds no project";
         return false;
     }
     VESK_ASSERT(objects.size() <= 1, "WorkspaceAsyncLoader: %zu object(s) beside the project root were ignored.",
@@ -160,6 +169,7 @@ bool WorkspaceAsyncLoader::readFile(std::ifstream& file)
     mLeftOut.clear();
     if (fileSize == 0) {
         VESK_FAIL("WorkspaceAsyncLoader error: %s is empty.", qUtf8Printable(mFilePath));
+        mError = "the file is empty";
         return false;
     }
     ProjectFile::Header header;
@@ -173,6 +183,7 @@ bool WorkspaceAsyncLoader::readFile(std::ifstream& file)
         if (!in.loadFromFile(ProjectFile::kVersionTag, 1)) {
             VESK_FAIL("WorkspaceAsyncLoader error: %s is neither a project file nor a readable older project.",
                       qUtf8Printable(mFilePath));
+            mError = "it is not a project file";
             return false;
         }
         if (!takeRoot(in))
@@ -186,6 +197,7 @@ bool WorkspaceAsyncLoader::readFile(std::ifstream& file)
     // The table and the stream must fit the file before anything is read.
     if (!wholeHeader || !ProjectFile::frameFits(fileSize, header)) {
         VeskCore::logLine("WorkspaceAsyncLoader error. File can be corrupted.");
+        mError = "the project file is cut short or damaged";
         return false;
     }
     file.clear();
@@ -193,6 +205,7 @@ bool WorkspaceAsyncLoader::readFile(std::ifstream& file)
     std::vector<ProjectFile::BlockEntry> entries;
     if (!ProjectFile::readEntries(file, header.blockCount, entries)) {
         VeskCore::logLine("WorkspaceAsyncLoader error. File can be corrupted.");
+        mError = "the project file is cut short or damaged";
         return false;
     }
 
@@ -260,6 +273,7 @@ bool WorkspaceAsyncLoader::readFile(std::ifstream& file)
     }
     if (!streamRead) {
         VeskCore::logLine(kRootError);
+        mError = "its project data cannot be read (damaged, or written by a newer version)";
         return false;
     }
     if (!takeRoot(in))
@@ -286,6 +300,7 @@ bool WorkspaceAsyncLoader::readFile(std::ifstream& file)
         if (entry.offset > fileSize || !file.seekg(static_cast<std::streamoff>(entry.offset)) ||
             !ProjectFile::readRecord(file, record)) {
             VeskCore::logLine("WorkspaceAsyncLoader error. File can be corrupted.");
+            mError = "the project file is cut short or damaged";
             return false;
         }
         if (entry.kind == ProjectFile::kSparseDescriptorsBlock) {
@@ -308,6 +323,7 @@ bool WorkspaceAsyncLoader::readFile(std::ifstream& file)
         if (!owner->getStereoPointCloud()->loadDenseData(file, static_cast<int>(header.version),
                                                          static_cast<int>(record.payloadVersion))) {
             VeskCore::logLine("WorkspaceAsyncLoader error. File can be corrupted.");
+            mError = "the dense data of '" + QString::fromStdString(record.name) + "' cannot be read";
             return false;
         }
         if (record.payloadVersion != 3 || header.version != 1)

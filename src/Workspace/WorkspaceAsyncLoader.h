@@ -40,6 +40,9 @@ public:
     // load made is kept. A file that is neither a project nor an older-form
     // object stream with a project root fails.
     bool load(std::ifstream*& projectStream);
+    // After a failed load: why, in words for the user ("it is not a project
+    // file"); empty after a successful one.
+    const QString& errorMessage() const { return mError; }
 
     WorkspaceSerializer* serializer() const { return mRoot.get(); }
     const QString& filePath() const { return mFilePath; }
@@ -94,6 +97,7 @@ private:
     QString mFilePath;
     bool mUserRequested;
     bool mIsLatest = false;
+    QString mError;
     bool mLeaveOutDamaged = false;
     bool mHadChecksums = false;
     Damage mDamage;

@@ -56,6 +56,31 @@ std::string WorkspaceCamera::embeddedImagePath() const
     return mTempFolder + safeFileNameComponent(getName());
 }
 
+bool WorkspaceCamera::moveToTempFolder(const std::string& folder)
+{
+    if (mSaveImageAsPath || !mCamera) {
+        mTempFolder = folder;
+        return true;
+    }
+    const std::string from = embeddedImagePath();
+    const std::string to = folder + safeFileNameComponent(getName());
+    std::error_code ec;
+    if (std::filesystem::exists(from, ec)) {
+        std::filesystem::rename(from, to, ec);
+        if (ec) {
+            // Another file system: copy, then remove.
+            ec.clear();
+            std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing, ec);
+            if (ec)
+                return false;
+            std::filesystem::remove(from, ec);
+        }
+    }
+    mTempFolder = folder;
+    mCamera->setImagePath(embeddedImagePath(), mCamera->getWidth(), mCamera->getHeight());
+    return true;
+}
+
 // ------------------------------------------------------------ images
 
 bool WorkspaceCamera::updateThumbnail(bool smooth, const unsigned char* pixels, int width, int height)

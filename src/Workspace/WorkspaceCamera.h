@@ -69,6 +69,10 @@ public:
     // The temporary folder given at construction, or by the context of the
     // stream the element was loaded from (the system's without either).
     const std::string& tempFolder() const { return mTempFolder; }
+    // Makes the folder (ending in "/") the temporary folder, moving an
+    // embedded photograph's file there; the camera's photo path follows.
+    // False when the file could not be moved (nothing changes then).
+    bool moveToTempFolder(const std::string& folder);
 
 private:
     std::int64_t streamingSize(const std::string& version, std::int64_t pathBytes, std::int64_t thumbnailBytes) const;

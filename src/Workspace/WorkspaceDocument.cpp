@@ -519,7 +519,7 @@ QVector<WorkspaceStereoMeshPtr> WorkspaceDocument::getStereoMeshes(bool all) con
     return seen;
 }
 
-QVector<WorkspaceObject> WorkspaceDocument::getStructuredWorkspaceObjects() const
+QVector<WorkspaceObject> WorkspaceDocument::getUnstructuredWorkspaceObjects() const
 {
     QVector<WorkspaceObject> models;
     for (const WorkspaceStereoPointCloudPtr& cloud : mStereoPointClouds)

@@ -182,7 +182,7 @@ public:
     int getNumberOfDrawingElements() const { return mDrawingElements.size(); }
     QVector<WorkspaceObject> getAllWorkspaceObjects() const override;
     // Dense clouds (and meshes) without visibility.
-    QVector<WorkspaceObject> getStructuredWorkspaceObjects() const;
+    QVector<WorkspaceObject> getUnstructuredWorkspaceObjects() const;
     // The trimmed box of the first sparse cloud, else the box of all dense
     // clouds, else of all meshes, else of all textured meshes; an empty box
     // without any.
@@ -226,9 +226,11 @@ public:
 
 public slots:
     // Replaces the open project by the file's (WorkspaceDocumentFile.cpp).
-    // Photographs that moved are looked for in the project's folder, then
-    // through the environment's file dialog.
-    void load(QString filePath, bool userRequested);
+    // The file is read first: one that does not read leaves the open project
+    // as it was (modified flag included), says why in an error box naming
+    // it, and gives false. Photographs that moved are looked for in the
+    // project's folder, then through the environment's file dialog.
+    bool load(QString filePath, bool userRequested);
     // Writes the open project; on a pool thread with the caller waiting, or
     // directly on the calling thread (any thread). True when written.
     bool save(QString filePath, bool userRequested, bool onASeparateThread);

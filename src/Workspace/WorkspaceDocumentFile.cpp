@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <cmath>
@@ -111,10 +112,17 @@ WorkspaceDocument::PhotoCheck WorkspaceDocument::checkPhotos(const QVector<Works
     return check;
 }
 
-void WorkspaceDocument::load(QString filePath, bool userRequested)
+bool WorkspaceDocument::load(QString filePath, bool userRequested)
 {
-    cleanup();
-    auto loader = std::make_unique<WorkspaceAsyncLoader>(filePath, userRequested, *mContext);
+    // The file is read first, the photographs it carries into a folder of
+    // the read's own: until the read has succeeded the open project, its
+    // photographs in the temporary folder included, stays as it is.
+    QTemporaryDir staging(QString::fromStdString(mContext->tempPath()) + "opening-XXXXXX");
+    ApplicationContext reading(mContext->settings(), &mContext->progress(), &mContext->prompts(),
+                               &mContext->viewport());
+    if (staging.isValid())
+        reading.setTempPath(QDir(staging.path()).absolutePath().toStdString() + "/");
+    auto loader = std::make_unique<WorkspaceAsyncLoader>(filePath, userRequested, reading);
     bool result = false;
     std::ifstream* stream = nullptr;
     waitForFuture(QtConcurrent::run([&] { result = loader->load(stream); }));
@@ -122,20 +130,30 @@ void WorkspaceDocument::load(QString filePath, bool userRequested)
     const QString damaged = "The project file is damaged: " + damage.lines.join("; ") + ".";
     const QString offer = "Open the rest of the project without what is damaged? The file is left as it is.";
     if (!result && damage.restCanOpen && mContext->prompts().askYesNo(damaged, offer)) {
-        loader = std::make_unique<WorkspaceAsyncLoader>(filePath, userRequested, *mContext);
+        loader = std::make_unique<WorkspaceAsyncLoader>(filePath, userRequested, reading);
         loader->setLeaveOutDamaged(true);
         waitForFuture(QtConcurrent::run([&] { result = loader->load(stream); }));
     }
     if (!result && !damage.lines.isEmpty()) {
         mContext->prompts().showError(damaged);
-        return;
+        return false;
     }
     if (!result) {
-        mContext->prompts().showError("Unable to load the file. The file is corrupted or it's not valid.Check the "
-                                       "log for more information.");
-        return;
+        const QString reason = loader->errorMessage().isEmpty() ? QString("the file is not valid")
+                                                                : loader->errorMessage();
+        VeskCore::logLine("Unable to load ", filePath.toStdString(), ": ", reason.toStdString(), ".");
+        QString text = QString("Unable to load the file %1: %2.").arg(QFileInfo(filePath).fileName(), reason);
+        if (!isEmpty())
+            text += " The open project is unchanged.";
+        mContext->prompts().showError(text);
+        return false;
     }
+    cleanup();
     mProjectStream.reset(stream);
+    if (WorkspaceSerializer* read = loader->serializer())
+        for (const WorkspaceCameraPtr& camera : read->cameras())
+            if (camera && !camera->moveToTempFolder(mContext->tempPath()))
+                VeskCore::logLine("Cannot move the photograph of ", camera->getName(), " into ", mContext->tempPath());
     if (userRequested)
         _setFilePath(filePath);
 
@@ -226,6 +244,7 @@ void WorkspaceDocument::load(QString filePath, bool userRequested)
     if (!savedByNotice)
         progress->finish();
     mContext->viewport().resetView();
+    return true;
 }
 
 void WorkspaceDocument::importFromMiravel(QString dirPath)

@@ -629,7 +629,7 @@ TEST(ProgramArguments, APhotoGoesToTheProjectLoaderWhichReportsIt)
     std::vector<std::string> lines = openFirstArgument("photo.jpg", &logged);
     EXPECT_FALSE(logged);
     ASSERT_EQ(lines.size(), 1u);
-    EXPECT_EQ(lines[0].rfind("error Unable to load the file.", 0), 0u) << lines[0];
+    EXPECT_EQ(lines[0].rfind("error Unable to load the file photo.jpg: ", 0), 0u) << lines[0];
 }
 
 } // namespace

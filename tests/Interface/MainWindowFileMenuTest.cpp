@@ -8,16 +8,21 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QTest>
 
+#include <mutex>
+
 #include "Interface/FileMenu.h"
+#include "Interface/LogListenerQt.h"
 #include "Interface/SaveProjectDialog.h"
 #include "InterfaceCore/InterfaceTestSupport.h"
 #include "MainWindowFixture.h"
 #include "support/ConditionWait.h"
+#include "support/LogCapture.h"
 
 namespace {
 
@@ -130,6 +135,86 @@ TEST_F(FileMenu_, OpenLoadsTheChosenProjectAndRemembersItsFolder)
     EXPECT_FALSE(document.isChanged());
     EXPECT_EQ(settings.getString("Directories", "OpenProject"), folder.dir().string());
     EXPECT_EQ(InterfaceTest::shownTitle(*window), "Ovt Corvane 3.100 (site)");
+}
+
+TEST_F(FileMenu_, AFileThatDoesNotReadLeavesTheOpenProjectAsItWasAndSaysWhy)
+{
+    const QString project = savedAndModified("site.cvn");
+    const QString title = InterfaceTest::shownTitle(*window);
+    // The bad files: a photograph, an empty file, a text file and the
+    // project cut short.
+    ASSERT_TRUE(QImage(16, 16, QImage::Format_RGB32).save(path("photo.jpg"), "JPG"));
+    QFile(path("empty.cvn")).open(QIODevice::WriteOnly);
+    {
+        QFile text(path("notes.txt"));
+        ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+        text.write("Notes on the site\n");
+    }
+    {
+        QFile whole(project);
+        ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
+        const QByteArray bytes = whole.readAll();
+        QFile half(path("short.cvn"));
+        ASSERT_TRUE(half.open(QIODevice::WriteOnly));
+        half.write(bytes.left(bytes.size() / 2));
+    }
+    // The user's log as the log dock gets it, and the whole log as the log
+    // file does.
+    LogListenerQt userLog;
+    std::mutex guard;
+    QString shown;
+    QObject::connect(
+        &userLog, &LogListenerQt::messageLogged, &userLog,
+        [&](const QString& piece) {
+            std::lock_guard<std::mutex> lock(guard);
+            shown += piece;
+        },
+        Qt::DirectConnection);
+    VeskCore::Logger::instance().addListener(&userLog, 1);
+    VeskTest::LogCapture fileLog;
+    bool developerLines = false;
+
+    struct Case {
+        const char* name;
+        const char* reason;
+    };
+    for (const Case c : {Case{"photo.jpg", "it is not a project file"}, Case{"empty.cvn", "the file is empty"},
+                         Case{"notes.txt", "it is not a project file"},
+                         Case{"short.cvn", "the project file is cut short or damaged"}}) {
+        SCOPED_TRACE(c.name);
+        shown.clear();
+        fileLog.clear();
+        prompts.files.push_back({path(c.name)});
+        prompts.buttons.push_back(QMessageBox::Discard);
+        chooseFromMenu("FileMenu", "FileMenu/Open");
+        EXPECT_EQ(prompts.take(), (std::vector<std::string>{"file Open Ovt Corvane project file", modified,
+                                                            std::string("error Unable to load the file ") + c.name +
+                                                                ": " + c.reason +
+                                                                ". The open project is unchanged."}));
+        EXPECT_EQ(document.filePath(), project);
+        EXPECT_TRUE(document.isChanged());
+        EXPECT_EQ(document.getNumberOfCameras(false), 4);
+        EXPECT_EQ(document.getNumberOfPointClouds(), 1);
+        EXPECT_EQ(document.getNumberOfStereoPointClouds(true), 1);
+        EXPECT_EQ(InterfaceTest::shownTitle(*window), title);
+        const std::string line = "Unable to load " + path(c.name).toStdString() + ": " + c.reason + ".";
+        EXPECT_TRUE(shown.contains(QString::fromStdString(line))) << shown.toStdString();
+        EXPECT_FALSE(shown.contains("Assert failed")) << shown.toStdString();
+        EXPECT_TRUE(fileLog.contains(line));
+        developerLines = developerLines || fileLog.contains("Assert failed at src/Workspace/WorkspaceAsyncLoader");
+    }
+    // The loader's own lines for developers are in the log file only.
+    EXPECT_TRUE(developerLines);
+    VeskCore::Logger::instance().removeListener(&userLog);
+
+    // The project still saves as it was, and a good file still opens.
+    EXPECT_EQ(projectSummary(project), "4/4 1 1 0 0");
+    prompts.files.push_back({project});
+    prompts.buttons.push_back(QMessageBox::Discard);
+    chooseFromMenu("FileMenu", "FileMenu/Open");
+    EXPECT_EQ(prompts.take(), (std::vector<std::string>{"file Open Ovt Corvane project file", modified}));
+    EXPECT_FALSE(document.isChanged());
+    EXPECT_EQ(document.getNumberOfCameras(false), 4);
 }
 
 TEST_F(FileMenu_, CancelledDialogOrQuestionKeepsTheProject)

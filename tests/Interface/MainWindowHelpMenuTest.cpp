@@ -7,7 +7,10 @@
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
+#include <QLabel>
 #include <QTest>
+
+#include <regex>
 #include <QUrl>
 
 #include "Interface/HelpMenu.h"
@@ -66,7 +69,7 @@ TEST_F(HelpMenu_, ManualAndWebPagesOpenTheirAddressesAndEmptyOnesAreHidden)
 TEST_F(HelpMenu_, AboutBoxShowsTheVersionAndClosesOnAClick)
 {
     showWindow();
-    std::string message;
+    std::string message, text;
     bool closed = false;
     prompts.onExec = [&](QDialog& dialog) {
         auto* about = qobject_cast<Splash*>(&dialog);
@@ -75,6 +78,13 @@ TEST_F(HelpMenu_, AboutBoxShowsTheVersionAndClosesOnAClick)
         message = about->message().toStdString();
         about->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(about));
+        // The version and the libraries as text on the box.
+        auto* label = about->findChild<QLabel*>("Interface/AboutBox/Text");
+        EXPECT_TRUE(label && label->isVisible());
+        if (label) {
+            text = label->text().toStdString();
+            EXPECT_TRUE(about->rect().contains(label->geometry()));
+        }
         InterfaceTest::screenshot(*about, "AboutBox");
         QTest::mouseClick(about, Qt::LeftButton, {}, QPoint(20, about->height() - 20));
         closed = QTest::qWaitFor([about] { return !about->isVisible(); }, 2000);
@@ -83,6 +93,9 @@ TEST_F(HelpMenu_, AboutBoxShowsTheVersionAndClosesOnAClick)
     chooseFromMenu("HelpMenu", "HelpMenu/About");
     EXPECT_EQ(prompts.take(), std::vector<std::string>{"dialog Interface/AboutBox"});
     EXPECT_EQ(message, " v. " + QCoreApplication::applicationVersion().toStdString());
+    EXPECT_TRUE(std::regex_match(text, std::regex("Ovt Corvane 3\\.100\nRuns on Qt 5\\.[0-9.]+, OGRE 1\\.12\\.[0-9]+, "
+                                                  "Eigen 3\\.[0-9.]+")))
+        << text;
     EXPECT_TRUE(closed);
 }
 

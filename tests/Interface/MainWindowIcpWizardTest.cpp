@@ -85,6 +85,11 @@ protected:
             drive(*wizard);
             return wizard->result() == QDialog::Accepted;
         };
+        chooseIcpEntry();
+    }
+    // Tools, Registration, ICP with the mouse.
+    void chooseIcpEntry()
+    {
         auto* tools = window->findChild<QMenu*>("ToolsMenu");
         auto* registration = window->findChild<QMenu*>("ToolsMenu/RegistrationMenu");
         QAction* entry = static_cast<ToolsMenu*>(window->menu(MainWindow::ToolsMenuId))->action("ICP");
@@ -145,6 +150,37 @@ protected:
 };
 
 const QString group = "All structured objects";
+
+TEST_F(IcpWizard_, ProjectsOfPhotoObjectsAloneAreRefusedWithTheKindsItNeeds)
+{
+    // Cameras, a sparse cloud and dense clouds from the photos: many
+    // elements, but one object to register.
+    addSampleElements();
+    document.removeStereoPointCloud(document.stereoPointClouds().front());
+    const Eigen::Matrix3Xd points = IcpTest::surface(20, 1.0);
+    IcpTest::addCloud(document, "Photos", points, camera);
+    IcpTest::addCloud(document, "Photos 2", points, camera);
+    prompts.take();
+    bool opened = false;
+    prompts.onExec = [&opened](QDialog& dialog) {
+        opened = opened || qobject_cast<ReraRoraICPWizard*>(&dialog);
+        return false;
+    };
+    chooseIcpEntry();
+    EXPECT_FALSE(opened);
+    EXPECT_EQ(prompts.take(),
+              std::vector<std::string>{
+                  "warning You need at least two objects in the workspace to run the ICP algorithms.\n\nICP "
+                  "registers dense point clouds and meshes: those computed from the photos count as one object "
+                  "together, each imported point cloud or mesh as one more. This project has 2 dense point clouds "
+                  "and meshes computed from the photos and no dense point cloud or mesh imported."});
+
+    // An imported cloud is the second object: the wizard opens.
+    IcpTest::addCloud(document, "Scan", points);
+    chooseIcpEntry();
+    EXPECT_TRUE(opened);
+    EXPECT_EQ(prompts.take(), std::vector<std::string>{"dialog Interface/ReraRoraICPWizard"});
+}
 
 TEST_F(IcpWizard_, ACopyMovedByAKnownMotionIsRegisteredBackInOneUndoStep)
 {

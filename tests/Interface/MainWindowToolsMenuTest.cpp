@@ -548,7 +548,11 @@ TEST_F(ToolsMenu_, PhotoBasedToolsStopWhenThePhotosAreMissing)
 
 TEST_F(ToolsMenu_, RegistrationNeedsEnoughObjects)
 {
-    const std::string icpWarning = "warning You need at least two objects in the workspace to run the ICP algorithms.";
+    const std::string icpWarning =
+        "warning You need at least two objects in the workspace to run the ICP algorithms.\n\nICP registers dense "
+        "point clouds and meshes: those computed from the photos count as one object together, each imported point "
+        "cloud or mesh as one more. This project has 2 dense point clouds and meshes computed from the photos and "
+        "no dense point cloud or mesh imported.";
     const std::string cpWarning = "warning There are not enough elements in the workspace for this action.";
     const std::string matchWarning = "warning There are not enough elements in the workspace for this operation.";
     const std::string compareWarning = "warning At least two point clouds are needed for comparison.";

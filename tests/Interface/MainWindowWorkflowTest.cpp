@@ -4,12 +4,20 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTest>
 
 #include "DozuViD/Camera.h"
 #include "DozuViD/Point.h"
 #include "DozuViD/PointCloud.h"
 #include "Interface/AddNewImagesWizard.h"
 #include "Interface/ProjectWizard.h"
+#include "Interface/ProjectWizardAddPhotosPage.h"
 #include "Interface/ProjectsMenu.h"
 #include "MainWindowFixture.h"
 #include "VeskBramor/StereoMesh.h"
@@ -196,5 +204,78 @@ TEST_F(Workflow_, AddPhotosOpensItsWizardOnlyOnAProjectThatTakesNewPhotos)
     chooseFromMenu("ProjectsMenu", "ProjectsMenu/AddPhotos");
     EXPECT_EQ(prompts.take(), Lines{});
     EXPECT_EQ(parents.size(), 1u);
+    prompts.onExec = nullptr;
+}
+
+TEST_F(Workflow_, ThePhotoPageSaysWhyNextIsDisabledAndRefusesFilesThatAreNotPhotographs)
+{
+    showWindow();
+    QDir().mkpath(path("photos"));
+    for (const char* name : {"a.jpg", "b.jpg", "c.jpg"})
+        ASSERT_TRUE(QImage(64, 48, QImage::Format_RGB32).save(path("photos/") + name, "JPG"));
+    for (const char* name : {"notes.txt", "fake.jpg"}) {
+        QFile text(path("photos/") + name);
+        ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+        text.write("not a photograph\n");
+    }
+    bool driven = false;
+    prompts.onExec = [&](QDialog& dialog) {
+        auto* wizard = qobject_cast<ProjectWizard*>(&dialog);
+        if (!wizard)
+            return false;
+        wizard->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(wizard));
+        QTest::mouseClick(wizard->button(QWizard::NextButton), Qt::LeftButton);
+        auto* page = qobject_cast<ProjectWizardAddPhotosPage*>(wizard->currentPage());
+        if (!page) {
+            ADD_FAILURE() << "not on the photo page";
+            return false;
+        }
+        QAbstractButton* next = wizard->button(QWizard::NextButton);
+        QLabel* blocked = page->nextBlockedLabel();
+        EXPECT_FALSE(next->isEnabled());
+        EXPECT_TRUE(blocked->isVisible());
+        EXPECT_EQ(blocked->text().toStdString(), "Next is disabled: no photo is listed, at least 3 photos are needed.");
+        prompts.take();
+        struct Step {
+            QStringList chosen;
+            int listed;
+            const char* blocked; // empty: Next is enabled
+            std::vector<std::string> told;
+        };
+        const QString folder = path("photos/");
+        const Step steps[] = {
+            {{folder + "a.jpg"}, 1, "Next is disabled: 1 photo is listed, at least 3 photos are needed.", {}},
+            {{folder + "notes.txt", folder + "fake.jpg", folder + "b.jpg"},
+             2,
+             "Next is disabled: 2 photos are listed, at least 3 photos are needed.",
+             {"warning These files are not photographs and were not added:\nnotes.txt\nfake.jpg"}},
+            {{folder + "fake.jpg"}, 2, "Next is disabled: 2 photos are listed, at least 3 photos are needed.",
+             {"warning This file is not a photograph and was not added:\nfake.jpg"}},
+            {{folder + "c.jpg"}, 3, "", {}},
+        };
+        for (const Step& step : steps) {
+            SCOPED_TRACE(step.listed);
+            prompts.files.push_back(step.chosen);
+            QTest::mouseClick(page->addButton(), Qt::LeftButton);
+            std::vector<std::string> told = prompts.take();
+            EXPECT_EQ(told.front(), "files Select one or more files to open.");
+            told.erase(told.begin());
+            EXPECT_EQ(told, step.told);
+            EXPECT_EQ(page->photoList()->count(), step.listed);
+            EXPECT_EQ(next->isEnabled(), *step.blocked == 0);
+            EXPECT_EQ(blocked->isVisible(), *step.blocked != 0);
+            if (*step.blocked)
+                EXPECT_EQ(blocked->text().toStdString(), step.blocked);
+            if (step.listed == 1)
+                InterfaceTest::screenshot(*wizard, "project-wizard-photos-blocked");
+        }
+        EXPECT_EQ(page->styledSubTitle().toStdString(), "3 images will be used during computation");
+        driven = true;
+        wizard->reject();
+        return false;
+    };
+    chooseFromMenu("ProjectsMenu", "ProjectsMenu/NewProject");
+    EXPECT_TRUE(driven);
     prompts.onExec = nullptr;
 }

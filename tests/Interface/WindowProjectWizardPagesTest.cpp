@@ -93,6 +93,15 @@ struct WizardPagesFixture : ::testing::Test, InterfaceTest::WindowFixture {
     }
     ~WizardPagesFixture() override { context.setProgress(nullptr); }
 
+    // A small photograph written under the name.
+    QString smallPhoto(const QString& name)
+    {
+        const QString to = path(name);
+        QDir().mkpath(QFileInfo(to).absolutePath());
+        EXPECT_TRUE(QImage(64, 48, QImage::Format_RGB32).save(to, "JPG")) << to.toStdString();
+        return to;
+    }
+
     static QStringList scenePhotos(int count)
     {
         const VeskTest::RenderedScene scene = VeskTest::loadScene("object_ring");
@@ -169,12 +178,13 @@ struct CalibrationPage_ : WizardPagesFixture {};
 
 TEST_F(PhotoListPage_, NextNeedsThreePhotosAndTheSubtitleCountsThem)
 {
-    ProjectWizard wizard(window.get(), false, {"D:\\a\\b.jpg"});
+    const QString first = smallPhoto("a/b.jpg");
+    ProjectWizard wizard(window.get(), false, {QString(first).replace('/', '\\')});
     ProjectWizardAddPhotosPage* page = photoPage(wizard);
     ASSERT_NE(page, nullptr);
     EXPECT_EQ(page->styledTitle(), "Photos selection page");
     // The constructor's photos keep the first subtitle; backslashes turn.
-    EXPECT_EQ(pagesText(page->photoPaths()), pagesText(QStringList({"D:/a/b.jpg"})));
+    EXPECT_EQ(pagesText(page->photoPaths()), pagesText(QStringList({first})));
     EXPECT_EQ(pagesText(page->styledSubTitle()), pagesText("Add photos to be processed."));
     // Frames from a video wait for their target.
     EXPECT_TRUE(page->videoButton()->isHidden());
@@ -184,6 +194,8 @@ TEST_F(PhotoListPage_, NextNeedsThreePhotosAndTheSubtitleCountsThem)
     // The dialog's choice is added (the same file twice is listed twice)
     // and its folder remembered; an empty choice changes nothing.
     const QString folderText = path("photos");
+    smallPhoto("photos/x.jpg");
+    smallPhoto("photos/y.jpg");
     struct Step {
         QStringList chosen;
         int listed;
@@ -240,6 +252,8 @@ TEST_F(PhotoListPage_, NextNeedsThreePhotosAndTheSubtitleCountsThem)
 
 TEST_F(PhotoListPage_, DroppedFilesAlreadyListedAreNotListedAgain)
 {
+    for (const char* name : {"a[1].jpg", "b.jpg", "c.jpg"})
+        smallPhoto(name);
     ProjectWizard wizard(window.get(), false, {path("a[1].jpg")});
     ProjectWizardAddPhotosPage* page = photoPage(wizard);
     toPhotos(wizard);
@@ -277,9 +291,17 @@ TEST_F(PhotoListPage_, LoadingNamesCamerasUniquelyAndLeavesOutUnreadableFiles)
     ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
     bad.write("not a photo");
     bad.close();
+    // A file that is no photograph is refused as it is listed, by name.
     ProjectWizard wizard(window.get(), false, {first, second, path("bad.jpg"), photos[2], photos[2]});
+    EXPECT_EQ(promptsOf("warning"),
+              std::vector<std::string>{"warning This file is not a photograph and was not added:\nbad.jpg"});
     toPhotos(wizard);
     EXPECT_TRUE(photoPage(wizard)->isComplete());
+    EXPECT_EQ(photoPage(wizard)->photoList()->count(), 4);
+    // One that stops reading after it was listed is left out of the run.
+    ASSERT_TRUE(QFile::copy(photos[2], path("gone.jpg")));
+    photoPage(wizard)->photoList()->addItem(path("gone.jpg"));
+    QFile::remove(path("gone.jpg"));
     loadPhotos(wizard);
     EXPECT_EQ(wizard.currentId(), wizard.pageIds().calibration);
     EXPECT_EQ(pagesText(cameraNames(wizard)), pagesText(QStringList({"p.jpg", "p.jpg (0)", "view_02.jpg", "view_02.jpg (0)"})));
@@ -287,8 +309,9 @@ TEST_F(PhotoListPage_, LoadingNamesCamerasUniquelyAndLeavesOutUnreadableFiles)
     EXPECT_EQ(QString::fromStdString(camera->getImagePath()), first);
     EXPECT_EQ(camera->getWidth(), 640u);
     EXPECT_EQ(camera->getHeight(), 480u);
-    // No message for the unreadable file; the run's progress.
-    EXPECT_TRUE(promptsOf("warning").empty());
+    // The file that stopped reading is named; the run's progress.
+    EXPECT_EQ(promptsOf("warning"),
+              std::vector<std::string>{"warning This file could no longer be read and was left out:\ngone.jpg"});
     const std::vector<std::string> calls = display.calls();
     ASSERT_GE(calls.size(), 3u);
     EXPECT_EQ(calls[0], "start:Adding Photos to Workspace");

@@ -10,6 +10,7 @@
 #include "DozuViD/Camera.h"
 
 #include "InterfaceCore/BramorDriverQt.h"
+#include "InterfaceCore/ApplicationInfo.h"
 #include "InterfaceCore/EngineDriverQt.h"
 #include "InterfaceCore/MiravelDriverQt.h"
 #include "InterfaceCore/SmallPhotoSettings.h"
@@ -111,6 +112,19 @@ TEST(EngineDriver, ResultsComeBackThroughTheQueuedSignalAsOneCommandBeforeFinish
 
 TEST(EngineDriver, GenerationInfoListsTheGroupThenTimeApplicationDateAndLog)
 {
+    // The names the hosts give, for this test only.
+    struct Names {
+        QString name = QCoreApplication::applicationName(), version = QCoreApplication::applicationVersion(),
+                organisation = QCoreApplication::organizationName(), domain = QCoreApplication::organizationDomain();
+        ~Names()
+        {
+            QCoreApplication::setApplicationName(name);
+            QCoreApplication::setApplicationVersion(version);
+            QCoreApplication::setOrganizationName(organisation);
+            QCoreApplication::setOrganizationDomain(domain);
+        }
+    } restore;
+    ApplicationInfo::identify();
     SettingsQt settings(false, false);
     settings.setValue("Stereo", "WindowSize", 7);
     settings.setValue("Stereo", "MaxResolution", 2000);
@@ -120,7 +134,8 @@ TEST(EngineDriver, GenerationInfoListsTheGroupThenTimeApplicationDateAndLog)
     EXPECT_EQ(info[0], ElementProperty("MaxResolution", "2000"));
     EXPECT_EQ(info[1], ElementProperty("WindowSize", "7"));
     EXPECT_EQ(info[2], ElementProperty("ElapsedTime", "59"));
-    EXPECT_EQ(info[3].first, "AppId");
+    // The product's name and version, whichever host runs the driver.
+    EXPECT_EQ(info[3], ElementProperty("AppId", "Ovt Corvane 3.100"));
     EXPECT_EQ(info[4].first, "Date");
     EXPECT_EQ(info[5].first, "Log");
 }

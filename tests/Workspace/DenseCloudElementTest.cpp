@@ -257,7 +257,7 @@ TEST_F(DenseProject_, DocumentListsNamesAndTransformsDenseClouds)
 
     EXPECT_EQ(document.getNumberOfStereoPointClouds(true), 3);
     EXPECT_EQ(document.getNumberOfStereoPointClouds(false), 1);
-    EXPECT_EQ(document.getStructuredWorkspaceObjects().size(), 2);
+    EXPECT_EQ(document.getUnstructuredWorkspaceObjects().size(), 2);
     EXPECT_TRUE(document.findObjectByName("Model").isStereoPointCloud());
     EXPECT_FALSE(document.findObjectByName("Model").isStructured());
     EXPECT_TRUE(WorkspaceObject(scene.dense[0]).isStructured());

@@ -150,7 +150,7 @@ TEST_F(MeshProject_, MeshesRoundTripAndJoinTheDocument)
     EXPECT_EQ(order, (std::vector<std::string>{"changed", "added Mesh", "changed", "added Model", "changed",
                                                "added Mesh (2)", "removing Mesh (2)", "changed"}));
     EXPECT_EQ(document.getNumberOfStereoMeshes(false), 1);
-    EXPECT_EQ(document.getStructuredWorkspaceObjects().size(), 1);
+    EXPECT_EQ(document.getUnstructuredWorkspaceObjects().size(), 1);
     EXPECT_TRUE(document.findObjectByName("Model").isStereoMesh());
     EXPECT_EQ(WorkspaceObject(back).getPoints().cols(), 4);
 

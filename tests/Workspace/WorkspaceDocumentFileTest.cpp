@@ -18,6 +18,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -262,10 +263,11 @@ TEST_F(DocumentFile_, FailuresShowTheirBoxAndKeepState)
 {
     // A file that is no project: one error box, nothing loaded.
     std::ofstream(dir.path("project/junk.cvn"), std::ios::binary) << "CVN";
-    document.load(QString::fromStdString(dir.path("project/missing.cvn")), true);
-    EXPECT_EQ(environment.boxes, (std::vector<std::string>{"error Unable to load the file. The file is corrupted or "
-                                                           "it's not valid.Check the log for more information."}));
-    EXPECT_EQ(std::count(emitted.begin(), emitted.end(), "changed 0"), 1); // the cleanup's
+    EXPECT_FALSE(document.load(QString::fromStdString(dir.path("project/missing.cvn")), true));
+    EXPECT_EQ(environment.boxes, (std::vector<std::string>{"error Unable to load the file missing.cvn: it cannot be "
+                                                           "opened (No such file or directory)."}));
+    // The open (empty) project is not closed: no cleanup.
+    EXPECT_EQ(std::count(emitted.begin(), emitted.end(), "changed 0"), 0);
     EXPECT_EQ(std::count_if(emitted.begin(), emitted.end(), [](const std::string& s) { return s.rfind("loaded", 0) == 0; }), 0);
     EXPECT_TRUE(document.isEmpty());
 
@@ -274,9 +276,9 @@ TEST_F(DocumentFile_, FailuresShowTheirBoxAndKeepState)
     // afterwards.
     environment.boxes.clear();
     std::ofstream(dir.path("project/text.cvn"), std::ios::binary) << "not a project";
-    document.load(QString::fromStdString(dir.path("project/text.cvn")), true);
-    EXPECT_EQ(environment.boxes, (std::vector<std::string>{"error Unable to load the file. The file is corrupted or "
-                                                           "it's not valid.Check the log for more information."}));
+    EXPECT_FALSE(document.load(QString::fromStdString(dir.path("project/text.cvn")), true));
+    EXPECT_EQ(environment.boxes,
+              (std::vector<std::string>{"error Unable to load the file text.cvn: it is not a project file."}));
     EXPECT_FALSE(document.isChangedSignalBlocked());
 
     // A save that cannot be written keeps the flag and the path.
@@ -294,6 +296,39 @@ TEST_F(DocumentFile_, FailuresShowTheirBoxAndKeepState)
     EXPECT_TRUE(document.isChanged());
     EXPECT_EQ(document.filePath().toStdString(), path);
     EXPECT_EQ(environment.starts, environment.stops + 2); // direct saves restart rendering too
+}
+
+TEST_F(DocumentFile_, CarriedPhotographsOpenInTheTemporaryFolderAndABadFileLeavesThem)
+{
+    addScene();
+    settings.store.setValue("Application", "SaveImagesAsPaths", std::string("0"));
+    const std::string project = dir.path("project/carried.cvn");
+    ASSERT_TRUE(document.save(QString::fromStdString(project), true, false));
+    document.cleanup();
+    ASSERT_TRUE(document.load(QString::fromStdString(project), true));
+    const auto carried = [this] {
+        std::vector<std::string> bytes;
+        for (const std::string& photo : imagePaths()) {
+            EXPECT_EQ(fs::path(photo).parent_path(), fs::path(dir.path("temp"))) << photo;
+            std::ifstream in(photo, std::ios::binary);
+            bytes.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+            EXPECT_FALSE(bytes.back().empty()) << photo;
+        }
+        return bytes;
+    };
+    const std::vector<std::string> before = carried();
+    ASSERT_EQ(before.size(), 4u);
+    // The read's own folder is gone.
+    for (const auto& entry : fs::directory_iterator(dir.path("temp")))
+        EXPECT_FALSE(entry.is_directory()) << entry.path();
+
+    // A file that does not read: the photographs stay where they are.
+    document.setChanged(true);
+    std::ofstream(dir.path("project/notes.txt")) << "notes";
+    EXPECT_FALSE(document.load(QString::fromStdString(dir.path("project/notes.txt")), true));
+    EXPECT_EQ(carried(), before);
+    EXPECT_TRUE(document.isChanged());
+    EXPECT_EQ(document.filePath().toStdString(), project);
 }
 
 TEST_F(DocumentFile_, OlderFormatAsksToSaveAndSaveRewritesIt)

@@ -4,6 +4,7 @@
 // clouds and textured mesh, after the summary line of each phase (a failed
 // phase's message first), and the files that were skipped with the reason.
 //   vesk-batch [--log FILE] BATCH_FILE...
+//   vesk-batch --version
 // Exit status 0 only when every phase of every file succeeded.
 #include <clocale>
 #include <cstdio>
@@ -23,6 +24,7 @@
 #include "DozuViD/Camera.h"
 #include "DozuViD/CameraCalibration.h"
 #include "DozuViD/PointCloud.h"
+#include "InterfaceCore/ApplicationInfo.h"
 #include "InterfaceCore/BatchDriverQt.h"
 #include "InterfaceCore/ProgressBarQt.h"
 #include "InterfaceSettings/SettingsQt.h"
@@ -122,8 +124,9 @@ int report(const QString& project, const ApplicationContext& context)
 int main(int argc, char** argv)
 {
     QCoreApplication application(argc, argv);
-    QCoreApplication::setApplicationName("vesk-batch");
-    QCoreApplication::setApplicationVersion("1.0");
+    // The product's name and version, as the desktop program's: the
+    // elements' "App Version" reads them.
+    ApplicationInfo::identify();
     std::setlocale(LC_ALL, "C");
     VeskCore::InitTerm::executeInitializers();
     // Every CPU this process may use, until a batch file's Batch/Threads
@@ -133,6 +136,10 @@ int main(int argc, char** argv)
     QStringList files;
     QString logPath;
     const QStringList args = QCoreApplication::arguments().mid(1);
+    if (args == QStringList{"--version"}) {
+        std::printf("%s\nbatch runner on Qt %s\n", ApplicationInfo::nameAndVersion().toUtf8().constData(), qVersion());
+        return 0;
+    }
     for (int i = 0; i < args.size(); ++i) {
         if (args[i] == "--log" && i + 1 < args.size())
             logPath = args[++i];
@@ -140,7 +147,7 @@ int main(int argc, char** argv)
             files << QFileInfo(args[i]).absoluteFilePath();
     }
     if (files.isEmpty()) {
-        std::fprintf(stderr, "usage: vesk-batch [--log FILE] BATCH_FILE...\n");
+        std::fprintf(stderr, "usage: vesk-batch [--log FILE] BATCH_FILE...\n       vesk-batch --version\n");
         return 2;
     }
     if (logPath.isEmpty())

@@ -1,6 +1,11 @@
 #pragma once
-// The program's names inside the application: the settings file, the log
-// folder and the crash dump are named after them.
+// The product's name and version, one definition for both hosts (the
+// desktop program and vesk-batch): identify() gives them to
+// QCoreApplication, from which the window title, --version, the About box
+// and the "App Version" of the elements a run makes read them. The
+// settings file, the log folder and the crash dump are named after them.
+class QString;
+
 namespace ApplicationInfo {
 constexpr const char* kName = "Ovt Corvane";
 constexpr const char* kOrganisation = "Pelvar s.r.l.";
@@ -15,4 +20,9 @@ constexpr const char* kCrashReportToken = "VeskDump";
 // as one of ours.
 constexpr const char* kLockFileName = "instance.lock";
 constexpr const char* kMarkerFileName = ".ovt-instance";
+
+// Sets the application's name, version, organisation and its domain.
+void identify();
+// "Ovt Corvane 3.100": the first line of either host's --version.
+QString nameAndVersion();
 } // namespace ApplicationInfo

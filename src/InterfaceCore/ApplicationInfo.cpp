@@ -1,0 +1,18 @@
+#include "InterfaceCore/ApplicationInfo.h"
+
+#include <QCoreApplication>
+#include <QString>
+
+namespace ApplicationInfo {
+
+void identify()
+{
+    QCoreApplication::setApplicationName(kName);
+    QCoreApplication::setOrganizationName(kOrganisation);
+    QCoreApplication::setOrganizationDomain(kDomain);
+    QCoreApplication::setApplicationVersion(kVersion);
+}
+
+QString nameAndVersion() { return QString("%1 %2").arg(kName, kVersion); }
+
+} // namespace ApplicationInfo
