@@ -18,6 +18,7 @@
 #include "Interface/Calibration/COCmanager.h"
 #include "Interface/MainWindow.h"
 #include "Interface/ProjectWizard.h"
+#include "Interface/RunOutcomeText.h"
 #include "InterfaceCore/InterfaceHelpers.h"
 #include "VeskCore/Assert.h"
 #include "VeskCore/Settings/Settings.h"
@@ -70,6 +71,17 @@ QString ProjectWizardResultsPage::outcomeText(ProjectWizard& owner) const
 {
     QString text = QString::number(owner.orientedCameras().size()) + tr(" photos out of ") +
                    QString::number(owner.cameras().size()) + tr(" have been oriented.");
+    for (const std::string& photo : owner.skippedPhotos())
+        text += tr("\nSkipped, it could not be read: ") + QString::fromStdString(photo);
+    // A later phase the user aborted: what is listed here is what is kept.
+    if (RunOutcomeText::isAbort(owner.lastRunSummary())) {
+        const std::string& task = owner.lastRunSummary().task;
+        const QString what = task == "Dense cloud" ? tr("The dense point cloud")
+                             : task == "Mesh"      ? tr("The mesh")
+                             : task == "Texture"   ? tr("The textured mesh")
+                                                   : tr("The run");
+        text = what + tr(" was aborted; the project keeps what was made before it.\n") + text;
+    }
     if (!owner.denseSucceeded())
         return text + tr("\nYou can now review the obtained results and start the stereo processing to obtain a "
                          "dense reconstruction.");
@@ -134,6 +146,13 @@ void ProjectWizardResultsPage::initializePage()
     ProjectWizard* owner = projectWizard();
     if (!owner)
         return;
+    if (RunOutcomeText::isAbort(owner->lastRunSummary())) {
+        setStyledTitle(RunOutcomeText::abortedTitle());
+        setStyledSubTitle(RunOutcomeText::abortedSubtitle());
+    } else {
+        setStyledTitle(tr("Reconstruction Successful!"));
+        setStyledSubTitle(tr("Results have been added to the workspace."));
+    }
     mOutcome->setText(outcomeText(*owner));
     fillTable(*owner);
     if (QAbstractButton* cancel = owner->button(QWizard::CancelButton))

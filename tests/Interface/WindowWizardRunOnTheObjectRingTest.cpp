@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <atomic>
 
+#include <QAbstractButton>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -18,7 +19,9 @@
 #include <QTextBrowser>
 
 #include "DozuViD/PointCloud.h"
+#include "Interface/ProgressDialog.h"
 #include "Interface/ProjectWizard.h"
+#include "Interface/ProjectWizardErrorPage.h"
 #include "Interface/ProjectWizardResultsPage.h"
 #include "Interface/ProjectWizardRunPage.h"
 #include "InterfaceCore/BatchPhotoImport.h"
@@ -26,6 +29,7 @@
 #include "InterfaceCore/InterfaceTestSupport.h"
 #include "InterfaceCore/PresetStore.h"
 #include "InterfaceCore/ProgressBarQt.h"
+#include "Interface/TimedConfirmDialog.h"
 #include "MainWindowFixture.h"
 #include "VeskCore/Threads/Threads.h"
 #include "Workspace/UndoCommand.h"
@@ -298,11 +302,70 @@ TEST_F(WizardRunOnTheObjectRing, AnAbortedDenseCloudEndsTheChainOnTheResultsPage
     EXPECT_EQ(document.undoStack()->count(), 1);
     EXPECT_EQ(ringView.stops, 2);
     EXPECT_EQ(ringView.starts, 2);
+    // The page says the dense cloud was aborted and what is kept.
+    EXPECT_EQ(wizard.lastRunSummary().termination, VeskCore::RunSummary::Termination::Aborted);
     auto& results = *qobject_cast<ProjectWizardResultsPage*>(wizard.currentPage());
+    EXPECT_EQ(results.styledTitle(), "Processing Aborted");
     EXPECT_EQ(results.outcomeLabel()->text(),
-              QString("%1 photos out of 8 have been oriented.\nYou can now review the obtained results and start "
+              QString("The dense point cloud was aborted; the project keeps what was made before it.\n%1 photos out "
+                      "of 8 have been oriented.\nYou can now review the obtained results and start "
                       "the stereo processing to obtain a dense reconstruction.")
                   .arg(wizard.orientedCameras().size()));
+}
+
+TEST_F(WizardRunOnTheObjectRing, AnAbortConfirmedInTheProgressDialogSaysAbortedKeepsThePhotosAndOffersBack)
+{
+    chooseSettings();
+    ASSERT_FALSE(HasFatalFailure());
+    BatchPhotoImport::CameraList cameras = ringCameras(settings);
+    ASSERT_EQ(cameras.size(), 24u);
+    cameras.resize(8);
+    // The program's progress dialog, whose Cancel asks before it aborts.
+    ProgressBarQt bar;
+    ProgressDialog dialog(bar);
+    context.setProgress(&bar);
+    ProjectWizard wizard(window.get(), false);
+    openOnRunPage(wizard, cameras);
+    auto& page = *qobject_cast<ProjectWizardRunPage*>(wizard.currentPage());
+    std::vector<bool> saves;
+    page.setAutosave([&](bool separate) { saves.push_back(separate); });
+
+    InterfaceTest::LogRecorder log;
+    QTest::mouseClick(page.runButton(), Qt::LeftButton);
+    // Once the orientation looks at its photographs: Cancel, then Yes.
+    ASSERT_TRUE(VeskTest::waitUntil(
+        [&] {
+            QCoreApplication::processEvents();
+            return dialog.isProcessing() && log.contains("Detecting Keypoints (");
+        },
+        std::chrono::minutes(5)));
+    auto* cancel = dialog.findChild<QPushButton*>("cancelButton");
+    ASSERT_NE(cancel, nullptr);
+    QTest::mouseClick(cancel, Qt::LeftButton);
+    ASSERT_TRUE(dialog.abortConfirmation()->isVisible());
+    QTest::mouseClick(dialog.abortConfirmation()->yesButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitForTheChain(page));
+    context.setProgress(nullptr);
+
+    // An abort, not a failure: the page says so, what the project kept and
+    // that Back leads to the run page; nothing was added or saved.
+    EXPECT_EQ(wizard.lastRunSummary().termination, VeskCore::RunSummary::Termination::Aborted);
+    ASSERT_EQ(wizard.currentId(), wizard.pageIds().error);
+    auto& error = *qobject_cast<ProjectWizardErrorPage*>(wizard.currentPage());
+    EXPECT_EQ(error.styledTitle(), "Processing Aborted");
+    EXPECT_EQ(error.styledSubTitle(), "The run was stopped as you asked.");
+    EXPECT_EQ(error.explanationLabel()->text(),
+              "The orientation was aborted.\nThe project keeps its 8 photographs; nothing of the run was added.\n"
+              "Press Back to run it again, or Finish to close the wizard.");
+    EXPECT_TRUE(saves.empty());
+    EXPECT_EQ(document.getNumberOfCameras(false), 0);
+    EXPECT_EQ(document.undoStack()->count(), 0);
+    InterfaceTest::screenshot(wizard, "project-wizard-ring-aborted");
+    QAbstractButton* back = wizard.button(QWizard::BackButton);
+    ASSERT_TRUE(back->isVisible() && back->isEnabled());
+    QTest::mouseClick(back, Qt::LeftButton);
+    EXPECT_EQ(wizard.currentId(), wizard.pageIds().run);
+    EXPECT_TRUE(page.runButton()->isEnabled());
 }
 
 } // namespace
