@@ -80,8 +80,8 @@ public:
     // How the last phase of the run ended (the one that ended the chain).
     const VeskCore::RunSummary& lastRunSummary() const { return mLastRunSummary; }
     void setLastRunSummary(const VeskCore::RunSummary& summary) { mLastRunSummary = summary; }
-    // The photographs the orientation left out because they could not be
-    // read: "<name>: <reason>".
+    // The names of the photographs the orientation left out because they
+    // could not be read.
     const std::vector<std::string>& skippedPhotos() const { return mSkippedPhotos; }
     void setSkippedPhotos(const std::vector<std::string>& photos) { mSkippedPhotos = photos; }
     bool orientationSucceeded() const { return mOrientationSucceeded; }

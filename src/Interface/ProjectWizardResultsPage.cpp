@@ -8,6 +8,7 @@
 #include <QDesktopServices>
 #include <QHeaderView>
 #include <QLabel>
+#include <QStringList>
 #include <QTableWidget>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -71,8 +72,12 @@ QString ProjectWizardResultsPage::outcomeText(ProjectWizard& owner) const
 {
     QString text = QString::number(owner.orientedCameras().size()) + tr(" photos out of ") +
                    QString::number(owner.cameras().size()) + tr(" have been oriented.");
-    for (const std::string& photo : owner.skippedPhotos())
-        text += tr("\nSkipped, it could not be read: ") + QString::fromStdString(photo);
+    if (!owner.skippedPhotos().empty()) {
+        QStringList names;
+        for (const std::string& photo : owner.skippedPhotos())
+            names << QString::fromStdString(photo);
+        text += tr("\nSkipped, as they could not be read (see the log): ") + names.join(", ");
+    }
     // A later phase the user aborted: what is listed here is what is kept.
     if (RunOutcomeText::isAbort(owner.lastRunSummary())) {
         const std::string& task = owner.lastRunSummary().task;

@@ -91,6 +91,7 @@ VeskCore::RunSummary MiravelDriverQt::runEngine()
     engine->setCameraConstraints(mCameraConstraints);
     mOrientedCameras.clear();
     mSkippedPhotos.clear();
+    mSkipReasons.clear();
     mPointCloud = VeskCore::Pointer0<DozuViD::PointCloud>();
     bar->start("Ovt Miravel", true, true);
     const bool ok = mFromImportedMatching ? engine->runFromImportedMatching(false) : engine->runPipeline();
@@ -119,9 +120,9 @@ VeskCore::RunSummary MiravelDriverQt::runEngine()
             summary.addStage("elements", building.elapsed() / 1000.0)
                 .count("cameras", mCameraElements.size())
                 .count("control points", mControlPointElements.size());
-            if (!mSkippedPhotos.empty()) {
+            if (!mSkipReasons.empty()) {
                 std::string skipped;
-                for (const std::string& photo : mSkippedPhotos)
+                for (const std::string& photo : mSkipReasons)
                     skipped += (skipped.empty() ? "" : "; ") + photo;
                 summary.message += (summary.message.empty() ? "" : "; ") + std::string("skipped ") + skipped;
             }
@@ -185,7 +186,8 @@ void MiravelDriverQt::buildElements(const CameraList& all)
             throw std::runtime_error("the oriented photograph " + all[i]->getName() +
                                      " cannot be read: " + failures[i]);
         VeskCore::logLine("The photograph ", all[i]->getName(), " could not be read and is skipped: ", failures[i]);
-        mSkippedPhotos.push_back(all[i]->getName() + ": " + failures[i]);
+        mSkippedPhotos.push_back(all[i]->getName());
+        mSkipReasons.push_back(all[i]->getName() + ": " + failures[i]);
     }
     mCameraElements = kept;
 

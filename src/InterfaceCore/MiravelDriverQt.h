@@ -48,8 +48,9 @@ public:
     VeskCore::Pointer0<DozuViD::PointCloud> pointCloud() const { return mPointCloud; }
     const QVector<WorkspaceCameraPtr>& cameraElements() const { return mCameraElements; }
     WorkspacePointCloudPtr cloudElement() const { return mCloudElement; }
-    // The photographs left out of the project because they could not be
-    // read when their elements were made: "<file>: <reason>".
+    // The names of the photographs left out of the project because they
+    // could not be read when their elements were made (the reasons are in
+    // the log and the summary's message).
     const std::vector<std::string>& skippedPhotos() const { return mSkippedPhotos; }
     const QVector<WorkspaceControlPointPtr>& controlPointElements() const { return mControlPointElements; }
     // Another name of EngineDriverQt::addToWorkspace.
@@ -88,4 +89,5 @@ private:
     WorkspacePointCloudPtr mCloudElement;
     QVector<WorkspaceControlPointPtr> mControlPointElements;
     std::vector<std::string> mSkippedPhotos;
+    std::vector<std::string> mSkipReasons;
 };

@@ -467,11 +467,10 @@ TEST_F(ProjectWizardResults, TheOutcomeSaysWhatEachPhaseAdded)
         {"orientation only", false, false, false,
          oriented + "\nYou can now review the obtained results and start the stereo processing to obtain a dense "
                     "reconstruction."},
-        {"a photograph that could not be read", false, false, false,
-         oriented + "\nSkipped, it could not be read: broken.jpg: cannot decode broken.jpg: Premature end of JPEG "
-                    "file\nYou can now review the obtained results and start the stereo processing to obtain a "
-                    "dense reconstruction.",
-         {"broken.jpg: cannot decode broken.jpg: Premature end of JPEG file"}},
+        {"photographs that could not be read", false, false, false,
+         oriented + "\nSkipped, as they could not be read (see the log): broken.jpg, cut.jpg\nYou can now review "
+                    "the obtained results and start the stereo processing to obtain a dense reconstruction.",
+         {"broken.jpg", "cut.jpg"}},
         {"dense cloud, no mesh", true, false, false,
          oriented + denseLine + "\nYou can now review the obtained results and start the extraction of a triangular "
                                 "mesh."},

@@ -11,6 +11,7 @@
 #include <QAbstractButton>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
@@ -311,6 +312,68 @@ TEST_F(WizardRunOnTheObjectRing, AnAbortedDenseCloudEndsTheChainOnTheResultsPage
                       "of 8 have been oriented.\nYou can now review the obtained results and start "
                       "the stereo processing to obtain a dense reconstruction.")
                   .arg(wizard.orientedCameras().size()));
+}
+
+TEST_F(WizardRunOnTheObjectRing, ATruncatedPhotoIsSkippedWithALogLineAndANoteOnTheResultsPage)
+{
+    chooseSettings();
+    ASSERT_FALSE(HasFatalFailure());
+    BatchPhotoImport::CameraList cameras = ringCameras(settings);
+    ASSERT_EQ(cameras.size(), 24u);
+    // Eight neighbouring views and after them a copy of the ninth cut to half
+    // its length, as the photo page takes it (its header still reads).
+    QFile whole(QString::fromStdString(cameras[8]->getImagePath()));
+    ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
+    const QByteArray bytes = whole.readAll();
+    const QString broken = QString::fromStdString(folder.path("broken.jpg"));
+    QFile cut(broken);
+    ASSERT_TRUE(cut.open(QIODevice::WriteOnly));
+    ASSERT_EQ(cut.write(bytes.left(bytes.size() / 2)), bytes.size() / 2);
+    cut.close();
+    VeskCore::Pointer0<DozuViD::Camera> photo(new DozuViD::Camera);
+    photo->setImagePath(broken.toStdString(), cameras[8]->getWidth(), cameras[8]->getHeight());
+    photo->setName("broken.jpg");
+    photo->setCalibration(cameras[0]->getCalibration());
+    cameras.resize(8);
+    cameras.push_back(photo);
+    ProjectWizard wizard(window.get(), false);
+    for (const auto& camera : cameras)
+        wizard.cameras().push_back(camera);
+    wizard.setStartId(wizard.pageIds().run);
+    wizard.restart();
+    wizard.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&wizard));
+    auto& page = *qobject_cast<ProjectWizardRunPage*>(wizard.currentPage());
+    std::vector<bool> saves;
+    page.setAutosave([&](bool separate) { saves.push_back(separate); });
+
+    InterfaceTest::LogRecorder log;
+    QTest::mouseClick(page.runButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitForTheChain(page));
+
+    // The others are oriented and in the project, the cut one is left out
+    // with a log line, and the results page names it.
+    ASSERT_TRUE(wizard.orientationSucceeded()) << wizard.lastRunSummary().line();
+    ASSERT_EQ(wizard.currentId(), wizard.pageIds().results);
+    EXPECT_GE(wizard.orientedCameras().size(), 3u);
+    EXPECT_EQ(document.getNumberOfCameras(false), static_cast<int>(wizard.orientedCameras().size()));
+    EXPECT_EQ(document.getNumberOfCameras(true), 8);
+    EXPECT_EQ(document.getNumberOfPointClouds(), 1);
+    EXPECT_EQ(saves, std::vector<bool>{true});
+    bool logged = false;
+    for (const std::string& line : log.lines())
+        logged = logged || line.find("The photograph broken.jpg could not be read and is skipped: cannot decode ") !=
+                               std::string::npos;
+    EXPECT_TRUE(logged);
+    auto& results = *qobject_cast<ProjectWizardResultsPage*>(wizard.currentPage());
+    EXPECT_TRUE(results.outcomeLabel()->text().contains("\nSkipped, as they could not be read (see the log): "
+                                                        "broken.jpg\n"))
+        << results.outcomeLabel()->text().toStdString();
+    QTableWidget* table = results.camerasTable();
+    ASSERT_EQ(table->rowCount(), 9);
+    EXPECT_EQ(table->item(8, 0)->text(), "broken.jpg");
+    EXPECT_EQ(table->item(8, 1)->text(), "NO");
+    InterfaceTest::screenshot(wizard, "project-wizard-ring-skipped-photo");
 }
 
 TEST_F(WizardRunOnTheObjectRing, AnAbortConfirmedInTheProgressDialogSaysAbortedKeepsThePhotosAndOffersBack)

@@ -107,10 +107,9 @@ TEST(MiravelDriverOnTheObjectRing, ATruncatedPhotoIsSkippedAndTheOrientationIsKe
 
     ASSERT_TRUE(driver.succeeded()) << driver.summary().line();
     EXPECT_GE(driver.orientedCameras().size(), 3u);
-    const std::vector<std::string> skipped = driver.skippedPhotos();
-    ASSERT_EQ(skipped.size(), 1u);
-    EXPECT_NE(skipped[0].find("broken.jpg"), std::string::npos);
-    EXPECT_NE(driver.summary().message.find("broken.jpg"), std::string::npos) << driver.summary().line();
+    EXPECT_EQ(driver.skippedPhotos(), std::vector<std::string>{"broken.jpg"});
+    EXPECT_NE(driver.summary().message.find("skipped broken.jpg: cannot decode"), std::string::npos)
+        << driver.summary().line();
     bool logged = false;
     for (const std::string& line : log.lines())
         logged = logged || (line.find("broken.jpg") != std::string::npos && line.find("skipped") != std::string::npos);
