@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <stdexcept>
 #include <thread>
 #include <unistd.h>
 
@@ -78,6 +79,13 @@ void crashOnWorkerThread(Application& app)
 {
     app.autosave();
     std::thread([] { std::raise(SIGSEGV); }).detach();
+}
+
+// An exception that leaves a worker thread (std::terminate, SIGABRT).
+void throwOnWorkerThread(Application& app)
+{
+    app.autosave();
+    std::thread([] { throw std::runtime_error("test exception on a worker thread"); }).detach();
 }
 
 } // namespace
@@ -261,8 +269,13 @@ int runProgram(int argc, char** argv, const ProgramSeams& seams)
 
     if (testOptionsEnabled() && args.contains("--crash-now"))
         QTimer::singleShot(0, &app, [&app] { crashOnWorkerThread(app); });
+    if (testOptionsEnabled() && args.contains("--crash-now-throw"))
+        QTimer::singleShot(0, &app, [&app] { throwOnWorkerThread(app); });
     if (testOptionsEnabled() && args.contains("--crash-now-in-event"))
-        QTimer::singleShot(0, &app, [] { throw std::runtime_error("test exception in an event handler"); });
+        QTimer::singleShot(0, &app, [&app] {
+            app.autosave();
+            throw std::runtime_error("test exception in an event handler");
+        });
     if (seams.beforeEventLoop)
         seams.beforeEventLoop(app);
     QApplication::exec();

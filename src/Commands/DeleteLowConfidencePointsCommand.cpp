@@ -2,7 +2,9 @@
 
 #include "Commands/CommandSupport.h"
 
+#include <atomic>
 #include <cstdint>
+#include <exception>
 #include <memory>
 #include <vector>
 
@@ -12,6 +14,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include "VeskCore/Assert.h"
+#include "VeskCore/Logger.h"
 #include "VeskCore/ProgressBar.h"
 #include "Workspace/WorkspaceDocument.h"
 
@@ -60,14 +63,28 @@ QFuture<void> DeleteLowConfidencePointsCommand::computeAndPush(WorkspaceDocument
     progress.start(working.constData(), false, false);
     progress.resetTicks(0, working.constData());
     auto result = std::make_shared<Result>();
-    QFuture<void> job = QtConcurrent::run([engine, threshold, result] { *result = compute(*engine, threshold); });
+    // What the work throws stays on its thread: logged, and nothing pushed.
+    auto failed = std::make_shared<std::atomic<bool>>(false);
+    QFuture<void> job = QtConcurrent::run([engine, threshold, result, failed] {
+        try {
+            *result = compute(*engine, threshold);
+        } catch (const std::exception& e) {
+            *failed = true;
+            VeskCore::logLine("The low-confidence points were not deleted: ", e.what());
+        } catch (...) {
+            *failed = true;
+            VeskCore::logLine("The low-confidence points were not deleted: unknown error");
+        }
+    });
     auto* watcher = new QFutureWatcher<void>(&document);
     const QPointer<WorkspaceDocument> target(&document);
-    QObject::connect(watcher, &QFutureWatcher<void>::finished, watcher, [watcher, target, cloud, result] {
+    QObject::connect(watcher, &QFutureWatcher<void>::finished, watcher, [watcher, target, cloud, result, failed] {
         watcher->deleteLater();
         if (!target)
             return;
         target->context().progress().finish();
+        if (*failed)
+            return;
         target->pushCommand(new DeleteLowConfidencePointsCommand(cloud, *result));
     });
     watcher->setFuture(job);

@@ -1,6 +1,7 @@
 #include "Interface/MasksChange.h"
 
 #include <algorithm>
+#include <exception>
 #include <fstream>
 
 #include <QCoreApplication>
@@ -17,6 +18,7 @@
 #include "VeskCore/ProgressBar.h"
 #include "Workspace/ApplicationContext.h"
 #include "Workspace/UserPrompts.h"
+#include "VeskCore/Logger.h"
 #include "Workspace/WorkspaceDocument.h"
 
 namespace {
@@ -183,5 +185,16 @@ void MasksChange::run(MainWindow& window)
             tr("%1 masks out of %2 imported.").arg(masked.size()).arg(document.getNumberOfCameras(false)));
     });
     VeskCore::ProgressBar* progress = &window.context().progress();
-    watcher->setFuture(QtConcurrent::run([folder, photos, progress] { return load(folder, photos, *progress); }));
+    // What the work throws stays on its thread: no masks then.
+    watcher->setFuture(QtConcurrent::run([folder, photos, progress] {
+        try {
+            return load(folder, photos, *progress);
+        } catch (const std::exception& e) {
+            VeskCore::logLine("The masks were not imported: ", e.what());
+        } catch (...) {
+            VeskCore::logLine("The masks were not imported: unknown error");
+        }
+        progress->finish();
+        return Result();
+    }));
 }

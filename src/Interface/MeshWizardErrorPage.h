@@ -1,7 +1,9 @@
 #pragma once
-// The mesh wizard's page after a failed or aborted run.
+// The mesh wizard's page after a failed or aborted run (told apart by the run
+// page's summary).
 #include "Interface/StyledWizardPage.h"
 
+class QLabel;
 class QWizard;
 
 class MeshWizardErrorPage : public StyledWizardPage {
@@ -10,4 +12,12 @@ public:
     explicit MeshWizardErrorPage(QWizard* wizard);
 
     int nextId() const override { return -1; }
+    // After an abort: what was kept and the offer to go back; after a
+    // failure: the explanation and the run's reason.
+    void initializePage() override;
+
+    QLabel* explanationLabel() const { return mExplanation; }
+
+private:
+    QLabel* mExplanation;
 };

@@ -33,6 +33,17 @@ PhaseRunPage::PhaseRunPage(QWizard* wizard, MainWindow& window) : StyledWizardPa
     mLayout->addWidget(mRunButton);
     mLayout->addSpacing(20);
     mLayout->addWidget(group);
+
+    // Back from the last page after a run that did not succeed: QWizard
+    // does not initialise a page it returns to, so the driver of the next
+    // run is prepared here, from the settings as they are now.
+    if (wizard)
+        connect(wizard, &QWizard::currentIdChanged, this, [this](int id) {
+            QWizard* host = this->wizard();
+            if (host && host->page(id) == this && !mDriver && !mRunning &&
+                mLastSummary.termination != VeskCore::RunSummary::Termination::NotRun)
+                initializePage();
+        });
 }
 
 // A driver still held (prepared, or running when the wizard goes away) is
@@ -80,8 +91,19 @@ void PhaseRunPage::showOnly(const WorkspaceObject& element) const
     mWindow.context().viewport().showOnly(element);
 }
 
+const PhaseRunPage* PhaseRunPage::of(const QWizard* wizard)
+{
+    if (!wizard)
+        return nullptr;
+    for (int id : wizard->pageIds())
+        if (const auto* run = qobject_cast<const PhaseRunPage*>(wizard->page(id)))
+            return run;
+    return nullptr;
+}
+
 void PhaseRunPage::endRun()
 {
+    mLastSummary = mDriver ? mDriver->summary() : VeskCore::RunSummary();
     clearDriver();
     if (QWizard* host = wizard())
         host->next();

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "Interface/StyledWizardPage.h"
+#include "VeskCore/RunSummary.h"
 
 class EngineDriverQt;
 class MainWindow;
@@ -32,6 +33,10 @@ public:
     // The prepared or running driver; null while none is held.
     EngineDriverQt* driver() const { return mDriver.get(); }
     bool isRunning() const { return mRunning; }
+    // How the last run ended (NotRun before one).
+    const VeskCore::RunSummary& lastSummary() const { return mLastSummary; }
+    // The run page of the wizard, for its last pages; null when it has none.
+    static const PhaseRunPage* of(const QWizard* wizard);
 
 protected:
     MainWindow& window() const { return mWindow; }
@@ -61,5 +66,6 @@ private:
     QPushButton* mRunButton;
     QTextEdit* mSummary;
     std::unique_ptr<EngineDriverQt> mDriver;
+    VeskCore::RunSummary mLastSummary;
     bool mRunning = false;
 };

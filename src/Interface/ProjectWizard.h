@@ -25,6 +25,7 @@
 #include "VeskBramor/StereoMesh.h"
 #include "VeskBramor/StereoPointCloud.h"
 #include "VeskBramor/StereoTexturedMesh.h"
+#include "VeskCore/RunSummary.h"
 #include "VeskCore/memory/Pointer0.h"
 
 class BAParametersWidget;
@@ -76,6 +77,13 @@ public:
     VeskCore::Pointer0<VeskBramor::StereoTexturedMesh> texturedMesh() const { return mTexturedMesh; }
     void setTexturedMesh(const VeskCore::Pointer0<VeskBramor::StereoTexturedMesh>& mesh) { mTexturedMesh = mesh; }
 
+    // How the last phase of the run ended (the one that ended the chain).
+    const VeskCore::RunSummary& lastRunSummary() const { return mLastRunSummary; }
+    void setLastRunSummary(const VeskCore::RunSummary& summary) { mLastRunSummary = summary; }
+    // The names of the photographs the orientation left out because they
+    // could not be read.
+    const std::vector<std::string>& skippedPhotos() const { return mSkippedPhotos; }
+    void setSkippedPhotos(const std::vector<std::string>& photos) { mSkippedPhotos = photos; }
     bool orientationSucceeded() const { return mOrientationSucceeded; }
     void setOrientationSucceeded(bool value) { mOrientationSucceeded = value; }
     bool denseSucceeded() const { return mDenseSucceeded; }
@@ -160,6 +168,8 @@ private:
     VeskCore::Pointer0<VeskBramor::StereoPointCloud> mDensePointCloud;
     VeskCore::Pointer0<VeskBramor::StereoMesh> mMesh;
     VeskCore::Pointer0<VeskBramor::StereoTexturedMesh> mTexturedMesh;
+    VeskCore::RunSummary mLastRunSummary;
+    std::vector<std::string> mSkippedPhotos;
     bool mOrientationSucceeded = false;
     bool mDenseSucceeded = false;
     bool mMeshSucceeded = false;

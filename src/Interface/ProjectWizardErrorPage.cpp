@@ -5,6 +5,18 @@
 #include <QLabel>
 
 #include "Interface/ProjectWizard.h"
+#include "Interface/RunOutcomeText.h"
+
+namespace {
+
+QString failureText()
+{
+    return QObject::tr("Something went wrong. ") +
+           QObject::tr("\nPlease run the processing again.\nTry to take more photos or to change the "
+                       "reconstruction parameters. ");
+}
+
+} // namespace
 
 ProjectWizardErrorPage::ProjectWizardErrorPage(ProjectWizard* wizard) : StyledWizardPage(wizard)
 {
@@ -13,19 +25,34 @@ ProjectWizardErrorPage::ProjectWizardErrorPage(ProjectWizard* wizard) : StyledWi
     setStyledSubTitle(tr("Well, this is embarassing."));
     setFinalPage(true);
 
-    auto* label = new QLabel(tr("Something went wrong. ") +
-                                 tr("\nPlease run the processing again.\nTry to take more photos or to change the "
-                                    "reconstruction parameters. "),
-                             this);
-    label->setObjectName("Explanation");
-    label->setAlignment(Qt::AlignTop);
+    mExplanation = new QLabel(failureText(), this);
+    mExplanation->setObjectName("Explanation");
+    mExplanation->setAlignment(Qt::AlignTop);
+    mExplanation->setWordWrap(true);
     auto* layout = new QHBoxLayout(this);
-    layout->addWidget(label, 32);
+    layout->addWidget(mExplanation, 32);
 }
 
 void ProjectWizardErrorPage::initializePage()
 {
-    if (QWizard* owner = wizard())
-        if (QAbstractButton* cancel = owner->button(QWizard::CancelButton))
-            cancel->hide();
+    auto* owner = qobject_cast<ProjectWizard*>(wizard());
+    if (!owner)
+        return;
+    if (QAbstractButton* cancel = owner->button(QWizard::CancelButton))
+        cancel->hide();
+    const VeskCore::RunSummary& run = owner->lastRunSummary();
+    // After an abort Back leads to the run page (nothing of the run was
+    // added, so a second run starts from the same project).
+    owner->setOption(QWizard::NoBackButtonOnLastPage, !RunOutcomeText::isAbort(run));
+    if (RunOutcomeText::isAbort(run)) {
+        setStyledTitle(RunOutcomeText::abortedTitle());
+        setStyledSubTitle(RunOutcomeText::abortedSubtitle());
+        mExplanation->setText(RunOutcomeText::aborted(
+            tr("The orientation"), tr("The project keeps its %1 photographs; nothing of the run was added.")
+                                       .arg(owner->cameras().size())));
+    } else {
+        setStyledTitle(tr("Reconstruction Failed!"));
+        setStyledSubTitle(tr("Well, this is embarassing."));
+        mExplanation->setText(RunOutcomeText::failed(failureText(), run));
+    }
 }

@@ -1,9 +1,12 @@
 #pragma once
 // The new-project wizard's last page when the orientation failed: what to
-// try next. Cancel is hidden: the only way out is Finish.
+// try next, with the run's reason. After an abort the user asked for it
+// says so, that the project keeps its photographs, and that Back leads to
+// the run page again. Cancel is hidden.
 #include "Interface/StyledWizardPage.h"
 
 class ProjectWizard;
+class QLabel;
 
 class ProjectWizardErrorPage : public StyledWizardPage {
     Q_OBJECT
@@ -12,4 +15,9 @@ public:
 
     void initializePage() override;
     int nextId() const override { return -1; }
+
+    QLabel* explanationLabel() const { return mExplanation; }
+
+private:
+    QLabel* mExplanation;
 };

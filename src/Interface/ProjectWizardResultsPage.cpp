@@ -8,6 +8,7 @@
 #include <QDesktopServices>
 #include <QHeaderView>
 #include <QLabel>
+#include <QStringList>
 #include <QTableWidget>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -18,6 +19,7 @@
 #include "Interface/Calibration/COCmanager.h"
 #include "Interface/MainWindow.h"
 #include "Interface/ProjectWizard.h"
+#include "Interface/RunOutcomeText.h"
 #include "InterfaceCore/InterfaceHelpers.h"
 #include "VeskCore/Assert.h"
 #include "VeskCore/Settings/Settings.h"
@@ -70,6 +72,21 @@ QString ProjectWizardResultsPage::outcomeText(ProjectWizard& owner) const
 {
     QString text = QString::number(owner.orientedCameras().size()) + tr(" photos out of ") +
                    QString::number(owner.cameras().size()) + tr(" have been oriented.");
+    if (!owner.skippedPhotos().empty()) {
+        QStringList names;
+        for (const std::string& photo : owner.skippedPhotos())
+            names << QString::fromStdString(photo);
+        text += tr("\nSkipped, as they could not be read (see the log): ") + names.join(", ");
+    }
+    // A later phase the user aborted: what is listed here is what is kept.
+    if (RunOutcomeText::isAbort(owner.lastRunSummary())) {
+        const std::string& task = owner.lastRunSummary().task;
+        const QString what = task == "Dense cloud" ? tr("The dense point cloud")
+                             : task == "Mesh"      ? tr("The mesh")
+                             : task == "Texture"   ? tr("The textured mesh")
+                                                   : tr("The run");
+        text = what + tr(" was aborted; the project keeps what was made before it.\n") + text;
+    }
     if (!owner.denseSucceeded())
         return text + tr("\nYou can now review the obtained results and start the stereo processing to obtain a "
                          "dense reconstruction.");
@@ -134,6 +151,13 @@ void ProjectWizardResultsPage::initializePage()
     ProjectWizard* owner = projectWizard();
     if (!owner)
         return;
+    if (RunOutcomeText::isAbort(owner->lastRunSummary())) {
+        setStyledTitle(RunOutcomeText::abortedTitle());
+        setStyledSubTitle(RunOutcomeText::abortedSubtitle());
+    } else {
+        setStyledTitle(tr("Reconstruction Successful!"));
+        setStyledSubTitle(tr("Results have been added to the workspace."));
+    }
     mOutcome->setText(outcomeText(*owner));
     fillTable(*owner);
     if (QAbstractButton* cancel = owner->button(QWizard::CancelButton))

@@ -301,6 +301,8 @@ void ProjectWizardRunPage::onMiravelFinished()
     if (!owner)
         return;
     owner->setOrientationSucceeded(false);
+    owner->setLastRunSummary(mMiravel ? mMiravel->summary() : VeskCore::RunSummary());
+    owner->setSkippedPhotos(mMiravel ? mMiravel->skippedPhotos() : std::vector<std::string>());
     const bool succeeded = mMiravel && mMiravel->succeeded();
     if (succeeded) {
         owner->setOrientedCameras(mMiravel->orientedCameras());
@@ -335,6 +337,7 @@ void ProjectWizardRunPage::onBramorFinished()
     if (!owner)
         return;
     owner->setDenseSucceeded(false);
+    owner->setLastRunSummary(mBramor ? mBramor->summary() : VeskCore::RunSummary());
     const bool succeeded = mBramor && mBramor->succeeded();
     if (succeeded) {
         owner->setDensePointCloud(mBramor->stereoPointCloud());
@@ -374,6 +377,7 @@ void ProjectWizardRunPage::onPoissonFinished()
     if (!owner)
         return;
     owner->setMeshSucceeded(false);
+    owner->setLastRunSummary(mPoisson ? mPoisson->summary() : VeskCore::RunSummary());
     const bool succeeded = mPoisson && mPoisson->succeeded();
     if (succeeded) {
         owner->setMesh(mPoisson->mesh());
@@ -399,6 +403,7 @@ void ProjectWizardRunPage::onTexturingFinished()
     if (!owner)
         return;
     owner->setTexturingSucceeded(false);
+    owner->setLastRunSummary(mTexturing ? mTexturing->summary() : VeskCore::RunSummary());
     const bool succeeded = mTexturing && mTexturing->succeeded();
     if (succeeded) {
         owner->setTexturedMesh(mTexturing->texturedMesh());

@@ -2,8 +2,11 @@
 
 #include <QLabel>
 #include <QVBoxLayout>
+#include <QWizard>
 
 #include "Interface/MainWindow.h"
+#include "Interface/PhaseRunPage.h"
+#include "Interface/RunOutcomeText.h"
 #include "Interface/TexturedMeshWizard.h"
 #include "InterfaceCore/InterfaceHelpers.h"
 
@@ -23,10 +26,26 @@ TexturedMeshWizardResultPage::TexturedMeshWizardResultPage(TexturedMeshWizard* w
 void TexturedMeshWizardResultPage::initializePage()
 {
     const auto* owner = qobject_cast<const TexturedMeshWizard*>(wizard());
-    if (owner && owner->succeeded())
+    const PhaseRunPage* run = PhaseRunPage::of(wizard());
+    const VeskCore::RunSummary summary = run ? run->lastSummary() : VeskCore::RunSummary();
+    // After an abort Back leads to the run page.
+    const bool aborted = !(owner && owner->succeeded()) && RunOutcomeText::isAbort(summary);
+    if (QWizard* host = wizard())
+        host->setOption(QWizard::NoBackButtonOnLastPage, !aborted);
+    setStyledTitle(tr("Textured Mesh generation wizard"));
+    if (owner && owner->succeeded()) {
+        setStyledSubTitle(tr("Results"));
         mLabel->setText(
             tr("Textured mesh computation successful!\nA new textured mesh object has been added to the workspace."));
-    else
-        mLabel->setText(tr("Something went wrong or the process has been aborted by the user.\n"));
+    } else if (aborted) {
+        setStyledTitle(RunOutcomeText::abortedTitle());
+        setStyledSubTitle(RunOutcomeText::abortedSubtitle());
+        mLabel->setText(RunOutcomeText::aborted(tr("The textured mesh"),
+                                                tr("The project keeps its mesh; no textured mesh was added.")));
+    } else {
+        setStyledSubTitle(tr("Results"));
+        mLabel->setText(RunOutcomeText::failed(tr("Something went wrong.\nPlease check the log for more details."),
+                                               summary));
+    }
     playFinishChime(mWindow.context());
 }

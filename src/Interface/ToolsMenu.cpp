@@ -620,8 +620,15 @@ void ToolsMenu::confidenceOnOffTriggered(WorkspaceStereoPointCloud* selectedWs)
     for (const WorkspaceStereoPointCloudPtr& cloud : mDocument.getStereoPointClouds(true))
         if (cloud.get() == selectedWs)
             selected = cloud;
-    connect(watcher, &QFutureWatcher<void>::finished, this, [this, watcher, statistics, selected] {
+    connect(watcher, &QFutureWatcher<void>::finished, this, [this, watcher, statistics, selected, worker] {
         watcher->deleteLater();
+        // A calculator that stopped by an error computed nothing to show.
+        if (worker->summary().termination == VeskCore::RunSummary::Termination::Failed) {
+            mWindow->showWarningMessageBox(tr("The confidence could not be computed: %1")
+                                               .arg(QString::fromStdString(worker->summary().message)));
+            setConfidenceUnchecked();
+            return;
+        }
         // The project now holds new confidences. That change is the one the
         // window shows: it stays open for it, and closes on the next one.
         if (statistics)

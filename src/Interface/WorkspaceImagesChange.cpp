@@ -1,5 +1,7 @@
 #include "Interface/WorkspaceImagesChange.h"
 
+#include <exception>
+
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QFutureWatcher>
@@ -15,6 +17,7 @@
 #include "VeskCore/ProgressBar.h"
 #include "Workspace/ApplicationContext.h"
 #include "Workspace/UserPrompts.h"
+#include "VeskCore/Logger.h"
 #include "Workspace/WorkspaceDocument.h"
 
 namespace {
@@ -202,7 +205,16 @@ void WorkspaceImagesChange::run(MainWindow& window)
     });
     const std::string tempFolder = window.context().tempPath();
     VeskCore::ProgressBar* progress = &window.context().progress();
+    // What the work throws stays on its thread: no image changes then.
     watcher->setFuture(QtConcurrent::run([taken, located, tempFolder, progress] {
-        return build(taken, located, tempFolder, *progress);
+        try {
+            return build(taken, located, tempFolder, *progress);
+        } catch (const std::exception& e) {
+            VeskCore::logLine("The photographs were not changed: ", e.what());
+        } catch (...) {
+            VeskCore::logLine("The photographs were not changed: unknown error");
+        }
+        progress->finish();
+        return Images();
     }));
 }

@@ -1,5 +1,6 @@
 #include "InterfaceCore/BatchDriverQt.h"
 
+#include <exception>
 #include <memory>
 
 #include <QDirIterator>
@@ -164,9 +165,23 @@ void BatchDriverQt::run()
     for (const QString& folder : clearStaleScratchFolders(QDir::temp()))
         log("BatchDriver: removed the scratch folder " + folder + " of a job that no longer runs.");
     mSummaries.clear();
-    for (const QString& path : mBatchFiles)
-        if (!runBatchFile(path))
+    for (const QString& path : mBatchFiles) {
+        // An error that escapes a file's job fails that file alone.
+        bool ok = false;
+        try {
+            ok = runBatchFile(path);
+        } catch (const std::exception& e) {
+            log("BatchDriver: batch `" + path + "` stopped by an error: " + QString::fromUtf8(e.what()));
+            mContext.progress().finish();
+            emit batchFinished(path);
+        } catch (...) {
+            log("BatchDriver: batch `" + path + "` stopped by an unknown error.");
+            mContext.progress().finish();
+            emit batchFinished(path);
+        }
+        if (!ok)
             mFailedFiles.append(path);
+    }
     // The log ends with how every phase that ran ended.
     for (const QString& path : mBatchFiles)
         for (const PhaseSummary& phase : mSummaries.value(path))

@@ -67,6 +67,7 @@ protected:
     // The photographs' largest side and masks, and the document's box.
     void takeSnapshot() override;
     void run() override;
+    std::string taskName() const override { return "Dense cloud"; }
     UndoCommand* makeAddCommand() override;
     void controlEngine(Control control) override;
     bool hasEngine() const override { return mEngine != nullptr; }

@@ -1,11 +1,14 @@
 #include "InterfaceCore/ConfidenceWorker.h"
 
+#include <stdexcept>
+#include <string>
 #include <utility>
 
 #include "DozuViD/MiravelSettingsOverlay.h"
 #include "InterfaceSettings/SettingsQt.h"
 #include "VeskBramor/ConfidenceCalculator.h"
 #include "VeskCore/Assert.h"
+#include "VeskCore/Logger.h"
 #include "VeskCore/ProgressBar.h"
 #include "VeskCore/Settings/Settings.h"
 #include "Workspace/ApplicationContext.h"
@@ -45,6 +48,23 @@ void ConfidenceWorker::setStereoPointClouds(std::vector<VeskCore::Pointer0<Works
 
 void ConfidenceWorker::run()
 {
+    mSummary = VeskCore::RunSummary();
+    mSummary.task = "Confidence";
+    try {
+        compute();
+    } catch (const std::exception& e) {
+        mSummary.end(VeskCore::RunSummary::Termination::Failed, std::string("stopped by an error: ") + e.what());
+        VeskCore::logLine("Confidence failed: ", e.what());
+        mProgress->finish();
+    } catch (...) {
+        mSummary.end(VeskCore::RunSummary::Termination::Failed, "stopped by an unknown error");
+        VeskCore::logLine("Confidence failed: unknown error");
+        mProgress->finish();
+    }
+}
+
+void ConfidenceWorker::compute()
+{
     VeskCore::ProgressBar* bar = mProgress;
     bar->start("Computing confidence", false, false);
     VeskCore::Settings* settings = mSettings.get();
@@ -53,6 +73,8 @@ void ConfidenceWorker::run()
         // The calculator needs the sparse cloud's points to pick neighbours.
         VESK_FAIL("%s", sparse ? "ConfidenceWorker: no settings store, no confidence computed"
                                : "ConfidenceWorker: the project has no sparse point cloud, no confidence computed");
+        mSummary.end(VeskCore::RunSummary::Termination::InvalidInput,
+                     sparse ? "no settings store" : "the project has no sparse point cloud");
         bar->finish();
         return;
     }
@@ -70,5 +92,6 @@ void ConfidenceWorker::run()
         VeskBramor::ConfidenceCalculator calculator(settings, bar, sparse, element->getStereoPointCloud());
         calculator.compute();
     }
+    mSummary.end(VeskCore::RunSummary::Termination::Success, std::to_string(mClouds.size()) + " clouds");
     bar->finish();
 }

@@ -11,6 +11,7 @@
 
 #include <QThread>
 
+#include "VeskCore/RunSummary.h"
 #include "VeskCore/memory/Pointer0.h"
 #include "DozuViD/PointCloud.h"
 #include "Workspace/WorkspaceStereoPointCloud.h"
@@ -31,12 +32,19 @@ public:
 
     void setStereoPointClouds(std::vector<VeskCore::Pointer0<WorkspaceStereoPointCloud>> clouds);
     // Without a sparse cloud or settings it logs why and computes nothing.
+    // An error of the calculator ends the run as Failed (logged, the
+    // progress closed); nothing leaves the calling thread.
     void run() override;
+    // How the last run ended (NotRun before one).
+    const VeskCore::RunSummary& summary() const { return mSummary; }
 
     // The worker's own settings (null without a store in the context).
     const VeskCore::Settings* settings() const { return mSettings.get(); }
 
 private:
+    void compute();
+
+    VeskCore::RunSummary mSummary;
     std::vector<VeskCore::Pointer0<WorkspaceStereoPointCloud>> mClouds;
     VeskCore::Pointer0<DozuViD::PointCloud> mSparse;
     std::unique_ptr<VeskCore::Settings> mSettings;

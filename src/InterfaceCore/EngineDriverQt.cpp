@@ -33,7 +33,15 @@ public:
         }
         mThread = std::thread([this] {
             emit mDriver.started();
-            mDriver.run();
+            // Nothing thrown by the run leaves this thread: it ends the run
+            // as a failure, which its creator shows like any other.
+            try {
+                mDriver.run();
+            } catch (const std::exception& e) {
+                mDriver.failRun(e.what());
+            } catch (...) {
+                mDriver.failRun("unknown error");
+            }
             {
                 std::lock_guard<std::mutex> lock(mMutex);
                 mRunning = false;
@@ -147,6 +155,19 @@ void EngineDriverQt::finishRun(const VeskCore::RunSummary& summary)
     }
     if (mSucceeded)
         emit resultsReady();
+}
+
+void EngineDriverQt::failRun(const char* what)
+{
+    mSucceeded = false;
+    VeskCore::RunSummary summary;
+    summary.task = taskName();
+    summary.end(VeskCore::RunSummary::Termination::Failed, std::string("stopped by an error: ") + what);
+    summary.seconds = mTimer.isValid() ? mTimer.elapsed() / 1000.0 : 0.0;
+    VeskCore::logLine(summary.task, " failed: ", what);
+    if (mProgress)
+        mProgress->finish();
+    finishRun(summary);
 }
 
 VeskCore::RunSummary EngineDriverQt::summary() const

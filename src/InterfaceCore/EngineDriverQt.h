@@ -100,8 +100,11 @@ protected:
     // On the driver's thread, in start(): copy from the document what run()
     // needs.
     virtual void takeSnapshot() {}
-    // On the worker thread.
+    // On the worker thread. What it throws ends the run as Failed, with
+    // the exception's text as the summary's message.
     virtual void run() = 0;
+    // The summary's task when the run ends by an exception.
+    virtual std::string taskName() const { return "Run"; }
     // On the driver's thread: the command that adds the results (names
     // given there), or null when there is nothing to add.
     virtual UndoCommand* makeAddCommand() = 0;
@@ -124,6 +127,8 @@ protected:
 private:
     class Thread;
     void connectProgress(bool connect);
+    // The end of a run that threw: a failed summary, the progress closed.
+    void failRun(const char* what);
 
     std::unique_ptr<Thread> mThread;
     VeskCore::ProgressBar* mProgress = nullptr;

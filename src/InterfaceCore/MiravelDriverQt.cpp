@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <numeric>
+#include <stdexcept>
 
 #include <QtConcurrent/QtConcurrentMap>
 
 #include "Commands/AddOrientationCommand.h"
 #include "DozuViD/Miravel.h"
 #include "InterfaceSettings/SettingsQt.h"
+#include "VeskCore/Logger.h"
 #include "VeskCore/ProgressBar.h"
 #include "Workspace/ApplicationContext.h"
 #include "Workspace/SceneLevelling.h"
@@ -88,6 +90,8 @@ VeskCore::RunSummary MiravelDriverQt::runEngine()
     engine->setPointConstraints(mPointConstraints);
     engine->setCameraConstraints(mCameraConstraints);
     mOrientedCameras.clear();
+    mSkippedPhotos.clear();
+    mSkipReasons.clear();
     mPointCloud = VeskCore::Pointer0<DozuViD::PointCloud>();
     bar->start("Ovt Miravel", true, true);
     const bool ok = mFromImportedMatching ? engine->runFromImportedMatching(false) : engine->runPipeline();
@@ -116,6 +120,12 @@ VeskCore::RunSummary MiravelDriverQt::runEngine()
             summary.addStage("elements", building.elapsed() / 1000.0)
                 .count("cameras", mCameraElements.size())
                 .count("control points", mControlPointElements.size());
+            if (!mSkipReasons.empty()) {
+                std::string skipped;
+                for (const std::string& photo : mSkipReasons)
+                    skipped += (skipped.empty() ? "" : "; ") + photo;
+                summary.message += (summary.message.empty() ? "" : "; ") + std::string("skipped ") + skipped;
+            }
         }
         // An abort that arrived while the result was taken still counts.
         setSucceeded(!engine->isAborted() && mPointCloud);
@@ -152,9 +162,34 @@ void MiravelDriverQt::buildElements(const CameraList& all)
     mCameraElements.resize(static_cast<int>(all.size()));
     std::vector<int> indices(all.size());
     std::iota(indices.begin(), indices.end(), 0);
-    QtConcurrent::blockingMap(indices, [this, &all](int i) {
-        mCameraElements[i] = WorkspaceCameraPtr(new WorkspaceCamera(all[i], nullptr, 0, 0, mTempPath));
+    // A photograph that cannot be decoded now (a truncated file whose header
+    // still reads) is left out; nothing thrown leaves the map.
+    std::vector<std::string> failures(all.size());
+    QtConcurrent::blockingMap(indices, [this, &all, &failures](int i) {
+        try {
+            mCameraElements[i] = WorkspaceCameraPtr(new WorkspaceCamera(all[i], nullptr, 0, 0, mTempPath));
+        } catch (const std::exception& e) {
+            failures[i] = e.what();
+        } catch (...) {
+            failures[i] = "unknown error";
+        }
     });
+    QVector<WorkspaceCameraPtr> kept;
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        if (failures[i].empty()) {
+            kept.push_back(mCameraElements[static_cast<int>(i)]);
+            continue;
+        }
+        // The sparse cloud refers to an oriented camera: without its element
+        // the result is not whole.
+        if (all[i]->isOriented())
+            throw std::runtime_error("the oriented photograph " + all[i]->getName() +
+                                     " cannot be read: " + failures[i]);
+        VeskCore::logLine("The photograph ", all[i]->getName(), " could not be read and is skipped: ", failures[i]);
+        mSkippedPhotos.push_back(all[i]->getName());
+        mSkipReasons.push_back(all[i]->getName() + ": " + failures[i]);
+    }
+    mCameraElements = kept;
 
     const ElementProperties info = generationInfo(*mSettings, "Miravel", mTimer.elapsed());
     mCloudElement = WorkspacePointCloudPtr(new WorkspacePointCloud(mPointCloud, info));

@@ -48,6 +48,10 @@ public:
     VeskCore::Pointer0<DozuViD::PointCloud> pointCloud() const { return mPointCloud; }
     const QVector<WorkspaceCameraPtr>& cameraElements() const { return mCameraElements; }
     WorkspacePointCloudPtr cloudElement() const { return mCloudElement; }
+    // The names of the photographs left out of the project because they
+    // could not be read when their elements were made (the reasons are in
+    // the log and the summary's message).
+    const std::vector<std::string>& skippedPhotos() const { return mSkippedPhotos; }
     const QVector<WorkspaceControlPointPtr>& controlPointElements() const { return mControlPointElements; }
     // Another name of EngineDriverQt::addToWorkspace.
     void addResultsToWorkspace() { addToWorkspace(); }
@@ -59,6 +63,7 @@ public:
 protected:
     void takeSnapshot() override;
     void run() override;
+    std::string taskName() const override { return "Orientation"; }
     UndoCommand* makeAddCommand() override;
     void controlEngine(Control control) override;
     bool hasEngine() const override { return mEngine != nullptr; }
@@ -83,4 +88,6 @@ private:
     QVector<WorkspaceCameraPtr> mCameraElements;
     WorkspacePointCloudPtr mCloudElement;
     QVector<WorkspaceControlPointPtr> mControlPointElements;
+    std::vector<std::string> mSkippedPhotos;
+    std::vector<std::string> mSkipReasons;
 };

@@ -45,6 +45,7 @@ protected:
     // The document's box, unless a region was set.
     void takeSnapshot() override;
     void run() override;
+    std::string taskName() const override { return "Mesh"; }
     UndoCommand* makeAddCommand() override;
     void controlEngine(Control control) override;
     bool hasEngine() const override { return mEngine != nullptr; }

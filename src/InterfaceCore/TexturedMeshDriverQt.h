@@ -32,6 +32,7 @@ protected:
     // silhouettes.
     void takeSnapshot() override;
     void run() override;
+    std::string taskName() const override { return "Texture"; }
     UndoCommand* makeAddCommand() override;
     void controlEngine(Control control) override;
     bool hasEngine() const override { return mEngine != nullptr; }

@@ -5,12 +5,15 @@
 // other edit (or a click that closes the waiting dialog) starts in the
 // middle of it. One wait with two entry points; without an application
 // object it blocks. A future that finished before the call returns at once.
+// What the work threw never reaches the caller: it is logged, and the wait
+// returns false.
 #include <QFuture>
 
-void waitForFuture(QFuture<void> future);
+bool waitForFuture(QFuture<void> future);
 
 // The same wait; the future's first result, a default value (false, 0,
-// null) when it has none (it was cancelled before producing one).
+// null) when it has none (it was cancelled before producing one, or the
+// work threw).
 template <class T>
 T waitForFutureWithEventLoop(QFuture<T> future)
 {

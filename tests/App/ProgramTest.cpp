@@ -312,52 +312,68 @@ TEST(ProgramBinary, AMissingLogFolderShowsTheBoxAndExitsWithTwenty)
     QFile::copy(shot, gShots + "/vesk-folder-box.png");
 }
 
-TEST(ProgramBinary, ACrashOnAWorkerLeavesADumpAndTheNextStartRestoresTheAutosave)
+TEST(ProgramBinary, ACrashLeavesADumpAndTheNextStartRestoresTheAutosave)
 {
-    UserFolders folders;
-    QProcess process;
-    startVesk(process, {"--crash-now", "--test-auto-close"});
-    QString dump;
-    ASSERT_TRUE(VeskTest::processEventsUntil([&] {
-        dump = findDump(folders.root());
-        return !dump.isEmpty();
-    })) << "no crash dump written";
-    // While the report shows, the crashed instance's folder stays held.
-    EXPECT_TRUE(Application::isInstanceFolderInUse(QFileInfo(dump).absolutePath()));
-    ASSERT_TRUE(process.waitForFinished(60000));
-    EXPECT_EQ(process.exitCode(), 1);
-    QFile file(dump);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    const QByteArray text = file.readAll();
-    EXPECT_TRUE(text.contains("signal: 11\n")) << text.toStdString();
-    EXPECT_TRUE(text.contains("version: 3.100\n"));
-    const QString crashed = QFileInfo(dump).absolutePath();
-    ASSERT_TRUE(QFile::exists(crashed + "/autosave.cvn"));
-    // The report's log file names the signal and the dump.
-    bool logged = false;
-    QDirIterator logs(folders.data() + "/Ovt Corvane/Log", {"*.txt"}, QDir::Files);
-    while (logs.hasNext()) {
-        QFile log(logs.next());
-        log.open(QIODevice::ReadOnly);
-        const QByteArray lines = log.readAll();
-        logged = logged || (lines.contains("Unhandled exception. Code: 11") &&
-                            lines.contains("Dump file saved to " + dump.toUtf8()));
-    }
-    EXPECT_TRUE(logged);
-    // The report has ended: the crashed instance no longer holds its folder.
-    EXPECT_FALSE(Application::isInstanceFolderInUse(crashed));
+    // A fault on a worker, an exception that leaves a worker thread (the
+    // end of an uncaught exception in a driver: std::terminate, code 6), and
+    // an exception out of an event handler on the GUI thread.
+    struct Case {
+        const char* option;
+        QByteArray dumpLine;
+        QByteArray logLine;
+    } cases[] = {
+        {"--crash-now", "signal: 11\n", "Unhandled exception. Code: 11"},
+        {"--crash-now-throw", "signal: 6\n", "Unhandled exception. Code: 6"},
+        {"--crash-now-in-event", "reason: test exception in an event handler\n",
+         "Unhandled exception: test exception in an event handler"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.option);
+        UserFolders folders;
+        QProcess process;
+        startVesk(process, {c.option, "--test-auto-close"});
+        QString dump;
+        ASSERT_TRUE(VeskTest::processEventsUntil([&] {
+            dump = findDump(folders.root());
+            return !dump.isEmpty();
+        })) << "no crash dump written";
+        // While the report shows, the crashed instance's folder stays held.
+        EXPECT_TRUE(Application::isInstanceFolderInUse(QFileInfo(dump).absolutePath()));
+        ASSERT_TRUE(process.waitForFinished(60000));
+        EXPECT_EQ(process.exitCode(), 1);
+        QFile file(dump);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray text = file.readAll();
+        EXPECT_TRUE(text.contains(c.dumpLine)) << text.toStdString();
+        EXPECT_TRUE(text.contains("version: 3.100\n"));
+        const QString crashed = QFileInfo(dump).absolutePath();
+        ASSERT_TRUE(QFile::exists(crashed + "/autosave.cvn"));
+        // The log file names the crash and the dump.
+        bool logged = false;
+        QDirIterator logs(folders.data() + "/Ovt Corvane/Log", {"*.txt"}, QDir::Files);
+        while (logs.hasNext()) {
+            QFile log(logs.next());
+            log.open(QIODevice::ReadOnly);
+            const QByteArray lines = log.readAll();
+            logged = logged || (lines.contains(c.logLine) && lines.contains("Dump file saved to " + dump.toUtf8()));
+        }
+        EXPECT_TRUE(logged);
+        // The report has ended: the crashed instance no longer holds its
+        // folder.
+        EXPECT_FALSE(Application::isInstanceFolderInUse(crashed));
 
-    RecordingPrompts prompts;
-    prompts.answers = {true};
-    Arguments args({"vesk"});
-    QString loaded;
-    EXPECT_EQ(runAndInspect(args, prompts, [&](Application& app) { loaded = app.workspaceDocument()->filePath(); }),
-              0);
-    std::vector<std::string> lines = prompts.take();
-    ASSERT_FALSE(lines.empty());
-    EXPECT_EQ(lines[0], "yesno Session Restore");
-    EXPECT_EQ(QFileInfo(loaded).canonicalFilePath(), QFileInfo(crashed + "/autosave.cvn").canonicalFilePath());
-    EXPECT_FALSE(QDir(crashed).exists()); // cleaned before the event loop
+        RecordingPrompts prompts;
+        prompts.answers = {true};
+        Arguments args({"vesk"});
+        QString loaded;
+        EXPECT_EQ(
+            runAndInspect(args, prompts, [&](Application& app) { loaded = app.workspaceDocument()->filePath(); }), 0);
+        std::vector<std::string> lines = prompts.take();
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines[0], "yesno Session Restore");
+        EXPECT_EQ(QFileInfo(loaded).canonicalFilePath(), QFileInfo(crashed + "/autosave.cvn").canonicalFilePath());
+        EXPECT_FALSE(QDir(crashed).exists()); // cleaned before the event loop
+    }
 }
 
 TEST(ProgramBinary, TwoInstancesKeepTheirFoldersAndAKilledOnesIsCleaned)

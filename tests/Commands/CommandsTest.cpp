@@ -30,6 +30,7 @@
 #include "Workspace/UserPrompts.h"
 #include "Workspace/WorkspaceDocument.h"
 
+#include <stdexcept>
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -399,6 +400,11 @@ TEST_F(Commands_, WaitForFutureReturnsForFinishedAndRunningWork)
         value = 1;
     }));
     EXPECT_EQ(value.load(), 1);
+    // Work that throws: the wait returns false instead of rethrowing on
+    // this thread, and a result-carrying wait gives the default value.
+    EXPECT_TRUE(waitForFuture(done));
+    EXPECT_FALSE(waitForFuture(QtConcurrent::run([] { throw std::runtime_error("work failed"); })));
+    EXPECT_EQ(waitForFutureWithEventLoop(QtConcurrent::run([]() -> int { throw std::runtime_error("no value"); })), 0);
 }
 
 } // namespace

@@ -2,12 +2,14 @@
 // project of the rendered object ring built from the scene's truth (its 24
 // true cameras and a sparse cloud of true surface points): each run adds its
 // element as one undo step, near the true surface, shown alone in the view;
-// an abort from the progress dialog leads to each wizard's failure page and
-// leaves the project as it was.
+// an abort from the progress dialog says so on each wizard's last page,
+// leaves the project as it was and offers Back to the run page.
 #include <gtest/gtest.h>
 
 #include <cmath>
 
+#include <QAbstractButton>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -146,27 +148,46 @@ double shareNear(const Eigen::Matrix3Xd& points, const VeskTest::SurfaceDistance
 
 } // namespace
 
-TEST_F(PhaseWizardsOnTheObjectRing, AbortFromTheProgressDialogLeadsToEachWizardsFailurePage)
+TEST_F(PhaseWizardsOnTheObjectRing, AnAbortSaysSoKeepsTheProjectAndOffersBackToTheRunPage)
 {
     showWindow();
     buildProject(true);
     ASSERT_FALSE(HasFatalFailure());
     const Counts before = counts();
     const auto abort = [this] {
+        // As the progress dialog does once the user confirmed; the queued
+        // terminate reaches the driver before its worker goes on.
         progress.pressAbort();
-        // The abort reaches the driver through its queued connection.
-        QTest::qWait(100);
+        QCoreApplication::processEvents();
     };
-    runFromMenu("ProjectsMenu/DenseCloud", abort,
-                [](QWizard& wizard) { EXPECT_EQ(title(wizard), "Densification process Failed"); });
+    // The last page says the run was aborted and what the project kept, and
+    // Back leads to the run page, ready for another run.
+    const auto aborted = [](const QString& what, bool preparedOnEntry) {
+        return [what, preparedOnEntry](QWizard& wizard) {
+            EXPECT_EQ(title(wizard), "Processing Aborted");
+            auto* label = wizard.currentPage()->findChild<QLabel*>("Explanation");
+            if (!label)
+                label = wizard.currentPage()->findChild<QLabel*>("Outcome");
+            ASSERT_NE(label, nullptr);
+            EXPECT_TRUE(label->text().startsWith(what + " was aborted.\nThe project keeps its "))
+                << label->text().toStdString();
+            EXPECT_TRUE(label->text().endsWith("Press Back to run it again, or Finish to close the wizard."));
+            EXPECT_FALSE(label->text().contains("embarrassing") || label->text().contains("other photos"));
+            QAbstractButton* back = wizard.button(QWizard::BackButton);
+            ASSERT_TRUE(back->isVisible() && back->isEnabled());
+            QTest::mouseClick(back, Qt::LeftButton);
+            auto* run = qobject_cast<PhaseRunPage*>(wizard.currentPage());
+            ASSERT_NE(run, nullptr);
+            EXPECT_TRUE(run->runButton()->isEnabled());
+            // The dense page prepares its driver on entry: again after Back.
+            EXPECT_EQ(run->driver() != nullptr, preparedOnEntry);
+        };
+    };
+    runFromMenu("ProjectsMenu/DenseCloud", abort, aborted("The dense point cloud", true));
     EXPECT_TRUE(counts() == before);
-    runFromMenu("ProjectsMenu/Mesh", abort, [](QWizard& wizard) { EXPECT_EQ(title(wizard), "Mesh creation failed"); });
+    runFromMenu("ProjectsMenu/Mesh", abort, aborted("The mesh", false));
     EXPECT_TRUE(counts() == before);
-    runFromMenu("ProjectsMenu/TexturedMesh", abort, [](QWizard& wizard) {
-        auto* result = qobject_cast<TexturedMeshWizardResultPage*>(wizard.currentPage());
-        ASSERT_NE(result, nullptr);
-        EXPECT_EQ(result->outcomeLabel()->text(), "Something went wrong or the process has been aborted by the user.\n");
-    });
+    runFromMenu("ProjectsMenu/TexturedMesh", abort, aborted("The textured mesh", false));
     EXPECT_TRUE(counts() == before);
     EXPECT_TRUE(view.shownAlone.empty());
     EXPECT_EQ(view.stops, 3);

@@ -295,9 +295,13 @@ TEST_F(ProjectWizardFailingRun, RunStaysOffUntilTheChainEndsAndAFailedOrientatio
     ASSERT_NE(error, nullptr);
     EXPECT_EQ(error->styledTitle(), "Reconstruction Failed!");
     EXPECT_EQ(error->styledSubTitle(), "Well, this is embarassing.");
+    // A failure, not an abort: the reason the run gave follows.
+    EXPECT_EQ(wizard->lastRunSummary().termination, VeskCore::RunSummary::Termination::Failed);
+    ASSERT_FALSE(wizard->lastRunSummary().message.empty());
     EXPECT_EQ(error->findChild<QLabel*>("Explanation")->text(),
               "Something went wrong. \nPlease run the processing again.\nTry to take more photos or to change the "
-              "reconstruction parameters. ");
+              "reconstruction parameters. \n\nReason: " +
+                  QString::fromStdString(wizard->lastRunSummary().message));
     EXPECT_EQ(error->nextId(), -1);
     EXPECT_TRUE(error->isFinalPage());
     EXPECT_FALSE(wizard->button(QWizard::CancelButton)->isVisible());
@@ -458,10 +462,15 @@ TEST_F(ProjectWizardResults, TheOutcomeSaysWhatEachPhaseAdded)
         const char* name;
         bool dense, mesh, texture;
         std::string text;
+        std::vector<std::string> skipped;
     } cases[] = {
         {"orientation only", false, false, false,
          oriented + "\nYou can now review the obtained results and start the stereo processing to obtain a dense "
                     "reconstruction."},
+        {"photographs that could not be read", false, false, false,
+         oriented + "\nSkipped, as they could not be read (see the log): broken.jpg, cut.jpg\nYou can now review "
+                    "the obtained results and start the stereo processing to obtain a dense reconstruction.",
+         {"broken.jpg", "cut.jpg"}},
         {"dense cloud, no mesh", true, false, false,
          oriented + denseLine + "\nYou can now review the obtained results and start the extraction of a triangular "
                                 "mesh."},
@@ -481,6 +490,7 @@ TEST_F(ProjectWizardResults, TheOutcomeSaysWhatEachPhaseAdded)
             w.setDenseSucceeded(c.dense);
             w.setMeshSucceeded(c.mesh);
             w.setTexturingSucceeded(c.texture);
+            w.setSkippedPhotos(c.skipped);
         });
         ProjectWizardResultsPage& page = resultsPage(*wizard);
         EXPECT_EQ(page.outcomeLabel()->text().toStdString(), c.text);

@@ -8,8 +8,10 @@
 #include <algorithm>
 #include <atomic>
 
+#include <QAbstractButton>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
@@ -18,7 +20,9 @@
 #include <QTextBrowser>
 
 #include "DozuViD/PointCloud.h"
+#include "Interface/ProgressDialog.h"
 #include "Interface/ProjectWizard.h"
+#include "Interface/ProjectWizardErrorPage.h"
 #include "Interface/ProjectWizardResultsPage.h"
 #include "Interface/ProjectWizardRunPage.h"
 #include "InterfaceCore/BatchPhotoImport.h"
@@ -26,6 +30,7 @@
 #include "InterfaceCore/InterfaceTestSupport.h"
 #include "InterfaceCore/PresetStore.h"
 #include "InterfaceCore/ProgressBarQt.h"
+#include "Interface/TimedConfirmDialog.h"
 #include "MainWindowFixture.h"
 #include "VeskCore/Threads/Threads.h"
 #include "Workspace/UndoCommand.h"
@@ -298,11 +303,132 @@ TEST_F(WizardRunOnTheObjectRing, AnAbortedDenseCloudEndsTheChainOnTheResultsPage
     EXPECT_EQ(document.undoStack()->count(), 1);
     EXPECT_EQ(ringView.stops, 2);
     EXPECT_EQ(ringView.starts, 2);
+    // The page says the dense cloud was aborted and what is kept.
+    EXPECT_EQ(wizard.lastRunSummary().termination, VeskCore::RunSummary::Termination::Aborted);
     auto& results = *qobject_cast<ProjectWizardResultsPage*>(wizard.currentPage());
+    EXPECT_EQ(results.styledTitle(), "Processing Aborted");
     EXPECT_EQ(results.outcomeLabel()->text(),
-              QString("%1 photos out of 8 have been oriented.\nYou can now review the obtained results and start "
+              QString("The dense point cloud was aborted; the project keeps what was made before it.\n%1 photos out "
+                      "of 8 have been oriented.\nYou can now review the obtained results and start "
                       "the stereo processing to obtain a dense reconstruction.")
                   .arg(wizard.orientedCameras().size()));
+}
+
+TEST_F(WizardRunOnTheObjectRing, ATruncatedPhotoIsSkippedWithALogLineAndANoteOnTheResultsPage)
+{
+    chooseSettings();
+    ASSERT_FALSE(HasFatalFailure());
+    BatchPhotoImport::CameraList cameras = ringCameras(settings);
+    ASSERT_EQ(cameras.size(), 24u);
+    // Eight neighbouring views and after them a copy of the ninth cut to half
+    // its length, as the photo page takes it (its header still reads).
+    QFile whole(QString::fromStdString(cameras[8]->getImagePath()));
+    ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
+    const QByteArray bytes = whole.readAll();
+    const QString broken = QString::fromStdString(folder.path("broken.jpg"));
+    QFile cut(broken);
+    ASSERT_TRUE(cut.open(QIODevice::WriteOnly));
+    ASSERT_EQ(cut.write(bytes.left(bytes.size() / 2)), bytes.size() / 2);
+    cut.close();
+    VeskCore::Pointer0<DozuViD::Camera> photo(new DozuViD::Camera);
+    photo->setImagePath(broken.toStdString(), cameras[8]->getWidth(), cameras[8]->getHeight());
+    photo->setName("broken.jpg");
+    photo->setCalibration(cameras[0]->getCalibration());
+    cameras.resize(8);
+    cameras.push_back(photo);
+    ProjectWizard wizard(window.get(), false);
+    for (const auto& camera : cameras)
+        wizard.cameras().push_back(camera);
+    wizard.setStartId(wizard.pageIds().run);
+    wizard.restart();
+    wizard.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&wizard));
+    auto& page = *qobject_cast<ProjectWizardRunPage*>(wizard.currentPage());
+    std::vector<bool> saves;
+    page.setAutosave([&](bool separate) { saves.push_back(separate); });
+
+    InterfaceTest::LogRecorder log;
+    QTest::mouseClick(page.runButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitForTheChain(page));
+
+    // The others are oriented and in the project, the cut one is left out
+    // with a log line, and the results page names it.
+    ASSERT_TRUE(wizard.orientationSucceeded()) << wizard.lastRunSummary().line();
+    ASSERT_EQ(wizard.currentId(), wizard.pageIds().results);
+    EXPECT_GE(wizard.orientedCameras().size(), 3u);
+    EXPECT_EQ(document.getNumberOfCameras(false), static_cast<int>(wizard.orientedCameras().size()));
+    EXPECT_EQ(document.getNumberOfCameras(true), 8);
+    EXPECT_EQ(document.getNumberOfPointClouds(), 1);
+    EXPECT_EQ(saves, std::vector<bool>{true});
+    bool logged = false;
+    for (const std::string& line : log.lines())
+        logged = logged || line.find("The photograph broken.jpg could not be read and is skipped: cannot decode ") !=
+                               std::string::npos;
+    EXPECT_TRUE(logged);
+    auto& results = *qobject_cast<ProjectWizardResultsPage*>(wizard.currentPage());
+    EXPECT_TRUE(results.outcomeLabel()->text().contains("\nSkipped, as they could not be read (see the log): "
+                                                        "broken.jpg\n"))
+        << results.outcomeLabel()->text().toStdString();
+    QTableWidget* table = results.camerasTable();
+    ASSERT_EQ(table->rowCount(), 9);
+    EXPECT_EQ(table->item(8, 0)->text(), "broken.jpg");
+    EXPECT_EQ(table->item(8, 1)->text(), "NO");
+    InterfaceTest::screenshot(wizard, "project-wizard-ring-skipped-photo");
+}
+
+TEST_F(WizardRunOnTheObjectRing, AnAbortConfirmedInTheProgressDialogSaysAbortedKeepsThePhotosAndOffersBack)
+{
+    chooseSettings();
+    ASSERT_FALSE(HasFatalFailure());
+    BatchPhotoImport::CameraList cameras = ringCameras(settings);
+    ASSERT_EQ(cameras.size(), 24u);
+    cameras.resize(8);
+    // The program's progress dialog, whose Cancel asks before it aborts.
+    ProgressBarQt bar;
+    ProgressDialog dialog(bar);
+    context.setProgress(&bar);
+    ProjectWizard wizard(window.get(), false);
+    openOnRunPage(wizard, cameras);
+    auto& page = *qobject_cast<ProjectWizardRunPage*>(wizard.currentPage());
+    std::vector<bool> saves;
+    page.setAutosave([&](bool separate) { saves.push_back(separate); });
+
+    InterfaceTest::LogRecorder log;
+    QTest::mouseClick(page.runButton(), Qt::LeftButton);
+    // Once the orientation looks at its photographs: Cancel, then Yes.
+    ASSERT_TRUE(VeskTest::waitUntil(
+        [&] {
+            QCoreApplication::processEvents();
+            return dialog.isProcessing() && log.contains("Detecting Keypoints (");
+        },
+        std::chrono::minutes(5)));
+    auto* cancel = dialog.findChild<QPushButton*>("cancelButton");
+    ASSERT_NE(cancel, nullptr);
+    QTest::mouseClick(cancel, Qt::LeftButton);
+    ASSERT_TRUE(dialog.abortConfirmation()->isVisible());
+    QTest::mouseClick(dialog.abortConfirmation()->yesButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitForTheChain(page));
+    context.setProgress(nullptr);
+
+    // An abort, not a failure: the page says so, what the project kept and
+    // that Back leads to the run page; nothing was added or saved.
+    EXPECT_EQ(wizard.lastRunSummary().termination, VeskCore::RunSummary::Termination::Aborted);
+    ASSERT_EQ(wizard.currentId(), wizard.pageIds().error);
+    auto& error = *qobject_cast<ProjectWizardErrorPage*>(wizard.currentPage());
+    EXPECT_EQ(error.styledTitle(), "Processing Aborted");
+    EXPECT_EQ(error.styledSubTitle(), "The run was stopped as you asked.");
+    EXPECT_EQ(error.explanationLabel()->text(),
+              "The orientation was aborted.\nThe project keeps its 8 photographs; nothing of the run was added.\n"
+              "Press Back to run it again, or Finish to close the wizard.");
+    EXPECT_TRUE(saves.empty());
+    EXPECT_EQ(document.getNumberOfCameras(false), 0);
+    EXPECT_EQ(document.undoStack()->count(), 0);
+    InterfaceTest::screenshot(wizard, "project-wizard-ring-aborted");
+    QAbstractButton* back = wizard.button(QWizard::BackButton);
+    ASSERT_TRUE(back->isVisible() && back->isEnabled());
+    QTest::mouseClick(back, Qt::LeftButton);
+    EXPECT_EQ(wizard.currentId(), wizard.pageIds().run);
+    EXPECT_TRUE(page.runButton()->isEnabled());
 }
 
 } // namespace

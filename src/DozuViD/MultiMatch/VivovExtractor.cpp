@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <exception>
 
 #include "DozuViD/Camera.h"
 #include "DozuViD/CameraCalibration.h"
@@ -43,8 +44,16 @@ unsigned VivovExtractor::computeKeypoints()
         const Eigen::VectorXd d = c->getDistortion();
         undistorted = d.size() == 0 || d.cwiseAbs().maxCoeff() < 2.220446049250313e-16;
     }
-    VeskCore::Pointer0<UndistortImage> image = mCamera->createUndistortedImage(
-        mSettings, static_cast<unsigned int>(std::max(0, maxResolution)), undistorted ? 7 : 1, true, 2);
+    // A photograph that does not decode (a truncated file) gives no key
+    // point, and the matching goes on without it.
+    VeskCore::Pointer0<UndistortImage> image;
+    try {
+        image = mCamera->createUndistortedImage(mSettings, static_cast<unsigned int>(std::max(0, maxResolution)),
+                                                undistorted ? 7 : 1, true, 2);
+    } catch (const std::exception& e) {
+        logLine("Warning: ", e.what());
+        return 0u;
+    }
     if (!image || !image->getGrayData())
         return 0u;
     mCoordinateScale = image->getScale();
@@ -76,6 +85,9 @@ unsigned VivovExtractor::computeDescriptors()
         return Aborted;
     if (mPauseFlag)
         VeskCore::Threads::waitWhile(mPauseFlag, 1000);
+    // Nothing to describe (a photograph that did not decode).
+    if (mDetector.getKeypoints().empty())
+        return 0u;
     logLine("Computing descriptors (", mCamera ? mCamera->getName() : std::string(), ")");
     if (mProgress)
         mProgress->update("Extracting Keypoints...");
