@@ -256,7 +256,7 @@ protected:
 
 } // namespace
 
-// Measured: 8 of 8, 3.70 mm, 0.076 degrees, focal -0.15 %.
+// Measured: 8 of 8, 3.80 mm, 0.068 degrees, focal -0.16 %.
 TEST_F(StrechaHerzJesus, PhotosAloneRefineTheGuessedFocalLength)
 {
     VeskTest::LogCapture log;
@@ -272,7 +272,7 @@ TEST_F(StrechaHerzJesus, PhotosAloneRefineTheGuessedFocalLength)
     EXPECT_TRUE(log.contains("Perfoming final metric and radial adjustment."));
 }
 
-// Measured: 3.70 mm, 0.077 degrees, focal -0.15 %.
+// Measured: 3.80 mm, 0.069 degrees, focal -0.15 %.
 TEST_F(StrechaHerzJesus, ExifFocalLengthFivePercentLongIsRefined)
 {
     runWithExifFocal(1.05, "Herz-Jesus, EXIF focal +5 %");
