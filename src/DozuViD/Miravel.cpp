@@ -78,6 +78,7 @@ void Miravel::beginRun()
     mRunSettings.reset(new MiravelSettingsOverlay(mSettings));
     mSummary = VeskCore::RunSummary();
     mSummary.task = "Orientation";
+    mIntrinsicsRefusals.clear();
     mRunStart = mStageStart = secondsNow();
 }
 
@@ -99,13 +100,18 @@ bool Miravel::endRun(bool ok, const std::string& failure)
         mSummary.end(T::Aborted, "aborted");
     else if (!ok)
         mSummary.end(mSummary.termination == T::InvalidInput ? T::InvalidInput : T::Failed, failure);
-    else
+    else {
+        std::string refusals;
+        for (const std::string& line : mIntrinsicsRefusals)
+            refusals += "; " + line;
         mSummary.end(T::Success, std::to_string(getOrientedCameras().size()) + " of " +
                                      std::to_string(mCameras.size()) + " photographs oriented, " +
                                      std::to_string(points) + " points" +
                                      (mGeoreferenceStatus == GeoreferenceStatus::NotRequested
                                           ? std::string()
-                                          : std::string("; ") + georeferenceStatusText(mGeoreferenceStatus)));
+                                          : std::string("; ") + georeferenceStatusText(mGeoreferenceStatus)) +
+                                     refusals);
+    }
     return ok;
 }
 

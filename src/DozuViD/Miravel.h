@@ -164,6 +164,9 @@ private:
     std::unique_ptr<MiravelSettingsOverlay> mRunSettings;
     GeoreferenceStatus mGeoreferenceStatus = GeoreferenceStatus::NotRequested;
     VeskCore::RunSummary mSummary;
+    // What the final adjustment refused of the refined intrinsics; the
+    // summary's message ends with it.
+    std::vector<std::string> mIntrinsicsRefusals;
     double mRunStart = 0.0;
     double mStageStart = 0.0;
 };

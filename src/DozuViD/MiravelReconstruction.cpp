@@ -537,6 +537,7 @@ bool Miravel::finalizeReconstruction(std::list<ViewCluster*>& clusters)
         result = false;
     } else {
         finishCluster(*chosen, settings());
+        mIntrinsicsRefusals = chosen->getIntrinsicsRefusals();
         VeskCore::logLine("Finalizing...");
         releaseCameras(clusters, chosen);
         mPointCloud = new PointCloud;

@@ -116,6 +116,8 @@ ObservationLists adjustIntrinsics(const Miravel::CameraList& cameras, const Vesk
     options.adjustRadialDistortion = radialAll;
     options.adjustK3 = radialAll;
     options.adjustTangentialDistortion = tangentialAll;
+    for (const Pointer0<Camera>& c : cameras)
+        options.imageSizes.emplace_back(static_cast<int>(c->getWidth()), static_cast<int>(c->getHeight()));
     ObservationLists lists = VeskCore::CvUtils::toObservationLists(O);
     Eigen::VectorXd residuals;
     // The second flag vector is only stored with the cameras: every

@@ -51,17 +51,6 @@ void attachMask(DozuViD::Camera& camera, const QString& path, bool useMasks)
     }
 }
 
-// The warning of a camera model whose calibration starts from a guess.
-std::string guessedFocalLine(const QString& model, const DozuViD::CameraCalibration& calibration)
-{
-    char text[512];
-    std::snprintf(text, sizeof text,
-                  "WARNING: %s: no focal length in the EXIF data or a calibration; the focal length was set to %.1f px "
-                  "and is being refined by the orientation",
-                  model.toUtf8().constData(), calibration.getFocals()(0));
-    return text;
-}
-
 // A camera for one photograph, opened on a pool thread (its size is decoded
 // from the whole file); the decoder's reason when it does not open.
 class PhotoOpener : public VeskCore::WorkerThread {
@@ -139,7 +128,8 @@ BatchPhotoImport::CameraList BatchPhotoImport::import(const QString& folder, con
                                                                     &exifHeight, &exifMaxDimension));
             mNames[description] = name;
             if (!(focalPixels > 0.0f)) {
-                const std::string warning = guessedFocalLine(description, *calibrations.calibration(name));
+                const std::string warning =
+                    DozuViD::guessedFocalWarning(DozuViD::photoModel(*camera), width, height);
                 VeskCore::logLine(warning);
                 mWarnings << QString::fromStdString(warning);
             }

@@ -16,6 +16,7 @@
 
 #include "DozuViD/Camera.h"
 #include "DozuViD/CameraCalibration.h"
+#include "DozuViD/PhotoCalibration.h"
 #include "DozuViD/PhotoFile.h"
 #include "InterfaceCore/InterfaceCoreResources.h"
 #include "VeskCore/ExifReader.h"
@@ -184,12 +185,19 @@ makeCameraCalibration(DozuViD::Camera* camera, QString maker, QString model, QSt
     // The engine counts pixel centres from 0: the image centre of W x H
     // pixels is ((W - 1) / 2, (H - 1) / 2).
     if (*focalLengthPixels <= 0.0f) {
+        // The start every host takes without a focal length.
+        if (*width == 0 || *height == 0) {
+            const QSize size = readImageSize(QString::fromStdString(camera->getImagePath()));
+            *width = static_cast<unsigned>(std::max(size.width(), 0));
+            *height = static_cast<unsigned>(std::max(size.height(), 0));
+        }
+        const double focal = DozuViD::guessedFocalLength(*width, *height);
         calibration->setAutocalibrated(true);
         calibration->setAdjustInternalParameters(true);
         calibration->setUsePrecalibration(true);
         calibration->setAdjustRadialDistortion(true);
         calibration->setAdjustTangentialDistortion(false);
-        calibration->setFocals(2000.0, 2000.0);
+        calibration->setFocals(focal, focal);
         calibration->setPrincipalPoint((*width - 1.0) * 0.5, (*height - 1.0) * 0.5);
     } else {
         const unsigned longSide = std::max(camera->getWidth(), camera->getHeight());

@@ -37,7 +37,10 @@ QString describeCameraModel(DozuViD::Camera* camera, QString* maker, QString* mo
                             unsigned* exifWidth, unsigned* exifHeight, unsigned* exifMaxDimension);
 
 // A new calibration from what describeCameraModel gave for the same photo:
-// without a focal length 2000 px, autocalibrated; else the EXIF focal length
+// without a focal length the guess of every host
+// (DozuViD::guessedFocalLength, 1.2 x the long side; a size not given is
+// read from the photo's file into width and height), autocalibrated; else
+// the EXIF focal length
 // rescaled to the loaded image. Principal point at the image centre, both
 // marked for the orientation to refine.
 VeskCore::Pointer0<DozuViD::CameraCalibration>

@@ -1,11 +1,14 @@
 #include "VeskSBA/BundleOptimizer.h"
 
+#include <Eigen/Cholesky>
+#include <Eigen/Eigenvalues>
 #include <Eigen/LU>
 
 #include <omp.h>
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace VeskSBA {
 
@@ -343,6 +346,179 @@ void BundleOptimizer::computeJacobian(BlockMap cb, BlockMap pb, BlockMap ib, int
         column(fx * 2.0 * xy, fy * (r2 + 2.0 * y2));
         column(fx * (r2 + 2.0 * x2), fy * 2.0 * xy);
     }
+}
+
+Eigen::VectorXd BundleOptimizer::intrinsicStandardDeviations(int maxCameras)
+{
+    const int k = intrinsicCount;
+    Eigen::VectorXd deviations = Eigen::VectorXd::Zero(k);
+    if (k <= fixedIntrinsics || observationCount == 0)
+        return deviations;
+    const int perGroup = getIntrinsicsPerGroup();
+    // The free cameras used, evenly spread when there are too many, and the
+    // columns of their poses; then the free intrinsic parameters.
+    std::vector<int> used;
+    for (int c = fixedCameras; c < cameraCount; ++c)
+        if (!(*cameras)[static_cast<std::size_t>(c)].fixed)
+            used.push_back(c);
+    std::vector<char> taken(static_cast<std::size_t>(cameraCount), 0);
+    std::vector<int> column(static_cast<std::size_t>(cameraCount), -1);
+    const int free = static_cast<int>(used.size());
+    const int kept = std::min(free, std::max(maxCameras, 1));
+    for (int j = 0; j < kept; ++j) {
+        const int c = used[static_cast<std::size_t>((static_cast<long long>(j) * free) / kept)];
+        taken[static_cast<std::size_t>(c)] = 1;
+        column[static_cast<std::size_t>(c)] = 6 * j;
+    }
+    // Cameras with a held pose still see the points.
+    for (int c = 0; c < cameraCount; ++c)
+        if (c < fixedCameras || (*cameras)[static_cast<std::size_t>(c)].fixed)
+            taken[static_cast<std::size_t>(c)] = 1;
+    const int poses = 6 * kept;
+    const int freeIntrinsics = k - fixedIntrinsics;
+    const int size = poses + freeIntrinsics;
+    auto intrinsicColumn = [&](int parameter) { return parameter < fixedIntrinsics ? -1 : poses + parameter - fixedIntrinsics; };
+
+    VectorBlockArray residuals(observationCount, 2);
+    residualRange(residuals, 0, observationCount);
+    Eigen::VectorXd multipliers;
+    computeWeights(residuals, multipliers);
+
+    // Observations by point.
+    std::vector<std::vector<int>> byPoint(static_cast<std::size_t>(pointCount));
+    const std::vector<int>& cams = *cameraIndex;
+    const std::vector<int>& pts = *pointIndex;
+    double squares = 0.0;
+    int residualCount = 0;
+    for (int i = 0; i < observationCount; ++i) {
+        if (!taken[static_cast<std::size_t>(cams[static_cast<std::size_t>(i)])])
+            continue;
+        byPoint[static_cast<std::size_t>(pts[static_cast<std::size_t>(i)])].push_back(i);
+        const double m = multipliers.size() == observationCount ? multipliers[i] : 1.0;
+        squares += m * m * (residuals[i][0] * residuals[i][0] + residuals[i][1] * residuals[i][1]);
+        residualCount += 2;
+    }
+
+    Eigen::MatrixXd S = Eigen::MatrixXd::Zero(size, size);
+    Eigen::Matrix<double, 2, 6> cb;
+    Eigen::Matrix<double, 2, 3> pb;
+    Eigen::MatrixXd ib(2, perGroup);
+    int freePoints = 0;
+    struct Row {
+        std::vector<int> columns;
+        Eigen::MatrixXd J;  // 2 x columns
+        Eigen::MatrixXd JP; // columns x 3: J^T Jp
+    };
+    std::vector<Row> rows;
+    for (int p = 0; p < pointCount; ++p) {
+        const std::vector<int>& list = byPoint[static_cast<std::size_t>(p)];
+        if (list.empty())
+            continue;
+        const bool pointFree = p >= fixedPoints;
+        freePoints += pointFree ? 1 : 0;
+        rows.clear();
+        Eigen::Matrix3d V = Eigen::Matrix3d::Zero();
+        for (int i : list) {
+            const int c = cams[static_cast<std::size_t>(i)];
+            BlockMap cm(cb.data(), 2, 6), pm(pb.data(), 2, 3), im(ib.data(), 2, perGroup);
+            computeJacobian(cm, pm, im, c, p, i);
+            const double m = multipliers.size() == observationCount ? multipliers[i] : 1.0;
+            Row r;
+            const int pose = column[static_cast<std::size_t>(c)];
+            int first = 0, count = 0;
+            getIntrinsicRange(c, first, count);
+            std::vector<Eigen::Vector2d> derivatives;
+            if (pose >= 0)
+                for (int a = 0; a < 6; ++a) {
+                    r.columns.push_back(pose + a);
+                    derivatives.push_back(m * cb.col(a));
+                }
+            for (int a = 0; a < count; ++a) {
+                const int col = intrinsicColumn(first + a);
+                if (col < 0)
+                    continue;
+                r.columns.push_back(col);
+                derivatives.push_back(m * ib.col(a));
+            }
+            r.J.resize(2, static_cast<Eigen::Index>(derivatives.size()));
+            for (std::size_t a = 0; a < derivatives.size(); ++a)
+                r.J.col(static_cast<Eigen::Index>(a)) = derivatives[a];
+            const Eigen::Matrix<double, 2, 3> jp = m * pb;
+            V += jp.transpose() * jp;
+            r.JP = r.J.transpose() * jp;
+            const Eigen::MatrixXd U = r.J.transpose() * r.J;
+            for (std::size_t a = 0; a < r.columns.size(); ++a)
+                for (std::size_t b = 0; b < r.columns.size(); ++b)
+                    S(r.columns[a], r.columns[b]) += U(static_cast<Eigen::Index>(a), static_cast<Eigen::Index>(b));
+            rows.push_back(std::move(r));
+        }
+        if (!pointFree)
+            continue;
+        // The point eliminated; a point its rays hardly fix adds nothing.
+        V.diagonal().array() += 1e-9 * std::max(V.trace(), 1e-300);
+        const Eigen::Matrix3d Vinv = V.inverse();
+        if (!Vinv.allFinite())
+            continue;
+        for (const Row& a : rows) {
+            const Eigen::MatrixXd left = a.JP * Vinv;
+            for (const Row& b : rows) {
+                const Eigen::MatrixXd block = left * b.JP.transpose();
+                for (std::size_t x = 0; x < a.columns.size(); ++x)
+                    for (std::size_t y = 0; y < b.columns.size(); ++y)
+                        S(a.columns[x], b.columns[y]) -= block(static_cast<Eigen::Index>(x), static_cast<Eigen::Index>(y));
+            }
+        }
+    }
+    const int parameters = size + 3 * freePoints;
+    const double variance = squares / std::max(residualCount - parameters, 1);
+
+    // Scaled to a unit diagonal; the poses' gauge (the scene's similarity)
+    // held by a tiny damping, which leaves the intrinsics' block as it is.
+    Eigen::VectorXd scale(size);
+    for (int a = 0; a < size; ++a)
+        scale[a] = S(a, a) > 0.0 ? 1.0 / std::sqrt(S(a, a)) : 0.0;
+    const Eigen::MatrixXd scaled = scale.asDiagonal() * S * scale.asDiagonal();
+    Eigen::MatrixXd A = scaled.topLeftCorner(poses, poses);
+    A.diagonal().array() += 1e-10;
+    const Eigen::MatrixXd B = scaled.topRightCorner(poses, freeIntrinsics);
+    Eigen::MatrixXd M = scaled.bottomRightCorner(freeIntrinsics, freeIntrinsics);
+    if (poses > 0) {
+        Eigen::LLT<Eigen::MatrixXd> llt(A);
+        if (llt.info() == Eigen::Success)
+            M -= B.transpose() * llt.solve(B);
+    }
+    // A parameter no observation moves (k3 beside k1 and k2 when only they
+    // are refined) is held; the others are undetermined where they reach a
+    // null direction of their block.
+    const double infinity = std::numeric_limits<double>::infinity();
+    std::vector<int> moved;
+    for (int a = 0; a < freeIntrinsics; ++a)
+        if (scale[poses + a] > 0.0)
+            moved.push_back(a);
+    const Eigen::Index m = static_cast<Eigen::Index>(moved.size());
+    Eigen::MatrixXd N(m, m);
+    for (Eigen::Index a = 0; a < m; ++a)
+        for (Eigen::Index b = 0; b < m; ++b)
+            N(a, b) = M(moved[static_cast<std::size_t>(a)], moved[static_cast<std::size_t>(b)]);
+    Eigen::SelfAdjointEigenSolver<Eigen::MatrixXd> eigen(N);
+    if (m == 0 || eigen.info() != Eigen::Success)
+        return deviations;
+    const Eigen::VectorXd& values = eigen.eigenvalues();
+    const double tolerance = 1e-12 * std::max(values.cwiseAbs().maxCoeff(), 1e-300);
+    for (Eigen::Index a = 0; a < m; ++a) {
+        double c = 0.0, null = 0.0;
+        for (Eigen::Index e = 0; e < m; ++e) {
+            const double v = eigen.eigenvectors()(a, e);
+            if (values[e] > tolerance)
+                c += v * v / values[e];
+            else
+                null += v * v;
+        }
+        const int parameter = moved[static_cast<std::size_t>(a)];
+        deviations[fixedIntrinsics + parameter] =
+            null > 1e-6 ? infinity : std::sqrt(variance * c) * scale[poses + parameter];
+    }
+    return deviations;
 }
 
 double BundleOptimizer::getParameterNorm()

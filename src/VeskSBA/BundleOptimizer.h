@@ -59,6 +59,15 @@ public:
     // Intrinsic parameters per calibration group with the current flags.
     int getIntrinsicsPerGroup() const;
 
+    // The standard deviation of each intrinsic parameter (the full intrinsic
+    // vector's order) at the current state, from the normal equations with
+    // the poses and points eliminated, scaled by the residuals' variance per
+    // degree of freedom; 0 for held parameters, infinity for parameters the
+    // observations do not determine. With more than maxCameras free cameras
+    // only that many, evenly spread, are used: the deviations are then upper
+    // bounds.
+    Eigen::VectorXd intrinsicStandardDeviations(int maxCameras = 200);
+
     // Pixel position of X seen by camera c with its distortion record.
     static Eigen::Vector2d project(const BundleCamera& camera, const LensDistortion& distortion,
                                    const Eigen::Vector3d& X);

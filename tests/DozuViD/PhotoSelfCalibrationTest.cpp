@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -255,7 +256,7 @@ protected:
 
 } // namespace
 
-// Measured: 8 of 8, 3.70 mm, 0.076 degrees, focal -0.15 %.
+// Measured: 8 of 8, 3.80 mm, 0.068 degrees, focal -0.16 %.
 TEST_F(StrechaHerzJesus, PhotosAloneRefineTheGuessedFocalLength)
 {
     VeskTest::LogCapture log;
@@ -271,7 +272,7 @@ TEST_F(StrechaHerzJesus, PhotosAloneRefineTheGuessedFocalLength)
     EXPECT_TRUE(log.contains("Perfoming final metric and radial adjustment."));
 }
 
-// Measured: 3.70 mm, 0.077 degrees, focal -0.15 %.
+// Measured: 3.80 mm, 0.069 degrees, focal -0.15 %.
 TEST_F(StrechaHerzJesus, ExifFocalLengthFivePercentLongIsRefined)
 {
     runWithExifFocal(1.05, "Herz-Jesus, EXIF focal +5 %");
@@ -360,3 +361,68 @@ TEST(RenderedSelfCalibration, AerialGridWithoutExifFocal)
 {
     orientWithoutExifFocal("aerial_grid", 1, 25);
 }
+
+// --- self-calibration on subsets of the object ring -------------------------
+
+namespace {
+
+// Views first, first + step, ... up to last of the object ring (the plain
+// or the distorted render), as vesk-orient gets them: the photos with their
+// EXIF focal length, the import's calibration, the engine's defaults.
+struct RingSubset {
+    const char* name;
+    bool distorted;
+    int first, last, step;
+};
+
+const RingSubset kRingSubsets[] = {
+    {"Views00To07", false, 0, 7, 1},  {"Views00To11", false, 0, 11, 1}, {"Views08To15", false, 8, 15, 1},
+    {"Views16To23", false, 16, 23, 1}, {"EveryThirdView", false, 0, 23, 3}, {"AllViews", false, 0, 23, 1},
+    {"DistortedAllViews", true, 0, 23, 1},
+};
+
+// Named in the test list by its name.
+void PrintTo(const RingSubset& subset, std::ostream* out) { *out << subset.name; }
+
+class RenderedRingSubsets : public ::testing::TestWithParam<RingSubset> {};
+
+} // namespace
+
+// Every view oriented; the refined principal point within 2 % of the image
+// size of the truth, the focal length within 1 %, and on the distorted ring
+// k1 and k2 within 0.01. Measured (vesk-orient's path): 00-07 8 of 8, focal
+// +0.08 %, principal point held at the centre (its height undetermined by
+// one ring of views); 00-11 +0.37 %, held too; 08-15 +0.45 %, (319.1,
+// 237.1) px; the distorted ring k1 -0.1215, k2 0.059.
+TEST_P(RenderedRingSubsets, SelfCalibrationStaysNearTheTruth)
+{
+    const RingSubset& subset = GetParam();
+    const VeskTest::RenderedScene scene = VeskTest::loadScene("object_ring", "test", subset.distorted);
+    const VeskTest::TempFolder temp(std::string("vesk_ring_") + subset.name);
+    int views = 0;
+    for (int i = subset.first; i <= subset.last && i < static_cast<int>(scene.cameras.size()); i += subset.step) {
+        const VeskTest::SceneCamera& c = scene.cameras[static_cast<std::size_t>(i)];
+        fs::create_symlink(c.imagePath, temp.dir() / c.name);
+        ++views;
+    }
+    const FolderRun run = orientFolder(temp.dir().string());
+    ASSERT_TRUE(run.ok);
+    int oriented = 0;
+    for (const Pointer0<Camera>& c : run.cameras)
+        oriented += c->isOriented() ? 1 : 0;
+    const VeskTest::SceneCamera& truth = scene.cameras.front();
+    const Pointer0<CameraCalibration> k = run.cameras.front()->getCalibration();
+    const Eigen::Vector2d f = k->getFocals(), pp = k->getPrincipalPoint();
+    const Eigen::VectorXd& d = k->getDistortion();
+    std::printf("[%s] oriented %d of %d, focal %.2f px (%+.2f %%), principal point %.2f %.2f px, k1 %.4f k2 %.4f\n",
+                subset.name, oriented, views, f(0), 100.0 * (f(0) / truth.K(0, 0) - 1.0), pp(0), pp(1), d(0), d(1));
+    EXPECT_EQ(oriented, views);
+    EXPECT_NEAR(f(0), truth.K(0, 0), 0.01 * truth.K(0, 0));
+    EXPECT_NEAR(pp(0), truth.K(0, 2), 0.02 * scene.width);
+    EXPECT_NEAR(pp(1), truth.K(1, 2), 0.02 * scene.height);
+    EXPECT_NEAR(d(0), truth.distortion(0), 0.01);
+    EXPECT_NEAR(d(1), truth.distortion(1), 0.01);
+}
+
+INSTANTIATE_TEST_SUITE_P(ObjectRing, RenderedRingSubsets, ::testing::ValuesIn(kRingSubsets),
+                         [](const ::testing::TestParamInfo<RingSubset>& info) { return std::string(info.param.name); });

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "DozuViD/CameraCalibration.h"
+#include "DozuViD/PhotoCalibration.h"
 #include "InterfaceCore/BatchPhotoImport.h"
 #include "InterfaceSettings/SettingsQt.h"
 #include "InterfaceTestSupport.h"
@@ -41,7 +42,8 @@ TEST(BatchPhotoImport, CalibrationsAreRefinedAndAGuessIsAnnounced)
     // a and b: no EXIF focal length, one calibration, guessed and flagged.
     EXPECT_EQ(cameras[0]->getCalibration(), cameras[1]->getCalibration());
     const auto guessed = cameras[0]->getCalibration();
-    EXPECT_EQ(guessed->getFocals()(0), 2000.0);
+    // The orientation tool's start: 1.2 x the long side.
+    EXPECT_DOUBLE_EQ(guessed->getFocals()(0), 1.2 * 16);
     EXPECT_TRUE(guessed->isAutocalibrated());
     EXPECT_TRUE(guessed->getAdjustInternalParameters());
     EXPECT_TRUE(guessed->getUsePrecalibration());
@@ -55,8 +57,9 @@ TEST(BatchPhotoImport, CalibrationsAreRefinedAndAGuessIsAnnounced)
     // One warning, for the one model without a focal length, logged too.
     ASSERT_EQ(import.warnings().size(), 1);
     const std::string warning = import.warnings().front().toStdString();
-    EXPECT_EQ(warning.rfind("WARNING: Unknown 16 x 8 px  / 0 x 0 px: ", 0), 0u) << warning;
-    EXPECT_NE(warning.find("2000.0 px"), std::string::npos) << warning;
+    // The orientation tool's warning, with the photos' real size.
+    EXPECT_EQ(warning, DozuViD::guessedFocalWarning("Unknown camera, 16 x 8", 16, 8));
+    EXPECT_NE(warning.find("19.2 px (1.2 x the long side of 16 x 8)"), std::string::npos) << warning;
     EXPECT_TRUE(log.contains(warning));
     EXPECT_TRUE(import.calibrationNames().value("Unknown 16 x 8 px  / 0 x 0 px").startsWith("Autocalibrated ("));
     EXPECT_TRUE(import.calibrationNames().value("Tester - 35 mm 16 x 8 px ").startsWith("Adjusted ("));

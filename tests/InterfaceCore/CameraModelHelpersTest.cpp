@@ -1,6 +1,7 @@
 // The camera helpers on photos tagged with exiftool: model texts, the
 // initial calibration, image sizes, GPS positions, the UTM zone of a
 // position (checked against cs2cs) and the resolution factor.
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <sstream>
@@ -130,9 +131,13 @@ TEST(CameraModelHelpers, ModelTextsAndFocalLengthsFromExif)
     EXPECT_EQ(half.exifMax, 32u);
     EXPECT_NEAR(half.calibration->getFocals()(0), 0.5 * 4000.0 * 35.0 / 25.4, 0.01);
 
-    // Without a focal length: 2000 pixels, autocalibrated.
+    // Without a focal length: 1.2 x the long side, as every host starts,
+    // autocalibrated.
     const DescribedModel guess = describe(loadedCamera(QDir(dir.path()).absoluteFilePath("no_EXIF.jpg")).get());
-    EXPECT_EQ(guess.calibration->getFocals(), Eigen::Vector2d(2000.0, 2000.0));
+    const double longSide = std::max(guess.calibration->getWidth(), guess.calibration->getHeight());
+    EXPECT_GT(longSide, 0.0);
+    EXPECT_DOUBLE_EQ(guess.calibration->getFocals()(0), 1.2 * longSide);
+    EXPECT_DOUBLE_EQ(guess.calibration->getFocals()(1), 1.2 * longSide);
     EXPECT_TRUE(guess.calibration->isAutocalibrated());
     EXPECT_TRUE(guess.calibration->getAdjustInternalParameters());
     EXPECT_FALSE(guess.calibration->getAdjustTangentialDistortion());

@@ -26,6 +26,7 @@
 #include "DozuViD/PointCloud.h"
 #include "TextProgress.h"
 #include "VeskCore/Logger.h"
+#include "VeskCore/RunSummary.h"
 #include "VeskCore/Settings/SettingsXml.h"
 #include "VeskCore/Threads/Threads.h"
 
@@ -170,10 +171,12 @@ int main(int argc, char** argv)
                 cameras.front()->getWidth(), cameras.front()->getHeight(), threads, method.c_str());
     bool ok = false;
     Pointer0<DozuViD::PointCloud> cloud;
+    VeskCore::RunSummary summary;
     {
         DozuViD::Miravel engine(cameras, &settings, &progress);
         ok = engine.runPipeline();
         cloud = engine.getPointCloud();
+        summary = engine.summary();
     }
     fs::remove_all(output / "tmp", error);
 
@@ -211,6 +214,8 @@ int main(int argc, char** argv)
     const fs::path ply = output / "sparse.ply";
     const bool written = ok && cloud && cloud->exportPly(ply.string());
 
+    // How the orientation ended, with what it held of the calibrations.
+    say(summary.line());
     std::printf("oriented %zu of %zu photographs: %s\n", oriented, cameras.size(), (output / "cameras.txt").string().c_str());
     if (!missing.empty()) {
         std::string names;

@@ -1,5 +1,8 @@
 #include "DozuViD/Clusterization/BundleAdjust.h"
 
+#include <cstdio>
+#include <string>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -8,7 +11,9 @@
 
 #include "VeskCore/Math/DenseDecompositions.h"
 
+#include "DozuViD/Clusterization/IntrinsicsRefusal.h"
 #include "VeskCore/Assert.h"
+#include "VeskCore/Logger.h"
 #include "VeskCore/Math/CvUtils.h"
 #include "VeskSBA/BundleOptimizer.h"
 
@@ -190,11 +195,9 @@ void buildProblem(const BundleAdjustmentOptions& options, const std::vector<Eige
     holdUndeterminedIntrinsics(problem, options.minSecondaryIntrinsicsSpreadDegrees);
 }
 
-int runProblem(const BundleAdjustmentOptions& options, Problem& problem, VeskSBA::LMSummary* summary)
+// The optimiser set up for the problem with the options' settings.
+void configure(const BundleAdjustmentOptions& options, const Problem& problem, VeskSBA::BundleOptimizer& optimizer)
 {
-    VeskSBA::BundleOptimizer optimizer(problem.distortions, problem.cameras, problem.points,
-                                       problem.fixedPointCount, problem.observations, problem.cameraIndex,
-                                       problem.pointIndex, problem.groups, problem.groupCount);
     optimizer.setAdjustRotations(options.adjustRotations);
     optimizer.setAdjustPositions(options.adjustPositions);
     optimizer.setAdjustFocal(problem.adjustFocal);
@@ -215,10 +218,29 @@ int runProblem(const BundleAdjustmentOptions& options, Problem& problem, VeskSBA
     optimizer.setMultithreaded(options.multithreaded);
     // Points eliminated first: the reduced camera system stays small.
     optimizer.setUseSchurComplement(true);
+}
+
+int runProblem(const BundleAdjustmentOptions& options, Problem& problem, VeskSBA::LMSummary* summary)
+{
+    VeskSBA::BundleOptimizer optimizer(problem.distortions, problem.cameras, problem.points,
+                                       problem.fixedPointCount, problem.observations, problem.cameraIndex,
+                                       problem.pointIndex, problem.groups, problem.groupCount);
+    configure(options, problem, optimizer);
     optimizer.optimize();
     if (summary)
         *summary = optimizer.getSummary();
     return optimizer.getIterations();
+}
+
+// The standard deviations of the problem's intrinsic parameters at its
+// state (the optimiser's intrinsic vector).
+Eigen::VectorXd intrinsicDeviations(const BundleAdjustmentOptions& options, Problem& problem)
+{
+    VeskSBA::BundleOptimizer optimizer(problem.distortions, problem.cameras, problem.points,
+                                       problem.fixedPointCount, problem.observations, problem.cameraIndex,
+                                       problem.pointIndex, problem.groups, problem.groupCount);
+    configure(options, problem, optimizer);
+    return optimizer.intrinsicStandardDeviations();
 }
 
 // The lens parameters a problem refines, over all its free calibration
@@ -304,11 +326,227 @@ int runSelectingLens(const BundleAdjustmentOptions& options, Problem& problem, V
 
 // The problem's adjustment, choosing the lens model when the options ask
 // for it; only free calibration groups have one to choose.
-int adjust(const BundleAdjustmentOptions& options, Problem& problem, VeskSBA::LMSummary* summary)
+int adjustOnce(const BundleAdjustmentOptions& options, Problem& problem, VeskSBA::LMSummary* summary)
 {
     if (options.selectLensModel && problem.adjustRadial && problem.groupCount > problem.fixedGroupCount)
         return runSelectingLens(options, problem, summary);
     return runProblem(options, problem, summary);
+}
+
+// What the checks of refined intrinsics hold on the next run: the terms
+// switched off for every group, the groups whose values are reset.
+struct Holds {
+    bool principalPoint = false, radial = false, k3 = false, tangential = false;
+    std::vector<char> reset;
+};
+
+// The largest displacement in pixels that the distortion gives a point of
+// the w x h image, over a grid that includes the border.
+double largestDisplacement(const Eigen::Matrix3d& K, const VeskSBA::LensDistortion& d, int w, int h)
+{
+    const int steps = 16;
+    double largest = 0.0;
+    for (int i = 0; i <= steps; ++i)
+        for (int j = 0; j <= steps; ++j) {
+            const double u = (w - 1.0) * i / steps, v = (h - 1.0) * j / steps;
+            const double y = (v - K(1, 2)) / K(1, 1);
+            const double x = (u - K(0, 2) - K(0, 1) * y) / K(0, 0);
+            const double r2 = x * x + y * y;
+            const double radial = d(0) * r2 + d(1) * r2 * r2 + d(2) * r2 * r2 * r2;
+            const double dx = x * radial + 2.0 * d(3) * x * y + d(4) * (r2 + 2.0 * x * x);
+            const double dy = y * radial + d(3) * (r2 + 2.0 * y * y) + 2.0 * d(4) * x * y;
+            largest = std::max(largest, std::hypot(K(0, 0) * dx + K(0, 1) * dy, K(1, 1) * dy));
+        }
+    return largest;
+}
+
+std::string format(const char* pattern, double a, double b = 0.0, double c = 0.0, double d = 0.0)
+{
+    char text[256];
+    std::snprintf(text, sizeof text, pattern, a, b, c, d);
+    return text;
+}
+
+// The refusals of the problem's refined principal point and distortion at
+// its state, per free calibration group with a known image size; fills the
+// holds. A group whose distortion is refused keeps its principal point
+// until the run without that distortion has shown whether it is determined.
+std::vector<IntrinsicsRefusal> findRefusals(const BundleAdjustmentOptions& options, const Problem& problem,
+                                            const Eigen::VectorXd& deviations, Holds& holds)
+{
+    std::vector<IntrinsicsRefusal> refusals;
+    const int perGroup = (problem.adjustFocal ? 1 : 0) + (problem.adjustPrincipalPoint ? 2 : 0) +
+                         (problem.adjustRadial || problem.adjustK3 ? 3 : 0) + (problem.adjustTangential ? 2 : 0);
+    const int pp = problem.adjustFocal ? 1 : 0;
+    const int lens = pp + (problem.adjustPrincipalPoint ? 2 : 0);
+    const int tangential = lens + (problem.adjustRadial || problem.adjustK3 ? 3 : 0);
+    holds.reset.assign(static_cast<std::size_t>(problem.groupCount), 0);
+    std::vector<char> seen(static_cast<std::size_t>(problem.groupCount), 0);
+    for (std::size_t c = 0; c < problem.cameras.size(); ++c) {
+        const int g = problem.groups[c];
+        if (g < problem.fixedGroupCount || seen[static_cast<std::size_t>(g)] || c >= options.imageSizes.size())
+            continue;
+        seen[static_cast<std::size_t>(g)] = 1;
+        const int w = options.imageSizes[c].first, h = options.imageSizes[c].second;
+        if (w <= 0 || h <= 0)
+            continue;
+        const Eigen::Matrix3d& K = problem.cameras[c].K;
+        const VeskSBA::LensDistortion& d = problem.distortions[c];
+        auto deviation = [&](int offset) {
+            const Eigen::Index i = static_cast<Eigen::Index>(g * perGroup + offset);
+            return i < deviations.size() ? deviations[i] : 0.0;
+        };
+        auto refuse = [&](const std::string& what, const std::string& why) {
+            refusals.push_back({static_cast<int>(c), what, why});
+            holds.reset[static_cast<std::size_t>(g)] = 1;
+        };
+        const double diagonal = std::hypot(static_cast<double>(w), static_cast<double>(h));
+        const double f = K(0, 0);
+        // The normalised radius of the farthest corner.
+        double corner = 0.0;
+        for (double u : {0.0, w - 1.0})
+            for (double v : {0.0, h - 1.0})
+                corner = std::max(corner, std::hypot((u - K(0, 2)) / K(0, 0), (v - K(1, 2)) / K(1, 1)));
+        bool lensRefused = false;
+        const bool ppFree = problem.adjustPrincipalPoint, radialFree = problem.adjustRadial || problem.adjustK3;
+        VeskCore::logLine("Bundle adjustment: calibration of camera ", static_cast<int>(c), ": focal ", f, ", principal point ",
+                          K(0, 2), " ", K(1, 2), " (deviation ", ppFree ? deviation(pp) : 0.0, " ",
+                          ppFree ? deviation(pp + 1) : 0.0, " px), radial distortion ", d(0), " ", d(1), " ", d(2),
+                          " (corners moved by one deviation ",
+                          radialFree ? deviation(lens) * std::pow(corner, 3) * f : 0.0, " ",
+                          radialFree ? deviation(lens + 1) * std::pow(corner, 5) * f : 0.0, " ",
+                          radialFree ? deviation(lens + 2) * std::pow(corner, 7) * f : 0.0, " px)");
+        if (problem.adjustRadial || problem.adjustK3 || problem.adjustTangential) {
+            const double moved = largestDisplacement(K, d, w, h);
+            if (moved > kMaxDistortionDiagonal * diagonal) {
+                refuse("lens distortion", format("it moved the image's points by up to %.0f px, %.1f %% of the "
+                                                 "diagonal (at most %.0f %%)",
+                                                 moved, 100.0 * moved / diagonal, 100.0 * kMaxDistortionDiagonal));
+                holds.radial = holds.k3 = holds.tangential = true;
+                lensRefused = true;
+            } else {
+                // The corner displacement of one standard deviation of a term.
+                auto radialSpread = [&](int term) {
+                    return deviation(lens + term) * std::pow(corner, 2 * term + 3) * f;
+                };
+                // The highest term goes first: k3 beside k1 and k2 spreads
+                // them too.
+                const double k1 = radialSpread(0), k2 = radialSpread(1), k3 = radialSpread(2);
+                const double radialWorst = std::max(k1, k2);
+                if (problem.adjustK3 && std::max(radialWorst, k3) > kDistortionDeviationPixels) {
+                    refuse("radial distortion k3", format("the observations do not determine it (one standard "
+                                                          "deviation of a radial term moves the corners by %.2g px, "
+                                                          "at most %.1f px)",
+                                                          std::max(radialWorst, k3), kDistortionDeviationPixels));
+                    holds.k3 = true;
+                    lensRefused = true;
+                } else if (problem.adjustRadial && radialWorst > kDistortionDeviationPixels) {
+                    refuse("radial distortion", format("the observations do not determine it (one standard "
+                                                       "deviation of k1 or k2 moves the corners by %.2g px, at most "
+                                                       "%.1f px)",
+                                                       radialWorst, kDistortionDeviationPixels));
+                    holds.radial = holds.k3 = true;
+                    lensRefused = true;
+                }
+                if (problem.adjustTangential) {
+                    const double spread = std::max(deviation(tangential), deviation(tangential + 1)) * 3.0 *
+                                          corner * corner * f;
+                    if (spread > kDistortionDeviationPixels) {
+                        refuse("tangential distortion", format("the observations do not determine it (one standard "
+                                                               "deviation moves the corners by %.2g px, at most "
+                                                               "%.1f px)",
+                                                               spread, kDistortionDeviationPixels));
+                        holds.tangential = true;
+                        lensRefused = true;
+                    }
+                }
+            }
+        }
+        if (!problem.adjustPrincipalPoint || lensRefused)
+            continue;
+        const double cx = (w - 1.0) / 2.0, cy = (h - 1.0) / 2.0;
+        const double sx = deviation(pp), sy = deviation(pp + 1);
+        if (std::abs(K(0, 2) - cx) > w / 4.0 || std::abs(K(1, 2) - cy) > h / 4.0) {
+            refuse("principal point", format("it moved to (%.1f, %.1f) px, outside the middle half of the image "
+                                             "around (%.1f, %.1f) px",
+                                             K(0, 2), K(1, 2), cx, cy));
+            holds.principalPoint = true;
+        } else if (sx > kPrincipalPointDeviation * w || sy > kPrincipalPointDeviation * h) {
+            refuse("principal point", format("the observations do not determine it (standard deviation %.2g px "
+                                             "across, %.2g px down; at most %.1f %% of the image side)",
+                                             sx, sy, 100.0 * kPrincipalPointDeviation));
+            holds.principalPoint = true;
+        }
+    }
+    return refusals;
+}
+
+// The adjustment, then the checks of the refined principal point and
+// distortion (BundleAdjustmentOptions::imageSizes): a refused parameter is
+// reset on the incoming state, held, and the adjustment runs again, until
+// every refined one passes.
+int adjust(const BundleAdjustmentOptions& options, Problem& problem, VeskSBA::LMSummary* summary)
+{
+    const bool checks = !options.imageSizes.empty() && problem.groupCount > problem.fixedGroupCount &&
+                        (problem.adjustPrincipalPoint || problem.adjustRadial || problem.adjustK3 ||
+                         problem.adjustTangential);
+    Problem start;
+    if (checks)
+        start = problem;
+    int iterations = adjustOnce(options, problem, summary);
+    if (!checks)
+        return iterations;
+    double initialCost = summary ? summary->initialCost : 0.0;
+    Holds held;
+    for (int pass = 0; pass < 4; ++pass) {
+        if (!(problem.adjustPrincipalPoint || problem.adjustRadial || problem.adjustK3 || problem.adjustTangential))
+            break;
+        Holds holds;
+        std::vector<IntrinsicsRefusal> refusals =
+            findRefusals(options, problem, intrinsicDeviations(options, problem), holds);
+        if (refusals.empty())
+            break;
+        for (const IntrinsicsRefusal& r : refusals)
+            VeskCore::logLine("Bundle adjustment: ", r.text());
+        if (options.refusals)
+            options.refusals->insert(options.refusals->end(), refusals.begin(), refusals.end());
+        held.principalPoint = held.principalPoint || holds.principalPoint;
+        held.radial = held.radial || holds.radial;
+        held.k3 = held.k3 || holds.k3;
+        held.tangential = held.tangential || holds.tangential;
+        held.reset.resize(holds.reset.size(), 0);
+        for (std::size_t g = 0; g < holds.reset.size(); ++g)
+            held.reset[g] = held.reset[g] || holds.reset[g];
+        // Again from the incoming state, the refused values reset.
+        problem = start;
+        problem.adjustPrincipalPoint = problem.adjustPrincipalPoint && !held.principalPoint;
+        problem.adjustRadial = problem.adjustRadial && !held.radial;
+        problem.adjustK3 = problem.adjustK3 && !held.k3;
+        problem.adjustTangential = problem.adjustTangential && !held.tangential;
+        for (std::size_t c = 0; c < problem.cameras.size(); ++c) {
+            const int g = problem.groups[c];
+            if (g < problem.fixedGroupCount || !held.reset[static_cast<std::size_t>(g)] ||
+                c >= options.imageSizes.size())
+                continue;
+            if (held.principalPoint) {
+                Eigen::Matrix3d K = problem.cameras[c].K;
+                K(0, 2) = (options.imageSizes[c].first - 1.0) / 2.0;
+                K(1, 2) = (options.imageSizes[c].second - 1.0) / 2.0;
+                problem.cameras[c].setK(K);
+            }
+            VeskSBA::LensDistortion& d = problem.distortions[c];
+            if (held.radial)
+                d(0) = d(1) = 0.0;
+            if (held.k3)
+                d(2) = 0.0;
+            if (held.tangential)
+                d(3) = d(4) = 0.0;
+        }
+        iterations += adjustOnce(options, problem, summary);
+    }
+    if (summary)
+        summary->initialCost = initialCost;
+    return iterations;
 }
 
 void writeBack(Problem& problem, std::vector<Eigen::MatrixXd>& K, std::vector<Eigen::VectorXd>& distortion,

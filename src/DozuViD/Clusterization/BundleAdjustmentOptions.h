@@ -3,8 +3,12 @@
 // points, the robust (Huber) threshold of the observations in pixels and
 // the camera parameters that move.
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 namespace DozuViD {
+
+struct IntrinsicsRefusal;
 
 struct BundleAdjustmentOptions {
     std::int32_t minIterations = 10;
@@ -36,7 +40,24 @@ struct BundleAdjustmentOptions {
     // Distortion the observations do not determine is then not fitted to
     // their noise.
     bool selectLensModel = false;
+    // Per camera its image's width and height in pixels. Given, a refined
+    // principal point and lens distortion of a free calibration group are
+    // kept only when the observations determine them (a standard deviation
+    // from the normal equations below kPrincipalPointDeviation of the image
+    // side, or for a distortion term the corner displacement of its standard
+    // deviation below kDistortionDeviationPixels), the principal point
+    // inside the middle half of the image and the distortion's displacement
+    // inside the image below kMaxDistortionDiagonal of the diagonal; what is
+    // not is reset (the principal point to the image centre, distortion
+    // terms to zero), held, and the adjustment run again.
+    std::vector<std::pair<int, int>> imageSizes;
+    // Receives the refusals of those checks when not null.
+    std::vector<IntrinsicsRefusal>* refusals = nullptr;
 };
+
+constexpr double kPrincipalPointDeviation = 0.01;
+constexpr double kDistortionDeviationPixels = 1.0;
+constexpr double kMaxDistortionDiagonal = 0.05;
 
 // The spread the orientation's own adjustments ask for: the rendered facade
 // walk, axes at most 4 degrees apart, ends 0.95 % short in focal length

@@ -19,6 +19,7 @@
 #include <list>
 #include <map>
 #include <set>
+#include <string>
 #include <vector>
 
 #include <Eigen/Core>
@@ -90,6 +91,9 @@ public:
     void setSettings(const VeskCore::Settings* settings) { mSettings = settings; }
     double getReprojectionError() const { return mReprojectionError; }
     void setReprojectionError(double error) { mReprojectionError = error; }
+    // What the last whole-cluster adjustment that refined intrinsics (not an
+    // intermediate one) refused of them, one line each.
+    const std::vector<std::string>& getIntrinsicsRefusals() const { return mIntrinsicsRefusals; }
     std::int32_t getReconstructedPointCount() const { return mReconstructedPointCount; }
     bool isEuclidean() const { return mEuclidean; }
     void setEuclidean(bool euclidean) { mEuclidean = euclidean; }
@@ -290,6 +294,7 @@ private:
     bool mEuclidean = true;
     std::int32_t mReconstructedPointCount = 0;
     double mReprojectionError = 0.0;
+    std::vector<std::string> mIntrinsicsRefusals;
 };
 
 // The view-cluster point filter under the name the pipeline uses.

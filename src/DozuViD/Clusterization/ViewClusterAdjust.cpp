@@ -69,6 +69,9 @@ bool adjustInLoop(ViewCluster::Matrices& K, ObservationLists& observations, View
             options.adjustTangentialDistortion = o.adjustTangential;
             options.minSecondaryIntrinsicsSpreadDegrees = kOrientationSecondaryIntrinsicsSpreadDegrees;
             options.selectLensModel = true;
+            options.imageSizes.clear();
+            for (const ViewCluster::CameraHandle& c : cameras)
+                options.imageSizes.emplace_back(static_cast<int>(c->getWidth()), static_cast<int>(c->getHeight()));
         }
         total += bundleAdjust(options, K, distortion, P, fixedCameras, fixedIntrinsics, calibrationIndex,
                               observations, X);

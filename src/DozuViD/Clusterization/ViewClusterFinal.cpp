@@ -7,6 +7,7 @@
 #include <limits>
 #include <map>
 #include <set>
+#include <string>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -15,6 +16,7 @@
 #include "DozuViD/Camera.h"
 #include "DozuViD/CameraCalibration.h"
 #include "DozuViD/Clusterization/BundleAdjust.h"
+#include "DozuViD/Clusterization/IntrinsicsRefusal.h"
 #include "DozuViD/FeaturePointFrame.h"
 #include "DozuViD/MiravelDefaults.h"
 #include "DozuViD/MultiMatch/LogLine.h"
@@ -143,9 +145,36 @@ bool refinesLens(const ViewCluster::ClusterAdjustmentOptions& o)
     return o.adjustRadial || o.adjustK3 || o.adjustTangential;
 }
 
+// The refusals of an adjustment as lines for the user, each after its
+// calibration's camera model.
+std::vector<std::string> refusalLines(const std::vector<IntrinsicsRefusal>& refusals,
+                                      const ViewCluster::CameraVector& views)
+{
+    std::vector<std::string> lines;
+    for (const IntrinsicsRefusal& r : refusals) {
+        const std::size_t c = static_cast<std::size_t>(r.camera);
+        const std::string model =
+            c < views.size() && views[c]->getCalibration() ? views[c]->getCalibration()->getCameraModel() : "";
+        lines.push_back(model.empty() ? r.text() : model + ": " + r.text());
+    }
+    return lines;
+}
+
+// Per camera its image's size.
+std::vector<std::pair<int, int>> imageSizesOf(const ViewCluster::CameraVector& views)
+{
+    std::vector<std::pair<int, int>> sizes;
+    sizes.reserve(views.size());
+    for (const ViewCluster::CameraHandle& v : views)
+        sizes.emplace_back(static_cast<int>(v->getWidth()), static_cast<int>(v->getHeight()));
+    return sizes;
+}
+
 // The adjustment itself: poses and points alone, or with the intrinsics
-// (one group per calibration) on raw pixels; the iterations.
-int adjustWorkingSet(ClusterWorkingSet& w, const ViewCluster::ClusterAdjustmentOptions& o)
+// (one group per calibration) on raw pixels; the iterations. The refusals
+// of the refined intrinsics go to refusals.
+int adjustWorkingSet(ClusterWorkingSet& w, const ViewCluster::ClusterAdjustmentOptions& o,
+                     std::vector<std::string>& refusals)
 {
     using Flags = ViewCluster::CameraFlags;
     const std::size_t n = w.views.size();
@@ -185,7 +214,11 @@ int adjustWorkingSet(ClusterWorkingSet& w, const ViewCluster::ClusterAdjustmentO
             groupOf[k] = groups[c];
         }
     }
+    std::vector<IntrinsicsRefusal> refused;
+    options.imageSizes = imageSizesOf(w.views);
+    options.refusals = &refused;
     const int iterations = bundleAdjust(options, w.K, w.D, w.P, Flags(n, 0), Flags(n, 0), groups, w.lists, w.X);
+    refusals = refusalLines(refused, w.views);
     for (std::size_t c = 0; c < n; ++c) {
         const Eigen::MatrixXd Kinv = w.K[c].inverse();
         VeskCore::CvUtils::undistortObservations(w.lists[c], w.K[c], Kinv, w.D[c]);
@@ -277,10 +310,13 @@ bool ViewCluster::bundleAdjustCluster(const ClusterAdjustmentOptions& options, s
     ClusterWorkingSet w;
     if (!gatherWorkingSet(*this, options, w))
         return false;
-    iterations = adjustWorkingSet(w, options);
+    std::vector<std::string> refusals;
+    iterations = adjustWorkingSet(w, options, refusals);
     if (!refilterWorkingSet(w, options, iterations))
         return false;
     writeWorkingSet(*this, w, options);
+    if (!options.intermediate && (options.adjustPrincipalPoint || refinesLens(options)))
+        mIntrinsicsRefusals = refusals;
     return true;
 }
 

@@ -2,12 +2,15 @@
 
 #include <cmath>
 #include <random>
+#include <string>
+#include <vector>
 
 #include <Eigen/Geometry>
 
 #include "VeskCore/Math/DenseDecompositions.h"
 
 #include "DozuViD/Clusterization/BundleAdjust.h"
+#include "DozuViD/Clusterization/IntrinsicsRefusal.h"
 #include "VeskSBA/LMSummary.h"
 #include "support/SyntheticDataset.h"
 
@@ -350,6 +353,51 @@ TEST(BundleAdjust, SelectedLensModelFitsDistortionAndNotNoise)
                  b.lists, b.X);
     EXPECT_NEAR(b.D.front()(0), -0.05, 0.005);
     EXPECT_EQ(b.D.front().tail<3>(), Eigen::Vector3d(1e-4, -1e-4, 0.002));
+}
+
+// Given the images' size, a refined principal point and distortion stay
+// only where the normal equations determine them and inside the image's
+// bounds; the rest is reset to the centre or zero and named with the reason.
+// (A principal point left open, by views of one ring at one height, is the
+// rendered ring's case: tests/DozuViD/PhotoSelfCalibrationTest.cpp.)
+TEST(BundleAdjust, UndeterminedOrOutlandishIntrinsicsAreResetAndNamed)
+{
+    struct Case {
+        const char* what;
+        double tilt, k1;
+        bool radial;
+        const char* refused; // the refusal's first words, or nothing
+    };
+    for (const Case& c :
+         {Case{"tilted up to 30 degrees", 30.0, 0.0, true, ""},
+          Case{"a lens that moves the corners by 16 %", 30.0, 0.5, true, "lens distortion held: it moved"}}) {
+        SCOPED_TRACE(c.what);
+        Block b(c.tilt, 0.0, c.k1, 0.3);
+        const std::size_t n = b.P.size();
+        BundleAdjustmentOptions options;
+        options.adjustFocal = true;
+        options.adjustPrincipalPoint = true;
+        options.adjustRadialDistortion = c.radial;
+        options.maxIterations = 200;
+        options.imageSizes.assign(n, {640, 480});
+        std::vector<IntrinsicsRefusal> refusals;
+        options.refusals = &refusals;
+        bundleAdjust(options, b.K, b.D, b.P, std::vector<char>(n, 0), std::vector<char>(n, 0),
+                     std::vector<int>(n, 0), b.lists, b.X);
+        const Eigen::MatrixXd& K = b.K.front();
+        std::string lines;
+        for (const IntrinsicsRefusal& r : refusals)
+            lines += r.text() + "\n";
+        if (*c.refused == 0) {
+            EXPECT_TRUE(refusals.empty()) << lines;
+            EXPECT_NEAR(K(0, 2), 320.0, 1.0);
+            EXPECT_NEAR(K(1, 2), 240.0, 1.0);
+            continue;
+        }
+        ASSERT_FALSE(refusals.empty());
+        EXPECT_EQ(refusals.front().text().rfind(c.refused, 0), 0u) << lines;
+        EXPECT_TRUE(b.D.front().isZero(0.0)) << b.D.front().transpose();
+    }
 }
 
 TEST(BundleAdjust, NoCamerasIsNoWork)
