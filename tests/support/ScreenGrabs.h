@@ -5,6 +5,9 @@
 //   - ViewFrames: the 3-D view, once its window has finished a frame since
 //     the call (a finished frame is on the screen when the event loop runs
 //     again: the window swaps its buffers in the call that finishes it).
+//     The view draws on demand, so the call asks for that frame as a paint
+//     of the widget does: a change made straight through the model, with no
+//     input after it, may have been drawn already before the call.
 //
 //   VeskTest::ViewFrames frames(*widget);
 //   element->setVisible(false);
@@ -79,10 +82,12 @@ public:
     void postRenderTargetUpdate(const Ogre::RenderTargetEvent&) override { ++mCount; }
     long count() const { return mCount; }
 
-    // Runs the event loop until a frame has been finished since the call.
+    // Asks the view for a frame and runs the event loop until a frame has
+    // been finished since the call.
     [[nodiscard]] bool waitForFrame()
     {
         const long at = mCount;
+        mWidget.update();
         return VeskTest::processEventsUntil([this, at] { return mCount > at; });
     }
 
