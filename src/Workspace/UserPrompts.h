@@ -1,7 +1,7 @@
 #pragma once
 // The one way the program asks the user something or tells the user
 // something: message boxes, questions, file and folder choices and modal
-// dialogs. The application installs Qt's (Interface/UserDialogs.h) in its
+// dialogs. The application installs Qt's (Interface/Shell/UserDialogs.h) in its
 // context; this base is the quiet one: messages go to the log, every
 // question is answered No (Cancel), no file is chosen and no dialog is
 // accepted. RecordingPrompts is the fake the tests answer with.

@@ -8,14 +8,14 @@ target_link_libraries(test_Interface PRIVATE Qt5::Test)
 set_target_properties(test_Interface PROPERTIES AUTOMOC ON)
 # The window's tests name the application object, which the batch dialogs'
 # test fakes under the same name: they compile apart from the batches.
-file(GLOB window_tests CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/Interface/MainWindow*.cpp"
+file(GLOB_RECURSE window_tests CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/Interface/MainWindow*.cpp"
      "${CMAKE_CURRENT_SOURCE_DIR}/Interface/Window*.cpp")
 set_source_files_properties(${window_tests} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 
 # The application object's tests name the global Application class, which
 # other test files' helpers shadow; they compile on their own.
 set(shell_tests ApplicationTest ApplicationFixture TranslationsTest)
-list(TRANSFORM shell_tests PREPEND "${CMAKE_CURRENT_SOURCE_DIR}/Interface/")
+list(TRANSFORM shell_tests PREPEND "${CMAKE_CURRENT_SOURCE_DIR}/Interface/Shell/")
 list(TRANSFORM shell_tests APPEND ".cpp")
 set_source_files_properties(${shell_tests} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 
