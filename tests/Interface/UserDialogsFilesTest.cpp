@@ -10,7 +10,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
-#include "Interface/UserDialogs.h"
+#include "Interface/Shell/UserDialogs.h"
 #include "InterfaceCore/InterfaceTestSupport.h"
 #include "InterfaceCore/StartFolder.h"
 
