@@ -18,6 +18,7 @@
 #define cimg_display 0
 #include <CImg.h>
 
+#include "App/CommandLine.h"
 #include "Interface/Shell/Application.h"
 #include "InterfaceCore/ApplicationInfo.h"
 #include "Interface/Shell/CrashReportDialog.h"
@@ -54,12 +55,23 @@ bool isKnownModelFile(const QString& suffix)
     return false;
 }
 
-void openArgument(Application& app, const QStringList& args)
+// A line for the terminal and the user's log.
+void tell(const QString& line)
 {
-    const QString path = args[1];
+    std::cerr << line.toStdString() << std::endl;
+    VeskCore::logLine(line.toStdString());
+}
+
+void openArgument(Application& app, UserPrompts& prompts, const QString& path)
+{
     QFileInfo info(path);
-    if (!info.isFile())
+    if (!info.isFile()) {
+        const QString text = info.exists() ? QObject::tr("Not opened: %1 is not a file.").arg(path)
+                                           : QObject::tr("Not opened: %1 does not exist.").arg(path);
+        tell(text);
+        prompts.showBox(UserPrompts::Box::Warning, text, app.mainWindow());
         return;
+    }
     const QString canonical = info.canonicalFilePath();
     const QString suffix = info.suffix().toLower();
     const QStringList models = modelSuffixes();
@@ -73,6 +85,27 @@ void openArgument(Application& app, const QStringList& args)
         return;
     }
     app.workspaceDocument()->load(canonical, true);
+}
+
+// The previous session's autosave is opened where it lies and then becomes
+// this instance's own autosave: a second crash offers it again, and closing
+// the project without saving removes it. The restored project has no file
+// of its own, so it counts as unsaved until the user saves it under a name
+// or discards it.
+bool restoreSession(Application& app, const QString& orphan)
+{
+    if (!app.workspaceDocument()->load(orphan, false))
+        return false;
+    const QString own = app.autosaveFilePath();
+    if (own.isEmpty() || QFileInfo(orphan) == QFileInfo(own))
+        return true;
+    // The open project file reads on from the same file after the move.
+    QFile::remove(own);
+    if (!QFile::rename(orphan, own) && !QFile::copy(orphan, own))
+        VeskCore::logLine("Cannot move the autosave ", orphan.toStdString(), " to ", own.toStdString());
+    else
+        QFile::remove(orphan);
+    return true;
 }
 
 void crashOnWorkerThread(Application& app)
@@ -157,8 +190,13 @@ int runCrashReport(int argc, char** argv, bool autoClose)
 
 int runProgram(int argc, char** argv, const ProgramSeams& seams)
 {
+    QStringList raw;
+    for (int i = 0; i < argc; ++i)
+        raw << QString::fromUtf8(argv[i]);
+    // Read again once the toolkit has taken its own options out.
+    const CommandLine early = CommandLine::parse(raw, testOptionsEnabled());
     // Needs no display.
-    if (argc == 2 && std::string(argv[1]) == "--version") {
+    if (early.version() && !(argc >= 2 && std::string(argv[1]) == "--crash-report")) {
         std::cout << ApplicationInfo::nameAndVersion().toStdString() << "\n"
                   << runtimeLibraries().toStdString() << std::endl;
         return 0;
@@ -196,7 +234,7 @@ int runProgram(int argc, char** argv, const ProgramSeams& seams)
         return 1;
     }
 
-    if (argc == 2 && std::string(argv[1]) == "--software") {
+    if (early.software()) {
         std::cout << "Starting with Software OpenGL" << std::endl;
         QCoreApplication::setAttribute(Qt::AA_UseSoftwareOpenGL);
         qputenv("LIBGL_ALWAYS_SOFTWARE", "1");
@@ -241,37 +279,45 @@ int runProgram(int argc, char** argv, const ProgramSeams& seams)
     if (app.splash())
         app.splash()->hide();
 
-    const QStringList args = QCoreApplication::arguments();
+    const CommandLine line = CommandLine::parse(QCoreApplication::arguments(), testOptionsEnabled());
+    for (const QString& problem : line.problems())
+        tell(problem);
     const QString autosave = app.findOrphanedAutosave();
     bool restored = false;
     if (!autosave.isEmpty() && askSessionRestore(*prompts)) {
-        app.workspaceDocument()->load(autosave, true);
-        restored = true;
+        restored = restoreSession(app, autosave);
+        if (!line.file().isEmpty())
+            tell(QObject::tr("Not opened: %1; the previous session was restored instead.").arg(line.file()));
     }
-    if (!restored && args.size() >= 2) {
-        if (args[1] == "--restore") {
+    if (!restored) {
+        if (line.restore()) {
             std::cout << "Restoring default settings..." << std::endl;
             app.restoreDefaultSettings(true);
             std::cout << "Done! Please restart the application." << std::endl;
             VeskCore::logLine("Restored system settings.");
             return 0;
         }
-        if (!autosave.isEmpty())
-            app.removeAutosave();
-        openArgument(app, args);
+        if (!line.file().isEmpty()) {
+            if (!autosave.isEmpty())
+                app.removeAutosave();
+            openArgument(app, *prompts, line.file());
+        }
     }
 
     app.settings()->setQString("Application", "LastVersion", QCoreApplication::applicationVersion());
-    app.removeStaleTemporaryFolders();
+    // The restored session's folder may hold its photographs: it stays for
+    // this run and goes at the next start.
+    if (!restored)
+        app.removeStaleTemporaryFolders();
     const int cores = app.settings()->getInt("Application", "MaxCpuCores");
     if (cores > 0)
         VeskCore::Threads::setNumThreads(cores);
 
-    if (testOptionsEnabled() && args.contains("--crash-now"))
+    if (line.has("--crash-now"))
         QTimer::singleShot(0, &app, [&app] { crashOnWorkerThread(app); });
-    if (testOptionsEnabled() && args.contains("--crash-now-throw"))
+    if (line.has("--crash-now-throw"))
         QTimer::singleShot(0, &app, [&app] { throwOnWorkerThread(app); });
-    if (testOptionsEnabled() && args.contains("--crash-now-in-event"))
+    if (line.has("--crash-now-in-event"))
         QTimer::singleShot(0, &app, [&app] {
             app.autosave();
             throw std::runtime_error("test exception in an event handler");

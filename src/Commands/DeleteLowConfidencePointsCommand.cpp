@@ -14,7 +14,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include "VeskCore/Assert.h"
-#include "VeskCore/Logger.h"
+#include "VeskCore/Threads/RunLoggingFailure.h"
 #include "VeskCore/ProgressBar.h"
 #include "Workspace/WorkspaceDocument.h"
 
@@ -56,7 +56,7 @@ QFuture<void> DeleteLowConfidencePointsCommand::computeAndPush(WorkspaceDocument
                                                                const WorkspaceStereoPointCloudPtr& cloud,
                                                                double threshold)
 {
-    const VeskCore::Pointer0<Cloud> engine = cloud ? cloud->getStereoPointCloud() : VeskCore::Pointer0<Cloud>();
+    VeskCore::Pointer0<Cloud> engine = cloud ? cloud->getStereoPointCloud() : VeskCore::Pointer0<Cloud>();
     VESK_CHECK(engine, QFuture<void>(), "DeleteLowConfidencePointsCommand: the element has no dense cloud.");
     VeskCore::ProgressBar& progress = document.context().progress();
     const QByteArray working = QCoreApplication::translate("Application", "Working...").toLocal8Bit();
@@ -65,20 +65,22 @@ QFuture<void> DeleteLowConfidencePointsCommand::computeAndPush(WorkspaceDocument
     auto result = std::make_shared<Result>();
     // What the work throws stays on its thread: logged, and nothing pushed.
     auto failed = std::make_shared<std::atomic<bool>>(false);
-    QFuture<void> job = QtConcurrent::run([engine, threshold, result, failed] {
-        try {
-            *result = compute(*engine, threshold);
-        } catch (const std::exception& e) {
+    // The job lets go of the clouds before it reports finished: the
+    // watcher's counts outlive its own, so no cloud is deleted on the pool's
+    // thread (after the job, its cameras' calibrations may be gone).
+    QFuture<void> job = QtConcurrent::run([engine, threshold, result, failed]() mutable {
+        if (auto computed = VeskCore::runLoggingFailure("The low-confidence points were not deleted",
+                                                        [&] { return compute(*engine, threshold); }))
+            *result = std::move(*computed);
+        else
             *failed = true;
-            VeskCore::logLine("The low-confidence points were not deleted: ", e.what());
-        } catch (...) {
-            *failed = true;
-            VeskCore::logLine("The low-confidence points were not deleted: unknown error");
-        }
+        engine = VeskCore::Pointer0<Cloud>();
+        result.reset();
     });
     auto* watcher = new QFutureWatcher<void>(&document);
     const QPointer<WorkspaceDocument> target(&document);
-    QObject::connect(watcher, &QFutureWatcher<void>::finished, watcher, [watcher, target, cloud, result, failed] {
+    QObject::connect(watcher, &QFutureWatcher<void>::finished, watcher,
+                     [watcher, target, cloud, engine, result, failed] {
         watcher->deleteLater();
         if (!target)
             return;

@@ -227,7 +227,9 @@ bool WorkspaceDocument::load(QString filePath, bool userRequested)
             setChanged(true);
 
         const bool relocated = photos.located && photos.allFound;
-        if (!latest || relocated) {
+        // A project without a file of its own (a restored autosave) is
+        // saved under a name the user chooses, not here.
+        if ((!latest || relocated) && !mFilePath.isEmpty()) {
             progress->finish();
             const QString text = relocated ? "The images path has changed." : "A new project format is available.";
             const QString info =

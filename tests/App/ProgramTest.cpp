@@ -11,6 +11,8 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileDialog>
+#include <QMessageBox>
 #include <QMenu>
 #include <QMenuBar>
 #include <QProcess>
@@ -29,6 +31,7 @@
 #include "Rendering/Viewport/Viewport.h"
 #include "Workspace/WorkspacePointCloud.h"
 #include "Workspace/WorkspaceView.h"
+#include "App/CommandLine.h"
 #include "App/Program.h"
 #include "UserFolders.h"
 #include "VeskCore/Logger.h"
@@ -227,24 +230,6 @@ int runAndInspect(Arguments& args, RecordingPrompts& prompts, const std::functio
     return runProgram(args.argc(), args.argv(), seams);
 }
 
-TEST(Program, SoftwareWithASecondArgumentIsNotRecognised)
-{
-    UserFolders folders;
-    RecordingPrompts prompts;
-    Arguments args({"vesk", "--software", "-settings"});
-    bool software = true;
-    testing::internal::CaptureStdout();
-    // exit(5) from the event loop still ends with 0.
-    EXPECT_EQ(runAndInspect(args, prompts, [&](Application&) {
-                  software = QCoreApplication::testAttribute(Qt::AA_UseSoftwareOpenGL);
-              }),
-              0);
-    std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_FALSE(software);
-    EXPECT_EQ(out.find("Starting with Software OpenGL"), std::string::npos);
-    EXPECT_TRUE(QCoreApplication::testAttribute(Qt::AA_ShareOpenGLContexts));
-}
-
 TEST(Program, SoftwareAloneSelectsSoftwareOpenGl)
 {
     UserFolders folders;
@@ -260,20 +245,25 @@ TEST(Program, SoftwareAloneSelectsSoftwareOpenGl)
     EXPECT_EQ(qgetenv("LIBGL_ALWAYS_SOFTWARE"), "1");
 }
 
-TEST(Program, AMissingFirstPathOpensNothingAndRecordsTheVersion)
+TEST(Program, AMissingFileIsReportedAndNothingOpens)
 {
     UserFolders folders;
     folders.seed({"[Application]", "LastVersion=3.100", "IgnoreCudaWarnings=1", "MaxCpuCores=0"});
     RecordingPrompts prompts;
-    Arguments args({"vesk", folders.temp().toStdString() + "/missing.cvn", "--restore"});
+    const QString missing = folders.temp() + "/missing.cvn";
+    Arguments args({"vesk", missing.toStdString()});
     QString path = "unset";
+    testing::internal::CaptureStderr();
     EXPECT_EQ(runAndInspect(args, prompts, [&](Application& app) {
                   path = app.workspaceDocument()->filePath();
                   EXPECT_EQ(app.settings()->getString("Application", "LastVersion"), "3.100");
               }),
               0);
+    const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_TRUE(path.isEmpty());
-    EXPECT_TRUE(prompts.take().empty());
+    const std::string line = "Not opened: " + missing.toStdString() + " does not exist.";
+    EXPECT_EQ(prompts.take(), std::vector<std::string>{"warning " + line});
+    EXPECT_NE(err.find(line), std::string::npos) << err;
 }
 
 TEST(Program, MaxCpuCoresLimitsTheThreadCount)
@@ -362,17 +352,26 @@ TEST(ProgramBinary, ACrashLeavesADumpAndTheNextStartRestoresTheAutosave)
         // folder.
         EXPECT_FALSE(Application::isInstanceFolderInUse(crashed));
 
+        // The restored project is this instance's autosave now, without a
+        // file of its own: unsaved until the user decides.
         RecordingPrompts prompts;
         prompts.answers = {true};
         Arguments args({"vesk"});
-        QString loaded;
-        EXPECT_EQ(
-            runAndInspect(args, prompts, [&](Application& app) { loaded = app.workspaceDocument()->filePath(); }), 0);
+        EXPECT_EQ(runAndInspect(args, prompts,
+                                [&](Application& app) {
+                                    EXPECT_TRUE(app.workspaceDocument()->filePath().isEmpty());
+                                    EXPECT_TRUE(app.workspaceDocument()->isChanged());
+                                    EXPECT_TRUE(QFile::exists(app.autosaveFilePath()));
+                                }),
+                  0);
         std::vector<std::string> lines = prompts.take();
         ASSERT_FALSE(lines.empty());
         EXPECT_EQ(lines[0], "yesno Session Restore");
-        EXPECT_EQ(QFileInfo(loaded).canonicalFilePath(), QFileInfo(crashed + "/autosave.cvn").canonicalFilePath());
-        EXPECT_FALSE(QDir(crashed).exists()); // cleaned before the event loop
+        EXPECT_FALSE(QFile::exists(crashed + "/autosave.cvn"));
+        // The restored session's folder goes at the next start.
+        EXPECT_EQ(runAndInspect(args, prompts, [](Application&) {}), 0);
+        EXPECT_TRUE(prompts.take().empty());
+        EXPECT_FALSE(QDir(crashed).exists());
     }
 }
 
@@ -497,6 +496,113 @@ TEST(ProgramOnScreen, TheMainWindowShowsAndFileExitEndsWithZero)
     QColor background = picture.pixelColor(picture.width() / 2, picture.height() - 40);
     EXPECT_GT(background.lightness(), 20);
     EXPECT_LT(background.lightness(), 90);
+}
+
+// Clicks an entry of the File menu as a user does.
+void clickFileEntry(MainWindow& window, const QString& text)
+{
+    QMenu* file = window.menu(MainWindow::FileMenuId);
+    ASSERT_NE(file, nullptr);
+    QMenuBar* bar = window.menuBar();
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(file->menuAction()).center());
+    ASSERT_TRUE(VeskTest::processEventsUntil([file] { return file->isVisible(); })) << "File did not open";
+    for (QAction* action : file->actions())
+        if (action->text().remove('&') == text) {
+            QTest::mouseClick(file, Qt::LeftButton, {}, file->actionGeometry(action).center());
+            return;
+        }
+    file->hide();
+    FAIL() << "no File entry " << text.toStdString();
+}
+
+// A project of one point cloud, written without the program.
+void writeCloudProject(const QString& path)
+{
+    int argc = 1;
+    char name[] = "vesk-project";
+    char* argv[] = {name, nullptr};
+    QCoreApplication core(argc, argv);
+    SettingsQt settings(false, true);
+    RecordingPrompts prompts;
+    WorkspaceView view;
+    ApplicationContext context(&settings, nullptr, &prompts, &view);
+    WorkspaceDocument document(context);
+    VeskCore::Pointer0<DozuViD::PointCloud> cloud(new DozuViD::PointCloud);
+    for (int i = 0; i < 4; ++i) {
+        auto* point = new DozuViD::Point;
+        point->setPosition(i, i % 2, 0.5 * i);
+        cloud->addPoint(point);
+    }
+    WorkspacePointCloudPtr element(new WorkspacePointCloud(cloud));
+    element->setName("Kept");
+    document.addPointCloud(element);
+    ASSERT_TRUE(document.save(path, true, false));
+}
+
+// The autosave of a session that ended unexpectedly, restored: it stays on
+// disk as this instance's autosave, counts as unsaved (File > Clear asks,
+// and Cancel keeps it), and File > Save asks for a name and writes it there.
+TEST(ProgramOnScreen, ARestoredSessionIsKeptUntilTheUserSavesIt)
+{
+    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+        GTEST_SKIP() << "needs a screen (runs under Xvfb as App.OnScreenUnderXvfb)";
+    UserFolders folders;
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    // The folder a crashed instance left: its marker and its autosave.
+    const QString crashed = folders.root() + "/1000";
+    ASSERT_TRUE(QDir().mkpath(crashed));
+    QFile(crashed + "/.ovt-instance").open(QIODevice::WriteOnly);
+    writeCloudProject(crashed + "/autosave.cvn");
+    const QString kept = folders.temp() + "/kept.cvn";
+
+    FakeProbe probe(true);
+    RecordingPrompts prompts;
+    prompts.answers = {true};
+    ProgramSeams seams;
+    seams.openGL = &probe;
+    seams.crashReport = false;
+    seams.prompts = &prompts;
+    seams.showSplash = false;
+    seams.beforeEventLoop = [&](Application& app) {
+        QTimer::singleShot(0, &app, [&] {
+            WorkspaceDocument& document = *app.workspaceDocument();
+            MainWindow& window = *app.mainWindow();
+            EXPECT_EQ(prompts.take(), std::vector<std::string>{"yesno Session Restore"});
+            EXPECT_EQ(document.getNumberOfPointClouds(), 1);
+            EXPECT_TRUE(document.filePath().isEmpty());
+            EXPECT_TRUE(document.isChanged());
+            EXPECT_TRUE(QFile::exists(app.autosaveFilePath()));
+
+            prompts.buttons = {QMessageBox::Cancel};
+            clickFileEntry(window, "Clear...");
+            EXPECT_EQ(prompts.take(), std::vector<std::string>{"question Workspace was never saved."});
+            EXPECT_EQ(document.getNumberOfPointClouds(), 1);
+            EXPECT_TRUE(document.isChanged());
+
+            prompts.onExec = [&](QDialog& dialog) {
+                static_cast<QFileDialog&>(dialog).selectFile(kept);
+                return true;
+            };
+            clickFileEntry(window, "Save");
+            EXPECT_EQ(prompts.take(), std::vector<std::string>{"dialog SaveProjectDialog"});
+            EXPECT_EQ(QFileInfo(document.filePath()), QFileInfo(kept));
+            EXPECT_FALSE(document.isChanged());
+            QCoreApplication::exit(0);
+        });
+    };
+    Arguments args({"vesk"});
+    EXPECT_EQ(runProgram(args.argc(), args.argv(), seams), 0);
+
+    // The saved project opens with its cloud; nothing is offered again, and
+    // the crashed instance's folder is gone.
+    seams.beforeEventLoop = [&](Application& app) {
+        EXPECT_EQ(app.workspaceDocument()->getNumberOfPointClouds(), 1);
+        QTimer::singleShot(0, &app, [] { QCoreApplication::exit(0); });
+    };
+    Arguments reopen({"vesk", kept.toStdString()});
+    EXPECT_EQ(runProgram(reopen.argc(), reopen.argv(), seams), 0);
+    EXPECT_TRUE(prompts.take().empty());
+    EXPECT_FALSE(QDir(crashed).exists());
 }
 
 // A georeferenced project, near (5e6, 5e6, 300), opened from the command
@@ -646,6 +752,70 @@ TEST(ProgramArguments, APhotoGoesToTheProjectLoaderWhichReportsIt)
     EXPECT_FALSE(logged);
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0].rfind("error Unable to load the file photo.jpg: ", 0), 0u) << lines[0];
+}
+
+// Options stand anywhere; the first other argument is the file, and what
+// cannot be used is named.
+TEST(CommandLine, OptionsAnywhereAndTheFirstFile)
+{
+    struct Case {
+        QStringList arguments;
+        bool software;
+        bool restore;
+        QString file;
+        QStringList problems;
+    } cases[] = {
+        {{}, false, false, {}, {}},
+        {{"--software"}, true, false, {}, {}},
+        {{"--software", "a.cvn"}, true, false, "a.cvn", {}},
+        {{"a.cvn", "--software"}, true, false, "a.cvn", {}},
+        {{"a.cvn", "--restore"}, false, true, "a.cvn", {}},
+        {{"-settings", "s.xml", "a.cvn"}, false, false, "a.cvn", {}},
+        {{"a.cvn", "-settings"}, false, false, "a.cvn", {"-settings needs a file name; ignored."}},
+        {{"--sofware", "a.cvn", "b.cvn"},
+         false,
+         false,
+         "a.cvn",
+         {"Unknown option --sofware; ignored.", "Only one file opens at a time: b.cvn is not opened."}},
+        // The tests' own options are unknown to a user's run.
+        {{"--crash-now"}, false, false, {}, {"Unknown option --crash-now; ignored."}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments.join(' ').toStdString());
+        const CommandLine line = CommandLine::parse(QStringList{"vesk"} + c.arguments, false);
+        EXPECT_EQ(line.software(), c.software);
+        EXPECT_EQ(line.restore(), c.restore);
+        EXPECT_EQ(line.file(), c.file);
+        EXPECT_EQ(line.problems(), c.problems);
+    }
+    EXPECT_TRUE(CommandLine::parse({"vesk", "--crash-now"}, true).has("--crash-now"));
+}
+
+// "vesk --software PROJECT" opens the project in software OpenGL, and an
+// unknown option is named on the terminal.
+TEST(Program, SoftwareBeforeAProjectOpensIt)
+{
+    UserFolders folders;
+    const QString project = folders.temp() + "/cloud.cvn";
+    writeCloudProject(project);
+    RecordingPrompts prompts;
+    Arguments args({"vesk", "--software", "--bogus", project.toStdString()});
+    QString opened;
+    int clouds = 0;
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(runAndInspect(args, prompts,
+                            [&](Application& app) {
+                                opened = app.workspaceDocument()->filePath();
+                                clouds = app.workspaceDocument()->getNumberOfPointClouds();
+                            }),
+              0);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Starting with Software OpenGL\n");
+    EXPECT_TRUE(QCoreApplication::testAttribute(Qt::AA_UseSoftwareOpenGL));
+    EXPECT_EQ(QFileInfo(opened), QFileInfo(project));
+    EXPECT_EQ(clouds, 1);
+    EXPECT_NE(err.find("Unknown option --bogus; ignored."), std::string::npos) << err;
 }
 
 } // namespace

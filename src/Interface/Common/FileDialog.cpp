@@ -6,6 +6,7 @@
 #include <QStandardPaths>
 #include <QUrl>
 
+#include "InterfaceCore/StartFolder.h"
 #include "InterfaceSettings/SettingsQt.h"
 #include "Workspace/ApplicationContext.h"
 #include "Workspace/UserPrompts.h"
@@ -30,7 +31,7 @@ QString FileDialog::getOpenFileName(const ApplicationContext& context, QWidget* 
                                     const QString& folder, const QString& filter, QString* /*selectedFilter*/,
                                     QFileDialog::Options options)
 {
-    QFileDialog dialog(parent, caption, folder, filter);
+    QFileDialog dialog(parent, caption, usableStartPath(folder), filter);
     dialog.setObjectName("OpenFileDialog");
     dialog.setOptions(options);
     dialog.setOption(QFileDialog::DontUseNativeDialog, true);

@@ -19,6 +19,7 @@
 #include "Workspace/ApplicationContext.h"
 #include "Workspace/UserPrompts.h"
 #include "VeskCore/Logger.h"
+#include "VeskCore/Threads/RunLoggingFailure.h"
 #include "Workspace/WorkspaceDocument.h"
 
 namespace {
@@ -187,13 +188,9 @@ void MasksChange::run(MainWindow& window)
     VeskCore::ProgressBar* progress = &window.context().progress();
     // What the work throws stays on its thread: no masks then.
     watcher->setFuture(QtConcurrent::run([folder, photos, progress] {
-        try {
-            return load(folder, photos, *progress);
-        } catch (const std::exception& e) {
-            VeskCore::logLine("The masks were not imported: ", e.what());
-        } catch (...) {
-            VeskCore::logLine("The masks were not imported: unknown error");
-        }
+        if (auto result = VeskCore::runLoggingFailure("The masks were not imported",
+                                                      [&] { return load(folder, photos, *progress); }))
+            return std::move(*result);
         progress->finish();
         return Result();
     }));

@@ -14,6 +14,7 @@
 #include "InterfaceCore/ProgressBarQt.h"
 #include "Interface/Common/TaskbarProgress.h"
 #include "Interface/Common/TimedConfirmDialog.h"
+#include "VeskCore/Logger.h"
 #include "VeskCore/Assert.h"
 
 namespace {
@@ -71,6 +72,10 @@ ProgressDialog::ProgressDialog(ProgressBarQt& forwarder) : QDialog(nullptr, Qt::
     mConfirmation->setTimeout(5);
     mConfirmation->setText(tr("Do you really want to abort the process?"));
     connect(mConfirmation, &TimedConfirmDialog::confirmed, this, &ProgressDialog::abort);
+    // An abort asked for and not confirmed (No, or no answer in time) is
+    // said, not dropped in silence.
+    connect(mConfirmation, &TimedConfirmDialog::cancelled, this,
+            [] { VeskCore::logLine("The abort was not confirmed: the process goes on."); });
 
     setClock({});
     mForwarder.setDisplay(this);

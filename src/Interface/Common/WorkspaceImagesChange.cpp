@@ -17,7 +17,7 @@
 #include "VeskCore/ProgressBar.h"
 #include "Workspace/ApplicationContext.h"
 #include "Workspace/UserPrompts.h"
-#include "VeskCore/Logger.h"
+#include "VeskCore/Threads/RunLoggingFailure.h"
 #include "Workspace/WorkspaceDocument.h"
 
 namespace {
@@ -207,13 +207,9 @@ void WorkspaceImagesChange::run(MainWindow& window)
     VeskCore::ProgressBar* progress = &window.context().progress();
     // What the work throws stays on its thread: no image changes then.
     watcher->setFuture(QtConcurrent::run([taken, located, tempFolder, progress] {
-        try {
-            return build(taken, located, tempFolder, *progress);
-        } catch (const std::exception& e) {
-            VeskCore::logLine("The photographs were not changed: ", e.what());
-        } catch (...) {
-            VeskCore::logLine("The photographs were not changed: unknown error");
-        }
+        if (auto images = VeskCore::runLoggingFailure("The photographs were not changed",
+                                                      [&] { return build(taken, located, tempFolder, *progress); }))
+            return std::move(*images);
         progress->finish();
         return Images();
     }));

@@ -11,6 +11,7 @@
 #include "Interface/Shell/JumpList.h"
 #include "Interface/Shell/MainWindow.h"
 #include "Interface/Common/SaveProjectDialog.h"
+#include "InterfaceCore/StartFolder.h"
 #include "InterfaceSettings/SettingsQt.h"
 #include "VeskCore/Settings/Settings.h"
 #include "Workspace/ApplicationContext.h"
@@ -113,10 +114,7 @@ QString FileMenu::startFolder(const char* key) const { return startFolder(mWindo
 
 QString FileMenu::startFolder(const VeskCore::Settings* settings, const char* key)
 {
-    const QString folder = settings && settings->contains("Directories", key)
-                               ? QString::fromStdString(settings->getString("Directories", key))
-                               : QString();
-    return !folder.isEmpty() && QDir(folder).exists() ? folder : QDir::homePath();
+    return ::startFolder(settings, key);
 }
 
 QString FileMenu::projectExtension() const

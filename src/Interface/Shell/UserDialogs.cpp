@@ -1,12 +1,17 @@
 #include "Interface/Shell/UserDialogs.h"
 
+#include <limits>
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
 #include <QFileDialog>
 #include <QInputDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPixmap>
+
+#include "InterfaceCore/StartFolder.h"
 
 namespace {
 
@@ -100,29 +105,37 @@ bool UserDialogs::askToSave(const QString& text, const QString& informativeText)
 
 QString UserDialogs::chooseFile(const QString& caption, const QString& initialSelection, const QString& filter)
 {
-    return QFileDialog::getOpenFileName(activeWindow(), caption, initialSelection, filter);
+    return QFileDialog::getOpenFileName(activeWindow(), caption, usableStartPath(initialSelection), filter);
 }
 
 QStringList UserDialogs::chooseFiles(const QString& caption, const QString& folder, const QString& filter)
 {
-    return QFileDialog::getOpenFileNames(activeWindow(), caption, folder, filter);
+    QFileDialog dialog(activeWindow(), caption, usableStartPath(folder), filter);
+    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+    dialog.setFileMode(QFileDialog::ExistingFiles);
+    // Qt's name field keeps 32767 characters: a longer typed list of names
+    // would lose its last ones without a word.
+    if (auto* names = dialog.findChild<QLineEdit*>("fileNameEdit"))
+        names->setMaxLength(std::numeric_limits<int>::max());
+    return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles() : QStringList();
 }
 
 QString UserDialogs::chooseSaveFile(const QString& caption, const QString& folder, const QString& filter)
 {
-    return QFileDialog::getSaveFileName(activeWindow(), caption, folder, filter);
+    return QFileDialog::getSaveFileName(activeWindow(), caption, usableStartPath(folder), filter);
 }
 
 QString UserDialogs::chooseSaveFileOfType(const QString& caption, const QString& folder, const QString& filter,
                                           QString* selectedFilter)
 {
-    return QFileDialog::getSaveFileName(activeWindow(), caption, folder, filter, selectedFilter,
+    return QFileDialog::getSaveFileName(activeWindow(), caption, usableStartPath(folder), filter, selectedFilter,
                                         QFileDialog::DontUseNativeDialog);
 }
 
 QString UserDialogs::chooseFolder(const QString& caption, const QString& folder)
 {
-    return QFileDialog::getExistingDirectory(activeWindow(), caption, folder, QFileDialog::ShowDirsOnly);
+    return QFileDialog::getExistingDirectory(activeWindow(), caption, usableStartPath(folder),
+                                             QFileDialog::ShowDirsOnly);
 }
 
 bool UserDialogs::exec(QDialog& dialog) { return dialog.exec() == QDialog::Accepted; }

@@ -17,6 +17,7 @@
 #include "Interface/Common/ProgressDialog.h"
 #include "InterfaceCore/InterfaceTestSupport.h"
 #include "Interface/Common/TimedConfirmDialog.h"
+#include "VeskCore/Logger.h"
 
 namespace {
 
@@ -165,14 +166,22 @@ TEST_F(ProgressFixture, PauseResumeAndAbortReachTheWorkerInOrderAndCancelAsksFir
     emit pause->pressed();
     EXPECT_EQ(pause->text(), "Pause");
 
-    // Cancel asks; running out of time answers No and the job goes on.
+    // Cancel asks; running out of time answers No, the job goes on and the
+    // log says so.
     TimedConfirmDialog* confirmation = dialog.abortConfirmation();
+    struct Lines : VeskCore::LogListener {
+        std::string text;
+        void write(const char* t) override { text += t; }
+    } log;
+    VeskCore::Logger::instance().addListener(&log, 0);
     emit cancel->pressed();
     EXPECT_TRUE(confirmation->isVisible());
     for (int i = 0; i < 6; ++i)
         QMetaObject::invokeMethod(confirmation, "timerTimedOut");
+    VeskCore::Logger::instance().removeListener(&log);
     EXPECT_FALSE(confirmation->isVisible());
     EXPECT_FALSE(dialog.isAborted());
+    EXPECT_NE(log.text.find("The abort was not confirmed: the process goes on."), std::string::npos) << log.text;
     emit cancel->pressed();
     emit confirmation->yesButton()->pressed();
     EXPECT_TRUE(dialog.isAborted());

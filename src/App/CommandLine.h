@@ -1,0 +1,30 @@
+#pragma once
+// The desktop program's command line. Options may stand anywhere; the first
+// argument that is not an option names the file to open. Arguments the
+// program cannot use are collected so that the start-up can say so.
+#include <QString>
+#include <QStringList>
+
+class CommandLine {
+public:
+    // arguments: the program's path first. testOptions: the options of the
+    // program's own tests are known (VESK_ENABLE_TEST_OPTIONS=1).
+    static CommandLine parse(const QStringList& arguments, bool testOptions);
+
+    bool software() const { return mSoftware; }
+    bool restore() const { return mRestore; }
+    bool version() const { return mVersion; }
+    bool has(const QString& option) const { return mOptions.contains(option); }
+    // Empty when no argument names a file.
+    QString file() const { return mFile; }
+    // One line for each argument that is not used, with the reason.
+    QStringList problems() const { return mProblems; }
+
+private:
+    bool mSoftware = false;
+    bool mRestore = false;
+    bool mVersion = false;
+    QStringList mOptions;
+    QString mFile;
+    QStringList mProblems;
+};

@@ -1,0 +1,92 @@
+// The file choosers of the Qt prompts: where they start, and a typed list of
+// names longer than Qt's name field keeps by default.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include "Interface/Shell/UserDialogs.h"
+#include "InterfaceCore/InterfaceTestSupport.h"
+#include "InterfaceCore/StartFolder.h"
+
+namespace {
+
+// Runs f on the next file dialog once it is up.
+void whenFileDialogShows(std::function<void(QFileDialog&)> f)
+{
+    auto* timer = new QTimer;
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, [timer, f] {
+        if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+            timer->stop();
+            timer->deleteLater();
+            f(*dialog);
+        }
+    });
+    timer->start();
+}
+
+TEST(UserDialogsFiles, ALongTypedListOfNamesKeepsEveryName)
+{
+    InterfaceTest::ensureApplication();
+    QTemporaryDir dir;
+    QString typed;
+    const int count = 300;
+    for (int i = 0; i < count; ++i) {
+        const QString name = QString("IMG_%1_%2.jpg").arg(i, 4, 10, QChar('0')).arg(QString(120, 'x'));
+        QFile file(dir.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        typed += "\"" + name + "\" ";
+    }
+    ASSERT_GT(typed.size(), 32767);
+    whenFileDialogShows([&](QFileDialog& dialog) {
+        auto* names = dialog.findChild<QLineEdit*>("fileNameEdit");
+        ASSERT_NE(names, nullptr);
+        names->setText(typed);
+        QMetaObject::invokeMethod(&dialog, "accept");
+    });
+    UserDialogs dialogs;
+    const QStringList chosen = dialogs.chooseFiles("Photos", dir.path(), "Images (*.jpg)");
+    EXPECT_EQ(chosen.size(), count);
+}
+
+TEST(UserDialogsFiles, ADialogStartsAtTheGivenFolderElseAtHome)
+{
+    InterfaceTest::ensureApplication();
+    QTemporaryDir dir;
+    const QString home = QDir::homePath();
+    struct Case {
+        QString given;
+        QString expected;
+    } cases[] = {
+        {"c:\\", home},
+        {"", home},
+        {"/no/such/folder", home},
+        {dir.path(), dir.path()},
+        // A name in an existing folder (a file to be made) opens there.
+        {dir.path() + "/gone", dir.path()},
+    };
+    UserDialogs dialogs;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.given.toStdString());
+        QString shown;
+        whenFileDialogShows([&](QFileDialog& dialog) {
+            shown = dialog.directory().absolutePath();
+            dialog.reject();
+        });
+        EXPECT_TRUE(dialogs.chooseFiles("Photos", c.given, "Images (*.jpg)").isEmpty());
+        EXPECT_EQ(QDir(shown).canonicalPath().toStdString(), QDir(c.expected).canonicalPath().toStdString());
+    }
+    // A file in an existing folder is kept as the selection, a bare name
+    // goes into the home folder.
+    EXPECT_EQ(usableStartPath(dir.path() + "/new.cvn"), dir.path() + "/new.cvn");
+    EXPECT_EQ(usableStartPath("shot.png"), QDir::home().filePath("shot.png"));
+    EXPECT_EQ(usableStartPath("/no/such/folder/shot.png"), home);
+}
+
+} // namespace
