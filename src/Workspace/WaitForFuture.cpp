@@ -5,7 +5,6 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QFutureWatcher>
-#include <QThread>
 
 #include "VeskCore/Logger.h"
 
@@ -32,18 +31,18 @@ bool waitForFuture(QFuture<void> future)
     if (!QCoreApplication::instance())
         return finishedCleanly(future);
     QEventLoop loop;
-    bool clean = true;
-    auto* watcher = new QFutureWatcher<void>;
-    QObject::connect(watcher, &QFutureWatcher<void>::finished, watcher,
-                     [&loop, &clean, watcher, future]() mutable {
-                         while (!loop.isRunning())
-                             QThread::msleep(1);
-                         loop.quit();
-                         watcher->deleteLater();
-                         clean = finishedCleanly(future);
-                     });
+    QFutureWatcher<void> watcher;
+    // finished() is delivered through an event loop, the local one or one
+    // running inside a handler it called; quit only ends the local loop
+    // once it runs, so the flag covers a finish seen before exec.
+    bool done = false;
+    QObject::connect(&watcher, &QFutureWatcher<void>::finished, &loop, [&loop, &done] {
+        done = true;
+        loop.quit();
+    });
     // A finished future still reports finished() through the loop.
-    watcher->setFuture(future);
-    loop.exec(QEventLoop::ExcludeUserInputEvents);
-    return clean;
+    watcher.setFuture(future);
+    if (!done)
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    return finishedCleanly(future);
 }
