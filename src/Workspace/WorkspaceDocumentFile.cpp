@@ -9,6 +9,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <cmath>
+#include <filesystem>
 #include <memory>
 
 #include "VeskCore/Logger.h"
@@ -378,25 +379,29 @@ void WorkspaceDocument::importFromMirvoQVK(QString dirPath)
         true);
 }
 
-bool WorkspaceDocument::save(QString filePath, bool userRequested, bool onASeparateThread)
+SaveResult WorkspaceDocument::save(QString filePath, bool userRequested, bool onASeparateThread)
 {
     WorkspaceAsyncSaver saver(this, filePath, userRequested, onASeparateThread);
-    bool result = false;
+    // What the file holds is read here, on the GUI thread; the pool thread
+    // only writes it.
+    saver.takeSnapshot();
+    SaveResult result;
     std::ifstream* stream = mProjectStream.release();
     if (onASeparateThread) {
         mContext->viewport().stopRendering();
-        waitForFuture(QtConcurrent::run([&] { result = saver.save(stream); }));
+        waitForFuture(QtConcurrent::run([&] { result = saver.write(stream); }));
     } else {
-        result = saver.save(stream);
+        result = saver.write(stream);
     }
     mProjectStream.reset(stream);
     mContext->viewport().startRendering();
-    if (!result) {
-        const std::string reason = WorkspaceAsyncSaver::lastFailure();
+    if (userRequested && saver.inPlace())
+        _setFilePath(QString::fromStdString(std::filesystem::absolute(filePath.toStdString()).string()));
+    if (!result.ok) {
         mContext->prompts().showError(QString::fromStdString(
-            "Unable to save the project" + (reason.empty() ? std::string() : " (" + reason + ")") +
+            "Unable to save the project" + (result.reason.empty() ? std::string() : " (" + result.reason + ")") +
             ". Please try to save to a different location.Check the log for more information."));
-        return false;
+        return result;
     }
     if (userRequested) {
         mModified = false;
@@ -405,5 +410,5 @@ bool WorkspaceDocument::save(QString filePath, bool userRequested, bool onASepar
     }
     VeskCore::logLine("Workspace saved to ", filePath.toStdString());
     emit saved(mFilePath);
-    return true;
+    return result;
 }
