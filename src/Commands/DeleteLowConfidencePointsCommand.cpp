@@ -1,21 +1,15 @@
 #include "Commands/DeleteLowConfidencePointsCommand.h"
 
 #include "Commands/CommandSupport.h"
+#include "Commands/ComputeThenPush.h"
 
-#include <atomic>
 #include <cstdint>
-#include <exception>
 #include <memory>
 #include <vector>
 
 #include <QCoreApplication>
-#include <QFutureWatcher>
-#include <QPointer>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include "VeskCore/Assert.h"
-#include "VeskCore/Logger.h"
-#include "VeskCore/ProgressBar.h"
 #include "Workspace/WorkspaceDocument.h"
 
 namespace {
@@ -58,37 +52,13 @@ QFuture<void> DeleteLowConfidencePointsCommand::computeAndPush(WorkspaceDocument
 {
     const VeskCore::Pointer0<Cloud> engine = cloud ? cloud->getStereoPointCloud() : VeskCore::Pointer0<Cloud>();
     VESK_CHECK(engine, QFuture<void>(), "DeleteLowConfidencePointsCommand: the element has no dense cloud.");
-    VeskCore::ProgressBar& progress = document.context().progress();
-    const QByteArray working = QCoreApplication::translate("Application", "Working...").toLocal8Bit();
-    progress.start(working.constData(), false, false);
-    progress.resetTicks(0, working.constData());
     auto result = std::make_shared<Result>();
-    // What the work throws stays on its thread: logged, and nothing pushed.
-    auto failed = std::make_shared<std::atomic<bool>>(false);
-    QFuture<void> job = QtConcurrent::run([engine, threshold, result, failed] {
-        try {
-            *result = compute(*engine, threshold);
-        } catch (const std::exception& e) {
-            *failed = true;
-            VeskCore::logLine("The low-confidence points were not deleted: ", e.what());
-        } catch (...) {
-            *failed = true;
-            VeskCore::logLine("The low-confidence points were not deleted: unknown error");
-        }
-    });
-    auto* watcher = new QFutureWatcher<void>(&document);
-    const QPointer<WorkspaceDocument> target(&document);
-    QObject::connect(watcher, &QFutureWatcher<void>::finished, watcher, [watcher, target, cloud, result, failed] {
-        watcher->deleteLater();
-        if (!target)
-            return;
-        target->context().progress().finish();
-        if (*failed)
-            return;
-        target->pushCommand(new DeleteLowConfidencePointsCommand(cloud, *result));
-    });
-    watcher->setFuture(job);
-    return job;
+    return CommandSupport::computeThenPush(
+        document, QCoreApplication::translate("Application", "Working..."), "The low-confidence points were not deleted",
+        [engine, threshold, result] { *result = compute(*engine, threshold); },
+        [cloud, result](WorkspaceDocument& target) {
+            target.pushCommand(new DeleteLowConfidencePointsCommand(cloud, *result));
+        });
 }
 
 DeleteLowConfidencePointsCommand::DeleteLowConfidencePointsCommand(const WorkspaceStereoPointCloudPtr& cloud,
