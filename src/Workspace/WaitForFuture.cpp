@@ -1,10 +1,13 @@
 #include "Workspace/WaitForFuture.h"
 
+#include <atomic>
 #include <exception>
+#include <memory>
 
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QFutureWatcher>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include "VeskCore/Logger.h"
 
@@ -45,4 +48,21 @@ bool waitForFuture(QFuture<void> future)
     if (!done)
         loop.exec(QEventLoop::ExcludeUserInputEvents);
     return finishedCleanly(future);
+}
+
+bool waitForJob(std::function<void()> job)
+{
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    const bool clean = waitForFuture(QtConcurrent::run([job = std::move(job), done] {
+        // Published on the way out, whatever the job threw.
+        struct Publish {
+            std::atomic<bool>& flag;
+            ~Publish() { flag.store(true, std::memory_order_release); }
+        } publish{*done};
+        job();
+    }));
+    // The future finished after the job returned: the flag is set, and
+    // reading it orders the job's writes before this return.
+    (void)done->load(std::memory_order_acquire);
+    return clean;
 }

@@ -7,9 +7,17 @@
 // object it blocks. A future that finished before the call returns at once.
 // What the work threw never reaches the caller: it is logged, and the wait
 // returns false.
+#include <functional>
+
 #include <QFuture>
 
 bool waitForFuture(QFuture<void> future);
+
+// Runs the job on the thread pool and waits for it as waitForFuture does.
+// The job's end is published through an atomic the wait reads, so that
+// what it wrote is ordered before the return in terms a race checker sees
+// (Qt's own locks are out of its sight).
+bool waitForJob(std::function<void()> job);
 
 // The same wait; the future's first result, a default value (false, 0,
 // null) when it has none (it was cancelled before producing one, or the

@@ -6,7 +6,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <cmath>
 #include <filesystem>
@@ -126,14 +125,14 @@ bool WorkspaceDocument::load(QString filePath, bool userRequested)
     auto loader = std::make_unique<WorkspaceAsyncLoader>(filePath, userRequested, reading);
     bool result = false;
     std::ifstream* stream = nullptr;
-    waitForFuture(QtConcurrent::run([&] { result = loader->load(stream); }));
+    waitForJob([&] { result = loader->load(stream); });
     const WorkspaceAsyncLoader::Damage damage = loader->damage();
     const QString damaged = "The project file is damaged: " + damage.lines.join("; ") + ".";
     const QString offer = "Open the rest of the project without what is damaged? The file is left as it is.";
     if (!result && damage.restCanOpen && mContext->prompts().askYesNo(damaged, offer)) {
         loader = std::make_unique<WorkspaceAsyncLoader>(filePath, userRequested, reading);
         loader->setLeaveOutDamaged(true);
-        waitForFuture(QtConcurrent::run([&] { result = loader->load(stream); }));
+        waitForJob([&] { result = loader->load(stream); });
     }
     if (!result && !damage.lines.isEmpty()) {
         mContext->prompts().showError(damaged);
@@ -252,7 +251,7 @@ void WorkspaceDocument::importFromMiravel(QString dirPath)
 {
     cleanup();
     MiravelImport record(dirPath, *mContext);
-    waitForFuture(QtConcurrent::run([&record] { record.run(); }));
+    waitForJob([&record] { record.run(); });
     if (record.succeeded()) {
         const WorkspacePointCloudPtr cloud = record.pointClouds().isEmpty() ? nullptr : record.pointClouds().front();
         if (cloud)
@@ -292,11 +291,11 @@ void WorkspaceDocument::importContainer(const std::function<bool(WorkspaceImport
         }
     } unlink{this, abortLink};
     bool result = false;
-    waitForFuture(QtConcurrent::run([&] {
+    waitForJob([&] {
         progress->start("Importing file...", false, false);
         progress->resetTicks(0, "Reading file...");
         result = read(importer);
-    }));
+    });
     if (result && importer.relocateImages()) {
         progress->start("Importing file...", false, false);
         progress->resetTicks(0, "Importing...");
@@ -389,7 +388,7 @@ SaveResult WorkspaceDocument::save(QString filePath, bool userRequested, bool on
     std::ifstream* stream = mProjectStream.release();
     if (onASeparateThread) {
         mContext->viewport().stopRendering();
-        waitForFuture(QtConcurrent::run([&] { result = saver.write(stream); }));
+        waitForJob([&] { result = saver.write(stream); });
     } else {
         result = saver.write(stream);
     }
