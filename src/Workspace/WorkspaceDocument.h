@@ -216,10 +216,6 @@ public:
     // perpendicular), fits the grid and centres on the ground: as the
     // reference system, or applied through transformWorld.
     void alignToUpVector(const Eigen::Vector3d& upVector, const Eigen::Vector3d& targetUp, bool renderingOnly);
-    // Q's component perpendicular to P onto X, the plane of Q and R level,
-    // then P shown as +Y.
-    void alignToThreeVectors(const Eigen::Vector3d& up, const Eigen::Vector3d& direction1,
-                             const Eigen::Vector3d& direction2);
 
     // The viewport's workspace box and camera-animation key points.
     WorkspaceBox getBoundingBox() const override;
