@@ -1,13 +1,12 @@
 #include "Workspace/WaitForFuture.h"
 
-#include <atomic>
 #include <exception>
-#include <memory>
+#include <thread>
 
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QFutureWatcher>
-#include <QtConcurrent/QtConcurrentRun>
+#include <QFutureInterface>
 
 #include "VeskCore/Logger.h"
 
@@ -52,17 +51,29 @@ bool waitForFuture(QFuture<void> future)
 
 bool waitForJob(std::function<void()> job)
 {
-    auto done = std::make_shared<std::atomic<bool>>(false);
-    const bool clean = waitForFuture(QtConcurrent::run([job = std::move(job), done] {
-        // Published on the way out, whatever the job threw.
-        struct Publish {
-            std::atomic<bool>& flag;
-            ~Publish() { flag.store(true, std::memory_order_release); }
-        } publish{*done};
-        job();
-    }));
-    // The future finished after the job returned: the flag is set, and
-    // reading it orders the job's writes before this return.
-    (void)done->load(std::memory_order_acquire);
-    return clean;
+    // A thread of its own, started here and joined once the job has
+    // finished: both order the job's reads and writes with the caller's.
+    QFutureInterface<void> state;
+    state.reportStarted();
+    std::exception_ptr error;
+    std::thread worker([&job, &error, &state] {
+        try {
+            job();
+        } catch (...) {
+            error = std::current_exception();
+        }
+        state.reportFinished();
+    });
+    waitForFuture(state.future());
+    worker.join();
+    if (!error)
+        return true;
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        VeskCore::logLine("Background work stopped by an error: ", e.what());
+    } catch (...) {
+        VeskCore::logLine("Background work stopped by an unknown error.");
+    }
+    return false;
 }

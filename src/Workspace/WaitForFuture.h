@@ -13,10 +13,11 @@
 
 bool waitForFuture(QFuture<void> future);
 
-// Runs the job on the thread pool and waits for it as waitForFuture does.
-// The job's end is published through an atomic the wait reads, so that
-// what it wrote is ordered before the return in terms a race checker sees
-// (Qt's own locks are out of its sight).
+// Runs the job on a worker thread of its own and waits for it as
+// waitForFuture does; the thread's start and join order what the job reads
+// and writes with the caller in terms a race checker sees (Qt's own locks,
+// the thread pool's queue among them, are out of its sight). False when
+// the job threw (logged).
 bool waitForJob(std::function<void()> job);
 
 // The same wait; the future's first result, a default value (false, 0,

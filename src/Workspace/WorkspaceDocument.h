@@ -229,7 +229,7 @@ public slots:
     // project's folder, then through the environment's file dialog.
     bool load(QString filePath, bool userRequested);
     // Writes the open project: what it holds is read on the calling thread,
-    // the file is written on a pool thread with the caller waiting, or
+    // the file is written on a worker thread with the caller waiting, or
     // directly on the calling thread. ok when written; else the reason,
     // also shown in an error box.
     SaveResult save(QString filePath, bool userRequested, bool onASeparateThread);

@@ -381,7 +381,7 @@ void WorkspaceDocument::importFromMirvoQVK(QString dirPath)
 SaveResult WorkspaceDocument::save(QString filePath, bool userRequested, bool onASeparateThread)
 {
     WorkspaceAsyncSaver saver(this, filePath, userRequested, onASeparateThread);
-    // What the file holds is read here, on the GUI thread; the pool thread
+    // What the file holds is read here, on the GUI thread; the worker thread
     // only writes it.
     saver.takeSnapshot();
     SaveResult result;
