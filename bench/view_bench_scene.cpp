@@ -159,7 +159,7 @@ bool saveProject(const std::string& path, const WorkspaceStereoPointCloudPtr& cl
     document.addStereoPointCloud(cloud);
     if (mesh)
         document.addStereoTexturedMesh(mesh);
-    const bool saved = document.save(QString::fromStdString(path), true, false);
+    const bool saved = document.save(QString::fromStdString(path), true, false).ok;
     document.cleanup();
     return saved;
 }

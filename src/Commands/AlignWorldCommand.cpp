@@ -1,116 +1,145 @@
 #include "Commands/AlignWorldCommand.h"
 
 #include "Commands/CommandSupport.h"
+#include "Commands/ComputeThenPush.h"
 
-#include <cmath>
+#include <memory>
 
-#include <Eigen/LU>
 #include <QCoreApplication>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include "Commands/WorldTransformationCommand.h"
-#include "Workspace/WaitForFuture.h"
-#include "DozuViD/Point.h"
 #include "VeskCore/Logger.h"
-#include "VeskCore/Math/Absolute.h"
-#include "VeskCore/ProgressBar.h"
 #include "Workspace/WorkspaceDocument.h"
-#include "Workspace/WorkspaceView.h"
+
+namespace {
+
+QString alignText() { return QCoreApplication::translate("QCoreApplication", "Align UCS"); }
+
+AlignWorldCommand::Vectors upAndTarget(const Eigen::Vector3d& up, const Eigen::Vector3d& target)
+{
+    AlignWorldCommand::Vectors v;
+    v.up = up;
+    v.target = target;
+    return v;
+}
+
+AlignWorldCommand::Vectors upAndDirections(const Eigen::Vector3d& up, const Eigen::Vector3d& first,
+                                           const Eigen::Vector3d& second)
+{
+    AlignWorldCommand::Vectors v;
+    v.up = up;
+    v.firstDirection = first;
+    v.secondDirection = second;
+    v.threeVectors = true;
+    return v;
+}
+
+} // namespace
+
+AlignWorldCommand::Input AlignWorldCommand::input(const WorkspaceDocument& document)
+{
+    Input in;
+    // Only sparse clouds can be the reference element so far.
+    if (document.pointClouds().isEmpty() || !document.pointClouds().front()->getPointCloud())
+        return in;
+    const DozuViD::PointCloud& cloud = *document.pointClouds().front()->getPointCloud();
+    EngineCameraList cameras;
+    for (const WorkspaceCameraPtr& c : document.getCameras(false))
+        if (c && c->getCamera())
+            cameras.push_back(c->getCamera());
+    in.centres = cameraCentres(cameras);
+    in.points = pointPositions(cloud);
+    in.selection = selectReliablePoints(cloud);
+    in.gridSize = gridSize(document.context().settings());
+    in.hasCloud = true;
+    return in;
+}
+
+std::vector<WorldStep> AlignWorldCommand::compute(Input in, const Vectors& v)
+{
+    if (!in.hasCloud)
+        return {};
+    if (v.threeVectors)
+        return threeVectorAlignment(in.centres, in.points, in.selection, v.up, v.firstDirection, v.secondDirection,
+                                    in.gridSize);
+    return upVectorAlignment(in.centres, in.points, in.selection, v.up, v.target, in.gridSize);
+}
+
+QFuture<void> AlignWorldCommand::computeAndPush(WorkspaceDocument& document, const Vectors& vectors)
+{
+    auto in = std::make_shared<Input>(input(document));
+    auto steps = std::make_shared<std::vector<WorldStep>>();
+    return CommandSupport::computeThenPush(
+        document, QCoreApplication::translate("QCoreApplication", "Computing..."), "The project was not aligned",
+        [in, vectors, steps] { *steps = compute(std::move(*in), vectors); },
+        [vectors, steps](WorkspaceDocument& target) {
+            target.pushCommand(new AlignWorldCommand(&target, vectors, *steps));
+        });
+}
+
+AlignWorldCommand::AlignWorldCommand(WorkspaceDocument* document, const Vectors& vectors,
+                                     const std::vector<WorldStep>& steps)
+    : mDocument(document), mVectors(vectors), mSteps(steps)
+{
+    setText(alignText());
+}
 
 AlignWorldCommand::AlignWorldCommand(WorkspaceDocument* document, const Eigen::Vector3d& upVector,
                                      const Eigen::Vector3d& firstDirection, const Eigen::Vector3d& secondDirection)
-    : mDocument(document),
-      mUpVector(upVector),
-      mFirstDirection(firstDirection),
-      mSecondDirection(secondDirection),
-      mUpVectorMode(false)
+    : AlignWorldCommand(document, upAndDirections(upVector, firstDirection, secondDirection), {})
 {
-    setText(QCoreApplication::translate("QCoreApplication", "Align UCS"));
+    if (mDocument)
+        mSteps = compute(input(*mDocument), mVectors);
 }
 
 AlignWorldCommand::AlignWorldCommand(WorkspaceDocument* document, const Eigen::Vector3d& upVector,
                                      const Eigen::Vector3d& targetVector)
-    : mDocument(document), mUpVector(upVector), mTargetVector(targetVector), mUpVectorMode(true)
+    : AlignWorldCommand(document, upAndTarget(upVector, targetVector), {})
 {
-    setText(QCoreApplication::translate("QCoreApplication", "Align UCS"));
+    if (mDocument)
+        mSteps = compute(input(*mDocument), mVectors);
 }
 
 AlignWorldCommand::~AlignWorldCommand() = default;
 
-void AlignWorldCommand::setTransformation(const Eigen::Matrix4d& M, double x)
+double AlignWorldCommand::scale() const
 {
-    WorldTransformationCommand::decompose(M, x, mRotationMatrix, mTranslation, mEulerAngles, mScale);
-}
-
-Eigen::Matrix3Xd AlignWorldCommand::referencePositions() const
-{
-    const auto& points = mDocument->pointClouds().front()->getPointCloud()->getPoints();
-    Eigen::Matrix3Xd p(3, static_cast<Eigen::Index>(points.size()));
-    for (std::size_t i = 0; i < points.size(); ++i)
-        p.col(static_cast<Eigen::Index>(i)) = points[i]->getPosition().col(0).head<3>();
-    return p;
-}
-
-void AlignWorldCommand::align()
-{
-    Eigen::MatrixXd pairs(6, 0);
-    const Eigen::Matrix3Xd before = referencePositions();
-    if (mUpVectorMode) {
-        mDocument->alignToUpVector(mUpVector, mTargetVector, false);
-        mDocument->alignToUpVector(mUpVector, Eigen::Vector3d::UnitY(), true);
-    } else {
-        mDocument->alignToThreeVectors(mUpVector, mFirstDirection, mSecondDirection);
-    }
-    if (before.cols() <= 3)
-        return;
-    pairs.resize(6, before.cols());
-    pairs.topRows<3>() = before;
-    pairs.bottomRows<3>() = referencePositions();
-    VeskCore::Absolute absolute;
-    if (!absolute.compute(pairs))
-        return;
-    const Eigen::Matrix4d A = absolute.getMatrix();
-    const Eigen::Matrix4d forward = A.partialPivLu().inverse();
-    setTransformation(forward, 1.0 / absolute.getScale());
-    mMeasured = true;
+    double s = 1.0;
+    for (const WorldStep& step : mSteps)
+        s *= step.scale;
+    return s;
 }
 
 void AlignWorldCommand::redo()
 {
-    // Only sparse clouds can be the reference element so far.
-    if (mDocument->getNumberOfPointClouds() == 0) {
+    mApplied = false;
+    if (!mDocument || mSteps.empty()) {
         VeskCore::logLine("Trying to align an empty workspace...");
-        mSavedReferenceRotation.clear();
         return;
     }
-    VeskCore::ProgressBar* progress = &mDocument->context().progress();
-    progress->start("Computing...", false, true);
-    progress->resetTicks(0, "");
     mSavedReferenceTranslation = mDocument->renderingReferenceTranslationVector();
     mSavedReferenceScale = mDocument->renderingReferenceScale();
     mSavedReferenceRotation = mDocument->renderingReferenceRotationVector();
-    mMeasured = false;
-    waitForFuture(QtConcurrent::run([this] { align(); }));
-    // The box and the key points move on the GUI thread, after the wait,
-    // while nothing renders them half-moved.
-    if (mMeasured)
-        WorldTransformationCommand::moveBoxAndKeyPoints(*mDocument, mTranslation, mEulerAngles, mScale, false);
-    progress->finish();
+    for (const WorldStep& step : mSteps) {
+        mDocument->transformWorld(step.translation, step.rotation, step.scale, false);
+        WorldTransformationCommand::moveBoxAndKeyPoints(*mDocument, step.translation, step.rotation, step.scale,
+                                                        false);
+    }
+    // The up vector shown as +Y.
+    mDocument->alignToUpVector(mVectors.threeVectors ? Eigen::Vector3d(mVectors.up.normalized()) : mVectors.up,
+                               Eigen::Vector3d::UnitY(), true);
+    mApplied = true;
 }
 
 void AlignWorldCommand::undo()
 {
-    // A redo that found an empty workspace saved nothing to restore.
-    if (mSavedReferenceRotation.empty())
+    if (!mApplied)
         return;
-    VeskCore::ProgressBar* progress = &mDocument->context().progress();
-    progress->start("Computing...", false, true);
-    progress->resetTicks(0, "");
-    waitForFuture(QtConcurrent::run([this] {
-        mDocument->setRenderingReferenceSystem(mSavedReferenceTranslation, mSavedReferenceScale,
-                                               mSavedReferenceRotation);
-        mDocument->inverseTransformWorld(mTranslation, mEulerAngles, mScale, false);
-    }));
-    WorldTransformationCommand::moveBoxAndKeyPoints(*mDocument, mTranslation, mEulerAngles, mScale, true);
-    progress->finish();
+    mDocument->setRenderingReferenceSystem(mSavedReferenceTranslation, mSavedReferenceScale, mSavedReferenceRotation);
+    for (auto step = mSteps.rbegin(); step != mSteps.rend(); ++step) {
+        mDocument->inverseTransformWorld(step->translation, step->rotation, step->scale, false);
+        WorldTransformationCommand::moveBoxAndKeyPoints(*mDocument, step->translation, step->rotation, step->scale,
+                                                        true);
+    }
+    mApplied = false;
 }

@@ -1,69 +1,131 @@
 #include "Commands/ComputeMeshVolumeCommand.h"
 
+#include "Commands/BatchCommand.h"
 #include "Commands/CommandSupport.h"
+#include "Commands/ComputeThenPush.h"
+
+#include <climits>
+#include <memory>
 
 #include <QCoreApplication>
-#include <QtConcurrent/QtConcurrentRun>
 
-#include "VeskCore/ProgressBar.h"
-#include "Workspace/WaitForFuture.h"
 #include "Workspace/WorkspaceDocument.h"
+
+namespace {
+
+QString computeVolumeText() { return QCoreApplication::translate("QCoreApplication", "Compute Mesh Volume"); }
+
+} // namespace
+
+ComputeMeshVolumeCommand::Result ComputeMeshVolumeCommand::compute(const WorkspaceStereoMesh& element)
+{
+    Result result;
+    const VeskCore::Pointer0<VeskBramor::StereoMesh> mesh = element.getStereoMesh();
+    if (!mesh || element.isVolumeCurrent())
+        return result;
+    Eigen::MatrixXd vertices(3, 0);
+    VeskBramor::StereoMesh::IndexVector triangles;
+    std::vector<std::uint32_t> origins;
+    const double volume =
+        mesh->computeVolume(vertices, triangles, element.usedShapeFromSilhouette(), 200000, origins);
+    // Without origins the mesh keeps the map it has.
+    if (origins.empty()) {
+        result.map = element.getVolumeVertexMap();
+    } else {
+        result.map.resize(origins.size());
+        for (std::size_t i = 0; i < origins.size(); ++i)
+            result.map[i] = origins[i] > static_cast<std::uint32_t>(INT_MAX) ? INT_MAX
+                                                                             : static_cast<std::int32_t>(origins[i]);
+    }
+    result.mesh = VeskCore::Pointer0<VeskBramor::StereoMesh>(new VeskBramor::StereoMesh(
+        vertices, triangles, mesh->cameras(), mesh->getSettings(), true, false, false, true));
+    result.mesh->setColors(VeskBramor::StereoMesh::ByteMatrix::Constant(3, result.mesh->getNumVertices(), 255));
+    result.sha = element.computeMeshSha();
+    result.volume = WorkspaceStereoMesh::volumeText(volume);
+    result.present = true;
+    return result;
+}
+
+QFuture<void> ComputeMeshVolumeCommand::computeAndPush(WorkspaceDocument& document,
+                                                       const QVector<WorkspaceStereoMeshPtr>& meshes,
+                                                       const QString& text, std::function<void()> pushed)
+{
+    auto results = std::make_shared<std::vector<Result>>(static_cast<std::size_t>(meshes.size()));
+    return CommandSupport::computeThenPush(
+        document, QCoreApplication::translate("QCoreApplication", "Computing Mesh Volume..."),
+        "The mesh volume was not computed",
+        [meshes, results] {
+            for (int i = 0; i < meshes.size(); ++i)
+                if (meshes[i])
+                    (*results)[static_cast<std::size_t>(i)] = compute(*meshes[i]);
+        },
+        [meshes, results, text, pushed](WorkspaceDocument& target) {
+            if (meshes.size() == 1) {
+                target.pushCommand(new ComputeMeshVolumeCommand(meshes[0], results->front()));
+            } else {
+                auto* batch = new BatchCommand(text, false);
+                for (int i = 0; i < meshes.size(); ++i)
+                    batch->addCommand(new ComputeMeshVolumeCommand(meshes[i], (*results)[static_cast<std::size_t>(i)]));
+                target.pushCommand(batch);
+            }
+            if (pushed)
+                pushed();
+        });
+}
+
+ComputeMeshVolumeCommand::ComputeMeshVolumeCommand(const WorkspaceStereoMeshPtr& mesh, const Result& result)
+    : mMesh(mesh), mResult(result)
+{
+    setText(computeVolumeText());
+}
 
 ComputeMeshVolumeCommand::ComputeMeshVolumeCommand(const WorkspaceStereoMeshPtr& mesh,
                                                    const VeskCore::Pointer0<VeskBramor::StereoMesh>& volumeMesh,
                                                    double volume, const std::vector<std::int32_t>& indices)
-    : mIndices(indices), mMesh(mesh), mVolumeMesh(volumeMesh), mVolume(volume)
+    : mMesh(mesh)
 {
-    setText(QCoreApplication::translate("QCoreApplication", "Compute Mesh Volume"));
+    setText(computeVolumeText());
+    if (!mMesh)
+        return;
+    if (!volumeMesh) {
+        mResult = compute(*mMesh);
+        return;
+    }
+    mResult.present = true;
+    mResult.mesh = volumeMesh;
+    mResult.map = indices;
+    mResult.volume = WorkspaceStereoMesh::volumeText(volume);
+    mResult.sha = mMesh->computeMeshSha();
+}
+
+void ComputeMeshVolumeCommand::apply(WorkspaceStereoMesh& mesh, const Result& record)
+{
+    mesh.clearVolume();
+    mesh.setSecondaryMesh(record.mesh);
+    mesh.getVolumeVertexMap() = record.map;
+    mesh.setProperty("VolumeSha", record.sha);
+    mesh.setProperty("Volume", record.volume);
 }
 
 void ComputeMeshVolumeCommand::redo()
 {
-    // The record in place before, so that undo can put it back.
-    mPrevious.present = mMesh->getSecondaryMesh() || !mMesh->getProperty("VolumeSha").empty();
+    if (!mMesh)
+        return;
+    // The record in place before, so that undo can put it back exactly.
     mPrevious.mesh = mMesh->getSecondaryMesh();
     mPrevious.map = mMesh->getVolumeVertexMap();
-    mPrevious.volume = mMesh->getProperty("Volume");
-    mPrevious.sha = mMesh->getProperty("VolumeSha");
-
-    const bool current = mMesh->isVolumeCurrent();
-    const char* text = nullptr;
-    if (mVolumeMesh)
-        text = "Setting Mesh Volume...";
-    else if (!current)
-        text = "Computing Mesh Volume...";
-    if (text) {
-        VeskCore::ProgressBar* progress = &CommandSupport::contextOf(*this).progress();
-        progress->start(text, false, false);
-        progress->resetTicks(0, text);
-        waitForFuture(QtConcurrent::run([this] {
-            if (mVolumeMesh)
-                mMesh->setVolume(mVolumeMesh, mVolume, mIndices);
-            else
-                mMesh->computeVolume();
-        }));
-        progress->finish();
-    }
+    mPrevious.properties = mMesh->getProperties();
+    if (mResult.present)
+        apply(*mMesh, mResult);
     CommandSupport::changed(*this, WorkspaceObject(mMesh));
-    // Showing the volume is the view's business: the document cannot say it.
-    WorkspaceView& view = CommandSupport::viewportOf(*this);
-    view.showOnly(WorkspaceObject(mMesh));
-    view.setLightingEnabled(true);
-    view.setShowMeshVolume(true);
 }
 
 void ComputeMeshVolumeCommand::undo()
 {
-    mMesh->clearVolume();
-    // A volume that was there before comes back as it was.
-    if (mPrevious.present) {
-        mMesh->setSecondaryMesh(mPrevious.mesh);
-        mMesh->getVolumeVertexMap() = mPrevious.map;
-        if (!mPrevious.volume.empty())
-            mMesh->setProperty("Volume", mPrevious.volume);
-        if (!mPrevious.sha.empty())
-            mMesh->setProperty("VolumeSha", mPrevious.sha);
-    }
-    CommandSupport::viewportOf(*this).setShowMeshVolume(false);
+    if (!mMesh)
+        return;
+    mMesh->setSecondaryMesh(mPrevious.mesh);
+    mMesh->getVolumeVertexMap() = mPrevious.map;
+    mMesh->getProperties() = mPrevious.properties;
     CommandSupport::changed(*this, WorkspaceObject(mMesh));
 }

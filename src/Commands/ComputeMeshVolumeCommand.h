@@ -1,16 +1,43 @@
 #pragma once
-// Computes the volume of a mesh on the thread pool, or sets one computed
-// elsewhere (a volume mesh with its value and vertex map); undo clears the
-// volume record and restores the one the mesh had before, if any.
+// Gives a mesh its volume record: one computed first (compute, or
+// computeAndPush for the whole round trip) or one computed elsewhere (a
+// volume mesh with its value and vertex map). Undo clears the record and
+// restores the one the mesh had before, if any. What the view shows is the
+// pusher's business.
 #include <cstdint>
+#include <functional>
+#include <string>
 #include <vector>
 
-#include "Workspace/DocumentCommand.h"
+#include <QFuture>
+#include <QVector>
 
+#include "Workspace/DocumentCommand.h"
 #include "Workspace/WorkspaceStereoMesh.h"
 
 class ComputeMeshVolumeCommand : public DocumentCommand {
 public:
+    // A volume record; present false when there is nothing to set (no
+    // engine mesh, or its volume is current).
+    struct Result {
+        bool present = false;
+        VeskCore::Pointer0<VeskBramor::StereoMesh> mesh;
+        std::vector<std::int32_t> map;
+        std::string volume, sha;
+    };
+
+    // The job: the closed volume mesh of the mesh, its volume and vertex
+    // map; the mesh is only read. Any thread.
+    static Result compute(const WorkspaceStereoMesh& mesh);
+    // Runs compute for each mesh on the thread pool with the context's
+    // progress display, then pushes one command (a batch named text for
+    // several) from the GUI thread's event loop and calls pushed, if given.
+    static QFuture<void> computeAndPush(WorkspaceDocument& document, const QVector<WorkspaceStereoMeshPtr>& meshes,
+                                        const QString& text, std::function<void()> pushed = {});
+
+    ComputeMeshVolumeCommand(const WorkspaceStereoMeshPtr& mesh, const Result& result);
+    // A null volumeMesh: computes on the calling thread at construction (no
+    // event loop runs); else the given record.
     ComputeMeshVolumeCommand(const WorkspaceStereoMeshPtr& mesh,
                              const VeskCore::Pointer0<VeskBramor::StereoMesh>& volumeMesh, double volume,
                              const std::vector<std::int32_t>& indices);
@@ -19,16 +46,14 @@ public:
     void undo() override;
 
 private:
-    struct Record {
-        bool present = false;
+    struct Previous {
         VeskCore::Pointer0<VeskBramor::StereoMesh> mesh;
         std::vector<std::int32_t> map;
-        std::string volume, sha;
+        ElementProperties properties;
     };
+    static void apply(WorkspaceStereoMesh& mesh, const Result& record);
 
-    std::vector<std::int32_t> mIndices;
     WorkspaceStereoMeshPtr mMesh;
-    VeskCore::Pointer0<VeskBramor::StereoMesh> mVolumeMesh;
-    double mVolume;
-    Record mPrevious;
+    Result mResult;
+    Previous mPrevious;
 };

@@ -1,21 +1,15 @@
 #include "Commands/DeleteLowConfidencePointsCommand.h"
 
 #include "Commands/CommandSupport.h"
+#include "Commands/ComputeThenPush.h"
 
-#include <atomic>
 #include <cstdint>
-#include <exception>
 #include <memory>
 #include <vector>
 
 #include <QCoreApplication>
-#include <QFutureWatcher>
-#include <QPointer>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include "VeskCore/Assert.h"
-#include "VeskCore/Threads/RunLoggingFailure.h"
-#include "VeskCore/ProgressBar.h"
 #include "Workspace/WorkspaceDocument.h"
 
 namespace {
@@ -56,41 +50,15 @@ QFuture<void> DeleteLowConfidencePointsCommand::computeAndPush(WorkspaceDocument
                                                                const WorkspaceStereoPointCloudPtr& cloud,
                                                                double threshold)
 {
-    VeskCore::Pointer0<Cloud> engine = cloud ? cloud->getStereoPointCloud() : VeskCore::Pointer0<Cloud>();
+    const VeskCore::Pointer0<Cloud> engine = cloud ? cloud->getStereoPointCloud() : VeskCore::Pointer0<Cloud>();
     VESK_CHECK(engine, QFuture<void>(), "DeleteLowConfidencePointsCommand: the element has no dense cloud.");
-    VeskCore::ProgressBar& progress = document.context().progress();
-    const QByteArray working = QCoreApplication::translate("Application", "Working...").toLocal8Bit();
-    progress.start(working.constData(), false, false);
-    progress.resetTicks(0, working.constData());
     auto result = std::make_shared<Result>();
-    // What the work throws stays on its thread: logged, and nothing pushed.
-    auto failed = std::make_shared<std::atomic<bool>>(false);
-    // The job lets go of the clouds before it reports finished: the
-    // watcher's counts outlive its own, so no cloud is deleted on the pool's
-    // thread (after the job, its cameras' calibrations may be gone).
-    QFuture<void> job = QtConcurrent::run([engine, threshold, result, failed]() mutable {
-        if (auto computed = VeskCore::runLoggingFailure("The low-confidence points were not deleted",
-                                                        [&] { return compute(*engine, threshold); }))
-            *result = std::move(*computed);
-        else
-            *failed = true;
-        engine = VeskCore::Pointer0<Cloud>();
-        result.reset();
-    });
-    auto* watcher = new QFutureWatcher<void>(&document);
-    const QPointer<WorkspaceDocument> target(&document);
-    QObject::connect(watcher, &QFutureWatcher<void>::finished, watcher,
-                     [watcher, target, cloud, engine, result, failed] {
-        watcher->deleteLater();
-        if (!target)
-            return;
-        target->context().progress().finish();
-        if (*failed)
-            return;
-        target->pushCommand(new DeleteLowConfidencePointsCommand(cloud, *result));
-    });
-    watcher->setFuture(job);
-    return job;
+    return CommandSupport::computeThenPush(
+        document, QCoreApplication::translate("Application", "Working..."), "The low-confidence points were not deleted",
+        [engine, threshold, result] { *result = compute(*engine, threshold); },
+        [cloud, result](WorkspaceDocument& target) {
+            target.pushCommand(new DeleteLowConfidencePointsCommand(cloud, *result));
+        });
 }
 
 DeleteLowConfidencePointsCommand::DeleteLowConfidencePointsCommand(const WorkspaceStereoPointCloudPtr& cloud,

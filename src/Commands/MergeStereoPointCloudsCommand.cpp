@@ -1,20 +1,54 @@
 #include "Commands/MergeStereoPointCloudsCommand.h"
 
 #include "Commands/CommandSupport.h"
+#include "Commands/ComputeThenPush.h"
 
+#include <memory>
 #include <string>
 
 #include <QCoreApplication>
-#include <QtConcurrent/QtConcurrentRun>
 
-#include "VeskCore/ProgressBar.h"
-#include "Workspace/WaitForFuture.h"
 #include "Workspace/WorkspaceDocument.h"
 
-MergeStereoPointCloudsCommand::MergeStereoPointCloudsCommand(const QVector<WorkspaceStereoPointCloudPtr>& sources)
-    : mSources(sources)
+VeskCore::Pointer0<VeskBramor::StereoPointCloud> MergeStereoPointCloudsCommand::compute(
+    const QVector<WorkspaceStereoPointCloudPtr>& sources)
+{
+    VeskCore::Pointer0<VeskBramor::StereoPointCloud> merged(new VeskBramor::StereoPointCloud);
+    for (const WorkspaceStereoPointCloudPtr& source : sources) {
+        const auto cloud = source ? source->getStereoPointCloud() : nullptr;
+        if (!cloud)
+            continue;
+        // Without a spacing the duplicate check drops only exactly
+        // coincident points.
+        merged->averageSpacingCache() = 0.0;
+        merged->addPoints(cloud->positions(), cloud->normals(), cloud->colors(), cloud->visibility(),
+                          cloud->cameras(), cloud->densificationPositions(), cloud->densificationColors(), true);
+    }
+    return merged;
+}
+
+QFuture<void> MergeStereoPointCloudsCommand::computeAndPush(WorkspaceDocument& document,
+                                                            const QVector<WorkspaceStereoPointCloudPtr>& sources)
+{
+    auto merged = std::make_shared<VeskCore::Pointer0<VeskBramor::StereoPointCloud>>();
+    return CommandSupport::computeThenPush(
+        document, QCoreApplication::translate("Application", "Working..."), "The dense clouds were not merged",
+        [sources, merged] { *merged = compute(sources); },
+        [sources, merged](WorkspaceDocument& target) {
+            target.pushCommand(new MergeStereoPointCloudsCommand(sources, *merged));
+        });
+}
+
+MergeStereoPointCloudsCommand::MergeStereoPointCloudsCommand(
+    const QVector<WorkspaceStereoPointCloudPtr>& sources, const VeskCore::Pointer0<VeskBramor::StereoPointCloud>& merged)
+    : mSources(sources), mCloud(merged)
 {
     setText(QCoreApplication::translate("Application", "Merge Dense Point Clouds"));
+}
+
+MergeStereoPointCloudsCommand::MergeStereoPointCloudsCommand(const QVector<WorkspaceStereoPointCloudPtr>& sources)
+    : MergeStereoPointCloudsCommand(sources, sources.isEmpty() ? nullptr : compute(sources))
+{
 }
 
 MergeStereoPointCloudsCommand::~MergeStereoPointCloudsCommand() = default;
@@ -22,38 +56,17 @@ MergeStereoPointCloudsCommand::~MergeStereoPointCloudsCommand() = default;
 void MergeStereoPointCloudsCommand::redo()
 {
     WorkspaceDocument* document = this->document();
-    if (mSources.isEmpty() || !document)
+    if (mSources.isEmpty() || !mCloud || !document)
         return;
-    WorkspaceView& view = CommandSupport::viewportOf(*this);
     if (!mMerged) {
-        VeskCore::ProgressBar* progress = &CommandSupport::contextOf(*this).progress();
-        progress->start("Working...", false, false);
-        progress->resetTicks(0, "Working...");
-        view.stopRendering();
-        VeskCore::Pointer0<VeskBramor::StereoPointCloud> merged(new VeskBramor::StereoPointCloud);
-        waitForFuture(QtConcurrent::run([&] {
-            for (const WorkspaceStereoPointCloudPtr& source : mSources) {
-                const auto cloud = source->getStereoPointCloud();
-                if (!cloud)
-                    continue;
-                // Without a spacing the duplicate check drops only exactly
-                // coincident points.
-                merged->averageSpacingCache() = 0.0;
-                merged->addPoints(cloud->positions(), cloud->normals(), cloud->colors(), cloud->visibility(),
-                                  cloud->cameras(), cloud->densificationPositions(), cloud->densificationColors(),
-                                  true);
-            }
-        }));
-        view.startRendering();
-        progress->finish();
         std::string name;
         for (int i = 1; i <= 99999; ++i) {
             name = "Merged Dense Point Cloud " + std::to_string(i);
             if (!document->isNameUsed(name))
                 break;
         }
-        merged->setName(name);
-        mMerged = WorkspaceStereoPointCloudPtr(new WorkspaceStereoPointCloud(merged));
+        mCloud->setName(name);
+        mMerged = WorkspaceStereoPointCloudPtr(new WorkspaceStereoPointCloud(mCloud));
     }
     document->addStereoPointCloud(mMerged);
     for (const WorkspaceStereoPointCloudPtr& source : mSources)

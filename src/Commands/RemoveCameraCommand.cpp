@@ -1,58 +1,130 @@
 #include "Commands/RemoveCameraCommand.h"
 
+#include "Commands/BatchCommand.h"
 #include "Commands/CommandSupport.h"
+#include "Commands/ComputeThenPush.h"
 
 #include <algorithm>
+#include <memory>
 
 #include <QCoreApplication>
-#include <QtConcurrent/QtConcurrentRun>
 
-#include "Workspace/WaitForFuture.h"
-#include "VeskCore/ProgressBar.h"
 #include "Workspace/WorkspaceDocument.h"
 
-RemoveCameraCommand::RemoveCameraCommand(WorkspaceDocument* document, const WorkspaceCameraPtr& camera)
-    : mDocument(document), mCamera(camera)
+namespace {
+
+bool holds(const QVector<WorkspaceCameraPtr>& cameras, const WorkspaceCameraPtr& camera)
+{
+    return std::any_of(cameras.begin(), cameras.end(),
+                       [&camera](const WorkspaceCameraPtr& c) { return c.get() == camera.get(); });
+}
+
+} // namespace
+
+RemoveCameraCommand::Plan RemoveCameraCommand::cameras(const WorkspaceDocument& document,
+                                                       const WorkspaceCameraPtr& camera)
+{
+    Plan plan;
+    if (!camera || !holds(document.getCameras(true), camera))
+        return plan;
+    plan.records.push_back(Detached{camera, {}, {}, {}});
+    const VeskCore::Pointer0<DozuViD::Camera> engine = camera->getCamera();
+    if (engine && engine->hasNeighbors()) {
+        const QVector<WorkspaceCameraPtr> oriented = document.getCameras(false);
+        for (DozuViD::Camera* neighbour : engine->getNeighbors()) {
+            const auto found = std::find_if(oriented.begin(), oriented.end(), [neighbour](const WorkspaceCameraPtr& c) {
+                return c->getCamera().get() == neighbour;
+            });
+            if (found != oriented.end() && found->get() != camera.get())
+                plan.records.push_back(Detached{*found, {}, {}, {}});
+        }
+    }
+    return plan;
+}
+
+void RemoveCameraCommand::observe(Plan& plan)
+{
+    for (Detached& record : plan.records) {
+        const DozuViD::Camera* engine = record.camera->getCamera().get();
+        if (!engine)
+            continue;
+        record.points.reserve(engine->getPoints().size());
+        record.positions.reserve(engine->getPoints().size());
+        for (const auto& observation : engine->getPoints()) {
+            DozuViD::Point* point = observation.first;
+            record.points.push_back(point);
+            record.positions.push_back(observation.second);
+            const auto& track = point->getFeaturePoints();
+            const auto found = std::find_if(track.begin(), track.end(), [engine](const DozuViD::FeaturePointFrame* f) {
+                return f->getCamera() == engine;
+            });
+            if (found != track.end())
+                record.frames.push_back(*found);
+        }
+    }
+}
+
+QFuture<void> RemoveCameraCommand::computeAndPush(WorkspaceDocument& document,
+                                                  const QVector<WorkspaceCameraPtr>& cameras, const QString& text)
+{
+    auto plans = std::make_shared<std::vector<Plan>>();
+    for (const WorkspaceCameraPtr& camera : cameras)
+        plans->push_back(RemoveCameraCommand::cameras(document, camera));
+    return CommandSupport::computeThenPush(
+        document, QCoreApplication::translate("Application", "Working..."), "The camera was not removed",
+        [plans] {
+            for (Plan& plan : *plans)
+                observe(plan);
+        },
+        [plans, text](WorkspaceDocument& target) {
+            if (plans->size() == 1) {
+                target.pushCommand(new RemoveCameraCommand(&target, plans->front()));
+                return;
+            }
+            auto* batch = new BatchCommand(text, true);
+            for (const Plan& plan : *plans)
+                batch->addCommand(new RemoveCameraCommand(&target, plan));
+            target.pushCommand(batch);
+        });
+}
+
+RemoveCameraCommand::RemoveCameraCommand(WorkspaceDocument* document, const Plan& plan)
+    : mDocument(document), mPlan(plan)
 {
     setText(QCoreApplication::translate("Application", "Remove Camera"));
 }
 
-RemoveCameraCommand::~RemoveCameraCommand() { dropRecords(); }
-
-void RemoveCameraCommand::dropRecords()
+RemoveCameraCommand::RemoveCameraCommand(WorkspaceDocument* document, const WorkspaceCameraPtr& camera)
+    : mDocument(document)
 {
-    for (Detached& record : mRecords)
-        for (DozuViD::FeaturePointFrame* frame : record.frames)
-            delete frame;
-    mRecords.clear();
+    setText(QCoreApplication::translate("Application", "Remove Camera"));
+    if (mDocument) {
+        mPlan = cameras(*mDocument, camera);
+        observe(mPlan);
+    }
 }
 
-void RemoveCameraCommand::detach(Detached& record)
+RemoveCameraCommand::~RemoveCameraCommand()
+{
+    // Detached frames belong to the command.
+    for (const Detached* record : mDetached)
+        for (DozuViD::FeaturePointFrame* frame : record->frames)
+            delete frame;
+}
+
+void RemoveCameraCommand::detach(const Detached& record)
 {
     DozuViD::Camera* engine = record.camera->getCamera().get();
-    record.points.reserve(engine->getPoints().size());
-    record.frames.reserve(engine->getPoints().size());
-    record.positions.reserve(engine->getPoints().size());
-    for (auto& observation : engine->getPoints()) {
-        DozuViD::Point* point = observation.first;
-        record.points.push_back(point);
-        record.positions.push_back(observation.second);
+    for (DozuViD::Point* point : record.points)
         point->removeCamera(engine);
-        auto& track = point->getFeaturePoints();
-        const auto found = std::find_if(track.begin(), track.end(), [engine](const DozuViD::FeaturePointFrame* f) {
-            return f->getCamera() == engine;
-        });
-        if (found != track.end()) {
-            DozuViD::FeaturePointFrame* frame = *found;
-            track.remove(frame);
-            record.frames.push_back(frame);
-        }
-    }
+    for (DozuViD::FeaturePointFrame* frame : record.frames)
+        if (frame->getPoint())
+            frame->getPoint()->getFeaturePoints().remove(frame);
     for (DozuViD::Point* point : record.points)
         engine->removePoint(point);
 }
 
-void RemoveCameraCommand::attach(Detached& record)
+void RemoveCameraCommand::attach(const Detached& record)
 {
     DozuViD::Camera* engine = record.camera->getCamera().get();
     for (std::size_t i = 0; i < record.points.size(); ++i) {
@@ -62,50 +134,27 @@ void RemoveCameraCommand::attach(Detached& record)
     for (DozuViD::FeaturePointFrame* frame : record.frames)
         if (frame->getPoint())
             frame->getPoint()->addFeaturePoint(frame);
-    record.frames.clear();
-    record.points.clear();
-    record.positions.clear();
 }
 
 void RemoveCameraCommand::redo()
 {
-    if (!mCamera)
-        return;
-    const QVector<WorkspaceCameraPtr> all = mDocument->getCameras(true);
-    if (std::none_of(all.begin(), all.end(), [this](const WorkspaceCameraPtr& c) { return c.get() == mCamera.get(); })) {
-        mCamera = nullptr;
-        return;
-    }
-    const QByteArray working = QCoreApplication::translate("Application", "Working...").toLocal8Bit();
-    mDocument->context().progress().resetTicks(0, working.constData());
-    mDocument->removeCamera(mCamera);
-    mRemovedNeighbours.clear();
+    mDetached.clear();
     mRemovedCloud = nullptr;
-    dropRecords();
-
-    const VeskCore::Pointer0<DozuViD::Camera> engine = mCamera->getCamera();
-    if (engine && engine->hasNeighbors()) {
-        const QVector<WorkspaceCameraPtr> oriented = mDocument->getCameras(false);
-        for (DozuViD::Camera* neighbour : engine->getNeighbors()) {
-            const auto found = std::find_if(oriented.begin(), oriented.end(), [neighbour](const WorkspaceCameraPtr& c) {
-                return c->getCamera().get() == neighbour;
-            });
-            if (found == oriented.end())
-                continue;
-            mRemovedNeighbours.append(*found);
-            mDocument->removeCamera(*found);
-        }
+    if (!mDocument || mPlan.records.empty())
+        return;
+    // A camera an earlier command took out (as a neighbour) stays out of
+    // this one.
+    const QVector<WorkspaceCameraPtr> all = mDocument->getCameras(true);
+    if (!holds(all, mPlan.records.front().camera))
+        return;
+    for (const Detached& record : mPlan.records) {
+        if (!holds(all, record.camera))
+            continue;
+        mDocument->removeCamera(record.camera);
+        if (record.camera->getCamera())
+            detach(record);
+        mDetached.push_back(&record);
     }
-
-    mRecords.push_back(Detached{mCamera, {}, {}});
-    for (const WorkspaceCameraPtr& neighbour : mRemovedNeighbours)
-        mRecords.push_back(Detached{neighbour, {}, {}});
-    waitForFuture(QtConcurrent::run([this] {
-        for (Detached& record : mRecords)
-            if (record.camera->getCamera())
-                detach(record);
-    }));
-
     if (mDocument->getNumberOfCameras(false) == 0 && mDocument->getNumberOfPointClouds() > 0) {
         mRemovedCloud = mDocument->pointClouds().front();
         mDocument->removePointCloud(mRemovedCloud);
@@ -114,14 +163,13 @@ void RemoveCameraCommand::redo()
 
 void RemoveCameraCommand::undo()
 {
-    if (mCamera) {
-        for (Detached& record : mRecords) {
-            if (record.camera->getCamera())
-                attach(record);
-            mDocument->addCamera(record.camera);
-        }
-        mRecords.clear();
+    for (const Detached* record : mDetached) {
+        if (record->camera->getCamera())
+            attach(*record);
+        mDocument->addCamera(record->camera);
     }
+    mDetached.clear();
     if (mRemovedCloud)
         mDocument->addPointCloud(mRemovedCloud);
+    mRemovedCloud = nullptr;
 }

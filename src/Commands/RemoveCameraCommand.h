@@ -1,15 +1,19 @@
 #pragma once
 // Takes a camera out of the project with the neighbours its engine camera
-// lists, detaching their observations from the sparse points on the thread
-// pool; the sparse cloud goes too when no oriented camera is left.
+// lists, detaching their observations from the sparse points; the sparse
+// cloud goes too when no oriented camera is left. Which observations go is
+// computed first (plan, or computeAndPush for the whole round trip); the
+// command detaches them and undo attaches them again.
 #include <vector>
 
 #include <Eigen/Core>
-#include "Workspace/UndoCommand.h"
+#include <QFuture>
+#include <QString>
 #include <QVector>
 
 #include "DozuViD/FeaturePointFrame.h"
 #include "DozuViD/Point.h"
+#include "Workspace/UndoCommand.h"
 #include "Workspace/WorkspaceCamera.h"
 #include "Workspace/WorkspacePointCloud.h"
 
@@ -17,14 +21,7 @@ class WorkspaceDocument;
 
 class RemoveCameraCommand : public UndoCommand {
 public:
-    RemoveCameraCommand(WorkspaceDocument* document, const WorkspaceCameraPtr& camera);
-    // Deletes the keypoints still detached.
-    ~RemoveCameraCommand() override;
-
-    void redo() override;
-    void undo() override;
-
-private:
+    // The observations of one camera.
     struct Detached {
         WorkspaceCameraPtr camera;
         std::vector<DozuViD::Point*> points;
@@ -33,13 +30,41 @@ private:
         std::vector<Eigen::Vector2d> positions;
         std::vector<DozuViD::FeaturePointFrame*> frames;
     };
-    static void detach(Detached& record);
-    static void attach(Detached& record);
-    void dropRecords();
+    // The camera first, then its oriented neighbours; empty when the
+    // project does not hold the camera.
+    struct Plan {
+        std::vector<Detached> records;
+    };
+
+    // The cameras that go with the camera, on the GUI thread: the camera
+    // and the oriented neighbours its engine camera lists.
+    static Plan cameras(const WorkspaceDocument& document, const WorkspaceCameraPtr& camera);
+    // The job: the observations of each camera in the plan; the engine
+    // objects are only read. Any thread.
+    static void observe(Plan& plan);
+    // Plans each camera, observes them on the thread pool with the
+    // context's progress display, then pushes one command (a batch named
+    // text for several) from the GUI thread's event loop.
+    static QFuture<void> computeAndPush(WorkspaceDocument& document, const QVector<WorkspaceCameraPtr>& cameras,
+                                        const QString& text);
+
+    RemoveCameraCommand(WorkspaceDocument* document, const Plan& plan);
+    // Plans and observes on the calling thread at construction (no event
+    // loop runs).
+    RemoveCameraCommand(WorkspaceDocument* document, const WorkspaceCameraPtr& camera);
+    // Deletes the keypoints still detached.
+    ~RemoveCameraCommand() override;
+
+    void redo() override;
+    void undo() override;
+
+private:
+    static void detach(const Detached& record);
+    static void attach(const Detached& record);
 
     WorkspaceDocument* mDocument;
-    WorkspaceCameraPtr mCamera;
-    std::vector<Detached> mRecords;
-    QVector<WorkspaceCameraPtr> mRemovedNeighbours;
+    Plan mPlan;
+    // The records this redo detached (cameras still in the project).
+    std::vector<const Detached*> mDetached;
     WorkspacePointCloudPtr mRemovedCloud;
 };

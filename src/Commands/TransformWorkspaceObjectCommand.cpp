@@ -1,66 +1,128 @@
 #include "Commands/TransformWorkspaceObjectCommand.h"
 
 #include "Commands/CommandSupport.h"
+#include "Commands/ComputeThenPush.h"
 
-#include <Eigen/LU>
+#include <memory>
+
 #include <QCoreApplication>
-#include <QtConcurrent/QtConcurrentRun>
 
-#include "VeskCore/ProgressBar.h"
-#include "Workspace/WaitForFuture.h"
-#include "Workspace/WorkspaceControlPoint.h"
+#include "VeskBramor/StereoMesh.h"
+#include "VeskBramor/StereoPointCloud.h"
 #include "Workspace/WorkspaceDocument.h"
 #include "Workspace/WorkspaceStereoMesh.h"
 #include "Workspace/WorkspaceStereoPointCloud.h"
 
+namespace {
+
+TransformWorkspaceObjectCommand::Result engineOf(const WorkspaceObject& object)
+{
+    TransformWorkspaceObjectCommand::Result engine;
+    if (object.isStereoPointCloud() && object.toStereoPointCloud())
+        engine.cloud = object.toStereoPointCloud()->getStereoPointCloud();
+    else if (object.isStereoMesh() && object.toStereoMesh())
+        engine.mesh = object.toStereoMesh()->getStereoMesh();
+    return engine;
+}
+
+} // namespace
+
+TransformWorkspaceObjectCommand::Result TransformWorkspaceObjectCommand::compute(const WorkspaceObject& object,
+                                                                                 const Eigen::Matrix4d& M)
+{
+    const Result engine = engineOf(object);
+    Result moved;
+    if (engine.cloud) {
+        moved.cloud = VeskCore::Pointer0<VeskBramor::StereoPointCloud>(new VeskBramor::StereoPointCloud(*engine.cloud));
+        moved.cloud->transform(M);
+    } else if (engine.mesh) {
+        moved.mesh = VeskCore::Pointer0<VeskBramor::StereoMesh>(new VeskBramor::StereoMesh(*engine.mesh));
+        moved.mesh->transform(M);
+    }
+    return moved;
+}
+
+QFuture<void> TransformWorkspaceObjectCommand::computeAndPush(WorkspaceDocument& document,
+                                                              const WorkspaceObject& object,
+                                                              const Eigen::Matrix4d& M)
+{
+    auto result = std::make_shared<Result>();
+    return CommandSupport::computeThenPush(
+        document, QCoreApplication::translate("QCoreApplication", "Applying transformation..."),
+        "The element was not transformed", [object, M, result] { *result = compute(object, M); },
+        [object, M, result](WorkspaceDocument& target) {
+            target.pushCommand(new TransformWorkspaceObjectCommand(object, M, *result));
+        });
+}
+
 TransformWorkspaceObjectCommand::TransformWorkspaceObjectCommand(const WorkspaceObject& object,
-                                                                 const Eigen::Matrix4d& matrix)
-    : mObject(object), mMatrix(matrix), mInverseMatrix(matrix.partialPivLu().inverse())
+                                                                 const Eigen::Matrix4d& matrix, const Result& result)
+    : mObject(object), mMatrix(matrix), mMoved(result), mOriginal(engineOf(object))
 {
     setText(QCoreApplication::translate("QCoreApplication", "Transform %1").arg(mObject.displayName()));
 }
 
-void TransformWorkspaceObjectCommand::apply(const Eigen::Matrix4d& M)
+TransformWorkspaceObjectCommand::TransformWorkspaceObjectCommand(const WorkspaceObject& object,
+                                                                 const Eigen::Matrix4d& matrix)
+    : TransformWorkspaceObjectCommand(object, matrix, compute(object, matrix))
 {
-    VeskCore::ProgressBar* progress = &CommandSupport::contextOf(*this).progress();
-    const std::string text =
-        QCoreApplication::translate("QCoreApplication", "Applying transformation...").toUtf8().toStdString();
-    progress->start(text.c_str(), false, false);
-    progress->resetTicks(0, text.c_str());
+}
 
-    bool transformed = false;
-    if (mObject.isStereoPointCloud()) {
-        const VeskCore::Pointer0<VeskBramor::StereoPointCloud> cloud =
-            mObject.toStereoPointCloud()->getStereoPointCloud();
-        if (cloud) {
-            waitForFuture(QtConcurrent::run([&cloud, &M] { cloud->transform(M); }));
-            transformed = true;
-        }
-    } else if (mObject.isStereoMesh()) {
-        const VeskCore::Pointer0<VeskBramor::StereoMesh> mesh = mObject.toStereoMesh()->getStereoMesh();
-        if (mesh) {
-            waitForFuture(QtConcurrent::run([&mesh, &M] { mesh->transform(M); }));
-            transformed = true;
-        }
+TransformWorkspaceObjectCommand::~TransformWorkspaceObjectCommand() = default;
+
+void TransformWorkspaceObjectCommand::redo()
+{
+    bool exchanged = false;
+    if (mMoved.cloud && mOriginal.cloud) {
+        mObject.toStereoPointCloud()->setStereoPointCloud(mMoved.cloud);
+        exchanged = true;
+    } else if (mMoved.mesh && mOriginal.mesh) {
+        mObject.toStereoMesh()->setStereoMesh(mMoved.mesh);
+        exchanged = true;
     }
-
-    // The moved control points and the element are announced as changed;
-    // the view redraws them from the document's signals.
-    WorkspaceDocument* document = this->document();
-    QVector<WorkspaceControlPointPtr> moved;
-    if (document)
+    // The control points related to exactly this element move with it.
+    mPoints.clear();
+    mPositions.clear();
+    mKnown.clear();
+    if (WorkspaceDocument* document = this->document())
         for (const WorkspaceControlPointPtr& point : document->controlPoints())
             if (point->toWorkspaceObject().isSameElement(mObject)) {
-                point->transform(M);
-                moved.append(point);
+                mPoints.append(point);
+                mPositions.append(point->position());
+                mKnown.append(point->knownCoordinates());
+                point->transform(mMatrix);
             }
-    progress->finish();
+    announce(exchanged);
+}
+
+void TransformWorkspaceObjectCommand::undo()
+{
+    bool exchanged = false;
+    if (mMoved.cloud && mOriginal.cloud) {
+        mObject.toStereoPointCloud()->setStereoPointCloud(mOriginal.cloud);
+        exchanged = true;
+    } else if (mMoved.mesh && mOriginal.mesh) {
+        mObject.toStereoMesh()->setStereoMesh(mOriginal.mesh);
+        exchanged = true;
+    }
+    for (int i = 0; i < mPoints.size(); ++i) {
+        mPoints[i]->setPosition(mPositions[i]);
+        mPoints[i]->setKnownCoordinates(mKnown[i]);
+    }
+    announce(exchanged);
+}
+
+void TransformWorkspaceObjectCommand::announce(bool exchanged)
+{
+    // The view redraws the element and the points from the document's
+    // signals.
+    WorkspaceDocument* document = this->document();
     if (!document)
         return;
-    if (transformed)
-        document->changeElement(mObject);
-    for (const WorkspaceControlPointPtr& point : moved)
+    if (exchanged)
+        document->changeElement(mObject, WorkspaceDocument::ElementChange::Replaced);
+    for (const WorkspaceControlPointPtr& point : mPoints)
         document->changeElement(WorkspaceObject(point));
-    if (!transformed && moved.isEmpty())
+    if (!exchanged && mPoints.isEmpty())
         document->setChanged(true);
 }

@@ -1,24 +1,58 @@
 #pragma once
-// Moves one dense cloud or mesh by a 4 x 4 similarity, with the control points
-// placed on it, and back by the inverse computed once.
+// Moves one dense cloud or mesh by a 4 x 4 similarity, with the control
+// points placed on it. The moved copy of the engine object is computed
+// first (compute, or computeAndPush for the whole round trip); the command
+// exchanges the element's engine object for it and undo gives the element
+// its own object and the control points their own positions back, exactly.
 #include <Eigen/Core>
-#include "Workspace/DocumentCommand.h"
+#include <QFuture>
+#include <QVector>
 
+#include "Workspace/DocumentCommand.h"
+#include "Workspace/WorkspaceControlPoint.h"
 #include "Workspace/WorkspaceObject.h"
+
+namespace VeskBramor {
+class StereoPointCloud;
+class StereoMesh;
+} // namespace VeskBramor
 
 class TransformWorkspaceObjectCommand : public DocumentCommand {
 public:
+    // The moved copy: the one of the element's kind, null when the element
+    // has no engine object.
+    struct Result {
+        VeskCore::Pointer0<VeskBramor::StereoPointCloud> cloud;
+        VeskCore::Pointer0<VeskBramor::StereoMesh> mesh;
+    };
+
+    // The job: a moved copy of the element's engine object, which is only
+    // read. Any thread.
+    static Result compute(const WorkspaceObject& object, const Eigen::Matrix4d& matrix);
+    // Runs compute on the thread pool with the context's progress display,
+    // then pushes the command from the GUI thread's event loop.
+    static QFuture<void> computeAndPush(WorkspaceDocument& document, const WorkspaceObject& object,
+                                        const Eigen::Matrix4d& matrix);
+
+    TransformWorkspaceObjectCommand(const WorkspaceObject& object, const Eigen::Matrix4d& matrix,
+                                    const Result& result);
+    // Computes on the calling thread at construction (no event loop runs).
     TransformWorkspaceObjectCommand(const WorkspaceObject& object, const Eigen::Matrix4d& matrix);
+    ~TransformWorkspaceObjectCommand() override;
 
-    void redo() override { apply(mMatrix); }
-    void undo() override { apply(mInverseMatrix); }
-
-    // The engine object on the pool, the control points related to exactly
-    // this element on the calling thread, then the modified flag.
-    void apply(const Eigen::Matrix4d& M);
+    void redo() override;
+    void undo() override;
 
 private:
+    void announce(bool exchanged);
+
     WorkspaceObject mObject;
     Eigen::Matrix4d mMatrix;
-    Eigen::Matrix4d mInverseMatrix;
+    Result mMoved;
+    Result mOriginal;
+    // The control points on the element, with their positions and known
+    // coordinates before.
+    QVector<WorkspaceControlPointPtr> mPoints;
+    QVector<Eigen::VectorXd> mPositions;
+    QVector<Eigen::VectorXd> mKnown;
 };

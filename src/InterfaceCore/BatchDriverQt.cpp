@@ -32,7 +32,7 @@
 #include "Workspace/WorkspaceBoxFit.h"
 #include "Workspace/SafeFileName.h"
 #include "Workspace/WorkspaceAsyncLoader.h"
-#include "Workspace/WorkspaceAsyncSaver.h"
+#include "Workspace/SaveResult.h"
 #include "Workspace/WorkspaceCamera.h"
 #include "Workspace/WorkspacePointCloud.h"
 #include "Workspace/WorkspaceDocument.h"
@@ -321,8 +321,9 @@ bool BatchDriverQt::runBatchFile(const QString& path)
             ok = false;
             break;
         }
-        if (!save(document, project)) {
-            const QString reason = QString::fromStdString(WorkspaceAsyncSaver::lastFailure());
+        const SaveResult saved = save(document, project);
+        if (!saved.ok) {
+            const QString reason = QString::fromStdString(saved.reason);
             VESK_FAIL("BatchDriver: batch `%s`: cannot save the project %s%s", qUtf8Printable(path),
                       qUtf8Printable(project), qUtf8Printable(reason.isEmpty() ? QString() : ": " + reason));
             mFailures[path] = "cannot save the project " + project + (reason.isEmpty() ? QString() : ": " + reason);
@@ -336,7 +337,7 @@ bool BatchDriverQt::runBatchFile(const QString& path)
     return ok;
 }
 
-bool BatchDriverQt::save(WorkspaceDocument& document, const QString& path)
+SaveResult BatchDriverQt::save(WorkspaceDocument& document, const QString& path)
 {
     return document.save(path, false, false);
 }

@@ -32,6 +32,7 @@ class ApplicationContext;
 class EngineDriverQt;
 class SettingsQt;
 class WorkspaceDocument;
+struct SaveResult;
 
 class BatchDriverQt : public QThread {
     Q_OBJECT
@@ -108,7 +109,7 @@ private:
     // runner to it, and runs this thread's events until it has finished (its
     // results come back through them); keeps its summary for the phase.
     bool runDriver(EngineDriverQt& driver, const QString& phase);
-    bool save(WorkspaceDocument& document, const QString& path);
+    SaveResult save(WorkspaceDocument& document, const QString& path);
 
     QStringList mBatchFiles;
     QString mCurrentFile;

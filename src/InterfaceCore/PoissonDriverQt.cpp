@@ -1,9 +1,7 @@
 #include "InterfaceCore/PoissonDriverQt.h"
 
-#include <QObject>
 
 #include "InterfaceCore/BramorDriverQt.h"
-#include "InterfaceCore/ProgressBarQt.h"
 #include "InterfaceCore/SmallPhotoSettings.h"
 #include "Commands/AddStereoMeshCommand.h"
 #include "InterfaceSettings/SettingsQt.h"
@@ -127,15 +125,8 @@ VeskCore::RunSummary PoissonDriverQt::runEngine()
         VeskCore::logLine("Computing Photoconsistency based Optimization");
         mRefineAbort = false;
         mRefinePause = false;
-        QMetaObject::Connection connections[3];
-        if (ProgressBarQt* dialog = ProgressBarQt::of(mDocument ? &mDocument->context() : nullptr)) {
-            connections[0] = QObject::connect(dialog, &ProgressBarQt::aborted, dialog, [this] { mRefineAbort = true; },
-                                              Qt::DirectConnection);
-            connections[1] = QObject::connect(dialog, &ProgressBarQt::paused, dialog, [this] { mRefinePause = true; },
-                                              Qt::DirectConnection);
-            connections[2] = QObject::connect(dialog, &ProgressBarQt::resumed, dialog,
-                                              [this] { mRefinePause = false; }, Qt::DirectConnection);
-        }
+        // The progress dialog's buttons reach the flags through the driver's
+        // own controls (controlEngine), on the creator's thread.
         // An abort of the engine before the refinement started still counts.
         if (mEngine->isAborted())
             mRefineAbort = true;
@@ -143,8 +134,6 @@ VeskCore::RunSummary PoissonDriverQt::runEngine()
         ok = VeskBramor::StereoMesh::refinePhotoconsistency(*mMesh, mSettings, &mRefineAbort, &mRefinePause, bar,
                                                             &refinement) &&
              !mRefineAbort;
-        for (const QMetaObject::Connection& c : connections)
-            QObject::disconnect(c);
         summary.append(refinement);
         if (!ok)
             summary.end(mRefineAbort ? Termination::Aborted : Termination::Failed,

@@ -303,6 +303,67 @@ void autoAlignWorkspace(WorkspaceDocument& workspace, const Eigen::Vector3d& upV
 
 // ---- the document's alignments
 
+void applyWorldStep(const WorldStep& step, Eigen::Matrix3Xd& positions)
+{
+    const double k = M_PI / 180.0;
+    const Eigen::Matrix3d R = (Eigen::AngleAxisd(step.rotation[0] * k, Eigen::Vector3d::UnitX()) *
+                               Eigen::AngleAxisd(step.rotation[1] * k, Eigen::Vector3d::UnitY()) *
+                               Eigen::AngleAxisd(step.rotation[2] * k, Eigen::Vector3d::UnitZ()))
+                                  .toRotationMatrix();
+    const Eigen::Vector3d t(step.translation[0], step.translation[1], step.translation[2]);
+    positions = ((step.scale * R) * positions).colwise() + t;
+}
+
+std::vector<WorldStep> upVectorAlignment(Eigen::Matrix3Xd& centres, Eigen::Matrix3Xd& points,
+                                         const PointSelection& selection, const Eigen::Vector3d& upVector,
+                                         const Eigen::Vector3d& targetUp, double grid)
+{
+    std::vector<WorldStep> steps;
+    auto take = [&](const WorldStep& step) {
+        applyWorldStep(step, centres);
+        applyWorldStep(step, points);
+        steps.push_back(step);
+    };
+    double angle = 0.0;
+    const Eigen::Vector3d axis = rotationTurning(upVector, targetUp, angle, true);
+    if (angle != 0.0) {
+        WorldStep turn;
+        turn.rotation = eulerDegrees(axis, angle);
+        take(turn);
+    }
+    WorldStep fit;
+    fit.scale = grid / 1.5 / sceneExtent(centres, points, selection);
+    take(fit);
+    const Eigen::Vector3d t = centringTranslation(centres, points, selection, targetUp, true);
+    WorldStep centre;
+    centre.translation = {t(0), t(1), t(2)};
+    take(centre);
+    return steps;
+}
+
+std::vector<WorldStep> threeVectorAlignment(Eigen::Matrix3Xd& centres, Eigen::Matrix3Xd& points,
+                                            const PointSelection& selection, const Eigen::Vector3d& P,
+                                            const Eigen::Vector3d& Q, const Eigen::Vector3d& R, double grid)
+{
+    std::vector<WorldStep> steps;
+    const Eigen::Vector3d u = Q.normalized();
+    const Eigen::Vector3d d = unitDirection(u, u.dot(P) * P);
+    const double theta = std::acos(std::max(-1.0, std::min(1.0, d.dot(Eigen::Vector3d::UnitX()))));
+    WorldStep turn;
+    if (std::abs(theta) > 1e-6 && std::abs(std::abs(theta) - M_PI) > 1e-6) {
+        Eigen::Vector3d axis = Eigen::Vector3d::UnitX().cross(d);
+        normalizeVector3(axis);
+        turn.rotation = eulerDegrees(axis, -theta);
+    }
+    applyWorldStep(turn, centres);
+    applyWorldStep(turn, points);
+    steps.push_back(turn);
+    const Eigen::Vector3d n = Q.cross(R).normalized();
+    for (const WorldStep& step : upVectorAlignment(centres, points, selection, P.normalized(), -n, grid))
+        steps.push_back(step);
+    return steps;
+}
+
 void WorkspaceDocument::alignToUpVector(const Eigen::Vector3d& upVector, const Eigen::Vector3d& targetUp,
                                         bool renderingOnly)
 {
@@ -328,37 +389,19 @@ void WorkspaceDocument::alignToUpVector(const Eigen::Vector3d& upVector, const E
                      axis, angle, targetUp);
         return;
     }
+    if (withCloud) {
+        Eigen::Matrix3Xd centres = cameraCentres(cameras), points = pointPositions(*cloud);
+        for (const WorldStep& step :
+             upVectorAlignment(centres, points, selection, upVector, targetUp, gridSize(mContext->settings())))
+            transformWorld(step.translation, step.rotation, step.scale, false);
+        return;
+    }
     if (angle != 0.0)
         transformWorld({0, 0, 0}, eulerDegrees(axis, angle), 1.0, false);
-    double extent;
-    if (withCloud) {
-        extent = sceneExtent(cameraCentres(cameras), pointPositions(*cloud), selection);
-    } else {
-        extent = boundingBox().getDiagonal() / std::sqrt(2.0);
-        if (!(extent >= kEpsilon) || !(extent < 8.988465674311579e307))
-            extent = 1.0;
-    }
+    double extent = boundingBox().getDiagonal() / std::sqrt(2.0);
+    if (!(extent >= kEpsilon) || !(extent < 8.988465674311579e307))
+        extent = 1.0;
     transformWorld({0, 0, 0}, {0, 0, 0}, gridSize(mContext->settings()) / 1.5 / extent, false);
-    const Eigen::Vector3d t =
-        withCloud ? centringTranslation(cameraCentres(cameras), pointPositions(*cloud), selection, targetUp, true)
-                  : boxCentringTranslation(boundingBox(), targetUp, true);
+    const Eigen::Vector3d t = boxCentringTranslation(boundingBox(), targetUp, true);
     transformWorld({t(0), t(1), t(2)}, {0, 0, 0}, 1.0, false);
-}
-
-void WorkspaceDocument::alignToThreeVectors(const Eigen::Vector3d& P, const Eigen::Vector3d& Q,
-                                            const Eigen::Vector3d& R)
-{
-    const Eigen::Vector3d u = Q.normalized();
-    const Eigen::Vector3d d = unitDirection(u, u.dot(P) * P);
-    const double theta = std::acos(std::max(-1.0, std::min(1.0, d.dot(Eigen::Vector3d::UnitX()))));
-    if (std::abs(theta) > 1e-6 && std::abs(std::abs(theta) - M_PI) > 1e-6) {
-        Eigen::Vector3d axis = Eigen::Vector3d::UnitX().cross(d);
-        normalizeVector3(axis);
-        transformWorld({0, 0, 0}, eulerDegrees(axis, -theta), 1.0, false);
-    } else {
-        transformWorld({0, 0, 0}, {0, 0, 0}, 1.0, false);
-    }
-    const Eigen::Vector3d n = Q.cross(R).normalized();
-    alignToUpVector(P.normalized(), -n, false);
-    alignToUpVector(P.normalized(), Eigen::Vector3d::UnitY(), true);
 }

@@ -26,6 +26,30 @@ class Settings;
 using EngineCameraList = std::vector<VeskCore::Pointer0<DozuViD::Camera>>;
 using PointSelection = std::vector<std::int32_t>;
 
+// One world transformation of an alignment, as WorkspaceDocument's
+// transformWorld takes it: p -> R (scale p) + translation, R = Rx Ry Rz of
+// the rotation's angles in degrees.
+struct WorldStep {
+    std::vector<double> translation{0, 0, 0};
+    std::vector<double> rotation{0, 0, 0};
+    double scale = 1.0;
+};
+// Moves positions as the step moves the data.
+void applyWorldStep(const WorldStep& step, Eigen::Matrix3Xd& positions);
+// The steps WorkspaceDocument::alignToUpVector applies to the data, decided
+// from the camera centres and the points (the reliable ones selected),
+// which move along: targetUp turned onto -upVector, the extent fitted to
+// the grid, the centroid centred and dropped to the ground. Any thread.
+std::vector<WorldStep> upVectorAlignment(Eigen::Matrix3Xd& centres, Eigen::Matrix3Xd& points,
+                                         const PointSelection& selection, const Eigen::Vector3d& upVector,
+                                         const Eigen::Vector3d& targetUp, double gridSize);
+// Q's component perpendicular to `up` turned onto X, then the plane of Q
+// and R levelled: upVectorAlignment of `up` onto -(Q x R).
+std::vector<WorldStep> threeVectorAlignment(Eigen::Matrix3Xd& centres, Eigen::Matrix3Xd& points,
+                                            const PointSelection& selection, const Eigen::Vector3d& up,
+                                            const Eigen::Vector3d& direction1, const Eigen::Vector3d& direction2,
+                                            double gridSize);
+
 // The document, levelled with its oriented cameras and first sparse cloud;
 // nothing without both.
 void autoAlignWorkspace(WorkspaceDocument& document, const Eigen::Vector3d& upVector, bool renderingOnly,

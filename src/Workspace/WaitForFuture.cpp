@@ -1,11 +1,12 @@
 #include "Workspace/WaitForFuture.h"
 
 #include <exception>
+#include <thread>
 
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QFutureWatcher>
-#include <QThread>
+#include <QFutureInterface>
 
 #include "VeskCore/Logger.h"
 
@@ -32,18 +33,47 @@ bool waitForFuture(QFuture<void> future)
     if (!QCoreApplication::instance())
         return finishedCleanly(future);
     QEventLoop loop;
-    bool clean = true;
-    auto* watcher = new QFutureWatcher<void>;
-    QObject::connect(watcher, &QFutureWatcher<void>::finished, watcher,
-                     [&loop, &clean, watcher, future]() mutable {
-                         while (!loop.isRunning())
-                             QThread::msleep(1);
-                         loop.quit();
-                         watcher->deleteLater();
-                         clean = finishedCleanly(future);
-                     });
+    QFutureWatcher<void> watcher;
+    // finished() is delivered through an event loop, the local one or one
+    // running inside a handler it called; quit only ends the local loop
+    // once it runs, so the flag covers a finish seen before exec.
+    bool done = false;
+    QObject::connect(&watcher, &QFutureWatcher<void>::finished, &loop, [&loop, &done] {
+        done = true;
+        loop.quit();
+    });
     // A finished future still reports finished() through the loop.
-    watcher->setFuture(future);
-    loop.exec(QEventLoop::ExcludeUserInputEvents);
-    return clean;
+    watcher.setFuture(future);
+    if (!done)
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    return finishedCleanly(future);
+}
+
+bool waitForJob(std::function<void()> job)
+{
+    // A thread of its own, started here and joined once the job has
+    // finished: both order the job's reads and writes with the caller's.
+    QFutureInterface<void> state;
+    state.reportStarted();
+    std::exception_ptr error;
+    std::thread worker([&job, &error, &state] {
+        try {
+            job();
+        } catch (...) {
+            error = std::current_exception();
+        }
+        state.reportFinished();
+    });
+    waitForFuture(state.future());
+    worker.join();
+    if (!error)
+        return true;
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        VeskCore::logLine("Background work stopped by an error: ", e.what());
+    } catch (...) {
+        VeskCore::logLine("Background work stopped by an unknown error.");
+    }
+    return false;
 }

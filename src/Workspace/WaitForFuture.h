@@ -7,9 +7,18 @@
 // object it blocks. A future that finished before the call returns at once.
 // What the work threw never reaches the caller: it is logged, and the wait
 // returns false.
+#include <functional>
+
 #include <QFuture>
 
 bool waitForFuture(QFuture<void> future);
+
+// Runs the job on a worker thread of its own and waits for it as
+// waitForFuture does; the thread's start and join order what the job reads
+// and writes with the caller in terms a race checker sees (Qt's own locks,
+// the thread pool's queue among them, are out of its sight). False when
+// the job threw (logged).
+bool waitForJob(std::function<void()> job);
 
 // The same wait; the future's first result, a default value (false, 0,
 // null) when it has none (it was cancelled before producing one, or the

@@ -169,15 +169,6 @@ private:
     char mBuffer[1 << 16];
 };
 
-std::mutex gFailureLock;
-std::string gLastFailure;
-
-void setLastFailure(const std::string& text)
-{
-    std::lock_guard<std::mutex> lock(gFailureLock);
-    gLastFailure = text;
-}
-
 enum class PreviousBlock { None, Copied, Failed };
 
 // Copies the payload of the previous file's descriptors block; Failed when
@@ -303,11 +294,24 @@ private:
 
 } // namespace
 
-std::string WorkspaceAsyncSaver::lastFailure()
-{
-    std::lock_guard<std::mutex> lock(gFailureLock);
-    return gLastFailure;
-}
+// What one save writes, read from the document on the GUI thread.
+struct WorkspaceAsyncSaver::Snapshot {
+    VeskCore::ProgressBar* progress = nullptr;
+    QVector<WorkspaceCameraPtr> cameras;
+    // The engine cameras whose descriptors the file must hold.
+    std::vector<DozuViD::Camera*> oriented;
+    QVector<WorkspacePointCloudPtr> sparse;
+    QVector<WorkspaceStereoPointCloudPtr> dense;
+    QVector<WorkspaceStereoMeshPtr> meshes;
+    QVector<WorkspaceStereoTexturedMeshPtr> texturedMeshes;
+    QVector<WorkspaceControlPointPtr> controlPoints;
+    QVector<WorkspaceDistancePtr> distances;
+    QVector<WorkspaceDrawingElementPtr> drawings;
+    std::unique_ptr<WorkspaceSerializer> root;
+    // The folder of temporary photos gathered into the project's folder;
+    // empty when none are.
+    std::string photoTemp;
+};
 
 WorkspaceAsyncSaver::WorkspaceAsyncSaver(WorkspaceDocumentInterface* document, const QString& filePath,
                                          bool userRequested, bool onASeparateThread)
@@ -315,17 +319,66 @@ WorkspaceAsyncSaver::WorkspaceAsyncSaver(WorkspaceDocumentInterface* document, c
 {
 }
 
-void WorkspaceAsyncSaver::copyPhotosIntoProjectFolder(bool asPaths) const
+WorkspaceAsyncSaver::~WorkspaceAsyncSaver() = default;
+
+void WorkspaceAsyncSaver::takeSnapshot()
 {
-    VeskCore::Settings* settings = mDocument->context().settings();
-    if (!asPaths || !settings || !settings->contains("Directories", "Temp"))
+    mSnapshot.reset();
+    if (!mDocument)
         return;
-    const std::string temp = settings->getString("Directories", "Temp");
+    auto snapshot = std::make_unique<Snapshot>();
+    snapshot->progress = &mDocument->context().progress();
+    snapshot->cameras = mDocument->getCameras(true);
+    for (const WorkspaceCameraPtr& c : mDocument->getCameras(false))
+        if (c && c->getCamera() && c->getCamera()->isOriented())
+            snapshot->oriented.push_back(c->getCamera().get());
+    snapshot->sparse = mDocument->pointClouds();
+    snapshot->dense = mDocument->stereoPointClouds();
+    snapshot->meshes = mDocument->stereoMeshes();
+    snapshot->texturedMeshes = mDocument->stereoTexturedMeshes();
+    snapshot->controlPoints = mDocument->controlPoints();
+    snapshot->distances = mDocument->distances();
+    snapshot->drawings = mDocument->drawingElements();
+
+    VeskCore::Settings* settings = mDocument->context().settings();
+    bool asPaths = true;
+    if (mUserRequested)
+        asPaths = settings && settings->contains("Application", "SaveImagesAsPaths") &&
+                  settings->getBool("Application", "SaveImagesAsPaths");
+    for (const WorkspaceCameraPtr& c : snapshot->cameras)
+        if (c)
+            c->setSaveImageAsPath(asPaths);
     // An unset folder of temporary images means there is nothing to gather.
+    if (asPaths && settings && settings->contains("Directories", "Temp"))
+        snapshot->photoTemp = settings->getString("Directories", "Temp");
+
+    auto root = std::make_unique<WorkspaceSerializer>();
+    root->setCameras(snapshot->cameras);
+    root->setPointClouds(snapshot->sparse);
+    root->setStereoPointClouds(snapshot->dense);
+    root->setStereoMeshes(snapshot->meshes);
+    root->setStereoTexturedMeshes(snapshot->texturedMeshes);
+    root->setControlPoints(snapshot->controlPoints);
+    root->setDistances(snapshot->distances);
+    root->setDrawingElements(snapshot->drawings);
+    root->setBoundingBox(mDocument->getBoundingBox());
+    root->setRenderingReferenceSystem(mDocument->renderingReferenceTranslation(),
+                                      mDocument->renderingReferenceScale(), mDocument->renderingReferenceRotation());
+    root->setUnitOfMeasurement(mDocument->unitOfMeasurement());
+    root->setProjectionMethod(mDocument->projectionMethod());
+    root->setCameraKeyPoints(mDocument->cameraKeyPoints());
+    root->collectOrphanCameras();
+    snapshot->root = std::move(root);
+    mSnapshot = std::move(snapshot);
+}
+
+void WorkspaceAsyncSaver::copyPhotosIntoProjectFolder() const
+{
+    const std::string& temp = mSnapshot->photoTemp;
     if (temp.empty())
         return;
     const fs::path projectFolder = fs::absolute(fs::path(mFilePath.toStdString())).parent_path();
-    for (const WorkspaceCameraPtr& element : mDocument->getCameras(true)) {
+    for (const WorkspaceCameraPtr& element : mSnapshot->cameras) {
         if (!element || !element->getCamera())
             continue;
         const fs::path source = element->getCamera()->getImagePath();
@@ -341,9 +394,20 @@ void WorkspaceAsyncSaver::copyPhotosIntoProjectFolder(bool asPaths) const
     }
 }
 
-bool WorkspaceAsyncSaver::save(std::ifstream*& projectStream)
+SaveResult WorkspaceAsyncSaver::save(std::ifstream*& projectStream)
 {
-    VeskCore::ProgressBar* progress = &(mDocument ? mDocument->context() : ApplicationContext::quiet()).progress();
+    takeSnapshot();
+    const SaveResult result = write(projectStream);
+    if (mUserRequested && mInPlace)
+        mDocument->_setFilePath(QString::fromStdString(fs::absolute(fs::path(mFilePath.toStdString())).string()));
+    return result;
+}
+
+SaveResult WorkspaceAsyncSaver::write(std::ifstream*& projectStream)
+{
+    mInPlace = false;
+    SaveResult result;
+    VeskCore::ProgressBar* progress = mSnapshot ? mSnapshot->progress : &ApplicationContext::quiet().progress();
     auto finish = [&] {
         if (mOnASeparateThread)
             progress->finish();
@@ -353,27 +417,23 @@ bool WorkspaceAsyncSaver::save(std::ifstream*& projectStream)
         progress->resetTicks(0, "Saving Workspace...");
         progress->update("Saving Workspace...");
     }
-    if (!mDocument) {
+    if (!mSnapshot) {
+        result.reason = "there is no project to save";
         finish();
-        return false;
+        return result;
     }
+    const Snapshot& snapshot = *mSnapshot;
     const std::string target = mFilePath.toStdString();
     const std::string written = target + ".saving";
 
     // The descriptors must be in memory (or copied from the previous file)
     // before that file can be replaced.
-    const QVector<WorkspacePointCloudPtr> sparse = mDocument->pointClouds();
+    const QVector<WorkspacePointCloudPtr>& sparse = snapshot.sparse;
     VeskCore::Pointer0<DozuViD::PointCloud> cloud = sparse.isEmpty() || !sparse[0] ? nullptr : sparse[0]->getPointCloud();
-    if (cloud && projectStream && !cloud->hasFeaturePointsForAllCameras()) {
-        std::vector<DozuViD::Camera*> oriented;
-        for (const WorkspaceCameraPtr& c : mDocument->getCameras(false))
-            if (c && c->getCamera() && c->getCamera()->isOriented())
-                oriented.push_back(c->getCamera().get());
-        WorkspaceAsyncLoader::loadSparseDescriptors(cloud.get(), oriented, projectStream);
-    }
+    if (cloud && projectStream && !cloud->hasFeaturePointsForAllCameras())
+        WorkspaceAsyncLoader::loadSparseDescriptors(cloud.get(), snapshot.oriented, projectStream);
     const bool descriptorsInMemory = cloud && cloud->hasFeaturePointsForAllCameras();
 
-    setLastFailure(std::string());
     // A whole project a killed save left is kept before this save
     // replaces the file it is in.
     QString interrupted;
@@ -383,10 +443,10 @@ bool WorkspaceAsyncSaver::save(std::ifstream*& projectStream)
     CheckedFile output(written);
     std::ostream file(&output);
     if (!output.isOpen()) {
-        setLastFailure("cannot create " + written + ": " + output.reason());
-        VESK_FAIL("WorkspaceAsyncSaver: %s", lastFailure().c_str());
+        result.reason = "cannot create " + written + ": " + output.reason();
+        VESK_FAIL("WorkspaceAsyncSaver: %s", result.reason.c_str());
         finish();
-        return false;
+        return result;
     }
     // A failure says what could not be written and, when a write failed,
     // the system's reason.
@@ -395,54 +455,30 @@ bool WorkspaceAsyncSaver::save(std::ifstream*& projectStream)
         text += " into " + written;
         if (output.error() != 0)
             text += ": " + output.reason();
-        setLastFailure(text);
         VESK_FAIL("WorkspaceAsyncSaver: %s", text.c_str());
+        result.reason = text;
         output.close();
         std::remove(written.c_str());
         finish();
-        return false;
+        return result;
     };
 
     ProjectFile::Header header;
-    const QVector<WorkspaceStereoPointCloudPtr> dense = mDocument->stereoPointClouds();
-    header.blockCount = (mDocument->getNumberOfPointClouds() > 0 ? 1 : 0) + static_cast<std::uint64_t>(dense.size()) +
+    const QVector<WorkspaceStereoPointCloudPtr>& dense = snapshot.dense;
+    header.blockCount = (sparse.isEmpty() ? 0 : 1) + static_cast<std::uint64_t>(dense.size()) +
                         (mWritesChecksums ? 1 : 0);
     header.checksums = mWritesChecksums ? ProjectChecksums::kVersion : 0;
     std::vector<ProjectFile::BlockEntry> entries(static_cast<std::size_t>(header.blockCount));
     ProjectFile::writeHeader(file, header);
     ProjectFile::writeEntries(file, entries);
 
-    VeskCore::Settings* settings = mDocument->context().settings();
-    bool asPaths = true;
-    if (mUserRequested)
-        asPaths = settings && settings->contains("Application", "SaveImagesAsPaths") &&
-                  settings->getBool("Application", "SaveImagesAsPaths");
-    for (const WorkspaceCameraPtr& c : mDocument->getCameras(true))
-        if (c)
-            c->setSaveImageAsPath(asPaths);
-    copyPhotosIntoProjectFolder(asPaths);
-
-    auto root = std::make_unique<WorkspaceSerializer>();
-    root->setCameras(mDocument->getCameras(true));
-    root->setPointClouds(sparse);
-    root->setStereoPointClouds(dense);
-    root->setStereoMeshes(mDocument->stereoMeshes());
-    root->setStereoTexturedMeshes(mDocument->stereoTexturedMeshes());
-    root->setControlPoints(mDocument->controlPoints());
-    root->setDistances(mDocument->distances());
-    root->setDrawingElements(mDocument->drawingElements());
-    root->setBoundingBox(mDocument->getBoundingBox());
-    root->setRenderingReferenceSystem(mDocument->renderingReferenceTranslation(),
-                                      mDocument->renderingReferenceScale(), mDocument->renderingReferenceRotation());
-    root->setUnitOfMeasurement(mDocument->unitOfMeasurement());
-    root->setProjectionMethod(mDocument->projectionMethod());
-    root->setCameraKeyPoints(mDocument->cameraKeyPoints());
-    root->collectOrphanCameras();
+    copyPhotosIntoProjectFolder();
+    WorkspaceSerializer* root = snapshot.root.get();
 
     ChecksumOwners owners;
-    owners.own(root.get(), 1);
+    owners.own(root, 1);
     using Kind = ProjectChecksums::Kind;
-    for (const WorkspaceCameraPtr& c : mDocument->getCameras(true)) {
+    for (const WorkspaceCameraPtr& c : snapshot.cameras) {
         if (!c)
             continue;
         const VeskCore::Pointer0<DozuViD::Camera> camera = c->getCamera();
@@ -462,19 +498,19 @@ bool WorkspaceAsyncSaver::save(std::ifstream*& projectStream)
     for (const WorkspaceStereoPointCloudPtr& c : dense)
         denseOwners.push_back(c ? owners.add(Kind::DenseCloud, c->getName(), {c.get(), c->getStereoPointCloud().get()})
                                 : 1);
-    for (const WorkspaceStereoMeshPtr& m : mDocument->stereoMeshes())
+    for (const WorkspaceStereoMeshPtr& m : snapshot.meshes)
         if (m)
             owners.add(Kind::Mesh, m->getName(), {m.get(), m->getStereoMesh().get(), m->getSecondaryMesh().get()});
-    for (const WorkspaceStereoTexturedMeshPtr& m : mDocument->stereoTexturedMeshes())
+    for (const WorkspaceStereoTexturedMeshPtr& m : snapshot.texturedMeshes)
         if (m)
             owners.add(Kind::TexturedMesh, m->getName(), {m.get(), m->getStereoTexturedMesh().get()});
-    for (const WorkspaceControlPointPtr& p : mDocument->controlPoints())
+    for (const WorkspaceControlPointPtr& p : snapshot.controlPoints)
         if (p)
             owners.add(Kind::ControlPoint, p->getName(), {p.get()});
-    for (const WorkspaceDistancePtr& d : mDocument->distances())
+    for (const WorkspaceDistancePtr& d : snapshot.distances)
         if (d)
             owners.add(Kind::Distance, d->getName(), {d.get()});
-    for (const WorkspaceDrawingElementPtr& d : mDocument->drawingElements())
+    for (const WorkspaceDrawingElementPtr& d : snapshot.drawings)
         if (d)
             owners.add(Kind::Drawing, d->getName(), {d.get()});
     VeskCore::RecordGroups groups;
@@ -483,7 +519,7 @@ bool WorkspaceAsyncSaver::save(std::ifstream*& projectStream)
     const std::uint64_t p0 = static_cast<std::uint64_t>(file.tellp());
     try {
         VeskCore::OutStream out(written);
-        out.insert(root.get());
+        out.insert(root);
         if (mWritesChecksums)
             out.setRecordGroups(&groups);
         if (!out.save(file, ProjectFile::kVersionTag, 2) || !file)
@@ -512,7 +548,7 @@ bool WorkspaceAsyncSaver::save(std::ifstream*& projectStream)
             ok = false;
         } else {
             DozuViD::PointCloud::CameraList cameras;
-            for (const WorkspaceCameraPtr& c : mDocument->getCameras(true))
+            for (const WorkspaceCameraPtr& c : snapshot.cameras)
                 if (c)
                     cameras.push_back(c->getCamera());
             ok = cloud->savePointsDescriptors(cameras, file, 1, 1);
@@ -586,8 +622,8 @@ bool WorkspaceAsyncSaver::save(std::ifstream*& projectStream)
     bool inPlace = std::rename(written.c_str(), target.c_str()) == 0;
     if (!inPlace) {
         const int error = errno;
-        setLastFailure("cannot put " + written + " in place of " + target + ": " + std::strerror(error));
-        VeskCore::logLine("WorkspaceAsyncSaver warning: ", lastFailure(),
+        result.reason = "cannot put " + written + " in place of " + target + ": " + std::strerror(error);
+        VeskCore::logLine("WorkspaceAsyncSaver warning: ", result.reason,
                           ". Please save with a different name or close the other software that is keeping the "
                           "file opened.");
     } else {
@@ -595,10 +631,12 @@ bool WorkspaceAsyncSaver::save(std::ifstream*& projectStream)
     }
 
     finish();
-    if (mUserRequested && inPlace)
-        mDocument->_setFilePath(QString::fromStdString(fs::absolute(fs::path(target)).string()));
+    mInPlace = inPlace;
     auto reopened = std::make_unique<std::ifstream>(target, std::ios::binary);
     const bool good = reopened->good();
     projectStream = reopened.release();
-    return inPlace && good;
+    if (inPlace && !good)
+        result.reason = "cannot read " + target + " back";
+    result.ok = inPlace && good;
+    return result;
 }

@@ -19,6 +19,7 @@
 #include <QVector>
 
 #include "VeskCore/Math/AABB.h"
+#include "Workspace/SaveResult.h"
 #include "Workspace/WorkspaceDocumentInterface.h"
 
 class ApplicationContext;
@@ -215,10 +216,6 @@ public:
     // perpendicular), fits the grid and centres on the ground: as the
     // reference system, or applied through transformWorld.
     void alignToUpVector(const Eigen::Vector3d& upVector, const Eigen::Vector3d& targetUp, bool renderingOnly);
-    // Q's component perpendicular to P onto X, the plane of Q and R level,
-    // then P shown as +Y.
-    void alignToThreeVectors(const Eigen::Vector3d& up, const Eigen::Vector3d& direction1,
-                             const Eigen::Vector3d& direction2);
 
     // The viewport's workspace box and camera-animation key points.
     WorkspaceBox getBoundingBox() const override;
@@ -231,10 +228,12 @@ public slots:
     // it, and gives false. Photographs that moved are looked for in the
     // project's folder, then through the environment's file dialog.
     bool load(QString filePath, bool userRequested);
-    // Writes the open project; on a pool thread with the caller waiting, or
-    // directly on the calling thread (any thread). True when written.
-    bool save(QString filePath, bool userRequested, bool onASeparateThread);
-    bool save(QString filePath, bool userRequested) { return save(filePath, userRequested, true); }
+    // Writes the open project: what it holds is read on the calling thread,
+    // the file is written on a worker thread with the caller waiting, or
+    // directly on the calling thread. ok when written; else the reason,
+    // also shown in an error box.
+    SaveResult save(QString filePath, bool userRequested, bool onASeparateThread);
+    SaveResult save(QString filePath, bool userRequested) { return save(filePath, userRequested, true); }
 
     // Opens an orientation run's result folder as a new project (cameras
     // and its sparse cloud), shown levelled; not marked modified.

@@ -6,9 +6,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <cmath>
+#include <filesystem>
 #include <memory>
 
 #include "VeskCore/Logger.h"
@@ -125,14 +125,14 @@ bool WorkspaceDocument::load(QString filePath, bool userRequested)
     auto loader = std::make_unique<WorkspaceAsyncLoader>(filePath, userRequested, reading);
     bool result = false;
     std::ifstream* stream = nullptr;
-    waitForFuture(QtConcurrent::run([&] { result = loader->load(stream); }));
+    waitForJob([&] { result = loader->load(stream); });
     const WorkspaceAsyncLoader::Damage damage = loader->damage();
     const QString damaged = "The project file is damaged: " + damage.lines.join("; ") + ".";
     const QString offer = "Open the rest of the project without what is damaged? The file is left as it is.";
     if (!result && damage.restCanOpen && mContext->prompts().askYesNo(damaged, offer)) {
         loader = std::make_unique<WorkspaceAsyncLoader>(filePath, userRequested, reading);
         loader->setLeaveOutDamaged(true);
-        waitForFuture(QtConcurrent::run([&] { result = loader->load(stream); }));
+        waitForJob([&] { result = loader->load(stream); });
     }
     if (!result && !damage.lines.isEmpty()) {
         mContext->prompts().showError(damaged);
@@ -253,7 +253,7 @@ void WorkspaceDocument::importFromMiravel(QString dirPath)
 {
     cleanup();
     MiravelImport record(dirPath, *mContext);
-    waitForFuture(QtConcurrent::run([&record] { record.run(); }));
+    waitForJob([&record] { record.run(); });
     if (record.succeeded()) {
         const WorkspacePointCloudPtr cloud = record.pointClouds().isEmpty() ? nullptr : record.pointClouds().front();
         if (cloud)
@@ -293,11 +293,11 @@ void WorkspaceDocument::importContainer(const std::function<bool(WorkspaceImport
         }
     } unlink{this, abortLink};
     bool result = false;
-    waitForFuture(QtConcurrent::run([&] {
+    waitForJob([&] {
         progress->start("Importing file...", false, false);
         progress->resetTicks(0, "Reading file...");
         result = read(importer);
-    }));
+    });
     if (result && importer.relocateImages()) {
         progress->start("Importing file...", false, false);
         progress->resetTicks(0, "Importing...");
@@ -380,25 +380,29 @@ void WorkspaceDocument::importFromMirvoQVK(QString dirPath)
         true);
 }
 
-bool WorkspaceDocument::save(QString filePath, bool userRequested, bool onASeparateThread)
+SaveResult WorkspaceDocument::save(QString filePath, bool userRequested, bool onASeparateThread)
 {
     WorkspaceAsyncSaver saver(this, filePath, userRequested, onASeparateThread);
-    bool result = false;
+    // What the file holds is read here, on the GUI thread; the worker thread
+    // only writes it.
+    saver.takeSnapshot();
+    SaveResult result;
     std::ifstream* stream = mProjectStream.release();
     if (onASeparateThread) {
         mContext->viewport().stopRendering();
-        waitForFuture(QtConcurrent::run([&] { result = saver.save(stream); }));
+        waitForJob([&] { result = saver.write(stream); });
     } else {
-        result = saver.save(stream);
+        result = saver.write(stream);
     }
     mProjectStream.reset(stream);
     mContext->viewport().startRendering();
-    if (!result) {
-        const std::string reason = WorkspaceAsyncSaver::lastFailure();
+    if (userRequested && saver.inPlace())
+        _setFilePath(QString::fromStdString(std::filesystem::absolute(filePath.toStdString()).string()));
+    if (!result.ok) {
         mContext->prompts().showError(QString::fromStdString(
-            "Unable to save the project" + (reason.empty() ? std::string() : " (" + reason + ")") +
+            "Unable to save the project" + (result.reason.empty() ? std::string() : " (" + result.reason + ")") +
             ". Please try to save to a different location.Check the log for more information."));
-        return false;
+        return result;
     }
     if (userRequested) {
         mModified = false;
@@ -407,5 +411,5 @@ bool WorkspaceDocument::save(QString filePath, bool userRequested, bool onASepar
     }
     VeskCore::logLine("Workspace saved to ", filePath.toStdString());
     emit saved(mFilePath);
-    return true;
+    return result;
 }

@@ -12,16 +12,12 @@
 
 VESK_DEFINE_CLASS_ID(WorkspaceStereoMesh, ".WorkspaceStereoMesh");
 
-namespace {
-
-std::string volumeText(double volume)
+std::string WorkspaceStereoMesh::volumeText(double volume)
 {
     char text[64];
     std::snprintf(text, sizeof text, "%f", volume);
     return text;
 }
-
-} // namespace
 
 WorkspaceStereoMesh::WorkspaceStereoMesh() = default;
 
@@ -63,28 +59,6 @@ bool WorkspaceStereoMesh::isVolumeValid() const
 {
     const std::string stored = getProperty("VolumeSha");
     return !stored.empty() && stored == computeMeshSha();
-}
-
-void WorkspaceStereoMesh::computeVolume()
-{
-    if (!mMesh)
-        return;
-    const bool silhouette = usedShapeFromSilhouette();
-    Eigen::MatrixXd vertices(3, 0);
-    VeskBramor::StereoMesh::IndexVector triangles;
-    std::vector<std::uint32_t> origins;
-    const double volume = mMesh->computeVolume(vertices, triangles, silhouette, 200000, origins);
-    if (!origins.empty()) {
-        mVertexMap.resize(origins.size());
-        for (std::size_t i = 0; i < origins.size(); ++i)
-            mVertexMap[i] = origins[i] > static_cast<std::uint32_t>(INT_MAX) ? INT_MAX : static_cast<std::int32_t>(origins[i]);
-    }
-    VeskCore::Pointer0<VeskBramor::StereoMesh> closed(new VeskBramor::StereoMesh(
-        vertices, triangles, mMesh->cameras(), mMesh->getSettings(), true, false, false, true));
-    mSecondaryMesh = closed;
-    closed->setColors(VeskBramor::StereoMesh::ByteMatrix::Constant(3, closed->getNumVertices(), 255));
-    setProperty("VolumeSha", computeMeshSha());
-    setProperty("Volume", volumeText(volume));
 }
 
 void WorkspaceStereoMesh::setVolume(const VeskCore::Pointer0<VeskBramor::StereoMesh>& volumeMesh, double volume,

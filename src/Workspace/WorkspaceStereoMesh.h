@@ -52,10 +52,11 @@ public:
     std::string computeMeshSha() const;
     bool isVolumeValid() const;
     bool isVolumeCurrent() const { return isVolumeValid(); }
-    void computeVolume();
     void setVolume(const VeskCore::Pointer0<VeskBramor::StereoMesh>& volumeMesh, double volume,
                    const std::vector<std::int32_t>& vertexMap);
     void clearVolume();
+    // How the "Volume" property writes a volume.
+    static std::string volumeText(double volume);
 
 private:
     VeskCore::Pointer0<VeskBramor::StereoMesh> mMesh;

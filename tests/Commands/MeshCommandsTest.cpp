@@ -109,24 +109,24 @@ TEST_F(MeshCommands_, FilterSwapsTheSameTwoMeshes)
 
 TEST_F(MeshCommands_, VolumeIsSetAndUndoRestoresThePreviousRecord)
 {
-    // A current volume: redo computes nothing but still shows the volume.
+    // A current volume: redo computes nothing; what is shown is the
+    // pusher's business.
     const auto earlier = tetrahedron();
     mesh->setVolume(earlier, 1.0, {3, 2, 1, 0});
     document.setChanged(false);
     document.pushCommand(new ComputeMeshVolumeCommand(mesh, nullptr, 0.0, {}));
     EXPECT_TRUE(progress.starts.empty());
     EXPECT_TRUE(document.isChanged());
-    EXPECT_EQ(view.calls, (std::vector<std::string>{"showOnly", "lighting on", "volume on"}));
+    EXPECT_TRUE(view.calls.empty());
     document.undoStack()->undo();
     EXPECT_EQ(mesh->getSecondaryMesh().get(), earlier.get());
     EXPECT_EQ(mesh->getProperty("Volume"), "1.000000");
     EXPECT_TRUE(mesh->isVolumeValid());
-    EXPECT_EQ(view.calls.back(), "volume off");
+    EXPECT_TRUE(view.calls.empty());
 
-    // A given volume mesh is set on the pool; undo brings the earlier back.
+    // A given volume mesh is set as it is; undo brings the earlier back.
     const auto given = tetrahedron();
     document.pushCommand(new ComputeMeshVolumeCommand(mesh, given, 0.25, {0, 1, 2, 3}));
-    EXPECT_EQ(progress.starts, (std::vector<std::string>{"Setting Mesh Volume..."}));
     EXPECT_EQ(mesh->getSecondaryMesh().get(), given.get());
     EXPECT_EQ(mesh->getProperty("Volume"), "0.250000");
     document.undoStack()->undo();

@@ -11,11 +11,13 @@
 #include "Commands/BatchCommand.h"
 #include "Commands/BoundingBoxTransformCommand.h"
 #include "Commands/ChangeDrawingElementColorCommand.h"
+#include "Commands/ComputeMeshVolumeCommand.h"
 #include "Commands/DeleteLowConfidencePointsCommand.h"
 #include "Commands/DeleteSelectionCommand.h"
 #include "Commands/FilterStereoPointsCommand.h"
 #include "Commands/JoinDrawingElementsCommand.h"
 #include "Commands/MergeStereoPointCloudsCommand.h"
+#include "Commands/RemoveCameraCommand.h"
 #include "Commands/RemoveStereoPointCloudCommand.h"
 #include "Commands/RenameStereoPointCloudCommand.h"
 #include "Commands/StereoPointCloudNewObjCommand.h"
@@ -31,6 +33,7 @@
 #include <Eigen/Geometry>
 #include <QCoreApplication>
 #include <QThread>
+#include <QTimer>
 #include "Workspace/UndoStack.h"
 #include "support/ConditionWait.h"
 
@@ -301,6 +304,81 @@ TEST_F(ResultCommands_, LowConfidenceDeletionIsComputedInAJobThenPushed)
     EXPECT_EQ(document.undoStack()->count(), entries + 1);
 }
 
+// The edits whose result takes long: computed in a job, then one command
+// that applies it. The push runs no event loop (a pending timer stays
+// pending), the history before stays, and undo gives back the same bytes.
+TEST_F(ResultCommands_, ComputedEditsArePushedAsOneStepThatUndoesExactly)
+{
+    Eigen::Matrix3Xd corners(3, 4);
+    corners << 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1;
+    VeskBramor::StereoMesh::IndexVector faces(12);
+    faces << 0, 2, 1, 0, 1, 3, 0, 3, 2, 1, 2, 3;
+    WorkspaceStereoMeshPtr mesh(new WorkspaceStereoMesh(VeskCore::Pointer0<VeskBramor::StereoMesh>(
+        new VeskBramor::StereoMesh(corners, faces, Eigen::MatrixXf(), VeskBramor::StereoMesh::ByteMatrix()))));
+    mesh->setName("Mesh");
+    document.addStereoMesh(mesh);
+    scene.points[0]->setRelatedObject(WorkspaceObject(dense));
+    Eigen::Matrix4d M = Eigen::Matrix4d::Identity();
+    M.topLeftCorner<3, 3>() = 0.7 * Eigen::AngleAxisd(0.3, Eigen::Vector3d(1, -2, 1).normalized()).toRotationMatrix();
+    M.topRightCorner<3, 1>() << 1, 2, -3;
+    UndoStack& stack = *document.undoStack();
+    document.pushCommand(new RenameStereoPointCloudCommand(&document, model, "Model 2"));
+    const auto cameras = document.getCameras(true);
+
+    struct Case {
+        const char* what;
+        std::function<QFuture<void>()> run;
+        const char* text;
+    } cases[] = {
+        {"transform dense cloud",
+         [&] { return TransformWorkspaceObjectCommand::computeAndPush(document, WorkspaceObject(dense), M); },
+         "Transform Dense"},
+        {"transform mesh",
+         [&] { return TransformWorkspaceObjectCommand::computeAndPush(document, WorkspaceObject(mesh), M); },
+         "Transform Mesh"},
+        {"merge dense clouds", [&] { return MergeStereoPointCloudsCommand::computeAndPush(document, {dense, model}); },
+         "Merge Dense Point Clouds"},
+        {"mesh volume",
+         [&] { return ComputeMeshVolumeCommand::computeAndPush(document, {mesh}, "Compute Mesh Volume"); },
+         "Compute Mesh Volume"},
+        // An element put back comes last in its list: the last cameras, so
+        // that the order is the same.
+        {"remove camera",
+         [&] { return RemoveCameraCommand::computeAndPush(document, {cameras[3]}, "Remove Cameras"); },
+         "Remove Camera"},
+        {"remove cameras",
+         [&] { return RemoveCameraCommand::computeAndPush(document, {cameras[3], cameras[2]}, "Remove Cameras"); },
+         "Remove Cameras"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string before = bytes();
+        const int entries = stack.index();
+        bool timerRan = false;
+        QFuture<void> job = c.run();
+        job.waitForFinished();
+        QTimer::singleShot(0, [&] { timerRan = true; });
+        // The job computed; the push comes from the event loop, and runs
+        // none of its own: the timer comes after it.
+        EXPECT_EQ(stack.index(), entries);
+        ASSERT_TRUE(VeskTest::processEventsUntil([&] { return stack.index() != entries; }));
+        ASSERT_EQ(stack.index(), entries + 1);
+        EXPECT_EQ(stack.command(entries)->text().toStdString(), c.text);
+        EXPECT_EQ(stack.command(0)->text().toStdString(), "Rename Dense Point Cloud");
+        const std::string done = bytes();
+        EXPECT_TRUE(done != before);
+        stack.undo();
+        EXPECT_TRUE(bytes() == before);
+        stack.redo();
+        EXPECT_TRUE(bytes() == done);
+        stack.undo();
+        EXPECT_TRUE(bytes() == before);
+        ASSERT_TRUE(VeskTest::processEventsUntil([&] { return timerRan; }));
+    }
+    // Each case's undone entry gave way to the next push.
+    EXPECT_EQ(stack.count(), 2);
+}
+
 TEST_F(ResultCommands_, MergeNamesTheCloudAndDropsOnlyExactDuplicates)
 {
     // The model shares exactly its first three points with the dense cloud.
@@ -355,11 +433,12 @@ TEST_F(ResultCommands_, TransformMovesTheCloudAndItsControlPointsOnly)
     EXPECT_TRUE(std::isnan(scene.points[0]->knownCoordinates()(0)));
     EXPECT_TRUE(scene.points[1]->position() == p1);
     // The document says what changed; the command asks the view nothing.
-    EXPECT_EQ(view.calls, (std::vector<std::string>{"changed Dense", "changed " + scene.points[0]->getName()}));
+    EXPECT_EQ(view.calls, (std::vector<std::string>{"replaced Dense", "changed " + scene.points[0]->getName()}));
 
+    // Undo gives the cloud and the point their own values back, exactly.
     document.undoStack()->undo();
-    EXPECT_LT((dense->getStereoPointCloud()->positions() - densePositions).cwiseAbs().maxCoeff(), 1e-9);
-    EXPECT_LT((scene.points[0]->position() - p0).cwiseAbs().maxCoeff(), 1e-9);
+    EXPECT_TRUE(dense->getStereoPointCloud()->positions() == densePositions);
+    EXPECT_TRUE(scene.points[0]->position() == p0);
 
     // A mesh moves as a cloud does, and back.
     VeskCore::Pointer0<VeskBramor::StereoMesh> engineMesh(new VeskBramor::StereoMesh);
@@ -370,9 +449,10 @@ TEST_F(ResultCommands_, TransformMovesTheCloudAndItsControlPointsOnly)
     document.addStereoMesh(mesh);
     document.pushCommand(new TransformWorkspaceObjectCommand(WorkspaceObject(mesh), M));
     const Eigen::Matrix3Xd movedVertices = (M.topLeftCorner<3, 3>() * vertices).colwise() + M.topRightCorner<3, 1>();
-    EXPECT_LT((engineMesh->vertices() - movedVertices).cwiseAbs().maxCoeff(), 1e-12);
+    EXPECT_LT((mesh->getStereoMesh()->vertices() - movedVertices).cwiseAbs().maxCoeff(), 1e-12);
     document.undoStack()->undo();
-    EXPECT_LT((engineMesh->vertices() - vertices).cwiseAbs().maxCoeff(), 1e-9);
+    EXPECT_EQ(mesh->getStereoMesh().get(), engineMesh.get());
+    EXPECT_TRUE(engineMesh->vertices() == vertices);
 
     // On a sparse cloud no element moves, its control points do.
     scene.points[1]->setRelatedObject(WorkspaceObject(scene.clouds[0]));

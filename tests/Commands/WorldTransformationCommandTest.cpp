@@ -1,5 +1,7 @@
 #include "Workspace/WorkspaceTestSupport.h"
 
+#include "Commands/CommandsTestSupport.h"
+#include "support/ConditionWait.h"
 #include "support/TempFolder.h"
 
 #include "Commands/AlignWorldCommand.h"
@@ -12,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <Eigen/Geometry>
+#include <memory>
 #include "Workspace/UndoStack.h"
 
 namespace {
@@ -173,6 +176,47 @@ TEST_F(WorldCommand_, AlignWorldUndoRestoresEveryElementForAnyScale)
         EXPECT_LT((Eigen::Vector3d(scene.cameras[i]->getCamera()->getCenter().head<3>()) - centres[i]).norm(), 1e-9);
     EXPECT_LT((scene.points[0]->position() - control).norm(), 1e-9);
     EXPECT_EQ(document.renderingReferenceScale(), 0.5);
+}
+
+// Either alignment is decided in a job and pushed as one entry from the
+// event loop; what it decided is what the command built here decides, and
+// undo takes its steps back.
+TEST_F(WorldCommand_, AlignmentsAreDecidedInAJobThenPushed)
+{
+    CommandsTest::application();
+    const Eigen::Matrix3Xd before = points();
+    UndoStack& stack = *document.undoStack();
+    AlignWorldCommand::Vectors up;
+    up.up = Eigen::Vector3d::UnitZ();
+    up.target = Eigen::Vector3d(0.3, 1, 0.2).normalized();
+    AlignWorldCommand::Vectors plane;
+    plane.up = Eigen::Vector3d(0.1, 0.2, 1).normalized();
+    plane.firstDirection = Eigen::Vector3d(1, 0.1, 0).normalized();
+    plane.secondDirection = Eigen::Vector3d(0, 1, 0.2).normalized();
+    plane.threeVectors = true;
+    for (const AlignWorldCommand::Vectors& v : {up, plane}) {
+        SCOPED_TRACE(v.threeVectors ? "three vectors" : "up vector");
+        const std::unique_ptr<AlignWorldCommand> built(
+            v.threeVectors ? new AlignWorldCommand(&document, v.up, v.firstDirection, v.secondDirection)
+                           : new AlignWorldCommand(&document, v.up, v.target));
+        const AlignWorldCommand& here = *built;
+        const int entries = stack.index();
+        AlignWorldCommand::computeAndPush(document, v).waitForFinished();
+        EXPECT_EQ(stack.index(), entries);
+        ASSERT_TRUE(VeskTest::processEventsUntil([&] { return stack.index() != entries; }));
+        ASSERT_EQ(stack.index(), entries + 1);
+        const auto* pushed = dynamic_cast<const AlignWorldCommand*>(stack.command(entries));
+        ASSERT_NE(pushed, nullptr);
+        ASSERT_EQ(pushed->steps().size(), here.steps().size());
+        for (std::size_t i = 0; i < here.steps().size(); ++i) {
+            EXPECT_EQ(pushed->steps()[i].rotation, here.steps()[i].rotation);
+            EXPECT_EQ(pushed->steps()[i].translation, here.steps()[i].translation);
+            EXPECT_EQ(pushed->steps()[i].scale, here.steps()[i].scale);
+        }
+        EXPECT_GT((points() - before).cwiseAbs().maxCoeff(), 1.0);
+        stack.undo();
+        EXPECT_LT((points() - before).cwiseAbs().maxCoeff(), 1e-9);
+    }
 }
 
 TEST(AlignWorld, EmptyWorkspaceRedoAndUndoChangeNothing)

@@ -112,7 +112,7 @@ protected:
     {
         WorkspaceAsyncSaver saver(&document, QString::fromStdString(path), false, false);
         saver.setWritesChecksums(checksums);
-        return saver.save(stream);
+        return saver.save(stream).ok;
     }
 
     TempFolder dir;

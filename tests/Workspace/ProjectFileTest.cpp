@@ -35,7 +35,7 @@ using VeskTest::TempFolder;
 namespace fs = std::filesystem;
 
 // checksums false writes the file as saves before checksums did.
-bool saveProject(FakeDocument& document, const std::string& path, std::ifstream*& stream, bool userRequested = true,
+SaveResult saveProject(FakeDocument& document, const std::string& path, std::ifstream*& stream, bool userRequested = true,
                  bool checksums = true)
 {
     WorkspaceAsyncSaver saver(&document, QString::fromStdString(path), userRequested, false);
@@ -277,11 +277,12 @@ TEST_F(ProjectFile_, FailedSaveKeepsThePreviousFile)
     fs::create_directories(dir.path("folder.cvn/inside"));
     LogCapture log;
     std::ifstream* s = nullptr;
-    EXPECT_FALSE(saveProject(document, dir.path("folder.cvn"), s));
+    const SaveResult failed = saveProject(document, dir.path("folder.cvn"), s);
     delete s;
+    EXPECT_FALSE(failed.ok);
     EXPECT_TRUE(log.contains("WorkspaceAsyncSaver warning: cannot put " + dir.path("folder.cvn") +
                              ".saving in place of " + dir.path("folder.cvn") + ": Is a directory"));
-    EXPECT_EQ(WorkspaceAsyncSaver::lastFailure(), "cannot put " + dir.path("folder.cvn") + ".saving in place of " +
+    EXPECT_EQ(failed.reason, "cannot put " + dir.path("folder.cvn") + ".saving in place of " +
                                                       dir.path("folder.cvn") + ": Is a directory");
     EXPECT_TRUE(fs::is_directory(dir.path("folder.cvn/inside")));
 }
@@ -566,10 +567,10 @@ TEST_F(ProjectFile_, FullDiskFailsTheSaveWithTheSystemsReason)
     std::ofstream(dir.path("disk/filler"), std::ios::binary) << std::string(free - 8192, 'x');
     LogCapture log;
     std::ifstream* s = nullptr;
-    EXPECT_FALSE(saveProject(large, path, s, false));
+    const SaveResult failed = saveProject(large, path, s, false);
     delete s;
-    EXPECT_NE(WorkspaceAsyncSaver::lastFailure().find("No space left on device"), std::string::npos)
-        << WorkspaceAsyncSaver::lastFailure();
+    EXPECT_FALSE(failed.ok);
+    EXPECT_NE(failed.reason.find("No space left on device"), std::string::npos) << failed.reason;
     EXPECT_TRUE(log.contains("No space left on device"));
     EXPECT_EQ(readFile(path), before);
     EXPECT_FALSE(fs::exists(path + ".saving"));

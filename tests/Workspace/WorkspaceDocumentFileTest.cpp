@@ -190,13 +190,17 @@ TEST_F(DocumentFile_, AutosaveAndUnrequestedLoadKeepPathAndMarkModified)
 
     document.load(QString::fromStdString(path), true);
     document.setChanged(true);
-    emitted.clear();
-    const std::string autosave = dir.path("temp/autosave.cvn");
-    ASSERT_TRUE(document.save(QString::fromStdString(autosave), false, false));
-    EXPECT_EQ(emitted, (std::vector<std::string>{"saved " + path}));
-    EXPECT_TRUE(document.isChanged());
-    EXPECT_EQ(document.filePath().toStdString(), path);
-    EXPECT_TRUE(fs::exists(autosave));
+    // Autosaves run on the pool thread, or directly when the caller waits.
+    for (bool onThePool : {true, false}) {
+        SCOPED_TRACE(onThePool ? "pool thread" : "calling thread");
+        emitted.clear();
+        const std::string autosave = dir.path(onThePool ? "temp/autosave.cvn" : "temp/direct.cvn");
+        ASSERT_TRUE(document.save(QString::fromStdString(autosave), false, onThePool));
+        EXPECT_EQ(emitted, (std::vector<std::string>{"saved " + path}));
+        EXPECT_TRUE(document.isChanged());
+        EXPECT_EQ(document.filePath().toStdString(), path);
+        EXPECT_TRUE(fs::exists(autosave));
+    }
 }
 
 TEST_F(DocumentFile_, MovedPhotosAreFoundAgain)
@@ -285,16 +289,26 @@ TEST_F(DocumentFile_, FailuresShowTheirBoxAndKeepState)
     const std::string path = savedScene();
     document.load(QString::fromStdString(path), true);
     document.setChanged(true);
-    environment.boxes.clear();
-    EXPECT_FALSE(document.save(QString::fromStdString(dir.path("no/such/folder/p.cvn")), true, false));
-    // The box gives the saver's reason.
-    ASSERT_EQ(environment.boxes.size(), 1u);
-    EXPECT_EQ(environment.boxes[0], "error Unable to save the project (cannot create " +
-                                        dir.path("no/such/folder/p.cvn") +
-                                        ".saving: No such file or directory). Please try to save to a different "
-                                        "location.Check the log for more information.");
-    EXPECT_TRUE(document.isChanged());
-    EXPECT_EQ(document.filePath().toStdString(), path);
+    // Written here or on the pool thread, the save says why; the box gives
+    // the same reason.
+    const std::string reason = "cannot create " + dir.path("no/such/folder/p.cvn") + ".saving: No such file or directory";
+    for (bool onThePool : {false, true}) {
+        SCOPED_TRACE(onThePool ? "pool thread" : "calling thread");
+        environment.boxes.clear();
+        const SaveResult saved = document.save(QString::fromStdString(dir.path("no/such/folder/p.cvn")), true, onThePool);
+        EXPECT_FALSE(saved.ok);
+        EXPECT_EQ(saved.reason, reason);
+        ASSERT_EQ(environment.boxes.size(), 1u);
+        EXPECT_EQ(environment.boxes[0], "error Unable to save the project (" + reason +
+                                            "). Please try to save to a different location.Check the log for more "
+                                            "information.");
+        EXPECT_TRUE(document.isChanged());
+        EXPECT_EQ(document.filePath().toStdString(), path);
+    }
+    // One that is written has no reason.
+    const SaveResult written = document.save(QString::fromStdString(dir.path("project/again.cvn")), false, true);
+    EXPECT_TRUE(written.ok);
+    EXPECT_EQ(written.reason, "");
     EXPECT_EQ(environment.starts, environment.stops + 2); // direct saves restart rendering too
 }
 

@@ -458,12 +458,8 @@ void CameraListDelegate::removeTriggered()
     const WorkspaceObjectList selected = selectedElements();
     if (selected.isEmpty())
         return;
-    if (selected.size() == 1) {
-        pushCommand(new RemoveCameraCommand(document(), selected[0].toCamera()));
-        return;
-    }
-    auto* batch = new BatchCommand(tr("Remove Cameras"), true);
+    QVector<WorkspaceCameraPtr> cameras;
     for (const WorkspaceObject& element : selected)
-        batch->addCommand(new RemoveCameraCommand(document(), element.toCamera()));
-    pushCommand(batch);
+        cameras.append(element.toCamera());
+    RemoveCameraCommand::computeAndPush(*document(), cameras, tr("Remove Cameras"));
 }

@@ -308,7 +308,7 @@ std::unique_ptr<QMenu> CameraNavigator::createContextMenu(QLabel* label)
         });
     menu->addSeparator();
     add("Remove", tr("Remove"), ":/Icons/Remove.png", true,
-        [this, camera] { mDocument.pushCommand(new RemoveCameraCommand(&mDocument, camera)); });
+        [this, camera] { RemoveCameraCommand::computeAndPush(mDocument, {camera}, tr("Remove Camera")); });
     menu->addSeparator();
     add("Properties", tr("Properties"), ":/Icons/Properties.png", true, [this, camera] { showProperties(camera); });
     for (QAction* action : menu->actions())

@@ -138,16 +138,17 @@ void StereoMeshListDelegate::computeVolumeMeshTriggered()
     const WorkspaceObjectList selected = selectedElements();
     if (selected.isEmpty())
         return;
-    auto* batch = new BatchCommand("Compute Mesh Volume", false);
+    QVector<WorkspaceStereoMeshPtr> meshes;
     for (const WorkspaceObject& element : selected)
-        batch->addCommand(new ComputeMeshVolumeCommand(element.toStereoMesh(), nullptr, 0.0, {}));
-    pushCommand(batch);
-    bool allCurrent = true;
-    for (const WorkspaceStereoMeshPtr& mesh : document()->getStereoMeshes(true))
-        allCurrent = allCurrent && mesh->isVolumeCurrent();
-    if (allCurrent)
-        document()->context().viewport().setShowMeshVolume(true);
-    document()->setChanged(true);
+        meshes.append(element.toStereoMesh());
+    // Once computed, the last mesh is shown alone, lit, with its volume.
+    WorkspaceDocument* target = document();
+    ComputeMeshVolumeCommand::computeAndPush(*target, meshes, "Compute Mesh Volume", [target, meshes] {
+        WorkspaceView& view = target->context().viewport();
+        view.showOnly(WorkspaceObject(meshes.back()));
+        view.setLightingEnabled(true);
+        view.setShowMeshVolume(true);
+    });
 }
 
 void StereoMeshListDelegate::makeStructuredActionTriggered() { runTarget("MakeStructured", selectedElements()); }

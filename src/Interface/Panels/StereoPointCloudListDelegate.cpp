@@ -124,7 +124,7 @@ void StereoPointCloudListDelegate::mergeTriggered()
     for (const WorkspaceObject& element : selectedElements())
         clouds.append(element.toStereoPointCloud());
     if (clouds.size() >= 2)
-        pushCommand(new MergeStereoPointCloudsCommand(clouds));
+        MergeStereoPointCloudsCommand::computeAndPush(*document(), clouds);
 }
 
 void StereoPointCloudListDelegate::makeCopyTriggered()

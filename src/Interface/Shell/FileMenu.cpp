@@ -176,7 +176,7 @@ bool FileMenu::saveTriggered()
     const QString path = document.filePath();
     if (path.isEmpty())
         return saveAsTriggered();
-    return document.save(path, true, true);
+    return document.save(path, true, true).ok;
 }
 
 bool FileMenu::saveAsTriggered()
@@ -199,7 +199,7 @@ bool FileMenu::saveAsTriggered()
         setSetting("Directories", "SaveProject", info.absolutePath());
     if (VeskCore::Settings* store = mWindow->context().settings())
         store->setValue("Application", "SaveImagesAsPaths", dialog.imagesAsPathsBox()->isChecked());
-    return mWindow->workspaceDocument().save(name, true, true);
+    return mWindow->workspaceDocument().save(name, true, true).ok;
 }
 
 QStringList FileMenu::recentProjects() const

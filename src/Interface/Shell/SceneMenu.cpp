@@ -1,6 +1,7 @@
 #include "Interface/Shell/SceneMenu.h"
 
 #include <QActionGroup>
+#include <QPointer>
 #include <QMessageBox>
 #include <QToolBar>
 
@@ -446,16 +447,21 @@ void SceneMenu::switchVolumeToggled(bool checked)
                 mRenderDocument->setShowMeshVolume(false);
             return;
         }
-        auto* batch = new BatchCommand(tr("Update Meshes Volume Data"), true);
-        for (const WorkspaceStereoMeshPtr& mesh : stale)
-            batch->addCommand(new ComputeMeshVolumeCommand(mesh, {}, 0.0, {}));
-        mDocument.pushCommand(batch);
-        mDocument.setChanged(true);
     }
-    if (!mLight->isChecked())
-        mLight->activate(QAction::Trigger);
-    if (mRenderDocument)
-        mRenderDocument->setShowMeshVolume(true);
+    // The volumes are shown lit once every mesh has its own.
+    const QPointer<SceneMenu> self(this);
+    auto show = [self] {
+        if (!self)
+            return;
+        if (!self->mLight->isChecked())
+            self->mLight->activate(QAction::Trigger);
+        if (self->mRenderDocument)
+            self->mRenderDocument->setShowMeshVolume(true);
+    };
+    if (stale.isEmpty())
+        show();
+    else
+        ComputeMeshVolumeCommand::computeAndPush(mDocument, stale, tr("Update Meshes Volume Data"), show);
 }
 
 // ---- bounding box ----

@@ -378,13 +378,21 @@ void ToolsMenu::createAlignmentTools(RenderDocument& renderDocument, ToolControl
 
 void ToolsMenu::alignWithAxis(const QString& key, const Eigen::Vector3d& axis)
 {
-    mDocument.pushCommand(new AlignWorldCommand(&mDocument, upAxis(mWindow->context().settings()), axis));
+    AlignWorldCommand::Vectors vectors;
+    vectors.up = upAxis(mWindow->context().settings());
+    vectors.target = axis;
+    AlignWorldCommand::computeAndPush(mDocument, vectors);
     axisToolCancelled(key);
 }
 
 void ToolsMenu::alignWithPlane(const Eigen::Vector3d& xAxis, const Eigen::Vector3d& yAxis)
 {
-    mDocument.pushCommand(new AlignWorldCommand(&mDocument, upAxis(mWindow->context().settings()), xAxis, yAxis));
+    AlignWorldCommand::Vectors vectors;
+    vectors.up = upAxis(mWindow->context().settings());
+    vectors.firstDirection = xAxis;
+    vectors.secondDirection = yAxis;
+    vectors.threeVectors = true;
+    AlignWorldCommand::computeAndPush(mDocument, vectors);
     axisToolCancelled(kPlaneFrom3Points);
 }
 

@@ -16,6 +16,7 @@
 #include "VeskBramor/StereoPointCloud.h"
 #include "VeskBramor/StereoTexturedMesh.h"
 #include "Workspace/WorkspaceAsyncSaver.h"
+#include "support/ConditionWait.h"
 
 namespace PanelTest {
 
@@ -263,6 +264,8 @@ void expectOneUndoStep(Project& project, const std::function<void()>& action, co
     const std::string before = project.bytes();
     const std::vector<std::string> namesBefore = elementNames(project.document);
     action();
+    // An edit computed off the GUI thread is pushed once its job is done.
+    EXPECT_TRUE(VeskTest::processEventsUntil([&] { return stack.index() != steps; })) << "no undo step";
     ASSERT_EQ(stack.index(), steps + 1) << "one undo step";
     ASSERT_EQ(stack.count(), steps + 1) << "one undo step";
     EXPECT_EQ(stack.command(steps)->text().toStdString(), text);

@@ -15,6 +15,7 @@
 #include <QMessageBox>
 #include <QToolBar>
 
+#include "support/ConditionWait.h"
 #include "VeskBramor/CloudTestSupport.h"
 #include "Interface/Shell/CentralWidget.h"
 #include "Interface/Shell/PendingActions.h"
@@ -512,6 +513,8 @@ TEST_F(SceneMenu_, VolumeAsksBeforeComputingAndFollowsTheDisplay)
     prompts.buttons.push_back(QMessageBox::Yes);
     click("Volume");
     EXPECT_EQ(prompts.take(), (std::vector<std::string>{"question Calculation needed"}));
+    // Computed off the GUI thread, then pushed and shown.
+    ASSERT_TRUE(VeskTest::processEventsUntil([&] { return document.undoStack()->count() != steps; }));
     EXPECT_TRUE(mesh->isVolumeCurrent());
     ASSERT_EQ(document.undoStack()->count(), steps + 1);
     EXPECT_TRUE(document.isChanged());

@@ -633,6 +633,8 @@ TEST_F(ToolsMenu_, AnAxisToolsResultIsOneAlignStepOnTheProject)
     // The measured up direction is the project's x axis; with Y up it is
     // turned onto y.
     tools().alignWithAxis("UpVectorFrom2Points", Eigen::Vector3d::UnitX());
+    // Decided off the GUI thread, then pushed.
+    ASSERT_TRUE(VeskTest::processEventsUntil([&] { return stack.count() != steps; }));
     EXPECT_EQ(stack.count(), steps + 1);
     EXPECT_EQ(stack.undoText(), "Align UCS");
     const std::vector<Eigen::Vector3d> after = positions();
@@ -715,6 +717,8 @@ TEST_F(ToolsMenu_, TheAxisToolsRunOnTheViewAndEachResultIsOneStep)
         }
         EXPECT_EQ(manager.activeTool(), nullptr);
         expected += c.newSteps;
+        if (c.newSteps)
+            EXPECT_TRUE(VeskTest::processEventsUntil([&] { return stack.count() >= expected; }));
         EXPECT_EQ(stack.count(), expected);
         if (c.newSteps)
             EXPECT_EQ(stack.undoText(), "Align UCS");

@@ -1,0 +1,57 @@
+#include "Commands/ComputeThenPush.h"
+
+#include <atomic>
+#include <exception>
+#include <memory>
+#include <string>
+
+#include <QFutureWatcher>
+#include <QPointer>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include "VeskCore/Logger.h"
+#include "VeskCore/ProgressBar.h"
+#include "Workspace/WorkspaceDocument.h"
+
+namespace CommandSupport {
+
+QFuture<void> computeThenPush(WorkspaceDocument& document, const QString& progressText, const char* failure,
+                              std::function<void()> job, std::function<void(WorkspaceDocument&)> push)
+{
+    VeskCore::ProgressBar& progress = document.context().progress();
+    const QByteArray text = progressText.toLocal8Bit();
+    progress.start(text.constData(), false, false);
+    progress.resetTicks(0, text.constData());
+    auto failed = std::make_shared<std::atomic<bool>>(false);
+    const std::string why = failure;
+    QFuture<void> future = QtConcurrent::run([job = std::move(job), failed, why]() mutable {
+        try {
+            job();
+        } catch (const std::exception& e) {
+            *failed = true;
+            VeskCore::logLine(why, ": ", e.what());
+        } catch (...) {
+            *failed = true;
+            VeskCore::logLine(why, ": unknown error");
+        }
+        // The job lets go of what it holds before it reports finished: the
+        // task itself is deleted on the pool's thread later, and an element
+        // whose last reference went there could outlive what it refers to.
+        job = nullptr;
+    });
+    auto* watcher = new QFutureWatcher<void>(&document);
+    const QPointer<WorkspaceDocument> target(&document);
+    QObject::connect(watcher, &QFutureWatcher<void>::finished, watcher,
+                     [watcher, target, failed, push = std::move(push)] {
+                         watcher->deleteLater();
+                         if (!target)
+                             return;
+                         target->context().progress().finish();
+                         if (!*failed)
+                             push(*target);
+                     });
+    watcher->setFuture(future);
+    return future;
+}
+
+} // namespace CommandSupport
