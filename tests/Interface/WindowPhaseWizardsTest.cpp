@@ -16,6 +16,7 @@
 #include "Interface/InsufficientResourcesWidget.h"
 #include "Interface/MeshWizard.h"
 #include "Interface/MeshWizardRunPage.h"
+#include "Interface/PhaseRunPage.h"
 #include "Interface/MeshWizardWelcomePage.h"
 #include "Interface/ProjectWizardCustomSettingsPage.h"
 #include "Interface/ProjectWizardPresetsPage.h"
@@ -462,8 +463,17 @@ TEST_F(WorkflowWizards, TextureSummaryAndCameraChoice)
     auto* result = qobject_cast<TexturedMeshWizardResultPage*>(wizard.currentPage());
     ASSERT_NE(result, nullptr);
     EXPECT_TRUE(wizard.succeeded());
-    EXPECT_EQ(result->outcomeLabel()->text(),
-              "Textured mesh computation successful!\nA new textured mesh object has been added to the workspace.");
+    // The fixed line, then the run's message and one line per stage.
+    const QString outcome = result->outcomeLabel()->text();
+    const VeskCore::RunSummary& runSummary = PhaseRunPage::of(&wizard)->lastSummary();
+    ASSERT_FALSE(runSummary.message.empty());
+    ASSERT_FALSE(runSummary.stages.empty());
+    EXPECT_TRUE(outcome.startsWith("Textured mesh computation successful!\nA new textured mesh object has "
+                                   "been added to the workspace.\n\n" +
+                                   QString::fromStdString(runSummary.message) + "\n" +
+                                   QString::fromStdString(runSummary.stages.front().name)))
+        << outcome.toStdString();
+    EXPECT_EQ(outcome.count('\n'), 3 + int(runSummary.stages.size()));
     ASSERT_EQ(document.getNumberOfStereoTexturedMeshes(), 1);
     EXPECT_EQ(document.stereoTexturedMeshes().front()->getName(), "Textured Mesh 1");
     EXPECT_EQ(document.undoStack()->count(), steps + 1);
