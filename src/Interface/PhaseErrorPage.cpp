@@ -4,8 +4,8 @@
 #include <QLabel>
 #include <QWizard>
 
-#include "Interface/PhaseRunPage.h"
-#include "Interface/RunOutcomeText.h"
+#include "Interface/Wizards/PhaseRunPage.h"
+#include "Interface/Wizards/RunOutcomeText.h"
 
 PhaseErrorPage::PhaseErrorPage(QWizard* wizard, const QString& objectName, Texts texts)
     : StyledWizardPage(wizard), mTexts(std::move(texts))

@@ -3,7 +3,7 @@
 // apart by the run page's summary: after an abort what the project kept and
 // the offer to go back, after a failure the explanation, the run's reason
 // and its stages.
-#include "Interface/StyledWizardPage.h"
+#include "Interface/Common/StyledWizardPage.h"
 
 class QLabel;
 class QWizard;

@@ -4,7 +4,7 @@
 
 #include <QString>
 
-#include "Interface/RunOutcomeText.h"
+#include "Interface/Wizards/RunOutcomeText.h"
 #include "VeskCore/RunSummary.h"
 
 TEST(RunOutcomeText, TheSummarysMessageAndStagesFollowTheExplanation)
