@@ -1,6 +1,6 @@
 #pragma once
 // The mesh wizard's page after a failed or aborted run.
-#include "Interface/PhaseErrorPage.h"
+#include "Interface/Wizards/PhaseErrorPage.h"
 
 class MeshWizardErrorPage : public PhaseErrorPage {
     Q_OBJECT

@@ -1,6 +1,6 @@
 #pragma once
 // The dense point cloud wizard's page after a failed or aborted run.
-#include "Interface/PhaseErrorPage.h"
+#include "Interface/Wizards/PhaseErrorPage.h"
 
 class StereoWizardErrorPage : public PhaseErrorPage {
     Q_OBJECT

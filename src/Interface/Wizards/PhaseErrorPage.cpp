@@ -1,4 +1,4 @@
-#include "Interface/PhaseErrorPage.h"
+#include "Interface/Wizards/PhaseErrorPage.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
