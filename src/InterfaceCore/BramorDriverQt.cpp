@@ -4,7 +4,9 @@
 #include <cmath>
 
 #include "Commands/AddStereoPointCloudCommand.h"
-#include "InterfaceCore/SmallPhotoSettings.h"
+#include "InterfaceCore/StageOptionsMapping.h"
+#include "VeskBramor/DenseCloudOptions.h"
+#include "VeskBramor/SmallPhotoPolicy.h"
 #include "InterfaceSettings/SettingsQt.h"
 #include "Platform/SystemInfo.h"
 #include "VeskBramor/BramorEngine.h"
@@ -132,7 +134,10 @@ VeskCore::RunSummary BramorDriverQt::runEngine()
     bar->resetGlobalTicks(0, "About to start...");
     bar->resetTicks(0, "About to start...");
     mTimer.start();
-    SmallPhotoSettings::adaptStereo(*mSettings, mLargestSide);
+    // The engine reads the store.
+    VeskBramor::DenseCloudOptions options = StageOptionsMapping::denseCloud(*mSettings);
+    if (VeskBramor::SmallPhotoPolicy::adapt(options, mLargestSide))
+        StageOptionsMapping::commit(options, *mSettings);
     adaptSettings(*mSettings, mLargestSide, mMasked);
 
     {

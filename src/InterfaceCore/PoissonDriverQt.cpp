@@ -2,10 +2,12 @@
 
 
 #include "InterfaceCore/BramorDriverQt.h"
-#include "InterfaceCore/SmallPhotoSettings.h"
+#include "InterfaceCore/StageOptionsMapping.h"
 #include "Commands/AddStereoMeshCommand.h"
 #include "InterfaceSettings/SettingsQt.h"
 #include "VeskBramor/BramorEngine.h"
+#include "VeskBramor/MeshOptions.h"
+#include "VeskBramor/SmallPhotoPolicy.h"
 #include "VeskCore/Assert.h"
 #include "VeskCore/Logger.h"
 #include "VeskCore/ProgressBar.h"
@@ -91,14 +93,23 @@ VeskCore::RunSummary PoissonDriverQt::runEngine()
         return summary;
     }
     const VeskCore::Pointer0<VeskBramor::StereoPointCloud>& dense = mDenseData;
-    SmallPhotoSettings::adaptSurface(*mSettings, SmallPhotoSettings::largestSide(dense->getCameras()));
+    VeskBramor::MeshOptions options = StageOptionsMapping::mesh(*mSettings);
+    // The engine's mesher and the element's generation info read the store.
+    if (VeskBramor::SmallPhotoPolicy::adapt(options, VeskBramor::SmallPhotoPolicy::largestSide(dense->getCameras())))
+        StageOptionsMapping::commit(options, *mSettings);
+    const std::string problem = options.check();
+    if (!problem.empty()) {
+        VeskCore::logLine("PoissonDriver: ", problem);
+        summary.end(Termination::InvalidInput, problem);
+        bar->finish();
+        return summary;
+    }
     {
         std::lock_guard<std::mutex> lock(engineLock());
         mEngine = new BramorEngine(mSettings, dense->getCameras(), mSparseData, dense, mFromSilhouette);
     }
 
-    bool photoconsistency =
-        mSettings->contains("Surface", "UsePhotoconsistency") && mSettings->getBool("Surface", "UsePhotoconsistency");
+    bool photoconsistency = options.refine;
     if (photoconsistency) {
         bool seen = false;
         for (const auto& list : dense->visibility())
@@ -111,8 +122,7 @@ VeskCore::RunSummary PoissonDriverQt::runEngine()
             photoconsistency = false;
         }
     }
-    const bool sharp = mSettings->contains("Surface", "Sharp") && mSettings->getBool("Surface", "Sharp");
-    bool ok = mEngine->runMeshing(mBox, bar, !sharp, !photoconsistency) && mEngine->getStereoMesh() &&
+    bool ok = mEngine->runMeshing(mBox, bar, !options.sharp, !photoconsistency) && mEngine->getStereoMesh() &&
               !mEngine->isAborted();
     summary = mEngine->summary();
     if (ok)
@@ -131,7 +141,7 @@ VeskCore::RunSummary PoissonDriverQt::runEngine()
         if (mEngine->isAborted())
             mRefineAbort = true;
         VeskCore::RunSummary refinement;
-        ok = VeskBramor::StereoMesh::refinePhotoconsistency(*mMesh, mSettings, &mRefineAbort, &mRefinePause, bar,
+        ok = VeskBramor::StereoMesh::refinePhotoconsistency(*mMesh, options.refinement, &mRefineAbort, &mRefinePause, bar,
                                                             &refinement) &&
              !mRefineAbort;
         summary.append(refinement);

@@ -1,7 +1,9 @@
 #include "InterfaceCore/TexturedMeshDriverQt.h"
 
 #include "Commands/AddStereoTexturedMeshCommand.h"
-#include "InterfaceCore/SmallPhotoSettings.h"
+#include "InterfaceCore/StageOptionsMapping.h"
+#include "VeskBramor/SmallPhotoPolicy.h"
+#include "VeskBramor/TextureOptions.h"
 #include "InterfaceSettings/SettingsQt.h"
 #include "VeskBramor/BramorEngine.h"
 #include "VeskCore/Assert.h"
@@ -74,7 +76,10 @@ VeskCore::RunSummary TexturedMeshDriverQt::runEngine()
         bar->finish();
         return summary;
     }
-    SmallPhotoSettings::adaptTexture(*mSettings, SmallPhotoSettings::largestSide(mCameras));
+    // The engine reads the store.
+    VeskBramor::TextureOptions options = StageOptionsMapping::texture(*mSettings);
+    if (VeskBramor::SmallPhotoPolicy::adapt(options, VeskBramor::SmallPhotoPolicy::largestSide(mCameras)))
+        StageOptionsMapping::commit(options, *mSettings);
     {
         std::lock_guard<std::mutex> lock(engineLock());
         mEngine = new BramorEngine(mSettings, mCameras, mMesh, mFromSilhouette);

@@ -347,9 +347,11 @@ SettingsValueWatcher* SettingsQt::valueWatcher(const QString& key)
     return it.value();
 }
 
-bool SettingsQt::connectValueChanged(const QString& key, const QObject* receiver, const char* slot)
+QMetaObject::Connection SettingsQt::connectValueChanged(const QString& key, const QObject* context,
+                                                       std::function<void(const QVariant& value)> onChange)
 {
-    return QObject::connect(valueWatcher(key), SIGNAL(valueChanged(QVariant)), receiver, slot, Qt::AutoConnection);
+    return QObject::connect(valueWatcher(key), &SettingsValueWatcher::valueChanged, context,
+                            [onChange = std::move(onChange)](const QVariant& value) { onChange(value); });
 }
 
 void SettingsQt::notifyWatcher(const QString& key)

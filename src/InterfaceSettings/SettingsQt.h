@@ -17,6 +17,7 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -103,7 +104,10 @@ public:
 
     // Watchers.
     SettingsValueWatcher* valueWatcher(const QString& fullKey);
-    bool connectValueChanged(const QString& fullKey, const QObject* receiver, const char* slot);
+    // Calls onChange with the new value whenever the key is set, in the
+    // context's thread, until the context is destroyed.
+    QMetaObject::Connection connectValueChanged(const QString& fullKey, const QObject* context,
+                                                std::function<void(const QVariant& value)> onChange);
     void notifyWatcher(const QString& fullKey);
 
     // Settings XML files. parseXml reads a file as defaults or as values

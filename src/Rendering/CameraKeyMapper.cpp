@@ -32,7 +32,7 @@ CameraKeyMapper::CameraKeyMapper(const VeskCore::Settings& settings, const Subsc
     setKeyMapValues();
     if (subscribe) {
         for (const QString& fullKey : settingsKeys())
-            subscribe(fullKey, this, SLOT(setKeyMapValues()));
+            subscribe(fullKey, this, [this](const QVariant&) { setKeyMapValues(); });
     }
 }
 

@@ -7,6 +7,8 @@
 #include <QMap>
 #include <QObject>
 
+#include "Rendering/SettingsSubscriber.h"
+
 namespace VeskCore {
 class Settings;
 }
@@ -26,10 +28,8 @@ public:
         Play = 8
     };
 
-    // Connects a change of the full settings key ("Category/Key") to the
-    // receiver's slot; the application passes its store's change
-    // notification.
-    using Subscriber = std::function<void(const QString& fullKey, const QObject* receiver, const char* slot)>;
+    // The application passes its store's change notification.
+    using Subscriber = SettingsSubscriber;
 
     // Reads the table from the store (not owned, outlives the mapper) and
     // subscribes to its nine settings, when a subscriber is given.
@@ -42,12 +42,11 @@ public:
     // The nine full settings keys of the table, in subscription order.
     static QStringList settingsKeys();
 
-protected slots:
+private:
     // Reads the nine bindings again (no validation: two actions may share a
     // key).
     void setKeyMapValues();
 
-private:
     const VeskCore::Settings& mSettings;
     QMap<int, int> mKeyMap;
 };

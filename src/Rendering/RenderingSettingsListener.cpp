@@ -14,45 +14,35 @@
 #include "Rendering/RenderObjectType.h"
 #include "Workspace/WorkspaceDrawingElement.h"
 
-namespace {
-
-struct FollowedKey {
-    const char* key;
-    const char* slot;
+const RenderingSettingsListener::FollowedKey RenderingSettingsListener::kFollowedKeys[] = {
+    {"Rendering/ShowGrid", &RenderingSettingsListener::showGridChanged},
+    {"Rendering/GridColor", &RenderingSettingsListener::gridColorChanged},
+    {"Rendering/CameraTopSpeed", &RenderingSettingsListener::cameraTopSpeedChanged},
+    {"Rendering/CameraZoomSpeed", &RenderingSettingsListener::cameraZoomSpeedChanged},
+    {"Rendering/ViewportBackgroundColor", &RenderingSettingsListener::viewportBackgroundColorChanged},
+    {"Rendering/PointCloudPointSize", &RenderingSettingsListener::pointCloudPointSizeChanged},
+    {"Rendering/StereoPointCloudPointSize", &RenderingSettingsListener::stereoPointCloudPointSizeChanged},
+    {"Rendering/CameraPyramidColor", &RenderingSettingsListener::cameraPyramidColorChanged},
+    {"Rendering/CameraPyramidApha", &RenderingSettingsListener::cameraPyramidAlphaChanged},
+    {"Rendering/CameraPyramidScale", &RenderingSettingsListener::cameraPyramidScaleChanged},
+    {"Rendering/BBColor", &RenderingSettingsListener::bbColorChanged},
+    {"Rendering/BBBorderColor", &RenderingSettingsListener::bbBorderChanged},
+    {"Rendering/ControlPointsColor", &RenderingSettingsListener::controlPointsColorChanged},
+    {"Rendering/UnstructuredControlPointsColor", &RenderingSettingsListener::unstructuredControlPointsColorChanged},
+    {"Rendering/ControlPointsSize", &RenderingSettingsListener::controlPointsSizeChanged},
+    {"Rendering/ControlPointsTextColor", &RenderingSettingsListener::controlPointsTextColorChanged},
+    {"Rendering/ControlPointsTextSize", &RenderingSettingsListener::controlPointsTextSizeChanged},
+    {"Rendering/ControlDistancesColor", &RenderingSettingsListener::controlDistancesColorChanged},
+    {"Rendering/ControlDistancesTextColor", &RenderingSettingsListener::controlDistancesTextColorChanged},
+    {"Rendering/ControlDistancesTextSize", &RenderingSettingsListener::controlDistancesTextSizeChanged},
+    {"Rendering/ShowRefSystemOverlay", &RenderingSettingsListener::changeRefSysOverlayVisible},
+    {"Rendering/RefSystemOverlayPosition", &RenderingSettingsListener::changeRefSysPosition},
+    {"Rendering/LineWidth", &RenderingSettingsListener::lineWidthChanged},
+    {"Rendering/GhostsAlpha", &RenderingSettingsListener::ghostsAlphaChanged},
+    {"Rendering/MaxNumberOfPoints", &RenderingSettingsListener::maxNumberOfPointsChanged},
+    {"Rendering/KeyPointsColor", &RenderingSettingsListener::keyPointsColorChanged},
+    {"Rendering/KeyPointsSize", &RenderingSettingsListener::keyPointsSizeChanged},
 };
-
-// Keys of the Rendering group and their slots, in connection order.
-const FollowedKey kFollowedKeys[] = {
-    {"Rendering/ShowGrid", SLOT(showGridChanged(QVariant))},
-    {"Rendering/GridColor", SLOT(gridColorChanged(QVariant))},
-    {"Rendering/CameraTopSpeed", SLOT(cameraTopSpeedChanged(QVariant))},
-    {"Rendering/CameraZoomSpeed", SLOT(cameraZoomSpeedChanged(QVariant))},
-    {"Rendering/ViewportBackgroundColor", SLOT(viewportBackgroundColorChanged(QVariant))},
-    {"Rendering/PointCloudPointSize", SLOT(pointCloudPointSizeChanged(QVariant))},
-    {"Rendering/StereoPointCloudPointSize", SLOT(stereoPointCloudPointSizeChanged(QVariant))},
-    {"Rendering/CameraPyramidColor", SLOT(cameraPyramidColorChanged(QVariant))},
-    {"Rendering/CameraPyramidApha", SLOT(cameraPyramidAlphaChanged(QVariant))},
-    {"Rendering/CameraPyramidScale", SLOT(cameraPyramidScaleChanged(QVariant))},
-    {"Rendering/BBColor", SLOT(bbColorChanged(QVariant))},
-    {"Rendering/BBBorderColor", SLOT(bbBorderChanged(QVariant))},
-    {"Rendering/ControlPointsColor", SLOT(controlPointsColorChanged(QVariant))},
-    {"Rendering/UnstructuredControlPointsColor", SLOT(unstructuredControlPointsColorChanged(QVariant))},
-    {"Rendering/ControlPointsSize", SLOT(controlPointsSizeChanged(QVariant))},
-    {"Rendering/ControlPointsTextColor", SLOT(controlPointsTextColorChanged(QVariant))},
-    {"Rendering/ControlPointsTextSize", SLOT(controlPointsTextSizeChanged(QVariant))},
-    {"Rendering/ControlDistancesColor", SLOT(controlDistancesColorChanged(QVariant))},
-    {"Rendering/ControlDistancesTextColor", SLOT(controlDistancesTextColorChanged(QVariant))},
-    {"Rendering/ControlDistancesTextSize", SLOT(controlDistancesTextSizeChanged(QVariant))},
-    {"Rendering/ShowRefSystemOverlay", SLOT(changeRefSysOverlayVisible(QVariant))},
-    {"Rendering/RefSystemOverlayPosition", SLOT(changeRefSysPosition(QVariant))},
-    {"Rendering/LineWidth", SLOT(lineWidthChanged(QVariant))},
-    {"Rendering/GhostsAlpha", SLOT(ghostsAlphaChanged(QVariant))},
-    {"Rendering/MaxNumberOfPoints", SLOT(maxNumberOfPointsChanged(QVariant))},
-    {"Rendering/KeyPointsColor", SLOT(keyPointsColorChanged(QVariant))},
-    {"Rendering/KeyPointsSize", SLOT(keyPointsSizeChanged(QVariant))},
-};
-
-} // namespace
 
 RenderingSettingsListener::RenderingSettingsListener(RenderDocument* document,
                                                      const RenderDocument::SettingsSubscriber& subscribe,
@@ -61,12 +51,15 @@ RenderingSettingsListener::RenderingSettingsListener(RenderDocument* document,
 {
     if (!subscribe)
         return;
-    for (const FollowedKey& followed : kFollowedKeys)
-        subscribe(QString::fromLatin1(followed.key), this, followed.slot);
-    // After the value took effect, the view shows it.
-    if (document)
-        for (const FollowedKey& followed : kFollowedKeys)
-            subscribe(QString::fromLatin1(followed.key), document, SLOT(requestFrame()));
+    for (const FollowedKey& followed : kFollowedKeys) {
+        const Handler apply = followed.apply;
+        // After the value took effect, the view shows it.
+        subscribe(QString::fromLatin1(followed.key), this, [this, apply](const QVariant& value) {
+            (this->*apply)(value);
+            if (mDocument)
+                mDocument->requestFrame();
+        });
+    }
 }
 
 QStringList RenderingSettingsListener::keys()
@@ -89,106 +82,106 @@ Ogre::ColourValue RenderingSettingsListener::colourOf(const QVariant& value)
     return Ogre::ColourValue(float(colour.redF()), float(colour.greenF()), float(colour.blueF()), 1.0f);
 }
 
-void RenderingSettingsListener::showGridChanged(QVariant value)
+void RenderingSettingsListener::showGridChanged(const QVariant& value)
 {
     mDocument->setRenderObjectVisible(mDocument->gridRenderObject(), value.toBool());
 }
 
-void RenderingSettingsListener::gridColorChanged(QVariant value) { mDocument->setGridColor(colourOf(value)); }
+void RenderingSettingsListener::gridColorChanged(const QVariant& value) { mDocument->setGridColor(colourOf(value)); }
 
-void RenderingSettingsListener::cameraTopSpeedChanged(QVariant value)
+void RenderingSettingsListener::cameraTopSpeedChanged(const QVariant& value)
 {
     mDocument->setCameraTopSpeed(value.toDouble());
 }
 
-void RenderingSettingsListener::cameraZoomSpeedChanged(QVariant value)
+void RenderingSettingsListener::cameraZoomSpeedChanged(const QVariant& value)
 {
     mDocument->setCameraZoomSpeed(value.toDouble());
 }
 
-void RenderingSettingsListener::viewportBackgroundColorChanged(QVariant value)
+void RenderingSettingsListener::viewportBackgroundColorChanged(const QVariant& value)
 {
     mDocument->setBackgroundColour(colourOf(value));
 }
 
-void RenderingSettingsListener::pointCloudPointSizeChanged(QVariant value)
+void RenderingSettingsListener::pointCloudPointSizeChanged(const QVariant& value)
 {
     mDocument->setPointCloudPointSize(value.toReal());
 }
 
-void RenderingSettingsListener::stereoPointCloudPointSizeChanged(QVariant value)
+void RenderingSettingsListener::stereoPointCloudPointSizeChanged(const QVariant& value)
 {
     mDocument->setStereoPointCloudPointSize(value.toReal());
 }
 
-void RenderingSettingsListener::cameraPyramidColorChanged(QVariant value)
+void RenderingSettingsListener::cameraPyramidColorChanged(const QVariant& value)
 {
     mDocument->setCameraPyramidColor(colourOf(value));
 }
 
-void RenderingSettingsListener::cameraPyramidAlphaChanged(QVariant value)
+void RenderingSettingsListener::cameraPyramidAlphaChanged(const QVariant& value)
 {
     mDocument->setCameraPyramidAlpha(value.toFloat());
 }
 
-void RenderingSettingsListener::cameraPyramidScaleChanged(QVariant value)
+void RenderingSettingsListener::cameraPyramidScaleChanged(const QVariant& value)
 {
     mDocument->setCameraPyramidScale(value.toFloat());
 }
 
-void RenderingSettingsListener::bbColorChanged(QVariant value)
+void RenderingSettingsListener::bbColorChanged(const QVariant& value)
 {
     if (BoundingBoxRenderObject* box = mDocument->boundingBox())
         box->setBoxColour(colourOf(value));
 }
 
-void RenderingSettingsListener::bbBorderChanged(QVariant value)
+void RenderingSettingsListener::bbBorderChanged(const QVariant& value)
 {
     if (BoundingBoxRenderObject* box = mDocument->boundingBox())
         box->setBorderColour(colourOf(value));
 }
 
-void RenderingSettingsListener::controlPointsColorChanged(QVariant value)
+void RenderingSettingsListener::controlPointsColorChanged(const QVariant& value)
 {
     mDocument->setControlPointsColor(colourOf(value));
 }
 
-void RenderingSettingsListener::unstructuredControlPointsColorChanged(QVariant value)
+void RenderingSettingsListener::unstructuredControlPointsColorChanged(const QVariant& value)
 {
     mDocument->setUnstructuredControlPointsColor(colourOf(value));
 }
 
-void RenderingSettingsListener::controlPointsSizeChanged(QVariant value)
+void RenderingSettingsListener::controlPointsSizeChanged(const QVariant& value)
 {
     mDocument->setControlPointsSize(float(value.toDouble()));
 }
 
-void RenderingSettingsListener::controlPointsTextColorChanged(QVariant value)
+void RenderingSettingsListener::controlPointsTextColorChanged(const QVariant& value)
 {
     mDocument->setControlPointsTextColor(colourOf(value));
 }
 
-void RenderingSettingsListener::controlPointsTextSizeChanged(QVariant value)
+void RenderingSettingsListener::controlPointsTextSizeChanged(const QVariant& value)
 {
     mDocument->setControlPointsTextSize(float(value.toDouble()));
 }
 
-void RenderingSettingsListener::controlDistancesColorChanged(QVariant value)
+void RenderingSettingsListener::controlDistancesColorChanged(const QVariant& value)
 {
     mDocument->setControlDistancesColor(colourOf(value));
 }
 
-void RenderingSettingsListener::controlDistancesTextColorChanged(QVariant value)
+void RenderingSettingsListener::controlDistancesTextColorChanged(const QVariant& value)
 {
     mDocument->setControlDistancesTextColor(colourOf(value));
 }
 
-void RenderingSettingsListener::controlDistancesTextSizeChanged(QVariant value)
+void RenderingSettingsListener::controlDistancesTextSizeChanged(const QVariant& value)
 {
     mDocument->setControlDistancesTextSize(float(value.toDouble()));
 }
 
-void RenderingSettingsListener::lineWidthChanged(QVariant value)
+void RenderingSettingsListener::lineWidthChanged(const QVariant& value)
 {
     WorkspaceDocument* document = mDocument->document();
     if (!document)
@@ -199,7 +192,7 @@ void RenderingSettingsListener::lineWidthChanged(QVariant value)
             object->setLineWidth(width);
 }
 
-void RenderingSettingsListener::ghostsAlphaChanged(QVariant value)
+void RenderingSettingsListener::ghostsAlphaChanged(const QVariant& value)
 {
     // Stored: the ghosts show it at their next update.
     const double alpha = value.toDouble();
@@ -209,25 +202,25 @@ void RenderingSettingsListener::ghostsAlphaChanged(QVariant value)
                 ghost->setAlpha(alpha);
 }
 
-void RenderingSettingsListener::changeRefSysOverlayVisible(QVariant value)
+void RenderingSettingsListener::changeRefSysOverlayVisible(const QVariant& value)
 {
     mDocument->showRefenceSystemOverlay(value.toBool());
 }
 
-void RenderingSettingsListener::changeRefSysPosition(QVariant value)
+void RenderingSettingsListener::changeRefSysPosition(const QVariant& value)
 {
     mDocument->setReferenceSystemOverlayPosition(value.toInt());
 }
 
-void RenderingSettingsListener::maxNumberOfPointsChanged(QVariant) { mDocument->redrawStereoPointClouds(); }
+void RenderingSettingsListener::maxNumberOfPointsChanged(const QVariant&) { mDocument->redrawStereoPointClouds(); }
 
-void RenderingSettingsListener::keyPointsColorChanged(QVariant value)
+void RenderingSettingsListener::keyPointsColorChanged(const QVariant& value)
 {
     if (KeyPointsTrackerRenderObject* keyPoints = mDocument->keyPointsRenderObject())
         keyPoints->setColour(colourOf(value));
 }
 
-void RenderingSettingsListener::keyPointsSizeChanged(QVariant value)
+void RenderingSettingsListener::keyPointsSizeChanged(const QVariant& value)
 {
     if (KeyPointsTrackerRenderObject* keyPoints = mDocument->keyPointsRenderObject())
         keyPoints->setMarkerSize(value.toFloat());

@@ -1,9 +1,9 @@
 #pragma once
 // Applies later changes of the Rendering settings to the 3-D view: one
-// slot per key, connected to the key's value watcher through the render
-// document's settings subscriber, converting the new value and handing it
-// to the document. The initial values are applied where the objects are
-// made. GUI thread only.
+// handler per key, subscribed through the render document's settings
+// subscriber, converting the new value and handing it to the document,
+// which then draws a frame. The initial values are applied where the
+// objects are made. GUI thread only.
 #include <QObject>
 #include <QVariant>
 
@@ -26,35 +26,43 @@ public:
     // names no colour.
     static Ogre::ColourValue colourOf(const QVariant& value);
 
-protected slots:
-    void showGridChanged(QVariant value);
-    void gridColorChanged(QVariant value);
-    void cameraTopSpeedChanged(QVariant value);
-    void cameraZoomSpeedChanged(QVariant value);
-    void viewportBackgroundColorChanged(QVariant value);
-    void pointCloudPointSizeChanged(QVariant value);
-    void stereoPointCloudPointSizeChanged(QVariant value);
-    void cameraPyramidColorChanged(QVariant value);
-    void cameraPyramidAlphaChanged(QVariant value);
-    void cameraPyramidScaleChanged(QVariant value);
-    void bbColorChanged(QVariant value);
-    void bbBorderChanged(QVariant value);
-    void controlPointsColorChanged(QVariant value);
-    void unstructuredControlPointsColorChanged(QVariant value);
-    void controlPointsSizeChanged(QVariant value);
-    void controlPointsTextColorChanged(QVariant value);
-    void controlPointsTextSizeChanged(QVariant value);
-    void controlDistancesColorChanged(QVariant value);
-    void controlDistancesTextColorChanged(QVariant value);
-    void controlDistancesTextSizeChanged(QVariant value);
-    void changeRefSysOverlayVisible(QVariant value);
-    void changeRefSysPosition(QVariant value);
-    void lineWidthChanged(QVariant value);
-    void ghostsAlphaChanged(QVariant value);
-    void maxNumberOfPointsChanged(QVariant value);
-    void keyPointsColorChanged(QVariant value);
-    void keyPointsSizeChanged(QVariant value);
-
 private:
+    using Handler = void (RenderingSettingsListener::*)(const QVariant& value);
+    struct FollowedKey {
+        const char* key;
+        Handler apply;
+    };
+    // The keys of the Rendering group and their handlers, in connection
+    // order.
+    static const FollowedKey kFollowedKeys[];
+
+    void showGridChanged(const QVariant& value);
+    void gridColorChanged(const QVariant& value);
+    void cameraTopSpeedChanged(const QVariant& value);
+    void cameraZoomSpeedChanged(const QVariant& value);
+    void viewportBackgroundColorChanged(const QVariant& value);
+    void pointCloudPointSizeChanged(const QVariant& value);
+    void stereoPointCloudPointSizeChanged(const QVariant& value);
+    void cameraPyramidColorChanged(const QVariant& value);
+    void cameraPyramidAlphaChanged(const QVariant& value);
+    void cameraPyramidScaleChanged(const QVariant& value);
+    void bbColorChanged(const QVariant& value);
+    void bbBorderChanged(const QVariant& value);
+    void controlPointsColorChanged(const QVariant& value);
+    void unstructuredControlPointsColorChanged(const QVariant& value);
+    void controlPointsSizeChanged(const QVariant& value);
+    void controlPointsTextColorChanged(const QVariant& value);
+    void controlPointsTextSizeChanged(const QVariant& value);
+    void controlDistancesColorChanged(const QVariant& value);
+    void controlDistancesTextColorChanged(const QVariant& value);
+    void controlDistancesTextSizeChanged(const QVariant& value);
+    void changeRefSysOverlayVisible(const QVariant& value);
+    void changeRefSysPosition(const QVariant& value);
+    void lineWidthChanged(const QVariant& value);
+    void ghostsAlphaChanged(const QVariant& value);
+    void maxNumberOfPointsChanged(const QVariant& value);
+    void keyPointsColorChanged(const QVariant& value);
+    void keyPointsSizeChanged(const QVariant& value);
+
     RenderDocument* mDocument;
 };

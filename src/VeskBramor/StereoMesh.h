@@ -27,6 +27,7 @@ class AABB;
 namespace VeskBramor {
 
 class StereoPointCloud;
+struct RefinementOptions;
 
 class StereoMesh : public VeskCore::Object {
     VESK_DECLARE_PERSISTENT(StereoMesh)
@@ -181,9 +182,10 @@ public:
 
     // Photoconsistency refinement of the vertices against the photographs
     // of the mesh's cameras (StereoMeshPhotoconsistency.cpp); false on a
-    // failure or an abort, the mesh then unchanged. The summary, when
-    // given, gets one stage per level and the last level's termination.
-    static bool refinePhotoconsistency(StereoMesh& mesh, const VeskCore::Settings* settings,
+    // failure, an abort or options that fail their check(), the mesh then
+    // unchanged. The summary, when given, gets one stage per level and the
+    // last level's termination.
+    static bool refinePhotoconsistency(StereoMesh& mesh, const RefinementOptions& options,
                                        const std::atomic<bool>* abortFlag, const std::atomic<bool>* pauseFlag,
                                        VeskCore::ProgressBar* progress, VeskCore::RunSummary* summary = nullptr);
 

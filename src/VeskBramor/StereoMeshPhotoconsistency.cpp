@@ -9,7 +9,7 @@
 #include "VeskCore/Logger.h"
 #include "VeskCore/Math/MeshIsotropicRemesher.h"
 #include "VeskCore/RunSummary.h"
-#include "VeskCore/Settings/Settings.h"
+#include "VeskBramor/RefinementOptions.h"
 #include "photoconsistency/PhotoconsistencyOptions.h"
 #include "photoconsistency/PhotoconsistencyRefiner.h"
 #include "photoconsistency/PhotometricMesh.h"
@@ -91,7 +91,7 @@ T clampValue(T v, T lo, T hi)
 
 } // namespace
 
-bool StereoMesh::refinePhotoconsistency(StereoMesh& mesh, const VeskCore::Settings* settings,
+bool StereoMesh::refinePhotoconsistency(StereoMesh& mesh, const RefinementOptions& options,
                                         const std::atomic<bool>* abortFlag, const std::atomic<bool>* pauseFlag,
                                         VeskCore::ProgressBar* progress, VeskCore::RunSummary* summary)
 {
@@ -100,7 +100,12 @@ bool StereoMesh::refinePhotoconsistency(StereoMesh& mesh, const VeskCore::Settin
     run = VeskCore::RunSummary();
     run.task = "Refinement";
     run.termination = VeskCore::RunSummary::Termination::InvalidInput;
-    VESK_CHECK(settings, false, "parameter 'settings' is null!");
+    const std::string problem = options.check();
+    if (!problem.empty()) {
+        VeskCore::logLine("Refinement refused: ", problem);
+        run.end(VeskCore::RunSummary::Termination::InvalidInput, problem);
+        return false;
+    }
     VeskCore::Mesh working;
     Eigen::Vector3d c;
     double s = 1.0;
@@ -126,9 +131,9 @@ bool StereoMesh::refinePhotoconsistency(StereoMesh& mesh, const VeskCore::Settin
     for (const auto& camera : mesh.mCameras)
         if (camera)
             bound = std::max({bound, camera->getWidth(), camera->getHeight()});
-    const double fraction = clampValue(settings->getDouble("Surface", "PCMaxResolutionPercent"), 1.0, 100.0) / 100.0;
-    const int levels = clampValue(settings->getInt("Surface", "PCSubdivisions"), 0, 3);
-    const int maxVertices = clampValue(settings->getInt("Surface", "PCMaxNumberOfVertices"), 100000, 30000000);
+    const double fraction = clampValue(options.maxResolutionPercent, 1.0, 100.0) / 100.0;
+    const int levels = clampValue(options.subdivisions, 0, 3);
+    const int maxVertices = clampValue(options.maxVertices, 100000, 30000000);
 
     bool result = false;
     try {
@@ -141,32 +146,30 @@ bool StereoMesh::refinePhotoconsistency(StereoMesh& mesh, const VeskCore::Settin
             VeskCore::logLine("Max resolution: ", resolution);
 
             PhotoconsistencyParameters p;
-            p.gradientStep = static_cast<float>(settings->getDouble("Surface", "PCGradientStep"));
-            p.ratioElasticity = static_cast<float>(settings->getDouble("Surface", "PCRatioElasticity"));
-            p.weightRegularity = static_cast<float>(settings->getDouble("Surface", "PCWeightRegularity"));
-            p.varianceThreshold = static_cast<float>(settings->getDouble("Surface", "PCVarianceThreshold"));
-            p.maxSimilarityError = static_cast<float>(settings->getDouble("Surface", "PCMaxSimilarityError"));
-            p.maxViewAngle = static_cast<float>(settings->getDouble("Surface", "PCMaxViewAngle"));
-            p.maxPairAngle = static_cast<float>(settings->getDouble("Surface", "PCMaxPairAngle"));
-            p.minPairAngle = static_cast<float>(settings->getDouble("Surface", "PCMinPairAngle"));
-            p.numberOfNeighbors = settings->getInt("Surface", "PCNumberOfNeighbors");
-            p.gradientWindowSize = settings->getInt("Surface", "PCGradientWindowSize");
-            p.meanWindowSize = settings->getInt("Surface", "PCMeanWindowSize");
-            p.blurWindowSize = settings->getInt("Surface", "PCBlurWindowSize");
-            const int iterations = settings->getInt("Surface", "PCMaxIterations") / (1 << level);
+            p.gradientStep = static_cast<float>(options.gradientStep);
+            p.ratioElasticity = static_cast<float>(options.ratioElasticity);
+            p.weightRegularity = static_cast<float>(options.weightRegularity);
+            p.varianceThreshold = static_cast<float>(options.varianceThreshold);
+            p.maxSimilarityError = static_cast<float>(options.maxSimilarityError);
+            p.maxViewAngle = static_cast<float>(options.maxViewAngle);
+            p.maxPairAngle = static_cast<float>(options.maxPairAngle);
+            p.minPairAngle = static_cast<float>(options.minPairAngle);
+            p.numberOfNeighbors = options.neighbours;
+            p.gradientWindowSize = options.gradientWindowSize;
+            p.meanWindowSize = options.meanWindowSize;
+            p.blurWindowSize = options.blurWindowSize;
+            const int iterations = options.maxIterations / (1 << level);
             p.maxIterations = iterations < 2 ? 1 : iterations;
-            p.convergenceThreshold =
-                static_cast<float>(std::max(0.0, settings->getDouble("Surface", "PCConvergenceThreshold")));
-            p.verboseLevel = settings->getInt("Surface", "PCVerboseLevel");
-            p.computeScore = settings->getBool("Surface", "PCComputeScore");
-            p.deviceList = settings->getString("Cuda", "DeviceList");
-            p.tempPath = settings->getString("Workspace", "TempPath");
-            p.symmetricPairs = settings->getBool("Surface", "PCSymmetricPairs");
+            p.convergenceThreshold = static_cast<float>(options.convergenceThreshold);
+            p.verboseLevel = options.verboseLevel;
+            p.computeScore = options.computeScore;
+            p.deviceList = options.deviceList;
+            p.tempPath = options.tempPath;
+            p.symmetricPairs = options.symmetricPairs;
             p.maxResolution = resolution;
             p.maxClusterSize = 0;
-            const int type = settings->getInt("Surface", "PCIsotropicRemesherType");
-            VESK_ASSERT(type >= 0 && type <= 2, "invalid isotropicRemesherType value");
-            const float area = static_cast<float>(settings->getDouble("Surface", "PCTargetReprojectionArea"));
+            const int type = options.remesherType;
+            const float area = static_cast<float>(options.targetReprojectionArea);
 
             photometric.setCudaDevices(p.deviceList);
             photometric.setMaxResolution(resolution);

@@ -1,4 +1,5 @@
 #include "VeskCore/RunSummary.h"
+#include "VeskCore/StageSummaryText.h"
 
 #include <cstdio>
 
@@ -48,6 +49,18 @@ std::string formatSeconds(double value)
 
 } // namespace
 
+std::string stageLine(const StageSummary& stage)
+{
+    std::string text = stage.name + " " + formatSeconds(stage.seconds);
+    if (!stage.counts.empty()) {
+        text += " (";
+        for (std::size_t k = 0; k < stage.counts.size(); ++k)
+            text += (k ? ", " : "") + std::to_string(stage.counts[k].second) + " " + stage.counts[k].first;
+        text += ")";
+    }
+    return text;
+}
+
 std::string RunSummary::line() const
 {
     std::string text = (task.empty() ? std::string("Run") : task) + ": " + nameOf(termination) + " in " +
@@ -56,16 +69,8 @@ std::string RunSummary::line() const
         text += ": " + message;
     if (!stages.empty()) {
         text += " [";
-        for (std::size_t i = 0; i < stages.size(); ++i) {
-            const StageSummary& stage = stages[i];
-            text += (i ? "; " : "") + stage.name + " " + formatSeconds(stage.seconds);
-            if (!stage.counts.empty()) {
-                text += " (";
-                for (std::size_t k = 0; k < stage.counts.size(); ++k)
-                    text += (k ? ", " : "") + std::to_string(stage.counts[k].second) + " " + stage.counts[k].first;
-                text += ")";
-            }
-        }
+        for (std::size_t i = 0; i < stages.size(); ++i)
+            text += (i ? "; " : "") + stageLine(stages[i]);
         text += "]";
     }
     return text;

@@ -13,9 +13,13 @@
 #include "InterfaceCore/ApplicationInfo.h"
 #include "InterfaceCore/EngineDriverQt.h"
 #include "InterfaceCore/MiravelDriverQt.h"
-#include "InterfaceCore/SmallPhotoSettings.h"
+#include "InterfaceCore/StageOptionsMapping.h"
 #include "InterfaceSettings/SettingsQt.h"
 #include "InterfaceCore/InterfaceTestSupport.h"
+#include "VeskBramor/DenseCloudOptions.h"
+#include "VeskBramor/MeshOptions.h"
+#include "VeskBramor/SmallPhotoPolicy.h"
+#include "VeskBramor/TextureOptions.h"
 #include "Workspace/ApplicationContext.h"
 #include "Workspace/WorkspaceDocument.h"
 #include "Workspace/UndoStack.h"
@@ -265,68 +269,72 @@ TEST(BramorDriver, SettingsFollowTheMasksAndTheLargestPhotograph)
     }
 }
 
-// Photographs of at most 1024 pixels on their long side get the depth maps,
-// the photoconsistent refinement and the texture at their full resolution,
-// at least five neighbours per depth map and at least 80 refinement
-// iterations; larger ones, or none, keep the settings.
-TEST(SmallPhotoSettings, DepthMapsRefinementAndTextureFollowTheLargestPhotograph)
+// The mapping reads the shipped defaults as the options' own defaults, and a
+// commit writes only the changed fields, with the text the store gives them
+// (the generation info of an element lists that text).
+TEST(StageOptionsMapping, DefaultsAgreeAndACommitWritesOnlyWhatChanged)
 {
-    struct Case {
-        unsigned int largest;
-        int octreeDepth;
-        double trim;
-        bool adapted;
-        double trimAfter;
-    };
-    // The trim rises to the octree's depth less one, but not past level 7
-    // (a deeper octree, as the High Details preset's 10, would otherwise be
-    // trimmed to nothing); a stricter one stays.
-    const Case cases[] = {{640, 8, 4, true, 7},   {1024, 10, 4, true, 7},  {640, 7, 4, true, 6},
-                          {640, 8, 8, true, 8},   {1025, 8, 4, false, 4},  {3072, 8, 4, false, 4},
-                          {0, 8, 4, false, 4}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.largest);
-        SettingsQt settings(false, false);
-        settings.setValue("Surface", "UsePhotoconsistency", false);
-        settings.setValue("Surface", "PCMaxResolutionPercent", 50);
-        settings.setValue("Surface", "OctreeDepth", c.octreeDepth);
-        settings.setValue("Surface", "DepthTrim", c.trim);
-        settings.setValue("Surface", "PCMaxIterations", 40);
-        settings.setValue("Surface", "PCConvergenceThreshold", 0.0);
-        settings.setValue("Surface", "PCTargetReprojectionArea", 20.0);
-        settings.setValue("Texture", "ImageResolutionPercent", 0.5);
-        settings.setValue("Stereo", "MaxResolutionPercent", 25);
-        settings.setValue("Stereo", "NumberOfNearestCameras", 3);
-        settings.setValue("Stereo", "UseSteerableNCC", false);
-        EXPECT_EQ(SmallPhotoSettings::adaptStereo(settings, c.largest), c.adapted);
-        EXPECT_EQ(SmallPhotoSettings::adaptSurface(settings, c.largest), c.adapted);
-        EXPECT_EQ(SmallPhotoSettings::adaptTexture(settings, c.largest), c.adapted);
-        EXPECT_EQ(settings.getBool("Surface", "UsePhotoconsistency"), c.adapted);
-        EXPECT_EQ(settings.getInt("Surface", "PCMaxResolutionPercent"), c.adapted ? 100 : 50);
-        EXPECT_EQ(settings.getDouble("Surface", "DepthTrim"), c.trimAfter);
-        EXPECT_EQ(settings.getInt("Surface", "PCMaxIterations"), c.adapted ? 200 : 40);
-        EXPECT_EQ(settings.getDouble("Surface", "PCConvergenceThreshold"), c.adapted ? 0.01 : 0.0);
-        EXPECT_EQ(settings.getDouble("Surface", "PCTargetReprojectionArea"), c.adapted ? 14.0 : 20.0);
-        EXPECT_EQ(settings.getDouble("Texture", "ImageResolutionPercent"), c.adapted ? 1.0 : 0.5);
-        EXPECT_EQ(settings.getInt("Stereo", "MaxResolutionPercent"), c.adapted ? 100 : 25);
-        EXPECT_EQ(settings.getInt("Stereo", "NumberOfNearestCameras"), c.adapted ? 5 : 3);
-        EXPECT_EQ(settings.getBool("Stereo", "UseSteerableNCC"), c.adapted);
-    }
-    // More neighbours or iterations, or smaller triangles, that a user set stay.
-    SettingsQt settings(false, false);
-    settings.setValue("Stereo", "NumberOfNearestCameras", 8);
-    settings.setValue("Surface", "PCMaxIterations", 300);
-    settings.setValue("Surface", "PCConvergenceThreshold", 0.02);
-    settings.setValue("Surface", "PCTargetReprojectionArea", 8.0);
-    SmallPhotoSettings::adaptStereo(settings, 640);
-    SmallPhotoSettings::adaptSurface(settings, 640);
-    EXPECT_EQ(settings.getInt("Stereo", "NumberOfNearestCameras"), 8);
-    EXPECT_EQ(settings.getInt("Surface", "PCMaxIterations"), 300);
-    EXPECT_EQ(settings.getDouble("Surface", "PCConvergenceThreshold"), 0.02);
-    EXPECT_EQ(settings.getDouble("Surface", "PCTargetReprojectionArea"), 8.0);
-    VeskCore::Pointer0<DozuViD::Camera> portrait(new DozuViD::Camera);
-    portrait->setImagePath("upright.jpg", 480, 640);
-    EXPECT_EQ(SmallPhotoSettings::largestSide({portrait, VeskCore::Pointer0<DozuViD::Camera>()}), 640u);
+    SettingsQt settings(false, true);
+    EXPECT_EQ(StageOptionsMapping::denseCloud(settings).check(), "");
+    const VeskBramor::MeshOptions defaults;
+    const VeskBramor::MeshOptions read = StageOptionsMapping::mesh(settings);
+    EXPECT_EQ(read.sharp, defaults.sharp);
+    EXPECT_EQ(read.octreeDepth, defaults.octreeDepth);
+    EXPECT_EQ(read.depthTrim, defaults.depthTrim);
+    EXPECT_EQ(read.refine, defaults.refine);
+    const VeskBramor::RefinementOptions& r = read.refinement;
+    const VeskBramor::RefinementOptions& d = defaults.refinement;
+    const double doubles[][2] = {{r.maxResolutionPercent, d.maxResolutionPercent},
+                                 {r.gradientStep, d.gradientStep},
+                                 {r.ratioElasticity, d.ratioElasticity},
+                                 {r.weightRegularity, d.weightRegularity},
+                                 {r.varianceThreshold, d.varianceThreshold},
+                                 {r.maxSimilarityError, d.maxSimilarityError},
+                                 {r.maxViewAngle, d.maxViewAngle},
+                                 {r.maxPairAngle, d.maxPairAngle},
+                                 {r.minPairAngle, d.minPairAngle},
+                                 {r.convergenceThreshold, d.convergenceThreshold},
+                                 {r.targetReprojectionArea, d.targetReprojectionArea}};
+    for (const auto& pair : doubles)
+        EXPECT_EQ(pair[0], pair[1]);
+    const int ints[][2] = {{r.subdivisions, d.subdivisions},
+                           {r.maxVertices, d.maxVertices},
+                           {r.neighbours, d.neighbours},
+                           {r.gradientWindowSize, d.gradientWindowSize},
+                           {r.meanWindowSize, d.meanWindowSize},
+                           {r.blurWindowSize, d.blurWindowSize},
+                           {r.maxIterations, d.maxIterations},
+                           {r.verboseLevel, d.verboseLevel},
+                           {r.remesherType, d.remesherType},
+                           {r.computeScore, d.computeScore},
+                           {r.symmetricPairs, d.symmetricPairs}};
+    for (const auto& pair : ints)
+        EXPECT_EQ(pair[0], pair[1]);
+    EXPECT_EQ(StageOptionsMapping::texture(settings).imageResolution, VeskBramor::TextureOptions().imageResolution);
+
+    // The small-photo adaptation, committed, reads back; the untouched keys
+    // keep their text.
+    settings.setQString("Surface", "PCNumberOfNeighbors", "4");
+    VeskBramor::MeshOptions mesh = read;
+    VeskBramor::SmallPhotoPolicy::adapt(mesh, 640);
+    StageOptionsMapping::commit(mesh, settings);
+    EXPECT_EQ(settings.getString("Surface", "UsePhotoconsistency"), "1");
+    EXPECT_EQ(settings.getString("Surface", "PCMaxResolutionPercent"), "100");
+    EXPECT_EQ(settings.getString("Surface", "PCMaxIterations"), "200");
+    EXPECT_EQ(settings.getString("Surface", "PCTargetReprojectionArea"), "14");
+    EXPECT_EQ(settings.getString("Surface", "DepthTrim"), "7");
+    EXPECT_EQ(settings.getString("Surface", "PCNumberOfNeighbors"), "4");
+    EXPECT_EQ(settings.getString("Surface", "PCVarianceThreshold"), "0.0001");
+    EXPECT_EQ(StageOptionsMapping::mesh(settings).refinement.maxIterations, 200);
+
+    // A store without a key gives the option's default; the commit adds it.
+    SettingsQt bare(false, false);
+    EXPECT_EQ(StageOptionsMapping::mesh(bare).octreeDepth, 8);
+    VeskBramor::DenseCloudOptions dense;
+    dense.nearestCameras = 6;
+    StageOptionsMapping::commit(dense, bare);
+    EXPECT_EQ(bare.getInt("Stereo", "NumberOfNearestCameras"), 6);
+    EXPECT_EQ(bare.getInt("Stereo", "MaxResolutionPercent"), 25);
 }
 
 TEST(BramorDriver, RegionTurnsTheBoxQuaternionIntoAxisAndAngle)

@@ -16,8 +16,8 @@ using namespace CameraInput;
 struct MappedSettings {
     MappedSettings()
         : settings(false, true),
-          mapper(settings, [this](const QString& key, const QObject* receiver, const char* slot) {
-              settings.connectValueChanged(key, receiver, slot);
+          mapper(settings, [this](const QString& key, const QObject* receiver, std::function<void(const QVariant&)> onChange) {
+              settings.connectValueChanged(key, receiver, std::move(onChange));
           })
     {
         environment.settingsStore = &settings;

@@ -313,8 +313,8 @@ TEST(KeyPointsTrackerRenderObject, TheRenderDocumentMakesStylesAndPlaysTheKeyPoi
         RenderDocument render{document};
         context.setViewport(&render);
         render.setCameraKeyPointsTracker(&tracker);
-        render.setSettingsSubscriber([&settings](const QString& key, const QObject* receiver, const char* slot) {
-            settings.connectValueChanged(key, receiver, slot);
+        render.setSettingsSubscriber([&settings](const QString& key, const QObject* receiver, std::function<void(const QVariant&)> onChange) {
+            settings.connectValueChanged(key, receiver, std::move(onChange));
         });
         ASSERT_TRUE(render.initializeOgre(OgreScene::defaultPluginFolder()));
         Viewport* viewport = render.createViewport(0, 320, 240);

@@ -68,8 +68,8 @@ struct DisplayScene {
     {
         context.setViewport(&render);
         render.setActiveView(&view);
-        render.setSettingsSubscriber([this](const QString& key, const QObject* receiver, const char* slot) {
-            settings.connectValueChanged(key, receiver, slot);
+        render.setSettingsSubscriber([this](const QString& key, const QObject* receiver, std::function<void(const QVariant&)> onChange) {
+            settings.connectValueChanged(key, receiver, std::move(onChange));
         });
         available = render.initializeOgre(OgreScene::defaultPluginFolder());
         window = render.createRenderWindow(0, RenderingTest::kGrabWidth, RenderingTest::kGrabHeight);

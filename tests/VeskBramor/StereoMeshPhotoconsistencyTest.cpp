@@ -3,7 +3,8 @@
 // back unchanged, and the refusals leave the mesh alone.
 #include "MeshTestSupport.h"
 
-#include "VeskCore/Settings/SettingsXml.h"
+#include "VeskBramor/RefinementOptions.h"
+#include "VeskCore/RunSummary.h"
 #include "photoconsistency/BumpySphereScene.h"
 #include "support/LogCapture.h"
 #include "support/TempFolder.h"
@@ -14,29 +15,26 @@ using namespace MeshTest;
 
 namespace {
 
-void refinementSettings(VeskCore::SettingsXml& s, const std::string& temp, int remesherType)
+VeskBramor::RefinementOptions refinementOptions(const std::string& temp, int remesherType)
 {
-    s.setValue("Surface", "PCMaxResolutionPercent", "100");
-    s.setValue("Surface", "PCSubdivisions", "1");
-    s.setValue("Surface", "PCMaxNumberOfVertices", "100000");
-    s.setValue("Surface", "PCGradientStep", "0.1");
-    s.setValue("Surface", "PCRatioElasticity", "0.9");
-    s.setValue("Surface", "PCWeightRegularity", "0.2");
-    s.setValue("Surface", "PCVarianceThreshold", "0.0001");
-    s.setValue("Surface", "PCMaxSimilarityError", "1.0");
-    s.setValue("Surface", "PCMaxViewAngle", "80");
-    s.setValue("Surface", "PCMaxPairAngle", "160");
-    s.setValue("Surface", "PCMinPairAngle", "1");
-    s.setValue("Surface", "PCNumberOfNeighbors", "4");
-    s.setValue("Surface", "PCGradientWindowSize", "5");
-    s.setValue("Surface", "PCMeanWindowSize", "7");
-    s.setValue("Surface", "PCBlurWindowSize", "0");
-    s.setValue("Surface", "PCMaxIterations", "8");
-    s.setValue("Surface", "PCSymmetricPairs", "false");
-    s.setValue("Surface", "PCIsotropicRemesherType", std::to_string(remesherType));
-    s.setValue("Surface", "PCTargetReprojectionArea", "20");
-    s.setValue("Cuda", "DeviceList", "");
-    s.setValue("Workspace", "TempPath", temp + "/");
+    VeskBramor::RefinementOptions o;
+    o.maxResolutionPercent = 100;
+    o.subdivisions = 1;
+    o.maxVertices = 100000;
+    o.maxSimilarityError = 1.0;
+    o.maxPairAngle = 160;
+    o.minPairAngle = 1;
+    o.neighbours = 4;
+    o.gradientWindowSize = 5;
+    o.meanWindowSize = 7;
+    o.blurWindowSize = 0;
+    o.maxIterations = 8;
+    o.convergenceThreshold = 0.0;
+    o.symmetricPairs = false;
+    o.remesherType = remesherType;
+    o.targetReprojectionArea = 20;
+    o.tempPath = temp + "/";
+    return o;
 }
 
 double meanDistance(const BumpySphere::Scene& scene, const StereoMesh& mesh)
@@ -71,11 +69,10 @@ TEST(StereoMeshPhotoconsistency, RefinementApproachesTheTruthAndRestoresTheScene
     const DozuViD::Point* point = cameras[0]->getPoints().front().first;
     const Eigen::MatrixXd pointBefore = point->getPosition();
 
-    VeskCore::SettingsXml settings;
-    refinementSettings(settings, folder.dir().string(), 0);
+    VeskBramor::RefinementOptions options = refinementOptions(folder.dir().string(), 0);
     std::atomic<bool> abort{false}, pause{false};
     const double before = meanDistance(scene, mesh);
-    ASSERT_TRUE(StereoMesh::refinePhotoconsistency(mesh, &settings, &abort, &pause, nullptr));
+    ASSERT_TRUE(StereoMesh::refinePhotoconsistency(mesh, options, &abort, &pause, nullptr));
     EXPECT_LT(meanDistance(scene, mesh), 0.8 * before);
     EXPECT_TRUE(mesh.hasVisibility());
     EXPECT_EQ(mesh.colors().cols(), mesh.vertices().cols());
@@ -83,22 +80,27 @@ TEST(StereoMeshPhotoconsistency, RefinementApproachesTheTruthAndRestoresTheScene
         EXPECT_TRUE(cameras[k]->getProjectionMatrix().isApprox(projections[k], 1e-9)) << k;
     EXPECT_TRUE(point->getPosition().isApprox(pointBefore, 1e-12));
 
-    // An invalid remesher type is reported; no settings and no cameras refuse.
-    VeskTest::LogCapture log;
-    refinementSettings(settings, folder.dir().string(), 7);
-    settings.setValue("Surface", "PCSubdivisions", "0");
-    settings.setValue("Surface", "PCMaxIterations", "1");
-    StereoMesh::refinePhotoconsistency(mesh, &settings, &abort, &pause, nullptr);
-    EXPECT_TRUE(log.contains("invalid isotropicRemesherType value"));
+    // Options that fail their check and a mesh without cameras are refused
+    // with the reason, the mesh unchanged.
     const StereoMesh copy = mesh;
-    EXPECT_FALSE(StereoMesh::refinePhotoconsistency(mesh, nullptr, &abort, &pause, nullptr));
+    VeskTest::LogCapture log;
+    options = refinementOptions(folder.dir().string(), 7);
+    options.subdivisions = 0;
+    options.maxIterations = 1;
+    VeskCore::RunSummary refused;
+    EXPECT_FALSE(StereoMesh::refinePhotoconsistency(mesh, options, &abort, &pause, nullptr, &refused));
+    EXPECT_EQ(refused.termination, VeskCore::RunSummary::Termination::InvalidInput);
+    EXPECT_EQ(refused.message, "the remesher type must be 0, 1 or 2 (is 7)");
+    EXPECT_TRUE(log.contains("Refinement refused: the remesher type must be 0, 1 or 2 (is 7)"));
+    EXPECT_EQ(mesh.vertices(), copy.vertices());
+    options.remesherType = 0;
     StereoMesh alone(copy.vertices(), copy.triangles(), {}, nullptr, false, false, false, false);
-    EXPECT_FALSE(StereoMesh::refinePhotoconsistency(alone, &settings, &abort, &pause, nullptr));
+    EXPECT_FALSE(StereoMesh::refinePhotoconsistency(alone, options, &abort, &pause, nullptr));
     EXPECT_EQ(alone.vertices(), copy.vertices());
 
     // An abort before the run: false, the mesh as it was, the scene restored.
     abort = true;
-    EXPECT_FALSE(StereoMesh::refinePhotoconsistency(mesh, &settings, &abort, &pause, nullptr));
+    EXPECT_FALSE(StereoMesh::refinePhotoconsistency(mesh, options, &abort, &pause, nullptr));
     EXPECT_EQ(mesh.vertices(), copy.vertices());
     for (std::size_t k = 0; k < cameras.size(); ++k)
         EXPECT_TRUE(cameras[k]->getProjectionMatrix().isApprox(projections[k], 1e-9)) << k;

@@ -13,7 +13,7 @@ root="$1" build="$2" scene="$3" phases="$4" keep="${5:-}"
 # per cent of the mesh's area and of the object's seen area within 0.25 % of
 # the object's size of the other, and the worst held-out view's PSNR in dB.
 # Measured with the settings the application derives for these 640 x 480
-# photographs (InterfaceCore/SmallPhotoSettings, each refinement level until
+# photographs (VeskBramor/SmallPhotoPolicy, each refinement level until
 # its energy settles): 97.0 %, 82.1 %, 23.92 dB (runs vary by about a point
 # and 0.4 dB); the goals are 95 %, 90 % and 25 dB.
 ACCURACY=94 COVERAGE=79 PSNR=23.3

@@ -326,15 +326,14 @@ Application::~Application()
 
 void Application::initializeRendering()
 {
-    mCameraKeyMapper = new CameraKeyMapper(*mSettings, [this](const QString& fullKey, const QObject* receiver,
-                                                              const char* slot) {
-        mSettings->connectValueChanged(fullKey, receiver, slot);
-    });
+    const SettingsSubscriber subscribe = [this](const QString& fullKey, const QObject* context,
+                                                std::function<void(const QVariant&)> onChange) {
+        mSettings->connectValueChanged(fullKey, context, std::move(onChange));
+    };
+    mCameraKeyMapper = new CameraKeyMapper(*mSettings, subscribe);
     mRenderDocument = new RenderDocument(*mWorkspaceDocument);
     mRenderDocument->setCameraKeyMapper(mCameraKeyMapper);
-    mRenderDocument->setSettingsSubscriber([this](const QString& fullKey, const QObject* receiver, const char* slot) {
-        mSettings->connectValueChanged(fullKey, receiver, slot);
-    });
+    mRenderDocument->setSettingsSubscriber(subscribe);
     mRenderDocument->setCameraKeyPointsTracker(mKeyPointsTracker);
     mContext.setViewport(mRenderDocument);
     mOgreLogListener = std::make_unique<LogListenerOgre>();

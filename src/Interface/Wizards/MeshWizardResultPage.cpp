@@ -4,6 +4,8 @@
 #include <QLabel>
 
 #include "Interface/Shell/MainWindow.h"
+#include "Interface/Wizards/PhaseRunPage.h"
+#include "Interface/Wizards/RunOutcomeText.h"
 #include "InterfaceCore/InterfaceHelpers.h"
 
 MeshWizardResultPage::MeshWizardResultPage(QWizard* wizard, MainWindow& window)
@@ -20,10 +22,12 @@ MeshWizardResultPage::MeshWizardResultPage(QWizard* wizard, MainWindow& window)
 void MeshWizardResultPage::initializePage()
 {
     if (!mLabel) {
-        mLabel = new QLabel(tr("A new triangular mesh has been added to the workspace."), this);
+        mLabel = new QLabel(this);
         mLabel->setObjectName("Outcome");
         mLabel->setAlignment(Qt::AlignTop);
         layout()->addWidget(mLabel);
     }
+    const PhaseRunPage* run = PhaseRunPage::of(wizard());
+    mLabel->setText(RunOutcomeText::succeeded(tr("A new triangular mesh has been added to the workspace."), run ? run->lastSummary() : VeskCore::RunSummary()));
     playFinishChime(mWindow.context());
 }

@@ -19,6 +19,7 @@
 #include "Interface/Wizards/PhaseWizardRules.h"
 #include "Interface/Common/RadioButtonRow.h"
 #include "Interface/ProjectSetup/SettingsModeWidget.h"
+#include "InterfaceCore/StageOptionsMapping.h"
 #include "InterfaceSettings/SettingsQt.h"
 #include "Workspace/ApplicationContext.h"
 
@@ -128,6 +129,13 @@ MeshWizardSettingsPage::MeshWizardSettingsPage(QWizard* wizard, MainWindow& wind
     connect(mSymmetricPairs, &QCheckBox::toggled, this, &MeshWizardSettingsPage::onSymmetricPairsChanged);
 }
 
+void MeshWizardSettingsPage::commitOptions()
+{
+    // Before the first entry the options are not the store's yet.
+    if (mSettings && mOptionsRead)
+        StageOptionsMapping::commit(mOptions, *mSettings);
+}
+
 QList<QWidget*> MeshWizardSettingsPage::photoconsistencyControls() const
 {
     return {mResolution,         mResolutionLabel,    mNeighbors,    mNeighborsRowLabel,    mResolutionRowLabel,
@@ -140,8 +148,11 @@ void MeshWizardSettingsPage::initializePage()
     if (!mSettings)
         return;
     SettingsQt& s = *mSettings;
-    mPolygonCount->button(PhaseWizardRules::levelOfOctreeDepth(s.getInt(surfaceGroup, "OctreeDepth")))->click();
-    const bool sharp = s.getBool(surfaceGroup, "Sharp");
+    mOptions = StageOptionsMapping::mesh(s);
+    mOptionsRead = true;
+    const VeskBramor::RefinementOptions refinement = mOptions.refinement;
+    mPolygonCount->button(PhaseWizardRules::levelOfOctreeDepth(mOptions.octreeDepth))->click();
+    const bool sharp = mOptions.sharp;
     mReconstructionType->button(sharp ? 1 : 0)->click();
     const int smoothness = PhaseWizardRules::sliderOfSmoothness(sharp, s.getDouble(surfaceGroup, "SmoothingIterations"),
                                                                 s.getDouble(surfaceGroup, "KNNormal"));
@@ -150,25 +161,25 @@ void MeshWizardSettingsPage::initializePage()
     // 0: the Laplacian smoothing filter.
     s.setValue(surfaceGroup, "SmoothingFilter", 0);
 
-    const bool refine = s.getBool(surfaceGroup, "UsePhotoconsistency");
+    const bool refine = mOptions.refine;
     for (QWidget* widget : {static_cast<QWidget*>(mResolution), static_cast<QWidget*>(mResolutionLabel),
                             static_cast<QWidget*>(mNeighbors), static_cast<QWidget*>(mMaxIterations),
                             static_cast<QWidget*>(mReprojectionArea), static_cast<QWidget*>(mSubdivisions)})
         widget->setEnabled(refine);
-    const float resolution = static_cast<float>(s.getDouble(surfaceGroup, "PCMaxResolutionPercent"));
+    const float resolution = static_cast<float>(refinement.maxResolutionPercent);
     mResolution->setValue(static_cast<int>(std::clamp(resolution, 1.0f, 100.0f)));
     mResolutionLabel->setText(percentText(mResolution->value()));
-    mNeighbors->setCurrentIndex(std::clamp(s.getInt(surfaceGroup, "PCNumberOfNeighbors"), 1, 10) - 1);
+    mNeighbors->setCurrentIndex(std::clamp(refinement.neighbours, 1, 10) - 1);
     mPhotoconsistency->button(refine ? 1 : 0)->click();
 
     {
         const QSignalBlocker blocker(mModeSwitch);
         mModeSwitch->setMode(SettingsModeWidget::AdvancedMode);
     }
-    mMaxIterations->setValue(s.getInt(surfaceGroup, "PCMaxIterations"));
-    mReprojectionArea->setValue(s.getDouble(surfaceGroup, "PCTargetReprojectionArea"));
-    mSubdivisions->setValue(s.getInt(surfaceGroup, "PCSubdivisions"));
-    mSymmetricPairs->setChecked(s.getBool(surfaceGroup, "PCSymmetricPairs"));
+    mMaxIterations->setValue(refinement.maxIterations);
+    mReprojectionArea->setValue(refinement.targetReprojectionArea);
+    mSubdivisions->setValue(refinement.subdivisions);
+    mSymmetricPairs->setChecked(refinement.symmetricPairs);
 }
 
 bool MeshWizardSettingsPage::validatePage()
@@ -185,8 +196,9 @@ void MeshWizardSettingsPage::onDiscretizationLevelChanged(int buttonId)
     const int depth = PhaseWizardRules::octreeDepthOfLevel(buttonId);
     if (!mSettings || depth == 0)
         return;
-    mSettings->setValue(surfaceGroup, "OctreeDepth", depth);
-    mSettings->setValue(surfaceGroup, "DepthTrim", 5.0);
+    mOptions.octreeDepth = depth;
+    mOptions.depthTrim = 5.0;
+    commitOptions();
 }
 
 void MeshWizardSettingsPage::onSmoothnessLevelChanged(int index)
@@ -205,8 +217,10 @@ void MeshWizardSettingsPage::onSmoothnessLevelChanged(int index)
 
 void MeshWizardSettingsPage::onReconstructionTypeChanged(int id)
 {
-    if (mSettings && (id == 0 || id == 1))
-        mSettings->setValue(surfaceGroup, "Sharp", id == 1);
+    if (id == 0 || id == 1) {
+        mOptions.sharp = id == 1;
+        commitOptions();
+    }
     // The octree depth serves the smooth (Poisson) reconstruction only.
     for (QAbstractButton* button : mPolygonCount->buttons())
         button->setEnabled(id == 0);
@@ -229,14 +243,14 @@ void MeshWizardSettingsPage::onPCChanged(int)
     const bool on = mPhotoconsistency->checkedId() == 1;
     for (QWidget* widget : photoconsistencyControls())
         widget->setEnabled(on);
-    if (mSettings)
-        mSettings->setValue(surfaceGroup, "UsePhotoconsistency", on);
+    mOptions.refine = on;
+    commitOptions();
 }
 
 void MeshWizardSettingsPage::onPCImageResolutionChanged(int value)
 {
-    if (mSettings)
-        mSettings->setValue(surfaceGroup, "PCMaxResolutionPercent", static_cast<double>(value));
+    mOptions.refinement.maxResolutionPercent = value;
+    commitOptions();
     mResolutionLabel->setText(percentText(value));
 }
 
@@ -245,30 +259,32 @@ void MeshWizardSettingsPage::onPCNumberOfNearestCamChanged(int index)
     auto* combo = qobject_cast<QComboBox*>(sender());
     if (!combo)
         combo = mNeighbors;
-    if (mSettings && index >= 0)
-        mSettings->setQString(surfaceGroup, "PCNumberOfNeighbors", combo->itemText(index));
+    if (index >= 0) {
+        mOptions.refinement.neighbours = combo->itemText(index).toInt();
+        commitOptions();
+    }
 }
 
 void MeshWizardSettingsPage::onPCMaxIterationsChanged(int value)
 {
-    if (mSettings)
-        mSettings->setValue(surfaceGroup, "PCMaxIterations", value);
+    mOptions.refinement.maxIterations = value;
+    commitOptions();
 }
 
 void MeshWizardSettingsPage::onPCReprojectionAreaChanged(double value)
 {
-    if (mSettings)
-        mSettings->setValue(surfaceGroup, "PCTargetReprojectionArea", value);
+    mOptions.refinement.targetReprojectionArea = value;
+    commitOptions();
 }
 
 void MeshWizardSettingsPage::onPCSubdivisionsChanged(int value)
 {
-    if (mSettings)
-        mSettings->setValue(surfaceGroup, "PCSubdivisions", value);
+    mOptions.refinement.subdivisions = value;
+    commitOptions();
 }
 
 void MeshWizardSettingsPage::onSymmetricPairsChanged(bool checked)
 {
-    if (mSettings)
-        mSettings->setValue(surfaceGroup, "PCSymmetricPairs", checked);
+    mOptions.refinement.symmetricPairs = checked;
+    commitOptions();
 }

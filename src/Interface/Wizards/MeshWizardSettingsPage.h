@@ -3,9 +3,12 @@
 // mesh wizard and the new-project wizard: the octree depth, one smoothness
 // control driving three keys, the smooth (screened Poisson) or sharp
 // (edge-preserving) reconstruction and the photoconsistency refinement,
-// over the application's Surface group. Every change is written at once;
-// every entry rebuilds the controls from the store and normalises it.
+// over the application's Surface group. The mesher's and the refinement's
+// controls edit the stage's typed options, the smoothness its keys; every
+// change is written at once, and every entry rebuilds the controls from the
+// store and normalises it.
 #include "Interface/Common/StyledWizardPage.h"
+#include "VeskBramor/MeshOptions.h"
 
 class MainWindow;
 class QButtonGroup;
@@ -51,10 +54,14 @@ protected slots:
     void onSymmetricPairsChanged(bool checked);
 
 private:
+    // Writes the options' changed fields to the store.
+    void commitOptions();
     // The photoconsistency controls and their row labels.
     QList<QWidget*> photoconsistencyControls() const;
 
     SettingsQt* mSettings;
+    VeskBramor::MeshOptions mOptions;
+    bool mOptionsRead = false;
     QButtonGroup* mPolygonCount;
     QSlider* mSmoothness;
     QLabel* mSmoothnessLabel;

@@ -20,7 +20,12 @@ QString abortedSubtitle();
 // "<what> was aborted." and the kept part, then the offer to go back.
 QString aborted(const QString& what, const QString& kept);
 // A failure's explanation followed by the summary's reason, when it gives
-// one.
+// one, and its stages.
 QString failed(const QString& explanation, const VeskCore::RunSummary& summary);
+// A success's explanation followed by the summary's message and stages.
+QString succeeded(const QString& explanation, const VeskCore::RunSummary& summary);
+// One line per stage of the run ("poisson 3.9 s (53211 points)"), empty
+// without stages.
+QString stages(const VeskCore::RunSummary& summary);
 
 } // namespace RunOutcomeText

@@ -4,6 +4,8 @@
 #include <QLabel>
 
 #include "Interface/Shell/MainWindow.h"
+#include "Interface/Wizards/PhaseRunPage.h"
+#include "Interface/Wizards/RunOutcomeText.h"
 #include "InterfaceCore/InterfaceHelpers.h"
 
 StereoWizardResultPage::StereoWizardResultPage(QWizard* wizard, MainWindow& window)
@@ -20,10 +22,12 @@ StereoWizardResultPage::StereoWizardResultPage(QWizard* wizard, MainWindow& wind
 void StereoWizardResultPage::initializePage()
 {
     if (!mLabel) {
-        mLabel = new QLabel(tr("Stereo Processing has been completed with success."), this);
+        mLabel = new QLabel(this);
         mLabel->setObjectName("Outcome");
         mLabel->setAlignment(Qt::AlignTop);
         layout()->addWidget(mLabel);
     }
+    const PhaseRunPage* run = PhaseRunPage::of(wizard());
+    mLabel->setText(RunOutcomeText::succeeded(tr("Stereo Processing has been completed with success."), run ? run->lastSummary() : VeskCore::RunSummary()));
     playFinishChime(mWindow.context());
 }

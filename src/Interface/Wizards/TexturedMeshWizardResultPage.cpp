@@ -35,8 +35,9 @@ void TexturedMeshWizardResultPage::initializePage()
     setStyledTitle(tr("Textured Mesh generation wizard"));
     if (owner && owner->succeeded()) {
         setStyledSubTitle(tr("Results"));
-        mLabel->setText(
-            tr("Textured mesh computation successful!\nA new textured mesh object has been added to the workspace."));
+        mLabel->setText(RunOutcomeText::succeeded(
+            tr("Textured mesh computation successful!\nA new textured mesh object has been added to the workspace."),
+            summary));
     } else if (aborted) {
         setStyledTitle(RunOutcomeText::abortedTitle());
         setStyledSubTitle(RunOutcomeText::abortedSubtitle());

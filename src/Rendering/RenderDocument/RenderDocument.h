@@ -35,6 +35,7 @@
 #include "Rendering/RenderDocument/RenderDocumentShowState.h"
 #include "Rendering/RenderDocument/VisibilityGroups.h"
 #include "Rendering/RenderObjectIndex.h"
+#include "Rendering/SettingsSubscriber.h"
 #include "Workspace/WorkspaceView.h"
 #include "Workspace/WorkspaceDocument.h"
 #include "Workspace/WorkspaceObject.h"
@@ -257,7 +258,7 @@ public:
     // Connects a full settings key ("Rendering/GridColor") to a slot of
     // the receiver taking the key's new QVariant; the Rendering settings
     // listener is made with it when the scene is set up.
-    using SettingsSubscriber = std::function<void(const QString& fullKey, const QObject* receiver, const char* slot)>;
+    using SettingsSubscriber = ::SettingsSubscriber;
     void setSettingsSubscriber(SettingsSubscriber subscriber) { mSubscribeSetting = std::move(subscriber); }
     RenderingSettingsListener* settingsListener() const { return mSettingsListener; }
 

@@ -22,16 +22,10 @@ namespace VeskBramor {
 
 namespace {
 
-Eigen::Vector3d positionOf(const TextureVertex* v)
-{
-    const double* p = v->getPosition();
-    return Eigen::Vector3d(p[0], p[1], p[2]);
-}
-
 Eigen::Vector3d unitNormal(const TextureTriangle& t)
 {
-    const Eigen::Vector3d p0 = positionOf(t.getVertex(0));
-    const Eigen::Vector3d n = (positionOf(t.getVertex(1)) - p0).cross(positionOf(t.getVertex(2)) - p0);
+    const Eigen::Vector3d p0 = t.getVertex(0)->position();
+    const Eigen::Vector3d n = (t.getVertex(1)->position() - p0).cross(t.getVertex(2)->position() - p0);
     const double len = n.norm();
     // A triangle of zero area gets a zero normal.
     return len > 0.0 ? Eigen::Vector3d(n / len) : Eigen::Vector3d::Zero();

@@ -15,12 +15,6 @@ namespace {
 
 const double kTinySquared = 2.220446049250313e-16;
 
-Eigen::Vector3d positionOf(const TextureVertex* v)
-{
-    const double* p = v->getPosition();
-    return Eigen::Vector3d(p[0], p[1], p[2]);
-}
-
 } // namespace
 
 TextureTriangle::TextureTriangle(TextureVertex* v0, TextureVertex* v1, TextureVertex* v2, int id)
@@ -38,7 +32,7 @@ void TextureTriangle::computeCompatibleCameras(const std::vector<DozuViD::Camera
                                                const std::vector<std::vector<std::uint16_t>>& visibilityLists,
                                                bool wideMargin, int maxCameras)
 {
-    const Eigen::Vector3d p[3] = {positionOf(mVertices[0]), positionOf(mVertices[1]), positionOf(mVertices[2])};
+    const Eigen::Vector3d p[3] = {mVertices[0]->position(), mVertices[1]->position(), mVertices[2]->position()};
     const Eigen::Vector3d cross = (p[1] - p[0]).cross(p[2] - p[0]);
     const double crossNorm = cross.norm();
     // A triangle of zero area has no facing direction.
@@ -173,7 +167,7 @@ bool TextureTriangle::isValid() const
     if (mCameras.empty() || !(mCameras.front().second > 0.0f))
         return false;
     for (int i = 0; i < 3; ++i)
-        if (!((positionOf(mVertices[i]) - positionOf(mVertices[(i + 1) % 3])).squaredNorm() > kTinySquared))
+        if (!((mVertices[i]->position() - mVertices[(i + 1) % 3]->position()).squaredNorm() > kTinySquared))
             return false;
     return true;
 }

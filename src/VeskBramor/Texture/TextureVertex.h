@@ -6,6 +6,8 @@
 // rebuild), a creation serial and the patch-border flag.
 #include <cstdint>
 
+#include <Eigen/Core>
+
 namespace VeskBramor {
 
 class TextureTriangle;
@@ -18,6 +20,7 @@ public:
     }
 
     const double* getPosition() const { return mPosition; }
+    Eigen::Vector3d position() const { return Eigen::Vector3d(mPosition[0], mPosition[1], mPosition[2]); }
     double* getUV() { return mUV; }
     const double* getUV() const { return mUV; }
     void setUV(double u, double v)

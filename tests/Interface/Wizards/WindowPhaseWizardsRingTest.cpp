@@ -237,8 +237,17 @@ TEST_F(PhaseWizardsOnTheObjectRing, EachWizardAddsItsElementAsOneUndoStepNearThe
     runFromMenu("ProjectsMenu/TexturedMesh", nullptr, [](QWizard& wizard) {
         auto* result = qobject_cast<TexturedMeshWizardResultPage*>(wizard.currentPage());
         ASSERT_NE(result, nullptr);
-        EXPECT_EQ(result->outcomeLabel()->text(),
-                  "Textured mesh computation successful!\nA new textured mesh object has been added to the workspace.");
+        // The fixed line, then the run's message and one line per stage.
+        const QString outcome = result->outcomeLabel()->text();
+        const VeskCore::RunSummary& summary = PhaseRunPage::of(&wizard)->lastSummary();
+        ASSERT_FALSE(summary.message.empty());
+        ASSERT_FALSE(summary.stages.empty());
+        EXPECT_TRUE(outcome.startsWith("Textured mesh computation successful!\nA new textured mesh object has "
+                                       "been added to the workspace.\n\n" +
+                                       QString::fromStdString(summary.message) + "\n" +
+                                       QString::fromStdString(summary.stages.front().name)))
+            << outcome.toStdString();
+        EXPECT_EQ(outcome.count('\n'), 3 + int(summary.stages.size()));
     });
     ASSERT_EQ(document.getNumberOfStereoTexturedMeshes(), 1);
     const WorkspaceStereoTexturedMeshPtr textured = document.stereoTexturedMeshes().front();

@@ -16,6 +16,7 @@
 #include "Interface/Common/InsufficientResourcesWidget.h"
 #include "Interface/Wizards/MeshWizard.h"
 #include "Interface/Wizards/MeshWizardRunPage.h"
+#include "Interface/Wizards/PhaseRunPage.h"
 #include "Interface/Wizards/MeshWizardWelcomePage.h"
 #include "Interface/ProjectSetup/ProjectWizardCustomSettingsPage.h"
 #include "Interface/ProjectSetup/ProjectWizardPresetsPage.h"
@@ -462,8 +463,17 @@ TEST_F(WorkflowWizards, TextureSummaryAndCameraChoice)
     auto* result = qobject_cast<TexturedMeshWizardResultPage*>(wizard.currentPage());
     ASSERT_NE(result, nullptr);
     EXPECT_TRUE(wizard.succeeded());
-    EXPECT_EQ(result->outcomeLabel()->text(),
-              "Textured mesh computation successful!\nA new textured mesh object has been added to the workspace.");
+    // The fixed line, then the run's message and one line per stage.
+    const QString outcome = result->outcomeLabel()->text();
+    const VeskCore::RunSummary& runSummary = PhaseRunPage::of(&wizard)->lastSummary();
+    ASSERT_FALSE(runSummary.message.empty());
+    ASSERT_FALSE(runSummary.stages.empty());
+    EXPECT_TRUE(outcome.startsWith("Textured mesh computation successful!\nA new textured mesh object has "
+                                   "been added to the workspace.\n\n" +
+                                   QString::fromStdString(runSummary.message) + "\n" +
+                                   QString::fromStdString(runSummary.stages.front().name)))
+        << outcome.toStdString();
+    EXPECT_EQ(outcome.count('\n'), 3 + int(runSummary.stages.size()));
     ASSERT_EQ(document.getNumberOfStereoTexturedMeshes(), 1);
     EXPECT_EQ(document.stereoTexturedMeshes().front()->getName(), "Textured Mesh 1");
     EXPECT_EQ(document.undoStack()->count(), steps + 1);

@@ -298,10 +298,14 @@ TEST_F(ProjectWizardFailingRun, RunStaysOffUntilTheChainEndsAndAFailedOrientatio
     // A failure, not an abort: the reason the run gave follows.
     EXPECT_EQ(wizard->lastRunSummary().termination, VeskCore::RunSummary::Termination::Failed);
     ASSERT_FALSE(wizard->lastRunSummary().message.empty());
-    EXPECT_EQ(error->findChild<QLabel*>("Explanation")->text(),
-              "Something went wrong. \nPlease run the processing again.\nTry to take more photos or to change the "
-              "reconstruction parameters. \n\nReason: " +
-                  QString::fromStdString(wizard->lastRunSummary().message));
+    // Then one line per stage of the run.
+    const QString explanation = error->findChild<QLabel*>("Explanation")->text();
+    EXPECT_TRUE(explanation.startsWith(
+        "Something went wrong. \nPlease run the processing again.\nTry to take more photos or to change the "
+        "reconstruction parameters. \n\nReason: " +
+        QString::fromStdString(wizard->lastRunSummary().message)))
+        << explanation.toStdString();
+    EXPECT_EQ(explanation.count('\n'), 4 + int(wizard->lastRunSummary().stages.size()));
     EXPECT_EQ(error->nextId(), -1);
     EXPECT_TRUE(error->isFinalPage());
     EXPECT_FALSE(wizard->button(QWizard::CancelButton)->isVisible());

@@ -14,7 +14,7 @@ using VeskDorneth::ProjectionMatrix;
 
 namespace {
 
-ProjectionMatrix lookAt(const Eigen::Vector3d& centre, const Eigen::Vector3d& target)
+ProjectionMatrix projectionLookingAt(const Eigen::Vector3d& centre, const Eigen::Vector3d& target)
 {
     const Eigen::Vector3d z = (target - centre).normalized();
     const Eigen::Vector3d x = z.cross(Eigen::Vector3d(0, 0, 1)).normalized();
@@ -47,7 +47,7 @@ struct Ring {
         lists.resize(n);
         for (int i = 0; i < n; ++i) {
             const double a = 2 * M_PI * i / n;
-            ppms.push_back(lookAt(Eigen::Vector3d(5 * std::cos(a), 5 * std::sin(a), 0.5), Eigen::Vector3d::Zero()));
+            ppms.push_back(projectionLookingAt(Eigen::Vector3d(5 * std::cos(a), 5 * std::sin(a), 0.5), Eigen::Vector3d::Zero()));
             for (int j = 0; j < pointCount; ++j) {
                 const double b = 2 * M_PI * j / pointCount;
                 const double d = std::remainder(b - a, 2 * M_PI);
@@ -93,7 +93,7 @@ TEST(DornethVisibilityCalculator, RefusesPairsWithoutBaselineAndCamerasWithoutPo
     Ring ring(6);
     // Camera 6 sits 1 mm from camera 0 and sees the same points: the rays
     // meet at far less than one degree, so neither picks the other.
-    ring.ppms.push_back(lookAt(Eigen::Vector3d(5.0, 0.001, 0.5), Eigen::Vector3d::Zero()));
+    ring.ppms.push_back(projectionLookingAt(Eigen::Vector3d(5.0, 0.001, 0.5), Eigen::Vector3d::Zero()));
     ring.lists.push_back(ring.lists[0]);
     // Camera 7 sees nothing.
     ring.ppms.push_back(ring.ppms[3]);

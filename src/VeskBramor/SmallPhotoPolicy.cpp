@@ -1,0 +1,82 @@
+#include "VeskBramor/SmallPhotoPolicy.h"
+
+#include <algorithm>
+
+#include "DozuViD/Camera.h"
+#include "VeskBramor/DenseCloudOptions.h"
+#include "VeskBramor/MeshOptions.h"
+#include "VeskBramor/TextureOptions.h"
+#include "VeskCore/Logger.h"
+
+namespace VeskBramor {
+
+unsigned int SmallPhotoPolicy::largestSide(const std::vector<VeskCore::Pointer0<DozuViD::Camera>>& cameras)
+{
+    unsigned int largest = 0;
+    for (const VeskCore::Pointer0<DozuViD::Camera>& camera : cameras)
+        if (camera)
+            largest = std::max({largest, camera->getWidth(), camera->getHeight()});
+    return largest;
+}
+
+bool SmallPhotoPolicy::applies(unsigned int largestSide) { return largestSide > 0 && largestSide <= kLargestSide; }
+
+bool SmallPhotoPolicy::adapt(DenseCloudOptions& options, unsigned int largestSide)
+{
+    if (!applies(largestSide))
+        return false;
+    options.maxResolutionPercent = 100;
+    // Matching windows rotated and scaled into each neighbour's view, as the
+    // stereo wizard's settings page sets for every project: a 7-pixel window
+    // covers much of a small photograph's object, and unwarped windows lose
+    // the slanted surfaces (on the sample, 6 points of coverage).
+    options.steerableWindows = true;
+    // Their depth maps are cheap: each compares with more neighbours, whose
+    // added votes settle more of the depths.
+    options.nearestCameras = std::max(options.nearestCameras, kNeighbourCameras);
+    VeskCore::logLine("The photographs' long side is ", largestSide,
+                      " pixels: the depth maps are computed at their full resolution from ", options.nearestCameras,
+                      " neighbour photographs each");
+    return true;
+}
+
+bool SmallPhotoPolicy::adapt(MeshOptions& options, unsigned int largestSide)
+{
+    if (!applies(largestSide))
+        return false;
+    RefinementOptions& refinement = options.refinement;
+    options.refine = true;
+    refinement.maxResolutionPercent = 100.0;
+    // Each level refines until its energy settles: the most iterations are
+    // only a bound, and few pixels make each iteration cheap.
+    refinement.convergenceThreshold = std::max(refinement.convergenceThreshold, kConvergenceThreshold);
+    refinement.maxIterations = std::max(refinement.maxIterations, kRefinementIterations);
+    // Their objects span few pixels: smaller triangles keep their edges (on
+    // the sample, 14 pixels against 20 cover 2 points more of the object).
+    refinement.targetReprojectionArea = std::min(refinement.targetReprojectionArea, kTriangleArea);
+    // Their dense cloud thins out away from the object, where the surface is
+    // mostly extrapolated: it is trimmed where the samples support less than
+    // the octree's last level but one. Their samples support no finer level
+    // than kTrimDepth, whatever the octree's depth: a deeper trim would
+    // remove the surface itself.
+    const double trim = std::max(0, std::min(options.octreeDepth - 1, kTrimDepth));
+    options.depthTrim = std::max(options.depthTrim, trim);
+    VeskCore::logLine("The photographs' long side is ", largestSide,
+                      " pixels: the mesh is refined photoconsistently at their full resolution until its energy "
+                      "falls by less than ",
+                      100.0 * refinement.convergenceThreshold, " % over ", "a few iterations (at most ",
+                      refinement.maxIterations, ") with triangles of ", refinement.targetReprojectionArea,
+                      " pixels and trimmed at depth ", options.depthTrim);
+    return true;
+}
+
+bool SmallPhotoPolicy::adapt(TextureOptions& options, unsigned int largestSide)
+{
+    if (!applies(largestSide))
+        return false;
+    options.imageResolution = 1.0;
+    VeskCore::logLine("The photographs' long side is ", largestSide, " pixels: the texture takes their full resolution");
+    return true;
+}
+
+} // namespace VeskBramor

@@ -1,0 +1,48 @@
+#pragma once
+// What the dense, meshing and texturing stages take from the photographs'
+// size. Photographs of at most kLargestSide pixels on their long side carry
+// little detail per pixel and cost little to process: the depth maps are
+// computed at their full resolution from at least kNeighbourCameras
+// neighbours each, the mesh is trimmed at least at the octree's last level
+// but one (at most at kTrimDepth, the finest level their samples support),
+// refined photoconsistently at their full resolution with triangles of at
+// most kTriangleArea pixels, each level until its photometric energy falls
+// by less than kConvergenceThreshold over a few iterations (at most
+// kRefinementIterations at the first level, half as many at the next), and
+// textured from their full resolution. Larger photographs keep the options
+// as they are. Each adaptation is logged.
+#include <vector>
+
+#include "VeskCore/memory/Pointer0.h"
+
+namespace DozuViD {
+class Camera;
+}
+
+namespace VeskBramor {
+
+struct DenseCloudOptions;
+struct MeshOptions;
+struct TextureOptions;
+
+class SmallPhotoPolicy {
+public:
+    static constexpr unsigned int kLargestSide = 1024;
+    static constexpr int kRefinementIterations = 200;
+    static constexpr double kConvergenceThreshold = 0.01;
+    static constexpr int kNeighbourCameras = 5;
+    static constexpr int kTrimDepth = 7;
+    static constexpr double kTriangleArea = 14.0;
+
+    // The longest image side of the cameras (0 without any).
+    static unsigned int largestSide(const std::vector<VeskCore::Pointer0<DozuViD::Camera>>& cameras);
+    // Whether photographs of that long side are adapted for.
+    static bool applies(unsigned int largestSide);
+
+    // Each returns whether it adapted the options.
+    static bool adapt(DenseCloudOptions& options, unsigned int largestSide);
+    static bool adapt(MeshOptions& options, unsigned int largestSide);
+    static bool adapt(TextureOptions& options, unsigned int largestSide);
+};
+
+} // namespace VeskBramor
