@@ -27,6 +27,7 @@
 #include "DozuViD/MultiMatch/CamerasLoader.h"
 #include "DozuViD/PhotoCalibration.h"
 #include "DozuViD/PointCloud.h"
+#include "DozuViD/ScaledReprojectionThresholds.h"
 #include "VeskCore/Settings/SettingsXml.h"
 #include "support/ExternalTools.h"
 #include "support/LogCapture.h"
@@ -114,7 +115,8 @@ void print(const char* what, const Scores& s, std::size_t total, double unit, co
 }
 
 // The folder's photographs oriented as vesk-orient does it: every readable
-// photo in name order, the import's calibrations, the engine's defaults.
+// photo in name order, the import's calibrations, the engine's defaults with
+// the thresholds scaled to the photographs.
 struct FolderRun {
     std::vector<Pointer0<Camera>> cameras;
     std::vector<std::string> importLines;
@@ -134,6 +136,7 @@ FolderRun orientFolder(const std::string& folder, const std::vector<Pointer0<Cam
     const VeskTest::TempFolder temp("vesk_selfcal");
     VeskCore::SettingsXml settings;
     settings.setValue("Workspace", "TempPath", temp.dir().string() + "/");
+    const DozuViD::ScaledReprojectionThresholds thresholds(run.cameras, settings);
     DozuViD::Miravel engine(run.cameras, &settings, nullptr);
     run.ok = engine.runPipeline();
     run.cloud = engine.getPointCloud();
