@@ -47,9 +47,10 @@ class SelfCalibrationOnTheObjectRing : public ::testing::TestWithParam<RingSubse
 // Every view oriented, the refined principal point within 2 % of the image
 // size of the truth, the focal length within 1 %, on the distorted ring k1
 // and k2 within 0.01; the orientation's summary names what it held.
-// Measured: 00-07 8 of 8, focal +0.08 %, principal point and distortion held
-// (the summary says so); 00-11 +0.16 %, held; the distorted ring k1
-// -0.1194, k2 0.0556.
+// Measured, the orientation tool's figures: 00-07 8 of 8, focal +0.08 %,
+// principal point and distortion held (the summary says so); 00-11 +0.37 %,
+// held; 08-15 +0.45 %, (319.1, 237.1) px; the distorted ring k1 -0.1215, k2
+// 0.0594.
 TEST_P(SelfCalibrationOnTheObjectRing, StaysNearTheTruth)
 {
     InterfaceTest::ensureApplication();
