@@ -259,7 +259,7 @@ protected:
 
 } // namespace
 
-// Measured: 8 of 8, 3.80 mm, 0.068 degrees, focal -0.16 %.
+// Measured: 8 of 8, 3.84 mm, 0.070 degrees, focal -0.15 %.
 TEST_F(StrechaHerzJesus, PhotosAloneRefineTheGuessedFocalLength)
 {
     VeskTest::LogCapture log;
@@ -275,13 +275,13 @@ TEST_F(StrechaHerzJesus, PhotosAloneRefineTheGuessedFocalLength)
     EXPECT_TRUE(log.contains("Perfoming final metric and radial adjustment."));
 }
 
-// Measured: 3.80 mm, 0.069 degrees, focal -0.15 %.
+// Measured: 3.83 mm, 0.070 degrees, focal -0.15 %.
 TEST_F(StrechaHerzJesus, ExifFocalLengthFivePercentLongIsRefined)
 {
     runWithExifFocal(1.05, "Herz-Jesus, EXIF focal +5 %");
 }
 
-// Measured: 3.70 mm, 0.075 degrees, focal -0.15 %.
+// Measured: 3.83 mm, 0.070 degrees, focal -0.15 %.
 TEST_F(StrechaHerzJesus, ExifFocalLengthFivePercentShortIsRefined)
 {
     runWithExifFocal(0.95, "Herz-Jesus, EXIF focal -5 %");
