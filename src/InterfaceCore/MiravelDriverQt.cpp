@@ -1,6 +1,7 @@
 #include "InterfaceCore/MiravelDriverQt.h"
 
 #include <algorithm>
+#include <memory>
 #include <numeric>
 #include <stdexcept>
 
@@ -8,6 +9,7 @@
 
 #include "Commands/AddOrientationCommand.h"
 #include "DozuViD/Miravel.h"
+#include "DozuViD/ScaledReprojectionThresholds.h"
 #include "InterfaceSettings/SettingsQt.h"
 #include "VeskCore/Logger.h"
 #include "VeskCore/ProgressBar.h"
@@ -17,11 +19,6 @@
 #include "Workspace/WorkspaceDocument.h"
 
 namespace {
-
-double settingOr(const SettingsQt& settings, const char* key, double fallback)
-{
-    return settings.contains("Miravel", key) ? settings.getDouble("Miravel", key) : fallback;
-}
 
 // The preset category meant for the datasets of one drone model.
 const char* const kSecondAerialCategory = "AerialDrone";
@@ -50,15 +47,6 @@ void MiravelDriverQt::controlEngine(Control control)
     }
 }
 
-double MiravelDriverQt::workingResolution(const CameraList& cameras, double maxResolution)
-{
-    double sum = 0.0;
-    for (const auto& c : cameras)
-        sum += std::max(c->getWidth(), c->getHeight());
-    const double mean = cameras.empty() ? 0.0 : sum / cameras.size();
-    return maxResolution > 0.0 ? std::min(maxResolution, mean) : mean;
-}
-
 void MiravelDriverQt::takeSnapshot()
 {
     mUpIsY = isUpAxisY(mDocument ? mDocument->context().settings() : nullptr);
@@ -74,13 +62,7 @@ VeskCore::RunSummary MiravelDriverQt::runEngine()
 {
     mTimer.start();
     VeskCore::ProgressBar* bar = progress();
-    const double E = workingResolution(mCameras, settingOr(*mSettings, "MaxResolution", 4000.0));
-    const double s = E > 0.0 ? 3000.0 / E : 1.0;
-    const double T1 = settingOr(*mSettings, "ReprojectionThreshold", 2.0);
-    const double T2 = settingOr(*mSettings, "FinalMaxReprojectionError", 3.0);
-    mSettings->setValue("Miravel", "ReprojectionThreshold", std::max(1.0, T1 / s));
-    mSettings->setValue("Miravel", "FinalMaxReprojectionError", std::max(1.0, T2 / s));
-
+    auto thresholds = std::make_unique<DozuViD::ScaledReprojectionThresholds>(mCameras, *mSettings);
     DozuViD::Miravel* engine = new DozuViD::Miravel(mCameras, mSettings, bar);
     {
         std::lock_guard<std::mutex> lock(engineLock());
@@ -95,8 +77,7 @@ VeskCore::RunSummary MiravelDriverQt::runEngine()
     mPointCloud = VeskCore::Pointer0<DozuViD::PointCloud>();
     bar->start("Ovt Miravel", true, true);
     const bool ok = mFromImportedMatching ? engine->runFromImportedMatching(false) : engine->runPipeline();
-    mSettings->setValue("Miravel", "ReprojectionThreshold", T1);
-    mSettings->setValue("Miravel", "FinalMaxReprojectionError", T2);
+    thresholds.reset();
     VeskCore::RunSummary summary = engine->summary();
 
     CameraList all;

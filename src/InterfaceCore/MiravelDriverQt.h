@@ -4,7 +4,8 @@
 // on the driver's thread they reach the document through one
 // AddOrientationCommand, as every driver's results do (EngineDriverQt). For
 // the run the two reprojection thresholds of the settings are scaled to the
-// working image resolution and put back afterwards.
+// working image resolution and put back afterwards
+// (DozuViD::ScaledReprojectionThresholds).
 #include <vector>
 
 #include <QString>
@@ -55,10 +56,6 @@ public:
     const QVector<WorkspaceControlPointPtr>& controlPointElements() const { return mControlPointElements; }
     // Another name of EngineDriverQt::addToWorkspace.
     void addResultsToWorkspace() { addToWorkspace(); }
-
-    // The working resolution of the run: min(maxResolution, mean long side),
-    // the mean alone when maxResolution is not positive.
-    static double workingResolution(const CameraList& cameras, double maxResolution);
 
 protected:
     void takeSnapshot() override;

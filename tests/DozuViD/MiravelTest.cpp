@@ -21,6 +21,7 @@
 #include "DozuViD/PhotoFile.h"
 #include "DozuViD/Point.h"
 #include "DozuViD/PointCloud.h"
+#include "DozuViD/ScaledReprojectionThresholds.h"
 #include "DozuViD/ViewMatch.h"
 #include "VeskCore/Settings/SettingsXml.h"
 #include "support/LogCapture.h"
@@ -116,6 +117,47 @@ TEST(MiravelSettings, CodeDefaultsDifferFromTheDocumentsAndAreWrittenInOnePass)
     EXPECT_DOUBLE_EQ(MiravelDefaults::getDouble(&empty, "ReprojectionThreshold"), 2.0);
     EXPECT_EQ(MiravelDefaults::getInt(&empty, "MatchingPreemptiveNeighborFeatures"), 0);
     EXPECT_FALSE(MiravelDefaults::getBool(&empty, "GlobalReconstruction"));
+}
+
+// Thresholds meant for 3000 px widen for larger photographs and stay as set
+// (at least 1 px) for smaller ones; the run's values go back afterwards.
+TEST(MiravelSettings, ReprojectionThresholdsFollowTheWorkingResolution)
+{
+    const auto cameras = [](unsigned w, unsigned h) {
+        std::vector<Pointer0<Camera>> list;
+        for (int i = 0; i < 2; ++i) {
+            Pointer0<Camera> c(new Camera);
+            c->setImagePath(std::string("/nowhere.jpg"), w, h);
+            list.push_back(c);
+        }
+        return list;
+    };
+    using T = ScaledReprojectionThresholds;
+    EXPECT_DOUBLE_EQ(T::workingResolution(cameras(6000, 4000), 4000), 4000);
+    EXPECT_DOUBLE_EQ(T::workingResolution(cameras(1000, 800), 4000), 1000);
+    EXPECT_DOUBLE_EQ(T::workingResolution(cameras(3000, 5000), 0), 5000);
+    EXPECT_DOUBLE_EQ(T::workingResolution({}, 4000), 0);
+    const struct {
+        double threshold, resolution, scaled;
+    } cases[] = {{2.0, 640, 2.0}, {2.0, 3000, 2.0}, {2.0, 4000, 8.0 / 3.0}, {3.0, 6000, 6.0},
+                 {0.5, 640, 1.0}, {0.5, 9000, 1.5}, {2.0, 0, 2.0}};
+    for (const auto& c : cases)
+        EXPECT_DOUBLE_EQ(T::scaled(c.threshold, c.resolution), c.scaled) << c.threshold << " px at " << c.resolution;
+
+    VeskCore::SettingsXml settings;
+    settings.setValue("Miravel", "ReprojectionThreshold", 2.0);
+    {
+        const T small(cameras(640, 480), settings);
+        EXPECT_DOUBLE_EQ(settings.getDouble("Miravel", "ReprojectionThreshold"), 2.0);
+        EXPECT_DOUBLE_EQ(settings.getDouble("Miravel", "FinalMaxReprojectionError"), 3.0);
+    }
+    {
+        const T large(cameras(6000, 4000), settings);
+        EXPECT_NEAR(settings.getDouble("Miravel", "ReprojectionThreshold"), 8.0 / 3.0, 1e-5);
+        EXPECT_DOUBLE_EQ(settings.getDouble("Miravel", "FinalMaxReprojectionError"), 4.0);
+    }
+    EXPECT_DOUBLE_EQ(settings.getDouble("Miravel", "ReprojectionThreshold"), 2.0);
+    EXPECT_DOUBLE_EQ(settings.getDouble("Miravel", "FinalMaxReprojectionError"), 3.0);
 }
 
 TEST(MiravelSettings, OverlayKeepsItsWritesAndReadsThroughToTheStore)

@@ -27,6 +27,7 @@
 #include "DozuViD/MultiMatch/CamerasLoader.h"
 #include "DozuViD/PhotoCalibration.h"
 #include "DozuViD/PointCloud.h"
+#include "DozuViD/ScaledReprojectionThresholds.h"
 #include "VeskCore/Settings/SettingsXml.h"
 #include "support/ExternalTools.h"
 #include "support/LogCapture.h"
@@ -114,7 +115,8 @@ void print(const char* what, const Scores& s, std::size_t total, double unit, co
 }
 
 // The folder's photographs oriented as vesk-orient does it: every readable
-// photo in name order, the import's calibrations, the engine's defaults.
+// photo in name order, the import's calibrations, the engine's defaults with
+// the thresholds scaled to the photographs.
 struct FolderRun {
     std::vector<Pointer0<Camera>> cameras;
     std::vector<std::string> importLines;
@@ -134,6 +136,7 @@ FolderRun orientFolder(const std::string& folder, const std::vector<Pointer0<Cam
     const VeskTest::TempFolder temp("vesk_selfcal");
     VeskCore::SettingsXml settings;
     settings.setValue("Workspace", "TempPath", temp.dir().string() + "/");
+    const DozuViD::ScaledReprojectionThresholds thresholds(run.cameras, settings);
     DozuViD::Miravel engine(run.cameras, &settings, nullptr);
     run.ok = engine.runPipeline();
     run.cloud = engine.getPointCloud();
@@ -256,7 +259,7 @@ protected:
 
 } // namespace
 
-// Measured: 8 of 8, 3.80 mm, 0.068 degrees, focal -0.16 %.
+// Measured: 8 of 8, 3.84 mm, 0.070 degrees, focal -0.15 %.
 TEST_F(StrechaHerzJesus, PhotosAloneRefineTheGuessedFocalLength)
 {
     VeskTest::LogCapture log;
@@ -272,13 +275,13 @@ TEST_F(StrechaHerzJesus, PhotosAloneRefineTheGuessedFocalLength)
     EXPECT_TRUE(log.contains("Perfoming final metric and radial adjustment."));
 }
 
-// Measured: 3.80 mm, 0.069 degrees, focal -0.15 %.
+// Measured: 3.83 mm, 0.070 degrees, focal -0.15 %.
 TEST_F(StrechaHerzJesus, ExifFocalLengthFivePercentLongIsRefined)
 {
     runWithExifFocal(1.05, "Herz-Jesus, EXIF focal +5 %");
 }
 
-// Measured: 3.70 mm, 0.075 degrees, focal -0.15 %.
+// Measured: 3.83 mm, 0.070 degrees, focal -0.15 %.
 TEST_F(StrechaHerzJesus, ExifFocalLengthFivePercentShortIsRefined)
 {
     runWithExifFocal(0.95, "Herz-Jesus, EXIF focal -5 %");

@@ -24,23 +24,17 @@
 
 namespace {
 
-// Views first, first + step, ... up to last; oriented the least.
+// Views first, first + step, ... up to last.
 struct RingSubset {
     const char* name;
     bool distorted;
     int first, last, step;
-    int oriented;
 };
 
-// Views 00-07: view 00 keeps 9 of its 28 matches to the other seven within
-// the 1 px that the runner's threshold comes to on 640 x 480 photographs,
-// with the true calibration held too; at the orientation tool's 2 px it is
-// oriented (tests/DozuViD/PhotoSelfCalibrationTest.cpp).
 const RingSubset kRingSubsets[] = {
-    {"Views00To07", false, 0, 7, 1, 7},      {"Views00To11", false, 0, 11, 1, 12},
-    {"Views08To15", false, 8, 15, 1, 8},     {"Views16To23", false, 16, 23, 1, 8},
-    {"EveryThirdView", false, 0, 23, 3, 8},  {"AllViews", false, 0, 23, 1, 24},
-    {"DistortedAllViews", true, 0, 23, 1, 24},
+    {"Views00To07", false, 0, 7, 1},  {"Views00To11", false, 0, 11, 1}, {"Views08To15", false, 8, 15, 1},
+    {"Views16To23", false, 16, 23, 1}, {"EveryThirdView", false, 0, 23, 3}, {"AllViews", false, 0, 23, 1},
+    {"DistortedAllViews", true, 0, 23, 1},
 };
 
 // Named in the test list by its name.
@@ -50,11 +44,13 @@ class SelfCalibrationOnTheObjectRing : public ::testing::TestWithParam<RingSubse
 
 } // namespace
 
-// The refined principal point within 2 % of the image size of the truth, the
-// focal length within 1 %, on the distorted ring k1 and k2 within 0.01; the
-// orientation's summary names what it held. Measured: 00-07 7 of 8, focal
-// -0.28 %, principal point and distortion held (the summary says so); 00-11
-// +0.16 %, held; the distorted ring k1 -0.1194, k2 0.0556.
+// Every view oriented, the refined principal point within 2 % of the image
+// size of the truth, the focal length within 1 %, on the distorted ring k1
+// and k2 within 0.01; the orientation's summary names what it held.
+// Measured, the orientation tool's figures: 00-07 8 of 8, focal +0.08 %,
+// principal point and distortion held (the summary says so); 00-11 +0.37 %,
+// held; 08-15 +0.45 %, (319.1, 237.1) px; the distorted ring k1 -0.1215, k2
+// 0.0594.
 TEST_P(SelfCalibrationOnTheObjectRing, StaysNearTheTruth)
 {
     InterfaceTest::ensureApplication();
@@ -92,7 +88,7 @@ TEST_P(SelfCalibrationOnTheObjectRing, StaysNearTheTruth)
                 "  %s\n",
                 subset.name, oriented, views, f(0), 100.0 * (f(0) / truth.K(0, 0) - 1.0), pp(0), pp(1), d(0), d(1),
                 summary.line().c_str());
-    EXPECT_GE(oriented, subset.oriented);
+    EXPECT_EQ(oriented, views);
     EXPECT_NEAR(f(0), truth.K(0, 0), 0.01 * truth.K(0, 0));
     EXPECT_NEAR(pp(0), truth.K(0, 2), 0.02 * scene.width);
     EXPECT_NEAR(pp(1), truth.K(1, 2), 0.02 * scene.height);

@@ -159,22 +159,6 @@ TEST(EngineDriver, ElementNamesTakeTheFirstFreeCounter)
     EXPECT_EQ(EngineDriverQt::uniqueElementName(document, "Dense Point Cloud "), "Dense Point Cloud 1");
 }
 
-TEST(MiravelDriver, WorkingResolutionFollowsTheLongSidesAndTheLimit)
-{
-    const auto cameras = [](unsigned w, unsigned h) {
-        MiravelDriverQt::CameraList list;
-        for (int i = 0; i < 2; ++i) {
-            VeskCore::Pointer0<DozuViD::Camera> c(new DozuViD::Camera);
-            c->setImagePath(std::string("/nowhere.jpg"), w, h);
-            list.push_back(c);
-        }
-        return list;
-    };
-    EXPECT_DOUBLE_EQ(MiravelDriverQt::workingResolution(cameras(6000, 4000), 4000), 4000);
-    EXPECT_DOUBLE_EQ(MiravelDriverQt::workingResolution(cameras(1000, 800), 4000), 1000);
-    EXPECT_DOUBLE_EQ(MiravelDriverQt::workingResolution(cameras(3000, 5000), 0), 5000);
-}
-
 TEST(MiravelDriver, AFailedRunRestoresTheThresholdsAndAddsNothing)
 {
     InterfaceTest::ensureApplication();

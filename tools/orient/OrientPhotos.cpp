@@ -24,6 +24,7 @@
 #include "DozuViD/MultiMatch/CamerasLoader.h"
 #include "DozuViD/PhotoCalibration.h"
 #include "DozuViD/PointCloud.h"
+#include "DozuViD/ScaledReprojectionThresholds.h"
 #include "TextProgress.h"
 #include "VeskCore/Logger.h"
 #include "VeskCore/RunSummary.h"
@@ -173,6 +174,8 @@ int main(int argc, char** argv)
     Pointer0<DozuViD::PointCloud> cloud;
     VeskCore::RunSummary summary;
     {
+        // The thresholds of the batch runner and the program's orientation.
+        const DozuViD::ScaledReprojectionThresholds thresholds(cameras, settings);
         DozuViD::Miravel engine(cameras, &settings, &progress);
         ok = engine.runPipeline();
         cloud = engine.getPointCloud();

@@ -409,8 +409,9 @@ std::vector<IntrinsicsRefusal> findRefusals(const BundleAdjustmentOptions& optio
                 corner = std::max(corner, std::hypot((u - K(0, 2)) / K(0, 0), (v - K(1, 2)) / K(1, 1)));
         bool lensRefused = false;
         const bool ppFree = problem.adjustPrincipalPoint, radialFree = problem.adjustRadial || problem.adjustK3;
-        VeskCore::logLine("Bundle adjustment: calibration of camera ", static_cast<int>(c), ": focal ", f, ", principal point ",
-                          K(0, 2), " ", K(1, 2), " (deviation ", ppFree ? deviation(pp) : 0.0, " ",
+        VeskCore::logLine("Bundle adjustment: calibration of camera ", static_cast<int>(c), ": focal ", f, " (deviation ",
+                          problem.adjustFocal ? deviation(0) : 0.0, " px), principal point ", K(0, 2), " ", K(1, 2),
+                          " (deviation ", ppFree ? deviation(pp) : 0.0, " ",
                           ppFree ? deviation(pp + 1) : 0.0, " px), radial distortion ", d(0), " ", d(1), " ", d(2),
                           " (corners moved by one deviation ",
                           radialFree ? deviation(lens) * std::pow(corner, 3) * f : 0.0, " ",
