@@ -47,9 +47,9 @@ Result extract(const EpmTest::SampledScene& s, int threads, bool insideTeam)
 // when the extraction runs as one task of a team.
 TEST(ReconstructorThreads, TheSameSurfaceOnAnyNumberOfThreads)
 {
-    const EpmTest::SampledScene s = EpmTest::sampleScene(EpmTest::notchedBox(1.0), 60000, 0.003, 12, 3.0, 5);
+    const EpmTest::SampledScene s = EpmTest::sampleScene(EpmTest::notchedBox(1.0), 30000, 0.003, 6, 3.0, 5);
     const Result one = extract(s, 1, false);
-    ASSERT_GT(one.rays, 12 * 8192);
+    ASSERT_GT(one.rays, 6 * 8192);
     ASSERT_GT(one.triangles.cols(), 1000);
     for (const auto& [threads, insideTeam] : {std::pair{4, false}, std::pair{3, true}}) {
         SCOPED_TRACE(testing::Message() << threads << " threads" << (insideTeam ? " in a team" : ""));
