@@ -299,30 +299,52 @@ void StereoFusion::removeOutliers(std::vector<VolumePoint>& points, bool finalPa
         rank[m] = neighbourRank(m);
     const float r9 = (9.0f * c) * (9.0f * c);
     const float r2 = (2.0f * c) * (2.0f * c);
-    std::vector<float> d2(27);
-    std::vector<std::size_t> nearest(27);
+    // The neighbours are searched on every thread, a block of points at a
+    // time; the test then runs in confidence order, where a rejection
+    // counts for the points after it.
+    constexpr std::size_t kBlock = 16384;
+    std::vector<std::uint32_t> close(kBlock * 27);
+    std::vector<int> closeCount(kBlock);
     std::vector<float> values;
     values.reserve(27);
     const std::size_t quarter = std::max<std::size_t>(1, q.size() / 4);
-    for (std::size_t j = 0; j < q.size(); ++j) {
-        if (j > 0 && j % quarter == 0)
-            progress.step();
-        VolumePoint& p = points[q[j]];
-        const float query[3] = {p.x, p.y, p.z};
-        VeskCore::computeKNN(tree, query, d2, nearest, 27, 0.0f, true);
-        if (d2[10] > r9) {
-            p.confidence = VolumePoint::kRejectedConfidence;
-            continue;
+    for (std::size_t b = 0; b < q.size(); b += kBlock) {
+        const long n = static_cast<long>(std::min(kBlock, q.size() - b));
+#pragma omp parallel if (n > 1024)
+        {
+            std::vector<float> d2(27);
+            std::vector<std::size_t> nearest(27);
+#pragma omp for schedule(static)
+            for (long o = 0; o < n; ++o) {
+                const VolumePoint& p = points[q[b + static_cast<std::size_t>(o)]];
+                const float query[3] = {p.x, p.y, p.z};
+                VeskCore::computeKNN(tree, query, d2, nearest, 27, 0.0f, true);
+                int m = -1; // too far from its tenth neighbour
+                if (!(d2[10] > r9))
+                    for (m = 0; m < 27 && d2[m] < r2; ++m)
+                        close[static_cast<std::size_t>(o) * 27 + m] = static_cast<std::uint32_t>(nearest[m]);
+                closeCount[static_cast<std::size_t>(o)] = m;
+            }
         }
-        values.clear();
-        for (int i = 0; i < 27 && d2[i] < r2; ++i)
-            values.push_back(points[q[nearest[i]]].confidence);
-        const int m = static_cast<int>(values.size());
-        if (m >= 4) {
-            const int r = rank[m];
-            std::nth_element(values.begin(), values.begin() + r, values.end(), std::greater<float>());
-            if (p.confidence < values[r])
+        for (long o = 0; o < n; ++o) {
+            const std::size_t j = b + static_cast<std::size_t>(o);
+            if (j > 0 && j % quarter == 0)
+                progress.step();
+            VolumePoint& p = points[q[j]];
+            const int m = closeCount[static_cast<std::size_t>(o)];
+            if (m < 0) {
                 p.confidence = VolumePoint::kRejectedConfidence;
+                continue;
+            }
+            if (m >= 4) {
+                values.clear();
+                for (int i = 0; i < m; ++i)
+                    values.push_back(points[q[close[static_cast<std::size_t>(o) * 27 + i]]].confidence);
+                const int r = rank[m];
+                std::nth_element(values.begin(), values.begin() + r, values.end(), std::greater<float>());
+                if (p.confidence < values[r])
+                    p.confidence = VolumePoint::kRejectedConfidence;
+            }
         }
     }
     removeRejected(points);

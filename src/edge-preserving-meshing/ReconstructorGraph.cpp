@@ -26,6 +26,25 @@ private:
     std::chrono::steady_clock::time_point mStart;
 };
 
+// Every node's arcs to its face neighbours in the order of its faces, before
+// any capacity: the arcs' slots are then the same whichever thread adds to
+// them first.
+void claimNeighbourArcs(Graph& graph, const Triangulation& triangulation, const TriangulationHelper& helper)
+{
+    const IndexLists& t2f = helper.getTetrahedraToFaces();
+    const std::vector<Face>& faces = triangulation.getFaces();
+    const std::int64_t T = std::min<std::int64_t>(graph.getNodeCount(), std::int64_t(t2f.size()));
+#pragma omp parallel for schedule(static) if (T > kParallelMinimum)
+    for (std::int64_t t = 0; t < T; ++t)
+        for (std::int32_t f : t2f[std::size_t(t)]) {
+            const Face& face = faces[std::size_t(f)];
+            if (face.getSideInfoCount() < 2)
+                continue;
+            const std::int32_t a = face.getTetrahedronIdx(0), b = face.getTetrahedronIdx(1);
+            graph.addCapacity(std::int32_t(t), a == std::int32_t(t) ? b : a, 0.0f);
+        }
+}
+
 } // namespace
 
 void Reconstructor::computeGraph()
@@ -53,6 +72,7 @@ void Reconstructor::computeGraph()
             mSummary.graphFromCache = true;
         } else {
             graph.init();
+            claimNeighbourArcs(graph, mTriangulation, helper);
             computeGraphVisibility(graph, helper);
             if (aborted())
                 return;

@@ -4,42 +4,50 @@
 #include "edge-preserving-meshing/Graph.h"
 #include "edge-preserving-meshing/MeshingConstants.h"
 #include "edge-preserving-meshing/TriangulationHelper.h"
+#include "edge-preserving-meshing/TriangulationPicker.h"
 #include "edge-preserving-meshing/TriangulationWorker.h"
 
 #include "VeskCore/Assert.h"
+#include "VeskCore/Logger.h"
 #include "VeskCore/Random.h"
-#include "VeskCore/Threads/WorkerThreadPool.h"
 
-#include <atomic>
+#include <omp.h>
+
+#include <algorithm>
 #include <cmath>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace VeskQuillon {
 
 namespace {
 
-// Counts the rays of a worker before the pool deletes it, and reports the
-// camera done.
-class CountingWorker : public VeskCore::WorkerThread {
-public:
-    CountingWorker(TriangulationWorker* worker, std::atomic<long>& rays, const std::function<void()>& progress)
-        : mWorker(worker), mRays(rays), mProgress(progress)
-    {
-        setAutoDelete(true);
-    }
-    ~CountingWorker() override { delete mWorker; }
-    void run() override
-    {
-        mWorker->run();
-        mRays += mWorker->getRayCount();
-        if (mProgress)
-            mProgress();
-    }
+// Lines of sight traced at once before their capacities are added.
+constexpr std::size_t kChunkRays = 8192;
+// Lines one thread traces in a row.
+constexpr long kRayGrain = 64;
+// Consecutive nodes whose capacities one thread adds.
+constexpr std::int32_t kOwnerBlock = 4096;
 
-private:
-    TriangulationWorker* mWorker;
-    std::atomic<long>& mRays;
-    const std::function<void()>& mProgress;
-};
+// body(k) for k in [0, n) on every thread: as tasks of the team when called
+// inside a parallel region (tiles cleaned at once, where a finished tile's
+// threads would otherwise wait), else in a parallel loop of its own.
+template <class Body>
+void forEachOnThreads(long n, Body&& body)
+{
+    if (n <= 0)
+        return;
+    if (omp_in_parallel()) {
+#pragma omp taskloop grainsize(1)
+        for (long k = 0; k < n; ++k)
+            body(k);
+    } else {
+#pragma omp parallel for schedule(dynamic, 1)
+        for (long k = 0; k < n; ++k)
+            body(k);
+    }
+}
 
 } // namespace
 
@@ -51,22 +59,57 @@ void Reconstructor::computeGraphVisibility(Graph& graph, const TriangulationHelp
         return;
     const double sigma = m * p.sigmaFactor;
     logStageStart("Computing graph visibility...");
-    std::atomic<long> rays{0};
-    {
-        std::vector<VeskCore::WorkerThread*> workers;
-        for (Eigen::Index i = 0; i < mCameras.cols(); ++i) {
-            auto* worker = new TriangulationWorker(mVertices, mCameras, mVisibility, mTriangulation, helper, graph,
-                                                   int(i), p.visibilityWeight, p.visibilityWeight, sigma, 0.001);
-            worker->setVerbosity(p.verbosity);
-            worker->setAbortFlag(mAbort);
-            workers.push_back(new CountingWorker(worker, rays, mProgressCallback));
+    // The lines are traced on every thread; their capacities are then added
+    // camera after camera and vertex by vertex, each node's by one thread,
+    // so the graph's sums and arcs do not depend on the number of threads.
+    const int owners = std::max(1, omp_in_parallel() ? omp_get_num_threads() : omp_get_max_threads());
+    std::vector<std::vector<TriangulationWorker::Addition>> additions(kChunkRays);
+    std::vector<char> traced(kChunkRays, 0);
+    std::vector<std::pair<std::int32_t, float>> rays; // vertex and weight of one camera's lines
+    long rayCount = 0;
+    const Eigen::Index N = std::min<Eigen::Index>(mVertices.cols(), Eigen::Index(mVisibility.size()));
+    for (Eigen::Index camera = 0; camera < mCameras.cols() && !aborted(); ++camera) {
+        const TriangulationWorker worker(mVertices, mCameras, mVisibility, mTriangulation, helper, graph, int(camera),
+                                         p.visibilityWeight, p.visibilityWeight, sigma, 0.001);
+        const std::string name = std::to_string(camera + 1) + " / " + std::to_string(mCameras.cols());
+        if (p.verbosity > 1)
+            VeskCore::logLine("Camera ", name, " computing...");
+        if (!worker.checkParameters())
+            break;
+        rays.clear();
+        for (Eigen::Index i = 0; i < N; ++i)
+            if (const VisibilityEntry* record = worker.findRecord(i))
+                if (record->weight > 0.0f)
+                    rays.emplace_back(std::int32_t(i), record->weight);
+        for (std::size_t begin = 0; begin < rays.size() && !aborted(); begin += kChunkRays) {
+            const std::size_t count = std::min(kChunkRays, rays.size() - begin);
+            const long grains = long((count + kRayGrain - 1) / kRayGrain);
+            forEachOnThreads(grains, [&](long grain) {
+                TriangulationPicker picker(mVertices, mCameras, helper.getTriangles(), helper.getNormals(),
+                                           helper.getTetrahedraToFaces(), helper.getVerticesToFaces(),
+                                           mTriangulation);
+                std::vector<Crossing> crossings;
+                const std::size_t end = std::min(count, std::size_t(grain + 1) * kRayGrain);
+                for (std::size_t r = std::size_t(grain) * kRayGrain; r < end; ++r) {
+                    const auto& ray = rays[begin + r];
+                    traced[r] = worker.traceRay(picker, ray.first, ray.second, crossings, additions[r]);
+                }
+            });
+            forEachOnThreads(owners, [&](long owner) {
+                for (std::size_t r = 0; r < count; ++r)
+                    for (const TriangulationWorker::Addition& a : additions[r])
+                        if ((a.node / kOwnerBlock) % owners == owner)
+                            TriangulationWorker::apply(graph, a);
+            });
+            for (std::size_t r = 0; r < count; ++r)
+                rayCount += traced[r] ? 1 : 0;
         }
-        // Cameras see different numbers of points: one camera at a time per thread.
-        VeskCore::WorkerThreadPool pool(VeskCore::WorkerThreadPool::Schedule::Dynamic);
-        pool.add(workers);
-        pool.run();
+        if (p.verbosity > 1)
+            VeskCore::logLine("Camera ", name, " completed!");
+        if (mProgressCallback)
+            mProgressCallback();
     }
-    mSummary.rays = rays;
+    mSummary.rays = rayCount;
     logStageDone();
     if (aborted() || p.debugPrefix.empty())
         return;

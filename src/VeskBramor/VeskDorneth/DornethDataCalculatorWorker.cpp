@@ -107,6 +107,21 @@ VESK_DORNETH_CLONES void correlateLanes(const float* block, const float* referen
     }
 }
 
+// The rotated window of one sample around (gx, gy), scale s, angle cosine
+// c and sine sn. The AVX2 clone rounds down in one instruction where the
+// default one calls floor; the values are the same.
+VESK_DORNETH_CLONES void sampleRotatedWindow(const float* img, int w, int h, int r, float gx, float gy, float s,
+                                             float c, float sn, float* out)
+{
+    const int side = 2 * r + 1;
+    for (int i = -r; i <= r; ++i)
+        for (int k = -r; k <= r; ++k) {
+            const float px = gx + s * (k * c - i * sn);
+            const float py = gy + s * (k * sn + i * c);
+            out[(i + r) * side + (k + r)] = bilinear(img, w, h, px, py);
+        }
+}
+
 } // namespace
 
 DornethDataCalculatorWorker::DornethDataCalculatorWorker(const MobImage<float>& referenceImage,
@@ -170,18 +185,11 @@ void DornethDataCalculatorWorker::readReference(int x, int y)
 void DornethDataCalculatorWorker::sampleNeighbour(float gx, float gy, const float* sample)
 {
     const int r = std::max(mWindowSize, 1) / 2;
-    const int side = 2 * r + 1;
     const int w = static_cast<int>(mNeighbour.width()), h = static_cast<int>(mNeighbour.height());
     const float* img = mNeighbour.data();
     float* out = mNeighbourWindow.data();
     const float s = sample[kSampleScale], theta = sample[kSampleAngle];
-    const float c = std::cos(theta), sn = std::sin(theta);
-    for (int i = -r; i <= r; ++i)
-        for (int k = -r; k <= r; ++k) {
-            const float px = gx + s * (k * c - i * sn);
-            const float py = gy + s * (k * sn + i * c);
-            out[(i + r) * side + (k + r)] = bilinear(img, w, h, px, py);
-        }
+    sampleRotatedWindow(img, w, h, r, gx, gy, s, std::cos(theta), std::sin(theta), out);
 }
 
 void DornethDataCalculatorWorker::run()

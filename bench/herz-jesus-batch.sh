@@ -1,0 +1,95 @@
+#!/usr/bin/env bash
+# The whole batch job (orientation, dense cloud, mesh, texture) on the
+# Herz-Jesus photographs alone (Strecha, ../shared/data), THREADS threads
+# (default 8): each phase's time and counts from the job's summary, the
+# dense cloud's seconds per megapixel-view, the peak RSS, and the textured
+# mesh after merging identical positions (Open3D): its components, the
+# largest one's share of the triangles and its non-manifold edges and
+# vertices. Ends with the goals (dense at most 0.7 s per megapixel-view,
+# peak at most 3 GB, largest component at least 99.5 % with no
+# non-manifold edge, the job at most 2 min), each met or not; exits 1 when
+# one is not met. KEEP=FOLDER keeps the job's output (project, exports,
+# batch.log) there.
+#   bench/herz-jesus-batch.sh [DATA_FOLDER] [BUILD_FOLDER]
+set -euo pipefail
+here="$(cd "$(dirname "$0")" && pwd)"
+root="$(cd "$here/.." && pwd)"
+data="${1:-$root/../shared/data/strecha/Herz-Jesus-P8}"
+build="$(cd "${2:-$root/build}" && pwd)"
+threads="${THREADS:-8}"
+[ -d "$data/images" ] || { echo "no Herz-Jesus photographs in $data: nothing to measure"; exit 0; }
+cmake --build "$build" --target vesk-batch >/dev/null
+work="$(mktemp -d)"
+trap '[ -n "${KEEP:-}" ] && rm -rf "$KEEP" && mkdir -p "$(dirname "$KEEP")" && cp -r "$work/run" "$KEEP"; rm -rf "$work"' EXIT
+export QT_QPA_PLATFORM=offscreen
+# The photographs alone (K.txt is not one).
+mkdir "$work/photos" "$work/run"
+for f in "$data"/images/*.jpg; do ln -s "$(readlink -f "$f")" "$work/photos/"; done
+cat > "$work/run/hj.xml" <<XML
+<?xml version="1.0"?>
+<Settings>
+ <Category name="Batch">
+  <Entry key="InputDirectory" value="$work/photos"/>
+  <Entry key="OutputDirectory" value="./"/>
+  <Entry key="Phase" value="MiravelStereoSurfaceTexture"/>
+  <Entry key="Threads" value="$threads"/>
+  <Entry key="MiravelPresetCategory" value="Close Range"/>
+  <Entry key="MiravelPresetName" value="Default"/>
+  <Entry key="StereoPresetCategory" value="Close Range"/>
+  <Entry key="StereoPresetName" value="Default"/>
+  <Entry key="SurfacePresetCategory" value="Close Range"/>
+  <Entry key="SurfacePresetName" value="Default"/>
+ </Category>
+</Settings>
+XML
+start=$(date +%s.%N)
+status=0
+(cd "$work/run" && /usr/bin/time -v -o "$work/time" "$build/tools/batch/vesk-batch" "$work/run/hj.xml" > "$work/stdout") ||
+  status=$?
+end=$(date +%s.%N)
+wall=$(echo "$end - $start" | bc -l)
+peak=$(awk '/Maximum resident set size/ {print $NF / 1024}' "$work/time")
+echo "Herz-Jesus-P8, $(nproc) CPUs, $threads threads, exit status $status"
+grep -E '^  (phase|cameras|sparse cloud|dense cloud|mesh|textured mesh)' "$work/stdout" || true
+# Megapixel-views of the dense cloud: every photograph at its full size.
+mpviews=$(python3 -c "
+import sys, struct
+total = 0
+for path in sys.argv[1:]:
+    data = open(path, 'rb').read()
+    i = 2
+    while i < len(data):
+        marker, length = data[i + 1], struct.unpack('>H', data[i + 2:i + 4])[0]
+        if marker in (0xC0, 0xC1, 0xC2):
+            h, w = struct.unpack('>HH', data[i + 5:i + 9])
+            total += w * h
+            break
+        i += 2 + length
+print(total / 1e6)" "$work"/photos/*.jpg)
+dense=$(sed -n 's/^  phase Stereo: .* in \([0-9.]*\) s:.*/\1/p' "$work/stdout")
+printf 'wall %.1f s, peak RSS %.0f MiB, dense cloud %s s for %.1f megapixel-views\n' "$wall" "$peak" "${dense:-?}" "$mpviews"
+mesh="$(ls "$work"/run/*-textured.obj 2>/dev/null | head -1)"
+largest=0 nonmanifold=-1
+if [ -n "$mesh" ] && /usr/bin/python3 -c "import open3d" 2>/dev/null; then
+  read -r components largest nonmanifold vertices < <(/usr/bin/python3 -c "
+import sys, numpy, open3d
+m = open3d.io.read_triangle_mesh(sys.argv[1])
+m.remove_duplicated_vertices()
+clusters, sizes, _ = m.cluster_connected_triangles()
+sizes = numpy.asarray(sizes)
+share = 100.0 * sizes.max() / max(1, len(m.triangles)) if len(sizes) else 0.0
+print(len(sizes), '%.3f' % share, len(m.get_non_manifold_edges(True)), len(m.get_non_manifold_vertices()))" "$mesh")
+  echo "textured mesh after merging identical positions: $components components, the largest ${largest} % of the triangles, $nonmanifold non-manifold edges, $vertices non-manifold vertices"
+else
+  echo "no textured mesh or no Open3D: its components are not measured"
+fi
+ok=1
+verdict() { # CONDITION TEXT
+  if [ "$1" = 1 ]; then echo "  met: $2"; else echo "  NOT met: $2"; ok=0; fi
+}
+echo "goals:"
+verdict "$(echo "${dense:-1e9} <= 0.7 * $mpviews" | bc -l)" "dense cloud at most 0.7 s per megapixel-view ($(echo "${dense:-0} / $mpviews" | bc -l | xargs printf '%.2f'))"
+verdict "$(echo "$peak <= 3072" | bc -l)" "peak memory at most 3 GB"
+verdict "$(echo "$largest >= 99.5 && $nonmanifold == 0" | bc -l)" "largest component at least 99.5 %, no non-manifold edge"
+verdict "$(echo "$wall <= 120" | bc -l)" "the whole job at most 2 min"
+[ "$status" -eq 0 ] && [ "$ok" -eq 1 ]
