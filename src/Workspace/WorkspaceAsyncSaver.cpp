@@ -431,7 +431,7 @@ bool WorkspaceAsyncSaver::save(std::ifstream*& projectStream)
     root->setControlPoints(mDocument->controlPoints());
     root->setDistances(mDocument->distances());
     root->setDrawingElements(mDocument->drawingElements());
-    root->setBoundingBox(mDocument->getBoundingBox());
+    root->setBoundingBox(mDocument->workspaceBox());
     root->setRenderingReferenceSystem(mDocument->renderingReferenceTranslation(),
                                       mDocument->renderingReferenceScale(), mDocument->renderingReferenceRotation());
     root->setUnitOfMeasurement(mDocument->unitOfMeasurement());
