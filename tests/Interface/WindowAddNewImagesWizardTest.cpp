@@ -400,6 +400,13 @@ TEST_F(AddNewImages_, APlacingMergeAddsThePlacedImagesAndClearsTheHistory)
     const WorkspacePointCloudPtr cloud = document.pointClouds().front();
     document.undoStack()->push(new RenamePointCloudCommand(&document, cloud, "renamed"));
     ElementPropertyList::set(cloud->settings(), "ReprojectionThreshold", "6.5");
+    // Points for the box to fit.
+    if (cloud->getPointCloud())
+        for (int i = 0; i < 4; ++i) {
+            auto* point = new DozuViD::Point;
+            point->setPosition(i, 2.0 * i, 1.0);
+            cloud->getPointCloud()->addPoint(point);
+        }
 
     AddNewImagesWizard wizard(photos, window.get());
     FakeMerge merge;
