@@ -18,13 +18,13 @@
 #define cimg_display 0
 #include <CImg.h>
 
-#include "Interface/Application.h"
+#include "Interface/Shell/Application.h"
 #include "InterfaceCore/ApplicationInfo.h"
-#include "Interface/CrashReportDialog.h"
-#include "Interface/OpenGLProbe.h"
-#include "Interface/RuntimeLibraries.h"
-#include "Interface/Splash.h"
-#include "Interface/UserDialogs.h"
+#include "Interface/Shell/CrashReportDialog.h"
+#include "Interface/Shell/OpenGLProbe.h"
+#include "Interface/Shell/RuntimeLibraries.h"
+#include "Interface/Shell/Splash.h"
+#include "Interface/Shell/UserDialogs.h"
 #include "Workspace/UserPrompts.h"
 #include "InterfaceSettings/SettingsQt.h"
 #include "VeskCore/Logger.h"
@@ -33,7 +33,7 @@
 #include "VeskIO/MeshReader.h"
 #include "Workspace/WorkspaceDocument.h"
 
-#include "Interface/MainWindow.h"
+#include "Interface/Shell/MainWindow.h"
 
 namespace {
 

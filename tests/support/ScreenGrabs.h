@@ -22,7 +22,7 @@
 #include <QWidget>
 #include <QWindow>
 
-#include "Interface/OgreRenderWidget.h"
+#include "Interface/Shell/OgreRenderWidget.h"
 #include "support/ConditionWait.h"
 #include "support/PixelChecks.h"
 

@@ -1,6 +1,6 @@
 #include "Interface/Common/CoordinatesWidget.h"
 
-#include "Interface/SpinBoxDragBehavior.h"
+#include "Interface/Common/SpinBoxDragBehavior.h"
 
 #include <QDoubleSpinBox>
 #include <QHBoxLayout>

@@ -1,3 +1,0 @@
-#include "Interface/ElementVisibility.h"
-
-ElementVisibility::~ElementVisibility() = default;

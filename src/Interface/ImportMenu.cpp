@@ -1,4 +1,0 @@
-#include "Interface/ImportMenu.h"
-
-ImportMenu::ImportMenu(QWidget* parent) : Menu(parent) { setIdentity(tr("&Import"), "ImportMenu"); }
-

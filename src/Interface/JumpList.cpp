@@ -1,3 +1,0 @@
-#include "Interface/JumpList.h"
-
-JumpList::~JumpList() = default;

@@ -1,0 +1,3 @@
+#include "Interface/Panels/ElementVisibility.h"
+
+ElementVisibility::~ElementVisibility() = default;

@@ -1,0 +1,52 @@
+#include "Interface/Panels/StereoMeshPropertiesDialog.h"
+
+#include <QLineEdit>
+
+#include "VeskBramor/StereoMesh.h"
+#include "Workspace/WorkspaceDocument.h"
+
+StereoMeshPropertiesDialog::StereoMeshPropertiesDialog(WorkspaceDocument& document, QWidget* parent)
+    : ElementPropertiesDialog(document, "Surface", parent)
+{
+    setObjectName("StereoMeshPropertiesDialog");
+    mPoints = addStatisticsField(tr("Points"), "Points");
+    mTriangles = addStatisticsField(tr("Triangles"), "Triangles");
+    mVolume = addStatisticsField(tr("Volume"), "Volume");
+    setMinimumSize(700, 400);
+    adjustSize();
+    connect(&document, &WorkspaceDocument::stereoMeshAboutToBeRemoved, this, [this](WorkspaceStereoMesh* mesh) {
+        if (mMesh && mMesh.get() == mesh)
+            reject();
+    });
+}
+
+const ElementProperties* StereoMeshPropertiesDialog::heldProperties() const
+{
+    return mMesh ? &mMesh->getProperties() : nullptr;
+}
+
+void StereoMeshPropertiesDialog::setStereoMesh(WorkspaceStereoMeshPtr workspaceStereoMesh)
+{
+    mMesh = workspaceStereoMesh;
+    if (mMesh)
+        fill();
+    else
+        hide();
+}
+
+void StereoMeshPropertiesDialog::fill()
+{
+    resetGenerationInfo();
+    mVolume->setText("N/A");
+    setWindowTitle(QString::fromStdString(mMesh->getName()));
+    const VeskCore::Pointer0<VeskBramor::StereoMesh> mesh = mMesh->getStereoMesh();
+    animateCount(mPoints, mesh ? mesh->getNumVertices() : 0);
+    animateCount(mTriangles, mesh ? mesh->getNumTriangles() : 0);
+    const QString volume = QString::fromStdString(mMesh->getProperty("Volume"));
+    if (!volume.isEmpty()) {
+        const QString unit = document().unitOfMeasurement();
+        mVolume->setText(unit.isEmpty() ? volume : QString("%1 (%2)").arg(volume, unit));
+        mVolume->setVisible(true);
+    }
+    fillGenerationInfo(mMesh->getProperties(), "UsedShapeFromSilhouette");
+}

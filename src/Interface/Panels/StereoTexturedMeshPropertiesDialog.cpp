@@ -1,0 +1,50 @@
+#include "Interface/Panels/StereoTexturedMeshPropertiesDialog.h"
+
+#include <QLineEdit>
+
+#include "VeskBramor/StereoTexturedMesh.h"
+#include "Workspace/WorkspaceDocument.h"
+#include "Workspace/WorkspaceStereoTexturedMesh.h"
+
+StereoTexturedMeshPropertiesDialog::StereoTexturedMeshPropertiesDialog(WorkspaceDocument& document,
+                                                                       QWidget* parent)
+    : ElementPropertiesDialog(document, "Texture", parent)
+{
+    setObjectName("StereoTexturedMeshPropertiesDialog");
+    mPoints = addStatisticsField(tr("Points"), "Points");
+    mTriangles = addStatisticsField(tr("Triangles"), "Triangles");
+    setMinimumSize(700, 400);
+    adjustSize();
+    connect(&document, &WorkspaceDocument::stereoTexturedMeshAboutToBeRemoved, this,
+            [this](WorkspaceStereoTexturedMesh* mesh) {
+                if (!mMesh || mesh != mMesh)
+                    return;
+                // Held by a plain pointer: forgotten before the mesh goes.
+                mMesh = nullptr;
+                reject();
+            });
+}
+
+const ElementProperties* StereoTexturedMeshPropertiesDialog::heldProperties() const
+{
+    return mMesh ? &mMesh->getProperties() : nullptr;
+}
+
+void StereoTexturedMeshPropertiesDialog::setStereoTexturedMesh(WorkspaceStereoTexturedMesh* workspaceStereoTexturedMesh)
+{
+    mMesh = workspaceStereoTexturedMesh;
+    if (mMesh)
+        fill();
+    else
+        hide();
+}
+
+void StereoTexturedMeshPropertiesDialog::fill()
+{
+    resetGenerationInfo();
+    setWindowTitle(QString::fromStdString(mMesh->getName()));
+    const VeskCore::Pointer0<VeskBramor::StereoTexturedMesh> mesh = mMesh->getStereoTexturedMesh();
+    animateCount(mPoints, mesh ? mesh->getNumVertices() : 0);
+    animateCount(mTriangles, mesh ? mesh->getNumTriangles() : 0);
+    fillGenerationInfo(mMesh->getProperties());
+}

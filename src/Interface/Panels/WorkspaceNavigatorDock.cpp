@@ -1,0 +1,13 @@
+#include "Interface/Panels/WorkspaceNavigatorDock.h"
+
+#include "Interface/Common/DockWidgetTitleBar.h"
+#include "Interface/Panels/WorkspaceNavigatorWidget.h"
+
+WorkspaceNavigatorDock::WorkspaceNavigatorDock(WorkspaceDocument& document, QWidget* parent) : QDockWidget(parent)
+{
+    setObjectName("Interface/WorkspaceNavigatorDock");
+    setWindowTitle(tr("Navigator"));
+    mNavigator = new WorkspaceNavigatorWidget(document);
+    setWidget(mNavigator);
+    setTitleBarWidget(new DockWidgetTitleBar(tr("Workspace navigator"), this));
+}

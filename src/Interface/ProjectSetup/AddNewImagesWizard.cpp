@@ -1,0 +1,76 @@
+#include "Interface/ProjectSetup/AddNewImagesWizard.h"
+
+#include <QtConcurrent/QtConcurrentRun>
+
+#include "DozuViD/PointCloud.h"
+#include "Interface/ProjectSetup/AddNewImagesWizardAddPhotosPage.h"
+#include "Interface/ProjectSetup/AddNewImagesWizardCalibrationPage.h"
+#include "Interface/ProjectSetup/AddNewImagesWizardPickPhotosPage.h"
+#include "Interface/Shell/Application.h"
+#include "Interface/Shell/MainWindow.h"
+#include "VeskCore/ProgressBar.h"
+#include "Workspace/ApplicationContext.h"
+#include "Workspace/WaitForFuture.h"
+#include "Workspace/WorkspaceAsyncLoader.h"
+#include "Workspace/WorkspaceCamera.h"
+#include "Workspace/WorkspaceDocument.h"
+#include "Workspace/WorkspacePointCloud.h"
+
+AddNewImagesWizard::AddNewImagesWizard(MainWindow* parent) : AddNewImagesWizard(QStringList(), parent) {}
+
+AddNewImagesWizard::AddNewImagesWizard(const QStringList& photos, MainWindow* parent)
+    : QWizard(parent), mWindow(parent)
+{
+    setObjectName("AddNewImagesWizard");
+    setWindowTitle(tr("Add Photos"));
+    setWizardStyle(QWizard::ClassicStyle);
+    setOption(QWizard::NoBackButtonOnLastPage, true);
+    setOption(QWizard::NoCancelButtonOnLastPage, false);
+    setTitleFormat(Qt::AutoText);
+    setSubTitleFormat(Qt::AutoText);
+    mPhotosPage = new AddNewImagesWizardAddPhotosPage(photos, this);
+    mCalibrationPage = new AddNewImagesWizardCalibrationPage(this);
+    mPickPhotosPage = new AddNewImagesWizardPickPhotosPage(this);
+    addPage(mPhotosPage);
+    addPage(mCalibrationPage);
+    addPage(mPickPhotosPage);
+    // After the wizard's own handlers of the same signals.
+    connect(this, &QWizard::currentIdChanged, mPickPhotosPage, &AddNewImagesWizardPickPhotosPage::hideFinishButton);
+    connect(mPickPhotosPage, &QWizardPage::completeChanged, mPickPhotosPage,
+            &AddNewImagesWizardPickPhotosPage::hideFinishButton);
+}
+
+AddNewImagesWizard::~AddNewImagesWizard() = default;
+
+bool AddNewImagesWizard::projectTakesNewPhotos(MainWindow& window)
+{
+    WorkspaceDocument& document = window.workspaceDocument();
+    const bool missing = window.application() ? window.application()->warnIfPhotosMissing(true)
+                                              : !document.arePhotosAvailable();
+    if (missing)
+        return false;
+    if (document.pointClouds().isEmpty()) {
+        window.showErrorMessageBox(tr("This workspace is unstructured and images cannot be added."));
+        return false;
+    }
+    std::vector<DozuViD::Camera*> cameras;
+    for (const WorkspaceCameraPtr& camera : document.getCameras(false))
+        if (camera->getCamera() && camera->getCamera()->isOriented())
+            cameras.push_back(camera->getCamera().get());
+    DozuViD::PointCloud* cloud = document.pointClouds().front()->getPointCloud().get();
+    // The descriptors of a large project take a while to read: on the pool,
+    // with user input held back meanwhile.
+    if (std::istream* stream = document.projectFileStream()) {
+        VeskCore::ProgressBar& progress = window.context().progress();
+        progress.start("Loading features...", false, false);
+        progress.resetTicks(0, "Reading the project file...");
+        waitForFuture(QtConcurrent::run(
+            [cloud, cameras, stream] { WorkspaceAsyncLoader::loadSparseDescriptors(cloud, cameras, stream); }));
+        progress.finish();
+    }
+    if (cloud && cloud->hasFeaturePointsForAllCameras())
+        return true;
+    window.showErrorMessageBox(tr("This workspace has been created with an old version and images cannot be "
+                                  "added. Please start a new project with a newer version."));
+    return false;
+}

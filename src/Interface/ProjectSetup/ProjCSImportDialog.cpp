@@ -1,0 +1,45 @@
+#include "Interface/ProjectSetup/ProjCSImportDialog.h"
+
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "VeskCore/Settings/Settings.h"
+#include "Workspace/ApplicationContext.h"
+
+ProjCSImportDialog::ProjCSImportDialog(const ApplicationContext& context, QWidget* parent, Qt::WindowFlags flags)
+    : QDialog(parent, flags), mContext(context)
+{
+    setObjectName("ProjCSImportDialog");
+    setWindowTitle(tr("Insert projected coordinate system"));
+    auto* label = new QLabel(tr("Projected coordinate system:"), this);
+    mEditor = new QPlainTextEdit(this);
+    mEditor->setLineWrapMode(QPlainTextEdit::NoWrap);
+    mEditor->setWordWrapMode(QTextOption::NoWrap);
+    mButtons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    mButtons->button(QDialogButtonBox::Ok)->setEnabled(false);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(label);
+    layout->addWidget(mEditor, 100);
+    layout->addWidget(mButtons);
+
+    connect(mEditor, &QPlainTextEdit::textChanged, this, [this] {
+        mSystem = WktParser(mEditor->toPlainText().toStdString());
+        mButtons->button(QDialogButtonBox::Ok)->setEnabled(mSystem.isSupportedProjection());
+    });
+    connect(mButtons, &QDialogButtonBox::accepted, this, &ProjCSImportDialog::accept);
+    connect(mButtons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+}
+
+void ProjCSImportDialog::accept()
+{
+    // Only a supported text reaches here through OK; a direct call is
+    // refused alike.
+    if (!mSystem.isSupportedProjection())
+        return;
+    if (VeskCore::Settings* settings = mContext.settings())
+        settings->setValue("Application", "CustomPCS", mEditor->toPlainText().toStdString());
+    QDialog::accept();
+}

@@ -1,0 +1,64 @@
+#include "Interface/ProjectSetup/ProjectWizardAddPhotosPage.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "Interface/Shell/PendingActions.h"
+#include "Interface/Shell/MainWindow.h"
+#include "Interface/ProjectSetup/PhotoListRules.h"
+#include "Interface/Wizards/ProjectWizard.h"
+#include "Workspace/ApplicationContext.h"
+#include "Workspace/UserPrompts.h"
+#include "VeskCore/Assert.h"
+
+ProjectWizardAddPhotosPage::ProjectWizardAddPhotosPage(const QStringList& photos, ProjectWizard* wizard)
+    : PhotoListPage(wizard->mainWindow(), 3, true, wizard)
+{
+    setObjectName("ProjectWizardAddPhotosPage");
+    setStyledTitle(tr("Photos selection page"));
+    setStyledSubTitle(tr("Add photos to be processed."));
+    explanation()->setText(
+        tr("Photos can be added by clicking on the 'Plus' Button or by dragging and dropping them"));
+    explanation()->setWordWrap(false);
+    // Hidden while its target is pending.
+    mVideoButton = new QPushButton(tr("Import Pictures from video"), this);
+    mVideoButton->setObjectName("ProjectWizardAddPhotosPage/ImportPicturesFromVideo");
+    const bool pending = PendingActions::isPending(mVideoButton->objectName());
+    mVideoButton->setVisible(!pending);
+    mVideoButton->setEnabled(!pending);
+    pageLayout()->addWidget(mVideoButton);
+    refuseNonPhotographs();
+    addPhotos(photos);
+}
+
+ProjectWizard* ProjectWizardAddPhotosPage::projectWizard() const
+{
+    auto* owner = dynamic_cast<ProjectWizard*>(wizard());
+    VESK_ASSERT(owner, "Dynamic cast failed");
+    return owner;
+}
+
+QString ProjectWizardAddPhotosPage::progressTitle() const { return tr("Adding Photos to Workspace"); }
+
+bool ProjectWizardAddPhotosPage::beginLoading()
+{
+    ProjectWizard* owner = projectWizard();
+    if (!owner)
+        return false;
+    owner->cameras().clear();
+    return true;
+}
+
+void ProjectWizardAddPhotosPage::takeCameras(const LoadingResult& result)
+{
+    // A file that stopped reading after it was listed is named, not lost
+    // without a word.
+    if (!result.aborted) {
+        const QString text = PhotoListRules::leftOutText(PhotoListRules::leftOut(photoPaths(), result.paths));
+        if (!text.isEmpty())
+            mainWindow().context().prompts().showWarning(text);
+    }
+    if (ProjectWizard* owner = projectWizard())
+        owner->cameras().assign(result.cameras.begin(), result.cameras.end());
+}

@@ -1,0 +1,131 @@
+#include "Interface/Registration/ReraRoraICPWizardPairingsPage.h"
+
+#include <QComboBox>
+#include <QGridLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QSet>
+#include <QToolButton>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include "Interface/Common/DialogIcons.h"
+#include "Interface/Registration/ReraRoraICPPairings.h"
+#include "Interface/Registration/ReraRoraICPRegistration.h"
+#include "Interface/Registration/ReraRoraICPWizard.h"
+#include "VeskCore/ProgressBar.h"
+#include "Workspace/ApplicationContext.h"
+#include "Workspace/WaitForFuture.h"
+#include "Workspace/WorkspaceDocument.h"
+
+ReraRoraICPWizardPairingsPage::ReraRoraICPWizardPairingsPage(ReraRoraICPWizard* wizard)
+    : StyledWizardPage(wizard), mWizard(wizard)
+{
+    initDialogIcons();
+    setStyledTitle(tr("ICP"));
+    setStyledSubTitle(tr("Pairings"));
+
+    mMovingCombo = new QComboBox(this);
+    mMovingCombo->setObjectName("MovingComboBox");
+    mReferenceCombo = new QComboBox(this);
+    mReferenceCombo->setObjectName("ReferenceComboBox");
+    mSwapButton = new QToolButton(this);
+    mSwapButton->setObjectName("SwapButton");
+    mSwapButton->setIcon(QIcon(":/Icons/HorizontalSwap.png"));
+    mFollowingList = new QListWidget(this);
+    mFollowingList->setObjectName("FollowingList");
+    mFollowingList->setSelectionMode(QAbstractItemView::MultiSelection);
+
+    auto* layout = new QGridLayout(this);
+    layout->addWidget(new QLabel(tr("Moving:"), this), 0, 0);
+    layout->addWidget(new QLabel(tr("Reference:"), this), 0, 2);
+    layout->addWidget(mMovingCombo, 1, 0);
+    layout->addWidget(mSwapButton, 1, 1);
+    layout->addWidget(mReferenceCombo, 1, 2);
+    layout->addWidget(new QLabel(tr("Following objects:"), this), 2, 0, 1, 3);
+    layout->addWidget(mFollowingList, 3, 0, 1, 3);
+    layout->setColumnStretch(0, 100);
+    layout->setColumnStretch(1, 0);
+    layout->setColumnStretch(2, 100);
+
+    connect(mMovingCombo, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
+            &ReraRoraICPWizardPairingsPage::onMovingComboChanged);
+    connect(mReferenceCombo, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
+            &ReraRoraICPWizardPairingsPage::onReferenceComboChanged);
+    connect(mSwapButton, &QToolButton::clicked, this, &ReraRoraICPWizardPairingsPage::onSwapButtonClicked);
+}
+
+bool ReraRoraICPWizardPairingsPage::hasStructuredObjects() const
+{
+    return ReraRoraICPPairings(mWizard->document()).hasStructuredObjects();
+}
+
+void ReraRoraICPWizardPairingsPage::initializePage()
+{
+    mMovingCombo->clear();
+    // The first entry added becomes current, which rebuilds the other lists.
+    mMovingCombo->addItems(ReraRoraICPPairings(mWizard->document()).movingCandidates());
+    updateReferenceCombo();
+}
+
+void ReraRoraICPWizardPairingsPage::onMovingComboChanged(int /*index*/) { updateReferenceCombo(); }
+
+void ReraRoraICPWizardPairingsPage::onReferenceComboChanged(int /*index*/) { updateFollowingList(); }
+
+void ReraRoraICPWizardPairingsPage::updateReferenceCombo()
+{
+    mReferenceCombo->clear();
+    const ReraRoraICPPairings pairings(mWizard->document());
+    mReferenceCombo->addItems(pairings.referenceCandidates(mMovingCombo->currentText()));
+    updateFollowingList();
+}
+
+void ReraRoraICPWizardPairingsPage::updateFollowingList()
+{
+    QSet<QString> selected;
+    for (const QListWidgetItem* item : mFollowingList->selectedItems())
+        selected.insert(item->text());
+    mFollowingList->clear();
+    mFollowingList->addItems(ReraRoraICPPairings(mWizard->document())
+                                 .followingCandidates(mMovingCombo->currentText(), mReferenceCombo->currentText()));
+    for (int i = 0; i < mFollowingList->count(); ++i)
+        if (selected.contains(mFollowingList->item(i)->text()))
+            mFollowingList->item(i)->setSelected(true);
+}
+
+void ReraRoraICPWizardPairingsPage::onSwapButtonClicked()
+{
+    const QString moving = mMovingCombo->currentText();
+    const QString reference = mReferenceCombo->currentText();
+    mMovingCombo->setCurrentText(reference);
+    mReferenceCombo->setCurrentText(moving);
+}
+
+bool ReraRoraICPWizardPairingsPage::validatePage()
+{
+    ReraRoraICPWizardSharedData& data = *mWizard->sharedData();
+    data.movingObjectName = mMovingCombo->currentText();
+    data.referenceObjectName = mReferenceCombo->currentText();
+    data.followingObjects.clear();
+    // In the list's order, whatever order they were chosen in.
+    for (int i = 0; i < mFollowingList->count(); ++i)
+        if (mFollowingList->item(i)->isSelected())
+            data.followingObjects.append(mFollowingList->item(i)->text());
+
+    VeskCore::ProgressBar& progress = mWizard->document().context().progress();
+    const QByteArray text = tr("Calculating result...").toUtf8();
+    progress.start(text.constData(), false, false);
+    progress.resetTicks(0, text.constData());
+
+    const WorkspaceDocument& document = mWizard->document();
+    const QVector<WorkspaceObject> moving = ReraRoraICPRegistration::sideObjects(document, data.movingObjectName);
+    const QVector<WorkspaceObject> reference =
+        ReraRoraICPRegistration::sideObjects(document, data.referenceObjectName);
+    const double distance = waitForFutureWithEventLoop(QtConcurrent::run([moving, reference] {
+        const std::uint32_t n = ReraRoraICPRegistration::kEstimateSamples;
+        return ReraRoraICPRegistration::estimateMaxDistance(ReraRoraICPRegistration::samplePoints(moving, n),
+                                                            ReraRoraICPRegistration::samplePoints(reference, n));
+    }));
+    data.maxDistance = distance;
+    progress.finish();
+    return true;
+}

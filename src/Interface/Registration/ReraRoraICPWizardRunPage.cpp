@@ -1,0 +1,77 @@
+#include "Interface/Registration/ReraRoraICPWizardRunPage.h"
+
+#include <QGroupBox>
+#include <QPushButton>
+#include <QTextEdit>
+#include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include "Commands/BatchCommand.h"
+#include "Interface/Registration/ReraRoraICPRegistration.h"
+#include "Interface/Registration/ReraRoraICPWizard.h"
+#include "VeskCore/ProgressBar.h"
+#include "Workspace/ApplicationContext.h"
+#include "Workspace/WaitForFuture.h"
+#include "Workspace/WorkspaceDocument.h"
+
+ReraRoraICPWizardRunPage::ReraRoraICPWizardRunPage(ReraRoraICPWizard* wizard)
+    : StyledWizardPage(wizard), mWizard(wizard)
+{
+    setStyledTitle(tr("ICP"));
+    setStyledSubTitle(tr("Run"));
+
+    auto* group = new QGroupBox(tr("Summary"), this);
+    mSummary = new QTextEdit(group);
+    mSummary->setObjectName("SummaryTextEdit");
+    mSummary->setReadOnly(true);
+    auto* groupLayout = new QVBoxLayout(group);
+    groupLayout->addWidget(mSummary);
+    mStart = new QPushButton(tr("Start"), this);
+    mStart->setObjectName("StartButton");
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(group);
+    layout->addWidget(mStart);
+    connect(mStart, &QPushButton::clicked, this, &ReraRoraICPWizardRunPage::onStartButtonClicked);
+}
+
+void ReraRoraICPWizardRunPage::initializePage()
+{
+    mSummary->setPlainText(ReraRoraICPRegistration::summaryText(*mWizard->sharedData()));
+    mStart->setEnabled(true);
+}
+
+void ReraRoraICPWizardRunPage::onStartButtonClicked()
+{
+    // One run per press: off until the wizard has moved on.
+    mStart->setEnabled(false);
+    ReraRoraICPWizardSharedData& data = *mWizard->sharedData();
+    WorkspaceDocument& document = mWizard->document();
+    VeskCore::ProgressBar& progress = document.context().progress();
+    const QByteArray text = tr("Computing ICP...").toUtf8();
+    progress.start(text.constData(), false, false);
+    progress.resetTicks(0, text.constData());
+
+    const QVector<WorkspaceObject> moving = ReraRoraICPRegistration::sideObjects(document, data.movingObjectName);
+    const QVector<WorkspaceObject> reference =
+        ReraRoraICPRegistration::sideObjects(document, data.referenceObjectName);
+    const ReraRoraICPWizardSharedData parameters = data;
+    const ReraRoraICPRegistration::Outcome outcome =
+        waitForFutureWithEventLoop(QtConcurrent::run([moving, reference, parameters] {
+            const auto n = static_cast<std::uint32_t>(parameters.randomSamplingLimit);
+            return ReraRoraICPRegistration::registerPoints(ReraRoraICPRegistration::samplePoints(moving, n),
+                                                           ReraRoraICPRegistration::samplePoints(reference, n),
+                                                           parameters);
+        }));
+
+    data.registered = outcome.succeeded;
+    data.failureReason = outcome.failureReason;
+    data.transformation = outcome.transformation;
+    data.scale = outcome.scale;
+    // A registration that failed moves nothing.
+    if (outcome.succeeded)
+        document.pushCommand(ReraRoraICPRegistration::makeCommand(document, data));
+    progress.finish();
+    mStart->setEnabled(true);
+    mWizard->next();
+}

@@ -1,0 +1,184 @@
+#include "Interface/Shell/EditMenu.h"
+
+#include <QAbstractItemView>
+#include <QItemSelectionModel>
+
+#include <QMap>
+#include <QMessageBox>
+
+#include "Commands/MultipleSelection.h"
+#include "Commands/SelectionManager.h"
+#include "Commands/StereoMeshNewObjCommand.h"
+#include "Commands/StereoMeshSelection.h"
+#include "Commands/StereoPointCloudNewObjCommand.h"
+#include "Commands/StereoPointCloudSelection.h"
+#include "Commands/StereoTexturedMeshNewObjCommand.h"
+#include "Commands/StereoTexturedMeshSelection.h"
+#include "Interface/Shell/PendingActions.h"
+#include "Workspace/ApplicationContext.h"
+#include "Workspace/UndoStack.h"
+#include "Workspace/UserPrompts.h"
+#include "Workspace/WorkspaceDocument.h"
+
+EditMenu::EditMenu(QWidget* parent) : Menu(parent)
+{
+    setIdentity(tr("&Edit"), "EditMenu");
+
+    mUndo = createAction("Undo", tr("&Undo"), ":/Icons/Undo.png", QKeySequence::Undo);
+    mRedo = createAction("Redo", tr("&Redo"), ":/Icons/Redo.png", QKeySequence::Redo);
+    mUndo->setEnabled(false);
+    mRedo->setEnabled(false);
+    addAction(mUndo);
+    addAction(mRedo);
+
+    mSelectMenu = new QMenu(tr("Select"), this);
+    mSelectMenu->setObjectName("EditMenu/SelectMenu");
+    mSelectMenu->menuAction()->setObjectName("EditMenu/Select");
+
+    mPointSelection = createAction("PointSelection", tr("Enable/Disable Point Selection Mode"),
+                                   ":/Icons/SelectPoints.png");
+    mPolySelection = createAction("PolySelection", tr("Enable/Disable Polygon Selection Mode"),
+                                  ":/Icons/SelectPoly.png");
+    mPointSelection->setCheckable(true);
+    mPolySelection->setCheckable(true);
+    mDelete = createAction("DeleteSelection", tr("Delete Selected Items"), ":/Icons/DeleteSelectedPoints.png");
+    mSelectAll = createAction("SelectAll", tr("Select All"));
+    mInvert = createAction("InvertSelection", tr("Invert Selection"), ":/Icons/InverseSelection.png");
+    mByColor = createAction("SelectByColor", tr("Select by color"), ":/Icons/ColorSelection.png");
+    mByPlane = createAction("SelectByPlane", tr("Select by plane"), ":/Icons/SelectByPlane.png");
+    mByTriangle = createAction("SelectByTriangle", tr("Select by triangle area"), ":/Icons/SelectByTriangle.png");
+    mNewViaCopy = createAction("NewViaCopy", tr("New Object Via Copy"), ":/Icons/LayerCopy.png");
+    mNewViaCut = createAction("NewViaCut", tr("New Object Via Cut"), ":/Icons/LayerCut.png");
+    for (QAction* waiting : {mDelete, mByColor, mByPlane, mByTriangle})
+        waiting->setEnabled(false);
+
+    for (QAction* entry : {mSelectAll, mInvert, mPointSelection, mPolySelection, mDelete, mByColor, mByPlane,
+                           mByTriangle})
+        mSelectMenu->addAction(entry);
+    mSelectMenu->addSeparator();
+    mSelectMenu->addAction(mNewViaCopy);
+    mSelectMenu->addAction(mNewViaCut);
+    addMenu(mSelectMenu);
+}
+
+EditMenu::~EditMenu()
+{
+    if (mStack)
+        mStack->removeObserver(mObserver);
+    if (mSelection)
+        mSelection->removeObserver(mSelectionObserver);
+}
+
+void EditMenu::connectSelection(SelectionManager* selection, WorkspaceDocument* document)
+{
+    mSelection = selection;
+    mDocument = document;
+    mSelectionObserver = selection->addObserver([this] { selectionChanged(); });
+    connect(mNewViaCopy, &QAction::triggered, this, &EditMenu::newViaCopyActionTriggered);
+    connect(mNewViaCut, &QAction::triggered, this, &EditMenu::newViaCutActionTriggered);
+    selectionChanged();
+}
+
+void EditMenu::selectionChanged()
+{
+    const bool any = mSelection && mSelection->selection()->count() > 0;
+    PendingActions::setEnabled(mNewViaCopy, any);
+    PendingActions::setEnabled(mNewViaCut, any);
+}
+
+void EditMenu::newObjectFromSelection(bool copy)
+{
+    if (!mSelection || !mDocument)
+        return;
+    UserPrompts& prompts = mDocument->context().prompts();
+    VeskCore::Pointer0<Selection> selection = mSelection->selection();
+    if (!selection->canDelete()) {
+        prompts.askQuestion(tr("Error"), tr("You are trying to Cut or Copy too many points"), QMessageBox::Ok,
+                            UserPrompts::Box::Error, nullptr);
+        return;
+    }
+    if (auto* multiple = dynamic_cast<MultipleSelection*>(selection.get())) {
+        const auto& members = multiple->members();
+        if (members.size() == 1) {
+            selection = members.front();
+        } else {
+            // The dense clouds and meshes among the members, by element name.
+            QMap<QString, VeskCore::Pointer0<Selection>> byName;
+            for (const auto& member : members) {
+                const WorkspaceObject target = member->target();
+                if (target.isStereoPointCloud() || target.isStereoMesh() || target.isStereoTexturedMesh())
+                    byName.insert(target.displayName(), member);
+            }
+            const QString name = prompts.chooseItem(QString(), tr("Item:"), byName.keys(), this);
+            if (name.isEmpty() || !byName.contains(name))
+                return;
+            selection = byName.value(name);
+        }
+    }
+    const int mode = copy ? 0 : 1;
+    UndoCommand* command = nullptr;
+    if (auto* cloud = dynamic_cast<StereoPointCloudSelection*>(selection.get()))
+        command = new StereoPointCloudNewObjCommand(cloud->element(), selection, mode);
+    else if (auto* mesh = dynamic_cast<StereoMeshSelection*>(selection.get()))
+        command = new StereoMeshNewObjCommand(mesh->element(), selection, mode);
+    else if (auto* textured = dynamic_cast<StereoTexturedMeshSelection*>(selection.get()))
+        command = new StereoTexturedMeshNewObjCommand(textured->element(), selection, mode);
+    if (command)
+        mDocument->pushCommand(command);
+}
+
+QToolBar* EditMenu::createToolBar()
+{
+    return makeToolBar("EditToolBar", {mUndo, mRedo, nullptr, mPointSelection, mPolySelection, mByColor, mByPlane,
+                                       mByTriangle, mDelete, mInvert, mNewViaCopy, mNewViaCut});
+}
+
+void EditMenu::connectUndoStack(UndoStack* stack, QAbstractItemView* historyView)
+{
+    if (mStack)
+        mStack->removeObserver(mObserver);
+    mStack = stack;
+    mHistoryView = historyView;
+    mObserver = stack->addObserver([this] { updateUndoRedo(); });
+    connect(mUndo, &QAction::triggered, this, [this] { step([](UndoStack& s) { s.undo(); }); });
+    connect(mRedo, &QAction::triggered, this, [this] { step([](UndoStack& s) { s.redo(); }); });
+    if (historyView) {
+        // Only a click moves the stack, not the current row moving alone
+        // (the keyboard).
+        if (QItemSelectionModel* selection = historyView->selectionModel())
+            disconnect(selection, &QItemSelectionModel::currentRowChanged, nullptr, nullptr);
+        connect(historyView, &QAbstractItemView::clicked, this, [this](const QModelIndex& index) {
+            if (index.isValid() && index.row() != mStack->index())
+                step(nullptr, index.row());
+        });
+    }
+    updateUndoRedo();
+}
+
+void EditMenu::step(void (*move)(UndoStack&), int index)
+{
+    if (!mStack || mStepping)
+        return;
+    mStepping = true;
+    if (mHistoryView)
+        mHistoryView->setEnabled(false);
+    mUndo->setEnabled(false);
+    mRedo->setEnabled(false);
+    if (move)
+        move(*mStack);
+    else
+        mStack->setIndex(index);
+    if (mHistoryView)
+        mHistoryView->setEnabled(true);
+    mStepping = false;
+    updateUndoRedo();
+}
+
+void EditMenu::updateUndoRedo()
+{
+    // While a step runs the entries stay off; the step sets them after.
+    if (mStepping)
+        return;
+    PendingActions::setEnabled(mUndo, mStack->canUndo());
+    PendingActions::setEnabled(mRedo, mStack->canRedo());
+}

@@ -1,0 +1,3 @@
+#include "Interface/Shell/JumpList.h"
+
+JumpList::~JumpList() = default;

@@ -1,0 +1,421 @@
+#include "Interface/Shell/MainWindow.h"
+
+#include <QByteArray>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDir>
+#include <QDockWidget>
+#include <QFileInfo>
+#include <QListView>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QScreen>
+#include <QStatusBar>
+#include <QStyle>
+#include <QTabBar>
+#include <QThread>
+#include <QToolBar>
+
+#include "Commands/SelectionManager.h"
+#include "Interface/ProjectSetup/AddNewImagesWizard.h"
+#include "Interface/Shell/Application.h"
+#include "Interface/Panels/CameraKeypointsDock.h"
+#include "Interface/Panels/CameraNavigatorDock.h"
+#include "Interface/Shell/CentralWidget.h"
+#include "Interface/Common/DockWidgetTitleBar.h"
+#include "Interface/Shell/DropHandler.h"
+#include "Interface/Shell/EditMenu.h"
+#include "Interface/Shell/ExportMenu.h"
+#include "Interface/Shell/FileMenu.h"
+#include "Interface/Shell/HelpMenu.h"
+#include "Interface/Shell/HistoryDock.h"
+#include "Interface/Shell/ImportMenu.h"
+#include "Interface/Shell/LogDock.h"
+#include "Interface/Shell/LogListenerQt.h"
+#include "Interface/Shell/PendingActions.h"
+#include "Interface/Shell/PlaceholderDock.h"
+#include "Interface/Common/ProgressDialog.h"
+#include "Interface/Shell/ProjectDock.h"
+#include "Interface/Wizards/ProjectWizard.h"
+#include "Interface/Shell/ProjectsMenu.h"
+#include "Interface/Shell/SceneMenu.h"
+#include "Interface/Shell/Splash.h"
+#include "Interface/Shell/ToolsMenu.h"
+#include "Interface/Shell/UtilsMenu.h"
+#include "Rendering/CameraKeyPointsTracker.h"
+#include "Interface/Shell/ViewMenu.h"
+#include "Interface/Panels/WorkspaceNavigatorDock.h"
+#include "VeskCore/Settings/Settings.h"
+#include "Workspace/ApplicationContext.h"
+#include "Workspace/UserPrompts.h"
+#include "Workspace/WorkspaceView.h"
+#include "Workspace/WorkspaceDocument.h"
+
+MainWindow::MainWindow(Application* application) : MainWindow(application, *application->workspaceDocument()) {}
+
+// Resources of a static library are registered by hand, outside any namespace.
+static void initInterfaceIcons() { Q_INIT_RESOURCE(Icons); }
+
+MainWindow::MainWindow(Application* application, WorkspaceDocument& document)
+    : QMainWindow(nullptr), mApplication(application), mDocument(&document)
+{
+    initInterfaceIcons();
+    qRegisterMetaType<QWidget*>("QWidget*");
+    mKeyPointsTracker = mApplication ? mApplication->cameraKeyPointsTracker() : nullptr;
+    if (!mKeyPointsTracker) {
+        mOwnKeyPointsTracker = std::make_unique<CameraKeyPointsTracker>();
+        mKeyPointsTracker = mOwnKeyPointsTracker.get();
+    }
+
+    mCentralWidget = new CentralWidget(this);
+    setCentralWidget(mCentralWidget);
+
+    // Docks
+    setDockOptions(AnimatedDocks | AllowTabbedDocks | ForceTabbedDocks);
+    const Qt::DockWidgetAreas sides = Qt::LeftDockWidgetArea | Qt::RightDockWidgetArea;
+    auto place = [this](int id, QDockWidget* dock, Qt::DockWidgetAreas allowed, Qt::DockWidgetArea area,
+                        Qt::Orientation split) {
+        dock->setAllowedAreas(allowed);
+        // Our own title bar, drawn by Qt, following the dock's title (unless
+        // the dock has its own).
+        if (!dock->titleBarWidget()) {
+            auto* titleBar = new DockWidgetTitleBar(dock->windowTitle(), dock);
+            connect(dock, &QDockWidget::windowTitleChanged, titleBar, &DockWidgetTitleBar::setTitle);
+            dock->setTitleBarWidget(titleBar);
+        }
+        addDockWidget(area, dock, split);
+        mDocks.insert(id, dock);
+    };
+    auto* project = new ProjectDock(*mDocument, this);
+    place(ProjectDockId, project, sides, Qt::LeftDockWidgetArea, Qt::Vertical);
+    auto* cameraNavigator = new CameraNavigatorDock(*mDocument, this);
+    place(CameraNavigatorDockId, cameraNavigator, Qt::BottomDockWidgetArea, Qt::BottomDockWidgetArea, Qt::Vertical);
+    auto* history = new HistoryDock(mDocument->undoStack(), this);
+    place(HistoryDockId, history, sides, Qt::LeftDockWidgetArea, Qt::Vertical);
+    auto* log = new LogDock(context().prompts(), this);
+    place(LogDockId, log, Qt::BottomDockWidgetArea, Qt::BottomDockWidgetArea, Qt::Horizontal);
+    if (mApplication && mApplication->logListener())
+        connect(mApplication->logListener(), &LogListenerQt::messageLogged, log, &LogDock::messageLogged);
+    auto* controlPoints = new PlaceholderDock(tr("Control Points"), "ControlPointsDock", this);
+    place(ControlPointsDockId, controlPoints, sides, Qt::RightDockWidgetArea, Qt::Vertical);
+    auto* measurements = new PlaceholderDock(tr("Measurements"), "MeasurementsDock", this);
+    place(MeasurementsDockId, measurements, sides, Qt::RightDockWidgetArea, Qt::Vertical);
+    auto* navigator = new WorkspaceNavigatorDock(*mDocument, this);
+    place(WorkspaceNavigatorDockId, navigator, sides, Qt::LeftDockWidgetArea, Qt::Vertical);
+    auto* animator = new CameraKeypointsDock(mCentralWidget, this);
+    place(CameraKeypointsDockId, animator, sides, Qt::LeftDockWidgetArea, Qt::Vertical);
+    setTabPosition(Qt::AllDockWidgetAreas, QTabWidget::North);
+    // The default layout, until a saved one is restored: one tab group per
+    // area.
+    tabifyDockWidget(project, navigator);
+    tabifyDockWidget(navigator, history);
+    tabifyDockWidget(cameraNavigator, log);
+    addDockWidget(Qt::RightDockWidgetArea, animator);
+    tabifyDockWidget(controlPoints, measurements);
+    tabifyDockWidget(measurements, animator);
+    project->raise();
+    log->raise();
+
+    // Menus
+    auto* fileMenu = new FileMenu(this);
+    auto* editMenu = new EditMenu(this);
+    auto* toolsMenu = new ToolsMenu(this);
+    auto* sceneMenu = new SceneMenu(this);
+    auto* utilsMenu = new UtilsMenu(this);
+    auto* helpMenu = new HelpMenu(this);
+    auto* viewMenu = new ViewMenu(this);
+    auto* projectsMenu = new ProjectsMenu(this);
+    auto* exportMenu = new ExportMenu(this);
+    auto* importMenu = new ImportMenu(this);
+    mMenus = {{FileMenuId, fileMenu},     {EditMenuId, editMenu},     {ToolsMenuId, toolsMenu},
+              {SceneMenuId, sceneMenu},   {UtilsMenuId, utilsMenu},   {HelpMenuId, helpMenu},
+              {ViewMenuId, viewMenu},     {ProjectsMenuId, projectsMenu}, {ExportMenuId, exportMenu},
+              {ImportMenuId, importMenu}};
+    for (QMenu* menu : {static_cast<QMenu*>(fileMenu), static_cast<QMenu*>(projectsMenu),
+                        static_cast<QMenu*>(importMenu), static_cast<QMenu*>(exportMenu),
+                        static_cast<QMenu*>(editMenu), static_cast<QMenu*>(sceneMenu),
+                        static_cast<QMenu*>(toolsMenu), static_cast<QMenu*>(utilsMenu),
+                        static_cast<QMenu*>(viewMenu), static_cast<QMenu*>(helpMenu)})
+        menuBar()->addMenu(menu);
+
+    // Tool bars, made by their menus
+    QToolBar* fileBar = fileMenu->createToolBar();
+    QToolBar* projectBar = projectsMenu->createToolBar();
+    QToolBar* editBar = editMenu->createToolBar();
+    editMenu->connectUndoStack(mDocument->undoStack(), history->undoView());
+    mSelectionManager = new SelectionManager;
+    editMenu->connectSelection(mSelectionManager, mDocument);
+    QToolBar* toolsBar = toolsMenu->createToolBar();
+    QToolBar* utilsBar = utilsMenu->createToolBar();
+    QToolBar* sceneBar = sceneMenu->createToolBar();
+    QToolBar* helpBar = helpMenu->createToolBar();
+    QToolBar* exportBar = exportMenu->createToolBar();
+    for (QToolBar* bar : {fileBar, projectBar, exportBar, editBar, sceneBar, toolsBar, utilsBar, helpBar}) {
+        bar->setAllowedAreas(Qt::TopToolBarArea);
+        addToolBar(Qt::TopToolBarArea, bar);
+    }
+    mToolBars = {{FilesToolBarId, fileBar},   {EditToolBarId, editBar},       {ToolsToolBarId, toolsBar},
+                 {HelpToolBarId, helpBar},    {ProjectToolBarId, projectBar}, {ExportToolBarId, exportBar},
+                 {SceneToolBarId, sceneBar},  {UtilsToolBarId, utilsBar}};
+
+    viewMenu->populate();
+
+    const VeskCore::Settings* settings = context().settings();
+    setToolBarIconSize(settings && settings->contains("Application", "ToolbarIconSize")
+                           ? settings->getInt("Application", "ToolbarIconSize")
+                           : 24);
+
+    statusBar()->showMessage(tr("Ready"));
+    updateWindowTitle();
+    connect(mDocument, &WorkspaceDocument::changed, this, &MainWindow::updateWindowTitle);
+    setMinimumSize(640, 480);
+    mDropHandler = new DropHandler(*this);
+    // Dropped photos: the wizards run without blocking the drop's handling;
+    // modal, so the project stays as the wizard found it.
+    mDropHandler->targets().newProject = [this](const QStringList& photos) {
+        auto* wizard = new ProjectWizard(this, false, photos);
+        wizard->setAttribute(Qt::WA_DeleteOnClose);
+        wizard->setModal(true);
+        wizard->show();
+    };
+    mDropHandler->targets().addPhotos = [this](const QStringList& photos) {
+        auto* wizard = new AddNewImagesWizard(photos, this);
+        wizard->setAttribute(Qt::WA_DeleteOnClose);
+        wizard->setModal(true);
+        wizard->show();
+    };
+    setAcceptDrops(true);
+    // Until a saved geometry is restored: maximised on the screen.
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+        setGeometry(screen->availableGeometry());
+    setWindowState(Qt::WindowMaximized);
+    PendingActions::apply(this);
+}
+
+MainWindow::~MainWindow()
+{
+    // The Edit menu observes the selection manager.
+    delete mMenus.take(EditMenuId);
+    delete mSelectionManager;
+    delete mDropHandler;
+    // The key-point panel before a tracker of the window's own.
+    delete mDocks.take(CameraKeypointsDockId);
+}
+
+ApplicationContext& MainWindow::context() const { return mDocument->context(); }
+
+void MainWindow::setRenderDocument(RenderDocument* document)
+{
+    mCentralWidget->setRenderDocument(document);
+    static_cast<ProjectDock*>(mDocks.value(ProjectDockId))->setRenderDocument(document);
+    static_cast<CameraNavigatorDock*>(mDocks.value(CameraNavigatorDockId))->setRenderDocument(document);
+}
+
+void MainWindow::setCameraWorkflow(CameraWorkflow* workflow)
+{
+    static_cast<ProjectDock*>(mDocks.value(ProjectDockId))->setCameraWorkflow(workflow);
+    static_cast<CameraNavigatorDock*>(mDocks.value(CameraNavigatorDockId))->setCameraWorkflow(workflow);
+}
+
+void MainWindow::placeAtBottomRight(QWidget* w) const
+{
+    w->adjustSize();
+    const QPoint corner = mCentralWidget->geometry().bottomRight();
+    const int titleBar = w->style()->pixelMetric(QStyle::PM_TitleBarHeight);
+    const QPoint topLeft(corner.x() - w->width() - 8, corner.y() - (titleBar - 2) - w->height() - 8);
+    w->move(mapToGlobal(topLeft));
+}
+
+void MainWindow::setToolBarIconSize(int size)
+{
+    if (size < 16 || size > 128)
+        return;
+    for (QToolBar* bar : mToolBars)
+        bar->setIconSize(QSize(size, size));
+}
+
+void MainWindow::restoreWindowSettings()
+{
+    const VeskCore::Settings* settings = context().settings();
+    if (!settings)
+        return;
+    auto read = [settings](const char* key) {
+        if (!settings->contains("Interface", key))
+            return QByteArray();
+        return QByteArray::fromBase64(QByteArray::fromStdString(settings->getString("Interface", key)));
+    };
+    restoreGeometry(read("MainWindowGeometryPro"));
+    restoreState(read("MainWindowStatePro"), 0);
+    mCentralWidget->restoreGeometry(read("CentralWidgetGeometryPro"));
+    // A saved layout may show what is still waiting.
+    PendingActions::apply(this);
+}
+
+void MainWindow::saveWindowSettings() const
+{
+    VeskCore::Settings* settings = context().settings();
+    if (!settings)
+        return;
+    settings->setValue("Interface", "MainWindowGeometryPro", saveGeometry().toBase64().toStdString());
+    settings->setValue("Interface", "MainWindowStatePro", saveState(0).toBase64().toStdString());
+    settings->setValue("Interface", "CentralWidgetGeometryPro",
+                       mCentralWidget->saveGeometry().toBase64().toStdString());
+}
+
+void MainWindow::removeAutosaveFile()
+{
+    if (mApplication) {
+        mApplication->removeAutosave();
+        return;
+    }
+    const QString extension = static_cast<FileMenu*>(menu(FileMenuId))->projectExtension();
+    QDir(QString::fromStdString(context().tempPath())).remove("autosave" + extension);
+}
+
+bool MainWindow::askToSaveChanges()
+{
+    return static_cast<FileMenu*>(menu(FileMenuId))->askToSaveChanges(mDocument);
+}
+
+int MainWindow::askSaveModifiedWorkspace(QWidget* parent, const QString& path)
+{
+    return context().prompts().askQuestion(tr("The workspace has been modified."),
+                                           tr("Do you want to save changes to %1?").arg(path),
+                                           QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel,
+                                           UserPrompts::Box::Question, parent);
+}
+
+int MainWindow::askSaveUnsavedWorkspace(QWidget* parent)
+{
+    return context().prompts().askQuestion(tr("Workspace was never saved."), tr("Do you want to save the workspace?"),
+                                           QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
+                                           UserPrompts::Box::Question, parent);
+}
+
+int MainWindow::showQuestionMessageBox(QWidget* parent, const QString& text, const QString& informativeText,
+                                       int buttons)
+{
+    return context().prompts().askQuestion(text, informativeText, buttons, UserPrompts::Box::Question, parent);
+}
+
+void MainWindow::postOrCall(const char* slot, const QString& text, QWidget* parent)
+{
+    if (!parent)
+        parent = this;
+    const bool onGuiThread = QThread::currentThread() == QCoreApplication::instance()->thread();
+    QMetaObject::invokeMethod(this, slot, onGuiThread ? Qt::DirectConnection : Qt::QueuedConnection,
+                              Q_ARG(QString, text), Q_ARG(QWidget*, parent));
+}
+
+void MainWindow::showInfoMessageBox(const QString& text, QWidget* parent)
+{
+    postOrCall("_showInfoMessageBox", text, parent);
+}
+
+void MainWindow::showWarningMessageBox(const QString& text, QWidget* parent)
+{
+    postOrCall("_showWarningMessageBox", text, parent);
+}
+
+void MainWindow::showErrorMessageBox(const QString& text, QWidget* parent)
+{
+    postOrCall("_showErrorMessageBox", text, parent);
+}
+
+void MainWindow::showFatalErrorMessageBoxAndQuit(const QString& text, QWidget* parent)
+{
+    postOrCall("_showFatalErrorMessageBoxAndQuit", text, parent);
+}
+
+void MainWindow::_showInfoMessageBox(QString text, QWidget* parent)
+{
+    context().prompts().showBox(UserPrompts::Box::Information, text, parent);
+}
+
+void MainWindow::_showWarningMessageBox(QString text, QWidget* parent)
+{
+    context().prompts().showBox(UserPrompts::Box::Warning, text, parent);
+}
+
+void MainWindow::_showErrorMessageBox(QString text, QWidget* parent)
+{
+    context().prompts().showBox(UserPrompts::Box::Error, text, parent);
+}
+
+void MainWindow::_showFatalErrorMessageBoxAndQuit(QString text, QWidget* parent)
+{
+    context().prompts().showBox(UserPrompts::Box::FatalError, text, parent);
+    // The save question of the close still runs; a cancelled close keeps
+    // the project open and the program running.
+    if (close())
+        QCoreApplication::quit();
+}
+
+void MainWindow::toggleFullScreen(bool fullScreen)
+{
+    if (fullScreen)
+        showFullScreen();
+    else
+        showMaximized();
+}
+
+void MainWindow::updateWindowTitle()
+{
+    QString title = QCoreApplication::applicationName() + " " + QCoreApplication::applicationVersion();
+    const QString path = mDocument->filePath();
+    if (!path.isEmpty())
+        title += " (" + QFileInfo(path).baseName() + ")";
+    // Qt shows "*" in place of the mark while the project has unsaved changes.
+    setWindowTitle(title + "[*]");
+    setWindowModified(mDocument->isChanged());
+}
+
+void MainWindow::paintEvent(QPaintEvent* event)
+{
+    QMainWindow::paintEvent(event);
+    for (QTabBar* bar : findChildren<QTabBar*>())
+        if (bar->drawBase())
+            bar->setDrawBase(false);
+    for (int id = FilesToolBarId; id <= ExportToolBarId; ++id) {
+        QToolBar* bar = toolBar(id);
+        // Only changes: each one asks for a new layout (and paint).
+        const QSizePolicy fixed(QSizePolicy::Fixed, QSizePolicy::Fixed);
+        if (bar->sizePolicy() != fixed)
+            bar->setSizePolicy(fixed);
+        if (bar->minimumSize() != bar->sizeHint())
+            bar->setMinimumSize(bar->sizeHint());
+    }
+}
+
+void MainWindow::closeEvent(QCloseEvent* event)
+{
+    if (!askToSaveChanges()) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    saveWindowSettings();
+    mDocument->cleanupFast();
+    removeAutosaveFile();
+}
+
+void MainWindow::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    if (mApplication && mApplication->splash() && mApplication->splash()->isVisible())
+        mApplication->splash()->hide();
+    if (!mRenderingWasStopped)
+        context().viewport().startRendering();
+    if (mApplication && mApplication->progressDialog() && mApplication->progressDialog()->isProcessing())
+        mApplication->progressDialog()->show();
+}
+
+void MainWindow::hideEvent(QHideEvent* event)
+{
+    QMainWindow::hideEvent(event);
+    mRenderingWasStopped = context().viewport().isRenderingStopped();
+    if (!mRenderingWasStopped)
+        context().viewport().stopRendering();
+    if (mApplication && mApplication->progressDialog() && mApplication->progressDialog()->isProcessing())
+        mApplication->progressDialog()->hide();
+}

@@ -1,0 +1,474 @@
+#include "Interface/Shell/OgreRenderWidget.h"
+
+#include <OgreCamera.h>
+#include <OgreRenderWindow.h>
+#include <OgreViewport.h>
+
+#include <QCoreApplication>
+#include <QCursor>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QTimer>
+#include <QWheelEvent>
+
+#include "Commands/BoundingBoxTransformCommand.h"
+#include "InterfaceSettings/SettingsQt.h"
+#include "Rendering/BoundingBoxRenderObject.h"
+#include "Rendering/CameraRenderObject.h"
+#include "Rendering/CameraSpeedKeys.h"
+#include "Rendering/OgreCameraController.h"
+#include "Rendering/OgreScene.h"
+#include "Rendering/RenderDocument/RenderDocument.h"
+#include "Rendering/Viewport/Viewport.h"
+#include "Rendering/RenderObjectType.h"
+#include "Workspace/CameraWorkflow.h"
+#include "Workspace/WorkspaceCamera.h"
+#include "Workspace/WorkspaceDocument.h"
+
+namespace {
+
+constexpr int kTypedNumberDelay = 200; // ms after the last digit
+
+CameraSpeedKeys::Range settingRange(const VeskCore::Settings* settings, const char* key, double minimum,
+                                    double maximum)
+{
+    CameraSpeedKeys::Range range{minimum, maximum};
+    if (const auto* store = dynamic_cast<const SettingsQt*>(settings)) {
+        double low = 0.0, high = 0.0;
+        if (store->getRange("Rendering", key, low, high))
+            range = {low, high};
+    }
+    return range;
+}
+
+} // namespace
+
+OgreRenderWidget::OgreRenderWidget(QWidget* parent) : QWidget(parent)
+{
+    setObjectName("Interface/OgreRenderWidget");
+    setAttribute(Qt::WA_NativeWindow);
+    setAttribute(Qt::WA_PaintOnScreen);
+    setAttribute(Qt::WA_NoSystemBackground);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setAttribute(Qt::WA_NoChildEventsForParent);
+    setAttribute(Qt::WA_MouseTracking);
+    setAutoFillBackground(false);
+    setFocusPolicy(Qt::ClickFocus);
+    mKeyTimer = new QTimer(this);
+    mKeyTimer->setSingleShot(true);
+    mKeyTimer->setInterval(kTypedNumberDelay);
+    connect(mKeyTimer, &QTimer::timeout, this, &OgreRenderWidget::keyTimerTimeout);
+    if (QCoreApplication* application = QCoreApplication::instance())
+        application->installEventFilter(this);
+}
+
+OgreRenderWidget::~OgreRenderWidget()
+{
+    if (QCoreApplication* application = QCoreApplication::instance())
+        application->removeEventFilter(this);
+    delete mPendingBoxCommand;
+}
+
+bool OgreRenderWidget::event(QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::Paint:
+    case QEvent::Resize:
+    case QEvent::Show:
+    case QEvent::FocusOut:
+        if (mDocument)
+            mDocument->requestFrame();
+        break;
+    default:
+        break;
+    }
+    return QWidget::event(event);
+}
+
+bool OgreRenderWidget::eventFilter(QObject* watched, QEvent* event)
+{
+    // Seen before the view's own filters (the tools'): the frame is drawn
+    // at the next render tick, after the input took effect.
+    bool due = false;
+    switch (event->type()) {
+    case QEvent::MouseButtonRelease:
+    case QEvent::KeyRelease:
+    case QEvent::Wheel:
+        due = true;
+        break;
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::KeyPress:
+    case QEvent::Enter:
+    case QEvent::Leave:
+        due = watched == this;
+        break;
+    default:
+        break;
+    }
+    if (due && mDocument)
+        mDocument->requestFrame();
+    return QWidget::eventFilter(watched, event);
+}
+
+void OgreRenderWidget::setRenderDocument(RenderDocument* document)
+{
+    mDocument = document;
+    mViewportRequested = false;
+    if (isVisible())
+        ensureViewport();
+}
+
+RenderDocument* OgreRenderWidget::renderDocument() const { return mDocument; }
+
+void OgreRenderWidget::setCameraWorkflow(CameraWorkflow* workflow) { mCameraWorkflow = workflow; }
+
+void OgreRenderWidget::setCameraController(OgreCameraController* controller)
+{
+    if (mCameraController) {
+        disconnect(mCameraController, &OgreCameraController::animationStarted, this,
+                   &OgreRenderWidget::cameraAnimationStarted);
+        disconnect(mCameraController, &OgreCameraController::animationStopped, this,
+                   &OgreRenderWidget::cameraAnimationStopped);
+    }
+    mCameraController = controller;
+    if (controller) {
+        connect(controller, &OgreCameraController::animationStarted, this, &OgreRenderWidget::cameraAnimationStarted);
+        connect(controller, &OgreCameraController::animationStopped, this, &OgreRenderWidget::cameraAnimationStopped);
+    }
+}
+
+bool OgreRenderWidget::ensureViewport()
+{
+    if (mRenderWindow)
+        return true;
+    // OGRE needs an X window: only the xcb platform gives one.
+    if (!mDocument || !mDocument->isSceneAvailable() || mViewportRequested || !isVisible() ||
+        QGuiApplication::platformName() != QLatin1String("xcb"))
+        return false;
+    mViewportRequested = true;
+    const qreal ratio = devicePixelRatioF();
+    Viewport* view = mDocument->createViewport(static_cast<std::uint64_t>(winId()), unsigned(width() * ratio),
+                                               unsigned(height() * ratio));
+    if (!view)
+        return false;
+    setRenderWindow(view->renderWindow());
+    setCameraController(view->cameraController());
+    updateRenderWindowSize();
+    return true;
+}
+
+Viewport* OgreRenderWidget::viewport() const
+{
+    return mDocument && mRenderWindow ? mDocument->activeViewport() : nullptr;
+}
+
+OgreCameraController* OgreRenderWidget::controller() const { return viewport() ? mCameraController.data() : nullptr; }
+
+void OgreRenderWidget::updateRenderWindowSize()
+{
+    if (!mRenderWindow || !viewport())
+        return;
+    const qreal ratio = devicePixelRatioF();
+    mRenderWindow->resize(unsigned(width() * ratio), unsigned(height() * ratio));
+    mRenderWindow->windowMovedOrResized();
+    if (mRenderWindow->getNumViewports() > 0) {
+        Ogre::Viewport* port = mRenderWindow->getViewport(0);
+        if (port->getActualHeight() > 0 && port->getCamera())
+            port->getCamera()->setAspectRatio(Ogre::Real(port->getActualWidth()) /
+                                              Ogre::Real(port->getActualHeight()));
+    }
+    mRenderWindow->update(true);
+    if (mDocument)
+        mDocument->requestFrame();
+}
+
+ViewCamera::Ray OgreRenderWidget::cameraRay(double x, double y) const
+{
+    OgreCameraController* camera = controller();
+    if (!camera)
+        return ViewCamera::Ray{Eigen::Vector3d::Zero(), -Eigen::Vector3d::UnitZ()};
+    return camera->cameraToViewportRay(x, y);
+}
+
+ViewCamera::Ray OgreRenderWidget::pickingRay(double x, double y, bool workspaceCoordinates) const
+{
+    const double w = std::max(1, width()), h = std::max(1, height());
+    ViewCamera::Ray ray = cameraRay(float(x) / float(w), float(y) / float(h));
+    const OgreScene* scene = mDocument ? mDocument->scene() : nullptr;
+    if (!workspaceCoordinates || !scene)
+        return ray;
+    const Eigen::Matrix4d inverse = scene->worldTransform().inverse();
+    auto map = [&](const Eigen::Vector3d& p) {
+        const Eigen::Vector4d q = inverse * p.homogeneous();
+        return Eigen::Vector3d(q.head<3>() / q.w());
+    };
+    const Eigen::Vector3d origin = map(ray.origin);
+    return ViewCamera::Ray{origin, map(ray.origin + ray.direction) - origin};
+}
+
+PickingRay OgreRenderWidget::pickingRay(double x, double y) const
+{
+    const ViewCamera::Ray ray = pickingRay(x, y, true);
+    return PickingRay{ray.origin, ray.direction};
+}
+
+bool OgreRenderWidget::pickPoint(const PickingRay& ray, Eigen::Vector3d& point) const
+{
+    Eigen::VectorXd hit;
+    if (!mDocument || !mDocument->pickPoint(ray, hit) || hit.size() != 3)
+        return false;
+    point = hit;
+    return true;
+}
+
+ViewPick OgreRenderWidget::pickAt(const QPointF& position) const
+{
+    const ViewCamera::Ray ray = pickingRay(position.x(), position.y(), false);
+    ViewPick pick;
+    pick.x = position.x();
+    pick.y = position.y();
+    pick.origin = ray.origin;
+    pick.direction = ray.direction;
+    return pick;
+}
+
+void OgreRenderWidget::paintEvent(QPaintEvent* /*event*/)
+{
+    // Exposed: the native window exists now.
+    ensureViewport();
+}
+
+void OgreRenderWidget::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    QTimer::singleShot(0, this, [this] { ensureViewport(); });
+}
+
+void OgreRenderWidget::emitFreeLookStyle()
+{
+    if (OgreCameraController* camera = controller())
+        if (camera->cameraStyle() == 0)
+            emit styleChanged(0);
+}
+
+void OgreRenderWidget::keyPressEvent(QKeyEvent* event)
+{
+    OgreCameraController* camera = controller();
+    Viewport* view = viewport();
+    if (!camera || !view || camera->isAnimating())
+        return;
+    camera->keyPressed(event);
+    if (view->currentCamera())
+        view->setCurrentCamera(nullptr);
+    if (event->modifiers() & Qt::KeypadModifier) {
+        switch (event->key()) {
+        case Qt::Key_Plus:
+        case Qt::Key_Minus: {
+            const int delta = event->key() == Qt::Key_Plus ? 120 : -120;
+            const QPointF cursor = QCursor::pos();
+            QWheelEvent wheel(cursor, cursor, QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
+                              Qt::NoScrollPhase, false);
+            camera->wheelMoved(&wheel);
+            break;
+        }
+        case Qt::Key_2: view->setDownView(); break;
+        case Qt::Key_4: view->setLeftView(); break;
+        case Qt::Key_6: view->setRightView(); break;
+        case Qt::Key_8: view->setUpView(); break;
+        default: break;
+        }
+        return;
+    }
+    if (event->key() >= Qt::Key_0 && event->key() <= Qt::Key_9) {
+        mTypedDigits.append(event->key());
+        mKeyTimer->stop();
+        mKeyTimer->start();
+    }
+    emitFreeLookStyle();
+    applySpeedKey(*event);
+}
+
+void OgreRenderWidget::applySpeedKey(const QKeyEvent& event)
+{
+    VeskCore::Settings* settings = mDocument ? mDocument->settings() : nullptr;
+    OgreCameraController* camera = controller();
+    if (!settings || !camera)
+        return;
+    const CameraSpeedKeys keys(settingRange(settings, "CameraZoomSpeed", 0.1, 5.0),
+                               settingRange(settings, "CameraTopSpeed", 5.0, 500.0));
+    const CameraSpeedKeys::Change change =
+        keys.apply(*settings, event.key(), event.modifiers() & Qt::ShiftModifier, camera->cameraStyle());
+    if (change.isNull())
+        return;
+    if (Viewport* view = viewport())
+        view->showMessage(change.message.toStdString());
+}
+
+void OgreRenderWidget::keyReleaseEvent(QKeyEvent* event)
+{
+    if (OgreCameraController* camera = controller())
+        camera->keyReleased(event);
+}
+
+void OgreRenderWidget::keyTimerTimeout()
+{
+    // The digits in typing order; a number beyond any camera index is
+    // dropped.
+    long long number = mTypedDigits.isEmpty() ? -1 : 0;
+    for (int key : mTypedDigits) {
+        number = number * 10 + (key - Qt::Key_0);
+        if (number > 1000000000LL)
+            break;
+    }
+    mTypedDigits.clear();
+    Viewport* view = viewport();
+    WorkspaceDocument* document = mDocument ? mDocument->document() : nullptr;
+    if (!view || !document || number < 0)
+        return;
+    const QVector<WorkspaceCameraPtr> cameras = document->getCameras(false);
+    if (number < cameras.size())
+        view->setCurrentCamera(cameras[int(number)].get());
+}
+
+void OgreRenderWidget::mousePressEvent(QMouseEvent* event)
+{
+    OgreCameraController* camera = controller();
+    if (!camera)
+        return;
+    const ViewPick pick = pickAt(event->localPos());
+    // A hidden box cannot be grabbed.
+    BoundingBoxRenderObject* box = mDocument->boundingBox();
+    const std::string boxHit =
+        box && box->isVisible() ? box->pick(pick.origin, pick.direction, 1.0f) : std::string();
+    const std::string gizmoHit = mDocument->transformsToolHandleAt(pick);
+    mBoxDragging = !boxHit.empty();
+    mGizmoDragging = !gizmoHit.empty();
+    if (!mBoxDragging && !mGizmoDragging) {
+        mCameraDragging = true;
+        camera->mousePressed(event);
+    } else if (mBoxDragging && (event->buttons() & Qt::LeftButton)) {
+        mDocument->beginBoundingBoxDrag(pick.origin, pick.direction, boxHit);
+        QString text;
+        switch (box->editMode()) {
+        case BoundingBoxDrag::Translation: text = tr("Bounding Box Translation"); break;
+        case BoundingBoxDrag::Scale: text = tr("Bounding Box Scale"); break;
+        case BoundingBoxDrag::Rotation: text = tr("Bounding Box Rotation"); break;
+        default: text = tr("Bounding Box Transform"); break;
+        }
+        delete mPendingBoxCommand;
+        mPendingBoxCommand = new BoundingBoxTransformCommand(text);
+        mPendingBoxCommand->setOldTransform(mDocument->workspaceBox());
+    } else if (mGizmoDragging && (event->buttons() & Qt::LeftButton)) {
+        mDocument->beginTransformsToolDrag(pick, gizmoHit);
+    }
+    if (Viewport* view = viewport())
+        if (view->currentCamera())
+            view->setCurrentCamera(nullptr);
+}
+
+void OgreRenderWidget::mouseMoveEvent(QMouseEvent* event)
+{
+    OgreCameraController* camera = controller();
+    if (!camera)
+        return;
+    if (event->buttons() != Qt::NoButton) {
+        if (!mBoxDragging && !mGizmoDragging) {
+            camera->mouseMoved(event);
+        } else if (mBoxDragging) {
+            if (mPendingBoxCommand) {
+                const ViewPick pick = pickAt(event->localPos());
+                mDocument->dragBoundingBox(pick.origin, pick.direction);
+            }
+        } else {
+            mDocument->dragTransformsTool(pickAt(event->localPos()));
+        }
+    } else {
+        // Hover: the last camera under the mouse is marked, and the gizmo's
+        // handle there lights up.
+        mDocument->setSelectedRenderObject(nullptr);
+        Viewport* view = viewport();
+        if (!view || !view->currentCamera()) {
+            const qreal ratio = devicePixelRatioF();
+            for (AbstractRenderObject* object :
+                 mDocument->renderObjectsAt(event->localPos().x() * ratio, event->localPos().y() * ratio))
+                if (object->type() == RenderObjectType::Camera)
+                    mDocument->setSelectedRenderObject(object);
+            mDocument->transformsToolHandleAt(pickAt(event->localPos()));
+        }
+    }
+    emitFreeLookStyle();
+}
+
+void OgreRenderWidget::finishBoxDrag()
+{
+    mDocument->endBoundingBoxDrag();
+    if (!mPendingBoxCommand)
+        return;
+    BoundingBoxTransformCommand* command = mPendingBoxCommand;
+    mPendingBoxCommand = nullptr;
+    command->setNewTransform(mDocument->workspaceBox());
+    if (WorkspaceDocument* document = mDocument->document()) {
+        document->pushCommand(command);
+        document->setChanged(true);
+    } else {
+        delete command;
+    }
+}
+
+void OgreRenderWidget::mouseReleaseEvent(QMouseEvent* event)
+{
+    setCursor(Qt::ArrowCursor);
+    OgreCameraController* camera = controller();
+    if (!camera)
+        return;
+    if (!mBoxDragging && !mGizmoDragging) {
+        if (mCameraDragging) {
+            mCameraDragging = false;
+            camera->mouseReleased(event);
+        }
+    } else if (mBoxDragging) {
+        finishBoxDrag();
+    } else {
+        mDocument->finishTransformsToolDrag();
+    }
+    mBoxDragging = false;
+    mGizmoDragging = false;
+}
+
+void OgreRenderWidget::mouseDoubleClickEvent(QMouseEvent* /*event*/)
+{
+    Viewport* view = viewport();
+    auto* object = view ? dynamic_cast<CameraRenderObject*>(mDocument->selectedRenderObject()) : nullptr;
+    if (!object || !object->workspaceCamera())
+        return;
+    WorkspaceCamera* workspaceCamera = object->workspaceCamera();
+    if (mCameraWorkflow)
+        mCameraWorkflow->moveActiveViewportToCamera(workspaceCamera);
+    view->setCurrentCamera(workspaceCamera);
+}
+
+void OgreRenderWidget::wheelEvent(QWheelEvent* event)
+{
+    if (OgreCameraController* camera = controller())
+        camera->wheelMoved(event);
+}
+
+void OgreRenderWidget::focusOutEvent(QFocusEvent* event)
+{
+    QWidget::focusOutEvent(event);
+    mCameraDragging = false;
+    if (OgreCameraController* camera = controller())
+        camera->stopMotion();
+    clearFocus();
+}
+
+void OgreRenderWidget::resizeEvent(QResizeEvent* event)
+{
+    if (Viewport* view = viewport())
+        view->resize(width(), height());
+    updateRenderWindowSize();
+    event->accept();
+}

@@ -1,0 +1,157 @@
+#include "Interface/Shell/PortableDevices.h"
+
+#include <cstdio>
+#include <cwctype>
+#include <new>
+
+#include "VeskCore/Logger.h"
+
+PortableDeviceStream::~PortableDeviceStream() = default;
+PortableDeviceContent::~PortableDeviceContent() = default;
+PortableDevice::~PortableDevice() = default;
+PortableDeviceManager::~PortableDeviceManager() = default;
+
+namespace PortableDevices {
+
+const wchar_t* const rootObjectId = L"DEVICE";
+
+namespace {
+
+class NullManager : public PortableDeviceManager {
+public:
+    bool deviceIds(std::vector<std::wstring>& out) override
+    {
+        out.clear();
+        return true;
+    }
+    bool description(const std::wstring&, std::wstring&) override { return false; }
+};
+
+// A local file opened for writing; every write and the close are checked.
+class FileStream : public PortableDeviceStream {
+public:
+    explicit FileStream(const std::string& path) : mFile(std::fopen(path.c_str(), "wb")) {}
+    ~FileStream() override { close(); }
+    bool isOpen() const { return mFile != nullptr; }
+    bool read(void*, std::size_t, std::size_t& done) override
+    {
+        done = 0;
+        return false;
+    }
+    bool write(const void* buffer, std::size_t size, std::size_t& done) override
+    {
+        done = mFile ? std::fwrite(buffer, 1, size, mFile) : 0;
+        mFailed = mFailed || done != size;
+        return done == size;
+    }
+    bool close() override
+    {
+        if (!mFile)
+            return !mFailed;
+        mFailed = std::fclose(mFile) != 0 || mFailed;
+        mFile = nullptr;
+        return !mFailed;
+    }
+
+private:
+    std::FILE* mFile;
+    bool mFailed = false;
+};
+
+} // namespace
+
+std::unique_ptr<PortableDeviceManager> nullManager() { return std::make_unique<NullManager>(); }
+
+std::wstring findDevice(PortableDeviceManager& manager, const std::vector<std::wstring>& patterns)
+{
+    std::vector<std::wstring> ids;
+    if (!manager.deviceIds(ids)) {
+        VeskCore::logLine("Failed to get the device list from the system");
+        return {};
+    }
+    if (ids.empty()) {
+        VeskCore::logLine("Failed to get number of devices on the system");
+        return {};
+    }
+    std::wstring chosen;
+    for (const std::wstring& id : ids)
+        for (const std::wstring& pattern : patterns)
+            if (deviceMatches(manager, id, pattern)) {
+                chosen = id;
+                break;
+            }
+    if (chosen.empty())
+        VeskCore::logLine("Device not found");
+    return chosen;
+}
+
+bool deviceMatches(PortableDeviceManager& manager, const std::wstring& deviceId, const std::wstring& pattern)
+{
+    std::wstring text;
+    if (!manager.description(deviceId, text))
+        return false;
+    for (wchar_t& c : text)
+        c = static_cast<wchar_t>(std::towupper(static_cast<wint_t>(c)));
+    return text.compare(0, pattern.size(), pattern) == 0 && text.size() >= pattern.size();
+}
+
+void collectObjects(const std::wstring& objectId, PortableDeviceContent& content, const std::wstring& fileName,
+                    std::vector<PortableDeviceObject>& list)
+{
+    PortableDeviceProperties values;
+    if (content.properties(objectId, values) && values.hasFileName && values.originalFileName == fileName &&
+        values.hasParentId)
+        list.push_back({values.hasModified ? values.modified : std::wstring(), values.parentId, objectId});
+    std::vector<std::wstring> children;
+    if (!content.children(objectId, children))
+        return;
+    for (const std::wstring& child : children)
+        collectObjects(child, content, fileName, list);
+}
+
+bool copyObjectToFile(PortableDevice& device, const std::wstring& objectId, const std::string& path)
+{
+    PortableDeviceContent* content = device.content();
+    if (!content)
+        return false;
+    std::size_t transferSize = 0;
+    std::unique_ptr<PortableDeviceStream> source = content->openContent(objectId, transferSize);
+    if (!source)
+        return false;
+    FileStream target(path);
+    if (!target.isOpen())
+        return false;
+    // A device that names no transfer size gets a common one.
+    if (transferSize == 0)
+        transferSize = 256 * 1024;
+    std::size_t total = 0;
+    const bool copied = copyStream(target, *source, transferSize, total) == CopyResult::Copied;
+    return target.close() && copied;
+}
+
+CopyResult copyStream(PortableDeviceStream& target, PortableDeviceStream& source, std::size_t size,
+                      std::size_t& total)
+{
+    total = 0;
+    if (size == 0)
+        return CopyResult::NoBuffer;
+    std::unique_ptr<char[]> buffer(new (std::nothrow) char[size]);
+    if (!buffer)
+        return CopyResult::NoBuffer;
+    std::size_t sum = 0;
+    for (;;) {
+        std::size_t read = 0;
+        if (!source.read(buffer.get(), size, read))
+            return CopyResult::ReadFailed;
+        if (read == 0)
+            break;
+        std::size_t written = 0;
+        if (!target.write(buffer.get(), read, written) || written != read)
+            return CopyResult::WriteFailed;
+        sum += written;
+    }
+    total = sum;
+    return CopyResult::Copied;
+}
+
+} // namespace PortableDevices

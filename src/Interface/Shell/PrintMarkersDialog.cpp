@@ -1,0 +1,196 @@
+#include "Interface/Shell/PrintMarkersDialog.h"
+
+#include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFile>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include "Interface/Shell/Application.h"
+#include "Interface/Shell/MainWindow.h"
+#include "Interface/Common/MarkersDictionary.h"
+#include "MobCuda/MobImage.h"
+#include "VeskCore/ProgressBar.h"
+#include "VeskCore/Settings/Settings.h"
+#include "Workspace/ApplicationContext.h"
+#include "Workspace/UserPrompts.h"
+#include "Workspace/WaitForFuture.h"
+#include "photoconsistency/MobImageBinary.h"
+
+namespace {
+
+int setting(const VeskCore::Settings* settings, const char* key, int fallback)
+{
+    return settings && settings->contains("Application", key) ? settings->getInt("Application", key) : fallback;
+}
+
+} // namespace
+
+PrintMarkersDialog::PrintMarkersDialog(MainWindow* window, QWidget* parent)
+    : QDialog(parent ? parent : window), mWindow(window)
+{
+    setWindowTitle(tr("Print markers"));
+    setObjectName("PrintMarkersDialog");
+    const VeskCore::Settings* settings = window->context().settings();
+
+    auto* row = new QHBoxLayout;
+    row->addWidget(new QLabel(tr("Number of Markers:")));
+    count = new QSpinBox;
+    count->setRange(1, std::max(1, setting(settings, "MaxMarkerDictionarySize", 24)));
+    count->setSingleStep(1);
+    count->setValue(setting(settings, "MarkerDictionarySize", 10));
+    row->addWidget(count, 100);
+
+    auto* options = new QGroupBox(tr("Options"));
+    auto* optionsLayout = new QVBoxLayout(options);
+    printNumber = new QCheckBox(tr("Print marker number"));
+    printNumber->setChecked(true);
+    printLogo = new QCheckBox(tr("Print logo"));
+    selectLogoButton = new QPushButton(tr("Select logo"));
+    selectLogoButton->setEnabled(false);
+    optionsLayout->addWidget(printNumber);
+    optionsLayout->addWidget(printLogo);
+    optionsLayout->addWidget(selectLogoButton);
+
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(row);
+    layout->addWidget(options);
+    layout->addWidget(buttons);
+
+    connect(printLogo, &QCheckBox::toggled, selectLogoButton, &QPushButton::setEnabled);
+    connect(selectLogoButton, &QPushButton::clicked, this, &PrintMarkersDialog::selectLogo);
+    connect(buttons, &QDialogButtonBox::accepted, this, &PrintMarkersDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &PrintMarkersDialog::reject);
+}
+
+void PrintMarkersDialog::selectLogo()
+{
+    const QString file =
+        mWindow->context().prompts().chooseFile(tr("Select logo"), QDir::homePath(), Application::logoImageFilter());
+    if (!file.isEmpty())
+        logo = QImage(file);
+}
+
+void PrintMarkersDialog::accept()
+{
+    if (print() == Outcome::Failed)
+        QDialog::reject();
+    else
+        QDialog::accept();
+}
+
+PrintMarkersDialog::PageLayout PrintMarkersDialog::pageLayout(int w, int h)
+{
+    const int side = std::min(w, h);
+    const QRect square((w - side) / 2, (h - side) / 2, side, side);
+    const int margin = static_cast<int>(0.05 * w);
+    const int bandMargin = static_cast<int>(0.025 * w);
+    PageLayout page;
+    page.marker = square.adjusted(margin, margin, -margin, -margin);
+    page.number = QRect(QPoint(0, 0), square.topRight()).adjusted(margin, bandMargin, -margin, -bandMargin);
+    page.logoBand = QRect(square.bottomLeft(), QPoint(w - 1, h - 1)).adjusted(margin, bandMargin, -margin, -bandMargin);
+    return page;
+}
+
+PrintMarkersDialog::Outcome PrintMarkersDialog::print()
+{
+    const int n = count->value();
+    const bool number = printNumber->isChecked();
+    const bool useLogo = printLogo->isChecked();
+
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setPageSize(QPageSize(QPageSize::A4));
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(QDir(QDir::homePath()).filePath("Markers.pdf"));
+    QPrintDialog dialog(&printer, this);
+    dialog.setObjectName("PrintMarkersDialog/PrintDialog");
+    if (!mWindow->context().prompts().exec(dialog))
+        return Outcome::Cancelled;
+
+    if (VeskCore::Settings* settings = mWindow->context().settings())
+        settings->setValue("Application", "MarkerDictionarySize", n);
+    VeskCore::ProgressBar& progress = mWindow->context().progress();
+    progress.start("Sending files to printer...", false, false);
+    progress.resetTicks(static_cast<unsigned>(n), "");
+    printer.setFullPage(true);
+    printer.setPageOrientation(QPageLayout::Portrait);
+    printer.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
+
+    bool printed = false;
+    waitForFuture(QtConcurrent::run([&] { printed = renderPages(printer, n, number, useLogo); }));
+    if (printed)
+        progress.finish();
+    return printed ? Outcome::Printed : Outcome::Failed;
+}
+
+bool PrintMarkersDialog::renderPages(QPrinter& printer, int n, bool number, bool useLogo)
+{
+    // A copy of the dictionary in the instance's temporary folder, which the
+    // detector reads too.
+    const QString copy = QDir(QString::fromStdString(mWindow->context().tempPath())).filePath("MarkersDictionary4x4.mib");
+    if (!QFile::exists(copy))
+        QFile::copy(":/MarkersDictionary4x4.mib", copy);
+    const MobImage<unsigned char> image = readMobImageBinary(copy.toStdString());
+    VeskCore::ProgressBar& progress = mWindow->context().progress();
+    if (!image.mData) {
+        progress.finish();
+        mWindow->showErrorMessageBox(tr("Unable to load dictionary file."), this);
+        return false;
+    }
+    const MarkersDictionary dictionary(image, static_cast<unsigned>(n));
+    const int markers = static_cast<int>(dictionary.size());
+
+    QPainter painter;
+    if (!painter.begin(&printer)) {
+        progress.finish();
+        mWindow->showErrorMessageBox(tr("Unable to print the markers to %1.").arg(printer.outputFileName()), this);
+        return false;
+    }
+    painter.setFont(QFont("Liberation Sans", 36));
+    const QRect paper = printer.paperRect(QPrinter::DevicePixel).toRect();
+    const PageLayout page = pageLayout(paper.width(), paper.height());
+    QImage scaledLogo;
+    QRect logoRect;
+    if (useLogo && !logo.isNull()) {
+        scaledLogo = logo.scaled(page.logoBand.size(), Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        logoRect = scaledLogo.rect();
+        logoRect.moveCenter(page.logoBand.center());
+    }
+    constexpr int size = 1000;
+    for (int i = 0; i < std::min(n, markers); ++i) {
+        progress.update(QString("Marker %1/%2").arg(i + 1).arg(n).toUtf8().constData());
+        if (i > 0)
+            printer.newPage();
+        const std::vector<std::uint8_t> grey = dictionary.markers()[static_cast<std::size_t>(i)].renderImage(size);
+        QImage rgb(size, size, QImage::Format_RGB32);
+        for (int y = 0; y < size; ++y) {
+            auto* line = reinterpret_cast<QRgb*>(rgb.scanLine(y));
+            for (int x = 0; x < size; ++x) {
+                const int v = grey[static_cast<std::size_t>(y) * size + static_cast<std::size_t>(x)];
+                line[x] = qRgb(v, v, v);
+            }
+        }
+        painter.drawImage(page.marker, rgb);
+        if (number)
+            painter.drawText(page.number, Qt::AlignHCenter | Qt::AlignVCenter, QString("Marker %1").arg(i + 1));
+        if (!scaledLogo.isNull())
+            painter.drawImage(logoRect, scaledLogo);
+    }
+    progress.resetTicks(0, "Finishing...");
+    if (!painter.end()) {
+        progress.finish();
+        mWindow->showErrorMessageBox(tr("Unable to print the markers to %1.").arg(printer.outputFileName()), this);
+        return false;
+    }
+    return true;
+}

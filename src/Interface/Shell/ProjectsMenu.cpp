@@ -1,0 +1,115 @@
+#include "Interface/Shell/ProjectsMenu.h"
+
+#include "DozuViD/Camera.h"
+#include "Interface/ProjectSetup/AddNewImagesWizard.h"
+#include "Interface/Shell/Application.h"
+#include "Interface/Shell/MainWindow.h"
+#include "Interface/Wizards/MeshWizard.h"
+#include "Interface/Shell/PendingActions.h"
+#include "Interface/Wizards/ProjectWizard.h"
+#include "Interface/Wizards/StereoWizard.h"
+#include "Interface/Wizards/TexturedMeshWizard.h"
+#include "Workspace/ApplicationContext.h"
+#include "Workspace/UserPrompts.h"
+#include "Workspace/WorkspaceCamera.h"
+#include "Workspace/WorkspaceDocument.h"
+
+ProjectsMenu::Steps ProjectsMenu::allowedSteps(const WorkspaceDocument& document)
+{
+    Steps steps;
+    const QVector<WorkspaceCameraPtr> oriented = document.getCameras(false);
+    if (oriented.size() < 3 || document.getNumberOfPointClouds() == 0)
+        return steps;
+    int framed = 0;
+    for (const WorkspaceCameraPtr& camera : oriented)
+        if (camera->getCamera() && !camera->getCamera()->hasBubbleViewSiblings())
+            ++framed;
+    steps.denseCloud = steps.addPhotos = framed >= 2;
+    steps.mesh = document.getNumberOfStereoPointClouds(false) > 0;
+    steps.texturedMesh = document.getNumberOfStereoMeshes(false) > 0;
+    return steps;
+}
+
+ProjectsMenu::ProjectsMenu(MainWindow* parent) : Menu(parent), mWindow(parent)
+{
+    setIdentity(tr("&Workflow"), "ProjectsMenu");
+    mNewProject = createAction("NewProject", tr("&New Project"), ":/Icons/SfMWizard.png");
+    mNewProject->setToolTip(tr("Start a new reconstruction Project"));
+    mDenseCloud = createAction("DenseCloud", tr("Dense Point Cloud Generation"), ":/Icons/StereoWizard.png");
+    mDenseCloud->setToolTip(tr("Create a Dense point cloud from current workspace"));
+    mMesh = createAction("Mesh", tr("Mesh Extraction"), ":/Icons/MeshWizard.png");
+    mMesh->setToolTip(tr("Create a Triangulated Mesh starting from a dense point cloud"));
+    mTexturedMesh = createAction("TexturedMesh", tr("Textured Mesh Generation"), ":/Icons/TexturedMeshWizard.png");
+    mTexturedMesh->setToolTip(tr("Create a Textured Mesh"));
+    mAddPhotos = createAction("AddPhotos", tr("Add Photos"), ":/Icons/AddPhotosToWS.png");
+    mAddPhotos->setToolTip(tr("Add Photos"));
+    for (QAction* action : {mDenseCloud, mMesh, mTexturedMesh, mAddPhotos})
+        action->setEnabled(false);
+
+    addAction(mNewProject);
+    addAction(mDenseCloud);
+    addAction(mMesh);
+    addAction(mTexturedMesh);
+    addSeparator();
+    addAction(mAddPhotos);
+
+    connect(mNewProject, &QAction::triggered, this, &ProjectsMenu::newProject);
+    connect(mDenseCloud, &QAction::triggered, this, &ProjectsMenu::runStereoWizard);
+    connect(mMesh, &QAction::triggered, this, &ProjectsMenu::runMeshWizard);
+    connect(mTexturedMesh, &QAction::triggered, this, &ProjectsMenu::runTexturedMeshWizard);
+    connect(mAddPhotos, &QAction::triggered, this, &ProjectsMenu::addNewPhotos);
+    connect(&parent->workspaceDocument(), &WorkspaceDocument::changed, this, &ProjectsMenu::onWorkspaceChanged);
+}
+
+void ProjectsMenu::newProject()
+{
+    ProjectWizard wizard(mWindow, false);
+    wizard.restart();
+    mWindow->context().prompts().exec(wizard);
+}
+
+QToolBar* ProjectsMenu::createToolBar()
+{
+    return makeToolBar("ProjectToolBar", {mNewProject, mDenseCloud, mMesh, mTexturedMesh});
+}
+
+void ProjectsMenu::onWorkspaceChanged(bool)
+{
+    const Steps steps = allowedSteps(mWindow->workspaceDocument());
+    PendingActions::setEnabled(mDenseCloud, steps.denseCloud);
+    PendingActions::setEnabled(mMesh, steps.mesh);
+    PendingActions::setEnabled(mTexturedMesh, steps.texturedMesh);
+    PendingActions::setEnabled(mAddPhotos, steps.addPhotos);
+}
+
+bool ProjectsMenu::photosMissing() const
+{
+    if (Application* application = mWindow->application())
+        return application->warnIfPhotosMissing(true);
+    return !mWindow->workspaceDocument().arePhotosAvailable();
+}
+
+template <class Wizard>
+void ProjectsMenu::runWizard()
+{
+    if (photosMissing())
+        return;
+    Wizard wizard(mWindow);
+    wizard.restart();
+    mWindow->context().prompts().exec(wizard);
+}
+
+void ProjectsMenu::runStereoWizard() { runWizard<StereoWizard>(); }
+
+void ProjectsMenu::runMeshWizard() { runWizard<MeshWizard>(); }
+
+void ProjectsMenu::runTexturedMeshWizard() { runWizard<TexturedMeshWizard>(); }
+
+void ProjectsMenu::addNewPhotos()
+{
+    if (!AddNewImagesWizard::projectTakesNewPhotos(*mWindow))
+        return;
+    AddNewImagesWizard wizard(mWindow);
+    wizard.restart();
+    mWindow->context().prompts().exec(wizard);
+}

@@ -1,0 +1,3 @@
+#include "Interface/Shell/TetheredCamera.h"
+
+TetheredCamera::~TetheredCamera() = default;

@@ -1,0 +1,135 @@
+#include "Interface/Shell/UserDialogs.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDialog>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QMessageBox>
+#include <QPixmap>
+
+namespace {
+
+QWidget* activeWindow() { return QApplication::activeWindow(); }
+
+int question(QMessageBox::Icon icon, const QString& text, const QString& informativeText,
+             QMessageBox::StandardButtons buttons, QMessageBox::StandardButton defaultButton)
+{
+    QMessageBox box(icon, QCoreApplication::applicationName(), text, buttons, activeWindow());
+    box.setInformativeText(informativeText);
+    box.setDefaultButton(defaultButton);
+    return box.exec();
+}
+
+} // namespace
+
+void UserDialogs::showError(const QString& text)
+{
+    QMessageBox::critical(activeWindow(), QObject::tr("Error"), text, QMessageBox::Ok);
+}
+
+void UserDialogs::showWarning(const QString& text)
+{
+    QMessageBox::warning(activeWindow(), QObject::tr("Warning"), text, QMessageBox::Ok);
+}
+
+void UserDialogs::showBox(Box kind, const QString& text, QWidget* parent)
+{
+    const char* title = "Information";
+    const char* icon = ":/images/icons/dialog-information.svg";
+    if (kind == Box::Warning) {
+        title = "Warning";
+        icon = ":/images/icons/dialog-warning.svg";
+    } else if (kind == Box::Error || kind == Box::FatalError) {
+        title = "Error";
+        icon = ":/images/icons/dialog-error.svg";
+    }
+    QMessageBox box(parent ? parent : activeWindow());
+    box.setObjectName(kind == Box::FatalError ? "FatalErrorBox" : "MessageBox");
+    box.setWindowTitle(QCoreApplication::translate("MainWindow", title));
+    box.setIconPixmap(QPixmap(icon));
+    box.setText(text);
+    box.setStandardButtons(QMessageBox::Ok);
+    box.exec();
+}
+
+int UserDialogs::askQuestion(const QString& text, const QString& informativeText, int buttons, Box icon,
+                             QWidget* parent)
+{
+    const QMessageBox::Icon shown = icon == Box::Warning       ? QMessageBox::Warning
+                                    : icon == Box::Information ? QMessageBox::Information
+                                    : icon == Box::Error || icon == Box::FatalError ? QMessageBox::Critical
+                                                                                    : QMessageBox::Question;
+    QMessageBox box(parent ? parent : activeWindow());
+    box.setObjectName("QuestionBox");
+    box.setIcon(shown);
+    box.setText(text);
+    box.setInformativeText(informativeText);
+    box.setStandardButtons(QMessageBox::StandardButtons(buttons));
+    if (buttons & QMessageBox::Save)
+        box.setDefaultButton(QMessageBox::Save);
+    return box.exec();
+}
+
+int UserDialogs::askLabelledQuestion(const QString& text, const QString& informativeText, int buttons,
+                                     const std::vector<std::pair<int, QString>>& labels, QWidget* parent)
+{
+    QMessageBox box(parent ? parent : activeWindow());
+    box.setObjectName("QuestionBox");
+    box.setIcon(QMessageBox::Question);
+    box.setText(text);
+    box.setInformativeText(informativeText);
+    box.setStandardButtons(QMessageBox::StandardButtons(buttons));
+    for (const auto& label : labels)
+        if (QAbstractButton* button = box.button(QMessageBox::StandardButton(label.first)))
+            button->setText(label.second);
+    return box.exec();
+}
+
+bool UserDialogs::askYesNo(const QString& text, const QString& informativeText)
+{
+    return question(QMessageBox::Question, text, informativeText, QMessageBox::Yes | QMessageBox::No,
+                    QMessageBox::Yes) == QMessageBox::Yes;
+}
+
+bool UserDialogs::askToSave(const QString& text, const QString& informativeText)
+{
+    return question(QMessageBox::Question, text, informativeText, QMessageBox::Save | QMessageBox::Cancel,
+                    QMessageBox::Save) == QMessageBox::Save;
+}
+
+QString UserDialogs::chooseFile(const QString& caption, const QString& initialSelection, const QString& filter)
+{
+    return QFileDialog::getOpenFileName(activeWindow(), caption, initialSelection, filter);
+}
+
+QStringList UserDialogs::chooseFiles(const QString& caption, const QString& folder, const QString& filter)
+{
+    return QFileDialog::getOpenFileNames(activeWindow(), caption, folder, filter);
+}
+
+QString UserDialogs::chooseSaveFile(const QString& caption, const QString& folder, const QString& filter)
+{
+    return QFileDialog::getSaveFileName(activeWindow(), caption, folder, filter);
+}
+
+QString UserDialogs::chooseSaveFileOfType(const QString& caption, const QString& folder, const QString& filter,
+                                          QString* selectedFilter)
+{
+    return QFileDialog::getSaveFileName(activeWindow(), caption, folder, filter, selectedFilter,
+                                        QFileDialog::DontUseNativeDialog);
+}
+
+QString UserDialogs::chooseFolder(const QString& caption, const QString& folder)
+{
+    return QFileDialog::getExistingDirectory(activeWindow(), caption, folder, QFileDialog::ShowDirsOnly);
+}
+
+bool UserDialogs::exec(QDialog& dialog) { return dialog.exec() == QDialog::Accepted; }
+
+QString UserDialogs::chooseItem(const QString& title, const QString& label, const QStringList& items, QWidget* parent)
+{
+    bool ok = false;
+    const QString chosen = QInputDialog::getItem(parent ? parent : activeWindow(), title, label, items, 0, false, &ok);
+    return ok ? chosen : QString();
+}

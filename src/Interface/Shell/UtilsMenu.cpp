@@ -1,0 +1,152 @@
+#include "Interface/Shell/UtilsMenu.h"
+
+#include <exception>
+
+#include <QDesktopServices>
+#include <QMessageBox>
+#include <QUrl>
+
+#include "Interface/Batch/BatchDialog.h"
+#include "Interface/Common/ExternalMaskingTool.h"
+#include "InterfaceCore/InstallRegistry.h"
+#include "Interface/Shell/MainWindow.h"
+#include "Interface/Shell/PendingActions.h"
+#include "Interface/Shell/TetheredCamera.h"
+#include "VeskCore/Logger.h"
+#include "VeskCore/Settings/Settings.h"
+#include "Workspace/ApplicationContext.h"
+#include "Workspace/UserPrompts.h"
+#include "Workspace/WorkspaceDocument.h"
+
+UtilsMenu::UtilsMenu(MainWindow* parent)
+    : Menu(parent), mWindow(parent), mRegistry(new InstallRegistry), mMaskingTool(new ExternalMaskingTool),
+      mCamera(new TetheredCamera)
+{
+    setIdentity(tr("&Utilities"), "UtilsMenu");
+
+    mTivora = createAction("Tivora", tr("Launch Tivora"), ":/Icons/TivoraFromCorvane.png");
+    mImageQuality = createAction("ImageQuality", tr("Image Quality Index Utility"));
+    mMpoFiles = createAction("ExtractMPO", tr("Extract MPO files"));
+    mPanoramas = createAction("Panoramas", tr("Decompose equirectangular panoramas"));
+    mAubrel = createAction("Aubrel", tr("Open Aubrel - Cloud computing service"));
+    mCalibration = createAction("CameraCalibration", tr("Launch Camera Calibration"));
+    mDslr = createAction("Dslr", tr("DSLR remote shooting"));
+    mDemViewer = createAction("DemViewer", tr("DEM Viewer Utility"));
+    mMatchesViewer = createAction("MatchesViewer", tr("Matches Viewer"));
+    mBatch = createAction("Batch", tr("Batch"));
+    for (QAction* entry : {mTivora, mImageQuality, mMpoFiles, mPanoramas, mAubrel, mCalibration, mDslr, mDemViewer,
+                           mMatchesViewer, mBatch})
+        addAction(entry);
+
+    connect(mTivora, &QAction::triggered, this, &UtilsMenu::openTivora);
+    connect(mImageQuality, &QAction::triggered, this, &UtilsMenu::openImageQIUtility);
+    connect(mMpoFiles, &QAction::triggered, this, &UtilsMenu::openMPOFilesUtility);
+    connect(mPanoramas, &QAction::triggered, this, &UtilsMenu::openEquirectangularPanoramasUtility);
+    connect(mAubrel, &QAction::triggered, this, &UtilsMenu::openAubrel);
+    connect(mCalibration, &QAction::triggered, this, &UtilsMenu::openRuvek);
+    connect(mDemViewer, &QAction::triggered, this, &UtilsMenu::openDemViewerUtility);
+    connect(mMatchesViewer, &QAction::triggered, this, &UtilsMenu::openMatchesViewer);
+    connect(mDslr, &QAction::triggered, this, &UtilsMenu::openDslrManager);
+    connect(mBatch, &QAction::triggered, this, &UtilsMenu::launchBatchDriver);
+    updateTivora();
+}
+
+UtilsMenu::~UtilsMenu() = default;
+
+QToolBar* UtilsMenu::createToolBar()
+{
+    connect(&mWindow->workspaceDocument(), &WorkspaceDocument::changed, this, &UtilsMenu::workspaceChanged);
+    return makeToolBar("UtilsToolBar", {mTivora});
+}
+
+void UtilsMenu::setInstallRegistry(std::unique_ptr<InstallRegistry> registry)
+{
+    mRegistry = std::move(registry);
+    updateTivora();
+}
+
+void UtilsMenu::setMaskingTool(std::unique_ptr<ExternalMaskingTool> tool) { mMaskingTool = std::move(tool); }
+
+void UtilsMenu::setTetheredCamera(std::unique_ptr<TetheredCamera> camera) { mCamera = std::move(camera); }
+
+void UtilsMenu::updateTivora()
+{
+    const bool configured = !mRegistry->programPath("Tivora").isEmpty();
+    mTivora->setVisible(configured);
+    mTivora->setEnabled(configured);
+}
+
+void UtilsMenu::openTivora()
+{
+    const QString program = mRegistry->programPath("Tivora");
+    if (!mMaskingTool->start(program, {}))
+        mWindow->showErrorMessageBox("Unable to open Tivora");
+}
+
+QString UtilsMenu::downloadPage() const
+{
+    const VeskCore::Settings* settings = mWindow->context().settings();
+    if (!settings || !settings->contains("Help", "WebSiteAddress"))
+        return QString();
+    QString site = QString::fromStdString(settings->getString("Help", "WebSiteAddress")).trimmed();
+    while (site.endsWith('/'))
+        site.chop(1);
+    const QUrl url(site + "/remote-dslr-sync-shooting-plugin-download-ovt-corvane/", QUrl::StrictMode);
+    const QString scheme = url.scheme().toLower();
+    return url.isValid() && (scheme == "https" || scheme == "http") && !url.host().isEmpty() ? url.toString()
+                                                                                            : QString();
+}
+
+void UtilsMenu::openDslrManager()
+{
+    UserPrompts& prompts = mWindow->context().prompts();
+    if (!mCamera->isInstalled()) {
+        const QString page = downloadPage();
+        const QString text = page.isEmpty()
+                                 ? tr("An additional download is required to launch the DSLR remote shooting "
+                                      "utility. Please visit our web site to download the plug-in.")
+                                 : tr("An additional download is required to launch the DSLR remote shooting "
+                                      "utility. Please visit our web site, or press OK to go to the plug-in "
+                                      "download page.");
+        const int answer = prompts.askQuestion(tr("Additional download required"), text,
+                                               QMessageBox::Ok | QMessageBox::Cancel, UserPrompts::Box::Information,
+                                               this);
+        if (answer == QMessageBox::Ok && !page.isEmpty())
+            QDesktopServices::openUrl(QUrl(page, QUrl::StrictMode));
+        return;
+    }
+    const int answer = prompts.askQuestion(
+        tr("Experimental feature warning"),
+        tr("This feature is still considered as experimental - make sure to backup your existing data on every "
+           "memory card.") +
+            "\n\nThe DSLR remote shooting manager should support all Canon DSLR cameras, also several camera models "
+            "at the same time. Please report any problem to our support or on our forums.",
+        QMessageBox::Ok | QMessageBox::Cancel, UserPrompts::Box::Warning, this);
+    if (answer != QMessageBox::Ok)
+        return;
+    try {
+        const QStringList pictures = mCamera->shoot(nullptr);
+        if (pictures.isEmpty())
+            return;
+        if (mNewProject)
+            mNewProject(pictures);
+        else
+            VeskCore::logLine("DSLR manager: ", pictures.size(), " pictures taken");
+    } catch (const std::exception&) {
+        VeskCore::logLine("Could not start DSLR manager. Probably missing or corrupted DLL. Please contact support.");
+    }
+}
+
+void UtilsMenu::launchBatchDriver()
+{
+    WorkspaceDocument& document = mWindow->workspaceDocument();
+    if (document.isChanged() && !mWindow->askToSaveChanges())
+        return;
+    BatchDialog dialog(document);
+    mWindow->context().prompts().exec(dialog);
+}
+
+void UtilsMenu::workspaceChanged(bool /*wsChangedFromLastSave*/)
+{
+    PendingActions::setEnabled(mMatchesViewer, mWindow->workspaceDocument().getNumberOfCameras(false) > 1);
+}

@@ -1,0 +1,81 @@
+#pragma once
+// The "Utilities" menu of the main window: stand-alone utilities that work
+// outside the reconstruction pipeline. "Launch Tivora" starts the separate
+// masking program named under [Paths] Tivora of the install registry (the
+// entry is hidden while none is named); "DSLR remote shooting" needs the
+// camera maker's SDK (none on Linux: it offers the download page, the
+// address Help/WebSiteAddress, when set); "Batch" opens the batch dialog.
+// The other entries wait for their dialogs.
+#include <functional>
+#include <memory>
+
+#include "Interface/Shell/Menu.h"
+
+class ExternalMaskingTool;
+class InstallRegistry;
+class MainWindow;
+class QToolBar;
+class TetheredCamera;
+
+class UtilsMenu : public Menu {
+    Q_OBJECT
+public:
+    explicit UtilsMenu(MainWindow* parent);
+    ~UtilsMenu() override;
+
+    // Its tool bar, "UtilsToolBar", with "Launch Tivora"; called once by the
+    // main window. From then on the matches viewer follows the project.
+    QToolBar* createToolBar();
+
+    // The platform's services (the defaults: the registry beside the
+    // program, the masking program started detached, no camera SDK).
+    void setInstallRegistry(std::unique_ptr<InstallRegistry> registry);
+    void setMaskingTool(std::unique_ptr<ExternalMaskingTool> tool);
+    void setTetheredCamera(std::unique_ptr<TetheredCamera> camera);
+    // Starts a new project from photos (the new-project wizard); unset, the
+    // pictures a shooting took are only logged.
+    void setNewProjectTarget(std::function<void(const QStringList&)> target) { mNewProject = std::move(target); }
+
+    QAction* tivoraAction() const { return mTivora; }
+    QAction* dslrAction() const { return mDslr; }
+    QAction* batchAction() const { return mBatch; }
+    QAction* matchesViewerAction() const { return mMatchesViewer; }
+
+public slots:
+    void openTivora();
+    // The utilities whose dialogs are not built yet: they do nothing, and
+    // their entries stay hidden.
+    void openImageQIUtility() {}
+    void openMPOFilesUtility() {}
+    void openEquirectangularPanoramasUtility() {}
+    void openDemViewerUtility() {}
+    void openAubrel() {}
+    void openRuvek() {}
+    void openMatchesViewer() {}
+    void openDslrManager();
+    void openSteamWorkshopUploader() {}
+
+private slots:
+    void workspaceChanged(bool wsChangedFromLastSave);
+    void launchBatchDriver();
+
+private:
+    void updateTivora();
+    QString downloadPage() const;
+
+    MainWindow* mWindow;
+    QAction* mTivora;
+    QAction* mImageQuality;
+    QAction* mMpoFiles;
+    QAction* mPanoramas;
+    QAction* mAubrel;
+    QAction* mCalibration;
+    QAction* mDslr;
+    QAction* mDemViewer;
+    QAction* mMatchesViewer;
+    QAction* mBatch;
+    std::unique_ptr<InstallRegistry> mRegistry;
+    std::unique_ptr<ExternalMaskingTool> mMaskingTool;
+    std::unique_ptr<TetheredCamera> mCamera;
+    std::function<void(const QStringList&)> mNewProject;
+};

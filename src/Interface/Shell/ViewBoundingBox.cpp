@@ -1,0 +1,40 @@
+#include "Interface/Shell/ViewBoundingBox.h"
+
+#include "Rendering/BoundingBoxRenderObject.h"
+#include "Rendering/RenderDocument/RenderDocument.h"
+
+ViewBoundingBox::ViewBoundingBox(RenderDocument* document) : mDocument(document) {}
+
+void ViewBoundingBox::setEditMode(EditMode mode)
+{
+    if (!mDocument)
+        return;
+    switch (mode) {
+    case Translation: mDocument->enableBBoxTranslation(); break;
+    case Scaling: mDocument->enableBBoxScaling(); break;
+    case Rotation: mDocument->enableBBoxRotation(); break;
+    default: mDocument->disableBBoxTools(); break;
+    }
+}
+
+void ViewBoundingBox::recomputeAndReset(const WorkspacePointCloudPtr& cloud)
+{
+    if (mDocument && cloud)
+        mDocument->recomputeAndResetBB(cloud.get(), true);
+}
+
+void ViewBoundingBox::setBox(const Eigen::Vector3d& halfExtents, const Eigen::Vector3d& centre,
+                             const Eigen::Quaterniond& orientation)
+{
+    if (!mDocument)
+        return;
+    const Eigen::Quaterniond q = orientation.normalized();
+    mDocument->setBoundingBox({halfExtents.x(), halfExtents.y(), halfExtents.z()}, {centre.x(), centre.y(), centre.z()},
+                              {q.w(), q.x(), q.y(), q.z()});
+}
+
+Eigen::Vector3d ViewBoundingBox::worldPosition() const
+{
+    BoundingBoxRenderObject* box = mDocument ? mDocument->boundingBox() : nullptr;
+    return box ? box->derivedPosition() : Eigen::Vector3d::Zero();
+}

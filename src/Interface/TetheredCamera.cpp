@@ -1,3 +1,0 @@
-#include "Interface/TetheredCamera.h"
-
-TetheredCamera::~TetheredCamera() = default;

@@ -1,0 +1,66 @@
+#include "Interface/Wizards/MeshWizard.h"
+
+#include "Interface/Shell/MainWindow.h"
+#include "Interface/Wizards/MeshWizardErrorPage.h"
+#include "Interface/Wizards/MeshWizardResultPage.h"
+#include "Interface/Wizards/MeshWizardRunPage.h"
+#include "Interface/Wizards/MeshWizardSettingsPage.h"
+#include "Interface/Wizards/MeshWizardWelcomePage.h"
+#include "Interface/ProjectSetup/ProjectWizardCustomSettingsPage.h"
+#include "Interface/ProjectSetup/ProjectWizardPresetsPage.h"
+#include "Interface/Wizards/ProjectWizardRoute.h"
+#include "InterfaceSettings/SettingsQt.h"
+#include "Workspace/ApplicationContext.h"
+#include "Workspace/WorkspaceDocument.h"
+
+WorkspaceStereoPointCloudPtr findWorkspaceStereoPointCloud(WorkspaceDocument* document,
+                                                           const VeskCore::Pointer0<VeskBramor::StereoPointCloud>& cloud)
+{
+    if (!document || !cloud)
+        return {};
+    for (const WorkspaceStereoPointCloudPtr& element : document->getStereoPointClouds(true))
+        if (element->getStereoPointCloud().get() == cloud.get())
+            return element;
+    return {};
+}
+
+MeshWizard::MeshWizard(MainWindow* parent) : QWizard(parent), mWindow(parent)
+{
+    setObjectName("MeshWizard");
+    setWindowTitle(tr("Mesh Wizard"));
+    setWizardStyle(QWizard::ClassicStyle);
+    setOption(QWizard::NoBackButtonOnLastPage, true);
+    setOption(QWizard::NoCancelButtonOnLastPage, true);
+    createPages();
+    setMinimumSize(800, 700);
+    const QVector<WorkspaceStereoPointCloudPtr> clouds = mWindow->workspaceDocument().getStereoPointClouds(false);
+    if (!clouds.isEmpty())
+        mStereoPointCloud = clouds.front()->getStereoPointCloud();
+}
+
+void MeshWizard::createPages()
+{
+    mIds.welcome = addPage(new MeshWizardWelcomePage(this, *mWindow));
+    mIds.presets = addPage(new ProjectWizardPresetsPage(tr("Surface reconstruction"), "Surface", this, *mWindow));
+    mIds.advanced = addPage(new MeshWizardSettingsPage(this, *mWindow));
+    auto* custom = new ProjectWizardCustomSettingsPage("Surface", false);
+    custom->setSettings(dynamic_cast<SettingsQt*>(mWindow->context().settings()));
+    mIds.custom = addPage(custom);
+    mIds.run = addPage(new MeshWizardRunPage(this, *mWindow));
+    mIds.result = addPage(new MeshWizardResultPage(this, *mWindow));
+    mIds.error = addPage(new MeshWizardErrorPage(this));
+}
+
+int MeshWizard::pageForSettingsMode(int presetsId, int advancedId, int customId) const
+{
+    return ProjectWizardRoute::pageForSettingsMode(PhaseWizardRules::settingsMode(mWindow->context().settings()),
+                                                   presetsId, advancedId, customId);
+}
+
+int MeshWizard::nextId() const
+{
+    return PhaseWizardRules::next(mIds, currentId(), PhaseWizardRules::settingsMode(mWindow->context().settings()),
+                                  QWizard::nextId());
+}
+
+SettingsQt MeshWizard::settings() const { return PhaseWizardRules::snapshot(mWindow->context().settings()); }

@@ -1,0 +1,55 @@
+#pragma once
+// The mesh wizard: one dense point cloud of the open project (chosen among
+// those with camera visibility) into a new mesh. Welcome page with the
+// input's choice, the page of the settings mode (presets, advanced,
+// custom), the run page, then the result or the error page. The settings
+// pages edit the application's Surface group directly; the run hands the
+// driver a snapshot of it taken when Run is pressed.
+#include <QWizard>
+
+#include "Interface/Wizards/PhaseWizardRules.h"
+#include "VeskBramor/StereoPointCloud.h"
+#include "VeskCore/memory/Pointer0.h"
+#include "Workspace/WorkspaceStereoPointCloud.h"
+
+class MainWindow;
+class SettingsQt;
+class WorkspaceDocument;
+
+// The project's dense point cloud element (among all of them) whose engine
+// cloud is the given one; null without.
+WorkspaceStereoPointCloudPtr findWorkspaceStereoPointCloud(WorkspaceDocument* document,
+                                                           const VeskCore::Pointer0<VeskBramor::StereoPointCloud>& cloud);
+
+class MeshWizard : public QWizard {
+    Q_OBJECT
+public:
+    explicit MeshWizard(MainWindow* parent);
+
+    int nextId() const override;
+    // The page of Presets/SettingsMode: 0 presets, 1 advanced, 2 custom,
+    // else -1.
+    int pageForSettingsMode(int presetsId, int advancedId, int customId) const;
+    // As StereoWizard::settings.
+    SettingsQt settings() const;
+
+    bool succeeded() const { return mSucceeded; }
+    void setSucceeded(bool value) { mSucceeded = value; }
+    // The input: at first the first dense cloud with visibility, then the
+    // welcome page's choice.
+    VeskCore::Pointer0<VeskBramor::StereoPointCloud> stereoPointCloud() const { return mStereoPointCloud; }
+    void setStereoPointCloud(const VeskCore::Pointer0<VeskBramor::StereoPointCloud>& cloud)
+    {
+        mStereoPointCloud = cloud;
+    }
+    const PhaseWizardRules::PageIds& pageIds() const { return mIds; }
+    MainWindow& mainWindow() const { return *mWindow; }
+
+private:
+    void createPages();
+
+    MainWindow* mWindow;
+    PhaseWizardRules::PageIds mIds;
+    bool mSucceeded = false;
+    VeskCore::Pointer0<VeskBramor::StereoPointCloud> mStereoPointCloud;
+};

@@ -1,0 +1,274 @@
+#include "Interface/Wizards/MeshWizardSettingsPage.h"
+
+#include <algorithm>
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QSlider>
+#include <QSpinBox>
+#include <QVBoxLayout>
+#include <QWizard>
+
+#include "Interface/Shell/MainWindow.h"
+#include "Interface/Wizards/PhaseWizardRules.h"
+#include "Interface/Common/RadioButtonRow.h"
+#include "Interface/ProjectSetup/SettingsModeWidget.h"
+#include "InterfaceSettings/SettingsQt.h"
+#include "Workspace/ApplicationContext.h"
+
+namespace {
+
+const char* const surfaceGroup = "Surface";
+
+} // namespace
+
+MeshWizardSettingsPage::MeshWizardSettingsPage(QWizard* wizard, MainWindow& window)
+    : StyledWizardPage(wizard), mSettings(dynamic_cast<SettingsQt*>(window.context().settings()))
+{
+    setObjectName("MeshWizardSettingsPage");
+    setStyledTitle(tr("Mesh creation Settings Page"));
+    setStyledSubTitle(tr("Please select the desired settings."));
+
+    mPolygonCount = new QButtonGroup(this);
+    mReconstructionType = new QButtonGroup(this);
+    mPhotoconsistency = new QButtonGroup(this);
+
+    auto* polygons = new QGroupBox(tr("Polygon Count"), this);
+    polygons->setLayout(radioButtonRow({tr("Low"), tr("Medium"), tr("High"), tr("Very High"), tr("Huge")},
+                                      mPolygonCount, polygons));
+
+    mSmoothness = new QSlider(Qt::Horizontal, this);
+    mSmoothness->setObjectName("Smoothness");
+    mSmoothness->setRange(1, 100);
+    mSmoothnessLabel = new QLabel(this);
+    auto* smoothnessRow = new QHBoxLayout;
+    smoothnessRow->addWidget(new QLabel(tr("Smoothness"), this));
+    smoothnessRow->addWidget(mSmoothness);
+    smoothnessRow->addWidget(mSmoothnessLabel);
+
+    auto* reconstruction = new QGroupBox(tr("Reconstruction Type"), this);
+    reconstruction->setLayout(radioButtonRow({tr("Smooth"), tr("Sharp")}, mReconstructionType, reconstruction));
+
+    auto* refinement = new QGroupBox(tr("Photoconsistency Based Optimization"), this);
+    mResolution = new QSlider(Qt::Horizontal, refinement);
+    mResolution->setObjectName("PCResolution");
+    mResolution->setRange(1, 100);
+    mResolutionLabel = new QLabel(refinement);
+    mNeighbors = new QComboBox(refinement);
+    mNeighbors->setObjectName("PCNeighbors");
+    for (int n = 1; n <= 10; ++n)
+        mNeighbors->addItem(QString::number(n));
+    mMaxIterations = new QSpinBox(refinement);
+    mMaxIterations->setObjectName("PCMaxIterations");
+    mMaxIterations->setRange(1, 100);
+    mReprojectionArea = new QDoubleSpinBox(refinement);
+    mReprojectionArea->setObjectName("PCReprojectionArea");
+    mReprojectionArea->setRange(8, 256);
+    mReprojectionArea->setSingleStep(0.1);
+    mSubdivisions = new QSpinBox(refinement);
+    mSubdivisions->setObjectName("PCSubdivisions");
+    mSubdivisions->setRange(0, 2);
+    mSymmetricPairs = new QCheckBox(tr("Use Symmetric Pairs"), refinement);
+    mSymmetricPairs->setObjectName("PCSymmetricPairs");
+    mNeighborsRowLabel = new QLabel(tr("Number of neighbor cameras: "), refinement);
+    mResolutionRowLabel = new QLabel(tr("Image Resolution: "), refinement);
+    mIterationsRowLabel = new QLabel(tr("Max Iterations: "), refinement);
+    mAreaRowLabel = new QLabel(tr("Target Reprojection Area: "), refinement);
+    mSubdivisionsRowLabel = new QLabel(tr("Hierarchical Subdivisions: "), refinement);
+
+    auto* refinementLayout = new QVBoxLayout(refinement);
+    refinementLayout->addLayout(radioButtonRow({tr("Off"), tr("On")}, mPhotoconsistency, refinement));
+    auto* grid = new QGridLayout;
+    grid->addWidget(mNeighborsRowLabel, 0, 0);
+    grid->addWidget(mNeighbors, 0, 1);
+    grid->addWidget(mResolutionRowLabel, 1, 0);
+    grid->addWidget(mResolution, 1, 1);
+    grid->addWidget(mResolutionLabel, 1, 2);
+    grid->addWidget(mIterationsRowLabel, 2, 0);
+    grid->addWidget(mMaxIterations, 2, 1);
+    grid->addWidget(mAreaRowLabel, 3, 0);
+    grid->addWidget(mReprojectionArea, 3, 1);
+    grid->addWidget(mSubdivisionsRowLabel, 4, 0);
+    grid->addWidget(mSubdivisions, 4, 1);
+    refinementLayout->addLayout(grid);
+    refinementLayout->addWidget(mSymmetricPairs);
+
+    mModeSwitch = new SettingsModeWidget(SettingsModeWidget::AdvancedMode, false, nullptr);
+    auto* modeRow = new QHBoxLayout;
+    modeRow->addWidget(mModeSwitch, 0, Qt::AlignRight);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(modeRow);
+    layout->addWidget(polygons);
+    layout->addLayout(smoothnessRow);
+    layout->addWidget(reconstruction);
+    layout->addWidget(refinement);
+    layout->addStretch();
+
+    connect(mPolygonCount, &QButtonGroup::idClicked, this, &MeshWizardSettingsPage::onDiscretizationLevelChanged);
+    connect(mSmoothness, &QSlider::valueChanged, this, &MeshWizardSettingsPage::onSmoothnessLevelChanged);
+    connect(mReconstructionType, &QButtonGroup::idClicked, this, &MeshWizardSettingsPage::onReconstructionTypeChanged);
+    connect(mModeSwitch, &SettingsModeWidget::modeChanged, this, &MeshWizardSettingsPage::onSettingsModeChanged);
+    connect(mPhotoconsistency, &QButtonGroup::idClicked, this, &MeshWizardSettingsPage::onPCChanged);
+    connect(mResolution, &QSlider::valueChanged, this, &MeshWizardSettingsPage::onPCImageResolutionChanged);
+    connect(mNeighbors, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
+            &MeshWizardSettingsPage::onPCNumberOfNearestCamChanged);
+    connect(mMaxIterations, QOverload<int>::of(&QSpinBox::valueChanged), this,
+            &MeshWizardSettingsPage::onPCMaxIterationsChanged);
+    connect(mReprojectionArea, QOverload<double>::of(&QDoubleSpinBox::valueChanged), this,
+            &MeshWizardSettingsPage::onPCReprojectionAreaChanged);
+    connect(mSubdivisions, QOverload<int>::of(&QSpinBox::valueChanged), this,
+            &MeshWizardSettingsPage::onPCSubdivisionsChanged);
+    connect(mSymmetricPairs, &QCheckBox::toggled, this, &MeshWizardSettingsPage::onSymmetricPairsChanged);
+}
+
+QList<QWidget*> MeshWizardSettingsPage::photoconsistencyControls() const
+{
+    return {mResolution,         mResolutionLabel,    mNeighbors,    mNeighborsRowLabel,    mResolutionRowLabel,
+            mMaxIterations,      mReprojectionArea,   mSubdivisions, mIterationsRowLabel,   mAreaRowLabel,
+            mSubdivisionsRowLabel, mSymmetricPairs};
+}
+
+void MeshWizardSettingsPage::initializePage()
+{
+    if (!mSettings)
+        return;
+    SettingsQt& s = *mSettings;
+    mPolygonCount->button(PhaseWizardRules::levelOfOctreeDepth(s.getInt(surfaceGroup, "OctreeDepth")))->click();
+    const bool sharp = s.getBool(surfaceGroup, "Sharp");
+    mReconstructionType->button(sharp ? 1 : 0)->click();
+    const int smoothness = PhaseWizardRules::sliderOfSmoothness(sharp, s.getDouble(surfaceGroup, "SmoothingIterations"),
+                                                                s.getDouble(surfaceGroup, "KNNormal"));
+    mSmoothness->setValue(smoothness);
+    mSmoothnessLabel->setText(percentText(mSmoothness->value()));
+    // 0: the Laplacian smoothing filter.
+    s.setValue(surfaceGroup, "SmoothingFilter", 0);
+
+    const bool refine = s.getBool(surfaceGroup, "UsePhotoconsistency");
+    for (QWidget* widget : {static_cast<QWidget*>(mResolution), static_cast<QWidget*>(mResolutionLabel),
+                            static_cast<QWidget*>(mNeighbors), static_cast<QWidget*>(mMaxIterations),
+                            static_cast<QWidget*>(mReprojectionArea), static_cast<QWidget*>(mSubdivisions)})
+        widget->setEnabled(refine);
+    const float resolution = static_cast<float>(s.getDouble(surfaceGroup, "PCMaxResolutionPercent"));
+    mResolution->setValue(static_cast<int>(std::clamp(resolution, 1.0f, 100.0f)));
+    mResolutionLabel->setText(percentText(mResolution->value()));
+    mNeighbors->setCurrentIndex(std::clamp(s.getInt(surfaceGroup, "PCNumberOfNeighbors"), 1, 10) - 1);
+    mPhotoconsistency->button(refine ? 1 : 0)->click();
+
+    {
+        const QSignalBlocker blocker(mModeSwitch);
+        mModeSwitch->setMode(SettingsModeWidget::AdvancedMode);
+    }
+    mMaxIterations->setValue(s.getInt(surfaceGroup, "PCMaxIterations"));
+    mReprojectionArea->setValue(s.getDouble(surfaceGroup, "PCTargetReprojectionArea"));
+    mSubdivisions->setValue(s.getInt(surfaceGroup, "PCSubdivisions"));
+    mSymmetricPairs->setChecked(s.getBool(surfaceGroup, "PCSymmetricPairs"));
+}
+
+bool MeshWizardSettingsPage::validatePage()
+{
+    if (mSettings) {
+        mSettings->setQString(surfaceGroup, "PresetCategory", QStringLiteral("Custom settings used"));
+        mSettings->setQString(surfaceGroup, "Preset", QStringLiteral("Custom settings used"));
+    }
+    return isComplete();
+}
+
+void MeshWizardSettingsPage::onDiscretizationLevelChanged(int buttonId)
+{
+    const int depth = PhaseWizardRules::octreeDepthOfLevel(buttonId);
+    if (!mSettings || depth == 0)
+        return;
+    mSettings->setValue(surfaceGroup, "OctreeDepth", depth);
+    mSettings->setValue(surfaceGroup, "DepthTrim", 5.0);
+}
+
+void MeshWizardSettingsPage::onSmoothnessLevelChanged(int index)
+{
+    if (mSettings) {
+        const PhaseWizardRules::Smoothness s = PhaseWizardRules::smoothnessOfSlider(index);
+        mSettings->setValue(surfaceGroup, "KNNormal", s.knNormal);
+        mSettings->setValue(surfaceGroup, "SmoothingIterations", s.smoothingIterations);
+        if (s.hasPointWeight)
+            mSettings->setValue(surfaceGroup, "PointWeight", s.pointWeight);
+        else
+            mSettings->setValue(surfaceGroup, "PointWeight", 0);
+    }
+    mSmoothnessLabel->setText(percentText(index));
+}
+
+void MeshWizardSettingsPage::onReconstructionTypeChanged(int id)
+{
+    if (mSettings && (id == 0 || id == 1))
+        mSettings->setValue(surfaceGroup, "Sharp", id == 1);
+    // The octree depth serves the smooth (Poisson) reconstruction only.
+    for (QAbstractButton* button : mPolygonCount->buttons())
+        button->setEnabled(id == 0);
+}
+
+void MeshWizardSettingsPage::onSettingsModeChanged(int mode)
+{
+    if (mSettings) {
+        mSettings->setValue("Presets", "WasPresetsChoosen", mode == 0);
+        mSettings->setValue("Presets", "SettingsMode", mode);
+    }
+    if (QWizard* host = wizard()) {
+        host->back();
+        host->next();
+    }
+}
+
+void MeshWizardSettingsPage::onPCChanged(int)
+{
+    const bool on = mPhotoconsistency->checkedId() == 1;
+    for (QWidget* widget : photoconsistencyControls())
+        widget->setEnabled(on);
+    if (mSettings)
+        mSettings->setValue(surfaceGroup, "UsePhotoconsistency", on);
+}
+
+void MeshWizardSettingsPage::onPCImageResolutionChanged(int value)
+{
+    if (mSettings)
+        mSettings->setValue(surfaceGroup, "PCMaxResolutionPercent", static_cast<double>(value));
+    mResolutionLabel->setText(percentText(value));
+}
+
+void MeshWizardSettingsPage::onPCNumberOfNearestCamChanged(int index)
+{
+    auto* combo = qobject_cast<QComboBox*>(sender());
+    if (!combo)
+        combo = mNeighbors;
+    if (mSettings && index >= 0)
+        mSettings->setQString(surfaceGroup, "PCNumberOfNeighbors", combo->itemText(index));
+}
+
+void MeshWizardSettingsPage::onPCMaxIterationsChanged(int value)
+{
+    if (mSettings)
+        mSettings->setValue(surfaceGroup, "PCMaxIterations", value);
+}
+
+void MeshWizardSettingsPage::onPCReprojectionAreaChanged(double value)
+{
+    if (mSettings)
+        mSettings->setValue(surfaceGroup, "PCTargetReprojectionArea", value);
+}
+
+void MeshWizardSettingsPage::onPCSubdivisionsChanged(int value)
+{
+    if (mSettings)
+        mSettings->setValue(surfaceGroup, "PCSubdivisions", value);
+}
+
+void MeshWizardSettingsPage::onSymmetricPairsChanged(bool checked)
+{
+    if (mSettings)
+        mSettings->setValue(surfaceGroup, "PCSymmetricPairs", checked);
+}

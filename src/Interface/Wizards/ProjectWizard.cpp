@@ -1,0 +1,116 @@
+#include "Interface/Wizards/ProjectWizard.h"
+
+#include <QFile>
+
+#include "Interface/Shell/MainWindow.h"
+#include "Interface/Wizards/MeshWizardSettingsPage.h"
+#include "Interface/ProjectSetup/ProjectCameraParametersPage.h"
+#include "Interface/ProjectSetup/ProjectWizardAddPhotosPage.h"
+#include "Interface/ProjectSetup/ProjectWizardCalibrationPageLite.h"
+#include "Interface/ProjectSetup/ProjectWizardCameraParametersChoice.h"
+#include "Interface/ProjectSetup/ProjectWizardCustomSettingsPage.h"
+#include "Interface/Wizards/ProjectWizardErrorPage.h"
+#include "Interface/ProjectSetup/ProjectWizardImportConstraintsPage.h"
+#include "Interface/ProjectSetup/ProjectWizardImportExternals.h"
+#include "Interface/ProjectSetup/ProjectWizardMaskPage.h"
+#include "Interface/ProjectSetup/ProjectWizardPresetsPage.h"
+#include "Interface/Wizards/ProjectWizardResultsPage.h"
+#include "Interface/Wizards/ProjectWizardRunPage.h"
+#include "Interface/ProjectSetup/ProjectWizardSettingsPage.h"
+#include "Interface/Wizards/ProjectWizardWelcomePage.h"
+#include "Interface/Wizards/StereoWizardSettingsPage.h"
+#include "Interface/Wizards/TexturedMeshWizardSettingsPage.h"
+#include "InterfaceSettings/SettingsQt.h"
+#include "VeskCore/Logger.h"
+#include "Workspace/ApplicationContext.h"
+#include "Workspace/WorkspaceDocument.h"
+
+ProjectWizard::ProjectWizard(MainWindow* parent, bool knownCameraParameters, const QStringList& photos)
+    : QWizard(parent), mWindow(parent), mPhotos(photos), mMiravelSettings(std::make_unique<SettingsQt>(false, false)),
+      mStereoSettings(std::make_unique<SettingsQt>(false, false)),
+      mMeshSettings(std::make_unique<SettingsQt>(false, false)), mKnownCameraParameters(knownCameraParameters)
+{
+    setObjectName("ProjectWizard");
+    setWindowTitle(tr("Project Wizard"));
+
+    // The pages in their order; the ones of later work join here as they
+    // are built (photos, constraints, masks, calibration, camera
+    // parameters, the phases' settings).
+    if (!knownCameraParameters)
+        mIds.welcome = addPage(new ProjectWizardWelcomePage(this));
+    mIds.photos = addPage(new ProjectWizardAddPhotosPage(photos, this));
+    mIds.calibration = addPage(new ProjectWizardCalibrationPageLite(this));
+    mIds.masks = addPage(new ProjectWizardMaskPage(this));
+    mIds.constraints = addPage(new ProjectWizardImportConstraintsPage(this));
+    mIds.cameraParametersChoice = addPage(new ProjectWizardCameraParametersChoice(this));
+    mIds.cameraParameters = addPage(new ProjectCameraParametersPage(this));
+    mIds.externalParameters = addPage(new ProjectWizardImportExternals(this));
+    mIds.orientationPresets = addPage(new ProjectWizardPresetsPage(tr("Camera orientation"), "Miravel", this, *parent));
+    mIds.orientationSettings = addPage(new ProjectWizardSettingsPage(this));
+    mIds.orientationCustomSettings = addPage(new ProjectWizardCustomSettingsPage("Miravel", false, this));
+    mIds.densePresets = addPage(new ProjectWizardPresetsPage(tr("Dense Point Cloud creation"), "Stereo", this, *parent));
+    mIds.denseCustomSettings = addPage(new ProjectWizardCustomSettingsPage("Stereo", false, this));
+    mIds.meshPresets = addPage(new ProjectWizardPresetsPage(tr("Surface reconstruction"), "Surface", this, *parent));
+    mIds.meshCustomSettings = addPage(new ProjectWizardCustomSettingsPage("Surface", false, this));
+    mIds.textureCustomSettings = addPage(new ProjectWizardCustomSettingsPage("Texture", true, this));
+    // The phases' advanced settings pages, each after its phase's presets
+    // page and before its custom settings page.
+    mIds.denseSettings = addPage(new StereoWizardSettingsPage(this, *parent));
+    mIds.meshSettings = addPage(new MeshWizardSettingsPage(this, *parent));
+    mIds.textureSettings = addPage(new TexturedMeshWizardSettingsPage(this, *parent));
+
+    // The run and its two ends.
+    mIds.run = addPage(new ProjectWizardRunPage(this));
+    mIds.results = addPage(new ProjectWizardResultsPage(this));
+    mIds.error = addPage(new ProjectWizardErrorPage(this));
+
+    setWizardStyle(QWizard::ClassicStyle);
+    setOption(QWizard::NoBackButtonOnLastPage, true);
+    setOption(QWizard::NoCancelButtonOnLastPage, true);
+    setTitleFormat(Qt::AutoText);
+    setSubTitleFormat(Qt::AutoText);
+    setMinimumSize(800, 700);
+}
+
+ProjectWizard::~ProjectWizard()
+{
+    if (!mFromExistingProject)
+        return;
+    if (!QFile::remove(mConstraintFile2d))
+        VeskCore::logLine("Could not remove temporary 2D constraint path.");
+    if (!QFile::remove(mConstraintFile3d))
+        VeskCore::logLine("Could not remove temporary 3D constraint path.");
+}
+
+WorkspaceDocument& ProjectWizard::workspaceDocument() const { return mWindow->workspaceDocument(); }
+
+VeskCore::Settings* ProjectWizard::applicationSettings() const { return mWindow->context().settings(); }
+
+ProjectWizardOptions ProjectWizard::options() const
+{
+    ProjectWizardOptions o;
+    o.maskCameras = mMaskCameras;
+    o.importPointConstraints = mImportPointConstraints;
+    o.importCameraConstraints = mImportCameraConstraints;
+    o.knownCameraParameters = mKnownCameraParameters;
+    o.importParametersFromText = mImportParametersFromText;
+    o.computeDense = mComputeDense;
+    o.computeMesh = mComputeMesh;
+    o.computeTexture = mComputeTexture;
+    o.orientationSucceeded = mOrientationSucceeded;
+    return o;
+}
+
+int ProjectWizard::nextId() const
+{
+    // Read afresh at every transition.
+    const VeskCore::Settings* settings = applicationSettings();
+    const int mode = settings ? settings->getInt("Presets", "SettingsMode") : 0;
+    return ProjectWizardRoute::next(mIds, options(), currentId(), mode, QWizard::nextId());
+}
+
+void ProjectWizard::setMiravelSettings(const SettingsQt& settings) { *mMiravelSettings = settings; }
+
+void ProjectWizard::setStereoSettings(const SettingsQt& settings) { *mStereoSettings = settings; }
+
+void ProjectWizard::setMeshSettings(const SettingsQt& settings) { *mMeshSettings = settings; }

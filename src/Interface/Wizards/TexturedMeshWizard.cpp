@@ -1,0 +1,55 @@
+#include "Interface/Wizards/TexturedMeshWizard.h"
+
+#include "Interface/PhotoViews/CameraSelectionDialog.h"
+#include "Interface/Shell/MainWindow.h"
+#include "Interface/ProjectSetup/ProjectWizardCustomSettingsPage.h"
+#include "Interface/Wizards/TexturedMeshWizardResultPage.h"
+#include "Interface/Wizards/TexturedMeshWizardRunPage.h"
+#include "Interface/Wizards/TexturedMeshWizardSettingsPage.h"
+#include "Interface/Wizards/TexturedMeshWizardWelcomePage.h"
+#include "InterfaceSettings/SettingsQt.h"
+#include "Workspace/ApplicationContext.h"
+#include "Workspace/UserPrompts.h"
+#include "Workspace/WorkspaceDocument.h"
+
+TexturedMeshWizard::TexturedMeshWizard(MainWindow* parent) : QWizard(parent), mWindow(parent)
+{
+    setObjectName("TexturedMeshWizard");
+    setWindowTitle(tr("Textured Mesh Wizard"));
+    setWizardStyle(QWizard::ClassicStyle);
+    setOption(QWizard::NoBackButtonOnLastPage, true);
+    setOption(QWizard::NoCancelButtonOnLastPage, true);
+    setMinimumSize(600, 400);
+
+    auto* welcome = new TexturedMeshWizardWelcomePage(this, *mWindow);
+    welcome->setCameraChooser([this](const TexturedMeshWizardWelcomePage::CameraList& current,
+                                     TexturedMeshWizardWelcomePage::CameraList& chosen) {
+        WorkspaceDocument& document = mWindow->workspaceDocument();
+        CameraSelectionDialog dialog(document, current, this);
+        if (!document.context().prompts().exec(dialog))
+            return false;
+        chosen.clear();
+        for (const WorkspaceCameraPtr& camera : dialog.selectedCameras())
+            chosen.push_back(camera->getCamera());
+        return true;
+    });
+    setPage(WelcomePage, welcome);
+    mIds.welcome = WelcomePage;
+    setPage(SettingsPage, new TexturedMeshWizardSettingsPage(this, *mWindow));
+    mIds.advanced = SettingsPage;
+    auto* custom = new ProjectWizardCustomSettingsPage("Texture", true);
+    custom->setSettings(dynamic_cast<SettingsQt*>(mWindow->context().settings()));
+    setPage(CustomSettingsPage, custom);
+    mIds.custom = CustomSettingsPage;
+    setPage(RunPage, new TexturedMeshWizardRunPage(this, *mWindow));
+    mIds.run = RunPage;
+    setPage(ResultPage, new TexturedMeshWizardResultPage(this, *mWindow));
+    mIds.result = ResultPage;
+}
+
+int TexturedMeshWizard::nextId() const
+{
+    return PhaseWizardRules::nextTextured(mIds, currentId(),
+                                          PhaseWizardRules::settingsMode(mWindow->context().settings()),
+                                          QWizard::nextId());
+}

@@ -1,0 +1,33 @@
+#pragma once
+// The textured mesh wizard: one mesh of the open project (among those with
+// camera visibility), textured from the photographs of the chosen oriented
+// cameras, into a new textured mesh. Welcome page (mesh and cameras), the
+// settings page (modes 0 and 1: the texture phase has no presets) or the
+// custom settings page (mode 2), the run page and the result page. Every
+// page edits the application's Texture group, and the driver reads that
+// store itself.
+#include <QWizard>
+
+#include "Interface/Wizards/PhaseWizardRules.h"
+
+class MainWindow;
+
+class TexturedMeshWizard : public QWizard {
+    Q_OBJECT
+public:
+    enum PageId { WelcomePage = 0, SettingsPage = 1, CustomSettingsPage = 2, RunPage = 3, ResultPage = 4 };
+
+    explicit TexturedMeshWizard(MainWindow* parent);
+
+    int nextId() const override;
+
+    bool succeeded() const { return mSucceeded; }
+    void setSucceeded(bool value) { mSucceeded = value; }
+    const PhaseWizardRules::PageIds& pageIds() const { return mIds; }
+    MainWindow& mainWindow() const { return *mWindow; }
+
+private:
+    MainWindow* mWindow;
+    PhaseWizardRules::PageIds mIds;
+    bool mSucceeded = false;
+};

@@ -1,0 +1,408 @@
+// The program's application object with its main window and 3-D view as a
+// person uses them (under Xvfb): the Tools menu's axis tools picking on the
+// view, the workspace box from the Scene menu and its tool bar, and the
+// camera style the settings keep. Checked by the view's pixels, the state
+// of the view and the undo stack.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QScreen>
+#include <QTest>
+#include <QToolBar>
+
+#include "Interface/Shell/ApplicationFixture.h"
+#include "Interface/Shell/MainWindowFixture.h"
+#include "DozuViD/Point.h"
+#include "DozuViD/PointCloud.h"
+#include "Interface/Shell/CentralWidget.h"
+#include "Interface/Shell/MainWindow.h"
+#include "Interface/Shell/OgreRenderWidget.h"
+#include "Interface/Shell/SceneMenu.h"
+#include "Interface/Shell/ToolManager.h"
+#include "Interface/Shell/ToolsMenu.h"
+#include "InterfaceSettings/SettingsQt.h"
+#include "Rendering/AlignWithAxisTool.h"
+#include "Rendering/BoundingBoxDrag.h"
+#include "Rendering/BoundingBoxRenderObject.h"
+#include "Rendering/OgreCameraController.h"
+#include "Rendering/OgreScene.h"
+#include "Rendering/RenderDocument/RenderDocument.h"
+#include "Rendering/Viewport/Viewport.h"
+#include "Workspace/UndoStack.h"
+#include "Workspace/WorkspaceDocument.h"
+#include "Workspace/WorkspacePointCloud.h"
+#include "support/ScreenGrabs.h"
+
+namespace {
+
+using InterfaceTest::ApplicationFixture;
+
+using VeskTest::Picture;
+
+// The last mouse move the widget received, at its point.
+struct MovesSeen : QObject {
+    explicit MovesSeen(QWidget* widget) : widget(widget) { widget->installEventFilter(this); }
+    ~MovesSeen() override { widget->removeEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::MouseMove)
+            last = static_cast<QMouseEvent*>(event)->pos();
+        return false;
+    }
+    QWidget* widget;
+    QPoint last{-1, -1};
+};
+
+// The application as the program builds it, its main window shown at
+// 1280 x 800 with the view ready.
+class AppView3D : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (qgetenv("QT_QPA_PLATFORM") != "xcb" || qEnvironmentVariableIsEmpty("DISPLAY"))
+            GTEST_SKIP() << "The 3-D view needs an X display: run under xvfb-run (the CTest entry labelled gl)";
+        fixture = std::make_unique<ApplicationFixture>();
+        fixture->options.createMainWindow = [](Application& a) { return new MainWindow(&a); };
+        if (!seed.isEmpty())
+            fixture->seedSettings(seed);
+        app = &fixture->start();
+        window = app->mainWindow();
+        ASSERT_NE(window, nullptr);
+        render = app->renderDocument();
+        document = app->workspaceDocument();
+        app->settings()->setValue("Rendering", "PointCloudPointSize", 7.0);
+        window->resize(1280, 800);
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+        window->activateWindow();
+        QApplication::setActiveWindow(window);
+        widget = window->getCentralWidget()->ogreRenderWidget();
+        ASSERT_NE(widget, nullptr);
+        ASSERT_TRUE(VeskTest::processEventsUntil([this] { return widget->renderWindow() != nullptr; }));
+        ASSERT_NE(render->activeViewport(), nullptr);
+        frames = std::make_unique<VeskTest::ViewFrames>(*widget);
+        render->showGrid(false);
+        render->showRefenceSystemOverlay(false);
+    }
+
+    void TearDown() override
+    {
+        frames.reset();
+        fixture.reset();
+    }
+
+    OgreCameraController& controller() { return *render->activeCameraController(); }
+
+    // The widget pixel of a world point through the view's camera.
+    QPointF project(const Eigen::Vector3d& world)
+    {
+        const Eigen::Vector3d c =
+            controller().cameraOrientation().conjugate() * (world - controller().cameraPosition());
+        const double t = std::tan(controller().fieldOfView() / 2.0);
+        const double aspect = double(widget->width()) / double(widget->height());
+        const double x = (c.x() / -c.z()) / (t * aspect), y = (c.y() / -c.z()) / t;
+        return QPointF((x + 1.0) / 2.0 * widget->width(), (1.0 - y) / 2.0 * widget->height());
+    }
+    QPoint pixelOf(const Eigen::Vector3d& world) { return project(world).toPoint(); }
+
+    Picture grabView(const QString& name) { return frames->grab(name); }
+    // Runs the event loop until the view has drawn a frame since the call
+    // (one that shows the camera moved before it, for picking).
+    void drawFrame() { ASSERT_TRUE(frames->waitForFrame()) << "the view drew no frame"; }
+
+    WorkspacePointCloudPtr addSparse(const std::vector<Eigen::Vector3d>& points)
+    {
+        VeskCore::Pointer0<DozuViD::PointCloud> cloud(new DozuViD::PointCloud);
+        for (const Eigen::Vector3d& p : points) {
+            auto* point = new DozuViD::Point;
+            point->setPosition(p.x(), p.y(), p.z());
+            point->setColor(255, 255, 255);
+            cloud->addPoint(point);
+        }
+        WorkspacePointCloudPtr element(new WorkspacePointCloud(cloud));
+        element->setName("Tie points");
+        document->addPointCloud(element);
+        return element;
+    }
+
+    // The menu from the menu bar, then its sub-menu, then the entry, with
+    // the mouse.
+    void choose(QMenu* top, QMenu* sub, QAction* entry)
+    {
+        ASSERT_TRUE(top && sub && entry);
+        ASSERT_TRUE(entry->isVisible() && entry->isEnabled()) << entry->objectName().toStdString();
+        // Active again after a progress window of the last step.
+        window->activateWindow();
+        QApplication::setActiveWindow(window);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+        QMenuBar* bar = window->menuBar();
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(top->menuAction()).center());
+        ASSERT_TRUE(VeskTest::processEventsUntil([top] { return top->isVisible(); })) << "menu did not open";
+        const QPoint onSub = top->actionGeometry(sub->menuAction()).center();
+        QTest::mouseMove(top, onSub);
+        // The pointer resting on the entry opens it after a delay, a click
+        // at once; a click on an open one would close it again.
+        bool opened = QTest::qWaitFor([sub] { return sub->isVisible(); }, 1000);
+        if (!opened) {
+            QTest::mouseClick(top, Qt::LeftButton, {}, onSub);
+            opened = VeskTest::processEventsUntil([sub] { return sub->isVisible(); });
+        }
+        ASSERT_TRUE(opened) << "sub-menu did not open";
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(sub));
+        QTest::mouseMove(sub, sub->actionGeometry(entry).center());
+        QTest::mouseClick(sub, Qt::LeftButton, {}, sub->actionGeometry(entry).center());
+        ASSERT_TRUE(VeskTest::processEventsUntil([sub, top] { return !sub->isVisible() && !top->isVisible(); }))
+            << "the menu stays open";
+    }
+
+    void sendMouse(QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons buttons)
+    {
+        QMouseEvent event(type, at, widget->mapToGlobal(at), button, buttons, Qt::NoModifier);
+        QCoreApplication::sendEvent(widget, &event);
+    }
+    // A left-button drag through the pixels.
+    void drag(const std::vector<QPoint>& path)
+    {
+        sendMouse(QEvent::MouseButtonPress, path.front(), Qt::LeftButton, Qt::LeftButton);
+        for (std::size_t i = 1; i < path.size(); ++i)
+            sendMouse(QEvent::MouseMove, path[i], Qt::NoButton, Qt::LeftButton);
+        sendMouse(QEvent::MouseButtonRelease, path.back(), Qt::LeftButton, Qt::NoButton);
+        QApplication::processEvents();
+    }
+
+    QStringList seed;
+    std::unique_ptr<ApplicationFixture> fixture;
+    Application* app = nullptr;
+    MainWindow* window = nullptr;
+    RenderDocument* render = nullptr;
+    WorkspaceDocument* document = nullptr;
+    OgreRenderWidget* widget = nullptr;
+    std::unique_ptr<VeskTest::ViewFrames> frames;
+};
+
+std::vector<Eigen::Vector3d> sparsePositions(const WorkspacePointCloudPtr& cloud)
+{
+    std::vector<Eigen::Vector3d> out;
+    for (const DozuViD::Point* p : cloud->getPointCloud()->getPoints())
+        out.emplace_back(p->getPosition()(0), p->getPosition()(1), p->getPosition()(2));
+    return out;
+}
+
+
+} // namespace
+
+// Each axis-definition entry of Tools > Workspace starts its tool on the
+// view: clicks on the project's points pick them (a preview follows the
+// mouse after the first), the entry is off while the tool runs, and the
+// result is one "Align UCS" step that turns the picked direction onto the
+// up axis (Z) or the picked plane level, its first axis near x.
+TEST_F(AppView3D, AxisToolsFromTheToolsMenuPickOnTheViewAndAlignInOneStep)
+{
+    const std::vector<Eigen::Vector3d> points = {{0, 0, 0},    {3, 0, 1},     {0, 2, 0.5}, {-2, -1, 0.2},
+                                                 {1, -2, -0.3}, {-1, 2, 0.8}, {2, 2, 0.0}};
+    const WorkspacePointCloudPtr cloud = addSparse(points);
+    render->activeViewport()->lookAt(Eigen::Vector3d(0.4, 0.3, 12.0), Eigen::Vector3d(0.4, 0.3, 0.0),
+                                     Eigen::Vector3d::UnitY());
+    drawFrame();
+    auto* tools = static_cast<ToolsMenu*>(window->menu(MainWindow::ToolsMenuId));
+    auto* workspace = window->findChild<QMenu*>("ToolsMenu/WorkspaceMenu");
+    UndoStack& stack = *document->undoStack();
+    const int steps = stack.count();
+
+    const auto level = [](const std::vector<Eigen::Vector3d>& q, std::vector<int> picked) {
+        return std::abs(q[picked[1]].z() - q[picked[0]].z()) + std::abs(q[picked[2]].z() - q[picked[0]].z());
+    };
+    struct Case {
+        const char* key;
+        std::vector<int> picks;
+        // Near zero when the alignment did what the tool asked.
+        std::function<double(const std::vector<Eigen::Vector3d>&)> misfit;
+    };
+    const std::vector<Case> cases = {
+        {"UpVectorFrom2Points", {1, 0},
+         [](const auto& q) { return 1.0 - std::abs((q[1] - q[0]).normalized().z()); }},
+        {"UpVectorFromTriangle", {0, 1, 2}, [&](const auto& q) { return level(q, {0, 1, 2}); }},
+        // The plane's x axis ends near x: levelling the plane tilts it
+        // a little after it was turned onto x.
+        {"PlaneFrom3Points", {0, 1, 2},
+         [&](const auto& q) {
+             return level(q, {0, 1, 2}) + std::max(0.0, 0.99 - std::abs((q[1] - q[0]).normalized().x()));
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        QAction* entry = tools->action(c.key);
+        choose(tools, workspace, entry);
+        ToolManager* manager = app->toolManager();
+        ASSERT_TRUE(manager->activeTool()) << "the entry started its tool on the view";
+        EXPECT_FALSE(entry->isEnabled()) << "off while its tool runs";
+        const Picture before = grabView(QString("appview-%1-before").arg(c.key));
+        for (std::size_t i = 0; i < c.picks.size(); ++i) {
+            const QPoint at = pixelOf(points[std::size_t(c.picks[i])]);
+            QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, at);
+            QCoreApplication::processEvents();
+            if (i == 0) {
+                // The preview from the first pick to the mouse.
+                const QPoint next = pixelOf(points[std::size_t(c.picks[1])]);
+                MovesSeen moves(widget);
+                QTest::mouseMove(widget, next);
+                // The pointer moves through the X server: its event comes back later.
+                EXPECT_TRUE(VeskTest::processEventsUntil([&] { return moves.last == next; }))
+                    << "the move did not reach the view";
+                EXPECT_GT(VeskTest::changedPixels(grabView(QString("appview-%1-preview").arg(c.key)), before.image()), 20);
+            }
+        }
+        EXPECT_TRUE(VeskTest::processEventsUntil([&] { return stack.count() > steps; }));
+        EXPECT_EQ(manager->activeTool(), nullptr) << "the tool ended with its last pick";
+        ASSERT_EQ(stack.count(), steps + 1);
+        EXPECT_EQ(stack.undoText(), "Align UCS");
+        EXPECT_TRUE(entry->isEnabled());
+        EXPECT_LT(c.misfit(sparsePositions(cloud)), 1e-6);
+        stack.undo();
+        const std::vector<Eigen::Vector3d> restored = sparsePositions(cloud);
+        for (std::size_t i = 0; i < points.size(); ++i)
+            EXPECT_LT((restored[i] - points[i]).norm(), 1e-9) << i;
+        stack.clear();
+        render->activeViewport()->lookAt(Eigen::Vector3d(0.4, 0.3, 12.0), Eigen::Vector3d(0.4, 0.3, 0.0),
+                                         Eigen::Vector3d::UnitY());
+        drawFrame();
+    }
+}
+
+// The box from the Scene menu and its tool bar: Show draws it; the
+// translate, rotate and scale tools drag it on the view, each drag one undo
+// step; Reset fits it to the sparse cloud again as one step; Hide takes it
+// and its tools away.
+TEST_F(AppView3D, WorkspaceBoxFromTheSceneMenuAndItsToolBar)
+{
+    const Eigen::Vector3d c(3.0, 1.0, 0.0);
+    std::vector<Eigen::Vector3d> lattice;
+    for (int i = -2; i <= 2; ++i)
+        for (int j = -2; j <= 2; ++j)
+            for (int k = -2; k <= 2; ++k)
+                lattice.push_back(c + Eigen::Vector3d(i, j, k) * 0.5);
+    addSparse(lattice);
+    auto& scene = *static_cast<SceneMenu*>(window->menu(MainWindow::SceneMenuId));
+    QMenu* boxMenu = scene.boundingBoxMenu();
+    QToolBar* bar = window->toolBar(MainWindow::SceneToolBarId);
+    auto button = [&](const char* key) { return bar->widgetForAction(scene.action(key)); };
+    BoundingBoxRenderObject* box = render->boundingBox();
+    ASSERT_NE(box, nullptr);
+    // The first sparse cloud fitted the box around it, hidden.
+    const Eigen::Vector3d fitted = box->position(), half = box->size();
+    EXPECT_LT((fitted - c).norm(), 0.2) << fitted.transpose();
+    EXPECT_FALSE(render->isBoundingBoxVisible());
+    EXPECT_FALSE(scene.action("BBoxTranslate")->isEnabled()) << "the tools wait for the box to show";
+    UndoStack& stack = *document->undoStack();
+    const int steps = stack.count();
+
+    const Eigen::Vector3d eye = c + Eigen::Vector3d(6, 4, 8);
+    render->activeViewport()->lookAt(eye, c, Eigen::Vector3d::UnitZ());
+    const Picture hidden = grabView("appview-box-hidden");
+    choose(&scene, boxMenu, scene.action("BBoxShow"));
+    EXPECT_TRUE(render->isBoundingBoxVisible());
+    EXPECT_TRUE(scene.action("BBoxShow")->isChecked());
+    EXPECT_GT(VeskTest::changedPixels(grabView("appview-box-shown"), hidden.image()), 500) << "the box is drawn";
+
+    // Translate from the tool bar: the +x face dragged one unit along x.
+    ASSERT_TRUE(button("BBoxTranslate") && button("BBoxTranslate")->isVisible());
+    QTest::mouseClick(button("BBoxTranslate"), Qt::LeftButton);
+    EXPECT_EQ(box->editMode(), BoundingBoxDrag::Translation);
+    render->activeViewport()->lookAt(eye, c, Eigen::Vector3d::UnitZ());
+    drawFrame();
+    const Eigen::Vector3d face = fitted + Eigen::Vector3d(half.x(), 0, 0);
+    std::vector<QPoint> path;
+    for (int step = 0; step <= 4; ++step)
+        path.push_back(pixelOf(face + Eigen::Vector3d(0.25 * step, 0, 0)));
+    drag(path);
+    EXPECT_NEAR(box->position().x(), fitted.x() + 1.0, 0.1) << box->position().transpose();
+    EXPECT_NEAR(box->position().y(), fitted.y(), 1e-9);
+    ASSERT_EQ(stack.count(), steps + 1);
+    EXPECT_EQ(stack.undoText(), "Bounding Box Translation");
+    grabView("appview-box-translated");
+    stack.undo();
+    EXPECT_LT((box->position() - fitted).norm(), 1e-12);
+
+    // Rotate from the menu, seen from above (Camera > Move Up): the z ring
+    // dragged from 45 to 75 degrees turns the box 30 degrees about z.
+    choose(&scene, boxMenu, scene.action("BBoxRotate"));
+    EXPECT_EQ(box->editMode(), BoundingBoxDrag::Rotation);
+    choose(&scene, scene.cameraMenu(), scene.action("UpView"));
+    drawFrame();
+    const double r = 1.1 * half.norm();
+    path.clear();
+    for (int degrees = 45; degrees <= 75; degrees += 5) {
+        const double a = degrees * M_PI / 180.0;
+        path.push_back(pixelOf(fitted + r * Eigen::Vector3d(std::cos(a), std::sin(a), 0.0)));
+    }
+    drag(path);
+    const double turned = box->orientation().angularDistance(Eigen::Quaterniond::Identity());
+    EXPECT_NEAR(turned, M_PI / 6, 0.05);
+    EXPECT_GT((box->orientation() * Eigen::Vector3d::UnitX()).y(), 0.4) << "anticlockwise about z";
+    ASSERT_EQ(stack.count(), steps + 1);
+    EXPECT_EQ(stack.undoText(), "Bounding Box Rotation");
+    grabView("appview-box-rotated");
+    stack.undo();
+
+    // Scale from the tool bar: the +x face dragged out by one unit, the
+    // opposite face staying.
+    QTest::mouseClick(button("BBoxScale"), Qt::LeftButton);
+    EXPECT_EQ(box->editMode(), BoundingBoxDrag::Scale);
+    render->activeViewport()->lookAt(eye, c, Eigen::Vector3d::UnitZ());
+    drawFrame();
+    path.clear();
+    path.push_back(pixelOf(face + Eigen::Vector3d(0, 0, 0.2 * half.z())));
+    for (int step = 1; step <= 4; ++step)
+        path.push_back(pixelOf(face + Eigen::Vector3d(0.25 * step, 0, 0)));
+    drag(path);
+    EXPECT_NEAR(box->size().x(), half.x() + 0.5, 0.1) << box->size().transpose();
+    EXPECT_NEAR(box->position().x() - box->size().x(), fitted.x() - half.x(), 1e-6) << "the opposite face stays";
+    ASSERT_EQ(stack.count(), steps + 1);
+    EXPECT_EQ(stack.undoText(), "Bounding Box Scale");
+    const Eigen::Vector3d scaled = box->size();
+
+    // Reset from the menu: fitted to the cloud again, as one step.
+    choose(&scene, boxMenu, scene.action("BBoxReset"));
+    ASSERT_EQ(stack.count(), steps + 2);
+    EXPECT_EQ(stack.undoText(), "Reset BB");
+    EXPECT_LT((box->position() - fitted).norm(), 1e-9);
+    EXPECT_LT((box->size() - half).norm(), 1e-9);
+    stack.undo();
+    EXPECT_LT((box->size() - scaled).norm(), 1e-9);
+
+    // Hide from the tool bar: the box and its tools go.
+    QTest::mouseClick(button("BBoxShow"), Qt::LeftButton);
+    EXPECT_FALSE(render->isBoundingBoxVisible());
+    EXPECT_FALSE(scene.action("BBoxScale")->isChecked());
+    EXPECT_FALSE(scene.action("BBoxScale")->isEnabled());
+    EXPECT_EQ(box->editMode(), BoundingBoxDrag::None);
+    stack.clear();
+}
+
+// The view starts in the camera style the settings keep, and the Scene
+// menu checks it.
+class AppView3DPivot : public AppView3D {
+protected:
+    void SetUp() override
+    {
+        seed = QStringList{"[Application]", "LastVersion=3.100", "IgnoreCudaWarnings=1", "[Rendering]",
+                           "CameraStyle=2"};
+        AppView3D::SetUp();
+    }
+};
+
+TEST_F(AppView3DPivot, TheViewStartsInTheStoredCameraStyle)
+{
+    EXPECT_EQ(controller().cameraStyle(), 2);
+    auto& scene = *static_cast<SceneMenu*>(window->menu(MainWindow::SceneMenuId));
+    EXPECT_TRUE(scene.action("PivotStyle")->isChecked());
+    EXPECT_FALSE(scene.action("FreeLookStyle")->isChecked());
+}

@@ -1,0 +1,166 @@
+// New Object Via Copy and Via Cut from the Edit tool bar, on a selection a
+// selection tool made: the new element, its name, one undo step each.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QTest>
+#include <QToolBar>
+
+#include "Commands/MultipleSelection.h"
+#include "Commands/SelectionManager.h"
+#include "Commands/StereoMeshSelection.h"
+#include "Commands/StereoPointCloudSelection.h"
+#include "Interface/Shell/EditMenu.h"
+#include "Interface/Shell/MainWindowFixture.h"
+#include "VeskBramor/StereoMesh.h"
+#include "VeskBramor/StereoPointCloud.h"
+#include "Workspace/UndoStack.h"
+#include "Workspace/WorkspaceStereoMesh.h"
+#include "Workspace/WorkspaceStereoPointCloud.h"
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+WorkspaceStereoPointCloudPtr denseCloud(const std::string& name, int points)
+{
+    VeskCore::Pointer0<VeskBramor::StereoPointCloud> cloud(new VeskBramor::StereoPointCloud);
+    cloud->setName(name);
+    cloud->positions().resize(3, points);
+    cloud->normals().resize(3, points);
+    cloud->colors().resize(3, points);
+    for (int i = 0; i < points; ++i) {
+        cloud->positions().col(i) << 0.1 * i, 0.0, 1.0;
+        cloud->normals().col(i) << 0.f, 0.f, 1.f;
+        cloud->colors().col(i) << std::uint8_t(i), 0, 0;
+    }
+    WorkspaceStereoPointCloudPtr element(new WorkspaceStereoPointCloud(cloud));
+    element->setName(name);
+    return element;
+}
+
+// The first `count` points selected.
+VeskCore::Pointer0<Selection> selectFirst(const WorkspaceStereoPointCloudPtr& element, int count)
+{
+    std::vector<std::uint8_t> mask(element->getStereoPointCloud()->getNumPoints(), 0);
+    for (int i = 0; i < count; ++i)
+        mask[static_cast<std::size_t>(i)] = 1;
+    return VeskCore::Pointer0<Selection>(new StereoPointCloudSelection(element, mask));
+}
+
+class NewObject_ : public ::testing::Test, public InterfaceTest::WindowFixture {
+protected:
+    NewObject_()
+    {
+        showWindow();
+    }
+    EditMenu& editMenu() { return *static_cast<EditMenu*>(window->menu(MainWindow::EditMenuId)); }
+    // The tool bar button, clicked as a user clicks it.
+    void click(QAction* action)
+    {
+        QToolBar* bar = window->toolBar(MainWindow::EditToolBarId);
+        QWidget* button = bar->widgetForAction(action);
+        ASSERT_TRUE(button && button->isVisible() && button->isEnabled()) << action->text().toStdString();
+        QTest::mouseClick(button, Qt::LeftButton);
+        QApplication::processEvents();
+    }
+    void select(const VeskCore::Pointer0<Selection>& selection) { window->selectionManager().setSelection(selection); }
+    int points(const WorkspaceStereoPointCloudPtr& c) { return int(c->getStereoPointCloud()->getNumPoints()); }
+    QStringList denseNames()
+    {
+        QStringList names;
+        for (const auto& c : document.getStereoPointClouds(true))
+            names << QString::fromStdString(c->getName());
+        return names;
+    }
+};
+
+TEST_F(NewObject_, CopyAndCutOfADenseCloudAreOneUndoStepEach)
+{
+    const WorkspaceStereoPointCloudPtr site = denseCloud("Site", 30);
+    document.addStereoPointCloud(site);
+    EXPECT_FALSE(editMenu().newViaCopyAction()->isEnabled()) << "nothing selected";
+    const int steps = document.undoStack()->count();
+
+    select(selectFirst(site, 5));
+    click(editMenu().newViaCopyAction());
+    click(editMenu().newViaCopyAction());
+    EXPECT_EQ(denseNames(), (QStringList{"Site", "Site Selection", "Site Selection 2"}));
+    EXPECT_EQ(points(document.getStereoPointClouds(true)[2]), 5);
+    EXPECT_EQ(points(site), 30);
+    EXPECT_EQ(document.undoStack()->count(), steps + 2);
+
+    select(selectFirst(site, 8));
+    click(editMenu().newViaCutAction());
+    ASSERT_EQ(document.getNumberOfStereoPointClouds(true), 4);
+    const auto cut = document.getStereoPointClouds(true)[3];
+    EXPECT_EQ(points(cut), 8);
+    EXPECT_EQ(points(site), 22);
+    InterfaceTest::screenshot(*window, "new-object-cut");
+
+    document.undoStack()->undo();
+    EXPECT_EQ(points(site), 30);
+    EXPECT_EQ(document.getNumberOfStereoPointClouds(true), 3);
+    document.undoStack()->redo();
+    EXPECT_EQ(document.getStereoPointClouds(true)[3].get(), cut.get());
+    EXPECT_EQ(points(site), 22);
+}
+
+TEST_F(NewObject_, AMultipleSelectionAsksForTheElementByName)
+{
+    const WorkspaceStereoPointCloudPtr a = denseCloud("A", 20), b = denseCloud("B", 20);
+    document.addStereoPointCloud(b);
+    document.addStereoPointCloud(a);
+    auto* both = new MultipleSelection;
+    both->add(selectFirst(b, 4));
+    both->add(selectFirst(a, 6));
+    select(VeskCore::Pointer0<Selection>(both));
+
+    click(editMenu().newViaCopyAction());
+    EXPECT_EQ(prompts.take(), Lines{"item Item: A|B"});
+    EXPECT_EQ(document.getNumberOfStereoPointClouds(true), 2) << "cancelled";
+
+    prompts.items = {"B"};
+    click(editMenu().newViaCopyAction());
+    EXPECT_EQ(prompts.take(), Lines{"item Item: A|B"});
+    ASSERT_EQ(denseNames(), (QStringList{"B", "A", "B Selection"}));
+    EXPECT_EQ(points(document.getStereoPointClouds(true)[2]), 4);
+
+    // One member: used without asking.
+    auto* one = new MultipleSelection;
+    one->add(selectFirst(a, 3));
+    select(VeskCore::Pointer0<Selection>(one));
+    click(editMenu().newViaCutAction());
+    EXPECT_EQ(prompts.take(), Lines{});
+    EXPECT_EQ(denseNames(), (QStringList{"B", "A", "B Selection", "A Selection"}));
+    EXPECT_EQ(points(a), 17);
+}
+
+TEST_F(NewObject_, AMeshSelectionAndTheRefusals)
+{
+    Eigen::MatrixXd corners(3, 4);
+    corners << 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1;
+    VeskBramor::StereoMesh::IndexVector faces(12);
+    faces << 0, 2, 1, 0, 1, 3, 0, 3, 2, 1, 2, 3;
+    WorkspaceStereoMeshPtr mesh(new WorkspaceStereoMesh(VeskCore::Pointer0<VeskBramor::StereoMesh>(
+        new VeskBramor::StereoMesh(corners, faces, Eigen::MatrixXf(), VeskBramor::StereoMesh::ByteMatrix()))));
+    mesh->setName("Hull");
+    document.addStereoMesh(mesh);
+    select(VeskCore::Pointer0<Selection>(new StereoMeshSelection(mesh, {1, 1, 1, 0})));
+    click(editMenu().newViaCopyAction());
+    ASSERT_EQ(document.getNumberOfStereoMeshes(true), 2);
+    const auto copy = document.getStereoMeshes(true)[1];
+    EXPECT_EQ(copy->getName(), "Hull Selection");
+    EXPECT_EQ(copy->getStereoMesh()->vertices().cols(), 3);
+    EXPECT_EQ(prompts.take(), Lines{});
+
+    // A cloud that would keep fewer than 10 points refuses, for a copy too.
+    const WorkspaceStereoPointCloudPtr small = denseCloud("Small", 12);
+    document.addStereoPointCloud(small);
+    select(selectFirst(small, 5));
+    click(editMenu().newViaCopyAction());
+    EXPECT_EQ(prompts.take(), Lines{"question Error"});
+    EXPECT_EQ(document.getNumberOfStereoPointClouds(true), 1);
+}
+
+} // namespace

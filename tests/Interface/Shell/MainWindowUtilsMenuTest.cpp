@@ -1,0 +1,222 @@
+// The Utilities menu chosen from the menu bar: the masking program started
+// with its argument list, the camera SDK's download offer and shooting, and
+// the batch dialog after the save question.
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QFile>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QTest>
+#include <QToolBar>
+#include <QUrl>
+
+#include "support/ConditionWait.h"
+#include "Interface/Common/ExternalMaskingTool.h"
+#include "InterfaceCore/InstallRegistry.h"
+#include "Interface/Shell/TetheredCamera.h"
+#include "Interface/Shell/UtilsMenu.h"
+#include "Interface/Shell/MainWindowFixture.h"
+#include "support/LogCapture.h"
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+class UtilsUrlRecorder : public QObject {
+    Q_OBJECT
+public:
+    std::vector<QUrl> urls;
+public slots:
+    void open(const QUrl& url) { urls.push_back(url); }
+};
+
+// An installed SDK whose shooting gives the pictures, or throws.
+struct FakeCamera : TetheredCamera {
+    bool isInstalled() const override { return true; }
+    QString sdkFolder() const override { return "/opt/sdk"; }
+    QStringList shoot(QWidget*) override
+    {
+        ++shots;
+        if (fails)
+            throw std::runtime_error("no SDK");
+        return pictures;
+    }
+    int& shots;
+    QStringList pictures;
+    bool fails = false;
+    explicit FakeCamera(int& shots) : shots(shots) {}
+};
+
+class Utils_ : public ::testing::Test, public InterfaceTest::WindowFixture {
+protected:
+    Utils_()
+    {
+        for (const char* scheme : {"http", "https"})
+            QDesktopServices::setUrlHandler(scheme, &recorder, "open");
+        showWindow();
+    }
+    ~Utils_() override
+    {
+        for (const char* scheme : {"http", "https"})
+            QDesktopServices::unsetUrlHandler(scheme);
+    }
+    UtilsMenu& menu() { return *static_cast<UtilsMenu*>(window->menu(MainWindow::UtilsMenuId)); }
+    // An install registry naming the program under [Paths] Tivora.
+    void installTivora(const QString& program)
+    {
+        const QString ini = path("install.ini");
+        QFile file(ini);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(("[Paths]\nTivora=" + program + "\n").toUtf8());
+        file.close();
+        menu().setInstallRegistry(std::make_unique<InstallRegistry>(ini));
+    }
+    UtilsUrlRecorder recorder;
+};
+
+TEST_F(Utils_, EntriesInTheirOrderWithTheWaitingOnesHidden)
+{
+    struct Row {
+        const char* name;
+        const char* text;
+        bool shown;
+    } rows[] = {
+        {"UtilsMenu/Tivora", "Launch Tivora", false},
+        {"UtilsMenu/ImageQuality", "Image Quality Index Utility", false},
+        {"UtilsMenu/ExtractMPO", "Extract MPO files", false},
+        {"UtilsMenu/Panoramas", "Decompose equirectangular panoramas", false},
+        {"UtilsMenu/Aubrel", "Open Aubrel - Cloud computing service", false},
+        {"UtilsMenu/CameraCalibration", "Launch Camera Calibration", false},
+        {"UtilsMenu/Dslr", "DSLR remote shooting", true},
+        {"UtilsMenu/DemViewer", "DEM Viewer Utility", false},
+        {"UtilsMenu/MatchesViewer", "Matches Viewer", false},
+        {"UtilsMenu/Batch", "Batch", true},
+    };
+    const QList<QAction*> actions = menu().actions();
+    ASSERT_EQ(actions.size(), int(std::size(rows)));
+    for (int i = 0; i < actions.size(); ++i) {
+        EXPECT_EQ(actions[i]->objectName().toStdString(), rows[i].name);
+        EXPECT_EQ(actions[i]->text().toStdString(), rows[i].text);
+        EXPECT_EQ(actions[i]->isVisible(), rows[i].shown) << rows[i].name;
+        EXPECT_EQ(actions[i]->isEnabled(), rows[i].shown) << rows[i].name;
+    }
+    EXPECT_EQ(menu().title(), "&Utilities");
+    EXPECT_EQ(window->toolBar(MainWindow::UtilsToolBarId)->actions(), QList<QAction*>{menu().tivoraAction()});
+    EXPECT_FALSE(menu().tivoraAction()->icon().isNull());
+
+    // As the user sees it: the menu bar's entry opens the two live entries.
+    QMenuBar* bar = window->menuBar();
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(menu().menuAction()).center());
+    ASSERT_TRUE(VeskTest::processEventsUntil([this] { return menu().isVisible(); }));
+    InterfaceTest::screenGrab("utilities-menu");
+    EXPECT_EQ(menu().actionAt(menu().actionGeometry(menu().dslrAction()).center()), menu().dslrAction());
+    EXPECT_LT(menu().actionGeometry(menu().dslrAction()).top(), menu().actionGeometry(menu().batchAction()).top());
+    menu().close();
+}
+
+TEST_F(Utils_, TheMaskingProgramStartsWithItsArgumentListAndNoShell)
+{
+    // A fake masking program: records how many arguments it got, and them.
+    const QString record = path("tivora-arguments.txt");
+    const QString program = path("tools dir/fake tivora");
+    QDir().mkpath(path("tools dir"));
+    QFile script(program);
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write(("#!/bin/sh\nprintf '%s\\n' \"$#\" \"$@\" > '" + record + "'\n").toUtf8());
+    script.close();
+    script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+
+    installTivora(program);
+    EXPECT_TRUE(menu().tivoraAction()->isVisible());
+    chooseFromMenu("UtilsMenu", "UtilsMenu/Tivora");
+    ASSERT_TRUE(VeskTest::processEventsUntil([&] { return QFile(record).size() > 0; }));
+    QFile out(record);
+    ASSERT_TRUE(out.open(QIODevice::ReadOnly));
+    EXPECT_EQ(out.readAll(), "0\n");
+    EXPECT_EQ(prompts.take(), Lines{});
+
+    // A program that is not there: the error box.
+    installTivora(path("missing/tivora"));
+    chooseFromMenu("UtilsMenu", "UtilsMenu/Tivora");
+    EXPECT_EQ(prompts.take(), Lines{"error Unable to open Tivora"});
+
+    // None named: the entry is hidden.
+    installTivora("");
+    EXPECT_FALSE(menu().tivoraAction()->isVisible());
+}
+
+TEST_F(Utils_, WithoutTheCameraSdkTheDownloadPageIsOffered)
+{
+    // No web site configured: the box only tells, OK opens nothing.
+    prompts.buttons = {QMessageBox::Ok};
+    chooseFromMenu("UtilsMenu", "UtilsMenu/Dslr");
+    EXPECT_EQ(prompts.take(), Lines{"question Additional download required"});
+    EXPECT_TRUE(recorder.urls.empty());
+
+    settings.setValue("Help", "WebSiteAddress", std::string("https://www.example.org/"));
+    prompts.buttons = {QMessageBox::Cancel};
+    chooseFromMenu("UtilsMenu", "UtilsMenu/Dslr");
+    EXPECT_TRUE(recorder.urls.empty());
+    prompts.buttons = {QMessageBox::Ok};
+    chooseFromMenu("UtilsMenu", "UtilsMenu/Dslr");
+    ASSERT_EQ(recorder.urls.size(), 1u);
+    EXPECT_EQ(recorder.urls[0].toString(),
+              "https://www.example.org/remote-dslr-sync-shooting-plugin-download-ovt-corvane/");
+}
+
+TEST_F(Utils_, TheShotPicturesStartANewProject)
+{
+    int shots = 0;
+    std::vector<QStringList> projects;
+    menu().setNewProjectTarget([&](const QStringList& photos) { projects.push_back(photos); });
+    struct Case {
+        const char* name;
+        int button;
+        QStringList pictures;
+        bool fails;
+        int shots;
+        std::size_t projects;
+        bool logged;
+    } cases[] = {
+        {"warning cancelled", QMessageBox::Cancel, {"/p/a.jpg"}, false, 0, 0, false},
+        {"shooting cancelled", QMessageBox::Ok, {}, false, 1, 0, false},
+        {"pictures taken", QMessageBox::Ok, {"/p/a.jpg", "/p/b.jpg"}, false, 2, 1, false},
+        {"SDK unusable", QMessageBox::Ok, {}, true, 3, 1, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto camera = std::make_unique<FakeCamera>(shots);
+        camera->pictures = c.pictures;
+        camera->fails = c.fails;
+        menu().setTetheredCamera(std::move(camera));
+        prompts.buttons = {c.button};
+        VeskTest::LogCapture log;
+        chooseFromMenu("UtilsMenu", "UtilsMenu/Dslr");
+        EXPECT_EQ(prompts.take(), Lines{"question Experimental feature warning"});
+        EXPECT_EQ(shots, c.shots);
+        EXPECT_EQ(projects.size(), c.projects);
+        EXPECT_EQ(log.contains("Could not start DSLR manager. Probably missing or corrupted DLL."), c.logged);
+    }
+    EXPECT_EQ(projects[0], (QStringList{"/p/a.jpg", "/p/b.jpg"}));
+}
+
+TEST_F(Utils_, BatchOffersToSaveFirst)
+{
+    document.setChanged(true);
+    prompts.buttons = {QMessageBox::Cancel};
+    chooseFromMenu("UtilsMenu", "UtilsMenu/Batch");
+    EXPECT_EQ(prompts.take(), Lines{"question Workspace was never saved."});
+
+    prompts.buttons = {QMessageBox::No};
+    chooseFromMenu("UtilsMenu", "UtilsMenu/Batch");
+    EXPECT_EQ(prompts.take(), (Lines{"question Workspace was never saved.", "dialog BatchDialog"}));
+    InterfaceTest::screenshot(*window, "utilities-window");
+}
+
+} // namespace
+
+#include "MainWindowUtilsMenuTest.moc"
