@@ -38,10 +38,10 @@ struct BenchDocument : WorkspaceDocumentInterface {
     double renderingReferenceScale() const override { return 1.0; }
     QString unitOfMeasurement() const override { return {}; }
     QString projectionMethod() const override { return {}; }
-    WorkspaceBox getBoundingBox() const override
+    WorkspaceBox workspaceBox() const override
     {
         WorkspaceBox box;
-        box.orientation = {0, 0, 0, 0};
+        box.orientation = Eigen::Quaterniond(0, 0, 0, 0);
         return box;
     }
     const ApplicationContext& context() const override { return ApplicationContext::quiet(); }

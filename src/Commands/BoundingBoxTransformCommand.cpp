@@ -1,18 +1,10 @@
 #include "Commands/BoundingBoxTransformCommand.h"
 
-#include "Commands/CommandSupport.h"
+#include <QCoreApplication>
 
-namespace {
-
-double squaredNorm(const std::vector<double>& v)
-{
-    double s = 0.0;
-    for (double x : v)
-        s += x * x;
-    return s;
-}
-
-} // namespace
+#include "DozuViD/PointCloud.h"
+#include "Workspace/WorkspaceBoxFit.h"
+#include "Workspace/WorkspaceDocument.h"
 
 BoundingBoxTransformCommand::BoundingBoxTransformCommand(const QString& text) { setText(text); }
 
@@ -30,12 +22,29 @@ void BoundingBoxTransformCommand::redo()
     // is skipped.
     if (!mNewStateSet)
         return;
-    CommandSupport::viewportOf(*this).setBoundingBox(mNew);
+    if (WorkspaceDocument* d = document())
+        d->setWorkspaceBox(mNew);
 }
 
 void BoundingBoxTransformCommand::undo()
 {
-    if (squaredNorm(mOld.size) < 1e-12)
+    if (mOld.halfExtents.squaredNorm() < 1e-12)
         return;
-    CommandSupport::viewportOf(*this).setBoundingBox(mOld);
+    if (WorkspaceDocument* d = document())
+        d->setWorkspaceBox(mOld);
+}
+
+bool BoundingBoxTransformCommand::resetToCloud(WorkspaceDocument& document, const WorkspacePointCloudPtr& cloud,
+                                               const Eigen::Quaterniond& frame)
+{
+    const VeskCore::Pointer0<DozuViD::PointCloud> points = cloud ? cloud->getPointCloud() : nullptr;
+    WorkspaceBox fitted;
+    if (!points || !WorkspaceBoxFit::fitToCloud(*points, frame, fitted))
+        return false;
+    auto* command = new BoundingBoxTransformCommand(QCoreApplication::translate("RenderDocument", "Reset BB"));
+    command->setOldTransform(document.workspaceBox());
+    command->setNewTransform(fitted);
+    document.pushCommand(command);
+    document.setChanged(true);
+    return true;
 }

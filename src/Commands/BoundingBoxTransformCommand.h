@@ -1,11 +1,11 @@
 #pragma once
-// Moves, scales or turns the workspace box of the 3-D view and puts it back,
-// through the viewport of the document it was pushed on (the box is view
-// state that the document does not hold).
+// Moves, scales or turns the workspace box of the document it was pushed on
+// and puts it back.
 #include <QString>
 
 #include "Workspace/DocumentCommand.h"
 #include "Workspace/WorkspaceBox.h"
+#include "Workspace/WorkspacePointCloud.h"
 
 class BoundingBoxTransformCommand : public DocumentCommand {
 public:
@@ -19,8 +19,14 @@ public:
     void redo() override;
     void undo() override;
 
+    // "Reset BB": the document's box fitted to the cloud in the frame (as
+    // WorkspaceDocument::fitWorkspaceBox) as one undo step, pushed on the
+    // document; false (nothing pushed) when the cloud has no box.
+    static bool resetToCloud(WorkspaceDocument& document, const WorkspacePointCloudPtr& cloud,
+                             const Eigen::Quaterniond& frame = Eigen::Quaterniond::Identity());
+
 private:
-    WorkspaceBox mNew{{0, 0, 0}, {0, 0, 0}, {1, 0, 0, 0}};
-    WorkspaceBox mOld{{0, 0, 0}, {0, 0, 0}, {1, 0, 0, 0}};
+    WorkspaceBox mNew{Eigen::Vector3d::Zero(), Eigen::Vector3d::Zero(), Eigen::Quaterniond::Identity()};
+    WorkspaceBox mOld{Eigen::Vector3d::Zero(), Eigen::Vector3d::Zero(), Eigen::Quaterniond::Identity()};
     bool mNewStateSet = false;
 };

@@ -9,7 +9,6 @@
 
 #include "VeskCore/Settings/Settings.h"
 #include "Workspace/WorkspaceDocument.h"
-#include "Workspace/WorkspaceView.h"
 
 namespace {
 
@@ -84,15 +83,16 @@ void WorldTransformationCommand::moveBoxAndKeyPoints(WorkspaceDocument& document
                                                      const std::vector<double>& eulerAngles, double scale,
                                                      bool inverse)
 {
-    const std::vector<double> s3{scale, scale, scale};
-    WorkspaceView& viewport = document.context().viewport();
-    if (inverse) {
-        viewport.inverseTransformBoundingBox(translation, eulerAngles, s3);
-        viewport.inverseTransformKeyPoints(translation, eulerAngles, s3);
-    } else {
-        viewport.transformBoundingBox(translation, eulerAngles, s3);
-        viewport.transformKeyPoints(translation, eulerAngles, s3);
-    }
+    const Eigen::Vector3d t = translation.size() == 3 ? Eigen::Vector3d(translation[0], translation[1], translation[2])
+                                                      : Eigen::Vector3d::Zero();
+    const Eigen::Vector3d r = eulerAngles.size() == 3 ? Eigen::Vector3d(eulerAngles[0], eulerAngles[1], eulerAngles[2])
+                                                      : Eigen::Vector3d::Zero();
+    const Eigen::Vector3d s = Eigen::Vector3d::Constant(scale);
+    const WorkspaceBox box = document.workspaceBox();
+    document.setWorkspaceBox(inverse ? box.inverseTransformed(t, r, s) : box.transformed(t, r, s));
+    const QVector<CameraKeyPoint> points = document.cameraKeyPoints();
+    document.setCameraKeyPoints(inverse ? inverseTransformedKeyPoints(points, t, r, s)
+                                        : transformedKeyPoints(points, t, r, s));
 }
 
 void WorldTransformationCommand::setTransformation(const Eigen::Matrix4d& M, double x)

@@ -29,7 +29,6 @@
 #include "VeskCore/ProgressBar.h"
 #include "VeskCore/Threads/Threads.h"
 #include "Workspace/ApplicationContext.h"
-#include "Workspace/WorkspaceBoxFit.h"
 #include "Workspace/SafeFileName.h"
 #include "Workspace/WorkspaceAsyncLoader.h"
 #include "Workspace/SaveResult.h"
@@ -92,17 +91,6 @@ BramorDriverQt::CameraList documentCameras(const WorkspaceDocument& document)
     for (const WorkspaceCameraPtr& camera : document.getCameras(false))
         cameras.push_back(camera->getCamera());
     return cameras;
-}
-
-// No 3-D view holds a region box here: the region is the box the view fits
-// to the sparse cloud when it arrives, in the view's frame, so that the job
-// computes what the desktop program computes with the same settings.
-template <class Driver>
-void setCloudRegion(Driver& driver, const WorkspaceDocument& document, const WorkspacePointCloudPtr& cloud)
-{
-    WorkspaceBox box;
-    if (WorkspaceBoxFit::fitToCloud(*cloud->getPointCloud(), WorkspaceBoxFit::documentFrame(document), box))
-        driver.setRegion(BramorDriverQt::region(box.size, box.position, box.orientation));
 }
 
 } // namespace
@@ -466,7 +454,6 @@ bool BatchDriverQt::runStereoPhase(WorkspaceDocument& document, SettingsQt& sett
     if (clouds.isEmpty())
         return false;
     BramorDriverQt driver(&document, cameras, clouds.front()->getPointCloud(), &settings);
-    setCloudRegion(driver, document, clouds.front());
     return runDriver(driver, "Stereo");
 }
 
@@ -478,7 +465,6 @@ bool BatchDriverQt::runSurfacePhase(WorkspaceDocument& document, SettingsQt& set
     if (clouds.isEmpty() || dense.isEmpty())
         return false;
     PoissonDriverQt driver(&document, clouds.front(), dense.front(), &settings);
-    setCloudRegion(driver, document, clouds.front());
     return runDriver(driver, "Surface");
 }
 

@@ -1,4 +1,5 @@
 #include "InterfaceCore/BramorDriverQt.h"
+#include "Workspace/WorkspaceBox.h"
 
 #include <algorithm>
 #include <cmath>
@@ -69,25 +70,19 @@ void BramorDriverQt::adaptSettings(SettingsQt& settings, unsigned int largestSid
     settings.setValue("Stereo", "MaxResolution", VeskBramor::DepthMapParameters::maxResolutionOf(largestSide, percent));
 }
 
-VeskCore::OrientedBox BramorDriverQt::region(const std::vector<double>& size, const std::vector<double>& position,
-                                             const std::vector<double>& orientation)
+VeskCore::OrientedBox BramorDriverQt::region(const WorkspaceBox& workspace)
 {
     VeskCore::OrientedBox box;
-    if (size.size() == 3)
-        box.setSize(size[0], size[1], size[2]);
-    if (position.size() == 3)
-        box.setCenter(position[0], position[1], position[2]);
-    if (orientation.size() == 4) {
-        // Angle and axis of the unit quaternion (w, x, y, z); the x axis for
-        // no rotation.
-        const double w = std::max(-1.0, std::min(1.0, orientation[0]));
-        const Eigen::Vector3d v(orientation[1], orientation[2], orientation[3]);
-        const double s = v.norm();
-        if (s > 1e-12)
-            box.setRotation(v(0) / s, v(1) / s, v(2) / s, 2.0 * std::acos(w));
-        else
-            box.setRotation(1.0, 0.0, 0.0, 0.0);
-    }
+    box.setSize(workspace.halfExtents.x(), workspace.halfExtents.y(), workspace.halfExtents.z());
+    box.setCenter(workspace.centre.x(), workspace.centre.y(), workspace.centre.z());
+    // Angle and axis of the unit quaternion; the x axis for no rotation.
+    const double w = std::max(-1.0, std::min(1.0, workspace.orientation.w()));
+    const Eigen::Vector3d v = workspace.orientation.vec();
+    const double s = v.norm();
+    if (s > 1e-12)
+        box.setRotation(v(0) / s, v(1) / s, v(2) / s, 2.0 * std::acos(w));
+    else
+        box.setRotation(1.0, 0.0, 0.0, 0.0);
     return box;
 }
 
@@ -107,19 +102,17 @@ void BramorDriverQt::takeSnapshot()
 {
     mLargestSide = 0;
     mMasked = 0;
-    std::vector<double> size, position, orientation;
+    WorkspaceBox workspace;
     if (mDocument) {
         for (const WorkspaceCameraPtr& element : mDocument->getCameras(false)) {
             const auto camera = element->getCamera();
             mLargestSide = std::max({mLargestSide, camera->getWidth(), camera->getHeight()});
             mMasked += camera->hasMask() ? 1 : 0;
         }
-        if (!mHasRegion) {
-            const WorkspaceBox workspace = mDocument->getBoundingBox();
-            size = workspace.size, position = workspace.position, orientation = workspace.orientation;
-        }
+        if (!mHasRegion)
+            workspace = mDocument->workspaceBox();
     }
-    mBox = mHasRegion ? mRegion : region(size, position, orientation);
+    mBox = mHasRegion ? mRegion : region(workspace);
 }
 
 void BramorDriverQt::run()

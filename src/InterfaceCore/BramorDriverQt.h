@@ -15,6 +15,8 @@
 #include "VeskCore/memory/Pointer0.h"
 #include "Workspace/WorkspaceStereoPointCloud.h"
 
+struct WorkspaceBox;
+
 class BramorEngine;
 
 class BramorDriverQt : public EngineDriverQt {
@@ -58,10 +60,8 @@ public:
     // image side of the oriented cameras (0 without any), masked the number
     // of them with a mask of their image size.
     static void adaptSettings(SettingsQt& settings, unsigned int largestSide, int masked);
-    // The reconstruction region from the workspace box: size, position and
-    // orientation (w, x, y, z).
-    static VeskCore::OrientedBox region(const std::vector<double>& size, const std::vector<double>& position,
-                                        const std::vector<double>& orientation);
+    // The reconstruction region of the workspace box.
+    static VeskCore::OrientedBox region(const WorkspaceBox& box);
 
 protected:
     // The photographs' largest side and masks, and the document's box.

@@ -52,12 +52,10 @@ std::string PoissonDriverQt::generationInfoValue(const std::string& key) const
 
 void PoissonDriverQt::takeSnapshot()
 {
-    std::vector<double> size, position, orientation;
-    if (mDocument && !mHasRegion) {
-        const WorkspaceBox workspace = mDocument->getBoundingBox();
-        size = workspace.size, position = workspace.position, orientation = workspace.orientation;
-    }
-    mBox = mHasRegion ? mRegion : BramorDriverQt::region(size, position, orientation);
+    WorkspaceBox workspace;
+    if (mDocument && !mHasRegion)
+        workspace = mDocument->workspaceBox();
+    mBox = mHasRegion ? mRegion : BramorDriverQt::region(workspace);
     // The engine data and what the run reads of the two elements.
     mDenseData = mDenseCloud ? mDenseCloud->getStereoPointCloud() : nullptr;
     mSparseData = mCloud ? mCloud->getPointCloud() : nullptr;

@@ -90,14 +90,6 @@ bool dragRaySphere(const DragRay& ray, double radius, double& distance)
     return true;
 }
 
-Eigen::Matrix3d dragEulerXYZ(const Eigen::Vector3d& degrees)
-{
-    const Eigen::Vector3d r = degrees * (M_PI / 180.0);
-    return (Eigen::AngleAxisd(r.x(), Eigen::Vector3d::UnitX()) * Eigen::AngleAxisd(r.y(), Eigen::Vector3d::UnitY()) *
-            Eigen::AngleAxisd(r.z(), Eigen::Vector3d::UnitZ()))
-        .toRotationMatrix();
-}
-
 } // namespace
 
 Eigen::Affine3d BoundingBoxDrag::boxNodeToWorld() const
@@ -261,22 +253,20 @@ void BoundingBoxDrag::reset()
 void BoundingBoxDrag::applyTransform(const Eigen::Vector3d& t, const Eigen::Vector3d& degrees,
                                      const Eigen::Vector3d& s)
 {
-    const Eigen::Matrix3d m = dragEulerXYZ(degrees);
-    mPosition = s.cwiseProduct(m * mPosition) + t;
-    mOrientation = (Eigen::Quaterniond(m) * mOrientation).normalized();
-    mSize = mSize.cwiseProduct(s);
+    setBox(WorkspaceBox{mPosition, mSize, mOrientation}.transformed(t, degrees, s));
 }
 
 void BoundingBoxDrag::applyInverseTransform(const Eigen::Vector3d& t, const Eigen::Vector3d& degrees,
                                             const Eigen::Vector3d& s)
 {
-    const Eigen::Vector3d inverse = s.squaredNorm() < 1e-12 ? Eigen::Vector3d::Ones() : Eigen::Vector3d(s.cwiseInverse());
-    const Eigen::Matrix3d mt = dragEulerXYZ(degrees).transpose();
-    // Undo the scale, then the turn: the exact inverse also for a scale
-    // that differs per axis.
-    mPosition = mt * inverse.cwiseProduct(mPosition - t);
-    mOrientation = (Eigen::Quaterniond(mt) * mOrientation).normalized();
-    mSize = mSize.cwiseProduct(inverse);
+    setBox(WorkspaceBox{mPosition, mSize, mOrientation}.inverseTransformed(t, degrees, s));
+}
+
+void BoundingBoxDrag::setBox(const WorkspaceBox& box)
+{
+    mPosition = box.centre;
+    mOrientation = box.orientation.normalized();
+    mSize = box.halfExtents;
 }
 
 BoundingBoxDrag::Ray BoundingBoxDrag::localRay(const Eigen::Affine3d& toWorld, const Ray& ray)

@@ -14,6 +14,8 @@
 #include <Eigen/Core>
 #include <Eigen/Geometry>
 
+#include "Workspace/WorkspaceBox.h"
+
 class BoundingBoxDrag {
 public:
     enum EditMode { Translation = 0, Scale = 1, Rotation = 2, None = 3 };
@@ -37,6 +39,9 @@ public:
     // Half-extents.
     const Eigen::Vector3d& size() const { return mSize; }
     void setSize(const Eigen::Vector3d& s) { mSize = s; }
+    // Centre, half-extents and orientation (normalised) at once.
+    void setBox(const WorkspaceBox& box);
+    WorkspaceBox box() const { return WorkspaceBox{mPosition, mSize, mOrientation}; }
 
     Eigen::Vector3d derivedPosition() const;
     Eigen::Quaterniond derivedOrientation() const;

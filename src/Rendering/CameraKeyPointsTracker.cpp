@@ -4,13 +4,7 @@
 
 #include "Rendering/CameraAnimation.h"
 #include "Rendering/CameraKeyPointConversions.h"
-#include "Rendering/EulerAngles.h"
-
-namespace {
-
-Eigen::Matrix3d trackerRotation(const Eigen::Vector3d& degrees) { return EulerAngles::fromXYZ(degrees * (M_PI / 180.0)); }
-
-} // namespace
+#include "Workspace/WorkspaceDocument.h"
 
 CameraKeyPointsTracker::CameraKeyPointsTracker(QObject* parent) : QObject(parent) {}
 
@@ -74,23 +68,41 @@ void CameraKeyPointsTracker::appendKeyPoints(const QVector<CameraKeyPoint>& poin
 void CameraKeyPointsTracker::transformKeyPoints(const Eigen::Vector3d& translation, const Eigen::Vector3d& degrees,
                                                 const Eigen::Vector3d& scale)
 {
-    const Eigen::Matrix3d r = trackerRotation(degrees);
-    for (CameraKeyPoint& point : mKeyPoints) {
-        point.position = r * point.position.cwiseProduct(scale) + translation;
-        point.orientation = Eigen::Quaterniond(r * point.orientation.toRotationMatrix()).normalized();
-    }
+    mKeyPoints = transformedKeyPoints(mKeyPoints, translation, degrees, scale);
     emit keyPointsUpdated();
 }
 
 void CameraKeyPointsTracker::inverseTransformKeyPoints(const Eigen::Vector3d& translation,
                                                        const Eigen::Vector3d& degrees, const Eigen::Vector3d& scale)
 {
-    const Eigen::Matrix3d rt = trackerRotation(degrees).transpose();
-    for (CameraKeyPoint& point : mKeyPoints) {
-        point.position = (rt * (point.position - translation)).cwiseQuotient(scale);
-        point.orientation = Eigen::Quaterniond(rt * point.orientation.toRotationMatrix()).normalized();
-    }
+    mKeyPoints = inverseTransformedKeyPoints(mKeyPoints, translation, degrees, scale);
     emit keyPointsUpdated();
+}
+
+void CameraKeyPointsTracker::setKeyPoints(const QVector<CameraKeyPoint>& points)
+{
+    if (points == mKeyPoints)
+        return;
+    mKeyPoints = points;
+    emit keyPointsUpdated();
+}
+
+void CameraKeyPointsTracker::followDocument(WorkspaceDocument* document)
+{
+    for (const QMetaObject::Connection& link : mDocumentLinks)
+        disconnect(link);
+    mDocumentLinks.clear();
+    if (!document)
+        return;
+    setKeyPoints(document->cameraKeyPoints());
+    const auto toDocument = [this, document] { document->setCameraKeyPoints(mKeyPoints); };
+    mDocumentLinks = {
+        connect(document, &WorkspaceDocument::cameraKeyPointsChanged, this,
+                [this, document] { setKeyPoints(document->cameraKeyPoints()); }),
+        connect(this, &CameraKeyPointsTracker::keyPointAdded, document, toDocument),
+        connect(this, &CameraKeyPointsTracker::keyPointRemoved, document, toDocument),
+        connect(this, &CameraKeyPointsTracker::keyPointsUpdated, document, toDocument),
+    };
 }
 
 void CameraKeyPointsTracker::showKeyPointGizmo(int index) { emit enableKeyPointGizmo(true, index); }

@@ -1,5 +1,5 @@
 #pragma once
-// The camera animation's one list of key points (poses in workspace
+// The camera animation's editable list of key points (poses in workspace
 // coordinates, before the 3-D scene's world transform, each with a time),
 // with the loop flag of playback. The panel and the key-point dialog keep
 // the times ascending; the tracker neither sorts nor checks them. Every
@@ -16,6 +16,7 @@
 #include "Workspace/CameraKeyPoint.h"
 
 class CameraAnimation;
+class WorkspaceDocument;
 
 class CameraKeyPointsTracker : public QObject {
     Q_OBJECT
@@ -45,6 +46,12 @@ public:
     const QVector<CameraKeyPoint>& keyPoints() const { return mKeyPoints; }
     // keyPointAdded after each, then keyPointsUpdated once.
     void appendKeyPoints(const QVector<CameraKeyPoint>& points);
+    // Replaces the list and emits keyPointsUpdated; nothing for an equal one.
+    void setKeyPoints(const QVector<CameraKeyPoint>& points);
+    // The list mirrors the document's key points: it takes them now and at
+    // each cameraKeyPointsChanged, and every edit here is written back
+    // (null, or another document, drops the previous link).
+    void followDocument(WorkspaceDocument* document);
 
     // The key points follow the world transformation p -> R (s p) + t
     // (R = Rx Ry Rz of the angles in degrees, s per axis), or its inverse;
@@ -83,4 +90,5 @@ private:
 
     QVector<CameraKeyPoint> mKeyPoints;
     bool mLoop = false;
+    std::vector<QMetaObject::Connection> mDocumentLinks;
 };

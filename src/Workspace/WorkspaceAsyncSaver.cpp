@@ -361,7 +361,7 @@ void WorkspaceAsyncSaver::takeSnapshot()
     root->setControlPoints(snapshot->controlPoints);
     root->setDistances(snapshot->distances);
     root->setDrawingElements(snapshot->drawings);
-    root->setBoundingBox(mDocument->getBoundingBox());
+    root->setBoundingBox(mDocument->workspaceBox());
     root->setRenderingReferenceSystem(mDocument->renderingReferenceTranslation(),
                                       mDocument->renderingReferenceScale(), mDocument->renderingReferenceRotation());
     root->setUnitOfMeasurement(mDocument->unitOfMeasurement());

@@ -1,15 +1,8 @@
 #include "Workspace/WorkspaceBoxFit.h"
 
 #include "DozuViD/PointCloud.h"
-#include "Workspace/WorkspaceDocument.h"
 
 namespace WorkspaceBoxFit {
-
-Eigen::Quaterniond documentFrame(const WorkspaceDocument& document)
-{
-    const Eigen::Vector4d q = document.renderingReferenceRotation(); // x, y, z, w
-    return Eigen::Quaterniond(q.w(), q.x(), q.y(), q.z()).normalized();
-}
 
 bool fitToCloud(DozuViD::PointCloud& cloud, const Eigen::Quaterniond& frame, WorkspaceBox& box)
 {
@@ -32,9 +25,9 @@ bool fitToCloud(DozuViD::PointCloud& cloud, const Eigen::Quaterniond& frame, Wor
     const Eigen::Quaterniond inverse = norm > 0.0 ? Eigen::Quaterniond(frame.conjugate().coeffs() / norm)
                                                   : Eigen::Quaterniond(0.0, 0.0, 0.0, 0.0);
     const Eigen::Vector3d position = inverse.toRotationMatrix() * centre;
-    box.position = {position.x(), position.y(), position.z()};
-    box.size = {half.x(), half.y(), half.z()};
-    box.orientation = {inverse.w(), inverse.x(), inverse.y(), inverse.z()};
+    box.centre = position;
+    box.halfExtents = half;
+    box.orientation = inverse;
     return true;
 }
 

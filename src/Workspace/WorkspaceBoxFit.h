@@ -1,23 +1,18 @@
 #pragma once
-// The workspace box fitted to a sparse cloud, as the 3-D view resets it when
-// the cloud arrives and as the batch job takes it for its region: the
-// cloud's robust box in the frame of the document's rendering rotation (so
-// that it comes out axis-aligned in the view), turned back into world
+// The workspace box fitted to a sparse cloud, as the document sets it when
+// its first sparse cloud arrives and as "Reset BB" resets it: the cloud's
+// robust box in a frame (the one the 3-D view draws the workspace in, so
+// that the box comes out axis-aligned there), turned back into world
 // coordinates.
 #include <Eigen/Geometry>
 
 #include "Workspace/WorkspaceBox.h"
 
-class WorkspaceDocument;
 namespace DozuViD {
 class PointCloud;
 }
 
 namespace WorkspaceBoxFit {
-
-// The document's rendering rotation (the frame the view draws the
-// workspace in).
-Eigen::Quaterniond documentFrame(const WorkspaceDocument& document);
 
 // Fits the box to the cloud's robust bounding box in the frame; the cloud's
 // own box is left as its robust box in its coordinates. False (box

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 
 #include <Eigen/Geometry>
 #include <QCoreApplication>
@@ -12,9 +13,11 @@
 #include "DozuViD/Point.h"
 #include "VeskBramor/StereoTexturedMesh.h"
 #include "VeskCore/Assert.h"
+#include "VeskCore/Logger.h"
 #include "VeskCore/ProgressBar.h"
 #include "VeskCore/Settings/Settings.h"
 #include "Workspace/ApplicationContext.h"
+#include "Workspace/WorkspaceBoxFit.h"
 #include "Workspace/DocumentCommand.h"
 #include "Workspace/WorkspaceView.h"
 #include "Workspace/UndoCommand.h"
@@ -378,6 +381,11 @@ void WorkspaceDocument::addTyped(QVector<VeskCore::Pointer0<T>>& list, const Ves
     }
     useSettings(*element, mContext->settings());
     list.append(element);
+    // The first sparse cloud sets the workspace box, before the view hears
+    // of the cloud.
+    if constexpr (std::is_same_v<T, WorkspacePointCloud>)
+        if (list.size() == 1)
+            fitWorkspaceBox(element);
     auto announce = [&] {
         emit elementAdded(handle);
         K::added(*this, element.get());
@@ -402,6 +410,10 @@ void WorkspaceDocument::removeTyped(QVector<VeskCore::Pointer0<T>>& list, const 
     emit elementAboutToBeRemoved(held);
     K::aboutToBeRemoved(*this, keep.get());
     removeByIdentity(list, keep.get());
+    // Without a sparse cloud the box is the unit box again.
+    if constexpr (std::is_same_v<T, WorkspacePointCloud>)
+        if (list.isEmpty())
+            setWorkspaceBox(WorkspaceBox());
     if (K::lateRemoval) {
         markModified();
         K::removed(*this, name);
@@ -651,9 +663,36 @@ double WorkspaceDocument::getPointCloudSpacing(const WorkspacePointCloudPtr& clo
     return cloud->getPointCloud()->getAverageSpacing();
 }
 
-WorkspaceBox WorkspaceDocument::getBoundingBox() const { return mContext->viewport().workspaceBox(); }
+// ---- workspace box and camera key points
 
-QVector<CameraKeyPoint> WorkspaceDocument::cameraKeyPoints() const { return mContext->viewport().cameraKeyPoints(); }
+void WorkspaceDocument::setWorkspaceBox(const WorkspaceBox& box)
+{
+    if (box == mBox)
+        return;
+    mBox = box;
+    emit workspaceBoxChanged();
+}
+
+bool WorkspaceDocument::fitWorkspaceBox(const WorkspacePointCloudPtr& cloud, const Eigen::Quaterniond& frame)
+{
+    const VeskCore::Pointer0<DozuViD::PointCloud> points = cloud ? cloud->getPointCloud() : nullptr;
+    WorkspaceBox box;
+    if (!points || !WorkspaceBoxFit::fitToCloud(*points, frame, box)) {
+        VeskCore::logLine("Warning: the point cloud ", cloud ? cloud->getName() : std::string(),
+                          " has no points to fit the box to.");
+        return false;
+    }
+    setWorkspaceBox(box);
+    return true;
+}
+
+void WorkspaceDocument::setCameraKeyPoints(const QVector<CameraKeyPoint>& points)
+{
+    if (points == mKeyPoints)
+        return;
+    mKeyPoints = points;
+    emit cameraKeyPointsChanged();
+}
 
 // ---- rendering reference system
 
@@ -864,6 +903,8 @@ void WorkspaceDocument::cleanup()
     mUndoStack->clear();
     mFilePath.clear();
     mContext->viewport().clearScene();
+    setWorkspaceBox(WorkspaceBox());
+    setCameraKeyPoints({});
     resetRenderingReferenceSystem();
     mContext->cleanTemporaryFolder();
     mModified = false;

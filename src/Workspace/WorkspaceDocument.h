@@ -1,6 +1,7 @@
 #pragma once
 // The open project: the element lists under unique names, the undo stack,
-// the rendering reference system and the world transformation. Every change
+// the rendering reference system, the world transformation, the workspace
+// box and the camera animation's key points. Every change
 // of the lists and of an element's data goes through the one generic
 // element interface (add, remove, rename, change), which emits a fixed
 // sequence of signals; the view and the panels follow them. What the
@@ -217,9 +218,22 @@ public:
     // reference system, or applied through transformWorld.
     void alignToUpVector(const Eigen::Vector3d& upVector, const Eigen::Vector3d& targetUp, bool renderingOnly);
 
-    // The viewport's workspace box and camera-animation key points.
-    WorkspaceBox getBoundingBox() const override;
-    QVector<CameraKeyPoint> cameraKeyPoints() const override;
+    // The workspace box and the camera animation's key points, saved with
+    // the project; the 3-D view draws them from the signals. An equal value
+    // emits nothing, and neither setter marks the project modified (the
+    // edit that sets them does). The first sparse cloud added fits the box
+    // (before the cloud's signals), the last one removed and cleanup give
+    // the unit box back; cleanup drops the key points.
+    WorkspaceBox workspaceBox() const override { return mBox; }
+    void setWorkspaceBox(const WorkspaceBox& box);
+    // The cloud's robust box (5 % margin) in the frame the view draws the
+    // workspace in (WorkspaceBoxFit), so that it is axis-aligned there; no
+    // undo step. False, the box kept, for a cloud without points or a finite
+    // box.
+    bool fitWorkspaceBox(const WorkspacePointCloudPtr& cloud,
+                         const Eigen::Quaterniond& frame = Eigen::Quaterniond::Identity());
+    QVector<CameraKeyPoint> cameraKeyPoints() const override { return mKeyPoints; }
+    void setCameraKeyPoints(const QVector<CameraKeyPoint>& points);
 
 public slots:
     // Replaces the open project by the file's (WorkspaceDocumentFile.cpp).
@@ -290,6 +304,8 @@ signals:
     void controlDistancesChanged();
     void objectsTransformed();
     void renderingReferenceSystemChanged();
+    void workspaceBoxChanged();
+    void cameraKeyPointsChanged();
     void unitOfMeasurementChanged(QString value);
     void projectionMethodChanged(QString value);
 
@@ -354,6 +370,8 @@ private:
     std::vector<double> mReferenceTranslation;
     std::vector<double> mReferenceRotation;
     double mReferenceScale = 1.0;
+    WorkspaceBox mBox;
+    QVector<CameraKeyPoint> mKeyPoints;
     QString mUnit;
     QString mProjection;
     std::unique_ptr<ApplicationContext> mOwnContext; // only without a given context

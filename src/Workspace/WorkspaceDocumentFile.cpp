@@ -204,16 +204,15 @@ bool WorkspaceDocument::load(QString filePath, bool userRequested)
         addEach(root->drawingElements(), [this](const WorkspaceDrawingElementPtr& e) { addDrawingElement(e); }, false);
         processAll();
 
+        // A file without a box (its orientation all zero) keeps the one
+        // fitted to the first sparse cloud.
         const WorkspaceBox box = root->getBoundingBox();
-        double turn = 0.0;
-        for (double v : box.orientation)
-            turn += std::abs(v);
-        if (!box.orientation.empty() && turn > 0.0)
-            mContext->viewport().setBoundingBox(box);
+        if (box.orientation.coeffs().cwiseAbs().sum() > 0.0)
+            setWorkspaceBox(box);
 
         setUnitOfMeasurement(root->unitOfMeasurement());
         setProjectionMethod(root->projectionMethod());
-        mContext->viewport().addCameraKeyPoints(root->cameraKeyPoints());
+        setCameraKeyPoints(root->cameraKeyPoints());
 
         VeskCore::logLine("Workspace loaded succesfully.");
         processAll();
@@ -262,8 +261,6 @@ void WorkspaceDocument::importFromMiravel(QString dirPath)
             addCamera(camera);
         for (const WorkspacePointCloudPtr& c : record.pointClouds())
             addPointCloud(c);
-        if (cloud)
-            mContext->viewport().recomputeAndResetBoundingBox(cloud);
     }
     mContext->viewport().showBestAvailableObjects(false);
     mModified = false;

@@ -1,7 +1,7 @@
 #pragma once
 // What the project file and the element handle read from the open project:
-// the element lists, the document's values, the render document's bounding
-// box, the camera animation and the application's context. The workspace
+// the element lists, the document's values, the workspace box, the camera
+// animation and the application's context. The workspace
 // document implements it.
 #include <vector>
 
@@ -50,8 +50,7 @@ public:
     virtual double renderingReferenceScale() const = 0;
     virtual QString unitOfMeasurement() const = 0;
     virtual QString projectionMethod() const = 0;
-    // The workspace box of the render document.
-    virtual WorkspaceBox getBoundingBox() const = 0;
+    virtual WorkspaceBox workspaceBox() const = 0;
     virtual QVector<CameraKeyPoint> cameraKeyPoints() const = 0;
     // The application's services (settings, progress) for the file's
     // reader and writer.

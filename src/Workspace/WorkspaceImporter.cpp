@@ -140,7 +140,6 @@ bool WorkspaceImporter::importIntoWorkspace()
         sparse->setName("Sparse Point Cloud");
         WorkspacePointCloudPtr element(new WorkspacePointCloud(sparse));
         mDocument->addPointCloud(element);
-        viewport.recomputeAndResetBoundingBox(element);
     }
 
     int number = 1;

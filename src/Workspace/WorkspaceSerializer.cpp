@@ -77,18 +77,20 @@ WorkspaceSerializer::~WorkspaceSerializer()
 
 void WorkspaceSerializer::setBoundingBox(const WorkspaceBox& box)
 {
-    VESK_CHECK(box.isWellFormed(), , "Invalid bb parameters set");
-    mBoxSize = box.size;
-    mBoxPosition = box.position;
-    mBoxOrientation = box.orientation;
+    const Eigen::Vector3d& s = box.halfExtents;
+    const Eigen::Vector3d& p = box.centre;
+    const Eigen::Quaterniond& q = box.orientation;
+    mBoxSize = {s.x(), s.y(), s.z()};
+    mBoxPosition = {p.x(), p.y(), p.z()};
+    mBoxOrientation = {q.w(), q.x(), q.y(), q.z()};
 }
 
 WorkspaceBox WorkspaceSerializer::getBoundingBox() const
 {
     WorkspaceBox box;
-    box.size = mBoxSize;
-    box.position = mBoxPosition;
-    box.orientation = mBoxOrientation;
+    box.halfExtents = Eigen::Vector3d(mBoxSize[0], mBoxSize[1], mBoxSize[2]);
+    box.centre = Eigen::Vector3d(mBoxPosition[0], mBoxPosition[1], mBoxPosition[2]);
+    box.orientation = Eigen::Quaterniond(mBoxOrientation[0], mBoxOrientation[1], mBoxOrientation[2], mBoxOrientation[3]);
     return box;
 }
 

@@ -633,13 +633,10 @@ TEST(ProgramOnScreen, AGeoreferencedProjectIsDrawnAtItsProjectedPixels)
         SettingsQt settings(false, true);
         // The box saved with it lies around the points, as the program
         // fits it.
-        struct SavedBox : WorkspaceView {
-            WorkspaceBox box;
-            WorkspaceBox workspaceBox() const override { return box; }
-        } view;
-        view.box.position = {geo.x() + 0.3, geo.y() + 0.17, geo.z()};
-        view.box.size = {4.2, 4.2, 0.3};
-        ApplicationContext context(&settings, nullptr, &prompts, &view);
+        WorkspaceBox box;
+        box.centre = Eigen::Vector3d(geo.x() + 0.3, geo.y() + 0.17, geo.z());
+        box.halfExtents = Eigen::Vector3d(4.2, 4.2, 0.3);
+        ApplicationContext context(&settings, nullptr, &prompts);
         WorkspaceDocument document(context);
         VeskCore::Pointer0<DozuViD::PointCloud> cloud(new DozuViD::PointCloud);
         for (const Eigen::Vector3d& p : points) {
@@ -651,6 +648,7 @@ TEST(ProgramOnScreen, AGeoreferencedProjectIsDrawnAtItsProjectedPixels)
         WorkspacePointCloudPtr element(new WorkspacePointCloud(cloud));
         element->setName("Survey");
         document.addPointCloud(element);
+        document.setWorkspaceBox(box);
         ASSERT_TRUE(document.save(project, true, false));
     }
 

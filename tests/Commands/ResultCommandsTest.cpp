@@ -63,15 +63,15 @@ struct QuietProgress : VeskCore::ProgressBar {
 // and, from the document's change signal, what it would redraw.
 struct RecordingView : WorkspaceView {
     void showOnly(const WorkspaceObject& e) override { calls.push_back("showOnly " + name(e)); }
-    void setBoundingBox(const WorkspaceBox& box) override
-    {
-        calls.push_back("box " + std::to_string(box.position[0]) + " " + std::to_string(box.size[0]));
-    }
     void stopRendering() override { calls.push_back("stop"); }
     void startRendering() override { calls.push_back("start"); }
     void clearSelection() override { calls.push_back("clearSelection"); }
     void follow(WorkspaceDocument& document)
     {
+        QObject::connect(&document, &WorkspaceDocument::workspaceBoxChanged, &receiver, [this, &document] {
+            const WorkspaceBox box = document.workspaceBox();
+            calls.push_back("box " + std::to_string(box.centre.x()) + " " + std::to_string(box.halfExtents.x()));
+        });
         QObject::connect(&document, &WorkspaceDocument::elementChanged, &receiver,
                          [this](const WorkspaceObject& e, WorkspaceDocument::ElementChange what) {
                              const char* verb = what == WorkspaceDocument::ElementChange::Replaced  ? "replaced "
@@ -539,7 +539,7 @@ TEST_F(ResultCommands_, BoxColourAndJoinCommands)
 {
     // An unset new state does nothing; a box moved exactly to the origin
     // is applied; a zero old size is not restored.
-    // The box reaches the view of the document the command was pushed on.
+    // The box reaches the document the command was pushed on.
     BoundingBoxTransformCommand unset("Bounding Box Transform");
     unset.attach(document);
     unset.redo();
@@ -558,7 +558,7 @@ TEST_F(ResultCommands_, BoxColourAndJoinCommands)
     EXPECT_EQ(view.calls.back(), "box 5.000000 3.000000");
     document.undoStack()->undo();
     EXPECT_EQ(view.calls.back(), "box 1.000000 3.000000");
-    // Unpushed and unattached, a command reaches the quiet view.
+    // Unpushed and unattached, a command reaches no document.
     BoundingBoxTransformCommand alone("Bounding Box Translation");
     alone.setNewTransform(WorkspaceBox{{7, 0, 0}, {3, 3, 3}, {1, 0, 0, 0}});
     alone.redo();

@@ -69,15 +69,33 @@ TEST_F(WorldCommand_, MatrixFormAppliesTheMatrixAsGivenAndUndoRestores)
     const Eigen::Matrix3Xd before = points();
     const Eigen::Vector3d cameraBefore = scene.cameras[3]->getCamera()->getCenter().head<3>();
     const Eigen::VectorXd controlBefore = scene.points[1]->position();
+    // The document's box and key point move with the world, without a view.
+    const WorkspaceBox box{Eigen::Vector3d(1, 2, 3), Eigen::Vector3d(0.5, 1, 2),
+                           Eigen::Quaterniond(Eigen::AngleAxisd(0.3, Eigen::Vector3d::UnitZ()))};
+    document.setWorkspaceBox(box);
+    CameraKeyPoint key;
+    key.position = Eigen::Vector3d(-1, 4, 0.5);
+    key.time = 3.0f;
+    document.setCameraKeyPoints({key});
     document.pushCommand(new WorldTransformationCommand("Object registration", M, 0.5,
                                                         WorldTransformationCommand::Keep, true));
     const Eigen::Matrix3Xd after = points();
     for (Eigen::Index i = 0; i < before.cols(); ++i)
         EXPECT_LT((after.col(i) - (2.0 * R * before.col(i) + M.block<3, 1>(0, 3))).norm(), 1e-9);
+    const WorkspaceBox moved = document.workspaceBox();
+    EXPECT_LT((moved.centre - (2.0 * R * box.centre + M.block<3, 1>(0, 3))).norm(), 1e-9);
+    EXPECT_LT((moved.halfExtents - 2.0 * box.halfExtents).norm(), 1e-9);
+    EXPECT_LT(moved.orientation.angularDistance(Eigen::Quaterniond(R) * box.orientation), 1e-9);
+    ASSERT_EQ(document.cameraKeyPoints().size(), 1);
+    EXPECT_LT((document.cameraKeyPoints()[0].position - (2.0 * R * key.position + M.block<3, 1>(0, 3))).norm(), 1e-9);
     document.undoStack()->undo();
     EXPECT_LT((points() - before).cwiseAbs().maxCoeff(), 1e-9);
     EXPECT_LT((Eigen::Vector3d(scene.cameras[3]->getCamera()->getCenter().head<3>()) - cameraBefore).norm(), 1e-9);
     EXPECT_LT((scene.points[1]->position() - controlBefore).norm(), 1e-9);
+    EXPECT_LT((document.workspaceBox().centre - box.centre).norm(), 1e-9);
+    EXPECT_LT((document.workspaceBox().halfExtents - box.halfExtents).norm(), 1e-9);
+    EXPECT_LT(document.workspaceBox().orientation.angularDistance(box.orientation), 1e-9);
+    EXPECT_LT((document.cameraKeyPoints()[0].position - key.position).norm(), 1e-9);
 }
 
 TEST_F(WorldCommand_, AnglesAreNormalisedAndTheAnglesFormScalesTheTranslation)

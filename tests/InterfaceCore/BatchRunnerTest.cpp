@@ -19,6 +19,7 @@
 #include "InterfaceCore/InterfaceTestSupport.h"
 #include "Workspace/ApplicationContext.h"
 #include "Workspace/WorkspaceAsyncLoader.h"
+#include "Workspace/WorkspaceBoxFit.h"
 #include "Workspace/WorkspaceDocument.h"
 #include "Workspace/WorkspaceSerializer.h"
 #include "support/RenderedScene.h"
@@ -200,6 +201,24 @@ TEST(BatchRunnerOnTheObjectRing, AFailingFileStopsAloneAndEveryGoodPhaseIsSaved)
     ASSERT_NE(textured->getStereoTexturedMesh(), nullptr);
     EXPECT_TRUE(textured->getStereoTexturedMesh()->hasTexture());
     EXPECT_FALSE(textured->getProperty("ElapsedTime").empty());
+
+    // The saved workspace box is the region the dense phases worked in: the
+    // box fitted to the sparse cloud, holding the dense points.
+    const WorkspaceBox saved = loader.serializer()->getBoundingBox();
+    WorkspaceBox fitted;
+    ASSERT_TRUE(WorkspaceBoxFit::fitToCloud(*cloud->getPointCloud(), Eigen::Quaterniond::Identity(), fitted));
+    EXPECT_LT((saved.centre - fitted.centre).norm(), 1e-9) << saved.centre.transpose();
+    EXPECT_LT((saved.halfExtents - fitted.halfExtents).norm(), 1e-9) << saved.halfExtents.transpose();
+    EXPECT_LT(saved.orientation.angularDistance(fitted.orientation), 1e-9);
+    EXPECT_GT((saved.halfExtents - WorkspaceBox().halfExtents).norm(), 1e-3) << "not the unit box";
+    const Eigen::Matrix3Xd& points = dense->getStereoPointCloud()->positions();
+    const Eigen::Matrix3d toBox = saved.orientation.conjugate().toRotationMatrix();
+    Eigen::Index inside = 0;
+    for (Eigen::Index i = 0; i < points.cols(); ++i)
+        inside += ((toBox * (points.col(i) - saved.centre)).cwiseAbs().array() <=
+                   saved.halfExtents.array() * 1.001)
+                      .all();
+    EXPECT_EQ(inside, points.cols());
 }
 
 // The shipped presets: a job that names them finds them and warns of

@@ -324,10 +324,11 @@ TEST(StageOptionsMapping, DefaultsAgreeAndACommitWritesOnlyWhatChanged)
 TEST(BramorDriver, RegionTurnsTheBoxQuaternionIntoAxisAndAngle)
 {
     const double h = std::sqrt(0.5);
-    const VeskCore::OrientedBox box = BramorDriverQt::region({1, 2, 3}, {4, 5, 6}, {h, 0, 0, h});
+    const VeskCore::OrientedBox box = BramorDriverQt::region(
+        WorkspaceBox{Eigen::Vector3d(4, 5, 6), Eigen::Vector3d(1, 2, 3), Eigen::Quaterniond(h, 0, 0, h)});
     EXPECT_EQ(box.size, Eigen::Vector3d(1, 2, 3));
     EXPECT_EQ(box.center, Eigen::Vector3d(4, 5, 6));
     EXPECT_NEAR(box.rotation(2), 1.0, 1e-12);
     EXPECT_NEAR(box.rotation(3), M_PI / 2, 1e-12);
-    EXPECT_EQ(BramorDriverQt::region({1, 1, 1}, {0, 0, 0}, {1, 0, 0, 0}).rotation, Eigen::Vector4d(1, 0, 0, 0));
+    EXPECT_EQ(BramorDriverQt::region(WorkspaceBox()).rotation, Eigen::Vector4d(1, 0, 0, 0));
 }

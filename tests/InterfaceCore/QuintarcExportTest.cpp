@@ -62,7 +62,7 @@ public:
     double renderingReferenceScale() const override { return 1.0; }
     QString unitOfMeasurement() const override { return {}; }
     QString projectionMethod() const override { return {}; }
-    WorkspaceBox getBoundingBox() const override { return {}; }
+    WorkspaceBox workspaceBox() const override { return {}; }
     const ApplicationContext& context() const override { return ApplicationContext::quiet(); }
     QVector<CameraKeyPoint> cameraKeyPoints() const override { return {}; }
     void _setFilePath(const QString&) override {}

@@ -266,46 +266,24 @@ TEST(BoundingBoxDrag, OnlyHandlesFacingTheCameraShow)
 }
 
 // A drag from press to release is one step on the document's undo stack,
-// through the box command and a view holding the box in the dragged state.
-namespace {
-
-struct DraggedBoxViewport : WorkspaceView {
-    BoundingBoxDrag* drag = nullptr;
-    WorkspaceBox workspaceBox() const override
-    {
-        const Eigen::Vector3d p = drag->position(), s = 2.0 * drag->size();
-        const Eigen::Quaterniond q = drag->orientation();
-        return WorkspaceBox{{p.x(), p.y(), p.z()}, {s.x(), s.y(), s.z()}, {q.w(), q.x(), q.y(), q.z()}};
-    }
-    void setBoundingBox(const WorkspaceBox& box) override
-    {
-        drag->setPosition(Eigen::Vector3d(box.position[0], box.position[1], box.position[2]));
-        drag->setSize(0.5 * Eigen::Vector3d(box.size[0], box.size[1], box.size[2]));
-        drag->setOrientation(
-            Eigen::Quaterniond(box.orientation[0], box.orientation[1], box.orientation[2], box.orientation[3]));
-    }
-};
-
-} // namespace
-
+// through the box command and a drawn box that follows the document's.
 TEST(BoundingBoxDrag, OneDragIsOneUndoStep)
 {
     const DragScene s = dragScenes()[1];
     BoundingBoxDrag drag = makeDrag(s, BoundingBoxDrag::Translation);
-    DraggedBoxViewport view;
-    view.drag = &drag;
-    ApplicationContext context(nullptr);
-    context.setViewport(&view);
-    WorkspaceDocument document(context);
+    WorkspaceDocument document;
+    QObject receiver;
+    QObject::connect(&document, &WorkspaceDocument::workspaceBoxChanged, &receiver,
+                     [&] { drag.setBox(document.workspaceBox()); });
 
-    const WorkspaceBox before = view.workspaceBox();
+    const WorkspaceBox before = drag.box();
     const Eigen::Affine3d box = drag.boxToWorld();
     const Eigen::Vector3d eye(5, 0, 5);
     ASSERT_TRUE(drag.beginDrag(worldRay(box, eye, Eigen::Vector3d(1, 0, 0.2)), BoundingBoxDrag::Box));
     for (double x : {1.5, 2.0, 3.0})
         drag.dragTo(worldRay(box, eye, Eigen::Vector3d(x, 0, 0.2)));
     drag.endDrag();
-    const WorkspaceBox after = view.workspaceBox();
+    const WorkspaceBox after = drag.box();
     ASSERT_NE(after, before);
 
     auto* command = new BoundingBoxTransformCommand("Bounding Box Translation");
@@ -317,6 +295,7 @@ TEST(BoundingBoxDrag, OneDragIsOneUndoStep)
     EXPECT_LE((drag.position() - s.position).norm(), 1e-9);
     EXPECT_LE((drag.size() - s.size).norm(), 1e-12);
     document.undoStack()->redo();
-    EXPECT_EQ(view.workspaceBox(), after);
+    EXPECT_EQ(drag.box(), after);
+    EXPECT_EQ(document.workspaceBox(), after);
     document.undoStack()->clear();
 }

@@ -275,9 +275,11 @@ TEST(CameraAnimation, SplinesFollowOgresSplineTracks)
     EXPECT_EQ(linear.positionAt(9.0), Eigen::Vector3d(1, 1, 0));
 }
 
-// The render document is the model's way to the key points: the project
-// reads and loads them, and the world transformation moves them and back.
-TEST(CameraKeyPointsTracker, TheProjectReachesTheKeyPointsThroughTheRenderDocument)
+// The document holds the key points and the render document's tracker
+// follows it: what the project loads reaches the tracker, what the tracker
+// edits reaches the project, the world transformation moves them and back,
+// and a new project starts without them.
+TEST(CameraKeyPointsTracker, FollowsTheDocumentsKeyPointsBothWays)
 {
     RecordingPrompts prompts;
     VeskCore::SettingsXml settings;
@@ -292,17 +294,23 @@ TEST(CameraKeyPointsTracker, TheProjectReachesTheKeyPointsThroughTheRenderDocume
     CameraKeyPoint loaded;
     loaded.position = Eigen::Vector3d(1, 1, 1);
     loaded.time = 2.5f;
-    context.viewport().addCameraKeyPoints({loaded, loaded});
+    document.setCameraKeyPoints({loaded, loaded});
     ASSERT_EQ(tracker.size(), 2);
+    EXPECT_EQ(tracker.keyPoint(1).time, 2.5f);
+    tracker.addKeyPoint(Eigen::Vector3d(4, 0, 0), Eigen::Quaterniond::Identity());
+    ASSERT_EQ(document.cameraKeyPoints().size(), 3);
+    EXPECT_EQ(document.cameraKeyPoints()[2].position, Eigen::Vector3d(4, 0, 0));
+    tracker.removeKeyPoint(2);
     EXPECT_EQ(document.cameraKeyPoints().size(), 2);
-    EXPECT_EQ(document.cameraKeyPoints()[1].time, 2.5f);
 
     WorldTransformationCommand::moveBoxAndKeyPoints(document, {1, 0, 0}, {0, 0, 90}, 2.0, false);
     EXPECT_LT((tracker.keyPoint(0).position - Eigen::Vector3d(-1, 2, 2)).norm(), 1e-12);
+    EXPECT_EQ(document.cameraKeyPoints()[0].position, tracker.keyPoint(0).position);
     WorldTransformationCommand::moveBoxAndKeyPoints(document, {1, 0, 0}, {0, 0, 90}, 2.0, true);
     EXPECT_LT((tracker.keyPoint(0).position - Eigen::Vector3d(1, 1, 1)).norm(), 1e-12);
-    // Malformed vectors are no transformation.
-    render.transformKeyPoints({1, 2}, {0, 0, 0}, {1, 1, 1});
-    EXPECT_EQ(tracker.keyPoint(0).position, Eigen::Vector3d(1, 1, 1));
+
+    document.cleanup();
+    EXPECT_TRUE(tracker.isEmpty());
+    EXPECT_TRUE(document.cameraKeyPoints().isEmpty());
     context.setViewport(nullptr);
 }

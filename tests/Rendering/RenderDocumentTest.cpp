@@ -12,8 +12,8 @@
 #include "Rendering/CaptureTestSupport.h"
 #include "Rendering/PointCloudRenderObject.h"
 #include "Rendering/RenderDocument/ActiveView.h"
-#include "Rendering/RenderDocument/BoundingBoxSlot.h"
 #include "Rendering/RenderDocument/RenderDocument.h"
+#include "Rendering/BoundingBoxRenderObject.h"
 #include "Rendering/SceneTestSupport.h"
 #include "Rendering/StereoMeshRenderObject.h"
 #include "Rendering/StereoPointCloudRenderObject.h"
@@ -40,16 +40,6 @@ struct RecordingActiveView : ActiveView {
     std::function<void()> onClear;
 };
 
-struct RecordingBoxSlot : BoundingBoxSlot {
-    void fitToCloud(const WorkspacePointCloudPtr& cloud) override { fitted.push_back(cloud.get()); }
-    void resetPose() override { ++resets; }
-    void clear() override { ++clears; }
-    Eigen::Vector3d worldPosition() const override { return Eigen::Vector3d(1.0, 2.0, 3.0); }
-    std::vector<const WorkspacePointCloud*> fitted;
-    int resets = 0;
-    int clears = 0;
-};
-
 // Counts how often objects of a tag were deleted.
 std::map<std::string, int>& documentTestDeletions()
 {
@@ -71,7 +61,6 @@ struct DocumentScene {
     {
         context.setViewport(&render);
         render.setActiveView(&view);
-        render.setBoundingBoxSlot(&box);
         QObject::connect(&render, &RenderDocument::initialized, [this] { ++initialized; });
         available = render.initializeOgre(pluginFolder);
         window = render.createRenderWindow(0, RenderingTest::kGrabWidth, RenderingTest::kGrabHeight);
@@ -83,7 +72,6 @@ struct DocumentScene {
     ApplicationContext context{&settings, nullptr, &prompts};
     WorkspaceDocument document{context};
     RecordingActiveView view;
-    RecordingBoxSlot box;
     RenderDocument render{document};
     int initialized = 0;
     bool available = false;
@@ -243,29 +231,35 @@ TEST(RenderDocument, MeshColoursCycleThroughThePalette)
     EXPECT_FALSE(s.render.isRenderObjectVisible(nullptr));
 }
 
-// The first sparse cloud fits the box and moves the camera target to it;
-// the second changes neither; when the last goes the box is reset and the
-// target goes to the origin.
+// The document fits its box to the first sparse cloud: the drawn box
+// follows and the camera target moves to it; the second cloud changes
+// neither; when the last goes the box is the unit box again and the target
+// goes to the origin.
 TEST(RenderDocument, FirstSparseCloudFitsTheBox)
 {
     VESK_SKIP_WITHOUT_DISPLAY();
     DocumentScene s;
     ASSERT_TRUE(s.available);
-    const WorkspacePointCloudPtr first = documentSparseCloud("First", {Eigen::Vector3d(1, 1, 1)});
-    const WorkspacePointCloudPtr second = documentSparseCloud("Second", {Eigen::Vector3d(2, 2, 2)});
+    ASSERT_NE(s.render.boundingBox(), nullptr);
+    const WorkspacePointCloudPtr first =
+        documentSparseCloud("First", {Eigen::Vector3d(1, 1, 1), Eigen::Vector3d(3, 2, 5), Eigen::Vector3d(2, 4, 3)});
+    const WorkspacePointCloudPtr second = documentSparseCloud("Second", {Eigen::Vector3d(9, 9, 9)});
     s.document.addPointCloud(first);
-    EXPECT_EQ(s.box.fitted, std::vector<const WorkspacePointCloud*>{first.get()});
+    const WorkspaceBox fitted = s.document.workspaceBox();
+    EXPECT_NE(fitted, WorkspaceBox());
+    EXPECT_EQ(s.render.workspaceBox(), fitted);
     ASSERT_EQ(s.view.targets.size(), 1u);
-    EXPECT_EQ(s.view.targets[0], Eigen::Vector3d(1.0, 2.0, 3.0));
+    EXPECT_LT((s.view.targets[0] - fitted.centre).norm(), 1e-6);
     s.document.addPointCloud(second);
-    EXPECT_EQ(s.box.fitted.size(), 1u);
+    EXPECT_EQ(s.document.workspaceBox(), fitted);
     EXPECT_EQ(s.view.targets.size(), 1u);
 
     s.document.removePointCloud(second);
-    EXPECT_EQ(s.box.resets, 0);
+    EXPECT_EQ(s.document.workspaceBox(), fitted);
     EXPECT_EQ(s.view.targets.size(), 1u);
     s.document.removePointCloud(first);
-    EXPECT_GE(s.box.resets, 1);
+    EXPECT_EQ(s.document.workspaceBox(), WorkspaceBox());
+    EXPECT_EQ(s.render.workspaceBox(), WorkspaceBox());
     ASSERT_EQ(s.view.targets.size(), 2u);
     EXPECT_EQ(s.view.targets[1], Eigen::Vector3d::Zero());
     EXPECT_TRUE(s.render.pointCloudRenderObjects(false).isEmpty());
@@ -400,7 +394,7 @@ TEST(RenderDocument, ClearSceneDeletesEachObjectOnce)
     EXPECT_TRUE(s.render.ghosts().isEmpty());
     EXPECT_TRUE(s.render.pointCloudRenderObjects(false).isEmpty());
     EXPECT_TRUE(s.render.stereoMeshRenderObjects(false).isEmpty());
-    EXPECT_EQ(s.box.clears, 1);
+    EXPECT_FALSE(s.render.boundingBox()->isVisible());
 
     s.document.cleanup();
     for (const char* name : {"Camera", "Ghost A", "Ghost B", "Handed in"})

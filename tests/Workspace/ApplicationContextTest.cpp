@@ -21,7 +21,6 @@ TEST(ApplicationContext, HasQuietServicesUntilSomeAreInstalled)
     EXPECT_FALSE(context.prompts().askYesNo("Sure?", ""));
     EXPECT_FALSE(context.prompts().askToSave("Save?", ""));
     EXPECT_TRUE(context.prompts().chooseFile("Locate", "", "*.png").isEmpty());
-    EXPECT_EQ(context.viewport().workspaceBox(), WorkspaceBox());
     EXPECT_EQ(context.viewport().renderObject(WorkspaceObject()), nullptr);
     EXPECT_FALSE(context.tempPath().empty());
     EXPECT_EQ(context.tempPath().back(), '/');

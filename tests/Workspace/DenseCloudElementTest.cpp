@@ -176,7 +176,7 @@ TEST_F(DenseProject_, DenseBlocksRoundTripToTheSameBytes)
         back.points = from.controlPoints();
         back.distanceList = from.distances();
         back.drawings = from.drawingElements();
-        back.setBoundingBox(from.getBoundingBox());
+        back.setWorkspaceBox(from.getBoundingBox());
         from.getRenderingReferenceSystem(back.translation, back.scale, back.rotation);
         back.keyPoints = from.cameraKeyPoints();
         return save(back, path);

@@ -51,7 +51,7 @@ void fromRoot(WorkspaceSerializer& root, FakeDocument& document)
     document.points = root.controlPoints();
     document.distanceList = root.distances();
     document.drawings = root.drawingElements();
-    document.setBoundingBox(root.getBoundingBox());
+    document.setWorkspaceBox(root.getBoundingBox());
     root.getRenderingReferenceSystem(document.translation, document.scale, document.rotation);
     document.unit = root.unitOfMeasurement();
     document.projection = root.projectionMethod();

@@ -25,9 +25,7 @@ void fillGrid(DozuViD::PointCloud& cloud)
 // The world-axis extent of the box: the largest |offset| of its corners.
 Eigen::Vector3d worldHalfExtent(const WorkspaceBox& box)
 {
-    const Eigen::Quaterniond q(box.orientation[0], box.orientation[1], box.orientation[2], box.orientation[3]);
-    const Eigen::Vector3d half(box.size[0], box.size[1], box.size[2]);
-    return (q.toRotationMatrix().cwiseAbs() * half).eval();
+    return (box.orientation.toRotationMatrix().cwiseAbs() * box.halfExtents).eval();
 }
 
 TEST(WorkspaceBoxFit, AQuarterTurnedFrameGivesTheSameWorldBoxAndLeavesTheCloudsOwnBox)
@@ -43,14 +41,14 @@ TEST(WorkspaceBoxFit, AQuarterTurnedFrameGivesTheSameWorldBoxAndLeavesTheCloudsO
     ASSERT_TRUE(WorkspaceBoxFit::fitToCloud(cloud, frame, turned));
 
     // The straight box holds the grid around its centre.
-    EXPECT_NEAR(straight.position[0], 2.0, 0.05);
-    EXPECT_NEAR(straight.position[1], 0.5, 0.05);
-    EXPECT_NEAR(straight.position[2], 1.0, 0.05);
-    EXPECT_GT(straight.size[0], 1.5);
+    EXPECT_NEAR(straight.centre.x(), 2.0, 0.05);
+    EXPECT_NEAR(straight.centre.y(), 0.5, 0.05);
+    EXPECT_NEAR(straight.centre.z(), 1.0, 0.05);
+    EXPECT_GT(straight.halfExtents.x(), 1.5);
     // A quarter turn only swaps the box's axes: the same box in the world.
     const Eigen::Vector3d a = worldHalfExtent(straight), b = worldHalfExtent(turned);
     for (int k = 0; k < 3; ++k) {
-        EXPECT_NEAR(turned.position[k], straight.position[k], 1e-6) << k;
+        EXPECT_NEAR(turned.centre(k), straight.centre(k), 1e-6) << k;
         EXPECT_NEAR(b(k), a(k), 1e-6) << k;
     }
     // The cloud's own box stays in its coordinates (the mesher crops to it).
@@ -62,9 +60,9 @@ TEST(WorkspaceBoxFit, ACloudWithoutPointsLeavesTheBoxAsItWas)
 {
     DozuViD::PointCloud cloud;
     WorkspaceBox box;
-    box.position = {1, 2, 3};
+    box.centre = Eigen::Vector3d(1, 2, 3);
     EXPECT_FALSE(WorkspaceBoxFit::fitToCloud(cloud, Eigen::Quaterniond::Identity(), box));
-    EXPECT_EQ(box.position, (std::vector<double>{1, 2, 3}));
+    EXPECT_EQ(box.centre, Eigen::Vector3d(1, 2, 3));
 }
 
 } // namespace

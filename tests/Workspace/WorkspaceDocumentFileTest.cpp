@@ -57,13 +57,12 @@ struct BoxEnvironment : UserPrompts, WorkspaceView {
         located.erase(located.begin());
         return next;
     }
-    void setBoundingBox(const WorkspaceBox&) override { ++boxesSet; }
     void stopRendering() override { ++stops; }
     void startRendering() override { ++starts; }
     std::vector<std::string> boxes;
     std::vector<std::string> located;
     bool answerSave = false;
-    int stops = 0, starts = 0, boxesSet = 0;
+    int stops = 0, starts = 0;
 };
 
 class DocumentFile_ : public ::testing::Test {
@@ -177,7 +176,40 @@ TEST_F(DocumentFile_, SavedClosedAndLoadedProjectEqualsTheOriginal)
     const std::string second = dir.path("project/q.cvn");
     ASSERT_TRUE(document.save(QString::fromStdString(second), true, false));
     EXPECT_TRUE(readFile(first) == readFile(second));
-    EXPECT_EQ(environment.boxesSet, 1);
+}
+
+// Without a 3-D view (the environment draws nothing) the document keeps a
+// turned workspace box and the key points through save, cleanup and load,
+// to the bit, and writes them back unchanged.
+TEST_F(DocumentFile_, TurnedBoxAndKeyPointsComeBackWithoutAView)
+{
+    addScene();
+    const WorkspaceBox fitted = document.workspaceBox();
+    EXPECT_NE(fitted, WorkspaceBox()) << "the first sparse cloud fits the box";
+    const WorkspaceBox turned{Eigen::Vector3d(0.25, -1.5, 3.1), Eigen::Vector3d(2.0, 0.3, 1.7),
+                              Eigen::Quaterniond(Eigen::AngleAxisd(0.7, Eigen::Vector3d(1, 2, 3).normalized()))};
+    document.setWorkspaceBox(turned);
+    QVector<CameraKeyPoint> keys(3);
+    for (int i = 0; i < 3; ++i) {
+        keys[i].position = Eigen::Vector3d(0.1 * i, 1.0 / (i + 3), -2.0 * i);
+        keys[i].orientation = Eigen::Quaterniond(Eigen::AngleAxisd(0.3 * (i + 1), Eigen::Vector3d::UnitY()));
+        keys[i].time = 1.7f * float(i);
+    }
+    document.setCameraKeyPoints(keys);
+    settings.store.setValue("Application", "SaveImagesAsPaths", std::string("1"));
+    const std::string first = dir.path("project/p.cvn");
+    ASSERT_TRUE(document.save(QString::fromStdString(first), true, false));
+
+    document.cleanup();
+    EXPECT_EQ(document.workspaceBox(), WorkspaceBox());
+    EXPECT_TRUE(document.cameraKeyPoints().isEmpty());
+    ASSERT_TRUE(document.load(QString::fromStdString(first), true));
+    EXPECT_EQ(document.workspaceBox(), turned);
+    EXPECT_EQ(document.cameraKeyPoints(), keys);
+
+    const std::string second = dir.path("project/q.cvn");
+    ASSERT_TRUE(document.save(QString::fromStdString(second), true, false));
+    EXPECT_TRUE(readFile(first) == readFile(second));
 }
 
 TEST_F(DocumentFile_, AutosaveAndUnrequestedLoadKeepPathAndMarkModified)

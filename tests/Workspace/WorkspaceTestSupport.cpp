@@ -158,7 +158,7 @@ void buildProject(FakeDocument& document, const std::string& folder, int cameraC
     document.unit = QString::fromUtf8("metry");
     document.projection = "UTM 33N";
     document.scale = 2.5;
-    document.boxSize = {4, 5, 6};
+    document.box.halfExtents = Eigen::Vector3d(4, 5, 6);
     CameraKeyPoint key;
     key.position = {1, 2, 3};
     key.time = 1.5f;

@@ -32,20 +32,8 @@ public:
     double renderingReferenceScale() const override { return scale; }
     QString unitOfMeasurement() const override { return unit; }
     QString projectionMethod() const override { return projection; }
-    WorkspaceBox getBoundingBox() const override
-    {
-        WorkspaceBox box;
-        box.size = boxSize;
-        box.position = boxPosition;
-        box.orientation = boxOrientation;
-        return box;
-    }
-    void setBoundingBox(const WorkspaceBox& box)
-    {
-        boxSize = box.size;
-        boxPosition = box.position;
-        boxOrientation = box.orientation;
-    }
+    WorkspaceBox workspaceBox() const override { return box; }
+    void setWorkspaceBox(const WorkspaceBox& b) { box = b; }
     QVector<CameraKeyPoint> cameraKeyPoints() const override { return keyPoints; }
     const ApplicationContext& context() const override { return services ? *services : ownServices; }
     void _setFilePath(const QString& path) override { filePath = path; }
@@ -62,7 +50,8 @@ public:
     Eigen::Vector4d rotation{0, 0, 0, 1};
     double scale = 1.0;
     QString unit, projection;
-    std::vector<double> boxSize{1, 1, 1}, boxPosition{0, 0, 0}, boxOrientation{0, 0, 0, 0};
+    // The project file's box before one is set: no orientation.
+    WorkspaceBox box{Eigen::Vector3d::Zero(), Eigen::Vector3d::Ones(), Eigen::Quaterniond(0, 0, 0, 0)};
     QVector<CameraKeyPoint> keyPoints;
     QString filePath;
     // The context the reader and writer use: the given one, else its own

@@ -170,14 +170,7 @@ void ElementListDelegate::pushCommand(UndoCommand* command) { mDocument->pushCom
 
 void ElementListDelegate::resetBoundingBox(const WorkspacePointCloudPtr& cloud)
 {
-    if (!cloud)
-        return;
-    WorkspaceView& view = mDocument->context().viewport();
-    auto* command = new BoundingBoxTransformCommand(QCoreApplication::translate("RenderDocument", "Reset BB"));
-    command->setOldTransform(view.workspaceBox());
-    view.recomputeAndResetBoundingBox(cloud);
-    command->setNewTransform(view.workspaceBox());
-    pushCommand(command);
+    BoundingBoxTransformCommand::resetToCloud(*mDocument, cloud);
 }
 
 UserPrompts& ElementListDelegate::prompts() const { return mDocument->context().prompts(); }

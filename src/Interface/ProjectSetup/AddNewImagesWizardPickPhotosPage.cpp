@@ -198,7 +198,7 @@ void AddNewImagesWizardPickPhotosPage::alignButtonClicked()
     AddPhotosMerge::addToProject(document, reference, context.tempPath());
     if (AbstractRenderObject* object = view.renderObject(WorkspaceObject(first)))
         object->update(true);
-    view.recomputeAndResetBoundingBox(first);
+    document.fitWorkspaceBox(first);
     window.showWarningMessageBox(tr("%1 photos out of %2 has been added to the workspace.")
                                      .arg(placed)
                                      .arg(static_cast<int>(owner->cameras().size())));

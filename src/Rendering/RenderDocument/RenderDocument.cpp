@@ -1,4 +1,5 @@
 #include "Rendering/RenderDocument/RenderDocument.h"
+#include "Rendering/BoundingBoxRenderObject.h"
 
 #include <algorithm>
 #include <limits>
@@ -26,7 +27,6 @@
 #include "Rendering/PointCloudRenderObject.h"
 #include "Rendering/RenameHelper.h"
 #include "Rendering/RenderDocument/ActiveView.h"
-#include "Rendering/RenderDocument/BoundingBoxSlot.h"
 #include "Rendering/RenderObjectType.h"
 #include "Rendering/RenderingSettingsListener.h"
 #include "Rendering/Viewport/Viewport.h"
@@ -145,6 +145,7 @@ RenderDocument::RenderDocument(WorkspaceDocument& document, QObject* parent)
             mActiveView->setUnit(unit.toStdString());
     });
     connect(&document, &WorkspaceDocument::objectsTransformed, this, [this] { updateAllObjects(true); });
+    connect(&document, &WorkspaceDocument::workspaceBoxChanged, this, &RenderDocument::showDocumentBox);
     // The view draws on demand: whatever the document or this object's own
     // display switches announce shows in the next frame.
     requestFrameOnSignalsOf(&document);
@@ -410,10 +411,11 @@ bool RenderDocument::addElementObject(const WorkspaceObject& element, bool rebui
     mScene->addRenderObject(object, false, ownNode);
     mIndex.insert(object);
     const Key key(kind, element.getObject().get());
-    if (!rebuilt && kind == WorkspaceObject::PointCloud && elementRenderObjects(kind, false).isEmpty() && mBoundingBox) {
-        mBoundingBox->fitToCloud(element.toPointCloud());
-        moveCameraTarget(mBoundingBox->worldPosition());
-    }
+    // The document fitted its box to its first sparse cloud: the view looks
+    // at it.
+    if (!rebuilt && kind == WorkspaceObject::PointCloud && elementRenderObjects(kind, false).isEmpty() &&
+        mBoundingBoxObject)
+        moveCameraTarget(mBoundingBoxObject->derivedPosition());
     // An element seen twice keeps one render object: the older one goes.
     auto it = mElements.find(key);
     if (it != mElements.end() && it->second.object)
@@ -429,18 +431,6 @@ void RenderDocument::elementAdded(const WorkspaceObject& element)
     if (!mSceneAvailable || !mResourcesLoaded)
         return;
     addElementObject(element);
-}
-
-void RenderDocument::stereoMeshAddedToWorkspace(WorkspaceStereoMesh* stereoMesh)
-{
-    if (stereoMesh && mSceneAvailable && mResourcesLoaded)
-        addElementObject(WorkspaceObject(WorkspaceStereoMeshPtr(stereoMesh)), true);
-}
-
-void RenderDocument::stereoPointCloudAddedToWorkspace(WorkspaceStereoPointCloud* stereoPointCloud)
-{
-    if (stereoPointCloud && mSceneAvailable && mResourcesLoaded)
-        addElementObject(WorkspaceObject(WorkspaceStereoPointCloudPtr(stereoPointCloud)), true);
 }
 
 void RenderDocument::destroyObject(AbstractRenderObject* object)
@@ -474,15 +464,9 @@ void RenderDocument::elementAboutToBeRemoved(const WorkspaceObject& element)
         AbstractRenderObject* object = it->second.object;
         mElements.erase(it);
         destroyObject(object);
-        if (kind == WorkspaceObject::PointCloud && elementRenderObjects(kind, false).isEmpty()) {
-            if (mBoundingBox)
-                mBoundingBox->resetPose();
+        if (kind == WorkspaceObject::PointCloud && elementRenderObjects(kind, false).isEmpty())
             moveCameraTarget(Eigen::Vector3d::Zero());
-        }
     }
-    // The last sparse cloud of the project goes.
-    if (kind == WorkspaceObject::PointCloud && mDocument && mDocument->getNumberOfPointClouds() == 1 && mBoundingBox)
-        mBoundingBox->resetPose();
 }
 
 void RenderDocument::elementChanged(const WorkspaceObject& element, WorkspaceDocument::ElementChange what)
@@ -725,8 +709,11 @@ void RenderDocument::clearScene()
     reindexDisplayAids();
     if (mSceneAvailable)
         mScene->unloadResources();
-    if (mBoundingBox)
-        mBoundingBox->clear();
+    if (mBoundingBoxObject) {
+        mBoundingBoxObject->reset();
+        mBoundingBoxObject->setVisible(false);
+        showDocumentBox();
+    }
     if (mControlPoints)
         mControlPoints->clear();
     if (mDistances)

@@ -30,7 +30,6 @@
 
 #include <Eigen/Core>
 
-#include "Rendering/RenderDocument/BoundingBoxSlot.h"
 #include "Rendering/CameraKeyPointAnimator.h"
 #include "Rendering/RenderDocument/RenderDocumentShowState.h"
 #include "Rendering/RenderDocument/VisibilityGroups.h"
@@ -110,7 +109,7 @@ struct ViewPick {
     Eigen::Vector3d direction = -Eigen::Vector3d::UnitZ();
 };
 
-class RenderDocument : public QObject, public WorkspaceView, private BoundingBoxSlot, private CameraKeyPointAnimator {
+class RenderDocument : public QObject, public WorkspaceView, private CameraKeyPointAnimator {
     Q_OBJECT
 public:
     // The document (its context gives the settings and the prompts) should
@@ -132,20 +131,18 @@ public:
     // window it waits for that window.
     void initializeScene(const std::string& assetFolder);
 
-    // The active view (not owned, may be null) and what the document asks
-    // of the workspace box (its own box by default; null restores it).
+    // The active view (not owned, may be null).
     void setActiveView(ActiveView* view) { mActiveView = view; }
     ActiveView* activeView() const { return mActiveView; }
-    void setBoundingBoxSlot(BoundingBoxSlot* box) { mBoundingBox = box ? box : this; }
 
     // Where OGRE's log lines go (before initializeOgre); empty: the log.
     void setLogSink(std::function<void(const std::string&)> sink) { mLogSink = std::move(sink); }
     // The key table the camera controllers read (not owned, may be null).
     void setCameraKeyMapper(const CameraKeyMapper* keyMapper) { mKeyMapper = keyMapper; }
     // The camera animation's key points (not owned, outlives the document,
-    // may be null; set before the scene is set up): the project's key
-    // points, drawn in the scene and played by the camera controllers
-    // (RenderDocumentKeyPoints.cpp).
+    // may be null; set before the scene is set up): it follows the
+    // document's key points and writes its edits back; drawn in the scene
+    // and played by the camera controllers (RenderDocumentKeyPoints.cpp).
     void setCameraKeyPointsTracker(CameraKeyPointsTracker* tracker);
     CameraKeyPointsTracker* cameraKeyPointsTracker() const { return mKeyPointsTracker; }
     // Null until the scene is set up with a tracker.
@@ -243,15 +240,6 @@ public:
     // WorkspaceView.
     void clearScene() override;
     void resetView() override;
-    void recomputeAndResetBoundingBox(const WorkspacePointCloudPtr& cloud) override;
-    // The tracker's key points; nothing without one.
-    QVector<CameraKeyPoint> cameraKeyPoints() const override;
-    void addCameraKeyPoints(const QVector<CameraKeyPoint>& points) override;
-    // Vectors of other lengths than 3 are ignored.
-    void transformKeyPoints(const std::vector<double>& translation, const std::vector<double>& degrees,
-                            const std::vector<double>& scale) override;
-    void inverseTransformKeyPoints(const std::vector<double>& translation, const std::vector<double>& degrees,
-                                   const std::vector<double>& scale) override;
 
     // ---- Visibility and display modes (RenderDocumentVisibility.cpp) ----
 
@@ -300,17 +288,15 @@ public:
     {
         boundingBoxParameters(size, position, orientation);
     }
-    // Sets size, position and orientation in this order, without a command;
-    // other lengths than 3, 3 and 4 are refused ("Invalid bb parameters set").
+    // Sets the document's box (size, position and orientation), without a
+    // command; other lengths than 3, 3 and 4 are refused ("Invalid bb
+    // parameters set").
     void setBoundingBox(const std::vector<double>& size, const std::vector<double>& position,
                         const std::vector<double>& orientation);
-    // WorkspaceView: the box as the project file and the commands keep it.
-    WorkspaceBox workspaceBox() const override;
-    void setBoundingBox(const WorkspaceBox& box) override;
-    void transformBoundingBox(const std::vector<double>& translation, const std::vector<double>& degrees,
-                              const std::vector<double>& scale) override;
-    void inverseTransformBoundingBox(const std::vector<double>& translation, const std::vector<double>& degrees,
-                                     const std::vector<double>& scale) override;
+    void setBoundingBox(const WorkspaceBox& box);
+    // The box as drawn: the document's, except during a drag with the mouse,
+    // which the drag's command then writes to the document.
+    WorkspaceBox workspaceBox() const;
 
     // The box's edit modes: translation, scale, rotation, none.
     void setBoundingBoxTranslationTool();
@@ -405,14 +391,11 @@ public slots:
     // Mesh volumes off, then every object, the control points, the
     // distances and the drawing elements redrawn.
     void updateAllRenderObjects();
-    // Fits the box to the sparse cloud (robust, 5 % margin) axis-aligned in
-    // the view; with spawnCommand as the undo step "Reset BB".
+    // Fits the document's box to the sparse cloud (robust, 5 % margin)
+    // axis-aligned in the view; with spawnCommand as the undo step "Reset BB".
     void recomputeAndResetBB(WorkspacePointCloud* pointCloud, bool spawnCommand);
-    // A new render object for the element from its current engine object
-    // (the filter commands call them after removeRenderObject).
-    void stereoMeshAddedToWorkspace(WorkspaceStereoMesh* stereoMesh);
-    void stereoPointCloudAddedToWorkspace(WorkspaceStereoPointCloud* stereoPointCloud);
-    // Identity orientation, the origin, size (1, 1, 1); no command.
+    // The document's box becomes the unit box: identity orientation, the
+    // origin, size (1, 1, 1); no command.
     void resetBBox();
 
     void showGrid(bool show);
@@ -517,11 +500,8 @@ private:
     void setUpFixedObjects();
     void followCameraOfView();
 
-    // BoundingBoxSlot, over the document's own box.
-    void fitToCloud(const WorkspacePointCloudPtr& cloud) override;
-    void resetPose() override;
-    void clear() override;
-    Eigen::Vector3d worldPosition() const override;
+    // The box object takes the document's box.
+    void showDocumentBox();
 
     // The per-kind tests of pickPoint: O and T are the ray's origin and
     // origin + direction.
@@ -554,7 +534,6 @@ private:
     std::map<int, CreatorEntry> mCreators;
     QList<SingleManualObject*> mGhosts;
     ActiveView* mActiveView = nullptr;
-    BoundingBoxSlot* mBoundingBox = this;
     BoundingBoxRenderObject* mBoundingBoxObject = nullptr;
     ControlPointsRenderObject* mControlPoints = nullptr;
     DistancesRenderObject* mDistances = nullptr;

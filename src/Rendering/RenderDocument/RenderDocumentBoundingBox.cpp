@@ -1,6 +1,6 @@
-// The workspace box of the render document (fitting it to a sparse cloud,
-// resetting and setting it, the mouse drags the render widget forwards)
-// and the slot of the one move, rotate and scale gizmo.
+// The workspace box as the render document shows and edits it (the
+// document holds it; the mouse drags the render widget forwards) and the
+// slot of the one move, rotate and scale gizmo.
 #include <cmath>
 
 #include <Eigen/Geometry>
@@ -15,22 +15,7 @@
 #include "Rendering/TransformsRenderTool.h"
 #include "VeskCore/Assert.h"
 #include "VeskCore/Logger.h"
-#include "Workspace/WorkspaceBoxFit.h"
 #include "Workspace/WorkspacePointCloud.h"
-
-namespace {
-
-Eigen::Vector3d boxVector(const std::vector<double>& v) { return Eigen::Vector3d(v[0], v[1], v[2]); }
-
-std::vector<double> boxValues(const Eigen::Vector3d& v) { return {v.x(), v.y(), v.z()}; }
-
-// Three entries each, or zeros (the transforms' own fallback).
-Eigen::Vector3d transformVector(const std::vector<double>& v, double fallback)
-{
-    return v.size() == 3 ? boxVector(v) : Eigen::Vector3d::Constant(fallback);
-}
-
-} // namespace
 
 // ---- The box's state ----
 
@@ -38,18 +23,16 @@ void RenderDocument::boundingBoxParameters(std::vector<double>& size, std::vecto
                                            std::vector<double>& orientation) const
 {
     const WorkspaceBox box = workspaceBox();
-    size = box.size;
-    position = box.position;
-    orientation = box.orientation;
+    size = {box.halfExtents.x(), box.halfExtents.y(), box.halfExtents.z()};
+    position = {box.centre.x(), box.centre.y(), box.centre.z()};
+    orientation = {box.orientation.w(), box.orientation.x(), box.orientation.y(), box.orientation.z()};
 }
 
 WorkspaceBox RenderDocument::workspaceBox() const
 {
     if (!mBoundingBoxObject)
-        return WorkspaceBox();
-    const Eigen::Quaterniond q = mBoundingBoxObject->orientation();
-    return WorkspaceBox{boxValues(mBoundingBoxObject->position()), boxValues(mBoundingBoxObject->size()),
-                        {q.w(), q.x(), q.y(), q.z()}};
+        return mDocument ? mDocument->workspaceBox() : WorkspaceBox();
+    return mBoundingBoxObject->drag().box();
 }
 
 void RenderDocument::setBoundingBox(const std::vector<double>& size, const std::vector<double>& position,
@@ -57,98 +40,45 @@ void RenderDocument::setBoundingBox(const std::vector<double>& size, const std::
 {
     VESK_CHECK(size.size() == 3 && position.size() == 3 && orientation.size() == 4, ,
                "Invalid bb parameters set");
-    if (!mBoundingBoxObject)
-        return;
-    mBoundingBoxObject->setSize(boxVector(size));
-    mBoundingBoxObject->setPosition(boxVector(position));
-    mBoundingBoxObject->setOrientation(
-        Eigen::Quaterniond(orientation[0], orientation[1], orientation[2], orientation[3]));
+    setBoundingBox(WorkspaceBox{Eigen::Vector3d(position[0], position[1], position[2]),
+                                Eigen::Vector3d(size[0], size[1], size[2]),
+                                Eigen::Quaterniond(orientation[0], orientation[1], orientation[2], orientation[3])});
 }
 
 void RenderDocument::setBoundingBox(const WorkspaceBox& box)
 {
-    setBoundingBox(box.size, box.position, box.orientation);
+    if (mDocument)
+        mDocument->setWorkspaceBox(box);
 }
 
-void RenderDocument::transformBoundingBox(const std::vector<double>& translation, const std::vector<double>& degrees,
-                                          const std::vector<double>& scale)
+void RenderDocument::showDocumentBox()
 {
-    if (mBoundingBoxObject)
-        mBoundingBoxObject->applyTransform(transformVector(translation, 0.0), transformVector(degrees, 0.0),
-                                           transformVector(scale, 1.0));
-}
-
-void RenderDocument::inverseTransformBoundingBox(const std::vector<double>& translation,
-                                                 const std::vector<double>& degrees,
-                                                 const std::vector<double>& scale)
-{
-    if (mBoundingBoxObject)
-        mBoundingBoxObject->applyInverseTransform(transformVector(translation, 0.0), transformVector(degrees, 0.0),
-                                                  transformVector(scale, 1.0));
+    if (!mBoundingBoxObject || !mDocument)
+        return;
+    const WorkspaceBox box = mDocument->workspaceBox();
+    mBoundingBoxObject->setSize(box.halfExtents);
+    mBoundingBoxObject->setPosition(box.centre);
+    mBoundingBoxObject->setOrientation(box.orientation);
 }
 
 void RenderDocument::recomputeAndResetBB(WorkspacePointCloud* pointCloud, bool spawnCommand)
 {
-    if (!pointCloud || !mBoundingBoxObject || !mDocument)
+    if (!pointCloud || !mDocument)
         return;
-    const VeskCore::Pointer0<DozuViD::PointCloud> cloud = pointCloud->getPointCloud();
-    if (!cloud || cloud->size() == 0) {
-        // A cloud without points has no box: the box stays as it is.
-        VeskCore::logLine("Warning: the point cloud ", pointCloud->getName(), " has no points to fit the box to.");
-        return;
-    }
-    // The cloud's robust box in the frame of the workspace node's turn, so
-    // that the box comes out axis-aligned in the view.
+    const WorkspacePointCloudPtr cloud(pointCloud);
+    // The frame of the workspace node's turn, so that the box comes out
+    // axis-aligned in the view.
     const Eigen::Quaterniond q = mSceneAvailable ? mScene->worldOrientation() : Eigen::Quaterniond::Identity();
-    WorkspaceBox after;
-    if (!WorkspaceBoxFit::fitToCloud(*cloud, q, after)) {
-        VeskCore::logLine("Warning: the point cloud ", pointCloud->getName(), " has no bounding box.");
-        return;
-    }
-
     if (spawnCommand) {
-        auto* command = new BoundingBoxTransformCommand(tr("Reset BB"));
-        command->setOldTransform(workspaceBox());
-        command->setNewTransform(after);
-        mDocument->pushCommand(command);
-    } else {
-        setBoundingBox(after);
+        if (!BoundingBoxTransformCommand::resetToCloud(*mDocument, cloud, q))
+            VeskCore::logLine("Warning: the point cloud ", pointCloud->getName(), " has no bounding box.");
+        return;
     }
-    mDocument->setChanged(true);
+    if (mDocument->fitWorkspaceBox(cloud, q))
+        mDocument->setChanged(true);
 }
 
-void RenderDocument::resetBBox()
-{
-    if (!mBoundingBoxObject)
-        return;
-    mBoundingBoxObject->setOrientation(Eigen::Quaterniond::Identity());
-    mBoundingBoxObject->setPosition(Eigen::Vector3d::Zero());
-    mBoundingBoxObject->setSize(Eigen::Vector3d::Ones());
-}
-
-// BoundingBoxSlot over the document's own box.
-void RenderDocument::fitToCloud(const WorkspacePointCloudPtr& cloud) { recomputeAndResetBB(cloud.get(), false); }
-
-void RenderDocument::resetPose() { resetBBox(); }
-
-void RenderDocument::clear()
-{
-    if (!mBoundingBoxObject)
-        return;
-    mBoundingBoxObject->reset();
-    mBoundingBoxObject->setVisible(false);
-}
-
-Eigen::Vector3d RenderDocument::worldPosition() const
-{
-    return mBoundingBoxObject ? mBoundingBoxObject->derivedPosition() : Eigen::Vector3d::Zero();
-}
-
-void RenderDocument::recomputeAndResetBoundingBox(const WorkspacePointCloudPtr& cloud)
-{
-    if (mBoundingBox && cloud)
-        mBoundingBox->fitToCloud(cloud);
-}
+void RenderDocument::resetBBox() { setBoundingBox(WorkspaceBox()); }
 
 // ---- Editing the box with the mouse ----
 

@@ -1,6 +1,6 @@
-// The render document's side of the camera animation: the tracker's key
-// points as the project and the commands see them, their render object and
-// the key-point flight of the camera controllers.
+// The render document's side of the camera animation: the tracker that
+// follows the document's key points, their render object and the
+// key-point flight of the camera controllers.
 #include "Rendering/RenderDocument/RenderDocument.h"
 
 #include <QString>
@@ -15,50 +15,15 @@
 #include "VeskCore/Settings/Settings.h"
 #include "Workspace/ApplicationContext.h"
 
-namespace {
-
-bool keyPointVector(const std::vector<double>& values, Eigen::Vector3d& vector)
-{
-    if (values.size() != 3)
-        return false;
-    vector = Eigen::Vector3d(values[0], values[1], values[2]);
-    return true;
-}
-
-} // namespace
-
 void RenderDocument::setCameraKeyPointsTracker(CameraKeyPointsTracker* tracker)
 {
+    if (mKeyPointsTracker && mKeyPointsTracker != tracker)
+        mKeyPointsTracker->followDocument(nullptr);
     mKeyPointsTracker = tracker;
+    if (tracker)
+        tracker->followDocument(mDocument);
     if (mController)
         mController->setKeyPointAnimator(tracker ? this : nullptr);
-}
-
-QVector<CameraKeyPoint> RenderDocument::cameraKeyPoints() const
-{
-    return mKeyPointsTracker ? mKeyPointsTracker->keyPoints() : QVector<CameraKeyPoint>();
-}
-
-void RenderDocument::addCameraKeyPoints(const QVector<CameraKeyPoint>& points)
-{
-    if (mKeyPointsTracker)
-        mKeyPointsTracker->appendKeyPoints(points);
-}
-
-void RenderDocument::transformKeyPoints(const std::vector<double>& translation, const std::vector<double>& degrees,
-                                        const std::vector<double>& scale)
-{
-    Eigen::Vector3d t, r, s;
-    if (mKeyPointsTracker && keyPointVector(translation, t) && keyPointVector(degrees, r) && keyPointVector(scale, s))
-        mKeyPointsTracker->transformKeyPoints(t, r, s);
-}
-
-void RenderDocument::inverseTransformKeyPoints(const std::vector<double>& translation,
-                                               const std::vector<double>& degrees, const std::vector<double>& scale)
-{
-    Eigen::Vector3d t, r, s;
-    if (mKeyPointsTracker && keyPointVector(translation, t) && keyPointVector(degrees, r) && keyPointVector(scale, s))
-        mKeyPointsTracker->inverseTransformKeyPoints(t, r, s);
 }
 
 KeyPointsTrackerRenderObject* RenderDocument::keyPointsRenderObject() const

@@ -106,6 +106,7 @@ void RenderDocument::setUpFixedObjects()
         }
         if (stored("GridSize"))
             box->setMaximumSize(float(2.0 * settings->getDouble("Rendering", "GridSize")));
+        showDocumentBox();
     }
     if (!mControlPoints) {
         auto* points = new ControlPointsRenderObject("ControlPointsRenderer", settings, frame);

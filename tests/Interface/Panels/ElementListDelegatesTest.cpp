@@ -83,17 +83,16 @@ TEST(SparseCloudDelegate, RenameInPlaceAndFitTheBoxAreUndoSteps)
     renameInPlace(page.view, 0, "Taken");
     EXPECT_EQ(cloud->getName(), "Taken (2)");
 
-    p.viewport.box.position = {0, 0, 0};
-    p.viewport.box.size = {1, 1, 1};
+    const WorkspaceBox fitted = p.document.workspaceBox();
+    p.document.setWorkspaceBox(WorkspaceBox());
     auto menu = page.menuAt(0);
     entry(*menu, "AdaptBoundingBox")->trigger();
-    EXPECT_EQ(p.viewport.calls.back(), "fit Taken (2)");
     EXPECT_EQ(p.document.undoStack()->undoText().toStdString(), "Reset BB");
-    EXPECT_EQ(p.viewport.box.size, (std::vector<double>{4, 5, 6}));
+    EXPECT_EQ(p.document.workspaceBox(), fitted);
     p.document.undoStack()->undo();
-    EXPECT_EQ(p.viewport.box.size, (std::vector<double>{1, 1, 1}));
+    EXPECT_EQ(p.document.workspaceBox(), WorkspaceBox());
     p.document.undoStack()->redo();
-    EXPECT_EQ(p.viewport.box.position, (std::vector<double>{1, 2, 3}));
+    EXPECT_EQ(p.document.workspaceBox(), fitted);
 }
 
 // A double click within 20 pixels of the left edge opens nothing; further

@@ -68,13 +68,6 @@ QStringList RecordingVisibility::shownOf(int elementKind) const
     return names;
 }
 
-void RecordingViewport::recomputeAndResetBoundingBox(const WorkspacePointCloudPtr& cloud)
-{
-    calls.push_back("fit " + cloud->getName());
-    box.position = {1, 2, 3};
-    box.size = {4, 5, 6};
-}
-
 Project::Project() : folder("panel")
 {
     InterfaceTest::ensureApplication();

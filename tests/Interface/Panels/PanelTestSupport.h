@@ -59,12 +59,8 @@ public:
 struct RecordingViewport : WorkspaceView {
     void showBestAvailableObjects(bool all) override { calls.push_back(all ? "best all" : "best"); }
     void setShowMeshVolume(bool show) override { calls.push_back(show ? "volume on" : "volume off"); }
-    WorkspaceBox workspaceBox() const override { return box; }
-    void setBoundingBox(const WorkspaceBox& b) override { box = b; }
-    void recomputeAndResetBoundingBox(const WorkspacePointCloudPtr& cloud) override;
     void stopRendering() override { calls.push_back("stop"); }
     void startRendering() override { calls.push_back("start"); }
-    WorkspaceBox box;
     std::vector<std::string> calls;
 };
 

@@ -65,11 +65,10 @@ public:
     int abortAfter = 0;
 };
 
-// Records the workspace box's resets.
-struct AddPhotosViewport : InterfaceTest::CountingViewport {
-    void recomputeAndResetBoundingBox(const WorkspacePointCloudPtr& cloud) override { resets.push_back(cloud.get()); }
-    std::vector<const void*> resets;
-};
+using AddPhotosViewport = InterfaceTest::CountingViewport;
+
+// A box no fit gives, to see whether the merge fitted the document's box.
+const WorkspaceBox kSentinelBox{Eigen::Vector3d(9, 9, 9), Eigen::Vector3d(0.5, 0.5, 0.5), Eigen::Quaterniond::Identity()};
 
 struct AddNewImages_ : ::testing::Test, InterfaceTest::WindowFixture {
     AddNewImages_()
@@ -401,6 +400,13 @@ TEST_F(AddNewImages_, APlacingMergeAddsThePlacedImagesAndClearsTheHistory)
     const WorkspacePointCloudPtr cloud = document.pointClouds().front();
     document.undoStack()->push(new RenamePointCloudCommand(&document, cloud, "renamed"));
     ElementPropertyList::set(cloud->settings(), "ReprojectionThreshold", "6.5");
+    // Points for the box to fit.
+    if (cloud->getPointCloud())
+        for (int i = 0; i < 4; ++i) {
+            auto* point = new DozuViD::Point;
+            point->setPosition(i, 2.0 * i, 1.0);
+            cloud->getPointCloud()->addPoint(point);
+        }
 
     AddNewImagesWizard wizard(photos, window.get());
     FakeMerge merge;
@@ -411,6 +417,7 @@ TEST_F(AddNewImages_, APlacingMergeAddsThePlacedImagesAndClearsTheHistory)
     page->alignedList()->item(0)->setSelected(true);
     page->alignedList()->item(2)->setSelected(true);
     prompts.take();
+    document.setWorkspaceBox(kSentinelBox);
     QTest::mouseClick(page->runButton(), Qt::LeftButton);
 
     // Each chosen camera with every new photo, in the stored order.
@@ -433,7 +440,7 @@ TEST_F(AddNewImages_, APlacingMergeAddsThePlacedImagesAndClearsTheHistory)
         << "the loose camera of n1.png gave way to the placed one";
     EXPECT_EQ(document.getCameras(true)[4]->getCamera(), wizard.cameras()[1]);
     EXPECT_EQ(document.undoStack()->count(), 0);
-    EXPECT_EQ(view.resets, std::vector<const void*>{cloud.get()});
+    EXPECT_NE(document.workspaceBox(), kSentinelBox) << "the box is fitted to the merged cloud";
 }
 
 TEST_F(AddNewImages_, AMergeThatPlacesNothingChangesNothing)
@@ -445,6 +452,7 @@ TEST_F(AddNewImages_, AMergeThatPlacesNothingChangesNothing)
     toNearbyCameras(wizard);
     wizard.pickPhotosPage()->alignedList()->item(1)->setSelected(true);
     prompts.take();
+    document.setWorkspaceBox(kSentinelBox);
     QTest::mouseClick(wizard.pickPhotosPage()->runButton(), Qt::LeftButton);
     EXPECT_EQ(merge.pairs.size(), 2u);
     EXPECT_EQ(prompts.take(), Lines{"warning Merge failed. Try selecting more neighbor cameras. No photos has been "
@@ -452,7 +460,7 @@ TEST_F(AddNewImages_, AMergeThatPlacesNothingChangesNothing)
     EXPECT_EQ(wizard.result(), QDialog::Rejected);
     EXPECT_EQ(projectCameraNames(true), QStringList({"camera 0", "camera 1", "camera 2"}));
     EXPECT_EQ(document.undoStack()->count(), 1);
-    EXPECT_TRUE(view.resets.empty());
+    EXPECT_EQ(document.workspaceBox(), kSentinelBox);
 }
 
 TEST(AddNewImagesMerge, TheCloudsRecordedMiravelValuesWinOverTheApplications)

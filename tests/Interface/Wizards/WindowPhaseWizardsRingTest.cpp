@@ -37,12 +37,9 @@
 
 namespace {
 
-// The workspace box of the sparse cloud (centre, half extents, no turn), as
-// the 3-D view fits it; records what it was asked to show alone.
+// Records what the view was asked to show alone.
 struct RingViewport : InterfaceTest::CountingViewport {
-    WorkspaceBox workspaceBox() const override { return box; }
     void showOnly(const WorkspaceObject& element) override { shownAlone.push_back(element.getObject().get()); }
-    WorkspaceBox box;
     std::vector<const void*> shownAlone;
 };
 
@@ -66,8 +63,11 @@ struct PhaseWizardsOnTheObjectRing : ::testing::Test, InterfaceTest::WindowFixtu
         const DozuViD::PointCloud& cloud = *document.pointClouds().front()->getPointCloud();
         const Eigen::VectorXd lo = cloud.getBoundingBox().min, hi = cloud.getBoundingBox().max;
         ASSERT_EQ(lo.size(), 3);
-        view.box.position = {0.5 * (lo(0) + hi(0)), 0.5 * (lo(1) + hi(1)), 0.5 * (lo(2) + hi(2))};
-        view.box.size = {0.5 * (hi(0) - lo(0)), 0.5 * (hi(1) - lo(1)), 0.5 * (hi(2) - lo(2))};
+        // The region: the sparse cloud's own box, without a turn.
+        WorkspaceBox box;
+        box.centre = 0.5 * (lo.head<3>() + hi.head<3>());
+        box.halfExtents = 0.5 * (hi.head<3>() - lo.head<3>());
+        document.setWorkspaceBox(box);
     }
 
     // Runs the Workflow entry's wizard as a user does: Next to the run page

@@ -45,28 +45,13 @@
 
 namespace {
 
-// The 3-D view as far as the drivers see it: its workspace box fits the
-// first sparse cloud, as the view's box does when the cloud arrives (the
-// region the batch runner gives its drivers).
-struct RingViewport : InterfaceTest::CountingViewport {
-    WorkspaceBox workspaceBox() const override
-    {
-        WorkspaceBox box;
-        VeskCore::OrientedBox region;
-        if (document && !document->pointClouds().isEmpty() &&
-            BramorDriverQt::cloudRegion(*document->pointClouds().front()->getPointCloud(), region)) {
-            box.position = {region.center(0), region.center(1), region.center(2)};
-            box.size = {region.size(0), region.size(1), region.size(2)};
-        }
-        return box;
-    }
-    const WorkspaceDocument* document = nullptr;
-};
+// The drivers' region is the document's box, which it fits to the first
+// sparse cloud when the cloud arrives, as the batch runner's documents do.
+using RingViewport = InterfaceTest::CountingViewport;
 
 struct WizardRunOnTheObjectRing : ::testing::Test, InterfaceTest::WindowFixture {
     WizardRunOnTheObjectRing()
     {
-        ringView.document = &document;
         context.setViewport(&ringView);
         context.setProgress(&progress);
         // The machine is shared: four threads for every engine.
