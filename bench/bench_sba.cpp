@@ -44,6 +44,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -606,8 +607,12 @@ namespace {
 // solve alone (Ceres: its own total time). One table row per solver and
 // thread count: median and minimum wall time, final cost (half the sum of
 // squares), iterations and accepted steps, and our median over Ceres'.
-//   bench_sba --side-by-side [--threads=1,2] [--runs=5] [--verbose]
+//   bench_sba --side-by-side [--threads=1,2] [--runs=5] [--verbose] [--plots=DIR] [PROBLEM.txt ...]
 // Without --threads, 1 and the CPUs this process may use (pin with taskset).
+// Without files, every problem of the shared data folder. A convergence plot
+// of every problem and thread count (cost against time, every run of both
+// solvers) goes to DIR/<problem>-<threads>t.svg (DIR: the working folder;
+// --plots= writes none). bench/make-bal-problem.py writes a synthetic problem.
 
 struct SideResult {
     double ms = 0.0;
@@ -742,14 +747,72 @@ double median(std::vector<double> v)
     return n == 0 ? 0.0 : (n % 2 ? v[n / 2] : 0.5 * (v[n / 2 - 1] + v[n / 2]));
 }
 
-int sideBySide(const std::vector<int>& threadCounts, int runs, bool verbose, const std::string& only)
+// Cost against time of every run of both solvers, one polyline per run, the
+// cost on a log scale relative to Ceres' final cost.
+void writeConvergencePlot(const std::string& path, const std::string& title, const std::vector<SideResult>& ours,
+                          const std::vector<SideResult>& ceres, double ceresCost)
 {
-    if (balRegistration.problems.empty())
+    std::ofstream out(path);
+    if (!out) {
+        std::fprintf(stderr, "bench_sba: cannot write %s\n", path.c_str());
+        return;
+    }
+    double tMax = 1.0, rMax = 1e-4;
+    for (const auto* runs : {&ours, &ceres})
+        for (const SideResult& r : *runs) {
+            tMax = std::max(tMax, r.ms);
+            for (const auto& [ms, cost] : r.trace)
+                rMax = std::max(rMax, cost / ceresCost - 1.0);
+        }
+    const double rMin = 1e-6;
+    const double w = 720, h = 440, left = 70, right = 20, top = 40, bottom = 50;
+    auto x = [&](double ms) { return left + (w - left - right) * ms / tMax; };
+    auto y = [&](double cost) {
+        const double r = std::clamp(cost / ceresCost - 1.0, rMin, rMax);
+        return top + (h - top - bottom) * (std::log10(rMax) - std::log10(r)) / (std::log10(rMax) - std::log10(rMin));
+    };
+    out << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << w << "\" height=\"" << h
+        << "\" font-family=\"sans-serif\" font-size=\"12\">\n<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n"
+        << "<text x=\"" << left << "\" y=\"20\">" << title << ": cost / Ceres' final cost - 1 against wall time</text>\n";
+    for (int e = static_cast<int>(std::ceil(std::log10(rMin))); e <= static_cast<int>(std::floor(std::log10(rMax))); ++e) {
+        const double py = y(ceresCost * (1.0 + std::pow(10.0, e)));
+        out << "<line x1=\"" << left << "\" x2=\"" << w - right << "\" y1=\"" << py << "\" y2=\"" << py
+            << "\" stroke=\"" << (e == -3 ? "#888" : "#ddd") << "\"/>\n<text x=\"4\" y=\"" << py + 4 << "\">1e" << e
+            << "</text>\n";
+    }
+    for (int k = 0; k <= 4; ++k) {
+        const double ms = tMax * k / 4;
+        out << "<text x=\"" << x(ms) - 10 << "\" y=\"" << h - bottom + 18 << "\">" << static_cast<int>(ms)
+            << "</text>\n";
+    }
+    out << "<text x=\"" << w / 2 << "\" y=\"" << h - 10 << "\">ms</text>\n"
+        << "<rect x=\"" << left << "\" y=\"" << top << "\" width=\"" << w - left - right << "\" height=\""
+        << h - top - bottom << "\" fill=\"none\" stroke=\"black\"/>\n";
+    for (const auto& [label, runs, colour] :
+         {std::tuple<const char*, const std::vector<SideResult>*, const char*>{"ours", &ours, "#d62728"},
+          {"Ceres", &ceres, "#1f77b4"}}) {
+        for (const SideResult& r : *runs) {
+            out << "<polyline fill=\"none\" stroke=\"" << colour << "\" stroke-opacity=\"0.7\" points=\"";
+            for (const auto& [ms, cost] : r.trace)
+                out << x(ms) << ',' << y(cost) << ' ';
+            out << "\"/>\n";
+        }
+        const double ly = std::string(label) == "ours" ? top + 16 : top + 32;
+        out << "<text x=\"" << w - right - 60 << "\" y=\"" << ly << "\" fill=\"" << colour << "\">" << label
+            << "</text>\n";
+    }
+    out << "</svg>\n";
+}
+
+int sideBySide(const std::vector<const BalProblem*>& problems, const std::vector<int>& threadCounts, int runs,
+               bool verbose, const std::string& only, const std::string& plotFolder)
+{
+    if (problems.empty())
         return 1;
     std::printf("| problem | threads | solver | wall median ms | wall min ms | final cost | iterations | accepted | "
-                "median / Ceres | cost / Ceres - 1 | to Ceres' cost +0.1 %%, median ms | that / Ceres' wall |\n"
+                "median / Ceres | cost / Ceres - 1 | to Ceres' cost +0.1 %%, median ms | that / Ceres' |\n"
                 "|---|---|---|---|---|---|---|---|---|---|---|---|\n");
-    for (const auto& problem : balRegistration.problems)
+    for (const BalProblem* problem : problems)
         for (int threads : threadCounts) {
             std::vector<SideResult> ours, ceres;
             for (int run = 0; run < runs; ++run) {
@@ -775,6 +838,8 @@ int sideBySide(const std::vector<int>& threadCounts, int runs, bool verbose, con
                 return t;
             };
             const double ceresMedian = median(times(ceres));
+            // The one equal-cost measure: the time each solver first reaches
+            // Ceres' final cost + 0.1 %, medians over the runs.
             const double ceresCost = ceres.back().cost;
             auto reach = [ceresCost](const std::vector<SideResult>& v) {
                 std::vector<double> t;
@@ -782,6 +847,7 @@ int sideBySide(const std::vector<int>& threadCounts, int runs, bool verbose, con
                     t.push_back(timeTo(r, 1.001 * ceresCost));
                 return median(t);
             };
+            const double ceresReach = reach(ceres);
             for (const auto& [label, results] :
                  {std::pair<const char*, const std::vector<SideResult>*>{"ours (Schur)", &ours}, {"Ceres", &ceres}}) {
                 const std::vector<double> t = times(*results);
@@ -789,8 +855,14 @@ int sideBySide(const std::vector<int>& threadCounts, int runs, bool verbose, con
                 std::printf("| %s | %d | %s | %.1f | %.1f | %.6g | %d | %d | %.2f | %+.4f %% | %.1f | %.2f |\n",
                             problem->name.c_str(), threads, label, median(t), smallest(t), last.cost, last.iterations,
                             last.accepted, median(t) / ceresMedian, 100.0 * (last.cost / ceresCost - 1.0),
-                            reach(*results), reach(*results) / ceresMedian);
+                            reach(*results), reach(*results) / ceresReach);
             }
+            if (!plotFolder.empty() && only.empty())
+                writeConvergencePlot((std::filesystem::path(plotFolder) /
+                                      (problem->name + "-" + std::to_string(threads) + "t.svg"))
+                                         .string(),
+                                     problem->name + ", " + std::to_string(threads) + " thread(s)", ours, ceres,
+                                     ceresCost);
             std::fflush(stdout);
         }
     return 0;
@@ -803,10 +875,16 @@ int main(int argc, char** argv)
     bool side = false, verbose = false;
     std::string only;
     int runs = 5;
+    std::string plotFolder = ".";
     std::vector<int> threadCounts;
+    std::vector<std::string> files;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
-        if (a == "--side-by-side")
+        if (a.rfind("--", 0) != 0)
+            files.push_back(a);
+        else if (a.rfind("--plots=", 0) == 0)
+            plotFolder = a.substr(8);
+        else if (a == "--side-by-side")
             side = true;
         else if (a == "--verbose")
             verbose = true;
@@ -833,7 +911,23 @@ int main(int argc, char** argv)
             if (Platform::usableCpuCount() > 1)
                 threadCounts.push_back(Platform::usableCpuCount());
         }
-        return sideBySide(threadCounts, runs, verbose, only);
+        // The files given, else every problem of the shared data folder.
+        std::vector<std::unique_ptr<BalProblem>> loaded;
+        std::vector<const BalProblem*> problems;
+        for (const std::string& f : files) {
+            auto problem = std::make_unique<BalProblem>();
+            std::string error;
+            if (!readBal(f, *problem, error)) {
+                std::fprintf(stderr, "bench_sba: %s\n", error.c_str());
+                return 1;
+            }
+            problems.push_back(problem.get());
+            loaded.push_back(std::move(problem));
+        }
+        if (files.empty())
+            for (const auto& problem : balRegistration.problems)
+                problems.push_back(problem.get());
+        return sideBySide(problems, threadCounts, runs, verbose, only, plotFolder);
     }
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
