@@ -14,41 +14,18 @@
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 root="$(cd "$here/.." && pwd)"
+. "$here/full-job-support.sh"
 data="${1:-$root/../shared/data/strecha/Herz-Jesus-P8}"
 build="$(cd "${2:-$root/build}" && pwd)"
 threads="${THREADS:-8}"
 [ -d "$data/images" ] || { echo "no Herz-Jesus photographs in $data: nothing to measure"; exit 0; }
 cmake --build "$build" --target vesk-batch >/dev/null
-work="$(mktemp -d)"
-trap '[ -n "${KEEP:-}" ] && rm -rf "$KEEP" && mkdir -p "$(dirname "$KEEP")" && cp -r "$work/run" "$KEEP"; rm -rf "$work"' EXIT
-export QT_QPA_PLATFORM=offscreen
+full_job_scratch
 # The photographs alone (K.txt is not one).
-mkdir "$work/photos" "$work/run"
+mkdir "$work/photos"
 for f in "$data"/images/*.jpg; do ln -s "$(readlink -f "$f")" "$work/photos/"; done
-cat > "$work/run/hj.xml" <<XML
-<?xml version="1.0"?>
-<Settings>
- <Category name="Batch">
-  <Entry key="InputDirectory" value="$work/photos"/>
-  <Entry key="OutputDirectory" value="./"/>
-  <Entry key="Phase" value="MiravelStereoSurfaceTexture"/>
-  <Entry key="Threads" value="$threads"/>
-  <Entry key="MiravelPresetCategory" value="Close Range"/>
-  <Entry key="MiravelPresetName" value="Default"/>
-  <Entry key="StereoPresetCategory" value="Close Range"/>
-  <Entry key="StereoPresetName" value="Default"/>
-  <Entry key="SurfacePresetCategory" value="Close Range"/>
-  <Entry key="SurfacePresetName" value="Default"/>
- </Category>
-</Settings>
-XML
-start=$(date +%s.%N)
-status=0
-(cd "$work/run" && /usr/bin/time -v -o "$work/time" "$build/tools/batch/vesk-batch" "$work/run/hj.xml" > "$work/stdout") ||
-  status=$?
-end=$(date +%s.%N)
-wall=$(echo "$end - $start" | bc -l)
-peak=$(awk '/Maximum resident set size/ {print $NF / 1024}' "$work/time")
+full_job_file "$work/run/hj.xml" "$work/photos" "$threads"
+full_job_run "$work/run/hj.xml"
 echo "Herz-Jesus-P8, $(nproc) CPUs, $threads threads, exit status $status"
 grep -E '^  (phase|cameras|sparse cloud|dense cloud|mesh|textured mesh)' "$work/stdout" || true
 # Megapixel-views of the dense cloud: every photograph at its full size.
@@ -83,10 +60,6 @@ print(len(sizes), '%.3f' % share, len(m.get_non_manifold_edges(True)), len(m.get
 else
   echo "no textured mesh or no Open3D: its components are not measured"
 fi
-ok=1
-verdict() { # CONDITION TEXT
-  if [ "$1" = 1 ]; then echo "  met: $2"; else echo "  NOT met: $2"; ok=0; fi
-}
 echo "goals:"
 verdict "$(echo "${dense:-1e9} <= 0.7 * $mpviews" | bc -l)" "dense cloud at most 0.7 s per megapixel-view ($(echo "${dense:-0} / $mpviews" | bc -l | xargs printf '%.2f'))"
 verdict "$(echo "$peak <= 3072" | bc -l)" "peak memory at most 3 GB"

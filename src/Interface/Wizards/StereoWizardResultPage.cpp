@@ -1,33 +1,11 @@
 #include "Interface/Wizards/StereoWizardResultPage.h"
 
-#include <QHBoxLayout>
-#include <QLabel>
-
 #include "Interface/Shell/MainWindow.h"
-#include "Interface/Wizards/PhaseRunPage.h"
-#include "Interface/Wizards/RunOutcomeText.h"
-#include "InterfaceCore/InterfaceHelpers.h"
 
 StereoWizardResultPage::StereoWizardResultPage(QWizard* wizard, MainWindow& window)
-    : StyledWizardPage(wizard), mWindow(window)
+    : PhaseResultPage(wizard, window.context(), "StereoWizardResultPage",
+                      {tr("Dense point cloud generation successful"),
+                      tr("A new Dense Point Cloud has been added to the workspace."),
+                      tr("Stereo Processing has been completed with success.")})
 {
-    setObjectName("StereoWizardResultPage");
-    setStyledTitle(tr("Dense point cloud generation successful"));
-    setStyledSubTitle(tr("A new Dense Point Cloud has been added to the workspace."));
-    setFinalPage(true);
-    setCommitPage(true);
-    new QHBoxLayout(this);
-}
-
-void StereoWizardResultPage::initializePage()
-{
-    if (!mLabel) {
-        mLabel = new QLabel(this);
-        mLabel->setObjectName("Outcome");
-        mLabel->setAlignment(Qt::AlignTop);
-        layout()->addWidget(mLabel);
-    }
-    const PhaseRunPage* run = PhaseRunPage::of(wizard());
-    mLabel->setText(RunOutcomeText::succeeded(tr("Stereo Processing has been completed with success."), run ? run->lastSummary() : VeskCore::RunSummary()));
-    playFinishChime(mWindow.context());
 }

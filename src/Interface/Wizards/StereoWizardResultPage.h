@@ -1,22 +1,11 @@
 #pragma once
-// The dense point cloud wizard's page after a successful run: the message,
-// and the end-of-processing chime.
-#include "Interface/Common/StyledWizardPage.h"
+// The dense point cloud wizard's page after a successful run.
+#include "Interface/Wizards/PhaseResultPage.h"
 
 class MainWindow;
-class QLabel;
-class QWizard;
 
-class StereoWizardResultPage : public StyledWizardPage {
+class StereoWizardResultPage : public PhaseResultPage {
     Q_OBJECT
 public:
     StereoWizardResultPage(QWizard* wizard, MainWindow& window);
-
-    void initializePage() override;
-    bool validatePage() override { return true; }
-    int nextId() const override { return -1; }
-
-private:
-    MainWindow& mWindow;
-    QLabel* mLabel = nullptr;
 };
