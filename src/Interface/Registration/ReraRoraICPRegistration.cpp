@@ -9,6 +9,7 @@
 #include "VeskCore/Math/CloudDistance.h"
 #include "VeskCore/Math/ICP.h"
 #include "VeskCore/Math/MathUtils.h"
+#include "VeskCore/ProgressBar.h"
 #include "VeskCore/NanoFlann/NanoFlannEigen.h"
 #include "Workspace/WorkspaceDocument.h"
 
@@ -103,13 +104,51 @@ ReraRoraICPRegistration::Outcome ReraRoraICPRegistration::registerPoints(const E
     return outcome;
 }
 
-BatchCommand* ReraRoraICPRegistration::makeCommand(const WorkspaceDocument& document,
-                                                  const ReraRoraICPWizardSharedData& data)
+QVector<WorkspaceObject> ReraRoraICPRegistration::movedElements(const WorkspaceDocument& document,
+                                                                const ReraRoraICPWizardSharedData& data)
+{
+    const QString group = ReraRoraICPPairings::allStructuredObjects();
+    QStringList names{data.movingObjectName};
+    names += data.followingObjects;
+    QVector<WorkspaceObject> elements;
+    for (const QString& name : names) {
+        if (name == group)
+            continue;
+        // A name that finds nothing keeps its place, as a null element.
+        elements.append(document.findObjectByName(name));
+    }
+    return elements;
+}
+
+ReraRoraICPRegistration::MovedCopies ReraRoraICPRegistration::computeMoved(const QVector<WorkspaceObject>& elements,
+                                                                           const Eigen::Matrix4d& transformation,
+                                                                           VeskCore::ProgressBar* progress)
+{
+    const QByteArray text = QCoreApplication::translate("QCoreApplication", "Applying transformation...").toUtf8();
+    MovedCopies moved;
+    for (const WorkspaceObject& object : elements) {
+        if (object.isNull()) {
+            moved.emplace_back(object, TransformWorkspaceObjectCommand::Result());
+            continue;
+        }
+        if (progress) {
+            progress->start(text.constData(), false, false);
+            progress->resetTicks(0, text.constData());
+        }
+        moved.emplace_back(object, TransformWorkspaceObjectCommand::compute(object, transformation));
+        if (progress)
+            progress->finish();
+    }
+    return moved;
+}
+
+BatchCommand* ReraRoraICPRegistration::makeCommand(const ReraRoraICPWizardSharedData& data, const MovedCopies& moved)
 {
     auto* batch = new BatchCommand(tr("Apply ICP transformations"), false);
     const QString group = ReraRoraICPPairings::allStructuredObjects();
     QStringList names{data.movingObjectName};
     names += data.followingObjects;
+    std::size_t next = 0;
     for (const QString& name : names) {
         if (name == group) {
             // The registration's scale is the reciprocal of the matrix's, the
@@ -118,11 +157,19 @@ BatchCommand* ReraRoraICPRegistration::makeCommand(const WorkspaceDocument& docu
                                                              WorldTransformationCommand::Compensate, true));
             continue;
         }
-        const WorkspaceObject object = document.findObjectByName(name);
-        if (!object.isNull())
-            batch->addCommand(new TransformWorkspaceObjectCommand(object, data.transformation));
+        if (next >= moved.size())
+            break;
+        const auto& entry = moved[next++];
+        if (!entry.first.isNull())
+            batch->addCommand(new TransformWorkspaceObjectCommand(entry.first, data.transformation, entry.second));
     }
     return batch;
+}
+
+BatchCommand* ReraRoraICPRegistration::makeCommand(const WorkspaceDocument& document,
+                                                  const ReraRoraICPWizardSharedData& data)
+{
+    return makeCommand(data, computeMoved(movedElements(document, data), data.transformation, nullptr));
 }
 
 ReraRoraICPRegistration::Residuals ReraRoraICPRegistration::residuals(const Eigen::MatrixXd& moving,

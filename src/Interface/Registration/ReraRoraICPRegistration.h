@@ -6,6 +6,7 @@
 // Sides are resolved into elements on the GUI thread (sideObjects); the
 // rest only reads points and may run on the thread pool.
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include <Eigen/Core>
@@ -13,11 +14,15 @@
 #include <QString>
 #include <QVector>
 
+#include "Commands/TransformWorkspaceObjectCommand.h"
 #include "Interface/Registration/ReraRoraICPWizardSharedData.h"
 #include "Workspace/WorkspaceObject.h"
 
 class BatchCommand;
 class WorkspaceDocument;
+namespace VeskCore {
+class ProgressBar;
+}
 
 class ReraRoraICPRegistration {
     Q_DECLARE_TR_FUNCTIONS(ReraRoraICPRegistration)
@@ -62,6 +67,19 @@ public:
     // through a world transformation of the structured project, any other
     // object through its own transformation. Owned by the caller.
     static BatchCommand* makeCommand(const WorkspaceDocument& document, const ReraRoraICPWizardSharedData& data);
+
+    // The elements the step moves through their own transformation (the
+    // moving and following objects but the group, in that order; null for a
+    // name that finds nothing), resolved on the GUI thread, and their moved
+    // copies, which may be computed on the thread
+    // pool (each under the progress "Applying transformation..." when a
+    // display is given). makeCommand then only applies them.
+    using MovedCopies = std::vector<std::pair<WorkspaceObject, TransformWorkspaceObjectCommand::Result>>;
+    static QVector<WorkspaceObject> movedElements(const WorkspaceDocument& document,
+                                                  const ReraRoraICPWizardSharedData& data);
+    static MovedCopies computeMoved(const QVector<WorkspaceObject>& elements, const Eigen::Matrix4d& transformation,
+                                    VeskCore::ProgressBar* progress);
+    static BatchCommand* makeCommand(const ReraRoraICPWizardSharedData& data, const MovedCopies& moved);
 
     struct Residuals {
         std::vector<double> distances; // kept, both directions

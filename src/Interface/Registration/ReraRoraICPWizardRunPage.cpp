@@ -56,13 +56,22 @@ void ReraRoraICPWizardRunPage::onStartButtonClicked()
     const QVector<WorkspaceObject> reference =
         ReraRoraICPRegistration::sideObjects(document, data.referenceObjectName);
     const ReraRoraICPWizardSharedData parameters = data;
-    const ReraRoraICPRegistration::Outcome outcome =
-        waitForFutureWithEventLoop(QtConcurrent::run([moving, reference, parameters] {
-            const auto n = static_cast<std::uint32_t>(parameters.randomSamplingLimit);
-            return ReraRoraICPRegistration::registerPoints(ReraRoraICPRegistration::samplePoints(moving, n),
-                                                           ReraRoraICPRegistration::samplePoints(reference, n),
-                                                           parameters);
-        }));
+    const QVector<WorkspaceObject> moved = ReraRoraICPRegistration::movedElements(document, data);
+    VeskCore::ProgressBar* display = &progress;
+    // The registration, then the moved copies of the elements it moves: the
+    // command pushed after it only applies them.
+    using Result = std::pair<ReraRoraICPRegistration::Outcome, ReraRoraICPRegistration::MovedCopies>;
+    const Result result = waitForFutureWithEventLoop(QtConcurrent::run([moving, reference, parameters, moved, display] {
+        const auto n = static_cast<std::uint32_t>(parameters.randomSamplingLimit);
+        Result out;
+        out.first = ReraRoraICPRegistration::registerPoints(ReraRoraICPRegistration::samplePoints(moving, n),
+                                                            ReraRoraICPRegistration::samplePoints(reference, n),
+                                                            parameters);
+        if (out.first.succeeded)
+            out.second = ReraRoraICPRegistration::computeMoved(moved, out.first.transformation, display);
+        return out;
+    }));
+    const ReraRoraICPRegistration::Outcome& outcome = result.first;
 
     data.registered = outcome.succeeded;
     data.failureReason = outcome.failureReason;
@@ -70,7 +79,7 @@ void ReraRoraICPWizardRunPage::onStartButtonClicked()
     data.scale = outcome.scale;
     // A registration that failed moves nothing.
     if (outcome.succeeded)
-        document.pushCommand(ReraRoraICPRegistration::makeCommand(document, data));
+        document.pushCommand(ReraRoraICPRegistration::makeCommand(data, result.second));
     progress.finish();
     mStart->setEnabled(true);
     mWizard->next();
