@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The sample job (scripts/run-batch-sample on the rendered object ring) as
-# the issue of its speed measures it: pinned to CPUS (default 0-3) with the
+# its speed goals measure it: pinned to CPUS (default 0-3) with the
 # job's own Threads setting (default 4), it prints each phase's and stage's
 # time from the job's summary, the wall time and the peak RSS, then the
 # model's figures against the scene's truth (vesk-sample-figures), and ends
