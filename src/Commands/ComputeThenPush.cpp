@@ -1,7 +1,6 @@
 #include "Commands/ComputeThenPush.h"
 
 #include <atomic>
-#include <exception>
 #include <memory>
 #include <string>
 
@@ -9,7 +8,7 @@
 #include <QPointer>
 #include <QtConcurrent/QtConcurrentRun>
 
-#include "VeskCore/Logger.h"
+#include "VeskCore/Threads/RunLoggingFailure.h"
 #include "VeskCore/ProgressBar.h"
 #include "Workspace/WorkspaceDocument.h"
 
@@ -25,15 +24,11 @@ QFuture<void> computeThenPush(WorkspaceDocument& document, const QString& progre
     auto failed = std::make_shared<std::atomic<bool>>(false);
     const std::string why = failure;
     QFuture<void> future = QtConcurrent::run([job = std::move(job), failed, why]() mutable {
-        try {
-            job();
-        } catch (const std::exception& e) {
+        if (!VeskCore::runLoggingFailure(why.c_str(), [&] {
+                job();
+                return true;
+            }))
             *failed = true;
-            VeskCore::logLine(why, ": ", e.what());
-        } catch (...) {
-            *failed = true;
-            VeskCore::logLine(why, ": unknown error");
-        }
         // The job lets go of what it holds before it reports finished: the
         // task itself is deleted on the pool's thread later, and an element
         // whose last reference went there could outlive what it refers to.

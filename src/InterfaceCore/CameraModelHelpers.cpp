@@ -18,6 +18,7 @@
 #include "DozuViD/CameraCalibration.h"
 #include "DozuViD/PhotoCalibration.h"
 #include "DozuViD/PhotoFile.h"
+#include "DozuViD/ScaledReprojectionThresholds.h"
 #include "InterfaceCore/InterfaceCoreResources.h"
 #include "VeskCore/ExifReader.h"
 #include "VeskCore/Logger.h"
@@ -338,10 +339,6 @@ double resolutionScaleFactor(const std::vector<VeskCore::Pointer0<DozuViD::Camer
         VeskCore::logLine("resolutionScaleFactor: no cameras, the factor is 1");
         return 1.0;
     }
-    double sum = 0.0;
-    for (const VeskCore::Pointer0<DozuViD::Camera>& camera : cameras)
-        sum += std::max(camera->getWidth(), camera->getHeight());
-    const double mean = sum / static_cast<double>(cameras.size());
-    const double d = maxResolution > 0.0 ? std::min(maxResolution, mean) : mean;
+    const double d = DozuViD::ScaledReprojectionThresholds::workingResolution(cameras, maxResolution);
     return 0.0251 / d / 8.366666666666667e-6;
 }
