@@ -3,11 +3,11 @@
 #include <QHBoxLayout>
 #include <QLabel>
 
-#include "Interface/Shell/MainWindow.h"
+#include "Interface/Common/InterfaceServices.h"
 #include "InterfaceCore/InterfaceHelpers.h"
 
-MeshWizardResultPage::MeshWizardResultPage(QWizard* wizard, MainWindow& window)
-    : StyledWizardPage(wizard), mWindow(window)
+MeshWizardResultPage::MeshWizardResultPage(QWizard* wizard, const InterfaceServices& services)
+    : StyledWizardPage(wizard), mServices(services)
 {
     setObjectName("MeshWizardResultPage");
     setStyledTitle(tr("Mesh Creation successful"));
@@ -25,5 +25,5 @@ void MeshWizardResultPage::initializePage()
         mLabel->setAlignment(Qt::AlignTop);
         layout()->addWidget(mLabel);
     }
-    playFinishChime(mWindow.context());
+    playFinishChime(mServices.context());
 }

@@ -7,7 +7,7 @@
 // every entry rebuilds the controls from the store and normalises it.
 #include "Interface/Common/StyledWizardPage.h"
 
-class MainWindow;
+class InterfaceServices;
 class QButtonGroup;
 class QCheckBox;
 class QComboBox;
@@ -22,7 +22,7 @@ class SettingsQt;
 class MeshWizardSettingsPage : public StyledWizardPage {
     Q_OBJECT
 public:
-    MeshWizardSettingsPage(QWizard* wizard, MainWindow& window);
+    MeshWizardSettingsPage(QWizard* wizard, const InterfaceServices& services);
 
     void initializePage() override;
     // Marks the group's settings as custom ones.

@@ -3,11 +3,11 @@
 #include <QHBoxLayout>
 #include <QLabel>
 
-#include "Interface/Shell/MainWindow.h"
+#include "Interface/Common/InterfaceServices.h"
 #include "InterfaceCore/InterfaceHelpers.h"
 
-StereoWizardResultPage::StereoWizardResultPage(QWizard* wizard, MainWindow& window)
-    : StyledWizardPage(wizard), mWindow(window)
+StereoWizardResultPage::StereoWizardResultPage(QWizard* wizard, const InterfaceServices& services)
+    : StyledWizardPage(wizard), mServices(services)
 {
     setObjectName("StereoWizardResultPage");
     setStyledTitle(tr("Dense point cloud generation successful"));
@@ -25,5 +25,5 @@ void StereoWizardResultPage::initializePage()
         mLabel->setAlignment(Qt::AlignTop);
         layout()->addWidget(mLabel);
     }
-    playFinishChime(mWindow.context());
+    playFinishChime(mServices.context());
 }

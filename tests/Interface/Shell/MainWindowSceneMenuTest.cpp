@@ -17,7 +17,7 @@
 
 #include "VeskBramor/CloudTestSupport.h"
 #include "Interface/Shell/CentralWidget.h"
-#include "Interface/Shell/PendingActions.h"
+#include "Interface/Common/PendingActions.h"
 #include "Interface/Shell/SceneBoundingBox.h"
 #include "Interface/Shell/SceneMenu.h"
 #include "Interface/Shell/MainWindowFixture.h"

@@ -123,9 +123,9 @@ TEST_F(WorkflowWizards, TheSettingsModeChoosesThePresetsAdvancedOrCustomPage)
     project.addSparseCloud();
     project.addDenseCloud(true);
     project.addMesh(true);
-    StereoWizard stereo(window.get());
-    MeshWizard mesh(window.get());
-    TexturedMeshWizard texture(window.get());
+    StereoWizard stereo(window->services());
+    MeshWizard mesh(window->services());
+    TexturedMeshWizard texture(window->services());
     const struct {
         QWizard* wizard;
         PhaseWizardRules::PageIds ids;
@@ -190,7 +190,7 @@ TEST_F(WorkflowWizards, DenseRunUsesTheOrientedCamerasAndTheFirstSparseCloud)
     project.addCameras(3, 2);
     {
         InterfaceTest::LogRecorder log;
-        StereoWizard wizard(window.get());
+        StereoWizard wizard(window->services());
         auto* run = runPage<StereoWizardRunPage>(wizard);
         ASSERT_NE(run, nullptr);
         EXPECT_EQ(run->driver(), nullptr);
@@ -207,7 +207,7 @@ TEST_F(WorkflowWizards, DenseRunUsesTheOrientedCamerasAndTheFirstSparseCloud)
     const WorkspacePointCloudPtr first = project.addSparseCloud();
     project.addSparseCloud();
     project.addCameras(1);
-    StereoWizard wizard(window.get());
+    StereoWizard wizard(window->services());
     auto* run = runPage<StereoWizardRunPage>(wizard);
     ASSERT_NE(run, nullptr);
     ASSERT_NE(run->stereoDriver(), nullptr);
@@ -242,7 +242,7 @@ TEST_F(WorkflowWizards, TheMemoryWarningFollowsTheBinsAndThePhysicalMemory)
     project.addCameras(3);
     project.addSparseCloud();
     Platform::setTotalMemoryProvider([] { return std::uint64_t(3) << 30; });
-    StereoWizard wizard(window.get());
+    StereoWizard wizard(window->services());
     // 1024 bins need 4 GiB, 512 need 2, 4096 need 16.
     const struct {
         int bins;
@@ -271,7 +271,7 @@ TEST_F(WorkflowWizards, RunIsOffFromThePressUntilTheDriverHasFinished)
     showWindow();
     project.addCameras(3);
     project.addSparseCloud();
-    StereoWizard wizard(window.get());
+    StereoWizard wizard(window->services());
     wizard.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&wizard));
     auto* run = runPage<StereoWizardRunPage>(wizard);
@@ -314,7 +314,7 @@ TEST_F(WorkflowWizards, MeshInputIsAListedDenseCloudAndTheFirstSparseCloud)
     const WorkspaceStereoPointCloudPtr second = project.addDenseCloud(true);
     {
         // No sparse cloud: Run refuses.
-        MeshWizard wizard(window.get());
+        MeshWizard wizard(window->services());
         auto* run = runPage<MeshWizardRunPage>(wizard);
         ASSERT_NE(run, nullptr);
         run->runButton()->click();
@@ -325,7 +325,7 @@ TEST_F(WorkflowWizards, MeshInputIsAListedDenseCloudAndTheFirstSparseCloud)
 
     const WorkspacePointCloudPtr sparse = project.addSparseCloud();
     project.addSparseCloud();
-    MeshWizard wizard(window.get());
+    MeshWizard wizard(window->services());
     // At first the first listed cloud, then the welcome page's last.
     EXPECT_EQ(wizard.stereoPointCloud().get(), first->getStereoPointCloud().get());
     wizard.restart();
@@ -373,7 +373,7 @@ TEST_F(WorkflowWizards, TextureSummaryAndCameraChoice)
     project.addCameras(19, 1);
     project.addSparseCloud();
     const WorkspaceStereoMeshPtr mesh = project.addMesh(true);
-    TexturedMeshWizard wizard(window.get());
+    TexturedMeshWizard wizard(window->services());
     wizard.restart();
     auto* welcome = qobject_cast<TexturedMeshWizardWelcomePage*>(wizard.currentPage());
     ASSERT_NE(welcome, nullptr);
@@ -480,7 +480,7 @@ TEST_F(WorkflowWizards, TheRunPageShowsTheMemoryWarningAboveRunAndTheSummary)
     project.addCameras(3);
     project.addSparseCloud();
     Platform::setTotalMemoryProvider([] { return std::uint64_t(1) << 30; });
-    StereoWizard wizard(window.get());
+    StereoWizard wizard(window->services());
     wizard.resize(800, 700);
     wizard.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&wizard));
