@@ -11,6 +11,7 @@
 #include "DozuViD/Camera.h"
 #include "DozuViD/CameraCalibration.h"
 #include "DozuViD/MultiMatch/CamerasLoader.h"
+#include "Interface/Common/ImageFileFormats.h"
 #include "Interface/Shell/Application.h"
 #include "Interface/Shell/MainWindow.h"
 #include "Interface/Common/PhotoRelocation.h"
@@ -176,7 +177,7 @@ void WorkspaceImagesChange::run(MainWindow& window)
     for (const WorkspaceCameraPtr& camera : cameras)
         taken.push_back(snapshot(*camera));
     std::vector<Located> located;
-    if (!locate(taken, window.context().prompts(), Application::imageFileFilter(), located))
+    if (!locate(taken, window.context().prompts(), ImageFileFormats::fileFilter(), located))
         return;
     if (resolutionChanged(taken, located))
         window.showWarningMessageBox(

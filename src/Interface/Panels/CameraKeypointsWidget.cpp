@@ -16,7 +16,7 @@
 #include "Interface/Panels/KeyPointCamera.h"
 #include "Interface/Panels/KeyPointEditDialog.h"
 #include "Interface/Shell/MainWindow.h"
-#include "Interface/Shell/PendingActions.h"
+#include "Interface/Common/PendingActions.h"
 #include "Rendering/CameraKeyPointConversions.h"
 #include "Rendering/CameraKeyPointsTracker.h"
 #include "Workspace/WorkspaceDocument.h"

@@ -19,6 +19,7 @@
 #include "Commands/RotateCameraCommand.h"
 #include "DozuViD/Camera.h"
 #include "DozuViD/MultiMatch/UndistortImage.h"
+#include "Interface/Common/ImageFileFormats.h"
 #include "Interface/ProjectSetup/AddNewImagesWizard.h"
 #include "Interface/Shell/Application.h"
 #include "Interface/Panels/CameraListModel.h"
@@ -268,7 +269,7 @@ void CameraListDelegate::onChangeCameraImage()
     const WorkspaceImagesChange::Camera taken = WorkspaceImagesChange::snapshot(*camera);
     const QFileInfo photo(taken.path);
     const QString chosen = prompts().chooseFile(tr("Locate file ") + photo.baseName(), photo.absolutePath(),
-                                                Application::imageFileFilter());
+                                                ImageFileFormats::fileFilter());
     if (chosen.isEmpty() || !QFileInfo(chosen).isFile())
         return;
     WorkspaceImagesChange::Located located;
@@ -308,7 +309,7 @@ void CameraListDelegate::onChangeCameraMask()
     const QFileInfo info(photo.path);
     const QString chosen =
         prompts().chooseFile(tr("Locate mask for ") + info.baseName(), info.absolutePath(),
-                             tr("Masks | ( *.bim );;") + Application::imageFileFilter());
+                             tr("Masks | ( *.bim );;") + ImageFileFormats::fileFilter());
     if (chosen.isEmpty() || !QFileInfo(chosen).isFile())
         return;
     // A file of another size, or one that cannot be read, changes nothing.
@@ -368,12 +369,12 @@ void CameraListDelegate::orientSelectedTriggered()
     MainWindow* window = mainWindow();
     // The sparse cloud with the features of every camera, read from the
     // project file when needed; the error box tells why not.
-    if (loose.isEmpty() || !window || !AddNewImagesWizard::projectTakesNewPhotos(*window))
+    if (loose.isEmpty() || !window || !AddNewImagesWizard::projectTakesNewPhotos(window->services()))
         return;
     QStringList photos;
     for (const WorkspaceObject& element : loose)
         photos << photoPathOf(element);
-    AddNewImagesWizard wizard(photos, window);
+    AddNewImagesWizard wizard(photos, window->services());
     wizard.restart();
     prompts().exec(wizard);
 }
@@ -403,7 +404,7 @@ void CameraListDelegate::newProjectFromSelectedTriggered()
     if (document()->getNumberOfControlPoints() > 0 && !writeTemporaryConstraints(points2d, points3d))
         VeskCore::logLine("Could not write temporary constraints data from existing project. Starting a new project "
                           "withouth constraints.");
-    auto* wizard = new ProjectWizard(window, false, photos);
+    auto* wizard = new ProjectWizard(window->services(), false, photos);
     if (!points2d.isEmpty()) {
         wizard->setFromExistingProject();
         wizard->setTemporaryConstraintFiles(points2d, points3d);

@@ -21,7 +21,7 @@
 #include "Interface/Panels/CameraListModel.h"
 #include "Interface/Common/CameraPropertiesDialog.h"
 #include "Interface/Panels/ElementVisibility.h"
-#include "Interface/Shell/PendingActions.h"
+#include "Interface/Common/PendingActions.h"
 #include "Interface/Common/ViewImageDialog.h"
 #include "VeskCore/Settings/Settings.h"
 #include "Workspace/ApplicationContext.h"

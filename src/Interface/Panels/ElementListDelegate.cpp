@@ -12,7 +12,7 @@
 #include "Interface/Panels/ElementListModel.h"
 #include "Interface/Panels/ElementVisibility.h"
 #include "Interface/Shell/MainWindow.h"
-#include "Interface/Shell/PendingActions.h"
+#include "Interface/Common/PendingActions.h"
 #include "Workspace/ApplicationContext.h"
 #include "Workspace/UserPrompts.h"
 #include "Workspace/WorkspaceDocument.h"

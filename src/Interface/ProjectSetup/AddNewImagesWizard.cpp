@@ -6,8 +6,7 @@
 #include "Interface/ProjectSetup/AddNewImagesWizardAddPhotosPage.h"
 #include "Interface/ProjectSetup/AddNewImagesWizardCalibrationPage.h"
 #include "Interface/ProjectSetup/AddNewImagesWizardPickPhotosPage.h"
-#include "Interface/Shell/Application.h"
-#include "Interface/Shell/MainWindow.h"
+#include "Interface/Common/InterfaceServices.h"
 #include "VeskCore/ProgressBar.h"
 #include "Workspace/ApplicationContext.h"
 #include "Workspace/WaitForFuture.h"
@@ -16,10 +15,10 @@
 #include "Workspace/WorkspaceDocument.h"
 #include "Workspace/WorkspacePointCloud.h"
 
-AddNewImagesWizard::AddNewImagesWizard(MainWindow* parent) : AddNewImagesWizard(QStringList(), parent) {}
+AddNewImagesWizard::AddNewImagesWizard(const InterfaceServices& services) : AddNewImagesWizard(QStringList(), services) {}
 
-AddNewImagesWizard::AddNewImagesWizard(const QStringList& photos, MainWindow* parent)
-    : QWizard(parent), mWindow(parent)
+AddNewImagesWizard::AddNewImagesWizard(const QStringList& photos, const InterfaceServices& services)
+    : QWizard(services.window()), mServices(services)
 {
     setObjectName("AddNewImagesWizard");
     setWindowTitle(tr("Add Photos"));
@@ -42,15 +41,14 @@ AddNewImagesWizard::AddNewImagesWizard(const QStringList& photos, MainWindow* pa
 
 AddNewImagesWizard::~AddNewImagesWizard() = default;
 
-bool AddNewImagesWizard::projectTakesNewPhotos(MainWindow& window)
+bool AddNewImagesWizard::projectTakesNewPhotos(const InterfaceServices& services)
 {
-    WorkspaceDocument& document = window.workspaceDocument();
-    const bool missing = window.application() ? window.application()->warnIfPhotosMissing(true)
-                                              : !document.arePhotosAvailable();
+    WorkspaceDocument& document = services.workspaceDocument();
+    const bool missing = services.warnIfPhotosMissing(true);
     if (missing)
         return false;
     if (document.pointClouds().isEmpty()) {
-        window.showErrorMessageBox(tr("This workspace is unstructured and images cannot be added."));
+        services.showErrorMessageBox(tr("This workspace is unstructured and images cannot be added."));
         return false;
     }
     std::vector<DozuViD::Camera*> cameras;
@@ -61,7 +59,7 @@ bool AddNewImagesWizard::projectTakesNewPhotos(MainWindow& window)
     // The descriptors of a large project take a while to read: on the pool,
     // with user input held back meanwhile.
     if (std::istream* stream = document.projectFileStream()) {
-        VeskCore::ProgressBar& progress = window.context().progress();
+        VeskCore::ProgressBar& progress = services.context().progress();
         progress.start("Loading features...", false, false);
         progress.resetTicks(0, "Reading the project file...");
         waitForFuture(QtConcurrent::run(
@@ -70,7 +68,7 @@ bool AddNewImagesWizard::projectTakesNewPhotos(MainWindow& window)
     }
     if (cloud && cloud->hasFeaturePointsForAllCameras())
         return true;
-    window.showErrorMessageBox(tr("This workspace has been created with an old version and images cannot be "
+    services.showErrorMessageBox(tr("This workspace has been created with an old version and images cannot be "
                                   "added. Please start a new project with a newer version."));
     return false;
 }

@@ -14,27 +14,27 @@
 #include <QStringList>
 #include <QWizard>
 
+#include "Interface/Common/InterfaceServices.h"
 #include "DozuViD/Camera.h"
 #include "VeskCore/memory/Pointer0.h"
 
 class AddNewImagesWizardAddPhotosPage;
 class AddNewImagesWizardCalibrationPage;
 class AddNewImagesWizardPickPhotosPage;
-class MainWindow;
 
 class AddNewImagesWizard : public QWizard {
     Q_OBJECT
 public:
     using CameraPtr = VeskCore::Pointer0<DozuViD::Camera>;
 
-    explicit AddNewImagesWizard(MainWindow* parent);
+    explicit AddNewImagesWizard(const InterfaceServices& services);
     // The photos are listed when the first page is entered.
-    AddNewImagesWizard(const QStringList& photos, MainWindow* parent);
+    AddNewImagesWizard(const QStringList& photos, const InterfaceServices& services);
     ~AddNewImagesWizard() override;
 
     QSize sizeHint() const override { return QSize(850, 700); }
 
-    MainWindow& mainWindow() const { return *mWindow; }
+    const InterfaceServices& services() const { return mServices; }
     // One camera per loaded photo, in list order.
     std::vector<CameraPtr>& cameras() { return mCameras; }
     // Rows of the nearby-camera list: positions among the project's
@@ -52,10 +52,10 @@ public:
     // the first cloud are read from the project file (on the thread pool,
     // behind the progress display), feature points for every camera. The
     // error box tells why not.
-    static bool projectTakesNewPhotos(MainWindow& window);
+    static bool projectTakesNewPhotos(const InterfaceServices& services);
 
 private:
-    MainWindow* mWindow;
+    InterfaceServices mServices;
     std::vector<CameraPtr> mCameras;
     std::vector<int> mNeighbourIndices;
     AddNewImagesWizardAddPhotosPage* mPhotosPage;

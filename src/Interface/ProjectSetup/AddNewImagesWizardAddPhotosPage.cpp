@@ -7,14 +7,14 @@
 #include <QWizard>
 
 #include "Interface/ProjectSetup/AddNewImagesWizard.h"
-#include "Interface/Shell/MainWindow.h"
+#include "Interface/Common/InterfaceServices.h"
 #include "VeskCore/Assert.h"
 #include "Workspace/WorkspaceCamera.h"
 #include "Workspace/WorkspaceDocument.h"
 
 AddNewImagesWizardAddPhotosPage::AddNewImagesWizardAddPhotosPage(const QStringList& photos,
                                                                  AddNewImagesWizard* wizard)
-    : PhotoListPage(wizard->mainWindow(), 1, false, wizard), mInitialPhotos(photos)
+    : PhotoListPage(wizard->services(), 1, false, wizard), mInitialPhotos(photos)
 {
     setObjectName("AddNewImagesWizardAddPhotosPage");
     setStyledTitle(tr("Add photos page"));
@@ -44,7 +44,7 @@ QStringList AddNewImagesWizardAddPhotosPage::acceptedPaths(const QStringList& pa
     QSet<QString> taken;
     for (const QString& listed : photoPaths())
         taken.insert(QFileInfo(listed).fileName().toCaseFolded());
-    for (const WorkspaceCameraPtr& camera : mainWindow().workspaceDocument().getCameras(false))
+    for (const WorkspaceCameraPtr& camera : services().workspaceDocument().getCameras(false))
         taken.insert(QString::fromStdString(camera->getName()).toCaseFolded());
 
     QStringList accepted, refused;
@@ -59,7 +59,7 @@ QStringList AddNewImagesWizardAddPhotosPage::acceptedPaths(const QStringList& pa
                           "name:\n\n");
         for (const QString& path : refused)
             text += path + "\n";
-        mainWindow().showWarningMessageBox(text);
+        services().showWarningMessageBox(text);
     }
     return accepted;
 }
@@ -93,7 +93,7 @@ void AddNewImagesWizardAddPhotosPage::loadingFinished(const LoadingResult& resul
         return;
     }
     setPhotoPaths(result.paths);
-    mainWindow().showWarningMessageBox(tr("Some images have been not loaded."));
+    services().showWarningMessageBox(tr("Some images have been not loaded."));
     listChanged();
     endLoadingRun();
 }

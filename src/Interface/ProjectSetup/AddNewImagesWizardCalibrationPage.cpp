@@ -5,7 +5,7 @@
 #include "DozuViD/Camera.h"
 #include "DozuViD/CameraCalibration.h"
 #include "Interface/ProjectSetup/AddNewImagesWizard.h"
-#include "Interface/Shell/MainWindow.h"
+#include "Interface/Common/InterfaceServices.h"
 #include "InterfaceCore/Calibration/CalibrationsManager.h"
 #include "InterfaceCore/CameraModelHelpers.h"
 #include "VeskCore/Assert.h"
@@ -44,7 +44,7 @@ void holdCalibrationFixed(DozuViD::CameraCalibration& calibration)
 } // namespace
 
 AddNewImagesWizardCalibrationPage::AddNewImagesWizardCalibrationPage(AddNewImagesWizard* wizard)
-    : CalibrationPage(wizard->mainWindow(), true, true, wizard)
+    : CalibrationPage(wizard->services(), true, true, wizard)
 {
     setObjectName("AddNewImagesWizardCalibrationPage");
     setStyledTitle(tr("Camera Calibration Page"));
@@ -69,7 +69,7 @@ void AddNewImagesWizardCalibrationPage::initializePage()
 
     // The project's calibrations, one per description. A camera without a
     // calibration has nothing to hand on.
-    for (const WorkspaceCameraPtr& element : mainWindow().workspaceDocument().getCameras(false)) {
+    for (const WorkspaceCameraPtr& element : services().workspaceDocument().getCameras(false)) {
         const CameraPtr camera = element->getCamera();
         if (!camera || !camera->getCalibration())
             continue;
@@ -106,6 +106,6 @@ void AddNewImagesWizardCalibrationPage::initializePage()
                           "the following calibration manually:\n");
         for (const QString& name : missing)
             text += name + "\n";
-        mainWindow().showWarningMessageBox(text);
+        services().showWarningMessageBox(text);
     }
 }

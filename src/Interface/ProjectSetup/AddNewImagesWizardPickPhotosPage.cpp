@@ -13,7 +13,7 @@
 #include "DozuViD/PointCloud.h"
 #include "Interface/ProjectSetup/AddNewImagesWizard.h"
 #include "Interface/PhotoViews/CamerasListWidget.h"
-#include "Interface/Shell/MainWindow.h"
+#include "Interface/Common/InterfaceServices.h"
 #include "InterfaceSettings/SettingsQt.h"
 #include "Rendering/AbstractRenderObject.h"
 #include "VeskCore/Assert.h"
@@ -86,7 +86,7 @@ void AddNewImagesWizardPickPhotosPage::initializePage()
     if (!owner)
         return;
     mAlignedList->clear();
-    mAlignedList->addCameras(owner->mainWindow().workspaceDocument().getCameras(false));
+    mAlignedList->addCameras(owner->services().workspaceDocument().getCameras(false));
     generateThumbnails();
     mRunButton->setEnabled(false);
 }
@@ -95,7 +95,7 @@ void AddNewImagesWizardPickPhotosPage::generateThumbnails()
 {
     AddNewImagesWizard* owner = addWizard();
     const std::vector<AddNewImagesWizard::CameraPtr> cameras = owner->cameras();
-    ApplicationContext& context = owner->mainWindow().context();
+    ApplicationContext& context = owner->services().context();
     VeskCore::ProgressBar& progress = context.progress();
     const std::string temp = context.tempPath();
     const char* title = "Generating Thumbnails";
@@ -151,9 +151,9 @@ void AddNewImagesWizardPickPhotosPage::alignButtonClicked()
     AddNewImagesWizard* owner = addWizard();
     if (!owner || !mMerge)
         return;
-    MainWindow& window = owner->mainWindow();
-    WorkspaceDocument& document = window.workspaceDocument();
-    ApplicationContext& context = window.context();
+    const InterfaceServices& services = owner->services();
+    WorkspaceDocument& document = services.workspaceDocument();
+    ApplicationContext& context = services.context();
     if (document.pointClouds().isEmpty())
         return;
 
@@ -189,7 +189,7 @@ void AddNewImagesWizardPickPhotosPage::alignButtonClicked()
     progress.finish();
 
     if (placed <= 0) {
-        window.showWarningMessageBox(tr("Merge failed. Try selecting more neighbor cameras. No photos has been "
+        services.showWarningMessageBox(tr("Merge failed. Try selecting more neighbor cameras. No photos has been "
                                         "added to the current workspace."));
         owner->reject();
         return;
@@ -199,7 +199,7 @@ void AddNewImagesWizardPickPhotosPage::alignButtonClicked()
     if (AbstractRenderObject* object = view.renderObject(WorkspaceObject(first)))
         object->update(true);
     document.fitWorkspaceBox(first);
-    window.showWarningMessageBox(tr("%1 photos out of %2 has been added to the workspace.")
+    services.showWarningMessageBox(tr("%1 photos out of %2 has been added to the workspace.")
                                      .arg(placed)
                                      .arg(static_cast<int>(owner->cameras().size())));
     // QWizard::accept would ask this page's validatePage, which never lets

@@ -14,7 +14,7 @@
 #include "Interface/ProjectSetup/Calibration/CalibrationsComboBox.h"
 #include "Interface/ProjectSetup/Calibration/CalibrationsTableWidget.h"
 #include "Interface/ProjectSetup/Calibration/ModifyIntrinsicParameterDialog.h"
-#include "Interface/Shell/MainWindow.h"
+#include "Interface/Common/InterfaceServices.h"
 #include "InterfaceCore/Calibration/CalibrationsManager.h"
 #include "Workspace/ApplicationContext.h"
 #include "Workspace/UserPrompts.h"
@@ -30,8 +30,8 @@ QTableWidgetItem* readOnlyCalibrationItem(const QString& text)
 
 } // namespace
 
-CalibrationPage::CalibrationPage(MainWindow& window, bool hideAutocalibrated, bool hideAdjustments, QWidget* parent)
-    : StyledWizardPage(parent), mWindow(window), mHideAutocalibrated(hideAutocalibrated),
+CalibrationPage::CalibrationPage(const InterfaceServices& services, bool hideAutocalibrated, bool hideAdjustments, QWidget* parent)
+    : StyledWizardPage(parent), mServices(services), mHideAutocalibrated(hideAutocalibrated),
       mHideAdjustments(hideAdjustments), mManager(std::make_unique<CalibrationsManager>())
 {
     mExplanation = new QLabel(this);
@@ -142,7 +142,7 @@ void CalibrationPage::applyCalibrationToCamera(const QString& name)
     const int used = rowOfComboBox(sender());
     const int row = used >= 0 ? used : mTable->currentRow();
     if (!applyCalibrationToRow(name, row))
-        mWindow.context().prompts().showBox(UserPrompts::Box::Error, tr("Cannot apply this calibration."), nullptr);
+        mServices.context().prompts().showBox(UserPrompts::Box::Error, tr("Cannot apply this calibration."), nullptr);
 }
 
 void CalibrationPage::applyToSelection(const QString& name)
@@ -189,14 +189,14 @@ void CalibrationPage::addNewCalibration()
 {
     AddIntrinsicParameterDialog dialog(mManager.get(), mHideAutocalibrated, mHideAdjustments, this);
     dialog.setObjectName("AddIntrinsicParameterDialog");
-    dialog.setCalibrationFileReader(calibrationFileReader(), mWindow.context().prompts());
-    mWindow.context().prompts().exec(dialog);
+    dialog.setCalibrationFileReader(calibrationFileReader(), mServices.context().prompts());
+    mServices.context().prompts().exec(dialog);
 }
 
 void CalibrationPage::modifyCalibration()
 {
     ModifyIntrinsicParameterDialog dialog(mManager.get(), mHideAutocalibrated, mHideAdjustments, this);
     dialog.setObjectName("ModifyIntrinsicParameterDialog");
-    dialog.setCalibrationFileReader(calibrationFileReader(), mWindow.context().prompts());
-    mWindow.context().prompts().exec(dialog);
+    dialog.setCalibrationFileReader(calibrationFileReader(), mServices.context().prompts());
+    mServices.context().prompts().exec(dialog);
 }

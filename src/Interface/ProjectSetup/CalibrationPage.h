@@ -16,13 +16,13 @@
 #include <QMap>
 #include <QString>
 
+#include "Interface/Common/InterfaceServices.h"
 #include "Interface/Common/StyledWizardPage.h"
 #include "VeskCore/memory/Pointer0.h"
 
 class CalibrationsComboBox;
 class CalibrationsManager;
 class CalibrationsTableWidget;
-class MainWindow;
 class QLabel;
 class QPushButton;
 namespace DozuViD {
@@ -61,9 +61,9 @@ public slots:
 protected:
     // hideAutocalibrated, hideAdjustments: what the calibration dialogs
     // leave out.
-    CalibrationPage(MainWindow& window, bool hideAutocalibrated, bool hideAdjustments, QWidget* parent);
+    CalibrationPage(const InterfaceServices& services, bool hideAutocalibrated, bool hideAdjustments, QWidget* parent);
 
-    MainWindow& mainWindow() const { return mWindow; }
+    const InterfaceServices& services() const { return mServices; }
     QLabel* explanation() const { return mExplanation; }
 
     // Empties table, calibrations and photos and sets up the table's rows.
@@ -87,7 +87,7 @@ private:
     // The row whose combo box is the object, else -1.
     int rowOfComboBox(const QObject* object) const;
 
-    MainWindow& mWindow;
+    InterfaceServices mServices;
     bool mHideAutocalibrated;
     bool mHideAdjustments;
     std::unique_ptr<CalibrationsManager> mManager;

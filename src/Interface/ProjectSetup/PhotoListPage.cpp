@@ -17,10 +17,10 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include "DozuViD/Camera.h"
-#include "Interface/Shell/Application.h"
+#include "Interface/Common/ImageFileFormats.h"
 #include "Interface/Common/DialogIcons.h"
 #include "Interface/Common/DragAndDropWatcher.h"
-#include "Interface/Shell/MainWindow.h"
+#include "Interface/Common/InterfaceServices.h"
 #include "Interface/ProjectSetup/PhotoListRules.h"
 #include "InterfaceCore/CameraModelHelpers.h"
 #include "InterfaceCore/ProgressBarQt.h"
@@ -29,8 +29,8 @@
 #include "Workspace/ApplicationContext.h"
 #include "Workspace/UserPrompts.h"
 
-PhotoListPage::PhotoListPage(MainWindow& window, int minimumPhotos, bool uniqueNames, QWidget* parent)
-    : StyledWizardPage(parent), mWindow(window), mMinimumPhotos(minimumPhotos), mUniqueNames(uniqueNames)
+PhotoListPage::PhotoListPage(const InterfaceServices& services, int minimumPhotos, bool uniqueNames, QWidget* parent)
+    : StyledWizardPage(parent), mServices(services), mMinimumPhotos(minimumPhotos), mUniqueNames(uniqueNames)
 {
     initDialogIcons();
     mExplanation = new QLabel(this);
@@ -75,7 +75,7 @@ PhotoListPage::PhotoListPage(MainWindow& window, int minimumPhotos, bool uniqueN
     connect(watcher, &DragAndDropWatcher::dropped, this, &PhotoListPage::userDroppedFiles);
     // The run reads the flag on its thread: set it at once, whichever thread
     // presses abort.
-    if (ProgressBarQt* progress = ProgressBarQt::of(&window.context()))
+    if (ProgressBarQt* progress = ProgressBarQt::of(&services.context()))
         connect(progress, &ProgressBarQt::aborted, this, &PhotoListPage::aborted, Qt::DirectConnection);
 }
 
@@ -139,18 +139,18 @@ void PhotoListPage::addPhotos(const QStringList& paths)
     mPhotoList->addItems(acceptedPaths(sorted.photographs));
     updateNextBlocked();
     if (!sorted.refused.isEmpty())
-        mWindow.context().prompts().showWarning(PhotoListRules::refusalText(sorted.refused));
+        mServices.context().prompts().showWarning(PhotoListRules::refusalText(sorted.refused));
 }
 
 void PhotoListPage::browseForPhotos()
 {
-    VeskCore::Settings* settings = mWindow.context().settings();
+    VeskCore::Settings* settings = mServices.context().settings();
     const QString start = settings && settings->contains("Directories", "ImageLoading")
                               ? QString::fromStdString(settings->getString("Directories", "ImageLoading"))
                               : QString();
     const QStringList files =
-        mWindow.context().prompts().chooseFiles(tr("Select one or more files to open."), start,
-                                                Application::imageFileFilter());
+        mServices.context().prompts().chooseFiles(tr("Select one or more files to open."), start,
+                                                ImageFileFormats::fileFilter());
     if (files.isEmpty() || (files.size() == 1 && files.front().isEmpty()))
         return;
     if (settings)
@@ -217,7 +217,7 @@ bool PhotoListPage::validatePage()
     mLoadingWatcher = new QFutureWatcher<LoadingResult>(this);
     connect(mLoadingWatcher, &QFutureWatcherBase::finished, this, &PhotoListPage::onRunFinished);
     mLoadingWatcher->setFuture(QtConcurrent::run(&PhotoListPage::loadPhotos, paths, mUniqueNames, progressTitle(),
-                                                 &mWindow.context().progress(), &mAbortRequested));
+                                                 &mServices.context().progress(), &mAbortRequested));
     return false;
 }
 

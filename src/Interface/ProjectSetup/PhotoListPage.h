@@ -21,10 +21,10 @@
 #include <QString>
 #include <QStringList>
 
+#include "Interface/Common/InterfaceServices.h"
 #include "Interface/Common/StyledWizardPage.h"
 #include "VeskCore/memory/Pointer0.h"
 
-class MainWindow;
 class QDragEnterEvent;
 class QDropEvent;
 class QLabel;
@@ -89,9 +89,9 @@ public slots:
 protected:
     // minimumPhotos: what isComplete needs; uniqueNames: cameras of one run
     // get unique names ("name (n)").
-    PhotoListPage(MainWindow& window, int minimumPhotos, bool uniqueNames, QWidget* parent);
+    PhotoListPage(const InterfaceServices& services, int minimumPhotos, bool uniqueNames, QWidget* parent);
 
-    MainWindow& mainWindow() const { return mWindow; }
+    const InterfaceServices& services() const { return mServices; }
     QLabel* explanation() const { return mExplanation; }
     QVBoxLayout* pageLayout() const { return mLayout; }
 
@@ -127,7 +127,7 @@ private:
                                     VeskCore::ProgressBar* progress, const std::atomic<bool>* abortRequested);
     void onRunFinished();
 
-    MainWindow& mWindow;
+    InterfaceServices mServices;
     int mMinimumPhotos;
     bool mUniqueNames;
     bool mRefuseNonPhotographs = false;

@@ -22,7 +22,7 @@
 #include "Interface/ProjectSetup/Calibration/CalibrationFileReader.h"
 #include "Interface/ProjectSetup/Calibration/CalibrationsComboBox.h"
 #include "Interface/ProjectSetup/Calibration/ModifyIntrinsicParameterDialog.h"
-#include "Interface/Shell/MainWindow.h"
+#include "Interface/Common/InterfaceServices.h"
 #include "Interface/Wizards/ProjectWizard.h"
 #include "InterfaceCore/Calibration/CalibrationsManager.h"
 #include "VeskCore/Assert.h"
@@ -313,7 +313,7 @@ void ProjectCameraParametersPage::addCalibration()
 {
     AddIntrinsicParameterDialog dialog(mCalibrations, false, false, this);
     if (ProjectWizard* wizard = owner()) {
-        UserPrompts& prompts = wizard->mainWindow().context().prompts();
+        UserPrompts& prompts = wizard->services().context().prompts();
         if (mCalibrationReader)
             dialog.setCalibrationFileReader(mCalibrationReader, prompts);
         prompts.exec(dialog);
@@ -325,7 +325,7 @@ void ProjectCameraParametersPage::modifyCalibration()
 {
     ModifyIntrinsicParameterDialog dialog(mCalibrations, false, false, this);
     if (ProjectWizard* wizard = owner()) {
-        UserPrompts& prompts = wizard->mainWindow().context().prompts();
+        UserPrompts& prompts = wizard->services().context().prompts();
         if (mCalibrationReader)
             dialog.setCalibrationFileReader(mCalibrationReader, prompts);
         prompts.exec(dialog);

@@ -4,8 +4,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "Interface/Shell/PendingActions.h"
-#include "Interface/Shell/MainWindow.h"
+#include "Interface/Common/PendingActions.h"
+#include "Interface/Common/InterfaceServices.h"
 #include "Interface/ProjectSetup/PhotoListRules.h"
 #include "Interface/Wizards/ProjectWizard.h"
 #include "Workspace/ApplicationContext.h"
@@ -13,7 +13,7 @@
 #include "VeskCore/Assert.h"
 
 ProjectWizardAddPhotosPage::ProjectWizardAddPhotosPage(const QStringList& photos, ProjectWizard* wizard)
-    : PhotoListPage(wizard->mainWindow(), 3, true, wizard)
+    : PhotoListPage(wizard->services(), 3, true, wizard)
 {
     setObjectName("ProjectWizardAddPhotosPage");
     setStyledTitle(tr("Photos selection page"));
@@ -57,7 +57,7 @@ void ProjectWizardAddPhotosPage::takeCameras(const LoadingResult& result)
     if (!result.aborted) {
         const QString text = PhotoListRules::leftOutText(PhotoListRules::leftOut(photoPaths(), result.paths));
         if (!text.isEmpty())
-            mainWindow().context().prompts().showWarning(text);
+            services().context().prompts().showWarning(text);
     }
     if (ProjectWizard* owner = projectWizard())
         owner->cameras().assign(result.cameras.begin(), result.cameras.end());

@@ -4,7 +4,7 @@
 
 #include "DozuViD/Camera.h"
 #include "DozuViD/CameraCalibration.h"
-#include "Interface/Shell/MainWindow.h"
+#include "Interface/Common/InterfaceServices.h"
 #include "Interface/Wizards/ProjectWizard.h"
 #include "InterfaceCore/Calibration/CalibrationsManager.h"
 #include "InterfaceCore/CameraModelHelpers.h"
@@ -16,7 +16,7 @@
 #include "Workspace/UserPrompts.h"
 
 ProjectWizardCalibrationPageLite::ProjectWizardCalibrationPageLite(ProjectWizard* wizard)
-    : CalibrationPage(wizard->mainWindow(), false, false, wizard), mRegistry(std::make_unique<InstallRegistry>())
+    : CalibrationPage(wizard->services(), false, false, wizard), mRegistry(std::make_unique<InstallRegistry>())
 {
     setObjectName("ProjectWizardCalibrationPageLite");
     setStyledTitle(tr("Camera Calibration Page"));
@@ -28,7 +28,7 @@ ProjectWizardCalibrationPageLite::ProjectWizardCalibrationPageLite(ProjectWizard
 ProjectWizardCalibrationPageLite::~ProjectWizardCalibrationPageLite()
 {
     if (mLookupPending)
-        mainWindow().context().progress().finish();
+        services().context().progress().finish();
 }
 
 void ProjectWizardCalibrationPageLite::setInstallRegistry(std::unique_ptr<InstallRegistry> registry)
@@ -49,7 +49,7 @@ void ProjectWizardCalibrationPageLite::initializePage()
     ProjectWizard* owner = projectWizard();
     if (!owner)
         return;
-    ApplicationContext& context = mainWindow().context();
+    ApplicationContext& context = services().context();
     VeskCore::Settings* settings = context.settings();
     // The drone software's installation marks its cameras.
     const bool havrex = !mRegistry->value("Havrex", "InstallLocation").isEmpty();
@@ -98,7 +98,7 @@ void ProjectWizardCalibrationPageLite::initializePage()
 
 void ProjectWizardCalibrationPageLite::lookupOnline()
 {
-    ApplicationContext& context = mainWindow().context();
+    ApplicationContext& context = services().context();
     if (const VeskCore::Settings* settings = context.settings())
         calibrationsManager().setExchange(CalibrationsManager::Exchange::fromSettings(*settings));
     else

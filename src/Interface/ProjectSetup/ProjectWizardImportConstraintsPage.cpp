@@ -12,7 +12,7 @@
 
 #include "DozuViD/Clusterization/ConstraintsImporter.h"
 #include "Interface/ProjectSetup/Calibration/BAParametersWidget.h"
-#include "Interface/Shell/MainWindow.h"
+#include "Interface/Common/InterfaceServices.h"
 #include "Interface/Wizards/ProjectWizard.h"
 #include "VeskCore/Assert.h"
 #include "Workspace/ApplicationContext.h"
@@ -129,7 +129,7 @@ void ProjectWizardImportConstraintsPage::browse()
 {
     ProjectWizard* wizard = owner();
     if (wizard) {
-        UserPrompts& prompts = wizard->mainWindow().context().prompts();
+        UserPrompts& prompts = wizard->services().context().prompts();
         if (wizard->importPointConstraints()) {
             const QString points2d =
                 prompts.chooseFile(tr("Select the file with 2D coordinates"), QString(), constraintsFileFilter);
@@ -270,11 +270,11 @@ bool ProjectWizardImportConstraintsPage::checkCameras()
 void ProjectWizardImportConstraintsPage::showError(const QString& text)
 {
     if (ProjectWizard* wizard = owner())
-        wizard->mainWindow().showErrorMessageBox(text, &wizard->mainWindow());
+        wizard->services().showErrorMessageBox(text, wizard->services().window());
 }
 
 void ProjectWizardImportConstraintsPage::showWarning(const QString& text)
 {
     if (ProjectWizard* wizard = owner())
-        wizard->mainWindow().showWarningMessageBox(text, &wizard->mainWindow());
+        wizard->services().showWarningMessageBox(text, wizard->services().window());
 }

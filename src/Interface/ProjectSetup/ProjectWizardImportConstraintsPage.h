@@ -14,7 +14,7 @@
 #include "Interface/Common/StyledWizardPage.h"
 
 class BAParametersWidget;
-class MainWindow;
+class InterfaceServices;
 class ProjectWizard;
 class QGroupBox;
 class QLabel;

@@ -13,7 +13,7 @@
 #include "DozuViD/Camera.h"
 #include "DozuViD/CameraCalibration.h"
 #include "Interface/ProjectSetup/CameraPoseConvention.h"
-#include "Interface/Shell/MainWindow.h"
+#include "Interface/Common/InterfaceServices.h"
 #include "Interface/Wizards/ProjectWizard.h"
 #include "VeskCore/Logger.h"
 #include "VeskCore/Settings/Settings.h"
@@ -164,20 +164,20 @@ void ProjectWizardImportExternals::load(FileKind kind)
     if (!owner)
         return;
     const bool internals = kind == FileKind::Internals;
-    MainWindow& window = owner->mainWindow();
+    const InterfaceServices& services = owner->services();
     VeskCore::Settings* settings = owner->applicationSettings();
     const QString start = settings && settings->contains("Directories", "ImageLoading")
                               ? QString::fromStdString(settings->getString("Directories", "ImageLoading"))
                               : QString();
     const QString path =
-        window.context().prompts().chooseFile(internals ? tr("Import Internals Parameters")
+        services.context().prompts().chooseFile(internals ? tr("Import Internals Parameters")
                                                         : tr("Import External parameters"),
                                               start, tr("txt-csv (*.txt *.csv)"));
     if (path.isEmpty())
         return;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        window.showWarningMessageBox(tr("Failed to open file."), &window);
+        services.showWarningMessageBox(tr("Failed to open file."), services.window());
         return;
     }
     if (internals && settings)
@@ -200,12 +200,12 @@ void ProjectWizardImportExternals::load(FileKind kind)
             VeskCore::logLine(internals ? "Parameters incomplete or not found for camera "
                                         : "External Parameters incomplete or not found for camera ",
                               camera ? camera->getName() : std::string());
-        window.showWarningMessageBox(tr("Error parsing file. Please check the input format."), &window);
+        services.showWarningMessageBox(tr("Error parsing file. Please check the input format."), services.window());
         loaded = false;
     } else {
-        window.showWarningMessageBox(internals ? tr("Internal parameters loaded successfully.")
+        services.showWarningMessageBox(internals ? tr("Internal parameters loaded successfully.")
                                                : tr("External parameters loaded successfully."),
-                                     &window);
+                                     services.window());
         loaded = true;
         (internals ? mInternalsButton : mExternalsButton)->setEnabled(false);
     }

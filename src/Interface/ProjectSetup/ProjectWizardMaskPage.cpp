@@ -20,9 +20,9 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include "DozuViD/Camera.h"
-#include "Interface/Shell/Application.h"
+#include "Interface/Common/ImageFileFormats.h"
 #include "Interface/Common/ExternalMaskingTool.h"
-#include "Interface/Shell/MainWindow.h"
+#include "Interface/Common/InterfaceServices.h"
 #include "Interface/Common/MasksChange.h"
 #include "Interface/Wizards/ProjectWizard.h"
 #include "InterfaceCore/InstallRegistry.h"
@@ -285,7 +285,7 @@ void ProjectWizardMaskPage::cleanupPage()
 
 bool ProjectWizardMaskPage::validatePage()
 {
-    VeskCore::ProgressBar* progress = mOwner ? &mOwner->mainWindow().context().progress() : nullptr;
+    VeskCore::ProgressBar* progress = mOwner ? &mOwner->services().context().progress() : nullptr;
     const QList<QFuture<VeskCore::BitArray2d>> futures = mLoads.futures();
     for (const QFuture<VeskCore::BitArray2d>& future : futures) {
         if (future.isFinished())
@@ -335,9 +335,9 @@ QMenu* ProjectWizardMaskPage::createContextMenu(int row, QWidget* parent)
 
 void ProjectWizardMaskPage::loadFromFile(int row)
 {
-    UserPrompts& prompts = mOwner ? mOwner->mainWindow().context().prompts() : ApplicationContext::quiet().prompts();
+    UserPrompts& prompts = mOwner ? mOwner->services().context().prompts() : ApplicationContext::quiet().prompts();
     const QString path =
-        prompts.chooseFile(tr("Select a mask file"), QString(), "Binary Mask ( *.bim );;" + Application::imageFileFilter());
+        prompts.chooseFile(tr("Select a mask file"), QString(), "Binary Mask ( *.bim );;" + ImageFileFormats::fileFilter());
     if (path.isEmpty() || row >= mTable->rowCount())
         return;
     QTableWidgetItem* item = mTable->item(row, MaskPathColumn);
@@ -379,7 +379,7 @@ void ProjectWizardMaskPage::editWithMaskingTool(int row)
         switch (outcome) {
         case ExternalMaskingTool::Outcome::NotStarted:
             if (page->mOwner)
-                page->mOwner->mainWindow().showErrorMessageBox(tr("Unable to open Tivora"));
+                page->mOwner->services().showErrorMessageBox(tr("Unable to open Tivora"));
             break;
         case ExternalMaskingTool::Outcome::Crashed:
             VeskCore::logLine("Tivora crashed!");
@@ -405,5 +405,5 @@ void ProjectWizardMaskPage::launchMaskingTool()
         return;
     VeskCore::logLine("Tivora executable not found at path: " + program.toStdString());
     if (mOwner)
-        mOwner->mainWindow().showErrorMessageBox(tr("Unable to open Tivora"));
+        mOwner->services().showErrorMessageBox(tr("Unable to open Tivora"));
 }

@@ -14,7 +14,7 @@
 #include <iterator>
 
 #include "InterfaceCore/ApplicationInfo.h"
-#include "Interface/Shell/MainWindow.h"
+#include "Interface/Common/InterfaceServices.h"
 #include "Interface/ProjectSetup/SettingsModeWidget.h"
 #include "InterfaceSettings/SettingsQt.h"
 #include "VeskCore/Assert.h"
@@ -152,9 +152,9 @@ QString presetPageTextFor(const PresetPageText (&table)[N], const QString& shown
 } // namespace
 
 ProjectWizardPresetsPage::ProjectWizardPresetsPage(const QString& title, const QString& phase, QWizard* wizard,
-                                                   MainWindow& window)
-    : StyledWizardPage(wizard), mTitle(title), mPhase(phase), mWindow(window),
-      mSettings(dynamic_cast<SettingsQt*>(window.context().settings()))
+                                                   const InterfaceServices& services)
+    : StyledWizardPage(wizard), mTitle(title), mPhase(phase), mServices(services),
+      mSettings(dynamic_cast<SettingsQt*>(services.context().settings()))
 {
     VESK_ASSERT(mSettings, "The presets page needs the application's settings store");
     setObjectName("ProjectWizardPresetsPage" + phase);
@@ -247,7 +247,7 @@ void ProjectWizardPresetsPage::initializePage()
     }
 
     if (mCategoryNames.isEmpty()) {
-        mWindow.showErrorMessageBox(tr("Presets not found. Please reinstall ") +
+        mServices.showErrorMessageBox(tr("Presets not found. Please reinstall ") +
                                     QString::fromLatin1(ApplicationInfo::kName));
     } else {
         for (int i = 0; i < mCategoryNames.size(); ++i)

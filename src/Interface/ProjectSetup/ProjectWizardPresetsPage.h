@@ -17,10 +17,10 @@
 #include <QString>
 #include <QStringList>
 
+#include "Interface/Common/InterfaceServices.h"
 #include "Interface/Common/StyledWizardPage.h"
 #include "InterfaceCore/PresetStore.h"
 
-class MainWindow;
 class QComboBox;
 class QLabel;
 class QWizard;
@@ -39,7 +39,7 @@ public:
     // title: the phase's page title (translated by the creator); phase: its
     // settings category. The settings are the window's (its context's
     // store).
-    ProjectWizardPresetsPage(const QString& title, const QString& phase, QWizard* wizard, MainWindow& window);
+    ProjectWizardPresetsPage(const QString& title, const QString& phase, QWizard* wizard, const InterfaceServices& services);
     ~ProjectWizardPresetsPage() override;
 
     // Where the presets are found (the application's roots by default).
@@ -77,7 +77,7 @@ private:
 
     QString mTitle;
     QString mPhase;
-    MainWindow& mWindow;
+    InterfaceServices mServices;
     SettingsQt* mSettings;
     PresetStore mStore;
     QComboBox* mCategories;

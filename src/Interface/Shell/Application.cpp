@@ -1,5 +1,7 @@
 #include "Interface/Shell/Application.h"
 
+#include "Interface/Common/ImageFileFormats.h"
+
 #include <QDateTime>
 #include <QDebug>
 #include <QDir>
@@ -421,26 +423,11 @@ SelectionManager* Application::selectionManager() const
     return mMainWindow ? &mMainWindow->selectionManager() : nullptr;
 }
 
-QStringList Application::supportedImageFormats()
-{
-    return {"jpg",  "tiff", "png",   "gif",   "bmp",   "jpeg",  "tif",   "arw",   "cin",   "cr2", "crw",
-            "dcm",  "dcr",  "dib",   "dng",   "dpx",   "exr",   "gray",  "hdr",   "jng",   "jp2", "jpt",
-            "j2c",  "j2k",  "jxr",   "mng",   "nef",   "orf",   "pef",   "pfm",   "pgm",   "png8", "png00",
-            "png24", "png32", "png48", "png64", "pnm", "psd",   "raf",   "tga",   "x3f"};
-}
+QStringList Application::supportedImageFormats() { return ImageFileFormats::supported(); }
 
-bool Application::isSupportedImageFormat(const QString& suffix)
-{
-    return supportedImageFormats().contains(suffix, Qt::CaseInsensitive);
-}
+bool Application::isSupportedImageFormat(const QString& suffix) { return ImageFileFormats::isSupported(suffix); }
 
-QString Application::imageFileFilter()
-{
-    QString filter = tr("Images | ( ");
-    for (const QString& s : supportedImageFormats())
-        filter += QStringLiteral("*.%1 ").arg(s);
-    return filter + ")";
-}
+QString Application::imageFileFilter() { return ImageFileFormats::fileFilter(); }
 
 QStringList Application::logoImageFormats() { return {"png", "jpg", "gif", "jpeg", "bmp", "tiff", "tif"}; }
 

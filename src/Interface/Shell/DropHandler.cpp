@@ -129,7 +129,7 @@ void DropHandler::addPhotos(const QStringList& paths, bool workspaceEmpty)
             mTargets.newProject(paths);
         return;
     }
-    if (AddNewImagesWizard::projectTakesNewPhotos(mWindow) && mTargets.addPhotos)
+    if (AddNewImagesWizard::projectTakesNewPhotos(mWindow.services()) && mTargets.addPhotos)
         mTargets.addPhotos(paths);
 }
 

@@ -14,7 +14,7 @@
 #include "Commands/StereoPointCloudSelection.h"
 #include "Commands/StereoTexturedMeshNewObjCommand.h"
 #include "Commands/StereoTexturedMeshSelection.h"
-#include "Interface/Shell/PendingActions.h"
+#include "Interface/Common/PendingActions.h"
 #include "Workspace/ApplicationContext.h"
 #include "Workspace/UndoStack.h"
 #include "Workspace/UserPrompts.h"

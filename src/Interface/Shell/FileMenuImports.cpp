@@ -24,7 +24,7 @@ void FileMenu::loadPhotosWithKnownParameters()
     if (!askToSaveChanges(&document))
         return;
     document.cleanup();
-    ProjectWizard wizard(mWindow, true);
+    ProjectWizard wizard(mWindow->services(), true);
     wizard.restart();
     mWindow->context().prompts().exec(wizard);
 }

@@ -32,7 +32,7 @@
 #include "Interface/Shell/ImportMenu.h"
 #include "Interface/Shell/LogDock.h"
 #include "Interface/Shell/LogListenerQt.h"
-#include "Interface/Shell/PendingActions.h"
+#include "Interface/Common/PendingActions.h"
 #include "Interface/Shell/PlaceholderDock.h"
 #include "Interface/Common/ProgressDialog.h"
 #include "Interface/Shell/ProjectDock.h"
@@ -173,13 +173,13 @@ MainWindow::MainWindow(Application* application, WorkspaceDocument& document)
     // Dropped photos: the wizards run without blocking the drop's handling;
     // modal, so the project stays as the wizard found it.
     mDropHandler->targets().newProject = [this](const QStringList& photos) {
-        auto* wizard = new ProjectWizard(this, false, photos);
+        auto* wizard = new ProjectWizard(services(), false, photos);
         wizard->setAttribute(Qt::WA_DeleteOnClose);
         wizard->setModal(true);
         wizard->show();
     };
     mDropHandler->targets().addPhotos = [this](const QStringList& photos) {
-        auto* wizard = new AddNewImagesWizard(photos, this);
+        auto* wizard = new AddNewImagesWizard(photos, services());
         wizard->setAttribute(Qt::WA_DeleteOnClose);
         wizard->setModal(true);
         wizard->show();
@@ -203,6 +203,19 @@ MainWindow::~MainWindow()
 }
 
 ApplicationContext& MainWindow::context() const { return mDocument->context(); }
+
+InterfaceServices MainWindow::services()
+{
+    InterfaceServices services(*mDocument, this);
+    services.setAskToSaveChanges([this] { return askToSaveChanges(); });
+    if (Application* application = mApplication) {
+        services.setAutosave([application](bool onSeparateThread) { application->autosave(onSeparateThread); });
+        services.setWarnIfPhotosMissing(
+            [application](bool showMessage) { return application->warnIfPhotosMissing(showMessage); });
+        services.setCalibrationExchange(application->cocManager());
+    }
+    return services;
+}
 
 void MainWindow::setRenderDocument(RenderDocument* document)
 {

@@ -14,6 +14,8 @@
 #include <QPointer>
 #include <QString>
 
+#include "Interface/Common/InterfaceServices.h"
+
 class Application;
 class ApplicationContext;
 class CameraWorkflow;
@@ -75,6 +77,9 @@ public:
     Application* application() const { return mApplication; }
     WorkspaceDocument& workspaceDocument() const { return *mDocument; }
     ApplicationContext& context() const;
+    // What the pages, dialogs and docks it opens are given: the document,
+    // the window as their parent and the window's and application's actions.
+    InterfaceServices services();
 
     CentralWidget* getCentralWidget() const { return mCentralWidget; }
     // The 3-D view's document, made after the window (not owned): the

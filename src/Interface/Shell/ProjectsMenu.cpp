@@ -5,7 +5,7 @@
 #include "Interface/Shell/Application.h"
 #include "Interface/Shell/MainWindow.h"
 #include "Interface/Wizards/MeshWizard.h"
-#include "Interface/Shell/PendingActions.h"
+#include "Interface/Common/PendingActions.h"
 #include "Interface/Wizards/ProjectWizard.h"
 #include "Interface/Wizards/StereoWizard.h"
 #include "Interface/Wizards/TexturedMeshWizard.h"
@@ -63,7 +63,7 @@ ProjectsMenu::ProjectsMenu(MainWindow* parent) : Menu(parent), mWindow(parent)
 
 void ProjectsMenu::newProject()
 {
-    ProjectWizard wizard(mWindow, false);
+    ProjectWizard wizard(mWindow->services(), false);
     wizard.restart();
     mWindow->context().prompts().exec(wizard);
 }
@@ -94,7 +94,7 @@ void ProjectsMenu::runWizard()
 {
     if (photosMissing())
         return;
-    Wizard wizard(mWindow);
+    Wizard wizard(mWindow->services());
     wizard.restart();
     mWindow->context().prompts().exec(wizard);
 }
@@ -107,9 +107,9 @@ void ProjectsMenu::runTexturedMeshWizard() { runWizard<TexturedMeshWizard>(); }
 
 void ProjectsMenu::addNewPhotos()
 {
-    if (!AddNewImagesWizard::projectTakesNewPhotos(*mWindow))
+    if (!AddNewImagesWizard::projectTakesNewPhotos(mWindow->services()))
         return;
-    AddNewImagesWizard wizard(mWindow);
+    AddNewImagesWizard wizard(mWindow->services());
     wizard.restart();
     mWindow->context().prompts().exec(wizard);
 }

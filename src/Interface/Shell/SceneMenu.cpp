@@ -11,7 +11,7 @@
 #include "Interface/Shell/Application.h"
 #include "Interface/Shell/CentralWidget.h"
 #include "Interface/Shell/MainWindow.h"
-#include "Interface/Shell/PendingActions.h"
+#include "Interface/Common/PendingActions.h"
 #include "Interface/Shell/SceneBoundingBox.h"
 #include "Interface/Shell/ToolManager.h"
 #include "Interface/Shell/ViewBoundingBox.h"

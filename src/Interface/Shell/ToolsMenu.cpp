@@ -17,7 +17,7 @@
 #include "Interface/Shell/ConfidenceDisplay.h"
 #include "Interface/Shell/MainWindow.h"
 #include "Interface/Common/MasksChange.h"
-#include "Interface/Shell/PendingActions.h"
+#include "Interface/Common/PendingActions.h"
 #include "Interface/Shell/PrintMarkersDialog.h"
 #include "Interface/Registration/ReraRoraICPWizard.h"
 #include "Interface/Common/WorkspaceImagesChange.h"

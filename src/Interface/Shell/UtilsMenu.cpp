@@ -10,7 +10,7 @@
 #include "Interface/Common/ExternalMaskingTool.h"
 #include "InterfaceCore/InstallRegistry.h"
 #include "Interface/Shell/MainWindow.h"
-#include "Interface/Shell/PendingActions.h"
+#include "Interface/Common/PendingActions.h"
 #include "Interface/Shell/TetheredCamera.h"
 #include "VeskCore/Logger.h"
 #include "VeskCore/Settings/Settings.h"

@@ -1,6 +1,6 @@
 #include "Interface/Wizards/MeshWizard.h"
 
-#include "Interface/Shell/MainWindow.h"
+#include "Interface/Common/InterfaceServices.h"
 #include "Interface/Wizards/MeshWizardErrorPage.h"
 #include "Interface/Wizards/MeshWizardResultPage.h"
 #include "Interface/Wizards/MeshWizardRunPage.h"
@@ -24,7 +24,7 @@ WorkspaceStereoPointCloudPtr findWorkspaceStereoPointCloud(WorkspaceDocument* do
     return {};
 }
 
-MeshWizard::MeshWizard(MainWindow* parent) : QWizard(parent), mWindow(parent)
+MeshWizard::MeshWizard(const InterfaceServices& services) : QWizard(services.window()), mServices(services)
 {
     setObjectName("MeshWizard");
     setWindowTitle(tr("Mesh Wizard"));
@@ -33,34 +33,34 @@ MeshWizard::MeshWizard(MainWindow* parent) : QWizard(parent), mWindow(parent)
     setOption(QWizard::NoCancelButtonOnLastPage, true);
     createPages();
     setMinimumSize(800, 700);
-    const QVector<WorkspaceStereoPointCloudPtr> clouds = mWindow->workspaceDocument().getStereoPointClouds(false);
+    const QVector<WorkspaceStereoPointCloudPtr> clouds = mServices.workspaceDocument().getStereoPointClouds(false);
     if (!clouds.isEmpty())
         mStereoPointCloud = clouds.front()->getStereoPointCloud();
 }
 
 void MeshWizard::createPages()
 {
-    mIds.welcome = addPage(new MeshWizardWelcomePage(this, *mWindow));
-    mIds.presets = addPage(new ProjectWizardPresetsPage(tr("Surface reconstruction"), "Surface", this, *mWindow));
-    mIds.advanced = addPage(new MeshWizardSettingsPage(this, *mWindow));
+    mIds.welcome = addPage(new MeshWizardWelcomePage(this, mServices));
+    mIds.presets = addPage(new ProjectWizardPresetsPage(tr("Surface reconstruction"), "Surface", this, mServices));
+    mIds.advanced = addPage(new MeshWizardSettingsPage(this, mServices));
     auto* custom = new ProjectWizardCustomSettingsPage("Surface", false);
-    custom->setSettings(dynamic_cast<SettingsQt*>(mWindow->context().settings()));
+    custom->setSettings(dynamic_cast<SettingsQt*>(mServices.context().settings()));
     mIds.custom = addPage(custom);
-    mIds.run = addPage(new MeshWizardRunPage(this, *mWindow));
-    mIds.result = addPage(new MeshWizardResultPage(this, *mWindow));
+    mIds.run = addPage(new MeshWizardRunPage(this, mServices));
+    mIds.result = addPage(new MeshWizardResultPage(this, mServices));
     mIds.error = addPage(new MeshWizardErrorPage(this));
 }
 
 int MeshWizard::pageForSettingsMode(int presetsId, int advancedId, int customId) const
 {
-    return ProjectWizardRoute::pageForSettingsMode(PhaseWizardRules::settingsMode(mWindow->context().settings()),
+    return ProjectWizardRoute::pageForSettingsMode(PhaseWizardRules::settingsMode(mServices.context().settings()),
                                                    presetsId, advancedId, customId);
 }
 
 int MeshWizard::nextId() const
 {
-    return PhaseWizardRules::next(mIds, currentId(), PhaseWizardRules::settingsMode(mWindow->context().settings()),
+    return PhaseWizardRules::next(mIds, currentId(), PhaseWizardRules::settingsMode(mServices.context().settings()),
                                   QWizard::nextId());
 }
 
-SettingsQt MeshWizard::settings() const { return PhaseWizardRules::snapshot(mWindow->context().settings()); }
+SettingsQt MeshWizard::settings() const { return PhaseWizardRules::snapshot(mServices.context().settings()); }

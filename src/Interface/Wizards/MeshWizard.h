@@ -7,12 +7,12 @@
 // driver a snapshot of it taken when Run is pressed.
 #include <QWizard>
 
+#include "Interface/Common/InterfaceServices.h"
 #include "Interface/Wizards/PhaseWizardRules.h"
 #include "VeskBramor/StereoPointCloud.h"
 #include "VeskCore/memory/Pointer0.h"
 #include "Workspace/WorkspaceStereoPointCloud.h"
 
-class MainWindow;
 class SettingsQt;
 class WorkspaceDocument;
 
@@ -24,7 +24,7 @@ WorkspaceStereoPointCloudPtr findWorkspaceStereoPointCloud(WorkspaceDocument* do
 class MeshWizard : public QWizard {
     Q_OBJECT
 public:
-    explicit MeshWizard(MainWindow* parent);
+    explicit MeshWizard(const InterfaceServices& services);
 
     int nextId() const override;
     // The page of Presets/SettingsMode: 0 presets, 1 advanced, 2 custom,
@@ -43,12 +43,12 @@ public:
         mStereoPointCloud = cloud;
     }
     const PhaseWizardRules::PageIds& pageIds() const { return mIds; }
-    MainWindow& mainWindow() const { return *mWindow; }
+    const InterfaceServices& services() const { return mServices; }
 
 private:
     void createPages();
 
-    MainWindow* mWindow;
+    InterfaceServices mServices;
     PhaseWizardRules::PageIds mIds;
     bool mSucceeded = false;
     VeskCore::Pointer0<VeskBramor::StereoPointCloud> mStereoPointCloud;

@@ -1,10 +1,10 @@
 #include "Interface/Wizards/MeshWizardResultPage.h"
 
-#include "Interface/Shell/MainWindow.h"
+#include "Interface/Common/InterfaceServices.h"
 
-MeshWizardResultPage::MeshWizardResultPage(QWizard* wizard, MainWindow& window)
-    : PhaseResultPage(wizard, window.context(), "MeshWizardResultPage",
+MeshWizardResultPage::MeshWizardResultPage(QWizard* wizard, const InterfaceServices& services)
+    : PhaseResultPage(wizard, services.context(), "MeshWizardResultPage",
                       {tr("Mesh Creation successful"), tr("Mesh creation process has been completed with success"),
-                      tr("A new triangular mesh has been added to the workspace.")})
+                       tr("A new triangular mesh has been added to the workspace.")})
 {
 }

@@ -2,10 +2,10 @@
 // The mesh wizard's page after a successful run.
 #include "Interface/Wizards/PhaseResultPage.h"
 
-class MainWindow;
+class InterfaceServices;
 
 class MeshWizardResultPage : public PhaseResultPage {
     Q_OBJECT
 public:
-    MeshWizardResultPage(QWizard* wizard, MainWindow& window);
+    MeshWizardResultPage(QWizard* wizard, const InterfaceServices& services);
 };

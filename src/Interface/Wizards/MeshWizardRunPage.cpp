@@ -4,7 +4,7 @@
 #include <QPushButton>
 #include <QTextStream>
 
-#include "Interface/Shell/MainWindow.h"
+#include "Interface/Common/InterfaceServices.h"
 #include "Interface/Wizards/MeshWizard.h"
 #include "InterfaceCore/PoissonDriverQt.h"
 #include "VeskCore/Assert.h"
@@ -15,7 +15,7 @@
 #include "Workspace/WorkspaceStereoMesh.h"
 #include "Workspace/WorkspaceStereoPointCloud.h"
 
-MeshWizardRunPage::MeshWizardRunPage(MeshWizard* wizard, MainWindow& window) : PhaseRunPage(wizard, window)
+MeshWizardRunPage::MeshWizardRunPage(MeshWizard* wizard, const InterfaceServices& services) : PhaseRunPage(wizard, services)
 {
     setObjectName("MeshWizardRunPage");
     setStyledTitle(tr("Start Mesh creation"));
@@ -39,7 +39,7 @@ void MeshWizardRunPage::initializePage()
         return;
     mSettings = owner->settings();
     QString cloudName;
-    for (const WorkspaceStereoPointCloudPtr& cloud : window().workspaceDocument().getStereoPointClouds(false))
+    for (const WorkspaceStereoPointCloudPtr& cloud : services().workspaceDocument().getStereoPointClouds(false))
         if (cloud->getStereoPointCloud().get() == owner->stereoPointCloud().get())
             cloudName = QString::fromStdString(cloud->getName());
 
@@ -68,16 +68,16 @@ void MeshWizardRunPage::onRunButtonClicked()
     if (isRunning())
         return;
     MeshWizard* owner = meshWizard();
-    WorkspaceDocument& document = window().workspaceDocument();
+    WorkspaceDocument& document = services().workspaceDocument();
     if (!owner || document.getNumberOfPointClouds() <= 0) {
-        window().showErrorMessageBox(tr("No Dense Points Cloud detected"), &window());
+        services().showErrorMessageBox(tr("No Dense Points Cloud detected"), services().window());
         return;
     }
     const WorkspaceStereoPointCloudPtr input = findWorkspaceStereoPointCloud(&document, owner->stereoPointCloud());
     if (!input) {
         // The menu offers the wizard only with an input; never start without.
         VeskCore::logLine("Mesh wizard: no dense point cloud of the project is chosen as the input.");
-        window().showErrorMessageBox(tr("No Dense Points Cloud detected"), &window());
+        services().showErrorMessageBox(tr("No Dense Points Cloud detected"), services().window());
         return;
     }
     mSettings = owner->settings();
@@ -93,7 +93,7 @@ void MeshWizardRunPage::onMeshCreationFinished()
             if (owner)
                 owner->setSucceeded(true);
             QCoreApplication::processEvents();
-            const QVector<WorkspaceStereoMeshPtr> meshes = window().workspaceDocument().getStereoMeshes(true);
+            const QVector<WorkspaceStereoMeshPtr> meshes = services().workspaceDocument().getStereoMeshes(true);
             if (!meshes.isEmpty())
                 showOnly(WorkspaceObject(meshes.last()));
         } else if (owner) {

@@ -12,7 +12,7 @@ class PoissonDriverQt;
 class MeshWizardRunPage : public PhaseRunPage {
     Q_OBJECT
 public:
-    MeshWizardRunPage(MeshWizard* wizard, MainWindow& window);
+    MeshWizardRunPage(MeshWizard* wizard, const InterfaceServices& services);
 
     void initializePage() override;
     // The result page after a success, else the error page.

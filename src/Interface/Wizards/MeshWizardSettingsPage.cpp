@@ -15,7 +15,7 @@
 #include <QVBoxLayout>
 #include <QWizard>
 
-#include "Interface/Shell/MainWindow.h"
+#include "Interface/Common/InterfaceServices.h"
 #include "Interface/Wizards/PhaseWizardRules.h"
 #include "Interface/Common/RadioButtonRow.h"
 #include "Interface/ProjectSetup/SettingsModeWidget.h"
@@ -29,8 +29,8 @@ const char* const surfaceGroup = "Surface";
 
 } // namespace
 
-MeshWizardSettingsPage::MeshWizardSettingsPage(QWizard* wizard, MainWindow& window)
-    : StyledWizardPage(wizard), mSettings(dynamic_cast<SettingsQt*>(window.context().settings()))
+MeshWizardSettingsPage::MeshWizardSettingsPage(QWizard* wizard, const InterfaceServices& services)
+    : StyledWizardPage(wizard), mSettings(dynamic_cast<SettingsQt*>(services.context().settings()))
 {
     setObjectName("MeshWizardSettingsPage");
     setStyledTitle(tr("Mesh creation Settings Page"));

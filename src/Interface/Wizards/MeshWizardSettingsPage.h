@@ -10,7 +10,7 @@
 #include "Interface/Common/StyledWizardPage.h"
 #include "VeskBramor/MeshOptions.h"
 
-class MainWindow;
+class InterfaceServices;
 class QButtonGroup;
 class QCheckBox;
 class QComboBox;
@@ -25,7 +25,7 @@ class SettingsQt;
 class MeshWizardSettingsPage : public StyledWizardPage {
     Q_OBJECT
 public:
-    MeshWizardSettingsPage(QWizard* wizard, MainWindow& window);
+    MeshWizardSettingsPage(QWizard* wizard, const InterfaceServices& services);
 
     void initializePage() override;
     // Marks the group's settings as custom ones.

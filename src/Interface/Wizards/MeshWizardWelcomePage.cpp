@@ -4,13 +4,13 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-#include "Interface/Shell/MainWindow.h"
+#include "Interface/Common/InterfaceServices.h"
 #include "Interface/Wizards/MeshWizard.h"
 #include "VeskCore/Assert.h"
 #include "Workspace/WorkspaceDocument.h"
 
-MeshWizardWelcomePage::MeshWizardWelcomePage(MeshWizard* wizard, MainWindow& window)
-    : StyledWizardPage(wizard), mWindow(window)
+MeshWizardWelcomePage::MeshWizardWelcomePage(MeshWizard* wizard, const InterfaceServices& services)
+    : StyledWizardPage(wizard), mServices(services)
 {
     setObjectName("MeshWizardWelcomePage");
     setStyledTitle(tr("Mesh generation wizard"));
@@ -41,7 +41,7 @@ MeshWizard* MeshWizardWelcomePage::meshWizard() const
 
 void MeshWizardWelcomePage::initializePage()
 {
-    const QVector<WorkspaceStereoPointCloudPtr> clouds = mWindow.workspaceDocument().getStereoPointClouds(false);
+    const QVector<WorkspaceStereoPointCloudPtr> clouds = mServices.workspaceDocument().getStereoPointClouds(false);
     {
         const QSignalBlocker blocker(mClouds);
         mClouds->clear();
@@ -56,7 +56,7 @@ void MeshWizardWelcomePage::initializePage()
 
 void MeshWizardWelcomePage::onCurrentStereoPointChanged(int index)
 {
-    WorkspaceDocument& document = mWindow.workspaceDocument();
+    WorkspaceDocument& document = mServices.workspaceDocument();
     VESK_ASSERT(index >= 0 && index < document.getNumberOfStereoPointClouds(true), "Wrong dense point cloud id");
     const QVector<WorkspaceStereoPointCloudPtr> clouds = document.getStereoPointClouds(false);
     if (index < 0 || index >= clouds.size())

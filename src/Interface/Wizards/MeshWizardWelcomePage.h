@@ -1,16 +1,16 @@
 #pragma once
 // The mesh wizard's first page: the choice of the input among the project's
 // dense point clouds with camera visibility (the last one preselected).
+#include "Interface/Common/InterfaceServices.h"
 #include "Interface/Common/StyledWizardPage.h"
 
-class MainWindow;
 class MeshWizard;
 class QComboBox;
 
 class MeshWizardWelcomePage : public StyledWizardPage {
     Q_OBJECT
 public:
-    MeshWizardWelcomePage(MeshWizard* wizard, MainWindow& window);
+    MeshWizardWelcomePage(MeshWizard* wizard, const InterfaceServices& services);
 
     void initializePage() override;
     bool validatePage() override { return true; }
@@ -23,6 +23,6 @@ protected slots:
 private:
     MeshWizard* meshWizard() const;
 
-    MainWindow& mWindow;
+    InterfaceServices mServices;
     QComboBox* mClouds;
 };

@@ -9,15 +9,14 @@
 #include <QVBoxLayout>
 #include <QWizard>
 
-#include "Interface/Shell/Application.h"
-#include "Interface/Shell/MainWindow.h"
+#include "Interface/Common/InterfaceServices.h"
 #include "InterfaceCore/EngineDriverQt.h"
 #include "InterfaceSettings/SettingsQt.h"
 #include "Workspace/ApplicationContext.h"
 #include "Workspace/WorkspaceObject.h"
 #include "Workspace/WorkspaceView.h"
 
-PhaseRunPage::PhaseRunPage(QWizard* wizard, MainWindow& window) : StyledWizardPage(wizard), mWindow(window)
+PhaseRunPage::PhaseRunPage(QWizard* wizard, const InterfaceServices& services) : StyledWizardPage(wizard), mServices(services)
 {
     mRunButton = new QPushButton(tr("Run"), this);
     mRunButton->setObjectName("Run");
@@ -53,12 +52,12 @@ PhaseRunPage::~PhaseRunPage()
 {
     mDriver.reset();
     if (mRunning)
-        mWindow.context().viewport().startRendering();
+        mServices.context().viewport().startRendering();
 }
 
 SettingsQt* PhaseRunPage::applicationSettings() const
 {
-    return dynamic_cast<SettingsQt*>(mWindow.context().settings());
+    return dynamic_cast<SettingsQt*>(mServices.context().settings());
 }
 
 void PhaseRunPage::setSummaryText(const QString& text)
@@ -77,7 +76,7 @@ void PhaseRunPage::startDriver(std::function<void()> onFinished)
         return;
     mRunning = true;
     mRunButton->setEnabled(false);
-    mWindow.context().viewport().stopRendering();
+    mServices.context().viewport().stopRendering();
     // Queued: the driver's own queued hand-over of its results comes first.
     connect(mDriver.get(), &EngineDriverQt::finished, this, onFinished, Qt::QueuedConnection);
     mDriver->start(QThread::InheritPriority);
@@ -88,7 +87,7 @@ void PhaseRunPage::startDriver(std::function<void()> onFinished)
 
 void PhaseRunPage::showOnly(const WorkspaceObject& element) const
 {
-    mWindow.context().viewport().showOnly(element);
+    mServices.context().viewport().showOnly(element);
 }
 
 const PhaseRunPage* PhaseRunPage::of(const QWizard* wizard)
@@ -107,9 +106,8 @@ void PhaseRunPage::endRun()
     clearDriver();
     if (QWizard* host = wizard())
         host->next();
-    mWindow.context().viewport().startRendering();
+    mServices.context().viewport().startRendering();
     mRunning = false;
     mRunButton->setEnabled(true);
-    if (Application* application = mWindow.application())
-        application->autosave(true);
+    mServices.autosave(true);
 }

@@ -8,11 +8,11 @@
 #include <functional>
 #include <memory>
 
+#include "Interface/Common/InterfaceServices.h"
 #include "Interface/Common/StyledWizardPage.h"
 #include "VeskCore/RunSummary.h"
 
 class EngineDriverQt;
-class MainWindow;
 class QPushButton;
 class QTextEdit;
 class QVBoxLayout;
@@ -23,7 +23,7 @@ class WorkspaceObject;
 class PhaseRunPage : public StyledWizardPage {
     Q_OBJECT
 public:
-    PhaseRunPage(QWizard* wizard, MainWindow& window);
+    PhaseRunPage(QWizard* wizard, const InterfaceServices& services);
     ~PhaseRunPage() override;
 
     bool isComplete() const override { return false; }
@@ -39,7 +39,7 @@ public:
     static const PhaseRunPage* of(const QWizard* wizard);
 
 protected:
-    MainWindow& window() const { return mWindow; }
+    const InterfaceServices& services() const { return mServices; }
     // The application's settings store; null without one.
     SettingsQt* applicationSettings() const;
     QVBoxLayout* pageLayout() const { return mLayout; }
@@ -61,7 +61,7 @@ protected:
     void endRun();
 
 private:
-    MainWindow& mWindow;
+    InterfaceServices mServices;
     QVBoxLayout* mLayout;
     QPushButton* mRunButton;
     QTextEdit* mSummary;

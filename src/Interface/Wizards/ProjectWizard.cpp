@@ -2,7 +2,7 @@
 
 #include <QFile>
 
-#include "Interface/Shell/MainWindow.h"
+#include "Interface/Common/InterfaceServices.h"
 #include "Interface/Wizards/MeshWizardSettingsPage.h"
 #include "Interface/ProjectSetup/ProjectCameraParametersPage.h"
 #include "Interface/ProjectSetup/ProjectWizardAddPhotosPage.h"
@@ -25,8 +25,8 @@
 #include "Workspace/ApplicationContext.h"
 #include "Workspace/WorkspaceDocument.h"
 
-ProjectWizard::ProjectWizard(MainWindow* parent, bool knownCameraParameters, const QStringList& photos)
-    : QWizard(parent), mWindow(parent), mPhotos(photos), mMiravelSettings(std::make_unique<SettingsQt>(false, false)),
+ProjectWizard::ProjectWizard(const InterfaceServices& services, bool knownCameraParameters, const QStringList& photos)
+    : QWizard(services.window()), mServices(services), mPhotos(photos), mMiravelSettings(std::make_unique<SettingsQt>(false, false)),
       mStereoSettings(std::make_unique<SettingsQt>(false, false)),
       mMeshSettings(std::make_unique<SettingsQt>(false, false)), mKnownCameraParameters(knownCameraParameters)
 {
@@ -45,19 +45,19 @@ ProjectWizard::ProjectWizard(MainWindow* parent, bool knownCameraParameters, con
     mIds.cameraParametersChoice = addPage(new ProjectWizardCameraParametersChoice(this));
     mIds.cameraParameters = addPage(new ProjectCameraParametersPage(this));
     mIds.externalParameters = addPage(new ProjectWizardImportExternals(this));
-    mIds.orientationPresets = addPage(new ProjectWizardPresetsPage(tr("Camera orientation"), "Miravel", this, *parent));
+    mIds.orientationPresets = addPage(new ProjectWizardPresetsPage(tr("Camera orientation"), "Miravel", this, mServices));
     mIds.orientationSettings = addPage(new ProjectWizardSettingsPage(this));
     mIds.orientationCustomSettings = addPage(new ProjectWizardCustomSettingsPage("Miravel", false, this));
-    mIds.densePresets = addPage(new ProjectWizardPresetsPage(tr("Dense Point Cloud creation"), "Stereo", this, *parent));
+    mIds.densePresets = addPage(new ProjectWizardPresetsPage(tr("Dense Point Cloud creation"), "Stereo", this, mServices));
     mIds.denseCustomSettings = addPage(new ProjectWizardCustomSettingsPage("Stereo", false, this));
-    mIds.meshPresets = addPage(new ProjectWizardPresetsPage(tr("Surface reconstruction"), "Surface", this, *parent));
+    mIds.meshPresets = addPage(new ProjectWizardPresetsPage(tr("Surface reconstruction"), "Surface", this, mServices));
     mIds.meshCustomSettings = addPage(new ProjectWizardCustomSettingsPage("Surface", false, this));
     mIds.textureCustomSettings = addPage(new ProjectWizardCustomSettingsPage("Texture", true, this));
     // The phases' advanced settings pages, each after its phase's presets
     // page and before its custom settings page.
-    mIds.denseSettings = addPage(new StereoWizardSettingsPage(this, *parent));
-    mIds.meshSettings = addPage(new MeshWizardSettingsPage(this, *parent));
-    mIds.textureSettings = addPage(new TexturedMeshWizardSettingsPage(this, *parent));
+    mIds.denseSettings = addPage(new StereoWizardSettingsPage(this, mServices));
+    mIds.meshSettings = addPage(new MeshWizardSettingsPage(this, mServices));
+    mIds.textureSettings = addPage(new TexturedMeshWizardSettingsPage(this, mServices));
 
     // The run and its two ends.
     mIds.run = addPage(new ProjectWizardRunPage(this));
@@ -82,9 +82,9 @@ ProjectWizard::~ProjectWizard()
         VeskCore::logLine("Could not remove temporary 3D constraint path.");
 }
 
-WorkspaceDocument& ProjectWizard::workspaceDocument() const { return mWindow->workspaceDocument(); }
+WorkspaceDocument& ProjectWizard::workspaceDocument() const { return mServices.workspaceDocument(); }
 
-VeskCore::Settings* ProjectWizard::applicationSettings() const { return mWindow->context().settings(); }
+VeskCore::Settings* ProjectWizard::applicationSettings() const { return mServices.context().settings(); }
 
 ProjectWizardOptions ProjectWizard::options() const
 {

@@ -17,6 +17,7 @@
 #include <QStringList>
 #include <QWizard>
 
+#include "Interface/Common/InterfaceServices.h"
 #include "DozuViD/Camera.h"
 #include "DozuViD/CameraConstraint.h"
 #include "DozuViD/Clusterization/PointConstraint.h"
@@ -29,7 +30,6 @@
 #include "VeskCore/memory/Pointer0.h"
 
 class BAParametersWidget;
-class MainWindow;
 class SettingsQt;
 class WorkspaceDocument;
 namespace VeskCore {
@@ -46,14 +46,14 @@ public:
 
     // knownCameraParameters: the photographs come with their parameters (no
     // welcome page, no calibration page); photos prefill the photo list.
-    ProjectWizard(MainWindow* parent, bool knownCameraParameters, const QStringList& photos = QStringList());
+    ProjectWizard(const InterfaceServices& services, bool knownCameraParameters, const QStringList& photos = QStringList());
     // With fromExistingProject, removes the two temporary constraint files
     // it was handed (a file that cannot be removed is logged).
     ~ProjectWizard() override;
 
     int nextId() const override;
 
-    MainWindow& mainWindow() const { return *mWindow; }
+    const InterfaceServices& services() const { return mServices; }
     WorkspaceDocument& workspaceDocument() const;
     // The application's settings store; null without one.
     VeskCore::Settings* applicationSettings() const;
@@ -157,7 +157,7 @@ public slots:
     void setMeshSettings(const SettingsQt& settings);
 
 private:
-    MainWindow* mWindow;
+    InterfaceServices mServices;
     QStringList mPhotos;
     std::list<CameraPtr> mCameras;
     std::unique_ptr<SettingsQt> mMiravelSettings;

@@ -15,9 +15,8 @@
 
 #include "DozuViD/Camera.h"
 #include "DozuViD/CameraCalibration.h"
-#include "Interface/Shell/Application.h"
 #include "Interface/ProjectSetup/Calibration/COCmanager.h"
-#include "Interface/Shell/MainWindow.h"
+#include "Interface/Common/InterfaceServices.h"
 #include "Interface/Wizards/ProjectWizard.h"
 #include "Interface/Wizards/RunOutcomeText.h"
 #include "InterfaceCore/InterfaceHelpers.h"
@@ -167,8 +166,7 @@ void ProjectWizardResultsPage::initializePage()
     if (settings && settings->getBool("Application", "SendCalibrationData")) {
         COCmanager* manager = mSharing;
         if (!manager)
-            if (Application* application = owner->mainWindow().application())
-                manager = application->cocManager();
+            manager = owner->services().calibrationExchange();
         if (manager)
             shareCalibrations(owner->workspaceDocument(), *manager);
     }

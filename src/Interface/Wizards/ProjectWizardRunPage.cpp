@@ -11,9 +11,8 @@
 #include <QTextStream>
 #include <QVBoxLayout>
 
-#include "Interface/Shell/Application.h"
 #include "Interface/ProjectSetup/Calibration/BAParametersWidget.h"
-#include "Interface/Shell/MainWindow.h"
+#include "Interface/Common/InterfaceServices.h"
 #include "Interface/Wizards/ProjectWizard.h"
 #include "InterfaceCore/BramorDriverQt.h"
 #include "InterfaceCore/CameraModelHelpers.h"
@@ -289,8 +288,7 @@ void ProjectWizardRunPage::autosave(bool onSeparateThread)
         mAutosave(onSeparateThread);
         return;
     }
-    if (Application* application = mOwner->mainWindow().application())
-        application->autosave(onSeparateThread);
+    mOwner->services().autosave(onSeparateThread);
 }
 
 void ProjectWizardRunPage::onMiravelFinished()

@@ -7,7 +7,7 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-#include "Interface/Shell/MainWindow.h"
+#include "Interface/Common/InterfaceServices.h"
 #include "Interface/Wizards/ProjectWizard.h"
 #include "VeskCore/Assert.h"
 #include "VeskCore/Settings/Settings.h"
@@ -179,7 +179,7 @@ bool ProjectWizardWelcomePage::validatePage()
     ProjectWizard* owner = projectWizard("Dynamic cast failed");
     if (!owner)
         return false;
-    if (!owner->mainWindow().askToSaveChanges())
+    if (!owner->services().askToSaveChanges())
         return false;
     owner->workspaceDocument().cleanup();
     return true;

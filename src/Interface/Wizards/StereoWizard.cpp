@@ -1,6 +1,6 @@
 #include "Interface/Wizards/StereoWizard.h"
 
-#include "Interface/Shell/MainWindow.h"
+#include "Interface/Common/InterfaceServices.h"
 #include "Interface/ProjectSetup/ProjectWizardCustomSettingsPage.h"
 #include "Interface/ProjectSetup/ProjectWizardPresetsPage.h"
 #include "Interface/Wizards/ProjectWizardRoute.h"
@@ -12,7 +12,7 @@
 #include "InterfaceSettings/SettingsQt.h"
 #include "Workspace/ApplicationContext.h"
 
-StereoWizard::StereoWizard(MainWindow* parent) : QWizard(parent), mWindow(parent)
+StereoWizard::StereoWizard(const InterfaceServices& services) : QWizard(services.window()), mServices(services)
 {
     setObjectName("StereoWizard");
     setWindowTitle(tr("Stereo Wizard"));
@@ -26,26 +26,26 @@ StereoWizard::StereoWizard(MainWindow* parent) : QWizard(parent), mWindow(parent
 void StereoWizard::createPages()
 {
     mIds.welcome = addPage(new StereoWizardWelcomePage(this));
-    mIds.presets = addPage(new ProjectWizardPresetsPage(tr("Dense Point Cloud creation"), "Stereo", this, *mWindow));
-    mIds.advanced = addPage(new StereoWizardSettingsPage(this, *mWindow));
+    mIds.presets = addPage(new ProjectWizardPresetsPage(tr("Dense Point Cloud creation"), "Stereo", this, mServices));
+    mIds.advanced = addPage(new StereoWizardSettingsPage(this, mServices));
     auto* custom = new ProjectWizardCustomSettingsPage("Stereo", false);
-    custom->setSettings(dynamic_cast<SettingsQt*>(mWindow->context().settings()));
+    custom->setSettings(dynamic_cast<SettingsQt*>(mServices.context().settings()));
     mIds.custom = addPage(custom);
-    mIds.run = addPage(new StereoWizardRunPage(this, *mWindow));
-    mIds.result = addPage(new StereoWizardResultPage(this, *mWindow));
+    mIds.run = addPage(new StereoWizardRunPage(this, mServices));
+    mIds.result = addPage(new StereoWizardResultPage(this, mServices));
     mIds.error = addPage(new StereoWizardErrorPage(this));
 }
 
 int StereoWizard::pageForSettingsMode(int presetsId, int advancedId, int customId) const
 {
-    return ProjectWizardRoute::pageForSettingsMode(PhaseWizardRules::settingsMode(mWindow->context().settings()),
+    return ProjectWizardRoute::pageForSettingsMode(PhaseWizardRules::settingsMode(mServices.context().settings()),
                                                    presetsId, advancedId, customId);
 }
 
 int StereoWizard::nextId() const
 {
-    return PhaseWizardRules::next(mIds, currentId(), PhaseWizardRules::settingsMode(mWindow->context().settings()),
+    return PhaseWizardRules::next(mIds, currentId(), PhaseWizardRules::settingsMode(mServices.context().settings()),
                                   QWizard::nextId());
 }
 
-SettingsQt StereoWizard::settings() const { return PhaseWizardRules::snapshot(mWindow->context().settings()); }
+SettingsQt StereoWizard::settings() const { return PhaseWizardRules::snapshot(mServices.context().settings()); }

@@ -6,15 +6,15 @@
 // Stereo group directly; the run hands the driver a snapshot of it.
 #include <QWizard>
 
+#include "Interface/Common/InterfaceServices.h"
 #include "Interface/Wizards/PhaseWizardRules.h"
 
-class MainWindow;
 class SettingsQt;
 
 class StereoWizard : public QWizard {
     Q_OBJECT
 public:
-    explicit StereoWizard(MainWindow* parent);
+    explicit StereoWizard(const InterfaceServices& services);
 
     int nextId() const override;
     // The page of Presets/SettingsMode: 0 presets, 1 advanced, 2 custom,
@@ -27,12 +27,12 @@ public:
     bool succeeded() const { return mSucceeded; }
     void setSucceeded(bool value) { mSucceeded = value; }
     const PhaseWizardRules::PageIds& pageIds() const { return mIds; }
-    MainWindow& mainWindow() const { return *mWindow; }
+    const InterfaceServices& services() const { return mServices; }
 
 private:
     void createPages();
 
-    MainWindow* mWindow;
+    InterfaceServices mServices;
     PhaseWizardRules::PageIds mIds;
     bool mSucceeded = false;
 };

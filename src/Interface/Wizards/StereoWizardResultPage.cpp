@@ -1,11 +1,11 @@
 #include "Interface/Wizards/StereoWizardResultPage.h"
 
-#include "Interface/Shell/MainWindow.h"
+#include "Interface/Common/InterfaceServices.h"
 
-StereoWizardResultPage::StereoWizardResultPage(QWizard* wizard, MainWindow& window)
-    : PhaseResultPage(wizard, window.context(), "StereoWizardResultPage",
+StereoWizardResultPage::StereoWizardResultPage(QWizard* wizard, const InterfaceServices& services)
+    : PhaseResultPage(wizard, services.context(), "StereoWizardResultPage",
                       {tr("Dense point cloud generation successful"),
-                      tr("A new Dense Point Cloud has been added to the workspace."),
-                      tr("Stereo Processing has been completed with success.")})
+                       tr("A new Dense Point Cloud has been added to the workspace."),
+                       tr("Stereo Processing has been completed with success.")})
 {
 }

@@ -2,10 +2,10 @@
 // The dense point cloud wizard's page after a successful run.
 #include "Interface/Wizards/PhaseResultPage.h"
 
-class MainWindow;
+class InterfaceServices;
 
 class StereoWizardResultPage : public PhaseResultPage {
     Q_OBJECT
 public:
-    StereoWizardResultPage(QWizard* wizard, MainWindow& window);
+    StereoWizardResultPage(QWizard* wizard, const InterfaceServices& services);
 };

@@ -6,7 +6,7 @@
 #include <QVBoxLayout>
 
 #include "Interface/Common/InsufficientResourcesWidget.h"
-#include "Interface/Shell/MainWindow.h"
+#include "Interface/Common/InterfaceServices.h"
 #include "Interface/Wizards/StereoWizard.h"
 #include "InterfaceCore/BramorDriverQt.h"
 #include "VeskCore/Assert.h"
@@ -17,7 +17,7 @@
 #include "Workspace/WorkspacePointCloud.h"
 #include "Workspace/WorkspaceStereoPointCloud.h"
 
-StereoWizardRunPage::StereoWizardRunPage(StereoWizard* wizard, MainWindow& window) : PhaseRunPage(wizard, window)
+StereoWizardRunPage::StereoWizardRunPage(StereoWizard* wizard, const InterfaceServices& services) : PhaseRunPage(wizard, services)
 {
     setObjectName("StereoWizardRunPage");
     setStyledTitle(tr("Start Densification"));
@@ -58,7 +58,7 @@ void StereoWizardRunPage::initializePage()
     // A driver prepared on an earlier entry is discarded: the run uses the
     // settings as they are now.
     clearDriver();
-    WorkspaceDocument& document = window().workspaceDocument();
+    WorkspaceDocument& document = services().workspaceDocument();
     BramorDriverQt::CameraList cameras;
     cameras.reserve(static_cast<std::size_t>(document.getNumberOfCameras(false)));
     for (const WorkspaceCameraPtr& camera : document.getCameras(false))
@@ -90,7 +90,7 @@ void StereoWizardRunPage::onRunButtonClicked()
     if (isRunning())
         return;
     if (!driver()) {
-        window().showErrorMessageBox(tr("Computation failed to start. Check the log for more info."), &window());
+        services().showErrorMessageBox(tr("Computation failed to start. Check the log for more info."), services().window());
         return;
     }
     startDriver([this] { onStereoFinished(); });
@@ -104,7 +104,7 @@ void StereoWizardRunPage::onStereoFinished()
             if (owner)
                 owner->setSucceeded(true);
             QCoreApplication::processEvents();
-            const QVector<WorkspaceStereoPointCloudPtr> clouds = window().workspaceDocument().getStereoPointClouds(true);
+            const QVector<WorkspaceStereoPointCloudPtr> clouds = services().workspaceDocument().getStereoPointClouds(true);
             if (!clouds.isEmpty())
                 showOnly(WorkspaceObject(clouds.last()));
         } else if (owner) {

@@ -14,7 +14,7 @@ class StereoWizard;
 class StereoWizardRunPage : public PhaseRunPage {
     Q_OBJECT
 public:
-    StereoWizardRunPage(StereoWizard* wizard, MainWindow& window);
+    StereoWizardRunPage(StereoWizard* wizard, const InterfaceServices& services);
 
     void initializePage() override;
     // The result page after a success, else the error page.

@@ -14,7 +14,7 @@
 #include <QWizard>
 
 #include "DozuViD/Camera.h"
-#include "Interface/Shell/MainWindow.h"
+#include "Interface/Common/InterfaceServices.h"
 #include "Interface/Wizards/PhaseWizardRules.h"
 #include "Interface/Common/RadioButtonRow.h"
 #include "Interface/ProjectSetup/SettingsModeWidget.h"
@@ -42,8 +42,8 @@ void setStereoSlider(QSlider* slider, QLabel* label, int value)
 
 } // namespace
 
-StereoWizardSettingsPage::StereoWizardSettingsPage(QWizard* wizard, MainWindow& window)
-    : StyledWizardPage(wizard), mWindow(window), mSettings(dynamic_cast<SettingsQt*>(window.context().settings()))
+StereoWizardSettingsPage::StereoWizardSettingsPage(QWizard* wizard, const InterfaceServices& services)
+    : StyledWizardPage(wizard), mServices(services), mSettings(dynamic_cast<SettingsQt*>(services.context().settings()))
 {
     setObjectName("StereoWizardSettingsPage");
     setStyledTitle(tr("Stereo Settings Page"));
@@ -130,7 +130,7 @@ StereoWizardSettingsPage::StereoWizardSettingsPage(QWizard* wizard, MainWindow& 
 int StereoWizardSettingsPage::maskedOrientedCameras() const
 {
     int masked = 0;
-    for (const WorkspaceCameraPtr& camera : mWindow.workspaceDocument().getCameras(false))
+    for (const WorkspaceCameraPtr& camera : mServices.workspaceDocument().getCameras(false))
         if (camera->getCamera() && camera->getCamera()->hasMask())
             ++masked;
     return masked;

@@ -6,9 +6,9 @@
 // (the discretization's bins, the voting minimum, shape from silhouette off,
 // steerable NCC on). Shape from silhouette is offered with at least 4 masked
 // oriented cameras in the open project.
+#include "Interface/Common/InterfaceServices.h"
 #include "Interface/Common/StyledWizardPage.h"
 
-class MainWindow;
 class QButtonGroup;
 class QComboBox;
 class QLabel;
@@ -20,7 +20,7 @@ class SettingsQt;
 class StereoWizardSettingsPage : public StyledWizardPage {
     Q_OBJECT
 public:
-    StereoWizardSettingsPage(QWizard* wizard, MainWindow& window);
+    StereoWizardSettingsPage(QWizard* wizard, const InterfaceServices& services);
 
     void initializePage() override;
     // Marks the group's settings as custom ones.
@@ -53,7 +53,7 @@ private:
     int maskedOrientedCameras() const;
     void applyVotingRule(bool hierarchical);
 
-    MainWindow& mWindow;
+    InterfaceServices mServices;
     SettingsQt* mSettings;
     QComboBox* mNearestCameras;
     QSlider* mResolution;

@@ -1,7 +1,7 @@
 #include "Interface/Wizards/TexturedMeshWizard.h"
 
 #include "Interface/PhotoViews/CameraSelectionDialog.h"
-#include "Interface/Shell/MainWindow.h"
+#include "Interface/Common/InterfaceServices.h"
 #include "Interface/ProjectSetup/ProjectWizardCustomSettingsPage.h"
 #include "Interface/Wizards/TexturedMeshWizardResultPage.h"
 #include "Interface/Wizards/TexturedMeshWizardRunPage.h"
@@ -12,7 +12,7 @@
 #include "Workspace/UserPrompts.h"
 #include "Workspace/WorkspaceDocument.h"
 
-TexturedMeshWizard::TexturedMeshWizard(MainWindow* parent) : QWizard(parent), mWindow(parent)
+TexturedMeshWizard::TexturedMeshWizard(const InterfaceServices& services) : QWizard(services.window()), mServices(services)
 {
     setObjectName("TexturedMeshWizard");
     setWindowTitle(tr("Textured Mesh Wizard"));
@@ -21,10 +21,10 @@ TexturedMeshWizard::TexturedMeshWizard(MainWindow* parent) : QWizard(parent), mW
     setOption(QWizard::NoCancelButtonOnLastPage, true);
     setMinimumSize(600, 400);
 
-    auto* welcome = new TexturedMeshWizardWelcomePage(this, *mWindow);
+    auto* welcome = new TexturedMeshWizardWelcomePage(this, mServices);
     welcome->setCameraChooser([this](const TexturedMeshWizardWelcomePage::CameraList& current,
                                      TexturedMeshWizardWelcomePage::CameraList& chosen) {
-        WorkspaceDocument& document = mWindow->workspaceDocument();
+        WorkspaceDocument& document = mServices.workspaceDocument();
         CameraSelectionDialog dialog(document, current, this);
         if (!document.context().prompts().exec(dialog))
             return false;
@@ -35,21 +35,21 @@ TexturedMeshWizard::TexturedMeshWizard(MainWindow* parent) : QWizard(parent), mW
     });
     setPage(WelcomePage, welcome);
     mIds.welcome = WelcomePage;
-    setPage(SettingsPage, new TexturedMeshWizardSettingsPage(this, *mWindow));
+    setPage(SettingsPage, new TexturedMeshWizardSettingsPage(this, mServices));
     mIds.advanced = SettingsPage;
     auto* custom = new ProjectWizardCustomSettingsPage("Texture", true);
-    custom->setSettings(dynamic_cast<SettingsQt*>(mWindow->context().settings()));
+    custom->setSettings(dynamic_cast<SettingsQt*>(mServices.context().settings()));
     setPage(CustomSettingsPage, custom);
     mIds.custom = CustomSettingsPage;
-    setPage(RunPage, new TexturedMeshWizardRunPage(this, *mWindow));
+    setPage(RunPage, new TexturedMeshWizardRunPage(this, mServices));
     mIds.run = RunPage;
-    setPage(ResultPage, new TexturedMeshWizardResultPage(this, *mWindow));
+    setPage(ResultPage, new TexturedMeshWizardResultPage(this, mServices));
     mIds.result = ResultPage;
 }
 
 int TexturedMeshWizard::nextId() const
 {
     return PhaseWizardRules::nextTextured(mIds, currentId(),
-                                          PhaseWizardRules::settingsMode(mWindow->context().settings()),
+                                          PhaseWizardRules::settingsMode(mServices.context().settings()),
                                           QWizard::nextId());
 }

@@ -8,26 +8,26 @@
 // store itself.
 #include <QWizard>
 
+#include "Interface/Common/InterfaceServices.h"
 #include "Interface/Wizards/PhaseWizardRules.h"
 
-class MainWindow;
 
 class TexturedMeshWizard : public QWizard {
     Q_OBJECT
 public:
     enum PageId { WelcomePage = 0, SettingsPage = 1, CustomSettingsPage = 2, RunPage = 3, ResultPage = 4 };
 
-    explicit TexturedMeshWizard(MainWindow* parent);
+    explicit TexturedMeshWizard(const InterfaceServices& services);
 
     int nextId() const override;
 
     bool succeeded() const { return mSucceeded; }
     void setSucceeded(bool value) { mSucceeded = value; }
     const PhaseWizardRules::PageIds& pageIds() const { return mIds; }
-    MainWindow& mainWindow() const { return *mWindow; }
+    const InterfaceServices& services() const { return mServices; }
 
 private:
-    MainWindow* mWindow;
+    InterfaceServices mServices;
     PhaseWizardRules::PageIds mIds;
     bool mSucceeded = false;
 };

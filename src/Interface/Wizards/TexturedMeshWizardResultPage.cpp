@@ -4,14 +4,14 @@
 #include <QVBoxLayout>
 #include <QWizard>
 
-#include "Interface/Shell/MainWindow.h"
+#include "Interface/Common/InterfaceServices.h"
 #include "Interface/Wizards/PhaseRunPage.h"
 #include "Interface/Wizards/RunOutcomeText.h"
 #include "Interface/Wizards/TexturedMeshWizard.h"
 #include "InterfaceCore/InterfaceHelpers.h"
 
-TexturedMeshWizardResultPage::TexturedMeshWizardResultPage(TexturedMeshWizard* wizard, MainWindow& window)
-    : StyledWizardPage(wizard), mWindow(window)
+TexturedMeshWizardResultPage::TexturedMeshWizardResultPage(TexturedMeshWizard* wizard, const InterfaceServices& services)
+    : StyledWizardPage(wizard), mServices(services)
 {
     setObjectName("TexturedMeshWizardResultPage");
     setStyledTitle(tr("Textured Mesh generation wizard"));
@@ -48,5 +48,5 @@ void TexturedMeshWizardResultPage::initializePage()
         mLabel->setText(RunOutcomeText::failed(tr("Something went wrong.\nPlease check the log for more details."),
                                                summary));
     }
-    playFinishChime(mWindow.context());
+    playFinishChime(mServices.context());
 }

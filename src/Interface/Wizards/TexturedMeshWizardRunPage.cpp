@@ -4,7 +4,7 @@
 #include <QPushButton>
 #include <QTextStream>
 
-#include "Interface/Shell/MainWindow.h"
+#include "Interface/Common/InterfaceServices.h"
 #include "Interface/Wizards/TexturedMeshWizard.h"
 #include "Interface/Wizards/TexturedMeshWizardWelcomePage.h"
 #include "InterfaceCore/TexturedMeshDriverQt.h"
@@ -16,8 +16,8 @@
 #include "Workspace/WorkspaceStereoMesh.h"
 #include "Workspace/WorkspaceStereoTexturedMesh.h"
 
-TexturedMeshWizardRunPage::TexturedMeshWizardRunPage(TexturedMeshWizard* wizard, MainWindow& window)
-    : PhaseRunPage(wizard, window)
+TexturedMeshWizardRunPage::TexturedMeshWizardRunPage(TexturedMeshWizard* wizard, const InterfaceServices& services)
+    : PhaseRunPage(wizard, services)
 {
     setObjectName("TexturedMeshWizardRunPage");
     setStyledTitle(tr("Textured Mesh generation wizard"));
@@ -56,7 +56,7 @@ void TexturedMeshWizardRunPage::initializePage()
     const int camerasPerTriangle = settings->getInt("Texture", "MaxCamerasPerTriangle");
     QString meshName;
     const VeskCore::Pointer0<VeskBramor::StereoMesh> mesh = welcome->selectedMesh();
-    for (const WorkspaceStereoMeshPtr& element : window().workspaceDocument().getStereoMeshes(false))
+    for (const WorkspaceStereoMeshPtr& element : services().workspaceDocument().getStereoMeshes(false))
         if (mesh && element->getStereoMesh().get() == mesh.get())
             meshName = QString::fromStdString(element->getName());
 
@@ -91,10 +91,10 @@ void TexturedMeshWizardRunPage::onRunButtonClicked()
     TexturedMeshWizardWelcomePage* welcome = welcomePage();
     if (!settings || !welcome) {
         VeskCore::logLine("Textured mesh wizard: no settings store or no welcome page, so texturing cannot start.");
-        window().showErrorMessageBox(tr("Computation failed to start. Check the log for more info."), &window());
+        services().showErrorMessageBox(tr("Computation failed to start. Check the log for more info."), services().window());
         return;
     }
-    setDriver(std::make_unique<TexturedMeshDriverQt>(&window().workspaceDocument(), welcome->selectedCameras(),
+    setDriver(std::make_unique<TexturedMeshDriverQt>(&services().workspaceDocument(), welcome->selectedCameras(),
                                                      welcome->selectedMesh(), settings));
     startDriver([this] { onComputationFinished(); });
 }
@@ -108,7 +108,7 @@ void TexturedMeshWizardRunPage::onComputationFinished()
                 owner->setSucceeded(true);
             QCoreApplication::processEvents();
             const QVector<WorkspaceStereoTexturedMeshPtr> meshes =
-                window().workspaceDocument().stereoTexturedMeshes();
+                services().workspaceDocument().stereoTexturedMeshes();
             if (!meshes.isEmpty())
                 showOnly(WorkspaceObject(meshes.last()));
         } else if (owner) {

@@ -11,7 +11,7 @@ class TexturedMeshWizardWelcomePage;
 class TexturedMeshWizardRunPage : public PhaseRunPage {
     Q_OBJECT
 public:
-    TexturedMeshWizardRunPage(TexturedMeshWizard* wizard, MainWindow& window);
+    TexturedMeshWizardRunPage(TexturedMeshWizard* wizard, const InterfaceServices& services);
 
     void initializePage() override;
 

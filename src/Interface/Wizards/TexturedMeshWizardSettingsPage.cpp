@@ -11,7 +11,7 @@
 #include <QVBoxLayout>
 #include <QWizard>
 
-#include "Interface/Shell/MainWindow.h"
+#include "Interface/Common/InterfaceServices.h"
 #include "Interface/Wizards/PhaseWizardRules.h"
 #include "Interface/ProjectSetup/SettingsModeWidget.h"
 #include "Interface/Wizards/TexturedMeshWizardWelcomePage.h"
@@ -26,8 +26,8 @@ constexpr int textureLongRunVertices = 4000000;
 
 } // namespace
 
-TexturedMeshWizardSettingsPage::TexturedMeshWizardSettingsPage(QWizard* wizard, MainWindow& window)
-    : StyledWizardPage(wizard), mWindow(window)
+TexturedMeshWizardSettingsPage::TexturedMeshWizardSettingsPage(QWizard* wizard, const InterfaceServices& services)
+    : StyledWizardPage(wizard), mServices(services)
 {
     setObjectName("TexturedMeshWizardSettingsPage");
     setStyledTitle(tr("Textured Mesh generation wizard"));
@@ -63,21 +63,21 @@ TexturedMeshWizardSettingsPage::TexturedMeshWizardSettingsPage(QWizard* wizard, 
     layout->addLayout(grid);
 
     connect(mVertices, QOverload<int>::of(&QSpinBox::valueChanged), this, [this](int value) {
-        if (VeskCore::Settings* settings = mWindow.context().settings())
+        if (VeskCore::Settings* settings = mServices.context().settings())
             settings->setValue(textureGroup, "MaxNumberOfVertices", value);
     });
     connect(mMaximum, &QCheckBox::toggled, this, [this](bool on) {
         mVertices->setEnabled(!on);
-        if (VeskCore::Settings* settings = mWindow.context().settings())
+        if (VeskCore::Settings* settings = mServices.context().settings())
             settings->setValue(textureGroup, "MaxNumberOfVertices", on ? 0 : mVertices->value());
     });
     connect(mTextureSize, QOverload<int>::of(&QComboBox::currentIndexChanged), this, [this](int index) {
-        VeskCore::Settings* settings = mWindow.context().settings();
+        VeskCore::Settings* settings = mServices.context().settings();
         if (settings && index >= 0)
             settings->setValue(textureGroup, "MaxTextureSize", mTextureSize->itemData(index, Qt::UserRole).toInt());
     });
     connect(mResolution, &QSlider::valueChanged, this, [this](int value) {
-        if (VeskCore::Settings* settings = mWindow.context().settings())
+        if (VeskCore::Settings* settings = mServices.context().settings())
             settings->setValue(textureGroup, "ImageResolutionPercent", value / 100.0);
         mResolutionLabel->setText(QStringLiteral("%1 %").arg(value));
     });
@@ -94,7 +94,7 @@ VeskCore::Pointer0<VeskBramor::StereoMesh> TexturedMeshWizardSettingsPage::selec
 
 void TexturedMeshWizardSettingsPage::initializePage()
 {
-    VeskCore::Settings* settings = mWindow.context().settings();
+    VeskCore::Settings* settings = mServices.context().settings();
     const VeskCore::Pointer0<VeskBramor::StereoMesh> mesh = selectedMesh();
     const int limit = mesh ? static_cast<int>(mesh->getNumVertices()) : textureVertexLimit;
     {
@@ -143,13 +143,13 @@ bool TexturedMeshWizardSettingsPage::validatePage()
         question = tr("Generating very high resolution textures could take a very long time.");
     if (question.isEmpty())
         return true;
-    return mWindow.showQuestionMessageBox(&mWindow, question, tr("Do you want to continue?"),
+    return mServices.showQuestionMessageBox(mServices.window(), question, tr("Do you want to continue?"),
                                           QMessageBox::Yes | QMessageBox::No) != QMessageBox::No;
 }
 
 void TexturedMeshWizardSettingsPage::onSettingsModeChanged(int mode)
 {
-    if (VeskCore::Settings* settings = mWindow.context().settings()) {
+    if (VeskCore::Settings* settings = mServices.context().settings()) {
         settings->setValue("Presets", "WasPresetsChoosen", mode == 0);
         settings->setValue("Presets", "SettingsMode", mode);
     }

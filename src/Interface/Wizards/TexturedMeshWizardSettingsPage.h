@@ -4,11 +4,11 @@
 // photographs' resolution and the vertex limit, over the application's
 // Texture group; every change is written at once. Its check asks before a
 // run that could take very long (a dense mesh, huge textures).
+#include "Interface/Common/InterfaceServices.h"
 #include "Interface/Common/StyledWizardPage.h"
 #include "VeskBramor/StereoMesh.h"
 #include "VeskCore/memory/Pointer0.h"
 
-class MainWindow;
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -20,7 +20,7 @@ class SettingsModeWidget;
 class TexturedMeshWizardSettingsPage : public StyledWizardPage {
     Q_OBJECT
 public:
-    TexturedMeshWizardSettingsPage(QWizard* wizard, MainWindow& window);
+    TexturedMeshWizardSettingsPage(QWizard* wizard, const InterfaceServices& services);
 
     void initializePage() override;
     // Asks before a very long run; the page stays when the answer is No.
@@ -40,7 +40,7 @@ private:
     // The textured mesh wizard's chosen mesh; none in another wizard.
     VeskCore::Pointer0<VeskBramor::StereoMesh> selectedMesh() const;
 
-    MainWindow& mWindow;
+    InterfaceServices mServices;
     SettingsModeWidget* mModeSwitch;
     QComboBox* mTextureSize;
     QSpinBox* mVertices;

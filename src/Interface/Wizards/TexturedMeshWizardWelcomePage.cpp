@@ -6,7 +6,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "Interface/Shell/MainWindow.h"
+#include "Interface/Common/InterfaceServices.h"
 #include "VeskCore/Assert.h"
 #include "VeskCore/Settings/Settings.h"
 #include "Workspace/ApplicationContext.h"
@@ -14,8 +14,8 @@
 #include "Workspace/WorkspaceDocument.h"
 #include "Workspace/WorkspaceStereoMesh.h"
 
-TexturedMeshWizardWelcomePage::TexturedMeshWizardWelcomePage(QWizard* wizard, MainWindow& window)
-    : StyledWizardPage(wizard), mWindow(window)
+TexturedMeshWizardWelcomePage::TexturedMeshWizardWelcomePage(QWizard* wizard, const InterfaceServices& services)
+    : StyledWizardPage(wizard), mServices(services)
 {
     setObjectName("TexturedMeshWizardWelcomePage");
     setStyledTitle(tr("Textured Mesh generation wizard"));
@@ -58,7 +58,7 @@ void TexturedMeshWizardWelcomePage::setCameraChooser(CameraChooser chooser)
 
 void TexturedMeshWizardWelcomePage::initializePage()
 {
-    WorkspaceDocument& document = mWindow.workspaceDocument();
+    WorkspaceDocument& document = mServices.workspaceDocument();
     VESK_ASSERT(document.getNumberOfStereoMeshes(true) > 0, "No Meshes");
     CameraList cameras;
     for (const WorkspaceCameraPtr& camera : document.getCameras(false))
@@ -75,7 +75,7 @@ void TexturedMeshWizardWelcomePage::initializePage()
 
 VeskCore::Pointer0<VeskBramor::StereoMesh> TexturedMeshWizardWelcomePage::selectedMesh() const
 {
-    const QVector<WorkspaceStereoMeshPtr> meshes = mWindow.workspaceDocument().getStereoMeshes(false);
+    const QVector<WorkspaceStereoMeshPtr> meshes = mServices.workspaceDocument().getStereoMeshes(false);
     const int index = mMeshes->currentIndex();
     if (index < 0 || index >= meshes.size())
         return {};
@@ -86,7 +86,7 @@ void TexturedMeshWizardWelcomePage::setSelectedCameras(const CameraList& cameras
 {
     mSelectedCameras = cameras;
     const int count = static_cast<int>(cameras.size());
-    if (cameras.empty() || count == mWindow.workspaceDocument().getNumberOfCameras(false))
+    if (cameras.empty() || count == mServices.workspaceDocument().getNumberOfCameras(false))
         mSelectionLabel->setText(tr("All cameras Selected"));
     else
         mSelectionLabel->setText(tr("%1 %2 selected").arg(count).arg(count < 2 ? tr("camera") : tr("cameras")));
@@ -112,7 +112,7 @@ bool TexturedMeshWizardWelcomePage::validatePage()
     const VeskCore::Pointer0<VeskBramor::StereoMesh> mesh = selectedMesh();
     if (!mesh)
         return false;
-    if (VeskCore::Settings* settings = mWindow.context().settings())
+    if (VeskCore::Settings* settings = mServices.context().settings())
         settings->setValue("Texture", "MaxNumberOfVertices", static_cast<int>(mesh->getNumVertices()));
     return true;
 }

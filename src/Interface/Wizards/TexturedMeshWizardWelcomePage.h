@@ -6,12 +6,12 @@
 #include <functional>
 #include <vector>
 
+#include "Interface/Common/InterfaceServices.h"
 #include "DozuViD/Camera.h"
 #include "Interface/Common/StyledWizardPage.h"
 #include "VeskBramor/StereoMesh.h"
 #include "VeskCore/memory/Pointer0.h"
 
-class MainWindow;
 class QComboBox;
 class QLabel;
 class QPushButton;
@@ -25,7 +25,7 @@ public:
     // from the current choice; false when cancelled.
     using CameraChooser = std::function<bool(const CameraList& current, CameraList& chosen)>;
 
-    TexturedMeshWizardWelcomePage(QWizard* wizard, MainWindow& window);
+    TexturedMeshWizardWelcomePage(QWizard* wizard, const InterfaceServices& services);
 
     void initializePage() override;
     bool validatePage() override;
@@ -48,7 +48,7 @@ protected slots:
     void onSelectCamerasButtonClicked();
 
 private:
-    MainWindow& mWindow;
+    InterfaceServices mServices;
     QComboBox* mMeshes;
     QLabel* mSelectionLabel;
     QPushButton* mSelectCameras;

@@ -15,7 +15,7 @@
 #include <QTreeView>
 
 #include "Interface/Common/DockWidgetTitleBar.h"
-#include "Interface/Shell/PendingActions.h"
+#include "Interface/Common/PendingActions.h"
 #include "Interface/Panels/WorkspaceNavigatorDock.h"
 #include "Interface/Panels/WorkspaceNavigatorWidget.h"
 #include "Interface/Shell/MainWindowFixture.h"

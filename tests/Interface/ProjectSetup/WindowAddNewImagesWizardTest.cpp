@@ -185,7 +185,7 @@ struct FakeMerge {
 TEST_F(AddNewImages_, TheFirstPageRefusesNamesInUseAndNeedsOneImage)
 {
     // The project's cameras are named "camera 0" to "camera 2".
-    AddNewImagesWizard wizard({"C:\\in\\CAMERA 1", path("new/b.jpg")}, window.get());
+    AddNewImagesWizard wizard({"C:\\in\\CAMERA 1", path("new/b.jpg")}, window->services());
     AddNewImagesWizardAddPhotosPage* page = wizard.photosPage();
     EXPECT_EQ(page->styledTitle(), "Add photos page");
     EXPECT_EQ(page->styledSubTitle(), "Add photos to the current workspace.");
@@ -223,7 +223,7 @@ TEST_F(AddNewImages_, ImagesThatDidNotLoadAreCutFromTheListAndTheWizardStays)
     file.write("not an image");
     file.close();
 
-    AddNewImagesWizard wizard({good, broken, accented}, window.get());
+    AddNewImagesWizard wizard({good, broken, accented}, window->services());
     wizard.restart();
     loadPhotos(wizard);
     EXPECT_EQ(wizard.currentId(), 0);
@@ -264,7 +264,7 @@ TEST_F(AddNewImages_, TheProjectsCalibrationsAreHandedOnAndEveryCalibrationIsHel
     projectCalibration->setAdjustInternalParameters(true);
     projectCalibration->setAdjustRadialDistortion(true);
 
-    AddNewImagesWizard wizard({same, other}, window.get());
+    AddNewImagesWizard wizard({same, other}, window->services());
     open(wizard);
     loadPhotos(wizard);
     ASSERT_EQ(wizard.currentId(), 1);
@@ -310,7 +310,7 @@ TEST_F(AddNewImages_, TheProjectsCalibrationsAreHandedOnAndEveryCalibrationIsHel
     prompts.take();
 
     // Photos of the project's camera alone: no warning.
-    AddNewImagesWizard again({same}, window.get());
+    AddNewImagesWizard again({same}, window->services());
     again.restart();
     loadPhotos(again);
     EXPECT_EQ(prompts.take(), Lines{});
@@ -320,7 +320,7 @@ TEST_F(AddNewImages_, TheProjectsCalibrationsAreHandedOnAndEveryCalibrationIsHel
 TEST_F(AddNewImages_, RunOrientationNeedsANearbyCameraAndThePageOffersNoOtherWayOn)
 {
     const QString added = photo("n0.png");
-    AddNewImagesWizard wizard({added}, window.get());
+    AddNewImagesWizard wizard({added}, window->services());
     toNearbyCameras(wizard);
     AddNewImagesWizardPickPhotosPage* page = wizard.pickPhotosPage();
     EXPECT_EQ(page->alignedList()->count(), 3);
@@ -408,7 +408,7 @@ TEST_F(AddNewImages_, APlacingMergeAddsThePlacedImagesAndClearsTheHistory)
             cloud->getPointCloud()->addPoint(point);
         }
 
-    AddNewImagesWizard wizard(photos, window.get());
+    AddNewImagesWizard wizard(photos, window->services());
     FakeMerge merge;
     merge.places = 2;
     wizard.pickPhotosPage()->setMergeFunction(merge.function(*this));
@@ -445,7 +445,7 @@ TEST_F(AddNewImages_, APlacingMergeAddsThePlacedImagesAndClearsTheHistory)
 
 TEST_F(AddNewImages_, AMergeThatPlacesNothingChangesNothing)
 {
-    AddNewImagesWizard wizard({photo("n0.png"), photo("n1.png")}, window.get());
+    AddNewImagesWizard wizard({photo("n0.png"), photo("n1.png")}, window->services());
     FakeMerge merge;
     wizard.pickPhotosPage()->setMergeFunction(merge.function(*this));
     document.undoStack()->push(new RenamePointCloudCommand(&document, document.pointClouds().front(), "renamed"));

@@ -160,7 +160,7 @@ struct CameraPagesFixture : ::testing::Test, InterfaceTest::WindowFixture {
 
 TEST_F(CameraPagesFixture, TheChoicePageWritesTheWizardAndRoutesByTheImportBox)
 {
-    ProjectWizard wizard(window.get(), true);
+    ProjectWizard wizard(window->services(), true);
     auto* choice = startOn<ProjectWizardCameraParametersChoice>(wizard, wizard.pageIds().cameraParametersChoice);
     ASSERT_NE(choice, nullptr);
     // Built outside the wizard, the page left its defaults alone.
@@ -211,7 +211,7 @@ TEST(ProjectWizardImportExternals, LinesSplitAtMixedSeparatorsAndKeepQuotedNames
 
 TEST_F(CameraPagesFixture, ExternalsAndInternalsFilesGiveEveryCameraItsParameters)
 {
-    ProjectWizard wizard(window.get(), true);
+    ProjectWizard wizard(window->services(), true);
     addCameras(wizard, {"IMG_1.jpg", "IMG_10.jpg", "my photo.jpg"});
     settings.setValue("Directories", "ImageLoading", path("").toStdString());
     auto* choice = startOn<ProjectWizardCameraParametersChoice>(wizard, wizard.pageIds().cameraParametersChoice);
@@ -303,7 +303,7 @@ TEST_F(CameraPagesFixture, ExternalsAndInternalsFilesGiveEveryCameraItsParameter
 
 TEST_F(CameraPagesFixture, TypedParametersGoIntoEachCameraInTurn)
 {
-    ProjectWizard wizard(window.get(), true);
+    ProjectWizard wizard(window->services(), true);
     addCameras(wizard, {"IMG_1.jpg", "IMG_2.jpg", "IMG_3.jpg"});
     auto* page = startOn<ProjectCameraParametersPage>(wizard, wizard.pageIds().cameraParameters);
     ASSERT_NE(page, nullptr);
@@ -406,7 +406,7 @@ TEST_F(CameraPagesFixture, TypedParametersGoIntoEachCameraInTurn)
 
 TEST_F(CameraPagesFixture, OnePhotographCompletesAtOnceAndIsShown)
 {
-    ProjectWizard wizard(window.get(), true);
+    ProjectWizard wizard(window->services(), true);
     addCameras(wizard, {"only.jpg"});
     auto* page = startOn<ProjectCameraParametersPage>(wizard, wizard.pageIds().cameraParameters);
     ASSERT_NE(page, nullptr);
@@ -431,7 +431,7 @@ TEST_F(CameraPagesFixture, OnePhotographCompletesAtOnceAndIsShown)
 }
 
 struct ConstraintsFixture : CameraPagesFixture {
-    ProjectWizard wizard{window.get(), false};
+    ProjectWizard wizard{window->services(), false};
     ProjectWizardImportConstraintsPage* page = nullptr;
 
     void enter(bool points)

@@ -101,7 +101,7 @@ struct ProjectWizardMaskPageTest : ::testing::Test, InterfaceTest::WindowFixture
 
     ProjectWizardMaskPage& openOn(std::vector<ProjectWizard::CameraPtr> cameras)
     {
-        wizard = std::make_unique<ProjectWizard>(window.get(), false);
+        wizard = std::make_unique<ProjectWizard>(window->services(), false);
         for (auto& camera : cameras)
             wizard->cameras().push_back(camera);
         page = dynamic_cast<ProjectWizardMaskPage*>(wizard->page(wizard->pageIds().masks));

@@ -179,7 +179,7 @@ struct CalibrationPage_ : WizardPagesFixture {};
 TEST_F(PhotoListPage_, NextNeedsThreePhotosAndTheSubtitleCountsThem)
 {
     const QString first = smallPhoto("a/b.jpg");
-    ProjectWizard wizard(window.get(), false, {QString(first).replace('/', '\\')});
+    ProjectWizard wizard(window->services(), false, {QString(first).replace('/', '\\')});
     ProjectWizardAddPhotosPage* page = photoPage(wizard);
     ASSERT_NE(page, nullptr);
     EXPECT_EQ(page->styledTitle(), "Photos selection page");
@@ -254,7 +254,7 @@ TEST_F(PhotoListPage_, DroppedFilesAlreadyListedAreNotListedAgain)
 {
     for (const char* name : {"a[1].jpg", "b.jpg", "c.jpg"})
         smallPhoto(name);
-    ProjectWizard wizard(window.get(), false, {path("a[1].jpg")});
+    ProjectWizard wizard(window->services(), false, {path("a[1].jpg")});
     ProjectWizardAddPhotosPage* page = photoPage(wizard);
     toPhotos(wizard);
     auto drop = [&](const QStringList& files, bool urls = true) {
@@ -292,7 +292,7 @@ TEST_F(PhotoListPage_, LoadingNamesCamerasUniquelyAndLeavesOutUnreadableFiles)
     bad.write("not a photo");
     bad.close();
     // A file that is no photograph is refused as it is listed, by name.
-    ProjectWizard wizard(window.get(), false, {first, second, path("bad.jpg"), photos[2], photos[2]});
+    ProjectWizard wizard(window->services(), false, {first, second, path("bad.jpg"), photos[2], photos[2]});
     EXPECT_EQ(promptsOf("warning"),
               std::vector<std::string>{"warning This file is not a photograph and was not added:\nbad.jpg"});
     toPhotos(wizard);
@@ -328,7 +328,7 @@ TEST_F(PhotoListPage_, LoadingNamesCamerasUniquelyAndLeavesOutUnreadableFiles)
 TEST_F(PhotoListPage_, AbortEndsTheRunWithTheCamerasMadeSoFar)
 {
     const QStringList photos = scenePhotos(6);
-    ProjectWizard wizard(window.get(), false, photos);
+    ProjectWizard wizard(window->services(), false, photos);
     toPhotos(wizard);
     display.abortAfter = 2;
     loadPhotos(wizard);
@@ -350,7 +350,7 @@ TEST_F(CalibrationPage_, SamplePhotosFormOneGroupWithACalibrationFromExif)
     const QStringList photos = scenePhotos(10);
     const QString other = retagged(photos[0], "other/other.jpg", {"-Model=Other Cam"});
     const QString noFocal = retagged(photos[1], "other/nofocal.jpg", {"-FocalLength=", "-FocalLengthIn35mmFormat="});
-    ProjectWizard wizard(window.get(), false, photos + QStringList{other, noFocal});
+    ProjectWizard wizard(window->services(), false, photos + QStringList{other, noFocal});
     toPhotos(wizard);
     loadPhotos(wizard);
     ProjectWizardCalibrationPageLite* page = calibrationPage(wizard);
@@ -409,7 +409,7 @@ TEST_F(CalibrationPage_, TheDroneSoftwaresInstallationMarksItsCameras)
         ini.setValue("Havrex/InstallLocation", "/opt/havrex");
     }
     for (const bool installed : {false, true}) {
-        ProjectWizard wizard(window.get(), false, tagged);
+        ProjectWizard wizard(window->services(), false, tagged);
         wizard.setCheckOnlineCalibration(false);
         ProjectWizardCalibrationPageLite* page = calibrationPage(wizard);
         page->setInstallRegistry(std::make_unique<InstallRegistry>(installed ? path("install.ini") : QString()));
@@ -427,7 +427,7 @@ TEST_F(CalibrationPage_, TheDroneSoftwaresInstallationMarksItsCameras)
 
 TEST_F(CalibrationPage_, ChoicesAddModifyAndCloneReachThePhotos)
 {
-    ProjectWizard wizard(window.get(), false, scenePhotos(4));
+    ProjectWizard wizard(window->services(), false, scenePhotos(4));
     wizard.setCheckOnlineCalibration(false);
     toPhotos(wizard);
     loadPhotos(wizard);
@@ -571,7 +571,7 @@ TEST_F(CalibrationPage_, TheOnlineLookupAppliesTheExchangesReplyOrSaysItFailed)
         stub.setResponse(c.reply);
         const int requestsBefore = stub.requests();
         settings.setValue("Network", "Endpoint", c.endpoint ? stub.url() : std::string());
-        ProjectWizard wizard(window.get(), false, tagged);
+        ProjectWizard wizard(window->services(), false, tagged);
         toPhotos(wizard);
         loadPhotos(wizard);
         ProjectWizardCalibrationPageLite* page = calibrationPage(wizard);
@@ -624,7 +624,7 @@ struct PresetsPage_ : WizardPagesFixture {
 
 TEST_F(PresetsPage_, TheShippedPresetsAreListedAndApplyingOneWritesThePhasesKeys)
 {
-    ProjectWizard wizard(window.get(), false);
+    ProjectWizard wizard(window->services(), false);
     wizard.setComputeDense(true);
     const ProjectWizardPageIds& ids = wizard.pageIds();
     ProjectWizardPresetsPage* orientation = presetsPage(wizard, ids.orientationPresets);
@@ -687,7 +687,7 @@ TEST_F(PresetsPage_, TheShippedPresetsAreListedAndApplyingOneWritesThePhasesKeys
 
 TEST_F(PresetsPage_, AnotherModeIsWrittenAndTheWizardShowsItsPage)
 {
-    ProjectWizard wizard(window.get(), false, scenePhotos(3));
+    ProjectWizard wizard(window->services(), false, scenePhotos(3));
     wizard.setCheckOnlineCalibration(false);
     ProjectWizardPresetsPage* orientation = presetsPage(wizard, wizard.pageIds().orientationPresets);
     toPhotos(wizard);
@@ -722,7 +722,7 @@ TEST_F(PresetsPage_, AnotherModeIsWrittenAndTheWizardShowsItsPage)
 
 TEST_F(PresetsPage_, ThePhasesPresetsPagesFollowOneAnotherAsTheOptionsSay)
 {
-    ProjectWizard wizard(window.get(), false, scenePhotos(3));
+    ProjectWizard wizard(window->services(), false, scenePhotos(3));
     wizard.setCheckOnlineCalibration(false);
     const ProjectWizardPageIds& ids = wizard.pageIds();
     for (int id : {ids.orientationPresets, ids.densePresets, ids.meshPresets})
@@ -753,7 +753,7 @@ TEST_F(PresetsPage_, ThePhasesPresetsPagesFollowOneAnotherAsTheOptionsSay)
 
 TEST_F(PresetsPage_, NoPresetsFoundIsAnErrorAndKeepsThePage)
 {
-    ProjectWizard wizard(window.get(), false);
+    ProjectWizard wizard(window->services(), false);
     auto* page = qobject_cast<ProjectWizardPresetsPage*>(wizard.page(wizard.pageIds().meshPresets));
     ASSERT_NE(page, nullptr);
     QDir().mkpath(path("empty/Forest/Miravel"));

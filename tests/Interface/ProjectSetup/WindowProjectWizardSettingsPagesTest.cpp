@@ -30,7 +30,7 @@ struct ProjectWizardSettingsPages : ::testing::Test, InterfaceTest::WindowFixtur
     // A wizard started on the page.
     std::unique_ptr<ProjectWizard> wizardOn(int ProjectWizardPageIds::*page)
     {
-        auto wizard = std::make_unique<ProjectWizard>(window.get(), false);
+        auto wizard = std::make_unique<ProjectWizard>(window->services(), false);
         wizard->setStartId(wizard->pageIds().*page);
         wizard->restart();
         return wizard;
@@ -101,7 +101,7 @@ TEST_F(ProjectWizardSettingsPages, EachChoiceWritesItsKeysAndIsFoundAgainOnEntry
          {{0, "StructSequence=0"}, {1, "StructSequence=1"}, {2, "StructSequence=2"}, {3, "StructSequence=3"}}},
     };
     // Photos without position constraints: the ordering can be chosen.
-    auto wizard = std::make_unique<ProjectWizard>(window.get(), false);
+    auto wizard = std::make_unique<ProjectWizard>(window->services(), false);
     wizard->cameras().push_back(ProjectWizard::CameraPtr(new DozuViD::Camera));
     wizard->setStartId(wizard->pageIds().orientationSettings);
     wizard->restart();
@@ -178,7 +178,7 @@ TEST_F(ProjectWizardSettingsPages, PhotoOrderingIsOffWhenEveryPhotoHasAKnownPosi
     };
     for (const Case& c : {Case{0, 0, false}, Case{3, 0, true}, Case{3, 2, true}, Case{3, 3, false}}) {
         SCOPED_TRACE(::testing::Message() << c.cameras << " photos, " << c.constraints << " positions");
-        auto wizard = std::make_unique<ProjectWizard>(window.get(), false);
+        auto wizard = std::make_unique<ProjectWizard>(window->services(), false);
         for (int i = 0; i < c.cameras; ++i)
             wizard->cameras().push_back(ProjectWizard::CameraPtr(new DozuViD::Camera));
         for (int i = 0; i < c.constraints; ++i)
@@ -223,7 +223,7 @@ TEST_F(ProjectWizardSettingsPages, LeavingMarksTheSettingsCustomAndTheModeSwitch
 TEST_F(ProjectWizardSettingsPages, TheWizardRoutesThroughTheCustomPagesOfEachPhase)
 {
     settings.setValue("Presets", "SettingsMode", 2);
-    auto wizard = std::make_unique<ProjectWizard>(window.get(), false);
+    auto wizard = std::make_unique<ProjectWizard>(window->services(), false);
     const ProjectWizardPageIds& ids = wizard->pageIds();
     for (int id : {ids.masks, ids.orientationSettings, ids.orientationCustomSettings, ids.denseCustomSettings,
                    ids.meshCustomSettings, ids.textureCustomSettings})

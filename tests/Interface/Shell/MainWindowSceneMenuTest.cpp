@@ -18,7 +18,7 @@
 #include "support/ConditionWait.h"
 #include "VeskBramor/CloudTestSupport.h"
 #include "Interface/Shell/CentralWidget.h"
-#include "Interface/Shell/PendingActions.h"
+#include "Interface/Common/PendingActions.h"
 #include "Interface/Shell/SceneBoundingBox.h"
 #include "Interface/Shell/SceneMenu.h"
 #include "Interface/Shell/MainWindowFixture.h"

@@ -25,7 +25,7 @@
 #include "Interface/Panels/CameraNavigatorDock.h"
 #include "Interface/Common/DockWidgetTitleBar.h"
 #include "Interface/Shell/HistoryDock.h"
-#include "Interface/Shell/PendingActions.h"
+#include "Interface/Common/PendingActions.h"
 #include "Interface/Panels/ElementListDelegate.h"
 #include "Interface/Shell/ProjectDock.h"
 #include "Interface/Wizards/ProjectWizard.h"
@@ -368,7 +368,7 @@ TEST_F(MainWindow_, EveryHiddenEntryIsPendingAndEveryPendingRowExists)
         names << a->objectName();
     // The new-project wizard's pages.
     {
-        ProjectWizard wizard(&w, false);
+        ProjectWizard wizard(w.services(), false);
         for (QWidget* o : wizard.findChildren<QWidget*>())
             if (PendingActions::isPending(o->objectName())) {
                 names << o->objectName();

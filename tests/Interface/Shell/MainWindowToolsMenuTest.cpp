@@ -20,7 +20,7 @@
 #include "DozuViD/PointCloud.h"
 #include "Interface/Shell/CentralWidget.h"
 #include "Interface/Shell/ConfidenceDisplay.h"
-#include "Interface/Shell/PendingActions.h"
+#include "Interface/Common/PendingActions.h"
 #include "Interface/Shell/ToolManager.h"
 #include "Interface/Shell/ToolsMenu.h"
 #include "Interface/Shell/MainWindowFixture.h"

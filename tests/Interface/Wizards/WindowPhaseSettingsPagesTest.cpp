@@ -68,7 +68,7 @@ struct PhasePages : ::testing::Test, InterfaceTest::WindowFixture {
 TEST_F(PhasePages, DenseEntryShowsTheStoreAndNormalisesBinsVotingAndCameras)
 {
     project.addCameras(4);
-    StereoWizard wizard(window.get());
+    StereoWizard wizard(window->services());
     auto* page = settingsPage<StereoWizardSettingsPage>(wizard);
     ASSERT_NE(page, nullptr);
     EXPECT_EQ(page->styledTitle(), "Stereo Settings Page");
@@ -120,7 +120,7 @@ TEST_F(PhasePages, DenseEntryShowsTheStoreAndNormalisesBinsVotingAndCameras)
 TEST_F(PhasePages, DenseControlsWriteTheirKeys)
 {
     project.addCameras(4);
-    StereoWizard wizard(window.get());
+    StereoWizard wizard(window->services());
     auto* page = settingsPage<StereoWizardSettingsPage>(wizard);
     ASSERT_NE(page, nullptr);
     QButtonGroup* level = page->discretizationGroup();
@@ -165,7 +165,7 @@ TEST_F(PhasePages, ShapeFromSilhouetteNeedsFourMaskedCamerasAndOnLocksTheStereoC
     settings.setValue("Stereo", "UseShapeFromSilhouette", true);
     settings.setValue("Stereo", "UseShapeFromSilhouetteForInitialization", true);
     {
-        StereoWizard wizard(window.get());
+        StereoWizard wizard(window->services());
         auto* page = settingsPage<StereoWizardSettingsPage>(wizard);
         ASSERT_NE(page, nullptr);
         for (QAbstractButton* b : page->shapeFromSilhouetteGroup()->buttons())
@@ -176,7 +176,7 @@ TEST_F(PhasePages, ShapeFromSilhouetteNeedsFourMaskedCamerasAndOnLocksTheStereoC
     }
 
     project.addCameras(1, 0, 1);
-    StereoWizard wizard(window.get());
+    StereoWizard wizard(window->services());
     auto* page = settingsPage<StereoWizardSettingsPage>(wizard);
     ASSERT_NE(page, nullptr);
     QButtonGroup* silhouette = page->shapeFromSilhouetteGroup();
@@ -223,13 +223,13 @@ TEST_F(PhasePages, TheModeSwitchRoutesAgainThroughTheWelcomePage)
     project.addCameras(3);
     project.addMesh(true);
     const Case cases[] = {
-        {"dense", [this] { return new StereoWizard(window.get()); },
+        {"dense", [this] { return new StereoWizard(window->services()); },
          [](QWizard* w) { return qobject_cast<StereoWizardSettingsPage*>(w->currentPage())->modeSwitch(); },
          [](QWizard* w) { return static_cast<StereoWizard*>(w)->pageIds(); }},
-        {"mesh", [this] { return new MeshWizard(window.get()); },
+        {"mesh", [this] { return new MeshWizard(window->services()); },
          [](QWizard* w) { return qobject_cast<MeshWizardSettingsPage*>(w->currentPage())->modeSwitch(); },
          [](QWizard* w) { return static_cast<MeshWizard*>(w)->pageIds(); }},
-        {"texture", [this] { return new TexturedMeshWizard(window.get()); },
+        {"texture", [this] { return new TexturedMeshWizard(window->services()); },
          [](QWizard* w) { return qobject_cast<TexturedMeshWizardSettingsPage*>(w->currentPage())->modeSwitch(); },
          [](QWizard* w) { return static_cast<TexturedMeshWizard*>(w)->pageIds(); }},
     };
@@ -264,7 +264,7 @@ TEST_F(PhasePages, TheModeSwitchRoutesAgainThroughTheWelcomePage)
     }
     // Mode 0 leads the texture phase to its settings page.
     settings.setValue("Presets", "SettingsMode", 0);
-    TexturedMeshWizard texture(window.get());
+    TexturedMeshWizard texture(window->services());
     texture.restart();
     texture.next();
     EXPECT_EQ(texture.currentId(), int(TexturedMeshWizard::SettingsPage));
@@ -272,7 +272,7 @@ TEST_F(PhasePages, TheModeSwitchRoutesAgainThroughTheWelcomePage)
 
 TEST_F(PhasePages, MeshEntryNormalisesDepthSmoothnessAndFilter)
 {
-    MeshWizard wizard(window.get());
+    MeshWizard wizard(window->services());
     auto* page = settingsPage<MeshWizardSettingsPage>(wizard);
     ASSERT_NE(page, nullptr);
     EXPECT_EQ(page->styledTitle(), "Mesh creation Settings Page");
@@ -330,7 +330,7 @@ TEST_F(PhasePages, MeshEntryNormalisesDepthSmoothnessAndFilter)
 
 TEST_F(PhasePages, MeshPhotoconsistencyRowsFollowTheSwitch)
 {
-    MeshWizard wizard(window.get());
+    MeshWizard wizard(window->services());
     auto* page = settingsPage<MeshWizardSettingsPage>(wizard);
     ASSERT_NE(page, nullptr);
     const QList<QWidget*> rows = page->findChildren<QWidget*>(QRegularExpression("^PC"));
@@ -370,7 +370,7 @@ TEST_F(PhasePages, TextureSettingsFollowTheChosenMeshAndAskBeforeLongRuns)
     project.addMesh(true, 3000000);
     settings.setValue("Texture", "MaxTextureSize", 0);
     settings.setValue("Texture", "ImageResolutionPercent", 0.5);
-    TexturedMeshWizard wizard(window.get());
+    TexturedMeshWizard wizard(window->services());
     wizard.restart();
     auto* welcome = qobject_cast<TexturedMeshWizardWelcomePage*>(wizard.currentPage());
     ASSERT_NE(welcome, nullptr);
@@ -436,7 +436,7 @@ TEST_F(PhasePages, TextureEntryKeepsUnknownSizesAndClampsTheResolution)
     project.addMesh(true, 3000);
     settings.setValue("Texture", "MaxTextureSize", 3000);
     settings.setValue("Texture", "ImageResolutionPercent", 0.004);
-    TexturedMeshWizard wizard(window.get());
+    TexturedMeshWizard wizard(window->services());
     wizard.restart();
     wizard.next();
     auto* page = qobject_cast<TexturedMeshWizardSettingsPage*>(wizard.currentPage());
@@ -453,7 +453,7 @@ TEST_F(PhasePages, TextureEntryKeepsUnknownSizesAndClampsTheResolution)
 
 TEST_F(PhasePages, TheNewProjectWizardHoldsThePhasesSettingsPages)
 {
-    ProjectWizard wizard(window.get(), false);
+    ProjectWizard wizard(window->services(), false);
     const ProjectWizardPageIds& ids = wizard.pageIds();
     EXPECT_NE(qobject_cast<StereoWizardSettingsPage*>(wizard.page(ids.denseSettings)), nullptr);
     EXPECT_NE(qobject_cast<MeshWizardSettingsPage*>(wizard.page(ids.meshSettings)), nullptr);
@@ -486,9 +486,9 @@ TEST_F(PhasePages, EachSettingsPageShowsItsFormUnderTheOrangeTitle)
         const char* name;
         std::function<QWizard*()> make;
     } cases[] = {
-        {"stereo-wizard-settings", [this] { return new StereoWizard(window.get()); }},
-        {"mesh-wizard-settings", [this] { return new MeshWizard(window.get()); }},
-        {"textured-mesh-wizard-settings", [this] { return new TexturedMeshWizard(window.get()); }},
+        {"stereo-wizard-settings", [this] { return new StereoWizard(window->services()); }},
+        {"mesh-wizard-settings", [this] { return new MeshWizard(window->services()); }},
+        {"textured-mesh-wizard-settings", [this] { return new TexturedMeshWizard(window->services()); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -124,9 +124,9 @@ TEST_F(WorkflowWizards, TheSettingsModeChoosesThePresetsAdvancedOrCustomPage)
     project.addSparseCloud();
     project.addDenseCloud(true);
     project.addMesh(true);
-    StereoWizard stereo(window.get());
-    MeshWizard mesh(window.get());
-    TexturedMeshWizard texture(window.get());
+    StereoWizard stereo(window->services());
+    MeshWizard mesh(window->services());
+    TexturedMeshWizard texture(window->services());
     const struct {
         QWizard* wizard;
         PhaseWizardRules::PageIds ids;
@@ -191,7 +191,7 @@ TEST_F(WorkflowWizards, DenseRunUsesTheOrientedCamerasAndTheFirstSparseCloud)
     project.addCameras(3, 2);
     {
         InterfaceTest::LogRecorder log;
-        StereoWizard wizard(window.get());
+        StereoWizard wizard(window->services());
         auto* run = runPage<StereoWizardRunPage>(wizard);
         ASSERT_NE(run, nullptr);
         EXPECT_EQ(run->driver(), nullptr);
@@ -208,7 +208,7 @@ TEST_F(WorkflowWizards, DenseRunUsesTheOrientedCamerasAndTheFirstSparseCloud)
     const WorkspacePointCloudPtr first = project.addSparseCloud();
     project.addSparseCloud();
     project.addCameras(1);
-    StereoWizard wizard(window.get());
+    StereoWizard wizard(window->services());
     auto* run = runPage<StereoWizardRunPage>(wizard);
     ASSERT_NE(run, nullptr);
     ASSERT_NE(run->stereoDriver(), nullptr);
@@ -243,7 +243,7 @@ TEST_F(WorkflowWizards, TheMemoryWarningFollowsTheBinsAndThePhysicalMemory)
     project.addCameras(3);
     project.addSparseCloud();
     Platform::setTotalMemoryProvider([] { return std::uint64_t(3) << 30; });
-    StereoWizard wizard(window.get());
+    StereoWizard wizard(window->services());
     // 1024 bins need 4 GiB, 512 need 2, 4096 need 16.
     const struct {
         int bins;
@@ -272,7 +272,7 @@ TEST_F(WorkflowWizards, RunIsOffFromThePressUntilTheDriverHasFinished)
     showWindow();
     project.addCameras(3);
     project.addSparseCloud();
-    StereoWizard wizard(window.get());
+    StereoWizard wizard(window->services());
     wizard.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&wizard));
     auto* run = runPage<StereoWizardRunPage>(wizard);
@@ -315,7 +315,7 @@ TEST_F(WorkflowWizards, MeshInputIsAListedDenseCloudAndTheFirstSparseCloud)
     const WorkspaceStereoPointCloudPtr second = project.addDenseCloud(true);
     {
         // No sparse cloud: Run refuses.
-        MeshWizard wizard(window.get());
+        MeshWizard wizard(window->services());
         auto* run = runPage<MeshWizardRunPage>(wizard);
         ASSERT_NE(run, nullptr);
         run->runButton()->click();
@@ -326,7 +326,7 @@ TEST_F(WorkflowWizards, MeshInputIsAListedDenseCloudAndTheFirstSparseCloud)
 
     const WorkspacePointCloudPtr sparse = project.addSparseCloud();
     project.addSparseCloud();
-    MeshWizard wizard(window.get());
+    MeshWizard wizard(window->services());
     // At first the first listed cloud, then the welcome page's last.
     EXPECT_EQ(wizard.stereoPointCloud().get(), first->getStereoPointCloud().get());
     wizard.restart();
@@ -374,7 +374,7 @@ TEST_F(WorkflowWizards, TextureSummaryAndCameraChoice)
     project.addCameras(19, 1);
     project.addSparseCloud();
     const WorkspaceStereoMeshPtr mesh = project.addMesh(true);
-    TexturedMeshWizard wizard(window.get());
+    TexturedMeshWizard wizard(window->services());
     wizard.restart();
     auto* welcome = qobject_cast<TexturedMeshWizardWelcomePage*>(wizard.currentPage());
     ASSERT_NE(welcome, nullptr);
@@ -490,7 +490,7 @@ TEST_F(WorkflowWizards, TheRunPageShowsTheMemoryWarningAboveRunAndTheSummary)
     project.addCameras(3);
     project.addSparseCloud();
     Platform::setTotalMemoryProvider([] { return std::uint64_t(1) << 30; });
-    StereoWizard wizard(window.get());
+    StereoWizard wizard(window->services());
     wizard.resize(800, 700);
     wizard.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&wizard));

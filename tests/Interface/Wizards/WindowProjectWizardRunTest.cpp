@@ -78,7 +78,7 @@ struct ProjectWizardRunPages : ::testing::Test, InterfaceTest::WindowFixture {
     std::unique_ptr<ProjectWizard> wizardOnRunPage(const std::vector<CameraPtr>& cameras,
                                                    std::function<void(ProjectWizard&)> fill = {})
     {
-        auto wizard = std::make_unique<ProjectWizard>(window.get(), false);
+        auto wizard = std::make_unique<ProjectWizard>(window->services(), false);
         for (const CameraPtr& c : cameras)
             wizard->cameras().push_back(c);
         if (fill)
@@ -152,7 +152,7 @@ TEST_F(ProjectWizardRunPages, TheSummaryListsTheCamerasConstraintsAndEveryChosen
                       std::string(t.lines));
     }
     // Orientation only, with known parameters and no constraints.
-    auto known = std::make_unique<ProjectWizard>(window.get(), true);
+    auto known = std::make_unique<ProjectWizard>(window->services(), true);
     known->cameras().push_back(a);
     known->setStartId(known->pageIds().run);
     known->restart();
@@ -420,7 +420,7 @@ struct ProjectWizardResults : ProjectWizardRunPages {
     // The wizard on its results page after a run that left the flags.
     std::unique_ptr<ProjectWizard> finished(std::function<void(ProjectWizard&)> fill)
     {
-        auto wizard = std::make_unique<ProjectWizard>(window.get(), false);
+        auto wizard = std::make_unique<ProjectWizard>(window->services(), false);
         for (const CameraPtr& c : cameras)
             wizard->cameras().push_back(c);
         wizard->setOrientedCameras({cameras[0], cameras[1], cameras[2], cameras[3]});

@@ -30,7 +30,7 @@ struct ProjectWizardFixture : ::testing::Test, InterfaceTest::WindowFixture {
 
 TEST_F(ProjectWizardFixture, TheWelcomePageComesFirstUnlessTheParametersAreKnown)
 {
-    ProjectWizard wizard(window.get(), false, {"a.jpg"});
+    ProjectWizard wizard(window->services(), false, {"a.jpg"});
     EXPECT_EQ(wizard.windowTitle(), "Project Wizard");
     EXPECT_EQ(wizard.wizardStyle(), QWizard::ClassicStyle);
     EXPECT_TRUE(wizard.testOption(QWizard::NoBackButtonOnLastPage));
@@ -47,7 +47,7 @@ TEST_F(ProjectWizardFixture, TheWelcomePageComesFirstUnlessTheParametersAreKnown
     wizard.restart();
     EXPECT_EQ(wizard.nextId(), wizard.pageIds().photos);
 
-    ProjectWizard known(window.get(), true);
+    ProjectWizard known(window->services(), true);
     EXPECT_EQ(known.pageIds().welcome, -1);
     EXPECT_TRUE(known.pageIds().photos == 0 && known.knownCameraParameters());
 
@@ -61,7 +61,7 @@ TEST_F(ProjectWizardFixture, TheWelcomePageComesFirstUnlessTheParametersAreKnown
 TEST_F(ProjectWizardFixture, WelcomeOptionsEnableTheLaterPhasesInTurn)
 {
     settings.setValue("Miravel", "UseMasking", false);
-    ProjectWizard wizard(window.get(), false);
+    ProjectWizard wizard(window->services(), false);
     // Built, the page has the masks used.
     EXPECT_TRUE(settings.getBool("Miravel", "UseMasking"));
     QCheckBox* dense = box(wizard, "ComputeDense");
@@ -127,7 +127,7 @@ TEST_F(ProjectWizardFixture, NextAsksToSaveBeforeUnloadingTheProject)
 {
     addSampleElements();
     document.setChanged(true);
-    ProjectWizard wizard(window.get(), false);
+    ProjectWizard wizard(window->services(), false);
     wizard.restart();
     auto* welcome = qobject_cast<ProjectWizardWelcomePage*>(wizard.currentPage());
     ASSERT_NE(welcome, nullptr);
@@ -156,7 +156,7 @@ TEST_F(ProjectWizardFixture, FromAnExistingProjectThePointImportStartsCheckedAnd
     const QString points3d = path("constraints_3d.txt");
     InterfaceTest::touch(points2d);
     {
-        auto wizard = std::make_unique<ProjectWizard>(window.get(), false);
+        auto wizard = std::make_unique<ProjectWizard>(window->services(), false);
         wizard->setFromExistingProject();
         wizard->setTemporaryConstraintFiles(points2d, points3d);
         wizard->restart();
@@ -173,7 +173,7 @@ TEST_F(ProjectWizardFixture, FromAnExistingProjectThePointImportStartsCheckedAnd
     // A wizard of a new project leaves such files alone.
     InterfaceTest::touch(points2d);
     {
-        ProjectWizard wizard(window.get(), false);
+        ProjectWizard wizard(window->services(), false);
         wizard.setTemporaryConstraintFiles(points2d, points3d);
     }
     EXPECT_TRUE(QFile::exists(points2d));

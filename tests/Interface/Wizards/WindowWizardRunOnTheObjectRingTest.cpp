@@ -132,7 +132,7 @@ TEST_F(WizardRunOnTheObjectRing, EveryPhaseAddsItsElementAndTheResultsPageTellsW
     ASSERT_FALSE(HasFatalFailure());
     const BatchPhotoImport::CameraList cameras = ringCameras(settings);
     ASSERT_EQ(cameras.size(), 24u);
-    ProjectWizard wizard(window.get(), false);
+    ProjectWizard wizard(window->services(), false);
     openOnRunPage(wizard, cameras);
     auto& page = *qobject_cast<ProjectWizardRunPage*>(wizard.currentPage());
     std::vector<bool> saves;
@@ -261,7 +261,7 @@ TEST_F(WizardRunOnTheObjectRing, AnAbortedDenseCloudEndsTheChainOnTheResultsPage
     AbortAtTheDenseCloud display(dialog);
     dialog.setDisplay(&display);
     context.setProgress(&dialog);
-    ProjectWizard wizard(window.get(), false);
+    ProjectWizard wizard(window->services(), false);
     openOnRunPage(wizard, cameras);
     auto& page = *qobject_cast<ProjectWizardRunPage*>(wizard.currentPage());
     std::vector<bool> saves;
@@ -321,7 +321,7 @@ TEST_F(WizardRunOnTheObjectRing, ATruncatedPhotoIsSkippedWithALogLineAndANoteOnT
     photo->setCalibration(cameras[0]->getCalibration());
     cameras.resize(8);
     cameras.push_back(photo);
-    ProjectWizard wizard(window.get(), false);
+    ProjectWizard wizard(window->services(), false);
     for (const auto& camera : cameras)
         wizard.cameras().push_back(camera);
     wizard.setStartId(wizard.pageIds().run);
@@ -372,7 +372,7 @@ TEST_F(WizardRunOnTheObjectRing, AnAbortConfirmedInTheProgressDialogSaysAbortedK
     ProgressBarQt bar;
     ProgressDialog dialog(bar);
     context.setProgress(&bar);
-    ProjectWizard wizard(window.get(), false);
+    ProjectWizard wizard(window->services(), false);
     openOnRunPage(wizard, cameras);
     auto& page = *qobject_cast<ProjectWizardRunPage*>(wizard.currentPage());
     std::vector<bool> saves;

@@ -1,4 +1,4 @@
-#include "Interface/Shell/PendingActions.h"
+#include "Interface/Common/PendingActions.h"
 
 #include <QAction>
 #include <QDockWidget>

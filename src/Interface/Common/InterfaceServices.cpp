@@ -1,0 +1,70 @@
+#include "Interface/Common/InterfaceServices.h"
+
+#include <QCoreApplication>
+#include <QPointer>
+#include <QString>
+#include <QThread>
+#include <QWidget>
+
+#include "Workspace/ApplicationContext.h"
+#include "Workspace/UserPrompts.h"
+#include "Workspace/WorkspaceDocument.h"
+
+namespace {
+
+void showBoxOnGuiThread(ApplicationContext& context, QWidget* window, UserPrompts::Box box, const QString& text,
+                        QWidget* parent)
+{
+    if (!parent)
+        parent = window;
+    QCoreApplication* application = QCoreApplication::instance();
+    if (!application || QThread::currentThread() == application->thread()) {
+        context.prompts().showBox(box, text, parent);
+        return;
+    }
+    // The window, when there is one, owns the posted call: a box is not
+    // shown for a window gone meanwhile.
+    QObject* owner = window ? static_cast<QObject*>(window) : application;
+    QPointer<QWidget> guardedParent(parent);
+    ApplicationContext* target = &context;
+    QMetaObject::invokeMethod(
+        owner, [target, box, text, guardedParent] { target->prompts().showBox(box, text, guardedParent.data()); },
+        Qt::QueuedConnection);
+}
+
+} // namespace
+
+InterfaceServices::InterfaceServices(WorkspaceDocument& document, QWidget* window)
+    : mDocument(&document), mWindow(window)
+{
+}
+
+ApplicationContext& InterfaceServices::context() const { return mDocument->context(); }
+
+void InterfaceServices::showInfoMessageBox(const QString& text, QWidget* parent) const
+{
+    showBoxOnGuiThread(context(), mWindow, UserPrompts::Box::Information, text, parent);
+}
+
+void InterfaceServices::showWarningMessageBox(const QString& text, QWidget* parent) const
+{
+    showBoxOnGuiThread(context(), mWindow, UserPrompts::Box::Warning, text, parent);
+}
+
+void InterfaceServices::showErrorMessageBox(const QString& text, QWidget* parent) const
+{
+    showBoxOnGuiThread(context(), mWindow, UserPrompts::Box::Error, text, parent);
+}
+
+int InterfaceServices::showQuestionMessageBox(QWidget* parent, const QString& text, const QString& informativeText,
+                                              int buttons) const
+{
+    return context().prompts().askQuestion(text, informativeText, buttons, UserPrompts::Box::Question, parent);
+}
+
+bool InterfaceServices::warnIfPhotosMissing(bool showMessage) const
+{
+    if (mWarnIfPhotosMissing)
+        return mWarnIfPhotosMissing(showMessage);
+    return !mDocument->arePhotosAvailable();
+}

@@ -1,0 +1,68 @@
+#pragma once
+// What the desktop program's pages, dialogs and docks use, handed to them
+// by the shell instead of the main window: the document (and through it the
+// application's context: settings, prompts, progress, viewport, sound), the
+// widget that parents their dialogs and boxes, and the few actions of the
+// shell they trigger. A small value, copied into each page; a test fills
+// one with a document of its own and no window.
+//
+// An action the shell did not install does its plain form: no save
+// question (the project may go), no autosave, no calibration exchange, and
+// missing photos found by the document.
+#include <functional>
+
+class ApplicationContext;
+class COCmanager;
+class QString;
+class QWidget;
+class WorkspaceDocument;
+
+class InterfaceServices {
+public:
+    explicit InterfaceServices(WorkspaceDocument& document, QWidget* window = nullptr);
+
+    WorkspaceDocument& workspaceDocument() const { return *mDocument; }
+    ApplicationContext& context() const;
+    // The parent of the dialogs and boxes; may be null.
+    QWidget* window() const { return mWindow; }
+
+    // The context's boxes, from any thread: from a worker the box is posted
+    // to the GUI thread and the call returns at once. A null parent is the
+    // window.
+    void showInfoMessageBox(const QString& text, QWidget* parent = nullptr) const;
+    void showWarningMessageBox(const QString& text, QWidget* parent = nullptr) const;
+    void showErrorMessageBox(const QString& text, QWidget* parent = nullptr) const;
+    // A question with the standard buttons (GUI thread); the button pressed.
+    int showQuestionMessageBox(QWidget* parent, const QString& text, const QString& informativeText,
+                               int buttons) const;
+
+    // The save question before the open project is discarded: false keeps
+    // the project.
+    bool askToSaveChanges() const { return mAskToSaveChanges ? mAskToSaveChanges() : true; }
+    void setAskToSaveChanges(std::function<bool()> ask) { mAskToSaveChanges = std::move(ask); }
+
+    // The project into the autosave file (on a thread of its own when asked).
+    void autosave(bool onSeparateThread) const
+    {
+        if (mAutosave)
+            mAutosave(onSeparateThread);
+    }
+    void setAutosave(std::function<void(bool)> autosave) { mAutosave = std::move(autosave); }
+
+    // True when the project's photos are missing (the shell warns when
+    // asked to show the message).
+    bool warnIfPhotosMissing(bool showMessage) const;
+    void setWarnIfPhotosMissing(std::function<bool(bool)> warn) { mWarnIfPhotosMissing = std::move(warn); }
+
+    // The calibration push to the exchange; may be null.
+    COCmanager* calibrationExchange() const { return mCalibrationExchange; }
+    void setCalibrationExchange(COCmanager* manager) { mCalibrationExchange = manager; }
+
+private:
+    WorkspaceDocument* mDocument;
+    QWidget* mWindow;
+    std::function<bool()> mAskToSaveChanges;
+    std::function<void(bool)> mAutosave;
+    std::function<bool(bool)> mWarnIfPhotosMissing;
+    COCmanager* mCalibrationExchange = nullptr;
+};
