@@ -198,7 +198,7 @@ bool BatchDriverQt::runBatchFile(const QString& path)
     // The job's own store: the application's values, then the file's.
     const SettingsQt* application = mApplicationSettings;
     if (!application)
-        application = dynamic_cast<const SettingsQt*>(mContext.settings());
+        application = mContext.settingsStore();
     std::unique_ptr<SettingsQt> settings(application ? new SettingsQt(*application) : new SettingsQt(false, true));
     // The file is checked whole before anything runs: its XML, its keys,
     // its phases and every value against its range.
@@ -257,7 +257,8 @@ bool BatchDriverQt::runBatchFile(const QString& path)
     // The job's private document: the application's settings and progress
     // display, nothing of its view or its questions, the job's scratch
     // folder.
-    ApplicationContext jobContext(mContext.settings(), &mContext.progress());
+    ApplicationContext jobContext(nullptr, &mContext.progress());
+    jobContext.shareSettings(mContext);
     jobContext.setTempPath(temp.toStdString());
     WorkspaceDocument document(jobContext);
     VeskCore::ProgressBar* bar = &mContext.progress();

@@ -21,19 +21,19 @@ namespace {
 // The application's store copied (values and marks; the calculator reads
 // what it uses through contains); another kind of store is read through an
 // overlay that keeps every write to itself.
-std::unique_ptr<VeskCore::Settings> copyOf(const VeskCore::Settings* settings)
+std::unique_ptr<VeskCore::Settings> copyOf(const ApplicationContext& context)
 {
-    if (!settings)
-        return nullptr;
-    if (const auto* application = dynamic_cast<const SettingsQt*>(settings))
+    if (const SettingsQt* application = context.settingsStore())
         return std::make_unique<SettingsQt>(*application);
-    return std::make_unique<DozuViD::MiravelSettingsOverlay>(settings);
+    if (!context.settings())
+        return nullptr;
+    return std::make_unique<DozuViD::MiravelSettingsOverlay>(context.settings());
 }
 
 } // namespace
 
 ConfidenceWorker::ConfidenceWorker(const WorkspaceDocumentInterface& document)
-    : QThread(nullptr), mSettings(copyOf(document.context().settings())), mProgress(&document.context().progress())
+    : QThread(nullptr), mSettings(copyOf(document.context())), mProgress(&document.context().progress())
 {
     if (document.getNumberOfPointClouds() > 0)
         mSparse = document.pointClouds().front()->getPointCloud();

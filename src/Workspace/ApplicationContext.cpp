@@ -1,5 +1,6 @@
 #include "Workspace/ApplicationContext.h"
 
+#include "InterfaceSettings/SettingsQt.h"
 #include "VeskCore/ProgressBar.h"
 #include "VeskCore/Settings/Settings.h"
 #include "VeskCore/Utils/FilePathHelpers.h"
@@ -52,6 +53,25 @@ ApplicationContext::ApplicationContext(VeskCore::Settings* settings, VeskCore::P
                                        UserPrompts* prompts, WorkspaceView* viewport)
     : mSettings(settings), mProgress(progress), mPrompts(prompts), mViewport(viewport)
 {
+}
+
+ApplicationContext::ApplicationContext(SettingsQt* settings, VeskCore::ProgressBar* progress, UserPrompts* prompts,
+                                       WorkspaceView* viewport)
+    : ApplicationContext(static_cast<VeskCore::Settings*>(settings), progress, prompts, viewport)
+{
+    mSettingsStore = settings;
+}
+
+ApplicationContext::ApplicationContext(std::nullptr_t, VeskCore::ProgressBar* progress, UserPrompts* prompts,
+                                       WorkspaceView* viewport)
+    : ApplicationContext(static_cast<VeskCore::Settings*>(nullptr), progress, prompts, viewport)
+{
+}
+
+void ApplicationContext::setSettings(SettingsQt* settings)
+{
+    mSettings = settings;
+    mSettingsStore = settings;
 }
 
 ApplicationContext::~ApplicationContext() = default;

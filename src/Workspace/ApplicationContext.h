@@ -11,6 +11,7 @@
 // nothing, and the null sound. The services are not owned and must outlive the context. Install
 // them on the GUI thread before any worker uses the context; workers only
 // read it.
+#include <cstddef>
 #include <functional>
 #include <string>
 
@@ -19,6 +20,7 @@ class ProgressBar;
 class Settings;
 } // namespace VeskCore
 
+class SettingsQt;
 class SoundPlayer;
 class UserPrompts;
 class WorkspaceView;
@@ -28,13 +30,32 @@ public:
     ApplicationContext();
     explicit ApplicationContext(VeskCore::Settings* settings, VeskCore::ProgressBar* progress = nullptr,
                                 UserPrompts* prompts = nullptr, WorkspaceView* viewport = nullptr);
+    explicit ApplicationContext(SettingsQt* settings, VeskCore::ProgressBar* progress = nullptr,
+                                UserPrompts* prompts = nullptr, WorkspaceView* viewport = nullptr);
+    explicit ApplicationContext(std::nullptr_t, VeskCore::ProgressBar* progress = nullptr,
+                                UserPrompts* prompts = nullptr, WorkspaceView* viewport = nullptr);
     ~ApplicationContext();
     ApplicationContext(const ApplicationContext&) = delete;
     ApplicationContext& operator=(const ApplicationContext&) = delete;
 
     // May be null: no settings store.
     VeskCore::Settings* settings() const { return mSettings; }
-    void setSettings(VeskCore::Settings* settings) { mSettings = settings; }
+    // The same store when it is the application's kind (its marks, ranges,
+    // defaults and change signal); null for a plain store or none.
+    SettingsQt* settingsStore() const { return mSettingsStore; }
+    void setSettings(VeskCore::Settings* settings)
+    {
+        mSettings = settings;
+        mSettingsStore = nullptr;
+    }
+    void setSettings(SettingsQt* settings);
+    void setSettings(std::nullptr_t) { setSettings(static_cast<VeskCore::Settings*>(nullptr)); }
+    // The store of another context, of whichever kind.
+    void shareSettings(const ApplicationContext& other)
+    {
+        mSettings = other.mSettings;
+        mSettingsStore = other.mSettingsStore;
+    }
 
     // Never null: null restores the display that shows nothing.
     VeskCore::ProgressBar& progress() const;
@@ -73,6 +94,7 @@ public:
 
 private:
     VeskCore::Settings* mSettings = nullptr;
+    SettingsQt* mSettingsStore = nullptr;
     VeskCore::ProgressBar* mProgress = nullptr;
     UserPrompts* mPrompts = nullptr;
     WorkspaceView* mViewport = nullptr;

@@ -118,8 +118,8 @@ bool WorkspaceDocument::load(QString filePath, bool userRequested)
     // the read's own: until the read has succeeded the open project, its
     // photographs in the temporary folder included, stays as it is.
     QTemporaryDir staging(QString::fromStdString(mContext->tempPath()) + "opening-XXXXXX");
-    ApplicationContext reading(mContext->settings(), &mContext->progress(), &mContext->prompts(),
-                               &mContext->viewport());
+    ApplicationContext reading(nullptr, &mContext->progress(), &mContext->prompts(), &mContext->viewport());
+    reading.shareSettings(*mContext);
     if (staging.isValid())
         reading.setTempPath(QDir(staging.path()).absolutePath().toStdString() + "/");
     auto loader = std::make_unique<WorkspaceAsyncLoader>(filePath, userRequested, reading);

@@ -11,7 +11,7 @@
 
 #include "Interface/Batch/BatchPresetComboWidget.h"
 #include "Interface/Batch/BatchTreePhaseEditWidget.h"
-#include "Interface/Shell/UserDialogs.h"
+#include "Workspace/UserPrompts.h"
 #include "Workspace/UserPrompts.h"
 
 namespace {

@@ -23,7 +23,7 @@
 #include "Interface/Batch/BatchTreePhaseEditWidget.h"
 #include "Interface/Batch/BatchTreePresetEditWidget.h"
 #include "Interface/Batch/TreeWidgetSettingsItem.h"
-#include "Interface/Shell/UserDialogs.h"
+#include "Workspace/UserPrompts.h"
 #include "VeskCore/Logger.h"
 #include "Workspace/ApplicationContext.h"
 #include "Workspace/WorkspaceDocument.h"
@@ -39,7 +39,7 @@ QString storedPath(const QTreeWidgetItem* top)
 
 SettingsQt* BatchDialog::applicationSettings() const
 {
-    return dynamic_cast<SettingsQt*>(mDocument.context().settings());
+    return mDocument.context().settingsStore();
 }
 
 UserPrompts& BatchDialog::prompts() const { return mDocument.context().prompts(); }

@@ -37,7 +37,7 @@ QString FileDialog::getOpenFileName(const ApplicationContext& context, QWidget* 
     dialog.setOption(QFileDialog::DontUseNativeDialog, true);
     dialog.setFileMode(QFileDialog::ExistingFile);
 
-    auto* settings = dynamic_cast<SettingsQt*>(context.settings());
+    auto* settings = context.settingsStore();
     QList<QUrl> urls;
     if (settings && settings->contains("Application", "FileDialogUrls"))
         for (const QString& path : settings->getStringList("Application", "FileDialogUrls"))

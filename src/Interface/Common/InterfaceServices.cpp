@@ -1,6 +1,7 @@
 #include "Interface/Common/InterfaceServices.h"
 
 #include <QCoreApplication>
+#include <QDialog>
 #include <QPointer>
 #include <QString>
 #include <QThread>
@@ -67,4 +68,18 @@ bool InterfaceServices::warnIfPhotosMissing(bool showMessage) const
     if (mWarnIfPhotosMissing)
         return mWarnIfPhotosMissing(showMessage);
     return !mDocument->arePhotosAvailable();
+}
+
+QDialog* InterfaceServices::openToolWindow(const QMetaObject& type, const std::function<QDialog*()>& create,
+                                           bool placeAtBottomRight, bool modal, bool closeOnWorkspaceChange) const
+{
+    if (mToolWindowOpener)
+        return mToolWindowOpener(type, create, placeAtBottomRight, modal, closeOnWorkspaceChange);
+    QDialog* window = create();
+    if (!window)
+        return nullptr;
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->setModal(modal);
+    window->show();
+    return window;
 }

@@ -13,6 +13,8 @@
 
 class ApplicationContext;
 class COCmanager;
+class QDialog;
+struct QMetaObject;
 class QString;
 class QWidget;
 class WorkspaceDocument;
@@ -54,6 +56,24 @@ public:
     bool warnIfPhotosMissing(bool showMessage) const;
     void setWarnIfPhotosMissing(std::function<bool(bool)> warn) { mWarnIfPhotosMissing = std::move(warn); }
 
+    // A tool window made by create, under the shell's rules (one editing
+    // tool of another type at a time, placed at the bottom right, closed
+    // when the project changes); null when refused. Without the shell the
+    // window is made and shown, deleted when closed.
+    using ToolWindowOpener = std::function<QDialog*(const QMetaObject& type, const std::function<QDialog*()>& create,
+                                                    bool placeAtBottomRight, bool modal, bool closeOnWorkspaceChange)>;
+    QDialog* openToolWindow(const QMetaObject& type, const std::function<QDialog*()>& create, bool placeAtBottomRight,
+                            bool modal, bool closeOnWorkspaceChange) const;
+    template <class Dialog>
+    Dialog* openToolWindow(const std::function<Dialog*()>& create, bool placeAtBottomRight, bool modal,
+                           bool closeOnWorkspaceChange) const
+    {
+        return static_cast<Dialog*>(openToolWindow(
+            Dialog::staticMetaObject, [&create]() -> QDialog* { return create(); }, placeAtBottomRight, modal,
+            closeOnWorkspaceChange));
+    }
+    void setToolWindowOpener(ToolWindowOpener opener) { mToolWindowOpener = std::move(opener); }
+
     // The calibration push to the exchange; may be null.
     COCmanager* calibrationExchange() const { return mCalibrationExchange; }
     void setCalibrationExchange(COCmanager* manager) { mCalibrationExchange = manager; }
@@ -64,5 +84,6 @@ private:
     std::function<bool()> mAskToSaveChanges;
     std::function<void(bool)> mAutosave;
     std::function<bool(bool)> mWarnIfPhotosMissing;
+    ToolWindowOpener mToolWindowOpener;
     COCmanager* mCalibrationExchange = nullptr;
 };

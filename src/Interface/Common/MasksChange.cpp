@@ -11,9 +11,9 @@
 #include <QImage>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include "Interface/Common/InterfaceServices.h"
 #include "DozuViD/Camera.h"
 #include "DozuViD/CameraCalibration.h"
-#include "Interface/Shell/MainWindow.h"
 #include "InterfaceCore/InterfaceHelpers.h"
 #include "VeskCore/ProgressBar.h"
 #include "Workspace/ApplicationContext.h"
@@ -148,24 +148,23 @@ MasksChange::Result MasksChange::load(const QString& folder, const std::vector<P
     return result;
 }
 
-void MasksChange::run(MainWindow& window)
+void MasksChange::run(const InterfaceServices& services)
 {
     const QString folder =
-        window.context().prompts().chooseFolder(tr("Locate Masks Directory"), QString());
+        services.context().prompts().chooseFolder(tr("Locate Masks Directory"), QString());
     if (folder.isEmpty())
         return;
-    WorkspaceDocument& document = window.workspaceDocument();
+    WorkspaceDocument& document = services.workspaceDocument();
     const QVector<WorkspaceCameraPtr> cameras = document.getCameras(false);
     std::vector<Photo> photos;
     for (const WorkspaceCameraPtr& camera : cameras)
         photos.push_back(photoOf(*camera));
 
     auto* watcher = new QFutureWatcher<Result>();
-    MainWindow* host = &window;
-    QObject::connect(watcher, &QFutureWatcher<Result>::finished, &window, [watcher, host, cameras] {
+    QObject::connect(watcher, &QFutureWatcher<Result>::finished, &document, [watcher, services, cameras] {
         watcher->deleteLater();
         Result result = watcher->result();
-        WorkspaceDocument& document = host->workspaceDocument();
+        WorkspaceDocument& document = services.workspaceDocument();
         const QVector<WorkspaceCameraPtr> held = document.getCameras(true);
         QVector<WorkspaceCameraPtr> masked;
         std::vector<ChangeMasksCommand::Masks> masks;
@@ -177,15 +176,15 @@ void MasksChange::run(MainWindow& window)
             masks.push_back(std::move(result.masks[k]));
         }
         if (masked.isEmpty()) {
-            host->showErrorMessageBox(tr("Could not find any mask in the specified folder. Please check that the "
+            services.showErrorMessageBox(tr("Could not find any mask in the specified folder. Please check that the "
                                          "mask names and dimensions are correct."));
             return;
         }
         document.pushCommand(new ChangeMasksCommand(&document, masked, std::move(masks)));
-        host->showInfoMessageBox(
+        services.showInfoMessageBox(
             tr("%1 masks out of %2 imported.").arg(masked.size()).arg(document.getNumberOfCameras(false)));
     });
-    VeskCore::ProgressBar* progress = &window.context().progress();
+    VeskCore::ProgressBar* progress = &services.context().progress();
     // What the work throws stays on its thread: no masks then.
     watcher->setFuture(QtConcurrent::run([folder, photos, progress] {
         if (auto result = VeskCore::runLoggingFailure("The masks were not imported",

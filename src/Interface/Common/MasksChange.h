@@ -15,7 +15,7 @@
 #include "Commands/ChangeMasksCommand.h"
 #include "Workspace/WorkspaceCamera.h"
 
-class MainWindow;
+class InterfaceServices;
 namespace VeskCore {
 class ProgressBar;
 }
@@ -50,5 +50,5 @@ public:
     static Result load(const QString& folder, const std::vector<Photo>& photos, VeskCore::ProgressBar& progress);
 
     // The whole operation, from the Tools menu.
-    static void run(MainWindow& window);
+    static void run(const InterfaceServices& services);
 };

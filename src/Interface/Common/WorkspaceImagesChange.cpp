@@ -8,12 +8,11 @@
 #include <QImageReader>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include "Interface/Common/InterfaceServices.h"
 #include "DozuViD/Camera.h"
 #include "DozuViD/CameraCalibration.h"
 #include "DozuViD/MultiMatch/CamerasLoader.h"
 #include "Interface/Common/ImageFileFormats.h"
-#include "Interface/Shell/Application.h"
-#include "Interface/Shell/MainWindow.h"
 #include "Interface/Common/PhotoRelocation.h"
 #include "VeskCore/ProgressBar.h"
 #include "Workspace/ApplicationContext.h"
@@ -169,18 +168,18 @@ std::vector<ChangeCameraImagesCommand::Image> WorkspaceImagesChange::build(const
     return images;
 }
 
-void WorkspaceImagesChange::run(MainWindow& window)
+void WorkspaceImagesChange::run(const InterfaceServices& services)
 {
-    WorkspaceDocument& document = window.workspaceDocument();
+    WorkspaceDocument& document = services.workspaceDocument();
     QVector<WorkspaceCameraPtr> cameras = document.getCameras(false);
     std::vector<Camera> taken;
     for (const WorkspaceCameraPtr& camera : cameras)
         taken.push_back(snapshot(*camera));
     std::vector<Located> located;
-    if (!locate(taken, window.context().prompts(), ImageFileFormats::fileFilter(), located))
+    if (!locate(taken, services.context().prompts(), ImageFileFormats::fileFilter(), located))
         return;
     if (resolutionChanged(taken, located))
-        window.showWarningMessageBox(
+        services.showWarningMessageBox(
             tr("It appears some images have a resolution different from the original ones. Please note that "
                "different sensors usually have different calibration parameters and this can lead to incorrect "
                "results."));
@@ -204,8 +203,8 @@ void WorkspaceImagesChange::run(MainWindow& window)
         if (!kept.isEmpty())
             document.pushCommand(new ChangeCameraImagesCommand(&document, kept, std::move(keptImages)));
     });
-    const std::string tempFolder = window.context().tempPath();
-    VeskCore::ProgressBar* progress = &window.context().progress();
+    const std::string tempFolder = services.context().tempPath();
+    VeskCore::ProgressBar* progress = &services.context().progress();
     // What the work throws stays on its thread: no image changes then.
     watcher->setFuture(QtConcurrent::run([taken, located, tempFolder, progress] {
         if (auto images = VeskCore::runLoggingFailure("The photographs were not changed",

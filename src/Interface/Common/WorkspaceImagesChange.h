@@ -16,7 +16,7 @@
 #include "Commands/ChangeCameraImagesCommand.h"
 #include "Workspace/WorkspaceCamera.h"
 
-class MainWindow;
+class InterfaceServices;
 class UserPrompts;
 namespace VeskCore {
 class ProgressBar;
@@ -57,5 +57,5 @@ public:
     static Eigen::MatrixXd projection(const Camera& camera, const Located& located);
 
     // The whole operation, from the Tools menu.
-    static void run(MainWindow& window);
+    static void run(const InterfaceServices& services);
 };

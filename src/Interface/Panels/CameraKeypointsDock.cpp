@@ -1,24 +1,14 @@
 #include "Interface/Panels/CameraKeypointsDock.h"
 
-#include "Interface/Panels/CameraKeypointsWidget.h"
-#include "Interface/Shell/CentralWidget.h"
 #include "Interface/Common/DockWidgetTitleBar.h"
-#include "Interface/Shell/MainWindow.h"
+#include "Interface/Panels/CameraKeypointsWidget.h"
 #include "Interface/Panels/RenderDocumentKeyPointCamera.h"
 
-CameraKeypointsDock::CameraKeypointsDock(CentralWidget* centralWidget, MainWindow* parent)
-    : QDockWidget(parent),
-      mCamera(std::make_unique<RenderDocumentKeyPointCamera>(
-          [centralWidget] { return centralWidget ? centralWidget->renderDocument() : nullptr; }))
+CameraKeypointsDock::CameraKeypointsDock(const InterfaceServices& services, CameraKeyPointsTracker* tracker,
+                                         std::function<RenderDocument*()> renderDocument, QWidget* parent)
+    : QDockWidget(parent), mCamera(std::make_unique<RenderDocumentKeyPointCamera>(std::move(renderDocument)))
 {
-    mWidget = new CameraKeypointsWidget(parent->cameraKeyPointsTracker(), parent->workspaceDocument(), mCamera.get(),
-                                        parent, this);
-    if (centralWidget) {
-        connect(centralWidget, &CentralWidget::cameraAnimationStarted, mWidget,
-                &CameraKeypointsWidget::onAnimationStarted);
-        connect(centralWidget, &CentralWidget::cameraAnimationStopped, mWidget,
-                &CameraKeypointsWidget::onAnimationStopped);
-    }
+    mWidget = new CameraKeypointsWidget(tracker, services, mCamera.get(), this);
     setObjectName(QStringLiteral("Interface/CameraKeypointsDock"));
     setWindowTitle(tr("Animator"));
     setWidget(mWidget);

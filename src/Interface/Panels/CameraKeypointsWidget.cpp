@@ -15,7 +15,6 @@
 
 #include "Interface/Panels/KeyPointCamera.h"
 #include "Interface/Panels/KeyPointEditDialog.h"
-#include "Interface/Shell/MainWindow.h"
 #include "Interface/Common/PendingActions.h"
 #include "Rendering/CameraKeyPointConversions.h"
 #include "Rendering/CameraKeyPointsTracker.h"
@@ -36,10 +35,10 @@ QPushButton* keypointsPanelButton(const char* icon, const QString& toolTip, bool
 
 } // namespace
 
-CameraKeypointsWidget::CameraKeypointsWidget(CameraKeyPointsTracker* tracker, WorkspaceDocument& document,
-                                             KeyPointCamera* camera, MainWindow* mainWindow, QWidget* parent,
-                                             Qt::WindowFlags flags)
-    : QWidget(parent, flags), mTracker(tracker), mDocument(document), mCamera(camera), mMainWindow(mainWindow)
+CameraKeypointsWidget::CameraKeypointsWidget(CameraKeyPointsTracker* tracker, const InterfaceServices& services,
+                                             KeyPointCamera* camera, QWidget* parent, Qt::WindowFlags flags)
+    : QWidget(parent, flags), mTracker(tracker), mDocument(services.workspaceDocument()), mCamera(camera),
+      mServices(services)
 {
     // The key points.
     mKeypointsGroup = new QGroupBox(tr("Keypoints"), this);
@@ -265,14 +264,9 @@ void CameraKeypointsWidget::editCurrentKeypoint()
     if (!mTracker || rows.isEmpty() || rows.first().row() >= mTable->rowCount())
         return;
     const int row = rows.first().row();
-    KeyPointEditDialog* dialog = nullptr;
-    if (mMainWindow) {
-        dialog = mMainWindow->openToolWindow<KeyPointEditDialog>(true, false, false, mTracker, row, mCamera);
-    } else {
-        dialog = new KeyPointEditDialog(this, mTracker, row, mCamera);
-        dialog->setAttribute(Qt::WA_DeleteOnClose);
-        dialog->show();
-    }
+    QWidget* parent = mServices.window() ? mServices.window() : this;
+    KeyPointEditDialog* dialog = mServices.openToolWindow<KeyPointEditDialog>(
+        [&] { return new KeyPointEditDialog(parent, mTracker, row, mCamera); }, true, false, false);
     if (!dialog)
         return;
     mEditDialog = dialog;

@@ -11,11 +11,11 @@
 #include <QVector>
 #include <QWidget>
 
+#include "Interface/Common/InterfaceServices.h"
 #include "Workspace/CameraKeyPoint.h"
 
 class CameraKeyPointsTracker;
 class KeyPointCamera;
-class MainWindow;
 class QAction;
 class QGroupBox;
 class QMenu;
@@ -28,12 +28,12 @@ class WorkspaceDocument;
 class CameraKeypointsWidget : public QWidget {
     Q_OBJECT
 public:
-    // The tracker (may be null: the panel stays empty), the document, the
-    // camera (may be null: no pose to add, nothing to play) and the main
-    // window that hosts the edit dialog (may be null: the dialog is opened
-    // directly) outlive the panel.
-    CameraKeypointsWidget(CameraKeyPointsTracker* tracker, WorkspaceDocument& document, KeyPointCamera* camera,
-                          MainWindow* mainWindow, QWidget* parent = nullptr, Qt::WindowFlags flags = {});
+    // The tracker (may be null: the panel stays empty), the services'
+    // document and the camera (may be null: no pose to add, nothing to
+    // play) outlive the panel; the edit dialog opens as the services' tool
+    // window.
+    CameraKeypointsWidget(CameraKeyPointsTracker* tracker, const InterfaceServices& services, KeyPointCamera* camera,
+                          QWidget* parent = nullptr, Qt::WindowFlags flags = {});
 
     // The times that spread the key points over the duration at constant
     // speed along their path (the distances summed in single precision);
@@ -91,7 +91,7 @@ private:
     CameraKeyPointsTracker* mTracker;
     WorkspaceDocument& mDocument;
     KeyPointCamera* mCamera;
-    MainWindow* mMainWindow;
+    InterfaceServices mServices;
     QGroupBox* mKeypointsGroup = nullptr;
     QTableWidget* mTable = nullptr;
     QPushButton* mAddButton = nullptr;

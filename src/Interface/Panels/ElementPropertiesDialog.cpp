@@ -138,7 +138,7 @@ bool ElementPropertiesDialog::isListedSetting(const std::string& key) const
     const VeskCore::Settings* settings = mDocument->context().settings();
     if (!settings || !settings->contains(mCategory.toStdString(), key))
         return false;
-    const auto* marked = dynamic_cast<const SettingsQt*>(settings);
+    const SettingsQt* marked = mDocument->context().settingsStore();
     return !marked || !marked->isHidden(mCategory, QString::fromStdString(key));
 }
 

@@ -3,11 +3,11 @@
 #include "Interface/Common/DockWidgetTitleBar.h"
 #include "Interface/Panels/WorkspaceNavigatorWidget.h"
 
-WorkspaceNavigatorDock::WorkspaceNavigatorDock(WorkspaceDocument& document, QWidget* parent) : QDockWidget(parent)
+WorkspaceNavigatorDock::WorkspaceNavigatorDock(const InterfaceServices& services, QWidget* parent) : QDockWidget(parent)
 {
     setObjectName("Interface/WorkspaceNavigatorDock");
     setWindowTitle(tr("Navigator"));
-    mNavigator = new WorkspaceNavigatorWidget(document);
+    mNavigator = new WorkspaceNavigatorWidget(services);
     setWidget(mNavigator);
     setTitleBarWidget(new DockWidgetTitleBar(tr("Workspace navigator"), this));
 }

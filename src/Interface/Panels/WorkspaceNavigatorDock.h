@@ -4,14 +4,14 @@
 // title bar of its own ("Workspace navigator").
 #include <QDockWidget>
 
-class WorkspaceDocument;
+class InterfaceServices;
 class WorkspaceNavigatorWidget;
 
 class WorkspaceNavigatorDock : public QDockWidget {
     Q_OBJECT
 public:
-    // The document (not owned) outlives the dock.
-    explicit WorkspaceNavigatorDock(WorkspaceDocument& document, QWidget* parent = nullptr);
+    // The services' document (not owned) outlives the dock.
+    explicit WorkspaceNavigatorDock(const InterfaceServices& services, QWidget* parent = nullptr);
 
     WorkspaceNavigatorWidget* navigatorWidget() const { return mNavigator; }
 

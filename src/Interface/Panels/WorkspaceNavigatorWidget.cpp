@@ -13,7 +13,6 @@
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
 
-#include "Interface/Shell/MainWindow.h"
 #include "VeskCore/Logger.h"
 #include "VeskCore/ProgressBar.h"
 #include "VeskCore/Settings/SettingsXml.h"
@@ -66,8 +65,8 @@ struct WorkspaceNavigatorWidget::Contents {
     QStringList names[NavigatorGroupCount];
 };
 
-WorkspaceNavigatorWidget::WorkspaceNavigatorWidget(WorkspaceDocument& document, QWidget* parent)
-    : QWidget(parent), mDocument(document)
+WorkspaceNavigatorWidget::WorkspaceNavigatorWidget(const InterfaceServices& services, QWidget* parent)
+    : QWidget(parent), mServices(services), mDocument(services.workspaceDocument())
 {
     initNavigatorPanelIcons();
     setObjectName("WorkspaceNavigatorWidget");
@@ -279,14 +278,10 @@ void WorkspaceNavigatorWidget::onTreeContextMenuRequested(const QPoint& position
 
 void WorkspaceNavigatorWidget::loadProject(const QString& path)
 {
-    // The open project's changes are not dropped unasked: the main window's
-    // save question comes first, as for every other way of opening a file.
-    for (QWidget* widget = parentWidget(); widget; widget = widget->parentWidget())
-        if (auto* window = qobject_cast<MainWindow*>(widget)) {
-            if (!window->askToSaveChanges())
-                return;
-            break;
-        }
+    // The open project's changes are not dropped unasked: the shell's save
+    // question comes first, as for every other way of opening a file.
+    if (!mServices.askToSaveChanges())
+        return;
     mDocument.load(path, true);
 }
 

@@ -14,6 +14,8 @@
 #include <QString>
 #include <QWidget>
 
+#include "Interface/Common/InterfaceServices.h"
+
 class QFileInfo;
 class QFileSystemWatcher;
 class QPoint;
@@ -33,7 +35,7 @@ public:
     };
 
     // The document (not owned) outlives the widget.
-    explicit WorkspaceNavigatorWidget(WorkspaceDocument& document, QWidget* parent = nullptr);
+    explicit WorkspaceNavigatorWidget(const InterfaceServices& services, QWidget* parent = nullptr);
     ~WorkspaceNavigatorWidget() override;
 
 private slots:
@@ -58,6 +60,7 @@ private:
     void updateProjectItem(const QString& path);
     void loadProject(const QString& path);
 
+    InterfaceServices mServices;
     WorkspaceDocument& mDocument;
     QTreeView* mTree;
     QStandardItemModel* mModel;

@@ -169,7 +169,7 @@ void AddNewImagesWizardPickPhotosPage::alignButtonClicked()
     const WorkspacePointCloudPtr first = document.pointClouds().front();
     const AddPhotosMerge::CloudHandle cloud = first->getPointCloud();
     const AddPhotosMerge::PairList pairs = AddPhotosMerge::pairs(reference, owner->neighbourIndices(), newCameras);
-    const SettingsQt settings = AddPhotosMerge::settings(context.settings(), first.get());
+    const SettingsQt settings = AddPhotosMerge::settings(context.settingsStore(), first.get());
 
     VeskCore::ProgressBar& progress = context.progress();
     progress.start("Merging...", true, false);

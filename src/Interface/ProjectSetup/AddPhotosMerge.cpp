@@ -30,10 +30,10 @@ AddPhotosMerge::PairList AddPhotosMerge::pairs(const CameraList& oriented, const
     return out;
 }
 
-SettingsQt AddPhotosMerge::settings(const VeskCore::Settings* application, const WorkspacePointCloud* cloud)
+SettingsQt AddPhotosMerge::settings(const SettingsQt* application, const WorkspacePointCloud* cloud)
 {
     SettingsQt store(false, true);
-    const auto* known = dynamic_cast<const SettingsQt*>(application);
+    const SettingsQt* known = application;
     if (!known)
         return store;
     store.copyCategory(*known, QString());

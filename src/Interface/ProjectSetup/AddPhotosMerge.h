@@ -45,7 +45,7 @@ public:
     // Every value of the application's store over the built-in defaults,
     // then the Miravel values recorded with the cloud (in recorded order)
     // for the keys the application has and does not hide.
-    static SettingsQt settings(const VeskCore::Settings* application, const WorkspacePointCloud* cloud);
+    static SettingsQt settings(const SettingsQt* application, const WorkspacePointCloud* cloud);
 
     // The cluster merger with its default engine.
     static int clusterMerge(const VeskCore::Settings& settings, VeskCore::ProgressBar* progress,

@@ -1,5 +1,7 @@
 #include "Interface/ProjectSetup/ProjectCameraParametersPage.h"
 
+#include <QWizard>
+
 #include <QClipboard>
 #include <QDoubleValidator>
 #include <QEvent>
@@ -23,7 +25,7 @@
 #include "Interface/ProjectSetup/Calibration/CalibrationsComboBox.h"
 #include "Interface/ProjectSetup/Calibration/ModifyIntrinsicParameterDialog.h"
 #include "Interface/Common/InterfaceServices.h"
-#include "Interface/Wizards/ProjectWizard.h"
+#include "Interface/ProjectSetup/ProjectSetupState.h"
 #include "InterfaceCore/Calibration/CalibrationsManager.h"
 #include "VeskCore/Assert.h"
 #include "Workspace/ApplicationContext.h"
@@ -152,11 +154,11 @@ ProjectCameraParametersPage::ProjectCameraParametersPage(QWidget* parent)
 
 ProjectCameraParametersPage::~ProjectCameraParametersPage() = default;
 
-ProjectWizard* ProjectCameraParametersPage::owner() const { return dynamic_cast<ProjectWizard*>(wizard()); }
+ProjectSetupState* ProjectCameraParametersPage::owner() const { return ProjectSetupState::of(wizard()); }
 
 void ProjectCameraParametersPage::initializePage()
 {
-    ProjectWizard* wizard = owner();
+    ProjectSetupState* wizard = owner();
     VESK_ASSERT(wizard, "Dynamic cast error in ProjectCameraParametersPage");
     if (wizard) {
         mMatrixMode = wizard->rotationFormat() == 0;
@@ -272,7 +274,7 @@ void ProjectCameraParametersPage::applyCurrentParameters()
         camera.setCalibration(mCalibrations->calibration(entry.calibrationName));
 
     Eigen::Matrix3d rotation = Eigen::Matrix3d::Identity();
-    if (const ProjectWizard* wizard = owner())
+    if (const ProjectSetupState* wizard = owner())
         rotation = mMatrixMode ? CameraPoseConvention::flipYZ(entry.rotation)
                                : CameraPoseConvention::rotationFromAngles({entry.angle1, entry.angle2, entry.angle3},
                                                                           wizard->angleAxis1(), wizard->angleAxis2(),
@@ -312,7 +314,7 @@ void ProjectCameraParametersPage::prevCamera()
 void ProjectCameraParametersPage::addCalibration()
 {
     AddIntrinsicParameterDialog dialog(mCalibrations, false, false, this);
-    if (ProjectWizard* wizard = owner()) {
+    if (ProjectSetupState* wizard = owner()) {
         UserPrompts& prompts = wizard->services().context().prompts();
         if (mCalibrationReader)
             dialog.setCalibrationFileReader(mCalibrationReader, prompts);
@@ -324,7 +326,7 @@ void ProjectCameraParametersPage::addCalibration()
 void ProjectCameraParametersPage::modifyCalibration()
 {
     ModifyIntrinsicParameterDialog dialog(mCalibrations, false, false, this);
-    if (ProjectWizard* wizard = owner()) {
+    if (ProjectSetupState* wizard = owner()) {
         UserPrompts& prompts = wizard->services().context().prompts();
         if (mCalibrationReader)
             dialog.setCalibrationFileReader(mCalibrationReader, prompts);

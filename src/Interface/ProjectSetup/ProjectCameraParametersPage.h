@@ -16,7 +16,7 @@
 
 class CalibrationsComboBox;
 class CalibrationsManager;
-class ProjectWizard;
+class ProjectSetupState;
 class QGraphicsPixmapItem;
 class QGraphicsScene;
 class QGraphicsView;
@@ -83,7 +83,7 @@ private slots:
 
 private:
     using CameraPtr = VeskCore::Pointer0<DozuViD::Camera>;
-    ProjectWizard* owner() const;
+    ProjectSetupState* owner() const;
     void showCurrentCamera();
     void fitPhoto();
     std::vector<QLineEdit*> clipboardFields() const;

@@ -7,7 +7,6 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
-#include "Interface/Shell/Application.h"
 #include "InterfaceCore/SettingsEntries.h"
 #include "InterfaceSettings/SettingsQt.h"
 
@@ -71,9 +70,6 @@ void ProjectSettingsFormFilePage::loadAdSetUp()
     // The built-in defaults, then every value of the application's store.
     mSettings = std::make_unique<SettingsQt>(false, true);
     const SettingsQt* application = mApplicationSettings;
-    if (!application)
-        if (const Application* running = Application::instance())
-            application = running->settings();
     if (application)
         mSettings->copyCategory(*application, QString());
     mFileEntries = 0;

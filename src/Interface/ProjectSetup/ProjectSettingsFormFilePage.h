@@ -27,8 +27,8 @@ public:
     explicit ProjectSettingsFormFilePage(const QString& category, QWidget* parent = nullptr);
     ~ProjectSettingsFormFilePage() override;
 
-    // The store whose values the page starts from: the one set here, else
-    // the running application's.
+    // The store whose values the page starts from (not owned); without one
+    // the page starts from the built-in defaults.
     void setApplicationSettings(const SettingsQt* settings) { mApplicationSettings = settings; }
 
     void initializePage() override;

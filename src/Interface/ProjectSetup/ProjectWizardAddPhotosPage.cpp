@@ -1,5 +1,7 @@
 #include "Interface/ProjectSetup/ProjectWizardAddPhotosPage.h"
 
+#include <QWizard>
+
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -7,13 +9,14 @@
 #include "Interface/Common/PendingActions.h"
 #include "Interface/Common/InterfaceServices.h"
 #include "Interface/ProjectSetup/PhotoListRules.h"
-#include "Interface/Wizards/ProjectWizard.h"
+#include "Interface/ProjectSetup/ProjectSetupState.h"
 #include "Workspace/ApplicationContext.h"
 #include "Workspace/UserPrompts.h"
 #include "VeskCore/Assert.h"
 
-ProjectWizardAddPhotosPage::ProjectWizardAddPhotosPage(const QStringList& photos, ProjectWizard* wizard)
-    : PhotoListPage(wizard->services(), 3, true, wizard)
+ProjectWizardAddPhotosPage::ProjectWizardAddPhotosPage(const QStringList& photos, ProjectSetupState& state,
+                                                       QWidget* parent)
+    : PhotoListPage(state.services(), 3, true, parent)
 {
     setObjectName("ProjectWizardAddPhotosPage");
     setStyledTitle(tr("Photos selection page"));
@@ -32,9 +35,9 @@ ProjectWizardAddPhotosPage::ProjectWizardAddPhotosPage(const QStringList& photos
     addPhotos(photos);
 }
 
-ProjectWizard* ProjectWizardAddPhotosPage::projectWizard() const
+ProjectSetupState* ProjectWizardAddPhotosPage::setupState() const
 {
-    auto* owner = dynamic_cast<ProjectWizard*>(wizard());
+    auto* owner = ProjectSetupState::of(wizard());
     VESK_ASSERT(owner, "Dynamic cast failed");
     return owner;
 }
@@ -43,7 +46,7 @@ QString ProjectWizardAddPhotosPage::progressTitle() const { return tr("Adding Ph
 
 bool ProjectWizardAddPhotosPage::beginLoading()
 {
-    ProjectWizard* owner = projectWizard();
+    ProjectSetupState* owner = setupState();
     if (!owner)
         return false;
     owner->cameras().clear();
@@ -59,6 +62,6 @@ void ProjectWizardAddPhotosPage::takeCameras(const LoadingResult& result)
         if (!text.isEmpty())
             services().context().prompts().showWarning(text);
     }
-    if (ProjectWizard* owner = projectWizard())
+    if (ProjectSetupState* owner = setupState())
         owner->cameras().assign(result.cameras.begin(), result.cameras.end());
 }

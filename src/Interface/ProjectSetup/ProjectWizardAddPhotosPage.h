@@ -8,14 +8,14 @@
 // pending).
 #include "Interface/ProjectSetup/PhotoListPage.h"
 
-class ProjectWizard;
+class ProjectSetupState;
 class QPushButton;
 
 class ProjectWizardAddPhotosPage : public PhotoListPage {
     Q_OBJECT
 public:
     // The photos are listed at once; the wizard is the parent.
-    ProjectWizardAddPhotosPage(const QStringList& photos, ProjectWizard* wizard);
+    ProjectWizardAddPhotosPage(const QStringList& photos, ProjectSetupState& state, QWidget* parent);
 
     // "Import Pictures from video", hidden until the frame grabber exists.
     QPushButton* videoButton() const { return mVideoButton; }
@@ -26,7 +26,7 @@ protected:
     void takeCameras(const LoadingResult& result) override;
 
 private:
-    ProjectWizard* projectWizard() const;
+    ProjectSetupState* setupState() const;
 
     QPushButton* mVideoButton;
 };

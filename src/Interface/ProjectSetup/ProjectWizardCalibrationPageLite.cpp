@@ -1,11 +1,13 @@
 #include "Interface/ProjectSetup/ProjectWizardCalibrationPageLite.h"
 
+#include <QWizard>
+
 #include <QLabel>
 
 #include "DozuViD/Camera.h"
 #include "DozuViD/CameraCalibration.h"
 #include "Interface/Common/InterfaceServices.h"
-#include "Interface/Wizards/ProjectWizard.h"
+#include "Interface/ProjectSetup/ProjectSetupState.h"
 #include "InterfaceCore/Calibration/CalibrationsManager.h"
 #include "InterfaceCore/CameraModelHelpers.h"
 #include "InterfaceCore/InstallRegistry.h"
@@ -15,8 +17,8 @@
 #include "Workspace/ApplicationContext.h"
 #include "Workspace/UserPrompts.h"
 
-ProjectWizardCalibrationPageLite::ProjectWizardCalibrationPageLite(ProjectWizard* wizard)
-    : CalibrationPage(wizard->services(), false, false, wizard), mRegistry(std::make_unique<InstallRegistry>())
+ProjectWizardCalibrationPageLite::ProjectWizardCalibrationPageLite(ProjectSetupState& state, QWidget* parent)
+    : CalibrationPage(state.services(), false, false, parent), mRegistry(std::make_unique<InstallRegistry>())
 {
     setObjectName("ProjectWizardCalibrationPageLite");
     setStyledTitle(tr("Camera Calibration Page"));
@@ -37,16 +39,16 @@ void ProjectWizardCalibrationPageLite::setInstallRegistry(std::unique_ptr<Instal
         mRegistry = std::move(registry);
 }
 
-ProjectWizard* ProjectWizardCalibrationPageLite::projectWizard() const
+ProjectSetupState* ProjectWizardCalibrationPageLite::setupState() const
 {
-    auto* owner = dynamic_cast<ProjectWizard*>(wizard());
+    auto* owner = ProjectSetupState::of(wizard());
     VESK_ASSERT(owner, "Dynamic cast failed");
     return owner;
 }
 
 void ProjectWizardCalibrationPageLite::initializePage()
 {
-    ProjectWizard* owner = projectWizard();
+    ProjectSetupState* owner = setupState();
     if (!owner)
         return;
     ApplicationContext& context = services().context();

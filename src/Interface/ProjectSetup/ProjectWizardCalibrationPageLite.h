@@ -11,12 +11,12 @@
 #include "Interface/ProjectSetup/CalibrationPage.h"
 
 class InstallRegistry;
-class ProjectWizard;
+class ProjectSetupState;
 
 class ProjectWizardCalibrationPageLite : public CalibrationPage {
     Q_OBJECT
 public:
-    explicit ProjectWizardCalibrationPageLite(ProjectWizard* wizard);
+    ProjectWizardCalibrationPageLite(ProjectSetupState& state, QWidget* parent);
     // A lookup still waiting is dropped and its progress display closed.
     ~ProjectWizardCalibrationPageLite() override;
 
@@ -38,7 +38,7 @@ public:
     bool applyOnlineCalibrations(const QString& xml);
 
 private:
-    ProjectWizard* projectWizard() const;
+    ProjectSetupState* setupState() const;
 
     std::unique_ptr<InstallRegistry> mRegistry;
     // A lookup is waiting for its reply (the progress display is open).

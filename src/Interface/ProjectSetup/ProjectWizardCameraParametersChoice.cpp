@@ -1,5 +1,7 @@
 #include "Interface/ProjectSetup/ProjectWizardCameraParametersChoice.h"
 
+#include <QWizard>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
@@ -7,7 +9,7 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-#include "Interface/Wizards/ProjectWizard.h"
+#include "Interface/ProjectSetup/ProjectSetupState.h"
 
 ProjectWizardCameraParametersChoice::ProjectWizardCameraParametersChoice(QWidget* parent) : StyledWizardPage(parent)
 {
@@ -51,7 +53,7 @@ ProjectWizardCameraParametersChoice::ProjectWizardCameraParametersChoice(QWidget
 
 namespace {
 
-ProjectWizard* choiceOwner(QWizard* wizard) { return dynamic_cast<ProjectWizard*>(wizard); }
+ProjectSetupState* choiceOwner(QWizard* wizard) { return ProjectSetupState::of(wizard); }
 
 } // namespace
 
@@ -59,7 +61,7 @@ ProjectWizard* choiceOwner(QWizard* wizard) { return dynamic_cast<ProjectWizard*
 // first, so the checked button's slot runs last and the state follows it.
 void ProjectWizardCameraParametersChoice::choiceTRMAtrix()
 {
-    ProjectWizard* owner = choiceOwner(wizard());
+    ProjectSetupState* owner = choiceOwner(wizard());
     if (!owner)
         return;
     for (QComboBox* box : mAxes)
@@ -69,7 +71,7 @@ void ProjectWizardCameraParametersChoice::choiceTRMAtrix()
 
 void ProjectWizardCameraParametersChoice::choiceOmegaPhiKappa()
 {
-    ProjectWizard* owner = choiceOwner(wizard());
+    ProjectSetupState* owner = choiceOwner(wizard());
     if (!owner)
         return;
     for (QComboBox* box : mAxes)
@@ -79,24 +81,24 @@ void ProjectWizardCameraParametersChoice::choiceOmegaPhiKappa()
 
 void ProjectWizardCameraParametersChoice::updateAngleA1(int index)
 {
-    if (ProjectWizard* owner = choiceOwner(wizard()))
+    if (ProjectSetupState* owner = choiceOwner(wizard()))
         owner->setAngleAxis1(index);
 }
 
 void ProjectWizardCameraParametersChoice::updateAngleA2(int index)
 {
-    if (ProjectWizard* owner = choiceOwner(wizard()))
+    if (ProjectSetupState* owner = choiceOwner(wizard()))
         owner->setAngleAxis2(index);
 }
 
 void ProjectWizardCameraParametersChoice::updateAngleA3(int index)
 {
-    if (ProjectWizard* owner = choiceOwner(wizard()))
+    if (ProjectSetupState* owner = choiceOwner(wizard()))
         owner->setAngleAxis3(index);
 }
 
 void ProjectWizardCameraParametersChoice::updateImportFromTxt()
 {
-    if (ProjectWizard* owner = choiceOwner(wizard()))
+    if (ProjectSetupState* owner = choiceOwner(wizard()))
         owner->setImportParametersFromText(mImport->isChecked());
 }

@@ -6,12 +6,12 @@
 #include <QVBoxLayout>
 #include <QWizard>
 
-#include "Interface/Shell/Application.h"
-#include "Interface/Wizards/ProjectWizard.h"
+#include "Interface/ProjectSetup/ProjectSetupState.h"
 #include "Interface/ProjectSetup/SettingsDescriptions.h"
 #include "Interface/ProjectSetup/SettingsModeWidget.h"
 #include "Interface/ProjectSetup/SettingsWidget.h"
 #include "InterfaceSettings/SettingsQt.h"
+#include "Workspace/ApplicationContext.h"
 
 ProjectWizardCustomSettingsPage::ProjectWizardCustomSettingsPage(const QString& category, bool hidePresets,
                                                                  QWidget* parent)
@@ -46,10 +46,8 @@ SettingsQt* ProjectWizardCustomSettingsPage::store() const
 {
     if (mSettings)
         return mSettings;
-    if (const auto* owner = dynamic_cast<const ProjectWizard*>(wizard()))
-        return dynamic_cast<SettingsQt*>(owner->applicationSettings());
-    if (const Application* application = Application::instance())
-        return application->settings();
+    if (const auto* owner = ProjectSetupState::of(wizard()))
+        return owner->applicationStore();
     return nullptr;
 }
 
@@ -59,6 +57,9 @@ void ProjectWizardCustomSettingsPage::initializePage()
         const QSignalBlocker blocker(mModeWidget);
         mModeWidget->setMode(SettingsModeWidget::CustomMode);
     }
+    if (const auto* owner = ProjectSetupState::of(wizard()))
+        mSettingsWidget->setPrompts(owner->services().context().prompts());
+    mSettingsWidget->setDefaults(store());
     mSettingsWidget->setSettings(store());
     mSettingsWidget->setFilters(QStringList{mCategory});
 }

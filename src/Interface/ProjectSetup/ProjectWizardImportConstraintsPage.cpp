@@ -1,5 +1,7 @@
 #include "Interface/ProjectSetup/ProjectWizardImportConstraintsPage.h"
 
+#include <QWizard>
+
 #include <cmath>
 
 #include <QFile>
@@ -13,7 +15,7 @@
 #include "DozuViD/Clusterization/ConstraintsImporter.h"
 #include "Interface/ProjectSetup/Calibration/BAParametersWidget.h"
 #include "Interface/Common/InterfaceServices.h"
-#include "Interface/Wizards/ProjectWizard.h"
+#include "Interface/ProjectSetup/ProjectSetupState.h"
 #include "VeskCore/Assert.h"
 #include "Workspace/ApplicationContext.h"
 #include "Workspace/UserPrompts.h"
@@ -30,7 +32,7 @@ bool usablePointConstraint(const DozuViD::PointConstraint& c)
 // The 8-bit path the importer opens.
 std::string importerPath(const QString& path) { return QFile::encodeName(path).toStdString(); }
 
-std::vector<VeskCore::Pointer0<DozuViD::Camera>> importerCameras(ProjectWizard& wizard)
+std::vector<VeskCore::Pointer0<DozuViD::Camera>> importerCameras(ProjectSetupState& wizard)
 {
     return {wizard.cameras().begin(), wizard.cameras().end()};
 }
@@ -70,9 +72,9 @@ ProjectWizardImportConstraintsPage::ProjectWizardImportConstraintsPage(QWidget* 
     refreshSummary();
 }
 
-ProjectWizard* ProjectWizardImportConstraintsPage::owner() const
+ProjectSetupState* ProjectWizardImportConstraintsPage::owner() const
 {
-    auto* wizard = dynamic_cast<ProjectWizard*>(this->wizard());
+    auto* wizard = ProjectSetupState::of(this->wizard());
     VESK_ASSERT(wizard, "Dynamic cast failed");
     return wizard;
 }
@@ -80,7 +82,7 @@ ProjectWizard* ProjectWizardImportConstraintsPage::owner() const
 void ProjectWizardImportConstraintsPage::initializePage()
 {
     cleanupPage();
-    ProjectWizard* wizard = owner();
+    ProjectSetupState* wizard = owner();
     if (!wizard)
         return;
     if (wizard->importPointConstraints() || wizard->fromExistingProject())
@@ -101,7 +103,7 @@ void ProjectWizardImportConstraintsPage::cleanupPage()
     mPointConstraints.clear();
     mCameraConstraints.clear();
     refreshSummary();
-    if (ProjectWizard* wizard = owner()) {
+    if (ProjectSetupState* wizard = owner()) {
         wizard->setPointConstraints({});
         wizard->setCameraConstraints({});
     }
@@ -109,7 +111,7 @@ void ProjectWizardImportConstraintsPage::cleanupPage()
 
 bool ProjectWizardImportConstraintsPage::validatePage()
 {
-    ProjectWizard* wizard = owner();
+    ProjectSetupState* wizard = owner();
     if (!wizard)
         return false;
     if (wizard->importPointConstraints() && !checkPoints()) {
@@ -127,7 +129,7 @@ bool ProjectWizardImportConstraintsPage::validatePage()
 
 void ProjectWizardImportConstraintsPage::browse()
 {
-    ProjectWizard* wizard = owner();
+    ProjectSetupState* wizard = owner();
     if (wizard) {
         UserPrompts& prompts = wizard->services().context().prompts();
         if (wizard->importPointConstraints()) {
@@ -161,7 +163,7 @@ QString importFailure(std::int32_t code)
 
 } // namespace
 
-void ProjectWizardImportConstraintsPage::importPoints(ProjectWizard& wizard, const QString& points2d,
+void ProjectWizardImportConstraintsPage::importPoints(ProjectSetupState& wizard, const QString& points2d,
                                                       const QString& points3d)
 {
     DozuViD::ConstraintsImporter importer(importerCameras(wizard));
@@ -174,7 +176,7 @@ void ProjectWizardImportConstraintsPage::importPoints(ProjectWizard& wizard, con
     checkPoints();
 }
 
-void ProjectWizardImportConstraintsPage::importCameraPositions(ProjectWizard& wizard, const QString& path)
+void ProjectWizardImportConstraintsPage::importCameraPositions(ProjectSetupState& wizard, const QString& path)
 {
     DozuViD::ConstraintsImporter importer(importerCameras(wizard));
     if (!importer.importCameraPositions(importerPath(path))) {
@@ -210,14 +212,14 @@ void ProjectWizardImportConstraintsPage::clear()
 void ProjectWizardImportConstraintsPage::adjustmentToggled(bool checked)
 {
     mPanel->setEnabled(checked);
-    if (ProjectWizard* wizard = owner())
+    if (ProjectSetupState* wizard = owner())
         wizard->setBaParametersWidget(checked ? mPanel : nullptr);
 }
 
 void ProjectWizardImportConstraintsPage::refreshSummary()
 {
     mSummary->clear();
-    const auto* wizard = dynamic_cast<ProjectWizard*>(this->wizard());
+    const auto* wizard = ProjectSetupState::of(this->wizard());
     if (wizard && wizard->importPointConstraints()) {
         for (const DozuViD::PointConstraint& c : mPointConstraints) {
             QString row = QString("%1 [ %2 camera(s) ] -> { %3, %4, %5 }")
@@ -269,12 +271,12 @@ bool ProjectWizardImportConstraintsPage::checkCameras()
 
 void ProjectWizardImportConstraintsPage::showError(const QString& text)
 {
-    if (ProjectWizard* wizard = owner())
+    if (ProjectSetupState* wizard = owner())
         wizard->services().showErrorMessageBox(text, wizard->services().window());
 }
 
 void ProjectWizardImportConstraintsPage::showWarning(const QString& text)
 {
-    if (ProjectWizard* wizard = owner())
+    if (ProjectSetupState* wizard = owner())
         wizard->services().showWarningMessageBox(text, wizard->services().window());
 }

@@ -15,7 +15,7 @@
 
 class BAParametersWidget;
 class InterfaceServices;
-class ProjectWizard;
+class ProjectSetupState;
 class QGroupBox;
 class QLabel;
 class QListWidget;
@@ -41,12 +41,12 @@ public:
     BAParametersWidget* adjustmentPanel() const { return mPanel; }
 
 private:
-    ProjectWizard* owner() const;
+    ProjectSetupState* owner() const;
     void browse();
     void clear();
     void adjustmentToggled(bool checked);
-    void importPoints(ProjectWizard& wizard, const QString& points2d, const QString& points3d);
-    void importCameraPositions(ProjectWizard& wizard, const QString& path);
+    void importPoints(ProjectSetupState& wizard, const QString& points2d, const QString& points3d);
+    void importCameraPositions(ProjectSetupState& wizard, const QString& path);
     void refreshSummary();
     // The usable constraints' checks; their messages through the main window.
     bool checkPoints();

@@ -1,5 +1,7 @@
 #include "Interface/ProjectSetup/ProjectWizardImportExternals.h"
 
+#include <QWizard>
+
 #include <list>
 
 #include <QDir>
@@ -14,14 +16,14 @@
 #include "DozuViD/CameraCalibration.h"
 #include "Interface/ProjectSetup/CameraPoseConvention.h"
 #include "Interface/Common/InterfaceServices.h"
-#include "Interface/Wizards/ProjectWizard.h"
+#include "Interface/ProjectSetup/ProjectSetupState.h"
 #include "VeskCore/Logger.h"
 #include "VeskCore/Settings/Settings.h"
 #include "VeskCore/Utils/TextFields.h"
 #include "Workspace/ApplicationContext.h"
 #include "Workspace/UserPrompts.h"
 
-ProjectWizardImportExternals::ProjectWizardImportExternals(ProjectWizard* /*wizard*/) : StyledWizardPage(nullptr)
+ProjectWizardImportExternals::ProjectWizardImportExternals(QWidget* /*parent*/) : StyledWizardPage(nullptr)
 {
     setObjectName("ProjectWizardImportExternals");
     auto* layout = new QGridLayout(this);
@@ -101,18 +103,18 @@ namespace {
 
 // The first waiting camera of the name, ignoring case, taken out of the
 // list; null when none.
-ProjectWizard::CameraPtr takeExternalsCamera(std::list<ProjectWizard::CameraPtr>& waiting, const QString& name)
+ProjectSetupState::CameraPtr takeExternalsCamera(std::list<ProjectSetupState::CameraPtr>& waiting, const QString& name)
 {
     for (auto it = waiting.begin(); it != waiting.end(); ++it)
         if (*it && QString::fromStdString((*it)->getName()).compare(name, Qt::CaseInsensitive) == 0) {
-            ProjectWizard::CameraPtr camera = *it;
+            ProjectSetupState::CameraPtr camera = *it;
             waiting.erase(it);
             return camera;
         }
     return {};
 }
 
-bool applyInternalsLine(const QStringList& f, std::list<ProjectWizard::CameraPtr>& waiting)
+bool applyInternalsLine(const QStringList& f, std::list<ProjectSetupState::CameraPtr>& waiting)
 {
     if (f.size() != 11)
         return false;
@@ -121,7 +123,7 @@ bool applyInternalsLine(const QStringList& f, std::list<ProjectWizard::CameraPtr
         v[i] = f[i].toDouble();
     if (!(v[1] > 0 && v[2] > 0 && v[3] > 0 && v[4] > 0))
         return false;
-    ProjectWizard::CameraPtr camera = takeExternalsCamera(waiting, f[0]);
+    ProjectSetupState::CameraPtr camera = takeExternalsCamera(waiting, f[0]);
     if (!camera)
         return false;
     VeskCore::Pointer0<DozuViD::CameraCalibration> calibration(new DozuViD::CameraCalibration());
@@ -134,13 +136,13 @@ bool applyInternalsLine(const QStringList& f, std::list<ProjectWizard::CameraPtr
     return true;
 }
 
-bool applyExternalsLine(const QStringList& f, const ProjectWizard& owner, std::list<ProjectWizard::CameraPtr>& waiting)
+bool applyExternalsLine(const QStringList& f, const ProjectSetupState& owner, std::list<ProjectSetupState::CameraPtr>& waiting)
 {
     const int format = owner.rotationFormat();
     const int expected = format == 0 ? 13 : format == 1 ? 7 : -1;
     if (f.size() != expected)
         return false;
-    ProjectWizard::CameraPtr camera = takeExternalsCamera(waiting, f[0]);
+    ProjectSetupState::CameraPtr camera = takeExternalsCamera(waiting, f[0]);
     if (!camera)
         return false;
     Eigen::Matrix3d rotation;
@@ -160,7 +162,7 @@ bool applyExternalsLine(const QStringList& f, const ProjectWizard& owner, std::l
 
 void ProjectWizardImportExternals::load(FileKind kind)
 {
-    auto* owner = dynamic_cast<ProjectWizard*>(wizard());
+    auto* owner = ProjectSetupState::of(wizard());
     if (!owner)
         return;
     const bool internals = kind == FileKind::Internals;
@@ -183,7 +185,7 @@ void ProjectWizardImportExternals::load(FileKind kind)
     if (internals && settings)
         settings->setValue("Directories", "ControlPoints", QFileInfo(path).absolutePath().toStdString());
 
-    std::list<ProjectWizard::CameraPtr> waiting = owner->cameras();
+    std::list<ProjectSetupState::CameraPtr> waiting = owner->cameras();
     QTextStream in(&file);
     in.setCodec("UTF-8");
     while (!in.atEnd()) {
@@ -196,7 +198,7 @@ void ProjectWizardImportExternals::load(FileKind kind)
 
     bool& loaded = internals ? mInternalsLoaded : mExternalsLoaded;
     if (!waiting.empty()) {
-        for (const ProjectWizard::CameraPtr& camera : waiting)
+        for (const ProjectSetupState::CameraPtr& camera : waiting)
             VeskCore::logLine(internals ? "Parameters incomplete or not found for camera "
                                         : "External Parameters incomplete or not found for camera ",
                               camera ? camera->getName() : std::string());

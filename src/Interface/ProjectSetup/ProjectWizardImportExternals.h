@@ -9,14 +9,14 @@
 
 #include "Interface/Common/StyledWizardPage.h"
 
-class ProjectWizard;
+class ProjectSetupState;
 class QPushButton;
 
 class ProjectWizardImportExternals : public StyledWizardPage {
     Q_OBJECT
 public:
     // Built without a parent; the wizard owns it once added.
-    explicit ProjectWizardImportExternals(ProjectWizard* wizard);
+    explicit ProjectWizardImportExternals(QWidget* parent);
 
     void initializePage() override;
     bool isComplete() const override;

@@ -1,5 +1,7 @@
 #include "Interface/ProjectSetup/ProjectWizardMaskPage.h"
 
+#include <QWizard>
+
 #include <atomic>
 #include <fstream>
 #include <stdexcept>
@@ -24,7 +26,7 @@
 #include "Interface/Common/ExternalMaskingTool.h"
 #include "Interface/Common/InterfaceServices.h"
 #include "Interface/Common/MasksChange.h"
-#include "Interface/Wizards/ProjectWizard.h"
+#include "Interface/ProjectSetup/ProjectSetupState.h"
 #include "InterfaceCore/InstallRegistry.h"
 #include "InterfaceCore/InterfaceHelpers.h"
 #include "VeskCore/Logger.h"
@@ -60,8 +62,8 @@ QTableWidgetItem* maskPageItem(const QString& text)
 
 } // namespace
 
-ProjectWizardMaskPage::ProjectWizardMaskPage(ProjectWizard* wizard)
-    : StyledWizardPage(wizard), mOwner(wizard), mRegistry(std::make_unique<InstallRegistry>()),
+ProjectWizardMaskPage::ProjectWizardMaskPage(ProjectSetupState& state, QWidget* parent)
+    : StyledWizardPage(parent), mOwner(&state), mRegistry(std::make_unique<InstallRegistry>()),
       mTool(std::make_unique<ExternalMaskingTool>())
 {
     initMaskPageIcons();

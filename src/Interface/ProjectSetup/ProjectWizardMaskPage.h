@@ -19,7 +19,7 @@
 
 class ExternalMaskingTool;
 class InstallRegistry;
-class ProjectWizard;
+class ProjectSetupState;
 class QMenu;
 class QPushButton;
 class QTableWidget;
@@ -31,7 +31,7 @@ class Camera;
 class ProjectWizardMaskPage : public StyledWizardPage {
     Q_OBJECT
 public:
-    explicit ProjectWizardMaskPage(ProjectWizard* wizard);
+    ProjectWizardMaskPage(ProjectSetupState& state, QWidget* parent);
     // Waits for the loads still running.
     ~ProjectWizardMaskPage() override;
 
@@ -82,7 +82,7 @@ private:
     void editWithMaskingTool(int row);
     void launchMaskingTool();
 
-    ProjectWizard* mOwner;
+    ProjectSetupState* mOwner;
     QTableWidget* mTable;
     QPushButton* mLaunchButton;
     QPushButton* mRefreshButton;

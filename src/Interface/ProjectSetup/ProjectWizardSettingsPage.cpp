@@ -1,5 +1,7 @@
 #include "Interface/ProjectSetup/ProjectWizardSettingsPage.h"
 
+#include <QWizard>
+
 #include <QAbstractButton>
 #include <QButtonGroup>
 #include <QGroupBox>
@@ -10,7 +12,7 @@
 
 #include <vector>
 
-#include "Interface/Wizards/ProjectWizard.h"
+#include "Interface/ProjectSetup/ProjectSetupState.h"
 #include "Interface/ProjectSetup/SettingsModeWidget.h"
 #include "VeskCore/Settings/Settings.h"
 
@@ -31,7 +33,8 @@ const char kMiravel[] = "Miravel";
 
 } // namespace
 
-ProjectWizardSettingsPage::ProjectWizardSettingsPage(ProjectWizard* wizard) : StyledWizardPage(wizard), mOwner(wizard)
+ProjectWizardSettingsPage::ProjectWizardSettingsPage(ProjectSetupState& state, QWidget* parent)
+    : StyledWizardPage(parent), mOwner(&state)
 {
     setObjectName("ProjectWizardSettingsPage");
     setStyledTitle(tr("Project Wizard Settings Page"));

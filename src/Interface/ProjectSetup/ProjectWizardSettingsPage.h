@@ -6,14 +6,14 @@
 // a row of the choices.
 #include "Interface/Common/StyledWizardPage.h"
 
-class ProjectWizard;
+class ProjectSetupState;
 class QButtonGroup;
 class SettingsModeWidget;
 
 class ProjectWizardSettingsPage : public StyledWizardPage {
     Q_OBJECT
 public:
-    explicit ProjectWizardSettingsPage(ProjectWizard* wizard);
+    ProjectWizardSettingsPage(ProjectSetupState& state, QWidget* parent);
 
     void initializePage() override;
     // Marks the orientation settings as custom.
@@ -50,7 +50,7 @@ private:
     };
     void clickButton(Group group, int buttonId);
 
-    ProjectWizard* mOwner;
+    ProjectSetupState* mOwner;
     QButtonGroup* mGroups[GroupCount] = {};
     SettingsModeWidget* mModeWidget;
 };

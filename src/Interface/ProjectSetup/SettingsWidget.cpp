@@ -6,20 +6,14 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-#include "Interface/Shell/Application.h"
 #include "InterfaceSettings/SettingsQt.h"
 #include "Workspace/ApplicationContext.h"
 #include "Workspace/UserPrompts.h"
 
 namespace {
 
-// Where the defaults are asked: the application's store, else a store of
-// the built-in defaults.
-const SettingsQt& defaultsStore()
+const SettingsQt& builtInDefaults()
 {
-    if (const Application* application = Application::instance())
-        if (application->settings())
-            return *application->settings();
     static const SettingsQt builtIn(false, true);
     return builtIn;
 }
@@ -50,8 +44,6 @@ UserPrompts& SettingsWidget::prompts() const
 {
     if (mPrompts)
         return *mPrompts;
-    if (const Application* application = Application::instance())
-        return application->prompts();
     return ApplicationContext::quiet().prompts();
 }
 
@@ -91,7 +83,7 @@ void SettingsWidget::refresh()
     mTree->setHeaderLabels({tr("Key"), tr("Value")});
     mTree->setEditTriggers(QAbstractItemView::NoEditTriggers);
     if (mSettings) {
-        const SettingsQt& defaults = defaultsStore();
+        const SettingsQt& defaults = mDefaults ? *mDefaults : builtInDefaults();
         for (const QString& category : mSettings->categories()) {
             if (!mFilters.isEmpty() && !mFilters.contains(category))
                 continue;

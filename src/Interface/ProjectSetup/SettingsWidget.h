@@ -27,9 +27,12 @@ public:
     explicit SettingsWidget(QWidget* parent = nullptr);
 
     QTreeWidget* tree() const { return mTree; }
-    // The file choices and the warning; the application's (or the quiet
-    // ones) unless set. Not owned.
+    // The file choices and the warning; the quiet ones unless set. Not
+    // owned.
     void setPrompts(UserPrompts& prompts) { mPrompts = &prompts; }
+    // Where the defaults and their ranges are asked (the application's
+    // store); the built-in defaults unless set. Not owned.
+    void setDefaults(const SettingsQt* defaults) { mDefaults = defaults; }
     // The context menu's entries, in a new menu owned by the caller.
     QMenu* createContextMenu(QWidget* parent);
 
@@ -57,6 +60,7 @@ private:
     UserPrompts& prompts() const;
 
     SettingsQt* mSettings = nullptr;
+    const SettingsQt* mDefaults = nullptr;
     QStringList mFilters;
     QTreeWidget* mTree;
     bool mShowHiddenValues = false;

@@ -227,7 +227,7 @@ void Application::build(int& argc, char** argv)
     mWorkflowManager = new WorkflowManager(this);
     mToolManager = new ToolManager(this);
     mTaskManager = new TaskManager(this);
-    mCocManager = new COCmanager(this);
+    mCocManager = new COCmanager(this, mSettings);
 
     VeskCore::logLine("Preparing UI");
     showSplashMessage(tr("Preparing User Interface..."));
@@ -317,6 +317,9 @@ Application::~Application()
     mContext.setSettings(nullptr);
     mContext.setSound(nullptr);
     mSound.reset();
+    // Its replies write the settings.
+    delete mCocManager;
+    mCocManager = nullptr;
     delete mSettings;
     mSettings = nullptr;
     delete mSplash;

@@ -204,7 +204,7 @@ bool FileMenu::saveAsTriggered()
 
 QStringList FileMenu::recentProjects() const
 {
-    auto* settings = dynamic_cast<const SettingsQt*>(mWindow->context().settings());
+    auto* settings = mWindow->context().settingsStore();
     if (!settings)
         return {};
     QStringList list = settings->getStringList("Application", "RecentlyOpenedProjects");
@@ -214,7 +214,7 @@ QStringList FileMenu::recentProjects() const
 
 void FileMenu::storeRecentProjects(const QStringList& list)
 {
-    if (auto* settings = dynamic_cast<SettingsQt*>(mWindow->context().settings()))
+    if (auto* settings = mWindow->context().settingsStore())
         settings->setStringList("Application", "RecentlyOpenedProjects", list);
 }
 
@@ -230,7 +230,7 @@ void FileMenu::addFilenameToRecentList(const QString& path)
     while (list.size() > maxRecentProjects)
         list.removeLast();
     storeRecentProjects(list);
-    if (auto* settings = dynamic_cast<SettingsQt*>(mWindow->context().settings()))
+    if (auto* settings = mWindow->context().settingsStore())
         settings->save();
     updateRecentProjects();
 }

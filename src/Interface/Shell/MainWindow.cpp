@@ -20,6 +20,7 @@
 #include "Interface/ProjectSetup/AddNewImagesWizard.h"
 #include "Interface/Shell/Application.h"
 #include "Interface/Panels/CameraKeypointsDock.h"
+#include "Interface/Panels/CameraKeypointsWidget.h"
 #include "Interface/Panels/CameraNavigatorDock.h"
 #include "Interface/Shell/CentralWidget.h"
 #include "Interface/Common/DockWidgetTitleBar.h"
@@ -100,9 +101,17 @@ MainWindow::MainWindow(Application* application, WorkspaceDocument& document)
     place(ControlPointsDockId, controlPoints, sides, Qt::RightDockWidgetArea, Qt::Vertical);
     auto* measurements = new PlaceholderDock(tr("Measurements"), "MeasurementsDock", this);
     place(MeasurementsDockId, measurements, sides, Qt::RightDockWidgetArea, Qt::Vertical);
-    auto* navigator = new WorkspaceNavigatorDock(*mDocument, this);
+    auto* navigator = new WorkspaceNavigatorDock(services(), this);
     place(WorkspaceNavigatorDockId, navigator, sides, Qt::LeftDockWidgetArea, Qt::Vertical);
-    auto* animator = new CameraKeypointsDock(mCentralWidget, this);
+    CentralWidget* central = mCentralWidget;
+    auto* animator = new CameraKeypointsDock(services(), mKeyPointsTracker,
+                                             [central] { return central ? central->renderDocument() : nullptr; }, this);
+    if (central) {
+        connect(central, &CentralWidget::cameraAnimationStarted, animator->keypointsWidget(),
+                &CameraKeypointsWidget::onAnimationStarted);
+        connect(central, &CentralWidget::cameraAnimationStopped, animator->keypointsWidget(),
+                &CameraKeypointsWidget::onAnimationStopped);
+    }
     place(CameraKeypointsDockId, animator, sides, Qt::LeftDockWidgetArea, Qt::Vertical);
     setTabPosition(Qt::AllDockWidgetAreas, QTabWidget::North);
     // The default layout, until a saved one is restored: one tab group per
@@ -208,6 +217,10 @@ InterfaceServices MainWindow::services()
 {
     InterfaceServices services(*mDocument, this);
     services.setAskToSaveChanges([this] { return askToSaveChanges(); });
+    services.setToolWindowOpener([this](const QMetaObject& type, const std::function<QDialog*()>& create,
+                                        bool placeAtBottomRight, bool modal, bool closeOnWorkspaceChange) {
+        return openToolWindow(type, create, placeAtBottomRight, modal, closeOnWorkspaceChange);
+    });
     if (Application* application = mApplication) {
         services.setAutosave([application](bool onSeparateThread) { application->autosave(onSeparateThread); });
         services.setWarnIfPhotosMissing(

@@ -30,11 +30,11 @@ namespace {
 
 constexpr int kTypedNumberDelay = 200; // ms after the last digit
 
-CameraSpeedKeys::Range settingRange(const VeskCore::Settings* settings, const char* key, double minimum,
+CameraSpeedKeys::Range settingRange(const SettingsQt* store, const char* key, double minimum,
                                     double maximum)
 {
     CameraSpeedKeys::Range range{minimum, maximum};
-    if (const auto* store = dynamic_cast<const SettingsQt*>(settings)) {
+    if (store) {
         double low = 0.0, high = 0.0;
         if (store->getRange("Rendering", key, low, high))
             range = {low, high};
@@ -297,8 +297,9 @@ void OgreRenderWidget::applySpeedKey(const QKeyEvent& event)
     OgreCameraController* camera = controller();
     if (!settings || !camera)
         return;
-    const CameraSpeedKeys keys(settingRange(settings, "CameraZoomSpeed", 0.1, 5.0),
-                               settingRange(settings, "CameraTopSpeed", 5.0, 500.0));
+    const SettingsQt* store = mDocument->settingsStore();
+    const CameraSpeedKeys keys(settingRange(store, "CameraZoomSpeed", 0.1, 5.0),
+                               settingRange(store, "CameraTopSpeed", 5.0, 500.0));
     const CameraSpeedKeys::Change change =
         keys.apply(*settings, event.key(), event.modifiers() & Qt::ShiftModifier, camera->cameraStyle());
     if (change.isNull())

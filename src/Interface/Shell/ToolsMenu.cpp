@@ -318,10 +318,10 @@ void ToolsMenu::changePhotosActionTriggered()
 {
     if (photosMissing())
         return;
-    WorkspaceImagesChange::run(*mWindow);
+    WorkspaceImagesChange::run(mWindow->services());
 }
 
-void ToolsMenu::changeMasksActionTriggered() { MasksChange::run(*mWindow); }
+void ToolsMenu::changeMasksActionTriggered() { MasksChange::run(mWindow->services()); }
 
 // ---- Axis definition ----
 
@@ -679,7 +679,7 @@ void ToolsMenu::mobTriggered()
     const VeskCore::Pointer0<DozuViD::PointCloud> sparse = mDocument.pointClouds().front()->getPointCloud();
     // The current settings as they are, copied here on the GUI thread.
     std::shared_ptr<const VeskCore::Settings> settings;
-    if (const auto* application = dynamic_cast<const SettingsQt*>(mWindow->context().settings()))
+    if (const auto* application = mWindow->context().settingsStore())
         settings = std::make_shared<SettingsQt>(*application);
     VeskCore::ProgressBar* progress = &mWindow->context().progress();
     auto* watcher = new QFutureWatcher<void>();

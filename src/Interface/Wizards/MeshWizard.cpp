@@ -44,7 +44,7 @@ void MeshWizard::createPages()
     mIds.presets = addPage(new ProjectWizardPresetsPage(tr("Surface reconstruction"), "Surface", this, mServices));
     mIds.advanced = addPage(new MeshWizardSettingsPage(this, mServices));
     auto* custom = new ProjectWizardCustomSettingsPage("Surface", false);
-    custom->setSettings(dynamic_cast<SettingsQt*>(mServices.context().settings()));
+    custom->setSettings(mServices.context().settingsStore());
     mIds.custom = addPage(custom);
     mIds.run = addPage(new MeshWizardRunPage(this, mServices));
     mIds.result = addPage(new MeshWizardResultPage(this, mServices));
@@ -63,4 +63,4 @@ int MeshWizard::nextId() const
                                   QWizard::nextId());
 }
 
-SettingsQt MeshWizard::settings() const { return PhaseWizardRules::snapshot(mServices.context().settings()); }
+SettingsQt MeshWizard::settings() const { return PhaseWizardRules::snapshot(mServices.context().settingsStore()); }

@@ -57,7 +57,7 @@ PhaseRunPage::~PhaseRunPage()
 
 SettingsQt* PhaseRunPage::applicationSettings() const
 {
-    return dynamic_cast<SettingsQt*>(mServices.context().settings());
+    return mServices.context().settingsStore();
 }
 
 void PhaseRunPage::setSummaryText(const QString& text)

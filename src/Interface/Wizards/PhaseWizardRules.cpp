@@ -12,11 +12,11 @@ int settingsMode(const VeskCore::Settings* settings)
     return settings ? settings->getInt("Presets", "SettingsMode") : 0;
 }
 
-SettingsQt snapshot(const VeskCore::Settings* settings)
+SettingsQt snapshot(const SettingsQt* settings)
 {
     SettingsQt copy(false, true);
-    if (const auto* application = dynamic_cast<const SettingsQt*>(settings))
-        copy.copyCategory(*application, QString());
+    if (settings)
+        copy.copyCategory(*settings, QString());
     return copy;
 }
 

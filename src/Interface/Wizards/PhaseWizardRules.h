@@ -14,7 +14,7 @@ namespace PhaseWizardRules {
 int settingsMode(const VeskCore::Settings* settings);
 // What a run is handed: a store with the embedded defaults into which every
 // value of the application's store is copied (none without one).
-SettingsQt snapshot(const VeskCore::Settings* settings);
+SettingsQt snapshot(const SettingsQt* settings);
 
 // The pages of the dense and mesh wizards; -1 for a page the wizard does not
 // hold.

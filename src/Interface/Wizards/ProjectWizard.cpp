@@ -1,7 +1,5 @@
 #include "Interface/Wizards/ProjectWizard.h"
 
-#include <QFile>
-
 #include "Interface/Common/InterfaceServices.h"
 #include "Interface/Wizards/MeshWizardSettingsPage.h"
 #include "Interface/ProjectSetup/ProjectCameraParametersPage.h"
@@ -26,9 +24,7 @@
 #include "Workspace/WorkspaceDocument.h"
 
 ProjectWizard::ProjectWizard(const InterfaceServices& services, bool knownCameraParameters, const QStringList& photos)
-    : QWizard(services.window()), mServices(services), mPhotos(photos), mMiravelSettings(std::make_unique<SettingsQt>(false, false)),
-      mStereoSettings(std::make_unique<SettingsQt>(false, false)),
-      mMeshSettings(std::make_unique<SettingsQt>(false, false)), mKnownCameraParameters(knownCameraParameters)
+    : QWizard(services.window()), ProjectSetupState(services, knownCameraParameters, photos)
 {
     setObjectName("ProjectWizard");
     setWindowTitle(tr("Project Wizard"));
@@ -38,26 +34,26 @@ ProjectWizard::ProjectWizard(const InterfaceServices& services, bool knownCamera
     // parameters, the phases' settings).
     if (!knownCameraParameters)
         mIds.welcome = addPage(new ProjectWizardWelcomePage(this));
-    mIds.photos = addPage(new ProjectWizardAddPhotosPage(photos, this));
-    mIds.calibration = addPage(new ProjectWizardCalibrationPageLite(this));
-    mIds.masks = addPage(new ProjectWizardMaskPage(this));
+    mIds.photos = addPage(new ProjectWizardAddPhotosPage(photos, *this, this));
+    mIds.calibration = addPage(new ProjectWizardCalibrationPageLite(*this, this));
+    mIds.masks = addPage(new ProjectWizardMaskPage(*this, this));
     mIds.constraints = addPage(new ProjectWizardImportConstraintsPage(this));
     mIds.cameraParametersChoice = addPage(new ProjectWizardCameraParametersChoice(this));
     mIds.cameraParameters = addPage(new ProjectCameraParametersPage(this));
     mIds.externalParameters = addPage(new ProjectWizardImportExternals(this));
-    mIds.orientationPresets = addPage(new ProjectWizardPresetsPage(tr("Camera orientation"), "Miravel", this, mServices));
-    mIds.orientationSettings = addPage(new ProjectWizardSettingsPage(this));
+    mIds.orientationPresets = addPage(new ProjectWizardPresetsPage(tr("Camera orientation"), "Miravel", this, services));
+    mIds.orientationSettings = addPage(new ProjectWizardSettingsPage(*this, this));
     mIds.orientationCustomSettings = addPage(new ProjectWizardCustomSettingsPage("Miravel", false, this));
-    mIds.densePresets = addPage(new ProjectWizardPresetsPage(tr("Dense Point Cloud creation"), "Stereo", this, mServices));
+    mIds.densePresets = addPage(new ProjectWizardPresetsPage(tr("Dense Point Cloud creation"), "Stereo", this, services));
     mIds.denseCustomSettings = addPage(new ProjectWizardCustomSettingsPage("Stereo", false, this));
-    mIds.meshPresets = addPage(new ProjectWizardPresetsPage(tr("Surface reconstruction"), "Surface", this, mServices));
+    mIds.meshPresets = addPage(new ProjectWizardPresetsPage(tr("Surface reconstruction"), "Surface", this, services));
     mIds.meshCustomSettings = addPage(new ProjectWizardCustomSettingsPage("Surface", false, this));
     mIds.textureCustomSettings = addPage(new ProjectWizardCustomSettingsPage("Texture", true, this));
     // The phases' advanced settings pages, each after its phase's presets
     // page and before its custom settings page.
-    mIds.denseSettings = addPage(new StereoWizardSettingsPage(this, mServices));
-    mIds.meshSettings = addPage(new MeshWizardSettingsPage(this, mServices));
-    mIds.textureSettings = addPage(new TexturedMeshWizardSettingsPage(this, mServices));
+    mIds.denseSettings = addPage(new StereoWizardSettingsPage(this, services));
+    mIds.meshSettings = addPage(new MeshWizardSettingsPage(this, services));
+    mIds.textureSettings = addPage(new TexturedMeshWizardSettingsPage(this, services));
 
     // The run and its two ends.
     mIds.run = addPage(new ProjectWizardRunPage(this));
@@ -72,32 +68,20 @@ ProjectWizard::ProjectWizard(const InterfaceServices& services, bool knownCamera
     setMinimumSize(800, 700);
 }
 
-ProjectWizard::~ProjectWizard()
-{
-    if (!mFromExistingProject)
-        return;
-    if (!QFile::remove(mConstraintFile2d))
-        VeskCore::logLine("Could not remove temporary 2D constraint path.");
-    if (!QFile::remove(mConstraintFile3d))
-        VeskCore::logLine("Could not remove temporary 3D constraint path.");
-}
-
-WorkspaceDocument& ProjectWizard::workspaceDocument() const { return mServices.workspaceDocument(); }
-
-VeskCore::Settings* ProjectWizard::applicationSettings() const { return mServices.context().settings(); }
+ProjectWizard::~ProjectWizard() = default;
 
 ProjectWizardOptions ProjectWizard::options() const
 {
     ProjectWizardOptions o;
-    o.maskCameras = mMaskCameras;
-    o.importPointConstraints = mImportPointConstraints;
-    o.importCameraConstraints = mImportCameraConstraints;
-    o.knownCameraParameters = mKnownCameraParameters;
-    o.importParametersFromText = mImportParametersFromText;
-    o.computeDense = mComputeDense;
-    o.computeMesh = mComputeMesh;
-    o.computeTexture = mComputeTexture;
-    o.orientationSucceeded = mOrientationSucceeded;
+    o.maskCameras = maskCameras();
+    o.importPointConstraints = importPointConstraints();
+    o.importCameraConstraints = importCameraConstraints();
+    o.knownCameraParameters = knownCameraParameters();
+    o.importParametersFromText = importParametersFromText();
+    o.computeDense = computeDense();
+    o.computeMesh = computeMesh();
+    o.computeTexture = computeTexture();
+    o.orientationSucceeded = orientationSucceeded();
     return o;
 }
 
@@ -108,9 +92,3 @@ int ProjectWizard::nextId() const
     const int mode = settings ? settings->getInt("Presets", "SettingsMode") : 0;
     return ProjectWizardRoute::next(mIds, options(), currentId(), mode, QWizard::nextId());
 }
-
-void ProjectWizard::setMiravelSettings(const SettingsQt& settings) { *mMiravelSettings = settings; }
-
-void ProjectWizard::setStereoSettings(const SettingsQt& settings) { *mStereoSettings = settings; }
-
-void ProjectWizard::setMeshSettings(const SettingsQt& settings) { *mMeshSettings = settings; }

@@ -97,7 +97,7 @@ void ProjectWizardRunPage::refreshRunSettings()
     // A fresh in-memory store: the embedded defaults, then every value of
     // the application's store.
     mRunSettings = std::make_unique<SettingsQt>(false, true);
-    if (const auto* application = dynamic_cast<const SettingsQt*>(mOwner->applicationSettings()))
+    if (const auto* application = mOwner->applicationStore())
         mRunSettings->copyCategory(*application, QString());
 }
 

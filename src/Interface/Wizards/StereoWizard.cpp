@@ -29,7 +29,7 @@ void StereoWizard::createPages()
     mIds.presets = addPage(new ProjectWizardPresetsPage(tr("Dense Point Cloud creation"), "Stereo", this, mServices));
     mIds.advanced = addPage(new StereoWizardSettingsPage(this, mServices));
     auto* custom = new ProjectWizardCustomSettingsPage("Stereo", false);
-    custom->setSettings(dynamic_cast<SettingsQt*>(mServices.context().settings()));
+    custom->setSettings(mServices.context().settingsStore());
     mIds.custom = addPage(custom);
     mIds.run = addPage(new StereoWizardRunPage(this, mServices));
     mIds.result = addPage(new StereoWizardResultPage(this, mServices));
@@ -48,4 +48,4 @@ int StereoWizard::nextId() const
                                   QWizard::nextId());
 }
 
-SettingsQt StereoWizard::settings() const { return PhaseWizardRules::snapshot(mServices.context().settings()); }
+SettingsQt StereoWizard::settings() const { return PhaseWizardRules::snapshot(mServices.context().settingsStore()); }

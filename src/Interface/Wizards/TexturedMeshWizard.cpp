@@ -38,7 +38,7 @@ TexturedMeshWizard::TexturedMeshWizard(const InterfaceServices& services) : QWiz
     setPage(SettingsPage, new TexturedMeshWizardSettingsPage(this, mServices));
     mIds.advanced = SettingsPage;
     auto* custom = new ProjectWizardCustomSettingsPage("Texture", true);
-    custom->setSettings(dynamic_cast<SettingsQt*>(mServices.context().settings()));
+    custom->setSettings(mServices.context().settingsStore());
     setPage(CustomSettingsPage, custom);
     mIds.custom = CustomSettingsPage;
     setPage(RunPage, new TexturedMeshWizardRunPage(this, mServices));

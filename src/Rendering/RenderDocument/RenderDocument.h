@@ -67,6 +67,7 @@ class QTimerEvent;
 class OgreScene;
 class PointCloudRenderObject;
 class RenameHelper;
+class SettingsQt;
 class SingleManualObject;
 class StereoMeshRenderObject;
 class StereoPointCloudRenderObject;
@@ -182,6 +183,8 @@ public:
 
     WorkspaceDocument* document() const { return mDocument; }
     VeskCore::Settings* settings() const;
+    // The same store when it is the application's kind, else null.
+    SettingsQt* settingsStore() const;
 
     // Makes the render object of an element of that kind (a
     // WorkspaceObject::Type), or null for none; the document owns it and

@@ -35,6 +35,8 @@ constexpr int kCameraInterval = 100; // ms
 
 VeskCore::Settings* RenderDocument::settings() const { return mContext.settings(); }
 
+SettingsQt* RenderDocument::settingsStore() const { return mContext.settingsStore(); }
+
 Viewport* RenderDocument::createViewport(std::uint64_t handle, unsigned width, unsigned height)
 {
     if (!mSceneAvailable)

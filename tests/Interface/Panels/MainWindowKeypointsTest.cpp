@@ -91,7 +91,7 @@ protected:
     KeypointsPanel()
     {
         MainWindow& main = makeWindow();
-        panel = std::make_unique<CameraKeypointsWidget>(&tracker, document, &camera, &main);
+        panel = std::make_unique<CameraKeypointsWidget>(&tracker, main.services(), &camera);
         panel->resize(300, 400);
     }
     ~KeypointsPanel() override

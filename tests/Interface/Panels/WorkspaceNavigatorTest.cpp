@@ -32,7 +32,7 @@ namespace {
 using Nav = WorkspaceNavigatorWidget;
 
 struct Navigator {
-    explicit Navigator(PanelTest::Project& project) : p(project), widget(project.document)
+    explicit Navigator(PanelTest::Project& project) : p(project), widget(InterfaceServices(project.document))
     {
         p.context.setProgress(&progress);
         tree = widget.findChild<QTreeView*>();

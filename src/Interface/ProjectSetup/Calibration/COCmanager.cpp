@@ -5,7 +5,6 @@
 #include <QTimer>
 
 #include "DozuViD/CameraCalibration.h"
-#include "Interface/Shell/Application.h"
 #include "InterfaceCore/Calibration/CalibrationsManager.h"
 #include "InterfaceCore/Calibration/OnlineCalibrationXml.h"
 #include "InterfaceCore/NetworkMessageManager.h"
@@ -17,10 +16,7 @@ COCmanager::~COCmanager() = default;
 
 VeskCore::Settings* COCmanager::settings() const
 {
-    if (mSettings)
-        return mSettings;
-    const Application* application = Application::instance();
-    return application ? application->settings() : nullptr;
+    return mSettings;
 }
 
 QString COCmanager::cameraNamesHash(const QStringList& names)

@@ -29,7 +29,7 @@ public:
     using CalibrationPtr = VeskCore::Pointer0<DozuViD::CameraCalibration>;
     using CameraNames = QMap<const DozuViD::CameraCalibration*, QStringList>;
 
-    // The settings (not owned): null for the application's.
+    // The settings (not owned); without them nothing is looked up or sent.
     explicit COCmanager(QObject* parent = nullptr, VeskCore::Settings* settings = nullptr);
     ~COCmanager() override;
 
