@@ -5,9 +5,12 @@
 #include <chrono>
 #include <cmath>
 #include <future>
+#include <new>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include <omp.h>
 
 #include "VeskBramor/StereoPointCloud.h"
 #include "VeskCore/Assert.h"
@@ -29,10 +32,17 @@ bool aborted(const std::atomic<bool>* abort)
     return abort && abort->load();
 }
 
-Eigen::MatrixXd thinned(const CloudComparison::Points& points, std::uint32_t count)
+// At most `count` evenly spread points, chosen among at most `candidates`
+// drawn at random.
+Eigen::MatrixXd thinned(const CloudComparison::Points& points, std::uint32_t count, std::uint32_t candidates)
 {
     VeskCore::EigenKdTree set(points);
-    set.reduce(count);
+    if (candidates > count && static_cast<std::uint64_t>(points.cols()) > candidates) {
+        set.subsampleRandom(candidates);
+        set.subsample(count, 0);
+    } else {
+        set.reduce(count);
+    }
     return set.getPoints();
 }
 
@@ -46,6 +56,12 @@ double largestBelowCut(const std::vector<double>& surface, const std::vector<dou
             scale = surface[i];
     return scale;
 }
+
+// The calling thread's OpenMP thread count, restored when it goes.
+struct OpenMpThreads {
+    const int count = omp_get_max_threads();
+    ~OpenMpThreads() { omp_set_num_threads(count); }
+};
 
 constexpr int kColourTicks = 100;
 constexpr Eigen::Index kColourSteps = 51;
@@ -69,6 +85,28 @@ Eigen::Matrix<std::uint8_t, 3, 1> CloudComparison::rampColour(double value)
 const VeskCore::RunSummary& CloudComparison::measure(const Points& reference, const Points& model,
                                                      VeskCore::ProgressBar* progress, const std::atomic<bool>* abort)
 {
+    try {
+        measureSamples(reference, model, progress, abort);
+    } catch (const std::bad_alloc&) {
+        outOfMemory();
+    }
+    return mSummary;
+}
+
+void CloudComparison::outOfMemory()
+{
+    mSurface = VeskCore::CloudDistance();
+    mPoint = VeskCore::CloudDistance();
+    mReferenceSamples.resize(3, 0);
+    mModelSamples.resize(3, 0);
+    mMeasured = false;
+    VeskCore::logLine("Cloud comparison: not enough memory");
+    mSummary.end(VeskCore::RunSummary::Termination::Failed, "not enough memory");
+}
+
+void CloudComparison::measureSamples(const Points& reference, const Points& model, VeskCore::ProgressBar* progress,
+                                     const std::atomic<bool>* abort)
+{
     const Clock::time_point start = Clock::now();
     mSummary = VeskCore::RunSummary();
     mSummary.task = "Cloud comparison";
@@ -81,16 +119,22 @@ const VeskCore::RunSummary& CloudComparison::measure(const Points& reference, co
     mMeasured = false;
 
     const bool shaped = (reference.rows() == 3 || reference.cols() == 0) && (model.rows() == 3 || model.cols() == 0);
-    VESK_CHECK(shaped, mSummary, "CloudComparison: positions must have 3 rows");
+    VESK_CHECK(shaped, , "CloudComparison: positions must have 3 rows");
     if (progress)
         progress->update("Working...");
 
-    // Both thinnings at once; each thinning is parallel inside as well.
+    // Both thinnings at once, each parallel inside with half the threads.
     Clock::time_point stage = Clock::now();
     {
-        std::future<Eigen::MatrixXd> referenceJob =
-            std::async(std::launch::async, thinned, std::cref(reference), mOptions.maxSamples);
-        mModelSamples = thinned(model, mOptions.maxSamples);
+        const OpenMpThreads threads;
+        const int referenceThreads = std::max(1, threads.count / 2);
+        const std::uint32_t count = mOptions.maxSamples, candidates = mOptions.candidates;
+        std::future<Eigen::MatrixXd> referenceJob = std::async(std::launch::async, [&] {
+            omp_set_num_threads(referenceThreads);
+            return thinned(reference, count, candidates);
+        });
+        omp_set_num_threads(std::max(1, threads.count - referenceThreads));
+        mModelSamples = thinned(model, count, candidates);
         mReferenceSamples = referenceJob.get();
     }
     mSummary.addStage("thinning", since(stage))
@@ -98,21 +142,21 @@ const VeskCore::RunSummary& CloudComparison::measure(const Points& reference, co
         .count("model samples", mModelSamples.cols());
     if (aborted(abort)) {
         mSummary.end(VeskCore::RunSummary::Termination::Aborted, "stopped by the user");
-        return mSummary;
+        return;
     }
     const Eigen::Index least = static_cast<Eigen::Index>(mOptions.minSamples);
     if (mReferenceSamples.cols() < least || mModelSamples.cols() < least) {
         VeskCore::logLine("Warning: invalid point clouds.");
         mSummary.end(VeskCore::RunSummary::Termination::InvalidInput,
                      "a cloud has fewer than " + std::to_string(mOptions.minSamples) + " points");
-        return mSummary;
+        return;
     }
 
     stage = Clock::now();
     mSurface.compute(mReferenceSamples, mModelSamples, 0.0, true);
     if (aborted(abort)) {
         mSummary.end(VeskCore::RunSummary::Termination::Aborted, "stopped by the user");
-        return mSummary;
+        return;
     }
     mPoint.compute(mReferenceSamples, mModelSamples, 0.0, false);
     mCut = mPoint.getMaxDistance();
@@ -123,7 +167,7 @@ const VeskCore::RunSummary& CloudComparison::measure(const Points& reference, co
         .count("point distances kept", static_cast<std::int64_t>(mPoint.getDistances().size()));
     if (aborted(abort)) {
         mSummary.end(VeskCore::RunSummary::Termination::Aborted, "stopped by the user");
-        return mSummary;
+        return;
     }
     mMeasured = true;
     mSummary.seconds = since(start);
@@ -131,7 +175,7 @@ const VeskCore::RunSummary& CloudComparison::measure(const Points& reference, co
     std::snprintf(line, sizeof line, "median distance %g, variance %g, cut %g", mSurface.median(),
                   mSurface.variance(), mCut);
     mSummary.end(VeskCore::RunSummary::Termination::Success, line);
-    return mSummary;
+    return;
 }
 
 bool CloudComparison::colourPoints(Side side, const Points& positions, const Colours& own, Colours& out,
@@ -224,7 +268,21 @@ const VeskCore::RunSummary& CloudComparison::compare(VeskBramor::StereoPointClou
     measure(reference.positions(), model.positions(), progress, abort);
     if (!mSummary.succeeded())
         return mSummary;
-    const std::string measured = mSummary.message;
+    try {
+        colourBoth(reference, referenceOwn, model, modelOwn, progress, abort);
+    } catch (const std::bad_alloc&) {
+        outOfMemory();
+        return mSummary;
+    }
+    if (mSummary.succeeded())
+        mSummary.seconds = since(start);
+    return mSummary;
+}
+
+void CloudComparison::colourBoth(VeskBramor::StereoPointCloud& reference, const Colours& referenceOwn,
+                                 VeskBramor::StereoPointCloud& model, const Colours& modelOwn,
+                                 VeskCore::ProgressBar* progress, const std::atomic<bool>* abort)
+{
     const auto colour = [&](Side side, VeskBramor::StereoPointCloud& cloud, const Colours& own) {
         if (colourCloud(side, cloud, own, progress, abort))
             return true;
@@ -235,9 +293,6 @@ const VeskCore::RunSummary& CloudComparison::compare(VeskBramor::StereoPointClou
                          "the saved colours do not match the cloud's points");
         return false;
     };
-    if (!colour(Side::Reference, reference, referenceOwn) || !colour(Side::Model, model, modelOwn))
-        return mSummary;
-    mSummary.seconds = since(start);
-    mSummary.message = measured;
-    return mSummary;
+    if (colour(Side::Reference, reference, referenceOwn))
+        colour(Side::Model, model, modelOwn);
 }

@@ -33,6 +33,9 @@ public:
     struct Options {
         // Samples per cloud that are measured; a smaller cloud stays whole.
         std::uint32_t maxSamples = 200000;
+        // A larger cloud is first cut to this many points drawn at random;
+        // the even spread is chosen among them (0: among all points).
+        std::uint32_t candidates = 800000;
         // Fewer samples than this in either set: nothing is measured.
         std::uint32_t minSamples = 10;
         // Lowest scale of the colour ramp.
@@ -50,8 +53,9 @@ public:
     // Thins both clouds (3 x N, concurrently) and measures the two records,
     // the cut and the scale. InvalidInput, with the log line "Warning:
     // invalid point clouds." and empty records, when a sample set is too
-    // small; Aborted when the flag is set. The progress display, when
-    // given, is only advanced here, never started or finished.
+    // small; Aborted when the flag is set; Failed when memory runs out. The
+    // progress display, when given, is only advanced here, never started or
+    // finished.
     const VeskCore::RunSummary& measure(const Points& reference, const Points& model,
                                         VeskCore::ProgressBar* progress = nullptr,
                                         const std::atomic<bool>* abort = nullptr);
@@ -92,6 +96,13 @@ public:
     const VeskCore::RunSummary& summary() const { return mSummary; }
 
 private:
+    void measureSamples(const Points& reference, const Points& model, VeskCore::ProgressBar* progress,
+                        const std::atomic<bool>* abort);
+    void colourBoth(VeskBramor::StereoPointCloud& reference, const Colours& referenceOwn,
+                    VeskBramor::StereoPointCloud& model, const Colours& modelOwn, VeskCore::ProgressBar* progress,
+                    const std::atomic<bool>* abort);
+    // Memory ran out: nothing measured, the run Failed.
+    void outOfMemory();
     bool colourPoints(Side side, const Points& positions, const Colours& own, Colours& out,
                       VeskCore::ProgressBar* progress, const std::atomic<bool>* abort, std::int64_t& keptOwn);
 

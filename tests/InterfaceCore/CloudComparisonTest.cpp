@@ -67,13 +67,15 @@ TEST(CloudComparison, PlanesAGapApartMeasureTheGapEverywhere)
     // Grids jittered in the plane (on a regular grid the nearest point's two
     // neighbours can be collinear, and then no plane is used): the model
     // straight above the reference, jittered on its own (the nearest point
-    // is farther than the plane), and the same thinned to a few samples.
+    // is farther than the plane), and the same thinned to a few samples,
+    // chosen among all points or among a random part.
     struct Case {
         bool sameXy;
-        std::uint32_t maxSamples;
-    } cases[] = {{true, 200000}, {false, 200000}, {false, 3000}};
+        std::uint32_t maxSamples, candidates;
+    } cases[] = {{true, 200000, 800000}, {false, 200000, 800000}, {false, 3000, 800000}, {false, 3000, 6000}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.sameXy ? "above" : "apart") + ", samples " + std::to_string(c.maxSamples));
+        SCOPED_TRACE(std::string(c.sameXy ? "above" : "apart") + ", samples " + std::to_string(c.maxSamples) +
+                     " of " + std::to_string(c.candidates));
         VeskTest::SyntheticRandom random(39);
         const auto jittered = [&](double z) {
             Eigen::MatrixXd grid = comparisonGrid(120, 0.01, 0.0, 0.0, [z](double) { return z; });
@@ -86,6 +88,7 @@ TEST(CloudComparison, PlanesAGapApartMeasureTheGapEverywhere)
         model.row(2).array() += 0.01;
         CloudComparison::Options options;
         options.maxSamples = c.maxSamples;
+        options.candidates = c.candidates;
         CloudComparison comparison(options);
         ASSERT_TRUE(comparison.measure(reference, model).succeeded()) << comparison.summary().line();
 
