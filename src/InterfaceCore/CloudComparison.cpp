@@ -4,6 +4,7 @@
 #include <array>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <future>
 #include <new>
 #include <string>
@@ -83,10 +84,10 @@ Eigen::Matrix<std::uint8_t, 3, 1> CloudComparison::rampColour(double value)
 }
 
 const VeskCore::RunSummary& CloudComparison::measure(const Points& reference, const Points& model,
-                                                     VeskCore::ProgressBar* progress, const std::atomic<bool>* abort)
+                                                     const std::atomic<bool>* abort)
 {
     try {
-        measureSamples(reference, model, progress, abort);
+        measureSamples(reference, model, abort);
     } catch (const std::bad_alloc&) {
         outOfMemory();
     }
@@ -104,8 +105,7 @@ void CloudComparison::outOfMemory()
     mSummary.end(VeskCore::RunSummary::Termination::Failed, "not enough memory");
 }
 
-void CloudComparison::measureSamples(const Points& reference, const Points& model, VeskCore::ProgressBar* progress,
-                                     const std::atomic<bool>* abort)
+void CloudComparison::measureSamples(const Points& reference, const Points& model, const std::atomic<bool>* abort)
 {
     const Clock::time_point start = Clock::now();
     mSummary = VeskCore::RunSummary();
@@ -119,9 +119,11 @@ void CloudComparison::measureSamples(const Points& reference, const Points& mode
     mMeasured = false;
 
     const bool shaped = (reference.rows() == 3 || reference.cols() == 0) && (model.rows() == 3 || model.cols() == 0);
-    VESK_CHECK(shaped, , "CloudComparison: positions must have 3 rows");
-    if (progress)
-        progress->update("Working...");
+    if (!shaped) {
+        VESK_FAIL("CloudComparison: positions must have 3 rows");
+        mSummary.end(VeskCore::RunSummary::Termination::InvalidInput, "positions must have 3 rows");
+        return;
+    }
 
     // Both thinnings at once, each parallel inside with half the threads.
     Clock::time_point stage = Clock::now();
@@ -175,7 +177,6 @@ void CloudComparison::measureSamples(const Points& reference, const Points& mode
     std::snprintf(line, sizeof line, "median distance %g, variance %g, cut %g", mSurface.median(),
                   mSurface.variance(), mCut);
     mSummary.end(VeskCore::RunSummary::Termination::Success, line);
-    return;
 }
 
 bool CloudComparison::colourPoints(Side side, const Points& positions, const Colours& own, Colours& out,
@@ -265,7 +266,7 @@ const VeskCore::RunSummary& CloudComparison::compare(VeskBramor::StereoPointClou
                                                      const std::atomic<bool>* abort)
 {
     const Clock::time_point start = Clock::now();
-    measure(reference.positions(), model.positions(), progress, abort);
+    measure(reference.positions(), model.positions(), abort);
     if (!mSummary.succeeded())
         return mSummary;
     try {

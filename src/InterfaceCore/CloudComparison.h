@@ -53,11 +53,8 @@ public:
     // Thins both clouds (3 x N, concurrently) and measures the two records,
     // the cut and the scale. InvalidInput, with the log line "Warning:
     // invalid point clouds." and empty records, when a sample set is too
-    // small; Aborted when the flag is set; Failed when memory runs out. The
-    // progress display, when given, is only advanced here, never started or
-    // finished.
+    // small; Aborted when the flag is set; Failed when memory runs out.
     const VeskCore::RunSummary& measure(const Points& reference, const Points& model,
-                                        VeskCore::ProgressBar* progress = nullptr,
                                         const std::atomic<bool>* abort = nullptr);
 
     // Colours of the points of one side (3 x n positions) after a successful
@@ -74,7 +71,8 @@ public:
                      VeskCore::ProgressBar* progress = nullptr, const std::atomic<bool>* abort = nullptr);
 
     // The whole run: measure on the regular points of both engine clouds,
-    // then colour every point of both. Ends with the summary's termination.
+    // then colour every point of both; the progress display is only reset
+    // and advanced, never started or finished.
     const VeskCore::RunSummary& compare(VeskBramor::StereoPointCloud& reference, const Colours& referenceOwn,
                                         VeskBramor::StereoPointCloud& model, const Colours& modelOwn,
                                         VeskCore::ProgressBar* progress = nullptr,
@@ -96,8 +94,7 @@ public:
     const VeskCore::RunSummary& summary() const { return mSummary; }
 
 private:
-    void measureSamples(const Points& reference, const Points& model, VeskCore::ProgressBar* progress,
-                        const std::atomic<bool>* abort);
+    void measureSamples(const Points& reference, const Points& model, const std::atomic<bool>* abort);
     void colourBoth(VeskBramor::StereoPointCloud& reference, const Colours& referenceOwn,
                     VeskBramor::StereoPointCloud& model, const Colours& modelOwn, VeskCore::ProgressBar* progress,
                     const std::atomic<bool>* abort);

@@ -223,6 +223,11 @@ TEST(CloudComparison, RefusesWhatItCannotMeasure)
         EXPECT_EQ(comparison.surfaceDistances().variance(), 0.0);
         EXPECT_FALSE(comparison.colours(CloudComparison::Side::Reference, f.reference,
                                         Colours::Zero(3, f.reference.cols()), colours));
+        // An empty cloud, either way round.
+        EXPECT_EQ(comparison.measure(Eigen::MatrixXd(3, 0), f.model).termination,
+                  VeskCore::RunSummary::Termination::InvalidInput);
+        EXPECT_EQ(comparison.measure(f.reference, Eigen::MatrixXd()).termination,
+                  VeskCore::RunSummary::Termination::InvalidInput);
     }
 
     // Own colours that do not match the positions.
