@@ -1,0 +1,366 @@
+// The two-way cloud comparison: distances of planes a known gap apart, the
+// colour ramp and its interpolation between samples, what it refuses, the
+// engine clouds' colours with progress and abort, and the point distances
+// against Open3D on samples of the object ring's true mesh.
+#include <atomic>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <mutex>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "InterfaceCore/CloudComparison.h"
+#include "VeskBramor/StereoPointCloud.h"
+#include "VeskBramor/StereoSceneSupport.h"
+#include "VeskCore/ProgressBar.h"
+#include "support/ExternalTools.h"
+#include "support/LogCapture.h"
+#include "support/RenderedScene.h"
+#include "support/SyntheticDataset.h"
+#include "support/TempFolder.h"
+
+namespace {
+
+using Colours = CloudComparison::Colours;
+using Colour = Eigen::Matrix<std::uint8_t, 3, 1>;
+
+// side x side points, `spacing` apart, from (x0, y0) at height z(x).
+template <class Height>
+Eigen::MatrixXd comparisonGrid(int side, double spacing, double x0, double y0, Height z)
+{
+    Eigen::MatrixXd points(3, side * side);
+    for (int i = 0; i < side; ++i)
+        for (int j = 0; j < side; ++j) {
+            const double x = x0 + i * spacing, y = y0 + j * spacing;
+            points.col(i * side + j) << x, y, z(x);
+        }
+    return points;
+}
+
+// Counts the step updates and records the tick resets.
+class ComparisonProgress : public VeskCore::ProgressBar {
+public:
+    void start(const char*, bool, bool) override {}
+    void finish() override {}
+    void resetTicks(unsigned int ticks, const char* text) override
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        resets.push_back(std::to_string(ticks) + ":" + text);
+    }
+    void resetGlobalTicks(unsigned int, const char*) override {}
+    void update(const char*) override { ++updates; }
+    void updateGlobal(const char*) override {}
+
+    std::vector<std::string> resets;
+    std::atomic<int> updates{0};
+
+private:
+    std::mutex mMutex;
+};
+
+TEST(CloudComparison, PlanesAGapApartMeasureTheGapEverywhere)
+{
+    // Grids jittered in the plane (on a regular grid the nearest point's two
+    // neighbours can be collinear, and then no plane is used): the model
+    // straight above the reference, jittered on its own (the nearest point
+    // is farther than the plane), and the same thinned to a few samples,
+    // chosen among all points or among a random part.
+    struct Case {
+        bool sameXy;
+        std::uint32_t maxSamples, candidates;
+    } cases[] = {{true, 200000, 800000}, {false, 200000, 800000}, {false, 3000, 800000}, {false, 3000, 6000}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.sameXy ? "above" : "apart") + ", samples " + std::to_string(c.maxSamples) +
+                     " of " + std::to_string(c.candidates));
+        VeskTest::SyntheticRandom random(39);
+        const auto jittered = [&](double z) {
+            Eigen::MatrixXd grid = comparisonGrid(120, 0.01, 0.0, 0.0, [z](double) { return z; });
+            for (Eigen::Index i = 0; i < grid.cols(); ++i)
+                grid.col(i).head<2>() += Eigen::Vector2d(random.uniform(-0.004, 0.004), random.uniform(-0.004, 0.004));
+            return grid;
+        };
+        const Eigen::MatrixXd reference = jittered(0.0);
+        Eigen::MatrixXd model = c.sameXy ? reference : jittered(0.0);
+        model.row(2).array() += 0.01;
+        CloudComparison::Options options;
+        options.maxSamples = c.maxSamples;
+        options.candidates = c.candidates;
+        CloudComparison comparison(options);
+        ASSERT_TRUE(comparison.measure(reference, model).succeeded()) << comparison.summary().line();
+
+        const Eigen::Index samples = std::min<Eigen::Index>(c.maxSamples, reference.cols());
+        EXPECT_EQ(comparison.referenceSamples().cols(), samples);
+        EXPECT_EQ(comparison.modelSamples().cols(), samples);
+        const VeskCore::CloudDistance& surface = comparison.surfaceDistances();
+        ASSERT_EQ(surface.getFirstToSecond().size(), static_cast<std::size_t>(samples));
+        ASSERT_EQ(surface.getSecondToFirst().size(), static_cast<std::size_t>(samples));
+        for (const std::vector<double>* list : {&surface.getFirstToSecond(), &surface.getSecondToFirst()})
+            for (double d : *list)
+                ASSERT_NEAR(d, 0.01, 1e-9);
+        EXPECT_EQ(surface.getDistances().size(), static_cast<std::size_t>(2 * samples));
+        EXPECT_NEAR(surface.median(), 0.01, 1e-9);
+        EXPECT_LT(surface.variance(), 1e-15);
+        if (c.sameXy) {
+            for (double d : comparison.pointDistances().getFirstToSecond())
+                ASSERT_NEAR(d, 0.01, 1e-9);
+        }
+        EXPECT_GE(comparison.scale(), 1e-6);
+    }
+}
+
+TEST(CloudComparison, RampRunsFromBlueToRed)
+{
+    const struct {
+        double value;
+        int red, blue;
+    } cases[] = {{0.0, 0, 255}, {-0.5, 0, 255}, {0.5, 127, 127}, {0.999, 254, 0}, {1.0, 255, 0}, {7.0, 255, 0}};
+    for (const auto& c : cases) {
+        const Colour colour = CloudComparison::rampColour(c.value);
+        EXPECT_EQ(colour(0), c.red) << c.value;
+        EXPECT_EQ(colour(1), 25) << c.value;
+        EXPECT_EQ(colour(2), c.blue) << c.value;
+    }
+}
+
+// A model plane z = 0 and a reference slope z = 0.1 x over it, both on the
+// same 40 x 40 grid of 0.025, with a cluster of four reference outliers 2
+// above the middle.
+struct SlopeFixture {
+    static constexpr int kSide = 40;
+    static constexpr double kStep = 0.025;
+    Eigen::MatrixXd model = comparisonGrid(kSide, kStep, 0.0, 0.0, [](double) { return 0.0; });
+    Eigen::MatrixXd reference;
+    Eigen::Index firstOutlier = 0;
+
+    SlopeFixture()
+    {
+        const Eigen::MatrixXd slope = comparisonGrid(kSide, kStep, 0.0, 0.0, [](double x) { return 0.1 * x; });
+        firstOutlier = slope.cols();
+        reference.resize(3, slope.cols() + 4);
+        reference.leftCols(slope.cols()) = slope;
+        for (int k = 0; k < 4; ++k)
+            reference.col(firstOutlier + k) << 0.5 + 0.001 * k, 0.5, 2.0;
+    }
+};
+
+TEST(CloudComparison, ColoursInterpolateTheNearestSamples)
+{
+    const SlopeFixture f;
+    CloudComparison comparison;
+    ASSERT_TRUE(comparison.measure(f.reference, f.model).succeeded()) << comparison.summary().line();
+    // Too few points to thin: the samples are the clouds, in order.
+    ASSERT_EQ(comparison.referenceSamples(), f.reference);
+    const std::vector<double>& s = comparison.surfaceDistances().getFirstToSecond();
+    const double scale = comparison.scale();
+    // The robust cut drops the outliers; the scale is the largest slope
+    // distance below the cut.
+    EXPECT_LT(comparison.cut(), 0.2);
+    EXPECT_NEAR(scale, 0.1 * (SlopeFixture::kSide - 2) * SlopeFixture::kStep, 1e-9);
+
+    // The samples themselves, a quarter and half way between two samples
+    // along x (the nearer weighs more), and one outlier.
+    const Eigen::Index a = 10 * SlopeFixture::kSide + 7, b = a + SlopeFixture::kSide; // x = 0.25, 0.275
+    Eigen::MatrixXd positions(3, f.reference.cols() + 2);
+    positions.leftCols(f.reference.cols()) = f.reference;
+    positions.col(f.reference.cols()) = 0.75 * f.reference.col(a) + 0.25 * f.reference.col(b);
+    positions.col(f.reference.cols() + 1) = 0.5 * f.reference.col(a) + 0.5 * f.reference.col(b);
+    const Colours own = Colours::Constant(3, positions.cols(), 7);
+    Colours colours;
+    ASSERT_TRUE(comparison.colours(CloudComparison::Side::Reference, positions, own, colours));
+    ASSERT_EQ(colours.cols(), positions.cols());
+
+    const auto expectRamp = [&](Eigen::Index i, double distance) {
+        const Colour expected = CloudComparison::rampColour(distance / scale);
+        EXPECT_NEAR(colours(0, i), expected(0), 1) << "point " << i;
+        EXPECT_EQ(colours(1, i), 25) << "point " << i;
+        EXPECT_NEAR(colours(2, i), expected(2), 1) << "point " << i;
+    };
+    for (Eigen::Index i = 0; i < f.firstOutlier; ++i)
+        expectRamp(i, s[static_cast<std::size_t>(i)]);
+    for (Eigen::Index i = f.firstOutlier; i < f.reference.cols(); ++i)
+        EXPECT_EQ(colours.col(i), own.col(i)) << "outlier " << i;
+    expectRamp(f.reference.cols(), 0.75 * s[a] + 0.25 * s[b]);
+    expectRamp(f.reference.cols() + 1, 0.5 * s[a] + 0.5 * s[b]);
+
+    // On the model plane: blue; beyond the scale: red.
+    EXPECT_EQ(colours.col(0), (Colour() << 0, 25, 255).finished());
+    EXPECT_EQ(colours.col(f.firstOutlier - 1), (Colour() << 255, 25, 0).finished());
+
+    // The model's points lie below the slope: colours from the model's
+    // samples and their distances to the reference.
+    Colours modelColours;
+    ASSERT_TRUE(comparison.colours(CloudComparison::Side::Model, f.model, Colours::Zero(3, f.model.cols()),
+                                   modelColours));
+    const std::vector<double>& m = comparison.surfaceDistances().getSecondToFirst();
+    for (Eigen::Index i = 0; i < f.model.cols(); ++i) {
+        const Colour expected = CloudComparison::rampColour(m[static_cast<std::size_t>(i)] / scale);
+        ASSERT_NEAR(modelColours(0, i), expected(0), 1) << "model point " << i;
+    }
+}
+
+TEST(CloudComparison, RefusesWhatItCannotMeasure)
+{
+    const SlopeFixture f;
+    CloudComparison comparison;
+    Colours colours;
+    // Nothing measured yet.
+    EXPECT_FALSE(comparison.colours(CloudComparison::Side::Reference, f.reference,
+                                    Colours::Zero(3, f.reference.cols()), colours));
+
+    {
+        VeskTest::LogCapture log;
+        const Eigen::MatrixXd nine = f.model.leftCols(9);
+        EXPECT_EQ(comparison.measure(f.reference, nine).termination,
+                  VeskCore::RunSummary::Termination::InvalidInput);
+        EXPECT_TRUE(log.contains("Warning: invalid point clouds."));
+        EXPECT_TRUE(comparison.surfaceDistances().getDistances().empty());
+        EXPECT_TRUE(comparison.pointDistances().getFirstToSecond().empty());
+        EXPECT_EQ(comparison.surfaceDistances().median(), 0.0);
+        EXPECT_EQ(comparison.surfaceDistances().variance(), 0.0);
+        EXPECT_FALSE(comparison.colours(CloudComparison::Side::Reference, f.reference,
+                                        Colours::Zero(3, f.reference.cols()), colours));
+        // An empty cloud, either way round.
+        EXPECT_EQ(comparison.measure(Eigen::MatrixXd(3, 0), f.model).termination,
+                  VeskCore::RunSummary::Termination::InvalidInput);
+        EXPECT_EQ(comparison.measure(f.reference, Eigen::MatrixXd()).termination,
+                  VeskCore::RunSummary::Termination::InvalidInput);
+    }
+
+    // Own colours that do not match the positions.
+    ASSERT_TRUE(comparison.measure(f.reference, f.model).succeeded());
+    EXPECT_FALSE(comparison.colours(CloudComparison::Side::Model, f.model, Colours::Zero(3, 5), colours));
+    EXPECT_EQ(colours.cols(), 0);
+}
+
+TEST(CloudComparison, ColoursEveryPointOfBothEngineCloudsAndStopsOnAbort)
+{
+    const SlopeFixture f;
+    // Regular points measure; densification points (here between the
+    // regular ones) are only coloured.
+    const auto makeCloud = [](const Eigen::MatrixXd& points, std::uint8_t tint) {
+        VeskBramor::StereoPointCloud cloud;
+        cloud.positions() = points;
+        cloud.colors() = VeskBramor::StereoPointCloud::Matrix3Xb::Constant(3, points.cols(), tint);
+        cloud.densificationPositions() = (points.leftCols(200).array() + 0.5 * SlopeFixture::kStep).matrix();
+        cloud.densificationColors() = VeskBramor::StereoPointCloud::Matrix3Xb::Constant(3, 200, tint);
+        return cloud;
+    };
+
+    {
+        VeskBramor::StereoPointCloud reference = makeCloud(f.reference, 7), model = makeCloud(f.model, 9);
+        const Colours referenceOwn = reference.getAllColors(), modelOwn = model.getAllColors();
+        std::atomic<bool> abort{true};
+        CloudComparison comparison;
+        EXPECT_EQ(comparison.compare(reference, referenceOwn, model, modelOwn, nullptr, &abort).termination,
+                  VeskCore::RunSummary::Termination::Aborted);
+        EXPECT_EQ(reference.getAllColors(), referenceOwn);
+        EXPECT_EQ(model.getAllColors(), modelOwn);
+    }
+
+    VeskBramor::StereoPointCloud reference = makeCloud(f.reference, 7), model = makeCloud(f.model, 9);
+    const Colours referenceOwn = reference.getAllColors(), modelOwn = model.getAllColors();
+    ComparisonProgress progress;
+    CloudComparison comparison;
+    const VeskCore::RunSummary& summary = comparison.compare(reference, referenceOwn, model, modelOwn, &progress);
+    ASSERT_TRUE(summary.succeeded()) << summary.line();
+    // Only the regular points were measured.
+    EXPECT_EQ(comparison.referenceSamples().cols(), f.reference.cols());
+    EXPECT_EQ(comparison.modelSamples().cols(), f.model.cols());
+
+    CloudComparison expected;
+    ASSERT_TRUE(expected.measure(f.reference, f.model).succeeded());
+    for (const auto& [side, cloud, own] :
+         {std::make_tuple(CloudComparison::Side::Reference, &reference, &referenceOwn),
+          std::make_tuple(CloudComparison::Side::Model, &model, &modelOwn)}) {
+        Colours colours;
+        ASSERT_TRUE(expected.colours(side, cloud->getAllPositions(), *own, colours));
+        EXPECT_EQ(cloud->getAllColors(), colours);
+    }
+    EXPECT_NE(reference.getAllColors(), referenceOwn);
+    EXPECT_NE(model.getAllColors(), modelOwn);
+    EXPECT_EQ(progress.resets, (std::vector<std::string>{"100:Updating Colors", "100:Updating Colors"}));
+    // About 51 steps per cloud.
+    EXPECT_GE(progress.updates.load(), 2 * 51);
+    EXPECT_LE(progress.updates.load(), 2 * 53 + 1);
+}
+
+// Noisy samples of the object ring's true mesh, as a dense cloud is, and
+// clean samples of the same mesh: the point distances both ways are those
+// of Open3D's compute_point_cloud_distance.
+TEST(CloudComparisonOnTheObjectRing, PointDistancesMatchOpen3D)
+{
+    const std::string python = VeskTest::open3dPython();
+    if (python.empty())
+        GTEST_SKIP() << "Open3D's Python module is not installed";
+    const VeskTest::RenderedScene scene = VeskTest::loadScene("object_ring");
+    const StereoTest::SceneMesh mesh = StereoTest::readMesh(scene.meshPath);
+    ASSERT_GT(mesh.triangles.cols(), 0);
+    const Eigen::Vector3d extent = mesh.vertices.rowwise().maxCoeff() - mesh.vertices.rowwise().minCoeff();
+    const double size = extent.norm();
+
+    VeskTest::SyntheticRandom random(70);
+    const std::vector<Eigen::Vector3d> dense = StereoTest::sampleSurface(mesh, 40000, random);
+    const std::vector<Eigen::Vector3d> truth = StereoTest::sampleSurface(mesh, 60000, random);
+    const double sigma = 0.001 * size;
+    Eigen::MatrixXd reference(3, static_cast<Eigen::Index>(dense.size()));
+    for (std::size_t i = 0; i < dense.size(); ++i)
+        reference.col(static_cast<Eigen::Index>(i)) =
+            dense[i] + (i % 100 == 0 ? random.gaussian3(0.05 * size) : random.gaussian3(sigma));
+    Eigen::MatrixXd model(3, static_cast<Eigen::Index>(truth.size()));
+    for (std::size_t i = 0; i < truth.size(); ++i)
+        model.col(static_cast<Eigen::Index>(i)) = truth[i];
+
+    CloudComparison comparison;
+    ASSERT_TRUE(comparison.measure(reference, model).succeeded()) << comparison.summary().line();
+    // Three-dimensional noise of sigma: its component across the surface
+    // has a median of 0.674 sigma (the truth samples' spacing adds a
+    // little).
+    EXPECT_GT(comparison.surfaceDistances().median(), 0.4 * sigma);
+    EXPECT_LT(comparison.surfaceDistances().median(), 1.2 * sigma);
+
+    VeskTest::TempFolder tmp("cloud-compare-open3d");
+    const auto writeXyz = [&](const std::string& name, const Eigen::MatrixXd& points) {
+        std::FILE* file = std::fopen(tmp.path(name).c_str(), "w");
+        ASSERT_TRUE(file);
+        for (Eigen::Index i = 0; i < points.cols(); ++i)
+            std::fprintf(file, "%.17g %.17g %.17g\n", points(0, i), points(1, i), points(2, i));
+        ASSERT_EQ(std::fclose(file), 0);
+    };
+    writeXyz("r.xyz", comparison.referenceSamples());
+    writeXyz("m.xyz", comparison.modelSamples());
+    int status = 0;
+    const std::string log = VeskTest::runCommand(
+        python + " -c \"import open3d as o3d, numpy as np; r = o3d.io.read_point_cloud('" + tmp.path("r.xyz") +
+            "'); m = o3d.io.read_point_cloud('" + tmp.path("m.xyz") +
+            "'); np.savetxt('" + tmp.path("rm.txt") + "', np.asarray(r.compute_point_cloud_distance(m)), fmt='%.17g'); " +
+            "np.savetxt('" + tmp.path("mr.txt") + "', np.asarray(m.compute_point_cloud_distance(r)), fmt='%.17g')\"",
+        status);
+    ASSERT_EQ(status, 0) << log;
+
+    const auto readList = [&](const std::string& name) {
+        std::vector<double> values;
+        std::ifstream in(tmp.path(name));
+        for (double v; in >> v;)
+            values.push_back(v);
+        return values;
+    };
+    const std::vector<double> open3dFirst = readList("rm.txt"), open3dSecond = readList("mr.txt");
+    const VeskCore::CloudDistance& ours = comparison.pointDistances();
+    ASSERT_EQ(open3dFirst.size(), ours.getFirstToSecond().size());
+    ASSERT_EQ(open3dSecond.size(), ours.getSecondToFirst().size());
+    double worst = 0.0;
+    for (std::size_t i = 0; i < open3dFirst.size(); ++i)
+        worst = std::max(worst, std::abs(open3dFirst[i] - ours.getFirstToSecond()[i]));
+    for (std::size_t i = 0; i < open3dSecond.size(); ++i)
+        worst = std::max(worst, std::abs(open3dSecond[i] - ours.getSecondToFirst()[i]));
+    EXPECT_LT(worst, 1e-6);
+    std::printf("[ ring ] %zu + %zu samples, median surface distance %.3g (sigma %.3g), largest difference "
+                "from Open3D %.3g\n",
+                open3dFirst.size(), open3dSecond.size(), comparison.surfaceDistances().median(), sigma, worst);
+}
+
+} // namespace
