@@ -42,10 +42,10 @@ public:
     // Resolutions of 0 or below are not written.
     GeoTiffWriter(const std::string& fileName, float xResolution, float yResolution);
 
-    // 1 to 4 channels; samples are truncated to integers 0 to 255 (values
-    // outside are clamped).
+    // 1 to 4 channels (fewer than 3: grey, else RGB; the channel after them
+    // alpha); samples are truncated to integers and clamped to 0 to 255.
     bool writeOrthophoto(const Image& image, const std::optional<Affine>& transform, const WktParser& system);
-    // 1 to 4 channels of floats as they are; one channel is minimum-is-black.
+    // 1 to 4 channels of floats as they are (fewer than 3: grey, else RGB).
     bool writeDem(const Image& image, const std::optional<Affine>& transform, const WktParser& system);
 
     const std::string& errorMessage() const { return mError; }

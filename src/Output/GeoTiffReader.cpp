@@ -1,0 +1,128 @@
+#include "Output/GeoTiffReader.h"
+
+#include <cmath>
+#include <limits>
+#include <new>
+
+#include <geotiff.h>
+#include <xtiffio.h>
+
+#include "Output/TiffHandle.h"
+
+namespace {
+
+// A cap on every single allocation libtiff makes for the file (strips,
+// tag arrays), whatever its directory declares.
+constexpr std::int64_t kMaxLibtiffAllocation = std::int64_t(1) << 30;
+
+} // namespace
+
+GeoTiffReader::GeoTiffReader(const std::string& fileName) : mFileName(fileName)
+{
+    mHandle = std::make_unique<TiffHandle>(fileName, "r", kMaxLibtiffAllocation);
+    if (!mHandle->file())
+        fail(mHandle->error());
+}
+
+GeoTiffReader::~GeoTiffReader() = default;
+
+bool GeoTiffReader::isOpen() const { return mHandle && mHandle->file(); }
+
+bool GeoTiffReader::fail(const std::string& reason)
+{
+    mError = "Cannot read " + mFileName + ": " + reason;
+    return false;
+}
+
+WorldFileTerms GeoTiffReader::worldFile() const
+{
+    WorldFileTerms terms;
+    if (!isOpen())
+        return terms;
+    double x[3] = {0.5, 1.5, 0.5};
+    double y[3] = {0.5, 0.5, 1.5};
+    for (int i = 0; i < 3; ++i)
+        if (!GTIFImageToPCS(mHandle->keys(), &x[i], &y[i]) || !std::isfinite(x[i]) || !std::isfinite(y[i]))
+            return terms;
+    WorldFileTerms result;
+    result.A = x[1] - x[0];
+    result.D = y[1] - y[0];
+    result.B = x[2] - x[0];
+    result.E = y[2] - y[0];
+    result.C = x[0];
+    result.F = y[0];
+    return result;
+}
+
+bool GeoTiffReader::readRaster(Raster& raster, std::uint64_t maxBytes)
+{
+    raster = Raster();
+    if (!isOpen())
+        return false;
+    TIFF* tif = mHandle->file();
+    std::uint32_t width = 0, height = 0;
+    std::uint16_t channels = 1, bits = 1, format = SAMPLEFORMAT_UINT, planar = PLANARCONFIG_CONTIG;
+    if (!TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &width) || !TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &height) ||
+        width == 0 || height == 0 || width > std::uint32_t(std::numeric_limits<int>::max()) ||
+        height > std::uint32_t(std::numeric_limits<int>::max()))
+        return fail("no image size");
+    TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &channels);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &bits);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLEFORMAT, &format);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_PLANARCONFIG, &planar);
+    if (channels < 1 || channels > 4)
+        return fail(std::to_string(channels) + " samples per pixel (1 to 4 are read)");
+    const bool floating = format == SAMPLEFORMAT_IEEEFP && bits == 32;
+    if (!floating && !(format == SAMPLEFORMAT_UINT && (bits == 8 || bits == 16)))
+        return fail(std::to_string(bits) + "-bit samples of format " + std::to_string(format) +
+                    " (8 or 16-bit unsigned and 32-bit floats are read)");
+    if (planar != PLANARCONFIG_CONTIG && planar != PLANARCONFIG_SEPARATE)
+        return fail("unknown planar configuration " + std::to_string(planar));
+    if (TIFFIsTiled(tif))
+        return fail("tiled images are not read");
+    const std::uint64_t samples = std::uint64_t(width) * height * channels;
+    if (samples > maxBytes / sizeof(float))
+        return fail(std::to_string(width) + " x " + std::to_string(height) + " x " + std::to_string(channels) +
+                    " samples exceed the limit of " + std::to_string(maxBytes) + " bytes");
+    const std::size_t rowSamples = std::size_t(width) * (planar == PLANARCONFIG_CONTIG ? channels : 1);
+    const std::size_t bytesPerSample = bits / 8;
+    if (static_cast<std::uint64_t>(TIFFScanlineSize64(tif)) != rowSamples * bytesPerSample)
+        return fail("its rows are not as large as its directory says");
+
+    std::vector<unsigned char> row;
+    try {
+        row.resize(rowSamples * bytesPerSample);
+        raster.samples.resize(static_cast<std::size_t>(samples));
+    } catch (const std::bad_alloc&) {
+        raster = Raster();
+        return fail("not enough memory");
+    }
+    const std::size_t plane = std::size_t(width) * height;
+    const int passes = planar == PLANARCONFIG_CONTIG ? 1 : channels;
+    for (int pass = 0; pass < passes; ++pass)
+        for (std::uint32_t y = 0; y < height; ++y) {
+            if (TIFFReadScanline(tif, row.data(), y, static_cast<std::uint16_t>(pass)) < 0) {
+                const std::string reason = mHandle->error().empty() ? "its pixels cannot be read" : mHandle->error();
+                raster = Raster();
+                return fail(reason);
+            }
+            for (std::size_t i = 0; i < rowSamples; ++i) {
+                const std::size_t x = planar == PLANARCONFIG_CONTIG ? i / channels : i;
+                const std::size_t c = planar == PLANARCONFIG_CONTIG ? i % channels : std::size_t(pass);
+                float value;
+                if (floating)
+                    value = reinterpret_cast<const float*>(row.data())[i];
+                else if (bits == 16)
+                    value = reinterpret_cast<const std::uint16_t*>(row.data())[i];
+                else
+                    value = row[i];
+                raster.samples[x + width * std::size_t(y) + plane * c] = value;
+            }
+        }
+    raster.width = static_cast<int>(width);
+    raster.height = static_cast<int>(height);
+    raster.channels = channels;
+    raster.bitsPerSample = bits;
+    raster.floatingPoint = floating;
+    return true;
+}
