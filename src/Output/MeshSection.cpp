@@ -164,73 +164,146 @@ std::vector<Polyline3> chainSectionHits(PlaneHits& plane)
     return SectionChainer(hits, plane.links).chains();
 }
 
-// Cuts the planes of one normal in a single pass over the triangles: each
-// edge's extent along the normal selects the planes it crosses.
-void cutParallelPlanes(const Eigen::Vector3d& normal, std::vector<PlaneCut>& cuts, const std::vector<double>& vertices,
-                       const std::vector<std::uint32_t>& triangles, std::vector<PlaneHits>& hits)
+// A vertex's offset along the normal. Not inlined: one compiled form gives
+// every caller the same bits, which the tests for a vertex on the plane
+// rely on (an array of them would cost a fifth of the mesh).
+[[gnu::noinline]] double offsetAlong(const Eigen::Vector3d& normal, const double* vertex)
 {
-    const std::size_t vertexCount = vertices.size() / 3;
-    std::vector<double> along(vertexCount);
-    for (std::size_t i = 0; i < vertexCount; ++i)
-        along[i] = normal.x() * vertices[3 * i] + normal.y() * vertices[3 * i + 1] + normal.z() * vertices[3 * i + 2];
-    std::sort(cuts.begin(), cuts.end(), [](const PlaneCut& a, const PlaneCut& b) { return a.offset < b.offset; });
-    std::vector<double> offsets(cuts.size());
-    for (std::size_t k = 0; k < cuts.size(); ++k)
-        offsets[k] = cuts[k].offset;
+    return normal.x() * vertex[0] + normal.y() * vertex[1] + normal.z() * vertex[2];
+}
 
-    // The hits of one triangle: the plane (position in cuts) and the key.
-    std::vector<std::pair<std::size_t, std::uint64_t>> inTriangle;
-    const std::size_t triangleCount = triangles.size() / 3;
+// The planes of one normal, sorted by offset.
+class ParallelCut {
+public:
+    ParallelCut(const Eigen::Vector3d& normal, std::vector<PlaneCut>& cuts, const std::vector<double>& vertices)
+        : mNormal(normal), mCuts(cuts), mVertices(vertices)
+    {
+        std::sort(cuts.begin(), cuts.end(), [](const PlaneCut& a, const PlaneCut& b) { return a.offset < b.offset; });
+        mOffsets.resize(cuts.size());
+        for (std::size_t k = 0; k < cuts.size(); ++k)
+            mOffsets[k] = cuts[k].offset;
+    }
+
+    std::size_t vertexCount() const { return mVertices.size() / 3; }
+    double along(std::uint32_t vertex) const { return offsetAlong(mNormal, &mVertices[3 * std::size_t(vertex)]); }
+
+    // The first plane (position in the sorted cuts) the edge may cross, and
+    // one past the last.
+    std::pair<std::size_t, std::size_t> planesAcross(std::uint32_t low, std::uint32_t high) const
+    {
+        const double sLow = along(low), sHigh = along(high);
+        const double from = std::min(sLow, sHigh);
+        const double to = std::max(sLow, sHigh);
+        const auto first = std::lower_bound(mOffsets.begin(), mOffsets.end(), from);
+        const auto last = std::upper_bound(first, mOffsets.end(), to);
+        return {static_cast<std::size_t>(first - mOffsets.begin()), static_cast<std::size_t>(last - mOffsets.begin())};
+    }
+
+    // The hit of the edge (low < high) with cut k, when it has one inside the
+    // rectangle. Computed from the lower index, so both triangles of an edge
+    // give the same point; a vertex on the plane is one hit, whichever edges
+    // reach it.
+    bool edgeHit(std::uint32_t low, std::uint32_t high, std::size_t k, SectionHit& hit) const
+    {
+        const PlaneCut& cut = mCuts[k];
+        const double sLow = along(low);
+        const double sHigh = along(high);
+        const double d = sHigh - sLow;
+        const Eigen::Vector3d a(mVertices[3 * low], mVertices[3 * low + 1], mVertices[3 * low + 2]);
+        const Eigen::Vector3d b(mVertices[3 * high], mVertices[3 * high + 1], mVertices[3 * high + 2]);
+        if (cut.offset == sLow) {
+            hit = {low, low, a};
+        } else if (cut.offset == sHigh) {
+            hit = {high, high, b};
+        } else if (std::abs(d) <= kParallel || !(std::min(sLow, sHigh) <= cut.offset) ||
+                   !(cut.offset <= std::max(sLow, sHigh))) {
+            return false;
+        } else {
+            const double s = (cut.offset - sLow) / d;
+            hit = {low, high, (1.0 - s) * a + s * b};
+        }
+        const Eigen::Vector3d local = hit.point - cut.centre;
+        return std::abs(local.dot(cut.u)) <= cut.halfWidth && std::abs(local.dot(cut.v)) <= cut.halfHeight;
+    }
+
+    // The distinct hits of a triangle with cut k; their number.
+    int triangleHits(const std::uint32_t* corner, std::size_t k, SectionHit* hits) const
+    {
+        int count = 0;
+        for (int e = 0; e < 3; ++e) {
+            const std::uint32_t low = std::min(corner[e], corner[(e + 1) % 3]);
+            const std::uint32_t high = std::max(corner[e], corner[(e + 1) % 3]);
+            SectionHit hit;
+            if (!edgeHit(low, high, k, hit))
+                continue;
+            bool known = false;
+            for (int i = 0; i < count; ++i)
+                known = known || sameHitKey(hits[i], hit);
+            if (!known)
+                hits[count++] = hit;
+        }
+        return count;
+    }
+
+private:
+    Eigen::Vector3d mNormal;
+    const std::vector<PlaneCut>& mCuts;
+    const std::vector<double>& mVertices;
+    std::vector<double> mOffsets;
+};
+
+// Cuts the planes of one normal. One pass over the triangles keeps, per
+// plane, the triangles with two or more hits (a hit in no such triangle
+// would be a chain of one); each plane's hits and their links are then
+// computed again from its triangles alone, so that only one plane's hits
+// are held at a time.
+void cutParallelPlanes(const Eigen::Vector3d& normal, std::vector<PlaneCut>& cuts, const std::vector<double>& vertices,
+                       const std::vector<std::uint32_t>& triangles, std::vector<std::vector<Polyline3>>& result)
+{
+    const ParallelCut cut(normal, cuts, vertices);
+    const std::size_t vertexCount = cut.vertexCount();
+    // Per plane (position in the sorted cuts), the positions of its
+    // triangles in the index list, divided by 3.
+    std::vector<std::vector<std::uint32_t>> crossed(cuts.size());
+    std::vector<std::size_t> candidates;
+    SectionHit local[3];
+    const std::size_t triangleCount = std::min<std::size_t>(triangles.size() / 3, UINT32_MAX);
     for (std::size_t t = 0; t < triangleCount; ++t) {
         const std::uint32_t* corner = &triangles[3 * t];
         if (corner[0] >= vertexCount || corner[1] >= vertexCount || corner[2] >= vertexCount)
             continue;
-        inTriangle.clear();
+        candidates.clear();
         for (int e = 0; e < 3; ++e) {
-            // Computed from the lower index, so both triangles of an edge
-            // give the same point.
-            const std::uint32_t low = std::min(corner[e], corner[(e + 1) % 3]);
-            const std::uint32_t high = std::max(corner[e], corner[(e + 1) % 3]);
-            const double sLow = along[low];
-            const double sHigh = along[high];
-            const double d = sHigh - sLow;
-            const double from = std::min(sLow, sHigh);
-            const double to = std::max(sLow, sHigh);
-            auto k = static_cast<std::size_t>(std::lower_bound(offsets.begin(), offsets.end(), from) - offsets.begin());
-            if (k == offsets.size() || offsets[k] > to)
+            const auto range = cut.planesAcross(std::min(corner[e], corner[(e + 1) % 3]),
+                                                std::max(corner[e], corner[(e + 1) % 3]));
+            for (std::size_t k = range.first; k < range.second; ++k)
+                candidates.push_back(k);
+        }
+        if (candidates.size() < 2)
+            continue;
+        std::sort(candidates.begin(), candidates.end());
+        for (std::size_t i = 0; i + 1 < candidates.size(); ++i) {
+            if (candidates[i] != candidates[i + 1] || (i > 0 && candidates[i - 1] == candidates[i]))
                 continue;
-            const Eigen::Vector3d a(vertices[3 * low], vertices[3 * low + 1], vertices[3 * low + 2]);
-            const Eigen::Vector3d b(vertices[3 * high], vertices[3 * high + 1], vertices[3 * high + 2]);
-            for (; k < offsets.size() && offsets[k] <= to; ++k) {
-                const PlaneCut& cut = cuts[k];
-                // A vertex on the plane is one hit, whichever edges reach it.
-                std::uint32_t keyLow = low, keyHigh = high;
-                Eigen::Vector3d point;
-                if (cut.offset == sLow) {
-                    keyHigh = low;
-                    point = a;
-                } else if (cut.offset == sHigh) {
-                    keyLow = high;
-                    point = b;
-                } else if (std::abs(d) <= kParallel) {
-                    continue;
-                } else {
-                    const double s = (cut.offset - sLow) / d;
-                    point = (1.0 - s) * a + s * b;
-                }
-                const Eigen::Vector3d local = point - cut.centre;
-                if (!(std::abs(local.dot(cut.u)) <= cut.halfWidth) || !(std::abs(local.dot(cut.v)) <= cut.halfHeight))
-                    continue;
-                hits[cut.index].hits.push_back({keyLow, keyHigh, point});
-                inTriangle.emplace_back(k, sectionKey(keyLow, keyHigh));
+            if (cut.triangleHits(corner, candidates[i], local) >= 2)
+                crossed[candidates[i]].push_back(static_cast<std::uint32_t>(t));
+        }
+    }
+
+    PlaneHits plane;
+    for (std::size_t k = 0; k < cuts.size(); ++k) {
+        plane.hits.clear();
+        plane.links.clear();
+        for (std::uint32_t t : crossed[k]) {
+            const int count = cut.triangleHits(&triangles[3 * std::size_t(t)], k, local);
+            for (int i = 0; i < count; ++i) {
+                plane.hits.push_back(local[i]);
+                for (int j = i + 1; j < count; ++j)
+                    plane.links.emplace_back(sectionKey(local[i]), sectionKey(local[j]));
             }
         }
-        if (inTriangle.size() < 2)
-            continue;
-        std::sort(inTriangle.begin(), inTriangle.end());
-        for (std::size_t i = 0; i < inTriangle.size(); ++i)
-            for (std::size_t j = i + 1; j < inTriangle.size() && inTriangle[j].first == inTriangle[i].first; ++j)
-                hits[cuts[inTriangle[i].first].index].links.emplace_back(inTriangle[i].second, inTriangle[j].second);
+        std::vector<std::uint32_t>().swap(crossed[k]);
+        result[cuts[k].index] = chainSectionHits(plane);
     }
 }
 
@@ -257,7 +330,6 @@ MeshSections computeMeshSections(const std::vector<SectionPlane>& planes, const 
         const Eigen::Vector3d& b = planes[j].normal;
         return std::lexicographical_compare(a.data(), a.data() + 3, b.data(), b.data() + 3);
     });
-    std::vector<PlaneHits> hits(planes.size());
     for (std::size_t first = 0; first < order.size();) {
         const Eigen::Vector3d normal = planes[order[first]].normal;
         std::vector<PlaneCut> cuts;
@@ -267,12 +339,8 @@ MeshSections computeMeshSections(const std::vector<SectionPlane>& planes, const 
             cuts.push_back({order[last], normal.dot(plane.centre), plane.centre, unitOrSame(plane.uAxis),
                             unitOrSame(plane.vAxis), plane.width / 2.0, plane.height / 2.0});
         }
-        cutParallelPlanes(normal, cuts, vertices, triangles, hits);
+        cutParallelPlanes(normal, cuts, vertices, triangles, result.polylines);
         first = last;
-    }
-    for (std::size_t i = 0; i < planes.size(); ++i) {
-        result.polylines[i] = chainSectionHits(hits[i]);
-        hits[i] = PlaneHits();
     }
     return result;
 }
