@@ -5,6 +5,7 @@
 #include <new>
 
 #include <geotiff.h>
+#include <geovalues.h>
 #include <xtiffio.h>
 
 #include "Output/TiffHandle.h"
@@ -39,8 +40,15 @@ WorldFileTerms GeoTiffReader::worldFile() const
     WorldFileTerms terms;
     if (!isOpen())
         return terms;
-    double x[3] = {0.5, 1.5, 0.5};
-    double y[3] = {0.5, 0.5, 1.5};
+    // Raster positions count from the first pixel's outer corner, or, in a
+    // file whose raster type is PixelIsPoint, from its centre.
+    unsigned short rasterType = RasterPixelIsArea;
+    const double first =
+        GTIFKeyGet(mHandle->keys(), GTRasterTypeGeoKey, &rasterType, 0, 1) == 1 && rasterType == RasterPixelIsPoint
+            ? 0.0
+            : 0.5;
+    double x[3] = {first, first + 1, first};
+    double y[3] = {first, first, first + 1};
     for (int i = 0; i < 3; ++i)
         if (!GTIFImageToPCS(mHandle->keys(), &x[i], &y[i]) || !std::isfinite(x[i]) || !std::isfinite(y[i]))
             return terms;

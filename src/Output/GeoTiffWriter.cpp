@@ -186,8 +186,9 @@ bool GeoTiffWriter::write(const Image& image, const std::optional<Affine>& trans
     const std::size_t height = static_cast<std::size_t>(image.height);
     const std::size_t channels = static_cast<std::size_t>(image.channels);
     const std::size_t bytesPerSample = elevation ? 4 : 1;
-    // Classic TIFF addresses 4 GB; larger rasters are written as BigTIFF.
-    const bool big = static_cast<double>(width) * height * channels * bytesPerSample > 3.5e9;
+    // Classic TIFF addresses 4 GB; rasters that may come near it (LZW can
+    // grow noisy data) are written as BigTIFF.
+    const bool big = static_cast<double>(width) * height * channels * bytesPerSample > 2.5e9;
 
     bool ok = false;
     {

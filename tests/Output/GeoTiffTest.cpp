@@ -293,14 +293,17 @@ TEST(GeoTiff, ReaderGivesTheWorldFileOfOurFileAndTheSamplesOfOursAndGdals)
 
     if (!haveGdalPython())
         GTEST_SKIP() << "python3-gdal is not installed";
-    // GDAL's own files: a pixel-interleaved and a band-interleaved 16-bit RGB.
+    // GDAL's own files: a pixel-interleaved and a band-interleaved 16-bit RGB,
+    // and one georeferenced at pixel centres (PixelIsPoint).
     const std::string script = R"(
 import sys, numpy
 from osgeo import gdal
 gdal.UseExceptions()
-for name, interleave in (("pixel", "PIXEL"), ("band", "BAND")):
+for name, interleave in (("pixel", "PIXEL"), ("band", "BAND"), ("point", "PIXEL")):
     ds = gdal.GetDriverByName("GTiff").Create(sys.argv[1] + "/" + name + ".tif", 6, 2, 3, gdal.GDT_UInt16,
                                               ["INTERLEAVE=" + interleave, "COMPRESS=DEFLATE"])
+    if name == "point":
+        ds.SetMetadataItem("AREA_OR_POINT", "Point")
     ds.SetGeoTransform((300.0, 2.0, 0.0, 900.0, 0.0, -2.0))
     for c in range(3):
         ds.GetRasterBand(c + 1).WriteArray(numpy.array(
@@ -310,7 +313,7 @@ for name, interleave in (("pixel", "PIXEL"), ("band", "BAND")):
     int status = 0;
     const std::string output = runGdalScript(dir, script, dir.dir().string(), status);
     ASSERT_EQ(status, 0) << output;
-    for (const char* name : {"pixel", "band"}) {
+    for (const char* name : {"pixel", "band", "point"}) {
         SCOPED_TRACE(name);
         GeoTiffReader gdalFile(dir.path(std::string(name) + ".tif"));
         ASSERT_TRUE(gdalFile.readRaster(raster)) << gdalFile.errorMessage();
