@@ -336,7 +336,7 @@ MeshSections computeMeshSections(const std::vector<SectionPlane>& planes, const 
         std::size_t last = first;
         for (; last < order.size() && planes[order[last]].normal == normal; ++last) {
             const SectionPlane& plane = planes[order[last]];
-            cuts.push_back({order[last], normal.dot(plane.centre), plane.centre, unitOrSame(plane.uAxis),
+            cuts.push_back({order[last], offsetAlong(normal, plane.centre.data()), plane.centre, unitOrSame(plane.uAxis),
                             unitOrSame(plane.vAxis), plane.width / 2.0, plane.height / 2.0});
         }
         cutParallelPlanes(normal, cuts, vertices, triangles, result.polylines);

@@ -117,6 +117,18 @@ TEST(MeshSection, SphereCutsAreClosedCirclesWithinTheChordError)
         const double d2 = cut.distance * cut.distance;
         expectClosedCircle(lines[0], plane, std::sqrt((R - sagitta) * (R - sagitta) - d2), std::sqrt(R * R - d2));
     }
+    // A tilted plane through a mesh vertex passes it once.
+    const Eigen::Vector3d vertex(sphere.vertices[3 * 607], sphere.vertices[3 * 607 + 1], sphere.vertices[3 * 607 + 2]);
+    const std::vector<Polyline3> throughVertex =
+        computeMeshSection(sectionPlaneAt(vertex, {0.3, -0.5, 0.8}, 10.0), sphere.vertices, sphere.triangles);
+    ASSERT_EQ(throughVertex.size(), 1u);
+    EXPECT_EQ(throughVertex[0].front(), throughVertex[0].back());
+    int atVertex = 0;
+    for (std::size_t i = 0; i + 1 < throughVertex[0].size(); ++i) {
+        EXPECT_NE(throughVertex[0][i], throughVertex[0][i + 1]) << i;
+        atVertex += throughVertex[0][i] == vertex;
+    }
+    EXPECT_EQ(atVertex, 1);
     // A plane that misses the sphere, and one whose rectangle lies beside it.
     EXPECT_TRUE(computeMeshSection(sectionPlaneAt({0, 0, 2.5}, {0, 0, 1}, 10.0), sphere.vertices, sphere.triangles)
                     .empty());
