@@ -14,6 +14,7 @@
 #include "Output/GeoTiffWriter.h"
 #include "Output/WktParser.h"
 #include "support/ExternalTools.h"
+#include "support/LogCapture.h"
 #include "support/TempFolder.h"
 
 namespace {
@@ -138,6 +139,7 @@ TEST(GeoTiff, ProjectionsOtherThanUtmGetUserDefinedKeysGdalUnderstands)
         std::string wkt;
         // GDAL's projection and parameters, as "name=value" with 6 decimals.
         std::vector<std::string> expected;
+        const char* logged = "";
     };
     const std::vector<System> systems = {
         {"one-parallel Lambert",
@@ -164,6 +166,13 @@ TEST(GeoTiff, ProjectionsOtherThanUtmGetUserDefinedKeysGdalUnderstands)
              "PARAMETER[\"Latitude_Of_Origin\",0.0],UNIT[\"Meter\",1.0]]",
          {"projection Transverse_Mercator", "central_meridian=16.500000", "scale_factor=0.999900",
           "false_northing=-5000000.000000", "epsg None"}},
+        {"a unit named metre: metres, said in the log",
+         "PROJCS[\"Local_TM_metre\"," + geogcs +
+             ",PROJECTION[\"Transverse_Mercator\"],PARAMETER[\"False_Easting\",0.0],PARAMETER[\"False_Northing\","
+             "0.0],PARAMETER[\"Central_Meridian\",9.0],PARAMETER[\"Scale_Factor\",1.0],PARAMETER["
+             "\"Latitude_Of_Origin\",0.0],UNIT[\"metre\",1.0]]",
+         {"projection Transverse_Mercator", "linear_units=1.000000", "resolution None None"},
+         "ProjCS GeoCS GeogLinearUnitsGeoKey falling back to meters..."},
         {"Hotine: no keys",
          "PROJCS[\"Hotine\"," + geogcs +
              ",PROJECTION[\"Hotine_Oblique_Mercator_Azimuth_Center\"],PARAMETER[\"False_Easting\",0.0],PARAMETER["
@@ -187,6 +196,7 @@ for name in ("latitude_of_origin", "central_meridian", "scale_factor", "false_ea
              "standard_parallel_1", "standard_parallel_2"):
     print("%s=%.6f" % (name, srs.GetProjParm(name)))
 print("linear_units=%.6f" % srs.GetLinearUnits())
+print("resolution", ds.GetMetadataItem("TIFFTAG_XRESOLUTION"), ds.GetMetadataItem("TIFFTAG_YRESOLUTION"))
 print("semi_major=%.6f" % srs.GetSemiMajor())
 print("inverse_flattening=%.6f" % srs.GetInvFlattening())
 try:
@@ -201,8 +211,10 @@ print("epsg", srs.GetAuthorityCode("PROJCS"))
         SCOPED_TRACE(system.name);
         const std::string path = dir.path("system.tif");
         GeoTiffWriter writer(path, 0, 0);
+        VeskTest::LogCapture log;
         ASSERT_TRUE(writer.writeDem({samples.data(), 4, 3, 1}, GeoTiffWriter::Affine{10, 0, 1000, 0, -10, 2000},
                                     WktParser(system.wkt)));
+        EXPECT_NE(log.text().find(system.logged), std::string::npos) << log.text();
         int status = 0;
         const std::string output = runGdalScript(dir, script, path, status);
         ASSERT_EQ(status, 0) << output;
