@@ -1,5 +1,6 @@
 #include "Output/GeoTiffReader.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <new>
@@ -15,6 +16,8 @@ namespace {
 // A cap on every single allocation libtiff makes for the file (strips,
 // tag arrays), whatever its directory declares.
 constexpr std::int64_t kMaxLibtiffAllocation = std::int64_t(1) << 30;
+// The largest row or tile read at once.
+constexpr std::uint64_t kMaxBlockBytes = std::uint64_t(256) << 20;
 
 } // namespace
 
@@ -86,20 +89,30 @@ bool GeoTiffReader::readRaster(Raster& raster, std::uint64_t maxBytes)
                     " (8 or 16-bit unsigned and 32-bit floats are read)");
     if (planar != PLANARCONFIG_CONTIG && planar != PLANARCONFIG_SEPARATE)
         return fail("unknown planar configuration " + std::to_string(planar));
-    if (TIFFIsTiled(tif))
-        return fail("tiled images are not read");
     const std::uint64_t samples = std::uint64_t(width) * height * channels;
     if (samples > maxBytes / sizeof(float))
         return fail(std::to_string(width) + " x " + std::to_string(height) + " x " + std::to_string(channels) +
                     " samples exceed the limit of " + std::to_string(maxBytes) + " bytes");
-    const std::size_t rowSamples = std::size_t(width) * (planar == PLANARCONFIG_CONTIG ? channels : 1);
-    const std::size_t bytesPerSample = bits / 8;
-    if (static_cast<std::uint64_t>(TIFFScanlineSize64(tif)) != rowSamples * bytesPerSample)
-        return fail("its rows are not as large as its directory says");
 
-    std::vector<unsigned char> row;
+    // Blocks: rows of a striped file, tiles of a tiled one.
+    const bool tiled = TIFFIsTiled(tif) != 0;
+    std::uint32_t blockWidth = width, blockHeight = 1;
+    if (tiled && (!TIFFGetField(tif, TIFFTAG_TILEWIDTH, &blockWidth) ||
+                  !TIFFGetField(tif, TIFFTAG_TILELENGTH, &blockHeight) || blockWidth == 0 || blockHeight == 0))
+        return fail("no tile size");
+    const std::size_t perPixel = planar == PLANARCONFIG_CONTIG ? channels : 1;
+    const std::size_t bytesPerSample = bits / 8;
+    const std::uint64_t blockBytes = std::uint64_t(blockWidth) * blockHeight * perPixel * bytesPerSample;
+    if (blockBytes > kMaxBlockBytes)
+        return fail("its tiles of " + std::to_string(blockWidth) + " x " + std::to_string(blockHeight) +
+                    " pixels are too large");
+    const std::uint64_t declared = tiled ? TIFFTileSize64(tif) : TIFFScanlineSize64(tif);
+    if (declared != blockBytes)
+        return fail("its blocks are not as large as its directory says");
+
+    std::vector<unsigned char> block;
     try {
-        row.resize(rowSamples * bytesPerSample);
+        block.resize(static_cast<std::size_t>(blockBytes));
         raster.samples.resize(static_cast<std::size_t>(samples));
     } catch (const std::bad_alloc&) {
         raster = Raster();
@@ -108,25 +121,33 @@ bool GeoTiffReader::readRaster(Raster& raster, std::uint64_t maxBytes)
     const std::size_t plane = std::size_t(width) * height;
     const int passes = planar == PLANARCONFIG_CONTIG ? 1 : channels;
     for (int pass = 0; pass < passes; ++pass)
-        for (std::uint32_t y = 0; y < height; ++y) {
-            if (TIFFReadScanline(tif, row.data(), y, static_cast<std::uint16_t>(pass)) < 0) {
-                const std::string reason = mHandle->error().empty() ? "its pixels cannot be read" : mHandle->error();
-                raster = Raster();
-                return fail(reason);
+        for (std::uint32_t y0 = 0; y0 < height; y0 += blockHeight)
+            for (std::uint32_t x0 = 0; x0 < width; x0 += blockWidth) {
+                const auto sample = static_cast<std::uint16_t>(pass);
+                const bool read = tiled ? TIFFReadTile(tif, block.data(), x0, y0, 0, sample) >= 0
+                                        : TIFFReadScanline(tif, block.data(), y0, sample) >= 0;
+                if (!read) {
+                    const std::string reason = mHandle->error().empty() ? "its pixels cannot be read" : mHandle->error();
+                    raster = Raster();
+                    return fail(reason);
+                }
+                const std::uint32_t rows = std::min(blockHeight, height - y0);
+                const std::uint32_t columns = std::min(blockWidth, width - x0);
+                for (std::uint32_t by = 0; by < rows; ++by)
+                    for (std::uint32_t bx = 0; bx < columns; ++bx)
+                        for (std::size_t c = 0; c < perPixel; ++c) {
+                            const std::size_t i = (std::size_t(by) * blockWidth + bx) * perPixel + c;
+                            float value;
+                            if (floating)
+                                value = reinterpret_cast<const float*>(block.data())[i];
+                            else if (bits == 16)
+                                value = reinterpret_cast<const std::uint16_t*>(block.data())[i];
+                            else
+                                value = block[i];
+                            const std::size_t channel = planar == PLANARCONFIG_CONTIG ? c : std::size_t(pass);
+                            raster.samples[(x0 + bx) + width * std::size_t(y0 + by) + plane * channel] = value;
+                        }
             }
-            for (std::size_t i = 0; i < rowSamples; ++i) {
-                const std::size_t x = planar == PLANARCONFIG_CONTIG ? i / channels : i;
-                const std::size_t c = planar == PLANARCONFIG_CONTIG ? i % channels : std::size_t(pass);
-                float value;
-                if (floating)
-                    value = reinterpret_cast<const float*>(row.data())[i];
-                else if (bits == 16)
-                    value = reinterpret_cast<const std::uint16_t*>(row.data())[i];
-                else
-                    value = row[i];
-                raster.samples[x + width * std::size_t(y) + plane * c] = value;
-            }
-        }
     raster.width = static_cast<int>(width);
     raster.height = static_cast<int>(height);
     raster.channels = channels;

@@ -306,14 +306,16 @@ TEST(GeoTiff, ReaderGivesTheWorldFileOfOurFileAndTheSamplesOfOursAndGdals)
     if (!haveGdalPython())
         GTEST_SKIP() << "python3-gdal is not installed";
     // GDAL's own files: a pixel-interleaved and a band-interleaved 16-bit RGB,
-    // and one georeferenced at pixel centres (PixelIsPoint).
+    // one georeferenced at pixel centres (PixelIsPoint), one in tiles larger
+    // than the image.
     const std::string script = R"(
 import sys, numpy
 from osgeo import gdal
 gdal.UseExceptions()
-for name, interleave in (("pixel", "PIXEL"), ("band", "BAND"), ("point", "PIXEL")):
+for name, options in (("pixel", ["INTERLEAVE=PIXEL"]), ("band", ["INTERLEAVE=BAND"]), ("point", []),
+                      ("tiled", ["TILED=YES", "BLOCKXSIZE=16", "BLOCKYSIZE=16", "INTERLEAVE=BAND"])):
     ds = gdal.GetDriverByName("GTiff").Create(sys.argv[1] + "/" + name + ".tif", 6, 2, 3, gdal.GDT_UInt16,
-                                              ["INTERLEAVE=" + interleave, "COMPRESS=DEFLATE"])
+                                              options + ["COMPRESS=DEFLATE"])
     if name == "point":
         ds.SetMetadataItem("AREA_OR_POINT", "Point")
     ds.SetGeoTransform((300.0, 2.0, 0.0, 900.0, 0.0, -2.0))
@@ -325,7 +327,7 @@ for name, interleave in (("pixel", "PIXEL"), ("band", "BAND"), ("point", "PIXEL"
     int status = 0;
     const std::string output = runGdalScript(dir, script, dir.dir().string(), status);
     ASSERT_EQ(status, 0) << output;
-    for (const char* name : {"pixel", "band", "point"}) {
+    for (const char* name : {"pixel", "band", "point", "tiled"}) {
         SCOPED_TRACE(name);
         GeoTiffReader gdalFile(dir.path(std::string(name) + ".tif"));
         ASSERT_TRUE(gdalFile.readRaster(raster)) << gdalFile.errorMessage();
@@ -355,7 +357,7 @@ d.Create(folder + "/huge.tif", 200000, 200000, 1, gdal.GDT_Float32, ["SPARSE_OK=
 d.Create(folder + "/five.tif", 4, 4, 5, gdal.GDT_Byte)
 d.Create(folder + "/double.tif", 4, 4, 1, gdal.GDT_Float64)
 d.Create(folder + "/signed.tif", 4, 4, 1, gdal.GDT_Int16)
-d.Create(folder + "/tiled.tif", 64, 64, 1, gdal.GDT_Byte, ["TILED=YES", "BLOCKXSIZE=16", "BLOCKYSIZE=16"])
+d.Create(folder + "/tiles.tif", 64, 64, 1, gdal.GDT_Float32, ["TILED=YES", "BLOCKXSIZE=16384", "BLOCKYSIZE=16384"])
 d.Create(folder + "/cut.tif", 64, 64, 1, gdal.GDT_Byte)
 )";
     int status = 0;
@@ -369,7 +371,7 @@ d.Create(folder + "/cut.tif", 64, 64, 1, gdal.GDT_Byte)
     };
     for (const Bad& bad : {Bad{"huge.tif", "exceed the limit"}, Bad{"five.tif", "5 samples per pixel"},
                            Bad{"double.tif", "64-bit samples"}, Bad{"signed.tif", "16-bit samples of format 2"},
-                           Bad{"tiled.tif", "tiled"}, Bad{"cut.tif", ""}, Bad{"text.tif", ""},
+                           Bad{"tiles.tif", "tiles of 16384 x 16384 pixels are too large"}, Bad{"cut.tif", ""}, Bad{"text.tif", ""},
                            Bad{"missing.tif", ""}}) {
         SCOPED_TRACE(bad.file);
         GeoTiffReader reader(dir.path(bad.file));
