@@ -8,16 +8,17 @@
 // keyed by its edge's vertex indices, lower first: one hit per edge. A
 // vertex on the plane is one hit of its own (key: the index twice), so a
 // line through it passes it once; other edges parallel to the plane within
-// 2^-52 give nothing. Hits on edges or vertices of
-// one triangle are adjacent (adjacency through a shared vertex alone would
-// jump across the vertex's fan and break a contour apart). Chains start at
+// 2^-52 give nothing. Hits on edges or vertices of one triangle are adjacent
+// (adjacency through a shared vertex alone would jump across the vertex's
+// fan and break a contour apart). Chains start at
 // the smallest remaining key and grow from it in both directions, each step
 // to the nearest remaining adjacent hit (equal distances: the smaller key).
 // A chain of one hit is dropped; one of three or more whose ends are
 // adjacent is closed by repeating its first point.
 //
 // Pure functions; any thread. Planes of one normal share one pass over the
-// triangles, so a batch of level curves costs about one cut.
+// triangles, so a batch of level curves costs about one cut; besides the
+// result, only one plane's hits are held at a time.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
