@@ -69,6 +69,8 @@ bool calibrationFiles(const std::uint8_t* data, std::size_t size);
 bool concatenatedImages(const std::uint8_t* data, std::size_t size);
 // A projected coordinate system's well-known text.
 bool wkt(const std::uint8_t* data, std::size_t size);
+// A GeoTIFF through GeoTiffReader: its world file and its samples.
+bool geotiff(const std::uint8_t* data, std::size_t size);
 
 // Every target, in a fixed order.
 const std::vector<Target>& targets();

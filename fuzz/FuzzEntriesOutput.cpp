@@ -1,6 +1,8 @@
-// Coordinate systems from well-known text.
+// Coordinate systems from well-known text; GeoTIFF rasters.
 #include "FuzzEntries.h"
+#include "FuzzInput.h"
 
+#include "Output/GeoTiffReader.h"
 #include "Output/WktParser.h"
 
 #include <cmath>
@@ -21,6 +23,15 @@ bool wkt(const std::uint8_t* data, std::size_t size)
     parser.geographicToProjected(first, second);
     parser.projectedToGeographic(first, second);
     return true;
+}
+
+bool geotiff(const std::uint8_t* data, std::size_t size)
+{
+    GeoTiffReader reader(inputFile(data, size, ".tif"));
+    (void)reader.worldFile();
+    GeoTiffReader::Raster raster;
+    // A small limit keeps every accepted raster small.
+    return reader.readRaster(raster, 64u << 20);
 }
 
 } // namespace VeskFuzz

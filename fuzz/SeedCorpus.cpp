@@ -13,6 +13,8 @@
 #include "InterfaceCore/BatchFile.h"
 #include "InterfaceCore/PresetStore.h"
 #include "InterfaceSettings/SettingsQt.h"
+#include "Output/GeoTiffWriter.h"
+#include "Output/WktParser.h"
 #include "VeskBramor/BramorContainer.h"
 #include "VeskBramor/DepthDataFile.h"
 #include "VeskBramor/OutOfCoreGridHandler.h"
@@ -40,6 +42,7 @@
 #include <array>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <set>
 #include <sstream>
 
@@ -621,6 +624,21 @@ Seeds makeSeeds(const std::string& target, const std::string& scratch)
                                "PARAMETER[\"Standard_Parallel_1\",37.0667],PARAMETER[\"Standard_Parallel_2\",38.4333],"
                                "PARAMETER[\"Scale_Factor\",1.0],PARAMETER[\"Latitude_Of_Origin\",36.5],"
                                "UNIT[\"Foot_US\",0.3048006096012192]]");
+    } else if (target == "geotiff") {
+        // An elevation model with a hole and a georeference, and an RGBA
+        // orthophoto of two strips.
+        std::vector<float> dem(6 * 4, 12.5f);
+        dem[3] = std::numeric_limits<float>::quiet_NaN();
+        const std::string demPath = scratch + "/dem.tiff";
+        GeoTiffWriter(demPath, 96, 96)
+            .writeDem({dem.data(), 6, 4, 1}, GeoTiffWriter::Affine{0.5, 0, 500000, 0, -0.5, 5000000}, WktParser());
+        seeds.emplace_back("dem", readFile(demPath));
+        std::vector<float> ortho(3 * 1030 * 4);
+        for (std::size_t i = 0; i < ortho.size(); ++i)
+            ortho[i] = float(i % 251);
+        const std::string orthoPath = scratch + "/ortho.tif";
+        GeoTiffWriter(orthoPath, 0, 0).writeOrthophoto({ortho.data(), 3, 1030, 4}, std::nullopt, WktParser());
+        seeds.emplace_back("ortho", readFile(orthoPath));
     }
     return seeds;
 }
@@ -688,6 +706,11 @@ Seeds makeReproducers(const std::string& target, const std::string& scratch)
         found.emplace_back("scale-zero", patched(0, 0, 4));
         found.emplace_back("truncated", good.substr(0, good.size() - 1));
         found.emplace_back("header-only", good.substr(0, 20));
+    } else if (target == "geotiff") {
+        const std::string dem = makeSeeds("geotiff", scratch).front().second;
+        // libtiff writes the directory after the pixels.
+        found.emplace_back("directory-cut", dem.substr(0, dem.size() / 2));
+        found.emplace_back("header-only", dem.substr(0, 8));
     }
     return found;
 }

@@ -11,7 +11,7 @@
 #include <OgreColourValue.h>
 
 #include "Rendering/GhostRenderObject.h"
-#include "Rendering/SectionPlane.h"
+#include "Output/SectionPlane.h"
 
 class SectionsRenderObject : public GhostRenderObject {
     Q_OBJECT

@@ -1,0 +1,269 @@
+#include "Output/GeoTiffWriter.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <regex>
+#include <vector>
+
+#include <geo_normalize.h>
+#include <geotiff.h>
+#include <geovalues.h>
+#include <xtiffio.h>
+
+#include "Output/TiffHandle.h"
+#include "Output/WktParser.h"
+#include "VeskCore/Logger.h"
+
+namespace {
+
+constexpr double kWgs84SemiMajor = 6378137.0;
+constexpr double kWgs84InverseFlattening = 298.257223563;
+
+bool closeTo(double value, double expected) { return std::abs(value - expected) <= 1e-9 * std::max(1.0, std::abs(expected)); }
+
+bool isWgs84(const WktParser& system)
+{
+    const WktParser::Spheroid& spheroid = system.geographicSystem().datum().spheroid();
+    return closeTo(spheroid.semiMajorAxis(), kWgs84SemiMajor) &&
+           closeTo(spheroid.inverseFlattening(), kWgs84InverseFlattening);
+}
+
+// The EPSG code of a WGS 84 UTM zone as the set-up's list writes it, or 0.
+int utmZoneCode(const WktParser& system, std::string& citation)
+{
+    static const std::regex zoneName("WGS_1984_UTM_Zone_([0-9]{1,2})([NS])");
+    std::smatch match;
+    if (!std::regex_match(system.name(), match, zoneName) || system.projection() != "Transverse_Mercator" ||
+        !isWgs84(system))
+        return 0;
+    const int zone = std::stoi(match[1].str());
+    const bool south = match[2].str() == "S";
+    const auto unit = system.units().find("Meter");
+    if (zone < 1 || zone > 60 || unit == system.units().end() || unit->second != 1.0 ||
+        !closeTo(system.parameter("Central_Meridian"), -183.0 + 6.0 * zone) ||
+        !closeTo(system.parameter("Scale_Factor"), 0.9996) || !closeTo(system.parameter("False_Easting"), 500000.0) ||
+        !closeTo(system.parameter("False_Northing"), south ? 10000000.0 : 0.0) ||
+        system.parameter("Latitude_Of_Origin") != 0.0)
+        return 0;
+    citation = "WGS 84 / UTM zone " + std::to_string(zone) + (south ? "S" : "N");
+    return (south ? 32700 : 32600) + zone;
+}
+
+void setShort(GTIF* keys, geokey_t key, int value) { GTIFKeySet(keys, key, TYPE_SHORT, 1, value); }
+void setDouble(GTIF* keys, geokey_t key, double value) { GTIFKeySet(keys, key, TYPE_DOUBLE, 1, value); }
+void setText(GTIF* keys, geokey_t key, const std::string& value) { GTIFKeySet(keys, key, TYPE_ASCII, 0, value.c_str()); }
+
+// The projection's keys; false when GeoTIFF has none for it.
+bool setProjectionKeys(GTIF* keys, const WktParser& system)
+{
+    const std::string& projection = system.projection();
+    const auto& parameters = system.parameters();
+    const double falseEasting = system.parameter("False_Easting");
+    const double falseNorthing = system.parameter("False_Northing");
+    const double centralMeridian = system.parameter("Central_Meridian");
+    const double scale = system.parameter("Scale_Factor");
+    if (projection.find("Transverse_Mercator") != std::string::npos ||
+        projection.find("Gauss_Kruger") != std::string::npos) {
+        setShort(keys, ProjCoordTransGeoKey, CT_TransverseMercator);
+        setDouble(keys, ProjNatOriginLatGeoKey, system.parameter("Latitude_Of_Origin"));
+        setDouble(keys, ProjNatOriginLongGeoKey, centralMeridian);
+        setDouble(keys, ProjScaleAtNatOriginGeoKey, scale);
+        setDouble(keys, ProjFalseEastingGeoKey, falseEasting);
+        setDouble(keys, ProjFalseNorthingGeoKey, falseNorthing);
+        return true;
+    }
+    if (projection.find("Lambert_Conformal_Conic") == std::string::npos)
+        return false;
+    // The parallels as WktParser's conversions take them.
+    const auto sp1 = parameters.find("Standard_Parallel_1");
+    const auto sp2 = parameters.find("Standard_Parallel_2");
+    if (sp1 != parameters.end() && sp2 != parameters.end() && sp1->second != sp2->second) {
+        // Two parallels carry no scale in GeoTIFF.
+        if (scale != 1.0)
+            return false;
+        setShort(keys, ProjCoordTransGeoKey, CT_LambertConfConic_2SP);
+        setDouble(keys, ProjStdParallel1GeoKey, sp1->second);
+        setDouble(keys, ProjStdParallel2GeoKey, sp2->second);
+        setDouble(keys, ProjFalseOriginLatGeoKey, system.parameter("Latitude_Of_Origin"));
+        setDouble(keys, ProjFalseOriginLongGeoKey, centralMeridian);
+        setDouble(keys, ProjFalseOriginEastingGeoKey, falseEasting);
+        setDouble(keys, ProjFalseOriginNorthingGeoKey, falseNorthing);
+        return true;
+    }
+    const bool hasOrigin = parameters.count("Latitude_Of_Origin") != 0;
+    const double parallel = hasOrigin || sp1 == parameters.end() ? system.parameter("Latitude_Of_Origin") : sp1->second;
+    setShort(keys, ProjCoordTransGeoKey, CT_LambertConfConic_1SP);
+    setDouble(keys, ProjNatOriginLatGeoKey, parallel);
+    setDouble(keys, ProjNatOriginLongGeoKey, centralMeridian);
+    setDouble(keys, ProjScaleAtNatOriginGeoKey, scale);
+    setDouble(keys, ProjFalseEastingGeoKey, falseEasting);
+    setDouble(keys, ProjFalseNorthingGeoKey, falseNorthing);
+    return true;
+}
+
+// The geokeys of the system; none for one GeoTIFF cannot describe.
+void setSystemKeys(GTIF* keys, const WktParser& system)
+{
+    if (!system.isSupportedProjection())
+        return;
+    std::string citation;
+    if (const int code = utmZoneCode(system, citation)) {
+        setShort(keys, GTModelTypeGeoKey, ModelTypeProjected);
+        setShort(keys, GTRasterTypeGeoKey, RasterPixelIsArea);
+        setText(keys, GTCitationGeoKey, citation);
+        setShort(keys, ProjectedCSTypeGeoKey, code);
+        setShort(keys, ProjLinearUnitsGeoKey, Linear_Meter);
+        return;
+    }
+    // Sets nothing when it fails, so the file then has no keys at all.
+    if (!setProjectionKeys(keys, system))
+        return;
+    setShort(keys, GTModelTypeGeoKey, ModelTypeProjected);
+    setShort(keys, GTRasterTypeGeoKey, RasterPixelIsArea);
+    setText(keys, GTCitationGeoKey, system.name());
+    setShort(keys, ProjectedCSTypeGeoKey, KvUserDefined);
+    setShort(keys, ProjectionGeoKey, KvUserDefined);
+    const auto& units = system.units();
+    if (units.count("Meter")) {
+        setShort(keys, ProjLinearUnitsGeoKey, Linear_Meter);
+    } else if (units.count("Foot_US")) {
+        setShort(keys, ProjLinearUnitsGeoKey, Linear_Foot_US_Survey);
+    } else if (system.linearUnit() == 1.0) {
+        VeskCore::logLine("ProjCS GeoCS GeogLinearUnitsGeoKey falling back to meters...");
+        setShort(keys, ProjLinearUnitsGeoKey, Linear_Meter);
+    } else {
+        setShort(keys, ProjLinearUnitsGeoKey, KvUserDefined);
+        setDouble(keys, ProjLinearUnitSizeGeoKey, system.linearUnit());
+    }
+    const WktParser::GeographicSystem& geographic = system.geographicSystem();
+    if (isWgs84(system) && geographic.datum().name() == "D_WGS_1984") {
+        setShort(keys, GeographicTypeGeoKey, GCS_WGS_84);
+        return;
+    }
+    setShort(keys, GeographicTypeGeoKey, KvUserDefined);
+    setText(keys, GeogCitationGeoKey, geographic.name());
+    setShort(keys, GeogGeodeticDatumGeoKey, KvUserDefined);
+    setShort(keys, GeogEllipsoidGeoKey, KvUserDefined);
+    setShort(keys, GeogPrimeMeridianGeoKey, PM_Greenwich);
+    setShort(keys, GeogAngularUnitsGeoKey, Angular_Degree);
+    setDouble(keys, GeogSemiMajorAxisGeoKey, geographic.datum().spheroid().semiMajorAxis());
+    setDouble(keys, GeogInvFlatteningGeoKey, geographic.datum().spheroid().inverseFlattening());
+}
+
+} // namespace
+
+GeoTiffWriter::GeoTiffWriter(const std::string& fileName, float xResolution, float yResolution)
+    : mFileName(fileName), mXResolution(xResolution), mYResolution(yResolution)
+{
+}
+
+bool GeoTiffWriter::writeOrthophoto(const Image& image, const std::optional<Affine>& transform,
+                                    const WktParser& system)
+{
+    return write(image, transform, system, false);
+}
+
+bool GeoTiffWriter::writeDem(const Image& image, const std::optional<Affine>& transform, const WktParser& system)
+{
+    return write(image, transform, system, true);
+}
+
+bool GeoTiffWriter::write(const Image& image, const std::optional<Affine>& transform, const WktParser& system,
+                          bool elevation)
+{
+    mError.clear();
+    if (!image.samples || image.width <= 0 || image.height <= 0 || image.channels < 1 || image.channels > 4) {
+        mError = "the image of " + mFileName + " is empty or has other than 1 to 4 channels";
+        return false;
+    }
+    if (transform && !(std::isfinite(transform->a) && std::isfinite(transform->b) && std::isfinite(transform->c) &&
+                       std::isfinite(transform->d) && std::isfinite(transform->e) && std::isfinite(transform->f))) {
+        mError = "the georeference of " + mFileName + " is not finite";
+        return false;
+    }
+    const std::size_t width = static_cast<std::size_t>(image.width);
+    const std::size_t height = static_cast<std::size_t>(image.height);
+    const std::size_t channels = static_cast<std::size_t>(image.channels);
+    const std::size_t bytesPerSample = elevation ? 4 : 1;
+    // Classic TIFF addresses 4 GB; rasters that may come near it (LZW can
+    // grow noisy data) are written as BigTIFF.
+    const bool big = static_cast<double>(width) * height * channels * bytesPerSample > 2.5e9;
+
+    bool ok = false;
+    {
+        TiffHandle handle(mFileName, big ? "w8" : "w");
+        TIFF* tif = handle.file();
+        GTIF* keys = handle.keys();
+        if (!tif) {
+            mError = "cannot write " + mFileName + ": " + handle.error();
+            return false;
+        }
+        TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, static_cast<std::uint32_t>(width));
+        TIFFSetField(tif, TIFFTAG_IMAGELENGTH, static_cast<std::uint32_t>(height));
+        TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_LZW);
+        TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, channels < 3 ? PHOTOMETRIC_MINISBLACK : PHOTOMETRIC_RGB);
+        TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+        TIFFSetField(tif, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT);
+        TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, static_cast<std::uint16_t>(channels));
+        TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, static_cast<std::uint16_t>(8 * bytesPerSample));
+        TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, 1024u);
+        TIFFSetField(tif, TIFFTAG_SAMPLEFORMAT, elevation ? SAMPLEFORMAT_IEEEFP : SAMPLEFORMAT_UINT);
+        if (mXResolution > 0)
+            TIFFSetField(tif, TIFFTAG_XRESOLUTION, mXResolution);
+        if (mYResolution > 0)
+            TIFFSetField(tif, TIFFTAG_YRESOLUTION, mYResolution);
+        // Samples beyond the photometric's are extra; an orthophoto's first
+        // extra one is alpha.
+        const std::size_t colourChannels = channels < 3 ? 1 : 3;
+        if (channels > colourChannels) {
+            std::vector<std::uint16_t> extra(channels - colourChannels, EXTRASAMPLE_UNSPECIFIED);
+            if (!elevation)
+                extra.front() = EXTRASAMPLE_UNASSALPHA;
+            TIFFSetField(tif, TIFFTAG_EXTRASAMPLES, static_cast<std::uint16_t>(extra.size()), extra.data());
+        }
+        if (elevation) {
+            // GDAL's nodata text tag, which libtiff does not know itself.
+            if (!TIFFFindField(tif, TIFFTAG_GDAL_NODATA, TIFF_ANY)) {
+                static const TIFFFieldInfo nodata = {TIFFTAG_GDAL_NODATA, -1, -1, TIFF_ASCII, FIELD_CUSTOM, 1, 0,
+                                                     const_cast<char*>("GDALNoDataValue")};
+                TIFFMergeFieldInfo(tif, &nodata, 1);
+            }
+            TIFFSetField(tif, TIFFTAG_GDAL_NODATA, "nan");
+        }
+        if (transform) {
+            const Affine& m = *transform;
+            const double matrix[16] = {m.a, m.b, 0, m.c, m.d, m.e, 0, m.f, 0, 0, 0, 0, 0, 0, 0, 1};
+            TIFFSetField(tif, TIFFTAG_GEOTRANSMATRIX, 16, matrix);
+        }
+        setSystemKeys(keys, system);
+
+        std::vector<unsigned char> row(width * channels * bytesPerSample);
+        const std::size_t plane = width * height;
+        ok = true;
+        for (std::size_t y = 0; y < height && ok; ++y) {
+            const float* line = image.samples + y * width;
+            if (elevation) {
+                auto* out = reinterpret_cast<float*>(row.data());
+                for (std::size_t x = 0; x < width; ++x)
+                    for (std::size_t c = 0; c < channels; ++c)
+                        out[x * channels + c] = line[x + plane * c];
+            } else {
+                for (std::size_t x = 0; x < width; ++x)
+                    for (std::size_t c = 0; c < channels; ++c) {
+                        const float v = line[x + plane * c];
+                        row[x * channels + c] =
+                            static_cast<unsigned char>(std::isnan(v) ? 0.0f : std::clamp(std::trunc(v), 0.0f, 255.0f));
+                    }
+            }
+            ok = TIFFWriteScanline(tif, row.data(), static_cast<std::uint32_t>(y), 0) == 1;
+        }
+        ok = ok && GTIFWriteKeys(keys) != 0;
+        ok = ok && TIFFWriteDirectory(tif) != 0;
+        if (!ok)
+            mError = "cannot write " + mFileName + ": " + (handle.error().empty() ? "write failed" : handle.error());
+    }
+    if (!ok)
+        std::remove(mFileName.c_str());
+    return ok;
+}

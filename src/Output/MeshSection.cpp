@@ -1,0 +1,352 @@
+#include "Output/MeshSection.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <utility>
+
+#include "Output/SectionPlane.h"
+
+namespace {
+
+// Edges whose ends lie closer than this along the normal are parallel.
+constexpr double kParallel = 2.220446049250313e-16;
+
+struct SectionHit {
+    std::uint32_t low;
+    std::uint32_t high;
+    Eigen::Vector3d point;
+};
+
+bool hitKeyLess(const SectionHit& a, const SectionHit& b)
+{
+    return a.low != b.low ? a.low < b.low : a.high < b.high;
+}
+
+bool sameHitKey(const SectionHit& a, const SectionHit& b) { return a.low == b.low && a.high == b.high; }
+
+Eigen::Vector3d unitOrSame(const Eigen::Vector3d& v)
+{
+    const double length = v.norm();
+    return length > 0.0 ? Eigen::Vector3d(v / length) : v;
+}
+
+// One plane's offset along the shared normal and its rectangle.
+struct PlaneCut {
+    std::size_t index;
+    double offset;
+    Eigen::Vector3d centre;
+    Eigen::Vector3d u;
+    Eigen::Vector3d v;
+    double halfWidth;
+    double halfHeight;
+};
+
+std::uint64_t sectionKey(std::uint32_t low, std::uint32_t high) { return (std::uint64_t(low) << 32) | high; }
+
+std::uint64_t sectionKey(const SectionHit& hit) { return sectionKey(hit.low, hit.high); }
+
+// One plane's hits and the pairs of them whose edges bound one triangle.
+struct PlaneHits {
+    std::vector<SectionHit> hits;
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> links;
+};
+
+// Chains of hits, each step to the nearest remaining hit on an edge of a
+// triangle shared with the current one.
+class SectionChainer {
+public:
+    SectionChainer(const std::vector<SectionHit>& hits,
+                   const std::vector<std::pair<std::uint64_t, std::uint64_t>>& links)
+        : mHits(hits), mTaken(hits.size(), 0)
+    {
+        std::vector<std::uint64_t> keys(hits.size());
+        for (std::size_t i = 0; i < hits.size(); ++i)
+            keys[i] = sectionKey(hits[i]);
+        auto indexOf = [&](std::uint64_t key) {
+            const auto it = std::lower_bound(keys.begin(), keys.end(), key);
+            return it != keys.end() && *it == key ? static_cast<std::size_t>(it - keys.begin()) : kNone;
+        };
+        std::vector<std::pair<std::size_t, std::size_t>> pairs;
+        pairs.reserve(2 * links.size());
+        for (const auto& link : links) {
+            const std::size_t a = indexOf(link.first), b = indexOf(link.second);
+            if (a == kNone || b == kNone || a == b)
+                continue;
+            pairs.emplace_back(a, b);
+            pairs.emplace_back(b, a);
+        }
+        std::sort(pairs.begin(), pairs.end());
+        pairs.erase(std::unique(pairs.begin(), pairs.end()), pairs.end());
+        mFirst.assign(hits.size() + 1, 0);
+        for (const auto& pair : pairs)
+            ++mFirst[pair.first + 1];
+        for (std::size_t i = 0; i < hits.size(); ++i)
+            mFirst[i + 1] += mFirst[i];
+        mNeighbours.reserve(pairs.size());
+        for (const auto& pair : pairs)
+            mNeighbours.push_back(pair.second);
+    }
+
+    std::vector<Polyline3> chains()
+    {
+        std::vector<Polyline3> result;
+        std::vector<std::size_t> chain;
+        for (std::size_t seed = 0; seed < mHits.size(); ++seed) {
+            if (mTaken[seed])
+                continue;
+            chain.assign(1, seed);
+            mTaken[seed] = 1;
+            grow(chain);
+            std::reverse(chain.begin(), chain.end());
+            grow(chain);
+            if (chain.size() < 2)
+                continue;
+            Polyline3 line;
+            line.reserve(chain.size() + 1);
+            for (std::size_t i : chain)
+                line.push_back(mHits[i].point);
+            if (chain.size() >= 3 && linked(chain.front(), chain.back()))
+                line.push_back(line.front());
+            result.push_back(std::move(line));
+        }
+        return result;
+    }
+
+private:
+    bool linked(std::size_t a, std::size_t b) const
+    {
+        return std::binary_search(mNeighbours.begin() + mFirst[a], mNeighbours.begin() + mFirst[a + 1], b);
+    }
+
+    void grow(std::vector<std::size_t>& chain)
+    {
+        for (;;) {
+            const std::size_t next = nearestAdjacent(chain.back());
+            if (next == kNone)
+                return;
+            mTaken[next] = 1;
+            chain.push_back(next);
+        }
+    }
+
+    // Neighbours are in key order, so the smaller key wins a tie.
+    std::size_t nearestAdjacent(std::size_t from) const
+    {
+        std::size_t best = kNone;
+        double bestDistance = std::numeric_limits<double>::infinity();
+        for (std::size_t k = mFirst[from]; k < mFirst[from + 1]; ++k) {
+            const std::size_t candidate = mNeighbours[k];
+            if (mTaken[candidate])
+                continue;
+            const double distance = (mHits[candidate].point - mHits[from].point).norm();
+            if (distance < bestDistance) {
+                bestDistance = distance;
+                best = candidate;
+            }
+        }
+        return best;
+    }
+
+    static constexpr std::size_t kNone = std::numeric_limits<std::size_t>::max();
+    const std::vector<SectionHit>& mHits;
+    std::vector<char> mTaken;
+    std::vector<std::size_t> mFirst;
+    std::vector<std::size_t> mNeighbours;
+};
+
+std::vector<Polyline3> chainSectionHits(PlaneHits& plane)
+{
+    // An edge met from both of its triangles gives the same point twice.
+    std::vector<SectionHit>& hits = plane.hits;
+    std::sort(hits.begin(), hits.end(), hitKeyLess);
+    hits.erase(std::unique(hits.begin(), hits.end(), sameHitKey), hits.end());
+    return SectionChainer(hits, plane.links).chains();
+}
+
+// A vertex's offset along the normal. Not inlined: one compiled form gives
+// every caller the same bits, which the tests for a vertex on the plane
+// rely on (an array of them would cost a fifth of the mesh).
+[[gnu::noinline]] double offsetAlong(const Eigen::Vector3d& normal, const double* vertex)
+{
+    return normal.x() * vertex[0] + normal.y() * vertex[1] + normal.z() * vertex[2];
+}
+
+// The planes of one normal, sorted by offset.
+class ParallelCut {
+public:
+    ParallelCut(const Eigen::Vector3d& normal, std::vector<PlaneCut>& cuts, const std::vector<double>& vertices)
+        : mNormal(normal), mCuts(cuts), mVertices(vertices)
+    {
+        std::sort(cuts.begin(), cuts.end(), [](const PlaneCut& a, const PlaneCut& b) { return a.offset < b.offset; });
+        mOffsets.resize(cuts.size());
+        for (std::size_t k = 0; k < cuts.size(); ++k)
+            mOffsets[k] = cuts[k].offset;
+    }
+
+    std::size_t vertexCount() const { return mVertices.size() / 3; }
+    double along(std::uint32_t vertex) const { return offsetAlong(mNormal, &mVertices[3 * std::size_t(vertex)]); }
+
+    // The first plane (position in the sorted cuts) the edge may cross, and
+    // one past the last.
+    std::pair<std::size_t, std::size_t> planesAcross(std::uint32_t low, std::uint32_t high) const
+    {
+        const double sLow = along(low), sHigh = along(high);
+        const double from = std::min(sLow, sHigh);
+        const double to = std::max(sLow, sHigh);
+        const auto first = std::lower_bound(mOffsets.begin(), mOffsets.end(), from);
+        const auto last = std::upper_bound(first, mOffsets.end(), to);
+        return {static_cast<std::size_t>(first - mOffsets.begin()), static_cast<std::size_t>(last - mOffsets.begin())};
+    }
+
+    // The hit of the edge (low < high) with cut k, when it has one inside the
+    // rectangle. Computed from the lower index, so both triangles of an edge
+    // give the same point; a vertex on the plane is one hit, whichever edges
+    // reach it.
+    bool edgeHit(std::uint32_t low, std::uint32_t high, std::size_t k, SectionHit& hit) const
+    {
+        const PlaneCut& cut = mCuts[k];
+        const double sLow = along(low);
+        const double sHigh = along(high);
+        const double d = sHigh - sLow;
+        const Eigen::Vector3d a(mVertices[3 * low], mVertices[3 * low + 1], mVertices[3 * low + 2]);
+        const Eigen::Vector3d b(mVertices[3 * high], mVertices[3 * high + 1], mVertices[3 * high + 2]);
+        if (cut.offset == sLow) {
+            hit = {low, low, a};
+        } else if (cut.offset == sHigh) {
+            hit = {high, high, b};
+        } else if (std::abs(d) <= kParallel || !(std::min(sLow, sHigh) <= cut.offset) ||
+                   !(cut.offset <= std::max(sLow, sHigh))) {
+            return false;
+        } else {
+            const double s = (cut.offset - sLow) / d;
+            hit = {low, high, (1.0 - s) * a + s * b};
+        }
+        const Eigen::Vector3d local = hit.point - cut.centre;
+        return std::abs(local.dot(cut.u)) <= cut.halfWidth && std::abs(local.dot(cut.v)) <= cut.halfHeight;
+    }
+
+    // The distinct hits of a triangle with cut k; their number.
+    int triangleHits(const std::uint32_t* corner, std::size_t k, SectionHit* hits) const
+    {
+        int count = 0;
+        for (int e = 0; e < 3; ++e) {
+            const std::uint32_t low = std::min(corner[e], corner[(e + 1) % 3]);
+            const std::uint32_t high = std::max(corner[e], corner[(e + 1) % 3]);
+            SectionHit hit;
+            if (!edgeHit(low, high, k, hit))
+                continue;
+            bool known = false;
+            for (int i = 0; i < count; ++i)
+                known = known || sameHitKey(hits[i], hit);
+            if (!known)
+                hits[count++] = hit;
+        }
+        return count;
+    }
+
+private:
+    Eigen::Vector3d mNormal;
+    const std::vector<PlaneCut>& mCuts;
+    const std::vector<double>& mVertices;
+    std::vector<double> mOffsets;
+};
+
+// Cuts the planes of one normal. One pass over the triangles keeps, per
+// plane, the triangles with two or more hits (a hit in no such triangle
+// would be a chain of one); each plane's hits and their links are then
+// computed again from its triangles alone, so that only one plane's hits
+// are held at a time.
+void cutParallelPlanes(const Eigen::Vector3d& normal, std::vector<PlaneCut>& cuts, const std::vector<double>& vertices,
+                       const std::vector<std::uint32_t>& triangles, std::vector<std::vector<Polyline3>>& result)
+{
+    const ParallelCut cut(normal, cuts, vertices);
+    const std::size_t vertexCount = cut.vertexCount();
+    // Per plane (position in the sorted cuts), the positions of its
+    // triangles in the index list, divided by 3.
+    std::vector<std::vector<std::uint32_t>> crossed(cuts.size());
+    std::vector<std::size_t> candidates;
+    SectionHit local[3];
+    const std::size_t triangleCount = std::min<std::size_t>(triangles.size() / 3, UINT32_MAX);
+    for (std::size_t t = 0; t < triangleCount; ++t) {
+        const std::uint32_t* corner = &triangles[3 * t];
+        if (corner[0] >= vertexCount || corner[1] >= vertexCount || corner[2] >= vertexCount)
+            continue;
+        candidates.clear();
+        for (int e = 0; e < 3; ++e) {
+            const auto range = cut.planesAcross(std::min(corner[e], corner[(e + 1) % 3]),
+                                                std::max(corner[e], corner[(e + 1) % 3]));
+            for (std::size_t k = range.first; k < range.second; ++k)
+                candidates.push_back(k);
+        }
+        if (candidates.size() < 2)
+            continue;
+        std::sort(candidates.begin(), candidates.end());
+        for (std::size_t i = 0; i + 1 < candidates.size(); ++i) {
+            if (candidates[i] != candidates[i + 1] || (i > 0 && candidates[i - 1] == candidates[i]))
+                continue;
+            if (cut.triangleHits(corner, candidates[i], local) >= 2)
+                crossed[candidates[i]].push_back(static_cast<std::uint32_t>(t));
+        }
+    }
+
+    PlaneHits plane;
+    for (std::size_t k = 0; k < cuts.size(); ++k) {
+        plane.hits.clear();
+        plane.links.clear();
+        for (std::uint32_t t : crossed[k]) {
+            const int count = cut.triangleHits(&triangles[3 * std::size_t(t)], k, local);
+            for (int i = 0; i < count; ++i) {
+                plane.hits.push_back(local[i]);
+                for (int j = i + 1; j < count; ++j)
+                    plane.links.emplace_back(sectionKey(local[i]), sectionKey(local[j]));
+            }
+        }
+        std::vector<std::uint32_t>().swap(crossed[k]);
+        result[cuts[k].index] = chainSectionHits(plane);
+    }
+}
+
+} // namespace
+
+MeshSections computeMeshSections(const std::vector<SectionPlane>& planes, const std::vector<double>& vertices,
+                                 const std::vector<std::uint32_t>& triangles)
+{
+    MeshSections result;
+    result.polylines.resize(planes.size());
+    const std::size_t vertexCount = vertices.size() / 3;
+    for (std::size_t t = 0; t + 2 < triangles.size(); t += 3)
+        if (triangles[t] >= vertexCount || triangles[t + 1] >= vertexCount || triangles[t + 2] >= vertexCount)
+            ++result.invalidTriangles;
+
+    // Planes grouped by their exact normal; a plane without a finite,
+    // non-zero normal or a finite centre cuts nothing.
+    std::vector<std::size_t> order;
+    for (std::size_t i = 0; i < planes.size(); ++i)
+        if (planes[i].normal.allFinite() && !planes[i].normal.isZero(0.0) && planes[i].centre.allFinite())
+            order.push_back(i);
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t i, std::size_t j) {
+        const Eigen::Vector3d& a = planes[i].normal;
+        const Eigen::Vector3d& b = planes[j].normal;
+        return std::lexicographical_compare(a.data(), a.data() + 3, b.data(), b.data() + 3);
+    });
+    for (std::size_t first = 0; first < order.size();) {
+        const Eigen::Vector3d normal = planes[order[first]].normal;
+        std::vector<PlaneCut> cuts;
+        std::size_t last = first;
+        for (; last < order.size() && planes[order[last]].normal == normal; ++last) {
+            const SectionPlane& plane = planes[order[last]];
+            cuts.push_back({order[last], offsetAlong(normal, plane.centre.data()), plane.centre, unitOrSame(plane.uAxis),
+                            unitOrSame(plane.vAxis), plane.width / 2.0, plane.height / 2.0});
+        }
+        cutParallelPlanes(normal, cuts, vertices, triangles, result.polylines);
+        first = last;
+    }
+    return result;
+}
+
+std::vector<Polyline3> computeMeshSection(const SectionPlane& plane, const std::vector<double>& vertices,
+                                          const std::vector<std::uint32_t>& triangles)
+{
+    return std::move(computeMeshSections({plane}, vertices, triangles).polylines.front());
+}

@@ -1,0 +1,425 @@
+// GeoTIFF rasters: what GDAL and listgeo read from our files (pixels,
+// georeference, coordinate systems, nodata, alpha), our reader on our files
+// and on GDAL's, and the failures of both.
+#include <cmath>
+#include <filesystem>
+#include <limits>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "Output/GeoTiffReader.h"
+#include "Output/GeoTiffWriter.h"
+#include "Output/WktParser.h"
+#include "support/ExternalTools.h"
+#include "support/LogCapture.h"
+#include "support/TempFolder.h"
+
+namespace {
+
+const char* const kGeoTiffPython = "/usr/bin/python3";
+
+bool haveGdalPython()
+{
+    int status = 0;
+    VeskTest::runCommand(std::string(kGeoTiffPython) + " -c 'from osgeo import gdal, osr'", status);
+    return status == 0;
+}
+
+std::string geoTiffWgs84Geogcs()
+{
+    return "GEOGCS[\"GCS_WGS_1984\",DATUM[\"D_WGS_1984\",SPHEROID[\"WGS_1984\",6378137.0,298.257223563]],"
+           "PRIMEM[\"Greenwich\",0.0],UNIT[\"Degree\",0.0174532925199433]]";
+}
+
+std::string utmZoneWkt(int zone, bool south)
+{
+    std::ostringstream out;
+    out << "PROJCS[\"WGS_1984_UTM_Zone_" << zone << (south ? "S" : "N") << "\"," << geoTiffWgs84Geogcs()
+        << ",PROJECTION[\"Transverse_Mercator\"],PARAMETER[\"False_Easting\",500000.0],PARAMETER[\"False_Northing\","
+        << (south ? "10000000.0" : "0.0") << "],PARAMETER[\"Central_Meridian\"," << (-183 + 6 * zone)
+        << ".0],PARAMETER[\"Scale_Factor\",0.9996],PARAMETER[\"Latitude_Of_Origin\",0.0],UNIT[\"Meter\",1.0]]";
+    return out.str();
+}
+
+// Planar samples of a test image: channel c of pixel (x, y) is f(x, y, c).
+template <typename F>
+std::vector<float> planarImage(int width, int height, int channels, F f)
+{
+    std::vector<float> samples(std::size_t(width) * height * channels);
+    for (int c = 0; c < channels; ++c)
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                samples[x + std::size_t(width) * (y + std::size_t(height) * c)] = f(x, y, c);
+    return samples;
+}
+
+float demHeight(int x, int y, int) { return (x + y) % 5 == 0 ? std::numeric_limits<float>::quiet_NaN() : 100.25f + x - 0.5f * y; }
+
+// Runs a python script with GDAL on the file; its printed lines.
+std::string runGdalScript(const VeskTest::TempFolder& dir, const std::string& script, const std::string& file,
+                          int& status)
+{
+    const std::string path = dir.write("check.py", script);
+    return VeskTest::runCommand(std::string(kGeoTiffPython) + " '" + path + "' '" + file + "'", status);
+}
+
+const char* const kDemScript = R"(
+import sys, math
+from osgeo import gdal, osr
+gdal.UseExceptions()
+ds = gdal.Open(sys.argv[1])
+band = ds.GetRasterBand(1)
+print("size", ds.RasterXSize, ds.RasterYSize, ds.RasterCount, gdal.GetDataTypeName(band.DataType))
+print("geotransform %.6f %.6f %.6f %.6f %.6f %.6f" % ds.GetGeoTransform())
+nodata = band.GetNoDataValue()
+print("nodata", "nan" if nodata is not None and math.isnan(nodata) else nodata)
+srs = osr.SpatialReference(wkt=ds.GetProjection()) if ds.GetProjection() else None
+if srs is not None:
+    srs.AutoIdentifyEPSG()
+print("epsg", srs.GetAuthorityCode(None) if srs is not None else None)
+data = band.ReadAsArray()
+wrong = 0
+for y in range(ds.RasterYSize):
+    for x in range(ds.RasterXSize):
+        want = float("nan") if (x + y) % 5 == 0 else 100.25 + x - 0.5 * y
+        got = float(data[y][x])
+        if not ((math.isnan(want) and math.isnan(got)) or want == got):
+            wrong += 1
+print("wrong", wrong)
+)";
+
+TEST(GeoTiff, GdalReadsTheElevationModelsPixelsNodataAndUtmZones)
+{
+    if (!haveGdalPython())
+        GTEST_SKIP() << "python3-gdal is not installed";
+    VeskTest::TempFolder dir("geotiff");
+    const int width = 37, height = 23;
+    const std::vector<float> samples = planarImage(width, height, 1, demHeight);
+    const GeoTiffWriter::Image image{samples.data(), width, height, 1};
+    struct Zone {
+        int zone;
+        bool south;
+        const char* epsg;
+    };
+    for (const Zone& zone : {Zone{33, false, "32633"}, Zone{33, true, "32733"}, Zone{1, false, "32601"},
+                             Zone{60, true, "32760"}}) {
+        SCOPED_TRACE(zone.epsg);
+        const std::string path = dir.path(std::string("dem") + zone.epsg + ".tiff");
+        // Cell centres from (500000.25, 5000000.75), half a metre apart.
+        const auto affine = GeoTiffWriter::Affine::fromPixelCentres(0.5, 0, 500000.25, 0, -0.5, 5000000.75);
+        GeoTiffWriter writer(path, 96, 96);
+        ASSERT_TRUE(writer.writeDem(image, affine, WktParser(utmZoneWkt(zone.zone, zone.south))))
+            << writer.errorMessage();
+        int status = 0;
+        const std::string output = runGdalScript(dir, kDemScript, path, status);
+        ASSERT_EQ(status, 0) << output;
+        EXPECT_NE(output.find("size 37 23 1 Float32"), std::string::npos) << output;
+        EXPECT_NE(output.find("geotransform 500000.000000 0.500000 0.000000 5000001.000000 0.000000 -0.500000"),
+                  std::string::npos)
+            << output;
+        EXPECT_NE(output.find("nodata nan"), std::string::npos) << output;
+        EXPECT_NE(output.find(std::string("epsg ") + zone.epsg), std::string::npos) << output;
+        EXPECT_NE(output.find("wrong 0"), std::string::npos) << output;
+    }
+}
+
+TEST(GeoTiff, ProjectionsOtherThanUtmGetUserDefinedKeysGdalUnderstands)
+{
+    if (!haveGdalPython())
+        GTEST_SKIP() << "python3-gdal is not installed";
+    const std::string geogcs = geoTiffWgs84Geogcs();
+    const std::string intl = "GEOGCS[\"GCS_International_1924\",DATUM[\"D_International_1924\",SPHEROID["
+                             "\"International_1924\",6378388.0,297.0]],PRIMEM[\"Greenwich\",0.0],UNIT[\"Degree\","
+                             "0.0174532925199433]]";
+    struct System {
+        const char* name;
+        std::string wkt;
+        // GDAL's projection and parameters, as "name=value" with 6 decimals.
+        std::vector<std::string> expected;
+        const char* logged = "";
+    };
+    const std::vector<System> systems = {
+        {"one-parallel Lambert",
+         "PROJCS[\"Lambert_One\"," + intl +
+             ",PROJECTION[\"Lambert_Conformal_Conic\"],PARAMETER[\"False_Easting\",600000.0],PARAMETER["
+             "\"False_Northing\",200000.0],PARAMETER[\"Central_Meridian\",2.337229],PARAMETER[\"Scale_Factor\","
+             "0.99987742],PARAMETER[\"Latitude_Of_Origin\",46.8],UNIT[\"Meter\",1.0]]",
+         {"projection Lambert_Conformal_Conic_1SP", "latitude_of_origin=46.800000", "central_meridian=2.337229",
+          "scale_factor=0.999877", "false_easting=600000.000000", "false_northing=200000.000000",
+          "semi_major=6378388.000000", "inverse_flattening=297.000000"}},
+        {"two-parallel Lambert in US feet",
+         "PROJCS[\"Lambert_Feet\"," + geogcs +
+             ",PROJECTION[\"Lambert_Conformal_Conic\"],PARAMETER[\"False_Easting\",6561666.6667],PARAMETER["
+             "\"False_Northing\",1640416.6667],PARAMETER[\"Central_Meridian\",-120.5],PARAMETER["
+             "\"Standard_Parallel_1\",37.0667],PARAMETER[\"Standard_Parallel_2\",38.4333],PARAMETER[\"Scale_Factor\","
+             "1.0],PARAMETER[\"Latitude_Of_Origin\",36.5],UNIT[\"Foot_US\",0.3048006096012192]]",
+         {"projection Lambert_Conformal_Conic_2SP", "standard_parallel_1=37.066700", "standard_parallel_2=38.433300",
+          "latitude_of_origin=36.500000", "central_meridian=-120.500000", "false_easting=6561666.666700",
+          "linear_units=0.304801", "semi_major=6378137.000000"}},
+        {"transverse Mercator off the zone list",
+         "PROJCS[\"Local_TM\"," + geogcs +
+             ",PROJECTION[\"Transverse_Mercator\"],PARAMETER[\"False_Easting\",200000.0],PARAMETER["
+             "\"False_Northing\",-5000000.0],PARAMETER[\"Central_Meridian\",16.5],PARAMETER[\"Scale_Factor\",0.9999],"
+             "PARAMETER[\"Latitude_Of_Origin\",0.0],UNIT[\"Meter\",1.0]]",
+         {"projection Transverse_Mercator", "central_meridian=16.500000", "scale_factor=0.999900",
+          "false_northing=-5000000.000000", "epsg None"}},
+        {"a unit named metre: metres, said in the log",
+         "PROJCS[\"Local_TM_metre\"," + geogcs +
+             ",PROJECTION[\"Transverse_Mercator\"],PARAMETER[\"False_Easting\",0.0],PARAMETER[\"False_Northing\","
+             "0.0],PARAMETER[\"Central_Meridian\",9.0],PARAMETER[\"Scale_Factor\",1.0],PARAMETER["
+             "\"Latitude_Of_Origin\",0.0],UNIT[\"metre\",1.0]]",
+         {"projection Transverse_Mercator", "linear_units=1.000000", "resolution None None"},
+         "ProjCS GeoCS GeogLinearUnitsGeoKey falling back to meters..."},
+        {"Hotine: no keys",
+         "PROJCS[\"Hotine\"," + geogcs +
+             ",PROJECTION[\"Hotine_Oblique_Mercator_Azimuth_Center\"],PARAMETER[\"False_Easting\",0.0],PARAMETER["
+             "\"False_Northing\",0.0],PARAMETER[\"Scale_Factor\",0.99984],PARAMETER[\"Azimuth\",-36.97],PARAMETER["
+             "\"Longitude_Of_Center\",18.81],PARAMETER[\"Latitude_Of_Center\",46.52],UNIT[\"Meter\",1.0]]",
+         {"projection None"}},
+        {"the empty system: no keys", "", {"projection None"}},
+    };
+    const std::string script = R"(
+import sys
+from osgeo import gdal, osr
+gdal.UseExceptions()
+ds = gdal.Open(sys.argv[1])
+wkt = ds.GetProjection()
+if not wkt:
+    print("projection None")
+    sys.exit(0)
+srs = osr.SpatialReference(wkt=wkt)
+print("projection", srs.GetAttrValue("PROJECTION"))
+for name in ("latitude_of_origin", "central_meridian", "scale_factor", "false_easting", "false_northing",
+             "standard_parallel_1", "standard_parallel_2"):
+    print("%s=%.6f" % (name, srs.GetProjParm(name)))
+print("linear_units=%.6f" % srs.GetLinearUnits())
+print("resolution", ds.GetMetadataItem("TIFFTAG_XRESOLUTION"), ds.GetMetadataItem("TIFFTAG_YRESOLUTION"))
+print("semi_major=%.6f" % srs.GetSemiMajor())
+print("inverse_flattening=%.6f" % srs.GetInvFlattening())
+try:
+    srs.AutoIdentifyEPSG()
+except Exception:
+    pass
+print("epsg", srs.GetAuthorityCode("PROJCS"))
+)";
+    VeskTest::TempFolder dir("geotiff");
+    const std::vector<float> samples = planarImage(4, 3, 1, [](int x, int y, int) { return float(x * y); });
+    for (const System& system : systems) {
+        SCOPED_TRACE(system.name);
+        const std::string path = dir.path("system.tif");
+        GeoTiffWriter writer(path, 0, 0);
+        VeskTest::LogCapture log;
+        ASSERT_TRUE(writer.writeDem({samples.data(), 4, 3, 1}, GeoTiffWriter::Affine{10, 0, 1000, 0, -10, 2000},
+                                    WktParser(system.wkt)));
+        EXPECT_NE(log.text().find(system.logged), std::string::npos) << log.text();
+        int status = 0;
+        const std::string output = runGdalScript(dir, script, path, status);
+        ASSERT_EQ(status, 0) << output;
+        for (const std::string& line : system.expected)
+            EXPECT_NE(output.find(line + "\n"), std::string::npos) << line << "\n" << output;
+    }
+}
+
+TEST(GeoTiff, OrthophotosHaveAlphaAndTheirSamplesTruncatedAndClamped)
+{
+    if (!haveGdalPython())
+        GTEST_SKIP() << "python3-gdal is not installed";
+    VeskTest::TempFolder dir("geotiff");
+    const int width = 40, height = 1030; // more than one strip of 1024 rows
+    const std::vector<float> samples = planarImage(width, height, 4, [](int x, int y, int c) {
+        if (x == 0 && y == 0)
+            return c == 0 ? 300.0f : c == 1 ? -4.0f : c == 2 ? std::numeric_limits<float>::quiet_NaN() : 254.9f;
+        return float((x + 7 * y + 50 * c) % 256) + 0.75f;
+    });
+    const std::string path = dir.path("ortho.tif");
+    GeoTiffWriter writer(path, 96, 96);
+    ASSERT_TRUE(writer.writeOrthophoto({samples.data(), width, height, 4}, GeoTiffWriter::Affine{0.05, 0, 1000, 0, -0.05, 2000},
+                                       WktParser(utmZoneWkt(33, false))));
+    const std::string script = R"(
+import sys, numpy
+from osgeo import gdal
+gdal.UseExceptions()
+ds = gdal.Open(sys.argv[1])
+print("bands", ds.RasterCount, [gdal.GetColorInterpretationName(ds.GetRasterBand(i + 1).GetColorInterpretation()) for i in range(ds.RasterCount)])
+print("compression", ds.GetMetadata("IMAGE_STRUCTURE").get("COMPRESSION"))
+print("first", [int(ds.GetRasterBand(i + 1).ReadAsArray()[0][0]) for i in range(4)])
+wrong = 0
+y, x = numpy.mgrid[0:ds.RasterYSize, 0:ds.RasterXSize]
+for c in range(4):
+    want = (x + 7 * y + 50 * c) % 256
+    want[0][0] = ds.GetRasterBand(c + 1).ReadAsArray()[0][0]
+    wrong += int((ds.GetRasterBand(c + 1).ReadAsArray() != want).sum())
+print("wrong", wrong)
+)";
+    int status = 0;
+    const std::string output = runGdalScript(dir, script, path, status);
+    ASSERT_EQ(status, 0) << output;
+    EXPECT_NE(output.find("bands 4 ['Red', 'Green', 'Blue', 'Alpha']"), std::string::npos) << output;
+    EXPECT_NE(output.find("compression LZW"), std::string::npos) << output;
+    EXPECT_NE(output.find("first [255, 0, 0, 254]"), std::string::npos) << output;
+    EXPECT_NE(output.find("wrong 0"), std::string::npos) << output;
+
+    // listgeo shows the keys and the transformation as written.
+    const std::string keys = VeskTest::runCommand("listgeo '" + path + "'", status);
+    if (status == 0) {
+        EXPECT_NE(keys.find("ProjectedCSTypeGeoKey (Short,1): PCS_WGS84_UTM_zone_33N"), std::string::npos) << keys;
+        EXPECT_NE(keys.find("GTRasterTypeGeoKey (Short,1): RasterPixelIsArea"), std::string::npos) << keys;
+        EXPECT_NE(keys.find("ModelTransformationTag"), std::string::npos) << keys;
+    }
+}
+
+TEST(GeoTiff, ReaderGivesTheWorldFileOfOurFileAndTheSamplesOfOursAndGdals)
+{
+    VeskTest::TempFolder dir("geotiff");
+    const std::vector<float> samples = planarImage(5, 4, 1, demHeight);
+    const std::string path = dir.path("dem.tiff");
+    ASSERT_TRUE(GeoTiffWriter(path, 96, 96)
+                    .writeDem({samples.data(), 5, 4, 1}, GeoTiffWriter::Affine{0.05, 0, 1000, 0, -0.05, 2000},
+                              WktParser()));
+    GeoTiffReader reader(path);
+    ASSERT_TRUE(reader.isOpen()) << reader.errorMessage();
+    const WorldFileTerms terms = reader.worldFile();
+    ASSERT_TRUE(terms.isSet());
+    EXPECT_NEAR(terms.A, 0.05, 1e-12);
+    EXPECT_EQ(terms.D, 0.0);
+    EXPECT_EQ(terms.B, 0.0);
+    EXPECT_NEAR(terms.E, -0.05, 1e-12);
+    EXPECT_DOUBLE_EQ(terms.C, 1000.025);
+    EXPECT_DOUBLE_EQ(terms.F, 1999.975);
+    GeoTiffReader::Raster raster;
+    ASSERT_TRUE(reader.readRaster(raster)) << reader.errorMessage();
+    EXPECT_EQ(raster.width, 5);
+    EXPECT_EQ(raster.height, 4);
+    EXPECT_TRUE(raster.floatingPoint);
+    ASSERT_EQ(raster.samples.size(), samples.size());
+    for (std::size_t i = 0; i < samples.size(); ++i)
+        EXPECT_TRUE(raster.samples[i] == samples[i] || (std::isnan(raster.samples[i]) && std::isnan(samples[i])));
+
+    // Without a transformation: no georeference.
+    const std::string bare = dir.path("bare.tiff");
+    ASSERT_TRUE(GeoTiffWriter(bare, 0, 0).writeDem({samples.data(), 5, 4, 1}, std::nullopt, WktParser()));
+    EXPECT_FALSE(GeoTiffReader(bare).worldFile().isSet());
+
+    if (!haveGdalPython())
+        GTEST_SKIP() << "python3-gdal is not installed";
+    // GDAL's own files: a pixel-interleaved and a band-interleaved 16-bit RGB,
+    // one georeferenced at pixel centres (PixelIsPoint), one in tiles larger
+    // than the image.
+    const std::string script = R"(
+import sys, numpy
+from osgeo import gdal
+gdal.UseExceptions()
+for name, options in (("pixel", ["INTERLEAVE=PIXEL"]), ("band", ["INTERLEAVE=BAND"]), ("point", []),
+                      ("tiled", ["TILED=YES", "BLOCKXSIZE=16", "BLOCKYSIZE=16", "INTERLEAVE=BAND"])):
+    ds = gdal.GetDriverByName("GTiff").Create(sys.argv[1] + "/" + name + ".tif", 6, 2, 3, gdal.GDT_UInt16,
+                                              options + ["COMPRESS=DEFLATE"])
+    if name == "point":
+        ds.SetMetadataItem("AREA_OR_POINT", "Point")
+    ds.SetGeoTransform((300.0, 2.0, 0.0, 900.0, 0.0, -2.0))
+    for c in range(3):
+        ds.GetRasterBand(c + 1).WriteArray(numpy.array(
+            [[1000 * c + 10 * y + x for x in range(6)] for y in range(2)], dtype="uint16"))
+    ds = None
+)";
+    int status = 0;
+    const std::string output = runGdalScript(dir, script, dir.dir().string(), status);
+    ASSERT_EQ(status, 0) << output;
+    for (const char* name : {"pixel", "band", "point", "tiled"}) {
+        SCOPED_TRACE(name);
+        GeoTiffReader gdalFile(dir.path(std::string(name) + ".tif"));
+        ASSERT_TRUE(gdalFile.readRaster(raster)) << gdalFile.errorMessage();
+        ASSERT_EQ(raster.channels, 3);
+        EXPECT_EQ(raster.bitsPerSample, 16);
+        for (int c = 0; c < 3; ++c)
+            for (int y = 0; y < 2; ++y)
+                for (int x = 0; x < 6; ++x)
+                    EXPECT_EQ(raster.samples[x + 6 * (y + 2 * c)], 1000 * c + 10 * y + x);
+        EXPECT_DOUBLE_EQ(gdalFile.worldFile().C, 301.0);
+        EXPECT_DOUBLE_EQ(gdalFile.worldFile().F, 899.0);
+    }
+}
+
+TEST(GeoTiff, ReaderRefusesBadFilesBeforeAllocating)
+{
+    if (!haveGdalPython())
+        GTEST_SKIP() << "python3-gdal is not installed";
+    VeskTest::TempFolder dir("geotiff");
+    const std::string script = R"(
+import sys
+from osgeo import gdal
+gdal.UseExceptions()
+d = gdal.GetDriverByName("GTiff")
+folder = sys.argv[1]
+d.Create(folder + "/huge.tif", 200000, 200000, 1, gdal.GDT_Float32, ["SPARSE_OK=TRUE", "BIGTIFF=YES"])
+d.Create(folder + "/five.tif", 4, 4, 5, gdal.GDT_Byte)
+d.Create(folder + "/double.tif", 4, 4, 1, gdal.GDT_Float64)
+d.Create(folder + "/signed.tif", 4, 4, 1, gdal.GDT_Int16)
+d.Create(folder + "/tiles.tif", 64, 64, 1, gdal.GDT_Float32, ["TILED=YES", "BLOCKXSIZE=16384", "BLOCKYSIZE=16384"])
+d.Create(folder + "/cut.tif", 64, 64, 1, gdal.GDT_Byte)
+)";
+    int status = 0;
+    const std::string output = runGdalScript(dir, script, dir.dir().string(), status);
+    ASSERT_EQ(status, 0) << output;
+    std::filesystem::resize_file(dir.path("cut.tif"), 1000);
+    dir.write("text.tif", "not a tiff at all");
+    struct Bad {
+        const char* file;
+        const char* reason;
+    };
+    for (const Bad& bad : {Bad{"huge.tif", "exceed the limit"}, Bad{"five.tif", "5 samples per pixel"},
+                           Bad{"double.tif", "64-bit samples"}, Bad{"signed.tif", "16-bit samples of format 2"},
+                           Bad{"tiles.tif", "tiles of 16384 x 16384 pixels are too large"}, Bad{"cut.tif", ""}, Bad{"text.tif", ""},
+                           Bad{"missing.tif", ""}}) {
+        SCOPED_TRACE(bad.file);
+        GeoTiffReader reader(dir.path(bad.file));
+        GeoTiffReader::Raster raster;
+        EXPECT_FALSE(reader.readRaster(raster));
+        EXPECT_TRUE(raster.samples.empty());
+        EXPECT_NE(reader.errorMessage().find(dir.path(bad.file)), std::string::npos) << reader.errorMessage();
+        EXPECT_NE(reader.errorMessage().find(bad.reason), std::string::npos) << reader.errorMessage();
+    }
+}
+
+TEST(GeoTiff, FailedWritesReportAndLeaveNoFile)
+{
+    VeskTest::TempFolder dir("geotiff");
+    const std::vector<float> samples = planarImage(4, 4, 3, [](int x, int, int) { return float(x); });
+    const WktParser none;
+    struct Bad {
+        const char* name;
+        std::string path;
+        GeoTiffWriter::Image image;
+        std::optional<GeoTiffWriter::Affine> transform;
+    };
+    const GeoTiffWriter::Affine nanAffine{std::nan(""), 0, 0, 0, 1, 0};
+    for (const Bad& bad : {Bad{"missing folder", dir.path("no/such.tif"), {samples.data(), 4, 4, 3}, std::nullopt},
+                           Bad{"no channels", dir.path("a.tif"), {samples.data(), 4, 4, 0}, std::nullopt},
+                           Bad{"five channels", dir.path("b.tif"), {samples.data(), 2, 2, 5}, std::nullopt},
+                           Bad{"no samples", dir.path("c.tif"), {nullptr, 4, 4, 3}, std::nullopt},
+                           Bad{"a transformation that is not finite", dir.path("d.tif"), {samples.data(), 4, 4, 3},
+                               nanAffine}}) {
+        SCOPED_TRACE(bad.name);
+        GeoTiffWriter writer(bad.path, 96, 96);
+        EXPECT_FALSE(writer.writeOrthophoto(bad.image, bad.transform, none));
+        EXPECT_NE(writer.errorMessage().find(bad.path), std::string::npos) << writer.errorMessage();
+        EXPECT_FALSE(std::filesystem::exists(bad.path));
+    }
+
+    // A disk that fills part-way.
+    const int width = 2000, height = 2000;
+    const std::vector<float> noise = planarImage(width, height, 1, [](int x, int y, int) {
+        return float((x * 2654435761u + y * 40503u) % 100000) / 7.0f;
+    });
+    const std::string full = dir.path("full.tiff");
+    const int result = VeskTest::runWithFileSizeLimit(256 * 1024, [&] {
+        GeoTiffWriter writer(full, 96, 96);
+        return writer.writeDem({noise.data(), width, height, 1}, std::nullopt, none) ? 1 : 0;
+    });
+    EXPECT_EQ(result, 0);
+    EXPECT_FALSE(std::filesystem::exists(full));
+}
+
+} // namespace
