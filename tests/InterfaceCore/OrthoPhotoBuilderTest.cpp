@@ -469,3 +469,101 @@ TEST(OrthoPhotoOnTheAerialGrid, ElevationModelOfTwoRegionsFollowsTheTrueMesh)
     const double border = columnStep(2047), inside = (columnStep(2045) + columnStep(2046)) / 2;
     EXPECT_LT(border, 1.5 * inside + 1) << "inside " << inside;
 }
+
+// The photographs of the aerial grid, each brightened or darkened by its own
+// offset (multiples of 4 grey levels up to 16), against the same photographs
+// unchanged. The difference of the two orthophotos is the offset of each
+// pixel's camera without colour balance, so it shows the camera borders;
+// with colour balance it runs on across them.
+TEST(OrthoPhotoOnTheAerialGrid, ColourBalanceLeavesNoStepAcrossCameraBorders)
+{
+    const AerialGrid grid;
+    VeskTest::TempFolder temp("ortho_balance");
+    VeskCore::SettingsXml settings;
+    settings.setValue("Workspace", "TempPath", temp.path("") + "/");
+    const std::size_t views = grid.scene.cameras.size();
+    std::vector<Pointer0<DozuViD::Camera>> plain, shifted;
+    for (std::size_t i = 0; i < views; ++i) {
+        const VeskTest::SceneCamera& c = grid.scene.cameras[i];
+        // Both within [20, 235] before the offset, so that none saturates.
+        MobImage<unsigned char> photo = DozuViD::PhotoFile::decodePlanar(c.imagePath);
+        ASSERT_GT(photo.mWidth, 0u) << c.imagePath;
+        const std::size_t bytes = static_cast<std::size_t>(photo.mByteLength);
+        for (std::size_t k = 0; k < bytes; ++k)
+            photo.mData[k] = static_cast<unsigned char>(20 + photo.mData[k] * 215 / 255);
+        MobImage<unsigned char> brighter = MobImage<unsigned char>::clone(photo);
+        const int offset = (static_cast<int>(i * 7 % 9) - 4) * 4;
+        for (std::size_t k = 0; k < bytes; ++k)
+            brighter.mData[k] = static_cast<unsigned char>(brighter.mData[k] + offset);
+        const std::string a = temp.path("plain_" + std::to_string(i) + ".png"),
+                          b = temp.path("shifted_" + std::to_string(i) + ".png");
+        ASSERT_TRUE(DozuViD::PhotoFile::savePlanar(photo, a));
+        ASSERT_TRUE(DozuViD::PhotoFile::savePlanar(brighter, b));
+        VeskTest::SceneCamera ca = c, cb = c;
+        ca.imagePath = a;
+        cb.imagePath = b;
+        plain.push_back(TextureTest::sceneCamera(ca, grid.scene.width, grid.scene.height));
+        shifted.push_back(TextureTest::sceneCamera(cb, grid.scene.width, grid.scene.height));
+    }
+    const int W = 500, H = 375;
+    auto orthophoto = [&](const std::vector<Pointer0<DozuViD::Camera>>& cameras, bool balance,
+                          OrthoPhotoOptions::Blending blending, int perPixel) {
+        OrthoPhotoOptions options = topDown(W, H, 0, 0, 40, 30);
+        options.composeImage = true;
+        options.useColorBalance = balance;
+        options.blending = blending;
+        options.maxCamerasPerPixel = perPixel;
+        // The mesh's visibility names the scene's cameras: these are others,
+        // so every pixel is scored against all of them.
+        OrthoPhotoBuilder builder(options, nullptr, grid.mesh(), raw(cameras), &settings);
+        builder.start();
+        EXPECT_TRUE(builder.wait(600000));
+        EXPECT_TRUE(builder.isCompleted()) << builder.summary().line();
+        return builder.image();
+    };
+    const OrthoPhotoOptions::Blending mean = OrthoPhotoOptions::Blending::Mean;
+    const QImage plainRaw = orthophoto(plain, false, mean, 1), shiftedRaw = orthophoto(shifted, false, mean, 1);
+    const QImage plainBalanced = orthophoto(plain, true, mean, 1), shiftedBalanced = orthophoto(shifted, true, mean, 1);
+    for (const QImage* image : {&plainRaw, &shiftedRaw, &plainBalanced, &shiftedBalanced})
+        ASSERT_EQ(image->size(), QSize(W, H));
+
+    auto difference = [&](const QImage& a, const QImage& b, int x, int y) {
+        const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+        return qAlpha(p) == 255 && qAlpha(q) == 255 ? grey(p) - grey(q) : std::nan("");
+    };
+    int borders = 0;
+    double rawStep = 0, balancedStep = 0;
+    for (int y = 0; y + 1 < H; ++y)
+        for (int x = 0; x + 1 < W; ++x)
+            for (const auto& next : {std::make_pair(x + 1, y), std::make_pair(x, y + 1)}) {
+                const double raw = difference(shiftedRaw, plainRaw, x, y) -
+                                   difference(shiftedRaw, plainRaw, next.first, next.second);
+                if (!(std::abs(raw) >= 3.5))
+                    continue; // not a camera border (or a pixel without colour)
+                const double balanced = difference(shiftedBalanced, plainBalanced, x, y) -
+                                        difference(shiftedBalanced, plainBalanced, next.first, next.second);
+                ++borders;
+                rawStep = std::max(rawStep, std::abs(raw));
+                if (std::abs(balanced) > balancedStep || !(balanced == balanced))
+                    balancedStep = std::abs(balanced);
+            }
+    ASSERT_GT(borders, 200);
+    EXPECT_GE(rawStep, 16) << "the offsets show at the camera borders without balance";
+    EXPECT_LE(balancedStep, 8) << "over " << borders << " border pixels";
+
+    // Two-band blending of three cameras: the mean of their low bands plus
+    // one detail band is the photographs' colour, as a single camera gives.
+    const QImage multiband = orthophoto(plain, false, OrthoPhotoOptions::Blending::Multiband, 3);
+    double sum = 0;
+    long n = 0;
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) {
+            const double d = difference(multiband, plainRaw, x, y);
+            if (d == d) {
+                sum += std::abs(d);
+                ++n;
+            }
+        }
+    ASSERT_GT(n, 0.95 * W * H);
+    EXPECT_LT(sum / n, 6.0);
+}
