@@ -17,12 +17,15 @@
 
 #include "DozuViD/Camera.h"
 #include "DozuViD/PhotoFile.h"
+#include "DozuViD/Point.h"
+#include "DozuViD/PointCloud.h"
 #include "InterfaceCore/Orthophoto/OrthoPhotoBuilder.h"
 #include "InterfaceCore/ProgressBarQt.h"
 #include "VeskBramor/StereoMesh.h"
 #include "VeskBramor/TextureSceneRender.h"
 #include "VeskCore/Settings/SettingsXml.h"
 #include "VeskCore/Utils/PlyFileReader.h"
+#include "Workspace/WorkspacePointCloud.h"
 #include "Workspace/WorkspaceStereoMesh.h"
 #include "support/RenderedScene.h"
 #include "support/TempFolder.h"
@@ -566,4 +569,42 @@ TEST(OrthoPhotoOnTheAerialGrid, ColourBalanceLeavesNoStepAcrossCameraBorders)
         }
     ASSERT_GT(n, 0.95 * W * H);
     EXPECT_LT(sum / n, 6.0);
+}
+
+// A sparse cloud covers the convex hull of its points in the plane; the
+// pixels keep their plane points. Fewer than three points cover nothing.
+TEST(OrthoPhotoDepth, ASparseCloudCoversItsHullInThePlane)
+{
+    const auto camera = nadirCamera(0, 0, 10);
+    auto cloud = [](const std::vector<Eigen::Vector3d>& positions) {
+        Pointer0<DozuViD::PointCloud> c(new DozuViD::PointCloud);
+        for (const Eigen::Vector3d& p : positions) {
+            DozuViD::Point* point = new DozuViD::Point;
+            point->setPosition(p(0), p(1), p(2));
+            c->addPoint(point);
+        }
+        return Pointer0<WorkspacePointCloud>(new WorkspacePointCloud(c));
+    };
+    // A triangle (-1.5, -1.5), (1.5, -1.5), (-1.5, 1.5) at several heights.
+    OrthoPhotoBuilder builder(topDown(41, 41, 0, 0, 2, 2), nullptr,
+                              cloud({{-1.5, -1.5, 0.3}, {1.5, -1.5, -0.2}, {-1.5, 1.5, 1.0}, {-1, -1, 0.5}}),
+                              raw({camera}), nullptr);
+    runToEnd(builder);
+    ASSERT_TRUE(builder.isCompleted()) << builder.summary().line();
+    const OrthoPhotoBuilder::ByteMatrix mask = builder.validityMask();
+    const Eigen::MatrixXd z = builder.elevationMap(0);
+    for (int r = 0; r < 41; ++r)
+        for (int c = 0; c < 41; ++c) {
+            const double x = -2 + 0.1 * c, y = 2 - 0.1 * r;
+            const double inside = std::min({x + 1.5, y + 1.5, -(x + y)});
+            if (std::abs(inside) < 0.05)
+                continue;
+            EXPECT_EQ(mask(r, c), inside > 0 ? 255 : 0) << "pixel " << c << ", " << r;
+            EXPECT_EQ(z(r, c), 0.0) << "pixel " << c << ", " << r;
+        }
+
+    OrthoPhotoBuilder two(topDown(9, 9, 0, 0, 2, 2), nullptr, cloud({{-1, -1, 0}, {1, 1, 0}}), raw({camera}), nullptr);
+    runToEnd(two);
+    ASSERT_TRUE(two.isCompleted()) << two.summary().line();
+    EXPECT_EQ(two.validityMask().maxCoeff(), 0);
 }
