@@ -4,10 +4,13 @@
 #include <cmath>
 #include <exception>
 #include <limits>
+#include <mutex>
 #include <new>
 #include <unordered_map>
 
 #include <QElapsedTimer>
+
+#include <omp.h>
 
 #include "DozuViD/Camera.h"
 #include "DozuViD/Point.h"
@@ -29,6 +32,60 @@ constexpr double kEpsilon = std::numeric_limits<double>::epsilon();
 const char* const kMemoryMessage = "Not enough memory for Orthophoto Generation. Try to lower the resolution.";
 
 bool isEmpty(const Eigen::Ref<const Eigen::Vector3d>& p) { return p(0) == kEmpty && p(1) == kEmpty && p(2) == kEmpty; }
+
+// The pixels (x, y) of the box inside the projected triangle (pixel centres
+// at integers) get its barycentric depth where it is below the map's.
+void rasterize(double X0, double Y0, double z0, double X1, double Y1, double z1, double X2, double Y2, double z2,
+               int xFirst, int xLast, int yFirst, int yLast, int w, std::int32_t triangle,
+               std::vector<std::int32_t>& indexMap, std::vector<double>& depthMap)
+{
+    const double e1x = X1 - X0, e1y = Y1 - Y0, e2x = X2 - X0, e2y = Y2 - Y0;
+    const double d11 = e1x * e1x + e1y * e1y, d22 = e2x * e2x + e2y * e2y, d12 = e1x * e2x + e1y * e2y;
+    const double k = 1.0 / (d22 * d11 - d12 * d12);
+    if (!std::isfinite(k))
+        return;
+    auto edge = [](double ax, double ay, double bx, double by, double x, double y) {
+        return (ay - by) * (x - bx) - (ax - bx) * (y - by);
+    };
+    for (int y = yFirst; y <= yLast; ++y)
+        for (int x = xFirst; x <= xLast; ++x) {
+            const double a = edge(X1, Y1, X2, Y2, x, y), b = edge(X0, Y0, X1, Y1, x, y), c = edge(X2, Y2, X0, Y0, x, y);
+            // Closed for both windings, so that a pixel centre on an edge
+            // shared by two triangles is never lost.
+            if (!((a <= 0 && b <= 0 && c <= 0) || (a >= 0 && b >= 0 && c >= 0)))
+                continue;
+            const double qx = x - X0, qy = y - Y0;
+            const double q1 = qx * e1x + qy * e1y, q2 = qx * e2x + qy * e2y;
+            const double beta = (q1 * d22 - q2 * d12) * k, gamma = (q2 * d11 - q1 * d12) * k;
+            const double depth = (1.0 - beta - gamma) * z0 + beta * z1 + gamma * z2;
+            const std::size_t at = static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x);
+            if (depth < depthMap[at]) {
+                depthMap[at] = depth;
+                indexMap[at] = triangle;
+            }
+        }
+}
+
+// What a parallel loop threw first, thrown again after the loop (nothing
+// may leave an OpenMP region).
+class FirstFailure {
+public:
+    void keep(std::exception_ptr e)
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        if (!mFailure)
+            mFailure = e;
+    }
+    void rethrow()
+    {
+        if (mFailure)
+            std::rethrow_exception(mFailure);
+    }
+
+private:
+    std::mutex mMutex;
+    std::exception_ptr mFailure;
+};
 
 } // namespace
 
@@ -174,6 +231,7 @@ void OrthoPhotoBuilder::releaseResults()
 
 void OrthoPhotoBuilder::run()
 {
+    VeskCore::Threads::applyToThisThread();
     mAbortRequested = false;
     mPaused = false;
     mAborted = false;
@@ -345,6 +403,7 @@ void OrthoPhotoBuilder::initialize()
     const Eigen::Vector3d b = mOptions.inverseViewProjection.topRightCorner<3, 1>();
     const Eigen::Vector3d n = mOptions.referencePlane.getNormal();
     const double d = mOptions.referencePlane.getCoefficients()(3);
+#pragma omp parallel for schedule(static)
     for (int r = 0; r < H; ++r)
         for (int c = 0; c < W; ++c) {
             const Eigen::Vector2d v = mOptions.viewOfPixel(c, r);
@@ -382,6 +441,7 @@ bool OrthoPhotoBuilder::computeRegion(const Region& region, CameraLists& lists)
             vz(static_cast<std::size_t>(nv));
         std::vector<std::uint8_t> facing(static_cast<std::size_t>(nv));
         const Eigen::Vector3f towardsViewer = (-n).cast<float>();
+#pragma omp parallel for schedule(static)
         for (Eigen::Index v = 0; v < nv; ++v) {
             const Eigen::Vector3d X = model.positions.col(v);
             const Eigen::Vector3d p = VP.topLeftCorner<3, 3>() * X + VP.topRightCorner<3, 1>();
@@ -392,48 +452,33 @@ bool OrthoPhotoBuilder::computeRegion(const Region& region, CameraLists& lists)
             vz[i] = -(n.dot(X) + d);
             facing[i] = towardsViewer.dot(model.normals.col(v)) < 0.0f;
         }
+        // Bands of rows, one per thread: each visits every triangle in index
+        // order, so ties keep the earlier triangle as in one pass.
         const std::size_t nt = model.triangles.size() / 3;
-        for (std::size_t t = 0; t < nt; ++t) {
-            const std::uint32_t i0 = model.triangles[3 * t], i1 = model.triangles[3 * t + 1],
-                                i2 = model.triangles[3 * t + 2];
-            if (!facing[i0] && !facing[i1] && !facing[i2])
-                continue;
-            const double X0 = vx[i0], Y0 = vy[i0], X1 = vx[i1], Y1 = vy[i1], X2 = vx[i2], Y2 = vy[i2];
-            if (!std::isfinite(X0 + Y0 + X1 + Y1 + X2 + Y2 + vz[i0] + vz[i1] + vz[i2]))
-                continue;
-            const double minX = std::max(0.0, std::trunc(std::min({X0, X1, X2})));
-            const double maxX = std::min(w - 1.0, std::trunc(std::max({X0, X1, X2})));
-            const double minY = std::max(0.0, std::trunc(std::min({Y0, Y1, Y2})));
-            const double maxY = std::min(h - 1.0, std::trunc(std::max({Y0, Y1, Y2})));
-            if (maxY < minY || maxX < minX)
-                continue;
-            const double e1x = X1 - X0, e1y = Y1 - Y0, e2x = X2 - X0, e2y = Y2 - Y0;
-            const double d11 = e1x * e1x + e1y * e1y, d22 = e2x * e2x + e2y * e2y, d12 = e1x * e2x + e1y * e2y;
-            const double k = 1.0 / (d22 * d11 - d12 * d12);
-            if (!std::isfinite(k))
-                continue;
-            auto edge = [](double ax, double ay, double bx, double by, double x, double y) {
-                return (ay - by) * (x - bx) - (ax - bx) * (y - by);
-            };
-            const int xa = static_cast<int>(minX), xb = static_cast<int>(maxX);
-            for (int y = static_cast<int>(minY); y <= static_cast<int>(maxY); ++y)
-                for (int x = xa; x <= xb; ++x) {
-                    const double a = edge(X1, Y1, X2, Y2, x, y), b = edge(X0, Y0, X1, Y1, x, y),
-                                 c = edge(X2, Y2, X0, Y0, x, y);
-                    // Closed for both windings, so that a pixel centre on an
-                    // edge shared by two triangles is never lost.
-                    if (!((a <= 0 && b <= 0 && c <= 0) || (a >= 0 && b >= 0 && c >= 0)))
-                        continue;
-                    const double qx = x - X0, qy = y - Y0;
-                    const double q1 = qx * e1x + qy * e1y, q2 = qx * e2x + qy * e2y;
-                    const double beta = (q1 * d22 - q2 * d12) * k, gamma = (q2 * d11 - q1 * d12) * k;
-                    const double depth = (1.0 - beta - gamma) * vz[i0] + beta * vz[i1] + gamma * vz[i2];
-                    const std::size_t at = static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + x;
-                    if (depth < depthMap[at]) {
-                        depthMap[at] = depth;
-                        indexMap[at] = static_cast<std::int32_t>(t);
-                    }
-                }
+        const int bands = std::max(1, std::min(h, VeskCore::Threads::workerThreads()));
+#pragma omp parallel for schedule(dynamic, 1)
+        for (int band = 0; band < bands; ++band) {
+            const double bandTop = static_cast<double>(h) * band / bands;
+            const int rowFirst = static_cast<int>(std::ceil(bandTop));
+            const int rowLast = static_cast<int>(std::ceil(static_cast<double>(h) * (band + 1) / bands)) - 1;
+            for (std::size_t t = 0; t < nt; ++t) {
+                const std::uint32_t i0 = model.triangles[3 * t], i1 = model.triangles[3 * t + 1],
+                                    i2 = model.triangles[3 * t + 2];
+                if (!facing[i0] && !facing[i1] && !facing[i2])
+                    continue;
+                const double X0 = vx[i0], Y0 = vy[i0], X1 = vx[i1], Y1 = vy[i1], X2 = vx[i2], Y2 = vy[i2];
+                if (!std::isfinite(X0 + Y0 + X1 + Y1 + X2 + Y2 + vz[i0] + vz[i1] + vz[i2]))
+                    continue;
+                const double minX = std::max(0.0, std::trunc(std::min({X0, X1, X2})));
+                const double maxX = std::min(w - 1.0, std::trunc(std::max({X0, X1, X2})));
+                const double minY = std::max(static_cast<double>(rowFirst), std::trunc(std::min({Y0, Y1, Y2})));
+                const double maxY = std::min(static_cast<double>(rowLast), std::trunc(std::max({Y0, Y1, Y2})));
+                if (maxY < minY || maxX < minX)
+                    continue;
+                rasterize(X0, Y0, vz[i0], X1, Y1, vz[i1], X2, Y2, vz[i2], static_cast<int>(minX),
+                          static_cast<int>(maxX), static_cast<int>(minY), static_cast<int>(maxY), w,
+                          static_cast<std::int32_t>(t), indexMap, depthMap);
+            }
         }
         VeskCore::logLine("Done!");
     } else if (model.positions.cols() > 0) {
@@ -474,23 +519,32 @@ bool OrthoPhotoBuilder::computeRegion(const Region& region, CameraLists& lists)
     lists.slotOfCamera.assign(nc, -1);
     const int step = h <= 100 ? 1 : h / 100;
 
-    std::vector<int> candidates;
-    candidates.reserve(nc);
-    std::vector<std::uint32_t> stamp(nc, 0);
-    std::uint32_t stampValue = 0;
-    std::vector<std::pair<double, int>> kept;
-    kept.reserve(nc);
+    struct Record {
+        int camera;
+        CameraLists::Entry entry;
+    };
+    // Working lists of one thread.
+    struct Scratch {
+        std::vector<int> candidates;
+        std::vector<std::uint32_t> stamp;
+        std::uint32_t stampValue = 0;
+        std::vector<std::pair<double, int>> kept;
+    };
     auto setEmpty = [&](Eigen::Index P) {
         mPixelPoints.col(P).setConstant(kEmpty);
         mDepthBuffer(P) = 0.0;
     };
-
-    for (int row = 0; row < h; ++row) {
+    // One row: its pixels' points and, in pixel order, their ranked cameras.
+    // False when an abort was seen.
+    auto processRow = [&](int row, std::vector<Record>& records, Scratch& scratch, std::int64_t& covered) {
+        std::vector<int>& candidates = scratch.candidates;
+        std::vector<std::uint32_t>& stamp = scratch.stamp;
+        std::vector<std::pair<double, int>>& kept = scratch.kept;
+        if (stamp.size() != nc)
+            stamp.assign(nc, 0);
         for (int column = 0; column < w; ++column) {
-            if (abortRequested()) {
-                lists.lists.clear();
+            if (abortRequested())
                 return false;
-            }
             const Eigen::Index P = static_cast<Eigen::Index>(y0 + row) * W + x0 + column;
             const std::size_t local = static_cast<std::size_t>(row) * static_cast<std::size_t>(w) + column;
             auto point = mPixelPoints.col(P);
@@ -505,10 +559,11 @@ bool OrthoPhotoBuilder::computeRegion(const Region& region, CameraLists& lists)
                 const double depth = depthMap[local];
                 mDepthBuffer(P) = depth;
                 point -= depth * n;
-                if (++stampValue == 0) {
+                if (++scratch.stampValue == 0) {
                     std::fill(stamp.begin(), stamp.end(), 0);
-                    stampValue = 1;
+                    scratch.stampValue = 1;
                 }
+                const Eigen::Vector3d X = point;
                 for (int corner = 0; corner < 3; ++corner) {
                     const std::int32_t g = model.vertexGroups[model.triangles[3 * static_cast<std::size_t>(t) + corner]];
                     if (g < 0)
@@ -517,11 +572,11 @@ bool OrthoPhotoBuilder::computeRegion(const Region& region, CameraLists& lists)
                         if (m >= modelToSelected.size())
                             continue;
                         const int s = modelToSelected[m];
-                        if (s < 0 || stamp[static_cast<std::size_t>(s)] == stampValue)
+                        if (s < 0 || stamp[static_cast<std::size_t>(s)] == scratch.stampValue)
                             continue;
-                        stamp[static_cast<std::size_t>(s)] = stampValue;
+                        stamp[static_cast<std::size_t>(s)] = scratch.stampValue;
                         Eigen::Vector2d uv;
-                        if (mSelectedCameras[static_cast<std::size_t>(s)]->projectPoint(Eigen::Vector3d(point), uv, false))
+                        if (mSelectedCameras[static_cast<std::size_t>(s)]->projectPoint(X, uv, false))
                             candidates.push_back(s);
                     }
                 }
@@ -565,18 +620,59 @@ bool OrthoPhotoBuilder::computeRegion(const Region& region, CameraLists& lists)
                 setEmpty(P);
                 continue;
             }
-            ++mCoveredPixels;
+            ++covered;
             if (!mOptions.composeImage)
                 continue;
-            std::stable_sort(kept.begin(), kept.end(),
-                             [](const std::pair<double, int>& a, const std::pair<double, int>& b) { return a.first > b.first; });
+            std::stable_sort(kept.begin(), kept.end(), [](const std::pair<double, int>& a, const std::pair<double, int>& b) {
+                return a.first > b.first;
+            });
             const std::size_t count = std::min(recorded, kept.size());
             for (std::size_t rank = 0; rank < count; ++rank)
-                lists.add(kept[rank].second, CameraLists::Entry{static_cast<int>(rank) < maxChosen, kept[rank].first,
-                                                                static_cast<std::int32_t>(local)});
+                records.push_back(Record{kept[rank].second, CameraLists::Entry{static_cast<int>(rank) < maxChosen,
+                                                                               kept[rank].first,
+                                                                               static_cast<std::int32_t>(local)}});
         }
-        if (mProgress && row % step == 0)
-            mProgress->update("Computing depth and visibility");
+        return true;
+    };
+
+    // Blocks of rows computed in parallel, then recorded row after row, so
+    // that the lists hold the pixels in the order of one pass.
+    const int threads = std::max(1, VeskCore::Threads::workerThreads());
+    const int block = std::max(1, std::min(h, 4 * threads));
+    std::vector<std::vector<Record>> rows(static_cast<std::size_t>(block));
+    std::vector<Scratch> scratch(static_cast<std::size_t>(threads));
+    FirstFailure failure;
+    for (int first = 0; first < h; first += block) {
+        const int count = std::min(block, h - first);
+        std::atomic<bool> stopped{false};
+        std::int64_t covered = 0;
+#pragma omp parallel for schedule(dynamic, 1) reduction(+ : covered) num_threads(threads)
+        for (int i = 0; i < count; ++i) {
+            if (stopped)
+                continue;
+            std::vector<Record>& records = rows[static_cast<std::size_t>(i)];
+            records.clear();
+            Scratch& own = scratch[static_cast<std::size_t>(omp_get_thread_num())];
+            try {
+                if (!processRow(first + i, records, own, covered))
+                    stopped = true;
+            } catch (...) {
+                failure.keep(std::current_exception());
+                stopped = true;
+            }
+        }
+        failure.rethrow();
+        if (stopped) {
+            lists.lists.clear();
+            return false;
+        }
+        mCoveredPixels += covered;
+        for (int i = 0; i < count; ++i) {
+            for (const Record& r : rows[static_cast<std::size_t>(i)])
+                lists.add(r.camera, r.entry);
+            if (mProgress && (first + i) % step == 0)
+                mProgress->update("Computing depth and visibility");
+        }
     }
     return true;
 }
@@ -631,47 +727,75 @@ bool OrthoPhotoBuilder::composeRegion(const Region& region, const CameraLists& l
         balanceCount.setZero(n);
     }
 
-    for (const CameraLists::List& list : lists.lists) {
-        if (mProgress)
-            mProgress->update("Composing orthophoto");
-        if (list.entries.empty())
-            continue;
-        DozuViD::Camera& camera = *mSelectedCameras[static_cast<std::size_t>(list.camera)];
-        const int level = samplingLevel(camera);
-        const double scale = level <= 1 ? 1.0 : static_cast<double>(1.0f / static_cast<float>(level));
-        const Eigen::Index k = static_cast<Eigen::Index>(list.entries.size());
-        Eigen::MatrixXd points(3, k);
-        for (Eigen::Index i = 0; i < k; ++i) {
-            const std::int32_t p = list.entries[static_cast<std::size_t>(i)].pixel;
-            points.col(i) = mPixelPoints.col(static_cast<Eigen::Index>(y0 + p / w) * W + x0 + p % w);
-        }
-        Eigen::MatrixXf samples, details, balanceSamples;
-        if (multiband) {
-            camera.sampleColorsAndDetail(points, mSettings, details, samples, true, scale, 2.0f, false);
-            if (balance)
-                balanceSamples = camera.sampleColors(points, mSettings, true, scale, 0);
-        } else {
-            samples = camera.sampleColors(points, mSettings, true, scale, 0);
-        }
-        const Eigen::MatrixXf& balanced = multiband ? balanceSamples : samples;
-        ++mSampledPhotos;
-        for (Eigen::Index i = 0; i < k; ++i) {
-            if (!(samples(0, i) > 0))
+    // The photographs of a chunk are sampled in parallel, then added in the
+    // lists' order, which decides each pixel's primary camera.
+    struct Samples {
+        Eigen::MatrixXf colours, details, balanced;
+    };
+    const int threads = std::max(1, VeskCore::Threads::workerThreads());
+    const std::size_t chunk = static_cast<std::size_t>(threads);
+    std::vector<Samples> sampled(chunk);
+    FirstFailure failure;
+    for (std::size_t first = 0; first < lists.lists.size(); first += chunk) {
+        const int inChunk = static_cast<int>(std::min(chunk, lists.lists.size() - first));
+#pragma omp parallel for schedule(dynamic, 1) num_threads(threads)
+        for (int j = 0; j < inChunk; ++j) {
+            const CameraLists::List& list = lists.lists[first + static_cast<std::size_t>(j)];
+            Samples& out = sampled[static_cast<std::size_t>(j)];
+            out = Samples();
+            if (list.entries.empty())
                 continue;
-            const CameraLists::Entry& entry = list.entries[static_cast<std::size_t>(i)];
-            const Eigen::Index p = entry.pixel;
-            if (entry.chosen) {
-                colour.col(p) += samples.col(i);
-                count(p) += 1;
-                if (primaries && primary[static_cast<std::size_t>(p)] < 0) {
-                    primary[static_cast<std::size_t>(p)] = list.camera;
-                    if (multiband)
-                        detail.col(p) = details.col(i);
+            try {
+                DozuViD::Camera& camera = *mSelectedCameras[static_cast<std::size_t>(list.camera)];
+                const int level = samplingLevel(camera);
+                const double scale = level <= 1 ? 1.0 : static_cast<double>(1.0f / static_cast<float>(level));
+                const Eigen::Index k = static_cast<Eigen::Index>(list.entries.size());
+                Eigen::MatrixXd points(3, k);
+                for (Eigen::Index i = 0; i < k; ++i) {
+                    const std::int32_t p = list.entries[static_cast<std::size_t>(i)].pixel;
+                    points.col(i) = mPixelPoints.col(static_cast<Eigen::Index>(y0 + p / w) * W + x0 + p % w);
                 }
+                if (multiband) {
+                    camera.sampleColorsAndDetail(points, mSettings, out.details, out.colours, true, scale, 2.0f, false);
+                    if (balance)
+                        out.balanced = camera.sampleColors(points, mSettings, true, scale, 0);
+                } else {
+                    out.colours = camera.sampleColors(points, mSettings, true, scale, 0);
+                }
+            } catch (...) {
+                failure.keep(std::current_exception());
             }
-            if (balance) {
-                balanceSum.col(p) += balanced.col(i);
-                balanceCount(p) += 1;
+        }
+        failure.rethrow();
+        for (int j = 0; j < inChunk; ++j) {
+            if (mProgress)
+                mProgress->update("Composing orthophoto");
+            const CameraLists::List& list = lists.lists[first + static_cast<std::size_t>(j)];
+            if (list.entries.empty())
+                continue;
+            const Samples& in = sampled[static_cast<std::size_t>(j)];
+            const Eigen::MatrixXf& samples = in.colours;
+            const Eigen::MatrixXf& balanced = multiband ? in.balanced : in.colours;
+            ++mSampledPhotos;
+            const Eigen::Index k = static_cast<Eigen::Index>(list.entries.size());
+            for (Eigen::Index i = 0; i < k; ++i) {
+                if (!(samples(0, i) > 0))
+                    continue;
+                const CameraLists::Entry& entry = list.entries[static_cast<std::size_t>(i)];
+                const Eigen::Index p = entry.pixel;
+                if (entry.chosen) {
+                    colour.col(p) += samples.col(i);
+                    count(p) += 1;
+                    if (primaries && primary[static_cast<std::size_t>(p)] < 0) {
+                        primary[static_cast<std::size_t>(p)] = list.camera;
+                        if (multiband)
+                            detail.col(p) = in.details.col(i);
+                    }
+                }
+                if (balance) {
+                    balanceSum.col(p) += balanced.col(i);
+                    balanceCount(p) += 1;
+                }
             }
         }
     }
@@ -691,6 +815,7 @@ bool OrthoPhotoBuilder::composeRegion(const Region& region, const CameraLists& l
     }
 
     const int r = W + H < 6144 ? 2 : std::min((W + H) / 2048, 8);
+#pragma omp parallel for schedule(static) num_threads(threads)
     for (int y = 0; y < h; ++y) {
         QRgb* line = reinterpret_cast<QRgb*>(mImage.scanLine(y0 + y)) + x0;
         for (int c = 0; c < w; ++c) {
