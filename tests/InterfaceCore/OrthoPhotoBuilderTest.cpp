@@ -21,6 +21,7 @@
 #include "DozuViD/PointCloud.h"
 #include "InterfaceCore/Orthophoto/OrthoPhotoBuilder.h"
 #include "InterfaceCore/ProgressBarQt.h"
+#include "Platform/SystemInfo.h"
 #include "VeskBramor/StereoMesh.h"
 #include "VeskBramor/TextureSceneRender.h"
 #include "VeskCore/Settings/SettingsXml.h"
@@ -299,9 +300,11 @@ TEST(OrthoPhotoRun, AbortMemoryFailureAndBadOptionsLeaveNoResult)
         expectNoResult(builder, Termination::Aborted, "abort while paused");
         EXPECT_EQ(display.globalUpdates.load(), 1);
     }
-    {   // Buffers that cannot be allocated.
-        OrthoPhotoBuilder builder(topDown(100000, 100000, 0, 0, 2, 2), nullptr, mesh, raw({camera}), nullptr);
+    {   // Whole-image buffers larger than the machine's memory.
+        Platform::setTotalMemoryProvider([] { return std::uint64_t(1) << 20; });
+        OrthoPhotoBuilder builder(topDown(1000, 1000, 0, 0, 2, 2), nullptr, mesh, raw({camera}), nullptr);
         runToEnd(builder);
+        Platform::setTotalMemoryProvider(nullptr);
         expectNoResult(builder, Termination::Failed, "memory");
         EXPECT_NE(builder.summary().message.find("Not enough memory"), std::string::npos);
     }

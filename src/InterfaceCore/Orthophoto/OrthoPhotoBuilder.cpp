@@ -16,6 +16,7 @@
 #include "DozuViD/Point.h"
 #include "DozuViD/PointCloud.h"
 #include "InterfaceCore/ProgressBarQt.h"
+#include "Platform/SystemInfo.h"
 #include "VeskBramor/StereoMesh.h"
 #include "VeskCore/Assert.h"
 #include "VeskCore/Logger.h"
@@ -28,10 +29,9 @@
 namespace {
 
 constexpr double kEmpty = std::numeric_limits<double>::max();
+const double kEmptyDepth = std::numeric_limits<double>::quiet_NaN();
 constexpr double kEpsilon = std::numeric_limits<double>::epsilon();
 const char* const kMemoryMessage = "Not enough memory for Orthophoto Generation. Try to lower the resolution.";
-
-bool isEmpty(const Eigen::Ref<const Eigen::Vector3d>& p) { return p(0) == kEmpty && p(1) == kEmpty && p(2) == kEmpty; }
 
 // The pixels (x, y) of the box inside the projected triangle (pixel centres
 // at integers) get its barycentric depth where it is below the map's.
@@ -175,15 +175,41 @@ OrthoPhotoBuilder::~OrthoPhotoBuilder()
     wait();
 }
 
+bool OrthoPhotoBuilder::hasResults() const
+{
+    return mCompleted && mDepthBuffer.size() == static_cast<Eigen::Index>(mOptions.outputWidth) * mOptions.outputHeight;
+}
+
+Eigen::Vector3d OrthoPhotoBuilder::planePoint(std::int64_t P) const
+{
+    const int W = mOptions.outputWidth;
+    const Eigen::Vector2d v = mOptions.viewOfPixel(static_cast<double>(P % W), static_cast<double>(P / W));
+    Eigen::Vector3d p = mPlacement * Eigen::Vector3d(v(0), v(1), mOptions.startDepth) + mPlacementOffset;
+    const Eigen::Vector3d n = mOptions.referencePlane.getNormal();
+    p -= (n.dot(p) + mOptions.referencePlane.getCoefficients()(3)) * n;
+    return p;
+}
+
+bool OrthoPhotoBuilder::surfacePoint(std::int64_t P, Eigen::Vector3d& point) const
+{
+    const double depth = mDepthBuffer(static_cast<Eigen::Index>(P));
+    if (std::isnan(depth))
+        return false;
+    point = planePoint(P);
+    if (depth != 0.0)
+        point -= depth * mOptions.referencePlane.getNormal();
+    return true;
+}
+
 OrthoPhotoBuilder::ByteMatrix OrthoPhotoBuilder::validityMask() const
 {
     const int W = mOptions.outputWidth, H = mOptions.outputHeight;
-    if (!mCompleted || mPixelPoints.cols() != static_cast<Eigen::Index>(W) * H)
+    if (!hasResults())
         return ByteMatrix();
     ByteMatrix mask(H, W);
     for (int r = 0; r < H; ++r)
         for (int c = 0; c < W; ++c)
-            mask(r, c) = isEmpty(mPixelPoints.col(static_cast<Eigen::Index>(r) * W + c)) ? 0 : 255;
+            mask(r, c) = std::isnan(mDepthBuffer(static_cast<Eigen::Index>(r) * W + c)) ? 0 : 255;
     return mask;
 }
 
@@ -191,16 +217,17 @@ Eigen::MatrixXd OrthoPhotoBuilder::elevationMap(int axis) const
 {
     VESK_CHECK(axis >= 0 && axis <= 5, Eigen::MatrixXd(), "Invalid elevation axis %d.", axis);
     const int W = mOptions.outputWidth, H = mOptions.outputHeight;
-    if (!mCompleted || mPixelPoints.cols() != static_cast<Eigen::Index>(W) * H)
+    if (!hasResults())
         return Eigen::MatrixXd();
     static const int kCoordinate[6] = {2, 2, 0, 0, 1, 1};
     const int k = kCoordinate[axis];
     const double sign = axis % 2 == 0 ? 1.0 : -1.0;
     Eigen::MatrixXd out(H, W);
+#pragma omp parallel for schedule(static)
     for (int r = 0; r < H; ++r)
         for (int c = 0; c < W; ++c) {
-            const auto p = mPixelPoints.col(static_cast<Eigen::Index>(r) * W + c);
-            out(r, c) = isEmpty(p) ? 0.0 : sign * p(k);
+            Eigen::Vector3d p;
+            out(r, c) = surfacePoint(static_cast<std::int64_t>(r) * W + c, p) ? sign * p(k) : 0.0;
         }
     return out;
 }
@@ -208,11 +235,9 @@ Eigen::MatrixXd OrthoPhotoBuilder::elevationMap(int axis) const
 bool OrthoPhotoBuilder::pixelPoint(int column, int row, Eigen::Vector3d& point) const
 {
     const int W = mOptions.outputWidth, H = mOptions.outputHeight;
-    if (!mCompleted || column < 0 || row < 0 || column >= W || row >= H ||
-        mPixelPoints.cols() != static_cast<Eigen::Index>(W) * H)
+    if (!hasResults() || column < 0 || row < 0 || column >= W || row >= H)
         return false;
-    point = mPixelPoints.col(static_cast<Eigen::Index>(row) * W + column);
-    return !isEmpty(point);
+    return surfacePoint(static_cast<std::int64_t>(row) * W + column, point);
 }
 
 bool OrthoPhotoBuilder::waitAndTestAbort()
@@ -224,7 +249,6 @@ bool OrthoPhotoBuilder::waitAndTestAbort()
 void OrthoPhotoBuilder::releaseResults()
 {
     mImage = QImage();
-    mPixelPoints.resize(3, 0);
     mDepthBuffer.resize(0);
     mModel.reset();
 }
@@ -289,8 +313,6 @@ void OrthoPhotoBuilder::run()
     }
     if (!mCompleted)
         releaseResults();
-    else if (!mOptions.composeImage)
-        mImage = QImage();
     mAborted = how == VeskCore::RunSummary::Termination::Aborted;
     const std::int64_t pixels = static_cast<std::int64_t>(mOptions.outputWidth) * mOptions.outputHeight;
     mSummary.addStage("orthophoto", timer.elapsed() / 1000.0)
@@ -392,25 +414,21 @@ void OrthoPhotoBuilder::initialize()
 
     const int W = mOptions.outputWidth, H = mOptions.outputHeight;
     const Eigen::Index pixels = static_cast<Eigen::Index>(W) * H;
-    mImage = QImage(W, H, QImage::Format_ARGB32);
-    if (mImage.isNull())
+    // The whole-image buffers must fit into the machine's memory: a larger
+    // request would only be met by swapping or by the kernel's OOM killer.
+    const std::uint64_t bytes = static_cast<std::uint64_t>(pixels) * (mOptions.composeImage ? 12u : 8u);
+    if (bytes > Platform::totalPhysicalMemory())
         throw std::bad_alloc();
-    mImage.fill(Qt::transparent);
+    if (mOptions.composeImage) {
+        mImage = QImage(W, H, QImage::Format_ARGB32);
+        if (mImage.isNull())
+            throw std::bad_alloc();
+        mImage.fill(Qt::transparent);
+    }
+    // Every pixel starts as its point on the plane.
     mDepthBuffer.setZero(pixels);
-    mPixelPoints.resize(3, pixels);
-
-    const Eigen::Matrix3d A = mOptions.inverseViewProjection.topLeftCorner<3, 3>();
-    const Eigen::Vector3d b = mOptions.inverseViewProjection.topRightCorner<3, 1>();
-    const Eigen::Vector3d n = mOptions.referencePlane.getNormal();
-    const double d = mOptions.referencePlane.getCoefficients()(3);
-#pragma omp parallel for schedule(static)
-    for (int r = 0; r < H; ++r)
-        for (int c = 0; c < W; ++c) {
-            const Eigen::Vector2d v = mOptions.viewOfPixel(c, r);
-            Eigen::Vector3d p = A * Eigen::Vector3d(v(0), v(1), mOptions.startDepth) + b;
-            p -= (n.dot(p) + d) * n;
-            mPixelPoints.col(static_cast<Eigen::Index>(r) * W + c) = p;
-        }
+    mPlacement = mOptions.inverseViewProjection.topLeftCorner<3, 3>();
+    mPlacementOffset = mOptions.inverseViewProjection.topRightCorner<3, 1>();
 }
 
 bool OrthoPhotoBuilder::computeRegion(const Region& region, CameraLists& lists)
@@ -530,10 +548,7 @@ bool OrthoPhotoBuilder::computeRegion(const Region& region, CameraLists& lists)
         std::uint32_t stampValue = 0;
         std::vector<std::pair<double, int>> kept;
     };
-    auto setEmpty = [&](Eigen::Index P) {
-        mPixelPoints.col(P).setConstant(kEmpty);
-        mDepthBuffer(P) = 0.0;
-    };
+    auto setEmpty = [&](Eigen::Index P) { mDepthBuffer(P) = kEmptyDepth; };
     // One row: its pixels' points and, in pixel order, their ranked cameras.
     // False when an abort was seen.
     auto processRow = [&](int row, std::vector<Record>& records, Scratch& scratch, std::int64_t& covered) {
@@ -547,7 +562,7 @@ bool OrthoPhotoBuilder::computeRegion(const Region& region, CameraLists& lists)
                 return false;
             const Eigen::Index P = static_cast<Eigen::Index>(y0 + row) * W + x0 + column;
             const std::size_t local = static_cast<std::size_t>(row) * static_cast<std::size_t>(w) + column;
-            auto point = mPixelPoints.col(P);
+            Eigen::Vector3d point = planePoint(P);
             candidates.clear();
             bool fromVisibility = false;
             if (meshRoad) {
@@ -683,10 +698,10 @@ int OrthoPhotoBuilder::samplingLevel(const DozuViD::Camera& camera) const
     const int c = W / 2, r = H / 2;
     if (c + 1 >= W || r + 1 >= H)
         return 0;
-    const Eigen::Vector3d a = mPixelPoints.col(static_cast<Eigen::Index>(r) * W + c);
-    const Eigen::Vector3d b = mPixelPoints.col(static_cast<Eigen::Index>(r + 1) * W + c + 1);
+    Eigen::Vector3d a, b;
     const Eigen::MatrixXd& P = camera.getProjectionMatrix();
-    if (isEmpty(a) || isEmpty(b) || P.rows() != 3 || P.cols() != 4)
+    if (!surfacePoint(static_cast<std::int64_t>(r) * W + c, a) || !surfacePoint(static_cast<std::int64_t>(r + 1) * W + c + 1, b) ||
+        P.rows() != 3 || P.cols() != 4)
         return 0;
     const Eigen::Vector3d pa = P * a.homogeneous(), pb = P * b.homogeneous();
     double F = (pa.hnormalized() - pb.hnormalized()).norm() / std::sqrt(2.0);
@@ -753,7 +768,9 @@ bool OrthoPhotoBuilder::composeRegion(const Region& region, const CameraLists& l
                 Eigen::MatrixXd points(3, k);
                 for (Eigen::Index i = 0; i < k; ++i) {
                     const std::int32_t p = list.entries[static_cast<std::size_t>(i)].pixel;
-                    points.col(i) = mPixelPoints.col(static_cast<Eigen::Index>(y0 + p / w) * W + x0 + p % w);
+                    Eigen::Vector3d X;
+                    surfacePoint(static_cast<std::int64_t>(y0 + p / w) * W + x0 + p % w, X);
+                    points.col(i) = X;
                 }
                 if (multiband) {
                     camera.sampleColorsAndDetail(points, mSettings, out.details, out.colours, true, scale, 2.0f, false);

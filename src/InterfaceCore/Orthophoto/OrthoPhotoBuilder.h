@@ -108,6 +108,11 @@ private:
     // Second pass: the region's pixels of the image; false when aborted.
     bool composeRegion(const Region& region, const CameraLists& lists);
     int samplingLevel(const DozuViD::Camera& camera) const;
+    // The point of pixel P on the reference plane, and on the surface (false
+    // where the pixel is empty).
+    Eigen::Vector3d planePoint(std::int64_t P) const;
+    bool surfacePoint(std::int64_t P, Eigen::Vector3d& point) const;
+    bool hasResults() const;
     void releaseResults();
     bool abortRequested() const { return mAbortRequested.load(); }
     // Waits while paused; true when an abort was asked.
@@ -122,10 +127,13 @@ private:
     std::unique_ptr<Model> mModel;
 
     QImage mImage;
-    // 3 x (W H), pixel index row * W + column.
-    Eigen::Matrix<double, 3, Eigen::Dynamic> mPixelPoints;
-    // Depth of the surface below the plane (mesh reference), 0 where empty.
+    // Per pixel (index row * W + column) the depth of its surface point below
+    // its plane point along the normal: 0 until its region is computed and on
+    // the point-cloud road, NaN where the pixel is empty. The points
+    // themselves are not stored (24 bytes a pixel): surfacePoint derives them.
     Eigen::VectorXd mDepthBuffer;
+    Eigen::Matrix3d mPlacement = Eigen::Matrix3d::Identity();
+    Eigen::Vector3d mPlacementOffset = Eigen::Vector3d::Zero();
 
     std::atomic<bool> mAbortRequested{false};
     std::atomic<bool> mPaused{false};
