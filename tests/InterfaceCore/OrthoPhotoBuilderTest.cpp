@@ -508,6 +508,8 @@ TEST(OrthoPhotoOnTheAerialGrid, ColourBalanceLeavesNoStepAcrossCameraBorders)
         VeskTest::SceneCamera ca = c, cb = c;
         ca.imagePath = a;
         cb.imagePath = b;
+        ca.name = "plain_" + std::to_string(i) + ".png";
+        cb.name = "shifted_" + std::to_string(i) + ".png";
         plain.push_back(TextureTest::sceneCamera(ca, grid.scene.width, grid.scene.height));
         shifted.push_back(TextureTest::sceneCamera(cb, grid.scene.width, grid.scene.height));
     }
