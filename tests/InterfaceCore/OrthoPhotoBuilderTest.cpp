@@ -613,3 +613,62 @@ TEST(OrthoPhotoDepth, ASparseCloudCoversItsHullInThePlane)
     ASSERT_TRUE(two.isCompleted()) << two.summary().line();
     EXPECT_EQ(two.validityMask().maxCoeff(), 0);
 }
+
+// Two cameras straight down over a square 1 m up, 9 m and 19 m above it, with
+// photographs of one colour each: the nearer one scores higher.
+TEST(OrthoPhotoComposition, ChosenCamerasBlendAndRedZeroIsNoSample)
+{
+    VeskTest::TempFolder temp("ortho_compose");
+    VeskCore::SettingsXml settings;
+    settings.setValue("Workspace", "TempPath", temp.path("") + "/");
+    auto photo = [&](const std::string& name, int red) {
+        MobImage<unsigned char> image(100, 100, 3, 1, 0);
+        for (int k = 0; k < 100 * 100; ++k) {
+            image.mData[k] = static_cast<unsigned char>(red);
+            image.mData[100 * 100 + k] = 50;
+            image.mData[2 * 100 * 100 + k] = 60;
+        }
+        EXPECT_TRUE(DozuViD::PhotoFile::savePlanar(image, temp.path(name)));
+        return temp.path(name);
+    };
+    struct Case {
+        int nearRed, farRed, perPixel;
+        OrthoPhotoOptions::Blending blending;
+        int red; // -1: transparent
+    };
+    const OrthoPhotoOptions::Blending mean = OrthoPhotoOptions::Blending::Mean,
+                                      multiband = OrthoPhotoOptions::Blending::Multiband;
+    const std::vector<Case> cases = {
+        {200, 100, 1, mean, 200},      // the best-scored camera alone
+        {200, 100, 2, mean, 150},      // the mean of both
+        {200, 100, 2, multiband, 150}, // low bands' mean, no detail in a flat photo
+        {0, 100, 1, mean, -1},         // its one sample has red 0: no colour
+        {0, 100, 2, mean, 100},        // the other camera's sample only
+    };
+    int index = 0;
+    for (const Case& c : cases) {
+        const auto nearCamera = nadirCamera(0, 0, 10, photo("near" + std::to_string(index) + ".png", c.nearRed));
+        const auto farCamera = nadirCamera(0, 0, 20, photo("far" + std::to_string(index) + ".png", c.farRed));
+        nearCamera->setName("near" + std::to_string(index));
+        farCamera->setName("far" + std::to_string(index));
+        ++index;
+        OrthoPhotoOptions options = topDown(21, 21, 0, 0, 2, 2);
+        options.composeImage = true;
+        options.maxCamerasPerPixel = c.perPixel;
+        options.blending = c.blending;
+        OrthoPhotoBuilder builder(options, nullptr, squares({{0, 0, 3, 1}}, Eigen::Vector3f::UnitZ()),
+                                  raw({farCamera, nearCamera}), &settings);
+        runToEnd(builder);
+        ASSERT_TRUE(builder.isCompleted()) << builder.summary().line();
+        const QRgb centre = builder.image().pixel(10, 10);
+        const std::string what = "case " + std::to_string(index);
+        if (c.red < 0) {
+            EXPECT_EQ(centre, 0u) << what;
+            continue;
+        }
+        EXPECT_EQ(qAlpha(centre), 255) << what;
+        EXPECT_NEAR(qRed(centre), c.red, 1) << what;
+        EXPECT_NEAR(qGreen(centre), 50, 1) << what;
+        EXPECT_NEAR(qBlue(centre), 60, 1) << what;
+    }
+}
