@@ -832,9 +832,12 @@ bool OrthoPhotoBuilder::composeRegion(const Region& region, const CameraLists& l
     }
 
     const int r = W + H < 6144 ? 2 : std::min((W + H) / 2048, 8);
+    // Detached once here: the rows are written from several threads.
+    uchar* const bits = mImage.bits();
+    const qsizetype stride = mImage.bytesPerLine();
 #pragma omp parallel for schedule(static) num_threads(threads)
     for (int y = 0; y < h; ++y) {
-        QRgb* line = reinterpret_cast<QRgb*>(mImage.scanLine(y0 + y)) + x0;
+        QRgb* line = reinterpret_cast<QRgb*>(bits + static_cast<qsizetype>(y0 + y) * stride) + x0;
         for (int c = 0; c < w; ++c) {
             const Eigen::Index p = static_cast<Eigen::Index>(y) * w + c;
             if (!(count(p) > 0))
