@@ -25,6 +25,7 @@
 #include "VeskBramor/StereoMesh.h"
 #include "VeskBramor/TextureSceneRender.h"
 #include "VeskCore/Settings/SettingsXml.h"
+#include "VeskCore/Threads/Threads.h"
 #include "VeskCore/Utils/PlyFileReader.h"
 #include "Workspace/WorkspacePointCloud.h"
 #include "Workspace/WorkspaceStereoMesh.h"
@@ -671,4 +672,34 @@ TEST(OrthoPhotoComposition, ChosenCamerasBlendAndRedZeroIsNoSample)
         EXPECT_NEAR(qGreen(centre), 50, 1) << what;
         EXPECT_NEAR(qBlue(centre), 60, 1) << what;
     }
+}
+
+// The passes split their work over the thread budget; the image and the
+// elevation model are those of one thread, pixel for pixel.
+TEST(OrthoPhotoOnTheAerialGrid, OneThreadAndFourGiveTheSameResult)
+{
+    const AerialGrid grid;
+    VeskTest::TempFolder temp("ortho_threads");
+    VeskCore::SettingsXml settings;
+    settings.setValue("Workspace", "TempPath", temp.path("") + "/");
+    OrthoPhotoOptions options = topDown(300, 2100, 0, 0, 15, 40);
+    options.composeImage = true;
+    options.useColorBalance = true;
+    options.blending = OrthoPhotoOptions::Blending::Multiband;
+    options.maxCamerasPerPixel = 3;
+    const int budget = VeskCore::Threads::workerThreads();
+    QImage images[2];
+    Eigen::MatrixXd heights[2];
+    for (int run = 0; run < 2; ++run) {
+        VeskCore::Threads::setNumThreads(run == 0 ? 1 : 4);
+        OrthoPhotoBuilder builder(options, nullptr, grid.mesh(), raw(grid.visibility.cameras), &settings);
+        runToEnd(builder);
+        ASSERT_TRUE(builder.isCompleted()) << builder.summary().line();
+        images[run] = builder.image();
+        heights[run] = builder.elevationMap(0);
+    }
+    VeskCore::Threads::setNumThreads(budget);
+    ASSERT_FALSE(images[0].isNull());
+    EXPECT_TRUE(images[0] == images[1]);
+    EXPECT_TRUE(heights[0] == heights[1]);
 }
