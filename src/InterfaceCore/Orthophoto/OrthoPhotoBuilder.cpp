@@ -623,8 +623,10 @@ bool OrthoPhotoBuilder::computeRegion(const Region& region, CameraLists& lists)
             const Eigen::Vector3d X = point;
             for (int s : candidates) {
                 const DozuViD::Camera& camera = *mSelectedCameras[static_cast<std::size_t>(s)];
+                // Seen through the lens implies seen through the pinhole
+                // (projectPoint tests the pinhole position first).
                 Eigen::Vector2d uv;
-                if (!camera.projectPoint(X, uv, false) || !camera.projectPoint(X, uv, true))
+                if (!camera.projectPoint(X, uv, true))
                     continue;
                 const double score = std::abs(-n.dot(axes[static_cast<std::size_t>(s)])) /
                                      ((X - centres[static_cast<std::size_t>(s)]).norm() + kEpsilon);
@@ -653,7 +655,7 @@ bool OrthoPhotoBuilder::computeRegion(const Region& region, CameraLists& lists)
     // Blocks of rows computed in parallel, then recorded row after row, so
     // that the lists hold the pixels in the order of one pass.
     const int threads = std::max(1, VeskCore::Threads::workerThreads());
-    const int block = std::max(1, std::min(h, 4 * threads));
+    const int block = std::max(1, std::min(h, 16 * threads));
     std::vector<std::vector<Record>> rows(static_cast<std::size_t>(block));
     std::vector<Scratch> scratch(static_cast<std::size_t>(threads));
     FirstFailure failure;
