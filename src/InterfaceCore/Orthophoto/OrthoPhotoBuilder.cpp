@@ -590,9 +590,16 @@ bool OrthoPhotoBuilder::computeRegion(const Region& region, CameraLists& lists)
                         if (s < 0 || stamp[static_cast<std::size_t>(s)] == scratch.stampValue)
                             continue;
                         stamp[static_cast<std::size_t>(s)] = scratch.stampValue;
+                        // A candidate projects through the pinhole; it is kept
+                        // when it projects through the lens too, which tests
+                        // the pinhole position first (-1 - s: a candidate not
+                        // kept).
+                        const DozuViD::Camera& camera = *mSelectedCameras[static_cast<std::size_t>(s)];
                         Eigen::Vector2d uv;
-                        if (mSelectedCameras[static_cast<std::size_t>(s)]->projectPoint(X, uv, false))
+                        if (camera.projectPoint(X, uv, true))
                             candidates.push_back(s);
+                        else if (camera.projectPoint(X, uv, false))
+                            candidates.push_back(-1 - s);
                     }
                 }
                 fromVisibility = !candidates.empty();
@@ -622,11 +629,10 @@ bool OrthoPhotoBuilder::computeRegion(const Region& region, CameraLists& lists)
             kept.clear();
             const Eigen::Vector3d X = point;
             for (int s : candidates) {
-                const DozuViD::Camera& camera = *mSelectedCameras[static_cast<std::size_t>(s)];
-                // Seen through the lens implies seen through the pinhole
-                // (projectPoint tests the pinhole position first).
+                if (s < 0)
+                    continue;
                 Eigen::Vector2d uv;
-                if (!camera.projectPoint(X, uv, true))
+                if (!fromVisibility && !mSelectedCameras[static_cast<std::size_t>(s)]->projectPoint(X, uv, true))
                     continue;
                 const double score = std::abs(-n.dot(axes[static_cast<std::size_t>(s)])) /
                                      ((X - centres[static_cast<std::size_t>(s)]).norm() + kEpsilon);
