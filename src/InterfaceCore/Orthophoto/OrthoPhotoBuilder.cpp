@@ -458,7 +458,7 @@ bool OrthoPhotoBuilder::computeRegion(const Region& region, CameraLists& lists)
         std::vector<double> vx(static_cast<std::size_t>(nv)), vy(static_cast<std::size_t>(nv)),
             vz(static_cast<std::size_t>(nv));
         std::vector<std::uint8_t> facing(static_cast<std::size_t>(nv));
-        const Eigen::Vector3f towardsViewer = (-n).cast<float>();
+        const Eigen::Vector3f viewDirection = (-n).cast<float>();
 #pragma omp parallel for schedule(static)
         for (Eigen::Index v = 0; v < nv; ++v) {
             const Eigen::Vector3d X = model.positions.col(v);
@@ -468,7 +468,7 @@ bool OrthoPhotoBuilder::computeRegion(const Region& region, CameraLists& lists)
             vx[i] = pixel(0) - x0;
             vy[i] = pixel(1) - y0;
             vz[i] = -(n.dot(X) + d);
-            facing[i] = towardsViewer.dot(model.normals.col(v)) < 0.0f;
+            facing[i] = viewDirection.dot(model.normals.col(v)) < 0.0f;
         }
         // Bands of rows, one per thread: each visits every triangle in index
         // order, so ties keep the earlier triangle as in one pass.
