@@ -143,8 +143,16 @@ OrthoPhotoBuilder::OrthoPhotoBuilder(const OrthoPhotoOptions& options, VeskCore:
                                      const VeskCore::Settings* settings)
     : mOptions(options), mProgress(progress), mSettings(settings), mSelectedCameras(selectedCameras)
 {
-    mSelectedCameras.erase(std::remove(mSelectedCameras.begin(), mSelectedCameras.end(), nullptr),
+    // Only cameras with a projection can colour a pixel.
+    const auto unusable = [](const DozuViD::Camera* c) {
+        return !c || c->getProjectionMatrix().rows() != 3 || c->getProjectionMatrix().cols() != 4 ||
+               c->getCenter().size() < 3;
+    };
+    const std::size_t given = mSelectedCameras.size();
+    mSelectedCameras.erase(std::remove_if(mSelectedCameras.begin(), mSelectedCameras.end(), unusable),
                            mSelectedCameras.end());
+    VESK_ASSERT(mSelectedCameras.size() == given, "Orthophoto: %zu selected cameras without a projection left out.",
+                given - mSelectedCameras.size());
     mSummary.task = "Orthophoto";
 }
 
