@@ -1,5 +1,7 @@
 # The runner and the drivers on the rendered object ring.
 vesk_suite_uses_scenes(InterfaceCore FIXTURES scene_object_ring scene_object_ring_distorted MATCHING "OnTheObjectRing")
+# The orthophoto on the rendered aerial grid.
+vesk_suite_uses_scenes(InterfaceCore FIXTURES scene_aerial_grid MATCHING "OnTheAerialGrid")
 
 set(hook "${CMAKE_CURRENT_BINARY_DIR}/test_InterfaceCore_ring_project.cmake")
 file(WRITE "${hook}"
