@@ -40,6 +40,7 @@ const std::vector<Target>& targets()
         {"calibration_files", calibrationFiles},
         {"concatenated_images", concatenatedImages},
         {"wkt", wkt},
+        {"marker_detection", markerDetection},
     };
     return all;
 }

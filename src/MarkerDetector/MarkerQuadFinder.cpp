@@ -1,0 +1,356 @@
+#include "MarkerDetector/MarkerQuadFinder.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <numeric>
+
+#include <Eigen/Core>
+
+#include "MarkerDetector/MarkerParallel.h"
+#include "VeskCore/Math/ConvexHull2D.h"
+#include "VeskCore/Threads/Threads.h"
+
+namespace {
+
+struct Run {
+    int x0, x1, y;
+};
+
+// Sums of the threshold window along one row: out[x] = sum of row[x - r .. x + r]
+// inside the row, with the number of pixels summed in count[x].
+void rowSums(const std::uint8_t* row, int width, int r, std::uint32_t* out)
+{
+    std::uint32_t sum = 0;
+    const int first = std::min(r, width - 1);
+    for (int x = 0; x <= first; ++x)
+        sum += row[x];
+    for (int x = 0; x < width; ++x) {
+        out[x] += sum;
+        const int add = x + r + 1, drop = x - r;
+        if (add < width)
+            sum += row[add];
+        if (drop >= 0)
+            sum -= row[drop];
+    }
+}
+
+void rowSubtract(const std::uint8_t* row, int width, int r, std::uint32_t* out)
+{
+    std::uint32_t sum = 0;
+    const int first = std::min(r, width - 1);
+    for (int x = 0; x <= first; ++x)
+        sum += row[x];
+    for (int x = 0; x < width; ++x) {
+        out[x] -= sum;
+        const int add = x + r + 1, drop = x - r;
+        if (add < width)
+            sum += row[add];
+        if (drop >= 0)
+            sum -= row[drop];
+    }
+}
+
+// The dark runs of rows [y0, y1).
+void darkRuns(const MarkerImageView& image, int r, int offset, int y0, int y1, std::vector<Run>& runs)
+{
+    const int w = image.width, h = image.height;
+    std::vector<std::uint32_t> columns(static_cast<std::size_t>(w), 0);
+    std::vector<std::uint32_t> counts(static_cast<std::size_t>(w));
+    for (int x = 0; x < w; ++x)
+        counts[static_cast<std::size_t>(x)] =
+            static_cast<std::uint32_t>(std::min(w - 1, x + r) - std::max(0, x - r) + 1);
+    for (int y = std::max(0, y0 - r); y <= std::min(h - 1, y0 + r); ++y)
+        rowSums(image.data + y * image.stride, w, r, columns.data());
+    for (int y = y0; y < y1; ++y) {
+        if (y > y0) {
+            if (y + r < h)
+                rowSums(image.data + (y + r) * image.stride, w, r, columns.data());
+            if (y - r - 1 >= 0)
+                rowSubtract(image.data + (y - r - 1) * image.stride, w, r, columns.data());
+        }
+        const std::uint32_t rows = static_cast<std::uint32_t>(std::min(h - 1, y + r) - std::max(0, y - r) + 1);
+        const std::uint8_t* row = image.data + y * image.stride;
+        int start = -1;
+        for (int x = 0; x < w; ++x) {
+            const std::uint32_t n = counts[static_cast<std::size_t>(x)] * rows;
+            const bool dark = (static_cast<std::uint32_t>(row[x]) + static_cast<std::uint32_t>(offset)) * n <
+                              columns[static_cast<std::size_t>(x)];
+            if (dark && start < 0)
+                start = x;
+            else if (!dark && start >= 0) {
+                runs.push_back({start, x - 1, y});
+                start = -1;
+            }
+        }
+        if (start >= 0)
+            runs.push_back({start, w - 1, y});
+    }
+}
+
+int findRoot(std::vector<int>& parent, int i)
+{
+    while (parent[static_cast<std::size_t>(i)] != i) {
+        parent[static_cast<std::size_t>(i)] = parent[static_cast<std::size_t>(parent[static_cast<std::size_t>(i)])];
+        i = parent[static_cast<std::size_t>(i)];
+    }
+    return i;
+}
+
+void unite(std::vector<int>& parent, int a, int b)
+{
+    a = findRoot(parent, a);
+    b = findRoot(parent, b);
+    if (a != b)
+        parent[static_cast<std::size_t>(std::max(a, b))] = std::min(a, b);
+}
+
+double cross(const std::array<double, 2>& o, const std::array<double, 2>& a, const std::array<double, 2>& b)
+{
+    return (a[0] - o[0]) * (b[1] - o[1]) - (a[1] - o[1]) * (b[0] - o[0]);
+}
+
+double distanceToSegment(const std::array<double, 2>& p, const std::array<double, 2>& a, const std::array<double, 2>& b)
+{
+    const double dx = b[0] - a[0], dy = b[1] - a[1];
+    const double len2 = dx * dx + dy * dy;
+    double t = len2 > 0.0 ? ((p[0] - a[0]) * dx + (p[1] - a[1]) * dy) / len2 : 0.0;
+    t = std::clamp(t, 0.0, 1.0);
+    return std::hypot(p[0] - a[0] - t * dx, p[1] - a[1] - t * dy);
+}
+
+} // namespace
+
+MarkerQuadFinder::MarkerQuadFinder(const MarkerImageView& image, double minSide) : mImage(image), mMinSide(minSide) {}
+
+bool MarkerQuadFinder::fitQuad(const std::vector<std::array<double, 2>>& hull, double minSide, MarkerQuad& quad)
+{
+    const std::size_t n = hull.size();
+    if (n < 4 || n > 4000)
+        return false;
+    // The longest diagonal, then the points farthest from it on either side.
+    std::size_t a = 0, c = 0;
+    double longest = -1.0;
+    for (std::size_t i = 0; i < n; ++i)
+        for (std::size_t j = i + 1; j < n; ++j) {
+            const double d = std::hypot(hull[i][0] - hull[j][0], hull[i][1] - hull[j][1]);
+            if (d > longest) {
+                longest = d;
+                a = i;
+                c = j;
+            }
+        }
+    std::size_t b = n, d = n;
+    double left = 0.0, right = 0.0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const double s = cross(hull[a], hull[c], hull[i]);
+        if (s > left) {
+            left = s;
+            b = i;
+        } else if (s < right) {
+            right = s;
+            d = i;
+        }
+    }
+    if (b == n || d == n)
+        return false;
+    std::array<std::array<double, 2>, 4> q{hull[a], hull[b], hull[c], hull[d]};
+    // Clockwise as seen with y down: a positive shoelace sum.
+    double area = 0.0;
+    for (int i = 0; i < 4; ++i)
+        area += q[static_cast<std::size_t>(i)][0] * q[static_cast<std::size_t>((i + 1) % 4)][1] -
+                q[static_cast<std::size_t>((i + 1) % 4)][0] * q[static_cast<std::size_t>(i)][1];
+    if (area < 0.0)
+        std::swap(q[1], q[3]);
+    double shortest = 1e300, longestSide = 0.0;
+    for (int i = 0; i < 4; ++i) {
+        const auto& p = q[static_cast<std::size_t>(i)];
+        const auto& s = q[static_cast<std::size_t>((i + 1) % 4)];
+        const double len = std::hypot(s[0] - p[0], s[1] - p[1]);
+        shortest = std::min(shortest, len);
+        longestSide = std::max(longestSide, len);
+        // Convex with no corner near a straight angle or a spike.
+        const auto& t = q[static_cast<std::size_t>((i + 2) % 4)];
+        const double ux = s[0] - p[0], uy = s[1] - p[1], vx = t[0] - s[0], vy = t[1] - s[1];
+        const double sine = (ux * vy - uy * vx) / (std::hypot(ux, uy) * std::hypot(vx, vy) + 1e-300);
+        if (!(sine > 0.2))
+            return false;
+    }
+    if (!(shortest >= minSide) || shortest < 0.15 * longestSide)
+        return false;
+    // Every outline point near a side: the region is a quadrilateral.
+    const double tolerance = std::max(1.5, 0.06 * shortest);
+    for (const auto& p : hull) {
+        double nearest = 1e300;
+        for (int i = 0; i < 4; ++i)
+            nearest = std::min(nearest, distanceToSegment(p, q[static_cast<std::size_t>(i)],
+                                                          q[static_cast<std::size_t>((i + 1) % 4)]));
+        if (nearest > tolerance)
+            return false;
+    }
+    quad.corners = q;
+    return true;
+}
+
+std::vector<MarkerQuad> MarkerQuadFinder::find(int radius, int offset, long& regions) const
+{
+    regions = 0;
+    const int w = mImage.width, h = mImage.height;
+    radius = std::clamp(radius, 1, 127);
+    offset = std::clamp(offset, 0, 255);
+    if (w < 3 || h < 3)
+        return {};
+
+    // Dark runs, in bands of rows on the pool.
+    const int bands = std::max(1, std::min(h / 16, 2 * VeskCore::Threads::workerThreads()));
+    std::vector<std::vector<Run>> bandRuns(static_cast<std::size_t>(bands));
+    MarkerParallel::run(bands, [&](int b) {
+        const int y0 = static_cast<int>(static_cast<long long>(h) * b / bands);
+        const int y1 = static_cast<int>(static_cast<long long>(h) * (b + 1) / bands);
+        darkRuns(mImage, radius, offset, y0, y1, bandRuns[static_cast<std::size_t>(b)]);
+    });
+    std::size_t total = 0;
+    for (const auto& r : bandRuns)
+        total += r.size();
+    std::vector<Run> runs;
+    runs.reserve(total);
+    for (auto& r : bandRuns) {
+        runs.insert(runs.end(), r.begin(), r.end());
+        std::vector<Run>().swap(r);
+    }
+    if (runs.empty())
+        return {};
+
+    // 8-connected regions: a run joins the runs of the row above it that it
+    // touches, corners included.
+    const int count = static_cast<int>(runs.size());
+    std::vector<int> parent(static_cast<std::size_t>(count));
+    std::iota(parent.begin(), parent.end(), 0);
+    int above = 0, aboveEnd = 0, current = 0;
+    while (current < count) {
+        const int y = runs[static_cast<std::size_t>(current)].y;
+        int end = current;
+        while (end < count && runs[static_cast<std::size_t>(end)].y == y)
+            ++end;
+        if (aboveEnd > above && runs[static_cast<std::size_t>(above)].y == y - 1) {
+            int j = above;
+            for (int i = current; i < end; ++i) {
+                const Run& r = runs[static_cast<std::size_t>(i)];
+                while (j < aboveEnd && runs[static_cast<std::size_t>(j)].x1 < r.x0 - 1)
+                    ++j;
+                for (int k = j; k < aboveEnd && runs[static_cast<std::size_t>(k)].x0 <= r.x1 + 1; ++k)
+                    unite(parent, i, k);
+            }
+        }
+        above = current;
+        aboveEnd = end;
+        current = end;
+    }
+
+    // Bounding boxes of the regions; those of a marker's size, off the
+    // image's edge, go on.
+    struct Box {
+        int x0 = 1 << 30, x1 = -1, y0 = 1 << 30, y1 = -1;
+    };
+    std::vector<int> label(static_cast<std::size_t>(count));
+    std::vector<Box> boxes;
+    std::vector<int> rootLabel(static_cast<std::size_t>(count), -1);
+    for (int i = 0; i < count; ++i) {
+        const int root = findRoot(parent, i);
+        int& l = rootLabel[static_cast<std::size_t>(root)];
+        if (l < 0) {
+            l = static_cast<int>(boxes.size());
+            boxes.emplace_back();
+        }
+        label[static_cast<std::size_t>(i)] = l;
+        Box& b = boxes[static_cast<std::size_t>(l)];
+        const Run& r = runs[static_cast<std::size_t>(i)];
+        b.x0 = std::min(b.x0, r.x0);
+        b.x1 = std::max(b.x1, r.x1);
+        b.y0 = std::min(b.y0, r.y);
+        b.y1 = std::max(b.y1, r.y);
+    }
+    std::vector<int>().swap(parent);
+    std::vector<int>().swap(rootLabel);
+    std::vector<int> keep(boxes.size(), -1);
+    std::vector<int> kept;
+    for (std::size_t l = 0; l < boxes.size(); ++l) {
+        const Box& b = boxes[l];
+        const int bw = b.x1 - b.x0 + 1, bh = b.y1 - b.y0 + 1;
+        // The outline's shortest side is at least minSide, so either extent
+        // of the box is at least minSide / sqrt(2).
+        const double least = mMinSide / std::sqrt(2.0);
+        if (bw < least || bh < least || b.x0 == 0 || b.y0 == 0 || b.x1 == w - 1 || b.y1 == h - 1)
+            continue;
+        keep[l] = static_cast<int>(kept.size());
+        kept.push_back(static_cast<int>(l));
+    }
+    regions = static_cast<long>(kept.size());
+    if (kept.empty())
+        return {};
+
+    // The runs of every kept region, grouped (runs stay in row order).
+    std::vector<int> start(kept.size() + 1, 0);
+    for (int i = 0; i < count; ++i) {
+        const int k = keep[static_cast<std::size_t>(label[static_cast<std::size_t>(i)])];
+        if (k >= 0)
+            ++start[static_cast<std::size_t>(k) + 1];
+    }
+    std::partial_sum(start.begin(), start.end(), start.begin());
+    std::vector<int> members(static_cast<std::size_t>(start.back()));
+    {
+        std::vector<int> fill(start.begin(), start.end() - 1);
+        for (int i = 0; i < count; ++i) {
+            const int k = keep[static_cast<std::size_t>(label[static_cast<std::size_t>(i)])];
+            if (k >= 0)
+                members[static_cast<std::size_t>(fill[static_cast<std::size_t>(k)]++)] = i;
+        }
+    }
+
+    // Each region's outline: the convex hull of its rows' outer pixel corners.
+    const int regionCount = static_cast<int>(kept.size());
+    std::vector<char> found(static_cast<std::size_t>(regionCount), 0);
+    std::vector<MarkerQuad> quads(static_cast<std::size_t>(regionCount));
+    const int chunks = std::min(regionCount, 4 * VeskCore::Threads::workerThreads());
+    MarkerParallel::run(chunks, [&](int c) {
+        std::vector<std::array<double, 2>> hull;
+        for (int k = c; k < regionCount; k += chunks) {
+            const int first = start[static_cast<std::size_t>(k)], last = start[static_cast<std::size_t>(k) + 1];
+            // Leftmost and rightmost pixel of every row.
+            std::vector<std::array<int, 3>> rows; // y, left, right
+            for (int m = first; m < last; ++m) {
+                const Run& r = runs[static_cast<std::size_t>(members[static_cast<std::size_t>(m)])];
+                if (rows.empty() || rows.back()[0] != r.y)
+                    rows.push_back({r.y, r.x0, r.x1});
+                else {
+                    rows.back()[1] = std::min(rows.back()[1], r.x0);
+                    rows.back()[2] = std::max(rows.back()[2], r.x1);
+                }
+            }
+            Eigen::MatrixXd points(static_cast<Eigen::Index>(rows.size() * 4), 2);
+            Eigen::Index p = 0;
+            for (const auto& row : rows) {
+                const double top = row[0] - 0.5, bottom = row[0] + 0.5;
+                const double left = row[1] - 0.5, right = row[2] + 0.5;
+                points.row(p++) << left, top;
+                points.row(p++) << left, bottom;
+                points.row(p++) << right, top;
+                points.row(p++) << right, bottom;
+            }
+            const VeskCore::ConvexHull2D convex(points, false);
+            hull.clear();
+            for (Eigen::Index i : convex.indices())
+                hull.push_back({points(i, 0), points(i, 1)});
+            MarkerQuad quad;
+            if (fitQuad(hull, mMinSide, quad)) {
+                quads[static_cast<std::size_t>(k)] = quad;
+                found[static_cast<std::size_t>(k)] = 1;
+            }
+        }
+    });
+    std::vector<MarkerQuad> out;
+    for (int k = 0; k < regionCount; ++k)
+        if (found[static_cast<std::size_t>(k)])
+            out.push_back(quads[static_cast<std::size_t>(k)]);
+    return out;
+}
