@@ -96,12 +96,7 @@ MarkerDetectionSummary MarkerDetector::detect(const MarkerImageView& image, std:
     std::vector<MarkerQuad> quads;
     if (image.width >= minSide + 2 && image.height >= minSide + 2) {
         const MarkerQuadFinder finder(image, minSide);
-        for (int radius : mOptions.thresholdRadii) {
-            long regions = 0;
-            std::vector<MarkerQuad> found = finder.find(radius, mOptions.thresholdOffset, regions);
-            summary.regions += regions;
-            quads.insert(quads.end(), found.begin(), found.end());
-        }
+        quads = finder.find(mOptions.thresholdRadii, mOptions.thresholdOffset, summary.regions);
     }
     summary.quads = static_cast<long>(quads.size());
 
@@ -112,7 +107,8 @@ MarkerDetectionSummary MarkerDetector::detect(const MarkerImageView& image, std:
     std::vector<DetectedMarker> finds(quads.size());
     const MarkerQuadReader reader(image, mOptions);
     const int maxCorrected = std::clamp(mOptions.maxCorrectedCells, 0, 7);
-    const int chunks = std::min(count, 4 * VeskCore::Threads::workerThreads());
+    // Few quads are read on the calling thread.
+    const int chunks = count >= 32 ? std::min(count / 8, 4 * VeskCore::Threads::workerThreads()) : 1;
     MarkerParallel::run(chunks, [&](int c) {
         for (int k = c; k < count; k += chunks) {
             MarkerQuad quad = quads[static_cast<std::size_t>(k)];

@@ -6,7 +6,7 @@ struct MarkerDetectorOptions {
     // Half widths in pixels of the adaptive threshold's windows; each window
     // gives its own candidates. A pixel is dark when it is thresholdOffset
     // grey levels below its window's mean.
-    std::vector<int> thresholdRadii{3, 10};
+    std::vector<int> thresholdRadii{1, 3, 10};
     int thresholdOffset = 7;
     // The shortest side, in pixels, of a marker's outline (the black border).
     double minSidePixels = 12.0;

@@ -192,38 +192,23 @@ bool MarkerQuadFinder::fitQuad(const std::vector<std::array<double, 2>>& hull, d
     return true;
 }
 
-std::vector<MarkerQuad> MarkerQuadFinder::find(int radius, int offset, long& regions) const
-{
-    regions = 0;
-    const int w = mImage.width, h = mImage.height;
-    radius = std::clamp(radius, 1, 127);
-    offset = std::clamp(offset, 0, 255);
-    if (w < 3 || h < 3)
-        return {};
+namespace {
 
-    // Dark runs, in bands of rows on the pool.
-    const int bands = std::max(1, std::min(h / 16, 2 * VeskCore::Threads::workerThreads()));
-    std::vector<std::vector<Run>> bandRuns(static_cast<std::size_t>(bands));
-    MarkerParallel::run(bands, [&](int b) {
-        const int y0 = static_cast<int>(static_cast<long long>(h) * b / bands);
-        const int y1 = static_cast<int>(static_cast<long long>(h) * (b + 1) / bands);
-        darkRuns(mImage, radius, offset, y0, y1, bandRuns[static_cast<std::size_t>(b)]);
-    });
-    std::size_t total = 0;
-    for (const auto& r : bandRuns)
-        total += r.size();
+// The dark runs of one threshold window, in row order, and of them the
+// regions of a marker's size: their runs grouped, region by region.
+struct Regions {
     std::vector<Run> runs;
-    runs.reserve(total);
-    for (auto& r : bandRuns) {
-        runs.insert(runs.end(), r.begin(), r.end());
-        std::vector<Run>().swap(r);
-    }
-    if (runs.empty())
-        return {};
+    std::vector<int> start;   // region k's runs are members[start[k] .. start[k + 1])
+    std::vector<int> members;
+};
 
-    // 8-connected regions: a run joins the runs of the row above it that it
-    // touches, corners included.
-    const int count = static_cast<int>(runs.size());
+void groupRegions(Regions& r, int w, int h, double minSide, bool diagonal)
+{
+    const int touch = diagonal ? 1 : 0;
+    const int count = static_cast<int>(r.runs.size());
+    const std::vector<Run>& runs = r.runs;
+    // Connected regions: a run joins the runs of the row above that share a
+    // column with it, or with diagonal also those touching it at a corner.
     std::vector<int> parent(static_cast<std::size_t>(count));
     std::iota(parent.begin(), parent.end(), 0);
     int above = 0, aboveEnd = 0, current = 0;
@@ -235,10 +220,10 @@ std::vector<MarkerQuad> MarkerQuadFinder::find(int radius, int offset, long& reg
         if (aboveEnd > above && runs[static_cast<std::size_t>(above)].y == y - 1) {
             int j = above;
             for (int i = current; i < end; ++i) {
-                const Run& r = runs[static_cast<std::size_t>(i)];
-                while (j < aboveEnd && runs[static_cast<std::size_t>(j)].x1 < r.x0 - 1)
+                const Run& run = runs[static_cast<std::size_t>(i)];
+                while (j < aboveEnd && runs[static_cast<std::size_t>(j)].x1 < run.x0 - touch)
                     ++j;
-                for (int k = j; k < aboveEnd && runs[static_cast<std::size_t>(k)].x0 <= r.x1 + 1; ++k)
+                for (int k = j; k < aboveEnd && runs[static_cast<std::size_t>(k)].x0 <= run.x1 + touch; ++k)
                     unite(parent, i, k);
             }
         }
@@ -248,109 +233,170 @@ std::vector<MarkerQuad> MarkerQuadFinder::find(int radius, int offset, long& reg
     }
 
     // Bounding boxes of the regions; those of a marker's size, off the
-    // image's edge, go on.
+    // photo's edge, go on.
     struct Box {
         int x0 = 1 << 30, x1 = -1, y0 = 1 << 30, y1 = -1;
     };
     std::vector<int> label(static_cast<std::size_t>(count));
     std::vector<Box> boxes;
-    std::vector<int> rootLabel(static_cast<std::size_t>(count), -1);
-    for (int i = 0; i < count; ++i) {
-        const int root = findRoot(parent, i);
-        int& l = rootLabel[static_cast<std::size_t>(root)];
-        if (l < 0) {
-            l = static_cast<int>(boxes.size());
-            boxes.emplace_back();
+    {
+        std::vector<int> rootLabel(static_cast<std::size_t>(count), -1);
+        for (int i = 0; i < count; ++i) {
+            int& l = rootLabel[static_cast<std::size_t>(findRoot(parent, i))];
+            if (l < 0) {
+                l = static_cast<int>(boxes.size());
+                boxes.emplace_back();
+            }
+            label[static_cast<std::size_t>(i)] = l;
+            Box& b = boxes[static_cast<std::size_t>(l)];
+            const Run& run = runs[static_cast<std::size_t>(i)];
+            b.x0 = std::min(b.x0, run.x0);
+            b.x1 = std::max(b.x1, run.x1);
+            b.y0 = std::min(b.y0, run.y);
+            b.y1 = std::max(b.y1, run.y);
         }
-        label[static_cast<std::size_t>(i)] = l;
-        Box& b = boxes[static_cast<std::size_t>(l)];
-        const Run& r = runs[static_cast<std::size_t>(i)];
-        b.x0 = std::min(b.x0, r.x0);
-        b.x1 = std::max(b.x1, r.x1);
-        b.y0 = std::min(b.y0, r.y);
-        b.y1 = std::max(b.y1, r.y);
     }
     std::vector<int>().swap(parent);
-    std::vector<int>().swap(rootLabel);
+    // The outline's shortest side is at least minSide, so either extent of
+    // the box is at least minSide / sqrt(2).
+    const double least = minSide / std::sqrt(2.0);
     std::vector<int> keep(boxes.size(), -1);
-    std::vector<int> kept;
+    int kept = 0;
     for (std::size_t l = 0; l < boxes.size(); ++l) {
         const Box& b = boxes[l];
-        const int bw = b.x1 - b.x0 + 1, bh = b.y1 - b.y0 + 1;
-        // The outline's shortest side is at least minSide, so either extent
-        // of the box is at least minSide / sqrt(2).
-        const double least = mMinSide / std::sqrt(2.0);
-        if (bw < least || bh < least || b.x0 == 0 || b.y0 == 0 || b.x1 == w - 1 || b.y1 == h - 1)
+        if (b.x1 - b.x0 + 1 < least || b.y1 - b.y0 + 1 < least || b.x0 == 0 || b.y0 == 0 || b.x1 == w - 1 ||
+            b.y1 == h - 1)
             continue;
-        keep[l] = static_cast<int>(kept.size());
-        kept.push_back(static_cast<int>(l));
+        keep[l] = kept++;
     }
-    regions = static_cast<long>(kept.size());
-    if (kept.empty())
-        return {};
-
-    // The runs of every kept region, grouped (runs stay in row order).
-    std::vector<int> start(kept.size() + 1, 0);
+    r.start.assign(static_cast<std::size_t>(kept) + 1, 0);
     for (int i = 0; i < count; ++i) {
         const int k = keep[static_cast<std::size_t>(label[static_cast<std::size_t>(i)])];
         if (k >= 0)
-            ++start[static_cast<std::size_t>(k) + 1];
+            ++r.start[static_cast<std::size_t>(k) + 1];
     }
-    std::partial_sum(start.begin(), start.end(), start.begin());
-    std::vector<int> members(static_cast<std::size_t>(start.back()));
-    {
-        std::vector<int> fill(start.begin(), start.end() - 1);
-        for (int i = 0; i < count; ++i) {
-            const int k = keep[static_cast<std::size_t>(label[static_cast<std::size_t>(i)])];
-            if (k >= 0)
-                members[static_cast<std::size_t>(fill[static_cast<std::size_t>(k)]++)] = i;
+    std::partial_sum(r.start.begin(), r.start.end(), r.start.begin());
+    r.members.resize(static_cast<std::size_t>(r.start.back()));
+    std::vector<int> fill(r.start.begin(), r.start.end() - 1);
+    for (int i = 0; i < count; ++i) {
+        const int k = keep[static_cast<std::size_t>(label[static_cast<std::size_t>(i)])];
+        if (k >= 0)
+            r.members[static_cast<std::size_t>(fill[static_cast<std::size_t>(k)]++)] = i;
+    }
+}
+
+// The outline of one region: the convex hull of its rows' outer pixel corners.
+bool regionQuad(const Regions& r, int k, double minSide, MarkerQuad& quad)
+{
+    const int first = r.start[static_cast<std::size_t>(k)], last = r.start[static_cast<std::size_t>(k) + 1];
+    std::vector<std::array<int, 3>> rows; // y, left, right
+    for (int m = first; m < last; ++m) {
+        const Run& run = r.runs[static_cast<std::size_t>(r.members[static_cast<std::size_t>(m)])];
+        if (rows.empty() || rows.back()[0] != run.y)
+            rows.push_back({run.y, run.x0, run.x1});
+        else {
+            rows.back()[1] = std::min(rows.back()[1], run.x0);
+            rows.back()[2] = std::max(rows.back()[2], run.x1);
         }
+    }
+    Eigen::MatrixXd points(static_cast<Eigen::Index>(rows.size() * 4), 2);
+    Eigen::Index p = 0;
+    for (const auto& row : rows) {
+        const double top = row[0] - 0.5, bottom = row[0] + 0.5;
+        const double left = row[1] - 0.5, right = row[2] + 0.5;
+        points.row(p++) << left, top;
+        points.row(p++) << left, bottom;
+        points.row(p++) << right, top;
+        points.row(p++) << right, bottom;
+    }
+    const VeskCore::ConvexHull2D convex(points, false);
+    std::vector<std::array<double, 2>> hull;
+    hull.reserve(convex.indices().size());
+    for (Eigen::Index i : convex.indices())
+        hull.push_back({points(i, 0), points(i, 1)});
+    return MarkerQuadFinder::fitQuad(hull, minSide, quad);
+}
+
+// Work below these sizes runs on the calling thread: waking the pool costs
+// more than it saves.
+constexpr long kParallelPixels = 1 << 20;
+constexpr int kParallelRegions = 256;
+
+} // namespace
+
+std::vector<MarkerQuad> MarkerQuadFinder::find(const std::vector<int>& radii, int offset, long& regions) const
+{
+    regions = 0;
+    const int w = mImage.width, h = mImage.height;
+    offset = std::clamp(offset, 0, 255);
+    if (w < 3 || h < 3 || radii.empty())
+        return {};
+    const int windows = static_cast<int>(radii.size());
+
+    // Dark runs of every window, in bands of rows.
+    const bool large = static_cast<long>(w) * h >= kParallelPixels;
+    const int bands = large ? std::max(1, std::min(h / 16, 2 * VeskCore::Threads::workerThreads())) : 1;
+    std::vector<std::vector<Run>> bandRuns(static_cast<std::size_t>(bands * windows));
+    auto runsOf = [&](int task) {
+        const int window = task / bands, b = task % bands;
+        const int radius = std::clamp(radii[static_cast<std::size_t>(window)], 1, 127);
+        const int y0 = static_cast<int>(static_cast<long long>(h) * b / bands);
+        const int y1 = static_cast<int>(static_cast<long long>(h) * (b + 1) / bands);
+        darkRuns(mImage, radius, offset, y0, y1, bandRuns[static_cast<std::size_t>(task)]);
+    };
+    // The regions of each window.
+    std::vector<Regions> all(static_cast<std::size_t>(windows));
+    auto regionsOf = [&](int window) {
+        Regions& r = all[static_cast<std::size_t>(window)];
+        std::size_t total = 0;
+        for (int b = 0; b < bands; ++b)
+            total += bandRuns[static_cast<std::size_t>(window * bands + b)].size();
+        r.runs.reserve(total);
+        for (int b = 0; b < bands; ++b) {
+            std::vector<Run>& part = bandRuns[static_cast<std::size_t>(window * bands + b)];
+            r.runs.insert(r.runs.end(), part.begin(), part.end());
+            std::vector<Run>().swap(part);
+        }
+        // The narrowest window marks thin bands along edges, which stay
+        // whole only 8-connected; wider windows mark bands wide enough to be
+        // 4-connected, which keeps a thin white ring from joining a marker
+        // to its surroundings at a diagonal touch.
+        groupRegions(r, w, h, mMinSide, radii[static_cast<std::size_t>(window)] <= 1);
+    };
+    if (large) {
+        MarkerParallel::run(bands * windows, runsOf);
+        MarkerParallel::run(windows, regionsOf);
+    } else {
+        for (int task = 0; task < bands * windows; ++task)
+            runsOf(task);
+        for (int window = 0; window < windows; ++window)
+            regionsOf(window);
     }
 
-    // Each region's outline: the convex hull of its rows' outer pixel corners.
-    const int regionCount = static_cast<int>(kept.size());
-    std::vector<char> found(static_cast<std::size_t>(regionCount), 0);
-    std::vector<MarkerQuad> quads(static_cast<std::size_t>(regionCount));
-    const int chunks = std::min(regionCount, 4 * VeskCore::Threads::workerThreads());
-    MarkerParallel::run(chunks, [&](int c) {
-        std::vector<std::array<double, 2>> hull;
-        for (int k = c; k < regionCount; k += chunks) {
-            const int first = start[static_cast<std::size_t>(k)], last = start[static_cast<std::size_t>(k) + 1];
-            // Leftmost and rightmost pixel of every row.
-            std::vector<std::array<int, 3>> rows; // y, left, right
-            for (int m = first; m < last; ++m) {
-                const Run& r = runs[static_cast<std::size_t>(members[static_cast<std::size_t>(m)])];
-                if (rows.empty() || rows.back()[0] != r.y)
-                    rows.push_back({r.y, r.x0, r.x1});
-                else {
-                    rows.back()[1] = std::min(rows.back()[1], r.x0);
-                    rows.back()[2] = std::max(rows.back()[2], r.x1);
-                }
-            }
-            Eigen::MatrixXd points(static_cast<Eigen::Index>(rows.size() * 4), 2);
-            Eigen::Index p = 0;
-            for (const auto& row : rows) {
-                const double top = row[0] - 0.5, bottom = row[0] + 0.5;
-                const double left = row[1] - 0.5, right = row[2] + 0.5;
-                points.row(p++) << left, top;
-                points.row(p++) << left, bottom;
-                points.row(p++) << right, top;
-                points.row(p++) << right, bottom;
-            }
-            const VeskCore::ConvexHull2D convex(points, false);
-            hull.clear();
-            for (Eigen::Index i : convex.indices())
-                hull.push_back({points(i, 0), points(i, 1)});
-            MarkerQuad quad;
-            if (fitQuad(hull, mMinSide, quad)) {
-                quads[static_cast<std::size_t>(k)] = quad;
-                found[static_cast<std::size_t>(k)] = 1;
-            }
+    // Their outlines.
+    std::vector<std::pair<int, int>> todo; // window, region
+    for (int window = 0; window < windows; ++window)
+        for (int k = 0; k + 1 < static_cast<int>(all[static_cast<std::size_t>(window)].start.size()); ++k)
+            todo.emplace_back(window, k);
+    regions = static_cast<long>(todo.size());
+    const int n = static_cast<int>(todo.size());
+    std::vector<MarkerQuad> quads(todo.size());
+    std::vector<char> found(todo.size(), 0);
+    const int chunks = n >= kParallelRegions ? std::min(n / 64, 4 * VeskCore::Threads::workerThreads()) : 1;
+    auto outline = [&](int c) {
+        for (int i = c; i < n; i += chunks) {
+            const auto& [window, k] = todo[static_cast<std::size_t>(i)];
+            found[static_cast<std::size_t>(i)] =
+                regionQuad(all[static_cast<std::size_t>(window)], k, mMinSide, quads[static_cast<std::size_t>(i)]);
         }
-    });
+    };
+    if (chunks > 1)
+        MarkerParallel::run(chunks, outline);
+    else
+        outline(0);
     std::vector<MarkerQuad> out;
-    for (int k = 0; k < regionCount; ++k)
-        if (found[static_cast<std::size_t>(k)])
-            out.push_back(quads[static_cast<std::size_t>(k)]);
+    for (int i = 0; i < n; ++i)
+        if (found[static_cast<std::size_t>(i)])
+            out.push_back(quads[static_cast<std::size_t>(i)]);
     return out;
 }
