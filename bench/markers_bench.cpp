@@ -124,6 +124,8 @@ int main(int argc, char** argv)
                     "photos %6.1f MB\n",
                     name, r->seconds, r->score.recall(), r->score.foundVisible, r->score.visible, r->score.wrong,
                     r->score.medianCorner(), r->peakBytes / (1024.0 * 1024.0));
+    if (!mine.score.misplaced.empty())
+        std::printf("detector misplaced:%s\n", mine.score.misplaced.c_str());
     std::printf("goal time <= 1.0 x ArUco's: %.2f x\n", mine.seconds / theirs.seconds);
     std::printf("goal recall >= ArUco's: %.3f vs %.3f\n", mine.score.recall(), theirs.score.recall());
     std::printf("goal median corner error <= ArUco's: %.3f vs %.3f px\n", mine.score.medianCorner(),

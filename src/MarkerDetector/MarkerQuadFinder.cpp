@@ -299,16 +299,22 @@ bool regionQuad(const Regions& r, int k, double minSide, MarkerQuad& quad)
             rows.back()[2] = std::max(rows.back()[2], run.x1);
         }
     }
-    Eigen::MatrixXd points(static_cast<Eigen::Index>(rows.size() * 4), 2);
+    // The outer corners of the first and last rows; of the rows between,
+    // the middles of their outer pixel edges (the sides are refined later).
+    Eigen::MatrixXd points(static_cast<Eigen::Index>(rows.size() * 2 + 4), 2);
     Eigen::Index p = 0;
-    for (const auto& row : rows) {
-        const double top = row[0] - 0.5, bottom = row[0] + 0.5;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const auto& row = rows[i];
         const double left = row[1] - 0.5, right = row[2] + 0.5;
-        points.row(p++) << left, top;
-        points.row(p++) << left, bottom;
-        points.row(p++) << right, top;
-        points.row(p++) << right, bottom;
+        if (i == 0 || i + 1 == rows.size()) {
+            const double edge = i == 0 ? row[0] - 0.5 : row[0] + 0.5;
+            points.row(p++) << left, edge;
+            points.row(p++) << right, edge;
+        }
+        points.row(p++) << left, row[0];
+        points.row(p++) << right, row[0];
     }
+    points.conservativeResize(p, 2);
     const VeskCore::ConvexHull2D convex(points, false);
     std::vector<std::array<double, 2>> hull;
     hull.reserve(convex.indices().size());

@@ -246,14 +246,28 @@ MarkerQuadReader::Outcome MarkerQuadReader::read(const MarkerQuad& quad, std::ui
                 ++borderErrors;
     if (borderErrors > mOptions.maxBorderErrors)
         return Outcome::Unreadable;
+    // The ring is the page's white, as bright as the white cells.
     int ring = 0, brightRing = 0;
+    double ringSum = 0.0;
     for (int j = -1; j <= 6; ++j)
         for (int i = -1; i <= 6; ++i)
             if ((i == -1 || j == -1 || i == 6 || j == 6) && known(i, j)) {
                 ++ring;
                 brightRing += cell(i, j) >= threshold;
+                ringSum += cell(i, j);
             }
-    if (ring > 0 && brightRing < 0.6 * ring)
+    if (ring > 0) {
+        const double ringLevel = (ringSum / ring - lo) / (hi - lo);
+        if (brightRing < 0.85 * ring || ringLevel < 0.7 || ringLevel > 1.3)
+            return Outcome::Unreadable;
+    }
+    // Inner cells too near the threshold to tell: more than the match may
+    // correct make the reading a guess.
+    int unclear = 0;
+    for (int j = 1; j <= 4; ++j)
+        for (int i = 1; i <= 4; ++i)
+            unclear += std::fabs(cell(i, j) - threshold) < 0.2 * (hi - lo);
+    if (unclear > mOptions.maxCorrectedCells)
         return Outcome::Unreadable;
 
     code = 0;

@@ -108,6 +108,10 @@ TEST(MarkerDetector, PhotosWithoutAMarkerGiveNoneAndNeverFail)
     cv::Mat cut = blank(200, 150, 200);
     MarkerTest::drawMarker(cut, dictionary.markers()[2], MarkerTest::square(10, 75, 80, 0));
     MarkerTest::drawMarker(cut, dictionary.markers()[4], MarkerTest::square(150, 75, 8, 0));
+    // A code of dark grey cells inside a white ring, as texture can look:
+    // the ring is far brighter than the code's white.
+    cv::Mat dull = blank(200, 150, 120);
+    MarkerTest::drawMarker(dull, dictionary.markers()[6], MarkerTest::square(100, 75, 60, 10), 20, 235, 70);
     const struct {
         const char* name;
         cv::Mat page;
@@ -115,7 +119,7 @@ TEST(MarkerDetector, PhotosWithoutAMarkerGiveNoneAndNeverFail)
         {"1 x 1", blank(1, 1, 0)},       {"7 x 5", blank(7, 5, 255)},  {"13 x 13", blank(13, 13, 0)},
         {"one row", blank(4000, 1, 0)},  {"white", blank(640, 480, 255)}, {"black", blank(640, 480, 0)},
         {"noise", noise},                {"checkerboard", checker},    {"shapes", shapes},
-        {"cut and tiny markers", cut},
+        {"cut and tiny markers", cut},   {"a dull code in a white ring", dull},
     };
     for (const auto& c : cases) {
         MarkerDetectionSummary summary;

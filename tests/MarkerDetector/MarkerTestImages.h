@@ -29,10 +29,13 @@ inline MarkersDictionary landedDictionary(unsigned count = 24)
     return MarkersDictionary(readMobImageBinary(dictionaryPath()), count);
 }
 
-// Draws marker onto the grey picture (CV_8U) with its outline at corners.
+// Draws marker onto the grey picture (CV_8U) with its outline at corners;
+// the white cells are cellWhite grey where given, else white like the ring.
 inline void drawMarker(cv::Mat& picture, const Marker& marker, const Corners& corners, double black = 20,
-                       double white = 235)
+                       double white = 235, double cellWhite = -1)
 {
+    if (cellWhite < 0)
+        cellWhite = white;
     std::vector<cv::Point2f> from{{0, 0}, {6, 0}, {6, 6}, {0, 6}}, to;
     for (const auto& c : corners)
         to.emplace_back(static_cast<float>(c[0]), static_cast<float>(c[1]));
@@ -68,7 +71,7 @@ inline void drawMarker(cv::Mat& picture, const Marker& marker, const Corners& co
                     if (i >= 0 && i < 6 && j >= 0 && j < 6) {
                         value = black;
                         if (i > 0 && i < 5 && j > 0 && j < 5 && marker.cells()[static_cast<std::size_t>((j - 1) * 4 + i - 1)])
-                            value = white;
+                            value = cellWhite;
                     }
                     sum += value;
                 }
