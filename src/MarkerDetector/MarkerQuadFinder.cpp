@@ -18,15 +18,15 @@ struct Run {
 };
 
 // Sums of the threshold window along one row: out[x] = sum of row[x - r .. x + r]
-// inside the row, with the number of pixels summed in count[x].
-void rowSums(const std::uint8_t* row, int width, int r, std::uint32_t* out)
+// inside the row (at most 255 x 255).
+void rowSums(const std::uint8_t* row, int width, int r, std::uint16_t* out)
 {
     std::uint32_t sum = 0;
     const int first = std::min(r, width - 1);
     for (int x = 0; x <= first; ++x)
         sum += row[x];
     for (int x = 0; x < width; ++x) {
-        out[x] += sum;
+        out[x] = static_cast<std::uint16_t>(sum);
         const int add = x + r + 1, drop = x - r;
         if (add < width)
             sum += row[add];
@@ -35,39 +35,40 @@ void rowSums(const std::uint8_t* row, int width, int r, std::uint32_t* out)
     }
 }
 
-void rowSubtract(const std::uint8_t* row, int width, int r, std::uint32_t* out)
-{
-    std::uint32_t sum = 0;
-    const int first = std::min(r, width - 1);
-    for (int x = 0; x <= first; ++x)
-        sum += row[x];
-    for (int x = 0; x < width; ++x) {
-        out[x] -= sum;
-        const int add = x + r + 1, drop = x - r;
-        if (add < width)
-            sum += row[add];
-        if (drop >= 0)
-            sum -= row[drop];
-    }
-}
-
-// The dark runs of rows [y0, y1).
+// The dark runs of rows [y0, y1): the window's column sums slide down the
+// rows, each row's sums made once and kept while the window holds the row.
 void darkRuns(const MarkerImageView& image, int r, int offset, int y0, int y1, std::vector<Run>& runs)
 {
     const int w = image.width, h = image.height;
-    std::vector<std::uint32_t> columns(static_cast<std::size_t>(w), 0);
-    std::vector<std::uint32_t> counts(static_cast<std::size_t>(w));
+    const std::size_t width = static_cast<std::size_t>(w);
+    const int kept = 2 * r + 2;
+    std::vector<std::uint16_t> rowsKept(static_cast<std::size_t>(kept) * width);
+    auto sumsOf = [&](int y) { return rowsKept.data() + static_cast<std::size_t>(y % kept) * width; };
+    std::vector<std::uint32_t> columns(width, 0);
+    std::vector<std::uint32_t> counts(width);
     for (int x = 0; x < w; ++x)
         counts[static_cast<std::size_t>(x)] =
             static_cast<std::uint32_t>(std::min(w - 1, x + r) - std::max(0, x - r) + 1);
-    for (int y = std::max(0, y0 - r); y <= std::min(h - 1, y0 + r); ++y)
-        rowSums(image.data + y * image.stride, w, r, columns.data());
+    for (int y = std::max(0, y0 - r); y <= std::min(h - 1, y0 + r); ++y) {
+        std::uint16_t* sums = sumsOf(y);
+        rowSums(image.data + y * image.stride, w, r, sums);
+        for (std::size_t x = 0; x < width; ++x)
+            columns[x] += sums[x];
+    }
     for (int y = y0; y < y1; ++y) {
         if (y > y0) {
-            if (y + r < h)
-                rowSums(image.data + (y + r) * image.stride, w, r, columns.data());
-            if (y - r - 1 >= 0)
-                rowSubtract(image.data + (y - r - 1) * image.stride, w, r, columns.data());
+            const int in = y + r, out = y - r - 1;
+            if (in < h) {
+                std::uint16_t* sums = sumsOf(in);
+                rowSums(image.data + in * image.stride, w, r, sums);
+                for (std::size_t x = 0; x < width; ++x)
+                    columns[x] += sums[x];
+            }
+            if (out >= 0) {
+                const std::uint16_t* sums = sumsOf(out);
+                for (std::size_t x = 0; x < width; ++x)
+                    columns[x] -= sums[x];
+            }
         }
         const std::uint32_t rows = static_cast<std::uint32_t>(std::min(h - 1, y + r) - std::max(0, y - r) + 1);
         const std::uint8_t* row = image.data + y * image.stride;
