@@ -134,7 +134,8 @@ bool MarkerQuadFinder::fitQuad(const std::vector<std::array<double, 2>>& hull, d
     double longest = -1.0;
     for (std::size_t i = 0; i < n; ++i)
         for (std::size_t j = i + 1; j < n; ++j) {
-            const double d = std::hypot(hull[i][0] - hull[j][0], hull[i][1] - hull[j][1]);
+            const double dx = hull[i][0] - hull[j][0], dy = hull[i][1] - hull[j][1];
+            const double d = dx * dx + dy * dy;
             if (d > longest) {
                 longest = d;
                 a = i;

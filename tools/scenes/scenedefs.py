@@ -482,8 +482,10 @@ def coded_targets(width, height):
         places.append((centre, g.cross(n, down), down))
 
     assert len(places) == PRINTABLE_MARKERS
-    order = list(range(PRINTABLE_MARKERS))
-    rng.shuffle(order)
+    # Numbers spread over the places by the scene's own draws (not
+    # random.shuffle, whose algorithm Python does not promise to keep).
+    keys = [rng.random() for _ in range(PRINTABLE_MARKERS)]
+    order = sorted(range(PRINTABLE_MARKERS), key=lambda k: keys[k])
     for number, k in enumerate(order, 1):
         centre, right, down = places[k]
         add_coded_target(s, CodedTarget(number, centre, right, down, side), codes[number - 1])
