@@ -181,7 +181,8 @@ bool MarkerQuadFinder::fitQuad(const std::vector<std::array<double, 2>>& hull, d
     if (!(shortest >= minSide) || shortest < 0.15 * longestSide)
         return false;
     // Every outline point near a side: the region is a quadrilateral.
-    const double tolerance = std::max(1.5, 0.06 * shortest);
+    // A corner seen at a sharp angle ends in a flat row of a few pixels.
+    const double tolerance = std::max(2.5, 0.08 * shortest);
     for (const auto& p : hull) {
         double nearest = 1e300;
         for (int i = 0; i < 4; ++i)

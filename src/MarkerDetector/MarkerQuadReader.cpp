@@ -236,7 +236,9 @@ MarkerQuadReader::Outcome MarkerQuadReader::read(const MarkerQuad& quad, std::ui
         hi = bright / brightCount;
         threshold = 0.5 * (lo + hi);
     }
-    if (hi - lo < mOptions.minContrast)
+    // Printed black is far darker than the page, in light or shade; texture
+    // that reads like a code has a grey "black".
+    if (hi - lo < mOptions.minContrast || lo > 0.6 * hi)
         return Outcome::Unreadable;
 
     int borderErrors = 0;

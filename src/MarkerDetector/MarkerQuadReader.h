@@ -21,7 +21,8 @@ public:
     // when the sides give no clear edge or the corners leave the photo.
     bool refine(MarkerQuad& quad) const;
     // The inner cells (bit y * 4 + x set where white), corner 0 at the cell
-    // of column 0, row 0. The cells must split clearly into two grey levels,
+    // of column 0, row 0. The cells must split clearly into two grey levels
+    // (the dark one at most 60 % of the bright one),
     // the border read black, the ring around it as white as the white cells,
     // and at most maxCorrectedCells inner cells lie near the threshold.
     Outcome read(const MarkerQuad& quad, std::uint16_t& code) const;

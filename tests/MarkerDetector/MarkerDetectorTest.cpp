@@ -112,6 +112,9 @@ TEST(MarkerDetector, PhotosWithoutAMarkerGiveNoneAndNeverFail)
     // the ring is far brighter than the code's white.
     cv::Mat dull = blank(200, 150, 120);
     MarkerTest::drawMarker(dull, dictionary.markers()[6], MarkerTest::square(100, 75, 60, 10), 20, 235, 70);
+    // A code whose "black" is light grey.
+    cv::Mat pale = blank(200, 150, 200);
+    MarkerTest::drawMarker(pale, dictionary.markers()[8], MarkerTest::square(100, 75, 60, -15), 160, 235);
     const struct {
         const char* name;
         cv::Mat page;
@@ -120,6 +123,7 @@ TEST(MarkerDetector, PhotosWithoutAMarkerGiveNoneAndNeverFail)
         {"one row", blank(4000, 1, 0)},  {"white", blank(640, 480, 255)}, {"black", blank(640, 480, 0)},
         {"noise", noise},                {"checkerboard", checker},    {"shapes", shapes},
         {"cut and tiny markers", cut},   {"a dull code in a white ring", dull},
+        {"a pale code", pale},
     };
     for (const auto& c : cases) {
         MarkerDetectionSummary summary;
