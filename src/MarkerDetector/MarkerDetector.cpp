@@ -69,7 +69,8 @@ MarkerDetectionSummary MarkerDetector::detect(const MobImage<unsigned char>& ima
         return detect(view, markers);
     }
     std::vector<std::uint8_t> grey(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
-    const unsigned used = std::min(channels, 3u);
+    // Grey with alpha: the grey; colour: the mean of the first three.
+    const unsigned used = channels < 3 ? 1u : 3u;
     for (std::size_t i = 0; i < grey.size(); ++i) {
         unsigned sum = 0;
         for (unsigned c = 0; c < used; ++c)

@@ -22,8 +22,8 @@ public:
 
     // Searches a grey picture; markers receives the finds, by dictionary index.
     MarkerDetectionSummary detect(const MarkerImageView& image, std::vector<DetectedMarker>& markers) const;
-    // The same on the first depth slice of a host image: one channel as it
-    // is, three or four as the mean of the first three.
+    // The same on the first depth slice of a host image: the first channel
+    // of one or two (grey, alpha), the mean of the first three of more.
     MarkerDetectionSummary detect(const MobImage<unsigned char>& image, std::vector<DetectedMarker>& markers) const;
 
     const MarkersDictionary& dictionary() const { return mDictionary; }

@@ -149,18 +149,23 @@ TEST(MarkerDetector, RefusesAPictureWithoutPixelsOrAnEmptyDictionary)
     EXPECT_FALSE(none.message.empty());
 }
 
-TEST(MarkerDetector, ReadsAColourHostImage)
+TEST(MarkerDetector, ReadsHostImagesOfGreyWithAlphaAndOfColour)
 {
     const MarkersDictionary dictionary = MarkerTest::landedDictionary();
     cv::Mat grey = texturedPage(200, 160, 5);
     const MarkerTest::Corners corners = MarkerTest::square(100.4, 80.2, 70, 20);
     MarkerTest::drawMarker(grey, dictionary.markers()[13], corners);
-    cv::Mat colour;
+    cv::Mat colour, withAlpha;
     cv::cvtColor(grey, colour, cv::COLOR_GRAY2RGB);
-    const MobImage<unsigned char> image(colour.data, 200, 160, 1, 3, false, 0);
-    std::vector<DetectedMarker> found;
-    EXPECT_EQ(MarkerDetector(dictionary).detect(image, found).markers, 1);
-    ASSERT_EQ(found.size(), 1u);
-    EXPECT_EQ(found[0].index, 13);
-    EXPECT_LT(cornerError(found[0], corners), 0.1);
+    // A transparent alpha channel: only the grey counts.
+    cv::merge(std::vector<cv::Mat>{grey, cv::Mat::zeros(grey.size(), CV_8U)}, withAlpha);
+    for (const cv::Mat& picture : {colour, withAlpha}) {
+        const MobImage<unsigned char> image(picture.data, 200, 160, 1, static_cast<unsigned>(picture.channels()), false,
+                                            0);
+        std::vector<DetectedMarker> found;
+        EXPECT_EQ(MarkerDetector(dictionary).detect(image, found).markers, 1) << picture.channels() << " channels";
+        ASSERT_EQ(found.size(), 1u) << picture.channels() << " channels";
+        EXPECT_EQ(found[0].index, 13);
+        EXPECT_LT(cornerError(found[0], corners), 0.1);
+    }
 }
