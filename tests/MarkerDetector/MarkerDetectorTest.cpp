@@ -157,8 +157,8 @@ TEST(MarkerDetector, ReadsHostImagesOfGreyWithAlphaAndOfColour)
     MarkerTest::drawMarker(grey, dictionary.markers()[13], corners);
     cv::Mat colour, withAlpha;
     cv::cvtColor(grey, colour, cv::COLOR_GRAY2RGB);
-    // A transparent alpha channel: only the grey counts.
-    cv::merge(std::vector<cv::Mat>{grey, cv::Mat::zeros(grey.size(), CV_8U)}, withAlpha);
+    // An alpha channel unlike the picture: only the grey counts.
+    cv::merge(std::vector<cv::Mat>{grey, 255 - grey}, withAlpha);
     for (const cv::Mat& picture : {colour, withAlpha}) {
         const MobImage<unsigned char> image(picture.data, 200, 160, 1, static_cast<unsigned>(picture.channels()), false,
                                             0);
