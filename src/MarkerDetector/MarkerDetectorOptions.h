@@ -8,7 +8,8 @@ struct MarkerDetectorOptions {
     // grey levels below its window's mean.
     std::vector<int> thresholdRadii{1, 3, 10};
     int thresholdOffset = 7;
-    // The shortest side, in pixels, of a marker's outline (the black border).
+    // The shortest side, in pixels, of a marker's outline (the black border);
+    // 12 at the least (two pixels a cell).
     double minSidePixels = 12.0;
     // Cells read wrongly that the match still corrects; at most 2 for the
     // dictionary's distance of 5.
