@@ -41,6 +41,7 @@ const std::vector<Target>& targets()
         {"concatenated_images", concatenatedImages},
         {"wkt", wkt},
         {"geotiff", geotiff},
+        {"marker_detection", markerDetection},
     };
     return all;
 }

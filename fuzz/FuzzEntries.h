@@ -71,6 +71,12 @@ bool concatenatedImages(const std::uint8_t* data, std::size_t size);
 bool wkt(const std::uint8_t* data, std::size_t size);
 // A GeoTIFF through GeoTiffReader: its world file and its samples.
 bool geotiff(const std::uint8_t* data, std::size_t size);
+// A grey picture through the coded-target detector: width - 1 and height - 1
+// in the first two bytes, then the pixels row by row (white where the bytes
+// end). The dictionary holds the codes of markerDetectionCodes (bit y * 4 + x
+// white); accepted when a marker is found.
+bool markerDetection(const std::uint8_t* data, std::size_t size);
+const std::vector<std::uint16_t>& markerDetectionCodes();
 
 // Every target, in a fixed order.
 const std::vector<Target>& targets();

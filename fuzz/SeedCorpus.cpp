@@ -1,4 +1,6 @@
 #include "SeedCorpus.h"
+#include "FuzzEntries.h"
+#include "MarkerDetector/Marker.h"
 
 #include "DozuViD/CalibrationXml.h"
 #include "DozuViD/Camera.h"
@@ -609,6 +611,25 @@ Seeds makeSeeds(const std::string& target, const std::string& scratch)
             frames += bytes.toStdString();
         }
         seeds.emplace_back("two-jpegs", frames);
+    } else if (target == "marker_detection") {
+        // Each marker of the entry's dictionary drawn 30 pixels wide on a
+        // white page of 48 x 48, once upright and once turned.
+        for (std::size_t k = 0; k < markerDetectionCodes().size(); ++k) {
+            Marker::Cells cells{};
+            for (int i = 0; i < Marker::side * Marker::side; ++i)
+                cells[static_cast<std::size_t>(i)] = (markerDetectionCodes()[k] >> i) & 1 ? 255 : 0;
+            const std::vector<std::uint8_t> marker = Marker(cells).renderImage(30);
+            std::string page(2 + 48 * 48, static_cast<char>(255));
+            page[0] = page[1] = 47;
+            for (int y = 0; y < 30; ++y)
+                for (int x = 0; x < 30; ++x) {
+                    const bool turned = k % 2 == 1;
+                    const int u = turned ? 29 - y : x, v = turned ? x : y;
+                    page[static_cast<std::size_t>(2 + (y + 9) * 48 + x + 9)] =
+                        static_cast<char>(marker[static_cast<std::size_t>(v * 30 + u)]);
+                }
+            seeds.emplace_back("marker-" + std::to_string(k), page);
+        }
     } else if (target == "wkt") {
         const std::string geogcs = "GEOGCS[\"GCS_WGS_1984\",DATUM[\"D_WGS_1984\",SPHEROID[\"WGS_1984\",6378137.0,"
                                    "298.257223563]],PRIMEM[\"Greenwich\",0.0],UNIT[\"Degree\",0.0174532925199433]]";

@@ -5,14 +5,16 @@ A scene is built for one image size; everything that depends on the size
 """
 
 import math
+import os
 import random
+import struct
 
 import scenegeometry as g
 
 SIZES = {"test": (640, 480), "medium": (1536, 1024), "full": (3072, 2048)}
 
 # Focal lengths as 35 mm equivalents (36 mm across the image width).
-FOCAL_35MM = {"object_ring": 40.0, "facade_walk": 35.0, "aerial_grid": 35.0, "markers": 40.0}
+FOCAL_35MM = {"object_ring": 40.0, "facade_walk": 35.0, "aerial_grid": 35.0, "markers": 40.0, "coded_targets": 40.0}
 # The virtual sensor is 23.5 mm wide (the EXIF focal length follows from it).
 SENSOR_WIDTH_MM = 23.5
 
@@ -78,6 +80,7 @@ class Scene:
         self.background = "0.62,0.72,0.85"
         self.antialias = "+A0.1 +AM2 +R2 -J"
         self.markers = []  # (centre, radius) of emissive marker spheres
+        self.targets = []  # CodedTarget, numbered from 1 in print order
         self.fx = width * FOCAL_35MM[name] / 36.0
 
     def add(self, mesh, tex, is_object=True):
@@ -297,4 +300,209 @@ def markers(width, height):
     return s
 
 
-SCENES = {"object_ring": object_ring, "facade_walk": facade_walk, "aerial_grid": aerial_grid, "markers": markers}
+# The dictionary the program prints its coded targets from.
+MARKER_DICTIONARY = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "src", "Interface",
+                                 "resources", "MarkersDictionary4x4.mib")
+PRINTABLE_MARKERS = 24
+
+
+def marker_codes(count):
+    """The first count 4 x 4 codes of the dictionary image (MIB021, one
+    unsigned char slice per marker): one list of 16 cells, row by row, 1
+    for white."""
+    with open(MARKER_DICTIONARY, "rb") as f:
+        data = f.read()
+    w, h, d, c = struct.unpack_from("<IIII", data, 7)
+    if data[:6] != b"MIB021" or (w, h, c) != (4, 4, 1) or d < count or len(data) < 60 + w * h * d:
+        raise RuntimeError("unexpected marker dictionary %s" % MARKER_DICTIONARY)
+    pixels = data[60:]
+    return [[1 if pixels[(z * h + y) * w + x] else 0 for y in range(h) for x in range(w)] for z in range(count)]
+
+
+class CodedTarget:
+    """A printed marker lying on a surface: centre, the page's right and down
+    axes, the black outline's side. The white ring around the outline is one
+    cell wide; the page faces the side from which right x down points away."""
+
+    def __init__(self, number, centre, right, down, side):
+        self.number = number
+        self.centre = centre
+        self.right = g.normalize(right)
+        self.down = g.normalize(down)
+        self.side = side
+        self.normal = g.normalize(g.cross(self.down, self.right))
+
+    def point(self, u, v):
+        """The point at (u, v) in cells from the outline's top-left corner."""
+        c = self.side / 6.0
+        return g.add(self.centre, g.add(g.scale(self.right, (u - 3.0) * c), g.scale(self.down, (v - 3.0) * c)))
+
+    def corners(self):
+        return [self.point(0, 0), self.point(6, 0), self.point(6, 6), self.point(0, 6)]
+
+
+def add_coded_target(s, target, cells):
+    """The marker's 8 x 8 cells (ring, border, code) as two flat meshes,
+    black and white, lifted 1 mm off its surface."""
+    lift = g.scale(target.normal, 0.001)
+    black, white = g.Mesh(), g.Mesh()
+    for v in range(-1, 7):
+        for u in range(-1, 7):
+            ring = u in (-1, 6) or v in (-1, 6)
+            border = not ring and (u in (0, 5) or v in (0, 5))
+            bright = ring or (not border and cells[(v - 1) * 4 + (u - 1)] == 1)
+            origin = g.add(target.point(u, v), lift)
+            du = g.sub(target.point(u, v + 1), target.point(u, v))
+            dv = g.sub(target.point(u + 1, v), target.point(u, v))
+            (white if bright else black).quad_grid(origin, du, dv, 1, 1)
+    finish = "finish { ambient 0.3 diffuse 0.7 specular 0 }"
+    s.add(white, "pigment { rgb <0.9,0.9,0.88> } " + finish)
+    s.add(black, "pigment { rgb <0.04,0.04,0.04> } " + finish)
+    target.centre = g.add(target.centre, lift)
+    s.targets.append(target)
+
+
+def ray_hits_rectangle(origin, end, corner, du, dv):
+    """Whether the segment origin -> end crosses the rectangle corner + a du +
+    b dv (0 < a, b < 1) before its last 0.1 %."""
+    n = g.cross(du, dv)
+    d = g.sub(end, origin)
+    den = g.dot(n, d)
+    if abs(den) < 1e-12:
+        return False
+    t = g.dot(n, g.sub(corner, origin)) / den
+    if not (1e-6 < t < 0.999):
+        return False
+    p = g.sub(g.add(origin, g.scale(d, t)), corner)
+    a = g.dot(p, du) / g.dot(du, du)
+    b = g.dot(p, dv) / g.dot(dv, dv)
+    return 0.0 < a < 1.0 and 0.0 < b < 1.0
+
+
+def seen_targets(s, view, occluders, min_cosine=0.42, min_side=16.0):
+    """The targets a view sees whole: in front, at most 65 degrees from the
+    page's normal, the white ring inside the photo, no surface in the way of
+    its corners, edges and centre, and the outline at least min_side pixels
+    a side."""
+    cx, cy = s.width / 2 - 0.5, s.height / 2 - 0.5
+    t = view.translation()
+
+    def project(X):
+        x = [g.dot(view.R[k], X) + t[k] for k in range(3)]
+        if x[2] <= 0:
+            return None
+        return (s.fx * x[0] / x[2] + cx, s.fx * x[1] / x[2] + cy)
+
+    seen = []
+    for target in s.targets:
+        to_camera = g.normalize(g.sub(view.centre, target.centre))
+        if g.dot(to_camera, target.normal) < min_cosine:
+            continue
+        ring = [target.point(u, v) for u, v in ((-1, -1), (7, -1), (7, 7), (-1, 7))]
+        pixels = [project(X) for X in ring]
+        if any(p is None or not (1 <= p[0] <= s.width - 2 and 1 <= p[1] <= s.height - 2) for p in pixels):
+            continue
+        outline = [project(X) for X in target.corners()]
+        if min(math.hypot(outline[k][0] - outline[k - 1][0], outline[k][1] - outline[k - 1][1])
+               for k in range(4)) < min_side:
+            continue
+        probes = [target.point(u, v) for u in (-1, 3, 7) for v in (-1, 3, 7)]
+        if any(ray_hits_rectangle(view.centre, X, *r) for X in probes for r in occluders):
+            continue
+        seen.append(target.number)
+    return seen
+
+
+def coded_targets(width, height):
+    """The 24 printable markers on the ground, on four textured boxes and on
+    a leaning board, 24 views on two rings."""
+    seed = 2705
+    rng = random.Random(seed)
+    s = Scene("coded_targets", seed, width, height,
+              "the 24 printable coded targets on the ground, on textured boxes and on a leaning board, "
+              "24 views on two rings")
+    codes = marker_codes(PRINTABLE_MARKERS)
+    side = 0.16
+    step = 0.05
+    s.add(g.disc((0, 0, 0), 4.0, 0.25), texture("granite", PALETTES[2], 0.35), is_object=False)
+    occluders = []
+    places = []  # (centre, right, down)
+
+    boxes = [((-0.75, -0.25, 0.0), (-0.35, 0.25, 0.40), ("+z", "-x", "+y", "-y")),
+             ((0.30, 0.05, 0.0), (0.70, 0.50, 0.50), ("+z", "+x", "+y", "-y")),
+             ((-0.15, -0.80, 0.0), (0.30, -0.40, 0.32), ("+z", "-y", "+x", "-x")),
+             ((-0.20, 0.60, 0.0), (0.20, 0.95, 0.28), ("+z", "+y", "-x"))]
+    normals = {"+x": (1, 0, 0), "-x": (-1, 0, 0), "+y": (0, 1, 0), "-y": (0, -1, 0), "+z": (0, 0, 1)}
+    for lo, hi, faces in boxes:
+        s.add(g.box(lo, hi, step, "-x +x -y +y +z"), random_texture(rng, 0.03, 0.08))
+        x0, y0, z0 = lo
+        x1, y1, z1 = hi
+        occluders += [((x0, y0, z1), (x1 - x0, 0, 0), (0, y1 - y0, 0)),
+                      ((x0, y0, z0), (x1 - x0, 0, 0), (0, 0, z1 - z0)), ((x0, y1, z0), (x1 - x0, 0, 0), (0, 0, z1 - z0)),
+                      ((x0, y0, z0), (0, y1 - y0, 0), (0, 0, z1 - z0)), ((x1, y0, z0), (0, y1 - y0, 0), (0, 0, z1 - z0))]
+        mid = ((x0 + x1) / 2, (y0 + y1) / 2, (z0 + z1) / 2)
+        for face in faces:
+            n = normals[face]
+            centre = tuple(mid[k] + n[k] * (hi[k] - lo[k]) / 2 for k in range(3))
+            if face == "+z":
+                turn = math.radians(rng.uniform(0, 360))
+                down = (math.cos(turn), math.sin(turn), 0.0)
+            else:
+                # Upright on the side, a little turned.
+                turn = math.radians(rng.uniform(-20, 20))
+                up = (0.0, 0.0, 1.0)
+                across = g.cross(n, up)
+                down = g.add(g.scale(up, -math.cos(turn)), g.scale(across, math.sin(turn)))
+            places.append((centre, g.cross(n, down), down))
+
+    # The ground, around the boxes.
+    for k in range(7):
+        az = math.radians(25.0 + 360.0 * k / 7)
+        centre = (1.0 * math.cos(az), 1.0 * math.sin(az), 0.0)
+        turn = math.radians(rng.uniform(0, 360))
+        down = (math.cos(turn), math.sin(turn), 0.0)
+        places.append((centre, g.cross((0, 0, 1), down), down))
+
+    # A board leaning back at 50 degrees in the middle, facing -x -y.
+    az, lean = math.radians(225.0), math.radians(50.0)
+    n = (math.cos(az) * math.sin(lean), math.sin(az) * math.sin(lean), math.cos(lean))
+    across = (-math.sin(az), math.cos(az), 0.0)
+    up = g.cross(n, across)
+    bottom = (-0.05, -0.05, 0.0)
+    bw, bh = 0.5, 0.3
+    corner = g.sub(bottom, g.scale(across, bw / 2))
+    board = g.Mesh()
+    board.quad_grid(corner, g.scale(across, bw), g.scale(up, bh), 10, 6)
+    board.quad_grid(g.add(corner, g.scale(across, bw)), g.scale(across, -bw), g.scale(up, bh), 10, 6)
+    s.add(board, texture("bozo", PALETTES[1], 0.04))
+    occluders.append((corner, g.scale(across, bw), g.scale(up, bh)))
+    for a in (-0.12, 0.12):
+        centre = g.add(bottom, g.add(g.scale(across, a), g.scale(up, bh / 2)))
+        down = g.scale(up, -1.0)
+        places.append((centre, g.cross(n, down), down))
+
+    assert len(places) == PRINTABLE_MARKERS
+    # Numbers spread over the places by the scene's own draws (not
+    # random.shuffle, whose algorithm Python does not promise to keep).
+    keys = [rng.random() for _ in range(PRINTABLE_MARKERS)]
+    order = sorted(range(PRINTABLE_MARKERS), key=lambda k: keys[k])
+    for number, k in enumerate(order, 1):
+        centre, right, down = places[k]
+        add_coded_target(s, CodedTarget(number, centre, right, down, side), codes[number - 1])
+
+    s.lights = ['light_source { <3, -4, 7> rgb 0.9 }', 'light_source { <-5, 3, 4> rgb 0.45 shadowless }']
+    target = (0.0, 0.0, 0.15)
+    for ring, (elevation, offset) in enumerate(((28.0, 0.0), (55.0, 15.0))):
+        for k in range(12):
+            az = math.radians(offset + 30.0 * k)
+            el = math.radians(elevation)
+            radius = 3.0
+            c = (radius * math.cos(el) * math.cos(az), radius * math.cos(el) * math.sin(az),
+                 target[2] + radius * math.sin(el))
+            s.views.append(g.View.looking_at("view_%02d" % (ring * 12 + k), c, target))
+    s.target_views = {v.name: seen_targets(s, v, occluders) for v in s.views}
+    return s
+
+
+SCENES = {"object_ring": object_ring, "facade_walk": facade_walk, "aerial_grid": aerial_grid, "markers": markers,
+          "coded_targets": coded_targets}
