@@ -17,7 +17,7 @@
 
 #include "Interface/Shell/Application.h"
 #include "Interface/Shell/MainWindow.h"
-#include "Interface/Common/MarkersDictionary.h"
+#include "MarkerDetector/MarkersDictionary.h"
 #include "MobCuda/MobImage.h"
 #include "VeskCore/ProgressBar.h"
 #include "VeskCore/Settings/Settings.h"

@@ -8,6 +8,7 @@
 #include <new>
 #include <unordered_map>
 
+#include <Eigen/Geometry>
 #include <QElapsedTimer>
 
 #include <omp.h>

@@ -19,8 +19,8 @@
 #include <QSpinBox>
 #include <QTest>
 
-#include "Interface/Common/Marker.h"
-#include "Interface/Common/MarkersDictionary.h"
+#include "MarkerDetector/Marker.h"
+#include "MarkerDetector/MarkersDictionary.h"
 #include "Interface/Shell/PrintMarkersDialog.h"
 #include "Interface/Shell/MainWindowFixture.h"
 #include "MobCuda/MobImage.h"
