@@ -6,6 +6,7 @@
 // apart) and slicing it (its AABB tree included).
 //
 //   contour_bench [grid vertices per side] [levels]
+#include "ChildProcessMeasure.h"
 #include "Output/MeshSection.h"
 #include "Output/SectionPlane.h"
 
@@ -41,39 +42,9 @@ struct ContourMeasure {
     double length = 0.0;
 };
 
-struct ContourOutcome {
-    ContourMeasure measure;
-    double peakMiB = 0.0;
-};
+using ContourOutcome = ChildOutcome<ContourMeasure>;
 
-ContourOutcome inChild(const std::function<ContourMeasure()>& f)
-{
-    int fds[2];
-    if (pipe(fds) != 0)
-        return {};
-    std::fflush(stdout);
-    const pid_t pid = fork();
-    if (pid < 0)
-        return {};
-    if (pid == 0) {
-        close(fds[0]);
-        const ContourMeasure m = f();
-        const ssize_t written = write(fds[1], &m, sizeof m);
-        _exit(written == ssize_t(sizeof m) ? 0 : 1);
-    }
-    close(fds[1]);
-    ContourOutcome o;
-    if (read(fds[0], &o.measure, sizeof o.measure) != ssize_t(sizeof o.measure))
-        o.measure.ok = false;
-    close(fds[0]);
-    int status = 0;
-    struct rusage usage;
-    std::memset(&usage, 0, sizeof usage);
-    if (wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        o.measure.ok = false;
-    o.peakMiB = double(usage.ru_maxrss) / 1024.0;
-    return o;
-}
+ContourOutcome inChild(const std::function<ContourMeasure()>& f) { return measureInChild<ContourMeasure>(f); }
 
 struct Terrain {
     std::vector<double> vertices;

@@ -6,6 +6,7 @@
 // runs in its own child process, which gives its peak RSS.
 //
 //   epm_bench [work folder] [points for the tetrahedralization] [points for the mesher] [threads]
+#include "ChildProcessMeasure.h"
 #include "edge-preserving-meshing/Graph.h"
 #include "edge-preserving-meshing/ParallelDelaunay.h"
 #include "edge-preserving-meshing/Reconstructor.h"
@@ -54,41 +55,9 @@ struct Measure {
     double values[4] = {};
 };
 
-struct Outcome {
-    Measure measure;
-    double peakMiB = 0.0;
-};
+using Outcome = ChildOutcome<Measure>;
 
-// Runs f in a child process; its measure comes back through a pipe, its
-// peak RSS from the kernel.
-Outcome inChild(const std::function<Measure()>& f)
-{
-    int fds[2];
-    if (pipe(fds) != 0)
-        return {};
-    std::fflush(stdout);
-    const pid_t pid = fork();
-    if (pid < 0)
-        return {};
-    if (pid == 0) {
-        close(fds[0]);
-        const Measure m = f();
-        const ssize_t written = write(fds[1], &m, sizeof m);
-        _exit(written == ssize_t(sizeof m) ? 0 : 1);
-    }
-    close(fds[1]);
-    Outcome o;
-    if (read(fds[0], &o.measure, sizeof o.measure) != ssize_t(sizeof o.measure))
-        o.measure.ok = false;
-    close(fds[0]);
-    int status = 0;
-    struct rusage usage;
-    std::memset(&usage, 0, sizeof usage);
-    if (wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        o.measure.ok = false;
-    o.peakMiB = double(usage.ru_maxrss) / 1024.0;
-    return o;
-}
+Outcome inChild(const std::function<Measure()>& f) { return measureInChild<Measure>(f); }
 
 EpmTest::SampledScene scene(int points)
 {
