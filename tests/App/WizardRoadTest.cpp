@@ -236,7 +236,7 @@ public:
         ASSERT_NE(run, nullptr);
         // The end of each phase: its element's arrival in the project.
         QElapsedTimer clock;
-        WorkspaceDocument* document = Application::instance()->workspaceDocument();
+        WorkspaceDocument* document = qobject_cast<Application*>(QCoreApplication::instance())->workspaceDocument();
         const QMetaObject::Connection arrivals =
             QObject::connect(document, &WorkspaceDocument::elementAdded, [&](const WorkspaceObject&) {
                 const double at = clock.elapsed() / 1000.0;

@@ -120,8 +120,6 @@ Application::Application(int& argc, char** argv, Options options)
     build(argc, argv);
 }
 
-Application* Application::instance() { return qobject_cast<Application*>(QCoreApplication::instance()); }
-
 UserPrompts& Application::prompts() const { return mContext.prompts(); }
 
 void Application::showSplashMessage(const QString& text)

@@ -1,9 +1,9 @@
 #pragma once
 // The program's QApplication and its single root of ownership. Its
 // constructor builds the interface in a fixed order behind the splash
-// screen; the rest of the program reaches the long-lived objects through its getters on
-// QCoreApplication::instance(). Getters of objects whose owners are not
-// built yet return null.
+// screen and hands what the rest of the program needs to the main window,
+// which passes it on (InterfaceServices); no code reaches it as a global.
+// Getters of objects whose owners are not built yet return null.
 //
 // It also keeps the instance's temporary folder (marked as ours and locked
 // for the whole run), the translations, the hardware notices, the restore
@@ -68,8 +68,6 @@ public:
     Application(int& argc, char** argv);
     Application(int& argc, char** argv, Options options);
     ~Application() override;
-
-    static Application* instance();
 
     bool notify(QObject* receiver, QEvent* event) override;
 

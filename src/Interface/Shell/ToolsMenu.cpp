@@ -242,7 +242,7 @@ bool ToolsMenu::run(const QString& key, bool closeOnWorkspaceChange)
 
 bool ToolsMenu::photosMissing() const
 {
-    if (Application* application = Application::instance())
+    if (Application* application = mWindow->application())
         return application->warnIfPhotosMissing(true);
     if (mDocument.arePhotosAvailable())
         return false;

@@ -63,7 +63,7 @@ TEST(ApplicationStartup, StagesArriveInOrderWithTheirSplashMessages)
     bool logFolderBeforeWorkspace = false;
     fixture.options.splashObserver = [&](const QString& text) {
         recorder.events.push_back("splash " + text.toStdString());
-        Application* app = Application::instance();
+        Application* app = qobject_cast<Application*>(QCoreApplication::instance());
         if (text == "Initializing application...")
             settingsBeforeLogFolder = app->settings() == nullptr && app->logFolder().empty();
         if (text == "Initializing workspace...")
@@ -338,7 +338,8 @@ TEST(ApplicationNotices, TheCudaNoticeOfTheNullRuntimeShowsOnceOnly)
         auto* warning = qobject_cast<IgnorableWarningDialog*>(&dialog);
         if (warning) {
             message = warning->message();
-            ignoreSetBefore = Application::instance()->settings()->getBool("Application", "IgnoreCudaWarnings") &&
+            const auto* running = qobject_cast<Application*>(QCoreApplication::instance());
+            ignoreSetBefore = running->settings()->getBool("Application", "IgnoreCudaWarnings") &&
                               warning->ignoreChoice()->isChecked();
         }
         return true;
