@@ -20,14 +20,10 @@
 #include "DozuViD/Camera.h"
 #include "DozuViD/MultiMatch/UndistortImage.h"
 #include "Interface/Common/ImageFileFormats.h"
-#include "Interface/ProjectSetup/AddNewImagesWizard.h"
-#include "Interface/Shell/Application.h"
 #include "Interface/Panels/CameraListModel.h"
 #include "Interface/Common/CameraPropertiesDialog.h"
 #include "Interface/Panels/ElementVisibility.h"
-#include "Interface/Shell/MainWindow.h"
 #include "Interface/Common/MasksChange.h"
-#include "Interface/Wizards/ProjectWizard.h"
 #include "Interface/Common/ViewImageDialog.h"
 #include "Interface/Common/WorkspaceImagesChange.h"
 #include "VeskCore/Logger.h"
@@ -366,17 +362,12 @@ void CameraListDelegate::orientSelectedTriggered()
     for (const WorkspaceObject& element : selectedElements())
         if (!isOrientedCamera(element))
             loose.append(element);
-    MainWindow* window = mainWindow();
-    // The sparse cloud with the features of every camera, read from the
-    // project file when needed; the error box tells why not.
-    if (loose.isEmpty() || !window || !AddNewImagesWizard::projectTakesNewPhotos(window->services()))
+    if (loose.isEmpty() || !mWizards.orientPhotos)
         return;
     QStringList photos;
     for (const WorkspaceObject& element : loose)
         photos << photoPathOf(element);
-    AddNewImagesWizard wizard(photos, window->services());
-    wizard.restart();
-    prompts().exec(wizard);
+    mWizards.orientPhotos(photos);
 }
 
 void CameraListDelegate::newProjectFromSelectedTriggered()
@@ -397,21 +388,13 @@ void CameraListDelegate::newProjectFromSelectedTriggered()
                                "all your pictures are in the correct path, and try again."));
         return;
     }
-    MainWindow* window = mainWindow();
-    if (!window)
+    if (!mWizards.newProject)
         return;
     QString points2d, points3d;
     if (document()->getNumberOfControlPoints() > 0 && !writeTemporaryConstraints(points2d, points3d))
         VeskCore::logLine("Could not write temporary constraints data from existing project. Starting a new project "
                           "withouth constraints.");
-    auto* wizard = new ProjectWizard(window->services(), false, photos);
-    if (!points2d.isEmpty()) {
-        wizard->setFromExistingProject();
-        wizard->setTemporaryConstraintFiles(points2d, points3d);
-    }
-    wizard->setAttribute(Qt::WA_DeleteOnClose);
-    wizard->setModal(true);
-    wizard->show();
+    mWizards.newProject(photos, points2d, points3d);
 }
 
 bool CameraListDelegate::writeTemporaryConstraints(QString& points2d, QString& points3d) const

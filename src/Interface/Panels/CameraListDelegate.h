@@ -6,6 +6,10 @@
 // not oriented, start a project from the selected photos, the selection
 // shortcuts, removal (one step) and properties. "Oriented" is the clicked
 // camera's state unless an entry says otherwise.
+#include <functional>
+
+#include <QStringList>
+
 #include "Interface/Panels/ElementListDelegate.h"
 
 class CameraWorkflow;
@@ -22,6 +26,18 @@ public:
 
     // Where "Move Here" flies the 3-D view (not owned; null: nowhere).
     void setCameraWorkflow(CameraWorkflow* workflow) { mWorkflow = workflow; }
+
+    // The wizards the shell opens for two entries: "Orient Selected" hands
+    // the photos of the selected cameras that are not oriented to the
+    // add-photos wizard, "New Project From Selected" the selected photos and
+    // the two temporary control-point files (empty without control points;
+    // the wizard removes them) to a new-project wizard. Unset, the entries
+    // do nothing.
+    struct Wizards {
+        std::function<void(const QStringList& photos)> orientPhotos;
+        std::function<void(const QStringList& photos, const QString& points2d, const QString& points3d)> newProject;
+    };
+    void setWizards(Wizards wizards) { mWizards = std::move(wizards); }
 
     std::unique_ptr<QMenu> createContextMenu(const QPoint& point) override;
 
@@ -61,4 +77,5 @@ private:
     bool writeTemporaryConstraints(QString& points2d, QString& points3d) const;
 
     CameraWorkflow* mWorkflow = nullptr;
+    Wizards mWizards;
 };

@@ -11,7 +11,6 @@
 #include "Commands/BoundingBoxTransformCommand.h"
 #include "Interface/Panels/ElementListModel.h"
 #include "Interface/Panels/ElementVisibility.h"
-#include "Interface/Shell/MainWindow.h"
 #include "Interface/Common/PendingActions.h"
 #include "Workspace/ApplicationContext.h"
 #include "Workspace/UserPrompts.h"
@@ -174,16 +173,6 @@ void ElementListDelegate::resetBoundingBox(const WorkspacePointCloudPtr& cloud)
 }
 
 UserPrompts& ElementListDelegate::prompts() const { return mDocument->context().prompts(); }
-
-MainWindow* ElementListDelegate::mainWindow() const
-{
-    // A floating dock is a window of its own, still a child of the main
-    // window.
-    for (QWidget* widget = mView; widget; widget = widget->parentWidget())
-        if (auto* window = qobject_cast<MainWindow*>(widget))
-            return window;
-    return nullptr;
-}
 
 QWidget* ElementListDelegate::parentWidget() const
 {

@@ -19,7 +19,6 @@
 
 class ElementListModel;
 class ElementVisibility;
-class MainWindow;
 class QAbstractItemView;
 class QAction;
 class QDialog;
@@ -102,8 +101,6 @@ protected:
     // BB" (the box before and after the fit).
     void resetBoundingBox(const VeskCore::Pointer0<WorkspacePointCloud>& cloud);
     UserPrompts& prompts() const;
-    // The main window the view is in (also from a floating dock), else null.
-    MainWindow* mainWindow() const;
     QWidget* parentWidget() const;
 
 private:

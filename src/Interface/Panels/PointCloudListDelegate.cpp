@@ -5,7 +5,6 @@
 
 #include "Commands/RenamePointCloudCommand.h"
 #include "Interface/Panels/ElementVisibility.h"
-#include "Interface/Shell/MainWindow.h"
 #include "Interface/Panels/PointCloudPropertiesDialog.h"
 #include "Workspace/WorkspaceDocument.h"
 #include "Workspace/WorkspacePointCloud.h"
@@ -63,11 +62,8 @@ void PointCloudListDelegate::adaptBoundingBox()
     const WorkspaceObject element = currentElement();
     if (element.isNull())
         return;
-    // The box is shown first, through the scene menu's switch.
-    if (MainWindow* window = mainWindow())
-        if (QMenu* scene = window->menu(MainWindow::SceneMenuId))
-            if (scene->metaObject()->indexOfMethod("showBBox(bool)") >= 0)
-                QMetaObject::invokeMethod(scene, "showBBox", Qt::DirectConnection, Q_ARG(bool, true));
+    if (mShowWorkspaceBox)
+        mShowWorkspaceBox();
     resetBoundingBox(element.toPointCloud());
 }
 

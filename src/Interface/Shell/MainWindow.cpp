@@ -88,6 +88,7 @@ MainWindow::MainWindow(Application* application, WorkspaceDocument& document)
         mDocks.insert(id, dock);
     };
     auto* project = new ProjectDock(*mDocument, this);
+    project->plugWindowActions(*this);
     place(ProjectDockId, project, sides, Qt::LeftDockWidgetArea, Qt::Vertical);
     auto* cameraNavigator = new CameraNavigatorDock(*mDocument, this);
     place(CameraNavigatorDockId, cameraNavigator, Qt::BottomDockWidgetArea, Qt::BottomDockWidgetArea, Qt::Vertical);

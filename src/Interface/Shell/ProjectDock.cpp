@@ -1,9 +1,17 @@
 #include "Interface/Shell/ProjectDock.h"
 
+#include <QMenu>
+
 #include "Interface/Panels/CameraListDelegate.h"
+#include "Interface/Panels/PointCloudListDelegate.h"
 #include "Interface/Panels/ProjectTabWidget.h"
 #include "Interface/Panels/RenderElementVisibility.h"
+#include "Interface/ProjectSetup/AddNewImagesWizard.h"
+#include "Interface/Shell/MainWindow.h"
+#include "Interface/Wizards/ProjectWizard.h"
 #include "Rendering/RenderDocument/RenderDocument.h"
+#include "Workspace/ApplicationContext.h"
+#include "Workspace/UserPrompts.h"
 
 ProjectDock::ProjectDock(WorkspaceDocument& document, QWidget* parent) : QDockWidget(parent)
 {
@@ -29,6 +37,38 @@ void ProjectDock::setRenderDocument(RenderDocument* document)
 void ProjectDock::setCameraWorkflow(CameraWorkflow* workflow)
 {
     mTabWidget->cameraDelegate()->setCameraWorkflow(workflow);
+}
+
+void ProjectDock::plugWindowActions(MainWindow& window)
+{
+    MainWindow* host = &window;
+    CameraListDelegate::Wizards wizards;
+    wizards.orientPhotos = [host](const QStringList& photos) {
+        // The sparse cloud with the features of every camera, read from the
+        // project file when needed; the error box tells why not.
+        const InterfaceServices services = host->services();
+        if (!AddNewImagesWizard::projectTakesNewPhotos(services))
+            return;
+        AddNewImagesWizard wizard(photos, services);
+        wizard.restart();
+        services.context().prompts().exec(wizard);
+    };
+    wizards.newProject = [host](const QStringList& photos, const QString& points2d, const QString& points3d) {
+        auto* wizard = new ProjectWizard(host->services(), false, photos);
+        if (!points2d.isEmpty()) {
+            wizard->setFromExistingProject();
+            wizard->setTemporaryConstraintFiles(points2d, points3d);
+        }
+        wizard->setAttribute(Qt::WA_DeleteOnClose);
+        wizard->setModal(true);
+        wizard->show();
+    };
+    mTabWidget->cameraDelegate()->setWizards(std::move(wizards));
+    mTabWidget->pointCloudDelegate()->setShowWorkspaceBox([host] {
+        if (QMenu* scene = host->menu(MainWindow::SceneMenuId))
+            if (scene->metaObject()->indexOfMethod("showBBox(bool)") >= 0)
+                QMetaObject::invokeMethod(scene, "showBBox", Qt::DirectConnection, Q_ARG(bool, true));
+    });
 }
 
 void ProjectDock::onVisibilityChanged(int groups)

@@ -6,6 +6,7 @@
 #include <QDockWidget>
 
 class CameraWorkflow;
+class MainWindow;
 class ProjectTabWidget;
 class RenderDocument;
 class RenderElementVisibility;
@@ -33,6 +34,10 @@ public:
     void setRenderDocument(RenderDocument* document);
     // Where the camera page's "Move Here" flies the view (not owned).
     void setCameraWorkflow(CameraWorkflow* workflow);
+    // The panels' entries that reach the window: the camera page's
+    // add-photos and new-project wizards, and the Scene menu's box switch
+    // before the sparse page's "Adapt BB".
+    void plugWindowActions(MainWindow& window);
 
 public slots:
     // Page 0, then the page of the first kind set among sparse clouds,
