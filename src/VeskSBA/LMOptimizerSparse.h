@@ -157,6 +157,7 @@ private:
     double largestNormalDiagonal() const override;
     bool solveStep(double lambda) override;
     double stepNorm() const override;
+    double predictedDecrease() const override;
     double applyStepAndEvaluate() override;
     void logIteration(double error) override;
     void logTrial(double newError, double oldError, double rho, bool accepted) override;

@@ -197,6 +197,42 @@ TEST(BundleOptimizer, SharedIntrinsicsMatchCeres)
     }
 }
 
+// Every camera with its own focal length and distortion, as in the BAL
+// problems: the focal length (in pixels) and the distortion terms are damped
+// on their own scale as the poses are, so the start's 3 % focal error is
+// gone within a few steps and few steps are rejected.
+TEST(BundleOptimizer, PerCameraIntrinsicsConvergeInFewSteps)
+{
+    SceneOptions o;
+    o.seed = 11;
+    o.cameras = 10;
+    o.points = 1500;
+    o.groupCount = o.cameras;
+    o.noise = 0.0;
+    o.wrongFraction = 0.0;
+    o.focalError = 0.03;
+    o.k1Error = 0.02;
+    const BundleScene s = makeRingScene(o);
+    const double startCost = huberCost(s);
+    for (bool schur : {false, true}) {
+        BundleScene t = s;
+        BundleOptimizer opt(t.distortions, t.cameras, t.points, 0, t.observations, t.cameraIndex, t.pointIndex,
+                            t.groups, t.groupCount);
+        opt.setAdjustFocal(true);
+        opt.setAdjustRadialDistortion(true);
+        opt.setWeights(t.thresholds);
+        opt.setIterations(1, 20);
+        opt.setUseSchurComplement(schur);
+        ASSERT_TRUE(opt.optimize());
+        const VeskSBA::LMSummary& summary = opt.getSummary();
+        EXPECT_LT(huberCost(t), 1e-12 * startCost) << "schur " << schur << ": " << summary.brief();
+        EXPECT_LE(summary.iterations, 8) << "schur " << schur << ": " << summary.brief();
+        EXPECT_LE(summary.rejectedSteps, 2) << "schur " << schur << ": " << summary.brief();
+        for (std::size_t c = 0; c < t.cameras.size(); ++c)
+            EXPECT_NEAR(t.cameras[c].K(0, 0) / s.trueCameras[c].K(0, 0), 1.0, 1e-6) << "camera " << c;
+    }
+}
+
 // Records every step handed to the updates.
 class RecordingOptimizer : public BundleOptimizer {
 public:
