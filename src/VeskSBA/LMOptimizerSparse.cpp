@@ -320,6 +320,11 @@ void LMOptimizerSparse::computeWeights(const VectorBlockArray&, Eigen::VectorXd&
     multipliers = weights;
 }
 
+double LMOptimizerSparse::errorOffset(const VectorBlockArray&, const Eigen::VectorXd&)
+{
+    return 0.0;
+}
+
 void LMOptimizerSparse::getIntrinsicRange(int, int& first, int& count) const
 {
     first = 0;
@@ -380,6 +385,7 @@ void LMOptimizerSparse::evaluateResiduals(Work& w, VectorBlockArray& residuals, 
     else
         computeResiduals(residuals);
     computeWeights(residuals, w.multipliers);
+    const double offset = errorOffset(residuals, w.multipliers);
     const int nObs = observationCount;
     const int od = observationDim;
     const int chunks = (nObs + kChunk - 1) / kChunk;
@@ -400,7 +406,7 @@ void LMOptimizerSparse::evaluateResiduals(Work& w, VectorBlockArray& residuals, 
         }
         partial[static_cast<std::size_t>(ch)] = sum;
     }
-    error = 0.0;
+    error = offset;
     for (double v : partial)
         error += v;
 }
