@@ -177,6 +177,34 @@ TEST(BundleOptimizer, PosesAndPointsMatchCeres)
     }
 }
 
+// Noise of half the threshold and gross errors put many observations beyond
+// it. The error the damping loop judges the steps by is the Huber cost the
+// steps minimise (twice Ceres' cost), so the run gets as low as Ceres
+// instead of stalling where the two disagree.
+TEST(BundleOptimizer, ErrorIsTheHuberCostOfTheSteps)
+{
+    SceneOptions o;
+    o.seed = 3;
+    o.wrongFraction = 0.02;
+    BundleScene s = makeRingScene(o);
+    s.cameras[0].fixed = true;
+    const double ceresCost = solveWithCeres(s, false, true);
+    for (bool schur : {false, true}) {
+        BundleScene t = s;
+        BundleOptimizer opt(t.distortions, t.cameras, t.points, 0, t.observations, t.cameraIndex, t.pointIndex,
+                            t.groups, t.groupCount);
+        opt.setWeights(t.thresholds);
+        opt.setIterations(1, 100);
+        opt.setUseSchurComplement(schur);
+        ASSERT_TRUE(opt.optimize());
+        const VeskSBA::LMSummary& summary = opt.getSummary();
+        EXPECT_NEAR(summary.initialCost, 2.0 * huberCost(s), 1e-9 * summary.initialCost);
+        EXPECT_NEAR(summary.finalCost, 2.0 * huberCost(t), 1e-9 * summary.finalCost);
+        EXPECT_LT(huberCost(t), (1.0 + 1e-6) * ceresCost) << "schur " << schur << ": " << summary.brief();
+        EXPECT_NE(summary.termination, VeskSBA::LMSummary::Termination::DampingCap) << summary.brief();
+    }
+}
+
 TEST(BundleOptimizer, SharedIntrinsicsMatchCeres)
 {
     SceneOptions o;
