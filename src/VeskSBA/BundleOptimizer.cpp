@@ -238,6 +238,21 @@ void BundleOptimizer::computeWeights(const VectorBlockArray& residuals, Eigen::V
     }
 }
 
+// Beyond its threshold d an observation's Huber cost is 2 d |r| - d^2 and its
+// weighted square d |r|.
+double BundleOptimizer::errorOffset(const VectorBlockArray& residuals, const Eigen::VectorXd& multipliers)
+{
+    double sum = 0.0;
+    for (int i = 0; i < observationCount; ++i) {
+        if (multipliers[i] >= 1.0)
+            continue;
+        const double* r = residuals.data(i);
+        const double d = weights[i];
+        sum += d * std::sqrt(r[0] * r[0] + r[1] * r[1]) - d * d;
+    }
+    return sum;
+}
+
 void BundleOptimizer::getIntrinsicRange(int camera, int& first, int& count) const
 {
     const BundleCamera& cam = (*cameras)[static_cast<std::size_t>(camera)];

@@ -1,7 +1,8 @@
 #pragma once
 // Bundle adjustment of pinhole cameras with Brown lens distortion: camera
 // poses, intrinsics shared within calibration groups and 3-D points, with a
-// robust weight per observation. Works in place on the caller's vectors.
+// Huber threshold per observation (setWeights, in pixels; the error is the
+// sum of Huber costs). Works in place on the caller's vectors.
 #include "VeskSBA/LMOptimizerSparse.h"
 
 #include <Eigen/Core>
@@ -76,6 +77,7 @@ protected:
     void computeResidualsParallel(VectorBlockArray& residuals) override;
     void computeResiduals(VectorBlockArray& residuals) override;
     void computeWeights(const VectorBlockArray& residuals, Eigen::VectorXd& multipliers) override;
+    double errorOffset(const VectorBlockArray& residuals, const Eigen::VectorXd& multipliers) override;
     void computeJacobian(BlockMap cameraBlock, BlockMap pointBlock, BlockMap intrinsicBlock, int camera,
                          int point, int observation) override;
     void getIntrinsicRange(int camera, int& first, int& count) const override;

@@ -3,6 +3,7 @@
 #include "VeskCore/Assert.h"
 #include "VeskCore/Logger.h"
 
+#include <algorithm>
 #include <cmath>
 #include <exception>
 
@@ -37,6 +38,15 @@ void LMOptimizerBase::decreaseDamping(double rho)
 {
     nu = 2.0;
     lambda *= 0.1 * rho;
+    if (lambda < kMinLambda)
+        lambda = kMinLambda;
+}
+
+void LMOptimizerBase::decreaseDampingByGain(double gain)
+{
+    nu = 2.0;
+    const double g = 2.0 * gain - 1.0;
+    lambda *= std::max(0.1, 1.0 - g * g * g);
     if (lambda < kMinLambda)
         lambda = kMinLambda;
 }
@@ -200,6 +210,7 @@ bool LMOptimizerBase::runLoop()
                 finish(Termination::SmallUpdate, error);
                 return true;
             }
+            const double predicted = predictedDecrease();
             saveState();
             trialError = applyStepAndEvaluate();
             const double rho = trialError / error;
@@ -208,7 +219,10 @@ bool LMOptimizerBase::runLoop()
             if (verbose)
                 logTrial(trialError, error, rho, accepted);
             if (accepted) {
-                decreaseDamping(rho);
+                if (predicted > 0.0)
+                    decreaseDampingByGain((error - trialError) / predicted);
+                else
+                    decreaseDamping(rho);
                 ++summary.acceptedSteps;
                 relinearize = true;
                 haveTrial = true;

@@ -16,6 +16,11 @@ public:
     virtual void increaseDamping();
     // nu = 2, lambda *= 0.1 rho; lambda is kept at or above 1e-12.
     virtual void decreaseDamping(double rho);
+    // After an accepted step whose gain (actual over predicted decrease) is
+    // known: nu = 2, lambda *= max(0.1, 1 - (2 gain - 1)^3), kept at or above
+    // 1e-12. A step the model predicted well lowers the damping tenfold, a
+    // poor one raises it a little.
+    void decreaseDampingByGain(double gain);
 
     // Runs the damping loop on the problem's current parameters and leaves the
     // last accepted state in the problem's storage. false only when the
@@ -69,14 +74,19 @@ protected:
     // Jacobian, normal matrix and gradient at the current residuals.
     virtual void linearize() = 0;
     // Largest absolute gradient entry (0 without parameters), and largest
-    // diagonal entry of the undamped normal matrix.
+    // diagonal entry of the undamped normal matrix in the damping's units
+    // (the first damping is tau times it).
     virtual double gradientMaxNorm() const = 0;
     virtual double largestNormalDiagonal() const = 0;
-    // Solves the normal equations with lambda added to the diagonal; false
+    // Solves the normal equations with the diagonal damped by lambda (added
+    // to it, or scaling it, as the problem defines); false
     // when the solver fails. Called again with a new lambda after a rejected
     // step, with the normal equations unchanged.
     virtual bool solveStep(double lambda) = 0;
     virtual double stepNorm() const = 0;
+    // The error decrease the linear model predicts for the last solved step,
+    // or 0 when the problem cannot tell (the loop then uses decreaseDamping).
+    virtual double predictedDecrease() const { return 0.0; }
     virtual double getParameterNorm() = 0;
     virtual void saveState() = 0;
     virtual void restoreState() = 0;

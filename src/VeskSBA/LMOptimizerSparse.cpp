@@ -154,20 +154,37 @@ inline void subtractBlockOf(double* const* columns, int row, const double* t, co
     }
 }
 
-// Inverse of a symmetric positive block with value added to its diagonal.
+// The damping scales every diagonal entry d of the normal matrix, as if the
+// Jacobian's columns were scaled by 1 / (1 + sqrt(d)) and the damping added to
+// the scaled diagonal clamped at 1e-6: parameters of any unit (a focal length
+// in pixels, a distortion term, an angle) are damped alike.
+inline double dampingScale(double d)
+{
+    const double s = 1.0 + std::sqrt(std::max(d, 0.0));
+    return std::max(d, 1e-6 * s * s);
+}
+
+inline double damped(double d, double lambda)
+{
+    return d + lambda * dampingScale(d);
+}
+
+// Inverse of a symmetric positive block with its diagonal damped.
 template <int P>
 inline void invertDamped(double* out, const double* v, double value, int pbs_)
 {
     const int pbs = P > 0 ? P : pbs_;
     if (pbs == 3) {
         Eigen::Matrix3d m = Eigen::Map<const Eigen::Matrix3d>(v);
-        m.diagonal().array() += value;
+        for (int k = 0; k < 3; ++k)
+            m(k, k) = damped(m(k, k), value);
         Eigen::Map<Eigen::Matrix3d> inverse(out);
         inverse = m.inverse();
         return;
     }
     Eigen::MatrixXd m = Eigen::Map<const Eigen::MatrixXd>(v, pbs, pbs);
-    m.diagonal().array() += value;
+    for (int k = 0; k < pbs; ++k)
+        m(k, k) = damped(m(k, k), value);
     Eigen::Map<Eigen::MatrixXd> inverse(out, pbs, pbs);
     inverse = m.ldlt().solve(Eigen::MatrixXd::Identity(pbs, pbs));
 }
@@ -240,6 +257,9 @@ struct LMOptimizerSparse::Work {
     std::vector<int> pairRow;
     std::vector<double> partialS, partialSide;
 
+    // The damping of the last solve.
+    double damping = 0.0;
+
     Solver solver;
     bool analysed = false;
     Eigen::VectorXd permuted;
@@ -298,6 +318,11 @@ void LMOptimizerSparse::getFixedCounts(int& cameras, int& points, int& intrinsic
 void LMOptimizerSparse::computeWeights(const VectorBlockArray&, Eigen::VectorXd& multipliers)
 {
     multipliers = weights;
+}
+
+double LMOptimizerSparse::errorOffset(const VectorBlockArray&, const Eigen::VectorXd&)
+{
+    return 0.0;
 }
 
 void LMOptimizerSparse::getIntrinsicRange(int, int& first, int& count) const
@@ -360,6 +385,7 @@ void LMOptimizerSparse::evaluateResiduals(Work& w, VectorBlockArray& residuals, 
     else
         computeResiduals(residuals);
     computeWeights(residuals, w.multipliers);
+    const double offset = errorOffset(residuals, w.multipliers);
     const int nObs = observationCount;
     const int od = observationDim;
     const int chunks = (nObs + kChunk - 1) / kChunk;
@@ -380,7 +406,7 @@ void LMOptimizerSparse::evaluateResiduals(Work& w, VectorBlockArray& residuals, 
         }
         partial[static_cast<std::size_t>(ch)] = sum;
     }
-    error = 0.0;
+    error = offset;
     for (double v : partial)
         error += v;
 }
@@ -542,7 +568,7 @@ void LMOptimizerSparse::writeCameraSide(Work& w, int a, int i, double value, dou
     double* diag = col + L.sRow[static_cast<std::size_t>(end - 1)];
     for (int j = 0; j <= i; ++j)
         diag[j] = block[j + i * ra];
-    diag[i] += value;
+    diag[i] = damped(diag[i], value);
     if (a < L.freeCameras) {
         const int cam = a + fixedCameras;
         const int segCount = L.camSegCount[static_cast<std::size_t>(cam)];
@@ -623,7 +649,7 @@ bool LMOptimizerSparse::solveWholeSystem(Work& w, double value)
     const int* outer = w.H.outerIndexPtr();
     const int n = static_cast<int>(w.H.cols());
     for (int c = 0; c < n; ++c)
-        h[outer[c + 1] - 1] = w.hDiag[static_cast<std::size_t>(c)] + value;
+        h[outer[c + 1] - 1] = damped(w.hDiag[static_cast<std::size_t>(c)], value);
     if (!w.analysed) {
         w.solver.analyzeOrdered(w.H);
         w.analysed = true;
@@ -1132,26 +1158,60 @@ double LMOptimizerSparse::gradientMaxNorm() const
     return work->g.size() > 0 ? work->g.cwiseAbs().maxCoeff() : 0.0;
 }
 
+// In the damping's units: the largest diagonal entry of the normal matrix of
+// the scaled Jacobian (see dampingScale), below 1.
 double LMOptimizerSparse::largestNormalDiagonal() const
 {
     const Work& w = *work;
-    double maxDiag = -1e30;
+    double maxDiag = 0.0;
+    auto add = [&maxDiag](double d) {
+        const double s = 1.0 + std::sqrt(std::max(d, 0.0));
+        maxDiag = std::max(maxDiag, d / (s * s));
+    };
     for (int c = 0; c < w.U.count(); ++c)
         for (int a = 0; a < cameraBlockSize; ++a)
-            maxDiag = std::max(maxDiag, w.U.data(c)[a + a * cameraBlockSize]);
+            add(w.U.data(c)[a + a * cameraBlockSize]);
     for (int p = 0; p < w.V.count(); ++p)
         for (int a = 0; a < pointBlockSize; ++a)
-            maxDiag = std::max(maxDiag, w.V.data(p)[a + a * pointBlockSize]);
+            add(w.V.data(p)[a + a * pointBlockSize]);
     for (const auto& s : w.L.segments)
         for (int a = 0; a < s.count; ++a)
-            maxDiag = std::max(maxDiag, w.Q[static_cast<std::size_t>(s.qOffset + a + a * s.count)]);
+            add(w.Q[static_cast<std::size_t>(s.qOffset + a + a * s.count)]);
     return maxDiag;
 }
 
 bool LMOptimizerSparse::solveStep(double value)
 {
     Work& w = *work;
+    w.damping = value;
     return useSchur ? solveReducedSystem(w, value) : solveWholeSystem(w, value);
+}
+
+// |r|^2 - |r + J d|^2 = d.g + lambda d.D d for (JtJ + lambda D) d = g.
+double LMOptimizerSparse::predictedDecrease() const
+{
+    const Work& w = *work;
+    const SparseBlockLayout& L = w.L;
+    const int cbs = cameraBlockSize;
+    const int pbs = pointBlockSize;
+    const int nc = L.cameraParams;
+    const int pOff = useSchur ? nc + L.freeIntrinsics : nc;
+    const int iOff = useSchur ? nc : nc + L.pointParams;
+    double damping = 0.0;
+    for (int c = 0; c < L.freeCameras; ++c)
+        for (int a = 0; a < cbs; ++a)
+            damping += dampingScale(w.U.data(c)[a + a * cbs]) * w.delta[c * cbs + a] * w.delta[c * cbs + a];
+    for (int p = 0; p < L.freePoints; ++p)
+        for (int a = 0; a < pbs; ++a) {
+            const double d = w.delta[pOff + p * pbs + a];
+            damping += dampingScale(w.V.data(p)[a + a * pbs]) * d * d;
+        }
+    for (const auto& s : L.segments)
+        for (int a = 0; a < s.count; ++a) {
+            const double d = w.delta[iOff + s.first + a];
+            damping += dampingScale(w.Q[static_cast<std::size_t>(s.qOffset + a + a * s.count)]) * d * d;
+        }
+    return w.delta.dot(w.g) + w.damping * damping;
 }
 
 double LMOptimizerSparse::stepNorm() const

@@ -103,6 +103,10 @@ protected:
     // One multiplier per observation from the current residuals; the default
     // copies the stored weights.
     virtual void computeWeights(const VectorBlockArray& residuals, Eigen::VectorXd& multipliers);
+    // What the error adds to the weighted squares of the residuals (not yet
+    // weighted) under these multipliers: the constant part of a robust cost
+    // whose gradient the weighted squares give. The default adds nothing.
+    virtual double errorOffset(const VectorBlockArray& residuals, const Eigen::VectorXd& multipliers);
     // Derivatives of one observation's residual. The intrinsic block holds the
     // columns getIntrinsicRange names for the observation's camera, in order.
     // Called concurrently for different observations when multithreaded.
@@ -157,6 +161,7 @@ private:
     double largestNormalDiagonal() const override;
     bool solveStep(double lambda) override;
     double stepNorm() const override;
+    double predictedDecrease() const override;
     double applyStepAndEvaluate() override;
     void logIteration(double error) override;
     void logTrial(double newError, double oldError, double rho, bool accepted) override;

@@ -1,8 +1,9 @@
 #pragma once
 // What the last optimize() of a Levenberg-Marquardt optimiser did and why it
-// ended. The costs are the optimiser's own error: for the sparse and bundle
-// optimisers the sum of squared weighted residuals (twice what Ceres reports
-// as cost), for the multi-cloud registration the mean matched distance.
+// ended. The costs are the optimiser's own error: for the sparse optimiser
+// the sum of squared weighted residuals, for the bundle optimiser the sum of
+// the observations' Huber costs (both twice what Ceres reports as cost), for
+// the multi-cloud registration the mean matched distance.
 #include <string>
 
 namespace VeskSBA {

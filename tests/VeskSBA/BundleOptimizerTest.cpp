@@ -177,6 +177,34 @@ TEST(BundleOptimizer, PosesAndPointsMatchCeres)
     }
 }
 
+// Noise of half the threshold and gross errors put many observations beyond
+// it. The error the damping loop judges the steps by is the Huber cost the
+// steps minimise (twice Ceres' cost), so the run gets as low as Ceres
+// instead of stalling where the two disagree.
+TEST(BundleOptimizer, ErrorIsTheHuberCostOfTheSteps)
+{
+    SceneOptions o;
+    o.seed = 3;
+    o.wrongFraction = 0.02;
+    BundleScene s = makeRingScene(o);
+    s.cameras[0].fixed = true;
+    const double ceresCost = solveWithCeres(s, false, true);
+    for (bool schur : {false, true}) {
+        BundleScene t = s;
+        BundleOptimizer opt(t.distortions, t.cameras, t.points, 0, t.observations, t.cameraIndex, t.pointIndex,
+                            t.groups, t.groupCount);
+        opt.setWeights(t.thresholds);
+        opt.setIterations(1, 100);
+        opt.setUseSchurComplement(schur);
+        ASSERT_TRUE(opt.optimize());
+        const VeskSBA::LMSummary& summary = opt.getSummary();
+        EXPECT_NEAR(summary.initialCost, 2.0 * huberCost(s), 1e-9 * summary.initialCost);
+        EXPECT_NEAR(summary.finalCost, 2.0 * huberCost(t), 1e-9 * summary.finalCost);
+        EXPECT_LT(huberCost(t), (1.0 + 1e-6) * ceresCost) << "schur " << schur << ": " << summary.brief();
+        EXPECT_NE(summary.termination, VeskSBA::LMSummary::Termination::DampingCap) << summary.brief();
+    }
+}
+
 TEST(BundleOptimizer, SharedIntrinsicsMatchCeres)
 {
     SceneOptions o;
@@ -194,6 +222,42 @@ TEST(BundleOptimizer, SharedIntrinsicsMatchCeres)
         EXPECT_EQ(r.scene.cameras[c].K, r.scene.cameras[first].K);
         EXPECT_EQ(r.scene.distortions[c], r.scene.distortions[first]);
         EXPECT_EQ(r.scene.cameras[c].K(0, 0), r.scene.cameras[c].K(1, 1));
+    }
+}
+
+// Every camera with its own focal length and distortion, as in the BAL
+// problems: the focal length (in pixels) and the distortion terms are damped
+// on their own scale as the poses are, so the start's 3 % focal error is
+// gone within a few steps and few steps are rejected.
+TEST(BundleOptimizer, PerCameraIntrinsicsConvergeInFewSteps)
+{
+    SceneOptions o;
+    o.seed = 11;
+    o.cameras = 10;
+    o.points = 1500;
+    o.groupCount = o.cameras;
+    o.noise = 0.0;
+    o.wrongFraction = 0.0;
+    o.focalError = 0.03;
+    o.k1Error = 0.02;
+    const BundleScene s = makeRingScene(o);
+    const double startCost = huberCost(s);
+    for (bool schur : {false, true}) {
+        BundleScene t = s;
+        BundleOptimizer opt(t.distortions, t.cameras, t.points, 0, t.observations, t.cameraIndex, t.pointIndex,
+                            t.groups, t.groupCount);
+        opt.setAdjustFocal(true);
+        opt.setAdjustRadialDistortion(true);
+        opt.setWeights(t.thresholds);
+        opt.setIterations(1, 20);
+        opt.setUseSchurComplement(schur);
+        ASSERT_TRUE(opt.optimize());
+        const VeskSBA::LMSummary& summary = opt.getSummary();
+        EXPECT_LT(huberCost(t), 1e-12 * startCost) << "schur " << schur << ": " << summary.brief();
+        EXPECT_LE(summary.iterations, 8) << "schur " << schur << ": " << summary.brief();
+        EXPECT_LE(summary.rejectedSteps, 2) << "schur " << schur << ": " << summary.brief();
+        for (std::size_t c = 0; c < t.cameras.size(); ++c)
+            EXPECT_NEAR(t.cameras[c].K(0, 0) / s.trueCameras[c].K(0, 0), 1.0, 1e-6) << "camera " << c;
     }
 }
 

@@ -224,13 +224,14 @@ TEST(LMOptimizerSparse, NothingFreeReturnsAtOnce)
     EXPECT_EQ(problem.calls, 0);
 }
 
-TEST(LMOptimizerSparse, FirstLambdaIsTauTimesLargestDiagonal)
+TEST(LMOptimizerSparse, FirstLambdaIsTauTimesLargestScaledDiagonal)
 {
     const Layout l = makeLayout(4, 5);
     LinearProblem problem(4, 5, 2, &l.cams, &l.pts, 5);
     problem.setTau(1e-3);
     problem.setIterations(1, 1);
-    // Largest undamped diagonal entry of U, V and Q.
+    // Largest diagonal entry of U, V and Q with the Jacobian's columns
+    // scaled by 1 / (1 + sqrt(d)): d / (1 + sqrt(d))^2.
     double expected = -1e30;
     {
         std::vector<Eigen::Matrix2d> U(4, Eigen::Matrix2d::Zero()), V(5, Eigen::Matrix2d::Zero());
@@ -240,11 +241,15 @@ TEST(LMOptimizerSparse, FirstLambdaIsTauTimesLargestDiagonal)
             V[static_cast<std::size_t>(l.pts[i])] += problem.Ap[i].transpose() * problem.Ap[i];
             Q += problem.Ai[i].transpose() * problem.Ai[i];
         }
+        auto scaled = [](const Eigen::MatrixXd& m) {
+            const Eigen::ArrayXd d = m.diagonal().array();
+            return (d / (1.0 + d.sqrt()).square()).maxCoeff();
+        };
         for (auto& u : U)
-            expected = std::max(expected, u.diagonal().maxCoeff());
+            expected = std::max(expected, scaled(u));
         for (auto& v : V)
-            expected = std::max(expected, v.diagonal().maxCoeff());
-        expected = std::max(expected, Q.diagonal().maxCoeff());
+            expected = std::max(expected, scaled(v));
+        expected = std::max(expected, scaled(Q));
     }
     problem.optimize();
     EXPECT_DOUBLE_EQ(problem.getSummary().initialLambda, 1e-3 * expected);
