@@ -68,7 +68,6 @@ const std::vector<PendingActions::Row> rows = {
     {"ToolsMenu/OrthoPhoto", "the orthophoto wizards"},
     {"ToolsMenu/ScriptingConsole", "the scripting console"},
     {"ToolsMenu/Options", "the options dialog"},
-    {"ToolsToolBar", toolsMenu},
     // Utilities menu: the dialogs of the utilities
     {"UtilsMenu/ImageQuality", imageTools},
     {"UtilsMenu/ExtractMPO", modelLoader},

@@ -101,7 +101,7 @@ const std::vector<Entry> viewMenu = {
     {"", "&Workflow", "", none, false},
     {"", "&Export", "", none, true},
     {"", "&Edit", "", none, false},
-    {"", "&Tools", "", none, true},
+    {"", "&Tools", "", none, false},
     {"", "&Utilities", "", none, false},
     {"", "&Help", "", none, false},
 };
@@ -533,7 +533,7 @@ TEST_F(MainWindow_, LayoutIsSavedOnCloseAndRestored)
     EXPECT_FALSE(w.dockWidget(MainWindow::ProjectDockId)->isHidden());
     // The layout may not bring back what waits for its target.
     EXPECT_TRUE(w.dockWidget(MainWindow::ControlPointsDockId)->isHidden());
-    EXPECT_TRUE(w.toolBar(MainWindow::ToolsToolBarId)->isHidden());
+    EXPECT_FALSE(w.toolBar(MainWindow::ToolsToolBarId)->isHidden());
     // Settings that do not decode leave Qt's defaults.
     settings.setValue("Interface", "MainWindowStatePro", std::string("not base64 !"));
     MainWindow& again = makeWindow();

@@ -318,6 +318,10 @@ TEST_F(ToolsMenu_, EveryEntryStandsInItsPlaceWithItsTextIconAndState)
                                         "ToolsMenu/UpVectorFromTriangle", "ToolsMenu/PlaneFrom3Points", "|",
                                         "ToolsMenu/Confidence", "|", "ToolsMenu/Options"}));
     EXPECT_EQ(bar->actions()[5], menu.confidenceAction());
+    // The bar shows: its three axis tools work.
+    EXPECT_FALSE(bar->isHidden());
+    for (const char* key : {"UpVectorFrom2Points", "UpVectorFromTriangle", "PlaneFrom3Points"})
+        EXPECT_TRUE(menu.action(key)->isVisible()) << key;
 }
 
 TEST_F(ToolsMenu_, TheProjectsContentsEnableTheEntries)
