@@ -21,6 +21,7 @@
 
 #include <sys/resource.h>
 
+#include "ProcessMemory.h"
 #include "InterfaceCore/CloudComparison.h"
 #include "VeskBramor/StereoPointCloud.h"
 
@@ -83,15 +84,7 @@ double cpuSeconds()
     return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + 1e-6 * (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
 }
 
-long peakBytes()
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmHWM:", 0) == 0)
-            return std::stol(line.substr(6)) * 1024;
-    return -1;
-}
+long peakBytes() { return static_cast<long>(peakResidentBytes()); }
 
 } // namespace
 

@@ -18,6 +18,7 @@
 #include <opencv2/core.hpp>
 #include <opencv2/imgcodecs.hpp>
 
+#include "ProcessMemory.h"
 #include "CodedTargetFinders.h"
 #include "MarkerTestImages.h"
 #include "VeskCore/Threads/Threads.h"
@@ -25,23 +26,6 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-// Peak resident memory since the last reset, in bytes (Linux).
-void resetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
-double statusBytes(const char* field)
-{
-    std::ifstream in("/proc/self/status");
-    std::string key;
-    while (in >> key) {
-        if (key == field) {
-            double kb = 0;
-            in >> kb;
-            return kb * 1024;
-        }
-        in.ignore(1 << 20, '\n');
-    }
-    return 0;
-}
 
 struct Result {
     double seconds = 1e300;
@@ -55,14 +39,14 @@ using Detect = std::function<std::vector<CodedTargetTruth::Find>(const cv::Mat&)
 void measure(const VeskTest::RenderedScene& scene, const CodedTargetTruth::SceneTargets& targets,
              const std::vector<cv::Mat>& photos, const Detect& detect, bool scoreIt, Result& r)
 {
-    const double before = statusBytes("VmRSS:");
-    resetPeak();
+    const double before = processStatusBytes("VmRSS:");
+    resetPeakResident();
     std::vector<std::vector<CodedTargetTruth::Find>> finds(photos.size());
     const auto start = Clock::now();
     for (std::size_t i = 0; i < photos.size(); ++i)
         finds[i] = detect(photos[i]);
     r.seconds = std::min(r.seconds, std::chrono::duration<double>(Clock::now() - start).count());
-    r.peakBytes = std::max(r.peakBytes, statusBytes("VmHWM:") - before);
+    r.peakBytes = std::max(r.peakBytes, peakResidentBytes() - before);
     if (scoreIt)
         for (std::size_t i = 0; i < photos.size(); ++i)
             CodedTargetTruth::score(scene.cameras[i], targets, finds[i], r.score);

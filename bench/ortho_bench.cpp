@@ -8,6 +8,7 @@
 //
 //   ortho_bench [--size test|full] [--width W] [--height H] [--threads N]
 //               [--per-pixel K] [--out DIR] [--no-gdal]
+#include "ProcessMemory.h"
 #include "TextureSceneRender.h"
 
 #include "InterfaceCore/Orthophoto/OrthoPhotoBuilder.h"
@@ -18,7 +19,6 @@
 #include "Workspace/WorkspaceStereoMesh.h"
 #include "support/SceneRender.h"
 
-#include <sys/resource.h>
 
 #include <chrono>
 #include <cmath>
@@ -33,12 +33,7 @@ namespace {
 
 const double kEast = 500000.0, kNorth = 5000000.0;
 
-double peakMegabytes()
-{
-    rusage usage;
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss / 1024.0;
-}
+double peakMegabytes() { return peakResidentBytes() / (1024.0 * 1024.0); }
 
 double seconds(std::chrono::steady_clock::time_point since)
 {

@@ -37,7 +37,7 @@ QPushButton* keypointsPanelButton(const char* icon, const QString& toolTip, bool
 
 CameraKeypointsWidget::CameraKeypointsWidget(CameraKeyPointsTracker* tracker, const InterfaceServices& services,
                                              KeyPointCamera* camera, QWidget* parent, Qt::WindowFlags flags)
-    : QWidget(parent, flags), mTracker(tracker), mDocument(services.workspaceDocument()), mCamera(camera),
+    : QWidget(parent, flags), mTracker(tracker), mCamera(camera),
       mServices(services)
 {
     // The key points.
@@ -99,8 +99,8 @@ CameraKeypointsWidget::CameraKeypointsWidget(CameraKeyPointsTracker* tracker, co
     layout->addWidget(mKeypointsGroup);
     layout->addWidget(mAnimationGroup);
 
-    connect(&mDocument, &WorkspaceDocument::changed, this, &CameraKeypointsWidget::onWorkspaceChanged);
-    connect(&mDocument, &WorkspaceDocument::aboutToBeCleaned, this, &CameraKeypointsWidget::removeAllKeypoints);
+    connect(&document(), &WorkspaceDocument::changed, this, &CameraKeypointsWidget::onWorkspaceChanged);
+    connect(&document(), &WorkspaceDocument::aboutToBeCleaned, this, &CameraKeypointsWidget::removeAllKeypoints);
     if (mTracker) {
         connect(mTracker, &CameraKeyPointsTracker::keyPointAdded, this, &CameraKeypointsWidget::updateKeypointsTable);
         connect(mTracker, &CameraKeyPointsTracker::keyPointsUpdated, this,
@@ -121,7 +121,7 @@ CameraKeypointsWidget::CameraKeypointsWidget(CameraKeyPointsTracker* tracker, co
     connect(mLoopButton, &QPushButton::clicked, this, &CameraKeypointsWidget::toggleLoopAnimation);
     connect(mShowKeypointsButton, &QPushButton::clicked, this, &CameraKeypointsWidget::toggleKeypoints);
 
-    mAddButton->setEnabled(mTracker && !mDocument.isEmpty());
+    mAddButton->setEnabled(mTracker && !document().isEmpty());
     updateKeypointsTable();
     showDuration();
 }
@@ -150,7 +150,7 @@ void CameraKeypointsWidget::showDuration()
 
 void CameraKeypointsWidget::onWorkspaceChanged(bool /*changed*/)
 {
-    mAddButton->setEnabled(mTracker && !mDocument.isEmpty());
+    mAddButton->setEnabled(mTracker && !document().isEmpty());
     updateKeypointsTable();
 }
 
@@ -255,7 +255,7 @@ void CameraKeypointsWidget::addKeypoint()
         return;
     mTracker->addKeyPoint(position, orientation);
     showDuration();
-    mDocument.setChanged(true);
+    document().setChanged(true);
 }
 
 void CameraKeypointsWidget::editCurrentKeypoint()
@@ -278,7 +278,7 @@ void CameraKeypointsWidget::editCurrentKeypoint()
     connect(dialog, &QDialog::rejected, this, &CameraKeypointsWidget::onEditDialogFinished, Qt::UniqueConnection);
     mIsEditing = true;
     showDuration();
-    mDocument.setChanged(true);
+    document().setChanged(true);
 }
 
 void CameraKeypointsWidget::removeAllKeypoints()
@@ -286,7 +286,7 @@ void CameraKeypointsWidget::removeAllKeypoints()
     while (mTracker && !mTracker->isEmpty())
         mTracker->removeKeyPoint(0);
     showDuration();
-    mDocument.setChanged(true);
+    document().setChanged(true);
 }
 
 void CameraKeypointsWidget::removeCurrentKeypoint()
@@ -296,7 +296,7 @@ void CameraKeypointsWidget::removeCurrentKeypoint()
         return;
     mTracker->removeKeyPoint(rows.first().row());
     showDuration();
-    mDocument.setChanged(true);
+    document().setChanged(true);
 }
 
 void CameraKeypointsWidget::setAnimationDuration()
@@ -316,7 +316,7 @@ void CameraKeypointsWidget::setAnimationDuration()
     for (int i = 0; i < times.size(); ++i)
         mTracker->setKeyPointTime(times[i], i);
     mDurationEdited = false;
-    mDocument.setChanged(true);
+    document().setChanged(true);
 }
 
 void CameraKeypointsWidget::playStopAnimation(bool checked)

@@ -89,8 +89,9 @@ private:
     void setAnimationControlsEnabled(bool enabled);
 
     CameraKeyPointsTracker* mTracker;
-    WorkspaceDocument& mDocument;
     KeyPointCamera* mCamera;
+    WorkspaceDocument& document() const { return mServices.workspaceDocument(); }
+
     InterfaceServices mServices;
     QGroupBox* mKeypointsGroup = nullptr;
     QTableWidget* mTable = nullptr;

@@ -66,7 +66,7 @@ struct WorkspaceNavigatorWidget::Contents {
 };
 
 WorkspaceNavigatorWidget::WorkspaceNavigatorWidget(const InterfaceServices& services, QWidget* parent)
-    : QWidget(parent), mServices(services), mDocument(services.workspaceDocument())
+    : QWidget(parent), mServices(services)
 {
     initNavigatorPanelIcons();
     setObjectName("WorkspaceNavigatorWidget");
@@ -83,8 +83,8 @@ WorkspaceNavigatorWidget::WorkspaceNavigatorWidget(const InterfaceServices& serv
 
     connect(mWatcher, &QFileSystemWatcher::fileChanged, this, &WorkspaceNavigatorWidget::onFileChanged);
     connect(mWatcher, &QFileSystemWatcher::directoryChanged, this, &WorkspaceNavigatorWidget::onDirectoryChanged);
-    connect(&mDocument, &WorkspaceDocument::saved, this, &WorkspaceNavigatorWidget::onWorkspaceSaved);
-    connect(&mDocument, &WorkspaceDocument::loaded, this, &WorkspaceNavigatorWidget::onWorkspaceLoaded);
+    connect(&document(), &WorkspaceDocument::saved, this, &WorkspaceNavigatorWidget::onWorkspaceSaved);
+    connect(&document(), &WorkspaceDocument::loaded, this, &WorkspaceNavigatorWidget::onWorkspaceLoaded);
     connect(mTree, &QWidget::customContextMenuRequested, this,
             &WorkspaceNavigatorWidget::onTreeContextMenuRequested);
 }
@@ -208,15 +208,15 @@ void WorkspaceNavigatorWidget::onWorkspaceLoaded(const QString& path)
     }
     if (item->data(ContentsPendingRole).toBool()) {
         Contents contents;
-        contents.names[CamerasGroup] = navigatorNames(mDocument.getCameras(false));
-        contents.names[PointCloudsGroup] = navigatorNames(mDocument.pointClouds());
-        contents.names[StereoPointCloudsGroup] = navigatorNames(mDocument.getStereoPointClouds(true));
-        contents.names[StereoMeshesGroup] = navigatorNames(mDocument.getStereoMeshes(true));
-        contents.names[StereoTexturedMeshesGroup] = navigatorNames(mDocument.stereoTexturedMeshes());
-        contents.names[DrawingElementsGroup] = navigatorNames(mDocument.drawingElements());
-        contents.names[ControlPointsGroup] = navigatorNames(mDocument.controlPoints());
-        contents.names[ControlDistancesGroup] = navigatorNames(mDocument.distances());
-        fillProjectItem(item, contents, mDocument.filePath());
+        contents.names[CamerasGroup] = navigatorNames(document().getCameras(false));
+        contents.names[PointCloudsGroup] = navigatorNames(document().pointClouds());
+        contents.names[StereoPointCloudsGroup] = navigatorNames(document().getStereoPointClouds(true));
+        contents.names[StereoMeshesGroup] = navigatorNames(document().getStereoMeshes(true));
+        contents.names[StereoTexturedMeshesGroup] = navigatorNames(document().stereoTexturedMeshes());
+        contents.names[DrawingElementsGroup] = navigatorNames(document().drawingElements());
+        contents.names[ControlPointsGroup] = navigatorNames(document().controlPoints());
+        contents.names[ControlDistancesGroup] = navigatorNames(document().distances());
+        fillProjectItem(item, contents, document().filePath());
     }
     for (auto each = mProjectItems.constBegin(); each != mProjectItems.constEnd(); ++each) {
         const QString base = QFileInfo(each.key()).baseName();
@@ -282,12 +282,12 @@ void WorkspaceNavigatorWidget::loadProject(const QString& path)
     // question comes first, as for every other way of opening a file.
     if (!mServices.askToSaveChanges())
         return;
-    mDocument.load(path, true);
+    document().load(path, true);
 }
 
 void WorkspaceNavigatorWidget::updateProjectItem(const QString& path)
 {
-    const ApplicationContext& context = mDocument.context();
+    const ApplicationContext& context = document().context();
     VeskCore::ProgressBar& progress = context.progress();
     const QByteArray text = tr("Updating workspace...").toUtf8();
     progress.start(text.constData(), false, false);

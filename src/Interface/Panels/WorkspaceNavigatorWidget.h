@@ -60,8 +60,9 @@ private:
     void updateProjectItem(const QString& path);
     void loadProject(const QString& path);
 
+    WorkspaceDocument& document() const { return mServices.workspaceDocument(); }
+
     InterfaceServices mServices;
-    WorkspaceDocument& mDocument;
     QTreeView* mTree;
     QStandardItemModel* mModel;
     QStandardItem* mRootItem;
