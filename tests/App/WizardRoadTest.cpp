@@ -62,6 +62,7 @@
 #include "Workspace/WorkspaceStereoMesh.h"
 #include "Workspace/WorkspaceStereoPointCloud.h"
 #include "Workspace/WorkspaceStereoTexturedMesh.h"
+#include "support/ConditionWait.h"
 
 namespace {
 
@@ -257,7 +258,7 @@ public:
         ASSERT_NE(results, nullptr);
         outcome = results->outcomeLabel()->text();
         oriented = static_cast<int>(wizard.orientedCameras().size());
-        QTest::qWait(200);
+        VeskTest::processPendingEvents();
         wizardPicture = wizard.grab().toImage();
 
         // Finish.
@@ -348,7 +349,9 @@ TEST(WizardRoad, NewProjectRunsEveryPhaseAndTheSavedProjectMatchesTheBatchJob)
             batch = readProject(batchProject);
 
             // The view as the model is shown after the run.
-            QTest::qWait(1000);
+            // Rendered off-screen from the scene as the document's signals
+            // left it.
+            VeskTest::processPendingEvents();
             ASSERT_NE(app.renderDocument(), nullptr);
             view = app.renderDocument()->grabImage(1280, 720, false);
 

@@ -16,6 +16,7 @@
 #include "Platform/SystemInfo.h"
 #include "photoconsistency/PhotoconsistencyRefiner.h"
 #include "photoconsistency/PhotometricMesh.h"
+#include "support/Waiting.h"
 
 namespace {
 
@@ -268,7 +269,8 @@ TEST(PhotoconsistencyRefiner, PauseHoldsTheRunAndAbortEndsIt)
         code = s.refine(3);
         done = true;
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    // Held: every thread of the run asleep at the pause, and the run not over.
+    EXPECT_TRUE(VeskTest::waitUntilOtherThreadsSleep(std::chrono::minutes(2), [&] { return done.load(); }));
     EXPECT_FALSE(done.load());
     s.abort = true;
     s.pause = false;

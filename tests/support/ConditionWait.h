@@ -20,6 +20,7 @@
 #include <QDeadlineTimer>
 #include <QEvent>
 #include <QEventLoop>
+#include <QMetaObject>
 #include <QTimer>
 
 namespace VeskTest {
@@ -55,6 +56,31 @@ template <class Condition>
             return true;
     }
     return condition();
+}
+
+// Runs what the event loop holds now: posted events and queued calls, the
+// deferred deletes, and what those post in turn, for `rounds` rounds. For
+// checking that something the code does on a later turn of the loop (a
+// queued close) did not happen, without waiting for time.
+inline void processPendingEvents(int rounds = 3)
+{
+    for (int round = 0; round < rounds; ++round) {
+        bool reached = false;
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [&reached] { reached = true; }, Qt::QueuedConnection);
+        while (!reached)
+            QCoreApplication::processEvents(QEventLoop::AllEvents);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+// Plays a countdown to its end at once, as a fake clock would: the timer
+// stops and its timeout is delivered now. For code that waits for time
+// itself (a message shown for 1.5 s), so the test waits for none.
+inline void runOut(QTimer& timer)
+{
+    timer.stop();
+    QMetaObject::invokeMethod(&timer, "timeout", Qt::DirectConnection);
 }
 
 // Runs the event loop until a timer of `interval` has fired `ticks` times:

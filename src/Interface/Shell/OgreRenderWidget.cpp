@@ -56,6 +56,7 @@ OgreRenderWidget::OgreRenderWidget(QWidget* parent) : QWidget(parent)
     setAutoFillBackground(false);
     setFocusPolicy(Qt::ClickFocus);
     mKeyTimer = new QTimer(this);
+    mKeyTimer->setObjectName("TypedNumberTimer");
     mKeyTimer->setSingleShot(true);
     mKeyTimer->setInterval(kTypedNumberDelay);
     connect(mKeyTimer, &QTimer::timeout, this, &OgreRenderWidget::keyTimerTimeout);

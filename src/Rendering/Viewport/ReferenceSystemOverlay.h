@@ -62,6 +62,8 @@ public:
     void setOrientationSource(OrientationSource source) { mOrientationSource = std::move(source); }
     // Called when the message leaves on its own: the view needs a frame.
     void setMessageGone(std::function<void()> gone) { mMessageGone = std::move(gone); }
+    // The message's countdown (kMessageMilliseconds, single shot).
+    QTimer& messageTimer() const { return *mMessageTimer; }
 
     static std::string unitCaption(const std::string& unit);
 

@@ -25,6 +25,7 @@
 #include "Workspace/ApplicationContext.h"
 #include "Workspace/UserPrompts.h"
 #include "Workspace/WaitForFuture.h"
+#include "support/ConditionWait.h"
 
 namespace {
 
@@ -190,7 +191,8 @@ TEST(WaitForFuture, PaintsAndRunsQueuedCallsWhileWaiting)
     widget.resize(100, 80);
     widget.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&widget));
-    QTest::qWait(50);
+    ASSERT_TRUE(VeskTest::processEventsUntil([&] { return widget.paints > 0; }));
+    VeskTest::processPendingEvents();
     const int paintsBefore = widget.paints;
     std::atomic<bool> release{false};
     bool queuedRan = false;
@@ -228,7 +230,8 @@ TEST(WaitForFuture, UserInputWaitsUntilTheWorkIsDone)
     widget.activateWindow();
     widget.setFocus();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&widget));
-    QTest::qWait(200);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&widget));
+    ASSERT_TRUE(VeskTest::processEventsUntil([&] { return widget.hasFocus(); }));
 
     // A key typed on the window while the work runs.
     std::atomic<bool> release{false};
@@ -245,7 +248,7 @@ TEST(WaitForFuture, UserInputWaitsUntilTheWorkIsDone)
     EXPECT_EQ(typing.exitCode(), 0);
     EXPECT_EQ(widget.keys, 0);
     // Delivered once the wait is over.
-    for (int i = 0; i < 50 && widget.keys == 0; ++i)
-        QTest::qWait(20);
+    EXPECT_TRUE(VeskTest::processEventsUntil([&] { return widget.keys > 0; }));
+    VeskTest::processPendingEvents();
     EXPECT_EQ(widget.keys, 1);
 }

@@ -40,6 +40,8 @@
 #include "Rendering/RenderDocument/RenderDocument.h"
 #include "Rendering/TransformsRenderTool.h"
 #include "Rendering/Viewport/Viewport.h"
+#include "support/ConditionWait.h"
+#include "support/ScreenGrabs.h"
 
 namespace {
 
@@ -547,14 +549,6 @@ TEST(KeypointsDock, OpensFromTheViewMenu)
 
 namespace {
 
-void keypointsWaitFor(int milliseconds, const std::function<bool()>& done = {})
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < milliseconds && !(done && done()))
-        QTest::qWait(10);
-}
-
 // The main window with its 3-D view (under Xvfb), the render document
 // drawing the window's key points.
 class View3DKeypoints : public ::testing::Test, public WindowFixture {
@@ -575,7 +569,7 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
         widget = main.getCentralWidget()->ogreRenderWidget();
         ASSERT_NE(widget, nullptr);
-        keypointsWaitFor(3000, [this] { return widget->renderWindow() != nullptr; });
+        ASSERT_TRUE(VeskTest::processEventsUntil([this] { return widget->renderWindow() != nullptr; }));
         ASSERT_NE(render->activeViewport(), nullptr);
         dock = qobject_cast<CameraKeypointsDock*>(main.dockWidget(MainWindow::CameraKeypointsDockId));
         ASSERT_NE(dock, nullptr);
@@ -598,11 +592,14 @@ protected:
         const double x = (c.x() / -c.z()) / (t * aspect), y = (c.y() / -c.z()) / t;
         return QPointF((x + 1.0) / 2.0 * widget->width(), (1.0 - y) / 2.0 * widget->height());
     }
+    // The view after a frame drawn since the call (a black, uniform or
+    // stale picture fails).
     QImage grabView(const QString& name)
     {
-        const QImage image = widget->screen()->grabWindow(widget->winId()).toImage();
-        image.save(QDir(qEnvironmentVariable("VESK_SCREENSHOTS", QDir::tempPath())).filePath(name + ".png"));
-        return image;
+        VeskTest::ViewFrames frames(*widget);
+        const VeskTest::Picture picture = frames.grab(name);
+        EXPECT_TRUE(picture.usable()) << name.toStdString();
+        return picture.image();
     }
     // Pixels of the colour within the radius of the point.
     static int pixelsNear(const QImage& image, QPointF at, int radius, const std::function<bool(QRgb)>& test)
@@ -650,7 +647,6 @@ TEST_F(View3DKeypoints, AddShowEditAndPlayInTheView)
     QTest::mouseClick(panel().showKeypointsButton(), Qt::LeftButton);
     EXPECT_TRUE(object->isVisible());
     render->activeViewport()->lookAt(Eigen::Vector3d(0, 3, 9), Eigen::Vector3d(0, 0, 1), Eigen::Vector3d::UnitY());
-    keypointsWaitFor(400);
     const auto yellow = [](QRgb p) { return qRed(p) > 200 && qGreen(p) > 200 && qBlue(p) < 80; };
     QImage image = grabView("view3d-keypoints");
     for (const Eigen::Vector3d& k : {a, b})
@@ -665,8 +661,9 @@ TEST_F(View3DKeypoints, AddShowEditAndPlayInTheView)
     ASSERT_NE(object->gizmo(), nullptr);
     EXPECT_EQ(object->gizmoIndex(), 1);
     // The screen grab would show the dialog over the view: put it beside.
-    dialog->move(widget->mapToGlobal(QPoint(widget->width() + 10, 0)));
-    keypointsWaitFor(300);
+    const QPoint beside = widget->mapToGlobal(QPoint(widget->width() + 10, 0));
+    dialog->move(beside);
+    ASSERT_TRUE(VeskTest::processEventsUntil([&] { return dialog->isVisible() && dialog->pos() == beside; }));
     image = grabView("view3d-keypoints-gizmo");
     const auto gizmoGreen = [](QRgb p) { return qGreen(p) > 150 && qRed(p) < 80 && qBlue(p) < 80; };
     EXPECT_GT(pixelsNear(image, project(b + Eigen::Vector3d(0, 1, 0)), 12, gizmoGreen), 3);
@@ -679,8 +676,7 @@ TEST_F(View3DKeypoints, AddShowEditAndPlayInTheView)
     EXPECT_TRUE(controller().isAnimating());
     EXPECT_TRUE(panel().playStopButton()->isChecked());
     EXPECT_FALSE(panel().loopButton()->isEnabled());
-    keypointsWaitFor(6000, [this] { return !controller().isAnimating(); });
-    EXPECT_FALSE(controller().isAnimating());
+    ASSERT_TRUE(VeskTest::processEventsUntil([this] { return !controller().isAnimating(); }));
     EXPECT_LT((controller().cameraPosition() - b).norm(), 1e-6);
     EXPECT_FALSE(panel().playStopButton()->isChecked());
     EXPECT_TRUE(panel().loopButton()->isEnabled());

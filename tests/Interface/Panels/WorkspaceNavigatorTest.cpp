@@ -10,7 +10,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFileSystemWatcher>
 #include <QMenu>
+#include <QSignalSpy>
 #include <QStandardItemModel>
 #include <QTest>
 #include <QTimer>
@@ -239,9 +241,13 @@ TEST(WorkspaceNavigator, FollowsFilesThatComeAndGoAndAProjectReplacedByItsSave)
     ASSERT_EQ(n.sortedProjects(), (QStringList{"a (current)", "b"}));
 
     // Saved again: the saver writes beside the file and renames it over.
+    // The watcher's own signals say when the navigator has seen a change.
+    auto* watcher = n.widget.findChild<QFileSystemWatcher*>();
+    ASSERT_NE(watcher, nullptr);
+    QSignalSpy fileChanges(watcher, &QFileSystemWatcher::fileChanged);
     p.addDenseCloud("Later", false);
     ASSERT_TRUE(p.document.save(p.path("a.cvn"), true, false));
-    QTest::qWait(200);
+    ASSERT_TRUE(VeskTest::processEventsUntil([&] { return !fileChanges.isEmpty(); })) << "the replaced file's change";
     EXPECT_EQ(n.sortedProjects(), (QStringList{"a (current)", "b"}));
     EXPECT_EQ(n.groups("a.cvn"), "Cameras: Oriented | Point Clouds: Sparse | Stereo Point Clouds: | Stereo Meshes: | "
                                  "Stereo Textured Meshes: | Drawing Elements: | Control Points: | "
@@ -258,9 +264,15 @@ TEST(WorkspaceNavigator, FollowsFilesThatComeAndGoAndAProjectReplacedByItsSave)
     {
         QFile file(p.path("b.cvn"));
         ASSERT_TRUE(file.open(QIODevice::Append));
+        fileChanges.clear();
         file.write("more");
     }
-    QTest::qWait(200);
+    ASSERT_TRUE(VeskTest::processEventsUntil([&] {
+        for (const QList<QVariant>& change : fileChanges)
+            if (QFileInfo(change.at(0).toString()).fileName() == "b.cvn")
+                return true;
+        return false;
+    })) << "the outside write seen";
     EXPECT_EQ(n.sortedProjects(), (QStringList{"a (current)", "b", "e.v2"}));
 
     // Removed files go, the one the save replaced too.

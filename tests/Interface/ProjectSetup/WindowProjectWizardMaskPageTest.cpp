@@ -28,6 +28,7 @@
 #include "InterfaceCore/InstallRegistry.h"
 #include "InterfaceCore/InterfaceTestSupport.h"
 #include "Interface/Shell/MainWindowFixture.h"
+#include "support/ConditionWait.h"
 
 namespace {
 
@@ -125,17 +126,14 @@ struct ProjectWizardMaskPageTest : ::testing::Test, InterfaceTest::WindowFixture
     }
     QString cell(int row, int column) const { return page->table()->item(row, column)->text(); }
     QColor statusColor(int row) const { return page->table()->item(row, 2)->foreground().color(); }
-    bool waitForLoads(int timeoutMs = 5000)
+    bool waitForLoads()
     {
-        for (int waited = 0; waited < timeoutMs; waited += 10) {
-            bool loading = false;
+        return VeskTest::processEventsUntil([this] {
             for (int row = 0; row < page->table()->rowCount(); ++row)
-                loading = loading || cell(row, 2) == "Loading...";
-            if (!loading)
-                return true;
-            QTest::qWait(10);
-        }
-        return false;
+                if (cell(row, 2) == "Loading...")
+                    return false;
+            return true;
+        });
     }
     QAction* menuAction(QMenu& menu, const QString& text)
     {
@@ -390,9 +388,7 @@ TEST_F(ProjectWizardMaskPageTest, ARealProgramRunsWithoutBlockingTheInterface)
     // Back at once, the page disabled until the program ends.
     EXPECT_TRUE(page->isMaskingToolRunning());
     EXPECT_FALSE(page->isEnabled());
-    for (int waited = 0; waited < 10000 && page->isMaskingToolRunning(); waited += 10)
-        QTest::qWait(10);
-    ASSERT_FALSE(page->isMaskingToolRunning());
+    ASSERT_TRUE(VeskTest::processEventsUntil([&] { return !page->isMaskingToolRunning(); }));
     EXPECT_GT(ticks, 5);
     EXPECT_TRUE(page->isEnabled());
     EXPECT_TRUE(log.contains("Tivora exited with code 3"));
@@ -424,7 +420,7 @@ TEST_F(ProjectWizardMaskPageTest, NextWaitsForTheLoadsAndGoingBackCancelsThoseNo
     EXPECT_EQ(cell(0, 2), "Loading...");
     // Going back cancels them.
     page.cleanupPage();
-    QTest::qWait(20);
+    ASSERT_TRUE(VeskTest::processEventsUntil([&] { return cell(0, 2) != "Loading..." && cell(1, 2) != "Loading..."; }));
     EXPECT_EQ(cell(0, 2), "Failed");
     EXPECT_EQ(cell(1, 2), "Failed");
     EXPECT_EQ(statusColor(0), QColor(Qt::red));
@@ -437,9 +433,9 @@ TEST_F(ProjectWizardMaskPageTest, NextWaitsForTheLoadsAndGoingBackCancelsThoseNo
     EXPECT_EQ(progress.calls(), (std::vector<std::string>{"start:Loading masks", "ticks:"}));
     hold.release();
     blocker.waitForFinished();
-    for (int waited = 0; waited < 5000 && progress.calls().back() != "finish"; waited += 10)
-        QTest::qWait(10);
+    const bool finished = VeskTest::processEventsUntil([&] { return progress.calls().back() == "finish"; });
     pool->setMaxThreadCount(threads);
+    ASSERT_TRUE(finished);
     EXPECT_EQ(progress.calls().back(), "finish");
     EXPECT_EQ(cell(0, 2), "Loaded");
     EXPECT_EQ(cell(1, 2), "Loaded");

@@ -21,6 +21,7 @@
 #include "InterfaceCore/InterfaceTestSupport.h"
 #include "Platform/Device/EmulatedBackend.h"
 #include "Platform/InstanceLock.h"
+#include "support/Waiting.h"
 
 namespace {
 
@@ -136,8 +137,9 @@ TEST(ApplicationFolders, OnlyFoldersOfEndedInstancesAreCleanedAndOffered)
         for (;;)
             pause();
     }
-    while (!Platform::InstanceLock::isLocked(root.filePath("1000000000002/instance.lock").toStdString()))
-        usleep(1000);
+    ASSERT_TRUE(VeskTest::waitUntil(
+        [&] { return Platform::InstanceLock::isLocked(root.filePath("1000000000002/instance.lock").toStdString()); },
+        std::chrono::minutes(1)));
     kill(child, SIGKILL);
     waitpid(child, nullptr, 0);
     // Digit names without our marker, and other names, are not ours.

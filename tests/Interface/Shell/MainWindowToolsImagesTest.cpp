@@ -160,7 +160,7 @@ TEST_F(ToolsImages_, CancellingAtTheThirdPhotoChangesNothing)
     prompts.files = {{path("partial/photo_0.jpg")}};
     choose("ChangeImages");
     EXPECT_EQ(prompts.take(), (std::vector<std::string>{"file Locate file photo_0", "file Locate file photo_2"}));
-    QTest::qWait(100);
+    VeskTest::processPendingEvents();
     EXPECT_EQ(document.undoStack()->count(), 0);
     EXPECT_EQ(photoPaths(), before);
     EXPECT_FALSE(document.isChanged());

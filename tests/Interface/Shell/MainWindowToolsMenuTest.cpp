@@ -469,7 +469,7 @@ TEST_F(ToolsMenu_, OneToolWindowAtATime)
     (void)closing;
     kept = window->openToolWindow<ProbeWindow>(false, false, false);
     document.setUnitOfMeasurement("dm");
-    QTest::qWait(50);
+    VeskTest::processPendingEvents();
     EXPECT_EQ(window->currentToolWindow(), kept);
     kept->reject();
     EXPECT_FALSE(window->hasToolWindow());
@@ -773,7 +773,7 @@ TEST_F(ToolsMenu_, ConfidenceSwitchesTheDisplayAndComputesOnlyAfterYes)
     EXPECT_EQ(settings.getString("Stereo", "WindowSize"), "13") << "the application's settings are not written";
     EXPECT_EQ(display->calls, (std::vector<std::string>{"open", "on", "fill first"}));
     // The window shows the new confidences and closes on the next change.
-    QTest::qWait(50);
+    VeskTest::processPendingEvents();
     EXPECT_TRUE(window->hasToolWindow());
     EXPECT_TRUE(confidence->isChecked());
     document.setUnitOfMeasurement("mm");

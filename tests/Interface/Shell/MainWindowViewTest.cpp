@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QScreen>
 #include <QTest>
+#include <QTimer>
 
 #include "DozuViD/Camera.h"
 #include "DozuViD/Point.h"
@@ -33,6 +34,7 @@
 #include "Rendering/OgreScene.h"
 #include "Rendering/PickerTool.h"
 #include "Rendering/RenderDocument/RenderDocument.h"
+#include "Rendering/Viewport/ReferenceSystemOverlay.h"
 #include "Rendering/Viewport/Viewport.h"
 #include "Workspace/CameraWorkflow.h"
 #include "Workspace/UndoStack.h"
@@ -50,16 +52,6 @@ std::string testProgramFolder()
 
 using VeskTest::brightest;
 using VeskTest::Picture;
-
-// Runs the event loop for a span of time: only where the behaviour itself
-// is timed (typed digits within 200 ms, a message shown for 1.5 s).
-void waitFor(int milliseconds, const std::function<bool()>& done = {})
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < milliseconds && !(done && done()))
-        QTest::qWait(10);
-}
 
 // The main window over the fixture's document with a render document of
 // its own, shown with its 3-D view ready.
@@ -209,7 +201,7 @@ TEST_F(View3D, OrbitDragTurnsTheViewAroundItsTarget)
     sendMouse(QEvent::MouseButtonPress, QPoint(300, 200), Qt::LeftButton, Qt::LeftButton);
     for (int step = 1; step <= 6; ++step) {
         sendMouse(QEvent::MouseMove, QPoint(300 + 10 * step, 200 + 4 * step), Qt::NoButton, Qt::LeftButton);
-        waitFor(30);
+        drawFrame();
     }
     sendMouse(QEvent::MouseButtonRelease, QPoint(360, 224), Qt::LeftButton, Qt::NoButton);
     EXPECT_TRUE(VeskTest::processEventsUntil([this] { return !controller().isMoving(); }));
@@ -248,10 +240,16 @@ TEST_F(View3D, TypedCameraNumberFliesToThatCamera)
     const QVector<WorkspaceCameraPtr> cameras = document.getCameras(false);
     ASSERT_EQ(cameras.size(), 4);
     QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, QPoint(20, 20));
-    waitFor(100);
+    VeskTest::processPendingEvents();
     const Eigen::Vector3d before = controller().cameraPosition();
     QTest::keyClick(widget, Qt::Key_7);
-    waitFor(600);
+    // The number is complete 200 ms after its last digit.
+    auto* typed = widget->findChild<QTimer*>("TypedNumberTimer");
+    ASSERT_NE(typed, nullptr);
+    EXPECT_TRUE(typed->isActive());
+    EXPECT_EQ(typed->interval(), 200);
+    VeskTest::runOut(*typed);
+    VeskTest::processPendingEvents();
     EXPECT_LT((controller().cameraPosition() - before).norm(), 1e-9) << "no camera 7";
     EXPECT_EQ(render->activeViewport()->currentCamera(), nullptr);
 
@@ -293,7 +291,10 @@ TEST_F(View3D, SpeedKeysStepAndShowTheSpeed)
     EXPECT_DOUBLE_EQ(settings.getDouble("Rendering", "CameraTopSpeed"), 50.0);
     EXPECT_EQ(render->activeViewport()->message(), "Movement speed: 50");
     EXPECT_GT(messagePixels(grabView("view3d-speed-message")), 20) << "the speed text in the view";
-    waitFor(1600);
+    QTimer& shown = render->activeViewport()->referenceSystemOverlay()->messageTimer();
+    EXPECT_TRUE(shown.isActive());
+    EXPECT_EQ(shown.interval(), 1500);
+    VeskTest::runOut(shown);
     EXPECT_EQ(messagePixels(grabView("view3d-speed-message-gone")), 0) << "hidden after 1.5 s";
     settings.setValue("Rendering", "CameraTopSpeed", 495.0);
     QTest::keyClick(widget, Qt::Key_PageUp);
@@ -318,7 +319,7 @@ TEST_F(View3D, BoxDragThroughTheViewIsOneUndoStep)
     sendMouse(QEvent::MouseButtonPress, face, Qt::LeftButton, Qt::LeftButton);
     for (int step = 1; step <= 4; ++step) {
         sendMouse(QEvent::MouseMove, face + QPoint(10 * step, 0), Qt::NoButton, Qt::LeftButton);
-        waitFor(30);
+        drawFrame();
     }
     sendMouse(QEvent::MouseButtonRelease, face + QPoint(40, 0), Qt::LeftButton, Qt::NoButton);
     EXPECT_EQ(document.undoStack()->count(), 0);
