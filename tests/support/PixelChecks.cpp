@@ -216,6 +216,22 @@ int changedPixels(const Picture& picture, const QImage& other, int greyStep)
     return n;
 }
 
+double greySpread(const Picture& picture)
+{
+    const QImage& image = picture.image();
+    double sum = 0, squares = 0;
+    int n = 0;
+    for (int y = 0; y < image.height(); y += 4)
+        for (int x = 0; x < image.width(); x += 4) {
+            const double g = qGray(image.pixel(x, y));
+            sum += g;
+            squares += g * g;
+            ++n;
+        }
+    const double mean = sum / std::max(n, 1);
+    return std::sqrt(std::max(0.0, squares / std::max(n, 1) - mean * mean));
+}
+
 QRgb colourAt(const Picture& picture, QPointF at) { return picture.image().pixel(at.toPoint()) & 0xFFFFFFu; }
 
 } // namespace VeskTest

@@ -89,6 +89,9 @@ int distinctColours(const Picture& picture, const QRect& rect);
 // The pixels whose grey differs from the other picture's by more than
 // `greyStep`, over the size both share.
 int changedPixels(const Picture& picture, const QImage& other, int greyStep = 8);
+// The standard deviation of the grey levels (every fourth pixel each way):
+// near 0 for a black, empty or flat picture.
+double greySpread(const Picture& picture);
 // The colour at the point, without alpha (0xRRGGBB).
 QRgb colourAt(const Picture& picture, QPointF at);
 

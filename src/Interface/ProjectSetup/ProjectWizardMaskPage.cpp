@@ -224,11 +224,19 @@ void ProjectWizardMaskPage::startLoad(int row, const QString& maskPath)
             }
         }
         watcher->deleteLater();
+        // Next goes on only once every result is on its camera: a finished
+        // future whose result has not been handed over yet still counts.
+        if (--mLoadsPending == 0 && mNextWhenLoaded) {
+            mNextWhenLoaded = false;
+            if (QWizard* owner = wizard())
+                owner->next();
+        }
     });
     connect(watcher, &QFutureWatcherBase::canceled, this, [this, row, current, wizardClosed] {
         if (!*wizardClosed && current())
             setStatus(row, tr("Failed"), Qt::red);
     });
+    ++mLoadsPending;
     watcher->setFuture(future);
     mLoads.addFuture(future);
 }
@@ -280,6 +288,7 @@ VeskCore::BitArray2d ProjectWizardMaskPage::loadMask(const VeskCore::BitArray2d&
 
 void ProjectWizardMaskPage::cleanupPage()
 {
+    mNextWhenLoaded = false;
     QList<QFuture<VeskCore::BitArray2d>> futures = mLoads.futures();
     for (QFuture<VeskCore::BitArray2d>& future : futures)
         future.cancel();
@@ -288,23 +297,14 @@ void ProjectWizardMaskPage::cleanupPage()
 bool ProjectWizardMaskPage::validatePage()
 {
     VeskCore::ProgressBar* progress = mOwner ? &mOwner->services().context().progress() : nullptr;
-    const QList<QFuture<VeskCore::BitArray2d>> futures = mLoads.futures();
-    for (const QFuture<VeskCore::BitArray2d>& future : futures) {
-        if (future.isFinished())
-            continue;
+    if (mLoadsPending > 0) {
         if (progress && !mProgressShown) {
             progress->start(tr("Loading masks").toUtf8().constData(), false, false);
             mProgressShown = true;
         }
         if (progress)
             progress->resetTicks(0, "");
-        auto* watcher = new QFutureWatcher<VeskCore::BitArray2d>(this);
-        connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher] {
-            watcher->deleteLater();
-            if (QWizard* owner = wizard())
-                owner->next();
-        });
-        watcher->setFuture(future);
+        mNextWhenLoaded = true;
         return false;
     }
     if (progress && mProgressShown)

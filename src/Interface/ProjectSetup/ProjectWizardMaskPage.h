@@ -96,4 +96,8 @@ private:
     std::unique_ptr<ExternalMaskingTool> mTool;
     bool mToolRunning = false;
     bool mProgressShown = false;
+    // Loads whose result has not reached its camera yet, and whether Next
+    // waits for them.
+    int mLoadsPending = 0;
+    bool mNextWhenLoaded = false;
 };

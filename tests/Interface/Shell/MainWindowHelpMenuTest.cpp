@@ -16,6 +16,7 @@
 #include "Interface/Shell/HelpMenu.h"
 #include "Interface/Shell/Splash.h"
 #include "Interface/Shell/MainWindowFixture.h"
+#include "support/ConditionWait.h"
 
 namespace {
 
@@ -87,7 +88,7 @@ TEST_F(HelpMenu_, AboutBoxShowsTheVersionAndClosesOnAClick)
         }
         InterfaceTest::screenshot(*about, "AboutBox");
         QTest::mouseClick(about, Qt::LeftButton, {}, QPoint(20, about->height() - 20));
-        closed = QTest::qWaitFor([about] { return !about->isVisible(); }, 2000);
+        closed = VeskTest::processEventsUntil([about] { return !about->isVisible(); });
         return true;
     };
     chooseFromMenu("HelpMenu", "HelpMenu/About");

@@ -46,6 +46,8 @@
 #include "Workspace/WorkspacePointCloud.h"
 #include "support/RenderedScene.h"
 #include "support/SceneRender.h"
+#include "support/ConditionWait.h"
+#include "support/PixelChecks.h"
 
 namespace {
 
@@ -94,31 +96,6 @@ VeskCore::Pointer0<DozuViD::PointCloud> colouredSurfaces(const VeskTest::Rendere
             }
     }
     return cloud;
-}
-
-// The view as the screen shows it.
-QImage shownFrame(QWidget& widget) { return widget.screen()->grabWindow(widget.winId()).toImage(); }
-
-void save(const QImage& image, const QString& name)
-{
-    image.save(QDir(qEnvironmentVariable("VESK_SCREENSHOTS", QDir::tempPath())).filePath(name + ".png"));
-}
-
-// Standard deviation of the grey levels: near 0 for a black, empty or
-// uniform picture.
-double greySpread(const QImage& image)
-{
-    double sum = 0, squares = 0;
-    int n = 0;
-    for (int y = 0; y < image.height(); y += 4)
-        for (int x = 0; x < image.width(); x += 4) {
-            const double g = qGray(image.pixel(x, y));
-            sum += g;
-            squares += g * g;
-            ++n;
-        }
-    const double mean = sum / std::max(n, 1);
-    return std::sqrt(std::max(0.0, squares / std::max(n, 1) - mean * mean));
 }
 
 // The mean grey level of the 3 x 3 pixels around (x, y), inside the image.
@@ -207,7 +184,7 @@ protected:
         QApplication::setActiveWindow(window);
         widget = window->getCentralWidget()->ogreRenderWidget();
         ASSERT_NE(widget, nullptr);
-        ASSERT_TRUE(QTest::qWaitFor([this] { return widget->renderWindow() != nullptr; }, 5000));
+        ASSERT_TRUE(VeskTest::processEventsUntil([this] { return widget->renderWindow() != nullptr; }));
         ASSERT_NE(render->activeViewport(), nullptr);
         render->showGrid(false);
         render->showRefenceSystemOverlay(false);
@@ -239,7 +216,16 @@ protected:
     {
         const std::uint64_t before = render->framesRendered();
         render->requestFrame();
-        return QTest::qWaitFor([&] { return render->framesRendered() > before; }, 5000);
+        return VeskTest::processEventsUntil([&] { return render->framesRendered() > before; });
+    }
+    // The view as the screen shows it, fresh when a frame was drawn since
+    // the frame count `atAction`; saved as NAME.png.
+    VeskTest::Picture shownFrame(std::uint64_t atAction, const QString& name)
+    {
+        VeskTest::Picture picture = VeskTest::Picture::drawnSince(
+            widget->screen()->grabWindow(widget->winId()).toImage(), long(atAction), long(render->framesRendered()));
+        picture.save(name);
+        return picture;
     }
 
     VeskTest::RenderedScene scene;
@@ -264,7 +250,7 @@ TEST_F(AppViewRing, FlyingToACameraShowsTheSceneAsItsPhotograph)
     dock->show();
     dock->raise();
     CameraNavigator* navigator = dock->cameraNavigator();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return navigator->isVisible() && navigator->labels().size() == 4; }, 5000))
+    ASSERT_TRUE(VeskTest::processEventsUntil([&] { return navigator->isVisible() && navigator->labels().size() == 4; }))
         << navigator->isVisible() << " " << navigator->labels().size() << " " << dock->isVisible();
 
     const Eigen::Quaterniond world = render->scene()->worldOrientation();
@@ -290,14 +276,17 @@ TEST_F(AppViewRing, FlyingToACameraShowsTheSceneAsItsPhotograph)
             ASSERT_TRUE(label->isVisible());
             QTest::mouseClick(label, Qt::LeftButton, {}, label->rect().center());
             ASSERT_TRUE(controller().isAnimating()) << "the click did not start a flight";
-            ASSERT_TRUE(QTest::qWaitFor([&] { return !controller().isAnimating(); }, 10000))
+            ASSERT_TRUE(VeskTest::processEventsUntil([&] { return !controller().isAnimating(); }))
                 << "the flight did not land";
+            const std::uint64_t landed = render->framesRendered();
             ASSERT_TRUE(waitForNextFrame());
-            const QImage view = shownFrame(*widget);
-            save(view, QString("ring-view-%1-%2").arg(style.number).arg(QString::fromStdString(name)));
+            const VeskTest::Picture shown =
+                shownFrame(landed, QString("ring-view-%1-%2").arg(style.number).arg(QString::fromStdString(name)));
 
             // Not black, empty or the last camera's frame.
-            ASSERT_GT(greySpread(view), 12.0) << "a uniform picture";
+            ASSERT_TRUE(shown.usable());
+            ASSERT_GT(VeskTest::greySpread(shown), 12.0) << "a uniform picture";
+            const QImage& view = shown.image();
             const QImage photo(QString::fromStdString(truth->imagePath));
             const QImage mask(QString::fromStdString(truth->maskPath));
             ASSERT_FALSE(photo.isNull() || mask.isNull());
@@ -331,23 +320,16 @@ TEST_F(AppViewRing, AnIdleViewDrawsNothingAndEachChangeDrawsAFrame)
 {
     const auto idleFrames = [&] {
         const std::uint64_t frames = render->framesRendered(), ticks = render->cameraTicks();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return render->cameraTicks() >= ticks + 5; }, 5000));
+        EXPECT_TRUE(VeskTest::processEventsUntil([&] { return render->cameraTicks() >= ticks + 5; }));
         return render->framesRendered() - frames;
     };
     EXPECT_EQ(idleFrames(), 0u) << "frames drawn while idle";
     // Through the first camera, near the scene.
     render->activeViewport()->setCurrentCamera(document->getCameras(false).front().get());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !controller().isAnimating(); }, 10000));
+    ASSERT_TRUE(VeskTest::processEventsUntil([&] { return !controller().isAnimating(); }));
     ASSERT_TRUE(waitForNextFrame());
     EXPECT_EQ(idleFrames(), 0u) << "frames drawn while idle after the flight";
 
-    const auto changedPixels = [](const QImage& a, const QImage& b) {
-        int n = 0;
-        for (int y = 0; y < std::min(a.height(), b.height()); ++y)
-            for (int x = 0; x < std::min(a.width(), b.width()); ++x)
-                n += std::abs(qGray(a.pixel(x, y)) - qGray(b.pixel(x, y))) > 8 ? 1 : 0;
-        return n;
-    };
     struct Change {
         const char* what;
         std::function<void()> make;
@@ -376,21 +358,25 @@ TEST_F(AppViewRing, AnIdleViewDrawsNothingAndEachChangeDrawsAFrame)
     };
     for (const Change& change : changes) {
         SCOPED_TRACE(change.what);
-        const QImage before = shownFrame(*widget);
-        ASSERT_GT(greySpread(before), 12.0) << "a uniform picture";
+        const std::uint64_t rested = render->framesRendered();
+        ASSERT_TRUE(waitForNextFrame());
+        const VeskTest::Picture before =
+            shownFrame(rested, QString("ring-rest-before-") + QString(change.what).replace(' ', '-'));
+        ASSERT_TRUE(before.usable());
+        ASSERT_GT(VeskTest::greySpread(before), 12.0) << "a uniform picture";
         const std::uint64_t frames = render->framesRendered();
         change.make();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return render->framesRendered() > frames; }, 5000)) << "no new frame";
+        ASSERT_TRUE(VeskTest::processEventsUntil([&] { return render->framesRendered() > frames; })) << "no new frame";
         // The frame after the change (its own request waits for the one
         // the change drew).
         ASSERT_TRUE(waitForNextFrame());
-        const QImage after = shownFrame(*widget);
-        save(after, QString("ring-rest-") + QString(change.what).replace(' ', '-'));
-        EXPECT_GT(greySpread(after), 12.0);
-        if (before.size() == after.size())
-            EXPECT_GT(changedPixels(before, after), 500);
+        const VeskTest::Picture after = shownFrame(frames, QString("ring-rest-") + QString(change.what).replace(' ', '-'));
+        ASSERT_TRUE(after.usable());
+        EXPECT_GT(VeskTest::greySpread(after), 12.0);
+        if (before.image().size() == after.image().size())
+            EXPECT_GT(VeskTest::changedPixels(after, before.image()), 500);
         else
-            EXPECT_EQ(after.size(), widget->size() * widget->devicePixelRatioF());
+            EXPECT_EQ(after.image().size(), widget->size() * widget->devicePixelRatioF());
         EXPECT_EQ(idleFrames(), 0u) << "frames drawn while idle after the change";
     }
 }
