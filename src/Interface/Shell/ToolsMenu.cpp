@@ -12,6 +12,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include "Commands/AlignWorldCommand.h"
+#include "Commands/SetUnitCommand.h"
 #include "DozuViD/Camera.h"
 #include "Interface/Shell/Application.h"
 #include "Interface/Shell/ConfidenceDisplay.h"
@@ -309,7 +310,8 @@ void ToolsMenu::setUnitOfMeasurement()
     const bool accepted = mWindow->context().prompts().exec(dialog);
     // Cancel or a cleared field keeps the unit: it never becomes empty.
     const QString answer = accepted ? dialog.textValue() : QString();
-    mDocument.setUnitOfMeasurement(answer.isEmpty() ? current : answer);
+    if (!answer.isEmpty() && answer != current)
+        mDocument.pushCommand(new SetUnitCommand(answer));
 }
 
 // ---- Photos and masks ----

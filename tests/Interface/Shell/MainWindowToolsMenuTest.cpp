@@ -407,6 +407,12 @@ TEST_F(ToolsMenu_, TheUnitOfMeasurementIsAskedAndNeverBecomesEmpty)
         EXPECT_EQ(document.unitOfMeasurement().toStdString(), c.unit) << c.typed;
         EXPECT_FALSE(initial.isEmpty());
     }
+    // One undo step for the one change; undo and redo exchange the units.
+    EXPECT_EQ(document.undoStack()->count(), 1);
+    document.undoStack()->undo();
+    EXPECT_EQ(document.unitOfMeasurement(), "m");
+    document.undoStack()->redo();
+    EXPECT_EQ(document.unitOfMeasurement(), "mm");
 }
 
 TEST_F(ToolsMenu_, OneToolWindowAtATime)
