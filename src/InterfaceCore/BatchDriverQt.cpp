@@ -30,6 +30,7 @@
 #include "VeskCore/Threads/Threads.h"
 #include "Workspace/ApplicationContext.h"
 #include "Workspace/SafeFileName.h"
+#include "Workspace/ToEnginePath.h"
 #include "Workspace/WorkspaceAsyncLoader.h"
 #include "Workspace/SaveResult.h"
 #include "Workspace/WorkspaceCamera.h"
@@ -408,7 +409,7 @@ bool BatchDriverQt::runMiravelPhase(WorkspaceDocument& document, SettingsQt& set
     if (!calibrationFile.isEmpty()) {
         const QString path = QFileInfo(mCurrentFile).absoluteDir().absoluteFilePath(calibrationFile);
         std::vector<VeskCore::Pointer0<DozuViD::CameraCalibration>> given;
-        if (!DozuViD::readFromXml(given, path.toStdString())) {
+        if (!DozuViD::readFromXml(given, toEnginePath(path))) {
             const QString reason = "the calibration file " + path + " cannot be read as a calibration list";
             log("BatchDriver: " + reason);
             mFailures[mCurrentFile] = "phase Miravel failed: " + reason;

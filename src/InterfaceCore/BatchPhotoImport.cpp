@@ -29,6 +29,7 @@
 #include "VeskCore/Threads/Threads.h"
 #include "VeskCore/Threads/WorkerThread.h"
 #include "VeskCore/Threads/WorkerThreadPool.h"
+#include "Workspace/ToEnginePath.h"
 
 namespace {
 
@@ -39,7 +40,7 @@ void attachMask(DozuViD::Camera& camera, const QString& path, bool useMasks)
     const QString maskPath = findImageMask(path, QString::fromStdString(camera.getName()));
     if (maskPath.isEmpty())
         return;
-    std::ifstream in(maskPath.toStdString(), std::ios::binary);
+    std::ifstream in(toEnginePath(maskPath), std::ios::binary);
     if (!in)
         return;
     // A mask that does not read is ignored.

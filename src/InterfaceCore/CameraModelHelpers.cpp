@@ -23,6 +23,7 @@
 #include "VeskCore/ExifReader.h"
 #include "VeskCore/Logger.h"
 #include "VeskCore/ZipArchive.h"
+#include "Workspace/ToEnginePath.h"
 
 namespace {
 
@@ -238,7 +239,7 @@ QSize readImageSize(const QString& path)
     QSize size = header;
     try {
         std::uint32_t w = 0, h = 0;
-        DozuViD::PhotoFile::decodeSize(path.toStdString(), w, h);
+        DozuViD::PhotoFile::decodeSize(toEnginePath(path), w, h);
         size = QSize(static_cast<int>(w), static_cast<int>(h));
     } catch (const std::exception& e) {
         if (!size.isValid() || size.isEmpty())

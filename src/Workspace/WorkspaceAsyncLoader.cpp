@@ -1,3 +1,4 @@
+#include "Workspace/ToEnginePath.h"
 #include "Workspace/WorkspaceAsyncLoader.h"
 
 #include "VeskCore/Assert.h"
@@ -68,7 +69,7 @@ bool WorkspaceAsyncLoader::load(std::ifstream*& projectStream)
     VeskCore::ProgressBar* progress = &mContext.progress();
     progress->start("Loading Workspace", false, false);
     progress->resetTicks(0, "Loading Workspace...");
-    const std::string path = mFilePath.toStdString();
+    const std::string path = toEnginePath(mFilePath);
     mError.clear();
     QString interrupted;
     if (recoverInterruptedSave(mFilePath, &interrupted))
@@ -178,7 +179,7 @@ bool WorkspaceAsyncLoader::readFile(std::ifstream& file)
 
     if (!magic) {
         // Older form: the whole file is a bare object stream.
-        VeskCore::InStream in(mFilePath.toStdString());
+        VeskCore::InStream in(toEnginePath(mFilePath));
         in.setContext(&mContext);
         if (!in.loadFromFile(ProjectFile::kVersionTag, 1)) {
             VESK_FAIL("WorkspaceAsyncLoader error: %s is neither a project file nor a readable older project.",
@@ -241,7 +242,7 @@ bool WorkspaceAsyncLoader::readFile(std::ifstream& file)
         }
     }
 
-    VeskCore::InStream in(mFilePath.toStdString());
+    VeskCore::InStream in(toEnginePath(mFilePath));
     in.setContext(&mContext);
     bool streamRead;
     const std::uint64_t streamStart = ProjectFile::kHeaderBytes + header.blockCount * ProjectFile::kEntryBytes;

@@ -1,4 +1,5 @@
 // Loading and saving the open project.
+#include "Workspace/ToEnginePath.h"
 #include "Workspace/WorkspaceDocument.h"
 
 #include <QCoreApplication>
@@ -337,7 +338,7 @@ void WorkspaceDocument::importFromPSZ(QString dirPath)
     importContainer(
         [&](WorkspaceImporter& importer) {
             PszReader reader;
-            if (!reader.read(folder, dirPath.toStdString(), settings.get()))
+            if (!reader.read(folder, toEnginePath(dirPath), settings.get()))
                 return false;
             for (const auto& camera : reader.getCameras())
                 container->addCamera(camera, false);
@@ -359,7 +360,7 @@ void WorkspaceDocument::importFromMirvoQVK(QString dirPath)
     VeskCore::Pointer0<VeskBramor::BramorContainer> container(new VeskBramor::BramorContainer(nullptr));
     importContainer(
         [&](WorkspaceImporter& importer) {
-            VeskCore::InStream in(dirPath.toStdString());
+            VeskCore::InStream in(toEnginePath(dirPath));
             if (!in.loadFromFile("Pelvar_0430", 1))
                 return false;
             // Every loaded object is held (and released) here; anything but

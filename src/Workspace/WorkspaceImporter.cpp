@@ -1,3 +1,4 @@
+#include "Workspace/ToEnginePath.h"
 #include "Workspace/WorkspaceImporter.h"
 
 #include <QCoreApplication>
@@ -34,7 +35,7 @@ bool WorkspaceImporter::open(const QString& path, VeskCore::Object* container)
         return false;
     VeskCore::Object* root = container;
     if (!root) {
-        VeskCore::InStream in(path.toStdString());
+        VeskCore::InStream in(toEnginePath(path));
         if (!in.loadFromFile("Pelvar_0430", 1))
             return false;
         // Held until the import ends, whatever their kind.

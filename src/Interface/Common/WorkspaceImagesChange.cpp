@@ -16,6 +16,7 @@
 #include "Interface/Common/PhotoRelocation.h"
 #include "VeskCore/ProgressBar.h"
 #include "Workspace/ApplicationContext.h"
+#include "Workspace/ToEnginePath.h"
 #include "Workspace/UserPrompts.h"
 #include "VeskCore/Threads/RunLoggingFailure.h"
 #include "Workspace/WorkspaceDocument.h"
@@ -65,7 +66,7 @@ WorkspaceImagesChange::Camera WorkspaceImagesChange::snapshot(const WorkspaceCam
 bool WorkspaceImagesChange::readSize(const QString& path, std::int32_t& width, std::int32_t& height)
 {
     width = height = 0;
-    if (DozuViD::CamerasLoader::readImageSize(path.toStdString(), width, height) && width > 0 && height > 0)
+    if (DozuViD::CamerasLoader::readImageSize(toEnginePath(path), width, height) && width > 0 && height > 0)
         return true;
     // Formats without a header the quick reader knows (TIFF, BMP, ...).
     const QSize size = QImageReader(path).size();

@@ -31,6 +31,7 @@
 #include "Workspace/ApplicationContext.h"
 #include "Workspace/CameraWorkflow.h"
 #include "Workspace/SafeFileName.h"
+#include "Workspace/ToEnginePath.h"
 #include "Workspace/UserPrompts.h"
 #include "Workspace/WaitForFuture.h"
 #include "Workspace/WorkspaceCamera.h"
@@ -331,7 +332,7 @@ int CameraListDelegate::exportUndistorted(const QVector<WorkspaceCameraPtr>& cam
         if (!image)
             continue;
         const QString name = QString::fromStdString(safeFileNameComponent(engine->getName()));
-        if (image->saveRgb(dir.absoluteFilePath(name).toStdString()))
+        if (image->saveRgb(toEnginePath(dir.absoluteFilePath(name))))
             ++written;
         else
             VeskCore::logLine("Could not write the undistorted image ", dir.absoluteFilePath(name).toStdString());

@@ -32,6 +32,7 @@
 #include "VeskCore/Logger.h"
 #include "VeskCore/ProgressBar.h"
 #include "Workspace/ApplicationContext.h"
+#include "Workspace/ToEnginePath.h"
 #include "Workspace/UserPrompts.h"
 
 // Q_INIT_RESOURCE names a function at global scope.
@@ -257,7 +258,7 @@ VeskCore::BitArray2d ProjectWizardMaskPage::loadMask(const VeskCore::BitArray2d&
                 }
                 return MasksChange::maskFromImage(image);
             }
-            std::ifstream input(maskPath.toStdString(), std::ios::binary);
+            std::ifstream input(toEnginePath(maskPath), std::ios::binary);
             if (!input)
                 return VeskCore::BitArray2d();
             VeskCore::BitArray2d mask;

@@ -6,12 +6,13 @@
 #include "DozuViD/CameraCalibration.h"
 #include "InterfaceCore/CalibrationInternals.h"
 #include "InterfaceCore/InterfaceHelpers.h"
+#include "Workspace/ToEnginePath.h"
 
 CalibrationFileReader calibrationFileReader()
 {
     return [](const QString& path, DozuViD::CameraCalibration& calibration, QString& error) {
         CalibrationInternals internals;
-        const std::string file = QFileInfo(path).absoluteFilePath().toStdString();
+        const std::string file = toEnginePath(path);
         const bool xml = QFileInfo(path).suffix().compare("xml", Qt::CaseInsensitive) == 0;
         if (!(xml ? readCalibrationInternalsXml(file, &internals) : readCalibrationReport(file, &internals))) {
             error = xml ? QCoreApplication::translate("CalibrationFileReader",
