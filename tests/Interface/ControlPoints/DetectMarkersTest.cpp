@@ -4,6 +4,7 @@
 // step; a photo without markers adds nothing.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <map>
 #include <set>
 
@@ -24,6 +25,8 @@
 #include "Interface/PhotoViews/PhotoViewsSupport.h"
 #include "Interface/Shell/MainWindowFixture.h"
 #include "Interface/Shell/ToolsMenu.h"
+#include "InterfaceCore/ProgressBarQt.h"
+#include "VeskCore/ProgressBar.h"
 #include "MarkerDetector/CodedTargetTruth.h"
 #include "Workspace/UndoStack.h"
 #include "Workspace/WorkspacePointCloud.h"
@@ -226,6 +229,42 @@ TEST_F(DetectMarkers_, SearchesOnlyTheCamerasKeptInTheStripAndNotDuringTheSelect
     EXPECT_TRUE(dialog.detectAllButton()->isEnabled());
     dialog.detectInAllCameras();
     EXPECT_EQ(dialog.lastSummary().cameras, 2);
+}
+
+// The progress display's abort, pressed while the first photo is searched,
+// stops the search before the next photo; the photo searched keeps its finds.
+TEST_F(DetectMarkers_, AbortStopsBetweenPhotos)
+{
+    struct AbortingDisplay : VeskCore::ProgressBar {
+        void start(const char*, bool, bool) override {}
+        void finish() override { finished = true; }
+        void resetTicks(unsigned int, const char*) override {}
+        void resetGlobalTicks(unsigned int, const char*) override {}
+        void update(const char*) override
+        {
+            if (updates++ == 0)
+                forwarder->pressAbort();
+        }
+        void updateGlobal(const char*) override {}
+        ProgressBarQt* forwarder = nullptr;
+        std::atomic<int> updates{0};
+        std::atomic<bool> finished{false};
+    };
+    ProgressBarQt forwarder;
+    AbortingDisplay display;
+    display.forwarder = &forwarder;
+    forwarder.setDisplay(&display);
+    context.setProgress(&forwarder);
+    loadProject("coded_targets", 4);
+    DetectMarkersDialog dialog(window->services());
+    dialog.detectInAllCameras();
+    context.setProgress(nullptr);
+    EXPECT_EQ(dialog.lastSummary().termination, CodedTargetSearchSummary::Termination::Aborted);
+    EXPECT_EQ(dialog.lastSummary().cameras, 1);
+    EXPECT_GT(dialog.lastSummary().finds, 0);
+    EXPECT_TRUE(display.finished) << "the progress display stays open";
+    EXPECT_TRUE(dialog.summaryLabel()->text().startsWith("Aborted."));
+    EXPECT_TRUE(dialog.detectAllButton()->isEnabled());
 }
 
 // A photo that is gone is skipped and named; the others are searched.
