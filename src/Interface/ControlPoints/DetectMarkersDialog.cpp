@@ -3,6 +3,8 @@
 #include <atomic>
 
 #include <QDialogButtonBox>
+#include <QEventLoop>
+#include <QFutureWatcher>
 #include <QGraphicsPolygonItem>
 #include <QGraphicsSimpleTextItem>
 #include <QHBoxLayout>
@@ -24,7 +26,6 @@
 #include "VeskCore/Logger.h"
 #include "Workspace/ApplicationContext.h"
 #include "Workspace/UndoCommand.h"
-#include "Workspace/WaitForFuture.h"
 #include "Workspace/WorkspaceDocument.h"
 
 DetectMarkersDialog::DetectMarkersDialog(const InterfaceServices& services, QWidget* parent, Qt::WindowFlags flags)
@@ -119,7 +120,8 @@ void DetectMarkersDialog::detect(const QVector<WorkspaceCameraPtr>& cameras)
     mAdd->setEnabled(false);
 
     ApplicationContext& context = mServices.context();
-    auto abort = std::make_shared<std::atomic<bool>>(false);
+    mAbort = std::make_shared<std::atomic<bool>>(false);
+    const std::shared_ptr<std::atomic<bool>> abort = mAbort;
     QMetaObject::Connection aborted;
     if (ProgressBarQt* progress = ProgressBarQt::of(&context))
         aborted = connect(progress, &ProgressBarQt::aborted, this, [abort] { *abort = true; }, Qt::DirectConnection);
@@ -127,9 +129,28 @@ void DetectMarkersDialog::detect(const QVector<WorkspaceCameraPtr>& cameras)
     CodedTargetSearchSummary summary;
     const CodedTargetSearch* search = mSearch.get();
     VeskCore::ProgressBar* progress = &context.progress();
-    waitForFuture(QtConcurrent::run(
-        [&, search, progress, abort] { summary = search->run(cameras, finds, progress, abort.get()); }));
+    const QFuture<void> future = QtConcurrent::run([&, search, progress, abort] {
+        try {
+            summary = search->run(cameras, finds, progress, abort.get());
+        } catch (const std::exception& e) {
+            progress->finish();
+            finds.clear();
+            summary = CodedTargetSearchSummary();
+            summary.message = QString::fromUtf8(e.what());
+        }
+    });
+    // Not waitForFuture: the progress display (modal over this dialog) takes
+    // the user's abort meanwhile.
+    QFutureWatcher<void> watcher;
+    QEventLoop loop;
+    connect(&watcher, &QFutureWatcher<void>::finished, &loop, &QEventLoop::quit);
+    watcher.setFuture(future);
+    if (!future.isFinished())
+        loop.exec();
+    watcher.waitForFinished();
     disconnect(aborted);
+    if (!summary.message.isEmpty() && summary.termination == CodedTargetSearchSummary::Termination::InvalidInput)
+        mServices.showErrorMessageBox(tr("Marker detection failed: %1").arg(summary.message), this);
 
     for (CodedTargetFinds& found : finds) {
         mViewer->clearCameraScene(found.camera);
@@ -215,6 +236,16 @@ void DetectMarkersDialog::refreshSummary()
     }
     mSummaryLabel->setText(text);
     mAdd->setEnabled(pending > 0 && !mSearching);
+}
+
+void DetectMarkersDialog::reject()
+{
+    // Closing during a search stops it; the dialog closes once asked again.
+    if (mSearching) {
+        *mAbort = true;
+        return;
+    }
+    QDialog::reject();
 }
 
 void DetectMarkersDialog::accept()

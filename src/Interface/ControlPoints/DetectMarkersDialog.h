@@ -7,6 +7,7 @@
 // photos and summed up below. "Add Control Points" adds one control point
 // per marker seen in two or more of the strip's photos, named as printed
 // ("Marker 7"), as one undo step, and closes the dialog.
+#include <atomic>
 #include <map>
 #include <memory>
 
@@ -43,6 +44,8 @@ public slots:
     void detectInAllCameras();
     // Adds the control points (one undo step) and closes.
     void accept() override;
+    // During a search: stops it instead of closing.
+    void reject() override;
 
 private:
     void detect(const QVector<WorkspaceCameraPtr>& cameras);
@@ -63,4 +66,5 @@ private:
     std::map<const WorkspaceCamera*, CodedTargetFinds> mFinds;
     CodedTargetSearchSummary mSummary;
     bool mSearching = false;
+    std::shared_ptr<std::atomic<bool>> mAbort = std::make_shared<std::atomic<bool>>(false);
 };

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
+#include <future>
 #include <map>
 #include <set>
 
@@ -231,11 +233,12 @@ TEST_F(DetectMarkers_, SearchesOnlyTheCamerasKeptInTheStripAndNotDuringTheSelect
     EXPECT_EQ(dialog.lastSummary().cameras, 2);
 }
 
-// The progress display's abort, pressed while the first photo is searched,
-// stops the search before the next photo; the photo searched keeps its finds.
-TEST_F(DetectMarkers_, AbortStopsBetweenPhotos)
+// The progress display's abort, or closing the dialog, while the first
+// photo is searched stops the search before the next photo; the photo
+// searched keeps its finds and the dialog stays open.
+TEST_F(DetectMarkers_, AbortOrCloseStopsBetweenPhotos)
 {
-    struct AbortingDisplay : VeskCore::ProgressBar {
+    struct StoppingDisplay : VeskCore::ProgressBar {
         void start(const char*, bool, bool) override {}
         void finish() override { finished = true; }
         void resetTicks(unsigned int, const char*) override {}
@@ -243,28 +246,51 @@ TEST_F(DetectMarkers_, AbortStopsBetweenPhotos)
         void update(const char*) override
         {
             if (updates++ == 0)
-                forwarder->pressAbort();
+                stop();
         }
         void updateGlobal(const char*) override {}
-        ProgressBarQt* forwarder = nullptr;
+        std::function<void()> stop;
         std::atomic<int> updates{0};
         std::atomic<bool> finished{false};
     };
-    ProgressBarQt forwarder;
-    AbortingDisplay display;
-    display.forwarder = &forwarder;
-    forwarder.setDisplay(&display);
-    context.setProgress(&forwarder);
     loadProject("coded_targets", 4);
-    DetectMarkersDialog dialog(window->services());
-    dialog.detectInAllCameras();
-    context.setProgress(nullptr);
-    EXPECT_EQ(dialog.lastSummary().termination, CodedTargetSearchSummary::Termination::Aborted);
-    EXPECT_EQ(dialog.lastSummary().cameras, 1);
-    EXPECT_GT(dialog.lastSummary().finds, 0);
-    EXPECT_TRUE(display.finished) << "the progress display stays open";
-    EXPECT_TRUE(dialog.summaryLabel()->text().startsWith("Aborted."));
-    EXPECT_TRUE(dialog.detectAllButton()->isEnabled());
+    for (const bool close : {false, true}) {
+        SCOPED_TRACE(close ? "closed" : "aborted");
+        ProgressBarQt forwarder;
+        StoppingDisplay display;
+        forwarder.setDisplay(&display);
+        context.setProgress(&forwarder);
+        DetectMarkersDialog dialog(window->services());
+        dialog.show();
+        // From the worker: the abort button's signal, or the close posted to
+        // the dialog's thread, the worker going on once it has run.
+        std::promise<void> closed;
+        display.stop = [&] {
+            if (!close) {
+                forwarder.pressAbort();
+                return;
+            }
+            QMetaObject::invokeMethod(
+                &dialog,
+                [&] {
+                    dialog.reject();
+                    closed.set_value();
+                },
+                Qt::QueuedConnection);
+            closed.get_future().wait();
+        };
+        dialog.detectInAllCameras();
+        context.setProgress(nullptr);
+        EXPECT_EQ(dialog.lastSummary().termination, CodedTargetSearchSummary::Termination::Aborted);
+        EXPECT_EQ(dialog.lastSummary().cameras, 1);
+        EXPECT_GT(dialog.lastSummary().finds, 0);
+        EXPECT_TRUE(display.finished) << "the progress display stays open";
+        EXPECT_TRUE(dialog.summaryLabel()->text().startsWith("Aborted."));
+        EXPECT_TRUE(dialog.detectAllButton()->isEnabled());
+        EXPECT_TRUE(dialog.isVisible());
+        dialog.reject();
+        EXPECT_FALSE(dialog.isVisible()) << "closes once the search is over";
+    }
 }
 
 // A photo that is gone is skipped and named; the others are searched.
