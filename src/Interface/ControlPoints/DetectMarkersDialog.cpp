@@ -70,6 +70,12 @@ DetectMarkersDialog::DetectMarkersDialog(const InterfaceServices& services, QWid
     connect(buttons, &QDialogButtonBox::rejected, this, &DetectMarkersDialog::reject);
     connect(mViewer, &CamerasViewerWidget::camerasSelectionEnabledChanged, this,
             &DetectMarkersDialog::selectionModeChanged);
+    connect(mViewer->camerasGraphicsView(), &CamerasGraphicsView::sceneLoaded, this,
+            [this](const WorkspaceCameraPtr& camera) {
+                const auto it = mFinds.find(camera.get());
+                if (it != mFinds.end())
+                    drawFinds(it->second);
+            });
     refreshSummary();
 }
 
@@ -152,9 +158,12 @@ void DetectMarkersDialog::detect(const QVector<WorkspaceCameraPtr>& cameras)
     if (!summary.message.isEmpty() && summary.termination == CodedTargetSearchSummary::Termination::InvalidInput)
         mServices.showErrorMessageBox(tr("Marker detection failed: %1").arg(summary.message), this);
 
+    // Scenes not loaded yet get their finds when they are: a photo is only
+    // held while it has been shown.
     for (CodedTargetFinds& found : finds) {
         mViewer->clearCameraScene(found.camera);
-        drawFinds(found);
+        if (mViewer->camerasGraphicsView()->sceneForCamera(found.camera))
+            drawFinds(found);
         const WorkspaceCamera* key = found.camera.get();
         mFinds[key] = std::move(found);
     }
@@ -170,7 +179,6 @@ void DetectMarkersDialog::detect(const QVector<WorkspaceCameraPtr>& cameras)
 void DetectMarkersDialog::drawFinds(const CodedTargetFinds& finds)
 {
     CamerasGraphicsView* view = mViewer->camerasGraphicsView();
-    view->loadScene(finds.camera);
     CameraGraphicsScene* scene = view->sceneForCamera(finds.camera);
     if (!scene)
         return;

@@ -125,6 +125,11 @@ TEST_F(DetectMarkers_, FromTheToolsMenuTheVisibleMarkersBecomeControlPointsAtThe
             dialog->camerasViewer()->mapTo(dialog, QPoint(0, 0)));
         EXPECT_EQ(VeskTest::countNear(VeskTest::Picture::madeByTheAction(before), photo, kFindColour, 30), 0);
         EXPECT_GT(VeskTest::countNear(shot, photo, kFindColour, 30), 200) << "no outline drawn";
+        // A photo first shown after the search has its finds too.
+        const QImage shown = VeskTest::grabWindow(*dialog).image();
+        dialog->camerasViewer()->setCurrentCamera(document.getCameras(false).at(18));
+        const VeskTest::Picture other = VeskTest::Picture::changedFrom(VeskTest::grabWindow(*dialog).image(), shown);
+        EXPECT_GT(VeskTest::countNear(other, photo, kFindColour, 30), 200) << "no outline drawn on view 18";
         EXPECT_TRUE(dialog->addButton()->isEnabled());
         QTest::mouseClick(dialog->addButton(), Qt::LeftButton);
         drove = true;
