@@ -100,3 +100,16 @@ set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${hook}")
 
 # The screen tests check their grabs with the pixel checks of the test support.
 target_link_libraries(test_Interface PRIVATE VeskPixelChecks)
+
+# Detect Markers on the rendered coded targets (and photos without any), the
+# control points dock and the camera strip, offscreen and under a real X
+# server.
+vesk_suite_uses_scenes(Interface FIXTURES scene_coded_targets scene_object_ring MATCHING "DetectMarkers_")
+if(VESK_XVFB_RUN)
+  add_test(NAME Interface.ControlPointsUnderXvfb
+    COMMAND ${VESK_XVFB_RUN} $<TARGET_FILE:test_Interface>
+            "--gtest_filter=DetectMarkers_*:ControlPointsDock_*:CamerasViewer.*")
+  set_tests_properties(Interface.ControlPointsUnderXvfb PROPERTIES
+    ENVIRONMENT "QT_QPA_PLATFORM=xcb" LABELS "Interface;gui" TIMEOUT 600
+    FIXTURES_REQUIRED "scene_coded_targets;scene_object_ring")
+endif()

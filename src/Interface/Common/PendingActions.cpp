@@ -58,7 +58,6 @@ const std::vector<PendingActions::Row> rows = {
     {"ToolsMenu/AlignToControlPoints", controlPoints},
     {"ToolsMenu/ScaleWithDistances", controlPoints},
     {"ToolsMenu/AlignmentInfo", "the calibration dialogs"},
-    {"ToolsMenu/DetectMarkers", controlPoints},
     {"ToolsMenu/MultiICP", "the registration wizards and dialogs"},
     {"ToolsMenu/CloudCompare", "the inspection views"},
     {"ToolsMenu/MatchObjectsCenter", "the registration wizards and dialogs"},
@@ -98,7 +97,6 @@ const std::vector<PendingActions::Row> rows = {
     // The new-project wizard's photo page: frames from a video
     {"ProjectWizardAddPhotosPage/ImportPicturesFromVideo", "the video frame grabber"},
     // Docks whose contents come later
-    {"ControlPointsDock", controlPoints},
     {"MeasurementsDock", measurements},
     // Buttons of live panels
     {"CameraKeypointsWidget/Record", videoRecording},

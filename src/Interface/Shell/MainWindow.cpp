@@ -35,6 +35,7 @@
 #include "Interface/Shell/LogListenerQt.h"
 #include "Interface/Common/PendingActions.h"
 #include "Interface/Shell/PlaceholderDock.h"
+#include "Interface/ControlPoints/ControlPointsDock.h"
 #include "Interface/Common/ProgressDialog.h"
 #include "Interface/Shell/ProjectDock.h"
 #include "Interface/Wizards/ProjectWizard.h"
@@ -98,7 +99,7 @@ MainWindow::MainWindow(Application* application, WorkspaceDocument& document)
     place(LogDockId, log, Qt::BottomDockWidgetArea, Qt::BottomDockWidgetArea, Qt::Horizontal);
     if (mApplication && mApplication->logListener())
         connect(mApplication->logListener(), &LogListenerQt::messageLogged, log, &LogDock::messageLogged);
-    auto* controlPoints = new PlaceholderDock(tr("Control Points"), "ControlPointsDock", this);
+    auto* controlPoints = new ControlPointsDock(services(), this);
     place(ControlPointsDockId, controlPoints, sides, Qt::RightDockWidgetArea, Qt::Vertical);
     auto* measurements = new PlaceholderDock(tr("Measurements"), "MeasurementsDock", this);
     place(MeasurementsDockId, measurements, sides, Qt::RightDockWidgetArea, Qt::Vertical);

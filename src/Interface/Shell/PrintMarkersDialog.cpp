@@ -3,7 +3,6 @@
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QDir>
-#include <QFile>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -15,16 +14,15 @@
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include "Interface/Common/MarkersDictionaryResource.h"
 #include "Interface/Shell/Application.h"
 #include "Interface/Shell/MainWindow.h"
 #include "MarkerDetector/MarkersDictionary.h"
-#include "MobCuda/MobImage.h"
 #include "VeskCore/ProgressBar.h"
 #include "VeskCore/Settings/Settings.h"
 #include "Workspace/ApplicationContext.h"
 #include "Workspace/UserPrompts.h"
 #include "Workspace/WaitForFuture.h"
-#include "photoconsistency/MobImageBinary.h"
 
 namespace {
 
@@ -135,19 +133,13 @@ PrintMarkersDialog::Outcome PrintMarkersDialog::print()
 
 bool PrintMarkersDialog::renderPages(QPrinter& printer, int n, bool number, bool useLogo)
 {
-    // A copy of the dictionary in the instance's temporary folder, which the
-    // detector reads too.
-    const QString copy = QDir(QString::fromStdString(mWindow->context().tempPath())).filePath("MarkersDictionary4x4.mib");
-    if (!QFile::exists(copy))
-        QFile::copy(":/MarkersDictionary4x4.mib", copy);
-    const MobImage<unsigned char> image = readMobImageBinary(copy.toStdString());
     VeskCore::ProgressBar& progress = mWindow->context().progress();
-    if (!image.mData) {
+    MarkersDictionary dictionary;
+    if (!MarkersDictionaryResource::load(mWindow->context(), static_cast<unsigned>(n), dictionary)) {
         progress.finish();
         mWindow->showErrorMessageBox(tr("Unable to load dictionary file."), this);
         return false;
     }
-    const MarkersDictionary dictionary(image, static_cast<unsigned>(n));
     const int markers = static_cast<int>(dictionary.size());
 
     QPainter painter;

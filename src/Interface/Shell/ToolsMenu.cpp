@@ -15,6 +15,7 @@
 #include "Commands/SetUnitCommand.h"
 #include "DozuViD/Camera.h"
 #include "Interface/Shell/Application.h"
+#include "Interface/ControlPoints/DetectMarkersDialog.h"
 #include "Interface/Shell/ConfidenceDisplay.h"
 #include "Interface/Shell/MainWindow.h"
 #include "Interface/Common/MasksChange.h"
@@ -161,6 +162,10 @@ ToolsMenu::ToolsMenu(MainWindow* parent) : Menu(parent), mWindow(parent), mDocum
     });
     add(mControlPointsMenu, kDetectMarkers, tr("Detect Markers"), QString(), &ToolsMenu::showDetectMarkersDialog,
         false);
+    setTarget(kDetectMarkers, [this](bool) {
+        DetectMarkersDialog dialog(mWindow->services());
+        mWindow->context().prompts().exec(dialog);
+    });
 
     mRegistrationMenu = addSubMenu("Registration", tr("Registration"));
     add(mRegistrationMenu, kICP, tr("Point clouds registration (ICP)"), QString(),

@@ -94,7 +94,7 @@ const std::vector<Entry> viewMenu = {
     {"", "History", "", none, false},
     {"", "Log", "", none, false},
     {"", "Animator", "", none, false},
-    {"", "Control Points", "", none, true},
+    {"", "Control Points", "", none, false},
     {"", "Measurements", "", none, true},
     {"-", "", "", none, false},
     {"", "&File", "", none, false},
@@ -532,7 +532,7 @@ TEST_F(MainWindow_, LayoutIsSavedOnCloseAndRestored)
     EXPECT_TRUE(w.dockWidget(MainWindow::LogDockId)->isHidden());
     EXPECT_FALSE(w.dockWidget(MainWindow::ProjectDockId)->isHidden());
     // The layout may not bring back what waits for its target.
-    EXPECT_TRUE(w.dockWidget(MainWindow::ControlPointsDockId)->isHidden());
+    EXPECT_TRUE(w.dockWidget(MainWindow::MeasurementsDockId)->isHidden());
     EXPECT_FALSE(w.toolBar(MainWindow::ToolsToolBarId)->isHidden());
     // Settings that do not decode leave Qt's defaults.
     settings.setValue("Interface", "MainWindowStatePro", std::string("not base64 !"));
