@@ -1,0 +1,154 @@
+// The similarity fitted to control constraints and the scale from known
+// distances: the truth recovered with residuals on a small known scene, and
+// each refused input leaving nothing to push.
+#include <cmath>
+#include <limits>
+#include <memory>
+
+#include <Eigen/Geometry>
+
+#include <gtest/gtest.h>
+
+#include "InterfaceCore/ControlPoints/ControlPointsAlignment.h"
+#include "InterfaceCore/ControlPoints/DistanceScaling.h"
+
+namespace {
+
+const double nan = std::numeric_limits<double>::quiet_NaN();
+
+struct Similarity {
+    double s;
+    Eigen::Matrix3d R;
+    Eigen::Vector3d t;
+    Eigen::Vector3d operator()(const Eigen::Vector3d& p) const { return s * R * p + t; }
+};
+
+const Similarity kTruth{2.5, Eigen::AngleAxisd(M_PI / 6, Eigen::Vector3d(1, 2, 3).normalized()).toRotationMatrix(),
+                        Eigen::Vector3d(450000.0, 5100000.0, 320.0)};
+
+ControlPointConstraint constraint(const char* name, const Eigen::Vector3d& current, const Eigen::Vector3d& target,
+                                  bool align = true, bool control = true)
+{
+    ControlPointConstraint c;
+    c.name = name;
+    for (int k = 0; k < 3; ++k) {
+        c.position[k] = current(k);
+        c.target[k] = target(k);
+    }
+    c.useToAlign = align;
+    c.useAsControl = control;
+    return c;
+}
+
+TEST(ControlPointsAlignment, RecoversTheSimilarityAndReportsEachControlResidual)
+{
+    const Eigen::Vector3d points[] = {{0, 0, 0}, {1, 0, 0.1}, {0, 1, 0.2}, {1, 1, 0}, {0.5, 0.2, 0.8}, {0.1, 0.9, 0.5}};
+    QVector<ControlPointConstraint> constraints;
+    for (const Eigen::Vector3d& p : points)
+        constraints << constraint("P", p, kTruth(p));
+    // A check point 4 mm off its target, one without a target, one unused.
+    const Eigen::Vector3d off(0.3, 0.3, 0.3);
+    constraints << constraint("check", off, kTruth(off) + Eigen::Vector3d(0, 0.004, 0), false, true);
+    constraints << constraint("no target", off, {nan, 1, 2}, true, true);
+    constraints << constraint("unused", off, kTruth(off), false, false);
+
+    const ControlPointsAlignmentResult r = ControlPointsAlignment::fit(constraints);
+    ASSERT_TRUE(r.ok) << r.message.toStdString();
+    EXPECT_NEAR(r.scale, 2.5, 1e-9);
+    EXPECT_LT(Eigen::AngleAxisd(r.rotation * kTruth.R.transpose()).angle(), 1e-9);
+    EXPECT_LT((r.translation - kTruth.t).norm(), 1e-6);
+    EXPECT_EQ(r.alignCount, 6);
+    EXPECT_EQ(r.controlCount, 1);
+    EXPECT_NEAR(r.residuals[6], 0.004, 1e-7);
+    EXPECT_NEAR(r.controlRms, 0.004, 1e-7);
+    EXPECT_LT(r.alignRms, 1e-6);
+    EXPECT_TRUE(std::isnan(r.residuals[7]));
+    EXPECT_TRUE(std::isnan(r.residuals[8]));
+    EXPECT_TRUE(r.report.contains("check"));
+    EXPECT_TRUE(r.report.contains("0.004000"));
+    EXPECT_FALSE(r.report.contains("unused"));
+    std::unique_ptr<UndoCommand> command(ControlPointsAlignment::makeCommand(r, constraints));
+    EXPECT_NE(command, nullptr);
+}
+
+TEST(ControlPointsAlignment, RefusesTooFewFullOrCollinearConstraints)
+{
+    const auto at = [](const Eigen::Vector3d& p) { return constraint("P", p, kTruth(p)); };
+    struct Case {
+        const char* name;
+        QVector<ControlPointConstraint> constraints;
+        const char* message;
+    } cases[] = {
+        {"none", {}, "At least 3"},
+        {"two", {at({0, 0, 0}), at({1, 0, 0})}, "At least 3"},
+        {"third lacks Z",
+         {at({0, 0, 0}), at({1, 0, 0}), constraint("P", {0, 1, 0}, {1, 2, nan})},
+         "At least 3"},
+        {"third only a control",
+         {at({0, 0, 0}), at({1, 0, 0}), constraint("P", {0, 1, 0}, kTruth({0, 1, 0}), false, true)},
+         "At least 3"},
+        {"collinear", {at({0, 0, 0}), at({1, 1, 1}), at({2, 2, 2}), at({-3, -3, -3})}, "one line"},
+        {"coincident", {at({1, 2, 3}), at({1, 2, 3}), at({1, 2, 3})}, "one line"},
+        {"targets collinear",
+         {constraint("P", {0, 0, 0}, {0, 0, 0}), constraint("P", {1, 0, 0}, {1, 0, 0}),
+          constraint("P", {0, 1, 0}, {2, 0, 0})},
+         "one line"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ControlPointsAlignmentResult r = ControlPointsAlignment::fit(c.constraints);
+        EXPECT_FALSE(r.ok);
+        EXPECT_TRUE(r.message.contains(c.message)) << r.message.toStdString();
+    }
+}
+
+DistanceScaleEntry entry(const char* name, double measured, double known, bool align, bool control)
+{
+    DistanceScaleEntry e;
+    e.name = name;
+    e.measured = measured;
+    e.known = known;
+    e.useToAlign = align;
+    e.useAsControl = control;
+    return e;
+}
+
+TEST(DistanceScaling, TheMeanRatioOfTheDistancesUsedToAlign)
+{
+    // The project at 0.4 of its size: two known distances, a check 1 cm off.
+    const DistanceScalingResult r = DistanceScaling::fit({entry("a", 0.4 * 2.0, 2.0, true, true),
+                                                          entry("b", 0.4 * 5.0, 5.0, true, true),
+                                                          entry("check", 0.4 * 3.0, 3.01, false, true),
+                                                          entry("unknown", 1.0, nan, false, true)});
+    ASSERT_TRUE(r.ok) << r.message.toStdString();
+    EXPECT_NEAR(1.0 / r.factor, 2.5, 1e-12);
+    EXPECT_EQ(r.alignCount, 2);
+    EXPECT_EQ(r.controlCount, 1);
+    EXPECT_NEAR(r.controlRms, 0.01, 1e-9);
+    EXPECT_TRUE(std::isnan(r.residuals[3]));
+    EXPECT_TRUE(r.report.contains("check"));
+}
+
+TEST(DistanceScaling, RefusesLengthsThatMakeTheScaleInfinite)
+{
+    struct Case {
+        const char* name;
+        std::vector<DistanceScaleEntry> entries;
+        const char* message;
+    } cases[] = {
+        {"no distance", {}, "No distance"},
+        {"none used", {entry("a", 1, 2, false, true)}, "No distance"},
+        {"zero", {entry("a", 1, 2, true, true), entry("zero", 1, 0, true, true)}, "zero must be greater than 0"},
+        {"negative", {entry("minus", 1, -2, true, false)}, "greater than 0"},
+        {"unknown", {entry("empty", 1, nan, true, false)}, "greater than 0"},
+        {"coinciding ends", {entry("flat", 0, 2, true, false)}, "measured length"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const DistanceScalingResult r = DistanceScaling::fit(c.entries);
+        EXPECT_FALSE(r.ok);
+        EXPECT_TRUE(r.message.contains(c.message)) << r.message.toStdString();
+    }
+}
+
+} // namespace
