@@ -125,14 +125,11 @@ void ControlPointsConstraintsTable::onCoordinatesEdited(int row)
     double xyz[3];
     for (int k = 0; k < 3; ++k) {
         xyz[k] = std::numeric_limits<double>::quiet_NaN();
-        QLineEdit* field = coordinateField(row, k);
-        if (!field || field->text().isEmpty())
-            continue;
-        QString text = field->text();
-        int position = 0;
-        if (field->validator() && field->validator()->validate(text, position) != QValidator::Acceptable)
-            continue;
-        xyz[k] = coordinateFromText(field->text());
+        // The validator follows the user's locale, so it judges "12,5" or
+        // the table's own "1234.50000" unfinished in one locale or the
+        // other: every text that reads as a number counts.
+        if (QLineEdit* field = coordinateField(row, k))
+            xyz[k] = coordinateFromText(field->text());
     }
     emit constraintCoordinatesChanged(row, xyz[0], xyz[1], xyz[2]);
 }
