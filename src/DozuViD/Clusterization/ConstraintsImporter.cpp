@@ -117,6 +117,53 @@ PointConstraint& ConstraintsImporter::findOrAddConstraint(const std::string& nam
     return mPointConstraints.back();
 }
 
+bool ConstraintsImporter::readCoordinateLines(const std::string& path, std::vector<CoordinateLine>& lines,
+                                              std::string& error)
+{
+    lines.clear();
+    std::ifstream in(path);
+    if (!in) {
+        error = "cannot open " + path;
+        return false;
+    }
+    std::vector<CoordinateLine> read;
+    std::string line;
+    const char* const axes[3] = {"X", "Y", "Z"};
+    for (int number = 1; readLine(in, line); ++number) {
+        const std::vector<std::string> f = VeskCore::splitQuotedTextFields(line);
+        if (f.empty() || (f.size() == 1 && f[0].empty()))
+            continue;
+        const std::string at = "line " + std::to_string(number) + ", ";
+        if (f.size() != 4) {
+            error = at + "fields: " + std::to_string(f.size()) + " instead of 4 (name X Y Z)";
+            return false;
+        }
+        if (f[0].empty()) {
+            error = at + "name: missing";
+            return false;
+        }
+        CoordinateLine record;
+        record.lineNumber = number;
+        record.name = f[0];
+        double* values[3] = {&record.x, &record.y, &record.z};
+        for (int k = 0; k < 3; ++k) {
+            const std::string& field = f[static_cast<std::size_t>(k) + 1];
+            char* end = nullptr;
+            errno = 0;
+            const double v = std::strtod(field.c_str(), &end);
+            if (field.empty() || end != field.c_str() + field.size() || errno == ERANGE || !std::isfinite(v)) {
+                error = at + axes[k] + ": \"" + field + "\" is not a number";
+                return false;
+            }
+            *values[k] = v;
+        }
+        read.push_back(record);
+    }
+    lines.swap(read);
+    error.clear();
+    return true;
+}
+
 bool ConstraintsImporter::importCameraPositions(const std::string& path)
 {
     std::ifstream in(path);

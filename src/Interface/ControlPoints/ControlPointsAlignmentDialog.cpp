@@ -38,6 +38,7 @@ ControlPointsAlignmentDialog::ControlPointsAlignmentDialog(const InterfaceServic
     button("AddControlPointConstraint", tr("Control Point Constraint..."),
            &ControlPointsAlignmentDialog::addControlPointConstraint);
     button("AddCameraConstraint", tr("Camera Constraint..."), &ControlPointsAlignmentDialog::addCameraConstraint);
+    button("ImportConstraints", tr("Import..."), &ControlPointsAlignmentDialog::importConstraints);
     button("ClearConstraints", tr("Clear"), &ControlPointsAlignmentDialog::clearConstraints);
     tools->addStretch();
     auto* layout = new QVBoxLayout(this);
@@ -138,6 +139,23 @@ void ControlPointsAlignmentDialog::clearConstraints()
     for (ControlPointConstraint& c : mConstraints)
         for (double& t : c.target)
             t = std::numeric_limits<double>::quiet_NaN();
+    rebuild();
+}
+
+void ControlPointsAlignmentDialog::importConstraints()
+{
+    UserPrompts& prompts = mServices.context().prompts();
+    const QString path = prompts.chooseFile(tr("Import constraints"), QString(), tr("Text files (*.txt);;All files (*)"));
+    if (path.isEmpty())
+        return;
+    const QString error = ControlPointsAlignment::importTargets(path, mConstraints);
+    if (!error.isEmpty()) {
+        prompts.showError(tr("Failed to import constraints:\n%1").arg(error));
+        return;
+    }
+    for (const ControlPointConstraint& c : mConstraints)
+        if (c.isCameraConstraint() && c.useToAlign && !mTable->showCameraConstraints())
+            mTable->setShowCameraConstraints(true);
     rebuild();
 }
 

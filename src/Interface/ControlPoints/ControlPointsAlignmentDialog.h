@@ -29,6 +29,9 @@ public slots:
     void addControlPointConstraint();
     void addCameraConstraint();
     void clearConstraints();
+    // Known coordinates from a chosen "name X Y Z" file; a bad file is
+    // reported and changes nothing.
+    void importConstraints();
     // Fits, pushes and closes; a refusal is shown and nothing changes.
     bool align();
 

@@ -10,6 +10,7 @@
 #include "Commands/BatchCommand.h"
 #include "Commands/SetGeoreferenceRecordCommand.h"
 #include "Commands/WorldTransformationCommand.h"
+#include "DozuViD/Clusterization/ConstraintsImporter.h"
 #include "VeskCore/Math/Absolute.h"
 #include "Workspace/WorkspaceDocument.h"
 
@@ -91,6 +92,36 @@ QVector<ControlPointConstraint> ControlPointsAlignment::constraintsOf(const Work
         constraints.push_back(c);
     }
     return constraints;
+}
+
+QString ControlPointsAlignment::importTargets(const QString& path, QVector<ControlPointConstraint>& constraints)
+{
+    std::vector<DozuViD::ConstraintsImporter::CoordinateLine> lines;
+    std::string error;
+    if (!DozuViD::ConstraintsImporter::readCoordinateLines(path.toStdString(), lines, error))
+        return QString::fromStdString(error);
+    std::vector<int> targets;
+    for (const auto& line : lines) {
+        const QString name = QString::fromStdString(line.name);
+        int found = -1;
+        for (int i = 0; i < constraints.size() && found < 0; ++i)
+            if (constraints[i].name == name)
+                found = i;
+        if (found < 0)
+            return alignmentTr("line %1, name: no control point or camera is named \"%2\"")
+                .arg(line.lineNumber)
+                .arg(name);
+        targets.push_back(found);
+    }
+    for (std::size_t j = 0; j < lines.size(); ++j) {
+        ControlPointConstraint& c = constraints[targets[j]];
+        c.target[0] = lines[j].x;
+        c.target[1] = lines[j].y;
+        c.target[2] = lines[j].z;
+        c.useToAlign = true;
+        c.useAsControl = true;
+    }
+    return {};
 }
 
 ControlPointsAlignmentResult ControlPointsAlignment::fit(const QVector<ControlPointConstraint>& constraints)

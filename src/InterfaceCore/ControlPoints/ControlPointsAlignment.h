@@ -42,6 +42,12 @@ public:
     // oriented cameras (centres, no target).
     static QVector<ControlPointConstraint> constraintsOf(const WorkspaceDocument& document);
 
+    // Known coordinates from a "name X Y Z" file: every line is checked and
+    // every name must be a constraint's before any is set; those found are
+    // used to align and as controls. Empty on success, else why (line and
+    // field), the constraints unchanged.
+    static QString importTargets(const QString& path, QVector<ControlPointConstraint>& constraints);
+
     // Refuses fewer than 3 constraints used to align with all three target
     // coordinates, and sets whose points (current or target) are collinear.
     static ControlPointsAlignmentResult fit(const QVector<ControlPointConstraint>& constraints);

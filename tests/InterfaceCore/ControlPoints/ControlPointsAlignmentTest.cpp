@@ -6,6 +6,8 @@
 #include <memory>
 
 #include <Eigen/Geometry>
+#include <QFile>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -100,6 +102,67 @@ TEST(ControlPointsAlignment, RefusesTooFewFullOrCollinearConstraints)
         EXPECT_FALSE(r.ok);
         EXPECT_TRUE(r.message.contains(c.message)) << r.message.toStdString();
     }
+}
+
+class ConstraintFiles : public ::testing::Test {
+protected:
+    QString file(const char* text)
+    {
+        const QString path = dir.filePath(QStringLiteral("c%1.txt").arg(++count));
+        QFile out(path);
+        EXPECT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(text);
+        return path;
+    }
+    static QVector<ControlPointConstraint> threeConstraints()
+    {
+        QVector<ControlPointConstraint> constraints(3);
+        constraints[0].name = "GCP 1";
+        constraints[1].name = "B";
+        constraints[2].name = "IMG_7.jpg";
+        constraints[2].camera = WorkspaceCameraPtr(new WorkspaceCamera);
+        constraints[2].useToAlign = constraints[2].useAsControl = false;
+        return constraints;
+    }
+    QTemporaryDir dir;
+    int count = 0;
+};
+
+TEST_F(ConstraintFiles, EveryLineIsCheckedBeforeAnyCoordinateIsSet)
+{
+    QVector<ControlPointConstraint> constraints = threeConstraints();
+    EXPECT_EQ(ControlPointsAlignment::importTargets(
+                  file("\"GCP 1\"\t1.5\t-2\t3e2\r\n\n  \nIMG_7.jpg, 452310.25; 5101820.5 312\n"), constraints),
+              QString());
+    EXPECT_EQ(constraints[0].target[0], 1.5);
+    EXPECT_EQ(constraints[0].target[2], 300.0);
+    EXPECT_TRUE(std::isnan(constraints[1].target[0]));
+    EXPECT_EQ(constraints[2].target[1], 5101820.5);
+    EXPECT_TRUE(constraints[2].useToAlign && constraints[2].useAsControl);
+
+    struct Case {
+        const char* text;
+        const char* message;
+    } cases[] = {
+        {"B 1 2 3\nB 1 2\n", "line 2, fields: 3 instead of 4 (name X Y Z)"},
+        {"B 1 2 3 4\n", "line 1, fields: 5 instead of 4 (name X Y Z)"},
+        {" 1 2 3\n", "line 1, name: missing"},
+        {"B 1 2,5 3\n", "line 1, fields: 5 instead of 4 (name X Y Z)"},
+        {"\n\nB 1 2x 3\n", "line 3, Y: \"2x\" is not a number"},
+        {"B nan 2 3\n", "line 1, X: \"nan\" is not a number"},
+        {"B 1 2 inf\n", "line 1, Z: \"inf\" is not a number"},
+        {"B 1 2 1e999\n", "line 1, Z: \"1e999\" is not a number"},
+        {"B 1 2 3\nNobody 1 2 3\n", "line 2, name: no control point or camera is named \"Nobody\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        QVector<ControlPointConstraint> untouched = threeConstraints();
+        EXPECT_EQ(ControlPointsAlignment::importTargets(file(c.text), untouched).toStdString(), c.message);
+        for (const ControlPointConstraint& constraint : untouched)
+            EXPECT_TRUE(std::isnan(constraint.target[0]));
+    }
+    QVector<ControlPointConstraint> none = threeConstraints();
+    EXPECT_TRUE(ControlPointsAlignment::importTargets(dir.filePath("missing.txt"), none).startsWith("cannot open"));
 }
 
 DistanceScaleEntry entry(const char* name, double measured, double known, bool align, bool control)
