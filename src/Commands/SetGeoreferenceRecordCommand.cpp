@@ -11,7 +11,7 @@ void SetGeoreferenceRecordCommand::setKnownCoordinates(const WorkspaceControlPoi
                                                        const Eigen::Vector3d& known)
 {
     if (point)
-        mPoints.push_back({point, point->knownCoordinates(), Eigen::VectorXd(known)});
+        mPoints.push_back({point, Eigen::VectorXd(), Eigen::VectorXd(known)});
 }
 
 void SetGeoreferenceRecordCommand::setAlignmentInfo(const std::string& report)
@@ -25,7 +25,11 @@ void SetGeoreferenceRecordCommand::apply(bool forward)
     WorkspaceDocument* d = document();
     if (!d)
         return;
-    for (const PointChange& change : mPoints) {
+    // The previous values are taken when applied: a move of the world pushed
+    // in the same step before this one carries known coordinates along.
+    for (PointChange& change : mPoints) {
+        if (forward)
+            change.before = change.point->knownCoordinates();
         change.point->setKnownCoordinates(forward ? change.after : change.before);
         d->changeElement(WorkspaceObject(change.point));
     }

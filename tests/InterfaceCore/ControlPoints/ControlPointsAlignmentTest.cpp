@@ -13,6 +13,9 @@
 
 #include "InterfaceCore/ControlPoints/ControlPointsAlignment.h"
 #include "InterfaceCore/ControlPoints/DistanceScaling.h"
+#include "Workspace/UndoStack.h"
+#include "Workspace/WorkspaceDocument.h"
+#include "Workspace/WorkspacePointCloud.h"
 
 namespace {
 
@@ -71,6 +74,51 @@ TEST(ControlPointsAlignment, RecoversTheSimilarityAndReportsEachControlResidual)
     EXPECT_FALSE(r.report.contains("unused"));
     std::unique_ptr<UndoCommand> command(ControlPointsAlignment::makeCommand(r, constraints));
     EXPECT_NE(command, nullptr);
+}
+
+TEST(ControlPointsAlignment, UndoRestoresKnownCoordinatesThatMoveWithTheWorld)
+{
+    // A second alignment: the points already have known coordinates, which
+    // the world's move carries along before the new ones are set.
+    WorkspaceDocument document;
+    const WorkspacePointCloudPtr sparse(
+        new WorkspacePointCloud(VeskCore::Pointer0<DozuViD::PointCloud>(new DozuViD::PointCloud), {}));
+    document.addPointCloud(sparse);
+    const Eigen::Vector3d points[] = {{0, 0, 0}, {1, 0, 0.1}, {0, 1, 0.2}, {1, 1, 0}};
+    for (const Eigen::Vector3d& p : points) {
+        WorkspaceControlPointPtr point(new WorkspaceControlPoint);
+        point->setName("P");
+        point->setPosition(p);
+        point->setKnownCoordinates(Eigen::Vector3d(p + Eigen::Vector3d(0.5, 0, 0)));
+        point->setRelatedObject(WorkspaceObject(sparse));
+        document.addControlPoint(point);
+    }
+    QVector<ControlPointConstraint> constraints = ControlPointsAlignment::constraintsOf(document);
+    for (int i = 0; i < constraints.size(); ++i) {
+        const Eigen::Vector3d target = kTruth(points[i]);
+        for (int k = 0; k < 3; ++k)
+            constraints[i].target[k] = target(k);
+    }
+    const ControlPointsAlignmentResult r = ControlPointsAlignment::fit(constraints);
+    ASSERT_TRUE(r.ok) << r.message.toStdString();
+    document.pushCommand(ControlPointsAlignment::makeCommand(r, constraints));
+    for (int i = 0; i < 4; ++i) {
+        const WorkspaceControlPointPtr point = document.controlPoints()[i];
+        EXPECT_LT((Eigen::Vector3d(point->position()) - kTruth(points[i])).norm(), 1e-6) << i;
+        EXPECT_LT((Eigen::Vector3d(point->knownCoordinates()) - kTruth(points[i])).norm(), 1e-9) << i;
+    }
+    EXPECT_FALSE(sparse->getProperty("AlignmentInfo").empty());
+    document.undoStack()->undo();
+    for (int i = 0; i < 4; ++i) {
+        const WorkspaceControlPointPtr point = document.controlPoints()[i];
+        EXPECT_LT((Eigen::Vector3d(point->position()) - points[i]).norm(), 1e-6) << i;
+        EXPECT_LT((Eigen::Vector3d(point->knownCoordinates()) - points[i] - Eigen::Vector3d(0.5, 0, 0)).norm(), 1e-6)
+            << i;
+    }
+    EXPECT_TRUE(sparse->getProperty("AlignmentInfo").empty());
+    document.undoStack()->redo();
+    EXPECT_LT((Eigen::Vector3d(document.controlPoints()[3]->knownCoordinates()) - kTruth(points[3])).norm(), 1e-9);
+    document.cleanup();
 }
 
 TEST(ControlPointsAlignment, RefusesTooFewFullOrCollinearConstraints)
