@@ -145,7 +145,8 @@ void ControlPointsAlignmentDialog::clearConstraints()
 void ControlPointsAlignmentDialog::importConstraints()
 {
     UserPrompts& prompts = mServices.context().prompts();
-    const QString path = prompts.chooseFile(tr("Import constraints"), QString(), tr("Text files (*.txt);;All files (*)"));
+    const QString path =
+        prompts.chooseFile(tr("Import constraints"), QString(), tr("Text files (*.txt);;All files (*)"));
     if (path.isEmpty())
         return;
     const QString error = ControlPointsAlignment::importTargets(path, mConstraints);

@@ -36,11 +36,17 @@ QString reportOf(const ControlPointsAlignmentResult& r, const QVector<ControlPoi
 {
     const Eigen::AngleAxisd angle(r.rotation);
     QString html = QStringLiteral("<h3>%1</h3>").arg(alignmentTr("Alignment to control points"));
-    html += QStringLiteral("<p>%1: %2<br>%3: %4&deg; (%5, %6, %7)<br>%8: (%9, %10, %11)</p>")
-                .arg(alignmentTr("Scale"), alignmentNumber(r.scale, 8), alignmentTr("Rotation"), alignmentNumber(angle.angle() * 180.0 / M_PI, 6))
-                .arg(alignmentNumber(angle.axis()(0), 6), alignmentNumber(angle.axis()(1), 6), alignmentNumber(angle.axis()(2), 6))
-                .arg(alignmentTr("Translation"), alignmentNumber(r.translation(0)), alignmentNumber(r.translation(1)), alignmentNumber(r.translation(2)));
-    html += QStringLiteral("<table border=\"1\" cellpadding=\"2\"><tr><th>%1</th><th>%2</th><th>%3</th><th>%4</th></tr>")
+    const QString axis = QStringLiteral("%1, %2, %3")
+                             .arg(alignmentNumber(angle.axis()(0), 6), alignmentNumber(angle.axis()(1), 6),
+                                  alignmentNumber(angle.axis()(2), 6));
+    const QString translation = QStringLiteral("%1, %2, %3")
+                                    .arg(alignmentNumber(r.translation(0)), alignmentNumber(r.translation(1)),
+                                         alignmentNumber(r.translation(2)));
+    html += QStringLiteral("<p>%1: %2<br>%3: %4&deg; (%5)<br>%6: (%7)</p>")
+                .arg(alignmentTr("Scale"), alignmentNumber(r.scale, 8), alignmentTr("Rotation"),
+                     alignmentNumber(angle.angle() * 180.0 / M_PI, 6), axis, alignmentTr("Translation"), translation);
+    html += QStringLiteral("<table border=\"1\" cellpadding=\"2\">"
+                           "<tr><th>%1</th><th>%2</th><th>%3</th><th>%4</th></tr>")
                 .arg(alignmentTr("Name"), alignmentTr("Constraint"), alignmentTr("Control"), alignmentTr("Residual"));
     for (int i = 0; i < constraints.size(); ++i) {
         if (std::isnan(r.residuals[i]))

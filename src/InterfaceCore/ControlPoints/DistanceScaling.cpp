@@ -20,16 +20,19 @@ bool positiveLength(double value) { return std::isfinite(value) && value > 0.0; 
 QString reportOf(const DistanceScalingResult& r, const std::vector<DistanceScaleEntry>& entries)
 {
     QString html = QStringLiteral("<h3>%1</h3><p>%2: %3</p>")
-                       .arg(scalingTr("World scaled with control distances"), scalingTr("Scale"), scalingNumber(1.0 / r.factor, 8));
+                       .arg(scalingTr("World scaled with control distances"), scalingTr("Scale"),
+                            scalingNumber(1.0 / r.factor, 8));
     html += QStringLiteral("<table border=\"1\" cellpadding=\"2\"><tr><th>%1</th><th>%2</th><th>%3</th><th>%4</th>"
                            "<th>%5</th></tr>")
-                .arg(scalingTr("Distance"), scalingTr("Known length"), scalingTr("Constraint"), scalingTr("Control"), scalingTr("Residual"));
+                .arg(scalingTr("Distance"), scalingTr("Known length"), scalingTr("Constraint"), scalingTr("Control"),
+                     scalingTr("Residual"));
     for (std::size_t i = 0; i < entries.size(); ++i) {
         if (std::isnan(r.residuals[i]))
             continue;
         const DistanceScaleEntry& e = entries[i];
         html += QStringLiteral("<tr><td>%1</td><td>%2</td><td>%3</td><td>%4</td><td>%5</td></tr>")
-                    .arg(e.name.toHtmlEscaped(), scalingNumber(e.known), e.useToAlign ? scalingTr("Yes") : scalingTr("No"),
+                    .arg(e.name.toHtmlEscaped(), scalingNumber(e.known),
+                         e.useToAlign ? scalingTr("Yes") : scalingTr("No"),
                          e.useAsControl ? scalingTr("Yes") : scalingTr("No"), scalingNumber(r.residuals[i]));
     }
     html += QStringLiteral("</table><p>%1 (%2): %3<br>%4 (%5): %6</p>")

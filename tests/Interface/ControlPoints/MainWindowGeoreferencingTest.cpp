@@ -87,7 +87,8 @@ struct Pose {
 
 Pose poseOf(const WorkspaceCameraPtr& camera)
 {
-    return {Eigen::Matrix3d(camera->getCamera()->getRotation()), Eigen::Vector3d(camera->getCamera()->getTranslation())};
+    return {Eigen::Matrix3d(camera->getCamera()->getRotation()),
+            Eigen::Vector3d(camera->getCamera()->getTranslation())};
 }
 
 class Georeferencing : public ::testing::Test, public InterfaceTest::WindowFixture {
