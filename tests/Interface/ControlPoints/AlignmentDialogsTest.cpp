@@ -4,6 +4,7 @@
 // distances table's rows.
 #include <QApplication>
 #include <QClipboard>
+#include <QComboBox>
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
@@ -16,13 +17,18 @@
 #include "DozuViD/PointCloud.h"
 #include "Interface/Common/DistancesTableWidget.h"
 #include "Interface/Common/InterfaceServices.h"
+#include "DozuViD/Camera.h"
+#include "DozuViD/Point.h"
 #include "Interface/ControlPoints/AlignmentInfoDialog.h"
+#include "Interface/ControlPoints/ConstraintSelectionDialog.h"
+#include "Interface/ControlPoints/ControlPointWorldPositionDialog.h"
 #include "Interface/ControlPoints/ControlPointsAlignmentDialog.h"
 #include "Interface/ControlPoints/ControlPointsConstraintsTable.h"
 #include "InterfaceCore/InterfaceTestSupport.h"
 #include "InterfaceSettings/SettingsQt.h"
 #include "Workspace/ApplicationContext.h"
 #include "Workspace/UserPrompts.h"
+#include "Workspace/WorkspaceCamera.h"
 #include "Workspace/WorkspaceControlPoint.h"
 #include "Workspace/WorkspaceDistance.h"
 #include "Workspace/WorkspaceDocument.h"
@@ -99,6 +105,53 @@ TEST_F(AlignmentDialogs, ImportedCoordinatesFillTheTableOrChangeNothing)
     // Cancelling the file choice does nothing.
     dialog.importConstraints();
     EXPECT_EQ(prompts.take(), std::vector<std::string>({"file Import constraints"}));
+}
+
+TEST_F(AlignmentDialogs, ChosenConstraintsTakeTheirWorldPositionAndRemoveTakesTheCurrentRow)
+{
+    // An oriented camera: one that observes a point.
+    DozuViD::Point observed;
+    VeskCore::Pointer0<DozuViD::Camera> engine(new DozuViD::Camera);
+    engine->addPoint(&observed);
+    engine->setName("IMG_7.jpg");
+    engine->setRotation(Eigen::MatrixXd(Eigen::Matrix3d::Identity()));
+    engine->setTranslation(Eigen::VectorXd(Eigen::Vector3d(0, 0, 5)));
+    engine->refreshProjection();
+    document.addCamera(WorkspaceCameraPtr(new WorkspaceCamera(engine, nullptr, 0, 0)));
+
+    ControlPointsAlignmentDialog dialog(services);
+    ASSERT_EQ(dialog.constraints().size(), 3);
+    EXPECT_EQ(dialog.table()->rowCount(), 2); // the camera's row is hidden
+    // Each selection dialog takes its element and a typed world position.
+    const auto answer = [this](int index, const char* x) {
+        prompts.onExec = [index, x](QDialog& d) {
+            if (auto* position = dynamic_cast<ControlPointWorldPositionDialog*>(&d)) {
+                position->field(0)->setText(x);
+                return true;
+            }
+            auto& selection = dynamic_cast<ConstraintSelectionDialog&>(d);
+            selection.list()->setCurrentIndex(index);
+            selection.onSetWorldPosition();
+            return true;
+        };
+    };
+    answer(1, "7,5");
+    dialog.addControlPointConstraint();
+    EXPECT_EQ(dialog.constraints()[1].target[0], 7.5);
+    EXPECT_EQ(dialog.table()->coordinateField(1, 0)->text(), "7.50000");
+    answer(0, "-2");
+    dialog.addCameraConstraint();
+    EXPECT_EQ(dialog.constraints()[2].target[0], -2.0);
+    EXPECT_TRUE(dialog.constraints()[2].useToAlign);
+    ASSERT_EQ(dialog.table()->rowCount(), 3);
+    EXPECT_EQ(dialog.table()->coordinateField(2, 0)->text(), "-2.00000");
+
+    dialog.table()->setCurrentCell(1, 2);
+    dialog.table()->triggerContextMenuEntry("Remove", 2);
+    ASSERT_EQ(dialog.constraints().size(), 2);
+    EXPECT_EQ(dialog.constraints()[1].name, "IMG_7.jpg");
+    EXPECT_EQ(dialog.table()->rowCount(), 2);
+    document.cleanup();
 }
 
 TEST_F(AlignmentDialogs, TheKeptReportIsShownCopiedAndSaved)
