@@ -39,6 +39,7 @@ const std::vector<Target>& targets()
         {"settings_ini", settingsIni},
         {"calibration_files", calibrationFiles},
         {"concatenated_images", concatenatedImages},
+        {"constraint_files", constraintFiles},
         {"wkt", wkt},
         {"geotiff", geotiff},
         {"marker_detection", markerDetection},

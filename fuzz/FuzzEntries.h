@@ -67,6 +67,9 @@ bool settingsIni(const std::uint8_t* data, std::size_t size);
 bool calibrationFiles(const std::uint8_t* data, std::size_t size);
 // A file of images one after another (readConcatenatedImages).
 bool concatenatedImages(const std::uint8_t* data, std::size_t size);
+// A "name X Y Z" constraints file through the alignment's import against
+// three constraints (two control points, one camera).
+bool constraintFiles(const std::uint8_t* data, std::size_t size);
 // A projected coordinate system's well-known text.
 bool wkt(const std::uint8_t* data, std::size_t size);
 // A GeoTIFF through GeoTiffReader: its world file and its samples.

@@ -4,6 +4,7 @@
 #include "FuzzInput.h"
 
 #include "InterfaceCore/BatchFile.h"
+#include "InterfaceCore/ControlPoints/ControlPointsAlignment.h"
 #include "InterfaceCore/InterfaceHelpers.h"
 #include "InterfaceSettings/SettingsQt.h"
 
@@ -12,6 +13,7 @@
 #include <QSettings>
 #include <QStringList>
 
+#include <cmath>
 #include <filesystem>
 
 namespace VeskFuzz {
@@ -91,6 +93,25 @@ bool concatenatedImages(const std::uint8_t* data, std::size_t size)
         if (image.isNull())
             __builtin_trap(); // only images that were read are listed
     return !images.isEmpty();
+}
+
+bool constraintFiles(const std::uint8_t* data, std::size_t size)
+{
+    static const std::string folder = scratchFolder("constraints");
+    const std::string path = folder + "constraints.txt";
+    writeFile(path, data, size);
+    QVector<ControlPointConstraint> constraints(3);
+    constraints[0].name = "GCP 1";
+    constraints[1].name = "B";
+    constraints[2].name = "IMG_7.jpg";
+    constraints[2].camera = WorkspaceCameraPtr(new WorkspaceCamera);
+    const QString error = ControlPointsAlignment::importTargets(QString::fromStdString(path), constraints);
+    for (const ControlPointConstraint& c : constraints)
+        if (!error.isEmpty() && !std::isnan(c.target[0]))
+            __builtin_trap(); // a refused file sets nothing
+        else if (c.hasFullTarget() && !(std::isfinite(c.target[0]) && c.useToAlign))
+            __builtin_trap();
+    return error.isEmpty();
 }
 
 } // namespace VeskFuzz

@@ -13,6 +13,7 @@
 #include "DozuViD/PointCloud.h"
 #include "DozuViD/ViewMatch.h"
 #include "InterfaceCore/BatchFile.h"
+#include "InterfaceCore/ControlPoints/ControlPointsTextWriter.h"
 #include "InterfaceCore/PresetStore.h"
 #include "InterfaceSettings/SettingsQt.h"
 #include "Output/GeoTiffWriter.h"
@@ -29,6 +30,8 @@
 #include "VeskCore/Settings/SettingsXml.h"
 #include "VeskCore/Utils/PLYMeshWriter.h"
 #include "VeskCore/ZipArchive.h"
+#include "Workspace/WorkspaceControlPoint.h"
+#include "Workspace/WorkspaceDocument.h"
 #include "edge-preserving-meshing/Graph.h"
 #include "edge-preserving-meshing/Triangulation.h"
 #include "photoconsistency/MobImageBinary.h"
@@ -413,6 +416,26 @@ std::string iniFile(const std::string& scratch)
 
 } // namespace
 
+// The known coordinates of two control points, as the control-point writer
+// writes them.
+static std::string knownCoordinatesText()
+{
+    WorkspaceDocument document;
+    const double known[2][3] = {{1.5, -2, 300}, {452310.25, 5101820.5, 312}};
+    for (int i = 0; i < 2; ++i) {
+        WorkspaceControlPointPtr point(new WorkspaceControlPoint);
+        point->setName(i == 0 ? "GCP 1" : "B");
+        point->setKnownCoordinates(Eigen::Vector3d(known[i][0], known[i][1], known[i][2]));
+        document.addControlPoint(point);
+    }
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    ControlPointsTextWriter(document).writeKnownCoordinates(buffer);
+    const std::string text = buffer.data().toStdString();
+    document.cleanup();
+    return text;
+}
+
 Seeds makeSeeds(const std::string& target, const std::string& scratch)
 {
     Seeds seeds;
@@ -599,6 +622,9 @@ Seeds makeSeeds(const std::string& target, const std::string& scratch)
         seeds.emplace_back("xml", chosen(1, "<?xml version=\"1.0\"?>\n<Calibrations><CameraCalibration>"
                                             "<InternalOpenCV fx=\"2000\" fy=\"2000\" cx=\"800\" cy=\"600\" k1=\"0.1\"/>"
                                             "</CameraCalibration></Calibrations>\n"));
+    } else if (target == "constraint_files") {
+        seeds.emplace_back("known-coordinates", knownCoordinatesText());
+        seeds.emplace_back("camera", "\"IMG_7.jpg\"\t1.0e+00\t2.0e+00\t3.0e+00\n");
     } else if (target == "concatenated_images") {
         std::string frames;
         for (int width : {8, 4}) {

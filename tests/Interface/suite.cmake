@@ -77,6 +77,15 @@ if(VESK_XVFB_RUN)
     ENVIRONMENT "QT_QPA_PLATFORM=xcb" LABELS "Interface;gui" TIMEOUT 600 FIXTURES_REQUIRED scene_object_ring)
 endif()
 
+# Georeferencing from the Tools menu on the markers scene, on a real X server.
+vesk_suite_uses_scenes(Interface FIXTURES scene_markers MATCHING "^Georeferencing")
+if(VESK_XVFB_RUN)
+  add_test(NAME Interface.GeoreferencingUnderXvfb
+    COMMAND ${VESK_XVFB_RUN} $<TARGET_FILE:test_Interface> "--gtest_filter=Georeferencing*")
+  set_tests_properties(Interface.GeoreferencingUnderXvfb PROPERTIES
+    ENVIRONMENT "QT_QPA_PLATFORM=xcb" LABELS "Interface;gui" TIMEOUT 600 FIXTURES_REQUIRED scene_markers)
+endif()
+
 # The photo views' tests read the photos of the rendered scenes.
 vesk_suite_uses_scenes(Interface FIXTURES scene_object_ring scene_markers scene_markers_distorted
                        MATCHING "Photo|CamerasPointScene")

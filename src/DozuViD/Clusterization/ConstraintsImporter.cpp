@@ -1,8 +1,7 @@
 #include "DozuViD/Clusterization/ConstraintsImporter.h"
 
-#include <cerrno>
+#include <charconv>
 #include <cmath>
-#include <cstdlib>
 #include <fstream>
 #include <limits>
 
@@ -12,15 +11,33 @@ namespace DozuViD {
 
 namespace {
 
-// strtod's reading: leading blanks skipped, trailing text ignored; no number
-// or a value out of range fails.
-bool parseNumber(const std::string& field, double& value)
+// A number in the C locale whatever the process's locale (std::from_chars):
+// leading blanks and one '+' skipped; the end of the number found.
+const char* readNumber(const std::string& field, double& value)
 {
     const char* begin = field.c_str();
-    char* end = nullptr;
-    errno = 0;
-    const double v = std::strtod(begin, &end);
-    if (end == begin || errno == ERANGE)
+    const char* end = begin + field.size();
+    while (begin != end && (*begin == ' ' || *begin == '\t'))
+        ++begin;
+    if (begin != end && *begin == '+' && begin + 1 != end && begin[1] != '-')
+        ++begin;
+    double v = 0;
+    const auto result = std::from_chars(begin, end, v);
+    if (result.ec != std::errc())
+        return nullptr;
+    value = v;
+    return result.ptr;
+}
+
+// Trailing text ignored; no number or a value out of range fails.
+bool parseNumber(const std::string& field, double& value) { return readNumber(field, value) != nullptr; }
+
+// The whole field one finite number.
+bool parseWholeNumber(const std::string& field, double& value)
+{
+    double v = 0;
+    const char* end = readNumber(field, v);
+    if (!end || end != field.c_str() + field.size() || !std::isfinite(v))
         return false;
     value = v;
     return true;
@@ -115,6 +132,49 @@ PointConstraint& ConstraintsImporter::findOrAddConstraint(const std::string& nam
     c.x = c.y = c.z = std::numeric_limits<double>::quiet_NaN();
     mPointConstraints.push_back(c);
     return mPointConstraints.back();
+}
+
+bool ConstraintsImporter::readCoordinateLines(const std::string& path, std::vector<CoordinateLine>& lines,
+                                              std::string& error)
+{
+    lines.clear();
+    std::ifstream in(path);
+    if (!in) {
+        error = "cannot open " + path;
+        return false;
+    }
+    std::vector<CoordinateLine> read;
+    std::string line;
+    const char* const axes[3] = {"X", "Y", "Z"};
+    for (int number = 1; readLine(in, line); ++number) {
+        const std::vector<std::string> f = VeskCore::splitQuotedTextFields(line);
+        if (f.empty() || (f.size() == 1 && f[0].empty()))
+            continue;
+        const std::string at = "line " + std::to_string(number) + ", ";
+        if (f.size() != 4) {
+            error = at + "fields: " + std::to_string(f.size()) + " instead of 4 (name X Y Z)";
+            return false;
+        }
+        if (f[0].empty()) {
+            error = at + "name: missing";
+            return false;
+        }
+        CoordinateLine record;
+        record.lineNumber = number;
+        record.name = f[0];
+        double* values[3] = {&record.x, &record.y, &record.z};
+        for (int k = 0; k < 3; ++k) {
+            const std::string& field = f[static_cast<std::size_t>(k) + 1];
+            if (!parseWholeNumber(field, *values[k])) {
+                error = at + axes[k] + ": \"" + field + "\" is not a number";
+                return false;
+            }
+        }
+        read.push_back(record);
+    }
+    lines.swap(read);
+    error.clear();
+    return true;
 }
 
 bool ConstraintsImporter::importCameraPositions(const std::string& path)

@@ -60,6 +60,19 @@ public:
     std::vector<CameraPosition>& cameraConstraints() { return mCameraPositions; }
     std::int32_t error() const { return mErrorCode; }
 
+    // One "name X Y Z" line of a coordinates or camera-positions file.
+    struct CoordinateLine {
+        int lineNumber = 0;
+        std::string name;
+        double x = 0, y = 0, z = 0;
+    };
+    // Every non-empty line of the file, checked before any is returned: four
+    // fields, a name, and three finite numbers that fill their fields. False
+    // on the first line that is not, with error naming the line and field
+    // ("line 3, Y: \"1,5x\" is not a number"); lines stays empty then.
+    static bool readCoordinateLines(const std::string& path, std::vector<CoordinateLine>& lines,
+                                    std::string& error);
+
     // The text shown for a code inside "Failed to import constraints:\n%1".
     static const char* errorText(std::int32_t code);
 

@@ -5,11 +5,9 @@
 #include <QFileInfo>
 #include <QMenu>
 #include <QTemporaryFile>
-#include <QTextStream>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <fstream>
-#include <map>
 
 #include "Commands/BatchCommand.h"
 #include "Commands/ChangeCameraImagesCommand.h"
@@ -20,6 +18,7 @@
 #include "DozuViD/Camera.h"
 #include "DozuViD/MultiMatch/UndistortImage.h"
 #include "Interface/Common/ImageFileFormats.h"
+#include "InterfaceCore/ControlPoints/ControlPointsTextWriter.h"
 #include "Interface/Panels/CameraListModel.h"
 #include "Interface/Common/CameraPropertiesDialog.h"
 #include "Interface/Panels/ElementVisibility.h"
@@ -51,79 +50,6 @@ QString photoPathOf(const WorkspaceObject& element)
     if (!camera || !camera->getCamera())
         return {};
     return QString::fromStdString(camera->getCamera()->getImagePath());
-}
-
-// One record per line, tab separated, reals in scientific notation with 8
-// digits, names in double quotes, UTF-8.
-struct ConstraintLineWriter {
-    explicit ConstraintLineWriter(QIODevice& device) : stream(&device)
-    {
-        stream.setCodec("UTF-8");
-        stream.setRealNumberNotation(QTextStream::ScientificNotation);
-        stream.setRealNumberPrecision(8);
-    }
-    ConstraintLineWriter& name(const std::string& text)
-    {
-        separate();
-        stream << '"' << QString::fromStdString(text) << '"';
-        return *this;
-    }
-    ConstraintLineWriter& number(double value)
-    {
-        separate();
-        stream << value;
-        return *this;
-    }
-    void endLine()
-    {
-        stream << '\n';
-        first = true;
-    }
-    void separate()
-    {
-        if (!first)
-            stream << '\t';
-        first = false;
-    }
-    QTextStream stream;
-    bool first = true;
-};
-
-// The 2-D file: per control point and photograph that measures it, the
-// point's name, the camera's name, x and y. The 3-D file: per point its
-// name and its known coordinates when every point has all three, else its
-// computed position.
-void writeConstraintLines(const WorkspaceDocument& document, QIODevice& points2d, QIODevice& points3d)
-{
-    std::map<const DozuViD::Camera*, std::string> cameraNames;
-    for (const WorkspaceCameraPtr& camera : document.getCameras(true))
-        if (camera->getCamera())
-            cameraNames[camera->getCamera().get()] = camera->getName();
-    const QVector<WorkspaceControlPointPtr> points = document.controlPoints();
-    ConstraintLineWriter measurements(points2d);
-    bool allKnown = true;
-    for (const WorkspaceControlPointPtr& point : points) {
-        allKnown = allKnown && point->hasKnownCoordinates();
-        const auto& cameras = point->measurementCameras();
-        const auto& positions = point->measurementPoints();
-        for (std::size_t i = 0; i < cameras.size() && i < positions.size(); ++i) {
-            if (!cameras[i] || positions[i].size() < 2)
-                continue;
-            const auto known = cameraNames.find(cameras[i].get());
-            measurements.name(point->getName())
-                .name(known != cameraNames.end() ? known->second : cameras[i]->getName())
-                .number(positions[i](0))
-                .number(positions[i](1))
-                .endLine();
-        }
-    }
-    ConstraintLineWriter coordinates(points3d);
-    for (const WorkspaceControlPointPtr& point : points) {
-        const Eigen::VectorXd& xyz = allKnown ? point->knownCoordinates() : point->position();
-        if (xyz.size() != 3)
-            continue;
-        coordinates.name(point->getName()).number(xyz(0)).number(xyz(1)).number(xyz(2)).endLine();
-    }
 }
 
 } // namespace
@@ -408,10 +334,15 @@ bool CameraListDelegate::writeTemporaryConstraints(QString& points2d, QString& p
     QTemporaryFile file3d(QDir(folder).filePath("constraints_3d_XXXXXX.txt"));
     if (!file2d.open() || !file3d.open())
         return false;
-    writeConstraintLines(*document(), file2d, file3d);
+    // The 3-D file holds the known coordinates when every point has all
+    // three, else the computed positions.
+    const ControlPointsTextWriter writer(*document());
+    const bool written = writer.writeObservations(file2d) &&
+                         (writer.hasAllKnownCoordinates() ? writer.writeKnownCoordinates(file3d)
+                                                          : writer.writePositions(file3d));
     file2d.close();
     file3d.close();
-    if (file2d.error() != QFileDevice::NoError || file3d.error() != QFileDevice::NoError)
+    if (!written || file2d.error() != QFileDevice::NoError || file3d.error() != QFileDevice::NoError)
         return false;
     file2d.setAutoRemove(false);
     file3d.setAutoRemove(false);

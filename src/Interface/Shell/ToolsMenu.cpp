@@ -20,6 +20,9 @@
 #include "Interface/Shell/MainWindow.h"
 #include "Interface/Common/MasksChange.h"
 #include "Interface/Common/PendingActions.h"
+#include "Interface/ControlPoints/AlignmentInfoDialog.h"
+#include "Interface/ControlPoints/ControlPointsAlignmentDialog.h"
+#include "Interface/ControlPoints/DistanceAlignmentDialog.h"
 #include "Interface/Shell/PrintMarkersDialog.h"
 #include "Interface/Registration/ReraRoraICPWizard.h"
 #include "Interface/Common/WorkspaceImagesChange.h"
@@ -153,6 +156,18 @@ ToolsMenu::ToolsMenu(MainWindow* parent) : Menu(parent), mWindow(parent), mDocum
         &ToolsMenu::showScaleWorldWithDistancesDialog, true);
     add(mControlPointsMenu, kAlignmentInfo, tr("Show last Alignment information"), QString(),
         &ToolsMenu::showAlignmentInfoDialog, false);
+    setTarget(kAlignToControlPoints, [this](bool) {
+        ControlPointsAlignmentDialog dialog(mWindow->services(), mWindow);
+        mWindow->context().prompts().exec(dialog);
+    });
+    setTarget(kScaleWithDistances, [this](bool) {
+        DistanceAlignmentDialog dialog(mWindow->services(), mWindow);
+        mWindow->context().prompts().exec(dialog);
+    });
+    setTarget(kAlignmentInfo, [this](bool) {
+        AlignmentInfoDialog dialog(mWindow->services(), mWindow);
+        mWindow->context().prompts().exec(dialog);
+    });
     add(mControlPointsMenu, kUnit, tr("Set unit of measurement"), QString(), &ToolsMenu::setUnitOfMeasurement, true);
     mControlPointsMenu->addSeparator();
     add(mControlPointsMenu, kPrintMarkers, tr("Print Markers"), QString(), &ToolsMenu::showPrintMarkersDialog, true);

@@ -1,0 +1,36 @@
+#include "Interface/Common/DistancesTableWidget.h"
+
+#include <QContextMenuEvent>
+#include <QHeaderView>
+#include <QMenu>
+
+DistancesTableWidget::DistancesTableWidget(QWidget* parent) : QTableWidget(parent)
+{
+    setColumnCount(3);
+    setHorizontalHeaderLabels({tr("Point #1"), tr("Point #2"), tr("Distance")});
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    horizontalHeader()->setSectionsClickable(false);
+    horizontalHeader()->setSectionResizeMode(2, QHeaderView::Stretch);
+}
+
+void DistancesTableWidget::setDistances(const QVector<WorkspaceDistancePtr>& distances)
+{
+    clearContents();
+    setRowCount(distances.size());
+    for (int row = 0; row < distances.size(); ++row) {
+        const WorkspaceDistancePtr& d = distances[row];
+        setItem(row, 0, new QTableWidgetItem(d->firstName()));
+        setItem(row, 1, new QTableWidgetItem(d->secondName()));
+        setItem(row, 2, new QTableWidgetItem(QString::number(d->length(), 'f', 4)));
+    }
+}
+
+void DistancesTableWidget::contextMenuEvent(QContextMenuEvent* event)
+{
+    QMenu menu;
+    QAction* remove = menu.addAction(tr("Remove"));
+    if (menu.exec(event->globalPos()) == remove)
+        emit removeCurrent();
+}

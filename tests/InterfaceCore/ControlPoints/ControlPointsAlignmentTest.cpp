@@ -1,0 +1,265 @@
+// The similarity fitted to control constraints and the scale from known
+// distances: the truth recovered with residuals on a small known scene, and
+// each refused input leaving nothing to push.
+#include <cmath>
+#include <limits>
+#include <memory>
+
+#include <Eigen/Geometry>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include "InterfaceCore/ControlPoints/ControlPointsAlignment.h"
+#include "InterfaceCore/ControlPoints/DistanceScaling.h"
+#include "Workspace/UndoStack.h"
+#include "Workspace/WorkspaceDocument.h"
+#include "Workspace/WorkspacePointCloud.h"
+
+namespace {
+
+const double nan = std::numeric_limits<double>::quiet_NaN();
+
+struct Similarity {
+    double s;
+    Eigen::Matrix3d R;
+    Eigen::Vector3d t;
+    Eigen::Vector3d operator()(const Eigen::Vector3d& p) const { return s * R * p + t; }
+};
+
+const Similarity kTruth{2.5, Eigen::AngleAxisd(M_PI / 6, Eigen::Vector3d(1, 2, 3).normalized()).toRotationMatrix(),
+                        Eigen::Vector3d(450000.0, 5100000.0, 320.0)};
+
+ControlPointConstraint constraint(const char* name, const Eigen::Vector3d& current, const Eigen::Vector3d& target,
+                                  bool align = true, bool control = true)
+{
+    ControlPointConstraint c;
+    c.name = name;
+    for (int k = 0; k < 3; ++k) {
+        c.position[k] = current(k);
+        c.target[k] = target(k);
+    }
+    c.useToAlign = align;
+    c.useAsControl = control;
+    return c;
+}
+
+TEST(ControlPointsAlignment, RecoversTheSimilarityAndReportsEachControlResidual)
+{
+    const Eigen::Vector3d points[] = {{0, 0, 0}, {1, 0, 0.1}, {0, 1, 0.2}, {1, 1, 0}, {0.5, 0.2, 0.8}, {0.1, 0.9, 0.5}};
+    QVector<ControlPointConstraint> constraints;
+    for (const Eigen::Vector3d& p : points)
+        constraints << constraint("P", p, kTruth(p));
+    // A check point 4 mm off its target, one without a target, one unused.
+    const Eigen::Vector3d off(0.3, 0.3, 0.3);
+    constraints << constraint("check", off, kTruth(off) + Eigen::Vector3d(0, 0.004, 0), false, true);
+    constraints << constraint("no target", off, {nan, 1, 2}, true, true);
+    constraints << constraint("unused", off, kTruth(off), false, false);
+
+    const ControlPointsAlignmentResult r = ControlPointsAlignment::fit(constraints);
+    ASSERT_TRUE(r.ok) << r.message.toStdString();
+    EXPECT_NEAR(r.scale, 2.5, 1e-9);
+    EXPECT_LT(Eigen::AngleAxisd(r.rotation * kTruth.R.transpose()).angle(), 1e-9);
+    EXPECT_LT((r.translation - kTruth.t).norm(), 1e-6);
+    EXPECT_EQ(r.alignCount, 6);
+    EXPECT_EQ(r.controlCount, 1);
+    EXPECT_NEAR(r.residuals[6], 0.004, 1e-7);
+    EXPECT_NEAR(r.controlRms, 0.004, 1e-7);
+    EXPECT_LT(r.alignRms, 1e-6);
+    EXPECT_TRUE(std::isnan(r.residuals[7]));
+    EXPECT_TRUE(std::isnan(r.residuals[8]));
+    EXPECT_TRUE(r.report.contains("check"));
+    EXPECT_TRUE(r.report.contains("0.004000"));
+    EXPECT_FALSE(r.report.contains("unused"));
+    std::unique_ptr<UndoCommand> command(ControlPointsAlignment::makeCommand(r, constraints));
+    EXPECT_NE(command, nullptr);
+}
+
+TEST(ControlPointsAlignment, UndoRestoresKnownCoordinatesThatMoveWithTheWorld)
+{
+    // A second alignment: the points already have known coordinates, which
+    // the world's move carries along before the new ones are set.
+    WorkspaceDocument document;
+    const WorkspacePointCloudPtr sparse(
+        new WorkspacePointCloud(VeskCore::Pointer0<DozuViD::PointCloud>(new DozuViD::PointCloud), {}));
+    document.addPointCloud(sparse);
+    const Eigen::Vector3d points[] = {{0, 0, 0}, {1, 0, 0.1}, {0, 1, 0.2}, {1, 1, 0}};
+    for (const Eigen::Vector3d& p : points) {
+        WorkspaceControlPointPtr point(new WorkspaceControlPoint);
+        point->setName("P");
+        point->setPosition(p);
+        point->setKnownCoordinates(Eigen::Vector3d(p + Eigen::Vector3d(0.5, 0, 0)));
+        point->setRelatedObject(WorkspaceObject(sparse));
+        document.addControlPoint(point);
+    }
+    QVector<ControlPointConstraint> constraints = ControlPointsAlignment::constraintsOf(document);
+    for (int i = 0; i < constraints.size(); ++i) {
+        const Eigen::Vector3d target = kTruth(points[i]);
+        for (int k = 0; k < 3; ++k)
+            constraints[i].target[k] = target(k);
+    }
+    const ControlPointsAlignmentResult r = ControlPointsAlignment::fit(constraints);
+    ASSERT_TRUE(r.ok) << r.message.toStdString();
+    document.pushCommand(ControlPointsAlignment::makeCommand(r, constraints));
+    for (int i = 0; i < 4; ++i) {
+        const WorkspaceControlPointPtr point = document.controlPoints()[i];
+        EXPECT_LT((Eigen::Vector3d(point->position()) - kTruth(points[i])).norm(), 1e-6) << i;
+        EXPECT_LT((Eigen::Vector3d(point->knownCoordinates()) - kTruth(points[i])).norm(), 1e-9) << i;
+    }
+    EXPECT_FALSE(sparse->getProperty("AlignmentInfo").empty());
+    document.undoStack()->undo();
+    for (int i = 0; i < 4; ++i) {
+        const WorkspaceControlPointPtr point = document.controlPoints()[i];
+        EXPECT_LT((Eigen::Vector3d(point->position()) - points[i]).norm(), 1e-6) << i;
+        EXPECT_LT((Eigen::Vector3d(point->knownCoordinates()) - points[i] - Eigen::Vector3d(0.5, 0, 0)).norm(), 1e-6)
+            << i;
+    }
+    EXPECT_TRUE(sparse->getProperty("AlignmentInfo").empty());
+    document.undoStack()->redo();
+    EXPECT_LT((Eigen::Vector3d(document.controlPoints()[3]->knownCoordinates()) - kTruth(points[3])).norm(), 1e-9);
+    document.cleanup();
+}
+
+TEST(ControlPointsAlignment, RefusesTooFewFullOrCollinearConstraints)
+{
+    const auto at = [](const Eigen::Vector3d& p) { return constraint("P", p, kTruth(p)); };
+    struct Case {
+        const char* name;
+        QVector<ControlPointConstraint> constraints;
+        const char* message;
+    } cases[] = {
+        {"none", {}, "At least 3"},
+        {"two", {at({0, 0, 0}), at({1, 0, 0})}, "At least 3"},
+        {"third lacks Z",
+         {at({0, 0, 0}), at({1, 0, 0}), constraint("P", {0, 1, 0}, {1, 2, nan})},
+         "At least 3"},
+        {"third only a control",
+         {at({0, 0, 0}), at({1, 0, 0}), constraint("P", {0, 1, 0}, kTruth({0, 1, 0}), false, true)},
+         "At least 3"},
+        {"collinear", {at({0, 0, 0}), at({1, 1, 1}), at({2, 2, 2}), at({-3, -3, -3})}, "one line"},
+        {"coincident", {at({1, 2, 3}), at({1, 2, 3}), at({1, 2, 3})}, "one line"},
+        {"targets collinear",
+         {constraint("P", {0, 0, 0}, {0, 0, 0}), constraint("P", {1, 0, 0}, {1, 0, 0}),
+          constraint("P", {0, 1, 0}, {2, 0, 0})},
+         "one line"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ControlPointsAlignmentResult r = ControlPointsAlignment::fit(c.constraints);
+        EXPECT_FALSE(r.ok);
+        EXPECT_TRUE(r.message.contains(c.message)) << r.message.toStdString();
+    }
+}
+
+class ConstraintFiles : public ::testing::Test {
+protected:
+    QString file(const char* text)
+    {
+        const QString path = dir.filePath(QStringLiteral("c%1.txt").arg(++count));
+        QFile out(path);
+        EXPECT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(text);
+        return path;
+    }
+    static QVector<ControlPointConstraint> threeConstraints()
+    {
+        QVector<ControlPointConstraint> constraints(3);
+        constraints[0].name = "GCP 1";
+        constraints[1].name = "B";
+        constraints[2].name = "IMG_7.jpg";
+        constraints[2].camera = WorkspaceCameraPtr(new WorkspaceCamera);
+        constraints[2].useToAlign = constraints[2].useAsControl = false;
+        return constraints;
+    }
+    QTemporaryDir dir;
+    int count = 0;
+};
+
+TEST_F(ConstraintFiles, EveryLineIsCheckedBeforeAnyCoordinateIsSet)
+{
+    QVector<ControlPointConstraint> constraints = threeConstraints();
+    EXPECT_EQ(ControlPointsAlignment::importTargets(
+                  file("\"GCP 1\"\t1.5\t-2\t3e2\r\n\n  \nIMG_7.jpg, 452310.25; 5101820.5 312\n"), constraints),
+              QString());
+    EXPECT_EQ(constraints[0].target[0], 1.5);
+    EXPECT_EQ(constraints[0].target[2], 300.0);
+    EXPECT_TRUE(std::isnan(constraints[1].target[0]));
+    EXPECT_EQ(constraints[2].target[1], 5101820.5);
+    EXPECT_TRUE(constraints[2].useToAlign && constraints[2].useAsControl);
+
+    struct Case {
+        const char* text;
+        const char* message;
+    } cases[] = {
+        {"B 1 2 3\nB 1 2\n", "line 2, fields: 3 instead of 4 (name X Y Z)"},
+        {"B 1 2 3 4\n", "line 1, fields: 5 instead of 4 (name X Y Z)"},
+        {" 1 2 3\n", "line 1, name: missing"},
+        {"B 1 2,5 3\n", "line 1, fields: 5 instead of 4 (name X Y Z)"},
+        {"\n\nB 1 2x 3\n", "line 3, Y: \"2x\" is not a number"},
+        {"B nan 2 3\n", "line 1, X: \"nan\" is not a number"},
+        {"B 1 2 inf\n", "line 1, Z: \"inf\" is not a number"},
+        {"B 1 2 1e999\n", "line 1, Z: \"1e999\" is not a number"},
+        {"B 1 2 3\nNobody 1 2 3\n", "line 2, name: no control point or camera is named \"Nobody\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        QVector<ControlPointConstraint> untouched = threeConstraints();
+        EXPECT_EQ(ControlPointsAlignment::importTargets(file(c.text), untouched).toStdString(), c.message);
+        for (const ControlPointConstraint& constraint : untouched)
+            EXPECT_TRUE(std::isnan(constraint.target[0]));
+    }
+    QVector<ControlPointConstraint> none = threeConstraints();
+    EXPECT_TRUE(ControlPointsAlignment::importTargets(dir.filePath("missing.txt"), none).startsWith("cannot open"));
+}
+
+DistanceScaleEntry entry(const char* name, double measured, double known, bool align, bool control)
+{
+    DistanceScaleEntry e;
+    e.name = name;
+    e.measured = measured;
+    e.known = known;
+    e.useToAlign = align;
+    e.useAsControl = control;
+    return e;
+}
+
+TEST(DistanceScaling, TheMeanRatioOfTheDistancesUsedToAlign)
+{
+    // The project at 0.4 of its size: two known distances, a check 1 cm off.
+    const DistanceScalingResult r = DistanceScaling::fit({entry("a", 0.4 * 2.0, 2.0, true, true),
+                                                          entry("b", 0.4 * 5.0, 5.0, true, true),
+                                                          entry("check", 0.4 * 3.0, 3.01, false, true),
+                                                          entry("unknown", 1.0, nan, false, true)});
+    ASSERT_TRUE(r.ok) << r.message.toStdString();
+    EXPECT_NEAR(1.0 / r.factor, 2.5, 1e-12);
+    EXPECT_EQ(r.alignCount, 2);
+    EXPECT_EQ(r.controlCount, 1);
+    EXPECT_NEAR(r.controlRms, 0.01, 1e-9);
+    EXPECT_TRUE(std::isnan(r.residuals[3]));
+    EXPECT_TRUE(r.report.contains("check"));
+}
+
+TEST(DistanceScaling, RefusesLengthsThatMakeTheScaleInfinite)
+{
+    struct Case {
+        const char* name;
+        std::vector<DistanceScaleEntry> entries;
+        const char* message;
+    } cases[] = {
+        {"no distance", {}, "No distance"},
+        {"none used", {entry("a", 1, 2, false, true)}, "No distance"},
+        {"zero", {entry("a", 1, 2, true, true), entry("zero", 1, 0, true, true)}, "zero must be greater than 0"},
+        {"negative", {entry("minus", 1, -2, true, false)}, "greater than 0"},
+        {"unknown", {entry("empty", 1, nan, true, false)}, "greater than 0"},
+        {"coinciding ends", {entry("flat", 0, 2, true, false)}, "measured length"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const DistanceScalingResult r = DistanceScaling::fit(c.entries);
+        EXPECT_FALSE(r.ok);
+        EXPECT_TRUE(r.message.contains(c.message)) << r.message.toStdString();
+    }
+}
+
+} // namespace
