@@ -60,7 +60,6 @@ const std::vector<PendingActions::Row> rows = {
     {"ToolsMenu/AlignmentInfo", "the calibration dialogs"},
     {"ToolsMenu/DetectMarkers", controlPoints},
     {"ToolsMenu/MultiICP", "the registration wizards and dialogs"},
-    {"ToolsMenu/CloudCompare", "the inspection views"},
     {"ToolsMenu/MatchObjectsCenter", "the registration wizards and dialogs"},
     {"ToolsMenu/ControlPointsRegistration", "the registration wizards and dialogs"},
     {"ToolsMenu/Orthophoto", "the orthophoto wizards"},
