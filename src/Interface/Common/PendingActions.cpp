@@ -68,7 +68,6 @@ const std::vector<PendingActions::Row> rows = {
     {"ToolsMenu/ScriptingConsole", "the scripting console"},
     {"ToolsMenu/Options", "the options dialog"},
     // Utilities menu: the dialogs of the utilities
-    {"UtilsMenu/ImageQuality", imageTools},
     {"UtilsMenu/ExtractMPO", modelLoader},
     {"UtilsMenu/Panoramas", modelLoader},
     {"UtilsMenu/Aubrel", cloudService},
