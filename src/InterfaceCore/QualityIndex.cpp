@@ -8,6 +8,8 @@
 #include <vector>
 
 #include <CImg.h>
+#include <omp.h>
+#include <QThreadPool>
 #include <QImageReader>
 #include <QtConcurrent/QtConcurrentMap>
 
@@ -16,6 +18,7 @@
 #include "VeskCore/ExifReader.h"
 #include "VeskCore/Logger.h"
 #include "VeskCore/ProgressBar.h"
+#include "VeskCore/Threads/Threads.h"
 #include "VeskCore/Utils/Superpixels.h"
 #include "Workspace/ToEnginePath.h"
 
@@ -151,8 +154,13 @@ Detail::ProcessResult processImage(const QString& path, VeskCore::ProgressBar* p
 
 QFuture<Detail::ProcessResult> processImages(const QStringList& paths, VeskCore::ProgressBar* progress)
 {
+    // The photos that run at once share the thread budget: each task's
+    // row-parallel image operations use its part of it.
+    const int atOnce = std::max(1, std::min<int>(paths.size(), QThreadPool::globalInstance()->maxThreadCount()));
+    const int share = std::max(1, VeskCore::Threads::workerThreads() / atOnce);
     // Qt 5's map needs the result type spelled out.
-    const std::function<Detail::ProcessResult(const QString&)> task = [progress](const QString& path) {
+    const std::function<Detail::ProcessResult(const QString&)> task = [progress, share](const QString& path) {
+        omp_set_num_threads(share);
         return processImage(path, progress);
     };
     return QtConcurrent::mapped(paths, task);

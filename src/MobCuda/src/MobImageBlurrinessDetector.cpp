@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 unsigned int MobImageBlurrinessDetector::kernelSize(double sigma) const
 {
@@ -33,14 +34,68 @@ void MobImageBlurrinessDetector::blurLevel(MobImage<float> image, MobImage<float
 
 MobImage<float> MobImageBlurrinessDetector::laplacian(MobImage<float> blurred, int power)
 {
-    MobImage<float> kernel(3, 3, 1, 1, -1.0f);
-    std::fill(kernel.mData, kernel.mData + 9, 1.0f);
-    kernel.mData[4] = -8.0f;
-    MobImage<float> out;
-    MobImageConvolver::convolve(blurred, kernel, out, true);
     const float k = std::pow(2.0f, mScaleExponent);
     const float s = k * 1.6f * std::pow(k, static_cast<float>(power));
-    MobImageScaler::scale(out, s * s);
+    const float factor = s * s;
+    const unsigned int w = blurred.mWidth, h = blurred.mHeight;
+    MobImage<float> out(w, h, 1, 1, blurred.mUndefinedValue);
+    if (!blurred.mData || blurred.mChannels != 1 || blurred.mDepth != 1 || w == 0 || h == 0) {
+        std::fill(out.mData, out.mData + out.elementCount(), out.mUndefinedValue);
+        return out;
+    }
+    // The 3 x 3 kernel of 1 with -8 in the centre, rows clamped at the
+    // border, no-data samples left out of the sum and kept, then scaled: the
+    // convolver's sum in its order, in one pass.
+    const float u = blurred.mUndefinedValue;
+    const float* in = blurred.mData;
+    float* o = out.mData;
+    // Without no-data samples nothing is left out: the interior takes the
+    // same sum without the tests.
+    const std::size_t count = static_cast<std::size_t>(w) * h;
+    const bool complete = std::find(in, in + count, u) == in + count;
+#pragma omp parallel for schedule(static)
+    for (long long yy = 0; yy < static_cast<long long>(h); ++yy) {
+        const unsigned int y = static_cast<unsigned int>(yy);
+        const float* rows[3] = {in + static_cast<std::size_t>(y == 0 ? 0 : y - 1) * w,
+                                in + static_cast<std::size_t>(y) * w,
+                                in + static_cast<std::size_t>(y + 1 >= h ? h - 1 : y + 1) * w};
+        float* line = o + static_cast<std::size_t>(y) * w;
+        if (complete && w > 2) {
+            const float* a = rows[0];
+            const float* b = rows[1];
+            const float* c = rows[2];
+            for (unsigned int x = 1; x + 1 < w; ++x) {
+                float sum = 0.0f;
+                sum += a[x - 1];
+                sum += a[x];
+                sum += a[x + 1];
+                sum += b[x - 1];
+                sum += b[x] * -8.0f;
+                sum += b[x + 1];
+                sum += c[x - 1];
+                sum += c[x];
+                sum += c[x + 1];
+                line[x] = sum == u ? u : (sum + 0.0f) * factor;
+            }
+        }
+        for (unsigned int x = 0; x < w; ++x) {
+            if (complete && x == 1 && w > 2)
+                x = w - 1;
+            if (rows[1][x] == u) {
+                line[x] = u;
+                continue;
+            }
+            const unsigned int xs[3] = {x == 0 ? 0 : x - 1, x, x + 1 >= w ? w - 1 : x + 1};
+            float sum = 0.0f;
+            for (int j = 0; j < 3; ++j)
+                for (int i = 0; i < 3; ++i) {
+                    const float v = rows[j][xs[i]];
+                    if (v != u)
+                        sum += v * (j == 1 && i == 1 ? -8.0f : 1.0f);
+                }
+            line[x] = sum == u ? u : (sum + 0.0f) * factor;
+        }
+    }
     return out;
 }
 
@@ -110,19 +165,61 @@ float MobImageBlurrinessDetector::score(MobImage<float> image, MobImage<float>* 
     for (const auto& l : laplacians)
         n += static_cast<std::uint64_t>(l.mWidth) * l.mHeight;
     float measure = 0.0f;
+    const float t = 0.8f * mExtremumThreshold;
     for (int i = 0; i < 3; ++i) {
         const MobImage<float>& lap = laplacians[i];
-        for (unsigned int y = 1; y + 1 < lap.mHeight; ++y)
-            for (unsigned int x = 1; x + 1 < lap.mWidth; ++x) {
-                Extremum kind;
-                if (!isExtremum(lap, x, y, kind))
+        const unsigned int w = lap.mWidth;
+        // Per column of a row: the largest and smallest of the three
+        // samples above and of the three below; a pixel whose neighbours'
+        // largest is not below it is no maximum (and alike for minima), so
+        // only the rest take the exact test.
+        std::vector<float> upMax(w), upMin(w), downMax(w), downMin(w);
+        std::vector<std::uint8_t> candidate(w, 0);
+        const auto spread = [w](const float* r, float* mx, float* mn) {
+            for (unsigned int x = 1; x + 1 < w; ++x) {
+                const float a = r[x - 1], b = r[x], c = r[x + 1];
+                const float ab = a > b ? a : b, abn = a < b ? a : b;
+                mx[x] = ab > c ? ab : c;
+                mn[x] = abn < c ? abn : c;
+            }
+        };
+        for (unsigned int y = 1; y + 1 < lap.mHeight; ++y) {
+            const float* above = lap.mData + static_cast<std::size_t>(y - 1) * w;
+            const float* row = above + w;
+            const float* below = row + w;
+            spread(above, upMax.data(), upMin.data());
+            spread(below, downMax.data(), downMin.data());
+            // Branch-free over the row, so that it vectorises.
+            for (unsigned int x = 1; x + 1 < w; ++x) {
+                const float v = row[x];
+                const float sideMax = row[x - 1] > row[x + 1] ? row[x - 1] : row[x + 1];
+                const float sideMin = row[x - 1] < row[x + 1] ? row[x - 1] : row[x + 1];
+                const float mx = upMax[x] > downMax[x] ? upMax[x] : downMax[x];
+                const float mn = upMin[x] < downMin[x] ? upMin[x] : downMin[x];
+                candidate[x] = static_cast<std::uint8_t>(((v >= t) & (v > mx) & (v > sideMax)) |
+                                                         ((v <= -t) & (v < mn) & (v < sideMin)));
+            }
+            for (unsigned int x = 1; x + 1 < w; ++x) {
+                if (!candidate[x])
                     continue;
-                const float g = std::fabs(lap.mData[lap.index(x, y, 0, 0)]);
+                const float v = row[x];
+                // isExtremum's test (a comparison with NaN fails).
+                bool extremum = false;
+                if (v >= t)
+                    extremum = v > above[x - 1] && v > above[x] && v > above[x + 1] && v > row[x - 1] &&
+                               v > row[x + 1] && v > below[x - 1] && v > below[x] && v > below[x + 1];
+                else if (v <= -t)
+                    extremum = v < above[x - 1] && v < above[x] && v < above[x + 1] && v < row[x - 1] &&
+                               v < row[x + 1] && v < below[x - 1] && v < below[x] && v < below[x + 1];
+                if (!extremum)
+                    continue;
+                const float g = std::fabs(v);
                 const unsigned int ax = x << i, ay = y << i;
                 if (accumulator && ax < accumulator->mWidth && ay < accumulator->mHeight)
                     accumulator->mData[accumulator->index(ax, ay, 0, 0)] += g;
                 measure += g / static_cast<float>(n);
             }
+        }
     }
     return measure;
 }
