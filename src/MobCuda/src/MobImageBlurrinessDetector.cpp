@@ -99,6 +99,38 @@ MobImage<float> MobImageBlurrinessDetector::laplacian(MobImage<float> blurred, i
     return out;
 }
 
+namespace {
+
+// The bilinear resize to half the width and height. Even sides without
+// no-data samples sample every output pixel at (2x + 0.5, 2y + 0.5), the
+// mean of a 2 x 2 block: that blend of the warper in its order, without its
+// look-up map; other images go through the warper.
+MobImage<float> halfSize(const MobImage<float>& source)
+{
+    const unsigned int w = source.mWidth, h = source.mHeight;
+    const std::size_t count = static_cast<std::size_t>(w) * h;
+    if (!source.mData || source.mChannels != 1 || source.mDepth != 1 || w < 2 || h < 2 || w % 2 || h % 2 ||
+        std::find(source.mData, source.mData + count, source.mUndefinedValue) != source.mData + count)
+        return MobImageWarperLUT::resize(source, w / 2, h / 2, true);
+    const unsigned int ow = w / 2, oh = h / 2;
+    MobImage<float> out(ow, oh, 1, 1, source.mUndefinedValue);
+    const float f = 0.5f;
+#pragma omp parallel for schedule(static)
+    for (long long yy = 0; yy < static_cast<long long>(oh); ++yy) {
+        const std::size_t y = static_cast<std::size_t>(yy);
+        const float* top = source.mData + 2 * y * w;
+        const float* bottom = top + w;
+        float* line = out.mData + y * ow;
+        for (unsigned int x = 0; x < ow; ++x) {
+            const float a = top[2 * x], b = top[2 * x + 1], c = bottom[2 * x], d = bottom[2 * x + 1];
+            line[x] = a + (b - a) * f + (c - a) * f + (a + d - b - c) * f * f;
+        }
+    }
+    return out;
+}
+
+} // namespace
+
 void MobImageBlurrinessDetector::buildPyramid(MobImage<float> image, MobImage<float> laplacians[],
                                               MobImage<float> blurred[], int levels)
 {
@@ -108,8 +140,7 @@ void MobImageBlurrinessDetector::buildPyramid(MobImage<float> image, MobImage<fl
     blurLevel(image, blurred[0], -1);
     laplacians[0] = laplacian(blurred[0], -1);
     for (int l = 1; l < levels; ++l) {
-        MobImage<float> down =
-            MobImageWarperLUT::resize(blurred[l - 1], blurred[l - 1].mWidth / 2, blurred[l - 1].mHeight / 2, true);
+        MobImage<float> down = halfSize(blurred[l - 1]);
         const double sigma = std::sqrt(1.0 - 1.0 / (k * k)) * k * 1.6;
         blurred[l] = gaussianBlur(down, sigma, kernelSize(sigma));
         laplacians[l] = laplacian(blurred[l], 0);
