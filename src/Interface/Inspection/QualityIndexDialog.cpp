@@ -111,14 +111,11 @@ QualityIndexDialog::~QualityIndexDialog()
     // Work still running: its results find no watcher (children go with
     // the window); the photos not started yet are dropped, and the
     // progress display closes.
-    for (auto* watcher : findChildren<QFutureWatcher<Detail::ProcessResult>*>()) {
+    for (QFutureWatcherBase* watcher : findChildren<QFutureWatcherBase*>()) {
         watcher->disconnect(this);
         watcher->cancel();
     }
-    for (auto* watcher : findChildren<QFutureWatcher<QImage>*>())
-        watcher->disconnect(this);
-    const int open = mScoring + static_cast<int>(findChildren<QFutureWatcher<QImage>*>().size());
-    for (int i = 0; i < open; ++i)
+    for (; mOpenProgress > 0; --mOpenProgress)
         mServices.context().progress().finish();
 }
 
@@ -173,6 +170,7 @@ void QualityIndexDialog::addImages(const QStringList& paths)
     progress.start(title.constData(), false, false);
     progress.resetTicks(static_cast<unsigned>(kept.size()), title.constData());
     ++mScoring;
+    ++mOpenProgress;
     mFailed.clear();
     mFailures->clear();
     mFailures->hide();
@@ -191,6 +189,7 @@ void QualityIndexDialog::addImages(const QStringList& paths)
     });
     connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher] {
         --mScoring;
+        --mOpenProgress;
         mServices.context().progress().finish();
         watcher->deleteLater();
     });
@@ -255,14 +254,17 @@ void QualityIndexDialog::showScoreMap(QTableWidgetItem* item)
         VeskCore::ProgressBar& progress = mServices.context().progress();
         progress.start(tr("Computing distance transform image...").toUtf8().constData(), false, false);
         progress.resetTicks(0, "");
+        ++mOpenProgress;
     }
     const QImage map = compute ? QImage() : cached.value<QImage>();
     auto* watcher = new QFutureWatcher<QImage>(this);
     connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, picture, path, key, column, compute] {
         const QImage result = watcher->result();
         watcher->deleteLater();
-        if (compute)
+        if (compute) {
+            --mOpenProgress;
             mServices.context().progress().finish();
+        }
         // A row removed meanwhile gets nothing.
         QTableWidgetItem* target = itemOfKey(key);
         if (target && target->column() != column)
