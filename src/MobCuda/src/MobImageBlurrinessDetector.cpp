@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <vector>
 
 unsigned int MobImageBlurrinessDetector::kernelSize(double sigma) const
@@ -49,10 +51,6 @@ MobImage<float> MobImageBlurrinessDetector::laplacian(MobImage<float> blurred, i
     const float u = blurred.mUndefinedValue;
     const float* in = blurred.mData;
     float* o = out.mData;
-    // Without no-data samples nothing is left out: the interior takes the
-    // same sum without the tests.
-    const std::size_t count = static_cast<std::size_t>(w) * h;
-    const bool complete = std::find(in, in + count, u) == in + count;
 #pragma omp parallel for schedule(static)
     for (long long yy = 0; yy < static_cast<long long>(h); ++yy) {
         const unsigned int y = static_cast<unsigned int>(yy);
@@ -60,6 +58,11 @@ MobImage<float> MobImageBlurrinessDetector::laplacian(MobImage<float> blurred, i
                                 in + static_cast<std::size_t>(y) * w,
                                 in + static_cast<std::size_t>(y + 1 >= h ? h - 1 : y + 1) * w};
         float* line = o + static_cast<std::size_t>(y) * w;
+        // Rows without no-data samples leave nothing out: their interior
+        // takes the same sum without the tests.
+        bool complete = true;
+        for (const float* r : rows)
+            complete = complete && std::find(r, r + w, u) == r + w;
         if (complete && w > 2) {
             const float* a = rows[0];
             const float* b = rows[1];
@@ -204,22 +207,33 @@ float MobImageBlurrinessDetector::score(MobImage<float> image, MobImage<float>* 
         // samples above and of the three below; a pixel whose neighbours'
         // largest is not below it is no maximum (and alike for minima), so
         // only the rest take the exact test.
-        std::vector<float> upMax(w), upMin(w), downMax(w), downMin(w);
-        std::vector<std::uint8_t> candidate(w, 0);
-        const auto spread = [w](const float* r, float* mx, float* mn) {
+        // Each row's spreads are made once and kept for the three rows
+        // that use them.
+        std::vector<float> spreadMax(3 * static_cast<std::size_t>(w)), spreadMin(3 * static_cast<std::size_t>(w));
+        std::vector<std::uint8_t> candidate(static_cast<std::size_t>(w) + 8, 0);
+        const auto spread = [&](unsigned int r) {
+            const float* line = lap.mData + static_cast<std::size_t>(r) * w;
+            float* mx = spreadMax.data() + static_cast<std::size_t>(r % 3) * w;
+            float* mn = spreadMin.data() + static_cast<std::size_t>(r % 3) * w;
             for (unsigned int x = 1; x + 1 < w; ++x) {
-                const float a = r[x - 1], b = r[x], c = r[x + 1];
+                const float a = line[x - 1], b = line[x], c = line[x + 1];
                 const float ab = a > b ? a : b, abn = a < b ? a : b;
                 mx[x] = ab > c ? ab : c;
                 mn[x] = abn < c ? abn : c;
             }
         };
-        for (unsigned int y = 1; y + 1 < lap.mHeight; ++y) {
+        if (lap.mHeight >= 3 && w >= 3)
+            spread(0);
+        for (unsigned int y = 1; y + 1 < lap.mHeight && w >= 3; ++y) {
             const float* above = lap.mData + static_cast<std::size_t>(y - 1) * w;
             const float* row = above + w;
             const float* below = row + w;
-            spread(above, upMax.data(), upMin.data());
-            spread(below, downMax.data(), downMin.data());
+            spread(y + 1);
+            const float* upMax = spreadMax.data() + static_cast<std::size_t>((y - 1) % 3) * w;
+            const float* upMin = spreadMin.data() + static_cast<std::size_t>((y - 1) % 3) * w;
+            const float* downMax = spreadMax.data() + static_cast<std::size_t>((y + 1) % 3) * w;
+            const float* downMin = spreadMin.data() + static_cast<std::size_t>((y + 1) % 3) * w;
+            std::uint8_t* flag = candidate.data();
             // Branch-free over the row, so that it vectorises.
             for (unsigned int x = 1; x + 1 < w; ++x) {
                 const float v = row[x];
@@ -227,11 +241,15 @@ float MobImageBlurrinessDetector::score(MobImage<float> image, MobImage<float>* 
                 const float sideMin = row[x - 1] < row[x + 1] ? row[x - 1] : row[x + 1];
                 const float mx = upMax[x] > downMax[x] ? upMax[x] : downMax[x];
                 const float mn = upMin[x] < downMin[x] ? upMin[x] : downMin[x];
-                candidate[x] = static_cast<std::uint8_t>(((v >= t) & (v > mx) & (v > sideMax)) |
-                                                         ((v <= -t) & (v < mn) & (v < sideMin)));
+                flag[x] = static_cast<std::uint8_t>(((v >= t) & (v > mx) & (v > sideMax)) |
+                                                    ((v <= -t) & (v < mn) & (v < sideMin)));
             }
             for (unsigned int x = 1; x + 1 < w; ++x) {
-                if (!candidate[x])
+                // Eight flags at a time while none is set.
+                std::uint64_t eight;
+                while (x + 9 < w && (std::memcpy(&eight, flag + x, 8), eight == 0))
+                    x += 8;
+                if (!flag[x])
                     continue;
                 const float v = row[x];
                 // isExtremum's test (a comparison with NaN fails).
