@@ -113,7 +113,11 @@ void CloudCompareDialog::showEvent(QShowEvent* event)
 
 void CloudCompareDialog::hideEvent(QHideEvent* event)
 {
-    if (!event->spontaneous() && mRecoloured)
+    // Hidden while a comparison writes colours (the project changed during
+    // the wait): it is stopped, and the colours come back when it ends.
+    if (mRunning)
+        mAbort = true;
+    else if (!event->spontaneous() && mRecoloured)
         restoreColours(true);
     QDialog::hideEvent(event);
 }
@@ -184,6 +188,10 @@ void CloudCompareDialog::compareClouds()
     mRunning = true;
     mAbort = false;
     mRecoloured = true;
+    // Not deleted inside the wait's event loop: a close meanwhile takes
+    // effect once the run is over.
+    const bool deleteOnClose = testAttribute(Qt::WA_DeleteOnClose);
+    setAttribute(Qt::WA_DeleteOnClose, false);
     CloudComparison comparison;
     VeskBramor::StereoPointCloud& r = *referenceCloud;
     VeskBramor::StereoPointCloud& m = *modelCloud;
@@ -194,7 +202,15 @@ void CloudCompareDialog::compareClouds()
     const bool finished = waitForFuture(QtConcurrent::run(
         [&comparison, &r, &m, &rOwn, &mOwn, bar, abort] { comparison.compare(r, rOwn, m, mOwn, bar, abort); }));
     mRunning = false;
+    setAttribute(Qt::WA_DeleteOnClose, deleteOnClose);
     mSummary = comparison.summary();
+    if (!isVisible()) {
+        restoreColours(true);
+        progress.finish();
+        if (deleteOnClose)
+            deleteLater();
+        return;
+    }
     if (!finished && mSummary.succeeded())
         mSummary.end(VeskCore::RunSummary::Termination::Failed, "the comparison stopped unexpectedly");
     // Only a finished run keeps its colours.

@@ -80,6 +80,33 @@ protected:
     }
     void TearDown() override { fixture.reset(); }
 
+    // Tools > Registration > Point cloud comparison with the mouse; the
+    // window once its first comparison has ended well.
+    CloudCompareDialog* openFromMenu()
+    {
+        CloudCompareDialog* dialog = nullptr;
+        [&] {
+            auto* tools = window->findChild<QMenu*>("ToolsMenu");
+            auto* registration = window->findChild<QMenu*>("ToolsMenu/RegistrationMenu");
+            QAction* entry = static_cast<ToolsMenu*>(window->menu(MainWindow::ToolsMenuId))->action("CloudCompare");
+            ASSERT_TRUE(tools && registration && entry);
+            ASSERT_TRUE(entry->isVisible() && entry->isEnabled());
+            QMenuBar* bar = window->menuBar();
+            QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(tools->menuAction()).center());
+            ASSERT_TRUE(VeskTest::processEventsUntil([tools] { return tools->isVisible(); }));
+            const QPoint onSub = tools->actionGeometry(registration->menuAction()).center();
+            QTest::mouseMove(tools, onSub);
+            QTest::mouseClick(tools, Qt::LeftButton, {}, onSub);
+            ASSERT_TRUE(VeskTest::processEventsUntil([registration] { return registration->isVisible(); }));
+            QTest::mouseClick(registration, Qt::LeftButton, {}, registration->actionGeometry(entry).center());
+            ASSERT_TRUE(VeskTest::processEventsUntil([&] {
+                dialog = window->findChild<CloudCompareDialog*>();
+                return dialog && dialog->isVisible() && dialog->lastSummary().succeeded();
+            })) << (dialog ? dialog->lastSummary().line() : std::string("no window"));
+        }();
+        return dialog;
+    }
+
     // The view's next frame as the screen shows it.
     VeskTest::Picture frame(const QString& name)
     {
@@ -139,25 +166,8 @@ TEST_F(AppViewRingCompare, TheWindowColoursByDistanceAndClosingRestoresEveryClou
     ASSERT_TRUE(before.usable());
     EXPECT_LT(countOf(before, kNear) + countOf(before, kFar), 50);
 
-    auto* tools = window->findChild<QMenu*>("ToolsMenu");
-    auto* registration = window->findChild<QMenu*>("ToolsMenu/RegistrationMenu");
-    QAction* entry = static_cast<ToolsMenu*>(window->menu(MainWindow::ToolsMenuId))->action("CloudCompare");
-    ASSERT_TRUE(tools && registration && entry);
-    ASSERT_TRUE(entry->isVisible() && entry->isEnabled());
-    QMenuBar* bar = window->menuBar();
-    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(tools->menuAction()).center());
-    ASSERT_TRUE(VeskTest::processEventsUntil([tools] { return tools->isVisible(); }));
-    const QPoint onSub = tools->actionGeometry(registration->menuAction()).center();
-    QTest::mouseMove(tools, onSub);
-    QTest::mouseClick(tools, Qt::LeftButton, {}, onSub);
-    ASSERT_TRUE(VeskTest::processEventsUntil([registration] { return registration->isVisible(); }));
-    QTest::mouseClick(registration, Qt::LeftButton, {}, registration->actionGeometry(entry).center());
-
-    CloudCompareDialog* dialog = nullptr;
-    ASSERT_TRUE(VeskTest::processEventsUntil([&] {
-        dialog = window->findChild<CloudCompareDialog*>();
-        return dialog && dialog->isVisible() && dialog->lastSummary().succeeded();
-    })) << (dialog ? dialog->lastSummary().line() : std::string("no window"));
+    CloudCompareDialog* dialog = openFromMenu();
+    ASSERT_TRUE(dialog);
     EXPECT_EQ(dialog->referenceCombo()->currentText(), "Reference");
     EXPECT_EQ(dialog->modelCombo()->currentText(), "Model");
     EXPECT_EQ(dialog->modelCombo()->count(), 2);
@@ -207,4 +217,19 @@ TEST_F(AppViewRingCompare, TheWindowColoursByDistanceAndClosingRestoresEveryClou
     const VeskTest::Picture after = frame("cloud-compare-closed");
     ASSERT_TRUE(after.usable());
     EXPECT_LT(countOf(after, kNear) + countOf(after, kFar), 50);
+
+    // Editing the project while the window is open closes it, with the
+    // same restoring.
+    static_cast<ToolsMenu*>(window->menu(MainWindow::ToolsMenuId))->action("CloudCompare")->trigger();
+    ASSERT_TRUE(VeskTest::processEventsUntil([&] {
+        dialog = window->findChild<CloudCompareDialog*>();
+        return dialog && dialog->isVisible() && dialog->lastSummary().succeeded();
+    }));
+    EXPECT_FALSE(clouds[0]->getStereoPointCloud()->getAllColors() == own[0]);
+    open = dialog;
+    clouds[2]->setName("Renamed bystander");
+    document->setChanged(true);
+    ASSERT_TRUE(VeskTest::processEventsUntil([&] { return open.isNull(); }));
+    for (std::size_t c = 0; c < clouds.size(); ++c)
+        EXPECT_TRUE(clouds[c]->getStereoPointCloud()->getAllColors() == own[c]) << c;
 }
