@@ -60,13 +60,16 @@ MobImage<float> MobImageBlurrinessDetector::laplacian(MobImage<float> blurred, i
         float* line = o + static_cast<std::size_t>(y) * w;
         // Rows without no-data samples leave nothing out: their interior
         // takes the same sum without the tests.
-        bool complete = true;
+        int missing = 0;
         for (const float* r : rows)
-            complete = complete && std::find(r, r + w, u) == r + w;
+            for (unsigned int x = 0; x < w; ++x)
+                missing |= r[x] == u;
+        const bool complete = missing == 0;
         if (complete && w > 2) {
-            const float* a = rows[0];
-            const float* b = rows[1];
-            const float* c = rows[2];
+            const float* __restrict a = rows[0];
+            const float* __restrict b = rows[1];
+            const float* __restrict c = rows[2];
+            float* __restrict result = line;
             for (unsigned int x = 1; x + 1 < w; ++x) {
                 float sum = 0.0f;
                 sum += a[x - 1];
@@ -78,7 +81,8 @@ MobImage<float> MobImageBlurrinessDetector::laplacian(MobImage<float> blurred, i
                 sum += c[x - 1];
                 sum += c[x];
                 sum += c[x + 1];
-                line[x] = sum == u ? u : (sum + 0.0f) * factor;
+                const float scaled = (sum + 0.0f) * factor;
+                result[x] = sum == u ? u : scaled;
             }
         }
         for (unsigned int x = 0; x < w; ++x) {
