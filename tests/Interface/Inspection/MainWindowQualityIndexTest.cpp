@@ -23,8 +23,6 @@
 #include "support/PixelChecks.h"
 #include "support/RenderedScene.h"
 
-namespace {
-
 class QualityIndexWindow_ : public ::testing::Test, public InterfaceTest::WindowFixture {
 protected:
     QualityIndexWindow_() { showWindow(); }
@@ -46,7 +44,6 @@ protected:
     }
 };
 
-} // namespace
 
 TEST_F(QualityIndexWindow_, ListsThePhotosByScoreAndStartsAProjectWithTheBest)
 {
@@ -113,13 +110,13 @@ TEST_F(QualityIndexWindow_, ListsThePhotosByScoreAndStartsAProjectWithTheBest)
     QTest::mouseDClick(table->viewport(), Qt::LeftButton, {}, onTop);
     ASSERT_TRUE(VeskTest::processEventsUntil([&] { return dialog->previewDialog()->isVisible(); }));
     EXPECT_EQ(dialog->previewDialog()->height(), 600);
-    const QImage map = dialog->previewLabel()->pixmap()->toImage();
+    const QImage map = dialog->previewLabel()->pixmap(Qt::ReturnByValue).toImage();
     EXPECT_EQ(map.height(), 600);
     EXPECT_TRUE(top->data(QualityIndexDialog::ScoreMapRole).isValid());
     QTest::keyClick(dialog->previewDialog(), Qt::Key_Space);
     ASSERT_TRUE(VeskTest::processEventsUntil(
-        [&] { return dialog->previewLabel()->pixmap()->toImage() != map; }));
-    const QImage photo = dialog->previewLabel()->pixmap()->toImage();
+        [&] { return dialog->previewLabel()->pixmap(Qt::ReturnByValue).toImage() != map; }));
+    const QImage photo = dialog->previewLabel()->pixmap(Qt::ReturnByValue).toImage();
     const QImage expected = top->data(QualityIndexDialog::PictureRole).value<QImage>().scaledToHeight(
         600, Qt::SmoothTransformation);
     EXPECT_EQ(photo.convertToFormat(QImage::Format_RGB32), expected.convertToFormat(QImage::Format_RGB32));

@@ -20,8 +20,6 @@
 #include "Workspace/WorkspaceDocument.h"
 #include "support/ConditionWait.h"
 
-namespace {
-
 class QualityIndexDialog_ : public ::testing::Test {
 protected:
     QualityIndexDialog_() { InterfaceTest::ensureApplication(); }
@@ -47,7 +45,6 @@ protected:
     WorkspaceDocument document{context};
 };
 
-} // namespace
 
 TEST_F(QualityIndexDialog_, ScoresSortByValueAndSelectedRowsGo)
 {
@@ -96,7 +93,7 @@ TEST_F(QualityIndexDialog_, ThePreviewWheelWrapsRoundTheRows)
     EXPECT_EQ(table->currentRow(), 2); // before the first: the last
     ASSERT_TRUE(wheel(-120));
     EXPECT_EQ(table->currentRow(), 0); // after the last: the first
-    EXPECT_EQ(dialog.previewLabel()->pixmap()->height(), 600);
+    EXPECT_EQ(dialog.previewLabel()->pixmap(Qt::ReturnByValue).height(), 600);
     EXPECT_TRUE(table->item(0, 0)->data(QualityIndexDialog::ScoreMapRole).isValid());
     EXPECT_TRUE(table->item(2, 0)->data(QualityIndexDialog::ScoreMapRole).isValid());
     EXPECT_FALSE(table->item(1, 0)->data(QualityIndexDialog::ScoreMapRole).isValid());
