@@ -116,8 +116,11 @@ MobImage<float> halfSize(const MobImage<float>& source)
 {
     const unsigned int w = source.mWidth, h = source.mHeight;
     const std::size_t count = static_cast<std::size_t>(w) * h;
-    if (!source.mData || source.mChannels != 1 || source.mDepth != 1 || w < 2 || h < 2 || w % 2 || h % 2 ||
-        std::find(source.mData, source.mData + count, source.mUndefinedValue) != source.mData + count)
+    int missing = 0;
+    if (source.mData)
+        for (std::size_t i = 0; i < count; ++i)
+            missing |= source.mData[i] == source.mUndefinedValue;
+    if (!source.mData || source.mChannels != 1 || source.mDepth != 1 || w < 2 || h < 2 || w % 2 || h % 2 || missing)
         return MobImageWarperLUT::resize(source, w / 2, h / 2, true);
     const unsigned int ow = w / 2, oh = h / 2;
     MobImage<float> out(ow, oh, 1, 1, source.mUndefinedValue);
