@@ -64,6 +64,15 @@ if(VESK_XVFB_RUN)
   set_tests_properties(Interface.ViewOnTheRingUnderXvfb PROPERTIES
     ENVIRONMENT "QT_QPA_PLATFORM=xcb" LABELS "Interface;gl" TIMEOUT 600 FIXTURES_REQUIRED scene_object_ring)
 endif()
+# The inspection windows from their menu entries on the object ring, under
+# a real X server.
+vesk_suite_uses_scenes(Interface FIXTURES scene_object_ring MATCHING "QualityIndexWindow_|AppViewRingCompare")
+if(VESK_XVFB_RUN)
+  add_test(NAME Interface.InspectionUnderXvfb
+    COMMAND ${VESK_XVFB_RUN} $<TARGET_FILE:test_Interface> "--gtest_filter=QualityIndexWindow_*")
+  set_tests_properties(Interface.InspectionUnderXvfb PROPERTIES
+    ENVIRONMENT "QT_QPA_PLATFORM=xcb" LABELS "Interface;gui" TIMEOUT 600 FIXTURES_REQUIRED scene_object_ring)
+endif()
 # The program test starts the built program on a project it saves.
 target_compile_definitions(test_Interface PRIVATE VESK_PROGRAM="$<TARGET_FILE:vesk>")
 

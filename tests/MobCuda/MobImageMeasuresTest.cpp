@@ -12,6 +12,7 @@
 #include "MobCuda/MobImageScaler.h"
 #include "MobCuda/MobImageSymmetricConvolver.h"
 #include "MobCuda/MobImageThresholder.h"
+#include "MobCuda/MobImageWarperLUT.h"
 #include "TestSupport.h"
 
 TEST(MobImageMeasures, AFlatImageScoresZeroAndIsFarFromEveryEdge)
@@ -143,4 +144,55 @@ TEST(MobImageMeasures, PointOperationsAndConversions)
     LogCapture log;
     EXPECT_TRUE(MobImageGrayscaler::convert(rgba).empty());
     EXPECT_TRUE(log.contains("invalid parameters"));
+}
+
+// The pyramid and score against the plain operations they are made of: the
+// generic convolver and scaler for the Laplacian, the warper's bilinear
+// resize for the halving, isExtremum for the scan; equal to the last bit, on
+// even and odd sides.
+TEST(MobImageMeasures, ThePyramidAndScoreEqualThePlainOperations)
+{
+    const MobImageBlurrinessDetector detector;
+    MobImage<float> kernel(3, 3, 1, 1, -1.0f);
+    std::fill(kernel.mData, kernel.mData + 9, 1.0f);
+    kernel.mData[4] = -8.0f;
+    const double k = std::pow(2.0, 0.25);
+    for (const auto& size : {std::make_pair(64u, 48u), std::make_pair(61u, 47u), std::make_pair(6u, 6u)}) {
+        MobImage<float> image = randomImage(size.first, size.second, 1, 1, 11);
+        for (std::uint64_t i = 0; i < image.elementCount(); ++i)
+            image.mData[i] *= 255.0f;
+        MobImage<float> laplacians[3], blurred[3];
+        MobImageBlurrinessDetector(detector).buildPyramid(image, laplacians, blurred, 3);
+
+        float expected = 0.0f;
+        std::uint64_t n = 0;
+        MobImage<float> plainBlurred[3], plainLaplacians[3];
+        for (int l = 0; l < 3; ++l) {
+            const double sigma = l == 0 ? std::sqrt(1.6 * 1.6 - 0.25) : std::sqrt(1.0 - 1.0 / (k * k)) * k * 1.6;
+            const MobImage<float> input =
+                l == 0 ? image
+                       : MobImageWarperLUT::resize(plainBlurred[l - 1], plainBlurred[l - 1].mWidth / 2,
+                                                   plainBlurred[l - 1].mHeight / 2, true);
+            plainBlurred[l] = MobImageSymmetricConvolver::gaussianBlur(input, sigma, detector.kernelSize(sigma));
+            MobImageConvolver::convolve(plainBlurred[l], kernel, plainLaplacians[l], true);
+            const float s = static_cast<float>(k) * 1.6f * (l == 0 ? 1.0f / static_cast<float>(k) : 1.0f);
+            MobImageScaler::scale(plainLaplacians[l], s * s);
+            n += static_cast<std::uint64_t>(plainLaplacians[l].mWidth) * plainLaplacians[l].mHeight;
+        }
+        for (int l = 0; l < 3; ++l) {
+            ASSERT_EQ(laplacians[l].mWidth, plainLaplacians[l].mWidth);
+            ASSERT_EQ(laplacians[l].mHeight, plainLaplacians[l].mHeight);
+            for (std::uint64_t i = 0; i < laplacians[l].elementCount(); ++i) {
+                ASSERT_EQ(blurred[l].mData[i], plainBlurred[l].mData[i]) << size.first << " level " << l << " " << i;
+                ASSERT_EQ(laplacians[l].mData[i], plainLaplacians[l].mData[i]) << size.first << " level " << l;
+            }
+            for (unsigned int y = 1; y + 1 < plainLaplacians[l].mHeight; ++y)
+                for (unsigned int x = 1; x + 1 < plainLaplacians[l].mWidth; ++x) {
+                    MobImageBlurrinessDetector::Extremum kind;
+                    if (detector.isExtremum(plainLaplacians[l], x, y, kind))
+                        expected += std::fabs(plainLaplacians[l](x, y, 0, 0)) / static_cast<float>(n);
+                }
+        }
+        EXPECT_EQ(MobImageBlurrinessDetector(detector).detect(image), expected) << size.first;
+    }
 }

@@ -56,7 +56,6 @@ const std::vector<PendingActions::Row> rows = {
     {"ToolsMenu/FillHolesWaterTight", "the filter dialogs"},
     {"ToolsMenu/FillHolesSelective", "the filter dialogs"},
     {"ToolsMenu/MultiICP", "the registration wizards and dialogs"},
-    {"ToolsMenu/CloudCompare", "the inspection views"},
     {"ToolsMenu/MatchObjectsCenter", "the registration wizards and dialogs"},
     {"ToolsMenu/ControlPointsRegistration", "the registration wizards and dialogs"},
     {"ToolsMenu/Orthophoto", "the orthophoto wizards"},
@@ -65,7 +64,6 @@ const std::vector<PendingActions::Row> rows = {
     {"ToolsMenu/ScriptingConsole", "the scripting console"},
     {"ToolsMenu/Options", "the options dialog"},
     // Utilities menu: the dialogs of the utilities
-    {"UtilsMenu/ImageQuality", imageTools},
     {"UtilsMenu/ExtractMPO", modelLoader},
     {"UtilsMenu/Panoramas", modelLoader},
     {"UtilsMenu/Aubrel", cloudService},

@@ -8,7 +8,7 @@
 
 #include "Interface/Registration/ReraRoraICPRegistration.h"
 #include "Interface/Registration/ReraRoraICPWizard.h"
-#include "Interface/Registration/ResidualsHistogram.h"
+#include "Interface/Common/ResidualsHistogram.h"
 #include "VeskCore/ProgressBar.h"
 #include "Workspace/ApplicationContext.h"
 #include "Workspace/WaitForFuture.h"

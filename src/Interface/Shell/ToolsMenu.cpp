@@ -14,7 +14,9 @@
 #include "Commands/AlignWorldCommand.h"
 #include "Commands/SetUnitCommand.h"
 #include "DozuViD/Camera.h"
+#include "Interface/Inspection/CloudCompareDialog.h"
 #include "Interface/Shell/Application.h"
+#include "Interface/Shell/CentralWidget.h"
 #include "Interface/ControlPoints/DetectMarkersDialog.h"
 #include "Interface/Shell/ConfidenceDisplay.h"
 #include "Interface/Shell/MainWindow.h"
@@ -193,6 +195,16 @@ ToolsMenu::ToolsMenu(MainWindow* parent) : Menu(parent), mWindow(parent), mDocum
         &ToolsMenu::ICPActionTriggered, true);
     add(mRegistrationMenu, kCloudCompare, tr("Point cloud comparison"), QString(),
         &ToolsMenu::cloudCompareActionTriggered, true);
+    setTarget(kCloudCompare, [this](bool closeOnWorkspaceChange) {
+        const InterfaceServices services = mWindow->services();
+        const QPointer<CentralWidget> central = mWindow->getCentralWidget();
+        const auto renderDocument = [central]() -> RenderDocument* {
+            return central ? central->renderDocument() : nullptr;
+        };
+        services.openToolWindow<CloudCompareDialog>(
+            [&] { return new CloudCompareDialog(services, renderDocument, mWindow); }, false, false,
+            closeOnWorkspaceChange);
+    });
     add(mRegistrationMenu, kMatchCenters, tr("Match objects center"), QString(),
         &ToolsMenu::matchObjectsCenterActionTriggered, true);
     add(mRegistrationMenu, kControlPointsRegistration, tr("Control points registration"), QString(),

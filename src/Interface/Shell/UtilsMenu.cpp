@@ -8,6 +8,8 @@
 
 #include "Interface/Batch/BatchDialog.h"
 #include "Interface/Common/ExternalMaskingTool.h"
+#include "Interface/Inspection/QualityIndexDialog.h"
+#include "Interface/Wizards/ProjectWizard.h"
 #include "InterfaceCore/InstallRegistry.h"
 #include "Interface/Shell/MainWindow.h"
 #include "Interface/Common/PendingActions.h"
@@ -135,6 +137,20 @@ void UtilsMenu::openDslrManager()
     } catch (const std::exception&) {
         VeskCore::logLine("Could not start DSLR manager. Probably missing or corrupted DLL. Please contact support.");
     }
+}
+
+void UtilsMenu::openImageQIUtility()
+{
+    MainWindow* window = mWindow;
+    auto* dialog = new QualityIndexDialog(
+        window->services(),
+        [window](const QStringList& photos) {
+            ProjectWizard wizard(window->services(), false, photos);
+            window->context().prompts().exec(wizard);
+        },
+        window);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->show();
 }
 
 void UtilsMenu::launchBatchDriver()

@@ -4,7 +4,8 @@
 // masking program named under [Paths] Tivora of the install registry (the
 // entry is hidden while none is named); "DSLR remote shooting" needs the
 // camera maker's SDK (none on Linux: it offers the download page, the
-// address Help/WebSiteAddress, when set); "Batch" opens the batch dialog.
+// address Help/WebSiteAddress, when set); "Batch" opens the batch dialog;
+// "Image Quality Index Utility" opens a quality index window.
 // The other entries wait for their dialogs.
 #include <functional>
 #include <memory>
@@ -43,9 +44,11 @@ public:
 
 public slots:
     void openTivora();
+    // A new quality index window, not blocking the main window; several
+    // may be open.
+    void openImageQIUtility();
     // The utilities whose dialogs are not built yet: they do nothing, and
     // their entries stay hidden.
-    void openImageQIUtility() {}
     void openMPOFilesUtility() {}
     void openEquirectangularPanoramasUtility() {}
     void openDemViewerUtility() {}

@@ -4,6 +4,7 @@
 #include "MobCuda/MobImageSeparableBlur.h"
 #include "MobCuda/internal/KernelArguments.h"
 
+#include <algorithm>
 #include <cmath>
 
 MobImage<float> MobImageSymmetricConvolver::gaussianKernel(unsigned int n, double sigma)
@@ -34,8 +35,14 @@ MobImage<float> MobImageSymmetricConvolver::convolve(MobImage<float> source, Mob
             const float u = source.mUndefinedValue;
             const float* p = source.mData;
             const std::uint64_t n = source.elementCount();
-            for (std::uint64_t i = 0; i < n && !undefined; ++i)
-                undefined = p[i] == u;
+            // In blocks that vectorise, stopping at the first block with one.
+            for (std::uint64_t begin = 0; begin < n && !undefined; begin += 4096) {
+                const std::uint64_t end = std::min<std::uint64_t>(n, begin + 4096);
+                int found = 0;
+                for (std::uint64_t i = begin; i < end; ++i)
+                    found |= p[i] == u;
+                undefined = found != 0;
+            }
         }
         if (!undefined) {
             MobImage<float> result(source.mWidth, source.mHeight, source.mDepth, 1, source.mUndefinedValue);

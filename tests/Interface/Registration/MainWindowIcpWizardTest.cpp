@@ -29,7 +29,7 @@
 #include "Interface/Registration/IcpScene.h"
 #include "Interface/Registration/ReraRoraICPWizard.h"
 #include "Interface/Registration/ReraRoraICPWizardResultPage.h"
-#include "Interface/Registration/ResidualsHistogram.h"
+#include "Interface/Common/ResidualsHistogram.h"
 #include "Interface/Shell/ToolsMenu.h"
 #include "Interface/Shell/MainWindowFixture.h"
 #include "VeskBramor/StereoMesh.h"

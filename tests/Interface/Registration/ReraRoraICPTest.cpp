@@ -11,7 +11,7 @@
 #include "Interface/Registration/IcpScene.h"
 #include "Interface/Registration/ReraRoraICPPairings.h"
 #include "Interface/Registration/ReraRoraICPRegistration.h"
-#include "Interface/Registration/ResidualsHistogram.h"
+#include "Interface/Common/ResidualsHistogram.h"
 #include "VeskBramor/StereoMesh.h"
 #include "VeskBramor/StereoPointCloud.h"
 #include "Workspace/UndoStack.h"

@@ -86,7 +86,7 @@ TEST_F(Utils_, EntriesInTheirOrderWithTheWaitingOnesHidden)
         bool shown;
     } rows[] = {
         {"UtilsMenu/Tivora", "Launch Tivora", false},
-        {"UtilsMenu/ImageQuality", "Image Quality Index Utility", false},
+        {"UtilsMenu/ImageQuality", "Image Quality Index Utility", true},
         {"UtilsMenu/ExtractMPO", "Extract MPO files", false},
         {"UtilsMenu/Panoramas", "Decompose equirectangular panoramas", false},
         {"UtilsMenu/Aubrel", "Open Aubrel - Cloud computing service", false},

@@ -1,4 +1,4 @@
-#include "Interface/Registration/ResidualsHistogram.h"
+#include "Interface/Common/ResidualsHistogram.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,0 +1,262 @@
+#include "Interface/Inspection/CloudCompareDialog.h"
+
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHideEvent>
+#include <QLabel>
+#include <QShowEvent>
+#include <QSignalBlocker>
+#include <QTextEdit>
+#include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
+#include <qwt_plot.h>
+
+#include "Interface/Common/ResidualsHistogram.h"
+#include "InterfaceCore/ProgressBarQt.h"
+#include "Rendering/AbstractRenderObject.h"
+#include "Rendering/RenderDocument/RenderDocument.h"
+#include "VeskBramor/StereoPointCloud.h"
+#include "VeskCore/ProgressBar.h"
+#include "Workspace/ApplicationContext.h"
+#include "Workspace/WaitForFuture.h"
+#include "Workspace/WorkspaceDocument.h"
+#include "Workspace/WorkspaceObject.h"
+
+namespace {
+
+constexpr int kHistogramBins = 128;
+
+} // namespace
+
+CloudCompareDialog::CloudCompareDialog(const InterfaceServices& services,
+                                       std::function<RenderDocument*()> renderDocument, QWidget* parent)
+    : QDialog(parent), mServices(services), mRenderDocument(std::move(renderDocument)), mReference(new QComboBox),
+      mModel(new QComboBox), mPlot(new QwtPlot), mText(new QTextEdit)
+{
+    setObjectName("Interface/CloudCompareDialog");
+    setWindowTitle(tr("Cloud comparison"));
+    mReference->setObjectName("ReferenceCombo");
+    mModel->setObjectName("ModelCombo");
+    mText->setReadOnly(true);
+    auto* layout = new QGridLayout(this);
+    layout->addWidget(new QLabel(tr("Reference: ")), 0, 0);
+    layout->addWidget(new QLabel(tr("Model: ")), 0, 1);
+    layout->addWidget(mReference, 1, 0);
+    layout->addWidget(mModel, 1, 1);
+    layout->addWidget(mPlot, 2, 0, 1, 2);
+    layout->addWidget(mText, 3, 0, 1, 2);
+    setMinimumSize(700, 500);
+
+    for (const WorkspaceStereoPointCloudPtr& element : denseClouds())
+        if (const auto cloud = element->getStereoPointCloud())
+            mSaved.emplace_back(element, cloud->getAllColors());
+
+    connect(mReference, qOverload<int>(&QComboBox::currentIndexChanged), this,
+            &CloudCompareDialog::onLeftComboChanged);
+    connect(mModel, qOverload<int>(&QComboBox::currentIndexChanged), this, &CloudCompareDialog::onRightComboChanged);
+    // The saved colours hold only while the project is unchanged; closed on
+    // a later turn of the loop, never inside the change's emission.
+    connect(&mServices.workspaceDocument(), &WorkspaceDocument::changed, this,
+            [this] { QTimer::singleShot(0, this, [this] { close(); }); });
+    if (ProgressBarQt* progress = ProgressBarQt::of(&mServices.context()))
+        connect(progress, &ProgressBarQt::aborted, this, [this] { mAbort = true; }, Qt::DirectConnection);
+}
+
+CloudCompareDialog::~CloudCompareDialog()
+{
+    // Deleted while shown: the clouds still get their colours back.
+    if (mRecoloured)
+        restoreColours(false);
+}
+
+QVector<WorkspaceStereoPointCloudPtr> CloudCompareDialog::denseClouds() const
+{
+    QVector<WorkspaceStereoPointCloudPtr> clouds;
+    for (const WorkspaceStereoPointCloudPtr& element : mServices.workspaceDocument().getStereoPointClouds(true))
+        if (element && element->getStereoPointCloud())
+            clouds.append(element);
+    return clouds;
+}
+
+void CloudCompareDialog::fillCombo(QComboBox* combo, const WorkspaceStereoPointCloudPtr& except)
+{
+    for (const WorkspaceStereoPointCloudPtr& element : denseClouds()) {
+        if (element == except)
+            continue;
+        const WorkspaceObject object(element);
+        combo->addItem(QIcon(), object.displayName(), object.toVariant());
+    }
+}
+
+WorkspaceStereoPointCloudPtr CloudCompareDialog::current(QComboBox* combo) const
+{
+    const WorkspaceObject object(combo->currentData());
+    return object.isStereoPointCloud() ? object.toStereoPointCloud() : WorkspaceStereoPointCloudPtr();
+}
+
+const CloudCompareDialog::Colours* CloudCompareDialog::savedColours(const WorkspaceStereoPointCloud* element) const
+{
+    for (const auto& saved : mSaved)
+        if (saved.first.get() == element)
+            return &saved.second;
+    return nullptr;
+}
+
+void CloudCompareDialog::showEvent(QShowEvent* event)
+{
+    if (!event->spontaneous()) {
+        mReference->clear();
+        fillCombo(mReference, {});
+    }
+    QDialog::showEvent(event);
+}
+
+void CloudCompareDialog::hideEvent(QHideEvent* event)
+{
+    // Hidden while a comparison writes colours (the project changed during
+    // the wait): it is stopped, and the colours come back when it ends.
+    if (mRunning)
+        mAbort = true;
+    else if (!event->spontaneous() && mRecoloured)
+        restoreColours(true);
+    QDialog::hideEvent(event);
+}
+
+void CloudCompareDialog::onLeftComboChanged(int /*index*/)
+{
+    {
+        const QSignalBlocker blocker(mModel);
+        mModel->clear();
+        fillCombo(mModel, current(mReference));
+        mModel->setCurrentIndex(0);
+    }
+    compareClouds();
+}
+
+void CloudCompareDialog::onRightComboChanged(int /*index*/) { compareClouds(); }
+
+void CloudCompareDialog::rebuild(const WorkspaceStereoPointCloudPtr& element) const
+{
+    RenderDocument* render = mRenderDocument ? mRenderDocument() : nullptr;
+    if (!render)
+        return;
+    if (AbstractRenderObject* object = render->renderObject(WorkspaceObject(element)))
+        object->update(true);
+}
+
+void CloudCompareDialog::restoreColours(bool rebuildObjects)
+{
+    for (const auto& saved : mSaved) {
+        const auto cloud = saved.first->getStereoPointCloud();
+        if (!cloud)
+            continue;
+        const std::uint32_t n = static_cast<std::uint32_t>(
+            std::min<Eigen::Index>(saved.second.cols(), cloud->getAllPositions().cols()));
+        for (std::uint32_t i = 0; i < n; ++i)
+            cloud->setColor(i, saved.second(0, i), saved.second(1, i), saved.second(2, i));
+        if (rebuildObjects)
+            rebuild(saved.first);
+    }
+    mRecoloured = false;
+}
+
+void CloudCompareDialog::compareClouds()
+{
+    const WorkspaceStereoPointCloudPtr reference = current(mReference), model = current(mModel);
+    if (!reference || !model || mRunning)
+        return;
+    const auto referenceCloud = reference->getStereoPointCloud(), modelCloud = model->getStereoPointCloud();
+    const Colours* referenceOwn = savedColours(reference.get());
+    const Colours* modelOwn = savedColours(model.get());
+    if (!referenceCloud || !modelCloud || !referenceOwn || !modelOwn)
+        return;
+
+    VeskCore::ProgressBar& progress = mServices.context().progress();
+    progress.start(tr("Working...").toUtf8().constData(), false, true);
+    progress.resetTicks(0, tr("Working...").toUtf8().constData());
+
+    // Colours of an earlier run go first, so that points kept by the cut
+    // show their own colour.
+    if (mRecoloured)
+        restoreColours(false);
+    RenderDocument* render = mRenderDocument ? mRenderDocument() : nullptr;
+    if (render)
+        for (const WorkspaceStereoPointCloudPtr& element : denseClouds())
+            if (AbstractRenderObject* object = render->renderObject(WorkspaceObject(element)))
+                render->setRenderObjectVisible(object, false);
+
+    mRunning = true;
+    mAbort = false;
+    mRecoloured = true;
+    // Not deleted inside the wait's event loop: a close meanwhile takes
+    // effect once the run is over.
+    const bool deleteOnClose = testAttribute(Qt::WA_DeleteOnClose);
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    CloudComparison comparison;
+    VeskBramor::StereoPointCloud& r = *referenceCloud;
+    VeskBramor::StereoPointCloud& m = *modelCloud;
+    const Colours& rOwn = *referenceOwn;
+    const Colours& mOwn = *modelOwn;
+    VeskCore::ProgressBar* bar = &progress;
+    std::atomic<bool>* abort = &mAbort;
+    const bool finished = waitForFuture(QtConcurrent::run(
+        [&comparison, &r, &m, &rOwn, &mOwn, bar, abort] { comparison.compare(r, rOwn, m, mOwn, bar, abort); }));
+    mRunning = false;
+    setAttribute(Qt::WA_DeleteOnClose, deleteOnClose);
+    mSummary = comparison.summary();
+    if (!isVisible()) {
+        restoreColours(true);
+        progress.finish();
+        if (deleteOnClose)
+            deleteLater();
+        return;
+    }
+    if (!finished && mSummary.succeeded())
+        mSummary.end(VeskCore::RunSummary::Termination::Failed, "the comparison stopped unexpectedly");
+    // Only a finished run keeps its colours.
+    if (!mSummary.succeeded())
+        restoreColours(false);
+
+    render = mRenderDocument ? mRenderDocument() : nullptr;
+    if (render) {
+        rebuild(reference);
+        rebuild(model);
+        AbstractRenderObject* referenceObject = render->renderObject(WorkspaceObject(reference));
+        AbstractRenderObject* modelObject = render->renderObject(WorkspaceObject(model));
+        if (referenceObject)
+            render->showOnly(referenceObject);
+        if (modelObject)
+            render->setRenderObjectVisible(modelObject, true);
+    }
+    showResult(reference, model, comparison);
+    progress.finish();
+}
+
+void CloudCompareDialog::showResult(const WorkspaceStereoPointCloudPtr& reference,
+                                    const WorkspaceStereoPointCloudPtr& model, const CloudComparison& comparison)
+{
+    const QString unit = mServices.workspaceDocument().unitOfMeasurement();
+    mPlot->detachItems(QwtPlotItem::Rtti_PlotItem, true);
+    mPlot->setTitle(tr("Residuals histogram"));
+    mPlot->setAxisTitle(QwtPlot::yLeft, tr("Points"));
+    mPlot->setAxisTitle(QwtPlot::xBottom, tr("Residuals %1").arg(unit));
+    const std::vector<double>& kept = comparison.surfaceDistances().getDistances();
+    auto* histogram = new ResidualsHistogram(
+        Eigen::Map<const Eigen::VectorXd>(kept.data(), static_cast<Eigen::Index>(kept.size())), kHistogramBins);
+    histogram->attach(mPlot);
+    mPlot->replot();
+
+    const QString names = QString("%1 - %2").arg(WorkspaceObject(reference).displayName(),
+                                                 WorkspaceObject(model).displayName());
+    if (mSummary.succeeded() || mSummary.termination == VeskCore::RunSummary::Termination::InvalidInput) {
+        mText->setHtml(QString("%1 ---> <i>mean distance %2</i>: <b>%3</b> - <i>variance</i>: <b>%4</b><br>")
+                           .arg(names, unit, QString::number(comparison.surfaceDistances().median(), 'g', 6),
+                                QString::number(comparison.surfaceDistances().variance(), 'g', 6)));
+        if (!mSummary.succeeded())
+            mText->append(QString::fromStdString(mSummary.message).toHtmlEscaped());
+    } else {
+        mText->setHtml(QString("%1 ---> <b>%2</b>: %3")
+                           .arg(names, QString::fromUtf8(VeskCore::RunSummary::nameOf(mSummary.termination)),
+                                QString::fromStdString(mSummary.message).toHtmlEscaped()));
+    }
+}

@@ -1,0 +1,235 @@
+// The image quality index: sharper pictures of the object ring score
+// higher, pictures without interior structure score 0, the EXIF pixel
+// density scales the measure, and files that cannot be scored say why
+// instead of escaping the pool.
+#include <cmath>
+#include <vector>
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include "InterfaceCore/QualityIndex.h"
+#include "InterfaceCore/QualityIndexThreshold.h"
+#include "InterfaceTestSupport.h"
+#include "MobCuda/MobImageSymmetricConvolver.h"
+#include "support/RenderedScene.h"
+
+namespace {
+
+// Deterministic texture: blobs of every grey on a noisy ground.
+QImage texture(int width, int height)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    unsigned state = 12345;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            state = state * 1103515245u + 12345u;
+            const int v = ((x / 4 + y / 4) % 2) * 160 + static_cast<int>((state >> 16) % 64);
+            image.setPixel(x, y, qRgb(v, 255 - v, v / 2));
+        }
+    return image;
+}
+
+QImage blurredGrey(const QImage& picture, double sigma)
+{
+    MobImage<float> grey = QualityIndex::toGreyMobImage(picture);
+    if (sigma > 0)
+        grey = MobImageSymmetricConvolver::gaussianBlur(grey, sigma, 2 * static_cast<unsigned>(std::ceil(3 * sigma)) + 1);
+    QImage out(static_cast<int>(grey.mWidth), static_cast<int>(grey.mHeight), QImage::Format_Grayscale8);
+    for (int y = 0; y < out.height(); ++y) {
+        uchar* line = out.scanLine(y);
+        for (int x = 0; x < out.width(); ++x)
+            line[x] = static_cast<uchar>(std::lround(std::min(255.0f, std::max(0.0f, grey(x, y, 0, 0)))));
+    }
+    return out;
+}
+
+bool tag(const QString& path, const QStringList& tags)
+{
+    QProcess exiftool;
+    exiftool.start("exiftool", QStringList{"-q", "-overwrite_original"} + tags + QStringList{path});
+    return exiftool.waitForFinished(30000) && exiftool.exitStatus() == QProcess::NormalExit && exiftool.exitCode() == 0;
+}
+
+} // namespace
+
+TEST(QualityIndexOnTheObjectRing, BlurredPhotosScoreStrictlyLower)
+{
+    const VeskTest::RenderedScene scene = VeskTest::loadScene("object_ring");
+    ASSERT_GE(scene.cameras.size(), 3u);
+    for (std::size_t c : {std::size_t(0), scene.cameras.size() / 2}) {
+        const QImage photo(QString::fromStdString(scene.cameras[c].imagePath));
+        ASSERT_FALSE(photo.isNull()) << scene.cameras[c].imagePath;
+        float previous = INFINITY;
+        for (double sigma : {0.0, 0.7, 1.4, 2.8, 5.6}) {
+            const float score = QualityIndex::blurMeasure(blurredGrey(photo, sigma));
+            EXPECT_GT(score, 0.0f) << "sigma " << sigma;
+            EXPECT_LT(score, previous) << scene.cameras[c].name << " sigma " << sigma;
+            previous = score;
+        }
+    }
+}
+
+TEST(QualityIndex, PicturesWithoutInteriorStructureScoreZero)
+{
+    QImage grey(64, 48, QImage::Format_RGB32);
+    grey.fill(qRgb(128, 128, 128));
+    const struct {
+        const char* what;
+        QImage image;
+    } cases[] = {
+        {"uniform grey", grey},
+        {"1 x 1", texture(1, 1)},
+        {"2 x 40", texture(2, 40)},
+        {"40 x 2", texture(40, 2)},
+        {"empty", QImage()},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(QualityIndex::blurMeasure(c.image), 0.0f) << c.what;
+    EXPECT_GT(QualityIndex::blurMeasure(texture(40, 40)), 0.0f);
+}
+
+TEST(QualityIndex, ExifPixelDensityScalesTheMeasure)
+{
+    InterfaceTest::ensureApplication();
+    QTemporaryDir dir;
+    const QImage picture = texture(96, 64);
+    const QStringList inch{"-FocalPlaneResolutionUnit#=2", "-FocalPlaneXResolution=4000",
+                           "-FocalPlaneYResolution=3000"};
+    const QStringList centimetre{"-FocalPlaneResolutionUnit#=3", "-FocalPlaneXResolution=1500",
+                                 "-FocalPlaneYResolution=1600"};
+    const struct {
+        const char* what;
+        QStringList tags;
+        float factor;
+    } cases[] = {
+        {"no EXIF", {}, 0.0251f},
+        {"inch", inch + QStringList{"-FocalLength=35"}, 4000.0f / 25.4f},
+        {"centimetre", centimetre + QStringList{"-FocalLength=35"}, 160.0f},
+        {"no focal length", inch, 0.0251f},
+        {"millimetre unit", QStringList{"-FocalPlaneResolutionUnit#=4", "-FocalPlaneXResolution=4000",
+                                        "-FocalPlaneYResolution=3000", "-FocalLength=35"},
+         0.0251f},
+        {"zero resolution", QStringList{"-FocalPlaneResolutionUnit#=2", "-FocalPlaneXResolution=0",
+                                        "-FocalPlaneYResolution=0", "-FocalLength=35"},
+         0.0251f},
+    };
+    int i = 0;
+    for (const auto& c : cases) {
+        const QString path = dir.filePath(QString("photo%1.jpg").arg(i++));
+        ASSERT_TRUE(picture.save(path, "JPEG", 95));
+        if (!c.tags.isEmpty()) {
+            ASSERT_TRUE(tag(path, c.tags)) << c.what;
+        }
+        EXPECT_NEAR(QualityIndex::pixelDensityFactor(path), c.factor, 1e-4f * c.factor) << c.what;
+        const Detail::ProcessResult result = QualityIndex::processImage(path);
+        ASSERT_TRUE(result.ok) << c.what;
+        const float measure = QualityIndex::blurMeasure(QImage(path));
+        ASSERT_GT(measure, 0.0f);
+        EXPECT_EQ(result.path, path);
+        EXPECT_FLOAT_EQ(result.score, measure * c.factor) << c.what;
+    }
+}
+
+TEST(QualityIndex, FilesThatCannotBeScoredSayWhy)
+{
+    InterfaceTest::ensureApplication();
+    QTemporaryDir dir;
+    const QString text = dir.filePath("notes.jpg");
+    QFile file(text);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("not a picture\n");
+    file.close();
+    const QString good = dir.filePath("good.png");
+    ASSERT_TRUE(texture(64, 64).save(good));
+
+    const QStringList paths{text, dir.filePath("missing.png"), good};
+    QFuture<Detail::ProcessResult> future = QualityIndex::processImages(paths);
+    future.waitForFinished();
+    ASSERT_EQ(future.resultCount(), 3);
+    for (int i = 0; i < 2; ++i) {
+        const Detail::ProcessResult r = future.resultAt(i);
+        EXPECT_FALSE(r.ok);
+        EXPECT_EQ(r.status, Detail::ProcessResult::Status::Unreadable);
+        EXPECT_EQ(r.path, paths[i]);
+        EXPECT_FALSE(r.error.isEmpty());
+        EXPECT_EQ(r.score, 0.0f);
+        EXPECT_TRUE(r.image.isNull());
+    }
+    EXPECT_TRUE(future.resultAt(2).ok);
+    EXPECT_GT(future.resultAt(2).score, 0.0f);
+
+    // Memory running out inside the task leaves that photo unscored.
+    InterfaceTest::LogRecorder log;
+    const float before = usableHostMemoryFraction;
+    usableHostMemoryFraction = 1e-6f;
+    const Detail::ProcessResult starved = QualityIndex::processImage(good);
+    usableHostMemoryFraction = before;
+    EXPECT_FALSE(starved.ok);
+    EXPECT_EQ(starved.status, Detail::ProcessResult::Status::OutOfMemory);
+    EXPECT_EQ(starved.score, 0.0f);
+    EXPECT_TRUE(log.contains("Warning: not enough memory for the quality index of " + good.toStdString() + "."));
+}
+
+TEST(QualityIndex, ScoreMapTintsByDistanceToStrongEdges)
+{
+    // Left: a sharp checkerboard; right: flat grey far from any edge.
+    QImage picture(240, 80, QImage::Format_RGB32);
+    picture.fill(qRgb(100, 100, 100));
+    for (int y = 0; y < 80; ++y)
+        for (int x = 0; x < 60; ++x)
+            picture.setPixel(x, y, ((x / 3 + y / 3) % 2) ? qRgb(255, 255, 255) : qRgb(0, 0, 0));
+    const QImage map = QualityIndex::computeScoreMap(picture);
+    ASSERT_EQ(map.size(), picture.size());
+    const int m = 300 / 6;
+    // 100 px and more from the checkerboard: the full red tint, no green.
+    for (const QPoint p : {QPoint(200, 40), QPoint(235, 5), QPoint(180, 75)}) {
+        EXPECT_EQ(qRed(map.pixel(p)), m + 127) << p.x() << "," << p.y();
+        EXPECT_EQ(qGreen(map.pixel(p)), m);
+        EXPECT_EQ(qBlue(map.pixel(p)), m);
+    }
+    // On the checkerboard: green, no red.
+    const QRgb onEdges = map.pixel(30, 40);
+    EXPECT_GT(qGreen(onEdges), qBlue(onEdges) + 30);
+    EXPECT_EQ(qRed(onEdges), qBlue(onEdges));
+
+    // Nothing reaches the strong-edge level: every region fully red.
+    QImage flat(50, 40, QImage::Format_RGB32);
+    flat.fill(qRgb(60, 90, 30));
+    const QImage redMap = QualityIndex::computeScoreMap(flat);
+    EXPECT_EQ(redMap.pixel(25, 20), qRgb(30 + 127, 30, 30));
+}
+
+TEST(QualityIndexThreshold, SelectsByPercentOfTheBestScore)
+{
+    QualityIndexThreshold t;
+    EXPECT_EQ(t.countText(), "Images (0/0)");
+    EXPECT_FALSE(t.canAccept());
+    t.addImage("", 99.0);
+    for (const auto& image : {std::make_pair("a", 10.0), {"b", 8.0}, {"c", 6.0}, {"d", 4.0}})
+        t.addImage(image.first, image.second);
+    const struct {
+        int percent;
+        double threshold;
+        const char* text;
+        bool ok;
+        QStringList selected;
+    } cases[] = {
+        {75, 7.5, "Images (2/4)", false, {"a", "b"}},
+        {50, 5.0, "Images (3/4)", true, {"a", "b", "c"}},
+        {0, 0.0, "Images (4/4)", true, {"a", "b", "c", "d"}},
+        {100, 10.0, "Images (1/4)", false, {"a"}},
+    };
+    for (const auto& c : cases) {
+        t.setPercent(c.percent);
+        EXPECT_DOUBLE_EQ(t.threshold(), c.threshold) << c.percent;
+        EXPECT_EQ(t.countText(), c.text) << c.percent;
+        EXPECT_EQ(t.canAccept(), c.ok) << c.percent;
+        EXPECT_EQ(t.selectedPaths(), c.selected) << c.percent;
+    }
+}
