@@ -19,6 +19,7 @@
 #include "Interface/Common/MasksChange.h"
 #include "Interface/Common/PendingActions.h"
 #include "Interface/Shell/PrintMarkersDialog.h"
+#include "Interface/Orthophoto/OrthoPhotoWizard.h"
 #include "Interface/Registration/ReraRoraICPWizard.h"
 #include "Interface/Common/WorkspaceImagesChange.h"
 #include "Rendering/AlignWithAxisTool.h"
@@ -180,6 +181,19 @@ ToolsMenu::ToolsMenu(MainWindow* parent) : Menu(parent), mWindow(parent), mDocum
     mOrthoMenu = addSubMenu("Orthophoto", tr("Orthophoto and Orthomosaic"));
     add(mOrthoMenu, kOrthoMosaic, tr("Generate Orthomosaic"), QString(), &ToolsMenu::generateOrthoMosaic, true);
     add(mOrthoMenu, kOrthoPhoto, tr("Generate Orthophoto"), QString(), &ToolsMenu::generateOrthoPhoto, true);
+    const auto openOrthoPhotoWizard = [this](int kind) {
+        Application* application = mWindow->application();
+        if (!application || !application->renderDocument())
+            return;
+        OrthoPhotoWizard::View view;
+        view.render = application->renderDocument();
+        view.disabledWhileShown = {mWindow->menu(MainWindow::ToolsMenuId), mWindow->toolBar(MainWindow::ToolsToolBarId)};
+        auto* wizard = new OrthoPhotoWizard(kind, mWindow->services(), view, mWindow);
+        wizard->setAttribute(Qt::WA_DeleteOnClose);
+        wizard->show();
+    };
+    setTarget(kOrthoMosaic, [openOrthoPhotoWizard](bool) { openOrthoPhotoWizard(1); });
+    setTarget(kOrthoPhoto, [openOrthoPhotoWizard](bool) { openOrthoPhotoWizard(2); });
 
     addSeparator();
     QAction* console = add(this, kConsole, tr("Scripting Console"), ":/Icons/Console.png", &ToolsMenu::openDevConsole,
