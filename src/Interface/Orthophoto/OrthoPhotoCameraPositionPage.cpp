@@ -359,8 +359,7 @@ void OrthoPhotoCameraPositionPage::initializePage()
         mHeight->setValue(std::max(window(1), 10));
     }
     mGsd->setSingleStep(mGsd->value() / 10);
-    if (QAbstractButton* finish = mWizard->button(QWizard::FinishButton))
-        finish->setText(mKind == 1 ? tr("Generate Orthomosaic") : tr("Generate Orthophoto"));
+    mWizard->setButtonText(QWizard::FinishButton, mKind == 1 ? tr("Generate Orthomosaic") : tr("Generate Orthophoto"));
     estimateGroundSampleDistance();
 }
 
@@ -799,8 +798,7 @@ void OrthoPhotoCameraPositionPage::onReferencePointCloudChanged(int index)
     RenderDocument& render = mWizard->render();
     if (StereoMeshRenderObject* object = render.stereoMeshRenderObject(meshes[index].get()))
         render.showOnly(object);
-    if (QAbstractButton* finish = mWizard->button(QWizard::FinishButton))
-        finish->setText(tr("Generate Orthophoto"));
+    mWizard->setButtonText(QWizard::FinishButton, tr("Generate Orthophoto"));
     if (mExportDem)
         mExportDem->setEnabled(true);
 }

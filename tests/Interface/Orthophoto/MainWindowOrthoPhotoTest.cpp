@@ -1,0 +1,413 @@
+// The orthophoto wizard as a user reaches it: Tools > Orthophoto and
+// Orthomosaic > Generate Orthophoto in the program's window (under Xvfb) on
+// the rendered aerial grid, placed at E 500000, N 5000000 of WGS 84 / UTM
+// zone 33N, with its true cameras and mesh. The plane from "+Z Axis", an
+// extent of 60 x 40 m at 0.1 m: the files read back in GDAL with the
+// project's system, the extent and pixel size, nodata NaN and an alpha band,
+// and every DEM cell at the mesh's height under its centre. The wizard's
+// ghost frames the extent in the 3-D view; an aborted run writes nothing.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QMenu>
+#include <QDir>
+#include <QDoubleSpinBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPointer>
+#include <QScreen>
+#include <QSpinBox>
+#include <QTest>
+
+#include "DozuViD/Camera.h"
+#include "DozuViD/Point.h"
+#include "DozuViD/PointCloud.h"
+#include "Interface/Orthophoto/OrthoPhotoCameraPositionPage.h"
+#include "Interface/Orthophoto/OrthoPhotoPointsSelectionPage.h"
+#include "Interface/Orthophoto/OrthoPhotoWizard.h"
+#include "Interface/Shell/ApplicationFixture.h"
+#include "Interface/Shell/CentralWidget.h"
+#include "Interface/Shell/MainWindow.h"
+#include "Interface/Shell/OgreRenderWidget.h"
+#include "InterfaceCore/CameraModelHelpers.h"
+#include "InterfaceCore/Orthophoto/OrthoPhotoBuilder.h"
+#include "InterfaceCore/ProgressBarQt.h"
+#include "Output/WktParser.h"
+#include "Rendering/OgreCameraController.h"
+#include "Rendering/RenderDocument/RenderDocument.h"
+#include "VeskBramor/StereoMesh.h"
+#include "VeskBramor/TextureSceneRender.h"
+#include "VeskCore/Utils/PlyFileReader.h"
+#include "Workspace/WorkspaceCamera.h"
+#include "Workspace/WorkspaceDocument.h"
+#include "Workspace/WorkspacePointCloud.h"
+#include "Workspace/WorkspaceStereoMesh.h"
+#include "support/ExternalTools.h"
+#include "support/MeshHeights.h"
+#include "support/PixelChecks.h"
+#include "support/RenderedScene.h"
+
+namespace {
+
+using InterfaceTest::ApplicationFixture;
+
+const Eigen::Vector3d kOffset(500000, 5000000, 0);
+
+// What GDAL reads from the files (one "key value" per line), and the DEM's
+// cells as raw float32 beside it.
+const char* const kGdalScript = R"PY(
+import sys
+from osgeo import gdal, osr
+ortho, dem, raw = sys.argv[1:4]
+for name, path in (("ortho", ortho), ("dem", dem)):
+    d = gdal.Open(path)
+    s = osr.SpatialReference(wkt=d.GetProjection())
+    s.AutoIdentifyEPSG()
+    print(name, "epsg", s.GetAuthorityCode(None))
+    print(name, "size", d.RasterXSize, d.RasterYSize, d.RasterCount)
+    print(name, "transform", " ".join(repr(v) for v in d.GetGeoTransform()))
+    b = d.GetRasterBand(d.RasterCount)
+    print(name, "last", gdal.GetColorInterpretationName(b.GetColorInterpretation()), b.GetNoDataValue())
+d = gdal.Open(dem)
+d.GetRasterBand(1).ReadAsArray().astype("float32").tofile(raw)
+)PY";
+
+// The application with its window at 1280 x 800, the view ready, and the
+// project: the aerial grid's cameras and mesh (with its visibility) moved
+// to the offset, a sparse cloud of mesh vertices each observed by the
+// cameras that see it, and WGS 84 / UTM zone 33N.
+class AppOrthoPhoto : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (qgetenv("QT_QPA_PLATFORM") != "xcb" || qEnvironmentVariableIsEmpty("DISPLAY"))
+            GTEST_SKIP() << "The 3-D view needs an X display: run under xvfb-run (the CTest entry labelled gl)";
+        int status = 0;
+        VeskTest::runCommand("/usr/bin/python3 -c 'from osgeo import gdal, osr'", status);
+        if (status != 0)
+            GTEST_SKIP() << "python3-gdal is not installed";
+        scene = VeskTest::loadScene("aerial_grid");
+        fixture = std::make_unique<ApplicationFixture>();
+        fixture->options.createMainWindow = [](Application& a) { return new MainWindow(&a); };
+        app = &fixture->start();
+        window = app->mainWindow();
+        ASSERT_NE(window, nullptr);
+        render = app->renderDocument();
+        document = app->workspaceDocument();
+        window->resize(1280, 800);
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+        widget = window->getCentralWidget()->ogreRenderWidget();
+        ASSERT_NE(widget, nullptr);
+        ASSERT_TRUE(QTest::qWaitFor([this] { return widget->renderWindow() != nullptr; }, 5000));
+        ASSERT_NE(render->activeViewport(), nullptr);
+        ASSERT_TRUE(output.isValid());
+        buildProject();
+    }
+
+    void TearDown() override { fixture.reset(); }
+
+    void buildProject()
+    {
+        PlyFileReader ply;
+        ASSERT_TRUE(ply.read(scene.meshPath)) << ply.getError();
+        Eigen::MatrixXd vertices = ply.getVertices();
+        std::vector<std::uint32_t> triangles;
+        for (Eigen::Index f = 0; f < ply.getFaces().cols(); ++f)
+            for (int k = 0; k < 3; ++k)
+                triangles.push_back(static_cast<std::uint32_t>(ply.getFaces()(k, f)));
+        std::vector<int> views;
+        for (std::size_t i = 0; i < scene.cameras.size(); ++i)
+            views.push_back(static_cast<int>(i));
+        // The visibility in the scene's own frame; then everything moves.
+        const TextureTest::SceneVisibility visibility = TextureTest::sceneVisibility(scene, views, vertices, triangles);
+        vertices.colwise() += kOffset;
+        heights = std::make_unique<VeskTest::MeshHeights>(vertices, triangles);
+
+        const std::string temp = fixture->tempHome().toStdString() + "/";
+        std::vector<DozuViD::Camera*> cameras;
+        for (const auto& camera : visibility.cameras) {
+            const Eigen::Matrix3d R = camera->getRotation();
+            camera->setTranslation(Eigen::VectorXd(Eigen::Vector3d(camera->getTranslation()) - R * kOffset));
+            camera->refreshProjection();
+            cameras.push_back(camera.get());
+        }
+        // Every 50th vertex, observed where a camera sees it.
+        VeskCore::Pointer0<DozuViD::PointCloud> cloud(new DozuViD::PointCloud);
+        for (Eigen::Index v = 0; v < vertices.cols(); v += 50) {
+            const std::vector<std::uint16_t>& seenBy =
+                visibility.lists[static_cast<std::size_t>(visibility.groups[static_cast<std::size_t>(v)])];
+            if (seenBy.empty())
+                continue;
+            auto* point = new DozuViD::Point;
+            point->setPosition(vertices(0, v), vertices(1, v), vertices(2, v));
+            for (std::uint16_t c : seenBy) {
+                const VeskTest::SceneCamera& truth = scene.cameras[c];
+                const Eigen::Vector2d uv = truth.project(vertices.col(v) - kOffset, false);
+                cameras[c]->addPoint(point, uv);
+                point->addObservation(cameras[c], Eigen::MatrixXd(uv));
+                point->addCamera(cameras[c]);
+            }
+            cloud->addPoint(point);
+        }
+        for (const auto& camera : visibility.cameras)
+            document->addCamera(WorkspaceCameraPtr(new WorkspaceCamera(camera, nullptr, 0, 0, temp)));
+        WorkspacePointCloudPtr sparse(new WorkspacePointCloud(cloud));
+        sparse->setName("Sparse");
+        document->addPointCloud(sparse);
+
+        VeskBramor::StereoMesh::IndexVector t(static_cast<Eigen::Index>(triangles.size()));
+        for (std::size_t i = 0; i < triangles.size(); ++i)
+            t(static_cast<Eigen::Index>(i)) = triangles[i];
+        VeskCore::Pointer0<VeskBramor::StereoMesh> mesh(
+            new VeskBramor::StereoMesh(vertices, t, Eigen::MatrixXf(), VeskBramor::StereoMesh::ByteMatrix()));
+        mesh->vertexGroups() = visibility.groups;
+        mesh->visibilityGroups() = visibility.lists;
+        mesh->cameraList() = visibility.cameras;
+        WorkspaceStereoMeshPtr element(new WorkspaceStereoMesh(mesh));
+        element->setName("Terrain");
+        document->addStereoMesh(element);
+        document->setProjectionMethod(QString::fromStdString(findUtmProjection(45, 15).wkt()));
+        ASSERT_TRUE(waitForNextFrame());
+    }
+
+    bool waitForNextFrame()
+    {
+        const std::uint64_t before = render->framesRendered();
+        render->requestFrame();
+        return QTest::qWaitFor([&] { return render->framesRendered() > before; }, 5000);
+    }
+
+    // Tools > Orthophoto and Orthomosaic > Generate Orthophoto, "Use Axis"
+    // with "+Z Axis", Next; then the extent and the ground sample distance.
+    OrthoPhotoWizard* openOnAxisPlane(double halfWidth, double halfHeight, double gsd)
+    {
+        QAction* entry = window->findChild<QAction*>("ToolsMenu/OrthoPhoto");
+        EXPECT_TRUE(entry && entry->isEnabled());
+        if (!entry)
+            return nullptr;
+        entry->trigger();
+        auto* wizard = window->findChild<OrthoPhotoWizard*>();
+        EXPECT_NE(wizard, nullptr);
+        if (!wizard)
+            return nullptr;
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(wizard));
+        EXPECT_EQ(wizard->windowTitle(), "Orthophoto Wizard");
+        wizard->pointsPage()->axisGroup()->setChecked(true);
+        EXPECT_EQ(wizard->pointsPage()->axisCombo()->currentText(), "+Z Axis");
+        QTest::mouseClick(wizard->button(QWizard::NextButton), Qt::LeftButton);
+        OrthoPhotoCameraPositionPage* page = wizard->cameraPage();
+        EXPECT_EQ(wizard->currentPage(), page);
+        page->extentBox(0)->setValue(kOffset.x() - halfWidth);
+        page->extentBox(1)->setValue(kOffset.x() + halfWidth);
+        page->extentBox(2)->setValue(kOffset.y() - halfHeight);
+        page->extentBox(3)->setValue(kOffset.y() + halfHeight);
+        page->gsdBox()->setValue(gsd);
+        EXPECT_DOUBLE_EQ(page->gsdBox()->value(), gsd) << "below the estimate's minimum";
+        return wizard;
+    }
+
+    QString outputPath(const QString& name) const { return output.path() + "/" + name; }
+
+    VeskTest::RenderedScene scene;
+    std::unique_ptr<ApplicationFixture> fixture;
+    Application* app = nullptr;
+    MainWindow* window = nullptr;
+    RenderDocument* render = nullptr;
+    WorkspaceDocument* document = nullptr;
+    OgreRenderWidget* widget = nullptr;
+    std::unique_ptr<VeskTest::MeshHeights> heights;
+    QTemporaryDir output;
+};
+
+std::vector<double> numbers(const std::string& line)
+{
+    std::istringstream in(line);
+    std::vector<double> out;
+    std::string word;
+    while (in >> word)
+        try {
+            out.push_back(std::stod(word));
+        } catch (...) {
+        }
+    return out;
+}
+
+// The value after "<name> <key> " in GDAL's report.
+std::string reported(const std::string& report, const std::string& name, const std::string& key)
+{
+    std::istringstream in(report);
+    std::string line;
+    const std::string head = name + " " + key + " ";
+    while (std::getline(in, line))
+        if (line.rfind(head, 0) == 0)
+            return line.substr(head.size());
+    return "<missing>";
+}
+
+} // namespace
+
+TEST_F(AppOrthoPhoto, GeneratedFromTheToolsMenuTheFilesCarryTheExtentAndTheMeshHeights)
+{
+    QPointer<OrthoPhotoWizard> wizard = openOnAxisPlane(30, 20, 0.1);
+    ASSERT_TRUE(wizard);
+    OrthoPhotoCameraPositionPage* page = wizard->cameraPage();
+    EXPECT_EQ(page->widthBox()->value(), 600);
+    EXPECT_EQ(page->heightBox()->value(), 400);
+    EXPECT_EQ(wizard->button(QWizard::FinishButton)->text(), "Generate Orthophoto");
+    page->exportWorldFileBox()->setChecked(true);
+    fixture->prompts.take();
+
+    // The ghost: its corners are the extent's, on the reference plane.
+    const std::vector<Eigen::Vector3d> corners = page->ghostCorners();
+    ASSERT_EQ(corners.size(), 4u);
+    double lo[2] = {1e300, 1e300}, hi[2] = {-1e300, -1e300};
+    for (const Eigen::Vector3d& c : corners)
+        for (int a = 0; a < 2; ++a) {
+            lo[a] = std::min(lo[a], c(a));
+            hi[a] = std::max(hi[a], c(a));
+        }
+    EXPECT_NEAR(lo[0], kOffset.x() - 30, 1e-6);
+    EXPECT_NEAR(hi[0], kOffset.x() + 30, 1e-6);
+    EXPECT_NEAR(lo[1], kOffset.y() - 20, 1e-6);
+    EXPECT_NEAR(hi[1], kOffset.y() + 20, 1e-6);
+
+    // The ghost as the screen shows it: a frame around the centre of the
+    // view, 60 m of the 60 m high view across (the window is 40 m high),
+    // in its colour along its sides and not in the middle.
+    // The wizard beside the window, as a user would put it to see the view.
+    wizard->move(window->frameGeometry().right() + 10, window->frameGeometry().top());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !wizard->frameGeometry().intersects(window->frameGeometry()); }, 5000));
+    const long frames = static_cast<long>(render->framesRendered());
+    ASSERT_TRUE(waitForNextFrame());
+    const QImage grab = widget->screen()->grabWindow(widget->winId()).toImage();
+    const VeskTest::Picture view =
+        VeskTest::Picture::drawnSince(grab, frames, static_cast<long>(render->framesRendered()));
+    ASSERT_TRUE(view.usable());
+    view.save("orthophoto_ghost_view");
+    VeskTest::Picture::madeByTheAction(widget->screen()->grabWindow(0).toImage()).save("orthophoto_wizard_and_view");
+    const QImage& shot = view.image();
+    const int w = shot.width(), h = shot.height();
+    const QColor ghost(89, 191, 64);
+    // Rows of the frame's top and bottom sides: 20 m above and below the
+    // centre of a view 60 m high.
+    const int top = static_cast<int>(std::lround(h / 2.0 - h / 3.0)), bottom = static_cast<int>(std::lround(h / 2.0 + h / 3.0));
+    const int halfWidth = static_cast<int>(std::lround(h * 0.5));
+    const QRect topSide(w / 2 - halfWidth / 2, top - 3, halfWidth, 7), bottomSide(w / 2 - halfWidth / 2, bottom - 3, halfWidth, 7);
+    const QRect middle(w / 2 - halfWidth / 2, h / 2 - 3, halfWidth, 7);
+    EXPECT_GT(VeskTest::coverage(view, topSide, ghost, 45), 0.1);
+    EXPECT_GT(VeskTest::coverage(view, bottomSide, ghost, 45), 0.1);
+    EXPECT_LT(VeskTest::coverage(view, middle, ghost, 45), 0.02);
+
+    fixture->prompts.files.push_back({outputPath("ortho")});
+    QTest::mouseClick(wizard->button(QWizard::FinishButton), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return wizard.isNull(); }, 600000)) << page->outcomeLabel()->text().toStdString();
+    const std::vector<std::string> lines = fixture->prompts.take();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.front().rfind("savefile Select a file", 0), 0u) << lines.front();
+    EXPECT_EQ(lines.back().rfind("info ", 0), 0u) << lines.back();
+
+    for (const char* name : {"ortho.tif", "ortho.tifw", "ortho.tifw.wtk", "ortho_dem.tiff"})
+        EXPECT_TRUE(QFileInfo::exists(outputPath(name))) << name;
+
+    const std::string script = outputPath("read.py").toStdString(), raw = outputPath("dem.raw").toStdString();
+    std::ofstream(script) << kGdalScript;
+    int status = 0;
+    const std::string report = VeskTest::runCommand("/usr/bin/python3 '" + script + "' '" +
+                                                        outputPath("ortho.tif").toStdString() + "' '" +
+                                                        outputPath("ortho_dem.tiff").toStdString() + "' '" + raw + "'",
+                                                    status);
+    ASSERT_EQ(status, 0) << report;
+    for (const char* name : {"ortho", "dem"}) {
+        EXPECT_EQ(reported(report, name, "epsg"), "32633") << report;
+        const std::vector<double> t = numbers(reported(report, name, "transform"));
+        ASSERT_EQ(t.size(), 6u) << report;
+        EXPECT_NEAR(t[0], kOffset.x() - 30, 1e-3) << name;
+        EXPECT_NEAR(t[1], 0.1, 1e-3 / 600) << name;
+        EXPECT_NEAR(t[2], 0, 1e-9) << name;
+        EXPECT_NEAR(t[3], kOffset.y() + 20, 1e-3) << name;
+        EXPECT_NEAR(t[4], 0, 1e-9) << name;
+        EXPECT_NEAR(t[5], -0.1, 1e-3 / 400) << name;
+    }
+    EXPECT_EQ(reported(report, "ortho", "size"), "600 400 4");
+    EXPECT_EQ(reported(report, "ortho", "last").substr(0, 5), "Alpha") << report;
+    EXPECT_EQ(reported(report, "dem", "size"), "600 400 1");
+    EXPECT_EQ(reported(report, "dem", "last"), "Gray nan") << report;
+
+    // Each DEM cell holds the mesh's height under its centre.
+    std::ifstream in(raw, std::ios::binary);
+    std::vector<float> cells(600 * 400);
+    in.read(reinterpret_cast<char*>(cells.data()), static_cast<std::streamsize>(cells.size() * sizeof(float)));
+    ASSERT_TRUE(in.good());
+    long checked = 0, wrong = 0;
+    double worst = 0;
+    for (int r = 0; r < 400; ++r)
+        for (int c = 0; c < 600; ++c) {
+            const float z = cells[static_cast<std::size_t>(r) * 600 + c];
+            if (std::isnan(z))
+                continue;
+            const double x = kOffset.x() - 30 + (c + 0.5) * 0.1, y = kOffset.y() + 20 - (r + 0.5) * 0.1;
+            const double e = std::abs(z - (*heights)(x, y));
+            ++checked;
+            if (!(e <= 0.01))
+                ++wrong;
+            if (!(e <= worst))
+                worst = e;
+        }
+    EXPECT_GT(checked, 0.95 * 600 * 400);
+    EXPECT_EQ(wrong, 0) << "of " << checked << ", worst " << worst;
+
+    // The view is the user's again.
+    EXPECT_FALSE(render->activeCameraController()->isOrthographic());
+    EXPECT_TRUE(render->activeCameraController()->isInputEnabled());
+    EXPECT_TRUE(window->menu(MainWindow::ToolsMenuId)->isEnabled());
+}
+
+// Aborted from the progress dialog: the error box, no file, the page stays
+// open for another run.
+TEST_F(AppOrthoPhoto, AnAbortedRunWritesNoFiles)
+{
+    QPointer<OrthoPhotoWizard> wizard = openOnAxisPlane(100, 100, 0.1);
+    ASSERT_TRUE(wizard);
+    QPointer<OrthoPhotoCameraPositionPage> page = wizard->cameraPage();
+    page->exportWorldFileBox()->setChecked(true);
+    fixture->prompts.take();
+    fixture->prompts.files.push_back({outputPath("ortho")});
+    QTest::mouseClick(wizard->button(QWizard::FinishButton), Qt::LeftButton);
+    ASSERT_NE(page->builder(), nullptr);
+    // Once the run shows its progress, its dialog's abort (the answer Yes
+    // to its question) reaches it.
+    const auto progressShown = [] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->objectName() == "ProgressDialog" && w->isVisible())
+                return true;
+        return false;
+    };
+    ASSERT_TRUE(QTest::qWaitFor(progressShown, 60000));
+    auto* progress = dynamic_cast<ProgressBarQt*>(&document->context().progress());
+    ASSERT_NE(progress, nullptr);
+    progress->pressAbort();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !page || page->builder() == nullptr; }, 600000));
+    ASSERT_TRUE(page) << "the run was not aborted: the wizard closed";
+    const std::vector<std::string> lines = fixture->prompts.take();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), "error Orthophoto generation was canceled.");
+    EXPECT_TRUE(wizard);
+    EXPECT_EQ(QDir(output.path()).entryList(QDir::Files), QStringList());
+    EXPECT_TRUE(wizard->button(QWizard::FinishButton)->isEnabled());
+    wizard->close();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return wizard.isNull(); }, 5000));
+    EXPECT_TRUE(render->activeCameraController()->isInputEnabled());
+}
