@@ -96,7 +96,8 @@ TEST(OrthoPhotoFiles, WorldFileHasSixCLocaleLinesInItsOrder)
                                                        {1, 0, 0, 0, -1, 0}));
     EXPECT_FALSE(OrthoPhotoOutputFiles::writeProjectionFile(QString::fromStdString(temp.path("b.wtk")), ""));
     EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(temp.path("b.wtk"))));
-    ASSERT_TRUE(OrthoPhotoOutputFiles::writeProjectionFile(QString::fromStdString(temp.path("c.wtk")), "PROJCS[\"x\"]"));
+    const QString projection = QString::fromStdString(temp.path("c.wtk"));
+    ASSERT_TRUE(OrthoPhotoOutputFiles::writeProjectionFile(projection, "PROJCS[\"x\"]"));
     EXPECT_EQ(fileText(temp.path("c.wtk")), "PROJCS[\"x\"]");
 }
 

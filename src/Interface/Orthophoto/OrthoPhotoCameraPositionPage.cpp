@@ -417,8 +417,9 @@ Eigen::Vector3d OrthoPhotoCameraPositionPage::scenePlaneOrigin() const
 {
     const OgreScene* scene = mWizard->render().scene();
     const Eigen::MatrixXd points = planePoints();
-    const Eigen::Vector3d p = mode() == OrthoPhotoReferenceMode::CurrentView ? Eigen::Vector3d(points.col(0))
-                                                                              : Eigen::Vector3d(points.rowwise().mean());
+    const Eigen::Vector3d p = mode() == OrthoPhotoReferenceMode::CurrentView
+                                  ? Eigen::Vector3d(points.col(0))
+                                  : Eigen::Vector3d(points.rowwise().mean());
     if (!scene)
         return p;
     const Eigen::Vector4d q = scene->worldTransform() * p.homogeneous();
@@ -461,6 +462,10 @@ void OrthoPhotoCameraPositionPage::setUpCamera()
         return;
     }
     Eigen::MatrixXd points = planePoints();
+    // Points that span no plane (control points gone meanwhile) leave the
+    // camera where it is; the run says why it cannot start.
+    if (points.cols() < 3 || VeskCore::Plane::isDegenerate(points))
+        return;
     for (Eigen::Index i = 0; i < points.cols(); ++i) {
         const Eigen::Vector4d q = scene->worldTransform() * Eigen::Vector3d(points.col(i)).homogeneous();
         points.col(i) = q.head<3>() / q(3);

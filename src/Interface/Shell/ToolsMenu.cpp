@@ -185,9 +185,17 @@ ToolsMenu::ToolsMenu(MainWindow* parent) : Menu(parent), mWindow(parent), mDocum
         Application* application = mWindow->application();
         if (!application || !application->renderDocument())
             return;
+        // One wizard at a time owns the view.
+        auto* open = mWindow->findChild<OrthoPhotoWizard*>();
+        if (open && open->isVisible()) {
+            open->raise();
+            open->activateWindow();
+            return;
+        }
         OrthoPhotoWizard::View view;
         view.render = application->renderDocument();
-        view.disabledWhileShown = {mWindow->menu(MainWindow::ToolsMenuId), mWindow->toolBar(MainWindow::ToolsToolBarId)};
+        view.disabledWhileShown = {mWindow->menu(MainWindow::ToolsMenuId),
+                                   mWindow->toolBar(MainWindow::ToolsToolBarId)};
         auto* wizard = new OrthoPhotoWizard(kind, mWindow->services(), view, mWindow);
         wizard->setAttribute(Qt::WA_DeleteOnClose);
         wizard->show();

@@ -44,6 +44,7 @@
 #include "InterfaceCore/CameraModelHelpers.h"
 #include "InterfaceCore/Orthophoto/OrthoPhotoBuilder.h"
 #include "InterfaceCore/ProgressBarQt.h"
+#include "InterfaceSettings/SettingsQt.h"
 #include "Output/WktParser.h"
 #include "Rendering/OgreCameraController.h"
 #include "Rendering/RenderDocument/RenderDocument.h"
@@ -192,9 +193,9 @@ protected:
 
     // Tools > Orthophoto and Orthomosaic > Generate Orthophoto, "Use Axis"
     // with "+Z Axis", Next; then the extent and the ground sample distance.
-    OrthoPhotoWizard* openOnAxisPlane(double halfWidth, double halfHeight, double gsd)
+    OrthoPhotoWizard* openOnAxisPlane(double halfWidth, double halfHeight, double gsd, bool mosaic = false)
     {
-        QAction* entry = window->findChild<QAction*>("ToolsMenu/OrthoPhoto");
+        QAction* entry = window->findChild<QAction*>(mosaic ? "ToolsMenu/OrthoMosaic" : "ToolsMenu/OrthoPhoto");
         EXPECT_TRUE(entry && entry->isEnabled());
         if (!entry)
             return nullptr;
@@ -204,7 +205,7 @@ protected:
         if (!wizard)
             return nullptr;
         EXPECT_TRUE(QTest::qWaitForWindowExposed(wizard));
-        EXPECT_EQ(wizard->windowTitle(), "Orthophoto Wizard");
+        EXPECT_EQ(wizard->windowTitle(), mosaic ? "Orthomosaic Wizard" : "Orthophoto Wizard");
         wizard->pointsPage()->axisGroup()->setChecked(true);
         EXPECT_EQ(wizard->pointsPage()->axisCombo()->currentText(), "+Z Axis");
         QTest::mouseClick(wizard->button(QWizard::NextButton), Qt::LeftButton);
@@ -303,10 +304,11 @@ TEST_F(AppOrthoPhoto, GeneratedFromTheToolsMenuTheFilesCarryTheExtentAndTheMeshH
     const QColor ghost(89, 191, 64);
     // Rows of the frame's top and bottom sides: 20 m above and below the
     // centre of a view 60 m high.
-    const int top = static_cast<int>(std::lround(h / 2.0 - h / 3.0)), bottom = static_cast<int>(std::lround(h / 2.0 + h / 3.0));
-    const int halfWidth = static_cast<int>(std::lround(h * 0.5));
-    const QRect topSide(w / 2 - halfWidth / 2, top - 3, halfWidth, 7), bottomSide(w / 2 - halfWidth / 2, bottom - 3, halfWidth, 7);
-    const QRect middle(w / 2 - halfWidth / 2, h / 2 - 3, halfWidth, 7);
+    const int top = static_cast<int>(std::lround(h / 2.0 - h / 3.0));
+    const int bottom = static_cast<int>(std::lround(h / 2.0 + h / 3.0));
+    const int half = static_cast<int>(std::lround(h * 0.5));
+    const QRect topSide(w / 2 - half / 2, top - 3, half, 7), bottomSide(w / 2 - half / 2, bottom - 3, half, 7);
+    const QRect middle(w / 2 - half / 2, h / 2 - 3, half, 7);
     EXPECT_GT(VeskTest::coverage(view, topSide, ghost, 45), 0.1);
     EXPECT_GT(VeskTest::coverage(view, bottomSide, ghost, 45), 0.1);
     EXPECT_LT(VeskTest::coverage(view, middle, ghost, 45), 0.02);
@@ -410,4 +412,39 @@ TEST_F(AppOrthoPhoto, AnAbortedRunWritesNoFiles)
     wizard->close();
     ASSERT_TRUE(QTest::qWaitFor([&] { return wizard.isNull(); }, 5000));
     EXPECT_TRUE(render->activeCameraController()->isInputEnabled());
+}
+
+// The orthomosaic: no reference choice, no elevation model, the sparse
+// cloud as reference. Then an orthophoto wizard open on its camera page
+// closes when the project changes, and gives back what it took.
+TEST_F(AppOrthoPhoto, TheOrthomosaicHasNoElevationModelAndAProjectChangeClosesTheWizard)
+{
+    QPointer<OrthoPhotoWizard> wizard = openOnAxisPlane(30, 20, 0.1, true);
+    ASSERT_TRUE(wizard);
+    OrthoPhotoCameraPositionPage* page = wizard->cameraPage();
+    EXPECT_EQ(page->referenceCombo(), nullptr);
+    EXPECT_EQ(page->exportDemBox(), nullptr);
+    EXPECT_EQ(page->exportImageBox()->text(), "Export Orthomosaic");
+    EXPECT_EQ(wizard->button(QWizard::FinishButton)->text(), "Generate Orthomosaic");
+    fixture->prompts.take();
+    fixture->prompts.files.push_back({outputPath("mosaic")});
+    QTest::mouseClick(wizard->button(QWizard::FinishButton), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return wizard.isNull(); }, 600000));
+    EXPECT_EQ(QDir(output.path()).entryList(QDir::Files), QStringList{"mosaic.tif"});
+
+    wizard = openOnAxisPlane(30, 20, 0.1);
+    ASSERT_TRUE(wizard);
+    EXPECT_FALSE(window->menu(MainWindow::ToolsMenuId)->isEnabled());
+    EXPECT_FALSE(render->activeCameraController()->isInputEnabled());
+    EXPECT_EQ(render->ghosts().size(), 1);
+    const VeskCore::Pointer0<DozuViD::PointCloud> empty(new DozuViD::PointCloud);
+    WorkspacePointCloudPtr other(new WorkspacePointCloud(empty));
+    document->addPointCloud(other);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return wizard.isNull(); }, 5000));
+    EXPECT_TRUE(render->ghosts().isEmpty());
+    EXPECT_TRUE(window->menu(MainWindow::ToolsMenuId)->isEnabled());
+    EXPECT_TRUE(render->activeCameraController()->isInputEnabled());
+    EXPECT_FALSE(render->activeCameraController()->isOrthographic());
+    EXPECT_EQ(app->settings()->getInt("Interface", "OrthophotoWizardOutputWidth"), 600);
+    EXPECT_EQ(app->settings()->getInt("Interface", "OrthophotoWizardSettingsPage"), 1);
 }
