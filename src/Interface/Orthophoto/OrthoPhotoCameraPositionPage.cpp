@@ -370,13 +370,14 @@ void OrthoPhotoCameraPositionPage::leave()
     if (!mEntered)
         return;
     mEntered = false;
-    RenderDocument& render = mWizard->render();
-    if (mGhost) {
-        render.removeGhost(mGhost);
-        mGhost = nullptr;
+    if (mWizard->hasView()) {
+        RenderDocument& render = mWizard->render();
+        if (mGhost)
+            render.removeGhost(mGhost);
+        if (OgreCameraController* controller = render.activeCameraController())
+            controller->setInputEnabled(true);
     }
-    if (OgreCameraController* controller = render.activeCameraController())
-        controller->setInputEnabled(true);
+    mGhost = nullptr;
     for (const QPointer<QWidget>& widget : mWizard->view().disabledWhileShown)
         if (widget)
             widget->setEnabled(true);

@@ -4,7 +4,6 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QInputDialog>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -19,6 +18,8 @@
 #include "InterfaceCore/Orthophoto/OrthoCameraPlacement.h"
 #include "VeskCore/Assert.h"
 #include "VeskCore/Logger.h"
+#include "Workspace/ApplicationContext.h"
+#include "Workspace/UserPrompts.h"
 #include "Workspace/WorkspaceControlPoint.h"
 #include "Workspace/WorkspaceDocument.h"
 
@@ -176,10 +177,10 @@ void OrthoPhotoPointsSelectionPage::addPoint()
         if (!listed.contains(name))
             names << name;
     }
-    bool accepted = false;
-    const QString chosen =
-        QInputDialog::getItem(this, tr("Select a control point"), tr("Control point:"), names, 0, false, &accepted);
-    if (accepted && !chosen.isEmpty())
+    const QString chosen = names.isEmpty() ? QString()
+                                           : mWizard->services().context().prompts().chooseItem(
+                                                 tr("Select a control point"), tr("Control point:"), names, this);
+    if (!chosen.isEmpty())
         mList->addItem(chosen);
     updateButtons();
 }

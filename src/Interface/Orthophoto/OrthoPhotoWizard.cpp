@@ -15,6 +15,7 @@ OrthoPhotoWizard::OrthoPhotoWizard(int kind, const InterfaceServices& services, 
       mCameraState(std::make_unique<CameraControllerState>()),
       mShowState(std::make_unique<RenderDocumentShowState>())
 {
+    mRenderAlive = mView.render;
     setObjectName("Interface/OrthoPhotoWizard");
     setWindowTitle(mKind == 1 ? tr("Orthomosaic Wizard") : tr("Orthophoto Wizard"));
     setWizardStyle(QWizard::ClassicStyle);
@@ -59,6 +60,8 @@ const CameraControllerState& OrthoPhotoWizard::savedCameraState() const { return
 
 void OrthoPhotoWizard::restoreViewState()
 {
+    if (!hasView())
+        return;
     OgreCameraController* controller = mView.render->activeCameraController();
     Viewport* viewport = mView.render->activeViewport();
     if (controller)

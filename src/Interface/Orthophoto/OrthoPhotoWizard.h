@@ -24,8 +24,9 @@ class OrthoPhotoWizard : public QWizard {
     Q_OBJECT
 public:
     // What the wizard works on besides the services: the 3-D view (not
-    // owned, outlives the wizard) and the shell's widgets that are disabled
-    // while the camera page is shown (the Tools menu and tool bar).
+    // owned; when it goes first, at the application's end, the wizard leaves
+    // it alone) and the shell's widgets that are disabled while the camera
+    // page is shown (the Tools menu and tool bar).
     struct View {
         RenderDocument* render = nullptr;
         QList<QPointer<QWidget>> disabledWhileShown;
@@ -39,6 +40,7 @@ public:
     int kind() const { return mKind; }
     const InterfaceServices& services() const { return mServices; }
     RenderDocument& render() const { return *mView.render; }
+    bool hasView() const { return !mRenderAlive.isNull(); }
     const View& view() const { return mView; }
     OrthoPhotoPointsSelectionPage* pointsPage() const { return mPointsPage; }
     OrthoPhotoCameraPositionPage* cameraPage() const { return mCameraPage; }
@@ -54,6 +56,7 @@ private:
     int mKind;
     InterfaceServices mServices;
     View mView;
+    QPointer<QObject> mRenderAlive;
     OrthoPhotoPointsSelectionPage* mPointsPage;
     OrthoPhotoCameraPositionPage* mCameraPage;
     bool mOrthographic = false;

@@ -26,6 +26,8 @@
 #include <QDoubleSpinBox>
 #include <QGroupBox>
 #include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
 #include <QPointer>
 #include <QScreen>
 #include <QSpinBox>
@@ -52,6 +54,7 @@
 #include "VeskBramor/TextureSceneRender.h"
 #include "VeskCore/Utils/PlyFileReader.h"
 #include "Workspace/WorkspaceCamera.h"
+#include "Workspace/WorkspaceControlPoint.h"
 #include "Workspace/WorkspaceDocument.h"
 #include "Workspace/WorkspacePointCloud.h"
 #include "Workspace/WorkspaceStereoMesh.h"
@@ -84,6 +87,31 @@ for name, path in (("ortho", ortho), ("dem", dem)):
 d = gdal.Open(dem)
 d.GetRasterBand(1).ReadAsArray().astype("float32").tofile(raw)
 )PY";
+
+std::vector<double> numbers(const std::string& line)
+{
+    std::istringstream in(line);
+    std::vector<double> out;
+    std::string word;
+    while (in >> word)
+        try {
+            out.push_back(std::stod(word));
+        } catch (...) {
+        }
+    return out;
+}
+
+// The value after "<name> <key> " in GDAL's report.
+std::string reported(const std::string& report, const std::string& name, const std::string& key)
+{
+    std::istringstream in(report);
+    std::string line;
+    const std::string head = name + " " + key + " ";
+    while (std::getline(in, line))
+        if (line.rfind(head, 0) == 0)
+            return line.substr(head.size());
+    return "<missing>";
+}
 
 // The application with its window at 1280 x 800, the view ready, and the
 // project: the aerial grid's cameras and mesh (with its visibility) moved
@@ -222,6 +250,53 @@ protected:
 
     QString outputPath(const QString& name) const { return output.path() + "/" + name; }
 
+    // GDAL's report on the image and DEM of the base name; the DEM's
+    // cells into demCells.
+    std::string readInGdal(const QString& base)
+    {
+        const std::string script = outputPath("read.py").toStdString(), raw = outputPath("dem.raw").toStdString();
+        std::ofstream(script) << kGdalScript;
+        int status = 0;
+        const std::string report = VeskTest::runCommand(
+            "/usr/bin/python3 '" + script + "' '" + outputPath(base + ".tif").toStdString() + "' '" +
+                outputPath(base + "_dem.tiff").toStdString() + "' '" + raw + "'",
+            status);
+        EXPECT_EQ(status, 0) << report;
+        std::ifstream in(raw, std::ios::binary | std::ios::ate);
+        demCells.assign(static_cast<std::size_t>(in.tellg()) / sizeof(float), 0.0f);
+        in.seekg(0);
+        in.read(reinterpret_cast<char*>(demCells.data()), static_cast<std::streamsize>(demCells.size() * sizeof(float)));
+        QFile::remove(QString::fromStdString(raw));
+        QFile::remove(QString::fromStdString(script));
+        return report;
+    }
+
+    // Each DEM cell of a W x H grid holds the mesh's height under its centre,
+    // placed by the geotransform t; nearly all cells have one.
+    void expectMeshHeights(const std::vector<double>& t, int W, int H) const
+    {
+        ASSERT_EQ(t.size(), 6u);
+        ASSERT_EQ(demCells.size(), static_cast<std::size_t>(W) * H);
+        long checked = 0, wrong = 0;
+        double worst = 0;
+        for (int r = 0; r < H; ++r)
+            for (int c = 0; c < W; ++c) {
+                const float z = demCells[static_cast<std::size_t>(r) * W + c];
+                if (std::isnan(z))
+                    continue;
+                const double x = t[0] + (c + 0.5) * t[1] + (r + 0.5) * t[2];
+                const double y = t[3] + (c + 0.5) * t[4] + (r + 0.5) * t[5];
+                const double e = std::abs(z - (*heights)(x, y));
+                ++checked;
+                if (!(e <= 0.01))
+                    ++wrong;
+                if (!(e <= worst))
+                    worst = e;
+            }
+        EXPECT_GT(checked, 0.95 * W * H);
+        EXPECT_EQ(wrong, 0) << "of " << checked << ", worst " << worst;
+    }
+
     VeskTest::RenderedScene scene;
     std::unique_ptr<ApplicationFixture> fixture;
     Application* app = nullptr;
@@ -231,37 +306,15 @@ protected:
     OgreRenderWidget* widget = nullptr;
     std::unique_ptr<VeskTest::MeshHeights> heights;
     QTemporaryDir output;
+    std::vector<float> demCells;
 };
-
-std::vector<double> numbers(const std::string& line)
-{
-    std::istringstream in(line);
-    std::vector<double> out;
-    std::string word;
-    while (in >> word)
-        try {
-            out.push_back(std::stod(word));
-        } catch (...) {
-        }
-    return out;
-}
-
-// The value after "<name> <key> " in GDAL's report.
-std::string reported(const std::string& report, const std::string& name, const std::string& key)
-{
-    std::istringstream in(report);
-    std::string line;
-    const std::string head = name + " " + key + " ";
-    while (std::getline(in, line))
-        if (line.rfind(head, 0) == 0)
-            return line.substr(head.size());
-    return "<missing>";
-}
 
 } // namespace
 
 TEST_F(AppOrthoPhoto, GeneratedFromTheToolsMenuTheFilesCarryTheExtentAndTheMeshHeights)
 {
+    const Eigen::Vector3d position = render->activeCameraController()->cameraPosition();
+    const Eigen::Quaterniond orientation = render->activeCameraController()->cameraOrientation();
     QPointer<OrthoPhotoWizard> wizard = openOnAxisPlane(30, 20, 0.1);
     ASSERT_TRUE(wizard);
     OrthoPhotoCameraPositionPage* page = wizard->cameraPage();
@@ -324,14 +377,7 @@ TEST_F(AppOrthoPhoto, GeneratedFromTheToolsMenuTheFilesCarryTheExtentAndTheMeshH
     for (const char* name : {"ortho.tif", "ortho.tifw", "ortho.tifw.wtk", "ortho_dem.tiff"})
         EXPECT_TRUE(QFileInfo::exists(outputPath(name))) << name;
 
-    const std::string script = outputPath("read.py").toStdString(), raw = outputPath("dem.raw").toStdString();
-    std::ofstream(script) << kGdalScript;
-    int status = 0;
-    const std::string report = VeskTest::runCommand("/usr/bin/python3 '" + script + "' '" +
-                                                        outputPath("ortho.tif").toStdString() + "' '" +
-                                                        outputPath("ortho_dem.tiff").toStdString() + "' '" + raw + "'",
-                                                    status);
-    ASSERT_EQ(status, 0) << report;
+    const std::string report = readInGdal("ortho");
     for (const char* name : {"ortho", "dem"}) {
         EXPECT_EQ(reported(report, name, "epsg"), "32633") << report;
         const std::vector<double> t = numbers(reported(report, name, "transform"));
@@ -348,31 +394,12 @@ TEST_F(AppOrthoPhoto, GeneratedFromTheToolsMenuTheFilesCarryTheExtentAndTheMeshH
     EXPECT_EQ(reported(report, "dem", "size"), "600 400 1");
     EXPECT_EQ(reported(report, "dem", "last"), "Gray nan") << report;
 
-    // Each DEM cell holds the mesh's height under its centre.
-    std::ifstream in(raw, std::ios::binary);
-    std::vector<float> cells(600 * 400);
-    in.read(reinterpret_cast<char*>(cells.data()), static_cast<std::streamsize>(cells.size() * sizeof(float)));
-    ASSERT_TRUE(in.good());
-    long checked = 0, wrong = 0;
-    double worst = 0;
-    for (int r = 0; r < 400; ++r)
-        for (int c = 0; c < 600; ++c) {
-            const float z = cells[static_cast<std::size_t>(r) * 600 + c];
-            if (std::isnan(z))
-                continue;
-            const double x = kOffset.x() - 30 + (c + 0.5) * 0.1, y = kOffset.y() + 20 - (r + 0.5) * 0.1;
-            const double e = std::abs(z - (*heights)(x, y));
-            ++checked;
-            if (!(e <= 0.01))
-                ++wrong;
-            if (!(e <= worst))
-                worst = e;
-        }
-    EXPECT_GT(checked, 0.95 * 600 * 400);
-    EXPECT_EQ(wrong, 0) << "of " << checked << ", worst " << worst;
+    expectMeshHeights(numbers(reported(report, "dem", "transform")), 600, 400);
 
     // The view is the user's again.
     EXPECT_FALSE(render->activeCameraController()->isOrthographic());
+    EXPECT_LT((render->activeCameraController()->cameraPosition() - position).norm(), 1e-6);
+    EXPECT_GT(std::abs(render->activeCameraController()->cameraOrientation().dot(orientation)), 1 - 1e-9);
     EXPECT_TRUE(render->activeCameraController()->isInputEnabled());
     EXPECT_TRUE(window->menu(MainWindow::ToolsMenuId)->isEnabled());
 }
@@ -447,4 +474,92 @@ TEST_F(AppOrthoPhoto, TheOrthomosaicHasNoElevationModelAndAProjectChangeClosesTh
     EXPECT_FALSE(render->activeCameraController()->isOrthographic());
     EXPECT_EQ(app->settings()->getInt("Interface", "OrthophotoWizardOutputWidth"), 600);
     EXPECT_EQ(app->settings()->getInt("Interface", "OrthophotoWizardSettingsPage"), 1);
+}
+
+// The plane from control points, the camera placed by the view: the page
+// lists the points it needs, then the run from a view straight down gives
+// a north-up DEM at the mesh heights, its cells the ground sample distance.
+TEST_F(AppOrthoPhoto, ControlPointsGiveThePlaneOfARunPlacedFromTheView)
+{
+    const auto controlPoint = [this](const char* name, double x, double y) {
+        WorkspaceControlPointPtr point(new WorkspaceControlPoint);
+        point->setName(name);
+        point->setPosition(Eigen::VectorXd(Eigen::Vector3d(kOffset.x() + x, kOffset.y() + y, 30)));
+        document->addControlPoint(point);
+    };
+    controlPoint("CP1", -20, -15);
+    controlPoint("CP2", 20, -15);
+    controlPoint("CP3", 0, 20);
+    render->activeCameraController()->setCameraPose(kOffset + Eigen::Vector3d(0, 0, 200),
+                                                    Eigen::Quaterniond::Identity());
+
+    QAction* entry = window->findChild<QAction*>("ToolsMenu/OrthoPhoto");
+    ASSERT_TRUE(entry && entry->isEnabled());
+    entry->trigger();
+    QPointer<OrthoPhotoWizard> wizard = window->findChild<OrthoPhotoWizard*>();
+    ASSERT_TRUE(wizard);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(wizard));
+    OrthoPhotoPointsSelectionPage* points = wizard->pointsPage();
+    QAbstractButton* next = wizard->button(QWizard::NextButton);
+    const auto button = [points](const QString& text) {
+        for (QPushButton* b : points->findChildren<QPushButton*>())
+            if (b->text() == text)
+                return b;
+        return static_cast<QPushButton*>(nullptr);
+    };
+    QPushButton* add = button("Add");
+    QPushButton* remove = button("Remove");
+    ASSERT_TRUE(add && remove);
+    EXPECT_EQ(points->pointList()->count(), 3) << "every control point is listed on entry";
+    EXPECT_TRUE(next->isEnabled());
+    EXPECT_FALSE(add->isEnabled());
+
+    points->pointList()->setCurrentRow(0);
+    QTest::mouseClick(remove, Qt::LeftButton);
+    EXPECT_EQ(points->pointList()->count(), 2);
+    EXPECT_FALSE(next->isEnabled()) << "two control points define no plane";
+    EXPECT_TRUE(add->isEnabled());
+    points->axisGroup()->setChecked(true);
+    EXPECT_TRUE(next->isEnabled());
+    points->axisGroup()->setChecked(false);
+    EXPECT_TRUE(points->axisGroup()->isChecked()) << "a click on the checked group keeps it";
+    EXPECT_FALSE(points->controlPointsGroup()->isChecked());
+    points->controlPointsGroup()->setChecked(true);
+    EXPECT_FALSE(points->axisGroup()->isChecked());
+    EXPECT_FALSE(next->isEnabled());
+
+    fixture->prompts.take();
+    fixture->prompts.items.push_back("CP1");
+    QTest::mouseClick(add, Qt::LeftButton);
+    EXPECT_EQ(fixture->prompts.take(), std::vector<std::string>{"item Control point: CP1"})
+        << "Add offers the points not listed";
+    EXPECT_EQ(points->pointList()->count(), 3);
+    EXPECT_FALSE(add->isEnabled());
+    ASSERT_TRUE(next->isEnabled());
+    QTest::mouseClick(next, Qt::LeftButton);
+
+    OrthoPhotoCameraPositionPage* page = wizard->cameraPage();
+    ASSERT_EQ(wizard->currentPage(), page);
+    EXPECT_TRUE(page->distanceBox()->isVisible());
+    EXPECT_FALSE(page->extentBox(0)->isVisible());
+    const int W = page->widthBox()->value(), H = page->heightBox()->value();
+    const double g = page->gsdBox()->value();
+    EXPECT_GT(W, 100);
+    EXPECT_GT(H, 100);
+    fixture->prompts.take();
+    fixture->prompts.files.push_back({outputPath("cp")});
+    QTest::mouseClick(wizard->button(QWizard::FinishButton), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return wizard.isNull(); }, 600000));
+
+    const std::string report = readInGdal("cp");
+    const std::vector<double> t = numbers(reported(report, "dem", "transform"));
+    ASSERT_EQ(t.size(), 6u) << report;
+    EXPECT_NEAR(t[1], g, 0.01 * g);
+    EXPECT_NEAR(t[5], -g, 0.01 * g);
+    EXPECT_NEAR(t[2], 0, 1e-9);
+    EXPECT_NEAR(t[4], 0, 1e-9);
+    // Centred on the control points' mean, north up.
+    EXPECT_NEAR(t[0] + W / 2.0 * t[1], kOffset.x(), 0.5);
+    EXPECT_NEAR(t[3] + H / 2.0 * t[5], kOffset.y() - 10.0 / 3, 0.5);
+    expectMeshHeights(t, W, H);
 }
