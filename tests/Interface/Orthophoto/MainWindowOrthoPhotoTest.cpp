@@ -48,6 +48,7 @@
 #include "InterfaceCore/ProgressBarQt.h"
 #include "InterfaceSettings/SettingsQt.h"
 #include "Output/WktParser.h"
+#include "Platform/SystemInfo.h"
 #include "Rendering/OgreCameraController.h"
 #include "Rendering/RenderDocument/RenderDocument.h"
 #include "VeskBramor/StereoMesh.h"
@@ -404,9 +405,9 @@ TEST_F(AppOrthoPhoto, GeneratedFromTheToolsMenuTheFilesCarryTheExtentAndTheMeshH
     EXPECT_TRUE(window->menu(MainWindow::ToolsMenuId)->isEnabled());
 }
 
-// Aborted from the progress dialog: the error box, no file, the page stays
-// open for another run.
-TEST_F(AppOrthoPhoto, AnAbortedRunWritesNoFiles)
+// Aborted from the progress dialog, or out of memory: the error box, no
+// file, the page stays open for another run.
+TEST_F(AppOrthoPhoto, AnAbortedOrFailedRunWritesNoFiles)
 {
     QPointer<OrthoPhotoWizard> wizard = openOnAxisPlane(100, 100, 0.1);
     ASSERT_TRUE(wizard);
@@ -436,6 +437,26 @@ TEST_F(AppOrthoPhoto, AnAbortedRunWritesNoFiles)
     EXPECT_TRUE(wizard);
     EXPECT_EQ(QDir(output.path()).entryList(QDir::Files), QStringList());
     EXPECT_TRUE(wizard->button(QWizard::FinishButton)->isEnabled());
+
+    // Too little memory for the whole-image buffers: its box, no file, the
+    // page still open.
+    struct MemoryOfOneMegabyte {
+        MemoryOfOneMegabyte() { Platform::setTotalMemoryProvider([] { return std::uint64_t(1) << 20; }); }
+        ~MemoryOfOneMegabyte() { Platform::setTotalMemoryProvider(nullptr); }
+    };
+    {
+        const MemoryOfOneMegabyte memory;
+        fixture->prompts.files.push_back({outputPath("ortho")});
+        QTest::mouseClick(wizard->button(QWizard::FinishButton), Qt::LeftButton);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !page || page->builder() == nullptr; }, 600000));
+    }
+    ASSERT_TRUE(page) << "the run did not fail: the wizard closed";
+    const std::vector<std::string> failed = fixture->prompts.take();
+    ASSERT_FALSE(failed.empty());
+    EXPECT_EQ(failed.back().rfind("error Not enough memory for Orthophoto Generation.Try to lower the resolution.", 0),
+              0u)
+        << failed.back();
+    EXPECT_EQ(QDir(output.path()).entryList(QDir::Files), QStringList());
     wizard->close();
     ASSERT_TRUE(QTest::qWaitFor([&] { return wizard.isNull(); }, 5000));
     EXPECT_TRUE(render->activeCameraController()->isInputEnabled());
