@@ -210,6 +210,14 @@ TEST(OrthoPhotoFiles, UnfinishedRunsAndUnwritableFilesAreReported)
     const OrthoPhotoOutputFiles::Outcome written = OrthoPhotoOutputFiles::write(builder, request);
     EXPECT_TRUE(written.succeeded()) << written.errors.join("\n").toStdString();
     EXPECT_EQ(written.written.size(), 4);
+    // A project without a coordinate system: the world file, no side file.
+    request.fileName = QString::fromStdString(temp.path("plain.tif"));
+    request.coordinateSystem.clear();
+    const OrthoPhotoOutputFiles::Outcome plain = OrthoPhotoOutputFiles::write(builder, request);
+    EXPECT_TRUE(plain.succeeded());
+    EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(temp.path("plain.tifw"))));
+    EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(temp.path("plain.tifw.wtk"))));
+    request.coordinateSystem = "PROJCS[\"x\"]";
 
     // A run that composed no image writes the rest and names the image.
     OrthoPhotoBuilder demOnly(downwardView(21, 21, 0, 0, 2, 2), nullptr, element, {}, nullptr);
