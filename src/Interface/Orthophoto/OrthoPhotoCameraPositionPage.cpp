@@ -26,6 +26,7 @@
 #include "DozuViD/Point.h"
 #include "DozuViD/PointCloud.h"
 #include "Interface/Common/ExpandWidget.h"
+#include "Interface/Common/SpinBoxLocker.h"
 #include "Interface/Orthophoto/OrthoPhotoPointsSelectionPage.h"
 #include "Interface/Orthophoto/OrthoPhotoWizard.h"
 #include "Interface/PhotoViews/CameraSelectionDialog.h"
@@ -175,6 +176,8 @@ OrthoPhotoCameraPositionPage::OrthoPhotoCameraPositionPage(int kind, OrthoPhotoW
     outputGrid->addWidget(new QLabel(tr("Width:"), output), 0, 0);
     outputGrid->addWidget(new QLabel(tr("Height:"), output), 1, 0);
     outputGrid->addWidget(new QLabel(tr("Ground Sample Distance:"), output), 2, 0);
+    mLocker = new SpinBoxLocker(mWidth, mHeight, output);
+    outputGrid->addWidget(mLocker, 0, 1, 2, 1, Qt::AlignRight);
     outputGrid->addWidget(mWidth, 0, 2);
     outputGrid->addWidget(mHeight, 1, 2);
     outputGrid->addWidget(mGsd, 2, 2);
@@ -299,6 +302,7 @@ void OrthoPhotoCameraPositionPage::initializePage()
         w->setVisible(axisMode);
     mWidth->setEnabled(!axisMode);
     mHeight->setEnabled(!axisMode);
+    mLocker->setEnabled(!axisMode);
 
     if (m == OrthoPhotoReferenceMode::CurrentView) {
         const OgreCameraController* controller = render.activeCameraController();
@@ -546,14 +550,15 @@ Eigen::Matrix4d OrthoPhotoCameraPositionPage::viewProjection() const
         return Eigen::Matrix4d::Identity();
     const ViewCamera& camera = controller->viewCamera();
     const Eigen::Matrix4d M = scene->worldTransform();
-    if (mode() != OrthoPhotoReferenceMode::Axis)
-        return OrthoCameraPlacement::viewProjection(M, camera.position(), camera.orientation(),
-                                                    camera.orthoWindowWidth(), camera.orthoWindowHeight(),
-                                                    camera.nearClipDistance(), camera.farClipDistance());
-    // The extent is the output's outer border: the view spans the centres of
-    // its first and last pixels.
-    const double s = scene->worldScale().x();
+    // The part of the view (or the extent) the output covers is its outer
+    // border: the projection spans the centres of its first and last pixels,
+    // so that pixels are square and as large as the ground sample distance.
     const int W = mWidth->value(), H = mHeight->value();
+    if (mode() != OrthoPhotoReferenceMode::Axis)
+        return OrthoCameraPlacement::viewProjection(
+            M, camera.position(), camera.orientation(), camera.orthoWindowWidth() * (W - 1) / W,
+            camera.orthoWindowHeight() * (H - 1) / H, camera.nearClipDistance(), camera.farClipDistance());
+    const double s = scene->worldScale().x();
     const double du = (mExtent[U1]->value() - mExtent[U0]->value()) * s * (W - 1) / W;
     const double dv = (mExtent[V1]->value() - mExtent[V0]->value()) * s * (H - 1) / H;
     const double um = (mExtent[U0]->value() + mExtent[U1]->value()) / 2;
@@ -780,6 +785,7 @@ void OrthoPhotoCameraPositionPage::onResetToDefaultClicked()
     mY->setValue(0);
     mRotation->setValue(0);
     setUpCamera();
+    mLocker->setLocked(false);
     if (mode() == OrthoPhotoReferenceMode::Axis) {
         {
             const QSignalBlocker blocker(mWidth);

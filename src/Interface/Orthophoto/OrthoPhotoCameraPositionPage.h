@@ -24,6 +24,7 @@ class QDoubleSpinBox;
 class QLabel;
 class QPushButton;
 class QSpinBox;
+class SpinBoxLocker;
 struct OrthoPhotoOptions;
 class WorkspaceStereoMesh;
 namespace DozuViD {
@@ -54,6 +55,7 @@ public:
     QDoubleSpinBox* extentBox(int i) const { return mExtent[i]; } // U0, U1, V0, V1, depth, rotation
     QSpinBox* widthBox() const { return mWidth; }
     QSpinBox* heightBox() const { return mHeight; }
+    SpinBoxLocker* sizeLocker() const { return mLocker; }
     QDoubleSpinBox* gsdBox() const { return mGsd; }
     QCheckBox* exportImageBox() const { return mExportImage; }
     QCheckBox* exportWorldFileBox() const { return mExportWorld; }
@@ -111,6 +113,7 @@ private:
     QComboBox* mElevationAxis = nullptr;
     QSpinBox* mWidth;
     QSpinBox* mHeight;
+    SpinBoxLocker* mLocker;
     QDoubleSpinBox* mGsd;
     QCheckBox* mColorBalance;
     QSpinBox* mCamerasPerPixel;

@@ -36,6 +36,7 @@
 #include "DozuViD/Camera.h"
 #include "DozuViD/Point.h"
 #include "DozuViD/PointCloud.h"
+#include "Interface/Common/SpinBoxLocker.h"
 #include "Interface/Orthophoto/OrthoPhotoCameraPositionPage.h"
 #include "Interface/Orthophoto/OrthoPhotoPointsSelectionPage.h"
 #include "Interface/Orthophoto/OrthoPhotoWizard.h"
@@ -563,10 +564,18 @@ TEST_F(AppOrthoPhoto, ControlPointsGiveThePlaneOfARunPlacedFromTheView)
     ASSERT_EQ(wizard->currentPage(), page);
     EXPECT_TRUE(page->distanceBox()->isVisible());
     EXPECT_FALSE(page->extentBox(0)->isVisible());
+    // Locked, the height follows the width in proportion, and the ground
+    // sample distance both.
+    const int W0 = page->widthBox()->value(), H0 = page->heightBox()->value();
+    const double g0 = page->gsdBox()->value();
+    page->sizeLocker()->setLocked(true);
+    page->widthBox()->setValue(W0 / 2);
+    EXPECT_NEAR(page->heightBox()->value(), H0 / 2.0, 1.0);
+    EXPECT_NEAR(page->gsdBox()->value(), 2 * g0, 0.02 * g0);
     const int W = page->widthBox()->value(), H = page->heightBox()->value();
     const double g = page->gsdBox()->value();
-    EXPECT_GT(W, 100);
-    EXPECT_GT(H, 100);
+    EXPECT_GT(W, 50);
+    EXPECT_GT(H, 50);
     fixture->prompts.take();
     fixture->prompts.files.push_back({outputPath("cp")});
     QTest::mouseClick(wizard->button(QWizard::FinishButton), Qt::LeftButton);
@@ -575,8 +584,8 @@ TEST_F(AppOrthoPhoto, ControlPointsGiveThePlaneOfARunPlacedFromTheView)
     const std::string report = readInGdal("cp");
     const std::vector<double> t = numbers(reported(report, "dem", "transform"));
     ASSERT_EQ(t.size(), 6u) << report;
-    EXPECT_NEAR(t[1], g, 0.01 * g);
-    EXPECT_NEAR(t[5], -g, 0.01 * g);
+    EXPECT_NEAR(t[1], g, 1e-4 * g);
+    EXPECT_NEAR(t[5], -g, 1e-4 * g);
     EXPECT_NEAR(t[2], 0, 1e-9);
     EXPECT_NEAR(t[4], 0, 1e-9);
     // Centred on the control points' mean, north up.
