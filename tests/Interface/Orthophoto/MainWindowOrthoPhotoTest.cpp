@@ -593,3 +593,41 @@ TEST_F(AppOrthoPhoto, ControlPointsGiveThePlaneOfARunPlacedFromTheView)
     EXPECT_NEAR(t[3] + H / 2.0 * t[5], kOffset.y() - 10.0 / 3, 0.5);
     expectMeshHeights(t, W, H);
 }
+
+// "Current View": the plane parallel to the view the user had, the camera
+// where it was; from a view straight down the DEM is north up at the mesh
+// heights, centred under the camera.
+TEST_F(AppOrthoPhoto, TheCurrentViewGivesThePlaneAndThePlaceOfTheCamera)
+{
+    const Eigen::Vector3d above = kOffset + Eigen::Vector3d(5, -5, 200);
+    render->activeCameraController()->setCameraPose(above, Eigen::Quaterniond::Identity());
+    window->findChild<QAction*>("ToolsMenu/OrthoPhoto")->trigger();
+    QPointer<OrthoPhotoWizard> wizard = window->findChild<OrthoPhotoWizard*>();
+    ASSERT_TRUE(wizard);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(wizard));
+    wizard->pointsPage()->currentViewGroup()->setChecked(true);
+    EXPECT_TRUE(render->activeCameraController()->isOrthographic());
+    QTest::mouseClick(wizard->button(QWizard::NextButton), Qt::LeftButton);
+    OrthoPhotoCameraPositionPage* page = wizard->cameraPage();
+    ASSERT_EQ(wizard->currentPage(), page);
+    EXPECT_LT((render->activeCameraController()->cameraPosition() - above).norm(), 1e-6)
+        << "the camera stays where the user looked from";
+    const int W = page->widthBox()->value(), H = page->heightBox()->value();
+    const double g = page->gsdBox()->value();
+    fixture->prompts.take();
+    fixture->prompts.files.push_back({outputPath("view")});
+    QTest::mouseClick(wizard->button(QWizard::FinishButton), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return wizard.isNull(); }, 600000));
+
+    const std::string report = readInGdal("view");
+    const std::vector<double> t = numbers(reported(report, "dem", "transform"));
+    ASSERT_EQ(t.size(), 6u) << report;
+    // The pixel counts are truncated from g: at most a pixel more apart.
+    EXPECT_NEAR(t[1], g, g / std::min(W, H));
+    EXPECT_NEAR(t[5], -t[1], 1e-4 * g);
+    EXPECT_NEAR(t[2], 0, 1e-9);
+    EXPECT_NEAR(t[4], 0, 1e-9);
+    EXPECT_NEAR(t[0] + W / 2.0 * t[1], above.x(), 0.5);
+    EXPECT_NEAR(t[3] + H / 2.0 * t[5], above.y(), 0.5);
+    expectMeshHeights(t, W, H);
+}
