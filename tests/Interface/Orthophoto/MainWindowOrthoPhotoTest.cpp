@@ -396,6 +396,22 @@ TEST_F(AppOrthoPhoto, GeneratedFromTheToolsMenuTheFilesCarryTheExtentAndTheMeshH
     EXPECT_EQ(reported(report, "dem", "size"), "600 400 1");
     EXPECT_EQ(reported(report, "dem", "last"), "Gray nan") << report;
 
+    // The world file: the same map, given at the upper-left pixel's centre;
+    // its side file the project's system.
+    std::ifstream worldFile(outputPath("ortho.tifw").toStdString());
+    std::vector<double> world;
+    for (double v; worldFile >> v;)
+        world.push_back(v);
+    const std::vector<double> t = numbers(reported(report, "ortho", "transform"));
+    ASSERT_EQ(world.size(), 6u);
+    ASSERT_EQ(t.size(), 6u);
+    const double expectedWorld[6] = {t[1], t[4], t[2], t[5], t[0] + (t[1] + t[2]) / 2, t[3] + (t[4] + t[5]) / 2};
+    for (int i = 0; i < 6; ++i)
+        EXPECT_NEAR(world[static_cast<std::size_t>(i)], expectedWorld[i], 1e-6) << "world file line " << i + 1;
+    QFile side(outputPath("ortho.tifw.wtk"));
+    ASSERT_TRUE(side.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(side.readAll()), document->projectionMethod());
+
     expectMeshHeights(numbers(reported(report, "dem", "transform")), 600, 400);
 
     // The view is the user's again.
