@@ -131,3 +131,13 @@ if(VESK_XVFB_RUN)
     ENVIRONMENT "QT_QPA_PLATFORM=xcb" LABELS "Interface;gui" TIMEOUT 600
     FIXTURES_REQUIRED "scene_coded_targets;scene_object_ring")
 endif()
+
+# The orthophoto wizard from the Tools menu on the rendered aerial grid,
+# with the program's 3-D view, checked in GDAL (python3-gdal).
+vesk_suite_uses_scenes(Interface FIXTURES scene_aerial_grid MATCHING "AppOrthoPhoto")
+if(VESK_XVFB_RUN)
+  add_test(NAME Interface.OrthoPhotoUnderXvfb
+    COMMAND ${VESK_XVFB_RUN} $<TARGET_FILE:test_Interface> "--gtest_filter=AppOrthoPhoto*")
+  set_tests_properties(Interface.OrthoPhotoUnderXvfb PROPERTIES
+    ENVIRONMENT "QT_QPA_PLATFORM=xcb" LABELS "Interface;gl" TIMEOUT 900 FIXTURES_REQUIRED scene_aerial_grid)
+endif()

@@ -29,6 +29,7 @@
 #include "VeskCore/Utils/PlyFileReader.h"
 #include "Workspace/WorkspacePointCloud.h"
 #include "Workspace/WorkspaceStereoMesh.h"
+#include "support/MeshHeights.h"
 #include "support/RenderedScene.h"
 #include "support/TempFolder.h"
 #include "support/Waiting.h"
@@ -339,10 +340,7 @@ struct AerialGrid {
     Eigen::MatrixXd vertices;
     std::vector<std::uint32_t> triangles;
     TextureTest::SceneVisibility visibility;
-    // Triangles by 1 m cells of the ground plan.
-    double x0 = 0, y0 = 0;
-    int cellsX = 0, cellsY = 0;
-    std::vector<std::vector<std::uint32_t>> cells;
+    std::unique_ptr<VeskTest::MeshHeights> heights;
 
     AerialGrid()
     {
@@ -358,47 +356,10 @@ struct AerialGrid {
         for (std::size_t i = 0; i < scene.cameras.size(); ++i)
             views.push_back(static_cast<int>(i));
         visibility = TextureTest::sceneVisibility(scene, views, vertices, triangles);
-        x0 = vertices.row(0).minCoeff();
-        y0 = vertices.row(1).minCoeff();
-        cellsX = static_cast<int>(vertices.row(0).maxCoeff() - x0) + 1;
-        cellsY = static_cast<int>(vertices.row(1).maxCoeff() - y0) + 1;
-        cells.resize(static_cast<std::size_t>(cellsX) * cellsY);
-        for (std::uint32_t t = 0; t < triangles.size() / 3; ++t) {
-            double lo[2] = {1e300, 1e300}, hi[2] = {-1e300, -1e300};
-            for (int k = 0; k < 3; ++k)
-                for (int a = 0; a < 2; ++a) {
-                    lo[a] = std::min(lo[a], vertices(a, triangles[3 * t + k]));
-                    hi[a] = std::max(hi[a], vertices(a, triangles[3 * t + k]));
-                }
-            for (int cy = cell(lo[1], y0, cellsY); cy <= cell(hi[1], y0, cellsY); ++cy)
-                for (int cx = cell(lo[0], x0, cellsX); cx <= cell(hi[0], x0, cellsX); ++cx)
-                    cells[static_cast<std::size_t>(cy) * cellsX + cx].push_back(t);
-        }
-    }
-    static int cell(double v, double origin, int count)
-    {
-        return std::min(count - 1, std::max(0, static_cast<int>(std::floor(v - origin))));
+        heights = std::make_unique<VeskTest::MeshHeights>(vertices, triangles);
     }
     // The highest surface over (x, y); NaN outside the mesh.
-    double height(double x, double y) const
-    {
-        double best = std::nan("");
-        for (std::uint32_t t : cells[static_cast<std::size_t>(cell(y, y0, cellsY)) * cellsX + cell(x, x0, cellsX)]) {
-            const Eigen::Vector3d a = vertices.col(triangles[3 * t]), b = vertices.col(triangles[3 * t + 1]),
-                                  c = vertices.col(triangles[3 * t + 2]);
-            const double det = (b(0) - a(0)) * (c(1) - a(1)) - (c(0) - a(0)) * (b(1) - a(1));
-            if (std::abs(det) < 1e-12)
-                continue;
-            const double u = ((x - a(0)) * (c(1) - a(1)) - (c(0) - a(0)) * (y - a(1))) / det;
-            const double v = ((b(0) - a(0)) * (y - a(1)) - (x - a(0)) * (b(1) - a(1))) / det;
-            if (u < -1e-9 || v < -1e-9 || u + v > 1 + 1e-9)
-                continue;
-            const double z = a(2) + u * (b(2) - a(2)) + v * (c(2) - a(2));
-            if (!(z <= best))
-                best = z;
-        }
-        return best;
-    }
+    double height(double x, double y) const { return (*heights)(x, y); }
     Pointer0<WorkspaceStereoMesh> mesh() const
     {
         VeskBramor::StereoMesh::IndexVector t(static_cast<Eigen::Index>(triangles.size()));

@@ -58,9 +58,6 @@ const std::vector<PendingActions::Row> rows = {
     {"ToolsMenu/MultiICP", "the registration wizards and dialogs"},
     {"ToolsMenu/MatchObjectsCenter", "the registration wizards and dialogs"},
     {"ToolsMenu/ControlPointsRegistration", "the registration wizards and dialogs"},
-    {"ToolsMenu/Orthophoto", "the orthophoto wizards"},
-    {"ToolsMenu/OrthoMosaic", "the orthophoto wizards"},
-    {"ToolsMenu/OrthoPhoto", "the orthophoto wizards"},
     {"ToolsMenu/ScriptingConsole", "the scripting console"},
     {"ToolsMenu/Options", "the options dialog"},
     // Utilities menu: the dialogs of the utilities

@@ -26,6 +26,7 @@
 #include "Interface/ControlPoints/ControlPointsAlignmentDialog.h"
 #include "Interface/ControlPoints/DistanceAlignmentDialog.h"
 #include "Interface/Shell/PrintMarkersDialog.h"
+#include "Interface/Orthophoto/OrthoPhotoWizard.h"
 #include "Interface/Registration/ReraRoraICPWizard.h"
 #include "Interface/Common/WorkspaceImagesChange.h"
 #include "Rendering/AlignWithAxisTool.h"
@@ -213,6 +214,27 @@ ToolsMenu::ToolsMenu(MainWindow* parent) : Menu(parent), mWindow(parent), mDocum
     mOrthoMenu = addSubMenu("Orthophoto", tr("Orthophoto and Orthomosaic"));
     add(mOrthoMenu, kOrthoMosaic, tr("Generate Orthomosaic"), QString(), &ToolsMenu::generateOrthoMosaic, true);
     add(mOrthoMenu, kOrthoPhoto, tr("Generate Orthophoto"), QString(), &ToolsMenu::generateOrthoPhoto, true);
+    const auto openOrthoPhotoWizard = [this](int kind) {
+        Application* application = mWindow->application();
+        if (!application || !application->renderDocument())
+            return;
+        // One wizard at a time owns the view.
+        auto* open = mWindow->findChild<OrthoPhotoWizard*>();
+        if (open && open->isVisible()) {
+            open->raise();
+            open->activateWindow();
+            return;
+        }
+        OrthoPhotoWizard::View view;
+        view.render = application->renderDocument();
+        view.disabledWhileShown = {mWindow->menu(MainWindow::ToolsMenuId),
+                                   mWindow->toolBar(MainWindow::ToolsToolBarId)};
+        auto* wizard = new OrthoPhotoWizard(kind, mWindow->services(), view, mWindow);
+        wizard->setAttribute(Qt::WA_DeleteOnClose);
+        wizard->show();
+    };
+    setTarget(kOrthoMosaic, [openOrthoPhotoWizard](bool) { openOrthoPhotoWizard(1); });
+    setTarget(kOrthoPhoto, [openOrthoPhotoWizard](bool) { openOrthoPhotoWizard(2); });
 
     addSeparator();
     QAction* console = add(this, kConsole, tr("Scripting Console"), ":/Icons/Console.png", &ToolsMenu::openDevConsole,

@@ -19,7 +19,7 @@
 #include "Interface/ProjectSetup/SettingsDescriptions.h"
 #include "Interface/ProjectSetup/SettingsModeWidget.h"
 #include "Interface/ProjectSetup/SettingsWidget.h"
-#include "Interface/ProjectSetup/SpinBoxLocker.h"
+#include "Interface/Common/SpinBoxLocker.h"
 #include "InterfaceCore/InterfaceTestSupport.h"
 #include "InterfaceSettings/SettingsQt.h"
 #include "Workspace/UserPrompts.h"

@@ -1,4 +1,4 @@
-#include "Interface/ProjectSetup/SpinBoxLocker.h"
+#include "Interface/Common/SpinBoxLocker.h"
 
 #include <cmath>
 #include <limits>

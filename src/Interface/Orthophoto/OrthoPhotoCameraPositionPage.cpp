@@ -1,0 +1,995 @@
+#include "Interface/Orthophoto/OrthoPhotoCameraPositionPage.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include <OgreColourValue.h>
+#include <OgreRenderWindow.h>
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QDoubleSpinBox>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+#include "DozuViD/Camera.h"
+#include "DozuViD/CameraCalibration.h"
+#include "DozuViD/Point.h"
+#include "DozuViD/PointCloud.h"
+#include "Interface/Common/ExpandWidget.h"
+#include "Interface/Common/SpinBoxLocker.h"
+#include "Interface/Orthophoto/OrthoPhotoPointsSelectionPage.h"
+#include "Interface/Orthophoto/OrthoPhotoWizard.h"
+#include "Interface/PhotoViews/CameraSelectionDialog.h"
+#include "InterfaceCore/Orthophoto/OrthoCameraPlacement.h"
+#include "InterfaceCore/Orthophoto/OrthoPhotoBuilder.h"
+#include "InterfaceCore/Orthophoto/OrthoPhotoOutputFiles.h"
+#include "Rendering/OgreCameraController.h"
+#include "Rendering/OgreScene.h"
+#include "Rendering/OrthoPhotoRenderObject.h"
+#include "Rendering/RenderDocument/RenderDocument.h"
+#include "Rendering/StereoMeshRenderObject.h"
+#include "Rendering/Viewport/Viewport.h"
+#include "VeskBramor/StereoMesh.h"
+#include "VeskCore/Logger.h"
+#include "VeskCore/Math/AABB.h"
+#include "VeskCore/Math/Plane.h"
+#include "VeskCore/Settings/Settings.h"
+#include "Workspace/ApplicationContext.h"
+#include "Workspace/ToEnginePath.h"
+#include "Workspace/UserPrompts.h"
+#include "Workspace/WorkspaceCamera.h"
+#include "Workspace/WorkspaceDocument.h"
+#include "Workspace/WorkspacePointCloud.h"
+#include "Workspace/WorkspaceStereoMesh.h"
+
+namespace {
+
+const double kMaxFloat = 3.4028234663852886e38;
+enum { U0, U1, V0, V1, Depth, Phi };
+
+QDoubleSpinBox* doubleBox(QWidget* parent, double min, double max, double value, int decimals = 2)
+{
+    auto* box = new QDoubleSpinBox(parent);
+    box->setRange(min, max);
+    box->setDecimals(decimals);
+    box->setValue(value);
+    return box;
+}
+
+Eigen::Quaterniond fromAxes(const Eigen::Vector3d& x, const Eigen::Vector3d& y, const Eigen::Vector3d& z)
+{
+    Eigen::Matrix3d m;
+    m << x, y, z;
+    return Eigen::Quaterniond(m).normalized();
+}
+
+double radians(double degrees) { return degrees * M_PI / 180.0; }
+
+} // namespace
+
+OrthoPhotoCameraPositionPage::OrthoPhotoCameraPositionPage(int kind, OrthoPhotoWizard* wizard)
+    : StyledWizardPage(wizard), mKind(kind), mWizard(wizard)
+{
+    setObjectName("Interface/OrthoPhotoCameraPositionPage");
+    WorkspaceDocument& document = mWizard->services().workspaceDocument();
+    for (const WorkspaceCameraPtr& camera : document.getCameras(false))
+        if (camera->getCamera())
+            mSelectedCameras.push_back(camera->getCamera().get());
+
+    // Position.
+    auto* position = new QWidget(this);
+    auto* positionLayout = new QVBoxLayout(position);
+    auto* cameraGrid = new QGridLayout;
+    auto* placeLabel = new QLabel(tr("Place the camera to the desired position:"), position);
+    mDistance = doubleBox(position, -kMaxFloat, kMaxFloat, 40);
+    mRotation = doubleBox(position, -360, 360, 0);
+    mX = doubleBox(position, -kMaxFloat, kMaxFloat, 0);
+    mY = doubleBox(position, -kMaxFloat, kMaxFloat, 0);
+    auto* distanceLabel = new QLabel(tr("Distance:"), position);
+    auto* rotationLabel = new QLabel(tr("Rotation:"), position);
+    auto* xLabel = new QLabel("X:", position);
+    auto* yLabel = new QLabel("Y:", position);
+    cameraGrid->addWidget(placeLabel, 0, 0, 1, 4);
+    cameraGrid->addWidget(distanceLabel, 1, 0);
+    cameraGrid->addWidget(mDistance, 1, 1);
+    cameraGrid->addWidget(rotationLabel, 1, 2);
+    cameraGrid->addWidget(mRotation, 1, 3);
+    cameraGrid->addWidget(xLabel, 2, 0);
+    cameraGrid->addWidget(mX, 2, 1);
+    cameraGrid->addWidget(yLabel, 2, 2);
+    cameraGrid->addWidget(mY, 2, 3);
+    mCameraWidgets = {placeLabel, distanceLabel, rotationLabel, xLabel, yLabel, mDistance, mRotation, mX, mY};
+
+    auto* extentGrid = new QGridLayout;
+    auto* extentLabel = new QLabel(tr("Select start and ending position"), position);
+    const char* extentNames[] = {"X0:", "X1:", "Y0:", "Y1:"};
+    QLabel* extentLabels[6];
+    for (int i = 0; i < 5; ++i) {
+        mExtent[i] = doubleBox(position, -kMaxFloat, kMaxFloat, 0, 5);
+        mExtent[i]->setObjectName(QString("Extent%1").arg(i));
+        extentLabels[i] = new QLabel(i < 4 ? QString(extentNames[i]) : tr("Depth:"), position);
+    }
+    mExtent[Phi] = doubleBox(position, -360, 360, 0);
+    extentLabels[Phi] = new QLabel(tr("Rotation:"), position);
+    extentGrid->addWidget(extentLabel, 0, 0, 1, 4);
+    for (int i = 0; i < 6; ++i) {
+        extentGrid->addWidget(extentLabels[i], 1 + i / 2, 2 * (i % 2));
+        extentGrid->addWidget(mExtent[i], 1 + i / 2, 2 * (i % 2) + 1);
+    }
+    mReset = new QPushButton(tr("Reset to default"), position);
+    extentGrid->addWidget(mReset, 4, 0, 1, 4);
+    mExtentWidgets = {extentLabel};
+    for (int i = 0; i < 6; ++i) {
+        mExtentWidgets.push_back(extentLabels[i]);
+        mExtentWidgets.push_back(mExtent[i]);
+    }
+    mShowPoints = new QCheckBox(tr("Show Control Points and Distances in Preview"), position);
+    positionLayout->addLayout(cameraGrid);
+    positionLayout->addLayout(extentGrid);
+    positionLayout->addWidget(mShowPoints);
+
+    // Export.
+    auto* exports = new QWidget(this);
+    auto* exportLayout = new QVBoxLayout(exports);
+    mExportImage = new QCheckBox(mKind == 1 ? tr("Export Orthomosaic") : tr("Export Orthophoto"), exports);
+    mExportImage->setChecked(true);
+    mExportWorld = new QCheckBox(tr("Export World File"), exports);
+    exportLayout->addWidget(mExportImage);
+    exportLayout->addWidget(mExportWorld);
+    if (mKind == 2) {
+        auto* row = new QHBoxLayout;
+        mExportDem = new QCheckBox(tr("Export DEM File"), exports);
+        mExportDem->setChecked(true);
+        mElevationAxis = new QComboBox(exports);
+        for (const char* text : kOrthoPhotoAxisTexts)
+            mElevationAxis->addItem(text);
+        row->addWidget(mExportDem);
+        row->addStretch();
+        row->addWidget(new QLabel(tr("Elevation Axis:"), exports));
+        row->addWidget(mElevationAxis);
+        exportLayout->addLayout(row);
+    }
+
+    // Output.
+    auto* output = new QWidget(this);
+    auto* outputGrid = new QGridLayout(output);
+    mWidth = new QSpinBox(output);
+    mHeight = new QSpinBox(output);
+    for (QSpinBox* box : {mWidth, mHeight}) {
+        box->setRange(10, 65536);
+        box->setMaximumWidth(150);
+    }
+    mGsd = doubleBox(output, 2.220446049250313e-16, 1.7976931348623157e308, 1, 12);
+    mGsd->setSingleStep(0.1);
+    mGsd->setMaximumWidth(150);
+    mGsd->setSuffix(document.unitOfMeasurement());
+    outputGrid->addWidget(new QLabel(tr("Width:"), output), 0, 0);
+    outputGrid->addWidget(new QLabel(tr("Height:"), output), 1, 0);
+    outputGrid->addWidget(new QLabel(tr("Ground Sample Distance:"), output), 2, 0);
+    mLocker = new SpinBoxLocker(mWidth, mHeight, output);
+    outputGrid->addWidget(mLocker, 0, 1, 2, 1, Qt::AlignRight);
+    outputGrid->addWidget(mWidth, 0, 2);
+    outputGrid->addWidget(mHeight, 1, 2);
+    outputGrid->addWidget(mGsd, 2, 2);
+
+    // Advanced.
+    auto* advanced = new QWidget(this);
+    auto* advancedLayout = new QVBoxLayout(advanced);
+    mColorBalance = new QCheckBox(tr("Use Color Balance"), advanced);
+    mColorBalance->setChecked(true);
+    mCamerasPerPixel = new QSpinBox(advanced);
+    mCamerasPerPixel->setRange(1, 100);
+    mBlending = new QComboBox(advanced);
+    mBlending->addItem(tr("Multiband"), 1);
+    mBlending->addItem(tr("Mean"), 0);
+    mBlending->setEnabled(false);
+    mSelectCameras = new QPushButton(tr("Select Cameras"), advanced);
+    mSelectedCamerasLabel = new QLabel(tr("All cameras Selected"), advanced);
+    advancedLayout->addWidget(mColorBalance);
+    for (auto pair : {std::make_pair(new QLabel(tr("Max. Cameras Per Pixel:"), advanced), (QWidget*)mCamerasPerPixel),
+                      std::make_pair(new QLabel(tr("Blending Method:"), advanced), (QWidget*)mBlending)}) {
+        auto* row = new QHBoxLayout;
+        row->addWidget(pair.first);
+        row->addWidget(pair.second);
+        advancedLayout->addLayout(row);
+    }
+    auto* camerasRow = new QHBoxLayout;
+    camerasRow->addWidget(mSelectCameras);
+    camerasRow->addWidget(mSelectedCamerasLabel);
+    advancedLayout->addLayout(camerasRow);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    if (mKind == 2) {
+        auto* row = new QHBoxLayout;
+        row->setContentsMargins(0, 0, 0, 0);
+        mReference = new QComboBox(this);
+        for (const WorkspaceStereoMeshPtr& mesh : document.getStereoMeshes(false))
+            mReference->addItem(QString::fromStdString(mesh->getName()));
+        row->addWidget(new QLabel(tr("Reference Object:"), this));
+        row->addWidget(mReference);
+        layout->addLayout(row);
+    }
+    auto* sections = new ExpandWidget(this);
+    sections->setContentsMargins(0, 0, 0, 0);
+    sections->addItem(position, tr("Position"));
+    sections->addItem(exports, tr("Export"));
+    sections->addItem(output, tr("Output"));
+    sections->addItem(advanced, tr("Advanced"));
+    sections->setItemExpanded(3, false);
+    layout->addWidget(sections);
+    mOutcome = new QLabel(this);
+    mOutcome->setObjectName("OutcomeLabel");
+    mOutcome->setWordWrap(true);
+    mOutcome->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    layout->addWidget(mOutcome);
+
+    connect(mCamerasPerPixel, QOverload<int>::of(&QSpinBox::valueChanged), this,
+            [this](int v) { mBlending->setEnabled(v != 1); });
+    if (mKind == 2) {
+        connect(mExportDem, &QCheckBox::toggled, mElevationAxis, &QWidget::setEnabled);
+        mReference->setCurrentIndex(mReference->count() - 1);
+        onReferencePointCloudChanged(mReference->currentIndex());
+        connect(mReference, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
+                &OrthoPhotoCameraPositionPage::onReferencePointCloudChanged);
+    }
+    for (QDoubleSpinBox* box : {mDistance, mX, mY, mRotation})
+        connect(box, QOverload<double>::of(&QDoubleSpinBox::valueChanged), this,
+                &OrthoPhotoCameraPositionPage::alignCameraToPlaneCamBased);
+    if (QAbstractButton* finish = mWizard->button(QWizard::FinishButton)) {
+        finish->disconnect();
+        connect(finish, &QAbstractButton::clicked, this, &OrthoPhotoCameraPositionPage::generateOrthophoto);
+    }
+    connect(mShowPoints, &QCheckBox::toggled, this, &OrthoPhotoCameraPositionPage::showControlPointsAndDistances);
+    connect(mSelectCameras, &QPushButton::clicked, this, &OrthoPhotoCameraPositionPage::onTextureSelectCamerasPressed);
+    for (int i = 0; i < 6; ++i)
+        connect(mExtent[i], QOverload<double>::of(&QDoubleSpinBox::valueChanged), this,
+                &OrthoPhotoCameraPositionPage::alignCameraToPlaneUVBased);
+    for (int i = 0; i < 4; ++i)
+        connect(mExtent[i], QOverload<double>::of(&QDoubleSpinBox::valueChanged), this,
+                &OrthoPhotoCameraPositionPage::onGPSChanged);
+    connect(mGsd, QOverload<double>::of(&QDoubleSpinBox::valueChanged), this,
+            &OrthoPhotoCameraPositionPage::onGPSChanged);
+    connect(mWidth, QOverload<int>::of(&QSpinBox::valueChanged), this, &OrthoPhotoCameraPositionPage::onWidthChanged);
+    connect(mHeight, QOverload<int>::of(&QSpinBox::valueChanged), this,
+            &OrthoPhotoCameraPositionPage::onHeightChanged);
+    connect(mReset, &QPushButton::clicked, this, &OrthoPhotoCameraPositionPage::onResetToDefaultClicked);
+    for (int i = 0; i < 4; ++i)
+        connect(mExtent[i], QOverload<double>::of(&QDoubleSpinBox::valueChanged), this,
+                &OrthoPhotoCameraPositionPage::onExtentOrderChanged);
+    // Any change of the project closes the wizard.
+    connect(&document, &WorkspaceDocument::aboutToBeCleaned, mWizard, &QWizard::reject, Qt::DirectConnection);
+    connect(&document, &WorkspaceDocument::changed, mWizard, &QWizard::reject, Qt::DirectConnection);
+    connect(mWizard, &QWizard::accepted, this, &OrthoPhotoCameraPositionPage::cleanupPage);
+}
+
+// The wizard has cleaned up (leave) before its pages go.
+OrthoPhotoCameraPositionPage::~OrthoPhotoCameraPositionPage() = default;
+
+// ---- Page life cycle ----
+
+void OrthoPhotoCameraPositionPage::initializePage()
+{
+    RenderDocument& render = mWizard->render();
+    if (OgreScene* scene = render.scene()) {
+        mGhost = new OrthoPhotoRenderObject("OrthoPhotoGhostRenderObject", scene->renderFrame(), render.settings());
+        render.addGhost(mGhost);
+    }
+    if (OgreCameraController* controller = render.activeCameraController())
+        controller->setInputEnabled(false);
+    for (const QPointer<QWidget>& widget : mWizard->view().disabledWhileShown)
+        if (widget)
+            widget->setEnabled(false);
+    if (QAbstractButton* cancel = mWizard->button(QWizard::CancelButton))
+        cancel->hide();
+    mEntered = true;
+
+    const OrthoPhotoReferenceMode m = mode();
+    const bool axisMode = m == OrthoPhotoReferenceMode::Axis;
+    for (QWidget* w : mCameraWidgets)
+        w->setVisible(!axisMode);
+    for (QWidget* w : mExtentWidgets)
+        w->setVisible(axisMode);
+    mWidth->setEnabled(!axisMode);
+    mHeight->setEnabled(!axisMode);
+    mLocker->setEnabled(!axisMode);
+
+    if (m == OrthoPhotoReferenceMode::CurrentView) {
+        const OgreCameraController* controller = render.activeCameraController();
+        const OgreScene* scene = render.scene();
+        if (controller && scene) {
+            const ViewCamera& camera = controller->viewCamera();
+            const Eigen::Matrix4d Minv = scene->worldTransform().inverse();
+            const Eigen::Quaterniond Rinv = scene->worldOrientation().inverse();
+            const Eigen::Vector4d p = Minv * (camera.position() + 40 * camera.direction()).homogeneous();
+            const Eigen::Vector3d P0 = p.head<3>() / p(3);
+            mCurrentViewPoints.resize(3, 3);
+            mCurrentViewPoints << P0, P0 + Rinv * camera.up(), P0 + Rinv * camera.right();
+        }
+    } else if (axisMode && mElevationAxis) {
+        mElevationAxis->setCurrentIndex(static_cast<int>(axis()));
+    }
+    const bool xAxis = axis() == OrthoPhotoAxis::PlusX || axis() == OrthoPhotoAxis::MinusX;
+    const bool yAxis = axis() == OrthoPhotoAxis::PlusY || axis() == OrthoPhotoAxis::MinusY;
+    const QStringList labels = xAxis ? QStringList{"Y0:", "Y1:", "Z0:", "Z1:"}
+                               : yAxis ? QStringList{"X0:", "X1:", "Z0:", "Z1:"}
+                                       : QStringList{"X0:", "X1:", "Y0:", "Y1:"};
+    for (int i = 0; i < 4; ++i)
+        static_cast<QLabel*>(mExtentWidgets[1 + 2 * i])->setText(labels[i]);
+
+    setUpCamera();
+
+    render.showCameras(false);
+    render.showCameraKeyPoints(false);
+    render.showGrid(false);
+    render.setBoundingBoxVisible(false);
+    mShowPoints->setChecked(render.controlPointsVisible());
+    showControlPointsAndDistances(mShowPoints->isChecked());
+
+    if (axisMode) {
+        {
+            const QSignalBlocker blocker(mWidth);
+            mWidth->setValue(2000);
+        }
+        const Eigen::Vector2d ad = outputAspectAndDiagonal();
+        mHeight->setValue(std::max(10, static_cast<int>(ad(0) * 2000)));
+        const QSignalBlocker blocker(mExtent[Phi]);
+        mExtent[Phi]->setValue(0);
+        mExtent[Phi]->setEnabled(false);
+        if (mExtent[U1]->value() - mExtent[U0]->value() > 0) {
+            mExtent[U0]->setSingleStep((mExtent[U1]->value() - mExtent[U0]->value()) / 10);
+            mExtent[U1]->setSingleStep(mExtent[U0]->singleStep());
+        }
+        if (mExtent[V1]->value() - mExtent[V0]->value() > 0) {
+            mExtent[V0]->setSingleStep((mExtent[V1]->value() - mExtent[V0]->value()) / 10);
+            mExtent[V1]->setSingleStep(mExtent[V0]->singleStep());
+        }
+    } else {
+        const Eigen::Vector2i window = renderWindowSize();
+        {
+            const QSignalBlocker blocker(mWidth);
+            mWidth->setValue(std::max(window(0), 10));
+        }
+        mHeight->setValue(std::max(window(1), 10));
+    }
+    mGsd->setSingleStep(mGsd->value() / 10);
+    mWizard->setButtonText(QWizard::FinishButton, mKind == 1 ? tr("Generate Orthomosaic") : tr("Generate Orthophoto"));
+    estimateGroundSampleDistance();
+}
+
+void OrthoPhotoCameraPositionPage::cleanupPage() { leave(); }
+
+void OrthoPhotoCameraPositionPage::leave()
+{
+    if (!mEntered)
+        return;
+    mEntered = false;
+    if (mWizard->hasView()) {
+        RenderDocument& render = mWizard->render();
+        if (mGhost)
+            render.removeGhost(mGhost);
+        if (OgreCameraController* controller = render.activeCameraController())
+            controller->setInputEnabled(true);
+    }
+    mGhost = nullptr;
+    for (const QPointer<QWidget>& widget : mWizard->view().disabledWhileShown)
+        if (widget)
+            widget->setEnabled(true);
+    saveSettings();
+}
+
+// ---- Geometry ----
+
+OrthoPhotoReferenceMode OrthoPhotoCameraPositionPage::mode() const { return mWizard->referenceMode(); }
+
+OrthoPhotoAxis OrthoPhotoCameraPositionPage::axis() const { return mWizard->selectedAxis(); }
+
+WorkspaceStereoMesh* OrthoPhotoCameraPositionPage::referenceMesh() const
+{
+    if (mKind != 2 || !mReference)
+        return nullptr;
+    const QVector<WorkspaceStereoMeshPtr> meshes = mWizard->services().workspaceDocument().getStereoMeshes(false);
+    const int index = mReference->currentIndex();
+    return index >= 0 && index < meshes.size() ? meshes[index].get() : nullptr;
+}
+
+Eigen::MatrixXd OrthoPhotoCameraPositionPage::planePoints() const
+{
+    switch (mode()) {
+    case OrthoPhotoReferenceMode::Axis:
+        return OrthoCameraPlacement::axisPlanePoints(axis(), {mExtent[U0]->value(), mExtent[U1]->value(),
+                                                              mExtent[V0]->value(), mExtent[V1]->value(),
+                                                              mExtent[Depth]->value()});
+    case OrthoPhotoReferenceMode::ControlPoints:
+        return mWizard->controlPointPositions();
+    case OrthoPhotoReferenceMode::CurrentView:
+        break;
+    }
+    return mCurrentViewPoints.size() ? mCurrentViewPoints : Eigen::MatrixXd::Zero(3, 3);
+}
+
+Eigen::Vector3d OrthoPhotoCameraPositionPage::scenePlaneOrigin() const
+{
+    const OgreScene* scene = mWizard->render().scene();
+    const Eigen::MatrixXd points = planePoints();
+    const Eigen::Vector3d p = mode() == OrthoPhotoReferenceMode::CurrentView
+                                  ? Eigen::Vector3d(points.col(0))
+                                  : Eigen::Vector3d(points.rowwise().mean());
+    if (!scene)
+        return p;
+    const Eigen::Vector4d q = scene->worldTransform() * p.homogeneous();
+    return q.head<3>() / q(3);
+}
+
+Eigen::Vector2i OrthoPhotoCameraPositionPage::renderWindowSize() const
+{
+    const Viewport* viewport = mWizard->render().activeViewport();
+    if (!viewport || !viewport->renderWindow())
+        return {0, 0};
+    return {static_cast<int>(viewport->renderWindow()->getWidth()),
+            static_cast<int>(viewport->renderWindow()->getHeight())};
+}
+
+void OrthoPhotoCameraPositionPage::setUpCamera()
+{
+    RenderDocument& render = mWizard->render();
+    OgreScene* scene = render.scene();
+    if (!scene || !render.activeViewport() || !render.activeCameraController())
+        return;
+    render.activeViewport()->setOrthographicProjection();
+    render.activeCameraController()->setCameraStyle(0);
+    const Eigen::Quaterniond R = scene->worldOrientation();
+    if (mode() == OrthoPhotoReferenceMode::Axis) {
+        const OrthoCameraPlacement::Frame frame = OrthoCameraPlacement::axisFrame(axis(), R);
+        mNormal = frame.n;
+        mUp = frame.v;
+        mRight = frame.u;
+        VeskCore::AABB box;
+        const WorkspaceStereoMesh* mesh = referenceMesh();
+        if (mesh && mesh->getStereoMesh() && mesh->getStereoMesh()->vertices().cols() > 0)
+            box.compute(mesh->getStereoMesh()->vertices());
+        else
+            box = mWizard->services().workspaceDocument().boundingBox();
+        const OrthoCameraPlacement::Extent e =
+            OrthoCameraPlacement::extentOfBox(axis(), box.min.col(0).head<3>(), box.max.col(0).head<3>());
+        setExtentQuietly(e.u0, e.u1, e.v0, e.v1, e.depth);
+        alignCameraToPlaneUVBased();
+        return;
+    }
+    Eigen::MatrixXd points = planePoints();
+    // Points that span no plane (control points gone meanwhile) leave the
+    // camera where it is; the run says why it cannot start.
+    if (points.cols() < 3 || VeskCore::Plane::isDegenerate(points))
+        return;
+    for (Eigen::Index i = 0; i < points.cols(); ++i) {
+        const Eigen::Vector4d q = scene->worldTransform() * Eigen::Vector3d(points.col(i)).homogeneous();
+        points.col(i) = q.head<3>() / q(3);
+    }
+    VeskCore::Plane plane;
+    plane.fit(points);
+    Eigen::Vector3d n = plane.getNormal();
+    const CameraControllerState& saved = mWizard->savedCameraState();
+    const double side = n.dot(saved.cameraPosition) + plane.getCoefficients()(3);
+    if (static_cast<float>(side) < 0)
+        n = -n;
+    const Eigen::Matrix3d axes = saved.cameraOrientation.normalized().toRotationMatrix();
+    Eigen::Vector3d v = axes.col(1);
+    if (std::abs(v.dot(n)) > 0.99f)
+        v = -axes.col(2);
+    Eigen::Vector3d u = v.cross(n);
+    if (u.norm() > 0)
+        u.normalize();
+    v = n.cross(u);
+    if (v.norm() > 0)
+        v.normalize();
+    mNormal = n.normalized();
+    mUp = v;
+    mRight = u;
+    alignCameraToPlaneCamBased();
+}
+
+void OrthoPhotoCameraPositionPage::alignCameraToPlaneCamBased()
+{
+    OgreCameraController* controller = mWizard->render().activeCameraController();
+    if (!mEntered || !controller || mode() == OrthoPhotoReferenceMode::Axis)
+        return;
+    const double d = mDistance->value();
+    const Eigen::Vector3d n = d < 0 ? Eigen::Vector3d(-mNormal) : mNormal;
+    const Eigen::Vector3d u = d < 0 ? Eigen::Vector3d(-mRight) : mRight;
+    const Eigen::AngleAxisd turn(radians(mRotation->value()), n);
+    const Eigen::Quaterniond q = (Eigen::Quaterniond(turn) * fromAxes(u, mUp, n)).normalized();
+    const Eigen::Vector3d position =
+        scenePlaneOrigin() + d * mNormal + mX->value() * (turn * u) + mY->value() * (turn * mUp);
+    controller->setCameraPose(position, q);
+    const double w = OrthoCameraPlacement::orthoWindow(d);
+    controller->setOrthoWindowWidth(w);
+    controller->setOrthoWindowHeight(w);
+    onWidthChanged(0);
+}
+
+void OrthoPhotoCameraPositionPage::alignCameraToPlaneUVBased()
+{
+    RenderDocument& render = mWizard->render();
+    OgreCameraController* controller = render.activeCameraController();
+    const OgreScene* scene = render.scene();
+    if (!mEntered || !controller || !scene || mode() != OrthoPhotoReferenceMode::Axis || mInExtentUpdate)
+        return;
+    const double um = (mExtent[U0]->value() + mExtent[U1]->value()) / 2;
+    const double vm = (mExtent[V0]->value() + mExtent[V1]->value()) / 2;
+    const Eigen::Vector3d P = OrthoCameraPlacement::pointOnAxisPlane(axis(), um, vm, mExtent[Depth]->value());
+    const Eigen::Vector4d Pw = scene->worldTransform() * P.homogeneous();
+    const double m = std::max(std::abs(mExtent[V0]->value() - mExtent[V1]->value()),
+                              std::abs(mExtent[U0]->value() - mExtent[U1]->value())) *
+                     scene->worldScale().x();
+    const Eigen::AngleAxisd turn(radians(mExtent[Phi]->value()), mNormal);
+    const Eigen::Quaterniond q = (Eigen::Quaterniond(turn) * fromAxes(mRight, mUp, mNormal)).normalized();
+    render.activeViewport()->setOrthographicProjection();
+    controller->setCameraPose(Pw.head<3>() / Pw(3) + m * mNormal, q);
+    const double w = OrthoCameraPlacement::orthoWindow(m);
+    controller->setOrthoWindowWidth(w);
+    controller->setOrthoWindowHeight(w);
+    onWidthChanged(0);
+}
+
+Eigen::Matrix4d OrthoPhotoCameraPositionPage::viewProjection() const
+{
+    const RenderDocument& render = mWizard->render();
+    const OgreCameraController* controller = render.activeCameraController();
+    const OgreScene* scene = render.scene();
+    if (!controller || !scene)
+        return Eigen::Matrix4d::Identity();
+    const ViewCamera& camera = controller->viewCamera();
+    const Eigen::Matrix4d M = scene->worldTransform();
+    // The part of the view (or the extent) the output covers is its outer
+    // border: the projection spans the centres of its first and last pixels,
+    // so that pixels are square and as large as the ground sample distance.
+    const int W = mWidth->value(), H = mHeight->value();
+    if (mode() != OrthoPhotoReferenceMode::Axis)
+        return OrthoCameraPlacement::viewProjection(
+            M, camera.position(), camera.orientation(), camera.orthoWindowWidth() * (W - 1) / W,
+            camera.orthoWindowHeight() * (H - 1) / H, camera.nearClipDistance(), camera.farClipDistance());
+    const double s = scene->worldScale().x();
+    const double du = (mExtent[U1]->value() - mExtent[U0]->value()) * s * (W - 1) / W;
+    const double dv = (mExtent[V1]->value() - mExtent[V0]->value()) * s * (H - 1) / H;
+    const double um = (mExtent[U0]->value() + mExtent[U1]->value()) / 2;
+    const double vm = (mExtent[V0]->value() + mExtent[V1]->value()) / 2;
+    const Eigen::Vector4d Pw =
+        M * OrthoCameraPlacement::pointOnAxisPlane(axis(), um, vm, mExtent[Depth]->value()).homogeneous();
+    const double m = std::max(du, dv) / ((W - 1.0) / W);
+    const Eigen::AngleAxisd turn(radians(mExtent[Phi]->value()), mNormal);
+    const Eigen::Quaterniond q = (Eigen::Quaterniond(turn) * fromAxes(mRight, mUp, mNormal)).normalized();
+    return OrthoCameraPlacement::viewProjection(M, Pw.head<3>() / Pw(3) + m * mNormal, q, du, dv, 0.0,
+                                                2 * m + 1.0);
+}
+
+bool OrthoPhotoCameraPositionPage::runOptions(OrthoPhotoOptions& options, Eigen::Matrix4d& vp, QString& reason) const
+{
+    const bool axisMode = mode() == OrthoPhotoReferenceMode::Axis;
+    options.outputWidth = mWidth->value();
+    options.outputHeight = mHeight->value();
+    const Eigen::Vector2i window = renderWindowSize();
+    options.viewportWidth = axisMode ? options.outputWidth : window(0);
+    options.viewportHeight = axisMode ? options.outputHeight : window(1);
+    const Eigen::MatrixXd points = planePoints();
+    if (points.cols() < 3 || VeskCore::Plane::isDegenerate(points)) {
+        reason = tr("The reference plane cannot be computed from the chosen points.");
+        return false;
+    }
+    VeskCore::Plane plane;
+    plane.fit(points);
+    vp = viewProjection();
+    const OgreCameraController* controller = mWizard->render().activeCameraController();
+    const OgreScene* scene = mWizard->render().scene();
+    if (controller && scene) {
+        const Eigen::Vector3d direction = scene->worldOrientation().inverse() * controller->viewCamera().direction();
+        if (direction.dot(plane.getNormal()) > 0)
+            plane.flip();
+    }
+    options.referencePlane = plane;
+    options.inverseViewProjection = vp.inverse();
+    double depth = 0;
+    for (Eigen::Index i = 0; i < points.cols(); ++i) {
+        const Eigen::Vector4d p = vp * Eigen::Vector3d(points.col(i)).homogeneous();
+        depth += p(2) / p(3);
+    }
+    options.startDepth = depth / points.cols();
+    options.maxCamerasPerPixel = mCamerasPerPixel->value();
+    options.blending = mCamerasPerPixel->value() == 1 ? OrthoPhotoOptions::Blending::Mean
+                                                      : static_cast<OrthoPhotoOptions::Blending>(
+                                                            mBlending->currentData().toInt());
+    options.useColorBalance = mColorBalance->isChecked();
+    options.composeImage = mExportImage->isChecked();
+    const std::string problem = options.check();
+    if (!problem.empty()) {
+        reason = QString::fromStdString(problem);
+        return false;
+    }
+    return true;
+}
+
+Eigen::Vector2d OrthoPhotoCameraPositionPage::outputAspectAndDiagonal() const
+{
+    if (mode() == OrthoPhotoReferenceMode::Axis)
+        return OrthoCameraPlacement::axisAspectAndDiagonal({mExtent[U0]->value(), mExtent[U1]->value(),
+                                                            mExtent[V0]->value(), mExtent[V1]->value(),
+                                                            mExtent[Depth]->value()});
+    const OgreCameraController* controller = mWizard->render().activeCameraController();
+    const OgreScene* scene = mWizard->render().scene();
+    const Eigen::Vector2i window = renderWindowSize();
+    if (!controller || !scene || window(0) <= 0 || window(1) <= 0 || !(scene->worldScale().x() > 0))
+        return {0, 0};
+    // The part of the view the output covers, in workspace units.
+    OrthoPhotoOptions o;
+    o.outputWidth = mWidth->value();
+    o.outputHeight = mHeight->value();
+    o.viewportWidth = window(0);
+    o.viewportHeight = window(1);
+    const Eigen::Vector2d cover = o.viewScale();
+    const double s = scene->worldScale().x();
+    const double w = controller->viewCamera().orthoWindowWidth() / s * cover(0);
+    const double h = controller->viewCamera().orthoWindowHeight() / s * cover(1);
+    return {static_cast<double>(o.outputHeight) / o.outputWidth, std::sqrt(w * w + h * h)};
+}
+
+std::vector<Eigen::Vector3d> OrthoPhotoCameraPositionPage::ghostCorners() const
+{
+    OrthoPhotoOptions options;
+    Eigen::Matrix4d vp;
+    QString reason;
+    if (!runOptions(options, vp, reason))
+        return {};
+    // The outer border of the output: half a pixel beyond the edge centres.
+    const double W = options.outputWidth, H = options.outputHeight;
+    const Eigen::Vector2d cover = options.viewScale();
+    const double tx = cover(0) * W / (W - 1), ty = cover(1) * H / (H - 1);
+    std::vector<Eigen::Vector3d> corners;
+    for (const Eigen::Vector2d& c : {Eigen::Vector2d(-tx, -ty), Eigen::Vector2d(-tx, ty), Eigen::Vector2d(tx, ty),
+                                     Eigen::Vector2d(tx, -ty)}) {
+        const Eigen::Vector4d p = options.inverseViewProjection * Eigen::Vector4d(c(0), c(1), options.startDepth, 1);
+        corners.push_back(options.referencePlane.project(Eigen::MatrixXd(p.head<3>() / p(3))).col(0));
+    }
+    return corners;
+}
+
+void OrthoPhotoCameraPositionPage::updateGhost()
+{
+    if (!mGhost)
+        return;
+    const std::vector<Eigen::Vector3d> corners = ghostCorners();
+    if (corners.size() != 4)
+        return;
+    mGhost->setCorners({corners[0], corners[1], corners[2], corners[3]});
+    mGhost->setColour(Ogre::ColourValue(0.35f, 0.75f, 0.25f, 1.0f));
+    mGhost->setVisible(true);
+    mGhost->update(true);
+    mWizard->render().requestFrame();
+}
+
+// ---- Output size ----
+
+void OrthoPhotoCameraPositionPage::onWidthChanged(int)
+{
+    const Eigen::Vector2d ad = outputAspectAndDiagonal();
+    const double g = OrthoCameraPlacement::groundSampleDistance(ad(1), mWidth->value(), mHeight->value());
+    if (g > 0) {
+        const QSignalBlocker blocker(mGsd);
+        mGsd->setValue(g);
+    }
+    updateGhost();
+}
+
+void OrthoPhotoCameraPositionPage::onHeightChanged(int) { onWidthChanged(0); }
+
+void OrthoPhotoCameraPositionPage::onGPSChanged()
+{
+    if (mInExtentUpdate)
+        return;
+    const Eigen::Vector2d ad = outputAspectAndDiagonal();
+    int W = 0, H = 0;
+    if (!OrthoCameraPlacement::outputSize(ad(1), ad(0), mGsd->value(), W, H))
+        return;
+    setOutputSize(W, H);
+    updateGhost();
+}
+
+void OrthoPhotoCameraPositionPage::setOutputSize(int width, int height)
+{
+    const QSignalBlocker a(mWidth), b(mHeight);
+    mWidth->setValue(width);
+    mHeight->setValue(height);
+}
+
+void OrthoPhotoCameraPositionPage::onExtentOrderChanged()
+{
+    if (mInExtentUpdate)
+        return;
+    const double eps = 1e-5;
+    QObject* source = sender();
+    const auto pull = [this](int index, double value) {
+        mInExtentUpdate = true;
+        mExtent[index]->setValue(value);
+        mInExtentUpdate = false;
+        alignCameraToPlaneUVBased();
+        onGPSChanged();
+    };
+    if (source == mExtent[U0] && mExtent[U0]->value() > mExtent[U1]->value() - eps)
+        pull(U0, mExtent[U1]->value() - eps);
+    else if (source == mExtent[U1] && mExtent[U1]->value() < mExtent[U0]->value() + eps)
+        pull(U1, mExtent[U0]->value() + eps);
+    else if (source == mExtent[V0] && mExtent[V0]->value() > mExtent[V1]->value() - eps)
+        pull(V0, mExtent[V1]->value() - eps);
+    else if (source == mExtent[V1] && mExtent[V1]->value() < mExtent[V0]->value() + eps)
+        pull(V1, mExtent[V0]->value() + eps);
+}
+
+void OrthoPhotoCameraPositionPage::setExtentQuietly(double u0, double u1, double v0, double v1, double depth)
+{
+    mInExtentUpdate = true;
+    const double values[] = {u0, u1, v0, v1, depth};
+    for (int i = 0; i < 5; ++i)
+        mExtent[i]->setValue(values[i]);
+    mInExtentUpdate = false;
+}
+
+void OrthoPhotoCameraPositionPage::estimateGroundSampleDistance()
+{
+    const QVector<WorkspacePointCloudPtr> clouds = mWizard->services().workspaceDocument().pointClouds();
+    if (clouds.isEmpty() || !clouds.first()->getPointCloud())
+        return;
+    double minimum = std::numeric_limits<double>::max(), sum = 0;
+    std::int64_t points = 0;
+    for (const DozuViD::Point* point : clouds.first()->getPointCloud()->getPoints()) {
+        if (!point || point->getPosition().size() < 3)
+            continue;
+        const Eigen::Vector3d X = point->getPosition().col(0).head<3>();
+        double pointSum = 0;
+        int n = 0;
+        for (const DozuViD::Camera* camera : point->getCameras()) {
+            if (!camera || !camera->getCalibration() || camera->getCenter().size() < 3)
+                continue;
+            const double fx = camera->getCalibration()->getK()(0, 0);
+            if (!(fx > 0))
+                continue;
+            const double e = (X - camera->getCenter().head<3>()).norm() / fx;
+            minimum = std::min(minimum, e);
+            pointSum += e;
+            ++n;
+        }
+        if (n > 0) {
+            sum += pointSum / n;
+            ++points;
+        }
+    }
+    if (points == 0)
+        return;
+    mGsd->setMinimum(std::max(minimum, 2.220446049250313e-16));
+    mGsd->setValue(2 * sum / points);
+}
+
+// ---- Other controls ----
+
+void OrthoPhotoCameraPositionPage::onResetToDefaultClicked()
+{
+    mDistance->setValue(40);
+    mX->setValue(0);
+    mY->setValue(0);
+    mRotation->setValue(0);
+    setUpCamera();
+    mLocker->setLocked(false);
+    if (mode() == OrthoPhotoReferenceMode::Axis) {
+        {
+            const QSignalBlocker blocker(mWidth);
+            mWidth->setValue(4000);
+        }
+        mHeight->setValue(std::max(10, static_cast<int>(outputAspectAndDiagonal()(0) * 4000)));
+    } else {
+        const Eigen::Vector2i window = renderWindowSize();
+        {
+            const QSignalBlocker blocker(mWidth);
+            mWidth->setValue(std::max(window(0), 10));
+        }
+        mHeight->setValue(std::max(window(1), 10));
+    }
+}
+
+void OrthoPhotoCameraPositionPage::onReferencePointCloudChanged(int index)
+{
+    const QVector<WorkspaceStereoMeshPtr> meshes = mWizard->services().workspaceDocument().getStereoMeshes(false);
+    if (mKind != 2 || index < 0 || index >= meshes.size())
+        return;
+    RenderDocument& render = mWizard->render();
+    if (StereoMeshRenderObject* object = render.stereoMeshRenderObject(meshes[index].get()))
+        render.showOnly(object);
+    mWizard->setButtonText(QWizard::FinishButton, tr("Generate Orthophoto"));
+    if (mExportDem)
+        mExportDem->setEnabled(true);
+}
+
+void OrthoPhotoCameraPositionPage::onTextureSelectCamerasPressed()
+{
+    WorkspaceDocument& document = mWizard->services().workspaceDocument();
+    CameraSelectionDialog dialog(document, mSelectedCameras, this);
+    if (!mWizard->services().context().prompts().exec(dialog))
+        return;
+    mSelectedCameras.clear();
+    for (const WorkspaceCameraPtr& camera : dialog.selectedCameras())
+        if (camera->getCamera())
+            mSelectedCameras.push_back(camera->getCamera().get());
+    const int all = document.getNumberOfCameras(false);
+    const int n = static_cast<int>(mSelectedCameras.size());
+    mSelectedCamerasLabel->setText(n > 0 && n != all ? tr("%1 cameras selected").arg(n) : tr("All cameras Selected"));
+}
+
+void OrthoPhotoCameraPositionPage::showControlPointsAndDistances(bool show)
+{
+    mWizard->render().showControlPoints(show);
+    mWizard->render().showControlDistances(show);
+}
+
+// ---- The run ----
+
+void OrthoPhotoCameraPositionPage::setRunning(bool running)
+{
+    if (QAbstractButton* finish = mWizard->button(QWizard::FinishButton))
+        finish->setEnabled(!running);
+}
+
+void OrthoPhotoCameraPositionPage::generateOrthophoto()
+{
+    if (mBuilder)
+        return;
+    const InterfaceServices& services = mWizard->services();
+    const bool dem = mKind == 2 && mExportDem && mExportDem->isEnabled() && mExportDem->isChecked();
+    if (!mExportImage->isChecked() && !dem) {
+        services.showWarningMessageBox(tr("Please select to export the orthophoto/orthomosaic and/or the dem file."),
+                                       this);
+        return;
+    }
+    VeskCore::Settings* settings = services.context().settings();
+    const QString folder = settings && settings->contains("Directories", "Screenshot")
+                               ? QString::fromStdString(settings->getString("Directories", "Screenshot"))
+                               : QString();
+    const QString filters = QString("%1;;%2;;%3;;%4")
+                                .arg(tr("GeoTiff Image ( *.tif *.tiff )"), tr("Png Image ( *.png ) "),
+                                     tr("Jpeg Image ( *.jpg *.jpeg )"), tr("Bitmap Image (*.bmp )"));
+    QString selected = tr("GeoTiff Image ( *.tif *.tiff )");
+    const QString chosen =
+        services.context().prompts().chooseSaveFileOfType(tr("Select a file"), folder, filters, &selected);
+    if (chosen.isEmpty())
+        return;
+    mFileName = OrthoPhotoOutputFiles::withFilterSuffix(chosen, selected.isEmpty() ? filters : selected);
+    if (settings)
+        settings->setValue("Directories", "Screenshot", toEnginePath(QFileInfo(mFileName).absolutePath()));
+
+    OrthoPhotoOptions options;
+    Eigen::Matrix4d vp;
+    QString reason;
+    if (!runOptions(options, vp, reason)) {
+        services.showErrorMessageBox(reason, this);
+        return;
+    }
+    WorkspaceDocument& document = services.workspaceDocument();
+    VeskCore::ProgressBar* progress = &services.context().progress();
+    if (mKind == 1) {
+        const QVector<WorkspacePointCloudPtr> clouds = document.pointClouds();
+        if (clouds.isEmpty()) {
+            services.showErrorMessageBox(tr("Invalid output type"), this);
+            return;
+        }
+        mBuilder = std::make_unique<OrthoPhotoBuilder>(options, progress, clouds.first(), mSelectedCameras, settings);
+    } else {
+        const QVector<WorkspaceStereoMeshPtr> meshes = document.getStereoMeshes(false);
+        const int index = mReference ? mReference->currentIndex() : -1;
+        if (index < 0 || index >= meshes.size()) {
+            services.showErrorMessageBox(tr("Invalid output type"), this);
+            return;
+        }
+        mBuilder =
+            std::make_unique<OrthoPhotoBuilder>(options, progress, meshes[index], mSelectedCameras, settings);
+    }
+    VeskCore::logLine("Starting Orthophoto generation...");
+    mOutcome->setText(tr("Generating..."));
+    setRunning(true);
+    connect(mBuilder.get(), &QThread::finished, this, &OrthoPhotoCameraPositionPage::onOrthophotoBuilderFinished,
+            Qt::QueuedConnection);
+    mBuilder->start();
+}
+
+void OrthoPhotoCameraPositionPage::onOrthophotoBuilderFinished()
+{
+    if (!mBuilder)
+        return;
+    std::unique_ptr<OrthoPhotoBuilder> builder = std::move(mBuilder);
+    setRunning(false);
+    const InterfaceServices& services = mWizard->services();
+    const QString summary = QString::fromStdString(builder->summary().line());
+    VeskCore::logLine(summary.toStdString());
+    if (builder->isAborted()) {
+        mOutcome->setText(summary);
+        services.showErrorMessageBox(tr("Orthophoto generation was canceled."), this);
+        return;
+    }
+    if (!builder->isCompleted()) {
+        mOutcome->setText(summary);
+        services.showErrorMessageBox(
+            tr("Not enough memory for Orthophoto Generation.Try to lower the resolution.") + "\n" + summary, this);
+        return;
+    }
+    VeskCore::logLine("Orthophoto generation finished");
+
+    OrthoPhotoOutputFiles::Request request;
+    request.fileName = mFileName;
+    request.exportImage = mExportImage->isChecked();
+    request.exportWorldFile = mExportWorld->isEnabled() && mExportWorld->isChecked();
+    request.exportDem = mKind == 2 && mExportDem && mExportDem->isEnabled() && mExportDem->isChecked();
+    request.elevationAxis = 0;
+    if (mElevationAxis)
+        for (int i = 0; i < 6; ++i)
+            if (mElevationAxis->currentText() == kOrthoPhotoAxisTexts[i])
+                request.elevationAxis = i;
+    request.pixelToWorld = OrthoCameraPlacement::pixelToWorld(builder->options());
+    request.coordinateSystem = services.workspaceDocument().projectionMethod();
+    const OrthoPhotoOutputFiles::Outcome outcome = OrthoPhotoOutputFiles::write(*builder, request);
+    for (const QString& file : outcome.written)
+        VeskCore::logLine("Written ", file.toStdString());
+    if (!outcome.succeeded()) {
+        mOutcome->setText(summary + "\n" + outcome.errors.join("\n"));
+        services.showErrorMessageBox(tr("Some files could not be written:") + "\n" + outcome.errors.join("\n"),
+                                     this);
+        return;
+    }
+    mOutcome->setText(summary);
+    services.showInfoMessageBox(summary + "\n" + tr("Written:") + "\n" + outcome.written.join("\n"), this);
+    emit completeChanged();
+    mWizard->accept();
+}
+
+// ---- Settings ----
+
+void OrthoPhotoCameraPositionPage::saveSettings()
+{
+    VeskCore::Settings* settings = mWizard->services().context().settings();
+    if (!settings)
+        return;
+    QByteArray centres;
+    for (const WorkspaceCameraPtr& camera : mWizard->services().workspaceDocument().getCameras(false))
+        if (camera->getCamera() && camera->getCamera()->getCenter().size() >= 3) {
+            const Eigen::VectorXd& c = camera->getCamera()->getCenter();
+            char text[96];
+            std::snprintf(text, sizeof text, "%g%g%g", c(0), c(1), c(2));
+            centres += text;
+        }
+    const std::string group = "Interface";
+    settings->setValue(group, "OrthophotoWizardWorkspaceSha",
+                       QCryptographicHash::hash(centres, QCryptographicHash::Sha256).toHex().toStdString());
+    settings->setValue(group, "OrthophotoWizard", mGsd->value());
+    settings->setValue(group, "OrthophotoWizardOutputGPS", mGsd->value());
+    settings->setValue(group, "OrthophotoWizardOutputWidth", mWidth->value());
+    settings->setValue(group, "OrthophotoWizardOutputHeight", mHeight->value());
+    const OrthoPhotoReferenceMode m = mode();
+    if (m == OrthoPhotoReferenceMode::ControlPoints) {
+        settings->setValue(group, "OrthophotoWizardAxisDistance", mDistance->value());
+        settings->setValue(group, "OrthophotoWizardAxisRotation", mRotation->value());
+        settings->setValue(group, "OrthophotoWizardAxisX", mX->value());
+        settings->setValue(group, "OrthophotoWizardAxisY", mY->value());
+    } else if (m == OrthoPhotoReferenceMode::Axis) {
+        settings->setValue(group, "OrthophotoWizardPointsU0", mExtent[U0]->value());
+        settings->setValue(group, "OrthophotoWizardPointsV0", mExtent[V0]->value());
+        settings->setValue(group, "OrthophotoWizardPointsU1", mExtent[U1]->value());
+        settings->setValue(group, "OrthophotoWizardPointsV1", mExtent[V1]->value());
+        settings->setValue(group, "OrthophotoWizardPointsRotation", mExtent[Phi]->value());
+        settings->setValue(group, "OrthophotoWizardPointsDepth", mExtent[Depth]->value());
+        settings->setValue(group, "OrthophotoWizardAxis", static_cast<int>(axis()));
+    }
+    settings->setValue(group, "OrthophotoWizardSettingsPage", static_cast<int>(m));
+}

@@ -1,0 +1,138 @@
+#pragma once
+// The wizard's last page: places the orthographic camera on the reference
+// plane (by distance, rotation and offsets, or by an extent on an axis
+// plane), keeps the output size and ground sample distance consistent with
+// it, shows the output frame as a ghost in the 3-D view, and runs the
+// generation on the builder's thread. The run's outcome (or why it did not
+// end well) is shown at the bottom of the page; a completed run writes the
+// files and closes the wizard.
+#include <memory>
+#include <vector>
+
+#include <Eigen/Core>
+#include <QString>
+
+#include "Interface/Common/StyledWizardPage.h"
+#include "InterfaceCore/Orthophoto/OrthoPhotoReference.h"
+
+class OrthoPhotoBuilder;
+class OrthoPhotoRenderObject;
+class OrthoPhotoWizard;
+class QCheckBox;
+class QComboBox;
+class QDoubleSpinBox;
+class QLabel;
+class QPushButton;
+class QSpinBox;
+class SpinBoxLocker;
+struct OrthoPhotoOptions;
+class WorkspaceStereoMesh;
+namespace DozuViD {
+class Camera;
+}
+
+class OrthoPhotoCameraPositionPage : public StyledWizardPage {
+    Q_OBJECT
+public:
+    OrthoPhotoCameraPositionPage(int kind, OrthoPhotoWizard* wizard);
+    ~OrthoPhotoCameraPositionPage() override;
+
+    void initializePage() override;
+    void cleanupPage() override;
+    bool isComplete() const override { return true; }
+    // The clean-up, once: ghost removed, navigation, menus back, settings.
+    void leave();
+
+    // The run's inputs as the page stands (plane, view, size); false and the
+    // reason when there is no valid plane.
+    bool runOptions(OrthoPhotoOptions& options, Eigen::Matrix4d& viewProjection, QString& reason) const;
+    // The four corners of the ghost (workspace coordinates).
+    std::vector<Eigen::Vector3d> ghostCorners() const;
+    OrthoPhotoBuilder* builder() const { return mBuilder.get(); }
+    const QString& outputFileName() const { return mFileName; }
+
+    QDoubleSpinBox* distanceBox() const { return mDistance; }
+    QDoubleSpinBox* extentBox(int i) const { return mExtent[i]; } // U0, U1, V0, V1, depth, rotation
+    QSpinBox* widthBox() const { return mWidth; }
+    QSpinBox* heightBox() const { return mHeight; }
+    SpinBoxLocker* sizeLocker() const { return mLocker; }
+    QDoubleSpinBox* gsdBox() const { return mGsd; }
+    QCheckBox* exportImageBox() const { return mExportImage; }
+    QCheckBox* exportWorldFileBox() const { return mExportWorld; }
+    QCheckBox* exportDemBox() const { return mExportDem; }
+    QComboBox* elevationAxisCombo() const { return mElevationAxis; }
+    QSpinBox* camerasPerPixelBox() const { return mCamerasPerPixel; }
+    QComboBox* blendingCombo() const { return mBlending; }
+    QComboBox* referenceCombo() const { return mReference; }
+    QLabel* outcomeLabel() const { return mOutcome; }
+
+private slots:
+    void setUpCamera();
+    void alignCameraToPlaneCamBased();
+    void alignCameraToPlaneUVBased();
+    void updateGhost();
+    void onWidthChanged(int);
+    void onHeightChanged(int);
+    void onGPSChanged();
+    void onExtentOrderChanged();
+    void onResetToDefaultClicked();
+    void onReferencePointCloudChanged(int index);
+    void onTextureSelectCamerasPressed();
+    void showControlPointsAndDistances(bool show);
+    void generateOrthophoto();
+    void onOrthophotoBuilderFinished();
+
+private:
+    OrthoPhotoReferenceMode mode() const;
+    OrthoPhotoAxis axis() const;
+    WorkspaceStereoMesh* referenceMesh() const;
+    Eigen::MatrixXd planePoints() const;
+    Eigen::Vector3d scenePlaneOrigin() const;
+    // (aspect, diagonal) of the output.
+    Eigen::Vector2d outputAspectAndDiagonal() const;
+    Eigen::Matrix4d viewProjection() const;
+    Eigen::Vector2i renderWindowSize() const;
+    void setExtentQuietly(double u0, double u1, double v0, double v1, double depth);
+    void setOutputSize(int width, int height);
+    void estimateGroundSampleDistance();
+    void setRunning(bool running);
+    void saveSettings();
+
+    int mKind;
+    OrthoPhotoWizard* mWizard;
+    QDoubleSpinBox* mDistance;
+    QDoubleSpinBox* mRotation;
+    QDoubleSpinBox* mX;
+    QDoubleSpinBox* mY;
+    QDoubleSpinBox* mExtent[6];
+    QPushButton* mReset;
+    QCheckBox* mShowPoints;
+    QCheckBox* mExportImage;
+    QCheckBox* mExportWorld;
+    QCheckBox* mExportDem = nullptr;
+    QComboBox* mElevationAxis = nullptr;
+    QSpinBox* mWidth;
+    QSpinBox* mHeight;
+    SpinBoxLocker* mLocker;
+    QDoubleSpinBox* mGsd;
+    QCheckBox* mColorBalance;
+    QSpinBox* mCamerasPerPixel;
+    QComboBox* mBlending;
+    QPushButton* mSelectCameras;
+    QLabel* mSelectedCamerasLabel;
+    QComboBox* mReference = nullptr;
+    QLabel* mOutcome;
+    std::vector<QWidget*> mCameraWidgets;
+    std::vector<QWidget*> mExtentWidgets;
+
+    Eigen::Vector3d mNormal = Eigen::Vector3d::UnitZ();
+    Eigen::Vector3d mUp = Eigen::Vector3d::UnitY();
+    Eigen::Vector3d mRight = Eigen::Vector3d::UnitX();
+    Eigen::MatrixXd mCurrentViewPoints;
+    std::vector<DozuViD::Camera*> mSelectedCameras;
+    OrthoPhotoRenderObject* mGhost = nullptr;
+    bool mEntered = false;
+    bool mInExtentUpdate = false;
+    QString mFileName;
+    std::unique_ptr<OrthoPhotoBuilder> mBuilder;
+};

@@ -1,0 +1,67 @@
+#pragma once
+// The orthophoto (kind 2) or orthomosaic (kind 1) wizard: the points page
+// chooses the reference plane, the camera position page places the
+// orthographic camera, sets the output and runs the generation. Modeless;
+// the 3-D view's camera, projection and shown elements are recorded when
+// it opens and put back when it goes.
+#include <memory>
+
+#include <Eigen/Core>
+#include <QList>
+#include <QPointer>
+#include <QWizard>
+
+#include "Interface/Common/InterfaceServices.h"
+#include "InterfaceCore/Orthophoto/OrthoPhotoReference.h"
+
+class OrthoPhotoCameraPositionPage;
+class OrthoPhotoPointsSelectionPage;
+class RenderDocument;
+struct CameraControllerState;
+struct RenderDocumentShowState;
+
+class OrthoPhotoWizard : public QWizard {
+    Q_OBJECT
+public:
+    // What the wizard works on besides the services: the 3-D view (not
+    // owned; when it goes first, at the application's end, the wizard leaves
+    // it alone) and the shell's widgets that are disabled while the camera
+    // page is shown (the Tools menu and tool bar).
+    struct View {
+        RenderDocument* render = nullptr;
+        QList<QPointer<QWidget>> disabledWhileShown;
+    };
+
+    OrthoPhotoWizard(int kind, const InterfaceServices& services, const View& view, QWidget* parent = nullptr);
+    ~OrthoPhotoWizard() override;
+
+    QSize sizeHint() const override;
+
+    int kind() const { return mKind; }
+    const InterfaceServices& services() const { return mServices; }
+    RenderDocument& render() const { return *mView.render; }
+    bool hasView() const { return !mRenderAlive.isNull(); }
+    const View& view() const { return mView; }
+    OrthoPhotoPointsSelectionPage* pointsPage() const { return mPointsPage; }
+    OrthoPhotoCameraPositionPage* cameraPage() const { return mCameraPage; }
+
+    OrthoPhotoReferenceMode referenceMode() const;
+    OrthoPhotoAxis selectedAxis() const;
+    Eigen::MatrixXd controlPointPositions() const;
+    const CameraControllerState& savedCameraState() const;
+
+    void restoreViewState();
+
+private:
+    int mKind;
+    InterfaceServices mServices;
+    View mView;
+    QPointer<QObject> mRenderAlive;
+    OrthoPhotoPointsSelectionPage* mPointsPage;
+    OrthoPhotoCameraPositionPage* mCameraPage;
+    bool mOrthographic = false;
+    float mOrthoWidth = 0;
+    float mOrthoHeight = 0;
+    std::unique_ptr<CameraControllerState> mCameraState;
+    std::unique_ptr<RenderDocumentShowState> mShowState;
+};

@@ -1,0 +1,649 @@
+// The orthophoto wizard as a user reaches it: Tools > Orthophoto and
+// Orthomosaic > Generate Orthophoto in the program's window (under Xvfb) on
+// the rendered aerial grid, placed at E 500000, N 5000000 of WGS 84 / UTM
+// zone 33N, with its true cameras and mesh. The plane from "+Z Axis", an
+// extent of 60 x 40 m at 0.1 m: the files read back in GDAL with the
+// project's system, the extent and pixel size, nodata NaN and an alpha band,
+// and every DEM cell at the mesh's height under its centre. The wizard's
+// ghost frames the extent in the 3-D view; an aborted run writes nothing.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QMenu>
+#include <QDir>
+#include <QDoubleSpinBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QPointer>
+#include <QScreen>
+#include <QSpinBox>
+#include <QTest>
+
+#include "DozuViD/Camera.h"
+#include "DozuViD/Point.h"
+#include "DozuViD/PointCloud.h"
+#include "Interface/Common/SpinBoxLocker.h"
+#include "Interface/Orthophoto/OrthoPhotoCameraPositionPage.h"
+#include "Interface/Orthophoto/OrthoPhotoPointsSelectionPage.h"
+#include "Interface/Orthophoto/OrthoPhotoWizard.h"
+#include "Interface/Shell/ApplicationFixture.h"
+#include "Interface/Shell/CentralWidget.h"
+#include "Interface/Shell/MainWindow.h"
+#include "Interface/Shell/OgreRenderWidget.h"
+#include "InterfaceCore/CameraModelHelpers.h"
+#include "InterfaceCore/Orthophoto/OrthoPhotoBuilder.h"
+#include "InterfaceCore/ProgressBarQt.h"
+#include "InterfaceSettings/SettingsQt.h"
+#include "Output/WktParser.h"
+#include "Platform/SystemInfo.h"
+#include "Rendering/OgreCameraController.h"
+#include "Rendering/RenderDocument/RenderDocument.h"
+#include "VeskBramor/StereoMesh.h"
+#include "VeskBramor/TextureSceneRender.h"
+#include "VeskCore/Utils/PlyFileReader.h"
+#include "Workspace/WorkspaceCamera.h"
+#include "Workspace/WorkspaceControlPoint.h"
+#include "Workspace/WorkspaceDocument.h"
+#include "Workspace/WorkspacePointCloud.h"
+#include "Workspace/WorkspaceStereoMesh.h"
+#include "support/ExternalTools.h"
+#include "support/MeshHeights.h"
+#include "support/PixelChecks.h"
+#include "support/RenderedScene.h"
+
+namespace {
+
+using InterfaceTest::ApplicationFixture;
+
+const Eigen::Vector3d kOffset(500000, 5000000, 0);
+
+// What GDAL reads from the files (one "key value" per line), and the DEM's
+// cells as raw float32 beside it.
+const char* const kGdalScript = R"PY(
+import sys
+from osgeo import gdal, osr
+ortho, dem, raw = sys.argv[1:4]
+for name, path in (("ortho", ortho), ("dem", dem)):
+    d = gdal.Open(path)
+    s = osr.SpatialReference(wkt=d.GetProjection())
+    s.AutoIdentifyEPSG()
+    print(name, "epsg", s.GetAuthorityCode(None))
+    print(name, "size", d.RasterXSize, d.RasterYSize, d.RasterCount)
+    print(name, "transform", " ".join(repr(v) for v in d.GetGeoTransform()))
+    b = d.GetRasterBand(d.RasterCount)
+    print(name, "last", gdal.GetColorInterpretationName(b.GetColorInterpretation()), b.GetNoDataValue())
+d = gdal.Open(dem)
+d.GetRasterBand(1).ReadAsArray().astype("float32").tofile(raw)
+)PY";
+
+std::vector<double> numbers(const std::string& line)
+{
+    std::istringstream in(line);
+    std::vector<double> out;
+    std::string word;
+    while (in >> word)
+        try {
+            out.push_back(std::stod(word));
+        } catch (...) {
+        }
+    return out;
+}
+
+// The value after "<name> <key> " in GDAL's report.
+std::string reported(const std::string& report, const std::string& name, const std::string& key)
+{
+    std::istringstream in(report);
+    std::string line;
+    const std::string head = name + " " + key + " ";
+    while (std::getline(in, line))
+        if (line.rfind(head, 0) == 0)
+            return line.substr(head.size());
+    return "<missing>";
+}
+
+// The application with its window at 1280 x 800, the view ready, and the
+// project: the aerial grid's cameras and mesh (with its visibility) moved
+// to the offset, a sparse cloud of mesh vertices each observed by the
+// cameras that see it, and WGS 84 / UTM zone 33N.
+class AppOrthoPhoto : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (qgetenv("QT_QPA_PLATFORM") != "xcb" || qEnvironmentVariableIsEmpty("DISPLAY"))
+            GTEST_SKIP() << "The 3-D view needs an X display: run under xvfb-run (the CTest entry labelled gl)";
+        int status = 0;
+        VeskTest::runCommand("/usr/bin/python3 -c 'from osgeo import gdal, osr'", status);
+        if (status != 0)
+            GTEST_SKIP() << "python3-gdal is not installed";
+        scene = VeskTest::loadScene("aerial_grid");
+        fixture = std::make_unique<ApplicationFixture>();
+        fixture->options.createMainWindow = [](Application& a) { return new MainWindow(&a); };
+        app = &fixture->start();
+        window = app->mainWindow();
+        ASSERT_NE(window, nullptr);
+        render = app->renderDocument();
+        document = app->workspaceDocument();
+        window->resize(1280, 800);
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+        widget = window->getCentralWidget()->ogreRenderWidget();
+        ASSERT_NE(widget, nullptr);
+        ASSERT_TRUE(QTest::qWaitFor([this] { return widget->renderWindow() != nullptr; }, 5000));
+        ASSERT_NE(render->activeViewport(), nullptr);
+        ASSERT_TRUE(output.isValid());
+        buildProject();
+    }
+
+    void TearDown() override { fixture.reset(); }
+
+    void buildProject()
+    {
+        PlyFileReader ply;
+        ASSERT_TRUE(ply.read(scene.meshPath)) << ply.getError();
+        Eigen::MatrixXd vertices = ply.getVertices();
+        std::vector<std::uint32_t> triangles;
+        for (Eigen::Index f = 0; f < ply.getFaces().cols(); ++f)
+            for (int k = 0; k < 3; ++k)
+                triangles.push_back(static_cast<std::uint32_t>(ply.getFaces()(k, f)));
+        std::vector<int> views;
+        for (std::size_t i = 0; i < scene.cameras.size(); ++i)
+            views.push_back(static_cast<int>(i));
+        // The visibility in the scene's own frame; then everything moves.
+        const TextureTest::SceneVisibility visibility = TextureTest::sceneVisibility(scene, views, vertices, triangles);
+        vertices.colwise() += kOffset;
+        heights = std::make_unique<VeskTest::MeshHeights>(vertices, triangles);
+
+        const std::string temp = fixture->tempHome().toStdString() + "/";
+        std::vector<DozuViD::Camera*> cameras;
+        for (const auto& camera : visibility.cameras) {
+            const Eigen::Matrix3d R = camera->getRotation();
+            camera->setTranslation(Eigen::VectorXd(Eigen::Vector3d(camera->getTranslation()) - R * kOffset));
+            camera->refreshProjection();
+            cameras.push_back(camera.get());
+        }
+        // Every 50th vertex, observed where a camera sees it.
+        VeskCore::Pointer0<DozuViD::PointCloud> cloud(new DozuViD::PointCloud);
+        for (Eigen::Index v = 0; v < vertices.cols(); v += 50) {
+            const std::vector<std::uint16_t>& seenBy =
+                visibility.lists[static_cast<std::size_t>(visibility.groups[static_cast<std::size_t>(v)])];
+            if (seenBy.empty())
+                continue;
+            auto* point = new DozuViD::Point;
+            point->setPosition(vertices(0, v), vertices(1, v), vertices(2, v));
+            for (std::uint16_t c : seenBy) {
+                const VeskTest::SceneCamera& truth = scene.cameras[c];
+                const Eigen::Vector2d uv = truth.project(vertices.col(v) - kOffset, false);
+                cameras[c]->addPoint(point, uv);
+                point->addObservation(cameras[c], Eigen::MatrixXd(uv));
+                point->addCamera(cameras[c]);
+            }
+            cloud->addPoint(point);
+        }
+        for (const auto& camera : visibility.cameras)
+            document->addCamera(WorkspaceCameraPtr(new WorkspaceCamera(camera, nullptr, 0, 0, temp)));
+        WorkspacePointCloudPtr sparse(new WorkspacePointCloud(cloud));
+        sparse->setName("Sparse");
+        document->addPointCloud(sparse);
+
+        VeskBramor::StereoMesh::IndexVector t(static_cast<Eigen::Index>(triangles.size()));
+        for (std::size_t i = 0; i < triangles.size(); ++i)
+            t(static_cast<Eigen::Index>(i)) = triangles[i];
+        VeskCore::Pointer0<VeskBramor::StereoMesh> mesh(
+            new VeskBramor::StereoMesh(vertices, t, Eigen::MatrixXf(), VeskBramor::StereoMesh::ByteMatrix()));
+        mesh->vertexGroups() = visibility.groups;
+        mesh->visibilityGroups() = visibility.lists;
+        mesh->cameraList() = visibility.cameras;
+        WorkspaceStereoMeshPtr element(new WorkspaceStereoMesh(mesh));
+        element->setName("Terrain");
+        document->addStereoMesh(element);
+        document->setProjectionMethod(QString::fromStdString(findUtmProjection(45, 15).wkt()));
+        ASSERT_TRUE(waitForNextFrame());
+    }
+
+    bool waitForNextFrame()
+    {
+        const std::uint64_t before = render->framesRendered();
+        render->requestFrame();
+        return QTest::qWaitFor([&] { return render->framesRendered() > before; }, 5000);
+    }
+
+    // Tools > Orthophoto and Orthomosaic > Generate Orthophoto, "Use Axis"
+    // with "+Z Axis", Next; then the extent and the ground sample distance.
+    OrthoPhotoWizard* openOnAxisPlane(double halfWidth, double halfHeight, double gsd, bool mosaic = false)
+    {
+        QAction* entry = window->findChild<QAction*>(mosaic ? "ToolsMenu/OrthoMosaic" : "ToolsMenu/OrthoPhoto");
+        EXPECT_TRUE(entry && entry->isEnabled());
+        if (!entry)
+            return nullptr;
+        entry->trigger();
+        auto* wizard = window->findChild<OrthoPhotoWizard*>();
+        EXPECT_NE(wizard, nullptr);
+        if (!wizard)
+            return nullptr;
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(wizard));
+        EXPECT_EQ(wizard->windowTitle(), mosaic ? "Orthomosaic Wizard" : "Orthophoto Wizard");
+        wizard->pointsPage()->axisGroup()->setChecked(true);
+        EXPECT_EQ(wizard->pointsPage()->axisCombo()->currentText(), "+Z Axis");
+        QTest::mouseClick(wizard->button(QWizard::NextButton), Qt::LeftButton);
+        OrthoPhotoCameraPositionPage* page = wizard->cameraPage();
+        EXPECT_EQ(wizard->currentPage(), page);
+        page->extentBox(0)->setValue(kOffset.x() - halfWidth);
+        page->extentBox(1)->setValue(kOffset.x() + halfWidth);
+        page->extentBox(2)->setValue(kOffset.y() - halfHeight);
+        page->extentBox(3)->setValue(kOffset.y() + halfHeight);
+        page->gsdBox()->setValue(gsd);
+        EXPECT_DOUBLE_EQ(page->gsdBox()->value(), gsd) << "below the estimate's minimum";
+        return wizard;
+    }
+
+    QString outputPath(const QString& name) const { return output.path() + "/" + name; }
+
+    // GDAL's report on the image and DEM of the base name; the DEM's
+    // cells into demCells.
+    std::string readInGdal(const QString& base)
+    {
+        const std::string script = outputPath("read.py").toStdString(), raw = outputPath("dem.raw").toStdString();
+        std::ofstream(script) << kGdalScript;
+        int status = 0;
+        const std::string report = VeskTest::runCommand(
+            "/usr/bin/python3 '" + script + "' '" + outputPath(base + ".tif").toStdString() + "' '" +
+                outputPath(base + "_dem.tiff").toStdString() + "' '" + raw + "'",
+            status);
+        EXPECT_EQ(status, 0) << report;
+        std::ifstream in(raw, std::ios::binary | std::ios::ate);
+        demCells.assign(static_cast<std::size_t>(in.tellg()) / sizeof(float), 0.0f);
+        in.seekg(0);
+        in.read(reinterpret_cast<char*>(demCells.data()), static_cast<std::streamsize>(demCells.size() * sizeof(float)));
+        QFile::remove(QString::fromStdString(raw));
+        QFile::remove(QString::fromStdString(script));
+        return report;
+    }
+
+    // Each DEM cell of a W x H grid holds the mesh's height under its centre,
+    // placed by the geotransform t; nearly all cells have one.
+    void expectMeshHeights(const std::vector<double>& t, int W, int H) const
+    {
+        ASSERT_EQ(t.size(), 6u);
+        ASSERT_EQ(demCells.size(), static_cast<std::size_t>(W) * H);
+        long checked = 0, wrong = 0;
+        double worst = 0;
+        for (int r = 0; r < H; ++r)
+            for (int c = 0; c < W; ++c) {
+                const float z = demCells[static_cast<std::size_t>(r) * W + c];
+                if (std::isnan(z))
+                    continue;
+                const double x = t[0] + (c + 0.5) * t[1] + (r + 0.5) * t[2];
+                const double y = t[3] + (c + 0.5) * t[4] + (r + 0.5) * t[5];
+                const double e = std::abs(z - (*heights)(x, y));
+                ++checked;
+                if (!(e <= 0.01))
+                    ++wrong;
+                if (!(e <= worst))
+                    worst = e;
+            }
+        EXPECT_GT(checked, 0.95 * W * H);
+        EXPECT_EQ(wrong, 0) << "of " << checked << ", worst " << worst;
+    }
+
+    VeskTest::RenderedScene scene;
+    std::unique_ptr<ApplicationFixture> fixture;
+    Application* app = nullptr;
+    MainWindow* window = nullptr;
+    RenderDocument* render = nullptr;
+    WorkspaceDocument* document = nullptr;
+    OgreRenderWidget* widget = nullptr;
+    std::unique_ptr<VeskTest::MeshHeights> heights;
+    QTemporaryDir output;
+    std::vector<float> demCells;
+};
+
+} // namespace
+
+TEST_F(AppOrthoPhoto, GeneratedFromTheToolsMenuTheFilesCarryTheExtentAndTheMeshHeights)
+{
+    const Eigen::Vector3d position = render->activeCameraController()->cameraPosition();
+    const Eigen::Quaterniond orientation = render->activeCameraController()->cameraOrientation();
+    QPointer<OrthoPhotoWizard> wizard = openOnAxisPlane(30, 20, 0.1);
+    ASSERT_TRUE(wizard);
+    OrthoPhotoCameraPositionPage* page = wizard->cameraPage();
+    EXPECT_EQ(page->widthBox()->value(), 600);
+    EXPECT_EQ(page->heightBox()->value(), 400);
+    EXPECT_EQ(wizard->button(QWizard::FinishButton)->text(), "Generate Orthophoto");
+    page->exportWorldFileBox()->setChecked(true);
+    fixture->prompts.take();
+
+    // The ghost: its corners are the extent's, on the reference plane.
+    const std::vector<Eigen::Vector3d> corners = page->ghostCorners();
+    ASSERT_EQ(corners.size(), 4u);
+    double lo[2] = {1e300, 1e300}, hi[2] = {-1e300, -1e300};
+    for (const Eigen::Vector3d& c : corners)
+        for (int a = 0; a < 2; ++a) {
+            lo[a] = std::min(lo[a], c(a));
+            hi[a] = std::max(hi[a], c(a));
+        }
+    EXPECT_NEAR(lo[0], kOffset.x() - 30, 1e-6);
+    EXPECT_NEAR(hi[0], kOffset.x() + 30, 1e-6);
+    EXPECT_NEAR(lo[1], kOffset.y() - 20, 1e-6);
+    EXPECT_NEAR(hi[1], kOffset.y() + 20, 1e-6);
+
+    // The ghost as the screen shows it: a frame around the centre of the
+    // view, 60 m of the 60 m high view across (the window is 40 m high),
+    // in its colour along its sides and not in the middle.
+    // The wizard beside the window, as a user would put it to see the view.
+    wizard->move(window->frameGeometry().right() + 10, window->frameGeometry().top());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !wizard->frameGeometry().intersects(window->frameGeometry()); }, 5000));
+    const long frames = static_cast<long>(render->framesRendered());
+    ASSERT_TRUE(waitForNextFrame());
+    const QImage grab = widget->screen()->grabWindow(widget->winId()).toImage();
+    const VeskTest::Picture view =
+        VeskTest::Picture::drawnSince(grab, frames, static_cast<long>(render->framesRendered()));
+    ASSERT_TRUE(view.usable());
+    view.save("orthophoto_ghost_view");
+    VeskTest::Picture::madeByTheAction(widget->screen()->grabWindow(0).toImage()).save("orthophoto_wizard_and_view");
+    const QImage& shot = view.image();
+    const int w = shot.width(), h = shot.height();
+    const QColor ghost(89, 191, 64);
+    // Rows of the frame's top and bottom sides: 20 m above and below the
+    // centre of a view 60 m high.
+    const int top = static_cast<int>(std::lround(h / 2.0 - h / 3.0));
+    const int bottom = static_cast<int>(std::lround(h / 2.0 + h / 3.0));
+    const int half = static_cast<int>(std::lround(h * 0.5));
+    const QRect topSide(w / 2 - half / 2, top - 3, half, 7), bottomSide(w / 2 - half / 2, bottom - 3, half, 7);
+    const QRect middle(w / 2 - half / 2, h / 2 - 3, half, 7);
+    EXPECT_GT(VeskTest::coverage(view, topSide, ghost, 45), 0.1);
+    EXPECT_GT(VeskTest::coverage(view, bottomSide, ghost, 45), 0.1);
+    EXPECT_LT(VeskTest::coverage(view, middle, ghost, 45), 0.02);
+
+    fixture->prompts.files.push_back({outputPath("ortho")});
+    QTest::mouseClick(wizard->button(QWizard::FinishButton), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return wizard.isNull(); }, 600000)) << page->outcomeLabel()->text().toStdString();
+    const std::vector<std::string> lines = fixture->prompts.take();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.front().rfind("savefile Select a file", 0), 0u) << lines.front();
+    EXPECT_EQ(lines.back().rfind("info ", 0), 0u) << lines.back();
+
+    for (const char* name : {"ortho.tif", "ortho.tifw", "ortho.tifw.wtk", "ortho_dem.tiff"})
+        EXPECT_TRUE(QFileInfo::exists(outputPath(name))) << name;
+
+    const std::string report = readInGdal("ortho");
+    for (const char* name : {"ortho", "dem"}) {
+        EXPECT_EQ(reported(report, name, "epsg"), "32633") << report;
+        const std::vector<double> t = numbers(reported(report, name, "transform"));
+        ASSERT_EQ(t.size(), 6u) << report;
+        EXPECT_NEAR(t[0], kOffset.x() - 30, 1e-3) << name;
+        EXPECT_NEAR(t[1], 0.1, 1e-3 / 600) << name;
+        EXPECT_NEAR(t[2], 0, 1e-9) << name;
+        EXPECT_NEAR(t[3], kOffset.y() + 20, 1e-3) << name;
+        EXPECT_NEAR(t[4], 0, 1e-9) << name;
+        EXPECT_NEAR(t[5], -0.1, 1e-3 / 400) << name;
+    }
+    EXPECT_EQ(reported(report, "ortho", "size"), "600 400 4");
+    EXPECT_EQ(reported(report, "ortho", "last").substr(0, 5), "Alpha") << report;
+    EXPECT_EQ(reported(report, "dem", "size"), "600 400 1");
+    EXPECT_EQ(reported(report, "dem", "last"), "Gray nan") << report;
+
+    // The world file: the same map, given at the upper-left pixel's centre;
+    // its side file the project's system.
+    std::ifstream worldFile(outputPath("ortho.tifw").toStdString());
+    std::vector<double> world;
+    for (double v; worldFile >> v;)
+        world.push_back(v);
+    const std::vector<double> t = numbers(reported(report, "ortho", "transform"));
+    ASSERT_EQ(world.size(), 6u);
+    ASSERT_EQ(t.size(), 6u);
+    const double expectedWorld[6] = {t[1], t[4], t[2], t[5], t[0] + (t[1] + t[2]) / 2, t[3] + (t[4] + t[5]) / 2};
+    for (int i = 0; i < 6; ++i)
+        EXPECT_NEAR(world[static_cast<std::size_t>(i)], expectedWorld[i], 1e-6) << "world file line " << i + 1;
+    QFile side(outputPath("ortho.tifw.wtk"));
+    ASSERT_TRUE(side.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(side.readAll()), document->projectionMethod());
+
+    expectMeshHeights(numbers(reported(report, "dem", "transform")), 600, 400);
+
+    // The view is the user's again.
+    EXPECT_FALSE(render->activeCameraController()->isOrthographic());
+    EXPECT_LT((render->activeCameraController()->cameraPosition() - position).norm(), 1e-6);
+    EXPECT_GT(std::abs(render->activeCameraController()->cameraOrientation().dot(orientation)), 1 - 1e-9);
+    EXPECT_TRUE(render->activeCameraController()->isInputEnabled());
+    EXPECT_TRUE(window->menu(MainWindow::ToolsMenuId)->isEnabled());
+}
+
+// Aborted from the progress dialog, or out of memory: the error box, no
+// file, the page stays open for another run.
+TEST_F(AppOrthoPhoto, AnAbortedOrFailedRunWritesNoFiles)
+{
+    QPointer<OrthoPhotoWizard> wizard = openOnAxisPlane(100, 100, 0.1);
+    ASSERT_TRUE(wizard);
+    QPointer<OrthoPhotoCameraPositionPage> page = wizard->cameraPage();
+    page->exportWorldFileBox()->setChecked(true);
+    fixture->prompts.take();
+    fixture->prompts.files.push_back({outputPath("ortho")});
+    QTest::mouseClick(wizard->button(QWizard::FinishButton), Qt::LeftButton);
+    ASSERT_NE(page->builder(), nullptr);
+    // Once the run shows its progress, its dialog's abort (the answer Yes
+    // to its question) reaches it.
+    const auto progressShown = [] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->objectName() == "ProgressDialog" && w->isVisible())
+                return true;
+        return false;
+    };
+    ASSERT_TRUE(QTest::qWaitFor(progressShown, 60000));
+    auto* progress = dynamic_cast<ProgressBarQt*>(&document->context().progress());
+    ASSERT_NE(progress, nullptr);
+    progress->pressAbort();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !page || page->builder() == nullptr; }, 600000));
+    ASSERT_TRUE(page) << "the run was not aborted: the wizard closed";
+    const std::vector<std::string> lines = fixture->prompts.take();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), "error Orthophoto generation was canceled.");
+    EXPECT_TRUE(wizard);
+    EXPECT_EQ(QDir(output.path()).entryList(QDir::Files), QStringList());
+    EXPECT_TRUE(wizard->button(QWizard::FinishButton)->isEnabled());
+
+    // Too little memory for the whole-image buffers: its box, no file, the
+    // page still open.
+    struct MemoryOfOneMegabyte {
+        MemoryOfOneMegabyte() { Platform::setTotalMemoryProvider([] { return std::uint64_t(1) << 20; }); }
+        ~MemoryOfOneMegabyte() { Platform::setTotalMemoryProvider(nullptr); }
+    };
+    {
+        const MemoryOfOneMegabyte memory;
+        fixture->prompts.files.push_back({outputPath("ortho")});
+        QTest::mouseClick(wizard->button(QWizard::FinishButton), Qt::LeftButton);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !page || page->builder() == nullptr; }, 600000));
+    }
+    ASSERT_TRUE(page) << "the run did not fail: the wizard closed";
+    const std::vector<std::string> failed = fixture->prompts.take();
+    ASSERT_FALSE(failed.empty());
+    EXPECT_EQ(failed.back().rfind("error Not enough memory for Orthophoto Generation.Try to lower the resolution.", 0),
+              0u)
+        << failed.back();
+    EXPECT_EQ(QDir(output.path()).entryList(QDir::Files), QStringList());
+    wizard->close();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return wizard.isNull(); }, 5000));
+    EXPECT_TRUE(render->activeCameraController()->isInputEnabled());
+}
+
+// The orthomosaic: no reference choice, no elevation model, the sparse
+// cloud as reference. Then an orthophoto wizard open on its camera page
+// closes when the project changes, and gives back what it took.
+TEST_F(AppOrthoPhoto, TheOrthomosaicHasNoElevationModelAndAProjectChangeClosesTheWizard)
+{
+    QPointer<OrthoPhotoWizard> wizard = openOnAxisPlane(30, 20, 0.1, true);
+    ASSERT_TRUE(wizard);
+    OrthoPhotoCameraPositionPage* page = wizard->cameraPage();
+    EXPECT_EQ(page->referenceCombo(), nullptr);
+    EXPECT_EQ(page->exportDemBox(), nullptr);
+    EXPECT_EQ(page->exportImageBox()->text(), "Export Orthomosaic");
+    EXPECT_EQ(wizard->button(QWizard::FinishButton)->text(), "Generate Orthomosaic");
+    fixture->prompts.take();
+    fixture->prompts.files.push_back({outputPath("mosaic")});
+    QTest::mouseClick(wizard->button(QWizard::FinishButton), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return wizard.isNull(); }, 600000));
+    EXPECT_EQ(QDir(output.path()).entryList(QDir::Files), QStringList{"mosaic.tif"});
+
+    wizard = openOnAxisPlane(30, 20, 0.1);
+    ASSERT_TRUE(wizard);
+    EXPECT_FALSE(window->menu(MainWindow::ToolsMenuId)->isEnabled());
+    EXPECT_FALSE(render->activeCameraController()->isInputEnabled());
+    EXPECT_EQ(render->ghosts().size(), 1);
+    const VeskCore::Pointer0<DozuViD::PointCloud> empty(new DozuViD::PointCloud);
+    WorkspacePointCloudPtr other(new WorkspacePointCloud(empty));
+    document->addPointCloud(other);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return wizard.isNull(); }, 5000));
+    EXPECT_TRUE(render->ghosts().isEmpty());
+    EXPECT_TRUE(window->menu(MainWindow::ToolsMenuId)->isEnabled());
+    EXPECT_TRUE(render->activeCameraController()->isInputEnabled());
+    EXPECT_FALSE(render->activeCameraController()->isOrthographic());
+    EXPECT_EQ(app->settings()->getInt("Interface", "OrthophotoWizardOutputWidth"), 600);
+    EXPECT_EQ(app->settings()->getInt("Interface", "OrthophotoWizardSettingsPage"), 1);
+}
+
+// The plane from control points, the camera placed by the view: the page
+// lists the points it needs, then the run from a view straight down gives
+// a north-up DEM at the mesh heights, its cells the ground sample distance.
+TEST_F(AppOrthoPhoto, ControlPointsGiveThePlaneOfARunPlacedFromTheView)
+{
+    const auto controlPoint = [this](const char* name, double x, double y) {
+        WorkspaceControlPointPtr point(new WorkspaceControlPoint);
+        point->setName(name);
+        point->setPosition(Eigen::VectorXd(Eigen::Vector3d(kOffset.x() + x, kOffset.y() + y, 30)));
+        document->addControlPoint(point);
+    };
+    controlPoint("CP1", -20, -15);
+    controlPoint("CP2", 20, -15);
+    controlPoint("CP3", 0, 20);
+    render->activeCameraController()->setCameraPose(kOffset + Eigen::Vector3d(0, 0, 200),
+                                                    Eigen::Quaterniond::Identity());
+
+    QAction* entry = window->findChild<QAction*>("ToolsMenu/OrthoPhoto");
+    ASSERT_TRUE(entry && entry->isEnabled());
+    entry->trigger();
+    QPointer<OrthoPhotoWizard> wizard = window->findChild<OrthoPhotoWizard*>();
+    ASSERT_TRUE(wizard);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(wizard));
+    OrthoPhotoPointsSelectionPage* points = wizard->pointsPage();
+    QAbstractButton* next = wizard->button(QWizard::NextButton);
+    const auto button = [points](const QString& text) {
+        for (QPushButton* b : points->findChildren<QPushButton*>())
+            if (b->text() == text)
+                return b;
+        return static_cast<QPushButton*>(nullptr);
+    };
+    QPushButton* add = button("Add");
+    QPushButton* remove = button("Remove");
+    ASSERT_TRUE(add && remove);
+    EXPECT_EQ(points->pointList()->count(), 3) << "every control point is listed on entry";
+    EXPECT_TRUE(next->isEnabled());
+    EXPECT_FALSE(add->isEnabled());
+
+    points->pointList()->setCurrentRow(0);
+    QTest::mouseClick(remove, Qt::LeftButton);
+    EXPECT_EQ(points->pointList()->count(), 2);
+    EXPECT_FALSE(next->isEnabled()) << "two control points define no plane";
+    EXPECT_TRUE(add->isEnabled());
+    points->axisGroup()->setChecked(true);
+    EXPECT_TRUE(next->isEnabled());
+    points->axisGroup()->setChecked(false);
+    EXPECT_TRUE(points->axisGroup()->isChecked()) << "a click on the checked group keeps it";
+    EXPECT_FALSE(points->controlPointsGroup()->isChecked());
+    points->controlPointsGroup()->setChecked(true);
+    EXPECT_FALSE(points->axisGroup()->isChecked());
+    EXPECT_FALSE(next->isEnabled());
+
+    fixture->prompts.take();
+    fixture->prompts.items.push_back("CP1");
+    QTest::mouseClick(add, Qt::LeftButton);
+    EXPECT_EQ(fixture->prompts.take(), std::vector<std::string>{"item Control point: CP1"})
+        << "Add offers the points not listed";
+    EXPECT_EQ(points->pointList()->count(), 3);
+    EXPECT_FALSE(add->isEnabled());
+    ASSERT_TRUE(next->isEnabled());
+    QTest::mouseClick(next, Qt::LeftButton);
+
+    OrthoPhotoCameraPositionPage* page = wizard->cameraPage();
+    ASSERT_EQ(wizard->currentPage(), page);
+    EXPECT_TRUE(page->distanceBox()->isVisible());
+    EXPECT_FALSE(page->extentBox(0)->isVisible());
+    // Locked, the height follows the width in proportion, and the ground
+    // sample distance both.
+    const int W0 = page->widthBox()->value(), H0 = page->heightBox()->value();
+    const double g0 = page->gsdBox()->value();
+    page->sizeLocker()->setLocked(true);
+    page->widthBox()->setValue(W0 / 2);
+    EXPECT_NEAR(page->heightBox()->value(), H0 / 2.0, 1.0);
+    EXPECT_NEAR(page->gsdBox()->value(), 2 * g0, 0.02 * g0);
+    const int W = page->widthBox()->value(), H = page->heightBox()->value();
+    const double g = page->gsdBox()->value();
+    EXPECT_GT(W, 50);
+    EXPECT_GT(H, 50);
+    fixture->prompts.take();
+    fixture->prompts.files.push_back({outputPath("cp")});
+    QTest::mouseClick(wizard->button(QWizard::FinishButton), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return wizard.isNull(); }, 600000));
+
+    const std::string report = readInGdal("cp");
+    const std::vector<double> t = numbers(reported(report, "dem", "transform"));
+    ASSERT_EQ(t.size(), 6u) << report;
+    EXPECT_NEAR(t[1], g, 1e-4 * g);
+    EXPECT_NEAR(t[5], -g, 1e-4 * g);
+    EXPECT_NEAR(t[2], 0, 1e-9);
+    EXPECT_NEAR(t[4], 0, 1e-9);
+    // Centred on the control points' mean, north up.
+    EXPECT_NEAR(t[0] + W / 2.0 * t[1], kOffset.x(), 0.5);
+    EXPECT_NEAR(t[3] + H / 2.0 * t[5], kOffset.y() - 10.0 / 3, 0.5);
+    expectMeshHeights(t, W, H);
+}
+
+// "Current View": the plane parallel to the view the user had, the camera
+// where it was; from a view straight down the DEM is north up at the mesh
+// heights, centred under the camera.
+TEST_F(AppOrthoPhoto, TheCurrentViewGivesThePlaneAndThePlaceOfTheCamera)
+{
+    const Eigen::Vector3d above = kOffset + Eigen::Vector3d(5, -5, 200);
+    render->activeCameraController()->setCameraPose(above, Eigen::Quaterniond::Identity());
+    window->findChild<QAction*>("ToolsMenu/OrthoPhoto")->trigger();
+    QPointer<OrthoPhotoWizard> wizard = window->findChild<OrthoPhotoWizard*>();
+    ASSERT_TRUE(wizard);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(wizard));
+    wizard->pointsPage()->currentViewGroup()->setChecked(true);
+    EXPECT_TRUE(render->activeCameraController()->isOrthographic());
+    QTest::mouseClick(wizard->button(QWizard::NextButton), Qt::LeftButton);
+    OrthoPhotoCameraPositionPage* page = wizard->cameraPage();
+    ASSERT_EQ(wizard->currentPage(), page);
+    EXPECT_LT((render->activeCameraController()->cameraPosition() - above).norm(), 1e-6)
+        << "the camera stays where the user looked from";
+    const int W = page->widthBox()->value(), H = page->heightBox()->value();
+    const double g = page->gsdBox()->value();
+    fixture->prompts.take();
+    fixture->prompts.files.push_back({outputPath("view")});
+    QTest::mouseClick(wizard->button(QWizard::FinishButton), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return wizard.isNull(); }, 600000));
+
+    const std::string report = readInGdal("view");
+    const std::vector<double> t = numbers(reported(report, "dem", "transform"));
+    ASSERT_EQ(t.size(), 6u) << report;
+    // The pixel counts are truncated from g: at most a pixel more apart.
+    EXPECT_NEAR(t[1], g, g / std::min(W, H));
+    EXPECT_NEAR(t[5], -t[1], 1e-4 * g);
+    EXPECT_NEAR(t[2], 0, 1e-9);
+    EXPECT_NEAR(t[4], 0, 1e-9);
+    EXPECT_NEAR(t[0] + W / 2.0 * t[1], above.x(), 0.5);
+    EXPECT_NEAR(t[3] + H / 2.0 * t[5], above.y(), 0.5);
+    expectMeshHeights(t, W, H);
+}

@@ -1,0 +1,231 @@
+// The orthophoto wizard's geometry without a view (window clamp, output
+// size from the ground sample distance, the pixel-to-map affine) and the
+// output files: the naming rule, the world file in any locale, and that an
+// unfinished run or an unwritable folder writes nothing and says so.
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <cmath>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include <QFile>
+#include <QFileInfo>
+
+#include "InterfaceCore/Orthophoto/OrthoCameraPlacement.h"
+#include "InterfaceCore/Orthophoto/OrthoPhotoBuilder.h"
+#include "InterfaceCore/Orthophoto/OrthoPhotoOutputFiles.h"
+#include "VeskBramor/StereoMesh.h"
+#include "Workspace/WorkspaceStereoMesh.h"
+#include "support/TempFolder.h"
+
+namespace {
+
+const QString kGeoTiff = "GeoTiff Image ( *.tif *.tiff )";
+const QString kPng = "Png Image ( *.png ) ";
+const QString kJpeg = "Jpeg Image ( *.jpg *.jpeg )";
+const QString kBitmap = "Bitmap Image (*.bmp )";
+
+// A view straight down on x in [cx - hw, cx + hw], y in [cy - hh, cy + hh]
+// (the centres of the edge pixels on its border), plane z = 0.
+OrthoPhotoOptions downwardView(int W, int H, double cx, double cy, double hw, double hh)
+{
+    OrthoPhotoOptions o;
+    o.outputWidth = W;
+    o.outputHeight = H;
+    o.viewportWidth = W;
+    o.viewportHeight = H;
+    o.referencePlane = VeskCore::Plane(Eigen::Vector3d::Zero(), Eigen::Vector3d::UnitZ());
+    o.inverseViewProjection << hw, 0, 0, cx, 0, hh, 0, cy, 0, 0, -1, 0, 0, 0, 0, 1;
+    o.composeImage = false;
+    return o;
+}
+
+std::string fileText(const std::string& path)
+{
+    std::ifstream in(path);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+} // namespace
+
+TEST(OrthoPhotoFiles, NamesFollowTheChosenFilter)
+{
+    struct Case {
+        QString chosen, filter, file, dem;
+        bool geoTiff;
+    };
+    const Case cases[] = {
+        {"/d/ortho", kGeoTiff, "/d/ortho.tif", "/d/ortho_dem.tiff", true},
+        {"/d/ortho.TIF", kGeoTiff, "/d/ortho.TIF.tif", "/d/ortho_dem.tiff", true},
+        {"/d/ortho.tiff", kGeoTiff, "/d/ortho.tiff", "/d/ortho_dem.tiff", true},
+        {"/d/my.ortho.tif", kGeoTiff, "/d/my.ortho.tif", "/d/my_dem.tiff", true},
+        {"/d/photo.jpeg", kJpeg, "/d/photo.jpeg.jpg", "/d/photo_dem.tiff", false},
+        {"/d/map", kPng, "/d/map.png", "/d/map_dem.tiff", false},
+        {"/d/map", kBitmap, "/d/map.bmp", "/d/map_dem.tiff", false},
+    };
+    for (const Case& c : cases) {
+        const QString file = OrthoPhotoOutputFiles::withFilterSuffix(c.chosen, c.filter);
+        EXPECT_EQ(file, c.file) << c.chosen.toStdString();
+        EXPECT_EQ(OrthoPhotoOutputFiles::demFileName(file), c.dem) << c.chosen.toStdString();
+        EXPECT_EQ(OrthoPhotoOutputFiles::isGeoTiffName(file), c.geoTiff) << c.chosen.toStdString();
+    }
+    EXPECT_EQ(OrthoPhotoOutputFiles::worldFileName("/d/ortho.tif"), "/d/ortho.tifw");
+    EXPECT_EQ(OrthoPhotoOutputFiles::projectionFileName("/d/ortho.tif"), "/d/ortho.tifw.wtk");
+}
+
+TEST(OrthoPhotoFiles, WorldFileHasSixCLocaleLinesInItsOrder)
+{
+    VeskTest::TempFolder temp("ortho_world");
+    // A locale with a decimal comma, where one is installed.
+    const std::string before = std::setlocale(LC_NUMERIC, nullptr);
+    const bool comma = std::setlocale(LC_NUMERIC, "de_DE.UTF-8") || std::setlocale(LC_NUMERIC, "fr_FR.UTF-8");
+    const std::string path = temp.path("a.tifw");
+    const bool written =
+        OrthoPhotoOutputFiles::writeWorldFile(QString::fromStdString(path), {0.05, 0.001, 499970.025, -0.002, -0.05,
+                                                                             5000019.975});
+    std::setlocale(LC_NUMERIC, before.c_str());
+    ASSERT_TRUE(written);
+    EXPECT_EQ(fileText(path), "0.050000\n-0.002000\n0.001000\n-0.050000\n499970.025000\n5000019.975000\n")
+        << (comma ? "under a decimal-comma locale" : "no decimal-comma locale installed");
+
+    EXPECT_FALSE(OrthoPhotoOutputFiles::writeWorldFile(QString::fromStdString(temp.path("none/a.tifw")),
+                                                       {1, 0, 0, 0, -1, 0}));
+    EXPECT_FALSE(OrthoPhotoOutputFiles::writeProjectionFile(QString::fromStdString(temp.path("b.wtk")), ""));
+    EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(temp.path("b.wtk"))));
+    const QString projection = QString::fromStdString(temp.path("c.wtk"));
+    ASSERT_TRUE(OrthoPhotoOutputFiles::writeProjectionFile(projection, "PROJCS[\"x\"]"));
+    EXPECT_EQ(fileText(temp.path("c.wtk")), "PROJCS[\"x\"]");
+}
+
+TEST(OrthoPhotoGeometry, WindowSizeAndOutputSizeFollowThePart)
+{
+    for (const auto& [value, window] : std::vector<std::pair<double, double>>{
+             {0, 0.10000000149011612}, {0.05, 0.10000000149011612}, {-20, 20}, {1000, 500}})
+        EXPECT_EQ(OrthoCameraPlacement::orthoWindow(value), window) << value;
+
+    // dU = 10, dV = 5, g = 0.01: diagonal sqrt(125), aspect 0.5, 1000 x 500.
+    const Eigen::Vector2d ad = OrthoCameraPlacement::axisAspectAndDiagonal({0, 10, 0, 5, 0});
+    EXPECT_DOUBLE_EQ(ad(0), 0.5);
+    EXPECT_DOUBLE_EQ(ad(1), std::sqrt(125.0));
+    int W = 0, H = 0;
+    ASSERT_TRUE(OrthoCameraPlacement::outputSize(ad(1), ad(0), 0.01, W, H));
+    EXPECT_EQ(W, 1000);
+    EXPECT_EQ(H, 500);
+    // 60 x 40 at 0.1: exact counts, though the quotient falls just below.
+    const Eigen::Vector2d e = OrthoCameraPlacement::axisAspectAndDiagonal({-30, 30, -20, 20, 0});
+    ASSERT_TRUE(OrthoCameraPlacement::outputSize(e(1), e(0), 0.1, W, H));
+    EXPECT_EQ(W, 600);
+    EXPECT_EQ(H, 400);
+    EXPECT_NEAR(OrthoCameraPlacement::groundSampleDistance(e(1), W, H), 0.1, 1e-12);
+    // A non-positive extent changes nothing.
+    const Eigen::Vector2d flat = OrthoCameraPlacement::axisAspectAndDiagonal({0, 10, 5, 5, 0});
+    EXPECT_EQ(flat(0), 0.0);
+    EXPECT_FALSE(OrthoCameraPlacement::outputSize(flat(1), flat(0), 0.01, W, H));
+}
+
+TEST(OrthoPhotoGeometry, AxisFramesAndExtentsOfABox)
+{
+    const Eigen::Quaterniond I = Eigen::Quaterniond::Identity();
+    const OrthoCameraPlacement::Frame z = OrthoCameraPlacement::axisFrame(OrthoPhotoAxis::PlusZ, I);
+    EXPECT_TRUE(z.n.isApprox(Eigen::Vector3d::UnitZ()) && z.v.isApprox(Eigen::Vector3d::UnitY()) &&
+                z.u.isApprox(Eigen::Vector3d::UnitX()));
+    const OrthoCameraPlacement::Frame mx = OrthoCameraPlacement::axisFrame(OrthoPhotoAxis::MinusX, I);
+    EXPECT_TRUE(mx.n.isApprox(-Eigen::Vector3d::UnitX()) && mx.v.isApprox(Eigen::Vector3d::UnitZ()) &&
+                mx.u.isApprox(-Eigen::Vector3d::UnitY()));
+
+    const Eigen::Vector3d min(1, 2, 3), max(5, 6, 9);
+    const OrthoCameraPlacement::Extent x = OrthoCameraPlacement::extentOfBox(OrthoPhotoAxis::PlusX, min, max);
+    EXPECT_EQ((Eigen::Matrix<double, 5, 1>() << x.u0, x.u1, x.v0, x.v1, x.depth).finished(),
+              (Eigen::Matrix<double, 5, 1>() << 2, 6, 3, 9, 3).finished());
+    const Eigen::Matrix3d points = OrthoCameraPlacement::axisPlanePoints(OrthoPhotoAxis::PlusX, x);
+    EXPECT_TRUE(points.row(0).isApprox(Eigen::RowVector3d::Constant(3)));
+}
+
+// The view projection of a camera looking down, and the affine its run
+// gives: pixel centres step by the extent over (count - 1) from the corner
+// pixel's centre.
+TEST(OrthoPhotoGeometry, PixelToWorldOfADownwardView)
+{
+    const Eigen::Vector3d position(500000, 5000000, 100);
+    const Eigen::Matrix4d vp = OrthoCameraPlacement::viewProjection(Eigen::Matrix4d::Identity(), position,
+                                                                    Eigen::Quaterniond::Identity(), 59.9, 39.9, 0,
+                                                                    200);
+    OrthoPhotoOptions options = downwardView(600, 400, 0, 0, 1, 1);
+    options.inverseViewProjection = vp.inverse();
+    options.startDepth = 0;
+    const std::array<double, 6> t = OrthoCameraPlacement::pixelToWorld(options);
+    const std::array<double, 6> expected = {59.9 / 599, 0, 500000 - 29.95, 0, -39.9 / 399, 5000000 + 19.95};
+    for (int i = 0; i < 6; ++i)
+        EXPECT_NEAR(t[static_cast<std::size_t>(i)], expected[static_cast<std::size_t>(i)], 1e-6) << i;
+    const Eigen::Vector3d pixel =
+        OrthoCameraPlacement::pixelOfPoint(options, vp, Eigen::Vector3d(500000 - 29.95, 5000000 - 19.95, 0));
+    EXPECT_NEAR(pixel(0), 0, 1e-6);
+    EXPECT_NEAR(pixel(1), 399, 1e-6);
+}
+
+// Only a completed run writes; a folder that cannot be written to is
+// reported file by file and leaves nothing.
+TEST(OrthoPhotoFiles, UnfinishedRunsAndUnwritableFilesAreReported)
+{
+    Eigen::MatrixXd vertices(3, 4);
+    vertices << -3, 3, 3, -3, -3, -3, 3, 3, 1, 1, 1, 1;
+    VeskBramor::StereoMesh::IndexVector triangles(6);
+    triangles << 0, 1, 2, 0, 2, 3;
+    VeskCore::Pointer0<VeskBramor::StereoMesh> mesh(new VeskBramor::StereoMesh(
+        vertices, triangles, Eigen::Vector3f::UnitZ().replicate(1, 4), VeskBramor::StereoMesh::ByteMatrix()));
+    const VeskCore::Pointer0<WorkspaceStereoMesh> element(new WorkspaceStereoMesh(mesh));
+
+    OrthoPhotoOutputFiles::Request request;
+    VeskTest::TempFolder temp("ortho_files");
+    request.fileName = QString::fromStdString(temp.path("ortho.tif"));
+    request.exportWorldFile = true;
+    request.exportDem = true;
+    request.coordinateSystem = "PROJCS[\"x\"]";
+    {
+        OrthoPhotoBuilder notRun(downwardView(21, 21, 0, 0, 2, 2), nullptr, element, {}, nullptr);
+        const OrthoPhotoOutputFiles::Outcome outcome = OrthoPhotoOutputFiles::write(notRun, request);
+        EXPECT_FALSE(outcome.succeeded());
+        EXPECT_TRUE(outcome.written.isEmpty());
+        EXPECT_TRUE(std::filesystem::is_empty(temp.dir()));
+    }
+    OrthoPhotoOptions options = downwardView(21, 21, 0, 0, 2, 2);
+    options.composeImage = true;
+    OrthoPhotoBuilder builder(options, nullptr, element, {}, nullptr);
+    builder.start();
+    ASSERT_TRUE(builder.wait(60000));
+    ASSERT_TRUE(builder.isCompleted()) << builder.summary().line();
+
+    request.fileName = QString::fromStdString(temp.path("missing/ortho.tif"));
+    const OrthoPhotoOutputFiles::Outcome failed = OrthoPhotoOutputFiles::write(builder, request);
+    EXPECT_EQ(failed.errors.size(), 4) << failed.errors.join("\n").toStdString();
+    for (const char* name : {"ortho.tif", "ortho.tifw", "ortho.tifw.wtk", "ortho_dem.tiff"})
+        EXPECT_TRUE(failed.errors.join("\n").contains(name)) << name;
+    EXPECT_TRUE(std::filesystem::is_empty(temp.dir()));
+
+    request.fileName = QString::fromStdString(temp.path("ortho.tif"));
+    const OrthoPhotoOutputFiles::Outcome written = OrthoPhotoOutputFiles::write(builder, request);
+    EXPECT_TRUE(written.succeeded()) << written.errors.join("\n").toStdString();
+    EXPECT_EQ(written.written.size(), 4);
+    // A project without a coordinate system: the world file, no side file.
+    request.fileName = QString::fromStdString(temp.path("plain.tif"));
+    request.coordinateSystem.clear();
+    const OrthoPhotoOutputFiles::Outcome plain = OrthoPhotoOutputFiles::write(builder, request);
+    EXPECT_TRUE(plain.succeeded());
+    EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(temp.path("plain.tifw"))));
+    EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(temp.path("plain.tifw.wtk"))));
+    request.coordinateSystem = "PROJCS[\"x\"]";
+
+    // A run that composed no image writes the rest and names the image.
+    OrthoPhotoBuilder demOnly(downwardView(21, 21, 0, 0, 2, 2), nullptr, element, {}, nullptr);
+    demOnly.start();
+    ASSERT_TRUE(demOnly.wait(60000));
+    request.fileName = QString::fromStdString(temp.path("dem_only.tif"));
+    const OrthoPhotoOutputFiles::Outcome noImage = OrthoPhotoOutputFiles::write(demOnly, request);
+    ASSERT_EQ(noImage.errors.size(), 1);
+    EXPECT_TRUE(noImage.errors.first().contains("dem_only.tif"));
+    EXPECT_EQ(noImage.written.size(), 3);
+}
