@@ -240,15 +240,17 @@ void SectionsDrawingDialog::setCurrentStep(int step)
 
 void SectionsDrawingDialog::projectCloudPoints()
 {
-    if (!mSourceCloud || mCurrentStep < 0 || mCurrentStep >= int(mSlicePlanes.size()))
+    if (mCurrentStep < 0 || mCurrentStep >= int(mSlicePlanes.size()))
         return;
-    const VeskCore::Pointer0<VeskBramor::StereoPointCloud> cloud = mSourceCloud->getStereoPointCloud();
+    // The plane is set without a cloud too, so that drawing works.
+    const SectionPlane& plane = mSlicePlanes[std::size_t(mCurrentStep)];
+    mScene->setPlane(plane.width, plane.height);
+    const VeskCore::Pointer0<VeskBramor::StereoPointCloud> cloud =
+        mSourceCloud ? mSourceCloud->getStereoPointCloud() : VeskCore::Pointer0<VeskBramor::StereoPointCloud>();
     if (!cloud)
         return;
-    const SectionPlane& plane = mSlicePlanes[std::size_t(mCurrentStep)];
     const auto positions = cloud->getAllPositions();
     const auto colours = cloud->getAllColors();
-    mScene->setPlane(plane.width, plane.height);
     const SliceProjection projection = projectIntoSlice(plane, positions);
     for (int i = 0; i < projection.points.size(); ++i) {
         const Eigen::Index c = projection.indices[i];

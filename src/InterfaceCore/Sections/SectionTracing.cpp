@@ -58,6 +58,12 @@ SectionPolylines traceSectionPolylines(QVector<QPointF> points, float factor)
     constexpr double kConsumed = std::numeric_limits<double>::max();
 
     QVector<QPointF> line;
+    // The seed of a line that stalled at its first point: inside a curve
+    // its neighbourhood is consumed on both sides and the centroid stays
+    // put. The next line starting beside it begins with it, so that the
+    // curve keeps no gap there.
+    bool hasStalledSeed = false;
+    QPointF stalledSeed;
     bool secondDirection = false;
     bool widen = false;
     int firstFree = 0;
@@ -101,6 +107,12 @@ SectionPolylines traceSectionPolylines(QVector<QPointF> points, float factor)
             result.init(&nearest, &distance);
             tree->index.findNeighbors(result, centroid, nanoflann::SearchParams());
             const QPointF next = points[int(nearest)];
+            if (line.isEmpty() && hasStalledSeed) {
+                const QPointF d = next - stalledSeed;
+                if (std::sqrt(QPointF::dotProduct(d, d)) < 2.0 * r && !samePoint(next, stalledSeed))
+                    line.append(stalledSeed);
+                hasStalledSeed = false;
+            }
             if (line.isEmpty() || !samePoint(next, line.last()))
                 line.append(next);
             continue;
@@ -114,6 +126,9 @@ SectionPolylines traceSectionPolylines(QVector<QPointF> points, float factor)
         }
         if (line.size() >= 2)
             output.append(line);
+        hasStalledSeed = line.size() == 1;
+        if (hasStalledSeed)
+            stalledSeed = line.first();
         line.clear();
         secondDirection = false;
     }

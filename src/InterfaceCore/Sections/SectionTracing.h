@@ -8,7 +8,10 @@
 // and appends the input point nearest their centroid; a line whose end comes
 // back within 2r of its start is closed, otherwise it is reversed once and
 // grown from its other end (the first search there with 2r). At most 50,000
-// points are traced, sampled evenly from the distance-sorted list.
+// points are traced, sampled evenly from the distance-sorted list. A seed
+// inside a curve stalls (its neighbourhood is consumed on both sides); the
+// line started next to it then begins with it, so a ring closes and an arc
+// seeded inside runs from end to end without a gap.
 //
 // Pure function; any thread.
 #include <QPointF>
