@@ -109,6 +109,8 @@ SectionsDrawingDialog::SectionsDrawingDialog(const InterfaceServices& services, 
     const auto toolbar = [inner](const QString& title, int iconSize, int first, int count, const QList<QAction*>& all) {
         QToolBar* bar = inner->addToolBar(title);
         bar->setIconSize(QSize(iconSize, iconSize));
+        // The commands read by their names: the tool bars carry no pictures.
+        bar->setToolButtonStyle(Qt::ToolButtonTextOnly);
         for (int i = first; i < first + count; ++i)
             bar->addAction(all[i]);
     };
@@ -373,9 +375,8 @@ bool SectionsDrawingDialog::eventFilter(QObject* watched, QEvent* event)
     return QDialog::eventFilter(watched, event);
 }
 
-void SectionsDrawingDialog::resizeEvent(QResizeEvent* event)
+void SectionsDrawingDialog::updateFitScale()
 {
-    QDialog::resizeEvent(event);
     const double a = std::hypot(double(width()), double(height()));
     double b = a;
     if (mCurrentStep >= 0 && mCurrentStep < int(mSlicePlanes.size())) {
@@ -383,6 +384,12 @@ void SectionsDrawingDialog::resizeEvent(QResizeEvent* event)
         b = std::hypot(plane.width, plane.height);
     }
     mFitScale = b > 0 ? a / b * 0.9 : 1.0;
+}
+
+void SectionsDrawingDialog::resizeEvent(QResizeEvent* event)
+{
+    QDialog::resizeEvent(event);
+    updateFitScale();
     applyViewTransform();
 }
 
@@ -393,6 +400,8 @@ void SectionsDrawingDialog::showEvent(QShowEvent* event)
         setCurrentStep(0);
     setWindowState(windowState() | Qt::WindowMaximized);
     adjustSize();
+    // Without a resize to follow (no window manager) the fit is the slice's.
+    updateFitScale();
     // Fits the first slice once the maximised window has its size.
     QTimer::singleShot(50, mResetButton, &QPushButton::click);
     event->accept();

@@ -98,6 +98,7 @@ private:
     void setCurrentStep(int step);
     void projectCloudPoints();
     void applyViewTransform();
+    void updateFitScale();
     void rebuildPreview();
     int distanceSetting() const;
     void storeDistanceSetting(int value) const;

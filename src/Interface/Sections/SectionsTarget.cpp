@@ -68,7 +68,7 @@ void fillSectionsTargets(QComboBox& combo, const WorkspaceDocument& document)
 void showOnlySectionsTarget(const InterfaceServices& services, const QString& name)
 {
     const WorkspaceObject target = findTarget(services.workspaceDocument(), name);
-    if (target.isValid())
+    if (!target.isNull())
         services.context().viewport().showOnly(target);
 }
 
@@ -103,7 +103,7 @@ bool acceptSections(const InterfaceServices& services, QDialog& dialog, QPushBut
                     const std::vector<SectionPlane>& planes, int sliceKind)
 {
     const WorkspaceObject target = findTarget(services.workspaceDocument(), name);
-    if (!target.isValid())
+    if (target.isNull())
         return false;
     if (target.isStereoPointCloud()) {
         auto* window = new SectionsDrawingDialog(services, services.window());
@@ -133,6 +133,7 @@ bool acceptSections(const InterfaceServices& services, QDialog& dialog, QPushBut
         meshArrays(*mesh, vertices, triangles);
     }
     createSectionElements(services, vertices, triangles, planes, sliceKind == 1);
-    dialog.accept();
+    // The base form: the dialogs' own accept() runs this step.
+    dialog.QDialog::accept();
     return true;
 }
