@@ -11,12 +11,18 @@
 #include <QSignalBlocker>
 #include <QSpinBox>
 
+#include <OgreSceneManager.h>
+#include <OgreSceneNode.h>
+
 #include "Interface/Common/VectorWidget.h"
 #include "Interface/Sections/SectionsShellLock.h"
 #include "Interface/Sections/SectionsTarget.h"
 #include "Rendering/OgreScene.h"
 #include "Rendering/RenderDocument/RenderDocument.h"
+#include "Rendering/RenderFrame.h"
 #include "Rendering/SectionsRenderObject.h"
+#include "Rendering/TransformsGizmo.h"
+#include "Rendering/TransformsRenderTool.h"
 #include "VeskCore/Math/AABB.h"
 #include "Workspace/ApplicationContext.h"
 #include "Workspace/UserPrompts.h"
@@ -116,6 +122,7 @@ SectionsDialog::SectionsDialog(const InterfaceServices& services, QWidget* paren
 
 SectionsDialog::~SectionsDialog()
 {
+    releaseGizmo();
     if (mRender && mGhost)
         mRender->removeGhost(mGhost);
 }
@@ -169,6 +176,77 @@ void SectionsDialog::updateGhost()
 void SectionsDialog::onValueChanged()
 {
     updateTrack();
+    placeGizmo();
+    updateGhost();
+}
+
+double SectionsDialog::worldScale() const
+{
+    const double s = mRender ? mRender->scene()->renderFrame().workspaceScale() : 1.0;
+    return s > 0 ? s : 1.0;
+}
+
+void SectionsDialog::createGizmo()
+{
+    Ogre::SceneNode* parent = mGhost && mGhost->sceneNode() ? mGhost->sceneNode()->getParentSceneNode() : nullptr;
+    if (!mRender || !parent)
+        return;
+    mGizmoNode = parent->createChildSceneNode();
+    mGizmo = new TransformsRenderTool(mGizmoNode, "DaGizmo", Eigen::Vector3d::Ones(), Eigen::Vector3d::Zero(),
+                                      &mRender->scene()->renderFrame());
+    mGizmo->setUniformScaling(false);
+    connect(mGizmo, &TransformsRenderTool::translationFinished, this, &SectionsDialog::applyGizmoChange);
+    connect(mGizmo, &TransformsRenderTool::rotationFinished, this, &SectionsDialog::applyGizmoChange);
+    connect(mGizmo, &TransformsRenderTool::scalingFinished, this, &SectionsDialog::applyGizmoChange);
+    if (!mRender->acquireTransformsTool(mGizmo)) {
+        releaseGizmo();
+        return;
+    }
+    mGizmo->setEnabledTransforms(0xFFFF);
+    mGizmo->setEnabledAxes(0xFFFF);
+}
+
+void SectionsDialog::releaseGizmo()
+{
+    if (mGizmo) {
+        if (mRender)
+            mRender->releaseTransformsTool(mGizmo);
+        delete mGizmo;
+        mGizmo = nullptr;
+    }
+    if (mGizmoNode) {
+        mGizmoNode->getCreator()->destroySceneNode(mGizmoNode);
+        mGizmoNode = nullptr;
+    }
+}
+
+void SectionsDialog::placeGizmo()
+{
+    if (!mGizmo || mPlacingGizmo)
+        return;
+    mPlacingGizmo = true;
+    const SectionStack s = stack();
+    const double scale = worldScale();
+    mGizmo->setSize(Eigen::Vector3d(scale * std::abs(s.x1 - s.x0), scale * std::abs(s.y1 - s.y0),
+                                    scale * std::abs(s.z1 - s.z0))
+                        .cwiseMax(1e-6));
+    mGizmo->setTargetPosition(pivot() - mRender->scene()->renderFrame().origin());
+    mGizmo->setTargetOrientation(mOrientation);
+    mPlacingGizmo = false;
+}
+
+void SectionsDialog::applyGizmoChange()
+{
+    if (!mGizmo || mPlacingGizmo)
+        return;
+    mPlacingGizmo = true;
+    const Eigen::Vector3d position = mRender->scene()->renderFrame().origin() + mGizmo->targetPosition();
+    const Eigen::Vector3d half = mGizmo->size() / (2.0 * worldScale());
+    SectionStack s = stack();
+    applyStackPlacement(s, position, mGizmo->targetOrientation(), half);
+    writePlacement(s);
+    mOrientation = mGizmo->targetOrientation();
+    mPlacingGizmo = false;
     updateGhost();
 }
 
@@ -191,11 +269,8 @@ void SectionsDialog::onStepChanged(double value)
     onValueChanged();
 }
 
-void SectionsDialog::applyPlacement(const Eigen::Vector3d& position, const Eigen::Matrix3d& orientation)
+void SectionsDialog::writePlacement(const SectionStack& s)
 {
-    SectionStack s = stack();
-    const Eigen::Vector3d half(std::abs(s.x1 - s.x0) / 2, std::abs(s.y1 - s.y0) / 2, std::abs(s.z1 - s.z0) / 2);
-    applyStackPlacement(s, position, orientation, half);
     {
         const QSignalBlocker a(mAngles[0]), b(mAngles[1]), c(mAngles[2]);
         mAngles[0]->setValue(s.alpha);
@@ -213,9 +288,18 @@ void SectionsDialog::applyPlacement(const Eigen::Vector3d& position, const Eigen
     }
     if (mStep->value() > 0)
         mStep->setValue(std::abs(mHigh[2]->value() - mLow[2]->value()) / mCount->value() * 1.1);
-    onValueChanged();
+    updateTrack();
+}
+
+void SectionsDialog::applyPlacement(const Eigen::Vector3d& position, const Eigen::Matrix3d& orientation)
+{
+    SectionStack s = stack();
+    const Eigen::Vector3d half(std::abs(s.x1 - s.x0) / 2, std::abs(s.y1 - s.y0) / 2, std::abs(s.z1 - s.z0) / 2);
+    applyStackPlacement(s, position, orientation, half);
+    writePlacement(s);
     // The spin boxes keep three decimals: the exact orientation stays.
     mOrientation = orientation;
+    placeGizmo();
     updateGhost();
 }
 
@@ -273,6 +357,12 @@ void SectionsDialog::onPickSecondPointButtonClicked()
 
 void SectionsDialog::placeFromPoints()
 {
+    if (mGizmo) {
+        // Two points: the rotation about the line and the scaling only.
+        const bool both = mFirstPointPicked && mSecondPointPicked;
+        mGizmo->setEnabledTransforms(both ? TransformsGizmo::Rotation | TransformsGizmo::Scale : 0xFFFF);
+        mGizmo->setEnabledAxes(both ? 0x1D0 : 0xFFFF);
+    }
     if (mFirstPointPicked && mSecondPointPicked)
         applyPlacement((mFirstPoint + mSecondPoint) / 2, stackRotationThroughPoints(mFirstPoint, mSecondPoint));
     else if (mFirstPointPicked)
@@ -310,6 +400,7 @@ void SectionsDialog::showEvent(QShowEvent* event)
             mRender->removeGhost(mGhost);
         mGhost = new SectionsRenderObject("SectionsGhost", mRender->scene()->renderFrame(), mRender->settings());
         mRender->addGhost(mGhost);
+        createGizmo();
     }
     setSectionsShellEnabled(mServices.window(), false);
 
@@ -329,6 +420,7 @@ void SectionsDialog::showEvent(QShowEvent* event)
 void SectionsDialog::hideEvent(QHideEvent* event)
 {
     setSectionsShellEnabled(mServices.window(), true);
+    releaseGizmo();
     if (mRender && mGhost)
         mRender->removeGhost(mGhost);
     mGhost = nullptr;

@@ -20,6 +20,10 @@ class QPushButton;
 class QSpinBox;
 class RenderDocument;
 class SectionsRenderObject;
+class TransformsRenderTool;
+namespace Ogre {
+class SceneNode;
+}
 class VectorWidget;
 
 class SectionsDialog : public QDialog {
@@ -36,6 +40,7 @@ public:
     std::vector<SectionPlane> worldPlanes() const;
     const std::vector<SectionPlane>& previewSections() const { return mPreviewSections; }
     SectionsRenderObject* ghost() const { return mGhost; }
+    TransformsRenderTool* gizmo() const { return mGizmo; }
 
     QComboBox* targetBox() const { return mTarget; }
     QDoubleSpinBox* limitBox(int axis, bool upper) const { return upper ? mHigh[axis] : mLow[axis]; }
@@ -72,7 +77,15 @@ private:
     // The stack moved to position and turned to orientation, the fields
     // brought in line.
     void applyPlacement(const Eigen::Vector3d& position, const Eigen::Matrix3d& orientation);
+    void writePlacement(const SectionStack& stack);
     void placeFromPoints();
+    // The gizmo's pose and box carried into the fields after a drag.
+    void applyGizmoChange();
+    // The gizmo follows the fields.
+    void placeGizmo();
+    void createGizmo();
+    void releaseGizmo();
+    double worldScale() const;
 
     InterfaceServices mServices;
     RenderDocument* mRender = nullptr;
@@ -95,5 +108,8 @@ private:
     bool mSecondPointPicked = false;
     Eigen::Matrix3d mOrientation = Eigen::Matrix3d::Identity();
     SectionsRenderObject* mGhost = nullptr;
+    TransformsRenderTool* mGizmo = nullptr;
+    Ogre::SceneNode* mGizmoNode = nullptr;
+    bool mPlacingGizmo = false;
     std::vector<SectionPlane> mPreviewSections;
 };

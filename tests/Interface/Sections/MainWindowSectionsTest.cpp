@@ -36,6 +36,7 @@
 #include "InterfaceSettings/SettingsQt.h"
 #include "Rendering/RenderDocument/RenderDocument.h"
 #include "Rendering/SectionsRenderObject.h"
+#include "Rendering/TransformsRenderTool.h"
 #include "Rendering/Viewport/Viewport.h"
 #include "VeskBramor/StereoMesh.h"
 #include "VeskBramor/StereoPointCloud.h"
@@ -205,6 +206,19 @@ TEST_F(SectionsOnTheRing, SectionsCutTheMeshIntoLevelCurvesInOneStep)
     ASSERT_NE(dialog->ghost(), nullptr);
     EXPECT_TRUE(render->ghosts().contains(dialog->ghost()));
     EXPECT_FALSE(window->menuBar()->isEnabled()) << "the menu bar waits while the planes are placed";
+    ASSERT_NE(dialog->gizmo(), nullptr);
+    EXPECT_EQ(render->transformsTool(), dialog->gizmo());
+
+    // Moving the gizmo moves the limits with it; Z restores a level stack.
+    const double x0 = dialog->limitBox(0, false)->value();
+    dialog->gizmo()->setTargetPosition(dialog->gizmo()->targetPosition() + Eigen::Vector3d(0.5, 0, 0));
+    EXPECT_NEAR(dialog->limitBox(0, false)->value(), x0 + 0.5, 1e-3);
+    dialog->gizmo()->setTargetPosition(dialog->gizmo()->targetPosition() - Eigen::Vector3d(0.5, 0, 0));
+    dialog->vectorWidgetTriggered(Eigen::Vector3d::UnitX());
+    EXPECT_LT((dialog->worldPlanes()[0].normal - Eigen::Vector3d::UnitX()).norm(), 1e-9);
+    dialog->vectorWidgetTriggered(Eigen::Vector3d::UnitZ());
+    for (int axis = 0; axis < 3; ++axis)
+        EXPECT_NEAR(dialog->angleBox(axis)->value(), 0.0, 1e-9);
 
     const double z0 = lowest().z(), z1 = highest().z(), span = z1 - z0;
     setHeights(*dialog, z0 + 0.2 * span, z0 + 0.8 * span, 4);
@@ -213,6 +227,7 @@ TEST_F(SectionsOnTheRing, SectionsCutTheMeshIntoLevelCurvesInOneStep)
     QTest::mouseClick(dialog->okButton(), Qt::LeftButton);
     ASSERT_TRUE(VeskTest::processEventsUntil([&] { return !dialog || !dialog->isVisible(); }));
     EXPECT_TRUE(window->menuBar()->isEnabled());
+    EXPECT_EQ(render->transformsTool(), nullptr) << "the gizmo is released";
 
     ASSERT_EQ(stack.count(), steps + 1) << "one undo step";
     const QVector<WorkspaceDrawingElementPtr> elements = document->drawingElements();
