@@ -166,7 +166,7 @@ void SectionsDialog::updateTrack()
 
 void SectionsDialog::updateGhost()
 {
-    if (!mGhost)
+    if (!mGhost || !mRender)
         return;
     mGhost->setSections(worldPlanes());
     mGhost->setColour(Ogre::ColourValue(0.2f, 0.4f, 0.9f, 0.6f));
@@ -208,9 +208,14 @@ void SectionsDialog::createGizmo()
 
 void SectionsDialog::releaseGizmo()
 {
+    if (!mRender) {
+        // The view and its scene went first: nothing of theirs is touched.
+        mGizmo = nullptr;
+        mGizmoNode = nullptr;
+        return;
+    }
     if (mGizmo) {
-        if (mRender)
-            mRender->releaseTransformsTool(mGizmo);
+        mRender->releaseTransformsTool(mGizmo);
         delete mGizmo;
         mGizmo = nullptr;
     }
@@ -222,7 +227,7 @@ void SectionsDialog::releaseGizmo()
 
 void SectionsDialog::placeGizmo()
 {
-    if (!mGizmo || mPlacingGizmo)
+    if (!mGizmo || !mRender || mPlacingGizmo)
         return;
     mPlacingGizmo = true;
     const SectionStack s = stack();
@@ -237,7 +242,7 @@ void SectionsDialog::placeGizmo()
 
 void SectionsDialog::applyGizmoChange()
 {
-    if (!mGizmo || mPlacingGizmo)
+    if (!mGizmo || !mRender || mPlacingGizmo)
         return;
     mPlacingGizmo = true;
     const Eigen::Vector3d position = mRender->scene()->renderFrame().origin() + mGizmo->targetPosition();

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include <QDialog>
+#include <QPointer>
 
 #include <Eigen/Core>
 
@@ -88,7 +89,8 @@ private:
     double worldScale() const;
 
     InterfaceServices mServices;
-    RenderDocument* mRender = nullptr;
+    // Null once the view is gone (its ghosts went with it).
+    QPointer<RenderDocument> mRender;
     QComboBox* mTarget;
     QDoubleSpinBox* mLow[3];
     QDoubleSpinBox* mHigh[3];

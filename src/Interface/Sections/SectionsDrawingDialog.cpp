@@ -301,7 +301,7 @@ void SectionsDrawingDialog::rebuildPreview()
                 polyline->addPoint(p);
             mPreviewElement->addPolyline(polyline);
         }
-    if (mPreviewRenderObject)
+    if (mRender && mPreviewRenderObject)
         mPreviewRenderObject->update(true);
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include <QDialog>
+#include <QPointer>
 #include <QVector>
 
 #include "Interface/Common/InterfaceServices.h"
@@ -104,7 +105,8 @@ private:
     void storeDistanceSetting(int value) const;
 
     InterfaceServices mServices;
-    RenderDocument* mRender = nullptr;
+    // Null once the view is gone (its ghosts went with it).
+    QPointer<RenderDocument> mRender;
     SectionsDrawingGraphicsScene* mScene;
     QGraphicsView* mView;
     Zoomable* mZoomable;

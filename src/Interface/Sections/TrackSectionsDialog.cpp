@@ -146,7 +146,7 @@ void TrackSectionsDialog::updateTrack()
 
 void TrackSectionsDialog::updateGhost()
 {
-    if (!mGhost)
+    if (!mGhost || !mRender)
         return;
     mGhost->setSections(mTrackSections);
     mGhost->setColour(Ogre::ColourValue(0.85f, 0.42f, 0.8f, 0.6f));

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include <QDialog>
+#include <QPointer>
 #include <QVector>
 
 #include "Interface/Common/InterfaceServices.h"
@@ -68,7 +69,8 @@ private:
     void moveRow(int offset);
 
     InterfaceServices mServices;
-    RenderDocument* mRender = nullptr;
+    // Null once the view is gone (its ghosts went with it).
+    QPointer<RenderDocument> mRender;
     QVector<WorkspaceControlPointPtr> mTrack;
     std::vector<SectionPlane> mTrackSections;
     QListWidget* mList;

@@ -295,6 +295,15 @@ TEST_F(SectionsOnTheRing, DrawingWindowTracesExportsAndImportsTheCloudsSlices)
     EXPECT_GT(VeskTest::countNear(traced, traced.image().rect(), QColor(200, 200, 200), 12), 50)
         << "the slice's points are drawn";
 
+    // Autocompute Current traces the slice shown on a worker.
+    drawing->action("Previous")->trigger();
+    const int shown = drawing->currentStep();
+    const SectionPolylines tracedBefore = drawing->slicePolylines()[shown];
+    drawing->action("Autocompute Current")->trigger();
+    EXPECT_TRUE(drawing->slicePolylines()[shown].isEmpty()) << "cleared until the trace is in";
+    ASSERT_TRUE(VeskTest::processEventsUntil([&] { return !drawing->slicePolylines()[shown].isEmpty(); }));
+    EXPECT_EQ(drawing->slicePolylines()[shown], tracedBefore) << "the same distance traces the same lines";
+
     // The DXF: a layer per slice, audit clean.
     const QString dxf = dir.filePath("ring.dxf");
     fixture->prompts.files = {{dxf}};
