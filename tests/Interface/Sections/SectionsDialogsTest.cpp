@@ -12,6 +12,7 @@
 
 #include "DozuViD/Point.h"
 #include "DozuViD/PointCloud.h"
+#include "Interface/Common/SectionsOptionsGroupBox.h"
 #include "Interface/Sections/SectionsDialog.h"
 #include "Interface/Sections/TrackSectionsDialog.h"
 #include "InterfaceCore/InterfaceTestSupport.h"
@@ -139,4 +140,19 @@ TEST_F(SectionsDialogs, TrackListEditsTheTrackAndItsButtons)
     EXPECT_TRUE(dialog.track().isEmpty());
     EXPECT_TRUE(dialog.trackSections().empty());
     EXPECT_FALSE(dialog.okButton()->isEnabled());
+}
+
+TEST_F(SectionsDialogs, LineWidthOptionReadsAndWritesItsSetting)
+{
+    {
+        SectionsOptionsGroupBox box(context);
+        EXPECT_EQ(box.title(), "Sections");
+        EXPECT_DOUBLE_EQ(box.lineWidthBox()->value(), 0.1) << "the default";
+        box.lineWidthBox()->setValue(0.25);
+        EXPECT_DOUBLE_EQ(settings.getDouble("Rendering", "LineWidth"), 0.25);
+        box.lineWidthBox()->setValue(0.9);
+        EXPECT_DOUBLE_EQ(settings.getDouble("Rendering", "LineWidth"), 0.5) << "the range's end";
+    }
+    SectionsOptionsGroupBox again(context);
+    EXPECT_DOUBLE_EQ(again.lineWidthBox()->value(), 0.5);
 }
