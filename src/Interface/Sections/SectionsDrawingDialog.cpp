@@ -423,8 +423,8 @@ void SectionsDrawingDialog::closeEvent(QCloseEvent* event)
         mRender->removeGhost(mPreviewRenderObject);
         mPreviewRenderObject = nullptr;
     }
+    // Rejects the dialog: the opener learns of the end.
     QDialog::closeEvent(event);
-    reject();
 }
 
 void SectionsDrawingDialog::onExportActionTriggered()
