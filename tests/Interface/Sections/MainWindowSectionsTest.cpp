@@ -34,6 +34,7 @@
 #include "Interface/Shell/OgreRenderWidget.h"
 #include "Interface/Shell/ToolsMenu.h"
 #include "InterfaceSettings/SettingsQt.h"
+#include "Rendering/DrawingElementRenderObject.h"
 #include "Rendering/RenderDocument/RenderDocument.h"
 #include "Rendering/SectionsRenderObject.h"
 #include "Rendering/TransformsRenderTool.h"
@@ -289,6 +290,15 @@ TEST_F(SectionsOnTheRing, DrawingWindowTracesExportsAndImportsTheCloudsSlices)
     drawing->action("Autocompute All")->trigger();
     for (std::size_t s = 0; s < slices; ++s)
         EXPECT_FALSE(drawing->slicePolylines()[int(s)].isEmpty()) << "slice " << s << " traced";
+    // The 3-D view previews the lines of every slice.
+    int drawn = 0;
+    for (const SectionPolylines& lines : drawing->slicePolylines())
+        for (const QVector<QPointF>& line : lines)
+            drawn += line.size() >= 2 ? 1 : 0;
+    EXPECT_EQ(drawing->previewElement()->polylines().size(), drawn);
+    EXPECT_EQ(std::count_if(render->ghosts().begin(), render->ghosts().end(),
+                            [](SingleManualObject* g) { return dynamic_cast<DrawingElementRenderObject*>(g); }),
+              1);
     const Picture traced = VeskTest::grabWindow(*drawing);
     traced.save("sections-drawing-window");
     ASSERT_TRUE(traced.usable());
@@ -332,6 +342,9 @@ TEST_F(SectionsOnTheRing, DrawingWindowTracesExportsAndImportsTheCloudsSlices)
     ASSERT_TRUE(VeskTest::processEventsUntil([&] { return !shownTopLevel<SectionsDrawingDialog>(); }));
     EXPECT_TRUE(VeskTest::processEventsUntil([&] { return !shownTopLevel<SectionsDialog>(); }));
     EXPECT_EQ(stack.count(), steps + 1);
+    EXPECT_TRUE(std::none_of(render->ghosts().begin(), render->ghosts().end(),
+                             [](SingleManualObject* g) { return dynamic_cast<DrawingElementRenderObject*>(g); }))
+        << "the preview goes with the window";
     ASSERT_EQ(document->getNumberOfDrawingElements(), int(slices));
     stack.undo();
     EXPECT_EQ(document->getNumberOfDrawingElements(), 0);
