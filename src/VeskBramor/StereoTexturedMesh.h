@@ -103,6 +103,8 @@ public:
     const VeskCore::RunSummary& generationSummary() const { return mGenerationSummary; }
     std::uint32_t getNumVertices() const { return static_cast<std::uint32_t>(mVertices.cols()); }
     std::uint32_t getNumTriangles() const { return static_cast<std::uint32_t>(mTriangles.size() / 3); }
+    const Eigen::MatrixXd& vertices() const { return mVertices; }
+    const IndexColumn& triangles() const { return mTriangles; }
 
     // <directory>/<baseName>.ply (or .obj and .mtl) naming the atlas
     // <baseName>.png, written first next to it. True when every file was

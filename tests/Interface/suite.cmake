@@ -73,6 +73,13 @@ if(VESK_XVFB_RUN)
   set_tests_properties(Interface.InspectionUnderXvfb PROPERTIES
     ENVIRONMENT "QT_QPA_PLATFORM=xcb" LABELS "Interface;gui" TIMEOUT 600 FIXTURES_REQUIRED scene_object_ring)
 endif()
+# The section tools from the Tools menu on the object ring's mesh and cloud.
+if(VESK_XVFB_RUN)
+  add_test(NAME Interface.SectionsUnderXvfb
+    COMMAND ${VESK_XVFB_RUN} $<TARGET_FILE:test_Interface> "--gtest_filter=SectionsOnTheRing*")
+  set_tests_properties(Interface.SectionsUnderXvfb PROPERTIES
+    ENVIRONMENT "QT_QPA_PLATFORM=xcb" LABELS "Interface;gl" TIMEOUT 600 FIXTURES_REQUIRED scene_object_ring)
+endif()
 # The program test starts the built program on a project it saves.
 target_compile_definitions(test_Interface PRIVATE VESK_PROGRAM="$<TARGET_FILE:vesk>")
 

@@ -28,6 +28,8 @@
 #include "Interface/Shell/PrintMarkersDialog.h"
 #include "Interface/Orthophoto/OrthoPhotoWizard.h"
 #include "Interface/Registration/ReraRoraICPWizard.h"
+#include "Interface/Sections/SectionsDialog.h"
+#include "Interface/Sections/TrackSectionsDialog.h"
 #include "Interface/Common/WorkspaceImagesChange.h"
 #include "Rendering/AlignWithAxisTool.h"
 #include "Rendering/AlignWithThreePointsTool.h"
@@ -236,6 +238,20 @@ ToolsMenu::ToolsMenu(MainWindow* parent) : Menu(parent), mWindow(parent), mDocum
     setTarget(kOrthoMosaic, [openOrthoPhotoWizard](bool) { openOrthoPhotoWizard(1); });
     setTarget(kOrthoPhoto, [openOrthoPhotoWizard](bool) { openOrthoPhotoWizard(2); });
 
+    add(this, kSingleSection, tr("Sections"), QString(), &ToolsMenu::showSingleSectionDialog, false);
+    setTarget(kSingleSection, [this](bool closeOnWorkspaceChange) {
+        const InterfaceServices services = mWindow->services();
+        services.openToolWindow<SectionsDialog>([services] { return new SectionsDialog(services, services.window()); },
+                                                true, false, closeOnWorkspaceChange);
+    });
+    add(this, kSections, tr("Track Sections"), QString(), &ToolsMenu::showSectionsDialog, false);
+    setTarget(kSections, [this](bool closeOnWorkspaceChange) {
+        const InterfaceServices services = mWindow->services();
+        services.openToolWindow<TrackSectionsDialog>(
+            [services] { return new TrackSectionsDialog(services, services.window()); }, true, false,
+            closeOnWorkspaceChange);
+    });
+
     addSeparator();
     QAction* console = add(this, kConsole, tr("Scripting Console"), ":/Icons/Console.png", &ToolsMenu::openDevConsole,
                            true);
@@ -339,6 +355,7 @@ QMap<QString, bool> ToolsMenu::enabledStates(const WorkspaceDocument& d)
     set({kFillHolesWaterTight}, meshesWithVisibility);
     set({kPhotoconsistency}, meshesWithVisibility && photoCameras >= 2);
     set({kICP, kMultiICP, kCloudCompare, kMatchCenters, kControlPointsRegistration}, dense || meshes);
+    set({kSingleSection, kSections}, dense || meshes);
     return states;
 }
 

@@ -189,6 +189,8 @@ const std::vector<Entry> entries = {
     {"ToolsMenu/RegistrationMenu", "ControlPointsRegistration", "Control points registration", "", true},
     {"ToolsMenu/OrthophotoMenu", "OrthoMosaic", "Generate Orthomosaic", "", true},
     {"ToolsMenu/OrthophotoMenu", "OrthoPhoto", "Generate Orthophoto", "", true},
+    {"ToolsMenu", "SingleSection", "Sections", "", false},
+    {"ToolsMenu", "Sections", "Track Sections", "", false},
     {"ToolsMenu", "ScriptingConsole", "Scripting Console", ":/Icons/Console.png", true},
     {"ToolsMenu", "Options", "Options", ":/Icons/Options.png", true},
 };
@@ -292,7 +294,8 @@ TEST_F(ToolsMenu_, EveryEntryStandsInItsPlaceWithItsTextIconAndState)
     EXPECT_EQ(names(menu.actions()),
               (std::vector<std::string>{"ToolsMenu/Workspace", "ToolsMenu/PointCloudFilters", "ToolsMenu/MeshFilters",
                                         "ToolsMenu/ControlPoints", "ToolsMenu/Registration", "ToolsMenu/Orthophoto",
-                                        "|", "ToolsMenu/ScriptingConsole", "|", "ToolsMenu/Options"}));
+                                        "ToolsMenu/SingleSection", "ToolsMenu/Sections", "|",
+                                        "ToolsMenu/ScriptingConsole", "|", "ToolsMenu/Options"}));
     auto* workspace = window->findChild<QMenu*>("ToolsMenu/WorkspaceMenu");
     EXPECT_EQ(names(workspace->actions())[4], "|");
     EXPECT_EQ(names(workspace->actions())[7], "|");
@@ -330,7 +333,8 @@ TEST_F(ToolsMenu_, TheProjectsContentsEnableTheEntries)
 
     addMesh(false);
     EXPECT_EQ(enabled(), "Bilateral CloudCompare ControlPointsRegistration FillHolesSelective ICP Laplacian "
-                         "MatchObjectsCenter MeshDecimation MeshDensification MultiICP Retopology")
+                         "MatchObjectsCenter MeshDecimation MeshDensification MultiICP Retopology Sections "
+                         "SingleSection")
         << "an imported mesh: the project counts as empty";
 
     document.cleanup();
@@ -368,7 +372,8 @@ TEST_F(ToolsMenu_, TheProjectsContentsEnableTheEntries)
     EXPECT_EQ(enabled().find("Photoconsistency"), std::string::npos) << "one photo camera";
     addCameras(1);
     EXPECT_NE(enabled().find("Photoconsistency"), std::string::npos) << "two photo cameras";
-    for (const char* key : {"CloudCompare", "ControlPointsRegistration", "ICP", "MatchObjectsCenter", "MultiICP"})
+    for (const char* key : {"CloudCompare", "ControlPointsRegistration", "ICP", "MatchObjectsCenter", "MultiICP",
+                            "SingleSection", "Sections"})
         EXPECT_TRUE(ToolsMenu::enabledStates(document).value(key)) << key;
 
     // The menu follows the rule on every change (live entries show it).

@@ -1,0 +1,139 @@
+#include "Interface/Sections/SectionsTarget.h"
+
+#include <QComboBox>
+#include <QPointer>
+#include <QDialog>
+#include <QPushButton>
+#include <QtConcurrent>
+
+#include "Commands/AddDrawingElementCommand.h"
+#include "Commands/BatchCommand.h"
+#include "Interface/Sections/SectionsDrawingDialog.h"
+#include "InterfaceCore/Sections/SectionsDrawingOutput.h"
+#include "Output/MeshSection.h"
+#include "VeskBramor/StereoMesh.h"
+#include "VeskBramor/StereoTexturedMesh.h"
+#include "VeskCore/ProgressBar.h"
+#include "Workspace/ApplicationContext.h"
+#include "Workspace/WaitForFuture.h"
+#include "Workspace/WorkspaceDocument.h"
+#include "Workspace/WorkspaceObject.h"
+#include "Workspace/WorkspaceStereoMesh.h"
+#include "Workspace/WorkspaceStereoPointCloud.h"
+#include "Workspace/WorkspaceStereoTexturedMesh.h"
+#include "Workspace/WorkspaceView.h"
+
+namespace {
+
+QString nameOf(const VeskCore::Object& object) { return QString::fromStdString(object.getName()); }
+
+WorkspaceObject findTarget(const WorkspaceDocument& document, const QString& name)
+{
+    for (const WorkspaceStereoPointCloudPtr& cloud : document.getStereoPointClouds(true))
+        if (nameOf(*cloud) == name)
+            return WorkspaceObject(cloud);
+    for (const WorkspaceStereoMeshPtr& mesh : document.getStereoMeshes(true))
+        if (nameOf(*mesh) == name)
+            return WorkspaceObject(mesh);
+    for (const WorkspaceStereoTexturedMeshPtr& mesh : document.stereoTexturedMeshes())
+        if (nameOf(*mesh) == name)
+            return WorkspaceObject(mesh);
+    return WorkspaceObject();
+}
+
+template <class Mesh>
+void meshArrays(const Mesh& mesh, std::vector<double>& vertices, std::vector<std::uint32_t>& triangles)
+{
+    const auto& v = mesh.vertices();
+    vertices.assign(v.data(), v.data() + v.size());
+    const auto& t = mesh.triangles();
+    triangles.assign(t.data(), t.data() + t.size());
+}
+
+} // namespace
+
+void fillSectionsTargets(QComboBox& combo, const WorkspaceDocument& document)
+{
+    combo.clear();
+    for (const WorkspaceStereoPointCloudPtr& cloud : document.getStereoPointClouds(true))
+        combo.addItem(nameOf(*cloud));
+    for (const WorkspaceStereoMeshPtr& mesh : document.getStereoMeshes(true))
+        combo.addItem(nameOf(*mesh));
+    if (combo.count() > 0)
+        combo.setCurrentIndex(combo.count() - 1);
+    for (const WorkspaceStereoTexturedMeshPtr& mesh : document.stereoTexturedMeshes())
+        combo.addItem(nameOf(*mesh));
+}
+
+void showOnlySectionsTarget(const InterfaceServices& services, const QString& name)
+{
+    const WorkspaceObject target = findTarget(services.workspaceDocument(), name);
+    if (!target.isNull())
+        services.context().viewport().showOnly(target);
+}
+
+int createSectionElements(const InterfaceServices& services, const std::vector<double>& vertices,
+                          const std::vector<std::uint32_t>& triangles, const std::vector<SectionPlane>& planes,
+                          bool levelCurves)
+{
+    VeskCore::ProgressBar& progress = services.context().progress();
+    progress.start("Computing Polylines", false, true);
+    progress.resetTicks(0, "Computing Polylines");
+    const MeshSections sections = waitForFutureWithEventLoop(
+        QtConcurrent::run([planes, vertices, triangles] { return computeMeshSections(planes, vertices, triangles); }));
+    progress.finish();
+
+    auto* batch = new BatchCommand(QStringLiteral("Compute Sections"), false);
+    for (std::size_t i = 0; i < sections.polylines.size() && i < planes.size(); ++i) {
+        const auto element =
+            makeSectionElement(sections.polylines[i], sectionElementName(planes[i], levelCurves, int(i)));
+        if (element)
+            batch->addCommand(new AddDrawingElementCommand(element));
+    }
+    const int added = batch->childCount();
+    if (added == 0) {
+        delete batch;
+        return 0;
+    }
+    services.workspaceDocument().pushCommand(batch);
+    return added;
+}
+
+bool acceptSections(const InterfaceServices& services, QDialog& dialog, QPushButton* okButton, const QString& name,
+                    const std::vector<SectionPlane>& planes, int sliceKind)
+{
+    const WorkspaceObject target = findTarget(services.workspaceDocument(), name);
+    if (target.isNull())
+        return false;
+    if (target.isStereoPointCloud()) {
+        auto* window = new SectionsDrawingDialog(services, services.window());
+        window->setAttribute(Qt::WA_DeleteOnClose);
+        window->setSlices(target.toStereoPointCloud().get(), planes, sliceKind);
+        if (okButton)
+            okButton->setEnabled(false);
+        QPointer<QDialog> owner(&dialog);
+        QPointer<QPushButton> ok(okButton);
+        const auto ended = [owner, ok, window] {
+            if (ok)
+                ok->setEnabled(true);
+            if (owner && window->importDone())
+                owner->close();
+        };
+        QObject::connect(window, &QDialog::accepted, &dialog, ended);
+        QObject::connect(window, &QDialog::rejected, &dialog, ended);
+        window->show();
+        return true;
+    }
+    std::vector<double> vertices;
+    std::vector<std::uint32_t> triangles;
+    if (target.isStereoMesh()) {
+        if (const auto mesh = target.toStereoMesh()->getStereoMesh())
+            meshArrays(*mesh, vertices, triangles);
+    } else if (const auto mesh = target.toStereoTexturedMesh()->getStereoTexturedMesh()) {
+        meshArrays(*mesh, vertices, triangles);
+    }
+    createSectionElements(services, vertices, triangles, planes, sliceKind == 1);
+    // The base form: the dialogs' own accept() runs this step.
+    dialog.QDialog::accept();
+    return true;
+}

@@ -1,0 +1,35 @@
+#pragma once
+// What the sections dialogs cut: a dense point cloud (drawn over in the
+// sections drawing window), a mesh or a textured mesh (cut at once into
+// drawing elements), found by name in that order.
+#include <vector>
+
+#include <QStringList>
+
+#include "Interface/Common/InterfaceServices.h"
+#include "Output/SectionPlane.h"
+
+class QComboBox;
+class QDialog;
+class QPushButton;
+class WorkspaceDocument;
+
+// The target combo's entries: clouds, then meshes (the last of these made
+// current), then textured meshes.
+void fillSectionsTargets(QComboBox& combo, const WorkspaceDocument& document);
+// Only the named target's render object stays visible; no match, no change.
+void showOnlySectionsTarget(const InterfaceServices& services, const QString& name);
+
+// The accept step of both dialogs. A cloud opens the drawing window (OK
+// disabled while it is open; the dialog closes when the window imported);
+// a mesh is cut, its elements added in one undoable step, and the dialog
+// accepted. False when nothing matched.
+bool acceptSections(const InterfaceServices& services, QDialog& dialog, QPushButton* okButton, const QString& name,
+                    const std::vector<SectionPlane>& planes, int sliceKind);
+
+// The mesh cut: an element per plane with a non-empty cut, pushed as one
+// "Compute Sections" step; the number of elements added. Runs the cut off
+// the GUI thread behind the progress display.
+int createSectionElements(const InterfaceServices& services, const std::vector<double>& vertices,
+                          const std::vector<std::uint32_t>& triangles, const std::vector<SectionPlane>& planes,
+                          bool levelCurves);

@@ -1,0 +1,85 @@
+#pragma once
+// Cross-sections along a track of the project's control points: count
+// equally spaced planes perpendicular to each segment and one at the last
+// point, all of one width, height and depth, previewed as a ghost and cut
+// on OK (a dense cloud opens the drawing window, a mesh is cut at once).
+#include <vector>
+
+#include <QDialog>
+#include <QPointer>
+#include <QVector>
+
+#include "Interface/Common/InterfaceServices.h"
+#include "Output/SectionPlane.h"
+#include "Workspace/WorkspaceControlPoint.h"
+
+class QComboBox;
+class QDialogButtonBox;
+class QDoubleSpinBox;
+class QListWidget;
+class QPushButton;
+class QSpinBox;
+class RenderDocument;
+class SectionsRenderObject;
+
+class TrackSectionsDialog : public QDialog {
+    Q_OBJECT
+public:
+    TrackSectionsDialog(const InterfaceServices& services, QWidget* parent);
+    ~TrackSectionsDialog() override;
+
+    // "name @ ( x y z )", three decimals.
+    static QString controlPointLabel(const WorkspaceControlPoint& point);
+
+    const QVector<WorkspaceControlPointPtr>& track() const { return mTrack; }
+    const std::vector<SectionPlane>& trackSections() const { return mTrackSections; }
+    QListWidget* list() const { return mList; }
+    QPushButton* button(const QString& text) const;
+    QPushButton* okButton() const;
+    QSpinBox* countBox() const { return mCount; }
+    QDoubleSpinBox* widthBox() const { return mWidth; }
+    QDoubleSpinBox* heightBox() const { return mHeight; }
+    QDoubleSpinBox* depthBox() const { return mDepth; }
+    QComboBox* targetBox() const { return mTarget; }
+    SectionsRenderObject* ghost() const { return mGhost; }
+
+signals:
+    void trackChanged();
+
+public slots:
+    void accept() override;
+    void onAddAllClicked();
+    void onRemoveAllClicked();
+    void onAddClicked();
+    void onRemoveClicked();
+    void onMoveUpClicked();
+    void onMoveDownClicked();
+    void onCurrentRowChanged(int row);
+    void onTargetObjectChanged(int index);
+    void updateTrack();
+    void updateGhost();
+    void updateButtons();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    void onTrackChanged();
+    void moveRow(int offset);
+
+    InterfaceServices mServices;
+    // Null once the view is gone (its ghosts went with it).
+    QPointer<RenderDocument> mRender;
+    QVector<WorkspaceControlPointPtr> mTrack;
+    std::vector<SectionPlane> mTrackSections;
+    QListWidget* mList;
+    QList<QPushButton*> mButtons;
+    QSpinBox* mCount;
+    QDoubleSpinBox* mWidth;
+    QDoubleSpinBox* mHeight;
+    QDoubleSpinBox* mDepth;
+    QComboBox* mTarget;
+    QDialogButtonBox* mBox;
+    SectionsRenderObject* mGhost = nullptr;
+};

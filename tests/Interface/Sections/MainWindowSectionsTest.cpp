@@ -1,0 +1,399 @@
+// The section tools as a person uses them, under Xvfb with the 3-D view:
+// Tools > Sections on the object ring's mesh cuts it into level curves in
+// one undo step, drawn in the view; on a dense cloud of the same surfaces
+// it opens the drawing window, whose Autocompute All traces every slice,
+// exports a DXF that ezdxf reads and imports the lines in one undo step
+// that survives saving and loading the project.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <memory>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+#include <QSlider>
+#include <QSpinBox>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "Interface/Common/SliderInputDialog.h"
+#include "Interface/Sections/SectionsDialog.h"
+#include "Interface/Sections/SectionsDrawingDialog.h"
+#include "Interface/Sections/SectionsDrawingGraphicsScene.h"
+#include "Interface/Sections/TrackSectionsDialog.h"
+#include "Interface/Shell/ApplicationFixture.h"
+#include "Interface/Shell/CentralWidget.h"
+#include "Interface/Shell/MainWindow.h"
+#include "Interface/Shell/OgreRenderWidget.h"
+#include "Interface/Shell/ToolsMenu.h"
+#include "InterfaceSettings/SettingsQt.h"
+#include "Rendering/DrawingElementRenderObject.h"
+#include "Rendering/RenderDocument/RenderDocument.h"
+#include "Rendering/SectionsRenderObject.h"
+#include "Rendering/TransformsRenderTool.h"
+#include "Rendering/Viewport/Viewport.h"
+#include "VeskBramor/StereoMesh.h"
+#include "VeskBramor/StereoPointCloud.h"
+#include "VeskIO/MeshReader.h"
+#include "Workspace/UndoStack.h"
+#include "Workspace/WorkspaceControlPoint.h"
+#include "Workspace/WorkspaceDocument.h"
+#include "Workspace/WorkspaceDrawingElement.h"
+#include "Workspace/WorkspaceStereoMesh.h"
+#include "Workspace/WorkspaceStereoPointCloud.h"
+#include "support/ExternalTools.h"
+#include "support/PixelChecks.h"
+#include "support/RenderedScene.h"
+#include "support/ScreenGrabs.h"
+#include "support/ConditionWait.h"
+
+namespace {
+
+using InterfaceTest::ApplicationFixture;
+using VeskTest::Picture;
+
+template <class Widget>
+Widget* shownTopLevel()
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* found = qobject_cast<Widget*>(w); found && found->isVisible())
+            return found;
+    return nullptr;
+}
+
+class SectionsOnTheRing : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (qgetenv("QT_QPA_PLATFORM") != "xcb" || qEnvironmentVariableIsEmpty("DISPLAY"))
+            GTEST_SKIP() << "The 3-D view needs an X display: run under xvfb-run (the CTest entry labelled gl)";
+        scene = VeskTest::loadScene("object_ring");
+        ASSERT_TRUE(mesh.readPly(scene.meshPath)) << scene.meshPath;
+        fixture = std::make_unique<ApplicationFixture>();
+        fixture->options.createMainWindow = [](Application& a) { return new MainWindow(&a); };
+        app = &fixture->start();
+        window = app->mainWindow();
+        ASSERT_NE(window, nullptr);
+        render = app->renderDocument();
+        document = app->workspaceDocument();
+        window->resize(1280, 800);
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+        window->activateWindow();
+        QApplication::setActiveWindow(window);
+        widget = window->getCentralWidget()->ogreRenderWidget();
+        ASSERT_NE(widget, nullptr);
+        ASSERT_TRUE(VeskTest::processEventsUntil([this] { return widget->renderWindow() != nullptr; }));
+        frames = std::make_unique<VeskTest::ViewFrames>(*widget);
+        render->showGrid(false);
+        render->showRefenceSystemOverlay(false);
+    }
+
+    void TearDown() override
+    {
+        frames.reset();
+        fixture.reset();
+    }
+
+    Eigen::Vector3d lowest() { return mesh.getVertices().rowwise().minCoeff(); }
+    Eigen::Vector3d highest() { return mesh.getVertices().rowwise().maxCoeff(); }
+
+    void addMesh()
+    {
+        const auto& faces = mesh.getFaces();
+        VeskBramor::StereoMesh::IndexVector triangles(faces.size());
+        for (Eigen::Index i = 0; i < triangles.size(); ++i)
+            triangles(i) = std::uint32_t(faces.data()[i]);
+        VeskCore::Pointer0<VeskBramor::StereoMesh> engine(new VeskBramor::StereoMesh(
+            mesh.getVertices(), triangles, Eigen::MatrixXf(), VeskBramor::StereoMesh::ByteMatrix()));
+        WorkspaceStereoMeshPtr element(new WorkspaceStereoMesh(engine));
+        element->setName("Ring mesh");
+        document->addStereoMesh(element);
+    }
+
+    // The mesh's vertices as a dense cloud (grey).
+    void addCloud()
+    {
+        const Eigen::MatrixXd& v = mesh.getVertices();
+        VeskBramor::StereoPointCloud::ByteMatrix colours(3, v.cols());
+        colours.setConstant(200);
+        VeskCore::Pointer0<VeskBramor::StereoPointCloud> engine(
+            new VeskBramor::StereoPointCloud(v, colours, Eigen::MatrixXf(), std::uint32_t(v.cols()), {}));
+        WorkspaceStereoPointCloudPtr element(new WorkspaceStereoPointCloud(engine));
+        element->setName("Ring cloud");
+        document->addStereoPointCloud(element);
+    }
+
+    // The objects standing on the ground, seen from the side and above.
+    void lookFromAbove()
+    {
+        const Eigen::MatrixXd& v = mesh.getVertices();
+        const double ground = lowest().z() + 0.05 * (highest().z() - lowest().z());
+        Eigen::Vector3d lo = Eigen::Vector3d::Constant(1e300), hi = -lo;
+        for (Eigen::Index i = 0; i < v.cols(); ++i)
+            if (v(2, i) > ground) {
+                lo = lo.cwiseMin(v.col(i));
+                hi = hi.cwiseMax(v.col(i));
+            }
+        const Eigen::Vector3d c = (lo + hi) / 2;
+        const double size = (hi - lo).norm();
+        render->activeViewport()->lookAt(c + Eigen::Vector3d(0, -1.6 * size, 0.7 * size), c, Eigen::Vector3d::UnitZ());
+    }
+
+    // Tools, then the entry, with the mouse.
+    void chooseTool(const char* key)
+    {
+        auto* tools = static_cast<ToolsMenu*>(window->menu(MainWindow::ToolsMenuId));
+        QAction* entry = tools->action(key);
+        ASSERT_TRUE(entry && entry->isVisible() && entry->isEnabled()) << key;
+        window->activateWindow();
+        QApplication::setActiveWindow(window);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+        QMenuBar* bar = window->menuBar();
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(tools->menuAction()).center());
+        ASSERT_TRUE(VeskTest::processEventsUntil([tools] { return tools->isVisible(); })) << "menu did not open";
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(tools));
+        QTest::mouseMove(tools, tools->actionGeometry(entry).center());
+        QTest::mouseClick(tools, Qt::LeftButton, {}, tools->actionGeometry(entry).center());
+        ASSERT_TRUE(VeskTest::processEventsUntil([tools] { return !tools->isVisible(); })) << "the menu stays open";
+    }
+
+    // Z0, Z1 over the mesh's heights and count planes between them.
+    static void setHeights(SectionsDialog& dialog, double z0, double z1, int count)
+    {
+        dialog.limitBox(2, false)->setValue(z0);
+        dialog.limitBox(2, true)->setValue(z1);
+        dialog.countBox()->setValue(count);
+    }
+
+    VeskTest::RenderedScene scene;
+    VeskIO::MeshReader mesh;
+    std::unique_ptr<ApplicationFixture> fixture;
+    Application* app = nullptr;
+    MainWindow* window = nullptr;
+    RenderDocument* render = nullptr;
+    WorkspaceDocument* document = nullptr;
+    OgreRenderWidget* widget = nullptr;
+    std::unique_ptr<VeskTest::ViewFrames> frames;
+    QTemporaryDir dir;
+};
+
+} // namespace
+
+// Tools > Sections on the mesh: the dialog shows its planes as a ghost;
+// OK cuts four level curves through the ring, each on its plane, in one
+// undo step, and the view draws them.
+TEST_F(SectionsOnTheRing, SectionsCutTheMeshIntoLevelCurvesInOneStep)
+{
+    addMesh();
+    lookFromAbove();
+    ASSERT_TRUE(frames->waitForFrame());
+    const Picture before = frames->grab("sections-ring-before");
+    ASSERT_TRUE(before.usable());
+    UndoStack& stack = *document->undoStack();
+    const int steps = stack.count();
+
+    chooseTool("SingleSection");
+    SectionsDialog* dialog = nullptr;
+    ASSERT_TRUE(VeskTest::processEventsUntil([&] { return (dialog = shownTopLevel<SectionsDialog>()) != nullptr; }));
+    EXPECT_EQ(dialog->targetBox()->currentText(), "Ring mesh");
+    ASSERT_NE(dialog->ghost(), nullptr);
+    EXPECT_TRUE(render->ghosts().contains(dialog->ghost()));
+    EXPECT_FALSE(window->menuBar()->isEnabled()) << "the menu bar waits while the planes are placed";
+    ASSERT_NE(dialog->gizmo(), nullptr);
+    EXPECT_EQ(render->transformsTool(), dialog->gizmo());
+
+    // Moving the gizmo moves the limits with it; Z restores a level stack.
+    const double x0 = dialog->limitBox(0, false)->value();
+    dialog->gizmo()->setTargetPosition(dialog->gizmo()->targetPosition() + Eigen::Vector3d(0.5, 0, 0));
+    EXPECT_NEAR(dialog->limitBox(0, false)->value(), x0 + 0.5, 1e-3);
+    dialog->gizmo()->setTargetPosition(dialog->gizmo()->targetPosition() - Eigen::Vector3d(0.5, 0, 0));
+    dialog->vectorWidgetTriggered(Eigen::Vector3d::UnitX());
+    EXPECT_LT((dialog->worldPlanes()[0].normal - Eigen::Vector3d::UnitX()).norm(), 1e-9);
+    dialog->vectorWidgetTriggered(Eigen::Vector3d::UnitZ());
+    for (int axis = 0; axis < 3; ++axis)
+        EXPECT_NEAR(dialog->angleBox(axis)->value(), 0.0, 1e-9);
+
+    const double z0 = lowest().z(), z1 = highest().z(), span = z1 - z0;
+    setHeights(*dialog, z0 + 0.2 * span, z0 + 0.8 * span, 4);
+    const std::vector<SectionPlane> planes = dialog->worldPlanes();
+    ASSERT_GE(planes.size(), 4u);
+    QTest::mouseClick(dialog->okButton(), Qt::LeftButton);
+    ASSERT_TRUE(VeskTest::processEventsUntil([&] { return !dialog || !dialog->isVisible(); }));
+    EXPECT_TRUE(window->menuBar()->isEnabled());
+    EXPECT_EQ(render->transformsTool(), nullptr) << "the gizmo is released";
+
+    ASSERT_EQ(stack.count(), steps + 1) << "one undo step";
+    const QVector<WorkspaceDrawingElementPtr> elements = document->drawingElements();
+    ASSERT_EQ(elements.size(), int(planes.size())) << "every plane crosses the ring";
+    for (int i = 0; i < elements.size(); ++i) {
+        const SectionPlane& plane = planes[std::size_t(i)];
+        EXPECT_EQ(elements[i]->getName(), QString("Level Curve %1").arg(plane.centre.z(), 0, 'g', 6).toStdString());
+        ASSERT_FALSE(elements[i]->polylines().isEmpty());
+        for (const auto& polyline : elements[i]->polylines())
+            for (const Eigen::Vector3d& p : polyline->points())
+                EXPECT_NEAR(p.z(), plane.centre.z(), 1e-9);
+    }
+
+    const Picture after = frames->grab("sections-ring-level-curves");
+    ASSERT_TRUE(after.usable());
+    EXPECT_GT(VeskTest::changedPixels(after, before.image()), 200) << "the level curves are drawn";
+
+    stack.undo();
+    EXPECT_EQ(document->getNumberOfDrawingElements(), 0);
+    stack.redo();
+    EXPECT_EQ(document->getNumberOfDrawingElements(), int(planes.size()));
+}
+
+// Tools > Sections on the dense cloud opens the drawing window over the
+// slices; Autocompute All traces them, the DXF export has a layer per
+// slice, and the import is one undo step kept through save and load.
+TEST_F(SectionsOnTheRing, DrawingWindowTracesExportsAndImportsTheCloudsSlices)
+{
+    addCloud();
+    lookFromAbove();
+    ASSERT_TRUE(frames->waitForFrame());
+    chooseTool("SingleSection");
+    SectionsDialog* dialog = nullptr;
+    ASSERT_TRUE(VeskTest::processEventsUntil([&] { return (dialog = shownTopLevel<SectionsDialog>()) != nullptr; }));
+    ASSERT_EQ(dialog->targetBox()->currentText(), "Ring cloud");
+    const double z0 = lowest().z(), z1 = highest().z(), span = z1 - z0;
+    setHeights(*dialog, z0 + 0.3 * span, z0 + 0.7 * span, 3);
+    dialog->depthBox()->setValue(0.08 * span);
+    const std::size_t slices = dialog->worldPlanes().size();
+    QTest::mouseClick(dialog->okButton(), Qt::LeftButton);
+    SectionsDrawingDialog* drawing = nullptr;
+    ASSERT_TRUE(
+        VeskTest::processEventsUntil([&] { return (drawing = shownTopLevel<SectionsDrawingDialog>()) != nullptr; }));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(drawing));
+    // The first show fits the slice into the maximised window.
+    ASSERT_TRUE(VeskTest::processEventsUntil([&] { return drawing->viewScale() > 2.0; }));
+    EXPECT_FALSE(dialog->okButton()->isEnabled()) << "OK waits for the drawing window";
+    ASSERT_EQ(drawing->slicePlanes().size(), slices);
+    EXPECT_GT(drawing->scene()->referencePoints().size(), 100) << "the slice's cloud points are projected";
+
+    // Autocompute All at a distance of 0.2, then No to the import question.
+    fixture->prompts.onExec = [](QDialog& d) {
+        if (auto* slider = qobject_cast<SliderInputDialog*>(&d))
+            slider->setValue(20);
+        return true;
+    };
+    fixture->prompts.buttons = {QMessageBox::No};
+    drawing->action("Previous")->trigger();
+    drawing->action("Autocompute All")->trigger();
+    for (std::size_t s = 0; s < slices; ++s)
+        EXPECT_FALSE(drawing->slicePolylines()[int(s)].isEmpty()) << "slice " << s << " traced";
+    // The 3-D view previews the lines of every slice.
+    int drawn = 0;
+    for (const SectionPolylines& lines : drawing->slicePolylines())
+        for (const QVector<QPointF>& line : lines)
+            drawn += line.size() >= 2 ? 1 : 0;
+    EXPECT_EQ(drawing->previewElement()->polylines().size(), drawn);
+    EXPECT_EQ(std::count_if(render->ghosts().begin(), render->ghosts().end(),
+                            [](SingleManualObject* g) { return dynamic_cast<DrawingElementRenderObject*>(g); }),
+              1);
+    const Picture traced = VeskTest::grabWindow(*drawing);
+    traced.save("sections-drawing-window");
+    ASSERT_TRUE(traced.usable());
+    EXPECT_GT(VeskTest::countNear(traced, traced.image().rect(), QColor(200, 200, 200), 12), 50)
+        << "the slice's points are drawn";
+
+    // Autocompute Current traces the slice shown on a worker.
+    drawing->action("Previous")->trigger();
+    const int shown = drawing->currentStep();
+    const SectionPolylines tracedBefore = drawing->slicePolylines()[shown];
+    drawing->action("Autocompute Current")->trigger();
+    EXPECT_TRUE(drawing->slicePolylines()[shown].isEmpty()) << "cleared until the trace is in";
+    ASSERT_TRUE(VeskTest::processEventsUntil([&] { return !drawing->slicePolylines()[shown].isEmpty(); }));
+    EXPECT_EQ(drawing->slicePolylines()[shown], tracedBefore) << "the same distance traces the same lines";
+
+    // The DXF: a layer per slice, audit clean.
+    const QString dxf = dir.filePath("ring.dxf");
+    fixture->prompts.files = {{dxf}};
+    fixture->prompts.take();
+    drawing->action("Export")->trigger();
+    EXPECT_TRUE(drawing->exportDone());
+    int status = 0;
+    VeskTest::runCommand("/usr/bin/python3 -c 'import ezdxf'", status);
+    if (status == 0) {
+        const std::string output = VeskTest::runCommand(
+            "/usr/bin/python3 -c \"import sys, ezdxf; d = ezdxf.readfile(sys.argv[1]); "
+            "print(len(d.audit().errors), sorted(l.dxf.name for l in d.layers if l.dxf.name != 'Defpoints'), "
+            "len(d.modelspace().query('LINE')) > 0)\" '" + dxf.toStdString() + "'",
+            status);
+        QStringList layers;
+        for (std::size_t s = 0; s < slices; ++s)
+            layers << QString("'%1'").arg(s);
+        EXPECT_EQ(output, QString("0 [%1] True\n").arg(layers.join(", ")).toStdString());
+    }
+
+    // Import: one step; Yes closes the window, the sections dialog with it.
+    UndoStack& stack = *document->undoStack();
+    const int steps = stack.count();
+    fixture->prompts.buttons = {QMessageBox::Yes};
+    drawing->action("Import to Workspace")->trigger();
+    ASSERT_TRUE(VeskTest::processEventsUntil([&] { return !shownTopLevel<SectionsDrawingDialog>(); }));
+    EXPECT_TRUE(VeskTest::processEventsUntil([&] { return !shownTopLevel<SectionsDialog>(); }));
+    EXPECT_EQ(stack.count(), steps + 1);
+    EXPECT_TRUE(std::none_of(render->ghosts().begin(), render->ghosts().end(),
+                             [](SingleManualObject* g) { return dynamic_cast<DrawingElementRenderObject*>(g); }))
+        << "the preview goes with the window";
+    ASSERT_EQ(document->getNumberOfDrawingElements(), int(slices));
+    stack.undo();
+    EXPECT_EQ(document->getNumberOfDrawingElements(), 0);
+    stack.redo();
+    ASSERT_EQ(document->getNumberOfDrawingElements(), int(slices));
+    std::vector<std::string> names;
+    for (const WorkspaceDrawingElementPtr& e : document->drawingElements())
+        names.push_back(e->getName());
+
+    const QString project = dir.filePath("ring.psz");
+    ASSERT_TRUE(document->save(project, true, false).ok);
+    ASSERT_TRUE(document->load(project, true));
+    const QVector<WorkspaceDrawingElementPtr> loaded = document->drawingElements();
+    ASSERT_EQ(loaded.size(), int(slices)) << "the import survives save and load";
+    for (int i = 0; i < loaded.size(); ++i) {
+        EXPECT_EQ(loaded[i]->getName(), names[std::size_t(i)]);
+        EXPECT_FALSE(loaded[i]->polylines().isEmpty());
+    }
+}
+
+// Tools > Track Sections along two control points: the ghost shows the
+// planes and OK cuts the mesh into drawing elements across the track.
+TEST_F(SectionsOnTheRing, TrackSectionsCutAcrossTheTrack)
+{
+    addMesh();
+    const Eigen::Vector3d lo = lowest(), hi = highest(), c = (lo + hi) / 2;
+    for (int i = 0; i < 2; ++i) {
+        WorkspaceControlPointPtr point(new WorkspaceControlPoint);
+        point->position() = Eigen::Vector3d(i == 0 ? lo.x() : hi.x(), c.y(), c.z());
+        point->setName(i == 0 ? "West" : "East");
+        document->addControlPoint(point);
+    }
+    chooseTool("Sections");
+    TrackSectionsDialog* dialog = nullptr;
+    ASSERT_TRUE(
+        VeskTest::processEventsUntil([&] { return (dialog = shownTopLevel<TrackSectionsDialog>()) != nullptr; }));
+    EXPECT_EQ(dialog->track().size(), 2);
+    ASSERT_EQ(dialog->trackSections().size(), 6u) << "five along the segment and one at its end";
+    ASSERT_NE(dialog->ghost(), nullptr);
+    EXPECT_EQ(dialog->ghost()->sections().size(), 6u);
+    const double size = (hi - lo).norm();
+    dialog->widthBox()->setValue(std::min(1000.0, 2 * size));
+    dialog->heightBox()->setValue(std::min(1000.0, 2 * size));
+    const int steps = document->undoStack()->count();
+    QTest::mouseClick(dialog->okButton(), Qt::LeftButton);
+    ASSERT_TRUE(VeskTest::processEventsUntil([&] { return !shownTopLevel<TrackSectionsDialog>(); }));
+    EXPECT_EQ(document->undoStack()->count(), steps + 1);
+    const QVector<WorkspaceDrawingElementPtr> elements = document->drawingElements();
+    ASSERT_GE(elements.size(), 3) << "the inner planes cross the ring";
+    for (const WorkspaceDrawingElementPtr& e : elements)
+        EXPECT_EQ(e->getName().rfind("Drawing Element ", 0), 0u);
+}
