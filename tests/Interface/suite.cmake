@@ -14,7 +14,7 @@ set_source_files_properties(${window_tests} PROPERTIES SKIP_UNITY_BUILD_INCLUSIO
 
 # The application object's tests name the global Application class, which
 # other test files' helpers shadow; they compile on their own.
-set(shell_tests ApplicationTest ApplicationFixture TranslationsTest)
+set(shell_tests ApplicationTest ApplicationFixture AppViewTest TranslationsTest)
 list(TRANSFORM shell_tests PREPEND "${CMAKE_CURRENT_SOURCE_DIR}/Interface/Shell/")
 list(TRANSFORM shell_tests APPEND ".cpp")
 set_source_files_properties(${shell_tests} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)

@@ -22,6 +22,7 @@
 
 #include "Interface/Inspection/CloudCompareDialog.h"
 #include "Interface/Registration/IcpScene.h"
+#include "Interface/Shell/AppViewTest.h"
 #include "Interface/Shell/ApplicationFixture.h"
 #include "Interface/Shell/CentralWidget.h"
 #include "Interface/Shell/MainWindow.h"
@@ -50,33 +51,17 @@ int countOf(const VeskTest::Picture& picture, const QColor& colour)
     return VeskTest::countNear(picture, picture.image().rect(), colour, 60);
 }
 
-class AppViewRingCompare : public ::testing::Test {
+class AppViewRingCompare : public InterfaceTest::AppViewTest {
 protected:
     void SetUp() override
     {
-        if (qgetenv("QT_QPA_PLATFORM") != "xcb" || qEnvironmentVariableIsEmpty("DISPLAY"))
-            GTEST_SKIP() << "The 3-D view needs an X display: run under xvfb-run (the CTest entry labelled gl)";
+        if (!hasDisplay())
+            GTEST_SKIP() << kNoDisplay;
         scene = VeskTest::loadScene("object_ring");
-        fixture = std::make_unique<ApplicationFixture>();
-        fixture->options.createMainWindow = [](Application& a) { return new MainWindow(&a); };
-        app = &fixture->start();
-        window = app->mainWindow();
-        ASSERT_NE(window, nullptr);
-        render = app->renderDocument();
-        document = app->workspaceDocument();
-        app->settings()->setValue("Rendering", "PointCloudPointSize", 3.0);
         // Room on the screen right of the window for the comparison window.
-        window->move(0, 0);
-        window->resize(1100, 800);
-        window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
-        window->activateWindow();
-        QApplication::setActiveWindow(window);
-        widget = window->getCentralWidget()->ogreRenderWidget();
-        ASSERT_NE(widget, nullptr);
-        ASSERT_TRUE(QTest::qWaitFor([this] { return widget->renderWindow() != nullptr; }, 5000));
-        render->showGrid(false);
-        render->showRefenceSystemOverlay(false);
+        ASSERT_TRUE(startShown(QSize(1100, 800), QPoint(0, 0), [this] {
+            app->settings()->setValue("Rendering", "PointCloudPointSize", 3.0);
+        }));
     }
     void TearDown() override { fixture.reset(); }
 
@@ -121,12 +106,6 @@ protected:
     }
 
     VeskTest::RenderedScene scene;
-    std::unique_ptr<ApplicationFixture> fixture;
-    Application* app = nullptr;
-    MainWindow* window = nullptr;
-    RenderDocument* render = nullptr;
-    WorkspaceDocument* document = nullptr;
-    OgreRenderWidget* widget = nullptr;
 };
 
 } // namespace

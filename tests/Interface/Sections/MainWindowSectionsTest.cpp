@@ -28,6 +28,7 @@
 #include "Interface/Sections/SectionsDrawingDialog.h"
 #include "Interface/Sections/SectionsDrawingGraphicsScene.h"
 #include "Interface/Sections/TrackSectionsDialog.h"
+#include "Interface/Shell/AppViewTest.h"
 #include "Interface/Shell/ApplicationFixture.h"
 #include "Interface/Shell/CentralWidget.h"
 #include "Interface/Shell/MainWindow.h"
@@ -68,32 +69,16 @@ Widget* shownTopLevel()
     return nullptr;
 }
 
-class SectionsOnTheRing : public ::testing::Test {
+class SectionsOnTheRing : public InterfaceTest::AppViewTest {
 protected:
     void SetUp() override
     {
-        if (qgetenv("QT_QPA_PLATFORM") != "xcb" || qEnvironmentVariableIsEmpty("DISPLAY"))
-            GTEST_SKIP() << "The 3-D view needs an X display: run under xvfb-run (the CTest entry labelled gl)";
+        if (!hasDisplay())
+            GTEST_SKIP() << kNoDisplay;
         scene = VeskTest::loadScene("object_ring");
         ASSERT_TRUE(mesh.readPly(scene.meshPath)) << scene.meshPath;
-        fixture = std::make_unique<ApplicationFixture>();
-        fixture->options.createMainWindow = [](Application& a) { return new MainWindow(&a); };
-        app = &fixture->start();
-        window = app->mainWindow();
-        ASSERT_NE(window, nullptr);
-        render = app->renderDocument();
-        document = app->workspaceDocument();
-        window->resize(1280, 800);
-        window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
-        window->activateWindow();
-        QApplication::setActiveWindow(window);
-        widget = window->getCentralWidget()->ogreRenderWidget();
-        ASSERT_NE(widget, nullptr);
-        ASSERT_TRUE(VeskTest::processEventsUntil([this] { return widget->renderWindow() != nullptr; }));
+        ASSERT_TRUE(startShown(QSize(1280, 800)));
         frames = std::make_unique<VeskTest::ViewFrames>(*widget);
-        render->showGrid(false);
-        render->showRefenceSystemOverlay(false);
     }
 
     void TearDown() override
@@ -175,12 +160,6 @@ protected:
 
     VeskTest::RenderedScene scene;
     VeskIO::MeshReader mesh;
-    std::unique_ptr<ApplicationFixture> fixture;
-    Application* app = nullptr;
-    MainWindow* window = nullptr;
-    RenderDocument* render = nullptr;
-    WorkspaceDocument* document = nullptr;
-    OgreRenderWidget* widget = nullptr;
     std::unique_ptr<VeskTest::ViewFrames> frames;
     QTemporaryDir dir;
 };

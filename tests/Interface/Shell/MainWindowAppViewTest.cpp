@@ -18,6 +18,7 @@
 #include <QTest>
 #include <QToolBar>
 
+#include "Interface/Shell/AppViewTest.h"
 #include "Interface/Shell/ApplicationFixture.h"
 #include "Interface/Shell/MainWindowFixture.h"
 #include "DozuViD/Point.h"
@@ -63,34 +64,16 @@ struct MovesSeen : QObject {
 
 // The application as the program builds it, its main window shown at
 // 1280 x 800 with the view ready.
-class AppView3D : public ::testing::Test {
+class AppView3D : public InterfaceTest::AppViewTest {
 protected:
     void SetUp() override
     {
-        if (qgetenv("QT_QPA_PLATFORM") != "xcb" || qEnvironmentVariableIsEmpty("DISPLAY"))
-            GTEST_SKIP() << "The 3-D view needs an X display: run under xvfb-run (the CTest entry labelled gl)";
-        fixture = std::make_unique<ApplicationFixture>();
-        fixture->options.createMainWindow = [](Application& a) { return new MainWindow(&a); };
-        if (!seed.isEmpty())
-            fixture->seedSettings(seed);
-        app = &fixture->start();
-        window = app->mainWindow();
-        ASSERT_NE(window, nullptr);
-        render = app->renderDocument();
-        document = app->workspaceDocument();
-        app->settings()->setValue("Rendering", "PointCloudPointSize", 7.0);
-        window->resize(1280, 800);
-        window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
-        window->activateWindow();
-        QApplication::setActiveWindow(window);
-        widget = window->getCentralWidget()->ogreRenderWidget();
-        ASSERT_NE(widget, nullptr);
-        ASSERT_TRUE(VeskTest::processEventsUntil([this] { return widget->renderWindow() != nullptr; }));
-        ASSERT_NE(render->activeViewport(), nullptr);
+        if (!hasDisplay())
+            GTEST_SKIP() << kNoDisplay;
+        ASSERT_TRUE(startShown(QSize(1280, 800), QPoint(-1, -1), [this] {
+            app->settings()->setValue("Rendering", "PointCloudPointSize", 7.0);
+        }));
         frames = std::make_unique<VeskTest::ViewFrames>(*widget);
-        render->showGrid(false);
-        render->showRefenceSystemOverlay(false);
     }
 
     void TearDown() override
@@ -178,13 +161,6 @@ protected:
         QApplication::processEvents();
     }
 
-    QStringList seed;
-    std::unique_ptr<ApplicationFixture> fixture;
-    Application* app = nullptr;
-    MainWindow* window = nullptr;
-    RenderDocument* render = nullptr;
-    WorkspaceDocument* document = nullptr;
-    OgreRenderWidget* widget = nullptr;
     std::unique_ptr<VeskTest::ViewFrames> frames;
 };
 

@@ -25,6 +25,7 @@
 #include <QScreen>
 #include <QTest>
 
+#include "Interface/Shell/AppViewTest.h"
 #include "Interface/Shell/ApplicationFixture.h"
 #include "DozuViD/Camera.h"
 #include "DozuViD/Point.h"
@@ -162,32 +163,16 @@ Correlation correlate(const QImage& view, double fieldOfViewY, const VeskTest::S
 
 // The application with its main window at 1280 x 800, the view ready and
 // the ring's four cameras and coloured surfaces in the project.
-class AppViewRing : public ::testing::Test {
+class AppViewRing : public InterfaceTest::AppViewTest {
 protected:
     void SetUp() override
     {
-        if (qgetenv("QT_QPA_PLATFORM") != "xcb" || qEnvironmentVariableIsEmpty("DISPLAY"))
-            GTEST_SKIP() << "The 3-D view needs an X display: run under xvfb-run (the CTest entry labelled gl)";
+        if (!hasDisplay())
+            GTEST_SKIP() << kNoDisplay;
         scene = VeskTest::loadScene("object_ring");
-        fixture = std::make_unique<ApplicationFixture>();
-        fixture->options.createMainWindow = [](Application& a) { return new MainWindow(&a); };
-        app = &fixture->start();
-        window = app->mainWindow();
-        ASSERT_NE(window, nullptr);
-        render = app->renderDocument();
-        document = app->workspaceDocument();
-        app->settings()->setValue("Rendering", "PointCloudPointSize", 3.0);
-        window->resize(1280, 800);
-        window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
-        window->activateWindow();
-        QApplication::setActiveWindow(window);
-        widget = window->getCentralWidget()->ogreRenderWidget();
-        ASSERT_NE(widget, nullptr);
-        ASSERT_TRUE(VeskTest::processEventsUntil([this] { return widget->renderWindow() != nullptr; }));
-        ASSERT_NE(render->activeViewport(), nullptr);
-        render->showGrid(false);
-        render->showRefenceSystemOverlay(false);
+        ASSERT_TRUE(startShown(QSize(1280, 800), QPoint(-1, -1), [this] {
+            app->settings()->setValue("Rendering", "PointCloudPointSize", 3.0);
+        }));
 
         const std::string temp = fixture->tempHome().toStdString() + "/";
         std::vector<WorkspaceCameraPtr> cameras;
@@ -229,12 +214,6 @@ protected:
     }
 
     VeskTest::RenderedScene scene;
-    std::unique_ptr<ApplicationFixture> fixture;
-    Application* app = nullptr;
-    MainWindow* window = nullptr;
-    RenderDocument* render = nullptr;
-    WorkspaceDocument* document = nullptr;
-    OgreRenderWidget* widget = nullptr;
 };
 
 } // namespace
