@@ -21,6 +21,14 @@ void selfAdjointEigen(const Eigen::Matrix<double, 12, 12>& A, Eigen::Matrix<doub
     vectors = solver.eigenvectors();
 }
 
+void selfAdjointEigen(const Eigen::Matrix<double, 9, 9>& A, Eigen::Matrix<double, 9, 1>& values,
+                      Eigen::Matrix<double, 9, 9>& vectors)
+{
+    const Eigen::SelfAdjointEigenSolver<Eigen::Matrix<double, 9, 9>> solver(A);
+    values = solver.eigenvalues();
+    vectors = solver.eigenvectors();
+}
+
 Eigen::MatrixXd leadingQ(const Eigen::ColPivHouseholderQR<Eigen::MatrixXd>& qr, Eigen::Index k)
 {
     const Eigen::MatrixXd Q = qr.householderQ();

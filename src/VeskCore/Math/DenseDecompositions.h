@@ -31,6 +31,8 @@ namespace VeskCore::Dense {
 // unit eigenvectors as columns.
 void selfAdjointEigen(const Eigen::Matrix<double, 12, 12>& A, Eigen::Matrix<double, 12, 1>& values,
                       Eigen::Matrix<double, 12, 12>& vectors);
+void selfAdjointEigen(const Eigen::Matrix<double, 9, 9>& A, Eigen::Matrix<double, 9, 1>& values,
+                      Eigen::Matrix<double, 9, 9>& vectors);
 
 // Eigen::EigenSolver of a general real matrix, with eigenvectors.
 void eigen(const Eigen::Matrix3d& A, Eigen::Vector3cd& values, Eigen::Matrix3cd& vectors);

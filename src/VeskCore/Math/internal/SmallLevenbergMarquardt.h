@@ -17,7 +17,10 @@
 //                              is small (the Euclidean norm of the parameters);
 // and, where the cost is flat along a direction n of the parameters (a scale
 // that plus() takes out), optionally
-//   bool nullDirection(const State&, Vector<N>& n).
+//   bool nullDirection(const State&, Vector<N>& n);
+// and optionally
+//   double cost(const State&)  the sum of squared residuals alone, for the
+//                              trial of a step that ends the run if kept.
 // The step solves (J^T J + lambda D) step = -J^T r, D = diag(J^T J)
 // (Marquardt's scaling, with the largest diagonal seen so far); along a null
 // direction n that solution is D-orthogonal to n, which a stiffness along
@@ -59,6 +62,11 @@ template <class P, class S, class V>
 struct HasNullDirection<P, S, V,
                         std::void_t<decltype(std::declval<const P&>().nullDirection(std::declval<const S&>(),
                                                                                     std::declval<V&>()))>>
+    : std::true_type {};
+template <class P, class S, class = void>
+struct HasCost : std::false_type {};
+template <class P, class S>
+struct HasCost<P, S, std::void_t<decltype(std::declval<const P&>().cost(std::declval<const S&>()))>>
     : std::true_type {};
 } // namespace detail
 
@@ -115,16 +123,34 @@ State minimizeSmall(Problem& problem, State x, const SmallLmOptions& options = S
         }
         // Predicted reduction of the linear model: -2 g.step - step.A.step.
         const double predicted = -(2.0 * g.dot(step) + step.dot(A * step));
-        // Most trials are kept: they are linearised at once.
+        // Most trials are kept: they are linearised at once, except one
+        // whose predicted reduction already meets the stop (kept, it ends
+        // the run), which is linearised only if the run goes on after all.
         const State candidate = problem.plus(x, step);
         Matrix trialA;
         Vector trialG;
-        const double trial = problem.linearize(candidate, trialA, trialG);
+        bool linearized = true;
+        double trial;
+        if constexpr (detail::HasCost<Problem, State>::value) {
+            linearized = !(predicted <= tol * cost);
+            trial = linearized ? problem.linearize(candidate, trialA, trialG) : problem.cost(candidate);
+        } else {
+            trial = problem.linearize(candidate, trialA, trialG);
+        }
         ++r.evaluations;
         const double actual = cost - trial;
         const double rho = predicted > 0.0 ? actual / predicted : -1.0;
         if (std::isfinite(trial) && actual > 0.0) {
             const double before = cost;
+            if (actual <= tol * before && predicted <= tol * before && rho <= 2.0) {
+                x = candidate;
+                cost = trial;
+                break;
+            }
+            if (!linearized) {
+                trial = problem.linearize(candidate, trialA, trialG);
+                ++r.evaluations;
+            }
             x = candidate;
             cost = trial;
             A = trialA;
@@ -132,8 +158,6 @@ State minimizeSmall(Problem& problem, State x, const SmallLmOptions& options = S
             lambda *= std::max(1.0 / 3.0, 1.0 - std::pow(2.0 * rho - 1.0, 3));
             nu = 2.0;
             rejections = 0;
-            if (actual <= tol * before && predicted <= tol * before && rho <= 2.0)
-                break;
         } else {
             lambda *= nu;
             nu *= 2.0;
