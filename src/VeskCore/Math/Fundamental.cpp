@@ -16,7 +16,6 @@ namespace VeskCore {
 
 namespace {
 
-
 Eigen::Matrix3d matrixOf(const double* x)
 {
     Eigen::Matrix3d F;

@@ -33,13 +33,21 @@ Eigen::Matrix3d normalise(Eigen::MatrixXd& P)
     return T;
 }
 
-// Normalised system of the estimate (3N x 9).
-Eigen::MatrixXd buildSystem(const Eigen::MatrixXd& data, Eigen::Matrix3d& T1, Eigen::Matrix3d& T2)
+// The points of both images, normalised, and the two similarities.
+void normalisedPairs(const Eigen::MatrixXd& data, Eigen::MatrixXd& P, Eigen::MatrixXd& Q, Eigen::Matrix3d& T1,
+                     Eigen::Matrix3d& T2)
 {
-    Eigen::MatrixXd P, Q;
     Math::splitPairs(data, P, Q);
     T1 = normalise(P);
     T2 = normalise(Q);
+}
+
+// Normalised system of the estimate (3N x 9): for each point p and its
+// match (u, v), the rows (0, -p, v p), (p, 0, -u p) and (-v p, u p, 0).
+Eigen::MatrixXd buildSystem(const Eigen::MatrixXd& data, Eigen::Matrix3d& T1, Eigen::Matrix3d& T2)
+{
+    Eigen::MatrixXd P, Q;
+    normalisedPairs(data, P, Q, T1, T2);
     const Eigen::Index n = data.cols();
     Eigen::MatrixXd A = Eigen::MatrixXd::Zero(3 * n, 9);
     for (Eigen::Index i = 0; i < n; ++i) {
@@ -53,6 +61,43 @@ Eigen::MatrixXd buildSystem(const Eigen::MatrixXd& data, Eigen::Matrix3d& T1, Ei
         A.block<1, 3>(3 * i + 2, 3) = u * p.transpose();
     }
     return A;
+}
+
+// A^T A of that system without forming A: the three rows of a point add
+// C (x) p p^T, where C is the sum of the outer products of their
+// coefficients (0, -1, v), (1, 0, -u) and (-v, u, 0); each of the 36
+// products of an entry of C and one of p p^T is summed over the points.
+Eigen::Matrix<double, 9, 9> normalMatrix(const Eigen::MatrixXd& P, const Eigen::MatrixXd& Q)
+{
+    const Eigen::Index n = P.cols();
+    Eigen::Array<double, Eigen::Dynamic, 12> m(n, 12);
+    const auto x = P.row(0).transpose().array(), y = P.row(1).transpose().array(), w = P.row(2).transpose().array();
+    const auto u = Q.row(0).transpose().array(), v = Q.row(1).transpose().array();
+    // C: (0,0), (0,1), (0,2), (1,1), (1,2), (2,2); p p^T likewise.
+    m.col(0) = 1.0 + v.square();
+    m.col(1) = -u * v;
+    m.col(2) = -u;
+    m.col(3) = 1.0 + u.square();
+    m.col(4) = -v;
+    m.col(5) = u.square() + v.square();
+    m.col(6) = x.square();
+    m.col(7) = x * y;
+    m.col(8) = x * w;
+    m.col(9) = y.square();
+    m.col(10) = y * w;
+    m.col(11) = w.square();
+    static const int pair[3][3] = {{0, 1, 2}, {1, 3, 4}, {2, 4, 5}};
+    Eigen::Matrix<double, 6, 6> sums;
+    for (int a = 0; a < 6; ++a)
+        for (int b = 0; b < 6; ++b)
+            sums(a, b) = (m.col(a) * m.col(6 + b)).sum();
+    Eigen::Matrix<double, 9, 9> N;
+    for (int a = 0; a < 3; ++a)
+        for (int b = 0; b < 3; ++b)
+            for (int k = 0; k < 3; ++k)
+                for (int l = 0; l < 3; ++l)
+                    N(3 * a + k, 3 * b + l) = sums(pair[a][b], pair[k][l]);
+    return N;
 }
 
 // H = T2^-1 Hn T1 scaled so that H(2,2) = 1.
@@ -173,11 +218,28 @@ void Homography2D::compute(const Eigen::MatrixXd& data, Eigen::MatrixXd& T1, Eig
     if (!Math::validPairRows(data) || data.cols() == 0)
         return;
     Eigen::Matrix3d t1, t2;
-    const Eigen::MatrixXd A = buildSystem(data, t1, t2);
-    if (!A.allFinite())
-        return; // coinciding points
-    Eigen::JacobiSVD<Eigen::MatrixXd> svd(A, Eigen::ComputeFullV);
-    const Eigen::MatrixXd H = denormalise(svd.matrixV().col(8), t1, t2);
+    Eigen::VectorXd h;
+    if (data.cols() < getMinRefineSize()) {
+        // A sample: the SVD of the system itself, exact on near-degenerate ones.
+        const Eigen::MatrixXd A = buildSystem(data, t1, t2);
+        if (!A.allFinite())
+            return; // coinciding points
+        Eigen::JacobiSVD<Eigen::MatrixXd> svd(A, Eigen::ComputeFullV);
+        h = svd.matrixV().col(8);
+    } else {
+        // Many points: the eigenvector of the smallest eigenvalue of A^T A,
+        // whose conditioning the normalisation keeps low.
+        Eigen::MatrixXd P, Q;
+        normalisedPairs(data, P, Q, t1, t2);
+        const Eigen::Matrix<double, 9, 9> N = normalMatrix(P, Q);
+        if (!N.allFinite())
+            return; // coinciding points
+        Eigen::Matrix<double, 9, 1> values;
+        Eigen::Matrix<double, 9, 9> vectors;
+        Dense::selfAdjointEigen(N, values, vectors);
+        h = vectors.col(0);
+    }
+    const Eigen::MatrixXd H = denormalise(h, t1, t2);
     if (!H.allFinite())
         return;
     mH = H;
