@@ -6,6 +6,7 @@
 #include "VeskCore/Math/PointPairs.h"
 
 #include "VeskCore/Math/DenseDecompositions.h"
+#include "VeskCore/Math/internal/KroneckerMoments.h"
 #include "VeskCore/Math/internal/SampsonProblem.h"
 #include "VeskCore/Math/internal/SmallLevenbergMarquardt.h"
 
@@ -65,18 +66,13 @@ bool eightPoint(const Eigen::MatrixXd& data, EightPoint& out)
     out.t1 << s1, 0, -s1 * m1x, 0, s1, -s1 * m1y, 0, 0, 1;
     out.t2 << s2, 0, -s2 * m2x, 0, s2, -s2 * m2y, 0, 0, 1;
 
-    // Rows (x2 x1, x2 y1, x2, y2 x1, y2 y1, y2, x1, y1, 1) of the
-    // normalised coordinates, filled column by column.
-    Eigen::Matrix<double, Eigen::Dynamic, 9> A(n, 9);
-    A.col(6) = s1 * (data.row(0).transpose().array() - m1x);
-    A.col(7) = s1 * (data.row(1).transpose().array() - m1y);
-    A.col(2) = s2 * (data.row(second).transpose().array() - m2x);
-    A.col(5) = s2 * (data.row(second + 1).transpose().array() - m2y);
-    A.col(8).setOnes();
-    A.col(0) = A.col(2).cwiseProduct(A.col(6));
-    A.col(1) = A.col(2).cwiseProduct(A.col(7));
-    A.col(3) = A.col(5).cwiseProduct(A.col(6));
-    A.col(4) = A.col(5).cwiseProduct(A.col(7));
+    // The rows (x2 x1, x2 y1, x2, y2 x1, y2 y1, y2, x1, y1, 1) of the
+    // normalised coordinates are q (x) p: A^T A sums (q q^T) (x) (p p^T).
+    const Eigen::ArrayXd x1 = s1 * (data.row(0).transpose().array() - m1x);
+    const Eigen::ArrayXd y1 = s1 * (data.row(1).transpose().array() - m1y);
+    const Eigen::ArrayXd x2 = s2 * (data.row(second).transpose().array() - m2x);
+    const Eigen::ArrayXd y2 = s2 * (data.row(second + 1).transpose().array() - m2y);
+    const Eigen::ArrayXd ones = Eigen::ArrayXd::Ones(n);
 
     // The null vector: of A itself for a sample of eight rows (the SVD is
     // exact there on near-degenerate samples), otherwise the eigenvector of
@@ -84,16 +80,17 @@ bool eightPoint(const Eigen::MatrixXd& data, EightPoint& out)
     // normalisation keeps low.
     Eigen::Matrix<double, 9, 1> f;
     if (n < 9) {
+        Eigen::Matrix<double, Eigen::Dynamic, 9> A(n, 9);
+        A << x2 * x1, x2 * y1, x2, y2 * x1, y2 * y1, y2, x1, y1, ones;
         const Eigen::JacobiSVD<Eigen::MatrixXd> svd(Eigen::MatrixXd(A), Eigen::ComputeFullV);
         f = svd.matrixV().col(8);
     } else {
-        Eigen::Matrix<double, 9, 9> AtA;
-        for (int c = 0; c < 9; ++c)
-            for (int k = c; k < 9; ++k)
-                AtA(k, c) = AtA(c, k) = A.col(k).dot(A.col(c));
+        Math::KroneckerMomentRows m(n, 12);
+        Math::setOuterEntries(m, 0, x2, y2, ones);
+        Math::setOuterEntries(m, 6, x1, y1, ones);
         Eigen::Matrix<double, 9, 1> values;
         Eigen::Matrix<double, 9, 9> vectors;
-        Dense::selfAdjointEigen(AtA, values, vectors);
+        Dense::selfAdjointEigen(Math::kroneckerMoments(m), values, vectors);
         f = vectors.col(0);
     }
     Eigen::Matrix3d Fn;
@@ -107,15 +104,12 @@ bool eightPoint(const Eigen::MatrixXd& data, EightPoint& out)
     return out.M.allFinite();
 }
 
-// Parameters of a matrix as steps 3 to 6 of the refinement take them: the
-// nearest rank-2 matrix, scaled to a unit upper-left 2 x 2 block, its first
+// Parameters of a rank-2 matrix as steps 3 to 6 of the refinement take
+// them: the matrix scaled to a unit upper-left 2 x 2 block, its first
 // two rows and the combination of them that gives the third.
 Eigen::Matrix<double, 8, 1> parametersOf(const Eigen::Matrix3d& F)
 {
-    Eigen::JacobiSVD<Eigen::Matrix3d> svd(F, Eigen::ComputeFullU | Eigen::ComputeFullV);
-    Eigen::Vector3d sigma = svd.singularValues();
-    sigma(2) = 0.0;
-    Eigen::Matrix3d G = svd.matrixU() * sigma.asDiagonal() * svd.matrixV().transpose();
+    Eigen::Matrix3d G = F;
     G /= std::sqrt(G(0, 0) * G(0, 0) + G(0, 1) * G(0, 1) + G(1, 0) * G(1, 0) + G(1, 1) * G(1, 1));
     Eigen::Matrix<double, 3, 2> B;
     B.col(0) = G.row(0).transpose();

@@ -6,6 +6,7 @@
 #include "VeskCore/Math/PointPairs.h"
 
 #include "VeskCore/Math/DenseDecompositions.h"
+#include "VeskCore/Math/internal/KroneckerMoments.h"
 #include "VeskCore/Math/internal/SmallLevenbergMarquardt.h"
 
 #include <cmath>
@@ -64,40 +65,20 @@ Eigen::MatrixXd buildSystem(const Eigen::MatrixXd& data, Eigen::Matrix3d& T1, Ei
 }
 
 // A^T A of that system without forming A: the three rows of a point add
-// C (x) p p^T, where C is the sum of the outer products of their
-// coefficients (0, -1, v), (1, 0, -u) and (-v, u, 0); each of the 36
-// products of an entry of C and one of p p^T is summed over the points.
+// C (x) p p^T, C the sum of the outer products of their coefficients
+// (0, -1, v), (1, 0, -u) and (-v, u, 0).
 Eigen::Matrix<double, 9, 9> normalMatrix(const Eigen::MatrixXd& P, const Eigen::MatrixXd& Q)
 {
-    const Eigen::Index n = P.cols();
-    Eigen::Array<double, Eigen::Dynamic, 12> m(n, 12);
-    const auto x = P.row(0).transpose().array(), y = P.row(1).transpose().array(), w = P.row(2).transpose().array();
-    const auto u = Q.row(0).transpose().array(), v = Q.row(1).transpose().array();
-    // C: (0,0), (0,1), (0,2), (1,1), (1,2), (2,2); p p^T likewise.
+    Math::KroneckerMomentRows m(P.cols(), 12);
+    const Eigen::ArrayXd u = Q.row(0).transpose(), v = Q.row(1).transpose();
     m.col(0) = 1.0 + v.square();
     m.col(1) = -u * v;
     m.col(2) = -u;
     m.col(3) = 1.0 + u.square();
     m.col(4) = -v;
     m.col(5) = u.square() + v.square();
-    m.col(6) = x.square();
-    m.col(7) = x * y;
-    m.col(8) = x * w;
-    m.col(9) = y.square();
-    m.col(10) = y * w;
-    m.col(11) = w.square();
-    static const int pair[3][3] = {{0, 1, 2}, {1, 3, 4}, {2, 4, 5}};
-    Eigen::Matrix<double, 6, 6> sums;
-    for (int a = 0; a < 6; ++a)
-        for (int b = 0; b < 6; ++b)
-            sums(a, b) = (m.col(a) * m.col(6 + b)).sum();
-    Eigen::Matrix<double, 9, 9> N;
-    for (int a = 0; a < 3; ++a)
-        for (int b = 0; b < 3; ++b)
-            for (int k = 0; k < 3; ++k)
-                for (int l = 0; l < 3; ++l)
-                    N(3 * a + k, 3 * b + l) = sums(pair[a][b], pair[k][l]);
-    return N;
+    Math::setOuterEntries(m, 6, P.row(0).transpose(), P.row(1).transpose(), P.row(2).transpose());
+    return Math::kroneckerMoments(m);
 }
 
 // H = T2^-1 Hn T1 scaled so that H(2,2) = 1.

@@ -29,7 +29,8 @@
 // actual to the predicted reduction (Nielsen's rule). The run stops as
 // cminpack's lmdif does with ftol = xtol = tol: when the actual and the
 // predicted relative reductions are both at most tol, or when the step is at
-// most tol times the size of the state.
+// most tol times the size of the state; and, without trying the step, when
+// the damping is negligible and the predicted reduction is at most tol.
 #include <Eigen/Cholesky>
 #include <Eigen/Core>
 
@@ -69,6 +70,9 @@ template <class P, class S>
 struct HasCost<P, S, std::void_t<decltype(std::declval<const P&>().cost(std::declval<const S&>()))>>
     : std::true_type {};
 } // namespace detail
+
+// Damping below which a step is the Gauss-Newton step to a relative 1e-6.
+constexpr double kLightDamping = 1e-6;
 
 template <int N, class Problem, class State>
 State minimizeSmall(Problem& problem, State x, const SmallLmOptions& options = SmallLmOptions(),
@@ -123,6 +127,11 @@ State minimizeSmall(Problem& problem, State x, const SmallLmOptions& options = S
         }
         // Predicted reduction of the linear model: -2 g.step - step.A.step.
         const double predicted = -(2.0 * g.dot(step) + step.dot(A * step));
+        // Under a negligible damping that is the Gauss-Newton model's: when
+        // even its minimum lies within the tolerance of the cost, the point
+        // is kept without a trial of the step.
+        if (lambda <= kLightDamping && predicted >= 0.0 && predicted <= tol * cost)
+            break;
         // Most trials are kept: they are linearised at once, except one
         // whose predicted reduction already meets the stop (kept, it ends
         // the run), which is linearised only if the run goes on after all.
