@@ -97,10 +97,13 @@ bool eightPoint(const Eigen::MatrixXd& data, EightPoint& out)
     Fn << f(0), f(1), f(2), f(3), f(4), f(5), f(6), f(7), f(8);
     if (!Fn.allFinite())
         return false;
-    Eigen::JacobiSVD<Eigen::Matrix3d> rank2(Fn, Eigen::ComputeFullU | Eigen::ComputeFullV);
-    Eigen::Vector3d sigma = rank2.singularValues();
-    sigma(2) = 0.0;
-    out.M = rank2.matrixU() * sigma.asDiagonal() * rank2.matrixV().transpose();
+    // The nearest rank-2 matrix drops the smallest singular value: it is
+    // Fn (I - v v^T), v the right singular vector of that value, the
+    // eigenvector of the smallest eigenvalue of Fn^T Fn (closed form).
+    Eigen::SelfAdjointEigenSolver<Eigen::Matrix3d> gram;
+    gram.computeDirect(Fn.transpose() * Fn);
+    const Eigen::Vector3d v = gram.eigenvectors().col(0);
+    out.M = Fn - (Fn * v) * v.transpose();
     return out.M.allFinite();
 }
 
