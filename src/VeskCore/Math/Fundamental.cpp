@@ -41,40 +41,6 @@ struct EightPoint {
     Eigen::Matrix3d M, t1, t2;
 };
 
-// The unit eigenvector of the smallest eigenvalue of a positive
-// semi-definite N, by inverse iteration from a generic start; by the full
-// eigen-solve where that does not settle within a few dozen steps (the two
-// smallest eigenvalues close).
-Eigen::Matrix<double, 9, 1> smallestEigenvector(const Eigen::Matrix<double, 9, 9>& N)
-{
-    using Vector = Eigen::Matrix<double, 9, 1>;
-    using Matrix = Eigen::Matrix<double, 9, 9>;
-    // A shift far below any eigenvalue that matters keeps a singular N
-    // (exact correspondences) definite.
-    const Eigen::LLT<Matrix> llt(N + (1e-14 * N.trace()) * Matrix::Identity());
-    if (llt.info() == Eigen::Success) {
-        Vector x;
-        x << 1.0, 0.83, 0.71, 0.59, 0.47, 0.37, 0.29, 0.19, 0.11;
-        x.normalize();
-        for (int k = 0; k < 40; ++k) {
-            Vector y = llt.solve(x);
-            y.normalize();
-            if (y.dot(x) < 0.0)
-                y = -y;
-            const double change = (y - x).norm();
-            x = y;
-            if (change <= 1e-13)
-                return x;
-            if (!x.allFinite())
-                break;
-        }
-    }
-    Eigen::Matrix<double, 9, 1> values;
-    Matrix vectors;
-    Dense::selfAdjointEigen(N, values, vectors);
-    return vectors.col(0);
-}
-
 // Centre and mean distance from it of rows r and r + 1 of data.
 double spread(const Eigen::MatrixXd& data, Eigen::Index r, double& mx, double& my)
 {
@@ -122,7 +88,7 @@ bool eightPoint(const Eigen::MatrixXd& data, EightPoint& out)
         Math::KroneckerMomentRows m(n, 12);
         Math::setOuterEntries(m, 0, x2, y2, ones);
         Math::setOuterEntries(m, 6, x1, y1, ones);
-        f = smallestEigenvector(Math::kroneckerMoments(m));
+        f = Dense::smallestEigenvector(Math::kroneckerMoments(m));
     }
     Eigen::Matrix3d Fn;
     Fn << f(0), f(1), f(2), f(3), f(4), f(5), f(6), f(7), f(8);

@@ -215,10 +215,7 @@ void Homography2D::compute(const Eigen::MatrixXd& data, Eigen::MatrixXd& T1, Eig
         const Eigen::Matrix<double, 9, 9> N = normalMatrix(P, Q);
         if (!N.allFinite())
             return; // coinciding points
-        Eigen::Matrix<double, 9, 1> values;
-        Eigen::Matrix<double, 9, 9> vectors;
-        Dense::selfAdjointEigen(N, values, vectors);
-        h = vectors.col(0);
+        h = Dense::smallestEigenvector(N);
     }
     const Eigen::MatrixXd H = denormalise(h, t1, t2);
     if (!H.allFinite())
