@@ -31,6 +31,11 @@ namespace VeskCore::Dense {
 // unit eigenvectors as columns.
 void selfAdjointEigen(const Eigen::Matrix<double, 12, 12>& A, Eigen::Matrix<double, 12, 1>& values,
                       Eigen::Matrix<double, 12, 12>& vectors);
+// The unit eigenvector of the smallest eigenvalue of a positive
+// semi-definite matrix (the null vector of a normal matrix A^T A), by
+// inverse iteration; by the full symmetric eigen-solve where that does not settle
+// (the two smallest eigenvalues close).
+Eigen::Matrix<double, 9, 1> smallestEigenvector(const Eigen::Matrix<double, 9, 9>& N);
 
 // Eigen::EigenSolver of a general real matrix, with eigenvectors.
 void eigen(const Eigen::Matrix3d& A, Eigen::Vector3cd& values, Eigen::Matrix3cd& vectors);

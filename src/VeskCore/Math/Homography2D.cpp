@@ -6,6 +6,7 @@
 #include "VeskCore/Math/PointPairs.h"
 
 #include "VeskCore/Math/DenseDecompositions.h"
+#include "VeskCore/Math/internal/KroneckerMoments.h"
 #include "VeskCore/Math/internal/SmallLevenbergMarquardt.h"
 
 #include <cmath>
@@ -33,13 +34,21 @@ Eigen::Matrix3d normalise(Eigen::MatrixXd& P)
     return T;
 }
 
-// Normalised system of the estimate (3N x 9).
-Eigen::MatrixXd buildSystem(const Eigen::MatrixXd& data, Eigen::Matrix3d& T1, Eigen::Matrix3d& T2)
+// The points of both images, normalised, and the two similarities.
+void normalisedPairs(const Eigen::MatrixXd& data, Eigen::MatrixXd& P, Eigen::MatrixXd& Q, Eigen::Matrix3d& T1,
+                     Eigen::Matrix3d& T2)
 {
-    Eigen::MatrixXd P, Q;
     Math::splitPairs(data, P, Q);
     T1 = normalise(P);
     T2 = normalise(Q);
+}
+
+// Normalised system of the estimate (3N x 9): for each point p and its
+// match (u, v), the rows (0, -p, v p), (p, 0, -u p) and (-v p, u p, 0).
+Eigen::MatrixXd buildSystem(const Eigen::MatrixXd& data, Eigen::Matrix3d& T1, Eigen::Matrix3d& T2)
+{
+    Eigen::MatrixXd P, Q;
+    normalisedPairs(data, P, Q, T1, T2);
     const Eigen::Index n = data.cols();
     Eigen::MatrixXd A = Eigen::MatrixXd::Zero(3 * n, 9);
     for (Eigen::Index i = 0; i < n; ++i) {
@@ -53,6 +62,23 @@ Eigen::MatrixXd buildSystem(const Eigen::MatrixXd& data, Eigen::Matrix3d& T1, Ei
         A.block<1, 3>(3 * i + 2, 3) = u * p.transpose();
     }
     return A;
+}
+
+// A^T A of that system without forming A: the three rows of a point add
+// C (x) p p^T, C the sum of the outer products of their coefficients
+// (0, -1, v), (1, 0, -u) and (-v, u, 0).
+Eigen::Matrix<double, 9, 9> normalMatrix(const Eigen::MatrixXd& P, const Eigen::MatrixXd& Q)
+{
+    Math::KroneckerMomentRows m(P.cols(), 12);
+    const Eigen::ArrayXd u = Q.row(0).transpose(), v = Q.row(1).transpose();
+    m.col(0) = 1.0 + v.square();
+    m.col(1) = -u * v;
+    m.col(2) = -u;
+    m.col(3) = 1.0 + u.square();
+    m.col(4) = -v;
+    m.col(5) = u.square() + v.square();
+    Math::setOuterEntries(m, 6, P.row(0).transpose(), P.row(1).transpose(), P.row(2).transpose());
+    return Math::kroneckerMoments(m);
 }
 
 // H = T2^-1 Hn T1 scaled so that H(2,2) = 1.
@@ -173,11 +199,25 @@ void Homography2D::compute(const Eigen::MatrixXd& data, Eigen::MatrixXd& T1, Eig
     if (!Math::validPairRows(data) || data.cols() == 0)
         return;
     Eigen::Matrix3d t1, t2;
-    const Eigen::MatrixXd A = buildSystem(data, t1, t2);
-    if (!A.allFinite())
-        return; // coinciding points
-    Eigen::JacobiSVD<Eigen::MatrixXd> svd(A, Eigen::ComputeFullV);
-    const Eigen::MatrixXd H = denormalise(svd.matrixV().col(8), t1, t2);
+    Eigen::VectorXd h;
+    if (data.cols() < getMinRefineSize()) {
+        // A sample: the SVD of the system itself, exact on near-degenerate ones.
+        const Eigen::MatrixXd A = buildSystem(data, t1, t2);
+        if (!A.allFinite())
+            return; // coinciding points
+        Eigen::JacobiSVD<Eigen::MatrixXd> svd(A, Eigen::ComputeFullV);
+        h = svd.matrixV().col(8);
+    } else {
+        // Many points: the eigenvector of the smallest eigenvalue of A^T A,
+        // whose conditioning the normalisation keeps low.
+        Eigen::MatrixXd P, Q;
+        normalisedPairs(data, P, Q, t1, t2);
+        const Eigen::Matrix<double, 9, 9> N = normalMatrix(P, Q);
+        if (!N.allFinite())
+            return; // coinciding points
+        h = Dense::smallestEigenvector(N);
+    }
+    const Eigen::MatrixXd H = denormalise(h, t1, t2);
     if (!H.allFinite())
         return;
     mH = H;

@@ -28,6 +28,85 @@ TEST(Fundamental, ExactCorrespondencesGiveTheTrueMatrix)
     }
 }
 
+// Motions whose matrices have many zero entries (a rectified pair, forward
+// motion, a turn about the vertical): the null vector of the normal matrix
+// must still be found on exact correspondences, from the fewest points that
+// take that path up to many.
+TEST(Fundamental, ExactCorrespondencesOfStructuredMotions)
+{
+    Eigen::Matrix3d K;
+    K << 800, 0, 320, 0, 800, 240, 0, 0, 1;
+    const auto cross = [](const Eigen::Vector3d& t) {
+        Eigen::Matrix3d m;
+        m << 0, -t.z(), t.y(), t.z(), 0, -t.x(), -t.y(), t.x(), 0;
+        return m;
+    };
+    struct Motion {
+        const char* name;
+        Eigen::Matrix3d R;
+        Eigen::Vector3d t;
+    };
+    const Motion motions[] = {
+        {"rectified", Eigen::Matrix3d::Identity(), Eigen::Vector3d(1, 0, 0)},
+        {"forward", Eigen::Matrix3d::Identity(), Eigen::Vector3d(0, 0, 1)},
+        {"turn", Eigen::AngleAxisd(0.2, Eigen::Vector3d::UnitY()).toRotationMatrix(), Eigen::Vector3d(-1, 0, 0.1)},
+    };
+    VeskTest::SyntheticRandom draw(24);
+    for (const Motion& m : motions) {
+        Eigen::Matrix3d truth = K.transpose().inverse() * cross(m.t) * m.R * K.inverse();
+        truth /= truth.norm();
+        for (int n : {9, 50}) {
+            Eigen::MatrixXd data(4, n);
+            for (int i = 0; i < n; ++i) {
+                const Eigen::Vector3d X(draw.uniform(-2, 2), draw.uniform(-1.5, 1.5), draw.uniform(6, 12));
+                data.block<2, 1>(0, i) = (K * X).hnormalized();
+                data.block<2, 1>(2, i) = (K * (m.R * X + m.t)).hnormalized();
+            }
+            Fundamental lin, ref;
+            lin.compute(data);
+            ref.refine(data);
+            EXPECT_LT(EstimationTest::upToSign(lin.getMatrix(), truth), 1e-6) << m.name << " " << n;
+            EXPECT_LT(EstimationTest::upToSign(ref.getMatrix(), truth), 1e-6) << m.name << " " << n;
+        }
+    }
+}
+
+// On noisy correspondences the linear estimate is the least-squares null
+// vector of the normalised system (as its SVD gives it) made rank 2, also
+// where the noise leaves the two smallest singular values close.
+TEST(Fundamental, LinearEstimateIsTheLeastSquaresNullVector)
+{
+    VeskTest::SyntheticRandom draw(25);
+    const struct {
+        int n;
+        double noise;
+    } cases[] = {{200, 0.5}, {12, 5.0}, {9, 20.0}, {30, 40.0}};
+    for (const auto& c : cases) {
+        const auto scene = EstimationTest::makeTwoViewScene(draw, c.n, c.noise);
+        Eigen::MatrixXd F, T1, T2;
+        Fundamental::compute(scene.data, F, T1, T2);
+        ASSERT_EQ(T1.rows(), 3);
+        Eigen::MatrixXd A(c.n, 9);
+        for (int i = 0; i < c.n; ++i) {
+            const Eigen::Vector3d p = T1 * scene.data.block<2, 1>(0, i).homogeneous();
+            const Eigen::Vector3d q = T2 * scene.data.block<2, 1>(2, i).homogeneous();
+            for (int j = 0; j < 3; ++j)
+                A.block<1, 3>(i, 3 * j) = q(j) * p.transpose();
+        }
+        const Eigen::JacobiSVD<Eigen::MatrixXd> svd(A, Eigen::ComputeFullV);
+        const Eigen::VectorXd f = svd.matrixV().col(8);
+        Eigen::Matrix3d M;
+        M << f(0), f(1), f(2), f(3), f(4), f(5), f(6), f(7), f(8);
+        const Eigen::JacobiSVD<Eigen::Matrix3d> rank2(M, Eigen::ComputeFullU | Eigen::ComputeFullV);
+        Eigen::Vector3d sigma = rank2.singularValues();
+        sigma(2) = 0.0;
+        Eigen::Matrix3d expected = Eigen::Matrix3d(T2).transpose() * rank2.matrixU() * sigma.asDiagonal() *
+                                   rank2.matrixV().transpose() * Eigen::Matrix3d(T1);
+        expected /= expected.norm();
+        EXPECT_LT(EstimationTest::upToSign(F, expected), 1e-8) << c.n << " points at " << c.noise << " px";
+    }
+}
+
 TEST(Fundamental, MeanSampsonErrorMatchesTheNoiseVariance)
 {
     VeskTest::SyntheticRandom draw(22);

@@ -152,3 +152,37 @@ TEST(Homography2D, RefinementOnNoisyData)
     other.refine(data);
     EXPECT_LT((other.getMatrix() / other.getMatrix()(2, 2) - Hr).norm(), 1e-6 * Hr.norm());
 }
+
+// On many noisy points the linear estimate is the least-squares null vector
+// of the normalised three-rows-per-point system, as its SVD gives it.
+TEST(Homography2D, LinearEstimateIsTheLeastSquaresNullVector)
+{
+    VeskTest::SyntheticRandom draw(6);
+    for (const double noise : {0.5, 20.0}) {
+        for (const int n : {9, 200}) {
+            const Eigen::MatrixXd data = correspondences(trueH(), n, noise, draw);
+            Homography2D h;
+            Eigen::MatrixXd T1, T2;
+            h.compute(data, T1, T2);
+            ASSERT_EQ(T1.rows(), 3);
+            Eigen::MatrixXd A = Eigen::MatrixXd::Zero(3 * n, 9);
+            for (int i = 0; i < n; ++i) {
+                const Eigen::Vector3d p = T1 * data.block<2, 1>(0, i).homogeneous();
+                const Eigen::Vector3d q = T2 * data.block<2, 1>(2, i).homogeneous();
+                A.block<1, 3>(3 * i, 3) = -p.transpose();
+                A.block<1, 3>(3 * i, 6) = q(1) * p.transpose();
+                A.block<1, 3>(3 * i + 1, 0) = p.transpose();
+                A.block<1, 3>(3 * i + 1, 6) = -q(0) * p.transpose();
+                A.block<1, 3>(3 * i + 2, 0) = -q(1) * p.transpose();
+                A.block<1, 3>(3 * i + 2, 3) = q(0) * p.transpose();
+            }
+            const Eigen::JacobiSVD<Eigen::MatrixXd> svd(A, Eigen::ComputeFullV);
+            const Eigen::VectorXd x = svd.matrixV().col(8);
+            Eigen::Matrix3d X;
+            X << x(0), x(1), x(2), x(3), x(4), x(5), x(6), x(7), x(8);
+            Eigen::Matrix3d expected = Eigen::Matrix3d(T2).inverse() * X * Eigen::Matrix3d(T1);
+            expected /= expected(2, 2);
+            EXPECT_LT((h.getMatrix() - expected).norm(), 1e-8 * expected.norm()) << n << " points at " << noise << " px";
+        }
+    }
+}

@@ -77,6 +77,23 @@ struct SampsonProblem {
         w1 *= P2;
     }
 
+    // The sum of squared residuals alone.
+    double cost(const State& x) const
+    {
+        const Eigen::Matrix3d M = matrix(x);
+        const auto P0 = p.col(0).array(), P1 = p.col(1).array(), P2 = p.col(2).array();
+        const auto Q0 = q.col(0).array(), Q1 = q.col(1).array(), Q2 = q.col(2).array();
+        work.resize(p.rows(), 5);
+        auto a0 = work.col(0), a1 = work.col(1), b0 = work.col(2), b1 = work.col(3), e = work.col(4);
+        a0 = M(0, 0) * P0 + M(0, 1) * P1 + M(0, 2) * P2;
+        a1 = M(1, 0) * P0 + M(1, 1) * P1 + M(1, 2) * P2;
+        b0 = M(0, 0) * Q0 + M(1, 0) * Q1 + M(2, 0) * Q2;
+        b1 = M(0, 1) * Q0 + M(1, 1) * Q1 + M(2, 1) * Q2;
+        e = b0 * P0 + b1 * P1 + (M(0, 2) * Q0 + M(1, 2) * Q1 + M(2, 2) * Q2) * P2;
+        const double sa2 = sa * sa, sb2 = sb * sb;
+        return (e.square() / (sa2 * (a0.square() + a1.square()) + sb2 * (b0.square() + b1.square()))).sum();
+    }
+
     // The sum of squared residuals, J^T J and J^T r.
     double linearize(const State& x, Matrix& A, Vector& g) const
     {

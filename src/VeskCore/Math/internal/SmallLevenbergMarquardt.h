@@ -17,7 +17,10 @@
 //                              is small (the Euclidean norm of the parameters);
 // and, where the cost is flat along a direction n of the parameters (a scale
 // that plus() takes out), optionally
-//   bool nullDirection(const State&, Vector<N>& n).
+//   bool nullDirection(const State&, Vector<N>& n);
+// and optionally
+//   double cost(const State&)  the sum of squared residuals alone, for the
+//                              trial of a step that ends the run if kept.
 // The step solves (J^T J + lambda D) step = -J^T r, D = diag(J^T J)
 // (Marquardt's scaling, with the largest diagonal seen so far); along a null
 // direction n that solution is D-orthogonal to n, which a stiffness along
@@ -26,7 +29,8 @@
 // actual to the predicted reduction (Nielsen's rule). The run stops as
 // cminpack's lmdif does with ftol = xtol = tol: when the actual and the
 // predicted relative reductions are both at most tol, or when the step is at
-// most tol times the size of the state.
+// most tol times the size of the state; and, without trying the step, when
+// the damping is negligible and the predicted reduction is at most tol.
 #include <Eigen/Cholesky>
 #include <Eigen/Core>
 
@@ -60,7 +64,15 @@ struct HasNullDirection<P, S, V,
                         std::void_t<decltype(std::declval<const P&>().nullDirection(std::declval<const S&>(),
                                                                                     std::declval<V&>()))>>
     : std::true_type {};
+template <class P, class S, class = void>
+struct HasCost : std::false_type {};
+template <class P, class S>
+struct HasCost<P, S, std::void_t<decltype(std::declval<const P&>().cost(std::declval<const S&>()))>>
+    : std::true_type {};
 } // namespace detail
+
+// Damping below which a step is the Gauss-Newton step to a relative 1e-6.
+constexpr double kLightDamping = 1e-6;
 
 template <int N, class Problem, class State>
 State minimizeSmall(Problem& problem, State x, const SmallLmOptions& options = SmallLmOptions(),
@@ -115,16 +127,39 @@ State minimizeSmall(Problem& problem, State x, const SmallLmOptions& options = S
         }
         // Predicted reduction of the linear model: -2 g.step - step.A.step.
         const double predicted = -(2.0 * g.dot(step) + step.dot(A * step));
-        // Most trials are kept: they are linearised at once.
+        // Under a negligible damping that is the Gauss-Newton model's: when
+        // even its minimum lies within the tolerance of the cost, the point
+        // is kept without a trial of the step.
+        if (lambda <= kLightDamping && predicted >= 0.0 && predicted <= tol * cost)
+            break;
+        // Most trials are kept: they are linearised at once, except one
+        // whose predicted reduction already meets the stop (kept, it ends
+        // the run), which is linearised only if the run goes on after all.
         const State candidate = problem.plus(x, step);
         Matrix trialA;
         Vector trialG;
-        const double trial = problem.linearize(candidate, trialA, trialG);
+        bool linearized = true;
+        double trial;
+        if constexpr (detail::HasCost<Problem, State>::value) {
+            linearized = !(predicted <= tol * cost);
+            trial = linearized ? problem.linearize(candidate, trialA, trialG) : problem.cost(candidate);
+        } else {
+            trial = problem.linearize(candidate, trialA, trialG);
+        }
         ++r.evaluations;
         const double actual = cost - trial;
         const double rho = predicted > 0.0 ? actual / predicted : -1.0;
         if (std::isfinite(trial) && actual > 0.0) {
             const double before = cost;
+            if (actual <= tol * before && predicted <= tol * before && rho <= 2.0) {
+                x = candidate;
+                cost = trial;
+                break;
+            }
+            if (!linearized) {
+                trial = problem.linearize(candidate, trialA, trialG);
+                ++r.evaluations;
+            }
             x = candidate;
             cost = trial;
             A = trialA;
@@ -132,8 +167,6 @@ State minimizeSmall(Problem& problem, State x, const SmallLmOptions& options = S
             lambda *= std::max(1.0 / 3.0, 1.0 - std::pow(2.0 * rho - 1.0, 3));
             nu = 2.0;
             rejections = 0;
-            if (actual <= tol * before && predicted <= tol * before && rho <= 2.0)
-                break;
         } else {
             lambda *= nu;
             nu *= 2.0;
