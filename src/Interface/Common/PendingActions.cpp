@@ -14,6 +14,7 @@ constexpr const char* toolsMenu = "the tools menu";
 constexpr const char* updater = "the update wizard";
 constexpr const char* importExport = "the import and export dialogs";
 constexpr const char* controlPoints = "the control points";
+constexpr const char* orientationDialogs = "the orientation dialogs of the control points";
 constexpr const char* measurements = "the measurement tools";
 constexpr const char* videoRecording = "the video recording dialog";
 // The stand-alone utilities' dialogs
@@ -40,9 +41,9 @@ const std::vector<PendingActions::Row> rows = {
     {"EditMenu/SelectByTriangle", selectionTools},
     // Tools menu: the windows and tools of later work
     {"ToolsMenu/WorldTransform", "the transform tool window"},
-    {"ToolsMenu/CameraStats", "the calibration dialogs"},
+    {"ToolsMenu/CameraStats", orientationDialogs},
     {"ToolsMenu/Confidence", "the confidence display and its statistics window"},
-    {"ToolsMenu/BundleAdjustment", "the calibration dialogs"},
+    {"ToolsMenu/BundleAdjustment", orientationDialogs},
     {"ToolsMenu/PointCloudFilters", "the filter dialogs"},
     {"ToolsMenu/CloudDecimation", "the filter dialogs"},
     {"ToolsMenu/CloudDensification", "the filter dialogs"},
@@ -57,7 +58,7 @@ const std::vector<PendingActions::Row> rows = {
     {"ToolsMenu/FillHolesSelective", "the filter dialogs"},
     {"ToolsMenu/MultiICP", "the registration wizards and dialogs"},
     {"ToolsMenu/MatchObjectsCenter", "the registration wizards and dialogs"},
-    {"ToolsMenu/ControlPointsRegistration", "the registration wizards and dialogs"},
+    {"ToolsMenu/ControlPointsRegistration", controlPoints},
     {"ToolsMenu/ScriptingConsole", "the scripting console"},
     {"ToolsMenu/Options", "the options dialog"},
     // Utilities menu: the dialogs of the utilities
@@ -65,7 +66,7 @@ const std::vector<PendingActions::Row> rows = {
     {"UtilsMenu/Panoramas", modelLoader},
     {"UtilsMenu/Aubrel", cloudService},
     {"UtilsMenu/CameraCalibration", calibration},
-    {"UtilsMenu/DemViewer", imageTools},
+    {"UtilsMenu/DemViewer", "the DEM viewer"},
     {"UtilsMenu/MatchesViewer", imageTools},
     {"HelpMenu/CheckForUpdates", updater},
     {"ExportMenuAction", importExport},
