@@ -8,7 +8,6 @@
 #include <vector>
 
 #include <CImg.h>
-#include <omp.h>
 #include <QThreadPool>
 #include <QImageReader>
 #include <QtConcurrent/QtConcurrentMap>
@@ -18,6 +17,7 @@
 #include "VeskCore/ExifReader.h"
 #include "VeskCore/Logger.h"
 #include "VeskCore/ProgressBar.h"
+#include "VeskCore/Threads/ScopedOpenMpThreads.h"
 #include "VeskCore/Threads/Threads.h"
 #include "VeskCore/Utils/Superpixels.h"
 #include "Workspace/ToEnginePath.h"
@@ -160,7 +160,7 @@ QFuture<Detail::ProcessResult> processImages(const QStringList& paths, VeskCore:
     const int share = std::max(1, VeskCore::Threads::workerThreads() / atOnce);
     // Qt 5's map needs the result type spelled out.
     const std::function<Detail::ProcessResult(const QString&)> task = [progress, share](const QString& path) {
-        omp_set_num_threads(share);
+        const VeskCore::Threads::ScopedOpenMpThreads threads(share);
         return processImage(path, progress);
     };
     return QtConcurrent::mapped(paths, task);

@@ -2,14 +2,21 @@
 // higher, pictures without interior structure score 0, the EXIF pixel
 // density scales the measure, and files that cannot be scored say why
 // instead of escaping the pool.
+#include <algorithm>
+#include <atomic>
+#include <functional>
 #include <cmath>
 #include <vector>
+
+#include <omp.h>
 
 #include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentMap>
 
 #include <gtest/gtest.h>
 
@@ -47,6 +54,24 @@ QImage blurredGrey(const QImage& picture, double sigma)
             line[x] = static_cast<uchar>(std::lround(std::min(255.0f, std::max(0.0f, grey(x, y, 0, 0)))));
     }
     return out;
+}
+
+// The OpenMP thread count of each of the global pool's threads: as many
+// tasks as threads, each held until all have started, so each runs on its
+// own thread.
+std::vector<int> poolThreadCounts()
+{
+    const int n = QThreadPool::globalInstance()->maxThreadCount();
+    std::atomic<int> started{0};
+    const std::function<int(const int&)> count = [&started, n](const int&) {
+        ++started;
+        while (started.load() < n) {
+        }
+        return omp_get_max_threads();
+    };
+    std::vector<int> counts = QtConcurrent::blockingMapped<std::vector<int>>(std::vector<int>(n), count);
+    std::sort(counts.begin(), counts.end());
+    return counts;
 }
 
 bool tag(const QString& path, const QStringList& tags)
@@ -174,6 +199,26 @@ TEST(QualityIndex, FilesThatCannotBeScoredSayWhy)
     EXPECT_EQ(starved.status, Detail::ProcessResult::Status::OutOfMemory);
     EXPECT_EQ(starved.score, 0.0f);
     EXPECT_TRUE(log.contains("Warning: not enough memory for the quality index of " + good.toStdString() + "."));
+}
+
+// Scoring shares the thread budget among the photos that run at once; the
+// pool's threads go back to later tasks with the count they had.
+TEST(QualityIndex, PoolThreadsKeepTheirOpenMpThreadCount)
+{
+    InterfaceTest::ensureApplication();
+    QThreadPool& pool = *QThreadPool::globalInstance();
+    const int before = pool.maxThreadCount();
+    pool.setMaxThreadCount(2);
+    QTemporaryDir dir;
+    QStringList paths;
+    for (int i = 0; i < 4; ++i) {
+        paths << dir.filePath(QString("photo%1.png").arg(i));
+        ASSERT_TRUE(texture(48, 48).save(paths.back()));
+    }
+    const std::vector<int> counts = poolThreadCounts();
+    QualityIndex::processImages(paths).waitForFinished();
+    EXPECT_EQ(poolThreadCounts(), counts);
+    pool.setMaxThreadCount(before);
 }
 
 TEST(QualityIndex, ScoreMapTintsByDistanceToStrongEdges)
