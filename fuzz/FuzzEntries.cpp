@@ -42,6 +42,7 @@ const std::vector<Target>& targets()
         {"constraint_files", constraintFiles},
         {"wkt", wkt},
         {"geotiff", geotiff},
+        {"world_file", worldFile},
         {"marker_detection", markerDetection},
     };
     return all;

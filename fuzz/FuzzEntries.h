@@ -74,6 +74,7 @@ bool constraintFiles(const std::uint8_t* data, std::size_t size);
 bool wkt(const std::uint8_t* data, std::size_t size);
 // A GeoTIFF through GeoTiffReader: its world file and its samples.
 bool geotiff(const std::uint8_t* data, std::size_t size);
+bool worldFile(const std::uint8_t* data, std::size_t size);
 // A grey picture through the coded-target detector: width - 1 and height - 1
 // in the first two bytes, then the pixels row by row (white where the bytes
 // end). The dictionary holds the codes of markerDetectionCodes (bit y * 4 + x

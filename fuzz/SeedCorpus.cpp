@@ -671,6 +671,9 @@ Seeds makeSeeds(const std::string& target, const std::string& scratch)
                                "PARAMETER[\"Standard_Parallel_1\",37.0667],PARAMETER[\"Standard_Parallel_2\",38.4333],"
                                "PARAMETER[\"Scale_Factor\",1.0],PARAMETER[\"Latitude_Of_Origin\",36.5],"
                                "UNIT[\"Foot_US\",0.3048006096012192]]");
+    } else if (target == "world_file") {
+        seeds.emplace_back("ortho", "0.500000\n0.000000\n0.000000\n-0.500000\n500000.250000\n5000000.750000\n");
+        seeds.emplace_back("rotated-crlf", "0.4\r\n0.3\r\n0.3\r\n-0.4\r\n-12.5\r\n+7e3\r\n");
     } else if (target == "geotiff") {
         // An elevation model with a hole and a georeference, and an RGBA
         // orthophoto of two strips.
