@@ -26,9 +26,7 @@ bool finishedCleanly(QFuture<void>& future)
     return false;
 }
 
-} // namespace
-
-bool waitForFuture(QFuture<void> future)
+bool wait(QFuture<void>& future, QEventLoop::ProcessEventsFlags flags)
 {
     if (!QCoreApplication::instance())
         return finishedCleanly(future);
@@ -45,9 +43,15 @@ bool waitForFuture(QFuture<void> future)
     // A finished future still reports finished() through the loop.
     watcher.setFuture(future);
     if (!done)
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
+        loop.exec(flags);
     return finishedCleanly(future);
 }
+
+} // namespace
+
+bool waitForFuture(QFuture<void> future) { return wait(future, QEventLoop::ExcludeUserInputEvents); }
+
+bool waitForFutureTakingInput(QFuture<void> future) { return wait(future, QEventLoop::AllEvents); }
 
 bool waitForJob(std::function<void()> job)
 {

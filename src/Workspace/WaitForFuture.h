@@ -12,6 +12,10 @@
 #include <QFuture>
 
 bool waitForFuture(QFuture<void> future);
+// The same wait with user input delivered meanwhile: for work behind a
+// modal progress display whose Abort button must stay usable. The caller
+// keeps its own window from starting other work in the meantime.
+bool waitForFutureTakingInput(QFuture<void> future);
 
 // Runs the job on a worker thread of its own and waits for it as
 // waitForFuture does; the thread's start and join order what the job reads

@@ -139,6 +139,14 @@ if(VESK_XVFB_RUN)
     FIXTURES_REQUIRED "scene_coded_targets;scene_object_ring")
 endif()
 
+# The elevation-model viewer from the Utilities menu, under a real X server.
+if(VESK_XVFB_RUN)
+  add_test(NAME Interface.DemViewerUnderXvfb
+    COMMAND ${VESK_XVFB_RUN} $<TARGET_FILE:test_Interface> "--gtest_filter=DemViewer_*:RangeSlider*")
+  set_tests_properties(Interface.DemViewerUnderXvfb PROPERTIES
+    ENVIRONMENT "QT_QPA_PLATFORM=xcb" LABELS "Interface;gui" TIMEOUT 300)
+endif()
+
 # The orthophoto wizard from the Tools menu on the rendered aerial grid,
 # with the program's 3-D view, checked in GDAL (python3-gdal).
 vesk_suite_uses_scenes(Interface FIXTURES scene_aerial_grid MATCHING "AppOrthoPhoto")

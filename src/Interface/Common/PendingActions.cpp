@@ -66,7 +66,6 @@ const std::vector<PendingActions::Row> rows = {
     {"UtilsMenu/Panoramas", modelLoader},
     {"UtilsMenu/Aubrel", cloudService},
     {"UtilsMenu/CameraCalibration", calibration},
-    {"UtilsMenu/DemViewer", "the DEM viewer"},
     {"UtilsMenu/MatchesViewer", imageTools},
     {"HelpMenu/CheckForUpdates", updater},
     {"ExportMenuAction", importExport},

@@ -9,6 +9,7 @@
 #include "Interface/Batch/BatchDialog.h"
 #include "Interface/Common/ExternalMaskingTool.h"
 #include "Interface/Inspection/QualityIndexDialog.h"
+#include "Interface/Orthophoto/DEMViewerDialog.h"
 #include "Interface/Wizards/ProjectWizard.h"
 #include "InterfaceCore/InstallRegistry.h"
 #include "Interface/Shell/MainWindow.h"
@@ -137,6 +138,12 @@ void UtilsMenu::openDslrManager()
     } catch (const std::exception&) {
         VeskCore::logLine("Could not start DSLR manager. Probably missing or corrupted DLL. Please contact support.");
     }
+}
+
+void UtilsMenu::openDemViewerUtility()
+{
+    DEMViewerDialog dialog(mWindow->services(), mWindow);
+    mWindow->context().prompts().exec(dialog);
 }
 
 void UtilsMenu::openImageQIUtility()

@@ -5,7 +5,8 @@
 // entry is hidden while none is named); "DSLR remote shooting" needs the
 // camera maker's SDK (none on Linux: it offers the download page, the
 // address Help/WebSiteAddress, when set); "Batch" opens the batch dialog;
-// "Image Quality Index Utility" opens a quality index window.
+// "Image Quality Index Utility" opens a quality index window; "DEM Viewer
+// Utility" the elevation-model viewer.
 // The other entries wait for their dialogs.
 #include <functional>
 #include <memory>
@@ -47,11 +48,12 @@ public slots:
     // A new quality index window, not blocking the main window; several
     // may be open.
     void openImageQIUtility();
+    // The elevation-model viewer, modal, empty.
+    void openDemViewerUtility();
     // The utilities whose dialogs are not built yet: they do nothing, and
     // their entries stay hidden.
     void openMPOFilesUtility() {}
     void openEquirectangularPanoramasUtility() {}
-    void openDemViewerUtility() {}
     void openAubrel() {}
     void openRuvek() {}
     void openMatchesViewer() {}

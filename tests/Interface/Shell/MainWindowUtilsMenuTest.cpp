@@ -92,7 +92,7 @@ TEST_F(Utils_, EntriesInTheirOrderWithTheWaitingOnesHidden)
         {"UtilsMenu/Aubrel", "Open Aubrel - Cloud computing service", false},
         {"UtilsMenu/CameraCalibration", "Launch Camera Calibration", false},
         {"UtilsMenu/Dslr", "DSLR remote shooting", true},
-        {"UtilsMenu/DemViewer", "DEM Viewer Utility", false},
+        {"UtilsMenu/DemViewer", "DEM Viewer Utility", true},
         {"UtilsMenu/MatchesViewer", "Matches Viewer", false},
         {"UtilsMenu/Batch", "Batch", true},
     };

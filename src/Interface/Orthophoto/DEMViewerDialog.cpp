@@ -1,0 +1,546 @@
+#include "Interface/Orthophoto/DEMViewerDialog.h"
+
+#include <atomic>
+#include <cmath>
+#include <limits>
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QFileInfo>
+#include <QGraphicsScene>
+#include <QLabel>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPen>
+#include <QStatusBar>
+#include <QUrl>
+#include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include "Interface/Common/GraphicsViewPanBehavior.h"
+#include "Interface/Common/GraphicsViewZoomBehavior.h"
+#include "Interface/Orthophoto/DEMViewerGraphicsView.h"
+#include "Interface/Orthophoto/RangeSliderGraphicsItem.h"
+#include "Interface/PhotoViews/GraphicsImageItem.h"
+#include "Interface/PhotoViews/GraphicsPolylineItem.h"
+#include "InterfaceCore/Dem/DEMRenderer.h"
+#include "InterfaceCore/Dem/DemRaster.h"
+#include "InterfaceCore/ProgressBarQt.h"
+#include "Output/GeoTiffReader.h"
+#include "Output/WorldFile.h"
+#include "VeskCore/Logger.h"
+#include "VeskCore/ProgressBar.h"
+#include "Workspace/ApplicationContext.h"
+#include "Workspace/ToEnginePath.h"
+#include "Workspace/UserPrompts.h"
+#include "Workspace/WaitForFuture.h"
+#include "Workspace/WorkspaceDocument.h"
+
+namespace {
+
+constexpr float kLargest = 3.4028235e38f;
+
+// World-file terms whose C, F give the centre of the top-left pixel, as the
+// map of image points with (0, 0) the top-left pixel's corner.
+QTransform cornerMapping(const WorldFileTerms& t)
+{
+    return QTransform(t.A, t.D, 0.0, t.B, t.E, 0.0, t.C - (t.A + t.B) / 2, t.F - (t.D + t.E) / 2, 1.0);
+}
+
+// The abort of the context's progress display sets the flag while alive.
+class AbortConnection {
+public:
+    AbortConnection(ApplicationContext& context, std::atomic<bool>& aborted)
+    {
+        if (ProgressBarQt* progress = ProgressBarQt::of(&context))
+            mConnection = QObject::connect(progress, &ProgressBarQt::aborted, progress, [&aborted] { aborted = true; },
+                                           Qt::DirectConnection);
+    }
+    ~AbortConnection() { QObject::disconnect(mConnection); }
+
+private:
+    QMetaObject::Connection mConnection;
+};
+
+} // namespace
+
+DEMViewerDialog::DEMViewerDialog(const InterfaceServices& services, QWidget* parent)
+    : QDialog(parent), mServices(services), mRenderer(std::make_unique<DEMRenderer>()),
+      mDem(std::make_unique<DemRaster>()), mOrthophoto(std::make_unique<DemRaster>())
+{
+    setWindowTitle(tr("DEM Viewer"));
+    setObjectName("DEMViewerDialog");
+    setAcceptDrops(true);
+
+    mScene = new QGraphicsScene(this);
+    mScene->setBackgroundBrush(QColor(0, 0, 0));
+    mColorBar = new RangeSliderGraphicsItem(0, 0, 25, 400);
+    mColorBar->setFlag(QGraphicsItem::ItemIgnoresTransformations);
+    mColorBar->setZValue(std::numeric_limits<double>::max());
+    mPicture = new GraphicsImageItem();
+    mScene->addItem(mColorBar);
+    mScene->addItem(mPicture);
+
+    mView = new DEMViewerGraphicsView(this);
+    mView->setContentsMargins(0, 0, 0, 0);
+    mView->setScene(mScene);
+    mView->viewport()->setAcceptDrops(true);
+    mView->viewport()->installEventFilter(this);
+    auto* zoom = new GraphicsViewZoomBehavior(this);
+    zoom->setScaleRange(0.1, 5.0);
+    zoom->attachTo(mView);
+    auto* pan = new GraphicsViewPanBehavior(this);
+    pan->setButton(Qt::MiddleButton);
+    pan->setChangesCursor(false);
+    pan->attachTo(mView);
+
+    mAltitude = new QLabel(this);
+    auto* status = new QStatusBar(this);
+    status->addPermanentWidget(mAltitude);
+
+    auto* menus = new QMenuBar(this);
+    menus->setContentsMargins(0, 0, 0, 0);
+    QMenu* file = menus->addMenu(tr("&File"));
+    mOpen = file->addAction(QIcon(":/Icons/SectionsCreate.png"), tr("&Open"));
+    file->addSeparator();
+    mLoadWorld = file->addAction(tr("Load &world file"));
+    mLoadOrthophoto = file->addAction(tr("Load &orthophoto"));
+    mClearOrthophoto = file->addAction(tr("Clear orthophoto"));
+    file->addSeparator();
+    mClose = file->addAction(tr("&Close"));
+    QMenu* viewMenu = menus->addMenu(tr("&View"));
+    mShowLevelCurves = viewMenu->addAction(tr("Show level curves"));
+    mShowLevelCurves->setCheckable(true);
+    QMenu* exportMenu = menus->addMenu(tr("&Export"));
+    mExport = exportMenu->addAction(QIcon(":/Icons/SectionsExport.png"), tr("Color Image"));
+
+    connect(mColorBar, &RangeSliderGraphicsItem::minimumValueChanged, this, [this] { renderImage(); });
+    connect(mColorBar, &RangeSliderGraphicsItem::maximumValueChanged, this, [this] { renderImage(); });
+    connect(mOpen, &QAction::triggered, this, &DEMViewerDialog::browseAndOpenFile);
+    connect(mLoadWorld, &QAction::triggered, this, &DEMViewerDialog::browseAndLoadWorldFile);
+    connect(mLoadOrthophoto, &QAction::triggered, this, &DEMViewerDialog::browseAndLoadOrthophoto);
+    connect(mClearOrthophoto, &QAction::triggered, this, &DEMViewerDialog::clearOrthophoto);
+    connect(mClose, &QAction::triggered, this, &QWidget::close);
+    connect(mShowLevelCurves, &QAction::toggled, this, &DEMViewerDialog::showLevelCurves);
+    connect(mExport, &QAction::triggered, this, &DEMViewerDialog::browseAndExportColorImage);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(menus);
+    layout->addWidget(mView, 100);
+    layout->addWidget(status);
+
+    updateActions();
+    updateItemsVisibility();
+    mPixelToWorld.reset();
+    // The colour bar keeps its place on the screen at every zoom and scroll.
+    mView->setPrePaintFunction([this](QPaintEvent*) { mColorBar->setPos(mView->mapToScene(50, 50)); });
+}
+
+DEMViewerDialog::~DEMViewerDialog()
+{
+    clearLevelCurveItems();
+}
+
+bool DEMViewerDialog::isDemLoaded() const
+{
+    return !mDem->is_empty() && mDem->width() > 0 && mDem->height() > 0 && mDem->depth() > 0 && mDem->spectrum() > 0;
+}
+
+bool DEMViewerDialog::hasOrthophoto() const { return !mOrthophoto->is_empty(); }
+int DEMViewerDialog::demWidth() const { return mDem->width(); }
+int DEMViewerDialog::demHeight() const { return mDem->height(); }
+
+void DEMViewerDialog::updateActions()
+{
+    const bool loaded = isDemLoaded();
+    for (QAction* action : {mLoadWorld, mLoadOrthophoto, mClearOrthophoto, mExport})
+        action->setEnabled(loaded);
+    mShowLevelCurves->setEnabled(!mLevelCurves.isEmpty());
+}
+
+void DEMViewerDialog::updateItemsVisibility()
+{
+    const bool loaded = isDemLoaded();
+    mPicture->setVisible(loaded);
+    mColorBar->setVisible(loaded);
+}
+
+void DEMViewerDialog::clearLevelCurveItems()
+{
+    qDeleteAll(mLevelCurveItems);
+    mLevelCurveItems.clear();
+}
+
+void DEMViewerDialog::openFile(const QString& path)
+{
+    if (mBusy)
+        return;
+    mBusy = true;
+    ApplicationContext& context = mServices.context();
+    VeskCore::ProgressBar& progress = context.progress();
+    std::atomic<bool> aborted{false};
+    DemRaster dem;
+    float lowest = kLargest, highest = -kLargest;
+    WorldFileTerms georeference;
+    QString error;
+    {
+        const AbortConnection abort(context, aborted);
+        progress.start("Loading image...", false, true);
+        progress.resetTicks(2, "Loading image...");
+        const std::string file = toEnginePath(path);
+        waitForFutureTakingInput(QtConcurrent::run([&] {
+            progress.update("Loading image...");
+            GeoTiffReader reader(file);
+            GeoTiffReader::Raster raster;
+            if (!reader.readRaster(raster)) {
+                error = QString::fromStdString(reader.errorMessage());
+                return;
+            }
+            georeference = reader.worldFile();
+            // Integer samples as a fraction of their full range.
+            const float scale =
+                raster.floatingPoint ? 1.0f : static_cast<float>(1.0 / (std::ldexp(1.0, raster.bitsPerSample) - 1.0));
+            const std::size_t n = static_cast<std::size_t>(raster.width) * raster.height;
+            dem.assign(raster.width, raster.height, 1, 2, 0.0f);
+            float* altitude = dem.data(0, 0, 0, 0);
+            float* mask = dem.data(0, 0, 0, 1);
+            const float* first = raster.samples.data();
+            const float* last = first + n * static_cast<std::size_t>(raster.channels - 1);
+            for (std::size_t i = 0; i < n; ++i) {
+                if (raster.channels == 1) {
+                    const bool valid = !std::isnan(first[i]);
+                    altitude[i] = valid ? first[i] * scale : 0.0f;
+                    mask[i] = valid ? 1.0f : 0.0f;
+                } else {
+                    altitude[i] = first[i] * scale;
+                    mask[i] = last[i] * scale;
+                }
+            }
+            progress.update("Calculating range...");
+            for (std::size_t i = 0; i < n; ++i) {
+                if ((i % static_cast<std::size_t>(raster.width)) == 0 && aborted)
+                    return;
+                if (mask[i] == 0.0f)
+                    continue;
+                if (altitude[i] < lowest)
+                    lowest = altitude[i];
+                if (altitude[i] > highest)
+                    highest = altitude[i];
+            }
+        }));
+        progress.finish();
+    }
+    mBusy = false;
+    if (!error.isEmpty()) {
+        mServices.showWarningMessageBox(tr("The DEM file %1 could not be read: %2").arg(path, error), this);
+        return;
+    }
+    // An abort or a flat model keeps what the viewer showed.
+    if (aborted || dem.is_empty())
+        return;
+    if (highest == lowest) {
+        VeskCore::logLine("DEM viewer: every sample of ", path.toStdString(), " has one altitude; nothing shown.");
+        return;
+    }
+    mDem->swap(dem);
+    mLowest = lowest;
+    mHighest = highest;
+    mColorBar->setRange(lowest, highest);
+    mOrthophoto->assign();
+    mLevelCurves.clear();
+    clearLevelCurveItems();
+
+    mGeoreferenced = false;
+    mPixelToWorld.reset();
+    if (georeference.isSet()) {
+        mPixelToWorld = cornerMapping(georeference);
+        mGeoreferenced = true;
+    } else {
+        const QFileInfo info(path);
+        const QString world = info.dir().absoluteFilePath(info.baseName() + ".tiffw");
+        if (QFileInfo::exists(world))
+            loadWorldFile(world);
+    }
+    updateActions();
+    updateItemsVisibility();
+    renderImage();
+}
+
+void DEMViewerDialog::loadWorldFile(const QString& path)
+{
+    WorldFileTerms terms;
+    std::string reason;
+    if (!WorldFile::read(toEnginePath(path), terms, reason)) {
+        mServices.showWarningMessageBox(
+            tr("The world file %1 was not used (%2).").arg(path, QString::fromStdString(reason)), this);
+        return;
+    }
+    mPixelToWorld = cornerMapping(terms);
+    mGeoreferenced = true;
+}
+
+void DEMViewerDialog::loadOrthophoto(const QString& path)
+{
+    if (mBusy || !isDemLoaded())
+        return;
+    mBusy = true;
+    ApplicationContext& context = mServices.context();
+    VeskCore::ProgressBar& progress = context.progress();
+    std::atomic<bool> aborted{false};
+    DemRaster orthophoto;
+    QString error;
+    const int width = mDem->width(), height = mDem->height();
+    {
+        const AbortConnection abort(context, aborted);
+        progress.start("Loading orthophoto...", false, true);
+        progress.resetTicks(0, "Loading orthophoto...");
+        const std::string file = toEnginePath(path);
+        waitForFutureTakingInput(QtConcurrent::run([&] {
+            GeoTiffReader reader(file);
+            GeoTiffReader::Raster raster;
+            if (!reader.readRaster(raster)) {
+                error = QString::fromStdString(reader.errorMessage());
+                return;
+            }
+            if (raster.width != width || raster.height != height || raster.channels < 3 || raster.channels > 4) {
+                error = tr("it is %1 x %2 with %3 channels, the DEM %4 x %5")
+                            .arg(raster.width)
+                            .arg(raster.height)
+                            .arg(raster.channels)
+                            .arg(width)
+                            .arg(height);
+                return;
+            }
+            // Channels 0 to 255 whatever the samples' depth.
+            const float scale = raster.floatingPoint ? 1.0f
+                                                     : static_cast<float>(255.0 / (std::ldexp(1.0, raster.bitsPerSample) - 1.0));
+            const std::size_t n = static_cast<std::size_t>(width) * height;
+            orthophoto.assign(width, height, 1, 3);
+            for (int c = 0; c < 3; ++c) {
+                if (aborted)
+                    return;
+                const float* from = raster.samples.data() + n * c;
+                float* to = orthophoto.data(0, 0, 0, c);
+                for (std::size_t i = 0; i < n; ++i)
+                    to[i] = from[i] * scale;
+            }
+        }));
+        progress.finish();
+    }
+    mBusy = false;
+    if (!error.isEmpty()) {
+        mServices.showWarningMessageBox(tr("The orthophoto %1 was not used: %2").arg(path, error), this);
+        return;
+    }
+    if (aborted)
+        return;
+    mOrthophoto->swap(orthophoto);
+    renderImage();
+}
+
+void DEMViewerDialog::clearOrthophoto()
+{
+    mOrthophoto->assign();
+    renderImage();
+}
+
+void DEMViewerDialog::renderImage()
+{
+    if (mBusy || !isDemLoaded())
+        return;
+    mBusy = true;
+    VeskCore::ProgressBar& progress = mServices.context().progress();
+    progress.start("Rendering image...", false, false);
+    progress.resetTicks(0, "Rendering image...");
+    DEMRenderer::Options options;
+    if (hasOrthophoto())
+        options.orthophoto = QVariant::fromValue(*mOrthophoto);
+    options.unitSuffix = mServices.workspaceDocument().unitOfMeasurement();
+    options.minValue = static_cast<float>(mColorBar->minimumValue());
+    options.maxValue = static_cast<float>(mColorBar->maximumValue());
+    bool rendered = false;
+    const DemRaster& dem = *mDem;
+    DEMRenderer& renderer = *mRenderer;
+    waitForFuture(QtConcurrent::run([&] { rendered = renderer.render(dem, options); }));
+    progress.finish();
+    mBusy = false;
+    if (rendered) {
+        mPicture->setImage(renderer.image());
+        mScene->setSceneRect(QRectF(QPointF(0, 0), QSizeF(renderer.image().size())));
+        mView->fitInView(mScene->sceneRect(), Qt::KeepAspectRatio);
+        update();
+    }
+    updateItemsVisibility();
+}
+
+void DEMViewerDialog::exportColorImage(const QString& fileName)
+{
+    if (mBusy || !isDemLoaded())
+        return;
+    mBusy = true;
+    ApplicationContext& context = mServices.context();
+    VeskCore::ProgressBar& progress = context.progress();
+    std::atomic<bool> aborted{false};
+    DEMRenderer::Options options;
+    if (hasOrthophoto())
+        options.orthophoto = QVariant::fromValue(*mOrthophoto);
+    options.unitSuffix = mServices.workspaceDocument().unitOfMeasurement();
+    options.minValue = static_cast<float>(mColorBar->minimumValue());
+    options.maxValue = static_cast<float>(mColorBar->maximumValue());
+    options.drawLegend = true;
+    if (mShowLevelCurves->isEnabled())
+        options.drawingElements = QVariant::fromValue(mLevelCurves);
+    bool rendered = false, saved = false;
+    {
+        const AbortConnection abort(context, aborted);
+        progress.start("Saving image...", false, true);
+        progress.resetTicks(2, "Saving image...");
+        const DemRaster& dem = *mDem;
+        waitForFutureTakingInput(QtConcurrent::run([&] {
+            progress.update("Rendering image...");
+            DEMRenderer renderer;
+            rendered = renderer.render(dem, options);
+            if (!rendered || aborted)
+                return;
+            progress.update("Saving image...");
+            saved = renderer.image().save(fileName);
+        }));
+        progress.finish();
+    }
+    mBusy = false;
+    if (aborted)
+        return;
+    if (!rendered || !saved)
+        mServices.showWarningMessageBox(tr("The color image could not be saved to %1.").arg(fileName), this);
+}
+
+void DEMViewerDialog::setLevelCurves(const QVector<ProjectedDrawingElement>& curves)
+{
+    clearLevelCurveItems();
+    mLevelCurves = curves;
+    QPen pen(QColor::fromRgba(0xffffffffu), 1.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    pen.setCosmetic(true);
+    for (const ProjectedDrawingElement& curve : mLevelCurves) {
+        auto* item = new GraphicsPolylineItem(QPolygonF(curve.polyline));
+        item->setPen(pen);
+        item->setToolTip(tr("Altitude: %1").arg(curve.altitude));
+        mScene->addItem(item);
+        mLevelCurveItems.append(item);
+    }
+    updateActions();
+    mShowLevelCurves->setChecked(!mLevelCurves.isEmpty());
+}
+
+void DEMViewerDialog::showLevelCurves(bool show)
+{
+    for (GraphicsPolylineItem* item : mLevelCurveItems)
+        item->setVisible(show);
+}
+
+void DEMViewerDialog::browseAndOpenFile()
+{
+    const QString path = mServices.context().prompts().chooseFile(tr("Select a DEM file"), QString(), "TIFF (*.tif *.tiff)");
+    if (!path.isEmpty())
+        openFile(path);
+}
+
+void DEMViewerDialog::browseAndLoadWorldFile()
+{
+    const QString path = mServices.context().prompts().chooseFile(tr("Select a world file"), QString(),
+                                                                  "World file (*.tifw *.tiffw *.tfw)");
+    if (!path.isEmpty())
+        loadWorldFile(path);
+}
+
+void DEMViewerDialog::browseAndLoadOrthophoto()
+{
+    const QString path =
+        mServices.context().prompts().chooseFile(tr("Select an orthophoto"), QString(), "TIFF (*.tif *.tiff)");
+    if (!path.isEmpty())
+        loadOrthophoto(path);
+}
+
+void DEMViewerDialog::browseAndExportColorImage()
+{
+    const QString path = mServices.context().prompts().chooseSaveFile(tr("Save color image as"), "/image.png",
+                                                                      "Images (*.png *.jpg *.jpeg *.bmp)");
+    if (!path.isEmpty())
+        exportColorImage(path);
+}
+
+QString DEMViewerDialog::droppedDem(const QMimeData* data)
+{
+    if (!data || !data->hasUrls())
+        return {};
+    for (const QUrl& url : data->urls()) {
+        if (!url.isLocalFile())
+            continue;
+        const QString suffix = QFileInfo(url.toLocalFile()).suffix();
+        if (suffix == "tif" || suffix == "tiff")
+            return url.toLocalFile();
+    }
+    return {};
+}
+
+void DEMViewerDialog::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (!droppedDem(event->mimeData()).isEmpty())
+        event->acceptProposedAction();
+}
+
+void DEMViewerDialog::dragMoveEvent(QDragMoveEvent* event)
+{
+    if (!droppedDem(event->mimeData()).isEmpty())
+        event->acceptProposedAction();
+}
+
+void DEMViewerDialog::dropEvent(QDropEvent* event)
+{
+    const QString path = droppedDem(event->mimeData());
+    if (path.isEmpty())
+        return;
+    event->acceptProposedAction();
+    openFile(path);
+}
+
+void DEMViewerDialog::closeEvent(QCloseEvent* event)
+{
+    // The jobs write into this window's images.
+    if (mBusy) {
+        event->ignore();
+        return;
+    }
+    QDialog::closeEvent(event);
+}
+
+bool DEMViewerDialog::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched != mView->viewport())
+        return QDialog::eventFilter(watched, event);
+    switch (event->type()) {
+    case QEvent::MouseMove: {
+        mAltitude->setText(QString::number(0, 'g', 6));
+        if (mPicture->image().isNull() || !isDemLoaded())
+            return false;
+        const QPoint cell = mView->mapToScene(static_cast<QMouseEvent*>(event)->pos()).toPoint();
+        if (cell.x() >= 0 && cell.x() < mDem->width() && cell.y() >= 0 && cell.y() < mDem->height())
+            mAltitude->setText(QString::number((*mDem)(cell.x(), cell.y(), 0, 0), 'g', 6));
+        return false;
+    }
+    case QEvent::DragEnter:
+        dragEnterEvent(static_cast<QDragEnterEvent*>(event));
+        return true;
+    case QEvent::DragMove:
+        dragMoveEvent(static_cast<QDragMoveEvent*>(event));
+        return true;
+    case QEvent::Drop:
+        dropEvent(static_cast<QDropEvent*>(event));
+        return true;
+    default:
+        return false;
+    }
+}
