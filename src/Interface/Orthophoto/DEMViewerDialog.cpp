@@ -10,6 +10,7 @@
 #include <QDragEnterEvent>
 #include <QFileInfo>
 #include <QGraphicsScene>
+#include <QImage>
 #include <QLabel>
 #include <QMenuBar>
 #include <QMimeData>
@@ -64,6 +65,29 @@ public:
 private:
     QMetaObject::Connection mConnection;
 };
+
+// A PNG, JPEG or BMP picture as 8-bit planar red, green, blue and alpha.
+bool readPicture(const QString& path, GeoTiffReader::Raster& raster)
+{
+    const QImage picture = QImage(path).convertToFormat(QImage::Format_RGBA8888);
+    if (picture.isNull())
+        return false;
+    raster.width = picture.width();
+    raster.height = picture.height();
+    raster.channels = 4;
+    raster.bitsPerSample = 8;
+    raster.floatingPoint = false;
+    const std::size_t n = static_cast<std::size_t>(raster.width) * raster.height;
+    raster.samples.assign(4 * n, 0.0f);
+    for (int y = 0; y < raster.height; ++y) {
+        const uchar* line = picture.constScanLine(y);
+        for (int x = 0; x < raster.width; ++x)
+            for (int c = 0; c < 4; ++c)
+                raster.samples[static_cast<std::size_t>(x) + raster.width * (y + static_cast<std::size_t>(raster.height) * c)] =
+                    line[4 * x + c];
+    }
+    return true;
+}
 
 } // namespace
 
@@ -299,11 +323,17 @@ void DEMViewerDialog::loadOrthophoto(const QString& path)
         progress.start("Loading orthophoto...", false, true);
         progress.resetTicks(0, "Loading orthophoto...");
         const std::string file = toEnginePath(path);
+        const bool tiff = QFileInfo(path).suffix().contains("tif", Qt::CaseInsensitive);
         waitForFutureTakingInput(QtConcurrent::run([&] {
-            GeoTiffReader reader(file);
             GeoTiffReader::Raster raster;
-            if (!reader.readRaster(raster)) {
-                error = QString::fromStdString(reader.errorMessage());
+            if (tiff) {
+                GeoTiffReader reader(file);
+                if (!reader.readRaster(raster)) {
+                    error = QString::fromStdString(reader.errorMessage());
+                    return;
+                }
+            } else if (!readPicture(path, raster)) {
+                error = tr("it is not a readable picture");
                 return;
             }
             if (raster.width != width || raster.height != height || raster.channels < 3 || raster.channels > 4) {

@@ -27,9 +27,11 @@
 #include "DozuViD/PointCloud.h"
 #include "Interface/Common/ExpandWidget.h"
 #include "Interface/Common/SpinBoxLocker.h"
+#include "Interface/Orthophoto/DEMViewerDialog.h"
 #include "Interface/Orthophoto/OrthoPhotoPointsSelectionPage.h"
 #include "Interface/Orthophoto/OrthoPhotoWizard.h"
 #include "Interface/PhotoViews/CameraSelectionDialog.h"
+#include "InterfaceCore/Orthophoto/DrawingPolylinesInOutput.h"
 #include "InterfaceCore/Orthophoto/OrthoCameraPlacement.h"
 #include "InterfaceCore/Orthophoto/OrthoPhotoBuilder.h"
 #include "InterfaceCore/Orthophoto/OrthoPhotoOutputFiles.h"
@@ -950,6 +952,21 @@ void OrthoPhotoCameraPositionPage::onOrthophotoBuilderFinished()
     }
     mOutcome->setText(summary);
     services.showInfoMessageBox(summary + "\n" + tr("Written:") + "\n" + outcome.written.join("\n"), this);
+    if (request.exportDem) {
+        // The elevation model in the viewer, beside the main window.
+        auto* viewer = new DEMViewerDialog(services, services.window());
+        viewer->setAttribute(Qt::WA_DeleteOnClose);
+        viewer->show();
+        viewer->openFile(OrthoPhotoOutputFiles::demFileName(mFileName));
+        if (request.exportImage)
+            viewer->loadOrthophoto(mFileName);
+        const QString world = OrthoPhotoOutputFiles::worldFileName(mFileName);
+        if (request.exportWorldFile && QFileInfo::exists(world))
+            viewer->loadWorldFile(world);
+        const QVector<WorkspaceDrawingElementPtr> drawings = services.workspaceDocument().drawingElements();
+        if (!drawings.isEmpty())
+            viewer->setLevelCurves(collectDrawingPolylines(builder->options(), drawings));
+    }
     emit completeChanged();
     mWizard->accept();
 }

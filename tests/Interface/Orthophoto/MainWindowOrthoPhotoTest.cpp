@@ -37,6 +37,7 @@
 #include "DozuViD/Point.h"
 #include "DozuViD/PointCloud.h"
 #include "Interface/Common/SpinBoxLocker.h"
+#include "Interface/Orthophoto/DEMViewerDialog.h"
 #include "Interface/Orthophoto/OrthoPhotoCameraPositionPage.h"
 #include "Interface/Orthophoto/OrthoPhotoPointsSelectionPage.h"
 #include "Interface/Orthophoto/OrthoPhotoWizard.h"
@@ -64,6 +65,7 @@
 #include "support/MeshHeights.h"
 #include "support/PixelChecks.h"
 #include "support/RenderedScene.h"
+#include "support/ScreenGrabs.h"
 
 namespace {
 
@@ -378,6 +380,21 @@ TEST_F(AppOrthoPhoto, GeneratedFromTheToolsMenuTheFilesCarryTheExtentAndTheMeshH
 
     for (const char* name : {"ortho.tif", "ortho.tifw", "ortho.tifw.wtk", "ortho_dem.tiff"})
         EXPECT_TRUE(QFileInfo::exists(outputPath(name))) << name;
+
+    // The elevation model opens in the viewer, shaded by the orthophoto,
+    // georeferenced by its tags: the centre of the top-left cell 5 cm in.
+    DEMViewerDialog* viewer = nullptr;
+    for (QWidget* shown : QApplication::topLevelWidgets())
+        if (auto* dialog = qobject_cast<DEMViewerDialog*>(shown); dialog && dialog->isVisible())
+            viewer = dialog;
+    ASSERT_TRUE(viewer);
+    EXPECT_TRUE(viewer->isDemLoaded());
+    EXPECT_EQ(viewer->demWidth(), 600);
+    EXPECT_TRUE(viewer->hasOrthophoto());
+    EXPECT_TRUE(viewer->isGeoreferenced());
+    EXPECT_NEAR(viewer->pixelToWorld().map(QPointF(0.5, 0.5)).x(), kOffset.x() - 30 + 0.05, 1e-3);
+    VeskTest::grabWindow(*viewer).save("orthophoto_dem_viewer");
+    viewer->close();
 
     const std::string report = readInGdal("ortho");
     for (const char* name : {"ortho", "dem"}) {
