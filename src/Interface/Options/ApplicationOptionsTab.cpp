@@ -102,7 +102,8 @@ ApplicationOptionsTab::ApplicationOptionsTab(const InterfaceServices& services, 
     const int hardware = VeskCore::Threads::availableCpus();
     for (int i = 1; i <= hardware; ++i)
         mMaxCpuCores->addItem(QString::number(i));
-    const int limit = VeskCore::Threads::maxThreads();
+    // The budget in force: before any limit is set, every CPU.
+    const int limit = VeskCore::Threads::workerThreads();
     if (mMaxCpuCores->count() > 0)
         mMaxCpuCores->setCurrentIndex(limit >= 1 && limit <= mMaxCpuCores->count() ? limit - 1
                                                                                     : mMaxCpuCores->count() - 1);

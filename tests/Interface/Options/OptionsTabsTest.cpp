@@ -342,16 +342,22 @@ TEST_F(OptionsTabs, ThreadLimitAppliesAtOnce)
 {
     if (VeskCore::Threads::availableCpus() < 2)
         GTEST_SKIP() << "one CPU: no choice to make";
+    VeskCore::Threads::resetMaxThreads();
     ApplicationOptionsTab tab(services, {});
     QComboBox* cores = tab.maxCpuCoresComboBox();
     EXPECT_EQ(cores->count(), VeskCore::Threads::availableCpus());
-    cores->setCurrentIndex(1);
+    EXPECT_EQ(cores->currentIndex(), VeskCore::Threads::defaultThreads() - 1) << "the budget in force";
     cores->setCurrentIndex(0);
     EXPECT_EQ(settings.getInt("Application", "MaxCpuCores"), 1);
     EXPECT_EQ(omp_get_max_threads(), 1);
     cores->setCurrentIndex(cores->count() - 1);
     EXPECT_EQ(settings.getInt("Application", "MaxCpuCores"), 0) << "the last item is all";
     EXPECT_EQ(omp_get_max_threads(), VeskCore::Threads::defaultThreads());
+    // A limit above the machine's threads shows the last item.
+    VeskCore::Threads::setMaxThreads(cores->count() + 4);
+    ApplicationOptionsTab above(services, {});
+    EXPECT_EQ(above.maxCpuCoresComboBox()->currentIndex(), cores->count() - 1);
+    VeskCore::Threads::resetMaxThreads();
 }
 
 TEST_F(OptionsTabs, SwitchesWriteAtOnceAndIconSizesReachTheHook)
