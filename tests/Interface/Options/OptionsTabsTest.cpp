@@ -24,6 +24,7 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTranslator>
 
 #include <cstdlib>
 #include <functional>
@@ -332,10 +333,24 @@ TEST_F(OptionsTabs, LanguageIsStoredAsAKnownCode)
         EXPECT_EQ(tab.languageComboBox()->currentText(), c.shown) << c.stored;
         EXPECT_EQ(text("Application", "Language"), c.afterwards) << c.stored;
     }
-    ApplicationOptionsTab tab(services, {});
+    // The restart notice comes in the chosen language; the interface keeps
+    // its own.
+    OptionsHooks hooks;
+    hooks.loadTranslator = [](QObject* parent, const QString& code) -> QTranslator* {
+        auto* translator = new QTranslator(parent);
+        if (translator->load(":/corvane_" + code))
+            return translator;
+        delete translator;
+        return nullptr;
+    };
+    ApplicationOptionsTab tab(services, hooks);
     tab.languageComboBox()->setCurrentText("Italiano");
-    ASSERT_EQ(prompts.take().size(), 1u) << "the restart notice";
     EXPECT_EQ(text("Application", "Language"), "it");
+    const std::string app = QCoreApplication::applicationName().toStdString();
+    EXPECT_EQ(prompts.take(), std::vector<std::string>({"info Riavvia " + app + " per applicare la nuova lingua."}));
+    EXPECT_EQ(tab.tr("Restart "), "Restart ");
+    tab.languageComboBox()->setCurrentText("English");
+    EXPECT_EQ(prompts.take(), std::vector<std::string>({"info Restart " + app + " to apply new language."}));
 }
 
 TEST_F(OptionsTabs, ThreadLimitAppliesAtOnce)
