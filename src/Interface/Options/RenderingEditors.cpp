@@ -4,6 +4,9 @@
 #include <QDoubleSpinBox>
 #include <QSlider>
 
+#include <algorithm>
+#include <cmath>
+
 #include "Interface/Options/ColorButton.h"
 #include "InterfaceSettings/SettingsQt.h"
 
@@ -42,7 +45,8 @@ QSlider* hundredthsSlider(SettingsQt& store, const char* key, int maximum, QWidg
     auto* slider = new QSlider(Qt::Horizontal, parent);
     slider->setObjectName(key);
     slider->setRange(0, maximum);
-    slider->setValue(int(float(store.getDouble(kRendering, key)) * 100.0f));
+    const float position = float(store.getDouble(kRendering, key)) * 100.0f;
+    slider->setValue(std::isfinite(position) ? int(std::clamp(position, -1.0f, float(maximum) + 1.0f)) : 0);
     const std::string k = key;
     QObject::connect(slider, &QSlider::sliderMoved, slider,
                      [&store, k](int position) { store.setDouble(kRendering, k, double(float(position) / 100.0f)); });

@@ -4,6 +4,9 @@
 #include <QLabel>
 #include <QSlider>
 
+#include <algorithm>
+#include <cmath>
+
 #include "Interface/Options/ColorButton.h"
 #include "Interface/Options/RenderingEditors.h"
 #include "InterfaceSettings/SettingsQt.h"
@@ -17,9 +20,10 @@ ViewPortOptionsGroupBox::ViewPortOptionsGroupBox(SettingsQt& store, QWidget* par
     mGhostsAlpha->setRange(25, 100);
     connect(mGhostsAlpha, &QSlider::valueChanged, this,
             [&store](int value) { store.setDouble("Rendering", "GhostsAlpha", value / 100.0); });
-    // Truncated toward zero, then clamped by the slider.
+    // Truncated toward zero, then clamped by the slider (a stored text that
+    // is no number shows the lowest position).
     const double stored = store.getDouble("Rendering", "GhostsAlpha") * 100.0;
-    mGhostsAlpha->setValue(stored > 1e9 ? 100 : stored < -1e9 ? 25 : int(stored));
+    mGhostsAlpha->setValue(std::isfinite(stored) ? int(std::clamp(stored, 0.0, 1000.0)) : 25);
 
     auto* grid = new QGridLayout(this);
     grid->addWidget(new QLabel(tr("Viewport Color:")), 0, 0);

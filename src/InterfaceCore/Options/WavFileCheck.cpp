@@ -54,7 +54,7 @@ WavFileCheck WavFileCheck::inspect(const std::uint8_t* data, std::size_t size)
             const std::uint16_t blockAlign = le16(f + 12);
             check.bitsPerSample = le16(f + 14);
             if (check.channels < 1 || rate < 1 || rate > 1000000)
-                return refused("the format chunk gives no channels or no sample rate");
+                return refused("the format chunk gives no channels or an impossible sample rate");
             check.sampleRate = int(rate);
             if (check.bitsPerSample < 8 || check.bitsPerSample > 32 || check.bitsPerSample % 8 != 0 ||
                 blockAlign != check.channels * (check.bitsPerSample / 8))

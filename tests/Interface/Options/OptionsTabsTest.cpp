@@ -160,7 +160,7 @@ TEST_F(OptionsTabs, BuildingTheTabWritesBackOnlyWhatItsEditorsClamp)
         double storedAlpha;
         int slider;
         double afterwards;
-    } cases[] = {{0.1, 25, 0.1}, {0.29, 28, 0.28}, {1.5, 100, 1.0}, {0.75, 75, 0.75}};
+    } cases[] = {{0.1, 25, 0.1}, {0.29, 28, 0.28}, {1.5, 100, 1.0}, {0.75, 75, 0.75}, {1e300, 100, 1.0}};
     for (const Case& c : cases) {
         settings.setDouble("Rendering", "GhostsAlpha", c.storedAlpha);
         settings.setDouble("Rendering", "ControlPointsHintsSize", 150);
