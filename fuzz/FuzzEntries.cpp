@@ -37,6 +37,7 @@ const std::vector<Target>& targets()
         {"psz", psz},
         {"batch_file", batchFile},
         {"settings_ini", settingsIni},
+        {"wav_header", wavHeader},
         {"calibration_files", calibrationFiles},
         {"concatenated_images", concatenatedImages},
         {"constraint_files", constraintFiles},

@@ -63,6 +63,8 @@ bool workspaceImport(const std::uint8_t* data, std::size_t size);
 bool psz(const std::uint8_t* data, std::size_t size);
 bool batchFile(const std::uint8_t* data, std::size_t size);
 bool settingsIni(const std::uint8_t* data, std::size_t size);
+// A custom chime through the PCM WAV check.
+bool wavHeader(const std::uint8_t* data, std::size_t size);
 // A calibration report or XML calibration internals.
 bool calibrationFiles(const std::uint8_t* data, std::size_t size);
 // A file of images one after another (readConcatenatedImages).

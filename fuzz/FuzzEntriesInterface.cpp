@@ -1,11 +1,13 @@
-// Batch files, the settings store's ini files, and the calibration reports,
-// XML calibration internals and concatenated images of the shared helpers.
+// Batch files, the settings store's ini files, the calibration reports, XML
+// calibration internals and concatenated images of the shared helpers, and
+// the chime's WAV header check.
 #include "FuzzEntries.h"
 #include "FuzzInput.h"
 
 #include "InterfaceCore/BatchFile.h"
 #include "InterfaceCore/ControlPoints/ControlPointsAlignment.h"
 #include "InterfaceCore/InterfaceHelpers.h"
+#include "InterfaceCore/Options/WavFileCheck.h"
 #include "InterfaceSettings/SettingsQt.h"
 
 #include <QDir>
@@ -112,6 +114,15 @@ bool constraintFiles(const std::uint8_t* data, std::size_t size)
         else if (c.hasFullTarget() && !(std::isfinite(c.target[0]) && c.useToAlign))
             __builtin_trap();
     return error.isEmpty();
+}
+
+bool wavHeader(const std::uint8_t* data, std::size_t size)
+{
+    const WavFileCheck check = WavFileCheck::inspect(data, size);
+    // A refused file says why; an accepted one has its data within the file.
+    if (check.valid == !check.reason.empty() || (check.valid && check.dataBytes > size))
+        __builtin_trap();
+    return check.valid;
 }
 
 } // namespace VeskFuzz

@@ -418,6 +418,24 @@ std::string iniFile(const std::string& scratch)
 
 // The known coordinates of two control points, as the control-point writer
 // writes them.
+// A PCM WAV file: channels, bits per sample, frames of silence, and an odd
+// sized "LIST" chunk before the data when asked.
+static std::string wavFile(int channels, int bits, int frames, bool extraChunk = false)
+{
+    const auto u32 = [](std::uint32_t v) {
+        return std::string{char(v & 0xff), char(v >> 8 & 0xff), char(v >> 16 & 0xff), char(v >> 24 & 0xff)};
+    };
+    const auto u16 = [](unsigned v) { return std::string{char(v & 0xff), char(v >> 8 & 0xff)}; };
+    const unsigned block = unsigned(channels * bits / 8);
+    std::string body = "WAVE";
+    body += "fmt " + u32(16) + u16(1) + u16(unsigned(channels)) + u32(8000) + u32(8000 * block) + u16(block) +
+            u16(unsigned(bits));
+    if (extraChunk)
+        body += "LIST" + u32(3) + std::string("abc") + std::string(1, '\0');
+    body += "data" + u32(block * unsigned(frames)) + std::string(block * unsigned(frames), '\0');
+    return "RIFF" + u32(std::uint32_t(body.size())) + body;
+}
+
 static std::string knownCoordinatesText()
 {
     WorkspaceDocument document;
@@ -615,6 +633,9 @@ Seeds makeSeeds(const std::string& target, const std::string& scratch)
         seeds.emplace_back("all-phases-with-values", batchFileText(scratch, "MiravelStereoSurfaceTexture", true));
     } else if (target == "settings_ini") {
         seeds.emplace_back("saved", iniFile(scratch));
+    } else if (target == "wav_header") {
+        seeds.emplace_back("pcm16-mono", wavFile(1, 16, 8));
+        seeds.emplace_back("pcm8-stereo-odd-chunk", wavFile(2, 8, 3, true));
     } else if (target == "calibration_files") {
         seeds.emplace_back("report", chosen(0, "# Calibration results generated with Ovt Ruvek v. 1.2\n#\n#\n#\n"
                                                "Camera: Tester\n\n\n\nfx: 3000 fy: 3001\ncx: 1500 cy: 1000\n\n"

@@ -118,4 +118,19 @@
         <translation>The previous session was terminated unexpectedly. Do you want to restore your previous session?</translation>
     </message>
 </context>
+<context>
+    <name>ApplicationOptionsTab</name>
+    <message>
+        <source>Restart </source>
+        <translation>Riavvia </translation>
+    </message>
+    <message>
+        <source> to apply new language.</source>
+        <translation> per applicare la nuova lingua.</translation>
+    </message>
+    <message>
+        <source> to apply changes.</source>
+        <translation> per applicare le modifiche.</translation>
+    </message>
+</context>
 </TS>

@@ -26,6 +26,7 @@
 #include "Interface/ControlPoints/ControlPointsAlignmentDialog.h"
 #include "Interface/ControlPoints/DistanceAlignmentDialog.h"
 #include "Interface/Shell/PrintMarkersDialog.h"
+#include "Interface/Options/OptionsDialog.h"
 #include "Interface/Orthophoto/OrthoPhotoWizard.h"
 #include "Interface/Registration/ReraRoraICPWizard.h"
 #include "Interface/Sections/SectionsDialog.h"
@@ -38,6 +39,7 @@
 #include "InterfaceSettings/SettingsQt.h"
 #include "VeskBramor/ConfidenceCalculator.h"
 #include "VeskBramor/StereoPointCloud.h"
+#include "VeskCore/Logger.h"
 #include "VeskCore/ProgressBar.h"
 #include "Workspace/ApplicationContext.h"
 #include "Workspace/UpAxis.h"
@@ -260,6 +262,24 @@ ToolsMenu::ToolsMenu(MainWindow* parent) : Menu(parent), mWindow(parent), mDocum
     addSeparator();
     QAction* options = add(this, kOptions, tr("Options"), ":/Icons/Options.png", &ToolsMenu::showOptionsDialog, true);
     options->setStatusTip(tr("Show options"));
+    setTarget(kOptions, [this](bool) {
+        Application* application = mWindow->application();
+        OptionsHooks hooks;
+        hooks.renderDocument = [application]() { return application ? application->renderDocument() : nullptr; };
+        hooks.setToolBarIconSize = [window = mWindow](int size) { window->setToolBarIconSize(size); };
+        hooks.logFolder = [application]() {
+            return application ? QString::fromStdString(application->logFolder()) : QString();
+        };
+        hooks.runningLogFile = [] { return QString::fromStdString(VeskCore::Logger::instance().getLogFilePath()); };
+        hooks.applyTemporaryFolder = [application]() { return application && application->applyTemporaryFolder(); };
+        hooks.restoreFactoryDefaults = [application]() {
+            if (application)
+                application->restoreDefaultSettings(true);
+        };
+        hooks.loadTranslator = &Application::loadProgramTranslator;
+        OptionsDialog dialog(mWindow->services(), std::move(hooks), mWindow);
+        mWindow->context().prompts().exec(dialog);
+    });
 
     connect(&mDocument, &WorkspaceDocument::changed, this, &ToolsMenu::workspaceChanged);
 }

@@ -23,7 +23,7 @@
 #include "Interface/ProjectSetup/ProjCSImportDialog.h"
 #include "Interface/ProjectSetup/ProjCSSelectionDialog.h"
 #include "Interface/ProjectSetup/ProjCSTableModel.h"
-#include "Interface/ProjectSetup/ReferenceSystemOverlayOptionsGroupBox.h"
+#include "Interface/Common/ReferenceSystemOverlayOptionsGroupBox.h"
 #include "Interface/ProjectSetup/ReferenceSystemSelectionWidget.h"
 #include "InterfaceCore/InterfaceTestSupport.h"
 #include "InterfaceSettings/SettingsQt.h"

@@ -1,4 +1,4 @@
-#include "Interface/ProjectSetup/ReferenceSystemOverlayOptionsGroupBox.h"
+#include "Interface/Common/ReferenceSystemOverlayOptionsGroupBox.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,0 +1,145 @@
+// The options dialog as a user reaches it (under Xvfb): Tools > Options on
+// the program's window opens the four tabs; the viewport colour chosen on
+// the Rendering tab turns the 3-D view red while the dialog is open, and
+// "Restore Factory Default Settings" gives back the default file's values.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+#include <QTabWidget>
+#include <QTest>
+
+#include "Interface/Options/ApplicationOptionsTab.h"
+#include "Interface/Options/ColorButton.h"
+#include "Interface/Options/OptionsDialog.h"
+#include "Interface/Shell/AppViewTest.h"
+#include "Interface/Shell/ApplicationFixture.h"
+#include "Interface/Shell/MainWindow.h"
+#include "Interface/Shell/OgreRenderWidget.h"
+#include "Interface/Shell/ToolsMenu.h"
+#include "InterfaceSettings/SettingsQt.h"
+#include "Rendering/RenderDocument/RenderDocument.h"
+#include "support/ConditionWait.h"
+#include "support/PixelChecks.h"
+
+namespace {
+
+class AppView3DOptions : public InterfaceTest::AppViewTest {
+protected:
+    void SetUp() override
+    {
+        if (!hasDisplay())
+            GTEST_SKIP() << kNoDisplay;
+        ASSERT_TRUE(startShown(QSize(560, 480), QPoint(0, 0)));
+    }
+    void TearDown() override
+    {
+        ColorButton::setPicker({});
+        fixture.reset();
+    }
+
+    // Tools > Options with the mouse.
+    void chooseOptions()
+    {
+        auto* tools = window->findChild<QMenu*>("ToolsMenu");
+        QAction* entry = static_cast<ToolsMenu*>(window->menu(MainWindow::ToolsMenuId))->action("Options");
+        ASSERT_TRUE(tools && entry);
+        ASSERT_TRUE(entry->isVisible() && entry->isEnabled());
+        QMenuBar* bar = window->menuBar();
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(tools->menuAction()).center());
+        ASSERT_TRUE(VeskTest::processEventsUntil([tools] { return tools->isVisible(); }));
+        QTest::mouseClick(tools, Qt::LeftButton, {}, tools->actionGeometry(entry).center());
+    }
+
+    // The view's next frame after the action, as the screen shows it.
+    VeskTest::Picture frameAfter(long before, const QString& name)
+    {
+        EXPECT_TRUE(QTest::qWaitFor([&] { return static_cast<long>(render->framesRendered()) > before; }, 5000))
+            << "no frame after the change";
+        const VeskTest::Picture picture = VeskTest::Picture::drawnSince(
+            widget->screen()->grabWindow(widget->winId()).toImage(), before,
+            static_cast<long>(render->framesRendered()));
+        picture.save(name);
+        return picture;
+    }
+};
+
+} // namespace
+
+TEST_F(AppView3DOptions, OpensFourTabsTheViewportTurnsRedAtOnceAndFactoryDefaultsComeBack)
+{
+    SettingsQt& settings = *app->settings();
+    ColorButton::setPicker([](const QColor&, QWidget*) { return QColor(255, 0, 0); });
+    bool opened = false;
+    fixture->prompts.onExec = [&](QDialog& dialog) {
+        auto* options = qobject_cast<OptionsDialog*>(&dialog);
+        if (!options)
+            return false;
+        opened = true;
+        // Beside the main window, so that the view stays in sight.
+        const QRect screen = window->screen()->geometry();
+        options->move(screen.right() - options->sizeHint().width() - 20, 0);
+        options->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(options));
+        const QRect view(widget->mapToGlobal(QPoint(0, 0)), widget->size());
+        EXPECT_FALSE(options->frameGeometry().intersects(view)) << "the dialog hides the view";
+        QTabWidget* tabs = options->tabWidget();
+        EXPECT_EQ(tabs->count(), 4);
+        const QStringList names = {"Rendering", "Input", "Cuda", "Application"};
+        for (int i = 0; i < tabs->count(); ++i) {
+            EXPECT_EQ(tabs->tabText(i), names[i]);
+            tabs->setCurrentIndex(i);
+            QApplication::processEvents();
+            const VeskTest::Picture shot = VeskTest::Picture::madeByTheAction(options->grab().toImage());
+            EXPECT_TRUE(shot.usable()) << names[i].toStdString();
+            shot.save("options-" + names[i].toLower());
+        }
+        EXPECT_EQ(options->size(), options->sizeHint()) << "the dialog follows its largest tab";
+
+        // The viewport colour, clicked on the Rendering tab.
+        tabs->setCurrentIndex(0);
+        QApplication::processEvents();
+        auto* colour = options->findChild<QPushButton*>("ViewportBackgroundColor");
+        EXPECT_TRUE(colour);
+        if (!colour)
+            return false;
+        const QImage dark = widget->screen()->grabWindow(widget->winId()).toImage();
+        EXPECT_LT(VeskTest::coverage(VeskTest::Picture::madeByTheAction(dark), dark.rect(), QColor(255, 0, 0), 30),
+                  0.01);
+        const long before = static_cast<long>(render->framesRendered());
+        QTest::mouseClick(colour, Qt::LeftButton);
+        EXPECT_EQ(settings.getString("Rendering", "ViewportBackgroundColor"), "#ff0000");
+        const VeskTest::Picture red = frameAfter(before, "options-viewport-red");
+        EXPECT_GT(VeskTest::coverage(red, red.image().rect(), QColor(255, 0, 0), 30), 0.5)
+            << "the view's background (behind the grid) is red while the dialog is open";
+
+        // Restoring the factory settings after changing a few.
+        auto* application = options->findChild<ApplicationOptionsTab*>();
+        EXPECT_TRUE(application);
+        if (!application)
+            return false;
+        tabs->setCurrentWidget(application);
+        application->upAxisComboBox()->setCurrentText("Y");
+        settings.setValue("Rendering", "KeyPointsSize", 3.0);
+        settings.setValue("KeyBinding", "Camera_MoveUp", 90);
+        EXPECT_EQ(settings.getString("Application", "UpAxis"), "Y");
+        fixture->prompts.buttons = {QMessageBox::Yes};
+        QTest::mouseClick(application->restoreDefaultsButton(), Qt::LeftButton);
+        options->close();
+        return false;
+    };
+    chooseOptions();
+    ASSERT_TRUE(VeskTest::processEventsUntil([&] { return opened; })) << "Tools > Options opened nothing";
+
+    const SettingsQt defaults(false, true);
+    for (const char* category : {"Rendering", "KeyBinding", "Cuda"})
+        for (const std::string& key : defaults.keys(category))
+            EXPECT_EQ(settings.getString(category, key), defaults.getString(category, key)) << category << "/" << key;
+    EXPECT_EQ(settings.getString("Application", "UpAxis"), "Z");
+    EXPECT_EQ(settings.getString("Application", "Stylesheet"), ":/DarkGrey.css");
+}
