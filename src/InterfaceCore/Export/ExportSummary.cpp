@@ -6,13 +6,15 @@ void ExportSummary::merge(const ExportSummary& other)
     mFailures.insert(mFailures.end(), other.mFailures.begin(), other.mFailures.end());
 }
 
-std::string ExportSummary::message() const
+std::string ExportSummary::message(std::size_t maxLines) const
 {
     std::string text;
-    for (const std::string& line : mFailures) {
+    for (std::size_t i = 0; i < mFailures.size() && i < maxLines; ++i) {
         if (!text.empty())
             text += '\n';
-        text += line;
+        text += mFailures[i];
     }
+    if (mFailures.size() > maxLines)
+        text += "\n... and " + std::to_string(mFailures.size() - maxLines) + " more";
     return text;
 }

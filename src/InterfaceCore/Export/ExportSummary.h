@@ -15,8 +15,9 @@ public:
     bool succeeded() const { return mFailures.empty(); }
     const std::vector<std::string>& written() const { return mWritten; }
     const std::vector<std::string>& failures() const { return mFailures; }
-    // The failure lines, one per line; empty on success.
-    std::string message() const;
+    // The failure lines, one per line; empty on success. Beyond maxLines
+    // the rest is counted in a last line.
+    std::string message(std::size_t maxLines = 20) const;
 
 private:
     std::vector<std::string> mWritten;

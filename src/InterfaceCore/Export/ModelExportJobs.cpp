@@ -141,8 +141,6 @@ ExportSummary runMeshExport(const MeshExportRequest& request, VeskCore::Progress
             break;
         }
     }
-    if (progress)
-        progress->finish();
     return summary;
 }
 
@@ -152,8 +150,6 @@ ExportSummary runPointCloudExport(const PointCloudExportRequest& request, VeskCo
     VeskCore::Pointer0<VeskBramor::StereoPointCloud> cloud = request.cloud;
     if (!cloud) {
         summary.fail("Cannot export these dense points.");
-        if (progress)
-            progress->finish();
         return summary;
     }
     if (request.decimate) {
@@ -204,8 +200,6 @@ ExportSummary runPointCloudExport(const PointCloudExportRequest& request, VeskCo
         check(writer.writeToE57(path, request.applicationName.toStdString()), path, summary);
         break;
     }
-    if (progress)
-        progress->finish();
     return summary;
 }
 

@@ -3,8 +3,8 @@
 // worker thread from a request taken on the GUI thread: the element is
 // remeshed or decimated, then normalised into a local frame, each on a
 // private copy (the project's element is never changed), and written in
-// the chosen format. Every failed write is one line of the summary; the
-// progress is finished in every case.
+// the chosen format. Every failed write is one line of the summary. The
+// caller starts and finishes the progress display; the jobs set its text.
 #include <cstdint>
 
 #include <Eigen/Core>

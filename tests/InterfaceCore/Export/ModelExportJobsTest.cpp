@@ -121,10 +121,10 @@ TEST(ModelExportCloud, DecimatesBeforeItNormalises)
     const Eigen::Vector3d extent = back.rowwise().maxCoeff() - back.rowwise().minCoeff();
     EXPECT_NEAR(extent.maxCoeff(), 1000.0, 1e-3);
     EXPECT_LT(back.rowwise().mean().norm(), 1e-3);
-    EXPECT_EQ(progress.calls().back(), "finish");
+    EXPECT_EQ(progress.calls(), std::vector<std::string>{"ticks:Exporting Dense Point Cloud"});
 }
 
-TEST(ModelExportFailures, AnUnwritableTargetFailsOnceAndFinishesTheProgress)
+TEST(ModelExportFailures, AnUnwritableTargetFailsOnce)
 {
     InterfaceTest::ProgressRecorder progress;
     PointCloudExportRequest cloud;
@@ -144,7 +144,6 @@ TEST(ModelExportFailures, AnUnwritableTargetFailsOnceAndFinishesTheProgress)
     mesh.mesh->triangles() << 0, 1, 2;
     summary = ModelExportJobs::runMeshExport(mesh, &progress);
     EXPECT_EQ(summary.failures().size(), 1u);
-    EXPECT_EQ(progress.calls().back(), "finish");
 }
 
 TEST(ModelExportObjMtl, TheBaseNameEndsAtTheFirstDot)
@@ -228,8 +227,9 @@ for name in ['c.ply', 'c.pts', 'c.xyz']:
             fields >> name >> v >> t;
             if (name[0] == 'm') {
                 EXPECT_EQ(t, triangles) << name;
-                if (name == "m.ply")
+                if (name == "m.ply") {
                     EXPECT_EQ(v, vertices) << name;
+                }
             } else {
                 EXPECT_EQ(v, points) << name;
             }
