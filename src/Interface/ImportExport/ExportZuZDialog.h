@@ -13,6 +13,11 @@ class ExportSummary;
 class QCheckBox;
 class QComboBox;
 class QDialogButtonBox;
+class WorkspaceDocument;
+
+namespace VeskCore {
+class Settings;
+}
 
 class ExportZuZDialog : public QDialog {
     Q_OBJECT
