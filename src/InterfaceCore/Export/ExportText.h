@@ -2,9 +2,8 @@
 // Numbers of the exported text files in the C locale, whatever the process
 // locale: "%f" (six digits after the point) and "%g" (six significant
 // digits, the shorter of fixed and exponent form), zero without a sign; and
-// a text file written
-// whole, so that a failed write (a missing or read-only folder, a full disk)
-// is seen as one.
+// a text file written whole, so that a failed write (a missing or read-only
+// folder, a full disk) is seen as one.
 #include <string>
 
 namespace ExportText {
