@@ -258,3 +258,37 @@ for name in ['c.ply', 'c.pts', 'c.xyz']:
 }
 
 } // namespace ModelExportJobsTest
+
+namespace ModelExportJobsTest {
+
+// Remeshing works on a copy to about the target count; a target of 3 or
+// less leaves the mesh as it is.
+TEST(ModelExportOnTheObjectRing, RemeshingReachesTheTargetOnACopy)
+{
+    InterfaceTest::ensureApplication();
+    QTemporaryDir temp;
+    ASSERT_TRUE(temp.isValid());
+    SettingsQt settings(false, true);
+    settings.setQString("Workspace", "TempPath", temp.path() + "/");
+    WorkspaceDocument document;
+    InterfaceTest::buildRingProject(document, settings, true);
+    ASSERT_FALSE(HasFatalFailure());
+    const auto mesh = document.stereoMeshes().front()->getStereoMesh();
+    const std::uint32_t before = mesh->getNumVertices();
+    for (const auto& [target, lo, hi] :
+         {std::tuple{3000, 2400u, 3600u}, std::tuple{3, before, before}}) {
+        MeshExportRequest request;
+        request.fileName = temp.path() + QStringLiteral("/r%1.ply").arg(target);
+        request.mesh = mesh;
+        request.remesh = true;
+        request.remeshTarget = target;
+        const ExportSummary summary = ModelExportJobs::runMeshExport(request, nullptr);
+        ASSERT_TRUE(summary.succeeded()) << summary.message();
+        const Eigen::Index written = readBack(request.fileName.toStdString()).cols();
+        EXPECT_GE(written, Eigen::Index(lo)) << target;
+        EXPECT_LE(written, Eigen::Index(hi)) << target;
+    }
+    EXPECT_EQ(mesh->getNumVertices(), before);
+}
+
+} // namespace ModelExportJobsTest
