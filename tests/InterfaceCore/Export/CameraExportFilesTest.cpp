@@ -24,6 +24,7 @@
 #include "InterfaceCore/InterfaceTestSupport.h"
 #include "InterfaceSettings/SettingsQt.h"
 #include "Workspace/WorkspaceDocument.h"
+#include "support/ExternalTools.h"
 #include "support/SyntheticDataset.h"
 
 namespace CameraExportFilesTest {
@@ -160,7 +161,11 @@ TEST(CameraExportFiles, WritesTheTablesThePpmAndOpenGLFilesWithTheirOrders)
     EXPECT_EQ(inside.filter(".ppm").size(), 2);
     EXPECT_EQ(inside.filter(".opengl").size(), 2);
     EXPECT_FALSE(QFile::exists(QDir(dir.path()).absoluteFilePath("../evil.ppm")));
-    EXPECT_TRUE(QFile::exists(dir.path() + "/internals.xml"));
+    // The calibrations as a file xmllint reads.
+    int status = 0;
+    const std::string lint = VeskTest::runCommand("xmllint --noout '" + folder + "/internals.xml'", status);
+    if (lint.find("not found") == std::string::npos)
+        EXPECT_EQ(status, 0) << lint;
 }
 
 TEST(CameraExportFiles, ImagePlanesSitATenthOfTheSpreadInFrontOfTheirCameras)
