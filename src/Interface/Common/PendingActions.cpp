@@ -71,20 +71,15 @@ const std::vector<PendingActions::Row> rows = {
     {"ExportToolBar", importExport},
     {"ImportMenuAction", importExport},
     // The project panel's context menus
-    {"CameraListDelegate/ExportCamerasAndPoints", importExport},
-    {"PointCloudListDelegate/ExportCamerasAndPoints", importExport},
     {"StereoTexturedMeshListDelegate/Export", importExport},
-    {"StereoMeshListDelegate/Export", importExport},
     {"StereoMeshListDelegate/MakeStructured", editingTools},
     {"StereoMeshListDelegate/Transform", editingTools},
     {"StereoPointCloudListDelegate/Transform", editingTools},
-    {"StereoPointCloudListDelegate/Export", importExport},
     {"StereoPointCloudListDelegate/MakeStructured", editingTools},
     {"StereoPointCloudListDelegate/Decimate", filterDialogs},
     {"StereoPointCloudListDelegate/Densify", filterDialogs},
     // The camera navigator's menu
     {"CameraNavigator/PickControlPoint", controlPoints},
-    {"CameraNavigator/ExportCamerasAndPoints", importExport},
     // The new-project wizard's photo page: frames from a video
     {"ProjectWizardAddPhotosPage/ImportPicturesFromVideo", "the video frame grabber"},
     // Docks whose contents come later

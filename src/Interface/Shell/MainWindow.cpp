@@ -21,6 +21,8 @@
 #include "Interface/Shell/Application.h"
 #include "Interface/Panels/CameraKeypointsDock.h"
 #include "Interface/Panels/CameraKeypointsWidget.h"
+#include "Interface/ImportExport/ExportEntries.h"
+#include "Interface/Panels/CameraNavigator.h"
 #include "Interface/Panels/CameraNavigatorDock.h"
 #include "Interface/Shell/CentralWidget.h"
 #include "Interface/Common/DockWidgetTitleBar.h"
@@ -92,6 +94,8 @@ MainWindow::MainWindow(Application* application, WorkspaceDocument& document)
     project->plugWindowActions(*this);
     place(ProjectDockId, project, sides, Qt::LeftDockWidgetArea, Qt::Vertical);
     auto* cameraNavigator = new CameraNavigatorDock(*mDocument, this);
+    cameraNavigator->cameraNavigator()->setTarget(
+        "ExportCamerasAndPoints", [this](WorkspaceCamera*) { ExportEntries::exportCamerasAndPoints(services()); });
     place(CameraNavigatorDockId, cameraNavigator, Qt::BottomDockWidgetArea, Qt::BottomDockWidgetArea, Qt::Vertical);
     auto* history = new HistoryDock(mDocument->undoStack(), this);
     place(HistoryDockId, history, sides, Qt::LeftDockWidgetArea, Qt::Vertical);

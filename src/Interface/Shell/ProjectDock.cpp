@@ -2,9 +2,12 @@
 
 #include <QMenu>
 
+#include "Interface/ImportExport/ExportEntries.h"
 #include "Interface/Panels/CameraListDelegate.h"
 #include "Interface/Panels/PointCloudListDelegate.h"
 #include "Interface/Panels/ProjectTabWidget.h"
+#include "Interface/Panels/StereoMeshListDelegate.h"
+#include "Interface/Panels/StereoPointCloudListDelegate.h"
 #include "Interface/Panels/RenderElementVisibility.h"
 #include "Interface/ProjectSetup/AddNewImagesWizard.h"
 #include "Interface/Shell/MainWindow.h"
@@ -64,6 +67,16 @@ void ProjectDock::plugWindowActions(MainWindow& window)
         wizard->show();
     };
     mTabWidget->cameraDelegate()->setWizards(std::move(wizards));
+    // The export dialogs.
+    mTabWidget->stereoMeshDelegate()->setTarget(
+        "Export", [host](const WorkspaceObjectList& elements) { ExportEntries::exportMesh(host->services(), elements); });
+    mTabWidget->stereoPointCloudDelegate()->setTarget("Export", [host](const WorkspaceObjectList& elements) {
+        ExportEntries::exportDenseCloud(host->services(), elements);
+    });
+    for (ElementListDelegate* delegate : {static_cast<ElementListDelegate*>(mTabWidget->cameraDelegate()),
+                                          static_cast<ElementListDelegate*>(mTabWidget->pointCloudDelegate())})
+        delegate->setTarget("ExportCamerasAndPoints",
+                            [host](const WorkspaceObjectList&) { ExportEntries::exportCamerasAndPoints(host->services()); });
     mTabWidget->pointCloudDelegate()->setShowWorkspaceBox([host] {
         if (QMenu* scene = host->menu(MainWindow::SceneMenuId))
             if (scene->metaObject()->indexOfMethod("showBBox(bool)") >= 0)

@@ -53,16 +53,14 @@ TEST(CameraDelegate, MenuForOrientedAndUnorientedCameras)
     auto loose = page.menuAt(2);
     ASSERT_NE(loose, nullptr);
     EXPECT_EQ(entries(*loose), "MoveHere- View Rename RotateLeft- RotateRight- Visible-[ ] ShowAll HideAll "
-                               "ChangeImage- ChangeMask- ExportUndistorted OrientSelected NewProject SelectAll "
-                               "SelectNotOriented Remove Properties");
-    // The entry whose dialog comes later is hidden.
-    EXPECT_FALSE(entry(*loose, "ExportCamerasAndPoints")->isVisible());
+                               "ChangeImage- ChangeMask- ExportCamerasAndPoints- ExportUndistorted OrientSelected "
+                               "NewProject SelectAll SelectNotOriented Remove Properties");
 
     page.select({0, 1});
     s.p.document.setPhotosAvailable(false);
     auto placed = page.menuAt(0);
     EXPECT_EQ(entries(*placed), "MoveHere View- Rename RotateLeft RotateRight Visible[x] ShowAll HideAll ChangeImage "
-                                "ChangeMask ExportUndistorted OrientSelected- NewProject SelectAll SelectNotOriented "
+                                "ChangeMask ExportCamerasAndPoints ExportUndistorted OrientSelected- NewProject SelectAll SelectNotOriented "
                                 "Remove Properties");
     EXPECT_EQ(page.delegate->createContextMenu(QPoint(5, 400)), nullptr);
 }

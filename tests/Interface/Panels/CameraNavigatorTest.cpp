@@ -266,14 +266,15 @@ TEST(CameraNavigator, MenuActsOnItsCamera)
 
     auto menu = n.createContextMenu(onA);
     ASSERT_NE(menu, nullptr);
-    EXPECT_EQ(PanelTest::entries(*menu), "MoveHere View Rename RotateLeft RotateRight Visible[x] Remove Properties");
+    EXPECT_EQ(PanelTest::entries(*menu),
+              "MoveHere View Rename RotateLeft RotateRight Visible[x] ExportCamerasAndPoints Remove Properties");
     QStringList texts;
     for (QAction* action : menu->actions())
         if (action->isVisible())
             texts << (action->isSeparator() ? QString("|") + action->text() : action->text());
     EXPECT_EQ(texts, QStringList({"Move Here", "View", "|wat", "Rename", "Rotate Left", "Rotate Right", "Visible",
-                                  "|", "|", "Remove", "|", "Properties"}));
-    for (const char* pending : {"PickControlPoint", "ExportCamerasAndPoints"})
+                                  "|", "Export cameras and points", "|", "Remove", "|", "Properties"}));
+    for (const char* pending : {"PickControlPoint"})
         EXPECT_FALSE(PanelTest::entry(*menu, pending)->isVisible()) << pending;
     EXPECT_EQ(n.createContextMenu(nullptr), nullptr);
 

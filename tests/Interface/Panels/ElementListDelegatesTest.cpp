@@ -53,13 +53,11 @@ TEST(SparseCloudDelegate, MenuOnARowOnlyWithItsPendingEntriesHidden)
     EXPECT_EQ(page.delegate->createContextMenu(QPoint(5, 190)), nullptr) << "below the last row";
     auto menu = page.menuAt(0);
     ASSERT_NE(menu, nullptr);
-    EXPECT_EQ(entries(*menu), "Rename Visible[x] AdaptBoundingBox Properties");
-    ASSERT_NE(entry(*menu, "ExportCamerasAndPoints"), nullptr);
-    EXPECT_FALSE(entry(*menu, "ExportCamerasAndPoints")->isVisible());
+    EXPECT_EQ(entries(*menu), "Rename Visible[x] AdaptBoundingBox ExportCamerasAndPoints Properties");
     // The check mark follows the 3-D view while the menu is open, without
     // acting itself.
     p.visibility.setVisible(WorkspaceObject(p.document.pointClouds()[0]), false);
-    EXPECT_EQ(entries(*menu), "Rename Visible[ ] AdaptBoundingBox Properties");
+    EXPECT_EQ(entries(*menu), "Rename Visible[ ] AdaptBoundingBox ExportCamerasAndPoints Properties");
     EXPECT_EQ(p.visibility.calls.size(), 1u);
     page.select({0});
     entry(*menu, "Visible")->trigger();

@@ -1,0 +1,43 @@
+#include "Interface/ImportExport/ExportEntries.h"
+
+#include "Interface/Common/InterfaceServices.h"
+#include "Interface/ImportExport/ExportMVSMeshDialog.h"
+#include "Interface/ImportExport/ExportMVSPointDialog.h"
+#include "Interface/ImportExport/ExportZuZDialog.h"
+#include "Workspace/ApplicationContext.h"
+#include "Workspace/UserPrompts.h"
+#include "Workspace/WorkspaceDocument.h"
+
+namespace ExportEntries {
+
+void exportMesh(const InterfaceServices& services, const WorkspaceObjectList& elements)
+{
+    const QVector<WorkspaceStereoMeshPtr> meshes = services.workspaceDocument().getStereoMeshes(true);
+    if (meshes.isEmpty())
+        return;
+    int index = 0;
+    if (!elements.isEmpty())
+        index = std::max(0, int(meshes.indexOf(elements.front().toStereoMesh())));
+    ExportMVSMeshDialog dialog(services, index);
+    services.context().prompts().exec(dialog);
+}
+
+void exportDenseCloud(const InterfaceServices& services, const WorkspaceObjectList& elements)
+{
+    const QVector<WorkspaceStereoPointCloudPtr> clouds = services.workspaceDocument().getStereoPointClouds(true);
+    if (clouds.isEmpty())
+        return;
+    int index = 0;
+    if (!elements.isEmpty())
+        index = std::max(0, int(clouds.indexOf(elements.front().toStereoPointCloud())));
+    ExportMVSPointDialog dialog(services, index);
+    services.context().prompts().exec(dialog);
+}
+
+void exportCamerasAndPoints(const InterfaceServices& services)
+{
+    ExportZuZDialog dialog(services);
+    services.context().prompts().exec(dialog);
+}
+
+} // namespace ExportEntries

@@ -1,0 +1,200 @@
+#include "Interface/ImportExport/ExportMVSMeshDialog.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFileInfo>
+#include <QFrame>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+#include "Interface/ImportExport/ExportJobRunner.h"
+#include "InterfaceCore/Export/ModelExportJobs.h"
+#include "InterfaceCore/StartFolder.h"
+#include "VeskCore/Settings/Settings.h"
+#include "Workspace/ApplicationContext.h"
+#include "Workspace/UserPrompts.h"
+#include "Workspace/WorkspaceDocument.h"
+
+namespace {
+
+struct MeshFormat {
+    MeshExportFormat format;
+    const char* name;
+    const char* filter;
+    bool colors, normals, binary, local, comment;
+};
+
+// The formats of the list, in order, with the option boxes each enables.
+const MeshFormat kMeshFormats[] = {
+    {MeshExportFormat::Ply, "Ply", "Ply File Format (*.ply)", true, true, true, false, false},
+    {MeshExportFormat::Stl, "Stl", "Stl File format (*.stl)", false, false, true, false, false},
+    {MeshExportFormat::ObjMtl, "Obj/Mtl", "Obj+Mtl File format (*.obj)", false, true, false, false, false},
+    {MeshExportFormat::Pdf3D, "Pdf 3D", "Pdf 3D (*.pdf)", true, false, false, true, true},
+    {MeshExportFormat::Universal3D, "Universal 3D", "Universal 3D (*.u3d)", true, false, false, false, false},
+    {MeshExportFormat::Collada, "Collada", "Collada (*.dae)", true, true, false, false, false},
+};
+
+const MeshFormat& meshFormatAt(int index)
+{
+    const int n = int(sizeof kMeshFormats / sizeof kMeshFormats[0]);
+    return kMeshFormats[index >= 0 && index < n ? index : 0];
+}
+
+QCheckBox* meshCheckBox(const QString& text, const char* name, bool checked, QWidget* parent)
+{
+    auto* box = new QCheckBox(text, parent);
+    box->setObjectName(name);
+    box->setChecked(checked);
+    return box;
+}
+
+} // namespace
+
+ExportMVSMeshDialog::ExportMVSMeshDialog(const InterfaceServices& services, int meshIndex, QWidget* parent)
+    : QDialog(parent ? parent : services.window()), mServices(services)
+{
+    setObjectName("ExportMVSMeshDialog");
+    setWindowTitle(tr("Mesh Export"));
+    auto* frame = new QFrame(this);
+    auto* grid = new QGridLayout(frame);
+    int row = 0;
+    mElements = new QComboBox(frame);
+    mElements->setObjectName("Elements");
+    const QVector<WorkspaceStereoMeshPtr> meshes = services.workspaceDocument().getStereoMeshes(true);
+    for (const WorkspaceStereoMeshPtr& mesh : meshes)
+        mElements->addItem(QString::fromStdString(mesh->getName()));
+    mElements->setCurrentIndex(meshIndex > 0 && meshIndex < meshes.size() ? meshIndex : 0);
+    grid->addWidget(new QLabel(tr("Mesh to export :"), frame), row, 0);
+    grid->addWidget(mElements, row++, 1);
+
+    mFormats = new QComboBox(frame);
+    mFormats->setObjectName("Formats");
+    for (const MeshFormat& f : kMeshFormats)
+        mFormats->addItem(f.name, int(f.format));
+    grid->addWidget(new QLabel(tr("Export format: "), frame), row, 0);
+    grid->addWidget(mFormats, row++, 1);
+
+    mColors = meshCheckBox(tr("Export Colors"), "Colors", true, frame);
+    mNormals = meshCheckBox(tr("Export Normals"), "Normals", true, frame);
+    mBinary = meshCheckBox(tr("Use Binary Encoding"), "Binary", true, frame);
+    mLocal = meshCheckBox(tr("Local Rendering Reference System"), "Local", false, frame);
+    mRemesh = meshCheckBox(tr("Remesh before exporting"), "Remesh", false, frame);
+    for (QCheckBox* box : {mColors, mNormals, mBinary, mLocal, mRemesh})
+        grid->addWidget(box, row++, 0, 1, 2);
+    mVerticesLabel = new QLabel(tr("Number Of Vertices: "), frame);
+    mVertices = new QSpinBox(frame);
+    mVertices->setObjectName("Vertices");
+    mVertices->setRange(1000, 10000000);
+    mVertices->setSingleStep(10000);
+    mVertices->setValue(2000000);
+    mVertices->setEnabled(false);
+    grid->addWidget(mVerticesLabel, row, 0);
+    grid->addWidget(mVertices, row++, 1);
+    mAddComment = meshCheckBox(tr("Add Comment"), "AddComment", false, frame);
+    mAddComment->setEnabled(false);
+    grid->addWidget(mAddComment, row++, 0, 1, 2);
+    mCommentLabel = new QLabel(tr("Comment"), frame);
+    mComment = new QLineEdit(frame);
+    mComment->setObjectName("Comment");
+    mComment->setMaxLength(50);
+    mComment->setText(QStringLiteral("Created with Ovt Corvane"));
+    mCommentLabel->setEnabled(false);
+    mComment->setEnabled(false);
+    grid->addWidget(mCommentLabel, row, 0);
+    grid->addWidget(mComment, row++, 1);
+    mButtons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, frame);
+    mButtons->button(QDialogButtonBox::Ok)->setText(tr("Export"));
+    grid->addWidget(mButtons, row++, 0, 1, 2);
+    auto* outer = new QVBoxLayout(this);
+    outer->addWidget(frame);
+    outer->setSizeConstraint(QLayout::SetFixedSize);
+
+    if (VeskCore::Settings* settings = services.context().settings())
+        settings->setValue("Texture", "MaxVertices", 2000000);
+
+    connect(mButtons, &QDialogButtonBox::accepted, this, &ExportMVSMeshDialog::onAcceptButton);
+    connect(mButtons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    connect(mFormats, qOverload<int>(&QComboBox::currentIndexChanged), this,
+            &ExportMVSMeshDialog::onExportFormatChanged);
+    connect(mRemesh, &QCheckBox::clicked, this, &ExportMVSMeshDialog::onRemeshClicked);
+    connect(mVertices, qOverload<int>(&QSpinBox::valueChanged), this, &ExportMVSMeshDialog::onVertexChanged);
+    connect(mAddComment, &QCheckBox::clicked, this, &ExportMVSMeshDialog::onPdf3DCommentClicked);
+}
+
+ExportMVSMeshDialog::~ExportMVSMeshDialog() = default;
+
+int ExportMVSMeshDialog::format() const { return mFormats->currentIndex(); }
+
+void ExportMVSMeshDialog::onExportFormatChanged(int index)
+{
+    const MeshFormat& f = meshFormatAt(index);
+    mColors->setEnabled(f.colors);
+    mNormals->setEnabled(f.normals);
+    mBinary->setEnabled(f.binary);
+    mLocal->setChecked(f.local);
+    mAddComment->setEnabled(f.comment);
+    mCommentLabel->setEnabled(f.comment && mAddComment->isChecked());
+    mComment->setEnabled(f.comment && mAddComment->isChecked());
+}
+
+void ExportMVSMeshDialog::onRemeshClicked() { mVertices->setEnabled(mRemesh->isChecked()); }
+
+void ExportMVSMeshDialog::onPdf3DCommentClicked()
+{
+    mCommentLabel->setEnabled(mAddComment->isChecked());
+    mComment->setEnabled(mAddComment->isChecked());
+}
+
+void ExportMVSMeshDialog::onVertexChanged(int value)
+{
+    if (VeskCore::Settings* settings = mServices.context().settings())
+        settings->setValue("Texture", "MaxVertices", value);
+}
+
+MeshExportRequest ExportMVSMeshDialog::request(const QString& fileName) const
+{
+    const MeshFormat& f = meshFormatAt(format());
+    MeshExportRequest r;
+    r.fileName = fileName;
+    const QVector<WorkspaceStereoMeshPtr> meshes = mServices.workspaceDocument().getStereoMeshes(true);
+    const int index = mElements->currentIndex();
+    if (index >= 0 && index < meshes.size() && meshes[index])
+        r.mesh = meshes[index]->getStereoMesh();
+    r.format = f.format;
+    r.colors = mColors->isChecked() && mColors->isEnabled();
+    r.normals = mNormals->isChecked() && mNormals->isEnabled();
+    r.binary = mBinary->isChecked() && mBinary->isEnabled();
+    r.remesh = mRemesh->isChecked() && mRemesh->isEnabled();
+    r.local = mLocal->isChecked();
+    r.comment = mAddComment->isChecked() && mAddComment->isEnabled() ? mComment->text() : QString();
+    const VeskCore::Settings* settings = mServices.context().settings();
+    r.remeshTarget = settings && settings->contains("Texture", "MaxVertices") ? settings->getInt("Texture", "MaxVertices")
+                                                                               : mVertices->value();
+    r.tempPath = settings ? QString::fromStdString(settings->getString("Workspace", "TempPath")) : QString();
+    return r;
+}
+
+void ExportMVSMeshDialog::onAcceptButton()
+{
+    const MeshFormat& f = meshFormatAt(format());
+    VeskCore::Settings* settings = mServices.context().settings();
+    const QString fileName =
+        mServices.context().prompts().chooseSaveFile(tr("Export Mesh"), startFolder(settings, "Exports"), f.filter);
+    if (fileName.isEmpty())
+        return;
+    ExportJobRunner::rememberFolder(settings, QFileInfo(fileName).absolutePath());
+    const MeshExportRequest job = request(fileName);
+    if (!job.mesh) {
+        mServices.showErrorMessageBox(tr("There is no mesh to export."), this);
+        return;
+    }
+    ExportJobRunner::run(mServices, this, "Exporting Mesh", false, fileName, [job](VeskCore::ProgressBar* progress) {
+        return ModelExportJobs::runMeshExport(job, progress);
+    });
+    accept();
+}

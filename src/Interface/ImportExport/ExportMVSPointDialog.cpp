@@ -1,0 +1,209 @@
+#include "Interface/ImportExport/ExportMVSPointDialog.h"
+
+#include <algorithm>
+#include <limits>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDialogButtonBox>
+#include <QFileInfo>
+#include <QFrame>
+#include <QGridLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+#include "Interface/ImportExport/ExportJobRunner.h"
+#include "InterfaceCore/Export/ModelExportJobs.h"
+#include "InterfaceCore/StartFolder.h"
+#include "VeskBramor/StereoMesh.h"
+#include "VeskBramor/StereoPointCloud.h"
+#include "VeskCore/Settings/Settings.h"
+#include "Workspace/ApplicationContext.h"
+#include "Workspace/UserPrompts.h"
+#include "Workspace/WorkspaceDocument.h"
+
+namespace {
+
+struct CloudFormat {
+    PointCloudExportFormat format;
+    const char* name;
+    const char* filter;
+    bool colors, normals, binary;
+};
+
+const CloudFormat kCloudFormats[] = {
+    {PointCloudExportFormat::Ply, "Ply", "Ply File Format (*.ply)", true, true, true},
+    {PointCloudExportFormat::Pts, "Pts", "Pts File Format (*.pts)", true, false, false},
+    {PointCloudExportFormat::Ptx, "Ptx", "Ptx File Format (*.ptx)", true, false, false},
+    {PointCloudExportFormat::Xyz, "Xyz", "Xyz File Format (*.xyz)", false, false, false},
+    {PointCloudExportFormat::Txt, "Txt", "Plain Text File (*.txt)", true, true, false},
+    {PointCloudExportFormat::Las, "Las", "Las File Format (*.las)", true, false, false},
+    {PointCloudExportFormat::E57, "E57", "E57 File Format (*.e57)", true, false, false},
+};
+
+const CloudFormat& cloudFormatAt(int index)
+{
+    const int n = int(sizeof kCloudFormats / sizeof kCloudFormats[0]);
+    return kCloudFormats[index >= 0 && index < n ? index : 0];
+}
+
+QCheckBox* cloudCheckBox(const QString& text, const char* name, bool checked, QWidget* parent)
+{
+    auto* box = new QCheckBox(text, parent);
+    box->setObjectName(name);
+    box->setChecked(checked);
+    return box;
+}
+
+int pointCountOf(const VeskCore::Pointer0<VeskBramor::StereoPointCloud>& cloud)
+{
+    if (!cloud)
+        return 10;
+    const std::uint64_t n = std::uint64_t(cloud->getNumPoints()) + cloud->getNumDensificationPoints();
+    return int(std::min<std::uint64_t>(n, std::uint64_t(std::numeric_limits<int>::max())));
+}
+
+} // namespace
+
+ExportMVSPointDialog::ExportMVSPointDialog(const InterfaceServices& services, int index, QWidget* parent)
+    : QDialog(parent ? parent : services.window()), mServices(services)
+{
+    setObjectName("ExportMVSPointDialog");
+    setWindowTitle(tr("Dense Point Cloud Export"));
+    auto* frame = new QFrame(this);
+    auto* grid = new QGridLayout(frame);
+    int row = 0;
+    mElements = new QComboBox(frame);
+    mElements->setObjectName("Elements");
+    fillPointCloudList();
+    const int clouds = services.workspaceDocument().getNumberOfStereoPointClouds(true);
+    mElements->setCurrentIndex(index > 0 && index < clouds ? index : 0);
+    grid->addWidget(new QLabel(tr("Point Cloud to export :"), frame), row, 0);
+    grid->addWidget(mElements, row++, 1);
+
+    mFormats = new QComboBox(frame);
+    mFormats->setObjectName("Formats");
+    for (const CloudFormat& f : kCloudFormats)
+        mFormats->addItem(f.name, int(f.format));
+    grid->addWidget(new QLabel(tr("Export format: "), frame), row, 0);
+    grid->addWidget(mFormats, row++, 1);
+
+    mColors = cloudCheckBox(tr("Export Colors"), "Colors", true, frame);
+    mNormals = cloudCheckBox(tr("Export Normals"), "Normals", true, frame);
+    mBinary = cloudCheckBox(tr("Use Binary Encoding"), "Binary", true, frame);
+    mDecimate = cloudCheckBox(tr("Decimate"), "Decimate", false, frame);
+    for (QCheckBox* box : {mColors, mNormals, mBinary, mDecimate})
+        grid->addWidget(box, row++, 0, 1, 2);
+    mMaxPoints = new QSpinBox(frame);
+    mMaxPoints->setObjectName("MaxPoints");
+    const int n = pointCountOf(selectedPointCloud());
+    mMaxPoints->setRange(10, std::max(10, n));
+    mMaxPoints->setValue(n);
+    mMaxPoints->setEnabled(false);
+    grid->addWidget(new QLabel(tr("Max Point Count: "), frame), row, 0);
+    grid->addWidget(mMaxPoints, row++, 1);
+    mLocal = cloudCheckBox(tr("Local Rendering Reference System"), "Local", false, frame);
+    grid->addWidget(mLocal, row++, 0, 1, 2);
+    mButtons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, frame);
+    mButtons->button(QDialogButtonBox::Ok)->setText(tr("Export"));
+    grid->addWidget(mButtons, row++, 0, 1, 2);
+    auto* outer = new QVBoxLayout(this);
+    outer->addWidget(frame);
+    outer->setSizeConstraint(QLayout::SetFixedSize);
+
+    connect(mButtons, &QDialogButtonBox::accepted, this, &ExportMVSPointDialog::onAcceptButton);
+    connect(mButtons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    connect(mElements, qOverload<int>(&QComboBox::currentIndexChanged), this,
+            &ExportMVSPointDialog::onStereoPointCloudComboIndexChanged);
+    connect(mFormats, qOverload<int>(&QComboBox::currentIndexChanged), this,
+            &ExportMVSPointDialog::onExportFormatChanged);
+    connect(mDecimate, &QCheckBox::stateChanged, this,
+            [this](int state) { mMaxPoints->setEnabled(state == Qt::Checked); });
+}
+
+ExportMVSPointDialog::~ExportMVSPointDialog() = default;
+
+void ExportMVSPointDialog::fillPointCloudList()
+{
+    mElements->clear();
+    const WorkspaceDocument& document = mServices.workspaceDocument();
+    for (const WorkspaceStereoPointCloudPtr& cloud : document.getStereoPointClouds(true))
+        mElements->addItem(QString::fromStdString(cloud->getName()));
+    for (const WorkspaceStereoMeshPtr& mesh : document.getStereoMeshes(true))
+        mElements->addItem(QString::fromStdString(mesh->getName()));
+}
+
+VeskCore::Pointer0<VeskBramor::StereoPointCloud> ExportMVSPointDialog::selectedPointCloud() const
+{
+    const WorkspaceDocument& document = mServices.workspaceDocument();
+    const QVector<WorkspaceStereoPointCloudPtr> clouds = document.getStereoPointClouds(true);
+    const QVector<WorkspaceStereoMeshPtr> meshes = document.getStereoMeshes(true);
+    const int i = mElements->currentIndex();
+    if (i >= 0 && i < clouds.size())
+        return clouds[i] ? clouds[i]->getStereoPointCloud() : VeskCore::Pointer0<VeskBramor::StereoPointCloud>();
+    if (i - clouds.size() >= 0 && i - clouds.size() < meshes.size()) {
+        const WorkspaceStereoMeshPtr& mesh = meshes[i - clouds.size()];
+        if (mesh && mesh->getStereoMesh())
+            return VeskCore::Pointer0<VeskBramor::StereoPointCloud>(
+                new VeskBramor::StereoPointCloud(*mesh->getStereoMesh(), nullptr, false));
+    }
+    return {};
+}
+
+void ExportMVSPointDialog::onStereoPointCloudComboIndexChanged(int)
+{
+    const int n = pointCountOf(selectedPointCloud());
+    mMaxPoints->setMaximum(std::max(10, n));
+    mMaxPoints->setValue(n);
+}
+
+void ExportMVSPointDialog::onExportFormatChanged(int index)
+{
+    const CloudFormat& f = cloudFormatAt(index);
+    mColors->setEnabled(f.colors);
+    mNormals->setEnabled(f.normals);
+    mBinary->setEnabled(f.binary);
+}
+
+PointCloudExportRequest ExportMVSPointDialog::request(const QString& fileName) const
+{
+    PointCloudExportRequest r;
+    r.fileName = fileName;
+    r.cloud = selectedPointCloud();
+    r.format = cloudFormatAt(mFormats->currentIndex()).format;
+    // The boxes' states travel whether enabled or not; the writers of the
+    // formats without a field ignore it.
+    r.colors = mColors->isChecked();
+    r.normals = mNormals->isChecked();
+    r.binary = mBinary->isChecked();
+    r.decimate = mDecimate->isChecked();
+    r.maxPoints = std::uint32_t(mMaxPoints->value());
+    r.local = mLocal->isChecked();
+    r.applicationName = QCoreApplication::applicationName();
+    r.withVisibilityExport = QCoreApplication::arguments().contains(QStringLiteral("-vurode"));
+    return r;
+}
+
+void ExportMVSPointDialog::onAcceptButton()
+{
+    const CloudFormat& f = cloudFormatAt(mFormats->currentIndex());
+    VeskCore::Settings* settings = mServices.context().settings();
+    const QString fileName = mServices.context().prompts().chooseSaveFile(
+        tr("Export Dense Point Cloud"), startFolder(settings, "Exports"), f.filter);
+    if (fileName.isEmpty())
+        return;
+    ExportJobRunner::rememberFolder(settings, QFileInfo(fileName).absolutePath());
+    const PointCloudExportRequest job = request(fileName);
+    if (!job.cloud) {
+        mServices.showErrorMessageBox(tr("Cannot export these dense points."), this);
+        return;
+    }
+    ExportJobRunner::run(mServices, this, "Exporting Dense Point Cloud", false, fileName,
+                         [job](VeskCore::ProgressBar* progress) {
+                             return ModelExportJobs::runPointCloudExport(job, progress);
+                         });
+    accept();
+}

@@ -1,0 +1,17 @@
+#pragma once
+// Numbers of the exported text files in the C locale, whatever the process
+// locale: "%f" (six digits after the point) and "%g" (six significant
+// digits, the shorter of fixed and exponent form), zero without a sign; and
+// a text file written whole, so that a failed write (a missing or read-only
+// folder, a full disk) is seen as one.
+#include <string>
+
+namespace ExportText {
+
+std::string fixed(double value);
+std::string general(double value);
+
+// Writes the text to the path (replacing the file); false with the reason.
+bool writeFile(const std::string& path, const std::string& text, std::string& error);
+
+} // namespace ExportText

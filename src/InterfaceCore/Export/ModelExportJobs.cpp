@@ -1,0 +1,206 @@
+#include "InterfaceCore/Export/ModelExportJobs.h"
+
+#include <algorithm>
+
+#include <QFileInfo>
+
+#include "VeskBramor/StereoMesh.h"
+#include "VeskBramor/StereoPointCloud.h"
+#include "VeskCore/ProgressBar.h"
+#include "VeskIO/MeshWriter.h"
+#include "Workspace/ToEnginePath.h"
+
+namespace ModelExportJobs {
+
+namespace {
+
+// Centroid and the uniform scale to an extent of 1000.
+void localFrameOf(const Eigen::Matrix<double, 3, Eigen::Dynamic>& P, Eigen::Vector3d& centroid, double& scale)
+{
+    centroid = P.cols() > 0 ? Eigen::Vector3d(P.rowwise().mean()) : Eigen::Vector3d::Zero();
+    double extent = 0.0001;
+    if (P.cols() > 0) {
+        const Eigen::Vector3d lo = P.rowwise().minCoeff() - centroid;
+        const Eigen::Vector3d hi = P.rowwise().maxCoeff() - centroid;
+        extent = std::max(extent, (hi - lo).maxCoeff());
+    }
+    scale = 1000.0 / extent;
+}
+
+std::string failedLine(const std::string& path) { return "Error while saving file " + path + " to disk!"; }
+
+void check(bool written, const std::string& path, ExportSummary& summary)
+{
+    if (written)
+        summary.wrote(path);
+    else
+        summary.fail(failedLine(path));
+}
+
+VeskIO::MeshWriter::IndexMatrix facesOf(const VeskBramor::StereoMesh& mesh)
+{
+    return VeskIO::MeshWriter::IndexMatrix(mesh.triangles());
+}
+
+} // namespace
+
+VeskCore::Pointer0<VeskBramor::StereoMesh> normalizeToLocalFrame(const VeskBramor::StereoMesh& mesh)
+{
+    VeskCore::Pointer0<VeskBramor::StereoMesh> copy(new VeskBramor::StereoMesh(mesh));
+    Eigen::Vector3d c;
+    double s = 1.0;
+    localFrameOf(copy->vertices(), c, s);
+    copy->translate(-c.x(), -c.y(), -c.z());
+    copy->scale(s, s, s);
+    return copy;
+}
+
+VeskCore::Pointer0<VeskBramor::StereoPointCloud> normalizeToLocalFrame(const VeskBramor::StereoPointCloud& cloud)
+{
+    VeskCore::Pointer0<VeskBramor::StereoPointCloud> copy(new VeskBramor::StereoPointCloud(cloud));
+    Eigen::Vector3d c;
+    double s = 1.0;
+    localFrameOf(copy->positions(), c, s);
+    copy->translate(-c.x(), -c.y(), -c.z());
+    copy->scale(s, s, s);
+    return copy;
+}
+
+bool lasOffsetAndScale(const Eigen::MatrixXd& positions, Eigen::Vector3d& offset, double& scale)
+{
+    if (positions.cols() == 0 || positions.rows() != 3)
+        return false;
+    offset = positions.rowwise().mean();
+    const Eigen::MatrixXd Q = positions.colwise() - offset;
+    const double range = Q.maxCoeff() - Q.minCoeff();
+    // A cloud without extent would divide by a zero scale.
+    scale = range > 0.0 ? 0.001 * range : 0.001;
+    return true;
+}
+
+void objMtlParts(const QString& fileName, QString& baseName, QString& folder)
+{
+    const QFileInfo info(fileName);
+    baseName = info.fileName().section(QLatin1Char('.'), 0, 0);
+    folder = info.absolutePath();
+}
+
+ExportSummary runMeshExport(const MeshExportRequest& request, VeskCore::ProgressBar* progress)
+{
+    ExportSummary summary;
+    if (progress)
+        progress->resetTicks(0, "Exporting Mesh");
+    VeskCore::Pointer0<VeskBramor::StereoMesh> mesh = request.mesh;
+    if (!mesh) {
+        summary.fail("No mesh to export");
+    } else {
+        if (request.remesh && request.remeshTarget > 3) {
+            mesh = VeskCore::Pointer0<VeskBramor::StereoMesh>(new VeskBramor::StereoMesh(*mesh));
+            mesh->resample(std::uint32_t(request.remeshTarget), 60.0f, false, true);
+        }
+        if (request.local)
+            mesh = normalizeToLocalFrame(*mesh);
+
+        VeskIO::MeshWriter writer(true);
+        writer.setVertices(mesh->vertices());
+        writer.setFaces(facesOf(*mesh));
+        const bool pdfOrU3d =
+            request.format == MeshExportFormat::Pdf3D || request.format == MeshExportFormat::Universal3D;
+        const bool colours = request.colors && request.format != MeshExportFormat::Stl &&
+                             request.format != MeshExportFormat::ObjMtl;
+        const bool normals = request.normals || request.format == MeshExportFormat::Stl || pdfOrU3d;
+        if (colours && mesh->colors().cols() > 0)
+            writer.setColors(mesh->colors());
+        if (normals && mesh->normals().cols() > 0)
+            writer.setNormals(mesh->normals());
+        const std::string path = toEnginePath(request.fileName);
+        switch (request.format) {
+        case MeshExportFormat::Ply:
+            check(writer.writeToPly(path, request.binary), path, summary);
+            break;
+        case MeshExportFormat::Stl:
+            check(writer.writeToStl(path, request.binary), path, summary);
+            break;
+        case MeshExportFormat::ObjMtl: {
+            QString base, folder;
+            objMtlParts(request.fileName, base, folder);
+            const std::string obj = toEnginePath(folder + QLatin1Char('/') + base + QStringLiteral(".obj"));
+            check(writer.writeToObjMtl(base.toStdString(), toEnginePath(folder)), obj, summary);
+            break;
+        }
+        case MeshExportFormat::Pdf3D:
+            check(writer.writeToPdf3D(path, toEnginePath(request.tempPath + QStringLiteral("tmpu3dexp.u3d")),
+                                      request.comment.toStdString()),
+                  path, summary);
+            break;
+        case MeshExportFormat::Universal3D:
+            check(writer.writeToU3D(path), path, summary);
+            break;
+        case MeshExportFormat::Collada:
+            check(writer.writeWithAssimp(path), path, summary);
+            break;
+        }
+    }
+    return summary;
+}
+
+ExportSummary runPointCloudExport(const PointCloudExportRequest& request, VeskCore::ProgressBar* progress)
+{
+    ExportSummary summary;
+    VeskCore::Pointer0<VeskBramor::StereoPointCloud> cloud = request.cloud;
+    if (!cloud) {
+        summary.fail("Cannot export these dense points.");
+        return summary;
+    }
+    if (request.decimate) {
+        cloud = VeskCore::Pointer0<VeskBramor::StereoPointCloud>(new VeskBramor::StereoPointCloud(*cloud));
+        cloud->decimate(request.maxPoints);
+    }
+    if (request.local)
+        cloud = normalizeToLocalFrame(*cloud);
+    if (progress)
+        progress->resetTicks(0, "Exporting Dense Point Cloud");
+
+    const std::string path = toEnginePath(request.fileName);
+    const Eigen::MatrixXd positions = cloud->getAllPositions();
+    VeskIO::MeshWriter writer(true);
+    writer.setVertices(positions);
+    if (request.colors)
+        writer.setColors(cloud->getAllColors());
+    if (request.normals && request.format != PointCloudExportFormat::Las)
+        writer.setNormals(cloud->getAllNormals());
+    switch (request.format) {
+    case PointCloudExportFormat::Ply:
+        check(writer.writeToPly(path, request.binary), path, summary);
+        if (request.withVisibilityExport && !cloud->exportToFile(path))
+            summary.fail(failedLine(path + " (visibility)"));
+        break;
+    case PointCloudExportFormat::Pts:
+        check(writer.writeToText(path), path, summary);
+        break;
+    case PointCloudExportFormat::Ptx:
+        check(writer.writeToPtx(path), path, summary);
+        break;
+    case PointCloudExportFormat::Xyz:
+        check(writer.writeToXyz(path), path, summary);
+        break;
+    case PointCloudExportFormat::Txt:
+        check(writer.writeAlignedPointCloudText(path, true), path, summary);
+        break;
+    case PointCloudExportFormat::Las: {
+        Eigen::Vector3d offset;
+        double scale = 0.0;
+        if (!lasOffsetAndScale(positions, offset, scale))
+            summary.fail(failedLine(path) + " The cloud has no points.");
+        else
+            check(writer.writeToLas(path, offset, Eigen::Vector3d::Constant(scale)), path, summary);
+        break;
+    }
+    case PointCloudExportFormat::E57:
+        check(writer.writeToE57(path, request.applicationName.toStdString()), path, summary);
+        break;
+    }
+    return summary;
+}
+
+} // namespace ModelExportJobs

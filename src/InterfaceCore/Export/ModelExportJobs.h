@@ -1,0 +1,81 @@
+#pragma once
+// The export jobs of the mesh and dense-cloud export dialogs, run on a
+// worker thread from a request taken on the GUI thread: the element is
+// remeshed or decimated, then normalised into a local frame, each on a
+// private copy (the project's element is never changed), and written in
+// the chosen format. Every failed write is one line of the summary. The
+// caller starts and finishes the progress display; the jobs set its text.
+#include <cstdint>
+
+#include <Eigen/Core>
+#include <QString>
+
+#include "VeskCore/memory/Pointer0.h"
+
+#include "InterfaceCore/Export/ExportSummary.h"
+
+namespace VeskBramor {
+class StereoMesh;
+class StereoPointCloud;
+} // namespace VeskBramor
+namespace VeskCore {
+class ProgressBar;
+}
+
+// The format numbers are the dialogs' combo box indices.
+enum class MeshExportFormat { Ply = 0, Stl = 1, ObjMtl = 2, Pdf3D = 4, Universal3D = 5, Collada = 6 };
+enum class PointCloudExportFormat { Ply = 0, Pts = 1, Ptx = 2, Xyz = 3, Txt = 4, Las = 5, E57 = 6 };
+
+struct MeshExportRequest {
+    QString fileName;
+    VeskCore::Pointer0<VeskBramor::StereoMesh> mesh;
+    MeshExportFormat format = MeshExportFormat::Ply;
+    bool colors = true;
+    bool normals = true;
+    bool binary = true;
+    bool local = false;
+    bool remesh = false;
+    int remeshTarget = 2000000;
+    QString comment;
+    // The folder prefix of the Pdf 3D's scratch U3D file (Workspace/TempPath).
+    QString tempPath;
+};
+
+struct PointCloudExportRequest {
+    QString fileName;
+    VeskCore::Pointer0<VeskBramor::StereoPointCloud> cloud;
+    PointCloudExportFormat format = PointCloudExportFormat::Ply;
+    bool colors = true;
+    bool normals = true;
+    bool binary = true;
+    bool decimate = false;
+    std::uint32_t maxPoints = 0;
+    bool local = false;
+    // Recorded in an E57 file.
+    QString applicationName;
+    // Also the binary visibility export beside a PLY file.
+    bool withVisibilityExport = false;
+};
+
+namespace ModelExportJobs {
+
+// A copy centred on its centroid and scaled uniformly so that its largest
+// axis-aligned extent is 1000 (extents below 0.0001 count as 0.0001). A
+// dense cloud's densification points follow, but only its points set the
+// centroid and extent.
+VeskCore::Pointer0<VeskBramor::StereoMesh> normalizeToLocalFrame(const VeskBramor::StereoMesh& mesh);
+VeskCore::Pointer0<VeskBramor::StereoPointCloud> normalizeToLocalFrame(const VeskBramor::StereoPointCloud& cloud);
+
+// The LAS header's offset (the mean) and uniform scale (a thousandth of the
+// range of the centred coordinates over the three axes together; 0.001 for
+// a cloud without extent); false without points.
+bool lasOffsetAndScale(const Eigen::MatrixXd& positions, Eigen::Vector3d& offset, double& scale);
+
+// The files a target name leads to for the Obj/Mtl writer: the base name
+// (no folder, nothing from the first dot) and the absolute folder.
+void objMtlParts(const QString& fileName, QString& baseName, QString& folder);
+
+ExportSummary runMeshExport(const MeshExportRequest& request, VeskCore::ProgressBar* progress);
+ExportSummary runPointCloudExport(const PointCloudExportRequest& request, VeskCore::ProgressBar* progress);
+
+} // namespace ModelExportJobs

@@ -1,0 +1,294 @@
+// The export jobs of the mesh and dense-cloud dialogs: the local frame, the
+// LAS header's scale, decimation before normalisation, failures reported
+// in the summary, and the object ring's mesh and dense cloud in every
+// format, opened in the tools users open them in.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "InterfaceCore/Export/ModelExportJobs.h"
+#include "InterfaceCore/InterfaceTestSupport.h"
+#include "InterfaceSettings/SettingsQt.h"
+#include "VeskBramor/StereoMesh.h"
+#include "VeskBramor/StereoPointCloud.h"
+#include "VeskIO/MeshReader.h"
+#include "Workspace/WorkspaceDocument.h"
+#include "support/ExternalTools.h"
+
+namespace ModelExportJobsTest {
+
+VeskCore::Pointer0<VeskBramor::StereoPointCloud> lineCloud(int points, double length)
+{
+    VeskCore::Pointer0<VeskBramor::StereoPointCloud> cloud(new VeskBramor::StereoPointCloud);
+    cloud->positions().resize(3, points);
+    cloud->colors().resize(3, points);
+    cloud->normals().resize(3, points);
+    for (int i = 0; i < points; ++i) {
+        cloud->positions().col(i) << 500 + length * i / std::max(1, points - 1), 20 + 0.001 * i, -3;
+        cloud->colors().col(i) << std::uint8_t(i), 7, 9;
+        cloud->normals().col(i) << 0, 0, 1;
+    }
+    return cloud;
+}
+
+Eigen::MatrixXd readBack(const std::string& path)
+{
+    VeskIO::MeshReader reader;
+    EXPECT_TRUE(reader.read(path, 0)) << path;
+    return reader.getVertices();
+}
+
+TEST(ModelExportLocalFrame, CentresAndScalesACopyToAnExtentOf1000)
+{
+    const auto cloud = lineCloud(11, 2.0);
+    const Eigen::MatrixXd before = cloud->positions();
+    const auto local = ModelExportJobs::normalizeToLocalFrame(*cloud);
+    EXPECT_EQ(cloud->positions(), before); // the project's cloud is untouched
+    EXPECT_LT(local->positions().rowwise().mean().norm(), 1e-9);
+    const Eigen::Vector3d extent = local->positions().rowwise().maxCoeff() - local->positions().rowwise().minCoeff();
+    EXPECT_NEAR(extent.maxCoeff(), 1000.0, 1e-9);
+
+    // All positions equal: the extent counts as 0.0001 and nothing divides by zero.
+    const auto point = ModelExportJobs::normalizeToLocalFrame(*lineCloud(1, 0.0));
+    EXPECT_EQ(point->positions().col(0), Eigen::Vector3d::Zero());
+    EXPECT_TRUE(point->positions().allFinite());
+}
+
+TEST(ModelExportLas, TheScaleIsAThousandthOfTheCentredRangeOverAllAxes)
+{
+    QTemporaryDir dir;
+    Eigen::MatrixXd P(3, 3);
+    // Centred: x from -5 to 7, y and z within.
+    P << 95, 107, 98, 201, 199, 200, 300, 302, 298;
+    Eigen::Vector3d offset;
+    double scale = 0;
+    ASSERT_TRUE(ModelExportJobs::lasOffsetAndScale(P, offset, scale));
+    EXPECT_NEAR(scale, 0.012, 1e-15);
+    EXPECT_EQ(offset, Eigen::Vector3d(100, 200, 300));
+
+    VeskCore::Pointer0<VeskBramor::StereoPointCloud> cloud(new VeskBramor::StereoPointCloud);
+    cloud->positions() = P;
+    PointCloudExportRequest request;
+    request.fileName = dir.path() + "/c.las";
+    request.cloud = cloud;
+    request.format = PointCloudExportFormat::Las;
+    request.colors = false;
+    const ExportSummary summary = ModelExportJobs::runPointCloudExport(request, nullptr);
+    ASSERT_TRUE(summary.succeeded()) << summary.message();
+    std::ifstream in(request.fileName.toStdString(), std::ios::binary);
+    char header[227];
+    ASSERT_TRUE(in.read(header, sizeof header));
+    double scales[3], offsets[3];
+    std::memcpy(scales, header + 131, sizeof scales);
+    std::memcpy(offsets, header + 155, sizeof offsets);
+    EXPECT_EQ(scales[0], 0.012);
+    EXPECT_EQ(scales[2], 0.012);
+    EXPECT_EQ(offsets[1], 200.0);
+    const Eigen::MatrixXd back = readBack(request.fileName.toStdString());
+    ASSERT_EQ(back.cols(), 3);
+    EXPECT_LT((back - P).cwiseAbs().maxCoeff(), 0.006 + 1e-9);
+
+    // One point: no extent, a usable scale all the same.
+    ASSERT_TRUE(ModelExportJobs::lasOffsetAndScale(P.col(0), offset, scale));
+    EXPECT_GT(scale, 0.0);
+    EXPECT_FALSE(ModelExportJobs::lasOffsetAndScale(Eigen::MatrixXd(3, 0), offset, scale));
+}
+
+TEST(ModelExportCloud, DecimatesBeforeItNormalises)
+{
+    QTemporaryDir dir;
+    PointCloudExportRequest request;
+    request.fileName = dir.path() + "/d.xyz";
+    request.cloud = lineCloud(1000, 3.0);
+    request.format = PointCloudExportFormat::Xyz;
+    request.decimate = true;
+    request.maxPoints = 100;
+    request.local = true;
+    InterfaceTest::ProgressRecorder progress;
+    const ExportSummary summary = ModelExportJobs::runPointCloudExport(request, &progress);
+    ASSERT_TRUE(summary.succeeded()) << summary.message();
+    EXPECT_EQ(request.cloud->getNumPoints(), 1000u);
+    const Eigen::MatrixXd back = readBack(request.fileName.toStdString());
+    EXPECT_LE(back.cols(), 100);
+    EXPECT_GT(back.cols(), 10);
+    // Normalised after decimation: the written points themselves span 1000.
+    const Eigen::Vector3d extent = back.rowwise().maxCoeff() - back.rowwise().minCoeff();
+    EXPECT_NEAR(extent.maxCoeff(), 1000.0, 1e-3);
+    EXPECT_LT(back.rowwise().mean().norm(), 1e-3);
+    EXPECT_EQ(progress.calls(), std::vector<std::string>{"ticks:Exporting Dense Point Cloud"});
+}
+
+TEST(ModelExportFailures, AnUnwritableTargetFailsOnce)
+{
+    InterfaceTest::ProgressRecorder progress;
+    PointCloudExportRequest cloud;
+    cloud.fileName = "/nonexistent/folder/c.ply";
+    cloud.cloud = lineCloud(5, 1.0);
+    ExportSummary summary = ModelExportJobs::runPointCloudExport(cloud, &progress);
+    EXPECT_FALSE(summary.succeeded());
+    EXPECT_EQ(summary.failures().size(), 1u);
+    EXPECT_NE(summary.message().find("/nonexistent/folder/c.ply"), std::string::npos);
+
+    MeshExportRequest mesh;
+    mesh.fileName = "/nonexistent/folder/m.stl";
+    mesh.format = MeshExportFormat::Stl;
+    mesh.mesh = VeskCore::Pointer0<VeskBramor::StereoMesh>(new VeskBramor::StereoMesh);
+    mesh.mesh->vertices() = Eigen::Matrix3d::Identity();
+    mesh.mesh->triangles().resize(3);
+    mesh.mesh->triangles() << 0, 1, 2;
+    summary = ModelExportJobs::runMeshExport(mesh, &progress);
+    EXPECT_EQ(summary.failures().size(), 1u);
+}
+
+TEST(ModelExportObjMtl, TheBaseNameEndsAtTheFirstDot)
+{
+    QString base, folder;
+    ModelExportJobs::objMtlParts("/tmp/x/a.b.obj", base, folder);
+    EXPECT_EQ(base, "a");
+    EXPECT_EQ(folder, "/tmp/x");
+}
+
+// The ring's mesh and dense cloud through every format of the two dialogs.
+TEST(ModelExportOnTheObjectRing, EveryFormatOpensInItsReader)
+{
+    InterfaceTest::ensureApplication();
+    QTemporaryDir temp;
+    ASSERT_TRUE(temp.isValid());
+    SettingsQt settings(false, true);
+    settings.setQString("Workspace", "TempPath", temp.path() + "/");
+    WorkspaceDocument document;
+    InterfaceTest::buildRingProject(document, settings, true);
+    ASSERT_FALSE(HasFatalFailure());
+    const auto mesh = document.stereoMeshes().front()->getStereoMesh();
+    const auto dense = document.stereoPointClouds().front()->getStereoPointCloud();
+    const long vertices = long(mesh->getNumVertices());
+    const long triangles = long(mesh->getNumTriangles());
+    const long points = long(dense->getAllPositions().cols());
+    const std::string out = temp.path().toStdString() + "/";
+
+    const std::pair<MeshExportFormat, const char*> meshFormats[] = {
+        {MeshExportFormat::Ply, "m.ply"},       {MeshExportFormat::Stl, "m.stl"},
+        {MeshExportFormat::ObjMtl, "m.x.obj"},  {MeshExportFormat::Pdf3D, "m.pdf"},
+        {MeshExportFormat::Universal3D, "m.u3d"}, {MeshExportFormat::Collada, "m.dae"}};
+    for (const auto& [format, name] : meshFormats) {
+        MeshExportRequest request;
+        request.fileName = QString::fromStdString(out + name);
+        request.mesh = mesh;
+        request.format = format;
+        request.tempPath = temp.path() + "/";
+        request.comment = "ring";
+        const ExportSummary summary = ModelExportJobs::runMeshExport(request, nullptr);
+        EXPECT_TRUE(summary.succeeded()) << name << ": " << summary.message();
+    }
+    const std::pair<PointCloudExportFormat, const char*> cloudFormats[] = {
+        {PointCloudExportFormat::Ply, "c.ply"}, {PointCloudExportFormat::Pts, "c.pts"},
+        {PointCloudExportFormat::Ptx, "c.ptx"}, {PointCloudExportFormat::Xyz, "c.xyz"},
+        {PointCloudExportFormat::Txt, "c.txt"}, {PointCloudExportFormat::Las, "c.las"},
+        {PointCloudExportFormat::E57, "c.e57"}};
+    for (const auto& [format, name] : cloudFormats) {
+        PointCloudExportRequest request;
+        request.fileName = QString::fromStdString(out + name);
+        request.cloud = dense;
+        request.format = format;
+        request.binary = false;
+        request.applicationName = "test";
+        const ExportSummary summary = ModelExportJobs::runPointCloudExport(request, nullptr);
+        EXPECT_TRUE(summary.succeeded()) << name << ": " << summary.message();
+    }
+
+    int status = 0;
+    const std::string python = VeskTest::open3dPython();
+    if (!python.empty()) {
+        std::ofstream(out + "check.py") << R"(
+import sys, open3d as o3d, numpy as np
+d = sys.argv[1]
+for name in ['m.ply', 'm.stl', 'm.obj']:
+    m = o3d.io.read_triangle_mesh(d + name)
+    print('@@', name, len(m.vertices), len(m.triangles))
+for name in ['c.ply', 'c.pts', 'c.xyz']:
+    print('@@', name, len(o3d.io.read_point_cloud(d + name).points), 0)
+)";
+        const std::string log = VeskTest::runCommand(python + " '" + out + "check.py' '" + out + "'", status);
+        ASSERT_EQ(status, 0) << log;
+        std::istringstream lines(log);
+        int seen = 0;
+        for (std::string line; std::getline(lines, line);) {
+            if (line.rfind("@@ ", 0) != 0)
+                continue;
+            std::istringstream fields(line.substr(3));
+            std::string name;
+            long v = 0, t = 0;
+            fields >> name >> v >> t;
+            if (name[0] == 'm') {
+                EXPECT_EQ(t, triangles) << name;
+                if (name == "m.ply") {
+                    EXPECT_EQ(v, vertices) << name;
+                }
+            } else {
+                EXPECT_EQ(v, points) << name;
+            }
+            ++seen;
+        }
+        EXPECT_EQ(seen, 6) << log;
+    }
+    const std::string assimp = VeskTest::runCommand("assimp info '" + out + "m.dae'", status);
+    if (status == 0 || assimp.find("not found") == std::string::npos) {
+        const std::size_t at = assimp.find("Faces:");
+        ASSERT_NE(at, std::string::npos) << assimp;
+        EXPECT_EQ(std::stol(assimp.substr(at + 6)), triangles) << assimp;
+    }
+    const std::string pdf = VeskTest::runCommand("pdfinfo '" + out + "m.pdf'", status);
+    EXPECT_EQ(status, 0) << pdf;
+    const std::size_t pages = pdf.find("Pages:");
+    ASSERT_NE(pages, std::string::npos) << pdf;
+    EXPECT_EQ(std::stol(pdf.substr(pages + 6)), 1) << pdf;
+    EXPECT_NE(pdf.find("(A4)"), std::string::npos) << pdf;
+    std::ifstream u3d(out + "m.u3d", std::ios::binary);
+    char magic[4] = {};
+    u3d.read(magic, 4);
+    EXPECT_EQ(std::string(magic, 4), std::string("U3D\0", 4));
+    for (const char* name : {"c.ptx", "c.txt", "c.las", "c.e57"})
+        EXPECT_EQ(readBack(out + name).cols(), points) << name;
+}
+
+} // namespace ModelExportJobsTest
+
+namespace ModelExportJobsTest {
+
+// Remeshing works on a copy to about the target count; a target of 3 or
+// less leaves the mesh as it is.
+TEST(ModelExportOnTheObjectRing, RemeshingReachesTheTargetOnACopy)
+{
+    InterfaceTest::ensureApplication();
+    QTemporaryDir temp;
+    ASSERT_TRUE(temp.isValid());
+    SettingsQt settings(false, true);
+    settings.setQString("Workspace", "TempPath", temp.path() + "/");
+    WorkspaceDocument document;
+    InterfaceTest::buildRingProject(document, settings, true);
+    ASSERT_FALSE(HasFatalFailure());
+    const auto mesh = document.stereoMeshes().front()->getStereoMesh();
+    const std::uint32_t before = mesh->getNumVertices();
+    for (const auto& [target, lo, hi] :
+         {std::tuple{3000, 2400u, 3600u}, std::tuple{3, before, before}}) {
+        MeshExportRequest request;
+        request.fileName = temp.path() + QStringLiteral("/r%1.ply").arg(target);
+        request.mesh = mesh;
+        request.remesh = true;
+        request.remeshTarget = target;
+        const ExportSummary summary = ModelExportJobs::runMeshExport(request, nullptr);
+        ASSERT_TRUE(summary.succeeded()) << summary.message();
+        const Eigen::Index written = readBack(request.fileName.toStdString()).cols();
+        EXPECT_GE(written, Eigen::Index(lo)) << target;
+        EXPECT_LE(written, Eigen::Index(hi)) << target;
+    }
+    EXPECT_EQ(mesh->getNumVertices(), before);
+}
+
+} // namespace ModelExportJobsTest
