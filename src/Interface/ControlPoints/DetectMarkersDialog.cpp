@@ -3,8 +3,6 @@
 #include <atomic>
 
 #include <QDialogButtonBox>
-#include <QEventLoop>
-#include <QFutureWatcher>
 #include <QGraphicsPolygonItem>
 #include <QGraphicsSimpleTextItem>
 #include <QHBoxLayout>
@@ -22,6 +20,7 @@
 #include "InterfaceCore/CodedTargets/CodedTargetControlPoints.h"
 #include "InterfaceCore/CodedTargets/CodedTargetSearch.h"
 #include "InterfaceCore/ProgressBarQt.h"
+#include "Workspace/WaitForFuture.h"
 #include "MarkerDetector/MarkersDictionary.h"
 #include "VeskCore/Logger.h"
 #include "Workspace/ApplicationContext.h"
@@ -145,15 +144,9 @@ void DetectMarkersDialog::detect(const QVector<WorkspaceCameraPtr>& cameras)
             summary.message = QString::fromUtf8(e.what());
         }
     });
-    // Not waitForFuture: the progress display (modal over this dialog) takes
-    // the user's abort meanwhile.
-    QFutureWatcher<void> watcher;
-    QEventLoop loop;
-    connect(&watcher, &QFutureWatcher<void>::finished, &loop, &QEventLoop::quit);
-    watcher.setFuture(future);
-    if (!future.isFinished())
-        loop.exec();
-    watcher.waitForFinished();
+    // The progress display (modal over this dialog) takes the user's abort
+    // meanwhile.
+    waitForFutureTakingInput(future);
     disconnect(aborted);
     if (!summary.message.isEmpty() && summary.termination == CodedTargetSearchSummary::Termination::InvalidInput)
         mServices.showErrorMessageBox(tr("Marker detection failed: %1").arg(summary.message), this);
