@@ -17,6 +17,11 @@
 QConsole::QConsole(QWidget* parent, const QString& welcomeText)
     : QTextEdit(parent)
 {
+    // Light prompt and output colours need a dark page.
+    QPalette colours = palette();
+    colours.setColor(QPalette::Base, QColor(30, 30, 30));
+    colours.setColor(QPalette::Text, mPromptColor);
+    setPalette(colours);
     document()->setUndoRedoEnabled(false);
     setTextColor(mPromptColor);
     resetConsole(welcomeText);
