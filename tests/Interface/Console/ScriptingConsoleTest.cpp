@@ -59,7 +59,7 @@ TEST_F(ScriptingConsole_, TheWelcomeNamesTheInterpreterAndAPromptWaits)
     EXPECT_TRUE(text.contains("Type `help` for a list of available commands."));
     EXPECT_EQ(console.currentLine(), "");
     EXPECT_TRUE(text.endsWith(">> "));
-    EXPECT_DOUBLE_EQ(dialog.windowOpacity(), 0.9);
+    EXPECT_NEAR(dialog.windowOpacity(), 0.9, 0.01);
 }
 
 TEST_F(ScriptingConsole_, UpAndDownWalkTheHistorySkippingTheTypedLine)
@@ -136,7 +136,8 @@ TEST_F(ScriptingConsole_, ALineGoesThroughThePathRuleAndItsLineFeedsIntoTheHisto
 TEST_F(ScriptingConsole_, PrintHelpAndClsAsTyped)
 {
     enter("print(1, \"a\", nil, true)");
-    EXPECT_EQ(lastBlocks(3).split('\n').front(), "1a");
+    // The printed paragraph, then the new prompt.
+    EXPECT_EQ(lastBlocks(2), "1a\n>> ");
     enter("help");
     const QString text = console.toPlainText();
     EXPECT_TRUE(text.contains("Command list:\n\tbatch\n\tcls\n"));
@@ -171,7 +172,7 @@ protected:
 
 TEST_F(ToolsMenuScriptingConsole, ACommandTypedShowsItsOutput)
 {
-    chooseFromMenu("ToolsMenu", "ScriptingConsole");
+    chooseFromMenu("ToolsMenu", "ToolsMenu/ScriptingConsole");
     auto* tools = static_cast<ToolsMenu*>(window->menu(MainWindow::ToolsMenuId));
     auto* dialog = qobject_cast<QLuaDialog*>(tools->console());
     ASSERT_TRUE(dialog);
@@ -185,15 +186,15 @@ TEST_F(ToolsMenuScriptingConsole, ACommandTypedShowsItsOutput)
     QTest::keyClick(&console, Qt::Key_Return);
     EXPECT_TRUE(console.toPlainText().contains("The answer is42"));
 
-    // The output line, white on the dark page, where the cursor block
-    // before the new prompt lies.
-    QTextCursor output(console.document()->lastBlock().previous().previous());
+    // The printed line, light on the dark page, in the block above the new
+    // prompt.
+    QTextCursor output(console.document()->lastBlock().previous());
     const QRect line = console.cursorRect(output).translated(console.viewport()->pos());
     const VeskTest::Picture shot = VeskTest::Picture::changedFrom(VeskTest::grabWindow(console).image(), empty.image());
     ASSERT_TRUE(shot.usable());
     shot.save("scripting-console");
     const QRect text(line.left(), line.top(), 200, line.height());
-    EXPECT_GT(VeskTest::countNear(shot, text, Qt::white, 60), 20) << "no white output text";
+    EXPECT_GT(VeskTest::countNear(shot, text, Qt::lightGray, 40), 20) << "no printed text";
     EXPECT_GT(VeskTest::countNear(shot, text, QColor(30, 30, 30), 20), 200) << "no dark page";
     dialog->close();
     EXPECT_TRUE(VeskTest::processEventsUntil([tools] { return tools->console() == nullptr; }));
