@@ -383,7 +383,7 @@ TEST_F(ToolsMenu_, TheProjectsContentsEnableTheEntries)
     EXPECT_FALSE(images->isEnabled());
     for (QAction* a : window->findChildren<QAction*>())
         if (a->objectName().startsWith("ToolsMenu/") && a->isEnabled()) {
-            EXPECT_TRUE(a->objectName().endsWith("/UnitOfMeasurement") || a->objectName().endsWith("/PrintMarkers") || a->menu()) << a->objectName().toStdString();
+            EXPECT_TRUE(a->objectName().endsWith("/UnitOfMeasurement") || a->objectName().endsWith("/PrintMarkers") || a->objectName().endsWith("/ScriptingConsole") || a->menu()) << a->objectName().toStdString();
         }
 }
 
