@@ -337,8 +337,13 @@ int load(lua_State* state, ConsoleSession& session)
     return 0;
 }
 
+// Scripts that run scripts (themselves, too) stop at this depth instead of
+// exhausting the stack.
+constexpr int kMaxScriptDepth = 16;
+
 int run(lua_State* state, ConsoleSession& session)
 {
+    static int depth = 0;
     QString path;
     if (ConsoleArguments::count(state) != 1 || !ConsoleArguments::text(state, 1, path)) {
         usage(session, {"run - run a script from file", "usage: run <file_path>",
@@ -361,6 +366,14 @@ int run(lua_State* state, ConsoleSession& session)
         session.engine().print(QString());
         return 0;
     }
+    if (depth >= kMaxScriptDepth) {
+        session.engine().print(tr("run failed - scripts nested deeper than %1").arg(kMaxScriptDepth));
+        return 0;
+    }
+    struct Nesting {
+        Nesting() { ++depth; }
+        ~Nesting() { --depth; }
+    } nesting;
     for (const QString& line : script.lines) {
         if (!session.host().runScriptLine(line)) {
             session.engine().print(tr("script error: failed to execute:\n%1").arg(line));

@@ -1,5 +1,8 @@
 // The console's interpreter and commands behind a recording window: what a
 // line prints, the suggestion, the settings, project and script commands.
+#include <atomic>
+#include <chrono>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -7,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "InterfaceCore/BatchDriverQt.h"
 #include "InterfaceCore/Console/ConsoleCommands.h"
 #include "InterfaceCore/Console/ConsoleHost.h"
 #include "InterfaceCore/Console/ConsoleSession.h"
@@ -16,6 +20,8 @@
 #include "Workspace/ApplicationContext.h"
 #include "Workspace/SaveResult.h"
 #include "Workspace/WorkspaceDocument.h"
+#include "support/ConditionWait.h"
+#include "support/RenderedScene.h"
 
 // Readable texts in the failures (QString and QStringList by their text).
 QT_BEGIN_NAMESPACE
@@ -265,6 +271,14 @@ TEST_F(ConsoleSession_, AScriptRunsOnlyWhenEveryLineNamesACommand)
     EXPECT_EQ(host.ran, (QStringList{"hello", "save("}));
     EXPECT_TRUE(stopped.contains("script error: failed to execute:\nsave("));
     EXPECT_EQ(run("run('/no/such/script')"), QStringList{"run failed - file not found"});
+
+    // A script that runs itself stops at a depth instead of the stack's end.
+    const QString self = dir.filePath("self.lua");
+    writeFile("self.lua", QString("hello\nrun('%1')\n").arg(self).toUtf8());
+    host.ran.clear();
+    const QStringList nested = run(QString("run('%1')").arg(self));
+    EXPECT_TRUE(nested.contains("run failed - scripts nested deeper than 16"));
+    EXPECT_EQ(host.ran.count("hello"), 16);
 }
 
 TEST_F(ConsoleSession_, ACommandThatThrowsReturnsToLua)
@@ -274,4 +288,45 @@ TEST_F(ConsoleSession_, ACommandThatThrowsReturnsToLua)
     EXPECT_TRUE(run("crashtest2()").isEmpty());
     EXPECT_TRUE(run("crashtest1(); print('after')").contains("after"));
     QCoreApplication::removePostedEvents(QCoreApplication::instance());
+}
+
+TEST(ConsoleBatchOnTheObjectRing, BatchRunsTheSampleSceneInTheBackgroundIntoItsProject)
+{
+    InterfaceTest::ensureApplication();
+    QTemporaryDir dir;
+    const QString file = QDir(dir.path()).absoluteFilePath("ring.xml");
+    InterfaceTest::writeBatchXml(file, {{"InputDirectory", VeskTest::sceneFolder("object_ring") + "/images"},
+                                        {"OutputDirectory", "./"},
+                                        {"Phase", "Miravel"}});
+    SettingsQt settings(false, true);
+    ApplicationContext context(&settings);
+    WorkspaceDocument document(context);
+    ConsoleEnvironment environment;
+    environment.document = &document;
+    std::atomic<bool> finished{false};
+    std::atomic<bool> succeeded{false};
+    QString project;
+    environment.batchStarted = [&](BatchDriverQt& driver) {
+        project = BatchDriverQt::projectFilePath(QDir(dir.path()), file);
+        QObject::connect(
+            &driver, &QThread::finished, &driver,
+            [&, d = &driver] {
+                succeeded = d->succeeded();
+                finished = true;
+            },
+            Qt::DirectConnection);
+    };
+    RecordingHost host;
+    ConsoleSession session(host, environment);
+    host.session = &session;
+    // The command returns at once; the batch runs on its own thread.
+    EXPECT_EQ(session.interpret(QString("batch('%1')").arg(file)), ConsoleSession::Outcome::Succeeded);
+    EXPECT_TRUE(host.paragraphs.isEmpty()) << host.paragraphs.join('|').toStdString();
+    ASSERT_FALSE(project.isEmpty());
+    ASSERT_TRUE(VeskTest::processEventsUntil([&] { return finished.load(); }, std::chrono::minutes(20)));
+    EXPECT_TRUE(succeeded);
+    WorkspaceDocument saved(context);
+    ASSERT_TRUE(saved.load(project, false)) << project.toStdString();
+    EXPECT_GE(saved.getNumberOfCameras(false), 20);
+    EXPECT_EQ(saved.getNumberOfPointClouds(), 1);
 }
