@@ -14,6 +14,7 @@
 #include "InterfaceCore/Console/ConsoleSession.h"
 #include "InterfaceCore/Console/LuaEngine.h"
 #include "InterfaceCore/Console/MaskedVertexPurge.h"
+#include "DozuViD/PointCloud.h"
 #include "VeskBramor/StereoMesh.h"
 #include "VeskCore/Logger.h"
 #include "VeskCore/NanoFlann/NanoFlannEigen.h"
@@ -23,6 +24,7 @@
 #include "Workspace/WorkspaceControlPoint.h"
 #include "Workspace/WorkspaceDocument.h"
 #include "Workspace/WorkspaceObject.h"
+#include "Workspace/WorkspacePointCloud.h"
 #include "Workspace/WorkspaceStereoMesh.h"
 
 namespace {
@@ -165,6 +167,8 @@ void ConsoleExperimentalTools::mob(lua_State* state)
         engine.print(kNoMesh);
         return;
     }
+    // The mesh-to-points optimiser it runs is not part of this build:
+    // nothing is asked or written.
     engine.print("error: mob is not available in this version");
 }
 
@@ -189,5 +193,12 @@ void ConsoleExperimentalTools::baPlanarAssumption(lua_State* state)
                      "threshold > 0.00001 and number of iterations >= 2");
         return;
     }
+    const auto cloud = document->pointClouds().front()->getPointCloud();
+    if (!cloud || static_cast<long long>(cloud->getPoints().size()) < points) {
+        engine.print("error: invalid argument. Not enough ZuZ points");
+        return;
+    }
+    // The up-axis alignment the adjustment ends with is not part of this
+    // build: nothing is changed.
     engine.print("error: baplanarassumption is not available in this version");
 }

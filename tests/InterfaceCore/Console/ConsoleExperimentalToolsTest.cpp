@@ -19,7 +19,12 @@
 #include "VeskCore/NanoFlann/NanoFlannEigen.h"
 #include "VeskCore/Utils/PlyFileReader.h"
 #include "Workspace/ApplicationContext.h"
+#include "DozuViD/Camera.h"
+#include "DozuViD/Point.h"
+#include "DozuViD/PointCloud.h"
+#include "Workspace/WorkspaceCamera.h"
 #include "Workspace/WorkspaceControlPoint.h"
+#include "Workspace/WorkspacePointCloud.h"
 #include "Workspace/WorkspaceDocument.h"
 #include "Workspace/WorkspaceObject.h"
 #include "Workspace/WorkspaceStereoMesh.h"
@@ -154,6 +159,38 @@ TEST(ConsoleTools, TheArgumentChecksOfTheToolsComeInTheirOrder)
               QStringList{"error: invalid argument for `stereoMeshName`: string required."});
     EXPECT_EQ(project.run("purgemaskedtriangles('nothing')"),
               QStringList{"error: invalid object name. object not found or not a stereo mesh"});
+
+    // An oriented camera and a sparse cloud of five points.
+    QTemporaryDir dir;
+    const std::vector<unsigned char> pixels(3 * 8 * 2, 128);
+    VeskCore::Pointer0<DozuViD::PointCloud> cloud(new DozuViD::PointCloud);
+    for (int i = 0; i < 5; ++i)
+        cloud->addPoint(new DozuViD::Point);
+    VeskCore::Pointer0<DozuViD::Camera> camera(new DozuViD::Camera);
+    camera->setName("camera");
+    camera->addPoint(cloud->getPoints().front()); // oriented: it sees a point
+    project.document.addCamera(
+        WorkspaceCameraPtr(new WorkspaceCamera(camera, pixels.data(), 8, 2, (dir.path() + "/").toStdString())));
+    project.document.addPointCloud(WorkspacePointCloudPtr(new WorkspacePointCloud(cloud, {})));
+    const QString invalid = "error: invalid argument. Number of points must be >= 4, tracks per camera >= 10, "
+                            "confidence threshold > 0.00001 and number of iterations >= 2";
+    const std::pair<const char*, QString> checks[] = {
+        {"baplanarassumption(4, 10, 0.001)",
+         "baplanarassumption <numberofpoints> <trackspercamera> <confidencethreshold> <numberofouteriterations>\n"},
+        {"baplanarassumption(3, 10, 0.001, 2)", invalid},
+        {"baplanarassumption(4, 9, 0.001, 2)", invalid},
+        {"baplanarassumption(4, 10, 0.00001, 2)", invalid},
+        {"baplanarassumption(4, 10, 'x', 2)", invalid},
+        {"baplanarassumption(4, 10, 0.001, 1)", invalid},
+        {"baplanarassumption(6, 10, 0.001, 2)", "error: invalid argument. Not enough ZuZ points"},
+    };
+    for (const auto& c : checks)
+        EXPECT_EQ(project.run(c.first), QStringList{c.second}) << c.first;
+    // The lowest arguments pass the checks (the adjustment itself is not
+    // in this build and says so).
+    const QStringList passed = project.run("baplanarassumption(4, 10, '0.001', 2)");
+    ASSERT_EQ(passed.size(), 1);
+    EXPECT_EQ(passed.front(), "error: baplanarassumption is not available in this version");
 }
 
 TEST(ConsoleToolsOnTheObjectRing, PurgeMaskedTrianglesKeepsOnlyTheObject)
