@@ -18,7 +18,7 @@ void QtLuaConsole::appendParagraph(const QString& text) { append(text); }
 
 bool QtLuaConsole::runScriptLine(const QString& line) { return runLine(line, false, false, nullptr); }
 
-void QtLuaConsole::setWindowOpacity(double opacity)
+void QtLuaConsole::setConsoleOpacity(double opacity)
 {
     if (QWidget* window = parentWidget() ? parentWidget()->window() : nullptr)
         window->setWindowOpacity(opacity);

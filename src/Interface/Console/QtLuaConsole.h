@@ -20,7 +20,7 @@ public:
 
     void appendParagraph(const QString& text) override;
     bool runScriptLine(const QString& line) override;
-    void setWindowOpacity(double opacity) override;
+    void setConsoleOpacity(double opacity) override;
 
 protected:
     QString interpretLine(const QString& line, int* resultCode) override;

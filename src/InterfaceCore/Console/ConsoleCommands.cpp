@@ -210,7 +210,7 @@ int setOpacity(lua_State* state, ConsoleSession& session)
     double amount = ConsoleArguments::number(state, 1);
     if (std::isnan(amount))
         amount = 1.0;
-    session.host().setWindowOpacity(std::min(1.0, std::max(0.5, amount)));
+    session.host().setConsoleOpacity(std::min(1.0, std::max(0.5, amount)));
     return 0;
 }
 

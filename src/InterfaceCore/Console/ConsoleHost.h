@@ -11,7 +11,7 @@ public:
     // Interprets the line as if entered (no echo, no new prompt); false when
     // it failed.
     virtual bool runScriptLine(const QString& line) = 0;
-    virtual void setWindowOpacity(double opacity) = 0;
+    virtual void setConsoleOpacity(double opacity) = 0;
 
 protected:
     ~ConsoleHost() = default;

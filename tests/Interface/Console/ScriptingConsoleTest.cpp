@@ -154,9 +154,11 @@ TEST_F(ScriptingConsole_, PrintHelpAndClsAsTyped)
 TEST_F(ScriptingConsole_, QuitClosesTheDialogAndAReopenedOneStartsAfresh)
 {
     dialog.show();
+    enter("setOpacity(0.6)");
+    EXPECT_NEAR(dialog.windowOpacity(), 0.6, 0.01);
     enter("Quit");
     EXPECT_TRUE(dialog.isVisible());
-    EXPECT_EQ(console.history(), QStringList{"Quit"});
+    EXPECT_EQ(console.history(), (QStringList{"setOpacity(0.6)", "Quit"}));
     enter("quit");
     EXPECT_FALSE(dialog.isVisible());
     EXPECT_EQ(dialog.result(), QDialog::Rejected);

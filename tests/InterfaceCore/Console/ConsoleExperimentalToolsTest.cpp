@@ -36,7 +36,7 @@ class ToolsHost : public ConsoleHost {
 public:
     void appendParagraph(const QString& text) override { paragraphs << text; }
     bool runScriptLine(const QString&) override { return false; }
-    void setWindowOpacity(double) override {}
+    void setConsoleOpacity(double) override {}
     QStringList paragraphs;
 };
 

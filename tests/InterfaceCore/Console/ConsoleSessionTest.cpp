@@ -45,7 +45,7 @@ public:
         ran << line;
         return session->interpret(line) != ConsoleSession::Outcome::Failed;
     }
-    void setWindowOpacity(double value) override { opacity = value; }
+    void setConsoleOpacity(double value) override { opacity = value; }
 
     ConsoleSession* session = nullptr;
     QStringList paragraphs;
