@@ -7,6 +7,7 @@
 #include "InterfaceCore/Console/ConsoleCommands.h"
 #include "InterfaceCore/Console/ConsolePointList.h"
 #include "InterfaceCore/Console/ConsoleScript.h"
+#include "InterfaceCore/Console/LuaEngine.h"
 #include "InterfaceCore/ControlPoints/ControlPointsAlignment.h"
 #include "InterfaceCore/InterfaceHelpers.h"
 #include "InterfaceSettings/SettingsQt.h"
@@ -53,9 +54,13 @@ bool consoleScript(const std::uint8_t* data, std::size_t size)
             __builtin_trap();
         return false;
     }
-    for (const QString& line : script.lines)
+    // Each line loaded as the run command checks it (loaded, never run).
+    static LuaEngine engine;
+    for (const QString& line : script.lines) {
         if (!ConsoleCommands::names().contains(ConsoleScript::commandName(line)))
             __builtin_trap();
+        engine.compiles(ConsoleScript::normalisePathSeparators(line));
+    }
     return !script.lines.isEmpty();
 }
 

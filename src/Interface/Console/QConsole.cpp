@@ -1,5 +1,7 @@
 #include "Interface/Console/QConsole.h"
 
+#include "InterfaceCore/Console/ConsoleScript.h"
+
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
@@ -80,13 +82,7 @@ void QConsole::replaceCurrentLine(const QString& text)
     cursor.insertText(text);
 }
 
-QString QConsole::normalisePathSeparators(const QString& line)
-{
-    QString converted = line;
-    if (converted.contains(QLatin1String(":\\")))
-        converted.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    return converted;
-}
+QString QConsole::normalisePathSeparators(const QString& line) { return ConsoleScript::normalisePathSeparators(line); }
 
 void QConsole::showOutput(const QString& output, int resultCode)
 {

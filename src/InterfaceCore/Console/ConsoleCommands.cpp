@@ -366,6 +366,18 @@ int run(lua_State* state, ConsoleSession& session)
         session.engine().print(QString());
         return 0;
     }
+    // Every line must load as Lua, as the console will evaluate it, before
+    // the first one runs.
+    for (int i = 0; i < script.lines.size(); ++i) {
+        QString why;
+        const QString text =
+            ConsoleSession::rewriteCommandName(ConsoleScript::normalisePathSeparators(script.lines[i]));
+        if (!session.engine().compiles(text, &why)) {
+            session.engine().print(tr("script error: invalid syntax at line %1: %2").arg(i).arg(why));
+            session.engine().print(QString());
+            return 0;
+        }
+    }
     if (depth >= kMaxScriptDepth) {
         session.engine().print(tr("run failed - scripts nested deeper than %1").arg(kMaxScriptDepth));
         return 0;

@@ -7,6 +7,14 @@
 
 using ConsoleArguments::tr;
 
+QString ConsoleScript::normalisePathSeparators(const QString& line)
+{
+    QString converted = line;
+    if (converted.contains(QLatin1String(":\\")))
+        converted.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    return converted;
+}
+
 QString ConsoleScript::commandName(const QString& line)
 {
     int end = line.indexOf(QLatin1Char('('));

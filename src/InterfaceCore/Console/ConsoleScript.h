@@ -21,6 +21,9 @@ struct ConsoleScript {
     // Parses the file's bytes against the accepted command names
     // (case-sensitive).
     static ConsoleScript parse(const QByteArray& bytes, const QStringList& acceptedNames);
+    // A line naming a drive path ("D:\\dir") has every backslash turned
+    // into a slash, as the console converts entered lines.
+    static QString normalisePathSeparators(const QString& line);
     // The command name a line starts with.
     static QString commandName(const QString& line);
 };

@@ -40,6 +40,21 @@ bool LuaEngine::eval(const QString& text)
     return true;
 }
 
+bool LuaEngine::compiles(const QString& text, QString* message) const
+{
+    const QByteArray chunk = text.toUtf8();
+    const int top = lua_gettop(mState);
+    const bool ok = luaL_loadbuffer(mState, chunk.constData(), static_cast<size_t>(chunk.size()), chunk.constData()) ==
+                    LUA_OK;
+    if (!ok && message) {
+        size_t length = 0;
+        const char* text = lua_tolstring(mState, -1, &length);
+        *message = text ? QString::fromUtf8(text, static_cast<int>(length)) : QString();
+    }
+    lua_settop(mState, top);
+    return ok;
+}
+
 void LuaEngine::print(const QString& text)
 {
     const int top = lua_gettop(mState);

@@ -26,6 +26,9 @@ public:
     // print). Results of the chunk are dropped.
     bool eval(const QString& text);
 
+    // Whether the text loads as a chunk (nothing runs); why not otherwise.
+    bool compiles(const QString& text, QString* message = nullptr) const;
+
     // Calls the global print with the text as its only argument, in
     // protected mode; an error raised there is dropped.
     void print(const QString& text);

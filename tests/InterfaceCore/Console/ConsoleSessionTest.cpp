@@ -265,11 +265,20 @@ TEST_F(ConsoleSession_, AScriptRunsOnlyWhenEveryLineNamesACommand)
         EXPECT_TRUE(host.ran.isEmpty()) << c.script.toStdString();
     }
 
-    // A failing line stops the rest.
+    // A line that does not load as Lua refuses the script too.
     host.ran.clear();
-    const QStringList stopped = run(QString("run('%1')").arg(writeFile("stop.lua", "hello\nsave(\nhello\n")));
-    EXPECT_EQ(host.ran, (QStringList{"hello", "save("}));
-    EXPECT_TRUE(stopped.contains("script error: failed to execute:\nsave("));
+    const QStringList syntax = run(QString("run('%1')").arg(writeFile("syntax.lua", "hello\nsave(\n")));
+    ASSERT_EQ(syntax.size(), 2);
+    EXPECT_TRUE(syntax.front().startsWith("script error: invalid syntax at line 1: ")) << syntax.front().toStdString();
+    EXPECT_TRUE(host.ran.isEmpty());
+
+    // A line failing as it runs stops the rest; the lines before it stay
+    // done.
+    host.ran.clear();
+    const QStringList stopped =
+        run(QString("run('%1')").arg(writeFile("stop.lua", "hello\nsetOpacity(nil .. 1)\nhello\n")));
+    EXPECT_EQ(host.ran, (QStringList{"hello", "setOpacity(nil .. 1)"}));
+    EXPECT_TRUE(stopped.contains("script error: failed to execute:\nsetOpacity(nil .. 1)"));
     EXPECT_EQ(run("run('/no/such/script')"), QStringList{"run failed - file not found"});
 
     // A script that runs itself stops at a depth instead of the stack's end.
