@@ -5,7 +5,10 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QContextMenuEvent>
+#include <QMenu>
 #include <QMimeData>
+#include <QTimer>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -121,6 +124,34 @@ TEST_F(ScriptingConsole_, TextAboveThePromptCannotBeEdited)
     key(Qt::Key_Return);
     console.undo();
     EXPECT_TRUE(console.toPlainText().endsWith(">> "));
+}
+
+TEST_F(ScriptingConsole_, TheContextMenuOffersTheEditActionsAndDeleteKeepsTheOutput)
+{
+    dialog.show();
+    enter("print('out')");
+    const QString before = console.toPlainText();
+    QStringList items;
+    QTimer::singleShot(0, [&items] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu)
+            return;
+        for (QAction* action : menu->actions())
+            items << (action->isSeparator() ? QString("|") : action->text() + " " + action->shortcut().toString());
+        // Delete with the cursor in the output leaves it.
+        for (QAction* action : menu->actions())
+            if (action->text() == "Delete")
+                action->trigger();
+        menu->close();
+    });
+    QTextCursor cursor = console.textCursor();
+    cursor.setPosition(2);
+    console.setTextCursor(cursor);
+    QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5), console.mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(console.viewport(), &event);
+    EXPECT_EQ(items, (QStringList{"Undo Ctrl+Z", "Redo Ctrl+Y", "|", "Cut Ctrl+X", "Copy Ctrl+Ins", "Paste Ctrl+V",
+                                  "Delete Del", "|", "Select All Ctrl+A"}));
+    EXPECT_EQ(console.toPlainText(), before);
 }
 
 TEST_F(ScriptingConsole_, ALineGoesThroughThePathRuleAndItsLineFeedsIntoTheHistory)
