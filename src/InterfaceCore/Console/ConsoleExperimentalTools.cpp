@@ -26,6 +26,7 @@
 #include "Workspace/WorkspaceObject.h"
 #include "Workspace/WorkspacePointCloud.h"
 #include "Workspace/WorkspaceStereoMesh.h"
+#include "Workspace/WorkspaceView.h"
 
 namespace {
 
@@ -74,9 +75,16 @@ void ConsoleExperimentalTools::purgeMaskedTriangles(lua_State* state)
     VeskCore::ProgressBar& progress = document->context().progress();
     progress.start("working...", false, false);
     progress.resetTicks(0, "working...");
+    // The view does not draw the mesh while the task changes it.
+    WorkspaceView& view = document->context().viewport();
+    const bool stopRendering = !view.isRenderingStopped();
+    if (stopRendering)
+        view.stopRendering();
     std::size_t removed = 0;
     VeskBramor::StereoMesh* target = mesh.get();
     waitForFuture(QtConcurrent::run([target, &removed] { removed = MaskedVertexPurge::run(*target); }));
+    if (stopRendering)
+        view.startRendering();
     progress.finish();
     VeskCore::logLine("purgemaskedtriangles: ", static_cast<std::uint64_t>(removed), " vertices removed");
     if (removed > 0)

@@ -28,6 +28,7 @@
 #include "Workspace/WorkspaceDocument.h"
 #include "Workspace/WorkspaceObject.h"
 #include "Workspace/WorkspaceStereoMesh.h"
+#include "Workspace/WorkspaceView.h"
 #include "support/RenderedScene.h"
 
 namespace {
@@ -40,9 +41,27 @@ public:
     QStringList paragraphs;
 };
 
+// Records the render timers around the tools' work.
+struct TimerView : WorkspaceView {
+    void stopRendering() override
+    {
+        stopped = true;
+        calls << "stop";
+    }
+    void startRendering() override
+    {
+        stopped = false;
+        calls << "start";
+    }
+    bool isRenderingStopped() const override { return stopped; }
+    bool stopped = false;
+    QStringList calls;
+};
+
 struct ToolsProject {
     ToolsProject()
     {
+        context.setViewport(&view);
         InterfaceTest::ensureApplication();
         environment.document = &document;
         session = std::make_unique<ConsoleSession>(host, environment);
@@ -61,6 +80,7 @@ struct ToolsProject {
         return host.paragraphs;
     }
 
+    TimerView view;
     ApplicationContext context;
     WorkspaceDocument document{context};
     ConsoleEnvironment environment;
@@ -273,6 +293,7 @@ TEST(ConsoleToolsOnTheObjectRing, PurgeMaskedTrianglesKeepsOnlyTheObject)
     ToolsProject project;
     const QString name = project.addMesh(mesh);
     EXPECT_TRUE(project.run(QString("purgemaskedtriangles('%1')").arg(name)).isEmpty());
+    EXPECT_EQ(project.view.calls, (QStringList{"stop", "start"})) << "the view drew during the purge";
 
     const VeskCore::EigenKdTree kept(Eigen::MatrixXd(mesh->vertices()));
     const auto stayed = [&kept](const Eigen::Vector3d& p) {
