@@ -41,6 +41,8 @@ const std::vector<Target>& targets()
         {"calibration_files", calibrationFiles},
         {"concatenated_images", concatenatedImages},
         {"constraint_files", constraintFiles},
+        {"console_script", consoleScript},
+        {"console_point_list", consolePointList},
         {"wkt", wkt},
         {"geotiff", geotiff},
         {"world_file", worldFile},

@@ -72,6 +72,11 @@ bool concatenatedImages(const std::uint8_t* data, std::size_t size);
 // A "name X Y Z" constraints file through the alignment's import against
 // three constraints (two control points, one camera).
 bool constraintFiles(const std::uint8_t* data, std::size_t size);
+// A console script file through its strict reader against the command
+// names.
+bool consoleScript(const std::uint8_t* data, std::size_t size);
+// A console point list ("name x y z" lines) through its strict reader.
+bool consolePointList(const std::uint8_t* data, std::size_t size);
 // A projected coordinate system's well-known text.
 bool wkt(const std::uint8_t* data, std::size_t size);
 // A GeoTIFF through GeoTiffReader: its world file and its samples.

@@ -5,6 +5,10 @@
 #include "FuzzInput.h"
 
 #include "InterfaceCore/BatchFile.h"
+#include "InterfaceCore/Console/ConsoleCommands.h"
+#include "InterfaceCore/Console/ConsolePointList.h"
+#include "InterfaceCore/Console/ConsoleScript.h"
+#include "InterfaceCore/Console/LuaEngine.h"
 #include "InterfaceCore/ControlPoints/ControlPointsAlignment.h"
 #include "InterfaceCore/InterfaceHelpers.h"
 #include "InterfaceCore/Options/WavFileCheck.h"
@@ -40,6 +44,40 @@ bool batchFile(const std::uint8_t* data, std::size_t size)
     if (valid != problems.isEmpty())
         __builtin_trap();
     return valid;
+}
+
+bool consoleScript(const std::uint8_t* data, std::size_t size)
+{
+    const ConsoleScript script =
+        ConsoleScript::parse(QByteArray(reinterpret_cast<const char*>(data), int(size)), ConsoleCommands::names());
+    // A refused script runs no line; an accepted one only named commands.
+    if (!script.ok()) {
+        if (!script.lines.isEmpty() || !script.error.startsWith("script error: "))
+            __builtin_trap();
+        return false;
+    }
+    // Each line loaded as the run command checks it (loaded, never run).
+    static LuaEngine engine;
+    for (const QString& line : script.lines) {
+        if (!ConsoleCommands::names().contains(ConsoleScript::commandName(line)))
+            __builtin_trap();
+        engine.compiles(ConsoleScript::normalisePathSeparators(line));
+    }
+    return !script.lines.isEmpty();
+}
+
+bool consolePointList(const std::uint8_t* data, std::size_t size)
+{
+    const ConsolePointList list = ConsolePointList::parse(QByteArray(reinterpret_cast<const char*>(data), int(size)));
+    if (!list.ok()) {
+        if (!list.points.isEmpty() || !list.error.startsWith("error: "))
+            __builtin_trap(); // nothing of a bad list is kept
+        return false;
+    }
+    for (const ConsolePointList::Point& point : list.points)
+        if (!point.position.allFinite())
+            __builtin_trap();
+    return !list.points.isEmpty();
 }
 
 bool settingsIni(const std::uint8_t* data, std::size_t size)

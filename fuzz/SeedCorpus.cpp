@@ -646,6 +646,12 @@ Seeds makeSeeds(const std::string& target, const std::string& scratch)
     } else if (target == "constraint_files") {
         seeds.emplace_back("known-coordinates", knownCoordinatesText());
         seeds.emplace_back("camera", "\"IMG_7.jpg\"\t1.0e+00\t2.0e+00\t3.0e+00\n");
+    } else if (target == "console_script") {
+        seeds.emplace_back("commands", "# settings\nsetSettings(\"Texture\", \"MaxSize\", 4096)\r\nhelp()\n\nhello\n");
+        seeds.emplace_back("directory", "cd(\"/tmp\")\npwd\n");
+    } else if (target == "console_point_list") {
+        seeds.emplace_back("separators", "a 1 2 3\nb,4,5,6\nc;7;8;9\r\nd\t1e3\t-2\t0.5\n");
+        seeds.emplace_back("quoted-name", "\"point one\" 1 2 3\n");
     } else if (target == "concatenated_images") {
         std::string frames;
         for (int width : {8, 4}) {

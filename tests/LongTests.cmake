@@ -16,6 +16,7 @@ set(_vesk_long_tests
   RenderedMiravel.SelfCalibratesTheAerialGrid 259
   RenderedClusterMerger.AddsFourPhotosToAnOrientedHalfRing 189
   tools.OrientsTheSampleScene 167
+  ConsoleBatchOnTheObjectRing.BatchRunsTheSampleSceneInTheBackgroundIntoItsProject 40
   RenderedMiravel.OrientsTheObjectRingIncrementally 135
   MiddleburyMiravel.OrientsTheTempleAndDinoRings 118
   RenderedClusterMerger.JoinsTwoHalvesOfTheObjectRing 95

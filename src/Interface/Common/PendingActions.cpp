@@ -59,7 +59,6 @@ const std::vector<PendingActions::Row> rows = {
     {"ToolsMenu/MultiICP", "the registration wizards and dialogs"},
     {"ToolsMenu/MatchObjectsCenter", "the registration wizards and dialogs"},
     {"ToolsMenu/ControlPointsRegistration", controlPoints},
-    {"ToolsMenu/ScriptingConsole", "the scripting console"},
     // Utilities menu: the dialogs of the utilities
     {"UtilsMenu/ExtractMPO", modelLoader},
     {"UtilsMenu/Panoramas", modelLoader},

@@ -22,6 +22,7 @@
 #include "Interface/Shell/MainWindow.h"
 #include "Interface/Common/MasksChange.h"
 #include "Interface/Common/PendingActions.h"
+#include "Interface/Console/QLuaDialog.h"
 #include "Interface/ControlPoints/AlignmentInfoDialog.h"
 #include "Interface/ControlPoints/ControlPointsAlignmentDialog.h"
 #include "Interface/ControlPoints/DistanceAlignmentDialog.h"
@@ -259,6 +260,7 @@ ToolsMenu::ToolsMenu(MainWindow* parent) : Menu(parent), mWindow(parent), mDocum
                            true);
     console->setStatusTip(tr("Open the scripting console"));
     console->setShortcut(QKeySequence(Qt::CTRL + Qt::Key_QuoteLeft));
+    setConsoleFactory([this](QWidget* parent) -> QDialog* { return new QLuaDialog(mWindow->services(), parent); });
     addSeparator();
     QAction* options = add(this, kOptions, tr("Options"), ":/Icons/Options.png", &ToolsMenu::showOptionsDialog, true);
     options->setStatusTip(tr("Show options"));

@@ -384,7 +384,8 @@ TEST_F(ToolsMenu_, TheProjectsContentsEnableTheEntries)
     for (QAction* a : window->findChildren<QAction*>())
         if (a->objectName().startsWith("ToolsMenu/") && a->isEnabled()) {
             EXPECT_TRUE(a->objectName().endsWith("/UnitOfMeasurement") || a->objectName().endsWith("/PrintMarkers") ||
-                        a->objectName().endsWith("/Options") || a->menu())
+                        a->objectName().endsWith("/Options") || a->objectName().endsWith("/ScriptingConsole") ||
+                        a->menu())
                 << a->objectName().toStdString();
         }
 }

@@ -1,0 +1,212 @@
+#include "InterfaceCore/Console/ConsoleExperimentalTools.h"
+
+#include <cmath>
+
+#include <QByteArray>
+#include <QCoreApplication>
+#include <QFile>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <lua5.3/lua.h>
+
+#include "InterfaceCore/Console/ConsoleArguments.h"
+#include "InterfaceCore/Console/ConsolePointList.h"
+#include "InterfaceCore/Console/ConsoleSession.h"
+#include "InterfaceCore/Console/LuaEngine.h"
+#include "InterfaceCore/Console/MaskedVertexPurge.h"
+#include "DozuViD/PointCloud.h"
+#include "VeskBramor/StereoMesh.h"
+#include "VeskCore/Logger.h"
+#include "VeskCore/NanoFlann/NanoFlannEigen.h"
+#include "VeskCore/ProgressBar.h"
+#include "Workspace/ApplicationContext.h"
+#include "Workspace/WaitForFuture.h"
+#include "Workspace/WorkspaceControlPoint.h"
+#include "Workspace/WorkspaceDocument.h"
+#include "Workspace/WorkspaceObject.h"
+#include "Workspace/WorkspacePointCloud.h"
+#include "Workspace/WorkspaceStereoMesh.h"
+#include "Workspace/WorkspaceView.h"
+
+namespace {
+
+const char* const kNotEnoughElements = "error: Not enough elements for this action.";
+const char* const kNameRequired = "error: invalid argument for `stereoMeshName`: string required.";
+const char* const kNoMesh = "error: invalid object name. object not found or not a stereo mesh";
+
+// A real read from the argument's text (a number's text too); 0 when it is
+// not one.
+double realFromText(lua_State* state, int index)
+{
+    QString text;
+    if (!ConsoleArguments::text(state, index, text))
+        return 0.0;
+    bool ok = false;
+    const double value = text.trimmed().toDouble(&ok);
+    return ok ? value : 0.0;
+}
+
+} // namespace
+
+void ConsoleExperimentalTools::purgeMaskedTriangles(lua_State* state)
+{
+    LuaEngine& engine = mSession.engine();
+    WorkspaceDocument* document = mSession.environment().document;
+    if (!document || document->getNumberOfStereoMeshes(true) == 0) {
+        engine.print(kNotEnoughElements);
+        return;
+    }
+    if (lua_gettop(state) < 1) {
+        engine.print("purgemaskedtriangles <stereoMeshName>\n");
+        return;
+    }
+    QString name;
+    if (!ConsoleArguments::text(state, 1, name)) {
+        engine.print(kNameRequired);
+        return;
+    }
+    const WorkspaceObject element = document->findObjectByName(name);
+    const auto workspaceMesh = element.isStereoMesh() ? element.toStereoMesh() : nullptr;
+    const auto mesh = workspaceMesh ? workspaceMesh->getStereoMesh() : nullptr;
+    if (!mesh) {
+        engine.print(kNoMesh);
+        return;
+    }
+    VeskCore::ProgressBar& progress = document->context().progress();
+    progress.start("working...", false, false);
+    progress.resetTicks(0, "working...");
+    // The view does not draw the mesh while the task changes it.
+    WorkspaceView& view = document->context().viewport();
+    const bool stopRendering = !view.isRenderingStopped();
+    if (stopRendering)
+        view.stopRendering();
+    std::size_t removed = 0;
+    VeskBramor::StereoMesh* target = mesh.get();
+    waitForFuture(QtConcurrent::run([target, &removed] { removed = MaskedVertexPurge::run(*target); }));
+    if (stopRendering)
+        view.startRendering();
+    progress.finish();
+    VeskCore::logLine("purgemaskedtriangles: ", static_cast<std::uint64_t>(removed), " vertices removed");
+    if (removed > 0)
+        document->changeElement(element);
+}
+
+void ConsoleExperimentalTools::pointsToObjectDistance(lua_State* state)
+{
+    LuaEngine& engine = mSession.engine();
+    if (lua_gettop(state) < 2) {
+        engine.print("pointstoobjectdistance <ObjectName> <coords.txt>\n");
+        return;
+    }
+    QString name, path;
+    if (!ConsoleArguments::text(state, 1, name)) {
+        engine.print(kNameRequired);
+        return;
+    }
+    WorkspaceDocument* document = mSession.environment().document;
+    const WorkspaceObject element = document ? document->findObjectByName(name) : WorkspaceObject();
+    if (!element.isStereoMesh() && !element.isStereoPointCloud()) {
+        engine.print("error: invalid object name. object not found or not a stereo mesh or a stereo point cloud");
+        return;
+    }
+    QFile file;
+    if (ConsoleArguments::text(state, 2, path))
+        file.setFileName(path);
+    if (path.isEmpty() || !file.open(QIODevice::ReadOnly)) {
+        engine.print("error: invalid file name");
+        return;
+    }
+    const ConsolePointList list = ConsolePointList::parse(file.readAll());
+    if (!list.ok()) {
+        engine.print(list.error);
+        return;
+    }
+    if (list.points.isEmpty()) {
+        engine.print("error: no points loaded");
+        return;
+    }
+    const Eigen::MatrixXd positions = element.getPositions(document);
+    if (positions.cols() == 0) {
+        engine.print(ConsoleArguments::tr("error: %1 holds no points").arg(name));
+        return;
+    }
+    VeskCore::EigenKdTree tree(positions);
+    Eigen::Vector3d sum = Eigen::Vector3d::Zero();
+    double lengthSum = 0.0;
+    for (const ConsolePointList::Point& point : list.points) {
+        std::uint64_t nearest = 0;
+        double squared = 0.0;
+        tree.computeKNN(point.position.data(), nearest, squared);
+        const Eigen::Vector3d d = Eigen::Vector3d(positions.col(static_cast<Eigen::Index>(nearest))) - point.position;
+        VeskCore::logLine(point.name.toStdString(), ": distance from closest point ", d.norm(), " dx: ",
+                          std::abs(d.x()), " dy: ", std::abs(d.y()), " dz: ", std::abs(d.z()));
+        sum += d.cwiseAbs();
+        lengthSum += d.norm();
+        WorkspaceControlPointPtr controlPoint(new WorkspaceControlPoint);
+        controlPoint->setName(point.name.toStdString());
+        controlPoint->setPosition(point.position);
+        document->addControlPoint(controlPoint);
+    }
+    const double count = list.points.size();
+    VeskCore::logLine("Mean distance X: ", sum.x() / count);
+    VeskCore::logLine("Mean distance Y: ", sum.y() / count);
+    VeskCore::logLine("Mean distance Z: ", sum.z() / count);
+    VeskCore::logLine("Mean distance: ", lengthSum / count);
+}
+
+void ConsoleExperimentalTools::mob(lua_State* state)
+{
+    LuaEngine& engine = mSession.engine();
+    WorkspaceDocument* document = mSession.environment().document;
+    if (!document || document->getNumberOfStereoMeshes(true) == 0 || document->getNumberOfDrawingElements() == 0) {
+        engine.print(kNotEnoughElements);
+        return;
+    }
+    if (lua_gettop(state) < 2) {
+        engine.print("mob <stereoMeshName> <sampleInterval>\n");
+        return;
+    }
+    QString name;
+    if (!ConsoleArguments::text(state, 1, name)) {
+        engine.print(kNameRequired);
+        return;
+    }
+    if (!document->findObjectByName(name).isStereoMesh()) {
+        engine.print(kNoMesh);
+        return;
+    }
+    // The mesh-to-points optimiser it runs is not part of this build:
+    // nothing is asked or written.
+    engine.print("error: mob is not available in this version");
+}
+
+void ConsoleExperimentalTools::baPlanarAssumption(lua_State* state)
+{
+    LuaEngine& engine = mSession.engine();
+    WorkspaceDocument* document = mSession.environment().document;
+    if (!document || document->getNumberOfCameras(false) == 0 || document->getNumberOfPointClouds() == 0) {
+        engine.print(kNotEnoughElements);
+        return;
+    }
+    if (lua_gettop(state) < 4) {
+        engine.print("baplanarassumption <numberofpoints> <trackspercamera> <confidencethreshold> "
+                     "<numberofouteriterations>\n");
+        return;
+    }
+    const long long points = ConsoleArguments::integer(state, 1), tracks = ConsoleArguments::integer(state, 2);
+    const double threshold = realFromText(state, 3);
+    const long long iterations = ConsoleArguments::integer(state, 4);
+    if (points < 4 || tracks < 10 || !(threshold > 0.00001) || iterations < 2) {
+        engine.print("error: invalid argument. Number of points must be >= 4, tracks per camera >= 10, confidence "
+                     "threshold > 0.00001 and number of iterations >= 2");
+        return;
+    }
+    const auto cloud = document->pointClouds().front()->getPointCloud();
+    if (!cloud || static_cast<long long>(cloud->getPoints().size()) < points) {
+        engine.print("error: invalid argument. Not enough ZuZ points");
+        return;
+    }
+    // The up-axis alignment the adjustment ends with is not part of this
+    // build: nothing is changed.
+    engine.print("error: baplanarassumption is not available in this version");
+}

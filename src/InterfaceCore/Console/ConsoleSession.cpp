@@ -1,0 +1,115 @@
+#include "InterfaceCore/Console/ConsoleSession.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <utility>
+#include <vector>
+
+#include <QByteArray>
+#include <QCoreApplication>
+
+#include <lua5.3/lua.h>
+
+#include "InterfaceCore/Console/ConsoleCommands.h"
+#include "InterfaceCore/Console/ConsoleHost.h"
+#include "InterfaceCore/Console/LuaEngine.h"
+
+namespace {
+
+const char kSessionKey = 0;
+
+// The global print: the string forms of the strings and numbers among the
+// arguments, joined without separator, as one paragraph.
+int consolePrint(lua_State* state)
+{
+    ConsoleSession* session = ConsoleSession::of(state);
+    if (!session)
+        return 0;
+    QByteArray text;
+    const int count = lua_gettop(state);
+    for (int i = 1; i <= count; ++i) {
+        const int type = lua_type(state, i);
+        if (type != LUA_TSTRING && type != LUA_TNUMBER)
+            continue;
+        size_t length = 0;
+        const char* bytes = lua_tolstring(state, i, &length);
+        text.append(bytes, static_cast<int>(length));
+    }
+    session->host().appendParagraph(QString::fromUtf8(text));
+    return 0;
+}
+
+} // namespace
+
+ConsoleSession::ConsoleSession(ConsoleHost& host, ConsoleEnvironment environment)
+    : mHost(host)
+    , mEnvironment(std::move(environment))
+    , mEngine(std::make_unique<LuaEngine>())
+{
+    lua_State* state = mEngine->state();
+    lua_pushlightuserdata(state, this);
+    lua_rawsetp(state, LUA_REGISTRYINDEX, &kSessionKey);
+    lua_pushcfunction(state, consolePrint);
+    lua_setglobal(state, "print");
+    ConsoleCommands::registerAll(state);
+}
+
+ConsoleSession::~ConsoleSession() = default;
+
+ConsoleSession* ConsoleSession::of(lua_State* state)
+{
+    lua_rawgetp(state, LUA_REGISTRYINDEX, &kSessionKey);
+    auto* session = static_cast<ConsoleSession*>(lua_touserdata(state, -1));
+    lua_pop(state, 1);
+    return session;
+}
+
+QString ConsoleSession::rewriteCommandName(const QString& line)
+{
+    QString text = line;
+    // Every match counts: of two names differing only in case the later
+    // one's form is called.
+    for (const QString& name : ConsoleCommands::names())
+        if (line.compare(name, Qt::CaseInsensitive) == 0)
+            text = name + QStringLiteral("()");
+    return text;
+}
+
+int ConsoleSession::commandDistance(const QByteArray& typed, const QByteArray& candidate)
+{
+    const int shorter = std::min(typed.size(), candidate.size());
+    int distance = std::abs(typed.size() - candidate.size());
+    for (int i = 0; i < shorter; ++i)
+        distance += typed[i] != candidate[i] ? 1 : 0;
+    return distance;
+}
+
+QString ConsoleSession::suggestion(const QString& evaluated)
+{
+    const QByteArray typed = evaluated.toUtf8();
+    const QStringList& candidates = ConsoleCommands::publicNames();
+    std::vector<std::pair<int, int>> ranked; // distance, table position
+    for (int i = 0; i < candidates.size(); ++i)
+        ranked.emplace_back(commandDistance(typed, candidates[i].toUtf8()), i);
+    std::stable_sort(ranked.begin(), ranked.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    if (ranked.empty() || ranked.front().first > 7)
+        return QString();
+    return QCoreApplication::translate("QtLuaConsole", "Invalid command, did you mean `%1`?")
+        .arg(candidates[ranked.front().second]);
+}
+
+ConsoleSession::Outcome ConsoleSession::interpret(const QString& line)
+{
+    const QString text = rewriteCommandName(line);
+    if (line == QLatin1String("quit"))
+        return Outcome::Quit;
+    if (line == QLatin1String("cls"))
+        return Outcome::Clear;
+    if (mEngine->eval(text))
+        return Outcome::Succeeded;
+    const QString hint = suggestion(text);
+    if (!hint.isEmpty())
+        mHost.appendParagraph(hint);
+    return Outcome::Failed;
+}
