@@ -23,6 +23,7 @@ class GraphicsPolylineItem;
 class QAction;
 class QGraphicsScene;
 class QLabel;
+class QMimeData;
 class RangeSliderGraphicsItem;
 namespace cimg_library {
 template <typename T>
