@@ -42,7 +42,6 @@ const std::vector<PendingActions::Row> rows = {
     // Tools menu: the windows and tools of later work
     {"ToolsMenu/WorldTransform", "the transform tool window"},
     {"ToolsMenu/CameraStats", orientationDialogs},
-    {"ToolsMenu/Confidence", "the confidence display and its statistics window"},
     {"ToolsMenu/BundleAdjustment", orientationDialogs},
     {"ToolsMenu/PointCloudFilters", "the filter dialogs"},
     {"ToolsMenu/CloudDecimation", "the filter dialogs"},

@@ -19,6 +19,7 @@
 #include "Interface/Shell/CentralWidget.h"
 #include "Interface/ControlPoints/DetectMarkersDialog.h"
 #include "Interface/Shell/ConfidenceDisplay.h"
+#include "Interface/Shell/ViewConfidenceDisplay.h"
 #include "Interface/Shell/MainWindow.h"
 #include "Interface/Common/MasksChange.h"
 #include "Interface/Common/PendingActions.h"
@@ -261,6 +262,10 @@ ToolsMenu::ToolsMenu(MainWindow* parent) : Menu(parent), mWindow(parent), mDocum
     console->setStatusTip(tr("Open the scripting console"));
     console->setShortcut(QKeySequence(Qt::CTRL + Qt::Key_QuoteLeft));
     setConsoleFactory([this](QWidget* parent) -> QDialog* { return new QLuaDialog(mWindow->services(), parent); });
+    setConfidenceDisplay(std::make_unique<ViewConfidenceDisplay>([window = mWindow]() -> RenderDocument* {
+        Application* application = window->application();
+        return application ? application->renderDocument() : nullptr;
+    }));
     addSeparator();
     QAction* options = add(this, kOptions, tr("Options"), ":/Icons/Options.png", &ToolsMenu::showOptionsDialog, true);
     options->setStatusTip(tr("Show options"));
