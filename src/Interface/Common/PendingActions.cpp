@@ -44,7 +44,6 @@ const std::vector<PendingActions::Row> rows = {
     {"ToolsMenu/CameraStats", orientationDialogs},
     {"ToolsMenu/Confidence", "the confidence display and its statistics window"},
     {"ToolsMenu/BundleAdjustment", orientationDialogs},
-    {"ToolsMenu/Photoconsistency", "the filter dialogs"},
     {"ToolsMenu/FillHolesSelective", "the filter dialogs"},
     {"ToolsMenu/MultiICP", "the registration wizards and dialogs"},
     {"ToolsMenu/MatchObjectsCenter", "the registration wizards and dialogs"},

@@ -31,6 +31,7 @@
 #include "Interface/Options/FilterMeshDensifierDialog.h"
 #include "Interface/Options/FilterMeshFillHolesWaterTightDialog.h"
 #include "Interface/Options/FilterMeshLaplacianDialog.h"
+#include "Interface/Options/FilterMeshPhotoconsistencyDialog.h"
 #include "Interface/Options/FilterMeshRemeshDialog.h"
 #include "Interface/Options/FilterPointCloudDecimatorDialog.h"
 #include "Interface/Options/FilterPointCloudDensifierDialog.h"
@@ -183,6 +184,7 @@ ToolsMenu::ToolsMenu(MainWindow* parent) : Menu(parent), mWindow(parent), mDocum
     plugFilter(kMeshDensification, static_cast<FilterMeshDensifierDialog*>(nullptr), true);
     plugFilter(kLaplacian, static_cast<FilterMeshLaplacianDialog*>(nullptr), true);
     plugFilter(kBilateral, static_cast<FilterMeshBilateralDialog*>(nullptr), true);
+    plugFilter(kPhotoconsistency, static_cast<FilterMeshPhotoconsistencyDialog*>(nullptr), true);
     plugFilter(kRetopology, static_cast<FilterMeshRemeshDialog*>(nullptr), false);
     plugFilter(kFillHolesWaterTight, static_cast<FilterMeshFillHolesWaterTightDialog*>(nullptr), false);
 

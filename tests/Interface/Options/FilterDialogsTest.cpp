@@ -7,7 +7,10 @@
 #include <future>
 #include <new>
 
+#include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
+#include <QSlider>
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>
 #include <QFrame>
@@ -22,6 +25,7 @@
 #include "Interface/Options/FilterMeshDensifierDialog.h"
 #include "Interface/Options/FilterMeshFillHolesWaterTightDialog.h"
 #include "Interface/Options/FilterMeshLaplacianDialog.h"
+#include "Interface/Options/FilterMeshPhotoconsistencyDialog.h"
 #include "Interface/Options/FilterMeshRemeshDialog.h"
 #include "Interface/Options/FilterPointCloudDecimatorDialog.h"
 #include "Interface/Options/FilterPointCloudDensifierDialog.h"
@@ -472,4 +476,66 @@ TEST_F(FilterDialogs, CloudDensificationTargetAndShapeFromSilhouette)
         EXPECT_EQ(steps(), before + 1);
         document.undoStack()->undo();
     }
+}
+
+// The photoconsistency dialog's controls load the "Surface" keys clamped to
+// their ranges; a clamped value is written back only where the control's
+// value changed.
+TEST_F(FilterDialogs, PhotoconsistencyControlsClampTheStoredValues)
+{
+    addSphere(document, 1);
+    const auto text = [this](const char* key) { return settings.getString("Surface", key); };
+    {
+        FilterMeshPhotoconsistencyDialog dialog(services, -1);
+        EXPECT_EQ(dialog.maxVerticesSpin()->value(), 5000000);
+        EXPECT_EQ(dialog.maxVerticesSpin()->minimum(), 100000) << "the key's range";
+        EXPECT_EQ(dialog.maxVerticesSpin()->maximum(), 30000000);
+        EXPECT_EQ(dialog.resolutionSlider()->value(), 50);
+        EXPECT_EQ(dialog.resolutionLabel()->text(), "50 %");
+        EXPECT_EQ(dialog.neighboursCombo()->currentText(), "4");
+        EXPECT_EQ(dialog.maxIterationsSpin()->value(), 40);
+        EXPECT_EQ(dialog.reprojectionAreaSpin()->value(), 20.0);
+        EXPECT_EQ(dialog.subdivisionsSpin()->value(), 1);
+        EXPECT_FALSE(dialog.symmetricPairsCheck()->isChecked());
+    }
+    struct Case {
+        const char* key;
+        const char* stored;
+        std::function<QString(FilterMeshPhotoconsistencyDialog&)> shown;
+        const char* shownText;
+        const char* storedAfter;
+    };
+    const std::vector<Case> cases = {
+        {"PCNumberOfNeighbors", "12", [](auto& d) { return d.neighboursCombo()->currentText(); }, "10", "10"},
+        {"PCNumberOfNeighbors", "0", [](auto& d) { return d.neighboursCombo()->currentText(); }, "1", "0"},
+        {"PCMaxResolutionPercent", "0.5", [](auto& d) { return QString::number(d.resolutionSlider()->value()); },
+         "1", "0.5"},
+        {"PCMaxResolutionPercent", "0.5", [](auto& d) { return d.resolutionLabel()->text(); }, "", "0.5"},
+        {"PCMaxResolutionPercent", "150", [](auto& d) { return d.resolutionLabel()->text(); }, "100 %", "100"},
+        {"PCTargetReprojectionArea", "400", [](auto& d) { return QString::number(d.reprojectionAreaSpin()->value()); },
+         "256", "256"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.key) + " " + c.stored);
+        settings.setValue("Surface", c.key, std::string(c.stored));
+        FilterMeshPhotoconsistencyDialog dialog(services, -1);
+        EXPECT_EQ(c.shown(dialog), c.shownText);
+        EXPECT_EQ(text(c.key), c.storedAfter);
+        settings.setValue("Surface", c.key, std::string("4"));
+        settings.setValue("Surface", "PCMaxResolutionPercent", 50.0);
+    }
+    FilterMeshPhotoconsistencyDialog dialog(services, -1);
+    dialog.maxIterationsSpin()->setValue(7);
+    dialog.neighboursCombo()->setCurrentIndex(2);
+    dialog.symmetricPairsCheck()->setChecked(true);
+    EXPECT_EQ(settings.getInt("Surface", "PCMaxIterations"), 7);
+    EXPECT_EQ(text("PCNumberOfNeighbors"), "3");
+    EXPECT_TRUE(settings.getBool("Surface", "PCSymmetricPairs"));
+
+    // A mesh from a file (no visibility): the warning and no step.
+    dialog.applyButton()->click();
+    EXPECT_EQ(steps(), 0);
+    const std::vector<std::string> lines = prompts.take();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("Cannot run the photoconsistency based optimization procedure"), std::string::npos);
 }
