@@ -23,7 +23,6 @@ constexpr const char* calibration = "the calibration wizard";
 constexpr const char* cloudService = "the cloud computing service";
 // The project panel's entries
 constexpr const char* editingTools = "the editing, selection and measurement tools";
-constexpr const char* filterDialogs = "the filter dialogs";
 
 const std::vector<PendingActions::Row> rows = {
     // File menu
@@ -44,7 +43,6 @@ const std::vector<PendingActions::Row> rows = {
     {"ToolsMenu/CameraStats", orientationDialogs},
     {"ToolsMenu/Confidence", "the confidence display and its statistics window"},
     {"ToolsMenu/BundleAdjustment", orientationDialogs},
-    {"ToolsMenu/FillHolesSelective", "the filter dialogs"},
     {"ToolsMenu/MultiICP", "the registration wizards and dialogs"},
     {"ToolsMenu/MatchObjectsCenter", "the registration wizards and dialogs"},
     {"ToolsMenu/ControlPointsRegistration", controlPoints},

@@ -29,6 +29,7 @@
 #include "Interface/Options/FilterMeshBilateralDialog.h"
 #include "Interface/Options/FilterMeshDecimatorDialog.h"
 #include "Interface/Options/FilterMeshDensifierDialog.h"
+#include "Interface/Options/FilterMeshFillHolesFastDialog.h"
 #include "Interface/Options/FilterMeshFillHolesWaterTightDialog.h"
 #include "Interface/Options/FilterMeshLaplacianDialog.h"
 #include "Interface/Options/FilterMeshPhotoconsistencyDialog.h"
@@ -187,6 +188,7 @@ ToolsMenu::ToolsMenu(MainWindow* parent) : Menu(parent), mWindow(parent), mDocum
     plugFilter(kPhotoconsistency, static_cast<FilterMeshPhotoconsistencyDialog*>(nullptr), true);
     plugFilter(kRetopology, static_cast<FilterMeshRemeshDialog*>(nullptr), false);
     plugFilter(kFillHolesWaterTight, static_cast<FilterMeshFillHolesWaterTightDialog*>(nullptr), false);
+    plugFilter(kFillHolesSelective, static_cast<FilterMeshFillHolesFastDialog*>(nullptr), false);
 
     mControlPointsMenu = addSubMenu("ControlPoints", tr("Control Points and Distances"));
     add(mControlPointsMenu, kAlignToControlPoints, tr("Align and scale with Control Points"), QString(),

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <future>
+#include <map>
+#include <set>
 #include <new>
 
 #include <QCheckBox>
@@ -13,6 +15,7 @@
 #include <QSlider>
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>
+#include <QGroupBox>
 #include <QFrame>
 #include <QVBoxLayout>
 #include <QPushButton>
@@ -23,6 +26,7 @@
 #include "Interface/Options/FilterMeshBilateralDialog.h"
 #include "Interface/Options/FilterMeshDecimatorDialog.h"
 #include "Interface/Options/FilterMeshDensifierDialog.h"
+#include "Interface/Options/FilterMeshFillHolesFastDialog.h"
 #include "Interface/Options/FilterMeshFillHolesWaterTightDialog.h"
 #include "Interface/Options/FilterMeshLaplacianDialog.h"
 #include "Interface/Options/FilterMeshPhotoconsistencyDialog.h"
@@ -538,4 +542,122 @@ TEST_F(FilterDialogs, PhotoconsistencyControlsClampTheStoredValues)
     const std::vector<std::string> lines = prompts.take();
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_NE(lines[0].find("Cannot run the photoconsistency based optimization procedure"), std::string::npos);
+}
+
+namespace {
+
+// Edges used by one triangle only, and the loops they form.
+struct Boundary {
+    int edges = 0;
+    int loops = 0;
+};
+
+Boundary boundaryOf(const VeskBramor::StereoMesh& mesh)
+{
+    std::map<std::pair<std::uint32_t, std::uint32_t>, int> uses;
+    const auto& t = mesh.triangles();
+    for (Eigen::Index k = 0; k + 2 < t.size(); k += 3)
+        for (int j = 0; j < 3; ++j)
+            ++uses[std::minmax(t(k + j), t(k + (j + 1) % 3))];
+    std::map<std::uint32_t, std::vector<std::uint32_t>> next;
+    Boundary b;
+    for (const auto& [edge, n] : uses)
+        if (n == 1) {
+            ++b.edges;
+            next[edge.first].push_back(edge.second);
+            next[edge.second].push_back(edge.first);
+        }
+    std::set<std::uint32_t> seen;
+    for (const auto& [start, _] : next) {
+        if (!seen.insert(start).second)
+            continue;
+        ++b.loops;
+        std::vector<std::uint32_t> stack{start};
+        while (!stack.empty()) {
+            const std::uint32_t v = stack.back();
+            stack.pop_back();
+            for (std::uint32_t w : next[v])
+                if (seen.insert(w).second)
+                    stack.push_back(w);
+        }
+    }
+    return b;
+}
+
+// V - E + F over the vertices the triangles use.
+int eulerCharacteristic(const VeskBramor::StereoMesh& mesh)
+{
+    std::set<std::uint32_t> vertices;
+    std::set<std::pair<std::uint32_t, std::uint32_t>> edges;
+    const auto& t = mesh.triangles();
+    for (Eigen::Index k = 0; k + 2 < t.size(); k += 3)
+        for (int j = 0; j < 3; ++j) {
+            vertices.insert(t(k + j));
+            edges.insert(std::minmax(t(k + j), t(k + (j + 1) % 3)));
+        }
+    return int(vertices.size()) - int(edges.size()) + int(t.size() / 3);
+}
+
+} // namespace
+
+// A sphere with three holes cut: the list shows 0, 1, 2 and previews hole
+// 0; Fill Selected closes that one only, in one step; the last two holes of
+// the list by size close the rest, leaving a closed sphere.
+TEST_F(FilterDialogs, SelectiveFillingClosesTheChosenHoles)
+{
+    const WorkspaceStereoMeshPtr element = addSphere(document, 3);
+    {
+        // The one-rings of three icosahedron corners, far apart, go.
+        const VeskBramor::StereoMesh::IndexVector all = element->getStereoMesh()->triangles();
+        std::vector<std::uint32_t> kept;
+        for (Eigen::Index k = 0; k < all.size(); k += 3) {
+            bool cut = false;
+            for (int j = 0; j < 3; ++j)
+                cut = cut || all(k + j) == 0 || all(k + j) == 3 || all(k + j) == 5;
+            if (!cut)
+                kept.insert(kept.end(), {all(k), all(k + 1), all(k + 2)});
+        }
+        element->getStereoMesh()->triangles() =
+            Eigen::Map<VeskBramor::StereoMesh::IndexVector>(kept.data(), Eigen::Index(kept.size()));
+    }
+    ASSERT_EQ(boundaryOf(*element->getStereoMesh()).loops, 3);
+    {
+        FilterMeshFillHolesFastDialog dialog(services, 0);
+        EXPECT_EQ(dialog.windowTitle(), "Fill Holes - Selective");
+        EXPECT_EQ(dialog.applyButton()->text(), "Fill Selected");
+        dialog.show();
+        ASSERT_EQ(dialog.holeList()->count(), 3);
+        EXPECT_EQ(dialog.holeList()->itemText(0), "0");
+        EXPECT_EQ(dialog.holeList()->itemText(2), "2");
+        EXPECT_EQ(dialog.selectedHoles(), std::vector<int>{0});
+        EXPECT_EQ(dialog.previewIndices().size(), 9) << "a pentagon closes with three triangles";
+        EXPECT_TRUE(dialog.applyButton()->isEnabled());
+        dialog.applyButton()->click();
+    }
+    ASSERT_EQ(steps(), 1);
+    EXPECT_EQ(document.undoStack()->command(0)->text(), "Fill Holes - Selective");
+    EXPECT_EQ(boundaryOf(*element->getStereoMesh()).loops, 2);
+    {
+        FilterMeshFillHolesFastDialog dialog(services, 0);
+        dialog.show();
+        ASSERT_EQ(dialog.numberOfHoles(), 2);
+        dialog.sizeGroup()->setChecked(true);
+        EXPECT_FALSE(dialog.numberGroup()->isChecked()) << "the two groups are a pair";
+        EXPECT_EQ(dialog.slider()->value(), 2);
+        EXPECT_EQ(dialog.selectedHoles(), (std::vector<int>{1, 0})) << "the last holes of the list, last first";
+        dialog.applyButton()->click();
+    }
+    ASSERT_EQ(steps(), 2);
+    const Boundary closed = boundaryOf(*element->getStereoMesh());
+    EXPECT_EQ(closed.edges, 0);
+    EXPECT_EQ(eulerCharacteristic(*element->getStereoMesh()), 2);
+    EXPECT_TRUE(prompts.take().empty());
+
+    // A closed mesh: the warning, and nothing to fill.
+    FilterMeshFillHolesFastDialog none(services, 0);
+    none.show();
+    EXPECT_EQ(none.holeList()->count(), 0);
+    EXPECT_FALSE(none.holeList()->isEnabled());
+    EXPECT_FALSE(none.applyButton()->isEnabled());
+    EXPECT_EQ(prompts.take(), std::vector<std::string>{"warning No holes found in the selected mesh"});
 }
