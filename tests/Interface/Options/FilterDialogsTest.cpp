@@ -41,7 +41,10 @@
 #include "Workspace/UndoCommand.h"
 #include "Workspace/UndoStack.h"
 #include "Workspace/UserPrompts.h"
+#include "DozuViD/PointCloud.h"
 #include "Workspace/WorkspaceDocument.h"
+#include "Workspace/WorkspacePointCloud.h"
+#include "photoconsistency/BumpySphereScene.h"
 #include "support/MeshShapes.h"
 #include "support/TempFolder.h"
 
@@ -660,4 +663,55 @@ TEST_F(FilterDialogs, SelectiveFillingClosesTheChosenHoles)
     EXPECT_FALSE(none.holeList()->isEnabled());
     EXPECT_FALSE(none.applyButton()->isEnabled());
     EXPECT_EQ(prompts.take(), std::vector<std::string>{"warning No holes found in the selected mesh"});
+}
+
+// One refinement from the dialog on a rendered bumpy sphere (the test size
+// of the engine's own test): one undo step that moves the mesh towards the
+// truth; the options come from the store as the dialog left it.
+TEST_F(FilterDialogs, PhotoconsistencyRefinesTheMeshInOneStep)
+{
+    VeskTest::TempFolder folder("filters-pc");
+    BumpySphere::Options o;
+    o.cameras = 10;
+    BumpySphere::Scene scene(o, folder.dir().string());
+    const VeskCore::Mesh start = scene.startMesh();
+    const Eigen::MatrixXf p = VeskCore::meshVertices(start);
+    const VeskCore::Mesh::IndexMatrix f = VeskCore::meshTriangles(start);
+    const VeskBramor::StereoMesh::CameraList cameras(scene.cameras().begin(), scene.cameras().end());
+    MeshPtr engine(new VeskBramor::StereoMesh(
+        p.cast<double>(), Eigen::Map<const VeskBramor::StereoMesh::IndexVector>(f.data(), f.size()), cameras, nullptr,
+        true, false, false, true));
+    ASSERT_TRUE(engine->hasVisibility());
+    WorkspaceStereoMeshPtr element(new WorkspaceStereoMesh(engine));
+    element->setName("Bumpy sphere");
+    document.addStereoMesh(element);
+    VeskCore::Pointer0<DozuViD::PointCloud> sparse(new DozuViD::PointCloud);
+    document.addPointCloud(WorkspacePointCloudPtr(new WorkspacePointCloud(sparse)));
+
+    for (const auto& [key, value] : std::vector<std::pair<const char*, const char*>>{
+             {"PCMaxResolutionPercent", "100"}, {"PCSubdivisions", "1"}, {"PCMaxNumberOfVertices", "100000"},
+             {"PCMaxSimilarityError", "1.0"}, {"PCMaxPairAngle", "160"}, {"PCMinPairAngle", "1"},
+             {"PCNumberOfNeighbors", "4"}, {"PCGradientWindowSize", "5"}, {"PCMeanWindowSize", "7"},
+             {"PCBlurWindowSize", "0"}, {"PCMaxIterations", "8"}, {"PCConvergenceThreshold", "0"},
+             {"PCIsotropicRemesherType", "0"}, {"PCTargetReprojectionArea", "20"}})
+        settings.setValue("Surface", key, std::string(value));
+    settings.setValue("Workspace", "TempPath", folder.dir().string() + "/");
+
+    const auto distance = [&scene](const VeskBramor::StereoMesh& mesh) {
+        double sum = 0;
+        for (Eigen::Index i = 0; i < mesh.vertices().cols(); ++i) {
+            const Eigen::Vector3d q = mesh.vertices().col(i);
+            sum += std::abs(q.norm() - scene.radius(q.normalized()));
+        }
+        return sum / double(mesh.vertices().cols());
+    };
+    const double before = distance(*engine);
+    FilterMeshPhotoconsistencyDialog dialog(services, 0);
+    dialog.applyButton()->click();
+    ASSERT_TRUE(dialog.refinementSummary().succeeded()) << dialog.refinementSummary().line();
+    ASSERT_EQ(steps(), 1);
+    EXPECT_EQ(document.undoStack()->command(0)->text(), "Photoconsistency Based Mesh Optimization");
+    EXPECT_LT(distance(*element->getStereoMesh()), 0.8 * before);
+    EXPECT_EQ(distance(*engine), before) << "the project's mesh was never the one refined";
+    EXPECT_TRUE(prompts.take().empty());
 }
