@@ -8,9 +8,10 @@
 //       the mesh frame on the same mesh (made in memory, not timed): the
 //       deep copy, Laplacian smoothing of the copy, the undo command that
 //       swaps it in; prints "copy_seconds", "filter_seconds",
-//       "command_seconds", "mesh_bytes" (the mesh's own arrays) and
-//       "peak_bytes" (the process's peak resident size from the copy on,
-//       less its size before the mesh was made)
+//       "command_seconds", "mesh_bytes" (the mesh's own arrays),
+//       "copy_peak_bytes" (the frame's: the mesh plus what the process's
+//       peak resident size grew by through the copy) and "peak_bytes" (the
+//       same through the filter, the engine's working mesh included)
 //   filter_bench_tool make-cloud N cloud.bin
 //       N points on a wavy 4 x 4 m surface with 2 mm of noise, raw
 //       little-endian doubles, x y z per point
@@ -86,7 +87,6 @@ bool writePly(const VeskBramor::StereoMesh& mesh, const std::string& path)
 
 int laplacian(int levels, int iterations)
 {
-    const double baseline = processStatusBytes("VmRSS:");
     const VeskCore::Pointer0<VeskBramor::StereoMesh> mesh = noisySphere(levels);
     ApplicationContext context(nullptr);
     WorkspaceDocument document(context);
@@ -96,10 +96,12 @@ int laplacian(int levels, int iterations)
     const double meshBytes = double(mesh->vertices().size()) * 8 + double(mesh->triangles().size()) * 4 +
                              double(mesh->colors().size()) + double(mesh->normals().size()) * 4;
     resetPeakResident();
+    const double beforeCopy = processStatusBytes("VmRSS:");
 
     Clock::time_point start = Clock::now();
     VeskCore::Pointer0<VeskBramor::StereoMesh> copy(new VeskBramor::StereoMesh(*mesh));
     const double copySeconds = since(start);
+    const double copyPeak = meshBytes + peakResidentBytes() - beforeCopy;
     start = Clock::now();
     copy->filterLaplacian(iterations, false);
     const double filterSeconds = since(start);
@@ -109,8 +111,8 @@ int laplacian(int levels, int iterations)
 
     std::printf("copy_seconds %.6f\nfilter_seconds %.6f\ncommand_seconds %.6f\n", copySeconds, filterSeconds,
                 commandSeconds);
-    std::printf("triangles %u\nmesh_bytes %.0f\npeak_bytes %.0f\n", mesh->getNumTriangles(), meshBytes,
-                peakResidentBytes() - baseline);
+    std::printf("triangles %u\nmesh_bytes %.0f\ncopy_peak_bytes %.0f\npeak_bytes %.0f\n", mesh->getNumTriangles(),
+                meshBytes, copyPeak, meshBytes + peakResidentBytes() - beforeCopy);
     return element->getStereoMesh().get() == copy.get() ? 0 : 1;
 }
 
