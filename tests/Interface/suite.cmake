@@ -156,3 +156,13 @@ if(VESK_XVFB_RUN)
   set_tests_properties(Interface.OrthoPhotoUnderXvfb PROPERTIES
     ENVIRONMENT "QT_QPA_PLATFORM=xcb" LABELS "Interface;gl" TIMEOUT 900 FIXTURES_REQUIRED scene_aerial_grid)
 endif()
+
+# The filter dialogs from the Tools menu and the dense-cloud list on the
+# object ring, under a real X server.
+vesk_suite_uses_scenes(Interface FIXTURES scene_object_ring MATCHING "FiltersOnTheRing")
+if(VESK_XVFB_RUN)
+  add_test(NAME Interface.FiltersUnderXvfb
+    COMMAND ${VESK_XVFB_RUN} $<TARGET_FILE:test_Interface> "--gtest_filter=FiltersOnTheRing*")
+  set_tests_properties(Interface.FiltersUnderXvfb PROPERTIES
+    ENVIRONMENT "QT_QPA_PLATFORM=xcb" LABELS "Interface;gl" TIMEOUT 600 FIXTURES_REQUIRED scene_object_ring)
+endif()

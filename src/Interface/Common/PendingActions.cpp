@@ -23,7 +23,6 @@ constexpr const char* calibration = "the calibration wizard";
 constexpr const char* cloudService = "the cloud computing service";
 // The project panel's entries
 constexpr const char* editingTools = "the editing, selection and measurement tools";
-constexpr const char* filterDialogs = "the filter dialogs";
 
 const std::vector<PendingActions::Row> rows = {
     // File menu
@@ -43,18 +42,6 @@ const std::vector<PendingActions::Row> rows = {
     {"ToolsMenu/WorldTransform", "the transform tool window"},
     {"ToolsMenu/CameraStats", orientationDialogs},
     {"ToolsMenu/BundleAdjustment", orientationDialogs},
-    {"ToolsMenu/PointCloudFilters", "the filter dialogs"},
-    {"ToolsMenu/CloudDecimation", "the filter dialogs"},
-    {"ToolsMenu/CloudDensification", "the filter dialogs"},
-    {"ToolsMenu/MeshFilters", "the filter dialogs"},
-    {"ToolsMenu/MeshDecimation", "the filter dialogs"},
-    {"ToolsMenu/MeshDensification", "the filter dialogs"},
-    {"ToolsMenu/Laplacian", "the filter dialogs"},
-    {"ToolsMenu/Bilateral", "the filter dialogs"},
-    {"ToolsMenu/Photoconsistency", "the filter dialogs"},
-    {"ToolsMenu/Retopology", "the filter dialogs"},
-    {"ToolsMenu/FillHolesWaterTight", "the filter dialogs"},
-    {"ToolsMenu/FillHolesSelective", "the filter dialogs"},
     {"ToolsMenu/MultiICP", "the registration wizards and dialogs"},
     {"ToolsMenu/MatchObjectsCenter", "the registration wizards and dialogs"},
     {"ToolsMenu/ControlPointsRegistration", controlPoints},
@@ -74,8 +61,6 @@ const std::vector<PendingActions::Row> rows = {
     {"StereoMeshListDelegate/Transform", editingTools},
     {"StereoPointCloudListDelegate/Transform", editingTools},
     {"StereoPointCloudListDelegate/MakeStructured", editingTools},
-    {"StereoPointCloudListDelegate/Decimate", filterDialogs},
-    {"StereoPointCloudListDelegate/Densify", filterDialogs},
     // The camera navigator's menu
     {"CameraNavigator/PickControlPoint", controlPoints},
     // The new-project wizard's photo page: frames from a video

@@ -4,7 +4,10 @@
 
 #include "Interface/ImportExport/ExportEntries.h"
 #include "Interface/Panels/CameraListDelegate.h"
+#include "Interface/Options/FilterPointCloudDecimatorDialog.h"
+#include "Interface/Options/FilterPointCloudDensifierDialog.h"
 #include "Interface/Panels/PointCloudListDelegate.h"
+#include "Interface/Panels/StereoPointCloudListDelegate.h"
 #include "Interface/Panels/ProjectTabWidget.h"
 #include "Interface/Panels/StereoMeshListDelegate.h"
 #include "Interface/Panels/StereoPointCloudListDelegate.h"
@@ -82,6 +85,23 @@ void ProjectDock::plugWindowActions(MainWindow& window)
             if (scene->metaObject()->indexOfMethod("showBBox(bool)") >= 0)
                 QMetaObject::invokeMethod(scene, "showBBox", Qt::DirectConnection, Q_ARG(bool, true));
     });
+    // The dense-cloud filters on the row's cloud, as the Tools menu opens them.
+    const auto cloudFilter = [host](auto* type) {
+        using Dialog = std::remove_pointer_t<decltype(type)>;
+        return [host](const WorkspaceObjectList& elements) {
+            const WorkspaceStereoPointCloudPtr element =
+                elements.isEmpty() ? WorkspaceStereoPointCloudPtr() : elements.first().toStereoPointCloud();
+            if (!element)
+                return;
+            const InterfaceServices services = host->services();
+            const VeskCore::Pointer0<VeskBramor::StereoPointCloud> cloud = element->getStereoPointCloud();
+            services.openToolWindow<Dialog>([services, cloud] { return new Dialog(services, true, cloud, services.window()); },
+                                            false, true, false);
+        };
+    };
+    StereoPointCloudListDelegate* dense = mTabWidget->stereoPointCloudDelegate();
+    dense->setTarget("Decimate", cloudFilter(static_cast<FilterPointCloudDecimatorDialog*>(nullptr)));
+    dense->setTarget("Densify", cloudFilter(static_cast<FilterPointCloudDensifierDialog*>(nullptr)));
 }
 
 void ProjectDock::onVisibilityChanged(int groups)

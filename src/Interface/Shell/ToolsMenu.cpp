@@ -29,6 +29,16 @@
 #include "Interface/ControlPoints/DistanceAlignmentDialog.h"
 #include "Interface/Shell/PrintMarkersDialog.h"
 #include "Interface/Options/OptionsDialog.h"
+#include "Interface/Options/FilterMeshBilateralDialog.h"
+#include "Interface/Options/FilterMeshDecimatorDialog.h"
+#include "Interface/Options/FilterMeshDensifierDialog.h"
+#include "Interface/Options/FilterMeshFillHolesFastDialog.h"
+#include "Interface/Options/FilterMeshFillHolesWaterTightDialog.h"
+#include "Interface/Options/FilterMeshLaplacianDialog.h"
+#include "Interface/Options/FilterMeshPhotoconsistencyDialog.h"
+#include "Interface/Options/FilterMeshRemeshDialog.h"
+#include "Interface/Options/FilterPointCloudDecimatorDialog.h"
+#include "Interface/Options/FilterPointCloudDensifierDialog.h"
 #include "Interface/Orthophoto/OrthoPhotoWizard.h"
 #include "Interface/Registration/ReraRoraICPWizard.h"
 #include "Interface/Sections/SectionsDialog.h"
@@ -157,6 +167,32 @@ ToolsMenu::ToolsMenu(MainWindow* parent) : Menu(parent), mWindow(parent), mDocum
         &ToolsMenu::fillHolesWaterTightTriggered, false);
     add(mMeshFiltersMenu, kFillHolesSelective, tr("Fill Holes - Selective"), QString(),
         &ToolsMenu::fillHolesFastTriggered, false);
+    // The filter dialogs: one editing tool window each, on no preselected
+    // element.
+    const auto plugFilter = [this](const char* key, auto* type, bool modal) {
+        using Dialog = std::remove_pointer_t<decltype(type)>;
+        setTarget(key, [this, modal](bool closeOnWorkspaceChange) {
+            const InterfaceServices services = mWindow->services();
+            services.openToolWindow<Dialog>(
+                [services] {
+                    if constexpr (std::is_constructible_v<Dialog, const InterfaceServices&, int, QWidget*>)
+                        return new Dialog(services, -1, services.window());
+                    else
+                        return new Dialog(services, true, {}, services.window());
+                },
+                false, modal, closeOnWorkspaceChange);
+        });
+    };
+    plugFilter(kCloudDecimation, static_cast<FilterPointCloudDecimatorDialog*>(nullptr), true);
+    plugFilter(kCloudDensification, static_cast<FilterPointCloudDensifierDialog*>(nullptr), true);
+    plugFilter(kMeshDecimation, static_cast<FilterMeshDecimatorDialog*>(nullptr), true);
+    plugFilter(kMeshDensification, static_cast<FilterMeshDensifierDialog*>(nullptr), true);
+    plugFilter(kLaplacian, static_cast<FilterMeshLaplacianDialog*>(nullptr), true);
+    plugFilter(kBilateral, static_cast<FilterMeshBilateralDialog*>(nullptr), true);
+    plugFilter(kPhotoconsistency, static_cast<FilterMeshPhotoconsistencyDialog*>(nullptr), true);
+    plugFilter(kRetopology, static_cast<FilterMeshRemeshDialog*>(nullptr), false);
+    plugFilter(kFillHolesWaterTight, static_cast<FilterMeshFillHolesWaterTightDialog*>(nullptr), false);
+    plugFilter(kFillHolesSelective, static_cast<FilterMeshFillHolesFastDialog*>(nullptr), false);
 
     mControlPointsMenu = addSubMenu("ControlPoints", tr("Control Points and Distances"));
     add(mControlPointsMenu, kAlignToControlPoints, tr("Align and scale with Control Points"), QString(),

@@ -141,8 +141,8 @@ TEST(DenseCloudDelegate, MenuForEachSelectionAndStructure)
         std::initializer_list<int> selection;
         const char* menu;
     } cases[] = {
-        {{0}, "Merge- Rename MakeCopy Visible[x] Remove Export MakeUnstructured Properties"},
-        {{1}, "Merge- Rename MakeCopy Visible[x] Remove Export Properties"},
+        {{0}, "Merge- Rename MakeCopy Visible[x] Remove Export MakeUnstructured Decimate Densify Properties"},
+        {{1}, "Merge- Rename MakeCopy Visible[x] Remove Export Decimate Properties"},
         {{0, 1}, "Merge Rename- MakeCopy Visible[x] Remove Export- Properties-"},
     };
     for (const Case& c : cases) {
@@ -150,7 +150,7 @@ TEST(DenseCloudDelegate, MenuForEachSelectionAndStructure)
         auto menu = page.menuAt(0);
         ASSERT_NE(menu, nullptr) << c.menu;
         EXPECT_EQ(entries(*menu), c.menu);
-        for (const char* pending : {"Transform", "MakeStructured", "Decimate", "Densify"})
+        for (const char* pending : {"Transform", "MakeStructured"})
             EXPECT_FALSE(entry(*menu, pending)->isVisible()) << pending;
     }
     // "Visible" acts on every selected cloud, wherever the menu was opened.

@@ -1,0 +1,148 @@
+#include "Interface/Options/FilterMeshBaseDialog.h"
+
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "Commands/FilterStereoMeshCommand.h"
+#include "Interface/Options/FilterJob.h"
+#include "InterfaceCore/ProgressBarQt.h"
+#include "Rendering/RenderDocument/RenderDocument.h"
+#include "Rendering/StereoMeshRenderObject.h"
+#include "VeskBramor/StereoMesh.h"
+#include "VeskCore/Assert.h"
+#include "VeskCore/ProgressBar.h"
+#include "Workspace/ApplicationContext.h"
+#include "Workspace/WorkspaceDocument.h"
+
+FilterMeshBaseDialog::FilterMeshBaseDialog(const InterfaceServices& services, int meshIndex, QWidget* parent)
+    : QDialog(parent), mServices(services)
+{
+    mRender = dynamic_cast<RenderDocument*>(&services.context().viewport());
+    if (mRender && !mRender->scene())
+        mRender = nullptr;
+    setWindowFlags(Qt::Tool);
+    setObjectName("Interface/FilterMeshBaseDialog");
+    setWindowTitle(tr("Mesh Filtering"));
+
+    const QVector<WorkspaceStereoMeshPtr> meshes = document().getStereoMeshes(true);
+    VESK_ASSERT(!meshes.isEmpty(), "No Meshes in workspace ");
+
+    mContentFrame = new QFrame(this);
+    mButtonBox = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, Qt::Horizontal, this);
+    mButtonBox->button(QDialogButtonBox::Ok)->setText(tr("Apply Filter"));
+    auto* label = new QLabel(tr("Mesh:"), this);
+    mMeshList = new QComboBox(this);
+    for (const WorkspaceStereoMeshPtr& mesh : meshes)
+        mMeshList->addItem(QString::fromStdString(mesh->getName()));
+
+    mMeshRow = new QHBoxLayout;
+    mMeshRow->addWidget(label);
+    mMeshRow->addWidget(mMeshList);
+    mContentLayout = new QVBoxLayout;
+    auto* outer = new QVBoxLayout(this);
+    outer->addWidget(mContentFrame);
+
+    connect(mButtonBox, &QDialogButtonBox::accepted, this, &FilterMeshBaseDialog::onAcceptButton);
+    connect(mButtonBox, &QDialogButtonBox::rejected, this, &FilterMeshBaseDialog::close);
+    if (ProgressBarQt* progress = ProgressBarQt::of(&services.context())) {
+        connect(progress, &ProgressBarQt::aborted, this, &FilterMeshBaseDialog::terminate, Qt::QueuedConnection);
+        connect(progress, &ProgressBarQt::paused, this, &FilterMeshBaseDialog::pause, Qt::QueuedConnection);
+        connect(progress, &ProgressBarQt::resumed, this, &FilterMeshBaseDialog::resume, Qt::QueuedConnection);
+    }
+    connect(mMeshList, qOverload<int>(&QComboBox::currentIndexChanged), this,
+            &FilterMeshBaseDialog::onMeshIndexChanged);
+
+    if (meshIndex >= 0 && meshIndex < meshes.size()) {
+        mMeshList->setCurrentIndex(meshIndex);
+        onMeshIndexChanged(meshIndex);
+    }
+}
+
+FilterMeshBaseDialog::~FilterMeshBaseDialog() = default;
+
+QPushButton* FilterMeshBaseDialog::applyButton() const { return mButtonBox->button(QDialogButtonBox::Ok); }
+
+WorkspaceStereoMeshPtr FilterMeshBaseDialog::meshAt(int index) const
+{
+    const QVector<WorkspaceStereoMeshPtr> meshes = document().getStereoMeshes(true);
+    return index >= 0 && index < meshes.size() ? meshes[index] : WorkspaceStereoMeshPtr();
+}
+
+void FilterMeshBaseDialog::terminate() { mAbortRequested = true; }
+void FilterMeshBaseDialog::pause() { mPauseRequested = true; }
+void FilterMeshBaseDialog::resume() { mPauseRequested = false; }
+
+void FilterMeshBaseDialog::onMeshIndexChanged(int index)
+{
+    const WorkspaceStereoMeshPtr element = meshAt(index);
+    if (!element || !mRender)
+        return;
+    if (StereoMeshRenderObject* object = mRender->stereoMeshRenderObject(element.get()))
+        mRender->showOnly(object);
+}
+
+void FilterMeshBaseDialog::showEvent(QShowEvent* event)
+{
+    if (mRender) {
+        const QVector<WorkspaceStereoMeshPtr> meshes = document().getStereoMeshes(true);
+        for (int i = 0; i < meshes.size(); ++i) {
+            StereoMeshRenderObject* object = mRender->stereoMeshRenderObject(meshes[i].get());
+            if (object && mRender->isRenderObjectVisible(object)) {
+                mMeshList->setCurrentIndex(i);
+                break;
+            }
+        }
+    }
+    QDialog::showEvent(event);
+}
+
+void FilterMeshBaseDialog::onAcceptButton()
+{
+    // One run at a time, and none on a missing entry.
+    const WorkspaceStereoMeshPtr element = meshAt(mMeshList->currentIndex());
+    if (mRunning || !element || !element->getStereoMesh())
+        return;
+    mRunning = true;
+    mAbortRequested = false;
+    mPauseRequested = false;
+    mButtonBox->setEnabled(false);
+    mContentFrame->setEnabled(false);
+    takeParameters(element);
+
+    VeskCore::ProgressBar& progress = mServices.context().progress();
+    progress.start("Filtering Mesh", false, false);
+    progress.resetTicks(0, "Filtering Mesh");
+    const VeskCore::Pointer0<VeskBramor::StereoMesh> source = element->getStereoMesh();
+    mSummary = VeskCore::RunSummary();
+    mSummary.task = windowTitle().toStdString();
+    const FilterJob::Outcome outcome = FilterJob::run([this, source, &progress] {
+        // The previous run's copy goes before the new one is made.
+        mFilteredMesh = VeskCore::Pointer0<VeskBramor::StereoMesh>();
+        mFilteredMesh = VeskCore::Pointer0<VeskBramor::StereoMesh>(new VeskBramor::StereoMesh(*source));
+        return applyFilter(mFilteredMesh, &progress);
+    });
+    progress.finish();
+    mRunning = false;
+
+    if (outcome.failed) {
+        mFilteredMesh = VeskCore::Pointer0<VeskBramor::StereoMesh>();
+        mSummary.end(VeskCore::RunSummary::Termination::Failed, outcome.error);
+        mServices.showErrorMessageBox(tr("%1 failed: %2").arg(windowTitle(), QString::fromStdString(outcome.error)),
+                                      this);
+    } else if (outcome.changed) {
+        mSummary.end(VeskCore::RunSummary::Termination::Success, "mesh filtered");
+        document().pushCommand(new FilterStereoMeshCommand(windowTitle(), element, mFilteredMesh, false));
+        document().setChanged(true);
+        mServices.autosave(true);
+    } else {
+        mSummary.end(VeskCore::RunSummary::Termination::Failed, "nothing to change");
+    }
+    mButtonBox->setEnabled(true);
+    mContentFrame->setEnabled(true);
+    QDialog::accept();
+}

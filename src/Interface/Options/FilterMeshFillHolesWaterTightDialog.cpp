@@ -1,0 +1,47 @@
+#include "Interface/Options/FilterMeshFillHolesWaterTightDialog.h"
+
+#include <QDialogButtonBox>
+#include <QFrame>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "VeskBramor/StereoMesh.h"
+#include "Workspace/WorkspaceDocument.h"
+
+FilterMeshFillHolesWaterTightDialog::FilterMeshFillHolesWaterTightDialog(const InterfaceServices& services,
+                                                                         int meshIndex, QWidget* parent)
+    : FilterMeshBaseDialog(services, meshIndex, parent)
+{
+    setWindowTitle(tr("Fill Holes - WaterTight"));
+    setObjectName("Interface/FilterMeshBaseDialog");
+    applyButton()->setText(tr("Fill All"));
+    auto* description = new QLabel(tr("This algorithm will close all the holes in the selected mesh, rendering it "
+                                      "watertight. If you need a faster way to close single holes, use the Fill "
+                                      "Holes - Fast tool"),
+                                   this);
+    description->setWordWrap(true);
+    mContentLayout->addWidget(description);
+    mContentLayout->addLayout(mMeshRow);
+    mContentLayout->addWidget(mButtonBox);
+    mContentFrame->setLayout(mContentLayout);
+    layout()->setSizeConstraint(QLayout::SetFixedSize);
+    connect(&document(), &WorkspaceDocument::changed, this, &FilterMeshFillHolesWaterTightDialog::close);
+}
+
+void FilterMeshFillHolesWaterTightDialog::takeParameters(const WorkspaceStereoMeshPtr& element)
+{
+    mUsedShapeFromSilhouette = element->usedShapeFromSilhouette();
+}
+
+bool FilterMeshFillHolesWaterTightDialog::applyFilter(VeskCore::Pointer0<VeskBramor::StereoMesh> mesh,
+                                                      VeskCore::ProgressBar*)
+{
+    if (!mesh->hasVisibility()) {
+        services().showWarningMessageBox(
+            tr("The mesh has been probably loaded form an external file and the visibility information is missing. "
+               "Cannot compute a watertight filling on this mesh. "));
+        return false;
+    }
+    return mesh->fillHolesWatertight(true, true, mUsedShapeFromSilhouette);
+}

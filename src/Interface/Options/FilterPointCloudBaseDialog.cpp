@@ -1,0 +1,163 @@
+#include "Interface/Options/FilterPointCloudBaseDialog.h"
+
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "Commands/FilterStereoPointsCommand.h"
+#include "Interface/Options/FilterJob.h"
+#include "InterfaceCore/ProgressBarQt.h"
+#include "Rendering/RenderDocument/RenderDocument.h"
+#include "Rendering/StereoPointCloudRenderObject.h"
+#include "VeskBramor/StereoPointCloud.h"
+#include "VeskCore/Assert.h"
+#include "VeskCore/ProgressBar.h"
+#include "Workspace/ApplicationContext.h"
+#include "Workspace/WorkspaceDocument.h"
+
+FilterPointCloudBaseDialog::FilterPointCloudBaseDialog(const InterfaceServices& services, bool listAll,
+                                                       VeskCore::Pointer0<VeskBramor::StereoPointCloud> preselect,
+                                                       QWidget* parent)
+    : QDialog(parent), mServices(services), mListAll(listAll)
+{
+    mRender = dynamic_cast<RenderDocument*>(&services.context().viewport());
+    if (mRender && !mRender->scene())
+        mRender = nullptr;
+    setWindowFlags(Qt::Tool);
+    setObjectName("Interface/FilterPointCloudBaseDialog");
+    setWindowTitle(tr("Point cloud Filtering"));
+
+    const QVector<WorkspaceStereoPointCloudPtr> clouds = document().getStereoPointClouds(mListAll);
+    VESK_ASSERT(!clouds.isEmpty(), "No Stereo point clouds in workspace ");
+
+    mContentFrame = new QFrame(this);
+    mButtonBox = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, Qt::Horizontal, this);
+    mButtonBox->button(QDialogButtonBox::Ok)->setText(tr("Apply Filter"));
+    auto* label = new QLabel(tr("Stereo Point Cloud:"), this);
+    mCloudList = new QComboBox(this);
+    for (const WorkspaceStereoPointCloudPtr& cloud : clouds)
+        mCloudList->addItem(QString::fromStdString(cloud->getName()));
+    mCloudRow = new QHBoxLayout;
+    mCloudRow->addWidget(label);
+    mCloudRow->addWidget(mCloudList);
+    mContentLayout = new QVBoxLayout;
+    auto* outer = new QVBoxLayout(this);
+    outer->addWidget(mContentFrame);
+
+    connect(mButtonBox, &QDialogButtonBox::accepted, this, &FilterPointCloudBaseDialog::onAcceptButton);
+    connect(mButtonBox, &QDialogButtonBox::rejected, this, &FilterPointCloudBaseDialog::close);
+    if (ProgressBarQt* progress = ProgressBarQt::of(&services.context())) {
+        connect(progress, &ProgressBarQt::aborted, this, &FilterPointCloudBaseDialog::terminate,
+                Qt::QueuedConnection);
+        connect(progress, &ProgressBarQt::paused, this, &FilterPointCloudBaseDialog::pause, Qt::QueuedConnection);
+        connect(progress, &ProgressBarQt::resumed, this, &FilterPointCloudBaseDialog::resume, Qt::QueuedConnection);
+    }
+    connect(mCloudList, qOverload<int>(&QComboBox::currentIndexChanged), this,
+            &FilterPointCloudBaseDialog::onStereoPointCloudIndexChanged);
+    connect(&document(), &WorkspaceDocument::changed, this, [this] { reject(); });
+
+    int index = 0;
+    for (int i = 0; i < clouds.size(); ++i)
+        if (preselect && clouds[i]->getStereoPointCloud().get() == preselect.get())
+            index = i;
+    if (index < clouds.size()) {
+        mCloudList->setCurrentIndex(index);
+        onStereoPointCloudIndexChanged(index);
+    }
+}
+
+FilterPointCloudBaseDialog::~FilterPointCloudBaseDialog() = default;
+
+QPushButton* FilterPointCloudBaseDialog::applyButton() const { return mButtonBox->button(QDialogButtonBox::Ok); }
+
+WorkspaceStereoPointCloudPtr FilterPointCloudBaseDialog::cloudAt(int index) const
+{
+    const QVector<WorkspaceStereoPointCloudPtr> clouds = document().getStereoPointClouds(mListAll);
+    return index >= 0 && index < clouds.size() ? clouds[index] : WorkspaceStereoPointCloudPtr();
+}
+
+void FilterPointCloudBaseDialog::terminate() { mAbortRequested = true; }
+void FilterPointCloudBaseDialog::pause() { mPauseRequested = true; }
+void FilterPointCloudBaseDialog::resume() { mPauseRequested = false; }
+
+void FilterPointCloudBaseDialog::onStereoPointCloudIndexChanged(int index)
+{
+    const WorkspaceStereoPointCloudPtr element = cloudAt(index);
+    if (!element || !mRender)
+        return;
+    if (StereoPointCloudRenderObject* object = mRender->stereoPointCloudRenderObject(element.get()))
+        mRender->showOnly(object);
+}
+
+void FilterPointCloudBaseDialog::showEvent(QShowEvent* event)
+{
+    if (mRender) {
+        const QVector<WorkspaceStereoPointCloudPtr> clouds = document().getStereoPointClouds(mListAll);
+        int last = -1;
+        for (int i = 0; i < clouds.size(); ++i) {
+            StereoPointCloudRenderObject* object = mRender->stereoPointCloudRenderObject(clouds[i].get());
+            if (object && mRender->isRenderObjectVisible(object))
+                last = i;
+        }
+        if (last >= 0)
+            mCloudList->setCurrentIndex(last);
+    }
+    QDialog::showEvent(event);
+}
+
+void FilterPointCloudBaseDialog::onAcceptButton()
+{
+    // One run at a time, and none on a missing entry.
+    const WorkspaceStereoPointCloudPtr element = cloudAt(mCloudList->currentIndex());
+    if (mRunning || !element || !element->getStereoPointCloud())
+        return;
+    mRunning = true;
+    mAbortRequested = false;
+    mPauseRequested = false;
+    mButtonBox->setEnabled(false);
+    mContentFrame->setEnabled(false);
+    takeParameters(element);
+    if (mRender)
+        mRender->stopRendering();
+
+    VeskCore::ProgressBar& progress = mServices.context().progress();
+    const VeskCore::Pointer0<VeskBramor::StereoPointCloud> source = element->getStereoPointCloud();
+    mSummary = VeskCore::RunSummary();
+    mSummary.task = windowTitle().toStdString();
+    const FilterJob::Outcome outcome = FilterJob::run([this, source, &progress] {
+        progress.start("Filtering Point Cloud", false, false);
+        progress.resetTicks(0, "Filtering Point Cloud");
+        struct Finish {
+            VeskCore::ProgressBar& progress;
+            ~Finish() { progress.finish(); }
+        } finish{progress};
+        mFilteredCloud = VeskCore::Pointer0<VeskBramor::StereoPointCloud>();
+        mFilteredCloud =
+            VeskCore::Pointer0<VeskBramor::StereoPointCloud>(new VeskBramor::StereoPointCloud(*source));
+        return applyFilter(mFilteredCloud, &progress);
+    });
+    mRunning = false;
+    mButtonBox->setEnabled(true);
+    mContentFrame->setEnabled(true);
+
+    if (outcome.failed) {
+        mFilteredCloud = VeskCore::Pointer0<VeskBramor::StereoPointCloud>();
+        mSummary.end(VeskCore::RunSummary::Termination::Failed, outcome.error);
+        mServices.showErrorMessageBox(tr("%1 failed: %2").arg(windowTitle(), QString::fromStdString(outcome.error)),
+                                      this);
+    } else if (outcome.changed) {
+        mSummary.end(VeskCore::RunSummary::Termination::Success, "point cloud filtered");
+        // The document's change signal closes the dialog.
+        document().pushCommand(new FilterStereoPointsCommand(windowTitle(), element, mFilteredCloud, false));
+        document().setChanged(true);
+        mServices.autosave(true);
+    } else {
+        mSummary.end(VeskCore::RunSummary::Termination::Failed, "nothing to change");
+    }
+    if (mRender)
+        mRender->startRendering();
+}

@@ -1,0 +1,281 @@
+// The filter dialogs as a person reaches them, under Xvfb with the 3-D
+// view on the object ring: Tools > Mesh Filters > Laplacian Smoother smooths
+// the mesh in one undo step that the view draws; Tools > Point Cloud
+// Filters > Decimation and the dense-cloud list's Decimate open on the
+// cloud they should, shown alone in the view.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QContextMenuEvent>
+#include <QDockWidget>
+#include <QListView>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QSpinBox>
+#include <QTest>
+#include <QTimer>
+
+#include "Interface/Options/FilterMeshLaplacianDialog.h"
+#include "Interface/Options/FilterPointCloudDecimatorDialog.h"
+#include "Interface/Panels/ProjectTabWidget.h"
+#include "Interface/Panels/StereoPointCloudListModel.h"
+#include "Interface/Shell/AppViewTest.h"
+#include "Interface/Shell/ApplicationFixture.h"
+#include "Interface/Shell/MainWindow.h"
+#include "Interface/Shell/OgreRenderWidget.h"
+#include "Interface/Shell/ToolsMenu.h"
+#include "Rendering/RenderDocument/RenderDocument.h"
+#include "Rendering/StereoMeshRenderObject.h"
+#include "Rendering/StereoPointCloudRenderObject.h"
+#include "Rendering/Viewport/Viewport.h"
+#include "VeskBramor/StereoMesh.h"
+#include "VeskBramor/StereoPointCloud.h"
+#include "VeskIO/MeshReader.h"
+#include "Workspace/UndoStack.h"
+#include "Workspace/WorkspaceDocument.h"
+#include "Workspace/WorkspaceStereoMesh.h"
+#include "Workspace/WorkspaceStereoPointCloud.h"
+#include "support/ConditionWait.h"
+#include "support/PixelChecks.h"
+#include "support/RenderedScene.h"
+#include "support/ScreenGrabs.h"
+
+namespace {
+
+using VeskTest::Picture;
+
+class FiltersOnTheRing : public InterfaceTest::AppViewTest {
+protected:
+    void SetUp() override
+    {
+        if (!hasDisplay())
+            GTEST_SKIP() << kNoDisplay;
+        scene = VeskTest::loadScene("object_ring");
+        ASSERT_TRUE(mesh.readPly(scene.meshPath)) << scene.meshPath;
+        ASSERT_TRUE(startShown(QSize(1280, 800)));
+        frames = std::make_unique<VeskTest::ViewFrames>(*widget);
+    }
+
+    void TearDown() override
+    {
+        frames.reset();
+        fixture.reset();
+    }
+
+    // Coloured by height (the view draws vertex colours unlit): the ground
+    // dark, the objects standing on it light.
+    WorkspaceStereoMeshPtr addMesh()
+    {
+        const auto& faces = mesh.getFaces();
+        VeskBramor::StereoMesh::IndexVector triangles(faces.size());
+        for (Eigen::Index i = 0; i < triangles.size(); ++i)
+            triangles(i) = std::uint32_t(faces.data()[i]);
+        const Eigen::MatrixXd& v = mesh.getVertices();
+        const double z0 = v.row(2).minCoeff(), z1 = v.row(2).maxCoeff();
+        VeskBramor::StereoMesh::ByteMatrix colours(3, v.cols());
+        for (Eigen::Index i = 0; i < v.cols(); ++i) {
+            const double t = (v(2, i) - z0) / (z1 - z0);
+            colours.col(i) << std::uint8_t(60 + 195 * t), std::uint8_t(60 + 120 * t), std::uint8_t(200 - 140 * t);
+        }
+        VeskCore::Pointer0<VeskBramor::StereoMesh> engine(
+            new VeskBramor::StereoMesh(v, triangles, Eigen::MatrixXf(), colours));
+        WorkspaceStereoMeshPtr element(new WorkspaceStereoMesh(engine));
+        element->setName("Ring mesh");
+        document->addStereoMesh(element);
+        return element;
+    }
+
+    // The mesh's vertices, every step-th, as a dense cloud.
+    WorkspaceStereoPointCloudPtr addCloud(const char* name, int step, std::uint8_t grey)
+    {
+        const Eigen::MatrixXd& v = mesh.getVertices();
+        Eigen::Matrix3Xd points(3, (v.cols() + step - 1) / step);
+        for (Eigen::Index i = 0; i < points.cols(); ++i)
+            points.col(i) = v.col(i * step);
+        VeskBramor::StereoPointCloud::ByteMatrix colours(3, points.cols());
+        colours.setConstant(grey);
+        VeskCore::Pointer0<VeskBramor::StereoPointCloud> engine(new VeskBramor::StereoPointCloud(
+            points, colours, Eigen::MatrixXf(), std::uint32_t(points.cols()), {}));
+        WorkspaceStereoPointCloudPtr element(new WorkspaceStereoPointCloud(engine));
+        element->setName(name);
+        document->addStereoPointCloud(element);
+        return element;
+    }
+
+    // The objects standing on the ground, seen from the side and above.
+    void lookAtTheRing()
+    {
+        const Eigen::MatrixXd& v = mesh.getVertices();
+        const double z0 = v.row(2).minCoeff(), z1 = v.row(2).maxCoeff();
+        const double ground = z0 + 0.05 * (z1 - z0);
+        Eigen::Vector3d lo = Eigen::Vector3d::Constant(1e300), hi = -lo;
+        for (Eigen::Index i = 0; i < v.cols(); ++i)
+            if (v(2, i) > ground) {
+                lo = lo.cwiseMin(v.col(i));
+                hi = hi.cwiseMax(v.col(i));
+            }
+        const Eigen::Vector3d c = (lo + hi) / 2;
+        const double size = (hi - lo).norm();
+        render->activeViewport()->lookAt(c + Eigen::Vector3d(0, -1.2 * size, 0.6 * size), c,
+                                         Eigen::Vector3d::UnitZ());
+    }
+
+    // Tools, the submenu, then its entry, with the mouse.
+    void chooseFilter(const char* subMenu, const char* key)
+    {
+        auto* tools = static_cast<ToolsMenu*>(window->menu(MainWindow::ToolsMenuId));
+        QAction* entry = tools->action(key);
+        ASSERT_TRUE(entry && entry->isVisible() && entry->isEnabled()) << key;
+        auto* sub = window->findChild<QMenu*>(QString("ToolsMenu/%1Menu").arg(subMenu));
+        ASSERT_TRUE(sub);
+        window->activateWindow();
+        QApplication::setActiveWindow(window);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+        QMenuBar* bar = window->menuBar();
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(tools->menuAction()).center());
+        ASSERT_TRUE(VeskTest::processEventsUntil([tools] { return tools->isVisible(); })) << "menu did not open";
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(tools));
+        const QPoint at = tools->actionGeometry(sub->menuAction()).center();
+        QTest::mouseMove(tools, at);
+        QTest::mouseClick(tools, Qt::LeftButton, {}, at);
+        ASSERT_TRUE(VeskTest::processEventsUntil([sub] { return sub->isVisible(); })) << "submenu did not open";
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(sub));
+        QTest::mouseMove(sub, sub->actionGeometry(entry).center());
+        QTest::mouseClick(sub, Qt::LeftButton, {}, sub->actionGeometry(entry).center());
+    }
+
+    bool shownAlone(AbstractRenderObject* object) const
+    {
+        if (!object || !render->isRenderObjectVisible(object))
+            return false;
+        for (StereoPointCloudRenderObject* other : render->stereoPointCloudRenderObjects(true))
+            if (other != object)
+                return false;
+        for (StereoMeshRenderObject* other : render->stereoMeshRenderObjects(true))
+            if (other != object)
+                return false;
+        return true;
+    }
+
+    VeskTest::RenderedScene scene;
+    VeskIO::MeshReader mesh;
+    std::unique_ptr<VeskTest::ViewFrames> frames;
+};
+
+} // namespace
+
+// Tools > Mesh Filters > Laplacian Smoother: the dialog opens on the mesh,
+// Apply Filter smooths it in one "Laplacian Mesh Filtering" step, and the
+// view draws the smoothed mesh.
+TEST_F(FiltersOnTheRing, LaplacianSmootherFromTheMenuAppliesOneStep)
+{
+    const WorkspaceStereoMeshPtr element = addMesh();
+    lookAtTheRing();
+    ASSERT_TRUE(frames->waitForFrame());
+    const Picture before = frames->grab("filters-ring-before-laplacian");
+    ASSERT_TRUE(before.usable());
+    const VeskCore::Pointer0<VeskBramor::StereoMesh> original = element->getStereoMesh();
+    UndoStack& stack = *document->undoStack();
+    const int steps = stack.index();
+
+    bool seen = false;
+    fixture->prompts.onExec = [&](QDialog& d) {
+        auto* dialog = qobject_cast<FilterMeshLaplacianDialog*>(&d);
+        EXPECT_TRUE(dialog);
+        if (!dialog)
+            return false;
+        seen = true;
+        dialog->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(dialog));
+        EXPECT_EQ(dialog->meshList()->currentText(), "Ring mesh");
+        dialog->iterationsSpin()->setValue(20);
+        QTest::mouseClick(dialog->applyButton(), Qt::LeftButton);
+        return dialog->result() == QDialog::Accepted;
+    };
+    chooseFilter("MeshFilters", "Laplacian");
+    ASSERT_TRUE(VeskTest::processEventsUntil([&] { return seen && stack.index() == steps + 1; }));
+    EXPECT_EQ(stack.command(steps)->text(), "Laplacian Mesh Filtering");
+    ASSERT_NE(element->getStereoMesh().get(), original.get());
+    EXPECT_EQ(element->getStereoMesh()->getNumVertices(), original->getNumVertices());
+    EXPECT_GT((element->getStereoMesh()->vertices() - original->vertices()).cwiseAbs().maxCoeff(), 1e-6);
+    EXPECT_FALSE(window->hasToolWindow()) << "the dialog is gone";
+
+    const Picture after = frames->grab("filters-ring-after-laplacian");
+    ASSERT_TRUE(after.usable());
+    EXPECT_GT(VeskTest::changedPixels(after, before.image()), 100) << "the view draws the smoothed mesh";
+    stack.undo();
+    EXPECT_EQ(element->getStereoMesh().get(), original.get());
+}
+
+// Tools > Point Cloud Filters > Decimation opens on the first cloud, shown
+// alone; the dense-cloud list's Decimate opens on the row's cloud.
+TEST_F(FiltersOnTheRing, DecimationOpensWithTheCloudChosen)
+{
+    const WorkspaceStereoPointCloudPtr first = addCloud("Ring cloud", 1, 200);
+    const WorkspaceStereoPointCloudPtr second = addCloud("Sparse ring cloud", 5, 90);
+    lookAtTheRing();
+    ASSERT_TRUE(frames->waitForFrame());
+
+    QString chosen;
+    bool alone = false;
+    int count = -1;
+    fixture->prompts.onExec = [&](QDialog& d) {
+        auto* dialog = qobject_cast<FilterPointCloudDecimatorDialog*>(&d);
+        EXPECT_TRUE(dialog);
+        if (!dialog)
+            return false;
+        dialog->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(dialog));
+        chosen = dialog->cloudList()->currentText();
+        const WorkspaceStereoPointCloudPtr element = chosen == "Ring cloud" ? first : second;
+        alone = shownAlone(render->stereoPointCloudRenderObject(element.get()));
+        count = dialog->targetPointsSpin()->value();
+        dialog->close();
+        return false;
+    };
+    chooseFilter("PointCloudFilters", "CloudDecimation");
+    ASSERT_TRUE(VeskTest::processEventsUntil([&] { return !chosen.isEmpty() && !window->hasToolWindow(); }));
+    EXPECT_EQ(chosen, "Ring cloud");
+    EXPECT_TRUE(alone) << "the chosen cloud is shown alone";
+    EXPECT_EQ(count, int(first->getStereoPointCloud()->getNumPoints() +
+                         first->getStereoPointCloud()->getNumDensificationPoints()));
+    const Picture onlyFirst = frames->grab("filters-ring-decimation-first-cloud");
+    EXPECT_TRUE(onlyFirst.usable());
+
+    // The dense-cloud list: right click on the second row, then Decimate.
+    auto* tabs = window->dockWidget(MainWindow::ProjectDockId)->findChild<ProjectTabWidget*>();
+    ASSERT_TRUE(tabs);
+    tabs->setCurrentIndex(ProjectTabWidget::DensePage);
+    QListView* view = tabs->view(ProjectTabWidget::DensePage);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view->window()));
+    const QModelIndex row = view->model()->index(1, 0);
+    view->selectionModel()->select(row, QItemSelectionModel::ClearAndSelect);
+    view->setCurrentIndex(row);
+    const QPoint at = view->visualRect(row).center();
+    chosen.clear();
+    QTimer::singleShot(0, view, [] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_TRUE(menu);
+        for (QAction* action : menu->actions())
+            if (action->objectName() == "StereoPointCloudListDelegate/Decimate") {
+                ASSERT_TRUE(action->isVisible() && action->isEnabled());
+                QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
+                return;
+            }
+        ADD_FAILURE() << "no Decimate entry";
+        menu->close();
+    });
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, view->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(view->viewport(), &event);
+    ASSERT_TRUE(VeskTest::processEventsUntil([&] { return !chosen.isEmpty() && !window->hasToolWindow(); }));
+    EXPECT_EQ(chosen, "Sparse ring cloud");
+    EXPECT_TRUE(alone);
+    EXPECT_EQ(count, int(second->getStereoPointCloud()->getNumPoints() +
+                         second->getStereoPointCloud()->getNumDensificationPoints()));
+    const Picture onlySecond = frames->grab("filters-ring-decimation-second-cloud");
+    ASSERT_TRUE(onlySecond.usable());
+    EXPECT_GT(VeskTest::changedPixels(onlySecond, onlyFirst.image()), 100) << "the other cloud is shown";
+}
