@@ -171,6 +171,10 @@ bool FFmpegVideoRecorder::encode(const AVFrame* frame)
         return false;
     }
     while ((ret = avcodec_receive_packet(mEncoder, mPacket)) >= 0) {
+        // Every frame lasts one tick; without it a container that trusts
+        // the durations (MP4's edit list) ends before the last frame.
+        if (mPacket->duration <= 0)
+            mPacket->duration = 1;
         av_packet_rescale_ts(mPacket, mEncoder->time_base, mStream->time_base);
         mPacket->stream_index = mStream->index;
         ret = av_interleaved_write_frame(mOutput, mPacket);
