@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <future>
 #include <memory>
 #include <utility>
 
@@ -17,6 +18,7 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/imgutils.h>
+#include <libavutil/opt.h>
 #include <libswscale/swscale.h>
 }
 
@@ -24,6 +26,7 @@ extern "C" {
 #include "VeskCore/Assert.h"
 #include "VeskCore/Logger.h"
 #include "VeskCore/ProgressBar.h"
+#include "Video/SharpestFramePicker.h"
 #include "Video/SpectralSharpness.h"
 #include "Workspace/ToEnginePath.h"
 
@@ -91,6 +94,7 @@ void FFmpegFrameGrabber::closeVideo()
         avformat_close_input(&mFormat);
     sws_freeContext(mScaler);
     mScaler = nullptr;
+    mScalerFormat = -1;
     av_dict_free(&mOptions);
     mCodec = nullptr;
     mStream = -1;
@@ -238,6 +242,30 @@ bool FFmpegFrameGrabber::decodeAll(const std::function<bool(const AVFrame*)>& on
     return true;
 }
 
+bool FFmpegFrameGrabber::ensureScaler(int format)
+{
+    if (mScaler && mScalerFormat == format)
+        return true;
+    sws_freeContext(mScaler);
+    mScaler = sws_alloc_context();
+    if (!mScaler)
+        return false;
+    const int width = mRgbFrame->width, height = mRgbFrame->height;
+    // Bilinear, from the decoder's format to RGB24 at the same size.
+    const bool set = av_opt_set_int(mScaler, "srcw", width, 0) >= 0 && av_opt_set_int(mScaler, "srch", height, 0) >= 0 &&
+                     av_opt_set_int(mScaler, "src_format", format, 0) >= 0 &&
+                     av_opt_set_int(mScaler, "dstw", width, 0) >= 0 && av_opt_set_int(mScaler, "dsth", height, 0) >= 0 &&
+                     av_opt_set_int(mScaler, "dst_format", AV_PIX_FMT_RGB24, 0) >= 0 &&
+                     av_opt_set_int(mScaler, "sws_flags", SWS_BILINEAR, 0) >= 0;
+    if (!set || sws_init_context(mScaler, nullptr, nullptr) < 0) {
+        sws_freeContext(mScaler);
+        mScaler = nullptr;
+        return false;
+    }
+    mScalerFormat = format;
+    return true;
+}
+
 int FFmpegFrameGrabber::validatedMagImageSize(int size)
 {
     if (size & (size - 1)) {
@@ -376,9 +404,7 @@ int FFmpegFrameGrabber::readAllFrames(const std::string& path, ImageList& images
     std::string error;
     const bool ok = decodeAll(
         [&](const AVFrame* frame) {
-            mScaler = sws_getCachedContext(mScaler, w, h, AVPixelFormat(frame->format), w, h, AV_PIX_FMT_RGB24,
-                                           SWS_BILINEAR, nullptr, nullptr, nullptr);
-            if (!mScaler) {
+            if (!ensureScaler(frame->format)) {
                 error = "has pictures that cannot be converted to RGB";
                 return false;
             }
@@ -457,10 +483,6 @@ void FFmpegFrameGrabber::run()
     const float threshold = validatedThreshold(mDiffThreshold);
     if (magSize == 0)
         VeskCore::logLine("No Magnitude Image size given. Arbitrary picking the first frame every window.");
-    std::unique_ptr<SpectralSharpness> sharpness;
-    if (magSize > 0)
-        sharpness = std::make_unique<SpectralSharpness>(magSize, radius);
-
     ProgressBarQt* buttons = dynamic_cast<ProgressBarQt*>(mProgress);
     QMetaObject::Connection abortConnection;
     if (buttons)
@@ -472,21 +494,15 @@ void FFmpegFrameGrabber::run()
     VeskCore::logLine("Extracting frames from ", mVideoPath.toStdString());
 
     const int width = mRgbFrame->width, height = mRgbFrame->height;
-    // The window's best picture so far and the one being scored, swapped when
-    // the latter wins.
-    const int bytes = av_image_get_buffer_size(AV_PIX_FMT_RGB24, width, height, 1);
-    std::unique_ptr<std::uint8_t, void (*)(void*)> spare(static_cast<std::uint8_t*>(av_malloc(bytes)), av_free);
-    std::uint8_t* best[4] = {mRgbFrame->data[0], nullptr, nullptr, nullptr};
-    std::uint8_t* current[4] = {spare.get(), nullptr, nullptr, nullptr};
-    const int lineSize[4] = {mRgbFrame->linesize[0], 0, 0, 0};
+    // Scored on as many threads as there are cores, up to 8.
+    SharpestFramePicker picker(width, height, magSize, radius, std::clamp(QThread::idealThreadCount(), 1, 8));
     const QString baseName = QFileInfo(mVideoPath).fileName().section('.', 0, 0);
 
     std::int64_t decoded = 0, candidates = 0;
     int inWindow = 0;
-    float bestScore = 0.0f;
-    Image lastKept;
+    std::shared_ptr<const Image> lastKept;
     std::string error;
-    if (!spare)
+    if (!picker.valid())
         error = "needs more memory for its pictures than there is";
 
     auto writeFrame = [&](const Image& frame) {
@@ -501,55 +517,54 @@ void FFmpegFrameGrabber::run()
         else
             VeskCore::logLine("Could not save", path.toStdString(), "to disk. Please check permissions.");
     };
+    // A kept frame is written on a thread of its own while decoding goes
+    // on; one write at a time, in order, so the numbers stay consecutive.
+    std::future<void> pendingWrite;
+    auto finishWrite = [&] {
+        if (pendingWrite.valid())
+            pendingWrite.get();
+    };
     // The window's best picture becomes a candidate; kept unless too like
     // the last frame kept.
     auto closeWindow = [&]() {
-        mRgbFrame->data[0] = best[0];
-        Image candidate = frameToImage(mRgbFrame, width, height);
-        mRgbFrame->data[0] = mRgbBuffer;
+        const AVFrame* best = picker.pick();
+        if (!best) {
+            error = "has pictures that cannot be converted to RGB";
+            return false;
+        }
+        auto candidate = std::make_shared<const Image>(frameToImage(best, width, height));
         float score = 0.0f, required = 0.0f;
-        if (candidates > 0 && tooSimilar(lastKept, candidate, threshold, &score, &required)) {
+        if (lastKept && tooSimilar(*lastKept, *candidate, threshold, &score, &required)) {
             VeskCore::logLine("Discarded frame ", (long long)candidates, ", too similar with score ", score,
                               " with required ", required, "(thresh was ", threshold, ")");
         } else {
-            writeFrame(candidate);
+            finishWrite();
+            pendingWrite = std::async(std::launch::async, [&writeFrame, candidate] { writeFrame(*candidate); });
             lastKept = std::move(candidate);
         }
         ++candidates;
         inWindow = 0;
+        return true;
     };
-    const bool ok = error.empty() && decodeAll(
+    bool ok = error.empty() && decodeAll(
         [&](const AVFrame* frame) {
-            mScaler = sws_getCachedContext(mScaler, width, height, AVPixelFormat(frame->format), width, height,
-                                           AV_PIX_FMT_RGB24, SWS_BILINEAR, nullptr, nullptr, nullptr);
-            if (!mScaler) {
+            if (!picker.add(frame)) {
                 error = "has pictures that cannot be converted to RGB";
                 return false;
-            }
-            std::uint8_t* const* target = inWindow == 0 ? best : current;
-            sws_scale(mScaler, frame->data, frame->linesize, 0, height, target, lineSize);
-            if (sharpness) {
-                const float score = sharpness->score(target[0], lineSize[0], width, height);
-                if (inWindow == 0) {
-                    bestScore = std::max(0.0f, score);
-                } else if (score > bestScore) {
-                    bestScore = score;
-                    std::swap(best[0], current[0]);
-                }
             }
             ++decoded;
             if (mProgress)
                 mProgress->update((translated("Processing Frame ") + QByteArray::number(qlonglong(decoded))).constData());
-            if (++inWindow == window)
-                closeWindow();
+            if (++inWindow == window && !closeWindow())
+                return false;
             return !mAbort.load();
         },
         error);
     if (ok && inWindow > 0) {
         VeskCore::logLine("Picking best frame from leftover frames...");
-        closeWindow();
+        ok = closeWindow();
     }
-    mRgbFrame->data[0] = mRgbBuffer;
+    finishWrite();
     if (buttons)
         disconnect(abortConnection);
 

@@ -127,6 +127,8 @@ protected:
 private:
     void closeVideo();
     int failOpen(int code, const std::string& why);
+    // The converter of pictures in that format to the RGB frame.
+    bool ensureScaler(int format);
     bool decodeAll(const std::function<bool(const AVFrame*)>& onPicture, std::string& error);
 
     std::string mOpenPath;
@@ -138,6 +140,7 @@ private:
     std::uint8_t* mRgbBuffer = nullptr;
     AVDictionary* mOptions = nullptr;
     SwsContext* mScaler = nullptr;
+    int mScalerFormat = -1;
     int mStream = -1;
     std::string mLastError;
 

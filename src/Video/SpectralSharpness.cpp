@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <future>
 #include <limits>
 #include <utility>
 
@@ -43,8 +44,8 @@ SpectralSharpness::SpectralSharpness(int size, int radiusPercent) : mSize(size),
         mReverse[i] = r;
     }
     mSamples.resize(std::size_t(3) * n * n);
-    mRe.resize(std::size_t(n) * n);
-    mIm.resize(std::size_t(n) * n);
+    mRe.resize(std::size_t(2) * n * n);
+    mIm.resize(std::size_t(2) * n * n);
     mSourceX.resize(n);
     mSourceY.resize(n);
 }
@@ -88,33 +89,69 @@ float SpectralSharpness::score(const std::uint8_t* rgb, int lineSize, int width,
     return scoreSamples();
 }
 
-// In-place radix-2 transforms of every row of the S x S arrays.
-void SpectralSharpness::fftRows(float* re, float* im)
+float SpectralSharpness::scoreYuv420(const std::uint8_t* const planes[3], const int lineSizes[3], int width,
+                                     int height, bool fullRange)
 {
     const int n = mSize;
-    for (int row = 0; row < n; ++row) {
-        float* xr = re + std::size_t(row) * n;
-        float* xi = im + std::size_t(row) * n;
-        for (int i = 0; i < n; ++i) {
-            const int j = mReverse[i];
-            if (j > i) {
-                std::swap(xr[i], xr[j]);
-                std::swap(xi[i], xi[j]);
-            }
+    VESK_THROW_CHECK(width > 0 && height > 0, "Frame of %d x %d", width, height);
+    const float scale = fullRange ? 1.0f : 255.0f / 219.0f;
+    const float offset = fullRange ? 0.0f : 16.0f;
+    const float chroma = fullRange ? 1.0f : 255.0f / 224.0f;
+    const float rv = 1.402f * chroma, gu = -0.344136f * chroma, gv = -0.714136f * chroma, bu = 1.772f * chroma;
+    for (int i = 0; i < n; ++i) {
+        mSourceX[i] = int(std::int64_t(i) * width / n);
+        mSourceY[i] = int(std::int64_t(i) * height / n);
+    }
+    float* r = mSamples.data();
+    float* g = r + std::size_t(n) * n;
+    float* b = g + std::size_t(n) * n;
+    auto clamp = [](float v) { return std::floor(std::min(255.0f, std::max(0.0f, v)) + 0.5f); };
+    for (int y = 0; y < n; ++y) {
+        const int sy = mSourceY[y];
+        const std::uint8_t* luma = planes[0] + std::size_t(sy) * lineSizes[0];
+        const std::uint8_t* cb = planes[1] + std::size_t(sy / 2) * lineSizes[1];
+        const std::uint8_t* cr = planes[2] + std::size_t(sy / 2) * lineSizes[2];
+        for (int x = 0; x < n; ++x) {
+            const int sx = mSourceX[x];
+            const float yy = (float(luma[sx]) - offset) * scale;
+            const float u = float(cb[sx / 2]) - 128.0f, v = float(cr[sx / 2]) - 128.0f;
+            r[y * n + x] = clamp(yy + rv * v);
+            g[y * n + x] = clamp(yy + gu * u + gv * v);
+            b[y * n + x] = clamp(yy + bu * u);
         }
-        for (int len = 2; len <= n; len <<= 1) {
-            const int halfLen = len >> 1;
-            const int step = n / len;
-            for (int start = 0; start < n; start += len) {
-                for (int k = 0; k < halfLen; ++k) {
-                    const float wr = mCos[k * step], wi = mSin[k * step];
-                    const int a = start + k, b = a + halfLen;
-                    const float tr = xr[b] * wr - xi[b] * wi;
-                    const float ti = xr[b] * wi + xi[b] * wr;
-                    xr[b] = xr[a] - tr;
-                    xi[b] = xi[a] - ti;
-                    xr[a] += tr;
-                    xi[a] += ti;
+    }
+    return scoreSamples();
+}
+
+// In-place radix-2 transforms of every column of the S x S arrays: each
+// butterfly combines two whole rows, element by element.
+void SpectralSharpness::fftColumns(float* re, float* im)
+{
+    const int n = mSize;
+    for (int i = 0; i < n; ++i) {
+        const int j = mReverse[i];
+        if (j > i) {
+            std::swap_ranges(re + std::size_t(i) * n, re + std::size_t(i + 1) * n, re + std::size_t(j) * n);
+            std::swap_ranges(im + std::size_t(i) * n, im + std::size_t(i + 1) * n, im + std::size_t(j) * n);
+        }
+    }
+    for (int len = 2; len <= n; len <<= 1) {
+        const int halfLen = len >> 1;
+        const int step = n / len;
+        for (int start = 0; start < n; start += len) {
+            for (int k = 0; k < halfLen; ++k) {
+                const float wr = mCos[k * step], wi = mSin[k * step];
+                float* __restrict ar = re + std::size_t(start + k) * n;
+                float* __restrict ai = im + std::size_t(start + k) * n;
+                float* __restrict br = re + std::size_t(start + k + halfLen) * n;
+                float* __restrict bi = im + std::size_t(start + k + halfLen) * n;
+                for (int x = 0; x < n; ++x) {
+                    const float tr = br[x] * wr - bi[x] * wi;
+                    const float ti = br[x] * wi + bi[x] * wr;
+                    br[x] = ar[x] - tr;
+                    bi[x] = ai[x] - ti;
+                    ar[x] += tr;
+                    ai[x] += ti;
                 }
             }
         }
@@ -128,35 +165,74 @@ void SpectralSharpness::transpose(float* data, int n)
             std::swap(data[std::size_t(y) * n + x], data[std::size_t(x) * n + y]);
 }
 
+// Along y, then along x: the result at u * S + v.
+void SpectralSharpness::fft2d(float* re, float* im)
+{
+    fftColumns(re, im);
+    transpose(re, mSize);
+    transpose(im, mSize);
+    fftColumns(re, im);
+}
+
 float SpectralSharpness::scoreSamples()
 {
     const int n = mSize;
     const std::size_t plane = std::size_t(n) * n;
-    float low = std::numeric_limits<float>::max();
-    float high = std::numeric_limits<float>::lowest();
-    // Each channel's log magnitudes replace its samples, at u * S + v.
-    for (int c = 0; c < 3; ++c) {
-        float* samples = mSamples.data() + c * plane;
-        std::copy(samples, samples + plane, mRe.begin());
-        std::fill(mIm.begin(), mIm.end(), 0.0f);
-        fftRows(mRe.data(), mIm.data());
-        transpose(mRe.data(), n);
-        transpose(mIm.data(), n);
-        fftRows(mRe.data(), mIm.data());
+    const float* red = mSamples.data();
+    const float* green = red + plane;
+    const float* blue = green + plane;
+    // Red and green in one complex transform (red real, green imaginary),
+    // blue in another, beside it. Z = R + iG gives R(k) = (Z(k) + Z*(-k)) / 2
+    // and G(k) = (Z(k) - Z*(-k)) / 2i.
+    float* zr = mRe.data();
+    float* zi = mIm.data();
+    float* br = mRe.data() + plane;
+    float* bi = mIm.data() + plane;
+    std::copy(red, red + plane, zr);
+    std::copy(green, green + plane, zi);
+    std::future<std::pair<float, float>> blueRange = std::async(std::launch::async, [&] {
+        std::copy(blue, blue + plane, br);
+        std::fill(bi, bi + plane, 0.0f);
+        fft2d(br, bi);
+        float low = std::numeric_limits<float>::max(), high = 0.0f;
         for (std::size_t i = 0; i < plane; ++i) {
-            const float value = std::log(std::sqrt(mRe[i] * mRe[i] + mIm[i] * mIm[i]) + 1.0f);
-            samples[i] = value;
-            low = std::min(low, value);
-            high = std::max(high, value);
+            const float m = br[i] * br[i] + bi[i] * bi[i];
+            low = std::min(low, m);
+            high = std::max(high, m);
+        }
+        return std::make_pair(low, high);
+    });
+    fft2d(zr, zi);
+    // Squared magnitudes: the log stretch is monotonic, so the range is
+    // found on them and only red needs its logarithms.
+    float* redMagnitude = mSamples.data();
+    float low = std::numeric_limits<float>::max(), high = 0.0f;
+    for (int u = 0; u < n; ++u) {
+        const int mu = (n - u) % n;
+        for (int v = 0; v < n; ++v) {
+            const std::size_t k = std::size_t(u) * n + v;
+            const std::size_t m = std::size_t(mu) * n + (n - v) % n;
+            const float sumR = zr[k] + zr[m], sumI = zi[k] - zi[m];
+            const float difR = zr[k] - zr[m], difI = zi[k] + zi[m];
+            const float r2 = 0.25f * (sumR * sumR + sumI * sumI);
+            const float g2 = 0.25f * (difR * difR + difI * difI);
+            redMagnitude[k] = r2;
+            const float least = r2 < g2 ? r2 : g2, most = r2 < g2 ? g2 : r2;
+            low = least < low ? least : low;
+            high = most > high ? most : high;
         }
     }
-    if (!(high > low))
+    const std::pair<float, float> b = blueRange.get();
+    low = std::min(low, b.first);
+    high = std::max(high, b.second);
+    const float logLow = std::log(std::sqrt(low) + 1.0f);
+    const float logHigh = std::log(std::sqrt(high) + 1.0f);
+    if (!(logHigh > logLow))
         return 0.0f; // a constant spectrum stretches to 0
-    const float scale = 255.0f / (high - low);
-    const float* red = mSamples.data();
+    const float scale = 255.0f / (logHigh - logLow);
     std::uint64_t sum = 0;
     for (std::size_t i = 0; i < plane; ++i)
         if (mKeep[i])
-            sum += unsigned((red[i] - low) * scale);
+            sum += unsigned((std::log(std::sqrt(redMagnitude[i]) + 1.0f) - logLow) * scale);
     return float(double(sum) / double(plane));
 }
