@@ -88,19 +88,22 @@ GrabRun grab(const std::string& clip, const std::string& folder, float fps, int 
     return {grabber.savedFrames(), grabber.summary()};
 }
 
+// 4:2:0 pictures are scored from their planes, others once converted.
 TEST(FFmpegFrameGrabber, KeepsTheOneSharpFrameOfEveryWindow)
 {
-    const std::string clip = VideoTest::blurredClip();
-    ASSERT_FALSE(clip.empty());
-    const auto& frames = decodedFrames(clip);
-    ASSERT_EQ(frames.size(), 250u);
-    VeskTest::TempFolder out("grab");
-    const GrabRun run = grab(clip, out.dir().string(), 1.0f, 256, 20, 0.0f);
-    ASSERT_TRUE(run.summary.succeeded()) << run.summary.line();
-    ASSERT_EQ(run.files.size(), 10);
-    for (int k = 0; k < run.files.size(); ++k)
-        EXPECT_EQ(sourceFrame(run.files[k], frames), 25 * k + 12) << run.files[k].toStdString();
-    EXPECT_EQ(filesIn(out.dir()).size(), 10u);
+    for (const std::string& clip : {VideoTest::blurredClip(), VideoTest::blurredClip444()}) {
+        SCOPED_TRACE(clip);
+        ASSERT_FALSE(clip.empty());
+        const auto& frames = decodedFrames(clip);
+        ASSERT_EQ(frames.size(), 250u);
+        VeskTest::TempFolder out("grab");
+        const GrabRun run = grab(clip, out.dir().string(), 1.0f, 256, 20, 0.0f);
+        ASSERT_TRUE(run.summary.succeeded()) << run.summary.line();
+        ASSERT_EQ(run.files.size(), 10);
+        for (int k = 0; k < run.files.size(); ++k)
+            EXPECT_EQ(sourceFrame(run.files[k], frames), 25 * k + 12) << run.files[k].toStdString();
+        EXPECT_EQ(filesIn(out.dir()).size(), 10u);
+    }
 }
 
 // The settings as the user may give them, on the blurred clip.

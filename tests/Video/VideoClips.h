@@ -56,6 +56,14 @@ inline std::string blurredClip(const std::string& name = "blurred.mp4")
                           "-c:v libx264 -qp 0 -pix_fmt yuv420p");
 }
 
+// The same in 4:4:4, lossless FFV1 in Matroska.
+inline std::string blurredClip444()
+{
+    return makeClip("blurred444.mkv", "-f lavfi -i testsrc2=size=320x240:rate=25:duration=10 "
+                                      "-vf \"boxblur=luma_radius=6:luma_power=2:enable='not(eq(mod(n\\,25)\\,12))'\" "
+                                      "-c:v ffv1 -pix_fmt yuv444p");
+}
+
 // ffprobe's answer for one entry of the first video stream (count_frames
 // for nb_read_frames), or of the format ("format=format_name").
 inline std::string probe(const std::string& file, const std::string& entry)
