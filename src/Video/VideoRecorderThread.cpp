@@ -163,14 +163,15 @@ void VideoRecorderThread::run()
             break;
         const bool runningLow = int(mQueue.size()) <= kLowWaterMark && !mStopRequested;
         ++mProcessedFrames;
+        const bool set = mRecorder.setFrame(mQueue.front());
+        mQueue.pop_front();
+        lock.unlock();
+        // Unlocked: the dialog's abort button calls back into abortRecording.
         if (mProgress) {
             char text[96];
             std::snprintf(text, sizeof text, "Processing %d of %d frames.", mProcessedFrames, mTotalFrames);
             mProgress->update(text);
         }
-        const bool set = mRecorder.setFrame(mQueue.front());
-        mQueue.pop_front();
-        lock.unlock();
         if (runningLow)
             emit newFrameNeeded();
         if (!set || !mRecorder.writeFrame())

@@ -13,6 +13,7 @@
 #include <CImg.h>
 #include <gtest/gtest.h>
 
+#include "InterfaceCore/ProgressBarQt.h"
 #include "VeskCore/ProgressBar.h"
 #include "VideoClips.h"
 #include "support/LogCapture.h"
@@ -325,6 +326,42 @@ TEST(FFmpegFrameGrabber, ReportsProgressAndAnAbortLeavesNoFiles)
             EXPECT_TRUE(filesIn(out.dir()).empty());
         }
     }
+}
+
+// The progress dialog's abort button reaches a running extraction.
+class PressingAbort : public VeskCore::ProgressBar {
+public:
+    explicit PressingAbort(ProgressBarQt* buttons) : mButtons(buttons) {}
+    void start(const char*, bool, bool showButtons) override { buttonsShown = showButtons; }
+    void finish() override {}
+    void resetTicks(unsigned int, const char*) override {}
+    void resetGlobalTicks(unsigned int, const char*) override {}
+    void update(const char*) override
+    {
+        if (++updates == 60)
+            mButtons->pressAbort();
+    }
+    void updateGlobal(const char*) override {}
+    bool buttonsShown = false;
+    int updates = 0;
+
+private:
+    ProgressBarQt* mButtons;
+};
+
+TEST(FFmpegFrameGrabber, TheProgressAbortButtonStopsTheRun)
+{
+    const std::string clip = VideoTest::blurredClip();
+    ASSERT_FALSE(clip.empty());
+    ProgressBarQt buttons;
+    PressingAbort display(&buttons);
+    buttons.setDisplay(&display);
+    VeskTest::TempFolder out("abort_button");
+    const GrabRun run = grab(clip, out.dir().string(), 1.0f, 256, 20, 0.0f, &buttons);
+    EXPECT_TRUE(display.buttonsShown);
+    EXPECT_EQ(run.summary.termination, Termination::Aborted);
+    EXPECT_EQ(display.updates, 60);
+    EXPECT_TRUE(filesIn(out.dir()).empty());
 }
 
 TEST(FFmpegFrameGrabber, ReadsAllFramesReframedOnABlackCanvas)

@@ -12,6 +12,8 @@
 #include <CImg.h>
 #include <gtest/gtest.h>
 
+#include "InterfaceCore/ProgressBarQt.h"
+#include "VeskCore/ProgressBar.h"
 #include "Video/FFmpegFrameGrabber.h"
 #include "VideoClips.h"
 #include "support/LogCapture.h"
@@ -219,6 +221,48 @@ TEST(VideoRecorderThread, AnAbortWhileWaitingForFramesDeletesTheFile)
     EXPECT_TRUE(abortedSignal);
     EXPECT_TRUE(thread.isAborted());
     EXPECT_TRUE(log.contains("Video recording: aborted.")) << log.text();
+    EXPECT_EQ(thread.summary().termination, Termination::Aborted);
+    EXPECT_FALSE(std::filesystem::exists(file));
+}
+
+// The progress dialog's abort button, pressed while frames are encoded.
+class AbortOnUpdate : public VeskCore::ProgressBar {
+public:
+    explicit AbortOnUpdate(ProgressBarQt* buttons) : mButtons(buttons) {}
+    void start(const char*, bool, bool showButtons) override { buttonsShown = showButtons; }
+    void finish() override { ++finishes; }
+    void resetTicks(unsigned int, const char*) override {}
+    void resetGlobalTicks(unsigned int, const char*) override {}
+    void update(const char*) override
+    {
+        if (++updates == 5)
+            mButtons->pressAbort();
+    }
+    void updateGlobal(const char*) override {}
+    bool buttonsShown = false;
+    int updates = 0, finishes = 0;
+
+private:
+    ProgressBarQt* mButtons;
+};
+
+TEST(VideoRecorderThread, TheProgressAbortButtonDeletesTheFile)
+{
+    VeskTest::TempFolder out("abort_button");
+    const std::string file = out.path("aborted.mpg");
+    ProgressBarQt buttons;
+    AbortOnUpdate display(&buttons);
+    buttons.setDisplay(&display);
+    VideoRecorderThread thread;
+    thread.setProgress(&buttons, 50);
+    ASSERT_TRUE(thread.startRecording(file, options(160, 120)));
+    thread.enqueueFrames(std::vector<Ogre::Image>(20, solid(160, 120, Ogre::PF_BYTE_RGB, Ogre::ColourValue::Blue)));
+    thread.start();
+    ASSERT_TRUE(thread.wait(60000));
+    thread.finishRecording();
+    EXPECT_TRUE(display.buttonsShown);
+    EXPECT_EQ(display.finishes, 1);
+    EXPECT_EQ(thread.processedFrames(), 5);
     EXPECT_EQ(thread.summary().termination, Termination::Aborted);
     EXPECT_FALSE(std::filesystem::exists(file));
 }
