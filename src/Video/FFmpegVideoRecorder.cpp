@@ -3,11 +3,14 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <future>
+#include <thread>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/imgutils.h>
+#include <libavutil/opt.h>
 #include <libswscale/swscale.h>
 }
 
@@ -59,8 +62,10 @@ bool FFmpegVideoRecorder::fail(const std::string& why)
 
 void FFmpegVideoRecorder::release()
 {
+    finishEncoding();
     avcodec_free_context(&mEncoder);
-    av_frame_free(&mFrame);
+    for (AVFrame*& frame : mFrames)
+        av_frame_free(&frame);
     av_packet_free(&mPacket);
     if (mOutput) {
         if (!(mOutput->oformat->flags & AVFMT_NOFILE))
@@ -71,6 +76,7 @@ void FFmpegVideoRecorder::release()
     mStream = nullptr;
     sws_freeContext(mScaler);
     mScaler = nullptr;
+    av_frame_free(&mSource);
     mHeaderWritten = false;
     mWidth = mHeight = 0;
 }
@@ -134,15 +140,19 @@ bool FFmpegVideoRecorder::open(int width, int height, int bitsPerPixel, int fps)
         return fail("no stream parameters");
     mStream->time_base = mEncoder->time_base;
 
-    mFrame = av_frame_alloc();
     mPacket = av_packet_alloc();
-    if (!mFrame || !mPacket)
+    if (!mPacket)
         return fail("out of memory");
-    mFrame->format = mEncoder->pix_fmt;
-    mFrame->width = width;
-    mFrame->height = height;
-    if (av_frame_get_buffer(mFrame, 0) < 0)
-        return fail("out of memory for the picture");
+    for (AVFrame*& frame : mFrames) {
+        frame = av_frame_alloc();
+        if (!frame)
+            return fail("out of memory");
+        frame->format = mEncoder->pix_fmt;
+        frame->width = width;
+        frame->height = height;
+        if (av_frame_get_buffer(frame, 0) < 0)
+            return fail("out of memory for the picture");
+    }
 
     if (!(format->flags & AVFMT_NOFILE)) {
         ret = avio_open(&mOutput->pb, fileName.c_str(), AVIO_FLAG_WRITE);
@@ -153,10 +163,20 @@ bool FFmpegVideoRecorder::open(int width, int height, int bitsPerPixel, int fps)
     if (ret < 0)
         return fail("cannot write the header: " + avError(ret));
     mHeaderWritten = true;
-    mScaler = sws_getContext(width, height, AV_PIX_FMT_BGR24, width, height, mEncoder->pix_fmt, SWS_BICUBIC,
-                             nullptr, nullptr, nullptr);
-    if (!mScaler)
+    // Bicubic, in slices on a few threads.
+    mScaler = sws_alloc_context();
+    const bool set = mScaler && av_opt_set_int(mScaler, "srcw", width, 0) >= 0 &&
+                     av_opt_set_int(mScaler, "srch", height, 0) >= 0 &&
+                     av_opt_set_int(mScaler, "src_format", AV_PIX_FMT_BGR24, 0) >= 0 &&
+                     av_opt_set_int(mScaler, "dstw", width, 0) >= 0 && av_opt_set_int(mScaler, "dsth", height, 0) >= 0 &&
+                     av_opt_set_int(mScaler, "dst_format", mEncoder->pix_fmt, 0) >= 0 &&
+                     av_opt_set_int(mScaler, "sws_flags", SWS_BICUBIC, 0) >= 0 &&
+                     av_opt_set_int(mScaler, "threads", std::clamp(int(std::thread::hardware_concurrency()), 1, 8), 0) >= 0;
+    if (!set || sws_init_context(mScaler, nullptr, nullptr) < 0)
         return fail("no colour conversion");
+    mSource = av_frame_alloc();
+    if (!mSource)
+        return fail("out of memory");
     mWidth = width;
     mHeight = height;
     mNextPts = 0;
@@ -190,29 +210,58 @@ bool FFmpegVideoRecorder::encode(const AVFrame* frame)
     return true;
 }
 
+bool FFmpegVideoRecorder::finishEncoding()
+{
+    if (!mEncoding.valid())
+        return true;
+    return mEncoding.get();
+}
+
 bool FFmpegVideoRecorder::addFrame(const unsigned char* bgr)
 {
     if (!mScaler || !bgr)
         return false;
-    if (av_frame_make_writable(mFrame) < 0) {
+    // The picture the encoder is not busy with.
+    AVFrame* frame = mFrames[mNextPts % 2];
+    if (av_frame_make_writable(frame) < 0) {
         mLastError = "out of memory for the picture";
         return false;
     }
-    const std::uint8_t* source[4] = {bgr, nullptr, nullptr, nullptr};
-    const int stride[4] = {3 * mWidth, 0, 0, 0};
-    sws_scale(mScaler, source, stride, 0, mHeight, mFrame->data, mFrame->linesize);
-    mFrame->pts = mNextPts++;
-    return encode(mFrame);
+    // The caller's pixels, lent to the converter for this call.
+    av_frame_unref(mSource);
+    mSource->format = AV_PIX_FMT_BGR24;
+    mSource->width = mWidth;
+    mSource->height = mHeight;
+    const int bytes = 3 * mWidth * mHeight;
+    mSource->buf[0] = av_buffer_create(const_cast<std::uint8_t*>(bgr), bytes, [](void*, std::uint8_t*) {}, nullptr,
+                                       AV_BUFFER_FLAG_READONLY);
+    if (!mSource->buf[0]) {
+        mLastError = "out of memory for the picture";
+        return false;
+    }
+    mSource->data[0] = const_cast<std::uint8_t*>(bgr);
+    mSource->linesize[0] = 3 * mWidth;
+    const int converted = sws_scale_frame(mScaler, frame, mSource);
+    av_frame_unref(mSource);
+    if (converted < 0) {
+        mLastError = "the colour conversion failed: " + avError(converted);
+        return false;
+    }
+    frame->pts = mNextPts++;
+    // Encoded beside the conversion of the next frame.
+    const bool previous = finishEncoding();
+    mEncoding = std::async(std::launch::async, [this, frame] { return encode(frame); });
+    return previous;
 }
 
 bool FFmpegVideoRecorder::close()
 {
     if (!mOutput)
         return true;
-    bool ok = true;
+    bool ok = finishEncoding();
     if (mHeaderWritten) {
         // The encoder's delayed pictures go in before the trailer.
-        ok = encode(nullptr);
+        ok = encode(nullptr) && ok;
         const int ret = av_write_trailer(mOutput);
         if (ret < 0) {
             mLastError = "cannot write the trailer: " + avError(ret);

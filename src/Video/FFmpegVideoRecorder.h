@@ -5,6 +5,7 @@
 // quality (1.0 gives 1, 0.5 gives 10, 0 gives 20; the maximum is 51).
 // close() drains the encoder's delayed pictures before the trailer.
 #include <cstdint>
+#include <future>
 #include <string>
 
 #include "Video/AbstractVideoRecorder.h"
@@ -28,6 +29,9 @@ public:
     // bitsPerPixel is not used. False (lastError() says why) when the
     // format, codec or file cannot be set up; nothing stays open then.
     bool open(int width, int height, int bitsPerPixel, int fps) override;
+    // The frame is converted at once and encoded while the next one is
+    // converted: a failure to encode it is reported by the next call or by
+    // close().
     bool addFrame(const unsigned char* bgr) override;
     bool close() override;
 
@@ -44,11 +48,16 @@ private:
     // Sends a frame (null: the end) and writes every packet that comes out.
     bool encode(const AVFrame* frame);
     void release();
+    // Waits for the frame being encoded; its result.
+    bool finishEncoding();
 
     AVCodecContext* mEncoder = nullptr;
     AVFormatContext* mOutput = nullptr;
     AVStream* mStream = nullptr;
-    AVFrame* mFrame = nullptr;
+    // Two pictures: one converted while the other is encoded.
+    AVFrame* mFrames[2] = {nullptr, nullptr};
+    AVFrame* mSource = nullptr;
+    std::future<bool> mEncoding;
     AVPacket* mPacket = nullptr;
     SwsContext* mScaler = nullptr;
     int mBitRate = 400000;
