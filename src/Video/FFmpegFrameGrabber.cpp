@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <deque>
 #include <future>
 #include <memory>
 #include <utility>
@@ -42,7 +43,7 @@ std::string avError(int code)
 QByteArray translated(const char* text) { return QCoreApplication::translate("FFmpegFrameGrabber", text).toUtf8(); }
 
 // Writes the planar frame as an opaque image, its format by the suffix.
-bool saveImage(const FFmpegFrameGrabber::Image& frame, const QString& path)
+bool saveImage(const FFmpegFrameGrabber::Image& frame, const QString& path, const char* format)
 {
     QImage image(frame.width(), frame.height(), QImage::Format_RGB32);
     if (image.isNull())
@@ -56,7 +57,7 @@ bool saveImage(const FFmpegFrameGrabber::Image& frame, const QString& path)
         for (int x = 0; x < frame.width(); ++x)
             line[x] = qRgb(r[row + x], g[row + x], b[row + x]);
     }
-    return image.save(path);
+    return image.save(path, format);
 }
 
 } // namespace
@@ -505,24 +506,43 @@ void FFmpegFrameGrabber::run()
     if (!picker.valid())
         error = "needs more memory for its pictures than there is";
 
-    auto writeFrame = [&](const Image& frame) {
+    // Kept frames are encoded on threads of their own while decoding goes
+    // on, each into a hidden file of the folder; in keeping order each then
+    // takes the next free number, so the numbers stay consecutive even when
+    // a write fails.
+    struct Write {
+        std::future<bool> done;
+        QString part;
+    };
+    std::deque<Write> writes;
+    const std::size_t parallelWrites = std::size_t(std::clamp(QThread::idealThreadCount() / 2, 1, 6));
+    int parts = 0;
+    const QByteArray format = extension.toUpper().toLatin1();
+    auto finishWrite = [&] {
+        Write write = std::move(writes.front());
+        writes.pop_front();
+        const bool encoded = write.done.get();
         const QString path = QString("%1/%2_frame%3.%4")
                                  .arg(mOutputFolder, baseName, QString::number(mSavedFramePaths.size()), mImageExtension);
         const QFileInfo file(path);
         if (file.exists() && !file.isWritable())
             VeskCore::logLine("Discarding ", path.toStdString(),
                               ". Directory is writable but file exists and is readonly? Could not save.");
-        else if (saveImage(frame, path))
+        else if (encoded && std::rename(QFile::encodeName(write.part).constData(), QFile::encodeName(path).constData()) == 0)
             mSavedFramePaths.append(path);
         else
             VeskCore::logLine("Could not save", path.toStdString(), "to disk. Please check permissions.");
+        QFile::remove(write.part);
     };
-    // A kept frame is written on a thread of its own while decoding goes
-    // on; one write at a time, in order, so the numbers stay consecutive.
-    std::future<void> pendingWrite;
-    auto finishWrite = [&] {
-        if (pendingWrite.valid())
-            pendingWrite.get();
+    auto finishWrites = [&] {
+        while (!writes.empty())
+            finishWrite();
+    };
+    auto writeFrame = [&](std::shared_ptr<const Image> frame) {
+        if (writes.size() >= parallelWrites)
+            finishWrite();
+        const QString part = QString("%1/.%2_frame.part%3.%4").arg(mOutputFolder, baseName, QString::number(parts++), mImageExtension);
+        writes.push_back({std::async(std::launch::async, [frame, part, &format] { return saveImage(*frame, part, format.constData()); }), part});
     };
     // The window's best picture becomes a candidate; kept unless too like
     // the last frame kept.
@@ -538,8 +558,7 @@ void FFmpegFrameGrabber::run()
             VeskCore::logLine("Discarded frame ", (long long)candidates, ", too similar with score ", score,
                               " with required ", required, "(thresh was ", threshold, ")");
         } else {
-            finishWrite();
-            pendingWrite = std::async(std::launch::async, [&writeFrame, candidate] { writeFrame(*candidate); });
+            writeFrame(candidate);
             lastKept = std::move(candidate);
         }
         ++candidates;
@@ -564,7 +583,7 @@ void FFmpegFrameGrabber::run()
         VeskCore::logLine("Picking best frame from leftover frames...");
         ok = closeWindow();
     }
-    finishWrite();
+    finishWrites();
     if (buttons)
         disconnect(abortConnection);
 

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <future>
 #include <limits>
 #include <utility>
 
@@ -182,7 +181,7 @@ float SpectralSharpness::scoreSamples()
     const float* green = red + plane;
     const float* blue = green + plane;
     // Red and green in one complex transform (red real, green imaginary),
-    // blue in another, beside it. Z = R + iG gives R(k) = (Z(k) + Z*(-k)) / 2
+    // blue in another. Z = R + iG gives R(k) = (Z(k) + Z*(-k)) / 2
     // and G(k) = (Z(k) - Z*(-k)) / 2i.
     float* zr = mRe.data();
     float* zi = mIm.data();
@@ -190,7 +189,7 @@ float SpectralSharpness::scoreSamples()
     float* bi = mIm.data() + plane;
     std::copy(red, red + plane, zr);
     std::copy(green, green + plane, zi);
-    std::future<std::pair<float, float>> blueRange = std::async(std::launch::async, [&] {
+    auto blueRange = [&] {
         std::copy(blue, blue + plane, br);
         std::fill(bi, bi + plane, 0.0f);
         fft2d(br, bi);
@@ -201,7 +200,7 @@ float SpectralSharpness::scoreSamples()
             high = std::max(high, m);
         }
         return std::make_pair(low, high);
-    });
+    };
     fft2d(zr, zi);
     // Squared magnitudes: the log stretch is monotonic, so the range is
     // found on them and only red needs its logarithms.
@@ -222,7 +221,7 @@ float SpectralSharpness::scoreSamples()
             high = most > high ? most : high;
         }
     }
-    const std::pair<float, float> b = blueRange.get();
+    const std::pair<float, float> b = blueRange();
     low = std::min(low, b.first);
     high = std::max(high, b.second);
     const float logLow = std::log(std::sqrt(low) + 1.0f);

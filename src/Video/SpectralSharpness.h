@@ -7,8 +7,7 @@
 // magnitudes, log(1 + |F|), are stretched together to 0..255 and truncated
 // to 8 bits; a disc of radius R * (S / 100) pixels around the zero frequency
 // is cleared; the score is the red channel's mean over the S x S pixels.
-// One object per thread: it owns its scratch buffers (blue is transformed
-// on a second thread beside red and green).
+// One object per thread: it owns its scratch buffers.
 #include <cstdint>
 #include <vector>
 
