@@ -1,0 +1,193 @@
+#include "Video/VideoRecorderThread.h"
+
+#include <cstdio>
+
+#include <QFile>
+#include <QMutexLocker>
+
+#include <CImg.h>
+#include <OgreImage.h>
+
+#include "InterfaceCore/ProgressBarQt.h"
+#include "VeskCore/Logger.h"
+
+VideoRecorderThread::VideoRecorderThread(QObject* parent) : QThread(parent) {}
+
+VideoRecorderThread::~VideoRecorderThread() { finishRecording(); }
+
+void VideoRecorderThread::setProgress(ProgressBarQt* progress, int totalFrames)
+{
+    if (isRunning())
+        return;
+    mProgress = progress;
+    mTotalFrames = totalFrames < 0 ? 0 : totalFrames;
+}
+
+bool VideoRecorderThread::startRecording(const std::string& fileName, const VideoOptions& options)
+{
+    if (isRunning())
+        return false;
+    {
+        QMutexLocker lock(&mMutex);
+        mStopRequested = false;
+        mRecordingAborted = false;
+        mQueue.clear();
+    }
+    mSummary = VeskCore::RunSummary();
+    mSummary.task = "Video recording";
+    mFailedFrames = 0;
+    mProcessedFrames = 0;
+    if (!mRecorder.open(options, fileName)) {
+        VeskCore::logLine("Video recording: initialization failure ", fileName, " ", options.width, "x",
+                          options.height, "x", options.bitsPerPixel, "@", options.fps, ".");
+        if (!mRecorder.lastError().empty())
+            VeskCore::logLine("Video recording: ", mRecorder.lastError());
+        mSummary.end(VeskCore::RunSummary::Termination::InvalidInput,
+                     "The video " + fileName + " cannot be written: " + mRecorder.lastError() + ".");
+        mRecorder.close();
+        return false;
+    }
+    mRecording = true;
+    return true;
+}
+
+void VideoRecorderThread::setIntroFrames(const std::vector<ClipFrame>& frames) { mIntroFrames = frames; }
+
+void VideoRecorderThread::setClosingFrames(const std::vector<ClipFrame>& frames) { mClosingFrames = frames; }
+
+void VideoRecorderThread::enqueueFrames(const std::vector<Ogre::Image>& frames)
+{
+    QMutexLocker lock(&mMutex);
+    for (const Ogre::Image& frame : frames)
+        mQueue.emplace_back(frame);
+    mWake.wakeAll();
+}
+
+void VideoRecorderThread::requestStop()
+{
+    QMutexLocker lock(&mMutex);
+    mStopRequested = true;
+    mWake.wakeAll();
+}
+
+void VideoRecorderThread::abortRecording()
+{
+    VeskCore::logLine("Video recording: aborted.");
+    {
+        QMutexLocker lock(&mMutex);
+        mStopRequested = true;
+        mRecordingAborted = true;
+        mWake.wakeAll();
+    }
+    emit videoRecordingAborted();
+}
+
+bool VideoRecorderThread::isAborted() const
+{
+    QMutexLocker lock(&mMutex);
+    return mRecordingAborted;
+}
+
+void VideoRecorderThread::finishRecording()
+{
+    {
+        QMutexLocker lock(&mMutex);
+        mStopRequested = true;
+        mQueue.clear();
+        mWake.wakeAll();
+    }
+    wait();
+    if (!mRecording)
+        return;
+    mRecording = false;
+    const std::string fileName = mRecorder.fileName();
+    const bool written = mRecorder.close();
+    using Termination = VeskCore::RunSummary::Termination;
+    mSummary.addStage("encoding", 0.0).count("frames", mProcessedFrames).count("failed", mFailedFrames);
+    if (isAborted()) {
+        if (mRemoveFileOnAbort && QFile::exists(QString::fromStdString(fileName)) &&
+            !QFile::remove(QString::fromStdString(fileName)))
+            VeskCore::logLine("Video recording: unable to remove ", fileName, ".");
+        mSummary.end(Termination::Aborted, "Video recording aborted.");
+    } else if (!written) {
+        VeskCore::logLine("Video recording: ", fileName, " could not be completed: ", mRecorder.lastError());
+        mSummary.end(Termination::Failed, "The video " + fileName + " could not be completed: " +
+                                              mRecorder.lastError() + ".");
+    } else if (mFailedFrames > 0) {
+        mSummary.end(Termination::Failed, std::to_string(mFailedFrames) + " of " + std::to_string(mTotalFrames) +
+                                              " frames failed; the video " + fileName + " lacks them.");
+    } else {
+        mSummary.end(Termination::Success, std::to_string(mProcessedFrames) + " frames written to " + fileName + ".");
+    }
+}
+
+void VideoRecorderThread::writeClip(std::vector<ClipFrame>& frames)
+{
+    while (!frames.empty()) {
+        if (!mRecorder.setFrame(frames.front()) || !mRecorder.writeFrame())
+            ++mFailedFrames;
+        frames.erase(frames.begin());
+    }
+}
+
+void VideoRecorderThread::run()
+{
+    {
+        QMutexLocker lock(&mMutex);
+        mRecordingAborted = false;
+    }
+    mFailedFrames = 0;
+    mProcessedFrames = 0;
+    if (mProgress) {
+        connect(mProgress, &ProgressBarQt::aborted, this, &VideoRecorderThread::abortRecording, Qt::DirectConnection);
+        mProgress->start("Recording video", false, true);
+        mProgress->resetTicks(0, "Initializing");
+    }
+    writeClip(mIntroFrames);
+    if (mProgress)
+        mProgress->resetTicks(unsigned(mTotalFrames), "Recording video");
+
+    for (;;) {
+        QMutexLocker lock(&mMutex);
+        if (mRecordingAborted)
+            break;
+        // The request goes out unlocked: a receiver may queue at once.
+        while (mQueue.empty() && !mStopRequested) {
+            lock.unlock();
+            emit newFrameNeeded();
+            lock.relock();
+            if (mQueue.empty() && !mStopRequested)
+                mWake.wait(&mMutex);
+        }
+        if (mRecordingAborted || mQueue.empty())
+            break;
+        const bool runningLow = int(mQueue.size()) <= kLowWaterMark && !mStopRequested;
+        ++mProcessedFrames;
+        const bool set = mRecorder.setFrame(mQueue.front());
+        mQueue.pop_front();
+        lock.unlock();
+        // Unlocked: the dialog's abort button calls back into abortRecording.
+        if (mProgress) {
+            char text[96];
+            std::snprintf(text, sizeof text, "Processing %d of %d frames.", mProcessedFrames, mTotalFrames);
+            mProgress->update(text);
+        }
+        if (runningLow)
+            emit newFrameNeeded();
+        if (!set || !mRecorder.writeFrame())
+            ++mFailedFrames;
+    }
+
+    if (mFailedFrames > 0)
+        VeskCore::logLine("Video recording: ", mFailedFrames, " of ", mTotalFrames, " frames failed to process.");
+    else
+        VeskCore::logLine("Video recording: recording end. ", mProcessedFrames, " of ", mTotalFrames, " frames.");
+    if (mProgress)
+        mProgress->resetTicks(0, "Finalizing");
+    if (!isAborted())
+        writeClip(mClosingFrames);
+    if (mProgress) {
+        mProgress->finish();
+        disconnect(mProgress, &ProgressBarQt::aborted, this, &VideoRecorderThread::abortRecording);
+    }
+}

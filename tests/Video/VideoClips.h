@@ -1,0 +1,82 @@
+#pragma once
+// Clips for the video tests, made once per test program with the ffmpeg
+// command-line tool in a temporary folder removed at exit, and a look at
+// written files with ffprobe.
+#include <filesystem>
+#include <string>
+
+#include "support/ExternalTools.h"
+
+namespace VideoTest {
+
+inline const std::filesystem::path& clipFolder()
+{
+    struct Folder {
+        std::filesystem::path path;
+        Folder()
+        {
+            path = std::filesystem::temp_directory_path() / ("vesk_video_clips_" + std::to_string(::getpid()));
+            std::filesystem::create_directories(path);
+        }
+        ~Folder()
+        {
+            std::error_code ec;
+            std::filesystem::remove_all(path, ec);
+        }
+    };
+    static Folder folder;
+    return folder.path;
+}
+
+// Runs ffmpeg with the arguments, writing `name` in the clip folder once;
+// returns its path, empty when ffmpeg failed (its output in `log`).
+inline std::string makeClip(const std::string& name, const std::string& arguments, std::string* log = nullptr)
+{
+    const std::filesystem::path path = clipFolder() / name;
+    if (std::filesystem::exists(path))
+        return path.string();
+    int status = 0;
+    const std::string output =
+        VeskTest::runCommand("ffmpeg -hide_banner -loglevel error -y " + arguments + " '" + path.string() + "'", status);
+    if (log)
+        *log = output;
+    if (status != 0) {
+        std::filesystem::remove(path);
+        return {};
+    }
+    return path.string();
+}
+
+// 10 s of testsrc2 at 25 fps, 320 x 240, lossless H.264 in MP4, blurred
+// except in frames 12, 37, 62, ... (the middle of every 1 s window).
+inline std::string blurredClip(const std::string& name = "blurred.mp4")
+{
+    return makeClip(name, "-f lavfi -i testsrc2=size=320x240:rate=25:duration=10 "
+                          "-vf \"boxblur=luma_radius=6:luma_power=2:enable='not(eq(mod(n\\,25)\\,12))'\" "
+                          "-c:v libx264 -qp 0 -pix_fmt yuv420p");
+}
+
+// The same in 4:4:4, lossless FFV1 in Matroska.
+inline std::string blurredClip444()
+{
+    return makeClip("blurred444.mkv", "-f lavfi -i testsrc2=size=320x240:rate=25:duration=10 "
+                                      "-vf \"boxblur=luma_radius=6:luma_power=2:enable='not(eq(mod(n\\,25)\\,12))'\" "
+                                      "-c:v ffv1 -pix_fmt yuv444p");
+}
+
+// ffprobe's answer for one entry of the first video stream (count_frames
+// for nb_read_frames), or of the format ("format=format_name").
+inline std::string probe(const std::string& file, const std::string& entry)
+{
+    int status = 0;
+    const bool format = entry.rfind("format=", 0) == 0;
+    std::string out = VeskTest::runCommand(
+        "ffprobe -v error " + std::string(format ? "" : "-count_frames -select_streams v:0 ") + "-show_entries " +
+            (format ? entry : "stream=" + entry) + " -of default=noprint_wrappers=1:nokey=1 '" + file + "'",
+        status);
+    while (!out.empty() && (out.back() == '\n' || out.back() == '\r'))
+        out.pop_back();
+    return status == 0 ? out : "ffprobe failed: " + out;
+}
+
+} // namespace VideoTest
