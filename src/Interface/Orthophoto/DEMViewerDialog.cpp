@@ -378,6 +378,18 @@ void DEMViewerDialog::clearOrthophoto()
     renderImage();
 }
 
+DEMRenderer::Options DEMViewerDialog::viewOptions() const
+{
+    DEMRenderer::Options options;
+    if (hasOrthophoto())
+        options.orthophoto = QVariant::fromValue(*mOrthophoto);
+    // The project's unit at the moment of rendering.
+    options.unitSuffix = mServices.workspaceDocument().unitOfMeasurement();
+    options.minValue = static_cast<float>(mColorBar->minimumValue());
+    options.maxValue = static_cast<float>(mColorBar->maximumValue());
+    return options;
+}
+
 void DEMViewerDialog::renderImage()
 {
     if (mBusy || !isDemLoaded())
@@ -386,12 +398,7 @@ void DEMViewerDialog::renderImage()
     VeskCore::ProgressBar& progress = mServices.context().progress();
     progress.start("Rendering image...", false, false);
     progress.resetTicks(0, "Rendering image...");
-    DEMRenderer::Options options;
-    if (hasOrthophoto())
-        options.orthophoto = QVariant::fromValue(*mOrthophoto);
-    options.unitSuffix = mServices.workspaceDocument().unitOfMeasurement();
-    options.minValue = static_cast<float>(mColorBar->minimumValue());
-    options.maxValue = static_cast<float>(mColorBar->maximumValue());
+    DEMRenderer::Options options = viewOptions();
     bool rendered = false;
     const DemRaster& dem = *mDem;
     DEMRenderer& renderer = *mRenderer;
@@ -415,12 +422,7 @@ void DEMViewerDialog::exportColorImage(const QString& fileName)
     ApplicationContext& context = mServices.context();
     VeskCore::ProgressBar& progress = context.progress();
     std::atomic<bool> aborted{false};
-    DEMRenderer::Options options;
-    if (hasOrthophoto())
-        options.orthophoto = QVariant::fromValue(*mOrthophoto);
-    options.unitSuffix = mServices.workspaceDocument().unitOfMeasurement();
-    options.minValue = static_cast<float>(mColorBar->minimumValue());
-    options.maxValue = static_cast<float>(mColorBar->maximumValue());
+    DEMRenderer::Options options = viewOptions();
     options.drawLegend = true;
     if (mShowLevelCurves->isEnabled())
         options.drawingElements = QVariant::fromValue(mLevelCurves);

@@ -14,9 +14,9 @@
 #include <QVector>
 
 #include "Interface/Common/InterfaceServices.h"
+#include "InterfaceCore/Dem/DEMRenderer.h"
 #include "InterfaceCore/Dem/ProjectedDrawingElement.h"
 
-class DEMRenderer;
 class DEMViewerGraphicsView;
 class GraphicsImageItem;
 class GraphicsPolylineItem;
@@ -78,6 +78,8 @@ protected:
 private:
     void updateActions();
     void updateItemsVisibility();
+    // The renderer's options of the view: orthophoto, unit, the bar's range.
+    DEMRenderer::Options viewOptions() const;
     void clearLevelCurveItems();
     // The first local .tif/.tiff file (suffix as written) of the data.
     static QString droppedDem(const QMimeData* data);
