@@ -1,6 +1,5 @@
 #include "Interface/Registration/IcpScene.h"
 
-#include <algorithm>
 #include <cmath>
 #include <random>
 
@@ -41,34 +40,6 @@ Eigen::Matrix3Xd randomSurface(int count, double extent, unsigned seed)
     for (int i = 0; i < count; ++i) {
         const double u = unit(random), v = unit(random);
         points.col(i) << u * extent, v * extent, relief(u, v) * extent;
-    }
-    return points;
-}
-
-Eigen::Matrix3Xd sampleMesh(const Eigen::MatrixXd& vertices, const std::vector<std::uint32_t>& triangles, int count,
-                            unsigned seed, double* area)
-{
-    const std::size_t n = triangles.size() / 3;
-    std::vector<double> cumulative(n);
-    double total = 0;
-    for (std::size_t t = 0; t < n; ++t) {
-        const Eigen::Vector3d a = vertices.col(triangles[3 * t]), b = vertices.col(triangles[3 * t + 1]),
-                              c = vertices.col(triangles[3 * t + 2]);
-        total += 0.5 * (b - a).cross(c - a).norm();
-        cumulative[t] = total;
-    }
-    if (area)
-        *area = total;
-    std::mt19937 random(seed);
-    std::uniform_real_distribution<double> unit(0.0, 1.0);
-    Eigen::Matrix3Xd points(3, count);
-    for (int i = 0; i < count; ++i) {
-        const auto at = std::lower_bound(cumulative.begin(), cumulative.end(), unit(random) * total);
-        const std::size_t t = std::min<std::size_t>(static_cast<std::size_t>(at - cumulative.begin()), n - 1);
-        double r1 = std::sqrt(unit(random)), r2 = unit(random);
-        const Eigen::Vector3d a = vertices.col(triangles[3 * t]), b = vertices.col(triangles[3 * t + 1]),
-                              c = vertices.col(triangles[3 * t + 2]);
-        points.col(i) = (1 - r1) * a + r1 * (1 - r2) * b + r1 * r2 * c;
     }
     return points;
 }

@@ -5,9 +5,7 @@
 // or without (imported).
 #include <Eigen/Core>
 #include <Eigen/Geometry>
-#include <cstdint>
 #include <string>
-#include <vector>
 
 #include "DozuViD/Camera.h"
 #include "VeskCore/memory/Pointer0.h"
@@ -24,11 +22,6 @@ Eigen::Matrix3Xd surface(int side, double extent);
 // count points of the same relief at random places (seeded): samples that
 // share no grid with one another.
 Eigen::Matrix3Xd randomSurface(int count, double extent, unsigned seed);
-// count points spread uniformly over the area of the triangles (three
-// vertex indices each), seeded; the total area through area.
-Eigen::Matrix3Xd sampleMesh(const Eigen::MatrixXd& vertices, const std::vector<std::uint32_t>& triangles, int count,
-                            unsigned seed, double* area = nullptr);
-
 // p -> scale R p + t as a 4 x 4 matrix.
 Eigen::Matrix4d similarity(const Eigen::Vector3d& axis, double degrees, const Eigen::Vector3d& translation,
                            double scale = 1.0);

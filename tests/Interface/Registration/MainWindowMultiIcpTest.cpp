@@ -32,7 +32,7 @@
 #include "Interface/Shell/ToolsMenu.h"
 #include "VeskBramor/StereoPointCloud.h"
 #include "VeskCore/ProgressBar.h"
-#include "VeskIO/MeshReader.h"
+#include "VeskBramor/StereoSceneSupport.h"
 #include "Workspace/UndoStack.h"
 #include "support/ConditionWait.h"
 #include "support/RenderedScene.h"
@@ -74,17 +74,18 @@ protected:
     void addClouds()
     {
         const VeskTest::RenderedScene scene = VeskTest::loadScene("object_ring");
-        VeskIO::MeshReader mesh;
-        ASSERT_TRUE(mesh.readPly(scene.objectMeshPath)) << scene.objectMeshPath;
-        const Eigen::MatrixXd vertices = mesh.getVertices();
-        const std::vector<std::uint32_t> triangles(mesh.getFaces().data(),
-                                                   mesh.getFaces().data() + mesh.getFaces().size());
-        const Eigen::Vector3d low = vertices.rowwise().minCoeff(), high = vertices.rowwise().maxCoeff();
+        const StereoTest::SceneMesh mesh = StereoTest::readMesh(scene.objectMeshPath);
+        ASSERT_GT(mesh.triangles.cols(), 0) << scene.objectMeshPath;
+        const Eigen::Vector3d low = mesh.vertices.rowwise().minCoeff(), high = mesh.vertices.rowwise().maxCoeff();
         centre = (low + high) / 2;
         size = (high - low).norm();
         const int perCloud = 40000; // over the whole surface; each keeps its range
         double area = 0;
-        IcpTest::sampleMesh(vertices, triangles, 1, 0, &area);
+        for (Eigen::Index f = 0; f < mesh.triangles.cols(); ++f) {
+            const Eigen::Vector3d a = mesh.vertices.col(mesh.triangles(0, f)), b = mesh.vertices.col(mesh.triangles(1, f)),
+                                  c = mesh.vertices.col(mesh.triangles(2, f));
+            area += 0.5 * (b - a).cross(c - a).norm();
+        }
         spacing = std::sqrt(area / perCloud);
 
         const Eigen::Matrix4d motions[4] = {
@@ -96,10 +97,11 @@ protected:
         std::mt19937 random(11);
         std::uniform_real_distribution<double> noise(-0.2 * spacing, 0.2 * spacing);
         for (int k = 0; k < 4; ++k) {
-            const Eigen::Matrix3Xd all = IcpTest::sampleMesh(vertices, triangles, perCloud, 100 + k);
-            std::vector<Eigen::Index> kept;
-            for (Eigen::Index i = 0; i < all.cols(); ++i) {
-                double azimuth = std::atan2(all(1, i) - centre.y(), all(0, i) - centre.x()) * 180 / M_PI;
+            VeskTest::SyntheticRandom sampling(100 + k);
+            const std::vector<Eigen::Vector3d> all = StereoTest::sampleSurface(mesh, perCloud, sampling);
+            std::vector<std::size_t> kept;
+            for (std::size_t i = 0; i < all.size(); ++i) {
+                double azimuth = std::atan2(all[i].y() - centre.y(), all[i].x() - centre.x()) * 180 / M_PI;
                 azimuth = std::fmod(azimuth + 360.0, 360.0);
                 const double from = 120.0 * (k == 0 ? 0 : k - 1);
                 if (k == 1 || (azimuth >= from && azimuth <= from + 110.0))
@@ -107,7 +109,7 @@ protected:
             }
             Eigen::Matrix3Xd truth(3, static_cast<Eigen::Index>(kept.size()));
             for (std::size_t j = 0; j < kept.size(); ++j)
-                truth.col(static_cast<Eigen::Index>(j)) = all.col(kept[j]);
+                truth.col(static_cast<Eigen::Index>(j)) = all[kept[j]];
             for (Eigen::Index i = 0; i < truth.cols(); ++i)
                 for (int r = 0; r < 3; ++r)
                     truth(r, i) += noise(random);
