@@ -4,7 +4,10 @@
 // worker that throws.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <fstream>
 #include <new>
+#include <string>
 
 #include "Commands/BatchCommand.h"
 #include "Interface/Registration/IcpScene.h"
@@ -15,7 +18,10 @@
 #include "VeskSBA/ICPBundleOptimizer.h"
 #include "Workspace/UndoStack.h"
 #include "Workspace/WorkspaceDocument.h"
+#include "InterfaceCore/Registration/IcpPairwise.h"
+#include "support/ExternalTools.h"
 #include "support/LogCapture.h"
+#include "support/TempFolder.h"
 
 namespace {
 
@@ -297,6 +303,71 @@ TEST_F(MultiIcp_, TheUndoStepMovesTheUnstructuredObjectsAndTheStructuredGroupUnl
 
     EXPECT_EQ(MultiIcpRegistration::upAxisCode(false, nullptr), 1);
     EXPECT_EQ(MultiIcpRegistration::upAxisCode(true, nullptr), 4) << "Z unless the project says otherwise";
+}
+
+} // namespace
+
+namespace {
+
+// The pairwise stage against Open3D's point-to-point ICP on the same
+// samples, the same start, correspondence distance and iteration limit, run
+// to convergence: the same rotation within 0.02 degrees.
+TEST(MultiIcpPairwise_, MatchesOpen3DPointToPoint)
+{
+    const std::string python = VeskTest::open3dPython();
+    if (python.empty())
+        GTEST_SKIP() << "Open3D's Python module is not installed";
+    const Eigen::MatrixXd reference = strip(IcpTest::randomSurface(3600, 10.0, 1), 0, 10);
+    const Eigen::Matrix4d M = IcpTest::similarity({1, 2, 3}, 3.0, {0.2, -0.1, 0.15});
+    const Eigen::MatrixXd moving = IcpTest::moved(M, strip(IcpTest::randomSurface(3600, 10.0, 2), 1, 9));
+
+    struct Case {
+        const char* what;
+        double distance;
+        int iterations;
+    };
+    const Case cases[] = {{"distance 0.5, to convergence", 0.5, 200}, {"distance 1, 5 iterations", 1.0, 5}};
+    VeskTest::TempFolder tmp("multi-icp-open3d");
+    const auto writeXyz = [&](const std::string& name, const Eigen::MatrixXd& points) {
+        std::FILE* file = std::fopen(tmp.path(name).c_str(), "w");
+        ASSERT_TRUE(file);
+        for (Eigen::Index i = 0; i < points.cols(); ++i)
+            std::fprintf(file, "%.17g %.17g %.17g\n", points(0, i), points(1, i), points(2, i));
+        ASSERT_EQ(std::fclose(file), 0);
+    };
+    writeXyz("reference.xyz", reference);
+    writeXyz("moving.xyz", moving);
+    for (const Case& c : cases) {
+        IcpPairwise::Options options;
+        options.maxDistance = c.distance;
+        options.iterations = c.iterations;
+        options.relativeError = 1e-16;
+        const IcpPairwise::Outcome ours = IcpPairwise::registerPoints(moving, reference, options);
+        ASSERT_TRUE(ours.succeeded) << c.what << ": " << ours.failureReason.toStdString();
+
+        int status = 0;
+        const std::string out = tmp.path("open3d.txt");
+        const std::string log = VeskTest::runCommand(
+            python + " -c \"import open3d as o3d, numpy as np; r = o3d.io.read_point_cloud('" +
+                tmp.path("reference.xyz") + "'); m = o3d.io.read_point_cloud('" + tmp.path("moving.xyz") +
+                "'); p = o3d.pipelines.registration; res = p.registration_icp(m, r, " + std::to_string(c.distance) +
+                ", np.identity(4), p.TransformationEstimationPointToPoint(), p.ICPConvergenceCriteria(1e-16, 1e-16, " +
+                std::to_string(c.iterations) + ")); np.savetxt('" + out + "', res.transformation, fmt='%.17g')\"",
+            status);
+        ASSERT_EQ(status, 0) << log;
+        std::ifstream in(out);
+        Eigen::Matrix4d theirs;
+        for (int r = 0; r < 4; ++r)
+            for (int k = 0; k < 4; ++k)
+                in >> theirs(r, k);
+        ASSERT_TRUE(in) << c.what;
+        EXPECT_LT(IcpTest::rotationDifferenceDegrees(ours.transformation.topLeftCorner<3, 3>(),
+                                                     theirs.topLeftCorner<3, 3>()),
+                  0.02)
+            << c.what;
+        EXPECT_LT((ours.transformation.topRightCorner<3, 1>() - theirs.topRightCorner<3, 1>()).norm(), 0.01)
+            << c.what;
+    }
 }
 
 } // namespace
