@@ -313,6 +313,7 @@ TEST_F(MultiIcpOnTheRing, ARunWhoseWorkerRunsOutOfMemorySaysSoAndChangesNothing)
     for (int k = 0; k < 4; ++k)
         before[k] = positions(clouds[k]);
     ExhaustedProgress exhausted;
+    bool reachedResults = false;
     openWizard([&](ICPWizard& wizard) {
         throughToRun(wizard);
         prompts.take();
@@ -322,12 +323,25 @@ TEST_F(MultiIcpOnTheRing, ARunWhoseWorkerRunsOutOfMemorySaysSoAndChangesNothing)
         EXPECT_EQ(wizard.currentId(), ICPWizard::RunPageId) << "the page stays";
         EXPECT_EQ(prompts.take(),
                   std::vector<std::string>{"warning Bundle adjustment failed. Try to lower the points number."});
-        EXPECT_TRUE(child<QPushButton>(wizard, "StartButton")->isEnabled()) << "the user may start again";
-        wizard.reject();
+        EXPECT_EQ(document.undoStack()->count(), 0);
+        for (int k = 0; k < 4; ++k)
+            EXPECT_TRUE(positions(clouds[k]) == before[k]) << "C" << k;
+
+        // Start again: the run a first press gives.
+        click(child<QPushButton>(wizard, "StartButton"));
+        ASSERT_EQ(wizard.currentId(), ICPWizard::ResultPageId);
+        reachedResults = true;
+        click(wizard.button(QWizard::FinishButton));
     });
-    EXPECT_EQ(document.undoStack()->count(), 0);
-    for (int k = 0; k < 4; ++k)
-        EXPECT_TRUE(positions(clouds[k]) == before[k]) << "C" << k;
+    ASSERT_TRUE(reachedResults);
+    ASSERT_EQ(document.undoStack()->count(), 1);
+    for (int k : {0, 2, 3}) {
+        const Eigen::Matrix4d applied = Eigen::umeyama(before[k], positions(clouds[k]), false);
+        EXPECT_LT(IcpTest::rotationDifferenceDegrees((applied * M[k]).topLeftCorner<3, 3>(),
+                                                     Eigen::Matrix3d::Identity()),
+                  0.1)
+            << "C" << k;
+    }
 }
 
 } // namespace
