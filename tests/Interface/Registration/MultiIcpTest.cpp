@@ -301,6 +301,17 @@ TEST_F(MultiIcp_, TheUndoStepMovesTheUnstructuredObjectsAndTheStructuredGroupUnl
         EXPECT_EQ(batch->childCount(), c.children) << c.what;
     }
 
+    // Without a leader, an unstructured reference: every object its own
+    // command, and the world by the identity.
+    IcpTest::addCloud(document, "V", points);
+    const WorkspaceObject V = object("V");
+    Pairings pairings{{U, V}};
+    const MultiIcpRegistration::Problem problem = MultiIcpRegistration::prepare({}, {}, {U, V}, pairings, 1000);
+    const std::vector<Eigen::Matrix4d> moves{T, Eigen::Matrix4d::Identity()};
+    std::unique_ptr<BatchCommand> batch(MultiIcpRegistration::makeCommand(
+        problem, moves, {}, "V", MultiIcpRegistration::computeMoved(problem, moves, {U, V})));
+    EXPECT_EQ(batch->childCount(), 3);
+
     EXPECT_EQ(MultiIcpRegistration::upAxisCode(false, nullptr), 1);
     EXPECT_EQ(MultiIcpRegistration::upAxisCode(true, nullptr), 4) << "Z unless the project says otherwise";
 }
