@@ -166,3 +166,13 @@ if(VESK_XVFB_RUN)
   set_tests_properties(Interface.FiltersUnderXvfb PROPERTIES
     ENVIRONMENT "QT_QPA_PLATFORM=xcb" LABELS "Interface;gl" TIMEOUT 600 FIXTURES_REQUIRED scene_object_ring)
 endif()
+
+# Multi-ICP from the Tools menu on clouds sampled from the object ring's
+# surfaces, on a real X server.
+vesk_suite_uses_scenes(Interface FIXTURES scene_object_ring MATCHING "MultiIcpOnTheRing")
+if(VESK_XVFB_RUN)
+  add_test(NAME Interface.MultiIcpUnderXvfb
+    COMMAND ${VESK_XVFB_RUN} $<TARGET_FILE:test_Interface> "--gtest_filter=MultiIcpOnTheRing*")
+  set_tests_properties(Interface.MultiIcpUnderXvfb PROPERTIES
+    ENVIRONMENT "QT_QPA_PLATFORM=xcb" LABELS "Interface;gui" TIMEOUT 600 FIXTURES_REQUIRED scene_object_ring)
+endif()

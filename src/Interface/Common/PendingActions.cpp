@@ -42,7 +42,6 @@ const std::vector<PendingActions::Row> rows = {
     {"ToolsMenu/WorldTransform", "the transform tool window"},
     {"ToolsMenu/CameraStats", orientationDialogs},
     {"ToolsMenu/BundleAdjustment", orientationDialogs},
-    {"ToolsMenu/MultiICP", "the registration wizards and dialogs"},
     {"ToolsMenu/MatchObjectsCenter", "the registration wizards and dialogs"},
     {"ToolsMenu/ControlPointsRegistration", controlPoints},
     // Utilities menu: the dialogs of the utilities

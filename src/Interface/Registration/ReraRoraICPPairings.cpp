@@ -1,9 +1,11 @@
 #include "Interface/Registration/ReraRoraICPPairings.h"
 
+#include "InterfaceCore/Registration/IcpPointSets.h"
+
 #include "Workspace/WorkspaceDocument.h"
 #include "Workspace/WorkspaceObject.h"
 
-QString ReraRoraICPPairings::allStructuredObjects() { return WorkspaceObject::meta().displayName(); }
+QString ReraRoraICPPairings::allStructuredObjects() { return IcpPointSets::allStructuredObjects(); }
 
 bool ReraRoraICPPairings::hasStructuredObjects() const
 {

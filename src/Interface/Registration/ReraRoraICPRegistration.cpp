@@ -6,45 +6,10 @@
 #include "Commands/TransformWorkspaceObjectCommand.h"
 #include "Commands/WorldTransformationCommand.h"
 #include "Interface/Registration/ReraRoraICPPairings.h"
-#include "VeskCore/Math/CloudDistance.h"
-#include "VeskCore/Math/ICP.h"
 #include "VeskCore/Math/MathUtils.h"
 #include "VeskCore/ProgressBar.h"
 #include "VeskCore/NanoFlann/NanoFlannEigen.h"
 #include "Workspace/WorkspaceDocument.h"
-
-QVector<WorkspaceObject> ReraRoraICPRegistration::sideObjects(const WorkspaceDocument& document, const QString& name)
-{
-    QVector<WorkspaceObject> objects;
-    if (name == ReraRoraICPPairings::allStructuredObjects()) {
-        for (const WorkspaceObject& object : document.getAllWorkspaceObjects())
-            if ((object.isStereoPointCloud() || object.isStereoMesh()) && object.isValid())
-                objects.append(object);
-        return objects;
-    }
-    const WorkspaceObject object = document.findObjectByName(name);
-    if (object.isStereoPointCloud() || object.isStereoMesh())
-        objects.append(object);
-    return objects;
-}
-
-Eigen::MatrixXd ReraRoraICPRegistration::samplePoints(const QVector<WorkspaceObject>& objects, std::uint32_t count)
-{
-    Eigen::MatrixXd all(3, 0);
-    for (const WorkspaceObject& object : objects) {
-        const Eigen::MatrixXd points = object.getPoints();
-        if (points.rows() != 3 || points.cols() == 0)
-            continue;
-        const Eigen::Index before = all.cols();
-        all.conservativeResize(3, before + points.cols());
-        all.rightCols(points.cols()) = points;
-    }
-    if (all.cols() <= static_cast<Eigen::Index>(count))
-        return all;
-    VeskCore::EigenKdTree tree(all);
-    tree.subsample(count, kSubsampleCells);
-    return tree.getPoints();
-}
 
 double ReraRoraICPRegistration::estimateMaxDistance(const Eigen::MatrixXd& moving, const Eigen::MatrixXd& reference)
 {
@@ -67,41 +32,12 @@ ReraRoraICPRegistration::Outcome ReraRoraICPRegistration::registerPoints(const E
                                                                           const Eigen::MatrixXd& reference,
                                                                           const ReraRoraICPWizardSharedData& p)
 {
-    Outcome outcome;
-    VeskCore::ICP icp;
-    const int needed = icp.getMinimumCorrespondences();
-    if (moving.cols() < needed) {
-        outcome.failureReason = tr("The moving object has fewer than %1 points.").arg(needed);
-        return outcome;
-    }
-    if (reference.cols() < needed) {
-        outcome.failureReason = tr("The reference object has fewer than %1 points.").arg(needed);
-        return outcome;
-    }
-    icp.setMaxIterations(p.maxIterations);
-    icp.setScaling(p.scaleAdjustment);
-    icp.setAutomaticOutlierRemoval(p.maxDistance == 0);
-    icp.setMaxDistance(p.maxDistance);
-    icp.setTolerance(p.relativeError);
-    icp.compute(reference, moving);
-
-    outcome.pairs = icp.getCorrespondenceCount();
-    if (outcome.pairs < needed) {
-        outcome.failureReason = tr("An iteration kept fewer than %1 point pairs: the objects are too far apart "
-                                   "or the maximum distance is too small.")
-                                    .arg(needed);
-        return outcome;
-    }
-    const Eigen::Matrix4d transformation = icp.transformation();
-    const double scale = p.scaleAdjustment ? icp.scale() : 1.0;
-    if (!transformation.allFinite() || !std::isfinite(scale) || scale <= 0) {
-        outcome.failureReason = tr("The registration found no valid transformation.");
-        return outcome;
-    }
-    outcome.succeeded = true;
-    outcome.transformation = transformation;
-    outcome.scale = scale;
-    return outcome;
+    IcpPairwise::Options options;
+    options.iterations = p.maxIterations;
+    options.scale = p.scaleAdjustment;
+    options.maxDistance = p.maxDistance;
+    options.relativeError = p.relativeError;
+    return IcpPairwise::registerPoints(moving, reference, options);
 }
 
 QVector<WorkspaceObject> ReraRoraICPRegistration::movedElements(const WorkspaceDocument& document,
@@ -172,19 +108,6 @@ BatchCommand* ReraRoraICPRegistration::makeCommand(const WorkspaceDocument& docu
     return makeCommand(data, computeMoved(movedElements(document, data), data.transformation, nullptr));
 }
 
-ReraRoraICPRegistration::Residuals ReraRoraICPRegistration::residuals(const Eigen::MatrixXd& moving,
-                                                                      const Eigen::MatrixXd& reference,
-                                                                      double maxDistance)
-{
-    VeskCore::CloudDistance distance;
-    distance.compute(moving, reference, maxDistance, true);
-    Residuals out;
-    out.distances = distance.getDistances();
-    out.median = distance.median();
-    out.variance = distance.variance();
-    return out;
-}
-
 QString ReraRoraICPRegistration::summaryText(const ReraRoraICPWizardSharedData& data)
 {
     QString text = tr("%1 will move to %2").arg(data.movingObjectName, data.referenceObjectName) + "\n" +
@@ -192,11 +115,6 @@ QString ReraRoraICPRegistration::summaryText(const ReraRoraICPWizardSharedData& 
     for (const QString& name : data.followingObjects)
         text += name + "\n";
     return text;
-}
-
-QString ReraRoraICPRegistration::unitSuffix(const QString& unit)
-{
-    return unit.isEmpty() ? QString() : QString(" (%1)").arg(unit);
 }
 
 QString ReraRoraICPRegistration::reportHtml(const ReraRoraICPWizardSharedData& data, const QString& unit,

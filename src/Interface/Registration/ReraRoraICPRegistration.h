@@ -15,6 +15,8 @@
 #include <QVector>
 
 #include "Commands/TransformWorkspaceObjectCommand.h"
+#include "InterfaceCore/Registration/IcpPairwise.h"
+#include "InterfaceCore/Registration/IcpPointSets.h"
 #include "Interface/Registration/ReraRoraICPWizardSharedData.h"
 #include "Workspace/WorkspaceObject.h"
 
@@ -29,31 +31,23 @@ class ReraRoraICPRegistration {
 public:
     // Sample sizes of the distance estimate and of the residuals.
     static constexpr std::uint32_t kEstimateSamples = 10000;
-    static constexpr std::uint32_t kResidualSamples = 100000;
-    // Cell limit of the subsampling.
-    static constexpr int kSubsampleCells = 1024;
+    static constexpr std::uint32_t kResidualSamples = IcpPointSets::kResidualSamples;
 
-    // The elements whose points make a side: for "All structured objects"
-    // every dense cloud and mesh with camera visibility in the project's
-    // order, else the dense cloud or mesh of that name (none otherwise).
-    static QVector<WorkspaceObject> sideObjects(const WorkspaceDocument& document, const QString& name);
-    // Their points (3 x N) together, thinned to about count points.
-    static Eigen::MatrixXd samplePoints(const QVector<WorkspaceObject>& objects, std::uint32_t count);
+    // The sides and their samples (IcpPointSets).
+    static QVector<WorkspaceObject> sideObjects(const WorkspaceDocument& document, const QString& name)
+    {
+        return IcpPointSets::sideObjects(document, name);
+    }
+    static Eigen::MatrixXd samplePoints(const QVector<WorkspaceObject>& objects, std::uint32_t count)
+    {
+        return IcpPointSets::samplePoints(objects, count);
+    }
 
     // The square root of the median squared distance from each moving point
     // to its nearest reference point; 0 when either side is empty.
     static double estimateMaxDistance(const Eigen::MatrixXd& moving, const Eigen::MatrixXd& reference);
 
-    struct Outcome {
-        bool succeeded = false;
-        QString failureReason;
-        Eigen::Matrix4d transformation = Eigen::Matrix4d::Identity();
-        // The registration's scale: the moving side's size relative to the
-        // reference (the reciprocal of the matrix's scale); 1 without scale
-        // adjustment.
-        double scale = 1.0;
-        int pairs = 0;      // the last iteration's kept pairs
-    };
+    using Outcome = IcpPairwise::Outcome;
     // Registers moving onto reference with the parameters (iterations,
     // scale, the distance limit or automatic removal when it is 0, the
     // relative error as convergence threshold). Fails with a reason for
@@ -81,19 +75,15 @@ public:
                                     VeskCore::ProgressBar* progress);
     static BatchCommand* makeCommand(const ReraRoraICPWizardSharedData& data, const MovedCopies& moved);
 
-    struct Residuals {
-        std::vector<double> distances; // kept, both directions
-        double median = 0;
-        double variance = 0;
-    };
-    // The cloud distance of the two samples both ways, with the local-plane
-    // option, kept below maxDistance (0: the automatic outlier rule).
-    static Residuals residuals(const Eigen::MatrixXd& moving, const Eigen::MatrixXd& reference, double maxDistance);
+    using Residuals = IcpPointSets::Residuals;
+    static Residuals residuals(const Eigen::MatrixXd& moving, const Eigen::MatrixXd& reference, double maxDistance)
+    {
+        return IcpPointSets::residuals(moving, reference, maxDistance);
+    }
 
     // The run page's summary (plain text).
     static QString summaryText(const ReraRoraICPWizardSharedData& data);
-    // " (unit)", or empty without a unit.
-    static QString unitSuffix(const QString& unit);
+    static QString unitSuffix(const QString& unit) { return IcpPointSets::unitSuffix(unit); }
     // The results page's report (rich text): the statistics, or the failure.
     static QString reportHtml(const ReraRoraICPWizardSharedData& data, const QString& unit,
                               const Residuals& residuals);

@@ -9,6 +9,7 @@
 #include <QRadioButton>
 #include <QSpinBox>
 
+#include "Interface/Registration/IcpParametersWidget.h"
 #include "Interface/Registration/ReraRoraICPWizard.h"
 #include "Workspace/WorkspaceDocument.h"
 
@@ -18,58 +19,17 @@ ReraRoraICPWizardParamsPage::ReraRoraICPWizardParamsPage(ReraRoraICPWizard* wiza
     setStyledTitle(tr("ICP"));
     setStyledSubTitle(tr("Parameters"));
 
-    const auto errorBox = [this](const char* name) {
-        auto* box = new QDoubleSpinBox(this);
-        box->setObjectName(name);
-        box->setDecimals(8);
-        box->setRange(1e-8, 100);
-        return box;
-    };
-    mIterations = new QSpinBox(this);
-    mIterations->setObjectName("IterationsSpinBox");
-    mIterations->setRange(1, 1000);
-    mRelativeError = errorBox("RelativeErrorSpinBox");
-    mAbsoluteError = errorBox("AbsoluteErrorSpinBox");
-
-    mAutomaticRemoval = new QRadioButton(tr("Automatic point removal (x84)"), this);
-    mAutomaticRemoval->setObjectName("AutomaticRemovalButton");
-    mDistanceRemoval = new QRadioButton(tr("Max distance point removal:"), this);
-    mDistanceRemoval->setObjectName("DistanceRemovalButton");
-    mRemovalGroup = new QButtonGroup(this);
-    mRemovalGroup->setExclusive(true);
-    mRemovalGroup->addButton(mAutomaticRemoval, 0);
-    mRemovalGroup->addButton(mDistanceRemoval, 1);
-    mDistance = new QDoubleSpinBox(this);
-    mDistance->setObjectName("DistanceSpinBox");
-    mDistance->setDecimals(4);
-    mDistance->setRange(1e-8, 100000);
-    mSamplingLimit = new QSpinBox(this);
-    mSamplingLimit->setObjectName("SamplingLimitSpinBox");
-    mSamplingLimit->setRange(1000, 1000000);
-    mScale = new QCheckBox(tr("Enable scale adjustment"), this);
-    mScale->setObjectName("ScaleCheckBox");
-
-    auto* stop = new QGroupBox(tr("Stop conditions"), this);
-    auto* stopLayout = new QGridLayout(stop);
-    stopLayout->addWidget(new QLabel(tr("Max iterations"), stop), 0, 0);
-    stopLayout->addWidget(mIterations, 0, 1);
-    stopLayout->addWidget(new QLabel(tr("Relative error:"), stop), 1, 0);
-    stopLayout->addWidget(mRelativeError, 1, 1);
-    stopLayout->addWidget(new QLabel(tr("Absolute error:"), stop), 2, 0);
-    stopLayout->addWidget(mAbsoluteError, 2, 1);
-
-    auto* research = new QGroupBox(tr("'Research' parameters"), this);
-    auto* researchLayout = new QGridLayout(research);
-    researchLayout->addWidget(mAutomaticRemoval, 0, 0);
-    researchLayout->addWidget(mDistanceRemoval, 1, 0);
-    researchLayout->addWidget(mDistance, 1, 1);
-    researchLayout->addWidget(new QLabel(tr("Random sampling limit:"), research), 2, 0);
-    researchLayout->addWidget(mSamplingLimit, 2, 1);
-    researchLayout->addWidget(mScale, 3, 0, 1, 2);
-
+    mWidget = new IcpParametersWidget(tr("Enable scale adjustment"), "ScaleCheckBox", this);
+    mIterations = mWidget->iterations();
+    mRelativeError = mWidget->relativeError();
+    mAbsoluteError = mWidget->absoluteError();
+    mRemovalGroup = mWidget->removalGroup();
+    mDistanceRemoval = mWidget->distanceRemoval();
+    mDistance = mWidget->distance();
+    mSamplingLimit = mWidget->samplingLimit();
+    mScale = mWidget->option();
     auto* layout = new QGridLayout(this);
-    layout->addWidget(stop, 0, 0);
-    layout->addWidget(research, 1, 0);
+    layout->addWidget(mWidget, 0, 0);
 
     connect(mIterations, QOverload<int>::of(&QSpinBox::valueChanged), this,
             &ReraRoraICPWizardParamsPage::onIterationsSpinBoxChanged);
@@ -81,8 +41,6 @@ ReraRoraICPWizardParamsPage::ReraRoraICPWizardParamsPage(ReraRoraICPWizard* wiza
             &ReraRoraICPWizardParamsPage::onDistanceSpinBoxChanged);
     connect(mSamplingLimit, QOverload<int>::of(&QSpinBox::valueChanged), this,
             &ReraRoraICPWizardParamsPage::onRandomSamplingLimitSpinBoxChanged);
-    connect(mRemovalGroup, &QButtonGroup::idToggled, this,
-            &ReraRoraICPWizardParamsPage::onPointRemovalOptionButtonToggled);
 }
 
 void ReraRoraICPWizardParamsPage::initializePage()
@@ -101,7 +59,7 @@ void ReraRoraICPWizardParamsPage::initializePage()
 bool ReraRoraICPWizardParamsPage::validatePage()
 {
     ReraRoraICPWizardSharedData& data = *mWizard->sharedData();
-    data.maxDistance = mRemovalGroup->checkedId() == 1 ? mDistance->value() : 0.0;
+    data.maxDistance = mWidget->chosenDistance();
     data.scaleAdjustment = mScale->isChecked();
     return true;
 }
@@ -128,7 +86,3 @@ void ReraRoraICPWizardParamsPage::onRandomSamplingLimitSpinBoxChanged(int value)
     mWizard->sharedData()->randomSamplingLimit = value;
 }
 
-void ReraRoraICPWizardParamsPage::onPointRemovalOptionButtonToggled(int id, bool checked)
-{
-    mDistance->setEnabled(id == 1 && checked);
-}

@@ -6,6 +6,7 @@
 // and the scale option.
 #include "Interface/Common/StyledWizardPage.h"
 
+class IcpParametersWidget;
 class QButtonGroup;
 class QCheckBox;
 class QDoubleSpinBox;
@@ -27,15 +28,14 @@ private slots:
     void onAbsoluteErrorSpinBoxChanged(double value);
     void onDistanceSpinBoxChanged(double value);
     void onRandomSamplingLimitSpinBoxChanged(int value);
-    void onPointRemovalOptionButtonToggled(int id, bool checked);
 
 private:
     ReraRoraICPWizard* mWizard;
+    IcpParametersWidget* mWidget;
     QSpinBox* mIterations;
     QDoubleSpinBox* mRelativeError;
     QDoubleSpinBox* mAbsoluteError;
     QButtonGroup* mRemovalGroup;
-    QRadioButton* mAutomaticRemoval;
     QRadioButton* mDistanceRemoval;
     QDoubleSpinBox* mDistance;
     QSpinBox* mSamplingLimit;

@@ -40,6 +40,7 @@
 #include "Interface/Options/FilterPointCloudDecimatorDialog.h"
 #include "Interface/Options/FilterPointCloudDensifierDialog.h"
 #include "Interface/Orthophoto/OrthoPhotoWizard.h"
+#include "Interface/Registration/ICPWizard.h"
 #include "Interface/Registration/ReraRoraICPWizard.h"
 #include "Interface/Sections/SectionsDialog.h"
 #include "Interface/Sections/TrackSectionsDialog.h"
@@ -236,6 +237,10 @@ ToolsMenu::ToolsMenu(MainWindow* parent) : Menu(parent), mWindow(parent), mDocum
     });
     add(mRegistrationMenu, kMultiICP, tr("Multi-View point clouds bundle adjustment (Multi-ICP)"), QString(),
         &ToolsMenu::ICPActionTriggered, true);
+    setTarget(kMultiICP, [this](bool) {
+        ICPWizard wizard(mWindow->services(), mWindow);
+        mWindow->context().prompts().exec(wizard);
+    });
     add(mRegistrationMenu, kCloudCompare, tr("Point cloud comparison"), QString(),
         &ToolsMenu::cloudCompareActionTriggered, true);
     setTarget(kCloudCompare, [this](bool closeOnWorkspaceChange) {

@@ -1,6 +1,7 @@
 #include "Interface/Registration/IcpScene.h"
 
 #include <cmath>
+#include <random>
 
 #include "VeskBramor/StereoMesh.h"
 #include "VeskBramor/StereoPointCloud.h"
@@ -8,20 +9,38 @@
 
 namespace IcpTest {
 
+namespace {
+// The relief's height at (u, v) in units of the extent: waves of a third
+// and a fifth of it, a round hill off the centre and a tilt.
+double relief(double u, double v)
+{
+    const double hill = std::exp(-((u - 0.3) * (u - 0.3) + (v - 0.6) * (v - 0.6)) / 0.01);
+    return 0.04 * std::sin(6 * M_PI * u) * std::cos(4 * M_PI * v) + 0.1 * hill + 0.03 * std::sin(10 * M_PI * u * v) +
+           0.05 * u;
+}
+} // namespace
+
 Eigen::Matrix3Xd surface(int side, double extent)
 {
     Eigen::Matrix3Xd points(3, side * side);
     const double step = extent / (side - 1);
     for (int i = 0; i < side; ++i)
         for (int j = 0; j < side; ++j) {
-            // In units of the extent: waves of a third and a fifth of it, a
-            // round hill off the centre and a tilt.
             const double u = i * step / extent, v = j * step / extent;
-            const double hill = std::exp(-((u - 0.3) * (u - 0.3) + (v - 0.6) * (v - 0.6)) / 0.01);
-            const double z = 0.04 * std::sin(6 * M_PI * u) * std::cos(4 * M_PI * v) + 0.1 * hill +
-                             0.03 * std::sin(10 * M_PI * u * v) + 0.05 * u;
-            points.col(i * side + j) << u * extent, v * extent, z * extent;
+            points.col(i * side + j) << u * extent, v * extent, relief(u, v) * extent;
         }
+    return points;
+}
+
+Eigen::Matrix3Xd randomSurface(int count, double extent, unsigned seed)
+{
+    std::mt19937 random(seed);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    Eigen::Matrix3Xd points(3, count);
+    for (int i = 0; i < count; ++i) {
+        const double u = unit(random), v = unit(random);
+        points.col(i) << u * extent, v * extent, relief(u, v) * extent;
+    }
     return points;
 }
 

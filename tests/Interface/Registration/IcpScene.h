@@ -19,7 +19,9 @@ namespace IcpTest {
 // side x side points over [0, extent]^2 with z a smooth, asymmetric relief;
 // the spacing is extent / (side - 1).
 Eigen::Matrix3Xd surface(int side, double extent);
-
+// count points of the same relief at random places (seeded): samples that
+// share no grid with one another.
+Eigen::Matrix3Xd randomSurface(int count, double extent, unsigned seed);
 // p -> scale R p + t as a 4 x 4 matrix.
 Eigen::Matrix4d similarity(const Eigen::Vector3d& axis, double degrees, const Eigen::Vector3d& translation,
                            double scale = 1.0);

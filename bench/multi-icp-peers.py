@@ -1,0 +1,142 @@
+#!/usr/bin/python3
+"""The Multi-ICP registration beside Open3D's ICP and pose-graph optimisation.
+
+    bench/multi-icp-peers.py BUILD_DIR [WORK_DIR] [--points N] [--samples S]
+                             [--distance D] [--iterations I] [--threads T]
+
+Six clouds of N points (2,000,000 by default) on overlapping strips of a
+wavy surface, five of them moved by known rigid motions (made by
+bench/multi_icp_tool). Ours thins each to S points (100,000) and runs the
+pairwise ICP along the chain k -> k - 1, then the global minimisation; Open3D
+gets the same samples, distance D (0.05) and iteration limit I (100): one
+registration_icp per pairing, composed like ours, then a pose graph of the
+same pairings (information from the samples) optimised by
+global_optimization (Levenberg-Marquardt). Each runs in a process of its
+own with OMP_NUM_THREADS=T (8); the times are the stages alone, the errors
+the worst cloud against the truth, the memory each process's peak resident
+size (the clouds included). Goals: pairwise and total time at most 1.0x
+Open3D's, errors no larger, peak memory at most Open3D's.
+"""
+import argparse
+import os
+import subprocess
+import sys
+import tempfile
+
+GB = 1024 ** 3
+
+OPEN3D = r"""
+import resource, sys, time
+import numpy as np
+import open3d as o3d
+d, distance, iterations = sys.argv[1], float(sys.argv[2]), int(sys.argv[3])
+reg = o3d.pipelines.registration
+clouds = [o3d.geometry.PointCloud(o3d.utility.Vector3dVector(np.fromfile(f"{d}/sample-{k}.bin").reshape(-1, 3)))
+          for k in range(6)]
+truth = np.loadtxt(f"{d}/truth.txt").reshape(-1, 4, 4)
+criteria = reg.ICPConvergenceCriteria(1e-8, 1e-8, iterations)
+t = time.perf_counter()
+poses = [np.identity(4)]
+edges = []
+for k in range(1, 6):
+    init = poses[k - 1]  # the target's pose composed as ours
+    res = reg.registration_icp(clouds[k], clouds[k - 1], distance, np.identity(4),
+                               reg.TransformationEstimationPointToPoint(), criteria)
+    poses.append(res.transformation)
+    edges.append((k, k - 1, res.transformation))
+pairwise = time.perf_counter() - t
+# Chain composition: pose k maps cloud k into cloud 0's frame.
+world = [np.identity(4)]
+for k in range(1, 6):
+    world.append(world[k - 1] @ poses[k])
+def errors(estimate):
+    rot, tra = 0.0, 0.0
+    for k in range(6):
+        r = estimate[k] @ truth[k]
+        c = max(-1.0, min(1.0, (np.trace(r[:3, :3]) - 1) / 2))
+        rot = max(rot, float(np.degrees(np.arccos(c))))
+        tra = max(tra, float(np.linalg.norm(r[:3, 3])))
+    return rot, tra
+pr, pt = errors(world)
+t = time.perf_counter()
+graph = reg.PoseGraph()
+for k in range(6):
+    graph.nodes.append(reg.PoseGraphNode(world[k]))
+for s, tgt, T in edges:
+    info = reg.get_information_matrix_from_point_clouds(clouds[s], clouds[tgt], distance, T)
+    graph.edges.append(reg.PoseGraphEdge(s, tgt, T, info, uncertain=False))
+option = reg.GlobalOptimizationOption(max_correspondence_distance=distance, edge_prune_threshold=0.25,
+                                      reference_node=0)
+reg.global_optimization(graph, reg.GlobalOptimizationLevenbergMarquardt(),
+                        reg.GlobalOptimizationConvergenceCriteria(), option)
+glob = time.perf_counter() - t
+rot, tra = errors([n.pose for n in graph.nodes])
+print("pairwise_rotation_error_deg", pr)
+print("pairwise_translation_error", pt)
+print("pairwise_seconds", pairwise)
+print("global_seconds", glob)
+print("seconds", pairwise + glob)
+print("rotation_error_deg", rot)
+print("translation_error", tra)
+print("peak_bytes", resource.getrusage(resource.RUSAGE_SELF).ru_maxrss * 1024)
+"""
+
+
+def parse(out):
+    values = {}
+    for line in out.splitlines():
+        key, _, value = line.partition(" ")
+        try:
+            values[key] = float(value)
+        except ValueError:
+            pass
+    return values
+
+
+def run(cmd, threads):
+    env = dict(os.environ, OMP_NUM_THREADS=str(threads))
+    return parse(subprocess.run(cmd, check=True, capture_output=True, text=True, env=env).stdout)
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("build")
+    ap.add_argument("work", nargs="?")
+    ap.add_argument("--points", type=int, default=2000000)
+    ap.add_argument("--samples", type=int, default=100000)
+    ap.add_argument("--distance", type=float, default=0.05)
+    ap.add_argument("--iterations", type=int, default=100)
+    ap.add_argument("--threads", type=int, default=8)
+    args = ap.parse_args()
+    work = args.work or tempfile.mkdtemp(prefix="vesk_multi_icp_")
+    os.makedirs(work, exist_ok=True)
+    tool = os.path.join(args.build, "bench", "multi_icp_tool")
+    if not os.path.exists(os.path.join(work, "truth.txt")):
+        subprocess.run([tool, "make", str(args.points), work], check=True)
+    ours = run([tool, "run", work, str(args.samples), str(args.distance), str(args.iterations)], args.threads)
+    peer = run([sys.executable, "-c", OPEN3D, work, str(args.distance), str(args.iterations)], args.threads)
+
+    print(f"6 clouds of {args.points} points, samples {args.samples}, distance {args.distance}, "
+          f"{args.iterations} iterations, {args.threads} threads")
+    print("| program | pairwise | global | total | rotation error | translation error | peak memory |")
+    print("|---|---|---|---|---|---|---|")
+    for name, r in (("ours", ours), ("Open3D", peer)):
+        print(f"| {name} | {r['pairwise_seconds']:.2f} s | {r['global_seconds']:.2f} s | {r['seconds']:.2f} s "
+              f"| {r['rotation_error_deg']:.4f} deg | {r['translation_error'] * 1000:.2f} mm "
+              f"| {r['peak_bytes'] / GB:.2f} GB |")
+    for name, r in (("ours", ours), ("Open3D", peer)):
+        print(f"{name} after the pairwise stage: {r['pairwise_rotation_error_deg']:.4f} deg, "
+              f"{r['pairwise_translation_error'] * 1000:.2f} mm")
+    print(f"ours' sampling: {ours['sample_seconds']:.2f} s, global iterations {int(ours['global_iterations'])}")
+    goals = [("pairwise time", ours["pairwise_seconds"] / peer["pairwise_seconds"], 1.0),
+             ("total time", ours["seconds"] / peer["seconds"], 1.0),
+             ("rotation error", ours["rotation_error_deg"] / max(peer["rotation_error_deg"], 1e-12), 1.0),
+             ("translation error", ours["translation_error"] / max(peer["translation_error"], 1e-12), 1.0),
+             ("peak memory", ours["peak_bytes"] / peer["peak_bytes"], 1.0)]
+    for what, ratio, goal in goals:
+        print(f"{what}: {ratio:.2f}x Open3D (goal at most {goal:.1f}x): {'met' if ratio <= goal else 'NOT met'}")
+    print(f"work folder: {work}")
+
+
+if __name__ == "__main__":
+    main()

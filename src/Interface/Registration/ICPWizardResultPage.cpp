@@ -1,0 +1,111 @@
+#include "Interface/Registration/ICPWizardResultPage.h"
+
+#include <map>
+
+#include <QGroupBox>
+#include <QTextEdit>
+#include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
+#include <qwt_plot.h>
+
+#include "Interface/Common/ResidualsHistogram.h"
+#include "Interface/Registration/ICPWizard.h"
+#include "InterfaceCore/Registration/IcpPointSets.h"
+#include "VeskCore/ProgressBar.h"
+#include "Workspace/ApplicationContext.h"
+#include "Workspace/WaitForFuture.h"
+#include "Workspace/WorkspaceDocument.h"
+
+namespace {
+constexpr int kResidualBins = 128;
+
+struct PairResult {
+    QString first, second;
+    double median = 0, variance = 0;
+};
+struct Results {
+    std::vector<PairResult> pairs; // in name order, one per pair of names
+    std::vector<double> all;
+};
+} // namespace
+
+ICPWizardResultPage::ICPWizardResultPage(ICPWizard* wizard) : StyledWizardPage(wizard), mWizard(wizard)
+{
+    setStyledTitle(tr("ICP"));
+    setStyledSubTitle(tr("Introduction"));
+    setFinalPage(true);
+    auto* group = new QGroupBox(tr("Results"), this);
+    mPlot = new QwtPlot(group);
+    mPlot->setObjectName("ResidualsPlot");
+    mText = new QTextEdit(group);
+    mText->setObjectName("ResultsTextEdit");
+    mText->setReadOnly(true);
+    auto* groupLayout = new QVBoxLayout(group);
+    groupLayout->addWidget(mPlot);
+    groupLayout->addWidget(mText);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(group);
+}
+
+void ICPWizardResultPage::initializePage()
+{
+    const ICPWizardSharedData data = *mWizard->sharedData();
+    WorkspaceDocument& document = mWizard->document();
+    VeskCore::ProgressBar& progress = document.context().progress();
+    const QByteArray text = tr("Calculating results...").toUtf8();
+    progress.start(text.constData(), false, false);
+    progress.resetTicks(static_cast<unsigned int>(data.pairingObjects.size()), text.constData());
+
+    // Each side's elements, resolved here; the points are read on the pool.
+    const QString group = IcpPointSets::allStructuredObjects();
+    const auto side = [&](const WorkspaceObject& object) {
+        return object.displayName() == group ? IcpPointSets::structuredElements(document)
+                                             : QVector<WorkspaceObject>{object};
+    };
+    QVector<QPair<QVector<WorkspaceObject>, QVector<WorkspaceObject>>> sides;
+    for (const auto& pairing : data.pairingObjects)
+        sides.append({side(pairing.first), side(pairing.second)});
+    const auto pairings = data.pairingObjects;
+    const double limit = data.distance;
+    VeskCore::ProgressBar* display = &progress;
+    const QByteArray step = text;
+    const Results results = waitForFutureWithEventLoop(QtConcurrent::run([sides, pairings, limit, display, step] {
+        std::map<std::pair<QString, QString>, PairResult> byName;
+        Results out;
+        for (int i = 0; i < sides.size(); ++i) {
+            const IcpPointSets::Residuals r =
+                IcpPointSets::residuals(IcpPointSets::samplePoints(sides[i].first, IcpPointSets::kResidualSamples),
+                                        IcpPointSets::samplePoints(sides[i].second, IcpPointSets::kResidualSamples),
+                                        limit);
+            out.all.insert(out.all.end(), r.distances.begin(), r.distances.end());
+            const QString a = pairings[i].first.displayName(), b = pairings[i].second.displayName();
+            byName[{a, b}] = PairResult{a, b, r.median, r.variance};
+            display->update(step.constData());
+        }
+        for (const auto& entry : byName)
+            out.pairs.push_back(entry.second);
+        return out;
+    }));
+
+    mText->clear();
+    const QString suffix = IcpPointSets::unitSuffix(document.unitOfMeasurement());
+    QString html = QString("<div style=\"text-align: center\"><b>%1</b></div><br>").arg(tr("Pairs error summary:"));
+    for (const PairResult& r : results.pairs)
+        html += QString("%1 - %2 ---> <i>%3 %4</i>: <b>%5</b> - <i>%6</i>: <b>%7</b><br>")
+                    .arg(r.first.toHtmlEscaped(), r.second.toHtmlEscaped(), tr("error"), suffix.toHtmlEscaped(),
+                         QString::number(r.median), tr("variance"), QString::number(r.variance));
+    mText->setHtml(html);
+
+    mPlot->detachItems(QwtPlotItem::Rtti_PlotItem, true);
+    mPlot->setTitle(tr("Global residuals histogram"));
+    mPlot->setAxisTitle(QwtPlot::yLeft, tr("Points"));
+    mPlot->setAxisTitle(QwtPlot::xBottom, tr("Residuals ") + suffix);
+    // Without distances there is nothing to count: an empty plot.
+    if (!results.all.empty()) {
+        const Eigen::VectorXd values =
+            Eigen::Map<const Eigen::VectorXd>(results.all.data(), static_cast<Eigen::Index>(results.all.size()));
+        (new ResidualsHistogram(values, kResidualBins))->attach(mPlot);
+    }
+    mPlot->replot();
+    progress.finish();
+}

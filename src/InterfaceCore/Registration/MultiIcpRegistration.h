@@ -1,0 +1,100 @@
+#pragma once
+// The Multi-ICP registration apart from its pages: the problem (one sample
+// per object, the structured leader first, and the matrix of which object
+// is aligned to which), the order of the pairings, the two stages (a
+// pairwise ICP along the pairings, then the global minimisation of all
+// pairings with VeskSBA::ICPBundleOptimizer) and the one undo step that
+// applies the result. Objects are resolved on the GUI thread; sampling, the
+// stages and the moved copies only read points and run on the thread pool.
+#include <utility>
+#include <vector>
+
+#include <Eigen/Core>
+#include <QCoreApplication>
+#include <QMap>
+#include <QPair>
+#include <QString>
+#include <QVector>
+
+#include "Commands/TransformWorkspaceObjectCommand.h"
+#include "Workspace/WorkspaceObject.h"
+
+class BatchCommand;
+namespace VeskCore {
+class ProgressBar;
+class Settings;
+} // namespace VeskCore
+
+class MultiIcpRegistration {
+    Q_DECLARE_TR_FUNCTIONS(MultiIcpRegistration)
+public:
+    // (moving object, target object).
+    using Pairing = QPair<WorkspaceObject, WorkspaceObject>;
+
+    // Display name to index: the structured objects, then the unstructured
+    // ones.
+    static QMap<QString, int> indexMap(const QVector<WorkspaceObject>& structured,
+                                       const QVector<WorkspaceObject>& unstructured);
+    // A pairing that moves an object comes before those that use it as
+    // target: at most one pass per pairing, each swapping a pairing with the
+    // last later one that moves its target.
+    static void orderPairings(QVector<Pairing>& pairings, const QMap<QString, int>& index);
+    // n x n, entry (moving, target) 1 for every pairing.
+    static Eigen::MatrixXi neighbours(const QVector<Pairing>& pairings, const QMap<QString, int>& index);
+
+    struct Problem {
+        QVector<WorkspaceObject> objects;     // the leader first, then the unstructured objects
+        std::vector<Eigen::MatrixXd> pointSets; // one sample per object
+        Eigen::MatrixXi neighbours;
+        QMap<QString, int> index;
+    };
+    // Samples every object (the leader through the points of structuredElements,
+    // its group's elements that sampling reads), orders the pairings in place
+    // and fills the neighbours.
+    static Problem prepare(const QVector<WorkspaceObject>& structured,
+                           const QVector<WorkspaceObject>& structuredElements,
+                           const QVector<WorkspaceObject>& unstructured, QVector<Pairing>& pairings, int samplingLimit);
+
+    struct Parameters {
+        int iterations = 100;
+        double absoluteError = 0.001;
+        double relativeError = 1e-8;
+        // Largest distance of a kept pair; 0: automatic removal.
+        double distance = 0;
+        // VeskSBA::ICPBundleOptimizer::Mode: 1 free, 2, 3, 4 the up axis X,
+        // Y or Z fixed.
+        int upAxisCode = 1;
+    };
+    // The up-axis code of the "Fix up vector" choice: the project's up axis
+    // (Application/UpAxis, X, Y or else Z) when fixed, else 1.
+    static int upAxisCode(bool fixUpVector, const VeskCore::Settings* settings);
+
+    struct Summary {
+        bool succeeded = false;
+        QString message;
+        // One rigid transformation per object of the problem.
+        std::vector<Eigen::Matrix4d> transformations;
+        int pairwiseFailures = 0; // pairings whose ICP kept the identity
+        int globalIterations = 0;
+        QString globalTermination;
+    };
+    // The pairwise stage then the global one. Fails (nothing to apply) when
+    // the minimisation cannot run or throws, memory exhausted among them.
+    // progress (may be null) gets one global step per pairing.
+    static Summary run(const Problem& problem, const QVector<Pairing>& pairings, const Parameters& parameters,
+                       VeskCore::ProgressBar* progress);
+    // The user's text of a failed run.
+    static QString failureText();
+
+    // The moved copy of every unstructured object of the problem by its
+    // transformation (any thread), then the undo step "Apply ICP
+    // transformations" made of them and, unless the reference is the
+    // structured group, the structured project's world transformation by
+    // the leader's. Owned by the caller.
+    using MovedCopies = std::vector<std::pair<WorkspaceObject, TransformWorkspaceObjectCommand::Result>>;
+    static MovedCopies computeMoved(const Problem& problem, const std::vector<Eigen::Matrix4d>& transformations,
+                                    const QVector<WorkspaceObject>& unstructured);
+    static BatchCommand* makeCommand(const Problem& problem, const std::vector<Eigen::Matrix4d>& transformations,
+                                     const QVector<WorkspaceObject>& structured, const QString& referenceName,
+                                     const MovedCopies& moved);
+};
