@@ -10,7 +10,7 @@ StereoTexturedMeshSelection::StereoTexturedMeshSelection(const WorkspaceStereoTe
 bool StereoTexturedMeshSelection::canDelete() const
 {
     const auto mesh = mElement ? mElement->getStereoTexturedMesh() : nullptr;
-    return mesh && !mDeleted && selectsSomeOf(mesh->getNumVertices());
+    return mesh && !mDeleted && leavesEnoughOf(mesh->getNumVertices());
 }
 
 void StereoTexturedMeshSelection::deleteItems()
