@@ -30,15 +30,7 @@ const std::vector<PendingActions::Row> rows = {
     {"FileMenu/LoadModel", modelLoader},
     // Menus and tool bars whose entries come later
     // Edit menu: the selection tools
-    {"EditMenu/Select", selectionTools},
-    {"EditMenu/SelectAll", selectionTools},
-    {"EditMenu/InvertSelection", selectionTools},
-    {"EditMenu/PointSelection", selectionTools},
-    {"EditMenu/PolySelection", selectionTools},
-    {"EditMenu/DeleteSelection", selectionTools},
-    {"EditMenu/SelectByColor", selectionTools},
     {"EditMenu/SelectByPlane", selectionTools},
-    {"EditMenu/SelectByTriangle", selectionTools},
     // Tools menu: the windows and tools of later work
     {"ToolsMenu/WorldTransform", "the transform tool window"},
     {"ToolsMenu/CameraStats", orientationDialogs},
