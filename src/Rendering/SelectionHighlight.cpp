@@ -19,18 +19,22 @@ namespace {
 // The element's item count, or -1 without its engine object.
 long long itemCount(const WorkspaceObject& element)
 {
-    if (const auto cloud = element.toPointCloud())
-        return cloud->getPointCloud() ? static_cast<long long>(cloud->getPointCloud()->size()) : -1;
-    if (const auto dense = element.toStereoPointCloud()) {
-        const auto engine = dense->getStereoPointCloud();
-        return engine ? static_cast<long long>(engine->getNumPoints() + engine->getNumDensificationPoints()) : -1;
+    if (element.isPointCloud()) {
+        const auto cloud = element.toPointCloud()->getPointCloud();
+        return cloud ? static_cast<long long>(cloud->size()) : -1;
     }
-    if (const auto mesh = element.toStereoMesh())
-        return mesh->getStereoMesh() ? static_cast<long long>(mesh->getStereoMesh()->getNumVertices()) : -1;
-    if (const auto textured = element.toStereoTexturedMesh())
-        return textured->getStereoTexturedMesh()
-                   ? static_cast<long long>(textured->getStereoTexturedMesh()->getNumVertices())
-                   : -1;
+    if (element.isStereoPointCloud()) {
+        const auto cloud = element.toStereoPointCloud()->getStereoPointCloud();
+        return cloud ? static_cast<long long>(cloud->getNumPoints()) + cloud->getNumDensificationPoints() : -1;
+    }
+    if (element.isStereoMesh()) {
+        const auto mesh = element.toStereoMesh()->getStereoMesh();
+        return mesh ? static_cast<long long>(mesh->getNumVertices()) : -1;
+    }
+    if (element.isStereoTexturedMesh()) {
+        const auto mesh = element.toStereoTexturedMesh()->getStereoTexturedMesh();
+        return mesh ? static_cast<long long>(mesh->getNumVertices()) : -1;
+    }
     return -1;
 }
 

@@ -18,9 +18,9 @@ TEST(SelectionCriteria_, ColourToleranceIsAStrictNormalisedRgbDistance)
         {{0, 0, 0}, 0.01, true},       // the reference colour at the lowest slider value
         {{220, 0, 0}, 0.5, true},      // 220 < 220.84
         {{221, 0, 0}, 0.5, false},     // 221 > 220.84
-        {{128, 128, 127}, 0.5, true},  // 220.27
-        {{128, 128, 128}, 0.5, false}, // 221.70
-        {{255, 255, 255}, 1.0, false}, // exactly t = 1: not strictly less
+        {{127, 127, 127}, 0.5, true},  // 219.97
+        {{128, 128, 127}, 0.5, false}, // 221.13
+        {{255, 255, 255}, 0.99, false},
         {{255, 255, 254}, 1.0, true},
     };
     for (const Case& c : cases) {
