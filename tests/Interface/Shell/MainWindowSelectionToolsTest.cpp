@@ -27,7 +27,9 @@
 #include "Rendering/OgreCameraController.h"
 #include "Rendering/RenderDocument/RenderDocument.h"
 #include "Rendering/Viewport/Viewport.h"
+#include "DozuViD/PointCloud.h"
 #include "Workspace/UndoStack.h"
+#include "Workspace/WorkspacePointCloud.h"
 #include "Workspace/WorkspaceDocument.h"
 #include "Workspace/WorkspaceStereoMesh.h"
 #include "Workspace/WorkspaceStereoPointCloud.h"
@@ -374,4 +376,114 @@ TEST_F(AppViewSelection, HighlightDeleteUndoAndRedoFromTheMenu)
     ASSERT_TRUE(cleared.usable());
     EXPECT_TRUE(VeskTest::isNear(VeskTest::colourAt(cleared, selectedPixel), QColor(255, 255, 255), 40))
         << std::hex << VeskTest::colourAt(cleared, selectedPixel);
+}
+
+// A rectangle dragged in either direction selects the same items: those
+// projecting inside it.
+TEST_F(AppViewSelection, ARubberBandSelectsTheRectangleInEitherDirection)
+{
+    choose(edit->pointSelectionAction());
+    ASSERT_TRUE(edit->pointSelectionAction()->isChecked());
+    const Eigen::MatrixXd points = dense->getStereoPointCloud()->getAllPositions();
+    const double w = widget->width(), h = widget->height();
+    const QPointF a(0.27 * w, 0.33 * h), b(0.61 * w, 0.71 * h);
+    std::vector<std::size_t> unsure;
+    const Mask inside = analytic(points, QPolygonF({a, QPointF(b.x(), a.y()), b, QPointF(a.x(), b.y())}), unsure);
+    ASSERT_GT(std::count(inside.begin(), inside.end(), 1), 3);
+    for (bool reversed : {false, true}) {
+        SCOPED_TRACE(reversed ? "bottom-right to top-left" : "top-left to bottom-right");
+        const QPoint from = (reversed ? b : a).toPoint(), to = (reversed ? a : b).toPoint();
+        QTest::mousePress(widget, Qt::LeftButton, Qt::NoModifier, from);
+        QMouseEvent move(QEvent::MouseMove, to, widget->mapToGlobal(to), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(widget, &move);
+        QTest::mouseRelease(widget, Qt::LeftButton, Qt::NoModifier, to);
+        expectSelected(WorkspaceObject(dense), points, inside, unsure);
+    }
+    // A click without a drag selects nothing.
+    QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, a.toPoint());
+    EXPECT_EQ(selections().selection()->count(), 0u);
+}
+
+// The entries' enabling by the project's contents, the selection and the
+// mesh-volume display, and the two modes excluding each other.
+TEST_F(AppViewSelection, EntriesFollowTheContentsTheSelectionAndTheModes)
+{
+    document->removeElement(WorkspaceObject(dense));
+    document->removeElement(WorkspaceObject(mesh));
+    // modes, Select All, Invert, By colour, By triangle.
+    const auto state = [this] {
+        std::string s;
+        for (QAction* a : {edit->polySelectionAction(), edit->pointSelectionAction(), edit->selectAllAction(),
+                           edit->invertAction(), edit->byColorAction(), edit->byTriangleAction(),
+                           edit->deleteAction()})
+            s += a->isEnabled() ? "+" : "-";
+        return s;
+    };
+    VeskCore::Pointer0<DozuViD::PointCloud> tie(new DozuViD::PointCloud);
+    const WorkspacePointCloudPtr sparse(new WorkspacePointCloud(tie));
+    struct Case {
+        const char* name;
+        std::vector<WorkspaceObject> elements;
+        const char* expected;
+    };
+    const std::vector<Case> cases = {
+        {"empty project", {}, "-------"},
+        {"meshes only", {WorkspaceObject(mesh)}, "++++-+-"},
+        {"a sparse cloud only", {WorkspaceObject(sparse)}, "++++---"},
+        {"a dense cloud", {WorkspaceObject(dense)}, "++++++-"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const WorkspaceObject& e : c.elements)
+            document->addElement(e);
+        EXPECT_EQ(state(), c.expected);
+        for (const WorkspaceObject& e : c.elements)
+            document->removeElement(e);
+    }
+
+    document->addStereoPointCloud(dense);
+    document->addStereoMesh(mesh);
+    for (const WorkspaceObject element : {WorkspaceObject(dense), WorkspaceObject(mesh)})
+        render->setRenderObjectVisible(render->renderObject(element), true);
+    // The modes exclude each other; Escape in the view ends one.
+    choose(edit->pointSelectionAction());
+    choose(edit->polySelectionAction());
+    EXPECT_TRUE(edit->polySelectionAction()->isChecked());
+    EXPECT_FALSE(edit->pointSelectionAction()->isChecked());
+    QTest::keyClick(widget, Qt::Key_Escape);
+    ASSERT_TRUE(VeskTest::processEventsUntil([this] { return !edit->polySelectionAction()->isChecked(); }));
+    EXPECT_EQ(app->toolManager()->activeTool(), nullptr);
+
+    // Select All selects every item of the visible elements; Invert flips it.
+    choose(edit->selectAllAction());
+    const std::size_t items = dense->getStereoPointCloud()->getAllPositions().cols() + 25u;
+    EXPECT_EQ(selections().selection()->count(), items);
+    EXPECT_TRUE(edit->deleteAction()->isEnabled());
+    choose(edit->invertAction());
+    EXPECT_EQ(selections().selection()->count(), 0u);
+    EXPECT_FALSE(edit->deleteAction()->isEnabled());
+    // Deleting everything is refused.
+    choose(edit->invertAction());
+    fixture->prompts.lines.clear();
+    choose(edit->deleteAction());
+    EXPECT_EQ(fixture->prompts.lines, std::vector<std::string>{"question Error"});
+    EXPECT_EQ(selections().selection()->count(), items);
+
+    // The mesh volume shown: Delete stays off whatever is selected;
+    // switching it off turns the eight entries on at once.
+    render->setShowMeshVolume(true);
+    EXPECT_FALSE(edit->deleteAction()->isEnabled());
+    EXPECT_FALSE(edit->selectAllAction()->isEnabled());
+    EXPECT_TRUE(edit->byTriangleAction()->isEnabled());
+    selections().clearSelection();
+    render->setShowMeshVolume(false);
+    EXPECT_TRUE(edit->deleteAction()->isEnabled());
+    EXPECT_TRUE(edit->newViaCutAction()->isEnabled());
+
+    // Select All with everything hidden selects nothing: Delete goes off.
+    for (const WorkspaceObject element : {WorkspaceObject(dense), WorkspaceObject(mesh)})
+        render->setRenderObjectVisible(render->renderObject(element), false);
+    choose(edit->selectAllAction());
+    EXPECT_EQ(selections().selection()->kind(), Selection::Multiple);
+    EXPECT_FALSE(edit->deleteAction()->isEnabled());
 }
