@@ -8,6 +8,12 @@
 #include <cmath>
 
 #include <QApplication>
+#include <QColorDialog>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QSlider>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
@@ -24,6 +30,9 @@
 #include "Interface/Shell/ToolManager.h"
 #include "InterfaceSettings/SettingsQt.h"
 #include "Interface/Tools/PolySelectionTool.h"
+#include "Interface/Tools/SelectByColorDialog.h"
+#include "Interface/Tools/SelectByTriangleDialog.h"
+#include "Rendering/AbstractRenderObject.h"
 #include "Rendering/OgreCameraController.h"
 #include "Rendering/RenderDocument/RenderDocument.h"
 #include "Rendering/Viewport/Viewport.h"
@@ -486,4 +495,60 @@ TEST_F(AppViewSelection, EntriesFollowTheContentsTheSelectionAndTheModes)
     choose(edit->selectAllAction());
     EXPECT_EQ(selections().selection()->kind(), Selection::Multiple);
     EXPECT_FALSE(edit->deleteAction()->isEnabled());
+}
+
+// Select by colour from the menu: the tolerance and the reference colour
+// decide, hiding the cloud drops its part, one editing tool at a time, and
+// closing the dialog clears the selection.
+TEST_F(AppViewSelection, SelectByColourAndByTriangleFromTheMenu)
+{
+    const std::size_t points = static_cast<std::size_t>(dense->getStereoPointCloud()->getAllPositions().cols());
+    choose(edit->byColorAction());
+    auto* colour = window->findChild<SelectByColorDialog*>();
+    ASSERT_TRUE(colour && colour->isVisible());
+    EXPECT_EQ(colour->windowTitle(), "Selection By Color");
+    EXPECT_EQ(colour->thresholdLabel()->text(), "Threshold: 0.500000");
+    // Black against white points: none within 0.5; white: all, also at 0.01.
+    EXPECT_EQ(colour->countLabel()->text(), "Selected points: 0");
+    colour->colorDialog()->setCurrentColor(Qt::white);
+    EXPECT_EQ(colour->colorButton()->styleSheet(), "background: #ffffff;");
+    EXPECT_EQ(colour->countLabel()->text(), QString("Selected points: %1").arg(points));
+    colour->thresholdSlider()->setValue(1);
+    EXPECT_EQ(selections().selection()->count(), points);
+    render->setRenderObjectVisible(render->renderObject(WorkspaceObject(dense)), false);
+    EXPECT_EQ(colour->countLabel()->text(), "Selected points: 0");
+    render->setRenderObjectVisible(render->renderObject(WorkspaceObject(dense)), true);
+    EXPECT_EQ(selections().selection()->count(), points);
+
+    // Another editing tool is refused while this one is open.
+    fixture->prompts.lines.clear();
+    choose(edit->byTriangleAction());
+    ASSERT_TRUE(VeskTest::processEventsUntil([this] { return !fixture->prompts.lines.empty(); }));
+    EXPECT_EQ(fixture->prompts.lines.front(), "info You can't use two editing tools at the same time.");
+    EXPECT_EQ(window->findChild<SelectByTriangleDialog*>(), nullptr);
+    colour->reject();
+    ASSERT_TRUE(VeskTest::processEventsUntil([this] { return !window->findChild<SelectByColorDialog*>(); }));
+    EXPECT_EQ(selections().selection()->count(), 0u);
+
+    // Select by triangle: identical cells of area 0.75 start at
+    // 10 * 0.75 / 3 = 2.5 and select nothing; below 0.75 every vertex.
+    choose(edit->byTriangleAction());
+    auto* triangle = window->findChild<SelectByTriangleDialog*>();
+    ASSERT_TRUE(triangle && triangle->isVisible());
+    EXPECT_EQ(triangle->objectCombo()->currentText(), "Sheet");
+    EXPECT_FALSE(render->renderObject(WorkspaceObject(dense))->isVisible()) << "only the mesh is shown";
+    triangle->methodCombo()->setCurrentIndex(1);
+    EXPECT_NEAR(triangle->thresholdSpinBox()->value(), 2.5, 1e-9);
+    ASSERT_TRUE(VeskTest::processEventsUntil(
+        [this] { return selections().selection()->kind() == Selection::Mesh; }));
+    EXPECT_EQ(selections().selection()->count(), 0u);
+    triangle->thresholdSpinBox()->setValue(0.7);
+    ASSERT_TRUE(VeskTest::processEventsUntil([this] { return selections().selection()->count() == 25u; }));
+    // The longest edge, squared: 1.5^2 + 1 = 3.25 per triangle, a mean of
+    // 1.0833 per index: one zero after the point, so 2 decimals, step 0.1.
+    triangle->methodCombo()->setCurrentIndex(0);
+    EXPECT_NEAR(triangle->thresholdSpinBox()->value(), 10.83, 1e-9);
+    EXPECT_EQ(triangle->thresholdSpinBox()->decimals(), 2);
+    EXPECT_NEAR(triangle->thresholdSpinBox()->singleStep(), 0.1, 1e-12);
+    triangle->reject();
 }
