@@ -94,6 +94,7 @@ void StereoPointCloudSelection::deleteItems()
             ++b;
         }
     }
+    mNoVisibility = cloud.visibility().size() != static_cast<std::size_t>(n);
     cloud.removePoints(mMask);
     mDeleted = true;
 }
@@ -106,6 +107,9 @@ void StereoPointCloudSelection::restoreItems()
     const std::size_t n0 = cloud.getNumPoints(), m0 = cloud.getNumDensificationPoints();
     cloud.addPoints(mPositions, mNormals, mColors, mVisibility, cloud.cameras(), mDensificationPositions,
                     mDensificationColors, false);
+    // A cloud that had no visibility lists stays without them.
+    if (mNoVisibility)
+        cloud.visibility().clear();
     // The restored points are the last main and the last densification
     // points; select exactly them.
     const std::size_t k = static_cast<std::size_t>(mPositions.cols()), d = static_cast<std::size_t>(mDensificationPositions.cols());

@@ -27,6 +27,7 @@ private:
     using Cloud = VeskBramor::StereoPointCloud;
     WorkspaceStereoPointCloudPtr mElement;
     bool mDeleted = false;
+    bool mNoVisibility = false;
     Cloud::Matrix3Xd mPositions;
     Cloud::Matrix3Xf mNormals;
     Cloud::Matrix3Xb mColors;

@@ -601,6 +601,20 @@ TEST_F(ResultCommands_, DeletingASelectionAcrossElementsUndoesAndRedoesExactly)
     document.undoStack()->undo();
 }
 
+TEST_F(ResultCommands_, ACloudWithoutVisibilityStaysWithoutItAfterAnUndo)
+{
+    const auto cloud = model->getStereoPointCloud();
+    ASSERT_TRUE(cloud->visibility().empty());
+    const auto before = pointSet(*cloud);
+    document.pushCommand(new DeleteSelectionCommand(selectFirst(model, 2)));
+    document.undoStack()->undo();
+    EXPECT_TRUE(cloud->visibility().empty());
+    EXPECT_EQ(pointSet(*cloud), before);
+    document.undoStack()->redo();
+    document.undoStack()->undo();
+    EXPECT_TRUE(cloud->visibility().empty());
+}
+
 TEST_F(ResultCommands_, AnElementKeepsAtLeastTenItems)
 {
     // The model cloud: 12 main points and 3 densification points.
