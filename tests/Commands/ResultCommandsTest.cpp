@@ -28,7 +28,9 @@
 #include "Commands/TransformWorkspaceObjectCommand.h"
 #include "VeskCore/ProgressBar.h"
 #include "Workspace/WorkspaceView.h"
+#include "Workspace/WorkspaceAsyncLoader.h"
 #include "Workspace/WorkspaceAsyncSaver.h"
+#include "Workspace/WorkspaceSerializer.h"
 #include "Workspace/WorkspaceDocument.h"
 
 #include <gtest/gtest.h>
@@ -599,6 +601,26 @@ TEST_F(ResultCommands_, DeletingASelectionAcrossElementsUndoesAndRedoesExactly)
         EXPECT_EQ(cloud->getNumDensificationPoints(), m - children);
     }
     document.undoStack()->undo();
+
+    // Saved after the undo, the project loads with the same points.
+    const std::string path = dir.path("state.cvn");
+    bytes();
+    std::ifstream* stream = nullptr;
+    WorkspaceAsyncLoader loader(QString::fromStdString(path), false, settings.context);
+    ASSERT_TRUE(loader.load(stream));
+    delete stream;
+    WorkspaceSerializer& root = *loader.serializer();
+    ASSERT_FALSE(root.pointClouds().isEmpty());
+    EXPECT_EQ(sparseSet(*root.pointClouds()[0]->getPointCloud()), sparseBefore);
+    const auto loaded = std::find_if(root.stereoPointClouds().begin(), root.stereoPointClouds().end(),
+                                     [](const auto& c) { return c->getName() == "Dense"; });
+    ASSERT_NE(loaded, root.stereoPointClouds().end());
+    const auto loadedSet = pointSet(*(*loaded)->getStereoPointCloud());
+    ASSERT_EQ(loadedSet.size(), denseBefore.size());
+    for (std::size_t i = 0; i < loadedSet.size(); ++i)
+        for (int k = 0; k < 3; ++k)
+            EXPECT_NEAR(loadedSet[i][k], denseBefore[i][k], 1e-6);
+    EXPECT_EQ((*loaded)->getStereoPointCloud()->getNumDensificationPoints(), m);
 }
 
 TEST_F(ResultCommands_, ACloudWithoutVisibilityStaysWithoutItAfterAnUndo)
