@@ -23,7 +23,8 @@ bool PointCloudSelection::canDelete() const
 
 void PointCloudSelection::deleteItems()
 {
-    if (!canDelete())
+    const auto engine = mElement ? mElement->getPointCloud() : nullptr;
+    if (!engine || !mRemoved.empty() || mMask.size() != engine->size())
         return;
     DozuViD::PointCloud& cloud = *mElement->getPointCloud();
     mRemovedCameras.clear();

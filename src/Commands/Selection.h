@@ -33,7 +33,8 @@ public:
     // Whether deleting the selected items is allowed: an element keeps at
     // least 10 items.
     virtual bool canDelete() const { return false; }
-    // Removes the selected items from the element.
+    // Removes the selected items from the element (whoever deletes asks
+    // canDelete first; this only needs the mask to fit the element).
     virtual void deleteItems() {}
     // Puts the removed items back and selects them again.
     virtual void restoreItems() {}

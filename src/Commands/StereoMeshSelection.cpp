@@ -16,7 +16,8 @@ bool StereoMeshSelection::canDelete() const
 
 void StereoMeshSelection::deleteItems()
 {
-    if (!canDelete())
+    const auto mesh = mElement ? mElement->getStereoMesh() : nullptr;
+    if (!mesh || mDeleted || mMask.size() != mesh->getNumVertices())
         return;
     mRemoved = mElement->getStereoMesh()->removeVertices(mMask);
     mDeleted = true;

@@ -52,7 +52,8 @@ std::vector<DozuViD::Camera*> StereoPointCloudSelection::visibleCameras() const
 
 void StereoPointCloudSelection::deleteItems()
 {
-    if (!canDelete())
+    const auto engine = mElement ? mElement->getStereoPointCloud() : nullptr;
+    if (!engine || mDeleted || mMask.size() != std::size_t(engine->getNumPoints()) + engine->getNumDensificationPoints())
         return;
     Cloud& cloud = *mElement->getStereoPointCloud();
     const Eigen::Index n = cloud.getNumPoints(), m = cloud.getNumDensificationPoints();

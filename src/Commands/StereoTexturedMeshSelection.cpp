@@ -15,7 +15,8 @@ bool StereoTexturedMeshSelection::canDelete() const
 
 void StereoTexturedMeshSelection::deleteItems()
 {
-    if (!canDelete())
+    const auto engine = mElement ? mElement->getStereoTexturedMesh() : nullptr;
+    if (!engine || mDeleted || mMask.size() != engine->getNumVertices())
         return;
     VeskBramor::StereoTexturedMesh& mesh = *mElement->getStereoTexturedMesh();
     mVertices = mesh.mVertices;

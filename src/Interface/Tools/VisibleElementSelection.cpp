@@ -41,8 +41,15 @@ VeskCore::Pointer0<MultipleSelection> VisibleElementSelection::build(const Works
     for (const auto& cloud : document.getStereoPointClouds(true)) {
         if (!cloud->getStereoPointCloud() || !shown(renderDocument, WorkspaceObject(cloud)))
             continue;
-        const auto positions = cloud->getStereoPointCloud()->getAllPositions();
-        selection->add(Part(new StereoPointCloudSelection(cloud, maskOf(positions.data(), positions.cols()))));
+        // The main points, then the densification points, without a copy.
+        const auto& engine = *cloud->getStereoPointCloud();
+        std::vector<std::uint8_t> mask = maskOf(engine.positions().data(), engine.positions().cols());
+        const auto& extra = engine.densificationPositions();
+        if (extra.cols() > 0) {
+            const std::vector<std::uint8_t> more = maskOf(extra.data(), extra.cols());
+            mask.insert(mask.end(), more.begin(), more.end());
+        }
+        selection->add(Part(new StereoPointCloudSelection(cloud, mask)));
     }
     for (const auto& mesh : document.getStereoMeshes(true)) {
         if (!mesh->getStereoMesh() || !shown(renderDocument, WorkspaceObject(mesh)))
