@@ -1,6 +1,5 @@
 #include "Rendering/RayTriangles.h"
 
-#include <array>
 
 RayTriangles RayTriangles::fromRays(const std::vector<PickingRay>& rays)
 {
@@ -32,9 +31,14 @@ std::vector<std::uint8_t> RayTriangles::inside(const double* positions, Index n)
     const Eigen::Index m = origins.cols();
     if (m < 3 || farPoints.cols() != m || n <= 0)
         return mask;
+    // Three bounding planes per usable triangle: inside is normal . q <= offset.
+    struct Planes {
+        Eigen::Vector3d normal[3];
+        double offset[3];
+    };
+    std::vector<Planes> regions;
     for (Eigen::Index t = 0; t + 2 < m; t += 3) {
-        std::array<Eigen::Vector3d, 3> normals;
-        std::array<double, 3> offsets{};
+        Planes planes;
         bool degenerate = false;
         for (int k = 0; k < 3 && !degenerate; ++k) {
             const Eigen::Index a = t + k, next = t + (k + 1) % 3, third = t + (k + 2) % 3;
@@ -49,17 +53,27 @@ std::vector<std::uint8_t> RayTriangles::inside(const double* positions, Index n)
             normal /= length;
             if ((farPoints.col(next) - farPoints.col(third)).dot(normal) < 0.0)
                 normal = -normal;
-            normals[static_cast<std::size_t>(k)] = normal;
-            offsets[static_cast<std::size_t>(k)] = normal.dot(origins.col(a));
+            planes.normal[k] = normal;
+            planes.offset[k] = normal.dot(origins.col(a));
         }
-        if (degenerate)
-            continue;
-        for (Index i = 0; i < n; ++i) {
-            if (mask[static_cast<std::size_t>(i)])
-                continue;
-            const Eigen::Map<const Eigen::Vector3d> q(positions + 3 * i);
-            if (normals[0].dot(q) <= offsets[0] && normals[1].dot(q) <= offsets[1] && normals[2].dot(q) <= offsets[2])
-                mask[static_cast<std::size_t>(i)] = 1;
+        if (!degenerate)
+            regions.push_back(planes);
+    }
+    if (regions.empty())
+        return mask;
+    const Planes* first = regions.data();
+    const std::size_t count = regions.size();
+    std::uint8_t* out = mask.data();
+#pragma omp parallel for schedule(static, 65536)
+    for (Index i = 0; i < n; ++i) {
+        const Eigen::Map<const Eigen::Vector3d> q(positions + 3 * i);
+        for (std::size_t r = 0; r < count; ++r) {
+            const Planes& p = first[r];
+            if (p.normal[0].dot(q) <= p.offset[0] && p.normal[1].dot(q) <= p.offset[1] &&
+                p.normal[2].dot(q) <= p.offset[2]) {
+                out[i] = 1;
+                break;
+            }
         }
     }
     return mask;
