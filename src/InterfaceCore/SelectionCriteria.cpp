@@ -92,3 +92,32 @@ SelectionCriteria::Threshold SelectionCriteria::threshold(double mean)
     t.value = mean * 10.0;
     return t;
 }
+
+std::vector<std::uint8_t> SelectionCriteria::abovePlane(const double* positions, std::int64_t n,
+                                                        const Eigen::Vector3d& origin, const Eigen::Vector3d& normal)
+{
+    std::vector<std::uint8_t> mask(static_cast<std::size_t>(n > 0 ? n : 0), 0);
+    for (std::int64_t i = 0; i < n; ++i) {
+        const Eigen::Map<const Eigen::Vector3d> p(positions + 3 * i);
+        mask[static_cast<std::size_t>(i)] = normal.dot(p - origin) > 0.0 ? 1 : 0;
+    }
+    return mask;
+}
+
+Eigen::Matrix3d SelectionCriteria::planeRotation(const Eigen::Vector3d& degrees)
+{
+    const Eigen::Vector3d r = degrees * (M_PI / 180.0);
+    Eigen::Matrix3d m = (Eigen::AngleAxisd(r.x(), Eigen::Vector3d::UnitX()) *
+                         Eigen::AngleAxisd(r.y(), Eigen::Vector3d::UnitY()) *
+                         Eigen::AngleAxisd(r.z(), Eigen::Vector3d::UnitZ()))
+                            .toRotationMatrix();
+    // Exact at right angles: sin(pi) is not 0 in doubles, and items on the
+    // plane must stay unselected.
+    m = m.unaryExpr([](double v) { return std::abs(v) < 1e-12 ? 0.0 : v; });
+    return m;
+}
+
+Eigen::Vector3d SelectionCriteria::planeAngles(const Eigen::Matrix3d& rotation)
+{
+    return rotation.eulerAngles(0, 1, 2) * (180.0 / M_PI);
+}

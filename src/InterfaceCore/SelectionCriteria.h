@@ -32,6 +32,16 @@ public:
     static std::vector<std::uint8_t> triangleMask(const Vertices& vertices, const Indices& triangles, int method,
                                                   double threshold);
 
+    // 1 for the positions strictly on the normal's side of the plane
+    // through origin.
+    static std::vector<std::uint8_t> abovePlane(const double* positions, std::int64_t n, const Eigen::Vector3d& origin,
+                                                const Eigen::Vector3d& normal);
+    // The plane's rotation from angles in degrees: Rx(a) Ry(b) Rz(c),
+    // exact at right angles.
+    static Eigen::Matrix3d planeRotation(const Eigen::Vector3d& degrees);
+    // The angles in degrees of a rotation, the inverse of planeRotation.
+    static Eigen::Vector3d planeAngles(const Eigen::Matrix3d& rotation);
+
     // The threshold box's set-up for the mean criterion m: as many decimals
     // as the zeros after the point plus one, a step of 10^-zeros (m / 100
     // when there are none), and the value 10 m.

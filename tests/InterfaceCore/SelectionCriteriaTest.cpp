@@ -96,3 +96,27 @@ TEST(SelectionCriteria_, TheThresholdBoxFollowsTheMeansLeadingZeros)
         EXPECT_NEAR(t.value, c.value, 1e-9);
     }
 }
+
+TEST(SelectionCriteria_, APlaneSelectsStrictlyOnItsNormalsSide)
+{
+    Eigen::Matrix3Xd points(3, 5);
+    points << 0, 1, 2, 3, 4, 0, 0, 0, 0, 0, 1, 0, -1, 2, -0.5;
+    struct Case {
+        Eigen::Vector3d angles;
+        std::vector<std::uint8_t> mask;
+    };
+    const Case cases[] = {
+        {{0, 0, 0}, {1, 0, 0, 1, 0}},   // z > 0; z = 0 is not selected
+        {{0, 180, 0}, {0, 0, 1, 0, 1}}, // the complement, z = 0 still not
+        {{90, 0, 0}, {0, 0, 0, 0, 0}},  // normal along -y: every y is 0
+        {{0, 0, 90}, {1, 0, 0, 1, 0}},  // turning about z keeps the normal
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.angles.transpose());
+        const Eigen::Vector3d normal = SelectionCriteria::planeRotation(c.angles) * Eigen::Vector3d::UnitZ();
+        EXPECT_EQ(SelectionCriteria::abovePlane(points.data(), points.cols(), Eigen::Vector3d::Zero(), normal), c.mask);
+        // The angles come back from the rotation.
+        const Eigen::Matrix3d r = SelectionCriteria::planeRotation(c.angles);
+        EXPECT_TRUE(SelectionCriteria::planeRotation(SelectionCriteria::planeAngles(r)).isApprox(r, 1e-12));
+    }
+}

@@ -12,6 +12,7 @@
 #include "Interface/Tools/PolySelectionTool.h"
 #include "Interface/Tools/RubberBandTool.h"
 #include "Interface/Tools/SelectByColorDialog.h"
+#include "Interface/Tools/SelectByPlaneDialog.h"
 #include "Interface/Tools/SelectByTriangleDialog.h"
 #include "Interface/Tools/VisibleElementSelection.h"
 #include "Rendering/RenderDocument/RenderDocument.h"
@@ -76,6 +77,7 @@ EditMenu::EditMenu(QWidget* parent) : Menu(parent)
     connect(mDelete, &QAction::triggered, this, &EditMenu::deleteSelectionActionTriggered);
     connect(mByColor, &QAction::triggered, this, &EditMenu::selectByColorActionTriggered);
     connect(mByTriangle, &QAction::triggered, this, &EditMenu::selectByTriangleActionTriggered);
+    connect(mByPlane, &QAction::triggered, this, &EditMenu::selectByPlaneTriggered);
 }
 
 EditMenu::~EditMenu()
@@ -305,4 +307,13 @@ void EditMenu::updateUndoRedo()
         return;
     PendingActions::setEnabled(mUndo, mStack->canUndo());
     PendingActions::setEnabled(mRedo, mStack->canRedo());
+}
+
+void EditMenu::selectByPlaneTriggered()
+{
+    if (!mServices || !mTools.isComplete())
+        return;
+    const SelectionToolContext context = mTools;
+    mServices->openToolWindow<SelectByPlaneDialog>(
+        [context, this] { return new SelectByPlaneDialog(context, parentWidget()); }, true, false, true);
 }

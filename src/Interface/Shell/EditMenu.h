@@ -79,6 +79,7 @@ private slots:
     void deleteSelectionActionTriggered();
     void selectByColorActionTriggered();
     void selectByTriangleActionTriggered();
+    void selectByPlaneTriggered();
     void meshVolumeEnabledChanged(bool enabled);
 
 private:

@@ -31,6 +31,9 @@
 #include "InterfaceSettings/SettingsQt.h"
 #include "Interface/Tools/PolySelectionTool.h"
 #include "Interface/Tools/SelectByColorDialog.h"
+#include "Interface/Tools/SelectByPlaneDialog.h"
+#include "Interface/Common/CoordinatesWidget.h"
+#include <QTimer>
 #include "Interface/Tools/SelectByTriangleDialog.h"
 #include "Rendering/AbstractRenderObject.h"
 #include "Rendering/OgreCameraController.h"
@@ -551,4 +554,47 @@ TEST_F(AppViewSelection, SelectByColourAndByTriangleFromTheMenu)
     EXPECT_EQ(triangle->thresholdSpinBox()->decimals(), 2);
     EXPECT_NEAR(triangle->thresholdSpinBox()->singleStep(), 0.1, 1e-12);
     triangle->reject();
+}
+
+// Select by plane from the menu: placed at the box centre with no turn, the
+// items above it are selected 200 ms later; a half turn about y selects the
+// others; hiding the cloud drops its part at once; the shell is off while
+// the dialog shows, and the selection stays when it closes.
+TEST_F(AppViewSelection, SelectByPlaneFromTheMenu)
+{
+    choose(edit->byPlaneAction());
+    auto* dialog = window->findChild<SelectByPlaneDialog*>();
+    ASSERT_TRUE(dialog && dialog->isVisible());
+    EXPECT_FALSE(window->menuBar()->isEnabled());
+    ASSERT_NE(dialog->ghost(), nullptr);
+    const Eigen::MatrixXd points = dense->getStereoPointCloud()->getAllPositions();
+    const auto above = [&](double sign) {
+        Mask mask(static_cast<std::size_t>(points.cols()));
+        for (Eigen::Index i = 0; i < points.cols(); ++i)
+            mask[static_cast<std::size_t>(i)] = sign * (points(2, i) - dialog->origin().z()) > 0 ? 1 : 0;
+        return mask;
+    };
+    ASSERT_TRUE(VeskTest::processEventsUntil([this] { return selections().selection()->kind() == Selection::Multiple; }));
+    EXPECT_EQ(maskOf(WorkspaceObject(dense)), above(1));
+    EXPECT_EQ(maskOf(WorkspaceObject(mesh)).size(), 25u);
+
+    // Several changes within 200 ms: one update after the last.
+    int updates = 0;
+    const int observer = selections().addObserver([&] { ++updates; });
+    dialog->positionWidget()->setValue(0, 0, 0.5);
+    dialog->orientationWidget()->setValue(0, 180, 0);
+    ASSERT_TRUE(VeskTest::processEventsUntil([&] { return updates > 0 && !dialog->selectionTimer()->isActive(); }));
+    selections().removeObserver(observer);
+    EXPECT_EQ(maskOf(WorkspaceObject(dense)), above(-1));
+    EXPECT_EQ(maskOf(WorkspaceObject(mesh)), Mask(25, 1)) << "the mesh lies below z = 0.5";
+
+    render->setRenderObjectVisible(render->renderObject(WorkspaceObject(dense)), false);
+    EXPECT_TRUE(maskOf(WorkspaceObject(dense)).empty());
+    render->setRenderObjectVisible(render->renderObject(WorkspaceObject(dense)), true);
+    EXPECT_EQ(maskOf(WorkspaceObject(dense)), above(-1));
+
+    dialog->accept();
+    ASSERT_TRUE(VeskTest::processEventsUntil([this] { return !window->findChild<SelectByPlaneDialog*>(); }));
+    EXPECT_TRUE(window->menuBar()->isEnabled());
+    EXPECT_GT(selections().selection()->count(), 0u);
 }

@@ -119,7 +119,7 @@ const std::vector<Entry> selectMenu = {
     {"EditMenu/PolySelection", "Enable/Disable Polygon Selection Mode", ":/Icons/SelectPoly.png", none, false},
     {"EditMenu/DeleteSelection", "Delete Selected Items", ":/Icons/DeleteSelectedPoints.png", none, false},
     {"EditMenu/SelectByColor", "Select by color", ":/Icons/ColorSelection.png", none, false},
-    {"EditMenu/SelectByPlane", "Select by plane", ":/Icons/SelectByPlane.png", none, true},
+    {"EditMenu/SelectByPlane", "Select by plane", ":/Icons/SelectByPlane.png", none, false},
     {"EditMenu/SelectByTriangle", "Select by triangle area", ":/Icons/SelectByTriangle.png", none, false},
     {"-", "", "", none, false},
     {"EditMenu/NewViaCopy", "New Object Via Copy", ":/Icons/LayerCopy.png", none, false},
