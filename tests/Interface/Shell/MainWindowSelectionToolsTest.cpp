@@ -523,6 +523,19 @@ TEST_F(AppViewSelection, SelectByColourAndByTriangleFromTheMenu)
     render->setRenderObjectVisible(render->renderObject(WorkspaceObject(dense)), true);
     EXPECT_EQ(selections().selection()->count(), points);
 
+    // Picking: a ray through a point takes its colour; one through empty
+    // space (0.5 from every point) changes nothing.
+    colour->colorDialog()->setCurrentColor(Qt::black);
+    PickingRay miss;
+    miss.origin = Eigen::Vector3d(0.5, 0.5, 12);
+    miss.direction = Eigen::Vector3d(0, 0, -1);
+    EXPECT_FALSE(colour->pickColor(miss));
+    EXPECT_EQ(colour->colorDialog()->currentColor(), QColor(Qt::black));
+    PickingRay hit = miss;
+    hit.origin = Eigen::Vector3d(1.05, 2, 12);
+    EXPECT_TRUE(colour->pickColor(hit));
+    EXPECT_EQ(colour->colorDialog()->currentColor(), QColor(Qt::white));
+
     // Another editing tool is refused while this one is open.
     fixture->prompts.lines.clear();
     choose(edit->byTriangleAction());
