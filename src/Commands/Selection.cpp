@@ -10,13 +10,9 @@ std::size_t Selection::count() const
     return static_cast<std::size_t>(std::count_if(mMask.begin(), mMask.end(), [](std::uint8_t b) { return b != 0; }));
 }
 
-bool Selection::selectsSomeOf(std::size_t count) const
+bool Selection::leavesEnoughOf(std::size_t items) const
 {
-    if (mMask.size() != count)
-        return false;
-    const auto selected =
-        static_cast<std::size_t>(std::count_if(mMask.begin(), mMask.end(), [](std::uint8_t b) { return b != 0; }));
-    return selected > 0 && selected < count;
+    return mMask.size() == items && items - Selection::count() > 9;
 }
 
 void Selection::invert()

@@ -30,9 +30,11 @@ public:
     virtual std::size_t count() const;
     // The element whose items are selected; Null for none.
     virtual WorkspaceObject target() const { return WorkspaceObject(); }
-    // Whether deleting the selected items is allowed.
+    // Whether deleting the selected items is allowed: an element keeps at
+    // least 10 items.
     virtual bool canDelete() const { return false; }
-    // Removes the selected items from the element.
+    // Removes the selected items from the element (whoever deletes asks
+    // canDelete first; this only needs the mask to fit the element).
     virtual void deleteItems() {}
     // Puts the removed items back and selects them again.
     virtual void restoreItems() {}
@@ -48,9 +50,9 @@ public:
     virtual bool merge(const Selection* other, bool add);
 
 protected:
-    // The mask has one byte for each of count items, selects some and
-    // leaves some.
-    bool selectsSomeOf(std::size_t count) const;
+    // The mask has one byte for each of the element's items and deleting
+    // the selected ones leaves at least 10.
+    bool leavesEnoughOf(std::size_t items) const;
     // merge for the selections of one element: the classes, the targets
     // and the mask lengths must agree.
     bool mergeMask(const Selection* other, bool add);

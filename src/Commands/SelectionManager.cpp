@@ -22,6 +22,14 @@ void SelectionManager::notify()
     const auto observers = mObservers;
     for (const auto& observer : observers)
         observer.second();
+    notifyMasks();
+}
+
+void SelectionManager::notifyMasks()
+{
+    const auto observers = mMaskObservers;
+    for (const auto& observer : observers)
+        observer.second();
 }
 
 int SelectionManager::addObserver(std::function<void()> observer)
@@ -30,7 +38,17 @@ int SelectionManager::addObserver(std::function<void()> observer)
     return mNextObserver++;
 }
 
-void SelectionManager::removeObserver(int id) { mObservers.erase(id); }
+int SelectionManager::addMaskObserver(std::function<void()> observer)
+{
+    mMaskObservers.emplace(mNextObserver, std::move(observer));
+    return mNextObserver++;
+}
+
+void SelectionManager::removeObserver(int id)
+{
+    mObservers.erase(id);
+    mMaskObservers.erase(id);
+}
 
 void SelectionManager::clearSelection()
 {
@@ -72,8 +90,10 @@ void SelectionManager::combine(const VeskCore::Pointer0<MultipleSelection>& gest
         bool merged = false;
         for (const auto& member : gesture->members())
             merged = mSelection->merge(member.get(), mode == Mode::Add) || merged;
-        if (merged)
+        if (merged) {
+            notifyMasks();
             return;
+        }
     }
     setSelection(VeskCore::Pointer0<Selection>(gesture));
 }

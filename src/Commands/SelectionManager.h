@@ -37,12 +37,17 @@ public:
 
     // Returns an id for removeObserver.
     int addObserver(std::function<void()> observer);
+    // Called after every change the observers see and after an in-place
+    // merge, which changes the masks but not the selection: the highlight.
+    int addMaskObserver(std::function<void()> observer);
     void removeObserver(int id);
 
 private:
     VeskCore::Pointer0<Selection> mSelection;
     std::map<int, std::function<void()>> mObservers;
+    std::map<int, std::function<void()>> mMaskObservers;
     int mNextObserver = 0;
 
     void notify();
+    void notifyMasks();
 };

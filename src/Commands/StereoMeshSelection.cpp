@@ -1,5 +1,7 @@
 #include "Commands/StereoMeshSelection.h"
 
+#include <set>
+
 StereoMeshSelection::StereoMeshSelection(const WorkspaceStereoMeshPtr& element, const std::vector<std::uint8_t>& mask)
     : mElement(element)
 {
@@ -9,12 +11,13 @@ StereoMeshSelection::StereoMeshSelection(const WorkspaceStereoMeshPtr& element, 
 bool StereoMeshSelection::canDelete() const
 {
     const auto mesh = mElement ? mElement->getStereoMesh() : nullptr;
-    return mesh && !mDeleted && selectsSomeOf(mesh->getNumVertices());
+    return mesh && !mDeleted && leavesEnoughOf(mesh->getNumVertices());
 }
 
 void StereoMeshSelection::deleteItems()
 {
-    if (!canDelete())
+    const auto mesh = mElement ? mElement->getStereoMesh() : nullptr;
+    if (!mesh || mDeleted || mMask.size() != mesh->getNumVertices())
         return;
     mRemoved = mElement->getStereoMesh()->removeVertices(mMask);
     mDeleted = true;
@@ -27,4 +30,19 @@ void StereoMeshSelection::restoreItems()
     mElement->getStereoMesh()->restoreVertices(mRemoved);
     mRemoved = VeskBramor::StereoMesh::RemovedVertices();
     mDeleted = false;
+}
+
+std::vector<DozuViD::Camera*> StereoMeshSelection::visibleCameras() const
+{
+    const auto mesh = mElement ? mElement->getStereoMesh() : nullptr;
+    if (!mesh || mDeleted || !mesh->hasVisibility() || mMask.size() != mesh->getNumVertices())
+        return {};
+    const auto all = mesh->cameras();
+    std::set<DozuViD::Camera*> cameras;
+    for (std::uint32_t i = 0; i < mMask.size(); ++i)
+        if (mMask[i])
+            for (std::uint16_t camera : mesh->getVertexVisibility(i))
+                if (camera < all.size() && all[camera])
+                    cameras.insert(all[camera].get());
+    return {cameras.begin(), cameras.end()};
 }

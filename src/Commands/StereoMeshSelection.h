@@ -12,9 +12,10 @@ public:
     const WorkspaceStereoMeshPtr& element() const { return mElement; }
     WorkspaceObject target() const override { return WorkspaceObject(mElement); }
 
-    // Something is selected and something would stay.
     Kind kind() const override { return Mesh; }
     bool canDelete() const override;
+    // The cameras of the selected vertices' visibility.
+    std::vector<DozuViD::Camera*> visibleCameras() const override;
     bool merge(const Selection* other, bool add) override { return mergeMask(other, add); }
     void deleteItems() override;
     void restoreItems() override;

@@ -1,5 +1,7 @@
 #include "Commands/StereoPointCloudSelection.h"
 
+#include <set>
+
 StereoPointCloudSelection::StereoPointCloudSelection(const WorkspaceStereoPointCloudPtr& element,
                                                      const std::vector<std::uint8_t>& mask)
     : mElement(element)
@@ -15,18 +17,53 @@ bool StereoPointCloudSelection::canDelete() const
     const std::size_t n = cloud->getNumPoints(), m = cloud->getNumDensificationPoints();
     if (mMask.size() != n + m)
         return false;
+    // A densification point goes with the main point it came from.
+    const std::vector<std::int32_t> sources = cloud->getDensificationValues();
     std::size_t kept = 0;
-    for (std::size_t i = 0; i < n; ++i)
-        kept += mMask[i] ? 0 : 1;
-    return kept >= 10;
+    for (std::size_t i = 0; i < n + m; ++i) {
+        if (mMask[i])
+            continue;
+        if (i >= n) {
+            const std::size_t j = i - n;
+            const std::int32_t source = j < sources.size() ? sources[j] : -1;
+            if (source >= 0 && static_cast<std::size_t>(source) < n && mMask[static_cast<std::size_t>(source)])
+                continue;
+        }
+        ++kept;
+    }
+    return kept > 9;
+}
+
+std::vector<DozuViD::Camera*> StereoPointCloudSelection::visibleCameras() const
+{
+    const auto cloud = mElement ? mElement->getStereoPointCloud() : nullptr;
+    if (!cloud || mDeleted)
+        return {};
+    std::set<DozuViD::Camera*> cameras;
+    const auto& lists = cloud->visibility();
+    const auto& all = cloud->cameras();
+    for (std::size_t i = 0; i < mMask.size() && i < lists.size(); ++i)
+        if (mMask[i])
+            for (const auto& entry : lists[i])
+                if (entry.camera < all.size() && all[entry.camera])
+                    cameras.insert(all[entry.camera].get());
+    return {cameras.begin(), cameras.end()};
 }
 
 void StereoPointCloudSelection::deleteItems()
 {
-    if (!canDelete())
+    const auto engine = mElement ? mElement->getStereoPointCloud() : nullptr;
+    if (!engine || mDeleted || mMask.size() != std::size_t(engine->getNumPoints()) + engine->getNumDensificationPoints())
         return;
     Cloud& cloud = *mElement->getStereoPointCloud();
     const Eigen::Index n = cloud.getNumPoints(), m = cloud.getNumDensificationPoints();
+    // A deleted main point takes the points derived from it along.
+    const std::vector<std::int32_t> sources = cloud.getDensificationValues();
+    for (Eigen::Index j = 0; j < m && static_cast<std::size_t>(j) < sources.size(); ++j) {
+        const std::int32_t source = sources[static_cast<std::size_t>(j)];
+        if (source >= 0 && source < n && mMask[static_cast<std::size_t>(source)])
+            mMask[static_cast<std::size_t>(n + j)] = 1;
+    }
     Eigen::Index k = 0, d = 0;
     for (Eigen::Index i = 0; i < n + m; ++i)
         if (mMask[static_cast<std::size_t>(i)])
@@ -58,6 +95,7 @@ void StereoPointCloudSelection::deleteItems()
             ++b;
         }
     }
+    mNoVisibility = cloud.visibility().size() != static_cast<std::size_t>(n);
     cloud.removePoints(mMask);
     mDeleted = true;
 }
@@ -70,6 +108,9 @@ void StereoPointCloudSelection::restoreItems()
     const std::size_t n0 = cloud.getNumPoints(), m0 = cloud.getNumDensificationPoints();
     cloud.addPoints(mPositions, mNormals, mColors, mVisibility, cloud.cameras(), mDensificationPositions,
                     mDensificationColors, false);
+    // A cloud that had no visibility lists stays without them.
+    if (mNoVisibility)
+        cloud.visibility().clear();
     // The restored points are the last main and the last densification
     // points; select exactly them.
     const std::size_t k = static_cast<std::size_t>(mPositions.cols()), d = static_cast<std::size_t>(mDensificationPositions.cols());

@@ -1,7 +1,8 @@
 #pragma once
 // A selection of points of one dense point cloud: one mask byte per point,
 // the densification points after the others. Deleting keeps the removed
-// points for their restoration; a cloud must keep at least 10 points.
+// points for their restoration; a cloud must keep at least 10 points,
+// counting the densification points that go with their main point.
 #include "Commands/Selection.h"
 #include "Workspace/WorkspaceStereoPointCloud.h"
 
@@ -14,6 +15,8 @@ public:
 
     Kind kind() const override { return DensePointCloud; }
     bool canDelete() const override;
+    // The cameras of the selected main points' visibility lists.
+    std::vector<DozuViD::Camera*> visibleCameras() const override;
     bool merge(const Selection* other, bool add) override { return mergeMask(other, add); }
     void deleteItems() override;
     // Appends the removed points again; the mask then selects them at their
@@ -24,6 +27,7 @@ private:
     using Cloud = VeskBramor::StereoPointCloud;
     WorkspaceStereoPointCloudPtr mElement;
     bool mDeleted = false;
+    bool mNoVisibility = false;
     Cloud::Matrix3Xd mPositions;
     Cloud::Matrix3Xf mNormals;
     Cloud::Matrix3Xb mColors;

@@ -10,12 +10,13 @@ StereoTexturedMeshSelection::StereoTexturedMeshSelection(const WorkspaceStereoTe
 bool StereoTexturedMeshSelection::canDelete() const
 {
     const auto mesh = mElement ? mElement->getStereoTexturedMesh() : nullptr;
-    return mesh && !mDeleted && selectsSomeOf(mesh->getNumVertices());
+    return mesh && !mDeleted && leavesEnoughOf(mesh->getNumVertices());
 }
 
 void StereoTexturedMeshSelection::deleteItems()
 {
-    if (!canDelete())
+    const auto engine = mElement ? mElement->getStereoTexturedMesh() : nullptr;
+    if (!engine || mDeleted || mMask.size() != engine->getNumVertices())
         return;
     VeskBramor::StereoTexturedMesh& mesh = *mElement->getStereoTexturedMesh();
     mVertices = mesh.mVertices;

@@ -12,7 +12,6 @@ public:
     const WorkspaceStereoTexturedMeshPtr& element() const { return mElement; }
     WorkspaceObject target() const override { return WorkspaceObject(mElement); }
 
-    // Something is selected and something would stay.
     Kind kind() const override { return TexturedMesh; }
     bool canDelete() const override;
     bool merge(const Selection* other, bool add) override { return mergeMask(other, add); }

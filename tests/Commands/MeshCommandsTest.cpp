@@ -46,10 +46,11 @@ struct View : WorkspaceView {
     std::vector<std::string> calls;
 };
 
-VeskCore::Pointer0<VeskBramor::StereoMesh> tetrahedron()
+// With loose, extra vertices after the four corners (a cut must leave ten).
+VeskCore::Pointer0<VeskBramor::StereoMesh> tetrahedron(int extra = 0)
 {
-    Eigen::MatrixXd v(3, 4);
-    v << 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1;
+    Eigen::MatrixXd v = Eigen::MatrixXd::Constant(3, 4 + extra, 5.0);
+    v.leftCols(4) << 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1;
     VeskBramor::StereoMesh::IndexVector t(12);
     t << 0, 2, 1, 0, 1, 3, 0, 3, 2, 1, 2, 3;
     return VeskCore::Pointer0<VeskBramor::StereoMesh>(
@@ -143,9 +144,15 @@ TEST_F(MeshCommands_, VolumeIsSetAndUndoRestoresThePreviousRecord)
 
 TEST_F(MeshCommands_, SelectionBecomesANewMeshAndCutIsUndone)
 {
+    document.removeStereoMesh(mesh);
+    mesh = WorkspaceStereoMeshPtr(new WorkspaceStereoMesh(tetrahedron(10)));
+    mesh->setName("Mesh");
+    document.addStereoMesh(mesh);
     const Eigen::Matrix3Xd before = mesh->getStereoMesh()->vertices();
     const auto firstThree = [&] {
-        return VeskCore::Pointer0<Selection>(new StereoMeshSelection(mesh, {1, 1, 1, 0}));
+        std::vector<std::uint8_t> mask(14, 0);
+        mask[0] = mask[1] = mask[2] = 1;
+        return VeskCore::Pointer0<Selection>(new StereoMeshSelection(mesh, mask));
     };
     auto* copy = new StereoMeshNewObjCommand(mesh, firstThree(), 0);
     EXPECT_EQ(copy->text(), "Mesh via copy");
@@ -155,7 +162,7 @@ TEST_F(MeshCommands_, SelectionBecomesANewMeshAndCutIsUndone)
     EXPECT_EQ(created->getName(), "Mesh Selection");
     EXPECT_EQ(created->getStereoMesh()->getNumVertices(), 3u);
     EXPECT_EQ(created->getStereoMesh()->getNumTriangles(), 1u);
-    EXPECT_EQ(mesh->getStereoMesh()->getNumVertices(), 4u);
+    EXPECT_EQ(mesh->getStereoMesh()->getNumVertices(), 14u);
     document.pushCommand(new StereoMeshNewObjCommand(mesh, firstThree(), 2));
     EXPECT_EQ(document.getStereoMeshes(true).back()->getName(), "Mesh Selection (2)");
     document.undoStack()->undo();
@@ -167,7 +174,7 @@ TEST_F(MeshCommands_, SelectionBecomesANewMeshAndCutIsUndone)
     auto* cut = new StereoMeshNewObjCommand(mesh, firstThree(), 1);
     EXPECT_EQ(cut->text(), "Mesh via cut");
     document.pushCommand(cut);
-    EXPECT_EQ(mesh->getStereoMesh()->getNumVertices(), 1u);
+    EXPECT_EQ(mesh->getStereoMesh()->getNumVertices(), 11u);
     EXPECT_EQ(mesh->getStereoMesh()->getNumTriangles(), 0u);
     const WorkspaceStereoMeshPtr piece = cut->created();
     document.undoStack()->undo();
@@ -175,7 +182,7 @@ TEST_F(MeshCommands_, SelectionBecomesANewMeshAndCutIsUndone)
     EXPECT_EQ(mesh->getStereoMesh()->getNumTriangles(), 4u);
     EXPECT_EQ(document.getNumberOfStereoMeshes(true), 1);
     document.undoStack()->redo();
-    EXPECT_EQ(mesh->getStereoMesh()->getNumVertices(), 1u);
+    EXPECT_EQ(mesh->getStereoMesh()->getNumVertices(), 11u);
     EXPECT_EQ(document.getStereoMeshes(true).back().get(), piece.get());
     EXPECT_EQ(view.calls, (std::vector<std::string>{"showOnly", "showOnly", "showOnly"}));
 }
@@ -183,18 +190,21 @@ TEST_F(MeshCommands_, SelectionBecomesANewMeshAndCutIsUndone)
 TEST_F(MeshCommands_, TexturedSelectionKeepsTheSelectedVerticesWithTheirCoordinates)
 {
     VeskCore::Pointer0<VeskBramor::StereoTexturedMesh> engine(new VeskBramor::StereoTexturedMesh);
-    engine->mVertices = mesh->getStereoMesh()->vertices();
+    // Ten loose vertices after the corners: the cut leaves eleven.
+    engine->mVertices = tetrahedron(10)->vertices();
     engine->mTriangles = mesh->getStereoMesh()->triangles();
-    engine->mNormals = Eigen::MatrixXf::Zero(3, 4);
-    engine->mTexCoords.resize(2, 4);
-    engine->mTexCoords << 0.1f, 0.2f, 0.3f, 0.4f, 0.5f, 0.6f, 0.7f, 0.8f;
+    engine->mNormals = Eigen::MatrixXf::Zero(3, 14);
+    engine->mTexCoords = Eigen::MatrixXf::Constant(2, 14, 0.9f);
+    engine->mTexCoords.leftCols(4) << 0.1f, 0.2f, 0.3f, 0.4f, 0.5f, 0.6f, 0.7f, 0.8f;
     WorkspaceStereoTexturedMeshPtr textured(new WorkspaceStereoTexturedMesh(engine));
     textured->setName("Textured");
     document.addStereoTexturedMesh(textured);
     const VeskBramor::StereoTexturedMesh original(*engine);
 
     // Vertex 0 goes: only the triangle of 1, 2 and 3 stays, renumbered.
-    VeskCore::Pointer0<Selection> selection(new StereoTexturedMeshSelection(textured, {0, 1, 1, 1}));
+    std::vector<std::uint8_t> mask(14, 0);
+    mask[1] = mask[2] = mask[3] = 1;
+    VeskCore::Pointer0<Selection> selection(new StereoTexturedMeshSelection(textured, mask));
     auto* cut = new StereoTexturedMeshNewObjCommand(textured, selection, 1);
     EXPECT_EQ(cut->text(), "Mesh via cut");
     document.pushCommand(cut);
@@ -204,7 +214,7 @@ TEST_F(MeshCommands_, TexturedSelectionKeepsTheSelectedVerticesWithTheirCoordina
     ASSERT_EQ(piece.getNumTriangles(), 1u);
     EXPECT_EQ(piece.mTriangles, (VeskBramor::StereoTexturedMesh::IndexColumn(3) << 0, 1, 2).finished());
     EXPECT_EQ(piece.mTexCoords.col(0), original.mTexCoords.col(1));
-    EXPECT_EQ(engine->getNumVertices(), 1u);
+    EXPECT_EQ(engine->getNumVertices(), 11u);
     document.undoStack()->undo();
     EXPECT_EQ(engine->mVertices, original.mVertices);
     EXPECT_EQ(engine->mTriangles, original.mTriangles);

@@ -17,6 +17,9 @@
 #include "Commands/FilterStereoPointsCommand.h"
 #include "Commands/JoinDrawingElementsCommand.h"
 #include "Commands/MergeStereoPointCloudsCommand.h"
+#include "Commands/MultipleSelection.h"
+#include "Commands/PointCloudSelection.h"
+#include "Commands/SelectionManager.h"
 #include "Commands/RemoveCameraCommand.h"
 #include "Commands/RemoveStereoPointCloudCommand.h"
 #include "Commands/RenameStereoPointCloudCommand.h"
@@ -25,7 +28,9 @@
 #include "Commands/TransformWorkspaceObjectCommand.h"
 #include "VeskCore/ProgressBar.h"
 #include "Workspace/WorkspaceView.h"
+#include "Workspace/WorkspaceAsyncLoader.h"
 #include "Workspace/WorkspaceAsyncSaver.h"
+#include "Workspace/WorkspaceSerializer.h"
 #include "Workspace/WorkspaceDocument.h"
 
 #include <gtest/gtest.h>
@@ -505,6 +510,190 @@ TEST_F(ResultCommands_, SelectionCommandsCutCopyAndDelete)
     EXPECT_EQ(model->getStereoPointCloud()->getNumPoints(), before);
     EXPECT_EQ(view.calls,
               (std::vector<std::string>{"changed Model", "clearSelection", "changed Model", "clearSelection"}));
+}
+
+namespace {
+// Each point's position with the ids of the cameras that observe it, sorted.
+std::vector<std::vector<double>> sparseSet(const DozuViD::PointCloud& cloud)
+{
+    std::vector<std::vector<double>> out;
+    for (const DozuViD::Point* p : cloud.getPoints()) {
+        std::vector<double> row{p->getPosition()(0), p->getPosition()(1), p->getPosition()(2)};
+        for (const DozuViD::Camera* c : p->getCameras()) {
+            row.push_back(static_cast<double>(c->getId()));
+            // The camera lists the point too.
+            const bool listed = std::any_of(c->getPoints().begin(), c->getPoints().end(),
+                                            [p](const auto& o) { return o.first == p; });
+            row.push_back(listed ? 1 : 0);
+        }
+        out.push_back(row);
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+// Densification points with their colours and their parents' positions.
+std::vector<std::vector<double>> densificationSet(const Cloud& cloud)
+{
+    std::vector<std::vector<double>> out;
+    const auto parents = cloud.getDensificationValues();
+    for (Eigen::Index j = 0; j < cloud.densificationPositions().cols(); ++j) {
+        std::vector<double> row{cloud.densificationPositions()(0, j), cloud.densificationPositions()(1, j),
+                                cloud.densificationPositions()(2, j)};
+        for (int k = 0; k < 3; ++k)
+            row.push_back(cloud.densificationColors()(k, j));
+        out.push_back(row);
+    }
+    (void)parents;
+    std::sort(out.begin(), out.end());
+    return out;
+}
+} // namespace
+
+TEST_F(ResultCommands_, DeletingASelectionAcrossElementsUndoesAndRedoesExactly)
+{
+    const auto sparse = scene.clouds[0];
+    const auto engine = sparse->getPointCloud();
+    const auto cloud = dense->getStereoPointCloud();
+    const auto sparseBefore = sparseSet(*engine);
+    const auto denseBefore = pointSet(*cloud);
+    const auto childrenBefore = densificationSet(*cloud);
+    const std::size_t n = cloud->getNumPoints(), m = cloud->getNumDensificationPoints();
+    ASSERT_GE(engine->size(), 12u);
+    ASSERT_GT(m, 0u);
+
+    // The first two sparse points, and the dense main point whose children
+    // exist (they go with it).
+    std::vector<std::uint8_t> sparseMask(engine->size(), 0);
+    sparseMask[0] = sparseMask[1] = 1;
+    std::vector<std::uint8_t> denseMask(n + m, 0);
+    const auto parents = cloud->getDensificationValues();
+    denseMask[static_cast<std::size_t>(parents[0])] = 1;
+    std::size_t children = 0;
+    for (std::int32_t parent : parents)
+        children += parent == parents[0] ? 1 : 0;
+    VeskCore::Pointer0<MultipleSelection> both(new MultipleSelection);
+    both->add(VeskCore::Pointer0<Selection>(new PointCloudSelection(sparse, sparseMask)));
+    both->add(VeskCore::Pointer0<Selection>(new StereoPointCloudSelection(dense, denseMask)));
+    SelectionManager manager;
+    manager.setSelection(both);
+    manager.deleteCurrentSelection(document);
+    EXPECT_EQ(manager.selection()->kind(), Selection::Empty);
+    EXPECT_EQ(engine->size(), sparseMask.size() - 2);
+    EXPECT_EQ(cloud->getNumPoints(), n - 1);
+    EXPECT_EQ(cloud->getNumDensificationPoints(), m - children);
+    for (const auto& observation : scene.cameras[0]->getCamera()->getPoints())
+        EXPECT_TRUE(std::find(engine->getPoints().begin(), engine->getPoints().end(), observation.first) !=
+                    engine->getPoints().end());
+
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        document.undoStack()->undo();
+        EXPECT_EQ(sparseSet(*engine), sparseBefore);
+        EXPECT_EQ(pointSet(*cloud), denseBefore);
+        EXPECT_EQ(densificationSet(*cloud), childrenBefore);
+        // The restored points are the last ones and are the ones selected.
+        const auto& restored = both->members()[0]->mask();
+        EXPECT_EQ(std::vector<std::uint8_t>(restored.end() - 2, restored.end()), (std::vector<std::uint8_t>{1, 1}));
+        EXPECT_EQ(both->members()[0]->count(), 2u);
+        EXPECT_EQ(both->members()[1]->count(), 1u + children);
+        document.undoStack()->redo();
+        EXPECT_EQ(engine->size(), sparseMask.size() - 2);
+        EXPECT_EQ(cloud->getNumDensificationPoints(), m - children);
+    }
+    document.undoStack()->undo();
+
+    // Saved after the undo, the project loads with the same points.
+    const std::string path = dir.path("state.cvn");
+    bytes();
+    std::ifstream* stream = nullptr;
+    WorkspaceAsyncLoader loader(QString::fromStdString(path), false, settings.context);
+    ASSERT_TRUE(loader.load(stream));
+    delete stream;
+    WorkspaceSerializer& root = *loader.serializer();
+    ASSERT_FALSE(root.pointClouds().isEmpty());
+    EXPECT_EQ(sparseSet(*root.pointClouds()[0]->getPointCloud()), sparseBefore);
+    const auto loaded = std::find_if(root.stereoPointClouds().begin(), root.stereoPointClouds().end(),
+                                     [](const auto& c) { return c->getName() == "Dense"; });
+    ASSERT_NE(loaded, root.stereoPointClouds().end());
+    const auto loadedSet = pointSet(*(*loaded)->getStereoPointCloud());
+    ASSERT_EQ(loadedSet.size(), denseBefore.size());
+    for (std::size_t i = 0; i < loadedSet.size(); ++i)
+        for (int k = 0; k < 3; ++k)
+            EXPECT_NEAR(loadedSet[i][k], denseBefore[i][k], 1e-6);
+    EXPECT_EQ((*loaded)->getStereoPointCloud()->getNumDensificationPoints(), m);
+}
+
+TEST_F(ResultCommands_, ACloudWithoutVisibilityStaysWithoutItAfterAnUndo)
+{
+    const auto cloud = model->getStereoPointCloud();
+    ASSERT_TRUE(cloud->visibility().empty());
+    const auto before = pointSet(*cloud);
+    document.pushCommand(new DeleteSelectionCommand(selectFirst(model, 2)));
+    document.undoStack()->undo();
+    EXPECT_TRUE(cloud->visibility().empty());
+    EXPECT_EQ(pointSet(*cloud), before);
+    document.undoStack()->redo();
+    document.undoStack()->undo();
+    EXPECT_TRUE(cloud->visibility().empty());
+}
+
+TEST_F(ResultCommands_, AnElementKeepsAtLeastTenItems)
+{
+    // The model cloud: 12 main points and 3 densification points.
+    const auto cloud = model->getStereoPointCloud();
+    const std::size_t n = cloud->getNumPoints(), m = cloud->getNumDensificationPoints();
+    const auto parents = cloud->getDensificationValues();
+    const auto sparse = scene.clouds[0];
+    const std::size_t sparseCount = sparse->getPointCloud()->size();
+    const auto firstSparse = [&](std::size_t count) {
+        std::vector<std::uint8_t> mask(sparseCount, 0);
+        std::fill(mask.begin(), mask.begin() + static_cast<long>(count), 1);
+        return VeskCore::Pointer0<Selection>(new PointCloudSelection(sparse, mask));
+    };
+    // Main points that are no densification parent, count of them.
+    const auto denseMain = [&](std::size_t count, bool withParents) {
+        std::vector<std::uint8_t> mask(n + m, 0);
+        std::size_t chosen = 0;
+        for (std::size_t i = 0; i < n && chosen < count; ++i) {
+            const bool parent = std::find(parents.begin(), parents.end(), static_cast<std::int32_t>(i)) != parents.end();
+            if (parent == withParents) {
+                mask[i] = 1;
+                ++chosen;
+            }
+        }
+        return VeskCore::Pointer0<Selection>(new StereoPointCloudSelection(model, mask));
+    };
+    struct Case {
+        const char* name;
+        VeskCore::Pointer0<Selection> selection;
+        bool allowed;
+    };
+    const std::size_t lonely = n - std::set<std::int32_t>(parents.begin(), parents.end()).size();
+    ASSERT_GE(lonely, 5u);
+    const std::vector<Case> cases = {
+        {"sparse, all but 10", firstSparse(sparseCount - 10), true},
+        {"sparse, all but 9", firstSparse(sparseCount - 9), false},
+        {"sparse, nothing", firstSparse(0), true},
+        {"dense, all but 10 items", denseMain(n + m - 10, false), lonely >= n + m - 10},
+        // A parent takes its children along: fewer than 10 would stay.
+        {"dense parents", denseMain(n + m - 10, true), false},
+        {"empty multiple selection", VeskCore::Pointer0<Selection>(new MultipleSelection), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.selection->canDelete(), c.allowed);
+    }
+
+    // A refusal says so and changes nothing.
+    RecordingPrompts prompts;
+    settings.context.setPrompts(&prompts);
+    SelectionManager manager;
+    manager.setSelection(firstSparse(sparseCount - 9));
+    manager.deleteCurrentSelection(document);
+    EXPECT_EQ(prompts.lines, std::vector<std::string>{"question Error"});
+    EXPECT_EQ(sparse->getPointCloud()->size(), sparseCount);
+    EXPECT_EQ(document.undoStack()->count(), 0);
+    settings.context.setPrompts(nullptr);
 }
 
 TEST_F(ResultCommands_, FilterSwapsTheSameTwoClouds)

@@ -233,7 +233,18 @@ TEST(Selections_, DeletingTheCurrentSelectionIsOneUndoStepOrARefusal)
     settings.context.setPrompts(&prompts);
     settings.context.setViewport(&view);
     WorkspaceDocument document(settings.context);
-    const WorkspaceStereoMeshPtr mesh = selMeshElement("Mesh");
+    // A 4 x 4 grid of vertices.
+    Eigen::MatrixXd v(3, 16);
+    VeskBramor::StereoMesh::IndexVector t(54);
+    for (int i = 0; i < 16; ++i)
+        v.col(i) << i % 4, i / 4, 0;
+    for (int q = 0, k = 0; q < 9; ++q) {
+        const std::uint32_t a = static_cast<std::uint32_t>(q % 3 + q / 3 * 4);
+        for (std::uint32_t corner : {a, a + 1, a + 5, a, a + 5, a + 4})
+            t(k++) = corner;
+    }
+    const WorkspaceStereoMeshPtr mesh(new WorkspaceStereoMesh(VeskCore::Pointer0<VeskBramor::StereoMesh>(
+        new VeskBramor::StereoMesh(v, t, Eigen::MatrixXf(), VeskBramor::StereoMesh::ByteMatrix()))));
     document.addStereoMesh(mesh);
     SelectionManager manager;
 
@@ -242,12 +253,25 @@ TEST(Selections_, DeletingTheCurrentSelectionIsOneUndoStepOrARefusal)
     EXPECT_EQ(prompts.lines, std::vector<std::string>{"question Error"});
     EXPECT_EQ(document.undoStack()->count(), 0);
 
-    manager.setSelection(SelPtr(new StereoMeshSelection(mesh, {0, 0, 0, 1})));
+    // All but 9 vertices: refused.
+    std::vector<std::uint8_t> mask(16, 1);
+    std::fill(mask.begin(), mask.begin() + 9, 0);
+    manager.setSelection(SelPtr(new StereoMeshSelection(mesh, mask)));
+    manager.deleteCurrentSelection(document);
+    EXPECT_EQ(prompts.lines.size(), 2u);
+    EXPECT_EQ(document.undoStack()->count(), 0);
+
+    // All but 10: deleted with their triangles, and back in their places.
+    const Eigen::MatrixXd before = mesh->getStereoMesh()->vertices();
+    const auto triangles = mesh->getStereoMesh()->getNumTriangles();
+    mask[9] = 0;
+    manager.setSelection(SelPtr(new StereoMeshSelection(mesh, mask)));
     manager.deleteCurrentSelection(document);
     EXPECT_EQ(document.undoStack()->count(), 1);
-    EXPECT_EQ(mesh->getStereoMesh()->getNumVertices(), 3u);
+    EXPECT_EQ(mesh->getStereoMesh()->getNumVertices(), 10u);
     EXPECT_EQ(manager.selection()->kind(), Selection::Empty);
     document.undoStack()->undo();
-    EXPECT_EQ(mesh->getStereoMesh()->getNumVertices(), 4u);
+    EXPECT_TRUE(mesh->getStereoMesh()->vertices() == before);
+    EXPECT_EQ(mesh->getStereoMesh()->getNumTriangles(), triangles);
     document.undoStack()->clear();
 }

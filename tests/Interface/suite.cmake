@@ -56,6 +56,13 @@ if(VESK_XVFB_RUN)
   set_tests_properties(Interface.AppViewUnderXvfb PROPERTIES
     ENVIRONMENT "QT_QPA_PLATFORM=xcb" LABELS "Interface;gl" TIMEOUT 600)
 endif()
+# The Edit menu's selection tools on the view.
+if(VESK_XVFB_RUN)
+  add_test(NAME Interface.SelectionToolsUnderXvfb
+    COMMAND ${VESK_XVFB_RUN} $<TARGET_FILE:test_Interface> "--gtest_filter=AppViewSelection*")
+  set_tests_properties(Interface.SelectionToolsUnderXvfb PROPERTIES
+    ENVIRONMENT "QT_QPA_PLATFORM=xcb" LABELS "Interface;gl" TIMEOUT 600)
+endif()
 # The 3-D view on the rendered object ring: flying to its cameras, and the
 # view resting while nothing changes.
 if(VESK_XVFB_RUN)

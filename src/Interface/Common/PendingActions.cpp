@@ -9,7 +9,6 @@
 namespace {
 
 constexpr const char* modelLoader = "the model loader";
-constexpr const char* selectionTools = "the selection tools and their tool windows";
 constexpr const char* toolsMenu = "the tools menu";
 constexpr const char* updater = "the update wizard";
 constexpr const char* importExport = "the import and export dialogs";
@@ -29,15 +28,6 @@ const std::vector<PendingActions::Row> rows = {
     {"FileMenu/LoadModel", modelLoader},
     // Menus and tool bars whose entries come later
     // Edit menu: the selection tools
-    {"EditMenu/Select", selectionTools},
-    {"EditMenu/SelectAll", selectionTools},
-    {"EditMenu/InvertSelection", selectionTools},
-    {"EditMenu/PointSelection", selectionTools},
-    {"EditMenu/PolySelection", selectionTools},
-    {"EditMenu/DeleteSelection", selectionTools},
-    {"EditMenu/SelectByColor", selectionTools},
-    {"EditMenu/SelectByPlane", selectionTools},
-    {"EditMenu/SelectByTriangle", selectionTools},
     // Tools menu: the windows and tools of later work
     {"ToolsMenu/WorldTransform", "the transform tool window"},
     {"ToolsMenu/CameraStats", orientationDialogs},

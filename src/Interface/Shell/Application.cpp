@@ -35,7 +35,9 @@
 #include "Interface/Shell/TaskManager.h"
 #include "Interface/Shell/OgreRenderWidget.h"
 #include "Interface/Shell/ToolManager.h"
+#include "Interface/Shell/EditMenu.h"
 #include "Interface/Shell/ToolsMenu.h"
+#include "Rendering/SelectionHighlight.h"
 #include "Interface/Shell/Splash.h"
 #include "Interface/Shell/UserDialogs.h"
 #include "InterfaceSettings/SettingsQt.h"
@@ -296,6 +298,7 @@ Application::~Application()
     }
     VeskCore::Logger::instance().removeListener(&crashLogRing());
     // OGRE goes while the view's native window still exists.
+    mSelectionHighlight.reset();
     delete mRenderDocument;
     mRenderDocument = nullptr;
     delete mCameraKeyMapper;
@@ -367,6 +370,20 @@ void Application::connectView()
     if (widget && mRenderDocument && mToolManager)
         if (auto* tools = qobject_cast<ToolsMenu*>(mMainWindow->menu(MainWindow::ToolsMenuId)))
             tools->createAlignmentTools(*mRenderDocument, *mToolManager, *widget);
+    // The selection: highlighted in the view, its tools in the Edit menu.
+    mSelectionHighlight.reset();
+    if (mRenderDocument && selectionManager())
+        mSelectionHighlight = std::make_unique<SelectionHighlight>(*mRenderDocument, *selectionManager());
+    if (widget && mRenderDocument && mToolManager)
+        if (auto* edit = qobject_cast<EditMenu*>(mMainWindow->menu(MainWindow::EditMenuId))) {
+            SelectionToolContext tools;
+            tools.document = mWorkspaceDocument;
+            tools.renderDocument = mRenderDocument;
+            tools.selections = selectionManager();
+            tools.view = widget;
+            tools.tools = mToolManager;
+            edit->connectView(tools, mMainWindow->services());
+        }
 }
 
 bool Application::notify(QObject* receiver, QEvent* event)

@@ -31,6 +31,7 @@ class ProgressBarQt;
 class ProgressDialog;
 class QTranslator;
 class RenderDocument;
+class SelectionHighlight;
 class SelectionManager;
 class SettingsQt;
 class SoundPlayer;
@@ -194,6 +195,7 @@ private:
     COCmanager* mCocManager = nullptr;
     OgreLogBridge* mOgreLogBridge = nullptr;
     RenderDocument* mRenderDocument = nullptr;
+    std::unique_ptr<SelectionHighlight> mSelectionHighlight;
     CameraKeyMapper* mCameraKeyMapper = nullptr;
     CameraKeyPointsTracker* mKeyPointsTracker = nullptr;
     std::unique_ptr<LogListenerOgre> mOgreLogListener;

@@ -1,5 +1,7 @@
 #include "Interface/Shell/EditMenu.h"
 
+#include <functional>
+
 #include <QAbstractItemView>
 #include <QItemSelectionModel>
 
@@ -7,6 +9,14 @@
 #include <QMessageBox>
 
 #include "Commands/MultipleSelection.h"
+#include "Interface/Tools/PolySelectionTool.h"
+#include "Interface/Tools/RubberBandTool.h"
+#include "Interface/Tools/SelectByColorDialog.h"
+#include "Interface/Tools/SelectByPlaneDialog.h"
+#include "Interface/Tools/SelectByTriangleDialog.h"
+#include "Interface/Tools/VisibleElementSelection.h"
+#include "Rendering/RenderDocument/RenderDocument.h"
+#include "Rendering/ToolControl.h"
 #include "Commands/SelectionManager.h"
 #include "Commands/StereoMeshNewObjCommand.h"
 #include "Commands/StereoMeshSelection.h"
@@ -59,6 +69,15 @@ EditMenu::EditMenu(QWidget* parent) : Menu(parent)
     mSelectMenu->addAction(mNewViaCopy);
     mSelectMenu->addAction(mNewViaCut);
     addMenu(mSelectMenu);
+
+    connect(mPointSelection, &QAction::triggered, this, &EditMenu::toggleRubberBandState);
+    connect(mPolySelection, &QAction::triggered, this, &EditMenu::polySelectionActionTriggered);
+    connect(mSelectAll, &QAction::triggered, this, &EditMenu::selectAllActionTriggered);
+    connect(mInvert, &QAction::triggered, this, &EditMenu::invertSelectionActionTriggered);
+    connect(mDelete, &QAction::triggered, this, &EditMenu::deleteSelectionActionTriggered);
+    connect(mByColor, &QAction::triggered, this, &EditMenu::selectByColorActionTriggered);
+    connect(mByTriangle, &QAction::triggered, this, &EditMenu::selectByTriangleActionTriggered);
+    connect(mByPlane, &QAction::triggered, this, &EditMenu::selectByPlaneTriggered);
 }
 
 EditMenu::~EditMenu()
@@ -76,14 +95,121 @@ void EditMenu::connectSelection(SelectionManager* selection, WorkspaceDocument* 
     mSelectionObserver = selection->addObserver([this] { selectionChanged(); });
     connect(mNewViaCopy, &QAction::triggered, this, &EditMenu::newViaCopyActionTriggered);
     connect(mNewViaCut, &QAction::triggered, this, &EditMenu::newViaCutActionTriggered);
+    if (document)
+        connect(document, &WorkspaceDocument::changed, this, &EditMenu::workspaceChanged);
+    workspaceChanged();
+}
+
+void EditMenu::connectView(const SelectionToolContext& context, const InterfaceServices& services)
+{
+    mTools = context;
+    if (!mTools.selections)
+        mTools.selections = mSelection;
+    if (!mTools.document)
+        mTools.document = mDocument;
+    mServices = std::make_unique<InterfaceServices>(services);
+    if (mTools.renderDocument)
+        connect(mTools.renderDocument, &RenderDocument::showMeshVolumeEnabledChanged, this,
+                &EditMenu::meshVolumeEnabledChanged, Qt::UniqueConnection);
+    workspaceChanged();
+}
+
+void EditMenu::workspaceChanged(bool)
+{
+    if (!mDocument)
+        return;
+    const bool sparse = mDocument->getNumberOfPointClouds() > 0;
+    const bool dense = mDocument->getNumberOfStereoPointClouds(true) > 0;
+    const bool meshes = mDocument->getNumberOfStereoMeshes(true) > 0;
+    const bool textured = mDocument->getNumberOfStereoTexturedMeshes() > 0;
+    const bool any = sparse || dense || meshes || textured;
+    for (QAction* action : {mPointSelection, mPolySelection, mInvert, mSelectAll})
+        PendingActions::setEnabled(action, any);
+    PendingActions::setEnabled(mByColor, dense);
+    PendingActions::setEnabled(mByPlane, dense || meshes);
+    PendingActions::setEnabled(mByTriangle, dense || meshes);
     selectionChanged();
 }
 
 void EditMenu::selectionChanged()
 {
-    const bool any = mSelection && mSelection->selection()->count() > 0;
-    PendingActions::setEnabled(mNewViaCopy, any);
-    PendingActions::setEnabled(mNewViaCut, any);
+    const bool volume = mTools.renderDocument && mTools.renderDocument->isShowMeshVolumeEnabled();
+    const bool any = mSelection && mSelection->selection()->count() > 0 && !volume;
+    for (QAction* action : {mDelete, mNewViaCopy, mNewViaCut})
+        PendingActions::setEnabled(action, any);
+}
+
+void EditMenu::meshVolumeEnabledChanged(bool enabled)
+{
+    for (QAction* action :
+         {mPolySelection, mPointSelection, mByColor, mDelete, mInvert, mNewViaCopy, mNewViaCut, mSelectAll})
+        PendingActions::setEnabled(action, !enabled);
+}
+
+namespace {
+// Starts the selection tool when its action is checked, ends it when not;
+// the tool's end unchecks the action.
+void runMode(QAction* action, const SelectionToolContext& context, const std::function<Tool*()>& make)
+{
+    if (!context.tools || !context.isComplete()) {
+        action->setChecked(false);
+        return;
+    }
+    if (!action->isChecked()) {
+        context.tools->setTool(nullptr);
+        return;
+    }
+    Tool* tool = make();
+    QObject::connect(tool, &Tool::enabledChanged, action, &QAction::setChecked);
+    context.tools->setTool(tool);
+}
+} // namespace
+
+void EditMenu::toggleRubberBandState()
+{
+    runMode(mPointSelection, mTools, [this] { return new RubberBandTool(mTools, true); });
+}
+
+void EditMenu::polySelectionActionTriggered()
+{
+    runMode(mPolySelection, mTools, [this] { return new PolySelectionTool(mTools); });
+}
+
+void EditMenu::selectAllActionTriggered()
+{
+    if (!mSelection || !mDocument || !mTools.renderDocument)
+        return;
+    mSelection->setSelection(VisibleElementSelection::all(*mDocument, *mTools.renderDocument));
+}
+
+void EditMenu::invertSelectionActionTriggered()
+{
+    if (mSelection)
+        mSelection->invertSelection();
+}
+
+void EditMenu::deleteSelectionActionTriggered()
+{
+    if (mSelection && mDocument)
+        mSelection->deleteCurrentSelection(*mDocument);
+}
+
+void EditMenu::selectByColorActionTriggered()
+{
+    if (!mServices || !mTools.isComplete())
+        return;
+    const SelectionToolContext context = mTools;
+    mServices->openToolWindow<SelectByColorDialog>(
+        [context, this] { return new SelectByColorDialog(context, parentWidget()); }, true, false, true);
+}
+
+void EditMenu::selectByTriangleActionTriggered()
+{
+    if (!mServices || !mTools.isComplete())
+        return;
+    const SelectionToolContext context = mTools;
+    mServices->openToolWindow<SelectByTriangleDialog>(
+        [context, this] { return new SelectByTriangleDialog(context, parentWidget()); }, true, false, false);
 }
 
 void EditMenu::newObjectFromSelection(bool copy)
@@ -181,4 +307,13 @@ void EditMenu::updateUndoRedo()
         return;
     PendingActions::setEnabled(mUndo, mStack->canUndo());
     PendingActions::setEnabled(mRedo, mStack->canRedo());
+}
+
+void EditMenu::selectByPlaneTriggered()
+{
+    if (!mServices || !mTools.isComplete())
+        return;
+    const SelectionToolContext context = mTools;
+    mServices->openToolWindow<SelectByPlaneDialog>(
+        [context, this] { return new SelectByPlaneDialog(context, parentWidget()); }, true, false, true);
 }

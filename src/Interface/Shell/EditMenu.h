@@ -4,9 +4,13 @@
 // Redo are enabled while the stack can move; while a step runs (a command
 // may wait on workers with the event loop running) neither they nor the
 // history view can start another.
+#include <memory>
+
 #include <QPointer>
 
+#include "Interface/Common/InterfaceServices.h"
 #include "Interface/Shell/Menu.h"
+#include "Interface/Tools/SelectionToolContext.h"
 
 class QAbstractItemView;
 class QToolBar;
@@ -31,6 +35,12 @@ public:
     // document they push their commands on (neither owned, both outlive
     // the menu). Called once.
     void connectSelection(SelectionManager* selection, WorkspaceDocument* document);
+    // The 3-D view's side of the selection tools: the modes, Select All
+    // and the selection dialogs work once it is given (the services open
+    // the dialogs). Called when the view exists.
+    void connectView(const SelectionToolContext& context, const InterfaceServices& services);
+    const SelectionToolContext& toolContext() const { return mTools; }
+
     // A new element from the current selection's items, pushed as one
     // command; a cut also removes them from their element. A multiple
     // selection asks which element's selection to use.
@@ -41,11 +51,36 @@ public:
     QAction* newViaCutAction() const { return mNewViaCut; }
     QAction* redoAction() const { return mRedo; }
     QMenu* selectMenu() const { return mSelectMenu; }
+    QAction* pointSelectionAction() const { return mPointSelection; }
+    QAction* polySelectionAction() const { return mPolySelection; }
+    QAction* deleteAction() const { return mDelete; }
+    QAction* selectAllAction() const { return mSelectAll; }
+    QAction* invertAction() const { return mInvert; }
+    QAction* byColorAction() const { return mByColor; }
+    QAction* byPlaneAction() const { return mByPlane; }
+    QAction* byTriangleAction() const { return mByTriangle; }
+
+public slots:
+    // Enabling by content: the modes, Select All and Invert with any
+    // cloud or mesh, By colour with a dense cloud, By plane and By
+    // triangle with a dense cloud or a mesh; then selectionChanged.
+    void workspaceChanged(bool changedSinceSave = true);
+    // Delete and the new-object entries with something selected while the
+    // mesh volume is not shown.
+    void selectionChanged();
 
 private slots:
     void newViaCopyActionTriggered() { newObjectFromSelection(true); }
     void newViaCutActionTriggered() { newObjectFromSelection(false); }
-    void selectionChanged();
+    void toggleRubberBandState();
+    void polySelectionActionTriggered();
+    void selectAllActionTriggered();
+    void invertSelectionActionTriggered();
+    void deleteSelectionActionTriggered();
+    void selectByColorActionTriggered();
+    void selectByTriangleActionTriggered();
+    void selectByPlaneTriggered();
+    void meshVolumeEnabledChanged(bool enabled);
 
 private:
     // Runs one move of the stack (the function, else to the index) with
@@ -70,6 +105,8 @@ private:
     SelectionManager* mSelection = nullptr;
     WorkspaceDocument* mDocument = nullptr;
     int mSelectionObserver = -1;
+    SelectionToolContext mTools;
+    std::unique_ptr<InterfaceServices> mServices;
     QPointer<QAbstractItemView> mHistoryView;
     int mObserver = -1;
     bool mStepping = false;

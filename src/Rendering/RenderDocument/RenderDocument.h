@@ -243,6 +243,13 @@ public:
     // WorkspaceView.
     void clearScene() override;
     void resetView() override;
+    // Runs the clearer (the selection highlight installs one).
+    void clearSelection() override
+    {
+        if (mSelectionClearer)
+            mSelectionClearer();
+    }
+    void setSelectionClearer(std::function<void()> clearer) { mSelectionClearer = std::move(clearer); }
 
     // ---- Visibility and display modes (RenderDocumentVisibility.cpp) ----
 
@@ -576,4 +583,5 @@ private:
     ViewSignature mDrawnView{};
     std::uint64_t mFramesRendered = 0;
     std::uint64_t mCameraTicks = 0;
+    std::function<void()> mSelectionClearer;
 };

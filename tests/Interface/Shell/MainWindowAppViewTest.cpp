@@ -280,6 +280,10 @@ TEST_F(AppView3D, WorkspaceBoxFromTheSceneMenuAndItsToolBar)
     UndoStack& stack = *document->undoStack();
     const int steps = stack.count();
 
+    // The bars overflow one row at this width: the Edit bar, unused here,
+    // is put away so that the scene bar's buttons show.
+    window->toolBar(MainWindow::EditToolBarId)->hide();
+    ASSERT_TRUE(VeskTest::processEventsUntil([&] { return button("BBoxTranslate")->isVisible(); }));
     const Eigen::Vector3d eye = c + Eigen::Vector3d(6, 4, 8);
     render->activeViewport()->lookAt(eye, c, Eigen::Vector3d::UnitZ());
     const Picture hidden = grabView("appview-box-hidden");

@@ -138,15 +138,23 @@ TEST_F(NewObject_, AMultipleSelectionAsksForTheElementByName)
 
 TEST_F(NewObject_, AMeshSelectionAndTheRefusals)
 {
-    Eigen::MatrixXd corners(3, 4);
-    corners << 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1;
-    VeskBramor::StereoMesh::IndexVector faces(12);
-    faces << 0, 2, 1, 0, 1, 3, 0, 3, 2, 1, 2, 3;
+    // A 4 x 4 vertex grid: the source keeps at least 10 vertices.
+    Eigen::MatrixXd corners(3, 16);
+    VeskBramor::StereoMesh::IndexVector faces(54);
+    for (int i = 0; i < 16; ++i)
+        corners.col(i) << i % 4, i / 4, 0;
+    for (int q = 0, k = 0; q < 9; ++q) {
+        const std::uint32_t a = static_cast<std::uint32_t>(q % 3 + q / 3 * 4);
+        for (std::uint32_t corner : {a, a + 1, a + 5, a, a + 5, a + 4})
+            faces(k++) = corner;
+    }
     WorkspaceStereoMeshPtr mesh(new WorkspaceStereoMesh(VeskCore::Pointer0<VeskBramor::StereoMesh>(
         new VeskBramor::StereoMesh(corners, faces, Eigen::MatrixXf(), VeskBramor::StereoMesh::ByteMatrix()))));
     mesh->setName("Hull");
     document.addStereoMesh(mesh);
-    select(VeskCore::Pointer0<Selection>(new StereoMeshSelection(mesh, {1, 1, 1, 0})));
+    std::vector<std::uint8_t> corner(16, 0);
+    corner[0] = corner[1] = corner[5] = 1;
+    select(VeskCore::Pointer0<Selection>(new StereoMeshSelection(mesh, corner)));
     click(editMenu().newViaCopyAction());
     ASSERT_EQ(document.getNumberOfStereoMeshes(true), 2);
     const auto copy = document.getStereoMeshes(true)[1];

@@ -109,18 +109,18 @@ const std::vector<Entry> viewMenu = {
 const std::vector<Entry> editMenu = {
     {"EditMenu/Undo", "&Undo", ":/Icons/Undo.png", QKeySequence::Undo, false},
     {"EditMenu/Redo", "&Redo", ":/Icons/Redo.png", QKeySequence::Redo, false},
-    {"EditMenu/Select", "Select", "", none, true},
+    {"EditMenu/Select", "Select", "", none, false},
 };
 
 const std::vector<Entry> selectMenu = {
-    {"EditMenu/SelectAll", "Select All", "", none, true},
-    {"EditMenu/InvertSelection", "Invert Selection", ":/Icons/InverseSelection.png", none, true},
-    {"EditMenu/PointSelection", "Enable/Disable Point Selection Mode", ":/Icons/SelectPoints.png", none, true},
-    {"EditMenu/PolySelection", "Enable/Disable Polygon Selection Mode", ":/Icons/SelectPoly.png", none, true},
-    {"EditMenu/DeleteSelection", "Delete Selected Items", ":/Icons/DeleteSelectedPoints.png", none, true},
-    {"EditMenu/SelectByColor", "Select by color", ":/Icons/ColorSelection.png", none, true},
-    {"EditMenu/SelectByPlane", "Select by plane", ":/Icons/SelectByPlane.png", none, true},
-    {"EditMenu/SelectByTriangle", "Select by triangle area", ":/Icons/SelectByTriangle.png", none, true},
+    {"EditMenu/SelectAll", "Select All", "", none, false},
+    {"EditMenu/InvertSelection", "Invert Selection", ":/Icons/InverseSelection.png", none, false},
+    {"EditMenu/PointSelection", "Enable/Disable Point Selection Mode", ":/Icons/SelectPoints.png", none, false},
+    {"EditMenu/PolySelection", "Enable/Disable Polygon Selection Mode", ":/Icons/SelectPoly.png", none, false},
+    {"EditMenu/DeleteSelection", "Delete Selected Items", ":/Icons/DeleteSelectedPoints.png", none, false},
+    {"EditMenu/SelectByColor", "Select by color", ":/Icons/ColorSelection.png", none, false},
+    {"EditMenu/SelectByPlane", "Select by plane", ":/Icons/SelectByPlane.png", none, false},
+    {"EditMenu/SelectByTriangle", "Select by triangle area", ":/Icons/SelectByTriangle.png", none, false},
     {"-", "", "", none, false},
     {"EditMenu/NewViaCopy", "New Object Via Copy", ":/Icons/LayerCopy.png", none, false},
     {"EditMenu/NewViaCut", "New Object Via Cut", ":/Icons/LayerCut.png", none, false},

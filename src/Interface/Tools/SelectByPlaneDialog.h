@@ -1,0 +1,64 @@
+#pragma once
+// Selects, in every visible dense cloud, mesh and textured mesh, the items
+// strictly on the normal's side of a plane placed by a position, three
+// angles in degrees (Rx Ry Rz) and a gizmo on a translucent ghost in the
+// 3-D view. The selection follows 200 ms after the last change of the
+// plane and at once when an element is shown or hidden; it stays when the
+// dialog closes. While shown, the menu bar and the files and project tool
+// bars are off.
+#include <QDialog>
+#include <QPointer>
+
+#include <Eigen/Core>
+
+#include "Interface/Tools/SelectionToolContext.h"
+
+class CoordinatesWidget;
+class RenderDocument;
+class QTimer;
+class SectionsRenderObject;
+class TransformsRenderTool;
+namespace Ogre {
+class SceneNode;
+}
+
+class SelectByPlaneDialog : public QDialog {
+    Q_OBJECT
+public:
+    SelectByPlaneDialog(const SelectionToolContext& context, QWidget* parent = nullptr);
+    ~SelectByPlaneDialog() override;
+
+    CoordinatesWidget* positionWidget() const { return mPosition; }
+    CoordinatesWidget* orientationWidget() const { return mOrientation; }
+    QTimer* selectionTimer() const { return mTimer; }
+    SectionsRenderObject* ghost() const { return mGhost; }
+    // The plane's origin and unit normal.
+    Eigen::Vector3d origin() const;
+    Eigen::Vector3d normal() const;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private slots:
+    void onPlaneEdited();
+    void applyGizmoTransform();
+    void updateSelection();
+
+private:
+    void updateGhost();
+    void setShellEnabled(bool enabled);
+    void releaseGizmo();
+
+    SelectionToolContext mContext;
+    // The view may go first at shutdown.
+    QPointer<RenderDocument> mRender;
+    CoordinatesWidget* mPosition;
+    CoordinatesWidget* mOrientation;
+    QTimer* mTimer;
+    SectionsRenderObject* mGhost = nullptr;
+    TransformsRenderTool* mGizmo = nullptr;
+    Ogre::SceneNode* mGizmoNode = nullptr;
+    bool mApplying = false;
+    bool mPlaced = false;
+};

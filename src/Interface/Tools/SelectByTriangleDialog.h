@@ -1,0 +1,42 @@
+#pragma once
+// Selects, in one mesh, the vertices of the triangles whose area or
+// squared longest edge exceeds a threshold (and the vertices of no
+// triangle). Choosing a mesh or a method shows only that mesh and sets the
+// threshold to ten times the mean criterion per index; the selection
+// follows 500 ms after the last change. Closes when the project changes.
+#include <QDialog>
+
+#include "Interface/Tools/SelectionToolContext.h"
+
+class QComboBox;
+class QDoubleSpinBox;
+class QTimer;
+
+class SelectByTriangleDialog : public QDialog {
+    Q_OBJECT
+public:
+    SelectByTriangleDialog(const SelectionToolContext& context, QWidget* parent = nullptr);
+
+    QComboBox* objectCombo() const { return mObject; }
+    QComboBox* methodCombo() const { return mMethod; }
+    QDoubleSpinBox* thresholdSpinBox() const { return mThreshold; }
+    QTimer* updateTimer() const { return mTimer; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private slots:
+    void onObjectComboIndexChanged(int index);
+    void onMethodComboIndexChanged(int index);
+    void onThresholdSpinBoxValueChanged(double value);
+    void onUpdateTimerTimeout();
+    void updateThreshold();
+    void updateSelection();
+
+private:
+    SelectionToolContext mContext;
+    QComboBox* mObject;
+    QComboBox* mMethod;
+    QDoubleSpinBox* mThreshold;
+    QTimer* mTimer;
+};
