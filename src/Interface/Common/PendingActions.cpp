@@ -15,7 +15,6 @@ constexpr const char* updater = "the update wizard";
 constexpr const char* importExport = "the import and export dialogs";
 constexpr const char* controlPoints = "the control points";
 constexpr const char* orientationDialogs = "the orientation dialogs of the control points";
-constexpr const char* measurements = "the measurement tools";
 constexpr const char* videoRecording = "the video recording dialog";
 // The stand-alone utilities' dialogs
 constexpr const char* imageTools = "the inspection views";
@@ -90,7 +89,6 @@ const std::vector<PendingActions::Row> rows = {
     // The new-project wizard's photo page: frames from a video
     {"ProjectWizardAddPhotosPage/ImportPicturesFromVideo", "the video frame grabber"},
     // Docks whose contents come later
-    {"MeasurementsDock", measurements},
     // Buttons of live panels
     {"CameraKeypointsWidget/Record", videoRecording},
 };

@@ -36,6 +36,10 @@
 #include "Interface/Common/PendingActions.h"
 #include "Interface/Shell/PlaceholderDock.h"
 #include "Interface/ControlPoints/ControlPointsDock.h"
+#include "Interface/ControlPoints/AlignmentInfoDialog.h"
+#include "Interface/ControlPoints/DistanceAlignmentDialog.h"
+#include "Interface/Shell/ToolManager.h"
+#include "Interface/Tools/MeasurementsDock.h"
 #include "Interface/Common/ProgressDialog.h"
 #include "Interface/Shell/ProjectDock.h"
 #include "Interface/Wizards/ProjectWizard.h"
@@ -101,7 +105,19 @@ MainWindow::MainWindow(Application* application, WorkspaceDocument& document)
         connect(mApplication->logListener(), &LogListenerQt::messageLogged, log, &LogDock::messageLogged);
     auto* controlPoints = new ControlPointsDock(services(), this);
     place(ControlPointsDockId, controlPoints, sides, Qt::RightDockWidgetArea, Qt::Vertical);
-    auto* measurements = new PlaceholderDock(tr("Measurements"), "MeasurementsDock", this);
+    auto* measurements = new MeasurementsDock(services(), this);
+    measurements->setTarget(MeasurementsDock::kScaleWithDistances, [this](bool) {
+        DistanceAlignmentDialog dialog(services(), this);
+        context().prompts().exec(dialog);
+    });
+    measurements->setTarget(MeasurementsDock::kLastAlignmentInfo, [this](bool) {
+        AlignmentInfoDialog dialog(services(), this);
+        context().prompts().exec(dialog);
+    });
+    measurements->setTarget(MeasurementsDock::kEndActiveTool, [this](bool) {
+        if (mApplication && mApplication->toolManager())
+            mApplication->toolManager()->setTool(nullptr);
+    });
     place(MeasurementsDockId, measurements, sides, Qt::RightDockWidgetArea, Qt::Vertical);
     auto* navigator = new WorkspaceNavigatorDock(services(), this);
     place(WorkspaceNavigatorDockId, navigator, sides, Qt::LeftDockWidgetArea, Qt::Vertical);
