@@ -39,7 +39,6 @@ const std::vector<PendingActions::Row> rows = {
     {"EditMenu/SelectByPlane", selectionTools},
     {"EditMenu/SelectByTriangle", selectionTools},
     // Tools menu: the windows and tools of later work
-    {"ToolsMenu/WorldTransform", "the transform tool window"},
     {"ToolsMenu/CameraStats", orientationDialogs},
     {"ToolsMenu/Confidence", "the confidence display and its statistics window"},
     {"ToolsMenu/BundleAdjustment", orientationDialogs},
@@ -77,8 +76,6 @@ const std::vector<PendingActions::Row> rows = {
     {"StereoTexturedMeshListDelegate/Export", importExport},
     {"StereoMeshListDelegate/Export", importExport},
     {"StereoMeshListDelegate/MakeStructured", editingTools},
-    {"StereoMeshListDelegate/Transform", editingTools},
-    {"StereoPointCloudListDelegate/Transform", editingTools},
     {"StereoPointCloudListDelegate/Export", importExport},
     {"StereoPointCloudListDelegate/MakeStructured", editingTools},
     {"StereoPointCloudListDelegate/Decimate", filterDialogs},

@@ -40,6 +40,10 @@
 #include "Interface/ControlPoints/DistanceAlignmentDialog.h"
 #include "Interface/Shell/ToolManager.h"
 #include "Interface/Tools/MeasurementsDock.h"
+#include "Interface/Tools/TransformObjectsDialog.h"
+#include "Interface/Panels/ProjectTabWidget.h"
+#include "Interface/Panels/StereoMeshListDelegate.h"
+#include "Interface/Panels/StereoPointCloudListDelegate.h"
 #include "Interface/Common/ProgressDialog.h"
 #include "Interface/Shell/ProjectDock.h"
 #include "Interface/Wizards/ProjectWizard.h"
@@ -94,6 +98,15 @@ MainWindow::MainWindow(Application* application, WorkspaceDocument& document)
     };
     auto* project = new ProjectDock(*mDocument, this);
     project->plugWindowActions(*this);
+    // Transform of one unstructured dense cloud or mesh from its list.
+    const auto transformTarget = [this](const WorkspaceObjectList& elements) {
+        const InterfaceServices tools = services();
+        const QString name = elements.isEmpty() ? QString() : elements.first().displayName();
+        tools.openToolWindow<TransformObjectsDialog>(
+            [tools, name] { return new TransformObjectsDialog(tools, name, tools.window()); }, true, false, false);
+    };
+    project->tabWidget()->stereoMeshDelegate()->setTarget("Transform", transformTarget);
+    project->tabWidget()->stereoPointCloudDelegate()->setTarget("Transform", transformTarget);
     place(ProjectDockId, project, sides, Qt::LeftDockWidgetArea, Qt::Vertical);
     auto* cameraNavigator = new CameraNavigatorDock(*mDocument, this);
     place(CameraNavigatorDockId, cameraNavigator, Qt::BottomDockWidgetArea, Qt::BottomDockWidgetArea, Qt::Vertical);

@@ -30,6 +30,7 @@
 #include "Interface/Registration/ReraRoraICPWizard.h"
 #include "Interface/Sections/SectionsDialog.h"
 #include "Interface/Sections/TrackSectionsDialog.h"
+#include "Interface/Tools/TransformObjectsDialog.h"
 #include "Interface/Common/WorkspaceImagesChange.h"
 #include "Rendering/AlignWithAxisTool.h"
 #include "Rendering/AlignWithThreePointsTool.h"
@@ -115,6 +116,12 @@ ToolsMenu::ToolsMenu(MainWindow* parent) : Menu(parent), mWindow(parent), mDocum
     mWorkspaceMenu = addSubMenu("Workspace", tr("Workspace"));
     add(mWorkspaceMenu, kWorldTransform, tr("Scale/Rotate/Translate Objects"), ":/Icons/WorldTransform.png",
         &ToolsMenu::showWorldTransformDialog, true);
+    setTarget(kWorldTransform, [this](bool closeOnWorkspaceChange) {
+        const InterfaceServices services = mWindow->services();
+        services.openToolWindow<TransformObjectsDialog>(
+            [services] { return new TransformObjectsDialog(services, QString(), services.window()); }, true, false,
+            closeOnWorkspaceChange);
+    });
     add(mWorkspaceMenu, kUpFrom2Points, tr("Define the up vector by selecting two points"),
         ":/Icons/UpVectorFrom2Points.png", &ToolsMenu::defineUpVectorFrom2Points, true);
     add(mWorkspaceMenu, kUpFromTriangle, tr("Define the up vector by selecting  plane"),

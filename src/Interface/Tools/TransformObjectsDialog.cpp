@@ -81,8 +81,9 @@ TransformObjectsDialog::TransformObjectsDialog(const InterfaceServices& services
         layout->addWidget(mCapabilities[i], 4, 1 + i);
         connect(mCapabilities[i], &QCheckBox::toggled, this, &TransformObjectsDialog::updateCapabilities);
     }
-    layout->addWidget(mApply, 5, 0, 1, 4, Qt::AlignRight);
-    layout->addWidget(buttons, 5, 1, 1, 4, Qt::AlignRight);
+    // Apply sits with OK and Cancel, so that the three never overlap.
+    buttons->addButton(mApply, QDialogButtonBox::ApplyRole);
+    layout->addWidget(buttons, 5, 0, 1, 5, Qt::AlignRight);
 
     connect(mTranslation, &CoordinatesWidget::valueChanged, this, &TransformObjectsDialog::onValueChanged);
     connect(mRotation, &CoordinatesWidget::valueChanged, this, &TransformObjectsDialog::onValueChanged);
