@@ -55,7 +55,6 @@ const std::vector<PendingActions::Row> rows = {
     {"ToolsMenu/FillHolesWaterTight", "the filter dialogs"},
     {"ToolsMenu/FillHolesSelective", "the filter dialogs"},
     {"ToolsMenu/MultiICP", "the registration wizards and dialogs"},
-    {"ToolsMenu/MatchObjectsCenter", "the registration wizards and dialogs"},
     {"ToolsMenu/ControlPointsRegistration", controlPoints},
     {"ToolsMenu/ScriptingConsole", "the scripting console"},
     {"ToolsMenu/Options", "the options dialog"},

@@ -30,6 +30,7 @@
 #include "Interface/Registration/ReraRoraICPWizard.h"
 #include "Interface/Sections/SectionsDialog.h"
 #include "Interface/Sections/TrackSectionsDialog.h"
+#include "Interface/Tools/MoveObjectsDialog.h"
 #include "Interface/Tools/TransformObjectsDialog.h"
 #include "Interface/Common/WorkspaceImagesChange.h"
 #include "Rendering/AlignWithAxisTool.h"
@@ -217,6 +218,12 @@ ToolsMenu::ToolsMenu(MainWindow* parent) : Menu(parent), mWindow(parent), mDocum
     });
     add(mRegistrationMenu, kMatchCenters, tr("Match objects center"), QString(),
         &ToolsMenu::matchObjectsCenterActionTriggered, true);
+    setTarget(kMatchCenters, [this](bool closeOnWorkspaceChange) {
+        const InterfaceServices services = mWindow->services();
+        services.openToolWindow<MoveObjectsDialog>(
+            [services] { return new MoveObjectsDialog(services, services.window()); }, false, false,
+            closeOnWorkspaceChange);
+    });
     add(mRegistrationMenu, kControlPointsRegistration, tr("Control points registration"), QString(),
         &ToolsMenu::controlPointsRegistrationActionTriggered, true);
 
