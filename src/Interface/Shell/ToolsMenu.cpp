@@ -30,6 +30,7 @@
 #include "Interface/Registration/ReraRoraICPWizard.h"
 #include "Interface/Sections/SectionsDialog.h"
 #include "Interface/Sections/TrackSectionsDialog.h"
+#include "Interface/Tools/LevelCurvesDialog.h"
 #include "Interface/Tools/MoveObjectsDialog.h"
 #include "Interface/Tools/TransformObjectsDialog.h"
 #include "Interface/Common/WorkspaceImagesChange.h"
@@ -117,6 +118,12 @@ ToolsMenu::ToolsMenu(MainWindow* parent) : Menu(parent), mWindow(parent), mDocum
     mWorkspaceMenu = addSubMenu("Workspace", tr("Workspace"));
     add(mWorkspaceMenu, kWorldTransform, tr("Scale/Rotate/Translate Objects"), ":/Icons/WorldTransform.png",
         &ToolsMenu::showWorldTransformDialog, true);
+    // Level curves: no menu entry; the slot opens the window.
+    setTarget(kLevelCurves, [this](bool) {
+        auto* dialog = new LevelCurvesDialog(mWindow->services(), mWindow);
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        dialog->show();
+    });
     setTarget(kWorldTransform, [this](bool closeOnWorkspaceChange) {
         const InterfaceServices services = mWindow->services();
         services.openToolWindow<TransformObjectsDialog>(

@@ -75,13 +75,18 @@ std::vector<WorkspaceDrawingElementPtr> LevelCurves::meshCurves(const std::vecto
                                                                 const std::vector<double>& vertices,
                                                                 const std::vector<std::uint32_t>& triangles)
 {
-    const MeshSections sections = computeMeshSections(planes, vertices, triangles);
+    return drawings(planes, computeMeshSections(planes, vertices, triangles).polylines);
+}
+
+std::vector<WorkspaceDrawingElementPtr> LevelCurves::drawings(const std::vector<SectionPlane>& planes,
+                                                              const std::vector<std::vector<Polyline3>>& cuts)
+{
     std::vector<WorkspaceDrawingElementPtr> drawings;
-    for (std::size_t i = 0; i < sections.polylines.size() && i < planes.size(); ++i) {
-        if (sections.polylines[i].empty())
+    for (std::size_t i = 0; i < cuts.size() && i < planes.size(); ++i) {
+        if (cuts[i].empty())
             continue;
         WorkspaceDrawingElement::PolylineList lines;
-        for (const Polyline3& line : sections.polylines[i]) {
+        for (const Polyline3& line : cuts[i]) {
             Drawing::Polyline::Points points(line.begin(), line.end());
             lines.append(WorkspaceDrawingElement::PolylinePtr(new Drawing::Polyline(points)));
         }

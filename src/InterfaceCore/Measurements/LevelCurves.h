@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "Output/Polyline3.h"
 #include "Output/SectionPlane.h"
 #include "Workspace/WorkspaceDrawingElement.h"
 
@@ -47,6 +48,10 @@ public:
     static std::vector<WorkspaceDrawingElementPtr> meshCurves(const std::vector<SectionPlane>& planes,
                                                               const std::vector<double>& vertices,
                                                               const std::vector<std::uint32_t>& triangles);
+    // The same from cuts computed before (computeMeshSections' lists, one
+    // per plane); GUI thread.
+    static std::vector<WorkspaceDrawingElementPtr> drawings(const std::vector<SectionPlane>& planes,
+                                                            const std::vector<std::vector<Polyline3>>& cuts);
     // The adds as one command; null for none.
     static UndoCommand* addCommand(const std::vector<WorkspaceDrawingElementPtr>& drawings);
 };
