@@ -41,6 +41,7 @@
 #include "Interface/Shell/ToolManager.h"
 #include "Interface/Tools/MeasurementsDock.h"
 #include "Interface/Tools/TransformObjectsDialog.h"
+#include "Interface/Tools/VolumePlaneProjectionDialog.h"
 #include "Interface/Panels/ProjectTabWidget.h"
 #include "Interface/Panels/StereoMeshListDelegate.h"
 #include "Interface/Panels/StereoPointCloudListDelegate.h"
@@ -126,6 +127,11 @@ MainWindow::MainWindow(Application* application, WorkspaceDocument& document)
     measurements->setTarget(MeasurementsDock::kLastAlignmentInfo, [this](bool) {
         AlignmentInfoDialog dialog(services(), this);
         context().prompts().exec(dialog);
+    });
+    measurements->setTarget(MeasurementsDock::kVolumeAfterProjection, [this](bool) {
+        const InterfaceServices tools = services();
+        tools.openToolWindow<VolumePlaneProjectionDialog>(
+            [tools] { return new VolumePlaneProjectionDialog(tools, tools.window()); }, true, false, false);
     });
     measurements->setTarget(MeasurementsDock::kEndActiveTool, [this](bool) {
         if (mApplication && mApplication->toolManager())

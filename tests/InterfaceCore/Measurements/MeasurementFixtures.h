@@ -3,6 +3,7 @@
 // 2 x 3 x 4 box and the unit icosphere as meshes, and points of the box as
 // a dense cloud, each seen by 26 cameras about it.
 #include <cmath>
+#include <random>
 #include <vector>
 
 #include <Eigen/Core>
@@ -92,6 +93,33 @@ inline WorkspaceStereoPointCloudPtr measuredCloud(bool withVisibility)
     WorkspaceStereoPointCloudPtr element(new WorkspaceStereoPointCloud(cloud));
     element->setName("Cloud 1");
     return element;
+}
+
+// Points spread at random over the surface of the 2 x 3 x 4 box, about
+// 250 per unit of area (a regular grid would put many of them on common
+// spheres, which the tetrahedralization handles poorly).
+inline Eigen::MatrixXd boxSurfacePoints()
+{
+    std::mt19937 random(7);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    const Eigen::Vector3d size(2, 3, 4);
+    std::vector<Eigen::Vector3d> points;
+    for (int axis = 0; axis < 3; ++axis) {
+        const int u = (axis + 1) % 3, v = (axis + 2) % 3;
+        const int count = static_cast<int>(250 * size(u) * size(v));
+        for (int side = 0; side < 2; ++side)
+            for (int k = 0; k < count; ++k) {
+                Eigen::Vector3d p;
+                p(axis) = side * size(axis);
+                p(u) = unit(random) * size(u);
+                p(v) = unit(random) * size(v);
+                points.push_back(p);
+            }
+    }
+    Eigen::MatrixXd matrix(3, static_cast<Eigen::Index>(points.size()));
+    for (std::size_t i = 0; i < points.size(); ++i)
+        matrix.col(static_cast<Eigen::Index>(i)) = points[i];
+    return matrix;
 }
 
 } // namespace MeasurementFixtures
