@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QFile>
 #include <QPushButton>
 #include <QTest>
@@ -11,6 +12,7 @@
 #include "Interface/Shell/MainWindowFixture.h"
 #include "Interface/Tools/MeshMeasurementsDialog.h"
 #include "Interface/Tools/MeasurementsDock.h"
+#include "Interface/Tools/VolumePlaneProjectionDialog.h"
 #include "InterfaceCore/Measurements/MeasurementFixtures.h"
 #include "Workspace/WorkspaceControlPoint.h"
 #include "Workspace/WorkspaceDistance.h"
@@ -96,4 +98,29 @@ TEST_F(MeasurementsDockWindow_, ImportsQuotedNamesFromItsButton)
     ASSERT_EQ(document.getNumberOfDistances(), 1);
     EXPECT_NEAR(document.distances()[0]->length(), 1.5, 1e-12);
     EXPECT_TRUE(dock->button(MeasurementsDock::kScaleWithDistances)->isEnabled());
+}
+
+TEST_F(MeasurementsDockWindow_, VolumeAfterProjectionOpensItsToolWindowOnce)
+{
+    ASSERT_TRUE(dock);
+    addSampleElements();
+    document.addStereoMesh(MeasurementFixtures::measuredBox());
+    clickTab("Measurements");
+    QAbstractButton* button = dock->button(MeasurementsDock::kVolumeAfterProjection);
+    ASSERT_TRUE(button->isVisible() && button->isEnabled());
+    QTest::mouseClick(button, Qt::LeftButton);
+    auto* dialog = qobject_cast<VolumePlaneProjectionDialog*>(window->currentToolWindow());
+    ASSERT_TRUE(dialog) << "no volume window";
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+    // The plane starts at the box's centre, flat.
+    EXPECT_EQ(dialog->normal(), Eigen::Vector3d::UnitZ());
+    InterfaceTest::screenshot(*dialog, "volume-after-projection");
+    // Pressed again: the same window comes to the front.
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_EQ(window->currentToolWindow(), dialog);
+    const QPointer<VolumePlaneProjectionDialog> gone(dialog);
+    QTest::mouseClick(dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Cancel), Qt::LeftButton);
+    ASSERT_TRUE(VeskTest::processEventsUntil([&] { return gone.isNull(); })) << "not closed";
+    EXPECT_EQ(document.getNumberOfStereoMeshes(true), 1);
+    EXPECT_TRUE(prompts.take().empty());
 }
