@@ -36,6 +36,7 @@ const std::vector<Target>& targets()
         {"workspace_import", workspaceImport},
         {"psz", psz},
         {"batch_file", batchFile},
+        {"control_distances", controlDistances},
         {"settings_ini", settingsIni},
         {"wav_header", wavHeader},
         {"calibration_files", calibrationFiles},

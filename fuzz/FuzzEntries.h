@@ -62,6 +62,8 @@ bool project(const std::uint8_t* data, std::size_t size);
 bool workspaceImport(const std::uint8_t* data, std::size_t size);
 bool psz(const std::uint8_t* data, std::size_t size);
 bool batchFile(const std::uint8_t* data, std::size_t size);
+// A control-distances text file through the import's checks and matching.
+bool controlDistances(const std::uint8_t* data, std::size_t size);
 bool settingsIni(const std::uint8_t* data, std::size_t size);
 // A custom chime through the PCM WAV check.
 bool wavHeader(const std::uint8_t* data, std::size_t size);

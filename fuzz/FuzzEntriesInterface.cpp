@@ -12,8 +12,14 @@
 #include "InterfaceCore/ControlPoints/ControlPointsAlignment.h"
 #include "InterfaceCore/InterfaceHelpers.h"
 #include "InterfaceCore/Options/WavFileCheck.h"
+#include "InterfaceCore/Measurements/ControlDistancesImporter.h"
+#include "Workspace/ApplicationContext.h"
+#include "Workspace/UndoCommand.h"
+#include "Workspace/WorkspaceControlPoint.h"
+#include "Workspace/WorkspaceDocument.h"
 #include "InterfaceSettings/SettingsQt.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QImage>
 #include <QSettings>
@@ -78,6 +84,39 @@ bool consolePointList(const std::uint8_t* data, std::size_t size)
         if (!point.position.allFinite())
             __builtin_trap();
     return !list.points.isEmpty();
+bool controlDistances(const std::uint8_t* data, std::size_t size)
+{
+    const std::string text(reinterpret_cast<const char*>(data), size);
+    const ControlDistancesImporter::Parsed parsed = ControlDistancesImporter::parse(text);
+    // A refusal keeps no names; every name read is a whole one.
+    if (!parsed.ok() && !parsed.names.empty())
+        __builtin_trap();
+    if (parsed.names.size() > ControlDistancesImporter::kMaxDistances || parsed.names.size() != parsed.lines.size())
+        __builtin_trap();
+    for (const auto& names : parsed.names)
+        if (names.first.empty() || names.second.empty())
+            __builtin_trap();
+
+    // The matching against a project of three control points.
+    static ApplicationContext context;
+    static WorkspaceDocument document{context};
+    static const bool filled = [] {
+        for (const char* name : {"A", "B", "Point 1"}) {
+            WorkspaceControlPointPtr point(new WorkspaceControlPoint);
+            point->setName(name);
+            document.addControlPoint(point);
+        }
+        return true;
+    }();
+    (void)filled;
+    QBuffer buffer;
+    buffer.setData(reinterpret_cast<const char*>(data), static_cast<int>(size));
+    buffer.open(QIODevice::ReadOnly);
+    const ControlDistancesImporter::Result result = ControlDistancesImporter(document).importFromTxt(&buffer);
+    if ((result.count > 0) != (result.command != nullptr) || (result.count > 0 && !result.error.empty()))
+        __builtin_trap();
+    delete result.command;
+    return parsed.ok();
 }
 
 bool settingsIni(const std::uint8_t* data, std::size_t size)

@@ -631,6 +631,9 @@ Seeds makeSeeds(const std::string& target, const std::string& scratch)
     } else if (target == "batch_file") {
         seeds.emplace_back("miravel", batchFileText(scratch, "Miravel", false));
         seeds.emplace_back("all-phases-with-values", batchFileText(scratch, "MiravelStereoSurfaceTexture", true));
+    } else if (target == "control_distances") {
+        seeds.emplace_back("quoted", "\"Point 1\" \"Point 2\" 1.5\r\nA,B,2\n\nA\t\"Point 1\"\t3\n");
+        seeds.emplace_back("missing-name", "A B 1\nA Nowhere 2\n");
     } else if (target == "settings_ini") {
         seeds.emplace_back("saved", iniFile(scratch));
     } else if (target == "wav_header") {

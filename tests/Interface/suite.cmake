@@ -24,7 +24,7 @@ set_source_files_properties(${shell_tests} PROPERTIES SKIP_UNITY_BUILD_INCLUSION
 if(VESK_XVFB_RUN)
   add_test(NAME Interface.MainWindowUnderXvfb
     COMMAND ${VESK_XVFB_RUN} $<TARGET_FILE:test_Interface>
-            "--gtest_filter=MainWindow*:IcpWizard*:FileMenu*:EditMenu*:HelpMenu*:MessageBoxes*:UserDialogs*:LogDock*:Workflow*:TimedConfirm*:PrintMarkers*:NewObject*:Utils_*:Drops*:Imports*:DragAndDrop*:ToolsMenu*:ToolsImages*:SceneMenu*:ScreenShot*:Keypoints*:KeyPointDialog*:KeyPointEditDialog*")
+            "--gtest_filter=MainWindow*:IcpWizard*:FileMenu*:EditMenu*:HelpMenu*:MessageBoxes*:UserDialogs*:LogDock*:Workflow*:TimedConfirm*:PrintMarkers*:NewObject*:Utils_*:Drops*:Imports*:DragAndDrop*:ToolsMenu*:ToolsImages*:SceneMenu*:ScreenShot*:Keypoints*:KeyPointDialog*:KeyPointEditDialog*:MeasurementsDockWindow_*:TransformObjectsWindow_*:MoveObjectsWindow_*:LevelCurvesWindow_*")
   set_tests_properties(Interface.MainWindowUnderXvfb PROPERTIES
     ENVIRONMENT "QT_QPA_PLATFORM=xcb" LABELS "Interface;gui" TIMEOUT 600)
 endif()

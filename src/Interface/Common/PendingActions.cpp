@@ -14,7 +14,6 @@ constexpr const char* updater = "the update wizard";
 constexpr const char* importExport = "the import and export dialogs";
 constexpr const char* controlPoints = "the control points";
 constexpr const char* orientationDialogs = "the orientation dialogs of the control points";
-constexpr const char* measurements = "the measurement tools";
 constexpr const char* videoRecording = "the video recording dialog";
 // The stand-alone utilities' dialogs
 constexpr const char* imageTools = "the inspection views";
@@ -29,10 +28,8 @@ const std::vector<PendingActions::Row> rows = {
     // Menus and tool bars whose entries come later
     // Edit menu: the selection tools
     // Tools menu: the windows and tools of later work
-    {"ToolsMenu/WorldTransform", "the transform tool window"},
     {"ToolsMenu/CameraStats", orientationDialogs},
     {"ToolsMenu/BundleAdjustment", orientationDialogs},
-    {"ToolsMenu/MatchObjectsCenter", "the registration wizards and dialogs"},
     {"ToolsMenu/ControlPointsRegistration", controlPoints},
     // Utilities menu: the dialogs of the utilities
     {"UtilsMenu/ExtractMPO", modelLoader},
@@ -47,15 +44,12 @@ const std::vector<PendingActions::Row> rows = {
     // The project panel's context menus
     {"StereoTexturedMeshListDelegate/Export", importExport},
     {"StereoMeshListDelegate/MakeStructured", editingTools},
-    {"StereoMeshListDelegate/Transform", editingTools},
-    {"StereoPointCloudListDelegate/Transform", editingTools},
     {"StereoPointCloudListDelegate/MakeStructured", editingTools},
     // The camera navigator's menu
     {"CameraNavigator/PickControlPoint", controlPoints},
     // The new-project wizard's photo page: frames from a video
     {"ProjectWizardAddPhotosPage/ImportPicturesFromVideo", "the video frame grabber"},
     // Docks whose contents come later
-    {"MeasurementsDock", measurements},
     // Buttons of live panels
     {"CameraKeypointsWidget/Record", videoRecording},
 };

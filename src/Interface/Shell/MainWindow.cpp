@@ -38,6 +38,15 @@
 #include "Interface/Common/PendingActions.h"
 #include "Interface/Shell/PlaceholderDock.h"
 #include "Interface/ControlPoints/ControlPointsDock.h"
+#include "Interface/ControlPoints/AlignmentInfoDialog.h"
+#include "Interface/ControlPoints/DistanceAlignmentDialog.h"
+#include "Interface/Shell/ToolManager.h"
+#include "Interface/Tools/MeasurementsDock.h"
+#include "Interface/Tools/TransformObjectsDialog.h"
+#include "Interface/Tools/VolumePlaneProjectionDialog.h"
+#include "Interface/Panels/ProjectTabWidget.h"
+#include "Interface/Panels/StereoMeshListDelegate.h"
+#include "Interface/Panels/StereoPointCloudListDelegate.h"
 #include "Interface/Common/ProgressDialog.h"
 #include "Interface/Shell/ProjectDock.h"
 #include "Interface/Wizards/ProjectWizard.h"
@@ -92,6 +101,15 @@ MainWindow::MainWindow(Application* application, WorkspaceDocument& document)
     };
     auto* project = new ProjectDock(*mDocument, this);
     project->plugWindowActions(*this);
+    // Transform of one unstructured dense cloud or mesh from its list.
+    const auto transformTarget = [this](const WorkspaceObjectList& elements) {
+        const InterfaceServices tools = services();
+        const QString name = elements.isEmpty() ? QString() : elements.first().displayName();
+        tools.openToolWindow<TransformObjectsDialog>(
+            [tools, name] { return new TransformObjectsDialog(tools, name, tools.window()); }, true, false, false);
+    };
+    project->tabWidget()->stereoMeshDelegate()->setTarget("Transform", transformTarget);
+    project->tabWidget()->stereoPointCloudDelegate()->setTarget("Transform", transformTarget);
     place(ProjectDockId, project, sides, Qt::LeftDockWidgetArea, Qt::Vertical);
     auto* cameraNavigator = new CameraNavigatorDock(*mDocument, this);
     cameraNavigator->cameraNavigator()->setTarget(
@@ -105,7 +123,24 @@ MainWindow::MainWindow(Application* application, WorkspaceDocument& document)
         connect(mApplication->logListener(), &LogListenerQt::messageLogged, log, &LogDock::messageLogged);
     auto* controlPoints = new ControlPointsDock(services(), this);
     place(ControlPointsDockId, controlPoints, sides, Qt::RightDockWidgetArea, Qt::Vertical);
-    auto* measurements = new PlaceholderDock(tr("Measurements"), "MeasurementsDock", this);
+    auto* measurements = new MeasurementsDock(services(), this);
+    measurements->setTarget(MeasurementsDock::kScaleWithDistances, [this](bool) {
+        DistanceAlignmentDialog dialog(services(), this);
+        context().prompts().exec(dialog);
+    });
+    measurements->setTarget(MeasurementsDock::kLastAlignmentInfo, [this](bool) {
+        AlignmentInfoDialog dialog(services(), this);
+        context().prompts().exec(dialog);
+    });
+    measurements->setTarget(MeasurementsDock::kVolumeAfterProjection, [this](bool) {
+        const InterfaceServices tools = services();
+        tools.openToolWindow<VolumePlaneProjectionDialog>(
+            [tools] { return new VolumePlaneProjectionDialog(tools, tools.window()); }, true, false, false);
+    });
+    measurements->setTarget(MeasurementsDock::kEndActiveTool, [this](bool) {
+        if (mApplication && mApplication->toolManager())
+            mApplication->toolManager()->setTool(nullptr);
+    });
     place(MeasurementsDockId, measurements, sides, Qt::RightDockWidgetArea, Qt::Vertical);
     auto* navigator = new WorkspaceNavigatorDock(services(), this);
     place(WorkspaceNavigatorDockId, navigator, sides, Qt::LeftDockWidgetArea, Qt::Vertical);

@@ -44,6 +44,9 @@
 #include "Interface/Registration/ReraRoraICPWizard.h"
 #include "Interface/Sections/SectionsDialog.h"
 #include "Interface/Sections/TrackSectionsDialog.h"
+#include "Interface/Tools/LevelCurvesDialog.h"
+#include "Interface/Tools/MoveObjectsDialog.h"
+#include "Interface/Tools/TransformObjectsDialog.h"
 #include "Interface/Common/WorkspaceImagesChange.h"
 #include "Rendering/AlignWithAxisTool.h"
 #include "Rendering/AlignWithThreePointsTool.h"
@@ -130,6 +133,18 @@ ToolsMenu::ToolsMenu(MainWindow* parent) : Menu(parent), mWindow(parent), mDocum
     mWorkspaceMenu = addSubMenu("Workspace", tr("Workspace"));
     add(mWorkspaceMenu, kWorldTransform, tr("Scale/Rotate/Translate Objects"), ":/Icons/WorldTransform.png",
         &ToolsMenu::showWorldTransformDialog, true);
+    // Level curves: no menu entry; the slot opens the window.
+    setTarget(kLevelCurves, [this](bool) {
+        auto* dialog = new LevelCurvesDialog(mWindow->services(), mWindow);
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        dialog->show();
+    });
+    setTarget(kWorldTransform, [this](bool closeOnWorkspaceChange) {
+        const InterfaceServices services = mWindow->services();
+        services.openToolWindow<TransformObjectsDialog>(
+            [services] { return new TransformObjectsDialog(services, QString(), services.window()); }, true, false,
+            closeOnWorkspaceChange);
+    });
     add(mWorkspaceMenu, kUpFrom2Points, tr("Define the up vector by selecting two points"),
         ":/Icons/UpVectorFrom2Points.png", &ToolsMenu::defineUpVectorFrom2Points, true);
     add(mWorkspaceMenu, kUpFromTriangle, tr("Define the up vector by selecting  plane"),
@@ -255,6 +270,12 @@ ToolsMenu::ToolsMenu(MainWindow* parent) : Menu(parent), mWindow(parent), mDocum
     });
     add(mRegistrationMenu, kMatchCenters, tr("Match objects center"), QString(),
         &ToolsMenu::matchObjectsCenterActionTriggered, true);
+    setTarget(kMatchCenters, [this](bool closeOnWorkspaceChange) {
+        const InterfaceServices services = mWindow->services();
+        services.openToolWindow<MoveObjectsDialog>(
+            [services] { return new MoveObjectsDialog(services, services.window()); }, false, false,
+            closeOnWorkspaceChange);
+    });
     add(mRegistrationMenu, kControlPointsRegistration, tr("Control points registration"), QString(),
         &ToolsMenu::controlPointsRegistrationActionTriggered, true);
 

@@ -47,17 +47,17 @@ TEST(MeshDelegate, MenuForEachSelectionAndStructure)
         int clicked;
         const char* menu;
     } cases[] = {
-        {{0}, 0, "Rename Visible[x] MakeCopy Export ComputeVolume MakeUnstructured ExtractPointCloud Remove Properties"},
-        {{1}, 1, "Rename Visible[x] MakeCopy Export ComputeVolume- ExtractPointCloud Remove Properties"},
-        {{0, 1}, 0, "Visible[x] ComputeVolume MakeUnstructured ExtractPointCloud Remove"},
-        {{}, 1, "Visible[x] ComputeVolume- ExtractPointCloud Remove"},
+        {{0}, 0, "Rename Visible[x] MakeCopy Export ComputeVolume MakeUnstructured Transform ExtractPointCloud Remove Properties"},
+        {{1}, 1, "Rename Visible[x] MakeCopy Export ComputeVolume- Transform ExtractPointCloud Remove Properties"},
+        {{0, 1}, 0, "Visible[x] ComputeVolume MakeUnstructured Transform ExtractPointCloud Remove"},
+        {{}, 1, "Visible[x] ComputeVolume- Transform ExtractPointCloud Remove"},
     };
     for (const Case& c : cases) {
         page.select(c.selection);
         auto menu = page.menuAt(c.clicked);
         ASSERT_NE(menu, nullptr) << c.menu;
         EXPECT_EQ(entries(*menu), c.menu);
-        for (const char* pending : {"MakeStructured", "Transform"})
+        for (const char* pending : {"MakeStructured"})
             EXPECT_FALSE(entry(*menu, pending)->isVisible()) << pending;
     }
     // "Visible" acts on the current mesh only.
@@ -141,8 +141,8 @@ TEST(DenseCloudDelegate, MenuForEachSelectionAndStructure)
         std::initializer_list<int> selection;
         const char* menu;
     } cases[] = {
-        {{0}, "Merge- Rename MakeCopy Visible[x] Remove Export MakeUnstructured Decimate Densify Properties"},
-        {{1}, "Merge- Rename MakeCopy Visible[x] Remove Export Decimate Properties"},
+        {{0}, "Merge- Rename MakeCopy Visible[x] Remove Export Transform MakeUnstructured Decimate Densify Properties"},
+        {{1}, "Merge- Rename MakeCopy Visible[x] Remove Export Transform Decimate Properties"},
         {{0, 1}, "Merge Rename- MakeCopy Visible[x] Remove Export- Properties-"},
     };
     for (const Case& c : cases) {
@@ -150,7 +150,7 @@ TEST(DenseCloudDelegate, MenuForEachSelectionAndStructure)
         auto menu = page.menuAt(0);
         ASSERT_NE(menu, nullptr) << c.menu;
         EXPECT_EQ(entries(*menu), c.menu);
-        for (const char* pending : {"Transform", "MakeStructured"})
+        for (const char* pending : {"MakeStructured"})
             EXPECT_FALSE(entry(*menu, pending)->isVisible()) << pending;
     }
     // "Visible" acts on every selected cloud, wherever the menu was opened.

@@ -95,7 +95,7 @@ const std::vector<Entry> viewMenu = {
     {"", "Log", "", none, false},
     {"", "Animator", "", none, false},
     {"", "Control Points", "", none, false},
-    {"", "Measurements", "", none, true},
+    {"", "Measurements", "", none, false},
     {"-", "", "", none, false},
     {"", "&File", "", none, false},
     {"", "&Workflow", "", none, false},
@@ -531,8 +531,8 @@ TEST_F(MainWindow_, LayoutIsSavedOnCloseAndRestored)
     w.show();
     EXPECT_TRUE(w.dockWidget(MainWindow::LogDockId)->isHidden());
     EXPECT_FALSE(w.dockWidget(MainWindow::ProjectDockId)->isHidden());
-    // The layout may not bring back what waits for its target.
-    EXPECT_TRUE(w.dockWidget(MainWindow::MeasurementsDockId)->isHidden());
+    // A live dock the layout placed comes back.
+    EXPECT_FALSE(w.dockWidget(MainWindow::MeasurementsDockId)->isHidden());
     EXPECT_FALSE(w.toolBar(MainWindow::ToolsToolBarId)->isHidden());
     // Settings that do not decode leave Qt's defaults.
     settings.setValue("Interface", "MainWindowStatePro", std::string("not base64 !"));

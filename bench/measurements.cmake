@@ -1,0 +1,10 @@
+# The mesh volume of the measurement tools beside CGAL's
+# Polygon_mesh_processing::volume (linked here only): one run of
+# mesh_volume_bench prints the table.
+if(TARGET VeskBramor)
+  find_package(CGAL QUIET)
+  if(CGAL_FOUND)
+    add_executable(mesh_volume_bench mesh_volume_bench.cpp)
+    target_link_libraries(mesh_volume_bench PRIVATE VeskBramor CGAL::CGAL)
+  endif()
+endif()

@@ -1,0 +1,257 @@
+#include "Interface/Tools/LevelCurvesDialog.h"
+
+#include <algorithm>
+#include <exception>
+#include <memory>
+
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QDoubleSpinBox>
+#include <QGridLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QSpinBox>
+#include <QtConcurrent>
+
+#include "InterfaceCore/Measurements/LevelCurves.h"
+#include "Output/MeshSection.h"
+#include "Rendering/OgreScene.h"
+#include "Rendering/RenderDocument/RenderDocument.h"
+#include "Rendering/SectionsRenderObject.h"
+
+#include <OgreColourValue.h>
+#include "VeskBramor/StereoMesh.h"
+#include "VeskCore/Logger.h"
+#include "VeskCore/Math/AABB.h"
+#include "VeskCore/ProgressBar.h"
+#include "Workspace/ApplicationContext.h"
+#include "Workspace/UndoCommand.h"
+#include "Workspace/UpAxis.h"
+#include "Workspace/WaitForFuture.h"
+#include "Workspace/WorkspaceDocument.h"
+#include "Workspace/WorkspaceStereoMesh.h"
+
+namespace {
+
+QDoubleSpinBox* levelBox(double minimum, const char* name, QWidget* parent)
+{
+    auto* box = new QDoubleSpinBox(parent);
+    box->setObjectName(name);
+    box->setRange(minimum, 1e8);
+    box->setSingleStep(0.1);
+    box->setDecimals(3);
+    return box;
+}
+
+} // namespace
+
+LevelCurvesDialog::LevelCurvesDialog(const InterfaceServices& services, QWidget* parent)
+    : QDialog(parent), mServices(services)
+{
+    setObjectName("Interface/LevelCurvesDialog");
+    setWindowTitle(tr("Contour Lines"));
+    mRender = dynamic_cast<RenderDocument*>(&services.context().viewport());
+    if (mRender && !mRender->scene())
+        mRender = nullptr;
+
+    auto* grid = new QGridLayout(this);
+    grid->setSizeConstraint(QLayout::SetFixedSize);
+    mTarget = new QComboBox(this);
+    grid->addWidget(new QLabel(tr("Target Object:"), this), 0, 0, 1, 2);
+    grid->addWidget(mTarget, 0, 2, 1, 2);
+    mU0 = levelBox(-1e8, "U0", this);
+    mV0 = levelBox(-1e8, "V0", this);
+    mU1 = levelBox(-1e8, "U1", this);
+    mV1 = levelBox(-1e8, "V1", this);
+    mMin = levelBox(-1e8, "Min", this);
+    mMax = levelBox(-1e8, "Max", this);
+    mDepth = levelBox(1e-7, "Depth", this);
+    mStep = levelBox(1e-7, "Step", this);
+    mSections = new QSpinBox(this);
+    mSections->setObjectName("Sections");
+    mSections->setRange(LevelCurves::kMinSections, LevelCurves::kMaxSections);
+    const auto row = [&](int r, const QString& a, QWidget* fa, const QString& b, QWidget* fb) {
+        grid->addWidget(new QLabel(a, this), r, 0);
+        grid->addWidget(fa, r, 1);
+        if (fb) {
+            grid->addWidget(new QLabel(b, this), r, 2);
+            grid->addWidget(fb, r, 3);
+        }
+    };
+    row(1, "U0", mU0, "V0", mV0);
+    row(2, "U1", mU1, "V1", mV1);
+    row(3, tr("Min:"), mMin, tr("Max:"), mMax);
+    row(4, tr("Sections:"), mSections, tr("Depth:"), mDepth);
+    row(5, tr("Step:"), mStep, QString(), nullptr);
+    mButtons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    grid->addWidget(mButtons, 6, 2, 1, 2);
+    grid->setColumnStretch(0, 30);
+    grid->setColumnStretch(1, 70);
+    grid->setColumnStretch(2, 30);
+    grid->setColumnStretch(3, 70);
+
+    const auto changed = QOverload<double>::of(&QDoubleSpinBox::valueChanged);
+    connect(mMin, changed, this, &LevelCurvesDialog::updateSectionsCount);
+    connect(mMax, changed, this, &LevelCurvesDialog::updateSectionsCount);
+    for (QDoubleSpinBox* box : {mU0, mV0, mU1, mV1, mMin, mMax, mDepth})
+        connect(box, changed, this, &LevelCurvesDialog::onValueChanged);
+    connect(mStep, changed, this, &LevelCurvesDialog::onStepChanged);
+    connect(mSections, QOverload<int>::of(&QSpinBox::valueChanged), this, &LevelCurvesDialog::onSectionCountChanged);
+    connect(mTarget, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
+            &LevelCurvesDialog::onTargetObjectChanged);
+    connect(mButtons, &QDialogButtonBox::accepted, this, &LevelCurvesDialog::accept);
+    connect(mButtons, &QDialogButtonBox::rejected, this, &LevelCurvesDialog::reject);
+}
+
+LevelCurvesDialog::~LevelCurvesDialog()
+{
+    if (mRender && mGhost)
+        mRender->removeGhost(mGhost);
+}
+
+QDoubleSpinBox* LevelCurvesDialog::field(const char* name) const
+{
+    return findChild<QDoubleSpinBox*>(QString::fromLatin1(name));
+}
+
+void LevelCurvesDialog::updateTrack()
+{
+    LevelCurves::Limits limits{mU0->value(), mV0->value(), mU1->value(), mV1->value(), mMin->value(), mMax->value()};
+    mTrack = LevelCurves::track(limits, mStep->value(), mSections->value(), mDepth->value(), mUpAxis);
+}
+
+void LevelCurvesDialog::updateGhost()
+{
+    if (!mGhost)
+        return;
+    mGhost->setSections(mTrack);
+    mGhost->setColour(Ogre::ColourValue(0.2f, 0.4f, 0.9f, 0.6f));
+    mGhost->update(true);
+}
+
+void LevelCurvesDialog::onValueChanged()
+{
+    updateTrack();
+    updateGhost();
+}
+
+void LevelCurvesDialog::updateSectionsCount()
+{
+    const QSignalBlocker block(mSections);
+    mSections->setValue(LevelCurves::sectionCount(mMin->value(), mMax->value(), mStep->value()));
+}
+
+void LevelCurvesDialog::onStepChanged(double step)
+{
+    mDepth->setValue(LevelCurves::depthForStep(step));
+    updateSectionsCount();
+    onValueChanged();
+}
+
+void LevelCurvesDialog::onSectionCountChanged(int count)
+{
+    mStep->setValue(LevelCurves::stepForCount(mMin->value(), mMax->value(), count));
+    onValueChanged();
+}
+
+void LevelCurvesDialog::onTargetObjectChanged(int index)
+{
+    const QVector<WorkspaceStereoMeshPtr> meshes = mServices.workspaceDocument().getStereoMeshes(true);
+    if (index >= 0 && index < meshes.size())
+        mServices.context().viewport().showOnly(WorkspaceObject(meshes[index]));
+}
+
+void LevelCurvesDialog::showEvent(QShowEvent* event)
+{
+    WorkspaceDocument& document = mServices.workspaceDocument();
+    {
+        const QSignalBlocker block(mTarget);
+        mTarget->clear();
+        for (const WorkspaceStereoMeshPtr& mesh : document.getStereoMeshes(true))
+            mTarget->addItem(QString::fromStdString(mesh->getName()));
+    }
+    mTarget->setCurrentIndex(mTarget->count() - 1);
+    onTargetObjectChanged(mTarget->currentIndex());
+    if (mRender) {
+        if (mGhost)
+            mRender->removeGhost(mGhost);
+        mGhost = new SectionsRenderObject("SectionsGhost", mRender->scene()->renderFrame(), mRender->settings());
+        mRender->addGhost(mGhost);
+    }
+    mUpAxis = isUpAxisY(mServices.context().settings()) ? 1 : 2;
+
+    // The project's box, each axis at least a fifth of the largest extent.
+    const VeskCore::AABB box = document.boundingBox();
+    Eigen::Vector3d low(box.min(0), box.min(1), box.min(2)), high(box.max(0), box.max(1), box.max(2));
+    const double w = (high - low).maxCoeff() / 5;
+    for (int a = 0; a < 3; ++a)
+        if (high(a) - low(a) < w) {
+            const double c = (low(a) + high(a)) / 2;
+            low(a) = c - w / 2;
+            high(a) = c + w / 2;
+        }
+    int u = 0, v = 1;
+    Eigen::Vector3d n, ua, va;
+    LevelCurves::axes(mUpAxis, u, v, n, ua, va);
+    const int up = mUpAxis == 1 ? 1 : 2;
+    mU0->setValue(low(u));
+    mU1->setValue(high(u));
+    mV0->setValue(low(v));
+    mV1->setValue(high(v));
+    mMin->setValue(low(up));
+    mMax->setValue(high(up));
+    updateSectionsCount();
+    updateGhost();
+    mSections->setValue(4);
+    mDepth->setValue(LevelCurves::depthForStep(mStep->value()));
+    updateSectionsCount();
+    onValueChanged();
+    QDialog::showEvent(event);
+}
+
+void LevelCurvesDialog::hideEvent(QHideEvent* event)
+{
+    if (mRender && mGhost)
+        mRender->removeGhost(mGhost);
+    mGhost = nullptr;
+    QDialog::hideEvent(event);
+}
+
+void LevelCurvesDialog::accept()
+{
+    const QVector<WorkspaceStereoMeshPtr> meshes = mServices.workspaceDocument().getStereoMeshes(true);
+    const int index = mTarget->currentIndex();
+    if (index < 0 || index >= meshes.size() || !meshes[index]->getStereoMesh())
+        return;
+    const auto mesh = meshes[index]->getStereoMesh();
+    const std::vector<double> vertices(mesh->vertices().data(), mesh->vertices().data() + mesh->vertices().size());
+    const std::vector<std::uint32_t> triangles(mesh->triangles().data(),
+                                               mesh->triangles().data() + mesh->triangles().size());
+    const std::vector<SectionPlane> planes = mTrack;
+    VeskCore::ProgressBar& progress = mServices.context().progress();
+    const QByteArray text = tr("Computing Polylines").toUtf8();
+    progress.start(text.constData(), false, true);
+    progress.resetTicks(0, text.constData());
+    // The cut on private copies; what it throws (memory exhausted) is
+    // reported and nothing is added.
+    auto cuts = std::make_shared<MeshSections>();
+    auto failure = std::make_shared<std::string>();
+    waitForFuture(QtConcurrent::run([planes, vertices, triangles, cuts, failure] {
+        try {
+            *cuts = computeMeshSections(planes, vertices, triangles);
+        } catch (const std::exception& error) {
+            *failure = error.what();
+        }
+    }));
+    progress.finish();
+    if (!failure->empty()) {
+        VeskCore::logLine("*** ERROR *** - ", *failure);
+        mServices.showErrorMessageBox(tr("The contour lines were not computed: %1").arg(QString::fromStdString(*failure)),
+                                      this);
+        return;
+    }
+    if (UndoCommand* command = LevelCurves::addCommand(LevelCurves::drawings(planes, cuts->polylines)))
+        mServices.workspaceDocument().pushCommand(command);
+    QDialog::accept();
+}

@@ -1,0 +1,66 @@
+#pragma once
+// Contour lines of a mesh: equally spaced planes perpendicular to the up
+// axis between Min and Max, bounded by a rectangle, shown as a ghost in
+// the 3-D view; OK cuts the mesh with each plane on the thread pool and
+// adds one drawing element per plane that cuts it, as one step.
+#include <vector>
+
+#include <QDialog>
+
+#include "Interface/Common/InterfaceServices.h"
+#include "Output/SectionPlane.h"
+
+class QComboBox;
+class QDialogButtonBox;
+class QDoubleSpinBox;
+class QSpinBox;
+class RenderDocument;
+class SectionsRenderObject;
+
+class LevelCurvesDialog : public QDialog {
+    Q_OBJECT
+public:
+    explicit LevelCurvesDialog(const InterfaceServices& services, QWidget* parent = nullptr);
+    ~LevelCurvesDialog() override;
+
+    QComboBox* targetBox() const { return mTarget; }
+    QDoubleSpinBox* field(const char* name) const;  // "U0", "V0", "U1", "V1", "Min", "Max", "Depth", "Step"
+    QSpinBox* sectionsBox() const { return mSections; }
+    const std::vector<SectionPlane>& track() const { return mTrack; }
+    int upAxis() const { return mUpAxis; }
+
+public slots:
+    void accept() override;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private slots:
+    void onValueChanged();
+    void onStepChanged(double step);
+    void onSectionCountChanged(int count);
+    void updateSectionsCount();
+    void onTargetObjectChanged(int index);
+
+private:
+    void updateTrack();
+    void updateGhost();
+
+    InterfaceServices mServices;
+    RenderDocument* mRender = nullptr;
+    SectionsRenderObject* mGhost = nullptr;
+    QComboBox* mTarget;
+    QDoubleSpinBox* mU0;
+    QDoubleSpinBox* mV0;
+    QDoubleSpinBox* mU1;
+    QDoubleSpinBox* mV1;
+    QDoubleSpinBox* mMin;
+    QDoubleSpinBox* mMax;
+    QDoubleSpinBox* mDepth;
+    QDoubleSpinBox* mStep;
+    QSpinBox* mSections;
+    QDialogButtonBox* mButtons;
+    int mUpAxis = 2;
+    std::vector<SectionPlane> mTrack;
+};

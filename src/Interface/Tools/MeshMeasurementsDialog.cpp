@@ -1,0 +1,150 @@
+#include "Interface/Tools/MeshMeasurementsDialog.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFutureWatcher>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <QtConcurrent>
+
+#include "InterfaceCore/Measurements/MeshMeasurement.h"
+#include "Rendering/AbstractRenderObject.h"
+#include "VeskCore/ProgressBar.h"
+#include "Workspace/ApplicationContext.h"
+#include "Workspace/UndoCommand.h"
+#include "Workspace/WorkspaceDocument.h"
+#include "Workspace/WorkspaceObject.h"
+#include "Workspace/WorkspaceStereoMesh.h"
+#include "Workspace/WorkspaceStereoPointCloud.h"
+#include "Workspace/WorkspaceView.h"
+
+MeshMeasurementsDialog::MeshMeasurementsDialog(int mode, const InterfaceServices& services, QWidget* parent)
+    : QDialog(parent), mMode(mode == AreaMode ? AreaMode : VolumeMode), mServices(services)
+{
+    const bool volume = mMode == VolumeMode;
+    auto* layout = new QVBoxLayout(this);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+    auto* text = new QLabel(volume ? tr("Please select a mesh or a point cloud to compute the volume. All the mesh "
+                                        "holes will be automatically filled. Optionally you can export the "
+                                        "intermediate manifold mesh. Please note that the volume computation can "
+                                        "take a while.")
+                                   : tr("Please select a mesh to compute the area."),
+                            this);
+    text->setWordWrap(true);
+    layout->addWidget(text);
+    auto* row = new QHBoxLayout;
+    row->addWidget(new QLabel(volume ? tr("Mesh/Point Cloud: ") : tr("Mesh: "), this));
+    mElements = new QComboBox(this);
+    mElements->setObjectName("elements");
+    row->addWidget(mElements);
+    layout->addLayout(row);
+    if (volume) {
+        mSaveVolumeMesh = new QCheckBox(tr("Save volume mesh into workspace"), this);
+        mSaveVolumeMesh->setObjectName("saveVolumeMesh");
+        layout->addWidget(mSaveVolumeMesh);
+    }
+    auto* compute = new QPushButton(tr("Compute"), this);
+    compute->setObjectName("compute");
+    auto* close = new QPushButton(tr("Close"), this);
+    close->setObjectName("close");
+    layout->addWidget(compute);
+    layout->addWidget(close);
+    connect(compute, &QPushButton::clicked, this, &MeshMeasurementsDialog::onComputeClicked);
+    connect(close, &QPushButton::clicked, this, &QWidget::close);
+    setWindowTitle(volume ? tr("Measure Volume") : tr("Measure Mesh Area"));
+}
+
+WorkspaceObject MeshMeasurementsDialog::elementAt(int index) const
+{
+    const WorkspaceDocument& document = mServices.workspaceDocument();
+    const QVector<WorkspaceStereoMeshPtr> meshes = document.getStereoMeshes(true);
+    if (index < 0)
+        return WorkspaceObject();
+    if (index < meshes.size())
+        return WorkspaceObject(meshes[index]);
+    const QVector<WorkspaceStereoPointCloudPtr> clouds = document.getStereoPointClouds(true);
+    if (mMode == VolumeMode && index - meshes.size() < clouds.size())
+        return WorkspaceObject(clouds[index - meshes.size()]);
+    return WorkspaceObject();
+}
+
+void MeshMeasurementsDialog::showEvent(QShowEvent* event)
+{
+    fillList();
+    QDialog::showEvent(event);
+}
+
+void MeshMeasurementsDialog::fillList()
+{
+    // The last element shown in the view becomes current.
+    const WorkspaceDocument& document = mServices.workspaceDocument();
+    const WorkspaceView& view = mServices.context().viewport();
+    const auto shown = [&view](const WorkspaceObject& element) {
+        const AbstractRenderObject* object = view.renderObject(element);
+        return object && object->isVisible();
+    };
+    mElements->clear();
+    int current = 0;
+    for (const WorkspaceStereoMeshPtr& mesh : document.getStereoMeshes(true)) {
+        mElements->addItem(QString::fromStdString(mesh->getName()));
+        if (shown(WorkspaceObject(mesh)))
+            current = mElements->count() - 1;
+    }
+    if (mMode == VolumeMode)
+        for (const WorkspaceStereoPointCloudPtr& cloud : document.getStereoPointClouds(true)) {
+            mElements->addItem(QString::fromStdString(cloud->getName()));
+            if (shown(WorkspaceObject(cloud)))
+                current = mElements->count() - 1;
+        }
+    mElements->setCurrentIndex(mElements->count() > 0 ? current : -1);
+}
+
+void MeshMeasurementsDialog::onComputeClicked()
+{
+    const WorkspaceObject element = elementAt(mElements->currentIndex());
+    if (element.isNull() || mComputing)
+        return;
+    mComputing = true;
+    const MeshMeasurement::Mode mode = mMode == VolumeMode ? MeshMeasurement::Volume : MeshMeasurement::Area;
+    const QByteArray text =
+        (mMode == VolumeMode ? tr("Computing mesh volume...") : tr("Computing mesh area...")).toUtf8();
+    VeskCore::ProgressBar& progress = mServices.context().progress();
+    progress.start(text.constData(), false, false);
+    progress.resetTicks(0, text.constData());
+
+    const bool saveMesh = mSaveVolumeMesh && mSaveVolumeMesh->isChecked();
+    const std::string volumeName = tr("%1 volume").arg(element.displayName()).toStdString();
+    auto* watcher = new QFutureWatcher<MeshMeasurement::Outcome>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, element, mode, saveMesh, volumeName] {
+        mComputing = false;
+        mServices.context().progress().finish();
+        const MeshMeasurement::Outcome outcome = watcher->result();
+        watcher->deleteLater();
+        if (!outcome.succeeded()) {
+            mServices.showErrorMessageBox(tr("Computation failed"), this);
+            return;
+        }
+        WorkspaceDocument& document = mServices.workspaceDocument();
+        if (UndoCommand* command = MeshMeasurement::command(document, element, outcome, saveMesh, volumeName))
+            document.pushCommand(command);
+        const QString unit = document.unitOfMeasurement();
+        const QString number = QString::number(outcome.value, 'g', 6);
+        if (mode == MeshMeasurement::Volume) {
+            const QString suffix = unit.isEmpty() ? QString() : unit + QChar(0x00B3);
+            mServices.showInfoMessageBox(tr("Volume is: %1 %2").arg(number, suffix), this);
+            if (element.isStereoMesh()) {
+                WorkspaceView& view = mServices.context().viewport();
+                view.showOnly(element);
+                view.setShowMeshVolume(true);
+            }
+        } else {
+            const QString suffix = unit.isEmpty() ? QString() : unit + QChar(0x00B2);
+            mServices.showInfoMessageBox(tr("Area is: %1 %2").arg(number, suffix), this);
+        }
+        document.setChanged(true);
+        accept();
+    });
+    watcher->setFuture(QtConcurrent::run([mode, element] { return MeshMeasurement::compute(mode, element); }));
+}

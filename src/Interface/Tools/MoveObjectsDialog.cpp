@@ -1,0 +1,159 @@
+#include "Interface/Tools/MoveObjectsDialog.h"
+
+#include <exception>
+#include <memory>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSet>
+#include <QVBoxLayout>
+#include <QtConcurrent>
+
+#include "InterfaceCore/Transforms/MoveObjects.h"
+#include "Rendering/AbstractRenderObject.h"
+#include "Rendering/RenderDocument/RenderDocument.h"
+#include "VeskCore/Logger.h"
+#include "VeskCore/ProgressBar.h"
+#include "Workspace/ApplicationContext.h"
+#include "Workspace/UndoCommand.h"
+#include "Workspace/WaitForFuture.h"
+#include "Workspace/WorkspaceDocument.h"
+
+namespace {
+
+constexpr int kAllStructuredRole = Qt::UserRole + 1;
+
+} // namespace
+
+QString MoveObjectsDialog::allStructuredText() { return tr("All structured objects"); }
+
+MoveObjectsDialog::MoveObjectsDialog(const InterfaceServices& services, QWidget* parent)
+    : QDialog(parent), mServices(services)
+{
+    setWindowTitle(tr("Match objects center"));
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(new QLabel(tr("Destination object:"), this));
+    mDestination = new QComboBox(this);
+    layout->addWidget(mDestination);
+    layout->addWidget(new QLabel(tr("Moving object(s):"), this));
+    mMoving = new QListWidget(this);
+    mMoving->setSelectionMode(QAbstractItemView::MultiSelection);
+    layout->addWidget(mMoving);
+    mScale = new QCheckBox(tr("Scale"), this);
+    layout->addWidget(mScale);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    mOk = buttons->button(QDialogButtonBox::Ok);
+    mOk->setEnabled(false);
+    layout->addWidget(buttons, 0, Qt::AlignRight);
+
+    connect(mDestination, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
+            &MoveObjectsDialog::onDestinationObjectChanged);
+    connect(mMoving, &QListWidget::itemSelectionChanged, this, &MoveObjectsDialog::onMovingListSelectionChanged);
+    connect(buttons, &QDialogButtonBox::accepted, this, &MoveObjectsDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &MoveObjectsDialog::reject);
+    connect(&mServices.workspaceDocument(), &WorkspaceDocument::changed, this, &QWidget::close);
+}
+
+void MoveObjectsDialog::showEvent(QShowEvent* event)
+{
+    mDestination->clear();
+    const WorkspaceDocument& document = mServices.workspaceDocument();
+    for (const auto& cloud : document.getStereoPointClouds(true))
+        mDestination->addItem(QString::fromStdString(cloud->getName()), QVariant::fromValue(WorkspaceObject(cloud)));
+    for (const auto& mesh : document.getStereoMeshes(true))
+        mDestination->addItem(QString::fromStdString(mesh->getName()), QVariant::fromValue(WorkspaceObject(mesh)));
+    QDialog::showEvent(event);
+}
+
+void MoveObjectsDialog::onDestinationObjectChanged(int index)
+{
+    const WorkspaceObject destination = mDestination->itemData(index).value<WorkspaceObject>();
+    auto* render = dynamic_cast<RenderDocument*>(&mServices.context().viewport());
+    if (render && !destination.isNull())
+        mServices.context().viewport().showOnly(destination);
+    QSet<QString> selected;
+    for (const QListWidgetItem* item : mMoving->selectedItems())
+        selected.insert(item->text());
+    const QSignalBlocker block(mMoving);
+    mMoving->clear();
+    const auto add = [&](const QString& text, const QVariant& data, bool all) {
+        auto* item = new QListWidgetItem(text, mMoving);
+        item->setData(Qt::UserRole, data);
+        item->setData(kAllStructuredRole, all);
+        item->setSelected(selected.contains(text));
+    };
+    if (!destination.isStructured())
+        add(allStructuredText(), QVariant(), true);
+    const QString name = destination.displayName();
+    for (const WorkspaceObject& element : mServices.workspaceDocument().getUnstructuredWorkspaceObjects())
+        if (element.displayName() != name)
+            add(element.displayName(), QVariant::fromValue(element), false);
+    onMovingListSelectionChanged();
+}
+
+void MoveObjectsDialog::onMovingListSelectionChanged()
+{
+    mOk->setEnabled(!mMoving->selectedItems().isEmpty());
+    auto* render = dynamic_cast<RenderDocument*>(&mServices.context().viewport());
+    if (!render)
+        return;
+    const auto show = [&](const QListWidgetItem* item, bool visible) {
+        if (item->data(kAllStructuredRole).toBool()) {
+            for (const WorkspaceObject& element : mServices.workspaceDocument().getAllWorkspaceObjects())
+                if (AbstractRenderObject* object = render->renderObject(element))
+                    render->setRenderObjectVisible(object, visible);
+        } else if (AbstractRenderObject* object =
+                       render->renderObject(item->data(Qt::UserRole).value<WorkspaceObject>())) {
+            render->setRenderObjectVisible(object, visible);
+        }
+    };
+    for (int i = 0; i < mMoving->count(); ++i)
+        show(mMoving->item(i), false);
+    for (const QListWidgetItem* item : mMoving->selectedItems())
+        show(item, true);
+}
+
+void MoveObjectsDialog::accept()
+{
+    const WorkspaceObject destination = mDestination->currentData().value<WorkspaceObject>();
+    std::vector<MoveObjects::Moving> moving;
+    for (const QListWidgetItem* item : mMoving->selectedItems()) {
+        MoveObjects::Moving object;
+        object.allStructured = item->data(kAllStructuredRole).toBool();
+        object.element = item->data(Qt::UserRole).value<WorkspaceObject>();
+        moving.push_back(object);
+    }
+    if (moving.empty() || destination.isNull())
+        return;
+    const bool scale = mScale->isChecked();
+    VeskCore::ProgressBar& progress = mServices.context().progress();
+    const QByteArray text = tr("Working...").toUtf8();
+    progress.start(text.constData(), false, false);
+    progress.resetTicks(0, text.constData());
+    // The job builds the commands from the elements it reads; what it throws
+    // (memory exhausted) is reported and nothing is pushed.
+    WorkspaceDocument* document = &mServices.workspaceDocument();
+    auto result = std::make_shared<UndoCommand*>(nullptr);
+    auto failure = std::make_shared<std::string>();
+    waitForFuture(QtConcurrent::run([document, destination, moving, scale, result, failure] {
+        try {
+            *result = MoveObjects::command(*document, destination, moving, scale);
+        } catch (const std::exception& error) {
+            *failure = error.what();
+        }
+    }));
+    progress.finish();
+    if (!failure->empty()) {
+        VeskCore::logLine("*** ERROR *** - ", *failure);
+        mServices.showErrorMessageBox(tr("The objects were not moved: %1").arg(QString::fromStdString(*failure)),
+                                      this);
+        return;
+    }
+    QDialog::accept();
+    if (*result)
+        document->pushCommand(*result);
+}

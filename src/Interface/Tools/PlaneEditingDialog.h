@@ -1,0 +1,70 @@
+#pragma once
+// The base of the tools that measure against one plane: a dense cloud or
+// mesh of the project, and a plane placed by its position and XYZ angles,
+// shown as a square ghost whose side is the project's largest extent.
+#include <QDialog>
+
+#include <Eigen/Core>
+
+#include "Interface/Common/InterfaceServices.h"
+#include "Workspace/WorkspaceObject.h"
+
+class CoordinatesWidget;
+class QCheckBox;
+class QComboBox;
+class QDialogButtonBox;
+class QGridLayout;
+class RenderDocument;
+class SectionsRenderObject;
+
+class PlaneEditingDialog : public QDialog {
+    Q_OBJECT
+public:
+    explicit PlaneEditingDialog(const InterfaceServices& services, QWidget* parent = nullptr);
+    ~PlaneEditingDialog() override;
+
+    WorkspaceObject currentObject() const;
+    Eigen::Vector3d position() const;
+    Eigen::Vector3d normal() const;
+    Eigen::Vector3d uAxis() const;
+    Eigen::Vector3d vAxis() const;
+    double planeWidth() const { return mSide; }
+    double planeHeight() const { return mSide; }
+    // (n, -n . q) with q = (P - centre) / scale: the signed distance of a
+    // point of that frame, positive on the normal's side.
+    Eigen::Vector4d plane(const Eigen::Vector3d& centre, double scale) const;
+
+    QComboBox* objectBox() const { return mObjects; }
+    CoordinatesWidget* positionWidget() const { return mPosition; }
+    CoordinatesWidget* orientationWidget() const { return mOrientation; }
+
+signals:
+    void planeChanged();
+    void objectChanged(WorkspaceObject object);
+
+protected:
+    QGridLayout* optionsLayout() const { return mOptions; }
+    const InterfaceServices& services() const { return mServices; }
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private slots:
+    void updatePlane();
+    void onObjectChanged();
+    void onWorkspaceChanged(bool);
+
+private:
+    void fillObjects();
+    Eigen::Matrix3d rotation() const;
+
+    InterfaceServices mServices;
+    RenderDocument* mRender = nullptr;
+    SectionsRenderObject* mGhost = nullptr;
+    QComboBox* mObjects;
+    CoordinatesWidget* mPosition;
+    CoordinatesWidget* mOrientation;
+    QCheckBox* mShowPlane;
+    QGridLayout* mOptions;
+    QDialogButtonBox* mButtons;
+    double mSide = 15;
+};

@@ -1,0 +1,255 @@
+#include "Interface/Tools/TransformObjectsDialog.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QDoubleSpinBox>
+#include <QGridLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalBlocker>
+
+#include <Eigen/Geometry>
+#include <OgreSceneNode.h>
+
+#include "Interface/Common/CoordinatesWidget.h"
+#include "Rendering/AbstractRenderObject.h"
+#include "Rendering/OgreScene.h"
+#include "Rendering/RenderDocument/RenderDocument.h"
+#include "Workspace/ApplicationContext.h"
+#include "Workspace/UndoCommand.h"
+#include "Workspace/WorkspaceDocument.h"
+
+namespace {
+
+// The preview on a node: M = T R S with a uniform scale.
+void setNodeTransform(Ogre::SceneNode* node, const Eigen::Matrix4d& matrix)
+{
+    if (!node)
+        return;
+    const ObjectTransform::Values values = ObjectTransform::decompose(matrix);
+    const double s = values.scale;
+    const Eigen::Quaterniond q(Eigen::Matrix3d(matrix.topLeftCorner<3, 3>() / (s > 0 ? s : 1.0)));
+    node->setPosition(Ogre::Vector3(static_cast<float>(values.translation.x()), static_cast<float>(values.translation.y()),
+                                    static_cast<float>(values.translation.z())));
+    node->setOrientation(Ogre::Quaternion(static_cast<float>(q.w()), static_cast<float>(q.x()), static_cast<float>(q.y()),
+                                          static_cast<float>(q.z())));
+    node->setScale(Ogre::Vector3(static_cast<float>(s)));
+    node->_update(true, false);
+}
+
+} // namespace
+
+QString TransformObjectsDialog::allStructuredText() { return tr("All structured objects"); }
+
+TransformObjectsDialog::TransformObjectsDialog(const InterfaceServices& services, const QString& objectName,
+                                               QWidget* parent)
+    : QDialog(parent), mServices(services)
+{
+    mRender = dynamic_cast<RenderDocument*>(&services.context().viewport());
+    if (mRender && !mRender->scene())
+        mRender = nullptr;
+
+    mTranslation = new CoordinatesWidget(this);
+    mTranslation->setRange(Eigen::Vector3d::Constant(-1e9), Eigen::Vector3d::Constant(1e9));
+    mTranslation->setDecimals(4);
+    mRotation = new CoordinatesWidget(this);
+    mRotation->setRange(Eigen::Vector3d::Constant(-1e9), Eigen::Vector3d::Constant(1e9));
+    mRotation->setDecimals(4);
+    mRotation->setLabels(QString(QChar(945)), QString(QChar(946)), QString(QChar(947)));
+    mScale = new QDoubleSpinBox(this);
+    mScale->setRange(0.01, 100);
+    mScale->setSingleStep(0.1);
+    mScale->setDecimals(8);
+    mScale->setValue(1);
+    mObjects = new QComboBox(this);
+    mApply = new QPushButton(tr("Apply"), this);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    const QString captions[3] = {tr("Translation"), tr("Rotation"), tr("Scale")};
+
+    auto* layout = new QGridLayout(this);
+    layout->addWidget(new QLabel(tr("Object:"), this), 0, 0);
+    layout->addWidget(mObjects, 0, 1, 1, 4);
+    layout->addWidget(new QLabel(tr("Translation:"), this), 1, 0);
+    layout->addWidget(mTranslation, 1, 1, 1, 4);
+    layout->addWidget(new QLabel(tr("Rotation:"), this), 2, 0);
+    layout->addWidget(mRotation, 2, 1, 1, 4);
+    layout->addWidget(new QLabel(tr("Scale:"), this), 3, 0);
+    layout->addWidget(mScale, 3, 1, 1, 4);
+    for (int i = 0; i < 3; ++i) {
+        mCapabilities[i] = new QCheckBox(captions[i], this);
+        layout->addWidget(mCapabilities[i], 4, 1 + i);
+        connect(mCapabilities[i], &QCheckBox::toggled, this, &TransformObjectsDialog::updateCapabilities);
+    }
+    // Apply sits with OK and Cancel, so that the three never overlap.
+    buttons->addButton(mApply, QDialogButtonBox::ApplyRole);
+    layout->addWidget(buttons, 5, 0, 1, 5, Qt::AlignRight);
+
+    connect(mTranslation, &CoordinatesWidget::valueChanged, this, &TransformObjectsDialog::onValueChanged);
+    connect(mRotation, &CoordinatesWidget::valueChanged, this, &TransformObjectsDialog::onValueChanged);
+    connect(mScale, QOverload<double>::of(&QDoubleSpinBox::valueChanged), this,
+            &TransformObjectsDialog::onValueChanged);
+    connect(mObjects, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
+            &TransformObjectsDialog::onObjectChanged);
+    connect(buttons, &QDialogButtonBox::accepted, this, &TransformObjectsDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &TransformObjectsDialog::reject);
+    connect(mApply, &QPushButton::clicked, this, &TransformObjectsDialog::apply);
+    // The preview never outlives a change of what it shows.
+    WorkspaceDocument* document = &mServices.workspaceDocument();
+    connect(document, &WorkspaceDocument::aboutToBeCleaned, this, &TransformObjectsDialog::reject);
+    connect(document, &WorkspaceDocument::stereoPointCloudAdded, this, &TransformObjectsDialog::reject);
+    connect(document, &WorkspaceDocument::stereoPointCloudRenamed, this, &TransformObjectsDialog::reject);
+    connect(document, &WorkspaceDocument::stereoPointCloudAboutToBeRemoved, this, &TransformObjectsDialog::reject);
+    connect(document, &WorkspaceDocument::stereoMeshAdded, this, &TransformObjectsDialog::reject);
+    connect(document, &WorkspaceDocument::stereoMeshAboutToBeRemoved, this, &TransformObjectsDialog::reject);
+    connect(document, &WorkspaceDocument::stereoMeshRenamed, this, &TransformObjectsDialog::reject);
+
+    populate();
+    if (!objectName.isEmpty()) {
+        const int index = mObjects->findText(objectName);
+        if (index >= 0)
+            mObjects->setCurrentIndex(index);
+        layout->setSizeConstraint(QLayout::SetFixedSize);
+    }
+    updateCapabilities();
+}
+
+TransformObjectsDialog::~TransformObjectsDialog() { resetPreview(); }
+
+void TransformObjectsDialog::populate()
+{
+    const QSignalBlocker block(mObjects);
+    mObjects->clear();
+    const WorkspaceDocument& document = mServices.workspaceDocument();
+    if (!document.getAllWorkspaceObjects().isEmpty())
+        mObjects->addItem(allStructuredText());
+    for (const WorkspaceObject& element : document.getUnstructuredWorkspaceObjects())
+        mObjects->addItem(element.displayName(), QVariant::fromValue(element));
+    mObjects->setCurrentIndex(mObjects->count() > 0 ? 0 : -1);
+    onObjectChanged();
+}
+
+ObjectTransform::Target TransformObjectsDialog::currentTarget() const
+{
+    ObjectTransform::Target target;
+    const int index = mObjects->currentIndex();
+    if (index < 0)
+        return target;
+    if (mObjects->itemText(index) == allStructuredText() && !mObjects->itemData(index).isValid())
+        target.world = true;
+    else
+        target.element = mObjects->itemData(index).value<WorkspaceObject>();
+    return target;
+}
+
+ObjectTransform::Target* TransformObjectsDialog::touched(const ObjectTransform::Target& target)
+{
+    if (!target.world && target.element.isNull())
+        return nullptr;
+    for (ObjectTransform::Target& t : mTargets)
+        if (t.world == target.world && (t.world || t.element == target.element))
+            return &t;
+    mTargets.push_back(target);
+    return &mTargets.back();
+}
+
+Ogre::SceneNode* TransformObjectsDialog::nodeOf(const ObjectTransform::Target& target) const
+{
+    if (!mRender)
+        return nullptr;
+    if (target.world)
+        return mRender->scene()->objectsNode();
+    const AbstractRenderObject* object = mRender->renderObject(target.element);
+    return object && object->sceneNode() ? object->sceneNode()->getParentSceneNode() : nullptr;
+}
+
+void TransformObjectsDialog::preview(const ObjectTransform::Target& target)
+{
+    setNodeTransform(nodeOf(target), target.matrix);
+}
+
+void TransformObjectsDialog::resetPreview()
+{
+    for (ObjectTransform::Target& target : mTargets) {
+        target.matrix = Eigen::Matrix4d::Identity();
+        preview(target);
+    }
+}
+
+void TransformObjectsDialog::showValues(const Eigen::Matrix4d& matrix)
+{
+    const ObjectTransform::Values values = ObjectTransform::decompose(matrix);
+    {
+        const QSignalBlocker a(mTranslation), b(mRotation), c(mScale);
+        mTranslation->setValue(values.translation);
+        mRotation->setValue(values.angles);
+        mScale->setValue(values.scale);
+    }
+    update();
+}
+
+void TransformObjectsDialog::onObjectChanged()
+{
+    const ObjectTransform::Target target = currentTarget();
+    if (mRender) {
+        // What is transformed is shown.
+        if (target.world) {
+            for (const WorkspaceObject& element : mServices.workspaceDocument().getAllWorkspaceObjects())
+                if (AbstractRenderObject* object = mRender->renderObject(element))
+                    mRender->setRenderObjectVisible(object, true);
+        } else if (AbstractRenderObject* object = mRender->renderObject(target.element)) {
+            mRender->setRenderObjectVisible(object, true);
+        }
+    }
+    const ObjectTransform::Target* previous = touched(target);
+    showValues(previous ? previous->matrix : Eigen::Matrix4d::Identity());
+}
+
+void TransformObjectsDialog::onValueChanged()
+{
+    ObjectTransform::Values values;
+    values.translation = mTranslation->value();
+    values.angles = mRotation->value();
+    values.scale = mScale->value();
+    ObjectTransform::Target* target = touched(currentTarget());
+    if (!target)
+        return;
+    target->matrix = ObjectTransform::compose(values);
+    preview(*target);
+}
+
+void TransformObjectsDialog::apply()
+{
+    const std::vector<UndoCommand*> commands = ObjectTransform::commands(mTargets, tr("Transform structured objects"));
+    resetPreview();
+    WorkspaceDocument& document = mServices.workspaceDocument();
+    for (UndoCommand* command : commands)
+        document.pushCommand(command);
+    showValues(Eigen::Matrix4d::Identity());
+}
+
+void TransformObjectsDialog::accept()
+{
+    apply();
+    QDialog::accept();
+}
+
+void TransformObjectsDialog::reject()
+{
+    resetPreview();
+    QDialog::reject();
+}
+
+void TransformObjectsDialog::updateCapabilities()
+{
+    mTranslation->setEnabled(mCapabilities[0]->isChecked());
+    mRotation->setEnabled(mCapabilities[1]->isChecked());
+    mScale->setEnabled(mCapabilities[2]->isChecked());
+}
+
+void TransformObjectsDialog::showEvent(QShowEvent* event)
+{
+    for (QCheckBox* box : mCapabilities)
+        box->setChecked(true);
+    QDialog::showEvent(event);
+}

@@ -1,0 +1,74 @@
+#pragma once
+// Translates, rotates and scales elements of the project: "All structured
+// objects" together, or one unstructured dense cloud or mesh. The values
+// preview on the elements' scene nodes; Apply or OK pushes the commands
+// (ObjectTransform) and puts the nodes back at identity; Cancel, or a
+// change of the project's dense results, puts them back without a change.
+#include <vector>
+
+#include <QDialog>
+
+#include "Interface/Common/InterfaceServices.h"
+#include "InterfaceCore/Transforms/ObjectTransform.h"
+
+class CoordinatesWidget;
+class QCheckBox;
+class QComboBox;
+class QDoubleSpinBox;
+class QPushButton;
+class RenderDocument;
+
+namespace Ogre {
+class SceneNode;
+}
+
+class TransformObjectsDialog : public QDialog {
+    Q_OBJECT
+public:
+    // objectName: the entry selected first (the first entry when none has
+    // that text); a given name fixes the dialog's size.
+    TransformObjectsDialog(const InterfaceServices& services, const QString& objectName, QWidget* parent = nullptr);
+    ~TransformObjectsDialog() override;
+
+    CoordinatesWidget* translationWidget() const { return mTranslation; }
+    CoordinatesWidget* rotationWidget() const { return mRotation; }
+    QDoubleSpinBox* scaleBox() const { return mScale; }
+    QComboBox* objectBox() const { return mObjects; }
+    QPushButton* applyButton() const { return mApply; }
+    // The previewed matrix of every target touched so far.
+    const std::vector<ObjectTransform::Target>& targets() const { return mTargets; }
+
+    static QString allStructuredText();
+
+public slots:
+    void accept() override;
+    void reject() override;
+
+private slots:
+    void onObjectChanged();
+    void onValueChanged();
+    void apply();
+    void updateCapabilities();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void populate();
+    ObjectTransform::Target currentTarget() const;
+    ObjectTransform::Target* touched(const ObjectTransform::Target& target);
+    Ogre::SceneNode* nodeOf(const ObjectTransform::Target& target) const;
+    void preview(const ObjectTransform::Target& target);
+    void resetPreview();
+    void showValues(const Eigen::Matrix4d& matrix);
+
+    InterfaceServices mServices;
+    RenderDocument* mRender = nullptr;
+    CoordinatesWidget* mTranslation;
+    CoordinatesWidget* mRotation;
+    QDoubleSpinBox* mScale;
+    QComboBox* mObjects;
+    QCheckBox* mCapabilities[3];
+    QPushButton* mApply;
+    std::vector<ObjectTransform::Target> mTargets;
+};

@@ -1,0 +1,131 @@
+#include "InterfaceCore/Measurements/MeshMeasurement.h"
+
+#include <cmath>
+#include <exception>
+#include <sstream>
+
+#include <QCoreApplication>
+#include <QCryptographicHash>
+
+#include "Commands/AddStereoMeshCommand.h"
+#include "Commands/BatchCommand.h"
+#include "Commands/SetPointCloudVolumeCommand.h"
+#include "VeskBramor/StereoMesh.h"
+#include "VeskBramor/StereoPointCloud.h"
+#include "VeskCore/Logger.h"
+#include "Workspace/WorkspaceObject.h"
+#include "Workspace/WorkspaceStereoMesh.h"
+#include "Workspace/WorkspaceStereoPointCloud.h"
+
+namespace {
+
+MeshMeasurement::Outcome failure(const std::string& message)
+{
+    MeshMeasurement::Outcome outcome;
+    outcome.message = message;
+    VeskCore::logLine("Measurement failed: ", message);
+    return outcome;
+}
+
+MeshMeasurement::Outcome meshVolume(const WorkspaceStereoMesh& element)
+{
+    const auto mesh = element.getStereoMesh();
+    if (!mesh)
+        return failure("The mesh has no geometry");
+    if (!mesh->hasVisibility() && !element.isVolumeCurrent())
+        return failure("The mesh has no valid visibility");
+    MeshMeasurement::Outcome outcome;
+    outcome.meshRecord = ComputeMeshVolumeCommand::compute(element);
+    const std::string text =
+        outcome.meshRecord.present ? outcome.meshRecord.volume : element.getProperty("Volume");
+    outcome.volumeMesh = outcome.meshRecord.present ? outcome.meshRecord.mesh : element.getSecondaryMesh();
+    outcome.value = text.empty() ? 0.0 : std::strtod(text.c_str(), nullptr);
+    return outcome;
+}
+
+MeshMeasurement::Outcome cloudVolume(const WorkspaceStereoPointCloud& element)
+{
+    const auto cloud = element.getStereoPointCloud();
+    if (!cloud)
+        return failure("The dense cloud has no points");
+    if (!cloud->hasVisibility())
+        return failure("The dense cloud has no valid visibility");
+    MeshMeasurement::Outcome outcome;
+    outcome.cloudSha = MeshMeasurement::positionsSha(cloud->positions());
+    Eigen::MatrixXd vertices;
+    Eigen::VectorXi triangles;
+    outcome.value = cloud->computeVolume(vertices, triangles, element.useShapeFromSilhouette(), 200000);
+    std::ostringstream text;
+    text << outcome.value;
+    outcome.cloudVolume = text.str();
+    const VeskBramor::StereoMesh::IndexVector indices = triangles.cast<std::uint32_t>();
+    outcome.volumeMesh = VeskCore::Pointer0<VeskBramor::StereoMesh>(
+        new VeskBramor::StereoMesh(vertices, indices, {}, nullptr, false, false, false, true));
+    return outcome;
+}
+
+} // namespace
+
+MeshMeasurement::Outcome MeshMeasurement::compute(Mode mode, const WorkspaceObject& element)
+{
+    try {
+        Outcome outcome;
+        if (mode == Area) {
+            const WorkspaceStereoMeshPtr mesh = element.isStereoMesh() ? element.toStereoMesh() : nullptr;
+            if (!mesh || !mesh->getStereoMesh())
+                return failure("The area needs a mesh");
+            outcome.value = mesh->getStereoMesh()->computeArea();
+        } else if (element.isStereoMesh()) {
+            outcome = meshVolume(*element.toStereoMesh());
+        } else if (element.isStereoPointCloud()) {
+            outcome = cloudVolume(*element.toStereoPointCloud());
+        } else {
+            return failure("The volume needs a mesh or a dense cloud");
+        }
+        if (!outcome.succeeded())
+            return outcome;
+        if (!std::isfinite(outcome.value) || (mode == Volume && !(outcome.value > 0)))
+            return failure("The computation gave " + std::to_string(outcome.value));
+        return outcome;
+    } catch (const std::exception& error) {
+        return failure(error.what());
+    }
+}
+
+UndoCommand* MeshMeasurement::command(WorkspaceDocument& document, const WorkspaceObject& element,
+                                      const Outcome& outcome, bool saveMesh, const std::string& volumeName)
+{
+    if (!outcome.succeeded() || !(element.isStereoMesh() || element.isStereoPointCloud()))
+        return nullptr;
+    auto* batch = new BatchCommand(QCoreApplication::translate("QCoreApplication", "Measure Volume"), false);
+    if (element.isStereoMesh()) {
+        if (outcome.meshRecord.present)
+            batch->addCommand(new ComputeMeshVolumeCommand(element.toStereoMesh(), outcome.meshRecord));
+    } else {
+        batch->addCommand(
+            new SetPointCloudVolumeCommand(element.toStereoPointCloud(), outcome.cloudVolume, outcome.cloudSha));
+        saveMesh = true;
+    }
+    if (saveMesh && outcome.volumeMesh) {
+        // A copy: the measured mesh keeps its own volume mesh.
+        VeskCore::Pointer0<VeskBramor::StereoMesh> copy(new VeskBramor::StereoMesh(*outcome.volumeMesh));
+        copy->setName(volumeName);
+        WorkspaceStereoMeshPtr added(new WorkspaceStereoMesh(copy));
+        added->setName(volumeName);
+        batch->addCommand(new AddStereoMeshCommand(&document, added));
+    }
+    if (batch->childCount() == 0) {
+        delete batch;
+        return nullptr;
+    }
+    return batch;
+}
+
+std::string MeshMeasurement::positionsSha(const Eigen::Matrix3Xd& positions)
+{
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    if (positions.size() > 0)
+        hash.addData(reinterpret_cast<const char*>(positions.data()),
+                     static_cast<int>(positions.size() * sizeof(double)));
+    return hash.result().toHex().toStdString();
+}

@@ -1,0 +1,90 @@
+// The contour-lines window from its Tools menu slot on a real screen: its
+// starting planes follow the project's box, and OK adds the cone's curves.
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QDoubleSpinBox>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTest>
+
+#include "Interface/Shell/MainWindowFixture.h"
+#include "Interface/Shell/ToolsMenu.h"
+#include "Interface/Tools/LevelCurvesDialog.h"
+#include "VeskBramor/StereoMesh.h"
+#include "Workspace/UndoStack.h"
+#include "Workspace/WorkspaceDrawingElement.h"
+#include "Workspace/WorkspaceStereoMesh.h"
+#include "support/ConditionWait.h"
+
+namespace {
+
+class LevelCurvesWindow_ : public ::testing::Test, public InterfaceTest::WindowFixture {
+protected:
+    LevelCurvesWindow_() { showWindow(); }
+    ~LevelCurvesWindow_() override { document.cleanup(); }
+};
+
+// The cone z = 10 - r over r in [0, 10] (30 rings of 128 vertices).
+WorkspaceStereoMeshPtr levelCurvesWindowCone()
+{
+    const int rings = 30, segments = 128;
+    Eigen::MatrixXd v(3, 1 + rings * segments);
+    v.col(0) << 0, 0, 10;
+    for (int k = 1; k <= rings; ++k)
+        for (int s = 0; s < segments; ++s) {
+            const double r = 10.0 * k / rings, a = 2 * M_PI * s / segments;
+            v.col(1 + (k - 1) * segments + s) << r * std::cos(a), r * std::sin(a), 10 - r;
+        }
+    std::vector<std::uint32_t> t;
+    const auto at = [&](int k, int s) { return static_cast<std::uint32_t>(1 + (k - 1) * segments + s % segments); };
+    for (int s = 0; s < segments; ++s)
+        t.insert(t.end(), {0u, at(1, s), at(1, s + 1)});
+    for (int k = 1; k < rings; ++k)
+        for (int s = 0; s < segments; ++s)
+            t.insert(t.end(), {at(k, s), at(k + 1, s), at(k + 1, s + 1), at(k, s), at(k + 1, s + 1), at(k, s + 1)});
+    VeskBramor::StereoMesh::IndexVector triangles =
+        Eigen::Map<VeskBramor::StereoMesh::IndexVector>(t.data(), static_cast<Eigen::Index>(t.size()));
+    WorkspaceStereoMeshPtr mesh(new WorkspaceStereoMesh(VeskCore::Pointer0<VeskBramor::StereoMesh>(
+        new VeskBramor::StereoMesh(v, triangles, {}, nullptr, false, false, false, true))));
+    mesh->setName("Cone");
+    return mesh;
+}
+
+} // namespace
+
+TEST_F(LevelCurvesWindow_, TheSlotOpensTheWindowAndOkAddsTheConesCurves)
+{
+    document.addStereoMesh(levelCurvesWindowCone());
+    const int steps = document.undoStack()->count();
+    auto* tools = qobject_cast<ToolsMenu*>(window->menu(MainWindow::ToolsMenuId));
+    ASSERT_TRUE(tools);
+    tools->showLevelCurvesDialog();
+    auto* dialog = window->findChild<LevelCurvesDialog*>();
+    ASSERT_TRUE(dialog) << "no contour-lines window";
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+    EXPECT_EQ(dialog->windowTitle(), "Contour Lines");
+    EXPECT_EQ(dialog->targetBox()->currentText(), "Cone");
+    // Right after showing: Step = |Max - Min| / 4, Depth = Step / 4, 5 planes.
+    const double range = dialog->field("Max")->value() - dialog->field("Min")->value();
+    EXPECT_NEAR(dialog->field("Step")->value(), range / 4, 1e-3);
+    EXPECT_NEAR(dialog->field("Depth")->value(), range / 16, 1e-3);
+    EXPECT_EQ(dialog->sectionsBox()->value(), 5);
+    InterfaceTest::screenshot(*dialog, "level-curves");
+
+    // Planes at 2, 4, 6 and 8 over the whole cone.
+    dialog->field("Min")->setValue(2);
+    dialog->field("Max")->setValue(8);
+    dialog->field("Step")->setValue(2);
+    ASSERT_EQ(dialog->sectionsBox()->value(), 4);
+    ASSERT_EQ(dialog->track().size(), 4u);
+    const QPointer<LevelCurvesDialog> gone(dialog);
+    QTest::mouseClick(dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok), Qt::LeftButton);
+    ASSERT_TRUE(VeskTest::processEventsUntil([&] { return gone.isNull(); })) << "not closed";
+    EXPECT_EQ(document.undoStack()->count(), steps + 1);
+    const auto drawings = document.drawingElements();
+    ASSERT_EQ(drawings.size(), 4);
+    EXPECT_EQ(drawings[0]->getName(), "Level Curve 2");
+    EXPECT_EQ(drawings[3]->getName(), "Level Curve 8");
+}

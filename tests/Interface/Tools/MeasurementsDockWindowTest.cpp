@@ -1,0 +1,126 @@
+// The measurements dock in the main window on a real screen: brought
+// forward by its tab, it measures a mesh's area from its button, and its
+// import takes a file of quoted names.
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFile>
+#include <QPushButton>
+#include <QTest>
+
+#include "Interface/Shell/MainWindowFixture.h"
+#include "Interface/Tools/MeshMeasurementsDialog.h"
+#include "Interface/Tools/MeasurementsDock.h"
+#include "Interface/Tools/VolumePlaneProjectionDialog.h"
+#include "InterfaceCore/Measurements/MeasurementFixtures.h"
+#include "Workspace/WorkspaceControlPoint.h"
+#include "Workspace/WorkspaceDistance.h"
+#include "support/ConditionWait.h"
+#include "support/PixelChecks.h"
+
+namespace {
+
+class MeasurementsDockWindow_ : public ::testing::Test, public InterfaceTest::WindowFixture {
+protected:
+    MeasurementsDockWindow_()
+    {
+        showWindow();
+        dock = qobject_cast<MeasurementsDock*>(window->dockWidget(MainWindow::MeasurementsDockId));
+    }
+    ~MeasurementsDockWindow_() override { document.cleanup(); }
+
+    MeasurementsDock* dock = nullptr;
+};
+
+} // namespace
+
+TEST_F(MeasurementsDockWindow_, MeasuresAMeshAreaFromItsButton)
+{
+    ASSERT_TRUE(dock);
+    EXPECT_EQ(dock->objectName(), "MeasurementsDock");
+    addSampleElements();
+    document.addStereoMesh(MeasurementFixtures::measuredBox());
+    clickTab("Measurements");
+    QPushButton* area = static_cast<QPushButton*>(dock->button(MeasurementsDock::kMeasureArea));
+    ASSERT_TRUE(area->isVisible());
+    ASSERT_TRUE(area->isEnabled());
+    // The dock as shown: its buttons drawn, not a blank panel.
+    const QImage shot = InterfaceTest::screenshot(*dock, "measurements-dock");
+    const QRect button = area->geometry().translated(area->parentWidget()->mapTo(dock, QPoint()));
+    ASSERT_TRUE(shot.rect().contains(button));
+    const QImage face = shot.copy(button);
+    int dark = 0;
+    for (int y = 0; y < face.height(); ++y)
+        for (int x = 0; x < face.width(); ++x)
+            dark += qGray(face.pixel(x, y)) < 100;
+    EXPECT_GT(dark, 20) << "no caption drawn on the button";
+
+    bool computed = false;
+    prompts.onExec = [&](QDialog& dialog) {
+        auto* measurements = qobject_cast<MeshMeasurementsDialog*>(&dialog);
+        if (!measurements)
+            return false;
+        EXPECT_EQ(measurements->mode(), MeshMeasurementsDialog::AreaMode);
+        dialog.show();
+        auto* list = dialog.findChild<QComboBox*>("elements");
+        list->setCurrentIndex(list->count() - 1);
+        QTest::mouseClick(dialog.findChild<QPushButton*>("compute"), Qt::LeftButton);
+        computed = VeskTest::processEventsUntil([&] { return dialog.result() == QDialog::Accepted; });
+        return computed;
+    };
+    QTest::mouseClick(area, Qt::LeftButton);
+    ASSERT_TRUE(computed);
+    const std::vector<std::string> lines = prompts.take();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), "info Area is: 52 ");
+}
+
+TEST_F(MeasurementsDockWindow_, ImportsQuotedNamesFromItsButton)
+{
+    ASSERT_TRUE(dock);
+    for (const char* name : {"Point 1", "Point 2"}) {
+        WorkspaceControlPointPtr point(new WorkspaceControlPoint);
+        point->setName(name);
+        point->setPosition(Eigen::Vector3d(name[6] == '1' ? 0 : 1.5, 0, 0));
+        document.addControlPoint(point);
+    }
+    const QString file = path("distances.txt");
+    {
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write("\"Point 1\" \"Point 2\" 1.5\n");
+    }
+    clickTab("Measurements");
+    prompts.files.push_back({file});
+    QTest::mouseClick(dock->button(MeasurementsDock::kImport), Qt::LeftButton);
+    EXPECT_EQ(prompts.take().back(), "info 1 control distances imported to the workspace.");
+    ASSERT_EQ(document.getNumberOfDistances(), 1);
+    EXPECT_NEAR(document.distances()[0]->length(), 1.5, 1e-12);
+    EXPECT_TRUE(dock->button(MeasurementsDock::kScaleWithDistances)->isEnabled());
+}
+
+TEST_F(MeasurementsDockWindow_, VolumeAfterProjectionOpensItsToolWindowOnce)
+{
+    ASSERT_TRUE(dock);
+    addSampleElements();
+    document.addStereoMesh(MeasurementFixtures::measuredBox());
+    clickTab("Measurements");
+    QAbstractButton* button = dock->button(MeasurementsDock::kVolumeAfterProjection);
+    ASSERT_TRUE(button->isVisible() && button->isEnabled());
+    QTest::mouseClick(button, Qt::LeftButton);
+    auto* dialog = qobject_cast<VolumePlaneProjectionDialog*>(window->currentToolWindow());
+    ASSERT_TRUE(dialog) << "no volume window";
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+    // The plane starts at the box's centre, flat.
+    EXPECT_EQ(dialog->normal(), Eigen::Vector3d::UnitZ());
+    InterfaceTest::screenshot(*dialog, "volume-after-projection");
+    // Pressed again: the same window comes to the front.
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_EQ(window->currentToolWindow(), dialog);
+    const QPointer<VolumePlaneProjectionDialog> gone(dialog);
+    QTest::mouseClick(dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Cancel), Qt::LeftButton);
+    ASSERT_TRUE(VeskTest::processEventsUntil([&] { return gone.isNull(); })) << "not closed";
+    EXPECT_EQ(document.getNumberOfStereoMeshes(true), 1);
+    EXPECT_TRUE(prompts.take().empty());
+}

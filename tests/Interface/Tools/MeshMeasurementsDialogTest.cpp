@@ -1,0 +1,78 @@
+// The mesh measurements dialog without a screen: the list of elements, the
+// boxes with the project's unit, what a volume adds to the project, and a
+// failure that adds nothing and keeps the dialog open.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QPushButton>
+
+#include "Interface/Tools/MeshMeasurementsDialog.h"
+#include "InterfaceCore/InterfaceTestSupport.h"
+#include "InterfaceCore/Measurements/MeasurementFixtures.h"
+#include "InterfaceSettings/SettingsQt.h"
+#include "Workspace/ApplicationContext.h"
+#include "Workspace/UndoStack.h"
+#include "Workspace/UserPrompts.h"
+#include "Workspace/WorkspaceDocument.h"
+#include "support/ConditionWait.h"
+
+class MeshMeasurementsDialog_ : public ::testing::Test {
+protected:
+    MeshMeasurementsDialog_() { InterfaceTest::ensureApplication(); }
+    ~MeshMeasurementsDialog_() override { document.undoStack()->clear(); }
+
+    // Presses Compute and waits for the box that ends the computation.
+    std::vector<std::string> compute(MeshMeasurementsDialog& dialog, int index)
+    {
+        dialog.findChild<QComboBox*>("elements")->setCurrentIndex(index);
+        dialog.findChild<QPushButton*>("compute")->click();
+        EXPECT_TRUE(VeskTest::processEventsUntil([&] { return !prompts.lines.empty(); })) << "no box";
+        return prompts.take();
+    }
+
+    SettingsQt settings{false, true};
+    RecordingPrompts prompts;
+    ApplicationContext context{&settings, nullptr, &prompts, nullptr};
+    WorkspaceDocument document{context};
+};
+
+TEST_F(MeshMeasurementsDialog_, VolumeOfACloudAddsItsMeshAndAreaNeedsNoUnit)
+{
+    document.addStereoMesh(MeasurementFixtures::measuredBox());
+    document.addStereoPointCloud(MeasurementFixtures::measuredCloud(true));
+    document.setUnitOfMeasurement("m");
+
+    MeshMeasurementsDialog volume(MeshMeasurementsDialog::VolumeMode, InterfaceServices(document));
+    volume.show();
+    QComboBox* list = volume.findChild<QComboBox*>("elements");
+    ASSERT_EQ(list->count(), 2);
+    EXPECT_EQ(list->itemText(1), "Cloud 1");
+    ASSERT_FALSE(volume.findChild<QCheckBox*>("saveVolumeMesh")->isChecked());
+    const std::vector<std::string> lines = compute(volume, 1);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].rfind("info Volume is: 2", 0), 0u) << lines[0];
+    EXPECT_EQ(lines[0].substr(lines[0].size() - 4), " m\u00b3");
+    ASSERT_EQ(document.getNumberOfStereoMeshes(true), 2);
+    EXPECT_EQ(document.getStereoMeshes(true).back()->getName(), "Cloud 1 volume");
+    EXPECT_EQ(volume.result(), QDialog::Accepted);
+
+    document.setUnitOfMeasurement("");
+    MeshMeasurementsDialog area(MeshMeasurementsDialog::AreaMode, InterfaceServices(document));
+    area.show();
+    ASSERT_EQ(area.findChild<QComboBox*>("elements")->count(), 2); // both meshes, no cloud
+    EXPECT_EQ(area.findChild<QCheckBox*>("saveVolumeMesh"), nullptr);
+    EXPECT_EQ(compute(area, 0), (std::vector<std::string>{"info Area is: 52 "}));
+}
+
+TEST_F(MeshMeasurementsDialog_, AVolumeWithoutVisibilityFailsAndAddsNothing)
+{
+    document.addStereoPointCloud(MeasurementFixtures::measuredCloud(false));
+    MeshMeasurementsDialog dialog(MeshMeasurementsDialog::VolumeMode, InterfaceServices(document));
+    dialog.show();
+    dialog.findChild<QCheckBox*>("saveVolumeMesh")->setChecked(true);
+    EXPECT_EQ(compute(dialog, 0), (std::vector<std::string>{"error Computation failed"}));
+    EXPECT_EQ(document.getNumberOfStereoMeshes(true), 0);
+    EXPECT_EQ(document.undoStack()->count(), 0);
+    EXPECT_TRUE(dialog.isVisible());
+}

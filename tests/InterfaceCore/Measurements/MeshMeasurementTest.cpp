@@ -1,0 +1,111 @@
+#include "InterfaceCore/Measurements/MeshMeasurement.h"
+
+#include <cmath>
+#include <memory>
+
+#include <gtest/gtest.h>
+
+#include "InterfaceCore/InterfaceTestSupport.h"
+#include "Workspace/ApplicationContext.h"
+#include "Workspace/UndoStack.h"
+#include "InterfaceCore/Measurements/MeasurementFixtures.h"
+#include "VeskBramor/StereoMesh.h"
+#include "VeskBramor/StereoPointCloud.h"
+#include "Workspace/UndoCommand.h"
+#include "Workspace/WorkspaceDocument.h"
+#include "Workspace/WorkspaceObject.h"
+#include "Workspace/WorkspaceStereoMesh.h"
+#include "Workspace/WorkspaceStereoPointCloud.h"
+#include "support/MeshShapes.h"
+
+using namespace MeasurementFixtures;
+
+TEST(MeshMeasurementTest, VolumesAndAreaOfKnownShapes)
+{
+    struct Case {
+        const char* name;
+        MeshMeasurement::Mode mode;
+        WorkspaceObject element;
+        double expected, tolerance;
+    };
+    // The volume is that of the reconstructed closed surface, which rounds
+    // the box's sharp edges off by about 0.13 %.
+    const Case cases[] = {
+        {"box volume", MeshMeasurement::Volume, WorkspaceObject(measuredBox()), 24.0, 0.002},
+        {"box area", MeshMeasurement::Area, WorkspaceObject(measuredBox()), 52.0, 1e-9},
+        {"icosphere volume", MeshMeasurement::Volume,
+         WorkspaceObject(measuredMesh(VeskTest::icosphere(4), Eigen::Vector3d::Zero(), false, Eigen::Vector3d::Zero())), 4.18879, 0.01},
+        {"cloud volume", MeshMeasurement::Volume, WorkspaceObject(measuredCloud(true)), 24.0, 0.02},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const MeshMeasurement::Outcome outcome = MeshMeasurement::compute(c.mode, c.element);
+        ASSERT_TRUE(outcome.succeeded()) << outcome.message;
+        EXPECT_NEAR(outcome.value, c.expected, c.tolerance * c.expected);
+        if (c.mode == MeshMeasurement::Volume) {
+            ASSERT_TRUE(outcome.volumeMesh);
+            EXPECT_GT(outcome.volumeMesh->getNumTriangles(), 0u);
+        }
+    }
+}
+
+TEST(MeshMeasurementTest, ElementsWithoutVisibilityOrGeometryFail)
+{
+    WorkspaceStereoMeshPtr unseen = measuredBox();
+    unseen->getStereoMesh()->clearVisibility();
+    const struct {
+        const char* name;
+        MeshMeasurement::Mode mode;
+        WorkspaceObject element;
+    } cases[] = {
+        {"mesh without visibility", MeshMeasurement::Volume, WorkspaceObject(unseen)},
+        {"cloud without visibility", MeshMeasurement::Volume, WorkspaceObject(measuredCloud(false))},
+        {"mesh without engine mesh", MeshMeasurement::Volume, WorkspaceObject(WorkspaceStereoMeshPtr(new WorkspaceStereoMesh))},
+        {"area of a cloud", MeshMeasurement::Area, WorkspaceObject(measuredCloud(true))},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const MeshMeasurement::Outcome outcome = MeshMeasurement::compute(c.mode, c.element);
+        EXPECT_FALSE(outcome.succeeded());
+        EXPECT_EQ(outcome.value, -1);
+        EXPECT_FALSE(outcome.message.empty());
+    }
+}
+
+TEST(MeshMeasurementTest, VolumeCommandRecordsTheVolumeAndAddsTheMeshAsAsked)
+{
+    InterfaceTest::ensureApplication();
+    ApplicationContext context;
+    WorkspaceDocument document{context};
+    const WorkspaceStereoMeshPtr mesh = measuredBox();
+    const WorkspaceStereoPointCloudPtr cloud = measuredCloud(true);
+    const int before = document.getNumberOfStereoMeshes(true);
+
+    // A mesh without "save": only its record, and undo takes it back.
+    const MeshMeasurement::Outcome meshOutcome = MeshMeasurement::compute(MeshMeasurement::Volume, WorkspaceObject(mesh));
+    ASSERT_TRUE(meshOutcome.succeeded());
+    document.pushCommand(MeshMeasurement::command(document, WorkspaceObject(mesh), meshOutcome, false, "Mesh 1 volume"));
+    EXPECT_EQ(document.getNumberOfStereoMeshes(true), before);
+    EXPECT_EQ(mesh->getProperty("VolumeSha"), mesh->computeMeshSha());
+    EXPECT_NEAR(std::stod(mesh->getProperty("Volume")), meshOutcome.value, 1e-6);
+    document.undoStack()->undo();
+    EXPECT_TRUE(mesh->getProperty("Volume").empty());
+
+    // A cloud: its record and always the new mesh, named as given.
+    const MeshMeasurement::Outcome cloudOutcome =
+        MeshMeasurement::compute(MeshMeasurement::Volume, WorkspaceObject(cloud));
+    ASSERT_TRUE(cloudOutcome.succeeded());
+    document.pushCommand(
+        MeshMeasurement::command(document, WorkspaceObject(cloud), cloudOutcome, false, "Cloud 1 volume"));
+    ASSERT_EQ(document.getNumberOfStereoMeshes(true), before + 1);
+    EXPECT_EQ(document.getStereoMeshes(true).back()->getName(), "Cloud 1 volume");
+    EXPECT_EQ(cloud->getProperty("VolumeSha"), MeshMeasurement::positionsSha(cloud->getStereoPointCloud()->positions()));
+    EXPECT_EQ(cloud->getProperty("VolumeSha").size(), 64u);
+    EXPECT_NEAR(std::stod(cloud->getProperty("Volume")), cloudOutcome.value, 1e-4 * cloudOutcome.value);
+    document.undoStack()->undo();
+    EXPECT_EQ(document.getNumberOfStereoMeshes(true), before);
+    EXPECT_TRUE(cloud->getProperty("Volume").empty());
+
+    // A failure gives no command.
+    EXPECT_EQ(MeshMeasurement::command(document, WorkspaceObject(mesh), MeshMeasurement::Outcome(), true, "x"), nullptr);
+}
