@@ -84,6 +84,8 @@ bool consolePointList(const std::uint8_t* data, std::size_t size)
         if (!point.position.allFinite())
             __builtin_trap();
     return !list.points.isEmpty();
+}
+
 bool controlDistances(const std::uint8_t* data, std::size_t size)
 {
     const std::string text(reinterpret_cast<const char*>(data), size);

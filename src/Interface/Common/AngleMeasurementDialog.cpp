@@ -17,6 +17,8 @@
 AngleMeasurementDialog::AngleMeasurementDialog(WorkspaceDocument& document, QWidget* parent)
     : QDialog(parent), mDocument(document)
 {
+    setObjectName("AngleMeasurementDialog");
+    setWindowTitle(tr("Measure angles"));
     auto* layout = new QGridLayout(this);
     layout->setSizeConstraint(QLayout::SetFixedSize);
     auto* intro = new QLabel(tr("Select 3 different points. Angle is computed between vectors BA and BC."), this);

@@ -25,6 +25,7 @@
 #include "Interface/Panels/CameraNavigator.h"
 #include "Interface/Panels/CameraNavigatorDock.h"
 #include "Interface/Shell/CentralWidget.h"
+#include "Interface/Common/AngleMeasurementDialog.h"
 #include "Interface/Common/DockWidgetTitleBar.h"
 #include "Interface/Shell/DropHandler.h"
 #include "Interface/Shell/EditMenu.h"
@@ -136,6 +137,12 @@ MainWindow::MainWindow(Application* application, WorkspaceDocument& document)
         const InterfaceServices tools = services();
         tools.openToolWindow<VolumePlaneProjectionDialog>(
             [tools] { return new VolumePlaneProjectionDialog(tools, tools.window()); }, true, false, false);
+    });
+    measurements->setTarget(MeasurementsDock::kMeasureAngles, [this](bool) {
+        if (mApplication && mApplication->toolManager())
+            mApplication->toolManager()->setTool(nullptr);
+        AngleMeasurementDialog dialog(services().workspaceDocument(), this);
+        context().prompts().exec(dialog);
     });
     measurements->setTarget(MeasurementsDock::kEndActiveTool, [this](bool) {
         if (mApplication && mApplication->toolManager())

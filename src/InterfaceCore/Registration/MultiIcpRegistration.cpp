@@ -4,6 +4,8 @@
 
 #include "Commands/BatchCommand.h"
 #include "Commands/WorldTransformationCommand.h"
+#include "VeskBramor/StereoMesh.h"
+#include "VeskBramor/StereoPointCloud.h"
 #include "InterfaceCore/Registration/IcpPairwise.h"
 #include "InterfaceCore/Registration/IcpPointSets.h"
 #include "VeskCore/Logger.h"

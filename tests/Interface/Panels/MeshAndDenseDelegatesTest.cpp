@@ -141,8 +141,8 @@ TEST(DenseCloudDelegate, MenuForEachSelectionAndStructure)
         std::initializer_list<int> selection;
         const char* menu;
     } cases[] = {
-        {{0}, "Merge- Rename MakeCopy Visible[x] Remove Export Transform MakeUnstructured Decimate Densify Properties"},
-        {{1}, "Merge- Rename MakeCopy Visible[x] Remove Export Transform Decimate Properties"},
+        {{0}, "Merge- Rename MakeCopy Visible[x] Remove Transform Export MakeUnstructured Decimate Densify Properties"},
+        {{1}, "Merge- Rename MakeCopy Visible[x] Remove Transform Export Decimate Properties"},
         {{0, 1}, "Merge Rename- MakeCopy Visible[x] Remove Export- Properties-"},
     };
     for (const Case& c : cases) {

@@ -3,12 +3,16 @@
 // import takes a file of quoted names.
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include <QComboBox>
+#include <QLabel>
 #include <QDialogButtonBox>
 #include <QFile>
 #include <QPushButton>
 #include <QTest>
 
+#include "Interface/Common/AngleMeasurementDialog.h"
 #include "Interface/Shell/MainWindowFixture.h"
 #include "Interface/Tools/MeshMeasurementsDialog.h"
 #include "Interface/Tools/MeasurementsDock.h"
@@ -74,6 +78,31 @@ TEST_F(MeasurementsDockWindow_, MeasuresAMeshAreaFromItsButton)
     const std::vector<std::string> lines = prompts.take();
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.back(), "info Area is: 52 ");
+}
+
+TEST_F(MeasurementsDockWindow_, MeasuresTheAngleAtAControlPoint)
+{
+    ASSERT_TRUE(dock);
+    for (const auto& [name, x, y] : {std::tuple<const char*, double, double>{"A", 1, 0}, {"B", 0, 0}, {"C", 0, 3}}) {
+        WorkspaceControlPointPtr point(new WorkspaceControlPoint);
+        point->setName(name);
+        point->position() = Eigen::Vector3d(x, y, 0);
+        document.addControlPoint(point);
+    }
+    clickTab("Measurements");
+    QPushButton* angles = static_cast<QPushButton*>(dock->button(MeasurementsDock::kMeasureAngles));
+    ASSERT_TRUE(angles->isVisible());
+    ASSERT_TRUE(angles->isEnabled());
+    QString shown;
+    prompts.onExec = [&](QDialog& dialog) {
+        dialog.show();
+        if (auto* angle = qobject_cast<AngleMeasurementDialog*>(&dialog))
+            shown = angle->resultLabel()->text();
+        return false;
+    };
+    QTest::mouseClick(angles, Qt::LeftButton);
+    EXPECT_EQ(shown, "Angle: 1.5708 Radians");
+    EXPECT_EQ(prompts.take(), std::vector<std::string>{"dialog AngleMeasurementDialog"});
 }
 
 TEST_F(MeasurementsDockWindow_, ImportsQuotedNamesFromItsButton)
