@@ -22,6 +22,7 @@ class WorkspaceCamera;
 class MeasurementsDock : public QDockWidget {
     Q_OBJECT
 public:
+
     // Target keys.
     static const char* const kAddControlDistance;
     static const char* const kScaleWithDistances;

@@ -3,6 +3,7 @@
 // the Rendering tab turns the 3-D view red while the dialog is open, and
 // "Restore Factory Default Settings" gives back the default file's values.
 #include <gtest/gtest.h>
+#include <QDockWidget>
 
 #include <QApplication>
 #include <QComboBox>
@@ -108,6 +109,13 @@ TEST_F(AppView3DOptions, OpensFourTabsTheViewportTurnsRedAtOnceAndFactoryDefault
         EXPECT_TRUE(colour);
         if (!colour)
             return false;
+        // The window is small: the docks of the right side that this test does
+        // not use give their room to the view, whose frame is waited for.
+        if (auto* dock = widget->window()->findChild<QDockWidget*>("MeasurementsDock")) {
+            const long resized = static_cast<long>(render->framesRendered());
+            dock->hide();
+            frameAfter(resized, "options-viewport-dark");
+        }
         const QImage dark = widget->screen()->grabWindow(widget->winId()).toImage();
         EXPECT_LT(VeskTest::coverage(VeskTest::Picture::madeByTheAction(dark), dark.rect(), QColor(255, 0, 0), 30),
                   0.01);

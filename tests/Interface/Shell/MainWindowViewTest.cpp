@@ -373,12 +373,16 @@ TEST_F(View3D, HoveredCameraAndDoubleClickLookThroughIt)
     const Eigen::Vector3d centre = object->derivedPosition();
     render->activeViewport()->lookAt(centre + Eigen::Vector3d(0, 0, 3), centre, Eigen::Vector3d::UnitY());
     drawFrame();
-    sendMouse(QEvent::MouseMove, pixelOf(centre), Qt::NoButton, Qt::NoButton);
+    // A point inside the camera's pyramid, a little along its axis: the
+    // centre itself is the pyramid's apex, on the edge of its bounds, where
+    // the pixel's rounding decides.
+    const QPoint over = pixelOf(centre + 0.05 * (object->derivedOrientation() * Eigen::Vector3d::UnitZ()));
+    sendMouse(QEvent::MouseMove, over, Qt::NoButton, Qt::NoButton);
     EXPECT_EQ(render->selectedRenderObject(), object);
     sendMouse(QEvent::MouseMove, QPoint(5, 5), Qt::NoButton, Qt::NoButton);
     EXPECT_EQ(render->selectedRenderObject(), nullptr);
-    sendMouse(QEvent::MouseMove, pixelOf(centre), Qt::NoButton, Qt::NoButton);
-    sendMouse(QEvent::MouseButtonDblClick, pixelOf(centre), Qt::LeftButton, Qt::LeftButton);
+    sendMouse(QEvent::MouseMove, over, Qt::NoButton, Qt::NoButton);
+    sendMouse(QEvent::MouseButtonDblClick, over, Qt::LeftButton, Qt::LeftButton);
     EXPECT_EQ(render->activeViewport()->currentCamera(), camera.get());
     EXPECT_EQ(navigatorSelected, std::vector<WorkspaceCamera*>{camera.get()});
     EXPECT_FALSE(object->isFrustumVisible()) << "looking through it, its frustum is off";
