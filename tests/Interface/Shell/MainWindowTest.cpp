@@ -255,6 +255,9 @@ TEST_F(MainWindow_, RegistriesHoldTheTablesAndNothingElse)
                         {5, "ExportToolBar", "&Export"}, {1, "EditToolBar", "&Edit"},
                         {6, "SceneToolBar", "&Scene"},   {2, "ToolsToolBar", "&Tools"},
                         {7, "UtilsToolBar", "&Utilities"}, {3, "HelpToolBar", "&Help"}};
+    // Every bar in one row, pending ones included, on the small screen of
+    // the offscreen platform too: the smallest icons.
+    w.setToolBarIconSize(16);
     w.resize(1800, 900);
     w.show();
     // The row's order shows with every bar shown (pending ones included).
