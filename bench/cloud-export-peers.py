@@ -19,6 +19,8 @@ import subprocess
 import sys
 import tempfile
 
+from peer_runs import parse, run
+
 RUNS = 3
 GB = 1024 ** 3
 # The interpreter of Debian's python3-open3d.
@@ -45,20 +47,6 @@ print("seconds", t)
 print("bytes", os.path.getsize(sys.argv[2]))
 print("peak_bytes", resource.getrusage(resource.RUSAGE_SELF).ru_maxrss * 1024)
 """
-
-
-def parse(out):
-    values = {}
-    for line in out.splitlines():
-        key, _, value = line.partition(" ")
-        if value:
-            values[key] = float(value)
-    return values
-
-
-def run(cmd, threads):
-    env = dict(os.environ, OMP_NUM_THREADS=str(threads))
-    return parse(subprocess.run(cmd, check=True, capture_output=True, text=True, env=env).stdout)
 
 
 def main():

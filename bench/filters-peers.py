@@ -26,6 +26,8 @@ import sys
 import tempfile
 import time
 
+from peer_runs import parse
+
 RUNS = 3
 
 SCRIPT = """<!DOCTYPE FilterScript>
@@ -51,17 +53,6 @@ print("seconds", time.perf_counter() - t)
 print("kept", len(d.points))
 print("peak_bytes", resource.getrusage(resource.RUSAGE_SELF).ru_maxrss * 1024)
 """
-
-
-def parse(out):
-    values = {}
-    for line in out.splitlines():
-        key, _, value = line.partition(" ")
-        try:
-            values[key] = float(value)
-        except ValueError:
-            pass
-    return values
 
 
 def env(threads):

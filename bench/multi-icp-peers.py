@@ -23,6 +23,8 @@ import subprocess
 import sys
 import tempfile
 
+from peer_runs import parse, run
+
 GB = 1024 ** 3
 
 OPEN3D = r"""
@@ -80,22 +82,6 @@ print("rotation_error_deg", rot)
 print("translation_error", tra)
 print("peak_bytes", resource.getrusage(resource.RUSAGE_SELF).ru_maxrss * 1024)
 """
-
-
-def parse(out):
-    values = {}
-    for line in out.splitlines():
-        key, _, value = line.partition(" ")
-        try:
-            values[key] = float(value)
-        except ValueError:
-            pass
-    return values
-
-
-def run(cmd, threads):
-    env = dict(os.environ, OMP_NUM_THREADS=str(threads))
-    return parse(subprocess.run(cmd, check=True, capture_output=True, text=True, env=env).stdout)
 
 
 def main():

@@ -24,6 +24,8 @@ import subprocess
 import sys
 import tempfile
 
+from peer_runs import parse, run
+
 RUNS = 3
 GB = 1024 ** 3
 
@@ -51,19 +53,6 @@ print("cpu_seconds", c)
 print("selected", len(kept.points))
 print("peak_bytes", resource.getrusage(resource.RUSAGE_SELF).ru_maxrss * 1024)
 """
-
-
-def parse(out):
-    values = {}
-    for line in out.splitlines():
-        key, _, value = line.partition(" ")
-        values[key] = float(value)
-    return values
-
-
-def run(cmd, threads):
-    env = dict(os.environ, OMP_NUM_THREADS=str(threads))
-    return parse(subprocess.run(cmd, check=True, capture_output=True, text=True, env=env).stdout)
 
 
 def main():
