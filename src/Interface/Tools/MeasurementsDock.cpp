@@ -3,7 +3,6 @@
 #include <QCheckBox>
 #include <QFile>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include "Commands/RemoveDistanceCommand.h"
@@ -36,14 +35,8 @@ MeasurementsDock::MeasurementsDock(const InterfaceServices& services, QWidget* p
     setTitleBarWidget(new DockWidgetTitleBar(tr("Measurements"), this));
     auto* content = new QWidget(this);
     auto* outer = new QVBoxLayout(content);
-    // The buttons scroll rather than widen the dock: its long captions would
-    // otherwise take the 3-D view's room in a small window.
-    auto* scroll = new QScrollArea(content);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    auto* inner = new QWidget(scroll);
-    scroll->setWidget(inner);
-    outer->addWidget(scroll);
+    auto* inner = new QWidget(content);
+    outer->addWidget(inner);
     auto* layout = new QVBoxLayout(inner);
     mTable = new DistancesTableWidget(inner);
     layout->addWidget(mTable);
