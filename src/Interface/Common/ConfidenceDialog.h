@@ -30,6 +30,8 @@ public:
     void done(int result) override;
 
 protected:
+    // The 3-D view's document, null without one.
+    RenderDocument* renderDocument() const { return mRenderDocument ? mRenderDocument() : nullptr; }
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 

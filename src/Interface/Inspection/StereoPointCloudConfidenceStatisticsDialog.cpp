@@ -38,8 +38,7 @@ std::vector<float> confidences(const WorkspaceStereoPointCloud& element)
 
 StereoPointCloudConfidenceStatisticsDialog::StereoPointCloudConfidenceStatisticsDialog(
     const InterfaceServices& services, std::function<RenderDocument*()> renderDocument, QWidget* parent)
-    : ConfidenceDialog(renderDocument, parent, Qt::Tool), mServices(services),
-      mRenderDocument(std::move(renderDocument)), mSamples(kBins)
+    : ConfidenceDialog(std::move(renderDocument), parent, Qt::Tool), mServices(services), mSamples(kBins)
 {
     setWindowTitle(tr("Confidence"));
     auto* cloudRow = new QHBoxLayout;
@@ -83,7 +82,7 @@ StereoPointCloudConfidenceStatisticsDialog::StereoPointCloudConfidenceStatistics
     setFixedWidth(800);
     setFixedHeight(sizeHint().height());
 
-    updateHistogram();
+    updateHistogram({});
     connect(mClouds, QOverload<int>::of(&QComboBox::currentIndexChanged), this, [this](int index) {
         const QVector<WorkspaceStereoPointCloudPtr> all = clouds();
         if (index >= 0 && index < all.size())
@@ -97,10 +96,10 @@ StereoPointCloudConfidenceStatisticsDialog::StereoPointCloudConfidenceStatistics
     WorkspaceDocument& document = mServices.workspaceDocument();
     connect(&document, &WorkspaceDocument::stereoPointCloudAboutToBeRemoved, this,
             [this](WorkspaceStereoPointCloud* cloud) {
-                if (cloud && cloud == mCurrent.get())
+                if (cloud && cloud == stereoPointCloud().get())
                     close();
             });
-    if (RenderDocument* render = mRenderDocument ? mRenderDocument() : nullptr)
+    if (RenderDocument* render = this->renderDocument())
         connect(render, &RenderDocument::confidenceVisualizationChanged, this, [this](bool enabled) {
             if (enabled)
                 updateRendering();
@@ -125,7 +124,7 @@ bool StereoPointCloudConfidenceStatisticsDialog::setPointCloud(WorkspaceStereoPo
         if (cloud.get() == element)
             candidate = cloud;
     if (!candidate) {
-        RenderDocument* render = mRenderDocument ? mRenderDocument() : nullptr;
+        RenderDocument* render = renderDocument();
         for (const WorkspaceStereoPointCloudPtr& cloud : all) {
             candidate = cloud;
             if (render && render->isRenderObjectVisible(render->stereoPointCloudRenderObject(cloud.get())))
@@ -134,37 +133,35 @@ bool StereoPointCloudConfidenceStatisticsDialog::setPointCloud(WorkspaceStereoPo
     }
     if (!candidate)
         return false;
-    if (RenderDocument* render = mRenderDocument ? mRenderDocument() : nullptr)
+    if (RenderDocument* render = renderDocument())
         if (AbstractRenderObject* object = render->stereoPointCloudRenderObject(candidate.get()))
             render->showOnly(object);
-    mCurrent = candidate;
     setStereoPointCloud(candidate);
     {
         const QSignalBlocker blocker(mClouds);
         mClouds->clear();
         for (int i = 0; i < all.size(); ++i) {
             mClouds->addItem(QString::fromStdString(all[i]->getName()));
-            if (all[i] == mCurrent)
+            if (all[i] == candidate)
                 mClouds->setCurrentIndex(i);
         }
     }
-    const std::vector<float> values = confidences(*mCurrent);
+    const std::vector<float> values = confidences(*candidate);
     if (std::none_of(values.begin(), values.end(), [](float c) { return std::abs(c) > 1e-5f; }))
         return false;
     mMinimum->setValue(0);
     mMaximum->setValue(kBins - 1);
-    updateHistogram();
+    updateHistogram(values);
     updateSelectionText();
     updateRendering();
     return true;
 }
 
-void StereoPointCloudConfidenceStatisticsDialog::updateHistogram()
+void StereoPointCloudConfidenceStatisticsDialog::updateHistogram(const std::vector<float>& values)
 {
     for (int i = 0; i < kBins; ++i)
         mSamples[i] = QwtIntervalSample(0.0, double(i) / kBins, double(i + 1) / kBins);
-    const std::vector<float> values = mCurrent ? confidences(*mCurrent) : std::vector<float>();
-    if (!mCurrent) {
+    if (!stereoPointCloud()) {
         mHistogram->setRange(0.0f, 1.0f);
         mHistogram->setSelection(0.0f, 1.0f);
     } else {
@@ -235,10 +232,11 @@ void StereoPointCloudConfidenceStatisticsDialog::maximumSelectionChanged(int act
 
 void StereoPointCloudConfidenceStatisticsDialog::updateRendering()
 {
-    RenderDocument* render = mRenderDocument ? mRenderDocument() : nullptr;
-    if (!render || !mCurrent)
+    RenderDocument* render = renderDocument();
+    const WorkspaceStereoPointCloudPtr current = stereoPointCloud();
+    if (!render || !current)
         return;
-    if (StereoPointCloudRenderObject* object = render->stereoPointCloudRenderObject(mCurrent.get())) {
+    if (StereoPointCloudRenderObject* object = render->stereoPointCloudRenderObject(current.get())) {
         const float f = mHistogram->rangeMinimum();
         object->setColorRange(true, f + static_cast<float>(lower(mMinimum->value())),
                               f + static_cast<float>(upper(mMaximum->value())));
@@ -247,9 +245,10 @@ void StereoPointCloudConfidenceStatisticsDialog::updateRendering()
 
 void StereoPointCloudConfidenceStatisticsDialog::removeLowConfidencePoints()
 {
-    if (!mCurrent)
+    const WorkspaceStereoPointCloudPtr current = stereoPointCloud();
+    if (!current)
         return;
-    const std::vector<float> values = confidences(*mCurrent);
+    const std::vector<float> values = confidences(*current);
     const float threshold = mHistogram->rangeMinimum() + static_cast<float>(lower(mMinimum->value()));
     const std::size_t staying =
         static_cast<std::size_t>(std::count_if(values.begin(), values.end(), [threshold](float c) { return c >= threshold; }));
@@ -258,8 +257,8 @@ void StereoPointCloudConfidenceStatisticsDialog::removeLowConfidencePoints()
                                                   QMessageBox::Ok, UserPrompts::Box::Error, this);
         return;
     }
-    mServices.workspaceDocument().pushCommand(new DeleteLowConfidencePointsCommand(mCurrent, threshold));
-    setPointCloud(mCurrent.get());
+    mServices.workspaceDocument().pushCommand(new DeleteLowConfidencePointsCommand(current, threshold));
+    setPointCloud(current.get());
 }
 
 void StereoPointCloudConfidenceStatisticsDialog::showEvent(QShowEvent* event)

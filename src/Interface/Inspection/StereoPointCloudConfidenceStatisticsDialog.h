@@ -55,7 +55,8 @@ private slots:
 
 private:
     QVector<WorkspaceStereoPointCloudPtr> clouds() const;
-    void updateHistogram();
+    // The bins of the confidences of the current cloud (none: empty bins).
+    void updateHistogram(const std::vector<float>& values);
     void updateSelectionText();
     void applySelection(int action);
     void removeLowConfidencePoints();
@@ -63,8 +64,6 @@ private:
     double upper(int bin) const;
 
     InterfaceServices mServices;
-    std::function<RenderDocument*()> mRenderDocument;
-    WorkspaceStereoPointCloudPtr mCurrent;
     static constexpr int kBins = 255;
     std::vector<QwtIntervalSample> mSamples;
     QComboBox* mClouds;

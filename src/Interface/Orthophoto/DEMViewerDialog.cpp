@@ -381,8 +381,11 @@ void DEMViewerDialog::clearOrthophoto()
 DEMRenderer::Options DEMViewerDialog::viewOptions() const
 {
     DEMRenderer::Options options;
+    // A shared view of the orthophoto, not a copy: the jobs only read it,
+    // and no other job runs meanwhile.
     if (hasOrthophoto())
-        options.orthophoto = QVariant::fromValue(*mOrthophoto);
+        options.orthophoto = QVariant::fromValue(DemRaster(mOrthophoto->data(), mOrthophoto->width(),
+                                                           mOrthophoto->height(), 1, 3, true));
     // The project's unit at the moment of rendering.
     options.unitSuffix = mServices.workspaceDocument().unitOfMeasurement();
     options.minValue = static_cast<float>(mColorBar->minimumValue());
