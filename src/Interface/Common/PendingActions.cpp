@@ -19,8 +19,6 @@ constexpr const char* videoRecording = "the video recording dialog";
 constexpr const char* imageTools = "the inspection views";
 constexpr const char* calibration = "the calibration wizard";
 constexpr const char* cloudService = "the cloud computing service";
-// The project panel's entries
-constexpr const char* editingTools = "the editing, selection and measurement tools";
 
 const std::vector<PendingActions::Row> rows = {
     // File menu
@@ -43,8 +41,6 @@ const std::vector<PendingActions::Row> rows = {
     {"ImportMenuAction", importExport},
     // The project panel's context menus
     {"StereoTexturedMeshListDelegate/Export", importExport},
-    {"StereoMeshListDelegate/MakeStructured", editingTools},
-    {"StereoPointCloudListDelegate/MakeStructured", editingTools},
     // The camera navigator's menu
     {"CameraNavigator/PickControlPoint", controlPoints},
     // The new-project wizard's photo page: frames from a video

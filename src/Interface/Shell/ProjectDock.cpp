@@ -13,6 +13,7 @@
 #include "Interface/Panels/StereoPointCloudListDelegate.h"
 #include "Interface/Panels/RenderElementVisibility.h"
 #include "Interface/ProjectSetup/AddNewImagesWizard.h"
+#include "Interface/Tools/MakeStructuredDialog.h"
 #include "Interface/Shell/MainWindow.h"
 #include "Interface/Wizards/ProjectWizard.h"
 #include "Rendering/RenderDocument/RenderDocument.h"
@@ -102,6 +103,25 @@ void ProjectDock::plugWindowActions(MainWindow& window)
     StereoPointCloudListDelegate* dense = mTabWidget->stereoPointCloudDelegate();
     dense->setTarget("Decimate", cloudFilter(static_cast<FilterPointCloudDecimatorDialog*>(nullptr)));
     dense->setTarget("Densify", cloudFilter(static_cast<FilterPointCloudDensifierDialog*>(nullptr)));
+    // Visibility for the selected meshes or dense clouds.
+    mTabWidget->stereoMeshDelegate()->setTarget("MakeStructured", [host](const WorkspaceObjectList& elements) {
+        QVector<WorkspaceStereoMeshPtr> meshes;
+        for (const WorkspaceObject& element : elements)
+            if (const WorkspaceStereoMeshPtr mesh = element.toStereoMesh())
+                meshes.append(mesh);
+        const InterfaceServices services = host->services();
+        MakeStructuredDialog dialog(services, meshes, services.window());
+        services.context().prompts().exec(dialog);
+    });
+    dense->setTarget("MakeStructured", [host](const WorkspaceObjectList& elements) {
+        QVector<WorkspaceStereoPointCloudPtr> clouds;
+        for (const WorkspaceObject& element : elements)
+            if (const WorkspaceStereoPointCloudPtr cloud = element.toStereoPointCloud())
+                clouds.append(cloud);
+        const InterfaceServices services = host->services();
+        MakeStructuredDialog dialog(services, clouds, services.window());
+        services.context().prompts().exec(dialog);
+    });
 }
 
 void ProjectDock::onVisibilityChanged(int groups)

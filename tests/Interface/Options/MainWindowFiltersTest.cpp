@@ -2,11 +2,14 @@
 // view on the object ring: Tools > Mesh Filters > Laplacian Smoother smooths
 // the mesh in one undo step that the view draws; Tools > Point Cloud
 // Filters > Decimation and the dense-cloud list's Decimate open on the
-// cloud they should, shown alone in the view.
+// cloud they should, shown alone in the view; the mesh list's Make
+// structured gives a mesh loaded from a file its visibility.
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDialogButtonBox>
+#include <QRadioButton>
 #include <QContextMenuEvent>
 #include <QDockWidget>
 #include <QListView>
@@ -20,6 +23,8 @@
 
 #include "Interface/Options/FilterMeshLaplacianDialog.h"
 #include "Interface/Options/FilterPointCloudDecimatorDialog.h"
+#include "Interface/Tools/MakeStructuredDialog.h"
+#include "Interface/PhotoViews/PhotoViewsSupport.h"
 #include "Interface/Panels/ProjectTabWidget.h"
 #include "Interface/Panels/StereoPointCloudListModel.h"
 #include "Interface/Shell/AppViewTest.h"
@@ -34,7 +39,11 @@
 #include "VeskBramor/StereoMesh.h"
 #include "VeskBramor/StereoPointCloud.h"
 #include "VeskIO/MeshReader.h"
+#include "DozuViD/Camera.h"
+#include "DozuViD/Point.h"
+#include "DozuViD/PointCloud.h"
 #include "Workspace/UndoStack.h"
+#include "Workspace/WorkspacePointCloud.h"
 #include "Workspace/WorkspaceDocument.h"
 #include "Workspace/WorkspaceStereoMesh.h"
 #include "Workspace/WorkspaceStereoPointCloud.h"
@@ -42,6 +51,7 @@
 #include "support/PixelChecks.h"
 #include "support/RenderedScene.h"
 #include "support/ScreenGrabs.h"
+#include "support/TempFolder.h"
 
 namespace {
 
@@ -147,6 +157,35 @@ protected:
         QTest::mouseClick(sub, Qt::LeftButton, {}, sub->actionGeometry(entry).center());
     }
 
+    // A right click on the row of the project panel's page, then the entry
+    // of its context menu, with the mouse.
+    void chooseListEntry(ProjectTabWidget::Page page, int row, const QString& entryName)
+    {
+        auto* tabs = window->dockWidget(MainWindow::ProjectDockId)->findChild<ProjectTabWidget*>();
+        ASSERT_TRUE(tabs);
+        tabs->setCurrentIndex(page);
+        QListView* view = tabs->view(page);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(view->window()));
+        const QModelIndex index = view->model()->index(row, 0);
+        view->selectionModel()->select(index, QItemSelectionModel::ClearAndSelect);
+        view->setCurrentIndex(index);
+        const QPoint at = view->visualRect(index).center();
+        QTimer::singleShot(0, view, [entryName] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            ASSERT_TRUE(menu);
+            for (QAction* action : menu->actions())
+                if (action->objectName() == entryName) {
+                    ASSERT_TRUE(action->isVisible() && action->isEnabled()) << entryName.toStdString();
+                    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
+                    return;
+                }
+            ADD_FAILURE() << "no entry " << entryName.toStdString();
+            menu->close();
+        });
+        QContextMenuEvent event(QContextMenuEvent::Mouse, at, view->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(view->viewport(), &event);
+    }
+
     bool shownAlone(AbstractRenderObject* object) const
     {
         if (!object || !render->isRenderObjectVisible(object))
@@ -246,30 +285,8 @@ TEST_F(FiltersOnTheRing, DecimationOpensWithTheCloudChosen)
     EXPECT_TRUE(onlyFirst.usable());
 
     // The dense-cloud list: right click on the second row, then Decimate.
-    auto* tabs = window->dockWidget(MainWindow::ProjectDockId)->findChild<ProjectTabWidget*>();
-    ASSERT_TRUE(tabs);
-    tabs->setCurrentIndex(ProjectTabWidget::DensePage);
-    QListView* view = tabs->view(ProjectTabWidget::DensePage);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(view->window()));
-    const QModelIndex row = view->model()->index(1, 0);
-    view->selectionModel()->select(row, QItemSelectionModel::ClearAndSelect);
-    view->setCurrentIndex(row);
-    const QPoint at = view->visualRect(row).center();
     chosen.clear();
-    QTimer::singleShot(0, view, [] {
-        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        ASSERT_TRUE(menu);
-        for (QAction* action : menu->actions())
-            if (action->objectName() == "StereoPointCloudListDelegate/Decimate") {
-                ASSERT_TRUE(action->isVisible() && action->isEnabled());
-                QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
-                return;
-            }
-        ADD_FAILURE() << "no Decimate entry";
-        menu->close();
-    });
-    QContextMenuEvent event(QContextMenuEvent::Mouse, at, view->viewport()->mapToGlobal(at));
-    QApplication::sendEvent(view->viewport(), &event);
+    chooseListEntry(ProjectTabWidget::DensePage, 1, "StereoPointCloudListDelegate/Decimate");
     ASSERT_TRUE(VeskTest::processEventsUntil([&] { return !chosen.isEmpty() && !window->hasToolWindow(); }));
     EXPECT_EQ(chosen, "Sparse ring cloud");
     EXPECT_TRUE(alone);
@@ -278,4 +295,61 @@ TEST_F(FiltersOnTheRing, DecimationOpensWithTheCloudChosen)
     const Picture onlySecond = frames->grab("filters-ring-decimation-second-cloud");
     ASSERT_TRUE(onlySecond.usable());
     EXPECT_GT(VeskTest::changedPixels(onlySecond, onlyFirst.image()), 100) << "the other cloud is shown";
+}
+
+// The mesh list's "Make structured" on a mesh loaded without visibility:
+// the dialog offers the project's cameras, OK gives the mesh visibility in
+// one "Structure Mesh" step, which undo takes back.
+TEST_F(FiltersOnTheRing, MakeStructuredFromTheMeshListGivesVisibility)
+{
+    const WorkspaceStereoMeshPtr element = addMesh();
+    ASSERT_FALSE(element->getStereoMesh()->hasVisibility());
+    VeskTest::TempFolder temp("structure-ring");
+    // Every fourth view, oriented: one tie point each.
+    VeskCore::Pointer0<DozuViD::PointCloud> ties(new DozuViD::PointCloud);
+    for (std::size_t c = 0; c < scene.cameras.size(); c += 4) {
+        const WorkspaceCameraPtr camera = PhotoViewsTest::makeSceneCamera(scene.cameras[c], temp.dir().string() + "/");
+        auto* point = new DozuViD::Point;
+        ties->addPoint(point);
+        point->addCamera(camera->getCamera().get());
+        camera->getCamera()->addPoint(point, Eigen::Vector2d(1, 1));
+        document->addCamera(camera);
+    }
+    document->addPointCloud(WorkspacePointCloudPtr(new WorkspacePointCloud(ties)));
+    lookAtTheRing();
+    ASSERT_TRUE(frames->waitForFrame());
+    const VeskTest::Picture before = frames->grab("structure-ring-before");
+    ASSERT_TRUE(before.usable());
+
+    QString title;
+    bool workspaceCameras = false, bubbleViews = true;
+    fixture->prompts.onExec = [&](QDialog& d) {
+        auto* dialog = qobject_cast<MakeStructuredDialog*>(&d);
+        EXPECT_TRUE(dialog);
+        if (!dialog)
+            return false;
+        dialog->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(dialog));
+        title = dialog->windowTitle();
+        workspaceCameras = dialog->workspaceCamerasButton()->isChecked();
+        bubbleViews = dialog->bubbleViewsButton()->isEnabled();
+        dialog->seedPointsBox()->setValue(20000);
+        const VeskTest::Picture shown = VeskTest::grabWindow(*dialog);
+        EXPECT_TRUE(shown.usable());
+        shown.save("structure-ring-dialog");
+        QPushButton* ok = dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok);
+        QTest::mouseClick(ok, Qt::LeftButton);
+        return dialog->result() == QDialog::Accepted;
+    };
+    chooseListEntry(ProjectTabWidget::MeshesPage, 0, "StereoMeshListDelegate/MakeStructured");
+    ASSERT_TRUE(VeskTest::processEventsUntil([&] { return element->getStereoMesh()->hasVisibility(); }));
+    EXPECT_EQ(title, "Make stereo meshes structured");
+    EXPECT_TRUE(workspaceCameras);
+    EXPECT_FALSE(bubbleViews) << "meshes have no bubble views";
+    EXPECT_EQ(document->undoStack()->undoText(), "Structure Mesh");
+    ASSERT_TRUE(frames->waitForFrame());
+    EXPECT_TRUE(frames->grab("structure-ring-after").usable());
+
+    document->undoStack()->undo();
+    EXPECT_FALSE(element->getStereoMesh()->hasVisibility());
 }

@@ -48,17 +48,15 @@ TEST(MeshDelegate, MenuForEachSelectionAndStructure)
         const char* menu;
     } cases[] = {
         {{0}, 0, "Rename Visible[x] MakeCopy Export ComputeVolume MakeUnstructured Transform ExtractPointCloud Remove Properties"},
-        {{1}, 1, "Rename Visible[x] MakeCopy Export ComputeVolume- Transform ExtractPointCloud Remove Properties"},
+        {{1}, 1, "Rename Visible[x] MakeCopy Export ComputeVolume- MakeStructured Transform ExtractPointCloud Remove Properties"},
         {{0, 1}, 0, "Visible[x] ComputeVolume MakeUnstructured Transform ExtractPointCloud Remove"},
-        {{}, 1, "Visible[x] ComputeVolume- Transform ExtractPointCloud Remove"},
+        {{}, 1, "Visible[x] ComputeVolume- MakeStructured Transform ExtractPointCloud Remove"},
     };
     for (const Case& c : cases) {
         page.select(c.selection);
         auto menu = page.menuAt(c.clicked);
         ASSERT_NE(menu, nullptr) << c.menu;
         EXPECT_EQ(entries(*menu), c.menu);
-        for (const char* pending : {"MakeStructured"})
-            EXPECT_FALSE(entry(*menu, pending)->isVisible()) << pending;
     }
     // "Visible" acts on the current mesh only.
     page.select({1, 0});
@@ -142,16 +140,14 @@ TEST(DenseCloudDelegate, MenuForEachSelectionAndStructure)
         const char* menu;
     } cases[] = {
         {{0}, "Merge- Rename MakeCopy Visible[x] Remove Transform Export MakeUnstructured Decimate Densify Properties"},
-        {{1}, "Merge- Rename MakeCopy Visible[x] Remove Transform Export Decimate Properties"},
-        {{0, 1}, "Merge Rename- MakeCopy Visible[x] Remove Export- Properties-"},
+        {{1}, "Merge- Rename MakeCopy Visible[x] Remove Transform Export MakeStructured Decimate Properties"},
+        {{0, 1}, "Merge Rename- MakeCopy Visible[x] Remove Export- MakeStructured Properties-"},
     };
     for (const Case& c : cases) {
         page.select(c.selection);
         auto menu = page.menuAt(0);
         ASSERT_NE(menu, nullptr) << c.menu;
         EXPECT_EQ(entries(*menu), c.menu);
-        for (const char* pending : {"MakeStructured"})
-            EXPECT_FALSE(entry(*menu, pending)->isVisible()) << pending;
     }
     // "Visible" acts on every selected cloud, wherever the menu was opened.
     page.select({0, 1});
