@@ -8,12 +8,29 @@
 
 #include <new>
 
+namespace {
+
+// os.exit would end the program at once, past the question about unsaved
+// changes; the console refuses it.
+int refuseExit(lua_State* state)
+{
+    return luaL_error(state, "os.exit is not available in the console: close the program from its window");
+}
+
+} // namespace
+
 LuaEngine::LuaEngine()
     : mState(luaL_newstate())
 {
     if (!mState)
         throw std::bad_alloc();
     luaL_openlibs(mState);
+    lua_getglobal(mState, "os");
+    if (lua_istable(mState, -1)) {
+        lua_pushcfunction(mState, refuseExit);
+        lua_setfield(mState, -2, "exit");
+    }
+    lua_pop(mState, 1);
     lua_newtable(mState);
     lua_setglobal(mState, "qt");
 }

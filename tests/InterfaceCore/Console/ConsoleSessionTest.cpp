@@ -108,6 +108,10 @@ TEST_F(ConsoleSession_, PrintJoinsStringsAndNumbersIntoOneParagraph)
     // The standard libraries and the qt table are there.
     EXPECT_EQ(run("print(string.format('%d', math.floor(2.5)), type(qt), type(os.time))"),
               QStringList{"2tablefunction"});
+    // os.exit would end the program past the unsaved-changes question.
+    const QStringList exit = run("os.exit(0)", ConsoleSession::Outcome::Failed);
+    ASSERT_FALSE(exit.isEmpty());
+    EXPECT_TRUE(exit[0].contains("os.exit is not available")) << exit[0].toStdString();
 }
 
 TEST_F(ConsoleSession_, HelpListsTheFourteenPublicCommandsInAnyCase)
