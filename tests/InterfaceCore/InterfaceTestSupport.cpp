@@ -124,10 +124,14 @@ HttpStub::HttpStub(QByteArray response) : mResponse(std::move(response))
                 return;
             mBody = request->mid(end + 4, length);
             mHeaders = request->left(end);
+            const QList<QByteArray> requestLine = mHeaders.left(mHeaders.indexOf('\r')).split(' ');
+            const QByteArray path = requestLine.size() > 1 ? requestLine[1] : QByteArray();
+            mPaths.append(path);
             ++mRequests;
             request->clear();
-            if (!mResponse.isEmpty()) {
-                socket->write(mResponse);
+            const QByteArray response = mRoutes.contains(path) ? mRoutes.value(path) : mResponse;
+            if (!response.isEmpty()) {
+                socket->write(response);
                 socket->disconnectFromHost();
             }
         });
@@ -137,6 +141,11 @@ HttpStub::HttpStub(QByteArray response) : mResponse(std::move(response))
 std::string HttpStub::url() const
 {
     return "http://127.0.0.1:" + std::to_string(mServer.serverPort()) + "/net/message.php";
+}
+
+std::string HttpStub::urlOf(const std::string& path) const
+{
+    return "http://127.0.0.1:" + std::to_string(mServer.serverPort()) + path;
 }
 
 QByteArray httpOk(const QByteArray& body)

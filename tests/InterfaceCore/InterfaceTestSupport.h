@@ -8,6 +8,8 @@
 #include <vector>
 
 #include <QByteArray>
+#include <QList>
+#include <QMap>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -112,13 +114,18 @@ void buildRingProject(WorkspaceDocument& document, const SettingsQt& settings, b
 std::string projectSummary(const QString& path);
 
 // A local HTTP server on 127.0.0.1 that answers every request with the
-// canned response (none: it reads the request and stays silent). It keeps
-// the last request's body and headers and counts the requests.
+// canned response (none: it reads the request and stays silent), or with
+// the response routed to the request's path. It keeps the last request's
+// body and headers, the paths asked for, and counts the requests.
 class HttpStub : public QObject {
 public:
     explicit HttpStub(QByteArray response);
     std::string url() const;
+    // "http://127.0.0.1:<port>" followed by the path.
+    std::string urlOf(const std::string& path) const;
     void setResponse(const QByteArray& response) { mResponse = response; }
+    void setRoute(const QByteArray& path, const QByteArray& response) { mRoutes[path] = response; }
+    QList<QByteArray> paths() const { return mPaths; }
     QByteArray body() const { return mBody; }
     QByteArray headers() const { return mHeaders; }
     int requests() const { return mRequests; }
@@ -126,6 +133,8 @@ public:
 private:
     QTcpServer mServer;
     QByteArray mResponse;
+    QMap<QByteArray, QByteArray> mRoutes;
+    QList<QByteArray> mPaths;
     QByteArray mBody;
     QByteArray mHeaders;
     int mRequests = 0;
