@@ -44,6 +44,7 @@ const std::vector<Target>& targets()
         {"constraint_files", constraintFiles},
         {"console_script", consoleScript},
         {"console_point_list", consolePointList},
+        {"update_answer", updateAnswer},
         {"wkt", wkt},
         {"geotiff", geotiff},
         {"world_file", worldFile},

@@ -4,6 +4,7 @@
 #include "FuzzEntries.h"
 #include "FuzzInput.h"
 
+#include "InterfaceCore/UpdateManager.h"
 #include "InterfaceCore/BatchFile.h"
 #include "InterfaceCore/Console/ConsoleCommands.h"
 #include "InterfaceCore/Console/ConsolePointList.h"
@@ -84,6 +85,21 @@ bool consolePointList(const std::uint8_t* data, std::size_t size)
         if (!point.position.allFinite())
             __builtin_trap();
     return !list.points.isEmpty();
+}
+
+bool updateAnswer(const std::uint8_t* data, std::size_t size)
+{
+    const QByteArray body(reinterpret_cast<const char*>(data), int(size));
+    int announced = -1;
+    QByteArray changelog;
+    const UpdateManager::UpdateManagerNetworkResponse response =
+        UpdateManager::parseCheckAnswer(body, announced, changelog);
+    // Only a well-formed announcement carries a size; nothing else is kept.
+    if (response == UpdateManager::UpdateAvailable ? announced <= 0 : (announced != 0 || !changelog.isEmpty()))
+        __builtin_trap();
+    if (response == UpdateManager::UpdateAvailable && !body.startsWith("NEW_UPDATE|"))
+        __builtin_trap();
+    return response == UpdateManager::UpdateAvailable;
 }
 
 bool controlDistances(const std::uint8_t* data, std::size_t size)

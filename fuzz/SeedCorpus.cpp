@@ -652,6 +652,9 @@ Seeds makeSeeds(const std::string& target, const std::string& scratch)
     } else if (target == "console_script") {
         seeds.emplace_back("commands", "# settings\nsetSettings(\"Texture\", \"MaxSize\", 4096)\r\nhelp()\n\nhello\n");
         seeds.emplace_back("directory", "cd(\"/tmp\")\npwd\n");
+    } else if (target == "update_answer") {
+        seeds.emplace_back("announced", "NEW_UPDATE|52428800|Faster meshes|ignored");
+        seeds.emplace_back("empty-log", "NEW_UPDATE|1000||");
     } else if (target == "console_point_list") {
         seeds.emplace_back("separators", "a 1 2 3\nb,4,5,6\nc;7;8;9\r\nd\t1e3\t-2\t0.5\n");
         seeds.emplace_back("quoted-name", "\"point one\" 1 2 3\n");

@@ -183,3 +183,6 @@ if(VESK_XVFB_RUN)
   set_tests_properties(Interface.MultiIcpUnderXvfb PROPERTIES
     ENVIRONMENT "QT_QPA_PLATFORM=xcb" LABELS "Interface;gui" TIMEOUT 600 FIXTURES_REQUIRED scene_object_ring)
 endif()
+# The updater's screen test signs its installer with libsodium.
+find_library(SODIUM_INTERFACE_TEST_LIBRARY NAMES sodium REQUIRED)
+target_link_libraries(test_Interface PRIVATE ${SODIUM_INTERFACE_TEST_LIBRARY})

@@ -10,7 +10,6 @@ namespace {
 
 constexpr const char* modelLoader = "the model loader";
 constexpr const char* toolsMenu = "the tools menu";
-constexpr const char* updater = "the update wizard";
 constexpr const char* importExport = "the import and export dialogs";
 constexpr const char* controlPoints = "the control points";
 constexpr const char* orientationDialogs = "the orientation dialogs of the control points";
@@ -35,7 +34,6 @@ const std::vector<PendingActions::Row> rows = {
     {"UtilsMenu/Aubrel", cloudService},
     {"UtilsMenu/CameraCalibration", calibration},
     {"UtilsMenu/MatchesViewer", imageTools},
-    {"HelpMenu/CheckForUpdates", updater},
     {"ExportMenuAction", importExport},
     {"ExportToolBar", importExport},
     {"ImportMenuAction", importExport},

@@ -60,9 +60,12 @@
 #include "Workspace/WorkspaceStereoPointCloud.h"
 #include "Workspace/WorkspaceStereoTexturedMesh.h"
 
+#include "Interface/Online/UpdaterWizard.h"
 #include "Interface/Shell/FileMenu.h"
+#include "InterfaceCore/UpdateManager.h"
 #include "Interface/Shell/MainWindow.h"
 #include <QDockWidget>
+#include <memory>
 #include <QToolBar>
 
 static void initApplicationResources()
@@ -228,6 +231,11 @@ void Application::build(int& argc, char** argv)
     mToolManager = new ToolManager(this);
     mTaskManager = new TaskManager(this);
     mCocManager = new COCmanager(this, mSettings);
+    UpdateManager::Deployment updates;
+    updates.endpoint = networkMessageUrl();
+    updates.language = mSettings->getString("Application", "Language");
+    updates.publicKey = mSettings->getString("Network", "UpdatePublicKey");
+    mUpdateManager = new UpdateManager(this, updates);
 
     VeskCore::logLine("Preparing UI");
     showSplashMessage(tr("Preparing User Interface..."));
@@ -286,6 +294,26 @@ void Application::build(int& argc, char** argv)
     showSplashMessage(tr("About to start..."));
     checkCudaDevices();
     checkSse42();
+    checkForUpdatesOnStart();
+}
+
+void Application::checkForUpdatesOnStart()
+{
+    if (!mMainWindow || !mUpdateManager->hasEndpoint() || !mSettings->getBool("Application", "CheckForUpdatesOnStart"))
+        return;
+    auto connection = std::make_shared<QMetaObject::Connection>();
+    *connection = connect(mUpdateManager, &UpdateManager::versionChecked, this,
+                          [this, connection](UpdateManager::UpdateManagerNetworkResponse response) {
+                              // Only the first result: the wizard's own checks do not come here.
+                              disconnect(*connection);
+                              if (response != UpdateManager::UpdateAvailable || !mMainWindow)
+                                  return;
+                              UpdaterWizard wizard(mMainWindow, *mUpdateManager,
+                                                   QString::fromStdString(downloadPageUrl()));
+                              wizard.setStartId(UpdaterWizard::AvailablePage);
+                              mContext.prompts().exec(wizard);
+                          });
+    mUpdateManager->checkVersion();
 }
 
 Application::~Application()

@@ -84,7 +84,7 @@ public:
     // The main window's; null without one.
     SelectionManager* selectionManager() const;
     ToolManager* toolManager() const { return mToolManager; }
-    UpdateManager* updateManager() const { return nullptr; }
+    UpdateManager* updateManager() const { return mUpdateManager; }
     WorkflowManager* workflowManager() const { return mWorkflowManager; }
     TaskManager* taskManager() const { return mTaskManager; }
     COCmanager* cocManager() const { return mCocManager; }
@@ -141,6 +141,9 @@ public:
     // ---- Hardware notices ----
     void checkCudaDevices();
     void checkSse42();
+    // With Application/CheckForUpdatesOnStart and an update endpoint set:
+    // one check, whose announced update opens the updater wizard.
+    void checkForUpdatesOnStart();
     bool isOpenGLSupported() const { return mOpenGLSupported; }
     bool warnIfPhotosMissing(bool showMessage);
     // -1, 0 or 1 as the driver version number of a is smaller, equal or
@@ -193,6 +196,7 @@ private:
     ToolManager* mToolManager = nullptr;
     TaskManager* mTaskManager = nullptr;
     COCmanager* mCocManager = nullptr;
+    UpdateManager* mUpdateManager = nullptr;
     OgreLogBridge* mOgreLogBridge = nullptr;
     RenderDocument* mRenderDocument = nullptr;
     std::unique_ptr<SelectionHighlight> mSelectionHighlight;

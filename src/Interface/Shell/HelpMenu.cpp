@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QUrl>
 
+#include "Interface/Online/UpdaterWizard.h"
 #include "Interface/Shell/MainWindow.h"
 #include "Interface/Shell/RuntimeLibraries.h"
 #include "Interface/Shell/Splash.h"
@@ -82,9 +83,18 @@ void HelpMenu::openTutorial() { openAddress("TutorialsAddress"); }
 void HelpMenu::openForum() { openAddress("ForumAddress"); }
 void HelpMenu::openNewsletter() { openAddress("NewsletterAddress"); }
 
+void HelpMenu::setUpdateManager(UpdateManager* manager, const QString& downloadPage)
+{
+    mUpdateManager = manager;
+    mDownloadPage = downloadPage;
+}
+
 void HelpMenu::checkVersion()
 {
-    // The update wizard is not built yet: the entry stays pending.
+    if (!mUpdateManager)
+        return;
+    UpdaterWizard wizard(mWindow, *mUpdateManager, mDownloadPage);
+    mWindow->context().prompts().exec(wizard);
 }
 
 void HelpMenu::showAboutDialog()

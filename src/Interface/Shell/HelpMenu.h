@@ -7,6 +7,7 @@
 #include "Interface/Shell/Menu.h"
 
 class MainWindow;
+class UpdateManager;
 class QToolBar;
 
 class HelpMenu : public Menu {
@@ -18,6 +19,10 @@ public:
 
     // The manual's index page beside the program.
     static QString manualPath();
+    // The checker "Check for Updates" drives (the application's, or a
+    // test's) and the address of a manual download; none: the entry does
+    // nothing.
+    void setUpdateManager(UpdateManager* manager, const QString& downloadPage);
 
 public slots:
     void openManual();
@@ -32,6 +37,8 @@ private:
     void openAddress(const char* key);
 
     MainWindow* mWindow;
+    UpdateManager* mUpdateManager = nullptr;
+    QString mDownloadPage;
     QAction* mManual;
     QAction* mTutorials;
     QAction* mForums;

@@ -180,6 +180,9 @@ MainWindow::MainWindow(Application* application, WorkspaceDocument& document)
     auto* sceneMenu = new SceneMenu(this);
     auto* utilsMenu = new UtilsMenu(this);
     auto* helpMenu = new HelpMenu(this);
+    if (mApplication)
+        helpMenu->setUpdateManager(mApplication->updateManager(),
+                                   QString::fromStdString(mApplication->downloadPageUrl()));
     auto* viewMenu = new ViewMenu(this);
     auto* projectsMenu = new ProjectsMenu(this);
     auto* exportMenu = new ExportMenu(this);

@@ -1,6 +1,7 @@
 // The Help menu driven through the menu bar: the manual and the web pages
 // reach the desktop's URL handlers (recorded here, nothing is opened), and
-// the about box shows the version and closes on a click.
+// the about box shows the version and closes on a click; Check for Updates
+// runs the updater against a local stub.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -13,7 +14,21 @@
 #include <regex>
 #include <QUrl>
 
+#include <QAbstractButton>
+#include <QProgressBar>
+#include <QTextEdit>
+#include <QWizard>
+
+#include <sodium.h>
+
+#include "Interface/Online/UpdaterWizard.h"
+#include "Interface/Online/UpdaterWizardAvailablePage.h"
+#include "Interface/Online/UpdaterWizardDownloadPage.h"
 #include "Interface/Shell/HelpMenu.h"
+#include "InterfaceCore/InterfaceTestSupport.h"
+#include "InterfaceCore/UpdateManager.h"
+#include "support/PixelChecks.h"
+#include "support/ScreenGrabs.h"
 #include "Interface/Shell/Splash.h"
 #include "Interface/Shell/MainWindowFixture.h"
 #include "support/ConditionWait.h"
@@ -98,6 +113,107 @@ TEST_F(HelpMenu_, AboutBoxShowsTheVersionAndClosesOnAClick)
                                                   "Eigen 3\\.[0-9.]+")))
         << text;
     EXPECT_TRUE(closed);
+}
+
+// Check for Updates against a local stub: the wizard finds the update,
+// shows its size and change log, downloads the signed installer and starts
+// it on Next, which closes the main window; without an update it ends on
+// its own page.
+TEST_F(HelpMenu_, CheckForUpdatesDownloadsAndStartsTheSignedInstaller)
+{
+    ASSERT_GE(sodium_init(), 0);
+    unsigned char publicKey[crypto_sign_PUBLICKEYBYTES], secretKey[crypto_sign_SECRETKEYBYTES];
+    crypto_sign_keypair(publicKey, secretKey);
+    const QByteArray installer = QByteArray("#!/bin/sh\necho new version\n").repeated(100);
+    QByteArray signature(crypto_sign_BYTES, '\0');
+    crypto_sign_detached(reinterpret_cast<unsigned char*>(signature.data()), nullptr,
+                         reinterpret_cast<const unsigned char*>(installer.constData()),
+                         static_cast<unsigned long long>(installer.size()), secretKey);
+
+    InterfaceTest::HttpStub stub(
+        InterfaceTest::httpOk("NEW_UPDATE|" + QByteArray::number(installer.size()) + "|<b>Faster</b> meshes"));
+    stub.setRoute("/files/setup.run", InterfaceTest::httpOk(installer));
+    stub.setRoute("/files/setup.run.sig", InterfaceTest::httpOk(signature));
+    const std::string key =
+        QByteArray(reinterpret_cast<const char*>(publicKey), sizeof publicKey).toBase64().toStdString();
+    UpdateManager manager(nullptr, {stub.url(), "en", key});
+    QStringList started;
+    manager.setLauncher([&started](const QString& program) {
+        started << program;
+        return true;
+    });
+    showWindow();
+    static_cast<HelpMenu*>(window->menu(MainWindow::HelpMenuId))
+        ->setUpdateManager(&manager, "https://example.org/download?a=1&b=<2>");
+
+    QString subtitle, changelog, link;
+    bool downloaded = false;
+    prompts.onExec = [&](QDialog& dialog) {
+        auto* wizard = qobject_cast<UpdaterWizard*>(&dialog);
+        if (!wizard)
+            return false;
+        wizard->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(wizard));
+        if (!VeskTest::processEventsUntil([wizard] { return wizard->currentId() == UpdaterWizard::AvailablePage; }))
+            return false;
+        auto* available = static_cast<UpdaterWizardAvailablePage*>(wizard->currentPage());
+        subtitle = available->styledSubTitle();
+        changelog = available->changelogView()->toPlainText();
+        link = available->linkLabel()->text();
+        InterfaceTest::screenshot(*wizard, "UpdaterAvailable");
+        // The service now answers with the installer's address.
+        stub.setResponse(InterfaceTest::httpOk(QByteArray::fromStdString(stub.urlOf("/files/setup.run"))));
+        QTest::mouseClick(static_cast<QWidget*>(wizard->button(QWizard::NextButton)), Qt::LeftButton);
+        auto* download = static_cast<UpdaterWizardDownloadPage*>(wizard->page(UpdaterWizard::DownloadPage));
+        downloaded = VeskTest::processEventsUntil([download] { return download->isComplete(); });
+        EXPECT_EQ(download->progressBar()->value(), 100);
+        const VeskTest::Picture shot = VeskTest::grabWindow(*wizard);
+        EXPECT_TRUE(shot.usable());
+        shot.save("UpdaterDownloaded");
+        QTest::mouseClick(static_cast<QWidget*>(wizard->button(QWizard::NextButton)), Qt::LeftButton);
+        wizard->close();
+        return true;
+    };
+    chooseFromMenu("HelpMenu", "HelpMenu/CheckForUpdates");
+    EXPECT_EQ(subtitle.toStdString(), "There are updates for your software (" +
+                                          UpdaterWizardAvailablePage::megabytes(int(installer.size())).toStdString() +
+                                          " MB)");
+    EXPECT_EQ(changelog, "Faster meshes") << "the change log shows as rich text";
+    EXPECT_TRUE(link.contains("href='https://example.org/download?a=1&amp;b=&lt;2&gt;'")) << link.toStdString();
+    EXPECT_TRUE(downloaded);
+    EXPECT_EQ(started, QStringList{manager.installerPath()});
+    EXPECT_TRUE(VeskTest::processEventsUntil([this] { return !window->isVisible(); })) << "the program closes";
+
+}
+
+// Without an update the wizard ends on its own page after one request.
+TEST_F(HelpMenu_, CheckForUpdatesWithoutAnUpdateEndsOnItsPage)
+{
+    InterfaceTest::HttpStub stub(InterfaceTest::httpOk("UP_TO_DATE"));
+    UpdateManager manager(nullptr, {stub.url(), "en", ""});
+    showWindow();
+    static_cast<HelpMenu*>(window->menu(MainWindow::HelpMenuId))->setUpdateManager(&manager, QString());
+    int page = -1;
+    prompts.onExec = [&](QDialog& dialog) {
+        auto* wizard = qobject_cast<UpdaterWizard*>(&dialog);
+        if (!wizard)
+            return false;
+        wizard->show();
+        VeskTest::processEventsUntil([wizard] { return wizard->currentId() != UpdaterWizard::CheckPage; });
+        page = wizard->currentId();
+        InterfaceTest::screenshot(*wizard, "UpdaterUpToDate");
+        wizard->reject();
+        return false;
+    };
+    chooseFromMenu("HelpMenu", "HelpMenu/CheckForUpdates");
+    EXPECT_EQ(page, UpdaterWizard::NotAvailablePage);
+    EXPECT_EQ(stub.requests(), 1);
+}
+
+TEST(UpdaterWizardPages, SizesInMegabytes)
+{
+    EXPECT_EQ(UpdaterWizardAvailablePage::megabytes(52428800), "50");
+    EXPECT_EQ(UpdaterWizardAvailablePage::megabytes(1000000), "0.953674");
 }
 
 #include "MainWindowHelpMenuTest.moc"

@@ -138,7 +138,7 @@ const std::vector<Entry> helpMenu = {
     {"HelpMenu/Forums", "Pelvar &Forums", "", none, true},
     {"HelpMenu/Newsletter", "Pelvar &Newsletter", "", none, true},
     {"-", "", "", none, false},
-    {"HelpMenu/CheckForUpdates", "Check for Updates", "", none, true},
+    {"HelpMenu/CheckForUpdates", "Check for Updates", "", none, false},
     {"-", "", "", none, false},
     {"HelpMenu/About", "&About", "", none, false},
 };

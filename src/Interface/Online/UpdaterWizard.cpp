@@ -1,0 +1,32 @@
+#include "Interface/Online/UpdaterWizard.h"
+
+#include <QCoreApplication>
+
+#include "Interface/Online/UpdaterWizardAvailablePage.h"
+#include "Interface/Online/UpdaterWizardCheckPage.h"
+#include "Interface/Online/UpdaterWizardDownloadPage.h"
+#include "Interface/Online/UpdaterWizardNetworkErrorPage.h"
+#include "Interface/Online/UpdaterWizardNotAvailablePage.h"
+#include "InterfaceCore/UpdateManager.h"
+
+UpdaterWizard::UpdaterWizard(QWidget* parent, UpdateManager& manager, const QString& downloadPage)
+    : QWizard(parent), mManager(manager)
+{
+    setObjectName("Interface/UpdaterWizard");
+    setWindowTitle(QCoreApplication::translate("QCoreApplication", "Software Updater"));
+    setWizardStyle(QWizard::ClassicStyle);
+    setOption(QWizard::NoBackButtonOnLastPage, true);
+    setOption(QWizard::NoCancelButtonOnLastPage, true);
+    setButtonLayout({QWizard::Stretch, QWizard::NextButton, QWizard::CancelButton});
+    setPage(CheckPage, new UpdaterWizardCheckPage(manager, this));
+    setPage(AvailablePage, new UpdaterWizardAvailablePage(manager, downloadPage, this));
+    setPage(NotAvailablePage, new UpdaterWizardNotAvailablePage(this));
+    setPage(DownloadPage, new UpdaterWizardDownloadPage(manager, this));
+    setPage(NetworkErrorPage, new UpdaterWizardNetworkErrorPage(this));
+}
+
+void UpdaterWizard::reject()
+{
+    mManager.abort();
+    QDialog::reject();
+}

@@ -1,0 +1,23 @@
+#pragma once
+// "Software Updater": whether a newer version exists, its change log and
+// size, then the installer's download and start, which closes the program.
+// It only follows the update manager's signals. Closing it at any page
+// aborts a running transfer.
+#include <QWizard>
+
+class UpdateManager;
+
+class UpdaterWizard : public QWizard {
+    Q_OBJECT
+public:
+    enum PageId { CheckPage = 0, AvailablePage = 1, NotAvailablePage = 2, DownloadPage = 3, NetworkErrorPage = 4 };
+
+    // downloadPage: the address shown for a manual download.
+    UpdaterWizard(QWidget* parent, UpdateManager& manager, const QString& downloadPage);
+
+public slots:
+    void reject() override;
+
+private:
+    UpdateManager& mManager;
+};
