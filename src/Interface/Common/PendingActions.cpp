@@ -14,7 +14,6 @@ constexpr const char* updater = "the update wizard";
 constexpr const char* importExport = "the import and export dialogs";
 constexpr const char* controlPoints = "the control points";
 constexpr const char* orientationDialogs = "the orientation dialogs of the control points";
-constexpr const char* videoRecording = "the video recording dialog";
 // The stand-alone utilities' dialogs
 constexpr const char* imageTools = "the inspection views";
 constexpr const char* calibration = "the calibration wizard";
@@ -47,11 +46,8 @@ const std::vector<PendingActions::Row> rows = {
     {"StereoPointCloudListDelegate/MakeStructured", editingTools},
     // The camera navigator's menu
     {"CameraNavigator/PickControlPoint", controlPoints},
-    // The new-project wizard's photo page: frames from a video
-    {"ProjectWizardAddPhotosPage/ImportPicturesFromVideo", "the video frame grabber"},
     // Docks whose contents come later
     // Buttons of live panels
-    {"CameraKeypointsWidget/Record", videoRecording},
 };
 
 void hideAction(QAction* action)
