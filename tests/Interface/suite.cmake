@@ -183,3 +183,16 @@ if(VESK_XVFB_RUN)
   set_tests_properties(Interface.MultiIcpUnderXvfb PROPERTIES
     ENVIRONMENT "QT_QPA_PLATFORM=xcb" LABELS "Interface;gui" TIMEOUT 600 FIXTURES_REQUIRED scene_object_ring)
 endif()
+
+# Frames from a video in the new-project wizard, and the video recording
+# from the key-point panel with the program's 3-D view, on a real X server.
+if(VESK_XVFB_RUN)
+  add_test(NAME Interface.FrameExtractionUnderXvfb
+    COMMAND ${VESK_XVFB_RUN} $<TARGET_FILE:test_Interface> "--gtest_filter=FrameExtractionWindow_*")
+  set_tests_properties(Interface.FrameExtractionUnderXvfb PROPERTIES
+    ENVIRONMENT "QT_QPA_PLATFORM=xcb" LABELS "Interface;gui" TIMEOUT 600)
+  add_test(NAME Interface.VideoRecordingUnderXvfb
+    COMMAND ${VESK_XVFB_RUN} $<TARGET_FILE:test_Interface> "--gtest_filter=AppViewVideoRecording*")
+  set_tests_properties(Interface.VideoRecordingUnderXvfb PROPERTIES
+    ENVIRONMENT "QT_QPA_PLATFORM=xcb" LABELS "Interface;gl" TIMEOUT 900)
+endif()
