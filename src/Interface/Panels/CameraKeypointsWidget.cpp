@@ -159,7 +159,7 @@ void CameraKeypointsWidget::setRecordTarget(std::function<void()> record)
 {
     mRecordTarget = std::move(record);
     mRecordButton->setVisible(bool(mRecordTarget));
-    mRecordButton->setEnabled(mRecordTarget && mDurationEdit->isEnabled());
+    mRecordButton->setEnabled(mRecordTarget && mDurationEdit->isEnabledTo(mAnimationGroup));
 }
 
 void CameraKeypointsWidget::setAnimationControlsEnabled(bool enabled)
