@@ -107,6 +107,7 @@ VideoRecordingOptionsDialog::VideoRecordingOptionsDialog(const InterfaceServices
     local->addWidget(new QLabel(tr("Output File"), mLocalGroup));
     mOutput = new QLineEdit(mLocalGroup);
     mOutput->setReadOnly(true);
+    mOutput->setMinimumWidth(320);
     local->addWidget(mOutput);
     mOutputButton = new QPushButton("...", mLocalGroup);
     local->addWidget(mOutputButton);

@@ -23,6 +23,7 @@
 #include "Interface/Panels/CameraKeypointsWidget.h"
 #include "Interface/Shell/AppViewTest.h"
 #include "Interface/Shell/MainWindow.h"
+#include "Interface/Shell/MainWindowFixture.h"
 #include "InterfaceCore/ProgressBarQt.h"
 #include "InterfaceSettings/SettingsQt.h"
 #include "Rendering/CameraKeyPointsTracker.h"
@@ -141,6 +142,7 @@ protected:
             dialog->frameRateCombo()->setCurrentIndex(0);
             fixture->prompts.files.push_back({QString::fromStdString(file)});
             QTest::mouseClick(dialog->outputButton(), Qt::LeftButton);
+            InterfaceTest::screenshot(*dialog, "video_recording_dialog");
             int requests = 0;
             QObject::connect(&dialog->recorder(), &VideoRecorderThread::newFrameNeeded, dialog,
                              [&] {

@@ -2,8 +2,10 @@
 // the main window: the photo page's button, the extraction dialog filled
 // and accepted, the grabber's frames listed on the page (10 s at 25 fps,
 // one frame a second). A truncated clip is reported and lists and writes
-// nothing.
+// nothing; an abort from the progress display leaves nothing either.
 #include <gtest/gtest.h>
+
+#include <atomic>
 
 #include <filesystem>
 #include <fstream>
@@ -20,6 +22,8 @@
 #include "Interface/ProjectSetup/ProjectWizardAddPhotosPage.h"
 #include "Interface/Shell/MainWindowFixture.h"
 #include "Interface/Wizards/ProjectWizard.h"
+#include "InterfaceCore/InterfaceTestSupport.h"
+#include "InterfaceCore/ProgressBarQt.h"
 #include "Video/FFmpegFrameGrabber.h"
 #include "Video/VideoClips.h"
 #include "support/ConditionWait.h"
@@ -46,6 +50,7 @@ protected:
                 return false;
             dialog->inputEdit()->setText(clip);
             dialog->outputEdit()->setText(out);
+            InterfaceTest::screenshot(*dialog, "frame_extraction_dialog");
             QTest::mouseClick(dialog->buttons()->button(QDialogButtonBox::Ok), Qt::LeftButton);
             return dialog->result() == QDialog::Accepted;
         };
@@ -61,6 +66,30 @@ protected:
     {
         return QDir(folder).entryList({"*_frame*"}, QDir::Files, QDir::Name);
     }
+
+    // The new-project wizard shown at its photo page.
+    ProjectWizardAddPhotosPage* showPhotoPage(ProjectWizard& wizard)
+    {
+        wizard.resize(900, 640);
+        wizard.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&wizard));
+        wizard.restart();
+        wizard.next();
+        return qobject_cast<ProjectWizardAddPhotosPage*>(wizard.currentPage());
+    }
+};
+
+// Presses the display's abort at the given progress update.
+class AbortingDisplay : public InterfaceTest::ProgressRecorder {
+public:
+    void update(const char*) override
+    {
+        if (++updates == abortAt)
+            bar->pressAbort();
+    }
+    ProgressBarQt* bar = nullptr;
+    int abortAt = 0;
+    std::atomic<int> updates{0};
 };
 
 } // namespace
@@ -73,12 +102,7 @@ TEST_F(FrameExtractionWindow_, TheFramesOfAClipJoinThePhotoList)
     QDir().mkpath(out);
 
     ProjectWizard wizard(window->services(), false, {});
-    wizard.resize(900, 640);
-    wizard.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&wizard));
-    wizard.restart();
-    wizard.next();
-    auto* page = qobject_cast<ProjectWizardAddPhotosPage*>(wizard.currentPage());
+    ProjectWizardAddPhotosPage* page = showPhotoPage(wizard);
     ASSERT_NE(page, nullptr);
     const QImage before = page->grab().toImage();
     extract(*page, clip, out);
@@ -109,4 +133,32 @@ TEST_F(FrameExtractionWindow_, TheFramesOfAClipJoinThePhotoList)
     EXPECT_EQ(lines[1].rfind("error The video " + cut.toStdString(), 0), 0u) << lines[1];
     EXPECT_EQ(page->photoPaths(), expected);
     EXPECT_EQ(framesIn(out).size(), 10) << "no cut_frame file";
+}
+
+TEST_F(FrameExtractionWindow_, AnAbortFromTheProgressDisplayListsAndLeavesNothing)
+{
+    const QString clip = QString::fromStdString(VideoTest::blurredClip("clip.MP4"));
+    ASSERT_FALSE(clip.isEmpty()) << "ffmpeg made no clip";
+    const QString out = path("frames");
+    QDir().mkpath(out);
+    ProgressBarQt progress;
+    AbortingDisplay display;
+    display.bar = &progress;
+    display.abortAt = 120;
+    progress.setDisplay(&display);
+    context.setProgress(&progress);
+
+    ProjectWizard wizard(window->services(), false, {});
+    ProjectWizardAddPhotosPage* page = showPhotoPage(wizard);
+    ASSERT_NE(page, nullptr);
+    extract(*page, clip, out);
+    context.setProgress(nullptr);
+    EXPECT_GE(display.updates.load(), 120);
+    EXPECT_EQ(prompts.take(), std::vector<std::string>{"dialog ExtractFramesFromVideoDialog"}) << "no error box";
+    const std::vector<std::string> calls = display.calls();
+    ASSERT_FALSE(calls.empty());
+    EXPECT_EQ(calls.front(), "start:Extracting Frames");
+    EXPECT_EQ(calls.back(), "finish");
+    EXPECT_TRUE(page->photoPaths().isEmpty());
+    EXPECT_TRUE(framesIn(out).isEmpty());
 }
