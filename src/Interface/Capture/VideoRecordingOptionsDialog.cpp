@@ -329,8 +329,11 @@ void VideoRecordingOptionsDialog::OnVideoRecordingFinished()
 {
     const VeskCore::RunSummary summary = mThread->summary();
     VeskCore::logLine(summary.line());
-    if (!mRecordingAborted && summary.termination == VeskCore::RunSummary::Termination::Failed)
-        mServices.showErrorMessageBox(QString::fromStdString(summary.message));
+    // An abort needs no box; otherwise the user learns what was written.
+    if (!mRecordingAborted && summary.succeeded())
+        mServices.showInfoMessageBox(QString::fromStdString(summary.message), this);
+    else if (!mRecordingAborted)
+        mServices.showErrorMessageBox(QString::fromStdString(summary.message), this);
     done(mRecordingAborted ? QDialog::Rejected : QDialog::Accepted);
 }
 

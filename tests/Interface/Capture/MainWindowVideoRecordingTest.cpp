@@ -178,6 +178,7 @@ TEST_F(AppViewVideoRecording, RecordsTheFlightFrameByFrame)
     record(file);
     const std::vector<std::string> prompts = fixture->prompts.take();
     EXPECT_NE(std::find(prompts.begin(), prompts.end(), "savefile Video save file"), prompts.end());
+    EXPECT_EQ(prompts.back(), "info 301 frames written to " + file + ".");
     for (const std::string& line : prompts)
         EXPECT_NE(line.rfind("error", 0), 0u) << line;
     ASSERT_TRUE(QFileInfo::exists(QString::fromStdString(file)));
@@ -226,6 +227,8 @@ TEST_F(AppViewVideoRecording, AnAbortDeletesTheFile)
         }
     });
     EXPECT_TRUE(pressed) << "the recording ended before the abort";
+    for (const std::string& line : fixture->prompts.take())
+        EXPECT_EQ(line.rfind("info", 0) == 0 || line.rfind("error", 0) == 0, false) << "no box after an abort: " << line;
     EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(file)));
     EXPECT_FALSE(render->activeViewport()->isRenderingToTexture());
     EXPECT_FALSE(render->activeViewport()->isVideoAnimationRunning());
