@@ -43,6 +43,10 @@ public:
     int magImageSize() const;
     int magCircleRadius() const;
     float diffThreshold() const;
+    // The same under the names the photo pages use.
+    QString videoFile() const { return inputFile(); }
+    QString outputFolder() const { return outputDirectory(); }
+    QString outputExtension() const { return outputType(); }
 
     // The complete suffix (after the first dot of the file name), lower
     // case, is one of wmv, avi, mpeg, mpg, mp4, mov.

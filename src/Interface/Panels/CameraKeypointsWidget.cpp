@@ -70,10 +70,7 @@ CameraKeypointsWidget::CameraKeypointsWidget(CameraKeyPointsTracker* tracker, co
     // Hidden until the shell installs the recording.
     mRecordButton->setVisible(false);
     mRecordButton->setEnabled(false);
-    connect(mRecordButton, &QPushButton::clicked, this, [this] {
-        if (mRecordTarget)
-            mRecordTarget();
-    });
+    connect(mRecordButton, &QPushButton::clicked, this, &CameraKeypointsWidget::recordAnimation);
     mLoopButton = keypointsPanelButton(":/Icons/LoopAnimation.png", tr("Loop"), true, mAnimationGroup);
     mShowKeypointsButton =
         keypointsPanelButton(":/Icons/ShowKeypoints.png", tr("Show keypoints"), true, mAnimationGroup);
@@ -160,6 +157,12 @@ void CameraKeypointsWidget::setRecordTarget(std::function<void()> record)
     mRecordTarget = std::move(record);
     mRecordButton->setVisible(bool(mRecordTarget));
     mRecordButton->setEnabled(mRecordTarget && mDurationEdit->isEnabledTo(mAnimationGroup));
+}
+
+void CameraKeypointsWidget::recordAnimation()
+{
+    if (mRecordTarget)
+        mRecordTarget();
 }
 
 void CameraKeypointsWidget::setAnimationControlsEnabled(bool enabled)

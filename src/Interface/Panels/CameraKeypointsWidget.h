@@ -81,6 +81,8 @@ public slots:
     void playStopAnimation(bool checked);
     void playAnimation();
     void stopAnimation();
+    // The installed recording (the video recording dialog); nothing without.
+    void recordAnimation();
     void toggleLoopAnimation(bool checked);
     void toggleKeypoints(bool checked);
 
