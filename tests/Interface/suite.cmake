@@ -186,3 +186,16 @@ endif()
 # The updater's screen test signs its installer with libsodium.
 find_library(SODIUM_INTERFACE_TEST_LIBRARY NAMES sodium REQUIRED)
 target_link_libraries(test_Interface PRIVATE ${SODIUM_INTERFACE_TEST_LIBRARY})
+
+# Frames from a video in the new-project wizard, and the video recording
+# from the key-point panel with the program's 3-D view, on a real X server.
+if(VESK_XVFB_RUN)
+  add_test(NAME Interface.FrameExtractionUnderXvfb
+    COMMAND ${VESK_XVFB_RUN} $<TARGET_FILE:test_Interface> "--gtest_filter=FrameExtractionWindow_*")
+  set_tests_properties(Interface.FrameExtractionUnderXvfb PROPERTIES
+    ENVIRONMENT "QT_QPA_PLATFORM=xcb" LABELS "Interface;gui" TIMEOUT 600)
+  add_test(NAME Interface.VideoRecordingUnderXvfb
+    COMMAND ${VESK_XVFB_RUN} $<TARGET_FILE:test_Interface> "--gtest_filter=AppViewVideoRecording*")
+  set_tests_properties(Interface.VideoRecordingUnderXvfb PROPERTIES
+    ENVIRONMENT "QT_QPA_PLATFORM=xcb" LABELS "Interface;gl" TIMEOUT 900)
+endif()

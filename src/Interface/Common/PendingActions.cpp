@@ -13,7 +13,6 @@ constexpr const char* toolsMenu = "the tools menu";
 constexpr const char* importExport = "the import and export dialogs";
 constexpr const char* controlPoints = "the control points";
 constexpr const char* orientationDialogs = "the orientation dialogs of the control points";
-constexpr const char* videoRecording = "the video recording dialog";
 // The stand-alone utilities' dialogs
 constexpr const char* imageTools = "the inspection views";
 constexpr const char* calibration = "the calibration wizard";
@@ -41,11 +40,8 @@ const std::vector<PendingActions::Row> rows = {
     {"StereoTexturedMeshListDelegate/Export", importExport},
     // The camera navigator's menu
     {"CameraNavigator/PickControlPoint", controlPoints},
-    // The new-project wizard's photo page: frames from a video
-    {"ProjectWizardAddPhotosPage/ImportPicturesFromVideo", "the video frame grabber"},
     // Docks whose contents come later
     // Buttons of live panels
-    {"CameraKeypointsWidget/Record", videoRecording},
 };
 
 void hideAction(QAction* action)

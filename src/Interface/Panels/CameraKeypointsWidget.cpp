@@ -15,7 +15,6 @@
 
 #include "Interface/Panels/KeyPointCamera.h"
 #include "Interface/Panels/KeyPointEditDialog.h"
-#include "Interface/Common/PendingActions.h"
 #include "Rendering/CameraKeyPointConversions.h"
 #include "Rendering/CameraKeyPointsTracker.h"
 #include "Workspace/WorkspaceDocument.h"
@@ -68,11 +67,10 @@ CameraKeypointsWidget::CameraKeypointsWidget(CameraKeyPointsTracker* tracker, co
     mPlayStopButton->setIcon(playStop);
     mRecordButton = keypointsPanelButton(":/Icons/RecordAnimation.png", tr("Record"), false, mAnimationGroup);
     mRecordButton->setObjectName(QStringLiteral("CameraKeypointsWidget/Record"));
-    // Waits for the video recording dialog.
-    if (PendingActions::isPending(mRecordButton->objectName())) {
-        mRecordButton->setVisible(false);
-        mRecordButton->setEnabled(false);
-    }
+    // Hidden until the shell installs the recording.
+    mRecordButton->setVisible(false);
+    mRecordButton->setEnabled(false);
+    connect(mRecordButton, &QPushButton::clicked, this, &CameraKeypointsWidget::recordAnimation);
     mLoopButton = keypointsPanelButton(":/Icons/LoopAnimation.png", tr("Loop"), true, mAnimationGroup);
     mShowKeypointsButton =
         keypointsPanelButton(":/Icons/ShowKeypoints.png", tr("Show keypoints"), true, mAnimationGroup);
@@ -154,10 +152,23 @@ void CameraKeypointsWidget::onWorkspaceChanged(bool /*changed*/)
     updateKeypointsTable();
 }
 
+void CameraKeypointsWidget::setRecordTarget(std::function<void()> record)
+{
+    mRecordTarget = std::move(record);
+    mRecordButton->setVisible(bool(mRecordTarget));
+    mRecordButton->setEnabled(mRecordTarget && mDurationEdit->isEnabledTo(mAnimationGroup));
+}
+
+void CameraKeypointsWidget::recordAnimation()
+{
+    if (mRecordTarget)
+        mRecordTarget();
+}
+
 void CameraKeypointsWidget::setAnimationControlsEnabled(bool enabled)
 {
     mDurationEdit->setEnabled(enabled);
-    mRecordButton->setEnabled(enabled && !PendingActions::isPending(mRecordButton->objectName()));
+    mRecordButton->setEnabled(enabled && mRecordTarget);
     mLoopButton->setEnabled(enabled);
     mShowKeypointsButton->setEnabled(enabled);
 }

@@ -4,9 +4,11 @@
 // the view's camera pose, a context menu to move the camera to a key point,
 // edit it (the key-point dialog, one editing tool at a time) or remove it,
 // the duration that spreads the key points' times along their path, and
-// play/stop, loop and show-keypoints buttons. Record waits for the video
-// recording dialog and stays hidden. The table is a view of the tracker,
+// play/stop, loop and show-keypoints buttons. Record runs the target the
+// shell installs (the video recording) and is hidden without one. The table is a view of the tracker,
 // rebuilt on its every signal. GUI thread only.
+#include <functional>
+
 #include <QPointer>
 #include <QVector>
 #include <QWidget>
@@ -46,6 +48,8 @@ public:
     QTimeEdit* durationEdit() const { return mDurationEdit; }
     QPushButton* playStopButton() const { return mPlayStopButton; }
     QPushButton* recordButton() const { return mRecordButton; }
+    // What Record runs; an empty target hides the button.
+    void setRecordTarget(std::function<void()> record);
     QPushButton* loopButton() const { return mLoopButton; }
     QPushButton* showKeypointsButton() const { return mShowKeypointsButton; }
     QMenu* contextMenu() const { return mContextMenu; }
@@ -77,6 +81,8 @@ public slots:
     void playStopAnimation(bool checked);
     void playAnimation();
     void stopAnimation();
+    // The installed recording (the video recording dialog); nothing without.
+    void recordAnimation();
     void toggleLoopAnimation(bool checked);
     void toggleKeypoints(bool checked);
 
@@ -100,6 +106,7 @@ private:
     QTimeEdit* mDurationEdit = nullptr;
     QPushButton* mPlayStopButton = nullptr;
     QPushButton* mRecordButton = nullptr;
+    std::function<void()> mRecordTarget;
     QPushButton* mLoopButton = nullptr;
     QPushButton* mShowKeypointsButton = nullptr;
     QPointer<QObject> mEditDialog;

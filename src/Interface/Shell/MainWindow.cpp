@@ -21,6 +21,9 @@
 #include "Interface/Shell/Application.h"
 #include "Interface/Panels/CameraKeypointsDock.h"
 #include "Interface/Panels/CameraKeypointsWidget.h"
+#include "Interface/Capture/VideoRecordingOptionsDialog.h"
+#include "Interface/ImportExport/ExtractFramesFromVideoDialog.h"
+#include "Interface/ProjectSetup/ProjectWizardAddPhotosPage.h"
 #include "Interface/ImportExport/ExportEntries.h"
 #include "Interface/Panels/CameraNavigator.h"
 #include "Interface/Panels/CameraNavigatorDock.h"
@@ -160,6 +163,13 @@ MainWindow::MainWindow(Application* application, WorkspaceDocument& document)
         connect(central, &CentralWidget::cameraAnimationStopped, animator->keypointsWidget(),
                 &CameraKeypointsWidget::onAnimationStopped);
     }
+    // Record: the flight into a video file.
+    animator->keypointsWidget()->setRecordTarget([this, central] {
+        VideoRecordingOptionsDialog dialog(services(), central ? central->renderDocument() : nullptr, this);
+        context().prompts().exec(dialog);
+    });
+    // The new-project wizard's frames from a video.
+    ProjectWizardAddPhotosPage::setFrameExtraction(&ExtractFramesFromVideoDialog::setUpGrabber);
     place(CameraKeypointsDockId, animator, sides, Qt::LeftDockWidgetArea, Qt::Vertical);
     setTabPosition(Qt::AllDockWidgetAreas, QTabWidget::North);
     // The default layout, until a saved one is restored: one tab group per

@@ -246,7 +246,7 @@ TEST_F(KeypointsPanel, PlaysLoopsAndShowsTheKeyPoints)
     EXPECT_EQ(play->toolTip(), "Play/Stop");
     EXPECT_TRUE(play->isCheckable());
     EXPECT_FALSE(play->isChecked());
-    EXPECT_FALSE(panel->recordButton()->isVisible()) << "waits for the video recording dialog";
+    EXPECT_FALSE(panel->recordButton()->isVisible()) << "no recording installed outside the window";
 
     QTest::mouseClick(play, Qt::LeftButton);
     EXPECT_EQ(camera.plays, 1);

@@ -186,9 +186,9 @@ TEST_F(PhotoListPage_, NextNeedsThreePhotosAndTheSubtitleCountsThem)
     // The constructor's photos keep the first subtitle; backslashes turn.
     EXPECT_EQ(pagesText(page->photoPaths()), pagesText(QStringList({first})));
     EXPECT_EQ(pagesText(page->styledSubTitle()), pagesText("Add photos to be processed."));
-    // Frames from a video wait for their target.
-    EXPECT_TRUE(page->videoButton()->isHidden());
-    EXPECT_FALSE(page->videoButton()->isEnabled());
+    // Frames from a video: the window installed the extraction.
+    EXPECT_FALSE(page->videoButton()->isHidden());
+    EXPECT_TRUE(page->videoButton()->isEnabled());
     toPhotos(wizard);
 
     // The dialog's choice is added (the same file twice is listed twice)
