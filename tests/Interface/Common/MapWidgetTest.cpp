@@ -30,7 +30,9 @@ const QString kHostileName = QStringLiteral("it's \"C\" </script><script>documen
 QVector<CameraGpsEntry> fourCameras()
 {
     // Three near each other in a row, one 5 degrees north (left off the map).
-    return {{45.0, 15.0, "A", QImage()},
+    QImage green(60, 40, QImage::Format_RGB32);
+    green.fill(QColor(40, 200, 40));
+    return {{45.0, 15.0, "A", green},
             {45.0, 15.004, kHostileName, QImage()},
             {45.0, 15.008, "C", QImage()},
             {50.0, 15.004, "far", QImage()}};
@@ -40,8 +42,6 @@ class GpsMap : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (QGuiApplication::platformName() != "xcb")
-            GTEST_SKIP() << "the map needs a real X server";
         map.resize(640, 480);
         map.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(map.windowHandle()));
@@ -93,8 +93,8 @@ int previewDotPixels(const QImage& image)
 
 TEST_F(GpsMap, ShowsAMarkerPerNearbyCameraAndNamesStayTextInThePopup)
 {
-    if (!map.webView())
-        GTEST_SKIP() << "built without Qt WebEngine";
+    if (QGuiApplication::platformName() != "xcb" || !map.webView())
+        GTEST_SKIP() << "the map needs a real X server and Qt WebEngine";
     const QImage loading = grab();
     QSignalSpy shown(&map, &MapWidget::pageShown);
     map.setCameras(fourCameras());
@@ -107,11 +107,11 @@ TEST_F(GpsMap, ShowsAMarkerPerNearbyCameraAndNamesStayTextInThePopup)
 
     EXPECT_EQ(evaluate("markers.markers.length").toInt(), 3);
     // The popup of the hostile name shows it as text and runs nothing.
-    const QString popup = evaluate("markers.markers[1].events.triggerEvent('mousedown', {});"
+    const QString text = evaluate("markers.markers[1].events.triggerEvent('mousedown', {});"
                                    "var c = document.getElementById('potato_contentDiv');"
                                    "c ? c.textContent + '|' + c.getElementsByTagName('script').length : 'none'")
                               .toString();
-    EXPECT_EQ(popup, kHostileName + "|0");
+    EXPECT_EQ(text, kHostileName + "|0");
     EXPECT_EQ(evaluate("document.getElementsByTagName('title')[0].textContent").toString(), "layer OSM ");
 
     // Three red pins on the screen (the tiles need the network: the test
@@ -121,10 +121,27 @@ TEST_F(GpsMap, ShowsAMarkerPerNearbyCameraAndNamesStayTextInThePopup)
     const VeskTest::Picture shot = VeskTest::Picture::changedFrom(grab(), loading);
     ASSERT_TRUE(shot.usable());
     shot.save("gps-map");
+
+    // A's popup shows its thumbnail at its size.
+    const auto greenPixels = [this] {
+        const QImage now = grab();
+        return VeskTest::isUniform(now) ? 0
+                                        : VeskTest::countNear(VeskTest::Picture::madeByTheAction(now), now.rect(),
+                                                              QColor(40, 200, 40), 30);
+    };
+    EXPECT_LT(greenPixels(), 100);
+    evaluate("map.removePopup(map.popups[0]); markers.markers[0].events.triggerEvent('mousedown', {}); 0");
+    EXPECT_TRUE(VeskTest::processEventsUntil([&] { return greenPixels() >= 60 * 40 * 9 / 10; }))
+        << greenPixels() << " thumbnail pixels";
+    const VeskTest::Picture popup = VeskTest::Picture::changedFrom(grab(), shot.image());
+    ASSERT_TRUE(popup.usable());
+    popup.save("gps-map-popup");
 }
 
 TEST_F(GpsMap, APageThatCannotBeHadShowsThePreview)
 {
+    if (QGuiApplication::platformName() != "xcb")
+        GTEST_SKIP() << "the screen is checked on a real X server";
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
     const QString broken = folder.filePath("broken.js");
