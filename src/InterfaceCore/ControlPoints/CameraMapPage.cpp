@@ -137,7 +137,8 @@ CameraMapPage::CameraMapPage(const QVector<CameraGpsEntry>& cameras, const QStri
         mEast = std::max(mEast, camera.longitude);
     }
 
-    mHtml = QString::fromUtf8(kMapPageHead).arg(scriptUrl.toHtmlEscaped(), mapPageNumber(centreLatitude()), mapPageNumber(centreLongitude()));
+    mHtml = QString::fromUtf8(kMapPageHead)
+                .arg(scriptUrl.toHtmlEscaped(), mapPageNumber(centreLatitude()), mapPageNumber(centreLongitude()));
     for (int i = 0; i < cameras.size(); ++i) {
         const CameraGpsEntry& camera = cameras[i];
         if (!mPlaced[i]) {
@@ -162,5 +163,6 @@ CameraMapPage::CameraMapPage(const QVector<CameraGpsEntry>& cameras, const QStri
     }
     if (cameras.size() > kNoteThreshold)
         VeskCore::logLine("Some thumbnails might have been skipped for a better preview experience.");
-    mHtml += QString::fromUtf8(kMapPageTail).arg(mapPageNumber(mSouth), mapPageNumber(mWest), mapPageNumber(mNorth), mapPageNumber(mEast));
+    mHtml += QString::fromUtf8(kMapPageTail)
+                 .arg(mapPageNumber(mSouth), mapPageNumber(mWest), mapPageNumber(mNorth), mapPageNumber(mEast));
 }

@@ -43,9 +43,10 @@ std::vector<std::pair<double, double>> cs2csLatLon(const std::vector<std::pair<d
     for (const auto& p : eastNorth)
         lines << p.first << " " << p.second << "\\n";
     int status = 0;
-    const std::string output = VeskTest::runCommand(
-        "printf -- '" + lines.str() + "' | cs2cs -f %.10f +proj=utm +zone=33 +datum=WGS84 +to +proj=longlat +datum=WGS84",
-        status);
+    const std::string output = VeskTest::runCommand("printf -- '" + lines.str() +
+                                                        "' | cs2cs -f %.10f +proj=utm +zone=33 +datum=WGS84 +to "
+                                                        "+proj=longlat +datum=WGS84",
+                                                    status);
     EXPECT_EQ(status, 0) << output;
     std::vector<std::pair<double, double>> latLon;
     std::istringstream in(output);
