@@ -199,3 +199,18 @@ if(VESK_XVFB_RUN)
   set_tests_properties(Interface.VideoRecordingUnderXvfb PROPERTIES
     ENVIRONMENT "QT_QPA_PLATFORM=xcb" LABELS "Interface;gl" TIMEOUT 900)
 endif()
+
+# The camera map in its web view (Qt WebEngine, when the build has it) and
+# the GPS Coordinates dialog from its slot, on a real X server.
+find_package(Qt5 5.15 QUIET COMPONENTS WebEngineWidgets)
+if(Qt5WebEngineWidgets_FOUND)
+  target_link_libraries(test_Interface PRIVATE Qt5::WebEngineWidgets)
+  set_source_files_properties("${CMAKE_CURRENT_SOURCE_DIR}/Interface/Common/MapWidgetTest.cpp"
+                              PROPERTIES COMPILE_DEFINITIONS VESK_HAVE_WEBENGINE=1)
+endif()
+if(VESK_XVFB_RUN)
+  add_test(NAME Interface.GpsMapUnderXvfb
+    COMMAND ${VESK_XVFB_RUN} $<TARGET_FILE:test_Interface> "--gtest_filter=GpsMap*:GpsCoordinatesWindow*")
+  set_tests_properties(Interface.GpsMapUnderXvfb PROPERTIES
+    ENVIRONMENT "QT_QPA_PLATFORM=xcb" LABELS "Interface;gui" TIMEOUT 600)
+endif()

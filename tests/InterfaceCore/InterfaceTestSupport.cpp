@@ -3,6 +3,8 @@
 #include <fstream>
 #include <memory>
 
+#include <unistd.h>
+
 #include <QApplication>
 #include <QDir>
 #include <QTcpSocket>
@@ -31,6 +33,12 @@ void ensureApplication()
     // Widgets without a display.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // As the program: the camera map's WebEngine shares OpenGL contexts,
+    // which is asked before the application exists. Its sandbox does not
+    // start as root.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    if (::geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     static int argc = 1;
     static char name[] = "test_InterfaceCore";
     static char* argv[] = {name, nullptr};

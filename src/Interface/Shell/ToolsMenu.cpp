@@ -27,6 +27,7 @@
 #include "Interface/ControlPoints/AlignmentInfoDialog.h"
 #include "Interface/ControlPoints/ControlPointsAlignmentDialog.h"
 #include "Interface/ControlPoints/DistanceAlignmentDialog.h"
+#include "Interface/ControlPoints/GPSCoordinatesDialog.h"
 #include "Interface/Shell/PrintMarkersDialog.h"
 #include "Interface/Options/OptionsDialog.h"
 #include "Interface/Options/FilterMeshBilateralDialog.h"
@@ -240,6 +241,11 @@ ToolsMenu::ToolsMenu(MainWindow* parent) : Menu(parent), mWindow(parent), mDocum
         false);
     setTarget(kDetectMarkers, [this](bool) {
         DetectMarkersDialog dialog(mWindow->services());
+        mWindow->context().prompts().exec(dialog);
+    });
+    // No menu entry: reached through its slot.
+    setTarget(kGpsCoordinates, [this](bool) {
+        GPSCoordinatesDialog dialog(mWindow->services(), mWindow);
         mWindow->context().prompts().exec(dialog);
     });
 
