@@ -12,7 +12,6 @@ constexpr const char* modelLoader = "the model loader";
 constexpr const char* toolsMenu = "the tools menu";
 constexpr const char* updater = "the update wizard";
 constexpr const char* importExport = "the import and export dialogs";
-constexpr const char* controlPoints = "the control points";
 constexpr const char* orientationDialogs = "the orientation dialogs of the control points";
 constexpr const char* videoRecording = "the video recording dialog";
 // The stand-alone utilities' dialogs
@@ -30,7 +29,6 @@ const std::vector<PendingActions::Row> rows = {
     // Tools menu: the windows and tools of later work
     {"ToolsMenu/CameraStats", orientationDialogs},
     {"ToolsMenu/BundleAdjustment", orientationDialogs},
-    {"ToolsMenu/ControlPointsRegistration", controlPoints},
     // Utilities menu: the dialogs of the utilities
     {"UtilsMenu/ExtractMPO", modelLoader},
     {"UtilsMenu/Panoramas", modelLoader},
@@ -45,8 +43,6 @@ const std::vector<PendingActions::Row> rows = {
     {"StereoTexturedMeshListDelegate/Export", importExport},
     {"StereoMeshListDelegate/MakeStructured", editingTools},
     {"StereoPointCloudListDelegate/MakeStructured", editingTools},
-    // The camera navigator's menu
-    {"CameraNavigator/PickControlPoint", controlPoints},
     // The new-project wizard's photo page: frames from a video
     {"ProjectWizardAddPhotosPage/ImportPicturesFromVideo", "the video frame grabber"},
     // Docks whose contents come later
