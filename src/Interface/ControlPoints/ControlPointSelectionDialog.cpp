@@ -1,5 +1,7 @@
 #include "Interface/ControlPoints/ControlPointSelectionDialog.h"
 
+#include <cmath>
+
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFormLayout>
@@ -14,6 +16,7 @@
 #include "Interface/PhotoViews/CamerasGraphicsView.h"
 #include "Interface/PhotoViews/GraphicsCameraPointItem.h"
 #include "InterfaceCore/ControlPoints/ControlPointPicking.h"
+#include "DozuViD/Camera.h"
 #include "Workspace/WorkspaceControlPoint.h"
 #include "Workspace/WorkspaceDocument.h"
 
@@ -159,14 +162,20 @@ bool ControlPointSelectionDialog::eventFilter(QObject* watched, QEvent* event)
 
 void ControlPointSelectionDialog::update()
 {
-    for (GraphicsCameraPointItem* mark : mMarks)
-        mark->setText(mName->text());
     mRemove->setEnabled(mPicks.count(currentCamera()) > 0);
     const QString refusal = ControlPointPicking::refusal(mName->text(), mPicks);
     mButtons->button(QDialogButtonBox::Ok)->setEnabled(refusal.isEmpty());
+    // Each mark's residual: its distance to the point's projection.
+    const Eigen::Vector3d p = mPicks.size() >= 2 ? triangulateControlPoint(mPicks, true)
+                                                 : Eigen::Vector3d::Constant(std::nan(""));
+    for (auto it = mMarks.cbegin(); it != mMarks.cend(); ++it) {
+        Eigen::Vector2d projected;
+        const bool seen = p.allFinite() && it.key()->getCamera()->projectPoint(p, projected, true);
+        it.value()->setText(mName->text());
+        it.value()->setResidual(seen ? (projected - mPicks.at(it.key())).norm() : std::nan(""));
+    }
     QString text = tr("Marked in %n photo(s).", nullptr, static_cast<int>(mPicks.size()));
     if (refusal.isEmpty()) {
-        const Eigen::Vector3d p = triangulateControlPoint(mPicks, true);
         text += ' ' + tr("Position: %1, %2, %3").arg(p.x(), 0, 'f', 4).arg(p.y(), 0, 'f', 4).arg(p.z(), 0, 'f', 4);
     } else {
         text += ' ' + refusal;

@@ -1,6 +1,7 @@
 #include "InterfaceCore/ControlPoints/ControlPointsRegistration.h"
 
 #include <QCoreApplication>
+#include <QRegularExpression>
 
 #include "Commands/TransformWorkspaceObjectCommand.h"
 #include "Commands/WorldTransformationCommand.h"
@@ -39,17 +40,26 @@ QVector<WorkspaceControlPointPtr> ControlPointsRegistration::pointsOn(const Work
     return points;
 }
 
+QString ControlPointsRegistration::baseName(const std::string& name)
+{
+    static const QRegularExpression suffix(QStringLiteral(" \\(\\d+\\)$"));
+    return QString::fromStdString(name).remove(suffix);
+}
+
 QVector<ControlPointsRegistration::Pair>
 ControlPointsRegistration::pairsByName(const QVector<WorkspaceControlPointPtr>& fixed,
                                        const QVector<WorkspaceControlPointPtr>& moving)
 {
     QVector<Pair> pairs;
+    QVector<WorkspaceControlPointPtr> free = moving;
     for (const WorkspaceControlPointPtr& f : fixed) {
-        if (f->getName().empty())
+        const QString name = baseName(f->getName());
+        if (name.isEmpty())
             continue;
-        for (const WorkspaceControlPointPtr& m : moving)
-            if (m != f && m->getName() == f->getName()) {
-                pairs.push_back({f, m});
+        for (int i = 0; i < free.size(); ++i)
+            if (free[i] != f && baseName(free[i]->getName()) == name) {
+                pairs.push_back({f, free[i]});
+                free.remove(i);
                 break;
             }
     }

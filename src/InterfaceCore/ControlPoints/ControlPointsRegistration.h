@@ -29,7 +29,10 @@ public:
     // The control points on the object, in the project's order: for the
     // structured objects those whose element is structured.
     static QVector<WorkspaceControlPointPtr> pointsOn(const WorkspaceDocument& document, const WorkspaceObject& object);
-    // Pairs of equal, non-empty names, in the fixed list's order.
+    // The name without the " (2)" the project adds to make names unique.
+    static QString baseName(const std::string& name);
+    // Pairs of equal, non-empty base names ("P1" with "P1 (2)"), in the
+    // fixed list's order, each point in one pair at most.
     static QVector<Pair> pairsByName(const QVector<WorkspaceControlPointPtr>& fixed,
                                      const QVector<WorkspaceControlPointPtr>& moving);
 
