@@ -120,6 +120,9 @@ MainWindow::MainWindow(Application* application, WorkspaceDocument& document)
     cameraNavigator->cameraNavigator()->setTarget(
         "ExportCamerasAndPoints", [this](WorkspaceCamera*) { ExportEntries::exportCamerasAndPoints(services()); });
     cameraNavigator->cameraNavigator()->setTarget("PickControlPoint", [this, cameraNavigator](WorkspaceCamera* camera) {
+        // The marks are placed on the photos.
+        if (services().warnIfPhotosMissing(true))
+            return;
         ControlPointSelectionDialog dialog(*mDocument, cameraNavigator->cameraNavigator());
         const QVector<WorkspaceCameraPtr> oriented = mDocument->getCameras(false);
         int index = 0;

@@ -198,7 +198,8 @@ TEST_F(ControlPointsTools_, PickControlPointFromTheNavigatorMarksItInTwoPhotos)
         // The photo with its red mark, not a blank view.
         const QImage shot = InterfaceTest::screenshot(*dialog, "pick-control-point");
         const QPoint mark = view->mapTo(dialog, view->mapFromScene(clicked[0]));
-        EXPECT_GT(VeskTest::countNear(VeskTest::Picture::madeByTheAction(shot), QRect(mark - QPoint(12, 12), QSize(25, 25)), QColor(Qt::red), 80), 4)
+        const QRect aroundMark(mark - QPoint(12, 12), QSize(25, 25));
+        EXPECT_GT(VeskTest::countNear(VeskTest::Picture::madeByTheAction(shot), aroundMark, QColor(Qt::red), 80), 4)
             << "no mark drawn where the photo was clicked";
         QTest::mouseClick(dialog->buttons()->button(QDialogButtonBox::Ok), Qt::LeftButton);
         return dialog->result() == QDialog::Accepted;
@@ -236,7 +237,8 @@ TEST_F(ControlPointsTools_, RegistrationFromTheToolsMenuMovesTheStructuredObject
     // Marks on both: four box corners and two face points, the copy's
     // marked 0.2 mm off.
     const Eigen::Vector3d marks[] = {{0, 0, 0}, {2, 0, 0}, {0, 3, 0}, {0, 0, 4}, {2, 3, 4}, {1, 1.5, 4}};
-    const Eigen::Vector3d offMark[] = {{2e-4, 0, 0}, {0, -2e-4, 0}, {0, 0, 2e-4}, {-1e-4, 1e-4, 0}, {0, 1e-4, -1e-4}, {1e-4, 0, 1e-4}};
+    const Eigen::Vector3d offMark[] = {{2e-4, 0, 0},     {0, -2e-4, 0},     {0, 0, 2e-4},
+                                       {-1e-4, 1e-4, 0}, {0, 1e-4, -1e-4}, {1e-4, 0, 1e-4}};
     for (int i = 0; i < 6; ++i) {
         addPoint("P" + std::to_string(i + 1), marks[i], WorkspaceObject(structured));
         addPoint("P" + std::to_string(i + 1), known(marks[i]) + offMark[i], WorkspaceObject(copy));
@@ -264,7 +266,8 @@ TEST_F(ControlPointsTools_, RegistrationFromTheToolsMenuMovesTheStructuredObject
         EXPECT_FALSE(InterfaceTest::screenshot(*wizard, "registration-pairs").isNull());
         clickButton(*wizard, QWizard::NextButton);
         const QString summary = wizard->runPage()->summary()->text();
-        EXPECT_TRUE(summary.contains("Moving object: All structured objects\nFixed object: Scan")) << summary.toStdString();
+        EXPECT_TRUE(summary.contains("Moving object: All structured objects\nFixed object: Scan"))
+            << summary.toStdString();
         EXPECT_TRUE(summary.contains(QRegularExpression("Scale: 2\\.(49999|50000)"))) << summary.toStdString();
         EXPECT_FALSE(InterfaceTest::screenshot(*wizard, "registration-run").isNull());
         clickButton(*wizard, QWizard::FinishButton);
@@ -272,7 +275,7 @@ TEST_F(ControlPointsTools_, RegistrationFromTheToolsMenuMovesTheStructuredObject
     };
     chooseRegistration();
     EXPECT_EQ(document.undoStack()->count(), steps + 1);
-    EXPECT_EQ(document.undoStack()->command(document.undoStack()->count() - 1)->text().toStdString(), "Object registration");
+    EXPECT_EQ(document.undoStack()->command(document.undoStack()->count() - 1)->text(), "Object registration");
 
     // The applied similarity, measured on the moved vertices.
     const Eigen::MatrixXd after = structured->getStereoMesh()->vertices();

@@ -273,8 +273,9 @@ TEST(CameraNavigator, MenuActsOnItsCamera)
     for (QAction* action : menu->actions())
         if (action->isVisible())
             texts << (action->isSeparator() ? QString("|") + action->text() : action->text());
-    EXPECT_EQ(texts, QStringList({"Move Here", "View", "|wat", "Pick Control Point", "Rename", "Rotate Left", "Rotate Right", "Visible",
-                                  "|", "Export cameras and points", "|", "Remove", "|", "Properties"}));
+    EXPECT_EQ(texts, QStringList({"Move Here", "View", "|wat", "Pick Control Point", "Rename", "Rotate Left",
+                                  "Rotate Right", "Visible", "|", "Export cameras and points", "|", "Remove", "|",
+                                  "Properties"}));
     EXPECT_EQ(n.createContextMenu(nullptr), nullptr);
 
     PanelTest::entry(*menu, "MoveHere")->trigger();
