@@ -1,7 +1,8 @@
 // The control-point tools from their entries in the main window on a real
 // screen: a control distance from the measurements dock, a point picked
 // from the camera navigator, and the registration of one object on
-// another from the Tools menu, each one undo step.
+// another from the Tools menu, each one undo step; pairs on one line are
+// refused until a pair made by hand fixes the move.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -21,6 +22,7 @@
 #include "DozuViD/Camera.h"
 #include "DozuViD/Point.h"
 #include "DozuViD/PointCloud.h"
+#include "Interface/Common/ControlPointsPairingDialog.h"
 #include "Interface/Common/DistancesTableWidget.h"
 #include "Interface/ControlPoints/ControlPointSelectionDialog.h"
 #include "Interface/ControlPoints/ControlPointsDistanceDialog.h"
@@ -306,9 +308,19 @@ TEST_F(ControlPointsTools_, RegistrationRefusesPairsOnOneLine)
         addPoint("L" + std::to_string(i), {double(i), 0, 0}, WorkspaceObject(structured));
         addPoint("L" + std::to_string(i), {double(i), 1, 0}, WorkspaceObject(copy));
     }
+    // Marked off the line under other names: paired by hand.
+    addPoint("Corner", {0, 2, 1}, WorkspaceObject(structured));
+    addPoint("Scan corner", {0, 3, 1}, WorkspaceObject(copy));
     const int steps = document.undoStack()->count();
     bool refused = false;
     prompts.onExec = [&](QDialog& d) {
+        if (auto* pairing = qobject_cast<ControlPointsPairingDialog*>(&d)) {
+            EXPECT_EQ(pairing->leftList()->count(), 3);
+            EXPECT_EQ(pairing->rightList()->count(), 3);
+            pairing->leftList()->setCurrentText("Corner");
+            pairing->rightList()->setCurrentText("Scan corner");
+            return true;
+        }
         auto* wizard = qobject_cast<ControlPointsRegistrationWizard*>(&d);
         if (!wizard)
             return false;
@@ -327,6 +339,11 @@ TEST_F(ControlPointsTools_, RegistrationRefusesPairsOnOneLine)
         QTest::mouseClick(pairs->removeButton(), Qt::LeftButton);
         EXPECT_TRUE(pairs->status()->text().contains("At least 3 pairs")) << pairs->status()->text().toStdString();
         EXPECT_FALSE(wizard->button(QWizard::NextButton)->isEnabled());
+        // The pairing dialog offers the unpaired points; with the corner the
+        // pairs fix the move.
+        QTest::mouseClick(pairs->addButton(), Qt::LeftButton);
+        EXPECT_EQ(pairs->table()->rowCount(), 3);
+        EXPECT_TRUE(wizard->button(QWizard::NextButton)->isEnabled()) << pairs->status()->text().toStdString();
         wizard->reject();
         return false;
     };
