@@ -137,10 +137,11 @@ target_link_libraries(test_Interface PRIVATE VeskPixelChecks)
 # control points dock and the camera strip, offscreen and under a real X
 # server.
 vesk_suite_uses_scenes(Interface FIXTURES scene_coded_targets scene_object_ring MATCHING "DetectMarkers_")
+vesk_suite_uses_scenes(Interface FIXTURES scene_object_ring MATCHING "ControlPointsTools")
 if(VESK_XVFB_RUN)
   add_test(NAME Interface.ControlPointsUnderXvfb
     COMMAND ${VESK_XVFB_RUN} $<TARGET_FILE:test_Interface>
-            "--gtest_filter=DetectMarkers_*:ControlPointsDock_*:CamerasViewer.*")
+            "--gtest_filter=DetectMarkers_*:ControlPointsDock_*:CamerasViewer.*:ControlPointsTools_*")
   set_tests_properties(Interface.ControlPointsUnderXvfb PROPERTIES
     ENVIRONMENT "QT_QPA_PLATFORM=xcb" LABELS "Interface;gui" TIMEOUT 600
     FIXTURES_REQUIRED "scene_coded_targets;scene_object_ring")

@@ -11,7 +11,6 @@ namespace {
 constexpr const char* modelLoader = "the model loader";
 constexpr const char* toolsMenu = "the tools menu";
 constexpr const char* importExport = "the import and export dialogs";
-constexpr const char* controlPoints = "the control points";
 constexpr const char* orientationDialogs = "the orientation dialogs of the control points";
 // The stand-alone utilities' dialogs
 constexpr const char* imageTools = "the inspection views";
@@ -26,7 +25,6 @@ const std::vector<PendingActions::Row> rows = {
     // Tools menu: the windows and tools of later work
     {"ToolsMenu/CameraStats", orientationDialogs},
     {"ToolsMenu/BundleAdjustment", orientationDialogs},
-    {"ToolsMenu/ControlPointsRegistration", controlPoints},
     // Utilities menu: the dialogs of the utilities
     {"UtilsMenu/ExtractMPO", modelLoader},
     {"UtilsMenu/Panoramas", modelLoader},
@@ -38,8 +36,6 @@ const std::vector<PendingActions::Row> rows = {
     {"ImportMenuAction", importExport},
     // The project panel's context menus
     {"StereoTexturedMeshListDelegate/Export", importExport},
-    // The camera navigator's menu
-    {"CameraNavigator/PickControlPoint", controlPoints},
     // Docks whose contents come later
     // Buttons of live panels
 };

@@ -41,7 +41,11 @@
 #include "Interface/Shell/LogListenerQt.h"
 #include "Interface/Common/PendingActions.h"
 #include "Interface/Shell/PlaceholderDock.h"
+#include "Interface/ControlPoints/ControlPointSelectionDialog.h"
+#include "Interface/ControlPoints/ControlPointsDistanceDialog.h"
 #include "Interface/ControlPoints/ControlPointsDock.h"
+#include "InterfaceCore/ControlPoints/ControlPointPicking.h"
+#include "Commands/AddDistanceCommand.h"
 #include "Interface/ControlPoints/AlignmentInfoDialog.h"
 #include "Interface/ControlPoints/DistanceAlignmentDialog.h"
 #include "Interface/Shell/ToolManager.h"
@@ -118,6 +122,21 @@ MainWindow::MainWindow(Application* application, WorkspaceDocument& document)
     auto* cameraNavigator = new CameraNavigatorDock(*mDocument, this);
     cameraNavigator->cameraNavigator()->setTarget(
         "ExportCamerasAndPoints", [this](WorkspaceCamera*) { ExportEntries::exportCamerasAndPoints(services()); });
+    cameraNavigator->cameraNavigator()->setTarget("PickControlPoint", [this, cameraNavigator](WorkspaceCamera* camera) {
+        // The marks are placed on the photos.
+        if (services().warnIfPhotosMissing(true))
+            return;
+        ControlPointSelectionDialog dialog(*mDocument, cameraNavigator->cameraNavigator());
+        const QVector<WorkspaceCameraPtr> oriented = mDocument->getCameras(false);
+        int index = 0;
+        for (int i = 0; i < oriented.size(); ++i)
+            if (oriented[i].get() == camera)
+                index = i;
+        dialog.changeImage(index);
+        if (context().prompts().exec(dialog))
+            if (UndoCommand* command = ControlPointPicking::makeCommand(dialog.pointName(), dialog.pickedPositions()))
+                mDocument->pushCommand(command);
+    });
     place(CameraNavigatorDockId, cameraNavigator, Qt::BottomDockWidgetArea, Qt::BottomDockWidgetArea, Qt::Vertical);
     auto* history = new HistoryDock(mDocument->undoStack(), this);
     place(HistoryDockId, history, sides, Qt::LeftDockWidgetArea, Qt::Vertical);
@@ -128,6 +147,11 @@ MainWindow::MainWindow(Application* application, WorkspaceDocument& document)
     auto* controlPoints = new ControlPointsDock(services(), this);
     place(ControlPointsDockId, controlPoints, sides, Qt::RightDockWidgetArea, Qt::Vertical);
     auto* measurements = new MeasurementsDock(services(), this);
+    measurements->setTarget(MeasurementsDock::kAddControlDistance, [this](bool) {
+        ControlPointsDistanceDialog dialog(*mDocument, this);
+        if (context().prompts().exec(dialog) && dialog.distance())
+            mDocument->pushCommand(new AddDistanceCommand(mDocument, dialog.distance()));
+    });
     measurements->setTarget(MeasurementsDock::kScaleWithDistances, [this](bool) {
         DistanceAlignmentDialog dialog(services(), this);
         context().prompts().exec(dialog);

@@ -41,6 +41,7 @@
 #include "Interface/Options/FilterPointCloudDecimatorDialog.h"
 #include "Interface/Options/FilterPointCloudDensifierDialog.h"
 #include "Interface/Orthophoto/OrthoPhotoWizard.h"
+#include "Interface/ControlPoints/ControlPointsRegistrationWizard.h"
 #include "Interface/Registration/ICPWizard.h"
 #include "Interface/Registration/ReraRoraICPWizard.h"
 #include "Interface/Sections/SectionsDialog.h"
@@ -284,6 +285,10 @@ ToolsMenu::ToolsMenu(MainWindow* parent) : Menu(parent), mWindow(parent), mDocum
     });
     add(mRegistrationMenu, kControlPointsRegistration, tr("Control points registration"), QString(),
         &ToolsMenu::controlPointsRegistrationActionTriggered, true);
+    setTarget(kControlPointsRegistration, [this](bool) {
+        ControlPointsRegistrationWizard wizard(mWindow->services(), mWindow);
+        mWindow->context().prompts().exec(wizard);
+    });
 
     mOrthoMenu = addSubMenu("Orthophoto", tr("Orthophoto and Orthomosaic"));
     add(mOrthoMenu, kOrthoMosaic, tr("Generate Orthomosaic"), QString(), &ToolsMenu::generateOrthoMosaic, true);

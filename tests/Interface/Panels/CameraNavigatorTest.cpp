@@ -267,15 +267,15 @@ TEST(CameraNavigator, MenuActsOnItsCamera)
     auto menu = n.createContextMenu(onA);
     ASSERT_NE(menu, nullptr);
     EXPECT_EQ(PanelTest::entries(*menu),
-              "MoveHere View Rename RotateLeft RotateRight Visible[x] ExportCamerasAndPoints Remove Properties");
+              "MoveHere View PickControlPoint Rename RotateLeft RotateRight Visible[x] ExportCamerasAndPoints Remove "
+              "Properties");
     QStringList texts;
     for (QAction* action : menu->actions())
         if (action->isVisible())
             texts << (action->isSeparator() ? QString("|") + action->text() : action->text());
-    EXPECT_EQ(texts, QStringList({"Move Here", "View", "|wat", "Rename", "Rotate Left", "Rotate Right", "Visible",
-                                  "|", "Export cameras and points", "|", "Remove", "|", "Properties"}));
-    for (const char* pending : {"PickControlPoint"})
-        EXPECT_FALSE(PanelTest::entry(*menu, pending)->isVisible()) << pending;
+    EXPECT_EQ(texts, QStringList({"Move Here", "View", "|wat", "Pick Control Point", "Rename", "Rotate Left",
+                                  "Rotate Right", "Visible", "|", "Export cameras and points", "|", "Remove", "|",
+                                  "Properties"}));
     EXPECT_EQ(n.createContextMenu(nullptr), nullptr);
 
     PanelTest::entry(*menu, "MoveHere")->trigger();
