@@ -21,7 +21,7 @@ namespace {
 
 using Registration = ReraRoraICPRegistration;
 
-QString group() { return ReraRoraICPPairings::allStructuredObjects(); }
+QString structuredGroup() { return ReraRoraICPPairings::allStructuredObjects(); }
 
 class IcpRegistration_ : public ::testing::Test {
 protected:
@@ -50,17 +50,17 @@ TEST_F(IcpRegistration_, TheChoicesKeepTheStructuredObjectsTogether)
         QStringList expected;
     };
     const Case cases[] = {
-        {"", "", {group(), "U1", "U2", "M"}}, // the moving list
-        {group(), "", {"U1", "U2", "M"}},      // the reference list after the group
-        {"U2", "", {group(), "U1", "M"}},
-        {group(), "U1", {"U2", "M"}}, // the following list
-        {"U1", "U2", {group(), "M"}},
+        {"", "", {structuredGroup(), "U1", "U2", "M"}}, // the moving list
+        {structuredGroup(), "", {"U1", "U2", "M"}},      // the reference list after the group
+        {"U2", "", {structuredGroup(), "U1", "M"}},
+        {structuredGroup(), "U1", {"U2", "M"}}, // the following list
+        {"U1", "U2", {structuredGroup(), "M"}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(pairings.followingCandidates(c.moving, c.reference), c.expected)
             << c.moving.toStdString() << " / " << c.reference.toStdString();
     EXPECT_EQ(pairings.movingCandidates(), cases[0].expected);
-    EXPECT_EQ(pairings.referenceCandidates(group()), cases[1].expected);
+    EXPECT_EQ(pairings.referenceCandidates(structuredGroup()), cases[1].expected);
 }
 
 TEST_F(IcpRegistration_, SidesAreTheGroupOrTheNamedCloudOrMesh)
@@ -70,7 +70,7 @@ TEST_F(IcpRegistration_, SidesAreTheGroupOrTheNamedCloudOrMesh)
     IcpTest::addCloud(document, "U", b);
     IcpTest::addMesh(document, "M", b.leftCols(7));
 
-    const QVector<WorkspaceObject> all = Registration::sideObjects(document, group());
+    const QVector<WorkspaceObject> all = Registration::sideObjects(document, structuredGroup());
     ASSERT_EQ(all.size(), 1) << "imported objects stay out of the group";
     EXPECT_EQ(all[0].displayName(), "S");
     EXPECT_EQ(Registration::sideObjects(document, "M").size(), 1);
@@ -135,13 +135,13 @@ TEST_F(IcpRegistration_, AKnownSimilarityIsRecoveredAndAppliedAsOneStep)
     const WorkspaceStereoMeshPtr follower = IcpTest::addMesh(document, "Model", IcpTest::moved(M, truth));
 
     ReraRoraICPWizardSharedData data;
-    data.movingObjectName = group();
+    data.movingObjectName = structuredGroup();
     data.referenceObjectName = "Scan";
     data.followingObjects = QStringList{"Model"};
     data.scaleAdjustment = true;
     data.maxDistance = 0; // the automatic removal
     const Registration::Outcome outcome = Registration::registerPoints(
-        Registration::samplePoints(Registration::sideObjects(document, group()), 100000),
+        Registration::samplePoints(Registration::sideObjects(document, structuredGroup()), 100000),
         Registration::samplePoints(Registration::sideObjects(document, "Scan"), 100000), data);
     ASSERT_TRUE(outcome.succeeded) << outcome.failureReason.toStdString();
     const Eigen::Matrix4d inverse = M.inverse();
