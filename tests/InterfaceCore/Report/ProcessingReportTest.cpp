@@ -27,7 +27,9 @@
 #include "Workspace/ApplicationContext.h"
 #include "Workspace/WorkspaceControlPoint.h"
 #include "Workspace/WorkspaceDocument.h"
+#include "VeskBramor/StereoMesh.h"
 #include "Workspace/WorkspacePointCloud.h"
+#include "Workspace/WorkspaceStereoMesh.h"
 #include "support/ExternalTools.h"
 #include "support/RenderedScene.h"
 
@@ -130,6 +132,75 @@ bool haveTools()
 QStringList filesIn(const QString& folder)
 {
     return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
+}
+
+// A 2 x 2 x 2 cube (area 24) without visibility, in a project without
+// cameras: the mesh block's lines follow the two options, the volume reads
+// N/A, and the report still has every section.
+TEST(ProcessingReport, MeshLinesFollowTheOptionsAndAProjectWithoutCamerasStillReports)
+{
+    InterfaceTest::ensureApplication();
+    int status = 0;
+    run("command -v pdftotext", status);
+    if (status != 0)
+        GTEST_SKIP() << "poppler-utils is not installed";
+    Eigen::MatrixXd vertices(3, 8);
+    for (int i = 0; i < 8; ++i)
+        vertices.col(i) = Eigen::Vector3d(i & 1 ? 1 : -1, i & 2 ? 1 : -1, i & 4 ? 1 : -1);
+    const std::uint32_t faces[12][3] = {{0, 2, 1}, {1, 2, 3}, {4, 5, 6}, {5, 7, 6}, {0, 1, 4}, {1, 5, 4},
+                                        {2, 6, 3}, {3, 6, 7}, {0, 4, 2}, {2, 4, 6}, {1, 3, 5}, {3, 7, 5}};
+    VeskBramor::StereoMesh::IndexVector triangles(36);
+    for (int f = 0; f < 12; ++f)
+        for (int k = 0; k < 3; ++k)
+            triangles(3 * f + k) = faces[f][k];
+    SettingsQt settings(false, true);
+    ApplicationContext context(&settings);
+    WorkspaceDocument document(context);
+    document.setUnitOfMeasurement("m");
+    document.addStereoMesh(WorkspaceStereoMeshPtr(new WorkspaceStereoMesh(
+        VeskCore::Pointer0<VeskBramor::StereoMesh>(new VeskBramor::StereoMesh(
+            vertices, triangles, Eigen::MatrixXf(), VeskBramor::StereoMesh::ByteMatrix())),
+        ElementProperties{{"ElapsedTime", "59"}})));
+
+    const struct {
+        bool area, volume;
+        int jobs;
+        std::vector<const char*> present, absent;
+    } cases[] = {
+        {true, true, 1, {"Area: 24 m^2", "Volume: N/A"}, {}},
+        {false, false, 0, {}, {"Area:", "Volume:"}},
+        {false, true, 0, {"Volume: N/A"}, {"Area:"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.area) + std::to_string(c.volume));
+        QTemporaryDir dir;
+        FakePictures pictures;
+        ProcessingReportOptions options;
+        options.outputPath = dir.filePath("mesh.pdf");
+        options.tempFolder = dir.filePath("tmp");
+        options.computeMeshesArea = c.area;
+        options.computeMeshesVolume = c.volume;
+        int jobs = 0;
+        options.runJob = [&jobs](const std::function<double()>& job) {
+            ++jobs;
+            return job();
+        };
+        const ProcessingReportSummary summary = ProcessingReport(document, pictures).write(options);
+        ASSERT_TRUE(summary.written) << summary.message;
+        EXPECT_EQ(jobs, c.jobs);
+        const std::string text = run("pdftotext '" + options.outputPath.toStdString() + "' -", status);
+        for (const char* line : {"Points: 8", "Polygons: 12", "Computation Time: 0d 0h 0m 59s", "Preset Type: N/A",
+                                 "3D points per image: N/A", "Oriented images: 0", "Mean GSD: N/A"})
+            EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
+        for (const char* line : c.present)
+            EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
+        for (const char* line : c.absent)
+            EXPECT_EQ(text.find(line), std::string::npos) << line << "\n" << text;
+        // No control point: no such section.
+        EXPECT_EQ(std::count(summary.sections.begin(), summary.sections.end(), "Control Points"), 0);
+        EXPECT_EQ(summary.sections.size(), 5u);
+        EXPECT_TRUE(filesIn(options.tempFolder).isEmpty());
+    }
 }
 
 class ProcessingReportOnTheObjectRing : public ::testing::Test {
