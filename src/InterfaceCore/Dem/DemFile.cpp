@@ -6,6 +6,31 @@
 #include "InterfaceCore/Dem/DemRaster.h"
 #include "Output/GeoTiffReader.h"
 
+void DemFile::convert(const float* samples, int width, int height, int channels, int bitsPerSample,
+                      bool floatingPoint, DemRaster& dem)
+{
+    // Integer samples as a fraction of their full range.
+    const float scale = floatingPoint ? 1.0f : static_cast<float>(1.0 / (std::ldexp(1.0, bitsPerSample) - 1.0));
+    const std::size_t n = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+    dem.assign(width, height, 1, 2, 0.0f);
+    if (n == 0 || channels < 1)
+        return;
+    float* altitude = dem.data(0, 0, 0, 0);
+    float* mask = dem.data(0, 0, 0, 1);
+    const float* first = samples;
+    const float* last = first + n * static_cast<std::size_t>(channels - 1);
+    for (std::size_t i = 0; i < n; ++i) {
+        if (channels == 1) {
+            const bool valid = !std::isnan(first[i]);
+            altitude[i] = valid ? first[i] * scale : 0.0f;
+            mask[i] = valid ? 1.0f : 0.0f;
+        } else {
+            altitude[i] = first[i] * scale;
+            mask[i] = last[i] * scale;
+        }
+    }
+}
+
 bool DemFile::read(const std::string& path, DemRaster& dem, float& lowest, float& highest, std::string& error)
 {
     lowest = 3.4028235e38f;
@@ -16,25 +41,13 @@ bool DemFile::read(const std::string& path, DemRaster& dem, float& lowest, float
         error = reader.errorMessage();
         return false;
     }
-    const float scale =
-        raster.floatingPoint ? 1.0f : static_cast<float>(1.0 / (std::ldexp(1.0, raster.bitsPerSample) - 1.0));
-    const std::size_t n = static_cast<std::size_t>(raster.width) * static_cast<std::size_t>(raster.height);
-    dem.assign(raster.width, raster.height, 1, 2, 0.0f);
-    if (n == 0)
+    fromRaster(raster, dem);
+    if (dem.is_empty())
         return true;
-    float* altitude = dem.data(0, 0, 0, 0);
-    float* mask = dem.data(0, 0, 0, 1);
-    const float* first = raster.samples.data();
-    const float* last = first + n * static_cast<std::size_t>(raster.channels - 1);
+    const std::size_t n = static_cast<std::size_t>(dem.width()) * static_cast<std::size_t>(dem.height());
+    const float* altitude = dem.data(0, 0, 0, 0);
+    const float* mask = dem.data(0, 0, 0, 1);
     for (std::size_t i = 0; i < n; ++i) {
-        if (raster.channels == 1) {
-            const bool valid = !std::isnan(first[i]);
-            altitude[i] = valid ? first[i] * scale : 0.0f;
-            mask[i] = valid ? 1.0f : 0.0f;
-        } else {
-            altitude[i] = first[i] * scale;
-            mask[i] = last[i] * scale;
-        }
         if (mask[i] == 0.0f || std::isnan(altitude[i]))
             continue;
         lowest = std::min(lowest, altitude[i]);
