@@ -21,6 +21,10 @@
 #include "InterfaceCore/Report/ProcessingReport.h"
 #include "InterfaceCore/Report/ReportStatistics.h"
 #include "InterfaceCore/Report/ReportText.h"
+#include "DozuViD/Camera.h"
+#include "DozuViD/CameraCalibration.h"
+#include "DozuViD/Point.h"
+#include "DozuViD/PointCloud.h"
 #include "InterfaceSettings/SettingsQt.h"
 #include "Output/GeoTiffWriter.h"
 #include "Output/WktParser.h"
@@ -90,6 +94,43 @@ TEST(ReportStatistics, ErrorHistogramBins)
     EXPECT_EQ(equal.counts.front(), 3);
     EXPECT_NEAR(equal.intervals.front().first, 0.7, 1e-6);
     EXPECT_NEAR(equal.intervals.back().second, 1.7, 1e-6);
+}
+
+// Ten points at the origin seen by eight cameras on a circle of radius 4
+// (fx 800) and the reference variance's three regimes.
+TEST(ReportStatistics, ReferenceVarianceAndGroundSamplingDistance)
+{
+    VeskCore::Pointer0<DozuViD::CameraCalibration> calibration(new DozuViD::CameraCalibration);
+    calibration->setFocals(800, 790);
+    std::vector<VeskCore::Pointer0<DozuViD::Camera>> cameras;
+    for (int i = 0; i < 8; ++i) {
+        VeskCore::Pointer0<DozuViD::Camera> camera(new DozuViD::Camera);
+        camera->setCalibration(calibration);
+        const double a = 0.785 * i;
+        const Eigen::Vector3d centre(4 * std::cos(a), 4 * std::sin(a), 0);
+        camera->setRotation(Eigen::MatrixXd::Identity(3, 3));
+        camera->setTranslation(-centre);
+        camera->refreshProjection();
+        cameras.push_back(camera);
+    }
+    DozuViD::PointCloud cloud;
+    for (int j = 0; j < 10; ++j) {
+        auto* point = new DozuViD::Point;
+        point->setPosition(0, 0, 0);
+        cloud.addPoint(point);
+        for (const auto& camera : cameras) {
+            camera->addPoint(point, Eigen::Vector2d(10, 10));
+            point->addCamera(camera.get());
+        }
+    }
+    EXPECT_NEAR(ReportStatistics::meanGroundSamplingDistance(cloud), 4.0 / 800, 1e-12);
+    // O = 80 observations, U = 6 cameras + 3 * 10 - 6.
+    EXPECT_FLOAT_EQ(ReportStatistics::referenceVariance(cloud, 2), 0.0f) << "stored error 0";
+    cloud.setReprojectionError(0.5);
+    EXPECT_FLOAT_EQ(ReportStatistics::referenceVariance(cloud, 2), 0.5f * 10 / (80 - 36));
+    EXPECT_FLOAT_EQ(ReportStatistics::referenceVariance(cloud, 8), 0.5f * 10 / (80 - 72));
+    EXPECT_FLOAT_EQ(ReportStatistics::referenceVariance(cloud, 10), 0.0f) << "O below U";
+    EXPECT_EQ(ReportStatistics::meanGroundSamplingDistance(DozuViD::PointCloud()), 0.0);
 }
 
 // Records what the report asks for and answers with plain pictures.
