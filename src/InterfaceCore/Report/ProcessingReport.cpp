@@ -46,9 +46,11 @@ const char* const kNotAvailable = "N/A";
 
 std::string utf8(const QString& text) { return text.toUtf8().toStdString(); }
 
+// A field that is missing or empty reads N/A.
 std::string field(const ElementProperties& properties, const char* key)
 {
-    return ElementPropertyList::has(properties, key) ? ElementPropertyList::get(properties, key) : kNotAvailable;
+    const std::string value = ElementPropertyList::get(properties, key);
+    return value.empty() ? kNotAvailable : value;
 }
 
 std::string elapsedTimeField(const ElementProperties& properties)

@@ -306,6 +306,7 @@ TEST_F(ProcessingReportOnTheObjectRing, EverySectionWithTheDemAndOrthophotoPages
     // whose time is text; one control point.
     const WorkspacePointCloudPtr cloud = document.pointClouds().front();
     cloud->setProperty("ElapsedTime", "93784");
+    cloud->setProperty("PresetCategory", "");
     document.addPointCloud(WorkspacePointCloudPtr(new WorkspacePointCloud(
         cloud->getPointCloud(), ElementProperties{{"ElapsedTime", "about an hour"}, {"PresetCategory", "Probe"}})));
     WorkspaceControlPointPtr point(new WorkspaceControlPoint);
@@ -378,7 +379,7 @@ TEST_F(ProcessingReportOnTheObjectRing, EverySectionWithTheDemAndOrthophotoPages
           std::string("3D Reconstruction Info"), std::string("Control Points"), std::string("GCP Alpha"),
           std::string("Mean Reprojection Error Distribution"), std::string("Mean GSD: "), oriented,
           std::string("Computation Time: 1d 2h 3m 4s"), std::string("Computation Time: N/A"),
-          std::string("Preset Type: Probe"), std::string("BA Mean Square Error: "), std::string("Orthophotos"),
+          std::string("Preset Type: Probe"), std::string("Preset Type: N/A"), std::string("BA Mean Square Error: "), std::string("Orthophotos"),
           std::string("ring_dem"), std::string("ring_ortho")})
         EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
     // The DEM and the orthophoto each on a page of their own, with a picture:
