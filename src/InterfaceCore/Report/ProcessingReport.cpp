@@ -127,8 +127,6 @@ ProcessingReport::ProcessingReport(const WorkspaceDocument& document, Processing
 
 ProcessingReport::~ProcessingReport() = default;
 
-QString ProcessingReport::tr(const char* text) { return QCoreApplication::translate("ProcessingReportDialog", text); }
-
 ProcessingReportSummary ProcessingReport::write(const ProcessingReportOptions& options)
 {
     ProcessingReportSummary summary;

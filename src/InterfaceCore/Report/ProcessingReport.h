@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include <QCoreApplication>
 #include <QDate>
 #include <QImage>
 #include <QString>
@@ -76,6 +77,8 @@ struct ProcessingReportSummary {
 };
 
 class ProcessingReport {
+    // The report's texts are translated in the dialog's context.
+    Q_DECLARE_TR_FUNCTIONS(ProcessingReportDialog)
 public:
     ProcessingReport(const WorkspaceDocument& document, ProcessingReportPictures& pictures);
     ~ProcessingReport();
@@ -84,9 +87,6 @@ public:
 
     // Builds the report and writes it to options.outputPath.
     ProcessingReportSummary write(const ProcessingReportOptions& options);
-
-    // The texts of the report, translated in the report's context.
-    static QString tr(const char* text);
 
 private:
     void writeTitlePage();
