@@ -455,11 +455,22 @@ TEST_F(ProcessingReportOnTheObjectRing, AFolderThatTakesNoFileOrFillsUpLeavesNei
             continue;
         SCOPED_TRACE(c.folder);
         options.outputPath = path(QString(c.folder) + "/report.pdf");
+        // A report saved before in the folder that fills up stays as it was.
+        const bool earlier = QFile(options.outputPath).open(QIODevice::WriteOnly);
+        if (earlier) {
+            QFile file(options.outputPath);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write("earlier") == 7);
+        }
         ProcessingReport report(document, pictures);
         const ProcessingReportSummary summary = report.write(options);
         EXPECT_FALSE(summary.written);
         EXPECT_NE(summary.message.find(c.message), std::string::npos) << summary.message;
-        EXPECT_TRUE(filesIn(path(c.folder)).isEmpty()) << filesIn(path(c.folder)).join(", ").toStdString();
+        EXPECT_EQ(filesIn(path(c.folder)), earlier ? QStringList{"report.pdf"} : QStringList());
+        if (earlier) {
+            QFile file(options.outputPath);
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            EXPECT_EQ(file.readAll(), QByteArray("earlier"));
+        }
         EXPECT_TRUE(filesIn(path("tmp")).isEmpty()) << filesIn(path("tmp")).join(", ").toStdString();
     }
 }
