@@ -38,6 +38,7 @@ const std::vector<Target>& targets()
         {"batch_file", batchFile},
         {"control_distances", controlDistances},
         {"settings_ini", settingsIni},
+        {"settings_form", settingsForm},
         {"wav_header", wavHeader},
         {"calibration_files", calibrationFiles},
         {"concatenated_images", concatenatedImages},

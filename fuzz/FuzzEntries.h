@@ -65,6 +65,9 @@ bool batchFile(const std::uint8_t* data, std::size_t size);
 // A control-distances text file through the import's checks and matching.
 bool controlDistances(const std::uint8_t* data, std::size_t size);
 bool settingsIni(const std::uint8_t* data, std::size_t size);
+// A settings form's entries of one category, checked against expected keys
+// and loaded into a store.
+bool settingsForm(const std::uint8_t* data, std::size_t size);
 // A custom chime through the PCM WAV check.
 bool wavHeader(const std::uint8_t* data, std::size_t size);
 // A calibration report or XML calibration internals.

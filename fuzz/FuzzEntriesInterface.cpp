@@ -1,4 +1,4 @@
-// Batch files, the settings store's ini files, the calibration reports, XML
+// Batch files, the settings store's ini files and settings forms, the calibration reports, XML
 // calibration internals and concatenated images of the shared helpers, and
 // the chime's WAV header check.
 #include "FuzzEntries.h"
@@ -13,6 +13,7 @@
 #include "InterfaceCore/ControlPoints/ControlPointsAlignment.h"
 #include "InterfaceCore/InterfaceHelpers.h"
 #include "InterfaceCore/Options/WavFileCheck.h"
+#include "InterfaceCore/SettingsEntries.h"
 #include "InterfaceCore/Measurements/ControlDistancesImporter.h"
 #include "Workspace/ApplicationContext.h"
 #include "Workspace/UndoCommand.h"
@@ -209,6 +210,36 @@ bool constraintFiles(const std::uint8_t* data, std::size_t size)
         else if (c.hasFullTarget() && !(std::isfinite(c.target[0]) && c.useToAlign))
             __builtin_trap();
     return error.isEmpty();
+}
+
+bool settingsForm(const std::uint8_t* data, std::size_t size)
+{
+    static const std::string folder = scratchFolder("form");
+    const std::string path = folder + "form.xml";
+    writeFile(path, data, size);
+    const QString file = QString::fromStdString(path);
+    bool readable = false;
+    const SettingsEntries entries = readSettingsEntries(file, "Miravel", &readable);
+    // Every entry read and every expected key has exactly one status; the
+    // form is complete exactly when the required key was read.
+    const std::map<std::string, int> expected = {{"MaxResolution", 0}, {"PInlier", 1}};
+    std::map<std::string, int> statuses;
+    const bool complete = compareSettingsEntries(expected, entries, statuses);
+    bool required = false;
+    for (const auto& entry : entries) {
+        if (!statuses.count(entry.first))
+            __builtin_trap();
+        required = required || entry.first == "MaxResolution";
+    }
+    for (const auto& key : expected)
+        if (!statuses.count(key.first))
+            __builtin_trap();
+    if (complete != required)
+        __builtin_trap();
+    // Into a store as the options dialogs load a form.
+    SettingsQt store(false, true);
+    loadSettingsCategoryFile(file, "Miravel", store);
+    return readable;
 }
 
 bool wavHeader(const std::uint8_t* data, std::size_t size)

@@ -634,6 +634,19 @@ Seeds makeSeeds(const std::string& target, const std::string& scratch)
     } else if (target == "control_distances") {
         seeds.emplace_back("quoted", "\"Point 1\" \"Point 2\" 1.5\r\nA,B,2\n\nA\t\"Point 1\"\t3\n");
         seeds.emplace_back("missing-name", "A B 1\nA Nowhere 2\n");
+    } else if (target == "settings_form") {
+        SettingsQt form(false, true);
+        form.setValue("Miravel", "MaxResolution", 4000);
+        form.setValue("Miravel", "PInlier", 0.8);
+        const QString path = QString::fromStdString(scratch + "/form.xml");
+        form.writeXml(path, QStringList(), false, true);
+        seeds.emplace_back("written", readFile(scratch + "/form.xml"));
+        seeds.emplace_back("repeated-and-unknown",
+                           "<?xml version=\"1.0\"?>\n<Settings><Category name=\"Miravel\">"
+                           "<Entry key=\"MaxResolution\" value=\"3000\"/><Entry value=\"2000\"/>"
+                           "<Entry key=\"Nowhere\" value=\"1\" hidden=\"1\"/><Entry key=\"Other\"/>"
+                           "</Category><Category name=\"Stereo\"><Entry key=\"PInlier\" value=\"2\"/>"
+                           "</Category></Settings>\n");
     } else if (target == "settings_ini") {
         seeds.emplace_back("saved", iniFile(scratch));
     } else if (target == "wav_header") {

@@ -17,6 +17,8 @@ set(_vesk_long_tests
   RenderedClusterMerger.AddsFourPhotosToAnOrientedHalfRing 189
   tools.OrientsTheSampleScene 167
   ConsoleBatchOnTheObjectRing.BatchRunsTheSampleSceneInTheBackgroundIntoItsProject 40
+  ProcessingReportOnTheObjectRing.EverySectionWithTheDemAndOrthophotoPagesOpensInQpdfAndPoppler 40
+  ProcessingReportOnTheObjectRing.AFolderThatTakesNoFileOrFillsUpLeavesNeitherReportNorPictures 40
   RenderedMiravel.OrientsTheObjectRingIncrementally 135
   MiddleburyMiravel.OrientsTheTempleAndDinoRings 118
   RenderedClusterMerger.JoinsTwoHalvesOfTheObjectRing 95

@@ -28,6 +28,7 @@
 #include "Interface/PhotoViews/GraphicsImageItem.h"
 #include "Interface/PhotoViews/GraphicsPolylineItem.h"
 #include "InterfaceCore/Dem/DEMRenderer.h"
+#include "InterfaceCore/Dem/DemFile.h"
 #include "InterfaceCore/Dem/DemRaster.h"
 #include "InterfaceCore/ProgressBarQt.h"
 #include "Output/GeoTiffReader.h"
@@ -225,25 +226,10 @@ void DEMViewerDialog::openFile(const QString& path)
                 return;
             }
             georeference = reader.worldFile();
-            // Integer samples as a fraction of their full range.
-            const float scale =
-                raster.floatingPoint ? 1.0f : static_cast<float>(1.0 / (std::ldexp(1.0, raster.bitsPerSample) - 1.0));
+            DemFile::fromRaster(raster, dem);
             const std::size_t n = static_cast<std::size_t>(raster.width) * raster.height;
-            dem.assign(raster.width, raster.height, 1, 2, 0.0f);
-            float* altitude = dem.data(0, 0, 0, 0);
-            float* mask = dem.data(0, 0, 0, 1);
-            const float* first = raster.samples.data();
-            const float* last = first + n * static_cast<std::size_t>(raster.channels - 1);
-            for (std::size_t i = 0; i < n; ++i) {
-                if (raster.channels == 1) {
-                    const bool valid = !std::isnan(first[i]);
-                    altitude[i] = valid ? first[i] * scale : 0.0f;
-                    mask[i] = valid ? 1.0f : 0.0f;
-                } else {
-                    altitude[i] = first[i] * scale;
-                    mask[i] = last[i] * scale;
-                }
-            }
+            const float* altitude = dem.data(0, 0, 0, 0);
+            const float* mask = dem.data(0, 0, 0, 1);
             progress.update("Calculating range...");
             for (std::size_t i = 0; i < n; ++i) {
                 if ((i % static_cast<std::size_t>(raster.width)) == 0 && aborted)

@@ -26,6 +26,7 @@ class QDockWidget;
 class QMenu;
 class QToolBar;
 class DropHandler;
+class ProcessingReportDialog;
 class QUrl;
 class RenderDocument;
 class SelectionManager;
@@ -96,6 +97,11 @@ public:
     QDockWidget* dockWidget(int id) const { return mDocks.value(id, nullptr); }
     QMenu* menu(int id) const { return mMenus.value(id, nullptr); }
     QToolBar* toolBar(int id) const { return mToolBars.value(id, nullptr); }
+
+    // Export > Export Processing Report PDF (MainWindowReport.cpp): a new
+    // report window over the project and the 3-D view, shown without
+    // blocking; null when the project's photos are missing.
+    ProcessingReportDialog* openProcessingReport();
 
     // The one open editing tool window, null while none is open.
     QWidget* currentToolWindow() const { return mCurrentToolWindow; }

@@ -1,0 +1,57 @@
+#include "InterfaceCore/Dem/DemFile.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "InterfaceCore/Dem/DemRaster.h"
+#include "Output/GeoTiffReader.h"
+
+void DemFile::convert(const float* samples, int width, int height, int channels, int bitsPerSample,
+                      bool floatingPoint, DemRaster& dem)
+{
+    // Integer samples as a fraction of their full range.
+    const float scale = floatingPoint ? 1.0f : static_cast<float>(1.0 / (std::ldexp(1.0, bitsPerSample) - 1.0));
+    const std::size_t n = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+    dem.assign(width, height, 1, 2, 0.0f);
+    if (n == 0 || channels < 1)
+        return;
+    float* altitude = dem.data(0, 0, 0, 0);
+    float* mask = dem.data(0, 0, 0, 1);
+    const float* first = samples;
+    const float* last = first + n * static_cast<std::size_t>(channels - 1);
+    for (std::size_t i = 0; i < n; ++i) {
+        if (channels == 1) {
+            const bool valid = !std::isnan(first[i]);
+            altitude[i] = valid ? first[i] * scale : 0.0f;
+            mask[i] = valid ? 1.0f : 0.0f;
+        } else {
+            altitude[i] = first[i] * scale;
+            mask[i] = last[i] * scale;
+        }
+    }
+}
+
+bool DemFile::read(const std::string& path, DemRaster& dem, float& lowest, float& highest, std::string& error)
+{
+    lowest = 3.4028235e38f;
+    highest = -3.4028235e38f;
+    GeoTiffReader reader(path);
+    GeoTiffReader::Raster raster;
+    if (!reader.readRaster(raster)) {
+        error = reader.errorMessage();
+        return false;
+    }
+    fromRaster(raster, dem);
+    if (dem.is_empty())
+        return true;
+    const std::size_t n = static_cast<std::size_t>(dem.width()) * static_cast<std::size_t>(dem.height());
+    const float* altitude = dem.data(0, 0, 0, 0);
+    const float* mask = dem.data(0, 0, 0, 1);
+    for (std::size_t i = 0; i < n; ++i) {
+        if (mask[i] == 0.0f || std::isnan(altitude[i]))
+            continue;
+        lowest = std::min(lowest, altitude[i]);
+        highest = std::max(highest, altitude[i]);
+    }
+    return true;
+}
