@@ -16,7 +16,6 @@ constexpr const char* controlPoints = "the control points";
 constexpr const char* orientationDialogs = "the orientation dialogs of the control points";
 constexpr const char* videoRecording = "the video recording dialog";
 // The stand-alone utilities' dialogs
-constexpr const char* imageTools = "the inspection views";
 constexpr const char* calibration = "the calibration wizard";
 constexpr const char* cloudService = "the cloud computing service";
 // The project panel's entries
@@ -36,7 +35,6 @@ const std::vector<PendingActions::Row> rows = {
     {"UtilsMenu/Panoramas", modelLoader},
     {"UtilsMenu/Aubrel", cloudService},
     {"UtilsMenu/CameraCalibration", calibration},
-    {"UtilsMenu/MatchesViewer", imageTools},
     {"HelpMenu/CheckForUpdates", updater},
     {"ExportMenuAction", importExport},
     {"ExportToolBar", importExport},
