@@ -4,7 +4,7 @@
 // first camera and its first partner in project order; the second page
 // joins the two observations of every shared point, shows the engine's
 // reprojection errors, draws a marker at every match and thins them with
-// the slider.
+// the slider. Without the photos nothing opens.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,6 +13,7 @@
 #include <set>
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QLabel>
 #include <QSlider>
 #include <QTest>
@@ -180,4 +181,11 @@ TEST_F(MatchesViewerWindow_, JoinsTheObservationsOfEverySharedPointWithTheEngine
     };
     chooseFromMenu("UtilsMenu", "UtilsMenu/MatchesViewer");
     EXPECT_TRUE(seen);
+
+    // A project whose photos are missing opens nothing.
+    seen = false;
+    document.setPhotosAvailable(false);
+    chooseFromMenu("UtilsMenu", "UtilsMenu/MatchesViewer");
+    QApplication::processEvents();
+    EXPECT_FALSE(seen);
 }
