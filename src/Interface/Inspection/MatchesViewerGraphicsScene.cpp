@@ -54,7 +54,11 @@ QPixmap MatchesViewerGraphicsScene::photograph(const WorkspaceCameraPtr& camera)
 {
     if (!camera)
         return QPixmap();
-    const QString key = QString::fromLatin1(camera->getName().c_str());
+    // The name alone would give one project's photo to another's camera of
+    // the same name: the photo's path is part of the key.
+    const VeskCore::Pointer0<DozuViD::Camera> engine = camera->getCamera();
+    const QString key = QString::fromStdString(camera->getName()) + QLatin1Char('\n') +
+                        QString::fromStdString(engine ? engine->getImagePath() : std::string());
     QPixmap pixmap;
     if (QPixmapCache::find(key, &pixmap))
         return pixmap;

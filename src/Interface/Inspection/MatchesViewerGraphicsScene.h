@@ -3,7 +3,8 @@
 // the matches drawn on top: a circle in each photograph joined by a line of
 // the match's colour, and a square per observation of one photograph only.
 // Markers keep their on-screen size at every zoom; the lines are one screen
-// pixel wide. Positions outside their photograph are not drawn.
+// pixel wide. Positions outside their photograph are not drawn. Photographs
+// are shared through the pixmap cache, keyed by camera name and photo path.
 #include <QColor>
 #include <QGraphicsScene>
 #include <QList>

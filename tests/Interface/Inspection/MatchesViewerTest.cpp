@@ -158,6 +158,16 @@ TEST_F(MatchesViewerParts, AMissingPhotographKeepsTheSceneAsItWas)
     EXPECT_EQ(canvas.pixel(10, 10), QColor(Qt::white).rgb());
 }
 
+TEST_F(MatchesViewerParts, CamerasOfTheSameNameShowTheirOwnPhotographs)
+{
+    // As two projects opened one after the other may name their photos.
+    MatchesViewerGraphicsScene first(camera("view", 0, 64, 48), camera("other", 1, 64, 48));
+    MatchesViewerGraphicsScene second(camera("view", 0, 32, 20), camera("other", 1, 40, 30));
+    EXPECT_EQ(first.leftImage().size(), QSize(64, 48));
+    EXPECT_EQ(second.leftImage().size(), QSize(32, 20));
+    EXPECT_EQ(second.sceneRect(), QRectF(0, 0, 72, 30));
+}
+
 TEST_F(MatchesViewerParts, ViewZoomsBetweenTheFittedScaleAndThirtyTimesIt)
 {
     MatchesViewerGraphicsView view(camera("left", 0, 64, 48), camera("right", 1, 64, 48));
