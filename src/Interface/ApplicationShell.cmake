@@ -3,6 +3,8 @@
 # of DejaVu Sans) and the translations, with Qt's own catalogues from
 # qttranslations5-l10n.
 target_link_libraries(Interface PUBLIC Platform)
+# The control-point matcher behind the multi-camera point's matching.
+target_link_libraries(Interface PUBLIC Workflow)
 set(RES "${CMAKE_CURRENT_SOURCE_DIR}/resources")
 find_file(VESK_SPLASH_FONT DejaVuSans-ExtraLight.ttf PATHS /usr/share/fonts/truetype/dejavu REQUIRED)
 set(FONT "${VESK_SPLASH_FONT}")

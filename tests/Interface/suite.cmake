@@ -89,6 +89,16 @@ if(VESK_XVFB_RUN)
   set_tests_properties(Interface.ProcessingReportUnderXvfb PROPERTIES
     ENVIRONMENT "QT_QPA_PLATFORM=xcb" LABELS "Interface;gl" TIMEOUT 600 FIXTURES_REQUIRED scene_object_ring)
 endif()
+
+# The matches viewer from its Utilities entry on the object ring, under a
+# real X server.
+vesk_suite_uses_scenes(Interface FIXTURES scene_object_ring MATCHING "MatchesViewerWindow_")
+if(VESK_XVFB_RUN)
+  add_test(NAME Interface.MatchesViewerUnderXvfb
+    COMMAND ${VESK_XVFB_RUN} $<TARGET_FILE:test_Interface> "--gtest_filter=MatchesViewerWindow_*")
+  set_tests_properties(Interface.MatchesViewerUnderXvfb PROPERTIES
+    ENVIRONMENT "QT_QPA_PLATFORM=xcb" LABELS "Interface;gui" TIMEOUT 600 FIXTURES_REQUIRED scene_object_ring)
+endif()
 # The section tools from the Tools menu on the object ring's mesh and cloud.
 if(VESK_XVFB_RUN)
   add_test(NAME Interface.SectionsUnderXvfb

@@ -13,7 +13,6 @@ constexpr const char* toolsMenu = "the tools menu";
 constexpr const char* importExport = "the import and export dialogs";
 constexpr const char* orientationDialogs = "the orientation dialogs of the control points";
 // The stand-alone utilities' dialogs
-constexpr const char* imageTools = "the inspection views";
 constexpr const char* calibration = "the calibration wizard";
 constexpr const char* cloudService = "the cloud computing service";
 
@@ -30,7 +29,6 @@ const std::vector<PendingActions::Row> rows = {
     {"UtilsMenu/Panoramas", modelLoader},
     {"UtilsMenu/Aubrel", cloudService},
     {"UtilsMenu/CameraCalibration", calibration},
-    {"UtilsMenu/MatchesViewer", imageTools},
     {"ExportMenuAction", importExport},
     {"ExportToolBar", importExport},
     {"ImportMenuAction", importExport},

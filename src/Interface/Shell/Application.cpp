@@ -40,6 +40,7 @@
 #include "Rendering/SelectionHighlight.h"
 #include "Interface/Shell/Splash.h"
 #include "Interface/Shell/UserDialogs.h"
+#include "Interface/Shell/WorkflowPointMatcher.h"
 #include "InterfaceSettings/SettingsQt.h"
 #include "Platform/CrashSignals.h"
 #include "Rendering/CameraKeyMapper.h"
@@ -185,6 +186,7 @@ void Application::build(int& argc, char** argv)
 
     mSettings = new SettingsQt(true, true);
     mContext.setSettings(mSettings);
+    WorkflowPointMatcher::install(mSettings);
     mSound = std::make_unique<QtSoundPlayer>();
     mContext.setSound(mSound.get());
     // The crash report of a signal runs in a fresh image: it is told the
@@ -343,6 +345,7 @@ Application::~Application()
     mKeyPointsTracker = nullptr;
     delete mWorkspaceDocument;
     mWorkspaceDocument = nullptr;
+    CamerasPointMatcher::setFactory(nullptr);
     mContext.setSettings(nullptr);
     mContext.setSound(nullptr);
     mSound.reset();

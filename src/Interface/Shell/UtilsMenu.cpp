@@ -8,6 +8,7 @@
 
 #include "Interface/Batch/BatchDialog.h"
 #include "Interface/Common/ExternalMaskingTool.h"
+#include "Interface/Inspection/MatchesViewerWizard.h"
 #include "Interface/Inspection/QualityIndexDialog.h"
 #include "Interface/Orthophoto/DEMViewerDialog.h"
 #include "Interface/Wizards/ProjectWizard.h"
@@ -59,6 +60,7 @@ UtilsMenu::~UtilsMenu() = default;
 QToolBar* UtilsMenu::createToolBar()
 {
     connect(&mWindow->workspaceDocument(), &WorkspaceDocument::changed, this, &UtilsMenu::workspaceChanged);
+    workspaceChanged(false);
     return makeToolBar("UtilsToolBar", {mTivora});
 }
 
@@ -144,6 +146,15 @@ void UtilsMenu::openDemViewerUtility()
 {
     DEMViewerDialog dialog(mWindow->services(), mWindow);
     mWindow->context().prompts().exec(dialog);
+}
+
+void UtilsMenu::openMatchesViewer()
+{
+    const InterfaceServices services = mWindow->services();
+    if (services.warnIfPhotosMissing(true))
+        return;
+    MatchesViewerWizard wizard(services, mWindow);
+    mWindow->context().prompts().exec(wizard);
 }
 
 void UtilsMenu::openImageQIUtility()

@@ -48,6 +48,8 @@ public slots:
     // A new quality index window, not blocking the main window; several
     // may be open.
     void openImageQIUtility();
+    // The matches viewer wizard, modal; nothing when the photos are missing.
+    void openMatchesViewer();
     // The elevation-model viewer, modal, empty.
     void openDemViewerUtility();
     // The utilities whose dialogs are not built yet: they do nothing, and
@@ -56,7 +58,6 @@ public slots:
     void openEquirectangularPanoramasUtility() {}
     void openAubrel() {}
     void openRuvek() {}
-    void openMatchesViewer() {}
     void openDslrManager();
     void openSteamWorkshopUploader() {}
 

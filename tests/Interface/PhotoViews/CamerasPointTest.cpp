@@ -6,6 +6,8 @@
 #include <cmath>
 #include <fstream>
 #include <limits>
+#include <map>
+#include <set>
 #include <memory>
 #include <sstream>
 
@@ -28,6 +30,9 @@
 #include "Interface/PhotoViews/GraphicsSimpleTextBoxItem.h"
 #include "InterfaceCore/InterfaceTestSupport.h"
 #include "Interface/PhotoViews/PhotoViewsSupport.h"
+#include "Interface/Shell/WorkflowPointMatcher.h"
+#include "VeskBramor/StereoSceneSupport.h"
+#include "DozuViD/PointCloud.h"
 #include "VeskCore/Math/CvUtils.h"
 
 namespace {
@@ -437,4 +442,57 @@ TEST(CamerasPoint, MatchingAddsTheFoundPositionWhenItsScoreIsHighEnough)
     }
     none.clearObservations();
     CamerasPointMatcher::setFactory(nullptr);
+}
+
+TEST(CamerasPointScene, MatchingFindsTheRingPointInAThirdPhoto)
+{
+    InterfaceTest::ensureApplication();
+    const VeskTest::RenderedScene scene = VeskTest::loadScene("object_ring");
+    const StereoTest::SceneMesh all = StereoTest::readMesh(scene.meshPath);
+    const StereoTest::SceneMesh object = StereoTest::readMesh(scene.objectMeshPath);
+    const std::vector<VeskCore::Pointer0<DozuViD::Camera>> cameras = StereoTest::makeCameras(scene);
+    const float scale = 0.25f;
+    const std::vector<Eigen::MatrixXf> depths = StereoTest::renderTruthDepths(scene, scale, all);
+    StereoTest::SparseSeedOptions options;
+    options.surfaceSamples = 2000;
+    options.maxPoints = 40;
+    VeskTest::SyntheticRandom random(43);
+    const StereoTest::SparseSeed seed = StereoTest::makeSparseSeed(
+        scene, cameras, all, depths, scale, StereoTest::sceneBox(object, 0.1), options, random);
+    std::vector<WorkspaceCameraPtr> elements;
+    std::map<const DozuViD::Camera*, int> ringIndex;
+    for (const auto& camera : cameras) {
+        ringIndex[camera.get()] = static_cast<int>(elements.size());
+        elements.push_back(WorkspaceCameraPtr(new WorkspaceCamera(camera, nullptr, 0, 0)));
+    }
+    const int n = static_cast<int>(elements.size());
+    WorkflowPointMatcher::install(nullptr);
+    int marked = 0, added = 0, close = 0;
+    for (DozuViD::Point* sparse : seed.cloud->getPoints()) {
+        std::set<int> seeing;
+        for (DozuViD::Camera* camera : sparse->getCameras())
+            seeing.insert(ringIndex.at(camera));
+        const Eigen::Vector3d X = sparse->getPosition().col(0);
+        // Marked in the two ring neighbours of a photo that sees it too.
+        for (const int target : seeing) {
+            const int before = (target + n - 1) % n, after = (target + 1) % n;
+            if (!seeing.count(before) || !seeing.count(after))
+                continue;
+            CamerasPoint point;
+            point.addObservation(elements[before], toPoint(scene.cameras[before].project(X)));
+            point.addObservation(elements[after], toPoint(scene.cameras[after].project(X)));
+            ++marked;
+            if (GraphicsCameraPointItem* item = point.addObservationByMatching(elements[target], 0.5)) {
+                ++added;
+                const QPointF truth = toPoint(scene.cameras[target].project(X));
+                close += QLineF(item->position(), truth).length() <= 1.0 + 1e-9;
+            }
+            point.clearObservations();
+            break;
+        }
+    }
+    CamerasPointMatcher::setFactory(nullptr);
+    ASSERT_GE(marked, 10);
+    EXPECT_GE(added, marked / 2) << added << " of " << marked;
+    EXPECT_GE(close, added / 2) << close << " of " << added;
 }

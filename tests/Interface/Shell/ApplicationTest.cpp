@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QRadioButton>
 
+#include "Interface/PhotoViews/CamerasPointMatcher.h"
 #include "Interface/Shell/ApplicationFixture.h"
 #include "Interface/ProjectSetup/Calibration/COCmanager.h"
 #include "Interface/Shell/IgnorableWarningDialog.h"
@@ -72,6 +73,8 @@ TEST(ApplicationStartup, StagesArriveInOrderWithTheirSplashMessages)
     };
     Application& app = fixture.start();
     VeskCore::Logger::instance().removeListener(&recorder);
+    // The multi-camera point matches with the control-point matcher.
+    EXPECT_TRUE(CamerasPointMatcher::create(7, 5, 10.0));
 
     const std::vector<std::string> expected = {
         "splash Initializing application...", "splash Initializing workspace...", "log Initialize Workspace",

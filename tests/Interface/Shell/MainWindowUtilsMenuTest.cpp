@@ -93,7 +93,7 @@ TEST_F(Utils_, EntriesInTheirOrderWithTheWaitingOnesHidden)
         {"UtilsMenu/CameraCalibration", "Launch Camera Calibration", false},
         {"UtilsMenu/Dslr", "DSLR remote shooting", true},
         {"UtilsMenu/DemViewer", "DEM Viewer Utility", true},
-        {"UtilsMenu/MatchesViewer", "Matches Viewer", false},
+        {"UtilsMenu/MatchesViewer", "Matches Viewer", true},
         {"UtilsMenu/Batch", "Batch", true},
     };
     const QList<QAction*> actions = menu().actions();
@@ -102,7 +102,9 @@ TEST_F(Utils_, EntriesInTheirOrderWithTheWaitingOnesHidden)
         EXPECT_EQ(actions[i]->objectName().toStdString(), rows[i].name);
         EXPECT_EQ(actions[i]->text().toStdString(), rows[i].text);
         EXPECT_EQ(actions[i]->isVisible(), rows[i].shown) << rows[i].name;
-        EXPECT_EQ(actions[i]->isEnabled(), rows[i].shown) << rows[i].name;
+        // The matches viewer waits for a project with two oriented cameras.
+        const bool needsCameras = std::string(rows[i].name) == "UtilsMenu/MatchesViewer";
+        EXPECT_EQ(actions[i]->isEnabled(), rows[i].shown && !needsCameras) << rows[i].name;
     }
     EXPECT_EQ(menu().title(), "&Utilities");
     EXPECT_EQ(window->toolBar(MainWindow::UtilsToolBarId)->actions(), QList<QAction*>{menu().tivoraAction()});
