@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include <QApplication>
 #include <QGraphicsEllipseItem>
 #include <QGraphicsRectItem>
 #include <QImage>
