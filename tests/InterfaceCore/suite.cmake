@@ -18,3 +18,7 @@ set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${hook}")
 # The test helpers start a QApplication, which the dialogs' suite shares.
 find_package(Qt5 5.15 REQUIRED COMPONENTS Widgets)
 target_link_libraries(test_InterfaceCore PRIVATE Qt5::Widgets)
+
+# The FBX export is read back through Assimp's importer.
+find_package(assimp REQUIRED)
+target_link_libraries(test_InterfaceCore PRIVATE assimp::assimp)
