@@ -11,7 +11,6 @@ namespace {
 constexpr const char* modelLoader = "the model loader";
 constexpr const char* toolsMenu = "the tools menu";
 constexpr const char* updater = "the update wizard";
-constexpr const char* importExport = "the import and export dialogs";
 constexpr const char* controlPoints = "the control points";
 constexpr const char* orientationDialogs = "the orientation dialogs of the control points";
 constexpr const char* videoRecording = "the video recording dialog";
@@ -38,11 +37,12 @@ const std::vector<PendingActions::Row> rows = {
     {"UtilsMenu/CameraCalibration", calibration},
     {"UtilsMenu/MatchesViewer", imageTools},
     {"HelpMenu/CheckForUpdates", updater},
-    {"ExportMenuAction", importExport},
-    {"ExportToolBar", importExport},
-    {"ImportMenuAction", importExport},
+    // Export menu: the dialogs of other tools
+    {"ExportMenu/ControlPoints", controlPoints},
+    {"ExportMenu/ProcessingReport", "the processing report"},
+    // Import menu: the workspace merging wizard
+    {"ImportMenu/Workspace", "the workspace merging wizard"},
     // The project panel's context menus
-    {"StereoTexturedMeshListDelegate/Export", importExport},
     {"StereoMeshListDelegate/MakeStructured", editingTools},
     {"StereoPointCloudListDelegate/MakeStructured", editingTools},
     // The camera navigator's menu
