@@ -30,10 +30,11 @@ bool write(const QImage& view, const QString& path, const QString& applicationNa
     const QString line =
         applicationName + QCoreApplication::translate("ViewPdfPage", " - ") + date.toString("MM-dd-yyyy ");
     painter.drawText(QRect(L, T + kLogo, W - L - R, kLine), Qt::AlignRight | Qt::AlignVCenter, line);
-    const QImage logo =
-        QImage(":/Icons/icon128.png").scaled(kLogo, kLogo, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-    if (!logo.isNull())
+    const QImage icon(":/Icons/icon128.png");
+    if (!icon.isNull()) {
+        const QImage logo = icon.scaled(kLogo, kLogo, Qt::KeepAspectRatio, Qt::SmoothTransformation);
         painter.drawImage(W - R - logo.width(), T, logo);
+    }
     return painter.end();
 }
 
