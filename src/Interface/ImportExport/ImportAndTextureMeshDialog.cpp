@@ -278,8 +278,9 @@ void ImportAndTextureMeshDialog::onAcceptButton()
             return summary;
         },
         tr("Error generating texture."));
-    if (result)
-        document.pushCommand(
-            new AddStereoTexturedMeshCommand(&document, WorkspaceStereoTexturedMeshPtr(new WorkspaceStereoTexturedMesh(result))));
+    if (result) {
+        const WorkspaceStereoTexturedMeshPtr element(new WorkspaceStereoTexturedMesh(result));
+        document.pushCommand(new AddStereoTexturedMeshCommand(&document, element));
+    }
     accept();
 }

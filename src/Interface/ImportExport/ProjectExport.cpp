@@ -54,7 +54,9 @@ void run(const InterfaceServices& services, QWidget* parent)
     }
     ExportJobRunner::run(
         services, parent, "Exporting Project", false, prefix,
-        [document, prefix](VeskCore::ProgressBar* progress) { return ProjectFilesExport(*document).run(prefix, progress); },
+        [document, prefix](VeskCore::ProgressBar* progress) {
+            return ProjectFilesExport(*document).run(prefix, progress);
+        },
         tr("Failed to export workspace. Please check write permission."));
 }
 

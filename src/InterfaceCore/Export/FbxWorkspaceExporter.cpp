@@ -198,7 +198,8 @@ void FbxWorkspaceExporter::write(const std::string& path)
     header.add("FBXVersion").value(std::int32_t(7400));
     header.add("EncryptionType").value(std::int32_t(0));
     header.add("Creator").value("Ovt Corvane");
-    FbxBinaryWriter::Node& info = header.add("SceneInfo").value(objectName("GlobalInfo", "SceneInfo")).value("UserData");
+    FbxBinaryWriter::Node& info =
+        header.add("SceneInfo").value(objectName("GlobalInfo", "SceneInfo")).value("UserData");
     info.add("Type").value("UserData");
     info.add("Version").value(std::int32_t(100));
     FbxBinaryWriter::Node& meta = info.add("MetaData");
@@ -387,7 +388,8 @@ void FbxWorkspaceExporter::write(const std::string& path)
         connections.add("C").value("OP").value(textureId).value(materialId).value("DiffuseColor");
 
         const std::int64_t videoId = nextId++;
-        FbxBinaryWriter::Node& video = objects.add("Video").value(videoId).value(objectName(kTextureName, "Video")).value("Clip");
+        FbxBinaryWriter::Node& video =
+            objects.add("Video").value(videoId).value(objectName(kTextureName, "Video")).value("Clip");
         video.add("Type").value("Clip");
         video.add("Properties70").property("Path", "KString", "XRefUrl", "").value(m.texturePath);
         video.add("UseMipMap").value(std::int32_t(0));

@@ -90,7 +90,8 @@ ExportSummary ProjectFilesExport::run(const QString& prefix, VeskCore::ProgressB
         const DozuViD::Camera& c = *camera->getCamera();
         const std::string path = p + named(c.getName()) + ".ppm";
         std::string error;
-        noteFile(ExportText::writeFile(path, CameraParameterFiles::projectionMatrixText(c), error), path, summary, error);
+        const bool written = ExportText::writeFile(path, CameraParameterFiles::projectionMatrixText(c), error);
+        noteFile(written, path, summary, error);
     }
 
     // Sparse cloud and visibility

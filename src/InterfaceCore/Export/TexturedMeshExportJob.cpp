@@ -170,10 +170,9 @@ ExportSummary runTexturedMeshExport(const TexturedMeshExportRequest& request, Ve
         writer.setFaces(VeskIO::MeshWriter::IndexMatrix(mesh->mTriangles));
         writer.setTexCoords(mesh->mTexCoords);
         writer.setTextureFile(texturePath);
+        const std::string u3d = toEnginePath(request.tempPath + QStringLiteral("tmpu3dexp.u3d"));
         if (request.format == TexturedMeshExportFormat::Pdf3D)
-            checkTexturedWrite(writer.writeToPdf3D(path, toEnginePath(request.tempPath + QStringLiteral("tmpu3dexp.u3d")),
-                                                   request.comment.toStdString()),
-                               path, summary);
+            checkTexturedWrite(writer.writeToPdf3D(path, u3d, request.comment.toStdString()), path, summary);
         else
             checkTexturedWrite(writer.writeToU3D(path), path, summary);
         break;

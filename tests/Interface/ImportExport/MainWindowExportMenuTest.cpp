@@ -72,8 +72,9 @@ WorkspaceStereoTexturedMeshPtr texturedQuad(const std::string& name)
     for (int i = 0; i < 8 * 8 * 3; ++i)
         image.data()[i] = static_cast<unsigned char>(3 * i);
     const auto& m = *mesh->getStereoMesh();
-    WorkspaceStereoTexturedMeshPtr out(new WorkspaceStereoTexturedMesh(VeskCore::Pointer0<VeskBramor::StereoTexturedMesh>(
-        new VeskBramor::StereoTexturedMesh(m.vertices(), m.triangles(), uv, Eigen::MatrixXf(), image))));
+    const VeskCore::Pointer0<VeskBramor::StereoTexturedMesh> engine(
+        new VeskBramor::StereoTexturedMesh(m.vertices(), m.triangles(), uv, Eigen::MatrixXf(), image));
+    WorkspaceStereoTexturedMeshPtr out(new WorkspaceStereoTexturedMesh(engine));
     out->setName(name);
     return out;
 }
