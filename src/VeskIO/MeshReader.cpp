@@ -121,12 +121,22 @@ bool MeshReader::readPly(const std::string& path)
     else
         faces = Eigen::Map<const Eigen::VectorXi>(f.data(), f.size()).cast<std::uint32_t>();
     // Per-corner coordinates of the faces' texcoord lists go to their corner
-    // vertices, so that the container always holds them per vertex.
+    // vertices, so that the container holds them per vertex; when the
+    // corners of one vertex disagree they stay per corner (one column per
+    // face index), as no per-vertex form keeps them.
     const Eigen::MatrixXf& t = reader.getTexCoords();
     if (reader.hasPerCornerTexCoords() && f.rows() == 3 && t.cols() == f.size()) {
         texCoords = Eigen::MatrixXf::Zero(2, vertices.cols());
-        for (Eigen::Index i = 0; i < f.size(); ++i)
-            texCoords.col(f.data()[i]) = t.col(i);
+        std::vector<bool> set(std::size_t(vertices.cols()), false);
+        bool agree = true;
+        for (Eigen::Index i = 0; i < f.size() && agree; ++i) {
+            const auto v = std::size_t(f.data()[i]);
+            agree = !set[v] || texCoords.col(Eigen::Index(v)) == t.col(i);
+            texCoords.col(Eigen::Index(v)) = t.col(i);
+            set[v] = true;
+        }
+        if (!agree)
+            texCoords = t;
     } else {
         texCoords = t;
     }

@@ -234,3 +234,12 @@ if(VESK_XVFB_RUN)
   set_tests_properties(Interface.GpsMapUnderXvfb PROPERTIES
     ENVIRONMENT "QT_QPA_PLATFORM=xcb" LABELS "Interface;gui" TIMEOUT 600)
 endif()
+
+# The Export and Import menus from the menu bar, their dialogs drawn, on a
+# real X server.
+if(VESK_XVFB_RUN)
+  add_test(NAME Interface.ExportImportMenusUnderXvfb
+    COMMAND ${VESK_XVFB_RUN} $<TARGET_FILE:test_Interface> "--gtest_filter=ExportMenu_*")
+  set_tests_properties(Interface.ExportImportMenusUnderXvfb PROPERTIES
+    ENVIRONMENT "QT_QPA_PLATFORM=xcb" LABELS "Interface;gui" TIMEOUT 600)
+endif()

@@ -21,3 +21,7 @@ target_link_libraries(test_InterfaceCore PRIVATE Qt5::Widgets)
 # The update checker's tests sign their installers with libsodium.
 find_library(SODIUM_TEST_LIBRARY NAMES sodium REQUIRED)
 target_link_libraries(test_InterfaceCore PRIVATE ${SODIUM_TEST_LIBRARY})
+
+# The FBX export is read back through Assimp's importer.
+find_package(assimp REQUIRED)
+target_link_libraries(test_InterfaceCore PRIVATE assimp::assimp)

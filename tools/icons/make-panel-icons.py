@@ -68,6 +68,9 @@ def draw(name):
     elif name == "ExportTexturedMesh":
         mesh(img, ORANGE)
         export_arrow(img)
+    elif name == "Screenshot":
+        camera(img, BLUE)
+        disc(img, 24, 12, 2, YELLOW)
     elif name == "Remove":
         line(img, 7, 7, 25, 25, 5, RED)
         line(img, 25, 7, 7, 25, 5, RED)
@@ -82,7 +85,7 @@ def draw(name):
 
 NAMES = ["CameraList", "PointCloudList", "DensePointCloudList", "MeshesList", "TexturedMeshesList",
          "DrawingElementList", "ExportZuZ", "ExportStereoPoints", "ExportMesh", "ExportTexturedMesh",
-         "Remove", "Properties"]
+         "Screenshot", "Remove", "Properties"]
 
 if __name__ == "__main__":
     out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(

@@ -10,7 +10,6 @@ namespace {
 
 constexpr const char* modelLoader = "the model loader";
 constexpr const char* toolsMenu = "the tools menu";
-constexpr const char* importExport = "the import and export dialogs";
 constexpr const char* orientationDialogs = "the orientation dialogs of the control points";
 // The stand-alone utilities' dialogs
 constexpr const char* calibration = "the calibration wizard";
@@ -29,11 +28,8 @@ const std::vector<PendingActions::Row> rows = {
     {"UtilsMenu/Panoramas", modelLoader},
     {"UtilsMenu/Aubrel", cloudService},
     {"UtilsMenu/CameraCalibration", calibration},
-    {"ExportMenuAction", importExport},
-    {"ExportToolBar", importExport},
-    {"ImportMenuAction", importExport},
-    // The project panel's context menus
-    {"StereoTexturedMeshListDelegate/Export", importExport},
+    // Import menu: the workspace merging wizard
+    {"ImportMenu/Workspace", "the workspace merging wizard"},
     // Docks whose contents come later
     // Buttons of live panels
 };

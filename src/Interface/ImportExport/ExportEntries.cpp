@@ -3,10 +3,12 @@
 #include "Interface/Common/InterfaceServices.h"
 #include "Interface/ImportExport/ExportMVSMeshDialog.h"
 #include "Interface/ImportExport/ExportMVSPointDialog.h"
+#include "Interface/ImportExport/ExportTexturedMeshDialog.h"
 #include "Interface/ImportExport/ExportZuZDialog.h"
 #include "Workspace/ApplicationContext.h"
 #include "Workspace/UserPrompts.h"
 #include "Workspace/WorkspaceDocument.h"
+#include "Workspace/WorkspaceStereoTexturedMesh.h"
 
 namespace ExportEntries {
 
@@ -31,6 +33,18 @@ void exportDenseCloud(const InterfaceServices& services, const WorkspaceObjectLi
     if (!elements.isEmpty())
         index = std::max(0, int(clouds.indexOf(elements.front().toStereoPointCloud())));
     ExportMVSPointDialog dialog(services, index);
+    services.context().prompts().exec(dialog);
+}
+
+void exportTexturedMesh(const InterfaceServices& services, const WorkspaceObjectList& elements)
+{
+    if (services.workspaceDocument().getNumberOfStereoTexturedMeshes() == 0)
+        return;
+    QString name;
+    if (!elements.isEmpty())
+        if (const WorkspaceStereoTexturedMeshPtr mesh = elements.front().toStereoTexturedMesh())
+            name = QString::fromStdString(mesh->getName());
+    ExportTexturedMeshDialog dialog(services, name);
     services.context().prompts().exec(dialog);
 }
 

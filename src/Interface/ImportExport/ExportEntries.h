@@ -10,6 +10,7 @@ namespace ExportEntries {
 
 void exportMesh(const InterfaceServices& services, const WorkspaceObjectList& elements);
 void exportDenseCloud(const InterfaceServices& services, const WorkspaceObjectList& elements);
+void exportTexturedMesh(const InterfaceServices& services, const WorkspaceObjectList& elements);
 void exportCamerasAndPoints(const InterfaceServices& services);
 
 } // namespace ExportEntries

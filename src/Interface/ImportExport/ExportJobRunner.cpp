@@ -15,7 +15,7 @@
 namespace ExportJobRunner {
 
 ExportSummary run(const InterfaceServices& services, QWidget* parent, const QString& title, bool showButtons,
-                  const QString& target, const Job& job)
+                  const QString& target, const Job& job, const QString& failureText)
 {
     VeskCore::ProgressBar& progress = services.context().progress();
     const QByteArray titleText = title.toUtf8();
@@ -26,11 +26,14 @@ ExportSummary run(const InterfaceServices& services, QWidget* parent, const QStr
     progress.finish();
     if (!finished)
         summary.fail("The export stopped unexpectedly (see the log).");
-    if (!summary.succeeded())
-        services.showErrorMessageBox(QCoreApplication::translate("ExportJobRunner", "The export to %1 failed:\n%2")
-                                         .arg(QDir::toNativeSeparators(target),
-                                              QString::fromStdString(summary.message())),
-                                     parent);
+    if (!summary.succeeded()) {
+        const QString headline =
+            failureText.isEmpty()
+                ? QCoreApplication::translate("ExportJobRunner", "The export to %1 failed:")
+                      .arg(QDir::toNativeSeparators(target))
+                : failureText;
+        services.showErrorMessageBox(headline + QLatin1Char('\n') + QString::fromStdString(summary.message()), parent);
+    }
     return summary;
 }
 

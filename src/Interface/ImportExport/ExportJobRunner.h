@@ -21,8 +21,9 @@ using Job = std::function<ExportSummary(VeskCore::ProgressBar* progress)>;
 
 // The job's summary; a job that threw is a failure too. The job gets the
 // context's progress (started with the title; finished here in any case).
+// The error box opens with failureText when given, else names the target.
 ExportSummary run(const InterfaceServices& services, QWidget* parent, const QString& title, bool showButtons,
-                  const QString& target, const Job& job);
+                  const QString& target, const Job& job, const QString& failureText = QString());
 
 // Directories/Exports: the engine form of the folder.
 void rememberFolder(VeskCore::Settings* settings, const QString& folder);

@@ -1,4 +1,141 @@
 #include "Interface/Shell/ImportMenu.h"
 
-ImportMenu::ImportMenu(QWidget* parent) : Menu(parent) { setIdentity(tr("&Import"), "ImportMenu"); }
+#include <memory>
 
+#include <QDir>
+#include <QFileInfo>
+
+#include "Interface/Common/PendingActions.h"
+#include "Interface/ImportExport/ImportAndTextureMeshDialog.h"
+#include "Interface/Shell/DropHandler.h"
+#include "Interface/Shell/MainWindow.h"
+#include "Interface/Shell/ModelLoading.h"
+#include "InterfaceCore/ProgressBarQt.h"
+#include "VeskCore/ProgressBar.h"
+#include "VeskCore/Settings/Settings.h"
+#include "VeskIO/MeshReader.h"
+#include "Workspace/ApplicationContext.h"
+#include "Workspace/UserPrompts.h"
+#include "Workspace/WorkspaceDocument.h"
+
+ImportMenu::ImportMenu(MainWindow* parent) : Menu(parent), mWindow(parent)
+{
+    setIdentity(tr("&Import"), "ImportMenu");
+    mPointCloud = createAction("PointCloud", tr("Import point cloud"), QString(), QKeySequence(),
+                               tr("Import a point cloud into the current workspace"));
+    mMesh = createAction("Mesh", tr("Import mesh"), QString(), QKeySequence(),
+                         tr("Import a mesh into the current workspace"));
+    mTexturedMesh = createAction("MeshWithUVMap", tr("Import mesh with UV map"), QString(), QKeySequence(),
+                                 tr("Import a mesh file with uv map and compute texture on it"));
+    mWorkspace = createAction("Workspace", tr("Import and merge another workspace"), QString(), QKeySequence(),
+                              tr("Import another workspace and merge it with the current one..."));
+    addAction(mPointCloud);
+    addAction(mMesh);
+    addAction(mTexturedMesh);
+    addSeparator();
+    addAction(mWorkspace);
+    connect(mPointCloud, &QAction::triggered, this, &ImportMenu::importPointCloud);
+    connect(mMesh, &QAction::triggered, this, &ImportMenu::importMesh);
+    connect(mTexturedMesh, &QAction::triggered, this, &ImportMenu::importAndTextureMesh);
+    connect(mWorkspace, &QAction::triggered, this, &ImportMenu::importWorkspace);
+    connect(&parent->workspaceDocument(), &WorkspaceDocument::changed, this, &ImportMenu::workspaceChanged);
+    // The model entries wait for the loader the shell installs.
+    connect(this, &QMenu::aboutToShow, this, [this] {
+        PendingActions::setEnabled(mPointCloud, haveModelLoader());
+        PendingActions::setEnabled(mMesh, haveModelLoader());
+    });
+}
+
+QAction* ImportMenu::action(const QString& key) const
+{
+    for (QAction* a : actions())
+        if (a->objectName() == objectName() + QLatin1Char('/') + key)
+            return a;
+    return nullptr;
+}
+
+QString ImportMenu::modelFileFilter()
+{
+    QString all;
+    QStringList each;
+    for (const std::string& e : VeskIO::MeshReader::supportedExtensions()) {
+        const QString extension = QString::fromStdString(e).toLower();
+        all += QStringLiteral("*.%1 ").arg(extension);
+        each << QStringLiteral("%1 ( *.%2 )").arg(extension.toUpper(), extension);
+    }
+    return tr("All supported formats (") + all.trimmed() + QLatin1Char(')') +
+           (each.isEmpty() ? QString() : QStringLiteral(";;") + each.join(QStringLiteral(";;")));
+}
+
+bool ImportMenu::haveModelLoader() const { return bool(mWindow->dropHandler().targets().modelLoader); }
+
+void ImportMenu::workspaceChanged(bool)
+{
+    const WorkspaceDocument& document = mWindow->workspaceDocument();
+    PendingActions::setEnabled(mWorkspace, !document.isEmpty());
+    PendingActions::setEnabled(mTexturedMesh, document.getNumberOfPointClouds() > 0);
+    PendingActions::setEnabled(mPointCloud, haveModelLoader());
+    PendingActions::setEnabled(mMesh, haveModelLoader());
+}
+
+void ImportMenu::importPointCloud() { importModels(tr("Select one or more point clouds to import")); }
+
+void ImportMenu::importMesh() { importModels(tr("Select one or more meshes to import")); }
+
+void ImportMenu::importModels(const QString& caption)
+{
+    const auto& factory = mWindow->dropHandler().targets().modelLoader;
+    if (!factory)
+        return;
+    ApplicationContext& context = mWindow->context();
+    VeskCore::Settings* settings = context.settings();
+    const QString folder = settings && settings->contains("Directories", "Imports")
+                               ? QString::fromStdString(settings->getString("Directories", "Imports"))
+                               : QString();
+    const QStringList files = context.prompts().chooseFiles(caption, folder, modelFileFilter());
+    if (files.isEmpty())
+        return;
+    if (settings)
+        settings->setValue("Directories", "Imports", QFileInfo(files.front()).absolutePath().toStdString());
+    std::unique_ptr<ModelLoading> loader = factory();
+    if (!loader)
+        return;
+    VeskCore::ProgressBar& progress = context.progress();
+    progress.start("Loading...", true, true);
+    progress.resetGlobalTicks(unsigned(files.size()), "Loading...");
+    bool aborted = false;
+    QMetaObject::Connection abort;
+    if (ProgressBarQt* bar = ProgressBarQt::of(&context))
+        abort = connect(bar, &ProgressBarQt::aborted, this, [&aborted] { aborted = true; });
+    bool failed = false;
+    for (const QString& file : files) {
+        if (!failed)
+            failed = !loader->loadFile(file);
+        if (aborted)
+            break;
+        progress.updateGlobal("Loading...");
+    }
+    disconnect(abort);
+    if (!failed)
+        loader->updateRenderOptions();
+    else
+        mWindow->services().showWarningMessageBox(
+            tr("One or more models were not loaded because there was an error while importing them. Check the log "
+               "for more information."));
+    progress.finish();
+}
+
+void ImportMenu::importAndTextureMesh()
+{
+    const InterfaceServices services = mWindow->services();
+    ImportAndTextureMeshDialog dialog(services, mWindow);
+    services.context().prompts().exec(dialog);
+}
+
+void ImportMenu::importWorkspace()
+{
+    // The merging wizard comes with the registration tools; until then the
+    // entry waits in the pending table and this only checks the photos.
+    if (mWindow->services().warnIfPhotosMissing(true))
+        return;
+}

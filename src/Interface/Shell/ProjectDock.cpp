@@ -11,6 +11,7 @@
 #include "Interface/Panels/ProjectTabWidget.h"
 #include "Interface/Panels/StereoMeshListDelegate.h"
 #include "Interface/Panels/StereoPointCloudListDelegate.h"
+#include "Interface/Panels/StereoTexturedMeshListDelegate.h"
 #include "Interface/Panels/RenderElementVisibility.h"
 #include "Interface/ProjectSetup/AddNewImagesWizard.h"
 #include "Interface/Tools/MakeStructuredDialog.h"
@@ -76,6 +77,9 @@ void ProjectDock::plugWindowActions(MainWindow& window)
         "Export", [host](const WorkspaceObjectList& elements) { ExportEntries::exportMesh(host->services(), elements); });
     mTabWidget->stereoPointCloudDelegate()->setTarget("Export", [host](const WorkspaceObjectList& elements) {
         ExportEntries::exportDenseCloud(host->services(), elements);
+    });
+    mTabWidget->stereoTexturedMeshDelegate()->setTarget("Export", [host](const WorkspaceObjectList& elements) {
+        ExportEntries::exportTexturedMesh(host->services(), elements);
     });
     for (ElementListDelegate* delegate : {static_cast<ElementListDelegate*>(mTabWidget->cameraDelegate()),
                                           static_cast<ElementListDelegate*>(mTabWidget->pointCloudDelegate())})

@@ -6,6 +6,7 @@
 
 #include "VeskBramor/StereoMesh.h"
 #include "VeskBramor/StereoPointCloud.h"
+#include "VeskBramor/StereoTexturedMesh.h"
 #include "VeskCore/ProgressBar.h"
 #include "VeskIO/MeshWriter.h"
 #include "Workspace/ToEnginePath.h"
@@ -63,6 +64,23 @@ VeskCore::Pointer0<VeskBramor::StereoPointCloud> normalizeToLocalFrame(const Ves
     localFrameOf(copy->positions(), c, s);
     copy->translate(-c.x(), -c.y(), -c.z());
     copy->scale(s, s, s);
+    return copy;
+}
+
+VeskCore::Pointer0<VeskBramor::StereoTexturedMesh>
+normalizeToLocalFrame(const VeskBramor::StereoTexturedMesh& mesh, Eigen::Vector3d* centroid, double* scale)
+{
+    VeskCore::Pointer0<VeskBramor::StereoTexturedMesh> copy(new VeskBramor::StereoTexturedMesh(mesh));
+    Eigen::Vector3d c = Eigen::Vector3d::Zero();
+    double s = 1.0;
+    if (copy->mVertices.rows() == 3) {
+        localFrameOf(copy->mVertices, c, s);
+        copy->mVertices = (s * (copy->mVertices.colwise() - c)).eval();
+    }
+    if (centroid)
+        *centroid = c;
+    if (scale)
+        *scale = s;
     return copy;
 }
 

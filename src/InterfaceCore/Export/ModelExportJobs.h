@@ -14,9 +14,15 @@
 
 #include "InterfaceCore/Export/ExportSummary.h"
 
+#include <vector>
+
+namespace DozuViD {
+class Camera;
+}
 namespace VeskBramor {
 class StereoMesh;
 class StereoPointCloud;
+class StereoTexturedMesh;
 } // namespace VeskBramor
 namespace VeskCore {
 class ProgressBar;
@@ -57,6 +63,29 @@ struct PointCloudExportRequest {
     bool withVisibilityExport = false;
 };
 
+// The textured-mesh export: the model file and its texture image next to
+// it (Ply, Obj/Mtl, Collada), one FBX file with the texture embedded and,
+// on request, the oriented cameras, or a Pdf 3D / U3D file whose texture
+// goes through the temporary folder.
+enum class TexturedMeshExportFormat { Ply = 0, ObjMtl = 1, Fbx = 2, Pdf3D = 3, Universal3D = 4, Collada = 5 };
+
+struct TexturedMeshExportRequest {
+    QString fileName;
+    VeskCore::Pointer0<VeskBramor::StereoTexturedMesh> mesh;
+    TexturedMeshExportFormat format = TexturedMeshExportFormat::Ply;
+    bool jpgTexture = false;
+    // 0: the texture as it is; 1: square, the next power of two of its
+    // width; otherwise square of that size.
+    int rescale = 0;
+    bool normals = true;
+    bool binary = true;
+    bool local = false;
+    bool exportCameras = true;
+    std::vector<VeskCore::Pointer0<DozuViD::Camera>> cameras; // FBX: the oriented cameras
+    QString comment;
+    QString tempPath; // Workspace/TempPath, ending with '/'
+};
+
 namespace ModelExportJobs {
 
 // A copy centred on its centroid and scaled uniformly so that its largest
@@ -65,6 +94,17 @@ namespace ModelExportJobs {
 // centroid and extent.
 VeskCore::Pointer0<VeskBramor::StereoMesh> normalizeToLocalFrame(const VeskBramor::StereoMesh& mesh);
 VeskCore::Pointer0<VeskBramor::StereoPointCloud> normalizeToLocalFrame(const VeskBramor::StereoPointCloud& cloud);
+// Also the similarity used: x' = scale (x - centroid).
+VeskCore::Pointer0<VeskBramor::StereoTexturedMesh>
+normalizeToLocalFrame(const VeskBramor::StereoTexturedMesh& mesh, Eigen::Vector3d* centroid = nullptr,
+                      double* scale = nullptr);
+
+// The square size the texture of that width is resampled to for the
+// rescale choice; the width itself when it stays as it is.
+int rescaledTextureSize(int width, int rescale);
+// The FBX target: ".fbx" appended unless the name ends with it (case
+// matters: scene.FBX becomes scene.FBX.fbx).
+QString fbxFileName(const QString& fileName);
 
 // The LAS header's offset (the mean) and uniform scale (a thousandth of the
 // range of the centred coordinates over the three axes together; 0.001 for
@@ -77,5 +117,6 @@ void objMtlParts(const QString& fileName, QString& baseName, QString& folder);
 
 ExportSummary runMeshExport(const MeshExportRequest& request, VeskCore::ProgressBar* progress);
 ExportSummary runPointCloudExport(const PointCloudExportRequest& request, VeskCore::ProgressBar* progress);
+ExportSummary runTexturedMeshExport(const TexturedMeshExportRequest& request, VeskCore::ProgressBar* progress);
 
 } // namespace ModelExportJobs

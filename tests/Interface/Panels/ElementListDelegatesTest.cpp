@@ -124,8 +124,7 @@ TEST(TexturedMeshDelegate, MenuHasItsSixEntries)
     EXPECT_EQ(page.delegate->createContextMenu(QPoint(5, 190)), nullptr);
     page.select({0});
     auto menu = page.menuAt(0);
-    EXPECT_EQ(entries(*menu), "Rename Visible[x] MakeCopy Remove Properties");
-    EXPECT_FALSE(entry(*menu, "Export")->isVisible());
+    EXPECT_EQ(entries(*menu), "Rename Visible[x] MakeCopy Export Remove Properties");
 }
 
 // Copies are named " Copy", then " Copy 2", " Copy 3" after the source,

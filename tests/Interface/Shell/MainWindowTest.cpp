@@ -99,7 +99,7 @@ const std::vector<Entry> viewMenu = {
     {"-", "", "", none, false},
     {"", "&File", "", none, false},
     {"", "&Workflow", "", none, false},
-    {"", "&Export", "", none, true},
+    {"", "&Export", "", none, false},
     {"", "&Edit", "", none, false},
     {"", "&Tools", "", none, false},
     {"", "&Utilities", "", none, false},
@@ -260,9 +260,12 @@ TEST_F(MainWindow_, RegistriesHoldTheTablesAndNothingElse)
     w.setToolBarIconSize(16);
     w.resize(1800, 900);
     w.show();
-    // The row's order shows with every bar shown (pending ones included).
-    for (const Bar& b : bars)
+    // The row's order shows with every bar shown (pending ones included),
+    // with icons below the window's smallest so that all fit its width.
+    for (const Bar& b : bars) {
+        w.toolBar(b.id)->setIconSize(QSize(8, 8));
         w.toolBar(b.id)->show();
+    }
     QApplication::processEvents();
     int previousX = -1;
     for (const Bar& b : bars) {

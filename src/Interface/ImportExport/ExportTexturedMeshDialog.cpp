@@ -1,0 +1,216 @@
+#include "Interface/ImportExport/ExportTexturedMeshDialog.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFileInfo>
+#include <QFrame>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "Interface/ImportExport/ExportJobRunner.h"
+#include "InterfaceCore/Export/ModelExportJobs.h"
+#include "InterfaceCore/StartFolder.h"
+#include "VeskCore/Settings/Settings.h"
+#include "Workspace/ApplicationContext.h"
+#include "Workspace/UserPrompts.h"
+#include "Workspace/WorkspaceDocument.h"
+#include "Workspace/WorkspaceStereoTexturedMesh.h"
+
+namespace {
+
+struct TexturedFormat {
+    TexturedMeshExportFormat format;
+    const char* name;
+    const char* filter;
+};
+
+const TexturedFormat kTexturedFormats[] = {
+    {TexturedMeshExportFormat::Ply, "Ply", "Ply File Format (*.ply)"},
+    {TexturedMeshExportFormat::ObjMtl, "Obj/Mtl", "Obj+Mtl File format (*.obj)"},
+    {TexturedMeshExportFormat::Fbx, "FBX", "Filmbox format (*.fbx)"},
+    {TexturedMeshExportFormat::Pdf3D, "Pdf 3D", "Pdf 3D (*.pdf)"},
+    {TexturedMeshExportFormat::Universal3D, "Universal 3D", "Universal 3D (*.u3d)"},
+    {TexturedMeshExportFormat::Collada, "Collada", "Collada (*.dae)"},
+};
+
+const TexturedFormat& texturedFormatAt(int index)
+{
+    const int n = int(sizeof kTexturedFormats / sizeof kTexturedFormats[0]);
+    return kTexturedFormats[index >= 0 && index < n ? index : 0];
+}
+
+// The formats that write the texture image next to the model.
+bool withTextureFile(TexturedMeshExportFormat f)
+{
+    return f == TexturedMeshExportFormat::Ply || f == TexturedMeshExportFormat::ObjMtl ||
+           f == TexturedMeshExportFormat::Collada;
+}
+
+QCheckBox* texturedCheckBox(const QString& text, const char* name, bool checked, QWidget* parent)
+{
+    auto* box = new QCheckBox(text, parent);
+    box->setObjectName(name);
+    box->setChecked(checked);
+    return box;
+}
+
+} // namespace
+
+ExportTexturedMeshDialog::ExportTexturedMeshDialog(const InterfaceServices& services, const QString& meshName,
+                                                   QWidget* parent)
+    : QDialog(parent ? parent : services.window()), mServices(services)
+{
+    setObjectName("ExportTexturedMeshDialog");
+    setWindowTitle(tr("Textured Mesh Export"));
+    auto* frame = new QFrame(this);
+    auto* grid = new QGridLayout(frame);
+    int row = 0;
+    mElements = new QComboBox(frame);
+    mElements->setObjectName("Elements");
+    for (const WorkspaceStereoTexturedMeshPtr& mesh : services.workspaceDocument().stereoTexturedMeshes())
+        mElements->addItem(QString::fromStdString(mesh->getName()));
+    mElements->setCurrentIndex(std::max(0, mElements->findText(meshName)));
+    grid->addWidget(new QLabel(tr("Mesh to export :"), frame), row, 0);
+    grid->addWidget(mElements, row++, 1, 1, 3);
+
+    mFormats = new QComboBox(frame);
+    mFormats->setObjectName("Formats");
+    for (const TexturedFormat& f : kTexturedFormats)
+        mFormats->addItem(f.name, int(f.format));
+    mTextureType = new QComboBox(frame);
+    mTextureType->setObjectName("TextureType");
+    mTextureType->addItem("JPG", 0);
+    mTextureType->addItem("PNG", 1);
+    mTextureType->setCurrentIndex(1);
+    grid->addWidget(new QLabel(tr("Export format: "), frame), row, 0);
+    grid->addWidget(mFormats, row, 1);
+    grid->addWidget(new QLabel(tr("Texture type: "), frame), row, 2);
+    grid->addWidget(mTextureType, row++, 3);
+
+    mNormals = texturedCheckBox(tr("Export Normals"), "Normals", true, frame);
+    mBinary = texturedCheckBox(tr("Use Binary Encoding"), "Binary", true, frame);
+    grid->addWidget(mNormals, row++, 0, 1, 4);
+    grid->addWidget(mBinary, row++, 0, 1, 4);
+    mRescale = new QComboBox(frame);
+    mRescale->setObjectName("Rescale");
+    mRescale->addItem(tr("None"), 0);
+    mRescale->addItem(tr("Nearest Power of Two"), 1);
+    for (int size : {1024, 2048, 4096, 8192, 16384})
+        mRescale->addItem(QString::number(size), size);
+    grid->addWidget(new QLabel(tr("Rescale Texture to: "), frame), row, 0);
+    grid->addWidget(mRescale, row++, 1, 1, 3);
+    mCameras = texturedCheckBox(tr("Export Cameras"), "Cameras", true, frame);
+    mCameras->setEnabled(false);
+    mLocal = texturedCheckBox(tr("Local Rendering Reference System"), "Local", false, frame);
+    mAddComment = texturedCheckBox(tr("Add Comment"), "AddComment", false, frame);
+    mAddComment->setEnabled(false);
+    for (QCheckBox* box : {mCameras, mLocal, mAddComment})
+        grid->addWidget(box, row++, 0, 1, 4);
+    mCommentLabel = new QLabel(tr("Comment"), frame);
+    mComment = new QLineEdit(frame);
+    mComment->setObjectName("Comment");
+    mComment->setMaxLength(50);
+    mComment->setText(QStringLiteral("Created with Ovt Corvane"));
+    mCommentLabel->setEnabled(false);
+    mComment->setEnabled(false);
+    grid->addWidget(mCommentLabel, row, 0);
+    grid->addWidget(mComment, row++, 1, 1, 3);
+    mButtons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, frame);
+    mButtons->button(QDialogButtonBox::Ok)->setText(tr("Export"));
+    mButtons->button(QDialogButtonBox::Ok)->setEnabled(mElements->count() > 0);
+    grid->addWidget(mButtons, row++, 0, 1, 4);
+    auto* outer = new QVBoxLayout(this);
+    outer->addWidget(frame);
+    outer->setSizeConstraint(QLayout::SetFixedSize);
+
+    connect(mButtons, &QDialogButtonBox::accepted, this, &ExportTexturedMeshDialog::onAcceptButton);
+    connect(mButtons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    connect(mFormats, qOverload<int>(&QComboBox::currentIndexChanged), this,
+            &ExportTexturedMeshDialog::onExportFormatChanged);
+    connect(mRescale, qOverload<int>(&QComboBox::currentIndexChanged), this,
+            &ExportTexturedMeshDialog::onRescaleTextureChanged);
+    connect(mAddComment, &QCheckBox::clicked, this, &ExportTexturedMeshDialog::onPdf3DCommentClicked);
+}
+
+ExportTexturedMeshDialog::~ExportTexturedMeshDialog() = default;
+
+void ExportTexturedMeshDialog::onExportFormatChanged(int index)
+{
+    const TexturedMeshExportFormat f = texturedFormatAt(index).format;
+    const bool textureFile = withTextureFile(f);
+    const bool pdf = f == TexturedMeshExportFormat::Pdf3D;
+    mBinary->setEnabled(f == TexturedMeshExportFormat::Ply);
+    mNormals->setEnabled(textureFile);
+    mTextureType->setEnabled(textureFile);
+    mRescale->setEnabled(textureFile);
+    if (textureFile)
+        mRescale->setCurrentIndex(mRememberedRescale);
+    mCameras->setEnabled(f == TexturedMeshExportFormat::Fbx);
+    mLocal->setChecked(pdf);
+    mAddComment->setEnabled(pdf);
+    mCommentLabel->setEnabled(pdf && mAddComment->isChecked());
+    mComment->setEnabled(pdf && mAddComment->isChecked());
+}
+
+void ExportTexturedMeshDialog::onRescaleTextureChanged(int index)
+{
+    if (withTextureFile(texturedFormatAt(mFormats->currentIndex()).format))
+        mRememberedRescale = index;
+}
+
+void ExportTexturedMeshDialog::onPdf3DCommentClicked()
+{
+    mCommentLabel->setEnabled(mAddComment->isChecked());
+    mComment->setEnabled(mAddComment->isChecked());
+}
+
+TexturedMeshExportRequest ExportTexturedMeshDialog::request(const QString& fileName) const
+{
+    const TexturedFormat& f = texturedFormatAt(mFormats->currentIndex());
+    TexturedMeshExportRequest r;
+    r.fileName = fileName;
+    const WorkspaceDocument& document = mServices.workspaceDocument();
+    const QVector<WorkspaceStereoTexturedMeshPtr> meshes = document.stereoTexturedMeshes();
+    const int index = mElements->currentIndex();
+    if (index >= 0 && index < meshes.size() && meshes[index])
+        r.mesh = meshes[index]->getStereoTexturedMesh();
+    r.format = f.format;
+    r.jpgTexture = mTextureType->isEnabled() && mTextureType->currentIndex() == 0;
+    r.rescale = mRescale->isEnabled() ? mRescale->currentData().toInt() : 0;
+    r.normals = mNormals->isChecked() && mNormals->isEnabled();
+    r.binary = mBinary->isChecked() && mBinary->isEnabled();
+    r.local = mLocal->isChecked();
+    r.exportCameras = mCameras->isChecked() && mCameras->isEnabled();
+    if (r.exportCameras)
+        for (const WorkspaceCameraPtr& camera : document.getCameras(false))
+            r.cameras.push_back(camera->getCamera());
+    r.comment = mAddComment->isChecked() && mAddComment->isEnabled() ? mComment->text() : QString();
+    const VeskCore::Settings* settings = mServices.context().settings();
+    r.tempPath = settings ? QString::fromStdString(settings->getString("Workspace", "TempPath")) : QString();
+    return r;
+}
+
+void ExportTexturedMeshDialog::onAcceptButton()
+{
+    const TexturedFormat& f = texturedFormatAt(mFormats->currentIndex());
+    VeskCore::Settings* settings = mServices.context().settings();
+    const QString fileName =
+        mServices.context().prompts().chooseSaveFile(tr("Export Mesh"), startFolder(settings, "Exports"), f.filter);
+    if (fileName.isEmpty())
+        return;
+    ExportJobRunner::rememberFolder(settings, QFileInfo(fileName).absolutePath());
+    const TexturedMeshExportRequest job = request(fileName);
+    if (!job.mesh) {
+        mServices.showErrorMessageBox(tr("There is no textured mesh to export."), this);
+        return;
+    }
+    ExportJobRunner::run(mServices, this, "Exporting Textured Mesh", false, fileName,
+                         [job](VeskCore::ProgressBar* progress) {
+                             return ModelExportJobs::runTexturedMeshExport(job, progress);
+                         });
+    accept();
+}

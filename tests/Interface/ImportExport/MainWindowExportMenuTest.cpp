@@ -1,0 +1,415 @@
+// The Export and Import menus in the main window, used from the menu bar:
+// the entries enabled for what the project holds, the project leaving as
+// plain files and as a Quintarc project, one error box for a folder that
+// takes no files, the textured mesh as FBX with its cameras and from its
+// panel entry as Obj/Mtl (both read by Assimp's tool), the view's PDF page,
+// the model import over a loader, and the import-and-texture dialog's
+// refusals and settings.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <regex>
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDate>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QListView>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTest>
+#include <QToolBar>
+
+#include "Interface/ImportExport/ImportAndTextureMeshDialog.h"
+#include "Interface/ImportExport/ViewPdfPage.h"
+#include "Interface/Panels/ElementListDelegate.h"
+#include "Interface/Panels/ProjectTabWidget.h"
+#include "Interface/Shell/DropHandler.h"
+#include "Interface/Shell/MainWindowFixture.h"
+#include "Interface/Shell/ModelLoading.h"
+#include "Interface/Shell/ProjectDock.h"
+#include "DozuViD/Camera.h"
+#include "DozuViD/CameraCalibration.h"
+#include "DozuViD/Point.h"
+#include "DozuViD/PointCloud.h"
+#include "VeskBramor/StereoMesh.h"
+#include "VeskBramor/StereoPointCloud.h"
+#include "VeskBramor/StereoTexturedMesh.h"
+#include "Workspace/WorkspaceStereoMesh.h"
+#include "Workspace/WorkspaceStereoPointCloud.h"
+#include "Workspace/WorkspaceStereoTexturedMesh.h"
+#include "support/ExternalTools.h"
+#include "support/PixelChecks.h"
+
+namespace {
+
+using InterfaceTest::WindowFixture;
+
+WorkspaceStereoMeshPtr quadMesh()
+{
+    Eigen::MatrixXd v(3, 4);
+    v << 0, 1, 1, 0, 0, 0, 1, 1, 0, 0, 0, 0.5;
+    VeskBramor::StereoMesh::IndexVector t(6);
+    t << 0, 1, 2, 0, 2, 3;
+    return WorkspaceStereoMeshPtr(new WorkspaceStereoMesh(VeskCore::Pointer0<VeskBramor::StereoMesh>(
+        new VeskBramor::StereoMesh(v, t, Eigen::MatrixXf(), VeskBramor::StereoMesh::ByteMatrix()))));
+}
+
+WorkspaceStereoTexturedMeshPtr texturedQuad(const std::string& name)
+{
+    const WorkspaceStereoMeshPtr mesh = quadMesh();
+    Eigen::MatrixXf uv(2, 4);
+    uv << 0, 1, 1, 0, 0.25f, 0.25f, 1, 1;
+    MobImage<unsigned char> image(8, 8, 3, 1, 0);
+    for (int i = 0; i < 8 * 8 * 3; ++i)
+        image.data()[i] = static_cast<unsigned char>(3 * i);
+    const auto& m = *mesh->getStereoMesh();
+    const VeskCore::Pointer0<VeskBramor::StereoTexturedMesh> engine(
+        new VeskBramor::StereoTexturedMesh(m.vertices(), m.triangles(), uv, Eigen::MatrixXf(), image));
+    WorkspaceStereoTexturedMeshPtr out(new WorkspaceStereoTexturedMesh(engine));
+    out->setName(name);
+    return out;
+}
+
+// "Meshes: 1" and the like from Assimp's command-line tool; -1 when absent.
+int assimpCount(const std::string& info, const std::string& what)
+{
+    std::smatch match;
+    if (std::regex_search(info, match, std::regex(what + ":\\s+(\\d+)")))
+        return std::stoi(match[1]);
+    return -1;
+}
+
+class ExportMenu_ : public ::testing::Test, public WindowFixture {
+protected:
+    void SetUp() override { showWindow(); }
+
+    // Oriented by a point of a cloud the project does not hold.
+    WorkspaceCameraPtr orientedCamera()
+    {
+        VeskCore::Pointer0<DozuViD::CameraCalibration> calibration(new DozuViD::CameraCalibration);
+        Eigen::MatrixXd K(3, 3);
+        K << 80, 0, 32, 0, 80, 24, 0, 0, 1;
+        calibration->setK(K);
+        VeskCore::Pointer0<DozuViD::Camera> camera(new DozuViD::Camera);
+        camera->setName("outside");
+        camera->setImagePath("/nonexistent/outside.png", 64, 48);
+        camera->setCalibration(calibration);
+        camera->setRotation(Eigen::Matrix3d::Identity());
+        camera->setTranslation(Eigen::Vector3d(0, 0, 5));
+        camera->refreshProjection();
+        auto* point = new DozuViD::Point;
+        mOutsideCloud->addPoint(point);
+        camera->addPoint(point, Eigen::Vector2d(1, 2));
+        return WorkspaceCameraPtr(new WorkspaceCamera(camera, nullptr, 0, 0));
+    }
+
+    // The sample's dense cloud with points of its own.
+    void fillDenseCloud()
+    {
+        VeskBramor::StereoPointCloud& cloud = *document.getStereoPointClouds(true).front()->getStereoPointCloud();
+        cloud.positions() = Eigen::MatrixXd::Random(3, 40);
+        cloud.colors() = VeskBramor::StereoPointCloud::Matrix3Xb::Constant(3, 40, 200);
+        cloud.normals() = Eigen::Matrix3Xf::Zero(3, 40);
+    }
+
+    QStringList enabledEntries(const char* menu)
+    {
+        QStringList out;
+        for (QAction* a : window->findChild<QMenu*>(menu)->actions())
+            if (!a->isSeparator() && a->isEnabled() && a->isVisible())
+                out << a->objectName().section('/', 1);
+        out.sort();
+        return out;
+    }
+
+    std::vector<std::string> errors() const
+    {
+        std::vector<std::string> out;
+        for (const std::string& line : prompts.lines)
+            if (line.rfind("error ", 0) == 0)
+                out.push_back(line);
+        return out;
+    }
+
+    // The dialog shown and drawn, set up, and its OK button pressed.
+    void answerDialog(const char* shot, const std::function<void(QDialog&)>& setUp)
+    {
+        prompts.onExec = [this, shot, setUp](QDialog& dialog) {
+            dialog.show();
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+            const QImage image = InterfaceTest::screenshot(dialog, shot);
+            EXPECT_GT(VeskTest::distinctColours(VeskTest::Picture::madeByTheAction(image), image.rect()), 8) << shot;
+            setUp(dialog);
+            QTest::mouseClick(dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok), Qt::LeftButton);
+            ++dialogs;
+            return dialog.result() == QDialog::Accepted;
+        };
+    }
+
+    int dialogs = 0;
+    VeskCore::Pointer0<DozuViD::PointCloud> mOutsideCloud{new DozuViD::PointCloud};
+};
+
+} // namespace
+
+TEST_F(ExportMenu_, TheEnabledEntriesFollowTheProject)
+{
+    // Shown in the menu bar, with its tool bar.
+    EXPECT_TRUE(window->findChild<QMenu*>("ExportMenu")->menuAction()->isVisible());
+    EXPECT_TRUE(window->findChild<QToolBar*>("ExportToolBar")->isVisible());
+    // Before the first change: the screenshot and the PDF page only.
+    EXPECT_EQ(enabledEntries("ExportMenu"), QStringList({"CurrentViewPdf", "Screenshot"}));
+
+    // A mesh alone: its export and the screenshot.
+    document.addStereoMesh(quadMesh());
+    EXPECT_EQ(enabledEntries("ExportMenu"), QStringList({"Mesh", "Screenshot"}));
+    document.removeStereoMesh(document.getStereoMeshes(true).front());
+
+    // An oriented camera without a sparse cloud in the project: not ready.
+    document.addCamera(orientedCamera());
+    ASSERT_GT(document.getNumberOfCameras(false), 0);
+    EXPECT_EQ(enabledEntries("ExportMenu"), QStringList({"Screenshot"}));
+
+    // The whole sample with meshes: everything but the entries of tools to come.
+    addSampleElements();
+    document.addStereoMesh(quadMesh());
+    document.addStereoTexturedMesh(texturedQuad("skin"));
+    EXPECT_EQ(enabledEntries("ExportMenu"), QStringList({"CamerasAndPoints", "CurrentViewPdf", "DensePointCloud", "Mesh",
+                                                         "Screenshot", "TexturedMesh", "Workspace"}));
+}
+
+TEST_F(ExportMenu_, TheProjectLeavesAsPlainFilesAndAsAQuintarcProject)
+{
+    addSampleElements();
+    fillDenseCloud();
+    document.addStereoMesh(quadMesh());
+    document.getStereoMeshes(true).front()->setName("surface");
+    QDir().mkpath(path("out"));
+    prompts.files.push_back({path("out/survey.old")});
+    chooseFromMenu("ExportMenu", "ExportMenu/Workspace");
+    EXPECT_TRUE(errors().empty()) << errors().front();
+    for (const char* file : {"survey_photo_0.ppm", "survey_photo_3.ppm", "surveyvisibility.txt", "survey_sfm.ply",
+                             "survey_surface.ply", "survey_polylines.dxf", "survey_3dpts.txt"})
+        EXPECT_TRUE(QFile::exists(path("out/") + file)) << file;
+    EXPECT_EQ(settings.getString("Directories", "Exports"), QDir(path("out")).absolutePath().toStdString() + "/");
+
+    QDir().mkpath(path("q"));
+    prompts.files.push_back({path("q/project"), "Quintarc (*.qtcprj)"});
+    chooseFromMenu("ExportMenu", "ExportMenu/Workspace");
+    EXPECT_TRUE(errors().empty()) << errors().front();
+    EXPECT_TRUE(QFile::exists(path("q/project.qtcprj")));
+}
+
+TEST_F(ExportMenu_, AFolderThatTakesNoFilesGivesOneErrorBox)
+{
+    addSampleElements();
+    // A path through a plain file: no file can be made below it, even as root.
+    std::ofstream(path("plain").toStdString()) << "x";
+    prompts.files.push_back({path("plain/survey")});
+    chooseFromMenu("ExportMenu", "ExportMenu/Workspace");
+    ASSERT_EQ(errors().size(), 1u);
+    EXPECT_EQ(errors().front().rfind("error Failed to export workspace. Please check write permission.", 0), 0u)
+        << errors().front();
+}
+
+TEST_F(ExportMenu_, TheTexturedMeshLeavesAsFbxWithItsCameras)
+{
+    addSampleElements();
+    document.addStereoTexturedMesh(texturedQuad("skin"));
+    prompts.files.push_back({path("scene")});
+    answerDialog("export-textured-mesh-dialog", [](QDialog& dialog) {
+        EXPECT_EQ(dialog.windowTitle(), "Textured Mesh Export");
+        auto* formats = dialog.findChild<QComboBox*>("Formats");
+        formats->setCurrentIndex(formats->findText("FBX"));
+        auto* cameras = dialog.findChild<QCheckBox*>("Cameras");
+        EXPECT_TRUE(cameras->isEnabled() && cameras->isChecked());
+        EXPECT_FALSE(dialog.findChild<QComboBox*>("Rescale")->isEnabled());
+    });
+    chooseFromMenu("ExportMenu", "ExportMenu/TexturedMesh");
+    EXPECT_EQ(dialogs, 1);
+    EXPECT_TRUE(errors().empty()) << errors().front();
+    int status = 0;
+    const std::string info = VeskTest::runCommand("assimp info '" + path("scene.fbx").toStdString() + "'", status);
+    ASSERT_EQ(status, 0) << info;
+    EXPECT_EQ(assimpCount(info, "Meshes"), 1) << info;
+    EXPECT_EQ(assimpCount(info, "Cameras"), 4) << info;
+    EXPECT_EQ(assimpCount(info, "Textures \\(embed\\.\\)"), 1) << info;
+}
+
+TEST_F(ExportMenu_, TheTexturedMeshPanelEntryWritesObjMtlThatOpens)
+{
+    addSampleElements();
+    document.addStereoTexturedMesh(texturedQuad("first"));
+    document.addStereoTexturedMesh(texturedQuad("second"));
+    QDir().mkpath(path("out"));
+    prompts.files.push_back({path("out/my.mesh.obj")});
+    answerDialog("export-textured-mesh-entry", [](QDialog& dialog) {
+        // The panel's row is preselected.
+        EXPECT_EQ(dialog.findChild<QComboBox*>("Elements")->currentText(), "second");
+        auto* formats = dialog.findChild<QComboBox*>("Formats");
+        formats->setCurrentIndex(formats->findText("Obj/Mtl"));
+        auto* rescale = dialog.findChild<QComboBox*>("Rescale");
+        rescale->setCurrentIndex(rescale->findText("1024"));
+    });
+    ProjectTabWidget* panel = static_cast<ProjectDock*>(window->dockWidget(MainWindow::ProjectDockId))->tabWidget();
+    QListView* view = panel->view(ProjectTabWidget::TexturedMeshesPage);
+    const QModelIndex row = view->model()->index(1, 0);
+    view->selectionModel()->select(row, QItemSelectionModel::ClearAndSelect);
+    view->setCurrentIndex(row);
+    auto* delegate = static_cast<ElementListDelegate*>(view->itemDelegate());
+    const std::unique_ptr<QMenu> menu = delegate->createContextMenu(view->visualRect(row).center());
+    ASSERT_TRUE(menu);
+    QAction* entry = findAction(menu.get(), "StereoTexturedMeshListDelegate/Export");
+    ASSERT_TRUE(entry && entry->isVisible() && entry->isEnabled());
+    entry->trigger();
+    EXPECT_EQ(dialogs, 1);
+    EXPECT_TRUE(errors().empty()) << errors().front();
+    EXPECT_TRUE(QFile::exists(path("out/my.mtl")));
+    EXPECT_EQ(QImage(path("out/my.png")).size(), QSize(1024, 1024));
+    int status = 0;
+    const std::string info = VeskTest::runCommand("assimp info '" + path("out/my.obj").toStdString() + "'", status);
+    ASSERT_EQ(status, 0) << info;
+    EXPECT_EQ(assimpCount(info, "Meshes"), 1) << info;
+    EXPECT_EQ(assimpCount(info, "Faces"), 2) << info;
+}
+
+TEST_F(ExportMenu_, TheViewPageIsALandscapeA4Pdf)
+{
+    QImage view(1920, 1080, QImage::Format_RGB32);
+    view.fill(QColor(30, 120, 200));
+    const QString pdf = path("view.pdf");
+    ASSERT_TRUE(ViewPdfPage::write(view, pdf, "Ovt Corvane", QDate(2026, 12, 28)));
+    int status = 0;
+    const std::string info = VeskTest::runCommand("pdfinfo '" + pdf.toStdString() + "'", status);
+    ASSERT_EQ(status, 0) << info;
+    EXPECT_NE(info.find("Pages:           1"), std::string::npos) << info;
+    EXPECT_TRUE(std::regex_search(info, std::regex("Page size:\\s+842 x 595 pts \\(A4\\)"))) << info;
+    const std::string text = VeskTest::runCommand("pdftotext '" + pdf.toStdString() + "' -", status);
+    EXPECT_NE(text.find("Ovt Corvane - 12-28-2026"), std::string::npos) << text;
+
+    // From the menu without a 3-D view: the error box and no file question.
+    addSampleElements();
+    chooseFromMenu("ExportMenu", "ExportMenu/CurrentViewPdf");
+    ASSERT_EQ(errors().size(), 1u);
+    EXPECT_EQ(errors().front(), "error Unable to Generate current pdf File");
+    for (const std::string& line : prompts.lines)
+        EXPECT_NE(line.rfind("savefile", 0), 0u) << line;
+}
+
+namespace {
+
+// Loads what its list says; records the calls.
+struct ScriptedLoader : ModelLoading {
+    ScriptedLoader(std::vector<std::string>& calls, QStringList failing) : calls(calls), failing(std::move(failing)) {}
+    bool openModel(const QString& path) override { return loadFile(path); }
+    bool loadFile(const QString& path) override
+    {
+        calls.push_back("load " + QFileInfo(path).fileName().toStdString());
+        return !failing.contains(QFileInfo(path).fileName());
+    }
+    void updateRenderOptions() override { calls.push_back("render options"); }
+    std::vector<std::string>& calls;
+    QStringList failing;
+};
+
+} // namespace
+
+TEST_F(ExportMenu_, TheImportMenuFollowsTheProjectAndLoadsUntilAFileFails)
+{
+    QMenu* import = window->findChild<QMenu*>("ImportMenu");
+    EXPECT_TRUE(import->menuAction()->isVisible());
+    // Without a loader the model entries wait; the merge waits for its wizard.
+    document.addStereoMesh(quadMesh());
+    EXPECT_EQ(enabledEntries("ImportMenu"), QStringList());
+    std::vector<std::string> calls;
+    window->dropHandler().targets().modelLoader = [&calls] {
+        return std::unique_ptr<ModelLoading>(new ScriptedLoader(calls, {"b.ply"}));
+    };
+    // A dense cloud without a sparse one: no mesh with UV map.
+    addSampleElements();
+    document.removePointCloud(document.pointClouds().front());
+    EXPECT_EQ(enabledEntries("ImportMenu"), QStringList({"Mesh", "PointCloud"}));
+    addSampleElements();
+    EXPECT_EQ(enabledEntries("ImportMenu"), QStringList({"Mesh", "MeshWithUVMap", "PointCloud"}));
+    EXPECT_FALSE(window->findChild<QMenu*>("ImportMenu")->actions().back()->isVisible()); // the merge, pending
+
+    QDir().mkpath(path("first"));
+    prompts.files.push_back({path("first/a.ply"), path("b.ply"), path("c.ply")});
+    chooseFromMenu("ImportMenu", "ImportMenu/Mesh");
+    EXPECT_EQ(calls, (std::vector<std::string>{"load a.ply", "load b.ply"}));
+    int warnings = 0;
+    for (const std::string& line : prompts.lines)
+        warnings += line.rfind("warning One or more models were not loaded", 0) == 0;
+    EXPECT_EQ(warnings, 1);
+    EXPECT_EQ(settings.getString("Directories", "Imports"), QDir(path("first")).absolutePath().toStdString());
+
+    calls.clear();
+    prompts.files.push_back({path("a.ply"), path("c.ply")});
+    chooseFromMenu("ImportMenu", "ImportMenu/PointCloud");
+    EXPECT_EQ(calls, (std::vector<std::string>{"load a.ply", "load c.ply", "render options"}));
+}
+
+TEST_F(ExportMenu_, ImportAndTextureRefusesPerCornerUVsAndClampsItsSettings)
+{
+    addSampleElements();
+    // Per-corner texture coordinates whose corners of vertex 0 disagree.
+    const QString perCorner = path("corners.ply");
+    std::ofstream(perCorner.toStdString()) << "ply\nformat ascii 1.0\nelement vertex 4\nproperty float x\n"
+                                              "property float y\nproperty float z\nelement face 2\n"
+                                              "property list uchar int vertex_indices\n"
+                                              "property list uchar float texcoord\nend_header\n"
+                                              "0 0 0\n1 0 0\n1 1 0\n0 1 0\n"
+                                              "3 0 1 2 6 0 0 1 0 1 1\n3 0 2 3 6 0.5 0.5 1 1 0 1\n";
+    const QString noUVs = path("bare.obj");
+    std::ofstream(noUVs.toStdString()) << "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nf 1 2 3\nf 1 3 4\n";
+    // Upper case suffix; the OBJ reader gives every corner its vertex.
+    const QString perVertex = path("vertices.OBJ");
+    std::ofstream(perVertex.toStdString()) << "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\n"
+                                              "vt 0 0\nvt 1 0\nvt 1 1\nvt 0 1\n"
+                                              "f 1/1 2/2 3/3\nf 1/1 3/3 4/4\nf 2/2 3/3 4/4\n";
+    struct Case {
+        int storedSize;
+        int shownSize;
+    };
+    for (const Case& c : {Case{0, 4096}, Case{100000, 32384}, Case{1000, 1000}}) {
+        settings.setValue("Texture", "MaxTextureSize", c.storedSize);
+        settings.setValue("Texture", "ImageResolutionPercent", 0.005);
+        settings.setValue("Texture", "MaxCamerasPerTriangle", 1);
+        ImportAndTextureMeshDialog dialog(window->services(), window.get());
+        EXPECT_EQ(dialog.findChild<QSpinBox*>("TextureSize")->value(), c.shownSize);
+        EXPECT_EQ(settings.getInt("Texture", "MaxTextureSize"), c.shownSize);
+        // The slider shows 1 % and leaves the setting until it moves.
+        EXPECT_DOUBLE_EQ(settings.getDouble("Texture", "ImageResolutionPercent"), 0.005);
+        // Within the options, which wait for a mesh.
+        auto* blending = dialog.findChild<QComboBox*>("BlendingMethod");
+        EXPECT_FALSE(blending->isEnabledTo(blending->parentWidget()));
+        dialog.findChild<QSpinBox*>("MaxCamerasPerTriangle")->setValue(2);
+        EXPECT_TRUE(blending->isEnabledTo(blending->parentWidget()));
+        EXPECT_EQ(settings.getInt("Texture", "MaxCamerasPerTriangle"), 2);
+    }
+
+    ImportAndTextureMeshDialog dialog(window->services(), window.get());
+    QPushButton* ok = dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok);
+    for (const QString& refused : {perCorner, noUVs}) {
+        prompts.files.push_back({refused});
+        QTest::mouseClick(dialog.findChild<QPushButton*>("SelectMeshFile"), Qt::LeftButton);
+        EXPECT_EQ(prompts.lines.back(), "info Failed to import file.") << refused.toStdString();
+        EXPECT_FALSE(ok->isEnabled());
+    }
+    // The message counts triangles, then vertices.
+    prompts.files.push_back({perVertex});
+    QTest::mouseClick(dialog.findChild<QPushButton*>("SelectMeshFile"), Qt::LeftButton);
+    EXPECT_EQ(prompts.lines.back(), "info Imported mesh with 3 triangles and 9 vertices with texture coordinates.");
+    EXPECT_TRUE(ok->isEnabled());
+    EXPECT_FALSE(dialog.findChild<QPushButton*>("SelectMeshFile")->isEnabled());
+    EXPECT_EQ(dialog.findChild<QPushButton*>("SelectMeshFile")->text(), "Imported: vertices.OBJ");
+}

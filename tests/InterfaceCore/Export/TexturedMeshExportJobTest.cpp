@@ -1,0 +1,123 @@
+// The textured-mesh export job: the texture's rescale sizes and the FBX
+// name rules, the files of the Obj/Mtl and Ply formats, and the local frame
+// moving the FBX cameras with the mesh; failed writes are reported.
+#include <gtest/gtest.h>
+
+#include <Eigen/Geometry>
+#include <QFile>
+#include <QImage>
+#include <QTemporaryDir>
+#include <assimp/Importer.hpp>
+#include <assimp/scene.h>
+
+#include "DozuViD/Camera.h"
+#include "DozuViD/CameraCalibration.h"
+#include "InterfaceCore/Export/ModelExportJobs.h"
+#include "InterfaceCore/InterfaceTestSupport.h"
+#include "VeskBramor/StereoTexturedMesh.h"
+
+namespace TexturedMeshExportJobTest {
+
+VeskCore::Pointer0<VeskBramor::StereoTexturedMesh> quad(int textureWidth, int textureHeight, double offset)
+{
+    Eigen::MatrixXd vertices(3, 4);
+    vertices << 0, 2, 2, 0, 0, 0, 1, 1, 0, 0, 0, 0;
+    vertices.array() += offset;
+    VeskBramor::StereoTexturedMesh::IndexColumn triangles(6);
+    triangles << 0, 1, 2, 0, 2, 3;
+    Eigen::MatrixXf uv(2, 4);
+    uv << 0, 1, 1, 0, 0, 0, 1, 1;
+    MobImage<unsigned char> image(unsigned(textureWidth), unsigned(textureHeight), 3, 1, 0);
+    VeskCore::Pointer0<VeskBramor::StereoTexturedMesh> mesh(
+        new VeskBramor::StereoTexturedMesh(vertices, triangles, uv, Eigen::MatrixXf(), image));
+    mesh->setName("quad");
+    return mesh;
+}
+
+TEST(TexturedMeshExportJob, RescaleSizesAndFbxNames)
+{
+    struct Size {
+        int width, rescale, expected;
+    };
+    for (const Size& c : {Size{3000, 1, 4096}, Size{4096, 1, 4096}, Size{4096, 2048, 2048}, Size{2048, 2048, 2048},
+                          Size{3000, 0, 3000}, Size{1, 1, 1}})
+        EXPECT_EQ(ModelExportJobs::rescaledTextureSize(c.width, c.rescale), c.expected) << c.width << " " << c.rescale;
+    EXPECT_EQ(ModelExportJobs::fbxFileName("scene"), "scene.fbx");
+    EXPECT_EQ(ModelExportJobs::fbxFileName("scene.fbx"), "scene.fbx");
+    EXPECT_EQ(ModelExportJobs::fbxFileName("scene.FBX"), "scene.FBX.fbx");
+}
+
+TEST(TexturedMeshExportJob, ObjMtlAndPlyWriteTheModelAndItsTexture)
+{
+    InterfaceTest::ensureApplication();
+    QTemporaryDir dir;
+    TexturedMeshExportRequest r;
+    r.mesh = quad(3000, 2000, 0);
+    r.format = TexturedMeshExportFormat::ObjMtl;
+    r.rescale = 1;
+    r.fileName = dir.path() + "/my.mesh.obj";
+    ExportSummary summary = ModelExportJobs::runTexturedMeshExport(r, nullptr);
+    EXPECT_TRUE(summary.succeeded()) << summary.message();
+    for (const char* file : {"/my.obj", "/my.mtl"})
+        EXPECT_TRUE(QFile::exists(dir.path() + file)) << file;
+    // A 3000 x 2000 texture becomes 4096 x 4096 with the next power of two.
+    EXPECT_EQ(QImage(dir.path() + "/my.png").size(), QSize(4096, 4096));
+
+    r.format = TexturedMeshExportFormat::Ply;
+    r.rescale = 0;
+    r.jpgTexture = true;
+    r.fileName = dir.path() + "/plain.ply";
+    summary = ModelExportJobs::runTexturedMeshExport(r, nullptr);
+    EXPECT_TRUE(summary.succeeded()) << summary.message();
+    EXPECT_TRUE(QFile::exists(dir.path() + "/plain.ply"));
+    EXPECT_EQ(QImage(dir.path() + "/plain.jpg").size(), QSize(3000, 2000));
+
+    // A folder that does not exist: the model and its texture both fail.
+    r.fileName = dir.path() + "/missing/plain.ply";
+    summary = ModelExportJobs::runTexturedMeshExport(r, nullptr);
+    EXPECT_EQ(summary.failures().size(), 2u) << summary.message();
+}
+
+TEST(TexturedMeshExportJob, TheLocalFrameMovesTheFbxCamerasWithTheMesh)
+{
+    QTemporaryDir dir;
+    VeskCore::Pointer0<DozuViD::CameraCalibration> calibration(new DozuViD::CameraCalibration);
+    Eigen::MatrixXd K(3, 3);
+    K << 300, 0, 300, 0, 300, 200, 0, 0, 1;
+    calibration->setK(K);
+    VeskCore::Pointer0<DozuViD::Camera> camera(new DozuViD::Camera);
+    camera->setName("cam");
+    camera->setImagePath("/nonexistent/cam", 600, 400);
+    camera->setCalibration(calibration);
+    const Eigen::Matrix3d R = Eigen::AngleAxisd(0.3, Eigen::Vector3d(1, 2, 3).normalized()).toRotationMatrix();
+    const Eigen::Vector3d C(1000, 1001, 990);
+    camera->setRotation(R);
+    camera->setTranslation(-R * C);
+    camera->refreshProjection();
+
+    TexturedMeshExportRequest r;
+    r.mesh = quad(8, 8, 1000);
+    r.format = TexturedMeshExportFormat::Fbx;
+    r.local = true;
+    r.cameras = {camera};
+    r.tempPath = dir.path() + "/";
+    r.fileName = dir.path() + "/local";
+    const ExportSummary summary = ModelExportJobs::runTexturedMeshExport(r, nullptr);
+    ASSERT_TRUE(summary.succeeded()) << summary.message();
+    // The mesh's frame: centred on its mean, its largest extent (2) scaled to 1000.
+    const Eigen::Vector3d centroid(1001, 1000.5, 1000);
+    const Eigen::Vector3d expected = 500.0 * (C - centroid);
+    Assimp::Importer importer;
+    const aiScene* scene = importer.ReadFile((dir.path() + "/local.fbx").toStdString(), 0);
+    ASSERT_NE(scene, nullptr) << importer.GetErrorString();
+    const aiNode* node = scene->mRootNode->FindNode("cam");
+    ASSERT_NE(node, nullptr);
+    aiMatrix4x4 m = node->mTransformation;
+    for (const aiNode* p = node->mParent; p; p = p->mParent)
+        m = p->mTransformation * m;
+    EXPECT_LT((Eigen::Vector3d(m.a4, m.b4, m.c4) - expected).norm(), 1e-3 * expected.norm());
+    // The project's camera is unchanged.
+    EXPECT_LT((camera->getCenter().head<3>() - C).norm(), 1e-9);
+}
+
+} // namespace TexturedMeshExportJobTest
