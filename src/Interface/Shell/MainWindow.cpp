@@ -18,6 +18,7 @@
 
 #include "Commands/SelectionManager.h"
 #include "Interface/ProjectSetup/AddNewImagesWizard.h"
+#include "Interface/ControlPoints/ControlPointsExportDialog.h"
 #include "Interface/Shell/Application.h"
 #include "Interface/Panels/CameraKeypointsDock.h"
 #include "Interface/Panels/CameraKeypointsWidget.h"
@@ -220,6 +221,12 @@ MainWindow::MainWindow(Application* application, WorkspaceDocument& document)
     auto* viewMenu = new ViewMenu(this);
     auto* projectsMenu = new ProjectsMenu(this);
     auto* exportMenu = new ExportMenu(this);
+    exportMenu->setTarget("ControlPoints", [this](int) {
+        const InterfaceServices tools = services();
+        ControlPointsExportDialog dialog(tools, this);
+        context().prompts().exec(dialog);
+    });
+    exportMenu->setTarget("ProcessingReport", [this](int) { openProcessingReport(); });
     auto* importMenu = new ImportMenu(this);
     mMenus = {{FileMenuId, fileMenu},     {EditMenuId, editMenu},     {ToolsMenuId, toolsMenu},
               {SceneMenuId, sceneMenu},   {UtilsMenuId, utilsMenu},   {HelpMenuId, helpMenu},

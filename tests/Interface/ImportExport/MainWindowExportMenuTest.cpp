@@ -179,12 +179,20 @@ TEST_F(ExportMenu_, TheEnabledEntriesFollowTheProject)
     ASSERT_GT(document.getNumberOfCameras(false), 0);
     EXPECT_EQ(enabledEntries("ExportMenu"), QStringList({"Screenshot"}));
 
-    // The whole sample with meshes: everything but the entries of tools to come.
+    // The whole sample with meshes: everything but the control points (none).
     addSampleElements();
     document.addStereoMesh(quadMesh());
     document.addStereoTexturedMesh(texturedQuad("skin"));
-    EXPECT_EQ(enabledEntries("ExportMenu"), QStringList({"CamerasAndPoints", "CurrentViewPdf", "DensePointCloud", "Mesh",
-                                                         "Screenshot", "TexturedMesh", "Workspace"}));
+    EXPECT_EQ(enabledEntries("ExportMenu"),
+              QStringList({"CamerasAndPoints", "CurrentViewPdf", "DensePointCloud", "Mesh", "ProcessingReport",
+                           "Screenshot", "TexturedMesh", "Workspace"}));
+
+    // A control point: its export opens the control points' dialog.
+    document.addControlPoint(WorkspaceControlPointPtr(new WorkspaceControlPoint));
+    EXPECT_TRUE(enabledEntries("ExportMenu").contains("ControlPoints"));
+    prompts.take();
+    chooseFromMenu("ExportMenu", "ExportMenu/ControlPoints");
+    EXPECT_EQ(prompts.take(), std::vector<std::string>{"dialog ControlPointsExportDialog"});
 }
 
 TEST_F(ExportMenu_, TheProjectLeavesAsPlainFilesAndAsAQuintarcProject)
