@@ -13,11 +13,9 @@ constexpr const char* toolsMenu = "the tools menu";
 constexpr const char* updater = "the update wizard";
 constexpr const char* importExport = "the import and export dialogs";
 constexpr const char* controlPoints = "the control points";
-constexpr const char* orientationDialogs = "the orientation dialogs of the control points";
 constexpr const char* videoRecording = "the video recording dialog";
 // The stand-alone utilities' dialogs
 constexpr const char* imageTools = "the inspection views";
-constexpr const char* calibration = "the calibration wizard";
 constexpr const char* cloudService = "the cloud computing service";
 // The project panel's entries
 constexpr const char* editingTools = "the editing, selection and measurement tools";
@@ -28,14 +26,11 @@ const std::vector<PendingActions::Row> rows = {
     // Menus and tool bars whose entries come later
     // Edit menu: the selection tools
     // Tools menu: the windows and tools of later work
-    {"ToolsMenu/CameraStats", orientationDialogs},
-    {"ToolsMenu/BundleAdjustment", orientationDialogs},
     {"ToolsMenu/ControlPointsRegistration", controlPoints},
     // Utilities menu: the dialogs of the utilities
     {"UtilsMenu/ExtractMPO", modelLoader},
     {"UtilsMenu/Panoramas", modelLoader},
     {"UtilsMenu/Aubrel", cloudService},
-    {"UtilsMenu/CameraCalibration", calibration},
     {"UtilsMenu/MatchesViewer", imageTools},
     {"HelpMenu/CheckForUpdates", updater},
     {"ExportMenuAction", importExport},

@@ -7,6 +7,7 @@
 #include <QUrl>
 
 #include "Interface/Batch/BatchDialog.h"
+#include "Interface/Calibration/CameraCalibrationWizard.h"
 #include "Interface/Common/ExternalMaskingTool.h"
 #include "Interface/Inspection/QualityIndexDialog.h"
 #include "Interface/Orthophoto/DEMViewerDialog.h"
@@ -144,6 +145,14 @@ void UtilsMenu::openDemViewerUtility()
 {
     DEMViewerDialog dialog(mWindow->services(), mWindow);
     mWindow->context().prompts().exec(dialog);
+}
+
+void UtilsMenu::openRuvek()
+{
+    CameraCalibrationWizard wizard(mWindow->services(), mWindow, 0);
+    wizard.restart();
+    wizard.show();
+    mWindow->context().prompts().exec(wizard);
 }
 
 void UtilsMenu::openImageQIUtility()
