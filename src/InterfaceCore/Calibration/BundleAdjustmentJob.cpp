@@ -48,10 +48,10 @@ double rmsOf(const DozuViD::ConstrainedBa::CameraVector& cameras, int& count)
     for (const Pointer0<Camera>& camera : cameras)
         for (const Camera::Observation& o : camera->getPoints()) {
             const Eigen::MatrixXd& X = o.first->getPosition();
-            Eigen::Vector2d projected(0, 0);
-            if (X.size() < 3 || !camera->projectPoint(Eigen::Vector3d(X(0), X(1), X(2)), projected, false))
+            if (X.size() < 3)
                 continue;
-            const double d = (projected - o.second).squaredNorm();
+            const Eigen::Vector3d x = camera->getProjectionMatrix() * Eigen::Vector4d(X(0), X(1), X(2), 1.0);
+            const double d = (x.head<2>() / x(2) - o.second).squaredNorm();
             if (!std::isfinite(d))
                 continue;
             sum += d;
@@ -84,6 +84,8 @@ BundleAdjustmentJob::BundleAdjustmentJob(const WorkspaceDocument& document, cons
         Pointer0<Camera> copy(new Camera);
         copy->setId(camera->getId());
         copy->setIndex(camera->getIndex());
+        // The size without the photograph: no file is opened.
+        copy->setImagePath(std::string(), camera->getWidth(), camera->getHeight());
         copy->setCalibration(found->second);
         copy->setRotation(camera->getRotation());
         copy->setTranslation(camera->getTranslation());
