@@ -53,6 +53,7 @@ BundleAdjustmentDialog::BundleAdjustmentDialog(const InterfaceServices& services
     layout->addWidget(new QLabel(tr("Result:"), this));
     layout->addWidget(mReport, 1);
     layout->addWidget(buttons);
+    resize(520, 560);
 }
 
 BundleAdjustmentDialog::~BundleAdjustmentDialog() = default;

@@ -87,6 +87,7 @@ struct RingOptions {
     double degrees = 0.3;  // rotation perturbation
     double metres = 0.02;  // centre perturbation
     double pointMetres = 0.01;
+    std::size_t points = 800;
 };
 
 class Orientation : public ::testing::Test, public InterfaceTest::WindowFixture {
@@ -123,7 +124,7 @@ protected:
             document.addCamera(camera);
         }
         VeskCore::Pointer0<DozuViD::PointCloud> cloud(new DozuViD::PointCloud);
-        while (cloud->getPoints().size() < 800) {
+        while (cloud->getPoints().size() < o.points) {
             // A pixel anywhere in a photo, 1.8 to 3.4 m in front of it: the
             // points cover the photos to their corners, where the lens shows.
             const VeskTest::SceneCamera& from = scene.cameras[static_cast<std::size_t>(draw.uniform() * 24)];
@@ -307,6 +308,7 @@ TEST_F(Orientation, CalibrationWizardFromTheUtilitiesMenuFindsTheDistortedLens)
     options.oneCalibration = true;
     options.focalFactor = 1.03;
     options.pixelNoise = 0.3;
+    options.points = 2000;
     showWindow();
     buildRing(options);
     ASSERT_FALSE(HasFatalFailure());
