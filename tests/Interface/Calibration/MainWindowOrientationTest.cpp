@@ -42,6 +42,7 @@
 #include "InterfaceCore/Calibration/CameraStatisticsModel.h"
 #include "Workspace/UndoStack.h"
 #include "Workspace/WorkspaceCamera.h"
+#include "Workspace/WorkspaceControlPoint.h"
 #include "Workspace/WorkspacePointCloud.h"
 #include "support/ConditionWait.h"
 #include "support/PixelChecks.h"
@@ -88,6 +89,10 @@ struct RingOptions {
     double metres = 0.02;  // centre perturbation
     double pointMetres = 0.01;
     std::size_t points = 800;
+    // The project's frame: p' = scale Q p + offset of the scene's.
+    double scale = 1.0;
+    Eigen::Matrix3d Q = Eigen::Matrix3d::Identity();
+    Eigen::Vector3d offset = Eigen::Vector3d::Zero();
 };
 
 class Orientation : public ::testing::Test, public InterfaceTest::WindowFixture {
@@ -111,8 +116,8 @@ protected:
         for (const VeskTest::SceneCamera& view : scene.cameras) {
             const Eigen::Matrix3d R =
                 Eigen::AngleAxisd(o.degrees * M_PI / 180.0, draw.gaussian3(1.0).normalized()).toRotationMatrix() *
-                view.R;
-            const Eigen::Vector3d c = view.centre() + draw.gaussian3(o.metres);
+                view.R * o.Q.transpose();
+            const Eigen::Vector3d c = o.scale * o.Q * view.centre() + o.offset + draw.gaussian3(o.scale * o.metres);
             const WorkspaceCameraPtr camera =
                 PhotoViewsTest::makeSyntheticCamera(view.name, view.K, R, -R * c, scene.width, scene.height);
             if (o.oneCalibration) {
@@ -142,7 +147,8 @@ protected:
             if (seen.size() < 4)
                 continue;
             auto* point = new DozuViD::Point;
-            const Eigen::Vector3d moved = X + draw.gaussian3(o.pointMetres);
+            const Eigen::Vector3d moved = o.scale * o.Q * X + o.offset + draw.gaussian3(o.scale * o.pointMetres);
+            truth.push_back(X);
             point->setPosition(moved(0), moved(1), moved(2));
             for (const auto& s : seen) {
                 Eigen::MatrixXd uv(2, 1);
@@ -211,6 +217,7 @@ protected:
 
     VeskTest::RenderedScene scene;
     WorkspacePointCloudPtr sparse;
+    std::vector<Eigen::Vector3d> truth; // the points, in the scene's frame
 };
 
 double rmsOf(const WorkspaceDocument& document)
@@ -295,6 +302,55 @@ TEST_F(Orientation, BundleAdjustmentWithoutOrientedCamerasRefuses)
     EXPECT_FALSE(dialog.runAdjustment());
     EXPECT_EQ(document.undoStack()->count(), 0);
     EXPECT_EQ(prompts.take(), std::vector<std::string>({"error There is no oriented camera to adjust."}));
+}
+
+// Control points with known coordinates in the scene's frame, the project
+// in another (scale 2, 20 degrees, an offset): the adjustment that uses them
+// brings the cameras into the scene's frame and the triangulated control
+// points onto their coordinates.
+TEST_F(Orientation, BundleAdjustmentWithControlPointsMovesTheProjectIntoTheirFrame)
+{
+    RingOptions options;
+    options.scale = 2.0;
+    options.Q = Eigen::AngleAxisd(20 * M_PI / 180.0, Eigen::Vector3d(0.3, 0.2, 0.9).normalized()).toRotationMatrix();
+    options.offset = Eigen::Vector3d(100.0, -50.0, 20.0);
+    makeWindow();
+    buildRing(options);
+    ASSERT_FALSE(HasFatalFailure());
+    const QVector<WorkspaceCameraPtr> cameras = document.getCameras(true);
+    for (int i = 0; i < 6; ++i) {
+        const Eigen::Vector3d& X = truth[static_cast<std::size_t>(i * 100)];
+        WorkspaceControlPointPtr point(new WorkspaceControlPoint);
+        point->setName("Point " + std::to_string(i));
+        for (int v = 0; v < 24; ++v) {
+            const VeskTest::SceneCamera& view = scene.cameras[static_cast<std::size_t>(v)];
+            const Eigen::Vector2d uv = view.project(X);
+            if (view.depth(X) > 0 && uv.x() > 5 && uv.y() > 5 && uv.x() < scene.width - 5 &&
+                uv.y() < scene.height - 5)
+                point->addMeasurement(*cameras[v], uv);
+        }
+        point->triangulate();
+        point->setKnownCoordinates(X);
+        document.addControlPoint(point);
+    }
+    BundleAdjustmentDialog dialog(window->services(), window.get());
+    ASSERT_TRUE(dialog.parameters()->useControlPointsBox()->isEnabled());
+    dialog.parameters()->useControlPointsBox()->setChecked(true);
+    ASSERT_TRUE(dialog.runAdjustment()) << dialog.report()->toPlainText().toStdString();
+    const QString report = dialog.report()->toPlainText();
+    EXPECT_TRUE(report.contains("control points: 6")) << report.toStdString();
+    double worst = 0.0;
+    for (int v = 0; v < 24; ++v)
+        worst = std::max(worst, (Eigen::Vector3d(cameras[v]->getCamera()->getCenter()) -
+                                 scene.cameras[static_cast<std::size_t>(v)].centre())
+                                    .norm());
+    EXPECT_LT(worst, 0.02);
+    for (const WorkspaceControlPointPtr& point : document.controlPoints())
+        EXPECT_LT((Eigen::Vector3d(point->position()) - Eigen::Vector3d(point->knownCoordinates())).norm(), 0.01)
+            << point->getName();
+    // Undo puts the control points back where they were triangulated.
+    document.undoStack()->undo();
+    EXPECT_GT((Eigen::Vector3d(document.controlPoints()[0]->position()) - truth[0]).norm(), 10.0);
 }
 
 // The distorted ring (k1 -0.12, k2 0.05) started from no distortion and a
