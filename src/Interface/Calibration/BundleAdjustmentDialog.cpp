@@ -50,6 +50,17 @@ BundleAdjustmentDialog::BundleAdjustmentDialog(const InterfaceServices& services
     connect(mRun, &QPushButton::clicked, this, [this] { runAdjustment(); });
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(mParameters);
+    const WorkspaceDocument& document = services.workspaceDocument();
+    if (document.getNumberOfStereoPointClouds(true) + document.getNumberOfStereoMeshes(true) +
+            document.getNumberOfStereoTexturedMeshes() >
+        0) {
+        auto* note = new QLabel(tr("The dense clouds and meshes stay where they are: the adjustment moves the "
+                                   "cameras and the sparse points only."),
+                                this);
+        note->setObjectName("DenseNote");
+        note->setWordWrap(true);
+        layout->addWidget(note);
+    }
     layout->addWidget(new QLabel(tr("Result:"), this));
     layout->addWidget(mReport, 1);
     layout->addWidget(buttons);

@@ -3,7 +3,8 @@
 // open project, run from the dialog on a worker thread behind the progress
 // display (BundleAdjustmentJob). The summary (termination, RMS before and
 // after, iterations) is shown in the dialog; a successful run is pushed as
-// one undoable command.
+// one undoable command. The dense clouds and meshes do not move; the dialog
+// says so when the project has any.
 #include <QDialog>
 
 #include "Interface/Common/InterfaceServices.h"

@@ -99,7 +99,8 @@ BundleAdjustmentJob::BundleAdjustmentJob(const WorkspaceDocument& document, cons
     std::set<const Point*> taken;
     std::map<const Point*, Point*> pointCopy;
     for (const WorkspacePointCloudPtr& element : document.pointClouds()) {
-        const Pointer0<DozuViD::PointCloud> cloud = element ? element->getPointCloud() : Pointer0<DozuViD::PointCloud>();
+        const Pointer0<DozuViD::PointCloud> cloud =
+            element ? element->getPointCloud() : Pointer0<DozuViD::PointCloud>();
         if (!cloud)
             continue;
         bool used = false;

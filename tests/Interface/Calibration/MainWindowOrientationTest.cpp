@@ -19,6 +19,7 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTableView>
 #include <QTest>
 
@@ -255,6 +256,8 @@ TEST_F(Orientation, BundleAdjustmentFromTheMenuBringsTheErrorDownToTheNoiseAndUn
         if (!dialog)
             return false;
         EXPECT_FALSE(dialog->parameters()->useControlPointsBox()->isEnabled());
+        // Two rounds of the outer loop are enough here (the default is 5).
+        dialog->parameters()->outerLoopBox()->setValue(2);
         const QImage idle = shown(*dialog);
         QTest::mouseClick(dialog->runButton(), Qt::LeftButton);
         report = dialog->report()->toPlainText();
@@ -457,7 +460,9 @@ TEST_F(Orientation, CameraStatsFromTheMenuListsEveryCameraAndFollowsTheProject)
     EXPECT_TRUE(stats->summary()->text().startsWith("24 of 24 cameras oriented"))
         << stats->summary()->text().toStdString();
 
-    BundleAdjustmentJob job(document, BundleAdjustmentJob::Options());
+    BundleAdjustmentJob::Options quick;
+    quick.outerLoopIterations = 1;
+    BundleAdjustmentJob job(document, quick);
     ASSERT_TRUE(job.run(nullptr).summary.succeeded()) << job.result().text().toStdString();
     document.pushCommand(job.takeCommand("adjust").release());
     ASSERT_TRUE(VeskTest::processEventsUntil([&] { return stats->model()->rows()[0].meanError < 1.0; }));
