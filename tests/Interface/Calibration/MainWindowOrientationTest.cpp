@@ -438,7 +438,7 @@ TEST_F(Orientation, CameraStatsFromTheMenuListsEveryCameraAndFollowsTheProject)
     auto* stats = window->findChild<CamerasStatsWidget*>();
     ASSERT_NE(stats, nullptr);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(stats));
-    QAbstractItemModelTester tester(stats->model(), QAbstractItemModelTester::FailureReportingMode::Warning);
+    QAbstractItemModelTester tester(stats->model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
     const QImage shot = InterfaceTest::screenshot(*stats, "orientation-camera-stats");
     const VeskTest::Picture picture = VeskTest::Picture::madeByTheAction(shot);
     const QRect table(stats->table()->mapTo(stats, QPoint(0, 0)), stats->table()->size());
