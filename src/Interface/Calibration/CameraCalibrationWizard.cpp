@@ -15,14 +15,13 @@
 #include <QWizardPage>
 #include <QtConcurrent/QtConcurrentRun>
 
-#include "DozuViD/CalibrationXml.h"
 #include "DozuViD/Camera.h"
 #include "DozuViD/CameraCalibration.h"
 #include "InterfaceCore/Calibration/BundleAdjustmentJob.h"
+#include "InterfaceCore/Calibration/CalibrationInternalsWriter.h"
 #include "InterfaceCore/Calibration/CalibrationsManager.h"
 #include "VeskCore/ProgressBar.h"
 #include "Workspace/ApplicationContext.h"
-#include "Workspace/ToEnginePath.h"
 #include "Workspace/UserPrompts.h"
 #include "Workspace/WaitForFuture.h"
 #include "Workspace/WorkspaceCamera.h"
@@ -207,9 +206,7 @@ bool CameraCalibrationWizard::saveResult(const QString& path)
 {
     if (!mResult)
         return false;
-    VeskCore::Pointer0<DozuViD::CameraCalibration> named(new DozuViD::CameraCalibration(*mResult));
-    named->setName(mName->text().trimmed().toStdString());
-    if (DozuViD::writeToXml({named}, toEnginePath(path)))
+    if (writeCalibrationInternalsXml(*mResult, path))
         return true;
     mServices.showErrorMessageBox(tr("The calibration could not be written to %1.").arg(QDir::toNativeSeparators(path)),
                                   this);

@@ -6,7 +6,8 @@
 // cameras, focal length, principal point and distortion free) on a worker
 // thread, shows the parameters and names the result. Finish stores it in
 // the wizard's CalibrationsManager under uniqueCalibrationName; "Save to
-// file..." writes it as a calibration list (XML). The project is not
+// file..." writes it as an XML internals file, which the calibration
+// dialogs' "Import parameters from file" reads. The project is not
 // changed. The caller restarts, shows and then runs the wizard.
 #include <memory>
 
@@ -52,8 +53,8 @@ public:
     // The name it was stored under by Finish.
     QString storedName() const { return mStoredName; }
 
-    // Writes the result to the file as a calibration list; false with a
-    // message box when it was not written.
+    // Writes the result to the file (XML internals); false with a message
+    // box when it was not written.
     bool saveResult(const QString& path);
 
 protected:

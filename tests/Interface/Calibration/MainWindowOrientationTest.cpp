@@ -26,7 +26,6 @@
 #include <gtest/gtest.h>
 
 #include "Commands/BundleAdjustmentCommand.h"
-#include "DozuViD/CalibrationXml.h"
 #include "DozuViD/Camera.h"
 #include "DozuViD/CameraCalibration.h"
 #include "DozuViD/Point.h"
@@ -36,6 +35,7 @@
 #include "Interface/Calibration/CamerasStatsWidget.h"
 #include "Interface/PhotoViews/PhotoViewsSupport.h"
 #include "Interface/ProjectSetup/Calibration/BAParametersWidget.h"
+#include "Interface/ProjectSetup/Calibration/CalibrationFileReader.h"
 #include "Interface/Shell/MainWindowFixture.h"
 #include "Interface/Shell/ToolsMenu.h"
 #include "InterfaceCore/Calibration/BundleAdjustmentJob.h"
@@ -373,7 +373,7 @@ TEST_F(Orientation, CalibrationWizardFromTheUtilitiesMenuFindsTheDistortedLens)
     ASSERT_FALSE(HasFatalFailure());
     prompts.take();
     const Values before = values();
-    const QString file = path("ring-calibration.xml");
+    const QString file = path("ring calibration.xml");
     prompts.files.push_back({file});
     VeskCore::Pointer0<DozuViD::CameraCalibration> stored;
     QString storedName;
@@ -397,6 +397,8 @@ TEST_F(Orientation, CalibrationWizardFromTheUtilitiesMenuFindsTheDistortedLens)
         // The name is taken: Finish stores under the next free one.
         wizard->calibrationsManager().addCalibration(
             "Vesk Scene Renderer", VeskCore::Pointer0<DozuViD::CameraCalibration>(new DozuViD::CameraCalibration));
+        // A file that cannot be written is reported; then the chosen one.
+        EXPECT_FALSE(wizard->saveResult(path("no such folder/ring.xml")));
         QTest::mouseClick(wizard->saveButton(), Qt::LeftButton);
         QTest::mouseClick(wizard->button(QWizard::FinishButton), Qt::LeftButton);
         storedName = wizard->storedName();
@@ -404,8 +406,11 @@ TEST_F(Orientation, CalibrationWizardFromTheUtilitiesMenuFindsTheDistortedLens)
         return wizard->result() && d.result() == QDialog::Accepted;
     };
     chooseFromMenu("UtilsMenu", "UtilsMenu/CameraCalibration");
-    EXPECT_EQ(prompts.take(),
-              std::vector<std::string>({"dialog CameraCalibrationWizard", "savefile Save calibration"}));
+    EXPECT_EQ(prompts.take(), std::vector<std::string>(
+                                  {"dialog CameraCalibrationWizard",
+                                   "error The calibration could not be written to " +
+                                       path("no such folder/ring.xml").toStdString() + ".",
+                                   "savefile Save calibration"}));
     EXPECT_EQ(storedName, "Vesk Scene Renderer 2");
     ASSERT_TRUE(stored);
     const VeskTest::SceneCamera& truth = scene.cameras.front();
@@ -416,12 +421,14 @@ TEST_F(Orientation, CalibrationWizardFromTheUtilitiesMenuFindsTheDistortedLens)
     EXPECT_NEAR(f(0), truth.K(0, 0), 0.005 * truth.K(0, 0));
     EXPECT_NEAR(d(0), -0.12, 0.01);
     EXPECT_NEAR(d(1), 0.05, 0.01);
-    // Saved as a calibration list that reads back; the project unchanged.
-    std::vector<VeskCore::Pointer0<DozuViD::CameraCalibration>> read;
-    ASSERT_TRUE(DozuViD::readFromXml(read, file.toStdString()));
-    ASSERT_EQ(read.size(), 1u);
-    EXPECT_NEAR(read.front()->getDistortion()(0), d(0), 1e-9);
-    EXPECT_NEAR(read.front()->getFocals()(0), f(0), 1e-6);
+    // Saved in the form that the calibration dialogs import; the project
+    // unchanged.
+    DozuViD::CameraCalibration read;
+    QString error;
+    ASSERT_TRUE(calibrationFileReader()(file, read, error)) << error.toStdString();
+    EXPECT_EQ(read.getDistortion(), d);
+    EXPECT_EQ(read.getFocals(), f);
+    EXPECT_EQ(read.getPrincipalPoint(), stored->getPrincipalPoint());
     EXPECT_TRUE(values() == before);
     EXPECT_EQ(document.undoStack()->count(), 0);
 }
