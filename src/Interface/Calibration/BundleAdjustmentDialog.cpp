@@ -1,7 +1,5 @@
 #include "Interface/Calibration/BundleAdjustmentDialog.h"
 
-#include <memory>
-
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QLabel>
@@ -83,7 +81,8 @@ bool BundleAdjustmentDialog::runAdjustment()
     options.minIterations = mParameters->minIterations();
     options.maxIterations = mParameters->maxIterations();
     options.outerLoopIterations = mParameters->outerLoopIterations();
-    auto job = std::make_shared<BundleAdjustmentJob>(document, options);
+    BundleAdjustmentJob adjustment(document, options);
+    BundleAdjustmentJob* job = &adjustment;
     const QString problem = job->problem();
     if (!problem.isEmpty()) {
         mReport->setPlainText(problem);
@@ -92,6 +91,8 @@ bool BundleAdjustmentDialog::runAdjustment()
     }
     mRun->setEnabled(false);
     VeskCore::ProgressBar* progress = &mServices.context().progress();
+    // The worker sees the job only while the wait lasts: the snapshot's
+    // references to the project are let go here, on the GUI thread.
     const bool finished = waitForFuture(QtConcurrent::run([job, progress] { job->run(progress); }));
     progress->finish();
     mRun->setEnabled(true);

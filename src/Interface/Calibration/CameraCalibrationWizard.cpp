@@ -169,13 +169,16 @@ void CameraCalibrationWizard::calibrate()
     options.adjustRadialDistortion = true;
     options.adjustTangentialDistortion = mTangential->isChecked();
     options.onlyCalibration = source.get();
-    auto job = std::make_shared<BundleAdjustmentJob>(mServices.workspaceDocument(), options);
+    BundleAdjustmentJob adjustment(mServices.workspaceDocument(), options);
+    BundleAdjustmentJob* job = &adjustment;
     const QString problem = job->problem();
     if (!problem.isEmpty()) {
         mReport->setPlainText(problem);
         return;
     }
     VeskCore::ProgressBar* progress = &mServices.context().progress();
+    // The worker sees the job only while the wait lasts (the snapshot's
+    // references to the project are let go on the GUI thread).
     const bool finished = waitForFuture(QtConcurrent::run([job, progress] { job->run(progress); }));
     progress->finish();
     const BundleAdjustmentJob::Result& outcome = job->result();

@@ -244,6 +244,7 @@ double rmsOf(const WorkspaceDocument& document)
 TEST_F(Orientation, BundleAdjustmentFromTheMenuBringsTheErrorDownToTheNoiseAndUndoesExactly)
 {
     RingOptions options;
+    options.oneCalibration = true; // one camera model, as the ring's photos
     showWindow();
     buildRing(options);
     ASSERT_FALSE(HasFatalFailure());
