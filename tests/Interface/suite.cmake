@@ -243,3 +243,14 @@ if(VESK_XVFB_RUN)
   set_tests_properties(Interface.ExportImportMenusUnderXvfb PROPERTIES
     ENVIRONMENT "QT_QPA_PLATFORM=xcb" LABELS "Interface;gui" TIMEOUT 600)
 endif()
+
+# The orientation tools from the Tools and Utilities menus on the object
+# ring's true cameras (plain and distorted), under a real X server.
+vesk_suite_uses_scenes(Interface FIXTURES scene_object_ring scene_object_ring_distorted MATCHING "^Orientation\\.")
+if(VESK_XVFB_RUN)
+  add_test(NAME Interface.OrientationUnderXvfb
+    COMMAND ${VESK_XVFB_RUN} $<TARGET_FILE:test_Interface> "--gtest_filter=Orientation.*")
+  set_tests_properties(Interface.OrientationUnderXvfb PROPERTIES
+    ENVIRONMENT "QT_QPA_PLATFORM=xcb" LABELS "Interface;gui" TIMEOUT 600
+    FIXTURES_REQUIRED "scene_object_ring;scene_object_ring_distorted")
+endif()

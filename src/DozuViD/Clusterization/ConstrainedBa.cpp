@@ -444,6 +444,7 @@ bool ConstrainedBa::adjustOnce(WorkingSet& w)
     options.adjustTangentialDistortion = mAdjustTangentialDistortion;
     const int iterations =
         bundleAdjust(options, w.K, w.D, w.P, w.fixedCameras, w.fixedIntrinsics, w.calibrationIndex, L, Wp, mConstraints);
+    mIterations += iterations;
     convertWorkingObservations(w.K, w.D, mConstraintsOnly ? nullptr : &L, w.U, false);
     const double after = mConstraintsOnly ? 0.0 : meanError(w.P, L, Wp);
     VeskCore::logLine("Bundle Adjustment done! Points: ", static_cast<long>(Wp.cols()),
@@ -536,6 +537,7 @@ void ConstrainedBa::writeBack(const WorkingSet& w)
 double ConstrainedBa::run()
 {
     mSuccessful = false;
+    mIterations = 0;
     const auto started = std::chrono::steady_clock::now();
     mSummary = VeskCore::RunSummary();
     mSummary.task = "Constrained adjustment";
@@ -570,7 +572,8 @@ double ConstrainedBa::run()
     mSummary.addStage("adjustment", mSummary.seconds)
         .count("cameras", std::int64_t(mCameras.size()))
         .count("points", std::int64_t(mPoints->size()))
-        .count("constraints", std::int64_t(mConstraints.size()));
+        .count("constraints", std::int64_t(mConstraints.size()))
+        .count("iterations", std::int64_t(mIterations));
     mSummary.end(VeskCore::RunSummary::Termination::Success,
                  "mean squared reprojection error " + std::to_string(mse) + " px^2");
     if (mProgressBar)

@@ -75,6 +75,9 @@ public:
     // the -1 or -2 above as its message, the error on success, and the
     // counts of cameras, points and constraints.
     const VeskCore::RunSummary& summary() const { return mSummary; }
+    // The camera adjustments' iterations of the last run, summed over the
+    // outer loop.
+    std::int32_t getIterations() const { return mIterations; }
 
     const CameraVector& getCameras() const { return mCameras; }
     const PointList& getPoints() const { return *mPoints; }
@@ -113,6 +116,7 @@ private:
     std::int32_t mGlobalIterations = 5;
     std::int32_t mMaxTiePoints = 1000;
     bool mSuccessful = false;
+    std::int32_t mIterations = 0;
     double mThresholdSquared = 9.0;
     bool mAdjustInternals = true;
     bool mAdjustRadialDistortion = true;

@@ -10,9 +10,6 @@ namespace {
 
 constexpr const char* modelLoader = "the model loader";
 constexpr const char* toolsMenu = "the tools menu";
-constexpr const char* orientationDialogs = "the orientation dialogs of the control points";
-// The stand-alone utilities' dialogs
-constexpr const char* calibration = "the calibration wizard";
 constexpr const char* cloudService = "the cloud computing service";
 
 const std::vector<PendingActions::Row> rows = {
@@ -21,13 +18,10 @@ const std::vector<PendingActions::Row> rows = {
     // Menus and tool bars whose entries come later
     // Edit menu: the selection tools
     // Tools menu: the windows and tools of later work
-    {"ToolsMenu/CameraStats", orientationDialogs},
-    {"ToolsMenu/BundleAdjustment", orientationDialogs},
     // Utilities menu: the dialogs of the utilities
     {"UtilsMenu/ExtractMPO", modelLoader},
     {"UtilsMenu/Panoramas", modelLoader},
     {"UtilsMenu/Aubrel", cloudService},
-    {"UtilsMenu/CameraCalibration", calibration},
     // Import menu: the workspace merging wizard
     {"ImportMenu/Workspace", "the workspace merging wizard"},
     // Docks whose contents come later

@@ -14,6 +14,8 @@
 #include "Commands/AlignWorldCommand.h"
 #include "Commands/SetUnitCommand.h"
 #include "DozuViD/Camera.h"
+#include "Interface/Calibration/BundleAdjustmentDialog.h"
+#include "Interface/Calibration/CamerasStatsWidget.h"
 #include "Interface/Inspection/CloudCompareDialog.h"
 #include "Interface/Shell/Application.h"
 #include "Interface/Shell/CentralWidget.h"
@@ -165,6 +167,23 @@ ToolsMenu::ToolsMenu(MainWindow* parent) : Menu(parent), mWindow(parent), mDocum
     connect(mConfidence, &QAction::toggled, this, [this] { confidenceOnOffTriggered(); });
     add(mWorkspaceMenu, kBundleAdjustment, tr("Optimize Cameras Parameters"), QString(),
         &ToolsMenu::openBundleAdjustmentDialog, false);
+    // The statistics: one window, raised when open, following the project.
+    setTarget(kCameraStats, [this](bool) {
+        if (auto* open = mWindow->findChild<CamerasStatsWidget*>()) {
+            open->show();
+            open->raise();
+            open->activateWindow();
+            return;
+        }
+        auto* stats = new CamerasStatsWidget(mWindow->services(), mWindow);
+        stats->setWindowFlag(Qt::Window);
+        stats->setAttribute(Qt::WA_DeleteOnClose);
+        stats->show();
+    });
+    setTarget(kBundleAdjustment, [this](bool) {
+        BundleAdjustmentDialog dialog(mWindow->services(), mWindow);
+        mWindow->context().prompts().exec(dialog);
+    });
 
     mCloudFiltersMenu = addSubMenu("PointCloudFilters", tr("Point Cloud Filters"));
     add(mCloudFiltersMenu, kCloudDecimation, tr("Decimation"), QString(), &ToolsMenu::pointCloudDecimationTriggered,

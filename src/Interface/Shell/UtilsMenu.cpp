@@ -7,6 +7,7 @@
 #include <QUrl>
 
 #include "Interface/Batch/BatchDialog.h"
+#include "Interface/Calibration/CameraCalibrationWizard.h"
 #include "Interface/Common/ExternalMaskingTool.h"
 #include "Interface/Inspection/MatchesViewerWizard.h"
 #include "Interface/Inspection/QualityIndexDialog.h"
@@ -154,6 +155,14 @@ void UtilsMenu::openMatchesViewer()
     if (services.warnIfPhotosMissing(true))
         return;
     MatchesViewerWizard wizard(services, mWindow);
+    mWindow->context().prompts().exec(wizard);
+}
+
+void UtilsMenu::openRuvek()
+{
+    CameraCalibrationWizard wizard(mWindow->services(), mWindow, 0);
+    wizard.restart();
+    wizard.show();
     mWindow->context().prompts().exec(wizard);
 }
 

@@ -6,7 +6,8 @@
 // camera maker's SDK (none on Linux: it offers the download page, the
 // address Help/WebSiteAddress, when set); "Batch" opens the batch dialog;
 // "Image Quality Index Utility" opens a quality index window; "DEM Viewer
-// Utility" the elevation-model viewer.
+// Utility" the elevation-model viewer; "Launch Camera Calibration" the
+// camera calibration wizard.
 // The other entries wait for their dialogs.
 #include <functional>
 #include <memory>
@@ -57,7 +58,8 @@ public slots:
     void openMPOFilesUtility() {}
     void openEquirectangularPanoramasUtility() {}
     void openAubrel() {}
-    void openRuvek() {}
+    // The camera calibration wizard, modal.
+    void openRuvek();
     void openDslrManager();
     void openSteamWorkshopUploader() {}
 

@@ -137,6 +137,10 @@ TEST(ConstrainedBa, ControlPointsPullTheModelOntoTheirFrame)
         // Tie points: two axes of noise, squared.
         EXPECT_LT(mse, 2.0 * k.sigma * k.sigma * 1.2 + 1e-9);
         EXPECT_LT(g.maxCentreError(), k.maxCentre);
+        // Two rounds of at least the minimum iterations, counted in the summary.
+        EXPECT_GE(ba.getIterations(), 20);
+        EXPECT_NE(ba.summary().line().find(std::to_string(ba.getIterations()) + " iterations"), std::string::npos)
+            << ba.summary().line();
         // Written back: the points in the control frame, the list in id order.
         EXPECT_TRUE(std::is_sorted(g.points.begin(), g.points.end(),
                                    [](const Point* a, const Point* b) { return a->getId() < b->getId(); }));

@@ -90,7 +90,7 @@ TEST_F(Utils_, EntriesInTheirOrderWithTheWaitingOnesHidden)
         {"UtilsMenu/ExtractMPO", "Extract MPO files", false},
         {"UtilsMenu/Panoramas", "Decompose equirectangular panoramas", false},
         {"UtilsMenu/Aubrel", "Open Aubrel - Cloud computing service", false},
-        {"UtilsMenu/CameraCalibration", "Launch Camera Calibration", false},
+        {"UtilsMenu/CameraCalibration", "Launch Camera Calibration", true},
         {"UtilsMenu/Dslr", "DSLR remote shooting", true},
         {"UtilsMenu/DemViewer", "DEM Viewer Utility", true},
         {"UtilsMenu/MatchesViewer", "Matches Viewer", true},

@@ -1,0 +1,66 @@
+#include "Commands/BundleAdjustmentCommand.h"
+
+#include <utility>
+
+#include "Workspace/WorkspaceControlPoint.h"
+#include "Workspace/WorkspaceDocument.h"
+
+BundleAdjustmentCommand::BundleAdjustmentCommand(const QString& text, std::vector<WorkspacePointCloudPtr> clouds,
+                                                 State before, State after)
+    : mClouds(std::move(clouds)), mBefore(std::move(before)), mAfter(std::move(after))
+{
+    setText(text);
+}
+
+BundleAdjustmentCommand::~BundleAdjustmentCommand() = default;
+
+void BundleAdjustmentCommand::redo() { apply(mAfter, true); }
+
+void BundleAdjustmentCommand::undo() { apply(mBefore, false); }
+
+void BundleAdjustmentCommand::apply(const State& state, bool adjusted)
+{
+    // The calibrations first: a camera's projection is made from its
+    // calibration when its pose is set.
+    for (const CalibrationState& k : state.calibrations) {
+        k.calibration->setK(k.K);
+        const Eigen::VectorXd& d = k.distortion;
+        k.calibration->setDistortion(d(0), d(1), d(2), d(3), d(4));
+    }
+    for (const CameraState& c : state.cameras) {
+        DozuViD::Camera& camera = *c.camera->getCamera();
+        camera.setRotation(c.rotation);
+        camera.setTranslation(c.translation);
+        camera.getPoints() = c.observations;
+    }
+    for (const PointState& p : state.points) {
+        p.point->getPosition() = p.position;
+        p.point->getObservations() = p.observations;
+    }
+    WorkspaceDocument* target = document();
+    if (!target)
+        return;
+    const QVector<WorkspaceControlPointPtr> controls = target->controlPoints();
+    if (adjusted) {
+        if (!mTriangulated) {
+            for (const WorkspaceControlPointPtr& point : controls) {
+                mControlBefore.push_back(point->position());
+                point->triangulate();
+                mControlAfter.push_back(point->position());
+            }
+            mTriangulated = true;
+        } else {
+            for (int i = 0; i < controls.size() && i < static_cast<int>(mControlAfter.size()); ++i)
+                controls[i]->setPosition(mControlAfter[static_cast<std::size_t>(i)]);
+        }
+    } else {
+        for (int i = 0; i < controls.size() && i < static_cast<int>(mControlBefore.size()); ++i)
+            controls[i]->setPosition(mControlBefore[static_cast<std::size_t>(i)]);
+    }
+    for (const CameraState& c : state.cameras)
+        target->changeElement(WorkspaceObject(c.camera));
+    for (const WorkspacePointCloudPtr& cloud : mClouds)
+        target->changeElement(WorkspaceObject(cloud));
+    for (const WorkspaceControlPointPtr& point : controls)
+        target->changeElement(WorkspaceObject(point));
+}

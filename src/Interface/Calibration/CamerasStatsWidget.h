@@ -1,0 +1,30 @@
+#pragma once
+// The per-camera orientation statistics of the open project: a sortable
+// table over CameraStatisticsModel (InterfaceCore) and a line with the
+// oriented count and the overall mean error; it follows the document.
+#include <QWidget>
+
+#include "Interface/Common/InterfaceServices.h"
+
+class CameraStatisticsModel;
+class QLabel;
+class QTableView;
+
+class CamerasStatsWidget : public QWidget {
+    Q_OBJECT
+public:
+    explicit CamerasStatsWidget(const InterfaceServices& services, QWidget* parent = nullptr);
+    ~CamerasStatsWidget() override;
+
+    CameraStatisticsModel* model() const { return mModel; }
+    QTableView* table() const { return mTable; }
+    QLabel* summary() const { return mSummary; }
+
+private:
+    void updateSummary();
+
+    InterfaceServices mServices;
+    CameraStatisticsModel* mModel;
+    QTableView* mTable;
+    QLabel* mSummary;
+};
