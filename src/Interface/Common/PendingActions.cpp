@@ -8,7 +8,6 @@
 
 namespace {
 
-constexpr const char* modelLoader = "the model loader";
 constexpr const char* toolsMenu = "the tools menu";
 constexpr const char* updater = "the update wizard";
 constexpr const char* importExport = "the import and export dialogs";
@@ -23,8 +22,6 @@ constexpr const char* cloudService = "the cloud computing service";
 constexpr const char* editingTools = "the editing, selection and measurement tools";
 
 const std::vector<PendingActions::Row> rows = {
-    // File menu
-    {"FileMenu/LoadModel", modelLoader},
     // Menus and tool bars whose entries come later
     // Edit menu: the selection tools
     // Tools menu: the windows and tools of later work
@@ -32,8 +29,6 @@ const std::vector<PendingActions::Row> rows = {
     {"ToolsMenu/BundleAdjustment", orientationDialogs},
     {"ToolsMenu/ControlPointsRegistration", controlPoints},
     // Utilities menu: the dialogs of the utilities
-    {"UtilsMenu/ExtractMPO", modelLoader},
-    {"UtilsMenu/Panoramas", modelLoader},
     {"UtilsMenu/Aubrel", cloudService},
     {"UtilsMenu/CameraCalibration", calibration},
     {"UtilsMenu/MatchesViewer", imageTools},

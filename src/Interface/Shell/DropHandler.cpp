@@ -9,7 +9,7 @@
 #include "Interface/Batch/BatchDialog.h"
 #include "Interface/Shell/FileMenu.h"
 #include "Interface/Shell/MainWindow.h"
-#include "Interface/Shell/ModelLoading.h"
+#include "Interface/Common/ModelLoading.h"
 #include "VeskCore/Logger.h"
 #include "VeskIO/MeshReader.h"
 #include "Workspace/ApplicationContext.h"
