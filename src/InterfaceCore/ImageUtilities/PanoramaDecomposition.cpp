@@ -1,0 +1,88 @@
+#include "InterfaceCore/ImageUtilities/PanoramaDecomposition.h"
+
+#include <algorithm>
+#include <cmath>
+#include <exception>
+
+#include "DozuViD/PhotoFile.h"
+#include "MobCuda/EquirectangularFaces.h"
+#include "VeskCore/Logger.h"
+#include "VeskCore/ProgressBar.h"
+
+namespace {
+
+const char* const kProgressTexts[6] = {"Extracted front view", "Extracted right view", "Extracted back view",
+                                       "Extracted left view",  "Extracted top view",   "Extracted down view"};
+
+MobImage<float> toFloat(const MobImage<unsigned char>& image)
+{
+    MobImage<float> out(image.mWidth, image.mHeight, image.mDepth, image.mChannels, -1.0f);
+    std::copy(image.mData, image.mData + image.elementCount(), out.mData);
+    return out;
+}
+
+MobImage<unsigned char> toBytes(const MobImage<float>& image)
+{
+    MobImage<unsigned char> out(image.mWidth, image.mHeight, image.mDepth, image.mChannels, 0);
+    std::transform(image.mData, image.mData + image.elementCount(), out.mData, [](float v) {
+        return static_cast<unsigned char>(std::clamp(v, 0.0f, 255.0f) + 0.5f);
+    });
+    return out;
+}
+
+} // namespace
+
+const std::vector<std::string>& PanoramaDecomposition::viewSuffixes()
+{
+    static const std::vector<std::string> suffixes = {"_front", "_right", "_back", "_left", "_top", "_down"};
+    return suffixes;
+}
+
+void PanoramaDecomposition::viewSize(unsigned int width, unsigned int height, unsigned int& viewWidth,
+                                     unsigned int& viewHeight)
+{
+    viewWidth = static_cast<unsigned int>(width * 0.25);
+    viewHeight = static_cast<unsigned int>(height * 0.5);
+}
+
+UtilityJobSummary PanoramaDecomposition::run(const std::vector<std::string>& files, const std::string& folder,
+                                             VeskCore::ProgressBar* progress, const FileUtilityFlags& flags,
+                                             float fovDegrees)
+{
+    return runFileUtility(files, progress, flags, [&](const std::string& path, UtilityJobSummary& summary) {
+        MobImage<float> panorama;
+        try {
+            panorama = toFloat(DozuViD::PhotoFile::decodePlanar(path));
+        } catch (const std::exception& e) {
+            VeskCore::logLine("Unable to read " + path + ": " + e.what());
+            summary.failures.push_back(path + ": " + e.what());
+            return;
+        }
+        unsigned int width = 0, height = 0;
+        viewSize(panorama.mWidth, panorama.mHeight, width, height);
+        if (width == 0 || height == 0) {
+            summary.failures.push_back(path + ": the panorama is too small");
+            return;
+        }
+        if (progress)
+            progress->resetTicks(6, "Extracting views");
+        const std::string base = folder + "/" + baseNameOf(path);
+        const std::string extension = "." + suffixOf(path);
+        for (int k = 0; k < 6; ++k) {
+            MobImage<float> view;
+            warpPanoramaFace(view, panorama, width, height, cubeViewRotation(k), fovDegrees);
+            const std::string target = base + viewSuffixes()[k] + extension;
+            bool written = false;
+            try {
+                written = DozuViD::PhotoFile::savePlanar(toBytes(view), target);
+            } catch (const std::exception&) {
+            }
+            if (written)
+                ++summary.filesWritten;
+            else
+                summary.failures.push_back(target + ": the view could not be written");
+            if (progress)
+                progress->update(kProgressTexts[k]);
+        }
+    });
+}
