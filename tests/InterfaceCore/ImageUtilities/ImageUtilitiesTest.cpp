@@ -112,14 +112,13 @@ TEST(MpoExtractionTest, IndexesThatDoNotFitTheFileAreRefused)
     std::vector<Case> cases;
     cases.push_back({"truncated second image", good.substr(0, good.size() - 10)});
     cases.push_back({"no JPEG", "not a jpeg at all"});
-    std::string huge = good;
     composeMpo(a, b, dir.path("h.mpo"), 100000); // entry count far beyond the segment
-    huge = readBytes(dir.path("h.mpo"));
-    cases.push_back({"entry count", huge});
+    cases.push_back({"entry count", readBytes(dir.path("h.mpo"))});
+    cases.push_back({"index cut short", good.substr(0, 40)});
     std::string segment = good;
     segment[4] = '\x7F'; // APP2 length beyond the file
     segment[5] = '\xFF';
-    cases.push_back({"segment length", good.substr(0, 40)});
+    cases.push_back({"segment length", segment.substr(0, 200)});
     for (const Case& c : cases) {
         std::string error;
         EXPECT_TRUE(VeskIO::MpoFile::imageRanges(c.bytes, &error).empty()) << c.name;
