@@ -8,6 +8,8 @@
 
 #include "Interface/Batch/BatchDialog.h"
 #include "Interface/Common/ExternalMaskingTool.h"
+#include "Interface/ImportExport/DecomposeEquirectangularPanoramasDialog.h"
+#include "Interface/ImportExport/ExtractMPOFilesDialog.h"
 #include "Interface/Inspection/QualityIndexDialog.h"
 #include "Interface/Orthophoto/DEMViewerDialog.h"
 #include "Interface/Wizards/ProjectWizard.h"
@@ -172,4 +174,16 @@ void UtilsMenu::launchBatchDriver()
 void UtilsMenu::workspaceChanged(bool /*wsChangedFromLastSave*/)
 {
     PendingActions::setEnabled(mMatchesViewer, mWindow->workspaceDocument().getNumberOfCameras(false) > 1);
+}
+
+void UtilsMenu::openMPOFilesUtility()
+{
+    ExtractMPOFilesDialog dialog(mWindow->services(), mWindow);
+    mWindow->context().prompts().exec(dialog);
+}
+
+void UtilsMenu::openEquirectangularPanoramasUtility()
+{
+    DecomposeEquirectangularPanoramasDialog dialog(mWindow->services(), mWindow);
+    mWindow->context().prompts().exec(dialog);
 }
