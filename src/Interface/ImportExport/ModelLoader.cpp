@@ -89,9 +89,14 @@ QString ModelLoader::fileFilter(bool detailed, QString* selectedFilter)
 
 bool ModelLoader::isPluginFormat(const QString& path) { return ModelFormats::isPluginFormat(path.toStdString()); }
 
-void ModelLoader::reportUnreadable(const QString& path, const QString& problem) const
+void ModelLoader::reportUnreadable(const QString& path, const QString& problem)
 {
     const std::string detail = problem.isEmpty() ? std::string() : ": " + problem.toStdString();
+    if (mReported) {
+        VeskCore::logLine("Unable to read " + path.toStdString() + detail);
+        return;
+    }
+    mReported = true;
     if (isPluginFormat(path)) {
         VeskCore::logLine("Could not open " + path.toStdString() + " - missing libraries? " + detail);
         const VeskCore::Settings* settings = mServices.context().settings();

@@ -46,6 +46,9 @@ public:
     // Shows only the last loaded element, colouring on when its colours
     // vary, else the light on when its normals do.
     void updateRenderOptions() override;
+    // An unreadable file was reported in a box (once per loader; later
+    // ones go to the log only).
+    bool failureReported() const override { return mReported; }
 
     // The file dialog's filter; selectedFilter receives the all-formats entry.
     static QString fileFilter(bool detailed, QString* selectedFilter = nullptr);
@@ -58,11 +61,12 @@ public:
 
 private:
     bool shouldShift(bool big);
-    void reportUnreadable(const QString& path, const QString& problem) const;
+    void reportUnreadable(const QString& path, const QString& problem);
 
     InterfaceServices mServices;
     ViewHooks mHooks;
     int mAnswer = -1;
+    bool mReported = false;
     CoordinateShift mShift;
     VeskCore::Pointer0<WorkspaceStereoPointCloud> mLastCloud;
     VeskCore::Pointer0<WorkspaceStereoMesh> mLastMesh;
