@@ -15,6 +15,7 @@
 #include "InterfaceCore/ImageUtilities/PanoramaDecomposition.h"
 #include "VeskIO/MpoFile.h"
 #include "support/ExternalTools.h"
+#include "support/MpoFixture.h"
 #include "support/TempFolder.h"
 
 namespace {
@@ -35,43 +36,14 @@ std::string jpegOf(const VeskTest::TempFolder& dir, const std::string& name, uns
     return readBytes(path);
 }
 
-void put16(std::string& s, unsigned v)
-{
-    s += char(v & 0xFF);
-    s += char((v >> 8) & 0xFF);
-}
-void put32(std::string& s, unsigned v)
-{
-    put16(s, v & 0xFFFF);
-    put16(s, v >> 16);
-}
-
-// Two JPEG streams as one MPO: the first carries an APP2 MP index (little
-// endian) right after its start marker. Returns the two streams as stored.
+// The MPO of two JPEG streams written to path; the streams as stored.
 std::vector<std::string> composeMpo(const std::string& a, const std::string& b, const std::string& path,
-                                    int entryCount = 2)
+                                    int entryCount = -1)
 {
-    const unsigned base = 2 + 4 + 4; // SOI, APP2 marker and length, "MPF\0"
-    std::string tiff = "II";
-    put16(tiff, 42);
-    put32(tiff, 8);
-    put16(tiff, 3);
-    const unsigned entriesAt = 8 + 2 + 3 * 12 + 4;
-    put16(tiff, 0xB000), put16(tiff, 7), put32(tiff, 4), tiff += "0100";
-    put16(tiff, 0xB001), put16(tiff, 4), put32(tiff, 1), put32(tiff, entryCount);
-    put16(tiff, 0xB002), put16(tiff, 7), put32(tiff, 16 * entryCount), put32(tiff, entriesAt);
-    put32(tiff, 0);
-    const unsigned segment = 2 + 4 + static_cast<unsigned>(tiff.size()) + 32;
-    const unsigned firstSize = static_cast<unsigned>(a.size()) + 2 + segment;
-    put32(tiff, 0x20030000), put32(tiff, firstSize), put32(tiff, 0), put32(tiff, 0);
-    put32(tiff, 0x00020002), put32(tiff, static_cast<unsigned>(b.size())), put32(tiff, firstSize - base),
-        put32(tiff, 0);
-    std::string app2 = "\xFF\xE2";
-    app2 += char(segment >> 8), app2 += char(segment & 0xFF);
-    app2 += std::string("MPF\0", 4) + tiff;
-    const std::string first = a.substr(0, 2) + app2 + a.substr(2);
-    std::ofstream(path, std::ios::binary) << first << b;
-    return {first, b};
+    std::string file;
+    const std::vector<std::string> stored = VeskTest::composeMpo({a, b}, file, entryCount);
+    std::ofstream(path, std::ios::binary) << file;
+    return stored;
 }
 
 TEST(MpoExtractionTest, TwoImageFileSplitsByteForByteUnderItsBaseName)
