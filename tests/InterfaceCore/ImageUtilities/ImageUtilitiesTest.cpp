@@ -13,6 +13,7 @@
 #include "DozuViD/PhotoFile.h"
 #include "InterfaceCore/ImageUtilities/MpoExtraction.h"
 #include "InterfaceCore/ImageUtilities/PanoramaDecomposition.h"
+#include "VeskCore/ProgressBar.h"
 #include "VeskIO/MpoFile.h"
 #include "support/ExternalTools.h"
 #include "support/MpoFixture.h"
@@ -98,6 +99,42 @@ TEST(MpoExtractionTest, IndexesThatDoNotFitTheFileAreRefused)
     }
     // A plain JPEG is one image.
     EXPECT_EQ(VeskIO::MpoFile::imageRanges(a).size(), 1u);
+}
+
+// Presses Abort when the global bar first moves on (the first file done).
+struct AbortAfterFirstFile : VeskCore::ProgressBar {
+    explicit AbortAfterFirstFile(FileUtilityFlags& flags) : flags(flags) {}
+    void start(const char*, bool, bool) override {}
+    void finish() override {}
+    void resetTicks(unsigned int, const char*) override {}
+    void resetGlobalTicks(unsigned int, const char*) override {}
+    void update(const char*) override {}
+    void updateGlobal(const char* text) override
+    {
+        globals.push_back(text);
+        flags.abort = true;
+    }
+    FileUtilityFlags& flags;
+    std::vector<std::string> globals;
+};
+
+TEST(MpoExtractionTest, AbortDuringTheFirstFileKeepsItsImagesAndSkipsTheRest)
+{
+    VeskTest::TempFolder dir("mpo");
+    const std::string a = jpegOf(dir, "a.jpg", 10), b = jpegOf(dir, "b.jpg", 120);
+    composeMpo(a, b, dir.path("one.mpo"));
+    composeMpo(b, a, dir.path("two.mpo"));
+    composeMpo(a, a, dir.path("three.mpo"));
+    std::filesystem::create_directory(dir.path("out"));
+    FileUtilityFlags flags;
+    AbortAfterFirstFile progress(flags);
+    const UtilityJobSummary summary = MpoExtraction::run(
+        {dir.path("one.mpo"), dir.path("two.mpo"), dir.path("three.mpo")}, dir.path("out"), &progress, flags);
+    EXPECT_TRUE(summary.aborted);
+    EXPECT_EQ(summary.filesHandled, 1);
+    EXPECT_EQ(progress.globals, std::vector<std::string>{"one.mpo"});
+    EXPECT_TRUE(std::filesystem::exists(dir.path("out/one_1.jpg")));
+    EXPECT_FALSE(std::filesystem::exists(dir.path("out/two_0.jpg")));
 }
 
 float smooth(double longitude, double latitude, int c)
