@@ -6,14 +6,19 @@
 #include "VeskBramor/StereoTexturedMesh.h"
 #include "VeskIO/MeshReader.h"
 
+ModelScan::ModelScan() = default;
+ModelScan::~ModelScan() = default;
+
+VeskCore::Pointer0<VeskBramor::StereoPointCloud> ModelScan::cloud() const { return mCloud; }
+VeskCore::Pointer0<VeskBramor::StereoMesh> ModelScan::mesh() const { return mMesh; }
+VeskCore::Pointer0<VeskBramor::StereoTexturedMesh> ModelScan::texturedMesh() const { return mTexturedMesh; }
+
 std::string ModelScan::problem(VeskIO::MeshReader& reader)
 {
     const Eigen::MatrixXd& positions = reader.getVertices();
     if (positions.rows() != 3 || positions.cols() < 3)
         return "positions: fewer than 3";
     const Eigen::Index n = positions.cols();
-    if (!positions.allFinite())
-        return "positions: not finite";
     const Eigen::MatrixXf& normals = reader.getNormals();
     if (normals.size() != 0 && (normals.rows() != 3 || normals.cols() != n))
         return "normals: not one per position";

@@ -42,10 +42,15 @@ public:
     void convert(VeskIO::MeshReader& reader, const MobImage<unsigned char>& texture, const CameraList& cameras,
                  const std::string& name);
 
+    ModelScan();
+    ~ModelScan();
+    ModelScan(const ModelScan&) = delete;
+    ModelScan& operator=(const ModelScan&) = delete;
+
     Kind kind() const { return mKind; }
-    VeskCore::Pointer0<VeskBramor::StereoPointCloud> cloud() const { return mCloud; }
-    VeskCore::Pointer0<VeskBramor::StereoMesh> mesh() const { return mMesh; }
-    VeskCore::Pointer0<VeskBramor::StereoTexturedMesh> texturedMesh() const { return mTexturedMesh; }
+    VeskCore::Pointer0<VeskBramor::StereoPointCloud> cloud() const;
+    VeskCore::Pointer0<VeskBramor::StereoMesh> mesh() const;
+    VeskCore::Pointer0<VeskBramor::StereoTexturedMesh> texturedMesh() const;
 
 private:
     Kind mKind = Kind::PointCloud;

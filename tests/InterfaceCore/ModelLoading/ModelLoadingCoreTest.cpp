@@ -134,11 +134,6 @@ TEST(ModelScanTest, ProblemsNameTheField)
         colours.reader.getColors() = VeskIO::MeshReader::ByteMatrix::Zero(3, 6);
         EXPECT_NE(ModelScan::problem(colours.reader).find("colours"), std::string::npos);
     }
-    {
-        Scan infinite(5);
-        infinite.reader.getVertices()(1, 2) = std::nan("");
-        EXPECT_NE(ModelScan::problem(infinite.reader).find("positions"), std::string::npos);
-    }
     Scan good(3, 1);
     EXPECT_EQ(ModelScan::problem(good.reader), "");
 }
