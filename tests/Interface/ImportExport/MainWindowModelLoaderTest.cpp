@@ -24,6 +24,7 @@
 #include "Interface/Shell/DropHandler.h"
 #include "Interface/Shell/MainWindow.h"
 #include "Interface/Shell/MainWindowFixture.h"
+#include "Interface/Shell/SceneMenu.h"
 #include "VeskBramor/StereoPointCloud.h"
 #include "Workspace/WorkspaceStereoMesh.h"
 #include "Workspace/WorkspaceStereoPointCloud.h"
@@ -104,12 +105,15 @@ TEST_F(ModelLoaderWindow_, FileMenuLoadsEachKindAsItsElement)
         QString file;
         int clouds, meshes, textured;
         const char* log;
+        bool colouring; // else the light: varying colours, or normals
     } cases[] = {
-        {cloud("site.survey.xyz", {10, 20, 0}), 1, 0, 0, nullptr},
-        {obj("plain.obj", ""), 0, 1, 0, nullptr},
-        {obj("dressed.obj", "skin.png"), 0, 0, 1, nullptr},
-        {obj("bare.obj", "lost.png"), 0, 1, 0, "File lost.png not found."},
+        {cloud("site.survey.xyz", {10, 20, 0}), 1, 0, 0, nullptr, true},
+        {obj("plain.obj", ""), 0, 1, 0, nullptr, false},
+        {obj("dressed.obj", "skin.png"), 0, 0, 1, nullptr, true},
+        {obj("bare.obj", "lost.png"), 0, 1, 0, "File lost.png not found.", false},
     };
+    auto* scene = qobject_cast<SceneMenu*>(window->menu(MainWindow::SceneMenuId));
+    ASSERT_NE(scene, nullptr);
     bool first = true;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file.toStdString());
@@ -130,6 +134,8 @@ TEST_F(ModelLoaderWindow_, FileMenuLoadsEachKindAsItsElement)
         if (c.log)
             EXPECT_TRUE(log.contains(c.log));
         EXPECT_EQ(questionsAndBoxes(), Lines{});
+        EXPECT_EQ(scene->action("MeshColor")->isChecked(), c.colouring);
+        EXPECT_EQ(scene->action("Light")->isChecked(), !c.colouring);
         if (first) {
             // The element's name (the base name up to its first dot) in the
             // project panel.
