@@ -7,7 +7,8 @@
 //   model_load_tool load cloud.ply
 //       the loader's work off the GUI thread: the read, the checks and the
 //       dense cloud of at most about 1,000,000 main points; prints
-//       "seconds <t>", "points <n>" (main points) and "peak_bytes <n>"
+//       "seconds <t>", "read_seconds <t>" (the file alone), "points <n>"
+//       (main points), "all_points <n>" and "peak_bytes <n>"
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -59,10 +60,11 @@ int load(const char* path)
         std::fprintf(stderr, "unreadable: %s\n", path);
         return 1;
     }
+    const double readSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     ModelScan scan;
     scan.convert(reader, {}, {}, "bench");
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    std::printf("seconds %.6f\npoints %lld\nall_points %lld\npeak_bytes %.0f\n", seconds,
+    std::printf("seconds %.6f\nread_seconds %.6f\npoints %lld\nall_points %lld\npeak_bytes %.0f\n", seconds, readSeconds,
                 (long long)scan.cloud()->getNumPoints(),
                 (long long)(scan.cloud()->getNumPoints() + scan.cloud()->getNumDensificationPoints()),
                 peakResidentBytes());
