@@ -202,6 +202,8 @@ bool ModelLoader::loadFile(const QString& path, bool quiet)
             if (!quiet) {
                 progress.finish();
                 reportUnreadable(path, tr("the model could not be converted"));
+            } else {
+                VeskCore::logLine("Unable to read " + path.toStdString() + ": the model could not be converted");
             }
             return false;
         }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <future>
 
 #include "DozuViD/PhotoFile.h"
 #include "MobCuda/EquirectangularFaces.h"
@@ -68,21 +69,29 @@ UtilityJobSummary PanoramaDecomposition::run(const std::vector<std::string>& fil
             progress->resetTicks(6, "Extracting views");
         const std::string base = folder + "/" + baseNameOf(path);
         const std::string extension = "." + suffixOf(path);
+        // Each view is encoded on a thread of its own while the next one is
+        // warped; the files are checked once all are written.
+        std::vector<std::future<bool>> writes;
+        std::vector<std::string> targets;
         for (int k = 0; k < 6; ++k) {
             MobImage<float> view;
             warpPanoramaFace(view, panorama, width, height, cubeViewRotation(k), fovDegrees);
-            const std::string target = base + viewSuffixes()[k] + extension;
-            bool written = false;
-            try {
-                written = DozuViD::PhotoFile::savePlanar(toBytes(view), target);
-            } catch (const std::exception&) {
-            }
-            if (written)
-                ++summary.filesWritten;
-            else
-                summary.failures.push_back(target + ": the view could not be written");
+            targets.push_back(base + viewSuffixes()[k] + extension);
+            writes.push_back(std::async(std::launch::async, [bytes = toBytes(view), target = targets.back()] {
+                try {
+                    return DozuViD::PhotoFile::savePlanar(bytes, target);
+                } catch (const std::exception&) {
+                    return false;
+                }
+            }));
             if (progress)
                 progress->update(kProgressTexts[k]);
+        }
+        for (std::size_t k = 0; k < writes.size(); ++k) {
+            if (writes[k].get())
+                ++summary.filesWritten;
+            else
+                summary.failures.push_back(targets[k] + ": the view could not be written");
         }
     });
 }

@@ -22,7 +22,10 @@ MobImage<float> equirectangularFaceLut(unsigned int panoramaWidth, unsigned int 
     const float maxColumn = std::max(0.0f, W - 2.0f), maxRow = std::max(0.0f, H - 2.0f);
     float* columns = table.mData + table.index(0, 0, 0, 0);
     float* rows = table.mData + table.index(0, 0, 1, 0);
-    for (unsigned int i = 0; i < faceHeight; ++i) {
+    // Rows are independent: spread over the cores, each writing its own.
+#pragma omp parallel for schedule(static)
+    for (int row = 0; row < static_cast<int>(faceHeight); ++row) {
+        const unsigned int i = static_cast<unsigned int>(row);
         const float y = ((static_cast<float>(i) + 0.5f) * 2.0f / static_cast<float>(faceHeight) - 1.0f) * t;
         for (unsigned int j = 0; j < faceWidth; ++j) {
             const float x =
