@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <exception>
 #include <future>
 
@@ -18,16 +19,20 @@ const char* const kProgressTexts[6] = {"Extracted front view", "Extracted right 
 MobImage<float> toFloat(const MobImage<unsigned char>& image)
 {
     MobImage<float> out(image.mWidth, image.mHeight, image.mDepth, image.mChannels, -1.0f);
-    std::copy(image.mData, image.mData + image.elementCount(), out.mData);
+    const std::int64_t n = static_cast<std::int64_t>(image.elementCount());
+#pragma omp parallel for schedule(static)
+    for (std::int64_t i = 0; i < n; ++i)
+        out.mData[i] = image.mData[i];
     return out;
 }
 
 MobImage<unsigned char> toBytes(const MobImage<float>& image)
 {
     MobImage<unsigned char> out(image.mWidth, image.mHeight, image.mDepth, image.mChannels, 0);
-    std::transform(image.mData, image.mData + image.elementCount(), out.mData, [](float v) {
-        return static_cast<unsigned char>(std::clamp(v, 0.0f, 255.0f) + 0.5f);
-    });
+    const std::int64_t n = static_cast<std::int64_t>(image.elementCount());
+#pragma omp parallel for schedule(static)
+    for (std::int64_t i = 0; i < n; ++i)
+        out.mData[i] = static_cast<unsigned char>(std::clamp(image.mData[i], 0.0f, 255.0f) + 0.5f);
     return out;
 }
 
