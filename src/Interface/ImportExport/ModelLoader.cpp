@@ -100,7 +100,10 @@ void ModelLoader::reportUnreadable(const QString& path, const QString& problem)
     if (isPluginFormat(path)) {
         VeskCore::logLine("Could not open " + path.toStdString() + " - missing libraries? " + detail);
         const VeskCore::Settings* settings = mServices.context().settings();
-        const std::string page = settings ? settings->getString("Application", "ReaderPluginsPage") : std::string();
+        // The reader plug-ins' download page, when the installation names one.
+        const std::string page = settings && settings->contains("Application", "ReaderPluginsPage")
+                                     ? settings->getString("Application", "ReaderPluginsPage")
+                                     : std::string();
         QString text = tr("Unable to load the specified file ") + "<br><br>" +
                        tr("Please try to install the latest plugin for this type of file available from");
         if (!page.empty()) {

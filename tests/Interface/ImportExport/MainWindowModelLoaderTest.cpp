@@ -86,7 +86,7 @@ protected:
     {
         Lines shown;
         for (const std::string& line : prompts.take())
-            if (line.rfind("question", 0) == 0 || line.rfind("warning", 0) == 0 || line.rfind("information", 0) == 0)
+            if (line.rfind("question", 0) == 0 || line.rfind("warning", 0) == 0 || line.rfind("info ", 0) == 0)
                 shown.push_back(line.substr(0, line.find('.')));
         return shown;
     }
@@ -204,6 +204,25 @@ TEST_F(ModelLoaderWindow_, BadFilesWarnOnceAndAddNothing)
     EXPECT_EQ(document.getNumberOfStereoPointClouds(true) + document.getNumberOfStereoMeshes(true), 0);
     EXPECT_EQ(questionsAndBoxes(), Lines{"warning Unable to read from the specified file"});
     EXPECT_TRUE(log.contains("Unable to read " + two.toStdString()));
+}
+
+TEST_F(ModelLoaderWindow_, AScannerFileWithoutItsReaderLibraryGetsThePluginHint)
+{
+    VeskTest::LogCapture log;
+    const QString scan = write("station.zfs", "not a scan");
+    drop({scan});
+    EXPECT_EQ(document.getNumberOfStereoPointClouds(true), 0);
+    EXPECT_EQ(questionsAndBoxes(), Lines{"info Unable to load the specified file <br><br>Please try to install the "
+                                         "latest plugin for this type of file available from"});
+    EXPECT_TRUE(log.contains("Could not open " + scan.toStdString() + " - missing libraries? "));
+
+    // With the page set, the hint links it.
+    settings.setValue("Application", "ReaderPluginsPage", std::string("https://plugins.invalid/readers"));
+    drop({scan});
+    const Lines shown = prompts.take();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_NE(shown[0].find("<a style=\"color:#f00\" href=\"https://plugins.invalid/readers\">"), std::string::npos)
+        << shown[0];
 }
 
 TEST_F(ModelLoaderWindow_, UtilitiesOpenTheMpoAndPanoramaDialogs)
