@@ -50,6 +50,8 @@ const std::vector<Target>& targets()
         {"geotiff", geotiff},
         {"world_file", worldFile},
         {"marker_detection", markerDetection},
+        {"model_loader", modelLoader},
+        {"mpo", mpo},
     };
     return all;
 }

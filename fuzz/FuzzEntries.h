@@ -94,6 +94,12 @@ bool worldFile(const std::uint8_t* data, std::size_t size);
 // white); accepted when a marker is found.
 bool markerDetection(const std::uint8_t* data, std::size_t size);
 const std::vector<std::uint16_t>& markerDetectionCodes();
+// Any model file through the loader's checks, shift and conversion: the
+// first byte chooses the extension (of the readable ones, in their order),
+// the rest is the file.
+bool modelLoader(const std::uint8_t* data, std::size_t size);
+// An MPO file's MP index against the file.
+bool mpo(const std::uint8_t* data, std::size_t size);
 
 // Every target, in a fixed order.
 const std::vector<Target>& targets();

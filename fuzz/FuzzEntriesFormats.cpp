@@ -4,6 +4,7 @@
 #include "FuzzInput.h"
 
 #include "VeskIO/MeshReader.h"
+#include "VeskIO/MpoFile.h"
 
 namespace VeskFuzz {
 
@@ -27,5 +28,15 @@ bool las(const std::uint8_t* data, std::size_t size) { return readModel(data, si
 bool ptx(const std::uint8_t* data, std::size_t size) { return readModel(data, size, ".ptx"); }
 bool e57(const std::uint8_t* data, std::size_t size) { return readModel(data, size, ".e57"); }
 bool collada(const std::uint8_t* data, std::size_t size) { return readModel(data, size, ".dae"); }
+
+bool mpo(const std::uint8_t* data, std::size_t size)
+{
+    const std::string bytes(reinterpret_cast<const char*>(data), size);
+    const std::vector<VeskIO::MpoFile::Range> ranges = VeskIO::MpoFile::imageRanges(bytes);
+    for (const VeskIO::MpoFile::Range& range : ranges)
+        if (range.offset > size || range.size > size - range.offset)
+            __builtin_trap(); // a range the check let through
+    return !ranges.empty();
+}
 
 } // namespace VeskFuzz

@@ -12,6 +12,9 @@
 #include "InterfaceCore/Console/LuaEngine.h"
 #include "InterfaceCore/ControlPoints/ControlPointsAlignment.h"
 #include "InterfaceCore/InterfaceHelpers.h"
+#include "InterfaceCore/ModelLoading/CoordinateShift.h"
+#include "InterfaceCore/ModelLoading/ModelScan.h"
+#include "VeskIO/MeshReader.h"
 #include "InterfaceCore/Options/WavFileCheck.h"
 #include "InterfaceCore/SettingsEntries.h"
 #include "InterfaceCore/Measurements/ControlDistancesImporter.h"
@@ -249,6 +252,30 @@ bool wavHeader(const std::uint8_t* data, std::size_t size)
     if (check.valid == !check.reason.empty() || (check.valid && check.dataBytes > size))
         __builtin_trap();
     return check.valid;
+}
+
+bool modelLoader(const std::uint8_t* data, std::size_t size)
+{
+    if (size < 1)
+        return false;
+    const std::vector<std::string> extensions = VeskIO::MeshReader::supportedExtensions();
+    const std::string extension = "." + extensions[data[0] % extensions.size()];
+    const std::string path = inputFile(data + 1, size - 1, extension.c_str());
+    VeskIO::MeshReader reader(path + "-", nullptr);
+    const int scans = reader.scanCount(path);
+    bool all = scans >= 1;
+    CoordinateShift shift;
+    for (int i = 0; all && i < scans && i < 4; ++i) {
+        if (!reader.read(path, i) || !ModelScan::problem(reader).empty()) {
+            all = false;
+            break;
+        }
+        if (CoordinateShift::isBig(reader.getVertices()))
+            shift.apply(reader.getVertices());
+        ModelScan scan;
+        scan.convert(reader, {}, {}, "fuzz");
+    }
+    return all;
 }
 
 } // namespace VeskFuzz

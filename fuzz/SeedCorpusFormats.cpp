@@ -2,7 +2,12 @@
 // own writers (src/VeskIO).
 #include "SeedCorpus.h"
 
+#include "DozuViD/PhotoFile.h"
+#include "VeskIO/MeshReader.h"
 #include "VeskIO/MeshWriter.h"
+#include "support/MpoFixture.h"
+
+#include <algorithm>
 
 #include <fstream>
 #include <iterator>
@@ -61,6 +66,31 @@ bool makeFormatSeeds(const std::string& target, const std::string& scratch, Seed
         VeskIO::MeshWriter plain = smallCloud(false, false);
         plain.writeToE57(file, "plain");
         seeds.emplace_back("plain", fileBytes(file));
+    } else if (target == "model_loader") {
+        // The extension's position among the readable ones, then the file.
+        const auto under = [](const char* extension, const std::string& bytes) {
+            const std::vector<std::string> all = VeskIO::MeshReader::supportedExtensions();
+            const auto at = std::find(all.begin(), all.end(), extension) - all.begin();
+            return std::string(1, static_cast<char>(at)) + bytes;
+        };
+        smallCloud(true, false).writeToXyz(file);
+        seeds.emplace_back("xyz", under("xyz", fileBytes(file)));
+        smallCloud(true, true).writeToPtx(file);
+        seeds.emplace_back("posed-ptx", under("ptx", fileBytes(file)));
+        seeds.emplace_back("obj-mesh", under("obj", "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nf 1 2 3\nf 1 3 4\n"));
+        seeds.emplace_back("far-xyz", under("xyz", "100000001 0 0\n100000002 0 0\n100000001 1 0\n"));
+    } else if (target == "mpo") {
+        std::vector<std::string> jpegs;
+        for (unsigned char shade : {40, 200}) {
+            MobImage<unsigned char> image(8, 8, 3, 1, 0);
+            std::fill(image.mData, image.mData + image.elementCount(), shade);
+            DozuViD::PhotoFile::savePlanar(image, file + ".jpg");
+            jpegs.push_back(fileBytes(file + ".jpg"));
+        }
+        std::string mpoFile;
+        VeskTest::composeMpo(jpegs, mpoFile);
+        seeds.emplace_back("two-images", mpoFile);
+        seeds.emplace_back("plain-jpeg", jpegs[0]);
     } else if (target == "collada") {
         VeskIO::MeshWriter w(true);
         Eigen::MatrixXd v(3, 4);
@@ -102,6 +132,13 @@ bool makeFormatReproducers(const std::string& target, const std::string& scratch
         found.emplace_back("malformed", "1\n1\n0 0 0\n1 0 0\n0 1 0\n0 0 1\n1 0 0 0\n0 1 0 0\n0 0 1 0\n0 0 0 1\n1 e 3\n");
     } else if (target == "text_cloud") {
         found.emplace_back("malformed", "1 2 3\n4 five 6\n");
+    } else if (target == "mpo") {
+        std::vector<std::string> jpegs(2, std::string("\xFF\xD8\xFF\xD9", 4));
+        std::string file;
+        VeskTest::composeMpo(jpegs, file, 1 << 28);
+        found.emplace_back("entry-count", file);
+        VeskTest::composeMpo(jpegs, file);
+        found.emplace_back("truncated", file.substr(0, file.size() - 2));
     } else {
         return false;
     }

@@ -254,3 +254,12 @@ if(VESK_XVFB_RUN)
     ENVIRONMENT "QT_QPA_PLATFORM=xcb" LABELS "Interface;gui" TIMEOUT 600
     FIXTURES_REQUIRED "scene_object_ring;scene_object_ring_distorted")
 endif()
+
+# Model files loaded from the File menu and by drops, and the MPO and
+# panorama utilities, in the window on a real X server.
+if(VESK_XVFB_RUN)
+  add_test(NAME Interface.ModelLoaderUnderXvfb
+    COMMAND ${VESK_XVFB_RUN} $<TARGET_FILE:test_Interface> "--gtest_filter=ModelLoaderWindow_*")
+  set_tests_properties(Interface.ModelLoaderUnderXvfb PROPERTIES
+    ENVIRONMENT "QT_QPA_PLATFORM=xcb" LABELS "Interface;gui" TIMEOUT 300)
+endif()

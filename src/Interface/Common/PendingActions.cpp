@@ -8,24 +8,14 @@
 
 namespace {
 
-constexpr const char* modelLoader = "the model loader";
 constexpr const char* toolsMenu = "the tools menu";
 constexpr const char* cloudService = "the cloud computing service";
 
 const std::vector<PendingActions::Row> rows = {
-    // File menu
-    {"FileMenu/LoadModel", modelLoader},
-    // Menus and tool bars whose entries come later
-    // Edit menu: the selection tools
-    // Tools menu: the windows and tools of later work
-    // Utilities menu: the dialogs of the utilities
-    {"UtilsMenu/ExtractMPO", modelLoader},
-    {"UtilsMenu/Panoramas", modelLoader},
+    // Utilities menu
     {"UtilsMenu/Aubrel", cloudService},
     // Import menu: the workspace merging wizard
     {"ImportMenu/Workspace", "the workspace merging wizard"},
-    // Docks whose contents come later
-    // Buttons of live panels
 };
 
 void hideAction(QAction* action)

@@ -9,7 +9,7 @@
 #include "Interface/Batch/BatchDialog.h"
 #include "Interface/Shell/FileMenu.h"
 #include "Interface/Shell/MainWindow.h"
-#include "Interface/Shell/ModelLoading.h"
+#include "Interface/Common/ModelLoading.h"
 #include "VeskCore/Logger.h"
 #include "VeskIO/MeshReader.h"
 #include "Workspace/ApplicationContext.h"
@@ -163,7 +163,7 @@ void DropHandler::loadModels(const QStringList& paths, bool workspaceEmpty)
     }
     if (allLoaded)
         loader->updateRenderOptions();
-    else
+    else if (!loader->failureReported())
         mWindow.showWarningMessageBox(QObject::tr("One or more models were not loaded because there was an error while "
                                                   "importing them. Check the log for more information."));
 }

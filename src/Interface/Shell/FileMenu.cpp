@@ -11,6 +11,8 @@
 #include "Interface/Shell/JumpList.h"
 #include "Interface/Shell/MainWindow.h"
 #include "Interface/Common/SaveProjectDialog.h"
+#include "Interface/ImportExport/ModelLoader.h"
+#include "Interface/Shell/ModelLoaderTarget.h"
 #include "InterfaceCore/StartFolder.h"
 #include "InterfaceSettings/SettingsQt.h"
 #include "VeskCore/Settings/Settings.h"
@@ -69,6 +71,7 @@ FileMenu::FileMenu(MainWindow* parent) : Menu(parent), mWindow(parent), mJumpLis
     connect(mExit, &QAction::triggered, parent, &QWidget::close);
     connect(mOpen, &QAction::triggered, this, &FileMenu::openTriggered);
     connect(mClear, &QAction::triggered, this, &FileMenu::closeTriggered);
+    connect(mLoadModel, &QAction::triggered, this, &FileMenu::loadModelTriggered);
     connect(mSave, &QAction::triggered, this, &FileMenu::saveTriggered);
     connect(&document, &WorkspaceDocument::changed, mSave, &QAction::setEnabled);
     connect(mSaveAs, &QAction::triggered, this, &FileMenu::saveAsTriggered);
@@ -159,6 +162,18 @@ void FileMenu::openTriggered()
     const QFileInfo info(path);
     if (info.exists())
         setSetting("Directories", "OpenProject", info.absolutePath());
+}
+
+void FileMenu::loadModelTriggered()
+{
+    const QString path = mWindow->context().prompts().chooseFile(tr("Select the model to load"),
+                                                                 startFolder("LoadModel"), ModelLoader::fileFilter(false));
+    if (path.isEmpty())
+        return;
+    const std::unique_ptr<ModelLoader> loader = makeModelLoader(*mWindow);
+    if (loader->openModel(path))
+        loader->updateRenderOptions();
+    setSetting("Directories", "LoadModel", QFileInfo(path).absolutePath());
 }
 
 void FileMenu::closeTriggered()

@@ -57,6 +57,8 @@ public:
 public slots:
     void openTriggered();
     void closeTriggered();
+    // One model file as the new project.
+    void loadModelTriggered();
     // To the current file, else as saveAsTriggered; true when written.
     bool saveTriggered();
     // Under a name the user chooses; true when written.

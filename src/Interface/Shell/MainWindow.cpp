@@ -38,7 +38,9 @@
 #include "Interface/Shell/HelpMenu.h"
 #include "Interface/Shell/HistoryDock.h"
 #include "Interface/Shell/ImportMenu.h"
+#include "Interface/ImportExport/ModelLoader.h"
 #include "Interface/Shell/LogDock.h"
+#include "Interface/Shell/ModelLoaderTarget.h"
 #include "Interface/Shell/LogListenerQt.h"
 #include "Interface/Common/PendingActions.h"
 #include "Interface/Shell/PlaceholderDock.h"
@@ -285,6 +287,7 @@ MainWindow::MainWindow(Application* application, WorkspaceDocument& document)
         wizard->setModal(true);
         wizard->show();
     };
+    mDropHandler->targets().modelLoader = [this]() -> std::unique_ptr<ModelLoading> { return makeModelLoader(*this); };
     setAcceptDrops(true);
     // Until a saved geometry is restored: maximised on the screen.
     if (QScreen* screen = QGuiApplication::primaryScreen())

@@ -9,6 +9,8 @@
 #include "Interface/Batch/BatchDialog.h"
 #include "Interface/Calibration/CameraCalibrationWizard.h"
 #include "Interface/Common/ExternalMaskingTool.h"
+#include "Interface/ImportExport/DecomposeEquirectangularPanoramasDialog.h"
+#include "Interface/ImportExport/ExtractMPOFilesDialog.h"
 #include "Interface/Inspection/MatchesViewerWizard.h"
 #include "Interface/Inspection/QualityIndexDialog.h"
 #include "Interface/Orthophoto/DEMViewerDialog.h"
@@ -192,4 +194,16 @@ void UtilsMenu::launchBatchDriver()
 void UtilsMenu::workspaceChanged(bool /*wsChangedFromLastSave*/)
 {
     PendingActions::setEnabled(mMatchesViewer, mWindow->workspaceDocument().getNumberOfCameras(false) > 1);
+}
+
+void UtilsMenu::openMPOFilesUtility()
+{
+    ExtractMPOFilesDialog dialog(mWindow->services(), mWindow);
+    mWindow->context().prompts().exec(dialog);
+}
+
+void UtilsMenu::openEquirectangularPanoramasUtility()
+{
+    DecomposeEquirectangularPanoramasDialog dialog(mWindow->services(), mWindow);
+    mWindow->context().prompts().exec(dialog);
 }

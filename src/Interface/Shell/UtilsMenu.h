@@ -53,10 +53,11 @@ public slots:
     void openMatchesViewer();
     // The elevation-model viewer, modal, empty.
     void openDemViewerUtility();
+    // The MPO splitting and panorama decomposition dialogs, modal.
+    void openMPOFilesUtility();
+    void openEquirectangularPanoramasUtility();
     // The utilities whose dialogs are not built yet: they do nothing, and
     // their entries stay hidden.
-    void openMPOFilesUtility() {}
-    void openEquirectangularPanoramasUtility() {}
     void openAubrel() {}
     // The camera calibration wizard, modal.
     void openRuvek();

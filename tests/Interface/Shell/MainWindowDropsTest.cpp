@@ -19,7 +19,7 @@
 #include "Interface/ProjectSetup/AddNewImagesWizardAddPhotosPage.h"
 #include "Interface/Common/DragAndDropWatcher.h"
 #include "Interface/Shell/DropHandler.h"
-#include "Interface/Shell/ModelLoading.h"
+#include "Interface/Common/ModelLoading.h"
 #include "Interface/Wizards/ProjectWizard.h"
 #include "DozuViD/Point.h"
 #include "DozuViD/PointCloud.h"

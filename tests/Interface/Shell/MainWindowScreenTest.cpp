@@ -99,7 +99,7 @@ TEST_F(MainWindowScreen_, FileMenuOpensFromTheMenuBarWithItsLiveEntries)
     for (QAction* a : file->actions())
         if (a->isVisible() && !a->isSeparator())
             ++entries;
-    EXPECT_EQ(entries, 10); // Open, Open Recent, Clear, Save, Save As, three imports, Load Photos, Exit
+    EXPECT_EQ(entries, 11); // Open, Open Recent, Clear, Save, Save As, Load model, three imports, Load Photos, Exit
     const QRect open = file->actionGeometry(findAction(file, "FileMenu/Open"));
     const QRect exit = file->actionGeometry(findAction(file, "FileMenu/Exit"));
     // The entries' icons: the yellow folder on Open, the red arrow on Exit.

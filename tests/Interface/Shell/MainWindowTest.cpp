@@ -68,7 +68,7 @@ const std::vector<Entry> fileMenu = {
     {"FileMenu/Save", "&Save", ":/Icons/Save.png", QKeySequence::Save, false},
     {"FileMenu/SaveAs", "&Save As...", ":/Icons/SaveAs.png", QKeySequence::SaveAs, false, QKeySequence("Ctrl+Shift+S")},
     {"-", "", "", none, false},
-    {"FileMenu/LoadModel", "Load model...", ":/Icons/Import.png", none, true},
+    {"FileMenu/LoadModel", "Load model...", ":/Icons/Import.png", none, false},
     {"FileMenu/LoadFromMiravel", "Load from Ovt Miravel...", ":/Icons/Import.png", none, false},
     {"FileMenu/LoadFromQVK", "Load from QVK file (SDK)...", ":/Icons/Import.png", none, false},
     {"FileMenu/LoadFromPSZ", "Load from PSZ file...", ":/Icons/Import.png", none, false},

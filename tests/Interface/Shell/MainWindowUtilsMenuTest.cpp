@@ -87,8 +87,8 @@ TEST_F(Utils_, EntriesInTheirOrderWithTheWaitingOnesHidden)
     } rows[] = {
         {"UtilsMenu/Tivora", "Launch Tivora", false},
         {"UtilsMenu/ImageQuality", "Image Quality Index Utility", true},
-        {"UtilsMenu/ExtractMPO", "Extract MPO files", false},
-        {"UtilsMenu/Panoramas", "Decompose equirectangular panoramas", false},
+        {"UtilsMenu/ExtractMPO", "Extract MPO files", true},
+        {"UtilsMenu/Panoramas", "Decompose equirectangular panoramas", true},
         {"UtilsMenu/Aubrel", "Open Aubrel - Cloud computing service", false},
         {"UtilsMenu/CameraCalibration", "Launch Camera Calibration", true},
         {"UtilsMenu/Dslr", "DSLR remote shooting", true},

@@ -14,4 +14,7 @@ public:
     virtual bool loadFile(const QString& path) = 0;
     // Grid size and view from what was loaded; nothing when nothing was.
     virtual void updateRenderOptions() = 0;
+    // Whether a failure was already shown to the user, so that the caller
+    // adds no second box about it.
+    virtual bool failureReported() const { return false; }
 };
