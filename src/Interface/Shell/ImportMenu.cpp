@@ -9,7 +9,7 @@
 #include "Interface/ImportExport/ImportAndTextureMeshDialog.h"
 #include "Interface/Shell/DropHandler.h"
 #include "Interface/Shell/MainWindow.h"
-#include "Interface/Shell/ModelLoading.h"
+#include "Interface/Common/ModelLoading.h"
 #include "InterfaceCore/ProgressBarQt.h"
 #include "VeskCore/ProgressBar.h"
 #include "VeskCore/Settings/Settings.h"

@@ -34,7 +34,7 @@
 #include "Interface/Panels/ProjectTabWidget.h"
 #include "Interface/Shell/DropHandler.h"
 #include "Interface/Shell/MainWindowFixture.h"
-#include "Interface/Shell/ModelLoading.h"
+#include "Interface/Common/ModelLoading.h"
 #include "Interface/Shell/ProjectDock.h"
 #include "DozuViD/Camera.h"
 #include "DozuViD/CameraCalibration.h"
