@@ -335,7 +335,10 @@ TEST_F(ExportMenu_, TheImportMenuFollowsTheProjectAndLoadsUntilAFileFails)
 {
     QMenu* import = window->findChild<QMenu*>("ImportMenu");
     EXPECT_TRUE(import->menuAction()->isVisible());
+    // The window installs the program's loader.
+    EXPECT_TRUE(window->dropHandler().targets().modelLoader);
     // Without a loader the model entries wait; the merge waits for its wizard.
+    window->dropHandler().targets().modelLoader = nullptr;
     document.addStereoMesh(quadMesh());
     EXPECT_EQ(enabledEntries("ImportMenu"), QStringList());
     std::vector<std::string> calls;
