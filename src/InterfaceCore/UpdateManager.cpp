@@ -255,8 +255,8 @@ void UpdateManager::onSignature(QNetworkReply* reply)
 
 void UpdateManager::finishDownload(UpdateManagerNetworkResponse response)
 {
-    if (response != FileWritten)
-        mInstallerData.clear();
+    // The file holds the bytes now (and the start checks the file itself).
+    mInstallerData.clear();
     emit fileDownloaded(response);
 }
 

@@ -325,24 +325,21 @@ void FbxWorkspaceExporter::write(const std::string& path)
         connect(geometryId, model);
         if (m.texture.empty())
             continue;
-        FbxBinaryWriter::Node& normals = geometry.add("LayerElementNormal").value(std::int32_t(0));
-        normals.add("Version").value(std::int32_t(102));
-        normals.add("Name").value("");
-        normals.add("MappingInformationType").value("ByVertice");
-        normals.add("ReferenceInformationType").value("Direct");
-        normals.add("Normals").array(m.normals);
-        FbxBinaryWriter::Node& uvs = geometry.add("LayerElementUV").value(std::int32_t(0));
-        uvs.add("Version").value(std::int32_t(101));
-        uvs.add("Name").value("DiffuseUV");
-        uvs.add("MappingInformationType").value("ByVertice");
-        uvs.add("ReferenceInformationType").value("Direct");
-        uvs.add("UV").array(m.uvs);
-        FbxBinaryWriter::Node& materials = geometry.add("LayerElementMaterial").value(std::int32_t(0));
-        materials.add("Version").value(std::int32_t(101));
-        materials.add("Name").value("");
-        materials.add("MappingInformationType").value("AllSame");
-        materials.add("ReferenceInformationType").value("IndexToDirect");
-        materials.add("Materials").array(std::vector<std::int32_t>{0});
+        // One layer element: its header, then its data array.
+        const auto layerElement = [&geometry](const char* type, std::int32_t version, const char* name,
+                                              const char* mapping, const char* reference) -> FbxBinaryWriter::Node& {
+            FbxBinaryWriter::Node& element = geometry.add(type).value(std::int32_t(0));
+            element.add("Version").value(version);
+            element.add("Name").value(name);
+            element.add("MappingInformationType").value(mapping);
+            element.add("ReferenceInformationType").value(reference);
+            return element;
+        };
+        layerElement("LayerElementNormal", 102, "", "ByVertice", "Direct").add("Normals").array(m.normals);
+        layerElement("LayerElementUV", 101, "DiffuseUV", "ByVertice", "Direct").add("UV").array(m.uvs);
+        layerElement("LayerElementMaterial", 101, "", "AllSame", "IndexToDirect")
+            .add("Materials")
+            .array(std::vector<std::int32_t>{0});
         FbxBinaryWriter::Node& layer = geometry.add("Layer").value(std::int32_t(0));
         layer.add("Version").value(std::int32_t(100));
         for (const char* type : {"LayerElementNormal", "LayerElementUV", "LayerElementMaterial"}) {
