@@ -277,6 +277,11 @@ void OgreCameraController::setCameraPose(const Eigen::Vector3d& position, const 
     mView.setPosition(position);
     mView.setOrientation(orientation);
     syncOrbitOrPivot();
+    // The orbit and pivot styles level the view at their next frame: level
+    // it now, so that the pose read back before that frame (a key point
+    // added at once) is the one the view shows.
+    if (mActiveStyle == mOrbit.get() || mActiveStyle == mPivot.get())
+        static_cast<OrbitCameraController*>(mActiveStyle)->updateCamera();
     updateOgreCamera();
 }
 

@@ -144,6 +144,24 @@ TEST_F(ControllerScene, GeoreferencedPosesReachTheOgreCameraNearTheRenderOrigin)
     EXPECT_LT((ray.origin - position).norm(), camera->getNearClipDistance() * 1.001);
 }
 
+// The orbit and pivot styles level the view. A pose set while one of them
+// is active is levelled at once, so the pose read back before the next
+// frame (a key point added right away) is the one that frame shows.
+TEST_F(ControllerScene, APoseSetInALevelledStyleIsTheOneTheNextFrameShows)
+{
+    const Eigen::Quaterniond rolled(CameraInput::yawPitch(30, -20) *
+                                    Eigen::AngleAxisd(0.9, Eigen::Vector3d::UnitZ()));
+    for (int style : {1, 2}) {
+        controller->setCameraStyle(style);
+        controller->setCameraPose(Eigen::Vector3d(5e6 + 2, 5e6 - 1, 301), rolled);
+        const Eigen::Vector3d position = controller->viewCamera().position();
+        const Eigen::Quaterniond orientation = controller->viewCamera().orientation();
+        EXPECT_NEAR(orientation.angularDistance(rolled), 0.9, 1e-6) << "style " << style << " keeps no roll";
+        frameAfter(0.01f);
+        expectPose(controller->viewCamera(), position, orientation, 1e-6);
+    }
+}
+
 TEST_F(ControllerScene, StyleNumbersSwitchAndAreStored)
 {
     settings.setValue("Rendering", "CameraStyle", 0);

@@ -175,6 +175,9 @@ void RenderDocument::update()
     const bool moving = isCameraMoving();
     if (!mSceneAvailable || !mViewport || (!moving && !mFrameRequested && viewSignature() == mDrawnView))
         return;
+    // A recording draws its own frames into the off-screen target.
+    if (mViewport->isRecordingVideo())
+        return;
     // The detail goes before the frame is drawn, so that the first frame of
     // a motion is as quick as the others: drawn with it, that frame cost as
     // much as the whole cloud and held the view for as long.
