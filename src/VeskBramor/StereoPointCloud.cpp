@@ -1,5 +1,7 @@
 #include "VeskBramor/StereoPointCloud.h"
 
+#include <array>
+
 #include "VeskCore/NanoFlann/NanoFlannEigen.h"
 
 #include <cmath>
@@ -151,8 +153,8 @@ void StereoPointCloud::computeAverageSpacing()
     std::vector<double> spacing(static_cast<std::size_t>(n), 0.0);
 #pragma omp parallel for schedule(static)
     for (Eigen::Index i = 0; i < n; ++i) {
-        std::vector<double> d(2);
-        std::vector<std::size_t> idx(2);
+        std::array<double, 2> d;
+        std::array<std::size_t, 2> idx;
         const Eigen::Vector3d q = mPositions.col(i);
         if (VeskCore::computeKNN(tree, q.data(), d, idx, 2, 0.0f, true) >= 2)
             spacing[static_cast<std::size_t>(i)] = std::sqrt(d[1]);

@@ -66,8 +66,8 @@ StereoPointCloud::StereoPointCloud(const Eigen::MatrixXd& positions, const ByteM
         }
         mDensificationPositions.conservativeResize(3, d);
         mDensificationColors.conservativeResize(3, d);
+        // The levels name every densification point's parent.
         reindex();
-        updateDensificationParents(false);
     } else {
         mPositions = positions.topRows(3).leftCols(n);
         mColors.resize(3, n);

@@ -7,6 +7,7 @@
 #include "VeskCore/RandomDraws.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <random>
 
@@ -18,8 +19,8 @@ using Tree = VeskCore::NFKdTree<double, 3>;
 
 std::int32_t nearest(const Tree& tree, const double* query, double* squaredDistance = nullptr)
 {
-    std::vector<double> d(1);
-    std::vector<std::size_t> idx(1);
+    std::array<double, 1> d;
+    std::array<std::size_t, 1> idx;
     if (VeskCore::computeKNN(tree, query, d, idx, 1, 0.0f, true) == 0)
         return 0;
     if (squaredDistance)
@@ -47,15 +48,16 @@ void StereoPointCloud::reindex()
         VeskCore::shuffle(order, generator);
     }
 
-    // Parents in parallel; the levels are then filled in the shuffled order
-    // on this thread, so the result does not depend on the thread count.
+    // Parents in parallel, queried in stored order (neighbouring queries
+    // walk the same branches); the levels are then filled in the shuffled
+    // order on this thread, so the result does not depend on the thread
+    // count.
     std::vector<std::int32_t> parent(mm, 0);
     const Tree tree(mPositions, 10);
-#pragma omp parallel for schedule(static)
-    for (std::int64_t k = 0; k < static_cast<std::int64_t>(mm); ++k) {
-        const std::uint32_t j = order[static_cast<std::size_t>(k)];
+#pragma omp parallel for schedule(dynamic, 4096)
+    for (std::int64_t j = 0; j < static_cast<std::int64_t>(mm); ++j) {
         const Eigen::Vector3d q = mDensificationPositions.col(j);
-        parent[j] = nearest(tree, q.data());
+        parent[static_cast<std::size_t>(j)] = nearest(tree, q.data());
     }
 
     std::vector<std::uint16_t> counter(static_cast<std::size_t>(n), 0);

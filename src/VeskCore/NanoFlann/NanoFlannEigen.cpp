@@ -307,50 +307,90 @@ void EigenKdTree::subsampleUniform(std::uint32_t n, Eigen::VectorXd weights)
             }
         }
     }
+    // Too many for one table: the lookups go block by block, those of the
+    // block's candidates still free at its start in parallel, and the
+    // suppression reads them in order. A candidate removed by an earlier one
+    // of its own block wastes its lookup; the result is the same.
+    const bool blocked = !tabled && k >= 2 && m < 0xFFFFFFFFull && !omp_in_parallel() && omp_get_max_threads() > 1;
+    const std::size_t blockSize = blocked ? std::max<std::size_t>(1, (std::size_t(1) << 22) / kq) : 0;
+    std::vector<std::uint32_t> blockTable(blocked ? blockSize * kq : 0);
+    std::vector<std::uint32_t> blockCount(blocked ? blockSize : 0);
+    constexpr std::uint32_t kNotLooked = 0xFFFFFFFFu;
+
     std::size_t kept = 0;
     while (kept < count) {
         for (auto& s : state)
             if (s == Removed)
                 s = Free;
-        for (std::size_t c = 0; c < m && kept < count; ++c) {
-            if (state[c] != Free)
-                continue;
-            if (k < 2) {
-                state[c] = Kept;
-                ++kept;
-                continue;
-            }
-            std::size_t found;
-            if (tabled) {
-                found = tableCount[c];
-                for (std::size_t i = 0; i < found; ++i)
-                    nb[i] = table[c * kq + i];
-            } else {
-                const double* q = work.data() + 3 * c;
-                found = VeskCore::computeKNN(*tree, q, dist, nb, static_cast<int>(kq), 0.0f, true);
-            }
-            if (!weighted) {
-                for (std::size_t i = 0; i < found; ++i)
-                    if (nb[i] != c && state[nb[i]] == Free)
-                        state[nb[i]] = Removed;
-                state[c] = Kept;
-            } else {
-                std::size_t best = found > 0 ? nb[0] : c;
-                double bestWeight = std::numeric_limits<double>::lowest();
-                for (std::size_t i = 0; i < found; ++i) {
-                    const std::size_t j = nb[i];
-                    if (state[j] != Free)
-                        continue;
-                    state[j] = Removed;
-                    const double w = weights(static_cast<Eigen::Index>(cand[j]));
-                    if (w > bestWeight) {
-                        bestWeight = w;
-                        best = j;
+        for (std::size_t start = 0; start < m && kept < count; start = blocked ? start + blockSize : m) {
+            const std::size_t end = blocked ? std::min(m, start + blockSize) : m;
+            if (blocked) {
+                const std::int64_t b0 = static_cast<std::int64_t>(start), b1 = static_cast<std::int64_t>(end);
+#pragma omp parallel
+                {
+                    std::vector<double> d(kq);
+                    std::vector<std::uint64_t> idx(kq);
+#pragma omp for schedule(dynamic, 256)
+                    for (std::int64_t c = b0; c < b1; ++c) {
+                        const std::size_t slot = static_cast<std::size_t>(c - b0);
+                        if (state[static_cast<std::size_t>(c)] != Free) {
+                            blockCount[slot] = kNotLooked;
+                            continue;
+                        }
+                        const std::size_t found = VeskCore::computeKNN(*tree, work.data() + 3 * c, d, idx,
+                                                                       static_cast<int>(kq), 0.0f, true);
+                        blockCount[slot] = static_cast<std::uint32_t>(found);
+                        for (std::size_t i = 0; i < found; ++i)
+                            blockTable[slot * kq + i] = static_cast<std::uint32_t>(idx[i]);
                     }
                 }
-                state[best] = Kept;
             }
-            ++kept;
+            for (std::size_t c = start; c < end && kept < count; ++c) {
+                if (state[c] != Free)
+                    continue;
+                if (k < 2) {
+                    state[c] = Kept;
+                    ++kept;
+                    continue;
+                }
+                std::size_t found;
+                if (tabled) {
+                    found = tableCount[c];
+                    for (std::size_t i = 0; i < found; ++i)
+                        nb[i] = table[c * kq + i];
+                } else if (blocked) {
+                    // Free now, so free at the block's start: looked up.
+                    const std::size_t slot = c - start;
+                    found = blockCount[slot];
+                    for (std::size_t i = 0; i < found; ++i)
+                        nb[i] = blockTable[slot * kq + i];
+                } else {
+                    const double* q = work.data() + 3 * c;
+                    found = VeskCore::computeKNN(*tree, q, dist, nb, static_cast<int>(kq), 0.0f, true);
+                }
+                if (!weighted) {
+                    for (std::size_t i = 0; i < found; ++i)
+                        if (nb[i] != c && state[nb[i]] == Free)
+                            state[nb[i]] = Removed;
+                    state[c] = Kept;
+                } else {
+                    std::size_t best = found > 0 ? nb[0] : c;
+                    double bestWeight = std::numeric_limits<double>::lowest();
+                    for (std::size_t i = 0; i < found; ++i) {
+                        const std::size_t j = nb[i];
+                        if (state[j] != Free)
+                            continue;
+                        state[j] = Removed;
+                        const double w = weights(static_cast<Eigen::Index>(cand[j]));
+                        if (w > bestWeight) {
+                            bestWeight = w;
+                            best = j;
+                        }
+                    }
+                    state[best] = Kept;
+                }
+                ++kept;
+            }
         }
     }
 

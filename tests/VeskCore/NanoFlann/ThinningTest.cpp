@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <omp.h>
+
 #include <cmath>
 #include <map>
 #include <random>
@@ -97,6 +99,38 @@ TEST(Thinning, UniformGivesExactCountSpreadEvenly)
     EigenKdTree r2(pts);
     r2.subsampleRandom(200);
     EXPECT_EQ(r.getIndices(), r2.getIndices());
+}
+
+// The neighbour lookups run in parallel, from one table for small inputs
+// and block by block for large ones: the kept points are those of the
+// one-thread run, weighted or not.
+TEST(Thinning, TheSameSubsetOnOneThreadAndOnMany)
+{
+    const int threads = omp_get_max_threads();
+    struct Case {
+        int points;
+        std::uint32_t kept;
+    };
+    // 20,000 x 41 neighbours fit one table; 600,000 x 241 do not.
+    for (const Case& c : {Case{20000, 1000}, Case{600000, 5000}}) {
+        const Eigen::MatrixXd pts = randomCube(c.points, 11);
+        Eigen::VectorXd w(pts.cols());
+        for (Eigen::Index i = 0; i < w.size(); ++i)
+            w(i) = double((i * 7919) % 101);
+        std::vector<std::uint64_t> one[2], many[2];
+        for (int run = 0; run < 2; ++run) {
+            omp_set_num_threads(run == 0 ? 1 : std::max(threads, 4));
+            EigenKdTree plain(pts), weighted(pts);
+            plain.subsampleUniform(c.kept);
+            weighted.subsampleUniform(c.kept, w);
+            (run == 0 ? one : many)[0] = plain.getIndices();
+            (run == 0 ? one : many)[1] = weighted.getIndices();
+        }
+        omp_set_num_threads(threads);
+        EXPECT_EQ(one[0].size(), c.kept) << c.points;
+        EXPECT_EQ(one[0], many[0]) << c.points;
+        EXPECT_EQ(one[1], many[1]) << c.points << " weighted";
+    }
 }
 
 TEST(Thinning, DuplicatesAndCountsAboveThePointCount)
