@@ -34,8 +34,8 @@ bool hasSubFolder(Camera* camera, GPContext* context, const std::string& folder,
 
 } // namespace
 
-GPhotoCamera::GPhotoCamera(Camera* camera, GPContext* context, int index, std::string model, std::string port)
-    : mCamera(camera), mContext(context), mIndex(index), mModel(std::move(model)), mPort(std::move(port))
+GPhotoCamera::GPhotoCamera(Camera* camera, int index, std::string model, std::string port)
+    : mCamera(camera), mContext(gp_context_new()), mIndex(index), mModel(std::move(model)), mPort(std::move(port))
 {
     mReady.exchange(true);
 }
@@ -45,6 +45,8 @@ GPhotoCamera::~GPhotoCamera()
     std::lock_guard<std::mutex> lock(mMutex);
     gp_camera_exit(mCamera, mContext);
     gp_camera_unref(mCamera);
+    if (mContext)
+        gp_context_unref(mContext);
 }
 
 bool GPhotoCamera::hasDcimFolderLocked()

@@ -16,8 +16,9 @@ namespace Platform {
 
 class GPhotoCamera : public ReflexCamera {
 public:
-    // Takes over the initialised handle; the context outlives the camera.
-    GPhotoCamera(_Camera* camera, _GPContext* context, int index, std::string model, std::string port);
+    // Takes over the initialised handle; the camera has a context of its
+    // own, so that two cameras can be driven from two threads.
+    GPhotoCamera(_Camera* camera, int index, std::string model, std::string port);
     ~GPhotoCamera() override;
 
     void setErrorCallback(Callback callback) override { mError = std::move(callback); }

@@ -68,7 +68,7 @@ void GPhotoCameraManager::start()
             gp_camera_unref(handle);
             continue;
         }
-        mCameras.push_back(std::make_unique<GPhotoCamera>(handle, mContext, i + 1, model, port));
+        mCameras.push_back(std::make_unique<GPhotoCamera>(handle, i + 1, model, port));
     }
     gp_list_free(detected);
     gp_abilities_list_free(abilitiesList);
