@@ -110,6 +110,7 @@ TEST(VistrelDeviceImport, ScanListsProjectsWithNamedPhotosOnly)
     const std::string truncated = vistrelMetadata("Cut");
     phone.project(truncated.substr(0, 40), {L"a.jpg", L"b.jpg"});
     phone.project(vistrelMetadata(""), {L"a.jpg", L"b.jpg"});
+    phone.project(std::string(VistrelMetadataReader::kMaxBytes + 1, ' '), {L"a.jpg", L"b.jpg"});
 
     FakePhoneManager manager = phone.manager();
     VeskTest::LogCapture log;
@@ -120,10 +121,11 @@ TEST(VistrelDeviceImport, ScanListsProjectsWithNamedPhotosOnly)
     EXPECT_EQ(scan.projects[0].photoIds.size(), 2u) << "thumb_ and .JPG are not photos";
     EXPECT_EQ(scan.projects[0].date, QDateTime(QDate(2026, 3, 1), QTime(14, 5, 9)));
     EXPECT_EQ(scan.projects[1].name, "Pair");
-    ASSERT_EQ(scan.skipped.size(), 3u) << "the cased name is never found";
+    ASSERT_EQ(scan.skipped.size(), 4u) << "the cased name is never found";
     EXPECT_NE(scan.skipped[0].find("fewer than 2 photos"), std::string::npos);
     EXPECT_NE(scan.skipped[1].find("not well-formed XML"), std::string::npos);
     EXPECT_NE(scan.skipped[2].find("mName"), std::string::npos);
+    EXPECT_NE(scan.skipped[3].find("larger than"), std::string::npos);
     EXPECT_TRUE(log.contains("Found 2 project files "));
 
     FakePhoneManager other(phone.tree, L"iPhone");
