@@ -44,6 +44,7 @@ const std::vector<Target>& targets()
         {"concatenated_images", concatenatedImages},
         {"constraint_files", constraintFiles},
         {"console_script", consoleScript},
+        {"mobile_project", mobileProject},
         {"console_point_list", consolePointList},
         {"update_answer", updateAnswer},
         {"wkt", wkt},

@@ -80,6 +80,7 @@ bool constraintFiles(const std::uint8_t* data, std::size_t size);
 // A console script file through its strict reader against the command
 // names.
 bool consoleScript(const std::uint8_t* data, std::size_t size);
+bool mobileProject(const std::uint8_t* data, std::size_t size);
 // A console point list ("name x y z" lines) through its strict reader.
 bool consolePointList(const std::uint8_t* data, std::size_t size);
 bool updateAnswer(const std::uint8_t* data, std::size_t size);

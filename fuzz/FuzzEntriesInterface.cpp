@@ -18,6 +18,8 @@
 #include "InterfaceCore/Options/WavFileCheck.h"
 #include "InterfaceCore/SettingsEntries.h"
 #include "InterfaceCore/Measurements/ControlDistancesImporter.h"
+#include "InterfaceCore/MobileImport/VistrelDeviceImport.h"
+#include "InterfaceCore/MobileImport/VistrelMetadataReader.h"
 #include "Workspace/ApplicationContext.h"
 #include "Workspace/UndoCommand.h"
 #include "Workspace/WorkspaceControlPoint.h"
@@ -31,6 +33,7 @@
 #include <QStringList>
 
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 
 namespace VeskFuzz {
@@ -55,6 +58,34 @@ bool batchFile(const std::uint8_t* data, std::size_t size)
     if (valid != problems.isEmpty())
         __builtin_trap();
     return valid;
+}
+
+bool mobileProject(const std::uint8_t* data, std::size_t size)
+{
+    const std::string bytes(reinterpret_cast<const char*>(data), size);
+    // The scrambling undoes itself.
+    std::string photo = bytes;
+    const std::string key = "abcdefghijklmnopqrstuvw";
+    VistrelDeviceImport::unscramble(photo, key);
+    VistrelDeviceImport::unscramble(photo, key);
+    if (photo != bytes)
+        __builtin_trap();
+    VistrelProjectInfo project;
+    project.photoIds = {L"a", L"b"};
+    std::string error;
+    const bool read = VistrelMetadataReader::read(bytes, project, error);
+    // A refused file says why and gives no field.
+    if (read == !error.empty() || (!read && (!project.name.isEmpty() || project.hasAppVersion)))
+        __builtin_trap();
+    if (!read)
+        return false;
+    // The project's name never leads its photos out of the chosen folder.
+    const QString target = VistrelDeviceImport::targetPath(project, "/import", true, 0);
+    const QString relative = target.mid(int(std::strlen("/import/")));
+    if (!target.startsWith("/import/") || relative.count('/') != 1 || relative.startsWith("../") ||
+        relative.startsWith("./") || relative.contains("/../") || relative.contains("/./"))
+        __builtin_trap();
+    return !project.name.isEmpty();
 }
 
 bool consoleScript(const std::uint8_t* data, std::size_t size)

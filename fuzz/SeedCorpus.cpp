@@ -662,6 +662,12 @@ Seeds makeSeeds(const std::string& target, const std::string& scratch)
     } else if (target == "constraint_files") {
         seeds.emplace_back("known-coordinates", knownCoordinatesText());
         seeds.emplace_back("camera", "\"IMG_7.jpg\"\t1.0e+00\t2.0e+00\t3.0e+00\n");
+    } else if (target == "mobile_project") {
+        seeds.emplace_back("current", "<?xml version=\"1.0\"?>\n<project><mName>Roof</mName><mCompletedGuidedAcquisition>"
+                                      "true</mCompletedGuidedAcquisition><mDesiredOverlap>80</mDesiredOverlap>"
+                                      "<mWorkspaceVersion>1.2</mWorkspaceVersion><mSyncedPhotos>false</mSyncedPhotos>"
+                                      "</project>\n");
+        seeds.emplace_back("scrambled", "<p><mName>../evil</mName><mWorkspaceVersion>1.0</mWorkspaceVersion></p>");
     } else if (target == "console_script") {
         seeds.emplace_back("commands", "# settings\nsetSettings(\"Texture\", \"MaxSize\", 4096)\r\nhelp()\n\nhello\n");
         seeds.emplace_back("directory", "cd(\"/tmp\")\npwd\n");

@@ -7,6 +7,9 @@
 
 #include "Interface/Common/PendingActions.h"
 #include "Interface/ImportExport/ImportAndTextureMeshDialog.h"
+#include "Interface/ImportExport/ImportFromVistrelAppDialog.h"
+#include "Interface/Wizards/ProjectWizard.h"
+#include "InterfaceCore/MobileImport/PortableDevices.h"
 #include "Interface/Shell/DropHandler.h"
 #include "Interface/Shell/MainWindow.h"
 #include "Interface/Common/ModelLoading.h"
@@ -32,6 +35,12 @@ ImportMenu::ImportMenu(MainWindow* parent) : Menu(parent), mWindow(parent)
     addAction(mPointCloud);
     addAction(mMesh);
     addAction(mTexturedMesh);
+    // Photos from the mobile app's project on a phone, into a new project.
+    mVistrel = createAction("VistrelApp", tr("Import photos from the Vistrel App"), QString(), QKeySequence(),
+                            tr("Copy the photos of a Vistrel App project from a phone or tablet into a new project"));
+    addSeparator();
+    addAction(mVistrel);
+    connect(mVistrel, &QAction::triggered, this, &ImportMenu::importFromVistrelApp);
     addSeparator();
     addAction(mWorkspace);
     connect(mPointCloud, &QAction::triggered, this, &ImportMenu::importPointCloud);
@@ -138,4 +147,25 @@ void ImportMenu::importWorkspace()
     // entry waits in the pending table and this only checks the photos.
     if (mWindow->services().warnIfPhotosMissing(true))
         return;
+}
+
+void ImportMenu::importFromVistrelApp()
+{
+    const InterfaceServices services = mWindow->services();
+    auto* dialog = new ImportFromVistrelAppDialog(
+        services,
+        mDevices ? mDevices
+                 : ImportFromVistrelAppDialog::DeviceManagerFactory([] { return PortableDevices::nullManager(); }),
+        mWindow);
+    dialog->setTransferFinished([services](const QStringList& files) {
+        if (files.isEmpty()) {
+            services.showWarningMessageBox(tr("Error during copy. Please make sure the device is connected and you "
+                                              "have the proper read/write permission."));
+            return;
+        }
+        ProjectWizard wizard(services, false, files);
+        services.context().prompts().exec(wizard);
+    });
+    connect(dialog, &ImportFromVistrelAppDialog::ended, dialog, &QObject::deleteLater);
+    dialog->run();
 }

@@ -1,11 +1,16 @@
 #pragma once
 // The "Import" menu of the main window: point clouds and meshes through the
 // model loader, a mesh with a UV map textured from the photographs, and
-// another project merged into the open one. Whenever the project changes,
-// the entries follow what it holds.
+// another project merged into the open one, and the photos of a mobile
+// app's project copied from a phone into a new project. Whenever the
+// project changes, the entries follow what it holds.
+#include <functional>
+#include <memory>
+
 #include "Interface/Shell/Menu.h"
 
 class MainWindow;
+class PortableDeviceManager;
 
 class ImportMenu : public Menu {
     Q_OBJECT
@@ -16,6 +21,11 @@ public:
     // The file-dialog filter of the model files: all readable extensions
     // first, then one entry per extension.
     static QString modelFileFilter();
+    // Phones and tablets on USB (default: none, Linux has no device layer).
+    void setPortableDevices(std::function<std::unique_ptr<PortableDeviceManager>()> devices)
+    {
+        mDevices = std::move(devices);
+    }
 
 private slots:
     void workspaceChanged(bool needToSave = false);
@@ -23,6 +33,7 @@ private slots:
     void importPointCloud();
     void importMesh();
     void importWorkspace();
+    void importFromVistrelApp();
 
 private:
     void importModels(const QString& caption);
@@ -33,4 +44,6 @@ private:
     QAction* mMesh;
     QAction* mTexturedMesh;
     QAction* mWorkspace;
+    QAction* mVistrel;
+    std::function<std::unique_ptr<PortableDeviceManager>()> mDevices;
 };

@@ -61,6 +61,7 @@
 #include "Interface/Common/ProgressDialog.h"
 #include "Interface/Shell/ProjectDock.h"
 #include "Interface/Wizards/ProjectWizard.h"
+#include "Interface/Shell/DslrTetheredCamera.h"
 #include "Interface/Shell/ProjectsMenu.h"
 #include "Interface/Shell/SceneMenu.h"
 #include "Interface/Shell/Splash.h"
@@ -216,6 +217,12 @@ MainWindow::MainWindow(Application* application, WorkspaceDocument& document)
     auto* toolsMenu = new ToolsMenu(this);
     auto* sceneMenu = new SceneMenu(this);
     auto* utilsMenu = new UtilsMenu(this);
+    // Tethered shooting with the cameras on USB; the pictures start a project.
+    utilsMenu->setTetheredCamera(std::make_unique<DslrTetheredCamera>(services()));
+    utilsMenu->setNewProjectTarget([this](const QStringList& photos) {
+        ProjectWizard wizard(services(), false, photos);
+        context().prompts().exec(wizard);
+    });
     auto* helpMenu = new HelpMenu(this);
     if (mApplication)
         helpMenu->setUpdateManager(mApplication->updateManager(),

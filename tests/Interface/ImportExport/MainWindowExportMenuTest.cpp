@@ -340,7 +340,7 @@ TEST_F(ExportMenu_, TheImportMenuFollowsTheProjectAndLoadsUntilAFileFails)
     // Without a loader the model entries wait; the merge waits for its wizard.
     window->dropHandler().targets().modelLoader = nullptr;
     document.addStereoMesh(quadMesh());
-    EXPECT_EQ(enabledEntries("ImportMenu"), QStringList());
+    EXPECT_EQ(enabledEntries("ImportMenu"), QStringList{"VistrelApp"});
     std::vector<std::string> calls;
     window->dropHandler().targets().modelLoader = [&calls] {
         return std::unique_ptr<ModelLoading>(new ScriptedLoader(calls, {"b.ply"}));
@@ -348,9 +348,9 @@ TEST_F(ExportMenu_, TheImportMenuFollowsTheProjectAndLoadsUntilAFileFails)
     // A dense cloud without a sparse one: no mesh with UV map.
     addSampleElements();
     document.removePointCloud(document.pointClouds().front());
-    EXPECT_EQ(enabledEntries("ImportMenu"), QStringList({"Mesh", "PointCloud"}));
+    EXPECT_EQ(enabledEntries("ImportMenu"), QStringList({"Mesh", "PointCloud", "VistrelApp"}));
     addSampleElements();
-    EXPECT_EQ(enabledEntries("ImportMenu"), QStringList({"Mesh", "MeshWithUVMap", "PointCloud"}));
+    EXPECT_EQ(enabledEntries("ImportMenu"), QStringList({"Mesh", "MeshWithUVMap", "PointCloud", "VistrelApp"}));
     EXPECT_FALSE(window->findChild<QMenu*>("ImportMenu")->actions().back()->isVisible()); // the merge, pending
 
     QDir().mkpath(path("first"));

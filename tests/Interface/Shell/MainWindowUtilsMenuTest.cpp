@@ -153,6 +153,7 @@ TEST_F(Utils_, TheMaskingProgramStartsWithItsArgumentListAndNoShell)
 
 TEST_F(Utils_, WithoutTheCameraSdkTheDownloadPageIsOffered)
 {
+    menu().setTetheredCamera(std::make_unique<TetheredCamera>());
     // No web site configured: the box only tells, OK opens nothing.
     prompts.buttons = {QMessageBox::Ok};
     chooseFromMenu("UtilsMenu", "UtilsMenu/Dslr");

@@ -6,6 +6,7 @@
 // manager lists no device); tests give a fake tree. Ids and names are wide
 // texts, as the devices give them.
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -32,8 +33,10 @@ public:
 // The properties of one object that the search reads; a missing or
 // non-text property is absent.
 struct PortableDeviceProperties {
-    bool hasParentId = false, hasFileName = false, hasModified = false;
+    bool hasParentId = false, hasFileName = false, hasModified = false, hasSize = false;
     std::wstring parentId, originalFileName, modified;
+    // The content's size in bytes, as the device lists it.
+    std::uint64_t size = 0;
 };
 
 // The object tree of a device.
@@ -65,6 +68,8 @@ public:
     virtual bool deviceIds(std::vector<std::wstring>& out) = 0;
     // False when the device cannot be asked.
     virtual bool description(const std::wstring& deviceId, std::wstring& out) = 0;
+    // The device opened for reading; null when it cannot be opened.
+    virtual std::unique_ptr<PortableDevice> open(const std::wstring& /*deviceId*/) { return nullptr; }
 };
 
 namespace PortableDevices {
@@ -82,11 +87,15 @@ std::wstring findDevice(PortableDeviceManager& manager, const std::vector<std::w
 // (patterns are written in upper case).
 bool deviceMatches(PortableDeviceManager& manager, const std::wstring& deviceId, const std::wstring& pattern);
 // Appends every object below (and including) objectId whose original file
-// name is fileName exactly.
+// name is fileName exactly; the walk goes no deeper than kMaxDepth levels.
+constexpr int kMaxDepth = 64;
 void collectObjects(const std::wstring& objectId, PortableDeviceContent& content, const std::wstring& fileName,
-                    std::vector<PortableDeviceObject>& list);
+                    std::vector<PortableDeviceObject>& list, int depth = 0);
 // Writes the object's content to the file; true when all of it was written.
 bool copyObjectToFile(PortableDevice& device, const std::wstring& objectId, const std::string& path);
+// Reads the object's content into bytes; false when it cannot be read or
+// holds more than limit bytes.
+bool readObject(PortableDevice& device, const std::wstring& objectId, std::size_t limit, std::string& bytes);
 
 enum class CopyResult { Copied, ReadFailed, WriteFailed, NoBuffer };
 // Copies source to its end into target through a buffer of size bytes;

@@ -1,4 +1,4 @@
-#include "Interface/Shell/PortableDevices.h"
+#include "InterfaceCore/MobileImport/PortableDevices.h"
 
 #include <cstdio>
 #include <cwctype>
@@ -96,8 +96,10 @@ bool deviceMatches(PortableDeviceManager& manager, const std::wstring& deviceId,
 }
 
 void collectObjects(const std::wstring& objectId, PortableDeviceContent& content, const std::wstring& fileName,
-                    std::vector<PortableDeviceObject>& list)
+                    std::vector<PortableDeviceObject>& list, int depth)
 {
+    if (depth > kMaxDepth)
+        return;
     PortableDeviceProperties values;
     if (content.properties(objectId, values) && values.hasFileName && values.originalFileName == fileName &&
         values.hasParentId)
@@ -106,7 +108,7 @@ void collectObjects(const std::wstring& objectId, PortableDeviceContent& content
     if (!content.children(objectId, children))
         return;
     for (const std::wstring& child : children)
-        collectObjects(child, content, fileName, list);
+        collectObjects(child, content, fileName, list, depth + 1);
 }
 
 bool copyObjectToFile(PortableDevice& device, const std::wstring& objectId, const std::string& path)
@@ -127,6 +129,29 @@ bool copyObjectToFile(PortableDevice& device, const std::wstring& objectId, cons
     std::size_t total = 0;
     const bool copied = copyStream(target, *source, transferSize, total) == CopyResult::Copied;
     return target.close() && copied;
+}
+
+bool readObject(PortableDevice& device, const std::wstring& objectId, std::size_t limit, std::string& bytes)
+{
+    bytes.clear();
+    PortableDeviceContent* content = device.content();
+    if (!content)
+        return false;
+    std::size_t transferSize = 0;
+    std::unique_ptr<PortableDeviceStream> source = content->openContent(objectId, transferSize);
+    if (!source)
+        return false;
+    char buffer[64 * 1024];
+    for (;;) {
+        std::size_t read = 0;
+        if (!source->read(buffer, sizeof buffer, read))
+            return false;
+        if (read == 0)
+            return true;
+        if (read > limit - bytes.size())
+            return false;
+        bytes.append(buffer, read);
+    }
 }
 
 CopyResult copyStream(PortableDeviceStream& target, PortableDeviceStream& source, std::size_t size,

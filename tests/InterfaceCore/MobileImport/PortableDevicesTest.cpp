@@ -6,7 +6,7 @@
 #include <map>
 #include <sstream>
 
-#include "Interface/Shell/PortableDevices.h"
+#include "InterfaceCore/MobileImport/PortableDevices.h"
 #include "support/LogCapture.h"
 #include "support/TempFolder.h"
 

@@ -1,0 +1,195 @@
+#include "Interface/ImportExport/ImportFromVistrelAppDialog.h"
+
+#include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include "InterfaceCore/MobileImport/PortableDevices.h"
+#include "VeskCore/ProgressBar.h"
+#include "VeskCore/Settings/Settings.h"
+#include "Workspace/ApplicationContext.h"
+#include "Workspace/UserPrompts.h"
+
+namespace {
+
+QTableWidgetItem* vistrelCell(const QString& text, Qt::Alignment alignment, const QColor& colour = QColor())
+{
+    auto* item = new QTableWidgetItem(text);
+    item->setFlags(item->flags() & ~Qt::ItemIsEditable);
+    item->setTextAlignment(alignment);
+    if (colour.isValid())
+        item->setForeground(colour);
+    return item;
+}
+
+} // namespace
+
+ImportFromVistrelAppDialog::ImportFromVistrelAppDialog(const InterfaceServices& services,
+                                                       DeviceManagerFactory devices, QWidget* parent)
+    : QDialog(parent), mServices(services), mDevices(std::move(devices))
+{
+    setObjectName("ImportFromVistrelAppDialog");
+    setWindowTitle(tr("Import a Vistrel App Project"));
+    auto* frame = new QFrame(this);
+    auto* frameLayout = new QVBoxLayout(frame);
+    frameLayout->addWidget(new QLabel(tr("Please select the project to import and the import folder."), frame));
+    mTable = new QTableWidget(frame);
+    mTable->setObjectName("ProjectTable");
+    mTable->horizontalHeader()->setSectionsClickable(false);
+    mTable->setSelectionBehavior(QAbstractItemView::SelectRows);
+    mTable->setSelectionMode(QAbstractItemView::SingleSelection);
+    frameLayout->addWidget(mTable, 1);
+    auto* folderRow = new QHBoxLayout;
+    folderRow->addWidget(new QLabel(tr("Import folder: "), frame));
+    mFolder = new QLineEdit(frame);
+    mFolder->setObjectName("ImportFolder");
+    mFolder->setReadOnly(true);
+    folderRow->addWidget(mFolder);
+    auto* browse = new QPushButton("...", frame);
+    browse->setObjectName("Browse");
+    folderRow->addWidget(browse);
+    mCreateFolder = new QCheckBox(tr("Create Project Folder"), frame);
+    mCreateFolder->setChecked(true);
+    folderRow->addWidget(mCreateFolder);
+    frameLayout->addLayout(folderRow);
+    mButtons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, frame);
+    mButtons->button(QDialogButtonBox::Ok)->setText(tr("Import pictures from selected Vistrel App project"));
+    frameLayout->addWidget(mButtons);
+    auto* layout = new QVBoxLayout(this);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+    layout->addWidget(frame);
+
+    connect(mButtons, &QDialogButtonBox::accepted, this, &ImportFromVistrelAppDialog::accept);
+    connect(mButtons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    connect(browse, &QPushButton::pressed, this, &ImportFromVistrelAppDialog::selectOutputDirectory);
+    connect(&mScanWatcher, &QFutureWatcherBase::finished, this, &ImportFromVistrelAppDialog::onTableInitialized);
+    connect(&mTransferWatcher, &QFutureWatcherBase::finished, this, &ImportFromVistrelAppDialog::onTransferFinished);
+}
+
+ImportFromVistrelAppDialog::~ImportFromVistrelAppDialog()
+{
+    mScanWatcher.waitForFinished();
+    mTransferWatcher.waitForFinished();
+}
+
+void ImportFromVistrelAppDialog::run()
+{
+    mTransferredFiles.clear();
+    mTransferErrors.clear();
+    mProjects.clear();
+    const DeviceManagerFactory devices = mDevices;
+    mScanWatcher.setFuture(QtConcurrent::run([devices] {
+        const std::unique_ptr<PortableDeviceManager> manager = devices ? devices() : PortableDevices::nullManager();
+        return VistrelDeviceImport::scanProjects(*manager);
+    }));
+    mServices.context().progress().start("Searching for devices", false, false);
+}
+
+int ImportFromVistrelAppDialog::currentProject() const
+{
+    const int row = mTable->currentRow();
+    return row >= 0 && row < static_cast<int>(mProjects.size()) ? row : -1;
+}
+
+void ImportFromVistrelAppDialog::fillTable()
+{
+    mTable->clear();
+    mTable->setColumnCount(6);
+    mTable->setRowCount(static_cast<int>(mProjects.size()));
+    const QStringList headers{tr("Project Name"), tr("Photos"), tr("Overlap"), tr("Date"), tr("Status"), tr("Sync")};
+    for (int c = 0; c < 6; ++c)
+        mTable->setHorizontalHeaderItem(
+            c, vistrelCell(headers[c], c == 0 ? Qt::AlignLeft | Qt::AlignVCenter : Qt::AlignCenter));
+    mTable->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
+    mTable->verticalHeader()->hide();
+    const QColor green(0, 255, 0), red(255, 0, 0);
+    for (int row = 0; row < static_cast<int>(mProjects.size()); ++row) {
+        const VistrelProjectInfo& p = mProjects[static_cast<std::size_t>(row)];
+        mTable->setItem(row, 0, vistrelCell(p.name, Qt::AlignLeft | Qt::AlignVCenter));
+        mTable->setItem(row, 1, vistrelCell(QString::number(p.photoIds.size()), Qt::AlignCenter));
+        mTable->setItem(row, 2, vistrelCell(p.overlap, Qt::AlignCenter));
+        mTable->setItem(row, 3, vistrelCell(p.date.toString("dd MMM yy"), Qt::AlignCenter));
+        mTable->setItem(row, 4,
+                        vistrelCell(p.completed ? tr("Complete") : tr("Incomplete"), Qt::AlignCenter,
+                                    p.completed ? green : red));
+        mTable->setItem(row, 5,
+                        vistrelCell(p.showsSynced() ? tr("Yes") : tr("No"), Qt::AlignCenter,
+                                    p.showsSynced() ? green : red));
+    }
+    mTable->resizeColumnsToContents();
+    mTable->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
+}
+
+void ImportFromVistrelAppDialog::onTableInitialized()
+{
+    mServices.context().progress().finish();
+    mProjects = mScanWatcher.result().projects;
+    if (mProjects.empty()) {
+        mServices.showErrorMessageBox(tr("No Compatible device Found or No Projects found on the device. Please see "
+                                         "log for more details."));
+        emit ended();
+        return;
+    }
+    fillTable();
+    if (!mServices.context().prompts().exec(*this)) {
+        emit ended();
+        return;
+    }
+    const int index = currentProject();
+    const VistrelProjectInfo project = mProjects[static_cast<std::size_t>(index)];
+    VistrelDeviceImport::TransferOptions options;
+    options.folder = mFolder->text();
+    options.createProjectFolder = mCreateFolder->isChecked();
+    if (const VeskCore::Settings* settings = mServices.context().settings())
+        if (settings->contains("Vistrel", "PhotoKey"))
+            options.key = settings->getString("Vistrel", "PhotoKey");
+    const DeviceManagerFactory devices = mDevices;
+    VeskCore::ProgressBar* progress = &mServices.context().progress();
+    mTransferWatcher.setFuture(QtConcurrent::run([devices, project, options, progress] {
+        const std::unique_ptr<PortableDeviceManager> manager = devices ? devices() : PortableDevices::nullManager();
+        return VistrelDeviceImport::transferPhotos(*manager, project, options, progress);
+    }));
+    mServices.context().progress().start("Transferring files from device", false, false);
+}
+
+void ImportFromVistrelAppDialog::onTransferFinished()
+{
+    mServices.context().progress().finish();
+    const VistrelDeviceImport::TransferResult result = mTransferWatcher.result();
+    mTransferredFiles = result.files;
+    mTransferErrors = result.errors;
+    if (mTransferFinished)
+        mTransferFinished(mTransferredFiles);
+    emit ended();
+}
+
+void ImportFromVistrelAppDialog::selectOutputDirectory()
+{
+    mFolder->setText(mServices.context().prompts().chooseFolder(tr("Select pictures folder"), QString()));
+}
+
+void ImportFromVistrelAppDialog::accept()
+{
+    const int index = currentProject();
+    if (index < 0 || mFolder->text().isEmpty()) {
+        mServices.showErrorMessageBox(tr("Please select a valid input project and a valid import folder."), this);
+        return;
+    }
+    if (VistrelDeviceImport::targetFilesExist(mProjects[static_cast<std::size_t>(index)], mFolder->text(),
+                                              mCreateFolder->isChecked()) &&
+        mServices.context().prompts().askQuestion(
+            tr("It looks like you already extracted pictures from this project in this directory. Some files might "
+               "be overwritten. Continue?"),
+            QString(), QMessageBox::Yes | QMessageBox::No, UserPrompts::Box::Warning, this) != QMessageBox::Yes)
+        return;
+    QDialog::accept();
+}

@@ -1,0 +1,7 @@
+#include "Platform/Camera/ReflexCameraManager.h"
+
+namespace Platform {
+
+ReflexCameraManager::~ReflexCameraManager() = default;
+
+} // namespace Platform
