@@ -3,7 +3,10 @@
 // and the sign-in dialog's three ways against a local token server.
 #include <gtest/gtest.h>
 
+#include <QComboBox>
 #include <QDateTime>
+#include <QDir>
+#include <QFile>
 #include <QDialogButtonBox>
 #include <QEventLoop>
 #include <QLineEdit>
@@ -14,6 +17,7 @@
 #include <QTimer>
 #include <QUrlQuery>
 
+#include "Interface/ImportExport/ExportMVSPointDialog.h"
 #include "Interface/ImportExport/ExportSketchfabDialog.h"
 #include "Interface/Online/AubrelDialog.h"
 #include "Interface/Online/GoogleLoginDialog.h"
@@ -21,9 +25,14 @@
 #include "InterfaceCore/InterfaceTestSupport.h"
 #include "InterfaceCore/Online/OAuthLogin.h"
 #include "InterfaceSettings/SettingsQt.h"
+#include "VeskBramor/StereoPointCloud.h"
+#include "support/ConditionWait.h"
+#include "support/ExternalTools.h"
+#include "support/TempFolder.h"
 #include "Workspace/ApplicationContext.h"
 #include "Workspace/UserPrompts.h"
 #include "Workspace/WorkspaceDocument.h"
+#include "Workspace/WorkspaceStereoPointCloud.h"
 #include "Workspace/WorkspaceView.h"
 
 namespace {
@@ -234,4 +243,59 @@ TEST_F(SignIn_, AnExpiredTokenIsRenewedWithoutAPageAndARefusalRejects)
     const Lines shown = prompts.take();
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].rfind("error The sign-in could not start", 0), 0u) << shown[0];
+}
+
+TEST_F(OnlineDialogs_, DenseCloudUploadPacksOneBinaryPlyAndLeavesNothingBehind)
+{
+    VeskTest::TempFolder temp("online-upload");
+    context.setTempPath(temp.dir().string() + "/");
+    HttpStub stub(httpOk(R"({"status":{"processing":"SUCCEEDED"}})"));
+    stub.setRoute("/v3/models", httpOk(R"({"uid":"abc123"})"));
+    settings.setValue("Sketchfab", "ApiUrl", stub.urlOf(""));
+    VeskCore::Pointer0<VeskBramor::StereoPointCloud> cloud(new VeskBramor::StereoPointCloud);
+    cloud->setName("dense");
+    cloud->positions() = Eigen::MatrixXd::Random(3, 50);
+    document.addStereoPointCloud(WorkspaceStereoPointCloudPtr(new WorkspaceStereoPointCloud(cloud)));
+
+    // Cancelled upload settings: nothing runs, the export dialog stays.
+    ExportMVSPointDialog dialog(services, 0);
+    auto* formats = dialog.findChild<QComboBox*>("Formats");
+    ASSERT_TRUE(formats);
+    formats->setCurrentIndex(formats->findText("Upload to Sketchfab"));
+    ASSERT_EQ(formats->currentIndex(), 7);
+    prompts.onExec = [](QDialog&) { return false; };
+    okButton(dialog)->click();
+    EXPECT_NE(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(stub.requests(), 0);
+
+    prompts.onExec = [](QDialog& details) {
+        details.findChild<QLineEdit*>("APIkey")->setText("0123456789abcdef0123456789abcdef");
+        okButton(details)->click();
+        return details.result() == QDialog::Accepted;
+    };
+    okButton(dialog)->click();
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    ASSERT_GE(stub.requests(), 1);
+    const QByteArray post = stub.requestLog().at(0);
+    const QByteArray head = "sketchfabTemp.zip\"\r\n\r\n";
+    const int begin = post.indexOf(head) + head.size();
+    ASSERT_GT(begin, head.size());
+    const QByteArray form = post.mid(post.indexOf("\r\n\r\n") + 4);
+    const QByteArray boundary = form.left(form.indexOf("\r\n"));
+    VeskTest::TempFolder received("online-received");
+    const std::string zip = received.write("model.zip", post.mid(begin, post.indexOf("\r\n" + boundary, begin) - begin).toStdString());
+    int status = 0;
+    const std::string out = VeskTest::runCommand(
+        "python3 -c 'import sys, zipfile; z = zipfile.ZipFile(sys.argv[1]); n = z.namelist(); "
+        "print(n, z.read(n[0]).split(b\"\\n\")[1].decode())' '" + zip + "'",
+        status);
+    ASSERT_EQ(status, 0) << out;
+    EXPECT_EQ(out, "['sketchfabTemp.ply'] format binary_little_endian 1.0\n");
+    ASSERT_TRUE(VeskTest::processEventsUntil([this] {
+        for (const std::string& line : prompts.lines)
+            if (line.find("Your model is now ready on sketchfab!") != std::string::npos)
+                return true;
+        return false;
+    }));
+    EXPECT_TRUE(QDir(QString::fromStdString(temp.dir().string())).isEmpty());
 }
