@@ -46,6 +46,7 @@ const std::vector<Target>& targets()
         {"console_script", consoleScript},
         {"console_point_list", consolePointList},
         {"update_answer", updateAnswer},
+        {"online_answers", onlineAnswers},
         {"wkt", wkt},
         {"geotiff", geotiff},
         {"world_file", worldFile},

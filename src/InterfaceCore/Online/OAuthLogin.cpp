@@ -298,27 +298,37 @@ bool OAuthLogin::requestTokens(const QList<QPair<QByteArray, QByteArray>>& field
     return storeAnswer(answer.body, needRefreshToken);
 }
 
-bool OAuthLogin::storeAnswer(const QByteArray& body, bool needRefreshToken)
+bool OAuthLogin::parseTokenAnswer(const QByteArray& body, bool needRefreshToken, TokenAnswer& answer, QString& error)
 {
     QJsonObject object;
-    if (!OnlineReply::parseObject(body, object, mLastError))
+    if (!OnlineReply::parseObject(body, object, error))
         return false;
-    const QString access = OnlineReply::stringMember(object, "access_token");
-    QString refresh = OnlineReply::stringMember(object, "refresh_token");
+    answer.accessToken = OnlineReply::stringMember(object, "access_token");
+    answer.refreshToken = OnlineReply::stringMember(object, "refresh_token");
+    if (answer.accessToken.isEmpty() || (needRefreshToken && answer.refreshToken.isEmpty())) {
+        error = tr("The token answer lacks its tokens.");
+        return false;
+    }
     const QJsonValue expiresIn = object.value("expires_in");
-    if (access.isEmpty() || (needRefreshToken && refresh.isEmpty())) {
-        mLastError = tr("The token answer lacks its tokens.");
-        return false;
+    answer.lifetime = -1;
+    if (!expiresIn.isUndefined()) {
+        if (!expiresIn.isDouble() || !(expiresIn.toDouble() >= 0) || expiresIn.toDouble() > 1e9) {
+            error = tr("The token answer has an invalid lifetime.");
+            return false;
+        }
+        answer.lifetime = static_cast<qint64>(expiresIn.toDouble());
     }
-    if (!expiresIn.isUndefined() && (!expiresIn.isDouble() || expiresIn.toDouble() < 0 || expiresIn.toDouble() > 1e9)) {
-        mLastError = tr("The token answer has an invalid lifetime.");
+    return true;
+}
+
+bool OAuthLogin::storeAnswer(const QByteArray& body, bool needRefreshToken)
+{
+    TokenAnswer answer;
+    if (!parseTokenAnswer(body, needRefreshToken, answer, mLastError))
         return false;
-    }
-    if (refresh.isEmpty())
-        refresh = refreshToken();
+    const QString refresh = answer.refreshToken.isEmpty() ? refreshToken() : answer.refreshToken;
     // Without a lifetime the token serves this login only.
-    const qint64 expiresAt =
-        expiresIn.isUndefined() ? 0 : QDateTime::currentSecsSinceEpoch() + static_cast<qint64>(expiresIn.toDouble());
-    storeTokens(access, refresh, expiresAt);
+    const qint64 expiresAt = answer.lifetime < 0 ? 0 : QDateTime::currentSecsSinceEpoch() + answer.lifetime;
+    storeTokens(answer.accessToken, refresh, expiresAt);
     return true;
 }

@@ -58,6 +58,16 @@ public:
     bool refresh();
     const QString& lastError() const { return mLastError; }
 
+    struct TokenAnswer {
+        QString accessToken;
+        QString refreshToken;
+        // Seconds; -1 when the answer gives none.
+        qint64 lifetime = -1;
+    };
+    // A token answer: a JSON object with a non-empty "access_token" (and
+    // "refresh_token" when needed) and an optional numeric "expires_in".
+    static bool parseTokenAnswer(const QByteArray& body, bool needRefreshToken, TokenAnswer& answer, QString& error);
+
     // Base64url without padding of 32 random bytes, and its S256 challenge.
     static QByteArray makeVerifier();
     static QByteArray challengeOf(const QByteArray& verifier);

@@ -68,6 +68,22 @@ bool SketchfabUploader::isValidUid(const QString& uid)
     return pattern.match(uid).hasMatch();
 }
 
+QString SketchfabUploader::uidOfAnswer(const QByteArray& body, QString& error)
+{
+    QJsonObject object;
+    QString parseError;
+    if (!OnlineReply::parseObject(body, object, parseError)) {
+        error = parseError + ": " + QString::fromUtf8(body);
+        return QString();
+    }
+    const QString uid = OnlineReply::stringMember(object, "uid");
+    if (!isValidUid(uid)) {
+        error = QString::fromUtf8(body);
+        return QString();
+    }
+    return uid;
+}
+
 QString SketchfabUploader::pageUrl() const
 {
     if (mUid.isEmpty())
@@ -150,16 +166,10 @@ bool SketchfabUploader::upload(const QString& filePath, bool showMessages)
         const OnlineReply::Answer answer = OnlineReply::wait(reply, OnlineReply::kMaxJsonAnswer);
         mContext.progress().resetTicks(0, "Finalizing");
 
-        QJsonObject object;
-        QString parseError;
         if (!answer.ok)
             failure = answer.error;
-        else if (!OnlineReply::parseObject(answer.body, object, parseError))
-            failure = parseError + ": " + QString::fromUtf8(answer.body);
-        else if (!isValidUid(OnlineReply::stringMember(object, "uid")))
-            failure = QString::fromUtf8(answer.body);
         else
-            mUid = OnlineReply::stringMember(object, "uid");
+            mUid = uidOfAnswer(answer.body, failure);
     }
 
     const bool uploaded = failure.isEmpty();

@@ -50,6 +50,9 @@ public:
     }
     // Whether uid may be used in the service's paths.
     static bool isValidUid(const QString& uid);
+    // The uid of an upload answer (a JSON object); empty, with the reason,
+    // when there is none or it is not a valid uid.
+    static QString uidOfAnswer(const QByteArray& body, QString& error);
 
 public slots:
     void cancel();

@@ -52,6 +52,24 @@ void YoutubeUploader::onUploadProgress(qint64 sent, qint64 total)
     }
 }
 
+QString YoutubeUploader::videoIdOfAnswer(const QByteArray& body, QString& error)
+{
+    if (body.isEmpty()) {
+        error = QStringLiteral("the answer is empty");
+        return QString();
+    }
+    QJsonObject object;
+    if (!OnlineReply::parseObject(body, object, error))
+        return QString();
+    static const QRegularExpression videoId(QStringLiteral("^[A-Za-z0-9_-]{1,64}$"));
+    const QString id = OnlineReply::stringMember(object, "id");
+    if (!videoId.match(id).hasMatch()) {
+        error = QStringLiteral("the answer names no video");
+        return QString();
+    }
+    return id;
+}
+
 QString YoutubeUploader::upload(const QString& videoFilePath)
 {
     VeskCore::logLine("Starting upload to Youtube...");
@@ -95,21 +113,10 @@ QString YoutubeUploader::upload(const QString& videoFilePath)
         const OnlineReply::Answer answer = OnlineReply::wait(reply, OnlineReply::kMaxJsonAnswer);
         progress.resetTicks(0, "Finalizing");
 
-        QJsonObject object;
-        QString parseError;
         if (!answer.ok)
             failure = answer.error;
-        else if (answer.body.isEmpty())
-            failure = QStringLiteral("the answer is empty");
-        else if (!OnlineReply::parseObject(answer.body, object, parseError))
-            failure = parseError;
         else
-            id = OnlineReply::stringMember(object, "id");
-        static const QRegularExpression videoId(QStringLiteral("^[A-Za-z0-9_-]{1,64}$"));
-        if (failure.isEmpty() && !videoId.match(id).hasMatch()) {
-            failure = QStringLiteral("the answer names no video");
-            id.clear();
-        }
+            id = videoIdOfAnswer(answer.body, failure);
     }
     if (!failure.isEmpty())
         VeskCore::logLine(("Could not upload video to YouTube: " + failure).toStdString());

@@ -21,6 +21,9 @@ public:
     const QStringList& tags() const { return mTags; }
     // The metadata part's JSON text.
     QByteArray metadata() const;
+    // The video identifier of an upload answer; empty, with the reason,
+    // when there is none or it is not an identifier.
+    static QString videoIdOfAnswer(const QByteArray& body, QString& error);
     // The new video's identifier; empty on any failure.
     QString upload(const QString& videoFilePath);
 
