@@ -47,6 +47,20 @@ QByteArray formFileName(const QString& filePath)
     return "./" + name;
 }
 
+// The model page's link; nothing without a page.
+QString link(const QString& page, const QString& caption)
+{
+    return page.isEmpty() ? QString() : "<a style='color:#f00' href='" + page.toHtmlEscaped() + "'>" + caption + "</a>";
+}
+
+// An answer as a log line shows it: at most its first 2000 characters.
+QString logged(const QByteArray& body)
+{
+    constexpr int kMax = 2000;
+    const QString text = QString::fromUtf8(body.left(kMax));
+    return body.size() > kMax ? text + "..." : text;
+}
+
 } // namespace
 
 SketchfabUploader::SketchfabUploader(ApplicationContext& context, QObject* parent) : QObject(parent), mContext(context)
@@ -73,12 +87,12 @@ QString SketchfabUploader::uidOfAnswer(const QByteArray& body, QString& error)
     QJsonObject object;
     QString parseError;
     if (!OnlineReply::parseObject(body, object, parseError)) {
-        error = parseError + ": " + QString::fromUtf8(body);
+        error = parseError + ": " + logged(body);
         return QString();
     }
     const QString uid = OnlineReply::stringMember(object, "uid");
     if (!isValidUid(uid)) {
-        error = QString::fromUtf8(body);
+        error = logged(body);
         return QString();
     }
     return uid;
@@ -86,9 +100,10 @@ QString SketchfabUploader::uidOfAnswer(const QByteArray& body, QString& error)
 
 QString SketchfabUploader::pageUrl() const
 {
-    if (mUid.isEmpty())
+    const OnlineEndpoint web = OnlineEndpoint::fromSettings(mContext.settings(), "Sketchfab", "WebUrl");
+    if (mUid.isEmpty() || !web.isUsable())
         return QString();
-    return OnlineEndpoint::fromSettings(mContext.settings(), "Sketchfab", "WebUrl").url("/models/" + mUid).toString();
+    return web.url("/models/" + mUid).toString();
 }
 
 QString SketchfabUploader::apiKey() const
@@ -184,8 +199,7 @@ bool SketchfabUploader::upload(const QString& filePath, bool showMessages)
                               "model. You may resume your work in %1 and we will notify you as soon as it is "
                               "ready!<br /><br />")
                                    .arg(QCoreApplication::applicationName().toHtmlEscaped()) +
-                               "<a style='color:#f00' href='" + pageUrl().toHtmlEscaped() + "'>" +
-                               tr("Click here to view on sketchfab") + "</a>"
+                               link(pageUrl(), tr("Click here to view on sketchfab"))
                          : tr("Failed to upload to sketchfab."));
     }
     emit uploadFinished(uploaded);
@@ -247,7 +261,7 @@ void SketchfabUploader::setShadeless(QNetworkAccessManager& network)
     connect(this, &SketchfabUploader::aborted, reply, &QNetworkReply::abort);
     const OnlineReply::Answer answer = OnlineReply::wait(reply, OnlineReply::kMaxJsonAnswer);
     if (!answer.ok)
-        VeskCore::logLine(("Error while setting shading" + answer.error + " " + QString::fromUtf8(answer.body)).toStdString());
+        VeskCore::logLine(("Error while setting shading" + answer.error + " " + logged(answer.body)).toStdString());
 }
 
 void SketchfabUploader::waitForProcessing(bool showMessages)
@@ -263,8 +277,7 @@ void SketchfabUploader::waitForProcessing(bool showMessages)
     if (processed) {
         VeskCore::logLine(("Sketchfab processing " + mUid + " completed!").toStdString());
         if (showMessages)
-            showBox(tr("Your model is now ready on sketchfab!<br/><br/>") + "<a style='color:#f00' href='" +
-                    page.toHtmlEscaped() + "'>" + tr("Click here to view your model") + "</a>");
+            showBox(tr("Your model is now ready on sketchfab!<br/><br/>") + link(page, tr("Click here to view your model")));
     } else {
         VeskCore::logLine(("Sketchfab processing " + mUid + " timed out. Please check manually " + page).toStdString());
     }
