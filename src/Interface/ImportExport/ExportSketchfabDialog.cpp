@@ -3,6 +3,7 @@
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QFrame>
+#include <QLabel>
 #include <QLineEdit>
 #include <QVBoxLayout>
 
@@ -48,6 +49,10 @@ ExportSketchfabDialog::ExportSketchfabDialog(const InterfaceServices& services, 
     form->addRow(tr("Please enter the model name: "), mName);
     form->addRow(tr("Please enter a description :"), mDescription);
     form->addRow(tr("Please enter the model tags:"), mTags);
+    auto* kept = new QLabel(tr("The API key is kept until the program closes; it is never saved to disk."), frame);
+    kept->setObjectName("KeyNotice");
+    kept->setWordWrap(true);
+    form->addRow(kept);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, Qt::Horizontal, frame);
     form->addRow(buttons);
     auto* outer = new QVBoxLayout(this);

@@ -445,6 +445,8 @@ TEST_F(ExportMenu_, TheTexturedMeshUploadSendsOneArchiveAndLeavesNoTemporaryFile
         dialog.show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(&dialog));
         if (dialog.objectName() == "ExportSketchfabDialog") {
+            const QImage image = InterfaceTest::screenshot(dialog, "sketchfab-upload-settings");
+            EXPECT_GT(VeskTest::distinctColours(VeskTest::Picture::madeByTheAction(image), image.rect()), 8);
             dialog.findChild<QLineEdit*>("APIkey")->setText("0123456789abcdef0123456789abcdef");
             dialog.findChild<QLineEdit*>("ModelName")->setText("Skin");
         } else {

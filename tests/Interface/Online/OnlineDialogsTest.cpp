@@ -298,4 +298,16 @@ TEST_F(OnlineDialogs_, DenseCloudUploadPacksOneBinaryPlyAndLeavesNothingBehind)
         return false;
     }));
     EXPECT_TRUE(QDir(QString::fromStdString(temp.dir().string())).isEmpty());
+
+    // The last window closing while the service still processes ends the
+    // wait at once, so the program can quit.
+    stub.setResponse(httpOk(R"({"status":{"processing":"PENDING"}})"));
+    InterfaceTest::LogRecorder log;
+    ExportMVSPointDialog again(services, 0);
+    again.findChild<QComboBox*>("Formats")->setCurrentIndex(7);
+    okButton(again)->click();
+    const int uploads = stub.requests();
+    ASSERT_TRUE(VeskTest::processEventsUntil([&] { return stub.requests() > uploads; })) << "no processing poll";
+    QMetaObject::invokeMethod(qGuiApp, "lastWindowClosed");
+    EXPECT_TRUE(VeskTest::processEventsUntil([&log] { return log.contains("Sketchfab processing abc123 timed out."); }));
 }

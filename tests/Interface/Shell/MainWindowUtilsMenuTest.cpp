@@ -243,6 +243,7 @@ TEST_F(Utils_, TheCloudServiceEntryShowsItsDialogWithTheViewPaused)
         dialog.show();
         const VeskTest::Picture shot = VeskTest::grabWindow(dialog);
         EXPECT_TRUE(shot.usable());
+        shot.save("cloud-service-dialog");
         const QRect area = dialog.rect().adjusted(10, 60, -10, -10);
         EXPECT_GT(VeskTest::coverage(shot, area, Qt::white, 10), 0.9) << "the white page";
         EXPECT_GT(VeskTest::countNear(shot, area, Qt::black, 90), 20) << "the notice's text";
