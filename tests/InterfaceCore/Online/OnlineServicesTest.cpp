@@ -18,6 +18,7 @@
 #include <QNetworkReply>
 #include <QPointer>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QUrlQuery>
 
 #include "InterfaceCore/InterfaceTestSupport.h"
@@ -282,6 +283,24 @@ TEST_F(OnlineFixture, LargeArchivesNeedConsent)
         EXPECT_EQ(!prompts.lines.empty(), c.asked);
     }
     EXPECT_EQ(prompts.lines, std::vector<std::string>{"yesno Action required"});
+
+    // Declined for a real archive past the limit: nothing is sent and its
+    // files are gone.
+    HttpStub stub(httpOk(R"({"uid":"abc123"})"));
+    settings.setQString("Sketchfab", "ApiUrl", base(stub));
+    QByteArray noise(int(SketchfabPackaging::kLargeArchive) + 4096, '\0');
+    QRandomGenerator generator(7);
+    generator.fillRange(reinterpret_cast<quint32*>(noise.data()), noise.size() / 4);
+    const QString model = QString::fromStdString(file("sketchfabTemp.ply", noise.toStdString()));
+    noise.clear();
+    prompts.lines.clear();
+    prompts.answers = {false};
+    Upload upload(context);
+    EXPECT_EQ(SketchfabPackaging::uploadArchive(context, *upload.uploader, {model}),
+              SketchfabPackaging::Ending::Declined);
+    EXPECT_EQ(prompts.lines, std::vector<std::string>{"yesno Action required"});
+    EXPECT_EQ(stub.requests(), 0);
+    EXPECT_TRUE(QDir(QString::fromStdString(folder.dir().string())).isEmpty());
 }
 
 namespace {
