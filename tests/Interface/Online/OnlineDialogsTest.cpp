@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QDialogButtonBox>
 #include <QEventLoop>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -148,25 +149,39 @@ TEST_F(OnlineDialogs_, WorkshopFormLimitsAndPreviewChoice)
     EXPECT_EQ(dialog.previewFile(), "") << "a cancelled choice empties the field";
 }
 
-TEST_F(OnlineDialogs_, CloudSiteOnlyOverHttpsAndTheViewPausedMeanwhile)
+TEST_F(OnlineDialogs_, CloudSiteRefusesAddressesThatAreNotHttps)
 {
-    const struct {
-        const char* address;
-        bool shown;
-    } cases[] = {{"", false}, {"http://cloud.example/", false}, {"not a url", false}, {"https://127.0.0.1:1/", true}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.address);
-        settings.setValue("Aubrel", "SiteUrl", std::string(c.address));
+    for (const char* address : {"", "http://cloud.example/", "not a url", "https://"}) {
+        SCOPED_TRACE(address);
+        settings.setValue("Aubrel", "SiteUrl", std::string(address));
         {
             AubrelDialog dialog(services);
             EXPECT_TRUE(viewport.stopped);
-            EXPECT_EQ(dialog.siteUrl().isEmpty(), !c.shown);
-            EXPECT_EQ(dialog.browserButton()->isEnabled(), c.shown);
-            EXPECT_EQ(dialog.webView() != nullptr, c.shown);
+            EXPECT_TRUE(dialog.siteUrl().isEmpty());
+            EXPECT_FALSE(dialog.browserButton()->isEnabled());
+            EXPECT_EQ(dialog.webView(), nullptr);
             EXPECT_GE(dialog.minimumWidth(), 1280);
         }
         EXPECT_FALSE(viewport.stopped);
     }
+}
+
+TEST_F(OnlineDialogs_, CloudSiteShowsAnHttpsAddressInItsView)
+{
+    // Qt WebEngine runs on a real X server only.
+    if (QGuiApplication::platformName() != "xcb")
+        GTEST_SKIP() << "the web view needs a real X server";
+    settings.setValue("Aubrel", "SiteUrl", std::string("https://127.0.0.1:1/"));
+    {
+        AubrelDialog dialog(services);
+        EXPECT_TRUE(viewport.stopped);
+        EXPECT_EQ(dialog.siteUrl(), QUrl("https://127.0.0.1:1/"));
+        EXPECT_TRUE(dialog.browserButton()->isEnabled());
+        ASSERT_NE(dialog.webView(), nullptr);
+        dialog.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    }
+    EXPECT_FALSE(viewport.stopped);
 }
 
 namespace {
