@@ -243,7 +243,8 @@ void ExportTexturedMeshDialog::uploadToSketchfab()
         mServices.showErrorMessageBox(tr("There is no textured mesh to export."), this);
         return;
     }
-    if (SketchfabUploadJob::run(mServices, this, "Exporting Textured Mesh", {base + ".obj", base + ".mtl", base + ".jpg"},
+    const QStringList files{base + ".obj", base + ".mtl", base + ".jpg"};
+    if (SketchfabUploadJob::run(mServices, this, "Exporting Textured Mesh", files,
                                 [job](VeskCore::ProgressBar* progress) {
                                     return ModelExportJobs::runTexturedMeshExport(job, progress);
                                 }))

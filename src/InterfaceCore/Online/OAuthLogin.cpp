@@ -12,6 +12,7 @@
 #include <QNetworkRequest>
 #include <QPointer>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QUrlQuery>
@@ -230,7 +231,8 @@ void OAuthLogin::onRequest(QTcpSocket* socket, const QByteArray& requestLine)
         if (error == "access_denied")
             emit userDeniedPermissions();
         else
-            emit loginFailed(error.isEmpty() ? tr("The answer holds no code.") : tr("The service answered: %1").arg(error));
+            emit loginFailed(error.isEmpty() ? tr("The answer holds no code.")
+                                             : tr("The service answered: %1").arg(error));
         return;
     }
     answerBrowser(socket, "200 OK", tr("Signed in. You may close this window and return to %1.")
@@ -279,7 +281,8 @@ bool OAuthLogin::requestTokens(const QList<QPair<QByteArray, QByteArray>>& field
     auto add = [&body](const QByteArray& name, const QByteArray& value) {
         if (!body.isEmpty())
             body += '&';
-        body += QUrl::toPercentEncoding(QString::fromUtf8(name)) + '=' + QUrl::toPercentEncoding(QString::fromUtf8(value));
+        body += QUrl::toPercentEncoding(QString::fromUtf8(name)) + '=' +
+                QUrl::toPercentEncoding(QString::fromUtf8(value));
     };
     for (const auto& field : fields)
         add(field.first, field.second);
@@ -307,6 +310,12 @@ bool OAuthLogin::parseTokenAnswer(const QByteArray& body, bool needRefreshToken,
     answer.refreshToken = OnlineReply::stringMember(object, "refresh_token");
     if (answer.accessToken.isEmpty() || (needRefreshToken && answer.refreshToken.isEmpty())) {
         error = tr("The token answer lacks its tokens.");
+        return false;
+    }
+    // Tokens travel in headers and forms: printable ASCII only.
+    static const QRegularExpression printable(QStringLiteral("^[\\x20-\\x7e]*$"));
+    if (!printable.match(answer.accessToken).hasMatch() || !printable.match(answer.refreshToken).hasMatch()) {
+        error = tr("The token answer holds a token that is not printable text.");
         return false;
     }
     const QJsonValue expiresIn = object.value("expires_in");

@@ -149,6 +149,8 @@ bool SketchfabUploader::upload(const QString& filePath, bool showMessages)
         failure = api.problem("Sketchfab");
     else if (key.isEmpty())
         failure = QStringLiteral("the API key is not set.");
+    else if (key.contains(QRegularExpression(QStringLiteral("[\\x00-\\x1f\\x7f]"))))
+        failure = QStringLiteral("the API key holds control characters.");
     else if (!file->open(QIODevice::ReadOnly))
         failure = QStringLiteral("cannot open ") + filePath;
 
@@ -212,7 +214,8 @@ void SketchfabUploader::showBox(const QString& richText) const
 {
     UserPrompts* prompts = &mContext.prompts();
     QMetaObject::invokeMethod(
-        QCoreApplication::instance(), [prompts, richText] { prompts->showBox(UserPrompts::Box::Information, richText, nullptr); },
+        QCoreApplication::instance(),
+        [prompts, richText] { prompts->showBox(UserPrompts::Box::Information, richText, nullptr); },
         Qt::QueuedConnection);
 }
 
@@ -222,7 +225,8 @@ bool SketchfabUploader::pollUntilProcessed(QNetworkAccessManager& network)
     for (int n = 0, elapsed = 0; elapsed < mPollLimitMs; ++n) {
         {
             std::unique_lock<std::mutex> lock(mSleepMutex);
-            mSleep.wait_for(lock, std::chrono::milliseconds(mPollIntervalMs), [this] { return mCancelled.load() != 0; });
+            mSleep.wait_for(lock, std::chrono::milliseconds(mPollIntervalMs),
+                            [this] { return mCancelled.load() != 0; });
         }
         elapsed += mPollIntervalMs;
         if (mCancelled.load() || !api.isUsable())
@@ -243,7 +247,8 @@ bool SketchfabUploader::pollUntilProcessed(QNetworkAccessManager& network)
                                   .toStdString());
             return false;
         }
-        if (answer.body.contains("\"processing\":\"SUCCEEDED\"") || answer.body.contains("\"processing\":\"SUCCESSED\""))
+        if (answer.body.contains("\"processing\":\"SUCCEEDED\"") ||
+            answer.body.contains("\"processing\":\"SUCCESSED\""))
             return true;
     }
     return false;
@@ -277,7 +282,8 @@ void SketchfabUploader::waitForProcessing(bool showMessages)
     if (processed) {
         VeskCore::logLine(("Sketchfab processing " + mUid + " completed!").toStdString());
         if (showMessages)
-            showBox(tr("Your model is now ready on sketchfab!<br/><br/>") + link(page, tr("Click here to view your model")));
+            showBox(tr("Your model is now ready on sketchfab!<br/><br/>") +
+                    link(page, tr("Click here to view your model")));
     } else {
         VeskCore::logLine(("Sketchfab processing " + mUid + " timed out. Please check manually " + page).toStdString());
     }

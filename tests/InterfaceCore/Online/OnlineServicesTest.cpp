@@ -434,6 +434,8 @@ TEST_F(LoginFixture, DenialAndIncompleteAnswersEndTheLogin)
         {"token error", httpStatus(400, R"({"error":"invalid_grant"})"), "code=C", "failed;"},
         {"not JSON", httpOk("access_token=A&refresh_token=R"), "code=C", "failed;"},
         {"bad lifetime", httpOk(R"({"access_token":"A","refresh_token":"R","expires_in":"soon"})"), "code=C", "failed;"},
+        {"line break in a token", httpOk(R"({"access_token":"A\r\nX-Evil: 1","refresh_token":"R"})"), "code=C",
+         "failed;"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
