@@ -47,6 +47,7 @@ const std::vector<Target>& targets()
         {"mobile_project", mobileProject},
         {"console_point_list", consolePointList},
         {"update_answer", updateAnswer},
+        {"online_answers", onlineAnswers},
         {"wkt", wkt},
         {"geotiff", geotiff},
         {"world_file", worldFile},

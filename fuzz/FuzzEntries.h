@@ -84,6 +84,8 @@ bool mobileProject(const std::uint8_t* data, std::size_t size);
 // A console point list ("name x y z" lines) through its strict reader.
 bool consolePointList(const std::uint8_t* data, std::size_t size);
 bool updateAnswer(const std::uint8_t* data, std::size_t size);
+// The online services' JSON answers: an upload's uid, a video's id, tokens.
+bool onlineAnswers(const std::uint8_t* data, std::size_t size);
 // A projected coordinate system's well-known text.
 bool wkt(const std::uint8_t* data, std::size_t size);
 // A GeoTIFF through GeoTiffReader: its world file and its samples.

@@ -5,6 +5,9 @@
 #include "FuzzInput.h"
 
 #include "InterfaceCore/UpdateManager.h"
+#include "InterfaceCore/Online/OAuthLogin.h"
+#include "InterfaceCore/Online/SketchfabUploader.h"
+#include "InterfaceCore/Online/YoutubeUploader.h"
 #include "InterfaceCore/BatchFile.h"
 #include "InterfaceCore/Console/ConsoleCommands.h"
 #include "InterfaceCore/Console/ConsolePointList.h"
@@ -135,6 +138,31 @@ bool updateAnswer(const std::uint8_t* data, std::size_t size)
     if (response == UpdateManager::UpdateAvailable && !body.startsWith("NEW_UPDATE|"))
         __builtin_trap();
     return response == UpdateManager::UpdateAvailable;
+}
+
+bool onlineAnswers(const std::uint8_t* data, std::size_t size)
+{
+    const QByteArray body(reinterpret_cast<const char*>(data), int(size));
+    QString error;
+    const QString uid = SketchfabUploader::uidOfAnswer(body, error);
+    // A uid is only ever one that may go into the service's paths.
+    if (!uid.isEmpty() && (!SketchfabUploader::isValidUid(uid) || !error.isEmpty()))
+        __builtin_trap();
+    QString videoError;
+    const QString video = YoutubeUploader::videoIdOfAnswer(body, videoError);
+    if (video.isEmpty() == videoError.isEmpty() || video.contains('/') || video.contains('?'))
+        __builtin_trap();
+    bool tokens = false;
+    for (bool needRefresh : {false, true}) {
+        OAuthLogin::TokenAnswer answer;
+        QString tokenError;
+        const bool ok = OAuthLogin::parseTokenAnswer(body, needRefresh, answer, tokenError);
+        if (ok && (answer.accessToken.isEmpty() || (needRefresh && answer.refreshToken.isEmpty()) ||
+                   answer.lifetime < -1 || !tokenError.isEmpty()))
+            __builtin_trap();
+        tokens = tokens || ok;
+    }
+    return !uid.isEmpty() || !video.isEmpty() || tokens;
 }
 
 bool controlDistances(const std::uint8_t* data, std::size_t size)

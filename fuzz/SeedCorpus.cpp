@@ -674,6 +674,10 @@ Seeds makeSeeds(const std::string& target, const std::string& scratch)
     } else if (target == "update_answer") {
         seeds.emplace_back("announced", "NEW_UPDATE|52428800|Faster meshes|ignored");
         seeds.emplace_back("empty-log", "NEW_UPDATE|1000||");
+    } else if (target == "online_answers") {
+        seeds.emplace_back("model", R"({"uid":"abc123","uri":"https://api.example/v3/models/abc123"})");
+        seeds.emplace_back("video", R"({"kind":"youtube#video","id":"vid_1-x","snippet":{"title":"a"}})");
+        seeds.emplace_back("tokens", R"({"access_token":"ya29.A","refresh_token":"1//R","expires_in":3599})");
     } else if (target == "console_point_list") {
         seeds.emplace_back("separators", "a 1 2 3\nb,4,5,6\nc;7;8;9\r\nd\t1e3\t-2\t0.5\n");
         seeds.emplace_back("quoted-name", "\"point one\" 1 2 3\n");

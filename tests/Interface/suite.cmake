@@ -229,6 +229,10 @@ if(Qt5WebEngineWidgets_FOUND)
                               PROPERTIES COMPILE_DEFINITIONS VESK_HAVE_WEBENGINE=1)
 endif()
 if(VESK_XVFB_RUN)
+  add_test(NAME Interface.CloudSiteUnderXvfb
+    COMMAND ${VESK_XVFB_RUN} $<TARGET_FILE:test_Interface> "--gtest_filter=OnlineDialogs_.CloudSite*")
+  set_tests_properties(Interface.CloudSiteUnderXvfb PROPERTIES
+    ENVIRONMENT "QT_QPA_PLATFORM=xcb" LABELS "Interface;gui" TIMEOUT 600)
   add_test(NAME Interface.GpsMapUnderXvfb
     COMMAND ${VESK_XVFB_RUN} $<TARGET_FILE:test_Interface> "--gtest_filter=GpsMap*:GpsCoordinatesWindow*")
   set_tests_properties(Interface.GpsMapUnderXvfb PROPERTIES

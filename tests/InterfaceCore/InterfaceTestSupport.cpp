@@ -135,6 +135,7 @@ HttpStub::HttpStub(QByteArray response) : mResponse(std::move(response))
             const QList<QByteArray> requestLine = mHeaders.left(mHeaders.indexOf('\r')).split(' ');
             const QByteArray path = requestLine.size() > 1 ? requestLine[1] : QByteArray();
             mPaths.append(path);
+            mLog.append(request->left(end + 4 + length));
             ++mRequests;
             request->clear();
             const QByteArray response = mRoutes.contains(path) ? mRoutes.value(path) : mResponse;

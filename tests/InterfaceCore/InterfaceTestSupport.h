@@ -128,6 +128,8 @@ public:
     QList<QByteArray> paths() const { return mPaths; }
     QByteArray body() const { return mBody; }
     QByteArray headers() const { return mHeaders; }
+    // Every request received, its head and body as sent.
+    QList<QByteArray> requestLog() const { return mLog; }
     int requests() const { return mRequests; }
 
 private:
@@ -137,6 +139,7 @@ private:
     QList<QByteArray> mPaths;
     QByteArray mBody;
     QByteArray mHeaders;
+    QList<QByteArray> mLog;
     int mRequests = 0;
 };
 

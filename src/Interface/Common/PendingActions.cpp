@@ -9,11 +9,8 @@
 namespace {
 
 constexpr const char* toolsMenu = "the tools menu";
-constexpr const char* cloudService = "the cloud computing service";
 
 const std::vector<PendingActions::Row> rows = {
-    // Utilities menu
-    {"UtilsMenu/Aubrel", cloudService},
     // Import menu: the workspace merging wizard
     {"ImportMenu/Workspace", "the workspace merging wizard"},
 };

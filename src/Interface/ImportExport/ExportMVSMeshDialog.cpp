@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include "Interface/ImportExport/ExportJobRunner.h"
+#include "Interface/ImportExport/SketchfabUploadJob.h"
 #include "InterfaceCore/Export/ModelExportJobs.h"
 #include "InterfaceCore/StartFolder.h"
 #include "VeskCore/Settings/Settings.h"
@@ -27,6 +28,7 @@ struct MeshFormat {
     const char* name;
     const char* filter;
     bool colors, normals, binary, local, comment;
+    bool upload = false;
 };
 
 // The formats of the list, in order, with the option boxes each enables.
@@ -37,6 +39,8 @@ const MeshFormat kMeshFormats[] = {
     {MeshExportFormat::Pdf3D, "Pdf 3D", "Pdf 3D (*.pdf)", true, false, false, true, true},
     {MeshExportFormat::Universal3D, "Universal 3D", "Universal 3D (*.u3d)", true, false, false, false, false},
     {MeshExportFormat::Collada, "Collada", "Collada (*.dae)", true, true, false, false, false},
+    // Obj/Mtl in the temporary folder, packed and uploaded.
+    {MeshExportFormat::ObjMtl, "Upload to Sketchfab", "", true, true, false, false, false, true},
 };
 
 const MeshFormat& meshFormatAt(int index)
@@ -182,6 +186,20 @@ MeshExportRequest ExportMVSMeshDialog::request(const QString& fileName) const
 void ExportMVSMeshDialog::onAcceptButton()
 {
     const MeshFormat& f = meshFormatAt(format());
+    if (f.upload) {
+        const QString base = SketchfabUploadJob::temporaryBase(mServices);
+        const MeshExportRequest job = request(base + ".obj");
+        if (!job.mesh) {
+            mServices.showErrorMessageBox(tr("There is no mesh to export."), this);
+            return;
+        }
+        if (SketchfabUploadJob::run(mServices, this, "Exporting Mesh", {base + ".obj", base + ".mtl"},
+                                    [job](VeskCore::ProgressBar* progress) {
+                                        return ModelExportJobs::runMeshExport(job, progress);
+                                    }))
+            accept();
+        return;
+    }
     VeskCore::Settings* settings = mServices.context().settings();
     const QString fileName =
         mServices.context().prompts().chooseSaveFile(tr("Export Mesh"), startFolder(settings, "Exports"), f.filter);

@@ -16,6 +16,7 @@
 #include <QVBoxLayout>
 
 #include "Interface/ImportExport/ExportJobRunner.h"
+#include "Interface/ImportExport/SketchfabUploadJob.h"
 #include "InterfaceCore/Export/ModelExportJobs.h"
 #include "InterfaceCore/StartFolder.h"
 #include "VeskBramor/StereoMesh.h"
@@ -32,6 +33,7 @@ struct CloudFormat {
     const char* name;
     const char* filter;
     bool colors, normals, binary;
+    bool upload = false;
 };
 
 const CloudFormat kCloudFormats[] = {
@@ -42,6 +44,8 @@ const CloudFormat kCloudFormats[] = {
     {PointCloudExportFormat::Txt, "Txt", "Plain Text File (*.txt)", true, true, false},
     {PointCloudExportFormat::Las, "Las", "Las File Format (*.las)", true, false, false},
     {PointCloudExportFormat::E57, "E57", "E57 File Format (*.e57)", true, false, false},
+    // Ply in the temporary folder, packed and uploaded.
+    {PointCloudExportFormat::Ply, "Upload to Sketchfab", "", true, false, false, true},
 };
 
 const CloudFormat& cloudFormatAt(int index)
@@ -190,6 +194,20 @@ PointCloudExportRequest ExportMVSPointDialog::request(const QString& fileName) c
 void ExportMVSPointDialog::onAcceptButton()
 {
     const CloudFormat& f = cloudFormatAt(mFormats->currentIndex());
+    if (f.upload) {
+        const QString file = SketchfabUploadJob::temporaryBase(mServices) + ".ply";
+        const PointCloudExportRequest job = request(file);
+        if (!job.cloud) {
+            mServices.showErrorMessageBox(tr("Cannot export these dense points."), this);
+            return;
+        }
+        if (SketchfabUploadJob::run(mServices, this, "Exporting Dense Point Cloud", {file},
+                                    [job](VeskCore::ProgressBar* progress) {
+                                        return ModelExportJobs::runPointCloudExport(job, progress);
+                                    }))
+            accept();
+        return;
+    }
     VeskCore::Settings* settings = mServices.context().settings();
     const QString fileName = mServices.context().prompts().chooseSaveFile(
         tr("Export Dense Point Cloud"), startFolder(settings, "Exports"), f.filter);

@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include "Interface/ImportExport/ExportJobRunner.h"
+#include "Interface/ImportExport/SketchfabUploadJob.h"
 #include "InterfaceCore/Export/ModelExportJobs.h"
 #include "InterfaceCore/StartFolder.h"
 #include "VeskCore/Settings/Settings.h"
@@ -26,6 +27,7 @@ struct TexturedFormat {
     TexturedMeshExportFormat format;
     const char* name;
     const char* filter;
+    bool upload = false;
 };
 
 const TexturedFormat kTexturedFormats[] = {
@@ -35,6 +37,8 @@ const TexturedFormat kTexturedFormats[] = {
     {TexturedMeshExportFormat::Pdf3D, "Pdf 3D", "Pdf 3D (*.pdf)"},
     {TexturedMeshExportFormat::Universal3D, "Universal 3D", "Universal 3D (*.u3d)"},
     {TexturedMeshExportFormat::Collada, "Collada", "Collada (*.dae)"},
+    // Obj/Mtl with a JPG texture in the temporary folder, packed and uploaded.
+    {TexturedMeshExportFormat::ObjMtl, "Upload to Sketchfab", "", true},
 };
 
 const TexturedFormat& texturedFormatAt(int index)
@@ -141,6 +145,7 @@ ExportTexturedMeshDialog::~ExportTexturedMeshDialog() = default;
 void ExportTexturedMeshDialog::onExportFormatChanged(int index)
 {
     const TexturedMeshExportFormat f = texturedFormatAt(index).format;
+    const bool upload = texturedFormatAt(index).upload;
     const bool textureFile = withTextureFile(f);
     const bool pdf = f == TexturedMeshExportFormat::Pdf3D;
     mBinary->setEnabled(f == TexturedMeshExportFormat::Ply);
@@ -149,6 +154,11 @@ void ExportTexturedMeshDialog::onExportFormatChanged(int index)
     mRescale->setEnabled(textureFile);
     if (textureFile)
         mRescale->setCurrentIndex(mRememberedRescale);
+    if (upload) {
+        mTextureType->setEnabled(false);
+        mRescale->setCurrentIndex(1);
+        mRescale->setEnabled(false);
+    }
     mCameras->setEnabled(f == TexturedMeshExportFormat::Fbx);
     mLocal->setChecked(pdf);
     mAddComment->setEnabled(pdf);
@@ -158,7 +168,8 @@ void ExportTexturedMeshDialog::onExportFormatChanged(int index)
 
 void ExportTexturedMeshDialog::onRescaleTextureChanged(int index)
 {
-    if (withTextureFile(texturedFormatAt(mFormats->currentIndex()).format))
+    const TexturedFormat& f = texturedFormatAt(mFormats->currentIndex());
+    if (withTextureFile(f.format) && !f.upload)
         mRememberedRescale = index;
 }
 
@@ -189,6 +200,11 @@ TexturedMeshExportRequest ExportTexturedMeshDialog::request(const QString& fileN
         for (const WorkspaceCameraPtr& camera : document.getCameras(false))
             r.cameras.push_back(camera->getCamera());
     r.comment = mAddComment->isChecked() && mAddComment->isEnabled() ? mComment->text() : QString();
+    if (f.upload) {
+        r.jpgTexture = true;
+        r.rescale = 1;
+        r.local = true;
+    }
     const VeskCore::Settings* settings = mServices.context().settings();
     r.tempPath = settings ? QString::fromStdString(settings->getString("Workspace", "TempPath")) : QString();
     return r;
@@ -197,6 +213,10 @@ TexturedMeshExportRequest ExportTexturedMeshDialog::request(const QString& fileN
 void ExportTexturedMeshDialog::onAcceptButton()
 {
     const TexturedFormat& f = texturedFormatAt(mFormats->currentIndex());
+    if (f.upload) {
+        uploadToSketchfab();
+        return;
+    }
     VeskCore::Settings* settings = mServices.context().settings();
     const QString fileName =
         mServices.context().prompts().chooseSaveFile(tr("Export Mesh"), startFolder(settings, "Exports"), f.filter);
@@ -213,4 +233,20 @@ void ExportTexturedMeshDialog::onAcceptButton()
                              return ModelExportJobs::runTexturedMeshExport(job, progress);
                          });
     accept();
+}
+
+void ExportTexturedMeshDialog::uploadToSketchfab()
+{
+    const QString base = SketchfabUploadJob::temporaryBase(mServices);
+    const TexturedMeshExportRequest job = request(base + ".obj");
+    if (!job.mesh) {
+        mServices.showErrorMessageBox(tr("There is no textured mesh to export."), this);
+        return;
+    }
+    const QStringList files{base + ".obj", base + ".mtl", base + ".jpg"};
+    if (SketchfabUploadJob::run(mServices, this, "Exporting Textured Mesh", files,
+                                [job](VeskCore::ProgressBar* progress) {
+                                    return ModelExportJobs::runTexturedMeshExport(job, progress);
+                                }))
+        accept();
 }

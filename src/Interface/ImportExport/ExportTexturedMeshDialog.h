@@ -2,7 +2,8 @@
 // The export of one textured mesh of the project: Ply, Obj/Mtl or Collada
 // with the texture image next to the model (JPG or PNG, optionally
 // resampled to a square), FBX with the texture embedded and the oriented
-// cameras, Pdf 3D or Universal 3D. Export asks for the target, runs the job
+// cameras, Pdf 3D or Universal 3D, or an upload to the model-sharing
+// service (Obj/Mtl packed into one archive). Export asks for the target, runs the job
 // while the progress display shows, reports every failure in one error box
 // and closes. Modal; GUI thread.
 #include <QDialog>
@@ -33,6 +34,8 @@ private slots:
     void onPdf3DCommentClicked();
 
 private:
+    void uploadToSketchfab();
+
     InterfaceServices mServices;
     QComboBox* mElements;
     QComboBox* mFormats;

@@ -13,6 +13,8 @@
 #include "Interface/ImportExport/ExtractMPOFilesDialog.h"
 #include "Interface/Inspection/MatchesViewerWizard.h"
 #include "Interface/Inspection/QualityIndexDialog.h"
+#include "Interface/Online/AubrelDialog.h"
+#include "Interface/Online/SteamWorkshopDialog.h"
 #include "Interface/Orthophoto/DEMViewerDialog.h"
 #include "Interface/Wizards/ProjectWizard.h"
 #include "InterfaceCore/InstallRegistry.h"
@@ -205,5 +207,17 @@ void UtilsMenu::openMPOFilesUtility()
 void UtilsMenu::openEquirectangularPanoramasUtility()
 {
     DecomposeEquirectangularPanoramasDialog dialog(mWindow->services(), mWindow);
+    mWindow->context().prompts().exec(dialog);
+}
+
+void UtilsMenu::openAubrel()
+{
+    AubrelDialog dialog(mWindow->services(), mWindow);
+    mWindow->context().prompts().exec(dialog);
+}
+
+void UtilsMenu::openSteamWorkshopUploader()
+{
+    SteamWorkshopDialog dialog(mWindow->services());
     mWindow->context().prompts().exec(dialog);
 }

@@ -7,8 +7,8 @@
 // address Help/WebSiteAddress, when set); "Batch" opens the batch dialog;
 // "Image Quality Index Utility" opens a quality index window; "DEM Viewer
 // Utility" the elevation-model viewer; "Launch Camera Calibration" the
-// camera calibration wizard.
-// The other entries wait for their dialogs.
+// camera calibration wizard; "Open Aubrel - Cloud computing service" the
+// cloud service's site.
 #include <functional>
 #include <memory>
 
@@ -56,13 +56,13 @@ public slots:
     // The MPO splitting and panorama decomposition dialogs, modal.
     void openMPOFilesUtility();
     void openEquirectangularPanoramasUtility();
-    // The utilities whose dialogs are not built yet: they do nothing, and
-    // their entries stay hidden.
-    void openAubrel() {}
+    // The cloud service's site, modal on the main window.
+    void openAubrel();
     // The camera calibration wizard, modal.
     void openRuvek();
     void openDslrManager();
-    void openSteamWorkshopUploader() {}
+    // The workshop item form, modal; no entry opens it.
+    void openSteamWorkshopUploader();
 
 private slots:
     void workspaceChanged(bool wsChangedFromLastSave);

@@ -20,6 +20,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QLineEdit>
 #include <QListView>
 #include <QMenu>
 #include <QMenuBar>
@@ -36,6 +37,7 @@
 #include "Interface/Shell/MainWindowFixture.h"
 #include "Interface/Common/ModelLoading.h"
 #include "Interface/Shell/ProjectDock.h"
+#include "InterfaceCore/InterfaceTestSupport.h"
 #include "DozuViD/Camera.h"
 #include "DozuViD/CameraCalibration.h"
 #include "DozuViD/Point.h"
@@ -46,6 +48,7 @@
 #include "Workspace/WorkspaceStereoMesh.h"
 #include "Workspace/WorkspaceStereoPointCloud.h"
 #include "Workspace/WorkspaceStereoTexturedMesh.h"
+#include "support/ConditionWait.h"
 #include "support/ExternalTools.h"
 #include "support/PixelChecks.h"
 
@@ -423,4 +426,71 @@ TEST_F(ExportMenu_, ImportAndTextureRefusesPerCornerUVsAndClampsItsSettings)
     EXPECT_TRUE(ok->isEnabled());
     EXPECT_FALSE(dialog.findChild<QPushButton*>("SelectMeshFile")->isEnabled());
     EXPECT_EQ(dialog.findChild<QPushButton*>("SelectMeshFile")->text(), "Imported: vertices.OBJ");
+}
+
+TEST_F(ExportMenu_, TheTexturedMeshUploadSendsOneArchiveAndLeavesNoTemporaryFiles)
+{
+    InterfaceTest::HttpStub stub(InterfaceTest::httpOk(R"({"status":{"processing":"SUCCEEDED"}})"));
+    stub.setRoute("/v3/models", InterfaceTest::httpOk(R"({"uid":"abc123"})"));
+    settings.setValue("Sketchfab", "ApiUrl", stub.urlOf(""));
+    settings.setValue("Sketchfab", "WebUrl", std::string("https://models.example"));
+    const QString temp = path("temp/");
+    QDir().mkpath(temp);
+    settings.setQString("Workspace", "TempPath", temp);
+    document.addStereoTexturedMesh(texturedQuad("skin"));
+
+    QStringList shown;
+    prompts.onExec = [&](QDialog& dialog) {
+        shown << dialog.objectName();
+        dialog.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+        if (dialog.objectName() == "ExportSketchfabDialog") {
+            const QImage image = InterfaceTest::screenshot(dialog, "sketchfab-upload-settings");
+            EXPECT_GT(VeskTest::distinctColours(VeskTest::Picture::madeByTheAction(image), image.rect()), 8);
+            dialog.findChild<QLineEdit*>("APIkey")->setText("0123456789abcdef0123456789abcdef");
+            dialog.findChild<QLineEdit*>("ModelName")->setText("Skin");
+        } else {
+            auto* formats = dialog.findChild<QComboBox*>("Formats");
+            formats->setCurrentIndex(formats->findText("Upload to Sketchfab"));
+            auto* rescale = dialog.findChild<QComboBox*>("Rescale");
+            EXPECT_FALSE(rescale->isEnabled());
+            EXPECT_EQ(rescale->currentText(), "Nearest Power of Two");
+            EXPECT_FALSE(dialog.findChild<QComboBox*>("TextureType")->isEnabled());
+        }
+        QTest::mouseClick(dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok), Qt::LeftButton);
+        return dialog.result() == QDialog::Accepted;
+    };
+    chooseFromMenu("ExportMenu", "ExportMenu/TexturedMesh");
+    EXPECT_EQ(shown, (QStringList{"ExportTexturedMeshDialog", "ExportSketchfabDialog"}));
+    EXPECT_TRUE(errors().empty()) << errors().front();
+    ASSERT_GE(stub.requests(), 1);
+
+    // The archive the service received, read by Python's zipfile.
+    const QByteArray post = stub.requestLog().at(0);
+    EXPECT_NE(post.indexOf("name=\"name\"\r\n\r\nSkin\r\n"), -1);
+    const QByteArray head = "sketchfabTemp.zip\"\r\n\r\n";
+    const int begin = post.indexOf(head) + head.size();
+    ASSERT_GT(begin, head.size());
+    const QByteArray form = post.mid(post.indexOf("\r\n\r\n") + 4);
+    const QByteArray boundary = form.left(form.indexOf("\r\n"));
+    QFile zip(path("received.zip"));
+    ASSERT_TRUE(zip.open(QIODevice::WriteOnly));
+    zip.write(post.mid(begin, post.indexOf("\r\n" + boundary, begin) - begin));
+    zip.close();
+    int status = 0;
+    const std::string names = VeskTest::runCommand(
+        "python3 -c 'import sys, zipfile; print(\" \".join(sorted(zipfile.ZipFile(sys.argv[1]).namelist())))' '" +
+            zip.fileName().toStdString() + "'",
+        status);
+    ASSERT_EQ(status, 0) << names;
+    EXPECT_EQ(QString::fromStdString(names).trimmed(), "sketchfabTemp.jpg sketchfabTemp.mtl sketchfabTemp.obj");
+
+    // The model is processed; nothing is left in the temporary folder.
+    ASSERT_TRUE(VeskTest::processEventsUntil([this] {
+        for (const std::string& line : prompts.lines)
+            if (line.find("Your model is now ready on sketchfab!") != std::string::npos)
+                return true;
+        return false;
+    }));
+    EXPECT_TRUE(QDir(temp).isEmpty()) << QDir(temp).entryList(QDir::Files).join(' ').toStdString();
 }

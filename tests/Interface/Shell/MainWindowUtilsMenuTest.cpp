@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTest>
 #include <QToolBar>
 #include <QUrl>
@@ -20,6 +21,8 @@
 #include "Interface/Shell/TetheredCamera.h"
 #include "Interface/Shell/UtilsMenu.h"
 #include "Interface/Shell/MainWindowFixture.h"
+#include "Interface/Online/AubrelDialog.h"
+#include "support/ScreenGrabs.h"
 #include "support/LogCapture.h"
 
 namespace {
@@ -89,7 +92,7 @@ TEST_F(Utils_, EntriesInTheirOrderWithTheWaitingOnesHidden)
         {"UtilsMenu/ImageQuality", "Image Quality Index Utility", true},
         {"UtilsMenu/ExtractMPO", "Extract MPO files", true},
         {"UtilsMenu/Panoramas", "Decompose equirectangular panoramas", true},
-        {"UtilsMenu/Aubrel", "Open Aubrel - Cloud computing service", false},
+        {"UtilsMenu/Aubrel", "Open Aubrel - Cloud computing service", true},
         {"UtilsMenu/CameraCalibration", "Launch Camera Calibration", true},
         {"UtilsMenu/Dslr", "DSLR remote shooting", true},
         {"UtilsMenu/DemViewer", "DEM Viewer Utility", true},
@@ -223,3 +226,44 @@ TEST_F(Utils_, BatchOffersToSaveFirst)
 } // namespace
 
 #include "MainWindowUtilsMenuTest.moc"
+
+TEST_F(Utils_, TheCloudServiceEntryShowsItsDialogWithTheViewPaused)
+{
+    // An address that is not HTTPS is not shown; the dialog says so.
+    settings.setValue("Aubrel", "SiteUrl", std::string("http://cloud.example/"));
+    bool shown = false;
+    const int stops = viewport.stops, starts = viewport.starts;
+    prompts.onExec = [&](QDialog& dialog) {
+        auto* cloud = qobject_cast<AubrelDialog*>(&dialog);
+        EXPECT_TRUE(cloud);
+        if (!cloud)
+            return false;
+        EXPECT_TRUE(viewport.stopped) << "the 3-D view renders under the dialog";
+        EXPECT_EQ(dialog.windowTitle(), "Ovt Aubrel - Corvane in the cloud");
+        EXPECT_FALSE(cloud->browserButton()->isEnabled());
+        dialog.show();
+        const VeskTest::Picture shot = VeskTest::grabWindow(dialog);
+        EXPECT_TRUE(shot.usable());
+        shot.save("cloud-service-dialog");
+        const QRect area = dialog.rect().adjusted(10, 60, -10, -10);
+        EXPECT_GT(VeskTest::coverage(shot, area, Qt::white, 10), 0.9) << "the white page";
+        EXPECT_GT(VeskTest::countNear(shot, area, Qt::black, 90), 20) << "the notice's text";
+        shown = true;
+        dialog.close();
+        return false;
+    };
+    chooseFromMenu("UtilsMenu", "UtilsMenu/Aubrel");
+    EXPECT_TRUE(shown);
+    EXPECT_FALSE(viewport.stopped);
+    EXPECT_EQ(viewport.stops - stops, 1);
+    EXPECT_EQ(viewport.starts - starts, 1);
+
+    // The workshop form has no entry; its slot runs it.
+    bool workshop = false;
+    prompts.onExec = [&](QDialog& dialog) {
+        workshop = dialog.objectName() == "SteamWorkshopDialog";
+        return false;
+    };
+    menu().openSteamWorkshopUploader();
+    EXPECT_TRUE(workshop);
+}

@@ -1,0 +1,65 @@
+#include "Interface/Online/AubrelDialog.h"
+
+#include <QDesktopServices>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#ifdef VESK_HAVE_WEBENGINE
+#include <QWebEngineView>
+#endif
+
+#include "VeskCore/Settings/Settings.h"
+#include "Workspace/ApplicationContext.h"
+#include "Workspace/WorkspaceView.h"
+
+namespace {
+
+QUrl httpsSite(const VeskCore::Settings* settings)
+{
+    if (!settings || !settings->contains("Aubrel", "SiteUrl"))
+        return QUrl();
+    const QUrl url(QString::fromStdString(settings->getString("Aubrel", "SiteUrl")).trimmed(), QUrl::StrictMode);
+    return url.isValid() && url.scheme().toLower() == "https" && !url.host().isEmpty() ? url : QUrl();
+}
+
+} // namespace
+
+AubrelDialog::AubrelDialog(const InterfaceServices& services, QWidget* parent)
+    : QDialog(parent ? parent : services.window()), mServices(services), mSite(httpsSite(services.context().settings()))
+{
+    setObjectName("AubrelDialog");
+    setWindowTitle(tr("Ovt Aubrel - Corvane in the cloud"));
+    mServices.context().viewport().stopRendering();
+    setStyleSheet("background-color:white; font-family: Arial; font-size: 12px; ");
+
+    auto* layout = new QVBoxLayout(this);
+    mBrowser = new QPushButton(tr("Open Aubrel in Web Browser"), this);
+    mBrowser->setObjectName("OpenInBrowser");
+    mBrowser->setEnabled(!mSite.isEmpty());
+    layout->addWidget(mBrowser);
+    connect(mBrowser, &QPushButton::clicked, this, [this] { QDesktopServices::openUrl(mSite); });
+
+    if (mSite.isEmpty()) {
+        auto* notice = new QLabel(tr("The address of the cloud service is not set, or is not an https address."), this);
+        notice->setObjectName("Notice");
+        notice->setAlignment(Qt::AlignCenter);
+        layout->addWidget(notice, 1);
+    } else {
+#ifdef VESK_HAVE_WEBENGINE
+        auto* view = new QWebEngineView(this);
+        view->load(mSite);
+        mView = view;
+#else
+        mView = new QLabel(tr("Open %1 in your browser.").arg(mSite.toString().toHtmlEscaped()), this);
+#endif
+        mView->setObjectName("SiteView");
+        layout->addWidget(mView, 1);
+    }
+    setMinimumSize(1280, 800);
+}
+
+AubrelDialog::~AubrelDialog()
+{
+    mServices.context().viewport().startRendering();
+}
