@@ -20,12 +20,13 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
-#include <QStandardItemModel>
 #include <QVBoxLayout>
 
 #include <CImg.h>
 #include <OgreImage.h>
 
+#include "Interface/Common/GoogleLoginDialog.h"
+#include "InterfaceCore/Online/YoutubeUploader.h"
 #include "InterfaceCore/ProgressBarQt.h"
 #include "Rendering/OgreCameraController.h"
 #include "Rendering/OgreScene.h"
@@ -76,10 +77,6 @@ VideoRecordingOptionsDialog::VideoRecordingOptionsDialog(const InterfaceServices
     mAction = new QComboBox(optionsGroup);
     mAction->addItems({tr("Save the video on my computer"), tr("Save on disk and export to YouTube"),
                        tr("Export the video to YouTube")});
-    // The upload is not offered: only saving on disk can be chosen.
-    if (auto* model = qobject_cast<QStandardItemModel*>(mAction->model()))
-        for (int row = 1; row < model->rowCount(); ++row)
-            model->item(row)->setEnabled(false);
     options->addRow(tr("I would like to"), mAction);
     mResolution = new QComboBox(optionsGroup);
     for (const Resolution& r : kResolutions)
@@ -112,6 +109,26 @@ VideoRecordingOptionsDialog::VideoRecordingOptionsDialog(const InterfaceServices
     mOutputButton = new QPushButton("...", mLocalGroup);
     local->addWidget(mOutputButton);
     frameLayout->addWidget(mLocalGroup);
+
+    mYouTubeGroup = new QGroupBox(tr("YouTube export settings"), frame);
+    auto* youTube = new QFormLayout(mYouTubeGroup);
+    const auto field = [this](const QString& text) {
+        auto* edit = new QLineEdit(text, mYouTubeGroup);
+        edit->setFixedWidth(256);
+        return edit;
+    };
+    mTitle = field(tr("My Awesome Video"));
+    mDescription = field(tr("My video generated with Ovt Corvane"));
+    mTags = field(tr("Ovt Corvane,photogrammetry"));
+    mRememberLogin = new QCheckBox(mYouTubeGroup);
+    mRememberLogin->setChecked(true);
+    mForceLogin = new QCheckBox(mYouTubeGroup);
+    youTube->addRow(tr("Please Enter the video title"), mTitle);
+    youTube->addRow(tr("Please Enter the video description"), mDescription);
+    youTube->addRow(tr("Comma separated tags:"), mTags);
+    youTube->addRow(tr("Remember my Google Login data"), mRememberLogin);
+    youTube->addRow(tr("Force a new Google Login"), mForceLogin);
+    frameLayout->addWidget(mYouTubeGroup);
 
     mButtons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, Qt::Horizontal, frame);
     frameLayout->addWidget(mButtons);
@@ -192,8 +209,9 @@ VideoOptions VideoRecordingOptionsDialog::options(const QString& fileName) const
 
 void VideoRecordingOptionsDialog::OnActionChanged()
 {
-    // Only the local file is offered; the upload settings are not shown.
-    mLocalGroup->setVisible(mAction->currentIndex() != 2);
+    const int action = mAction->currentIndex();
+    mLocalGroup->setVisible(action != 2);
+    mYouTubeGroup->setVisible(action != 0);
     adjustSize();
 }
 
@@ -215,15 +233,79 @@ void VideoRecordingOptionsDialog::accept()
 {
     if (mRecording)
         return;
+    const int action = mAction->currentIndex();
+    if (action != 0 && (mTitle->text().isEmpty() || mDescription->text().isEmpty() || mTags->text().isEmpty())) {
+        mServices.context().prompts().showBox(
+            UserPrompts::Box::Error, tr("Please insert title, description and tags before uploading to YouTube."),
+            this);
+        return;
+    }
     const QString name = mOutput->text();
     const QString suffix = QFileInfo(name).completeSuffix().toLower();
-    if (name.isEmpty() || (suffix != "wmv" && suffix != "mp4")) {
+    const bool validName = !name.isEmpty() && (suffix == "wmv" || suffix == "mp4");
+    if (action != 2 && !validName) {
         mServices.context().prompts().showBox(UserPrompts::Box::Error, tr("Please select a valid output file name."),
                                               this);
         return;
     }
-    if (!startVideoRendering(name, options(name)))
+    const QString file = videoFileName();
+    VideoOptions o = options(action == 2 ? QString() : name);
+    o.title = mTitle->text().toStdString();
+    o.description = mDescription->text().toStdString();
+    o.tags = mTags->text().toStdString();
+    mRecordedFile = file;
+    if (!startVideoRendering(file, o))
         mServices.showErrorMessageBox(tr("Video recording initialization failed."));
+}
+
+QString VideoRecordingOptionsDialog::videoFileName() const
+{
+    if (mAction->currentIndex() != 2)
+        return mOutput->text();
+    return QString::fromStdString(mServices.context().tempPath()) + "tmpYT.mp4";
+}
+
+QString VideoRecordingOptionsDialog::uploadMessage(const QString& videoId, const QString& watchUrl)
+{
+    if (videoId.isEmpty())
+        return tr("An error occurred during the YouTube upload. Please try again and if the problem persists try to "
+                  "repeat the login process and make sure that your Google account is also a valid YouTube account.");
+    QString text = tr("Upload to YouTube completed successfully!<br/><br/>");
+    if (!watchUrl.isEmpty())
+        text += "<a style='color:#f00' href='" + (watchUrl + videoId).toHtmlEscaped() + "'>" +
+                tr("Click here to view on YouTube") + "</a><br /><br />";
+    return text + tr("Please note that YouTube might take a while to fully process your video.");
+}
+
+void VideoRecordingOptionsDialog::uploadRecording()
+{
+    GoogleLoginDialog login(mServices.context(), this);
+    if (mForceLogin->isChecked())
+        login.forgetAuthorization();
+    login.startLogin();
+    if (login.exec() == QDialog::Accepted) {
+        YoutubeUploader uploader(mServices.context());
+        QString id;
+        if (uploader.setInfo(login.accessToken(), mTitle->text(), mDescription->text(), mTags->text()))
+            id = uploader.upload(mRecordedFile);
+        if (!id.isEmpty())
+            VeskCore::logLine("Succesfully uploaded video ID ", id.toStdString());
+        // The watch page's address, its path "/watch?v=" included.
+        const VeskCore::Settings* settings = mServices.context().settings();
+        const QString watch =
+            settings ? QString::fromStdString(settings->getString("YouTube", "WatchUrl")) : QString();
+        mServices.showInfoMessageBox(uploadMessage(id, watch), this);
+    } else {
+        VeskCore::logLine("Error when getting youtube authorization");
+    }
+    if (!mRememberLogin->isChecked())
+        login.forgetAuthorization();
+    if (mAction->currentIndex() == 2) {
+        QFile file(mRecordedFile);
+        file.setPermissions(file.permissions() | QFileDevice::WriteOwner);
+        if (file.exists() && !file.remove())
+            VeskCore::logLine("Video recording: unable to remove ", mRecordedFile.toStdString(), ".");
+    }
 }
 
 void VideoRecordingOptionsDialog::reject()
@@ -329,8 +411,11 @@ void VideoRecordingOptionsDialog::OnVideoRecordingFinished()
 {
     const VeskCore::RunSummary summary = mThread->summary();
     VeskCore::logLine(summary.line());
-    // An abort needs no box; otherwise the user learns what was written.
-    if (!mRecordingAborted && summary.succeeded())
+    // An abort needs no box; a failed recording is not uploaded; otherwise
+    // the user learns what was written, or the upload follows.
+    if (!mRecordingAborted && summary.succeeded() && mAction->currentIndex() != 0)
+        uploadRecording();
+    else if (!mRecordingAborted && summary.succeeded())
         mServices.showInfoMessageBox(QString::fromStdString(summary.message), this);
     else if (!mRecordingAborted)
         mServices.showErrorMessageBox(QString::fromStdString(summary.message), this);

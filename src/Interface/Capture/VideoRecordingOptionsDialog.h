@@ -4,8 +4,10 @@
 // output file; OK renders the flight off screen on the GUI thread at a fixed
 // step of 1/fps and hands the frames to a VideoRecorderThread, which encodes
 // them behind the progress display (its abort deletes the file). The
-// dialog stays open, modal, for the recording and closes when it ends. The
-// upload actions are listed but not offered. GUI thread only.
+// dialog stays open, modal, for the recording and closes when it ends; the
+// upload actions then sign in to the video service and upload the file
+// (for "Export the video to YouTube" a temporary file, deleted after).
+// GUI thread only.
 #include <memory>
 #include <string>
 
@@ -55,6 +57,18 @@ public:
     QCheckBox* introCheck() const { return mIntro; }
     QLineEdit* outputEdit() const { return mOutput; }
     QPushButton* outputButton() const { return mOutputButton; }
+    QGroupBox* youTubeGroup() const { return mYouTubeGroup; }
+    QLineEdit* titleEdit() const { return mTitle; }
+    QLineEdit* descriptionEdit() const { return mDescription; }
+    QLineEdit* tagsEdit() const { return mTags; }
+    QCheckBox* rememberLoginCheck() const { return mRememberLogin; }
+    QCheckBox* forceLoginCheck() const { return mForceLogin; }
+    // The file recorded for the chosen action: the temporary upload file
+    // for action 2, the output file otherwise.
+    QString videoFileName() const;
+    // The box text after an upload that gave the video's identifier (empty:
+    // the failure text).
+    static QString uploadMessage(const QString& videoId, const QString& watchUrl);
     QDialogButtonBox* buttons() const { return mButtons; }
     VideoRecorderThread& recorder() const { return *mThread; }
     bool isRecording() const { return mRecording; }
@@ -81,6 +95,9 @@ private slots:
 
 private:
     bool loadIntro(const VideoOptions& options);
+    // Actions 1 and 2: sign in, upload, report; the temporary file of action
+    // 2 goes afterwards.
+    void uploadRecording();
 
     InterfaceServices mServices;
     RenderDocument* mRender;
@@ -93,7 +110,14 @@ private:
     QGroupBox* mLocalGroup;
     QLineEdit* mOutput;
     QPushButton* mOutputButton;
+    QGroupBox* mYouTubeGroup;
+    QLineEdit* mTitle;
+    QLineEdit* mDescription;
+    QLineEdit* mTags;
+    QCheckBox* mRememberLogin;
+    QCheckBox* mForceLogin;
     QDialogButtonBox* mButtons;
+    QString mRecordedFile;
     bool mRecordingAborted = false;
     bool mRecording = false;
 };

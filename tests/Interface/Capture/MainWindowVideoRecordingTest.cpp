@@ -9,8 +9,10 @@
 #include <cmath>
 
 #include <QComboBox>
+#include <QDateTime>
 #include <QDialogButtonBox>
 #include <QFileInfo>
+#include <QGroupBox>
 #include <QImage>
 #include <QLineEdit>
 #include <QPushButton>
@@ -24,6 +26,7 @@
 #include "Interface/Shell/AppViewTest.h"
 #include "Interface/Shell/MainWindow.h"
 #include "Interface/Shell/MainWindowFixture.h"
+#include "InterfaceCore/InterfaceTestSupport.h"
 #include "InterfaceCore/ProgressBarQt.h"
 #include "InterfaceSettings/SettingsQt.h"
 #include "Rendering/CameraKeyPointsTracker.h"
@@ -32,6 +35,7 @@
 #include "Rendering/Viewport/Viewport.h"
 #include "Video/VideoClips.h"
 #include "Video/VideoRecorderThread.h"
+#include "Workspace/ApplicationContext.h"
 #include "Workspace/WorkspaceDocument.h"
 #include "Workspace/WorkspacePointCloud.h"
 #include "support/ConditionWait.h"
@@ -232,4 +236,67 @@ TEST_F(AppViewVideoRecording, AnAbortDeletesTheFile)
     EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(file)));
     EXPECT_FALSE(render->activeViewport()->isRenderingToTexture());
     EXPECT_FALSE(render->activeViewport()->isVideoAnimationRunning());
+}
+
+// "Export the video to YouTube": the upload fields are checked, the flight
+// is recorded into the temporary file, the kept sign-in lasts, the file goes
+// to the video service with its title and tags, the box gives the watch
+// link, and the temporary file is deleted.
+TEST_F(AppViewVideoRecording, ExportToTheVideoServiceUploadsTheTemporaryFileAndDeletesIt)
+{
+    addFlight();
+    InterfaceTest::HttpStub stub(InterfaceTest::httpOk(R"({"id":"Vid_42-x"})"));
+    VeskCore::Settings* settings = app->settings();
+    settings->setValue("YouTube", "UploadUrl", stub.urlOf("/upload"));
+    settings->setValue("YouTube", "WatchUrl", std::string("https://video.example/watch?v="));
+    settings->setValue("YouTube", "AccessToken", std::string("A1"));
+    settings->setValue("YouTube", "AccessTokenExpiry", std::to_string(QDateTime::currentSecsSinceEpoch() + 3600));
+    const QString temporary = QString::fromStdString(window->services().context().tempPath()) + "tmpYT.mp4";
+    qint64 recordedSize = 0;
+
+    fixture->prompts.onExec = [&](QDialog& d) {
+        auto* dialog = qobject_cast<VideoRecordingOptionsDialog*>(&d);
+        if (!dialog)
+            return false;
+        dialog->setWindowModality(Qt::ApplicationModal);
+        dialog->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(dialog));
+        dialog->actionCombo()->setCurrentIndex(2);
+        EXPECT_FALSE(dialog->outputEdit()->isVisible()) << "no local file for an upload only";
+        EXPECT_TRUE(dialog->youTubeGroup()->isVisible());
+        dialog->resolutionCombo()->setCurrentIndex(0);
+        dialog->frameRateCombo()->setCurrentIndex(0);
+        InterfaceTest::screenshot(*dialog, "video_recording_upload_dialog");
+        // An empty title is refused before anything starts.
+        dialog->titleEdit()->clear();
+        QTest::mouseClick(dialog->buttons()->button(QDialogButtonBox::Ok), Qt::LeftButton);
+        EXPECT_FALSE(dialog->isRecording());
+        const std::vector<std::string> refused = fixture->prompts.take();
+        EXPECT_EQ(refused.empty() ? std::string() : refused.back(), "error Please insert title, description and tags before uploading to YouTube.");
+        dialog->titleEdit()->setText("Ring \"flight\"");
+        EXPECT_EQ(dialog->videoFileName(), temporary);
+        QObject::connect(&dialog->recorder(), &QThread::finished, dialog, [&] {
+            recordedSize = QFileInfo(temporary).size();
+        });
+        QTest::mouseClick(dialog->buttons()->button(QDialogButtonBox::Ok), Qt::LeftButton);
+        EXPECT_TRUE(dialog->isRecording());
+        EXPECT_TRUE(VeskTest::processEventsUntil([&] { return !dialog->isRecording(); }, std::chrono::minutes(5)))
+            << "the recording did not end";
+        return dialog->result() == QDialog::Accepted;
+    };
+    QTest::mouseClick(panel->recordButton(), Qt::LeftButton);
+    fixture->prompts.onExec = nullptr;
+
+    EXPECT_GT(recordedSize, 1000) << "the flight was recorded into the temporary file";
+    ASSERT_EQ(stub.requests(), 1);
+    const QByteArray request = stub.requestLog().front();
+    EXPECT_NE(request.indexOf("Authorization: Bearer A1"), -1);
+    EXPECT_NE(request.indexOf("Ring \\\"flight\\\""), -1) << "the title as JSON";
+    EXPECT_NE(request.indexOf("photogrammetry"), -1) << "the tags";
+    EXPECT_GE(request.size(), recordedSize) << "the whole file went";
+    const std::vector<std::string> prompts = fixture->prompts.take();
+    ASSERT_FALSE(prompts.empty());
+    EXPECT_EQ(prompts.back().rfind("info Upload to YouTube completed successfully!", 0), 0u) << prompts.back();
+    EXPECT_NE(prompts.back().find("https://video.example/watch?v=Vid_42-x"), std::string::npos) << prompts.back();
+    EXPECT_FALSE(QFileInfo::exists(temporary)) << "the temporary file is deleted";
 }

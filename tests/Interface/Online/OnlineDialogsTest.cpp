@@ -21,7 +21,7 @@
 #include "Interface/ImportExport/ExportMVSPointDialog.h"
 #include "Interface/ImportExport/ExportSketchfabDialog.h"
 #include "Interface/Online/AubrelDialog.h"
-#include "Interface/Online/GoogleLoginDialog.h"
+#include "Interface/Common/GoogleLoginDialog.h"
 #include "Interface/Online/SteamWorkshopDialog.h"
 #include "InterfaceCore/InterfaceTestSupport.h"
 #include "InterfaceCore/Online/OAuthLogin.h"

@@ -1,4 +1,4 @@
-#include "Interface/Online/GoogleLoginDialog.h"
+#include "Interface/Common/GoogleLoginDialog.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>
