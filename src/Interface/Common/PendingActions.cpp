@@ -14,8 +14,6 @@ constexpr const char* cloudService = "the cloud computing service";
 const std::vector<PendingActions::Row> rows = {
     // Utilities menu
     {"UtilsMenu/Aubrel", cloudService},
-    // Import menu: the workspace merging wizard
-    {"ImportMenu/Workspace", "the workspace merging wizard"},
 };
 
 void hideAction(QAction* action)
