@@ -214,9 +214,10 @@ void ImportWorkspaceWizardLoadPage::decideMethods()
     }
     mControlPointsNote->setVisible(!controlPoints);
     mControlPointsButton->setEnabled(controlPoints);
-    if (mNearbyCamerasButton->isEnabled() && !controlPoints)
+    // The buttons' own states: the group is still disabled here.
+    if (nearby && !controlPoints)
         mNearbyCamerasButton->setChecked(true);
-    if (!mControlPointsButton->isEnabled() && !mNearbyCamerasButton->isEnabled())
+    if (!controlPoints && !nearby)
         mSameSystemButton->setChecked(true);
     mMethodGroup->setEnabled(true);
 }
