@@ -70,7 +70,9 @@ protected:
     static void click(QAbstractButton* button)
     {
         ASSERT_TRUE(button && button->isVisible() && button->isEnabled());
-        QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+        // A radio button takes clicks on its indicator and text only.
+        const QPoint at = qobject_cast<QRadioButton*>(button) ? QPoint(8, button->height() / 2) : button->rect().center();
+        QTest::mouseClick(button, Qt::LeftButton, {}, at);
     }
     static ImportWorkspaceWizardLoadPage* loadPage(ImportWorkspaceWizard& w)
     {
