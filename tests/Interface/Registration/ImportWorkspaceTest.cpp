@@ -47,7 +47,11 @@
 #include "Workspace/WorkspaceDocument.h"
 #include "Workspace/WorkspacePointCloud.h"
 #include "Workspace/WorkspaceSerializer.h"
+#include "VeskBramor/StereoMesh.h"
+#include "VeskBramor/StereoTexturedMesh.h"
+#include "Workspace/WorkspaceStereoMesh.h"
 #include "Workspace/WorkspaceStereoPointCloud.h"
+#include "Workspace/WorkspaceStereoTexturedMesh.h"
 #include "Workspace/WorkspaceView.h"
 #include "InterfaceCore/InterfaceTestSupport.h"
 #include "support/TempFolder.h"
@@ -251,6 +255,18 @@ TEST_F(WorkspaceMergeOnTheRing, EachRoutePutsTheLoadedCamerasOnTheTruthInOneUndo
             EXPECT_LT((Eigen::Vector3d(extra->position().head<3>()) - ring.extra).norm(), 1e-3 * ring.sceneSize);
         EXPECT_FALSE(controlPoint("Single"));
         EXPECT_EQ(document.controlPoints().size(), c.controlPoints);
+        // The dense cloud and the meshes moved onto the truth.
+        ASSERT_EQ(document.stereoPointClouds().size(), 1);
+        ASSERT_EQ(document.stereoMeshes().size(), 1);
+        ASSERT_EQ(document.stereoTexturedMeshes().size(), 1);
+        EXPECT_LT((document.stereoPointClouds().front()->getStereoPointCloud()->positions() - ring.densePoints())
+                      .colwise().norm().maxCoeff(),
+                  1e-3 * ring.sceneSize);
+        EXPECT_LT((document.stereoMeshes().front()->getStereoMesh()->vertices() - ring.meshPoints()).colwise().norm().maxCoeff(),
+                  1e-3 * ring.sceneSize);
+        EXPECT_LT((document.stereoTexturedMeshes().front()->getStereoTexturedMesh()->vertices() - ring.meshPoints())
+                      .colwise().norm().maxCoeff(),
+                  1e-3 * ring.sceneSize);
 
         // One step: undo gives back the project as it was saved.
         ASSERT_EQ(document.undoStack()->count(), 1);

@@ -11,6 +11,9 @@
 #include "DozuViD/Point.h"
 #include "DozuViD/PointCloud.h"
 #include "Interface/PhotoViews/PhotoViewsSupport.h"
+#include "Interface/Registration/IcpScene.h"
+#include "VeskBramor/StereoTexturedMesh.h"
+#include "Workspace/WorkspaceStereoTexturedMesh.h"
 #include "Workspace/WorkspaceCamera.h"
 #include "Workspace/WorkspaceControlPoint.h"
 #include "Workspace/WorkspaceDocument.h"
@@ -74,6 +77,22 @@ std::vector<int> Ring::secondHalf()
     for (int i = 0; i < 15; ++i)
         v[static_cast<std::size_t>(i)] = 9 + i;
     return v;
+}
+
+Eigen::Matrix3Xd Ring::densePoints() const
+{
+    Eigen::Matrix3Xd m(3, 100);
+    for (int i = 0; i < 100; ++i)
+        m.col(i) = points[static_cast<std::size_t>(i)];
+    return m;
+}
+
+Eigen::Matrix3Xd Ring::meshPoints() const
+{
+    Eigen::Matrix3Xd m(3, 3);
+    for (int i = 0; i < 3; ++i)
+        m.col(i) = points[static_cast<std::size_t>(100 + i)];
+    return m;
 }
 
 int Ring::viewOf(const std::string& imagePath)
@@ -171,6 +190,21 @@ void Ring::build(WorkspaceDocument& document, const std::vector<int>& views, con
     if (extras) {
         addPoint("Extra", extra, 2, Eigen::Vector3d::Zero());
         addPoint("Single", extra, 1, frame.apply(extra));
+        const auto inFrame = [&frame](Eigen::Matrix3Xd m) {
+            for (Eigen::Index i = 0; i < m.cols(); ++i)
+                m.col(i) = frame.apply(m.col(i));
+            return m;
+        };
+        IcpTest::addCloud(document, "Dense", inFrame(densePoints()));
+        IcpTest::addMesh(document, "Mesh", inFrame(meshPoints()));
+        Eigen::MatrixXf uv(2, 3);
+        uv << 0, 1, 0, 0, 0, 1;
+        VeskCore::Pointer0<VeskBramor::StereoTexturedMesh> textured(new VeskBramor::StereoTexturedMesh(
+            Eigen::MatrixXd(inFrame(meshPoints())), VeskBramor::StereoTexturedMesh::IndexColumn::LinSpaced(3, 0, 2), uv,
+            Eigen::MatrixXf(), MobImage<unsigned char>(4, 4, 3, 1, 200)));
+        WorkspaceStereoTexturedMeshPtr element(new WorkspaceStereoTexturedMesh(textured));
+        element->setName("Textured");
+        document.addStereoTexturedMesh(element);
     }
 }
 

@@ -38,11 +38,16 @@ struct Ring {
     // Fills the document: cameras of the views (photos written into the
     // folder as photo_<view>.png), their sparse cloud and CP1..CP4; with
     // extras also "Extra" (two observations, position off) and "Single"
-    // (one observation). With features every observation of a sparse
+    // (one observation), the dense cloud "Dense" of the first 100 points,
+    // the mesh "Mesh" and the textured mesh "Textured" of the next three
+    // (with the truth in densePoints()). With features every observation of a sparse
     // point carries a keypoint whose descriptor is near that point's (one
     // per world point, so that the halves match).
     void build(WorkspaceDocument& document, const std::vector<int>& views, const Frame& frame,
                const std::string& photoFolder, bool extras, bool features = false) const;
+    // The world points the extras' dense cloud and meshes are made of.
+    Eigen::Matrix3Xd densePoints() const;
+    Eigen::Matrix3Xd meshPoints() const;
     // The view of a camera from its photo's name, -1 without.
     static int viewOf(const std::string& imagePath);
 };
