@@ -181,4 +181,16 @@ TEST_F(ImportWorkspaceWindow_, ByADropAnsweredMergeAsTheSameReferenceSystem)
     EXPECT_EQ(document.getCameras(true).size(), 15);
 }
 
+TEST_F(ImportWorkspaceWindow_, TheMenuRefusesWhileTheOpenProjectsPhotosAreMissing)
+{
+    showWindow();
+    ring.build(document, Ring::firstHalf(), Frame(), path("open").toStdString(), false);
+    document.setPhotosAvailable(false);
+    chooseFromMenu("ImportMenu", "ImportMenu/Workspace");
+    QApplication::processEvents();
+    for (const std::string& line : prompts.take())
+        EXPECT_EQ(line.find("dialog"), std::string::npos) << line;
+    EXPECT_EQ(document.getCameras(true).size(), 15);
+}
+
 } // namespace
