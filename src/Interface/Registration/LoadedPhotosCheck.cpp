@@ -8,6 +8,7 @@
 #include "DozuViD/Camera.h"
 #include "Interface/Common/PhotoRelocation.h"
 #include "VeskCore/Logger.h"
+#include "Workspace/SafeFileName.h"
 #include "Workspace/UserPrompts.h"
 #include "Workspace/WorkspaceCamera.h"
 #include "Workspace/WorkspaceSerializer.h"
@@ -43,9 +44,15 @@ LoadedPhotosCheck::Summary LoadedPhotosCheck::run(WorkspaceSerializer& loaded, c
             continue;
         DozuViD::Camera& camera = *element->getCamera();
         keptAsPaths = keptAsPaths || element->keepsImageAsPath();
-        const QFileInfo recorded(QString::fromStdString(camera.getImagePath()));
-        if (exists(recorded.filePath()))
+        const QString recordedPath = QString::fromStdString(camera.getImagePath());
+        if (exists(recordedPath))
             continue;
+        // The recorded name, also from a path written with '\\', as one
+        // safe component.
+        QString name = recordedPath;
+        name.replace(QLatin1Char('\\'), QLatin1Char('/'));
+        const QFileInfo recorded(
+            QString::fromStdString(safeFileNameComponent(QFileInfo(name).fileName().toStdString())));
         QString first = QDir(searchFolder).filePath(recorded.fileName());
         const QString second = relocation.candidate(recorded.completeBaseName());
         if (!exists(first) && !exists(second)) {

@@ -430,8 +430,10 @@ TEST_F(LoadedPhotos, AreFoundBesideTheProjectOrAfterOneLocate)
         std::string projectFolder; // where the project file is said to be
         bool convert;
         int asked;
+        bool windowsPaths = false; // recorded as "C:\\shoot\\photo_9.png"
     } cases[] = {{"moved with the project", folder.path("moved/p.cvn"), false, 0},
-                 {"converted in one folder", folder.path("loaded/second.cvn"), true, 1}};
+                 {"converted in one folder", folder.path("loaded/second.cvn"), true, 1},
+                 {"recorded on another system", folder.path("moved/p.cvn"), false, 0, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         prompts.take();
@@ -442,6 +444,12 @@ TEST_F(LoadedPhotos, AreFoundBesideTheProjectOrAfterOneLocate)
                 std::filesystem::copy_file(photo, target, std::filesystem::copy_options::overwrite_existing);
             },
             true);
+        if (c.windowsPaths)
+            for (const WorkspaceCameraPtr& cam : loaded.cameras()) {
+                DozuViD::Camera& camera = *cam->getCamera();
+                const std::string name = QFileInfo(QString::fromStdString(camera.getImagePath())).fileName().toStdString();
+                camera.setImagePath("C:\\shoot\\" + name, camera.getWidth(), camera.getHeight());
+            }
         const QStringList listing = recordedListing();
         if (c.convert)
             prompts.files.push_back({QString::fromStdString(folder.path("converted/photo_9.tif"))});
