@@ -14,6 +14,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QGroupBox>
@@ -26,6 +27,7 @@
 #include "DozuViD/Camera.h"
 #include "DozuViD/CameraCalibration.h"
 #include "DozuViD/PointCloud.h"
+#include "Interface/Common/ControlPointsPairingDialog.h"
 #include "Interface/Common/InterfaceServices.h"
 #include "Interface/Registration/ImportWorkspaceWizard.h"
 #include "Interface/Registration/ImportWorkspaceWizardAlignPage.h"
@@ -195,6 +197,8 @@ TEST_F(WorkspaceMergeOnTheRing, EachRoutePutsTheLoadedCamerasOnTheTruthInOneUndo
         int page;
         int controlPoints; // in the merged project
     } cases[] = {{"control points", true, false, 0, ImportWorkspaceWizard::ControlPointsPageId, 5},
+                 // The box checked: the matches of the cameras that see them.
+                 {"control points with bundle adjustment", true, true, 0, ImportWorkspaceWizard::ControlPointsPageId, 5},
                  {"nearby cameras", true, true, 1, ImportWorkspaceWizard::NearbyCamerasPageId, 4},
                  {"direct", false, false, 2, ImportWorkspaceWizard::DirectPageId, 9}};
     for (const Case& c : cases) {
@@ -234,7 +238,8 @@ TEST_F(WorkspaceMergeOnTheRing, EachRoutePutsTheLoadedCamerasOnTheTruthInOneUndo
                 // The equal names are paired on entry.
                 ASSERT_EQ(align->constraintList()->count(), 4);
                 EXPECT_EQ(align->constraintList()->item(0)->text(), "CP1 -> CP1");
-                EXPECT_FALSE(align->bundleAdjustmentBox()->isEnabled());
+                EXPECT_EQ(align->bundleAdjustmentBox()->isEnabled(), c.features);
+                EXPECT_EQ(align->bundleAdjustmentBox()->isChecked(), c.features);
             }
             alignButton = align->alignButton();
         }
@@ -313,6 +318,43 @@ TEST_F(WorkspaceMergeOnTheRing, FailedMergesLeaveTheProjectToTheByte)
         EXPECT_EQ(document.undoStack()->count(), 0);
         EXPECT_EQ(savedOpen(), before);
     }
+}
+
+TEST_F(WorkspaceMergeOnTheRing, ConstraintsArePairedByNameAddedByHandAndRemoved)
+{
+    buildOpen();
+    auto wizard = openWizard(saveLoaded(movedFrame()));
+    wizard->next();
+    ImportWorkspaceWizardAlignPage* align = alignPage(*wizard, ImportWorkspaceWizard::ControlPointsPageId);
+    ASSERT_EQ(wizard->currentPage(), align);
+    QListWidget* list = align->constraintList();
+    ASSERT_EQ(list->count(), 4);
+    // As many constraints as the open project has points: no more to add.
+    EXPECT_FALSE(align->addButton()->isEnabled());
+    list->setCurrentRow(-1);
+    align->removeButton()->click();
+    EXPECT_EQ(align->constraints().size(), 4);
+    list->setCurrentRow(1);
+    align->removeButton()->click();
+    ASSERT_EQ(align->constraints().size(), 3);
+    EXPECT_EQ(list->item(1)->text(), "CP3 -> CP3");
+    EXPECT_TRUE(align->addButton()->isEnabled());
+    // The pairing dialog offers only the unpaired points.
+    QStringList offered;
+    prompts.onExec = [&offered](QDialog& dialog) {
+        auto& pairing = static_cast<ControlPointsPairingDialog&>(dialog);
+        for (int i = 0; i < pairing.rightList()->count(); ++i)
+            offered << pairing.rightList()->itemText(i);
+        pairing.rightList()->setCurrentIndex(offered.indexOf("Extra"));
+        return true;
+    };
+    align->addButton()->click();
+    prompts.onExec = {};
+    EXPECT_EQ(offered, QStringList({"CP2", "Extra", "Single"}));
+    ASSERT_EQ(list->count(), 4);
+    EXPECT_EQ(list->item(3)->text(), "CP2 -> Extra");
+    EXPECT_FALSE(align->addButton()->isEnabled());
+    EXPECT_TRUE(align->alignButton()->isEnabled());
 }
 
 TEST_F(WorkspaceMergeOnTheRing, BadLoadedProjectsAreRefusedNamingTheElement)
