@@ -5,6 +5,7 @@
 // loaded projects, and the photo search of the load.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -435,6 +436,28 @@ TEST_F(WorkspaceMergeOnTheRing, ASecondImportDuringALoadIsIgnored)
     EXPECT_TRUE(load->isComplete());
     EXPECT_EQ(prompts.files.size(), 1u) << "Browse ran during the load";
     EXPECT_EQ(wizard.loadedSerializer()->cameras().size(), 15);
+}
+
+TEST_F(WorkspaceMergeOnTheRing, ACancelledLocateSaysUnableToImportYetCountsAsLoaded)
+{
+    buildOpen();
+    const std::string file = saveLoaded(Frame());
+    std::filesystem::remove(folder.path("loaded/photo_12.png"));
+    prompts.take();
+    auto wizard = openWizard(file);
+    ImportWorkspaceWizardLoadPage* load = loadPage(*wizard);
+    EXPECT_TRUE(load->isComplete());
+    EXPECT_FALSE(load->imagesFound());
+    EXPECT_FALSE(load->methodGroup()->isEnabled());
+    EXPECT_TRUE(load->controlPointsButton()->isChecked());
+    const std::vector<std::string> lines = prompts.take();
+    const auto said = [&lines](const std::string& text) {
+        return std::any_of(lines.begin(), lines.end(),
+                           [&text](const std::string& line) { return line.find(text) != std::string::npos; });
+    };
+    EXPECT_TRUE(said("Failed to load photo_12.png"));
+    EXPECT_TRUE(said("Locate file photo_12.png"));
+    EXPECT_TRUE(said("Unable to import the selected project"));
 }
 
 // The photo search on a loaded project whose photos are not where it says.
