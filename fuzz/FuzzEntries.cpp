@@ -33,6 +33,7 @@ const std::vector<Target>& targets()
         {"grid_block", gridBlock},
         {"meshing_cache", meshingCache},
         {"project", project},
+        {"workspace_merge", workspaceMerge},
         {"workspace_import", workspaceImport},
         {"psz", psz},
         {"batch_file", batchFile},

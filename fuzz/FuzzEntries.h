@@ -57,6 +57,9 @@ bool meshingCache(const std::uint8_t* data, std::size_t size);
 // A project file through the document's load (and the descriptors block
 // read on demand).
 bool project(const std::uint8_t* data, std::size_t size);
+// A project file loaded and merged directly into a small fixed project
+// (FuzzEntriesMerge.cpp).
+bool workspaceMerge(const std::uint8_t* data, std::size_t size);
 // A result container stream through the import, or an orientation result
 // folder's files (cameras list, cloud, visibility).
 bool workspaceImport(const std::uint8_t* data, std::size_t size);

@@ -609,6 +609,9 @@ Seeds makeSeeds(const std::string& target, const std::string& scratch)
         seeds.emplace_back("empty", projectSeed(scratch, false));
         seeds.emplace_back("scene", projectSeed(scratch, true));
         seeds.emplace_back("scene-without-checksums", projectSeed(scratch, true, false));
+    } else if (target == "workspace_merge") {
+        seeds.emplace_back("empty", projectSeed(scratch, false));
+        seeds.emplace_back("scene", projectSeed(scratch, true));
     } else if (target == "workspace_import") {
         seeds.emplace_back("container", chosen(0, sceneStream(true)));
         DozuViD::PointCloud cloud;

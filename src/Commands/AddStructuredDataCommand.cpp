@@ -22,6 +22,8 @@ void AddStructuredDataCommand::redo()
         return;
     for (const WorkspaceCameraPtr& camera : mCameras)
         document->addCamera(camera);
+    if (!mCloud || !mCloud->getPointCloud())
+        return;
     if (document->getNumberOfPointClouds() == 0) {
         document->addPointCloud(mCloud);
         mCloudAdded = true;

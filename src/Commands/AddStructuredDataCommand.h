@@ -2,7 +2,8 @@
 // Adds the cameras and the sparse cloud of a structured scan. Into a
 // project that has a sparse cloud already, the scan's points move to the
 // first cloud: one cloud owns them at any time, so deleting the command
-// never frees points that the project still lists.
+// never frees points that the project still lists. Without a cloud only
+// the cameras are added.
 #include <vector>
 
 #include "Workspace/DocumentCommand.h"

@@ -236,8 +236,17 @@ ClusterMerger::KeypointMatches ClusterMerger::findTrackToKeypointMatches(Camera*
 
 // --- clusters ----------------------------------------------------------------------
 
-int ClusterMerger::mergeClusters(CameraList& camerasA, CameraList& camerasB, CloudHandle cloudA, CloudHandle cloudB,
-                                 const PairList& pairs, Eigen::MatrixXd& transformation)
+int ClusterMerger::estimateByMatching(CameraList& camerasA, CameraList& camerasB, CloudHandle cloudA,
+                                      CloudHandle cloudB, const PairList& pairs, Eigen::MatrixXd& transformation)
+{
+    TrackMatches M;
+    std::vector<std::int32_t> I;
+    return estimate(camerasA, camerasB, cloudA, cloudB, pairs, M, I, transformation);
+}
+
+int ClusterMerger::estimate(CameraList& camerasA, CameraList& camerasB, CloudHandle cloudA, CloudHandle cloudB,
+                            const PairList& pairs, TrackMatches& M, std::vector<std::int32_t>& I,
+                            Eigen::MatrixXd& transformation)
 {
     const double T2 = squaredThreshold();
     if (mProgress)
@@ -267,7 +276,7 @@ int ClusterMerger::mergeClusters(CameraList& camerasA, CameraList& camerasB, Clo
     if (!signKeypoints(unsignedKeypoints))
         return 0;
 
-    TrackMatches M;
+    M.clear();
     for (const CameraPair& p : kept) {
         const TrackMatches found = findCommonTracks(p.first, p.second);
         M.insert(M.end(), found.begin(), found.end());
@@ -306,7 +315,7 @@ int ClusterMerger::mergeClusters(CameraList& camerasA, CameraList& camerasB, Clo
     VeskCore::AbsolutePPM model(projections, static_cast<int>(fixedCameras.size()), observations);
     std::srand(1);
     VeskCore::MobSac<VeskCore::AbsolutePPM> estimator(model);
-    const std::vector<std::int32_t> I = estimator.run(D, T2, 1000, true, false, nullptr);
+    I = estimator.run(D, T2, 1000, true, false, nullptr);
     if (I.size() <= 5) {
         VeskCore::logLine("Clusters merge failed. ", "(pts ", static_cast<unsigned long>(M.size()), " inliers ",
                           static_cast<unsigned long>(I.size()), ")");
@@ -319,6 +328,19 @@ int ClusterMerger::mergeClusters(CameraList& camerasA, CameraList& camerasB, Clo
         VESK_ASSERT(false, "Invalid Transformation");
         return -3;
     }
+    transformation = T;
+    return static_cast<int>(I.size());
+}
+
+int ClusterMerger::mergeClusters(CameraList& camerasA, CameraList& camerasB, CloudHandle cloudA, CloudHandle cloudB,
+                                 const PairList& pairs, Eigen::MatrixXd& transformation)
+{
+    TrackMatches M;
+    std::vector<std::int32_t> I;
+    Eigen::MatrixXd T;
+    const int estimated = estimate(camerasA, camerasB, cloudA, cloudB, pairs, M, I, T);
+    if (estimated <= 0)
+        return estimated;
     VeskCore::logLine("Clusters merged successfully. Points used: ", static_cast<unsigned long>(I.size()));
 
     // The first match of a second-cluster point wins.

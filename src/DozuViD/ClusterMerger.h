@@ -93,6 +93,11 @@ public:
     {
         return mergeCameras(cameras, newCameras, cloud, pairs);
     }
+    // The similarity mergeByMatching would apply (B into A), without
+    // moving or merging anything: the number of inliers, or what
+    // mergeClusters returns on failure.
+    int estimateByMatching(CameraList& camerasA, CameraList& camerasB, CloudHandle cloudA, CloudHandle cloudB,
+                           const PairList& pairs, Eigen::MatrixXd& transformation);
     int mergeByMatching(CameraList& camerasA, CameraList& camerasB, CloudHandle cloudA, CloudHandle cloudB,
                         const PairList& pairs, Eigen::MatrixXd& transformation)
     {
@@ -111,6 +116,8 @@ public:
 
 private:
     double squaredThreshold() const;
+    int estimate(CameraList& camerasA, CameraList& camerasB, CloudHandle cloudA, CloudHandle cloudB,
+                 const PairList& pairs, TrackMatches& M, std::vector<std::int32_t>& I, Eigen::MatrixXd& transformation);
 
     const VeskCore::Settings* mSettings;
     VeskCore::ProgressBar* mProgress;

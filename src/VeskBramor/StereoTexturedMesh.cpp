@@ -197,6 +197,19 @@ MobImage<unsigned char> StereoTexturedMesh::getTextureImage() const
     return image;
 }
 
+void StereoTexturedMesh::transform(const Eigen::Matrix4d& M)
+{
+    for (Eigen::Index i = 0; i < mVertices.cols(); ++i) {
+        const Eigen::Vector4d h = M * mVertices.col(i).homogeneous();
+        mVertices.col(i) = h.head<3>() / h(3);
+    }
+    if (mNormals.cols() > 0) {
+        const Eigen::Matrix3f N = M.topLeftCorner<3, 3>().inverse().transpose().cast<float>();
+        mNormals = N * mNormals;
+        mNormals.colwise().normalize();
+    }
+}
+
 void StereoTexturedMesh::computeNormals()
 {
     const Eigen::Index n = mVertices.cols();

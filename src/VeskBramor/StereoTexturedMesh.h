@@ -105,6 +105,9 @@ public:
     std::uint32_t getNumTriangles() const { return static_cast<std::uint32_t>(mTriangles.size() / 3); }
     const Eigen::MatrixXd& vertices() const { return mVertices; }
     const IndexColumn& triangles() const { return mTriangles; }
+    // Vertices by the 4 x 4 matrix (homogeneous), normals by its inverse
+    // transpose; texture coordinates and atlas stay.
+    void transform(const Eigen::Matrix4d& M);
 
     // <directory>/<baseName>.ply (or .obj and .mtl) naming the atlas
     // <baseName>.png, written first next to it. True when every file was

@@ -203,6 +203,16 @@ if(VESK_XVFB_RUN)
   set_tests_properties(Interface.MultiIcpUnderXvfb PROPERTIES
     ENVIRONMENT "QT_QPA_PLATFORM=xcb" LABELS "Interface;gui" TIMEOUT 600 FIXTURES_REQUIRED scene_object_ring)
 endif()
+# The import-workspace wizard on the object ring's two halves: page by page
+# offscreen, and from the Import menu and by a drop on a real X server.
+vesk_suite_uses_scenes(Interface FIXTURES scene_object_ring
+                       MATCHING "WorkspaceMergeOnTheRing|LoadedPhotos|ImportWorkspaceWindow_")
+if(VESK_XVFB_RUN)
+  add_test(NAME Interface.ImportWorkspaceUnderXvfb
+    COMMAND ${VESK_XVFB_RUN} $<TARGET_FILE:test_Interface> "--gtest_filter=ImportWorkspaceWindow_*")
+  set_tests_properties(Interface.ImportWorkspaceUnderXvfb PROPERTIES
+    ENVIRONMENT "QT_QPA_PLATFORM=xcb" LABELS "Interface;gui" TIMEOUT 300 FIXTURES_REQUIRED scene_object_ring)
+endif()
 # The updater's screen test signs its installer with libsodium.
 find_library(SODIUM_INTERFACE_TEST_LIBRARY NAMES sodium REQUIRED)
 target_link_libraries(test_Interface PRIVATE ${SODIUM_INTERFACE_TEST_LIBRARY})

@@ -8,12 +8,8 @@
 
 namespace {
 
-constexpr const char* toolsMenu = "the tools menu";
-
-const std::vector<PendingActions::Row> rows = {
-    // Import menu: the workspace merging wizard
-    {"ImportMenu/Workspace", "the workspace merging wizard"},
-};
+// Every entry of the program is live: nothing waits.
+const std::vector<PendingActions::Row> rows = {};
 
 void hideAction(QAction* action)
 {

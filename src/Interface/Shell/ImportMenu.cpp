@@ -10,6 +10,7 @@
 #include "Interface/ImportExport/ImportFromVistrelAppDialog.h"
 #include "Interface/Wizards/ProjectWizard.h"
 #include "InterfaceCore/MobileImport/PortableDevices.h"
+#include "Interface/Registration/ImportWorkspaceWizard.h"
 #include "Interface/Shell/DropHandler.h"
 #include "Interface/Shell/MainWindow.h"
 #include "Interface/Common/ModelLoading.h"
@@ -143,10 +144,12 @@ void ImportMenu::importAndTextureMesh()
 
 void ImportMenu::importWorkspace()
 {
-    // The merging wizard comes with the registration tools; until then the
-    // entry waits in the pending table and this only checks the photos.
-    if (mWindow->services().warnIfPhotosMissing(true))
+    // Refused while the open project's photos are missing.
+    const InterfaceServices services = mWindow->services();
+    if (services.warnIfPhotosMissing(true))
         return;
+    ImportWorkspaceWizard wizard(services, mWindow);
+    services.context().prompts().exec(wizard);
 }
 
 void ImportMenu::importFromVistrelApp()

@@ -70,6 +70,7 @@
 #include "Rendering/CameraKeyPointsTracker.h"
 #include "Interface/Shell/ViewMenu.h"
 #include "Interface/Panels/WorkspaceNavigatorDock.h"
+#include "Interface/Registration/ImportWorkspaceWizard.h"
 #include "VeskCore/Settings/Settings.h"
 #include "Workspace/ApplicationContext.h"
 #include "Workspace/UserPrompts.h"
@@ -290,6 +291,12 @@ MainWindow::MainWindow(Application* application, WorkspaceDocument& document)
     };
     mDropHandler->targets().addPhotos = [this](const QStringList& photos) {
         auto* wizard = new AddNewImagesWizard(photos, services());
+        wizard->setAttribute(Qt::WA_DeleteOnClose);
+        wizard->setModal(true);
+        wizard->show();
+    };
+    mDropHandler->targets().mergeProject = [this](const QString& path) {
+        auto* wizard = new ImportWorkspaceWizard(services(), path, this);
         wizard->setAttribute(Qt::WA_DeleteOnClose);
         wizard->setModal(true);
         wizard->show();
