@@ -6,6 +6,7 @@
 #include <climits>
 
 #include <QComboBox>
+#include <QGroupBox>
 #include <QDialogButtonBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -95,9 +96,16 @@ TEST_F(VideoRecordingDialog_, OptionsFollowTheWidgets)
     auto* actions = qobject_cast<QStandardItemModel*>(dialog.actionCombo()->model());
     ASSERT_NE(actions, nullptr);
     ASSERT_EQ(actions->rowCount(), 3);
-    EXPECT_TRUE(actions->item(0)->isEnabled());
-    EXPECT_FALSE(actions->item(1)->isEnabled());
-    EXPECT_FALSE(actions->item(2)->isEnabled());
+    // Saving shows the file, uploading the video service's fields, both
+    // for both.
+    for (int action = 0; action < 3; ++action) {
+        EXPECT_TRUE(actions->item(action)->isEnabled()) << action;
+        dialog.actionCombo()->setCurrentIndex(action);
+        EXPECT_EQ(dialog.outputEdit()->isHidden(), false) << action; // inside its group
+        EXPECT_EQ(dialog.outputEdit()->parentWidget()->isHidden(), action == 2) << action;
+        EXPECT_EQ(dialog.youTubeGroup()->isHidden(), action == 0) << action;
+    }
+    dialog.actionCombo()->setCurrentIndex(0);
 
     EXPECT_EQ(VideoRecordingOptionsDialog::expectedFrameCount(12.0f, 25), 301);
     EXPECT_EQ(VideoRecordingOptionsDialog::expectedFrameCount(3.0f, 30), 91);

@@ -340,7 +340,7 @@ TEST_F(ExportMenu_, TheImportMenuFollowsTheProjectAndLoadsUntilAFileFails)
     EXPECT_TRUE(import->menuAction()->isVisible());
     // The window installs the program's loader.
     EXPECT_TRUE(window->dropHandler().targets().modelLoader);
-    // Without a loader the model entries wait; the merge waits for its wizard.
+    // Without a loader the model entries wait.
     window->dropHandler().targets().modelLoader = nullptr;
     document.addStereoMesh(quadMesh());
     EXPECT_EQ(enabledEntries("ImportMenu"), QStringList{"VistrelApp"});
@@ -351,10 +351,11 @@ TEST_F(ExportMenu_, TheImportMenuFollowsTheProjectAndLoadsUntilAFileFails)
     // A dense cloud without a sparse one: no mesh with UV map.
     addSampleElements();
     document.removePointCloud(document.pointClouds().front());
-    EXPECT_EQ(enabledEntries("ImportMenu"), QStringList({"Mesh", "PointCloud", "VistrelApp"}));
+    EXPECT_EQ(enabledEntries("ImportMenu"), QStringList({"Mesh", "PointCloud", "VistrelApp", "Workspace"}));
     addSampleElements();
-    EXPECT_EQ(enabledEntries("ImportMenu"), QStringList({"Mesh", "MeshWithUVMap", "PointCloud", "VistrelApp"}));
-    EXPECT_FALSE(window->findChild<QMenu*>("ImportMenu")->actions().back()->isVisible()); // the merge, pending
+    EXPECT_EQ(enabledEntries("ImportMenu"),
+              QStringList({"Mesh", "MeshWithUVMap", "PointCloud", "VistrelApp", "Workspace"}));
+    EXPECT_TRUE(window->findChild<QMenu*>("ImportMenu")->actions().back()->isVisible()); // the merge
 
     QDir().mkpath(path("first"));
     prompts.files.push_back({path("first/a.ply"), path("b.ply"), path("c.ply")});
