@@ -227,6 +227,37 @@ protected:
         return true;
     }
 
+    // The ring mesh seen by every other view of the scene (photos in
+    // `temp`), with visibility, colours from the photos and normals; the
+    // views and their tie points in the project.
+    WorkspaceStereoMeshPtr addSeenMesh(const VeskTest::TempFolder& temp)
+    {
+        // Oriented views: one tie point each.
+        VeskBramor::StereoMesh::CameraList cameras;
+        VeskCore::Pointer0<DozuViD::PointCloud> ties(new DozuViD::PointCloud);
+        for (std::size_t c = 0; c < scene.cameras.size(); c += 2) {
+            const WorkspaceCameraPtr camera =
+                PhotoViewsTest::makeSceneCamera(scene.cameras[c], temp.dir().string() + "/");
+            auto* point = new DozuViD::Point;
+            ties->addPoint(point);
+            point->addCamera(camera->getCamera().get());
+            camera->getCamera()->addPoint(point, Eigen::Vector2d(1, 1));
+            document->addCamera(camera);
+            cameras.push_back(camera->getCamera());
+        }
+        document->addPointCloud(WorkspacePointCloudPtr(new WorkspacePointCloud(ties)));
+        const auto& faces = mesh.getFaces();
+        VeskBramor::StereoMesh::IndexVector triangles(faces.size());
+        for (Eigen::Index i = 0; i < triangles.size(); ++i)
+            triangles(i) = std::uint32_t(faces.data()[i]);
+        VeskCore::Pointer0<VeskBramor::StereoMesh> engine(new VeskBramor::StereoMesh(
+            mesh.getVertices(), triangles, cameras, nullptr, true, false, true, true));
+        WorkspaceStereoMeshPtr element(new WorkspaceStereoMesh(engine));
+        element->setName("Ring mesh");
+        document->addStereoMesh(element);
+        return element;
+    }
+
     // Tools > Mesh Filters > the entry, then `drive` sets the dialog up
     // (modal, or a tool window beside the view) and Apply runs it: one step
     // named by the dialog's title swaps a new mesh in, the view draws it,
@@ -502,4 +533,20 @@ TEST_F(FiltersOnTheRing, MeshFiltersFromTheMenuApplyOneStepEach)
         if (HasFatalFailure())
             return;
     }
+}
+
+// Watertight filling needs the photos: on the ring mesh as its views see
+// it, one step.
+TEST_F(FiltersOnTheRing, WatertightFillingOnTheSeenMeshAppliesOneStep)
+{
+    VeskTest::TempFolder temp("filters-ring-seen");
+    const WorkspaceStereoMeshPtr element = addSeenMesh(temp);
+    ASSERT_TRUE(element->getStereoMesh()->hasVisibility());
+    ASSERT_TRUE(document->arePhotosAvailable());
+    lookAtTheRing();
+    using Mesh = VeskBramor::StereoMesh;
+    filterInOneStep(
+        element, "FillHolesWaterTight", "Fill Holes - WaterTight", nullptr,
+        [](const Mesh& a, const Mesh& b) { EXPECT_NE(b.getNumTriangles(), a.getNumTriangles()); }, false,
+        "filters-ring-watertight");
 }
