@@ -211,6 +211,13 @@ private:
     // Runs change on the working mesh, takes the geometry back and carries
     // the attributes over from the mesh before (StereoMeshFilters.cpp).
     void changeWorkingMesh(const std::function<void(VeskCore::Mesh&)>& change);
+    // After vertices moved with the triangles as they were: every vertex
+    // keeps its own attributes; cameras that no longer see it leave its
+    // group (StereoMeshGroups.cpp).
+    void keepAttributesInPlace();
+    // Cameras that no longer see a vertex leave its group, then the groups
+    // are compressed.
+    void dropUnseeingCameras();
     // After a geometry change, with visibility to start from: visibility
     // afresh and then normals when asked; colours when asked and the
     // visibility holds. Without the visibility step, normals only when

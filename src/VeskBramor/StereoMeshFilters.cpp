@@ -14,15 +14,26 @@
 
 namespace VeskBramor {
 
-void StereoMesh::toWorkingMesh(VeskCore::Mesh& mesh, Eigen::Vector3d& centre, double& scale) const
+namespace {
+
+// The working mesh's float coordinates (v - centre) * scale: about the
+// mean, at unit root-mean-square radius.
+Eigen::MatrixXf workingPositions(const StereoMesh::Matrix3Xd& vertices, Eigen::Vector3d& centre, double& scale)
 {
-    const Eigen::Index n = mVertices.cols();
-    centre = n > 0 ? Eigen::Vector3d(mVertices.rowwise().sum() / static_cast<double>(n)) : Eigen::Vector3d::Zero();
+    const Eigen::Index n = vertices.cols();
+    centre = n > 0 ? Eigen::Vector3d(vertices.rowwise().sum() / static_cast<double>(n)) : Eigen::Vector3d::Zero();
     double sum = 0;
     for (Eigen::Index i = 0; i < n; ++i)
-        sum += (mVertices.col(i) - centre).squaredNorm();
+        sum += (vertices.col(i) - centre).squaredNorm();
     scale = n > 0 && sum > 0 ? 1.0 / std::sqrt(sum / static_cast<double>(n)) : 1.0;
-    const Eigen::MatrixXf positions = ((mVertices.colwise() - centre) * scale).cast<float>();
+    return ((vertices.colwise() - centre) * scale).cast<float>();
+}
+
+} // namespace
+
+void StereoMesh::toWorkingMesh(VeskCore::Mesh& mesh, Eigen::Vector3d& centre, double& scale) const
+{
+    const Eigen::MatrixXf positions = workingPositions(mVertices, centre, scale);
     const Eigen::Index f = mTriangles.size() / 3;
     VeskCore::Mesh::IndexMatrix faces(3, f);
     for (Eigen::Index k = 0; k < f; ++k)
@@ -39,14 +50,42 @@ void StereoMesh::fromWorkingMesh(const VeskCore::Mesh& mesh, double scale, const
     mTriangles = Eigen::Map<const IndexVector>(faces.data(), faces.size());
 }
 
+namespace {
+
+// The working mesh holds the triangles as they were, each maybe starting at
+// another corner.
+bool holdsTriangles(const VeskCore::Mesh& mesh, Eigen::Index vertexCount, const StereoMesh::IndexVector& triangles)
+{
+    if (static_cast<Eigen::Index>(mesh.n_vertices()) != vertexCount)
+        return false;
+    const VeskCore::Mesh::IndexMatrix faces = VeskCore::meshTriangles(mesh);
+    if (faces.size() != triangles.size())
+        return false;
+    for (Eigen::Index k = 0; k < faces.cols(); ++k) {
+        const std::uint32_t* a = triangles.data() + 3 * k;
+        const std::uint32_t* b = faces.data() + 3 * k;
+        const int r = b[0] == a[0] ? 0 : b[0] == a[1] ? 1 : b[0] == a[2] ? 2 : -1;
+        if (r < 0 || b[1] != a[(r + 1) % 3] || b[2] != a[(r + 2) % 3])
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
 void StereoMesh::changeWorkingMesh(const std::function<void(VeskCore::Mesh&)>& change)
 {
-    const VeskCore::Pointer0<StereoMesh> before(new StereoMesh(*this));
     VeskCore::Mesh mesh;
     Eigen::Vector3d c;
     double s = 1.0;
     toWorkingMesh(mesh, c, s);
     change(mesh);
+    if (holdsTriangles(mesh, mVertices.cols(), mTriangles)) {
+        mVertices = (VeskCore::meshVertices(mesh).cast<double>() / s).colwise() + c;
+        keepAttributesInPlace();
+        return;
+    }
+    const VeskCore::Pointer0<StereoMesh> before(new StereoMesh(*this));
     fromWorkingMesh(mesh, s, c);
     transferAttributes(before);
 }
@@ -79,7 +118,16 @@ void StereoMesh::filterBilateral(std::int32_t iterations, std::int32_t normalIte
 
 void StereoMesh::filterLaplacian(std::int32_t iterations, bool recompute)
 {
-    changeWorkingMesh([&](VeskCore::Mesh& mesh) { MeshLaplacianFilter(mesh).apply(iterations, 180.0f); });
+    Eigen::Vector3d c;
+    double s = 1.0;
+    Eigen::MatrixXf positions = workingPositions(mVertices, c, s);
+    if (MeshLaplacianFilter::applyToTriangles(positions, mTriangles.data(),
+                                              static_cast<std::size_t>(mTriangles.size() / 3), iterations, 180.0f)) {
+        mVertices = (positions.cast<double>() / s).colwise() + c;
+        keepAttributesInPlace();
+    } else {
+        changeWorkingMesh([&](VeskCore::Mesh& mesh) { MeshLaplacianFilter(mesh).apply(iterations, 180.0f); });
+    }
     recomputeAttributes(recompute, recompute, true);
 }
 

@@ -106,10 +106,32 @@ void StereoMesh::transferAttributes(const VeskCore::Pointer0<StereoMesh>& before
                 mColors.col(i) = old.mColors.col(j);
         }
     }
-    if (!visibility)
-        return;
+    if (visibility)
+        dropUnseeingCameras();
+}
 
-    // Cameras that no longer see a vertex leave its group.
+void StereoMesh::keepAttributesInPlace()
+{
+    const Eigen::Index n = mVertices.cols();
+    const bool visibility = hasVisibility();
+    if (!visibility) {
+        mVertexGroups.assign(static_cast<std::size_t>(n), 0);
+        if (mVisibilityGroups.empty())
+            mVisibilityGroups.assign(1, VisibilityGroup());
+        else
+            mVisibilityGroups.resize(1);
+    }
+    if (n == 0 || mNormals.cols() != n)
+        mNormals.resize(3, 0);
+    if (n == 0 || mColors.cols() != n)
+        mColors.resize(3, 0);
+    if (visibility)
+        dropUnseeingCameras();
+}
+
+void StereoMesh::dropUnseeingCameras()
+{
+    const Eigen::Index n = mVertices.cols();
     for (Eigen::Index i = 0; i < n; ++i) {
         std::int32_t& index = mVertexGroups[static_cast<std::size_t>(i)];
         if (index < 0 || static_cast<std::size_t>(index) >= mVisibilityGroups.size())

@@ -154,10 +154,14 @@ void StereoPointCloud::decimateByDistance(double distance)
         return; // no grid: the cloud stays as it is
     if (mPositions.cols() + mDensificationPositions.cols() == 0)
         return;
-    VeskCore::EigenKdTree reducer{Eigen::MatrixXd(getAllPositions())};
-    if (!reducer.distanceSubsample(distance, weightsOf(getAllConfidences())))
+    std::vector<std::uint64_t> kept;
+    const Eigen::VectorXd weights = weightsOf(getAllConfidences());
+    const bool cells = mDensificationPositions.cols() == 0
+                           ? VeskCore::EigenKdTree::gridStepIndices(mPositions, distance, weights, kept)
+                           : VeskCore::EigenKdTree::gridStepIndices(getAllPositions(), distance, weights, kept);
+    if (!cells)
         return;
-    rebuildFromWholeCloudIndices(reducer.getIndices());
+    rebuildFromWholeCloudIndices(kept);
 }
 
 } // namespace VeskBramor

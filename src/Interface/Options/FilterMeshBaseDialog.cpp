@@ -5,6 +5,7 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -136,9 +137,16 @@ void FilterMeshBaseDialog::onAcceptButton()
                                       this);
     } else if (outcome.changed) {
         mSummary.end(VeskCore::RunSummary::Termination::Success, "mesh filtered");
-        document().pushCommand(new FilterStereoMeshCommand(windowTitle(), element, mFilteredMesh, false));
-        document().setChanged(true);
-        mServices.autosave(true);
+        // A tool window closes when the document changes and may be gone
+        // once the command is in.
+        const QPointer<FilterMeshBaseDialog> alive(this);
+        const InterfaceServices services = mServices;
+        WorkspaceDocument& project = document();
+        project.pushCommand(new FilterStereoMeshCommand(windowTitle(), element, mFilteredMesh, false));
+        project.setChanged(true);
+        services.autosave(true);
+        if (!alive)
+            return;
     } else {
         mSummary.end(VeskCore::RunSummary::Termination::Failed, "nothing to change");
     }

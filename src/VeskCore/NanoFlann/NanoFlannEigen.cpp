@@ -2,6 +2,7 @@
 
 #include <omp.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <utility>
@@ -227,19 +228,6 @@ bool EigenKdTree::computeKNN(const double* query, std::uint64_t& index, double& 
     return found == 1;
 }
 
-AABB EigenKdTree::getBoundingBox() const
-{
-    if (mSourcePoints.cols() == 0 || mSourcePoints.rows() < 3)
-        return AABB(Eigen::VectorXd::Zero(3), Eigen::VectorXd::Zero(3));
-    Eigen::VectorXd mn = mSourcePoints.col(0).head(3), mx = mn;
-    for (Eigen::Index c = 1; c < mSourcePoints.cols(); ++c)
-        for (int k = 0; k < 3; ++k) {
-            mn(k) = std::min(mn(k), mSourcePoints(k, c));
-            mx(k) = std::max(mx(k), mSourcePoints(k, c));
-        }
-    return AABB(mn, mx);
-}
-
 void EigenKdTree::subsampleUniform(std::uint32_t n, Eigen::VectorXd weights)
 {
     if (static_cast<std::uint64_t>(mPoints.cols()) < n)
@@ -444,48 +432,211 @@ void EigenKdTree::subsample(std::uint32_t n, const Eigen::VectorXd& weights, int
     setResult(current.mPoints, current.mIndices);
 }
 
-void EigenKdTree::gridThinning(int gridSize, const Eigen::VectorXd* weights, const Eigen::Vector3d& min,
-                               const Eigen::Vector3d& max)
-{
-    const double extent = std::max({max.z() - min.z(), max.y() - min.y(), max.x() - min.x()});
-    const double s = (extent > 0 && std::isfinite(extent)) ? (gridSize - 1) / extent : 0.0;
-    const double shift = 0.5 - 1.0 / 8388608.0; // 0.5 - 2^-23
-    const double top = gridSize - 1;
+namespace {
 
-    CellOctree cells(gridSize, -1);
-    std::vector<std::uint64_t> cellPoint;
-    std::vector<double> cellDistance;
-    for (Eigen::Index j = 0; j < mSourcePoints.cols(); ++j) {
-        int c[3];
+// Cell of a point on the thinning grid and its squared distance (in cells)
+// to the cell centre.
+struct GridFrame {
+    const double* points;
+    Eigen::Index stride;
+    double min[3];
+    double s;
+    double top;
+
+    double cell(std::size_t j, int c[3]) const
+    {
+        const double shift = 0.5 - 1.0 / 8388608.0; // 0.5 - 2^-23
+        const double* p = points + static_cast<Eigen::Index>(j) * stride;
         double d = 0;
         for (int k = 0; k < 3; ++k) {
-            const double g = s * (mSourcePoints(k, j) - min(k)) - shift;
-            double r = std::round(g);
-            if (!(r >= 0))
-                r = 0; // below the box, or NaN
-            if (r > top)
+            const double g = s * (p[k] - min[k]) - shift;
+            // std::round(g) clamped to [0, top]; NaN and below the box give 0.
+            double r = 0;
+            if (g > top)
                 r = top;
+            else if (g >= 0.5) {
+                r = static_cast<double>(static_cast<std::int64_t>(g));
+                if (g - r >= 0.5)
+                    r += 1;
+                if (r > top)
+                    r = top;
+            }
             d += (g - r) * (g - r);
             c[k] = static_cast<int>(r);
         }
-        int& slot = cells.getOrCreate(c[0], c[1], c[2]);
-        if (slot < 0) {
-            slot = static_cast<int>(cellPoint.size());
-            cellPoint.push_back(static_cast<std::uint64_t>(j));
-            cellDistance.push_back(d);
-            continue;
-        }
-        const auto cur = static_cast<Eigen::Index>(cellPoint[static_cast<std::size_t>(slot)]);
-        const bool take = weights ? (*weights)(j) > (*weights)(cur) : d < cellDistance[static_cast<std::size_t>(slot)];
-        if (take) {
-            cellPoint[static_cast<std::size_t>(slot)] = static_cast<std::uint64_t>(j);
-            cellDistance[static_cast<std::size_t>(slot)] = d;
+        return d;
+    }
+};
+
+std::uint32_t cellHash(const int c[3])
+{
+    std::uint64_t h = static_cast<std::uint32_t>(c[0]) * 0x9E3779B97F4A7C15ull;
+    h ^= static_cast<std::uint32_t>(c[1]) * 0xC2B2AE3D27D4EB4Full;
+    h ^= static_cast<std::uint32_t>(c[2]) * 0x165667B19E3779F9ull;
+    h ^= h >> 29;
+    h *= 0xBF58476D1CE4E5B9ull;
+    return static_cast<std::uint32_t>(h >> 32);
+}
+
+struct GridCell {
+    int c[3];
+    std::uint64_t first;
+    std::uint64_t best;
+    double distance;
+};
+
+// Points grouped into shards by a hash of their cell (stable, so every
+// shard lists its points by increasing column); each shard then keeps, per
+// cell, the point a scan in column order keeps. The result depends on
+// neither the shard count nor the thread count.
+template <class Index>
+std::vector<std::uint64_t> thinByCells(const GridFrame& grid, std::size_t n, const Eigen::VectorXd* weights)
+{
+    constexpr std::size_t kBlock = std::size_t(1) << 16;
+    std::size_t shards = 1;
+    while (shards < 256 && shards * 16384 < n)
+        shards *= 2;
+    const std::uint32_t mask = static_cast<std::uint32_t>(shards - 1);
+    const std::size_t blocks = (n + kBlock - 1) / kBlock;
+    std::vector<std::size_t> offsets(blocks * shards + 1, 0);
+
+#pragma omp parallel for schedule(static)
+    for (std::ptrdiff_t b = 0; b < static_cast<std::ptrdiff_t>(blocks); ++b) {
+        std::size_t* counts = offsets.data() + static_cast<std::size_t>(b) * shards;
+        const std::size_t end = std::min(n, (static_cast<std::size_t>(b) + 1) * kBlock);
+        for (std::size_t j = static_cast<std::size_t>(b) * kBlock; j < end; ++j) {
+            int c[3];
+            grid.cell(j, c);
+            ++counts[cellHash(c) & mask];
         }
     }
-    Eigen::MatrixXd out(3, static_cast<Eigen::Index>(cellPoint.size()));
-    for (std::size_t i = 0; i < cellPoint.size(); ++i)
-        out.col(static_cast<Eigen::Index>(i)) = mSourcePoints.col(static_cast<Eigen::Index>(cellPoint[i])).head(3);
-    setResult(std::move(out), std::move(cellPoint));
+    // Shard-major start of every (block, shard) run.
+    std::vector<std::size_t> start(blocks * shards + 1, 0);
+    std::vector<std::size_t> shardStart(shards + 1, 0);
+    std::size_t at = 0;
+    for (std::size_t h = 0; h < shards; ++h) {
+        shardStart[h] = at;
+        for (std::size_t b = 0; b < blocks; ++b) {
+            start[b * shards + h] = at;
+            at += offsets[b * shards + h];
+        }
+    }
+    shardStart[shards] = at;
+    std::vector<Index> order(n);
+#pragma omp parallel for schedule(static)
+    for (std::ptrdiff_t b = 0; b < static_cast<std::ptrdiff_t>(blocks); ++b) {
+        std::size_t* next = start.data() + static_cast<std::size_t>(b) * shards;
+        const std::size_t end = std::min(n, (static_cast<std::size_t>(b) + 1) * kBlock);
+        for (std::size_t j = static_cast<std::size_t>(b) * kBlock; j < end; ++j) {
+            int c[3];
+            grid.cell(j, c);
+            order[next[cellHash(c) & mask]++] = static_cast<Index>(j);
+        }
+    }
+
+    std::vector<std::vector<GridCell>> kept(shards);
+#pragma omp parallel
+    {
+        std::vector<std::int32_t> table;
+#pragma omp for schedule(dynamic, 4)
+        for (std::ptrdiff_t h = 0; h < static_cast<std::ptrdiff_t>(shards); ++h) {
+            const std::size_t lo = shardStart[static_cast<std::size_t>(h)];
+            const std::size_t hi = shardStart[static_cast<std::size_t>(h) + 1];
+            std::size_t size = 1024;
+            table.assign(size, -1);
+            std::vector<GridCell>& cells = kept[static_cast<std::size_t>(h)];
+            for (std::size_t i = lo; i < hi; ++i) {
+                if (i + 16 < hi)
+                    __builtin_prefetch(grid.points + static_cast<Eigen::Index>(order[i + 16]) * grid.stride);
+                const std::uint64_t j = order[i];
+                int c[3];
+                const double d = grid.cell(static_cast<std::size_t>(j), c);
+                if (2 * cells.size() >= size) {
+                    size *= 2;
+                    table.assign(size, -1);
+                    for (std::size_t k = 0; k < cells.size(); ++k) {
+                        std::size_t slot = (cellHash(cells[k].c) >> 8) & (size - 1);
+                        while (table[slot] >= 0)
+                            slot = (slot + 1) & (size - 1);
+                        table[slot] = static_cast<std::int32_t>(k);
+                    }
+                }
+                // The low bits pick the shard; the slot comes from the rest.
+                std::size_t slot = (cellHash(c) >> 8) & (size - 1);
+                for (;; slot = (slot + 1) & (size - 1)) {
+                    const std::int32_t k = table[slot];
+                    if (k < 0) {
+                        table[slot] = static_cast<std::int32_t>(cells.size());
+                        cells.push_back({{c[0], c[1], c[2]}, j, j, d});
+                        break;
+                    }
+                    GridCell& cell = cells[static_cast<std::size_t>(k)];
+                    if (cell.c[0] != c[0] || cell.c[1] != c[1] || cell.c[2] != c[2])
+                        continue;
+                    const auto cur = static_cast<Eigen::Index>(cell.best);
+                    const bool take =
+                        weights ? (*weights)(static_cast<Eigen::Index>(j)) > (*weights)(cur) : d < cell.distance;
+                    if (take) {
+                        cell.best = j;
+                        cell.distance = d;
+                    }
+                    break;
+                }
+            }
+        }
+    }
+    std::size_t total = 0;
+    for (const std::vector<GridCell>& cells : kept)
+        total += cells.size();
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> firstAndBest;
+    firstAndBest.reserve(total);
+    for (const std::vector<GridCell>& cells : kept)
+        for (const GridCell& cell : cells)
+            firstAndBest.emplace_back(cell.first, cell.best);
+    std::sort(firstAndBest.begin(), firstAndBest.end());
+    std::vector<std::uint64_t> result(total);
+    for (std::size_t i = 0; i < total; ++i)
+        result[i] = firstAndBest[i].second;
+    return result;
+}
+
+AABB boxOf(const Eigen::Ref<const Eigen::MatrixXd>& points)
+{
+    if (points.cols() == 0 || points.rows() < 3)
+        return AABB(Eigen::VectorXd::Zero(3), Eigen::VectorXd::Zero(3));
+    Eigen::VectorXd mn = points.col(0).head(3), mx = mn;
+    for (Eigen::Index c = 1; c < points.cols(); ++c)
+        for (int k = 0; k < 3; ++k) {
+            mn(k) = std::min(mn(k), points(k, c));
+            mx(k) = std::max(mx(k), points(k, c));
+        }
+    return AABB(mn, mx);
+}
+
+// One source column per occupied cell of a gridSize^3 grid over [min, max],
+// in the order the cells are first reached; see subsampleGrid.
+std::vector<std::uint64_t> gridCellIndices(const Eigen::Ref<const Eigen::MatrixXd>& points, int gridSize,
+                                           const Eigen::VectorXd* weights, const Eigen::Vector3d& min,
+                                           const Eigen::Vector3d& max)
+{
+    const double extent = std::max({max.z() - min.z(), max.y() - min.y(), max.x() - min.x()});
+    GridFrame grid{points.data(), points.outerStride(), {min.x(), min.y(), min.z()},
+                   (extent > 0 && std::isfinite(extent)) ? (gridSize - 1) / extent : 0.0,
+                   static_cast<double>(gridSize - 1)};
+    const auto n = static_cast<std::size_t>(points.cols());
+    if (n <= 0xFFFFFFFFull)
+        return thinByCells<std::uint32_t>(grid, n, weights);
+    return thinByCells<std::uint64_t>(grid, n, weights);
+}
+
+} // namespace
+
+void EigenKdTree::keepSourceColumns(std::vector<std::uint64_t> columns)
+{
+    Eigen::MatrixXd out(3, static_cast<Eigen::Index>(columns.size()));
+    for (std::size_t i = 0; i < columns.size(); ++i)
+        out.col(static_cast<Eigen::Index>(i)) = mSourcePoints.col(static_cast<Eigen::Index>(columns[i])).head(3);
+    setResult(std::move(out), std::move(columns));
 }
 
 bool EigenKdTree::subsampleGrid(int gridSize, Eigen::Vector3d& min, Eigen::Vector3d& max)
@@ -498,7 +649,7 @@ bool EigenKdTree::subsampleGrid(int gridSize, Eigen::Vector3d& min, Eigen::Vecto
         min = box.min;
         max = box.max;
     }
-    gridThinning(gridSize, nullptr, min, max);
+    keepSourceColumns(gridCellIndices(mSourcePoints, gridSize, nullptr, min, max));
     return true;
 }
 
@@ -512,7 +663,7 @@ bool EigenKdTree::subsampleGrid(int gridSize, const Eigen::VectorXd& weights, Ei
     gridSize = roundUpToPowerOfTwo(gridSize);
     if (weights.size() != mSourcePoints.cols()) {
         const AABB box = getBoundingBox();
-        gridThinning(gridSize, nullptr, box.min, box.max);
+        keepSourceColumns(gridCellIndices(mSourcePoints, gridSize, nullptr, box.min, box.max));
         return true;
     }
     if (nearZero(min) && nearZero(max)) {
@@ -520,7 +671,7 @@ bool EigenKdTree::subsampleGrid(int gridSize, const Eigen::VectorXd& weights, Ei
         min = box.min;
         max = box.max;
     }
-    gridThinning(gridSize, &weights, min, max);
+    keepSourceColumns(gridCellIndices(mSourcePoints, gridSize, &weights, min, max));
     return true;
 }
 
@@ -541,28 +692,39 @@ int gridSideForStep(const AABB& box, double cellSize)
 }
 } // namespace
 
-bool EigenKdTree::subsampleGridStep(double cellSize)
+AABB EigenKdTree::getBoundingBox() const { return boxOf(mSourcePoints); }
+
+bool EigenKdTree::gridStepIndices(const Eigen::Ref<const Eigen::MatrixXd>& points, double cellSize,
+                                  const Eigen::VectorXd& weights, std::vector<std::uint64_t>& kept)
 {
-    const AABB box = getBoundingBox();
+    const AABB box = boxOf(points);
     const int side = gridSideForStep(box, cellSize);
     if (side == 0)
         return false;
     Eigen::Vector3d min = box.min;
     Eigen::Vector3d max = min + Eigen::Vector3d::Constant(side * cellSize);
-    return subsampleGrid(side, min, max);
+    const bool weighted = weights.size() != 0 && !allNearZero(weights);
+    if (weighted && weights.size() != points.cols()) {
+        kept = gridCellIndices(points, side, nullptr, box.min, box.max);
+        return true;
+    }
+    if (nearZero(min) && nearZero(max)) {
+        min = box.min;
+        max = box.max;
+    }
+    kept = gridCellIndices(points, side, weighted ? &weights : nullptr, min, max);
+    return true;
 }
+
+bool EigenKdTree::subsampleGridStep(double cellSize) { return subsampleGridStep(cellSize, Eigen::VectorXd()); }
 
 bool EigenKdTree::subsampleGridStep(double cellSize, const Eigen::VectorXd& weights)
 {
-    if (weights.size() == 0 || allNearZero(weights))
-        return subsampleGridStep(cellSize);
-    const AABB box = getBoundingBox();
-    const int side = gridSideForStep(box, cellSize);
-    if (side == 0)
+    std::vector<std::uint64_t> kept;
+    if (!gridStepIndices(mSourcePoints, cellSize, weights, kept))
         return false;
-    Eigen::Vector3d min = box.min;
-    Eigen::Vector3d max = min + Eigen::Vector3d::Constant(side * cellSize);
-    return subsampleGrid(side, weights, min, max);
+    keepSourceColumns(std::move(kept));
+    return true;
 }
 
 } // namespace VeskCore

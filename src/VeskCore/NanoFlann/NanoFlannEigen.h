@@ -156,6 +156,10 @@ public:
     // a cell size that is not positive or too small for the extent.
     bool subsampleGridStep(double cellSize);
     bool subsampleGridStep(double cellSize, const Eigen::VectorXd& weights);
+    // The source columns subsampleGridStep keeps from these points, found
+    // without copying them; false for a rejected cell size.
+    static bool gridStepIndices(const Eigen::Ref<const Eigen::MatrixXd>& points, double cellSize,
+                                const Eigen::VectorXd& weights, std::vector<std::uint64_t>& kept);
 
     // Other names of the operations above.
     void reduce(std::uint32_t n, const Eigen::VectorXd& weights = Eigen::VectorXd()) { subsampleUniform(n, weights); }
@@ -185,8 +189,7 @@ public:
 private:
     void setResult(Eigen::MatrixXd points, std::vector<std::uint64_t> indices);
     const NFKdTree<double, 3>& currentTree() const;
-    void gridThinning(int gridSize, const Eigen::VectorXd* weights, const Eigen::Vector3d& min,
-                      const Eigen::Vector3d& max);
+    void keepSourceColumns(std::vector<std::uint64_t> columns);
 
     Eigen::MatrixXd mPoints;
     std::vector<std::uint64_t> mIndices;

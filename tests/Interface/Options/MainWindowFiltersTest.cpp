@@ -1,5 +1,5 @@
 // The filter dialogs as a person reaches them, under Xvfb with the 3-D
-// view on the object ring: Tools > Mesh Filters > Laplacian Smoother smooths
+// view on the object ring: each mesh filter of Tools > Mesh Filters changes
 // the mesh in one undo step that the view draws; Tools > Point Cloud
 // Filters > Decimation and the dense-cloud list's Decimate open on the
 // cloud they should, shown alone in the view; the mesh list's Make
@@ -12,6 +12,7 @@
 #include <QRadioButton>
 #include <QContextMenuEvent>
 #include <QDockWidget>
+#include <QGroupBox>
 #include <QListView>
 #include <QMenu>
 #include <QMenuBar>
@@ -21,7 +22,11 @@
 #include <QTest>
 #include <QTimer>
 
+#include "Interface/Options/FilterMeshBilateralDialog.h"
+#include "Interface/Options/FilterMeshDensifierDialog.h"
+#include "Interface/Options/FilterMeshFillHolesFastDialog.h"
 #include "Interface/Options/FilterMeshLaplacianDialog.h"
+#include "Interface/Options/FilterMeshRemeshDialog.h"
 #include "Interface/Options/FilterPointCloudDecimatorDialog.h"
 #include "Interface/Tools/MakeStructuredDialog.h"
 #include "Interface/PhotoViews/PhotoViewsSupport.h"
@@ -76,15 +81,30 @@ protected:
     }
 
     // Coloured by height (the view draws vertex colours unlit): the ground
-    // dark, the objects standing on it light.
-    WorkspaceStereoMeshPtr addMesh()
+    // dark, the objects standing on it light. With a hole, the ground in
+    // front of the objects is cut away: a hole in sight.
+    WorkspaceStereoMeshPtr addMesh(bool hole = false)
     {
         const auto& faces = mesh.getFaces();
-        VeskBramor::StereoMesh::IndexVector triangles(faces.size());
-        for (Eigen::Index i = 0; i < triangles.size(); ++i)
-            triangles(i) = std::uint32_t(faces.data()[i]);
         const Eigen::MatrixXd& v = mesh.getVertices();
         const double z0 = v.row(2).minCoeff(), z1 = v.row(2).maxCoeff();
+        Eigen::Vector3d centre;
+        double size = 0;
+        objectsBox(centre, size);
+        const Eigen::Vector2d front = centre.head<2>() - Eigen::Vector2d(0, 0.45 * size);
+        std::vector<std::uint32_t> kept;
+        for (Eigen::Index k = 0; k + 2 < Eigen::Index(faces.size()); k += 3) {
+            bool cut = hole;
+            for (int j = 0; j < 3; ++j) {
+                const Eigen::Vector3d p = v.col(Eigen::Index(faces.data()[k + j]));
+                cut = cut && p.z() < z0 + 0.05 * (z1 - z0) && (p.head<2>() - front).norm() < 0.15 * size;
+            }
+            if (!cut)
+                for (int j = 0; j < 3; ++j)
+                    kept.push_back(std::uint32_t(faces.data()[k + j]));
+        }
+        const VeskBramor::StereoMesh::IndexVector triangles =
+            Eigen::Map<VeskBramor::StereoMesh::IndexVector>(kept.data(), Eigen::Index(kept.size()));
         VeskBramor::StereoMesh::ByteMatrix colours(3, v.cols());
         for (Eigen::Index i = 0; i < v.cols(); ++i) {
             const double t = (v(2, i) - z0) / (z1 - z0);
@@ -115,8 +135,8 @@ protected:
         return element;
     }
 
-    // The objects standing on the ground, seen from the side and above.
-    void lookAtTheRing()
+    // Centre and diagonal of the box of the objects standing on the ground.
+    void objectsBox(Eigen::Vector3d& c, double& size)
     {
         const Eigen::MatrixXd& v = mesh.getVertices();
         const double z0 = v.row(2).minCoeff(), z1 = v.row(2).maxCoeff();
@@ -127,8 +147,16 @@ protected:
                 lo = lo.cwiseMin(v.col(i));
                 hi = hi.cwiseMax(v.col(i));
             }
-        const Eigen::Vector3d c = (lo + hi) / 2;
-        const double size = (hi - lo).norm();
+        c = (lo + hi) / 2;
+        size = (hi - lo).norm();
+    }
+
+    // The objects standing on the ground, seen from the side and above.
+    void lookAtTheRing()
+    {
+        Eigen::Vector3d c;
+        double size = 0;
+        objectsBox(c, size);
         render->activeViewport()->lookAt(c + Eigen::Vector3d(0, -1.2 * size, 0.6 * size), c,
                                          Eigen::Vector3d::UnitZ());
     }
@@ -197,6 +225,111 @@ protected:
             if (other != object)
                 return false;
         return true;
+    }
+
+    // The ring mesh seen by every other view of the scene (photos in
+    // `temp`), with visibility, colours from the photos and normals; the
+    // views and their tie points in the project.
+    WorkspaceStereoMeshPtr addSeenMesh(const VeskTest::TempFolder& temp)
+    {
+        // Oriented views: one tie point each.
+        VeskBramor::StereoMesh::CameraList cameras;
+        VeskCore::Pointer0<DozuViD::PointCloud> ties(new DozuViD::PointCloud);
+        for (std::size_t c = 0; c < scene.cameras.size(); c += 2) {
+            const WorkspaceCameraPtr camera =
+                PhotoViewsTest::makeSceneCamera(scene.cameras[c], temp.dir().string() + "/");
+            auto* point = new DozuViD::Point;
+            ties->addPoint(point);
+            point->addCamera(camera->getCamera().get());
+            camera->getCamera()->addPoint(point, Eigen::Vector2d(1, 1));
+            document->addCamera(camera);
+            cameras.push_back(camera->getCamera());
+        }
+        document->addPointCloud(WorkspacePointCloudPtr(new WorkspacePointCloud(ties)));
+        const auto& faces = mesh.getFaces();
+        VeskBramor::StereoMesh::IndexVector triangles(faces.size());
+        for (Eigen::Index i = 0; i < triangles.size(); ++i)
+            triangles(i) = std::uint32_t(faces.data()[i]);
+        VeskCore::Pointer0<VeskBramor::StereoMesh> engine(new VeskBramor::StereoMesh(
+            mesh.getVertices(), triangles, cameras, nullptr, true, false, true, true));
+        WorkspaceStereoMeshPtr element(new WorkspaceStereoMesh(engine));
+        element->setName("Ring mesh");
+        document->addStereoMesh(element);
+        return element;
+    }
+
+    // Tools > Mesh Filters > the entry, then `drive` sets the dialog up
+    // (modal, or a tool window beside the view) and Apply runs it: one step
+    // named by the dialog's title swaps a new mesh in, the view draws it,
+    // and undo and redo swap the mesh objects themselves; undone at the end.
+    void filterInOneStep(const WorkspaceStereoMeshPtr& element, const char* key, const QString& title,
+                         const std::function<void(FilterMeshBaseDialog&)>& drive,
+                         const std::function<void(const VeskBramor::StereoMesh&, const VeskBramor::StereoMesh&)>& check,
+                         bool looksTheSame, const QString& shot)
+    {
+        ASSERT_TRUE(frames->waitForFrame());
+        const Picture before = frames->grab(shot + "-before");
+        ASSERT_TRUE(before.usable());
+        const VeskCore::Pointer0<VeskBramor::StereoMesh> original = element->getStereoMesh();
+        UndoStack& stack = *document->undoStack();
+        const int steps = stack.index();
+
+        bool seen = false;
+        const auto run = [&](FilterMeshBaseDialog& dialog) {
+            seen = true;
+            EXPECT_EQ(dialog.windowTitle(), title);
+            EXPECT_EQ(dialog.meshList()->currentText(), QString::fromStdString(element->getName()));
+            if (drive)
+                drive(dialog);
+            ASSERT_TRUE(dialog.applyButton()->isEnabled());
+            QTest::mouseClick(dialog.applyButton(), Qt::LeftButton);
+        };
+        fixture->prompts.onExec = [&](QDialog& d) {
+            auto* dialog = qobject_cast<FilterMeshBaseDialog*>(&d);
+            EXPECT_TRUE(dialog);
+            if (!dialog)
+                return false;
+            dialog->show();
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(dialog));
+            run(*dialog);
+            return dialog->result() == QDialog::Accepted;
+        };
+        chooseFilter("MeshFilters", key);
+        FilterMeshBaseDialog* tool = nullptr;
+        ASSERT_TRUE(VeskTest::processEventsUntil([&] {
+            tool = qobject_cast<FilterMeshBaseDialog*>(window->currentToolWindow());
+            return seen || (tool && tool->isVisible());
+        })) << "no dialog for " << key;
+        if (!seen) {
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(tool));
+            run(*tool);
+        }
+        ASSERT_TRUE(VeskTest::processEventsUntil([&] { return stack.index() == steps + 1; }))
+            << "no step from " << key;
+        fixture->prompts.onExec = nullptr;
+        EXPECT_EQ(stack.index(), steps + 1);
+        EXPECT_EQ(stack.command(steps)->text(), title);
+        const VeskCore::Pointer0<VeskBramor::StereoMesh> filtered = element->getStereoMesh();
+        ASSERT_NE(filtered.get(), original.get());
+        check(*original, *filtered);
+
+        const Picture after = frames->grab(shot + "-after");
+        ASSERT_TRUE(after.usable());
+        // A clean surface that gains vertices or is smoothed with its edges
+        // kept looks the same; the others change what the view shows.
+        const int changed = VeskTest::changedPixels(after, before.image());
+        if (looksTheSame)
+            EXPECT_LT(changed, after.image().width() * after.image().height() / 100) << "the view still shows it all";
+        else
+            EXPECT_GT(changed, 100) << "the view draws the new mesh";
+        stack.undo();
+        EXPECT_EQ(element->getStereoMesh().get(), original.get());
+        stack.redo();
+        EXPECT_EQ(element->getStereoMesh().get(), filtered.get());
+        stack.undo(); // the next filter starts from the same mesh
+        if (window->currentToolWindow())
+            window->currentToolWindow()->close();
+        ASSERT_TRUE(VeskTest::processEventsUntil([&] { return !window->hasToolWindow(); }));
     }
 
     VeskTest::RenderedScene scene;
@@ -352,4 +485,68 @@ TEST_F(FiltersOnTheRing, MakeStructuredFromTheMeshListGivesVisibility)
 
     document->undoStack()->undo();
     EXPECT_FALSE(element->getStereoMesh()->hasVisibility());
+}
+
+// Selective hole filling, densification, bilateral smoothing and
+// retopology from Tools > Mesh Filters on the ring mesh with a hole in
+// sight, one step each.
+TEST_F(FiltersOnTheRing, MeshFiltersFromTheMenuApplyOneStepEach)
+{
+    const WorkspaceStereoMeshPtr element = addMesh(true);
+    ASSERT_LT(Eigen::Index(element->getStereoMesh()->getNumTriangles()), mesh.getFaces().size() / 3) << "a hole";
+    lookAtTheRing();
+    using Mesh = VeskBramor::StereoMesh;
+    const auto moved = [](const Mesh& a, const Mesh& b) {
+        ASSERT_EQ(b.getNumVertices(), a.getNumVertices());
+        EXPECT_GT((b.vertices() - a.vertices()).cwiseAbs().maxCoeff(), 1e-6);
+    };
+    const struct {
+        const char* key;
+        const char* title;
+        std::function<void(FilterMeshBaseDialog&)> drive;
+        std::function<void(const Mesh&, const Mesh&)> check;
+        bool looksTheSame;
+    } cases[] = {
+        {"FillHolesSelective", "Fill Holes - Selective",
+         [](FilterMeshBaseDialog& d) {
+             auto& fill = static_cast<FilterMeshFillHolesFastDialog&>(d);
+             EXPECT_GT(fill.holeList()->count(), 0);
+             fill.sizeGroup()->setChecked(true); // every hole, by size
+         },
+         [](const Mesh& a, const Mesh& b) { EXPECT_GT(b.getNumTriangles(), a.getNumTriangles()); }, false},
+        {"MeshDensification", "Mesh Densification",
+         [](FilterMeshBaseDialog& d) {
+             auto& densifier = static_cast<FilterMeshDensifierDialog&>(d);
+             densifier.targetSpin()->setValue(2 * densifier.targetSpin()->minimum());
+         },
+         [](const Mesh& a, const Mesh& b) { EXPECT_GT(b.getNumVertices(), a.getNumVertices() * 3 / 2); }, true},
+        {"Bilateral", "Bilateral Mesh Filtering",
+         [](FilterMeshBaseDialog& d) { static_cast<FilterMeshBilateralDialog&>(d).iterationsSpin()->setValue(20); },
+         moved, true},
+        {"Retopology", "Mesh Retopology", nullptr,
+         [](const Mesh& a, const Mesh& b) { EXPECT_NE(b.getNumTriangles(), a.getNumTriangles()); }, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        filterInOneStep(element, c.key, c.title, c.drive, c.check, c.looksTheSame,
+                        QString("filters-ring-%1").arg(c.key));
+        if (HasFatalFailure())
+            return;
+    }
+}
+
+// Watertight filling needs the photos: on the ring mesh as its views see
+// it, one step.
+TEST_F(FiltersOnTheRing, WatertightFillingOnTheSeenMeshAppliesOneStep)
+{
+    VeskTest::TempFolder temp("filters-ring-seen");
+    const WorkspaceStereoMeshPtr element = addSeenMesh(temp);
+    ASSERT_TRUE(element->getStereoMesh()->hasVisibility());
+    ASSERT_TRUE(document->arePhotosAvailable());
+    lookAtTheRing();
+    using Mesh = VeskBramor::StereoMesh;
+    filterInOneStep(
+        element, "FillHolesWaterTight", "Fill Holes - WaterTight", nullptr,
+        [](const Mesh& a, const Mesh& b) { EXPECT_NE(b.getNumTriangles(), a.getNumTriangles()); }, false,
+        "filters-ring-watertight");
 }

@@ -9,6 +9,7 @@
 #include "support/LogCapture.h"
 
 #include <numeric>
+#include <omp.h>
 
 using VeskCore::Mesh;
 using VeskTest::Shape;
@@ -193,5 +194,58 @@ TEST(MeshSmoothingTest, ResultsDoNotDependOnVertexOrder)
         }
         const Shape sa = VeskTest::shapeOf(a), sb = reversed(VeskTest::shapeOf(b));
         EXPECT_LT((sa.vertices - sb.vertices).cwiseAbs().maxCoeff(), 1e-5f);
+    }
+}
+
+TEST(MeshSmoothingTest, LaplacianOnTrianglesMatchesTheHalfedgeMesh)
+{
+    Shape spiky = VeskTest::withNoise(VeskTest::icosphere(3), 0.01f, 4);
+    spiky.vertices.col(spiky.triangles(0, 0)) *= 60.0f;
+    const struct {
+        const char* name;
+        Shape shape;
+        float angle;
+    } cases[] = {
+        {"closed sphere", VeskTest::withNoise(VeskTest::icosphere(3), 0.02f, 9), 180.0f},
+        {"open grid with isolated vertices", VeskTest::withNoise(flatGrid(5), 0.05f, 2), 180.0f},
+        {"box with creases held", VeskTest::withNoise(VeskTest::box(Eigen::Vector3f(1, 1, 1), 4), 0.01f, 5), 30.0f},
+        {"one huge face", spiky, 180.0f},
+    };
+    const int threadsBefore = omp_get_max_threads();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Mesh mesh = VeskTest::meshOf(c.shape);
+        VeskCore::MeshLaplacianFilter(mesh).apply(3, c.angle);
+        const Eigen::MatrixXf expected = VeskCore::meshVertices(mesh);
+        Eigen::MatrixXf first;
+        for (const int threads : {1, 4}) {
+            omp_set_num_threads(threads);
+            Eigen::MatrixXf p = c.shape.vertices;
+            VeskTest::LogCapture log;
+            ASSERT_TRUE(VeskCore::MeshLaplacianFilter::applyToTriangles(
+                p, c.shape.triangles.data(), static_cast<std::size_t>(c.shape.triangles.cols()), 3, c.angle));
+            EXPECT_EQ(log.lines().size(), 3u);
+            EXPECT_LT((p - expected).cwiseAbs().maxCoeff(), 1e-5f);
+            if (threads == 1)
+                first = p;
+            else
+                EXPECT_EQ(p, first) << "the same on any thread count";
+        }
+    }
+    omp_set_num_threads(threadsBefore);
+
+    // What the halfedge mesh would not hold as given is refused untouched.
+    const Eigen::MatrixXf points = Eigen::MatrixXf::Random(3, 5);
+    const std::vector<std::vector<std::uint32_t>> refused = {
+        {0, 1, 2, 1, 0, 3, 0, 1, 4}, // three faces on one edge
+        {0, 1, 2, 0, 1, 3},          // an edge used twice the same way
+        {0, 1, 1},                   // a repeated corner
+        {0, 1, 5},                   // a corner out of range
+        {0, 1, 2, 0, 3, 4},          // two fans through vertex 0
+    };
+    for (const auto& t : refused) {
+        Eigen::MatrixXf p = points;
+        EXPECT_FALSE(VeskCore::MeshLaplacianFilter::applyToTriangles(p, t.data(), t.size() / 3, 1, 180.0f));
+        EXPECT_EQ(p, points);
     }
 }

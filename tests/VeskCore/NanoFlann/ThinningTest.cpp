@@ -3,6 +3,7 @@
 #include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
+#include <omp.h>
 
 #include <omp.h>
 
@@ -340,4 +341,63 @@ TEST(Thinning, PointsOutsideTheBoxGoToBorderCells)
     ASSERT_EQ(t.getIndices().size(), 2u);
     EXPECT_EQ(t.getIndices()[0], 1u);
     EXPECT_EQ(t.getIndices()[1], 3u);
+}
+
+// A cloud large enough to be split across threads and shards, with repeated
+// points (ties), against a scan in column order that keeps, per cell, the
+// first nearest (or heaviest) point and lists cells as first reached.
+TEST(Thinning, LargeGridMatchesAColumnOrderScanOnAnyThreadCount)
+{
+    Eigen::MatrixXd pts = randomCube(300000, 21);
+    for (Eigen::Index j = 1000; j < pts.cols(); j += 7)
+        pts.col(j) = pts.col(j - 1000); // exact ties, the later copy loses
+    Eigen::VectorXd w(pts.cols());
+    for (Eigen::Index j = 0; j < w.size(); ++j)
+        w(j) = static_cast<double>(j % 13); // ties on weight too
+    const Eigen::Vector3d mn = pts.rowwise().minCoeff(), mx = pts.rowwise().maxCoeff();
+    const double s = 63 / (mx - mn).maxCoeff();
+
+    const int threadsBefore = omp_get_max_threads();
+    for (const bool weighted : {false, true}) {
+        std::map<std::tuple<int, int, int>, std::size_t> slot;
+        std::vector<Eigen::Index> best;
+        std::vector<double> bestDistance;
+        for (Eigen::Index j = 0; j < pts.cols(); ++j) {
+            const auto c = cellOf(pts.col(j), mn, s, 64);
+            double d = 0;
+            for (int k = 0; k < 3; ++k) {
+                const double g = s * (pts(k, j) - mn(k)) - 0.49999988079071045;
+                const double r = std::min<double>(std::max(std::round(g), 0.0), 63);
+                d += (g - r) * (g - r);
+            }
+            const auto it = slot.find(c);
+            if (it == slot.end()) {
+                slot.emplace(c, best.size());
+                best.push_back(j);
+                bestDistance.push_back(d);
+            } else if (weighted ? w(j) > w(best[it->second]) : d < bestDistance[it->second]) {
+                best[it->second] = j;
+                bestDistance[it->second] = d;
+            }
+        }
+        const std::vector<std::uint64_t> expected(best.begin(), best.end());
+        for (const int threads : {1, 4}) {
+            omp_set_num_threads(threads);
+            EigenKdTree t(pts);
+            Eigen::Vector3d a = mn, b = mx;
+            ASSERT_TRUE(weighted ? t.subsampleGrid(64, w, a, b) : t.subsampleGrid(64, a, b));
+            EXPECT_EQ(t.getIndices(), expected) << "weighted " << weighted << ", threads " << threads;
+        }
+    }
+    omp_set_num_threads(threadsBefore);
+
+    // The copy-free form on a 3 x N cloud keeps what the thinning keeps.
+    const Eigen::Matrix3Xd fixed = pts;
+    std::vector<std::uint64_t> kept;
+    ASSERT_TRUE(EigenKdTree::gridStepIndices(fixed, 0.05, Eigen::VectorXd(), kept));
+    EigenKdTree t(pts);
+    ASSERT_TRUE(t.subsampleGridStep(0.05));
+    EXPECT_EQ(kept, t.getIndices());
+    VeskTest::LogCapture log;
+    EXPECT_FALSE(EigenKdTree::gridStepIndices(fixed, 0.0, Eigen::VectorXd(), kept));
 }
