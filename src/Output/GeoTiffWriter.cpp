@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <regex>
 #include <vector>
 
@@ -158,22 +159,69 @@ GeoTiffWriter::GeoTiffWriter(const std::string& fileName, float xResolution, flo
 {
 }
 
+namespace {
+
+bool isImage(const void* samples, int width, int height, int channels)
+{
+    return samples && width > 0 && height > 0 && channels >= 1 && channels <= 4;
+}
+
+} // namespace
+
 bool GeoTiffWriter::writeOrthophoto(const Image& image, const std::optional<Affine>& transform,
                                     const WktParser& system)
 {
-    return write(image, transform, system, false);
+    const std::size_t width = static_cast<std::size_t>(std::max(image.width, 0));
+    const std::size_t plane = width * static_cast<std::size_t>(std::max(image.height, 0));
+    const std::size_t channels = static_cast<std::size_t>(std::max(image.channels, 0));
+    const RowFiller fill = [&](std::size_t y, unsigned char* row) {
+        const float* line = image.samples + y * width;
+        for (std::size_t x = 0; x < width; ++x)
+            for (std::size_t c = 0; c < channels; ++c) {
+                const float v = line[x + plane * c];
+                row[x * channels + c] =
+                    static_cast<unsigned char>(std::isnan(v) ? 0.0f : std::clamp(std::trunc(v), 0.0f, 255.0f));
+            }
+    };
+    if (!isImage(image.samples, image.width, image.height, image.channels))
+        return write(0, 0, 0, false, fill, transform, system);
+    return write(image.width, image.height, image.channels, false, fill, transform, system);
+}
+
+bool GeoTiffWriter::writeOrthophoto(const Image8& image, const std::optional<Affine>& transform,
+                                    const WktParser& system)
+{
+    const std::size_t bytes = static_cast<std::size_t>(std::max(image.width, 0)) * std::max(image.channels, 0);
+    if (!isImage(image.pixels, image.width, image.height, image.channels) || image.bytesPerLine < bytes)
+        return write(0, 0, 0, false, {}, transform, system);
+    const RowFiller fill = [&](std::size_t y, unsigned char* row) {
+        std::memcpy(row, image.pixels + y * image.bytesPerLine, bytes);
+    };
+    return write(image.width, image.height, image.channels, false, fill, transform, system);
 }
 
 bool GeoTiffWriter::writeDem(const Image& image, const std::optional<Affine>& transform, const WktParser& system)
 {
-    return write(image, transform, system, true);
+    const std::size_t width = static_cast<std::size_t>(std::max(image.width, 0));
+    const std::size_t plane = width * static_cast<std::size_t>(std::max(image.height, 0));
+    const std::size_t channels = static_cast<std::size_t>(std::max(image.channels, 0));
+    const RowFiller fill = [&](std::size_t y, unsigned char* row) {
+        const float* line = image.samples + y * width;
+        auto* out = reinterpret_cast<float*>(row);
+        for (std::size_t x = 0; x < width; ++x)
+            for (std::size_t c = 0; c < channels; ++c)
+                out[x * channels + c] = line[x + plane * c];
+    };
+    if (!isImage(image.samples, image.width, image.height, image.channels))
+        return write(0, 0, 0, true, fill, transform, system);
+    return write(image.width, image.height, image.channels, true, fill, transform, system);
 }
 
-bool GeoTiffWriter::write(const Image& image, const std::optional<Affine>& transform, const WktParser& system,
-                          bool elevation)
+bool GeoTiffWriter::write(int imageWidth, int imageHeight, int imageChannels, bool elevation, const RowFiller& fill,
+                          const std::optional<Affine>& transform, const WktParser& system)
 {
     mError.clear();
-    if (!image.samples || image.width <= 0 || image.height <= 0 || image.channels < 1 || image.channels > 4) {
+    if (imageWidth <= 0 || imageHeight <= 0 || imageChannels < 1 || imageChannels > 4) {
         mError = "the image of " + mFileName + " is empty or has other than 1 to 4 channels";
         return false;
     }
@@ -182,9 +230,9 @@ bool GeoTiffWriter::write(const Image& image, const std::optional<Affine>& trans
         mError = "the georeference of " + mFileName + " is not finite";
         return false;
     }
-    const std::size_t width = static_cast<std::size_t>(image.width);
-    const std::size_t height = static_cast<std::size_t>(image.height);
-    const std::size_t channels = static_cast<std::size_t>(image.channels);
+    const std::size_t width = static_cast<std::size_t>(imageWidth);
+    const std::size_t height = static_cast<std::size_t>(imageHeight);
+    const std::size_t channels = static_cast<std::size_t>(imageChannels);
     const std::size_t bytesPerSample = elevation ? 4 : 1;
     // Classic TIFF addresses 4 GB; rasters that may come near it (LZW can
     // grow noisy data) are written as BigTIFF.
@@ -238,25 +286,14 @@ bool GeoTiffWriter::write(const Image& image, const std::optional<Affine>& trans
         }
         setSystemKeys(keys, system);
 
-        std::vector<unsigned char> row(width * channels * bytesPerSample);
-        const std::size_t plane = width * height;
+        // Floats need their alignment; a row is filled afresh for each
+        // scanline (the codec may change the buffer it is given).
+        std::vector<float> rowStore((width * channels * bytesPerSample + sizeof(float) - 1) / sizeof(float));
+        auto* row = reinterpret_cast<unsigned char*>(rowStore.data());
         ok = true;
         for (std::size_t y = 0; y < height && ok; ++y) {
-            const float* line = image.samples + y * width;
-            if (elevation) {
-                auto* out = reinterpret_cast<float*>(row.data());
-                for (std::size_t x = 0; x < width; ++x)
-                    for (std::size_t c = 0; c < channels; ++c)
-                        out[x * channels + c] = line[x + plane * c];
-            } else {
-                for (std::size_t x = 0; x < width; ++x)
-                    for (std::size_t c = 0; c < channels; ++c) {
-                        const float v = line[x + plane * c];
-                        row[x * channels + c] =
-                            static_cast<unsigned char>(std::isnan(v) ? 0.0f : std::clamp(std::trunc(v), 0.0f, 255.0f));
-                    }
-            }
-            ok = TIFFWriteScanline(tif, row.data(), static_cast<std::uint32_t>(y), 0) == 1;
+            fill(y, row);
+            ok = TIFFWriteScanline(tif, row, static_cast<std::uint32_t>(y), 0) == 1;
         }
         ok = ok && GTIFWriteKeys(keys) != 0;
         ok = ok && TIFFWriteDirectory(tif) != 0;

@@ -12,6 +12,8 @@
 //
 // A failed write returns false, says why in errorMessage() and leaves no
 // file. One writer per file; each write opens the file anew.
+#include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -25,6 +27,14 @@ public:
         int width = 0;
         int height = 0;
         int channels = 0;
+    };
+    // Interleaved 8-bit pixels: row y starts at pixels + y * bytesPerLine.
+    struct Image8 {
+        const unsigned char* pixels = nullptr;
+        int width = 0;
+        int height = 0;
+        int channels = 0;
+        std::size_t bytesPerLine = 0;
     };
     // Model X = a column + b row + c, model Y = d column + e row + f, with
     // column and row counted from the outer corner of the upper-left pixel
@@ -45,13 +55,18 @@ public:
     // 1 to 4 channels (fewer than 3: grey, else RGB; the channel after them
     // alpha); samples are truncated to integers and clamped to 0 to 255.
     bool writeOrthophoto(const Image& image, const std::optional<Affine>& transform, const WktParser& system);
+    // The same from 8-bit samples, written as they are.
+    bool writeOrthophoto(const Image8& image, const std::optional<Affine>& transform, const WktParser& system);
     // 1 to 4 channels of floats as they are (fewer than 3: grey, else RGB).
     bool writeDem(const Image& image, const std::optional<Affine>& transform, const WktParser& system);
 
     const std::string& errorMessage() const { return mError; }
 
 private:
-    bool write(const Image& image, const std::optional<Affine>& transform, const WktParser& system, bool elevation);
+    // Fills a row of interleaved samples of the file's type.
+    using RowFiller = std::function<void(std::size_t y, unsigned char* row)>;
+    bool write(int width, int height, int channels, bool elevation, const RowFiller& fill,
+               const std::optional<Affine>& transform, const WktParser& system);
 
     std::string mFileName;
     float mXResolution;
