@@ -1,6 +1,6 @@
 // DXF drawings: the records as written, read back by ezdxf, printed by
-// LibreCAD, and the
-// failures (unsupported format, unopenable path, full disk, bad numbers).
+// LibreCAD, and the failures (unsupported format, unopenable path, full
+// disk, bad numbers).
 #include <algorithm>
 #include <clocale>
 #include <filesystem>
