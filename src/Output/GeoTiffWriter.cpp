@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <regex>
+#include <thread>
 #include <vector>
 
 #include <geo_normalize.h>
@@ -15,6 +16,7 @@
 #include "Output/TiffHandle.h"
 #include "Output/WktParser.h"
 #include "VeskCore/Logger.h"
+#include "VeskCore/Threads/Threads.h"
 
 namespace {
 
@@ -166,6 +168,102 @@ bool isImage(const void* samples, int width, int height, int channels)
     return samples && width > 0 && height > 0 && channels >= 1 && channels <= 4;
 }
 
+constexpr std::uint32_t kRowsPerStrip = 1024;
+
+// A TIFF file in memory: a strip is compressed in one, apart from the file.
+struct MemoryFile {
+    std::vector<unsigned char> bytes;
+    std::uint64_t position = 0;
+};
+
+tmsize_t memoryRead(thandle_t handle, void* buffer, tmsize_t size)
+{
+    auto* file = static_cast<MemoryFile*>(handle);
+    const std::uint64_t available = file->position < file->bytes.size() ? file->bytes.size() - file->position : 0;
+    const std::uint64_t n = std::min<std::uint64_t>(available, static_cast<std::uint64_t>(size));
+    std::memcpy(buffer, file->bytes.data() + file->position, n);
+    file->position += n;
+    return static_cast<tmsize_t>(n);
+}
+
+tmsize_t memoryWrite(thandle_t handle, void* buffer, tmsize_t size)
+{
+    auto* file = static_cast<MemoryFile*>(handle);
+    const std::uint64_t end = file->position + static_cast<std::uint64_t>(size);
+    if (end > file->bytes.size())
+        file->bytes.resize(end);
+    std::memcpy(file->bytes.data() + file->position, buffer, static_cast<std::size_t>(size));
+    file->position = end;
+    return size;
+}
+
+toff_t memorySeek(thandle_t handle, toff_t offset, int whence)
+{
+    auto* file = static_cast<MemoryFile*>(handle);
+    const std::uint64_t base = whence == SEEK_CUR ? file->position : whence == SEEK_END ? file->bytes.size() : 0;
+    file->position = base + offset;
+    return file->position;
+}
+
+int memoryClose(thandle_t) { return 0; }
+toff_t memorySize(thandle_t handle) { return static_cast<MemoryFile*>(handle)->bytes.size(); }
+int memoryMap(thandle_t, void**, toff_t*) { return 0; }
+void memoryUnmap(thandle_t, void*, toff_t) {}
+
+struct Layout {
+    std::uint32_t width = 0;
+    std::uint16_t channels = 0;
+    std::uint16_t bitsPerSample = 8;
+    std::uint16_t sampleFormat = SAMPLEFORMAT_UINT;
+    std::size_t rowBytes = 0;
+};
+
+// The rows [first, first + count) compressed as one LZW strip of the file;
+// false when libtiff fails.
+bool compressStrip(const Layout& layout, std::size_t first, std::size_t count,
+                   const std::function<void(std::size_t, unsigned char*)>& fill, std::vector<unsigned char>& out)
+{
+    MemoryFile file;
+    TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
+    TIFFOpenOptionsSetErrorHandlerExtR(
+        options, [](TIFF*, void*, const char*, const char*, va_list) { return 1; }, nullptr);
+    TIFFOpenOptionsSetWarningHandlerExtR(
+        options, [](TIFF*, void*, const char*, const char*, va_list) { return 1; }, nullptr);
+    TIFF* tif = TIFFClientOpenExt("strip", "w", &file, memoryRead, memoryWrite, memorySeek, memoryClose, memorySize,
+                                  memoryMap, memoryUnmap, options);
+    TIFFOpenOptionsFree(options);
+    if (!tif)
+        return false;
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, layout.width);
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, static_cast<std::uint32_t>(count));
+    TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_LZW);
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
+    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, layout.channels);
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, layout.bitsPerSample);
+    TIFFSetField(tif, TIFFTAG_SAMPLEFORMAT, layout.sampleFormat);
+    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, static_cast<std::uint32_t>(count));
+    std::vector<float> rowStore((layout.rowBytes + sizeof(float) - 1) / sizeof(float));
+    auto* row = reinterpret_cast<unsigned char*>(rowStore.data());
+    bool ok = true;
+    for (std::size_t y = 0; y < count && ok; ++y) {
+        fill(first + y, row);
+        ok = TIFFWriteScanline(tif, row, static_cast<std::uint32_t>(y), 0) == 1;
+    }
+    // The codec's last codes, then the strip's place in the memory file.
+    ok = ok && TIFFFlushData(tif) == 1;
+    std::uint64_t* offsets = nullptr;
+    std::uint64_t* sizes = nullptr;
+    ok = ok && TIFFGetField(tif, TIFFTAG_STRIPOFFSETS, &offsets) == 1 &&
+         TIFFGetField(tif, TIFFTAG_STRIPBYTECOUNTS, &sizes) == 1 && offsets && sizes &&
+         offsets[0] + sizes[0] <= file.bytes.size();
+    if (ok)
+        out.assign(file.bytes.begin() + static_cast<std::ptrdiff_t>(offsets[0]),
+                   file.bytes.begin() + static_cast<std::ptrdiff_t>(offsets[0] + sizes[0]));
+    TIFFClose(tif);
+    return ok;
+}
+
 } // namespace
 
 bool GeoTiffWriter::writeOrthophoto(const Image& image, const std::optional<Affine>& transform,
@@ -255,7 +353,7 @@ bool GeoTiffWriter::write(int imageWidth, int imageHeight, int imageChannels, bo
         TIFFSetField(tif, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT);
         TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, static_cast<std::uint16_t>(channels));
         TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, static_cast<std::uint16_t>(8 * bytesPerSample));
-        TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, 1024u);
+        TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, kRowsPerStrip);
         TIFFSetField(tif, TIFFTAG_SAMPLEFORMAT, elevation ? SAMPLEFORMAT_IEEEFP : SAMPLEFORMAT_UINT);
         if (mXResolution > 0)
             TIFFSetField(tif, TIFFTAG_XRESOLUTION, mXResolution);
@@ -286,14 +384,37 @@ bool GeoTiffWriter::write(int imageWidth, int imageHeight, int imageChannels, bo
         }
         setSystemKeys(keys, system);
 
-        // Floats need their alignment; a row is filled afresh for each
-        // scanline (the codec may change the buffer it is given).
-        std::vector<float> rowStore((width * channels * bytesPerSample + sizeof(float) - 1) / sizeof(float));
-        auto* row = reinterpret_cast<unsigned char*>(rowStore.data());
+        // The strips are compressed side by side, at most one per worker
+        // thread at a time, and written in order.
+        Layout layout;
+        layout.width = static_cast<std::uint32_t>(width);
+        layout.channels = static_cast<std::uint16_t>(channels);
+        layout.bitsPerSample = static_cast<std::uint16_t>(8 * bytesPerSample);
+        layout.sampleFormat = elevation ? SAMPLEFORMAT_IEEEFP : SAMPLEFORMAT_UINT;
+        layout.rowBytes = width * channels * bytesPerSample;
+        const std::size_t strips = (height + kRowsPerStrip - 1) / kRowsPerStrip;
+        const std::size_t workers =
+            std::min<std::size_t>(strips, static_cast<std::size_t>(std::max(1, VeskCore::Threads::workerThreads())));
         ok = true;
-        for (std::size_t y = 0; y < height && ok; ++y) {
-            fill(y, row);
-            ok = TIFFWriteScanline(tif, row, static_cast<std::uint32_t>(y), 0) == 1;
+        for (std::size_t wave = 0; wave < strips && ok; wave += workers) {
+            const std::size_t n = std::min(workers, strips - wave);
+            std::vector<std::vector<unsigned char>> encoded(n);
+            std::vector<char> good(n, 0);
+            const auto compress = [&](std::size_t k) {
+                const std::size_t first = (wave + k) * kRowsPerStrip;
+                good[k] = compressStrip(layout, first, std::min<std::size_t>(kRowsPerStrip, height - first), fill,
+                                        encoded[k]);
+            };
+            std::vector<std::thread> threads;
+            for (std::size_t k = 1; k < n; ++k)
+                threads.emplace_back(compress, k);
+            compress(0);
+            for (std::thread& thread : threads)
+                thread.join();
+            for (std::size_t k = 0; k < n && ok; ++k) {
+                const tmsize_t size = static_cast<tmsize_t>(encoded[k].size());
+                ok = good[k] && TIFFWriteRawStrip(tif, static_cast<std::uint32_t>(wave + k), encoded[k].data(), size) == size;
+            }
         }
         ok = ok && GTIFWriteKeys(keys) != 0;
         ok = ok && TIFFWriteDirectory(tif) != 0;
