@@ -230,6 +230,11 @@ int main(int argc, char** argv)
     std::printf("gdal_translate -co COMPRESS=LZW: %.2f s, %.0f MB\nratio GeoTIFF writing / gdal_translate: %.2f\n",
                 translateSeconds, std::filesystem::file_size(folder + "/ortho_gdal_lzw.tif") / 1e6,
                 writeSeconds / translateSeconds);
+    // For reference, GDAL's own compression on the same threads.
+    const auto threadedStart = std::chrono::steady_clock::now();
+    if (std::system((translate + "-co COMPRESS=LZW -co NUM_THREADS=" + std::to_string(threads) +
+                     " ortho_raw.tif ortho_gdal_lzw.tif").c_str()) == 0)
+        std::printf("gdal_translate -co COMPRESS=LZW -co NUM_THREADS=%d: %.2f s\n", threads, seconds(threadedStart));
     std::filesystem::remove(folder + "/ortho_raw.tif");
 
     // gdalwarp: each photograph over its footprint, on the same grid.

@@ -2,8 +2,9 @@
 // GeoTIFF rasters: an orthophoto as 8-bit RGB or RGBA (the fourth channel
 // alpha, declared by ExtraSamples) and an elevation model as 32-bit floats
 // (NaN where there is no height, declared by GDAL's nodata tag "nan"), LZW
-// compressed, with the pixel-to-model transformation and the coordinate
-// system's geokeys.
+// compressed in strips of 1024 rows (side by side on the worker threads),
+// with the pixel-to-model transformation and the coordinate system's
+// geokeys.
 //
 // Coordinate systems: a WGS 84 UTM zone of the set-up's list gets its EPSG
 // code (32601-32660 north, 32701-32760 south); any other supported system
