@@ -4,14 +4,19 @@
 // mesh (bilinear, the same threads; one warp per photograph over its
 // footprint, no blending). Reports both times, their ratio and both peak
 // memories. The scene is placed at E 500000, N 5000000 of WGS 84 / UTM 33N
-// for gdalwarp.
+// for gdalwarp. Then the orthophoto's GeoTIFF (LZW) as the wizard writes it,
+// beside gdal_translate -co COMPRESS=LZW of the same pixels from an
+// uncompressed GeoTIFF.
 //
 //   ortho_bench [--size test|full] [--width W] [--height H] [--threads N]
 //               [--per-pixel K] [--out DIR] [--no-gdal]
 #include "ProcessMemory.h"
 #include "TextureSceneRender.h"
 
+#include "InterfaceCore/CameraModelHelpers.h"
 #include "InterfaceCore/Orthophoto/OrthoPhotoBuilder.h"
+#include "InterfaceCore/Orthophoto/OrthoPhotoOutputFiles.h"
+#include "Output/WktParser.h"
 #include "VeskBramor/StereoMesh.h"
 #include "VeskCore/Settings/SettingsXml.h"
 #include "VeskCore/Threads/Threads.h"
@@ -179,7 +184,7 @@ int main(int argc, char** argv)
 
     const double before = peakMegabytes();
     const auto start = std::chrono::steady_clock::now();
-    double orthoSeconds = 0;
+    double orthoSeconds = 0, writeSeconds = 0;
     {
         OrthoPhotoBuilder builder(options, nullptr, VeskCore::Pointer0<WorkspaceStereoMesh>(new WorkspaceStereoMesh(mesh)),
                                   cameras, &settings);
@@ -192,10 +197,45 @@ int main(int argc, char** argv)
                     builder.summary().line().c_str());
         if (!builder.isCompleted())
             return 1;
-        builder.image().save(QString::fromStdString(folder + "/ortho.jpg"), "JPEG", 90);
+        OrthoPhotoOutputFiles::Request request;
+        request.fileName = QString::fromStdString(folder + "/ortho.tif");
+        request.pixelToWorld = {2 * hw / (W - 1), 0, -hw + kEast, 0, -2 * hh / (H - 1), hh + kNorth};
+        request.coordinateSystem = QString::fromStdString(findUtmProjection(45, 15).wkt());
+        const auto writeStart = std::chrono::steady_clock::now();
+        const OrthoPhotoOutputFiles::Outcome written = OrthoPhotoOutputFiles::write(builder, request);
+        writeSeconds = seconds(writeStart);
+        if (!written.succeeded()) {
+            std::fprintf(stderr, "%s\n", written.errors.join("\n").toStdString().c_str());
+            return 1;
+        }
+        std::printf("GeoTIFF (LZW) written as the wizard writes it: %.2f s, %.0f MB, peak %.0f MB\n", writeSeconds,
+                    std::filesystem::file_size(folder + "/ortho.tif") / 1e6, peakMegabytes());
     }
     if (!gdal)
         return 0;
+
+    // gdal_translate: the same pixels from an uncompressed GeoTIFF to LZW.
+    const std::string translate = "cd '" + folder + "' && gdal_translate -q ";
+    if (std::system((translate + "-co COMPRESS=NONE ortho.tif ortho_raw.tif").c_str()) != 0) {
+        std::fprintf(stderr, "gdal_translate failed\n");
+        return 1;
+    }
+    const auto translateStart = std::chrono::steady_clock::now();
+    const int translated = std::system((translate + "-co COMPRESS=LZW ortho_raw.tif ortho_gdal_lzw.tif").c_str());
+    const double translateSeconds = seconds(translateStart);
+    if (translated != 0) {
+        std::fprintf(stderr, "gdal_translate -co COMPRESS=LZW failed\n");
+        return 1;
+    }
+    std::printf("gdal_translate -co COMPRESS=LZW: %.2f s, %.0f MB\nratio GeoTIFF writing / gdal_translate: %.2f\n",
+                translateSeconds, std::filesystem::file_size(folder + "/ortho_gdal_lzw.tif") / 1e6,
+                writeSeconds / translateSeconds);
+    // For reference, GDAL's own compression on the same threads.
+    const auto threadedStart = std::chrono::steady_clock::now();
+    if (std::system((translate + "-co COMPRESS=LZW -co NUM_THREADS=" + std::to_string(threads) +
+                     " ortho_raw.tif ortho_gdal_lzw.tif").c_str()) == 0)
+        std::printf("gdal_translate -co COMPRESS=LZW -co NUM_THREADS=%d: %.2f s\n", threads, seconds(threadedStart));
+    std::filesystem::remove(folder + "/ortho_raw.tif");
 
     // gdalwarp: each photograph over its footprint, on the same grid.
     const double sx = 2 * hw / (W - 1), sy = 2 * hh / (H - 1);

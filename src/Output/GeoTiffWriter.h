@@ -2,8 +2,9 @@
 // GeoTIFF rasters: an orthophoto as 8-bit RGB or RGBA (the fourth channel
 // alpha, declared by ExtraSamples) and an elevation model as 32-bit floats
 // (NaN where there is no height, declared by GDAL's nodata tag "nan"), LZW
-// compressed, with the pixel-to-model transformation and the coordinate
-// system's geokeys.
+// compressed in strips of 1024 rows (side by side on the worker threads),
+// with the pixel-to-model transformation and the coordinate system's
+// geokeys.
 //
 // Coordinate systems: a WGS 84 UTM zone of the set-up's list gets its EPSG
 // code (32601-32660 north, 32701-32760 south); any other supported system
@@ -12,6 +13,8 @@
 //
 // A failed write returns false, says why in errorMessage() and leaves no
 // file. One writer per file; each write opens the file anew.
+#include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -25,6 +28,14 @@ public:
         int width = 0;
         int height = 0;
         int channels = 0;
+    };
+    // Interleaved 8-bit pixels: row y starts at pixels + y * bytesPerLine.
+    struct Image8 {
+        const unsigned char* pixels = nullptr;
+        int width = 0;
+        int height = 0;
+        int channels = 0;
+        std::size_t bytesPerLine = 0;
     };
     // Model X = a column + b row + c, model Y = d column + e row + f, with
     // column and row counted from the outer corner of the upper-left pixel
@@ -45,13 +56,18 @@ public:
     // 1 to 4 channels (fewer than 3: grey, else RGB; the channel after them
     // alpha); samples are truncated to integers and clamped to 0 to 255.
     bool writeOrthophoto(const Image& image, const std::optional<Affine>& transform, const WktParser& system);
+    // The same from 8-bit samples, written as they are.
+    bool writeOrthophoto(const Image8& image, const std::optional<Affine>& transform, const WktParser& system);
     // 1 to 4 channels of floats as they are (fewer than 3: grey, else RGB).
     bool writeDem(const Image& image, const std::optional<Affine>& transform, const WktParser& system);
 
     const std::string& errorMessage() const { return mError; }
 
 private:
-    bool write(const Image& image, const std::optional<Affine>& transform, const WktParser& system, bool elevation);
+    // Fills a row of interleaved samples of the file's type.
+    using RowFiller = std::function<void(std::size_t y, unsigned char* row)>;
+    bool write(int width, int height, int channels, bool elevation, const RowFiller& fill,
+               const std::optional<Affine>& transform, const WktParser& system);
 
     std::string mFileName;
     float mXResolution;

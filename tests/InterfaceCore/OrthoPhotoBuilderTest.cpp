@@ -601,7 +601,7 @@ TEST(OrthoPhotoComposition, ChosenCamerasBlendAndRedZeroIsNoSample)
     const OrthoPhotoOptions::Blending mean = OrthoPhotoOptions::Blending::Mean,
                                       multiband = OrthoPhotoOptions::Blending::Multiband;
     const std::vector<Case> cases = {
-        {200, 100, 1, mean, 200},      // the best-scored camera alone
+        {200, 100, 1, mean, 200},      // the best-scored camera that sees it, alone
         {200, 100, 2, mean, 150},      // the mean of both
         {200, 100, 2, multiband, 150}, // low bands' mean, no detail in a flat photo
         {0, 100, 1, mean, -1},         // its one sample has red 0: no colour
@@ -611,15 +611,18 @@ TEST(OrthoPhotoComposition, ChosenCamerasBlendAndRedZeroIsNoSample)
     for (const Case& c : cases) {
         const auto nearCamera = nadirCamera(0, 0, 10, photo("near" + std::to_string(index) + ".png", c.nearRed));
         const auto farCamera = nadirCamera(0, 0, 20, photo("far" + std::to_string(index) + ".png", c.farRed));
+        // Closest, so best scored, but the pixels are outside its picture.
+        const auto blindCamera = nadirCamera(3, 0, 2, photo("blind" + std::to_string(index) + ".png", 10));
         nearCamera->setName("near" + std::to_string(index));
         farCamera->setName("far" + std::to_string(index));
+        blindCamera->setName("blind" + std::to_string(index));
         ++index;
         OrthoPhotoOptions options = topDown(21, 21, 0, 0, 2, 2);
         options.composeImage = true;
         options.maxCamerasPerPixel = c.perPixel;
         options.blending = c.blending;
         OrthoPhotoBuilder builder(options, nullptr, squares({{0, 0, 3, 1}}, Eigen::Vector3f::UnitZ()),
-                                  raw({farCamera, nearCamera}), &settings);
+                                  raw({farCamera, blindCamera, nearCamera}), &settings);
         runToEnd(builder);
         ASSERT_TRUE(builder.isCompleted()) << builder.summary().line();
         const QRgb centre = builder.image().pixel(10, 10);

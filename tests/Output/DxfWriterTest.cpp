@@ -1,5 +1,7 @@
-// DXF drawings: the records as written, read back by ezdxf, and the
-// failures (unsupported format, unopenable path, full disk, bad numbers).
+// DXF drawings: the records as written, read back by ezdxf, printed by
+// LibreCAD, and the failures (unsupported format, unopenable path, full
+// disk, bad numbers).
+#include <algorithm>
 #include <clocale>
 #include <filesystem>
 #include <fstream>
@@ -120,6 +122,45 @@ print("first %.6f %.6f %.6f" % tuple(first.dxf.start))
     EXPECT_NE(output.find("layer 1 0\n"), std::string::npos) << output;
     EXPECT_NE(output.find("layer 2 3\n"), std::string::npos) << output; // 2 + 1
     EXPECT_NE(output.find("first 512345.500000 5123456.250000 10.000000"), std::string::npos) << output;
+}
+
+// LibreCAD prints the drawing: a valid PDF whose page shows the lines.
+TEST(DxfWriter, LibreCadPrintsTheDrawingToPdf)
+{
+    int status = 0;
+    VeskTest::runCommand("command -v librecad && command -v pdftoppm && command -v qpdf", status);
+    if (status != 0)
+        GTEST_SKIP() << "librecad, pdftoppm (poppler-utils) or qpdf is not installed";
+    VeskTest::TempFolder dir("dxf");
+    const std::string path = dir.path("plan.dxf");
+    // A closed square and its diagonals, 40 m across, in projected coordinates.
+    const double e = 512345.5, n = 5123456.25;
+    ASSERT_TRUE(writeDxf(path, {{{{e, n, 10}, {e + 40, n, 10}, {e + 40, n + 40, 10}, {e, n + 40, 10}, {e, n, 10}}},
+                                {{{e, n, 10}, {e + 40, n + 40, 10}}, {{e + 40, n, 10}, {e, n + 40, 10}}}}));
+    const std::string pdf = dir.path("plan.pdf");
+    const std::string printed = VeskTest::runCommand(
+        "cd '" + dir.path("") + "' && QT_QPA_PLATFORM=offscreen librecad dxf2pdf -a plan.dxf 2>&1", status);
+    ASSERT_EQ(status, 0) << printed;
+    ASSERT_TRUE(std::filesystem::exists(pdf)) << printed;
+    const std::string check = VeskTest::runCommand("qpdf --check '" + pdf + "' 2>&1", status);
+    EXPECT_EQ(status, 0) << check;
+    VeskTest::runCommand("pdftoppm -gray -r 30 -singlefile '" + pdf + "' '" + dir.path("page") + "' 2>&1", status);
+    ASSERT_EQ(status, 0);
+    // The page as an 8-bit PGM: dark pixels where the lines are.
+    std::istringstream page(dxfFileText(dir.path("page.pgm")));
+    std::string magic;
+    int width = 0, height = 0, maxValue = 0;
+    page >> magic >> width >> height >> maxValue;
+    page.get();
+    ASSERT_EQ(magic, "P5");
+    ASSERT_GT(width * height, 0);
+    long dark = 0;
+    for (int i = 0; i < width * height; ++i)
+        dark += page.get() < 128;
+    // Fitted to the page, the square's sides and diagonals are many times
+    // longer than a page side of pixels; a blank page has none.
+    EXPECT_GT(dark, 2 * std::max(width, height)) << width << " x " << height;
+    EXPECT_LT(dark, width * height / 4) << "not a dark page";
 }
 
 TEST(DxfWriter, FailuresLeaveNoFile)

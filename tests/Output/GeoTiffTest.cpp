@@ -1,9 +1,11 @@
 // GeoTIFF rasters: what GDAL and listgeo read from our files (pixels,
 // georeference, coordinate systems, nodata, alpha), our reader on our files
 // and on GDAL's, and the failures of both.
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <limits>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -261,6 +263,28 @@ print("wrong", wrong)
     EXPECT_NE(output.find("compression LZW"), std::string::npos) << output;
     EXPECT_NE(output.find("first [255, 0, 0, 254]"), std::string::npos) << output;
     EXPECT_NE(output.find("wrong 0"), std::string::npos) << output;
+
+    // The same pixels from 8-bit rows with padding at their ends.
+    const std::size_t stride = 4 * width + 12;
+    std::vector<unsigned char> bytes(stride * height, 77);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            for (int c = 0; c < 4; ++c)
+                bytes[y * stride + 4 * x + c] = static_cast<unsigned char>((x + 7 * y + 50 * c) % 256);
+    const unsigned char first[4] = {255, 0, 0, 254};
+    std::copy(first, first + 4, bytes.begin());
+    const std::string path8 = dir.path("ortho8.tif");
+    ASSERT_TRUE(GeoTiffWriter(path8, 96, 96)
+                    .writeOrthophoto(GeoTiffWriter::Image8{bytes.data(), width, height, 4, stride},
+                                     GeoTiffWriter::Affine{0.05, 0, 1000, 0, -0.05, 2000},
+                                     WktParser(utmZoneWkt(33, false))));
+    const std::string output8 = runGdalScript(dir, script, path8, status);
+    ASSERT_EQ(status, 0) << output8;
+    EXPECT_EQ(output8, output);
+    EXPECT_FALSE(GeoTiffWriter(dir.path("short.tif"), 0, 0)
+                     .writeOrthophoto(GeoTiffWriter::Image8{bytes.data(), width, height, 4, 4 * width - 1},
+                                      std::nullopt, WktParser("")))
+        << "rows shorter than the width";
 
     // listgeo shows the keys and the transformation as written.
     const std::string keys = VeskTest::runCommand("listgeo '" + path + "'", status);

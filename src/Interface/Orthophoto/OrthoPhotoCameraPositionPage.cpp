@@ -28,6 +28,7 @@
 #include "Interface/Common/ExpandWidget.h"
 #include "Interface/Common/SpinBoxLocker.h"
 #include "Interface/Orthophoto/DEMViewerDialog.h"
+#include "Interface/Orthophoto/OrthoPhotoControlPointSelectionDialog.h"
 #include "Interface/Orthophoto/OrthoPhotoPointsSelectionPage.h"
 #include "Interface/Orthophoto/OrthoPhotoWizard.h"
 #include "Interface/PhotoViews/CameraSelectionDialog.h"
@@ -128,13 +129,17 @@ OrthoPhotoCameraPositionPage::OrthoPhotoCameraPositionPage(int kind, OrthoPhotoW
         extentGrid->addWidget(extentLabels[i], 1 + i / 2, 2 * (i % 2));
         extentGrid->addWidget(mExtent[i], 1 + i / 2, 2 * (i % 2) + 1);
     }
+    mLimitsFromControlPoints = new QPushButton(tr("Set Limits from Control Points"), position);
+    mLimitsFromControlPoints->setEnabled(document.getNumberOfControlPoints() > 1);
+    extentGrid->addWidget(mLimitsFromControlPoints, 4, 0, 1, 4);
     mReset = new QPushButton(tr("Reset to default"), position);
-    extentGrid->addWidget(mReset, 4, 0, 1, 4);
+    extentGrid->addWidget(mReset, 6, 0, 1, 4);
     mExtentWidgets = {extentLabel};
     for (int i = 0; i < 6; ++i) {
         mExtentWidgets.push_back(extentLabels[i]);
         mExtentWidgets.push_back(mExtent[i]);
     }
+    mExtentWidgets.push_back(mLimitsFromControlPoints);
     mShowPoints = new QCheckBox(tr("Show Control Points and Distances in Preview"), position);
     positionLayout->addLayout(cameraGrid);
     positionLayout->addLayout(extentGrid);
@@ -266,6 +271,8 @@ OrthoPhotoCameraPositionPage::OrthoPhotoCameraPositionPage(int kind, OrthoPhotoW
     connect(mHeight, QOverload<int>::of(&QSpinBox::valueChanged), this,
             &OrthoPhotoCameraPositionPage::onHeightChanged);
     connect(mReset, &QPushButton::clicked, this, &OrthoPhotoCameraPositionPage::onResetToDefaultClicked);
+    connect(mLimitsFromControlPoints, &QPushButton::pressed, this,
+            &OrthoPhotoCameraPositionPage::onSetLimitsFromControlPointsPressed);
     for (int i = 0; i < 4; ++i)
         connect(mExtent[i], QOverload<double>::of(&QDoubleSpinBox::valueChanged), this,
                 &OrthoPhotoCameraPositionPage::onExtentOrderChanged);
@@ -802,6 +809,22 @@ void OrthoPhotoCameraPositionPage::onResetToDefaultClicked()
         }
         mHeight->setValue(std::max(window(1), 10));
     }
+}
+
+void OrthoPhotoCameraPositionPage::onSetLimitsFromControlPointsPressed()
+{
+    OrthoPhotoControlPointSelectionDialog dialog(mWizard->services().workspaceDocument().controlPoints(), this);
+    if (!mWizard->services().context().prompts().exec(dialog) || dialog.result() != QDialog::Accepted)
+        return;
+    OrthoCameraPlacement::Extent e = OrthoCameraPlacement::extentOfBox(axis(), dialog.minCorner(), dialog.maxCorner());
+    // Points level along an axis of the plane span no area: the least
+    // extent the ordering rule allows.
+    const double eps = 1e-5;
+    e.u1 = std::max(e.u1, e.u0 + eps);
+    e.v1 = std::max(e.v1, e.v0 + eps);
+    setExtentQuietly(e.u0, e.u1, e.v0, e.v1, e.depth);
+    alignCameraToPlaneUVBased();
+    onGPSChanged();
 }
 
 void OrthoPhotoCameraPositionPage::onReferencePointCloudChanged(int index)

@@ -64,6 +64,7 @@ public:
     QSpinBox* camerasPerPixelBox() const { return mCamerasPerPixel; }
     QComboBox* blendingCombo() const { return mBlending; }
     QComboBox* referenceCombo() const { return mReference; }
+    QPushButton* limitsFromControlPointsButton() const { return mLimitsFromControlPoints; }
     QLabel* outcomeLabel() const { return mOutcome; }
 
 private slots:
@@ -76,6 +77,7 @@ private slots:
     void onGPSChanged();
     void onExtentOrderChanged();
     void onResetToDefaultClicked();
+    void onSetLimitsFromControlPointsPressed();
     void onReferencePointCloudChanged(int index);
     void onTextureSelectCamerasPressed();
     void showControlPointsAndDistances(bool show);
@@ -105,6 +107,7 @@ private:
     QDoubleSpinBox* mX;
     QDoubleSpinBox* mY;
     QDoubleSpinBox* mExtent[6];
+    QPushButton* mLimitsFromControlPoints;
     QPushButton* mReset;
     QCheckBox* mShowPoints;
     QCheckBox* mExportImage;

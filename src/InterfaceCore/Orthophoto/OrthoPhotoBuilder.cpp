@@ -542,6 +542,8 @@ bool OrthoPhotoBuilder::computeRegion(const Region& region, CameraLists& lists)
     const int maxChosen = mOptions.maxCamerasPerPixel;
     const std::size_t recorded =
         static_cast<std::size_t>(mOptions.useColorBalance ? std::max(maxChosen, 10) : maxChosen);
+    // Cameras a pixel needs: the recorded ones, or one to be covered.
+    const std::size_t wanted = mOptions.composeImage ? std::max<std::size_t>(recorded, 1) : 1;
     lists.lists.clear();
     lists.slotOfCamera.assign(nc, -1);
     const int step = h <= 100 ? 1 : h / 100;
@@ -573,7 +575,6 @@ bool OrthoPhotoBuilder::computeRegion(const Region& region, CameraLists& lists)
             const std::size_t local = static_cast<std::size_t>(row) * static_cast<std::size_t>(w) + column;
             Eigen::Vector3d point = planePoint(P);
             candidates.clear();
-            bool fromVisibility = false;
             if (meshRoad) {
                 const std::int32_t t = indexMap[local];
                 if (t < 0) {
@@ -587,7 +588,6 @@ bool OrthoPhotoBuilder::computeRegion(const Region& region, CameraLists& lists)
                     std::fill(stamp.begin(), stamp.end(), 0);
                     scratch.stampValue = 1;
                 }
-                const Eigen::Vector3d X = point;
                 for (int corner = 0; corner < 3; ++corner) {
                     const std::int32_t g = model.vertexGroups[model.triangles[3 * static_cast<std::size_t>(t) + corner]];
                     if (g < 0)
@@ -599,19 +599,9 @@ bool OrthoPhotoBuilder::computeRegion(const Region& region, CameraLists& lists)
                         if (s < 0 || stamp[static_cast<std::size_t>(s)] == scratch.stampValue)
                             continue;
                         stamp[static_cast<std::size_t>(s)] = scratch.stampValue;
-                        // A candidate projects through the pinhole; it is kept
-                        // when it projects through the lens too, which tests
-                        // the pinhole position first (-1 - s: a candidate not
-                        // kept).
-                        const DozuViD::Camera& camera = *mSelectedCameras[static_cast<std::size_t>(s)];
-                        Eigen::Vector2d uv;
-                        if (camera.projectPoint(X, uv, true))
-                            candidates.push_back(s);
-                        else if (camera.projectPoint(X, uv, false))
-                            candidates.push_back(-1 - s);
+                        candidates.push_back(s);
                     }
                 }
-                fromVisibility = !candidates.empty();
             } else {
                 // Fewer than three distinct cloud points cover nothing.
                 bool inside = hull.rows() >= 3;
@@ -631,23 +621,45 @@ bool OrthoPhotoBuilder::computeRegion(const Region& region, CameraLists& lists)
                     continue;
                 }
             }
-            if (!fromVisibility)
-                for (std::size_t s = 0; s < nc; ++s)
-                    candidates.push_back(static_cast<int>(s));
 
-            kept.clear();
+            // The cameras ranked by score (ties in candidate order); the
+            // best ones that see the point through the lens are recorded.
+            // Only as many are projected as the ranking needs: a candidate
+            // of the visibility lists that projects through the pinhole
+            // alone still counts as seeing the point (then no camera at all
+            // is tried), as does one with no score.
             const Eigen::Vector3d X = point;
-            for (int s : candidates) {
-                if (s < 0)
-                    continue;
-                Eigen::Vector2d uv;
-                if (!fromVisibility && !mSelectedCameras[static_cast<std::size_t>(s)]->projectPoint(X, uv, true))
-                    continue;
-                const double score = std::abs(-n.dot(axes[static_cast<std::size_t>(s)])) /
-                                     ((X - centres[static_cast<std::size_t>(s)]).norm() + kEpsilon);
-                if (score > 0)
+            const auto rankCameras = [&](bool visibility) {
+                kept.clear();
+                const std::size_t total = visibility ? candidates.size() : nc;
+                for (std::size_t i = 0; i < total; ++i) {
+                    const int s = visibility ? candidates[i] : static_cast<int>(i);
+                    const double score = std::abs(-n.dot(axes[static_cast<std::size_t>(s)])) /
+                                         ((X - centres[static_cast<std::size_t>(s)]).norm() + kEpsilon);
                     kept.emplace_back(score, s);
-            }
+                }
+                std::stable_sort(kept.begin(), kept.end(),
+                                 [](const std::pair<double, int>& a, const std::pair<double, int>& b) {
+                                     return a.first > b.first;
+                                 });
+                bool seen = false;
+                std::size_t found = 0;
+                for (std::size_t i = 0; i < kept.size() && found < wanted; ++i) {
+                    const DozuViD::Camera& camera = *mSelectedCameras[static_cast<std::size_t>(kept[i].second)];
+                    Eigen::Vector2d uv;
+                    if (camera.projectPoint(X, uv, true)) {
+                        seen = true;
+                        if (kept[i].first > 0)
+                            kept[found++] = kept[i];
+                    } else if (visibility && !seen && camera.projectPoint(X, uv, false)) {
+                        seen = true;
+                    }
+                }
+                kept.resize(found);
+                return seen;
+            };
+            if (!rankCameras(true))
+                rankCameras(false);
             if (kept.empty()) {
                 setEmpty(P);
                 continue;
@@ -655,10 +667,7 @@ bool OrthoPhotoBuilder::computeRegion(const Region& region, CameraLists& lists)
             ++covered;
             if (!mOptions.composeImage)
                 continue;
-            std::stable_sort(kept.begin(), kept.end(), [](const std::pair<double, int>& a, const std::pair<double, int>& b) {
-                return a.first > b.first;
-            });
-            const std::size_t count = std::min(recorded, kept.size());
+            const std::size_t count = kept.size();
             for (std::size_t rank = 0; rank < count; ++rank)
                 records.push_back(Record{kept[rank].second, CameraLists::Entry{static_cast<int>(rank) < maxChosen,
                                                                                kept[rank].first,

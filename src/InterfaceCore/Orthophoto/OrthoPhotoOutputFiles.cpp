@@ -104,20 +104,12 @@ OrthoPhotoOutputFiles::Outcome OrthoPhotoOutputFiles::write(const OrthoPhotoBuil
             else
                 outcome.errors << QObject::tr("%1: %2").arg(F, writer.errorString());
         } else {
-            const std::size_t plane = static_cast<std::size_t>(W) * static_cast<std::size_t>(H);
-            std::vector<float> samples(4 * plane);
-            for (int y = 0; y < H; ++y) {
-                const QRgb* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-                for (int x = 0; x < W; ++x) {
-                    const std::size_t i = static_cast<std::size_t>(y) * W + x;
-                    samples[i] = qRed(row[x]);
-                    samples[i + plane] = qGreen(row[x]);
-                    samples[i + 2 * plane] = qBlue(row[x]);
-                    samples[i + 3 * plane] = qAlpha(row[x]);
-                }
-            }
+            // R, G, B, A bytes in memory order, as the file holds them.
+            const QImage rgba = image.convertToFormat(QImage::Format_RGBA8888);
             GeoTiffWriter writer(toEnginePath(F), 96, 96);
-            if (writer.writeOrthophoto({samples.data(), W, H, 4}, tiffAffine(request.pixelToWorld), system))
+            const GeoTiffWriter::Image8 pixels{rgba.constBits(), W, H, 4,
+                                               static_cast<std::size_t>(rgba.bytesPerLine())};
+            if (writer.writeOrthophoto(pixels, tiffAffine(request.pixelToWorld), system))
                 outcome.written << F;
             else
                 outcome.errors << QObject::tr("%1: %2").arg(F, QString::fromStdString(writer.errorMessage()));

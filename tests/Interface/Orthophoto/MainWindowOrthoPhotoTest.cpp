@@ -22,6 +22,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QMenu>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QDoubleSpinBox>
 #include <QGroupBox>
@@ -39,6 +40,7 @@
 #include "Interface/Common/SpinBoxLocker.h"
 #include "Interface/Orthophoto/DEMViewerDialog.h"
 #include "Interface/Orthophoto/OrthoPhotoCameraPositionPage.h"
+#include "Interface/Orthophoto/OrthoPhotoControlPointSelectionDialog.h"
 #include "Interface/Orthophoto/OrthoPhotoPointsSelectionPage.h"
 #include "Interface/Orthophoto/OrthoPhotoWizard.h"
 #include "Interface/Shell/ApplicationFixture.h"
@@ -325,6 +327,7 @@ TEST_F(AppOrthoPhoto, GeneratedFromTheToolsMenuTheFilesCarryTheExtentAndTheMeshH
     EXPECT_EQ(page->widthBox()->value(), 600);
     EXPECT_EQ(page->heightBox()->value(), 400);
     EXPECT_EQ(wizard->button(QWizard::FinishButton)->text(), "Generate Orthophoto");
+    EXPECT_FALSE(page->limitsFromControlPointsButton()->isEnabled()) << "the project has no control points";
     page->exportWorldFileBox()->setChecked(true);
     fixture->prompts.take();
 
@@ -625,6 +628,79 @@ TEST_F(AppOrthoPhoto, ControlPointsGiveThePlaneOfARunPlacedFromTheView)
     EXPECT_NEAR(t[0] + W / 2.0 * t[1], kOffset.x(), 0.5);
     EXPECT_NEAR(t[3] + H / 2.0 * t[5], kOffset.y() - 10.0 / 3, 0.5);
     expectMeshHeights(t, W, H);
+}
+
+// "Set Limits from Control Points" on the +Z plane: the dialog, shown and
+// answered with the mouse, offers the project's points; Cancel leaves the
+// extent, Ok makes it the two points' box (depth at its middle), and the
+// orthophoto covers that box.
+TEST_F(AppOrthoPhoto, LimitsFromTwoControlPointsBoundTheOrthophoto)
+{
+    const auto controlPoint = [this](const char* name, const Eigen::Vector3d& local) {
+        WorkspaceControlPointPtr point(new WorkspaceControlPoint);
+        point->setName(name);
+        point->setPosition(Eigen::VectorXd(Eigen::Vector3d(kOffset + local)));
+        document->addControlPoint(point);
+    };
+    controlPoint("NE", {12, 9, 34});
+    controlPoint("SW", {-8, -6, 28});
+    QPointer<OrthoPhotoWizard> wizard = openOnAxisPlane(30, 20, 0.1);
+    ASSERT_TRUE(wizard);
+    OrthoPhotoCameraPositionPage* page = wizard->cameraPage();
+    QPushButton* limits = page->limitsFromControlPointsButton();
+    ASSERT_TRUE(limits->isVisible());
+    ASSERT_TRUE(limits->isEnabled());
+
+    // Answers the dialog as a user: shown, then a click on the button.
+    const auto answerWith = [this](QDialogButtonBox::StandardButton which) {
+        fixture->prompts.onExec = [which](QDialog& shown) {
+            auto* dialog = qobject_cast<OrthoPhotoControlPointSelectionDialog*>(&shown);
+            EXPECT_TRUE(dialog);
+            if (!dialog)
+                return false;
+            dialog->show();
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(dialog));
+            EXPECT_EQ(dialog->firstCombo()->currentText(), "NE");
+            EXPECT_EQ(dialog->secondCombo()->currentText(), "SW");
+            QTest::mouseClick(dialog->buttonBox()->button(which), Qt::LeftButton);
+            return dialog->result() == QDialog::Accepted;
+        };
+    };
+    answerWith(QDialogButtonBox::Cancel);
+    fixture->prompts.take();
+    QTest::mouseClick(limits, Qt::LeftButton);
+    EXPECT_EQ(fixture->prompts.take(), std::vector<std::string>{"dialog OrthoPhotoControlPointSelectionDialog"});
+    EXPECT_DOUBLE_EQ(page->extentBox(0)->value(), kOffset.x() - 30) << "Cancel changes nothing";
+    EXPECT_DOUBLE_EQ(page->extentBox(3)->value(), kOffset.y() + 20);
+
+    answerWith(QDialogButtonBox::Ok);
+    QTest::mouseClick(limits, Qt::LeftButton);
+    fixture->prompts.onExec = nullptr;
+    const double expected[] = {kOffset.x() - 8, kOffset.x() + 12, kOffset.y() - 6, kOffset.y() + 9, 31};
+    for (int i = 0; i < 5; ++i)
+        EXPECT_NEAR(page->extentBox(i)->value(), expected[i], 1e-5) << i;
+    // As after an edit of the extent, size and ground sample distance agree
+    // with it.
+    const int W = page->widthBox()->value(), H = page->heightBox()->value();
+    const double g = page->gsdBox()->value();
+    EXPECT_NEAR(W * g, 20, g);
+    EXPECT_NEAR(H * g, 15, g);
+
+    page->exportDemBox()->setChecked(true);
+    fixture->prompts.files.push_back({outputPath("limits")});
+    QTest::mouseClick(wizard->button(QWizard::FinishButton), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return wizard.isNull(); }, 600000)) << page->outcomeLabel()->text().toStdString();
+    for (QWidget* shown : QApplication::topLevelWidgets())
+        if (auto* viewer = qobject_cast<DEMViewerDialog*>(shown))
+            viewer->close();
+    const std::string report = readInGdal("limits");
+    const std::vector<double> t = numbers(reported(report, "ortho", "transform"));
+    ASSERT_EQ(t.size(), 6u) << report;
+    EXPECT_NEAR(t[0], kOffset.x() - 8, 1e-3);
+    EXPECT_NEAR(t[3], kOffset.y() + 9, 1e-3);
+    EXPECT_NEAR(t[1] * W, 20, 1e-3);
+    EXPECT_NEAR(t[5] * H, -15, 1e-3);
+    EXPECT_EQ(reported(report, "ortho", "size"), std::to_string(W) + " " + std::to_string(H) + " 4");
 }
 
 // "Current View": the plane parallel to the view the user had, the camera
