@@ -113,9 +113,10 @@ def non_overlapping(rng, count, region, size_lo, size_hi, gap, tries=400):
 # The least size of a pattern in the sample ring, in metres. Agate and
 # granite fold detail into every octave, so that at the object ring's sizes
 # (0.02 to 0.07 m) most of it is finer than a pixel of the 640 x 480 views,
-# 2.2 to 3 m away; at these sizes their finest bands span 3 pixels and more
-# (tools/scenes/scene-spectrum measures it). Bozo, spotted and crackle are
-# resolved as they are: larger, they leave flat patches that match worse.
+# 2.2 to 3 m away; at these sizes their share of energy above a third of
+# the Nyquist frequency is near that of hard colour steps (0.20 to 0.46,
+# tools/scenes/scene-spectrum). Bozo, spotted and crackle are resolved as
+# they are: larger, they leave flat patches that match worse.
 SAMPLE_LEAST_SIZE = {"granite": 0.4, "agate": 0.35}
 
 
