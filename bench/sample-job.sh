@@ -17,7 +17,7 @@ build="$(cd "${1:-$root/build}" && pwd)"
 cpus="${CPUS:-0-3}" threads="${THREADS:-4}"
 cmake --build "$build" --target vesk-batch vesk-scene-photos vesk-sample-figures >/dev/null
 scene="${2:-}"
-[ -n "$scene" ] || scene="$(python3 "$root/tools/scenes/render-scene" object_ring --size test \
+[ -n "$scene" ] || scene="$(python3 "$root/tools/scenes/render-scene" sample_ring --size test \
     --photos-tool "$build/tools/scenes/vesk-scene-photos")"
 full_job_scratch
 full_job_file "$work/run/sample.xml" "$scene/images" "$threads"

@@ -4,6 +4,7 @@
 # it in the user's render cache, and links it as
 # ${VESK_SCENES_DIR}/<scene>-<size>[-distorted]:
 #   scene_object_ring  scene_facade_walk  scene_aerial_grid  scene_markers  scene_coded_targets
+#   scene_sample_ring (the sample job's object ring)
 #   scene_object_ring_distorted  scene_markers_distorted
 #   scene_object_ring_medium (1536 x 1024)
 # A suite whose tests read a scene declares it in its suite.cmake:
@@ -44,6 +45,7 @@ vesk_add_scene_fixture(facade_walk)
 vesk_add_scene_fixture(aerial_grid)
 vesk_add_scene_fixture(markers)
 vesk_add_scene_fixture(coded_targets)
+vesk_add_scene_fixture(sample_ring)
 vesk_add_scene_fixture(object_ring DISTORTED)
 vesk_add_scene_fixture(markers DISTORTED)
 vesk_add_scene_fixture(object_ring SIZE medium)

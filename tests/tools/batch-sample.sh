@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# The batch host on the rendered object ring, through the sample job's
-# script: it succeeds, the project holds the ring's 24 cameras, most of them
+# The batch host on the rendered sample scene, through the sample job's
+# script: it succeeds, the project holds the ring's 24 cameras, all of them
 # oriented, and the exported clouds and textured mesh (with every phase) read
 # in Open3D with the counts the host printed, the textured model is measured
 # against the scene's true surfaces and photographs; meshlab reads the clouds
@@ -9,14 +9,14 @@
 # and its exports) for the tests that compare with it.
 set -euo pipefail
 root="$1" build="$2" scene="$3" phases="$4" keep="${5:-}"
-# Floors under the figures the textured model reaches (vesk-sample-figures):
-# per cent of the mesh's area and of the object's seen area within 0.25 % of
-# the object's size of the other, and the worst held-out view's PSNR in dB.
-# Measured with the settings the application derives for these 640 x 480
-# photographs (VeskBramor/SmallPhotoPolicy, each refinement level until
-# its energy settles): 97.0 %, 82.1 %, 23.92 dB (runs vary by about a point
-# and 0.4 dB); the goals are 95 %, 90 % and 25 dB.
-ACCURACY=94 COVERAGE=79 PSNR=23.3
+# The sample's goals (vesk-sample-figures): 95 % of the mesh's area within
+# 0.25 % of the object's size of the true surfaces, 90 % of the object's
+# seen area within that of the mesh, 25 dB in the worst held-out view; and
+# every one of the 24 photographs oriented. The model reaches 96.7 %,
+# 88.3 % and 27.5 dB with 4 threads (bench/sample-job.sh), 96.4 %, 87.9 %
+# and 27.5 dB with 15: coverage is held to a floor under its figure until
+# it reaches its goal.
+ACCURACY=95 COVERAGE=86 PSNR=25
 out="$(mktemp -d)"
 trap 'rm -rf "$out"' EXIT
 if [ -n "$keep" ]; then
@@ -30,9 +30,8 @@ grep -v '^\[' "$out/stdout"
 cameras=$(sed -n 's/^  cameras: \([0-9]*\) of \([0-9]*\) oriented/\1 \2/p' "$out/stdout")
 read -r oriented total <<< "$cameras"
 echo "exit status ${status:-0}"
-[ "$total" -eq 24 ] && [ "$oriented" -ge 20 ]
-# 0 when every photograph has its camera, 3 when some were left out.
-if [ "$oriented" -eq "$total" ]; then [ "${status:-0}" -eq 0 ]; else [ "${status:-0}" -eq 3 ]; fi
+[ "$total" -eq 24 ] && [ "$oriented" -eq 24 ]
+[ "${status:-0}" -eq 0 ]
 points=$(sed -n 's/^  sparse cloud: \([0-9]*\) points.*/\1/p' "$out/stdout")
 [ "${points:-0}" -gt 1000 ]
 [ -f "$out/run/sample.cvn" ]

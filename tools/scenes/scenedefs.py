@@ -14,7 +14,8 @@ import scenegeometry as g
 SIZES = {"test": (640, 480), "medium": (1536, 1024), "full": (3072, 2048)}
 
 # Focal lengths as 35 mm equivalents (36 mm across the image width).
-FOCAL_35MM = {"object_ring": 40.0, "facade_walk": 35.0, "aerial_grid": 35.0, "markers": 40.0, "coded_targets": 40.0}
+FOCAL_35MM = {"object_ring": 40.0, "sample_ring": 40.0, "facade_walk": 35.0, "aerial_grid": 35.0, "markers": 40.0,
+              "coded_targets": 40.0}
 # The virtual sensor is 23.5 mm wide (the EXIF focal length follows from it).
 SENSOR_WIDTH_MM = 23.5
 
@@ -55,7 +56,9 @@ PALETTES = [
 PATTERNS = ["granite", "bozo", "marble", "agate", "crackle", "spotted"]
 
 
-def random_texture(rng, size_lo, size_hi):
+def random_texture(rng, size_lo, size_hi, least=None):
+    """least (pattern -> size), when given, raises the drawn pattern's size
+    to at least that; the draws stay the same."""
     pattern = PATTERNS[int(rng.random() * len(PATTERNS))]
     palette = PALETTES[int(rng.random() * len(PALETTES))]
     start = int(rng.random() * len(palette))
@@ -64,6 +67,8 @@ def random_texture(rng, size_lo, size_hi):
     turbulence = 0.6 if pattern in ("marble", "agate") else 0.0
     rot = (int(rng.random() * 90), int(rng.random() * 90), int(rng.random() * 90))
     shift = (rng.random() * 10, rng.random() * 10, rng.random() * 10)
+    if least:
+        size = max(size, least.get(pattern, 0.0))
     return texture(pattern, colours, size, turbulence, rot, shift)
 
 
@@ -105,20 +110,36 @@ def non_overlapping(rng, count, region, size_lo, size_hi, gap, tries=400):
     return placed
 
 
-def object_ring(width, height):
+# The least size of a pattern in the sample ring, in metres. Agate and
+# granite fold detail into every octave, so that at the object ring's sizes
+# (0.02 to 0.07 m) most of it is finer than a pixel of the 640 x 480 views,
+# 2.2 to 3 m away; at these sizes their share of energy above a third of
+# the Nyquist frequency is near that of hard colour steps (0.20 to 0.46,
+# tools/scenes/scene-spectrum). Bozo, spotted and crackle are resolved as
+# they are: larger, they leave flat patches that match worse.
+SAMPLE_LEAST_SIZE = {"granite": 0.4, "agate": 0.35}
+
+
+def object_ring(width, height, name="object_ring", least=None):
+    """least (pattern -> size): the parts' patterns at least that large,
+    with the same colours, draws and layout."""
     seed = 2701
     rng = random.Random(seed)
-    s = Scene("object_ring", seed, width, height,
+    s = Scene(name, seed, width, height,
               "a textured object of relief blocks, spheres, cylinders and a ramp on a textured ground disc, "
-              "24 views on two rings")
+              "24 views on two rings" + (", its textures resolvable in the views" if least else ""))
+
+    def size(pattern, drawn):
+        return max(drawn, least.get(pattern, 0.0)) if least else drawn
+
     step = 0.02
     s.add(g.disc((0, 0, 0), 4.0, 0.25), texture("granite", PALETTES[2], 0.35), is_object=False)
     plinth_h = 0.10
     s.add(g.box((-0.5, -0.4, 0), (0.5, 0.4, plinth_h), step, "-x +x -y +y +z"),
-          texture("crackle", PALETTES[0], 0.06))
+          texture("crackle", PALETTES[0], size("crackle", 0.06)))
     feet = non_overlapping(rng, 9, (-0.46, -0.36, 0.46, 0.36), 0.10, 0.26, 0.03)
     for k, (x0, y0, x1, y1) in enumerate(feet):
-        tex = random_texture(rng, 0.02, 0.07)
+        tex = random_texture(rng, 0.02, 0.07, least)
         kind = k % 4
         cx, cy = (x0 + x1) / 2, (y0 + y1) / 2
         if kind == 0 or kind == 3:
@@ -132,7 +153,7 @@ def object_ring(width, height):
             h = 0.15 + 0.3 * rng.random()
             s.add(g.cylinder((cx, cy, plinth_h), r, h, step), tex)
     # A ramp along one side of the plinth, on the ground.
-    s.add(g.wedge((-0.5, -0.65, 0), (0.1, -0.45, 0.12), step), texture("agate", PALETTES[3], 0.05, 0.5))
+    s.add(g.wedge((-0.5, -0.65, 0), (0.1, -0.45, 0.12), step), texture("agate", PALETTES[3], size("agate", 0.05), 0.5))
     s.lights = ['light_source { <3, -4, 7> rgb 1.0 }', 'light_source { <-5, 3, 4> rgb 0.35 shadowless }']
     target = (0.0, 0.0, 0.18)
     for ring, (elevation, offset) in enumerate(((22.0, 0.0), (48.0, 15.0))):
@@ -144,6 +165,11 @@ def object_ring(width, height):
                  target[2] + radius * math.sin(el))
             s.views.append(g.View.looking_at("view_%02d" % (ring * 12 + k), c, target))
     return s
+
+
+def sample_ring(width, height):
+    """The object ring of the sample job, with patterns the views resolve."""
+    return object_ring(width, height, "sample_ring", SAMPLE_LEAST_SIZE)
 
 
 def facade_walk(width, height):
@@ -504,5 +530,5 @@ def coded_targets(width, height):
     return s
 
 
-SCENES = {"object_ring": object_ring, "facade_walk": facade_walk, "aerial_grid": aerial_grid, "markers": markers,
-          "coded_targets": coded_targets}
+SCENES = {"object_ring": object_ring, "sample_ring": sample_ring, "facade_walk": facade_walk, "aerial_grid": aerial_grid,
+          "markers": markers, "coded_targets": coded_targets}
