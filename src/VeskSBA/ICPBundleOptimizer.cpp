@@ -304,57 +304,126 @@ int ICPBundleOptimizer::adjustedViews() const
     return adjusted;
 }
 
+// What the rows of one view pair share: the rotation derivatives of both
+// views and their blocks (bk < 0 when the neighbour is not adjusted).
+struct ICPBundleOptimizer::PairFrame {
+    Eigen::Matrix3d dRi[4], dRk[4];
+    Eigen::Matrix3d Rk, poseRk;
+    Eigen::Vector3d tk;
+    int i = 0, bi = -1, bk = -1;
+};
+
+void ICPBundleOptimizer::pairFrame(const std::pair<int, int>& segment, PairFrame& f) const
+{
+    const Measurement& first = measurements[static_cast<std::size_t>(segment.first)];
+    f.i = static_cast<int>(first.view);
+    const int k = static_cast<int>(first.neighbourView);
+    const Eigen::VectorXd& qi = poseVectors[static_cast<std::size_t>(f.i)];
+    const Eigen::VectorXd& qk = poseVectors[static_cast<std::size_t>(k)];
+    // Derivatives of the normalised rotations of views i and k.
+    Eigen::Matrix3d dM[4];
+    const double si = qi.head<4>().squaredNorm();
+    const double sk = qk.head<4>().squaredNorm();
+    const Eigen::Matrix3d Mi = unnormalised(qi[0], qi[1], qi[2], qi[3]);
+    const Eigen::Matrix3d Mk = unnormalised(qk[0], qk[1], qk[2], qk[3]);
+    rotationDerivatives(qi[0], qi[1], qi[2], qi[3], dM);
+    for (int c = 0; c < 4; ++c)
+        f.dRi[c] = (dM[c] * si - Mi * (2.0 * qi[c])) / (si * si);
+    rotationDerivatives(qk[0], qk[1], qk[2], qk[3], dM);
+    for (int c = 0; c < 4; ++c)
+        f.dRk[c] = (dM[c] * sk - Mk * (2.0 * qk[c])) / (sk * sk);
+    f.Rk = Mk / sk;
+    f.poseRk = poses[static_cast<std::size_t>(k)].topLeftCorner<3, 3>();
+    f.tk = qk.segment<3>(4);
+    f.bi = blockIndex[static_cast<std::size_t>(f.i)];
+    f.bk = blockIndex[static_cast<std::size_t>(k)];
+}
+
+// Row m of the Jacobian: values[0..6] belong to the columns of block bi,
+// values[7..13] to those of block bk (when bk >= 0).
+void ICPBundleOptimizer::jacobianRow(const PairFrame& f, int m, double values[14]) const
+{
+    const Measurement& ms = measurements[static_cast<std::size_t>(m)];
+    Eigen::Vector3d g;
+    distanceGradient(m, g[0], g[1], g[2]);
+    const Eigen::Vector3d G = f.poseRk * g; // gradient by the common-frame point
+    const Eigen::Vector3d p = points[static_cast<std::size_t>(f.i)].col(ms.point);
+    for (int c = 0; c < 4; ++c)
+        values[c] = G.dot(f.dRi[c] * p);
+    for (int c = 0; c < 3; ++c)
+        values[4 + c] = G[c];
+    if (f.bk < 0)
+        return;
+    const Eigen::Vector3d X = worldPoints[static_cast<std::size_t>(f.i)].col(ms.point);
+    for (int c = 0; c < 4; ++c)
+        values[7 + c] = g.dot(f.dRk[c].transpose() * (X - f.tk));
+    const Eigen::Vector3d dt = -(f.Rk * g); // g . (-R_k^T e_c)
+    for (int c = 0; c < 3; ++c)
+        values[11 + c] = dt[c];
+}
+
 void ICPBundleOptimizer::computeJacobian(Eigen::SparseMatrix<double>& J)
 {
     const int adjusted = adjustedViews();
     std::vector<Eigen::Triplet<double>> triplets;
     triplets.reserve(static_cast<std::size_t>(measurementCount) * 14);
-    Eigen::Matrix3d dM[4];
+    PairFrame f;
+    double values[14];
     for (const auto& seg : segments) {
-        const Measurement& first = measurements[static_cast<std::size_t>(seg.first)];
-        const int i = static_cast<int>(first.view);
-        const int k = static_cast<int>(first.neighbourView);
-        const Eigen::VectorXd& qi = poseVectors[static_cast<std::size_t>(i)];
-        const Eigen::VectorXd& qk = poseVectors[static_cast<std::size_t>(k)];
-        // Derivatives of the normalised rotations of views i and k.
-        Eigen::Matrix3d dRi[4], dRk[4];
-        const double si = qi.head<4>().squaredNorm();
-        const double sk = qk.head<4>().squaredNorm();
-        const Eigen::Matrix3d Mi = unnormalised(qi[0], qi[1], qi[2], qi[3]);
-        const Eigen::Matrix3d Mk = unnormalised(qk[0], qk[1], qk[2], qk[3]);
-        rotationDerivatives(qi[0], qi[1], qi[2], qi[3], dM);
-        for (int c = 0; c < 4; ++c)
-            dRi[c] = (dM[c] * si - Mi * (2.0 * qi[c])) / (si * si);
-        rotationDerivatives(qk[0], qk[1], qk[2], qk[3], dM);
-        for (int c = 0; c < 4; ++c)
-            dRk[c] = (dM[c] * sk - Mk * (2.0 * qk[c])) / (sk * sk);
-        const Eigen::Matrix3d Rk = Mk / sk;
-        const Eigen::Matrix3d poseRk = poses[static_cast<std::size_t>(k)].topLeftCorner<3, 3>();
-        const Eigen::Vector3d tk = qk.segment<3>(4);
-        const int bi = blockIndex[static_cast<std::size_t>(i)];
-        const int bk = blockIndex[static_cast<std::size_t>(k)];
+        pairFrame(seg, f);
         for (int m = seg.first; m < seg.first + seg.second; ++m) {
-            const Measurement& ms = measurements[static_cast<std::size_t>(m)];
-            Eigen::Vector3d g;
-            distanceGradient(m, g[0], g[1], g[2]);
-            const Eigen::Vector3d G = poseRk * g; // gradient by the common-frame point
-            const Eigen::Vector3d p = points[static_cast<std::size_t>(i)].col(ms.point);
-            for (int c = 0; c < 4; ++c)
-                triplets.emplace_back(m, 7 * bi + c, G.dot(dRi[c] * p));
-            for (int c = 0; c < 3; ++c)
-                triplets.emplace_back(m, 7 * bi + 4 + c, G[c]);
-            if (bk >= 0) {
-                const Eigen::Vector3d X = worldPoints[static_cast<std::size_t>(i)].col(ms.point);
-                for (int c = 0; c < 4; ++c)
-                    triplets.emplace_back(m, 7 * bk + c, g.dot(dRk[c].transpose() * (X - tk)));
-                const Eigen::Vector3d dt = -(Rk * g); // g . (-R_k^T e_c)
-                for (int c = 0; c < 3; ++c)
-                    triplets.emplace_back(m, 7 * bk + 4 + c, dt[c]);
-            }
+            jacobianRow(f, m, values);
+            for (int c = 0; c < 7; ++c)
+                triplets.emplace_back(m, 7 * f.bi + c, values[c]);
+            if (f.bk >= 0)
+                for (int c = 0; c < 7; ++c)
+                    triplets.emplace_back(m, 7 * f.bk + c, values[7 + c]);
         }
     }
     J.resize(measurementCount, 7 * adjusted);
     J.setFromTriplets(triplets.begin(), triplets.end());
+}
+
+void ICPBundleOptimizer::normalEquations(const Eigen::VectorXd& r, Eigen::MatrixXd& N, Eigen::VectorXd& g) const
+{
+    const int n = 7 * adjustedViews();
+    N = Eigen::MatrixXd::Zero(n, n);
+    g = Eigen::VectorXd::Zero(n);
+    PairFrame f;
+    for (const auto& seg : segments) {
+        pairFrame(seg, f);
+        // The pair's rows touch blocks bi and bk only: sum their 14 x 14
+        // share (of J^T J and of -J^T r) per thread, then add it in.
+        Eigen::Matrix<double, 14, 14> pairN = Eigen::Matrix<double, 14, 14>::Zero();
+        Eigen::Matrix<double, 14, 1> pairG = Eigen::Matrix<double, 14, 1>::Zero();
+        const int width = f.bk >= 0 ? 14 : 7;
+#pragma omp parallel if (seg.second > 20000)
+        {
+            Eigen::Matrix<double, 14, 14> localN = Eigen::Matrix<double, 14, 14>::Zero();
+            Eigen::Matrix<double, 14, 1> localG = Eigen::Matrix<double, 14, 1>::Zero();
+            // Without block bk the last 7 entries stay 0.
+            Eigen::Matrix<double, 14, 1> row = Eigen::Matrix<double, 14, 1>::Zero();
+#pragma omp for schedule(static) nowait
+            for (int m = seg.first; m < seg.first + seg.second; ++m) {
+                if (measurements[static_cast<std::size_t>(m)].match < 0)
+                    continue; // a zero row
+                jacobianRow(f, m, row.data());
+                localN.noalias() += row * row.transpose();
+                localG -= r[m] * row;
+            }
+#pragma omp critical
+            {
+                pairN += localN;
+                pairG += localG;
+            }
+        }
+        const int at[2] = {7 * f.bi, 7 * f.bk};
+        for (int a = 0; a < width / 7; ++a) {
+            g.segment<7>(at[a]) += pairG.segment<7>(7 * a);
+            for (int b = 0; b < width / 7; ++b)
+                N.block<7, 7>(at[a], at[b]) += pairN.block<7, 7>(7 * a, 7 * b);
+        }
+    }
 }
 
 void ICPBundleOptimizer::applyUpdate(const Eigen::VectorXd& step)
@@ -456,11 +525,7 @@ void ICPBundleOptimizer::acceptTrial()
 
 void ICPBundleOptimizer::linearize()
 {
-    Work& w = *work;
-    computeJacobian(w.J);
-    const Eigen::SparseMatrix<double> Jt = w.J.transpose();
-    w.JtJ = Jt * w.J;
-    w.g = Jt * (-w.r);
+    normalEquations(work->r, work->N, work->g);
 }
 
 double ICPBundleOptimizer::gradientMaxNorm() const
@@ -470,15 +535,12 @@ double ICPBundleOptimizer::gradientMaxNorm() const
 
 double ICPBundleOptimizer::largestNormalDiagonal() const
 {
-    double maxDiag = -1e30;
-    for (int c = 0; c < work->JtJ.cols(); ++c)
-        maxDiag = std::max(maxDiag, work->JtJ.coeff(c, c));
-    return maxDiag;
+    return work->N.size() ? work->N.diagonal().maxCoeff() : -1e30;
 }
 
 bool ICPBundleOptimizer::solveStep(double value)
 {
-    Eigen::MatrixXd D = Eigen::MatrixXd(work->JtJ);
+    Eigen::MatrixXd D = work->N;
     D.diagonal().array() += value;
     work->delta = D.ldlt().solve(work->g);
     return true;

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace VeskCore {
@@ -92,7 +93,12 @@ private:
     void logEnd(LMSummary::Termination termination) override;
 
     struct ViewTree;
+    struct PairFrame;
     void construct();
+    void pairFrame(const std::pair<int, int>& segment, PairFrame& frame) const;
+    void jacobianRow(const PairFrame& frame, int m, double values[14]) const;
+    // J^T J and -J^T r of the current matches, without forming J.
+    void normalEquations(const Eigen::VectorXd& r, Eigen::MatrixXd& N, Eigen::VectorXd& g) const;
     Eigen::Matrix3d rotationOf(const Eigen::VectorXd& pose, bool normalised) const;
     void updateWorldPoints(int v);
     int matchedCount() const;
@@ -123,10 +129,10 @@ private:
     std::vector<std::pair<int, int>> segments;
 
     // Working storage of one run: residuals of the current and the trial
-    // state, the Jacobian, the normal matrix, the gradient and the step.
+    // state, the normal matrix, the gradient and the step.
     struct Work {
         Eigen::VectorXd r, trial, g, delta;
-        Eigen::SparseMatrix<double> J, JtJ;
+        Eigen::MatrixXd N;
     };
     std::unique_ptr<Work> work;
 };
