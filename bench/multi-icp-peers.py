@@ -14,7 +14,9 @@ same pairings (information from the samples) optimised by
 global_optimization (Levenberg-Marquardt). Each runs in a process of its
 own with OMP_NUM_THREADS=T (8); the times are the stages alone, the errors
 the worst cloud against the truth, the memory each process's peak resident
-size (the clouds included). Goals: pairwise and total time at most 1.0x
+size. Like the peer's, our registration process reads the samples only: the
+sampling of the full clouds runs (and is timed and measured) in a process of
+its own, reported beside the table. Goals: pairwise and total time at most 1.0x
 Open3D's, errors no larger, peak memory at most Open3D's.
 """
 import argparse
@@ -99,7 +101,8 @@ def main():
     tool = os.path.join(args.build, "bench", "multi_icp_tool")
     if not os.path.exists(os.path.join(work, "truth.txt")):
         subprocess.run([tool, "make", str(args.points), work], check=True)
-    ours = run([tool, "run", work, str(args.samples), str(args.distance), str(args.iterations)], args.threads)
+    sampled = run([tool, "sample", work, str(args.samples)], args.threads)
+    ours = run([tool, "run", work, str(args.distance), str(args.iterations)], args.threads)
     peer = run([sys.executable, "-c", OPEN3D, work, str(args.distance), str(args.iterations)], args.threads)
 
     print(f"6 clouds of {args.points} points, samples {args.samples}, distance {args.distance}, "
@@ -113,7 +116,9 @@ def main():
     for name, r in (("ours", ours), ("Open3D", peer)):
         print(f"{name} after the pairwise stage: {r['pairwise_rotation_error_deg']:.4f} deg, "
               f"{r['pairwise_translation_error'] * 1000:.2f} mm")
-    print(f"ours' sampling: {ours['sample_seconds']:.2f} s, global iterations {int(ours['global_iterations'])}")
+    print(f"ours' sampling (a process of its own, not in the table): {sampled['sample_seconds']:.2f} s, "
+          f"peak memory {sampled['sample_peak_bytes'] / GB:.2f} GB with the full clouds")
+    print(f"ours' global iterations: {int(ours['global_iterations'])}")
     goals = [("pairwise time", ours["pairwise_seconds"] / peer["pairwise_seconds"], 1.0),
              ("total time", ours["seconds"] / peer["seconds"], 1.0),
              ("rotation error", ours["rotation_error_deg"] / max(peer["rotation_error_deg"], 1e-12), 1.0),
