@@ -9,7 +9,7 @@ wavy surface, five of them moved by known rigid motions (made by
 bench/multi_icp_tool). Ours thins each to S points (100,000) and runs the
 pairwise ICP along the chain k -> k - 1, then the global minimisation; Open3D
 gets the same samples, distance D (0.05) and iteration limit I (100): one
-registration_icp per pairing, composed like ours, then a pose graph of the
+registration_icp per pairing from the same start and composed like ours, then a pose graph of the
 same pairings (information from the samples) optimised by
 global_optimization (Levenberg-Marquardt). Each runs in a process of its
 own with OMP_NUM_THREADS=T (8); the times are the stages alone, the errors
@@ -40,19 +40,17 @@ clouds = [o3d.geometry.PointCloud(o3d.utility.Vector3dVector(np.fromfile(f"{d}/s
 truth = np.loadtxt(f"{d}/truth.txt").reshape(-1, 4, 4)
 criteria = reg.ICPConvergenceCriteria(1e-8, 1e-8, iterations)
 t = time.perf_counter()
-poses = [np.identity(4)]
+# Chain composition: pose k maps cloud k into cloud 0's frame. Like ours,
+# each pair starts from cloud k where it lies, against cloud k - 1 where the
+# chain put it: the relative start is the inverse of the target's pose.
+world = [np.identity(4)]
 edges = []
 for k in range(1, 6):
-    init = poses[k - 1]  # the target's pose composed as ours
-    res = reg.registration_icp(clouds[k], clouds[k - 1], distance, np.identity(4),
+    res = reg.registration_icp(clouds[k], clouds[k - 1], distance, np.linalg.inv(world[k - 1]),
                                reg.TransformationEstimationPointToPoint(), criteria)
-    poses.append(res.transformation)
+    world.append(world[k - 1] @ res.transformation)
     edges.append((k, k - 1, res.transformation))
 pairwise = time.perf_counter() - t
-# Chain composition: pose k maps cloud k into cloud 0's frame.
-world = [np.identity(4)]
-for k in range(1, 6):
-    world.append(world[k - 1] @ poses[k])
 def errors(estimate):
     rot, tra = 0.0, 0.0
     for k in range(6):

@@ -200,22 +200,36 @@ Eigen::MatrixXd ICPBundleOptimizer::matrixFromPose(const Eigen::VectorXd& q) con
     return m;
 }
 
-double ICPBundleOptimizer::findCorrespondence(int i, int l, int k, std::int64_t& match) const
+double ICPBundleOptimizer::findCorrespondence(int i, int l, int k, std::int32_t& match) const
 {
-    const Eigen::Matrix4d& inv = inversePoses[static_cast<std::size_t>(k)];
+    match = -1;
+    return nearestWithin({i, l, k, -1}, std::numeric_limits<double>::max(), match);
+}
+
+double ICPBundleOptimizer::nearestWithin(const Measurement& ms, double bound, std::int32_t& match) const
+{
+    const Eigen::Matrix4d& inv = inversePoses[static_cast<std::size_t>(ms.neighbourView)];
     const Eigen::Vector3d Y =
-        inv.topLeftCorner<3, 3>() * worldPoints[static_cast<std::size_t>(i)].col(l) + inv.block<3, 1>(0, 3);
+        inv.topLeftCorner<3, 3>() * worldPoints[static_cast<std::size_t>(ms.view)].col(ms.point) + inv.block<3, 1>(0, 3);
+    const VeskCore::NFKdTree<double, 3>& tree = trees[static_cast<std::size_t>(ms.neighbourView)]->tree;
+    if (match >= 0) {
+        // Just above the previous match's distance: it stays a candidate.
+        const double squared = (tree.cloud.getPoints().col(match) - Y).squaredNorm();
+        bound = std::min(bound, squared * (1.0 + 1e-9) + std::numeric_limits<double>::min());
+    }
     // Result buffers of this call only: searches may run side by side.
-    std::array<double, 1> distance{};
-    std::array<std::size_t, 1> index{};
-    const std::size_t found =
-        VeskCore::computeKNN(trees[static_cast<std::size_t>(k)]->tree, Y.data(), distance, index, 1, 0.0f, true);
-    if (found == 0) {
+    std::size_t index = 0;
+    double distance = 0.0;
+    nanoflann::KNNResultSet<double, std::size_t> result(1);
+    result.init(&index, &distance);
+    distance = bound;
+    tree.index.findNeighbors(result, Y.data(), nanoflann::SearchParams(32, 0.0f, false));
+    if (result.size() == 0) {
         match = -1;
         return 0.0;
     }
-    match = static_cast<std::int64_t>(index[0]);
-    return std::sqrt(distance[0]);
+    match = static_cast<std::int32_t>(index);
+    return std::sqrt(distance);
 }
 
 void ICPBundleOptimizer::distanceGradient(int m, double& gx, double& gy, double& gz) const
@@ -250,12 +264,15 @@ double ICPBundleOptimizer::computeResiduals(Eigen::VectorXd& r, bool updateMatch
 {
     r = Eigen::VectorXd::Zero(measurementCount);
     const int n = static_cast<int>(measurements.size());
-#pragma omp parallel for schedule(dynamic, 256) if (updateMatches && n > 20000)
+    // With a distance limit, matches past it are dropped below: the search
+    // need not look farther.
+    const double bound =
+        maxDistance > 0.0 ? maxDistance * maxDistance * (1.0 + 1e-9) : std::numeric_limits<double>::max();
+#pragma omp parallel for schedule(dynamic, 1024) if (updateMatches && n > 20000)
     for (int m = 0; m < n; ++m) {
         Measurement& ms = measurements[static_cast<std::size_t>(m)];
         if (updateMatches) {
-            r[m] = findCorrespondence(static_cast<int>(ms.view), static_cast<int>(ms.point),
-                                      static_cast<int>(ms.neighbourView), ms.match);
+            r[m] = nearestWithin(ms, bound, ms.match);
         } else if (ms.match != -1) {
             r[m] = (worldPoints[static_cast<std::size_t>(ms.neighbourView)].col(ms.match) -
                     worldPoints[static_cast<std::size_t>(ms.view)].col(ms.point))
@@ -452,8 +469,9 @@ void ICPBundleOptimizer::saveState()
     savedPoses = poses;
     savedInversePoses = inversePoses;
     savedPoseVectors = poseVectors;
-    savedWorldPoints = worldPoints;
-    savedMeasurements = measurements;
+    savedMatches.resize(measurements.size());
+    for (std::size_t m = 0; m < measurements.size(); ++m)
+        savedMatches[m] = measurements[m].match;
 }
 
 void ICPBundleOptimizer::restoreState()
@@ -461,8 +479,10 @@ void ICPBundleOptimizer::restoreState()
     poses = savedPoses;
     inversePoses = savedInversePoses;
     poseVectors = savedPoseVectors;
-    worldPoints = savedWorldPoints;
-    measurements = savedMeasurements;
+    for (int v = 0; v < static_cast<int>(poses.size()); ++v)
+        updateWorldPoints(v);
+    for (std::size_t m = 0; m < measurements.size(); ++m)
+        measurements[m].match = savedMatches[m];
 }
 
 double ICPBundleOptimizer::getParameterNorm()
@@ -566,11 +586,14 @@ void ICPBundleOptimizer::endIteration()
 void ICPBundleOptimizer::logIteration(double)
 {
     // Only for the log: the matches are left as they were.
-    const std::vector<Measurement> kept = measurements;
+    std::vector<std::int32_t> kept(measurements.size());
+    for (std::size_t m = 0; m < measurements.size(); ++m)
+        kept[m] = measurements[m].match;
     Eigen::VectorXd scratch;
     const double e = computeResiduals(scratch, false);
     const double share = inlierShare();
-    measurements = kept;
+    for (std::size_t m = 0; m < measurements.size(); ++m)
+        measurements[m].match = kept[m];
     VeskCore::logLine("SparseLM: Iteration = ", iteration, " In. MSE = ", e, " Lambda = ", lambda, " Inliers: ", share,
                       "%");
 }

@@ -24,10 +24,10 @@ class ICPBundleOptimizer : public LMOptimizerBase {
 public:
     // One point of one view compared with one neighbouring view.
     struct Measurement {
-        std::int64_t view;
-        std::int64_t point;
-        std::int64_t neighbourView;
-        std::int64_t match; // column in the neighbour view, -1 when none
+        std::int32_t view;
+        std::int32_t point;
+        std::int32_t neighbourView;
+        std::int32_t match; // column in the neighbour view, -1 when none
     };
 
     enum class Mode {
@@ -66,7 +66,7 @@ public:
     Eigen::VectorXd poseFromMatrix(const Eigen::MatrixXd& m) const;
     Eigen::MatrixXd matrixFromPose(const Eigen::VectorXd& pose) const;
     // Distance from point l of view i to its nearest point in view k.
-    double findCorrespondence(int i, int l, int k, std::int64_t& match) const;
+    double findCorrespondence(int i, int l, int k, std::int32_t& match) const;
     void distanceGradient(int m, double& gx, double& gy, double& gz) const;
 
     const std::vector<Measurement>& getMeasurements() const { return measurements; }
@@ -101,6 +101,9 @@ private:
     void normalEquations(const Eigen::VectorXd& r, Eigen::MatrixXd& N, Eigen::VectorXd& g) const;
     Eigen::Matrix3d rotationOf(const Eigen::VectorXd& pose, bool normalised) const;
     void updateWorldPoints(int v);
+    // As findCorrespondence, searching only below the squared bound; with
+    // match >= 0 on entry the distance to that point bounds it too.
+    double nearestWithin(const Measurement& ms, double bound, std::int32_t& match) const;
     int matchedCount() const;
     double inlierShare() const;
     int adjustedViews() const;
@@ -113,11 +116,10 @@ private:
     std::vector<Eigen::VectorXd> poseVectors;
     std::vector<Eigen::VectorXd> savedPoseVectors;
     std::vector<Measurement> measurements;
-    std::vector<Measurement> savedMeasurements;
+    std::vector<std::int32_t> savedMatches;
     const std::vector<Eigen::MatrixXd>& points;
     const Eigen::MatrixXi& neighbours;
     std::vector<Eigen::MatrixXd> worldPoints;
-    std::vector<Eigen::MatrixXd> savedWorldPoints;
     std::vector<std::unique_ptr<ViewTree>> trees;
     std::vector<short> blockIndex;
     int paramsPerView;
