@@ -116,7 +116,8 @@ def main():
               f"{r['pairwise_translation_error'] * 1000:.2f} mm")
     print(f"ours' sampling (a process of its own, not in the table): {sampled['sample_seconds']:.2f} s, "
           f"peak memory {sampled['sample_peak_bytes'] / GB:.2f} GB with the full clouds")
-    print(f"ours' global iterations: {int(ours['global_iterations'])}")
+    print(f"ours' global iterations: {int(ours['global_iterations'])}, "
+          f"peak memory after the pairwise stage {ours['pairwise_peak_bytes'] / GB:.3f} GB")
     goals = [("pairwise time", ours["pairwise_seconds"] / peer["pairwise_seconds"], 1.0),
              ("total time", ours["seconds"] / peer["seconds"], 1.0),
              ("rotation error", ours["rotation_error_deg"] / max(peer["rotation_error_deg"], 1e-12), 1.0),

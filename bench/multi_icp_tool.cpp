@@ -145,9 +145,8 @@ int run(const std::string& dir, double distance, int iterations)
         if (points.back().cols() == 0)
             return 2;
     }
-    auto start = std::chrono::steady_clock::now();
     // The stages as MultiIcpRegistration::run performs them, timed apart.
-    start = std::chrono::steady_clock::now();
+    auto start = std::chrono::steady_clock::now();
     std::vector<Eigen::MatrixXd> poses(kClouds, Eigen::MatrixXd::Identity(4, 4));
     IcpPairwise::Options options;
     options.iterations = iterations;
@@ -166,6 +165,7 @@ int run(const std::string& dir, double distance, int iterations)
         neighbours(k, k - 1) = 1;
     }
     const double pairwise = seconds(start);
+    const double pairwisePeak = peakResidentBytes();
     std::vector<Eigen::Matrix4d> truths;
     {
         std::ifstream truth(dir + "/truth.txt");
@@ -206,8 +206,8 @@ int run(const std::string& dir, double distance, int iterations)
                 optimizer.getIterationCount(), afterPairwise.first, afterPairwise.second);
     // Not a number: the peers' parser skips the line.
     std::printf("pair_iterations %s(* at the limit)\n", pairIterations.c_str());
-    std::printf("rotation_error_deg %.6g\ntranslation_error %.6g\npeak_bytes %.0f\n", afterGlobal.first,
-                afterGlobal.second, peakResidentBytes());
+    std::printf("rotation_error_deg %.6g\ntranslation_error %.6g\npeak_bytes %.0f\npairwise_peak_bytes %.0f\n",
+                afterGlobal.first, afterGlobal.second, peakResidentBytes(), pairwisePeak);
     return 0;
 }
 

@@ -123,11 +123,11 @@ void ICPBundleOptimizer::construct()
     paramsPerView = 7;
 
     inversePoses.resize(static_cast<std::size_t>(views));
-    worldPoints.resize(static_cast<std::size_t>(views));
+    forwardPoses.resize(static_cast<std::size_t>(views));
     for (int v = 0; v < views; ++v) {
         const Eigen::Matrix4d pose = poses[static_cast<std::size_t>(v)];
         inversePoses[static_cast<std::size_t>(v)] = pose.inverse();
-        updateWorldPoints(v);
+        cachePose(v);
     }
     verbose = true;
     trees.clear();
@@ -136,13 +136,15 @@ void ICPBundleOptimizer::construct()
     valid = true;
 }
 
-void ICPBundleOptimizer::updateWorldPoints(int v)
+void ICPBundleOptimizer::cachePose(int v)
 {
-    const Eigen::MatrixXd& pose = poses[static_cast<std::size_t>(v)];
-    const Eigen::Matrix3d R = pose.topLeftCorner<3, 3>();
-    const Eigen::Vector3d t = pose.block<3, 1>(0, 3);
-    Eigen::MatrixXd& world = worldPoints[static_cast<std::size_t>(v)];
-    world = (R * points[static_cast<std::size_t>(v)]).colwise() + t;
+    forwardPoses[static_cast<std::size_t>(v)] = poses[static_cast<std::size_t>(v)];
+}
+
+Eigen::Vector3d ICPBundleOptimizer::worldPoint(int v, int l) const
+{
+    const Eigen::Matrix4d& T = forwardPoses[static_cast<std::size_t>(v)];
+    return T.topLeftCorner<3, 3>() * points[static_cast<std::size_t>(v)].col(l) + T.block<3, 1>(0, 3);
 }
 
 Eigen::VectorXd ICPBundleOptimizer::poseFromMatrix(const Eigen::MatrixXd& m) const
@@ -210,7 +212,7 @@ double ICPBundleOptimizer::nearestWithin(const Measurement& ms, double bound, st
 {
     const Eigen::Matrix4d& inv = inversePoses[static_cast<std::size_t>(ms.neighbourView)];
     const Eigen::Vector3d Y =
-        inv.topLeftCorner<3, 3>() * worldPoints[static_cast<std::size_t>(ms.view)].col(ms.point) + inv.block<3, 1>(0, 3);
+        inv.topLeftCorner<3, 3>() * worldPoint(ms.view, ms.point) + inv.block<3, 1>(0, 3);
     const VeskCore::NFKdTree<double, 3>& tree = trees[static_cast<std::size_t>(ms.neighbourView)]->tree;
     if (match >= 0) {
         // Just above the previous match's distance: it stays a candidate.
@@ -239,8 +241,7 @@ void ICPBundleOptimizer::distanceGradient(int m, double& gx, double& gy, double&
     if (ms.match < 0)
         return;
     const Eigen::Matrix4d& inv = inversePoses[static_cast<std::size_t>(ms.neighbourView)];
-    const Eigen::Vector3d Y = inv.topLeftCorner<3, 3>() * worldPoints[static_cast<std::size_t>(ms.view)].col(ms.point) +
-                              inv.block<3, 1>(0, 3);
+    const Eigen::Vector3d Y = inv.topLeftCorner<3, 3>() * worldPoint(ms.view, ms.point) + inv.block<3, 1>(0, 3);
     const Eigen::Vector3d q = points[static_cast<std::size_t>(ms.neighbourView)].col(ms.match);
     const double h = 1e-4;
     double g[3];
@@ -274,9 +275,7 @@ double ICPBundleOptimizer::computeResiduals(Eigen::VectorXd& r, bool updateMatch
         if (updateMatches) {
             r[m] = nearestWithin(ms, bound, ms.match);
         } else if (ms.match != -1) {
-            r[m] = (worldPoints[static_cast<std::size_t>(ms.neighbourView)].col(ms.match) -
-                    worldPoints[static_cast<std::size_t>(ms.view)].col(ms.point))
-                       .norm();
+            r[m] = (worldPoint(ms.neighbourView, ms.match) - worldPoint(ms.view, ms.point)).norm();
         }
         if (maxDistance > 0.0 && r[m] > maxDistance) {
             r[m] = 0.0;
@@ -371,7 +370,7 @@ void ICPBundleOptimizer::jacobianRow(const PairFrame& f, int m, double values[14
         values[4 + c] = G[c];
     if (f.bk < 0)
         return;
-    const Eigen::Vector3d X = worldPoints[static_cast<std::size_t>(f.i)].col(ms.point);
+    const Eigen::Vector3d X = worldPoint(f.i, ms.point);
     for (int c = 0; c < 4; ++c)
         values[7 + c] = g.dot(f.dRk[c].transpose() * (X - f.tk));
     const Eigen::Vector3d dt = -(f.Rk * g); // g . (-R_k^T e_c)
@@ -460,7 +459,7 @@ void ICPBundleOptimizer::applyUpdate(const Eigen::VectorXd& step)
         poses[static_cast<std::size_t>(v)] = matrixFromPose(q);
         const Eigen::Matrix4d pose = poses[static_cast<std::size_t>(v)];
         inversePoses[static_cast<std::size_t>(v)] = pose.inverse();
-        updateWorldPoints(v);
+        cachePose(v);
     }
 }
 
@@ -480,7 +479,7 @@ void ICPBundleOptimizer::restoreState()
     inversePoses = savedInversePoses;
     poseVectors = savedPoseVectors;
     for (int v = 0; v < static_cast<int>(poses.size()); ++v)
-        updateWorldPoints(v);
+        cachePose(v);
     for (std::size_t m = 0; m < measurements.size(); ++m)
         measurements[m].match = savedMatches[m];
 }

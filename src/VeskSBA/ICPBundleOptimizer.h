@@ -100,7 +100,9 @@ private:
     // J^T J and -J^T r of the current matches, without forming J.
     void normalEquations(const Eigen::VectorXd& r, Eigen::MatrixXd& N, Eigen::VectorXd& g) const;
     Eigen::Matrix3d rotationOf(const Eigen::VectorXd& pose, bool normalised) const;
-    void updateWorldPoints(int v);
+    void cachePose(int v);
+    // Point l of view v in the common frame.
+    Eigen::Vector3d worldPoint(int v, int l) const;
     // As findCorrespondence, searching only below the squared bound; with
     // match >= 0 on entry the distance to that point bounds it too.
     double nearestWithin(const Measurement& ms, double bound, std::int32_t& match) const;
@@ -119,7 +121,7 @@ private:
     std::vector<std::int32_t> savedMatches;
     const std::vector<Eigen::MatrixXd>& points;
     const Eigen::MatrixXi& neighbours;
-    std::vector<Eigen::MatrixXd> worldPoints;
+    std::vector<Eigen::Matrix4d> forwardPoses; // the poses, fixed-size
     std::vector<std::unique_ptr<ViewTree>> trees;
     std::vector<short> blockIndex;
     int paramsPerView;
