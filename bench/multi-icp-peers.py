@@ -9,12 +9,14 @@ wavy surface, five of them moved by known rigid motions (made by
 bench/multi_icp_tool). Ours thins each to S points (100,000) and runs the
 pairwise ICP along the chain k -> k - 1, then the global minimisation; Open3D
 gets the same samples, distance D (0.05) and iteration limit I (100): one
-registration_icp per pairing, composed like ours, then a pose graph of the
+registration_icp per pairing from the same start and composed like ours, then a pose graph of the
 same pairings (information from the samples) optimised by
 global_optimization (Levenberg-Marquardt). Each runs in a process of its
 own with OMP_NUM_THREADS=T (8); the times are the stages alone, the errors
 the worst cloud against the truth, the memory each process's peak resident
-size (the clouds included). Goals: pairwise and total time at most 1.0x
+size. Like the peer's, our registration process reads the samples only: the
+sampling of the full clouds runs (and is timed and measured) in a process of
+its own, reported beside the table. Goals: pairwise and total time at most 1.0x
 Open3D's, errors no larger, peak memory at most Open3D's.
 """
 import argparse
@@ -38,19 +40,17 @@ clouds = [o3d.geometry.PointCloud(o3d.utility.Vector3dVector(np.fromfile(f"{d}/s
 truth = np.loadtxt(f"{d}/truth.txt").reshape(-1, 4, 4)
 criteria = reg.ICPConvergenceCriteria(1e-8, 1e-8, iterations)
 t = time.perf_counter()
-poses = [np.identity(4)]
+# Chain composition: pose k maps cloud k into cloud 0's frame. Like ours,
+# each pair starts from cloud k where it lies, against cloud k - 1 where the
+# chain put it: the relative start is the inverse of the target's pose.
+world = [np.identity(4)]
 edges = []
 for k in range(1, 6):
-    init = poses[k - 1]  # the target's pose composed as ours
-    res = reg.registration_icp(clouds[k], clouds[k - 1], distance, np.identity(4),
+    res = reg.registration_icp(clouds[k], clouds[k - 1], distance, np.linalg.inv(world[k - 1]),
                                reg.TransformationEstimationPointToPoint(), criteria)
-    poses.append(res.transformation)
+    world.append(world[k - 1] @ res.transformation)
     edges.append((k, k - 1, res.transformation))
 pairwise = time.perf_counter() - t
-# Chain composition: pose k maps cloud k into cloud 0's frame.
-world = [np.identity(4)]
-for k in range(1, 6):
-    world.append(world[k - 1] @ poses[k])
 def errors(estimate):
     rot, tra = 0.0, 0.0
     for k in range(6):
@@ -99,7 +99,8 @@ def main():
     tool = os.path.join(args.build, "bench", "multi_icp_tool")
     if not os.path.exists(os.path.join(work, "truth.txt")):
         subprocess.run([tool, "make", str(args.points), work], check=True)
-    ours = run([tool, "run", work, str(args.samples), str(args.distance), str(args.iterations)], args.threads)
+    sampled = run([tool, "sample", work, str(args.samples)], args.threads)
+    ours = run([tool, "run", work, str(args.distance), str(args.iterations)], args.threads)
     peer = run([sys.executable, "-c", OPEN3D, work, str(args.distance), str(args.iterations)], args.threads)
 
     print(f"6 clouds of {args.points} points, samples {args.samples}, distance {args.distance}, "
@@ -113,7 +114,10 @@ def main():
     for name, r in (("ours", ours), ("Open3D", peer)):
         print(f"{name} after the pairwise stage: {r['pairwise_rotation_error_deg']:.4f} deg, "
               f"{r['pairwise_translation_error'] * 1000:.2f} mm")
-    print(f"ours' sampling: {ours['sample_seconds']:.2f} s, global iterations {int(ours['global_iterations'])}")
+    print(f"ours' sampling (a process of its own, not in the table): {sampled['sample_seconds']:.2f} s, "
+          f"peak memory {sampled['sample_peak_bytes'] / GB:.2f} GB with the full clouds")
+    print(f"ours' global iterations: {int(ours['global_iterations'])}, "
+          f"peak memory after the pairwise stage {ours['pairwise_peak_bytes'] / GB:.3f} GB")
     goals = [("pairwise time", ours["pairwise_seconds"] / peer["pairwise_seconds"], 1.0),
              ("total time", ours["seconds"] / peer["seconds"], 1.0),
              ("rotation error", ours["rotation_error_deg"] / max(peer["rotation_error_deg"], 1e-12), 1.0),

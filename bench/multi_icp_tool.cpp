@@ -7,13 +7,17 @@
 //       cloud k > 0 moved by a known rigid motion: DIR/cloud-k.bin (raw
 //       little-endian doubles, x y z per point) and DIR/truth.txt (the
 //       motion of each cloud, 16 numbers a line, row by row)
-//   multi_icp_tool run DIR SAMPLES DISTANCE ITERATIONS
-//       samples every cloud to about SAMPLES points (written as
-//       DIR/sample-k.bin for the peer), pairs cloud k with cloud k - 1 and
-//       runs both stages with cloud 0 as reference; prints "sample_seconds",
+//   multi_icp_tool sample DIR SAMPLES
+//       samples every cloud to about SAMPLES points as the wizard does
+//       (DIR/sample-k.bin); prints "sample_seconds" and "sample_peak_bytes"
+//       (this process's peak resident size, the full clouds included)
+//   multi_icp_tool run DIR DISTANCE ITERATIONS
+//       reads the samples as the peer does, pairs cloud k with cloud k - 1
+//       and runs both stages with cloud 0 as reference; prints
 //       "pairwise_seconds", "global_seconds", "seconds" (both stages),
 //       "rotation_error_deg" and "translation_error" (the worst cloud against
-//       the truth; "pairwise_..." after the first stage), "peak_bytes" (the process's peak resident size)
+//       the truth; "pairwise_..." after the first stage), "peak_bytes" (the
+//       process's peak resident size)
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -114,7 +118,7 @@ double seconds(std::chrono::steady_clock::time_point since)
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
 }
 
-int run(const std::string& dir, int samples, double distance, int iterations)
+int sample(const std::string& dir, int samples)
 {
     std::vector<Eigen::MatrixXd> points;
     for (int k = 0; k < kClouds; ++k) {
@@ -122,22 +126,34 @@ int run(const std::string& dir, int samples, double distance, int iterations)
         if (points.back().cols() == 0)
             return 2;
     }
-    auto start = std::chrono::steady_clock::now();
+    const auto start = std::chrono::steady_clock::now();
     for (Eigen::MatrixXd& p : points)
         p = IcpPointSets::samplePoints(p, static_cast<std::uint32_t>(samples));
     const double sampling = seconds(start);
     for (int k = 0; k < kClouds; ++k)
         if (!writePoints(cloudPath(dir, "sample", k), points[static_cast<std::size_t>(k)]))
             return 2;
+    std::printf("sample_seconds %.6f\nsample_peak_bytes %.0f\n", sampling, peakResidentBytes());
+    return 0;
+}
 
+int run(const std::string& dir, double distance, int iterations)
+{
+    std::vector<Eigen::MatrixXd> points;
+    for (int k = 0; k < kClouds; ++k) {
+        points.push_back(readPoints(cloudPath(dir, "sample", k)));
+        if (points.back().cols() == 0)
+            return 2;
+    }
     // The stages as MultiIcpRegistration::run performs them, timed apart.
-    start = std::chrono::steady_clock::now();
+    auto start = std::chrono::steady_clock::now();
     std::vector<Eigen::MatrixXd> poses(kClouds, Eigen::MatrixXd::Identity(4, 4));
     IcpPairwise::Options options;
     options.iterations = iterations;
     options.maxDistance = distance;
     options.relativeError = 1e-8;
     Eigen::MatrixXi neighbours = Eigen::MatrixXi::Zero(kClouds, kClouds);
+    std::string pairIterations;
     for (int k = 1; k < kClouds; ++k) {
         const auto moved = [](const Eigen::MatrixXd& T, const Eigen::MatrixXd& p) -> Eigen::MatrixXd {
             return (T.topLeftCorner(3, 3) * p).colwise() + Eigen::Vector3d(T.block(0, 3, 3, 1));
@@ -145,9 +161,11 @@ int run(const std::string& dir, int samples, double distance, int iterations)
         const IcpPairwise::Outcome outcome =
             IcpPairwise::registerPoints(moved(poses[k], points[k]), moved(poses[k - 1], points[k - 1]), options);
         poses[k] = outcome.transformation * poses[k];
+        pairIterations += std::to_string(outcome.iterations) + (outcome.converged ? "" : "*") + " ";
         neighbours(k, k - 1) = 1;
     }
     const double pairwise = seconds(start);
+    const double pairwisePeak = peakResidentBytes();
     std::vector<Eigen::Matrix4d> truths;
     {
         std::ifstream truth(dir + "/truth.txt");
@@ -183,12 +201,13 @@ int run(const std::string& dir, int samples, double distance, int iterations)
     const double global = seconds(start);
 
     const auto afterGlobal = errors(poses);
-    std::printf("sample_seconds %.6f\npairwise_seconds %.6f\nglobal_seconds %.6f\nseconds %.6f\n", sampling, pairwise,
-                global, pairwise + global);
+    std::printf("pairwise_seconds %.6f\nglobal_seconds %.6f\nseconds %.6f\n", pairwise, global, pairwise + global);
     std::printf("global_iterations %d\npairwise_rotation_error_deg %.6g\npairwise_translation_error %.6g\n",
                 optimizer.getIterationCount(), afterPairwise.first, afterPairwise.second);
-    std::printf("rotation_error_deg %.6g\ntranslation_error %.6g\npeak_bytes %.0f\n", afterGlobal.first,
-                afterGlobal.second, peakResidentBytes());
+    // Not a number: the peers' parser skips the line.
+    std::printf("pair_iterations %s(* at the limit)\n", pairIterations.c_str());
+    std::printf("rotation_error_deg %.6g\ntranslation_error %.6g\npeak_bytes %.0f\npairwise_peak_bytes %.0f\n",
+                afterGlobal.first, afterGlobal.second, peakResidentBytes(), pairwisePeak);
     return 0;
 }
 
@@ -199,8 +218,10 @@ int main(int argc, char** argv)
     const std::string mode = argc > 1 ? argv[1] : "";
     if (mode == "make" && argc == 4)
         return make(std::atol(argv[2]), argv[3]);
-    if (mode == "run" && argc == 6)
-        return run(argv[2], std::atoi(argv[3]), std::atof(argv[4]), std::atoi(argv[5]));
-    std::fprintf(stderr, "usage: multi_icp_tool make N DIR | run DIR SAMPLES DISTANCE ITERATIONS\n");
+    if (mode == "sample" && argc == 4)
+        return sample(argv[2], std::atoi(argv[3]));
+    if (mode == "run" && argc == 5)
+        return run(argv[2], std::atof(argv[3]), std::atoi(argv[4]));
+    std::fprintf(stderr, "usage: multi_icp_tool make N DIR | sample DIR SAMPLES | run DIR DISTANCE ITERATIONS\n");
     return 1;
 }

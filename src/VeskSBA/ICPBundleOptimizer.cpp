@@ -123,11 +123,11 @@ void ICPBundleOptimizer::construct()
     paramsPerView = 7;
 
     inversePoses.resize(static_cast<std::size_t>(views));
-    worldPoints.resize(static_cast<std::size_t>(views));
+    forwardPoses.resize(static_cast<std::size_t>(views));
     for (int v = 0; v < views; ++v) {
         const Eigen::Matrix4d pose = poses[static_cast<std::size_t>(v)];
         inversePoses[static_cast<std::size_t>(v)] = pose.inverse();
-        updateWorldPoints(v);
+        cachePose(v);
     }
     verbose = true;
     trees.clear();
@@ -136,13 +136,15 @@ void ICPBundleOptimizer::construct()
     valid = true;
 }
 
-void ICPBundleOptimizer::updateWorldPoints(int v)
+void ICPBundleOptimizer::cachePose(int v)
 {
-    const Eigen::MatrixXd& pose = poses[static_cast<std::size_t>(v)];
-    const Eigen::Matrix3d R = pose.topLeftCorner<3, 3>();
-    const Eigen::Vector3d t = pose.block<3, 1>(0, 3);
-    Eigen::MatrixXd& world = worldPoints[static_cast<std::size_t>(v)];
-    world = (R * points[static_cast<std::size_t>(v)]).colwise() + t;
+    forwardPoses[static_cast<std::size_t>(v)] = poses[static_cast<std::size_t>(v)];
+}
+
+Eigen::Vector3d ICPBundleOptimizer::worldPoint(int v, int l) const
+{
+    const Eigen::Matrix4d& T = forwardPoses[static_cast<std::size_t>(v)];
+    return T.topLeftCorner<3, 3>() * points[static_cast<std::size_t>(v)].col(l) + T.block<3, 1>(0, 3);
 }
 
 Eigen::VectorXd ICPBundleOptimizer::poseFromMatrix(const Eigen::MatrixXd& m) const
@@ -200,22 +202,36 @@ Eigen::MatrixXd ICPBundleOptimizer::matrixFromPose(const Eigen::VectorXd& q) con
     return m;
 }
 
-double ICPBundleOptimizer::findCorrespondence(int i, int l, int k, std::int64_t& match) const
+double ICPBundleOptimizer::findCorrespondence(int i, int l, int k, std::int32_t& match) const
 {
-    const Eigen::Matrix4d& inv = inversePoses[static_cast<std::size_t>(k)];
+    match = -1;
+    return nearestWithin({i, l, k, -1}, std::numeric_limits<double>::max(), match);
+}
+
+double ICPBundleOptimizer::nearestWithin(const Measurement& ms, double bound, std::int32_t& match) const
+{
+    const Eigen::Matrix4d& inv = inversePoses[static_cast<std::size_t>(ms.neighbourView)];
     const Eigen::Vector3d Y =
-        inv.topLeftCorner<3, 3>() * worldPoints[static_cast<std::size_t>(i)].col(l) + inv.block<3, 1>(0, 3);
+        inv.topLeftCorner<3, 3>() * worldPoint(ms.view, ms.point) + inv.block<3, 1>(0, 3);
+    const VeskCore::NFKdTree<double, 3>& tree = trees[static_cast<std::size_t>(ms.neighbourView)]->tree;
+    if (match >= 0) {
+        // Just above the previous match's distance: it stays a candidate.
+        const double squared = (tree.cloud.getPoints().col(match) - Y).squaredNorm();
+        bound = std::min(bound, squared * (1.0 + 1e-9) + std::numeric_limits<double>::min());
+    }
     // Result buffers of this call only: searches may run side by side.
-    std::array<double, 1> distance{};
-    std::array<std::size_t, 1> index{};
-    const std::size_t found =
-        VeskCore::computeKNN(trees[static_cast<std::size_t>(k)]->tree, Y.data(), distance, index, 1, 0.0f, true);
-    if (found == 0) {
+    std::size_t index = 0;
+    double distance = 0.0;
+    nanoflann::KNNResultSet<double, std::size_t> result(1);
+    result.init(&index, &distance);
+    distance = bound;
+    tree.index.findNeighbors(result, Y.data(), nanoflann::SearchParams(32, 0.0f, false));
+    if (result.size() == 0) {
         match = -1;
         return 0.0;
     }
-    match = static_cast<std::int64_t>(index[0]);
-    return std::sqrt(distance[0]);
+    match = static_cast<std::int32_t>(index);
+    return std::sqrt(distance);
 }
 
 void ICPBundleOptimizer::distanceGradient(int m, double& gx, double& gy, double& gz) const
@@ -225,8 +241,7 @@ void ICPBundleOptimizer::distanceGradient(int m, double& gx, double& gy, double&
     if (ms.match < 0)
         return;
     const Eigen::Matrix4d& inv = inversePoses[static_cast<std::size_t>(ms.neighbourView)];
-    const Eigen::Vector3d Y = inv.topLeftCorner<3, 3>() * worldPoints[static_cast<std::size_t>(ms.view)].col(ms.point) +
-                              inv.block<3, 1>(0, 3);
+    const Eigen::Vector3d Y = inv.topLeftCorner<3, 3>() * worldPoint(ms.view, ms.point) + inv.block<3, 1>(0, 3);
     const Eigen::Vector3d q = points[static_cast<std::size_t>(ms.neighbourView)].col(ms.match);
     const double h = 1e-4;
     double g[3];
@@ -250,16 +265,17 @@ double ICPBundleOptimizer::computeResiduals(Eigen::VectorXd& r, bool updateMatch
 {
     r = Eigen::VectorXd::Zero(measurementCount);
     const int n = static_cast<int>(measurements.size());
-#pragma omp parallel for schedule(dynamic, 256) if (updateMatches && n > 20000)
+    // With a distance limit, matches past it are dropped below: the search
+    // need not look farther.
+    const double bound =
+        maxDistance > 0.0 ? maxDistance * maxDistance * (1.0 + 1e-9) : std::numeric_limits<double>::max();
+#pragma omp parallel for schedule(dynamic, 1024) if (updateMatches && n > 20000)
     for (int m = 0; m < n; ++m) {
         Measurement& ms = measurements[static_cast<std::size_t>(m)];
         if (updateMatches) {
-            r[m] = findCorrespondence(static_cast<int>(ms.view), static_cast<int>(ms.point),
-                                      static_cast<int>(ms.neighbourView), ms.match);
+            r[m] = nearestWithin(ms, bound, ms.match);
         } else if (ms.match != -1) {
-            r[m] = (worldPoints[static_cast<std::size_t>(ms.neighbourView)].col(ms.match) -
-                    worldPoints[static_cast<std::size_t>(ms.view)].col(ms.point))
-                       .norm();
+            r[m] = (worldPoint(ms.neighbourView, ms.match) - worldPoint(ms.view, ms.point)).norm();
         }
         if (maxDistance > 0.0 && r[m] > maxDistance) {
             r[m] = 0.0;
@@ -304,57 +320,126 @@ int ICPBundleOptimizer::adjustedViews() const
     return adjusted;
 }
 
+// What the rows of one view pair share: the rotation derivatives of both
+// views and their blocks (bk < 0 when the neighbour is not adjusted).
+struct ICPBundleOptimizer::PairFrame {
+    Eigen::Matrix3d dRi[4], dRk[4];
+    Eigen::Matrix3d Rk, poseRk;
+    Eigen::Vector3d tk;
+    int i = 0, bi = -1, bk = -1;
+};
+
+void ICPBundleOptimizer::pairFrame(const std::pair<int, int>& segment, PairFrame& f) const
+{
+    const Measurement& first = measurements[static_cast<std::size_t>(segment.first)];
+    f.i = static_cast<int>(first.view);
+    const int k = static_cast<int>(first.neighbourView);
+    const Eigen::VectorXd& qi = poseVectors[static_cast<std::size_t>(f.i)];
+    const Eigen::VectorXd& qk = poseVectors[static_cast<std::size_t>(k)];
+    // Derivatives of the normalised rotations of views i and k.
+    Eigen::Matrix3d dM[4];
+    const double si = qi.head<4>().squaredNorm();
+    const double sk = qk.head<4>().squaredNorm();
+    const Eigen::Matrix3d Mi = unnormalised(qi[0], qi[1], qi[2], qi[3]);
+    const Eigen::Matrix3d Mk = unnormalised(qk[0], qk[1], qk[2], qk[3]);
+    rotationDerivatives(qi[0], qi[1], qi[2], qi[3], dM);
+    for (int c = 0; c < 4; ++c)
+        f.dRi[c] = (dM[c] * si - Mi * (2.0 * qi[c])) / (si * si);
+    rotationDerivatives(qk[0], qk[1], qk[2], qk[3], dM);
+    for (int c = 0; c < 4; ++c)
+        f.dRk[c] = (dM[c] * sk - Mk * (2.0 * qk[c])) / (sk * sk);
+    f.Rk = Mk / sk;
+    f.poseRk = poses[static_cast<std::size_t>(k)].topLeftCorner<3, 3>();
+    f.tk = qk.segment<3>(4);
+    f.bi = blockIndex[static_cast<std::size_t>(f.i)];
+    f.bk = blockIndex[static_cast<std::size_t>(k)];
+}
+
+// Row m of the Jacobian: values[0..6] belong to the columns of block bi,
+// values[7..13] to those of block bk (when bk >= 0).
+void ICPBundleOptimizer::jacobianRow(const PairFrame& f, int m, double values[14]) const
+{
+    const Measurement& ms = measurements[static_cast<std::size_t>(m)];
+    Eigen::Vector3d g;
+    distanceGradient(m, g[0], g[1], g[2]);
+    const Eigen::Vector3d G = f.poseRk * g; // gradient by the common-frame point
+    const Eigen::Vector3d p = points[static_cast<std::size_t>(f.i)].col(ms.point);
+    for (int c = 0; c < 4; ++c)
+        values[c] = G.dot(f.dRi[c] * p);
+    for (int c = 0; c < 3; ++c)
+        values[4 + c] = G[c];
+    if (f.bk < 0)
+        return;
+    const Eigen::Vector3d X = worldPoint(f.i, ms.point);
+    for (int c = 0; c < 4; ++c)
+        values[7 + c] = g.dot(f.dRk[c].transpose() * (X - f.tk));
+    const Eigen::Vector3d dt = -(f.Rk * g); // g . (-R_k^T e_c)
+    for (int c = 0; c < 3; ++c)
+        values[11 + c] = dt[c];
+}
+
 void ICPBundleOptimizer::computeJacobian(Eigen::SparseMatrix<double>& J)
 {
     const int adjusted = adjustedViews();
     std::vector<Eigen::Triplet<double>> triplets;
     triplets.reserve(static_cast<std::size_t>(measurementCount) * 14);
-    Eigen::Matrix3d dM[4];
+    PairFrame f;
+    double values[14];
     for (const auto& seg : segments) {
-        const Measurement& first = measurements[static_cast<std::size_t>(seg.first)];
-        const int i = static_cast<int>(first.view);
-        const int k = static_cast<int>(first.neighbourView);
-        const Eigen::VectorXd& qi = poseVectors[static_cast<std::size_t>(i)];
-        const Eigen::VectorXd& qk = poseVectors[static_cast<std::size_t>(k)];
-        // Derivatives of the normalised rotations of views i and k.
-        Eigen::Matrix3d dRi[4], dRk[4];
-        const double si = qi.head<4>().squaredNorm();
-        const double sk = qk.head<4>().squaredNorm();
-        const Eigen::Matrix3d Mi = unnormalised(qi[0], qi[1], qi[2], qi[3]);
-        const Eigen::Matrix3d Mk = unnormalised(qk[0], qk[1], qk[2], qk[3]);
-        rotationDerivatives(qi[0], qi[1], qi[2], qi[3], dM);
-        for (int c = 0; c < 4; ++c)
-            dRi[c] = (dM[c] * si - Mi * (2.0 * qi[c])) / (si * si);
-        rotationDerivatives(qk[0], qk[1], qk[2], qk[3], dM);
-        for (int c = 0; c < 4; ++c)
-            dRk[c] = (dM[c] * sk - Mk * (2.0 * qk[c])) / (sk * sk);
-        const Eigen::Matrix3d Rk = Mk / sk;
-        const Eigen::Matrix3d poseRk = poses[static_cast<std::size_t>(k)].topLeftCorner<3, 3>();
-        const Eigen::Vector3d tk = qk.segment<3>(4);
-        const int bi = blockIndex[static_cast<std::size_t>(i)];
-        const int bk = blockIndex[static_cast<std::size_t>(k)];
+        pairFrame(seg, f);
         for (int m = seg.first; m < seg.first + seg.second; ++m) {
-            const Measurement& ms = measurements[static_cast<std::size_t>(m)];
-            Eigen::Vector3d g;
-            distanceGradient(m, g[0], g[1], g[2]);
-            const Eigen::Vector3d G = poseRk * g; // gradient by the common-frame point
-            const Eigen::Vector3d p = points[static_cast<std::size_t>(i)].col(ms.point);
-            for (int c = 0; c < 4; ++c)
-                triplets.emplace_back(m, 7 * bi + c, G.dot(dRi[c] * p));
-            for (int c = 0; c < 3; ++c)
-                triplets.emplace_back(m, 7 * bi + 4 + c, G[c]);
-            if (bk >= 0) {
-                const Eigen::Vector3d X = worldPoints[static_cast<std::size_t>(i)].col(ms.point);
-                for (int c = 0; c < 4; ++c)
-                    triplets.emplace_back(m, 7 * bk + c, g.dot(dRk[c].transpose() * (X - tk)));
-                const Eigen::Vector3d dt = -(Rk * g); // g . (-R_k^T e_c)
-                for (int c = 0; c < 3; ++c)
-                    triplets.emplace_back(m, 7 * bk + 4 + c, dt[c]);
-            }
+            jacobianRow(f, m, values);
+            for (int c = 0; c < 7; ++c)
+                triplets.emplace_back(m, 7 * f.bi + c, values[c]);
+            if (f.bk >= 0)
+                for (int c = 0; c < 7; ++c)
+                    triplets.emplace_back(m, 7 * f.bk + c, values[7 + c]);
         }
     }
     J.resize(measurementCount, 7 * adjusted);
     J.setFromTriplets(triplets.begin(), triplets.end());
+}
+
+void ICPBundleOptimizer::normalEquations(const Eigen::VectorXd& r, Eigen::MatrixXd& N, Eigen::VectorXd& g) const
+{
+    const int n = 7 * adjustedViews();
+    N = Eigen::MatrixXd::Zero(n, n);
+    g = Eigen::VectorXd::Zero(n);
+    PairFrame f;
+    for (const auto& seg : segments) {
+        pairFrame(seg, f);
+        // The pair's rows touch blocks bi and bk only: sum their 14 x 14
+        // share (of J^T J and of -J^T r) per thread, then add it in.
+        Eigen::Matrix<double, 14, 14> pairN = Eigen::Matrix<double, 14, 14>::Zero();
+        Eigen::Matrix<double, 14, 1> pairG = Eigen::Matrix<double, 14, 1>::Zero();
+        const int width = f.bk >= 0 ? 14 : 7;
+#pragma omp parallel if (seg.second > 20000)
+        {
+            Eigen::Matrix<double, 14, 14> localN = Eigen::Matrix<double, 14, 14>::Zero();
+            Eigen::Matrix<double, 14, 1> localG = Eigen::Matrix<double, 14, 1>::Zero();
+            // Without block bk the last 7 entries stay 0.
+            Eigen::Matrix<double, 14, 1> row = Eigen::Matrix<double, 14, 1>::Zero();
+#pragma omp for schedule(static) nowait
+            for (int m = seg.first; m < seg.first + seg.second; ++m) {
+                if (measurements[static_cast<std::size_t>(m)].match < 0)
+                    continue; // a zero row
+                jacobianRow(f, m, row.data());
+                localN.noalias() += row * row.transpose();
+                localG -= r[m] * row;
+            }
+#pragma omp critical
+            {
+                pairN += localN;
+                pairG += localG;
+            }
+        }
+        const int at[2] = {7 * f.bi, 7 * f.bk};
+        for (int a = 0; a < width / 7; ++a) {
+            g.segment<7>(at[a]) += pairG.segment<7>(7 * a);
+            for (int b = 0; b < width / 7; ++b)
+                N.block<7, 7>(at[a], at[b]) += pairN.block<7, 7>(7 * a, 7 * b);
+        }
+    }
 }
 
 void ICPBundleOptimizer::applyUpdate(const Eigen::VectorXd& step)
@@ -374,7 +459,7 @@ void ICPBundleOptimizer::applyUpdate(const Eigen::VectorXd& step)
         poses[static_cast<std::size_t>(v)] = matrixFromPose(q);
         const Eigen::Matrix4d pose = poses[static_cast<std::size_t>(v)];
         inversePoses[static_cast<std::size_t>(v)] = pose.inverse();
-        updateWorldPoints(v);
+        cachePose(v);
     }
 }
 
@@ -383,8 +468,9 @@ void ICPBundleOptimizer::saveState()
     savedPoses = poses;
     savedInversePoses = inversePoses;
     savedPoseVectors = poseVectors;
-    savedWorldPoints = worldPoints;
-    savedMeasurements = measurements;
+    savedMatches.resize(measurements.size());
+    for (std::size_t m = 0; m < measurements.size(); ++m)
+        savedMatches[m] = measurements[m].match;
 }
 
 void ICPBundleOptimizer::restoreState()
@@ -392,8 +478,10 @@ void ICPBundleOptimizer::restoreState()
     poses = savedPoses;
     inversePoses = savedInversePoses;
     poseVectors = savedPoseVectors;
-    worldPoints = savedWorldPoints;
-    measurements = savedMeasurements;
+    for (int v = 0; v < static_cast<int>(poses.size()); ++v)
+        cachePose(v);
+    for (std::size_t m = 0; m < measurements.size(); ++m)
+        measurements[m].match = savedMatches[m];
 }
 
 double ICPBundleOptimizer::getParameterNorm()
@@ -456,11 +544,7 @@ void ICPBundleOptimizer::acceptTrial()
 
 void ICPBundleOptimizer::linearize()
 {
-    Work& w = *work;
-    computeJacobian(w.J);
-    const Eigen::SparseMatrix<double> Jt = w.J.transpose();
-    w.JtJ = Jt * w.J;
-    w.g = Jt * (-w.r);
+    normalEquations(work->r, work->N, work->g);
 }
 
 double ICPBundleOptimizer::gradientMaxNorm() const
@@ -470,15 +554,12 @@ double ICPBundleOptimizer::gradientMaxNorm() const
 
 double ICPBundleOptimizer::largestNormalDiagonal() const
 {
-    double maxDiag = -1e30;
-    for (int c = 0; c < work->JtJ.cols(); ++c)
-        maxDiag = std::max(maxDiag, work->JtJ.coeff(c, c));
-    return maxDiag;
+    return work->N.size() ? work->N.diagonal().maxCoeff() : -1e30;
 }
 
 bool ICPBundleOptimizer::solveStep(double value)
 {
-    Eigen::MatrixXd D = Eigen::MatrixXd(work->JtJ);
+    Eigen::MatrixXd D = work->N;
     D.diagonal().array() += value;
     work->delta = D.ldlt().solve(work->g);
     return true;
@@ -504,11 +585,14 @@ void ICPBundleOptimizer::endIteration()
 void ICPBundleOptimizer::logIteration(double)
 {
     // Only for the log: the matches are left as they were.
-    const std::vector<Measurement> kept = measurements;
+    std::vector<std::int32_t> kept(measurements.size());
+    for (std::size_t m = 0; m < measurements.size(); ++m)
+        kept[m] = measurements[m].match;
     Eigen::VectorXd scratch;
     const double e = computeResiduals(scratch, false);
     const double share = inlierShare();
-    measurements = kept;
+    for (std::size_t m = 0; m < measurements.size(); ++m)
+        measurements[m].match = kept[m];
     VeskCore::logLine("SparseLM: Iteration = ", iteration, " In. MSE = ", e, " Lambda = ", lambda, " Inliers: ", share,
                       "%");
 }

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace VeskCore {
@@ -23,10 +24,10 @@ class ICPBundleOptimizer : public LMOptimizerBase {
 public:
     // One point of one view compared with one neighbouring view.
     struct Measurement {
-        std::int64_t view;
-        std::int64_t point;
-        std::int64_t neighbourView;
-        std::int64_t match; // column in the neighbour view, -1 when none
+        std::int32_t view;
+        std::int32_t point;
+        std::int32_t neighbourView;
+        std::int32_t match; // column in the neighbour view, -1 when none
     };
 
     enum class Mode {
@@ -65,7 +66,7 @@ public:
     Eigen::VectorXd poseFromMatrix(const Eigen::MatrixXd& m) const;
     Eigen::MatrixXd matrixFromPose(const Eigen::VectorXd& pose) const;
     // Distance from point l of view i to its nearest point in view k.
-    double findCorrespondence(int i, int l, int k, std::int64_t& match) const;
+    double findCorrespondence(int i, int l, int k, std::int32_t& match) const;
     void distanceGradient(int m, double& gx, double& gy, double& gz) const;
 
     const std::vector<Measurement>& getMeasurements() const { return measurements; }
@@ -92,9 +93,19 @@ private:
     void logEnd(LMSummary::Termination termination) override;
 
     struct ViewTree;
+    struct PairFrame;
     void construct();
+    void pairFrame(const std::pair<int, int>& segment, PairFrame& frame) const;
+    void jacobianRow(const PairFrame& frame, int m, double values[14]) const;
+    // J^T J and -J^T r of the current matches, without forming J.
+    void normalEquations(const Eigen::VectorXd& r, Eigen::MatrixXd& N, Eigen::VectorXd& g) const;
     Eigen::Matrix3d rotationOf(const Eigen::VectorXd& pose, bool normalised) const;
-    void updateWorldPoints(int v);
+    void cachePose(int v);
+    // Point l of view v in the common frame.
+    Eigen::Vector3d worldPoint(int v, int l) const;
+    // As findCorrespondence, searching only below the squared bound; with
+    // match >= 0 on entry the distance to that point bounds it too.
+    double nearestWithin(const Measurement& ms, double bound, std::int32_t& match) const;
     int matchedCount() const;
     double inlierShare() const;
     int adjustedViews() const;
@@ -107,11 +118,10 @@ private:
     std::vector<Eigen::VectorXd> poseVectors;
     std::vector<Eigen::VectorXd> savedPoseVectors;
     std::vector<Measurement> measurements;
-    std::vector<Measurement> savedMeasurements;
+    std::vector<std::int32_t> savedMatches;
     const std::vector<Eigen::MatrixXd>& points;
     const Eigen::MatrixXi& neighbours;
-    std::vector<Eigen::MatrixXd> worldPoints;
-    std::vector<Eigen::MatrixXd> savedWorldPoints;
+    std::vector<Eigen::Matrix4d> forwardPoses; // the poses, fixed-size
     std::vector<std::unique_ptr<ViewTree>> trees;
     std::vector<short> blockIndex;
     int paramsPerView;
@@ -123,10 +133,10 @@ private:
     std::vector<std::pair<int, int>> segments;
 
     // Working storage of one run: residuals of the current and the trial
-    // state, the Jacobian, the normal matrix, the gradient and the step.
+    // state, the normal matrix, the gradient and the step.
     struct Work {
         Eigen::VectorXd r, trial, g, delta;
-        Eigen::SparseMatrix<double> J, JtJ;
+        Eigen::MatrixXd N;
     };
     std::unique_ptr<Work> work;
 };

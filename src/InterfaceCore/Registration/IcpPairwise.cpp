@@ -26,6 +26,8 @@ IcpPairwise::Outcome IcpPairwise::registerPoints(const Eigen::MatrixXd& moving, 
     icp.compute(reference, moving);
 
     outcome.pairs = icp.getCorrespondenceCount();
+    outcome.iterations = icp.getIterationCount();
+    outcome.converged = icp.hasConverged();
     if (outcome.pairs < needed) {
         outcome.failureReason = tr("An iteration kept fewer than %1 point pairs: the objects are too far apart "
                                    "or the maximum distance is too small.")

@@ -13,7 +13,8 @@ public:
         bool scale = false;
         // Largest distance of a kept pair; 0: automatic removal (x84).
         double maxDistance = 0;
-        // Convergence threshold on the change of the mean squared residual.
+        // Convergence threshold on the change of the mean squared residual,
+        // relative to its previous value.
         double relativeError = 1e-8;
     };
 
@@ -25,6 +26,8 @@ public:
         // The moving side's size relative to the reference; 1 without scale.
         double scale = 1.0;
         int pairs = 0; // the last iteration's kept pairs
+        int iterations = 0;
+        bool converged = false; // stopped on the threshold, not the limit
     };
 
     // Fails with a reason for fewer than 3 points on a side, an iteration

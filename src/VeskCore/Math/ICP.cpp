@@ -8,6 +8,7 @@
 #include "VeskCore/Math/DenseDecompositions.h"
 
 #include <cmath>
+#include <algorithm>
 #include <limits>
 
 namespace VeskCore {
@@ -17,30 +18,44 @@ constexpr double kLargest = std::numeric_limits<double>::max();
 
 bool isPointSet(const Eigen::MatrixXd& m, Eigen::Index minColumns) { return m.rows() == 3 && m.cols() >= minColumns; }
 
-// Nearest reference point of every column of the (transformed) points.
+// Nearest reference point of every column of the (transformed) points,
+// searched side by side. With a bound (squared), only points strictly closer
+// count: the others get NaN and -1, and the bound prunes their search. With
+// warm, r holds each point's previous match on entry: the distance to it
+// bounds the search too, which then finds the same nearest point sooner.
 void nearestPoints(const NFKdTree<double, 3>& tree, const Eigen::MatrixXd& current, std::vector<double>& d,
-                   std::vector<std::int32_t>& r)
+                   std::vector<std::int32_t>& r, double bound = kLargest, bool warm = false)
 {
-    const auto n = static_cast<std::size_t>(current.cols());
-    d.assign(n, std::numeric_limits<double>::quiet_NaN());
-    r.assign(n, -1);
-    double dist[1];
-    std::size_t idx[1];
-    struct Out {
-        double* p;
-        double& operator[](std::size_t) { return *p; }
-        std::size_t size() const { return 1; }
-    } dOut{dist};
-    struct IdxOut {
-        std::size_t* p;
-        std::size_t& operator[](std::size_t) { return *p; }
-        std::size_t size() const { return 1; }
-    } iOut{idx};
-    for (std::size_t i = 0; i < n; ++i) {
-        const double* q = current.data() + 3 * i;
-        if (computeKNN(tree, q, dOut, iOut, 1, 0.0f, true) == 1) {
-            d[i] = dist[0];
-            r[i] = static_cast<std::int32_t>(idx[0]);
+    const auto n = static_cast<std::int64_t>(current.cols());
+    warm = warm && r.size() == static_cast<std::size_t>(n);
+    d.assign(static_cast<std::size_t>(n), std::numeric_limits<double>::quiet_NaN());
+    if (!warm)
+        r.assign(static_cast<std::size_t>(n), -1);
+    if (tree.size() == 0)
+        return;
+    const auto& reference = tree.cloud.getPoints();
+    const nanoflann::SearchParams params(32, 0.0f, false);
+#pragma omp parallel for schedule(dynamic, 1024) if (n > 4096)
+    for (std::int64_t i = 0; i < n; ++i) {
+        const auto column = static_cast<Eigen::Index>(i);
+        double limit = bound;
+        const std::int32_t previous = r[static_cast<std::size_t>(i)];
+        if (warm && previous >= 0) {
+            // Just above the previous match's distance: it stays a candidate.
+            const double squared = (reference.col(previous) - current.col(column)).squaredNorm();
+            limit = std::min(limit, squared * (1.0 + 1e-9) + std::numeric_limits<double>::min());
+        }
+        std::size_t index = 0;
+        double distance = 0.0;
+        nanoflann::KNNResultSet<double, std::size_t> result(1);
+        result.init(&index, &distance);
+        distance = limit;
+        tree.index.findNeighbors(result, current.data() + 3 * i, params);
+        if (result.size() == 1) {
+            d[static_cast<std::size_t>(i)] = distance;
+            r[static_cast<std::size_t>(i)] = static_cast<std::int32_t>(index);
+        } else {
+            r[static_cast<std::size_t>(i)] = -1;
         }
     }
 }
@@ -70,6 +85,8 @@ void ICP::fail(std::size_t* count)
     mScale = 1.0;
     mError = kLargest;
     mCorrespondenceCount = 0;
+    mIterations = 0;
+    mConverged = false;
     if (count)
         *count = 0;
 }
@@ -86,45 +103,55 @@ void ICP::compute(const Eigen::MatrixXd& reference, const Eigen::MatrixXd& movin
     }
     const NFKdTree<double, 3> tree(reference, 10);
 
-    double e = kLargest, ePrev = 0.0, change = kLargest;
+    // Without automatic removal the distance limit bounds the search: the
+    // points it would drop are not looked for past it.
+    const double bound = !mAutomaticPointRemoval && mMaxDistanceSquared > 0 ? mMaxDistanceSquared : kLargest;
+    const double exactFit = 1e-24 * (reference.colwise() - reference.rowwise().mean()).squaredNorm() /
+                            static_cast<double>(reference.cols());
+    double e = kLargest;
     int k = 0;
+    bool converged = false;
     std::vector<double> d;
     std::vector<std::int32_t> r;
     std::vector<std::uint32_t> selected;
-    Eigen::MatrixXd current;
-    while (std::abs(change) > mRelativeError && k < mMaxIterations) {
-        Absolute absolute(mEstimateScale);
-        current = moving;
-        transformPoints(current);
-        nearestPoints(tree, current, d, r);
+    Eigen::MatrixXd current(3, moving.cols());
+    Eigen::MatrixXd pairs;
+    while (!converged && k < mMaxIterations) {
+        current.noalias() = mTransform.topLeftCorner<3, 3>() * moving;
+        current.colwise() += Eigen::Vector3d(mTransform.block<3, 1>(0, 3));
+        nearestPoints(tree, current, d, r, bound, k > 0);
         selected = mAutomaticPointRemoval ? selectAutomatic(d) : selectByDistance(d);
         if (selected.size() < 3) {
             mTransform = Eigen::MatrixXd::Identity(4, 4);
             mScale = 1.0;
             e = kLargest;
             selected.clear();
-            k = mMaxIterations;
-        } else {
-            const auto n = static_cast<Eigen::Index>(selected.size());
-            Eigen::MatrixXd pairs(6, n);
-            double sum = 0.0;
-            for (Eigen::Index j = 0; j < n; ++j) {
-                const std::uint32_t i = selected[static_cast<std::size_t>(j)];
-                pairs.block<3, 1>(0, j) = reference.col(r[i]);
-                pairs.block<3, 1>(3, j) = current.col(i);
-                sum += d[i];
-            }
-            absolute.compute(pairs);
-            mTransform = absolute.getMatrix() * mTransform;
-            mScale *= absolute.getScale();
-            ePrev = e;
-            e = sum / static_cast<double>(n);
-            ++k;
+            break;
         }
-        change = e - ePrev;
+        const auto n = static_cast<Eigen::Index>(selected.size());
+        pairs.resize(6, n);
+        double sum = 0.0;
+        for (Eigen::Index j = 0; j < n; ++j) {
+            const std::uint32_t i = selected[static_cast<std::size_t>(j)];
+            pairs.block<3, 1>(0, j) = reference.col(r[i]);
+            pairs.block<3, 1>(3, j) = current.col(i);
+            sum += d[i];
+        }
+        Absolute absolute(mEstimateScale);
+        absolute.compute(pairs);
+        mTransform = absolute.getMatrix() * mTransform;
+        mScale *= absolute.getScale();
+        const double ePrev = e;
+        e = sum / static_cast<double>(n);
+        ++k;
+        // Relative change of the mean squared residual; a residual at the
+        // rounding level of the coordinates is an exact fit.
+        converged = k > 1 && (std::abs(e - ePrev) <= mRelativeError * ePrev || e <= exactFit);
     }
     mError = e;
     mCorrespondenceCount = static_cast<int>(selected.size());
+    mIterations = k;
+    mConverged = converged;
 }
 
 void ICP::findCorrespondences(const NFKdTree<double, 3>& tree, const Eigen::MatrixXd& moving,

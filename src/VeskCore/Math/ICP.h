@@ -2,7 +2,8 @@
 // Iterative closest point: the similarity (or rigid motion) that brings a
 // moving 3-D point set onto a fixed reference set, by alternating nearest-
 // neighbour correspondences, outlier rejection and absolute orientation
-// until the mean squared residual stops changing.
+// until the mean squared residual changes by at most the relative tolerance
+// of its previous value (or the iteration limit).
 #include <Eigen/Core>
 
 #include <cstdint>
@@ -55,6 +56,10 @@ public:
     double getError() const { return mError; }
     int getCorrespondenceCount() const { return mCorrespondenceCount; }
     int getMinimumCorrespondences() const { return 3; }
+    // Iterations of the last run, and whether it stopped on the tolerance
+    // (rather than the limit or a failure).
+    int getIterationCount() const { return mIterations; }
+    bool hasConverged() const { return mConverged; }
 
     int getMaxIterations() const { return mMaxIterations; }
     void setMaxIterations(int n) { mMaxIterations = n; }
@@ -80,6 +85,8 @@ private:
     double mScale = 1.0;
     double mError = 0.0;
     int mCorrespondenceCount = 0;
+    int mIterations = 0;
+    bool mConverged = false;
     bool mEstimateScale = true;
     bool mAutomaticPointRemoval = true;
 };

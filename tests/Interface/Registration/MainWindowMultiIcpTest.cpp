@@ -222,6 +222,10 @@ protected:
         EXPECT_FALSE(wizard.button(QWizard::NextButton)->isEnabled());
     }
 
+    // Degrees of the rotation that moves the farthest point (half the
+    // diagonal from the centre) by a quarter of the point spacing.
+    double rotationBound() const { return 0.5 * spacing / size * 180 / M_PI; }
+
     SilentProgress progress;
     VeskCore::Pointer0<DozuViD::Camera> camera{new DozuViD::Camera};
     Eigen::Vector3d centre = Eigen::Vector3d::Zero();
@@ -278,7 +282,7 @@ TEST_F(MultiIcpOnTheRing, TheCloudsLandOnTheTruthInOneUndoStep)
         const Eigen::Matrix4d applied = Eigen::umeyama(before[k], after[k], false);
         const Eigen::Matrix4d residual = applied * M[k];
         EXPECT_LT(IcpTest::rotationDifferenceDegrees(residual.topLeftCorner<3, 3>(), Eigen::Matrix3d::Identity()),
-                  0.1)
+                  rotationBound())
             << "C" << k;
         EXPECT_LT((after[k] - truths[k]).colwise().norm().maxCoeff(), spacing) << "C" << k;
     }
@@ -339,7 +343,7 @@ TEST_F(MultiIcpOnTheRing, ARunWhoseWorkerRunsOutOfMemorySaysSoAndChangesNothing)
         const Eigen::Matrix4d applied = Eigen::umeyama(before[k], positions(clouds[k]), false);
         EXPECT_LT(IcpTest::rotationDifferenceDegrees((applied * M[k]).topLeftCorner<3, 3>(),
                                                      Eigen::Matrix3d::Identity()),
-                  0.1)
+                  rotationBound())
             << "C" << k;
     }
 }

@@ -101,6 +101,31 @@ TEST(ICP, RecoversAKnownSimilarityWithNoise)
     EXPECT_GT(icp.getCorrespondenceCount(), 1500);
 }
 
+TEST(ICP, ToleranceIsRelativeToTheResidual)
+{
+    // One scene at three sizes: with the tolerance relative to the mean
+    // squared residual, every size stops at the same relative accuracy.
+    const Eigen::MatrixXd unit = sheet(3000, 3);
+    const Eigen::Matrix4d motion = similarity(0.1, {0.3, -1, 0.5}, {0.04, -0.03, 0.05}, 1.0);
+    for (const double size : {1e-3, 1.0, 1e3}) {
+        for (const bool automatic : {true, false}) {
+            const Eigen::MatrixXd reference = size * unit;
+            Eigen::Matrix4d truth = motion;
+            truth.topRightCorner<3, 1>() *= size;
+            const Eigen::MatrixXd moving = apply(truth.inverse(), reference.leftCols(1500));
+            ICP icp(false);
+            icp.setTolerance(1e-8);
+            icp.setAutomaticPointRemoval(automatic);
+            icp.setMaxDistance(automatic ? 0.0 : 0.3 * size);
+            icp.compute(reference, moving);
+            const Eigen::Matrix4d found = icp.getTransform();
+            EXPECT_LT(angleBetween(found, truth), 1e-6) << "size " << size << (automatic ? ", X84" : ", limit");
+            EXPECT_LT((found.topRightCorner<3, 1>() - truth.topRightCorner<3, 1>()).norm(), 1e-6 * size)
+                << "size " << size << (automatic ? ", X84" : ", limit");
+        }
+    }
+}
+
 TEST(ICP, IdenticalSetsStopWithZeroError)
 {
     const Eigen::MatrixXd pts = sheet(400, 5);
