@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QDockWidget>
 #include <QDoubleSpinBox>
 #include <QGridLayout>
 #include <QLabel>
@@ -247,9 +248,33 @@ void TransformObjectsDialog::updateCapabilities()
     mScale->setEnabled(mCapabilities[2]->isChecked());
 }
 
+void TransformObjectsDialog::setPointDocksEnabled(bool enabled)
+{
+    if (QWidget* window = mServices.window())
+        for (const char* name : {"ControlPointsDock", "MeasurementsDock"})
+            if (auto* dock = window->findChild<QDockWidget*>(name))
+                dock->setEnabled(enabled);
+}
+
 void TransformObjectsDialog::showEvent(QShowEvent* event)
 {
+    if (mRender && !mShowStateSaved) {
+        mSavedShowState = mRender->currentShowState();
+        mShowStateSaved = true;
+        mRender->showControlDistances(false);
+        mRender->showControlPoints(false);
+    }
+    setPointDocksEnabled(false);
     for (QCheckBox* box : mCapabilities)
         box->setChecked(true);
     QDialog::showEvent(event);
+}
+
+void TransformObjectsDialog::hideEvent(QHideEvent* event)
+{
+    if (mRender && mShowStateSaved)
+        mRender->applyShowState(mSavedShowState);
+    mShowStateSaved = false;
+    setPointDocksEnabled(true);
+    QDialog::hideEvent(event);
 }

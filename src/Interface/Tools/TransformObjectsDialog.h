@@ -4,12 +4,15 @@
 // preview on the elements' scene nodes; Apply or OK pushes the commands
 // (ObjectTransform) and puts the nodes back at identity; Cancel, or a
 // change of the project's dense results, puts them back without a change.
+// While shown, the view hides control points and distances and their two
+// docks are off; hiding restores the view's show state.
 #include <vector>
 
 #include <QDialog>
 
 #include "Interface/Common/InterfaceServices.h"
 #include "InterfaceCore/Transforms/ObjectTransform.h"
+#include "Rendering/RenderDocument/RenderDocumentShowState.h"
 
 class CoordinatesWidget;
 class QCheckBox;
@@ -52,8 +55,10 @@ private slots:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
+    void setPointDocksEnabled(bool enabled);
     void populate();
     ObjectTransform::Target currentTarget() const;
     ObjectTransform::Target* touched(const ObjectTransform::Target& target);
@@ -71,4 +76,6 @@ private:
     QCheckBox* mCapabilities[3];
     QPushButton* mApply;
     std::vector<ObjectTransform::Target> mTargets;
+    RenderDocumentShowState mSavedShowState;
+    bool mShowStateSaved = false;
 };
