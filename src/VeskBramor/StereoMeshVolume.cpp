@@ -72,23 +72,40 @@ std::unique_ptr<VeskQuillon::Reconstructor> closedSurface(bool usedShapeFromSilh
 // each test reads two short lists.
 bool closedAndOriented(Eigen::Index vertexCount, const StereoMesh::IndexVector& triangles)
 {
-    const Eigen::Index edgeCount = triangles.size() - triangles.size() % 3;
-    if (edgeCount == 0 || edgeCount != triangles.size())
+    const std::int64_t edgeCount = triangles.size();
+    if (edgeCount == 0 || edgeCount % 3 != 0)
         return false;
     const std::uint32_t n = static_cast<std::uint32_t>(vertexCount);
+    const std::uint32_t* corners = triangles.data();
+    // Out-degrees, then the start of each vertex's list; the lists are
+    // filled in any order, which the tests below do not depend on.
     std::vector<std::uint32_t> start(std::size_t(n) + 1, 0);
-    for (Eigen::Index e = 0; e < edgeCount; ++e) {
-        if (triangles(e) >= n)
-            return false;
-        ++start[triangles(e) + 1];
+    bool inRange = true;
+#pragma omp parallel for schedule(static) reduction(&& : inRange)
+    for (std::int64_t e = 0; e < edgeCount; ++e) {
+        const std::uint32_t u = corners[e];
+        if (u >= n) {
+            inRange = false;
+            continue;
+        }
+#pragma omp atomic
+        ++start[u + 1];
     }
+    if (!inRange)
+        return false;
     std::partial_sum(start.begin(), start.end(), start.begin());
-    std::vector<std::uint32_t> fill(start.begin(), start.end() - 1), ends(static_cast<std::size_t>(edgeCount));
-    for (Eigen::Index t = 0; t < edgeCount; t += 3)
-        for (int k = 0; k < 3; ++k)
-            ends[fill[triangles(t + k)]++] = triangles(t + (k + 1) % 3);
-    fill.clear();
-    fill.shrink_to_fit();
+    std::vector<std::uint32_t> fill(start.begin(), start.end() - 1);
+    std::vector<std::uint32_t> ends(static_cast<std::size_t>(edgeCount));
+#pragma omp parallel for schedule(static)
+    for (std::int64_t e = 0; e < edgeCount; ++e) {
+        const std::uint32_t u = corners[e];
+        const std::uint32_t v = corners[e % 3 == 2 ? e - 2 : e + 1];
+        std::uint32_t slot;
+#pragma omp atomic capture
+        slot = fill[u]++;
+        ends[slot] = v;
+    }
+    fill = {};
     bool ok = true;
 #pragma omp parallel for schedule(static, 4096) reduction(&& : ok)
     for (std::int64_t u = 0; u < std::int64_t(n); ++u) {
