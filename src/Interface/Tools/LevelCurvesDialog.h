@@ -1,7 +1,7 @@
 #pragma once
 // Contour lines of a mesh: equally spaced planes perpendicular to the up
 // axis between Min and Max, bounded by a rectangle, shown as a ghost in
-// the 3-D view; OK cuts the mesh with each plane on the thread pool and
+// the 3-D view with a gizmo that moves and resizes the box; OK cuts the mesh with each plane on the thread pool and
 // adds one drawing element per plane that cuts it, as one step.
 #include <vector>
 
@@ -16,6 +16,10 @@ class QDoubleSpinBox;
 class QSpinBox;
 class RenderDocument;
 class SectionsRenderObject;
+class TransformsRenderTool;
+namespace Ogre {
+class SceneNode;
+}
 
 class LevelCurvesDialog : public QDialog {
     Q_OBJECT
@@ -28,6 +32,7 @@ public:
     QSpinBox* sectionsBox() const { return mSections; }
     const std::vector<SectionPlane>& track() const { return mTrack; }
     int upAxis() const { return mUpAxis; }
+    TransformsRenderTool* gizmo() const { return mGizmo; }
 
 public slots:
     void accept() override;
@@ -46,10 +51,19 @@ private slots:
 private:
     void updateTrack();
     void updateGhost();
+    // The box of the limits in world axes: its centre and its extents.
+    void limitsBox(Eigen::Vector3d& centre, Eigen::Vector3d& extents) const;
+    void createGizmo();
+    void releaseGizmo();
+    void placeGizmo();
+    void applyGizmoChange();
 
     InterfaceServices mServices;
     RenderDocument* mRender = nullptr;
     SectionsRenderObject* mGhost = nullptr;
+    TransformsRenderTool* mGizmo = nullptr;
+    Ogre::SceneNode* mGizmoNode = nullptr;
+    bool mPlacingGizmo = false;
     QComboBox* mTarget;
     QDoubleSpinBox* mU0;
     QDoubleSpinBox* mV0;

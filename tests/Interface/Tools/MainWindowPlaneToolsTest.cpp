@@ -12,6 +12,8 @@
 #include <QDockWidget>
 #include <QPointer>
 #include <QPushButton>
+#include <QSpinBox>
+#include <QDoubleSpinBox>
 #include <QTest>
 
 #include <Eigen/Geometry>
@@ -24,6 +26,7 @@
 #include "Interface/Shell/MainWindow.h"
 #include "Interface/Shell/OgreRenderWidget.h"
 #include "Interface/Shell/ToolsMenu.h"
+#include "Interface/Tools/LevelCurvesDialog.h"
 #include "Interface/Tools/MeasurementsDock.h"
 #include "Interface/Tools/PlaneGhostGizmo.h"
 #include "Interface/Tools/TransformObjectsDialog.h"
@@ -256,4 +259,47 @@ TEST_F(AppViewPlaneTools, TransformWindowHidesThePointAidsWhileShown)
     const Picture after = frames->grab("transform-closed");
     ASSERT_TRUE(after.usable());
     EXPECT_EQ(changedNear(after, before, onLine, 2), 0);
+}
+
+// The contour-lines window's box gizmo: installed on the limits' box, a
+// move along the first horizontal axis shifts U0 and U1 alike and keeps
+// the rest and the count of planes; closing releases it.
+TEST_F(AppViewPlaneTools, ContourLinesGizmoMovesTheLimits)
+{
+    const Picture before = frames->grab("contour-gizmo-before");
+    ASSERT_TRUE(before.usable());
+    auto* tools = static_cast<ToolsMenu*>(window->menu(MainWindow::ToolsMenuId));
+    tools->showLevelCurvesDialog();
+    QPointer<LevelCurvesDialog> dialog = window->findChild<LevelCurvesDialog*>();
+    ASSERT_TRUE(dialog);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+    // Beside the window (the screen is 1920 wide), off the view.
+    dialog->move(window->frameGeometry().right() + 20, window->frameGeometry().top());
+    ASSERT_TRUE(VeskTest::processEventsUntil(
+        [&] { return !dialog->frameGeometry().intersects(QRect(widget->mapToGlobal(QPoint()), widget->size())); }));
+    ASSERT_TRUE(dialog->gizmo());
+    EXPECT_EQ(render->transformsTool(), dialog->gizmo());
+    const auto value = [&](const char* name) { return dialog->field(name)->value(); };
+    const double u0 = value("U0"), u1 = value("U1"), v0 = value("V0"), v1 = value("V1"), low = value("Min"),
+                 high = value("Max");
+    const int sections = dialog->sectionsBox()->value();
+    EXPECT_NEAR(dialog->gizmo()->size().x(), u1 - u0, 1e-9);
+    EXPECT_NEAR(dialog->gizmo()->size().z(), high - low, 1e-9);
+    const Picture shown = frames->grab("contour-gizmo-shown");
+    ASSERT_TRUE(shown.usable());
+    EXPECT_GT(changedNear(shown, before, pixelOf(Eigen::Vector3d(1, 1.5, 2)), 6), 20) << "no ghost or gizmo drawn";
+
+    dialog->gizmo()->setTargetPosition(dialog->gizmo()->targetPosition() + Eigen::Vector3d(0.5, 0, 0));
+    EXPECT_NEAR(value("U0"), u0 + 0.5, 1e-6);
+    EXPECT_NEAR(value("U1"), u1 + 0.5, 1e-6);
+    for (const auto& [now, was] : {std::pair<double, double>{value("V0"), v0}, {value("V1"), v1},
+                                   {value("Min"), low}, {value("Max"), high}})
+        EXPECT_NEAR(now, was, 1e-6);
+    EXPECT_EQ(dialog->sectionsBox()->value(), sections);
+    ASSERT_FALSE(dialog->track().empty());
+    EXPECT_NEAR(dialog->track().front().centre.x(), (u0 + u1) / 2 + 0.5, 1e-6);
+
+    dialog->reject();
+    ASSERT_TRUE(VeskTest::processEventsUntil([&] { return dialog.isNull() || !dialog->isVisible(); }));
+    EXPECT_EQ(render->transformsTool(), nullptr);
 }
