@@ -229,8 +229,9 @@ TEST_F(AppViewPlaneTools, DockBoxesHideTheDistancesAndTheirLabels)
     EXPECT_EQ(changedNear(again, all, onLine, 2), 0);
 }
 
-// While the transform window shows, the view hides the control points and
-// distances and their docks are off; closing it restores both.
+// While the transform window shows, its gizmo moves the objects, the view
+// hides the control points and distances and their docks are off; Cancel
+// puts everything back.
 TEST_F(AppViewPlaneTools, TransformWindowHidesThePointAidsWhileShown)
 {
     const QPointF onLine = pixelOf(Eigen::Vector3d(-1, -3, 4));
@@ -250,15 +251,32 @@ TEST_F(AppViewPlaneTools, TransformWindowHidesThePointAidsWhileShown)
     ASSERT_TRUE(during.usable());
     EXPECT_GT(changedNear(during, before, onLine, 2), 0) << "the distance stayed";
 
+    // The gizmo on "All structured objects": its move is the translation,
+    // the fields' turn is its orientation; the box moves in the view.
+    ASSERT_TRUE(dialog->gizmo());
+    EXPECT_EQ(render->transformsTool(), dialog->gizmo());
+    dialog->gizmo()->setTargetPosition(dialog->gizmo()->targetPosition() + Eigen::Vector3d(1, 0, 0));
+    EXPECT_LT((dialog->translationWidget()->value() - Eigen::Vector3d(1, 0, 0)).norm(), 1e-6);
+    const Picture moved = frames->grab("transform-moved");
+    ASSERT_TRUE(moved.usable());
+    EXPECT_GT(VeskTest::changedPixels(moved, during.image()), 100) << "the box did not move";
+    dialog->rotationWidget()->setValue(90, 0, 0);
+    EXPECT_TRUE(dialog->gizmo()->targetOrientation().isApprox(
+        Eigen::AngleAxisd(M_PI / 2, Eigen::Vector3d::UnitX()).toRotationMatrix(), 1e-6));
+    EXPECT_LT((dialog->translationWidget()->value() - Eigen::Vector3d(1, 0, 0)).norm(), 1e-6);
+
     QTest::mouseClick(dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Cancel), Qt::LeftButton);
     ASSERT_TRUE(VeskTest::processEventsUntil([&] { return dialog.isNull() || !dialog->isVisible(); }));
     EXPECT_TRUE(render->isControlPointsVisible());
     EXPECT_TRUE(render->isControlDistancesVisible());
     EXPECT_TRUE(window->dockWidget(MainWindow::ControlPointsDockId)->isEnabled());
     EXPECT_TRUE(dock->isEnabled());
+    EXPECT_EQ(render->transformsTool(), nullptr);
+    // Cancel leaves the box where it was.
     const Picture after = frames->grab("transform-closed");
     ASSERT_TRUE(after.usable());
     EXPECT_EQ(changedNear(after, before, onLine, 2), 0);
+    EXPECT_LT(VeskTest::changedPixels(after, before.image()), 10);
 }
 
 // The contour-lines window's box gizmo: installed on the limits' box, a
