@@ -33,6 +33,7 @@
 #include "Workspace/ApplicationContext.h"
 #include "Workspace/UndoCommand.h"
 #include "Workspace/UpAxis.h"
+#include "Workspace/WorkspaceStereoPointCloud.h"
 #include "Workspace/WaitForFuture.h"
 #include "Workspace/WorkspaceDocument.h"
 #include "Workspace/WorkspaceStereoMesh.h"
@@ -256,11 +257,11 @@ void LevelCurvesDialog::onSectionCountChanged(int count)
     onValueChanged();
 }
 
-void LevelCurvesDialog::onTargetObjectChanged(int index)
+void LevelCurvesDialog::onTargetObjectChanged(int)
 {
-    const QVector<WorkspaceStereoMeshPtr> meshes = mServices.workspaceDocument().getStereoMeshes(true);
-    if (index >= 0 && index < meshes.size())
-        mServices.context().viewport().showOnly(WorkspaceObject(meshes[index]));
+    const WorkspaceObject element = mTarget->currentData().value<WorkspaceObject>();
+    if (!element.isNull())
+        mServices.context().viewport().showOnly(element);
 }
 
 void LevelCurvesDialog::showEvent(QShowEvent* event)
@@ -269,8 +270,11 @@ void LevelCurvesDialog::showEvent(QShowEvent* event)
     {
         const QSignalBlocker block(mTarget);
         mTarget->clear();
+        if (mCloudDrawing)
+            for (const auto& cloud : document.getStereoPointClouds(true))
+                mTarget->addItem(QString::fromStdString(cloud->getName()), QVariant::fromValue(WorkspaceObject(cloud)));
         for (const WorkspaceStereoMeshPtr& mesh : document.getStereoMeshes(true))
-            mTarget->addItem(QString::fromStdString(mesh->getName()));
+            mTarget->addItem(QString::fromStdString(mesh->getName()), QVariant::fromValue(WorkspaceObject(mesh)));
     }
     mTarget->setCurrentIndex(mTarget->count() - 1);
     onTargetObjectChanged(mTarget->currentIndex());
@@ -323,11 +327,15 @@ void LevelCurvesDialog::hideEvent(QHideEvent* event)
 
 void LevelCurvesDialog::accept()
 {
-    const QVector<WorkspaceStereoMeshPtr> meshes = mServices.workspaceDocument().getStereoMeshes(true);
-    const int index = mTarget->currentIndex();
-    if (index < 0 || index >= meshes.size() || !meshes[index]->getStereoMesh())
+    const WorkspaceObject element = mTarget->currentData().value<WorkspaceObject>();
+    if (element.isStereoPointCloud() && mCloudDrawing) {
+        // The drawing window computes, edits and imports the curves.
+        mCloudDrawing(*this, mButtons->button(QDialogButtonBox::Ok), mTarget->currentText(), mTrack);
         return;
-    const auto mesh = meshes[index]->getStereoMesh();
+    }
+    if (!element.isStereoMesh() || !element.toStereoMesh()->getStereoMesh())
+        return;
+    const auto mesh = element.toStereoMesh()->getStereoMesh();
     const std::vector<double> vertices(mesh->vertices().data(), mesh->vertices().data() + mesh->vertices().size());
     const std::vector<std::uint32_t> triangles(mesh->triangles().data(),
                                                mesh->triangles().data() + mesh->triangles().size());
