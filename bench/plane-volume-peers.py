@@ -68,14 +68,19 @@ def main():
     if not os.path.exists(cloud):
         subprocess.run([tool, "make", str(args.points), cloud], check=True)
 
-    ours = run([tool, "measure", cloud], args.threads)
-    peer = run(["/usr/bin/python3", "-c", OPEN3D, cloud], args.threads)
     print(f"{args.points} points on the 2 x 3 x 4 box against z = 0 (truth 24), {args.threads} threads, one run")
     print("| program | time | CPU time | peak memory | volume | error |")
-    print("|---|---|---|---|---|---|")
-    for name, r in (("ours", ours), ("Open3D Poisson", peer)):
+    print("|---|---|---|---|---|---|", flush=True)
+
+    def row(name, r):
+        # Each side as soon as it is done: the runs are long.
         print(f"| {name} | {r['seconds']:.2f} s | {r['cpu_seconds']:.2f} s | {r['peak_bytes'] / GB:.2f} GB "
-              f"| {r['volume']:.4f} | {r['error']:.4f} |")
+              f"| {r['volume']:.4f} | {r['error']:.4f} |", flush=True)
+
+    ours = run([tool, "measure", cloud], args.threads)
+    row("ours", ours)
+    peer = run(["/usr/bin/python3", "-c", OPEN3D, cloud], args.threads)
+    row("Open3D Poisson", peer)
     ratio = ours["seconds"] / peer["seconds"]
     print(f"time: {ratio:.2f}x Open3D (goal at most 1.0x): {'met' if ratio <= 1.0 else 'NOT met'}")
     met = ours["error"] <= peer["error"]
