@@ -8,3 +8,9 @@ if(TARGET VeskBramor)
     target_link_libraries(mesh_volume_bench PRIVATE VeskBramor CGAL::CGAL)
   endif()
 endif()
+# The volume against a plane: a command-line tool for the side-by-side
+# script bench/plane-volume-peers.py (Open3D's Poisson surface and volume).
+if(TARGET InterfaceCore)
+  add_executable(plane_volume_tool plane_volume_tool.cpp)
+  target_link_libraries(plane_volume_tool PRIVATE InterfaceCore)
+endif()

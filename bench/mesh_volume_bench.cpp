@@ -1,11 +1,13 @@
 // The volume of a closed mesh of about 10 M triangles (a UV sphere of
 // radius 1) as the measurement tools compute it, beside CGAL's
 // Polygon_mesh_processing::volume, in one run, each side in its own child
-// process, which gives its peak RSS. Ours is StereoMesh::computeVolume
-// (the closed surface of at most 200000 of the vertices, with their
-// visibility from 26 cameras, and its enclosed volume); CGAL's is the
-// signed sum over the triangles, after building its Surface_mesh from the
-// arrays (timed apart).
+// process, which gives its peak RSS. Ours is StereoMesh::computeVolume: on
+// a closed, consistently oriented mesh such as this one, the check of its
+// edges (each directed edge once, its reverse once) and the signed sum of
+// its tetrahedra, the copy of the mesh as the volume mesh included. CGAL's
+// is the signed sum over the triangles, after building its Surface_mesh
+// from the arrays (timed apart, as is its CGAL::is_closed, which PMP::volume
+// takes as a precondition).
 //
 //   mesh_volume_bench [rings]
 #include "ChildProcessMeasure.h"
@@ -16,6 +18,7 @@
 #include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
 #include <CGAL/Polygon_mesh_processing/measure.h>
 #include <CGAL/Surface_mesh.h>
+#include <CGAL/boost/graph/helpers.h>
 
 #include <Eigen/Geometry>
 
@@ -35,6 +38,7 @@ double since(Clock::time_point start) { return std::chrono::duration<double>(Clo
 struct VolumeMeasure {
     bool ok = false;
     double buildSeconds = 0.0;
+    double closedSeconds = 0.0;
     double seconds = 0.0;
     double volume = 0.0;
 };
@@ -147,9 +151,12 @@ VolumeMeasure cgal(int rings)
         mesh.add_face(v[s.triangles[t]], v[s.triangles[t + 1]], v[s.triangles[t + 2]]);
     m.buildSeconds = since(start);
     start = Clock::now();
+    const bool closed = CGAL::is_closed(mesh);
+    m.closedSeconds = since(start);
+    start = Clock::now();
     m.volume = CGAL::to_double(CGAL::Polygon_mesh_processing::volume(mesh));
     m.seconds = since(start);
-    m.ok = m.volume > 0;
+    m.ok = closed && m.volume > 0;
     return m;
 }
 
@@ -163,15 +170,17 @@ int main(int argc, char** argv)
                 triangles / 1e6, 4.0 / 3.0 * M_PI);
     const ChildOutcome<VolumeMeasure> a = measureInChild<VolumeMeasure>([&] { return ours(rings); });
     const ChildOutcome<VolumeMeasure> b = measureInChild<VolumeMeasure>([&] { return cgal(rings); });
-    std::printf("%-34s %10s %10s %12s %10s\n", "", "build s", "volume s", "volume", "peak MiB");
-    std::printf("%-34s %10s %10.2f %12.5f %10.0f\n", "StereoMesh::computeVolume", "-", a.measure.seconds,
+    std::printf("%-34s %10s %10s %10s %12s %10s\n", "", "build s", "closed s", "volume s", "volume", "peak MiB");
+    std::printf("%-34s %10s %10s %10.2f %12.5f %10.0f\n", "StereoMesh::computeVolume", "-", "-", a.measure.seconds,
                 a.measure.volume, a.peakMiB);
-    std::printf("%-34s %10.2f %10.2f %12.5f %10.0f\n", "CGAL PMP::volume", b.measure.buildSeconds, b.measure.seconds,
-                b.measure.volume, b.peakMiB);
+    std::printf("%-34s %10.2f %10.2f %10.2f %12.5f %10.0f\n", "CGAL PMP::volume", b.measure.buildSeconds,
+                b.measure.closedSeconds, b.measure.seconds, b.measure.volume, b.peakMiB);
     if (!a.measure.ok || !b.measure.ok) {
         std::printf("a run failed (ours %d, CGAL %d)\n", a.measure.ok, b.measure.ok);
         return 1;
     }
-    std::printf("time ours / CGAL's volume: %.2f\n", a.measure.seconds / b.measure.seconds);
+    std::printf("time ours / CGAL's volume: %.2f; / CGAL's is_closed and volume: %.2f\n",
+                a.measure.seconds / b.measure.seconds,
+                a.measure.seconds / (b.measure.closedSeconds + b.measure.seconds));
     return 0;
 }

@@ -168,10 +168,11 @@ public:
     void translate(double dx, double dy, double dz);
     void transform(const Eigen::Matrix4d& M);
 
-    // Closed surface through the edge-preserving mesher
-    // (StereoMeshVolume.cpp). computeVolume leaves the mesh alone and
-    // returns 0 without visibility or surface; makeWatertight keeps the
-    // mesh and returns false when there is no surface.
+    // Closed surfaces (StereoMeshVolume.cpp). computeVolume measures a
+    // closed, consistently oriented mesh exactly (it is its own surface),
+    // any other through the edge-preserving mesher; it leaves the mesh
+    // alone and returns 0 without visibility or surface. makeWatertight
+    // keeps the mesh and returns false when there is no surface.
     double computeVolume(Eigen::MatrixXd& outVertices, IndexVector& outTriangles, bool usedShapeFromSilhouette,
                          std::int32_t maxPoints, std::vector<std::uint32_t>& outOrigins) const;
     bool makeWatertight(bool recomputeVisibility, bool recomputeColors, bool usedShapeFromSilhouette);

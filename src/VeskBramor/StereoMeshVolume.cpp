@@ -1,5 +1,6 @@
-// Closed surfaces around the dense mesh's vertices through the
-// edge-preserving mesher: the enclosed volume, and the watertight rebuild.
+// The enclosed volume of the dense mesh (exact for a closed, consistently
+// oriented mesh, else through a closed surface around its vertices from the
+// edge-preserving mesher), and the watertight rebuild.
 #include "VeskBramor/StereoMesh.h"
 
 #include "VeskCore/Assert.h"
@@ -7,7 +8,11 @@
 #include "VeskCore/NanoFlann/NanoFlannEigen.h"
 #include "edge-preserving-meshing/Reconstructor.h"
 
+#include <cmath>
+#include <cstdint>
 #include <memory>
+#include <numeric>
+#include <vector>
 
 namespace VeskBramor {
 
@@ -61,6 +66,84 @@ std::unique_ptr<VeskQuillon::Reconstructor> closedSurface(bool usedShapeFromSilh
     return r;
 }
 
+// True when every edge joins exactly two triangles that run along it in
+// opposite directions: each directed edge (u, v) occurs once and so does
+// (v, u). The directed edges are grouped by their start vertex, so that
+// each test reads two short lists.
+bool closedAndOriented(Eigen::Index vertexCount, const StereoMesh::IndexVector& triangles)
+{
+    const std::int64_t edgeCount = triangles.size();
+    if (edgeCount == 0 || edgeCount % 3 != 0)
+        return false;
+    const std::uint32_t n = static_cast<std::uint32_t>(vertexCount);
+    const std::uint32_t* corners = triangles.data();
+    // Out-degrees, then the start of each vertex's list; the lists are
+    // filled in any order, which the tests below do not depend on.
+    std::vector<std::uint32_t> start(std::size_t(n) + 1, 0);
+    bool inRange = true;
+#pragma omp parallel for schedule(static) reduction(&& : inRange)
+    for (std::int64_t e = 0; e < edgeCount; ++e) {
+        const std::uint32_t u = corners[e];
+        if (u >= n) {
+            inRange = false;
+            continue;
+        }
+#pragma omp atomic
+        ++start[u + 1];
+    }
+    if (!inRange)
+        return false;
+    std::partial_sum(start.begin(), start.end(), start.begin());
+    std::vector<std::uint32_t> fill(start.begin(), start.end() - 1);
+    std::vector<std::uint32_t> ends(static_cast<std::size_t>(edgeCount));
+#pragma omp parallel for schedule(static)
+    for (std::int64_t e = 0; e < edgeCount; ++e) {
+        const std::uint32_t u = corners[e];
+        const std::uint32_t v = corners[e % 3 == 2 ? e - 2 : e + 1];
+        std::uint32_t slot;
+#pragma omp atomic capture
+        slot = fill[u]++;
+        ends[slot] = v;
+    }
+    fill = {};
+    bool ok = true;
+#pragma omp parallel for schedule(static, 4096) reduction(&& : ok)
+    for (std::int64_t u = 0; u < std::int64_t(n); ++u) {
+        if (!ok)
+            continue;
+        for (std::uint32_t i = start[u]; i < start[u + 1] && ok; ++i) {
+            const std::uint32_t v = ends[i];
+            if (v == std::uint32_t(u))
+                ok = false;
+            for (std::uint32_t j = start[u]; j < i && ok; ++j)
+                ok = ends[j] != v;
+            int back = 0;
+            for (std::uint32_t j = start[v]; j < start[v + 1]; ++j)
+                back += ends[j] == std::uint32_t(u);
+            ok = ok && back == 1;
+        }
+    }
+    return ok;
+}
+
+// The signed volume of the tetrahedra from a point inside the box of the
+// vertices to each triangle: the enclosed volume of a closed mesh,
+// negative when its triangles face inwards.
+double signedTetrahedraVolume(const Eigen::Matrix3Xd& vertices, const StereoMesh::IndexVector& triangles)
+{
+    const Eigen::Vector3d origin = 0.5 * (vertices.rowwise().minCoeff() + vertices.rowwise().maxCoeff());
+    const std::int64_t count = triangles.size() / 3;
+    double sum = 0.0;
+#pragma omp parallel for schedule(static) reduction(+ : sum)
+    for (std::int64_t t = 0; t < count; ++t) {
+        const Eigen::Vector3d a = vertices.col(triangles(3 * t)) - origin;
+        const Eigen::Vector3d b = vertices.col(triangles(3 * t + 1)) - origin;
+        const Eigen::Vector3d c = vertices.col(triangles(3 * t + 2)) - origin;
+        sum += a.dot(b.cross(c));
+    }
+    return sum / 6.0;
+}
+
 StereoMesh::IndexVector flatten(const Eigen::MatrixXi& t)
 {
     StereoMesh::IndexVector out(3 * t.cols());
@@ -77,6 +160,16 @@ double StereoMesh::computeVolume(Eigen::MatrixXd& outVertices, IndexVector& outT
                                  std::vector<std::uint32_t>& outOrigins) const
 {
     VESK_CHECK(hasVisibility(), 0.0, "Trying to call the method on a mesh without a valid visibility");
+    if (closedAndOriented(mVertices.cols(), mTriangles)) {
+        // The mesh is its own closed surface.
+        const double volume = std::abs(signedTetrahedraVolume(mVertices, mTriangles));
+        outVertices = mVertices;
+        outTriangles = mTriangles;
+        outOrigins.resize(static_cast<std::size_t>(mVertices.cols()));
+        std::iota(outOrigins.begin(), outOrigins.end(), 0u);
+        VeskCore::logLine("Mesh volume is ", volume);
+        return volume;
+    }
     VeskCore::EigenKdTree tree{Eigen::MatrixXd(mVertices)};
     if (maxPoints > 0 && static_cast<Eigen::Index>(maxPoints) < mVertices.cols())
         tree.subsampleUniform(static_cast<std::uint32_t>(maxPoints));

@@ -63,6 +63,14 @@ if(VESK_XVFB_RUN)
   set_tests_properties(Interface.SelectionToolsUnderXvfb PROPERTIES
     ENVIRONMENT "QT_QPA_PLATFORM=xcb" LABELS "Interface;gl" TIMEOUT 600)
 endif()
+# The plane tools, the measurements dock's display boxes and the transform
+# window on the view.
+if(VESK_XVFB_RUN)
+  add_test(NAME Interface.PlaneToolsUnderXvfb
+    COMMAND ${VESK_XVFB_RUN} $<TARGET_FILE:test_Interface> "--gtest_filter=AppViewPlaneTools*")
+  set_tests_properties(Interface.PlaneToolsUnderXvfb PROPERTIES
+    ENVIRONMENT "QT_QPA_PLATFORM=xcb" LABELS "Interface;gl" TIMEOUT 600)
+endif()
 # The 3-D view on the rendered object ring: flying to its cameras, and the
 # view resting while nothing changes.
 if(VESK_XVFB_RUN)

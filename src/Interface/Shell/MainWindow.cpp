@@ -68,6 +68,7 @@
 #include "Interface/Shell/ToolsMenu.h"
 #include "Interface/Shell/UtilsMenu.h"
 #include "Rendering/CameraKeyPointsTracker.h"
+#include "Rendering/RenderDocument/RenderDocument.h"
 #include "Interface/Shell/ViewMenu.h"
 #include "Interface/Panels/WorkspaceNavigatorDock.h"
 #include "Interface/Registration/ImportWorkspaceWizard.h"
@@ -176,6 +177,14 @@ MainWindow::MainWindow(Application* application, WorkspaceDocument& document)
         AngleMeasurementDialog dialog(services().workspaceDocument(), this);
         context().prompts().exec(dialog);
     });
+    for (const auto& [key, show] :
+         {std::pair<const char*, void (RenderDocument::*)(bool)>{MeasurementsDock::kShowControlDistances,
+                                                                 &RenderDocument::showControlDistances},
+          {MeasurementsDock::kShowDistancesText, &RenderDocument::showControlDistancesText}})
+        measurements->setTarget(key, [central = mCentralWidget, show = show](bool on) {
+            if (RenderDocument* render = central->renderDocument())
+                (render->*show)(on);
+        });
     measurements->setTarget(MeasurementsDock::kEndActiveTool, [this](bool) {
         if (mApplication && mApplication->toolManager())
             mApplication->toolManager()->setTool(nullptr);

@@ -47,6 +47,7 @@
 #include "Interface/Registration/ICPWizard.h"
 #include "Interface/Registration/ReraRoraICPWizard.h"
 #include "Interface/Sections/SectionsDialog.h"
+#include "Interface/Sections/SectionsTarget.h"
 #include "Interface/Sections/TrackSectionsDialog.h"
 #include "Interface/Tools/LevelCurvesDialog.h"
 #include "Interface/Tools/MoveObjectsDialog.h"
@@ -139,7 +140,12 @@ ToolsMenu::ToolsMenu(MainWindow* parent) : Menu(parent), mWindow(parent), mDocum
         &ToolsMenu::showWorldTransformDialog, true);
     // Level curves: no menu entry; the slot opens the window.
     setTarget(kLevelCurves, [this](bool) {
-        auto* dialog = new LevelCurvesDialog(mWindow->services(), mWindow);
+        const InterfaceServices services = mWindow->services();
+        auto* dialog = new LevelCurvesDialog(services, mWindow);
+        dialog->setCloudDrawing([services](QDialog& owner, QPushButton* ok, const QString& name,
+                                           const std::vector<SectionPlane>& planes) {
+            acceptSections(services, owner, ok, name, planes, 1);
+        });
         dialog->setAttribute(Qt::WA_DeleteOnClose);
         dialog->show();
     });

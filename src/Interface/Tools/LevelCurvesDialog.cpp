@@ -18,9 +18,14 @@
 #include "Output/MeshSection.h"
 #include "Rendering/OgreScene.h"
 #include "Rendering/RenderDocument/RenderDocument.h"
+#include "Rendering/RenderFrame.h"
 #include "Rendering/SectionsRenderObject.h"
+#include "Rendering/TransformsGizmo.h"
+#include "Rendering/TransformsRenderTool.h"
 
 #include <OgreColourValue.h>
+#include <OgreSceneManager.h>
+#include <OgreSceneNode.h>
 #include "VeskBramor/StereoMesh.h"
 #include "VeskCore/Logger.h"
 #include "VeskCore/Math/AABB.h"
@@ -28,6 +33,7 @@
 #include "Workspace/ApplicationContext.h"
 #include "Workspace/UndoCommand.h"
 #include "Workspace/UpAxis.h"
+#include "Workspace/WorkspaceStereoPointCloud.h"
 #include "Workspace/WaitForFuture.h"
 #include "Workspace/WorkspaceDocument.h"
 #include "Workspace/WorkspaceStereoMesh.h"
@@ -106,6 +112,7 @@ LevelCurvesDialog::LevelCurvesDialog(const InterfaceServices& services, QWidget*
 
 LevelCurvesDialog::~LevelCurvesDialog()
 {
+    releaseGizmo();
     if (mRender && mGhost)
         mRender->removeGhost(mGhost);
 }
@@ -133,7 +140,102 @@ void LevelCurvesDialog::updateGhost()
 void LevelCurvesDialog::onValueChanged()
 {
     updateTrack();
+    placeGizmo();
     updateGhost();
+}
+
+void LevelCurvesDialog::limitsBox(Eigen::Vector3d& centre, Eigen::Vector3d& extents) const
+{
+    int u = 0, v = 1;
+    Eigen::Vector3d n, ua, va;
+    LevelCurves::axes(mUpAxis, u, v, n, ua, va);
+    const int up = mUpAxis == 1 ? 1 : 2;
+    centre(u) = (mU0->value() + mU1->value()) / 2;
+    centre(v) = (mV0->value() + mV1->value()) / 2;
+    centre(up) = (mMin->value() + mMax->value()) / 2;
+    extents(u) = std::abs(mU1->value() - mU0->value());
+    extents(v) = std::abs(mV1->value() - mV0->value());
+    extents(up) = std::abs(mMax->value() - mMin->value());
+}
+
+void LevelCurvesDialog::createGizmo()
+{
+    Ogre::SceneNode* parent = mGhost && mGhost->sceneNode() ? mGhost->sceneNode()->getParentSceneNode() : nullptr;
+    if (!mRender || !parent || mGizmo)
+        return;
+    mGizmoNode = parent->createChildSceneNode();
+    mGizmo = new TransformsRenderTool(mGizmoNode, "DaGizmo", Eigen::Vector3d::Ones(), Eigen::Vector3d::Zero(),
+                                      &mRender->scene()->renderFrame());
+    mGizmo->setUniformScaling(false);
+    for (auto finished : {&TransformsRenderTool::translationFinished, &TransformsRenderTool::rotationFinished,
+                          &TransformsRenderTool::scalingFinished})
+        connect(mGizmo, finished, this, &LevelCurvesDialog::applyGizmoChange);
+    if (!mRender->acquireTransformsTool(mGizmo)) {
+        releaseGizmo();
+        return;
+    }
+    // Move and resize; the planes stay perpendicular to the up axis.
+    mGizmo->setEnabledTransforms(TransformsGizmo::Translation | TransformsGizmo::Scale);
+    mGizmo->setEnabledAxes(0xFFFF);
+}
+
+void LevelCurvesDialog::releaseGizmo()
+{
+    if (!mRender) {
+        mGizmo = nullptr;
+        mGizmoNode = nullptr;
+        return;
+    }
+    if (mGizmo) {
+        mRender->releaseTransformsTool(mGizmo);
+        delete mGizmo;
+        mGizmo = nullptr;
+    }
+    if (mGizmoNode) {
+        mGizmoNode->getCreator()->destroySceneNode(mGizmoNode);
+        mGizmoNode = nullptr;
+    }
+}
+
+void LevelCurvesDialog::placeGizmo()
+{
+    if (!mGizmo || !mRender || mPlacingGizmo)
+        return;
+    // Placing signals as a drag does: not taken as one.
+    mPlacingGizmo = true;
+    Eigen::Vector3d centre, extents;
+    limitsBox(centre, extents);
+    const double scale = mRender->scene()->renderFrame().workspaceScale();
+    mGizmo->setSize((extents * scale).cwiseMax(1e-6));
+    mGizmo->setTargetPosition(centre - mRender->scene()->renderFrame().origin());
+    mGizmo->setTargetOrientation(Eigen::Matrix3d::Identity());
+    mPlacingGizmo = false;
+}
+
+void LevelCurvesDialog::applyGizmoChange()
+{
+    if (!mGizmo || !mRender || mPlacingGizmo)
+        return;
+    const RenderFrame& frame = mRender->scene()->renderFrame();
+    const Eigen::Vector3d centre = frame.origin() + mGizmo->targetPosition();
+    const double scale = frame.workspaceScale() > 0 ? frame.workspaceScale() : 1.0;
+    const Eigen::Vector3d half = mGizmo->size() / (2.0 * scale);
+    int u = 0, v = 1;
+    Eigen::Vector3d n, ua, va;
+    LevelCurves::axes(mUpAxis, u, v, n, ua, va);
+    const int up = mUpAxis == 1 ? 1 : 2;
+    {
+        const QSignalBlocker a(mU0), b(mU1), c(mV0), d(mV1), e(mMin), f(mMax);
+        mU0->setValue(centre(u) - half(u));
+        mU1->setValue(centre(u) + half(u));
+        mV0->setValue(centre(v) - half(v));
+        mV1->setValue(centre(v) + half(v));
+        mMin->setValue(centre(up) - half(up));
+        mMax->setValue(centre(up) + half(up));
+    }
+    // A step a little over the spacing keeps the count of planes.
+    mStep->setValue(std::abs(mMax->value() - mMin->value()) / std::max(1, mSections->value()) * 1.1);
+    onValueChanged();
 }
 
 void LevelCurvesDialog::updateSectionsCount()
@@ -155,11 +257,11 @@ void LevelCurvesDialog::onSectionCountChanged(int count)
     onValueChanged();
 }
 
-void LevelCurvesDialog::onTargetObjectChanged(int index)
+void LevelCurvesDialog::onTargetObjectChanged(int)
 {
-    const QVector<WorkspaceStereoMeshPtr> meshes = mServices.workspaceDocument().getStereoMeshes(true);
-    if (index >= 0 && index < meshes.size())
-        mServices.context().viewport().showOnly(WorkspaceObject(meshes[index]));
+    const WorkspaceObject element = mTarget->currentData().value<WorkspaceObject>();
+    if (!element.isNull())
+        mServices.context().viewport().showOnly(element);
 }
 
 void LevelCurvesDialog::showEvent(QShowEvent* event)
@@ -168,8 +270,11 @@ void LevelCurvesDialog::showEvent(QShowEvent* event)
     {
         const QSignalBlocker block(mTarget);
         mTarget->clear();
+        if (mCloudDrawing)
+            for (const auto& cloud : document.getStereoPointClouds(true))
+                mTarget->addItem(QString::fromStdString(cloud->getName()), QVariant::fromValue(WorkspaceObject(cloud)));
         for (const WorkspaceStereoMeshPtr& mesh : document.getStereoMeshes(true))
-            mTarget->addItem(QString::fromStdString(mesh->getName()));
+            mTarget->addItem(QString::fromStdString(mesh->getName()), QVariant::fromValue(WorkspaceObject(mesh)));
     }
     mTarget->setCurrentIndex(mTarget->count() - 1);
     onTargetObjectChanged(mTarget->currentIndex());
@@ -178,6 +283,7 @@ void LevelCurvesDialog::showEvent(QShowEvent* event)
             mRender->removeGhost(mGhost);
         mGhost = new SectionsRenderObject("SectionsGhost", mRender->scene()->renderFrame(), mRender->settings());
         mRender->addGhost(mGhost);
+        createGizmo();
     }
     mUpAxis = isUpAxisY(mServices.context().settings()) ? 1 : 2;
 
@@ -212,6 +318,7 @@ void LevelCurvesDialog::showEvent(QShowEvent* event)
 
 void LevelCurvesDialog::hideEvent(QHideEvent* event)
 {
+    releaseGizmo();
     if (mRender && mGhost)
         mRender->removeGhost(mGhost);
     mGhost = nullptr;
@@ -220,11 +327,15 @@ void LevelCurvesDialog::hideEvent(QHideEvent* event)
 
 void LevelCurvesDialog::accept()
 {
-    const QVector<WorkspaceStereoMeshPtr> meshes = mServices.workspaceDocument().getStereoMeshes(true);
-    const int index = mTarget->currentIndex();
-    if (index < 0 || index >= meshes.size() || !meshes[index]->getStereoMesh())
+    const WorkspaceObject element = mTarget->currentData().value<WorkspaceObject>();
+    if (element.isStereoPointCloud() && mCloudDrawing) {
+        // The drawing window computes, edits and imports the curves.
+        mCloudDrawing(*this, mButtons->button(QDialogButtonBox::Ok), mTarget->currentText(), mTrack);
         return;
-    const auto mesh = meshes[index]->getStereoMesh();
+    }
+    if (!element.isStereoMesh() || !element.toStereoMesh()->getStereoMesh())
+        return;
+    const auto mesh = element.toStereoMesh()->getStereoMesh();
     const std::vector<double> vertices(mesh->vertices().data(), mesh->vertices().data() + mesh->vertices().size());
     const std::vector<std::uint32_t> triangles(mesh->triangles().data(),
                                                mesh->triangles().data() + mesh->triangles().size());

@@ -1,8 +1,10 @@
 #pragma once
-// Contour lines of a mesh: equally spaced planes perpendicular to the up
+// Contour lines of a dense cloud or a mesh: equally spaced planes perpendicular to the up
 // axis between Min and Max, bounded by a rectangle, shown as a ghost in
-// the 3-D view; OK cuts the mesh with each plane on the thread pool and
-// adds one drawing element per plane that cuts it, as one step.
+// the 3-D view with a gizmo that moves and resizes the box; OK cuts the mesh with each plane on the thread pool and
+// adds one drawing element per plane that cuts it, as one step; a dense
+// cloud goes with the planes to the drawing window the shell plugs in.
+#include <functional>
 #include <vector>
 
 #include <QDialog>
@@ -13,9 +15,14 @@
 class QComboBox;
 class QDialogButtonBox;
 class QDoubleSpinBox;
+class QPushButton;
 class QSpinBox;
 class RenderDocument;
 class SectionsRenderObject;
+class TransformsRenderTool;
+namespace Ogre {
+class SceneNode;
+}
 
 class LevelCurvesDialog : public QDialog {
     Q_OBJECT
@@ -28,6 +35,14 @@ public:
     QSpinBox* sectionsBox() const { return mSections; }
     const std::vector<SectionPlane>& track() const { return mTrack; }
     int upAxis() const { return mUpAxis; }
+    TransformsRenderTool* gizmo() const { return mGizmo; }
+
+    // OK on a dense cloud: the drawing window over the named cloud's
+    // slices (the dialog's OK button waits while it is open). Without it
+    // dense clouds are not listed.
+    using CloudDrawing = std::function<void(QDialog& dialog, QPushButton* ok, const QString& cloudName,
+                                            const std::vector<SectionPlane>& planes)>;
+    void setCloudDrawing(CloudDrawing drawing) { mCloudDrawing = std::move(drawing); }
 
 public slots:
     void accept() override;
@@ -46,10 +61,20 @@ private slots:
 private:
     void updateTrack();
     void updateGhost();
+    // The box of the limits in world axes: its centre and its extents.
+    void limitsBox(Eigen::Vector3d& centre, Eigen::Vector3d& extents) const;
+    void createGizmo();
+    void releaseGizmo();
+    void placeGizmo();
+    void applyGizmoChange();
 
     InterfaceServices mServices;
     RenderDocument* mRender = nullptr;
     SectionsRenderObject* mGhost = nullptr;
+    TransformsRenderTool* mGizmo = nullptr;
+    Ogre::SceneNode* mGizmoNode = nullptr;
+    bool mPlacingGizmo = false;
+    CloudDrawing mCloudDrawing;
     QComboBox* mTarget;
     QDoubleSpinBox* mU0;
     QDoubleSpinBox* mV0;

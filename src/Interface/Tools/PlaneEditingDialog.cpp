@@ -8,13 +8,11 @@
 #include <QSignalBlocker>
 
 #include <Eigen/Geometry>
-#include <OgreColourValue.h>
 
 #include "Interface/Common/CoordinatesWidget.h"
-#include "Output/SectionPlane.h"
-#include "Rendering/OgreScene.h"
+#include "Interface/Tools/PlaneGhostGizmo.h"
+#include "InterfaceCore/SelectionCriteria.h"
 #include "Rendering/RenderDocument/RenderDocument.h"
-#include "Rendering/SectionsRenderObject.h"
 #include "VeskCore/Math/AABB.h"
 #include "Workspace/ApplicationContext.h"
 #include "Workspace/WorkspaceDocument.h"
@@ -22,9 +20,8 @@
 PlaneEditingDialog::PlaneEditingDialog(const InterfaceServices& services, QWidget* parent)
     : QDialog(parent), mServices(services)
 {
-    mRender = dynamic_cast<RenderDocument*>(&services.context().viewport());
-    if (mRender && !mRender->scene())
-        mRender = nullptr;
+    mPlaneView = new PlaneGhostGizmo(dynamic_cast<RenderDocument*>(&services.context().viewport()),
+                                     "StereoMeshProjectionDialogGhost", this);
     mObjects = new QComboBox(this);
     mPosition = new CoordinatesWidget(this);
     mPosition->setRange(Eigen::Vector3d::Constant(-1e8), Eigen::Vector3d::Constant(1e8));
@@ -34,6 +31,7 @@ PlaneEditingDialog::PlaneEditingDialog(const InterfaceServices& services, QWidge
     mOrientation->setDecimals(4);
     mOrientation->setLabels(QString("%1").arg(QChar(0x03B1)), QString("%1").arg(QChar(0x03B2)),
                             QString("%1").arg(QChar(0x03B3)));
+    // Not in the layout: the ghost shows while the dialog does.
     mShowPlane = new QCheckBox(tr("Show plane"), this);
     mShowPlane->hide();
     mOptions = new QGridLayout;
@@ -51,6 +49,8 @@ PlaneEditingDialog::PlaneEditingDialog(const InterfaceServices& services, QWidge
     connect(mObjects, QOverload<int>::of(&QComboBox::currentIndexChanged), this, &PlaneEditingDialog::onObjectChanged);
     connect(mPosition, &CoordinatesWidget::valueChanged, this, &PlaneEditingDialog::updatePlane);
     connect(mOrientation, &CoordinatesWidget::valueChanged, this, &PlaneEditingDialog::updatePlane);
+    connect(mShowPlane, &QCheckBox::toggled, mPlaneView, &PlaneGhostGizmo::setGhostVisible);
+    connect(mPlaneView, &PlaneGhostGizmo::moved, this, &PlaneEditingDialog::applyGizmoTransform);
     connect(mButtons, &QDialogButtonBox::accepted, this, &PlaneEditingDialog::accept);
     connect(mButtons, &QDialogButtonBox::rejected, this, &PlaneEditingDialog::reject);
     WorkspaceDocument* document = &mServices.workspaceDocument();
@@ -59,11 +59,7 @@ PlaneEditingDialog::PlaneEditingDialog(const InterfaceServices& services, QWidge
     fillObjects();
 }
 
-PlaneEditingDialog::~PlaneEditingDialog()
-{
-    if (mRender && mGhost)
-        mRender->removeGhost(mGhost);
-}
+PlaneEditingDialog::~PlaneEditingDialog() = default;
 
 void PlaneEditingDialog::fillObjects()
 {
@@ -111,6 +107,8 @@ Eigen::Matrix3d PlaneEditingDialog::rotation() const
         .toRotationMatrix();
 }
 
+double PlaneEditingDialog::planeWidth() const { return mPlaneView->gizmo() ? mPlaneView->side() : mSide; }
+
 Eigen::Vector3d PlaneEditingDialog::position() const { return mPosition->value(); }
 Eigen::Vector3d PlaneEditingDialog::normal() const { return rotation() * Eigen::Vector3d::UnitZ(); }
 Eigen::Vector3d PlaneEditingDialog::uAxis() const { return rotation() * Eigen::Vector3d::UnitX(); }
@@ -125,33 +123,26 @@ Eigen::Vector4d PlaneEditingDialog::plane(const Eigen::Vector3d& centre, double 
 
 void PlaneEditingDialog::updatePlane()
 {
-    if (mGhost) {
-        SectionPlane plane;
-        plane.centre = position();
-        plane.normal = normal();
-        plane.uAxis = uAxis();
-        plane.vAxis = vAxis();
-        plane.width = plane.height = mSide;
-        plane.depth = 1;
-        mGhost->setSections({plane});
-        mGhost->setColour(Ogre::ColourValue(0.3f, 0.35f, 0.85f, 0.5f));
-        mGhost->update(true);
-    }
+    mPlaneView->place(position(), rotation());
     emit planeChanged();
+}
+
+void PlaneEditingDialog::applyGizmoTransform(const Eigen::Vector3d& origin, const Eigen::Matrix3d& turn)
+{
+    // The gizmo's turn follows the plane's own rotation.
+    const Eigen::Vector3d angles = SelectionCriteria::planeAngles(turn * rotation());
+    mPosition->setValue(origin);
+    mOrientation->setValue(angles);
 }
 
 void PlaneEditingDialog::showEvent(QShowEvent* event)
 {
-    if (mRender && !mGhost) {
-        mGhost = new SectionsRenderObject("StereoMeshProjectionDialogGhost", mRender->scene()->renderFrame(),
-                                          mRender->settings());
-        mRender->addGhost(mGhost);
-    }
     // The square spans the project's largest side, centred on its box.
     const VeskCore::AABB box = mServices.workspaceDocument().boundingBox();
     const Eigen::Vector3d low(box.min(0), box.min(1), box.min(2)), high(box.max(0), box.max(1), box.max(2));
     const float e = static_cast<float>((high - low).maxCoeff());
     mSide = e > 0 ? e : 15;
+    mPlaneView->create(mSide);
     mPosition->setSingleStep(Eigen::Vector3d::Constant(static_cast<double>(e / 20.0f)));
     mOrientation->setSingleStep(Eigen::Vector3d::Constant(5));
     mPosition->setValue((low + high) / 2);
@@ -161,8 +152,6 @@ void PlaneEditingDialog::showEvent(QShowEvent* event)
 
 void PlaneEditingDialog::hideEvent(QHideEvent* event)
 {
-    if (mRender && mGhost)
-        mRender->removeGhost(mGhost);
-    mGhost = nullptr;
+    mPlaneView->release();
     QDialog::hideEvent(event);
 }

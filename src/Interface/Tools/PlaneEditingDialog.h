@@ -1,7 +1,8 @@
 #pragma once
 // The base of the tools that measure against one plane: a dense cloud or
 // mesh of the project, and a plane placed by its position and XYZ angles,
-// shown as a square ghost whose side is the project's largest extent.
+// shown as a square ghost with a gizmo on its centre, whose side starts at
+// the project's largest extent and follows the gizmo's scale.
 #include <QDialog>
 
 #include <Eigen/Core>
@@ -14,8 +15,7 @@ class QCheckBox;
 class QComboBox;
 class QDialogButtonBox;
 class QGridLayout;
-class RenderDocument;
-class SectionsRenderObject;
+class PlaneGhostGizmo;
 
 class PlaneEditingDialog : public QDialog {
     Q_OBJECT
@@ -28,8 +28,10 @@ public:
     Eigen::Vector3d normal() const;
     Eigen::Vector3d uAxis() const;
     Eigen::Vector3d vAxis() const;
-    double planeWidth() const { return mSide; }
-    double planeHeight() const { return mSide; }
+    // The square's side: the gizmo's extent while it exists, else the
+    // project's largest side when shown (15 before).
+    double planeWidth() const;
+    double planeHeight() const { return planeWidth(); }
     // (n, -n . q) with q = (P - centre) / scale: the signed distance of a
     // point of that frame, positive on the normal's side.
     Eigen::Vector4d plane(const Eigen::Vector3d& centre, double scale) const;
@@ -37,6 +39,8 @@ public:
     QComboBox* objectBox() const { return mObjects; }
     CoordinatesWidget* positionWidget() const { return mPosition; }
     CoordinatesWidget* orientationWidget() const { return mOrientation; }
+    QCheckBox* showPlaneBox() const { return mShowPlane; }
+    PlaneGhostGizmo* planeView() const { return mPlaneView; }
 
 signals:
     void planeChanged();
@@ -52,14 +56,14 @@ private slots:
     void updatePlane();
     void onObjectChanged();
     void onWorkspaceChanged(bool);
+    void applyGizmoTransform(const Eigen::Vector3d& origin, const Eigen::Matrix3d& turn);
 
 private:
     void fillObjects();
     Eigen::Matrix3d rotation() const;
 
     InterfaceServices mServices;
-    RenderDocument* mRender = nullptr;
-    SectionsRenderObject* mGhost = nullptr;
+    PlaneGhostGizmo* mPlaneView;
     QComboBox* mObjects;
     CoordinatesWidget* mPosition;
     CoordinatesWidget* mOrientation;

@@ -11,8 +11,6 @@
 #include <QVBoxLayout>
 
 #include <Eigen/Geometry>
-#include <OgreSceneManager.h>
-#include <OgreSceneNode.h>
 
 #include "Commands/MultipleSelection.h"
 #include "Commands/SelectionManager.h"
@@ -20,12 +18,9 @@
 #include "Commands/StereoPointCloudSelection.h"
 #include "Commands/StereoTexturedMeshSelection.h"
 #include "Interface/Common/CoordinatesWidget.h"
+#include "Interface/Tools/PlaneGhostGizmo.h"
 #include "InterfaceCore/SelectionCriteria.h"
-#include "Rendering/OgreScene.h"
 #include "Rendering/RenderDocument/RenderDocument.h"
-#include "Rendering/RenderFrame.h"
-#include "Rendering/SectionsRenderObject.h"
-#include "Rendering/TransformsRenderTool.h"
 #include "VeskCore/Math/AABB.h"
 #include "Workspace/WorkspaceDocument.h"
 
@@ -44,6 +39,7 @@ SelectByPlaneDialog::SelectByPlaneDialog(const SelectionToolContext& context, QW
     mTimer = new QTimer(this);
     mTimer->setInterval(200);
     mTimer->setSingleShot(true);
+    mPlaneView = new PlaneGhostGizmo(mRender, "StereoMeshPlaneEditGhost", this);
 
     auto* layout = new QVBoxLayout(this);
     layout->setSizeConstraint(QLayout::SetFixedSize);
@@ -58,6 +54,7 @@ SelectByPlaneDialog::SelectByPlaneDialog(const SelectionToolContext& context, QW
     connect(mOrientation, &CoordinatesWidget::valueChanged, this, &SelectByPlaneDialog::onPlaneEdited);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    connect(mPlaneView, &PlaneGhostGizmo::moved, this, &SelectByPlaneDialog::applyGizmoTransform);
     connect(mTimer, &QTimer::timeout, this, &SelectByPlaneDialog::updateSelection);
     if (mContext.renderDocument)
         connect(mContext.renderDocument,
@@ -65,12 +62,9 @@ SelectByPlaneDialog::SelectByPlaneDialog(const SelectionToolContext& context, QW
                 &SelectByPlaneDialog::updateSelection);
 }
 
-SelectByPlaneDialog::~SelectByPlaneDialog()
-{
-    releaseGizmo();
-    if (mRender && mGhost)
-        mRender->removeGhost(mGhost);
-}
+SelectByPlaneDialog::~SelectByPlaneDialog() = default;
+
+SectionsRenderObject* SelectByPlaneDialog::ghost() const { return mPlaneView->ghost(); }
 
 Eigen::Vector3d SelectByPlaneDialog::origin() const { return mPosition->value(); }
 
@@ -79,53 +73,18 @@ Eigen::Vector3d SelectByPlaneDialog::normal() const
     return SelectionCriteria::planeRotation(mOrientation->value()) * Eigen::Vector3d::UnitZ();
 }
 
-void SelectByPlaneDialog::updateGhost()
-{
-    if (!mGhost)
-        return;
-    const Eigen::Matrix3d r = SelectionCriteria::planeRotation(mOrientation->value());
-    SectionPlane plane;
-    plane.centre = origin();
-    plane.normal = r.col(2);
-    plane.uAxis = r.col(0);
-    plane.vAxis = r.col(1);
-    const double scale = mContext.renderDocument && mContext.renderDocument->scene()
-                             ? mContext.renderDocument->scene()->renderFrame().workspaceScale()
-                             : 1.0;
-    plane.width = plane.height = mGizmo && scale > 0 ? mGizmo->size().x() / scale : 15.0;
-    plane.depth = 1.0;
-    mGhost->setSections({plane});
-    mGhost->setColour(Ogre::ColourValue(0.3f, 0.35f, 0.85f, 0.5f));
-    mGhost->setShowDepth(false);
-    mGhost->update(true);
-    // Placing the gizmo signals as a drag does: not taken as one.
-    if (mGizmo && !mApplying && mContext.renderDocument && mContext.renderDocument->scene()) {
-        mApplying = true;
-        mGizmo->setTargetPosition(origin() - mContext.renderDocument->scene()->renderFrame().origin());
-        mGizmo->setTargetOrientation(Eigen::Matrix3d::Identity());
-        mApplying = false;
-    }
-}
-
 void SelectByPlaneDialog::onPlaneEdited()
 {
-    updateGhost();
+    mPlaneView->place(origin(), SelectionCriteria::planeRotation(mOrientation->value()));
     mTimer->start();
 }
 
-void SelectByPlaneDialog::applyGizmoTransform()
+void SelectByPlaneDialog::applyGizmoTransform(const Eigen::Vector3d& origin, const Eigen::Matrix3d& turn)
 {
-    if (!mGizmo || !mContext.renderDocument || !mContext.renderDocument->scene() || mApplying)
-        return;
-    mApplying = true;
-    const Eigen::Matrix3d q = mGizmo->targetOrientation();
-    const Eigen::Vector3d t = mContext.renderDocument->scene()->renderFrame().origin() + mGizmo->targetPosition();
-    const Eigen::Matrix3d r = SelectionCriteria::planeRotation(mOrientation->value());
-    mPosition->setValue(t);
-    mOrientation->setValue(SelectionCriteria::planeAngles(q * r));
-    mApplying = false;
-    // The turn is in the angles now: the gizmo starts unturned again.
-    updateGhost();
+    const Eigen::Vector3d angles =
+        SelectionCriteria::planeAngles(turn * SelectionCriteria::planeRotation(mOrientation->value()));
+    mPosition->setValue(origin);
+    mOrientation->setValue(angles);
 }
 
 void SelectByPlaneDialog::updateSelection()
@@ -180,24 +139,6 @@ void SelectByPlaneDialog::setShellEnabled(bool enabled)
             bar->setEnabled(enabled);
 }
 
-void SelectByPlaneDialog::releaseGizmo()
-{
-    if (!mRender) {
-        // The view and its scene went first: nothing of theirs is touched.
-        mGizmo = nullptr;
-        mGizmoNode = nullptr;
-        return;
-    }
-    if (mGizmo)
-        mRender->releaseTransformsTool(mGizmo);
-    delete mGizmo;
-    mGizmo = nullptr;
-    if (mGizmoNode) {
-        mGizmoNode->getCreator()->destroySceneNode(mGizmoNode);
-        mGizmoNode = nullptr;
-    }
-}
-
 void SelectByPlaneDialog::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
@@ -205,12 +146,6 @@ void SelectByPlaneDialog::showEvent(QShowEvent* event)
     if (!render || !mContext.document)
         return;
     render->setShowMeshVolume(false);
-    if (render->scene()) {
-        if (mGhost)
-            render->removeGhost(mGhost);
-        mGhost = new SectionsRenderObject("StereoMeshPlaneEditGhost", render->scene()->renderFrame(), render->settings());
-        render->addGhost(mGhost);
-    }
     setShellEnabled(false);
     const VeskCore::AABB box = mContext.document->boundingBox();
     double e = 0;
@@ -221,23 +156,7 @@ void SelectByPlaneDialog::showEvent(QShowEvent* event)
         centre = box.getCenter();
     }
     e = static_cast<float>(e);
-    Ogre::SceneNode* parent = mGhost && mGhost->sceneNode() ? mGhost->sceneNode()->getParentSceneNode() : nullptr;
-    if (parent && !mGizmo) {
-        const double w = render->scene()->renderFrame().workspaceScale();
-        mGizmoNode = parent->createChildSceneNode();
-        mGizmo = new TransformsRenderTool(mGizmoNode, "DaGizmo", Eigen::Vector3d::Constant(std::max(e * w, 1e-6)),
-                                          Eigen::Vector3d::Zero(), &render->scene()->renderFrame());
-        mGizmo->setUniformScaling(true);
-        connect(mGizmo, &TransformsRenderTool::translationFinished, this, &SelectByPlaneDialog::applyGizmoTransform);
-        connect(mGizmo, &TransformsRenderTool::rotationFinished, this, &SelectByPlaneDialog::applyGizmoTransform);
-        connect(mGizmo, &TransformsRenderTool::scalingFinished, this, &SelectByPlaneDialog::applyGizmoTransform);
-        if (render->acquireTransformsTool(mGizmo)) {
-            mGizmo->setEnabledTransforms(0xFFFF);
-            mGizmo->setEnabledAxes(0xFFFF);
-        } else {
-            releaseGizmo();
-        }
-    }
+    mPlaneView->create(e);
     mPosition->setSingleStep(Eigen::Vector3d::Constant(static_cast<float>(e / 20.0)));
     mOrientation->setSingleStep(Eigen::Vector3d::Constant(5.0));
     mPlaced = true;
@@ -248,9 +167,6 @@ void SelectByPlaneDialog::showEvent(QShowEvent* event)
 void SelectByPlaneDialog::hideEvent(QHideEvent* event)
 {
     setShellEnabled(true);
-    releaseGizmo();
-    if (mRender && mGhost)
-        mRender->removeGhost(mGhost);
-    mGhost = nullptr;
+    mPlaneView->release();
     QDialog::hideEvent(event);
 }

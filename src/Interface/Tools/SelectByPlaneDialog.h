@@ -16,11 +16,8 @@
 class CoordinatesWidget;
 class RenderDocument;
 class QTimer;
+class PlaneGhostGizmo;
 class SectionsRenderObject;
-class TransformsRenderTool;
-namespace Ogre {
-class SceneNode;
-}
 
 class SelectByPlaneDialog : public QDialog {
     Q_OBJECT
@@ -31,7 +28,8 @@ public:
     CoordinatesWidget* positionWidget() const { return mPosition; }
     CoordinatesWidget* orientationWidget() const { return mOrientation; }
     QTimer* selectionTimer() const { return mTimer; }
-    SectionsRenderObject* ghost() const { return mGhost; }
+    SectionsRenderObject* ghost() const;
+    PlaneGhostGizmo* planeView() const { return mPlaneView; }
     // The plane's origin and unit normal.
     Eigen::Vector3d origin() const;
     Eigen::Vector3d normal() const;
@@ -42,13 +40,11 @@ protected:
 
 private slots:
     void onPlaneEdited();
-    void applyGizmoTransform();
+    void applyGizmoTransform(const Eigen::Vector3d& origin, const Eigen::Matrix3d& turn);
     void updateSelection();
 
 private:
-    void updateGhost();
     void setShellEnabled(bool enabled);
-    void releaseGizmo();
 
     SelectionToolContext mContext;
     // The view may go first at shutdown.
@@ -56,9 +52,6 @@ private:
     CoordinatesWidget* mPosition;
     CoordinatesWidget* mOrientation;
     QTimer* mTimer;
-    SectionsRenderObject* mGhost = nullptr;
-    TransformsRenderTool* mGizmo = nullptr;
-    Ogre::SceneNode* mGizmoNode = nullptr;
-    bool mApplying = false;
+    PlaneGhostGizmo* mPlaneView;
     bool mPlaced = false;
 };

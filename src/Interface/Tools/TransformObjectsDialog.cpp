@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QDockWidget>
 #include <QDoubleSpinBox>
 #include <QGridLayout>
 #include <QLabel>
@@ -15,7 +16,11 @@
 #include "Interface/Common/CoordinatesWidget.h"
 #include "Rendering/AbstractRenderObject.h"
 #include "Rendering/OgreScene.h"
+#include "Rendering/BoundingBoxRenderObject.h"
 #include "Rendering/RenderDocument/RenderDocument.h"
+#include "Rendering/RenderFrame.h"
+#include "Rendering/TransformsGizmo.h"
+#include "Rendering/TransformsRenderTool.h"
 #include "Workspace/ApplicationContext.h"
 #include "Workspace/UndoCommand.h"
 #include "Workspace/WorkspaceDocument.h"
@@ -114,7 +119,11 @@ TransformObjectsDialog::TransformObjectsDialog(const InterfaceServices& services
     updateCapabilities();
 }
 
-TransformObjectsDialog::~TransformObjectsDialog() { resetPreview(); }
+TransformObjectsDialog::~TransformObjectsDialog()
+{
+    releaseGizmo();
+    resetPreview();
+}
 
 void TransformObjectsDialog::populate()
 {
@@ -165,15 +174,110 @@ Ogre::SceneNode* TransformObjectsDialog::nodeOf(const ObjectTransform::Target& t
 
 void TransformObjectsDialog::preview(const ObjectTransform::Target& target)
 {
-    setNodeTransform(nodeOf(target), target.matrix);
+    if (mGizmo && target.world == mGizmoTarget.world && (target.world || target.element == mGizmoTarget.element))
+        placeGizmo(target.matrix);
+    else
+        setNodeTransform(nodeOf(target), target.matrix);
 }
 
 void TransformObjectsDialog::resetPreview()
 {
+    // The gizmo's pivot nodes stand between the nodes and their parents.
+    const bool gizmo = mGizmo != nullptr;
+    releaseGizmo();
     for (ObjectTransform::Target& target : mTargets) {
         target.matrix = Eigen::Matrix4d::Identity();
         preview(target);
     }
+    if (gizmo)
+        createGizmo();
+}
+
+int TransformObjectsDialog::capabilityBits() const
+{
+    return (mCapabilities[0]->isChecked() ? TransformsGizmo::Translation : 0) |
+           (mCapabilities[1]->isChecked() ? TransformsGizmo::Rotation : 0) |
+           (mCapabilities[2]->isChecked() ? TransformsGizmo::Scale : 0);
+}
+
+void TransformObjectsDialog::createGizmo()
+{
+    releaseGizmo();
+    const ObjectTransform::Target target = currentTarget();
+    Ogre::SceneNode* node = nodeOf(target);
+    if (!mRender || !node)
+        return;
+    // The pivot, below the workspace node: the workspace box's centre (in
+    // project coordinates), or the element's own node.
+    Eigen::Vector3d pivot = Eigen::Vector3d::Zero();
+    if (target.world) {
+        if (mRender->boundingBox())
+            pivot = mRender->boundingBox()->position() - mRender->scene()->renderFrame().origin();
+    } else if (const AbstractRenderObject* object = mRender->renderObject(target.element)) {
+        const Ogre::Vector3 p = object->sceneNode()->getPosition();
+        pivot = Eigen::Vector3d(p.x, p.y, p.z);
+    }
+    const ObjectTransform::Target* previous = touched(target);
+    const Eigen::Matrix4d matrix = previous ? previous->matrix : Eigen::Matrix4d::Identity();
+    setNodeTransform(node, Eigen::Matrix4d::Identity());
+    mGizmo = new TransformsRenderTool(node, "DatGizmo", Eigen::Vector3d::Ones(), pivot,
+                                      &mRender->scene()->renderFrame());
+    if (!mRender->acquireTransformsTool(mGizmo)) {
+        delete mGizmo;
+        mGizmo = nullptr;
+        setNodeTransform(node, matrix);
+        return;
+    }
+    mGizmoTarget = target;
+    mGizmoNode = node;
+    mGizmo->setUniformScaling(true);
+    mGizmo->setEnabledAxes(0xFFFF);
+    mGizmo->setEnabledTransforms(capabilityBits());
+    for (auto finished : {&TransformsRenderTool::translationFinished, &TransformsRenderTool::rotationFinished,
+                          &TransformsRenderTool::scalingFinished})
+        connect(mGizmo, finished, this, &TransformObjectsDialog::onGizmoFinished);
+    placeGizmo(matrix);
+}
+
+void TransformObjectsDialog::releaseGizmo()
+{
+    if (!mGizmo)
+        return;
+    const Eigen::Matrix4d matrix = mGizmo->gizmo().targetMatrix();
+    if (mRender)
+        mRender->releaseTransformsTool(mGizmo);
+    delete mGizmo;
+    mGizmo = nullptr;
+    // Back in its place, the node carries the whole matrix itself.
+    setNodeTransform(mGizmoNode, matrix);
+    mGizmoNode = nullptr;
+    mGizmoTarget = ObjectTransform::Target();
+}
+
+void TransformObjectsDialog::placeGizmo(const Eigen::Matrix4d& matrix)
+{
+    if (!mGizmo)
+        return;
+    // M = T(pivot) T(position) R S T(-pivot), S uniform.
+    const Eigen::Matrix3d linear = matrix.topLeftCorner<3, 3>();
+    const double scale = linear.col(0).norm() > 0 ? linear.col(0).norm() : 1.0;
+    const Eigen::Vector3d pivot = mGizmo->gizmo().pivot();
+    mPlacingGizmo = true;
+    mGizmo->setTargetScale(Eigen::Vector3d::Constant(scale));
+    mGizmo->setTargetOrientation(linear / scale);
+    mGizmo->setTargetPosition(matrix.topRightCorner<3, 1>() - pivot + linear * pivot);
+    mPlacingGizmo = false;
+}
+
+void TransformObjectsDialog::onGizmoFinished()
+{
+    if (!mGizmo || mPlacingGizmo)
+        return;
+    ObjectTransform::Target* target = touched(mGizmoTarget);
+    if (!target)
+        return;
+    target->matrix = mGizmo->gizmo().targetMatrix();
+    showValues(target->matrix);
 }
 
 void TransformObjectsDialog::showValues(const Eigen::Matrix4d& matrix)
@@ -203,6 +307,8 @@ void TransformObjectsDialog::onObjectChanged()
     }
     const ObjectTransform::Target* previous = touched(target);
     showValues(previous ? previous->matrix : Eigen::Matrix4d::Identity());
+    if (isVisible())
+        createGizmo();
 }
 
 void TransformObjectsDialog::onValueChanged()
@@ -220,12 +326,16 @@ void TransformObjectsDialog::onValueChanged()
 
 void TransformObjectsDialog::apply()
 {
+    // No gizmo holds the nodes while the commands change the elements.
+    releaseGizmo();
     const std::vector<UndoCommand*> commands = ObjectTransform::commands(mTargets, tr("Transform structured objects"));
     resetPreview();
     WorkspaceDocument& document = mServices.workspaceDocument();
     for (UndoCommand* command : commands)
         document.pushCommand(command);
     showValues(Eigen::Matrix4d::Identity());
+    if (isVisible())
+        createGizmo();
 }
 
 void TransformObjectsDialog::accept()
@@ -245,11 +355,39 @@ void TransformObjectsDialog::updateCapabilities()
     mTranslation->setEnabled(mCapabilities[0]->isChecked());
     mRotation->setEnabled(mCapabilities[1]->isChecked());
     mScale->setEnabled(mCapabilities[2]->isChecked());
+    if (mGizmo)
+        mGizmo->setEnabledTransforms(capabilityBits());
+}
+
+void TransformObjectsDialog::setPointDocksEnabled(bool enabled)
+{
+    if (QWidget* window = mServices.window())
+        for (const char* name : {"ControlPointsDock", "MeasurementsDock"})
+            if (auto* dock = window->findChild<QDockWidget*>(name))
+                dock->setEnabled(enabled);
 }
 
 void TransformObjectsDialog::showEvent(QShowEvent* event)
 {
+    if (mRender && !mShowStateSaved) {
+        mSavedShowState = mRender->currentShowState();
+        mShowStateSaved = true;
+        mRender->showControlDistances(false);
+        mRender->showControlPoints(false);
+    }
+    setPointDocksEnabled(false);
     for (QCheckBox* box : mCapabilities)
         box->setChecked(true);
+    createGizmo();
     QDialog::showEvent(event);
+}
+
+void TransformObjectsDialog::hideEvent(QHideEvent* event)
+{
+    releaseGizmo();
+    if (mRender && mShowStateSaved)
+        mRender->applyShowState(mSavedShowState);
+    mShowStateSaved = false;
+    setPointDocksEnabled(true);
+    QDialog::hideEvent(event);
 }

@@ -4,12 +4,16 @@
 // preview on the elements' scene nodes; Apply or OK pushes the commands
 // (ObjectTransform) and puts the nodes back at identity; Cancel, or a
 // change of the project's dense results, puts them back without a change.
+// While shown, a gizmo on the current target moves, turns and scales it as
+// the fields do, the view hides control points and distances and their two
+// docks are off; hiding restores the view's show state.
 #include <vector>
 
 #include <QDialog>
 
 #include "Interface/Common/InterfaceServices.h"
 #include "InterfaceCore/Transforms/ObjectTransform.h"
+#include "Rendering/RenderDocument/RenderDocumentShowState.h"
 
 class CoordinatesWidget;
 class QCheckBox;
@@ -17,6 +21,7 @@ class QComboBox;
 class QDoubleSpinBox;
 class QPushButton;
 class RenderDocument;
+class TransformsRenderTool;
 
 namespace Ogre {
 class SceneNode;
@@ -37,6 +42,7 @@ public:
     QPushButton* applyButton() const { return mApply; }
     // The previewed matrix of every target touched so far.
     const std::vector<ObjectTransform::Target>& targets() const { return mTargets; }
+    TransformsRenderTool* gizmo() const { return mGizmo; }
 
     static QString allStructuredText();
 
@@ -52,8 +58,16 @@ private slots:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
+    void setPointDocksEnabled(bool enabled);
+    void createGizmo();
+    void releaseGizmo();
+    // The gizmo's pose from the target's matrix, and back.
+    void placeGizmo(const Eigen::Matrix4d& matrix);
+    void onGizmoFinished();
+    int capabilityBits() const;
     void populate();
     ObjectTransform::Target currentTarget() const;
     ObjectTransform::Target* touched(const ObjectTransform::Target& target);
@@ -71,4 +85,10 @@ private:
     QCheckBox* mCapabilities[3];
     QPushButton* mApply;
     std::vector<ObjectTransform::Target> mTargets;
+    TransformsRenderTool* mGizmo = nullptr;
+    ObjectTransform::Target mGizmoTarget;
+    Ogre::SceneNode* mGizmoNode = nullptr;
+    bool mPlacingGizmo = false;
+    RenderDocumentShowState mSavedShowState;
+    bool mShowStateSaved = false;
 };

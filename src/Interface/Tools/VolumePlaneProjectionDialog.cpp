@@ -10,6 +10,9 @@
 #include "Commands/ComputeMeshVolumeCommand.h"
 #include "Interface/Common/CoordinatesWidget.h"
 #include "InterfaceCore/Measurements/PlaneVolume.h"
+#include "Rendering/OgreScene.h"
+#include "Rendering/ProjectionVolumeRenderObject.h"
+#include "Rendering/RenderDocument/RenderDocument.h"
 #include "VeskBramor/StereoMesh.h"
 #include "VeskCore/ProgressBar.h"
 #include "Workspace/ApplicationContext.h"
@@ -26,6 +29,62 @@ VolumePlaneProjectionDialog::VolumePlaneProjectionDialog(const InterfaceServices
     optionsLayout()->addWidget(mFlip, 0, 0);
     optionsLayout()->addWidget(mSaveMesh, 1, 0);
     connect(mFlip, &QCheckBox::toggled, this, &VolumePlaneProjectionDialog::onFlipChanged);
+    connect(this, &PlaneEditingDialog::planeChanged, this, &VolumePlaneProjectionDialog::onPlaneChanged);
+    mRender = dynamic_cast<RenderDocument*>(&services.context().viewport());
+}
+
+VolumePlaneProjectionDialog::~VolumePlaneProjectionDialog() { removePreview(); }
+
+void VolumePlaneProjectionDialog::removePreview()
+{
+    if (mRender && mPreview)
+        mRender->removeGhost(mPreview);
+    mPreview = nullptr;
+}
+
+void VolumePlaneProjectionDialog::onPlaneChanged()
+{
+    if (!mPreview)
+        return;
+    mPreview->setTopPolygon({});
+    mPreview->setBasePolygon({});
+    mPreview->update(true);
+    const Eigen::MatrixXd points = currentObject().getPoints();
+    if (points.cols() == 0)
+        return;
+    const Eigen::Vector4d plane = this->plane(Eigen::Vector3d::Zero(), 1);
+    VeskCore::ProgressBar& progress = services().context().progress();
+    const QByteArray text = tr("Projecting points...").toUtf8();
+    progress.start(text.constData(), false, false);
+    progress.resetTicks(0, text.constData());
+    auto outline = std::make_shared<PlaneVolume::Outline>();
+    waitForFuture(QtConcurrent::run([&points, plane, outline] { *outline = PlaneVolume::outline(points, plane); }));
+    progress.finish();
+    // The dialog may have been hidden while the job ran.
+    if (!mPreview)
+        return;
+    mPreview->setTopPolygon(outline->top);
+    mPreview->setBasePolygon(outline->base);
+    mPreview->setPosition(outline->centre);
+    mPreview->setScale(outline->scale);
+    mPreview->update(true);
+}
+
+void VolumePlaneProjectionDialog::showEvent(QShowEvent* event)
+{
+    if (mRender && mRender->scene() && !mPreview) {
+        mPreview = new ProjectionVolumeRenderObject("ProjectionVolumeGhost", mRender->scene()->renderFrame(),
+                                                    mRender->settings());
+        mRender->addGhost(mPreview);
+    }
+    // The base dialog places the plane, which runs the preview.
+    PlaneEditingDialog::showEvent(event);
+}
+
+void VolumePlaneProjectionDialog::hideEvent(QHideEvent* event)
+{
+    removePreview();
+    PlaneEditingDialog::hideEvent(event);
 }
 
 void VolumePlaneProjectionDialog::onFlipChanged()

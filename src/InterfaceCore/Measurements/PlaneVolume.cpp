@@ -7,6 +7,7 @@
 
 #include "VeskBramor/PointCloudVisibility.h"
 #include "VeskCore/Logger.h"
+#include "VeskCore/Math/ConvexHull2D.h"
 #include "VeskCore/Math/CvUtils.h"
 #include "VeskCore/Math/MathUtils.h"
 #include "VeskCore/NanoFlann/NanoFlannEigen.h"
@@ -111,4 +112,34 @@ PlaneVolume::Result PlaneVolume::compute(const Input& input)
         result.message = error.what();
     }
     return result;
+}
+
+PlaneVolume::Outline PlaneVolume::outline(const Eigen::MatrixXd& points, const Eigen::Vector4d& plane)
+{
+    Outline out;
+    if (points.rows() != 3 || points.cols() == 0)
+        return out;
+    out.centre = points.rowwise().mean();
+    out.scale = std::max((points.colwise() - out.centre).cwiseAbs().maxCoeff(), 2.220446049250313e-16);
+    const Eigen::Vector3d n = plane.head<3>();
+    const Eigen::Vector3d u = n.unitOrthogonal(), v = n.cross(u);
+    std::vector<Eigen::Index> above;
+    for (Eigen::Index i = 0; i < points.cols(); ++i)
+        if (n.dot(points.col(i)) + plane(3) > 0)
+            above.push_back(i);
+    if (above.size() < 3)
+        return out;
+    Eigen::MatrixXd flat(static_cast<Eigen::Index>(above.size()), 2);
+    for (std::size_t k = 0; k < above.size(); ++k) {
+        const Eigen::Vector3d p = points.col(above[k]);
+        flat.row(static_cast<Eigen::Index>(k)) << u.dot(p), v.dot(p);
+    }
+    const VeskCore::ConvexHull2D hull(flat, false);
+    for (Eigen::Index h : hull.indices()) {
+        const Eigen::Vector3d p = points.col(above[static_cast<std::size_t>(h)]);
+        const Eigen::Vector3d foot = p - (n.dot(p) + plane(3)) * n;
+        out.top.push_back((p - out.centre) / out.scale);
+        out.base.push_back((foot - out.centre) / out.scale);
+    }
+    return out;
 }

@@ -40,4 +40,17 @@ public:
     };
 
     static Result compute(const Input& input);
+
+    // The preview of the measured region: the convex hull, in the plane, of
+    // the points strictly on the normal's side (top, at the points) and its
+    // footprint on the plane (base), corner i of one under corner i of the
+    // other. Both are stored as (x - centre) / scale, the centre being the
+    // mean of all points and the scale their largest coordinate distance
+    // from it. Empty with fewer than 3 points above the plane.
+    struct Outline {
+        std::vector<Eigen::Vector3d> top, base;
+        Eigen::Vector3d centre = Eigen::Vector3d::Zero();
+        double scale = 1;
+    };
+    static Outline outline(const Eigen::MatrixXd& points, const Eigen::Vector4d& plane);
 };

@@ -5,17 +5,20 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTest>
 
 #include "Interface/Shell/MainWindowFixture.h"
 #include "Interface/Shell/ToolsMenu.h"
+#include "Interface/Sections/SectionsDrawingDialog.h"
 #include "Interface/Tools/LevelCurvesDialog.h"
 #include "VeskBramor/StereoMesh.h"
 #include "Workspace/UndoStack.h"
 #include "Workspace/WorkspaceDrawingElement.h"
 #include "Workspace/WorkspaceStereoMesh.h"
+#include "Workspace/WorkspaceStereoPointCloud.h"
 #include "support/ConditionWait.h"
 
 namespace {
@@ -87,4 +90,42 @@ TEST_F(LevelCurvesWindow_, TheSlotOpensTheWindowAndOkAddsTheConesCurves)
     ASSERT_EQ(drawings.size(), 4);
     EXPECT_EQ(drawings[0]->getName(), "Level Curve 2");
     EXPECT_EQ(drawings[3]->getName(), "Level Curve 8");
+}
+
+// A dense cloud goes with the planes to the sections drawing window: the
+// window gets the cloud's slices, OK waits while it is open, and closing it
+// without an import keeps the contour-lines window open and adds nothing.
+TEST_F(LevelCurvesWindow_, ADenseCloudOpensTheDrawingWindowWithThePlanes)
+{
+    addSampleElements();
+    document.addStereoMesh(levelCurvesWindowCone());
+    const int steps = document.undoStack()->count();
+    auto* tools = qobject_cast<ToolsMenu*>(window->menu(MainWindow::ToolsMenuId));
+    tools->showLevelCurvesDialog();
+    QPointer<LevelCurvesDialog> dialog = window->findChild<LevelCurvesDialog*>();
+    ASSERT_TRUE(dialog);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+    const QString cloud = QString::fromStdString(document.getStereoPointClouds(true).front()->getName());
+    ASSERT_EQ(dialog->targetBox()->count(), 2) << "the cloud, then the cone";
+    EXPECT_EQ(dialog->targetBox()->currentText(), "Cone");
+    dialog->targetBox()->setCurrentIndex(dialog->targetBox()->findText(cloud));
+    ASSERT_FALSE(dialog->track().empty());
+
+    QPushButton* ok = dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok);
+    QTest::mouseClick(ok, Qt::LeftButton);
+    QPointer<SectionsDrawingDialog> drawing;
+    ASSERT_TRUE(VeskTest::processEventsUntil([&] {
+        drawing = window->findChild<SectionsDrawingDialog*>();
+        return drawing && drawing->isVisible();
+    })) << "no drawing window";
+    EXPECT_FALSE(ok->isEnabled());
+    ASSERT_EQ(drawing->slicePlanes().size(), dialog->track().size());
+    for (std::size_t i = 0; i < dialog->track().size(); ++i)
+        EXPECT_LT((drawing->slicePlanes()[i].centre - dialog->track()[i].centre).norm(), 1e-9);
+
+    drawing->reject();
+    ASSERT_TRUE(VeskTest::processEventsUntil([&] { return ok->isEnabled(); }));
+    EXPECT_TRUE(dialog && dialog->isVisible());
+    EXPECT_EQ(document.undoStack()->count(), steps);
+    dialog->reject();
 }

@@ -1,6 +1,7 @@
 #include "InterfaceCore/Measurements/MeshMeasurement.h"
 
 #include <cmath>
+#include <functional>
 #include <memory>
 
 #include <gtest/gtest.h>
@@ -28,10 +29,9 @@ TEST(MeshMeasurementTest, VolumesAndAreaOfKnownShapes)
         WorkspaceObject element;
         double expected, tolerance;
     };
-    // The volume is that of the reconstructed closed surface, which rounds
-    // the box's sharp edges off by about 0.13 %.
+    // Closed meshes are measured exactly.
     const Case cases[] = {
-        {"box volume", MeshMeasurement::Volume, WorkspaceObject(measuredBox()), 24.0, 0.002},
+        {"box volume", MeshMeasurement::Volume, WorkspaceObject(measuredBox()), 24.0, 1e-12},
         {"box area", MeshMeasurement::Area, WorkspaceObject(measuredBox()), 52.0, 1e-9},
         {"icosphere volume", MeshMeasurement::Volume,
          WorkspaceObject(measuredMesh(VeskTest::icosphere(4), Eigen::Vector3d::Zero(), false, Eigen::Vector3d::Zero())), 4.18879, 0.01},
@@ -46,6 +46,50 @@ TEST(MeshMeasurementTest, VolumesAndAreaOfKnownShapes)
             ASSERT_TRUE(outcome.volumeMesh);
             EXPECT_GT(outcome.volumeMesh->getNumTriangles(), 0u);
         }
+    }
+}
+
+// A closed, consistently oriented mesh is its own closed surface; a mesh
+// with a hole, a triangle turned over or an edge shared by more than two
+// triangles goes through the reconstruction, which rounds the box's sharp
+// edges off by about 0.13 %.
+TEST(MeshMeasurementTest, ClosedMeshesAreExactOthersAreReconstructed)
+{
+    const Eigen::Vector3d size(2, 3, 4);
+    const VeskTest::Shape box = VeskTest::box(size.cast<float>(), 24);
+    const auto edited = [&](const std::function<void(VeskTest::Shape&)>& edit) {
+        VeskTest::Shape s = box;
+        edit(s);
+        return s;
+    };
+    const auto dropLast = [](VeskTest::Shape& s) { s.triangles.conservativeResize(3, s.triangles.cols() - 1); };
+    const auto flip = [](VeskTest::Shape& s, Eigen::Index t) { std::swap(s.triangles(1, t), s.triangles(2, t)); };
+    const struct {
+        const char* name;
+        VeskTest::Shape shape;
+        bool exact;
+    } cases[] = {
+        {"closed", box, true},
+        {"every triangle facing inwards", edited([&](VeskTest::Shape& s) {
+             for (Eigen::Index t = 0; t < s.triangles.cols(); ++t)
+                 flip(s, t);
+         }), true},
+        {"a hole", edited(dropLast), false},
+        {"one triangle turned over", edited([&](VeskTest::Shape& s) { flip(s, 7); }), false},
+        {"a triangle twice", edited([](VeskTest::Shape& s) {
+             s.triangles.conservativeResize(3, s.triangles.cols() + 1);
+             s.triangles.col(s.triangles.cols() - 1) = s.triangles.col(0);
+         }), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const WorkspaceStereoMeshPtr element = measuredMesh(c.shape, size / 2, true, size);
+        const MeshMeasurement::Outcome outcome = MeshMeasurement::compute(MeshMeasurement::Volume, WorkspaceObject(element));
+        ASSERT_TRUE(outcome.succeeded()) << outcome.message;
+        ASSERT_TRUE(outcome.volumeMesh);
+        const bool ownSurface = outcome.volumeMesh->triangles() == element->getStereoMesh()->triangles();
+        EXPECT_EQ(ownSurface, c.exact);
+        EXPECT_NEAR(outcome.value, 24.0, c.exact ? 1e-12 : 0.002 * 24.0);
     }
 }
 

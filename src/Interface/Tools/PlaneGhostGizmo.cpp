@@ -1,0 +1,120 @@
+#include "Interface/Tools/PlaneGhostGizmo.h"
+
+#include <algorithm>
+
+#include <OgreColourValue.h>
+#include <OgreSceneManager.h>
+#include <OgreSceneNode.h>
+
+#include "Output/SectionPlane.h"
+#include "Rendering/OgreScene.h"
+#include "Rendering/RenderDocument/RenderDocument.h"
+#include "Rendering/RenderFrame.h"
+#include "Rendering/SectionsRenderObject.h"
+#include "Rendering/TransformsRenderTool.h"
+
+PlaneGhostGizmo::PlaneGhostGizmo(RenderDocument* render, std::string ghostName, QObject* parent)
+    : QObject(parent), mRender(render), mGhostName(std::move(ghostName))
+{
+}
+
+PlaneGhostGizmo::~PlaneGhostGizmo() { release(); }
+
+void PlaneGhostGizmo::create(double side)
+{
+    release();
+    if (!mRender || !mRender->scene())
+        return;
+    mGhost = new SectionsRenderObject(mGhostName, mRender->scene()->renderFrame(), mRender->settings());
+    mRender->addGhost(mGhost);
+    mGhost->setVisible(mGhostVisible);
+    Ogre::SceneNode* parent = mGhost->sceneNode() ? mGhost->sceneNode()->getParentSceneNode() : nullptr;
+    if (!parent)
+        return;
+    const RenderFrame& frame = mRender->scene()->renderFrame();
+    mGizmoNode = parent->createChildSceneNode();
+    mGizmo = new TransformsRenderTool(mGizmoNode, "DaGizmo",
+                                      Eigen::Vector3d::Constant(std::max(side * frame.workspaceScale(), 1e-6)),
+                                      Eigen::Vector3d::Zero(), &frame);
+    mGizmo->setUniformScaling(true);
+    for (auto finished : {&TransformsRenderTool::translationFinished, &TransformsRenderTool::rotationFinished,
+                          &TransformsRenderTool::scalingFinished})
+        connect(mGizmo, finished, this, &PlaneGhostGizmo::onGizmoFinished);
+    if (!mRender->acquireTransformsTool(mGizmo)) {
+        // Another tool's gizmo is in: the plane is placed by its fields only.
+        releaseGizmo();
+        return;
+    }
+    mGizmo->setEnabledTransforms(0xFFFF);
+    mGizmo->setEnabledAxes(0xFFFF);
+}
+
+void PlaneGhostGizmo::release()
+{
+    releaseGizmo();
+    if (mRender && mGhost)
+        mRender->removeGhost(mGhost);
+    mGhost = nullptr;
+}
+
+void PlaneGhostGizmo::releaseGizmo()
+{
+    if (!mRender) {
+        // The view and its scene went first: nothing of theirs is touched.
+        mGizmo = nullptr;
+        mGizmoNode = nullptr;
+        return;
+    }
+    if (mGizmo)
+        mRender->releaseTransformsTool(mGizmo);
+    delete mGizmo;
+    mGizmo = nullptr;
+    if (mGizmoNode) {
+        mGizmoNode->getCreator()->destroySceneNode(mGizmoNode);
+        mGizmoNode = nullptr;
+    }
+}
+
+double PlaneGhostGizmo::side() const
+{
+    const double scale = mRender && mRender->scene() ? mRender->scene()->renderFrame().workspaceScale() : 0.0;
+    return mGizmo && scale > 0 ? mGizmo->size().x() / scale : 15.0;
+}
+
+void PlaneGhostGizmo::place(const Eigen::Vector3d& origin, const Eigen::Matrix3d& rotation)
+{
+    if (!mGhost || !mRender || !mRender->scene())
+        return;
+    SectionPlane plane;
+    plane.centre = origin;
+    plane.uAxis = rotation.col(0);
+    plane.vAxis = rotation.col(1);
+    plane.normal = rotation.col(2);
+    plane.width = plane.height = side();
+    plane.depth = 1.0;
+    mGhost->setSections({plane});
+    mGhost->setColour(Ogre::ColourValue(0.3f, 0.35f, 0.85f, 0.5f));
+    mGhost->setShowDepth(false);
+    mGhost->update(true);
+    if (mGizmo && !mPlacing) {
+        // Placing signals as a drag does: not taken as one.
+        mPlacing = true;
+        mGizmo->setTargetPosition(origin - mRender->scene()->renderFrame().origin());
+        mGizmo->setTargetOrientation(Eigen::Matrix3d::Identity());
+        mPlacing = false;
+    }
+}
+
+void PlaneGhostGizmo::setGhostVisible(bool visible)
+{
+    mGhostVisible = visible;
+    if (mGhost)
+        mGhost->setVisible(visible);
+}
+
+void PlaneGhostGizmo::onGizmoFinished()
+{
+    if (mPlacing || !mGizmo || !mRender || !mRender->scene())
+        return;
+    emit moved(mRender->scene()->renderFrame().origin() + mGizmo->targetPosition(), mGizmo->targetOrientation());
+}
