@@ -36,7 +36,8 @@ TEST(DefaultSettings, TableAsData)
         {"Application", 27}, {"ApplicationUI", 1}, {"Rendering", 37}, {"CameraCalibration", 3},
         {"Miravel", 64},     {"MovieFrameGrabber", 5}, {"Stereo", 36}, {"Texture", 9},
         {"Surface", 34},     {"Temp", 7},          {"Cuda", 1},     {"Presets", 10},
-        {"KeyBinding", 13},  {"Directories", 13},  {"Sketchfab", 1},   {"Network", 6}};
+        {"KeyBinding", 13},  {"Directories", 13},  {"Sketchfab", 3},   {"Network", 6},
+        {"YouTube", 10},     {"Aubrel", 1}};
     QStringList expected;
     for (const auto& c : counts)
         expected << c.first;
