@@ -4,6 +4,7 @@
 #include "VeskCore/Logger.h"
 #include "VeskCore/Math/CvUtils.h"
 #include "VeskCore/NanoFlann/NanoFlannEigen.h"
+#include "VeskCore/NanoFlann/NearestWithin.h"
 #include "VeskCore/ProgressBar.h"
 
 #include <Eigen/Cholesky>
@@ -214,24 +215,9 @@ double ICPBundleOptimizer::nearestWithin(const Measurement& ms, double bound, st
     const Eigen::Vector3d Y =
         inv.topLeftCorner<3, 3>() * worldPoint(ms.view, ms.point) + inv.block<3, 1>(0, 3);
     const VeskCore::NFKdTree<double, 3>& tree = trees[static_cast<std::size_t>(ms.neighbourView)]->tree;
-    if (match >= 0) {
-        // Just above the previous match's distance: it stays a candidate.
-        const double squared = (tree.cloud.getPoints().col(match) - Y).squaredNorm();
-        bound = std::min(bound, squared * (1.0 + 1e-9) + std::numeric_limits<double>::min());
-    }
-    // Result buffers of this call only: searches may run side by side.
-    std::size_t index = 0;
     double distance = 0.0;
-    nanoflann::KNNResultSet<double, std::size_t> result(1);
-    result.init(&index, &distance);
-    distance = bound;
-    tree.index.findNeighbors(result, Y.data(), nanoflann::SearchParams(32, 0.0f, false));
-    if (result.size() == 0) {
-        match = -1;
-        return 0.0;
-    }
-    match = static_cast<std::int32_t>(index);
-    return std::sqrt(distance);
+    match = static_cast<std::int32_t>(VeskCore::nearestWithin(tree, Y.data(), bound, match, distance));
+    return match < 0 ? 0.0 : std::sqrt(distance);
 }
 
 void ICPBundleOptimizer::distanceGradient(int m, double& gx, double& gy, double& gz) const

@@ -4,6 +4,7 @@
 #include "VeskCore/Math/Absolute.h"
 #include "VeskCore/Math/CvUtils.h"
 #include "VeskCore/NanoFlann/NanoFlannEigen.h"
+#include "VeskCore/NanoFlann/NearestWithin.h"
 
 #include "VeskCore/Math/DenseDecompositions.h"
 
@@ -33,30 +34,14 @@ void nearestPoints(const NFKdTree<double, 3>& tree, const Eigen::MatrixXd& curre
         r.assign(static_cast<std::size_t>(n), -1);
     if (tree.size() == 0)
         return;
-    const auto& reference = tree.cloud.getPoints();
-    const nanoflann::SearchParams params(32, 0.0f, false);
 #pragma omp parallel for schedule(dynamic, 1024) if (n > 4096)
     for (std::int64_t i = 0; i < n; ++i) {
-        const auto column = static_cast<Eigen::Index>(i);
-        double limit = bound;
-        const std::int32_t previous = r[static_cast<std::size_t>(i)];
-        if (warm && previous >= 0) {
-            // Just above the previous match's distance: it stays a candidate.
-            const double squared = (reference.col(previous) - current.col(column)).squaredNorm();
-            limit = std::min(limit, squared * (1.0 + 1e-9) + std::numeric_limits<double>::min());
-        }
-        std::size_t index = 0;
+        const std::int32_t previous = warm ? r[static_cast<std::size_t>(i)] : -1;
         double distance = 0.0;
-        nanoflann::KNNResultSet<double, std::size_t> result(1);
-        result.init(&index, &distance);
-        distance = limit;
-        tree.index.findNeighbors(result, current.data() + 3 * i, params);
-        if (result.size() == 1) {
+        const std::int64_t found = nearestWithin(tree, current.data() + 3 * i, bound, previous, distance);
+        if (found >= 0)
             d[static_cast<std::size_t>(i)] = distance;
-            r[static_cast<std::size_t>(i)] = static_cast<std::int32_t>(index);
-        } else {
-            r[static_cast<std::size_t>(i)] = -1;
-        }
+        r[static_cast<std::size_t>(i)] = static_cast<std::int32_t>(found);
     }
 }
 
