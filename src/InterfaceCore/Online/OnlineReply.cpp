@@ -10,6 +10,8 @@
 #include <QNetworkRequest>
 #include <QUrl>
 
+#include "VeskCore/ProgressBar.h"
+
 namespace {
 constexpr int kStallTimeoutMs = 120000;
 }
@@ -85,4 +87,15 @@ QString OnlineReply::stringMember(const QJsonObject& object, const char* name)
 {
     const QJsonValue value = object.value(QLatin1String(name));
     return value.isString() ? value.toString() : QString();
+}
+
+void OnlineReply::stepUploadProgress(VeskCore::ProgressBar& progress, qint64 sent, qint64 total, int& steps)
+{
+    if (total <= 0)
+        return;
+    const float percent = static_cast<float>(sent) * 100.0f / static_cast<float>(total);
+    while (percent > static_cast<float>(steps) && steps < 100) {
+        progress.update("Uploading");
+        ++steps;
+    }
 }

@@ -6,6 +6,9 @@
 #include <QJsonObject>
 #include <QString>
 
+namespace VeskCore {
+class ProgressBar;
+}
 class QNetworkReply;
 class QNetworkRequest;
 class QUrl;
@@ -34,4 +37,7 @@ public:
     static bool parseObject(const QByteArray& body, QJsonObject& object, QString& error);
     // The member when it is a string, else empty.
     static QString stringMember(const QJsonObject& object, const char* name);
+    // Steps the progress display once per whole percent of an upload sent
+    // (at most 100 steps, counted in steps).
+    static void stepUploadProgress(VeskCore::ProgressBar& progress, qint64 sent, qint64 total, int& steps);
 };

@@ -124,16 +124,6 @@ void SketchfabUploader::cancel()
     emit aborted();
 }
 
-void SketchfabUploader::onUploadProgress(qint64 sent, qint64 total)
-{
-    if (total <= 0)
-        return;
-    const float percent = static_cast<float>(sent) * 100.0f / static_cast<float>(total);
-    while (percent > static_cast<float>(mProgressSteps) && mProgressSteps < 100) {
-        mContext.progress().update("Uploading");
-        ++mProgressSteps;
-    }
-}
 
 bool SketchfabUploader::upload(const QString& filePath, bool showMessages)
 {
@@ -177,7 +167,9 @@ bool SketchfabUploader::upload(const QString& filePath, bool showMessages)
         multipart->setParent(reply);
         connect(this, &SketchfabUploader::aborted, reply, &QNetworkReply::abort);
         connect(reply, &QNetworkReply::uploadProgress, reply,
-                [this](qint64 sent, qint64 total) { onUploadProgress(sent, total); });
+                [this](qint64 sent, qint64 total) {
+                    OnlineReply::stepUploadProgress(mContext.progress(), sent, total, mProgressSteps);
+                });
         if (mCancelled.load())
             reply->abort();
         const OnlineReply::Answer answer = OnlineReply::wait(reply, OnlineReply::kMaxJsonAnswer);

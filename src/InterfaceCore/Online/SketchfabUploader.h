@@ -70,7 +70,6 @@ private:
     bool pollUntilProcessed(QNetworkAccessManager& network);
     void setShadeless(QNetworkAccessManager& network);
     void showBox(const QString& richText) const;
-    void onUploadProgress(qint64 sent, qint64 total);
     QString apiKey() const;
 
     ApplicationContext& mContext;

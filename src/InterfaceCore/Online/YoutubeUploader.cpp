@@ -41,16 +41,6 @@ QByteArray YoutubeUploader::metadata() const
     return QJsonDocument(root).toJson(QJsonDocument::Compact);
 }
 
-void YoutubeUploader::onUploadProgress(qint64 sent, qint64 total)
-{
-    if (total <= 0)
-        return;
-    const float percent = static_cast<float>(sent) * 100.0f / static_cast<float>(total);
-    while (percent > static_cast<float>(mProgressSteps) && mProgressSteps < 100) {
-        mContext.progress().update("Uploading");
-        ++mProgressSteps;
-    }
-}
 
 QString YoutubeUploader::videoIdOfAnswer(const QByteArray& body, QString& error)
 {
@@ -109,7 +99,9 @@ QString YoutubeUploader::upload(const QString& videoFilePath)
         progress.resetTicks(100, "Uploading");
         mProgressSteps = 0;
         connect(reply, &QNetworkReply::uploadProgress, reply,
-                [this](qint64 sent, qint64 total) { onUploadProgress(sent, total); });
+                [this](qint64 sent, qint64 total) {
+                    OnlineReply::stepUploadProgress(mContext.progress(), sent, total, mProgressSteps);
+                });
         const OnlineReply::Answer answer = OnlineReply::wait(reply, OnlineReply::kMaxJsonAnswer);
         progress.resetTicks(0, "Finalizing");
 

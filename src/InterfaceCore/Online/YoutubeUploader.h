@@ -28,8 +28,6 @@ public:
     QString upload(const QString& videoFilePath);
 
 private:
-    void onUploadProgress(qint64 sent, qint64 total);
-
     ApplicationContext& mContext;
     QString mTitle;
     QString mDescription;
