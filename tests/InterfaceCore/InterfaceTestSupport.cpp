@@ -21,6 +21,7 @@
 #include "Workspace/WorkspaceStereoMesh.h"
 #include "Workspace/WorkspaceStereoPointCloud.h"
 #include "support/TestPaths.h"
+#include "support/ThreadPoolDrain.h"
 
 #include <gtest/gtest.h>
 
@@ -28,6 +29,7 @@ namespace InterfaceTest {
 
 void ensureApplication()
 {
+    VeskTest::drainThreadPoolAfterEachTest();
     if (QCoreApplication::instance())
         return;
     // Widgets without a display.
