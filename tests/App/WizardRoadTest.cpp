@@ -3,7 +3,8 @@
 // photographs with every phase and the shipped "Default" presets, the
 // results page, File > Save As, the saved project read back and compared
 // with the batch job's project on the same photographs, the 3-D view's
-// picture of the model, and File > Exit.
+// picture of the model on the screen beside the same scene rendered off
+// screen from the same camera, and File > Exit.
 //
 // Run by its CTest entry (label gl), which names the scene, the batch job's
 // project and the folder for the picture in the environment: VESK_ROAD_SCENE,
@@ -63,6 +64,8 @@
 #include "Workspace/WorkspaceStereoPointCloud.h"
 #include "Workspace/WorkspaceStereoTexturedMesh.h"
 #include "support/ConditionWait.h"
+#include "support/PixelChecks.h"
+#include "support/ScreenGrabs.h"
 
 namespace {
 
@@ -320,7 +323,8 @@ TEST(WizardRoad, NewProjectRunsEveryPhaseAndTheSavedProjectMatchesTheBatchJob)
     seams.showSplash = false;
     Arguments args({"vesk"});
     ProjectCounts road, batch;
-    QImage view;
+    QImage view, screenView, offScreenView;
+    VeskTest::Picture onScreen = VeskTest::Picture::madeByTheAction(QImage());
     bool reachedExit = false;
     seams.beforeEventLoop = [&](Application& app) {
         QTimer::singleShot(300, &app, [&] {
@@ -354,6 +358,15 @@ TEST(WizardRoad, NewProjectRunsEveryPhaseAndTheSavedProjectMatchesTheBatchJob)
             VeskTest::processPendingEvents();
             ASSERT_NE(app.renderDocument(), nullptr);
             view = app.renderDocument()->grabImage(1280, 720, false);
+            // The view on the screen, and the same scene from the same
+            // camera rendered off screen at its size.
+            auto* widget = window->findChild<OgreRenderWidget*>();
+            ASSERT_NE(widget, nullptr);
+            VeskTest::ViewFrames frames(*widget);
+            onScreen = frames.grab("wizard-road-screen");
+            screenView = onScreen.image();
+            offScreenView = app.renderDocument()->grabImage(unsigned(screenView.width()),
+                                                            unsigned(screenView.height()), false);
 
             // File > Exit, not saving what may be left.
             prompts.buttons.push_back(QMessageBox::Discard);
@@ -377,6 +390,8 @@ TEST(WizardRoad, NewProjectRunsEveryPhaseAndTheSavedProjectMatchesTheBatchJob)
         QDir().mkpath(artifacts);
         driver.wizardPicture.save(artifacts + "/wizard-road-results.png");
         view.save(artifacts + "/wizard-road.png");
+        offScreenView.save(artifacts + "/wizard-road-offscreen.png");
+        screenView.save(artifacts + "/wizard-road-screen.png");
     }
 
     // The saved project read back beside the batch job's.
@@ -435,6 +450,16 @@ TEST(WizardRoad, NewProjectRunsEveryPhaseAndTheSavedProjectMatchesTheBatchJob)
     ASSERT_GT(model, 0);
     const double mean = sum / model;
     EXPECT_GT(std::sqrt(std::max(0.0, squares / model - mean * mean)), 0.05) << "the model's pixels are uniform";
+
+    // The screen shows what the scene renders from its camera: pixel by
+    // pixel within a few grey levels, but for the antialiased outlines.
+    ASSERT_TRUE(onScreen.usable());
+    ASSERT_EQ(offScreenView.size(), screenView.size());
+    const double shown = double(screenView.width()) * screenView.height();
+    const int differing = VeskTest::changedPixels(onScreen, offScreenView, 24);
+    std::printf("on screen against off screen: %.2f %% of the pixels differ by more than 24 grey levels\n",
+                100.0 * differing / shown);
+    EXPECT_LT(differing, 0.02 * shown) << differing << " of " << shown << " pixels differ";
 }
 
 } // namespace

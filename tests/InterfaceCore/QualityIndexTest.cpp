@@ -61,6 +61,9 @@ QImage blurredGrey(const QImage& picture, double sigma)
 // own thread.
 std::vector<int> poolThreadCounts()
 {
+    // A thread still deleting its last task counts as active: the map could
+    // then start fewer threads than tasks, and the first would spin forever.
+    QThreadPool::globalInstance()->waitForDone();
     const int n = QThreadPool::globalInstance()->maxThreadCount();
     std::atomic<int> started{0};
     const std::function<int(const int&)> count = [&started, n](const int&) {
