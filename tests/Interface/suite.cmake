@@ -191,6 +191,14 @@ if(VESK_XVFB_RUN)
   set_tests_properties(Interface.OrthoPhotoUnderXvfb PROPERTIES
     ENVIRONMENT "QT_QPA_PLATFORM=xcb" LABELS "Interface;gl" TIMEOUT 900 FIXTURES_REQUIRED scene_aerial_grid)
 endif()
+# Its limits drawn as a rectangle in the 3-D view.
+vesk_suite_uses_scenes(Interface FIXTURES scene_aerial_grid MATCHING "AppOrthoRubberBand")
+if(VESK_XVFB_RUN)
+  add_test(NAME Interface.OrthoRubberBandUnderXvfb
+    COMMAND ${VESK_XVFB_RUN} $<TARGET_FILE:test_Interface> "--gtest_filter=AppOrthoRubberBand*")
+  set_tests_properties(Interface.OrthoRubberBandUnderXvfb PROPERTIES
+    ENVIRONMENT "QT_QPA_PLATFORM=xcb" LABELS "Interface;gl" TIMEOUT 600 FIXTURES_REQUIRED scene_aerial_grid)
+endif()
 
 # The filter dialogs from the Tools menu and the dense-cloud list on the
 # object ring, under a real X server.

@@ -1,7 +1,8 @@
 // The orthophoto wizard's geometry without a view (window clamp, output
-// size from the ground sample distance, the pixel-to-map affine) and the
-// output files: the naming rule, the world file in any locale, and that an
-// unfinished run or an unwritable folder writes nothing and says so.
+// size from the ground sample distance, the extent of a drawn rectangle,
+// the pixel-to-map affine) and the output files: the naming rule, the world
+// file in any locale, and that an unfinished run or an unwritable folder
+// writes nothing and says so.
 #include <gtest/gtest.h>
 
 #include <clocale>
@@ -143,6 +144,41 @@ TEST(OrthoPhotoGeometry, AxisFramesAndExtentsOfABox)
               (Eigen::Matrix<double, 5, 1>() << 2, 6, 3, 9, 3).finished());
     const Eigen::Matrix3d points = OrthoCameraPlacement::axisPlanePoints(OrthoPhotoAxis::PlusX, x);
     EXPECT_TRUE(points.row(0).isApprox(Eigen::RowVector3d::Constant(3)));
+}
+
+// A rectangle drawn over the view of an axis plane: the origins of its
+// corner rays (on the camera's near plane, off the reference plane) give
+// the same extent in either drawing direction, on the plane of the extent.
+TEST(OrthoPhotoGeometry, RectangleCornersGiveTheExtentOnTheAxisPlane)
+{
+    struct Case {
+        const char* name;
+        OrthoPhotoAxis axis;
+        OrthoCameraPlacement::Extent before;
+        Eigen::Vector3d a, b; // opposite corners' ray origins
+        OrthoCameraPlacement::Extent expected;
+    };
+    const std::vector<Case> cases = {
+        {"+Z, far above", OrthoPhotoAxis::PlusZ, {-30, 30, -20, 20, 31}, {500012, 4999994, 900}, {499992, 5000009, 900},
+         {499992, 500012, 4999994, 5000009, 31}},
+        {"-Z, from below", OrthoPhotoAxis::MinusZ, {0, 1, 0, 1, 4}, {2, 7, -50}, {-3, 1, -50}, {-3, 2, 1, 7, 4}},
+        {"+X", OrthoPhotoAxis::PlusX, {0, 1, 0, 1, 3}, {50, 6, 1}, {50, 2, 9}, {2, 6, 1, 9, 3}},
+        {"-Y", OrthoPhotoAxis::MinusY, {0, 1, 0, 1, -2}, {5, -40, 3}, {1, -40, 8}, {1, 5, 3, 8, -2}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        VeskCore::Plane plane;
+        plane.fit(OrthoCameraPlacement::axisPlanePoints(c.axis, c.before));
+        for (bool reversed : {false, true}) {
+            const OrthoCameraPlacement::Extent e =
+                OrthoCameraPlacement::extentOfCorners(c.axis, plane, reversed ? c.b : c.a, reversed ? c.a : c.b);
+            const double got[] = {e.u0, e.u1, e.v0, e.v1, e.depth};
+            const double expected[] = {c.expected.u0, c.expected.u1, c.expected.v0, c.expected.v1,
+                                       c.expected.depth};
+            for (int i = 0; i < 5; ++i)
+                EXPECT_NEAR(got[i], expected[i], 1e-6) << (reversed ? "reversed, " : "") << "value " << i;
+        }
+    }
 }
 
 // The view projection of a camera looking down, and the affine its run

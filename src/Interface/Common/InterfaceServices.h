@@ -11,6 +11,8 @@
 // missing photos found by the document.
 #include <functional>
 
+#include "Interface/Common/SelectionToolContext.h"
+
 class ApplicationContext;
 class COCmanager;
 class QDialog;
@@ -74,6 +76,11 @@ public:
     }
     void setToolWindowOpener(ToolWindowOpener opener) { mToolWindowOpener = std::move(opener); }
 
+    // The 3-D view's tools (its picking rays, overlay, tool manager and the
+    // selection); empty (no tool manager) when there is no view.
+    const SelectionToolContext& viewTools() const { return mViewTools; }
+    void setViewTools(const SelectionToolContext& tools) { mViewTools = tools; }
+
     // The calibration push to the exchange; may be null.
     COCmanager* calibrationExchange() const { return mCalibrationExchange; }
     void setCalibrationExchange(COCmanager* manager) { mCalibrationExchange = manager; }
@@ -86,4 +93,5 @@ private:
     std::function<bool(bool)> mWarnIfPhotosMissing;
     ToolWindowOpener mToolWindowOpener;
     COCmanager* mCalibrationExchange = nullptr;
+    SelectionToolContext mViewTools;
 };

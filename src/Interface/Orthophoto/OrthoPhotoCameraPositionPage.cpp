@@ -26,6 +26,7 @@
 #include "DozuViD/Point.h"
 #include "DozuViD/PointCloud.h"
 #include "Interface/Common/ExpandWidget.h"
+#include "Interface/Common/RubberBandTool.h"
 #include "Interface/Common/SpinBoxLocker.h"
 #include "Interface/Orthophoto/DEMViewerDialog.h"
 #include "Interface/Orthophoto/OrthoPhotoControlPointSelectionDialog.h"
@@ -41,6 +42,7 @@
 #include "Rendering/OrthoPhotoRenderObject.h"
 #include "Rendering/RenderDocument/RenderDocument.h"
 #include "Rendering/StereoMeshRenderObject.h"
+#include "Rendering/ToolControl.h"
 #include "Rendering/Viewport/Viewport.h"
 #include "VeskBramor/StereoMesh.h"
 #include "VeskCore/Logger.h"
@@ -132,6 +134,11 @@ OrthoPhotoCameraPositionPage::OrthoPhotoCameraPositionPage(int kind, OrthoPhotoW
     mLimitsFromControlPoints = new QPushButton(tr("Set Limits from Control Points"), position);
     mLimitsFromControlPoints->setEnabled(document.getNumberOfControlPoints() > 1);
     extentGrid->addWidget(mLimitsFromControlPoints, 4, 0, 1, 4);
+    // The rectangle is drawn in the 3-D view, through its tool manager.
+    const SelectionToolContext& viewTools = mWizard->services().viewTools();
+    mLimitsWithRubberBand = new QPushButton(tr("Set Limits with Rubber Band"), position);
+    mLimitsWithRubberBand->setEnabled(viewTools.tools && viewTools.view);
+    extentGrid->addWidget(mLimitsWithRubberBand, 5, 0, 1, 4);
     mReset = new QPushButton(tr("Reset to default"), position);
     extentGrid->addWidget(mReset, 6, 0, 1, 4);
     mExtentWidgets = {extentLabel};
@@ -140,6 +147,7 @@ OrthoPhotoCameraPositionPage::OrthoPhotoCameraPositionPage(int kind, OrthoPhotoW
         mExtentWidgets.push_back(mExtent[i]);
     }
     mExtentWidgets.push_back(mLimitsFromControlPoints);
+    mExtentWidgets.push_back(mLimitsWithRubberBand);
     mShowPoints = new QCheckBox(tr("Show Control Points and Distances in Preview"), position);
     positionLayout->addLayout(cameraGrid);
     positionLayout->addLayout(extentGrid);
@@ -273,6 +281,10 @@ OrthoPhotoCameraPositionPage::OrthoPhotoCameraPositionPage(int kind, OrthoPhotoW
     connect(mReset, &QPushButton::clicked, this, &OrthoPhotoCameraPositionPage::onResetToDefaultClicked);
     connect(mLimitsFromControlPoints, &QPushButton::pressed, this,
             &OrthoPhotoCameraPositionPage::onSetLimitsFromControlPointsPressed);
+    connect(mLimitsWithRubberBand, &QPushButton::clicked, this,
+            &OrthoPhotoCameraPositionPage::onSetWithRubberBandClicked);
+    if (viewTools.tools)
+        connect(viewTools.tools, &ToolControl::toolDisabled, this, &OrthoPhotoCameraPositionPage::onToolDisabled);
     for (int i = 0; i < 4; ++i)
         connect(mExtent[i], QOverload<double>::of(&QDoubleSpinBox::valueChanged), this,
                 &OrthoPhotoCameraPositionPage::onExtentOrderChanged);
@@ -383,6 +395,12 @@ void OrthoPhotoCameraPositionPage::leave()
     if (!mEntered)
         return;
     mEntered = false;
+    // A rubber band still running ends without bringing the wizard back.
+    if (RubberBandTool* band = mRubberBand) {
+        mRubberBand = nullptr;
+        if (ToolControl* tools = band->control())
+            tools->setTool(nullptr);
+    }
     if (mWizard->hasView()) {
         RenderDocument& render = mWizard->render();
         if (mGhost)
@@ -816,13 +834,63 @@ void OrthoPhotoCameraPositionPage::onSetLimitsFromControlPointsPressed()
     OrthoPhotoControlPointSelectionDialog dialog(mWizard->services().workspaceDocument().controlPoints(), this);
     if (!mWizard->services().context().prompts().exec(dialog) || dialog.result() != QDialog::Accepted)
         return;
-    OrthoCameraPlacement::Extent e = OrthoCameraPlacement::extentOfBox(axis(), dialog.minCorner(), dialog.maxCorner());
-    // Points level along an axis of the plane span no area: the least
-    // extent the ordering rule allows.
+    const OrthoCameraPlacement::Extent e =
+        OrthoCameraPlacement::extentOfBox(axis(), dialog.minCorner(), dialog.maxCorner());
+    setLimits(e.u0, e.u1, e.v0, e.v1, e.depth);
+}
+
+void OrthoPhotoCameraPositionPage::onSetWithRubberBandClicked()
+{
+    const SelectionToolContext& viewTools = mWizard->services().viewTools();
+    if (!viewTools.tools || !viewTools.view || mode() != OrthoPhotoReferenceMode::Axis)
+        return;
+    // The wizard makes way for the view while the rectangle is drawn; it
+    // comes back when the tool ends.
+    mWizard->showMinimized();
+    // It only draws: Delete does not reach the selection from here.
+    SelectionToolContext drawing = viewTools;
+    drawing.selections = nullptr;
+    auto* tool = new RubberBandTool(drawing, false);
+    connect(tool, &RubberBandTool::motionFinished, this,
+            &OrthoPhotoCameraPositionPage::onRubberBandMotionFinished);
+    mRubberBand = tool;
+    viewTools.tools->setTool(tool);
+}
+
+void OrthoPhotoCameraPositionPage::onRubberBandMotionFinished(const RubberBand& band)
+{
+    // Clicks, and the empty band of the tool's end, leave the limits.
+    if (!band.hasArea() || band.rays.size() != 4)
+        return;
+    if (mRubberBand && mRubberBand->control())
+        mRubberBand->control()->requestToolFinish();
+    const Eigen::MatrixXd points = planePoints();
+    if (points.cols() < 3 || VeskCore::Plane::isDegenerate(points))
+        return;
+    VeskCore::Plane plane;
+    plane.fit(points);
+    // The top-right and bottom-left corners.
+    const OrthoCameraPlacement::Extent e =
+        OrthoCameraPlacement::extentOfCorners(axis(), plane, band.rays[1].origin, band.rays[3].origin);
+    setLimits(e.u0, e.u1, e.v0, e.v1, e.depth);
+}
+
+void OrthoPhotoCameraPositionPage::onToolDisabled(Tool* tool)
+{
+    if (!tool || tool != mRubberBand.data())
+        return;
+    mRubberBand = nullptr;
+    mWizard->showNormal();
+    mWizard->raise();
+    mWizard->activateWindow();
+}
+
+void OrthoPhotoCameraPositionPage::setLimits(double u0, double u1, double v0, double v1, double depth)
+{
+    // Limits that span no area along an axis of the plane: the least extent
+    // the ordering rule allows.
     const double eps = 1e-5;
-    e.u1 = std::max(e.u1, e.u0 + eps);
-    e.v1 = std::max(e.v1, e.v0 + eps);
-    setExtentQuietly(e.u0, e.u1, e.v0, e.v1, e.depth);
+    setExtentQuietly(u0, std::max(u1, u0 + eps), v0, std::max(v1, v0 + eps), depth);
     alignCameraToPlaneUVBased();
     onGPSChanged();
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include <Eigen/Core>
+#include <QPointer>
 #include <QString>
 
 #include "Interface/Common/StyledWizardPage.h"
@@ -24,6 +25,9 @@ class QDoubleSpinBox;
 class QLabel;
 class QPushButton;
 class QSpinBox;
+class RubberBandTool;
+class Tool;
+struct RubberBand;
 class SpinBoxLocker;
 struct OrthoPhotoOptions;
 class WorkspaceStereoMesh;
@@ -65,6 +69,7 @@ public:
     QComboBox* blendingCombo() const { return mBlending; }
     QComboBox* referenceCombo() const { return mReference; }
     QPushButton* limitsFromControlPointsButton() const { return mLimitsFromControlPoints; }
+    QPushButton* limitsWithRubberBandButton() const { return mLimitsWithRubberBand; }
     QLabel* outcomeLabel() const { return mOutcome; }
 
 private slots:
@@ -78,6 +83,7 @@ private slots:
     void onExtentOrderChanged();
     void onResetToDefaultClicked();
     void onSetLimitsFromControlPointsPressed();
+    void onSetWithRubberBandClicked();
     void onReferencePointCloudChanged(int index);
     void onTextureSelectCamerasPressed();
     void showControlPointsAndDistances(bool show);
@@ -95,6 +101,11 @@ private:
     Eigen::Matrix4d viewProjection() const;
     Eigen::Vector2i renderWindowSize() const;
     void setExtentQuietly(double u0, double u1, double v0, double v1, double depth);
+    // A new extent from the control points or the rubber band, then the
+    // camera and the output size follow it.
+    void setLimits(double u0, double u1, double v0, double v1, double depth);
+    void onRubberBandMotionFinished(const RubberBand& band);
+    void onToolDisabled(Tool* tool);
     void setOutputSize(int width, int height);
     void estimateGroundSampleDistance();
     void setRunning(bool running);
@@ -108,6 +119,7 @@ private:
     QDoubleSpinBox* mY;
     QDoubleSpinBox* mExtent[6];
     QPushButton* mLimitsFromControlPoints;
+    QPushButton* mLimitsWithRubberBand;
     QPushButton* mReset;
     QCheckBox* mShowPoints;
     QCheckBox* mExportImage;
@@ -134,6 +146,8 @@ private:
     Eigen::MatrixXd mCurrentViewPoints;
     std::vector<DozuViD::Camera*> mSelectedCameras;
     OrthoPhotoRenderObject* mGhost = nullptr;
+    // The rubber band while it runs in the view (the wizard is minimised).
+    QPointer<RubberBandTool> mRubberBand;
     bool mEntered = false;
     bool mInExtentUpdate = false;
     QString mFileName;

@@ -10,11 +10,11 @@
 
 #include "Commands/MultipleSelection.h"
 #include "Interface/Tools/PolySelectionTool.h"
-#include "Interface/Tools/RubberBandTool.h"
+#include "Interface/Common/RubberBandTool.h"
 #include "Interface/Tools/SelectByColorDialog.h"
 #include "Interface/Tools/SelectByPlaneDialog.h"
 #include "Interface/Tools/SelectByTriangleDialog.h"
-#include "Interface/Tools/VisibleElementSelection.h"
+#include "Interface/Common/VisibleElementSelection.h"
 #include "Rendering/RenderDocument/RenderDocument.h"
 #include "Rendering/ToolControl.h"
 #include "Commands/SelectionManager.h"

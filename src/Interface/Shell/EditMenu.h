@@ -10,7 +10,7 @@
 
 #include "Interface/Common/InterfaceServices.h"
 #include "Interface/Shell/Menu.h"
-#include "Interface/Tools/SelectionToolContext.h"
+#include "Interface/Common/SelectionToolContext.h"
 
 class QAbstractItemView;
 class QToolBar;

@@ -345,6 +345,9 @@ InterfaceServices MainWindow::services()
             [application](bool showMessage) { return application->warnIfPhotosMissing(showMessage); });
         services.setCalibrationExchange(application->cocManager());
     }
+    // The view's tools, once the Edit menu has them.
+    if (auto* edit = qobject_cast<EditMenu*>(menu(EditMenuId)))
+        services.setViewTools(edit->toolContext());
     return services;
 }
 

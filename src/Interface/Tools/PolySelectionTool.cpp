@@ -6,7 +6,7 @@
 
 #include "Commands/SelectionManager.h"
 #include "Interface/Tools/PolygonTriangles.h"
-#include "Interface/Tools/SelectionGesture.h"
+#include "Interface/Common/SelectionGesture.h"
 #include "Rendering/RayTriangles.h"
 #include "Rendering/Viewport/DisplayOverlay.h"
 

@@ -8,7 +8,7 @@
 // middle button still drives the camera.
 #include <QPolygonF>
 
-#include "Interface/Tools/SelectionToolContext.h"
+#include "Interface/Common/SelectionToolContext.h"
 #include "Rendering/Tool.h"
 
 class PolySelectionTool : public Tool {

@@ -6,7 +6,7 @@
 // visibility changes, and cleared when the dialog goes.
 #include <QDialog>
 
-#include "Interface/Tools/SelectionToolContext.h"
+#include "Interface/Common/SelectionToolContext.h"
 
 class QColorDialog;
 class QLabel;

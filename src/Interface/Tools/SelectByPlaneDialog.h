@@ -11,7 +11,7 @@
 
 #include <Eigen/Core>
 
-#include "Interface/Tools/SelectionToolContext.h"
+#include "Interface/Common/SelectionToolContext.h"
 
 class CoordinatesWidget;
 class RenderDocument;

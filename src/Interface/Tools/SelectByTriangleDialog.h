@@ -6,7 +6,7 @@
 // follows 500 ms after the last change. Closes when the project changes.
 #include <QDialog>
 
-#include "Interface/Tools/SelectionToolContext.h"
+#include "Interface/Common/SelectionToolContext.h"
 
 class QComboBox;
 class QDoubleSpinBox;

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "InterfaceCore/Orthophoto/OrthoPhotoOptions.h"
+#include "VeskCore/Math/Plane.h"
 
 namespace {
 
@@ -82,6 +83,15 @@ OrthoCameraPlacement::Extent OrthoCameraPlacement::extentOfBox(OrthoPhotoAxis ax
         d = 1;
     }
     return {min(u), max(u), min(v), max(v), c(d)};
+}
+
+OrthoCameraPlacement::Extent OrthoCameraPlacement::extentOfCorners(OrthoPhotoAxis axis, const VeskCore::Plane& plane,
+                                                                   const Eigen::Vector3d& a, const Eigen::Vector3d& b)
+{
+    Eigen::MatrixXd corners(3, 2);
+    corners << a, b;
+    const Eigen::MatrixXd onPlane = plane.project(corners);
+    return extentOfBox(axis, onPlane.rowwise().minCoeff(), onPlane.rowwise().maxCoeff());
 }
 
 double OrthoCameraPlacement::orthoWindow(double value)

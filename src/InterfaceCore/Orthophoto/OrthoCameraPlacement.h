@@ -13,6 +13,9 @@
 #include "InterfaceCore/Orthophoto/OrthoPhotoReference.h"
 
 struct OrthoPhotoOptions;
+namespace VeskCore {
+class Plane;
+}
 
 class OrthoCameraPlacement {
 public:
@@ -39,6 +42,11 @@ public:
     // The extent that covers a box (per-axis minimum and maximum), its depth
     // at the box's centre.
     static Extent extentOfBox(OrthoPhotoAxis axis, const Eigen::Vector3d& min, const Eigen::Vector3d& max);
+    // The extent two opposite corners of a rectangle give (the origins of
+    // their picking rays, workspace coordinates): the box of the corners
+    // projected onto the reference plane, whichever way it was drawn.
+    static Extent extentOfCorners(OrthoPhotoAxis axis, const VeskCore::Plane& plane, const Eigen::Vector3d& a,
+                                  const Eigen::Vector3d& b);
 
     // The orthographic window side for a camera distance: |value| within
     // 0.1 and 500 (0.1 as a float).

@@ -22,6 +22,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QDoubleSpinBox>
@@ -37,6 +38,7 @@
 #include "DozuViD/Camera.h"
 #include "DozuViD/Point.h"
 #include "DozuViD/PointCloud.h"
+#include "Interface/Common/RubberBandTool.h"
 #include "Interface/Common/SpinBoxLocker.h"
 #include "Interface/Orthophoto/DEMViewerDialog.h"
 #include "Interface/Orthophoto/OrthoPhotoCameraPositionPage.h"
@@ -47,6 +49,7 @@
 #include "Interface/Shell/CentralWidget.h"
 #include "Interface/Shell/MainWindow.h"
 #include "Interface/Shell/OgreRenderWidget.h"
+#include "Interface/Shell/ToolManager.h"
 #include "InterfaceCore/CameraModelHelpers.h"
 #include "InterfaceCore/Orthophoto/OrthoPhotoBuilder.h"
 #include "InterfaceCore/ProgressBarQt.h"
@@ -63,6 +66,7 @@
 #include "Workspace/WorkspaceDocument.h"
 #include "Workspace/WorkspacePointCloud.h"
 #include "Workspace/WorkspaceStereoMesh.h"
+#include "support/ConditionWait.h"
 #include "support/ExternalTools.h"
 #include "support/MeshHeights.h"
 #include "support/PixelChecks.h"
@@ -739,4 +743,125 @@ TEST_F(AppOrthoPhoto, TheCurrentViewGivesThePlaneAndThePlaceOfTheCamera)
     EXPECT_NEAR(t[0] + W / 2.0 * t[1], above.x(), 0.5);
     EXPECT_NEAR(t[3] + H / 2.0 * t[5], above.y(), 0.5);
     expectMeshHeights(t, W, H);
+}
+
+namespace {
+
+// The orthophoto wizard's limits drawn as a rectangle in the 3-D view.
+class AppOrthoRubberBand : public AppOrthoPhoto {};
+
+} // namespace
+
+// "Set Limits with Rubber Band" on the +Z plane: the wizard makes way for
+// the view; Escape gives it back with the extent as it was; a click is
+// ignored; a rectangle dragged from bottom-right to top-left in the view
+// (the camera looks down on the 60 x 40 m extent, 60 m of the view high)
+// becomes the extent on the plane, the wizard comes back, the view frames
+// the new extent, and the orthophoto covers it.
+TEST_F(AppOrthoRubberBand, ARectangleDrawnInTheViewBoundsTheOrthophoto)
+{
+    QPointer<OrthoPhotoWizard> wizard = openOnAxisPlane(30, 20, 0.1);
+    ASSERT_TRUE(wizard);
+    OrthoPhotoCameraPositionPage* page = wizard->cameraPage();
+    const double openedDepth = page->extentBox(4)->value();
+    QPushButton* band = page->limitsWithRubberBandButton();
+    ASSERT_TRUE(band->isVisible());
+    ASSERT_TRUE(band->isEnabled());
+    wizard->move(window->frameGeometry().right() + 10, window->frameGeometry().top());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !wizard->frameGeometry().intersects(window->frameGeometry()); }, 5000));
+
+    const auto start = [&] {
+        QTest::mouseClick(band, Qt::LeftButton);
+        EXPECT_TRUE(wizard->isMinimized());
+        EXPECT_NE(qobject_cast<RubberBandTool*>(app->toolManager()->activeTool()), nullptr);
+    };
+    start();
+    QTest::keyClick(widget, Qt::Key_Escape);
+    ASSERT_TRUE(VeskTest::processEventsUntil([&] { return !wizard->isMinimized(); }));
+    EXPECT_EQ(app->toolManager()->activeTool(), nullptr);
+    EXPECT_DOUBLE_EQ(page->extentBox(0)->value(), kOffset.x() - 30) << "Escape changes nothing";
+    EXPECT_DOUBLE_EQ(page->extentBox(3)->value(), kOffset.y() + 20);
+
+    // The rectangle x in [-10, 14], y in [-6, 9] about the centre, in view
+    // pixels (y down).
+    start();
+    const double h = widget->height(), w = widget->width(), perMetre = h / 60;
+    const auto pixel = [&](double x, double y) {
+        return QPoint(static_cast<int>(std::lround(w / 2 + x * perMetre)),
+                      static_cast<int>(std::lround(h / 2 - y * perMetre)));
+    };
+    const QPoint from = pixel(14, -6), to = pixel(-10, 9);
+    // A click spans no area: the tool goes on, the wizard stays away.
+    QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, to);
+    EXPECT_TRUE(wizard->isMinimized());
+    EXPECT_NE(qobject_cast<RubberBandTool*>(app->toolManager()->activeTool()), nullptr);
+    QTest::mousePress(widget, Qt::LeftButton, Qt::NoModifier, from);
+    QMouseEvent move(QEvent::MouseMove, to, widget->mapToGlobal(to), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(widget, &move);
+
+    // The rectangle as the view shows it while dragging: a green line one
+    // pixel wide along its sides (a third of a strip three pixels wide),
+    // none inside.
+    const long frames = static_cast<long>(render->framesRendered());
+    ASSERT_TRUE(waitForNextFrame());
+    const VeskTest::Picture view = VeskTest::Picture::drawnSince(widget->screen()->grabWindow(widget->winId()).toImage(),
+                                                                 frames, static_cast<long>(render->framesRendered()));
+    ASSERT_TRUE(view.usable());
+    view.save("orthophoto_rubber_band_view");
+    const QRect drawn = QRect(to, from).normalized();
+    const QColor green(0, 255, 0);
+    EXPECT_GT(VeskTest::coverage(view, QRect(drawn.left() + 5, drawn.top() - 1, drawn.width() - 10, 3), green, 60), 0.3);
+    EXPECT_GT(VeskTest::coverage(view, QRect(drawn.right() - 1, drawn.top() + 5, 3, drawn.height() - 10), green, 60),
+              0.3);
+    EXPECT_LT(VeskTest::coverage(view, drawn.adjusted(10, 10, -10, -10), green, 60), 0.01);
+
+    QTest::mouseRelease(widget, Qt::LeftButton, Qt::NoModifier, to);
+    ASSERT_TRUE(VeskTest::processEventsUntil([&] { return !wizard->isMinimized(); }));
+    EXPECT_EQ(app->toolManager()->activeTool(), nullptr);
+    VeskTest::grabWindow(*wizard).save("orthophoto_rubber_band_wizard");
+    // Within a pixel of the rectangle, the depth on the plane.
+    const double expected[] = {kOffset.x() - 10, kOffset.x() + 14, kOffset.y() - 6, kOffset.y() + 9, 0};
+    for (int i = 0; i < 4; ++i)
+        EXPECT_NEAR(page->extentBox(i)->value(), expected[i], 1.5 / perMetre) << i;
+    EXPECT_DOUBLE_EQ(page->extentBox(4)->value(), openedDepth);
+    const double u0 = page->extentBox(0)->value(), v1 = page->extentBox(3)->value();
+    const double du = page->extentBox(1)->value() - u0, dv = v1 - page->extentBox(2)->value();
+    const int W = page->widthBox()->value(), H = page->heightBox()->value();
+    const double g = page->gsdBox()->value();
+    EXPECT_NEAR(W * g, du, g);
+    EXPECT_NEAR(H * g, dv, g);
+
+    // The view follows: the camera frames the new extent (24 m of the view
+    // high), the ghost's top and bottom sides 7.5 m above and below the
+    // centre; the rectangle is gone.
+    const long before = static_cast<long>(render->framesRendered());
+    ASSERT_TRUE(waitForNextFrame());
+    const VeskTest::Picture after = VeskTest::Picture::drawnSince(
+        widget->screen()->grabWindow(widget->winId()).toImage(), before, static_cast<long>(render->framesRendered()));
+    ASSERT_TRUE(after.usable());
+    after.save("orthophoto_rubber_band_ghost");
+    const int ah = after.image().height(), aw = after.image().width();
+    const QColor ghost(89, 191, 64);
+    for (double side : {-1.0, 1.0}) {
+        const int row = static_cast<int>(std::lround(ah / 2.0 + side * ah * 7.5 / 24));
+        EXPECT_GT(VeskTest::coverage(after, QRect(aw / 2 - ah / 4, row - 3, ah / 2, 7), ghost, 45), 0.1) << side;
+    }
+    EXPECT_LT(VeskTest::coverage(after, QRect(aw / 2 - ah / 4, ah / 2 - 3, ah / 2, 7), ghost, 45), 0.02);
+    EXPECT_LT(VeskTest::coverage(after, QRect(drawn.left() + 5, drawn.top() - 1, drawn.width() - 10, 3), green, 60),
+              0.05);
+
+    fixture->prompts.files.push_back({outputPath("band")});
+    QTest::mouseClick(wizard->button(QWizard::FinishButton), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return wizard.isNull(); }, 600000)) << page->outcomeLabel()->text().toStdString();
+    for (QWidget* shown : QApplication::topLevelWidgets())
+        if (auto* viewer = qobject_cast<DEMViewerDialog*>(shown))
+            viewer->close();
+    const std::string report = readInGdal("band");
+    const std::vector<double> t = numbers(reported(report, "ortho", "transform"));
+    ASSERT_EQ(t.size(), 6u) << report;
+    EXPECT_NEAR(t[0], u0, 1e-3);
+    EXPECT_NEAR(t[3], v1, 1e-3);
+    EXPECT_NEAR(t[1] * W, du, 1e-3);
+    EXPECT_NEAR(t[5] * H, -dv, 1e-3);
+    EXPECT_EQ(reported(report, "ortho", "size"), std::to_string(W) + " " + std::to_string(H) + " 4");
 }

@@ -8,7 +8,7 @@
 #include <QPointF>
 #include <Qt>
 
-#include "Interface/Tools/SelectionToolContext.h"
+#include "Interface/Common/SelectionToolContext.h"
 #include "Rendering/PickingView.h"
 
 class DisplayOverlay;

@@ -1,8 +1,8 @@
-#include "Interface/Tools/SelectionGesture.h"
+#include "Interface/Common/SelectionGesture.h"
 
 #include "Commands/MultipleSelection.h"
 #include "Commands/SelectionManager.h"
-#include "Interface/Tools/VisibleElementSelection.h"
+#include "Interface/Common/VisibleElementSelection.h"
 #include "Rendering/RayTriangles.h"
 #include "Rendering/RenderDocument/RenderDocument.h"
 #include "Rendering/Viewport/Viewport.h"

@@ -1,10 +1,10 @@
-#include "Interface/Tools/RubberBandTool.h"
+#include "Interface/Common/RubberBandTool.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
 
 #include "Commands/SelectionManager.h"
-#include "Interface/Tools/SelectionGesture.h"
+#include "Interface/Common/SelectionGesture.h"
 #include "Rendering/RayTriangles.h"
 #include "Rendering/Viewport/DisplayOverlay.h"
 

@@ -6,8 +6,8 @@
 // with the empty band. Delete deletes the current selection.
 #include <QPointF>
 
-#include "Interface/Tools/RubberBand.h"
-#include "Interface/Tools/SelectionToolContext.h"
+#include "Interface/Common/RubberBand.h"
+#include "Interface/Common/SelectionToolContext.h"
 #include "Rendering/Tool.h"
 
 class RubberBandTool : public Tool {

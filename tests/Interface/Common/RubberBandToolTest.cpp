@@ -5,7 +5,7 @@
 #include <QSignalSpy>
 #include <QWidget>
 
-#include "Interface/Tools/RubberBandTool.h"
+#include "Interface/Common/RubberBandTool.h"
 #include "InterfaceCore/InterfaceTestSupport.h"
 
 namespace {

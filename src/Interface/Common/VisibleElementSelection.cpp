@@ -1,4 +1,4 @@
-#include "Interface/Tools/VisibleElementSelection.h"
+#include "Interface/Common/VisibleElementSelection.h"
 
 #include "Commands/MultipleSelection.h"
 #include "Commands/PointCloudSelection.h"
