@@ -189,8 +189,10 @@ public:
     bool exportToText(const std::string& path, bool colours, bool normals, bool header) const;
     bool exportToPts(const std::string& path, bool colours) const;
 
-    // Editing and reindexing (StereoPointCloudEditing.cpp).
+    // Editing and reindexing (StereoPointCloudEditing.cpp). Without
+    // parents each densification point's parent is its nearest main point.
     void reindex();
+    void reindex(std::vector<std::int32_t> parents);
     void updateDensificationParents(bool onlyNew);
     void addPoints(const Matrix3Xd& positions, const Matrix3Xf& normals, const Matrix3Xb& colors,
                    const std::vector<VisibilityList>& visibility, const CameraList& cameras,

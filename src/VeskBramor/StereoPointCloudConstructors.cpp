@@ -39,9 +39,11 @@ StereoPointCloud::StereoPointCloud(const Eigen::MatrixXd& positions, const ByteM
     const Rgb white(255, 255, 255);
     const Eigen::Vector3f xAxis(1, 0, 0);
     if (static_cast<std::uint64_t>(budget) < static_cast<std::uint64_t>(n)) {
-        VeskCore::EigenKdTree sampler(positions);
-        sampler.subsample(budget, 1024);
-        const std::vector<std::uint64_t>& kept = sampler.getIndices();
+        // Voxel thinning to about the budget, at most 1024 cells a side;
+        // the other points of a cell derive from the one it keeps.
+        std::vector<std::uint32_t> owners;
+        const std::vector<std::uint64_t> kept =
+            VeskCore::EigenKdTree::gridIndicesForCount(positions, budget, 1024, &owners);
         const Eigen::Index k = static_cast<Eigen::Index>(kept.size());
         std::vector<char> isKept(static_cast<std::size_t>(n), 0);
         mPositions.resize(3, k);
@@ -56,18 +58,21 @@ StereoPointCloud::StereoPointCloud(const Eigen::MatrixXd& positions, const ByteM
         }
         mDensificationPositions.resize(3, n - k);
         mDensificationColors.resize(3, n - k);
+        std::vector<std::int32_t> parents(static_cast<std::size_t>(n - k));
         Eigen::Index d = 0;
         for (Eigen::Index j = 0; j < n; ++j) {
             if (isKept[static_cast<std::size_t>(j)])
                 continue;
             mDensificationPositions.col(d) = positions.col(j);
             mDensificationColors.col(d) = colourOr(colors, j, white);
+            parents[static_cast<std::size_t>(d)] = static_cast<std::int32_t>(owners[static_cast<std::size_t>(j)]);
             ++d;
         }
         mDensificationPositions.conservativeResize(3, d);
         mDensificationColors.conservativeResize(3, d);
+        parents.resize(static_cast<std::size_t>(d));
         // The levels name every densification point's parent.
-        reindex();
+        reindex(std::move(parents));
     } else {
         mPositions = positions.topRows(3).leftCols(n);
         mColors.resize(3, n);

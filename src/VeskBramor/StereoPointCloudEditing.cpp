@@ -32,9 +32,26 @@ std::int32_t nearest(const Tree& tree, const double* query, double* squaredDista
 
 void StereoPointCloud::reindex()
 {
+    const Eigen::Index m = mDensificationPositions.cols();
+    if (mPositions.cols() == 0 || m == 0)
+        return;
+    // Parents in parallel, queried in stored order (neighbouring queries
+    // walk the same branches).
+    std::vector<std::int32_t> parent(static_cast<std::size_t>(m), 0);
+    const Tree tree(mPositions, 10);
+#pragma omp parallel for schedule(dynamic, 4096)
+    for (std::int64_t j = 0; j < static_cast<std::int64_t>(m); ++j) {
+        const Eigen::Vector3d q = mDensificationPositions.col(j);
+        parent[static_cast<std::size_t>(j)] = nearest(tree, q.data());
+    }
+    reindex(std::move(parent));
+}
+
+void StereoPointCloud::reindex(std::vector<std::int32_t> parent)
+{
     const Eigen::Index n = mPositions.cols();
     const Eigen::Index m = mDensificationPositions.cols();
-    if (n == 0 || m == 0)
+    if (n == 0 || m == 0 || parent.size() != static_cast<std::size_t>(m))
         return;
     VeskCore::logLine("Reindexing...");
     const std::int64_t levels = std::min<std::int64_t>(65535, std::max<std::int64_t>(1, m / n));
@@ -48,17 +65,8 @@ void StereoPointCloud::reindex()
         VeskCore::shuffle(order, generator);
     }
 
-    // Parents in parallel, queried in stored order (neighbouring queries
-    // walk the same branches); the levels are then filled in the shuffled
-    // order on this thread, so the result does not depend on the thread
-    // count.
-    std::vector<std::int32_t> parent(mm, 0);
-    const Tree tree(mPositions, 10);
-#pragma omp parallel for schedule(dynamic, 4096)
-    for (std::int64_t j = 0; j < static_cast<std::int64_t>(mm); ++j) {
-        const Eigen::Vector3d q = mDensificationPositions.col(j);
-        parent[static_cast<std::size_t>(j)] = nearest(tree, q.data());
-    }
+    // The levels are filled in the shuffled order on this thread, so the
+    // result does not depend on the thread count.
 
     std::vector<std::uint16_t> counter(static_cast<std::size_t>(n), 0);
     std::vector<std::vector<std::uint32_t>> level(static_cast<std::size_t>(levels));

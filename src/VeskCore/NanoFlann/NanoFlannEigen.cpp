@@ -716,6 +716,117 @@ bool EigenKdTree::gridStepIndices(const Eigen::Ref<const Eigen::MatrixXd>& point
     return true;
 }
 
+namespace {
+
+// The frame gridCellIndices thins on.
+GridFrame gridFrameOf(const Eigen::Ref<const Eigen::MatrixXd>& points, int gridSize, const AABB& box)
+{
+    const Eigen::VectorXd& min = box.min;
+    const Eigen::VectorXd& max = box.max;
+    const double extent = std::max({max(2) - min(2), max(1) - min(1), max(0) - min(0)});
+    return GridFrame{points.data(), points.outerStride(), {min(0), min(1), min(2)},
+                     (extent > 0 && std::isfinite(extent)) ? (gridSize - 1) / extent : 0.0,
+                     static_cast<double>(gridSize - 1)};
+}
+
+// For every column, the position in kept of the kept point of its cell.
+std::vector<std::uint32_t> cellOwners(const GridFrame& grid, std::size_t n, const std::vector<std::uint64_t>& kept)
+{
+    const auto key = [](const int c[3]) {
+        return static_cast<std::uint64_t>(c[0]) | (static_cast<std::uint64_t>(c[1]) << 21) |
+               (static_cast<std::uint64_t>(c[2]) << 42);
+    };
+    std::size_t size = 1024;
+    while (size < 2 * kept.size())
+        size *= 2;
+    constexpr std::uint64_t kEmpty = ~std::uint64_t(0);
+    std::vector<std::uint64_t> keys(size, kEmpty);
+    std::vector<std::uint32_t> slots(size, 0);
+    for (std::size_t k = 0; k < kept.size(); ++k) {
+        int c[3];
+        grid.cell(static_cast<std::size_t>(kept[k]), c);
+        const std::uint64_t cellKey = key(c);
+        std::size_t slot = cellHash(c) & (size - 1);
+        while (keys[slot] != kEmpty && keys[slot] != cellKey)
+            slot = (slot + 1) & (size - 1);
+        keys[slot] = cellKey;
+        slots[slot] = static_cast<std::uint32_t>(k);
+    }
+    std::vector<std::uint32_t> owners(n, 0);
+#pragma omp parallel for schedule(static)
+    for (std::ptrdiff_t j = 0; j < static_cast<std::ptrdiff_t>(n); ++j) {
+        int c[3];
+        grid.cell(static_cast<std::size_t>(j), c);
+        const std::uint64_t cellKey = key(c);
+        std::size_t slot = cellHash(c) & (size - 1);
+        while (keys[slot] != cellKey && keys[slot] != kEmpty)
+            slot = (slot + 1) & (size - 1);
+        owners[static_cast<std::size_t>(j)] = slots[slot];
+    }
+    return owners;
+}
+
+} // namespace
+
+std::vector<std::uint64_t> EigenKdTree::gridIndicesForCount(const Eigen::Ref<const Eigen::MatrixXd>& points,
+                                                            std::uint64_t n, int maxGridSize,
+                                                            std::vector<std::uint32_t>* owners)
+{
+    const auto total = static_cast<std::uint64_t>(points.cols());
+    if (n >= total || points.rows() < 3) {
+        std::vector<std::uint64_t> all(static_cast<std::size_t>(total));
+        for (std::uint64_t j = 0; j < total; ++j)
+            all[static_cast<std::size_t>(j)] = j;
+        if (owners)
+            owners->assign(all.begin(), all.end());
+        return all;
+    }
+    const AABB box = boxOf(points);
+    const auto thin = [&](int side) { return gridCellIndices(points, side, nullptr, box.min, box.max); };
+    const auto done = [&](std::vector<std::uint64_t> kept, int side) {
+        if (owners)
+            *owners = cellOwners(gridFrameOf(points, side, box), static_cast<std::size_t>(total), kept);
+        return kept;
+    };
+    // How far a count is from n, in ratio.
+    const auto miss = [n](std::size_t count) {
+        return std::abs(std::log((static_cast<double>(count) + 1.0) / (static_cast<double>(n) + 1.0)));
+    };
+    // Cells packed in 21 bits a coordinate for the owners.
+    int hi = std::max(1, std::min(maxGridSize, 1 << 20));
+    std::vector<std::uint64_t> best = thin(hi);
+    if (best.size() <= n || hi == 1)
+        return done(std::move(best), hi);
+    // The count grows about as the square of the grid size on a surface:
+    // guess from the bracket's ends in log space, then halve the bracket.
+    int lo = 1;
+    std::size_t loCount = 1, hiCount = best.size();
+    int bestSide = hi;
+    for (int step = 0; step < 12 && hi - lo > 1 && miss(best.size()) > 0.02; ++step) {
+        const double exponent = (loCount > 1 && lo > 1)
+                                    ? std::log(double(hiCount) / double(loCount)) / std::log(double(hi) / double(lo))
+                                    : 2.0;
+        double guess = hi * std::pow(double(n) / double(hiCount), 1.0 / std::max(1.0, std::min(3.0, exponent)));
+        if (step % 2 == 1 || !(guess > lo && guess < hi))
+            guess = std::sqrt(double(lo) * double(hi));
+        const int side = std::max(lo + 1, std::min(hi - 1, static_cast<int>(std::lround(guess))));
+        std::vector<std::uint64_t> kept = thin(side);
+        const std::size_t count = kept.size();
+        if (miss(count) < miss(best.size()) || (miss(count) == miss(best.size()) && side > bestSide)) {
+            best = std::move(kept);
+            bestSide = side;
+        }
+        if (count > n) {
+            hi = side;
+            hiCount = count;
+        } else {
+            lo = side;
+            loCount = count;
+        }
+    }
+    return done(std::move(best), bestSide);
+}
+
 bool EigenKdTree::subsampleGridStep(double cellSize) { return subsampleGridStep(cellSize, Eigen::VectorXd()); }
 
 bool EigenKdTree::subsampleGridStep(double cellSize, const Eigen::VectorXd& weights)

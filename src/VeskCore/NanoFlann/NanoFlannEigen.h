@@ -160,6 +160,16 @@ public:
     // without copying them; false for a rejected cell size.
     static bool gridStepIndices(const Eigen::Ref<const Eigen::MatrixXd>& points, double cellSize,
                                 const Eigen::VectorXd& weights, std::vector<std::uint64_t>& kept);
+    // The source columns of the grid thinning (one point per occupied cell,
+    // the one nearest its centre) whose count is nearest n among the grid
+    // sizes up to maxGridSize cells along the box's largest side, found
+    // without copying the points; in column order of the cells' first
+    // points. Every column when n is not below the point count. With
+    // owners, each column's entry is the position in the result of the
+    // point kept for its cell.
+    static std::vector<std::uint64_t> gridIndicesForCount(const Eigen::Ref<const Eigen::MatrixXd>& points,
+                                                          std::uint64_t n, int maxGridSize,
+                                                          std::vector<std::uint32_t>* owners = nullptr);
 
     // Other names of the operations above.
     void reduce(std::uint32_t n, const Eigen::VectorXd& weights = Eigen::VectorXd()) { subsampleUniform(n, weights); }

@@ -581,27 +581,64 @@ bool PlyFileReader::readBinaryBody(Source& in)
     const Eigen::Index v = static_cast<Eigen::Index>(mVertexCount);
     Eigen::Index vertices = 0;
     Value value;
+    // What each property fills, named once rather than per vertex.
+    enum class Slot { Skip, Position, Normal, TexCoord, Scalar, Colour, Id, Flags };
+    struct Target {
+        Slot slot;
+        int row;
+    };
+    std::vector<Target> targets;
+    targets.reserve(mVertexProperties.size());
+    for (const VertexProperty& p : mVertexProperties) {
+        const std::string& n = p.name;
+        if (n == "x" || n == "y" || n == "z")
+            targets.push_back({Slot::Position, n[0] - 'x'});
+        else if (n == "nx" || n == "ny" || n == "nz")
+            targets.push_back({Slot::Normal, n[1] - 'x'});
+        else if (n == "texture_u" || n == "texture_v")
+            targets.push_back({mPerCornerTexCoords ? Slot::Skip : Slot::TexCoord, n == "texture_u" ? 0 : 1});
+        else if (n == "scalar_Scalar_field")
+            targets.push_back({Slot::Scalar, 0});
+        else if (n == "red" || n == "green" || n == "blue")
+            targets.push_back({Slot::Colour, n == "red" ? 0 : n == "green" ? 1 : 2});
+        else if (n == "id" || n == "flags")
+            targets.push_back({n == "id" ? Slot::Id : Slot::Flags, 0});
+        else
+            targets.push_back({Slot::Skip, 0});
+    }
+    const std::size_t properties = mVertexProperties.size();
     for (Eigen::Index i = 0; i < v; ++i) {
-        for (const VertexProperty& p : mVertexProperties) {
+        for (std::size_t k = 0; k < properties; ++k) {
+            const VertexProperty& p = mVertexProperties[k];
             if (!in.value(p.type, value))
                 return fail("Vertex " + std::to_string(i) + ": the file ends inside it.");
-            const std::string& n = p.name;
-            if (n == "x" || n == "y" || n == "z") {
-                mVertices(n[0] - 'x', i) = value.real;
-            } else if (n == "nx" || n == "ny" || n == "nz") {
-                mNormals(n[1] - 'x', i) = static_cast<float>(value.real);
-            } else if (n == "texture_u" || n == "texture_v") {
-                if (!mPerCornerTexCoords)
-                    mTexCoords(n == "texture_u" ? 0 : 1, i) = static_cast<float>(value.real);
-            } else if (n == "scalar_Scalar_field") {
+            const Target t = targets[k];
+            switch (t.slot) {
+            case Slot::Position:
+                mVertices(t.row, i) = value.real;
+                break;
+            case Slot::Normal:
+                mNormals(t.row, i) = static_cast<float>(value.real);
+                break;
+            case Slot::TexCoord:
+                mTexCoords(t.row, i) = static_cast<float>(value.real);
+                break;
+            case Slot::Scalar:
                 mScalarField(i) = static_cast<float>(value.real);
-            } else if (n == "red" || n == "green" || n == "blue") {
-                mColors(n == "red" ? 0 : n == "green" ? 1 : 2, i) = toByte(value);
-            } else if (n == "id" || n == "flags") {
+                break;
+            case Slot::Colour:
+                mColors(t.row, i) = toByte(value);
+                break;
+            case Slot::Id:
+            case Slot::Flags: {
                 std::int32_t x = 0;
                 if (!toInt32(value, x))
-                    return fail("Vertex " + std::to_string(i) + ": \"" + n + "\" out of range.");
-                (n == "id" ? mIds : mFlags)(0, i) = x;
+                    return fail("Vertex " + std::to_string(i) + ": \"" + p.name + "\" out of range.");
+                (t.slot == Slot::Id ? mIds : mFlags)(0, i) = x;
+                break;
+            }
+            case Slot::Skip:
+                break;
             }
         }
         ++vertices;
