@@ -318,8 +318,10 @@ TEST_F(WorkspaceMergeOnTheRing, EachRoutePutsTheLoadedCamerasOnTheTruthInOneUndo
                       .colwise().norm().maxCoeff(),
                   1e-3 * ring.sceneSize);
 
-        // One step: undo gives back the project as it was saved.
+        // One step: undo gives back the project as it was saved, also after
+        // a save of the merged project (which may release the keypoints).
         ASSERT_EQ(document.undoStack()->count(), 1);
+        savedOpen();
         document.undoStack()->undo();
         EXPECT_EQ(document.getCameras(true).size(), 15);
         EXPECT_EQ(savedOpen(), before);
