@@ -239,9 +239,33 @@ ClusterMerger::KeypointMatches ClusterMerger::findTrackToKeypointMatches(Camera*
 int ClusterMerger::estimateByMatching(CameraList& camerasA, CameraList& camerasB, CloudHandle cloudA,
                                       CloudHandle cloudB, const PairList& pairs, Eigen::MatrixXd& transformation)
 {
+    TrackMatches fused;
+    return estimateByMatching(camerasA, camerasB, cloudA, cloudB, pairs, transformation, fused);
+}
+
+int ClusterMerger::estimateByMatching(CameraList& camerasA, CameraList& camerasB, CloudHandle cloudA,
+                                      CloudHandle cloudB, const PairList& pairs, Eigen::MatrixXd& transformation,
+                                      TrackMatches& fused)
+{
     TrackMatches M;
     std::vector<std::int32_t> I;
-    return estimate(camerasA, camerasB, cloudA, cloudB, pairs, M, I, transformation);
+    fused.clear();
+    const int estimated = estimate(camerasA, camerasB, cloudA, cloudB, pairs, M, I, transformation);
+    if (estimated > 0)
+        fused = fusedTracks(M, I);
+    return estimated;
+}
+
+ClusterMerger::TrackMatches ClusterMerger::fusedTracks(const TrackMatches& M, const std::vector<std::int32_t>& I)
+{
+    TrackMatches fuse;
+    std::set<const Point*> seen;
+    for (const std::int32_t i : I) {
+        const std::pair<Point*, Point*>& m = M[static_cast<std::size_t>(i)];
+        if (seen.insert(m.second).second && m.first != m.second)
+            fuse.push_back(m);
+    }
+    return fuse;
 }
 
 int ClusterMerger::estimate(CameraList& camerasA, CameraList& camerasB, CloudHandle cloudA, CloudHandle cloudB,
@@ -343,14 +367,7 @@ int ClusterMerger::mergeClusters(CameraList& camerasA, CameraList& camerasB, Clo
         return estimated;
     VeskCore::logLine("Clusters merged successfully. Points used: ", static_cast<unsigned long>(I.size()));
 
-    // The first match of a second-cluster point wins.
-    std::vector<std::pair<Point*, Point*>> fuse;
-    std::set<const Point*> seen;
-    for (const std::int32_t i : I) {
-        const std::pair<Point*, Point*>& m = M[static_cast<std::size_t>(i)];
-        if (seen.insert(m.second).second)
-            fuse.push_back(m);
-    }
+    const TrackMatches fuse = fusedTracks(M, I);
     std::vector<Point*> fused;
     Eigen::MatrixXd xy(2, 1);
     for (const std::pair<Point*, Point*>& m : fuse) {

@@ -98,6 +98,10 @@ public:
     // mergeClusters returns on failure.
     int estimateByMatching(CameraList& camerasA, CameraList& camerasB, CloudHandle cloudA, CloudHandle cloudB,
                            const PairList& pairs, Eigen::MatrixXd& transformation);
+    // As above; fused gets the tracks mergeByMatching would fuse: (point of
+    // A, point of B), every point of B at most once.
+    int estimateByMatching(CameraList& camerasA, CameraList& camerasB, CloudHandle cloudA, CloudHandle cloudB,
+                           const PairList& pairs, Eigen::MatrixXd& transformation, TrackMatches& fused);
     int mergeByMatching(CameraList& camerasA, CameraList& camerasB, CloudHandle cloudA, CloudHandle cloudB,
                         const PairList& pairs, Eigen::MatrixXd& transformation)
     {
@@ -116,6 +120,8 @@ public:
 
 private:
     double squaredThreshold() const;
+    // The inlier matches to fuse: the first match of a point of B wins.
+    static TrackMatches fusedTracks(const TrackMatches& M, const std::vector<std::int32_t>& I);
     int estimate(CameraList& camerasA, CameraList& camerasB, CloudHandle cloudA, CloudHandle cloudB,
                  const PairList& pairs, TrackMatches& M, std::vector<std::int32_t>& I, Eigen::MatrixXd& transformation);
 

@@ -8,6 +8,7 @@
 #include "VeskCore/ProgressBar.h"
 
 #include <Eigen/Cholesky>
+#include <Eigen/Eigenvalues>
 #include <Eigen/LU>
 
 #include <algorithm>
@@ -33,6 +34,12 @@ void rotationDerivatives(double x, double y, double z, double w, Eigen::Matrix3d
     dM[2] << -2 * z, 2 * w, 2 * x, -2 * w, -2 * z, 2 * y, 2 * x, 2 * y, 2 * z;
     dM[3] << 2 * w, 2 * z, -2 * y, -2 * z, 2 * w, 2 * x, 2 * y, -2 * x, 2 * w;
 }
+
+// Points of a neighbourhood that fix its plane, and how flat it must be: the
+// smallest spread at most a quarter of the middle one, which a line (no
+// plane) or a blob (no normal) fails.
+constexpr int kNormalNeighbours = 10;
+constexpr double kFlatness = 0.25;
 
 Eigen::Matrix3d unnormalised(double x, double y, double z, double w)
 {
@@ -134,7 +141,81 @@ void ICPBundleOptimizer::construct()
     trees.clear();
     for (int v = 0; v < views; ++v)
         trees.emplace_back(new ViewTree(points[static_cast<std::size_t>(v)]));
+    estimateNormals();
     valid = true;
+}
+
+// Only views that are matched against need normals.
+void ICPBundleOptimizer::estimateNormals()
+{
+    const int views = static_cast<int>(points.size());
+    normals.assign(static_cast<std::size_t>(views), Eigen::Matrix3Xf());
+    for (int k = 0; k < views; ++k) {
+        bool matched = false;
+        for (int i = 0; i < views; ++i)
+            matched = matched || (i != k && neighbours(i, k) > 0);
+        const Eigen::MatrixXd& p = points[static_cast<std::size_t>(k)];
+        Eigen::Matrix3Xf& n = normals[static_cast<std::size_t>(k)];
+        n = Eigen::Matrix3Xf::Zero(3, matched ? p.cols() : 0);
+        if (!matched || p.cols() < kNormalNeighbours)
+            continue;
+        const VeskCore::NFKdTree<double, 3>& tree = trees[static_cast<std::size_t>(k)]->tree;
+        const auto count = static_cast<std::int64_t>(p.cols());
+#pragma omp parallel for schedule(dynamic, 1024) if (count > 4096)
+        for (std::int64_t l = 0; l < count; ++l) {
+            std::size_t index[kNormalNeighbours];
+            double squared[kNormalNeighbours];
+            nanoflann::KNNResultSet<double, std::size_t> result(kNormalNeighbours);
+            result.init(index, squared);
+            tree.index.findNeighbors(result, p.col(static_cast<Eigen::Index>(l)).data(), nanoflann::SearchParams(32, 0.0f, false));
+            const auto found = static_cast<int>(result.size());
+            if (found < kNormalNeighbours)
+                continue;
+            Eigen::Vector3d mean = Eigen::Vector3d::Zero();
+            for (int j = 0; j < found; ++j)
+                mean += p.col(static_cast<Eigen::Index>(index[j]));
+            mean /= found;
+            Eigen::Matrix3d covariance = Eigen::Matrix3d::Zero();
+            for (int j = 0; j < found; ++j) {
+                const Eigen::Vector3d d = p.col(static_cast<Eigen::Index>(index[j])) - mean;
+                covariance.noalias() += d * d.transpose();
+            }
+            const Eigen::SelfAdjointEigenSolver<Eigen::Matrix3d> eigen(covariance);
+            const Eigen::Vector3d& spread = eigen.eigenvalues(); // ascending
+            if (eigen.info() != Eigen::Success || !(spread[1] > 1e-12 * spread[2]) || spread[0] > kFlatness * spread[1])
+                continue;
+            n.col(static_cast<Eigen::Index>(l)) = eigen.eigenvectors().col(0).cast<float>().normalized();
+        }
+    }
+}
+
+Eigen::Vector3d ICPBundleOptimizer::matchedViewPoint(const Measurement& ms) const
+{
+    const Eigen::Matrix4d& inv = inversePoses[static_cast<std::size_t>(ms.neighbourView)];
+    return inv.topLeftCorner<3, 3>() * worldPoint(ms.view, ms.point) + inv.block<3, 1>(0, 3);
+}
+
+bool ICPBundleOptimizer::normalAt(const Measurement& ms, Eigen::Vector3d& normal) const
+{
+    if (ms.match < 0)
+        return false;
+    const Eigen::Matrix3Xf& n = normals[static_cast<std::size_t>(ms.neighbourView)];
+    if (ms.match >= n.cols())
+        return false;
+    normal = n.col(ms.match).cast<double>();
+    return !normal.isZero();
+}
+
+bool ICPBundleOptimizer::planeResidual(const Measurement& ms, double& r) const
+{
+    r = 0.0;
+    if (ms.match < 0)
+        return false;
+    Eigen::Vector3d normal;
+    if (!normalAt(ms, normal))
+        return false;
+    r = normal.dot(matchedViewPoint(ms) - points[static_cast<std::size_t>(ms.neighbourView)].col(ms.match));
+    return true;
 }
 
 void ICPBundleOptimizer::cachePose(int v)
@@ -226,15 +307,20 @@ void ICPBundleOptimizer::distanceGradient(int m, double& gx, double& gy, double&
     const Measurement& ms = measurements[static_cast<std::size_t>(m)];
     if (ms.match < 0)
         return;
-    const Eigen::Matrix4d& inv = inversePoses[static_cast<std::size_t>(ms.neighbourView)];
-    const Eigen::Vector3d Y = inv.topLeftCorner<3, 3>() * worldPoint(ms.view, ms.point) + inv.block<3, 1>(0, 3);
-    const Eigen::Vector3d q = points[static_cast<std::size_t>(ms.neighbourView)].col(ms.match);
-    const double h = 1e-4;
     double g[3];
-    for (int a = 0; a < 3; ++a) {
-        Eigen::Vector3d e = Eigen::Vector3d::Zero();
-        e[a] = h;
-        g[a] = ((q - (Y + e)).norm() - (q - (Y - e)).norm()) / (2.0 * h);
+    Eigen::Vector3d normal;
+    if (normalAt(ms, normal)) {
+        for (int a = 0; a < 3; ++a)
+            g[a] = normal[a];
+    } else {
+        const Eigen::Vector3d Y = matchedViewPoint(ms);
+        const Eigen::Vector3d q = points[static_cast<std::size_t>(ms.neighbourView)].col(ms.match);
+        const double h = 1e-4;
+        for (int a = 0; a < 3; ++a) {
+            Eigen::Vector3d e = Eigen::Vector3d::Zero();
+            e[a] = h;
+            g[a] = ((q - (Y + e)).norm() - (q - (Y - e)).norm()) / (2.0 * h);
+        }
     }
     if (mode == Mode::FixedUpX)
         g[0] = 0.0;
@@ -282,19 +368,27 @@ double ICPBundleOptimizer::computeResiduals(Eigen::VectorXd& r, bool updateMatch
                 }
         }
     }
-    double sum = 0.0;
-    if (maxDistance <= 0.0) {
-        int matched = 0;
-        for (int m = 0; m < n; ++m)
-            if (measurements[static_cast<std::size_t>(m)].match != -1) {
-                sum += r[m];
-                ++matched;
-            }
-        return sum / matched;
+    // The kept matches are chosen by distance; those with a normal are
+    // measured along it.
+#pragma omp parallel for schedule(static) if (n > 20000)
+    for (int m = 0; m < n; ++m) {
+        double plane = 0.0;
+        if (planeResidual(measurements[static_cast<std::size_t>(m)], plane))
+            r[m] = plane;
     }
+    // The root mean square over the kept matches, the quantity the steps
+    // minimise: charging a dropped match the distance limit would favour
+    // poses that overlap more than the truth does.
+    double sum = 0.0;
+    int matched = 0;
     for (int m = 0; m < n; ++m)
-        sum += measurements[static_cast<std::size_t>(m)].match != -1 ? r[m] : maxDistance;
-    return sum / measurementCount;
+        if (measurements[static_cast<std::size_t>(m)].match != -1) {
+            sum += r[m] * r[m];
+            ++matched;
+        }
+    if (matched == 0 && maxDistance > 0.0)
+        return maxDistance;
+    return std::sqrt(sum / matched);
 }
 
 int ICPBundleOptimizer::adjustedViews() const

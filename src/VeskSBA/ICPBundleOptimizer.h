@@ -3,7 +3,9 @@
 // are refined together by Levenberg-Marquardt so that the points of each
 // view lie on the views it is paired with. Correspondences are nearest
 // neighbours, searched again after every trial step; outliers are dropped by
-// a distance limit or by a median-absolute-deviation rule per view pair.
+// their distance: a distance limit or a median-absolute-deviation rule per
+// view pair. A match whose neighbourhood in its view is planar is measured
+// along that plane's normal (point to plane), any other by its distance.
 #include "VeskSBA/LMOptimizerBase.h"
 
 #include <Eigen/Core>
@@ -54,7 +56,8 @@ public:
     bool isValid() const { return valid; }
     Mode getMode() const { return mode; }
 
-    // Residual of every measurement and the error (a mean distance).
+    // Residual of every measurement (signed along the matched point's normal
+    // where it has one) and the error (the mean absolute residual).
     virtual double computeResiduals(Eigen::VectorXd& r, bool updateMatches);
     virtual void applyUpdate(const Eigen::VectorXd& step);
     void saveState() override;
@@ -67,7 +70,12 @@ public:
     Eigen::MatrixXd matrixFromPose(const Eigen::VectorXd& pose) const;
     // Distance from point l of view i to its nearest point in view k.
     double findCorrespondence(int i, int l, int k, std::int32_t& match) const;
+    // Gradient of measurement m's residual by its point in the matched
+    // view's coordinates.
     void distanceGradient(int m, double& gx, double& gy, double& gz) const;
+    // Unit normal of the local plane at each point of view v (in its own
+    // coordinates); a zero column where the neighbourhood is not planar.
+    const Eigen::Matrix3Xf& getNormals(int v) const { return normals[static_cast<std::size_t>(v)]; }
 
     const std::vector<Measurement>& getMeasurements() const { return measurements; }
     const std::vector<short>& getBlockIndex() const { return blockIndex; }
@@ -95,6 +103,14 @@ private:
     struct ViewTree;
     struct PairFrame;
     void construct();
+    void estimateNormals();
+    // The measured point in the matched view's coordinates.
+    Eigen::Vector3d matchedViewPoint(const Measurement& ms) const;
+    // The unit normal at the match, when it has one.
+    bool normalAt(const Measurement& ms, Eigen::Vector3d& normal) const;
+    // Residual of a matched measurement along its match's normal, or 0 and
+    // false when that does not apply.
+    bool planeResidual(const Measurement& ms, double& r) const;
     void pairFrame(const std::pair<int, int>& segment, PairFrame& frame) const;
     void jacobianRow(const PairFrame& frame, int m, double values[14]) const;
     // J^T J and -J^T r of the current matches, without forming J.
@@ -123,6 +139,7 @@ private:
     const Eigen::MatrixXi& neighbours;
     std::vector<Eigen::Matrix4d> forwardPoses; // the poses, fixed-size
     std::vector<std::unique_ptr<ViewTree>> trees;
+    std::vector<Eigen::Matrix3Xf> normals;
     std::vector<short> blockIndex;
     int paramsPerView;
     int measurementCount;

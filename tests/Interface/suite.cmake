@@ -229,6 +229,15 @@ if(VESK_XVFB_RUN)
   set_tests_properties(Interface.ImportWorkspaceUnderXvfb PROPERTIES
     ENVIRONMENT "QT_QPA_PLATFORM=xcb" LABELS "Interface;gui" TIMEOUT 300 FIXTURES_REQUIRED scene_object_ring)
 endif()
+# The import-workspace wizard's merge by nearby cameras, the photos picked
+# in its lists from the Import menu, on a real X server.
+vesk_suite_uses_scenes(Interface FIXTURES scene_object_ring MATCHING "ImportNearbyCamerasWindow_")
+if(VESK_XVFB_RUN)
+  add_test(NAME Interface.ImportNearbyCamerasUnderXvfb
+    COMMAND ${VESK_XVFB_RUN} $<TARGET_FILE:test_Interface> "--gtest_filter=ImportNearbyCamerasWindow_*")
+  set_tests_properties(Interface.ImportNearbyCamerasUnderXvfb PROPERTIES
+    ENVIRONMENT "QT_QPA_PLATFORM=xcb" LABELS "Interface;gl" TIMEOUT 300 FIXTURES_REQUIRED scene_object_ring)
+endif()
 # The updater's screen test signs its installer with libsodium.
 find_library(SODIUM_INTERFACE_TEST_LIBRARY NAMES sodium REQUIRED)
 target_link_libraries(test_Interface PRIVATE ${SODIUM_INTERFACE_TEST_LIBRARY})

@@ -136,6 +136,67 @@ TEST(ICPBundleOptimizer, RecoversFourCloudsOfOneSurface)
     }
 }
 
+// Two overlapping strips sampled apart, the second slid 4 cm along them, as
+// a point-to-point stage can leave them: the matches past the strips' ends
+// pull inwards, and charging every dropped match the distance limit holds
+// the overlap too large.
+TEST(ICPBundleOptimizer, SlidStripsReturnToTheTruth)
+{
+    std::mt19937 rng(17);
+    std::uniform_real_distribution<double> u(0.0, 1.0);
+    std::normal_distribution<double> noise(0.0, 0.002);
+    const Eigen::Matrix4d truth = motion({0.2, 0.4, 1.0}, 2.0, {0.03, -0.02, 0.01});
+    std::vector<Eigen::MatrixXd> pts;
+    for (int v = 0; v < 2; ++v) {
+        Eigen::MatrixXd local(3, 8000);
+        const Eigen::Matrix4d inverse = v == 0 ? Eigen::Matrix4d::Identity() : Eigen::Matrix4d(truth.inverse());
+        for (Eigen::Index k = 0; k < local.cols(); ++k) {
+            const double x = v == 0 ? -2.0 + 2.6 * u(rng) : -0.6 + 2.6 * u(rng), y = -1.0 + 2.0 * u(rng);
+            const Eigen::Vector3d p(x + noise(rng), y + noise(rng), surface(x, y) + noise(rng));
+            local.col(k) = inverse.topLeftCorner<3, 3>() * p + inverse.block<3, 1>(0, 3);
+        }
+        pts.push_back(local);
+    }
+    Eigen::MatrixXi nb = Eigen::MatrixXi::Zero(2, 2);
+    nb(1, 0) = 1;
+    std::vector<Eigen::MatrixXd> poses{Eigen::MatrixXd::Identity(4, 4),
+                                       Eigen::MatrixXd(motion({0, 0, 1}, 0.0, {-0.04, 0.0, 0.0}) * truth)};
+    ICPBundleOptimizer opt(Mode::Normalised, pts, poses, nb, 0.05, nullptr);
+    opt.setVerbose(false);
+    opt.setIterations(10, 100);
+    opt.setThresholds(1e-8, 0.001, 1e-8);
+    ASSERT_TRUE(opt.optimize());
+    const Eigen::Matrix4d pose = poses[1];
+    EXPECT_LT(rotationErrorDegrees(pose, truth), 0.1);
+    EXPECT_LT((pose.block<3, 1>(0, 3) - truth.block<3, 1>(0, 3)).norm(), 2e-3);
+}
+
+TEST(ICPBundleOptimizer, NormalsOnlyWhereTheNeighbourhoodIsPlanar)
+{
+    std::mt19937 rng(3);
+    std::uniform_real_distribution<double> u(-1.0, 1.0);
+    Eigen::MatrixXd plane(3, 200), line(3, 200);
+    const Eigen::Vector3d normal = Eigen::Vector3d(0.3, -0.2, 1.0).normalized();
+    const Eigen::Vector3d a = normal.unitOrthogonal(), b = normal.cross(a);
+    for (Eigen::Index k = 0; k < 200; ++k) {
+        plane.col(k) = u(rng) * a + u(rng) * b;
+        line.col(k) = u(rng) * a;
+    }
+    std::vector<Eigen::MatrixXd> pts{plane, line, plane};
+    std::vector<Eigen::MatrixXd> poses(3, Eigen::MatrixXd::Identity(4, 4));
+    // Views 0 and 1 are matched against; view 2 is not and needs none.
+    Eigen::MatrixXi nb = Eigen::MatrixXi::Zero(3, 3);
+    nb(2, 0) = nb(2, 1) = 1;
+    ICPBundleOptimizer opt(Mode::Normalised, pts, poses, nb, 0.0, nullptr);
+    ASSERT_TRUE(opt.isValid());
+    const Eigen::Matrix3Xf& onPlane = opt.getNormals(0);
+    ASSERT_EQ(onPlane.cols(), 200);
+    for (Eigen::Index k = 0; k < onPlane.cols(); ++k)
+        EXPECT_NEAR(std::abs(onPlane.col(k).cast<double>().dot(normal)), 1.0, 1e-5) << "point " << k;
+    EXPECT_TRUE(opt.getNormals(1).isZero()) << "a line has no plane";
+    EXPECT_EQ(opt.getNormals(2).cols(), 0);
+}
+
 TEST(ICPBundleOptimizer, UpAxisModeKeepsThatTranslationComponent)
 {
     Clouds c = makeClouds(5);

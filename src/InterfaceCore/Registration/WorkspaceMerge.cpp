@@ -14,6 +14,7 @@
 #include "Commands/AddStereoTexturedMeshCommand.h"
 #include "Commands/AddStructuredDataCommand.h"
 #include "Commands/BatchCommand.h"
+#include "Commands/FuseTracksCommand.h"
 #include "DozuViD/Camera.h"
 #include "DozuViD/CameraCalibration.h"
 #include "DozuViD/ClusterMerger.h"
@@ -203,10 +204,12 @@ WorkspaceMerge::Summary WorkspaceMerge::compute(const WorkspaceDocument& documen
         const std::list<CameraPair> pairs =
             options.route == Route::NearbyCameras ? options.cameraPairs : constraintCameraPairs(options.constraints);
         Eigen::MatrixXd estimate;
-        if (merger.estimateByMatching(openCameras, loadedCameras, openCloud, loadedCloud, pairs, estimate) <= 0 ||
+        DozuViD::ClusterMerger::TrackMatches fused;
+        if (merger.estimateByMatching(openCameras, loadedCameras, openCloud, loadedCloud, pairs, estimate, fused) <= 0 ||
             estimate.rows() != 4 || estimate.cols() != 4)
             return summary;
         T = estimate;
+        summary.fusedTracks = fused;
     } else if (options.route == Route::ControlPoints) {
         Eigen::MatrixXd D(6, static_cast<Eigen::Index>(n));
         for (std::size_t j = 0; j < n; ++j) {
@@ -262,7 +265,9 @@ WorkspaceMerge::Summary WorkspaceMerge::compute(const WorkspaceDocument& documen
     }
     summary.transform = T;
     summary.cameras = static_cast<int>(loadedCameras.size());
-    summary.sparsePoints = loadedCloud ? static_cast<int>(loadedCloud->size()) : 0;
+    // The loaded points the merge adds, the fused ones not counted.
+    summary.sparsePoints =
+        loadedCloud ? static_cast<int>(loadedCloud->size() - std::min(loadedCloud->size(), summary.fusedTracks.size())) : 0;
     summary.controlPoints = static_cast<int>(summary.carried.size());
     summary.merged = true;
     summary.message.clear();
@@ -278,6 +283,8 @@ UndoCommand* WorkspaceMerge::makeCommand(WorkspaceDocument& document, WorkspaceS
         cameras.push_back(camera);
     const WorkspacePointCloudPtr cloud = loaded.pointClouds().isEmpty() ? WorkspacePointCloudPtr() : loaded.pointClouds().front();
     batch->addCommand(new AddStructuredDataCommand(cameras, cloud));
+    if (!summary.fusedTracks.empty())
+        batch->addCommand(new FuseTracksCommand(summary.fusedTracks));
     for (const WorkspaceStereoPointCloudPtr& c : loaded.stereoPointClouds())
         batch->addCommand(new AddStereoPointCloudCommand(&document, c));
     for (const WorkspaceStereoMeshPtr& m : loaded.stereoMeshes())

@@ -3,7 +3,8 @@
 // pages: the checks of the loaded file, the estimate of the similarity that
 // carries its coordinates into the open project's (by paired control
 // points, by the feature matches of nearby cameras, or the identity), and
-// the one undo step that adds its elements.
+// the one undo step that adds its elements (and fuses the sparse tracks
+// that the feature matches found in both).
 //
 // compute() reads the open project and changes only the loaded one (its
 // cameras, clouds, meshes and drawings moved into the open frame, its
@@ -19,7 +20,8 @@
 
 namespace DozuViD {
 class Camera;
-}
+class Point;
+} // namespace DozuViD
 namespace VeskCore {
 class ProgressBar;
 class Settings;
@@ -60,7 +62,10 @@ public:
         // Loaded coordinates into the open project's.
         Eigen::Matrix4d transform = Eigen::Matrix4d::Identity();
         int cameras = 0;
-        int sparsePoints = 0;
+        int sparsePoints = 0; // added to the open cloud
+        // Matched tracks (open point, loaded point) the step fuses into one:
+        // the feature-match routes only.
+        std::vector<std::pair<DozuViD::Point*, DozuViD::Point*>> fusedTracks;
         int controlPoints = 0;        // carried over, re-triangulated
         int droppedControlPoints = 0; // fewer than two observations
         // The loaded control points the merge adds, in list order.

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <functional>
 #include <new>
+#include <set>
 
 #include <Eigen/Geometry>
 #include <QAbstractButton>
@@ -27,6 +28,8 @@
 
 #include "DozuViD/Camera.h"
 #include "DozuViD/CameraCalibration.h"
+#include "DozuViD/FeaturePointFrame.h"
+#include "DozuViD/Point.h"
 #include "DozuViD/PointCloud.h"
 #include "Interface/Common/ControlPointsPairingDialog.h"
 #include "Interface/Common/InterfaceServices.h"
@@ -170,6 +173,36 @@ protected:
         }
         return worst;
     }
+    // The points of the first sparse cloud seen by an open camera and by a
+    // merged one; every camera and keypoint link is checked to agree with
+    // the cloud on the way.
+    int tracksOfBoth(const std::set<const DozuViD::Camera*>& open) const
+    {
+        const DozuViD::PointCloud& cloud = *document.pointClouds().front()->getPointCloud();
+        const std::set<const DozuViD::Point*> held(cloud.getPoints().begin(), cloud.getPoints().end());
+        EXPECT_EQ(held.size(), cloud.getPoints().size());
+        for (const WorkspaceCameraPtr& c : document.getCameras(true))
+            for (const DozuViD::Camera::Observation& o : c->getCamera()->getPoints()) {
+                EXPECT_TRUE(held.count(o.first)) << "a camera lists a point the cloud does not hold";
+                if (held.count(o.first))
+                    EXPECT_TRUE(o.first->hasCamera(c->getCamera().get()));
+            }
+        int both = 0;
+        for (const DozuViD::Point* p : cloud.getPoints()) {
+            bool seenOpen = false, seenMerged = false;
+            for (const DozuViD::Camera* c : p->getCameras()) {
+                (open.count(c) ? seenOpen : seenMerged) = true;
+                EXPECT_EQ(std::count_if(c->getPoints().begin(), c->getPoints().end(),
+                                        [p](const DozuViD::Camera::Observation& o) { return o.first == p; }),
+                          1);
+                EXPECT_TRUE(p->hasObservation(c));
+            }
+            for (const DozuViD::FeaturePointFrame* f : p->getFeaturePoints())
+                EXPECT_TRUE(f->getPoint() == p && p->hasCamera(f->getCamera()));
+            both += seenOpen && seenMerged;
+        }
+        return both;
+    }
     WorkspaceControlPointPtr controlPoint(const std::string& name) const
     {
         for (const WorkspaceControlPointPtr& p : document.controlPoints())
@@ -209,6 +242,9 @@ TEST_F(WorkspaceMergeOnTheRing, EachRoutePutsTheLoadedCamerasOnTheTruthInOneUndo
         const std::string before = savedOpen();
         const std::string file = saveLoaded(c.moved ? movedFrame() : Frame(), true, {}, c.features);
         const std::size_t openPoints = document.pointClouds().front()->getPointCloud()->size();
+        std::set<const DozuViD::Camera*> openCameras;
+        for (const WorkspaceCameraPtr& camera : document.getCameras(true))
+            openCameras.insert(camera->getCamera().get());
         auto wizard = openWizard(file);
         ImportWorkspaceWizardLoadPage* load = loadPage(*wizard);
         ASSERT_TRUE(load->isComplete());
@@ -251,7 +287,15 @@ TEST_F(WorkspaceMergeOnTheRing, EachRoutePutsTheLoadedCamerasOnTheTruthInOneUndo
         ASSERT_EQ(document.getCameras(true).size(), 30);
         EXPECT_LT(worstCameraError(), 1e-3 * ring.sceneSize);
         ASSERT_EQ(document.pointClouds().size(), 1);
-        EXPECT_GT(document.pointClouds().front()->getPointCloud()->size(), openPoints);
+        const std::size_t mergedPoints = document.pointClouds().front()->getPointCloud()->size();
+        EXPECT_GT(mergedPoints, openPoints);
+        // The routes by feature matches fuse the tracks both halves hold
+        // (the points of the six shared views) instead of doubling them.
+        const int fused = tracksOfBoth(openCameras);
+        if (c.features)
+            EXPECT_GT(fused, 50);
+        else
+            EXPECT_EQ(fused, 0);
         // Extra (two views) re-triangulated onto the truth; Single dropped;
         // the paired CP1..CP4 are not added twice. The nearby cameras carry
         // no control point over.
@@ -274,14 +318,18 @@ TEST_F(WorkspaceMergeOnTheRing, EachRoutePutsTheLoadedCamerasOnTheTruthInOneUndo
                       .colwise().norm().maxCoeff(),
                   1e-3 * ring.sceneSize);
 
-        // One step: undo gives back the project as it was saved.
+        // One step: undo gives back the project as it was saved, also after
+        // a save of the merged project (which may release the keypoints).
         ASSERT_EQ(document.undoStack()->count(), 1);
+        savedOpen();
         document.undoStack()->undo();
         EXPECT_EQ(document.getCameras(true).size(), 15);
         EXPECT_EQ(savedOpen(), before);
         document.undoStack()->redo();
         EXPECT_EQ(document.getCameras(true).size(), 30);
         EXPECT_LT(worstCameraError(), 1e-3 * ring.sceneSize);
+        EXPECT_EQ(document.pointClouds().front()->getPointCloud()->size(), mergedPoints);
+        EXPECT_EQ(tracksOfBoth(openCameras), fused);
         document.undoStack()->clear();
     }
 }

@@ -2,8 +2,9 @@
 // first half open in the window and its second half in a file: from
 // Import > Import Workspace (Browse, Import, the control points), and by
 // dropping the file on the window and answering "Merge" (the wizard loads
-// it at once; the same reference system). Both put the merged cameras on
-// the truth in one undo step.
+// it at once; the same reference system), and by nearby cameras picked in
+// the photo lists. Each puts the merged cameras on the truth in one undo
+// step.
 #include <gtest/gtest.h>
 
 #include <Eigen/Geometry>
@@ -21,10 +22,14 @@
 #include <QUrl>
 
 #include "DozuViD/Camera.h"
+#include "DozuViD/PointCloud.h"
+#include "Workspace/WorkspacePointCloud.h"
 #include "Interface/Common/PendingActions.h"
 #include "Interface/Registration/ImportWorkspaceWizard.h"
 #include "Interface/Registration/ImportWorkspaceWizardAlignPage.h"
 #include "Interface/Registration/ImportWorkspaceWizardLoadPage.h"
+#include "Interface/Registration/ImportWorkspaceWizardNearbyCamerasPage.h"
+#include "Interface/PhotoViews/CamerasListWidget.h"
 #include "Interface/Registration/MergeScene.h"
 #include "Interface/Shell/MainWindowFixture.h"
 #include "Workspace/UndoStack.h"
@@ -46,10 +51,10 @@ protected:
         QDir().mkpath(path("open"));
         QDir().mkpath(path("loaded"));
     }
-    std::string saveLoaded(const Frame& frame)
+    std::string saveLoaded(const Frame& frame, bool features = false)
     {
         WorkspaceDocument other(context);
-        ring.build(other, Ring::secondHalf(), frame, path("loaded").toStdString(), true);
+        ring.build(other, Ring::secondHalf(), frame, path("loaded").toStdString(), true, features);
         const QString file = path("loaded/second.cvn");
         EXPECT_TRUE(other.save(file, false, false));
         return file.toStdString();
@@ -179,6 +184,96 @@ TEST_F(ImportWorkspaceWindow_, ByADropAnsweredMergeAsTheSameReferenceSystem)
     ASSERT_EQ(document.undoStack()->count(), 1);
     document.undoStack()->undo();
     EXPECT_EQ(document.getCameras(true).size(), 15);
+}
+
+// Its own fixture name: the nearby-cameras route has a screen entry of its own.
+class ImportNearbyCamerasWindow_ : public ImportWorkspaceWindow_ {
+protected:
+    // Ctrl-clicks the rows of a camera list on the screen.
+    static void selectRows(CamerasListWidget& list, int first, int last)
+    {
+        for (int row = first; row <= last; ++row) {
+            QListWidgetItem* item = list.item(row);
+            ASSERT_TRUE(item);
+            list.scrollToItem(item);
+            QTest::mouseClick(list.viewport(), Qt::LeftButton, Qt::ControlModifier, list.visualItemRect(item).center());
+        }
+    }
+};
+
+TEST_F(ImportNearbyCamerasWindow_, FromTheImportMenuTheChosenPhotosMergeTheHalves)
+{
+    showWindow();
+    ring.build(document, Ring::firstHalf(), Frame(), path("open").toStdString(), false, true);
+    const std::size_t openPoints = document.pointClouds().front()->getPointCloud()->size();
+    Frame moved;
+    moved.scale = 1.4;
+    moved.Q = Eigen::AngleAxisd(0.5, Eigen::Vector3d(-0.3, 1.0, 0.2).normalized()).toRotationMatrix();
+    moved.offset = Eigen::Vector3d(4.0, -6.0, 9.0);
+    const QString file = QString::fromStdString(saveLoaded(moved, true));
+
+    bool driven = false;
+    prompts.onExec = [&](QDialog& dialog) {
+        auto* wizard = qobject_cast<ImportWorkspaceWizard*>(&dialog);
+        if (!wizard)
+            return false;
+        wizard->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(wizard));
+        ImportWorkspaceWizardLoadPage* load = loadPage(*wizard);
+        prompts.files.push_back({file});
+        click(load->browseButton());
+        click(load->importButton());
+        EXPECT_TRUE(load->isComplete());
+        click(load->nearbyCamerasButton());
+        click(wizard->button(QWizard::NextButton));
+        auto* nearby = qobject_cast<ImportWorkspaceWizardNearbyCamerasPage*>(wizard->currentPage());
+        EXPECT_EQ(wizard->currentId(), ImportWorkspaceWizard::NearbyCamerasPageId);
+        if (!nearby)
+            return false;
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(nearby->fixedList()));
+        // Views 10..13 in both halves: rows 10..13 of the open project's
+        // list, rows 1..4 of the loaded one's.
+        CamerasListWidget& fixed = *nearby->fixedList();
+        fixed.scrollToItem(fixed.item(13));
+        QApplication::processEvents();
+        const QImage before = InterfaceTest::screenshot(*fixed.viewport(), "nearby-cameras-before");
+        EXPECT_FALSE(nearby->movingList()->isEnabled());
+        selectRows(fixed, 10, 13);
+        EXPECT_EQ(fixed.selectedItems().size(), 4);
+        // The chosen thumbnails drawn highlighted, the others as they were.
+        const VeskTest::Picture chosen = VeskTest::Picture::changedFrom(
+            InterfaceTest::screenshot(*fixed.viewport(), "nearby-cameras-chosen"), before);
+        EXPECT_TRUE(chosen.usable());
+        for (int row = 9; row <= 13; ++row) {
+            const QRect r = fixed.visualItemRect(fixed.item(row)) & fixed.viewport()->rect();
+            EXPECT_FALSE(r.isEmpty()) << "row " << row << " not on the screen";
+            EXPECT_EQ(before.copy(r) != chosen.image().copy(r), row >= 10) << "row " << row;
+        }
+        EXPECT_TRUE(nearby->movingList()->isEnabled());
+        EXPECT_FALSE(nearby->alignButton()->isEnabled());
+        selectRows(*nearby->movingList(), 1, 4);
+        EXPECT_EQ(nearby->movingList()->selectedItems().size(), 4);
+        click(nearby->alignButton());
+        driven = true;
+        return wizard->result() == QDialog::Accepted;
+    };
+    chooseFromMenu("ImportMenu", "ImportMenu/Workspace");
+    ASSERT_TRUE(VeskTest::processEventsUntil([&] { return driven; }));
+    EXPECT_EQ(document.getCameras(true).size(), 30);
+    EXPECT_LT(worstCameraError(), 1e-3 * ring.sceneSize);
+    // The shared views' tracks fused: fewer points than both clouds hold.
+    ASSERT_EQ(document.pointClouds().size(), 1);
+    const std::size_t merged = document.pointClouds().front()->getPointCloud()->size();
+    EXPECT_GT(merged, openPoints);
+    EXPECT_LT(merged, 2 * openPoints);
+    ASSERT_EQ(document.undoStack()->count(), 1);
+    bool told = false;
+    for (const std::string& line : prompts.take())
+        told = told || line.find("Merge Successful!") != std::string::npos;
+    EXPECT_TRUE(told);
+    document.undoStack()->undo();
+    EXPECT_EQ(document.getCameras(true).size(), 15);
+    EXPECT_EQ(document.pointClouds().front()->getPointCloud()->size(), openPoints);
 }
 
 TEST_F(ImportWorkspaceWindow_, TheMenuRefusesWhileTheOpenProjectsPhotosAreMissing)

@@ -118,6 +118,8 @@ void Ring::build(WorkspaceDocument& document, const std::vector<int>& views, con
         camera->getCamera()->setImagePath(file, static_cast<std::uint32_t>(scene.width),
                                           static_cast<std::uint32_t>(scene.height));
         camera->setSaveImageAsPath(true);
+        // As an added photo has, for the photo lists.
+        camera->thumbnail() = photo.convertToFormat(QImage::Format_ARGB32);
         cameras.push_back(camera);
         document.addCamera(camera);
     }
