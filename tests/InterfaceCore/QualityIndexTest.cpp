@@ -23,7 +23,9 @@
 #include "InterfaceCore/QualityIndex.h"
 #include "InterfaceCore/QualityIndexThreshold.h"
 #include "InterfaceTestSupport.h"
+#include "MobCuda/MobImageBlurrinessDetector.h"
 #include "MobCuda/MobImageSymmetricConvolver.h"
+#include "VeskCore/Threads/ScopedOpenMpThreads.h"
 #include "support/RenderedScene.h"
 
 namespace {
@@ -96,6 +98,35 @@ TEST(QualityIndexOnTheObjectRing, BlurredPhotosScoreStrictlyLower)
             EXPECT_GT(score, 0.0f) << "sigma " << sigma;
             EXPECT_LT(score, previous) << scene.cameras[c].name << " sigma " << sigma;
             previous = score;
+        }
+    }
+}
+
+// The measure taken from the picture's rows equals the one on its grey
+// image, for every pixel format and side parity, on one thread or several.
+TEST(QualityIndexOnTheObjectRing, PictureRowsScoreAsTheGreyImage)
+{
+    const VeskTest::RenderedScene scene = VeskTest::loadScene("object_ring");
+    ASSERT_FALSE(scene.cameras.empty());
+    const QImage photo(QString::fromStdString(scene.cameras[0].imagePath));
+    ASSERT_FALSE(photo.isNull());
+    const struct {
+        const char* what;
+        QImage picture;
+    } cases[] = {
+        {"photo", photo},
+        {"grey", photo.convertToFormat(QImage::Format_Grayscale8)},
+        {"RGB888, odd sides", photo.copy(0, 0, 301, 223).convertToFormat(QImage::Format_RGB888)},
+        {"odd half side", photo.copy(0, 0, 302, 226)},
+    };
+    const MobImageBlurrinessDetector detector(QualityIndex::kInitialBlur, QualityIndex::kKernelExtent,
+                                              QualityIndex::kScaleExponent, QualityIndex::kThreshold);
+    for (const auto& c : cases) {
+        const float expected = MobImageBlurrinessDetector(detector).detect(QualityIndex::toGreyMobImage(c.picture));
+        EXPECT_GT(expected, 0.0f) << c.what;
+        for (int threads : {1, 3}) {
+            const VeskCore::Threads::ScopedOpenMpThreads scoped(threads);
+            EXPECT_EQ(QualityIndex::blurMeasure(c.picture), expected) << c.what << ", " << threads << " threads";
         }
     }
 }
