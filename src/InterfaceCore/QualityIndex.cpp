@@ -82,9 +82,16 @@ float pixelDensityFactor(const QString& path)
 
 namespace {
 
+#if defined(__GNUC__) && defined(__x86_64__) && !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+#define VESK_GREY_ROW_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define VESK_GREY_ROW_CLONES
+#endif
+
 // The weighted sum of MobImageGrayscaler, channel by channel from 0,
-// without the three-channel copy.
-void greyRow(const QRgb* line, float* out, int width)
+// without the three-channel copy; built for the processor it runs on (AVX2
+// or the baseline, neither contracting, so both give the same bits).
+VESK_GREY_ROW_CLONES void greyRow(const QRgb* line, float* out, int width)
 {
     const float wr = 0.298936f, wg = 0.58704305f, wb = 0.11402091f;
     for (int x = 0; x < width; ++x) {

@@ -42,9 +42,17 @@ void MobImageBlurrinessDetector::blurLevel(MobImage<float> image, MobImage<float
     blurred = gaussianBlur(image, sigma, kernelSize(sigma));
 }
 
+// The row loops are built for the processor they run on (AVX2 or the
+// baseline); neither form contracts or reorders, so both give the same bits.
+#if defined(__GNUC__) && defined(__x86_64__) && !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+#define VESK_BLUR_MEASURE_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define VESK_BLUR_MEASURE_CLONES
+#endif
+
 namespace {
 
-bool anyEqual(const float* p, std::size_t n, float value)
+VESK_BLUR_MEASURE_CLONES bool anyEqual(const float* p, std::size_t n, float value)
 {
     int found = 0;
     for (std::size_t i = 0; i < n; ++i)
@@ -58,7 +66,7 @@ bool anyEqual(const float* p, std::size_t n, float value)
 // its order, in one pass. Rows without no-data samples leave nothing out:
 // their interior takes the same sum without the tests. known: the caller
 // knows that the three rows hold none; else they are looked through.
-void laplacianRow(const float* const rows[3], float* line, unsigned int w, float u, float factor, bool known)
+VESK_BLUR_MEASURE_CLONES void laplacianRow(const float* const rows[3], float* line, unsigned int w, float u, float factor, bool known)
 {
     int missing = 0;
     for (int j = 0; j < 3 && !known; ++j) {
@@ -175,7 +183,7 @@ namespace {
 // no-data samples sample every output pixel at (2x + 0.5, 2y + 0.5), the
 // mean of a 2 x 2 block: that blend of the warper in its order, without its
 // look-up map; other images go through the warper.
-void halfRow(const float* top, const float* bottom, float* line, unsigned int ow)
+VESK_BLUR_MEASURE_CLONES void halfRow(const float* top, const float* bottom, float* line, unsigned int ow)
 {
     const float f = 0.5f;
     for (unsigned int x = 0; x < ow; ++x) {
@@ -251,7 +259,7 @@ namespace {
 
 // The largest and smallest of every three neighbouring samples of a row
 // (columns 1 to w - 2).
-void spreadRow(const float* line, float* mx, float* mn, unsigned int w)
+VESK_BLUR_MEASURE_CLONES void spreadRow(const float* line, float* mx, float* mn, unsigned int w)
 {
     for (unsigned int x = 1; x + 1 < w; ++x) {
         const float a = line[x - 1], b = line[x], c = line[x + 1];
@@ -265,11 +273,11 @@ void spreadRow(const float* line, float* mx, float* mn, unsigned int w)
 // and below and the spreads of all three: hit(x, |L|) for each, left to
 // right. A pixel whose neighbours' largest is not below it is no maximum
 // (and alike for minima), so only the rest take the exact test.
-template <class Hit>
-void scanRow(const float* above, const float* row, const float* below, const float* upMax, const float* upMin,
-             const float* downMax, const float* downMin, unsigned int w, float t, std::uint8_t* flag, Hit&& hit)
+// The candidates of a row: branch-free, so that it vectorises.
+VESK_BLUR_MEASURE_CLONES void candidateRow(const float* row, const float* upMax, const float* upMin,
+                                           const float* downMax, const float* downMin, unsigned int w, float t,
+                                           std::uint8_t* flag)
 {
-    // Branch-free over the row, so that it vectorises.
     for (unsigned int x = 1; x + 1 < w; ++x) {
         const float v = row[x];
         const float sideMax = row[x - 1] > row[x + 1] ? row[x - 1] : row[x + 1];
@@ -279,6 +287,13 @@ void scanRow(const float* above, const float* row, const float* below, const flo
         flag[x] = static_cast<std::uint8_t>(((v >= t) & (v > mx) & (v > sideMax)) |
                                             ((v <= -t) & (v < mn) & (v < sideMin)));
     }
+}
+
+template <class Hit>
+void scanRow(const float* above, const float* row, const float* below, const float* upMax, const float* upMin,
+             const float* downMax, const float* downMin, unsigned int w, float t, std::uint8_t* flag, Hit&& hit)
+{
+    candidateRow(row, upMax, upMin, downMax, downMin, w, t, flag);
     // The set flags eight at a time, by their lowest bits (each flag is 0
     // or 1), so that a row of scattered candidates takes no branch per pixel.
     const auto exact = [&](unsigned int x) {
