@@ -1,7 +1,7 @@
-# The image quality index over the full-size object ring beside OpenCV's
-# pyramid of Laplacians on the same files (quality_index_bench.cpp):
-#   tools/scenes/render-scene object_ring --size full --photos-tool build/tools/scenes/vesk-scene-photos
-#   build/bench/quality_index_bench SCENE_FOLDER [--threads 8]
+# One side of the image quality index's benchmark (quality_index_bench.cpp)
+# for the side-by-side script bench/quality-index-peers.py, which runs it
+# and OpenCV's pyramid of Laplacians on the full-size object ring:
+#   bench/quality-index-peers.py BUILD_DIR SCENE_FOLDER [--threads 4] [--runs 5]
 find_package(OpenCV QUIET COMPONENTS core imgproc imgcodecs)
 if(TARGET InterfaceCore AND OpenCV_FOUND)
   add_executable(quality_index_bench quality_index_bench.cpp)

@@ -1,12 +1,15 @@
-// The image quality index of a rendered object ring's photos (full size:
-// 3072 x 2048) beside OpenCV reading the same files and building the same
-// three-level pyramid of Laplacians (cv::pyrDown, cv::Laplacian on the grey
-// image in floats), one photo per task on the same number of threads, one
-// run each. Prints both times, their ratio and the goal (<= 1.0 x OpenCV).
-//   tools/scenes/render-scene object_ring --size full --photos-tool build/tools/scenes/vesk-scene-photos
-//   build/bench/quality_index_bench SCENE_FOLDER [--threads 8]
+// One side of the quality-index benchmark (bench/quality-index-peers.py runs
+// both, alternating, each in a process of its own): the image quality index
+// of the object ring's full-size photos (3072 x 2048), or OpenCV reading the
+// same files and building the same three-level pyramid of Laplacians
+// (cv::pyrDown, cv::Laplacian on the grey image in floats). One photo per
+// task on THREADS threads either way.
+//   build/bench/quality_index_bench ours|opencv SCENE_FOLDER [--threads N]
+// Prints "key value" lines: seconds, cpu_seconds, peak_bytes, photos, done
+// (photos scored or read) and checksum (the sum of the scores, or of |L|).
+#include <sys/resource.h>
+
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -22,6 +25,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "InterfaceCore/QualityIndex.h"
+#include "ProcessMemory.h"
 #include "VeskCore/Threads/Threads.h"
 
 namespace {
@@ -29,6 +33,14 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 double seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
+
+double cpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           1e-6 * static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
+}
 
 // Sum of |L| over the three levels, so that the work cannot be skipped.
 double openCvPyramid(const std::string& path)
@@ -52,20 +64,27 @@ double openCvPyramid(const std::string& path)
     return sum;
 }
 
+int usage(const char* program)
+{
+    std::fprintf(stderr, "usage: %s ours|opencv SCENE_FOLDER [--threads N]\n", program);
+    return 2;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: %s SCENE_FOLDER [--threads N]\n", argv[0]);
-        return 2;
-    }
+    if (argc < 3)
+        return usage(argv[0]);
+    const std::string side = argv[1];
+    if (side != "ours" && side != "opencv")
+        return usage(argv[0]);
     int threads = 8;
-    for (int i = 2; i + 1 < argc; i += 2)
+    for (int i = 3; i + 1 < argc; i += 2)
         if (std::string(argv[i]) == "--threads")
             threads = std::max(1, std::atoi(argv[i + 1]));
-    const QDir images(QString::fromLocal8Bit(argv[1]) + "/images");
+    const QDir images(QString::fromLocal8Bit(argv[2]) + "/images");
     QStringList paths;
     for (const QString& name : images.entryList({"view_*.jpg"}, QDir::Files, QDir::Name))
         paths.append(images.filePath(name));
@@ -77,34 +96,41 @@ int main(int argc, char** argv)
     QThreadPool::globalInstance()->setMaxThreadCount(threads);
     cv::setNumThreads(threads);
 
-    // OpenCV: one photo per task on its pool.
-    std::vector<double> sums(static_cast<std::size_t>(paths.size()), 0.0);
-    Clock::time_point start = Clock::now();
-    cv::parallel_for_(cv::Range(0, paths.size()), [&](const cv::Range& range) {
-        for (int i = range.start; i < range.end; ++i)
-            sums[static_cast<std::size_t>(i)] = openCvPyramid(paths[i].toStdString());
-    }, paths.size());
-    const double openCv = seconds(start);
-
-    start = Clock::now();
-    QFuture<Detail::ProcessResult> future = QualityIndex::processImages(paths);
-    future.waitForFinished();
-    const double ours = seconds(start);
-
-    int scored = 0;
-    float lowest = 1e30f, highest = 0.0f;
-    for (const Detail::ProcessResult& r : future.results())
-        if (r.ok) {
-            ++scored;
-            lowest = std::min(lowest, r.score);
-            highest = std::max(highest, r.score);
-        }
-    int read = 0;
-    for (double s : sums)
-        read += s >= 0.0;
-    std::printf("%d photos, %d threads, one run each\n", paths.size(), threads);
-    std::printf("quality index   %8.3f s  (%d scored, scores %.4f to %.4f)\n", ours, scored, lowest, highest);
-    std::printf("OpenCV pyramid  %8.3f s  (%d read)\n", openCv, read);
-    std::printf("ratio %.2f x OpenCV; goal <= 1.0 x: %s\n", ours / openCv, ours <= openCv ? "met" : "missed");
-    return scored == paths.size() ? 0 : 1;
+    int done = 0;
+    double checksum = 0.0;
+    const double cpuStart = cpuSeconds();
+    const Clock::time_point start = Clock::now();
+    double elapsed = 0.0;
+    if (side == "opencv") {
+        std::vector<double> sums(static_cast<std::size_t>(paths.size()), 0.0);
+        cv::parallel_for_(
+            cv::Range(0, paths.size()),
+            [&](const cv::Range& range) {
+                for (int i = range.start; i < range.end; ++i)
+                    sums[static_cast<std::size_t>(i)] = openCvPyramid(paths[i].toStdString());
+            },
+            paths.size());
+        elapsed = seconds(start);
+        for (double s : sums)
+            if (s >= 0.0) {
+                ++done;
+                checksum += s;
+            }
+    } else {
+        QFuture<Detail::ProcessResult> future = QualityIndex::processImages(paths);
+        future.waitForFinished();
+        elapsed = seconds(start);
+        for (const Detail::ProcessResult& r : future.results())
+            if (r.ok) {
+                ++done;
+                checksum += r.score;
+            }
+    }
+    std::printf("seconds %.4f\n", elapsed);
+    std::printf("cpu_seconds %.4f\n", cpuSeconds() - cpuStart);
+    std::printf("peak_bytes %.0f\n", peakResidentBytes());
+    std::printf("photos %d\n", static_cast<int>(paths.size()));
+    std::printf("done %d\n", done);
+    std::printf("checksum %.9g\n", checksum);
+    return done == paths.size() ? 0 : 1;
 }

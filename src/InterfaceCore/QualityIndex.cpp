@@ -80,38 +80,83 @@ float pixelDensityFactor(const QString& path)
     return r / perUnit;
 }
 
+namespace {
+
+#if defined(__GNUC__) && defined(__x86_64__) && !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+#define VESK_GREY_ROW_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define VESK_GREY_ROW_CLONES
+#endif
+
+// The weighted sum of MobImageGrayscaler, channel by channel from 0,
+// without the three-channel copy; built for the processor it runs on (AVX2
+// or the baseline, neither contracting, so both give the same bits).
+VESK_GREY_ROW_CLONES void greyRow(const QRgb* line, float* out, int width)
+{
+    const float wr = 0.298936f, wg = 0.58704305f, wb = 0.11402091f;
+    for (int x = 0; x < width; ++x) {
+        float sum = 0.0f;
+        sum += static_cast<float>(qRed(line[x])) * wr;
+        sum += static_cast<float>(qGreen(line[x])) * wg;
+        sum += static_cast<float>(qBlue(line[x])) * wb;
+        out[x] = sum;
+    }
+}
+
+QImage rgb32(const QImage& image)
+{
+    return image.format() == QImage::Format_RGB32 || image.format() == QImage::Format_ARGB32
+               ? image
+               : image.convertToFormat(QImage::Format_RGB32);
+}
+
+// A picture's grey rows, made as the detector asks for them.
+class PictureRows : public MobImageBlurrinessDetector::GreyRows {
+public:
+    explicit PictureRows(const QImage& rgb) : mRgb(rgb) {}
+    const float* row(unsigned int y, float* scratch) override
+    {
+        greyRow(reinterpret_cast<const QRgb*>(mRgb.constScanLine(static_cast<int>(y))), scratch, mRgb.width());
+        return scratch;
+    }
+
+private:
+    const QImage& mRgb;
+};
+
+} // namespace
+
 MobImage<float> toGreyMobImage(const QImage& image)
 {
     const int width = image.width(), height = image.height();
     VESK_ASSERT(width > 0 && height > 0, "invalid image dimensions");
     if (width <= 0 || height <= 0)
         return MobImage<float>(0, 0, 1, 1, -1.0f);
-    const QImage rgb = image.format() == QImage::Format_RGB32 || image.format() == QImage::Format_ARGB32
-                           ? image
-                           : image.convertToFormat(QImage::Format_RGB32);
-    // The weighted sum of MobImageGrayscaler, channel by channel from 0,
-    // without the three-channel copy.
-    const float wr = 0.298936f, wg = 0.58704305f, wb = 0.11402091f;
+    const QImage rgb = rgb32(image);
     MobImage<float> grey(static_cast<unsigned>(width), static_cast<unsigned>(height), 1, 1, -1.0f);
-    for (int y = 0; y < height; ++y) {
-        const QRgb* line = reinterpret_cast<const QRgb*>(rgb.constScanLine(y));
-        float* out = grey.mData + static_cast<std::size_t>(y) * width;
-        for (int x = 0; x < width; ++x) {
-            float sum = 0.0f;
-            sum += static_cast<float>(qRed(line[x])) * wr;
-            sum += static_cast<float>(qGreen(line[x])) * wg;
-            sum += static_cast<float>(qBlue(line[x])) * wb;
-            out[x] = sum;
-        }
-    }
+    for (int y = 0; y < height; ++y)
+        greyRow(reinterpret_cast<const QRgb*>(rgb.constScanLine(y)), grey.mData + static_cast<std::size_t>(y) * width,
+                width);
     return grey;
 }
 
 float blurMeasure(const QImage& image)
 {
+    if (image.width() > 0 && image.height() > 0 && (image.width() < 3 || image.height() < 3))
+        return 0.0f; // no interior pixel at any level
+    // Straight from the picture's rows where the sides allow it, else
+    // through the grey image; the same score either way.
+    if (image.width() > 0 && image.height() > 0) {
+        const QImage rgb = rgb32(image);
+        PictureRows rows(rgb);
+        float measure = 0.0f;
+        if (detector().detectRows(static_cast<unsigned>(rgb.width()), static_cast<unsigned>(rgb.height()), rows,
+                                  measure))
+            return measure;
+    }
     const MobImage<float> grey = toGreyMobImage(image);
     if (grey.mWidth < 3 || grey.mHeight < 3)
-        return 0.0f; // no interior pixel at any level
+        return 0.0f;
     return detector().detect(grey);
 }
 

@@ -34,6 +34,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QTimer>
 #include "Workspace/UndoStack.h"
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -405,6 +406,36 @@ TEST_F(Commands_, WaitForFutureReturnsForFinishedAndRunningWork)
     EXPECT_TRUE(waitForFuture(done));
     EXPECT_FALSE(waitForFuture(QtConcurrent::run([] { throw std::runtime_error("work failed"); })));
     EXPECT_EQ(waitForFutureWithEventLoop(QtConcurrent::run([]() -> int { throw std::runtime_error("no value"); })), 0);
+}
+
+// A wait started from inside another wait's loop (a timer's slot) runs its
+// own loop and returns its own result; the outer wait then returns its own.
+TEST_F(Commands_, AWaitNestedInsideAnotherWaitsLoopReturnsItsOwnResultFirst)
+{
+    std::atomic<bool> releaseInner{false}, releaseOuter{false};
+    std::vector<std::string> order;
+    int inner = 0;
+    QTimer::singleShot(0, [&] {
+        // Released by a timer of the inner loop, so the inner work is still
+        // running when the inner wait starts.
+        QTimer::singleShot(10, [&] { releaseInner = true; });
+        inner = waitForFutureWithEventLoop(QtConcurrent::run([&] {
+            while (!releaseInner)
+                QThread::msleep(2);
+            return 7;
+        }));
+        order.push_back("inner");
+        releaseOuter = true;
+    });
+    const int outer = waitForFutureWithEventLoop(QtConcurrent::run([&] {
+        while (!releaseOuter)
+            QThread::msleep(2);
+        return 3;
+    }));
+    order.push_back("outer");
+    EXPECT_EQ(inner, 7);
+    EXPECT_EQ(outer, 3);
+    EXPECT_EQ(order, (std::vector<std::string>{"inner", "outer"}));
 }
 
 } // namespace

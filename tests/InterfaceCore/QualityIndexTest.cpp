@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QImage>
 #include <QProcess>
+#include <QSemaphore>
 #include <QTemporaryDir>
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentMap>
@@ -23,7 +24,9 @@
 #include "InterfaceCore/QualityIndex.h"
 #include "InterfaceCore/QualityIndexThreshold.h"
 #include "InterfaceTestSupport.h"
+#include "MobCuda/MobImageBlurrinessDetector.h"
 #include "MobCuda/MobImageSymmetricConvolver.h"
+#include "VeskCore/Threads/ScopedOpenMpThreads.h"
 #include "support/RenderedScene.h"
 
 namespace {
@@ -56,23 +59,32 @@ QImage blurredGrey(const QImage& picture, double sigma)
     return out;
 }
 
-// The OpenMP thread count of each of the global pool's threads: as many
-// tasks as threads, each held until all have started, so each runs on its
-// own thread.
+// fn's result on each of the global pool's threads: as many runnables as
+// threads, each held until all have started, so each runs on its own thread.
+template <class T>
+std::vector<T> onEveryPoolThread(const std::function<T()>& fn)
+{
+    QThreadPool& pool = *QThreadPool::globalInstance();
+    const int n = pool.maxThreadCount();
+    std::vector<T> results(static_cast<std::size_t>(n));
+    std::atomic<int> started{0};
+    QSemaphore done;
+    for (int i = 0; i < n; ++i)
+        pool.start([&, i] {
+            ++started;
+            while (started.load() < n) {
+            }
+            results[static_cast<std::size_t>(i)] = fn();
+            done.release();
+        });
+    done.acquire(n);
+    return results;
+}
+
+// The OpenMP thread count of each of the global pool's threads.
 std::vector<int> poolThreadCounts()
 {
-    // A thread still deleting its last task counts as active: the map could
-    // then start fewer threads than tasks, and the first would spin forever.
-    QThreadPool::globalInstance()->waitForDone();
-    const int n = QThreadPool::globalInstance()->maxThreadCount();
-    std::atomic<int> started{0};
-    const std::function<int(const int&)> count = [&started, n](const int&) {
-        ++started;
-        while (started.load() < n) {
-        }
-        return omp_get_max_threads();
-    };
-    std::vector<int> counts = QtConcurrent::blockingMapped<std::vector<int>>(std::vector<int>(n), count);
+    std::vector<int> counts = onEveryPoolThread<int>([] { return omp_get_max_threads(); });
     std::sort(counts.begin(), counts.end());
     return counts;
 }
@@ -99,6 +111,35 @@ TEST(QualityIndexOnTheObjectRing, BlurredPhotosScoreStrictlyLower)
             EXPECT_GT(score, 0.0f) << "sigma " << sigma;
             EXPECT_LT(score, previous) << scene.cameras[c].name << " sigma " << sigma;
             previous = score;
+        }
+    }
+}
+
+// The measure taken from the picture's rows equals the one on its grey
+// image, for every pixel format and side parity, on one thread or several.
+TEST(QualityIndexOnTheObjectRing, PictureRowsScoreAsTheGreyImage)
+{
+    const VeskTest::RenderedScene scene = VeskTest::loadScene("object_ring");
+    ASSERT_FALSE(scene.cameras.empty());
+    const QImage photo(QString::fromStdString(scene.cameras[0].imagePath));
+    ASSERT_FALSE(photo.isNull());
+    const struct {
+        const char* what;
+        QImage picture;
+    } cases[] = {
+        {"photo", photo},
+        {"grey", photo.convertToFormat(QImage::Format_Grayscale8)},
+        {"RGB888, odd sides", photo.copy(0, 0, 301, 223).convertToFormat(QImage::Format_RGB888)},
+        {"odd half side", photo.copy(0, 0, 302, 226)},
+    };
+    const MobImageBlurrinessDetector detector(QualityIndex::kInitialBlur, QualityIndex::kKernelExtent,
+                                              QualityIndex::kScaleExponent, QualityIndex::kThreshold);
+    for (const auto& c : cases) {
+        const float expected = MobImageBlurrinessDetector(detector).detect(QualityIndex::toGreyMobImage(c.picture));
+        EXPECT_GT(expected, 0.0f) << c.what;
+        for (int threads : {1, 3}) {
+            const VeskCore::Threads::ScopedOpenMpThreads scoped(threads);
+            EXPECT_EQ(QualityIndex::blurMeasure(c.picture), expected) << c.what << ", " << threads << " threads";
         }
     }
 }
@@ -192,16 +233,39 @@ TEST(QualityIndex, FilesThatCannotBeScoredSayWhy)
     EXPECT_TRUE(future.resultAt(2).ok);
     EXPECT_GT(future.resultAt(2).score, 0.0f);
 
-    // Memory running out inside the task leaves that photo unscored.
+    // Memory running out inside the pool's tasks leaves those photos
+    // unscored and says so; nothing escapes the pool. The pool's threads
+    // refuse every image buffer while they score (the rule is per thread;
+    // they are kept alive so that the same threads run the tasks).
+    QThreadPool& pool = *QThreadPool::globalInstance();
+    const int expiry = pool.expiryTimeout();
+    pool.setExpiryTimeout(-1);
+    const auto refuse = [](float fraction) {
+        return [fraction] {
+            usableHostMemoryFraction = fraction;
+            return 0;
+        };
+    };
+    const QString other = dir.filePath("other.png");
+    ASSERT_TRUE(texture(80, 64).save(other));
     InterfaceTest::LogRecorder log;
-    const float before = usableHostMemoryFraction;
-    usableHostMemoryFraction = 1e-6f;
-    const Detail::ProcessResult starved = QualityIndex::processImage(good);
-    usableHostMemoryFraction = before;
-    EXPECT_FALSE(starved.ok);
-    EXPECT_EQ(starved.status, Detail::ProcessResult::Status::OutOfMemory);
-    EXPECT_EQ(starved.score, 0.0f);
-    EXPECT_TRUE(log.contains("Warning: not enough memory for the quality index of " + good.toStdString() + "."));
+    onEveryPoolThread<int>(refuse(1e-6f));
+    QFuture<Detail::ProcessResult> starved = QualityIndex::processImages({good, other});
+    starved.waitForFinished();
+    onEveryPoolThread<int>(refuse(0.0f));
+    pool.setExpiryTimeout(expiry);
+    ASSERT_EQ(starved.resultCount(), 2);
+    for (int i = 0; i < 2; ++i) {
+        const Detail::ProcessResult r = starved.resultAt(i);
+        const QString path = i == 0 ? good : other;
+        EXPECT_FALSE(r.ok) << i;
+        EXPECT_EQ(r.status, Detail::ProcessResult::Status::OutOfMemory) << i;
+        EXPECT_EQ(r.path, path);
+        EXPECT_EQ(r.score, 0.0f);
+        EXPECT_TRUE(log.contains("Warning: not enough memory for the quality index of " + path.toStdString() + "."));
+    }
+    // With the memory back, the same photo scores.
+    EXPECT_TRUE(QualityIndex::processImage(good).ok);
 }
 
 // Scoring shares the thread budget among the photos that run at once; the

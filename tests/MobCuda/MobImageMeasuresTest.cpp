@@ -14,6 +14,7 @@
 #include "MobCuda/MobImageThresholder.h"
 #include "MobCuda/MobImageWarperLUT.h"
 #include "TestSupport.h"
+#include "VeskCore/Threads/ScopedOpenMpThreads.h"
 
 TEST(MobImageMeasures, AFlatImageScoresZeroAndIsFarFromEveryEdge)
 {
@@ -149,7 +150,8 @@ TEST(MobImageMeasures, PointOperationsAndConversions)
 // The pyramid and score against the plain operations they are made of: the
 // generic convolver and scaler for the Laplacian, the warper's bilinear
 // resize for the halving, isExtremum for the scan; equal to the last bit, on
-// even and odd sides.
+// even sides (every level streamed row by row), odd sides at each level, a
+// missing sample, and split over one thread or several.
 TEST(MobImageMeasures, ThePyramidAndScoreEqualThePlainOperations)
 {
     const MobImageBlurrinessDetector detector;
@@ -157,10 +159,23 @@ TEST(MobImageMeasures, ThePyramidAndScoreEqualThePlainOperations)
     std::fill(kernel.mData, kernel.mData + 9, 1.0f);
     kernel.mData[4] = -8.0f;
     const double k = std::pow(2.0, 0.25);
-    for (const auto& size : {std::make_pair(64u, 48u), std::make_pair(61u, 47u), std::make_pair(6u, 6u)}) {
+    const struct {
+        unsigned int width, height;
+        bool missing;
+    } cases[] = {
+        {64, 48, false}, // even at every level
+        {60, 44, false}, // level 2 odd
+        {62, 46, false}, // level 1 odd
+        {61, 47, false}, // level 0 odd
+        {6, 6, false},   {2, 2, false}, {64, 48, true},
+    };
+    for (const auto& c : cases) {
+        const std::pair<unsigned int, unsigned int> size(c.width, c.height);
         MobImage<float> image = randomImage(size.first, size.second, 1, 1, 11);
         for (std::uint64_t i = 0; i < image.elementCount(); ++i)
             image.mData[i] *= 255.0f;
+        if (c.missing)
+            image(size.first / 3, size.second / 2, 0, 0) = -1.0f;
         MobImage<float> laplacians[3], blurred[3];
         MobImageBlurrinessDetector(detector).buildPyramid(image, laplacians, blurred, 3);
 
@@ -193,6 +208,10 @@ TEST(MobImageMeasures, ThePyramidAndScoreEqualThePlainOperations)
                         expected += std::fabs(plainLaplacians[l](x, y, 0, 0)) / static_cast<float>(n);
                 }
         }
-        EXPECT_EQ(MobImageBlurrinessDetector(detector).detect(image), expected) << size.first;
+        for (int threads : {1, 3}) {
+            const VeskCore::Threads::ScopedOpenMpThreads scoped(threads);
+            EXPECT_EQ(MobImageBlurrinessDetector(detector).detect(image), expected)
+                << size.first << " x " << size.second << (c.missing ? " missing" : "") << ", " << threads;
+        }
     }
 }

@@ -1,6 +1,7 @@
 #include "MobCuda/MobImageSeparableBlur.h"
 
 #include <algorithm>
+#include <new>
 
 #include <omp.h>
 
@@ -124,17 +125,24 @@ VESK_TARGET_CLONES void columnPass(const float* const* rows, float* out, int w, 
 
 // Per-thread ring of row-pass rows, kept between calls so that repeated
 // blurs of one size touch no fresh pages.
-struct RowRing {
-    std::vector<float> buffer;
-    std::vector<int> held;
-    std::vector<const float*> rows;
-};
-
-RowRing& threadRing()
+std::vector<float>& threadRing()
 {
-    thread_local RowRing ring;
+    thread_local std::vector<float> ring;
     return ring;
 }
+
+// The source plane's rows in place and the destination's rows as targets.
+class PlaneStream : public MobImageSeparableBlur::RowStream {
+public:
+    PlaneStream(const float* in, float* out, std::size_t w) : mIn(in), mOut(out), mWidth(w) {}
+    const float* input(int y, float*) override { return mIn + static_cast<std::size_t>(y) * mWidth; }
+    float* output(int y) override { return mOut + static_cast<std::size_t>(y) * mWidth; }
+
+private:
+    const float* mIn;
+    float* mOut;
+    std::size_t mWidth;
+};
 
 } // namespace
 
@@ -151,53 +159,94 @@ bool MobImageSeparableBlur::foldKernel(const MobImage<float>& kernel, std::vecto
     return true;
 }
 
+std::size_t MobImageSeparableBlur::ringStride(int width)
+{
+    // Ring rows padded by one cache line beyond a multiple of 16 floats, so
+    // that the 2 r + 1 rows read together do not fall into one cache set.
+    return (static_cast<std::size_t>(width) + 15) / 16 * 16 + 16;
+}
+
+std::size_t MobImageSeparableBlur::ringSize(int width, const std::vector<float>& half)
+{
+    return (2 * half.size() - 1) * ringStride(width);
+}
+
+void MobImageSeparableBlur::blurRows(int w, int h, int y0, int y1, const std::vector<float>& half, float* ring,
+                                     float* scratch, RowStream& stream)
+{
+    if (w <= 0 || h <= 0 || half.empty())
+        return;
+    const int r = static_cast<int>(half.size()) - 1;
+    const int size = 2 * r + 1;
+    const std::size_t stride = ringStride(w);
+    // The output rows of the block keep the row-pass rows they need in a
+    // ring of 2 r + 1 rows; each input row is asked for once.
+    constexpr int kMaxInline = 33;
+    int heldInline[kMaxInline];
+    const float* rowsInline[kMaxInline];
+    std::vector<int> heldHeap;
+    std::vector<const float*> rowsHeap;
+    int* held = heldInline;
+    const float** rows = rowsInline;
+    if (size > kMaxInline) {
+        heldHeap.resize(static_cast<std::size_t>(size));
+        rowsHeap.resize(static_cast<std::size_t>(size));
+        held = heldHeap.data();
+        rows = rowsHeap.data();
+    }
+    std::fill(held, held + size, -1);
+    for (int y = y0; y < y1; ++y) {
+        for (int j = -r; j <= r; ++j) {
+            const int a = y + j < 0 ? 0 : (y + j > h - 1 ? h - 1 : y + j);
+            const int slot = a % size;
+            float* row = ring + static_cast<std::size_t>(slot) * stride;
+            if (held[slot] != a) {
+                rowPass(stream.input(a, scratch), row, w, half.data(), r);
+                held[slot] = a;
+            }
+            rows[j + r] = row;
+        }
+        columnPass(rows, stream.output(y), w, half.data(), r);
+        stream.written(y);
+    }
+}
+
 void MobImageSeparableBlur::blur(const MobImage<float>& source, MobImage<float>&, MobImage<float>& destination,
                                  const std::vector<float>& half)
 {
     const int w = static_cast<int>(source.mWidth), h = static_cast<int>(source.mHeight);
     if (w == 0 || h == 0 || half.empty() || !source.mData || source.mChannels != 1)
         return;
-    const int r = static_cast<int>(half.size()) - 1;
-    const int ring = 2 * r + 1;
-    // Ring rows padded by one cache line beyond a multiple of 16 floats, so
-    // that the 2 r + 1 rows read together do not fall into one cache set.
-    const std::size_t stride = (static_cast<std::size_t>(w) + 15) / 16 * 16 + 16;
     const std::size_t plane = static_cast<std::size_t>(w) * static_cast<std::size_t>(h);
+    const std::size_t need = ringSize(w, half);
     for (unsigned int z = 0; z < source.mDepth; ++z) {
-        const float* in = source.mData + plane * z;
-        float* out = destination.mData + plane * z;
+        PlaneStream stream(source.mData + plane * z, destination.mData + plane * z, static_cast<std::size_t>(w));
         // A few large blocks of output rows per thread, taken dynamically so
-        // that a thread held up on a busy machine does not hold up the rest;
-        // each block keeps the row-pass rows it needs in a ring of 2 r + 1
-        // rows (2 r rows are computed again at each block's start).
+        // that a thread held up on a busy machine does not hold up the rest
+        // (2 r rows are computed again at each block's start).
         const int threads = std::max(1, omp_get_max_threads());
         const int blocks = threads == 1 ? 1 : std::min(h, 3 * threads);
+        // A refused ring is thrown on the calling thread, not out of a worker.
+        bool refused = false;
 #pragma omp parallel for schedule(dynamic, 1)
         for (int b = 0; b < blocks; ++b) {
             const int y0 = static_cast<int>(static_cast<long long>(h) * b / blocks);
             const int y1 = static_cast<int>(static_cast<long long>(h) * (b + 1) / blocks);
-            RowRing& cache = threadRing();
-            const std::size_t need = static_cast<std::size_t>(ring) * stride;
-            if (cache.buffer.size() < need)
-                cache.buffer.resize(need);
-            cache.held.assign(static_cast<std::size_t>(ring), -1);
-            cache.rows.resize(static_cast<std::size_t>(ring));
-            float* const buffer = cache.buffer.data();
-            std::vector<int>& held = cache.held;
-            std::vector<const float*>& rows = cache.rows;
-            for (int y = y0; y < y1; ++y) {
-                for (int j = -r; j <= r; ++j) {
-                    const int a = y + j < 0 ? 0 : (y + j > h - 1 ? h - 1 : y + j);
-                    const int slot = a % ring;
-                    float* row = buffer + static_cast<std::size_t>(slot) * stride;
-                    if (held[static_cast<std::size_t>(slot)] != a) {
-                        rowPass(in + static_cast<std::size_t>(a) * static_cast<std::size_t>(w), row, w, half.data(), r);
-                        held[static_cast<std::size_t>(slot)] = a;
-                    }
-                    rows[static_cast<std::size_t>(j + r)] = row;
-                }
-                columnPass(rows.data(), out + static_cast<std::size_t>(y) * static_cast<std::size_t>(w), w, half.data(), r);
+            std::vector<float>& ring = threadRing();
+            try {
+                if (ring.size() < need)
+                    ring.resize(need);
+            } catch (const std::bad_alloc&) {
+#pragma omp atomic write
+                refused = true;
             }
+            bool skip;
+#pragma omp atomic read
+            skip = refused;
+            if (!skip)
+                blurRows(w, h, y0, y1, half, ring.data(), nullptr, stream);
         }
+        if (refused)
+            throw std::bad_alloc();
     }
 }

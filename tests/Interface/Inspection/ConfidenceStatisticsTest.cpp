@@ -2,6 +2,8 @@
 // from just below the smallest positive value to the largest, zeros left
 // out, the sliders' selection and its text, and the removal below the
 // minimum as one undo step, refused when fewer than 10 points would stay.
+#include <algorithm>
+#include <cmath>
 #include <QLabel>
 #include <QPushButton>
 #include <QSlider>
@@ -25,8 +27,9 @@ namespace {
 using Cloud = VeskBramor::StereoPointCloud;
 
 // Points of confidence weight / 255 for weights 10, 20, ... 200, and two of
-// confidence 0 (no visibility); without confidence every weight is 0.
-WorkspaceStereoPointCloudPtr confidenceCloud(bool withConfidence = true)
+// confidence 0 (no visibility); without confidence every weight is 0; with
+// equal, every weight is that one.
+WorkspaceStereoPointCloudPtr confidenceCloud(bool withConfidence = true, int equal = 0)
 {
     VeskCore::Pointer0<Cloud> cloud(new Cloud);
     const int n = 22;
@@ -41,7 +44,7 @@ WorkspaceStereoPointCloudPtr confidenceCloud(bool withConfidence = true)
         if (i < 20) {
             Cloud::VisibilityEntry entry;
             entry.camera = 0;
-            entry.weight = withConfidence ? static_cast<std::uint8_t>(10 * (i + 1)) : 0;
+            entry.weight = withConfidence ? static_cast<std::uint8_t>(equal ? equal : 10 * (i + 1)) : 0;
             cloud->visibility()[i].push_back(entry);
         }
     }
@@ -103,6 +106,24 @@ TEST_F(ConfidenceStatistics, BinsThePositiveConfidencesAndReportsTheSelection)
     // A minimum above the maximum selects nothing.
     dialog.maximumSlider()->triggerAction(QAbstractSlider::SliderToMinimum);
     EXPECT_EQ(dialog.informationLabel()->text().left(15), "There are 0 poi");
+}
+
+// Equal positive confidences leave no width to divide: every point still
+// lands in one of the 255 bins.
+TEST_F(ConfidenceStatistics, EqualConfidencesFallIntoOneBin)
+{
+    document.addStereoPointCloud(confidenceCloud(true, 120));
+    StereoPointCloudConfidenceStatisticsDialog dialog(services, nullptr);
+    ASSERT_TRUE(dialog.setPointCloud(document.getStereoPointClouds(false)[0].get()));
+    const std::vector<QwtIntervalSample>& samples = dialog.samples();
+    ASSERT_EQ(samples.size(), 255u);
+    EXPECT_EQ(total(samples), 20.0);
+    const auto full = std::count_if(samples.begin(), samples.end(), [](const QwtIntervalSample& s) { return s.value > 0; });
+    EXPECT_EQ(full, 1);
+    for (const QwtIntervalSample& s : samples) {
+        EXPECT_TRUE(std::isfinite(s.interval.minValue()) && std::isfinite(s.interval.maxValue()));
+        EXPECT_LT(s.interval.minValue(), s.interval.maxValue());
+    }
 }
 
 TEST_F(ConfidenceStatistics, RemovesThePointsBelowTheMinimumAsOneStep)

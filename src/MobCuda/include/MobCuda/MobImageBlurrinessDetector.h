@@ -2,6 +2,9 @@
 // Sharpness measure of a grey image: the mean absolute response of the
 // strong extrema of a three-level scale-normalised Laplacian, and the
 // distance from every pixel to the nearest strong response.
+#include <cstdint>
+#include <vector>
+
 #include "MobCuda/MobImage.h"
 
 class MobImageBlurrinessDetector {
@@ -18,6 +21,17 @@ public:
     // count. With the distance image: the distance from every pixel to the
     // nearest one whose accumulated response reaches the threshold.
     float detect(MobImage<float> image);
+    // The score of the width x height grey image whose rows row(y) gives
+    // (in place, or written into scratch, width floats), with detect's
+    // result to the last bit, without the full-size images of the first
+    // level; false (measure untouched) for odd sides or a sample equal to
+    // -1, which need detect on the grey image.
+    class GreyRows {
+    public:
+        virtual ~GreyRows() = default;
+        virtual const float* row(unsigned int y, float* scratch) = 0;
+    };
+    bool detectRows(unsigned int width, unsigned int height, GreyRows& rows, float& measure);
     float detect(MobImage<float> image, float distanceThreshold, MobImage<float>& distanceImage);
     float compute(MobImage<float> image, float distanceThreshold, MobImage<float>& distanceImage)
     {
@@ -41,6 +55,16 @@ public:
 
 private:
     float score(MobImage<float> image, MobImage<float>* accumulator);
+    double levelSigma(int power) const;
+    // One level streamed from its input rows: the |L| of its extrema in
+    // order, and its halved blur into half when given (even sides); false
+    // when a sample is missing (the level needs the plain operations).
+    bool streamLevel(GreyRows& input, unsigned int width, unsigned int height, double sigma, int power,
+                     MobImage<float>* half, std::vector<float>& hits);
+    // Adds each extremum of one level's Laplacian (borders excluded), |L| / n,
+    // to measure, and |L| to the accumulator at its level-0 position.
+    void scanLevel(const MobImage<float>& laplacian, int level, std::uint64_t n, MobImage<float>* accumulator,
+                   float& measure) const;
 
     float mInitialBlur;
     float mKernelExtent;

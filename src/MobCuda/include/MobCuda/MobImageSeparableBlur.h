@@ -7,6 +7,7 @@
 //
 // sampleRow and sampleColumn give one output value with exactly the
 // arithmetic of the passes, for device kernels that must match them.
+#include <cstddef>
 #include <vector>
 
 #include "MobCuda/MobImage.h"
@@ -22,6 +23,25 @@ public:
     // a small ring); the device form uses it.
     static void blur(const MobImage<float>& source, MobImage<float>& scratch, MobImage<float>& destination,
                      const std::vector<float>& half);
+
+    // Where blurRows reads its input rows and writes its output rows.
+    class RowStream {
+    public:
+        virtual ~RowStream() = default;
+        // Input row y: in place, or written into scratch (width floats).
+        virtual const float* input(int y, float* scratch) = 0;
+        // Where output row y goes (width floats).
+        virtual float* output(int y) = 0;
+        // Output row y is complete.
+        virtual void written(int) {}
+    };
+    // Output rows y0 to y1 - 1 of the blur of a width x height plane, in
+    // order, with blur's arithmetic; ring holds ringSize floats, and the
+    // input rows are asked for in increasing order, each once.
+    static void blurRows(int width, int height, int y0, int y1, const std::vector<float>& half, float* ring,
+                         float* scratch, RowStream& stream);
+    static std::size_t ringStride(int width);
+    static std::size_t ringSize(int width, const std::vector<float>& half);
 
     static float sampleRow(const float* row, int width, int x, const float* half, int radius)
     {
