@@ -169,17 +169,19 @@ void StereoPointCloudRenderObject::update(bool redrawManualObject)
     if (!manualObject() || !material())
         return;
     const std::uint64_t B = budget();
+    // Normals are written only for lighting: a switch of it rebuilds.
+    const bool rebuild = redrawManualObject || mLighting != mBuiltWithNormals;
     Ogre::Pass* pass = material()->getTechnique(0)->getPass(0);
     pass->setLightingEnabled(mLighting);
     pass->setDepthCheckEnabled(true);
     pass->setDepthWriteEnabled(true);
     pass->setPointSize(Ogre::Real(mPointSize));
     pass->setPointSpritesEnabled(true);
-    const bool anySelected = redrawManualObject && std::any_of(mSelectionMask.begin(), mSelectionMask.end(),
+    const bool anySelected = rebuild && std::any_of(mSelectionMask.begin(), mSelectionMask.end(),
                                                                [](char m) { return m > 0; });
     const bool tracking = mUniformColourOn || mPointColours || anySelected || mConfidenceColouring;
     pass->setVertexColourTracking(tracking ? Ogre::TVC_AMBIENT | Ogre::TVC_DIFFUSE : Ogre::TVC_NONE);
-    if (!redrawManualObject)
+    if (!rebuild)
         return;
     std::fill(mChunkDirty.begin(), mChunkDirty.end(), true);
     for (Ogre::ManualObject* chunk : mChunks)
@@ -213,7 +215,8 @@ void StereoPointCloudRenderObject::update(bool redrawManualObject)
         }
     }
     const auto& normals = cloud.normals();
-    const bool withNormals = std::uint64_t(normals.cols()) >= R;
+    mBuiltWithNormals = mLighting;
+    const bool withNormals = mBuiltWithNormals && std::uint64_t(normals.cols()) >= R;
     for (std::uint64_t i = 0; i < R; ++i) {
         const float confidence =
             mConfidenceColouring ? std::fabs(cloud.getPointConfidence(std::uint32_t(i))) : 0.0f;
@@ -262,7 +265,7 @@ void StereoPointCloudRenderObject::buildDensificationChunk(unsigned a)
     const auto& lenders = cloud.densificationParents();
     // Every vertex of a section has the same parts: a point whose lender is
     // missing gets a zero normal.
-    const bool withNormals = normals.cols() > 0;
+    const bool withNormals = mBuiltWithNormals && normals.cols() > 0;
     for (std::uint64_t i = first; i < last; ++i) {
         if (mConfidenceColouring && mRangeLow > 0.0f)
             continue;
