@@ -258,7 +258,7 @@ void StereoPointCloudRenderObject::buildDensificationChunk(unsigned a)
 
     Ogre::ManualObject* chunk = mChunks[a];
     chunk->clear();
-    chunk->setDynamic(true);
+    chunk->setDynamic(false);
     chunk->estimateVertexCount(P + 1);
     chunk->begin(material()->getName(), Ogre::RenderOperation::OT_POINT_LIST, kMaterialGroup);
     const auto& normals = cloud.normals();
@@ -287,6 +287,15 @@ void StereoPointCloudRenderObject::buildDensificationChunk(unsigned a)
         }
     }
     chunk->end();
+}
+
+std::uint64_t StereoPointCloudRenderObject::shownDensificationPoints() const
+{
+    std::uint64_t points = 0;
+    for (const Ogre::ManualObject* chunk : mChunks)
+        if (chunk->getVisible() && chunk->getNumSections() > 0)
+            points += chunk->getSection(0)->getRenderOperation()->vertexData->vertexCount;
+    return points;
 }
 
 bool StereoPointCloudRenderObject::updateDensification(bool show, bool all, unsigned divisor)

@@ -75,6 +75,8 @@ public:
     virtual void buildDensificationChunk(unsigned a);
 
     const std::vector<Ogre::ManualObject*>& chunks() const { return mChunks; }
+    // The densification points of the visible chunks.
+    std::uint64_t shownDensificationPoints() const;
     bool isChunkDirty(unsigned a) const { return a < mChunkDirty.size() && mChunkDirty[a]; }
 
     static constexpr unsigned kChunks = 10;
