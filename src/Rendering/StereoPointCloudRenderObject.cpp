@@ -176,7 +176,9 @@ void StereoPointCloudRenderObject::update(bool redrawManualObject)
     pass->setDepthCheckEnabled(true);
     pass->setDepthWriteEnabled(true);
     pass->setPointSize(Ogre::Real(mPointSize));
-    pass->setPointSpritesEnabled(true);
+    // Plain points: sprites look the same untextured, but cost Mesa's
+    // software rasteriser about 300 MB more while it draws 10 M of them.
+    pass->setPointSpritesEnabled(false);
     const bool anySelected = rebuild && std::any_of(mSelectionMask.begin(), mSelectionMask.end(),
                                                                [](char m) { return m > 0; });
     const bool tracking = mUniformColourOn || mPointColours || anySelected || mConfidenceColouring;

@@ -122,6 +122,7 @@ void RenderDocument::startRendering()
         killTimer(mCameraTimerId);
     mRenderTimerId = startTimer(kRenderInterval, Qt::CoarseTimer);
     mCameraTimerId = startTimer(kCameraInterval, Qt::CoarseTimer);
+    mLastCameraTickNs = -1; // the time stopped is no lateness
     if (mController)
         mController->stopMotion();
     requestFrame();
