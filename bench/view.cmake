@@ -1,10 +1,12 @@
 # The 3-D view beside two peers on Mesa's software OpenGL: frame time while
-# orbiting a dense cloud of 10 M points, start to first complete frame, peak
-# memory, and the time until every densification chunk is shown after the
-# camera stops. The scene comes from view_bench_scene; view_peers_bench
+# orbiting a dense cloud of 10 M points, start to the final picture (every
+# point drawn, nothing changing after), peak memory, on the cloud, on the
+# textured mesh alone and on both, and the time until every densification
+# chunk is shown after the camera stops. The scene comes from view_bench_scene; view_peers_bench
 # runs the programs one after another and prints the table:
 #   build/bench/view_bench_scene /tmp/vesk-view-bench
-#   DISPLAY=:N build/bench/view_peers_bench /tmp/vesk-view-bench build/src/App/vesk [runs] [threads] [cloud|scene]
+#   DISPLAY=:N build/bench/view_peers_bench /tmp/vesk-view-bench $PWD/build/src/App/vesk [runs] [threads] [cloud|mesh|scene]
+# (a cloud of 1 M points: view_bench_scene FOLDER 316).
 # with DISPLAY an Xvfb of 1920 x 1080 x 24 and no window manager, meshlab,
 # CloudCompare and xdotool installed. Hold /tmp/vesk-xvfb.lock (flock) while
 # it runs, so that no test draws with llvmpipe at the same time.

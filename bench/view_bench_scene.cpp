@@ -5,6 +5,7 @@
 // textured mesh of about 1 M triangles on the terrain beside it.
 //   cloud.cvn   the dense cloud alone
 //   scene.cvn   the dense cloud and the textured mesh
+//   mesh.cvn    the textured mesh alone
 //   cloud.ply   the same 10 M points (binary, x y z and colour) for the peers
 //   mesh.obj    the same mesh with mesh.mtl and mesh.png, and as mesh.ply
 // Usage: view_bench_scene FOLDER [regular points per side] [mesh vertices per side]
@@ -156,7 +157,8 @@ bool saveProject(const std::string& path, const WorkspaceStereoPointCloudPtr& cl
     RecordingPrompts prompts;
     ApplicationContext context(&settings, nullptr, &prompts);
     WorkspaceDocument document(context);
-    document.addStereoPointCloud(cloud);
+    if (cloud)
+        document.addStereoPointCloud(cloud);
     if (mesh)
         document.addStereoTexturedMesh(mesh);
     const bool saved = document.save(QString::fromStdString(path), true, false).ok;
@@ -191,6 +193,7 @@ int main(int argc, char** argv)
 
     bool ok = saveProject((folder / "cloud.cvn").string(), cloudElement, WorkspaceStereoTexturedMeshPtr());
     ok = saveProject((folder / "scene.cvn").string(), cloudElement, meshElement) && ok;
+    ok = saveProject((folder / "mesh.cvn").string(), WorkspaceStereoPointCloudPtr(), meshElement) && ok;
     ok = writePly(*cloud, (folder / "cloud.ply").string()) && ok;
     ok = mesh->exportOBJ(folder.string(), "mesh", true) && ok;
     ok = mesh->exportPLY(folder.string(), "mesh", true, true) && ok;

@@ -5,6 +5,10 @@
 //   the Gallium HUD dumps (GALLIUM_HUD_PERIOD=0: one line per frame) after which
 //   the screen shows the scene's colours (a peer's import dialog is accepted
 //   at once, and the time it stood open is left out);
+// - open to the final picture: to the first frame that draws as many
+//   primitives as the last one before the program rests (no frame for
+//   3 s), and not before the scene showed. The HUD learns a frame's count
+//   only at the next frame, so a resize of the window draws one more;
 // - frame time while orbiting: left-button drags of fixed length from the
 //   centre of the drawn scene, sent with xdotool; the first frame of each
 //   drag (whose interval holds the pause before it) is left out;
@@ -20,8 +24,8 @@
 // Prints one line per run and a table of medians with the ratios against
 // the better peer.
 //
-// Usage: view_peers_bench SCENE_FOLDER VESK [runs] [LP_NUM_THREADS] [cloud|scene|sample|NAME.cvn] [idle]
-// (without the fifth argument both scenes are run, one after the other;
+// Usage: view_peers_bench SCENE_FOLDER VESK [runs] [LP_NUM_THREADS] [cloud|mesh|scene|sample|NAME.cvn] [idle]
+// (without the fifth argument the three scenes are run, one after the other;
 // "sample" opens the sample job's project in SCENE_FOLDER, sample-batch/,
 // beside its dense cloud and textured mesh exports; NAME.cvn a batch job's
 // project in SCENE_FOLDER beside NAME-dense.ply and, when there is one,
@@ -69,6 +73,7 @@ struct Program {
 
 struct Run {
     double firstFrame = -1;        // s
+    double finalFrame = -1;        // s: the complete picture
     std::vector<double> orbitMs;   // frame times while orbiting
     double restToFull = -1;        // s
     double peakRssMb = 0;
@@ -268,6 +273,23 @@ double percentile(std::vector<double> v, double q)
     return v[std::min(v.size() - 1, std::size_t(std::ceil(q * double(v.size()))) - 1)];
 }
 
+// "10 M points" from a PLY file's vertex count ("1.0 M" below 10 M).
+QString pointsLabel(const QString& ply)
+{
+    QFile file(ply);
+    double points = 0;
+    if (file.open(QIODevice::ReadOnly))
+        for (int i = 0; i < 40 && !file.atEnd(); ++i) {
+            const QString line = QString::fromLatin1(file.readLine()).trimmed();
+            if (line.startsWith("element vertex "))
+                points = line.mid(15).toDouble();
+            if (line == "end_header")
+                break;
+        }
+    const double millions = points / 1e6;
+    return QString("%1 M points").arg(millions, 0, 'f', millions >= 9.5 ? 0 : 1);
+}
+
 class Bench {
 public:
     Bench(QString scratch, int threads, double idleSeconds = 0)
@@ -285,6 +307,33 @@ private:
         while (now() < until) {
             QThread::msleep(20);
             hud.poll(now());
+        }
+    }
+
+    // Draws one more frame (a resize by 8 px and back), so that the HUD
+    // dumps the primitives of the frame before.
+    void provokeFrames(const QString& window, HudLog& hud)
+    {
+        for (int width : {kWidth + 8, kWidth}) {
+            const std::size_t frames = hud.fps.size();
+            xdotool({"windowsize", window, QString::number(width), QString::number(kHeight)});
+            const double until = now() + 5.0;
+            while (now() < until && hud.fps.size() <= frames) {
+                QThread::msleep(20);
+                hud.poll(now());
+            }
+        }
+        sleep(0.3, hud);
+    }
+    // Waits until no frame came for quiet seconds (at most until cap).
+    void waitForRest(HudLog& hud, double quiet, double cap)
+    {
+        const double until = now() + cap;
+        while (now() < until) {
+            sleep(0.1, hud);
+            const double last = hud.seenAt.empty() ? 0.0 : hud.seenAt.back();
+            if (now() - last >= quiet)
+                return;
         }
     }
 
@@ -393,6 +442,25 @@ Run Bench::run(const Program& program, bool orbit)
         result.firstFrame = first - dialogOpen;
         break;
     }
+    if (result.firstFrame >= 0) {
+        // The final picture: the first of the frames before the rest that
+        // draw what the last of them draws.
+        waitForRest(hud, 3.0, 60.0);
+        const std::size_t last = hud.fps.size();
+        provokeFrames(window, hud);
+        if (last > 0 && hud.primitives.size() >= last) {
+            std::size_t first = last - 1;
+            // Overlays may vary a count by a few primitives.
+            auto same = [&](std::size_t k) {
+                return std::fabs(hud.primitives[k] - hud.primitives[last - 1]) <= 1e-3 * hud.primitives[last - 1];
+            };
+            while (first > 0 && same(first - 1))
+                --first;
+            result.finalFrame = std::max(hud.seenAt[first] - dialogOpen, result.firstFrame);
+        } else {
+            result.note = "no primitive count for the last frame";
+        }
+    }
     if (result.firstFrame < 0) {
         result.note = "the scene never showed";
     } else if (orbit) {
@@ -431,6 +499,8 @@ Run Bench::run(const Program& program, bool orbit)
         const double stop = drags.back().second;
         sleep(program.refines ? 20.0 : 2.0, hud);
         if (program.refines) {
+            // The count of the last frame comes with the next one.
+            provokeFrames(window, hud);
             // The first frame after the stop that draws as much as any.
             const std::size_t n = std::min(hud.fps.size(), hud.primitives.size());
             double full = 0;
@@ -491,7 +561,7 @@ int main(int argc, char** argv)
     QGuiApplication application(argc, argv);
     if (argc < 3) {
         std::fprintf(stderr,
-                     "usage: %s SCENE_FOLDER VESK [runs] [LP_NUM_THREADS] [cloud|scene|sample|NAME.cvn] [idle]\n",
+                     "usage: %s SCENE_FOLDER VESK [runs] [LP_NUM_THREADS] [cloud|mesh|scene|sample|NAME.cvn] [idle]\n",
                      argv[0]);
         return 2;
     }
@@ -504,9 +574,12 @@ int main(int argc, char** argv)
     QTemporaryDir scratch;
     Bench bench(scratch.path(), threads, idle ? 30.0 : 0.0);
 
-    // The peers read the textured mesh as PLY: meshlab's OBJ reader of this
-    // release stops on an assertion with large files.
-    const QString cloudPly = scene + "/cloud.ply", meshPly = scene + "/mesh.ply";
+    // meshlab reads the textured mesh as PLY (its OBJ reader of this release
+    // stops on an assertion with large files), CloudCompare as OBJ (its PLY
+    // reader drops the texture coordinates).
+    const QString cloudPly = scene + "/cloud.ply", meshPly = scene + "/mesh.ply", meshObj = scene + "/mesh.obj";
+    static const std::string cloudLabel = pointsLabel(cloudPly).toStdString();
+    static const std::string sceneLabel = cloudLabel + " + 1 M textured triangles";
     struct Case {
         const char* key;
         const char* label;
@@ -514,15 +587,20 @@ int main(int argc, char** argv)
         bool orbit;
     };
     const std::vector<Case> cases = {
-        {"cloud", "10 M points",
+        {"cloud", cloudLabel.c_str(),
          {"vesk", vesk, {scene + "/cloud.cvn"}, QString(), true},
          {"meshlab", "meshlab", {cloudPly}, QString(), false},
          {"CloudCompare", "CloudCompare", {cloudPly}, "Ply File Open", false},
          true},
-        {"scene", "10 M points + 1 M textured triangles",
+        {"mesh", "1 M textured triangles",
+         {"vesk", vesk, {scene + "/mesh.cvn"}, QString(), false},
+         {"meshlab", "meshlab", {meshPly}, QString(), false},
+         {"CloudCompare", "CloudCompare", {meshObj}, QString(), false},
+         false},
+        {"scene", sceneLabel.c_str(),
          {"vesk", vesk, {scene + "/scene.cvn"}, QString(), true},
          {"meshlab", "meshlab", {cloudPly, meshPly}, QString(), false},
-         {"CloudCompare", "CloudCompare", {cloudPly, meshPly}, "Ply File Open", false},
+         {"CloudCompare", "CloudCompare", {cloudPly, meshObj}, "Ply File Open", false},
          false},
     };
     // The sample job's project (SCENE_FOLDER: its output folder) beside its
@@ -562,9 +640,9 @@ int main(int argc, char** argv)
                 // Orbit once per program; the other runs time the opening.
                 const Run run = bench.run(*p, c.orbit && r == 0);
                 runsOf[p->name].push_back(run);
-                std::printf("%s | %s run %d: first frame %.2f s, peak RSS %.0f MB, %zu orbit frames (median %.1f ms, "
+                std::printf("%s | %s run %d: first frame %.2f s, final picture %.2f s, peak RSS %.0f MB, %zu orbit frames (median %.1f ms, "
                             "p95 %.1f ms), rest to full %.2f s, idle CPU %.4f s/s, idle frames %.0f %s\n",
-                            c.label, qPrintable(p->name), r + 1, run.firstFrame, run.peakRssMb, run.orbitMs.size(),
+                            c.label, qPrintable(p->name), r + 1, run.firstFrame, run.finalFrame, run.peakRssMb, run.orbitMs.size(),
                             median(run.orbitMs), percentile(run.orbitMs, 0.95), run.restToFull, run.idleCpu,
                             run.idleFrames, qPrintable(run.note));
                 std::fflush(stdout);
@@ -580,8 +658,11 @@ int main(int argc, char** argv)
         };
         std::printf("\n%s (median of %d runs; columns: vesk, meshlab, CloudCompare)\n", c.label, runs);
         auto first = [](const Run& r) { return r.firstFrame; };
+        auto final = [](const Run& r) { return r.finalFrame; };
         auto rss = [](const Run& r) { return r.peakRssMb; };
-        printRow("open to first frame", column("vesk", first), column("meshlab", first),
+        printRow("open to the final picture", column("vesk", final), column("meshlab", final),
+                 column("CloudCompare", final), "s");
+        printRow("open to first frame (partial)", column("vesk", first), column("meshlab", first),
                  column("CloudCompare", first), "s");
         printRow("peak RSS", column("vesk", rss), column("meshlab", rss), column("CloudCompare", rss), "MB");
         if (idle) {

@@ -103,7 +103,7 @@ void StereoMeshRenderObject::buildSurface()
 
     Ogre::ManualObject* object = manualObject();
     object->clear();
-    object->setDynamic(true);
+    object->setDynamic(false);
     object->begin(material()->getName(),
                   T > 0 ? Ogre::RenderOperation::OT_TRIANGLE_LIST : Ogre::RenderOperation::OT_POINT_LIST,
                   kMaterialGroup);

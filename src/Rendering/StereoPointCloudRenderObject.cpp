@@ -169,17 +169,21 @@ void StereoPointCloudRenderObject::update(bool redrawManualObject)
     if (!manualObject() || !material())
         return;
     const std::uint64_t B = budget();
+    // Normals are written only for lighting: a switch of it rebuilds.
+    const bool rebuild = redrawManualObject || mLighting != mBuiltWithNormals;
     Ogre::Pass* pass = material()->getTechnique(0)->getPass(0);
     pass->setLightingEnabled(mLighting);
     pass->setDepthCheckEnabled(true);
     pass->setDepthWriteEnabled(true);
     pass->setPointSize(Ogre::Real(mPointSize));
-    pass->setPointSpritesEnabled(true);
-    const bool anySelected = redrawManualObject && std::any_of(mSelectionMask.begin(), mSelectionMask.end(),
+    // Plain points: sprites look the same untextured, but cost Mesa's
+    // software rasteriser about 300 MB more while it draws 10 M of them.
+    pass->setPointSpritesEnabled(false);
+    const bool anySelected = rebuild && std::any_of(mSelectionMask.begin(), mSelectionMask.end(),
                                                                [](char m) { return m > 0; });
     const bool tracking = mUniformColourOn || mPointColours || anySelected || mConfidenceColouring;
     pass->setVertexColourTracking(tracking ? Ogre::TVC_AMBIENT | Ogre::TVC_DIFFUSE : Ogre::TVC_NONE);
-    if (!redrawManualObject)
+    if (!rebuild)
         return;
     std::fill(mChunkDirty.begin(), mChunkDirty.end(), true);
     for (Ogre::ManualObject* chunk : mChunks)
@@ -213,7 +217,8 @@ void StereoPointCloudRenderObject::update(bool redrawManualObject)
         }
     }
     const auto& normals = cloud.normals();
-    const bool withNormals = std::uint64_t(normals.cols()) >= R;
+    mBuiltWithNormals = mLighting;
+    const bool withNormals = mBuiltWithNormals && std::uint64_t(normals.cols()) >= R;
     for (std::uint64_t i = 0; i < R; ++i) {
         const float confidence =
             mConfidenceColouring ? std::fabs(cloud.getPointConfidence(std::uint32_t(i))) : 0.0f;
@@ -255,14 +260,14 @@ void StereoPointCloudRenderObject::buildDensificationChunk(unsigned a)
 
     Ogre::ManualObject* chunk = mChunks[a];
     chunk->clear();
-    chunk->setDynamic(true);
+    chunk->setDynamic(false);
     chunk->estimateVertexCount(P + 1);
     chunk->begin(material()->getName(), Ogre::RenderOperation::OT_POINT_LIST, kMaterialGroup);
     const auto& normals = cloud.normals();
     const auto& lenders = cloud.densificationParents();
     // Every vertex of a section has the same parts: a point whose lender is
     // missing gets a zero normal.
-    const bool withNormals = normals.cols() > 0;
+    const bool withNormals = mBuiltWithNormals && normals.cols() > 0;
     for (std::uint64_t i = first; i < last; ++i) {
         if (mConfidenceColouring && mRangeLow > 0.0f)
             continue;
@@ -284,6 +289,15 @@ void StereoPointCloudRenderObject::buildDensificationChunk(unsigned a)
         }
     }
     chunk->end();
+}
+
+std::uint64_t StereoPointCloudRenderObject::shownDensificationPoints() const
+{
+    std::uint64_t points = 0;
+    for (const Ogre::ManualObject* chunk : mChunks)
+        if (chunk->getVisible() && chunk->getNumSections() > 0)
+            points += chunk->getSection(0)->getRenderOperation()->vertexData->vertexCount;
+    return points;
 }
 
 bool StereoPointCloudRenderObject::updateDensification(bool show, bool all, unsigned divisor)

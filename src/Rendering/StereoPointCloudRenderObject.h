@@ -10,6 +10,8 @@
 // blue-to-red confidence ramp (points outside the confidence range are left
 // out); selected points are tinted. Positions are written in the normalised
 // frame of the regular points, the node placed through the render frame.
+// Vertices carry normals only while lighting is on (16 instead of 28 bytes
+// a point otherwise); switching lighting then rebuilds at the next update.
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -35,7 +37,8 @@ public:
                                  const VeskCore::Settings* settings);
     ~StereoPointCloudRenderObject() override;
 
-    // These store only; the caller follows with update.
+    // These store only; the caller follows with update (which rebuilds when
+    // lighting changed).
     void setPointSize(double size) { mPointSize = size; }
     double pointSize() const { return mPointSize; }
     void setLightingEnabled(bool enabled) { mLighting = enabled; }
@@ -72,6 +75,8 @@ public:
     virtual void buildDensificationChunk(unsigned a);
 
     const std::vector<Ogre::ManualObject*>& chunks() const { return mChunks; }
+    // The densification points of the visible chunks.
+    std::uint64_t shownDensificationPoints() const;
     bool isChunkDirty(unsigned a) const { return a < mChunkDirty.size() && mChunkDirty[a]; }
 
     static constexpr unsigned kChunks = 10;
@@ -94,6 +99,7 @@ private:
     bool mPointColours = true;
     bool mUniformColourOn = false;
     bool mLighting = false;
+    bool mBuiltWithNormals = false; // lighting at the last rebuild
     bool mDensificationAllowed = false;
     std::vector<char> mSelectionMask;
     float mRangeLow;

@@ -13,6 +13,7 @@
 #include <istream>
 #include <map>
 #include <ostream>
+#include <streambuf>
 
 namespace VeskBramor {
 
@@ -394,6 +395,44 @@ bool readExactly(std::istream& input, std::uint64_t bytes, std::vector<char>& ou
     return true;
 }
 
+// Bytes from the read position to the end; -1 when the stream cannot tell.
+std::int64_t bytesLeft(std::istream& input)
+{
+    const std::istream::pos_type here = input.tellg();
+    if (here == std::istream::pos_type(-1))
+        return -1;
+    input.seekg(0, std::ios::end);
+    const std::istream::pos_type end = input.tellg();
+    input.clear();
+    input.seekg(here);
+    if (end == std::istream::pos_type(-1) || !input.good())
+        return -1;
+    return static_cast<std::int64_t>(end - here);
+}
+
+// A stream over bytes read beforehand.
+class MemoryBuffer : public std::streambuf {
+public:
+    void show(std::vector<char>& bytes) { setg(bytes.data(), bytes.data(), bytes.data() + bytes.size()); }
+};
+
+// Reads count items of itemBytes each in pieces of about 1 MiB, handing
+// each piece to decode(bytes, first item, items).
+template <class Decode>
+bool readItems(std::istream& input, std::uint64_t count, std::size_t itemBytes, std::vector<char>& piece, Decode decode)
+{
+    const std::uint64_t perPiece = std::max<std::uint64_t>(1, (std::uint64_t(1) << 20) / itemBytes);
+    for (std::uint64_t first = 0; first < count; first += perPiece) {
+        const std::uint64_t n = std::min(perPiece, count - first);
+        piece.resize(static_cast<std::size_t>(n * itemBytes));
+        input.read(piece.data(), static_cast<std::streamsize>(piece.size()));
+        if (static_cast<std::uint64_t>(input.gcount()) != piece.size())
+            return false;
+        decode(piece.data(), first, n);
+    }
+    return true;
+}
+
 template <class T>
 T take(const char*& p)
 {
@@ -488,34 +527,63 @@ bool StereoPointCloud::loadDenseData(std::istream& input, int, int layout)
     }
     const std::uint64_t count = static_cast<std::uint64_t>(m);
     const std::uint64_t bytes = layout == 3 ? 32 + 19 * count : 31 * count;
+    // The arrays are made once the stream is known to hold the block;
+    // a stream that cannot tell its length is read whole first.
     std::vector<char> body;
-    if (!readExactly(input, bytes, body)) {
+    MemoryBuffer memory;
+    std::istream bodyStream(&memory);
+    std::istream* source = &input;
+    const std::int64_t left = bytesLeft(input);
+    if (left >= 0 && static_cast<std::uint64_t>(left) < bytes) {
         denseFailure("the block ends early");
         return false;
+    }
+    if (left < 0) {
+        if (!readExactly(input, bytes, body)) {
+            denseFailure("the block ends early");
+            return false;
+        }
+        memory.show(body);
+        source = &bodyStream;
     }
 
     Matrix3Xd positions(3, m);
     Matrix3Xb colors(3, m);
     std::vector<std::int32_t> parents(count);
-    const char* p = body.data();
+    std::vector<char> piece;
+    auto section = [&](std::size_t itemBytes, auto decode) {
+        return readItems(*source, count, itemBytes, piece, [&](const char* p, std::uint64_t first, std::uint64_t n) {
+            for (std::uint64_t j = first; j < first + n; ++j)
+                decode(p, static_cast<Eigen::Index>(j));
+        });
+    };
+    auto colour = [&](const char*& p, Eigen::Index j) {
+        for (int r = 0; r < 3; ++r)
+            colors(r, j) = take<std::uint8_t>(p);
+    };
+    auto parent = [&](const char*& p, Eigen::Index j) { parents[static_cast<std::size_t>(j)] = take<std::int32_t>(p); };
+    bool complete = false;
     if (layout <= 1) {
-        for (std::int32_t j = 0; j < m; ++j) {
+        complete = section(31, [&](const char*& p, Eigen::Index j) {
             for (int r = 0; r < 3; ++r)
                 positions(r, j) = take<double>(p);
-            for (int r = 0; r < 3; ++r)
-                colors(r, j) = take<std::uint8_t>(p);
-            parents[static_cast<std::size_t>(j)] = take<std::int32_t>(p);
-        }
+            colour(p, j);
+            parent(p, j);
+        });
     } else if (layout == 2) {
-        for (std::int32_t j = 0; j < m; ++j)
-            for (int r = 0; r < 3; ++r)
-                positions(r, j) = take<double>(p);
-        for (std::int32_t j = 0; j < m; ++j)
-            for (int r = 0; r < 3; ++r)
-                colors(r, j) = take<std::uint8_t>(p);
-        for (std::int32_t j = 0; j < m; ++j)
-            parents[static_cast<std::size_t>(j)] = take<std::int32_t>(p);
+        complete = section(24,
+                           [&](const char*& p, Eigen::Index j) {
+                               for (int r = 0; r < 3; ++r)
+                                   positions(r, j) = take<double>(p);
+                           }) &&
+                   section(3, colour) && section(4, parent);
     } else {
+        char head32[32];
+        if (!source->read(head32, 32)) {
+            denseFailure("the block ends early");
+            return false;
+        }
+        const char* p = head32;
         const double s = take<double>(p);
         double c[3];
         for (double& v : c)
@@ -524,14 +592,16 @@ bool StereoPointCloud::loadDenseData(std::istream& input, int, int layout)
             denseFailure("invalid scale or offset");
             return false;
         }
-        for (std::int32_t j = 0; j < m; ++j)
-            for (int r = 0; r < 3; ++r)
-                positions(r, j) = static_cast<double>(take<float>(p)) * s + c[r];
-        for (std::int32_t j = 0; j < m; ++j)
-            for (int r = 0; r < 3; ++r)
-                colors(r, j) = take<std::uint8_t>(p);
-        for (std::int32_t j = 0; j < m; ++j)
-            parents[static_cast<std::size_t>(j)] = take<std::int32_t>(p);
+        complete = section(12,
+                           [&](const char*& q, Eigen::Index j) {
+                               for (int r = 0; r < 3; ++r)
+                                   positions(r, j) = static_cast<double>(take<float>(q)) * s + c[r];
+                           }) &&
+                   section(3, colour) && section(4, parent);
+    }
+    if (!complete) {
+        denseFailure("the block ends early");
+        return false;
     }
 
     const std::int64_t mainCount = mPositions.cols();

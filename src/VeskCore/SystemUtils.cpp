@@ -7,6 +7,10 @@
 
 #include <vector>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 namespace VeskCore {
 
 std::uint64_t getAvailablePhysicalMemory() { return Platform::availablePhysicalMemory(); }
@@ -41,6 +45,13 @@ bool printStackTrace(void*, const void*)
 void setThreadName(const char* name) { Platform::setCurrentThreadName(name); }
 
 bool hasSse42() { return Platform::hasSse42(); }
+
+void releaseFreeMemory()
+{
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
+}
 
 BoxTransform::BoxTransform()
     : mScale{1.0, 1.0, 1.0}, mTranslation{0.0, 0.0, 0.0}, mRotation{1.0, 0.0, 0.0, 0.0}

@@ -1,6 +1,7 @@
 #pragma once
 // Operating-system services: available memory, version texts, stack traces,
-// thread names, the SSE4.2 test, and the oriented box of a reconstruction.
+// thread names, the SSE4.2 test, returning freed heap pages, and the
+// oriented box of a reconstruction.
 #include <cstdint>
 #include <string>
 
@@ -16,6 +17,10 @@ std::string getFileVersion(const std::string& path);
 bool printStackTrace(void* thread = nullptr, const void* context = nullptr);
 void setThreadName(const char* name);
 bool hasSse42();
+// Hands the free pages of the heap back to the system (a no-op where the C
+// library cannot): large freed blocks pinned by later allocations otherwise
+// stay resident.
+void releaseFreeMemory();
 
 class BoxTransform {
 public:

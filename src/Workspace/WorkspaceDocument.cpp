@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
+#include <limits>
 #include <type_traits>
 
 #include <Eigen/Geometry>
@@ -600,19 +602,47 @@ QVector<WorkspaceObject> WorkspaceDocument::getAllWorkspaceObjects() const { ret
 
 namespace {
 
-// The box around the positions of every element that has some;
-// positions(element, points) fills points and says whether it had any.
-template <class List, class Positions>
-VeskCore::AABB boxOfAll(const List& elements, Positions positions)
+// The tight box of the columns of the blocks side by side, as
+// AABB::compute gives it for their concatenation, without making one.
+VeskCore::AABB boxOfBlocks(std::initializer_list<Eigen::Ref<const Eigen::MatrixXd>> blocks)
+{
+    VeskCore::AABB box;
+    Eigen::Index columns = 0;
+    for (const auto& block : blocks)
+        columns += block.rows() == 3 ? block.cols() : 0;
+    if (columns <= 2) {
+        // Too few to bound: compute reports it as for any such input.
+        Eigen::MatrixXd joined(3, columns);
+        Eigen::Index at = 0;
+        for (const auto& block : blocks)
+            if (block.rows() == 3) {
+                joined.middleCols(at, block.cols()) = block;
+                at += block.cols();
+            }
+        box.compute(joined);
+        return box;
+    }
+    box.min = Eigen::Vector3d::Constant(std::numeric_limits<double>::max());
+    box.max = Eigen::Vector3d::Constant(std::numeric_limits<double>::lowest());
+    for (const auto& block : blocks)
+        if (block.rows() == 3 && block.cols() > 0) {
+            box.min = box.min.cwiseMin(block.rowwise().minCoeff());
+            box.max = box.max.cwiseMax(block.rowwise().maxCoeff());
+        }
+    return box;
+}
+
+// The box around the boxes of every element that has one; boxOf(element,
+// box) fills box and says whether the element had positions.
+template <class List, class BoxOf>
+VeskCore::AABB boxOfAll(const List& elements, BoxOf boxOf)
 {
     VeskCore::AABB box;
     bool first = true;
     for (const auto& element : elements) {
-        Eigen::MatrixXd points;
-        if (!positions(element, points))
-            continue;
         VeskCore::AABB part;
-        part.compute(points);
+        if (!boxOf(element, part))
+            continue;
         if (first)
             box = part;
         else
@@ -632,24 +662,24 @@ VeskCore::AABB WorkspaceDocument::boundingBox() const
         return cloud->getBoundingBox();
     }
     if (!mStereoPointClouds.isEmpty())
-        return boxOfAll(mStereoPointClouds, [](const WorkspaceStereoPointCloudPtr& element, Eigen::MatrixXd& points) {
+        return boxOfAll(mStereoPointClouds, [](const WorkspaceStereoPointCloudPtr& element, VeskCore::AABB& box) {
             const auto cloud = element->getStereoPointCloud();
             if (cloud)
-                points = cloud->getAllPositions();
+                box = boxOfBlocks({cloud->positions(), cloud->densificationPositions()});
             return static_cast<bool>(cloud);
         });
     if (!mStereoMeshes.isEmpty())
-        return boxOfAll(mStereoMeshes, [](const WorkspaceStereoMeshPtr& element, Eigen::MatrixXd& points) {
+        return boxOfAll(mStereoMeshes, [](const WorkspaceStereoMeshPtr& element, VeskCore::AABB& box) {
             const auto mesh = element->getStereoMesh();
             if (mesh)
-                points = mesh->vertices();
+                box = boxOfBlocks({mesh->vertices()});
             return static_cast<bool>(mesh);
         });
     if (!mStereoTexturedMeshes.isEmpty())
-        return boxOfAll(mStereoTexturedMeshes, [](const WorkspaceStereoTexturedMeshPtr& element, Eigen::MatrixXd& points) {
+        return boxOfAll(mStereoTexturedMeshes, [](const WorkspaceStereoTexturedMeshPtr& element, VeskCore::AABB& box) {
             const auto mesh = element->getStereoTexturedMesh();
             if (mesh)
-                points = mesh->mVertices;
+                box = boxOfBlocks({mesh->mVertices});
             return static_cast<bool>(mesh);
         });
     VeskCore::AABB empty;

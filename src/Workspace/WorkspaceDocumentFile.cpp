@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -187,12 +188,18 @@ bool WorkspaceDocument::load(QString filePath, bool userRequested)
         setRenderingReferenceSystem({t(0), t(1), t(2)}, s, {q(0), q(1), q(2), q(3)});
         processAll();
 
+        // Events at most every 100 ms: each round drew the view again, a
+        // frame per camera.
+        QElapsedTimer sinceEvents;
+        sinceEvents.start();
         for (const WorkspaceCameraPtr& camera : root->cameras()) {
             if (!camera)
                 continue;
             addCamera(camera);
-            if (QCoreApplication::instance())
+            if (QCoreApplication::instance() && sinceEvents.elapsed() >= 100) {
                 QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 10);
+                sinceEvents.restart();
+            }
         }
         addEach(root->pointClouds(), [this](const WorkspacePointCloudPtr& e) { addPointCloud(e); });
         addEach(root->stereoPointClouds(), [this](const WorkspaceStereoPointCloudPtr& e) { addStereoPointCloud(e); });

@@ -279,10 +279,23 @@ TEST(CloudRenderObjects, DenseCloudShowsItsChunksWhileTheCameraRests)
     EXPECT_EQ(shown(), 0);
     cloud.updateDensification(true, true, 1);
     EXPECT_EQ(shown(), 10);
+    auto elements = [](const Ogre::ManualObject* object) {
+        return object->getSections()[0]->getRenderOperation()->vertexData->vertexDeclaration->getElementCount();
+    };
     for (const Ogre::ManualObject* object : {cloud.manualObject(), cloud.chunks()[0]})
-        EXPECT_EQ(object->getSections()[0]->getRenderOperation()->vertexData->vertexDeclaration->getElementCount(),
-                  3u)
-            << "position, colour and normal, each once";
+        EXPECT_EQ(elements(object), 2u) << "unlit: position and colour, no normal";
+    // Switching lighting on rebuilds with normals at the next update.
+    cloud.setLightingEnabled(true);
+    cloud.update(false);
+    EXPECT_EQ(shown(), 0);
+    cloud.updateDensification(true, true, 1);
+    EXPECT_EQ(shown(), 10);
+    for (const Ogre::ManualObject* object : {cloud.manualObject(), cloud.chunks()[0]})
+        EXPECT_EQ(elements(object), 3u) << "lit: position, colour and normal, each once";
+    cloud.setLightingEnabled(false);
+    cloud.update(false);
+    cloud.updateDensification(true, true, 1);
+    EXPECT_EQ(elements(cloud.chunks()[0]), 2u);
     // Chunk 0 holds densification points 0 and 1, in blue.
     const QImage dense = RenderingTest::grabFrame(started.scene, view);
     for (int k : {0, 1, 19}) {

@@ -353,7 +353,7 @@ TEST(RenderLoop, SmallWindowsAreNotDrawn)
 
 // Refinement: while the camera moves the dense cloud shows no detail
 // chunk, from the first frame of the motion on; once it rests, every camera
-// tick adds detail.
+// tick adds detail, as many chunks as its point budget holds.
 TEST(RenderLoop, RefinesDenseCloudsOnlyWhileTheCameraRests)
 {
     VESK_SKIP_WITHOUT_DISPLAY();
@@ -394,7 +394,10 @@ TEST(RenderLoop, RefinesDenseCloudsOnlyWhileTheCameraRests)
 
     controller.stopMotion();
     ASSERT_FALSE(controller.isMoving());
-    EXPECT_TRUE(runEventsUntil([&] { return visibleChunks(*cloud) >= 2; }));
+    // A camera tick adds chunks up to its point budget: all of a small cloud.
+    const std::uint64_t ticks = s.render.cameraTicks();
+    EXPECT_TRUE(runEventsUntil([&] { return s.render.cameraTicks() > ticks; }));
+    EXPECT_EQ(visibleChunks(*cloud), 10) << "one camera tick shows every chunk of a small cloud";
 
     s.settings.setValue("Rendering", "IncrementalRenderingEnabled", false);
     controller.animateTo(Eigen::Vector3d(0, -500, 500), Eigen::Quaterniond::Identity(), 30.0f);

@@ -363,22 +363,74 @@ StereoPointCloud twoMainPoints()
     return cloud;
 }
 
+// A stream that cannot seek or tell its length, like a pipe.
+class UnseekableBuffer : public std::streambuf {
+public:
+    explicit UnseekableBuffer(std::string bytes) : mBytes(std::move(bytes))
+    {
+        setg(mBytes.data(), mBytes.data(), mBytes.data() + mBytes.size());
+    }
+
+private:
+    std::string mBytes;
+};
+
 } // namespace
 
 TEST(StereoPointCloudStream, DenseBlockOfEveryLayoutLoads)
 {
-    for (int layout = 0; layout <= 3; ++layout) {
-        SCOPED_TRACE(layout);
-        StereoPointCloud cloud = twoMainPoints();
-        std::istringstream in(blockOfLayout(layout));
-        ASSERT_TRUE(cloud.loadDenseData(in, 0, layout));
-        ASSERT_EQ(cloud.getNumDensificationPoints(), 2u);
-        EXPECT_NEAR(cloud.densificationPositions()(0, 0), 1.0, 1e-12);
-        EXPECT_NEAR(cloud.densificationPositions()(1, 1), 0.5, 1e-7);
-        EXPECT_NEAR(cloud.densificationPositions()(2, 1), 4.0, 1e-7);
-        EXPECT_EQ(cloud.densificationColors()(2, 1), 60);
-        EXPECT_EQ(cloud.densificationParents(), (std::vector<std::int32_t>{1, 0}));
+    for (int layout = 0; layout <= 3; ++layout)
+        for (bool seekable : {true, false}) {
+            SCOPED_TRACE(testing::Message() << "layout " << layout << (seekable ? " seekable" : " unseekable"));
+            StereoPointCloud cloud = twoMainPoints();
+            std::istringstream seeking(blockOfLayout(layout));
+            UnseekableBuffer buffer(blockOfLayout(layout));
+            std::istream piped(&buffer);
+            std::istream& in = seekable ? static_cast<std::istream&>(seeking) : piped;
+            ASSERT_TRUE(cloud.loadDenseData(in, 0, layout));
+            ASSERT_EQ(cloud.getNumDensificationPoints(), 2u);
+            EXPECT_NEAR(cloud.densificationPositions()(0, 0), 1.0, 1e-12);
+            EXPECT_NEAR(cloud.densificationPositions()(1, 1), 0.5, 1e-7);
+            EXPECT_NEAR(cloud.densificationPositions()(2, 1), 4.0, 1e-7);
+            EXPECT_EQ(cloud.densificationColors()(2, 1), 60);
+            EXPECT_EQ(cloud.densificationParents(), (std::vector<std::int32_t>{1, 0}));
+        }
+}
+
+// A block larger than the pieces it is read in comes back whole, also
+// from a stream that cannot tell its length, and a short one fails.
+TEST(StereoPointCloudStream, DenseBlockOfManyPiecesLoads)
+{
+    StereoPointCloud saved = twoMainPoints();
+    const Eigen::Index m = 150000; // 19 bytes each: 2.85 MB
+    saved.densificationPositions().resize(3, m);
+    saved.densificationColors().resize(3, m);
+    saved.densificationParents().resize(std::size_t(m));
+    for (Eigen::Index j = 0; j < m; ++j) {
+        saved.densificationPositions().col(j) << double(j) * 1e-3, 0.5, -double(j % 7);
+        saved.densificationColors().col(j) << std::uint8_t(j), std::uint8_t(j / 256), 9;
+        saved.densificationParents()[std::size_t(j)] = std::int32_t(j % 2);
     }
+    const std::string block = denseBlock(saved);
+    for (bool seekable : {true, false})
+        for (bool whole : {true, false}) {
+            SCOPED_TRACE(testing::Message() << (seekable ? "seekable" : "unseekable") << (whole ? "" : ", short"));
+            const std::string bytes = whole ? block : block.substr(0, block.size() - 5);
+            std::istringstream seeking(bytes);
+            UnseekableBuffer buffer(bytes);
+            std::istream piped(&buffer);
+            std::istream& in = seekable ? static_cast<std::istream&>(seeking) : piped;
+            StereoPointCloud cloud = twoMainPoints();
+            ASSERT_EQ(cloud.loadDenseData(in, 0, 3), whole);
+            if (!whole) {
+                EXPECT_EQ(cloud.getNumDensificationPoints(), 0u);
+                continue;
+            }
+            ASSERT_EQ(cloud.densificationPositions().cols(), m);
+            EXPECT_LT((cloud.densificationPositions() - saved.densificationPositions()).cwiseAbs().maxCoeff(), 1e-4);
+            EXPECT_EQ(cloud.densificationColors(), saved.densificationColors());
+            EXPECT_EQ(cloud.densificationParents(), saved.densificationParents());
+        }
 }
 
 TEST(StereoPointCloudStream, EmptyBlockIsThirtySixBytes)

@@ -13,6 +13,7 @@
 #include "VeskBramor/StereoTexturedMesh.h"
 #include "Workspace/WorkspaceCamera.h"
 #include "Workspace/WorkspaceStereoMesh.h"
+#include "Workspace/WorkspaceStereoPointCloud.h"
 #include "Workspace/WorkspaceStereoTexturedMesh.h"
 #include "Workspace/WorkspaceDocument.h"
 #include "Workspace/WorkspaceView.h"
@@ -398,6 +399,15 @@ TEST_F(Document_, TheBoxFallsBackFromDenseCloudsToMeshesToTexturedMeshes)
     document.addStereoMesh(WorkspaceStereoMeshPtr(new WorkspaceStereoMesh(mesh)));
     EXPECT_EQ(Eigen::Vector3d(document.boundingBox().min), Eigen::Vector3d::Constant(-1.0));
     EXPECT_EQ(Eigen::Vector3d(document.boundingBox().max), Eigen::Vector3d::Constant(2.0));
+
+    // A dense cloud's box holds its densification points too; two regular
+    // points and one densification point are enough for a box.
+    VeskCore::Pointer0<VeskBramor::StereoPointCloud> dense(new VeskBramor::StereoPointCloud);
+    dense->positions() = corners(0.0, 1.0).leftCols(2);
+    dense->densificationPositions() = Eigen::Vector3d(-3.0, 0.5, 8.0);
+    document.addStereoPointCloud(WorkspaceStereoPointCloudPtr(new WorkspaceStereoPointCloud(dense)));
+    EXPECT_EQ(Eigen::Vector3d(document.boundingBox().min), Eigen::Vector3d(-3.0, 0.0, 0.0));
+    EXPECT_EQ(Eigen::Vector3d(document.boundingBox().max), Eigen::Vector3d(1.0, 1.0, 8.0));
 }
 
 TEST_F(Document_, ResetReferenceSystemFollowsTheUpAxis)

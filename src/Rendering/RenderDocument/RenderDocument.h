@@ -451,9 +451,13 @@ signals:
 
 protected:
     void timerEvent(QTimerEvent* event) override;
-    // One render tick and one camera tick.
+    // One render tick and one camera tick. A camera tick refines each
+    // dense cloud by at least one step, and by further chunks until about
+    // kRefinePointsPerTick points were added for every 100 ms since the
+    // previous tick: a tick held up by a long frame catches up.
     void update();
     void updateCameraTimer();
+    static constexpr std::uint64_t kRefinePointsPerTick = 1000000;
     // The camera's pose and projection and the window's size as drawn.
     using ViewSignature = std::array<double, 16>;
     ViewSignature viewSignature() const;
@@ -583,5 +587,6 @@ private:
     ViewSignature mDrawnView{};
     std::uint64_t mFramesRendered = 0;
     std::uint64_t mCameraTicks = 0;
+    std::int64_t mLastCameraTickNs = -1; // steady clock
     std::function<void()> mSelectionClearer;
 };

@@ -2,6 +2,8 @@
 // render loop and the off-screen captures.
 #include "Rendering/RenderDocument/RenderDocument.h"
 
+#include <algorithm>
+#include <chrono>
 #include <map>
 
 #include <OgreCamera.h>
@@ -21,6 +23,7 @@
 #include "Rendering/StereoPointCloudRenderObject.h"
 #include "Rendering/Viewport/Viewport.h"
 #include "VeskCore/Settings/Settings.h"
+#include "VeskCore/SystemUtils.h"
 #include "Workspace/ApplicationContext.h"
 #include "Workspace/WorkspaceCamera.h"
 #include "Workspace/WorkspaceStereoMesh.h"
@@ -119,6 +122,7 @@ void RenderDocument::startRendering()
         killTimer(mCameraTimerId);
     mRenderTimerId = startTimer(kRenderInterval, Qt::CoarseTimer);
     mCameraTimerId = startTimer(kCameraInterval, Qt::CoarseTimer);
+    mLastCameraTickNs = -1; // the time stopped is no lateness
     if (mController)
         mController->stopMotion();
     requestFrame();
@@ -197,13 +201,31 @@ void RenderDocument::update()
 void RenderDocument::updateCameraTimer()
 {
     ++mCameraTicks;
+    const std::int64_t now = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                 std::chrono::steady_clock::now().time_since_epoch())
+                                 .count();
+    const std::int64_t since = mLastCameraTickNs < 0 ? 0 : now - mLastCameraTickNs;
+    mLastCameraTickNs = now;
     if (!mSceneAvailable || !mDocument || !incrementalRenderingEnabled() || isCameraMoving())
         return;
+    const double ticks = std::max(1.0, double(since) / (kCameraInterval * 1e6));
+    const std::uint64_t budget = std::uint64_t(ticks * double(kRefinePointsPerTick));
     const unsigned shown = unsigned(stereoPointCloudRenderObjects(true).size());
     for (const WorkspaceStereoPointCloudPtr& cloud : mDocument->getStereoPointClouds(true))
-        if (StereoPointCloudRenderObject* object = stereoPointCloudRenderObject(cloud.get()))
-            if (object->updateDensification(true, false, shown))
+        if (StereoPointCloudRenderObject* object = stereoPointCloudRenderObject(cloud.get())) {
+            const std::uint64_t before = object->shownDensificationPoints();
+            // Every step shows or hides a chunk; one that changes nothing ends.
+            bool built = false;
+            while (object->updateDensification(true, false, shown)) {
                 requestFrame();
+                built = true;
+                const std::uint64_t after = object->shownDensificationPoints();
+                if (after <= before || after - before >= budget)
+                    break;
+            }
+            if (built)
+                VeskCore::releaseFreeMemory();
+        }
 }
 
 RenderDocument::ViewSignature RenderDocument::viewSignature() const
