@@ -184,11 +184,12 @@ TEST(ControlPointsMatcherOnTheObjectRing, FindsAPointMarkedInTwoPhotosInAThird)
         }
     }
     ASSERT_GE(tried, 50);
-    // The 7 x 7 window at whole-pixel steps finds 61 of these 108 within a
-    // pixel (the others within a few pixels along the line, where the
-    // window's texture is smooth or straddles an outline); a wrong line or a
+    // Windows compared side by side only find 61 of these 108 within a pixel:
+    // 30 degrees apart on the ring, slanted faces look different in each
+    // photo. Carried through slanted planes and checked by both marked photos
+    // the matcher finds 93; the rest straddle outlines. A wrong line or a
     // misplaced window finds next to none.
-    EXPECT_GE(found, 0.5 * tried) << found << " of " << tried;
+    EXPECT_GE(found, 0.85 * tried) << found << " of " << tried;
 }
 
 TEST(ControlPointsMatcher, RaisesAnEvenWindowAndRefusesWhatCannotBeCompared)
