@@ -110,7 +110,7 @@ Eigen::Matrix3d planeHomography(const PinholeView& from, const PinholeView& to, 
 }
 
 // Plane normals facing the viewer at `eye` from X: the one towards it and
-// rings tilted 30, 55 and 70 degrees away, 8 directions each.
+// rings tilted 20, 40, 55 and 70 degrees away, 8 directions each.
 std::vector<Eigen::Vector3d> planeNormals(const Eigen::Vector3d& eye, const Eigen::Vector3d& X)
 {
     const Eigen::Vector3d z = (eye - X).normalized();
@@ -120,7 +120,7 @@ std::vector<Eigen::Vector3d> planeNormals(const Eigen::Vector3d& eye, const Eige
     x.normalize();
     const Eigen::Vector3d y = z.cross(x);
     std::vector<Eigen::Vector3d> normals{z};
-    for (const double degrees : {30.0, 55.0, 70.0})
+    for (const double degrees : {20.0, 40.0, 55.0, 70.0})
         for (int k = 0; k < 8; ++k) {
             const double tilt = degrees * M_PI / 180.0, turn = k * M_PI / 4.0;
             normals.push_back(std::cos(tilt) * z + std::sin(tilt) * (std::cos(turn) * x + std::sin(turn) * y));
