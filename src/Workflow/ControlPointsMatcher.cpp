@@ -5,6 +5,9 @@
 #include <limits>
 #include <set>
 
+#include <Eigen/Geometry>
+#include <Eigen/LU>
+
 #include "DozuViD/Camera.h"
 #include "DozuViD/CameraCalibration.h"
 #include "DozuViD/MultiMatch/UndistortImage.h"
@@ -18,6 +21,31 @@
 #include "Workspace/PointTriangulation.h"
 
 const double ControlPointsMatcher::kNoMatch = -static_cast<double>(std::numeric_limits<float>::max());
+
+// A photo's pinhole geometry in undistorted pixels.
+struct PinholeView {
+    Eigen::Matrix<double, 3, 4> P;
+    Eigen::Matrix3d Minverse;
+    Eigen::Vector3d centre;
+
+    explicit PinholeView(const DozuViD::Camera& camera)
+        : P(camera.getProjectionMatrix().topLeftCorner(3, 4)), Minverse(P.leftCols<3>().inverse()),
+          centre(-Minverse * P.col(3))
+    {
+    }
+    Eigen::Vector3d ray(const Eigen::Vector2d& pixel) const
+    {
+        return (Minverse * Eigen::Vector3d(pixel(0), pixel(1), 1.0)).normalized();
+    }
+    bool project(const Eigen::Vector3d& X, Eigen::Vector2d& pixel) const
+    {
+        const Eigen::Vector3d x = P * X.homogeneous();
+        if (!(std::abs(x(2)) > 0.0))
+            return false;
+        pixel = x.head<2>() / x(2);
+        return pixel.allFinite();
+    }
+};
 
 namespace {
 
@@ -55,6 +83,56 @@ MobImage<float> greyImage(DozuViD::Camera& camera, const VeskCore::Settings* set
     if (!holder || !holder->getGrayData() || holder->getWidth() == 0 || holder->getHeight() == 0)
         return MobImage<float>();
     return MobImage<float>(holder->getGrayData(), holder->getWidth(), holder->getHeight(), 1, 1, false, -1.0f);
+}
+
+// The point of the ray from a's centre through pa nearest to the ray from
+// b's centre through pb.
+bool closestOnRay(const PinholeView& a, const Eigen::Vector2d& pa, const PinholeView& b, const Eigen::Vector2d& pb,
+                  Eigen::Vector3d& X)
+{
+    const Eigen::Vector3d u = a.ray(pa), v = b.ray(pb), w = a.centre - b.centre;
+    const double uv = u.dot(v), denominator = 1.0 - uv * uv;
+    if (!(denominator > 1e-12))
+        return false;
+    const double s = (uv * v.dot(w) - u.dot(w)) / denominator;
+    X = a.centre + s * u;
+    return X.allFinite();
+}
+
+// The map from pixels of `from` to pixels of `to` through the plane with the
+// normal n through X.
+Eigen::Matrix3d planeHomography(const PinholeView& from, const PinholeView& to, const Eigen::Vector3d& n,
+                                const Eigen::Vector3d& X)
+{
+    const double k = n.dot(X - from.centre);
+    const Eigen::Vector3d epipole = to.P * from.centre.homogeneous();
+    return to.P.leftCols<3>() * from.Minverse + epipole * (n.transpose() * from.Minverse) / k;
+}
+
+// Plane normals facing the viewer at `eye` from X: the one towards it and
+// rings tilted 20, 40, 55 and 70 degrees away, 8 directions each.
+std::vector<Eigen::Vector3d> planeNormals(const Eigen::Vector3d& eye, const Eigen::Vector3d& X)
+{
+    const Eigen::Vector3d z = (eye - X).normalized();
+    Eigen::Vector3d x = z.cross(Eigen::Vector3d::UnitZ());
+    if (x.norm() < 1e-6)
+        x = z.cross(Eigen::Vector3d::UnitX());
+    x.normalize();
+    const Eigen::Vector3d y = z.cross(x);
+    std::vector<Eigen::Vector3d> normals{z};
+    for (const double degrees : {20.0, 40.0, 55.0, 70.0})
+        for (int k = 0; k < 8; ++k) {
+            const double tilt = degrees * M_PI / 180.0, turn = k * M_PI / 4.0;
+            normals.push_back(std::cos(tilt) * z + std::sin(tilt) * (std::cos(turn) * x + std::sin(turn) * y));
+        }
+    return normals;
+}
+
+bool isFlat(const MobImage<float>& window)
+{
+    const float* p = window.data();
+    const std::size_t n = window.width() * window.height();
+    return !p || std::all_of(p, p + n, [p](float v) { return v == p[0]; });
 }
 
 } // namespace
@@ -126,7 +204,7 @@ double ControlPointsMatcher::matchSingleView(const WorkspaceCameraPtr& reference
                 estimates.push_back(projected);
         }
     }
-    return search(reference, m, target, estimates, position);
+    return search(reference, m, target, estimates, {}, position);
 }
 
 double ControlPointsMatcher::matchMultiView(const Marks& marks, const WorkspaceCameraPtr& target,
@@ -168,12 +246,16 @@ double ControlPointsMatcher::matchMultiView(const Marks& marks, const WorkspaceC
     if (!reference)
         return kNoMatch;
     const Eigen::Vector2d m = undistorted(*engineCamera(reference), marks.at(reference));
-    return search(reference, m, target, {e}, position);
+    std::vector<WorkspaceCameraPtr> others;
+    for (const auto& entry : marks)
+        if (entry.first != reference)
+            others.push_back(entry.first);
+    return search(reference, m, target, {e}, others, position);
 }
 
 double ControlPointsMatcher::search(const WorkspaceCameraPtr& reference, const Eigen::Vector2d& undistortedMark,
                                     const WorkspaceCameraPtr& target, const std::vector<Eigen::Vector2d>& estimates,
-                                    Eigen::VectorXd& position) const
+                                    const std::vector<WorkspaceCameraPtr>& others, Eigen::VectorXd& position) const
 {
     DozuViD::Camera& referenceCamera = *engineCamera(reference);
     DozuViD::Camera& targetCamera = *engineCamera(target);
@@ -201,19 +283,36 @@ double ControlPointsMatcher::search(const WorkspaceCameraPtr& reference, const E
     const double first = std::max(segment.getStartExtent(), tMin - mSearchRange);
     const double last = std::min(segment.getEndExtent(), tMax + mSearchRange);
 
+    // The other marked photos check a candidate from their side too; a flat
+    // reference window scores -1 whatever they show.
+    std::vector<VeskCore::Pointer0<DozuViD::UndistortImage>> otherHolders(others.size());
+    std::vector<MobImage<float>> otherImages;
+    std::vector<PinholeView> otherViews;
+    if (!isFlat(referenceWindow))
+        for (std::size_t k = 0; k < others.size(); ++k) {
+            DozuViD::Camera* camera = engineCamera(others[k]);
+            MobImage<float> image = hasCalibration(camera) ? greyImage(*camera, mSettings, otherHolders[k])
+                                                           : MobImage<float>();
+            if (!image.data())
+                continue;
+            otherImages.push_back(image);
+            otherViews.emplace_back(*camera);
+        }
+    const PinholeView referenceView(referenceCamera), targetView(targetCamera);
+
     if (position.size() != 2)
         position = Eigen::VectorXd::Zero(2);
     double best = kNoMatch;
-    const int n = mWindowSize * mWindowSize;
     for (double t = first; t <= last; t += 1.0) {
         const Eigen::Vector3d c = s + t * d;
-        const double x = c(0) / c(2), y = c(1) / c(2);
-        const MobImage<float> window = extractWindow(targetImage, x, y);
-        const double score = static_cast<float>(correlate(referenceWindow.data(), window.data(), n));
+        const Eigen::Vector2d candidate(c(0) / c(2), c(1) / c(2));
+        const double score = static_cast<float>(scoreCandidate(referenceImage, referenceWindow, referenceView,
+                                                               undistortedMark, targetImage, targetView, candidate,
+                                                               otherImages, otherViews));
         if (score > best) {
             best = score;
-            position(0) = x;
-            position(1) = y;
+            position(0) = candidate(0);
+            position(1) = candidate(1);
         }
     }
     const DozuViD::CameraCalibration& calibration = *targetCamera.getCalibration();
@@ -222,14 +321,89 @@ double ControlPointsMatcher::search(const WorkspaceCameraPtr& reference, const E
     return best;
 }
 
-MobImage<float> ControlPointsMatcher::extractWindow(const MobImage<float>& image, double x, double y) const
+double ControlPointsMatcher::scoreCandidate(const MobImage<float>& referenceImage,
+                                            const MobImage<float>& referenceWindow, const PinholeView& referenceView,
+                                            const Eigen::Vector2d& mark, const MobImage<float>& targetImage,
+                                            const PinholeView& targetView, const Eigen::Vector2d& candidate,
+                                            const std::vector<MobImage<float>>& otherImages,
+                                            const std::vector<PinholeView>& otherViews) const
+{
+    const int n = mWindowSize * mWindowSize;
+    const auto pairScore = [n](const std::vector<MobImage<float>>& windows) {
+        double sum = 0.0;
+        int pairs = 0;
+        for (std::size_t a = 0; a < windows.size(); ++a)
+            for (std::size_t b = a + 1; b < windows.size(); ++b, ++pairs)
+                sum += static_cast<float>(correlate(windows[a].data(), windows[b].data(), n));
+        return pairs ? sum / pairs : -1.0;
+    };
+    // Side by side as the pixels lie: the window around the mark against the
+    // one around the candidate (and around the point's image in the others).
+    Eigen::Vector3d X = Eigen::Vector3d::Zero();
+    const bool onRay = closestOnRay(referenceView, mark, targetView, candidate, X);
+    std::vector<Eigen::Vector2d> otherCentres(otherViews.size());
+    bool othersSeeIt = onRay && !otherViews.empty();
+    for (std::size_t k = 0; othersSeeIt && k < otherViews.size(); ++k)
+        othersSeeIt = otherViews[k].project(X, otherCentres[k]);
+    std::vector<MobImage<float>> windows{referenceWindow, extractWindow(targetImage, candidate(0), candidate(1))};
+    for (std::size_t k = 0; othersSeeIt && k < otherViews.size(); ++k)
+        windows.push_back(extractWindow(otherImages[k], otherCentres[k](0), otherCentres[k](1)));
+    double best = pairScore(windows);
+    if (!onRay)
+        return best;
+
+    // Through planes of several slants at the candidate's point: each marked
+    // photo's window is carried onto every other photo, so that foreshortening
+    // between the views does not hide the match.
+    std::vector<const MobImage<float>*> images{&referenceImage, &targetImage};
+    std::vector<const PinholeView*> views{&referenceView, &targetView};
+    std::vector<Eigen::Vector2d> centres{mark, candidate};
+    for (std::size_t k = 0; othersSeeIt && k < otherViews.size(); ++k) {
+        images.push_back(&otherImages[k]);
+        views.push_back(&otherViews[k]);
+        centres.push_back(otherCentres[k]);
+    }
+    // The grids: the reference and the other marked photos, not the target.
+    std::vector<std::size_t> grids{0};
+    for (std::size_t g = 2; g < views.size(); ++g)
+        grids.push_back(g);
+    for (const Eigen::Vector3d& normal : planeNormals(referenceView.centre, X)) {
+        double sum = 0.0;
+        for (const std::size_t g : grids) {
+            std::vector<MobImage<float>> carried(views.size());
+            carried[g] = g == 0 ? referenceWindow : windows[g];
+            for (std::size_t v = 0; v < views.size(); ++v)
+                if (v != g)
+                    carried[v] = extractWindow(*images[v], planeHomography(*views[g], *views[v], normal, X),
+                                               centres[g]);
+            sum += pairScore(carried);
+        }
+        best = std::max(best, sum / static_cast<double>(grids.size()));
+    }
+    return best;
+}
+
+MobImage<float> ControlPointsMatcher::extractWindow(const MobImage<float>& image, const Eigen::Matrix3d& toImage,
+                                                    const Eigen::Vector2d& centre) const
 {
     const double h = mWindowSize / 2;
-    Eigen::MatrixXd toWindow = Eigen::MatrixXd::Identity(3, 3);
-    toWindow(0, 2) = h - x;
-    toWindow(1, 2) = h - y;
-    return MobImageWarper::warpWithHomography(image, toWindow, static_cast<unsigned int>(mWindowSize),
-                                              static_cast<unsigned int>(mWindowSize), true, true);
+    Eigen::Matrix3d fromWindow = Eigen::Matrix3d::Identity();
+    fromWindow(0, 2) = centre(0) - h;
+    fromWindow(1, 2) = centre(1) - h;
+    const auto side = static_cast<unsigned int>(mWindowSize);
+    MobImage<float> window(side, side, 1, 1, -1.0f);
+    // Hundreds of these per candidate: a pool run per 7-pixel row costs far
+    // more than the row, so the rows are sampled on this thread.
+    for (unsigned int row = 0; row < side; ++row) {
+        MobImageWarperWorker<float> job(image, window, toImage * fromWindow, row, true, true);
+        job.run();
+    }
+    return window;
+}
+
+MobImage<float> ControlPointsMatcher::extractWindow(const MobImage<float>& image, double x, double y) const
+{
+    return extractWindow(image, Eigen::Matrix3d::Identity(), Eigen::Vector2d(x, y));
 }
 
 double ControlPointsMatcher::correlate(const float* a, const float* b, int n)

@@ -16,6 +16,7 @@ class Settings;
 }
 template <class T>
 class MobImage;
+struct PinholeView;
 
 class ControlPointsMatcher {
 public:
@@ -53,10 +54,23 @@ private:
     // Along the target's epipolar line of the reference's undistorted mark,
     // over the line parameters of the estimates (undistorted target pixels)
     // widened by searchRange on each side; no estimate: nothing compared.
+    // The other marked photos (multi-view) take part in every comparison.
     double search(const WorkspaceCameraPtr& reference, const Eigen::Vector2d& undistortedMark,
                   const WorkspaceCameraPtr& target, const std::vector<Eigen::Vector2d>& estimates,
-                  Eigen::VectorXd& position) const;
+                  const std::vector<WorkspaceCameraPtr>& others, Eigen::VectorXd& position) const;
+    // The best over the window comparisons of one candidate: the windows as
+    // they lie, then carried through planes of several slants; with other
+    // marked photos the mean over every pair of photos.
+    double scoreCandidate(const MobImage<float>& referenceImage, const MobImage<float>& referenceWindow,
+                          const PinholeView& referenceView, const Eigen::Vector2d& mark,
+                          const MobImage<float>& targetImage, const PinholeView& targetView,
+                          const Eigen::Vector2d& candidate, const std::vector<MobImage<float>>& otherImages,
+                          const std::vector<PinholeView>& otherViews) const;
     MobImage<float> extractWindow(const MobImage<float>& image, double x, double y) const;
+    // The window whose pixel (j, i) samples the image at toImage applied to
+    // the centre's pixel offset by (j - h, i - h).
+    MobImage<float> extractWindow(const MobImage<float>& image, const Eigen::Matrix3d& toImage,
+                                  const Eigen::Vector2d& centre) const;
 
     int mWindowSize;
     int mNeighbourCount;

@@ -150,7 +150,9 @@ TEST(ControlPointsMatcherOnTheObjectRing, FindsAPointMarkedInTwoPhotosInAThird)
         ringIndex[camera.get()] = static_cast<int>(elements.size());
         elements.push_back(WorkspaceCameraPtr(new WorkspaceCamera(camera, nullptr, 0, 0)));
     }
-    const int n = static_cast<int>(elements.size());
+    // Two rings of 12 views (0 to 11 low, 12 to 23 high), 30 degrees apart.
+    ASSERT_EQ(elements.size(), 24u);
+    const auto onRing = [](int view, int step) { return view / 12 * 12 + (view % 12 + 12 + step) % 12; };
 
     const ControlPointsMatcher matcher(7, 5, 10.0);
     int tried = 0, found = 0;
@@ -162,7 +164,7 @@ TEST(ControlPointsMatcherOnTheObjectRing, FindsAPointMarkedInTwoPhotosInAThird)
         // Marked in the two neighbours of a view on the ring, away from the
         // borders of all three photos, where a window would leave the photo.
         for (const int target : seeing) {
-            const int views[3] = {(target + n - 1) % n, (target + 1) % n, target};
+            const int views[3] = {onRing(target, -1), onRing(target, 1), target};
             bool usable = true;
             for (const int v : views) {
                 const Eigen::VectorXd uv = mark(elements[v], X);
@@ -184,11 +186,13 @@ TEST(ControlPointsMatcherOnTheObjectRing, FindsAPointMarkedInTwoPhotosInAThird)
         }
     }
     ASSERT_GE(tried, 50);
-    // The 7 x 7 window at whole-pixel steps finds 61 of these 108 within a
-    // pixel (the others within a few pixels along the line, where the
-    // window's texture is smooth or straddles an outline); a wrong line or a
-    // misplaced window finds next to none.
-    EXPECT_GE(found, 0.5 * tried) << found << " of " << tried;
+    // Windows compared side by side find 52 of these 108 within a pixel: 30
+    // degrees apart on the ring, slanted faces look different in each photo.
+    // Carried through slanted planes and checked by both marked photos the
+    // matcher finds 95; most of the rest straddle an outline or lie on smooth
+    // shading where the peak is a few pixels wide. A wrong line or a misplaced
+    // window finds next to none.
+    EXPECT_GE(found, 0.85 * tried) << found << " of " << tried;
 }
 
 TEST(ControlPointsMatcher, RaisesAnEvenWindowAndRefusesWhatCannotBeCompared)

@@ -188,11 +188,12 @@ void ExportMVSMeshDialog::onAcceptButton()
     const MeshFormat& f = meshFormatAt(format());
     if (f.upload) {
         const QString base = SketchfabUploadJob::temporaryBase(mServices);
-        const MeshExportRequest job = request(base + ".obj");
+        MeshExportRequest job = request(base + ".obj");
         if (!job.mesh) {
             mServices.showErrorMessageBox(tr("There is no mesh to export."), this);
             return;
         }
+        job.yUp = true;
         if (SketchfabUploadJob::run(mServices, this, "Exporting Mesh", {base + ".obj", base + ".mtl"},
                                     [job](VeskCore::ProgressBar* progress) {
                                         return ModelExportJobs::runMeshExport(job, progress);

@@ -196,11 +196,12 @@ void ExportMVSPointDialog::onAcceptButton()
     const CloudFormat& f = cloudFormatAt(mFormats->currentIndex());
     if (f.upload) {
         const QString file = SketchfabUploadJob::temporaryBase(mServices) + ".ply";
-        const PointCloudExportRequest job = request(file);
+        PointCloudExportRequest job = request(file);
         if (!job.cloud) {
             mServices.showErrorMessageBox(tr("Cannot export these dense points."), this);
             return;
         }
+        job.yUp = true;
         if (SketchfabUploadJob::run(mServices, this, "Exporting Dense Point Cloud", {file},
                                     [job](VeskCore::ProgressBar* progress) {
                                         return ModelExportJobs::runPointCloudExport(job, progress);

@@ -204,6 +204,7 @@ TexturedMeshExportRequest ExportTexturedMeshDialog::request(const QString& fileN
         r.jpgTexture = true;
         r.rescale = 1;
         r.local = true;
+        r.yUp = true;
     }
     const VeskCore::Settings* settings = mServices.context().settings();
     r.tempPath = settings ? QString::fromStdString(settings->getString("Workspace", "TempPath")) : QString();

@@ -103,6 +103,16 @@ void objMtlParts(const QString& fileName, QString& baseName, QString& folder)
     folder = info.absolutePath();
 }
 
+Eigen::Matrix4d zUpToYUp()
+{
+    Eigen::Matrix4d M = Eigen::Matrix4d::Zero();
+    M(0, 0) = 1.0;
+    M(1, 2) = 1.0;
+    M(2, 1) = -1.0;
+    M(3, 3) = 1.0;
+    return M;
+}
+
 ExportSummary runMeshExport(const MeshExportRequest& request, VeskCore::ProgressBar* progress)
 {
     ExportSummary summary;
@@ -118,6 +128,10 @@ ExportSummary runMeshExport(const MeshExportRequest& request, VeskCore::Progress
         }
         if (request.local)
             mesh = normalizeToLocalFrame(*mesh);
+        if (request.yUp) {
+            mesh = VeskCore::Pointer0<VeskBramor::StereoMesh>(new VeskBramor::StereoMesh(*mesh));
+            mesh->transform(zUpToYUp());
+        }
 
         VeskIO::MeshWriter writer(true);
         writer.setVertices(mesh->vertices());
@@ -176,6 +190,10 @@ ExportSummary runPointCloudExport(const PointCloudExportRequest& request, VeskCo
     }
     if (request.local)
         cloud = normalizeToLocalFrame(*cloud);
+    if (request.yUp) {
+        cloud = VeskCore::Pointer0<VeskBramor::StereoPointCloud>(new VeskBramor::StereoPointCloud(*cloud));
+        cloud->transform(zUpToYUp());
+    }
     if (progress)
         progress->resetTicks(0, "Exporting Dense Point Cloud");
 

@@ -40,6 +40,9 @@ struct MeshExportRequest {
     bool normals = true;
     bool binary = true;
     bool local = false;
+    // Turned from the project's z-up frame into the y-up frame of the online
+    // model viewer (the upload package).
+    bool yUp = false;
     bool remesh = false;
     int remeshTarget = 2000000;
     QString comment;
@@ -57,6 +60,9 @@ struct PointCloudExportRequest {
     bool decimate = false;
     std::uint32_t maxPoints = 0;
     bool local = false;
+    // Turned from the project's z-up frame into the y-up frame of the online
+    // model viewer (the upload package).
+    bool yUp = false;
     // Recorded in an E57 file.
     QString applicationName;
     // Also the binary visibility export beside a PLY file.
@@ -80,6 +86,9 @@ struct TexturedMeshExportRequest {
     bool normals = true;
     bool binary = true;
     bool local = false;
+    // Turned from the project's z-up frame into the y-up frame of the online
+    // model viewer (the upload package).
+    bool yUp = false;
     bool exportCameras = true;
     std::vector<VeskCore::Pointer0<DozuViD::Camera>> cameras; // FBX: the oriented cameras
     QString comment;
@@ -98,6 +107,10 @@ VeskCore::Pointer0<VeskBramor::StereoPointCloud> normalizeToLocalFrame(const Ves
 VeskCore::Pointer0<VeskBramor::StereoTexturedMesh>
 normalizeToLocalFrame(const VeskBramor::StereoTexturedMesh& mesh, Eigen::Vector3d* centroid = nullptr,
                       double* scale = nullptr);
+
+// The quarter turn about x from the project's z-up frame into a y-up one:
+// (x, y, z) becomes (x, z, -y).
+Eigen::Matrix4d zUpToYUp();
 
 // The square size the texture of that width is resampled to for the
 // rescale choice; the width itself when it stays as it is.

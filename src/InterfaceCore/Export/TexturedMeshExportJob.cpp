@@ -94,6 +94,10 @@ ExportSummary runTexturedMeshExport(const TexturedMeshExportRequest& request, Ve
     double scale = 1.0;
     if (request.local)
         mesh = normalizeToLocalFrame(*request.mesh, &centroid, &scale);
+    if (request.yUp) {
+        mesh = VeskCore::Pointer0<VeskBramor::StereoTexturedMesh>(new VeskBramor::StereoTexturedMesh(*mesh));
+        mesh->transform(zUpToYUp());
+    }
 
     const QFileInfo target(request.fileName);
     const QString base = target.baseName();

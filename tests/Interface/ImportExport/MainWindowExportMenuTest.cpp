@@ -486,6 +486,27 @@ TEST_F(ExportMenu_, TheTexturedMeshUploadSendsOneArchiveAndLeavesNoTemporaryFile
     ASSERT_EQ(status, 0) << names;
     EXPECT_EQ(QString::fromStdString(names).trimmed(), "sketchfabTemp.jpg sketchfabTemp.mtl sketchfabTemp.obj");
 
+    // The viewer reads y as up: the quad's rise along z (half its other
+    // sides) is along y in the package, and the ground sides along x and z.
+    const QString unpacked = path("unpacked");
+    const std::string extract = VeskTest::runCommand(
+        "python3 -c 'import sys, zipfile; zipfile.ZipFile(sys.argv[1]).extractall(sys.argv[2])' '" +
+            zip.fileName().toStdString() + "' '" + unpacked.toStdString() + "'",
+        status);
+    ASSERT_EQ(status, 0) << extract;
+    const std::string info =
+        VeskTest::runCommand("assimp info '" + (unpacked + "/sketchfabTemp.obj").toStdString() + "'", status);
+    ASSERT_EQ(status, 0) << info;
+    std::smatch low, high;
+    const std::string number = "\\(([-0-9.e+]+) ([-0-9.e+]+) ([-0-9.e+]+)\\)";
+    ASSERT_TRUE(std::regex_search(info, low, std::regex("Minimum point\\s+" + number))) << info;
+    ASSERT_TRUE(std::regex_search(info, high, std::regex("Maximum point\\s+" + number))) << info;
+    Eigen::Vector3d extent;
+    for (int k = 0; k < 3; ++k)
+        extent(k) = std::stod(high[k + 1]) - std::stod(low[k + 1]);
+    EXPECT_NEAR(extent(1) / extent(0), 0.5, 1e-3) << info;
+    EXPECT_NEAR(extent(2) / extent(0), 1.0, 1e-3) << info;
+
     // The model is processed; nothing is left in the temporary folder.
     ASSERT_TRUE(VeskTest::processEventsUntil([this] {
         for (const std::string& line : prompts.lines)

@@ -465,7 +465,9 @@ TEST(CamerasPointScene, MatchingFindsTheRingPointInAThirdPhoto)
         ringIndex[camera.get()] = static_cast<int>(elements.size());
         elements.push_back(WorkspaceCameraPtr(new WorkspaceCamera(camera, nullptr, 0, 0)));
     }
-    const int n = static_cast<int>(elements.size());
+    // Two rings of 12 views (0 to 11 low, 12 to 23 high).
+    ASSERT_EQ(elements.size(), 24u);
+    const auto onRing = [](int view, int step) { return view / 12 * 12 + (view % 12 + 12 + step) % 12; };
     WorkflowPointMatcher::install(nullptr);
     int marked = 0, added = 0, close = 0;
     for (DozuViD::Point* sparse : seed.cloud->getPoints()) {
@@ -475,7 +477,7 @@ TEST(CamerasPointScene, MatchingFindsTheRingPointInAThirdPhoto)
         const Eigen::Vector3d X = sparse->getPosition().col(0);
         // Marked in the two ring neighbours of a photo that sees it too.
         for (const int target : seeing) {
-            const int before = (target + n - 1) % n, after = (target + 1) % n;
+            const int before = onRing(target, -1), after = onRing(target, 1);
             if (!seeing.count(before) || !seeing.count(after))
                 continue;
             CamerasPoint point;
@@ -493,6 +495,7 @@ TEST(CamerasPointScene, MatchingFindsTheRingPointInAThirdPhoto)
     }
     CamerasPointMatcher::setFactory(nullptr);
     ASSERT_GE(marked, 10);
-    EXPECT_GE(added, marked / 2) << added << " of " << marked;
-    EXPECT_GE(close, added / 2) << close << " of " << added;
+    // 36 of 37 reach the score, 34 of them within a pixel of the truth.
+    EXPECT_GE(added, 0.9 * marked) << added << " of " << marked;
+    EXPECT_GE(close, 0.85 * marked) << close << " of " << marked;
 }

@@ -12,6 +12,10 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <assimp/Importer.hpp>
+#include <assimp/mesh.h>
+#include <assimp/scene.h>
+
 #include "InterfaceCore/Export/ModelExportJobs.h"
 #include "InterfaceCore/InterfaceTestSupport.h"
 #include "InterfaceSettings/SettingsQt.h"
@@ -122,6 +126,62 @@ TEST(ModelExportCloud, DecimatesBeforeItNormalises)
     EXPECT_NEAR(extent.maxCoeff(), 1000.0, 1e-3);
     EXPECT_LT(back.rowwise().mean().norm(), 1e-3);
     EXPECT_EQ(progress.calls(), std::vector<std::string>{"ticks:Exporting Dense Point Cloud"});
+}
+
+// Every vertex as Assimp reads the file, without post-processing.
+Eigen::MatrixXd assimpVertices(const std::string& path)
+{
+    Assimp::Importer importer;
+    const aiScene* scene = importer.ReadFile(path, 0);
+    EXPECT_TRUE(scene && scene->mNumMeshes == 1) << path << ": " << importer.GetErrorString();
+    if (!scene || scene->mNumMeshes != 1)
+        return Eigen::MatrixXd();
+    const aiMesh& mesh = *scene->mMeshes[0];
+    Eigen::MatrixXd v(3, mesh.mNumVertices);
+    for (unsigned i = 0; i < mesh.mNumVertices; ++i)
+        v.col(i) << mesh.mVertices[i].x, mesh.mVertices[i].y, mesh.mVertices[i].z;
+    return v;
+}
+
+TEST(ModelExportYUp, TheUploadPackageTurnsZUpIntoYUpOnACopy)
+{
+    QTemporaryDir dir;
+    Eigen::MatrixXd quad(3, 4);
+    quad << 0, 1, 1, 0, 0, 0, 1, 1, 0, 0, 0, 0.5;
+    VeskBramor::StereoMesh::IndexVector triangles(6);
+    triangles << 0, 1, 2, 0, 2, 3;
+    MeshExportRequest mesh;
+    mesh.fileName = dir.path() + "/m.obj";
+    mesh.mesh = VeskCore::Pointer0<VeskBramor::StereoMesh>(
+        new VeskBramor::StereoMesh(quad, triangles, Eigen::MatrixXf(), VeskBramor::StereoMesh::ByteMatrix()));
+    mesh.format = MeshExportFormat::ObjMtl;
+    mesh.yUp = true;
+    ASSERT_TRUE(ModelExportJobs::runMeshExport(mesh, nullptr).succeeded());
+    EXPECT_EQ(mesh.mesh->vertices(), quad);
+
+    PointCloudExportRequest cloud;
+    cloud.fileName = dir.path() + "/c.ply";
+    cloud.cloud = lineCloud(4, 2.0);
+    cloud.cloud->positions() = quad;
+    cloud.format = PointCloudExportFormat::Ply;
+    cloud.yUp = true;
+    cloud.local = true;
+    ASSERT_TRUE(ModelExportJobs::runPointCloudExport(cloud, nullptr).succeeded());
+
+    // (x, y, z) is written as (x, z, -y): the rise along z is along y.
+    Eigen::Matrix3d turn;
+    turn << 1, 0, 0, 0, 0, 1, 0, -1, 0;
+    const Eigen::MatrixXd meshBack = assimpVertices(mesh.fileName.toStdString());
+    const Eigen::MatrixXd turned = turn * quad;
+    ASSERT_GE(meshBack.cols(), 4); // the Obj reader repeats shared corners
+    for (Eigen::Index i = 0; i < meshBack.cols(); ++i)
+        EXPECT_LT((turned.colwise() - meshBack.col(i)).colwise().norm().minCoeff(), 1e-6) << meshBack.col(i);
+    const Eigen::MatrixXd cloudBack = assimpVertices(cloud.fileName.toStdString());
+    ASSERT_EQ(cloudBack.cols(), 4);
+    const Eigen::Vector3d extent = cloudBack.rowwise().maxCoeff() - cloudBack.rowwise().minCoeff();
+    EXPECT_NEAR(extent(0), 1000.0, 1e-3);
+    EXPECT_NEAR(extent(1), 500.0, 1e-3);
+    EXPECT_NEAR(extent(2), 1000.0, 1e-3);
 }
 
 TEST(ModelExportFailures, AnUnwritableTargetFailsOnce)
