@@ -1,6 +1,7 @@
 // The orthophoto builder: regions, the pixel mapping, the depth pass on small
 // meshes, abort, pause and memory failure, and on the rendered aerial grid
-// the elevation model against the true mesh and the colour balance.
+// the elevation model against the true mesh and the colour balance; the
+// elevation model of the batch runner's project of the grid's photographs.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,12 +9,18 @@
 #include <chrono>
 #include <functional>
 #include <cmath>
+#include <fstream>
+#include <iostream>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
 #include <QImage>
+#include <QString>
+
+#include <Eigen/Geometry>
 
 #include "DozuViD/Camera.h"
 #include "DozuViD/PhotoFile.h"
@@ -22,6 +29,10 @@
 #include "InterfaceCore/Orthophoto/OrthoPhotoBuilder.h"
 #include "InterfaceCore/ProgressBarQt.h"
 #include "Platform/SystemInfo.h"
+#include "InterfaceCore/InterfaceTestSupport.h"
+#include "Workspace/WorkspaceAsyncLoader.h"
+#include "Workspace/WorkspaceCamera.h"
+#include "Workspace/WorkspaceSerializer.h"
 #include "VeskBramor/StereoMesh.h"
 #include "VeskBramor/TextureSceneRender.h"
 #include "VeskCore/Settings/SettingsXml.h"
@@ -666,4 +677,77 @@ TEST(OrthoPhotoOnTheAerialGrid, OneThreadAndFourGiveTheSameResult)
     ASSERT_FALSE(images[0].isNull());
     EXPECT_TRUE(images[0] == images[1]);
     EXPECT_TRUE(heights[0] == heights[1]);
+}
+
+// The project the batch runner makes from the aerial grid's test photos (kept
+// by the CTest entry tools.BatchRunsTheAerialGrid, named by
+// VESK_AERIAL_BATCH_PROJECT), its mesh moved into the scene's frame by the
+// similarity that takes its cameras' centres onto the true ones: over the
+// 60 x 40 m of the orthophoto tests, at 0.1 m, the median of the elevation
+// model's height errors is at most the photos' ground sample distance.
+TEST(OrthoPhotoOnTheAerialGridProject, ElevationModelIsWithinAGroundSampleDistanceOfTheTruth)
+{
+    const QString project = qEnvironmentVariable("VESK_AERIAL_BATCH_PROJECT");
+    if (project.isEmpty())
+        GTEST_SKIP() << "VESK_AERIAL_BATCH_PROJECT names no project: run it through ctest, after "
+                        "tools.BatchRunsTheAerialGrid";
+    InterfaceTest::ensureApplication();
+    const AerialGrid grid;
+    std::ifstream* stream = nullptr;
+    WorkspaceAsyncLoader loader(project, false);
+    ASSERT_TRUE(loader.load(stream)) << project.toStdString();
+    delete stream;
+    ASSERT_NE(loader.serializer(), nullptr);
+    WorkspaceSerializer& root = *loader.serializer();
+    ASSERT_FALSE(root.stereoMeshes().isEmpty()) << "the project holds no mesh";
+    const VeskBramor::StereoMesh& mesh = *root.stereoMeshes().front()->getStereoMesh();
+
+    std::map<std::string, Eigen::Vector3d> truth;
+    double gsd = 0;
+    for (const VeskTest::SceneCamera& c : grid.scene.cameras) {
+        truth[c.name] = c.centre();
+        // Straight down over ground about z = 0.
+        gsd += c.centre().z() / c.K(0, 0) / static_cast<double>(grid.scene.cameras.size());
+    }
+    std::vector<Eigen::Vector3d> from, to;
+    for (const auto& element : root.cameras()) {
+        const auto camera = element->getCamera();
+        if (camera && camera->isOriented() && truth.count(camera->getName())) {
+            from.emplace_back(camera->getCenter().head<3>());
+            to.push_back(truth[camera->getName()]);
+        }
+    }
+    ASSERT_GE(from.size(), 20u) << "oriented cameras of 25";
+    Eigen::Matrix3Xd a(3, static_cast<Eigen::Index>(from.size())), b(3, static_cast<Eigen::Index>(from.size()));
+    for (std::size_t k = 0; k < from.size(); ++k) {
+        a.col(static_cast<Eigen::Index>(k)) = from[k];
+        b.col(static_cast<Eigen::Index>(k)) = to[k];
+    }
+    const Eigen::Matrix4d T = Eigen::umeyama(a, b, true);
+    Eigen::MatrixXd vertices = mesh.vertices();
+    for (Eigen::Index v = 0; v < vertices.cols(); ++v)
+        vertices.col(v) = T.topLeftCorner<3, 3>() * vertices.col(v) + T.block<3, 1>(0, 3);
+    Pointer0<VeskBramor::StereoMesh> moved(
+        new VeskBramor::StereoMesh(vertices, mesh.triangles(), Eigen::MatrixXf(), VeskBramor::StereoMesh::ByteMatrix()));
+
+    const int W = 600, H = 400;
+    const double step = 0.1, hw = (W - 1) * step / 2, hh = (H - 1) * step / 2;
+    OrthoPhotoBuilder builder(topDown(W, H, 0, 0, hw, hh), nullptr,
+                              Pointer0<WorkspaceStereoMesh>(new WorkspaceStereoMesh(moved)),
+                              raw(grid.visibility.cameras), nullptr);
+    runToEnd(builder);
+    ASSERT_TRUE(builder.isCompleted()) << builder.summary().line();
+    const Eigen::MatrixXd z = builder.elevationMap(0);
+    const OrthoPhotoBuilder::ByteMatrix mask = builder.validityMask();
+    std::vector<double> errors;
+    for (int r = 0; r < H; ++r)
+        for (int c = 0; c < W; ++c)
+            if (mask(r, c) == 255)
+                errors.push_back(std::abs(z(r, c) - grid.height(-hw + c * step, hh - r * step)));
+    ASSERT_GT(errors.size(), 0.9 * W * H) << "cells with a height";
+    std::nth_element(errors.begin(), errors.begin() + static_cast<std::ptrdiff_t>(errors.size() / 2), errors.end());
+    const double median = errors[errors.size() / 2];
+    std::cout << "elevation model of the batch project: median height error " << median << " m over "
+              << errors.size() << " cells; ground sample distance " << gsd << " m" << std::endl;
+    EXPECT_LE(median, gsd);
 }

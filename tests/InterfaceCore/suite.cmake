@@ -14,6 +14,18 @@ file(WRITE "${hook}"
   "endforeach()\n")
 set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${hook}")
 
+# The elevation model of the batch runner's aerial grid project (kept by
+# tools.BatchRunsTheAerialGrid).
+set(hook "${CMAKE_CURRENT_BINARY_DIR}/test_InterfaceCore_aerial_project.cmake")
+file(WRITE "${hook}"
+  "foreach(t IN LISTS test_InterfaceCore_TESTS)\n"
+  "  if(t MATCHES [==[^OrthoPhotoOnTheAerialGridProject\\.]==])\n"
+  "    set_tests_properties(\"\${t}\" PROPERTIES FIXTURES_REQUIRED [==[scene_aerial_grid;aerial_batch_project]==]\n"
+  "      ENVIRONMENT [==[VESK_AERIAL_BATCH_PROJECT=${CMAKE_BINARY_DIR}/test-artifacts/aerial-batch/sample.cvn]==])\n"
+  "  endif()\n"
+  "endforeach()\n")
+set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${hook}")
+
 
 # The test helpers start a QApplication, which the dialogs' suite shares.
 find_package(Qt5 5.15 REQUIRED COMPONENTS Widgets)

@@ -68,6 +68,19 @@ struct RenderedScene {
     std::string meshPath;       // every surface (PLY, metres, z up)
     std::string objectMeshPath; // the surfaces the masks show
     std::string markersPath;    // marker spheres (x y z radius), markers scene only
+    std::string buildingsPath;  // upright boxes (x0 y0 x1 y1 base top), aerial grid only
+    // The scene seen straight down through an orthographic camera (aerial
+    // grid only): orthoWidth x orthoHeight pixels over orthoExtent (x0 y0
+    // x1 y1, pixel corners), the first row the north.
+    std::string orthoPath;
+    int orthoWidth = 0;
+    int orthoHeight = 0;
+    Eigen::Vector4d orthoExtent = Eigen::Vector4d::Zero();
+};
+
+// An upright box of a scene: footprint x0..x1, y0..y1, from base up to top.
+struct SceneBox {
+    double x0, y0, x1, y1, base, top;
 };
 
 namespace SceneDetail {
@@ -205,6 +218,13 @@ inline bool readRenderedScene(const std::string& folder, RenderedScene& scene, s
             s >> scene.objectMeshPath;
         else if (key == "markers")
             s >> scene.markersPath;
+        else if (key == "buildings")
+            s >> scene.buildingsPath;
+        else if (key == "ortho") {
+            double pixel = 0;
+            s >> scene.orthoPath >> scene.orthoWidth >> scene.orthoHeight >> scene.orthoExtent(0) >>
+                scene.orthoExtent(1) >> scene.orthoExtent(2) >> scene.orthoExtent(3) >> pixel;
+        }
         if (s.fail()) {
             error = index + ":" + std::to_string(number) + ": bad value for " + key;
             return false;
@@ -223,6 +243,38 @@ inline bool readRenderedScene(const std::string& folder, RenderedScene& scene, s
     scene.meshPath = SceneDetail::join(folder, scene.meshPath);
     scene.objectMeshPath = SceneDetail::join(folder, scene.objectMeshPath);
     scene.markersPath = SceneDetail::join(folder, scene.markersPath);
+    scene.buildingsPath = SceneDetail::join(folder, scene.buildingsPath);
+    scene.orthoPath = SceneDetail::join(folder, scene.orthoPath);
+    return true;
+}
+
+// Reads a boxes file (buildings.txt): a count line, then x0 y0 x1 y1 base
+// top per box. False, with the reason in error, on a malformed file.
+inline bool readSceneBoxes(const std::string& path, std::vector<SceneBox>& boxes, std::string& error)
+{
+    boxes.clear();
+    std::ifstream in(path);
+    std::string line;
+    int number = 0;
+    long count = -1;
+    if (!in || !SceneDetail::nextDataLine(in, line, number) || !(std::istringstream(line) >> count) || count < 0) {
+        error = path + ": no count line";
+        return false;
+    }
+    while (static_cast<long>(boxes.size()) < count && SceneDetail::nextDataLine(in, line, number)) {
+        std::istringstream s(line);
+        SceneBox b;
+        if (!(s >> b.x0 >> b.y0 >> b.x1 >> b.y1 >> b.base >> b.top)) {
+            error = path + ":" + std::to_string(number) + ": expected x0 y0 x1 y1 base top";
+            return false;
+        }
+        boxes.push_back(b);
+    }
+    if (static_cast<long>(boxes.size()) != count) {
+        error = path + ": the count line says " + std::to_string(count) + " boxes, the file holds " +
+                std::to_string(boxes.size());
+        return false;
+    }
     return true;
 }
 

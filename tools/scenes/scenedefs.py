@@ -86,6 +86,10 @@ class Scene:
         self.antialias = "+A0.1 +AM2 +R2 -J"
         self.markers = []  # (centre, radius) of emissive marker spheres
         self.targets = []  # CodedTarget, numbered from 1 in print order
+        self.buildings = []  # (x0, y0, x1, y1, base, top) of upright boxes
+        # (x0, y0, x1, y1, pixel): an orthographic view straight down over
+        # that extent (pixel corners), pixel metres a side, or None
+        self.ortho = None
         self.fx = width * FOCAL_35MM[name] / 36.0
 
     def add(self, mesh, tex, is_object=True):
@@ -282,6 +286,10 @@ def aerial_grid(width, height):
           "pigment { granite pigment_map { %s } scale 25 } %s" % (field_map, FINISH), is_object=False)
     for (bx0, by0, bx1, by1), base, h in buildings:
         s.add(g.box((bx0, by0, base), (bx1, by1, base + h), 1.0, "-x +x -y +y +z"), random_texture(rng, 0.4, 1.5))
+        s.buildings.append((bx0, by0, bx1, by1, base, base + h))
+    # The orthophoto tests' extent and pixel, about the test photos' ground
+    # sample distance (0.096 m).
+    s.ortho = (-30.0, -20.0, 30.0, 20.0, 0.1)
     s.lights = ['light_source { <300, -200, 600> rgb 1.0 }', 'light_source { <-300, 200, 400> rgb 0.3 shadowless }']
     # Near-nadir views, as flown: each view tilts by up to AERIAL_TILT_DEGREES about
     # either axis and turns by up to a degree about the vertical. Views of one

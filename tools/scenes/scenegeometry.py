@@ -343,6 +343,14 @@ def pov_camera(view, fx, width, height):
         vec(view.centre), vec(scale(f, delta)), vec(scale(r, width / height)), vec(scale(d, -1.0)))
 
 
+def pov_ortho_camera(x0, y0, x1, y1, above):
+    """An orthographic camera looking straight down (-z) from height above
+    over the rectangle x0..x1, y0..y1: the image's columns run east (+x),
+    its rows south (-y)."""
+    return "camera {\n  orthographic\n  location %s\n  direction <0, 0, -1>\n  right %s\n  up %s\n}" % (
+        vec(((x0 + x1) / 2, (y0 + y1) / 2, above)), vec((x1 - x0, 0, 0)), vec((0, y1 - y0, 0)))
+
+
 def write_ply(path, parts):
     """Binary little-endian PLY of the joined parts (float positions)."""
     import struct

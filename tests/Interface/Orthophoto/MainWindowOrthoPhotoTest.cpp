@@ -4,13 +4,18 @@
 // zone 33N, with its true cameras and mesh. The plane from "+Z Axis", an
 // extent of 60 x 40 m at 0.1 m: the files read back in GDAL with the
 // project's system, the extent and pixel size, nodata NaN and an alpha band,
-// and every DEM cell at the mesh's height under its centre. The wizard's
-// ghost frames the extent in the 3-D view; an aborted run writes nothing.
+// and every DEM cell at the mesh's height under its centre; the picture
+// like the scene's orthographic render of that extent, and roof corners
+// found in it placed within half a pixel by the world file and by GDAL's
+// geotransform. The wizard's ghost frames the extent in the 3-D view; an
+// aborted run writes nothing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <fstream>
+#include <iostream>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -84,7 +89,7 @@ const Eigen::Vector3d kOffset(500000, 5000000, 0);
 const char* const kGdalScript = R"PY(
 import sys
 from osgeo import gdal, osr
-ortho, dem, raw = sys.argv[1:4]
+ortho, dem, raw, ortho_raw = sys.argv[1:5]
 for name, path in (("ortho", ortho), ("dem", dem)):
     d = gdal.Open(path)
     s = osr.SpatialReference(wkt=d.GetProjection())
@@ -96,6 +101,8 @@ for name, path in (("ortho", ortho), ("dem", dem)):
     print(name, "last", gdal.GetColorInterpretationName(b.GetColorInterpretation()), b.GetNoDataValue())
 d = gdal.Open(dem)
 d.GetRasterBand(1).ReadAsArray().astype("float32").tofile(raw)
+d = gdal.Open(ortho)
+d.ReadAsArray(interleave="pixel").astype("uint8").tofile(ortho_raw)
 )PY";
 
 std::vector<double> numbers(const std::string& line)
@@ -121,6 +128,76 @@ std::string reported(const std::string& report, const std::string& name, const s
         if (line.rfind(head, 0) == 0)
             return line.substr(head.size());
     return "<missing>";
+}
+
+// PSNR in dB of the colours of a against b over the pixels a covers
+// (alpha 255); the share of a's pixels it covers into covered.
+double coveredPsnr(const QImage& a, const QImage& b, double& covered)
+{
+    double squares = 0;
+    long n = 0;
+    for (int y = 0; y < std::min(a.height(), b.height()); ++y)
+        for (int x = 0; x < std::min(a.width(), b.width()); ++x) {
+            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+            if (qAlpha(p) != 255)
+                continue;
+            for (const int d : {qRed(p) - qRed(q), qGreen(p) - qGreen(q), qBlue(p) - qBlue(q)})
+                squares += double(d) * d;
+            ++n;
+        }
+    covered = a.isNull() ? 0 : double(n) / (double(a.width()) * a.height());
+    return n == 0 ? 0 : 10 * std::log10(255.0 * 255.0 * 3 * n / std::max(squares, 1e-9));
+}
+
+double grey(QRgb c) { return (qRed(c) + qGreen(c) + qBlue(c)) / 3.0; }
+
+// Where the grey level of an edge crosses midway between its sides, in
+// pixel-centre units along a line of samples: at(k) is the sample k steps
+// across the edge from its guessed place (negative on the inner side).
+// The sides' levels are the means of samples 3 to 6 steps away; NaN when
+// they differ by less than minContrast or no crossing lies within 3 steps.
+template <typename Sample> double edgeCrossing(Sample at, double minContrast)
+{
+    double inner = 0, outer = 0;
+    for (int k = 3; k <= 6; ++k) {
+        inner += at(-k) / 4;
+        outer += at(k) / 4;
+    }
+    if (!(std::abs(inner - outer) >= minContrast))
+        return std::nan("");
+    const double mid = (inner + outer) / 2;
+    for (int k = -3; k < 3; ++k) {
+        const double a = at(k) - mid, b = at(k + 1) - mid;
+        if ((a <= 0) != (b <= 0))
+            return k + a / (a - b);
+    }
+    return std::nan("");
+}
+
+// The least-squares line p = a + b s through (s, p) pairs, fitted again
+// without the pairs more than half a pixel off the first fit (a speck of
+// texture beside an edge moves its crossing); false with fewer than 10 left.
+bool fitLine(std::vector<std::pair<double, double>> points, double& a, double& b)
+{
+    for (int pass = 0; pass < 2; ++pass) {
+        if (pass == 1)
+            points.erase(std::remove_if(points.begin(), points.end(),
+                                        [&](const auto& q) { return !(std::abs(q.second - a - b * q.first) <= 0.5); }),
+                         points.end());
+        if (points.size() < 10)
+            return false;
+        double s = 0, p = 0, ss = 0, sp = 0;
+        for (const auto& q : points) {
+            s += q.first;
+            p += q.second;
+            ss += q.first * q.first;
+            sp += q.first * q.second;
+        }
+        const double n = static_cast<double>(points.size());
+        b = (n * sp - s * p) / (n * ss - s * s);
+        a = (p - b * s) / n;
+    }
+    return true;
 }
 
 // The application with its window at 1280 x 800, the view ready, and the
@@ -264,20 +341,37 @@ protected:
     // cells into demCells.
     std::string readInGdal(const QString& base)
     {
-        const std::string script = outputPath("read.py").toStdString(), raw = outputPath("dem.raw").toStdString();
+        const std::string script = outputPath("read.py").toStdString(), raw = outputPath("dem.raw").toStdString(),
+                          orthoRaw = outputPath("ortho.raw").toStdString();
         std::ofstream(script) << kGdalScript;
         int status = 0;
         const std::string report = VeskTest::runCommand(
             "/usr/bin/python3 '" + script + "' '" + outputPath(base + ".tif").toStdString() + "' '" +
-                outputPath(base + "_dem.tiff").toStdString() + "' '" + raw + "'",
+                outputPath(base + "_dem.tiff").toStdString() + "' '" + raw + "' '" + orthoRaw + "'",
             status);
         EXPECT_EQ(status, 0) << report;
         std::ifstream in(raw, std::ios::binary | std::ios::ate);
         demCells.assign(static_cast<std::size_t>(in.tellg()) / sizeof(float), 0.0f);
         in.seekg(0);
         in.read(reinterpret_cast<char*>(demCells.data()), static_cast<std::streamsize>(demCells.size() * sizeof(float)));
-        QFile::remove(QString::fromStdString(raw));
-        QFile::remove(QString::fromStdString(script));
+        // The orthophoto's four bands as GDAL reads them.
+        const std::vector<double> size = numbers(reported(report, "ortho", "size"));
+        orthoPixels = QImage();
+        std::ifstream pixels(orthoRaw, std::ios::binary);
+        if (size.size() == 3 && size[2] == 4) {
+            const int W = static_cast<int>(size[0]), H = static_cast<int>(size[1]);
+            std::vector<unsigned char> rgba(static_cast<std::size_t>(W) * H * 4);
+            if (pixels.read(reinterpret_cast<char*>(rgba.data()), static_cast<std::streamsize>(rgba.size()))) {
+                orthoPixels = QImage(W, H, QImage::Format_ARGB32);
+                for (int y = 0; y < H; ++y)
+                    for (int x = 0; x < W; ++x) {
+                        const unsigned char* p = &rgba[(static_cast<std::size_t>(y) * W + x) * 4];
+                        orthoPixels.setPixel(x, y, qRgba(p[0], p[1], p[2], p[3]));
+                    }
+            }
+        }
+        for (const std::string& path : {raw, orthoRaw, script})
+            QFile::remove(QString::fromStdString(path));
         return report;
     }
 
@@ -315,8 +409,74 @@ protected:
     WorkspaceDocument* document = nullptr;
     OgreRenderWidget* widget = nullptr;
     std::unique_ptr<VeskTest::MeshHeights> heights;
+    // The orthophoto read last against the scene's orthographic render of
+    // the same extent and pixel: at least 25 dB over the pixels it covers.
+    void expectLikeTheOrthographicRender() const
+    {
+        ASSERT_FALSE(scene.orthoPath.empty()) << "the scene has no orthographic render";
+        const VeskTest::Picture render = VeskTest::Picture::madeByTheAction(QImage(QString::fromStdString(scene.orthoPath)));
+        const VeskTest::Picture ours = VeskTest::Picture::madeByTheAction(orthoPixels);
+        ASSERT_TRUE(render.usable()) << scene.orthoPath;
+        ASSERT_TRUE(ours.usable());
+        ASSERT_EQ(render.image().size(), ours.image().size());
+        double covered = 0;
+        const double psnr = coveredPsnr(ours.image(), render.image(), covered);
+        std::cout << "orthophoto against the orthographic render: PSNR " << psnr << " dB over " << 100 * covered
+                  << " % of the pixels" << std::endl;
+        EXPECT_GT(covered, 0.95);
+        EXPECT_GE(psnr, 25.0);
+    }
+
+    // The north-west roof corners of the buildings inside the extent (shadow
+    // lies west and north of them), found in a picture of the extent by its
+    // two edges, in pixel-centre units: column, row. The search starts at the
+    // pixel the geotransform t gives the true corner; NaN where an edge is
+    // not found.
+    std::vector<std::pair<Eigen::Vector2d, Eigen::Vector2d>> roofCorners(const QImage& image,
+                                                                         const std::vector<double>& t) const
+    {
+        std::vector<VeskTest::SceneBox> boxes;
+        std::string error;
+        EXPECT_TRUE(VeskTest::readSceneBoxes(scene.buildingsPath, boxes, error)) << error;
+        std::vector<std::pair<Eigen::Vector2d, Eigen::Vector2d>> out;
+        const auto value = [&image](int c, int r) {
+            if (c < 0 || r < 0 || c >= image.width() || r >= image.height() || qAlpha(image.pixel(c, r)) != 255)
+                return std::nan("");
+            return grey(image.pixel(c, r));
+        };
+        for (const VeskTest::SceneBox& b : boxes) {
+            const Eigen::Vector2d truth(kOffset.x() + b.x0, kOffset.y() + b.y1);
+            const double c = (truth.x() - t[0]) / t[1] - 0.5, r = (truth.y() - t[3]) / t[5] - 0.5;
+            const int along = 40;
+            if (c < 8 || r < 8 || c + along + 8 > image.width() || r + along + 8 > image.height() ||
+                (b.x1 - b.x0) / t[1] < along + 8 || (b.y1 - b.y0) / -t[5] < along + 8)
+                continue;
+            const int c0 = static_cast<int>(std::lround(c)), r0 = static_cast<int>(std::lround(r));
+            // The west edge, row by row south of the corner; the north edge,
+            // column by column east of it. The roof is the inner side.
+            std::vector<std::pair<double, double>> west, north;
+            for (int k = 4; k < 4 + along; ++k) {
+                const double u = edgeCrossing([&](int s) { return value(c0 - s, r0 + k); }, 20);
+                if (u == u)
+                    west.emplace_back(r0 + k, c0 - u);
+                const double v = edgeCrossing([&](int s) { return value(c0 + k, r0 - s); }, 20);
+                if (v == v)
+                    north.emplace_back(c0 + k, r0 - v);
+            }
+            double a = 0, b1 = 0, a2 = 0, b2 = 0;
+            Eigen::Vector2d found(std::nan(""), std::nan(""));
+            if (fitLine(west, a, b1) && fitLine(north, a2, b2)) {
+                found.x() = (a + b1 * a2) / (1 - b1 * b2);
+                found.y() = a2 + b2 * found.x();
+            }
+            out.emplace_back(truth, found);
+        }
+        return out;
+    }
+
     QTemporaryDir output;
     std::vector<float> demCells;
+    QImage orthoPixels; // the last orthophoto read in GDAL
 };
 
 } // namespace
@@ -437,6 +597,33 @@ TEST_F(AppOrthoPhoto, GeneratedFromTheToolsMenuTheFilesCarryTheExtentAndTheMeshH
     EXPECT_EQ(QString::fromUtf8(side.readAll()), document->projectionMethod());
 
     expectMeshHeights(numbers(reported(report, "dem", "transform")), 600, 400);
+
+    // The picture: the extent is the scene's orthographic render's.
+    EXPECT_EQ(scene.orthoExtent, Eigen::Vector4d(-30, -20, 30, 20));
+    expectLikeTheOrthographicRender();
+    // Roof corners found in the orthophoto, placed by the world file and by
+    // GDAL's geotransform: within half a pixel of the truth, as the same
+    // search finds them in the render.
+    const auto inRender = roofCorners(QImage(QString::fromStdString(scene.orthoPath)), t);
+    const auto inOrtho = roofCorners(orthoPixels, t);
+    ASSERT_GE(inOrtho.size(), 2u);
+    ASSERT_EQ(inRender.size(), inOrtho.size());
+    for (std::size_t i = 0; i < inOrtho.size(); ++i) {
+        const Eigen::Vector2d truth = inOrtho[i].first, p = inOrtho[i].second, q = inRender[i].second;
+        const Eigen::Vector2d byWorldFile(world[0] * p.x() + world[2] * p.y() + world[4],
+                                          world[1] * p.x() + world[3] * p.y() + world[5]);
+        const Eigen::Vector2d byGeotransform(t[0] + (p.x() + 0.5) * t[1] + (p.y() + 0.5) * t[2],
+                                             t[3] + (p.x() + 0.5) * t[4] + (p.y() + 0.5) * t[5]);
+        const Eigen::Vector2d inTheRender(t[0] + (q.x() + 0.5) * t[1], t[3] + (q.y() + 0.5) * t[5]);
+        const double pixel = t[1];
+        std::cout << "roof corner " << i << " (" << (truth - kOffset.head<2>()).transpose()
+                  << "): off by " << (byWorldFile - truth).norm() / pixel << " px (world file), "
+                  << (byGeotransform - truth).norm() / pixel << " px (geotransform), "
+                  << (inTheRender - truth).norm() / pixel << " px in the render" << std::endl;
+        EXPECT_LE((inTheRender - truth).norm(), 0.5 * pixel) << "corner " << i << " in the render";
+        EXPECT_LE((byWorldFile - truth).norm(), 0.5 * pixel) << "corner " << i << " by the world file";
+        EXPECT_LE((byGeotransform - truth).norm(), 0.5 * pixel) << "corner " << i << " by the geotransform";
+    }
 
     // The view is the user's again.
     EXPECT_FALSE(render->activeCameraController()->isOrthographic());
