@@ -251,8 +251,15 @@ public:
             }
             if (area < kTiny)
                 continue;
+            // The working normal is an area-weighted mean of unit normals,
+            // shorter than 1 where the surface bends: projecting with it
+            // unnormalised would pull every curved vertex inwards.
+            const Mesh::Normal mean = mMesh.property(mNormal, v);
+            const float length = mean.norm();
+            if (!(length > 0.0f))
+                continue;
+            const Mesh::Normal n = mean / length;
             const Mesh::Point b = mMesh.property(mBarycenter, v);
-            const Mesh::Normal n = mMesh.property(mNormal, v);
             mMesh.set_point(v, b + ((mMesh.point(v) - b) | n) * n);
             const float density = sizes / area;
             for (auto f : mMesh.vf_range(v))
@@ -394,14 +401,50 @@ bool prepare(Mesh& mesh, OpenMesh::FPropHandleT<float>& size, std::int32_t& maxH
     return true;
 }
 
+// The number of vertices of each vertex's connected part.
+std::vector<std::int64_t> partSizes(const Mesh& mesh)
+{
+    std::vector<int> parent(mesh.n_vertices());
+    std::iota(parent.begin(), parent.end(), 0);
+    const auto root = [&parent](int v) {
+        while (parent[static_cast<std::size_t>(v)] != v)
+            v = parent[static_cast<std::size_t>(v)] =
+                parent[static_cast<std::size_t>(parent[static_cast<std::size_t>(v)])];
+        return v;
+    };
+    for (auto e : mesh.edges()) {
+        const Mesh::HalfedgeHandle h = mesh.halfedge_handle(e, 0);
+        const int a = root(mesh.from_vertex_handle(h).idx()), b = root(mesh.to_vertex_handle(h).idx());
+        if (a != b)
+            parent[static_cast<std::size_t>(a)] = b;
+    }
+    std::vector<std::int64_t> count(parent.size(), 0);
+    for (std::size_t v = 0; v < parent.size(); ++v)
+        ++count[static_cast<std::size_t>(root(static_cast<int>(v)))];
+    std::vector<std::int64_t> sizes(parent.size());
+    for (std::size_t v = 0; v < parent.size(); ++v)
+        sizes[v] = count[static_cast<std::size_t>(root(static_cast<int>(v)))];
+    return sizes;
+}
+
+// The limit holds per connected part as well (a hundredth of its vertex
+// count): the whole rim of a small open patch, a flat cap or a short tube,
+// is no hole, and filling it would lay a second, reversed layer over the
+// patch that the collapses then flatten away.
 void fillSmallHoles(Mesh& mesh, std::int32_t maxHoleSize)
 {
     if (maxHoleSize < 1)
         return;
     MeshHoleFillerEx filler(mesh);
-    for (int i = 0; i < filler.getNumberOfHoles(); ++i)
-        if (filler.getHoleBoundary(i).size() < maxHoleSize)
+    const std::vector<std::int64_t> parts = partSizes(mesh);
+    for (int i = 0; i < filler.getNumberOfHoles(); ++i) {
+        const auto boundary = filler.getHoleBoundary(i);
+        if (boundary.size() == 0 || boundary.size() >= maxHoleSize)
+            continue;
+        const std::size_t v = boundary(0);
+        if (v < parts.size() && boundary.size() < parts[v] / 100)
             filler.fillHole(i, false);
+    }
 }
 
 } // namespace
