@@ -26,6 +26,7 @@
 #include <OgreManualObject.h>
 
 #include "Interface/Options/FilterMeshBilateralDialog.h"
+#include "Interface/Options/FilterMeshDecimatorDialog.h"
 #include "Interface/Options/FilterMeshDensifierDialog.h"
 #include "Interface/Options/FilterMeshFillHolesFastDialog.h"
 #include "Interface/Options/FilterMeshLaplacianDialog.h"
@@ -53,6 +54,7 @@
 #include "DozuViD/Camera.h"
 #include "DozuViD/Point.h"
 #include "DozuViD/PointCloud.h"
+#include "Workspace/ApplicationContext.h"
 #include "Workspace/UndoStack.h"
 #include "Workspace/WorkspacePointCloud.h"
 #include "Workspace/WorkspaceDocument.h"
@@ -285,9 +287,11 @@ protected:
     }
 
     // Tools > Mesh Filters > the entry, then `drive` sets the dialog up
-    // (modal, or a tool window beside the view) and Apply runs it: one step
-    // named by the dialog's title swaps a new mesh in, the view draws it,
-    // and undo and redo swap the mesh objects themselves; undone at the end.
+    // (modal, or a tool window beside the view) and Apply runs it (then
+    // `applied`): one step named by the dialog's title and no warning swaps
+    // a new mesh in, the view draws it, undo and redo swap the mesh objects
+    // themselves and undo shows the old mesh again, and the project saves
+    // and loads the new mesh; undone at the end.
     void filterInOneStep(const WorkspaceStereoMeshPtr& element, const char* key, const QString& title,
                          const std::function<void(FilterMeshBaseDialog&)>& drive,
                          const std::function<void(const VeskBramor::StereoMesh&, const VeskBramor::StereoMesh&)>& check,
@@ -338,6 +342,8 @@ protected:
         for (const std::string& line : fixture->prompts.take())
             told += "\n  " + line;
         ASSERT_TRUE(stepped) << "no step from " << key << told;
+        EXPECT_EQ(told.find("warning"), std::string::npos) << told;
+        EXPECT_EQ(told.find("error"), std::string::npos) << told;
         fixture->prompts.onExec = nullptr;
         EXPECT_EQ(stack.index(), steps + 1);
         EXPECT_EQ(stack.command(steps)->text(), title);
@@ -361,6 +367,22 @@ protected:
         EXPECT_LT(VeskTest::changedPixels(undone, before.image()), 50) << "undo shows the mesh as it was";
         stack.redo();
         EXPECT_EQ(element->getStereoMesh().get(), filtered.get());
+        // The project saves and loads the filtered mesh.
+        {
+            VeskTest::TempFolder folder("filters-ring-saved");
+            const QString path = QString::fromStdString(folder.path("filtered.cvn"));
+            ASSERT_TRUE(document->save(path, true, false));
+            // Loaded away from the window's view.
+            ApplicationContext away(document->context().settings());
+            WorkspaceDocument loaded(away);
+            ASSERT_TRUE(loaded.load(path, false));
+            const QVector<WorkspaceStereoMeshPtr> meshes = loaded.getStereoMeshes(true);
+            ASSERT_EQ(meshes.size(), 1);
+            const VeskCore::Pointer0<VeskBramor::StereoMesh> back = meshes.first()->getStereoMesh();
+            ASSERT_EQ(back->vertices().cols(), filtered->vertices().cols());
+            EXPECT_LT((back->vertices() - filtered->vertices()).cwiseAbs().maxCoeff(), 1e-9);
+            EXPECT_EQ(back->triangles(), filtered->triangles());
+        }
         stack.undo(); // the next filter starts from the same mesh
         if (window->currentToolWindow())
             window->currentToolWindow()->close();
@@ -522,8 +544,8 @@ TEST_F(FiltersOnTheRing, MakeStructuredFromTheMeshListGivesVisibility)
     EXPECT_FALSE(element->getStereoMesh()->hasVisibility());
 }
 
-// Selective hole filling, densification, bilateral smoothing and
-// retopology from Tools > Mesh Filters on the ring mesh with a hole in
+// Selective hole filling, densification, bilateral smoothing, decimation
+// and retopology from Tools > Mesh Filters on the ring mesh with a hole in
 // sight, one step each.
 TEST_F(FiltersOnTheRing, MeshFiltersFromTheMenuApplyOneStepEach)
 {
@@ -558,6 +580,16 @@ TEST_F(FiltersOnTheRing, MeshFiltersFromTheMenuApplyOneStepEach)
         {"Bilateral", "Bilateral Mesh Filtering",
          [](FilterMeshBaseDialog& d) { static_cast<FilterMeshBilateralDialog&>(d).iterationsSpin()->setValue(20); },
          moved, true},
+        {"MeshDecimation", "Mesh Decimation",
+         [](FilterMeshBaseDialog& d) {
+             auto& decimator = static_cast<FilterMeshDecimatorDialog&>(d);
+             decimator.targetSpin()->setValue(decimator.targetSpin()->value() / 4);
+         },
+         [](const Mesh& a, const Mesh& b) {
+             EXPECT_LT(b.getNumVertices(), a.getNumVertices() / 2);
+             EXPECT_GT(b.getNumVertices(), a.getNumVertices() / 5);
+         },
+         true},
         {"Retopology", "Mesh Retopology", nullptr,
          [](const Mesh& a, const Mesh& b) {
              EXPECT_NE(b.getNumTriangles(), a.getNumTriangles());
@@ -657,21 +689,6 @@ TEST_F(RefinementOnTheRing, PhotoconsistencyFromTheMenuRefinesInOneStep)
             summary = static_cast<FilterMeshPhotoconsistencyDialog&>(d).refinementSummary();
             EXPECT_TRUE(d.lastSummary().succeeded()) << d.lastSummary().message << "; " << summary.line();
         });
-    if (HasFatalFailure())
-        return;
-    EXPECT_TRUE(fixture->prompts.take().empty()) << "no warning";
-
-    // The refined mesh is saved and loaded.
-    document->undoStack()->redo();
-    const VeskCore::Pointer0<Mesh> refined = element->getStereoMesh();
-    const QString path = QString::fromStdString(temp.path("refined.cvn"));
-    ASSERT_TRUE(document->save(path, true, false));
-    WorkspaceDocument loaded(document->context());
-    ASSERT_TRUE(loaded.load(path, false));
-    ASSERT_EQ(loaded.getNumberOfStereoMeshes(true), 1);
-    const VeskCore::Pointer0<Mesh> back = loaded.getStereoMeshes(true).first()->getStereoMesh();
-    ASSERT_EQ(back->vertices().cols(), refined->vertices().cols());
-    EXPECT_LT((back->vertices() - refined->vertices()).cwiseAbs().maxCoeff(), 1e-9);
 }
 
 // Tools > Point Cloud Filters > Densification on a cloud of every eighth
@@ -781,7 +798,8 @@ TEST_F(RefinementOnTheRing, CloudDensificationFromTheMenuAddsPointsInOneStep)
     stack.redo();
     const QString path = QString::fromStdString(temp.path("densified.cvn"));
     ASSERT_TRUE(document->save(path, true, false));
-    WorkspaceDocument loaded(document->context());
+    ApplicationContext away(document->context().settings());
+    WorkspaceDocument loaded(away);
     ASSERT_TRUE(loaded.load(path, false));
     ASSERT_EQ(loaded.getNumberOfStereoPointClouds(true), 1);
     const auto back = loaded.getStereoPointClouds(true).first()->getStereoPointCloud();
