@@ -694,8 +694,9 @@ TEST_F(RefinementOnTheRing, PhotoconsistencyFromTheMenuRefinesInOneStep)
 // Tools > Point Cloud Filters > Densification on a cloud of every eighth
 // vertex of the ring, seen by its views: Apply doubles the cloud in one
 // step that fills the view's gaps, undo gives the cloud back and shows it
-// as it was, and the project saves and loads the densified cloud.
-TEST_F(RefinementOnTheRing, CloudDensificationFromTheMenuAddsPointsInOneStep)
+// as it was, and the project saves and loads the densified cloud; then
+// Decimation halves it in one step that saves and loads.
+TEST_F(RefinementOnTheRing, CloudDensificationAndDecimationFromTheMenuApplyOneStepEach)
 {
     VeskTest::TempFolder temp("densify-ring");
     const Eigen::MatrixXd& v = mesh.getVertices();
@@ -804,4 +805,44 @@ TEST_F(RefinementOnTheRing, CloudDensificationFromTheMenuAddsPointsInOneStep)
     ASSERT_EQ(loaded.getNumberOfStereoPointClouds(true), 1);
     const auto back = loaded.getStereoPointClouds(true).first()->getStereoPointCloud();
     EXPECT_EQ(back->getNumPoints() + back->getNumDensificationPoints(), now);
+
+    // Tools > Point Cloud Filters > Decimation on the cloud as it was: half
+    // of its points in one step, fewer points in the view, and saved so.
+    stack.undo();
+    ASSERT_TRUE(frames->waitForFrame());
+    seen = false;
+    fixture->prompts.onExec = [&](QDialog& d) {
+        auto* dialog = qobject_cast<FilterPointCloudDecimatorDialog*>(&d);
+        EXPECT_TRUE(dialog);
+        if (!dialog)
+            return false;
+        seen = true;
+        dialog->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(dialog));
+        dialog->modeCombo()->setCurrentIndex(0);
+        dialog->targetPointsSpin()->setValue(int(count / 2));
+        const QPointer<FilterPointCloudDecimatorDialog> alive(dialog);
+        QTest::mouseClick(dialog->applyButton(), Qt::LeftButton);
+        return alive && alive->result() == QDialog::Accepted;
+    };
+    chooseFilter("PointCloudFilters", "CloudDecimation");
+    ASSERT_TRUE(VeskTest::processEventsUntil([&] { return seen && !window->hasToolWindow(); }));
+    fixture->prompts.onExec = nullptr;
+    ASSERT_EQ(stack.index(), steps + 1);
+    EXPECT_EQ(stack.command(steps)->text(), "Point Cloud Decimation");
+    const VeskCore::Pointer0<VeskBramor::StereoPointCloud> decimated = element->getStereoPointCloud();
+    ASSERT_NE(decimated.get(), engine.get());
+    EXPECT_EQ(decimated->getNumPoints() + decimated->getNumDensificationPoints(), count / 2);
+    const Picture thinned = frames->grab("decimate-ring-after");
+    ASSERT_TRUE(thinned.usable());
+    EXPECT_GT(VeskTest::changedPixels(thinned, before.image()), 100) << "the view draws fewer points";
+    const QString thinnedPath = QString::fromStdString(temp.path("decimated.cvn"));
+    ASSERT_TRUE(document->save(thinnedPath, true, false));
+    WorkspaceDocument reloaded(away);
+    ASSERT_TRUE(reloaded.load(thinnedPath, false));
+    ASSERT_EQ(reloaded.getNumberOfStereoPointClouds(true), 1);
+    const auto thinnedBack = reloaded.getStereoPointClouds(true).first()->getStereoPointCloud();
+    EXPECT_EQ(thinnedBack->getNumPoints() + thinnedBack->getNumDensificationPoints(), count / 2);
+    stack.undo();
+    EXPECT_EQ(element->getStereoPointCloud().get(), engine.get());
 }
