@@ -8,10 +8,10 @@
 #include "VeskCore/Math/MeshBilateralFilter.h"
 #include "VeskCore/Math/MeshIsotropicRemesher.h"
 #include "VeskCore/Math/MeshLaplacianFilter.h"
+#include "VeskCore/Math/MeshParts.h"
 
 #include <algorithm>
 #include <cmath>
-#include <numeric>
 #include <vector>
 
 namespace VeskBramor {
@@ -145,19 +145,7 @@ void StereoMesh::remesh(double factor, std::int32_t iterations, bool recomputeVi
         // resolution. One mean over parts of very different resolution (a
         // coarse ground under finely meshed objects) would make the target
         // larger than the small parts themselves and collapse them.
-        std::vector<int> part(mesh.n_vertices());
-        std::iota(part.begin(), part.end(), 0);
-        const auto root = [&part](int v) {
-            while (part[static_cast<std::size_t>(v)] != v)
-                v = part[static_cast<std::size_t>(v)] = part[static_cast<std::size_t>(part[static_cast<std::size_t>(v)])];
-            return v;
-        };
-        for (const auto e : mesh.edges()) {
-            const auto h = mesh.halfedge_handle(e, 0);
-            const int a = root(mesh.from_vertex_handle(h).idx()), b = root(mesh.to_vertex_handle(h).idx());
-            if (a != b)
-                part[static_cast<std::size_t>(a)] = b;
-        }
+        const std::vector<int> part = VeskCore::meshParts(mesh);
         std::vector<double> total(mesh.n_vertices(), 0.0);
         std::vector<std::size_t> count(mesh.n_vertices(), 0);
         std::vector<float> areas(mesh.n_faces(), 0.0f);
@@ -167,17 +155,19 @@ void StereoMesh::remesh(double factor, std::int32_t iterations, bool recomputeVi
             const auto e2 = mesh.calc_edge_vector(mesh.opposite_halfedge_handle(h));
             const float area = 0.5f * OpenMesh::cross(e1, e2).norm();
             areas[static_cast<std::size_t>(f.idx())] = area;
-            const auto r = static_cast<std::size_t>(root(mesh.to_vertex_handle(h).idx()));
+            const auto r = static_cast<std::size_t>(part[static_cast<std::size_t>(mesh.to_vertex_handle(h).idx())]);
             total[r] += area;
             ++count[r];
         }
         for (const auto f : mesh.faces()) {
-            const auto r = static_cast<std::size_t>(root(mesh.to_vertex_handle(mesh.halfedge_handle(f)).idx()));
+            const auto v = static_cast<std::size_t>(mesh.to_vertex_handle(mesh.halfedge_handle(f)).idx());
+            const auto r = static_cast<std::size_t>(part[v]);
             const double mean = total[r] / static_cast<double>(count[r]);
             const float area = areas[static_cast<std::size_t>(f.idx())];
             mesh.property(size, f) = mean > 0.0 ? static_cast<float>(area / mean) : area;
         }
-        MeshIsotropicRemesher(mesh, false).remesh(static_cast<float>(factor), iterations, 2147483647, 20, 0.0f, 0.0f, true);
+        MeshIsotropicRemesher(mesh, false)
+            .remesh(static_cast<float>(factor), iterations, 2147483647, 20, 0.0f, 0.0f, true);
     });
     recomputeAttributes(recomputeVisibility, recomputeColorsFlag, false);
 }

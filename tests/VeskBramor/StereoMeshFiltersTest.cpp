@@ -137,7 +137,8 @@ std::vector<VeskTest::Shape> componentsOf(const StereoMesh& mesh)
     std::iota(parent.begin(), parent.end(), 0);
     const auto root = [&parent](Eigen::Index x) {
         while (parent[static_cast<std::size_t>(x)] != x)
-            x = parent[static_cast<std::size_t>(x)] = parent[static_cast<std::size_t>(parent[static_cast<std::size_t>(x)])];
+            x = parent[static_cast<std::size_t>(x)] =
+                parent[static_cast<std::size_t>(parent[static_cast<std::size_t>(x)])];
         return x;
     };
     const StereoMesh::IndexVector& t = mesh.triangles();
@@ -193,9 +194,10 @@ TEST(StereoMeshFilters, RenderedRingRemeshingKeepsEveryComponentAndItsShape)
     };
     for (std::size_t c = 0; c < before.size(); ++c) {
         SCOPED_TRACE("part " + std::to_string(c) + " of " + std::to_string(before[c].triangles.cols()) + " triangles");
+        const auto apart = [&](std::size_t k) { return (box(after[k]) - box(before[c])).cwiseAbs().sum(); };
         std::size_t match = 0;
         for (std::size_t k = 1; k < after.size(); ++k)
-            if ((box(after[k]) - box(before[c])).cwiseAbs().sum() < (box(after[match]) - box(before[c])).cwiseAbs().sum())
+            if (apart(k) < apart(match))
                 match = k;
         EXPECT_LT(VeskTest::hausdorff(before[c], after[match]), 0.01);
         EXPECT_GE(after[match].triangles.cols(), 8);

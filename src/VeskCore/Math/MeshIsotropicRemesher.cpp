@@ -12,6 +12,7 @@
 #include "VeskCore/Logger.h"
 #include "VeskCore/Math/MeshEdgeCollapse.h"
 #include "VeskCore/Math/MeshHoleFillerEx.h"
+#include "VeskCore/Math/MeshParts.h"
 
 namespace VeskCore {
 
@@ -401,32 +402,6 @@ bool prepare(Mesh& mesh, OpenMesh::FPropHandleT<float>& size, std::int32_t& maxH
     return true;
 }
 
-// The number of vertices of each vertex's connected part.
-std::vector<std::int64_t> partSizes(const Mesh& mesh)
-{
-    std::vector<int> parent(mesh.n_vertices());
-    std::iota(parent.begin(), parent.end(), 0);
-    const auto root = [&parent](int v) {
-        while (parent[static_cast<std::size_t>(v)] != v)
-            v = parent[static_cast<std::size_t>(v)] =
-                parent[static_cast<std::size_t>(parent[static_cast<std::size_t>(v)])];
-        return v;
-    };
-    for (auto e : mesh.edges()) {
-        const Mesh::HalfedgeHandle h = mesh.halfedge_handle(e, 0);
-        const int a = root(mesh.from_vertex_handle(h).idx()), b = root(mesh.to_vertex_handle(h).idx());
-        if (a != b)
-            parent[static_cast<std::size_t>(a)] = b;
-    }
-    std::vector<std::int64_t> count(parent.size(), 0);
-    for (std::size_t v = 0; v < parent.size(); ++v)
-        ++count[static_cast<std::size_t>(root(static_cast<int>(v)))];
-    std::vector<std::int64_t> sizes(parent.size());
-    for (std::size_t v = 0; v < parent.size(); ++v)
-        sizes[v] = count[static_cast<std::size_t>(root(static_cast<int>(v)))];
-    return sizes;
-}
-
 // The limit holds per connected part as well (a hundredth of its vertex
 // count): the whole rim of a small open patch, a flat cap or a short tube,
 // is no hole, and filling it would lay a second, reversed layer over the
@@ -436,13 +411,16 @@ void fillSmallHoles(Mesh& mesh, std::int32_t maxHoleSize)
     if (maxHoleSize < 1)
         return;
     MeshHoleFillerEx filler(mesh);
-    const std::vector<std::int64_t> parts = partSizes(mesh);
+    const std::vector<int> part = meshParts(mesh);
+    std::vector<std::int64_t> parts(part.size(), 0);
+    for (int root : part)
+        ++parts[static_cast<std::size_t>(root)];
     for (int i = 0; i < filler.getNumberOfHoles(); ++i) {
         const auto boundary = filler.getHoleBoundary(i);
         if (boundary.size() == 0 || boundary.size() >= maxHoleSize)
             continue;
         const std::size_t v = boundary(0);
-        if (v < parts.size() && boundary.size() < parts[v] / 100)
+        if (v < part.size() && boundary.size() < parts[static_cast<std::size_t>(part[v])] / 100)
             filler.fillHole(i, false);
     }
 }
