@@ -8,9 +8,11 @@
 #include "VeskCore/Math/MeshBilateralFilter.h"
 #include "VeskCore/Math/MeshIsotropicRemesher.h"
 #include "VeskCore/Math/MeshLaplacianFilter.h"
+#include "VeskCore/Math/MeshParts.h"
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace VeskBramor {
 
@@ -138,18 +140,34 @@ void StereoMesh::remesh(double factor, std::int32_t iterations, bool recomputeVi
         OpenMesh::FPropHandleT<float> size;
         if (!mesh.get_property_handle(size, "reprojection_size"))
             mesh.add_property(size, "reprojection_size");
-        double total = 0;
+        // Each face's area in units of the mean face area of its connected
+        // part, towards a target of `factor`: a part keeps its own
+        // resolution. One mean over parts of very different resolution (a
+        // coarse ground under finely meshed objects) would make the target
+        // larger than the small parts themselves and collapse them.
+        const std::vector<int> part = VeskCore::meshParts(mesh);
+        std::vector<double> total(mesh.n_vertices(), 0.0);
+        std::vector<std::size_t> count(mesh.n_vertices(), 0);
+        std::vector<float> areas(mesh.n_faces(), 0.0f);
         for (const auto f : mesh.faces()) {
             const auto h = mesh.halfedge_handle(f);
             const auto e1 = mesh.calc_edge_vector(mesh.next_halfedge_handle(h));
             const auto e2 = mesh.calc_edge_vector(mesh.opposite_halfedge_handle(h));
             const float area = 0.5f * OpenMesh::cross(e1, e2).norm();
-            mesh.property(size, f) = area;
-            total += area;
+            areas[static_cast<std::size_t>(f.idx())] = area;
+            const auto r = static_cast<std::size_t>(part[static_cast<std::size_t>(mesh.to_vertex_handle(h).idx())]);
+            total[r] += area;
+            ++count[r];
         }
-        const double mean = mesh.n_faces() > 0 ? total / static_cast<double>(mesh.n_faces()) : 0.0;
+        for (const auto f : mesh.faces()) {
+            const auto v = static_cast<std::size_t>(mesh.to_vertex_handle(mesh.halfedge_handle(f)).idx());
+            const auto r = static_cast<std::size_t>(part[v]);
+            const double mean = total[r] / static_cast<double>(count[r]);
+            const float area = areas[static_cast<std::size_t>(f.idx())];
+            mesh.property(size, f) = mean > 0.0 ? static_cast<float>(area / mean) : area;
+        }
         MeshIsotropicRemesher(mesh, false)
-            .remesh(static_cast<float>(factor * mean), iterations, 2147483647, 20, 0.0f, 0.0f, true);
+            .remesh(static_cast<float>(factor), iterations, 2147483647, 20, 0.0f, 0.0f, true);
     });
     recomputeAttributes(recomputeVisibility, recomputeColorsFlag, false);
 }

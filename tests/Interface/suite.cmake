@@ -210,6 +210,17 @@ if(VESK_XVFB_RUN)
     ENVIRONMENT "QT_QPA_PLATFORM=xcb" LABELS "Interface;gl" TIMEOUT 600 FIXTURES_REQUIRED scene_object_ring)
 endif()
 
+# The photoconsistency refinement and the cloud densification from the
+# Tools menu on the object ring as its photographs see it, under a real X
+# server.
+vesk_suite_uses_scenes(Interface FIXTURES scene_object_ring MATCHING "RefinementOnTheRing")
+if(VESK_XVFB_RUN)
+  add_test(NAME Interface.RefinementUnderXvfb
+    COMMAND ${VESK_XVFB_RUN} $<TARGET_FILE:test_Interface> "--gtest_filter=RefinementOnTheRing*")
+  set_tests_properties(Interface.RefinementUnderXvfb PROPERTIES
+    ENVIRONMENT "QT_QPA_PLATFORM=xcb" LABELS "Interface;gl" TIMEOUT 600 FIXTURES_REQUIRED scene_object_ring)
+endif()
+
 # Multi-ICP from the Tools menu on clouds sampled from the object ring's
 # surfaces, on a real X server.
 vesk_suite_uses_scenes(Interface FIXTURES scene_object_ring MATCHING "MultiIcpOnTheRing")

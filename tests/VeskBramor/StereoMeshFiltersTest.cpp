@@ -1,9 +1,16 @@
 // The dense mesh on the mesh core's working mesh: the normalised round trip,
-// smoothing and resampling with their attributes carried over and pruned.
+// smoothing and resampling with their attributes carried over and pruned,
+// remeshing of the rendered object ring.
 #include "MeshTestSupport.h"
+#include "StereoSceneSupport.h"
+
+#include <map>
+#include <numeric>
 
 #include "VeskCore/DataTypes/Mesh.h"
 #include "support/LogCapture.h"
+#include "support/MeshShapes.h"
+#include "support/RenderedScene.h"
 
 using namespace CloudTest;
 using namespace MeshTest;
@@ -118,4 +125,81 @@ TEST(StereoMeshFilters, ResamplingReachesTheTargetAndKeepsAttributes)
     EXPECT_EQ(same.getNumVertices(), copy.getNumVertices());
     EXPECT_LT((same.vertices() - copy.vertices()).cwiseAbs().maxCoeff(), 1e-6);
     EXPECT_EQ(same.colors(), copy.colors());
+}
+
+namespace {
+
+// The triangles of each connected component (vertices shared), as shapes.
+std::vector<VeskTest::Shape> componentsOf(const StereoMesh& mesh)
+{
+    const Eigen::Index n = mesh.vertices().cols();
+    std::vector<Eigen::Index> parent(static_cast<std::size_t>(n));
+    std::iota(parent.begin(), parent.end(), 0);
+    const auto root = [&parent](Eigen::Index x) {
+        while (parent[static_cast<std::size_t>(x)] != x)
+            x = parent[static_cast<std::size_t>(x)] =
+                parent[static_cast<std::size_t>(parent[static_cast<std::size_t>(x)])];
+        return x;
+    };
+    const StereoMesh::IndexVector& t = mesh.triangles();
+    for (Eigen::Index k = 0; k + 2 < t.size(); k += 3)
+        for (int j = 1; j < 3; ++j)
+            parent[static_cast<std::size_t>(root(t(k + j)))] = root(t(k));
+    std::map<Eigen::Index, std::vector<Eigen::Index>> faces;
+    for (Eigen::Index k = 0; k + 2 < t.size(); k += 3)
+        faces[root(t(k))].push_back(k);
+    std::vector<VeskTest::Shape> shapes;
+    for (const auto& [r, list] : faces) {
+        std::map<std::uint32_t, std::uint32_t> index;
+        VeskTest::Shape s;
+        s.triangles.resize(3, static_cast<Eigen::Index>(list.size()));
+        for (std::size_t f = 0; f < list.size(); ++f)
+            for (int j = 0; j < 3; ++j)
+                s.triangles(j, static_cast<Eigen::Index>(f)) =
+                    index.emplace(t(list[f] + j), static_cast<std::uint32_t>(index.size())).first->second;
+        s.vertices.resize(3, static_cast<Eigen::Index>(index.size()));
+        for (const auto& [from, to] : index)
+            s.vertices.col(to) = mesh.vertices().col(from).cast<float>();
+        shapes.push_back(std::move(s));
+    }
+    return shapes;
+}
+
+} // namespace
+
+// Retopology with the dialog's defaults (factor 2, 5 iterations) on the
+// rendered object ring: a large ground disc and small closed objects of
+// much finer triangles. Every component stays, each within a few of its
+// original triangles' sizes of its shape.
+TEST(StereoMeshFilters, RenderedRingRemeshingKeepsEveryComponentAndItsShape)
+{
+    const VeskTest::RenderedScene scene = VeskTest::loadScene("object_ring");
+    const StereoTest::SceneMesh truth = StereoTest::readMesh(scene.meshPath);
+    ASSERT_GT(truth.triangles.cols(), 0) << scene.meshPath;
+    const StereoMesh::IndexVector triangles = truth.triangles.cast<std::uint32_t>().reshaped();
+    StereoMesh mesh(truth.vertices, triangles, Eigen::MatrixXf(), StereoMesh::ByteMatrix());
+    const std::vector<VeskTest::Shape> before = componentsOf(mesh);
+    ASSERT_GT(before.size(), 5u);
+
+    mesh.remesh(2.0, 5, true, true);
+    const std::vector<VeskTest::Shape> after = componentsOf(mesh);
+    ASSERT_EQ(after.size(), before.size()) << "a component went or split";
+    // Each part is matched with the result's part of the nearest box and
+    // keeps its shape: a part collapsed to a sliver or shrunk is far from
+    // its original.
+    const auto box = [](const VeskTest::Shape& s) {
+        Eigen::Matrix<float, 6, 1> b;
+        b << s.vertices.rowwise().minCoeff(), s.vertices.rowwise().maxCoeff();
+        return b;
+    };
+    for (std::size_t c = 0; c < before.size(); ++c) {
+        SCOPED_TRACE("part " + std::to_string(c) + " of " + std::to_string(before[c].triangles.cols()) + " triangles");
+        const auto apart = [&](std::size_t k) { return (box(after[k]) - box(before[c])).cwiseAbs().sum(); };
+        std::size_t match = 0;
+        for (std::size_t k = 1; k < after.size(); ++k)
+            if (apart(k) < apart(match))
+                match = k;
+        EXPECT_LT(VeskTest::hausdorff(before[c], after[match]), 0.01);
+        EXPECT_GE(after[match].triangles.cols(), 8);
+    }
 }

@@ -197,8 +197,13 @@ bool FilterMeshPhotoconsistencyDialog::applyFilter(VeskCore::Pointer0<VeskBramor
                                                                        &mRefinementSummary);
     if (progress)
         progress->finish();
-    if (!result)
-        services().showWarningMessageBox(
-            tr("Photoconsistency based optimization failed. Check the log for further details."), this);
+    if (!result) {
+        // The engine's reason goes with the warning (photographs that share
+        // no tie points give no pairs to compare, for one).
+        QString text = tr("Photoconsistency based optimization failed. Check the log for further details.");
+        if (!mRefinementSummary.message.empty())
+            text += "\n" + tr("Reason: %1").arg(QString::fromStdString(mRefinementSummary.message));
+        services().showWarningMessageBox(text, this);
+    }
     return result;
 }

@@ -12,6 +12,7 @@
 #include "VeskCore/Logger.h"
 #include "VeskCore/Math/MeshEdgeCollapse.h"
 #include "VeskCore/Math/MeshHoleFillerEx.h"
+#include "VeskCore/Math/MeshParts.h"
 
 namespace VeskCore {
 
@@ -251,8 +252,15 @@ public:
             }
             if (area < kTiny)
                 continue;
+            // The working normal is an area-weighted mean of unit normals,
+            // shorter than 1 where the surface bends: projecting with it
+            // unnormalised would pull every curved vertex inwards.
+            const Mesh::Normal mean = mMesh.property(mNormal, v);
+            const float length = mean.norm();
+            if (!(length > 0.0f))
+                continue;
+            const Mesh::Normal n = mean / length;
             const Mesh::Point b = mMesh.property(mBarycenter, v);
-            const Mesh::Normal n = mMesh.property(mNormal, v);
             mMesh.set_point(v, b + ((mMesh.point(v) - b) | n) * n);
             const float density = sizes / area;
             for (auto f : mMesh.vf_range(v))
@@ -394,14 +402,27 @@ bool prepare(Mesh& mesh, OpenMesh::FPropHandleT<float>& size, std::int32_t& maxH
     return true;
 }
 
+// The limit holds per connected part as well (a hundredth of its vertex
+// count): the whole rim of a small open patch, a flat cap or a short tube,
+// is no hole, and filling it would lay a second, reversed layer over the
+// patch that the collapses then flatten away.
 void fillSmallHoles(Mesh& mesh, std::int32_t maxHoleSize)
 {
     if (maxHoleSize < 1)
         return;
     MeshHoleFillerEx filler(mesh);
-    for (int i = 0; i < filler.getNumberOfHoles(); ++i)
-        if (filler.getHoleBoundary(i).size() < maxHoleSize)
+    const std::vector<int> part = meshParts(mesh);
+    std::vector<std::int64_t> parts(part.size(), 0);
+    for (int root : part)
+        ++parts[static_cast<std::size_t>(root)];
+    for (int i = 0; i < filler.getNumberOfHoles(); ++i) {
+        const auto boundary = filler.getHoleBoundary(i);
+        if (boundary.size() == 0 || boundary.size() >= maxHoleSize)
+            continue;
+        const std::size_t v = boundary(0);
+        if (v < part.size() && boundary.size() < parts[static_cast<std::size_t>(part[v])] / 100)
             filler.fillHole(i, false);
+    }
 }
 
 } // namespace

@@ -20,7 +20,8 @@ public:
     MeshIsotropicRemesher(Mesh& mesh, bool verbose);
 
     // Fills holes of fewer than `maxHoleSize` boundary vertices (at most a
-    // hundredth of the vertex count) and splits edges whose faces are larger
+    // hundredth of the vertex count, of the mesh and of the hole's connected
+    // part) and splits edges whose faces are larger
     // than `targetSize`, until no such edge is left or the mesh has
     // `maxVertices` vertices.
     void subdivide(float targetSize, std::int32_t maxVertices, std::int32_t maxHoleSize);

@@ -673,6 +673,35 @@ TEST_F(FilterDialogs, PhotoconsistencyRefinesTheMeshInOneStep)
     VeskTest::TempFolder folder("filters-pc");
     BumpySphere::Options o;
     o.cameras = 10;
+    // Photographs without tie points give the refinement no pairs: the
+    // warning says why, and no step is added.
+    {
+        VeskTest::TempFolder untiedFolder("filters-pc-untied");
+        BumpySphere::Scene untied(o, untiedFolder.dir().string());
+        WorkspaceDocument project(context);
+        InterfaceServices projectServices(project);
+        const VeskCore::Mesh start = untied.startMesh();
+        const VeskCore::Mesh::IndexMatrix f = VeskCore::meshTriangles(start);
+        MeshPtr engine(new VeskBramor::StereoMesh(
+            VeskCore::meshVertices(start).cast<double>(),
+            Eigen::Map<const VeskBramor::StereoMesh::IndexVector>(f.data(), f.size()),
+            VeskBramor::StereoMesh::CameraList(untied.cameras().begin(), untied.cameras().end()), nullptr, true,
+            false, false, true));
+        ASSERT_TRUE(engine->hasVisibility());
+        for (const auto& camera : untied.cameras())
+            camera->clearPoints();
+        project.addStereoMesh(WorkspaceStereoMeshPtr(new WorkspaceStereoMesh(engine)));
+        project.addPointCloud(WorkspacePointCloudPtr(new WorkspacePointCloud(
+            VeskCore::Pointer0<DozuViD::PointCloud>(new DozuViD::PointCloud))));
+        FilterMeshPhotoconsistencyDialog dialog(projectServices, 0);
+        dialog.applyButton()->click();
+        EXPECT_EQ(project.undoStack()->count(), 0);
+        EXPECT_FALSE(dialog.refinementSummary().succeeded());
+        const std::vector<std::string> lines = prompts.take();
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_NE(lines[0].find("optimization failed"), std::string::npos) << lines[0];
+        EXPECT_NE(lines[0].find("Reason: " + dialog.refinementSummary().message), std::string::npos) << lines[0];
+    }
     BumpySphere::Scene scene(o, folder.dir().string());
     const VeskCore::Mesh start = scene.startMesh();
     const Eigen::MatrixXf p = VeskCore::meshVertices(start);

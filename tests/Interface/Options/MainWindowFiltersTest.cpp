@@ -16,18 +16,24 @@
 #include <QListView>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QSpinBox>
 #include <QTest>
 #include <QTimer>
 
+#include <OgreManualObject.h>
+
 #include "Interface/Options/FilterMeshBilateralDialog.h"
+#include "Interface/Options/FilterMeshDecimatorDialog.h"
 #include "Interface/Options/FilterMeshDensifierDialog.h"
 #include "Interface/Options/FilterMeshFillHolesFastDialog.h"
 #include "Interface/Options/FilterMeshLaplacianDialog.h"
+#include "Interface/Options/FilterMeshPhotoconsistencyDialog.h"
 #include "Interface/Options/FilterMeshRemeshDialog.h"
 #include "Interface/Options/FilterPointCloudDecimatorDialog.h"
+#include "Interface/Options/FilterPointCloudDensifierDialog.h"
 #include "Interface/Tools/MakeStructuredDialog.h"
 #include "Interface/PhotoViews/PhotoViewsSupport.h"
 #include "Interface/Panels/ProjectTabWidget.h"
@@ -43,16 +49,19 @@
 #include "Rendering/Viewport/Viewport.h"
 #include "VeskBramor/StereoMesh.h"
 #include "VeskBramor/StereoPointCloud.h"
+#include "VeskCore/RunSummary.h"
 #include "VeskIO/MeshReader.h"
 #include "DozuViD/Camera.h"
 #include "DozuViD/Point.h"
 #include "DozuViD/PointCloud.h"
+#include "Workspace/ApplicationContext.h"
 #include "Workspace/UndoStack.h"
 #include "Workspace/WorkspacePointCloud.h"
 #include "Workspace/WorkspaceDocument.h"
 #include "Workspace/WorkspaceStereoMesh.h"
 #include "Workspace/WorkspaceStereoPointCloud.h"
 #include "support/ConditionWait.h"
+#include "support/MeshShapes.h"
 #include "support/PixelChecks.h"
 #include "support/RenderedScene.h"
 #include "support/ScreenGrabs.h"
@@ -227,31 +236,50 @@ protected:
         return true;
     }
 
-    // The ring mesh seen by every other view of the scene (photos in
-    // `temp`), with visibility, colours from the photos and normals; the
-    // views and their tie points in the project.
-    WorkspaceStereoMeshPtr addSeenMesh(const VeskTest::TempFolder& temp)
+    // Every other view of the scene (photos in `temp`) and their tie
+    // points in the project: every 16th vertex of the mesh, in each view it
+    // projects into, as orientation leaves them.
+    VeskBramor::StereoMesh::CameraList addSeenViews(const VeskTest::TempFolder& temp)
     {
-        // Oriented views: one tie point each.
         VeskBramor::StereoMesh::CameraList cameras;
-        VeskCore::Pointer0<DozuViD::PointCloud> ties(new DozuViD::PointCloud);
+        std::vector<const VeskTest::SceneCamera*> views;
         for (std::size_t c = 0; c < scene.cameras.size(); c += 2) {
             const WorkspaceCameraPtr camera =
                 PhotoViewsTest::makeSceneCamera(scene.cameras[c], temp.dir().string() + "/");
-            auto* point = new DozuViD::Point;
-            ties->addPoint(point);
-            point->addCamera(camera->getCamera().get());
-            camera->getCamera()->addPoint(point, Eigen::Vector2d(1, 1));
             document->addCamera(camera);
             cameras.push_back(camera->getCamera());
+            views.push_back(&scene.cameras[c]);
+        }
+        VeskCore::Pointer0<DozuViD::PointCloud> ties(new DozuViD::PointCloud);
+        const Eigen::MatrixXd& truth = mesh.getVertices();
+        for (Eigen::Index i = 0; i < truth.cols(); i += 16) {
+            auto* point = new DozuViD::Point;
+            ties->addPoint(point);
+            for (std::size_t c = 0; c < views.size(); ++c) {
+                const Eigen::Vector2d x = views[c]->project(truth.col(i), false);
+                if (views[c]->depth(truth.col(i)) > 0 && x.x() >= 0 && x.y() >= 0 && x.x() < scene.width &&
+                    x.y() < scene.height) {
+                    point->addCamera(cameras[c].get());
+                    cameras[c]->addPoint(point, x);
+                }
+            }
         }
         document->addPointCloud(WorkspacePointCloudPtr(new WorkspacePointCloud(ties)));
+        return cameras;
+    }
+
+    // The ring mesh as those views see it, with visibility, colours from
+    // the photos and normals.
+    WorkspaceStereoMeshPtr addSeenMesh(const VeskTest::TempFolder& temp, const Eigen::Matrix3Xd* vertices = nullptr)
+    {
+        const VeskBramor::StereoMesh::CameraList cameras = addSeenViews(temp);
         const auto& faces = mesh.getFaces();
         VeskBramor::StereoMesh::IndexVector triangles(faces.size());
         for (Eigen::Index i = 0; i < triangles.size(); ++i)
             triangles(i) = std::uint32_t(faces.data()[i]);
         VeskCore::Pointer0<VeskBramor::StereoMesh> engine(new VeskBramor::StereoMesh(
-            mesh.getVertices(), triangles, cameras, nullptr, true, false, true, true));
+            vertices ? Eigen::MatrixXd(*vertices) : mesh.getVertices(), triangles, cameras, nullptr, true, false, true,
+            true));
         WorkspaceStereoMeshPtr element(new WorkspaceStereoMesh(engine));
         element->setName("Ring mesh");
         document->addStereoMesh(element);
@@ -259,13 +287,16 @@ protected:
     }
 
     // Tools > Mesh Filters > the entry, then `drive` sets the dialog up
-    // (modal, or a tool window beside the view) and Apply runs it: one step
-    // named by the dialog's title swaps a new mesh in, the view draws it,
-    // and undo and redo swap the mesh objects themselves; undone at the end.
+    // (modal, or a tool window beside the view) and Apply runs it (then
+    // `applied`): one step named by the dialog's title and no warning swaps
+    // a new mesh in, the view draws it, undo and redo swap the mesh objects
+    // themselves and undo shows the old mesh again, and the project saves
+    // and loads the new mesh; undone at the end.
     void filterInOneStep(const WorkspaceStereoMeshPtr& element, const char* key, const QString& title,
                          const std::function<void(FilterMeshBaseDialog&)>& drive,
                          const std::function<void(const VeskBramor::StereoMesh&, const VeskBramor::StereoMesh&)>& check,
-                         bool looksTheSame, const QString& shot)
+                         bool looksTheSame, const QString& shot,
+                         const std::function<void(FilterMeshBaseDialog&)>& applied = nullptr)
     {
         ASSERT_TRUE(frames->waitForFrame());
         const Picture before = frames->grab(shot + "-before");
@@ -283,6 +314,8 @@ protected:
                 drive(dialog);
             ASSERT_TRUE(dialog.applyButton()->isEnabled());
             QTest::mouseClick(dialog.applyButton(), Qt::LeftButton);
+            if (applied)
+                applied(dialog);
         };
         fixture->prompts.onExec = [&](QDialog& d) {
             auto* dialog = qobject_cast<FilterMeshBaseDialog*>(&d);
@@ -304,8 +337,13 @@ protected:
             ASSERT_TRUE(QTest::qWaitForWindowExposed(tool));
             run(*tool);
         }
-        ASSERT_TRUE(VeskTest::processEventsUntil([&] { return stack.index() == steps + 1; }))
-            << "no step from " << key;
+        const bool stepped = VeskTest::processEventsUntil([&] { return stack.index() == steps + 1; });
+        std::string told;
+        for (const std::string& line : fixture->prompts.take())
+            told += "\n  " + line;
+        ASSERT_TRUE(stepped) << "no step from " << key << told;
+        EXPECT_EQ(told.find("warning"), std::string::npos) << told;
+        EXPECT_EQ(told.find("error"), std::string::npos) << told;
         fixture->prompts.onExec = nullptr;
         EXPECT_EQ(stack.index(), steps + 1);
         EXPECT_EQ(stack.command(steps)->text(), title);
@@ -324,8 +362,27 @@ protected:
             EXPECT_GT(changed, 100) << "the view draws the new mesh";
         stack.undo();
         EXPECT_EQ(element->getStereoMesh().get(), original.get());
+        const Picture undone = frames->grab(shot + "-undone");
+        ASSERT_TRUE(undone.usable());
+        EXPECT_LT(VeskTest::changedPixels(undone, before.image()), 50) << "undo shows the mesh as it was";
         stack.redo();
         EXPECT_EQ(element->getStereoMesh().get(), filtered.get());
+        // The project saves and loads the filtered mesh.
+        {
+            VeskTest::TempFolder folder("filters-ring-saved");
+            const QString path = QString::fromStdString(folder.path("filtered.cvn"));
+            ASSERT_TRUE(document->save(path, true, false));
+            // Loaded away from the window's view.
+            ApplicationContext away(document->context().settings());
+            WorkspaceDocument loaded(away);
+            ASSERT_TRUE(loaded.load(path, false));
+            const QVector<WorkspaceStereoMeshPtr> meshes = loaded.getStereoMeshes(true);
+            ASSERT_EQ(meshes.size(), 1);
+            const VeskCore::Pointer0<VeskBramor::StereoMesh> back = meshes.first()->getStereoMesh();
+            ASSERT_EQ(back->vertices().cols(), filtered->vertices().cols());
+            EXPECT_LT((back->vertices() - filtered->vertices()).cwiseAbs().maxCoeff(), 1e-9);
+            EXPECT_EQ(back->triangles(), filtered->triangles());
+        }
         stack.undo(); // the next filter starts from the same mesh
         if (window->currentToolWindow())
             window->currentToolWindow()->close();
@@ -487,8 +544,8 @@ TEST_F(FiltersOnTheRing, MakeStructuredFromTheMeshListGivesVisibility)
     EXPECT_FALSE(element->getStereoMesh()->hasVisibility());
 }
 
-// Selective hole filling, densification, bilateral smoothing and
-// retopology from Tools > Mesh Filters on the ring mesh with a hole in
+// Selective hole filling, densification, bilateral smoothing, decimation
+// and retopology from Tools > Mesh Filters on the ring mesh with a hole in
 // sight, one step each.
 TEST_F(FiltersOnTheRing, MeshFiltersFromTheMenuApplyOneStepEach)
 {
@@ -523,8 +580,29 @@ TEST_F(FiltersOnTheRing, MeshFiltersFromTheMenuApplyOneStepEach)
         {"Bilateral", "Bilateral Mesh Filtering",
          [](FilterMeshBaseDialog& d) { static_cast<FilterMeshBilateralDialog&>(d).iterationsSpin()->setValue(20); },
          moved, true},
+        {"MeshDecimation", "Mesh Decimation",
+         [](FilterMeshBaseDialog& d) {
+             auto& decimator = static_cast<FilterMeshDecimatorDialog&>(d);
+             decimator.targetSpin()->setValue(decimator.targetSpin()->value() / 4);
+         },
+         [](const Mesh& a, const Mesh& b) {
+             EXPECT_LT(b.getNumVertices(), a.getNumVertices() / 2);
+             EXPECT_GT(b.getNumVertices(), a.getNumVertices() / 5);
+         },
+         true},
         {"Retopology", "Mesh Retopology", nullptr,
-         [](const Mesh& a, const Mesh& b) { EXPECT_NE(b.getNumTriangles(), a.getNumTriangles()); }, false},
+         [](const Mesh& a, const Mesh& b) {
+             EXPECT_NE(b.getNumTriangles(), a.getNumTriangles());
+             // Every object on the ground is still there with its shape.
+             const VeskTest::SurfaceDistance surface(b.vertices().cast<float>(),
+                                                     Eigen::Map<const VeskTest::Triangles>(
+                                                         b.triangles().data(), 3, b.triangles().size() / 3));
+             double worst = 0;
+             for (Eigen::Index i = 0; i < a.vertices().cols(); ++i)
+                 worst = std::max(worst, surface(a.vertices().col(i)));
+             EXPECT_LT(worst, 0.01) << "the original surface is covered";
+         },
+         false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.key);
@@ -549,4 +627,222 @@ TEST_F(FiltersOnTheRing, WatertightFillingOnTheSeenMeshAppliesOneStep)
         element, "FillHolesWaterTight", "Fill Holes - WaterTight", nullptr,
         [](const Mesh& a, const Mesh& b) { EXPECT_NE(b.getNumTriangles(), a.getNumTriangles()); }, false,
         "filters-ring-watertight");
+}
+
+namespace {
+
+// The refinement and the densification on the ring as its views see it,
+// each reached from its menu entry.
+class RefinementOnTheRing : public FiltersOnTheRing {};
+
+// The true surface's distance from the mesh's vertices, on average.
+double meanDistance(const VeskTest::SurfaceDistance& truth, const VeskBramor::StereoMesh& mesh)
+{
+    double sum = 0;
+    for (Eigen::Index i = 0; i < mesh.vertices().cols(); ++i)
+        sum += truth(mesh.vertices().col(i));
+    return sum / double(mesh.vertices().cols());
+}
+
+} // namespace
+
+// Tools > Mesh Filters > Photoconsistency Based Optimization on the ring's
+// mesh as its photographs see it: the controls set a small run, Apply
+// refines it in one step that the view draws and that stays on the true
+// surface, undo gives the mesh back, and the project saves and loads the
+// refined mesh.
+TEST_F(RefinementOnTheRing, PhotoconsistencyFromTheMenuRefinesInOneStep)
+{
+    VeskTest::TempFolder temp("refine-ring");
+    const WorkspaceStereoMeshPtr element = addSeenMesh(temp);
+    ASSERT_TRUE(element->getStereoMesh()->hasVisibility());
+    ASSERT_TRUE(document->arePhotosAvailable());
+    const auto& faces = mesh.getFaces();
+    const VeskTest::SurfaceDistance truth(
+        mesh.getVertices().cast<float>(),
+        VeskTest::Triangles(Eigen::Map<const VeskTest::Triangles>(faces.data(), 3, faces.size() / 3)));
+    lookAtTheRing();
+
+    VeskCore::RunSummary summary;
+    using Mesh = VeskBramor::StereoMesh;
+    filterInOneStep(
+        element, "Photoconsistency", "Photoconsistency Based Mesh Optimization",
+        [](FilterMeshBaseDialog& d) {
+            auto& refine = static_cast<FilterMeshPhotoconsistencyDialog&>(d);
+            refine.resolutionSlider()->setValue(100);
+            refine.maxIterationsSpin()->setValue(10);
+            refine.subdivisionsSpin()->setValue(0);
+            refine.maxVerticesSpin()->setValue(refine.maxVerticesSpin()->minimum());
+        },
+        [&](const Mesh& a, const Mesh& b) {
+            EXPECT_TRUE(summary.succeeded()) << summary.line();
+            EXPECT_TRUE(b.hasVisibility());
+            // Refined at the photos' resolution (a pixel is about 4 mm on
+            // the objects): remeshed finer and within a pixel and a half of
+            // the true surface.
+            EXPECT_GT(b.getNumVertices(), a.getNumVertices());
+            EXPECT_LT(meanDistance(truth, b), 0.006);
+            EXPECT_EQ(meanDistance(truth, a), 0.0) << "the project's mesh was never the one refined";
+        },
+        false, "refine-ring-photoconsistency",
+        [&](FilterMeshBaseDialog& d) {
+            summary = static_cast<FilterMeshPhotoconsistencyDialog&>(d).refinementSummary();
+            EXPECT_TRUE(d.lastSummary().succeeded()) << d.lastSummary().message << "; " << summary.line();
+        });
+}
+
+// Tools > Point Cloud Filters > Densification on a cloud of every eighth
+// vertex of the ring, seen by its views: Apply doubles the cloud in one
+// step that fills the view's gaps, undo gives the cloud back and shows it
+// as it was, and the project saves and loads the densified cloud; then
+// Decimation halves it in one step that saves and loads.
+TEST_F(RefinementOnTheRing, CloudDensificationAndDecimationFromTheMenuApplyOneStepEach)
+{
+    VeskTest::TempFolder temp("densify-ring");
+    const Eigen::MatrixXd& v = mesh.getVertices();
+    const VeskBramor::StereoMesh::CameraList views = addSeenViews(temp);
+    // Of every eighth vertex, the points some view sees: an unseen point of
+    // a project whose views keep no neighbour lists is loaded back among the
+    // densification points.
+    const auto seenCloud = [&views](const Eigen::Matrix3Xd& points) {
+        VeskCore::Pointer0<VeskBramor::StereoPointCloud> cloud(new VeskBramor::StereoPointCloud);
+        cloud->positions() = points;
+        cloud->colors() = VeskBramor::StereoPointCloud::Matrix3Xb::Constant(3, points.cols(), 128);
+        cloud->normals() = VeskBramor::StereoPointCloud::Matrix3Xf::Zero(3, points.cols());
+        for (const auto& camera : views)
+            cloud->cameras().push_back(camera);
+        cloud->computeVisibility(false);
+        return cloud;
+    };
+    const int step = 8;
+    Eigen::Matrix3Xd every(3, (v.cols() + step - 1) / step);
+    for (Eigen::Index i = 0; i < every.cols(); ++i)
+        every.col(i) = v.col(i * step);
+    const VeskCore::Pointer0<VeskBramor::StereoPointCloud> all = seenCloud(every);
+    std::vector<Eigen::Index> visible;
+    for (Eigen::Index i = 0; i < every.cols(); ++i)
+        if (!all->visibility()[std::size_t(i)].empty())
+            visible.push_back(i);
+    Eigen::Matrix3Xd points(3, Eigen::Index(visible.size()));
+    for (std::size_t i = 0; i < visible.size(); ++i)
+        points.col(Eigen::Index(i)) = every.col(visible[i]);
+    const VeskCore::Pointer0<VeskBramor::StereoPointCloud> engine = seenCloud(points);
+    engine->computeColors();
+    ASSERT_TRUE(engine->hasVisibility());
+    WorkspaceStereoPointCloudPtr element(new WorkspaceStereoPointCloud(engine));
+    element->setName("Ring cloud");
+    document->addStereoPointCloud(element);
+    const std::uint32_t count = engine->getNumPoints() + engine->getNumDensificationPoints();
+    lookAtTheRing();
+    ASSERT_TRUE(frames->waitForFrame());
+    const Picture before = frames->grab("densify-ring-before");
+    ASSERT_TRUE(before.usable());
+    UndoStack& stack = *document->undoStack();
+    const int steps = stack.index();
+
+    bool seen = false;
+    fixture->prompts.onExec = [&](QDialog& d) {
+        auto* dialog = qobject_cast<FilterPointCloudDensifierDialog*>(&d);
+        EXPECT_TRUE(dialog);
+        if (!dialog)
+            return false;
+        seen = true;
+        dialog->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(dialog));
+        EXPECT_EQ(dialog->cloudList()->currentText(), "Ring cloud");
+        EXPECT_EQ(dialog->densifyTargetSpin()->value(), int(count));
+        dialog->densifyTargetSpin()->setValue(int(2 * count));
+        // The change of the project closes the dialog, and it may be gone
+        // once Apply returns.
+        const QPointer<FilterPointCloudDensifierDialog> alive(dialog);
+        QTest::mouseClick(dialog->applyButton(), Qt::LeftButton);
+        return alive && alive->result() == QDialog::Accepted;
+    };
+    chooseFilter("PointCloudFilters", "CloudDensification");
+    ASSERT_TRUE(VeskTest::processEventsUntil([&] { return seen && !window->hasToolWindow(); }));
+    fixture->prompts.onExec = nullptr;
+    ASSERT_EQ(stack.index(), steps + 1);
+    EXPECT_EQ(stack.command(steps)->text(), "Point Cloud Densification");
+    const VeskCore::Pointer0<VeskBramor::StereoPointCloud> densified = element->getStereoPointCloud();
+    ASSERT_NE(densified.get(), engine.get());
+    const std::uint32_t now = densified->getNumPoints() + densified->getNumDensificationPoints();
+    EXPECT_GT(now, count + count / 2);
+    EXPECT_LE(now, 2 * count);
+    EXPECT_EQ(engine->getNumPoints() + engine->getNumDensificationPoints(), count) << "the project's cloud kept";
+    // The added points lie on the ring's surface.
+    const auto& faces = mesh.getFaces();
+    const VeskTest::SurfaceDistance truth(
+        v.cast<float>(), VeskTest::Triangles(Eigen::Map<const VeskTest::Triangles>(faces.data(), 3, faces.size() / 3)));
+    const Eigen::Matrix3Xd positions = densified->getAllPositions();
+    double sum = 0;
+    for (Eigen::Index i = 0; i < positions.cols(); ++i)
+        sum += truth(positions.col(i));
+    EXPECT_LT(sum / double(positions.cols()), 0.01);
+
+    // The view adds the densification points a few at a time while the
+    // camera rests.
+    ASSERT_TRUE(VeskTest::processEventsUntil([&] {
+        const StereoPointCloudRenderObject* object = render->stereoPointCloudRenderObject(element.get());
+        return object && !object->chunks().empty() &&
+               std::all_of(object->chunks().begin(), object->chunks().end(),
+                           [](const Ogre::ManualObject* chunk) { return chunk->getVisible(); });
+    })) << "the added points are never shown";
+    const Picture after = frames->grab("densify-ring-after");
+    ASSERT_TRUE(after.usable());
+    EXPECT_GT(VeskTest::changedPixels(after, before.image()), 100) << "the view draws the added points";
+    stack.undo();
+    EXPECT_EQ(element->getStereoPointCloud().get(), engine.get());
+    const Picture undone = frames->grab("densify-ring-undone");
+    ASSERT_TRUE(undone.usable());
+    EXPECT_LT(VeskTest::changedPixels(undone, before.image()), 50) << "undo shows the cloud as it was";
+
+    stack.redo();
+    const QString path = QString::fromStdString(temp.path("densified.cvn"));
+    ASSERT_TRUE(document->save(path, true, false));
+    ApplicationContext away(document->context().settings());
+    WorkspaceDocument loaded(away);
+    ASSERT_TRUE(loaded.load(path, false));
+    ASSERT_EQ(loaded.getNumberOfStereoPointClouds(true), 1);
+    const auto back = loaded.getStereoPointClouds(true).first()->getStereoPointCloud();
+    EXPECT_EQ(back->getNumPoints() + back->getNumDensificationPoints(), now);
+
+    // Tools > Point Cloud Filters > Decimation on the cloud as it was: half
+    // of its points in one step, fewer points in the view, and saved so.
+    stack.undo();
+    ASSERT_TRUE(frames->waitForFrame());
+    seen = false;
+    fixture->prompts.onExec = [&](QDialog& d) {
+        auto* dialog = qobject_cast<FilterPointCloudDecimatorDialog*>(&d);
+        EXPECT_TRUE(dialog);
+        if (!dialog)
+            return false;
+        seen = true;
+        dialog->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(dialog));
+        dialog->modeCombo()->setCurrentIndex(0);
+        dialog->targetPointsSpin()->setValue(int(count / 2));
+        const QPointer<FilterPointCloudDecimatorDialog> alive(dialog);
+        QTest::mouseClick(dialog->applyButton(), Qt::LeftButton);
+        return alive && alive->result() == QDialog::Accepted;
+    };
+    chooseFilter("PointCloudFilters", "CloudDecimation");
+    ASSERT_TRUE(VeskTest::processEventsUntil([&] { return seen && !window->hasToolWindow(); }));
+    fixture->prompts.onExec = nullptr;
+    ASSERT_EQ(stack.index(), steps + 1);
+    EXPECT_EQ(stack.command(steps)->text(), "Point Cloud Decimation");
+    const VeskCore::Pointer0<VeskBramor::StereoPointCloud> decimated = element->getStereoPointCloud();
+    ASSERT_NE(decimated.get(), engine.get());
+    EXPECT_EQ(decimated->getNumPoints() + decimated->getNumDensificationPoints(), count / 2);
+    const Picture thinned = frames->grab("decimate-ring-after");
+    ASSERT_TRUE(thinned.usable());
+    EXPECT_GT(VeskTest::changedPixels(thinned, before.image()), 100) << "the view draws fewer points";
+    const QString thinnedPath = QString::fromStdString(temp.path("decimated.cvn"));
+    ASSERT_TRUE(document->save(thinnedPath, true, false));
+    WorkspaceDocument reloaded(away);
+    ASSERT_TRUE(reloaded.load(thinnedPath, false));
+    ASSERT_EQ(reloaded.getNumberOfStereoPointClouds(true), 1);
+    const auto thinnedBack = reloaded.getStereoPointClouds(true).first()->getStereoPointCloud();
+    EXPECT_EQ(thinnedBack->getNumPoints() + thinnedBack->getNumDensificationPoints(), count / 2);
+    stack.undo();
+    EXPECT_EQ(element->getStereoPointCloud().get(), engine.get());
 }

@@ -206,4 +206,42 @@ TEST(MeshIsotropicRemesherTest, FillsOnlySmallHolesOfLargeEnoughMeshes)
     sizeByArea(tiny);
     VeskCore::MeshIsotropicRemesher(tiny, false).subdivide(1e9f, 1000000, 20);
     EXPECT_EQ(tiny.n_faces(), 79u);
+
+    // The limit holds per part: beside a large sphere, the rim of a lone
+    // triangle is no hole to close with a reversed copy of it.
+    Shape pair = VeskTest::icosphere(4); // 2562 vertices: holes below 20
+    const Eigen::Index n = pair.vertices.cols();
+    pair.vertices.conservativeResize(3, n + 3);
+    pair.vertices.rightCols(3) << 3, 4, 3, 0, 0, 1, 0, 0, 0;
+    pair.triangles.conservativeResize(3, pair.triangles.cols() + 1);
+    pair.triangles.rightCols(1) << std::uint32_t(n), std::uint32_t(n + 1), std::uint32_t(n + 2);
+    Mesh apart = VeskTest::meshOf(pair);
+    sizeByArea(apart);
+    VeskCore::MeshIsotropicRemesher(apart, false).subdivide(1e9f, 1000000, 20);
+    EXPECT_EQ(apart.n_faces(), 5121u);
+}
+
+// Relaxation slides vertices in the tangent plane of the unit normal: a
+// coarse remeshing of a sphere keeps it a closed sphere of about its radius
+// (the new vertices of splits lie inside it) instead of shrinking it with
+// every round until it collapses.
+TEST(MeshIsotropicRemesherTest, CoarseRemeshingKeepsASphereRound)
+{
+    const struct {
+        double factor;
+        float meanRadius;
+    } cases[] = {{2.0, 0.99f}, {8.0, 0.975f}, {30.0, 0.88f}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.factor);
+        Mesh mesh = VeskTest::meshOf(VeskTest::icosphere(3));
+        sizeByArea(mesh);
+        const float target = static_cast<float>(c.factor * meanArea(mesh));
+        VeskCore::MeshIsotropicRemesher(mesh, false).remesh(target, 5, 1000000, 20, 0, 0, true);
+        const Shape out = VeskTest::shapeOf(mesh);
+        EXPECT_TRUE(VeskTest::isManifold(out.triangles, out.vertices.cols(), true));
+        EXPECT_GE(out.triangles.cols(), 20);
+        const Eigen::ArrayXf r = out.vertices.colwise().norm().transpose().array();
+        EXPECT_GT(r.mean(), c.meanRadius);
+        EXPECT_LT(r.maxCoeff(), 1.1f);
+    }
 }
