@@ -176,9 +176,7 @@ void StereoPointCloudRenderObject::update(bool redrawManualObject)
     pass->setDepthCheckEnabled(true);
     pass->setDepthWriteEnabled(true);
     pass->setPointSize(Ogre::Real(mPointSize));
-    // Plain points: sprites look the same untextured, but cost Mesa's
-    // software rasteriser about 300 MB more while it draws 10 M of them.
-    pass->setPointSpritesEnabled(false);
+    pass->setPointSpritesEnabled(true);
     const bool anySelected = rebuild && std::any_of(mSelectionMask.begin(), mSelectionMask.end(),
                                                                [](char m) { return m > 0; });
     const bool tracking = mUniformColourOn || mPointColours || anySelected || mConfidenceColouring;
