@@ -3,7 +3,8 @@
 # its speed goals measure it: pinned to CPUS (default 0-3) with the
 # job's own Threads setting (default 4), it prints each phase's and stage's
 # time from the job's summary, the wall time and the peak RSS, then the
-# model's figures against the scene's truth (vesk-sample-figures), and ends
+# model's figures against the scene's truth (vesk-sample-figures, with
+# the coverage of each of the object's parts), and ends
 # with the goals (24 of 24 cameras, accuracy at least 95 %, coverage at
 # least 90 %, worst held-out view at least 25 dB, the job at most 90 s),
 # each met or not; exits 1 when one is not met. KEEP=FOLDER keeps the job's
@@ -26,8 +27,9 @@ echo "sample job on CPUs $cpus, $threads threads, exit status $status ($(uptime 
 grep -E '^  (phase|cameras)' "$work/stdout" || true
 printf 'wall %.1f s, peak RSS %.0f MiB\n' "$wall" "$peak"
 figures=0
-"$build/tests/vesk-sample-figures" "$work/run/sample.cvn" "$scene" 95 90 25 | grep -E '^(accuracy|coverage|PSNR)' ||
-  figures=1
+"$root/tools/scenes/scene-parts" "$scene" > "$work/parts"
+"$build/tests/vesk-sample-figures" "$work/run/sample.cvn" "$scene" 95 90 25 --parts "$work/parts" |
+  grep -E '^(accuracy|coverage|PSNR)|^  object_part' || figures=1
 read -r oriented total < <(sed -n 's/^  cameras: \([0-9]*\) of \([0-9]*\) oriented/\1 \2/p' "$work/stdout")
 echo "goals:"
 verdict "$([ "${oriented:-0}" -eq 24 ] && [ "${total:-0}" -eq 24 ] && echo 1)" "24 of 24 cameras oriented"

@@ -9,10 +9,12 @@
 //             that photo, rendered through the project's camera and
 //             compared with the photo, on the object.
 // It also prints those distances in rings around the scene's vertical axis,
-// for the mesh, the dense cloud and the object's seen area.
+// for the mesh, the dense cloud and the object's seen area, and with
+// --parts FILE (tools/scenes/scene-parts: a name and a triangle count per
+// part, in object.ply's order) the coverage of each part.
 // The tolerance is 0.25 % of the object's size (its bounding box's longest
 // side). Exit status 0 when the figures reach the goals given
-//   vesk-sample-figures PROJECT SCENE_FOLDER [ACCURACY COVERAGE PSNR]
+//   vesk-sample-figures PROJECT SCENE_FOLDER [ACCURACY COVERAGE PSNR] [--parts FILE]
 // (shares in per cent, PSNR in dB), 1 when not, 2 when a file does not read.
 #include <QCoreApplication>
 #include <QString>
@@ -59,10 +61,10 @@ Eigen::Vector3d corner(const Eigen::MatrixXd& v, const std::vector<std::uint32_t
 }
 
 // `count` points uniform over the area of the triangles, with their
-// triangles' unit normals.
+// triangles' unit normals and, when given, their triangles.
 void sampleSurface(const Eigen::MatrixXd& v, const std::vector<std::uint32_t>& t, int count,
                    VeskTest::SyntheticRandom& random, std::vector<Eigen::Vector3d>& points,
-                   std::vector<Eigen::Vector3d>& normals)
+                   std::vector<Eigen::Vector3d>& normals, std::vector<std::size_t>* triangles = nullptr)
 {
     const std::size_t faces = t.size() / 3;
     std::vector<double> cumulative(faces);
@@ -83,6 +85,8 @@ void sampleSurface(const Eigen::MatrixXd& v, const std::vector<std::uint32_t>& t
         const Eigen::Vector3d A = corner(v, t, f, 0), B = corner(v, t, f, 1), C = corner(v, t, f, 2);
         points.push_back(A + a * (B - A) + b * (C - A));
         normals.push_back((B - A).cross(C - A).normalized());
+        if (triangles)
+            triangles->push_back(f);
     }
 }
 
@@ -112,6 +116,27 @@ void printRings(const char* what, const std::vector<Eigen::Vector3d>& points, co
     std::printf("\n");
 }
 
+struct Part {
+    std::string name;
+    std::size_t firstTriangle = 0, triangles = 0;
+    long seen = 0, covered = 0;
+};
+
+// The parts file's lines, "name triangles"; false when it does not read or
+// its counts do not add up to the object's triangles.
+bool readParts(const char* path, std::size_t objectTriangles, std::vector<Part>& parts)
+{
+    std::ifstream in(path);
+    Part part;
+    std::size_t next = 0;
+    while (in >> part.name >> part.triangles) {
+        part.firstTriangle = next;
+        next += part.triangles;
+        parts.push_back(part);
+    }
+    return in.eof() && !parts.empty() && next == objectTriangles;
+}
+
 std::vector<std::uint32_t> cornersOf(const Eigen::MatrixXi& faces)
 {
     std::vector<std::uint32_t> out;
@@ -128,8 +153,14 @@ int main(int argc, char** argv)
     QCoreApplication application(argc, argv);
     std::setlocale(LC_ALL, "C");
     VeskCore::InitTerm::executeInitializers();
+    const char* partsPath = nullptr;
+    if (argc >= 5 && std::string(argv[argc - 2]) == "--parts") {
+        partsPath = argv[argc - 1];
+        argc -= 2;
+    }
     if (argc != 3 && argc != 6) {
-        std::fprintf(stderr, "usage: vesk-sample-figures PROJECT SCENE_FOLDER [ACCURACY COVERAGE PSNR]\n");
+        std::fprintf(stderr,
+                     "usage: vesk-sample-figures PROJECT SCENE_FOLDER [ACCURACY COVERAGE PSNR] [--parts FILE]\n");
         return 2;
     }
     VeskTest::RenderedScene scene;
@@ -141,6 +172,12 @@ int main(int argc, char** argv)
     PlyFileReader all, object;
     if (!all.read(scene.meshPath) || !object.read(scene.objectMeshPath)) {
         std::fprintf(stderr, "the scene's meshes do not read\n");
+        return 2;
+    }
+    std::vector<Part> parts;
+    if (partsPath && !readParts(partsPath, std::size_t(object.getFaces().cols()), parts)) {
+        std::fprintf(stderr, "the parts file %s does not read or does not count the object's %ld triangles\n",
+                     partsPath, long(object.getFaces().cols()));
         return 2;
     }
 
@@ -238,7 +275,9 @@ int main(int argc, char** argv)
         meshCorners.data(), 3, Eigen::Index(meshCorners.size() / 3));
     const VeskTest::SurfaceDistance toMesh(meshVertices.cast<float>(), meshFaces);
     std::vector<Eigen::Vector3d> onObject, normals;
-    sampleSurface(objectVertices, cornersOf(object.getFaces()), 100000, random, onObject, normals);
+    std::vector<std::size_t> objectTriangles;
+    sampleSurface(objectVertices, cornersOf(object.getFaces()), 100000, random, onObject, normals,
+                  &objectTriangles);
     long seen = 0, covered = 0;
     std::vector<Eigen::Vector3d> seenPoints;
     std::vector<double> toOwnMesh;
@@ -258,9 +297,22 @@ int main(int argc, char** argv)
         seenPoints.push_back(onObject[i]);
         toOwnMesh.push_back(toMesh(onObject[i]));
         covered += toOwnMesh.back() <= tolerance;
+        for (Part& part : parts)
+            if (objectTriangles[i] >= part.firstTriangle && objectTriangles[i] < part.firstTriangle + part.triangles) {
+                ++part.seen;
+                part.covered += toOwnMesh.back() <= tolerance;
+            }
     }
     const double coverage = 100.0 * double(covered) / double(std::max<long>(seen, 1));
     printRings("object's seen area", seenPoints, toOwnMesh, tolerance);
+    // Per part: its share of the seen area, the share of it covered, and
+    // what its gap costs the coverage.
+    for (const Part& part : parts)
+        if (part.seen)
+            std::printf("  %s: %.1f %% of the seen area, %.1f %% of it covered (%.1f points of coverage missed)\n",
+                        part.name.c_str(), 100.0 * double(part.seen) / double(std::max<long>(seen, 1)),
+                        100.0 * double(part.covered) / double(part.seen),
+                        100.0 * double(part.seen - part.covered) / double(std::max<long>(seen, 1)));
 
     // Held-out views: the project's mesh textured again as the project's
     // texture was made (its recorded Texture settings) from every oriented

@@ -57,8 +57,10 @@ print(len(m.triangles), int(m.has_triangle_uvs() and len(m.textures) > 0))" "$ou
   echo "Open3D reads the textured mesh: $read_back (triangles, textured)"
   [ "$read_back" = "$triangles 1" ]
 fi
-# The model against the scene's true surfaces and photographs.
-"$build/tests/vesk-sample-figures" "$out/run/sample.cvn" "$scene" "$ACCURACY" "$COVERAGE" "$PSNR"
+# The model against the scene's true surfaces and photographs, with the
+# coverage of each of the object's parts.
+"$root/tools/scenes/scene-parts" "$scene" > "$out/parts"
+"$build/tests/vesk-sample-figures" "$out/run/sample.cvn" "$scene" "$ACCURACY" "$COVERAGE" "$PSNR" --parts "$out/parts"
 if command -v meshlabserver > /dev/null && command -v Xvfb > /dev/null; then
   for f in sample-sparse.ply:$points sample-dense.ply:$dense; do
     file="${f%%:*}" count="${f##*:}"
