@@ -28,16 +28,25 @@ TEST(StereoPointCloudConstructors, ImportedPointsWithinAndAboveTheBudget)
 
     normals.conservativeResize(3, 10);
     const StereoPointCloud above(points, colors, normals, 1000, {});
-    EXPECT_EQ(above.getNumPoints(), 1000u);
-    EXPECT_EQ(above.getNumDensificationPoints(), 2000u);
-    EXPECT_EQ(above.densificationParents().size(), 2000u);
+    // Voxel thinning keeps about the budget.
+    const std::uint32_t kept = above.getNumPoints();
+    EXPECT_NEAR(double(kept), 1000.0, 50.0);
+    EXPECT_EQ(above.getNumDensificationPoints(), 3000u - kept);
+    ASSERT_EQ(above.densificationParents().size(), std::size_t(3000u - kept));
     // Every source point is either a main or a densification point; the
-    // densification colours follow their source columns.
+    // densification colours follow their source columns; each derives from
+    // a main point of its own voxel, so a near one.
     const StereoPointCloud::Matrix3Xd all = above.getAllPositions();
     EXPECT_NEAR(all.colwise().squaredNorm().sum(), 3000.0, 1e-9);
-    for (Eigen::Index i = 0; i < 1000; ++i) {
+    for (Eigen::Index i = 0; i < Eigen::Index(kept); ++i) {
         const Eigen::Vector3f n = above.normals().col(i);
         EXPECT_TRUE(n == Eigen::Vector3f(1, 0, 0) || n == Eigen::Vector3f::Constant(0.5f));
+    }
+    for (std::size_t j = 0; j < above.densificationParents().size(); ++j) {
+        const std::int32_t parent = above.densificationParents()[j];
+        ASSERT_GE(parent, 0);
+        ASSERT_LT(parent, std::int32_t(kept));
+        EXPECT_LT((all.col(Eigen::Index(kept + j)) - all.col(parent)).norm(), 0.3) << j;
     }
     EXPECT_TRUE(log.contains("Reindexing completed."));
 }
