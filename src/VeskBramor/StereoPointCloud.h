@@ -233,6 +233,10 @@ private:
     std::vector<std::vector<DozuViD::Camera*>> mLoadedEntryCameras;
     std::vector<float> mLoadedConfidence;
     std::vector<std::int32_t> mLoadedCounts;
+    // The main point count as saved when linking moved unseen main points
+    // into the densification points; the dense block read after it names
+    // parents by the saved count and joins the moved points. -1: no move.
+    std::int64_t mMainCountAsSaved = -1;
 };
 
 } // namespace VeskBramor

@@ -314,6 +314,7 @@ void StereoPointCloud::postLink()
             mDensificationParents.clear();
             reindex();
             updateDensificationParents(false);
+            mMainCountAsSaved = static_cast<std::int64_t>(n);
         }
     }
 
@@ -604,13 +605,34 @@ bool StereoPointCloud::loadDenseData(std::istream& input, int, int layout)
         return false;
     }
 
-    const std::int64_t mainCount = mPositions.cols();
+    // Parents name main points as they were saved.
+    const std::int64_t mainCount = mMainCountAsSaved >= 0 ? mMainCountAsSaved : mPositions.cols();
     for (std::int32_t parent : parents) {
         const bool valid = mainCount > 0 ? (parent >= 0 && parent < mainCount) : parent == 0;
         if (!valid) {
             denseFailure("a parent index names no main point");
             return false;
         }
+    }
+    if (mMainCountAsSaved >= 0) {
+        // Linking moved unseen main points into the densification points:
+        // they join the saved ones, and every parent is found again among
+        // the main points left.
+        mMainCountAsSaved = -1;
+        const Eigen::Index loaded = positions.cols();
+        const Eigen::Index moved = mDensificationPositions.cols();
+        Matrix3Xd joined(3, loaded + moved);
+        Matrix3Xb joinedColors(3, loaded + moved);
+        joined.leftCols(loaded) = positions;
+        joined.rightCols(moved) = mDensificationPositions;
+        joinedColors.leftCols(loaded) = colors;
+        joinedColors.rightCols(moved) = mDensificationColors;
+        mDensificationPositions.swap(joined);
+        mDensificationColors.swap(joinedColors);
+        mDensificationParents.clear();
+        reindex();
+        updateDensificationParents(false);
+        return true;
     }
     mDensificationPositions.swap(positions);
     mDensificationColors.swap(colors);

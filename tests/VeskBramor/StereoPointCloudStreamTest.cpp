@@ -194,6 +194,46 @@ TEST(StereoPointCloudStream, PostLinkSplitsUnseenPointsOffWhenACameraHasNoNeighb
     EXPECT_EQ(cloud->densificationParents()[0], 1);
 }
 
+TEST(StereoPointCloudStream, UnseenPointsMovedOnLinkJoinTheSavedDensificationPoints)
+{
+    // Cameras without neighbours, as in a photo project: linking moves the
+    // unseen main points into the densification points, and the dense
+    // block read after it adds the saved ones instead of replacing them.
+    SavedScene scene;
+    scene.a->getNeighbors().clear();
+    scene.b->getNeighbors().clear();
+    std::size_t unseen = 0;
+    for (const auto& list : scene.cloud->visibility())
+        unseen += list.empty() ? 1 : 0;
+    ASSERT_GT(unseen, 0u);
+    const std::vector<char> saved = saveObjects({scene.cloud.get()});
+    const std::string block = denseBlock(*scene.cloud);
+
+    auto in = loadObjects(saved);
+    ASSERT_TRUE(in);
+    StereoPointCloud* loaded = firstCloud(*in);
+    ASSERT_TRUE(loaded);
+    std::istringstream dense(block);
+    ASSERT_TRUE(loaded->loadDenseData(dense, 0, 3));
+    EXPECT_EQ(loaded->getNumPoints(), 40u - unseen);
+    EXPECT_EQ(loaded->getNumDensificationPoints(), 25u + unseen);
+    // Every point is still there: 40 on the unit sphere, 25 at radius 1.01.
+    const StereoPointCloud::Matrix3Xd all = loaded->getAllPositions();
+    ASSERT_EQ(all.cols(), 65);
+    int onUnit = 0, outside = 0;
+    for (Eigen::Index j = 0; j < all.cols(); ++j) {
+        const double r = all.col(j).norm();
+        onUnit += std::abs(r - 1.0) < 1e-5 ? 1 : 0;
+        outside += std::abs(r - 1.01) < 1e-5 ? 1 : 0;
+    }
+    EXPECT_EQ(onUnit, 40);
+    EXPECT_EQ(outside, 25);
+    for (std::int32_t parent : loaded->densificationParents()) {
+        EXPECT_GE(parent, 0);
+        EXPECT_LT(parent, std::int32_t(loaded->getNumPoints()));
+    }
+}
+
 TEST(StereoPointCloudStream, StreamingSizeOfTheDocumentedCloud)
 {
     StereoPointCloud cloud;
