@@ -105,6 +105,9 @@ std::unique_ptr<QMenu> StereoPointCloudListDelegate::createContextMenu(const QPo
     QAction* densify = addAction(*menu, "Densify", tr("Densify"));
     densify->setVisible(n == 1 && allStructured);
     connect(densify, &QAction::triggered, this, &StereoPointCloudListDelegate::densifyTriggered);
+    QAction* confidenceInfo = addAction(*menu, "ConfidenceInfo", tr("Confidence Info"));
+    confidenceInfo->setEnabled(n == 1 && allStructured);
+    connect(confidenceInfo, &QAction::triggered, this, &StereoPointCloudListDelegate::confidenceInfoTriggered);
     menu->addSeparator();
     QAction* properties = addAction(*menu, "Properties", tr("Properties"), ":/Icons/Properties.png");
     properties->setEnabled(n == 1);

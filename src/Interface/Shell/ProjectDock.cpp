@@ -14,6 +14,7 @@
 #include "Interface/Panels/StereoTexturedMeshListDelegate.h"
 #include "Interface/Panels/RenderElementVisibility.h"
 #include "Interface/ProjectSetup/AddNewImagesWizard.h"
+#include "Interface/Shell/ToolsMenu.h"
 #include "Interface/Tools/MakeStructuredDialog.h"
 #include "Interface/Shell/MainWindow.h"
 #include "Interface/Wizards/ProjectWizard.h"
@@ -107,6 +108,13 @@ void ProjectDock::plugWindowActions(MainWindow& window)
     StereoPointCloudListDelegate* dense = mTabWidget->stereoPointCloudDelegate();
     dense->setTarget("Decimate", cloudFilter(static_cast<FilterPointCloudDecimatorDialog*>(nullptr)));
     dense->setTarget("Densify", cloudFilter(static_cast<FilterPointCloudDensifierDialog*>(nullptr)));
+    // The cloud's confidence statistics, through the Tools menu's switch.
+    dense->setTarget("ConfidenceInfo", [host](const WorkspaceObjectList& elements) {
+        const WorkspaceStereoPointCloudPtr element =
+            elements.isEmpty() ? WorkspaceStereoPointCloudPtr() : elements.first().toStereoPointCloud();
+        if (auto* tools = qobject_cast<ToolsMenu*>(host->menu(MainWindow::ToolsMenuId)); tools && element)
+            tools->confidenceOnOffTriggered(element.get());
+    });
     // Visibility for the selected meshes or dense clouds.
     mTabWidget->stereoMeshDelegate()->setTarget("MakeStructured", [host](const WorkspaceObjectList& elements) {
         QVector<WorkspaceStereoMeshPtr> meshes;

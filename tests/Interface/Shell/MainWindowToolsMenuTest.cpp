@@ -9,6 +9,7 @@
 #include <QGuiApplication>
 #include <QDialog>
 #include <QInputDialog>
+#include <QListView>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -18,12 +19,15 @@
 #include "DozuViD/Camera.h"
 #include "DozuViD/Point.h"
 #include "DozuViD/PointCloud.h"
+#include "Interface/Panels/ElementListDelegate.h"
+#include "Interface/Panels/ProjectTabWidget.h"
 #include "Interface/Shell/CentralWidget.h"
 #include "Interface/Shell/ConfidenceDisplay.h"
 #include "Interface/Common/PendingActions.h"
 #include "Interface/Shell/ToolManager.h"
 #include "Interface/Shell/ToolsMenu.h"
 #include "Interface/Shell/MainWindowFixture.h"
+#include "Interface/Shell/ProjectDock.h"
 #include "support/ConditionWait.h"
 #include "Rendering/AlignWithAxisTool.h"
 #include "Rendering/PickingView.h"
@@ -821,6 +825,46 @@ TEST_F(ToolsMenu_, RecomputingTheShownCloudsNeedsCloudsAndTheSparseCloud)
     ASSERT_TRUE(VeskTest::processEventsUntil([&] { return display->calls.size() == 2; }));
     EXPECT_EQ(display->calls, (std::vector<std::string>{"refresh", "refresh"}));
     EXPECT_FALSE(document.isChanged());
+}
+
+TEST_F(ToolsMenu_, ConfidenceInfoOfADenseCloudShowsThatCloudsStatistics)
+{
+    auto* display = new FakeDisplay;
+    tools().setConfidenceDisplay(std::unique_ptr<ConfidenceDisplay>(display));
+    addCameras(2);
+    addSparse();
+    addDense(true, 100);
+    const WorkspaceStereoPointCloudPtr second = addDense(true, 200);
+    second->setName("Second");
+    const WorkspaceStereoPointCloudPtr imported = addDense(false);
+
+    ProjectTabWidget* panel = static_cast<ProjectDock*>(window->dockWidget(MainWindow::ProjectDockId))->tabWidget();
+    QListView* view = panel->view(ProjectTabWidget::DensePage);
+    auto* delegate = static_cast<ElementListDelegate*>(view->itemDelegate());
+    const auto entryOfRow = [&](int row) {
+        const QModelIndex index = view->model()->index(row, 0);
+        view->selectionModel()->select(index, QItemSelectionModel::ClearAndSelect);
+        view->setCurrentIndex(index);
+        std::unique_ptr<QMenu> menu = delegate->createContextMenu(view->visualRect(index).center());
+        QAction* entry = menu ? findAction(menu.get(), "StereoPointCloudListDelegate/ConfidenceInfo") : nullptr;
+        return std::make_pair(std::move(menu), entry);
+    };
+    // A cloud without visibility has no confidences to show.
+    const auto [importedMenu, importedEntry] = entryOfRow(2);
+    ASSERT_TRUE(importedEntry);
+    EXPECT_FALSE(importedEntry->isEnabled());
+
+    const auto [menu, entry] = entryOfRow(1);
+    ASSERT_TRUE(entry);
+    ASSERT_TRUE(entry->isVisible() && entry->isEnabled());
+    EXPECT_EQ(entry->text(), "Confidence Info");
+    entry->trigger();
+    // The display switches on with the switch checked once, showing the
+    // row's cloud.
+    EXPECT_EQ(display->calls, (std::vector<std::string>{"open", "on", "fill Second"}));
+    EXPECT_TRUE(tools().confidenceAction()->isChecked());
+    EXPECT_TRUE(window->hasToolWindow());
+    (void)imported;
 }
 
 #include "MainWindowToolsMenuTest.moc"
