@@ -93,8 +93,12 @@ TEST_F(QualityIndexWindow_, ListsThePhotosByScoreAndStartsAProjectWithTheBest)
     EXPECT_GT(soft, original);
     EXPECT_TRUE(dialog->failuresLabel()->isVisible());
     EXPECT_TRUE(dialog->failuresLabel()->text().contains("notes.jpg: ")) << dialog->failuresLabel()->text().toStdString();
+    // The window as drawn: its table shows text, not a flat or black area.
     const QImage shown = InterfaceTest::screenshot(*dialog, "quality-index-window");
-    EXPECT_FALSE(shown.isNull());
+    const VeskTest::Picture window = VeskTest::Picture::madeByTheAction(shown);
+    ASSERT_TRUE(window.usable());
+    const QRect tableArea(table->mapTo(dialog, QPoint(0, 0)), table->size());
+    EXPECT_GT(VeskTest::distinctColours(window, tableArea), 8);
 
     // Adding a listed photo again does nothing.
     prompts.files.push_back({photos[1]});
