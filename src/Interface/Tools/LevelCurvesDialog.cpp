@@ -27,11 +27,13 @@
 #include <OgreSceneManager.h>
 #include <OgreSceneNode.h>
 #include "VeskBramor/StereoMesh.h"
+#include "VeskBramor/StereoTexturedMesh.h"
 #include "VeskCore/Logger.h"
 #include "VeskCore/Math/AABB.h"
 #include "VeskCore/ProgressBar.h"
 #include "Workspace/ApplicationContext.h"
 #include "Workspace/UndoCommand.h"
+#include "Workspace/WorkspaceStereoTexturedMesh.h"
 #include "Workspace/UpAxis.h"
 #include "Workspace/WorkspaceStereoPointCloud.h"
 #include "Workspace/WaitForFuture.h"
@@ -275,6 +277,9 @@ void LevelCurvesDialog::showEvent(QShowEvent* event)
                 mTarget->addItem(QString::fromStdString(cloud->getName()), QVariant::fromValue(WorkspaceObject(cloud)));
         for (const WorkspaceStereoMeshPtr& mesh : document.getStereoMeshes(true))
             mTarget->addItem(QString::fromStdString(mesh->getName()), QVariant::fromValue(WorkspaceObject(mesh)));
+        for (const WorkspaceStereoTexturedMeshPtr& mesh : document.stereoTexturedMeshes())
+            if (mesh)
+                mTarget->addItem(QString::fromStdString(mesh->getName()), QVariant::fromValue(WorkspaceObject(mesh)));
     }
     mTarget->setCurrentIndex(mTarget->count() - 1);
     onTargetObjectChanged(mTarget->currentIndex());
@@ -333,12 +338,19 @@ void LevelCurvesDialog::accept()
         mCloudDrawing(*this, mButtons->button(QDialogButtonBox::Ok), mTarget->currentText(), mTrack);
         return;
     }
-    if (!element.isStereoMesh() || !element.toStereoMesh()->getStereoMesh())
+    // A mesh or a textured mesh is cut here, on copies of its geometry.
+    std::vector<double> vertices;
+    std::vector<std::uint32_t> triangles;
+    const auto copy = [&](const auto& mesh) {
+        vertices.assign(mesh.vertices().data(), mesh.vertices().data() + mesh.vertices().size());
+        triangles.assign(mesh.triangles().data(), mesh.triangles().data() + mesh.triangles().size());
+    };
+    if (element.isStereoMesh() && element.toStereoMesh()->getStereoMesh())
+        copy(*element.toStereoMesh()->getStereoMesh());
+    else if (element.isStereoTexturedMesh() && element.toStereoTexturedMesh()->getStereoTexturedMesh())
+        copy(*element.toStereoTexturedMesh()->getStereoTexturedMesh());
+    else
         return;
-    const auto mesh = element.toStereoMesh()->getStereoMesh();
-    const std::vector<double> vertices(mesh->vertices().data(), mesh->vertices().data() + mesh->vertices().size());
-    const std::vector<std::uint32_t> triangles(mesh->triangles().data(),
-                                               mesh->triangles().data() + mesh->triangles().size());
     const std::vector<SectionPlane> planes = mTrack;
     VeskCore::ProgressBar& progress = mServices.context().progress();
     const QByteArray text = tr("Computing Polylines").toUtf8();

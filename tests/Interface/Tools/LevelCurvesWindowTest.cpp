@@ -15,10 +15,12 @@
 #include "Interface/Sections/SectionsDrawingDialog.h"
 #include "Interface/Tools/LevelCurvesDialog.h"
 #include "VeskBramor/StereoMesh.h"
+#include "VeskBramor/StereoTexturedMesh.h"
 #include "Workspace/UndoStack.h"
 #include "Workspace/WorkspaceDrawingElement.h"
 #include "Workspace/WorkspaceStereoMesh.h"
 #include "Workspace/WorkspaceStereoPointCloud.h"
+#include "Workspace/WorkspaceStereoTexturedMesh.h"
 #include "support/ConditionWait.h"
 
 namespace {
@@ -128,4 +130,37 @@ TEST_F(LevelCurvesWindow_, ADenseCloudOpensTheDrawingWindowWithThePlanes)
     EXPECT_TRUE(dialog && dialog->isVisible());
     EXPECT_EQ(document.undoStack()->count(), steps);
     dialog->reject();
+}
+
+// A textured mesh is listed after the meshes and cut like one: the same
+// cone, textured, gives one curve per plane, named by its height.
+TEST_F(LevelCurvesWindow_, ATexturedMeshIsListedAndCut)
+{
+    const auto cone = levelCurvesWindowCone()->getStereoMesh();
+    MobImage<unsigned char> texture(4, 4, 3, 1, 128);
+    VeskCore::Pointer0<VeskBramor::StereoTexturedMesh> textured(new VeskBramor::StereoTexturedMesh(
+        Eigen::MatrixXd(cone->vertices()), cone->triangles(), Eigen::MatrixXf::Zero(2, cone->vertices().cols()),
+        Eigen::MatrixXf(), texture));
+    WorkspaceStereoTexturedMeshPtr element(new WorkspaceStereoTexturedMesh(textured));
+    element->setName("Textured cone");
+    document.addStereoTexturedMesh(element);
+    auto* tools = qobject_cast<ToolsMenu*>(window->menu(MainWindow::ToolsMenuId));
+    ASSERT_TRUE(tools);
+    tools->showLevelCurvesDialog();
+    auto* dialog = window->findChild<LevelCurvesDialog*>();
+    ASSERT_TRUE(dialog) << "no contour-lines window";
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+    ASSERT_EQ(dialog->targetBox()->count(), 1);
+    EXPECT_EQ(dialog->targetBox()->currentText(), "Textured cone");
+
+    dialog->field("Min")->setValue(2);
+    dialog->field("Max")->setValue(8);
+    dialog->field("Step")->setValue(3);
+    ASSERT_EQ(dialog->track().size(), 3u);
+    const QPointer<LevelCurvesDialog> gone(dialog);
+    QTest::mouseClick(dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok), Qt::LeftButton);
+    ASSERT_TRUE(VeskTest::processEventsUntil([&] { return gone.isNull(); })) << "not closed";
+    const auto drawings = document.drawingElements();
+    ASSERT_EQ(drawings.size(), 3);
+    EXPECT_EQ(drawings[1]->getName(), "Level Curve 5");
 }
