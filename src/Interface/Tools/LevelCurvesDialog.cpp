@@ -14,6 +14,7 @@
 #include <QSpinBox>
 #include <QtConcurrent>
 
+#include "Interface/Tools/ShellLock.h"
 #include "InterfaceCore/Measurements/LevelCurves.h"
 #include "Output/MeshSection.h"
 #include "Rendering/OgreScene.h"
@@ -41,6 +42,14 @@
 #include "Workspace/WorkspaceStereoMesh.h"
 
 namespace {
+
+// While the window shows, the view is its own: the menu bar and these tool
+// bars are off.
+void setViewTakenOver(QWidget* window, bool taken)
+{
+    setShellEnabled(window, {"FilesToolBar", "EditToolBar", "UtilsToolBar", "ToolsToolBar", "SceneToolBar", "ProjectToolBar"},
+                    !taken);
+}
 
 QDoubleSpinBox* levelBox(double minimum, const char* name, QWidget* parent)
 {
@@ -318,11 +327,13 @@ void LevelCurvesDialog::showEvent(QShowEvent* event)
     mDepth->setValue(LevelCurves::depthForStep(mStep->value()));
     updateSectionsCount();
     onValueChanged();
+    setViewTakenOver(mServices.window(), true);
     QDialog::showEvent(event);
 }
 
 void LevelCurvesDialog::hideEvent(QHideEvent* event)
 {
+    setViewTakenOver(mServices.window(), false);
     releaseGizmo();
     if (mRender && mGhost)
         mRender->removeGhost(mGhost);

@@ -5,9 +5,11 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>
+#include <QMenuBar>
 #include <QPointer>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QToolBar>
 #include <QTest>
 
 #include "Interface/Shell/MainWindowFixture.h"
@@ -71,6 +73,14 @@ TEST_F(LevelCurvesWindow_, TheSlotOpensTheWindowAndOkAddsTheConesCurves)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
     EXPECT_EQ(dialog->windowTitle(), "Contour Lines");
     EXPECT_EQ(dialog->targetBox()->currentText(), "Cone");
+    // While it shows, the menu bar and the tool bars that act on the view
+    // are off; Help and Export stay.
+    EXPECT_FALSE(window->menuBar()->isEnabled());
+    for (int id : {MainWindow::FilesToolBarId, MainWindow::EditToolBarId, MainWindow::UtilsToolBarId,
+                   MainWindow::ToolsToolBarId, MainWindow::SceneToolBarId, MainWindow::ProjectToolBarId})
+        EXPECT_FALSE(window->toolBar(id)->isEnabled()) << id;
+    EXPECT_TRUE(window->toolBar(MainWindow::HelpToolBarId)->isEnabled());
+    EXPECT_TRUE(window->toolBar(MainWindow::ExportToolBarId)->isEnabled());
     // Right after showing: Step = |Max - Min| / 4, Depth = Step / 4, 5 planes.
     const double range = dialog->field("Max")->value() - dialog->field("Min")->value();
     EXPECT_NEAR(dialog->field("Step")->value(), range / 4, 1e-3);
@@ -87,6 +97,8 @@ TEST_F(LevelCurvesWindow_, TheSlotOpensTheWindowAndOkAddsTheConesCurves)
     const QPointer<LevelCurvesDialog> gone(dialog);
     QTest::mouseClick(dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok), Qt::LeftButton);
     ASSERT_TRUE(VeskTest::processEventsUntil([&] { return gone.isNull(); })) << "not closed";
+    EXPECT_TRUE(window->menuBar()->isEnabled());
+    EXPECT_TRUE(window->toolBar(MainWindow::SceneToolBarId)->isEnabled());
     EXPECT_EQ(document.undoStack()->count(), steps + 1);
     const auto drawings = document.drawingElements();
     ASSERT_EQ(drawings.size(), 4);
