@@ -5,7 +5,7 @@ if(TARGET VeskBramor)
   find_package(CGAL QUIET)
   if(CGAL_FOUND)
     add_executable(mesh_volume_bench mesh_volume_bench.cpp)
-    target_link_libraries(mesh_volume_bench PRIVATE VeskBramor CGAL::CGAL)
+    target_link_libraries(mesh_volume_bench PRIVATE VeskBramor CGAL::CGAL OpenMP::OpenMP_CXX)
   endif()
 endif()
 # The volume against a plane: a command-line tool for the side-by-side

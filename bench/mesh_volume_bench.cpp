@@ -1,13 +1,15 @@
 // The volume of a closed mesh of about 10 M triangles (a UV sphere of
 // radius 1) as the measurement tools compute it, beside CGAL's
 // Polygon_mesh_processing::volume, in one run, each side in its own child
-// process, which gives its peak RSS. Ours is StereoMesh::computeVolume: on
-// a closed, consistently oriented mesh such as this one, the check of its
-// edges (each directed edge once, its reverse once) and the signed sum of
-// its tetrahedra, the copy of the mesh as the volume mesh included. CGAL's
-// is the signed sum over the triangles, after building its Surface_mesh
-// from the arrays (timed apart, as is its CGAL::is_closed, which PMP::volume
-// takes as a precondition).
+// process, which gives its peak RSS; 8 threads unless OMP_NUM_THREADS says
+// otherwise. Ours is StereoMesh::closedVolume, which the volume command and
+// the report run first: the check of its edges (each directed edge once, its
+// reverse once) and the signed sum of its tetrahedra; computeVolume, which
+// also copies the mesh out as its own volume mesh, is shown beside it.
+// CGAL's is the signed sum over the triangles, after building its
+// Surface_mesh from the arrays (timed apart, as is its CGAL::is_closed,
+// which PMP::volume takes as a precondition). Each time is the median of
+// five runs in the same process.
 //
 //   mesh_volume_bench [rings]
 #include "ChildProcessMeasure.h"
@@ -22,12 +24,16 @@
 
 #include <Eigen/Geometry>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <optional>
 #include <vector>
+
+#include <omp.h>
 
 namespace {
 
@@ -40,8 +46,25 @@ struct VolumeMeasure {
     double buildSeconds = 0.0;
     double closedSeconds = 0.0;
     double seconds = 0.0;
+    double fullSeconds = 0.0; // ours: computeVolume, the copy included
     double volume = 0.0;
 };
+
+constexpr int kRuns = 5;
+
+// The median time of kRuns calls of f.
+template <class F>
+double median(F&& f)
+{
+    double t[kRuns];
+    for (double& s : t) {
+        const auto start = Clock::now();
+        f();
+        s = since(start);
+    }
+    std::sort(t, t + kRuns);
+    return t[kRuns / 2];
+}
 
 struct Sphere {
     Eigen::MatrixXd vertices;
@@ -123,13 +146,19 @@ VolumeMeasure ours(int rings)
         mesh.vertexGroups()[i] = static_cast<std::int32_t>(i);
     }
     VolumeMeasure m;
-    Eigen::MatrixXd outVertices;
-    VeskBramor::StereoMesh::IndexVector outTriangles;
-    std::vector<std::uint32_t> origins;
-    const auto start = Clock::now();
-    m.volume = mesh.computeVolume(outVertices, outTriangles, false, 200000, origins);
-    m.seconds = since(start);
-    m.ok = m.volume > 0;
+    bool closed = true;
+    m.seconds = median([&] {
+        const std::optional<double> v = mesh.closedVolume();
+        closed = closed && v.has_value();
+        m.volume = v.value_or(0.0);
+    });
+    m.fullSeconds = median([&] {
+        Eigen::MatrixXd outVertices;
+        VeskBramor::StereoMesh::IndexVector outTriangles;
+        std::vector<std::uint32_t> origins;
+        closed = closed && mesh.computeVolume(outVertices, outTriangles, false, 200000, origins) == m.volume;
+    });
+    m.ok = closed && m.volume > 0;
     return m;
 }
 
@@ -150,12 +179,9 @@ VolumeMeasure cgal(int rings)
     for (std::size_t t = 0; t + 2 < s.triangles.size(); t += 3)
         mesh.add_face(v[s.triangles[t]], v[s.triangles[t + 1]], v[s.triangles[t + 2]]);
     m.buildSeconds = since(start);
-    start = Clock::now();
-    const bool closed = CGAL::is_closed(mesh);
-    m.closedSeconds = since(start);
-    start = Clock::now();
-    m.volume = CGAL::to_double(CGAL::Polygon_mesh_processing::volume(mesh));
-    m.seconds = since(start);
+    bool closed = true;
+    m.closedSeconds = median([&] { closed = closed && CGAL::is_closed(mesh); });
+    m.seconds = median([&] { m.volume = CGAL::to_double(CGAL::Polygon_mesh_processing::volume(mesh)); });
     m.ok = closed && m.volume > 0;
     return m;
 }
@@ -168,19 +194,24 @@ int main(int argc, char** argv)
     const double triangles = 2.0 * rings * rings;
     std::printf("volume of a UV sphere of %d x %d vertices (%.2f M triangles), truth %.5f\n", rings, rings,
                 triangles / 1e6, 4.0 / 3.0 * M_PI);
+    if (!std::getenv("OMP_NUM_THREADS"))
+        omp_set_num_threads(8);
+    std::printf("%d threads, median of %d runs\n", omp_get_max_threads(), kRuns);
     const ChildOutcome<VolumeMeasure> a = measureInChild<VolumeMeasure>([&] { return ours(rings); });
     const ChildOutcome<VolumeMeasure> b = measureInChild<VolumeMeasure>([&] { return cgal(rings); });
     std::printf("%-34s %10s %10s %10s %12s %10s\n", "", "build s", "closed s", "volume s", "volume", "peak MiB");
-    std::printf("%-34s %10s %10s %10.2f %12.5f %10.0f\n", "StereoMesh::computeVolume", "-", "-", a.measure.seconds,
+    std::printf("%-34s %10s %10s %10.3f %12.6f %10.0f\n", "StereoMesh::closedVolume", "-", "-", a.measure.seconds,
                 a.measure.volume, a.peakMiB);
-    std::printf("%-34s %10.2f %10.2f %10.2f %12.5f %10.0f\n", "CGAL PMP::volume", b.measure.buildSeconds,
+    std::printf("%-34s %10s %10s %10.3f %12s %10s\n", "StereoMesh::computeVolume (copy)", "-", "-",
+                a.measure.fullSeconds, "same", "");
+    std::printf("%-34s %10.2f %10.3f %10.3f %12.6f %10.0f\n", "CGAL PMP::volume", b.measure.buildSeconds,
                 b.measure.closedSeconds, b.measure.seconds, b.measure.volume, b.peakMiB);
     if (!a.measure.ok || !b.measure.ok) {
         std::printf("a run failed (ours %d, CGAL %d)\n", a.measure.ok, b.measure.ok);
         return 1;
     }
-    std::printf("time ours / CGAL's volume: %.2f; / CGAL's is_closed and volume: %.2f\n",
-                a.measure.seconds / b.measure.seconds,
-                a.measure.seconds / (b.measure.closedSeconds + b.measure.seconds));
+    const double ratio = a.measure.seconds / b.measure.seconds;
+    std::printf("time ours / CGAL's volume: %.2f (goal at most 1.0: %s); / CGAL's is_closed and volume: %.2f\n", ratio,
+                ratio <= 1.0 ? "met" : "NOT met", a.measure.seconds / (b.measure.closedSeconds + b.measure.seconds));
     return 0;
 }

@@ -15,6 +15,8 @@ def parse(out):
     return values
 
 
-def run(cmd, threads, env=None):
+def run(cmd, threads, env=None, timeout=None):
+    """timeout (seconds): past it the side is killed and
+    subprocess.TimeoutExpired raised."""
     env = dict(os.environ if env is None else env, OMP_NUM_THREADS=str(threads))
-    return parse(subprocess.run(cmd, check=True, capture_output=True, text=True, env=env).stdout)
+    return parse(subprocess.run(cmd, check=True, capture_output=True, text=True, env=env, timeout=timeout).stdout)

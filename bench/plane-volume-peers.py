@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """The volume against a plane beside Open3D's Poisson surface and volume.
 
-    bench/plane-volume-peers.py BUILD_DIR [WORK_DIR] [--points N] [--threads T]
+    bench/plane-volume-peers.py BUILD_DIR [WORK_DIR] [--points N] [--threads T] [--limit S]
 
 One cloud of N points (5,000,000 by default) uniform over the surface of
 the box [0, 2] x [0, 3] x [0, 4] (made by bench/plane_volume_tool), measured
@@ -12,6 +12,8 @@ estimated (30 neighbours) and turned away from the box's centre, the
 Poisson surface (depth 9) and TriangleMesh.get_volume. Both with
 OMP_NUM_THREADS=T (8 by default), each in a process of its own, once; the
 times leave out reading the file; the peak resident size of each process.
+A side still running after S seconds (1800 by default) is stopped and
+reported as not finished within S; the other side's row stands.
 Goals: at most 1.0x Open3D's time, error to 24 no larger than its error.
 Open3D comes from scripts/install-deps (python3-open3d).
 """
@@ -19,6 +21,7 @@ import argparse
 import os
 import subprocess
 import tempfile
+import time
 
 from peer_runs import run
 
@@ -60,6 +63,7 @@ def main():
     ap.add_argument("work", nargs="?")
     ap.add_argument("--points", type=int, default=5000000)
     ap.add_argument("--threads", type=int, default=8)
+    ap.add_argument("--limit", type=float, default=1800.0)
     args = ap.parse_args()
     work = args.work or tempfile.mkdtemp(prefix="vesk_plane_volume_")
     os.makedirs(work, exist_ok=True)
@@ -77,14 +81,29 @@ def main():
         print(f"| {name} | {r['seconds']:.2f} s | {r['cpu_seconds']:.2f} s | {r['peak_bytes'] / GB:.2f} GB "
               f"| {r['volume']:.4f} | {r['error']:.4f} |", flush=True)
 
-    ours = run([tool, "measure", cloud], args.threads)
-    row("ours", ours)
-    peer = run(["/usr/bin/python3", "-c", OPEN3D, cloud], args.threads)
-    row("Open3D Poisson", peer)
-    ratio = ours["seconds"] / peer["seconds"]
-    print(f"time: {ratio:.2f}x Open3D (goal at most 1.0x): {'met' if ratio <= 1.0 else 'NOT met'}")
-    met = ours["error"] <= peer["error"]
-    print(f"error: {ours['error']:.4f} vs {peer['error']:.4f}: {'met' if met else 'NOT met'}")
+    def side(name, cmd):
+        start = time.monotonic()
+        try:
+            r = run(cmd, args.threads, timeout=args.limit)
+        except subprocess.TimeoutExpired:
+            print(f"| {name} | not finished within {args.limit:.0f} s | | | | |", flush=True)
+            return None
+        except subprocess.CalledProcessError as e:
+            print(f"| {name} | failed (exit {e.returncode}) after {time.monotonic() - start:.0f} s | | | | |",
+                  flush=True)
+            return None
+        row(name, r)
+        return r
+
+    ours = side("ours", [tool, "measure", cloud])
+    peer = side("Open3D Poisson", ["/usr/bin/python3", "-c", OPEN3D, cloud])
+    if ours and peer:
+        ratio = ours["seconds"] / peer["seconds"]
+        print(f"time: {ratio:.2f}x Open3D (goal at most 1.0x): {'met' if ratio <= 1.0 else 'NOT met'}")
+        met = ours["error"] <= peer["error"]
+        print(f"error: {ours['error']:.4f} vs {peer['error']:.4f}: {'met' if met else 'NOT met'}")
+    elif ours:
+        print(f"time: Open3D did not finish within {args.limit:.0f} s; ours took {ours['seconds']:.1f} s")
     print(f"work folder: {work}")
 
 

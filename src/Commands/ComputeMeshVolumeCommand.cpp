@@ -6,9 +6,12 @@
 
 #include <climits>
 #include <memory>
+#include <numeric>
+#include <optional>
 
 #include <QCoreApplication>
 
+#include "VeskCore/Logger.h"
 #include "Workspace/WorkspaceDocument.h"
 
 namespace {
@@ -23,6 +26,23 @@ ComputeMeshVolumeCommand::Result ComputeMeshVolumeCommand::compute(const Workspa
     const VeskCore::Pointer0<VeskBramor::StereoMesh> mesh = element.getStereoMesh();
     if (!mesh || element.isVolumeCurrent())
         return result;
+    if (mesh->hasVisibility()) {
+        if (const std::optional<double> closed = mesh->closedVolume()) {
+            // A closed mesh is its own volume mesh: one copy, in white, with
+            // the mesh's visibility and normals.
+            result.mesh = VeskCore::Pointer0<VeskBramor::StereoMesh>(new VeskBramor::StereoMesh(*mesh));
+            if (result.mesh->normals().cols() != result.mesh->vertices().cols())
+                result.mesh->computeNormals();
+            result.mesh->setColors(VeskBramor::StereoMesh::ByteMatrix::Constant(3, result.mesh->getNumVertices(), 255));
+            result.map.resize(mesh->getNumVertices());
+            std::iota(result.map.begin(), result.map.end(), 0);
+            VeskCore::logLine("Mesh volume is ", *closed);
+            result.sha = element.computeMeshSha();
+            result.volume = WorkspaceStereoMesh::volumeText(*closed);
+            result.present = true;
+            return result;
+        }
+    }
     Eigen::MatrixXd vertices(3, 0);
     VeskBramor::StereoMesh::IndexVector triangles;
     std::vector<std::uint32_t> origins;

@@ -49,9 +49,14 @@ std::vector<std::vector<std::uint16_t>> PointCloudVisibility::compute(const std:
         VeskCore::logLine("PointCloudVisibility::compute - Invalid cameras.");
         return lists;
     }
-    for (std::size_t c = 0; c < cameras.size(); ++c) {
+    // One hull per camera, on every thread (each hull has its own qhull
+    // context); the lists are filled in camera order afterwards.
+    std::vector<std::vector<Eigen::Index>> seen(cameras.size());
+    const std::int64_t cameraCount = static_cast<std::int64_t>(cameras.size());
+#pragma omp parallel for schedule(dynamic, 1)
+    for (std::int64_t c = 0; c < cameraCount; ++c) {
         VeskCore::logLine("Computing visibility for camera ", static_cast<long long>(c + 1), "...");
-        const Eigen::MatrixXd& P = cameras[c];
+        const Eigen::MatrixXd& P = cameras[static_cast<std::size_t>(c)];
         Eigen::MatrixXd K, R;
         Eigen::VectorXd t;
         VeskCore::CvUtils::decomposeProjectionMatrix(P, K, R, t);
@@ -66,9 +71,13 @@ std::vector<std::vector<std::uint16_t>> PointCloudVisibility::compute(const std:
         Eigen::Matrix3Xd offsets(3, static_cast<Eigen::Index>(kept.size()));
         for (std::size_t k = 0; k < kept.size(); ++k)
             offsets.col(static_cast<Eigen::Index>(k)) = vertices.col(kept[k]) - o;
+        std::vector<Eigen::Index>& mine = seen[static_cast<std::size_t>(c)];
         for (std::int32_t k : visibleFrom(offsets))
-            lists[static_cast<std::size_t>(kept[static_cast<std::size_t>(k)])].push_back(static_cast<std::uint16_t>(c));
+            mine.push_back(kept[static_cast<std::size_t>(k)]);
     }
+    for (std::size_t c = 0; c < seen.size(); ++c)
+        for (Eigen::Index i : seen[c])
+            lists[static_cast<std::size_t>(i)].push_back(static_cast<std::uint16_t>(c));
     return lists;
 }
 

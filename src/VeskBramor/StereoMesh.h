@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -175,6 +176,11 @@ public:
     // keeps the mesh and returns false when there is no surface.
     double computeVolume(Eigen::MatrixXd& outVertices, IndexVector& outTriangles, bool usedShapeFromSilhouette,
                          std::int32_t maxPoints, std::vector<std::uint32_t>& outOrigins) const;
+    // The exact enclosed volume of a closed, consistently oriented mesh
+    // (every edge joins two triangles running along it in opposite
+    // directions, no triangle repeats a vertex), else nothing. Linear time,
+    // on every OpenMP thread; needs no visibility and copies nothing.
+    std::optional<double> closedVolume() const;
     bool makeWatertight(bool recomputeVisibility, bool recomputeColors, bool usedShapeFromSilhouette);
     bool fillHolesWatertight(bool recomputeVisibility, bool recomputeColors, bool usedShapeFromSilhouette)
     {

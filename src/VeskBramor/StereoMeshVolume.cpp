@@ -8,11 +8,18 @@
 #include "VeskCore/NanoFlann/NanoFlannEigen.h"
 #include "edge-preserving-meshing/Reconstructor.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
+#include <new>
 #include <numeric>
+#include <optional>
 #include <vector>
+
+#include <omp.h>
+#include <sys/mman.h>
 
 namespace VeskBramor {
 
@@ -66,82 +73,219 @@ std::unique_ptr<VeskQuillon::Reconstructor> closedSurface(bool usedShapeFromSilh
     return r;
 }
 
-// True when every edge joins exactly two triangles that run along it in
-// opposite directions: each directed edge (u, v) occurs once and so does
-// (v, u). The directed edges are grouped by their start vertex, so that
-// each test reads two short lists.
-bool closedAndOriented(Eigen::Index vertexCount, const StereoMesh::IndexVector& triangles)
+// A sum of many terms of both signs with Neumaier's compensation: the
+// rounding error of each addition is carried beside the sum.
+struct CompensatedSum {
+    double sum = 0.0;
+    double carry = 0.0;
+    void add(double x)
+    {
+        const double t = sum + x;
+        carry += std::abs(sum) >= std::abs(x) ? (sum - t) + x : (x - t) + sum;
+        sum = t;
+    }
+    double value() const { return sum + carry; }
+};
+
+// Scratch memory, not zeroed, asked for in huge pages where the kernel
+// gives them: filling it then costs a few hundred page faults instead of
+// one per 4 KiB.
+template <class Word>
+class ScratchArray {
+public:
+    explicit ScratchArray(std::size_t count)
+    {
+        constexpr std::size_t kHugePage = std::size_t(2) << 20;
+        const std::size_t bytes = std::max<std::size_t>(1, (count * sizeof(Word) + kHugePage - 1) / kHugePage) * kHugePage;
+        mData = static_cast<Word*>(std::aligned_alloc(kHugePage, bytes));
+        if (!mData)
+            throw std::bad_alloc();
+#ifdef MADV_HUGEPAGE
+        madvise(mData, bytes, MADV_HUGEPAGE);
+#endif
+    }
+    ~ScratchArray() { std::free(mData); }
+    ScratchArray(const ScratchArray&) = delete;
+    ScratchArray& operator=(const ScratchArray&) = delete;
+    Word* data() { return mData; }
+    Word& operator[](std::size_t i) { return mData[i]; }
+
+private:
+    Word* mData = nullptr;
+};
+
+// True when the half-edges of one vertex's group come in pairs: sorted,
+// the group is a run of (2w, 2w + 1) with distinct w, each edge once each
+// way. Groups of up to eight, the rule, go through a sorting network
+// without branches.
+template <class Value>
+bool pairedGroup(Value* first, Value* last)
 {
-    const std::int64_t edgeCount = triangles.size();
-    if (edgeCount == 0 || edgeCount % 3 != 0)
+    const std::ptrdiff_t m = last - first;
+    if (m % 2 != 0)
         return false;
-    const std::uint32_t n = static_cast<std::uint32_t>(vertexCount);
-    const std::uint32_t* corners = triangles.data();
-    // Out-degrees, then the start of each vertex's list; the lists are
-    // filled in any order, which the tests below do not depend on.
-    std::vector<std::uint32_t> start(std::size_t(n) + 1, 0);
-    bool inRange = true;
-#pragma omp parallel for schedule(static) reduction(&& : inRange)
-    for (std::int64_t e = 0; e < edgeCount; ++e) {
-        const std::uint32_t u = corners[e];
-        if (u >= n) {
-            inRange = false;
-            continue;
-        }
-#pragma omp atomic
-        ++start[u + 1];
+    if (m <= 8) {
+        Value g[8];
+        for (std::ptrdiff_t i = 0; i < 8; ++i)
+            g[i] = i < m ? first[i] : ~Value(0);
+        const auto order = [&g](int i, int j) {
+            const Value a = g[i], b = g[j];
+            g[i] = a < b ? a : b;
+            g[j] = a < b ? b : a;
+        };
+        order(0, 2), order(1, 3), order(4, 6), order(5, 7);
+        order(0, 4), order(1, 5), order(2, 6), order(3, 7);
+        order(0, 1), order(2, 3), order(4, 5), order(6, 7);
+        order(2, 4), order(3, 5);
+        order(1, 4), order(3, 6);
+        order(1, 2), order(3, 4), order(5, 6);
+        bool ok = true;
+        for (int i = 0; i < 8; i += 2)
+            ok &= i >= m || ((g[i] & 1u) == 0 && g[i + 1] == g[i] + 1);
+        return ok;
     }
-    if (!inRange)
-        return false;
-    std::partial_sum(start.begin(), start.end(), start.begin());
-    std::vector<std::uint32_t> fill(start.begin(), start.end() - 1);
-    std::vector<std::uint32_t> ends(static_cast<std::size_t>(edgeCount));
-#pragma omp parallel for schedule(static)
-    for (std::int64_t e = 0; e < edgeCount; ++e) {
-        const std::uint32_t u = corners[e];
-        const std::uint32_t v = corners[e % 3 == 2 ? e - 2 : e + 1];
-        std::uint32_t slot;
-#pragma omp atomic capture
-        slot = fill[u]++;
-        ends[slot] = v;
-    }
-    fill = {};
-    bool ok = true;
-#pragma omp parallel for schedule(static, 4096) reduction(&& : ok)
-    for (std::int64_t u = 0; u < std::int64_t(n); ++u) {
-        if (!ok)
-            continue;
-        for (std::uint32_t i = start[u]; i < start[u + 1] && ok; ++i) {
-            const std::uint32_t v = ends[i];
-            if (v == std::uint32_t(u))
-                ok = false;
-            for (std::uint32_t j = start[u]; j < i && ok; ++j)
-                ok = ends[j] != v;
-            int back = 0;
-            for (std::uint32_t j = start[v]; j < start[v + 1]; ++j)
-                back += ends[j] == std::uint32_t(u);
-            ok = ok && back == 1;
-        }
-    }
-    return ok;
+    // A repeated entry breaks a pair.
+    std::sort(first, last);
+    for (Value* i = first; i < last; i += 2)
+        if ((i[0] & 1u) != 0 || i[1] != i[0] + 1)
+            return false;
+    return true;
 }
 
-// The signed volume of the tetrahedra from a point inside the box of the
-// vertices to each triangle: the enclosed volume of a closed mesh,
-// negative when its triangles face inwards.
-double signedTetrahedraVolume(const Eigen::Matrix3Xd& vertices, const StereoMesh::IndexVector& triangles)
+// Each block of the filed half-edges, grouped by its vertex (the bits
+// above 33 of an entry) and checked group by group; Value holds an entry's
+// lower 33 bits, Offset a block's length.
+template <class Value, class Offset>
+bool pairedBlocks(const std::uint64_t* entries, const std::vector<std::uint64_t>& blockStart, int lowBits)
 {
-    const Eigen::Vector3d origin = 0.5 * (vertices.rowwise().minCoeff() + vertices.rowwise().maxCoeff());
-    const std::int64_t count = triangles.size() / 3;
-    double sum = 0.0;
-#pragma omp parallel for schedule(static) reduction(+ : sum)
-    for (std::int64_t t = 0; t < count; ++t) {
-        const Eigen::Vector3d a = vertices.col(triangles(3 * t)) - origin;
-        const Eigen::Vector3d b = vertices.col(triangles(3 * t + 1)) - origin;
-        const Eigen::Vector3d c = vertices.col(triangles(3 * t + 2)) - origin;
-        sum += a.dot(b.cross(c));
+    const std::int64_t blocks = std::int64_t(blockStart.size()) - 1;
+    bool closed = true;
+#pragma omp parallel reduction(&& : closed)
+    {
+        std::vector<Offset> start;
+        std::vector<Value> grouped;
+#pragma omp for schedule(dynamic, 1)
+        for (std::int64_t b = 0; b < blocks; ++b) {
+            if (!closed)
+                continue;
+            const std::uint64_t* first = entries + blockStart[std::size_t(b)];
+            const std::uint64_t m = blockStart[std::size_t(b) + 1] - blockStart[std::size_t(b)];
+            start.assign((std::size_t(1) << lowBits) + 1, 0);
+            for (std::uint64_t i = 0; i < m; ++i)
+                ++start[std::size_t(first[i] >> 33) + 1];
+            for (std::size_t k = 1; k < start.size(); ++k)
+                start[k] += start[k - 1];
+            grouped.resize(std::size_t(m));
+            for (std::uint64_t i = 0; i < m; ++i)
+                grouped[start[std::size_t(first[i] >> 33)]++] = Value(first[i] & ((std::uint64_t(1) << 33) - 1));
+            // start[k] is now the end of vertex k's group.
+            Offset from = 0;
+            for (std::size_t k = 0; k + 1 < start.size() && closed; ++k) {
+                closed = pairedGroup(grouped.data() + from, grouped.data() + start[k]);
+                from = start[k];
+            }
+        }
     }
-    return sum / 6.0;
+    return closed;
+}
+
+// The exact volume when every edge joins exactly two triangles running
+// along it in opposite directions, else nothing. Each half-edge (u, v) is
+// filed under its smaller end as (larger end << 1 | u > v): the mesh is
+// closed and oriented exactly when every vertex's group pairs up.
+// The filing is a two-level radix sort without atomics: the triangles, cut
+// into slices, are counted into blocks of consecutive vertices (the signed
+// tetrahedra from a vertex of the mesh are summed in the same pass), then
+// scattered by block, and each block, small enough for the cache, is
+// grouped by vertex and checked on its own. The sum, compensated per slice
+// and added in slice order, does not depend on the thread count.
+std::optional<double> closedMeshVolume(const StereoMesh::Matrix3Xd& vertices, const StereoMesh::IndexVector& triangles)
+{
+    const std::int64_t triangleCount = triangles.size() / 3;
+    const std::uint64_t n = static_cast<std::uint64_t>(vertices.cols());
+    if (triangleCount == 0 || triangles.size() % 3 != 0 || n < 4)
+        return std::nullopt;
+    const std::uint32_t* corners = triangles.data();
+    const Eigen::Vector3d origin = vertices.col(std::min<Eigen::Index>(corners[0], Eigen::Index(n) - 1));
+
+    // Blocks of 2^shift vertices, about 50 000 half-edges each.
+    int shift = 0;
+    while ((n >> shift) > 1024)
+        ++shift;
+    const std::size_t blocks = std::size_t(n >> shift) + 1;
+    const std::int64_t slices = std::min<std::int64_t>(triangleCount, 256);
+    const auto sliceBegin = [&](std::int64_t s) { return triangleCount * s / slices; };
+
+    // counts[s * blocks + b]: the half-edges of slice s in block b, then
+    // where slice s writes its first one of block b.
+    std::vector<std::uint64_t> counts(std::size_t(slices) * blocks, 0);
+    std::vector<CompensatedSum> partial(static_cast<std::size_t>(slices));
+    bool valid = true;
+#pragma omp parallel for schedule(dynamic, 1) reduction(&& : valid)
+    for (std::int64_t s = 0; s < slices; ++s) {
+        std::uint64_t* count = counts.data() + std::size_t(s) * blocks;
+        CompensatedSum sum;
+        for (std::int64_t t = sliceBegin(s); t < sliceBegin(s + 1); ++t) {
+            const std::uint32_t a = corners[3 * t], b = corners[3 * t + 1], c = corners[3 * t + 2];
+            if (a >= n || b >= n || c >= n || a == b || b == c || c == a) {
+                valid = false;
+                break;
+            }
+            ++count[std::min(a, b) >> shift];
+            ++count[std::min(b, c) >> shift];
+            ++count[std::min(c, a) >> shift];
+            const Eigen::Vector3d pa = vertices.col(a) - origin;
+            const Eigen::Vector3d pb = vertices.col(b) - origin;
+            const Eigen::Vector3d pc = vertices.col(c) - origin;
+            sum.add(pa.dot(pb.cross(pc)));
+        }
+        partial[std::size_t(s)] = sum;
+    }
+    if (!valid)
+        return std::nullopt;
+    std::vector<std::uint64_t> blockStart(blocks + 1, 0);
+    std::uint64_t longestBlock = 0;
+    for (std::size_t b = 0; b < blocks; ++b) {
+        std::uint64_t at = blockStart[b];
+        for (std::int64_t s = 0; s < slices; ++s) {
+            std::uint64_t& c = counts[std::size_t(s) * blocks + b];
+            const std::uint64_t here = c;
+            c = at;
+            at += here;
+        }
+        blockStart[b + 1] = at;
+        longestBlock = std::max(longestBlock, at - blockStart[b]);
+    }
+
+    const std::uint64_t halfEdges = std::uint64_t(3) * std::uint64_t(triangleCount);
+    const int lowBits = shift;
+    ScratchArray<std::uint64_t> entries(halfEdges);
+#pragma omp parallel for schedule(dynamic, 1)
+    for (std::int64_t s = 0; s < slices; ++s) {
+        std::uint64_t* cursor = counts.data() + std::size_t(s) * blocks;
+        const std::uint64_t lowMask = (std::uint64_t(1) << lowBits) - 1;
+        for (std::int64_t e = 3 * sliceBegin(s); e < 3 * sliceBegin(s + 1); ++e) {
+            const std::uint32_t u = corners[e];
+            const std::uint32_t v = corners[e % 3 == 2 ? e - 2 : e + 1];
+            const std::uint32_t low = std::min(u, v);
+            // The vertex within its block above bit 33, then the group entry.
+            entries[cursor[low >> lowBits]++] =
+                ((std::uint64_t(low) & lowMask) << 33) | (std::uint64_t(std::max(u, v)) << 1) | std::uint64_t(u > v);
+        }
+    }
+
+    // 32-bit groups while the entries and the blocks fit.
+    const bool narrow = n < (std::uint64_t(1) << 31) && longestBlock < (std::uint64_t(1) << 32);
+    const bool closed = narrow ? pairedBlocks<std::uint32_t, std::uint32_t>(entries.data(), blockStart, lowBits)
+                               : pairedBlocks<std::uint64_t, std::uint64_t>(entries.data(), blockStart, lowBits);
+    if (!closed)
+        return std::nullopt;
+    CompensatedSum total;
+    for (const CompensatedSum& s : partial) {
+        total.add(s.sum);
+        total.add(s.carry);
+    }
+    return std::abs(total.value()) / 6.0;
 }
 
 StereoMesh::IndexVector flatten(const Eigen::MatrixXi& t)
@@ -155,14 +299,16 @@ StereoMesh::IndexVector flatten(const Eigen::MatrixXi& t)
 
 } // namespace
 
+std::optional<double> StereoMesh::closedVolume() const { return closedMeshVolume(mVertices, mTriangles); }
+
 double StereoMesh::computeVolume(Eigen::MatrixXd& outVertices, IndexVector& outTriangles,
                                  bool usedShapeFromSilhouette, std::int32_t maxPoints,
                                  std::vector<std::uint32_t>& outOrigins) const
 {
     VESK_CHECK(hasVisibility(), 0.0, "Trying to call the method on a mesh without a valid visibility");
-    if (closedAndOriented(mVertices.cols(), mTriangles)) {
+    if (const std::optional<double> closed = closedVolume()) {
         // The mesh is its own closed surface.
-        const double volume = std::abs(signedTetrahedraVolume(mVertices, mTriangles));
+        const double volume = *closed;
         outVertices = mVertices;
         outTriangles = mTriangles;
         outOrigins.resize(static_cast<std::size_t>(mVertices.cols()));

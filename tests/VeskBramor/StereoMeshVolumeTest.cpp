@@ -3,6 +3,12 @@
 #include "MeshTestSupport.h"
 
 #include "support/LogCapture.h"
+#include "support/MeshShapes.h"
+
+#include <functional>
+#include <optional>
+
+#include <omp.h>
 
 
 using namespace CloudTest;
@@ -100,4 +106,122 @@ TEST(StereoMeshVolume, WatertightRebuildReplacesTheMeshOrKeepsIt)
     EXPECT_FALSE(lonely.makeWatertight(true, true, false));
     EXPECT_EQ(lonely.vertices(), copy.vertices());
     EXPECT_EQ(lonely.triangles(), copy.triangles());
+}
+
+namespace {
+
+StereoMesh shapeMesh(const VeskTest::Shape& s, const Eigen::Vector3d& offset = Eigen::Vector3d::Zero())
+{
+    const Eigen::MatrixXd vertices = s.vertices.cast<double>().colwise() + offset;
+    const StereoMesh::IndexVector triangles =
+        Eigen::Map<const StereoMesh::IndexVector>(s.triangles.data(), s.triangles.size());
+    return StereoMesh(vertices, triangles, Eigen::MatrixXf(), StereoMesh::ByteMatrix());
+}
+
+// A pyramid over a regular n-gon, its base a fan around the centre: the
+// apex's group holds 2n half-edges, more than the small groups' sorting
+// network takes.
+VeskTest::Shape cone(int n)
+{
+    VeskTest::Shape s;
+    s.vertices.resize(3, n + 2);
+    s.vertices.col(0) << 0, 0, 1;
+    s.vertices.col(1) << 0, 0, 0;
+    for (int k = 0; k < n; ++k)
+        s.vertices.col(k + 2) << std::cos(2 * M_PI * k / n), std::sin(2 * M_PI * k / n), 0;
+    s.triangles.resize(3, 2 * n);
+    for (int k = 0; k < n; ++k) {
+        const std::uint32_t a = std::uint32_t(k + 2), b = std::uint32_t((k + 1) % n + 2);
+        s.triangles.col(2 * k) << 0, a, b;
+        s.triangles.col(2 * k + 1) << 1, b, a;
+    }
+    return s;
+}
+
+} // namespace
+
+// The exact volume needs every edge joined by two triangles running along
+// it in opposite directions; anything else is not a closed surface.
+TEST(StereoMeshVolume, ClosedVolumeOnlyOfClosedConsistentlyOrientedMeshes)
+{
+    const VeskTest::Shape box = VeskTest::box(Eigen::Vector3f(2, 3, 4), 24); // several vertex blocks
+    const auto edited = [&](const VeskTest::Shape& from, const std::function<void(VeskTest::Shape&)>& edit) {
+        VeskTest::Shape s = from;
+        edit(s);
+        return s;
+    };
+    const auto flip = [](VeskTest::Shape& s, Eigen::Index t) { std::swap(s.triangles(1, t), s.triangles(2, t)); };
+    // A pyramid of height 1 over the 40-gon of the (float) vertices.
+    const VeskTest::Shape fan = cone(40);
+    double base = 0;
+    for (int k = 0; k < 40; ++k) {
+        const Eigen::Vector2d p = fan.vertices.col(k + 2).head<2>().cast<double>();
+        const Eigen::Vector2d q = fan.vertices.col((k + 1) % 40 + 2).head<2>().cast<double>();
+        base += 0.5 * (p.x() * q.y() - p.y() * q.x());
+    }
+    const double coneVolume = base / 3;
+    const struct {
+        const char* name;
+        VeskTest::Shape shape;
+        Eigen::Vector3d offset;
+        std::optional<double> volume;
+    } cases[] = {
+        {"closed box", box, Eigen::Vector3d::Zero(), 24.0},
+        {"far from the origin", box, Eigen::Vector3d(6.4e6, -2.1e6, 3.5e5), 24.0},
+        {"every triangle facing inwards", edited(box, [&](VeskTest::Shape& s) {
+             for (Eigen::Index t = 0; t < s.triangles.cols(); ++t)
+                 flip(s, t);
+         }), Eigen::Vector3d::Zero(), 24.0},
+        {"a fan of 40 around one vertex", cone(40), Eigen::Vector3d::Zero(), coneVolume},
+        {"a hole", edited(box, [](VeskTest::Shape& s) { s.triangles.conservativeResize(3, s.triangles.cols() - 1); }),
+         Eigen::Vector3d::Zero(), std::nullopt},
+        {"one triangle turned over", edited(box, [&](VeskTest::Shape& s) { flip(s, 7); }), Eigen::Vector3d::Zero(),
+         std::nullopt},
+        {"one triangle of the fan turned over", edited(cone(40), [&](VeskTest::Shape& s) { flip(s, 0); }),
+         Eigen::Vector3d::Zero(), std::nullopt},
+        {"a triangle twice", edited(box, [](VeskTest::Shape& s) {
+             s.triangles.conservativeResize(3, s.triangles.cols() + 1);
+             s.triangles.col(s.triangles.cols() - 1) = s.triangles.col(0);
+         }), Eigen::Vector3d::Zero(), std::nullopt},
+        {"an edge of four triangles", edited(box, [](VeskTest::Shape& s) {
+             // A second copy of the box sharing its first triangle's edge
+             // would be two closed surfaces; a pair facing each other on
+             // one edge is not.
+             const Eigen::Index t = s.triangles.cols();
+             s.triangles.conservativeResize(3, t + 2);
+             s.triangles.col(t) << s.triangles(0, 0), s.triangles(1, 0), s.triangles(2, 1);
+             s.triangles.col(t + 1) << s.triangles(1, 0), s.triangles(0, 0), s.triangles(2, 1);
+         }), Eigen::Vector3d::Zero(), std::nullopt},
+        {"a triangle repeating a vertex", edited(box, [](VeskTest::Shape& s) { s.triangles(2, 3) = s.triangles(0, 3); }),
+         Eigen::Vector3d::Zero(), std::nullopt},
+        {"an index past the vertices", edited(box, [](VeskTest::Shape& s) {
+             s.triangles(1, 5) = std::uint32_t(s.vertices.cols());
+         }), Eigen::Vector3d::Zero(), std::nullopt},
+        {"no triangles", edited(box, [](VeskTest::Shape& s) { s.triangles.resize(3, 0); }), Eigen::Vector3d::Zero(),
+         std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const StereoMesh mesh = shapeMesh(c.shape, c.offset);
+        const std::optional<double> volume = mesh.closedVolume();
+        ASSERT_EQ(volume.has_value(), c.volume.has_value());
+        if (volume) {
+            EXPECT_NEAR(*volume, *c.volume, 1e-12 * *c.volume);
+        }
+    }
+}
+
+// The sum runs in slices added in order: the same bits on any thread count.
+TEST(StereoMeshVolume, ClosedVolumeDoesNotDependOnTheThreadCount)
+{
+    const StereoMesh mesh = shapeMesh(VeskTest::icosphere(6), Eigen::Vector3d(1e5, 0, 0));
+    const int threads = omp_get_max_threads();
+    omp_set_num_threads(1);
+    const std::optional<double> one = mesh.closedVolume();
+    omp_set_num_threads(std::max(4, threads));
+    const std::optional<double> many = mesh.closedVolume();
+    omp_set_num_threads(threads);
+    ASSERT_TRUE(one && many);
+    EXPECT_EQ(*one, *many);
+    EXPECT_NEAR(*one, 4.0 / 3.0 * M_PI, 0.01);
 }

@@ -14,6 +14,7 @@
 #include <QSpinBox>
 #include <QtConcurrent>
 
+#include "Interface/Tools/ShellLock.h"
 #include "InterfaceCore/Measurements/LevelCurves.h"
 #include "Output/MeshSection.h"
 #include "Rendering/OgreScene.h"
@@ -27,11 +28,13 @@
 #include <OgreSceneManager.h>
 #include <OgreSceneNode.h>
 #include "VeskBramor/StereoMesh.h"
+#include "VeskBramor/StereoTexturedMesh.h"
 #include "VeskCore/Logger.h"
 #include "VeskCore/Math/AABB.h"
 #include "VeskCore/ProgressBar.h"
 #include "Workspace/ApplicationContext.h"
 #include "Workspace/UndoCommand.h"
+#include "Workspace/WorkspaceStereoTexturedMesh.h"
 #include "Workspace/UpAxis.h"
 #include "Workspace/WorkspaceStereoPointCloud.h"
 #include "Workspace/WaitForFuture.h"
@@ -39,6 +42,14 @@
 #include "Workspace/WorkspaceStereoMesh.h"
 
 namespace {
+
+// While the window shows, the view is its own: the menu bar and these tool
+// bars are off.
+void setViewTakenOver(QWidget* window, bool taken)
+{
+    setShellEnabled(window, {"FilesToolBar", "EditToolBar", "UtilsToolBar", "ToolsToolBar", "SceneToolBar", "ProjectToolBar"},
+                    !taken);
+}
 
 QDoubleSpinBox* levelBox(double minimum, const char* name, QWidget* parent)
 {
@@ -275,6 +286,9 @@ void LevelCurvesDialog::showEvent(QShowEvent* event)
                 mTarget->addItem(QString::fromStdString(cloud->getName()), QVariant::fromValue(WorkspaceObject(cloud)));
         for (const WorkspaceStereoMeshPtr& mesh : document.getStereoMeshes(true))
             mTarget->addItem(QString::fromStdString(mesh->getName()), QVariant::fromValue(WorkspaceObject(mesh)));
+        for (const WorkspaceStereoTexturedMeshPtr& mesh : document.stereoTexturedMeshes())
+            if (mesh)
+                mTarget->addItem(QString::fromStdString(mesh->getName()), QVariant::fromValue(WorkspaceObject(mesh)));
     }
     mTarget->setCurrentIndex(mTarget->count() - 1);
     onTargetObjectChanged(mTarget->currentIndex());
@@ -313,11 +327,13 @@ void LevelCurvesDialog::showEvent(QShowEvent* event)
     mDepth->setValue(LevelCurves::depthForStep(mStep->value()));
     updateSectionsCount();
     onValueChanged();
+    setViewTakenOver(mServices.window(), true);
     QDialog::showEvent(event);
 }
 
 void LevelCurvesDialog::hideEvent(QHideEvent* event)
 {
+    setViewTakenOver(mServices.window(), false);
     releaseGizmo();
     if (mRender && mGhost)
         mRender->removeGhost(mGhost);
@@ -333,12 +349,19 @@ void LevelCurvesDialog::accept()
         mCloudDrawing(*this, mButtons->button(QDialogButtonBox::Ok), mTarget->currentText(), mTrack);
         return;
     }
-    if (!element.isStereoMesh() || !element.toStereoMesh()->getStereoMesh())
+    // A mesh or a textured mesh is cut here, on copies of its geometry.
+    std::vector<double> vertices;
+    std::vector<std::uint32_t> triangles;
+    const auto copy = [&](const auto& mesh) {
+        vertices.assign(mesh.vertices().data(), mesh.vertices().data() + mesh.vertices().size());
+        triangles.assign(mesh.triangles().data(), mesh.triangles().data() + mesh.triangles().size());
+    };
+    if (element.isStereoMesh() && element.toStereoMesh()->getStereoMesh())
+        copy(*element.toStereoMesh()->getStereoMesh());
+    else if (element.isStereoTexturedMesh() && element.toStereoTexturedMesh()->getStereoTexturedMesh())
+        copy(*element.toStereoTexturedMesh()->getStereoTexturedMesh());
+    else
         return;
-    const auto mesh = element.toStereoMesh()->getStereoMesh();
-    const std::vector<double> vertices(mesh->vertices().data(), mesh->vertices().data() + mesh->vertices().size());
-    const std::vector<std::uint32_t> triangles(mesh->triangles().data(),
-                                               mesh->triangles().data() + mesh->triangles().size());
     const std::vector<SectionPlane> planes = mTrack;
     VeskCore::ProgressBar& progress = mServices.context().progress();
     const QByteArray text = tr("Computing Polylines").toUtf8();

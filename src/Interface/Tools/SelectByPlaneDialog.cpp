@@ -1,13 +1,12 @@
 #include "Interface/Tools/SelectByPlaneDialog.h"
 
+#include "Interface/Tools/ShellLock.h"
+
 #include <cmath>
 
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
-#include <QMainWindow>
-#include <QMenuBar>
 #include <QTimer>
-#include <QToolBar>
 #include <QVBoxLayout>
 
 #include <Eigen/Geometry>
@@ -129,14 +128,7 @@ void SelectByPlaneDialog::updateSelection()
 
 void SelectByPlaneDialog::setShellEnabled(bool enabled)
 {
-    auto* window = qobject_cast<QMainWindow*>(parentWidget());
-    if (!window)
-        return;
-    if (window->menuBar())
-        window->menuBar()->setEnabled(enabled);
-    for (const char* name : {"FilesToolBar", "ProjectToolBar"})
-        if (auto* bar = window->findChild<QToolBar*>(name))
-            bar->setEnabled(enabled);
+    ::setShellEnabled(parentWidget(), {"FilesToolBar", "ProjectToolBar"}, enabled);
 }
 
 void SelectByPlaneDialog::showEvent(QShowEvent* event)

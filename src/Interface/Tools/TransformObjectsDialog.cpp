@@ -296,14 +296,23 @@ void TransformObjectsDialog::onObjectChanged()
 {
     const ObjectTransform::Target target = currentTarget();
     if (mRender) {
-        // What is transformed is shown.
-        if (target.world) {
-            for (const WorkspaceObject& element : mServices.workspaceDocument().getAllWorkspaceObjects())
-                if (AbstractRenderObject* object = mRender->renderObject(element))
-                    mRender->setRenderObjectVisible(object, true);
-        } else if (AbstractRenderObject* object = mRender->renderObject(target.element)) {
-            mRender->setRenderObjectVisible(object, true);
-        }
+        // What the previous entry showed is hidden again, once; then what is
+        // transformed is shown, and what was hidden is remembered.
+        for (const WorkspaceObject& element : mShownForEntry)
+            if (AbstractRenderObject* object = mRender->renderObject(element))
+                mRender->setRenderObjectVisible(object, false);
+        mShownForEntry.clear();
+        QVector<WorkspaceObject> shown;
+        if (target.world)
+            shown = mServices.workspaceDocument().getAllWorkspaceObjects();
+        else if (!target.element.isNull())
+            shown.push_back(target.element);
+        for (const WorkspaceObject& element : shown)
+            if (AbstractRenderObject* object = mRender->renderObject(element)) {
+                if (!mRender->isRenderObjectVisible(object))
+                    mShownForEntry.push_back(element);
+                mRender->setRenderObjectVisible(object, true);
+            }
     }
     const ObjectTransform::Target* previous = touched(target);
     showValues(previous ? previous->matrix : Eigen::Matrix4d::Identity());
@@ -385,6 +394,8 @@ void TransformObjectsDialog::showEvent(QShowEvent* event)
 void TransformObjectsDialog::hideEvent(QHideEvent* event)
 {
     releaseGizmo();
+    // What the dialog showed stays shown once it closes.
+    mShownForEntry.clear();
     if (mRender && mShowStateSaved)
         mRender->applyShowState(mSavedShowState);
     mShowStateSaved = false;

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include <QDialog>
+#include <QPointer>
+#include <QVector>
 
 #include "Interface/Common/InterfaceServices.h"
 #include "InterfaceCore/Transforms/ObjectTransform.h"
@@ -77,7 +79,8 @@ private:
     void showValues(const Eigen::Matrix4d& matrix);
 
     InterfaceServices mServices;
-    RenderDocument* mRender = nullptr;
+    // The view, which may go before the dialog when the program ends.
+    QPointer<RenderDocument> mRender;
     CoordinatesWidget* mTranslation;
     CoordinatesWidget* mRotation;
     QDoubleSpinBox* mScale;
@@ -90,5 +93,8 @@ private:
     Ogre::SceneNode* mGizmoNode = nullptr;
     bool mPlacingGizmo = false;
     RenderDocumentShowState mSavedShowState;
+    // The elements the current entry made visible, hidden again when another
+    // entry is chosen.
+    QVector<WorkspaceObject> mShownForEntry;
     bool mShowStateSaved = false;
 };

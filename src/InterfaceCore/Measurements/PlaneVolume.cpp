@@ -86,6 +86,11 @@ PlaneVolume::Result PlaneVolume::compute(const Input& input)
         parameters.qualityWeights = Eigen::MatrixXd::Zero(2, 3);
         parameters.qualityWeights(0, 1) = 0.15;
         parameters.qualityWeights(1, 1) = 1.0;
+        // The projections lie within the jitter of one plane: qhull merges
+        // their nearly flat facets for minutes; CGAL's exact triangulation
+        // takes them as they are, whatever their number.
+        parameters.parallelTriangulation = true;
+        parameters.parallelTriangulationMinPoints = 0;
         VeskQuillon::Reconstructor reconstructor(parameters, E, centreMatrix, visibility);
         reconstructor.extractSurface();
         result.vertices = reconstructor.getVertices();

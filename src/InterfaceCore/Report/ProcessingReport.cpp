@@ -4,6 +4,7 @@
 #include <cmath>
 #include <exception>
 #include <filesystem>
+#include <optional>
 #include <system_error>
 
 #include <QCoreApplication>
@@ -422,6 +423,8 @@ void ProcessingReport::writeReconstructionInfo()
             if (mesh->hasVisibility()) {
                 const bool silhouette = element->usedShapeFromSilhouette();
                 const double volume = runJob([mesh, silhouette] {
+                    if (const std::optional<double> closed = mesh->closedVolume())
+                        return *closed;
                     Eigen::MatrixXd vertices;
                     VeskBramor::StereoMesh::IndexVector triangles;
                     std::vector<std::uint32_t> origins;

@@ -5,9 +5,11 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>
+#include <QMenuBar>
 #include <QPointer>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QToolBar>
 #include <QTest>
 
 #include "Interface/Shell/MainWindowFixture.h"
@@ -15,10 +17,12 @@
 #include "Interface/Sections/SectionsDrawingDialog.h"
 #include "Interface/Tools/LevelCurvesDialog.h"
 #include "VeskBramor/StereoMesh.h"
+#include "VeskBramor/StereoTexturedMesh.h"
 #include "Workspace/UndoStack.h"
 #include "Workspace/WorkspaceDrawingElement.h"
 #include "Workspace/WorkspaceStereoMesh.h"
 #include "Workspace/WorkspaceStereoPointCloud.h"
+#include "Workspace/WorkspaceStereoTexturedMesh.h"
 #include "support/ConditionWait.h"
 
 namespace {
@@ -69,6 +73,14 @@ TEST_F(LevelCurvesWindow_, TheSlotOpensTheWindowAndOkAddsTheConesCurves)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
     EXPECT_EQ(dialog->windowTitle(), "Contour Lines");
     EXPECT_EQ(dialog->targetBox()->currentText(), "Cone");
+    // While it shows, the menu bar and the tool bars that act on the view
+    // are off; Help and Export stay.
+    EXPECT_FALSE(window->menuBar()->isEnabled());
+    for (int id : {MainWindow::FilesToolBarId, MainWindow::EditToolBarId, MainWindow::UtilsToolBarId,
+                   MainWindow::ToolsToolBarId, MainWindow::SceneToolBarId, MainWindow::ProjectToolBarId})
+        EXPECT_FALSE(window->toolBar(id)->isEnabled()) << id;
+    EXPECT_TRUE(window->toolBar(MainWindow::HelpToolBarId)->isEnabled());
+    EXPECT_TRUE(window->toolBar(MainWindow::ExportToolBarId)->isEnabled());
     // Right after showing: Step = |Max - Min| / 4, Depth = Step / 4, 5 planes.
     const double range = dialog->field("Max")->value() - dialog->field("Min")->value();
     EXPECT_NEAR(dialog->field("Step")->value(), range / 4, 1e-3);
@@ -85,6 +97,8 @@ TEST_F(LevelCurvesWindow_, TheSlotOpensTheWindowAndOkAddsTheConesCurves)
     const QPointer<LevelCurvesDialog> gone(dialog);
     QTest::mouseClick(dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok), Qt::LeftButton);
     ASSERT_TRUE(VeskTest::processEventsUntil([&] { return gone.isNull(); })) << "not closed";
+    EXPECT_TRUE(window->menuBar()->isEnabled());
+    EXPECT_TRUE(window->toolBar(MainWindow::SceneToolBarId)->isEnabled());
     EXPECT_EQ(document.undoStack()->count(), steps + 1);
     const auto drawings = document.drawingElements();
     ASSERT_EQ(drawings.size(), 4);
@@ -128,4 +142,37 @@ TEST_F(LevelCurvesWindow_, ADenseCloudOpensTheDrawingWindowWithThePlanes)
     EXPECT_TRUE(dialog && dialog->isVisible());
     EXPECT_EQ(document.undoStack()->count(), steps);
     dialog->reject();
+}
+
+// A textured mesh is listed after the meshes and cut like one: the same
+// cone, textured, gives one curve per plane, named by its height.
+TEST_F(LevelCurvesWindow_, ATexturedMeshIsListedAndCut)
+{
+    const auto cone = levelCurvesWindowCone()->getStereoMesh();
+    MobImage<unsigned char> texture(4, 4, 3, 1, 128);
+    VeskCore::Pointer0<VeskBramor::StereoTexturedMesh> textured(new VeskBramor::StereoTexturedMesh(
+        Eigen::MatrixXd(cone->vertices()), cone->triangles(), Eigen::MatrixXf::Zero(2, cone->vertices().cols()),
+        Eigen::MatrixXf(), texture));
+    WorkspaceStereoTexturedMeshPtr element(new WorkspaceStereoTexturedMesh(textured));
+    element->setName("Textured cone");
+    document.addStereoTexturedMesh(element);
+    auto* tools = qobject_cast<ToolsMenu*>(window->menu(MainWindow::ToolsMenuId));
+    ASSERT_TRUE(tools);
+    tools->showLevelCurvesDialog();
+    auto* dialog = window->findChild<LevelCurvesDialog*>();
+    ASSERT_TRUE(dialog) << "no contour-lines window";
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+    ASSERT_EQ(dialog->targetBox()->count(), 1);
+    EXPECT_EQ(dialog->targetBox()->currentText(), "Textured cone");
+
+    dialog->field("Min")->setValue(2);
+    dialog->field("Max")->setValue(8);
+    dialog->field("Step")->setValue(3);
+    ASSERT_EQ(dialog->track().size(), 3u);
+    const QPointer<LevelCurvesDialog> gone(dialog);
+    QTest::mouseClick(dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok), Qt::LeftButton);
+    ASSERT_TRUE(VeskTest::processEventsUntil([&] { return gone.isNull(); })) << "not closed";
+    const auto drawings = document.drawingElements();
+    ASSERT_EQ(drawings.size(), 3);
+    EXPECT_EQ(drawings[1]->getName(), "Level Curve 5");
 }

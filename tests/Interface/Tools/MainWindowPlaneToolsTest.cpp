@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QComboBox>
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QDockWidget>
@@ -277,6 +278,47 @@ TEST_F(AppViewPlaneTools, TransformWindowHidesThePointAidsWhileShown)
     ASSERT_TRUE(after.usable());
     EXPECT_EQ(changedNear(after, before, onLine, 2), 0);
     EXPECT_LT(VeskTest::changedPixels(after, before.image()), 10);
+}
+
+// Choosing an entry shows its object; the next choice hides again only what
+// the previous one showed, once: an object the user showed meanwhile stays,
+// and what the last entry showed stays after the window closes.
+TEST_F(AppViewPlaneTools, TransformWindowHidesAgainOnlyWhatItShowed)
+{
+    WorkspaceStereoMeshPtr loose[2];
+    for (int i = 0; i < 2; ++i) {
+        loose[i] = MeasurementFixtures::measuredBox();
+        loose[i]->setName(i == 0 ? "Loose A" : "Loose B");
+        loose[i]->getStereoMesh()->clearVisibility();
+        document->addStereoMesh(loose[i]);
+    }
+    AbstractRenderObject* a = render->renderObject(WorkspaceObject(loose[0]));
+    AbstractRenderObject* b = render->renderObject(WorkspaceObject(loose[1]));
+    ASSERT_TRUE(a && b);
+    render->setRenderObjectVisible(a, false);
+    render->setRenderObjectVisible(b, false);
+    auto* tools = static_cast<ToolsMenu*>(window->menu(MainWindow::ToolsMenuId));
+    tools->action("WorldTransform")->trigger();
+    QPointer<TransformObjectsDialog> dialog = qobject_cast<TransformObjectsDialog*>(window->currentToolWindow());
+    ASSERT_TRUE(dialog);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+    QComboBox* objects = dialog->objectBox();
+    const int all = objects->findText("All structured objects"), first = objects->findText("Loose A"),
+              second = objects->findText("Loose B");
+    ASSERT_TRUE(all >= 0 && first >= 0 && second >= 0);
+
+    objects->setCurrentIndex(first);
+    EXPECT_TRUE(render->isRenderObjectVisible(a));
+    objects->setCurrentIndex(all);
+    EXPECT_FALSE(render->isRenderObjectVisible(a)) << "shown for its entry only";
+    render->setRenderObjectVisible(a, true); // the user shows it
+    objects->setCurrentIndex(second);
+    EXPECT_TRUE(render->isRenderObjectVisible(a)) << "hidden a second time";
+    EXPECT_TRUE(render->isRenderObjectVisible(b));
+
+    QTest::mouseClick(dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Cancel), Qt::LeftButton);
+    ASSERT_TRUE(VeskTest::processEventsUntil([&] { return dialog.isNull() || !dialog->isVisible(); }));
+    EXPECT_TRUE(render->isRenderObjectVisible(b)) << "the last choice stays shown";
 }
 
 // The contour-lines window's box gizmo: installed on the limits' box, a
