@@ -151,10 +151,17 @@ void FilterPointCloudBaseDialog::onAcceptButton()
                                       this);
     } else if (outcome.changed) {
         mSummary.end(VeskCore::RunSummary::Termination::Success, "point cloud filtered");
-        // The document's change signal closes the dialog.
-        document().pushCommand(new FilterStereoPointsCommand(windowTitle(), element, mFilteredCloud, false));
-        document().setChanged(true);
-        mServices.autosave(true);
+        // A tool window closes when the document changes and may be gone
+        // once the command is in: the view draws again first.
+        if (mRender)
+            mRender->startRendering();
+        // Nothing of the dialog is used after the push.
+        const InterfaceServices services = mServices;
+        WorkspaceDocument& project = document();
+        project.pushCommand(new FilterStereoPointsCommand(windowTitle(), element, mFilteredCloud, false));
+        project.setChanged(true);
+        services.autosave(true);
+        return;
     } else {
         mSummary.end(VeskCore::RunSummary::Termination::Failed, "nothing to change");
     }
