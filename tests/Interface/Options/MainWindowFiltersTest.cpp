@@ -16,6 +16,7 @@
 #include <QListView>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
@@ -25,6 +26,7 @@
 
 #include <OgreManualObject.h>
 
+#include "Interface/Inspection/StereoPointCloudConfidenceStatisticsDialog.h"
 #include "Interface/Options/FilterMeshBilateralDialog.h"
 #include "Interface/Options/FilterMeshDecimatorDialog.h"
 #include "Interface/Options/FilterMeshDensifierDialog.h"
@@ -39,6 +41,7 @@
 #include "Interface/Panels/ProjectTabWidget.h"
 #include "Interface/Panels/StereoPointCloudListModel.h"
 #include "Interface/Shell/AppViewTest.h"
+#include "Interface/Shell/MainWindowFixture.h"
 #include "Interface/Shell/ApplicationFixture.h"
 #include "Interface/Shell/MainWindow.h"
 #include "Interface/Shell/OgreRenderWidget.h"
@@ -845,4 +848,80 @@ TEST_F(RefinementOnTheRing, CloudDensificationAndDecimationFromTheMenuApplyOneSt
     EXPECT_EQ(thinnedBack->getNumPoints() + thinnedBack->getNumDensificationPoints(), count / 2);
     stack.undo();
     EXPECT_EQ(element->getStereoPointCloud().get(), engine.get());
+}
+
+// The confidence windows as a user reaches them, on two dense clouds of the
+// ring seen by its views: Tools > Workspace > Enable/Disable Confidence
+// colours the view by confidence and shows the first cloud's statistics,
+// and closing the window gives the colours back; the dense-cloud list's
+// Confidence Info shows the statistics of the row's cloud.
+TEST_F(RefinementOnTheRing, ConfidenceEntriesShowTheStatisticsOfTheirCloud)
+{
+    VeskTest::TempFolder temp("confidence-ring");
+    const Eigen::MatrixXd& v = mesh.getVertices();
+    const VeskBramor::StereoMesh::CameraList views = addSeenViews(temp);
+    const auto addSeenCloud = [&](int step, const char* name) {
+        VeskCore::Pointer0<VeskBramor::StereoPointCloud> cloud(new VeskBramor::StereoPointCloud);
+        Eigen::Matrix3Xd points(3, (v.cols() + step - 1) / step);
+        for (Eigen::Index i = 0; i < points.cols(); ++i)
+            points.col(i) = v.col(i * step);
+        cloud->positions() = points;
+        cloud->colors() = VeskBramor::StereoPointCloud::Matrix3Xb::Constant(3, points.cols(), 128);
+        cloud->normals() = VeskBramor::StereoPointCloud::Matrix3Xf::Zero(3, points.cols());
+        for (const auto& camera : views)
+            cloud->cameras().push_back(camera);
+        cloud->computeVisibility(false);
+        cloud->computeColors();
+        WorkspaceStereoPointCloudPtr element(new WorkspaceStereoPointCloud(cloud));
+        element->setName(name);
+        document->addStereoPointCloud(element);
+        return element;
+    };
+    addSeenCloud(8, "Ring cloud");
+    addSeenCloud(12, "Coarse ring cloud");
+    lookAtTheRing();
+    const Picture before = frames->grab("confidence-ring-before");
+    ASSERT_TRUE(before.usable());
+
+    // Clouds whose confidence was never computed are computed after Yes.
+    fixture->prompts.buttons.push_back(QMessageBox::Yes);
+    const auto statistics = [this]() -> StereoPointCloudConfidenceStatisticsDialog* {
+        StereoPointCloudConfidenceStatisticsDialog* dialog = nullptr;
+        const bool shown = VeskTest::processEventsUntil([&] {
+            dialog = window->findChild<StereoPointCloudConfidenceStatisticsDialog*>();
+            return dialog && dialog->isVisible() && dialog->cloudCombo()->count() == 2;
+        });
+        EXPECT_TRUE(shown) << "no statistics window";
+        if (dialog)
+            dialog->move(window->frameGeometry().right() + 10, 0);
+        return shown ? dialog : nullptr;
+    };
+    chooseFilter("Workspace", "Confidence");
+    StereoPointCloudConfidenceStatisticsDialog* dialog = statistics();
+    ASSERT_TRUE(dialog);
+    EXPECT_EQ(dialog->cloudCombo()->currentText(), "Ring cloud");
+    const Picture coloured = frames->grab("confidence-ring-coloured");
+    ASSERT_TRUE(coloured.usable());
+    // The clouds' points: the pixels lighter than the dark background.
+    int drawn = 0;
+    for (int y = 0; y < before.image().height(); ++y)
+        for (int x = 0; x < before.image().width(); ++x)
+            drawn += qGray(before.image().pixel(x, y)) > 60 ? 1 : 0;
+    ASSERT_GT(drawn, 500);
+    EXPECT_GT(VeskTest::changedPixels(coloured, before.image(), 24), drawn / 2) << "the view is not recoloured";
+    const QImage shot = InterfaceTest::screenshot(*dialog, "confidence-statistics-window");
+    EXPECT_GT(VeskTest::distinctColours(Picture::madeByTheAction(shot), shot.rect()), 8);
+
+    dialog->reject();
+    ASSERT_TRUE(VeskTest::processEventsUntil([&] { return !dialog->isVisible(); }));
+    const Picture restored = frames->grab("confidence-ring-restored");
+    EXPECT_LT(VeskTest::changedPixels(restored, before.image(), 24), drawn / 20) << "the colours are not back";
+
+    chooseListEntry(ProjectTabWidget::DensePage, 1, "StereoPointCloudListDelegate/ConfidenceInfo");
+    dialog = statistics();
+    ASSERT_TRUE(dialog);
+    EXPECT_EQ(dialog->cloudCombo()->currentText(), "Coarse ring cloud");
+    EXPECT_TRUE(static_cast<ToolsMenu*>(window->menu(MainWindow::ToolsMenuId))->confidenceAction()->isChecked());
+    dialog->reject();
+    ASSERT_TRUE(VeskTest::processEventsUntil([&] { return !dialog->isVisible(); }));
 }
