@@ -139,9 +139,11 @@ TEST(DenseCloudDelegate, MenuForEachSelectionAndStructure)
         std::initializer_list<int> selection;
         const char* menu;
     } cases[] = {
-        {{0}, "Merge- Rename MakeCopy Visible[x] Remove Transform Export MakeUnstructured Decimate Densify Properties"},
-        {{1}, "Merge- Rename MakeCopy Visible[x] Remove Transform Export MakeStructured Decimate Properties"},
-        {{0, 1}, "Merge Rename- MakeCopy Visible[x] Remove Export- MakeStructured Properties-"},
+        {{0}, "Merge- Rename MakeCopy Visible[x] Remove Transform Export MakeUnstructured Decimate Densify ConfidenceInfo "
+              "Properties"},
+        {{1}, "Merge- Rename MakeCopy Visible[x] Remove Transform Export MakeStructured Decimate ConfidenceInfo- "
+              "Properties"},
+        {{0, 1}, "Merge Rename- MakeCopy Visible[x] Remove Export- MakeStructured ConfidenceInfo- Properties-"},
     };
     for (const Case& c : cases) {
         page.select(c.selection);

@@ -203,6 +203,9 @@ protected:
 
 TEST_F(ImportNearbyCamerasWindow_, FromTheImportMenuTheChosenPhotosMergeTheHalves)
 {
+    // The rows are clicked where the screen shows them.
+    if (QGuiApplication::platformName() != "xcb")
+        GTEST_SKIP() << "needs a screen (runs under Xvfb as Interface.ImportNearbyCamerasUnderXvfb)";
     showWindow();
     ring.build(document, Ring::firstHalf(), Frame(), path("open").toStdString(), false, true);
     const std::size_t openPoints = document.pointClouds().front()->getPointCloud()->size();
