@@ -615,14 +615,22 @@ AABB boxOf(const Eigen::Ref<const Eigen::MatrixXd>& points)
 
 // One source column per occupied cell of a gridSize^3 grid over [min, max],
 // in the order the cells are first reached; see subsampleGrid.
+// The frame of a gridSize^3 grid over [min, max]: cubic cells along the
+// largest side.
+GridFrame gridFrameOf(const Eigen::Ref<const Eigen::MatrixXd>& points, int gridSize, const Eigen::Vector3d& min,
+                      const Eigen::Vector3d& max)
+{
+    const double extent = std::max({max.z() - min.z(), max.y() - min.y(), max.x() - min.x()});
+    return GridFrame{points.data(), points.outerStride(), {min.x(), min.y(), min.z()},
+                     (extent > 0 && std::isfinite(extent)) ? (gridSize - 1) / extent : 0.0,
+                     static_cast<double>(gridSize - 1)};
+}
+
 std::vector<std::uint64_t> gridCellIndices(const Eigen::Ref<const Eigen::MatrixXd>& points, int gridSize,
                                            const Eigen::VectorXd* weights, const Eigen::Vector3d& min,
                                            const Eigen::Vector3d& max)
 {
-    const double extent = std::max({max.z() - min.z(), max.y() - min.y(), max.x() - min.x()});
-    GridFrame grid{points.data(), points.outerStride(), {min.x(), min.y(), min.z()},
-                   (extent > 0 && std::isfinite(extent)) ? (gridSize - 1) / extent : 0.0,
-                   static_cast<double>(gridSize - 1)};
+    const GridFrame grid = gridFrameOf(points, gridSize, min, max);
     const auto n = static_cast<std::size_t>(points.cols());
     if (n <= 0xFFFFFFFFull)
         return thinByCells<std::uint32_t>(grid, n, weights);
@@ -718,17 +726,6 @@ bool EigenKdTree::gridStepIndices(const Eigen::Ref<const Eigen::MatrixXd>& point
 
 namespace {
 
-// The frame gridCellIndices thins on.
-GridFrame gridFrameOf(const Eigen::Ref<const Eigen::MatrixXd>& points, int gridSize, const AABB& box)
-{
-    const Eigen::VectorXd& min = box.min;
-    const Eigen::VectorXd& max = box.max;
-    const double extent = std::max({max(2) - min(2), max(1) - min(1), max(0) - min(0)});
-    return GridFrame{points.data(), points.outerStride(), {min(0), min(1), min(2)},
-                     (extent > 0 && std::isfinite(extent)) ? (gridSize - 1) / extent : 0.0,
-                     static_cast<double>(gridSize - 1)};
-}
-
 // For every column, the position in kept of the kept point of its cell.
 std::vector<std::uint32_t> cellOwners(const GridFrame& grid, std::size_t n, const std::vector<std::uint64_t>& kept)
 {
@@ -785,7 +782,7 @@ std::vector<std::uint64_t> EigenKdTree::gridIndicesForCount(const Eigen::Ref<con
     const auto thin = [&](int side) { return gridCellIndices(points, side, nullptr, box.min, box.max); };
     const auto done = [&](std::vector<std::uint64_t> kept, int side) {
         if (owners)
-            *owners = cellOwners(gridFrameOf(points, side, box), static_cast<std::size_t>(total), kept);
+            *owners = cellOwners(gridFrameOf(points, side, box.min, box.max), static_cast<std::size_t>(total), kept);
         return kept;
     };
     // How far a count is from n, in ratio.
