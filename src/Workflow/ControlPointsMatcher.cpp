@@ -22,6 +22,13 @@
 
 const double ControlPointsMatcher::kNoMatch = -static_cast<double>(std::numeric_limits<float>::max());
 
+namespace {
+// What one pixel between a candidate's point and another photo's mark costs
+// it, in correlation: the marks settle near-equal peaks, a clearly better
+// window still wins.
+const double kMarkDisagreementCost = 0.05;
+} // namespace
+
 // A photo's pinhole geometry in undistorted pixels.
 struct PinholeView {
     Eigen::Matrix<double, 3, 4> P;
@@ -128,6 +135,25 @@ std::vector<Eigen::Vector3d> planeNormals(const Eigen::Vector3d& eye, const Eige
     return normals;
 }
 
+// The mean distance, in undistorted pixels, between the marks of other
+// photos and the image there of the candidate's point on the reference ray;
+// a point they cannot see is far from every mark.
+double markDisagreement(const PinholeView& referenceView, const Eigen::Vector2d& mark, const PinholeView& targetView,
+                        const Eigen::Vector2d& candidate, const std::vector<PinholeView>& views,
+                        const std::vector<Eigen::Vector2d>& marks)
+{
+    const double far = 1e3;
+    Eigen::Vector3d X;
+    if (!closestOnRay(referenceView, mark, targetView, candidate, X))
+        return far;
+    double sum = 0.0;
+    for (std::size_t k = 0; k < views.size(); ++k) {
+        Eigen::Vector2d seen;
+        sum += views[k].project(X, seen) ? std::min(far, (seen - marks[k]).norm()) : far;
+    }
+    return sum / static_cast<double>(views.size());
+}
+
 bool isFlat(const MobImage<float>& window)
 {
     const float* p = window.data();
@@ -204,7 +230,7 @@ double ControlPointsMatcher::matchSingleView(const WorkspaceCameraPtr& reference
                 estimates.push_back(projected);
         }
     }
-    return search(reference, m, target, estimates, {}, position);
+    return search(reference, m, target, estimates, {}, {}, position);
 }
 
 double ControlPointsMatcher::matchMultiView(const Marks& marks, const WorkspaceCameraPtr& target,
@@ -247,15 +273,21 @@ double ControlPointsMatcher::matchMultiView(const Marks& marks, const WorkspaceC
         return kNoMatch;
     const Eigen::Vector2d m = undistorted(*engineCamera(reference), marks.at(reference));
     std::vector<WorkspaceCameraPtr> others;
-    for (const auto& entry : marks)
-        if (entry.first != reference)
+    std::vector<Eigen::Vector2d> otherMarks;
+    for (const auto& entry : marks) {
+        const DozuViD::Camera* camera = engineCamera(entry.first);
+        if (entry.first != reference && hasCalibration(camera)) {
             others.push_back(entry.first);
-    return search(reference, m, target, {e}, others, position);
+            otherMarks.push_back(undistorted(*camera, entry.second));
+        }
+    }
+    return search(reference, m, target, {e}, others, otherMarks, position);
 }
 
 double ControlPointsMatcher::search(const WorkspaceCameraPtr& reference, const Eigen::Vector2d& undistortedMark,
                                     const WorkspaceCameraPtr& target, const std::vector<Eigen::Vector2d>& estimates,
-                                    const std::vector<WorkspaceCameraPtr>& others, Eigen::VectorXd& position) const
+                                    const std::vector<WorkspaceCameraPtr>& others,
+                                    const std::vector<Eigen::Vector2d>& otherMarks, Eigen::VectorXd& position) const
 {
     DozuViD::Camera& referenceCamera = *engineCamera(reference);
     DozuViD::Camera& targetCamera = *engineCamera(target);
@@ -288,6 +320,7 @@ double ControlPointsMatcher::search(const WorkspaceCameraPtr& reference, const E
     std::vector<VeskCore::Pointer0<DozuViD::UndistortImage>> otherHolders(others.size());
     std::vector<MobImage<float>> otherImages;
     std::vector<PinholeView> otherViews;
+    std::vector<Eigen::Vector2d> otherViewMarks;
     if (!isFlat(referenceWindow))
         for (std::size_t k = 0; k < others.size(); ++k) {
             DozuViD::Camera* camera = engineCamera(others[k]);
@@ -297,19 +330,29 @@ double ControlPointsMatcher::search(const WorkspaceCameraPtr& reference, const E
                 continue;
             otherImages.push_back(image);
             otherViews.emplace_back(*camera);
+            otherViewMarks.push_back(otherMarks[k]);
         }
     const PinholeView referenceView(referenceCamera), targetView(targetCamera);
 
     if (position.size() != 2)
         position = Eigen::VectorXd::Zero(2);
-    double best = kNoMatch;
+    // With other marked photos a candidate is ranked by its correlation less
+    // the cost of its point's distance from their marks; the correlation of
+    // the chosen candidate is returned.
+    double best = kNoMatch, bestRank = kNoMatch;
     for (double t = first; t <= last; t += 1.0) {
         const Eigen::Vector3d c = s + t * d;
         const Eigen::Vector2d candidate(c(0) / c(2), c(1) / c(2));
         const double score = static_cast<float>(scoreCandidate(referenceImage, referenceWindow, referenceView,
                                                                undistortedMark, targetImage, targetView, candidate,
                                                                otherImages, otherViews));
-        if (score > best) {
+        double rank = score;
+        if (!otherViews.empty())
+            rank = static_cast<float>(
+                score - kMarkDisagreementCost * markDisagreement(referenceView, undistortedMark, targetView,
+                                                                 candidate, otherViews, otherViewMarks));
+        if (rank > bestRank) {
+            bestRank = rank;
             best = score;
             position(0) = candidate(0);
             position(1) = candidate(1);

@@ -2,8 +2,10 @@
 // Proposes where a control point marked in some photographs lies in a target
 // photograph: the best normalised cross-correlation of a square window along
 // the target's epipolar line of the point in a reference photograph, near an
-// estimate of the point. Marks and the result are in the photographs' own
-// (distorted) pixels; the image work is on the undistorted grey images.
+// estimate of the point; with several marks a candidate also pays for its
+// distance from the other marks. Marks and the result are in the
+// photographs' own (distorted) pixels; the image work is on the undistorted
+// grey images.
 #include <map>
 #include <vector>
 
@@ -37,8 +39,9 @@ public:
     // folder); null: none.
     void setSettings(const VeskCore::Settings* settings) { mSettings = settings; }
 
-    // The best correlation in [-1, 1], the candidate in position; kNoMatch
-    // when nothing was compared (position then carries no result).
+    // The chosen candidate's correlation in [-1, 1] and the candidate in
+    // position; kNoMatch when nothing was compared (position then carries no
+    // result).
     double matchPoint(const Marks& marks, const WorkspaceCameraPtr& target, Eigen::VectorXd& position) const;
 
     // The normalised cross-correlation of n values; -1 when the covariance
@@ -54,10 +57,13 @@ private:
     // Along the target's epipolar line of the reference's undistorted mark,
     // over the line parameters of the estimates (undistorted target pixels)
     // widened by searchRange on each side; no estimate: nothing compared.
-    // The other marked photos (multi-view) take part in every comparison.
+    // The other marked photos (multi-view, with their undistorted marks) take
+    // part in every comparison, and a candidate pays for its distance from
+    // their marks.
     double search(const WorkspaceCameraPtr& reference, const Eigen::Vector2d& undistortedMark,
                   const WorkspaceCameraPtr& target, const std::vector<Eigen::Vector2d>& estimates,
-                  const std::vector<WorkspaceCameraPtr>& others, Eigen::VectorXd& position) const;
+                  const std::vector<WorkspaceCameraPtr>& others, const std::vector<Eigen::Vector2d>& otherMarks,
+                  Eigen::VectorXd& position) const;
     // The best over the window comparisons of one candidate: the windows as
     // they lie, then carried through planes of several slants; with other
     // marked photos the mean over every pair of photos.

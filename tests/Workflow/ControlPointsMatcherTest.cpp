@@ -87,6 +87,29 @@ QImage texturedPicture(unsigned seed, int period = 0)
     return image;
 }
 
+// The photo of the rail camera at (x, 0, 0) of a wall at z = 5 whose grey
+// repeats along x every `period` metres.
+QImage wallPicture(double x, double period)
+{
+    const Eigen::Vector3d eye(x, 0, 0);
+    const Eigen::Vector3d z = (Eigen::Vector3d(0, 0, 5) - eye).normalized();
+    const Eigen::Vector3d xAxis = Eigen::Vector3d(0, 1, 0).cross(z).normalized();
+    Eigen::Matrix3d R;
+    R.row(0) = xAxis;
+    R.row(1) = z.cross(xAxis);
+    R.row(2) = z;
+    const Eigen::Matrix3d toRay = R.transpose() * kRailK.inverse();
+    QImage image(640, 480, QImage::Format_RGB32);
+    for (int v = 0; v < 480; ++v)
+        for (int u = 0; u < 640; ++u) {
+            const Eigen::Vector3d ray = toRay * Eigen::Vector3d(u, v, 1);
+            const double wallX = x + ray(0) * (5.0 / ray(2)), phase = 2 * M_PI * wallX / period;
+            const int grey = static_cast<int>(128 + 60 * std::sin(phase) + 40 * std::sin(2 * phase + 1.0));
+            image.setPixel(u, v, qRgb(grey, grey, grey));
+        }
+    return image;
+}
+
 // Tie points seen by the given cameras at their true pixels.
 void addTiePoints(std::vector<std::unique_ptr<DozuViD::Point>>& keep, const std::vector<WorkspaceCameraPtr>& seeing,
                   int count, double firstX)
@@ -189,10 +212,11 @@ TEST(ControlPointsMatcherOnTheObjectRing, FindsAPointMarkedInTwoPhotosInAThird)
     // Windows compared side by side find 52 of these 108 within a pixel: 30
     // degrees apart on the ring, slanted faces look different in each photo.
     // Carried through slanted planes and checked by both marked photos the
-    // matcher finds 95; most of the rest straddle an outline or lie on smooth
-    // shading where the peak is a few pixels wide. A wrong line or a misplaced
-    // window finds next to none.
-    EXPECT_GE(found, 0.85 * tried) << found << " of " << tried;
+    // matcher finds 95; the rest straddle an outline or lie on smooth shading,
+    // where a wrong peak a few pixels away correlates as well or better.
+    // Paying for the distance from the other mark settles all but 5 of them.
+    // A wrong line or a misplaced window finds next to none.
+    EXPECT_GE(found, 0.9 * tried) << found << " of " << tried;
 }
 
 TEST(ControlPointsMatcher, RaisesAnEvenWindowAndRefusesWhatCannotBeCompared)
@@ -264,6 +288,25 @@ TEST(ControlPointsMatcher, FlatReferenceWindowAndEqualScoresKeepTheFirstCandidat
         EXPECT_NEAR(position(1), 240.0, 1e-6);
         EXPECT_LE((Eigen::Vector2d(position(0), position(1)) - start).norm(), c.maxOffset);
     }
+}
+
+TEST(ControlPointsMatcher, TheOtherMarkDecidesBetweenRepeatedWindows)
+{
+    // Columns repeating every 4 pixels in all three photos: along the line
+    // the windows look alike every period, and the mark in the second photo
+    // picks the period that agrees with it, not the first one.
+    VeskTest::TempFolder folder("matcher");
+    const WorkspaceCameraPtr a = railCamera(folder.dir().string(), "a", 0.0, wallPicture(0.0, 0.06));
+    const WorkspaceCameraPtr b = railCamera(folder.dir().string(), "b", 1.0, wallPicture(1.0, 0.06));
+    const WorkspaceCameraPtr target = railCamera(folder.dir().string(), "target", 0.5, wallPicture(0.5, 0.06));
+    std::vector<std::unique_ptr<DozuViD::Point>> points;
+    addTiePoints(points, {a, b, target}, 6, -0.3);
+    const Eigen::Vector3d X(0.2, 0.0, 5.0);
+    Eigen::VectorXd position;
+    const double score = ControlPointsMatcher(7, 5, 10.0).matchPoint({{a, mark(a, X)}, {b, mark(b, X)}}, target, position);
+    EXPECT_GT(score, 0.9);
+    ASSERT_EQ(position.size(), 2);
+    EXPECT_LE((position - mark(target, X)).norm(), 1.0) << position.transpose();
 }
 
 TEST(ControlPointsMatcher, OfTwoPhotosSharingAsManyPointsTheLaterIsTheReference)

@@ -495,7 +495,7 @@ TEST(CamerasPointScene, MatchingFindsTheRingPointInAThirdPhoto)
     }
     CamerasPointMatcher::setFactory(nullptr);
     ASSERT_GE(marked, 10);
-    // 36 of 37 reach the score, 34 of them within a pixel of the truth.
+    // 36 of 37 reach the score, 35 of them within a pixel of the truth.
     EXPECT_GE(added, 0.9 * marked) << added << " of " << marked;
     EXPECT_GE(close, 0.85 * marked) << close << " of " << marked;
 }
