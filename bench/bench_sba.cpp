@@ -630,8 +630,9 @@ struct SideResult {
 // ("Final MSE = ... (Decreasing Lambda)", the mean being the sum of squares
 // over the observation count) at the time of the next iteration's line, once
 // the new linearisation is done, as Ceres' cumulative time of a successful
-// step includes its Jacobian at the new point; finish() stamps a last
-// accepted trial at the end of the run.
+// step includes its Jacobian at the new point; the start cost at the first
+// iteration's line; finish() stamps a last accepted trial at the end of the
+// run.
 class TraceListener : public VeskCore::LogListener {
 public:
     void start(int observations, bool echo)
@@ -653,8 +654,13 @@ public:
         const std::size_t at = line.find("Final MSE = ");
         if (at != std::string::npos && line.find("Decreasing") != std::string::npos)
             pending = 0.5 * std::strtod(line.c_str() + at + 12, nullptr) * count;
-        else if (line.find("SparseLM: Iteration") != std::string::npos)
+        else if (line.find("SparseLM: Iteration") != std::string::npos) {
+            // The start, at the first iteration's line.
+            const std::size_t start = line.find("In. MSE = ");
+            if (trace.empty() && pending < 0.0 && start != std::string::npos)
+                pending = 0.5 * std::strtod(line.c_str() + start + 10, nullptr) * count;
             finish();
+        }
         line.clear();
     }
     void finish()
