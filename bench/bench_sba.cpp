@@ -605,8 +605,11 @@ namespace {
 // Ceres alternate run by run at each thread count, so that a shared, noisy
 // machine loads both alike. Each run builds its problem untimed and times the
 // solve alone (Ceres: its own total time). One table row per solver and
-// thread count: median and minimum wall time, final cost (half the sum of
-// squares), iterations and accepted steps, and our median over Ceres'.
+// thread count: median and minimum wall time, median final cost (half the
+// sum of squares), iterations and accepted steps of the last run, our median
+// over Ceres', and the equal-cost score: the time each solver first reaches
+// its run's Ceres final cost + 0.1 % (medians), ours over Ceres' against the
+// goal of 0.8.
 //   bench_sba --side-by-side [--threads=1,2] [--runs=5] [--verbose] [--plots=DIR] [PROBLEM.txt ...]
 // Without --threads, 1 and the CPUs this process may use (pin with taskset).
 // Without files, every problem of the shared data folder. A convergence plot
@@ -623,9 +626,13 @@ struct SideResult {
     std::vector<std::pair<double, double>> trace;
 };
 
-// Reads our optimiser's verbose lines: the time and the cost of every
-// accepted trial ("Final MSE = ... (Decreasing Lambda)"), the mean being
-// the sum of squares over the observation count.
+// Reads our optimiser's verbose lines: the cost of every accepted trial
+// ("Final MSE = ... (Decreasing Lambda)", the mean being the sum of squares
+// over the observation count) at the time of the next iteration's line, once
+// the new linearisation is done, as Ceres' cumulative time of a successful
+// step includes its Jacobian at the new point; the start cost at the first
+// iteration's line; finish() stamps a last accepted trial at the end of the
+// run.
 class TraceListener : public VeskCore::LogListener {
 public:
     void start(int observations, bool echo)
@@ -634,6 +641,7 @@ public:
         print = echo;
         trace.clear();
         line.clear();
+        pending = -1.0;
         t0 = std::chrono::steady_clock::now();
     }
     void write(const char* text) override
@@ -644,12 +652,23 @@ public:
         if (print)
             std::fputs(line.c_str(), stdout);
         const std::size_t at = line.find("Final MSE = ");
-        if (at != std::string::npos && line.find("Decreasing") != std::string::npos) {
-            const double mse = std::strtod(line.c_str() + at + 12, nullptr);
-            trace.emplace_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count(),
-                               0.5 * mse * count);
+        if (at != std::string::npos && line.find("Decreasing") != std::string::npos)
+            pending = 0.5 * std::strtod(line.c_str() + at + 12, nullptr) * count;
+        else if (line.find("SparseLM: Iteration") != std::string::npos) {
+            // The start, at the first iteration's line.
+            const std::size_t start = line.find("In. MSE = ");
+            if (trace.empty() && pending < 0.0 && start != std::string::npos)
+                pending = 0.5 * std::strtod(line.c_str() + start + 10, nullptr) * count;
+            finish();
         }
         line.clear();
+    }
+    void finish()
+    {
+        if (pending >= 0.0)
+            trace.emplace_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count(),
+                               pending);
+        pending = -1.0;
     }
     std::vector<std::pair<double, double>> trace;
 
@@ -657,6 +676,7 @@ private:
     std::string line;
     int count = 0;
     bool print = false;
+    double pending = -1.0;
     std::chrono::steady_clock::time_point t0;
 };
 
@@ -672,14 +692,14 @@ TraceListener& traceListener()
     return listener;
 }
 
-// The first time at which the cost was within the factor of the target
-// (the whole run when never).
+// The first time at which the cost was at or below the target; infinity
+// when the run never reached it.
 double timeTo(const SideResult& r, double target)
 {
     for (const auto& [ms, cost] : r.trace)
         if (cost <= target)
             return ms;
-    return r.ms;
+    return std::numeric_limits<double>::infinity();
 }
 
 SideResult solveVesk(const BalProblem& problem, int threads, bool schur, bool verbose)
@@ -700,6 +720,7 @@ SideResult solveVesk(const BalProblem& problem, int threads, bool schur, bool ve
     opt.setUseSchurComplement(schur);
     opt.setVerbose(true);
     opt.optimize();
+    listener.finish();
     SideResult r;
     r.ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
     r.iterations = opt.getIterationCount();
@@ -809,9 +830,10 @@ int sideBySide(const std::vector<const BalProblem*>& problems, const std::vector
 {
     if (problems.empty())
         return 1;
-    std::printf("| problem | threads | solver | wall median ms | wall min ms | final cost | iterations | accepted | "
-                "median / Ceres | cost / Ceres - 1 | to Ceres' cost +0.1 %%, median ms | that / Ceres' |\n"
-                "|---|---|---|---|---|---|---|---|---|---|---|---|\n");
+    std::printf("| problem | threads | solver | wall median ms | wall min ms | final cost, median | iterations | "
+                "accepted | median / Ceres | cost / Ceres - 1 | to Ceres' cost +0.1 %%, median ms | that / Ceres' | "
+                "at most 0.8 |\n"
+                "|---|---|---|---|---|---|---|---|---|---|---|---|---|\n");
     for (const BalProblem* problem : problems)
         for (int threads : threadCounts) {
             std::vector<SideResult> ours, ceres;
@@ -831,31 +853,38 @@ int sideBySide(const std::vector<const BalProblem*>& problems, const std::vector
                     ours.push_back(solveVesk(*problem, threads, true, verbose));
                 }
             }
-            auto times = [](const std::vector<SideResult>& v) {
+            auto column = [](const std::vector<SideResult>& v, auto value) {
                 std::vector<double> t;
                 for (const SideResult& r : v)
-                    t.push_back(r.ms);
+                    t.push_back(value(r));
                 return t;
             };
-            const double ceresMedian = median(times(ceres));
-            // The one equal-cost measure: the time each solver first reaches
-            // Ceres' final cost + 0.1 %, medians over the runs.
-            const double ceresCost = ceres.back().cost;
-            auto reach = [ceresCost](const std::vector<SideResult>& v) {
+            const std::vector<double> ceresCosts = column(ceres, [](const SideResult& r) { return r.cost; });
+            const double ceresCost = median(ceresCosts);
+            const double ceresMedian = median(column(ceres, [](const SideResult& r) { return r.ms; }));
+            // The one equal-cost measure: in every run, the time each solver
+            // first reaches that run's Ceres final cost + 0.1 %; medians over
+            // the runs (infinite where a run never reached it).
+            auto reach = [&ceresCosts](const std::vector<SideResult>& v) {
                 std::vector<double> t;
-                for (const SideResult& r : v)
-                    t.push_back(timeTo(r, 1.001 * ceresCost));
+                for (std::size_t k = 0; k < v.size(); ++k)
+                    t.push_back(timeTo(v[k], 1.001 * ceresCosts[k]));
                 return median(t);
             };
             const double ceresReach = reach(ceres);
             for (const auto& [label, results] :
                  {std::pair<const char*, const std::vector<SideResult>*>{"ours (Schur)", &ours}, {"Ceres", &ceres}}) {
-                const std::vector<double> t = times(*results);
+                const std::vector<double> t = column(*results, [](const SideResult& r) { return r.ms; });
+                const double cost = median(column(*results, [](const SideResult& r) { return r.cost; }));
                 const SideResult& last = results->back();
-                std::printf("| %s | %d | %s | %.1f | %.1f | %.6g | %d | %d | %.2f | %+.4f %% | %.1f | %.2f |\n",
-                            problem->name.c_str(), threads, label, median(t), smallest(t), last.cost, last.iterations,
-                            last.accepted, median(t) / ceresMedian, 100.0 * (last.cost / ceresCost - 1.0),
-                            reach(*results), reach(*results) / ceresReach);
+                const double reached = reach(*results);
+                const double ratio = reached / ceresReach;
+                const std::string reachText = std::isfinite(reached) ? std::to_string(std::lround(reached)) : "not reached";
+                const char* met = results == &ceres ? "" : (ratio <= 0.8 ? "yes" : "no");
+                std::printf("| %s | %d | %s | %.1f | %.1f | %.6g | %d | %d | %.2f | %+.4f %% | %s | %.2f | %s |\n",
+                            problem->name.c_str(), threads, label, median(t), smallest(t), cost, last.iterations,
+                            last.accepted, median(t) / ceresMedian, 100.0 * (cost / ceresCost - 1.0), reachText.c_str(),
+                            ratio, met);
             }
             if (!plotFolder.empty() && only.empty())
                 writeConvergencePlot((std::filesystem::path(plotFolder) /

@@ -3,11 +3,13 @@
 
     bench/make-bal-problem.py OUT.txt [CAMERAS [POINTS [SEED]]]
 
-Defaults: 49 cameras and 7,776 points with about 4.1 observations per point
-(about 31,800 observations), the size of the street-level BAL problems.
+Defaults: 49 cameras and 7,776 points with about 4 observations per point
+(about 31,200 observations), the size of the street-level BAL problems.
 Cameras ride a street in groups of four looking left, right and ahead; the
 points lie on the two house fronts and the ground. Each camera has its own
-f, k1 and k2 (BAL: P = R X + t, p = -P / P.z, observed f (1 + k1 r^2 + k2 r^4) p).
+f, k1 and k2 (BAL: P = R X + t, p = -P / P.z, observed f (1 + k1 r^2 + k2 r^4) p);
+a camera sees a point only inside the radius up to which its distortion
+grows (beyond it a ray would fold back into the image).
 The observations carry 0.7 px noise and 0.3 % gross errors; the start is
 perturbed as an incremental reconstruction leaves it: rotations by 0.1
 degrees, centres by 2 cm, focal lengths by 1 %, k1 by 0.005, k2 by 0.001,
@@ -64,8 +66,25 @@ def project(cam, X):
         return None
     x, y = -P[0] / P[2], -P[1] / P[2]
     r2 = x * x + y * y
+    if not radial_increasing(k1, k2, r2):
+        return None
     s = f * (1.0 + k1 * r2 + k2 * r2 * r2)
     return s * x, s * y
+
+
+def radial_increasing(k1, k2, r2):
+    # The distorted radius r (1 + k1 r^2 + k2 r^4) grows up to this r^2:
+    # beyond the radius where it turns, a ray would fold back into the
+    # image, an observation no lens makes.
+    def slope(u):
+        return 1.0 + 3.0 * k1 * u + 5.0 * k2 * u * u
+    if slope(r2) <= 0.0:
+        return False
+    if k2 > 0.0:
+        turn = -3.0 * k1 / (10.0 * k2)
+        if 0.0 < turn < r2 and slope(turn) <= 0.0:
+            return False
+    return True
 
 
 def main():

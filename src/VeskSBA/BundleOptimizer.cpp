@@ -607,6 +607,30 @@ void BundleOptimizer::saveState()
     savedDistortions = *distortions;
 }
 
+// A point stays on its side of every camera that sees it: a point whose
+// step turns the sign of an observation's depth (carried through the
+// camera's plane, or past infinity onto the far side, where it projects to
+// the same pixel) keeps its position for this trial. Lightly damped steps
+// throw the points that their rays hardly fix past infinity; left there,
+// behind their cameras, the solution settled above the cost of the side
+// they came from.
+void BundleOptimizer::constrainTrial()
+{
+    const std::vector<int>& cams = *cameraIndex;
+    const std::vector<int>& pts = *pointIndex;
+    const std::vector<BundleCamera>& cameraList = *cameras;
+    std::vector<Eigen::Vector3d>& pointList = *points;
+    for (int i = 0; i < observationCount; ++i) {
+        const std::size_t c = static_cast<std::size_t>(cams[static_cast<std::size_t>(i)]);
+        const std::size_t p = static_cast<std::size_t>(pts[static_cast<std::size_t>(i)]);
+        const BundleCamera& cam = cameraList[c];
+        const double now = cam.R.row(2).dot(pointList[p]) + cam.t.z();
+        const double before = savedR[c].row(2).dot(savedPoints[p]) + savedT[c].z();
+        if ((now > 0.0) != (before > 0.0))
+            pointList[p] = savedPoints[p];
+    }
+}
+
 void BundleOptimizer::restoreState()
 {
     std::vector<BundleCamera>& cams = *cameras;

@@ -87,6 +87,7 @@ protected:
     void updateIntrinsics(const Eigen::VectorXd& delta) override;
     void saveState() override;
     void restoreState() override;
+    void constrainTrial() override;
 
 private:
     void residualRange(VectorBlockArray& residuals, int begin, int end) const;

@@ -1229,6 +1229,7 @@ double LMOptimizerSparse::applyStepAndEvaluate()
         updatePoints(w.ptDelta);
     if (w.L.freeIntrinsics > 0)
         updateIntrinsics(w.intrDelta);
+    constrainTrial();
     double error = 0.0;
     evaluateResiduals(w, w.trial, error);
     return error;

@@ -124,6 +124,10 @@ protected:
     virtual void updateIntrinsics(const Eigen::VectorXd& delta) = 0;
     void saveState() override = 0;
     void restoreState() override = 0;
+    // After a step is applied and before its error is evaluated: takes back
+    // the parts of the trial state the problem does not admit (the state
+    // before the step is the one saveState kept). The default keeps it all.
+    virtual void constrainTrial() {}
 
     void setIntrinsicCount(int count) { intrinsicCount = count; }
     // Threads only pay off above a few thousand observations.

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <memory>
 
 namespace {
@@ -354,4 +355,54 @@ TEST(BundleOptimizer, TinyRotationStepsStillTurnTheCameras)
     for (std::size_t c = 0; c < s.cameras.size(); ++c)
         worst = std::max(worst, Eigen::AngleAxisd(s.cameras[c].R * s.trueCameras[c].R.transpose()).angle());
     EXPECT_LT(worst, 1e-10);
+}
+
+// A trial keeps every point on its side of the cameras that see it: a point
+// carried past infinity onto the far side (where it projects to the same
+// pixels) or through a camera's plane takes back its step, a point moved on
+// its side keeps it, and the cameras keep theirs.
+class TrialProbe : public BundleOptimizer {
+public:
+    using BundleOptimizer::BundleOptimizer;
+    using BundleOptimizer::constrainTrial;
+    using BundleOptimizer::saveState;
+};
+
+TEST(BundleOptimizer, TrialPointsStayOnTheirSideOfTheCameras)
+{
+    SceneOptions o;
+    o.seed = 5;
+    o.points = 200;
+    BundleScene s = makeRingScene(o);
+    TrialProbe probe(s.distortions, s.cameras, s.points, 0, s.observations, s.cameraIndex, s.pointIndex, s.groups,
+                     s.groupCount);
+    probe.saveState();
+    const std::vector<Eigen::Vector3d> before = s.points;
+    const BundleCamera& first = s.cameras[static_cast<std::size_t>(s.cameraIndex[0])];
+    const int p = s.pointIndex[0];
+    const std::size_t pi = static_cast<std::size_t>(p);
+    // Past infinity: the mirror image through the camera centre, at 50 times
+    // the distance (the same pixel in this camera).
+    const Eigen::Vector3d farSide = first.center - 50.0 * (before[pi] - first.center);
+    std::size_t q = 0;
+    while (q == pi)
+        ++q;
+    const Eigen::Vector3d nudge(0.01, -0.02, 0.005);
+    s.points[pi] = farSide;
+    s.points[q] += nudge;
+    const Eigen::Vector3d cameraShift(0.003, 0.0, 0.0);
+    s.cameras[1].setTranslation(s.cameras[1].t + cameraShift);
+    const Eigen::Vector3d movedCamera = s.cameras[1].t;
+    EXPECT_NEAR((BundleOptimizer::project(first, s.distortions[static_cast<std::size_t>(s.cameraIndex[0])], farSide) -
+                 BundleOptimizer::project(first, s.distortions[static_cast<std::size_t>(s.cameraIndex[0])], before[pi]))
+                    .norm(),
+                0.0, 1e-6);
+    probe.constrainTrial();
+    EXPECT_EQ(s.points[pi], before[pi]);
+    EXPECT_EQ(s.points[q], before[q] + nudge);
+    EXPECT_EQ(s.cameras[1].t, movedCamera);
+    // Through the camera's plane: just behind it.
+    s.points[pi] = first.center - 0.01 * (before[pi] - first.center);
+    probe.constrainTrial();
+    EXPECT_EQ(s.points[pi], before[pi]);
 }
