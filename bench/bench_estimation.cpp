@@ -226,50 +226,38 @@ double rmsOf(const Eigen::VectorXd& squaredErrors)
 }
 
 // Refinement on all 200 correspondences, from the linear estimate. The
-// counter rms_px is the estimator's own error after it (see rmsOf).
+// counter rms_px is the estimator's own error after it (see rmsOf), taken
+// once after the timed loop so that the loop times the estimate alone.
 void BM_Refine200(benchmark::State& state)
 {
     const Data& d = data();
-    double rms = 0.0;
-    for (auto _ : state) {
-        Eigen::VectorXd e;
+    const auto run = [&](Eigen::VectorXd* e) {
         switch (state.range(0)) {
         case 0: {
             VeskCore::Fundamental f;
             f.refine(d.twoView);
             benchmark::DoNotOptimize(f.getMatrix().data());
-            state.PauseTiming();
-            f.computeErrors(d.twoView, e);
-            state.ResumeTiming();
+            if (e)
+                f.computeErrors(d.twoView, *e);
             break;
         }
         case 1: {
             VeskCore::Homography2D h;
             h.refine(d.planar);
             benchmark::DoNotOptimize(h.getMatrix().data());
-            state.PauseTiming();
-            h.computeErrors(d.planar, e);
-            state.ResumeTiming();
+            if (e)
+                h.computeErrors(d.planar, *e);
             break;
         }
-        case 2: {
-            VeskCore::Pnp p(d.K);
-            p.compute(d.pose);
-            p.refine(d.pose);
-            benchmark::DoNotOptimize(p.getProjectionMatrix().data());
-            state.PauseTiming();
-            p.computeErrors(d.pose, e);
-            state.ResumeTiming();
-            break;
-        }
+        case 2:
         case 4: {
+            const Eigen::MatrixXd& pose = state.range(0) == 2 ? d.pose : turnedPose();
             VeskCore::Pnp p(d.K);
-            p.compute(turnedPose());
-            p.refine(turnedPose());
+            p.compute(pose);
+            p.refine(pose);
             benchmark::DoNotOptimize(p.getProjectionMatrix().data());
-            state.PauseTiming();
-            p.computeErrors(turnedPose(), e);
-            state.ResumeTiming();
+            if (e)
+                p.computeErrors(pose, *e);
             break;
         }
         default: {
@@ -277,17 +265,19 @@ void BM_Refine200(benchmark::State& state)
             r.compute(d.pose);
             r.refine(d.pose);
             benchmark::DoNotOptimize(r.getProjectionMatrix().data());
-            state.PauseTiming();
-            r.computeErrors(d.pose, e);
-            state.ResumeTiming();
+            if (e)
+                r.computeErrors(d.pose, *e);
             break;
         }
         }
-        rms = rmsOf(e);
-    }
+    };
+    for (auto _ : state)
+        run(nullptr);
+    Eigen::VectorXd e;
+    run(&e);
     static const char* names[] = {"fundamental", "homography", "pnp", "resection", "pnp, world turned"};
     state.SetLabel(names[state.range(0)]);
-    state.counters["rms_px"] = rms;
+    state.counters["rms_px"] = rmsOf(e);
 }
 BENCHMARK(BM_Refine200)->DenseRange(0, 4)->Unit(benchmark::kMicrosecond);
 
@@ -396,10 +386,14 @@ void BM_OpenCV_SolvePnP(benchmark::State& state)
     state.counters["rms_px"] = rmsPixels(data().K * Rt, set[0]);
     state.SetLabel(method == cv::SOLVEPNP_EPNP ? "epnp" : method == cv::SOLVEPNP_SQPNP ? "sqpnp" : "p3p");
 }
-// The peers of BM_Refine200 on the same 200 correspondences: the
-// eight-point fundamental matrix, findHomography with method 0 (least
-// squares, then its Levenberg-Marquardt refinement), solvePnP ITERATIVE and
-// EPnP; rms_px is our estimator's error of OpenCV's result.
+// The peers of BM_Refine200 on the same 200 correspondences (as floats,
+// converted before the loop): findFundamentalMat with FM_8POINT (the
+// normalised eight-point estimate on all points, no refinement after it),
+// findHomography with method 0 (least squares on all points, then its
+// Levenberg-Marquardt refinement of the reprojection error), solvePnP
+// ITERATIVE and EPnP; rms_px is our estimator's error of OpenCV's result.
+// Run with --benchmark_enable_random_interleaving and repetitions to time
+// both sides side by side.
 void BM_OpenCV_Refine200(benchmark::State& state)
 {
     const Data& d = data();

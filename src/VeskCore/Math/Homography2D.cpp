@@ -171,11 +171,19 @@ struct GeometricProblem {
                 J(7, k) = G[2];
                 J(8, k) = gw;
             }
-            AH.noalias() += J * J.transpose();
-            gH.noalias() += J * Eigen::Vector2d(u.v, v.v);
+            // The lower triangle of J J^T, coefficient by coefficient: a
+            // product expression of these sizes goes to the blocked
+            // general product, which costs more than the sums themselves.
+            for (int c = 0; c < 9; ++c) {
+                for (int k = c; k < 9; ++k)
+                    AH(k, c) += J(k, 0) * J(c, 0) + J(k, 1) * J(c, 1);
+                gH[c] += J(c, 0) * u.v + J(c, 1) * v.v;
+            }
         }
-        A.noalias() = map.transpose() * AH * map;
-        g.noalias() = map.transpose() * gH;
+        AH.triangularView<Eigen::StrictlyUpper>() = AH.transpose();
+        const Matrix AHmap = AH.lazyProduct(map);
+        A.noalias() = map.transpose().lazyProduct(AHmap);
+        g.noalias() = map.transpose().lazyProduct(gH);
         return sum;
     }
     State plus(const State& X, const Vector& step) const { return X + Eigen::Map<const Eigen::Matrix3d>(step.data()); }
