@@ -885,49 +885,97 @@ std::size_t countCells(const GridFrame& grid, std::size_t n, std::size_t hint)
     }
 }
 
-// One point per occupied cell, the one nearest the cell centre (the first
+template <class Key>
+struct CellEntry {
+    Key key;
+    std::uint32_t first; // first column of the cell
+    std::uint32_t best;  // first column nearest the centre
+    std::uint64_t near;  // nearest distance (orderedBits), then the rank
+};
+
+// The cell of every column on a grid: its slot in the table, and per cell
+// its first column and nearest distance.
+template <class Key>
+struct RecordedCells {
+    std::unique_ptr<CellKeyTable<CellEntry<Key>>> table;
+    std::vector<std::uint32_t> slots;
+    std::size_t cells = 0;
+};
+
+// The cells of every column, on a table sized for about hint cells and
+// regrown when the points fill more than 70% of it.
+template <class Key>
+RecordedCells<Key> recordCells(const GridFrame& grid, std::size_t n, std::size_t hint)
+{
+    using Entry = CellEntry<Key>;
+    constexpr std::uint32_t kNone = ~std::uint32_t(0);
+    RecordedCells<Key> out;
+    // The slots are read at random later on.
+    out.slots.reserve(n);
+    adviseHugePages(out.slots.data(), n * sizeof(std::uint32_t));
+    out.slots.resize(n);
+    std::size_t capacity = std::size_t(1) << 20;
+    while (10 * capacity < 14 * hint)
+        capacity *= 2;
+    for (;; capacity *= 4) {
+        out.table.reset(new CellKeyTable<Entry>(capacity, Entry{0, kNone, kNone, ~std::uint64_t(0)}));
+        CellKeyTable<Entry>& table = *out.table;
+        const std::size_t limit = capacity / 10 * 7;
+        std::size_t total = 0;
+        bool full = false;
+        const std::size_t blocks = (n + kCellBlock - 1) / kCellBlock;
+        std::vector<std::size_t> inserted(blocks, 0);
+        forEachBatch(n, [&](std::size_t block, std::size_t j0, std::size_t count) {
+            if (__atomic_load_n(&full, __ATOMIC_RELAXED))
+                return;
+            Key keys[kCellBatch];
+            std::size_t homes[kCellBatch];
+            double d[kCellBatch];
+            for (std::size_t i = 0; i < count; ++i) {
+                int c[3];
+                d[i] = grid.cell(j0 + i, c);
+                keys[i] = CellKeys<Key>::key(c);
+                homes[i] = table.home(keys[i]);
+                table.prefetch(homes[i]);
+            }
+            std::size_t added = 0;
+            for (std::size_t i = 0; i < count; ++i) {
+                bool isNew;
+                const std::size_t slot = table.insert(keys[i], homes[i], isNew);
+                added += isNew;
+                out.slots[j0 + i] = static_cast<std::uint32_t>(slot);
+                Entry& e = table[slot];
+                atomicMin(e.first, static_cast<std::uint32_t>(j0 + i));
+                atomicMin(e.near, orderedBits(d[i]));
+            }
+            inserted[block] += added;
+            // Each block reports what it added every 1024 columns.
+            if (((j0 + count) & 1023) == 0 || j0 + count == n || (j0 + count) % kCellBlock == 0) {
+                if (__atomic_add_fetch(&total, inserted[block], __ATOMIC_RELAXED) > limit)
+                    __atomic_store_n(&full, true, __ATOMIC_RELAXED);
+                inserted[block] = 0;
+            }
+        });
+        if (!full && total <= limit) {
+            out.cells = total;
+            return out;
+        }
+    }
+}
+
+// One point per recorded cell, the one nearest the cell centre (the first
 // column among equally near ones), in column order of the cells' first
 // points; owners gets, for every column, the position in the result of the
-// point kept for its cell. cells is the count countCells found.
+// point kept for its cell.
 template <class Key>
-std::vector<std::uint64_t> selectCells(const GridFrame& grid, std::size_t n, std::size_t cells,
-                                       std::vector<std::uint32_t>& owners)
+std::vector<std::uint64_t> keepRecordedCells(const GridFrame& grid, std::size_t n, RecordedCells<Key>& recorded,
+                                             std::vector<std::uint32_t>& owners)
 {
     using Index = std::uint32_t;
-    constexpr Index kNone = ~Index(0);
-    struct Entry {
-        Key key;
-        Index first;        // first column of the cell
-        Index best;         // first column nearest the centre
-        std::uint64_t near; // nearest distance (orderedBits), then the rank
-    };
-    CellKeyTable<Entry> table(tableCapacityFor(cells), Entry{0, kNone, kNone, ~std::uint64_t(0)});
-    // The owners are read at random later on.
-    owners.clear();
-    owners.reserve(n);
-    adviseHugePages(owners.data(), n * sizeof(std::uint32_t));
-    owners.resize(n);
-    std::vector<std::uint32_t>& slots = owners;
-    forEachBatch(n, [&](std::size_t, std::size_t j0, std::size_t count) {
-        Key keys[kCellBatch];
-        std::size_t homes[kCellBatch];
-        double d[kCellBatch];
-        for (std::size_t i = 0; i < count; ++i) {
-            int c[3];
-            d[i] = grid.cell(j0 + i, c);
-            keys[i] = CellKeys<Key>::key(c);
-            homes[i] = table.home(keys[i]);
-            table.prefetch(homes[i]);
-        }
-        for (std::size_t i = 0; i < count; ++i) {
-            bool inserted;
-            const std::size_t slot = table.insert(keys[i], homes[i], inserted);
-            slots[j0 + i] = static_cast<std::uint32_t>(slot);
-            Entry& e = table[slot];
-            atomicMin(e.first, static_cast<Index>(j0 + i));
-            atomicMin(e.near, orderedBits(d[i]));
-        }
-    });
+    using Entry = CellEntry<Key>;
+    CellKeyTable<Entry>& table = *recorded.table;
+    owners.swap(recorded.slots);
+    const std::vector<std::uint32_t>& slots = owners;
     const std::size_t blocks = (n + kCellBlock - 1) / kCellBlock;
     std::vector<std::size_t> firsts(blocks + 1, 0);
     forEachBatch(n, [&](std::size_t block, std::size_t j0, std::size_t count) {
@@ -971,6 +1019,62 @@ std::vector<std::uint64_t> selectCells(const GridFrame& grid, std::size_t n, std
     return kept;
 }
 
+// The grid thinning whose count is nearest n (see gridIndicesForCount),
+// with cell keys of type Key for every grid size up to maxGridSize.
+template <class Key>
+std::vector<std::uint64_t> thinToCount(const Eigen::Ref<const Eigen::MatrixXd>& points, const AABB& box,
+                                       std::size_t n, int maxGridSize, std::vector<std::uint32_t>& owners)
+{
+    const auto count = static_cast<std::size_t>(points.cols());
+    const auto frame = [&](int side) { return gridFrameOf(points, side, box.min, box.max); };
+    const auto keep = [&](int side, RecordedCells<Key>& recorded) {
+        return keepRecordedCells<Key>(frame(side), count, recorded, owners);
+    };
+    // How far a count is from n, in ratio.
+    const auto miss = [n](std::size_t cells) {
+        return std::abs(std::log((static_cast<double>(cells) + 1.0) / (static_cast<double>(n) + 1.0)));
+    };
+    int hi = maxGridSize;
+    const std::size_t hiCells = countCells<Key>(frame(hi), count, count / 4);
+    if (hiCells <= n || hi == 1) {
+        RecordedCells<Key> recorded = recordCells<Key>(frame(hi), count, hiCells);
+        return keep(hi, recorded);
+    }
+    // The count grows about as the square of the grid size on a surface:
+    // guess from the bracket's ends in log space, then halve the bracket.
+    // The cells of the best grid so far are kept for the thinning.
+    int lo = 1;
+    std::size_t loCount = 1, hiCount = hiCells, best = hiCells;
+    int bestSide = hi;
+    RecordedCells<Key> bestCells;
+    for (int step = 0; step < 12 && hi - lo > 1 && miss(best) > 0.02; ++step) {
+        const double exponent = (loCount > 1 && lo > 1)
+                                    ? std::log(double(hiCount) / double(loCount)) / std::log(double(hi) / double(lo))
+                                    : 2.0;
+        double guess = hi * std::pow(double(n) / double(hiCount), 1.0 / std::max(1.0, std::min(3.0, exponent)));
+        if (step % 2 == 1 || !(guess > lo && guess < hi))
+            guess = std::sqrt(double(lo) * double(hi));
+        const int side = std::max(lo + 1, std::min(hi - 1, static_cast<int>(std::lround(guess))));
+        RecordedCells<Key> recorded = recordCells<Key>(frame(side), count, n + n / 4);
+        const std::size_t cells = recorded.cells;
+        if (miss(cells) < miss(best) || (miss(cells) == miss(best) && side > bestSide)) {
+            best = cells;
+            bestSide = side;
+            bestCells = std::move(recorded);
+        }
+        if (cells > n) {
+            hi = side;
+            hiCount = cells;
+        } else {
+            lo = side;
+            loCount = cells;
+        }
+    }
+    if (!bestCells.table)
+        bestCells = recordCells<Key>(frame(bestSide), count, best);
+    return keep(bestSide, bestCells);
+}
+
 } // namespace
 
 std::vector<std::uint64_t> EigenKdTree::gridIndicesForCount(const Eigen::Ref<const Eigen::MatrixXd>& points,
@@ -989,56 +1093,12 @@ std::vector<std::uint64_t> EigenKdTree::gridIndicesForCount(const Eigen::Ref<con
         return all;
     }
     const AABB box = boxOf(points);
-    const auto count = static_cast<std::size_t>(total);
-    const auto frame = [&](int side) { return gridFrameOf(points, side, box.min, box.max); };
     // Cells packed in 10 bits a coordinate up to 1024 a side, else in 21.
-    std::size_t lastCount = count / 4;
-    const auto cellsAt = [&](int side) {
-        lastCount = CellKeys<std::uint32_t>::fits(side) ? countCells<std::uint32_t>(frame(side), count, lastCount)
-                                                            : countCells<std::uint64_t>(frame(side), count, lastCount);
-        return lastCount;
-    };
-    const auto done = [&](int side, std::size_t cells) {
-        std::vector<std::uint32_t> slots;
-        std::vector<std::uint32_t>& out = owners ? *owners : slots;
-        return CellKeys<std::uint32_t>::fits(side) ? selectCells<std::uint32_t>(frame(side), count, cells, out)
-                                                       : selectCells<std::uint64_t>(frame(side), count, cells, out);
-    };
-    // How far a count is from n, in ratio.
-    const auto miss = [n](std::size_t cells) {
-        return std::abs(std::log((static_cast<double>(cells) + 1.0) / (static_cast<double>(n) + 1.0)));
-    };
-    int hi = std::max(1, std::min(maxGridSize, 1 << 20));
-    std::size_t best = cellsAt(hi);
-    if (best <= n || hi == 1)
-        return done(hi, best);
-    // The count grows about as the square of the grid size on a surface:
-    // guess from the bracket's ends in log space, then halve the bracket.
-    int lo = 1;
-    std::size_t loCount = 1, hiCount = best;
-    int bestSide = hi;
-    for (int step = 0; step < 12 && hi - lo > 1 && miss(best) > 0.02; ++step) {
-        const double exponent = (loCount > 1 && lo > 1)
-                                    ? std::log(double(hiCount) / double(loCount)) / std::log(double(hi) / double(lo))
-                                    : 2.0;
-        double guess = hi * std::pow(double(n) / double(hiCount), 1.0 / std::max(1.0, std::min(3.0, exponent)));
-        if (step % 2 == 1 || !(guess > lo && guess < hi))
-            guess = std::sqrt(double(lo) * double(hi));
-        const int side = std::max(lo + 1, std::min(hi - 1, static_cast<int>(std::lround(guess))));
-        const std::size_t cells = cellsAt(side);
-        if (miss(cells) < miss(best) || (miss(cells) == miss(best) && side > bestSide)) {
-            best = cells;
-            bestSide = side;
-        }
-        if (cells > n) {
-            hi = side;
-            hiCount = cells;
-        } else {
-            lo = side;
-            loCount = cells;
-        }
-    }
-    return done(bestSide, best);
+    const int side = std::max(1, std::min(maxGridSize, 1 << 20));
+    std::vector<std::uint32_t> slots;
+    std::vector<std::uint32_t>& out = owners ? *owners : slots;
+    return CellKeys<std::uint32_t>::fits(side) ? thinToCount<std::uint32_t>(points, box, n, side, out)
+                                               : thinToCount<std::uint64_t>(points, box, n, side, out);
 }
 
 bool EigenKdTree::subsampleGridStep(double cellSize) { return subsampleGridStep(cellSize, Eigen::VectorXd()); }
