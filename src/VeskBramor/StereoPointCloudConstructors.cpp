@@ -55,10 +55,10 @@ std::vector<std::uint32_t> levelOrder(const std::vector<std::uint64_t>& kept, co
         std::uint32_t start;
     };
     VeskCore::ScratchArray<Parent> parents(k);
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(dynamic, 65536)
     for (std::ptrdiff_t r = 0; r < static_cast<std::ptrdiff_t>(k); ++r)
         parents[static_cast<std::size_t>(r)] = {static_cast<std::uint32_t>(kept[static_cast<std::size_t>(r)]), 0, 0, 0};
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(dynamic, 65536)
     for (std::ptrdiff_t j = 0; j < static_cast<std::ptrdiff_t>(n); ++j) {
         Parent& p = parents[owners[static_cast<std::size_t>(j)]];
         if (p.column != static_cast<std::uint32_t>(j))
@@ -136,7 +136,7 @@ StereoPointCloud::StereoPointCloud(const Eigen::MatrixXd& positions, const ByteM
         mPositions.resize(3, k);
         mColors.resize(3, k);
         mNormals.resize(3, k);
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(dynamic, 65536)
         for (Eigen::Index i = 0; i < k; ++i) {
             const Eigen::Index q = static_cast<Eigen::Index>(kept[static_cast<std::size_t>(i)]);
             mPositions.col(i) = positions.col(q);
@@ -150,7 +150,7 @@ StereoPointCloud::StereoPointCloud(const Eigen::MatrixXd& positions, const ByteM
         // points ahead.
         constexpr Eigen::Index kAhead = 16;
         mDensificationParents.resize(order.size());
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(dynamic, 65536)
         for (Eigen::Index d = 0; d < m; ++d) {
             if (d + kAhead < m)
                 __builtin_prefetch(&owners[order[static_cast<std::size_t>(d + kAhead)]]);
@@ -163,7 +163,7 @@ StereoPointCloud::StereoPointCloud(const Eigen::MatrixXd& positions, const ByteM
         VeskCore::adviseHugePages(mDensificationPositions.data(),
                                   sizeof(*mDensificationPositions.data()) * static_cast<std::size_t>(3 * m));
         const bool withColors = colors.rows() == 3 && colors.cols() == n;
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(dynamic, 65536)
         for (Eigen::Index d = 0; d < m; ++d) {
             if (d + kAhead < m) {
                 const Eigen::Index ahead = static_cast<Eigen::Index>(order[static_cast<std::size_t>(d + kAhead)]);

@@ -15,12 +15,6 @@ std::uint32_t drawBelow(std::mt19937& generator, std::uint32_t m)
     }
 }
 
-void shuffle(std::uint32_t* data, std::size_t n, std::mt19937& generator)
-{
-    for (std::size_t k = 1; k < n; ++k)
-        std::swap(data[k], data[drawBelow(generator, static_cast<std::uint32_t>(k + 1))]);
-}
-
 std::uint64_t mix64(std::uint64_t z)
 {
     z += 0x9E3779B97F4A7C15ull;
@@ -29,14 +23,34 @@ std::uint64_t mix64(std::uint64_t z)
     return z ^ (z >> 31);
 }
 
+namespace {
+
+// Fisher-Yates driven by SplitMix64 outputs from state, each index drawn
+// by a multiply and a shift (rejecting the few biased products), without
+// divisions in the common case.
+void shuffleBySplitMix(std::uint32_t* data, std::size_t n, std::uint64_t state)
+{
+    for (std::size_t k = 1; k < n; ++k) {
+        const std::uint32_t bound = static_cast<std::uint32_t>(k + 1);
+        std::uint64_t product = (mix64(state++) >> 32) * bound;
+        if (static_cast<std::uint32_t>(product) < bound) {
+            const std::uint32_t threshold = (0u - bound) % bound;
+            while (static_cast<std::uint32_t>(product) < threshold)
+                product = (mix64(state++) >> 32) * bound;
+        }
+        std::swap(data[k], data[product >> 32]);
+    }
+}
+
+} // namespace
+
 void shuffleInParallel(std::uint32_t* data, std::size_t n, std::uint32_t seed)
 {
     int bits = 0;
     while (bits < 12 && (n >> (15 + bits)) > 0)
         ++bits;
     if (bits == 0) {
-        std::mt19937 generator(seed);
-        shuffle(data, n, generator);
+        shuffleBySplitMix(data, n, mix64(seed));
         return;
     }
     const std::size_t buckets = std::size_t(1) << bits;
@@ -45,7 +59,7 @@ void shuffleInParallel(std::uint32_t* data, std::size_t n, std::uint32_t seed)
     constexpr std::size_t kBlock = std::size_t(1) << 16;
     const std::size_t blocks = (n + kBlock - 1) / kBlock;
     std::vector<std::size_t> next(blocks * buckets, 0);
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(dynamic, 1)
     for (std::ptrdiff_t b = 0; b < static_cast<std::ptrdiff_t>(blocks); ++b) {
         std::size_t* counts = next.data() + static_cast<std::size_t>(b) * buckets;
         const std::size_t end = std::min(n, (static_cast<std::size_t>(b) + 1) * kBlock);
@@ -65,7 +79,7 @@ void shuffleInParallel(std::uint32_t* data, std::size_t n, std::uint32_t seed)
     }
     bucketStart[buckets] = at;
     std::vector<std::uint32_t> grouped(n);
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(dynamic, 1)
     for (std::ptrdiff_t b = 0; b < static_cast<std::ptrdiff_t>(blocks); ++b) {
         std::size_t* cursor = next.data() + static_cast<std::size_t>(b) * buckets;
         const std::size_t end = std::min(n, (static_cast<std::size_t>(b) + 1) * kBlock);
@@ -74,11 +88,11 @@ void shuffleInParallel(std::uint32_t* data, std::size_t n, std::uint32_t seed)
     }
 #pragma omp parallel for schedule(dynamic, 1)
     for (std::ptrdiff_t h = 0; h < static_cast<std::ptrdiff_t>(buckets); ++h) {
-        std::mt19937 generator(static_cast<std::uint32_t>(mix64(salt + static_cast<std::uint64_t>(h) + 1)));
         const std::size_t lo = bucketStart[static_cast<std::size_t>(h)];
-        shuffle(grouped.data() + lo, bucketStart[static_cast<std::size_t>(h) + 1] - lo, generator);
+        shuffleBySplitMix(grouped.data() + lo, bucketStart[static_cast<std::size_t>(h) + 1] - lo,
+                          mix64(salt + static_cast<std::uint64_t>(h) + 1));
     }
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(dynamic, 65536)
     for (std::ptrdiff_t i = 0; i < static_cast<std::ptrdiff_t>(n); ++i)
         data[i] = grouped[static_cast<std::size_t>(i)];
 }

@@ -27,13 +27,11 @@ void shuffle(std::vector<T>& list, std::mt19937& generator)
 // values keyed by a counter, without a generator's sequence.
 std::uint64_t mix64(std::uint64_t z);
 
-// Fisher-Yates over the range [data, data + n).
-void shuffle(std::uint32_t* data, std::size_t n, std::mt19937& generator);
-
 // A uniform permutation of [data, data + n) made by all threads: every
 // position goes to one of about n / 2^15 buckets by a hash of seed and
-// position, keeping order, then each bucket is shuffled by its own generator
-// (seeded from seed and its number). The same for every thread count.
+// position, keeping order, then each bucket is shuffled by its own SplitMix64
+// sequence (started from seed and its number). The same for every thread
+// count.
 void shuffleInParallel(std::uint32_t* data, std::size_t n, std::uint32_t seed);
 
 // Uniform in [0, 1] from two consecutive outputs a, b: (a + b 2^32) / 2^64.

@@ -807,7 +807,9 @@ template <class Visit>
 void forEachBatch(std::size_t n, Visit visit)
 {
     const std::size_t blocks = (n + kCellBlock - 1) / kCellBlock;
-#pragma omp parallel for schedule(static)
+    // Blocks handed out as threads come free: a thread the system holds
+    // back delays no other.
+#pragma omp parallel for schedule(dynamic, 1)
     for (std::ptrdiff_t b = 0; b < static_cast<std::ptrdiff_t>(blocks); ++b) {
         const std::size_t end = std::min(n, (static_cast<std::size_t>(b) + 1) * kCellBlock);
         for (std::size_t j = static_cast<std::size_t>(b) * kCellBlock; j < end; j += kCellBatch)

@@ -12,6 +12,7 @@
 #include <iterator>
 #include <limits>
 #include <regex>
+#include <type_traits>
 
 namespace {
 
@@ -487,7 +488,11 @@ bool PlyFileReader::prepareBuffers(const Source& in)
     const auto zeroed = [v](auto& matrix) {
         matrix.resize(3, v);
         VeskCore::adviseHugePages(matrix.data(), sizeof(*matrix.data()) * static_cast<std::size_t>(matrix.size()));
-        matrix.setZero();
+        auto* data = matrix.data();
+        using Scalar = std::remove_reference_t<decltype(*data)>;
+#pragma omp parallel for schedule(static)
+        for (Eigen::Index i = 0; i < matrix.size(); ++i)
+            data[i] = Scalar(0);
     };
     zeroed(mVertices);
     if (declaresColors())
