@@ -817,14 +817,6 @@ void forEachBatch(std::size_t n, Visit visit)
     }
 }
 
-template <class T>
-void atomicMin(T& target, T value)
-{
-    T seen = __atomic_load_n(&target, __ATOMIC_RELAXED);
-    while (value < seen && !__atomic_compare_exchange_n(&target, &seen, value, true, __ATOMIC_RELAXED, __ATOMIC_RELAXED)) {
-    }
-}
-
 // Non-negative doubles order as their bits; NaN comes after every number.
 std::uint64_t orderedBits(double d)
 {
@@ -892,8 +884,30 @@ struct CellEntry {
     Key key;
     std::uint32_t first; // first column of the cell
     std::uint32_t best;  // first column nearest the centre
+    std::uint32_t busy;  // held while a thread updates the three
     std::uint64_t near;  // nearest distance (orderedBits), then the rank
 };
+
+// Takes column j at distance bits near into the entry: the smallest
+// (distance, column) pair and the smallest column win, whatever the order.
+template <class Key>
+void takeColumn(CellEntry<Key>& e, std::uint32_t j, std::uint64_t near)
+{
+    while (__atomic_exchange_n(&e.busy, 1u, __ATOMIC_ACQUIRE) != 0)
+        while (__atomic_load_n(&e.busy, __ATOMIC_RELAXED) != 0)
+#if defined(__x86_64__) || defined(__i386__)
+            __builtin_ia32_pause();
+#else
+            ;
+#endif
+    if (near < e.near || (near == e.near && j < e.best)) {
+        e.near = near;
+        e.best = j;
+    }
+    if (j < e.first)
+        e.first = j;
+    __atomic_store_n(&e.busy, 0u, __ATOMIC_RELEASE);
+}
 
 // The cell of every column on a grid: its slot in the table, and per cell
 // its first column and nearest distance.
@@ -920,7 +934,7 @@ RecordedCells<Key> recordCells(const GridFrame& grid, std::size_t n, std::size_t
     while (10 * capacity < 14 * hint)
         capacity *= 2;
     for (;; capacity *= 4) {
-        out.table.reset(new CellKeyTable<Entry>(capacity, Entry{0, kNone, kNone, ~std::uint64_t(0)}));
+        out.table.reset(new CellKeyTable<Entry>(capacity, Entry{0, kNone, kNone, 0, ~std::uint64_t(0)}));
         CellKeyTable<Entry>& table = *out.table;
         const std::size_t limit = capacity / 10 * 7;
         std::size_t total = 0;
@@ -946,9 +960,7 @@ RecordedCells<Key> recordCells(const GridFrame& grid, std::size_t n, std::size_t
                 const std::size_t slot = table.insert(keys[i], homes[i], isNew);
                 added += isNew;
                 out.slots[j0 + i] = static_cast<std::uint32_t>(slot);
-                Entry& e = table[slot];
-                atomicMin(e.first, static_cast<std::uint32_t>(j0 + i));
-                atomicMin(e.near, orderedBits(d[i]));
+                takeColumn(table[slot], static_cast<std::uint32_t>(j0 + i), orderedBits(d[i]));
             }
             inserted[block] += added;
             // Each block reports what it added every 1024 columns.
@@ -970,48 +982,40 @@ RecordedCells<Key> recordCells(const GridFrame& grid, std::size_t n, std::size_t
 // points; owners gets, for every column, the position in the result of the
 // point kept for its cell.
 template <class Key>
-std::vector<std::uint64_t> keepRecordedCells(const GridFrame& grid, std::size_t n, RecordedCells<Key>& recorded,
+std::vector<std::uint64_t> keepRecordedCells(std::size_t n, RecordedCells<Key>& recorded,
                                              std::vector<std::uint32_t>& owners)
 {
-    using Index = std::uint32_t;
     using Entry = CellEntry<Key>;
     CellKeyTable<Entry>& table = *recorded.table;
     owners.swap(recorded.slots);
     const std::vector<std::uint32_t>& slots = owners;
-    const std::size_t blocks = (n + kCellBlock - 1) / kCellBlock;
-    std::vector<std::size_t> firsts(blocks + 1, 0);
-    forEachBatch(n, [&](std::size_t block, std::size_t j0, std::size_t count) {
-        for (std::size_t i = 0; i < count; ++i)
-            table.prefetch(slots[j0 + i]);
-        std::size_t found = 0;
-        for (std::size_t i = 0; i < count; ++i) {
-            const std::size_t j = j0 + i;
-            int c[3];
-            const double d = grid.cell(j, c);
-            Entry& e = table[slots[j]];
-            if (orderedBits(d) == e.near)
-                atomicMin(e.best, static_cast<Index>(j));
-            found += e.first == j;
+    // The cells by their first columns (a radix sort of first and slot),
+    // ranked; the rank replaces the distance.
+    std::vector<std::uint64_t> order;
+    order.reserve(recorded.cells);
+    for (std::size_t slot = 0; slot < table.capacity(); ++slot)
+        if (table[slot].key != 0)
+            order.push_back((static_cast<std::uint64_t>(table[slot].first) << 32) | slot);
+    {
+        std::vector<std::uint64_t> other(order.size());
+        for (int shift = 32; shift < 64; shift += 8) {
+            std::size_t start[257] = {0};
+            for (std::uint64_t v : order)
+                ++start[((v >> shift) & 0xFF) + 1];
+            for (int b = 0; b < 256; ++b)
+                start[b + 1] += start[b];
+            for (std::uint64_t v : order)
+                other[start[(v >> shift) & 0xFF]++] = v;
+            order.swap(other);
         }
-        firsts[block + 1] += found;
-    });
-    for (std::size_t b = 0; b < blocks; ++b)
-        firsts[b + 1] += firsts[b];
-    // Cells ranked by their first columns; the rank replaces the distance.
-    std::vector<std::uint64_t> kept(firsts[blocks]);
-    std::vector<std::size_t> next(firsts.begin(), firsts.end() - 1);
-    forEachBatch(n, [&](std::size_t block, std::size_t j0, std::size_t count) {
-        for (std::size_t i = 0; i < count; ++i)
-            table.prefetch(slots[j0 + i]);
-        for (std::size_t i = 0; i < count; ++i) {
-            const std::size_t j = j0 + i;
-            Entry& e = table[slots[j]];
-            if (e.first != j)
-                continue;
-            e.near = next[block];
-            kept[next[block]++] = e.best;
-        }
-    });
+    }
+    std::vector<std::uint64_t> kept(order.size());
+#pragma omp parallel for schedule(dynamic, 65536)
+    for (std::ptrdiff_t r = 0; r < static_cast<std::ptrdiff_t>(order.size()); ++r) {
+        Entry& e = table[static_cast<std::size_t>(order[static_cast<std::size_t>(r)] & 0xFFFFFFFFu)];
+        e.near = static_cast<std::uint64_t>(r);
+        kept[static_cast<std::size_t>(r)] = e.best;
+    }
     forEachBatch(n, [&](std::size_t, std::size_t j0, std::size_t count) {
         for (std::size_t i = 0; i < count; ++i)
             table.prefetch(slots[j0 + i]);
@@ -1029,9 +1033,7 @@ std::vector<std::uint64_t> thinToCount(const Eigen::Ref<const Eigen::MatrixXd>& 
 {
     const auto count = static_cast<std::size_t>(points.cols());
     const auto frame = [&](int side) { return gridFrameOf(points, side, box.min, box.max); };
-    const auto keep = [&](int side, RecordedCells<Key>& recorded) {
-        return keepRecordedCells<Key>(frame(side), count, recorded, owners);
-    };
+    const auto keep = [&](RecordedCells<Key>& recorded) { return keepRecordedCells<Key>(count, recorded, owners); };
     // How far a count is from n, in ratio.
     const auto miss = [n](std::size_t cells) {
         return std::abs(std::log((static_cast<double>(cells) + 1.0) / (static_cast<double>(n) + 1.0)));
@@ -1040,7 +1042,7 @@ std::vector<std::uint64_t> thinToCount(const Eigen::Ref<const Eigen::MatrixXd>& 
     const std::size_t hiCells = countCells<Key>(frame(hi), count, count / 4);
     if (hiCells <= n || hi == 1) {
         RecordedCells<Key> recorded = recordCells<Key>(frame(hi), count, hiCells);
-        return keep(hi, recorded);
+        return keep(recorded);
     }
     // The count grows about as the square of the grid size on a surface:
     // guess from the bracket's ends in log space, then halve the bracket.
@@ -1074,7 +1076,7 @@ std::vector<std::uint64_t> thinToCount(const Eigen::Ref<const Eigen::MatrixXd>& 
     }
     if (!bestCells.table)
         bestCells = recordCells<Key>(frame(bestSide), count, best);
-    return keep(bestSide, bestCells);
+    return keep(bestCells);
 }
 
 } // namespace
