@@ -104,12 +104,11 @@ std::vector<std::uint32_t> levelOrder(const std::vector<std::uint64_t>& kept, co
             order[next[std::min<std::size_t>(rank, levels - 1)]++] = static_cast<std::uint32_t>(j);
         }
     }
+    VeskCore::shuffleInParallel(order.data(), levelStart, 0);
     for (std::size_t l = 0; l < levels; ++l) {
         const std::size_t size = levelStart[l + 1] - levelStart[l];
-        if (size == 0)
-            continue;
-        VeskCore::shuffleInParallel(order.data() + levelStart[l], size, static_cast<std::uint32_t>(l));
-        VeskCore::logLine("Level ", static_cast<long long>(l), ": ", static_cast<long long>(size), " points.");
+        if (size > 0)
+            VeskCore::logLine("Level ", static_cast<long long>(l), ": ", static_cast<long long>(size), " points.");
     }
     VeskCore::logLine("Reindexing completed.");
     return order;

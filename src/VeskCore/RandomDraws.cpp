@@ -44,29 +44,45 @@ void shuffleBySplitMix(std::uint32_t* data, std::size_t n, std::uint64_t state)
 
 } // namespace
 
-void shuffleInParallel(std::uint32_t* data, std::size_t n, std::uint32_t seed)
+void shuffleInParallel(std::uint32_t* data, const std::vector<std::size_t>& starts, std::uint32_t seed)
 {
-    int bits = 0;
-    while (bits < 12 && (n >> (15 + bits)) > 0)
-        ++bits;
-    if (bits == 0) {
-        shuffleBySplitMix(data, n, mix64(seed));
+    if (starts.size() < 2)
         return;
+    const std::size_t segments = starts.size() - 1;
+    const std::size_t n = starts[segments];
+    // Every segment's buckets, numbered after the earlier segments'.
+    std::vector<int> bits(segments, 0);
+    std::vector<std::size_t> firstBucket(segments + 1, 0);
+    for (std::size_t s = 0; s < segments; ++s) {
+        const std::size_t size = starts[s + 1] - starts[s];
+        while (bits[s] < 12 && (size >> (15 + bits[s])) > 0)
+            ++bits[s];
+        firstBucket[s + 1] = firstBucket[s] + (std::size_t(1) << bits[s]);
     }
-    const std::size_t buckets = std::size_t(1) << bits;
+    const std::size_t buckets = firstBucket[segments];
     const std::uint64_t salt = mix64(seed);
-    const auto bucketOf = [&](std::size_t i) { return static_cast<std::size_t>(mix64(salt ^ i) >> (64 - bits)); };
     constexpr std::size_t kBlock = std::size_t(1) << 16;
     const std::size_t blocks = (n + kBlock - 1) / kBlock;
+    // Visits the bucket of every position of block b.
+    const auto forEachInBlock = [&](std::size_t b, auto visit) {
+        const std::size_t begin = b * kBlock;
+        const std::size_t end = std::min(n, begin + kBlock);
+        std::size_t s = static_cast<std::size_t>(std::upper_bound(starts.begin(), starts.end(), begin) - starts.begin()) - 1;
+        for (std::size_t i = begin; i < end; ++i) {
+            while (i >= starts[s + 1])
+                ++s;
+            const std::size_t local = bits[s] == 0 ? 0 : static_cast<std::size_t>(mix64(salt ^ i) >> (64 - bits[s]));
+            visit(i, firstBucket[s] + local);
+        }
+    };
     std::vector<std::size_t> next(blocks * buckets, 0);
 #pragma omp parallel for schedule(dynamic, 1)
     for (std::ptrdiff_t b = 0; b < static_cast<std::ptrdiff_t>(blocks); ++b) {
         std::size_t* counts = next.data() + static_cast<std::size_t>(b) * buckets;
-        const std::size_t end = std::min(n, (static_cast<std::size_t>(b) + 1) * kBlock);
-        for (std::size_t i = static_cast<std::size_t>(b) * kBlock; i < end; ++i)
-            ++counts[bucketOf(i)];
+        forEachInBlock(static_cast<std::size_t>(b), [&](std::size_t, std::size_t h) { ++counts[h]; });
     }
-    // Bucket-major start of every (block, bucket) run.
+    // Bucket-major start of every (block, bucket) run: each segment's
+    // buckets stay within the segment.
     std::vector<std::size_t> bucketStart(buckets + 1, 0);
     std::size_t at = 0;
     for (std::size_t h = 0; h < buckets; ++h) {
@@ -79,22 +95,24 @@ void shuffleInParallel(std::uint32_t* data, std::size_t n, std::uint32_t seed)
     }
     bucketStart[buckets] = at;
     std::vector<std::uint32_t> grouped(n);
-#pragma omp parallel for schedule(dynamic, 1)
-    for (std::ptrdiff_t b = 0; b < static_cast<std::ptrdiff_t>(blocks); ++b) {
-        std::size_t* cursor = next.data() + static_cast<std::size_t>(b) * buckets;
-        const std::size_t end = std::min(n, (static_cast<std::size_t>(b) + 1) * kBlock);
-        for (std::size_t i = static_cast<std::size_t>(b) * kBlock; i < end; ++i)
-            grouped[cursor[bucketOf(i)]++] = data[i];
+#pragma omp parallel
+    {
+#pragma omp for schedule(dynamic, 1)
+        for (std::ptrdiff_t b = 0; b < static_cast<std::ptrdiff_t>(blocks); ++b) {
+            std::size_t* cursor = next.data() + static_cast<std::size_t>(b) * buckets;
+            forEachInBlock(static_cast<std::size_t>(b),
+                           [&](std::size_t i, std::size_t h) { grouped[cursor[h]++] = data[i]; });
+        }
+#pragma omp for schedule(dynamic, 1)
+        for (std::ptrdiff_t h = 0; h < static_cast<std::ptrdiff_t>(buckets); ++h) {
+            const std::size_t lo = bucketStart[static_cast<std::size_t>(h)];
+            shuffleBySplitMix(grouped.data() + lo, bucketStart[static_cast<std::size_t>(h) + 1] - lo,
+                              mix64(salt + static_cast<std::uint64_t>(h) + 1));
+        }
+#pragma omp for schedule(dynamic, 65536)
+        for (std::ptrdiff_t i = 0; i < static_cast<std::ptrdiff_t>(n); ++i)
+            data[i] = grouped[static_cast<std::size_t>(i)];
     }
-#pragma omp parallel for schedule(dynamic, 1)
-    for (std::ptrdiff_t h = 0; h < static_cast<std::ptrdiff_t>(buckets); ++h) {
-        const std::size_t lo = bucketStart[static_cast<std::size_t>(h)];
-        shuffleBySplitMix(grouped.data() + lo, bucketStart[static_cast<std::size_t>(h) + 1] - lo,
-                          mix64(salt + static_cast<std::uint64_t>(h) + 1));
-    }
-#pragma omp parallel for schedule(dynamic, 65536)
-    for (std::ptrdiff_t i = 0; i < static_cast<std::ptrdiff_t>(n); ++i)
-        data[i] = grouped[static_cast<std::size_t>(i)];
 }
 
 double uniform64(std::mt19937& generator)

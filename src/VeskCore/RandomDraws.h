@@ -27,12 +27,12 @@ void shuffle(std::vector<T>& list, std::mt19937& generator)
 // values keyed by a counter, without a generator's sequence.
 std::uint64_t mix64(std::uint64_t z);
 
-// A uniform permutation of [data, data + n) made by all threads: every
-// position goes to one of about n / 2^15 buckets by a hash of seed and
-// position, keeping order, then each bucket is shuffled by its own SplitMix64
-// sequence (started from seed and its number). The same for every thread
-// count.
-void shuffleInParallel(std::uint32_t* data, std::size_t n, std::uint32_t seed);
+// A uniform permutation of every segment [data + starts[s], data +
+// starts[s + 1]) made by all threads: each position goes to one of about
+// size / 2^15 buckets of its segment by a hash of seed and position, keeping
+// order, then each bucket is shuffled by its own SplitMix64 sequence
+// (started from seed and its number). The same for every thread count.
+void shuffleInParallel(std::uint32_t* data, const std::vector<std::size_t>& starts, std::uint32_t seed);
 
 // Uniform in [0, 1] from two consecutive outputs a, b: (a + b 2^32) / 2^64.
 double uniform64(std::mt19937& generator);
