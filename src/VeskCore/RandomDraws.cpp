@@ -67,7 +67,8 @@ void shuffleInParallel(std::uint32_t* data, const std::vector<std::size_t>& star
     const auto forEachInBlock = [&](std::size_t b, auto visit) {
         const std::size_t begin = b * kBlock;
         const std::size_t end = std::min(n, begin + kBlock);
-        std::size_t s = static_cast<std::size_t>(std::upper_bound(starts.begin(), starts.end(), begin) - starts.begin()) - 1;
+        const auto after = std::upper_bound(starts.begin(), starts.end(), begin);
+        std::size_t s = static_cast<std::size_t>(after - starts.begin()) - 1;
         for (std::size_t i = begin; i < end; ++i) {
             while (i >= starts[s + 1])
                 ++s;

@@ -653,7 +653,8 @@ bool PlyFileReader::readBinaryBody(Source& in)
             offsets.push_back(stride);
             stride += kTypeSize[p.type];
         }
-        const Eigen::Index run = static_cast<Eigen::Index>(std::max<std::size_t>(1, (std::size_t(4) << 20) / std::max<std::size_t>(stride, 1)));
+        const std::size_t perRun = (std::size_t(4) << 20) / std::max<std::size_t>(stride, 1);
+        const Eigen::Index run = static_cast<Eigen::Index>(std::max<std::size_t>(1, perRun));
         for (Eigen::Index i0 = 0; i0 < v; i0 += run) {
             const Eigen::Index count = std::min(run, v - i0);
             const std::uint64_t left = in.remaining();

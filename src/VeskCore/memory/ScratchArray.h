@@ -35,7 +35,8 @@ public:
     explicit ScratchArray(std::size_t count) : mSize(count)
     {
         constexpr std::size_t kHugePage = std::size_t(2) << 20;
-        const std::size_t bytes = std::max<std::size_t>(1, (count * sizeof(Word) + kHugePage - 1) / kHugePage) * kHugePage;
+        const std::size_t pages = std::max<std::size_t>(1, (count * sizeof(Word) + kHugePage - 1) / kHugePage);
+        const std::size_t bytes = pages * kHugePage;
         mData = static_cast<Word*>(std::aligned_alloc(kHugePage, bytes));
         if (!mData)
             throw std::bad_alloc();
