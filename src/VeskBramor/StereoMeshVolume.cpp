@@ -6,6 +6,7 @@
 #include "VeskCore/Assert.h"
 #include "VeskCore/Logger.h"
 #include "VeskCore/NanoFlann/NanoFlannEigen.h"
+#include "VeskCore/memory/ScratchArray.h"
 #include "edge-preserving-meshing/Reconstructor.h"
 
 #include <algorithm>
@@ -13,13 +14,11 @@
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
-#include <new>
 #include <numeric>
 #include <optional>
 #include <vector>
 
 #include <omp.h>
-#include <sys/mman.h>
 
 namespace VeskBramor {
 
@@ -85,33 +84,6 @@ struct CompensatedSum {
         sum = t;
     }
     double value() const { return sum + carry; }
-};
-
-// Scratch memory, not zeroed, asked for in huge pages where the kernel
-// gives them: filling it then costs a few hundred page faults instead of
-// one per 4 KiB.
-template <class Word>
-class ScratchArray {
-public:
-    explicit ScratchArray(std::size_t count)
-    {
-        constexpr std::size_t kHugePage = std::size_t(2) << 20;
-        const std::size_t bytes = std::max<std::size_t>(1, (count * sizeof(Word) + kHugePage - 1) / kHugePage) * kHugePage;
-        mData = static_cast<Word*>(std::aligned_alloc(kHugePage, bytes));
-        if (!mData)
-            throw std::bad_alloc();
-#ifdef MADV_HUGEPAGE
-        madvise(mData, bytes, MADV_HUGEPAGE);
-#endif
-    }
-    ~ScratchArray() { std::free(mData); }
-    ScratchArray(const ScratchArray&) = delete;
-    ScratchArray& operator=(const ScratchArray&) = delete;
-    Word* data() { return mData; }
-    Word& operator[](std::size_t i) { return mData[i]; }
-
-private:
-    Word* mData = nullptr;
 };
 
 // True when the half-edges of one vertex's group come in pairs: sorted,
@@ -259,7 +231,7 @@ std::optional<double> closedMeshVolume(const StereoMesh::Matrix3Xd& vertices, co
 
     const std::uint64_t halfEdges = std::uint64_t(3) * std::uint64_t(triangleCount);
     const int lowBits = shift;
-    ScratchArray<std::uint64_t> entries(halfEdges);
+    VeskCore::ScratchArray<std::uint64_t> entries(halfEdges);
 #pragma omp parallel for schedule(dynamic, 1)
     for (std::int64_t s = 0; s < slices; ++s) {
         std::uint64_t* cursor = counts.data() + std::size_t(s) * blocks;

@@ -52,7 +52,8 @@ public:
     StereoPointCloud(const StereoPointCloud& other);
     // From imported model data: above the budget a well-spread subset stays
     // main and the rest become densification points. Missing colours are
-    // white, missing normals (1, 0, 0).
+    // white, missing normals (1, 0, 0). The average spacing is computed
+    // when first asked for.
     StereoPointCloud(const Eigen::MatrixXd& positions, const ByteMatrix& colors, const Eigen::MatrixXf& normals,
                      std::uint32_t budget, const CameraList& cameras);
     // Positions whose visibility comes from a well-spread sample of at most

@@ -5,7 +5,10 @@
 
 #include "VeskBramor/StereoMesh.h"
 
+#include "VeskCore/Logger.h"
 #include "VeskCore/NanoFlann/NanoFlannEigen.h"
+#include "VeskCore/RandomDraws.h"
+#include "VeskCore/memory/ScratchArray.h"
 
 #include <algorithm>
 #include <cmath>
@@ -27,6 +30,90 @@ Eigen::Vector3f normalOr(const Eigen::MatrixXf& normals, Eigen::Index q, const E
     return normals.rows() == 3 && q < normals.cols() ? Eigen::Vector3f(normals.col(q)) : fallback;
 }
 
+// The source columns of the points a grid thinning did not keep, in the
+// level order of reindex, the same for any thread count: level l holds the
+// (l + 1)-th derived point of every kept point and the last level all the
+// others, a kept point's derived points counted in column order from one
+// drawn by a hash of the kept point's place; every level is in random order.
+// kept are the kept columns, owners the place in kept of every column's
+// kept point.
+std::vector<std::uint32_t> levelOrder(const std::vector<std::uint64_t>& kept, const std::vector<std::uint32_t>& owners)
+{
+    const std::size_t k = kept.size();
+    const std::size_t n = owners.size();
+    if (k == 0 || n <= k)
+        return {};
+    const std::size_t m = n - k;
+    VeskCore::logLine("Reindexing...");
+    const std::size_t levels = static_cast<std::size_t>(
+        std::min<std::int64_t>(65535, std::max<std::int64_t>(1, static_cast<std::int64_t>(m / k))));
+
+    struct Parent {
+        std::uint32_t column;
+        std::uint32_t children;
+        std::uint32_t seen;
+        std::uint32_t start;
+    };
+    VeskCore::ScratchArray<Parent> parents(k);
+#pragma omp parallel for schedule(dynamic, 65536)
+    for (std::ptrdiff_t r = 0; r < static_cast<std::ptrdiff_t>(k); ++r)
+        parents[static_cast<std::size_t>(r)] = {static_cast<std::uint32_t>(kept[static_cast<std::size_t>(r)]), 0, 0, 0};
+#pragma omp parallel for schedule(dynamic, 65536)
+    for (std::ptrdiff_t j = 0; j < static_cast<std::ptrdiff_t>(n); ++j) {
+        Parent& p = parents[owners[static_cast<std::size_t>(j)]];
+        if (p.column != static_cast<std::uint32_t>(j))
+            __atomic_add_fetch(&p.children, 1u, __ATOMIC_RELAXED);
+    }
+    // Level l < levels - 1 holds one point of every kept point with more
+    // than l derived points.
+    std::vector<std::size_t> levelStart(levels + 1, 0);
+    {
+        // atLeast[c]: kept points with at least c derived points (c <= levels).
+        std::vector<std::size_t> atLeast(levels + 2, 0);
+        for (std::size_t r = 0; r < k; ++r) {
+            Parent& p = parents[r];
+            p.start = p.children > 1 ? static_cast<std::uint32_t>(VeskCore::mix64(r) % p.children) : 0;
+            ++atLeast[std::min<std::size_t>(p.children, levels)];
+            if (p.children > levels - 1)
+                levelStart[levels] += p.children - (levels - 1);
+        }
+        for (std::size_t c = levels; c-- > 0;)
+            atLeast[c] += atLeast[c + 1];
+        for (std::size_t l = 0; l + 1 < levels; ++l)
+            levelStart[l + 1] = atLeast[l + 1];
+        // Sizes to starts.
+        for (std::size_t l = 0; l < levels; ++l)
+            levelStart[l + 1] += levelStart[l];
+    }
+    std::vector<std::uint32_t> order;
+    order.reserve(m);
+    VeskCore::adviseHugePages(order.data(), m * sizeof(std::uint32_t));
+    order.resize(m);
+    {
+        std::vector<std::size_t> next(levelStart.begin(), levelStart.end() - 1);
+        constexpr std::size_t kAhead = 16;
+        for (std::size_t j = 0; j < n; ++j) {
+            if (j + kAhead < n)
+                __builtin_prefetch(&parents[owners[j + kAhead]], 1);
+            Parent& p = parents[owners[j]];
+            if (p.column == j)
+                continue;
+            std::uint32_t rank = p.start + p.seen++;
+            if (rank >= p.children)
+                rank -= p.children;
+            order[next[std::min<std::size_t>(rank, levels - 1)]++] = static_cast<std::uint32_t>(j);
+        }
+    }
+    VeskCore::shuffleInParallel(order.data(), levelStart, 0);
+    for (std::size_t l = 0; l < levels; ++l) {
+        const std::size_t size = levelStart[l + 1] - levelStart[l];
+        if (size > 0)
+            VeskCore::logLine("Level ", static_cast<long long>(l), ": ", static_cast<long long>(size), " points.");
+    }
+    VeskCore::logLine("Reindexing completed.");
+    return order;
+}
+
 } // namespace
 
 StereoPointCloud::StereoPointCloud(const Eigen::MatrixXd& positions, const ByteMatrix& colors,
@@ -42,37 +129,51 @@ StereoPointCloud::StereoPointCloud(const Eigen::MatrixXd& positions, const ByteM
         // Voxel thinning to about the budget, at most 1024 cells a side;
         // the other points of a cell derive from the one it keeps.
         std::vector<std::uint32_t> owners;
-        const std::vector<std::uint64_t> kept =
+        std::vector<std::uint64_t> kept =
             VeskCore::EigenKdTree::gridIndicesForCount(positions, budget, 1024, &owners);
         const Eigen::Index k = static_cast<Eigen::Index>(kept.size());
-        std::vector<char> isKept(static_cast<std::size_t>(n), 0);
         mPositions.resize(3, k);
         mColors.resize(3, k);
         mNormals.resize(3, k);
+#pragma omp parallel for schedule(dynamic, 65536)
         for (Eigen::Index i = 0; i < k; ++i) {
             const Eigen::Index q = static_cast<Eigen::Index>(kept[static_cast<std::size_t>(i)]);
-            isKept[static_cast<std::size_t>(q)] = 1;
             mPositions.col(i) = positions.col(q);
             mColors.col(i) = colourOr(colors, q, white);
             mNormals.col(i) = normalOr(normals, q, xAxis);
         }
-        mDensificationPositions.resize(3, n - k);
-        mDensificationColors.resize(3, n - k);
-        std::vector<std::int32_t> parents(static_cast<std::size_t>(n - k));
-        Eigen::Index d = 0;
-        for (Eigen::Index j = 0; j < n; ++j) {
-            if (isKept[static_cast<std::size_t>(j)])
-                continue;
+        const std::vector<std::uint32_t> order = levelOrder(kept, owners);
+        std::vector<std::uint64_t>().swap(kept);
+        const Eigen::Index m = static_cast<Eigen::Index>(order.size());
+        // The points come in random order: their memory is fetched a few
+        // points ahead.
+        constexpr Eigen::Index kAhead = 16;
+        mDensificationParents.resize(order.size());
+#pragma omp parallel for schedule(dynamic, 65536)
+        for (Eigen::Index d = 0; d < m; ++d) {
+            if (d + kAhead < m)
+                __builtin_prefetch(&owners[order[static_cast<std::size_t>(d + kAhead)]]);
+            mDensificationParents[static_cast<std::size_t>(d)] =
+                static_cast<std::int32_t>(owners[order[static_cast<std::size_t>(d)]]);
+        }
+        std::vector<std::uint32_t>().swap(owners);
+        mDensificationPositions.resize(3, m);
+        mDensificationColors.resize(3, m);
+        VeskCore::adviseHugePages(mDensificationPositions.data(),
+                                  sizeof(*mDensificationPositions.data()) * static_cast<std::size_t>(3 * m));
+        const bool withColors = colors.rows() == 3 && colors.cols() == n;
+#pragma omp parallel for schedule(dynamic, 65536)
+        for (Eigen::Index d = 0; d < m; ++d) {
+            if (d + kAhead < m) {
+                const Eigen::Index ahead = static_cast<Eigen::Index>(order[static_cast<std::size_t>(d + kAhead)]);
+                __builtin_prefetch(positions.data() + 3 * ahead);
+                if (withColors)
+                    __builtin_prefetch(colors.data() + 3 * ahead);
+            }
+            const Eigen::Index j = static_cast<Eigen::Index>(order[static_cast<std::size_t>(d)]);
             mDensificationPositions.col(d) = positions.col(j);
             mDensificationColors.col(d) = colourOr(colors, j, white);
-            parents[static_cast<std::size_t>(d)] = static_cast<std::int32_t>(owners[static_cast<std::size_t>(j)]);
-            ++d;
         }
-        mDensificationPositions.conservativeResize(3, d);
-        mDensificationColors.conservativeResize(3, d);
-        parents.resize(static_cast<std::size_t>(d));
-        // The levels name every densification point's parent.
-        reindex(std::move(parents));
     } else {
         mPositions = positions.topRows(3).leftCols(n);
         mColors.resize(3, n);
@@ -83,7 +184,8 @@ StereoPointCloud::StereoPointCloud(const Eigen::MatrixXd& positions, const ByteM
         }
     }
     mVisibility.assign(static_cast<std::size_t>(mPositions.cols()), VisibilityList());
-    computeAverageSpacing();
+    // Computed when first asked for.
+    mSpacingPending = true;
 }
 
 StereoPointCloud::StereoPointCloud(const Eigen::MatrixXd& positions, CameraList cameras,

@@ -3,6 +3,7 @@
 // sequence is fixed by the C++ standard, and these algorithms are our own,
 // so a seed gives the same numbers with every standard library (unlike
 // std::shuffle and the standard distributions).
+#include <cstddef>
 #include <cstdint>
 #include <random>
 #include <utility>
@@ -21,6 +22,17 @@ void shuffle(std::vector<T>& list, std::mt19937& generator)
     for (std::size_t k = 1; k < list.size(); ++k)
         std::swap(list[k], list[drawBelow(generator, static_cast<std::uint32_t>(k + 1))]);
 }
+
+// A fixed 64-bit hash (one SplitMix64 step from state z): random-looking
+// values keyed by a counter, without a generator's sequence.
+std::uint64_t mix64(std::uint64_t z);
+
+// A uniform permutation of every segment [data + starts[s], data +
+// starts[s + 1]) made by all threads: each position goes to one of about
+// size / 2^15 buckets of its segment by a hash of seed and position, keeping
+// order, then each bucket is shuffled by its own SplitMix64 sequence
+// (started from seed and its number). The same for every thread count.
+void shuffleInParallel(std::uint32_t* data, const std::vector<std::size_t>& starts, std::uint32_t seed);
 
 // Uniform in [0, 1] from two consecutive outputs a, b: (a + b 2^32) / 2^64.
 double uniform64(std::mt19937& generator);

@@ -6,6 +6,12 @@
 
 #include "support/LogCapture.h"
 
+#include <omp.h>
+
+#include <algorithm>
+#include <array>
+#include <map>
+
 using namespace CloudTest;
 using Entry = StereoPointCloud::VisibilityEntry;
 using Rgb = Eigen::Matrix<std::uint8_t, 3, 1>;
@@ -49,6 +55,50 @@ TEST(StereoPointCloudConstructors, ImportedPointsWithinAndAboveTheBudget)
         EXPECT_LT((all.col(Eigen::Index(kept + j)) - all.col(parent)).norm(), 0.3) << j;
     }
     EXPECT_TRUE(log.contains("Reindexing completed."));
+}
+
+TEST(StereoPointCloudConstructors, ImportedLevelsTakeOnePointPerParentFirstOnAnyThreadCount)
+{
+    const Eigen::MatrixXd points = spherePoints(30000);
+    StereoPointCloud::ByteMatrix colors(3, 30000);
+    for (Eigen::Index j = 0; j < 30000; ++j)
+        colors.col(j) = Rgb(std::uint8_t(j), std::uint8_t(j >> 8), std::uint8_t(j >> 16));
+    const int threadsBefore = omp_get_max_threads();
+    omp_set_num_threads(1);
+    const StereoPointCloud one(points, colors, Eigen::MatrixXf(), 3000, {});
+    omp_set_num_threads(4);
+    const StereoPointCloud many(points, colors, Eigen::MatrixXf(), 3000, {});
+    omp_set_num_threads(threadsBefore);
+    EXPECT_EQ(one.positions(), many.positions());
+    EXPECT_EQ(one.densificationPositions(), many.densificationPositions());
+    EXPECT_EQ(one.densificationColors(), many.densificationColors());
+    EXPECT_EQ(one.densificationParents(), many.densificationParents());
+
+    // Each densification point keeps its source colour; the first level
+    // holds one point of every main point that has any, so a prefix of the
+    // densification points covers the cloud evenly.
+    const std::vector<std::int32_t>& parents = one.densificationParents();
+    ASSERT_EQ(parents.size(), std::size_t(one.getNumDensificationPoints()));
+    std::map<std::array<double, 3>, Eigen::Index> column;
+    for (Eigen::Index j = 0; j < points.cols(); ++j)
+        column[{points(0, j), points(1, j), points(2, j)}] = j;
+    for (Eigen::Index d = 0; d < one.densificationPositions().cols(); ++d) {
+        const auto& p = one.densificationPositions();
+        const auto it = column.find({p(0, d), p(1, d), p(2, d)});
+        ASSERT_NE(it, column.end()) << d;
+        ASSERT_EQ(Rgb(one.densificationColors().col(d)), Rgb(colors.col(it->second))) << d;
+    }
+    std::vector<int> children(one.getNumPoints(), 0);
+    for (std::int32_t p : parents)
+        ++children[static_cast<std::size_t>(p)];
+    const std::size_t withChildren = static_cast<std::size_t>(std::count_if(children.begin(), children.end(), [](int c) { return c > 0; }));
+    std::vector<char> seen(one.getNumPoints(), 0);
+    for (std::size_t d = 0; d < withChildren; ++d) {
+        ASSERT_FALSE(seen[static_cast<std::size_t>(parents[d])]) << d;
+        seen[static_cast<std::size_t>(parents[d])] = 1;
+    }
+    // The spacing waits until it is asked for.
+    EXPECT_GT(const_cast<StereoPointCloud&>(one).getAverageSpacing(), 0.0);
 }
 
 TEST(StereoPointCloudConstructors, SampledVisibilityGivesEveryPointANearbySamplesList)

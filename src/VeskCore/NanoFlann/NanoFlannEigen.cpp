@@ -1,9 +1,12 @@
 #include "VeskCore/NanoFlann/NanoFlannEigen.h"
 
+#include "VeskCore/memory/ScratchArray.h"
+
 #include <omp.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <random>
 #include <utility>
 
@@ -450,17 +453,13 @@ struct GridFrame {
         double d = 0;
         for (int k = 0; k < 3; ++k) {
             const double g = s * (p[k] - min[k]) - shift;
-            // std::round(g) clamped to [0, top]; NaN and below the box give 0.
-            double r = 0;
-            if (g > top)
-                r = top;
-            else if (g >= 0.5) {
-                r = static_cast<double>(static_cast<std::int64_t>(g));
-                if (g - r >= 0.5)
-                    r += 1;
-                if (r > top)
-                    r = top;
-            }
+            // g rounded half up and clamped to [0, top]; NaN and below the
+            // box give 0. Without branches, as the halves fall at random.
+            const double t = std::min(std::max(0.0, g), top);
+            std::int64_t i = static_cast<std::int64_t>(t);
+            i += t - static_cast<double>(i) >= 0.5;
+            i = std::min(i, static_cast<std::int64_t>(top));
+            const double r = static_cast<double>(i);
             d += (g - r) * (g - r);
             c[k] = static_cast<int>(r);
         }
@@ -726,41 +725,358 @@ bool EigenKdTree::gridStepIndices(const Eigen::Ref<const Eigen::MatrixXd>& point
 
 namespace {
 
-// For every column, the position in kept of the kept point of its cell.
-std::vector<std::uint32_t> cellOwners(const GridFrame& grid, std::size_t n, const std::vector<std::uint64_t>& kept)
+template <class Word>
+void fill(ScratchArray<Word>& array, Word value)
 {
-    const auto key = [](const int c[3]) {
-        return static_cast<std::uint64_t>(c[0]) | (static_cast<std::uint64_t>(c[1]) << 21) |
-               (static_cast<std::uint64_t>(c[2]) << 42);
-    };
-    std::size_t size = 1024;
-    while (size < 2 * kept.size())
-        size *= 2;
-    constexpr std::uint64_t kEmpty = ~std::uint64_t(0);
-    std::vector<std::uint64_t> keys(size, kEmpty);
-    std::vector<std::uint32_t> slots(size, 0);
-    for (std::size_t k = 0; k < kept.size(); ++k) {
-        int c[3];
-        grid.cell(static_cast<std::size_t>(kept[k]), c);
-        const std::uint64_t cellKey = key(c);
-        std::size_t slot = cellHash(c) & (size - 1);
-        while (keys[slot] != kEmpty && keys[slot] != cellKey)
-            slot = (slot + 1) & (size - 1);
-        keys[slot] = cellKey;
-        slots[slot] = static_cast<std::uint32_t>(k);
-    }
-    std::vector<std::uint32_t> owners(n, 0);
 #pragma omp parallel for schedule(static)
-    for (std::ptrdiff_t j = 0; j < static_cast<std::ptrdiff_t>(n); ++j) {
-        int c[3];
-        grid.cell(static_cast<std::size_t>(j), c);
-        const std::uint64_t cellKey = key(c);
-        std::size_t slot = cellHash(c) & (size - 1);
-        while (keys[slot] != cellKey && keys[slot] != kEmpty)
-            slot = (slot + 1) & (size - 1);
-        owners[static_cast<std::size_t>(j)] = slots[slot];
+    for (std::ptrdiff_t i = 0; i < static_cast<std::ptrdiff_t>(array.size()); ++i)
+        array[static_cast<std::size_t>(i)] = value;
+}
+
+// Occupied cells of a grid of at most 2^20 cells a side, found by all threads
+// at once through one open-addressing table of entries that start with a
+// packed cell key (0 marks an empty slot). Every result is a count or a
+// minimum over the points, so it depends on neither the thread count nor
+// the order the threads run in.
+template <class Key>
+struct CellKeys {
+    static Key key(const int c[3])
+    {
+        constexpr int bits = sizeof(Key) == 4 ? 10 : 21;
+        return static_cast<Key>(1 + (static_cast<Key>(c[0]) | (static_cast<Key>(c[1]) << bits) |
+                                     (static_cast<Key>(c[2]) << (2 * bits))));
     }
-    return owners;
+    // Cells of a side this key type can hold.
+    static bool fits(int side) { return side <= (sizeof(Key) == 4 ? 1024 : (1 << 20)); }
+};
+
+template <class Entry>
+class CellKeyTable {
+public:
+    using Key = decltype(Entry::key);
+
+    // Every entry a copy of empty, whose key is 0.
+    CellKeyTable(std::size_t capacity, const Entry& empty) : mMask(capacity - 1), mEntries(capacity)
+    {
+        fill(mEntries, empty);
+    }
+
+    std::size_t capacity() const { return mMask + 1; }
+    Entry& operator[](std::size_t slot) { return mEntries[slot]; }
+
+    std::size_t home(Key key) const
+    {
+        return static_cast<std::size_t>((static_cast<std::uint64_t>(key) * 0x9E3779B97F4A7C15ull) >> 20) & mMask;
+    }
+    void prefetch(std::size_t slot) const { __builtin_prefetch(&mEntries[slot], 1); }
+
+    // The slot of key, searched from its home slot and claimed when no
+    // thread has it yet (inserted).
+    std::size_t insert(Key key, std::size_t slot, bool& inserted)
+    {
+        for (;; slot = (slot + 1) & mMask) {
+            Key* at = &mEntries[slot].key;
+            Key seen = __atomic_load_n(at, __ATOMIC_RELAXED);
+            if (seen == 0) {
+                Key empty = 0;
+                if (__atomic_compare_exchange_n(at, &empty, key, false, __ATOMIC_RELAXED, __ATOMIC_RELAXED)) {
+                    inserted = true;
+                    return slot;
+                }
+                seen = empty;
+            }
+            if (seen == key) {
+                inserted = false;
+                return slot;
+            }
+        }
+    }
+
+private:
+    std::size_t mMask;
+    ScratchArray<Entry> mEntries;
+};
+
+// Points are taken in blocks of kCellBlock columns, one thread a block, and
+// in each block kCellBatch at a time: the memory of a batch is fetched
+// before it is used, so that its random accesses overlap.
+constexpr std::size_t kCellBlock = std::size_t(1) << 16;
+constexpr std::size_t kCellBatch = 32;
+
+template <class Visit>
+void forEachBatch(std::size_t n, Visit visit)
+{
+    const std::size_t blocks = (n + kCellBlock - 1) / kCellBlock;
+    // Blocks handed out as threads come free: a thread the system holds
+    // back delays no other.
+#pragma omp parallel for schedule(dynamic, 1)
+    for (std::ptrdiff_t b = 0; b < static_cast<std::ptrdiff_t>(blocks); ++b) {
+        const std::size_t end = std::min(n, (static_cast<std::size_t>(b) + 1) * kCellBlock);
+        for (std::size_t j = static_cast<std::size_t>(b) * kCellBlock; j < end; j += kCellBatch)
+            visit(static_cast<std::size_t>(b), j, std::min(kCellBatch, end - j));
+    }
+}
+
+// Non-negative doubles order as their bits; NaN comes after every number.
+std::uint64_t orderedBits(double d)
+{
+    std::uint64_t bits;
+    std::memcpy(&bits, &d, sizeof bits);
+    return std::isnan(d) ? ~std::uint64_t(0) : bits;
+}
+
+std::size_t tableCapacityFor(std::size_t cells)
+{
+    std::size_t capacity = std::size_t(1) << 20;
+    while (capacity < 2 * cells)
+        capacity *= 2;
+    return capacity;
+}
+
+// Number of occupied cells, on a table sized for about hint cells and
+// regrown when the points fill more than half of it.
+template <class Key>
+std::size_t countCells(const GridFrame& grid, std::size_t n, std::size_t hint)
+{
+    for (std::size_t capacity = tableCapacityFor(hint);; capacity *= 4) {
+        struct Entry {
+            Key key;
+        };
+        CellKeyTable<Entry> table(capacity, Entry{0});
+        const std::size_t limit = capacity / 2;
+        std::size_t total = 0;
+        bool full = false;
+        const std::size_t blocks = (n + kCellBlock - 1) / kCellBlock;
+        std::vector<std::size_t> inserted(blocks, 0);
+        forEachBatch(n, [&](std::size_t block, std::size_t j0, std::size_t count) {
+            if (__atomic_load_n(&full, __ATOMIC_RELAXED))
+                return;
+            Key keys[kCellBatch];
+            std::size_t homes[kCellBatch];
+            for (std::size_t i = 0; i < count; ++i) {
+                int c[3];
+                grid.cell(j0 + i, c);
+                keys[i] = CellKeys<Key>::key(c);
+                homes[i] = table.home(keys[i]);
+                table.prefetch(homes[i]);
+            }
+            std::size_t added = 0;
+            for (std::size_t i = 0; i < count; ++i) {
+                bool isNew;
+                table.insert(keys[i], homes[i], isNew);
+                added += isNew;
+            }
+            inserted[block] += added;
+            // Each block reports what it added every 1024 columns.
+            if (((j0 + count) & 1023) == 0 || j0 + count == n || (j0 + count) % kCellBlock == 0) {
+                if (__atomic_add_fetch(&total, inserted[block], __ATOMIC_RELAXED) > limit)
+                    __atomic_store_n(&full, true, __ATOMIC_RELAXED);
+                inserted[block] = 0;
+            }
+        });
+        if (!full && total <= limit)
+            return total;
+    }
+}
+
+template <class Key>
+struct CellEntry {
+    Key key;
+    std::uint32_t first; // first column of the cell
+    std::uint32_t best;  // first column nearest the centre
+    std::uint32_t busy;  // held while a thread updates the three
+    std::uint64_t near;  // nearest distance (orderedBits), then the rank
+};
+
+// Takes column j at distance bits near into the entry: the smallest
+// (distance, column) pair and the smallest column win, whatever the order.
+template <class Key>
+void takeColumn(CellEntry<Key>& e, std::uint32_t j, std::uint64_t near)
+{
+    while (__atomic_exchange_n(&e.busy, 1u, __ATOMIC_ACQUIRE) != 0)
+        while (__atomic_load_n(&e.busy, __ATOMIC_RELAXED) != 0)
+#if defined(__x86_64__) || defined(__i386__)
+            __builtin_ia32_pause();
+#else
+            ;
+#endif
+    if (near < e.near || (near == e.near && j < e.best)) {
+        e.near = near;
+        e.best = j;
+    }
+    if (j < e.first)
+        e.first = j;
+    __atomic_store_n(&e.busy, 0u, __ATOMIC_RELEASE);
+}
+
+// The cell of every column on a grid: its slot in the table, and per cell
+// its first column and nearest distance.
+template <class Key>
+struct RecordedCells {
+    std::unique_ptr<CellKeyTable<CellEntry<Key>>> table;
+    std::vector<std::uint32_t> slots;
+    std::size_t cells = 0;
+};
+
+// The cells of every column, on a table sized for about hint cells and
+// regrown when the points fill more than 70% of it.
+template <class Key>
+RecordedCells<Key> recordCells(const GridFrame& grid, std::size_t n, std::size_t hint)
+{
+    using Entry = CellEntry<Key>;
+    constexpr std::uint32_t kNone = ~std::uint32_t(0);
+    RecordedCells<Key> out;
+    // The slots are read at random later on.
+    out.slots.reserve(n);
+    adviseHugePages(out.slots.data(), n * sizeof(std::uint32_t));
+    out.slots.resize(n);
+    std::size_t capacity = std::size_t(1) << 20;
+    while (10 * capacity < 14 * hint)
+        capacity *= 2;
+    for (;; capacity *= 4) {
+        out.table.reset(new CellKeyTable<Entry>(capacity, Entry{0, kNone, kNone, 0, ~std::uint64_t(0)}));
+        CellKeyTable<Entry>& table = *out.table;
+        const std::size_t limit = capacity / 10 * 7;
+        std::size_t total = 0;
+        bool full = false;
+        const std::size_t blocks = (n + kCellBlock - 1) / kCellBlock;
+        std::vector<std::size_t> inserted(blocks, 0);
+        forEachBatch(n, [&](std::size_t block, std::size_t j0, std::size_t count) {
+            if (__atomic_load_n(&full, __ATOMIC_RELAXED))
+                return;
+            Key keys[kCellBatch];
+            std::size_t homes[kCellBatch];
+            double d[kCellBatch];
+            for (std::size_t i = 0; i < count; ++i) {
+                int c[3];
+                d[i] = grid.cell(j0 + i, c);
+                keys[i] = CellKeys<Key>::key(c);
+                homes[i] = table.home(keys[i]);
+                table.prefetch(homes[i]);
+            }
+            std::size_t added = 0;
+            for (std::size_t i = 0; i < count; ++i) {
+                bool isNew;
+                const std::size_t slot = table.insert(keys[i], homes[i], isNew);
+                added += isNew;
+                out.slots[j0 + i] = static_cast<std::uint32_t>(slot);
+                takeColumn(table[slot], static_cast<std::uint32_t>(j0 + i), orderedBits(d[i]));
+            }
+            inserted[block] += added;
+            // Each block reports what it added every 1024 columns.
+            if (((j0 + count) & 1023) == 0 || j0 + count == n || (j0 + count) % kCellBlock == 0) {
+                if (__atomic_add_fetch(&total, inserted[block], __ATOMIC_RELAXED) > limit)
+                    __atomic_store_n(&full, true, __ATOMIC_RELAXED);
+                inserted[block] = 0;
+            }
+        });
+        if (!full && total <= limit) {
+            out.cells = total;
+            return out;
+        }
+    }
+}
+
+// One point per recorded cell, the one nearest the cell centre (the first
+// column among equally near ones), in column order of the cells' first
+// points; owners gets, for every column, the position in the result of the
+// point kept for its cell.
+template <class Key>
+std::vector<std::uint64_t> keepRecordedCells(std::size_t n, RecordedCells<Key>& recorded,
+                                             std::vector<std::uint32_t>& owners)
+{
+    using Entry = CellEntry<Key>;
+    CellKeyTable<Entry>& table = *recorded.table;
+    owners.swap(recorded.slots);
+    const std::vector<std::uint32_t>& slots = owners;
+    // The cells by their first columns (a radix sort of first and slot),
+    // ranked; the rank replaces the distance.
+    std::vector<std::uint64_t> order;
+    order.reserve(recorded.cells);
+    for (std::size_t slot = 0; slot < table.capacity(); ++slot)
+        if (table[slot].key != 0)
+            order.push_back((static_cast<std::uint64_t>(table[slot].first) << 32) | slot);
+    {
+        std::vector<std::uint64_t> other(order.size());
+        for (int shift = 32; shift < 64; shift += 8) {
+            std::size_t start[257] = {0};
+            for (std::uint64_t v : order)
+                ++start[((v >> shift) & 0xFF) + 1];
+            for (int b = 0; b < 256; ++b)
+                start[b + 1] += start[b];
+            for (std::uint64_t v : order)
+                other[start[(v >> shift) & 0xFF]++] = v;
+            order.swap(other);
+        }
+    }
+    std::vector<std::uint64_t> kept(order.size());
+#pragma omp parallel for schedule(dynamic, 65536)
+    for (std::ptrdiff_t r = 0; r < static_cast<std::ptrdiff_t>(order.size()); ++r) {
+        Entry& e = table[static_cast<std::size_t>(order[static_cast<std::size_t>(r)] & 0xFFFFFFFFu)];
+        e.near = static_cast<std::uint64_t>(r);
+        kept[static_cast<std::size_t>(r)] = e.best;
+    }
+    forEachBatch(n, [&](std::size_t, std::size_t j0, std::size_t count) {
+        for (std::size_t i = 0; i < count; ++i)
+            table.prefetch(slots[j0 + i]);
+        for (std::size_t i = 0; i < count; ++i)
+            owners[j0 + i] = static_cast<std::uint32_t>(table[slots[j0 + i]].near);
+    });
+    return kept;
+}
+
+// The grid thinning whose count is nearest n (see gridIndicesForCount),
+// with cell keys of type Key for every grid size up to maxGridSize.
+template <class Key>
+std::vector<std::uint64_t> thinToCount(const Eigen::Ref<const Eigen::MatrixXd>& points, const AABB& box,
+                                       std::size_t n, int maxGridSize, std::vector<std::uint32_t>& owners)
+{
+    const auto count = static_cast<std::size_t>(points.cols());
+    const auto frame = [&](int side) { return gridFrameOf(points, side, box.min, box.max); };
+    const auto keep = [&](RecordedCells<Key>& recorded) { return keepRecordedCells<Key>(count, recorded, owners); };
+    // How far a count is from n, in ratio.
+    const auto miss = [n](std::size_t cells) {
+        return std::abs(std::log((static_cast<double>(cells) + 1.0) / (static_cast<double>(n) + 1.0)));
+    };
+    int hi = maxGridSize;
+    const std::size_t hiCells = countCells<Key>(frame(hi), count, count / 4);
+    if (hiCells <= n || hi == 1) {
+        RecordedCells<Key> recorded = recordCells<Key>(frame(hi), count, hiCells);
+        return keep(recorded);
+    }
+    // The count grows about as the square of the grid size on a surface:
+    // guess from the bracket's ends in log space, then halve the bracket.
+    // The cells of the best grid so far are kept for the thinning.
+    int lo = 1;
+    std::size_t loCount = 1, hiCount = hiCells, best = hiCells;
+    int bestSide = hi;
+    RecordedCells<Key> bestCells;
+    for (int step = 0; step < 12 && hi - lo > 1 && miss(best) > 0.02; ++step) {
+        const double exponent = (loCount > 1 && lo > 1)
+                                    ? std::log(double(hiCount) / double(loCount)) / std::log(double(hi) / double(lo))
+                                    : 2.0;
+        double guess = hi * std::pow(double(n) / double(hiCount), 1.0 / std::max(1.0, std::min(3.0, exponent)));
+        if (step % 2 == 1 || !(guess > lo && guess < hi))
+            guess = std::sqrt(double(lo) * double(hi));
+        const int side = std::max(lo + 1, std::min(hi - 1, static_cast<int>(std::lround(guess))));
+        RecordedCells<Key> recorded = recordCells<Key>(frame(side), count, n + n / 4);
+        const std::size_t cells = recorded.cells;
+        if (miss(cells) < miss(best) || (miss(cells) == miss(best) && side > bestSide)) {
+            best = cells;
+            bestSide = side;
+            bestCells = std::move(recorded);
+        }
+        if (cells > n) {
+            hi = side;
+            hiCount = cells;
+        } else {
+            lo = side;
+            loCount = cells;
+        }
+    }
+    if (!bestCells.table)
+        bestCells = recordCells<Key>(frame(bestSide), count, best);
+    return keep(bestCells);
 }
 
 } // namespace
@@ -770,7 +1086,9 @@ std::vector<std::uint64_t> EigenKdTree::gridIndicesForCount(const Eigen::Ref<con
                                                             std::vector<std::uint32_t>* owners)
 {
     const auto total = static_cast<std::uint64_t>(points.cols());
-    if (n >= total || points.rows() < 3) {
+    if (n >= total || points.rows() < 3 || total >= 0xFFFFFFFFull) {
+        VESK_ASSERT(total < 0xFFFFFFFFull, "Too many points for a grid thinning to a count: %llu",
+                    static_cast<unsigned long long>(total));
         std::vector<std::uint64_t> all(static_cast<std::size_t>(total));
         for (std::uint64_t j = 0; j < total; ++j)
             all[static_cast<std::size_t>(j)] = j;
@@ -779,49 +1097,12 @@ std::vector<std::uint64_t> EigenKdTree::gridIndicesForCount(const Eigen::Ref<con
         return all;
     }
     const AABB box = boxOf(points);
-    const auto thin = [&](int side) { return gridCellIndices(points, side, nullptr, box.min, box.max); };
-    const auto done = [&](std::vector<std::uint64_t> kept, int side) {
-        if (owners)
-            *owners = cellOwners(gridFrameOf(points, side, box.min, box.max), static_cast<std::size_t>(total), kept);
-        return kept;
-    };
-    // How far a count is from n, in ratio.
-    const auto miss = [n](std::size_t count) {
-        return std::abs(std::log((static_cast<double>(count) + 1.0) / (static_cast<double>(n) + 1.0)));
-    };
-    // Cells packed in 21 bits a coordinate for the owners.
-    int hi = std::max(1, std::min(maxGridSize, 1 << 20));
-    std::vector<std::uint64_t> best = thin(hi);
-    if (best.size() <= n || hi == 1)
-        return done(std::move(best), hi);
-    // The count grows about as the square of the grid size on a surface:
-    // guess from the bracket's ends in log space, then halve the bracket.
-    int lo = 1;
-    std::size_t loCount = 1, hiCount = best.size();
-    int bestSide = hi;
-    for (int step = 0; step < 12 && hi - lo > 1 && miss(best.size()) > 0.02; ++step) {
-        const double exponent = (loCount > 1 && lo > 1)
-                                    ? std::log(double(hiCount) / double(loCount)) / std::log(double(hi) / double(lo))
-                                    : 2.0;
-        double guess = hi * std::pow(double(n) / double(hiCount), 1.0 / std::max(1.0, std::min(3.0, exponent)));
-        if (step % 2 == 1 || !(guess > lo && guess < hi))
-            guess = std::sqrt(double(lo) * double(hi));
-        const int side = std::max(lo + 1, std::min(hi - 1, static_cast<int>(std::lround(guess))));
-        std::vector<std::uint64_t> kept = thin(side);
-        const std::size_t count = kept.size();
-        if (miss(count) < miss(best.size()) || (miss(count) == miss(best.size()) && side > bestSide)) {
-            best = std::move(kept);
-            bestSide = side;
-        }
-        if (count > n) {
-            hi = side;
-            hiCount = count;
-        } else {
-            lo = side;
-            loCount = count;
-        }
-    }
-    return done(std::move(best), bestSide);
+    // Cells packed in 10 bits a coordinate up to 1024 a side, else in 21.
+    const int side = std::max(1, std::min(maxGridSize, 1 << 20));
+    std::vector<std::uint32_t> slots;
+    std::vector<std::uint32_t>& out = owners ? *owners : slots;
+    return CellKeys<std::uint32_t>::fits(side) ? thinToCount<std::uint32_t>(points, box, n, side, out)
+                                               : thinToCount<std::uint64_t>(points, box, n, side, out);
 }
 
 bool EigenKdTree::subsampleGridStep(double cellSize) { return subsampleGridStep(cellSize, Eigen::VectorXd()); }

@@ -164,9 +164,10 @@ public:
     // the one nearest its centre) whose count is nearest n among the grid
     // sizes up to maxGridSize cells along the box's largest side, found
     // without copying the points; in column order of the cells' first
-    // points. Every column when n is not below the point count. With
-    // owners, each column's entry is the position in the result of the
-    // point kept for its cell.
+    // points. Every column when n is not below the point count (and,
+    // reported, from 2^32 - 1 points on). With owners, each column's entry
+    // is the position in the result of the point kept for its cell. The
+    // same on any thread count.
     static std::vector<std::uint64_t> gridIndicesForCount(const Eigen::Ref<const Eigen::MatrixXd>& points,
                                                           std::uint64_t n, int maxGridSize,
                                                           std::vector<std::uint32_t>* owners = nullptr);

@@ -1,5 +1,7 @@
 #include "VeskCore/Utils/PlyFileReader.h"
 
+#include "VeskCore/memory/ScratchArray.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -10,6 +12,7 @@
 #include <iterator>
 #include <limits>
 #include <regex>
+#include <type_traits>
 
 namespace {
 
@@ -71,6 +74,24 @@ private:
     const char* mBegin;
     const char* mEnd;
 };
+
+// The little-endian value of a binary type at p.
+bool readValue(int type, const char* p, Value& v)
+{
+    v.isInteger = true;
+    switch (type) {
+    case PlyFileReader::Char: v.integer = static_cast<signed char>(*p); break;
+    case PlyFileReader::UChar: v.integer = static_cast<unsigned char>(*p); break;
+    case PlyFileReader::Int: { std::int32_t i; std::memcpy(&i, p, 4); v.integer = i; break; }
+    case PlyFileReader::UInt: { std::uint32_t u; std::memcpy(&u, p, 4); v.integer = u; break; }
+    case PlyFileReader::Float: { float f; std::memcpy(&f, p, 4); v.real = f; v.isInteger = false; break; }
+    case PlyFileReader::Double: { double d; std::memcpy(&d, p, 8); v.real = d; v.isInteger = false; break; }
+    default: return false;
+    }
+    if (v.isInteger)
+        v.real = static_cast<double>(v.integer);
+    return true;
+}
 
 // Truncation toward zero, refusing values without an integer form.
 bool truncateToInt64(double v, std::int64_t& out)
@@ -170,19 +191,22 @@ public:
         }
         const char* p = mBuffer.data() + mStart;
         consume(size);
-        v.isInteger = true;
-        switch (type) {
-        case Char: v.integer = static_cast<signed char>(*p); break;
-        case UChar: v.integer = static_cast<unsigned char>(*p); break;
-        case Int: { std::int32_t i; std::memcpy(&i, p, 4); v.integer = i; break; }
-        case UInt: { std::uint32_t u; std::memcpy(&u, p, 4); v.integer = u; break; }
-        case Float: { float f; std::memcpy(&f, p, 4); v.real = f; v.isInteger = false; break; }
-        case Double: { double d; std::memcpy(&d, p, 8); v.real = d; v.isInteger = false; break; }
-        default: return false;
+        return readValue(type, p, v);
+    }
+
+    // The next n bytes (n <= remaining()), valid until the next read; null
+    // when the file ends before them.
+    const char* take(std::size_t n)
+    {
+        if (remaining() < n || !fill(n)) {
+            consume(mBuffer.size() - mStart);
+            mPos = mSize;
+            eof = true;
+            return nullptr;
         }
-        if (v.isInteger)
-            v.real = static_cast<double>(v.integer);
-        return true;
+        const char* p = mBuffer.data() + mStart;
+        consume(n);
+        return p;
     }
 
 private:
@@ -459,11 +483,22 @@ bool PlyFileReader::prepareBuffers(const Source& in)
         return fail("The declared vertices and faces need more bytes than the file holds.");
 
     const Eigen::Index v = static_cast<Eigen::Index>(mVertexCount);
-    mVertices.setZero(3, v);
+    // Big clouds are then read and later visited at random with fewer
+    // page faults and address-cache misses.
+    const auto zeroed = [v](auto& matrix) {
+        matrix.resize(3, v);
+        VeskCore::adviseHugePages(matrix.data(), sizeof(*matrix.data()) * static_cast<std::size_t>(matrix.size()));
+        auto* data = matrix.data();
+        using Scalar = std::remove_reference_t<decltype(*data)>;
+#pragma omp parallel for schedule(static)
+        for (Eigen::Index i = 0; i < matrix.size(); ++i)
+            data[i] = Scalar(0);
+    };
+    zeroed(mVertices);
     if (declaresColors())
-        mColors.setZero(3, v);
+        zeroed(mColors);
     if (declaresNormals())
-        mNormals.setZero(3, v);
+        zeroed(mNormals);
     if (declaresVertex("id"))
         mIds.setZero(1, v);
     if (declaresVertex("flags"))
@@ -607,7 +642,51 @@ bool PlyFileReader::readBinaryBody(Source& in)
             targets.push_back({Slot::Skip, 0});
     }
     const std::size_t properties = mVertexProperties.size();
-    for (Eigen::Index i = 0; i < v; ++i) {
+    const bool plain = std::none_of(targets.begin(), targets.end(),
+                                    [](const Target& t) { return t.slot == Slot::Id || t.slot == Slot::Flags; });
+    if (plain) {
+        // Whole runs of vertices, one property at a time, with the same
+        // conversions as below.
+        std::size_t stride = 0;
+        std::vector<std::size_t> offsets;
+        for (const VertexProperty& p : mVertexProperties) {
+            offsets.push_back(stride);
+            stride += kTypeSize[p.type];
+        }
+        const std::size_t perRun = (std::size_t(4) << 20) / std::max<std::size_t>(stride, 1);
+        const Eigen::Index run = static_cast<Eigen::Index>(std::max<std::size_t>(1, perRun));
+        for (Eigen::Index i0 = 0; i0 < v; i0 += run) {
+            const Eigen::Index count = std::min(run, v - i0);
+            const std::uint64_t left = in.remaining();
+            const char* block = stride == 0 ? "" : in.take(static_cast<std::size_t>(count) * stride);
+            if (!block) {
+                const std::uint64_t whole = left / stride;
+                return fail("Vertex " + std::to_string(i0 + static_cast<Eigen::Index>(whole)) +
+                            ": the file ends inside it.");
+            }
+            for (std::size_t k = 0; k < properties; ++k) {
+                const Target t = targets[k];
+                if (t.slot == Slot::Skip)
+                    continue;
+                const char* p = block + offsets[k];
+                const int type = mVertexProperties[k].type;
+                for (Eigen::Index i = 0; i < count; ++i, p += stride) {
+                    readValue(type, p, value);
+                    const Eigen::Index at = i0 + i;
+                    switch (t.slot) {
+                    case Slot::Position: mVertices(t.row, at) = value.real; break;
+                    case Slot::Normal: mNormals(t.row, at) = static_cast<float>(value.real); break;
+                    case Slot::TexCoord: mTexCoords(t.row, at) = static_cast<float>(value.real); break;
+                    case Slot::Scalar: mScalarField(at) = static_cast<float>(value.real); break;
+                    case Slot::Colour: mColors(t.row, at) = toByte(value); break;
+                    default: break;
+                    }
+                }
+            }
+        }
+        vertices = v;
+    }
+    for (Eigen::Index i = plain ? v : 0; i < v; ++i) {
         for (std::size_t k = 0; k < properties; ++k) {
             const VertexProperty& p = mVertexProperties[k];
             if (!in.value(p.type, value))

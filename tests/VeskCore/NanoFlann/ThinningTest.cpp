@@ -401,3 +401,53 @@ TEST(Thinning, LargeGridMatchesAColumnOrderScanOnAnyThreadCount)
     VeskTest::LogCapture log;
     EXPECT_FALSE(EigenKdTree::gridStepIndices(fixed, 0.0, Eigen::VectorXd(), kept));
 }
+
+TEST(Thinning, CountThinningKeepsTheGridScansPointsAndNamesEveryOwner)
+{
+    Eigen::MatrixXd pts = randomCube(200000, 33, 3.0);
+    for (Eigen::Index j = 500; j < pts.cols(); j += 11)
+        pts.col(j) = pts.col(j - 500); // exact ties, the later copy loses
+    const Eigen::Vector3d mn = pts.rowwise().minCoeff(), mx = pts.rowwise().maxCoeff();
+
+    // A count the 32-cell grid stays below: its thinning, as subsampleGrid
+    // keeps it, and every column's owner is the kept point of its cell.
+    EigenKdTree grid(pts);
+    Eigen::Vector3d a = mn, b = mx;
+    ASSERT_TRUE(grid.subsampleGrid(32, a, b));
+    std::vector<std::uint32_t> owners;
+    const std::vector<std::uint64_t> kept = EigenKdTree::gridIndicesForCount(pts, 100000, 32, &owners);
+    EXPECT_EQ(kept, grid.getIndices());
+    ASSERT_EQ(owners.size(), static_cast<std::size_t>(pts.cols()));
+    const double s = 31 / (mx - mn).maxCoeff();
+    for (Eigen::Index j = 0; j < pts.cols(); ++j) {
+        ASSERT_LT(owners[static_cast<std::size_t>(j)], kept.size());
+        const Eigen::Index q = static_cast<Eigen::Index>(kept[owners[static_cast<std::size_t>(j)]]);
+        ASSERT_EQ(cellOf(pts.col(j), mn, s, 32), cellOf(pts.col(q), mn, s, 32)) << j;
+    }
+
+    // A searched grid size: about the count, the same on one thread and on
+    // many, a 64-bit cell key beyond 1024 cells a side.
+    const int threadsBefore = omp_get_max_threads();
+    for (const int maxGrid : {1024, 4096}) {
+        std::vector<std::vector<std::uint64_t>> runs;
+        std::vector<std::vector<std::uint32_t>> runOwners;
+        for (const int threads : {1, 4}) {
+            omp_set_num_threads(threads);
+            std::vector<std::uint32_t> o;
+            runs.push_back(EigenKdTree::gridIndicesForCount(pts, 7000, maxGrid, &o));
+            runOwners.push_back(std::move(o));
+        }
+        EXPECT_EQ(runs[0], runs[1]) << maxGrid;
+        EXPECT_EQ(runOwners[0], runOwners[1]) << maxGrid;
+        EXPECT_NEAR(double(runs[0].size()), 7000.0, 7000.0 * 0.05) << maxGrid;
+        for (std::size_t r = 0; r < runs[0].size(); ++r)
+            ASSERT_EQ(runOwners[0][runs[0][r]], r);
+    }
+    omp_set_num_threads(threadsBefore);
+
+    // At or above the point count every column is kept and owns itself.
+    const std::vector<std::uint64_t> all = EigenKdTree::gridIndicesForCount(pts.leftCols(10), 10, 1024, &owners);
+    ASSERT_EQ(all.size(), 10u);
+    for (std::uint32_t j = 0; j < 10; ++j)
+        EXPECT_TRUE(all[j] == j && owners[j] == j);
+}
