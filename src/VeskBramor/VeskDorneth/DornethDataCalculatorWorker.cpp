@@ -298,7 +298,20 @@ void DornethDataCalculatorWorker::runRotated(std::int64_t first, std::int64_t en
         bool gathered = false;
 #ifdef VESK_DORNETH_GATHER
         if (gatherAvailable() && std::count(inside, inside + kLanes, true) >= kLanes / 2) {
-            rotatedLanesAvx2(nimg, nw, r, gx, gy, scale, cosine, sine, block);
+            // A lane whose window leaves the image gathers an inside lane's
+            // window instead (it never reads beyond the image) and is
+            // sampled with clamping below.
+            const int safe = static_cast<int>(std::find(inside, inside + kLanes, true) - inside);
+            float sx[kLanes], sy[kLanes], ss[kLanes], sc[kLanes], ssn[kLanes];
+            for (int l = 0; l < kLanes; ++l) {
+                const int from = inside[l] ? l : safe;
+                sx[l] = gx[from];
+                sy[l] = gy[from];
+                ss[l] = scale[from];
+                sc[l] = cosine[from];
+                ssn[l] = sine[from];
+            }
+            rotatedLanesAvx2(nimg, nw, r, sx, sy, ss, sc, ssn, block);
             gathered = true;
         }
 #endif
