@@ -3,6 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
+#if defined(__GNUC__) && defined(__x86_64__)
+#include <immintrin.h>
+#define VESK_DORNETH_GATHER 1
+#endif
+
 #include "VeskBramor/VeskDorneth/DornethDataFillerWorker.h"
 
 namespace VeskDorneth {
@@ -122,6 +127,62 @@ VESK_DORNETH_CLONES void sampleRotatedWindow(const float* img, int w, int h, int
         }
 }
 
+// Whether every tap of the rotated window around (gx, gy) has its four
+// bilinear neighbours inside the image (with a pixel to spare for rounding):
+// then no index is clamped.
+inline bool rotatedWindowInside(int w, int h, int r, float gx, float gy, float s, float c, float sn)
+{
+    const float reach = std::abs(s) * static_cast<float>(r) * (std::abs(c) + std::abs(sn)) + 1.0f;
+    return gx - reach >= 0.0f && gy - reach >= 0.0f && gx + reach <= static_cast<float>(w - 2) &&
+           gy + reach <= static_cast<float>(h - 2);
+}
+
+#ifdef VESK_DORNETH_GATHER
+// The rotated windows of kLanes samples inside the image, window-major
+// (area x kLanes): each tap's position and bilinear value in the scalar
+// path's operations and order (no FMA), eight lanes at a time.
+__attribute__((target("avx2"))) void rotatedLanesAvx2(const float* img, int w, int r, const float* gx,
+                                                      const float* gy, const float* s, const float* c,
+                                                      const float* sn, float* block)
+{
+    const __m256 GX = _mm256_loadu_ps(gx), GY = _mm256_loadu_ps(gy), S = _mm256_loadu_ps(s);
+    const __m256 C = _mm256_loadu_ps(c), SN = _mm256_loadu_ps(sn);
+    const __m256 one = _mm256_set1_ps(1.0f);
+    const __m256i width = _mm256_set1_epi32(w), next = _mm256_set1_epi32(1);
+    float* out = block;
+    for (int i = -r; i <= r; ++i) {
+        const __m256 fi = _mm256_set1_ps(static_cast<float>(i));
+        const __m256 iSn = _mm256_mul_ps(fi, SN), iC = _mm256_mul_ps(fi, C);
+        for (int k = -r; k <= r; ++k, out += kLanes) {
+            const __m256 fk = _mm256_set1_ps(static_cast<float>(k));
+            const __m256 px = _mm256_add_ps(GX, _mm256_mul_ps(S, _mm256_sub_ps(_mm256_mul_ps(fk, C), iSn)));
+            const __m256 py = _mm256_add_ps(GY, _mm256_mul_ps(S, _mm256_add_ps(_mm256_mul_ps(fk, SN), iC)));
+            const __m256 fx0 = _mm256_floor_ps(px), fy0 = _mm256_floor_ps(py);
+            const __m256 a = _mm256_sub_ps(px, fx0), b = _mm256_sub_ps(py, fy0);
+            const __m256i index = _mm256_add_epi32(_mm256_mullo_epi32(_mm256_cvttps_epi32(fy0), width),
+                                                   _mm256_cvttps_epi32(fx0));
+            const __m256 v00 = _mm256_i32gather_ps(img, index, 4);
+            const __m256 v10 = _mm256_i32gather_ps(img, _mm256_add_epi32(index, next), 4);
+            const __m256i below = _mm256_add_epi32(index, width);
+            const __m256 v01 = _mm256_i32gather_ps(img, below, 4);
+            const __m256 v11 = _mm256_i32gather_ps(img, _mm256_add_epi32(below, next), 4);
+            const __m256 na = _mm256_sub_ps(one, a), nb = _mm256_sub_ps(one, b);
+            __m256 v = _mm256_mul_ps(_mm256_mul_ps(na, nb), v00);
+            v = _mm256_add_ps(v, _mm256_mul_ps(_mm256_mul_ps(a, nb), v10));
+            v = _mm256_add_ps(v, _mm256_mul_ps(_mm256_mul_ps(na, b), v01));
+            v = _mm256_add_ps(v, _mm256_mul_ps(_mm256_mul_ps(a, b), v11));
+            _mm256_storeu_ps(out, v);
+        }
+    }
+}
+
+bool gatherAvailable()
+{
+    static const bool available = __builtin_cpu_supports("avx2");
+    return available;
+}
+#endif
+
 } // namespace
 
 DornethDataCalculatorWorker::DornethDataCalculatorWorker(const MobImage<float>& referenceImage,
@@ -182,16 +243,6 @@ void DornethDataCalculatorWorker::readReference(int x, int y)
     }
 }
 
-void DornethDataCalculatorWorker::sampleNeighbour(float gx, float gy, const float* sample)
-{
-    const int r = std::max(mWindowSize, 1) / 2;
-    const int w = static_cast<int>(mNeighbour.width()), h = static_cast<int>(mNeighbour.height());
-    const float* img = mNeighbour.data();
-    float* out = mNeighbourWindow.data();
-    const float s = sample[kSampleScale], theta = sample[kSampleAngle];
-    sampleRotatedWindow(img, w, h, r, gx, gy, s, std::cos(theta), std::sin(theta), out);
-}
-
 void DornethDataCalculatorWorker::run()
 {
     if (!mSamples.data() || !mMean.data() || !mReference.data() || !mNeighbour.data())
@@ -212,41 +263,111 @@ void DornethDataCalculatorWorker::score(std::int64_t first, std::int64_t end)
 
 void DornethDataCalculatorWorker::runRotated(std::int64_t first, std::int64_t end)
 {
+    // The samples of one reference pixel are scored kLanes at a time, each
+    // exactly as one alone is: the windows are sampled lane by lane (several
+    // lanes at once where the image holds them whole) and correlated in the
+    // lanes' own summation order.
     const unsigned int m = mSamples.channels();
     const int r = std::max(mWindowSize, 1) / 2;
     const int side = 2 * r + 1;
     const int area = side * side;
     const float invArea = 1.0f / static_cast<float>(area);
+    const int nw = static_cast<int>(mNeighbour.width()), nh = static_cast<int>(mNeighbour.height());
+    const float* nimg = mNeighbour.data();
+    mNeighbourWindow.resize(static_cast<std::size_t>(area) * (kLanes + 1));
+    float* block = mNeighbourWindow.data();
+    float* single = block + static_cast<std::size_t>(area) * kLanes;
+    float* base = mSamples.data();
+    std::int64_t lanes[kLanes];
+    float gx[kLanes], gy[kLanes], scale[kLanes], cosine[kLanes], sine[kLanes];
+    bool inside[kLanes];
+    int pending = 0;
+    float varRef = 0.0f;
+    const auto flush = [&]() {
+        if (pending == 0)
+            return;
+        // Unused lanes repeat the first one (their results are dropped).
+        for (int l = pending; l < kLanes; ++l) {
+            gx[l] = gx[0];
+            gy[l] = gy[0];
+            scale[l] = scale[0];
+            cosine[l] = cosine[0];
+            sine[l] = sine[0];
+            inside[l] = inside[0];
+        }
+        bool gathered = false;
+#ifdef VESK_DORNETH_GATHER
+        if (gatherAvailable() && std::count(inside, inside + kLanes, true) >= kLanes / 2) {
+            // A lane whose window leaves the image gathers an inside lane's
+            // window instead (it never reads beyond the image) and is
+            // sampled with clamping below.
+            const int safe = static_cast<int>(std::find(inside, inside + kLanes, true) - inside);
+            float sx[kLanes], sy[kLanes], ss[kLanes], sc[kLanes], ssn[kLanes];
+            for (int l = 0; l < kLanes; ++l) {
+                const int from = inside[l] ? l : safe;
+                sx[l] = gx[from];
+                sy[l] = gy[from];
+                ss[l] = scale[from];
+                sc[l] = cosine[from];
+                ssn[l] = sine[from];
+            }
+            rotatedLanesAvx2(nimg, nw, r, sx, sy, ss, sc, ssn, block);
+            gathered = true;
+        }
+#endif
+        for (int l = 0; l < kLanes; ++l) {
+            if (gathered && inside[l])
+                continue;
+            if (l >= pending) {
+                for (int q = 0; q < area; ++q)
+                    block[q * kLanes + l] = block[q * kLanes];
+                continue;
+            }
+            sampleRotatedWindow(nimg, nw, nh, r, gx[l], gy[l], scale[l], cosine[l], sine[l], single);
+            for (int q = 0; q < area; ++q)
+                block[q * kLanes + l] = single[q];
+        }
+        float mean[kLanes], cov[kLanes], varNb[kLanes];
+        correlateLanes(block, mReferenceWindow.data(), area, invArea, mean, cov, varNb);
+        for (int l = 0; l < pending; ++l)
+            storeScore(base + static_cast<std::size_t>(lanes[l]) * m, mean[l], cov[l], varNb[l], varRef);
+        pending = 0;
+    };
     int lastX = -2147483647, lastY = -2147483647;
-    float meanRef = -1.0f, varRef = 0.0f;
+    float meanRef = -1.0f;
+    float lastAngle = 0.0f, c = 1.0f, sn = 0.0f;
     for (std::int64_t j = first; j < end; ++j) {
-        float* s = mSamples.data() + static_cast<std::size_t>(j) * m;
+        float* s = base + static_cast<std::size_t>(j) * m;
         const int x = static_cast<int>(s[kSampleRefX]);
         const int y = static_cast<int>(s[kSampleRefY]);
         if (x != lastX || y != lastY) {
+            flush();
             lastX = x;
             lastY = y;
             meanRef = centreReference(x, y, varRef);
         }
-        const float gx = s[kSamplePosX], gy = s[kSamplePosY];
-        if (meanRef < 0.0f || !onNeighbour(gx, gy)) {
+        const float px = s[kSamplePosX], py = s[kSamplePosY];
+        if (meanRef < 0.0f || !onNeighbour(px, py)) {
             clearScore(s);
             continue;
         }
-        sampleNeighbour(gx, gy, s);
-        float sum = 0.0f;
-        for (int q = 0; q < area; ++q)
-            sum += mNeighbourWindow[q];
-        const float meanNb = sum * invArea;
-        float cov = 0.0f, varNb = 0.0f;
-        if (!(meanNb < 0.0f))
-            for (int q = 0; q < area; ++q) {
-                const float d = mNeighbourWindow[q] - meanNb;
-                cov += mReferenceWindow[q] * d;
-                varNb += d * d;
-            }
-        storeScore(s, meanNb, cov, varNb, varRef);
+        const float theta = s[kSampleAngle];
+        if (theta != lastAngle) {
+            lastAngle = theta;
+            c = std::cos(theta);
+            sn = std::sin(theta);
+        }
+        gx[pending] = px;
+        gy[pending] = py;
+        scale[pending] = s[kSampleScale];
+        cosine[pending] = c;
+        sine[pending] = sn;
+        inside[pending] = rotatedWindowInside(nw, nh, r, px, py, scale[pending], c, sn);
+        lanes[pending++] = j;
+        if (pending == kLanes)
+            flush();
     }
+    flush();
 }
 
 } // namespace VeskDorneth

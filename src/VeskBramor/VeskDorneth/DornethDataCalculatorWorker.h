@@ -26,9 +26,6 @@ public:
     // on the range it is scored in.
     void score(std::int64_t first, std::int64_t end);
 private:
-    // Neighbour window around (gx, gy), turned and scaled by the sample's
-    // angle and scale (the unrotated samples go through sampleLane).
-    void sampleNeighbour(float gx, float gy, const float* sample);
     void readReference(int x, int y);
     // The reference window's mean at (x, y), negative outside the region or
     // where it is undefined; otherwise the window is read and centred, and
@@ -36,7 +33,8 @@ private:
     float centreReference(int x, int y, float& variance);
     // Whether (gx, gy) lies on a defined pixel of the neighbour image.
     bool onNeighbour(float gx, float gy) const;
-    // The samples [first, end) without rotation, several at a time.
+    // The samples [first, end) without rotation, and with their windows
+    // turned and scaled by each sample's angle and scale; several at a time.
     void runUnrotated(std::int64_t first, std::int64_t end);
     void runRotated(std::int64_t first, std::int64_t end);
 

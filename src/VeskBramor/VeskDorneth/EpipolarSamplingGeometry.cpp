@@ -153,11 +153,14 @@ bool EpipolarSamplingGeometry::computePixelSampling(double x, double y, double l
         out.scaleRatio = ratio;
         out.angle = angle;
 
+        // A larger steered window keeps a wider margin, for this pixel only:
+        // the clip box of the next pixel does not depend on this one.
         const int footprint = static_cast<int>(std::ceil(static_cast<float>(mWindowSize) * ratio * std::sqrt(2.0f)));
         if (footprint > mWindowSize) {
-            setClipBox(mMaxX, mMaxY, computeClipMargin(footprint, mNeighbourScale));
+            const double margin = computeClipMargin(footprint, mNeighbourScale);
+            const Eigen::Vector2d boxMin(margin, margin), boxMax(mMaxX - margin, mMaxY - margin);
             double tn = 0.0, tf = 0.0;
-            if (!VeskBramor::intersectSlabs<2>(mBoxMin, mBoxMax, S, d, tn, tf))
+            if (!VeskBramor::intersectSlabs<2>(boxMin, boxMax, S, d, tn, tf))
                 return false;
             start = std::max(start, tn);
             end = std::min(end, tf);

@@ -101,7 +101,7 @@ TEST_F(EpipolarSamplingTest, SteerableWindowsCarryTheDepthRatio)
     EXPECT_EQ(g.clipMin(), Eigen::Vector2d(6, 6));
 
     // A neighbour very close to the plane: the ratio is capped at 10 and the
-    // enlarged footprint widens the margin.
+    // enlarged footprint widens the margin of that pixel's stretch only.
     VeskTest::SyntheticCamera close = scene.cameras[1];
     const Eigen::Vector3d near(0.3, 0.0, 9.6);
     close.R = VeskTest::lookAtRotation(near, scene.point(0, 48, 36), Eigen::Vector3d(0, -1, 0));
@@ -112,7 +112,26 @@ TEST_F(EpipolarSamplingTest, SteerableWindowsCarryTheDepthRatio)
     PixelSampling sc;
     ASSERT_TRUE(gc.computePixelSampling(48, 36, truth - 0.1, truth + 0.1, true, sc));
     EXPECT_EQ(sc.scaleRatio, 10.0f);
-    EXPECT_EQ(gc.clipMin()(0), computeClipMargin(static_cast<int>(std::ceil(7 * 10.0f * std::sqrt(2.0f))), 1.0f));
+    const double wide = computeClipMargin(static_cast<int>(std::ceil(7 * 10.0f * std::sqrt(2.0f))), 1.0f);
+    for (const double along : {sc.segmentStart, sc.segmentEnd}) {
+        const Eigen::Vector2d p = sc.start + along * sc.direction;
+        EXPECT_GE(p.minCoeff(), wide - 1e-6);
+        EXPECT_LE(p.maxCoeff(), 4000 - wide + 1e-6);
+    }
+    EXPECT_EQ(gc.clipMin(), Eigen::Vector2d(6, 6));
+
+    // Each pixel's stretch is its own: the same whichever pixels the
+    // geometry sampled before (the depth maps cut the image into regions of
+    // a size that follows the free memory).
+    EpipolarSamplingGeometry fresh(scene.P(0), close.projection());
+    fresh.setImageBounds(4000, 4000, 7, 1.0f);
+    const double t2 = scene.depth(0, 30, 20);
+    PixelSampling after, alone;
+    ASSERT_TRUE(gc.computePixelSampling(30, 20, t2 - 0.5, t2 + 0.5, true, after));
+    ASSERT_TRUE(fresh.computePixelSampling(30, 20, t2 - 0.5, t2 + 0.5, true, alone));
+    EXPECT_EQ(after.start, alone.start);
+    EXPECT_EQ(after.segmentStart, alone.segmentStart);
+    EXPECT_EQ(after.segmentEnd, alone.segmentEnd);
 }
 
 TEST_F(EpipolarSamplingTest, WorkerCountsSamplesAndSkipsPixelsWithoutOffsetGaps)
