@@ -51,6 +51,12 @@ bool SmallPhotoPolicy::adapt(MeshOptions& options, unsigned int largestSide)
     // only a bound, and few pixels make each iteration cheap.
     refinement.convergenceThreshold = std::max(refinement.convergenceThreshold, kConvergenceThreshold);
     refinement.maxIterations = std::max(refinement.maxIterations, kRefinementIterations);
+    // Longer steps carry the surface further before its energy settles, and
+    // fewer neighbours per view make each iteration cheaper (on the sample,
+    // 0.2 and 3 against 0.1 and 4: 96.8 % accuracy and 89.5 % coverage
+    // against 96.4 % and 88.2 %, for about a seventh more pair work).
+    refinement.gradientStep = std::max(refinement.gradientStep, kGradientStep);
+    refinement.neighbours = std::min(refinement.neighbours, kRefinementNeighbours);
     // Their objects span few pixels: smaller triangles keep their edges (on
     // the sample, 14 pixels against 20 cover 2 points more of the object).
     refinement.targetReprojectionArea = std::min(refinement.targetReprojectionArea, kTriangleArea);
@@ -66,7 +72,8 @@ bool SmallPhotoPolicy::adapt(MeshOptions& options, unsigned int largestSide)
                       "falls by less than ",
                       100.0 * refinement.convergenceThreshold, " % over ", "a few iterations (at most ",
                       refinement.maxIterations, ") with triangles of ", refinement.targetReprojectionArea,
-                      " pixels and trimmed at depth ", options.depthTrim);
+                      " pixels, steps of ", refinement.gradientStep, " and ", refinement.neighbours,
+                      " neighbours per photograph, and trimmed at depth ", options.depthTrim);
     return true;
 }
 

@@ -6,10 +6,11 @@
 // neighbours each, the mesh is trimmed at least at the octree's last level
 // but one (at most at kTrimDepth, the finest level their samples support),
 // refined photoconsistently at their full resolution with triangles of at
-// most kTriangleArea pixels, each level until its photometric energy falls
-// by less than kConvergenceThreshold over a few iterations (at most
-// kRefinementIterations at the first level, half as many at the next), and
-// textured from their full resolution. Larger photographs keep the options
+// most kTriangleArea pixels, steps of at least kGradientStep and each view
+// compared with at most kRefinementNeighbours others, each level until its
+// photometric energy falls by less than kConvergenceThreshold over a few
+// iterations (at most kRefinementIterations at the first level, half as many
+// at the next), and textured from their full resolution. Larger photographs keep the options
 // as they are. Each adaptation is logged.
 #include <vector>
 
@@ -30,6 +31,8 @@ public:
     static constexpr unsigned int kLargestSide = 1024;
     static constexpr int kRefinementIterations = 200;
     static constexpr double kConvergenceThreshold = 0.01;
+    static constexpr double kGradientStep = 0.2;
+    static constexpr int kRefinementNeighbours = 3;
     static constexpr int kNeighbourCameras = 5;
     static constexpr int kTrimDepth = 7;
     static constexpr double kTriangleArea = 14.0;

@@ -298,7 +298,7 @@ TEST(StageOptionsMapping, DefaultsAgreeAndACommitWritesOnlyWhatChanged)
 
     // The small-photo adaptation, committed, reads back; the untouched keys
     // keep their text.
-    settings.setQString("Surface", "PCNumberOfNeighbors", "4");
+    settings.setQString("Surface", "PCGradientWindowSize", "5");
     VeskBramor::MeshOptions mesh = read;
     VeskBramor::SmallPhotoPolicy::adapt(mesh, 640);
     StageOptionsMapping::commit(mesh, settings);
@@ -307,7 +307,9 @@ TEST(StageOptionsMapping, DefaultsAgreeAndACommitWritesOnlyWhatChanged)
     EXPECT_EQ(settings.getString("Surface", "PCMaxIterations"), "200");
     EXPECT_EQ(settings.getString("Surface", "PCTargetReprojectionArea"), "14");
     EXPECT_EQ(settings.getString("Surface", "DepthTrim"), "7");
-    EXPECT_EQ(settings.getString("Surface", "PCNumberOfNeighbors"), "4");
+    EXPECT_EQ(settings.getString("Surface", "PCNumberOfNeighbors"), "3");
+    EXPECT_EQ(settings.getString("Surface", "PCGradientStep"), "0.2");
+    EXPECT_EQ(settings.getString("Surface", "PCGradientWindowSize"), "5");
     EXPECT_EQ(settings.getString("Surface", "PCVarianceThreshold"), "0.0001");
     EXPECT_EQ(StageOptionsMapping::mesh(settings).refinement.maxIterations, 200);
 

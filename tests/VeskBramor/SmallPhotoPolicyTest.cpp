@@ -11,8 +11,9 @@ using VeskBramor::SmallPhotoPolicy;
 
 // Photographs of at most 1024 pixels on their long side get the depth maps,
 // the refinement and the texture at their full resolution, at least five
-// neighbours per depth map and at least 200 refinement iterations until the
-// energy settles; larger ones, or none, keep the options.
+// neighbours per depth map, at least 200 refinement iterations until the
+// energy settles, with steps of at least 0.2 and at most 3 neighbours per
+// view; larger ones, or none, keep the options.
 TEST(SmallPhotoPolicy, DepthMapsRefinementAndTextureFollowTheLargestPhotograph)
 {
     struct Case {
@@ -48,26 +49,33 @@ TEST(SmallPhotoPolicy, DepthMapsRefinementAndTextureFollowTheLargestPhotograph)
         EXPECT_EQ(mesh.refinement.maxIterations, c.adapted ? 200 : 40);
         EXPECT_EQ(mesh.refinement.convergenceThreshold, c.adapted ? 0.01 : 0.0);
         EXPECT_EQ(mesh.refinement.targetReprojectionArea, c.adapted ? 14.0 : 20.0);
+        EXPECT_EQ(mesh.refinement.gradientStep, c.adapted ? 0.2 : 0.1);
+        EXPECT_EQ(mesh.refinement.neighbours, c.adapted ? 3 : 4);
         EXPECT_EQ(texture.imageResolution, c.adapted ? 1.0 : 0.5);
         EXPECT_EQ(dense.maxResolutionPercent, c.adapted ? 100 : 25);
         EXPECT_EQ(dense.nearestCameras, c.adapted ? 5 : 3);
         EXPECT_EQ(dense.steerableWindows, c.adapted);
         EXPECT_EQ(mesh.check(), "");
     }
-    // More neighbours or iterations, a stricter threshold or smaller
-    // triangles that a user set stay.
+    // More depth-map neighbours or iterations, a stricter threshold, smaller
+    // triangles, a longer step or fewer refinement neighbours that a user
+    // set stay.
     VeskBramor::DenseCloudOptions dense;
     dense.nearestCameras = 8;
     VeskBramor::MeshOptions mesh;
     mesh.refinement.maxIterations = 300;
     mesh.refinement.convergenceThreshold = 0.02;
     mesh.refinement.targetReprojectionArea = 8.0;
+    mesh.refinement.gradientStep = 0.3;
+    mesh.refinement.neighbours = 2;
     SmallPhotoPolicy::adapt(dense, 640);
     SmallPhotoPolicy::adapt(mesh, 640);
     EXPECT_EQ(dense.nearestCameras, 8);
     EXPECT_EQ(mesh.refinement.maxIterations, 300);
     EXPECT_EQ(mesh.refinement.convergenceThreshold, 0.02);
     EXPECT_EQ(mesh.refinement.targetReprojectionArea, 8.0);
+    EXPECT_EQ(mesh.refinement.gradientStep, 0.3);
+    EXPECT_EQ(mesh.refinement.neighbours, 2);
 
     VeskCore::Pointer0<DozuViD::Camera> portrait(new DozuViD::Camera);
     portrait->setImagePath("upright.jpg", 480, 640);

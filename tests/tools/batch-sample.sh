@@ -13,9 +13,8 @@ root="$1" build="$2" scene="$3" phases="$4" keep="${5:-}"
 # 0.25 % of the object's size of the true surfaces, 90 % of the object's
 # seen area within that of the mesh, 25 dB in the worst held-out view; and
 # every one of the 24 photographs oriented. The model reaches 96.7 %,
-# 88.3 % and 27.5 dB with 4 threads (bench/sample-job.sh), 96.4 %, 87.9 %
-# and 27.5 dB with 15: coverage is held to a floor under its figure until
-# it reaches its goal.
+# 89.4 % and 27.5 dB with 4 threads (bench/sample-job.sh): coverage is
+# held to a floor under its figure until it reaches its goal.
 ACCURACY=95 COVERAGE=86 PSNR=25
 out="$(mktemp -d)"
 trap 'rm -rf "$out"' EXIT
