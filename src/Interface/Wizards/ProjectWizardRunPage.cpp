@@ -233,6 +233,7 @@ void ProjectWizardRunPage::onRunButtonClicked()
     refreshRunSettings();
 
     mChain = std::make_unique<ReconstructionChain>(*mDocument, *mRunSettings);
+    owner->setRunSummaries({});
     ReconstructionChain::Options options;
     options.denseCloud = owner->computeDense();
     options.mesh = owner->computeMesh();
@@ -291,6 +292,9 @@ bool ProjectWizardRunPage::afterPhase(const ReconstructionChain::PhaseRun& run)
         return false;
     const ReconstructionChain::Results& results = mChain->results();
     owner->setLastRunSummary(run.summary);
+    std::vector<VeskCore::RunSummary> summaries = owner->runSummaries();
+    summaries.push_back(run.summary);
+    owner->setRunSummaries(std::move(summaries));
     switch (run.phase) {
     case ReconstructionChain::Phase::Orientation:
         owner->setOrientationSucceeded(false);
